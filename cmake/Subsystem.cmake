@@ -1,0 +1,128 @@
+# Helpers that make every folder's CMakeLists.txt read the same.
+#
+# Sources are picked up by pattern: every .cpp of a library's folder (and its sub-folders)
+# belongs to the library, except those under tests/ and those under folders that another
+# library of the same folder names with EXCLUDE.
+
+set(CARTAVION_WARNINGS
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2
+    -Wimplicit-fallthrough)
+
+function(cartavion_collect_sources out dir)
+    cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    list(FILTER found EXCLUDE REGEX "/tests/")
+    foreach(ex IN LISTS ARG_EXCLUDE)
+        list(FILTER found EXCLUDE REGEX "^${dir}/${ex}/")
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Shared objects must resolve every symbol at link time, except under clang's sanitizers,
+# whose runtime lives only in the executable.
+function(cartavion_no_undefined target)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+endfunction()
+
+function(cartavion_target_defaults target)
+    target_compile_options(${target} PRIVATE ${CARTAVION_WARNINGS})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# add_subsystem_library(<name> [DIR <folder>] [SOURCES ...] [EXCLUDE sub-folders ...]
+#                       [LINKS targets ...])
+# A static, position-independent library with hidden visibility: each component server
+# that links it keeps its own copy.
+function(add_subsystem_library name)
+    cmake_parse_arguments(ARG "" "DIR" "SOURCES;EXCLUDE;LINKS" ${ARGN})
+    if(NOT ARG_DIR)
+        set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    if(ARG_SOURCES)
+        set(srcs ${ARG_SOURCES})
+    else()
+        cartavion_collect_sources(srcs ${ARG_DIR} EXCLUDE ${ARG_EXCLUDE})
+    endif()
+    if(NOT srcs)
+        message(STATUS "${name}: no sources yet")
+        return()
+    endif()
+    add_library(${name} STATIC ${srcs})
+    cartavion_target_defaults(${name})
+    set_target_properties(${name} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        C_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    if(ARG_LINKS)
+        target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    endif()
+endfunction()
+
+# add_component_server(<name> SOURCES ... LINKS ...)
+# A shared library that exports only what its sources mark as exported.
+function(add_component_server name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_library(${name} SHARED ${ARG_SOURCES})
+    cartavion_target_defaults(${name})
+    set_target_properties(${name} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        C_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+    cartavion_no_undefined(${name})
+endfunction()
+
+# add_subsystem_tests(<label> LINKS targets ... [DIR <tests folder>])
+# One GoogleTest executable <label>_tests from tests/*.cpp, labelled <label>. Files named
+# *ThreadsTest.cpp go into a second executable <label>_threads_tests labelled <label> and
+# threads, so the ThreadSanitizer build compiles only those.
+function(add_subsystem_tests label)
+    if(NOT CARTAVION_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "DIR;NAME" "LINKS" ${ARGN})
+    foreach(lib IN LISTS ARG_LINKS)
+        if(NOT TARGET ${lib})
+            return()
+        endif()
+    endforeach()
+    if(NOT ARG_DIR)
+        set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    endif()
+    if(NOT ARG_NAME)
+        set(ARG_NAME ${label})
+    endif()
+    file(GLOB_RECURSE all CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+    set(threads ${all})
+    list(FILTER threads INCLUDE REGEX "ThreadsTest\\.cpp$")
+    set(plain ${all})
+    list(FILTER plain EXCLUDE REGEX "ThreadsTest\\.cpp$")
+    if(plain AND NOT CARTAVION_THREAD_TESTS_ONLY)
+        _cartavion_test_exe(${ARG_NAME}_tests "${plain}" "${ARG_LINKS}" "${label}")
+    endif()
+    if(threads)
+        _cartavion_test_exe(${ARG_NAME}_threads_tests "${threads}" "${ARG_LINKS}" "${label};threads")
+        set_property(GLOBAL APPEND PROPERTY CARTAVION_THREAD_TEST_TARGETS ${ARG_NAME}_threads_tests)
+    endif()
+endfunction()
+
+function(_cartavion_test_exe exe srcs links labels)
+    add_executable(${exe} ${srcs})
+    cartavion_target_defaults(${exe})
+    target_link_libraries(${exe} PRIVATE ${links} testing_support GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${exe}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
+        TEST_LIST ${exe}_TESTS
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    # Discovery splits a list-valued property, so the labels are set by a script that ctest
+    # runs after the discovered tests are declared.
+    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+    file(WRITE ${label_script}
+        "foreach(t IN LISTS ${exe}_TESTS)\n"
+        "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+endfunction()
