@@ -1,0 +1,117 @@
+#pragma once
+// Internal state shared by the waits, the threads and the message queues. Not for use outside
+// platform/sync.
+//
+// One process-wide mutex (KernelMutex) guards every object's state, every waiter list and
+// every message queue, so a wait can check several objects and its queue atomically. Each
+// thread sleeps on its own condition variable; whatever may end a wait (a signal, a post, a
+// sent message, a finished send) notifies the condition variables of the threads concerned.
+
+#include "platform/sync/HandleTable.h"
+#include "platform/sync/MessageQueue.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::sync::detail {
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex& KernelMutex();
+
+struct ThreadRecord;
+
+// An object a thread can wait on. Every member is guarded by KernelMutex.
+class Waitable : public KernelObject {
+public:
+    using KernelObject::KernelObject;
+
+    virtual bool Signalled(const ThreadRecord& thread) const = 0;
+    // Takes the signal for the thread (resets an auto-reset event, counts a semaphore down,
+    // owns a mutex); true when it found a mutex abandoned.
+    virtual bool Acquire(ThreadRecord& thread) = 0;
+
+    void AddWaiter(ThreadRecord* thread) { m_waiters.push_back(thread); }
+    void RemoveWaiter(ThreadRecord* thread);
+    void WakeWaiters();
+
+private:
+    std::vector<ThreadRecord*> m_waiters;
+};
+
+class MutexObject;
+
+// A message sent from one thread to another, or a callable sent to run there.
+struct SentMessage {
+    MSG msg{};
+    std::function<void()> task; // set for SendThreadTask
+    LRESULT result = 0;
+    bool done = false;
+    bool failed = false;                  // the receiver ended before dispatching it
+    std::shared_ptr<ThreadRecord> sender; // notified when done
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    Clock::time_point due;
+    bool announced = false; // its expiry has set the wake bit already
+};
+
+struct QueueState {
+    bool exists = false;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::vector<HWND> paint;
+    std::vector<Timer> timers;
+    bool quit = false;
+    int quitCode = 0;
+    UINT wakeBits = 0; // kinds of input that arrived since the thread last looked
+    std::unordered_map<uint64_t, std::function<void()>> tasks;
+    uint64_t nextTask = 1;
+    UINT_PTR nextTimerId = 1;
+};
+
+// One per thread that used the kernel; lives as long as its thread and whoever still refers
+// to it (its thread handle, a pending send). Members other than id and cv are guarded by
+// KernelMutex.
+struct ThreadRecord {
+    explicit ThreadRecord(DWORD threadId) : id(threadId) {}
+
+    const DWORD id;
+    std::condition_variable cv;
+    bool ended = false;
+    DWORD suspendCount = 0;
+    int priority = 0;
+    std::vector<std::shared_ptr<MutexObject>> owned;
+    QueueState queue;
+};
+
+// The calling thread's record, created on first use. Must not be called with KernelMutex
+// held.
+ThreadRecord& CurrentRecord();
+std::shared_ptr<ThreadRecord> CurrentRecordShared();
+// Installs a record made by the creating thread as the calling thread's record.
+void AdoptRecord(std::shared_ptr<ThreadRecord> record);
+std::shared_ptr<ThreadRecord> NewRecord();
+// Marks the thread ended: abandons its mutexes, closes its queue. Idempotent.
+void EndRecord(const std::shared_ptr<ThreadRecord>& record);
+
+// Guarded by KernelMutex: a live thread's record by id, or null.
+std::shared_ptr<ThreadRecord> FindRecordLocked(DWORD threadId);
+
+// Queue helpers, all with KernelMutex held.
+void AnnounceDueTimers(ThreadRecord& thread, Clock::time_point now);
+UINT QueueStatusBits(const ThreadRecord& thread, Clock::time_point now);
+std::optional<Clock::time_point> NextTimerDue(const ThreadRecord& thread);
+
+} // namespace platform::sync::detail
