@@ -1,0 +1,114 @@
+#include "platform/fs/MappedRegion.h"
+
+#include "platform/fs/NativePath.h"
+#include "platform/sync/BaseTypes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::fs {
+
+size_t MappingGranularity() {
+    const long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<size_t>(page) : 4096;
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+FileDescriptor FileDescriptor::OpenExisting(std::string_view path, bool readOnly) {
+    const std::string native = NativePath(path);
+    FileDescriptor file(open(native.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
+    if (!file.Valid()) {
+        SetLastError(errno == ENOENT    ? ERROR_FILE_NOT_FOUND
+                     : errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                        : ERROR_ACCESS_DENIED);
+        return file;
+    }
+    struct stat info;
+    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FileDescriptor();
+    }
+    return file;
+}
+
+bool FileDescriptor::Size(uint64_t* size) const {
+    struct stat info;
+    if (!Valid() || fstat(m_fd, &info) != 0) {
+        return false;
+    }
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+bool FileDescriptor::Resize(uint64_t size) {
+    return Valid() && size <= static_cast<uint64_t>(INT64_MAX) &&
+           ftruncate(m_fd, static_cast<off_t>(size)) == 0;
+}
+
+void FileDescriptor::Close() {
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+}
+
+MappedRegion::MappedRegion(MappedRegion&& other) noexcept
+    : m_base(other.m_base), m_length(other.m_length) {
+    other.m_base = nullptr;
+    other.m_length = 0;
+}
+
+MappedRegion& MappedRegion::operator=(MappedRegion&& other) noexcept {
+    if (this != &other) {
+        Unmap();
+        m_base = other.m_base;
+        m_length = other.m_length;
+        other.m_base = nullptr;
+        other.m_length = 0;
+    }
+    return *this;
+}
+
+bool MappedRegion::Map(const FileDescriptor& file, uint64_t offset, size_t length, bool writable) {
+    Unmap();
+    if (!file.Valid() || length == 0 || offset % MappingGranularity() != 0 ||
+        offset > static_cast<uint64_t>(INT64_MAX)) {
+        return false;
+    }
+    void* base = mmap(nullptr, length, PROT_READ | (writable ? PROT_WRITE : 0), MAP_SHARED,
+                      file.Get(), static_cast<off_t>(offset));
+    if (base == MAP_FAILED) {
+        return false;
+    }
+    m_base = base;
+    m_length = length;
+    return true;
+}
+
+bool MappedRegion::Flush() {
+    return m_base && msync(m_base, m_length, MS_SYNC) == 0;
+}
+
+bool MappedRegion::Unmap() {
+    if (!m_base) {
+        return false;
+    }
+    const bool ok = munmap(m_base, m_length) == 0;
+    m_base = nullptr;
+    m_length = 0;
+    return ok;
+}
+
+} // namespace platform::fs

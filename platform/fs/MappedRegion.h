@@ -1,0 +1,66 @@
+#pragma once
+// Memory mapping primitives: an open file descriptor and a mapped range of it, each released
+// by its destructor. The mapping granularity comes from the system (the page size); offsets
+// of a mapping must be a multiple of it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform::fs {
+
+size_t MappingGranularity();
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Close(); }
+
+    // Opens an existing regular file (through NativePath) for reading, or reading and
+    // writing; an invalid descriptor on failure, with the last error set.
+    static FileDescriptor OpenExisting(std::string_view path, bool readOnly);
+
+    bool Valid() const { return m_fd >= 0; }
+    int Get() const { return m_fd; }
+    // The file's size; false when it cannot be read.
+    bool Size(uint64_t* size) const;
+    // Sets the end of the file; new bytes read as zero.
+    bool Resize(uint64_t size);
+    void Close();
+
+private:
+    int m_fd = -1;
+};
+
+class MappedRegion {
+public:
+    MappedRegion() = default;
+    MappedRegion(MappedRegion&& other) noexcept;
+    MappedRegion& operator=(MappedRegion&& other) noexcept;
+    MappedRegion(const MappedRegion&) = delete;
+    MappedRegion& operator=(const MappedRegion&) = delete;
+    ~MappedRegion() { Unmap(); }
+
+    // Maps `length` bytes from `offset` (a multiple of MappingGranularity) shared with the
+    // file, read-only or writable. False (nothing mapped) for a zero length, an unaligned
+    // offset or a refused mapping. A mapping held before is unmapped first.
+    bool Map(const FileDescriptor& file, uint64_t offset, size_t length, bool writable);
+    // Writes the mapped bytes back to the file and waits for it.
+    bool Flush();
+    bool Unmap();
+
+    bool Mapped() const { return m_base != nullptr; }
+    std::byte* Data() const { return static_cast<std::byte*>(m_base); }
+    size_t Size() const { return m_length; }
+
+private:
+    void* m_base = nullptr;
+    size_t m_length = 0;
+};
+
+} // namespace platform::fs
