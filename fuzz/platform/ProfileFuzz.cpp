@@ -1,0 +1,48 @@
+// Reads and edits arbitrary ini bytes through the profile-string functions.
+
+#include "platform/fs/TextCodec.h"
+#include "platform/profile/ProfileStrings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The scratch file of this process, removed when the fuzzer exits.
+struct ScratchFile {
+    std::string path = "/tmp/profile-fuzz-" + std::to_string(getpid()) + ".ini";
+    ScratchFile() = default;
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    ~ScratchFile() { unlink(path.c_str()); }
+};
+
+const std::string& FilePath() {
+    static const ScratchFile file;
+    return file.path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = FilePath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const std::u16string file = platform::fs::Utf8ToUtf16(path);
+    char16_t buffer[64];
+    GetPrivateProfileStringW(nullptr, nullptr, u"", buffer, 64, file.c_str());
+    GetPrivateProfileStringW(u"a", nullptr, u"", buffer, 64, file.c_str());
+    GetPrivateProfileStringW(u"a", u"b", u"default", buffer, 64, file.c_str());
+    GetPrivateProfileStringW(u"A", u"B", u"default", buffer, 3, file.c_str());
+    GetPrivateProfileIntW(u"a", u"n", 5, file.c_str());
+    WritePrivateProfileStringW(u"a", u"b", u"value", file.c_str());
+    WritePrivateProfileStringW(u"a", u"c", nullptr, file.c_str());
+    WritePrivateProfileStringW(u"z", nullptr, nullptr, file.c_str());
+    GetPrivateProfileStringW(u"a", u"b", u"default", buffer, 64, file.c_str());
+    return 0;
+}
