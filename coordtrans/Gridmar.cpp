@@ -20,7 +20,7 @@ template <typename Fn> void (*AsEntry(Fn fn))() {
 
 extern "C" {
 
-int16_t SetCoorType(int32_t type) {
+int16_t SetCoorType(int32_t type) noexcept {
     if (type < 0 || type >= gridmar::kCoordinateTypeCount) {
         return kInvalidCoordinateType;
     }
@@ -28,12 +28,14 @@ int16_t SetCoorType(int32_t type) {
     return 0;
 }
 
-int16_t ExtKoorTrans(int16_t kind, double x, double y, double* outX, double* outY, int16_t* zone) {
+int16_t ExtKoorTrans(int16_t kind, double x, double y, double* outX, double* outY,
+                     int16_t* zone) noexcept {
     return gridmar::Transform(g_coordinateType.load(std::memory_order_relaxed), kind, x, y, outX,
                               outY, zone);
 }
 
-int16_t KoorTrans(int16_t kind, int32_t x, int32_t y, int32_t* outX, int32_t* outY, int16_t* zone) {
+int16_t KoorTrans(int16_t kind, int32_t x, int32_t y, int32_t* outX, int32_t* outY,
+                  int16_t* zone) noexcept {
     double rx = 0.0;
     double ry = 0.0;
     ExtKoorTrans(kind, x, y, &rx, &ry, zone);
@@ -42,15 +44,15 @@ int16_t KoorTrans(int16_t kind, int32_t x, int32_t y, int32_t* outX, int32_t* ou
     return 0;
 }
 
-double DezInMinSec(double value) {
+double DezInMinSec(double value) noexcept {
     return gridmar::DecimalToPacked(value);
 }
 
-double MinSecInDez(double value) {
+double MinSecInDez(double value) noexcept {
     return gridmar::PackedToDecimal(value);
 }
 
-double MercatorLuftlinie(double x1, double y1, double x2, double y2) {
+double MercatorLuftlinie(double x1, double y1, double x2, double y2) noexcept {
     return gridmar::MercatorGroundDistance(x1, y1, x2, y2);
 }
 

@@ -19,24 +19,24 @@ extern "C" {
 
 // Selects the coordinate type (0, 1 or 2) of every later conversion in the process. Returns
 // 0, or -10 for a type outside 0..2, which keeps the current type.
-GRIDMAR_EXPORT int16_t SetCoorType(int32_t type);
+GRIDMAR_EXPORT int16_t SetCoorType(int32_t type) noexcept;
 
 // Conversion `kind` (0..38, except 25, which is not offered) of (x, y). The zone is read
 // and written through *zone. An unknown conversion number gives outputs 0 and leaves *zone
 // unchanged. Always returns 0. KoorTrans rounds half away from zero and saturates at the
 // 32-bit limits. No pointer may be null.
 GRIDMAR_EXPORT int16_t KoorTrans(int16_t kind, int32_t x, int32_t y, int32_t* outX, int32_t* outY,
-                                 int16_t* zone);
+                                 int16_t* zone) noexcept;
 GRIDMAR_EXPORT int16_t ExtKoorTrans(int16_t kind, double x, double y, double* outX, double* outY,
-                                    int16_t* zone);
+                                    int16_t* zone) noexcept;
 
 // Decimal degrees × 10000 to packed degrees-minutes-seconds × 10000, and back.
-GRIDMAR_EXPORT double DezInMinSec(double value);
-GRIDMAR_EXPORT double MinSecInDez(double value);
+GRIDMAR_EXPORT double DezInMinSec(double value) noexcept;
+GRIDMAR_EXPORT double MinSecInDez(double value) noexcept;
 
 // Ground distance in metres between two spherical Mercator points (sphere radius 6371000 m),
 // reduced by the cosine of the latitude of the mean northing.
-GRIDMAR_EXPORT double MercatorLuftlinie(double x1, double y1, double x2, double y2);
+GRIDMAR_EXPORT double MercatorLuftlinie(double x1, double y1, double x2, double y2) noexcept;
 
 // The exports by ordinal, for callers that bind by number: ordinals 1 to 6 in the order
 // above, ended by an entry with ordinal 0.
