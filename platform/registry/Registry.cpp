@@ -50,7 +50,7 @@ class FolderLock {
 public:
     FolderLock(const std::string& folder, bool exclusive)
         : m_fd(::open((folder + "/.lock").c_str(),
-                      O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? 0 : 0), 0600)) {
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (m_fd.Get() >= 0) {
             int rc = 0;
             do {
@@ -67,6 +67,16 @@ public:
         }
     }
     bool Locked() const noexcept { return m_locked; }
+
+    // The folder's change counter, kept in the lock file: every write raises it, so a process
+    // knows that its copy of a tree is stale even when the file's time stamp did not move.
+    uint64_t Counter() const noexcept {
+        uint64_t value = 0;
+        return ::pread(m_fd.Get(), &value, sizeof value, 0) == sizeof value ? value : 0;
+    }
+    bool SetCounter(uint64_t value) const noexcept {
+        return ::pwrite(m_fd.Get(), &value, sizeof value, 0) == sizeof value;
+    }
 
 private:
     FileDescriptor m_fd;
@@ -101,6 +111,7 @@ FileIdentity IdentityOf(const std::string& path) {
 struct RootCache {
     std::string path; // the file the tree was read from
     FileIdentity identity;
+    uint64_t counter = 0; // the folder's change counter when it was read
     bool loaded = false;
     bool corrupt = false;
     RegKey tree;
@@ -313,7 +324,8 @@ public:
             }
         }
         RootCache& cache = m_roots[root];
-        const LONG loaded = Load(cache, folder + "/" + kRootNames[root] + ".reg");
+        const uint64_t counter = lock ? lock->Counter() : 0;
+        const LONG loaded = Load(cache, folder + "/" + kRootNames[root] + ".reg", counter);
         if (loaded != ERROR_SUCCESS) {
             return loaded;
         }
@@ -325,6 +337,10 @@ public:
                 return ERROR_CANTWRITE;
             }
             cache.identity = IdentityOf(cache.path);
+            cache.counter = counter + 1;
+            if (!lock->SetCounter(cache.counter)) {
+                cache.loaded = false;
+            }
         }
         return result;
     }
@@ -357,13 +373,15 @@ public:
     bool Remove(HKEY handle) { return m_handles.erase(reinterpret_cast<uintptr_t>(handle)) == 1; }
 
 private:
-    LONG Load(RootCache& cache, const std::string& path) {
+    LONG Load(RootCache& cache, const std::string& path, uint64_t counter) {
         const FileIdentity identity = IdentityOf(path);
-        if (cache.loaded && cache.path == path && cache.identity == identity) {
+        if (cache.loaded && cache.path == path && cache.identity == identity &&
+            cache.counter == counter) {
             return cache.corrupt ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
         }
         cache.path = path;
         cache.identity = identity;
+        cache.counter = counter;
         cache.tree = RegKey();
         cache.corrupt = false;
         cache.loaded = false;
