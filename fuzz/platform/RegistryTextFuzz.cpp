@@ -9,14 +9,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     registry::RegKey root;
-    if (!registry::ParseRegistryText(
-            std::string_view(reinterpret_cast<const char*>(data), size), root)) {
+    if (!registry::ParseRegistryText(std::string_view(reinterpret_cast<const char*>(data), size),
+                                     root)) {
         return 0;
     }
     const std::string text = registry::WriteRegistryText(root);
     registry::RegKey again;
-    if (!registry::ParseRegistryText(text, again) ||
-        registry::WriteRegistryText(again) != text) {
+    if (!registry::ParseRegistryText(text, again) || registry::WriteRegistryText(again) != text) {
         std::abort();
     }
     return 0;

@@ -46,5 +46,7 @@ void CoUninitialize() noexcept {
 }
 
 namespace com {
-ULONG ThreadInitCount() noexcept { return State().count; }
+ULONG ThreadInitCount() noexcept {
+    return State().count;
+}
 } // namespace com

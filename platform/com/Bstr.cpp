@@ -52,7 +52,9 @@ BSTR SysAllocStringLen(const OLECHAR* text, UINT len) noexcept {
     return AllocBytes(text, static_cast<size_t>(len) * sizeof(OLECHAR));
 }
 
-BSTR SysAllocStringByteLen(const char* bytes, UINT len) noexcept { return AllocBytes(bytes, len); }
+BSTR SysAllocStringByteLen(const char* bytes, UINT len) noexcept {
+    return AllocBytes(bytes, len);
+}
 
 INT SysReAllocString(BSTR* target, const OLECHAR* text) noexcept {
     if (target == nullptr) {
@@ -95,7 +97,9 @@ UINT SysStringByteLen(BSTR text) noexcept {
     return bytes;
 }
 
-UINT SysStringLen(BSTR text) noexcept { return SysStringByteLen(text) / sizeof(OLECHAR); }
+UINT SysStringLen(BSTR text) noexcept {
+    return SysStringByteLen(text) / sizeof(OLECHAR);
+}
 
 namespace com {
 

@@ -17,7 +17,9 @@
 #include <vector>
 
 // Defined here rather than in a file of its own: the platform library's module object.
-ComModule& PlatformModule() noexcept { return ThisModule(); }
+ComModule& PlatformModule() noexcept {
+    return ThisModule();
+}
 
 namespace com {
 namespace {
@@ -86,8 +88,7 @@ public:
             }
             it = m_modules.emplace(path, std::move(module)).first;
         }
-        const auto getClassObject =
-            it->second.Function<PFN_DllGetClassObject>("DllGetClassObject");
+        const auto getClassObject = it->second.Function<PFN_DllGetClassObject>("DllGetClassObject");
         if (getClassObject == nullptr) {
             return CO_E_ERRORINDLL;
         }
@@ -235,10 +236,9 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) noexcept {
             std::u16string text;
             if (com::ReadRegistryString(HKEY_CLASSES_ROOT, progId + u"\\CLSID", nullptr, text)) {
                 return com::ParseGuid(text.c_str(), text.size(), *lpclsid) ? S_OK
-                                                                          : CO_E_CLASSSTRING;
+                                                                           : CO_E_CLASSSTRING;
             }
-            if (!com::ReadRegistryString(HKEY_CLASSES_ROOT, progId + u"\\CurVer", nullptr,
-                                         text) ||
+            if (!com::ReadRegistryString(HKEY_CLASSES_ROOT, progId + u"\\CurVer", nullptr, text) ||
                 !com::ValidProgId(text.c_str())) {
                 break;
             }
@@ -262,8 +262,7 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) noexcept {
                                      text)) {
             return REGDB_E_CLASSNOTREG;
         }
-        auto* copy =
-            static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
+        auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
         if (copy == nullptr) {
             return E_OUTOFMEMORY;
         }

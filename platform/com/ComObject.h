@@ -20,8 +20,7 @@
 #include <utility>
 
 namespace com::detail {
-template <class I>
-constexpr bool Implements(REFIID riid) {
+template <class I> constexpr bool Implements(REFIID riid) {
     if (riid == I::kIid) {
         return true;
     }
@@ -33,8 +32,7 @@ constexpr bool Implements(REFIID riid) {
 }
 } // namespace com::detail
 
-template <class Derived, class... Interfaces>
-class ComObject : public Interfaces... {
+template <class Derived, class... Interfaces> class ComObject : public Interfaces... {
     static_assert(sizeof...(Interfaces) > 0, "a component object implements an interface");
 
 public:
@@ -78,8 +76,7 @@ protected:
     ComModule& Module() const noexcept { return *m_module; }
 
 private:
-    template <class First, class...>
-    IUnknown* IdentityOf() noexcept {
+    template <class First, class...> IUnknown* IdentityOf() noexcept {
         return static_cast<First*>(this);
     }
 
@@ -88,8 +85,7 @@ private:
 };
 
 // A new object of class T held by the returned pointer. Throws what T's constructor throws.
-template <class T, class... Args>
-ComPtr<T> MakeComObject(Args&&... args) {
+template <class T, class... Args> ComPtr<T> MakeComObject(Args&&... args) {
     return ComPtr<T>(new T(std::forward<Args>(args)...));
 }
 
@@ -97,8 +93,7 @@ ComPtr<T> MakeComObject(Args&&... args) {
 // aggregation (CLASS_E_NOAGGREGATION). When T has HRESULT FinalConstruct(), it runs after the
 // constructor and its failure is returned. E_POINTER, E_OUTOFMEMORY, E_NOINTERFACE, E_FAIL for
 // a constructor that throws.
-template <class T>
-HRESULT CreateComInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept {
+template <class T> HRESULT CreateComInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     if (ppv == nullptr) {
         return E_POINTER;
     }
@@ -108,7 +103,7 @@ HRESULT CreateComInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     }
     try {
         ComPtr<T> object(new T());
-        if constexpr (requires(T& t) {
+        if constexpr (requires(T & t) {
                           { t.FinalConstruct() } -> std::same_as<HRESULT>;
                       }) {
             const HRESULT hr = object->FinalConstruct();

@@ -7,8 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() noexcept = default;
     ComPtr(std::nullptr_t) noexcept {}
@@ -22,11 +21,11 @@ public:
     ComPtr(ComPtr&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
     // From a holder of a derived class (an object class to one of its interfaces).
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    ComPtr(const ComPtr<U>& other) noexcept : ComPtr(static_cast<T*>(other.Get())) {}
+    requires std::is_convertible_v<U*, T*> ComPtr(const ComPtr<U>& other)
+    noexcept : ComPtr(static_cast<T*>(other.Get())) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    ComPtr(ComPtr<U>&& other) noexcept : m_p(other.Detach()) {}
+    requires std::is_convertible_v<U*, T*> ComPtr(ComPtr<U>&& other)
+    noexcept : m_p(other.Detach()) {}
     ~ComPtr() { Reset(); }
 
     ComPtr& operator=(const ComPtr& other) noexcept {
@@ -87,8 +86,7 @@ public:
     }
 
     // The object's interface U in *out; E_POINTER when nothing is held.
-    template <class U>
-    HRESULT As(ComPtr<U>* out) const noexcept {
+    template <class U> HRESULT As(ComPtr<U>* out) const noexcept {
         if (m_p == nullptr) {
             out->Reset();
             return E_POINTER;

@@ -25,7 +25,9 @@ std::u16string LocaleName(LCID lcid) {
     return text;
 }
 
-std::u16string ClassKey(REFCLSID clsid) { return u"CLSID\\" + GuidText(clsid); }
+std::u16string ClassKey(REFCLSID clsid) {
+    return u"CLSID\\" + GuidText(clsid);
+}
 
 // The categories listed below a class's "Implemented Categories" or "Required Categories".
 std::vector<CATID> CategoriesOf(REFCLSID clsid, const char16_t* kind) {
@@ -105,8 +107,7 @@ bool Description(REFCATID catid, LCID lcid, std::u16string& text) {
 using CEnumGuid = Enumerator<IEnumGUID, ValueEnumPolicy<GUID>>;
 using CEnumCategoryInfo = Enumerator<IEnumCATEGORYINFO, ValueEnumPolicy<CATEGORYINFO>>;
 
-class CCategoryManager final
-    : public ComObject<CCategoryManager, ICatRegister, ICatInformation> {
+class CCategoryManager final : public ComObject<CCategoryManager, ICatRegister, ICatInformation> {
 public:
     HRESULT RegisterCategories(ULONG count, CATEGORYINFO infos[]) override {
         if (count > 0 && infos == nullptr) {
@@ -198,8 +199,7 @@ public:
             if (!Description(catid, lcid, text)) {
                 return CAT_E_NODESCRIPTION;
             }
-            auto* copy =
-                static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
+            auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(OLECHAR)));
             if (copy == nullptr) {
                 return E_OUTOFMEMORY;
             }
@@ -209,9 +209,8 @@ public:
         });
     }
 
-    HRESULT EnumClassesOfCategories(ULONG cImplemented, const CATID rgcatidImpl[],
-                                    ULONG cRequired, const CATID rgcatidReq[],
-                                    IEnumGUID** out) override {
+    HRESULT EnumClassesOfCategories(ULONG cImplemented, const CATID rgcatidImpl[], ULONG cRequired,
+                                    const CATID rgcatidReq[], IEnumGUID** out) override {
         if (out == nullptr) {
             return E_POINTER;
         }
@@ -241,7 +240,7 @@ public:
         }
         return Guard([&] {
             return Qualifies(clsid, cImplemented, rgcatidImpl, cRequired, rgcatidReq) ? S_OK
-                                                                                     : S_FALSE;
+                                                                                      : S_FALSE;
         });
     }
 
@@ -253,8 +252,7 @@ public:
     }
 
 private:
-    template <class Body>
-    static HRESULT Guard(Body&& body) noexcept {
+    template <class Body> static HRESULT Guard(Body&& body) noexcept {
         try {
             return body();
         } catch (const std::bad_alloc&) {
@@ -272,8 +270,7 @@ private:
         return Guard([&] {
             for (ULONG i = 0; i < count; ++i) {
                 if (!CreateRegistryKey(HKEY_CLASSES_ROOT,
-                                       ClassKey(clsid) + u"\\" + kind + u"\\" +
-                                           GuidText(ids[i]))) {
+                                       ClassKey(clsid) + u"\\" + kind + u"\\" + GuidText(ids[i]))) {
                     return E_FAIL;
                 }
             }

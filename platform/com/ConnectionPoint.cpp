@@ -37,7 +37,9 @@ using CEnumConnectionPoints =
 ConnectionPoint::ConnectionPoint(IConnectionPointContainer* container, const IID& iid) noexcept
     : m_container(container), m_iid(iid) {}
 
-ConnectionPoint::~ConnectionPoint() { Disconnect(); }
+ConnectionPoint::~ConnectionPoint() {
+    Disconnect();
+}
 
 HRESULT ConnectionPoint::QueryInterface(REFIID riid, void** ppv) {
     if (ppv == nullptr) {
@@ -52,9 +54,13 @@ HRESULT ConnectionPoint::QueryInterface(REFIID riid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG ConnectionPoint::AddRef() { return m_container->AddRef(); }
+ULONG ConnectionPoint::AddRef() {
+    return m_container->AddRef();
+}
 
-ULONG ConnectionPoint::Release() { return m_container->Release(); }
+ULONG ConnectionPoint::Release() {
+    return m_container->Release();
+}
 
 HRESULT ConnectionPoint::GetConnectionInterface(IID* pIID) {
     if (pIID == nullptr) {

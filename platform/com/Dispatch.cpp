@@ -13,8 +13,8 @@ bool EqualNoCase(const char16_t* a, const char16_t* b) {
 
 } // namespace
 
-HRESULT DispatchGetIDsOfNames(std::span<const DispatchName> table, LPOLESTR* rgszNames,
-                              UINT cNames, DISPID* rgDispId) noexcept {
+HRESULT DispatchGetIDsOfNames(std::span<const DispatchName> table, LPOLESTR* rgszNames, UINT cNames,
+                              DISPID* rgDispId) noexcept {
     if (rgszNames == nullptr || rgDispId == nullptr || cNames == 0) {
         return E_INVALIDARG;
     }

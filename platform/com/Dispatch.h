@@ -75,8 +75,8 @@ struct DispatchName {
 // GetIDsOfNames from a table: rgDispId[0] is the member's id; the further names (argument
 // names) are not known and get DISPID_UNKNOWN. DISP_E_UNKNOWNNAME when any name is unknown,
 // E_INVALIDARG for null arrays or cNames 0.
-HRESULT DispatchGetIDsOfNames(std::span<const DispatchName> table, LPOLESTR* rgszNames,
-                              UINT cNames, DISPID* rgDispId) noexcept;
+HRESULT DispatchGetIDsOfNames(std::span<const DispatchName> table, LPOLESTR* rgszNames, UINT cNames,
+                              DISPID* rgDispId) noexcept;
 
 // The name of a member id in the table; null when it has none.
 const char16_t* DispatchNameOf(std::span<const DispatchName> table, DISPID id) noexcept;

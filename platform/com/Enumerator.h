@@ -101,8 +101,7 @@ private:
 };
 
 // Policy for enumerators of interface pointers: Next hands out added references.
-template <class I>
-struct InterfaceEnumPolicy {
+template <class I> struct InterfaceEnumPolicy {
     using Stored = ComPtr<I>;
     using Out = I*;
     static HRESULT Copy(Out& out, const Stored& in) {
@@ -121,8 +120,7 @@ struct InterfaceEnumPolicy {
 };
 
 // Policy for enumerators of plain values (GUIDs...).
-template <class T>
-struct ValueEnumPolicy {
+template <class T> struct ValueEnumPolicy {
     using Stored = T;
     using Out = T;
     static HRESULT Copy(Out& out, const Stored& in) {

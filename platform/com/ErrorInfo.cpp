@@ -80,7 +80,9 @@ ComPtr<IErrorInfo>& Slot() {
 } // namespace
 
 namespace com {
-void ClearThreadErrorInfo() noexcept { Slot().Reset(); }
+void ClearThreadErrorInfo() noexcept {
+    Slot().Reset();
+}
 } // namespace com
 
 HRESULT CreateErrorInfo(ICreateErrorInfo** pperrinfo) noexcept {

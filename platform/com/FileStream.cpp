@@ -47,10 +47,8 @@ HRESULT FromErrno(int error) {
 
 class CFileStream final : public ComObject<CFileStream, IStream> {
 public:
-    CFileStream(std::shared_ptr<OpenFile> file, std::u16string path, DWORD mode,
-                uint64_t position)
-        : m_file(std::move(file)), m_path(std::move(path)), m_mode(mode),
-          m_position(position) {}
+    CFileStream(std::shared_ptr<OpenFile> file, std::u16string path, DWORD mode, uint64_t position)
+        : m_file(std::move(file)), m_path(std::move(path)), m_mode(mode), m_position(position) {}
 
     HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
         if (pcbRead != nullptr) {
@@ -95,9 +93,8 @@ public:
         std::lock_guard guard(m_mutex);
         ULONG total = 0;
         while (total < cb) {
-            const ssize_t n =
-                ::pwrite(m_file->Get(), static_cast<const char*>(pv) + total, cb - total,
-                         static_cast<off_t>(m_position + total));
+            const ssize_t n = ::pwrite(m_file->Get(), static_cast<const char*>(pv) + total,
+                                       cb - total, static_cast<off_t>(m_position + total));
             if (n < 0 && errno == EINTR) {
                 continue;
             }

@@ -107,7 +107,9 @@ CGlobalInterfaceTable& TheTable() {
 
 } // namespace
 
-void FailGlobalInterfaceTableCreation(bool fail) noexcept { g_failCreation = fail; }
+void FailGlobalInterfaceTableCreation(bool fail) noexcept {
+    g_failCreation = fail;
+}
 
 HRESULT CreateGlobalInterfaceTable(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     if (ppv == nullptr) {

@@ -91,7 +91,9 @@ HRESULT StringFromCLSID(REFCLSID clsid, LPOLESTR* text) noexcept {
     return AllocGuidText(clsid, text);
 }
 
-HRESULT StringFromIID(REFIID iid, LPOLESTR* text) noexcept { return AllocGuidText(iid, text); }
+HRESULT StringFromIID(REFIID iid, LPOLESTR* text) noexcept {
+    return AllocGuidText(iid, text);
+}
 
 namespace com {
 

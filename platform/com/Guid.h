@@ -69,9 +69,15 @@ inline constexpr GUID GUID_NULL{};
 inline constexpr CLSID CLSID_NULL{};
 inline constexpr IID IID_NULL{};
 
-inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
-inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
-inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
+inline bool IsEqualGUID(REFGUID a, REFGUID b) {
+    return a == b;
+}
+inline bool IsEqualIID(REFIID a, REFIID b) {
+    return a == b;
+}
+inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) {
+    return a == b;
+}
 
 // Writes the braced text form and its terminator into buffer; returns the characters written
 // including the terminator (39), or 0 when cchMax is too small or buffer is null.

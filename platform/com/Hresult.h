@@ -6,11 +6,17 @@
 
 using HRESULT = int32_t;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 namespace com::detail {
-constexpr HRESULT Code(uint32_t value) { return static_cast<HRESULT>(value); }
+constexpr HRESULT Code(uint32_t value) {
+    return static_cast<HRESULT>(value);
+}
 } // namespace com::detail
 
 inline constexpr HRESULT S_OK = 0;

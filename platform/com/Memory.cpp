@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
-void* CoTaskMemAlloc(size_t cb) noexcept { return std::malloc(cb == 0 ? 1 : cb); }
+void* CoTaskMemAlloc(size_t cb) noexcept {
+    return std::malloc(cb == 0 ? 1 : cb);
+}
 
 void* CoTaskMemRealloc(void* block, size_t cb) noexcept {
     if (cb == 0) {
@@ -12,4 +14,6 @@ void* CoTaskMemRealloc(void* block, size_t cb) noexcept {
     return std::realloc(block, cb);
 }
 
-void CoTaskMemFree(void* block) noexcept { std::free(block); }
+void CoTaskMemFree(void* block) noexcept {
+    std::free(block);
+}

@@ -91,8 +91,7 @@ public:
     CMemoryStorage(std::shared_ptr<StorageNode> node, std::u16string name)
         : m_node(std::move(node)), m_name(std::move(name)) {}
 
-    HRESULT CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD,
-                         IStream** ppstm) override {
+    HRESULT CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD, IStream** ppstm) override {
         if (ppstm == nullptr) {
             return STG_E_INVALIDPOINTER;
         }
@@ -123,8 +122,7 @@ public:
         }
     }
 
-    HRESULT OpenStream(const OLECHAR* name, void*, DWORD mode, DWORD,
-                       IStream** ppstm) override {
+    HRESULT OpenStream(const OLECHAR* name, void*, DWORD mode, DWORD, IStream** ppstm) override {
         if (ppstm == nullptr) {
             return STG_E_INVALIDPOINTER;
         }
@@ -361,9 +359,9 @@ private:
     static HRESULT CopyElement(const Element& e, IStorage* dest, const OLECHAR* name) {
         if (e.stream) {
             ComPtr<IStream> target;
-            HRESULT hr = dest->CreateStream(name, STGM_CREATE | STGM_READWRITE |
-                                                      STGM_SHARE_EXCLUSIVE,
-                                            0, 0, target.ReleaseAndGetAddressOf());
+            HRESULT hr =
+                dest->CreateStream(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                                   target.ReleaseAndGetAddressOf());
             if (FAILED(hr)) {
                 return hr;
             }
@@ -385,8 +383,7 @@ private:
             return S_OK;
         }
         ComPtr<IStorage> target;
-        HRESULT hr = dest->CreateStorage(name, STGM_CREATE | STGM_READWRITE |
-                                                   STGM_SHARE_EXCLUSIVE,
+        HRESULT hr = dest->CreateStorage(name, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE,
                                          0, 0, target.ReleaseAndGetAddressOf());
         if (FAILED(hr)) {
             return hr;

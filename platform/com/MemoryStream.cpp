@@ -14,8 +14,7 @@ class CMemoryStream final : public ComObject<CMemoryStream, IStream> {
 public:
     CMemoryStream(std::shared_ptr<SharedBytes> bytes, std::u16string name, DWORD mode,
                   uint64_t position)
-        : m_bytes(std::move(bytes)), m_name(std::move(name)), m_mode(mode),
-          m_position(position) {}
+        : m_bytes(std::move(bytes)), m_name(std::move(name)), m_mode(mode), m_position(position) {}
 
     HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
         if (pv == nullptr && cb > 0) {
@@ -156,8 +155,8 @@ private:
 
 } // namespace
 
-HRESULT CreateStreamOnBytes(std::shared_ptr<SharedBytes> bytes, std::u16string name,
-                            DWORD mode, IStream** out) noexcept {
+HRESULT CreateStreamOnBytes(std::shared_ptr<SharedBytes> bytes, std::u16string name, DWORD mode,
+                            IStream** out) noexcept {
     if (out == nullptr) {
         return STG_E_INVALIDPOINTER;
     }

@@ -10,9 +10,13 @@
 
 namespace {
 
-std::u16string Text(const char16_t* text) { return text == nullptr ? u"" : text; }
+std::u16string Text(const char16_t* text) {
+    return text == nullptr ? u"" : text;
+}
 
-bool HasText(const char16_t* text) { return text != nullptr && *text != 0; }
+bool HasText(const char16_t* text) {
+    return text != nullptr && *text != 0;
+}
 
 // The program id key, removed only while it still names clsid.
 bool RemoveProgId(const char16_t* progId, const std::u16string& clsidText) {
@@ -59,19 +63,19 @@ HRESULT RegisterComClass(const ClassRegistration& entry, const char* modulePath)
                   com::WriteRegistryString(root, classKey + u"\\InprocServer32", nullptr,
                                            com::ToUtf16(modulePath));
         if (ok && HasText(entry.threadingModel)) {
-            ok = com::WriteRegistryString(root, classKey + u"\\InprocServer32",
-                                          u"ThreadingModel", entry.threadingModel);
+            ok = com::WriteRegistryString(root, classKey + u"\\InprocServer32", u"ThreadingModel",
+                                          entry.threadingModel);
         }
         if (ok && HasText(entry.progId)) {
-            ok = com::WriteRegistryString(root, classKey + u"\\ProgID", nullptr, entry.progId) &&
-                 com::WriteRegistryString(root, entry.progId, nullptr, description) &&
-                 com::WriteRegistryString(root, Text(entry.progId) + u"\\CLSID", nullptr,
-                                          clsidText);
+            ok =
+                com::WriteRegistryString(root, classKey + u"\\ProgID", nullptr, entry.progId) &&
+                com::WriteRegistryString(root, entry.progId, nullptr, description) &&
+                com::WriteRegistryString(root, Text(entry.progId) + u"\\CLSID", nullptr, clsidText);
         }
         if (ok && HasText(entry.versionIndependentProgId)) {
             const std::u16string vi = entry.versionIndependentProgId;
-            ok = com::WriteRegistryString(root, classKey + u"\\VersionIndependentProgID",
-                                          nullptr, vi) &&
+            ok = com::WriteRegistryString(root, classKey + u"\\VersionIndependentProgID", nullptr,
+                                          vi) &&
                  com::WriteRegistryString(root, vi, nullptr, description) &&
                  com::WriteRegistryString(root, vi + u"\\CLSID", nullptr, clsidText);
             if (ok && HasText(entry.progId)) {

@@ -42,8 +42,7 @@ bool ReadRegistryString(HKEY__* root, const std::u16string& path, const char16_t
     }
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExW(key.Get(), valueName, nullptr, &type, nullptr, &size) !=
-            ERROR_SUCCESS ||
+    if (RegQueryValueExW(key.Get(), valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ)) {
         return false;
     }
@@ -64,14 +63,13 @@ bool ReadRegistryString(HKEY__* root, const std::u16string& path, const char16_t
 bool WriteRegistryString(HKEY__* root, const std::u16string& path, const char16_t* valueName,
                          const std::u16string& text) {
     KeyHandle key;
-    if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                        nullptr, key.Out(), nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                        key.Out(), nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    return RegSetValueExW(key.Get(), valueName, 0, REG_SZ,
-                          reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))) ==
-           ERROR_SUCCESS;
+    return RegSetValueExW(
+               key.Get(), valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+               static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
 }
 
 bool CreateRegistryKey(HKEY__* root, const std::u16string& path) {

@@ -71,7 +71,9 @@ Block* BlockOf(SAFEARRAY* psa) {
 }
 
 // Bounds of dimension n (1-based), which the descriptor keeps last dimension first.
-SAFEARRAYBOUND& Bound(SAFEARRAY* psa, UINT n) { return psa->rgsabound[psa->cDims - n]; }
+SAFEARRAYBOUND& Bound(SAFEARRAY* psa, UINT n) {
+    return psa->rgsabound[psa->cDims - n];
+}
 
 size_t ElementCount(const SAFEARRAY* psa) {
     size_t count = 1;
@@ -121,8 +123,8 @@ HRESULT CopyElement(const SAFEARRAY* psa, const void* source, void* dest) {
         BSTR text = *static_cast<const BSTR*>(source);
         BSTR copy = nullptr;
         if (text != nullptr) {
-            copy = SysAllocStringByteLen(reinterpret_cast<const char*>(text),
-                                         SysStringByteLen(text));
+            copy =
+                SysAllocStringByteLen(reinterpret_cast<const char*>(text), SysStringByteLen(text));
             if (copy == nullptr) {
                 return E_OUTOFMEMORY;
             }
@@ -196,7 +198,9 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa) noexcept {
     return S_OK;
 }
 
-UINT SafeArrayGetDim(SAFEARRAY* psa) noexcept { return psa == nullptr ? 0 : psa->cDims; }
+UINT SafeArrayGetDim(SAFEARRAY* psa) noexcept {
+    return psa == nullptr ? 0 : psa->cDims;
+}
 
 UINT SafeArrayGetElemsize(SAFEARRAY* psa) noexcept {
     return psa == nullptr ? 0 : psa->cbElements;
@@ -276,7 +280,9 @@ HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** data) noexcept {
     return hr;
 }
 
-HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) noexcept { return SafeArrayUnlock(psa); }
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) noexcept {
+    return SafeArrayUnlock(psa);
+}
 
 HRESULT SafeArrayPtrOfIndex(SAFEARRAY* psa, LONG* indices, void** element) noexcept {
     if (psa == nullptr || indices == nullptr || element == nullptr) {
@@ -364,8 +370,7 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out) noexcept {
     const auto* from = static_cast<const unsigned char*>(psa->pvData);
     auto* to = static_cast<unsigned char*>(copy->pvData);
     for (size_t i = 0; i < count; ++i) {
-        const HRESULT hr =
-            CopyElement(psa, from + i * psa->cbElements, to + i * psa->cbElements);
+        const HRESULT hr = CopyElement(psa, from + i * psa->cbElements, to + i * psa->cbElements);
         if (FAILED(hr)) {
             SafeArrayDestroy(copy);
             return hr;

@@ -28,7 +28,9 @@ SharedObject& SharedObject::operator=(SharedObject&& other) noexcept {
     return *this;
 }
 
-SharedObject::~SharedObject() { Unload(); }
+SharedObject::~SharedObject() {
+    Unload();
+}
 
 void* SharedObject::Symbol(const char* name) const noexcept {
     return m_handle == nullptr ? nullptr : ::dlsym(m_handle, name);

@@ -26,8 +26,7 @@ public:
     void* Symbol(const char* name) const noexcept;
 
     // The symbol as a function pointer of type F, or null.
-    template <class F>
-    F Function(const char* name) const noexcept {
+    template <class F> F Function(const char* name) const noexcept {
         return reinterpret_cast<F>(Symbol(name));
     }
 

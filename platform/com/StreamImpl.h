@@ -20,8 +20,8 @@ struct SharedBytes {
 };
 
 // A new stream over bytes, positioned at the start; name is what Stat reports (empty: none).
-HRESULT CreateStreamOnBytes(std::shared_ptr<SharedBytes> bytes, std::u16string name,
-                            DWORD mode, IStream** out) noexcept;
+HRESULT CreateStreamOnBytes(std::shared_ptr<SharedBytes> bytes, std::u16string name, DWORD mode,
+                            IStream** out) noexcept;
 
 // A copy of text in a new CoTaskMemAlloc block; null when memory is out.
 LPOLESTR CoTaskMemString(const std::u16string& text) noexcept;

@@ -26,7 +26,6 @@ protected:
 
 using LPUNKNOWN = IUnknown*;
 
-template <class I>
-constexpr const IID& uuidof() {
+template <class I> constexpr const IID& uuidof() {
     return I::kIid;
 }

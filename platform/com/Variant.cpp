@@ -348,8 +348,8 @@ BSTR NumberToText(const Number& n, bool single) {
     case Number::Real:
         r = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(n.d),
                                    std::chars_format::general, 7)
-                   : std::to_chars(buffer, buffer + sizeof buffer, n.d,
-                                   std::chars_format::general, 15);
+                   : std::to_chars(buffer, buffer + sizeof buffer, n.d, std::chars_format::general,
+                                   15);
         for (char* p = buffer; p < r.ptr; ++p) {
             if (*p == 'e') {
                 *p = 'E';
@@ -385,8 +385,8 @@ HRESULT ObjectValue(VARIANT& out, const VARIANT& v, USHORT flags, VARTYPE vt, in
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     VARIANT value;
     VariantInit(&value);
-    HRESULT hr = dispatch->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT,
-                                  DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+    HRESULT hr = dispatch->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                  &none, &value, nullptr, nullptr);
     dispatch->Release();
     if (FAILED(hr)) {
         VariantClear(&value);

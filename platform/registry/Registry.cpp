@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kRootCount = 7;
 constexpr const char* kRootNames[kRootCount] = {
-    "HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE", "HKEY_USERS",
+    "HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE", "HKEY_USERS",
     "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
 constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxValueName = 16383;
@@ -49,8 +49,7 @@ private:
 class FolderLock {
 public:
     FolderLock(const std::string& folder, bool exclusive)
-        : m_fd(::open((folder + "/.lock").c_str(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        : m_fd(::open((folder + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (m_fd.Get() >= 0) {
             int rc = 0;
             do {
@@ -305,8 +304,7 @@ class Store {
 public:
     // Runs body(tree, changed) on the current tree of root with the folder locked; a change
     // that body reports is written to the file before the lock is given up.
-    template <class Body>
-    LONG Run(int root, bool write, Body&& body) {
+    template <class Body> LONG Run(int root, bool write, Body&& body) {
         const std::string folder = RegistryFolder();
         if (folder.empty()) {
             return ERROR_CANTOPEN;
@@ -398,7 +396,7 @@ private:
     }
 
     std::mutex m_mutex;
-    RootCache m_roots[kRootCount];                     // guarded by m_mutex
+    RootCache m_roots[kRootCount];                    // guarded by m_mutex
     std::unordered_map<uintptr_t, OpenKey> m_handles; // guarded by m_mutex
     uintptr_t m_next = kFirstHandle;                  // guarded by m_mutex
 };
@@ -410,8 +408,7 @@ Store& TheStore() {
 
 // Runs body with the store locked and the handle resolved; failures of the handle and of the
 // key's existence are answered here.
-template <class Body>
-LONG WithKey(HKEY handle, REGSAM needed, bool write, Body&& body) noexcept {
+template <class Body> LONG WithKey(HKEY handle, REGSAM needed, bool write, Body&& body) noexcept {
     try {
         Store& store = TheStore();
         std::lock_guard guard(store.Mutex());
@@ -458,27 +455,26 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD /*options*/, REGSAM samDesir
     } catch (...) {
         return ERROR_OUTOFMEMORY;
     }
-    return registry::WithKey(hKey, 0, false,
-                             [&](Store& store, const OpenKey& open, RegKey&, RegKey& key,
-                                 bool&) -> LONG {
-                                 OpenKey opened{open.root, open.path, samDesired};
-                                 RegKey* current = &key;
-                                 for (const std::u16string& name : names) {
-                                     current = current->Find(name);
-                                     if (current == nullptr) {
-                                         return ERROR_FILE_NOT_FOUND;
-                                     }
-                                     opened.path.push_back(current->name);
-                                 }
-                                 *result = store.Add(std::move(opened));
-                                 return ERROR_SUCCESS;
-                             });
+    return registry::WithKey(
+        hKey, 0, false,
+        [&](Store& store, const OpenKey& open, RegKey&, RegKey& key, bool&) -> LONG {
+            OpenKey opened{open.root, open.path, samDesired};
+            RegKey* current = &key;
+            for (const std::u16string& name : names) {
+                current = current->Find(name);
+                if (current == nullptr) {
+                    return ERROR_FILE_NOT_FOUND;
+                }
+                opened.path.push_back(current->name);
+            }
+            *result = store.Add(std::move(opened));
+            return ERROR_SUCCESS;
+        });
 }
 
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*keyClass*/,
-                     DWORD /*options*/, REGSAM samDesired,
-                     const SECURITY_ATTRIBUTES* /*security*/, PHKEY result,
-                     LPDWORD disposition) noexcept {
+                     DWORD /*options*/, REGSAM samDesired, const SECURITY_ATTRIBUTES* /*security*/,
+                     PHKEY result, LPDWORD disposition) noexcept {
     if (result == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -522,8 +518,8 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*key
         });
 }
 
-LONG RegQueryValueExW(HKEY hKey, LPCWSTR valueName, LPDWORD /*reserved*/, LPDWORD type,
-                      LPBYTE data, LPDWORD cbData) noexcept {
+LONG RegQueryValueExW(HKEY hKey, LPCWSTR valueName, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data,
+                      LPDWORD cbData) noexcept {
     if (data != nullptr && cbData == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -538,8 +534,8 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR valueName, LPDWORD /*reserved*/, LPDWOR
                              });
 }
 
-LONG RegSetValueExW(HKEY hKey, LPCWSTR valueName, DWORD /*reserved*/, DWORD type,
-                    const BYTE* data, DWORD cbData) noexcept {
+LONG RegSetValueExW(HKEY hKey, LPCWSTR valueName, DWORD /*reserved*/, DWORD type, const BYTE* data,
+                    DWORD cbData) noexcept {
     const std::u16string_view name = registry::NameOrDefault(valueName);
     if ((data == nullptr && cbData > 0) || name.size() > registry::kMaxValueName) {
         return ERROR_INVALID_PARAMETER;
@@ -619,29 +615,29 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR valueName) noexcept {
 
 LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD cchName, LPDWORD /*reserved*/,
                    LPWSTR keyClass, LPDWORD cchClass, FILETIME* lastWriteTime) noexcept {
-    return registry::WithKey(
-        hKey, KEY_ENUMERATE_SUB_KEYS, false,
-        [&](Store&, const OpenKey&, RegKey&, RegKey& key, bool&) -> LONG {
-            if (index >= key.subkeys.size()) {
-                return ERROR_NO_MORE_ITEMS;
-            }
-            auto it = key.subkeys.begin();
-            std::advance(it, index);
-            const LONG rc = registry::DeliverName(it->second->name, name, cchName);
-            if (rc != ERROR_SUCCESS) {
-                return rc;
-            }
-            if (keyClass != nullptr && cchClass != nullptr && *cchClass > 0) {
-                keyClass[0] = 0;
-            }
-            if (cchClass != nullptr) {
-                *cchClass = 0;
-            }
-            if (lastWriteTime != nullptr) {
-                *lastWriteTime = FILETIME{0, 0};
-            }
-            return ERROR_SUCCESS;
-        });
+    return registry::WithKey(hKey, KEY_ENUMERATE_SUB_KEYS, false,
+                             [&](Store&, const OpenKey&, RegKey&, RegKey& key, bool&) -> LONG {
+                                 if (index >= key.subkeys.size()) {
+                                     return ERROR_NO_MORE_ITEMS;
+                                 }
+                                 auto it = key.subkeys.begin();
+                                 std::advance(it, index);
+                                 const LONG rc =
+                                     registry::DeliverName(it->second->name, name, cchName);
+                                 if (rc != ERROR_SUCCESS) {
+                                     return rc;
+                                 }
+                                 if (keyClass != nullptr && cchClass != nullptr && *cchClass > 0) {
+                                     keyClass[0] = 0;
+                                 }
+                                 if (cchClass != nullptr) {
+                                     *cchClass = 0;
+                                 }
+                                 if (lastWriteTime != nullptr) {
+                                     *lastWriteTime = FILETIME{0, 0};
+                                 }
+                                 return ERROR_SUCCESS;
+                             });
 }
 
 LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR valueName, LPDWORD cchValueName,
@@ -655,8 +651,8 @@ LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR valueName, LPDWORD cchValueNam
                                      return ERROR_NO_MORE_ITEMS;
                                  }
                                  const RegValue& value = key.values[index];
-                                 const LONG rc = registry::DeliverName(value.name, valueName,
-                                                                       cchValueName);
+                                 const LONG rc =
+                                     registry::DeliverName(value.name, valueName, cchValueName);
                                  if (rc != ERROR_SUCCESS) {
                                      return rc;
                                  }

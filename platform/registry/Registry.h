@@ -28,7 +28,7 @@ using PHKEY = HKEY*;
 using REGSAM = DWORD;
 struct SECURITY_ATTRIBUTES; // accepted and ignored: the files belong to the user
 
-#define CARTAVION_PREDEFINED_KEY(value)                                                        \
+#define CARTAVION_PREDEFINED_KEY(value)                                                            \
     (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(value))))
 #define HKEY_CLASSES_ROOT CARTAVION_PREDEFINED_KEY(0x80000000u)
 #define HKEY_CURRENT_USER CARTAVION_PREDEFINED_KEY(0x80000001u)
@@ -104,8 +104,8 @@ LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD cchName, LPDWORD
 
 // The value at index (values in the order they were first set); name as in RegEnumKeyEx, data
 // as in RegQueryValueEx.
-LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR valueName, LPDWORD cchValueName,
-                   LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD cbData) noexcept;
+LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR valueName, LPDWORD cchValueName, LPDWORD reserved,
+                   LPDWORD type, LPBYTE data, LPDWORD cbData) noexcept;
 
 LONG RegCloseKey(HKEY hKey) noexcept;
 
@@ -128,14 +128,15 @@ inline LONG RegSetValueEx(HKEY hKey, LPCWSTR valueName, DWORD reserved, DWORD ty
                           const BYTE* data, DWORD cbData) noexcept {
     return RegSetValueExW(hKey, valueName, reserved, type, data, cbData);
 }
-inline LONG RegDeleteKey(HKEY hKey, LPCWSTR subKey) noexcept { return RegDeleteKeyW(hKey, subKey); }
+inline LONG RegDeleteKey(HKEY hKey, LPCWSTR subKey) noexcept {
+    return RegDeleteKeyW(hKey, subKey);
+}
 inline LONG RegDeleteValue(HKEY hKey, LPCWSTR valueName) noexcept {
     return RegDeleteValueW(hKey, valueName);
 }
 inline LONG RegEnumKeyEx(HKEY hKey, DWORD index, LPWSTR name, LPDWORD cchName, LPDWORD reserved,
                          LPWSTR keyClass, LPDWORD cchClass, FILETIME* lastWriteTime) noexcept {
-    return RegEnumKeyExW(hKey, index, name, cchName, reserved, keyClass, cchClass,
-                         lastWriteTime);
+    return RegEnumKeyExW(hKey, index, name, cchName, reserved, keyClass, cchClass, lastWriteTime);
 }
 inline LONG RegEnumValue(HKEY hKey, DWORD index, LPWSTR valueName, LPDWORD cchValueName,
                          LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD cbData) noexcept {

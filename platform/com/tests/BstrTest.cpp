@@ -62,17 +62,19 @@ TEST(Bstr, ComparesCharacterByCharacter) {
         HRESULT expected;
     };
     const Case cases[] = {
-        {u"abc", u"abc", 0, VARCMP_EQ},     {u"abc", u"ABC", 0, VARCMP_GT},
+        {u"abc", u"abc", 0, VARCMP_EQ},
+        {u"abc", u"ABC", 0, VARCMP_GT},
         {u"abc", u"ABC", NORM_IGNORECASE, VARCMP_EQ},
         {u"\u00e9t\u00e9", u"\u00c9T\u00c9", NORM_IGNORECASE, VARCMP_EQ},
-        {u"ab", u"abc", 0, VARCMP_LT},      {u"abd", u"abc", 0, VARCMP_GT},
+        {u"ab", u"abc", 0, VARCMP_LT},
+        {u"abd", u"abc", 0, VARCMP_GT},
         {u"", nullptr, 0, VARCMP_EQ},
     };
     for (const Case& c : cases) {
         BSTR left = SysAllocString(c.left);
         BSTR right = SysAllocString(c.right);
         EXPECT_EQ(VarBstrCmp(left, right, LOCALE_USER_DEFAULT, c.flags), c.expected)
-            << std::string(left, left + SysStringLen(left)).size();
+            << "case " << (&c - cases);
         SysFreeString(left);
         SysFreeString(right);
     }

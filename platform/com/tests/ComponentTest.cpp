@@ -57,8 +57,7 @@ public:
         if (m_fail) {
             return E_FAIL;
         }
-        if (id == DISPID_TestWidgetChanged && params->cArgs == 1 &&
-            params->rgvarg[0].vt == VT_I4) {
+        if (id == DISPID_TestWidgetChanged && params->cArgs == 1 && params->rgvarg[0].vt == VT_I4) {
             m_values.push_back(params->rgvarg[0].lVal);
         }
         return S_OK;
@@ -91,8 +90,8 @@ protected:
 
     ComPtr<ITestWidget> Create() {
         ComPtr<ITestWidget> widget;
-        EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ITestWidget, widget.PutVoid()),
+        EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_ITestWidget,
+                                   widget.PutVoid()),
                   S_OK);
         return widget;
     }
@@ -191,9 +190,9 @@ TEST_F(ComponentTest, AnswersQueryInterfaceWithAStableIdentity) {
     argument.bstrVal = SysAllocString(u"12");
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS put{&argument, &named, 1, 1};
-    ASSERT_EQ(dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr,
-                               nullptr),
-              S_OK);
+    ASSERT_EQ(
+        dispatch->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+        S_OK);
     VariantClear(&argument);
     LONG value = 0;
     widget->get_Value(&value);
@@ -205,14 +204,14 @@ TEST_F(ComponentTest, FiresEventsToEverySinkDespiteAFailingOne) {
     ComPtr<IConnectionPointContainer> container;
     ASSERT_EQ(widget.As(&container), S_OK);
     ComPtr<IConnectionPoint> point;
-    ASSERT_EQ(container->FindConnectionPoint(DIID_ITestWidgetEvents,
-                                             point.ReleaseAndGetAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        container->FindConnectionPoint(DIID_ITestWidgetEvents, point.ReleaseAndGetAddressOf()),
+        S_OK);
     EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, point.ReleaseAndGetAddressOf()),
               CONNECT_E_NOCONNECTION);
-    ASSERT_EQ(container->FindConnectionPoint(DIID_ITestWidgetEvents,
-                                             point.ReleaseAndGetAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        container->FindConnectionPoint(DIID_ITestWidgetEvents, point.ReleaseAndGetAddressOf()),
+        S_OK);
 
     ComPtr<CSink> failing = MakeComObject<CSink>(true);
     ComPtr<CSink> working = MakeComObject<CSink>(false);
@@ -288,8 +287,8 @@ TEST_F(ComponentTest, RefusesAggregation) {
 TEST_F(ComponentTest, UnloadsOnlyWhenTheModuleAllowsIt) {
     ComPtr<ITestWidget> widget = Create();
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(CoGetClassObject(CLSID_TestWidget, CLSCTX_INPROC_SERVER, nullptr,
-                               IID_IClassFactory, factory.PutVoid()),
+    ASSERT_EQ(CoGetClassObject(CLSID_TestWidget, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               factory.PutVoid()),
               S_OK);
     ASSERT_EQ(factory->LockServer(TRUE), S_OK);
     factory = nullptr;
@@ -297,8 +296,8 @@ TEST_F(ComponentTest, UnloadsOnlyWhenTheModuleAllowsIt) {
     CoFreeUnusedLibraries();
     EXPECT_TRUE(IsLoaded(m_path)) << "unloaded under a server lock";
 
-    ASSERT_EQ(CoGetClassObject(CLSID_TestWidget, CLSCTX_INPROC_SERVER, nullptr,
-                               IID_IClassFactory, factory.PutVoid()),
+    ASSERT_EQ(CoGetClassObject(CLSID_TestWidget, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               factory.PutVoid()),
               S_OK);
     ASSERT_EQ(factory->LockServer(FALSE), S_OK);
     widget = Create();
@@ -315,8 +314,7 @@ TEST_F(ComponentTest, UnloadsOnlyWhenTheModuleAllowsIt) {
 
 TEST_F(ComponentTest, UnregisteringRemovesTheClass) {
     com::SharedObject component(m_path);
-    const auto unregisterServer =
-        component.Function<PFN_DllRegisterServer>("DllUnregisterServer");
+    const auto unregisterServer = component.Function<PFN_DllRegisterServer>("DllUnregisterServer");
     ASSERT_EQ(unregisterServer(), S_OK);
     ComPtr<IUnknown> object;
     EXPECT_EQ(CoCreateInstance(CLSID_TestWidget, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,

@@ -7,8 +7,8 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/com/Memory.h"
-#include "platform/com/PropertyBag.h"
 #include "platform/com/Persist.h"
+#include "platform/com/PropertyBag.h"
 #include "platform/com/tests/ComTestSupport.h"
 
 #include <thread>
@@ -39,9 +39,12 @@ TEST_F(ObjectTest, QueryInterfaceFollowsTheInterfaceTable) {
         const IID* iid;
         HRESULT expected;
     };
-    const Case cases[] = {{&IID_IUnknown, S_OK},          {&IID_IPersistStream, S_OK},
-                          {&IID_IPersist, S_OK},          {&comtest::IID_ICounted, S_OK},
-                          {&IID_IPersistStreamInit, E_NOINTERFACE}, {&IID_IDispatch, E_NOINTERFACE}};
+    const Case cases[] = {{&IID_IUnknown, S_OK},
+                          {&IID_IPersistStream, S_OK},
+                          {&IID_IPersist, S_OK},
+                          {&comtest::IID_ICounted, S_OK},
+                          {&IID_IPersistStreamInit, E_NOINTERFACE},
+                          {&IID_IDispatch, E_NOINTERFACE}};
     for (const Case& c : cases) {
         void* p = reinterpret_cast<void*>(1);
         EXPECT_EQ(object->QueryInterface(*c.iid, &p), c.expected);
@@ -53,8 +56,8 @@ TEST_F(ObjectTest, QueryInterfaceFollowsTheInterfaceTable) {
     }
     IUnknown* viaPersist = nullptr;
     IUnknown* viaCounted = nullptr;
-    static_cast<IPersistStream*>(object.Get())->QueryInterface(IID_IUnknown,
-                                                               reinterpret_cast<void**>(&viaPersist));
+    static_cast<IPersistStream*>(object.Get())
+        ->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&viaPersist));
     static_cast<comtest::ICounted*>(object.Get())
         ->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&viaCounted));
     EXPECT_EQ(viaPersist, viaCounted);
@@ -157,13 +160,11 @@ TEST_F(ObjectTest, GlobalInterfaceTableHandsBackTheSamePointer) {
               S_OK);
     ComPtr<CCounted> object = MakeComObject<CCounted>();
     DWORD cookie = 0;
-    ASSERT_EQ(table->RegisterInterfaceInGlobal(object.Get(), comtest::IID_ICounted, &cookie),
-              S_OK);
+    ASSERT_EQ(table->RegisterInterfaceInGlobal(object.Get(), comtest::IID_ICounted, &cookie), S_OK);
     EXPECT_NE(cookie, 0u);
     EXPECT_EQ(object->References(), 2u);
     DWORD none = 0;
-    EXPECT_EQ(table->RegisterInterfaceInGlobal(object.Get(), IID_IDispatch, &none),
-              E_NOINTERFACE);
+    EXPECT_EQ(table->RegisterInterfaceInGlobal(object.Get(), IID_IDispatch, &none), E_NOINTERFACE);
 
     ComPtr<IGlobalInterfaceTable> again;
     ASSERT_EQ(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
@@ -203,8 +204,8 @@ TEST_F(ObjectTest, ClassesRegisteredInTheProcessComeFirst) {
     constexpr CLSID kClass = MakeGuid("0A0B0C0D-0000-4000-8000-000000000001");
     DWORD cookie = 0;
     ComPtr<CFactory> factory = MakeComObject<CFactory>();
-    ASSERT_EQ(CoRegisterClassObject(kClass, factory.Get(), CLSCTX_INPROC_SERVER,
-                                    REGCLS_MULTIPLEUSE, &cookie),
+    ASSERT_EQ(CoRegisterClassObject(kClass, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                    &cookie),
               S_OK);
     ComPtr<comtest::ICounted> object;
     EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_INPROC_SERVER, comtest::IID_ICounted,

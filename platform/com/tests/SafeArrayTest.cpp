@@ -52,8 +52,9 @@ TEST_F(SafeArrayTest, BoundsAndIndexChecks) {
         LONG i2;
         HRESULT expected;
     };
-    const Index cases[] = {{1, -1, S_OK}, {4, 0, S_OK},           {0, 0, DISP_E_BADINDEX},
-                           {5, 0, DISP_E_BADINDEX}, {1, 1, DISP_E_BADINDEX}, {1, -2, DISP_E_BADINDEX}};
+    const Index cases[] = {{1, -1, S_OK},           {4, 0, S_OK},
+                           {0, 0, DISP_E_BADINDEX}, {5, 0, DISP_E_BADINDEX},
+                           {1, 1, DISP_E_BADINDEX}, {1, -2, DISP_E_BADINDEX}};
     for (const Index& c : cases) {
         LONG indices[2] = {c.i1, c.i2};
         double value = 0;

@@ -62,8 +62,7 @@ TEST_P(StreamTest, SeeksReadsAndReportsItsSize) {
     EXPECT_EQ(Seek(3, STREAM_SEEK_SET), 3u);
     // Before the start: refused, the position stays.
     m_stream->Seek(LARGE_INTEGER{-4}, STREAM_SEEK_CUR, nullptr);
-    EXPECT_EQ(m_stream->Seek(LARGE_INTEGER{-4}, STREAM_SEEK_CUR, nullptr),
-              STG_E_INVALIDFUNCTION);
+    EXPECT_EQ(m_stream->Seek(LARGE_INTEGER{-4}, STREAM_SEEK_CUR, nullptr), STG_E_INVALIDFUNCTION);
     EXPECT_EQ(Seek(0, STREAM_SEEK_CUR), 3u);
     EXPECT_EQ(m_stream->Seek(LARGE_INTEGER{0}, 7, nullptr), STG_E_INVALIDFUNCTION);
 
@@ -190,10 +189,9 @@ TEST_F(StorageTest, EnumeratesItsElementsInCreationOrder) {
     ASSERT_EQ(m_storage->CreateStream(u"View", STGM_CREATE | STGM_READWRITE, 0, 0,
                                       stream.ReleaseAndGetAddressOf()),
               S_OK);
-    EXPECT_EQ(Elements(m_storage.Get()),
-              (std::vector<Entry>{{u"Map", STGTY_STREAM, 5},
-                                  {u"Layer", STGTY_STORAGE, 0},
-                                  {u"View", STGTY_STREAM, 0}}));
+    EXPECT_EQ(Elements(m_storage.Get()), (std::vector<Entry>{{u"Map", STGTY_STREAM, 5},
+                                                             {u"Layer", STGTY_STORAGE, 0},
+                                                             {u"View", STGTY_STREAM, 0}}));
 
     // Skip, Clone and Reset of the enumerator.
     ComPtr<IEnumSTATSTG> elements;
@@ -218,18 +216,18 @@ TEST_F(StorageTest, NamesAndModes) {
     ASSERT_EQ(m_storage->CreateStream(u"Detail", STGM_CREATE | STGM_READWRITE, 0, 0,
                                       stream.ReleaseAndGetAddressOf()),
               S_OK);
-    EXPECT_EQ(m_storage->CreateStream(u"DETAIL", STGM_READWRITE, 0, 0,
-                                      stream.ReleaseAndGetAddressOf()),
-              STG_E_FILEALREADYEXISTS);
-    EXPECT_EQ(m_storage->OpenStream(u"Missing", nullptr, STGM_READ, 0,
-                                    stream.ReleaseAndGetAddressOf()),
-              STG_E_FILENOTFOUND);
+    EXPECT_EQ(
+        m_storage->CreateStream(u"DETAIL", STGM_READWRITE, 0, 0, stream.ReleaseAndGetAddressOf()),
+        STG_E_FILEALREADYEXISTS);
+    EXPECT_EQ(
+        m_storage->OpenStream(u"Missing", nullptr, STGM_READ, 0, stream.ReleaseAndGetAddressOf()),
+        STG_E_FILENOTFOUND);
     ComPtr<IStorage> sub;
     EXPECT_EQ(m_storage->OpenStorage(u"Detail", nullptr, STGM_READ, nullptr, 0,
                                      sub.ReleaseAndGetAddressOf()),
               STG_E_FILENOTFOUND); // a stream, not a storage
-    const char16_t* badNames[] = {u"", u"a\\b", u"a/b", u"a:b", u"a!b",
-                                  u"12345678901234567890123456789012"};
+    const char16_t* badNames[] = {u"",    u"a\\b", u"a/b",
+                                  u"a:b", u"a!b",  u"12345678901234567890123456789012"};
     for (const char16_t* name : badNames) {
         EXPECT_EQ(m_storage->CreateStream(name, STGM_CREATE | STGM_READWRITE, 0, 0,
                                           stream.ReleaseAndGetAddressOf()),
@@ -246,16 +244,15 @@ TEST_F(StorageTest, CopyToCopiesTheTreeDeeply) {
     m_storage->CreateStorage(u"Layer", STGM_CREATE | STGM_READWRITE, 0, 0,
                              sub.ReleaseAndGetAddressOf());
     ComPtr<IStream> stream;
-    sub->CreateStream(u"Data", STGM_CREATE | STGM_READWRITE, 0, 0,
-                      stream.ReleaseAndGetAddressOf());
+    sub->CreateStream(u"Data", STGM_CREATE | STGM_READWRITE, 0, 0, stream.ReleaseAndGetAddressOf());
     stream->Write("xyz", 3, nullptr);
     ComPtr<IStorage> copy;
     ASSERT_EQ(CreateMemoryStorage(copy.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(m_storage->CopyTo(0, nullptr, nullptr, copy.Get()), S_OK);
     stream->Write("more", 4, nullptr); // changes after the copy stay in the original
-    ASSERT_EQ(copy->OpenStorage(u"Layer", nullptr, STGM_READ, nullptr, 0,
-                                sub.ReleaseAndGetAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        copy->OpenStorage(u"Layer", nullptr, STGM_READ, nullptr, 0, sub.ReleaseAndGetAddressOf()),
+        S_OK);
     EXPECT_EQ(Elements(sub.Get()), (std::vector<Entry>{{u"Data", STGTY_STREAM, 3}}));
 }
 

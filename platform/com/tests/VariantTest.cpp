@@ -1,5 +1,5 @@
-#include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
+#include "platform/com/SafeArray.h"
 #include "platform/com/tests/ComTestSupport.h"
 
 #include <cmath>
@@ -112,8 +112,8 @@ struct ChangeCase {
     VARTYPE target;
     USHORT flags;
     HRESULT expected;
-    double number;            // expected numeric value (for number targets)
-    const char16_t* text;     // expected text (for VT_BSTR)
+    double number;        // expected numeric value (for number targets)
+    const char16_t* text; // expected text (for VT_BSTR)
 };
 
 VARIANT R8(double d) {
@@ -177,18 +177,34 @@ TEST_F(VariantTest, ChangeTypeConvertsBetweenKinds) {
         {"number to bool", [] { return I4(7); }, VT_BOOL, 0, S_OK, -1, nullptr},
         {"bool to I4", [] { return Bool(true); }, VT_I4, 0, S_OK, -1, nullptr},
         {"2.5 to currency", [] { return R8(2.5); }, VT_CY, 0, S_OK, 2.5, nullptr},
-        {"empty to I4", [] { VARIANT v; VariantInit(&v); return v; }, VT_I4, 0, S_OK, 0,
-         nullptr},
+        {"empty to I4",
+         [] {
+             VARIANT v;
+             VariantInit(&v);
+             return v;
+         },
+         VT_I4, 0, S_OK, 0, nullptr},
         {"I4 to text", [] { return I4(-17); }, VT_BSTR, 0, S_OK, 0, u"-17"},
         {"R8 to text", [] { return R8(1234.5); }, VT_BSTR, 0, S_OK, 0, u"1234.5"},
         {"R8 tenth to text", [] { return R8(0.1); }, VT_BSTR, 0, S_OK, 0, u"0.1"},
         {"bool to text", [] { return Bool(true); }, VT_BSTR, 0, S_OK, 0, u"-1"},
         {"bool to alpha text", [] { return Bool(false); }, VT_BSTR, VARIANT_ALPHABOOL, S_OK, 0,
          u"False"},
-        {"empty to text", [] { VARIANT v; VariantInit(&v); return v; }, VT_BSTR, 0, S_OK, 0,
-         u""},
-        {"null to I4", [] { VARIANT v; VariantInit(&v); v.vt = VT_NULL; return v; }, VT_I4, 0,
-         DISP_E_TYPEMISMATCH, 0, nullptr},
+        {"empty to text",
+         [] {
+             VARIANT v;
+             VariantInit(&v);
+             return v;
+         },
+         VT_BSTR, 0, S_OK, 0, u""},
+        {"null to I4",
+         [] {
+             VARIANT v;
+             VariantInit(&v);
+             v.vt = VT_NULL;
+             return v;
+         },
+         VT_I4, 0, DISP_E_TYPEMISMATCH, 0, nullptr},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -56,8 +56,8 @@ protected:
         char16_t buffer[256] = {};
         DWORD size = sizeof buffer;
         DWORD type = 0;
-        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                             &size) != ERROR_SUCCESS) {
+        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+            ERROR_SUCCESS) {
             return u"<missing>";
         }
         return std::u16string(buffer);
@@ -74,9 +74,8 @@ protected:
 };
 
 TEST_F(RegistryTest, EveryPredefinedRootHoldsItsOwnTree) {
-    const HKEY roots[] = {HKEY_CLASSES_ROOT,     HKEY_CURRENT_USER,   HKEY_LOCAL_MACHINE,
-                          HKEY_USERS,            HKEY_CURRENT_CONFIG, HKEY_DYN_DATA,
-                          HKEY_PERFORMANCE_DATA};
+    const HKEY roots[] = {HKEY_CLASSES_ROOT,   HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE,   HKEY_USERS,
+                          HKEY_CURRENT_CONFIG, HKEY_DYN_DATA,     HKEY_PERFORMANCE_DATA};
     int index = 0;
     for (HKEY root : roots) {
         const std::u16string text(1, static_cast<char16_t>(u'A' + index++));
@@ -120,9 +119,9 @@ TEST_F(RegistryTest, ValuesOfEachTypeComeBackAsWritten) {
     const BYTE binary[] = {0, 1, 2, 0xFF};
     ASSERT_EQ(SetString(key, u"Text", u"abc"), ERROR_SUCCESS);
     ASSERT_EQ(SetString(key, u"Expand", u"%HOME%\\maps", REG_EXPAND_SZ), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, u"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                             4),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExW(key, u"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+        ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(key, u"Binary", 0, REG_BINARY, binary, 4), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(key, u"Empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
 
@@ -182,11 +181,11 @@ TEST_F(RegistryTest, MissingKeysValuesAndBadHandles) {
     EXPECT_EQ(GetString(real, u"Absent"), u"<missing>");
     EXPECT_EQ(RegDeleteValueW(real, u"Absent"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(uintptr_t{0x7777})), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegSetValueExW(reinterpret_cast<HKEY>(uintptr_t{0x7777}), nullptr, 0, REG_SZ,
-                             nullptr, 0),
-              ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"a\\\\b", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
+    EXPECT_EQ(
+        RegSetValueExW(reinterpret_cast<HKEY>(uintptr_t{0x7777}), nullptr, 0, REG_SZ, nullptr, 0),
+        ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"a\\\\b", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
               ERROR_INVALID_PARAMETER);
     const std::u16string tooLong(256, u'k');
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, tooLong.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -229,14 +228,13 @@ TEST_F(RegistryTest, FileHoldsTheTreeInItsTextForm) {
     RegSetValueExW(key, u"GDI16", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
     SetString(key, nullptr, u"x");
     RegSetValueExW(key, u"50%@\\", 0, REG_NONE, nullptr, 0);
-    EXPECT_EQ(FileText("HKEY_LOCAL_MACHINE"),
-              "cartavion-registry 1\n"
-              "key \n"
-              "key SOFTWARE\n"
-              "key SOFTWARE\\A%20b\n"
-              "value GDI16 4 01000000\n"
-              "value @ 1 78000000\n"
-              "value 50%25%40%5c 0 -\n");
+    EXPECT_EQ(FileText("HKEY_LOCAL_MACHINE"), "cartavion-registry 1\n"
+                                              "key \n"
+                                              "key SOFTWARE\n"
+                                              "key SOFTWARE\\A%20b\n"
+                                              "value GDI16 4 01000000\n"
+                                              "value @ 1 78000000\n"
+                                              "value 50%25%40%5c 0 -\n");
     // No temporary file stays behind.
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
@@ -334,7 +332,7 @@ TEST(RegistryText, RejectsDamagedTexts) {
     const char* texts[] = {
         "",
         "cartavion-registry 2\n",
-        "cartavion-registry 1\nvalue x 1 00\n",      // value before any key
+        "cartavion-registry 1\nvalue x 1 00\n",       // value before any key
         "cartavion-registry 1\nkey a\nvalue x 1 0\n", // odd hex
         "cartavion-registry 1\nkey a\\\\b\n",         // empty key name
         "cartavion-registry 1\nkey a%2\n",            // cut escape

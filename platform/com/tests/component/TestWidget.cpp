@@ -14,8 +14,8 @@ constexpr DispatchName kNames[] = {
     {u"Fail", DISPID_TestWidgetFail},
 };
 
-class CTestWidget final : public ComObject<CTestWidget, ITestWidget, IConnectionPointContainer,
-                                           ISupportErrorInfo> {
+class CTestWidget final
+    : public ComObject<CTestWidget, ITestWidget, IConnectionPointContainer, ISupportErrorInfo> {
 public:
     CTestWidget() : m_events(this, DIID_ITestWidgetEvents), m_points({&m_events}) {}
 
@@ -119,12 +119,13 @@ const ClassEntry kClasses[] = {
 
 extern "C" {
 
-[[gnu::visibility("default")]] HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid,
-                                                         void** ppv) {
+[[gnu::visibility("default")]] HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     return ModuleGetClassObject(kClasses, clsid, riid, ppv);
 }
 
-[[gnu::visibility("default")]] HRESULT DllCanUnloadNow() { return ModuleCanUnloadNow(); }
+[[gnu::visibility("default")]] HRESULT DllCanUnloadNow() {
+    return ModuleCanUnloadNow();
+}
 
 [[gnu::visibility("default")]] HRESULT DllRegisterServer() {
     return ModuleRegisterServer(kClasses, kClasses);
