@@ -1,0 +1,49 @@
+#pragma once
+// BSTR: length-prefixed UTF-16 text that crosses interfaces. The pointer addresses the first
+// character; the 4 bytes before it hold the byte length (without the terminator), and a zero
+// character follows the text. A null BSTR is a valid empty text for every reader; an empty
+// BSTR is a non-null text of length 0. The receiver of a BSTR frees it with SysFreeString.
+
+#include "platform/com/Hresult.h"
+
+using BSTR = OLECHAR*;
+
+// New texts; null when memory is out or the length is too large. SysAllocString(null) is null.
+// SysAllocStringLen copies len characters from text (zero-filled when text is null);
+// SysAllocStringByteLen copies len bytes and keeps an odd byte length as given.
+BSTR SysAllocString(const OLECHAR* text) noexcept;
+BSTR SysAllocStringLen(const OLECHAR* text, UINT len) noexcept;
+BSTR SysAllocStringByteLen(const char* bytes, UINT len) noexcept;
+
+// Replace *target by a new copy; FALSE (target unchanged) when memory is out.
+INT SysReAllocString(BSTR* target, const OLECHAR* text) noexcept;
+INT SysReAllocStringLen(BSTR* target, const OLECHAR* text, UINT len) noexcept;
+
+void SysFreeString(BSTR text) noexcept;
+
+// Length in characters and in bytes; 0 for null.
+UINT SysStringLen(BSTR text) noexcept;
+UINT SysStringByteLen(BSTR text) noexcept;
+
+// Comparison result codes of VarBstrCmp.
+inline constexpr HRESULT VARCMP_LT = 0;
+inline constexpr HRESULT VARCMP_EQ = 1;
+inline constexpr HRESULT VARCMP_GT = 2;
+inline constexpr HRESULT VARCMP_NULL = 3;
+
+inline constexpr ULONG NORM_IGNORECASE = 0x00000001;
+
+// Compares two texts character by character (null counts as empty): equal means the same
+// characters in the same case. With NORM_IGNORECASE, letters are compared case-insensitively.
+// The locale argument is accepted for every locale; the order is that of the UTF-16 units.
+HRESULT VarBstrCmp(BSTR left, BSTR right, LCID lcid, ULONG flags) noexcept;
+
+// A new text left + right (null counts as empty) in *result. E_INVALIDARG for a null result,
+// E_OUTOFMEMORY.
+HRESULT VarBstrCat(BSTR left, BSTR right, BSTR* result) noexcept;
+
+namespace com {
+// Simple upper-case mapping of one UTF-16 unit (Latin, Greek and Cyrillic letters), used for
+// every case-insensitive name comparison of the platform.
+char16_t FoldCase(char16_t c) noexcept;
+} // namespace com

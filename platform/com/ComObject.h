@@ -1,0 +1,120 @@
+#pragma once
+// The base of every component object: reference counting, QueryInterface over the interfaces
+// the class lists, and the count of live objects in the module that built it.
+//
+//   class CWidget : public ComObject<CWidget, IWidget, IPersistStream> { ... };
+//
+// QueryInterface answers each listed interface and the interfaces it derives from (each
+// interface names its parent as Base); IUnknown is the first listed interface, the object's
+// identity. An object is created with its count at 0 and freed by the Release that brings the
+// count back to 0; create it with MakeComObject or CreateComInstance.
+
+#include "platform/com/ComPtr.h"
+#include "platform/com/Module.h"
+#include "platform/com/Unknown.h"
+
+#include <atomic>
+#include <concepts>
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace com::detail {
+template <class I> constexpr bool Implements(REFIID riid) {
+    if (riid == I::kIid) {
+        return true;
+    }
+    if constexpr (requires { typename I::Base; }) {
+        return Implements<typename I::Base>(riid);
+    } else {
+        return false;
+    }
+}
+} // namespace com::detail
+
+template <class Derived, class... Interfaces> class ComObject : public Interfaces... {
+    static_assert(sizeof...(Interfaces) > 0, "a component object implements an interface");
+
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr) {
+            return E_POINTER;
+        }
+        *ppv = nullptr;
+        // The first listed interface that is riid or derives from it answers.
+        (void)((com::detail::Implements<Interfaces>(riid) &&
+                (*ppv = static_cast<Interfaces*>(this), true)) ||
+               ...);
+        if (*ppv == nullptr) {
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+
+    ULONG AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+    ULONG Release() override {
+        const ULONG left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+
+    // The object as IUnknown (the identity), without adding a reference.
+    IUnknown* GetUnknown() noexcept { return IdentityOf<Interfaces...>(); }
+
+    ComObject(const ComObject&) = delete;
+    ComObject& operator=(const ComObject&) = delete;
+
+protected:
+    ComObject() noexcept : m_module(&ThisModule()) { m_module->ObjectCreated(); }
+    virtual ~ComObject() { m_module->ObjectDestroyed(); }
+
+    // The module this object counts in; a class factory locks it for LockServer.
+    ComModule& Module() const noexcept { return *m_module; }
+
+private:
+    template <class First, class...> IUnknown* IdentityOf() noexcept {
+        return static_cast<First*>(this);
+    }
+
+    std::atomic<ULONG> m_refs{0};
+    ComModule* m_module; // the module of the shared object that built this object
+};
+
+// A new object of class T held by the returned pointer. Throws what T's constructor throws.
+template <class T, class... Args> ComPtr<T> MakeComObject(Args&&... args) {
+    return ComPtr<T>(new T(std::forward<Args>(args)...));
+}
+
+// The creator of the class factories: a new object of class T, asked for riid. Refuses
+// aggregation (CLASS_E_NOAGGREGATION). When T has HRESULT FinalConstruct(), it runs after the
+// constructor and its failure is returned. E_POINTER, E_OUTOFMEMORY, E_NOINTERFACE, E_FAIL for
+// a constructor that throws.
+template <class T> HRESULT CreateComInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (outer != nullptr) {
+        return CLASS_E_NOAGGREGATION;
+    }
+    try {
+        ComPtr<T> object(new T());
+        if constexpr (requires(T & t) {
+                          { t.FinalConstruct() } -> std::same_as<HRESULT>;
+                      }) {
+            const HRESULT hr = object->FinalConstruct();
+            if (FAILED(hr)) {
+                return hr;
+            }
+        }
+        return object->QueryInterface(riid, ppv);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}

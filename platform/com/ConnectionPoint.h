@@ -1,0 +1,146 @@
+#pragma once
+// Connection points: how an object reports events to the sinks that hosts connect to it.
+// IConnectionPointContainer finds the point of one outgoing interface; IConnectionPoint
+// connects (Advise) and disconnects (Unadvise) sinks by cookie.
+//
+// ConnectionPoint is a ready-made point to embed in a container object; ConnectionPoints
+// implements the container's side over a fixed set of them.
+
+#include "platform/com/ComPtr.h"
+#include "platform/com/Dispatch.h"
+
+#include <mutex>
+#include <vector>
+
+inline constexpr IID IID_IConnectionPointContainer =
+    MakeGuid("B196B284-BAB4-101A-B69C-00AA00341D07");
+inline constexpr IID IID_IEnumConnectionPoints = MakeGuid("B196B285-BAB4-101A-B69C-00AA00341D07");
+inline constexpr IID IID_IConnectionPoint = MakeGuid("B196B286-BAB4-101A-B69C-00AA00341D07");
+inline constexpr IID IID_IEnumConnections = MakeGuid("B196B287-BAB4-101A-B69C-00AA00341D07");
+
+class IConnectionPoint;
+class IConnectionPointContainer;
+
+struct CONNECTDATA {
+    IUnknown* pUnk;
+    DWORD dwCookie;
+};
+
+class IEnumConnections : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IEnumConnections;
+    using Base = IUnknown;
+
+    // Each connection's sink with an added reference, and its cookie.
+    virtual HRESULT Next(ULONG cConnections, CONNECTDATA* rgcd, ULONG* pcFetched) = 0;
+    virtual HRESULT Skip(ULONG cConnections) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumConnections** ppEnum) = 0;
+
+protected:
+    ~IEnumConnections() = default;
+};
+
+class IEnumConnectionPoints : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IEnumConnectionPoints;
+    using Base = IUnknown;
+
+    virtual HRESULT Next(ULONG cConnections, IConnectionPoint** ppCP, ULONG* pcFetched) = 0;
+    virtual HRESULT Skip(ULONG cConnections) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumConnectionPoints** ppEnum) = 0;
+
+protected:
+    ~IEnumConnectionPoints() = default;
+};
+
+class IConnectionPoint : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IConnectionPoint;
+    using Base = IUnknown;
+
+    virtual HRESULT GetConnectionInterface(IID* pIID) = 0;
+    virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** ppCPC) = 0;
+    virtual HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie) = 0;
+    virtual HRESULT Unadvise(DWORD dwCookie) = 0;
+    virtual HRESULT EnumConnections(IEnumConnections** ppEnum) = 0;
+
+protected:
+    ~IConnectionPoint() = default;
+};
+
+class IConnectionPointContainer : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IConnectionPointContainer;
+    using Base = IUnknown;
+
+    virtual HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) = 0;
+    virtual HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) = 0;
+
+protected:
+    ~IConnectionPointContainer() = default;
+};
+
+// A connection point that lives inside its container object: its references are the
+// container's (AddRef and Release go to the container), so the point lives as long as the
+// container and holding the point keeps the container alive. Advise asks the sink for the
+// point's interface (CONNECT_E_CANNOTCONNECT when it has none) and keeps that reference until
+// Unadvise or Disconnect; cookies start at 1 and are never reused. Any thread may call.
+class ConnectionPoint final : public IConnectionPoint {
+public:
+    // container: the object that embeds this point (borrowed; it owns the point).
+    ConnectionPoint(IConnectionPointContainer* container, const IID& iid) noexcept;
+    ConnectionPoint(const ConnectionPoint&) = delete;
+    ConnectionPoint& operator=(const ConnectionPoint&) = delete;
+    // Releases the sinks still connected.
+    ~ConnectionPoint();
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT GetConnectionInterface(IID* pIID) override;
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer** ppCPC) override;
+    HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie) override;
+    HRESULT Unadvise(DWORD dwCookie) override;
+    HRESULT EnumConnections(IEnumConnections** ppEnum) override;
+
+    const IID& Iid() const noexcept { return m_iid; }
+
+    // The connected sinks (as the point's interface) with references held, in Advise order.
+    // Events go to this snapshot, so sinks may connect and disconnect while an event runs.
+    std::vector<ComPtr<IUnknown>> Sinks() const;
+
+    // Calls Invoke(dispid, DISPATCH_METHOD, params) on every sink of the snapshot that answers
+    // IDispatch; a failing sink is skipped. Returns how many sinks succeeded.
+    int FireDispatch(DISPID dispid, DISPPARAMS* params) const noexcept;
+
+    // Releases every sink (the container calls this when it shuts down).
+    void Disconnect() noexcept;
+
+private:
+    struct Connection {
+        DWORD cookie;
+        ComPtr<IUnknown> sink;
+    };
+
+    IConnectionPointContainer* m_container; // the owner, borrowed
+    IID m_iid;
+    mutable std::mutex m_mutex;
+    std::vector<Connection> m_connections; // guarded by m_mutex
+    DWORD m_nextCookie = 1;                // guarded by m_mutex
+};
+
+// The container's side over its points (borrowed; they live in the container): FindConnection
+// Point by interface (CONNECT_E_NOCONNECTION when none) and EnumConnectionPoints.
+class ConnectionPoints {
+public:
+    explicit ConnectionPoints(std::vector<ConnectionPoint*> points) : m_points(std::move(points)) {}
+
+    HRESULT Find(REFIID riid, IConnectionPoint** ppCP) const noexcept;
+    HRESULT Enum(IEnumConnectionPoints** ppEnum) const noexcept;
+
+private:
+    std::vector<ConnectionPoint*> m_points;
+};

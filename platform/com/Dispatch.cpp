@@ -1,0 +1,78 @@
+#include "platform/com/Dispatch.h"
+
+namespace {
+
+bool EqualNoCase(const char16_t* a, const char16_t* b) {
+    for (; *a != 0 && *b != 0; ++a, ++b) {
+        if (com::FoldCase(*a) != com::FoldCase(*b)) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+HRESULT DispatchGetIDsOfNames(std::span<const DispatchName> table, LPOLESTR* rgszNames, UINT cNames,
+                              DISPID* rgDispId) noexcept {
+    if (rgszNames == nullptr || rgDispId == nullptr || cNames == 0) {
+        return E_INVALIDARG;
+    }
+    HRESULT hr = S_OK;
+    rgDispId[0] = DISPID_UNKNOWN;
+    if (rgszNames[0] != nullptr) {
+        for (const DispatchName& entry : table) {
+            if (EqualNoCase(entry.name, rgszNames[0])) {
+                rgDispId[0] = entry.id;
+                break;
+            }
+        }
+    }
+    if (rgDispId[0] == DISPID_UNKNOWN) {
+        hr = DISP_E_UNKNOWNNAME;
+    }
+    for (UINT i = 1; i < cNames; ++i) {
+        rgDispId[i] = DISPID_UNKNOWN;
+        hr = DISP_E_UNKNOWNNAME;
+    }
+    return hr;
+}
+
+const char16_t* DispatchNameOf(std::span<const DispatchName> table, DISPID id) noexcept {
+    for (const DispatchName& entry : table) {
+        if (entry.id == id) {
+            return entry.name;
+        }
+    }
+    return nullptr;
+}
+
+HRESULT DispGetParam(DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* result,
+                     UINT* argErr) noexcept {
+    if (params == nullptr || result == nullptr) {
+        return E_INVALIDARG;
+    }
+    VariantInit(result);
+    if (params->cArgs > 0 && params->rgvarg == nullptr) {
+        return E_INVALIDARG;
+    }
+    UINT index = params->cArgs; // not found
+    for (UINT i = 0; i < params->cNamedArgs && params->rgdispidNamedArgs != nullptr; ++i) {
+        if (params->rgdispidNamedArgs[i] == static_cast<DISPID>(position)) {
+            index = i;
+            break;
+        }
+    }
+    if (index == params->cArgs) {
+        const UINT positional = params->cArgs - params->cNamedArgs;
+        if (position >= positional) {
+            return DISP_E_PARAMNOTFOUND;
+        }
+        index = params->cArgs - 1 - position;
+    }
+    const HRESULT hr = VariantChangeType(result, &params->rgvarg[index], 0, vt);
+    if (FAILED(hr) && argErr != nullptr) {
+        *argErr = index;
+    }
+    return hr;
+}
