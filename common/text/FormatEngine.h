@@ -38,10 +38,10 @@ enum FormatError : int {
 // Formats into buffer[0, size): at most size - 1 bytes and a terminating zero (nothing at
 // all when size is 0). Returns the length of the complete output, which may exceed size - 1
 // (the excess is counted, not stored), or a negative error code; after an error the buffer
-// holds the empty text. `format` must not be null. `arguments` is consumed.
+// holds the empty text. `format` must not be null. The caller's `arguments` are read
+// through a copy.
 int32_t FormatToBuffer(char* buffer, size_t size, const char* format, va_list arguments,
                        bool utf8Mode);
-int32_t FormatToBuffer(char* buffer, size_t size, const char* format, bool utf8Mode, ...);
 
 // Formats into a new array of initialSize bytes (at least 1). When the text does not fit:
 // without grow the cut text is returned; with grow formatting repeats once into an array of
@@ -51,5 +51,9 @@ std::unique_ptr<char[]> FormatAlloc(size_t initialSize, bool grow, const char* f
                                     va_list arguments, bool utf8Mode);
 
 // Parts of a negative FormatToBuffer result.
-constexpr int FormatErrorCode(int32_t result) { return result < 0 ? (-result) % 256 : 0; }
-constexpr int32_t FormatErrorPosition(int32_t result) { return result < 0 ? (-result) / 256 : 0; }
+constexpr int FormatErrorCode(int32_t result) {
+    return result < 0 ? (-result) % 256 : 0;
+}
+constexpr int32_t FormatErrorPosition(int32_t result) {
+    return result < 0 ? (-result) / 256 : 0;
+}
