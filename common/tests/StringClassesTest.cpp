@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -230,6 +231,8 @@ TEST(StringClasses, SubstringsStopAtTheEnds) {
     }
     EXPECT_EQ(Wide(wide.Right(2)), u"bc");
     EXPECT_TRUE(wide.Right(5).IsEmpty());
+    EXPECT_TRUE(wide.Right(INT32_MIN).IsEmpty());
+    EXPECT_TRUE(utf8.Right(INT32_MIN).IsEmpty());
     EXPECT_EQ(Wide(wide.Left(5)), u"abc");
     EXPECT_STREQ(AnsiString("abc").Right(2).CStr(), "bc");
     EXPECT_TRUE(AnsiString("abc").Right(4).IsEmpty());

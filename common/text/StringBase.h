@@ -5,6 +5,22 @@
 
 #include "common/text/SharedBuffer.h"
 
+namespace text_detail {
+// a - b with 32-bit wrap-around, as the unsigned comparison of Mid reads it.
+constexpr int32_t WrappedDifference(int32_t a, int32_t b) noexcept {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+// Length up to the first zero unit; 0 for null.
+size_t UnitLength(const char* text) noexcept;
+size_t UnitLength(const char16_t* text) noexcept;
+// Position of the first occurrence of pattern[0, patternLength) in text[0, textLength), or
+// null.
+const char* FindUnits(const char* text, size_t textLength, const char* pattern,
+                      size_t patternLength) noexcept;
+const char16_t* FindUnits(const char16_t* text, size_t textLength, const char16_t* pattern,
+                          size_t patternLength) noexcept;
+} // namespace text_detail
+
 // The part of WideString, Utf8String and AnsiString that works on code units alike: the
 // reference-counted copy-on-write representation (one pointer to a SharedBuffer), the
 // assignment, appending, comparison, case, trimming, search and field operations on units.
@@ -68,7 +84,9 @@ protected:
     Derived Mid(int32_t start, int32_t count) const;
     Derived Left(int32_t n) const { return Mid(0, n); }
     // Mid(Length - n, n): n past the length gives an empty result.
-    Derived Right(int32_t n) const { return Mid(UnitCount() - n, n); }
+    Derived Right(int32_t n) const {
+        return Mid(text_detail::WrappedDifference(UnitCount(), n), n);
+    }
 
     // Search in code units; a failed search sets position to -1. A start past the end fails.
     bool Find(Unit unit, int32_t start, int32_t& position) const noexcept;
@@ -128,15 +146,3 @@ protected:
 
     SharedBuffer* m_buffer = nullptr;
 };
-
-namespace text_detail {
-// Length up to the first zero unit; 0 for null.
-size_t UnitLength(const char* text) noexcept;
-size_t UnitLength(const char16_t* text) noexcept;
-// Position of the first occurrence of pattern[0, patternLength) in text[0, textLength), or
-// null.
-const char* FindUnits(const char* text, size_t textLength, const char* pattern,
-                      size_t patternLength) noexcept;
-const char16_t* FindUnits(const char16_t* text, size_t textLength, const char16_t* pattern,
-                          size_t patternLength) noexcept;
-} // namespace text_detail

@@ -98,7 +98,9 @@ public:
     // of -1 (or one running past the end) takes the rest.
     Utf8String Mid(int32_t start, int32_t count) const;
     Utf8String Left(int32_t n) const { return Mid(0, n); }
-    Utf8String Right(int32_t n) const { return Mid(Length() - n, n); }
+    Utf8String Right(int32_t n) const {
+        return Mid(text_detail::WrappedDifference(Length(), n), n);
+    }
 
     // Searches the UTF-8 pattern from character start (or byte start in byte mode) and writes
     // the character (or byte) position of the hit, -1 when not found. A null or empty pattern,
