@@ -53,6 +53,9 @@ struct ParsedSpec {
     int precisionArg = -1;
     int baseArg = -1;
     int sizeArg = -1;
+    // The parameters this specification names itself; those it takes over from a sticky
+    // one belong to that one.
+    std::array<int, 4> ownParams{-1, -1, -1, -1};
     size_t end = 0;
 };
 
@@ -385,6 +388,7 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
         conversion == 'G' || conversion == 'A') {
         flags |= fmtUpperCase;
     }
+    out.ownParams = {out.widthArg, out.precisionArg, out.baseArg, out.sizeArg};
     ApplySticky(out);
     if ((conversion == 'b' || conversion == 'B') && (flags & fmtLeftAdjust) == 0) {
         flags |= fmtZeroFill;
@@ -502,7 +506,7 @@ int32_t ParseAll(const char* format, ArgTable& table) {
         if (const int32_t e = parser.Parse(pos, s); e != 0) {
             return e;
         }
-        for (const int param : {s.widthArg, s.precisionArg, s.baseArg, s.sizeArg}) {
+        for (const int param : s.ownParams) {
             if (param >= 0) {
                 table.Use(param, ArgKind::parameter);
             }
@@ -512,7 +516,7 @@ int32_t ParseAll(const char* format, ArgTable& table) {
             const ArgKind k = ValueKind(s, wide);
             if (k == ArgKind::intBySize) {
                 // The size must be known when the value is read, in index order.
-                if (s.sizeArg >= s.argIndex) {
+                if (s.sizeArg > s.argIndex) {
                     return MakeError(pos, formatInvalidSpecification);
                 }
                 table.sizeArg[static_cast<size_t>(s.argIndex)] = static_cast<int8_t>(s.sizeArg);
