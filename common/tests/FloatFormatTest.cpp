@@ -88,6 +88,8 @@ TEST(FloatFormat, ExtremeValuesProduceText) {
     EXPECT_EQ(Fmt("%e", 5e-324), "4.940656e-324");
     EXPECT_EQ(Fmt("%g", DBL_MIN), "2.22507e-308");
     EXPECT_EQ(Fmt("%e", DBL_MAX), "1.797693e+308");
+    EXPECT_EQ(Fmt("%.3a", 5e-324), "0x4.000p-1076"); // 2^-1074 in base 16
+    EXPECT_EQ(Fmt("%..2.2e", 5e-324), "1.00e-10000110010");
     const std::string big = Fmt("%f", 1e300);
     EXPECT_EQ(big.size(), 301u + 7u);
     EXPECT_EQ(big.substr(0, 15), "100000000000000");

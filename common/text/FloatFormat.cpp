@@ -29,10 +29,10 @@ double Power(int base, int64_t n) {
     return std::pow(static_cast<double>(base), static_cast<double>(n));
 }
 
-// x divided by base^e; in two steps for exponents whose power alone would overflow or
-// underflow (the smallest denormals have exponents below -300).
+// x divided by base^e; in two steps when the power alone would overflow or underflow (the
+// smallest denormals lie near 1e-324, beyond the smallest normal power).
 double ScaleDown(double x, int base, int e) {
-    if (e > 300 || e < -300) {
+    if (std::fabs(e * std::log10(static_cast<double>(base))) > 300) {
         const int half = e / 2;
         return x / Power(base, half) / Power(base, e - half);
     }

@@ -12,7 +12,8 @@ namespace text {
 
 class FormatArguments {
 public:
-    virtual int32_t ReadInt32() = 0;              // integers, characters and parameters: an int
+    virtual int32_t ReadInt32() = 0;              // integers and characters: an int
+    virtual int32_t ReadParameter() = 0;          // width, precision, base and size: an int
     virtual int64_t ReadInt64() = 0;              // "ll", "q", "j", "I64", a size argument above 4
     virtual size_t ReadSize() = 0;                // "z"
     virtual ptrdiff_t ReadPtrdiff() = 0;          // "t"

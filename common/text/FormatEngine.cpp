@@ -543,8 +543,10 @@ void ReadArguments(const ArgTable& table, FormatArguments& source,
         ArgValue& v = values[static_cast<size_t>(i)];
         switch (table.kind[static_cast<size_t>(i)]) {
         case ArgKind::int32:
-        case ArgKind::parameter:
             v.integer = source.ReadInt32();
+            break;
+        case ArgKind::parameter:
+            v.integer = source.ReadParameter();
             break;
         case ArgKind::int64:
             v.integer = source.ReadInt64();
@@ -840,6 +842,7 @@ public:
     VaListArguments& operator=(const VaListArguments&) = delete;
 
     int32_t ReadInt32() override { return va_arg(m_arguments, int); }
+    int32_t ReadParameter() override { return va_arg(m_arguments, int); }
     int64_t ReadInt64() override { return va_arg(m_arguments, long long); }
     size_t ReadSize() override { return va_arg(m_arguments, size_t); }
     ptrdiff_t ReadPtrdiff() override { return va_arg(m_arguments, ptrdiff_t); }
