@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "common/text/FloatFormat.h"
 #include "common/text/FormatArguments.h"
@@ -123,8 +125,9 @@ private:
 
     const char* m_format;
     int m_nextIndex = 0;
+    // Sticky specifications are rare: their table is made on first use.
+    std::unique_ptr<std::array<ParsedSpec, kStickyKinds>> m_sticky;
     std::array<bool, kStickyKinds> m_hasSticky{};
-    std::array<ParsedSpec, kStickyKinds> m_sticky{};
 };
 
 int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
@@ -149,7 +152,7 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
         }
     }
     FormatSpec& fs = out.spec;
-    uint32_t& flags = fs.flags;
+    uint32_t flags = 0; // kept in a local while parsing, stored once at the end
     int shorts = 0;
     int longs = 0;
     for (bool qualifiers = true; qualifiers;) {
@@ -388,10 +391,11 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
         conversion == 'G' || conversion == 'A') {
         flags |= fmtUpperCase;
     }
+    fs.flags = flags;
     out.ownParams = {out.widthArg, out.precisionArg, out.baseArg, out.sizeArg};
     ApplySticky(out);
-    if ((conversion == 'b' || conversion == 'B') && (flags & fmtLeftAdjust) == 0) {
-        flags |= fmtZeroFill;
+    if ((conversion == 'b' || conversion == 'B') && (fs.flags & fmtLeftAdjust) == 0) {
+        fs.flags |= fmtZeroFill;
     }
     // Error texts and user-defined conversions take no argument.
     if (out.kind != SpecKind::errorText && out.kind != SpecKind::user) {
@@ -412,14 +416,17 @@ void SpecParser::ApplySticky(ParsedSpec& s) {
     }
     uint32_t& flags = s.spec.flags;
     if ((flags & fmtSticky) != 0) {
-        m_sticky[kind] = s;
+        if (!m_sticky) {
+            m_sticky = std::make_unique<std::array<ParsedSpec, kStickyKinds>>();
+        }
+        (*m_sticky)[kind] = s;
         m_hasSticky[kind] = true;
         return;
     }
     if (!m_hasSticky[kind]) {
         return;
     }
-    const ParsedSpec& sticky = m_sticky[kind];
+    const ParsedSpec& sticky = (*m_sticky)[kind];
     const uint32_t stickyFlags = sticky.spec.flags;
     if ((flags & kFieldFlags) == 0) {
         flags |= stickyFlags & kFieldFlags;
@@ -474,11 +481,13 @@ ArgKind ValueKind(const ParsedSpec& s, bool& wide) {
     }
 }
 
+// Left uninitialised until its argument is read: only indexes up to the highest one used
+// are ever looked at.
 struct ArgValue {
-    int64_t integer = 0;
-    double real = 0;
-    const void* pointer = nullptr;
-    bool read64 = false;
+    int64_t integer;
+    double real;
+    const void* pointer;
+    bool read64;
 };
 
 struct ArgTable {
@@ -541,6 +550,7 @@ void ReadArguments(const ArgTable& table, FormatArguments& source,
                    std::array<ArgValue, kMaxArguments>& values) {
     for (int i = 0; i <= table.highest; ++i) {
         ArgValue& v = values[static_cast<size_t>(i)];
+        v = ArgValue{0, 0.0, nullptr, false};
         switch (table.kind[static_cast<size_t>(i)]) {
         case ArgKind::int32:
             v.integer = source.ReadInt32();
@@ -628,11 +638,31 @@ void WriteInteger(FormatSink& sink, const ArgValue& value, const FormatSpec& fs)
     char digits[64];
     int count = 0;
     if (magnitude != 0 || !hasPrecision || fs.precision != 0) {
-        uint64_t m = magnitude;
-        do {
-            digits[count++] = set[m % static_cast<uint64_t>(base)];
-            m /= static_cast<uint64_t>(base);
-        } while (m != 0);
+        // Constant divisors for the common bases let the compiler avoid a division.
+        auto produce = [&](auto divisor) {
+            uint64_t m = magnitude;
+            do {
+                digits[count++] = set[m % divisor];
+                m /= divisor;
+            } while (m != 0);
+        };
+        switch (base) {
+        case 10:
+            produce(std::integral_constant<uint64_t, 10>{});
+            break;
+        case 16:
+            produce(std::integral_constant<uint64_t, 16>{});
+            break;
+        case 8:
+            produce(std::integral_constant<uint64_t, 8>{});
+            break;
+        case 2:
+            produce(std::integral_constant<uint64_t, 2>{});
+            break;
+        default:
+            produce(static_cast<uint64_t>(base));
+            break;
+        }
     } else if (alternative && base == 8) {
         digits[count++] = '0';
     }
@@ -872,7 +902,7 @@ int32_t FormatWithArguments(char* buffer, size_t size, const char* format,
     if (const int32_t e = ParseAll(format, table); e != 0) {
         return fail(e);
     }
-    std::array<ArgValue, kMaxArguments> values{};
+    std::array<ArgValue, kMaxArguments> values; // filled by ReadArguments
     ReadArguments(table, arguments, values);
 
     FormatSink sink(buffer, size > 0 ? size - 1 : 0);
@@ -894,7 +924,7 @@ int32_t FormatWithArguments(char* buffer, size_t size, const char* format,
             continue;
         }
         const FormatSpec fs = Resolve(s, values);
-        const ArgValue none;
+        const ArgValue none{0, 0.0, nullptr, false};
         const ArgValue& value = s.argIndex >= 0 ? values[static_cast<size_t>(s.argIndex)] : none;
         switch (s.kind) {
         case SpecKind::integer:
