@@ -1,0 +1,19 @@
+#pragma once
+
+// Floating-point output of the formatting engine ("f", "F", "e", "E", "g", "G", "a", "A").
+//
+// Digits come from the engine's own double arithmetic (scale, add half a unit of the last
+// digit, take floors), not from a correctly rounded conversion; the texts the system stores
+// (ini files, number strings) are made this way. Numbers always use "." and no grouping.
+// Not a number and the infinities go through the string field ("nan", "inf", "-inf", upper
+// case for the upper-case conversions). Reentrant; no state.
+
+namespace text {
+
+class FormatSink;
+struct FormatSpec;
+
+// Writes `value` by `spec` (conversion, flags, width, precision -1 when none, base -1 for 10).
+void FormatFloat(FormatSink& sink, double value, const FormatSpec& spec);
+
+} // namespace text
