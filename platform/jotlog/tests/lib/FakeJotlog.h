@@ -1,0 +1,46 @@
+#pragma once
+// What the recording stand-in of the logging library saw, reached through its exported
+// function FakeLogRecordOf. Tests read the fields after the calls they made on one thread;
+// the counters may be read at any time.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct FakeLogRecord {
+    std::atomic<int> gate{0}; // what the gate entry answers
+    std::atomic<int> gateCalls{0};
+    std::atomic<int> writes{0};
+    uint8_t writeResult = 5; // a value no client invents, to show it is passed through
+    // The last write.
+    std::string channel;
+    int32_t level = -1;
+    std::string format;
+    bool hadArguments = false;
+    std::string firstArgument; // the first variable argument read as a C string
+    int32_t flag = -1;
+    // The last configure call.
+    int32_t kind = -1;
+    int32_t option = -1;
+    std::string descriptor;
+    int32_t reserved = -1;
+    // The last configuration file.
+    std::string configurationFile;
+
+    void Reset() {
+        gate = 0;
+        gateCalls = 0;
+        writes = 0;
+        channel.clear();
+        level = -1;
+        format.clear();
+        hadArguments = false;
+        firstArgument.clear();
+        flag = -1;
+        kind = option = reserved = -1;
+        descriptor.clear();
+        configurationFile.clear();
+    }
+};
+
+using FakeLogRecordOfFunction = FakeLogRecord* (*)();
