@@ -163,7 +163,13 @@ private:
 };
 
 // The message text: the format as it stands without arguments, else printf-formatted from a
-// copy of the caller's list (which the caller still owns and ends).
+// copy of the caller's list (which the caller still owns and ends). Formatting a format text
+// that the client hands over at run time is this library's job, so clang's check for literal
+// formats does not apply here (GCC leaves va_list calls unchecked).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-nonliteral"
+#endif
 std::string FormatText(const char* format, va_list* arguments) {
     if (arguments == nullptr) {
         return format;
@@ -185,6 +191,9 @@ std::string FormatText(const char* format, va_list* arguments) {
     va_end(copy);
     return text;
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 uint8_t Gate() noexcept {
     try {
