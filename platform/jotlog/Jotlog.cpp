@@ -1,8 +1,7 @@
 // The logging library: five functions bound by ordinal (JotlogInterface.h) over spdlog. The
-// settings come from a configuration file (JotlogConfig.h), named by the set-configuration
-// entry or, at the first call, by the environment variable JOTLOG_CONFIG; the configure entry
-// adds a file or console output to them. Until something gives an output the gate stays
-// closed. Every entry may be called from any thread and never throws.
+// settings come from the configuration file (JotlogConfig.h) that the set-configuration entry
+// names; the configure entry adds a file or console output to them. Until one of them gives
+// an output the gate stays closed. Every entry may be called from any thread and never throws.
 
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/fs/NativePath.h"
@@ -16,7 +15,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -144,11 +142,7 @@ public:
     }
 
 private:
-    Library() {
-        if (const char* path = std::getenv("JOTLOG_CONFIG")) {
-            LoadFile(path);
-        }
-    }
+    Library() = default;
 
     // Requires m_mutex.
     void Install(std::shared_ptr<const Outputs> outputs) {

@@ -229,4 +229,25 @@ TEST_F(JotlogLibrary, ConfiguresAFileOutputFromADescriptor) {
     EXPECT_EQ(m_configure(jotlog::kOutputFile, 0, nullptr, 0), 0);
 }
 
+TEST_F(JotlogLibrary, WritesToStandardErrorAsConfigured) {
+    const struct {
+        const char* configuration;
+        bool byDescriptor;
+    } cases[] = {{"console = 1\n", false}, {"level = 50\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        ASSERT_EQ(Configure(c.configuration), 1);
+        if (c.byDescriptor) {
+            EXPECT_EQ(m_gate(), 0);
+            const Utf8String descriptor = Utf8String::FromUtf8("");
+            ASSERT_EQ(m_configure(jotlog::kOutputConsole, 0, &descriptor, 0), 1);
+        }
+        EXPECT_EQ(m_gate(), 1);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Write("Router", 30, "to the console %d", 42), 1);
+        const std::string output = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(EndsWith(output, " Router 30 to the console 42\n")) << output;
+    }
+}
+
 } // namespace
