@@ -1,5 +1,7 @@
 #include "coordtrans/Gridmar.h"
 
+#include "platform/dynlib/DynamicLibrary.h"
+
 #include "coordtrans/ConversionTable.h"
 #include "coordtrans/GridmarProjections.h"
 
@@ -11,10 +13,6 @@ constexpr int16_t kInvalidCoordinateType = -10;
 
 // The process-wide coordinate type; 2 until a caller changes it.
 std::atomic<int32_t> g_coordinateType{2};
-
-template <typename Fn> void (*AsEntry(Fn fn))() {
-    return reinterpret_cast<void (*)()>(fn);
-}
 
 } // namespace
 
@@ -56,14 +54,10 @@ double MercatorLuftlinie(double x1, double y1, double x2, double y2) noexcept {
     return gridmar::MercatorGroundDistance(x1, y1, x2, y2);
 }
 
-const GridmarOrdinal gridmarOrdinalTable[7] = {
-    {1, "SetCoorType", AsEntry(&SetCoorType)},
-    {2, "KoorTrans", AsEntry(&KoorTrans)},
-    {3, "ExtKoorTrans", AsEntry(&ExtKoorTrans)},
-    {4, "DezInMinSec", AsEntry(&DezInMinSec)},
-    {5, "MinSecInDez", AsEntry(&MinSecInDez)},
-    {6, "MercatorLuftlinie", AsEntry(&MercatorLuftlinie)},
-    {0, nullptr, nullptr},
-};
-
 } // extern "C"
+
+// Callers that bind by number (the tour sequencing library takes 3 and 6) find the exports
+// under these ordinals.
+PLATFORM_ORDINAL_EXPORTS(PLATFORM_ORDINAL(1, SetCoorType), PLATFORM_ORDINAL(2, KoorTrans),
+                         PLATFORM_ORDINAL(3, ExtKoorTrans), PLATFORM_ORDINAL(4, DezInMinSec),
+                         PLATFORM_ORDINAL(5, MinSecInDez), PLATFORM_ORDINAL(6, MercatorLuftlinie));

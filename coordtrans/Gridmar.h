@@ -1,7 +1,7 @@
 #pragma once
 
 // The coordinate transformation library libgridmar.so: plain C functions, exported by name
-// and listed by ordinal in gridmarOrdinalTable.
+// and by ordinal (1 to 6 in the order below) through the platform's ordinal table.
 //
 // Units of the numbered conversions under coordinate type 2 (the default): geographic values
 // are degrees × 10000, decimal or packed (degrees × 10000 + minutes × 100 + seconds);
@@ -37,15 +37,6 @@ GRIDMAR_EXPORT double MinSecInDez(double value) noexcept;
 // Ground distance in metres between two spherical Mercator points (sphere radius 6371000 m),
 // reduced by the cosine of the latitude of the mean northing.
 GRIDMAR_EXPORT double MercatorLuftlinie(double x1, double y1, double x2, double y2) noexcept;
-
-// The exports by ordinal, for callers that bind by number: ordinals 1 to 6 in the order
-// above, ended by an entry with ordinal 0.
-struct GridmarOrdinal {
-    uint16_t ordinal;
-    const char* name;
-    void (*function)();
-};
-GRIDMAR_EXPORT extern const GridmarOrdinal gridmarOrdinalTable[7];
 
 } // extern "C"
 

@@ -1,41 +1,26 @@
 #include "coordtrans/Gridmar.h"
 
+#include "platform/dynlib/DynamicLibrary.h"
+
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
-
-#include <string>
 
 namespace {
 
-// Holds a library opened the way the kernel opens it: by file name from a folder.
-class LoadedLibrary {
-public:
-    explicit LoadedLibrary(const std::string& path)
-        : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~LoadedLibrary() {
-        if (m_handle != nullptr) {
-            dlclose(m_handle);
-        }
-    }
-    LoadedLibrary(const LoadedLibrary&) = delete;
-    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+using platform::dynlib::Library;
 
-    bool IsOpen() const { return m_handle != nullptr; }
-    void* Symbol(const char* name) const { return dlsym(m_handle, name); }
-
-private:
-    void* m_handle;
-};
+// The library opened the way the kernel opens it: "gridmar.dll" from the kernel's folder.
+Library LoadGridmar() {
+    return Library(platform::dynlib::LoadLibraryFrom(u"gridmar.dll", GRIDMAR_LIBRARY_DIR));
+}
 
 } // namespace
 
-TEST(GridmarLoad, ByFileNameFromFolderThenFunctionsByName) {
-    const LoadedLibrary lib(std::string(GRIDMAR_LIBRARY_DIR) + "/libgridmar.so");
-    ASSERT_TRUE(lib.IsOpen()) << dlerror();
-    const auto ext = reinterpret_cast<ExtKoorTransFn>(lib.Symbol("ExtKoorTrans"));
-    const auto distance = reinterpret_cast<MercatorLuftlinieFn>(lib.Symbol("MercatorLuftlinie"));
-    const auto setType = reinterpret_cast<SetCoorTypeFn>(lib.Symbol("SetCoorType"));
+TEST(GridmarLoad, ByModuleNameFromFolderThenFunctionsByName) {
+    const Library lib = LoadGridmar();
+    ASSERT_TRUE(lib.Loaded());
+    const auto ext = lib.Proc<ExtKoorTransFn>("ExtKoorTrans");
+    const auto distance = lib.Proc<MercatorLuftlinieFn>("MercatorLuftlinie");
+    const auto setType = lib.Proc<SetCoorTypeFn>("SetCoorType");
     ASSERT_NE(ext, nullptr);
     ASSERT_NE(distance, nullptr);
     ASSERT_NE(setType, nullptr);
@@ -56,24 +41,20 @@ TEST(GridmarLoad, ByFileNameFromFolderThenFunctionsByName) {
     EXPECT_NEAR(x, 3463786.2049, 1e-4);
 }
 
-TEST(GridmarLoad, OrdinalTableNamesTheExports) {
-    const LoadedLibrary lib(std::string(GRIDMAR_LIBRARY_DIR) + "/libgridmar.so");
-    ASSERT_TRUE(lib.IsOpen()) << dlerror();
-    const auto* table = static_cast<const GridmarOrdinal*>(lib.Symbol("gridmarOrdinalTable"));
-    ASSERT_NE(table, nullptr);
+TEST(GridmarLoad, OrdinalsBindTheSameFunctionsAsTheNames) {
+    const Library lib = LoadGridmar();
+    ASSERT_TRUE(lib.Loaded());
     const char* names[] = {"SetCoorType", "KoorTrans",   "ExtKoorTrans",
                            "DezInMinSec", "MinSecInDez", "MercatorLuftlinie"};
-    for (int i = 0; i < 6; ++i) {
-        SCOPED_TRACE(names[i]);
-        EXPECT_EQ(table[i].ordinal, i + 1);
-        EXPECT_STREQ(table[i].name, names[i]);
-        EXPECT_EQ(reinterpret_cast<void*>(table[i].function), lib.Symbol(names[i]));
+    for (WORD ordinal = 1; ordinal <= 6; ++ordinal) {
+        SCOPED_TRACE(names[ordinal - 1]);
+        EXPECT_NE(lib.Proc<FARPROC>(ordinal), nullptr);
+        EXPECT_EQ(lib.Proc<FARPROC>(ordinal), lib.Proc<FARPROC>(names[ordinal - 1]));
     }
-    EXPECT_EQ(table[6].ordinal, 0);
-    EXPECT_EQ(table[6].function, nullptr);
+    EXPECT_EQ(lib.Proc<FARPROC>(WORD{7}), nullptr);
 
-    // Ordinal 3 binds the same function as the name.
-    const auto ext = reinterpret_cast<ExtKoorTransFn>(table[2].function);
+    // The tour sequencing library's binding: ordinal 3 converts, ordinal 6 measures.
+    const auto ext = lib.Proc<ExtKoorTransFn>(WORD{3});
     double x = 0.0;
     double y = 0.0;
     int16_t zone = 32767;
