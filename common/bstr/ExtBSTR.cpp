@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -57,18 +58,12 @@ OLECHAR UpperAscii(OLECHAR c) noexcept {
     return (c >= u'a' && c <= u'z') ? static_cast<OLECHAR>(c - (u'a' - u'A')) : c;
 }
 
-// A narrow text from the base library's engine, whose numbers ignore the process locale.
-std::string FormatNarrow(const char* format, ...) {
+// The C run time's "%d", "%u" and "%.10g" texts, with "." whatever the process locale is.
+template <typename... Options> ExtBSTR NumberText(Options... options) {
     std::array<char, 64> buffer{};
-    va_list arguments;
-    va_start(arguments, format);
-    const int32_t length = FormatToBuffer(buffer.data(), buffer.size(), format, arguments, true);
-    va_end(arguments);
-    return length < 0 ? std::string() : std::string(buffer.data());
-}
-
-ExtBSTR FromNarrowNumber(const std::string& text) {
-    const std::u16string wide = platform::fs::Utf8ToUtf16(text);
+    const std::to_chars_result result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), options...);
+    const std::u16string wide(buffer.data(), result.ptr);
     return ExtBSTR(wide.c_str());
 }
 
@@ -234,11 +229,11 @@ ExtBSTR::ExtBSTR(const GUID& guid) {
     m_text = AllocOrThrow(buffer.data(), static_cast<uint32_t>(UnitLength(buffer.data())));
 }
 
-ExtBSTR::ExtBSTR(int32_t value) : ExtBSTR(FromNarrowNumber(FormatNarrow("%d", value))) {}
+ExtBSTR::ExtBSTR(int32_t value) : ExtBSTR(NumberText(value)) {}
 
-ExtBSTR::ExtBSTR(uint32_t value) : ExtBSTR(FromNarrowNumber(FormatNarrow("%u", value))) {}
+ExtBSTR::ExtBSTR(uint32_t value) : ExtBSTR(NumberText(value)) {}
 
-ExtBSTR::ExtBSTR(double value) : ExtBSTR(FromNarrowNumber(FormatNarrow("%.10g", value))) {}
+ExtBSTR::ExtBSTR(double value) : ExtBSTR(NumberText(value, std::chars_format::general, 10)) {}
 
 ExtBSTR::~ExtBSTR() {
     CoTaskMemFree(m_narrow);
