@@ -290,6 +290,14 @@ TEST(ExtBSTRConvert, ToGuidAddsBracesOrGivesNull) {
 }
 
 TEST(ExtBSTRConvert, NumbersIgnoreTheProcessLocale) {
+    // A locale with "," as its decimal separator, where the machine has one.
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.utf8");
+    struct Restore {
+        std::string locale;
+        ~Restore() { std::setlocale(LC_ALL, locale.c_str()); }
+    } restore{saved};
+
     EXPECT_EQ(Show(ExtBSTR(int32_t{-5})), "-5");
     EXPECT_EQ(Show(ExtBSTR(uint32_t{4294967295u})), "4294967295");
     EXPECT_EQ(Show(ExtBSTR(0.1)), "0.1");
