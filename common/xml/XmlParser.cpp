@@ -23,24 +23,9 @@ static_assert(std::is_same_v<XMLCh, char16_t>, "the parser's text must be UTF-16
 
 namespace {
 
-// Answers every request for an outside resource (external DTD subset, external entity,
-// schema) with an empty text, so a document cannot make the parser read a file or the
-// network.
-class EmptyResourceResolver : public xml::DOMLSResourceResolver {
-public:
-    xml::DOMLSInput* resolveResource(const XMLCh* /*resourceType*/, const XMLCh* /*namespaceUri*/,
-                                     const XMLCh* /*publicId*/, const XMLCh* systemId,
-                                     const XMLCh* /*baseUri*/) override {
-        static const XMLByte kNothing[1] = {0};
-        auto source = std::make_unique<xml::MemBufInputSource>(kNothing, 0, systemId, false);
-        // The parser owns the returned input, which owns the source.
-        return std::make_unique<xml::Wrapper4InputSource>(source.release(), true).release();
-    }
-};
-
-// Nested internal entities can expand to far more text than the document holds; the
-// parser stops with an error beyond this many expansions.
-constexpr XMLSize_t kEntityExpansionLimit = 50000;
+// Nested internal entities can expand to far more text than the document holds, and every
+// expansion costs the parser a fresh reader; it stops with an error beyond this many.
+constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
 // Turns "name" into a UTF-16 copy for the DOM calls.
 std::u16string ToUtf16(const Utf8String& text) {
@@ -80,7 +65,6 @@ struct XmlParser::Impl {
         }
         document = nullptr;
         handler.reset();
-        resolver.reset();
         security.reset();
     }
 
@@ -88,7 +72,6 @@ struct XmlParser::Impl {
     xml::DOMLSInput* input = nullptr;
     xml::DOMDocument* document = nullptr;
     std::unique_ptr<XmlErrorHandler> handler;
-    std::unique_ptr<EmptyResourceResolver> resolver;
     std::unique_ptr<xml::SecurityManager> security;
 };
 
@@ -104,11 +87,11 @@ bool XmlParser::Parse(const AnsiString& text) {
     if (text.IsEmpty()) {
         return false;
     }
-    m_impl->Release();
     if (!XmlLib::IsStarted()) {
         m_errors.assign(1, Utf8String("Error at line 0, column 0: the XML library is not started"));
         return false;
     }
+    m_impl->Release();
     m_text = text;
 
     Impl& impl = *m_impl;
@@ -118,7 +101,6 @@ bool XmlParser::Parse(const AnsiString& text) {
     impl.parser = static_cast<xml::DOMImplementationLS*>(implementation)
                       ->createLSParser(xml::DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
     impl.handler = std::make_unique<XmlErrorHandler>();
-    impl.resolver = std::make_unique<EmptyResourceResolver>();
     impl.security = std::make_unique<xml::SecurityManager>();
     impl.security->setEntityExpansionLimit(kEntityExpansionLimit);
 
@@ -130,12 +112,11 @@ bool XmlParser::Parse(const AnsiString& text) {
     config->setParameter(xml::XMLUni::fgDOMValidateIfSchema, true);
     config->setParameter(xml::XMLUni::fgDOMErrorHandler,
                          static_cast<xml::DOMErrorHandler*>(impl.handler.get()));
-    // Nothing outside the text is read.
+    // Nothing outside the text is read: schema hints are ignored, and an external DTD or
+    // entity that a document names is reported as a problem instead of being opened.
     config->setParameter(xml::XMLUni::fgXercesLoadExternalDTD, false);
     config->setParameter(xml::XMLUni::fgXercesLoadSchema, false);
     config->setParameter(xml::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-    config->setParameter(xml::XMLUni::fgDOMResourceResolver,
-                         static_cast<xml::DOMLSResourceResolver*>(impl.resolver.get()));
     config->setParameter(xml::XMLUni::fgXercesSecurityManager, impl.security.get());
 
     static const XMLCh kSystemId[] = {xml::chLatin_X, xml::chLatin_M, xml::chLatin_L, xml::chNull};

@@ -12,10 +12,11 @@ class XmlNode;
 // reports, warnings included, as one line "Error at line N, column M: <message>". The
 // encoding comes from the text's declaration (UTF-8 by default).
 //
-// Nothing outside the text is read: external DTDs, external entities and schemas that a
-// document names (schema location hints included) are taken as empty, and entity expansion
-// is limited. With validation on (SetValidate), namespaces are processed and the document is
-// validated against the grammars it carries itself.
+// Nothing outside the text is read: an external DTD or entity that a document names is
+// reported as a problem instead of being opened, schema location hints are ignored, and
+// entity expansion is limited (10000 expansions). A document with a document type
+// declaration is validated against the declarations it carries itself; with SetValidate,
+// namespaces are processed and schema validation is on as well.
 //
 // The XML platform must run (XmlLib::Initialize); otherwise Parse fails with a message.
 // Failures: Parse returns false for an empty text, for a text with any reported problem (a
