@@ -134,6 +134,8 @@ bool XmlParser::Parse(const AnsiString& text) {
         failure = ToUtf8(e.getMessage());
     } catch (const xml::DOMException& e) {
         failure = ToUtf8(e.getMessage());
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         // The parser stops at a fatal error by throwing its error code; the handler has the
         // message.
