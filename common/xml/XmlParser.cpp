@@ -1,8 +1,8 @@
 #include "common/xml/XmlParser.h"
 
 #include <cstdint>
-#include <cstring>
 #include <new>
+#include <string>
 #include <type_traits>
 
 #include <xercesc/dom/DOM.hpp>
@@ -27,7 +27,7 @@ namespace {
 // expansion costs the parser a fresh reader; it stops with an error beyond this many.
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
-// Turns "name" into a UTF-16 copy for the DOM calls.
+// A UTF-16 copy of the text for the DOM calls.
 std::u16string ToUtf16(const Utf8String& text) {
     std::unique_ptr<char16_t[]> wide = text.ToWide();
     return wide != nullptr ? std::u16string(wide.get()) : std::u16string();
