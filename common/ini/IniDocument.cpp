@@ -1,0 +1,299 @@
+#include "common/ini/IniDocument.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "common/ini/TextFileReader.h"
+#include "platform/fs/TextCodec.h"
+
+namespace {
+
+bool EqualsNoCase(const AnsiString& text, const char* word) {
+    return text.CompareNoCase(word) == 0;
+}
+
+// atol: optional sign, then decimal digits up to the first other character; 0 when there is
+// no digit. Values outside the 32-bit range are clamped.
+int32_t LeadingDecimal(const AnsiString& text) {
+    const char* p = text.CStr();
+    while (*p == ' ' || *p == '\t') {
+        ++p;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    int64_t value = 0;
+    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = std::min(value * 10 + (*p - '0'), kLimit);
+    }
+    if (negative) {
+        return static_cast<int32_t>(-value);
+    }
+    return static_cast<int32_t>(std::min<int64_t>(value, kLimit - 1));
+}
+
+bool AllValidUtf8(const std::vector<AnsiString>& lines) {
+    for (const AnsiString& line : lines) {
+        if (!platform::fs::IsValidUtf8(std::string_view(line.CStr()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+IniDocument::IniDocument() {
+    m_sections.emplace_back();
+}
+
+IniDocument::IniDocument(const WideString& path) : IniDocument() {
+    Load(path);
+}
+
+IniDocument::~IniDocument() = default;
+
+bool IniDocument::Load(const WideString& path) {
+    m_path = path;
+    TextFileReader reader;
+    if (!reader.Open(path)) {
+        return false;
+    }
+    std::vector<AnsiString> lines;
+    AnsiString line;
+    while (reader.ReadLine(line)) {
+        lines.push_back(line);
+    }
+    reader.Close();
+    ParseLines(lines, reader.GetMarkKind() == 0 || AllValidUtf8(lines));
+    return true;
+}
+
+void IniDocument::LoadText(const AnsiString& text) {
+    const char* p = text.CStr();
+    bool utf8Mark = false;
+    if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) {
+        utf8Mark = true;
+        p += 3;
+    }
+    std::vector<AnsiString> lines;
+    while (*p != 0) {
+        const size_t length = std::strcspn(p, "\r\n");
+        AnsiString line;
+        line.Assign(p, p + length);
+        lines.push_back(line);
+        p += length;
+        while (*p == '\r' || *p == '\n') {
+            ++p;
+        }
+    }
+    ParseLines(lines, utf8Mark || AllValidUtf8(lines));
+}
+
+void IniDocument::ParseLines(const std::vector<AnsiString>& lines, bool utf8) {
+    // A load creates whatever the text holds, whatever the caller's creation flags.
+    const int32_t savedFlags = m_flags;
+    m_flags |= kCreateSections | kCreateKeys;
+    AnsiString section;
+    AnsiString comment;
+    for (const AnsiString& raw : lines) {
+        ParseLine(utf8 ? AnsiString::FromUtf8(raw.CStr()) : raw, section, comment);
+    }
+    m_flags = savedFlags;
+}
+
+void IniDocument::ParseLine(AnsiString line, AnsiString& section, AnsiString& comment) {
+    line.Trim();
+    if (line.IsEmpty()) {
+        return;
+    }
+    const char first = *line.At(0);
+    if (first == '#' || first == ';') {
+        if (!comment.IsEmpty()) {
+            comment.Append("\r\n");
+        }
+        comment.Append(line);
+        return;
+    }
+    if (first == '[') {
+        int32_t close = -1;
+        AnsiString name =
+            line.ReverseFind(']', -1, close) ? line.Mid(1, close - 1) : line.Mid(1, -1);
+        name.Trim();
+        AddSection(name, comment);
+        section = name;
+        comment.Clear();
+        return;
+    }
+    int32_t equals = -1;
+    AnsiString key;
+    AnsiString value;
+    if (line.Find('=', 0, equals)) {
+        key = line.Left(equals);
+        value = line.Mid(equals + 1, -1);
+    } else {
+        key = line;
+    }
+    key.Trim();
+    value.Trim();
+    if (!key.IsEmpty() && !value.IsEmpty()) {
+        SetString(key, value, comment, section);
+        comment.Clear();
+    }
+}
+
+IniDocument::SectionRecord* IniDocument::FindSection(const AnsiString& name) {
+    for (SectionRecord& record : m_sections) {
+        if (record.m_name.CompareNoCase(name) == 0) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+const IniDocument::SectionRecord* IniDocument::FindSection(const AnsiString& name) const {
+    return const_cast<IniDocument*>(this)->FindSection(name);
+}
+
+IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key, const AnsiString& section) {
+    SectionRecord* record = FindSection(section);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    for (KeyRecord& entry : record->m_keys) {
+        if (entry.m_key.CompareNoCase(key) == 0) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key,
+                                                   const AnsiString& section) const {
+    return const_cast<IniDocument*>(this)->FindKey(key, section);
+}
+
+AnsiString IniDocument::GetString(const AnsiString& key, const AnsiString& section,
+                                  const AnsiString& defaultValue) const {
+    const KeyRecord* entry = FindKey(key, section);
+    if (entry == nullptr || entry->m_value.IsEmpty()) {
+        return defaultValue;
+    }
+    return entry->m_value;
+}
+
+bool IniDocument::GetDouble(double& value, const AnsiString& key, const AnsiString& section,
+                            double defaultValue) const {
+    const KeyRecord* entry = FindKey(key, section);
+    if (entry == nullptr || entry->m_value.IsEmpty()) {
+        value = defaultValue;
+        return false;
+    }
+    value = entry->m_value.ToDouble(0.0);
+    return true;
+}
+
+bool IniDocument::GetLong(int32_t& value, const AnsiString& key, const AnsiString& section,
+                          int32_t defaultValue) const {
+    const KeyRecord* entry = FindKey(key, section);
+    if (entry == nullptr || entry->m_value.IsEmpty()) {
+        value = defaultValue;
+        return false;
+    }
+    value = LeadingDecimal(entry->m_value);
+    return true;
+}
+
+int32_t IniDocument::GetLongValue(const AnsiString& key, const AnsiString& section,
+                                  int32_t defaultValue) const {
+    int32_t value = defaultValue;
+    GetLong(value, key, section, defaultValue);
+    return value;
+}
+
+bool IniDocument::GetBool(bool& value, const AnsiString& key, const AnsiString& section,
+                          bool defaultValue) const {
+    value = defaultValue;
+    const KeyRecord* entry = FindKey(key, section);
+    if (entry == nullptr || entry->m_value.IsEmpty()) {
+        return false;
+    }
+    const AnsiString& text = entry->m_value;
+    if (text == AnsiString("1") || EqualsNoCase(text, "true") || EqualsNoCase(text, "yes") ||
+        EqualsNoCase(text, "on")) {
+        value = true;
+    } else if (text == AnsiString("0") || EqualsNoCase(text, "false") || EqualsNoCase(text, "no") ||
+               EqualsNoCase(text, "off")) {
+        value = false;
+    }
+    return true;
+}
+
+bool IniDocument::AddSection(const AnsiString& name, const AnsiString& comment) {
+    AnsiString trimmed(name);
+    trimmed.Trim();
+    if (FindSection(trimmed) != nullptr) {
+        return false;
+    }
+    SectionRecord& record = m_sections.emplace_back();
+    record.m_name = trimmed;
+    record.m_comment = comment;
+    m_modified = true;
+    return true;
+}
+
+bool IniDocument::SetString(const AnsiString& key, const AnsiString& value,
+                            const AnsiString& comment, const AnsiString& section) {
+    AnsiString trimmedKey(key);
+    trimmedKey.Trim();
+    AnsiString trimmedValue(value);
+    trimmedValue.Trim();
+
+    SectionRecord* record = FindSection(section);
+    if (record == nullptr) {
+        if ((m_flags & kCreateSections) == 0) {
+            return false;
+        }
+        AnsiString name(section);
+        name.Trim();
+        AddSection(name, AnsiString());
+        record = FindSection(name);
+        if (record == nullptr) {
+            return false;
+        }
+    }
+    for (KeyRecord& entry : record->m_keys) {
+        if (entry.m_key.CompareNoCase(trimmedKey) == 0) {
+            entry.m_value = trimmedValue;
+            entry.m_comment = comment;
+            m_modified = true;
+            return true;
+        }
+    }
+    if (trimmedValue.IsEmpty() || (m_flags & kCreateKeys) == 0) {
+        return false;
+    }
+    record->m_keys.push_back(KeyRecord{trimmedKey, trimmedValue, comment});
+    m_modified = true;
+    return true;
+}
+
+bool IniDocument::SetDouble(const AnsiString& key, double value, const AnsiString& comment,
+                            const AnsiString& section) {
+    return SetString(key, AnsiString(value), comment, section);
+}
+
+bool IniDocument::SetLong(const AnsiString& key, int32_t value, const AnsiString& comment,
+                          const AnsiString& section) {
+    return SetString(key, AnsiString(value), comment, section);
+}
+
+bool IniDocument::SetBool(const AnsiString& key, bool value, const AnsiString& comment,
+                          const AnsiString& section) {
+    return SetString(key, AnsiString(value ? "true" : "false"), comment, section);
+}

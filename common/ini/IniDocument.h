@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "common/text/AnsiString.h"
+#include "common/text/WideString.h"
+
+// An ini-style file held in memory: an ordered list of sections, each with an ordered list of
+// keys, values and comments, with typed reads and writes. Section and key names compare
+// without regard to the case of ASCII letters; keys and values are trimmed; a later duplicate
+// key replaces the earlier value and comment; a comment (consecutive lines starting with "#"
+// or ";", joined by "\r\n") belongs to the section line or stored key line after it.
+//
+// File text is taken as UTF-8 when the file has a UTF-8 byte-order mark or is valid UTF-8 as
+// a whole, and as single-byte (code page 1252) text otherwise; texts are held as AnsiString.
+//
+// Failures: Load returns false when the file cannot be opened and leaves the document as it
+// was; getters report an absent or empty value through their result and the default;
+// setters return false for a refused write. Only the allocator throws (std::bad_alloc).
+// Pointers to records stay valid as long as the document: records are never removed.
+// Threads: none of its own; the owner confines a document to one thread or locks around it.
+class IniDocument {
+public:
+    struct KeyRecord {
+        AnsiString m_key;
+        AnsiString m_value;
+        AnsiString m_comment;
+    };
+    struct SectionRecord {
+        AnsiString m_name; // empty for the unnamed section at the start of a file
+        AnsiString m_comment;
+        std::deque<KeyRecord> m_keys;
+    };
+
+    // Flag bits: a write to a missing section creates it; a write of a missing key creates it.
+    static constexpr int32_t kCreateSections = 2;
+    static constexpr int32_t kCreateKeys = 4;
+
+    IniDocument();
+    explicit IniDocument(const WideString& path);
+    virtual ~IniDocument();
+    IniDocument(const IniDocument&) = delete;
+    IniDocument& operator=(const IniDocument&) = delete;
+
+    // Merges the file into the document: existing sections are continued and existing keys
+    // take the file's values. Remembers the path also when the file cannot be opened.
+    bool Load(const WideString& path);
+    // Merges an ini text held in memory the same way; lines end at a carriage return, a line
+    // feed or both.
+    void LoadText(const AnsiString& text);
+
+    // The first section or key of that name; null when there is none.
+    SectionRecord* FindSection(const AnsiString& name);
+    const SectionRecord* FindSection(const AnsiString& name) const;
+    KeyRecord* FindKey(const AnsiString& key, const AnsiString& section);
+    const KeyRecord* FindKey(const AnsiString& key, const AnsiString& section) const;
+
+    // The value when the key exists and its value is not empty; otherwise the default.
+    AnsiString GetString(const AnsiString& key, const AnsiString& section,
+                         const AnsiString& defaultValue) const;
+    AnsiString GetValue(const AnsiString& key, const AnsiString& section,
+                        const AnsiString& defaultValue) const {
+        return GetString(key, section, defaultValue);
+    }
+    // Absent or empty value: value = default, false. Otherwise true with the number of the
+    // text ("," or "." separator; 0 when it is none).
+    bool GetDouble(double& value, const AnsiString& key, const AnsiString& section,
+                   double defaultValue) const;
+    // Absent or empty value: value = default, false. Otherwise true with the decimal number
+    // at the start of the text (0 when there is none; clamped to the 32-bit range).
+    bool GetLong(int32_t& value, const AnsiString& key, const AnsiString& section,
+                 int32_t defaultValue) const;
+    int32_t GetLongValue(const AnsiString& key, const AnsiString& section,
+                         int32_t defaultValue) const;
+    // value = default; then "1", "true", "yes", "on" give true and "0", "false", "no", "off"
+    // false (the words without regard to case); other texts keep the default. True when the
+    // value was present and not empty, recognised or not.
+    bool GetBool(bool& value, const AnsiString& key, const AnsiString& section,
+                 bool defaultValue) const;
+
+    // Appends a section (name trimmed) with the comment; false when one of that name exists.
+    bool AddSection(const AnsiString& name, const AnsiString& comment);
+    // Stores the trimmed value and the comment under the trimmed key. A missing section is
+    // created when kCreateSections is set (false otherwise); an existing key takes the value
+    // and comment, also an empty value; a new key needs a value that is not empty and
+    // kCreateKeys.
+    bool SetString(const AnsiString& key, const AnsiString& value, const AnsiString& comment,
+                   const AnsiString& section);
+    bool SetDouble(const AnsiString& key, double value, const AnsiString& comment,
+                   const AnsiString& section); // "%f"
+    bool SetLong(const AnsiString& key, int32_t value, const AnsiString& comment,
+                 const AnsiString& section); // "%d"
+    bool SetBool(const AnsiString& key, bool value, const AnsiString& comment,
+                 const AnsiString& section); // "true" or "false"
+
+    int32_t GetFlags() const noexcept { return m_flags; }
+    void SetFlags(int32_t flags) noexcept { m_flags = flags; }
+    // Set by every successful AddSection and SetString, loads included; never cleared.
+    bool IsModified() const noexcept { return m_modified; }
+    // The file last given to Load.
+    const WideString& GetPath() const noexcept { return m_path; }
+    // In file or creation order; the unnamed section comes first.
+    const std::deque<SectionRecord>& GetSections() const noexcept { return m_sections; }
+
+private:
+    // One line of the text, already decoded into single bytes.
+    void ParseLine(AnsiString line, AnsiString& section, AnsiString& comment);
+    // The raw lines of a file or text; utf8 decides how their bytes are read.
+    void ParseLines(const std::vector<AnsiString>& lines, bool utf8);
+
+    int32_t m_flags = kCreateSections | kCreateKeys;
+    std::deque<SectionRecord> m_sections;
+    WideString m_path;
+    bool m_modified = false;
+};
