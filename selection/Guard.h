@@ -9,8 +9,7 @@
 
 namespace selection {
 
-template <typename Body>
-HRESULT Guarded(REFIID iid, const OLECHAR* source, Body&& body) noexcept {
+template <typename Body> HRESULT Guarded(REFIID iid, const OLECHAR* source, Body&& body) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc&) {

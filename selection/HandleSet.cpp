@@ -330,8 +330,7 @@ HRESULT CHandleSet::XorOperation(IHandleSet* InSet, IHandleSet** OutSet) {
     return ForwardOperation(Operation::kXor, InSet, OutSet);
 }
 
-HRESULT CHandleSet::ForwardOperation(Operation operation, IHandleSet* InSet,
-                                     IHandleSet** OutSet) {
+HRESULT CHandleSet::ForwardOperation(Operation operation, IHandleSet* InSet, IHandleSet** OutSet) {
     if (InSet == nullptr || OutSet == nullptr) {
         return E_POINTER;
     }
@@ -410,8 +409,7 @@ HRESULT CHandleSet::SetOperation(Operation operation, IHandleSet2* InSet, IHandl
                 std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), sink, order);
                 break;
             case Operation::kXor:
-                std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), sink,
-                                              order);
+                std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), sink, order);
                 break;
             }
         }
@@ -533,8 +531,8 @@ void CHandleSet::AddLocked(const Handle& h) {
     const auto indexed = m_index.insert(h);
     try {
         if (m_sorted) {
-            m_list.insert(std::lower_bound(m_list.begin(), m_list.end(), h, HandleOrder{m_ignoreLow}),
-                          h);
+            m_list.insert(
+                std::lower_bound(m_list.begin(), m_list.end(), h, HandleOrder{m_ignoreLow}), h);
         } else {
             m_list.push_back(h);
         }
@@ -554,8 +552,7 @@ bool CHandleSet::InsertLocked(const Handle& h, LONG pos) {
     const auto at = static_cast<size_t>(pos - 1);
     if (m_sorted) {
         const HandleOrder order{m_ignoreLow};
-        if (pos == 1 ? order(m_list[0], h)
-                     : order(h, m_list[at - 1]) || order(m_list[at], h)) {
+        if (pos == 1 ? order(m_list[0], h) : order(h, m_list[at - 1]) || order(m_list[at], h)) {
             return false;
         }
     }

@@ -132,11 +132,11 @@ private:
     }
 
     mutable std::recursive_mutex m_lock;
-    std::vector<Handle> m_list;      // guarded by m_lock; positional order
-    Index m_index{HandleOrder{}};    // guarded by m_lock; same handles in the set's order
-    bool m_sorted = true;            // guarded by m_lock
-    bool m_allowDuplicates = false;  // guarded by m_lock
-    bool m_ignoreLow = false;        // guarded by m_lock
+    std::vector<Handle> m_list;     // guarded by m_lock; positional order
+    Index m_index{HandleOrder{}};   // guarded by m_lock; same handles in the set's order
+    bool m_sorted = true;           // guarded by m_lock
+    bool m_allowDuplicates = false; // guarded by m_lock
+    bool m_ignoreLow = false;       // guarded by m_lock
 };
 
 } // namespace selection

@@ -52,8 +52,7 @@ HRESULT WriteHandleSetRecord(IStream* stream, const HandleSetRecord& record) {
     header[13] = record.allowDuplicates ? 1 : 0;
     HRESULT hr = WriteAll(stream, header, sizeof header);
     std::vector<uint8_t> block;
-    for (size_t first = 0; SUCCEEDED(hr) && first < record.handles.size();
-         first += kBlockHandles) {
+    for (size_t first = 0; SUCCEEDED(hr) && first < record.handles.size(); first += kBlockHandles) {
         const size_t n = std::min(kBlockHandles, record.handles.size() - first);
         block.resize(n * kHandleSetEntrySize);
         for (size_t i = 0; i < n; ++i) {

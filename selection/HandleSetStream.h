@@ -37,9 +37,9 @@ HRESULT WriteHandleSetRecord(IStream* stream, const HandleSetRecord& record);
 
 // What reading a record came to.
 enum class RecordRead {
-    kComplete,   // record filled
-    kBadHeader,  // header cut short, or a wrong tag or version: nothing was taken
-    kCutShort,   // the header was right but the handles could not all be read
+    kComplete,  // record filled
+    kBadHeader, // header cut short, or a wrong tag or version: nothing was taken
+    kCutShort,  // the header was right but the handles could not all be read
 };
 
 // Reads one record. The handles are read in blocks, so a count larger than the stream holds

@@ -30,8 +30,8 @@ using NameKey = std::optional<std::u16string>;
 NameKey NameKeyOf(BSTR name);
 
 struct NameEntry {
-    NameKey name;                      // equals the key the registry holds the entry under
-    ComPtr<IHandleSet2> sharedSet;     // null until first needed
+    NameKey name;                            // equals the key the registry holds the entry under
+    ComPtr<IHandleSet2> sharedSet;           // null until first needed
     std::vector<CNotificationSet*> attached; // borrowed: each set detaches in its destructor
 };
 

@@ -176,12 +176,14 @@ HRESULT CNotificationSet::ExclusiveXorSet(IHandleSet* Set) {
 }
 
 HRESULT CNotificationSet::ExclusiveAddSet(IHandleSet* Set) {
-    if (Set == nullptr) {
-        return E_POINTER;
-    }
     ComPtr<IHandleSet2> set2;
-    const HRESULT hr = Set->QueryInterface(IID_IHandleSet2, set2.PutVoid());
-    return FAILED(hr) ? hr : ExclusiveAddSetEx(set2.Get(), 1, 0);
+    if (Set != nullptr) {
+        const HRESULT hr = Set->QueryInterface(IID_IHandleSet2, set2.PutVoid());
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    return ExclusiveAddSetEx(set2.Get(), 1, 0);
 }
 
 HRESULT CNotificationSet::Clear() {
@@ -270,12 +272,15 @@ HRESULT CNotificationSet::ExclusiveAddSetEx(IHandleSet2* Set, LONG Notify, LONG 
 }
 
 HRESULT CNotificationSet::CombineWith(Combine how, IHandleSet* set) {
-    if (set == nullptr) {
-        return E_POINTER;
-    }
+    // A null set goes on to the change, which answers E_POINTER and still reports.
     ComPtr<IHandleSet2> set2;
-    const HRESULT hr = set->QueryInterface(IID_IHandleSet2, set2.PutVoid());
-    return FAILED(hr) ? hr : CombineWith(how, set2.Get(), 1, 0);
+    if (set != nullptr) {
+        const HRESULT hr = set->QueryInterface(IID_IHandleSet2, set2.PutVoid());
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    return CombineWith(how, set2.Get(), 1, 0);
 }
 
 HRESULT CNotificationSet::CombineWith(Combine how, IHandleSet2* set, LONG notify, LONG param) {

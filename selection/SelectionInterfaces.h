@@ -22,8 +22,7 @@ inline constexpr IID IID_INotificationManager = MakeGuid("923057E1-238A-11D1-B21
 inline constexpr IID IID_INotificationManager2 = MakeGuid("6FB54802-5492-11D3-9B83-00E0290CD0E3");
 
 inline constexpr CLSID CLSID_HandleSet = MakeGuid("8E207A4F-22B5-11D1-B21C-0000C0275AC8");
-inline constexpr CLSID CLSID_NotificationManager =
-    MakeGuid("8E207A62-22B5-11D1-B21C-0000C0275AC8");
+inline constexpr CLSID CLSID_NotificationManager = MakeGuid("8E207A62-22B5-11D1-B21C-0000C0275AC8");
 inline constexpr CLSID CLSID_NotificationSet = MakeGuid("4040E9B5-0681-4551-885A-3F6039F6A92F");
 
 // A set of 64-bit object handles, each given as its high half (signed) and low half. The

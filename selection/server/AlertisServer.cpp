@@ -9,8 +9,7 @@ const char kModuleAnchor = 0;
 
 extern "C" {
 
-[[gnu::visibility("default")]] HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
-                                                         void** ppv) {
+[[gnu::visibility("default")]] HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
     return ModuleGetClassObject(selection::SelectionClasses(), rclsid, riid, ppv);
 }
 
