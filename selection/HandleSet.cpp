@@ -31,6 +31,7 @@ ComPtr<IHandleSetIdentity> ServerSetOf(IUnknown* object) {
 
 CHandleSet::CHandleSet() {
     m_list.reserve(kReserved);
+    m_index.reserve(kReserved);
 }
 
 // ---- flags and count --------------------------------------------------------------------
@@ -91,10 +92,9 @@ HRESULT CHandleSet::put_SetIgnoreLow(LONG newVal) {
             if (m_sorted) {
                 StableSortLocked();
             }
-            Index index{HandleOrder{m_ignoreLow}};
-            for (const Handle& h : m_list) {
-                index.insert(h);
-            }
+            // Equal handles enter the index in list order.
+            std::vector<Handle> index = m_list;
+            std::stable_sort(index.begin(), index.end(), HandleOrder{m_ignoreLow});
             m_index.swap(index);
         }
         if (!m_allowDuplicates && ignoreLow) {
@@ -162,7 +162,7 @@ HRESULT CHandleSet::DelHandleAtPos(LONG Pos) {
     const Handle h = *at;
     m_list.erase(at);
     // The index holds an equal handle: list and index hold the same handles.
-    m_index.erase(m_index.lower_bound(h));
+    m_index.erase(std::lower_bound(m_index.begin(), m_index.end(), h, HandleOrder{m_ignoreLow}));
     return S_OK;
 }
 
@@ -416,9 +416,7 @@ HRESULT CHandleSet::SetOperation(Operation operation, IHandleSet2* InSet, IHandl
         // The result is ascending and without repeats under the default order as well: the
         // operands compare with IgnoreLow equal, and only IgnoreLow off reaches this point
         // with distinct low halves.
-        for (const Handle& h : result->m_list) {
-            result->m_index.insert(result->m_index.end(), h);
-        }
+        result->m_index = result->m_list;
         result->m_sorted = false;
         result->m_allowDuplicates = false;
         result->m_ignoreLow = false;
@@ -509,7 +507,14 @@ std::vector<Handle> CHandleSet::DistinctLocked() const {
 }
 
 bool CHandleSet::InIndexLocked(const Handle& h) const {
-    return m_index.find(h) != m_index.end();
+    const HandleOrder order{m_ignoreLow};
+    const auto at = std::lower_bound(m_index.begin(), m_index.end(), h, order);
+    return at != m_index.end() && order.Equal(*at, h);
+}
+
+std::vector<Handle>::iterator CHandleSet::IndexInsertLocked(const Handle& h) {
+    return m_index.insert(
+        std::upper_bound(m_index.begin(), m_index.end(), h, HandleOrder{m_ignoreLow}), h);
 }
 
 std::ptrdiff_t CHandleSet::FindLocked(const Handle& h) const {
@@ -528,7 +533,7 @@ void CHandleSet::AddLocked(const Handle& h) {
         return;
     }
     // The index insert comes first: should it fail for memory, the list is untouched.
-    const auto indexed = m_index.insert(h);
+    const auto indexed = IndexInsertLocked(h);
     try {
         if (m_sorted) {
             m_list.insert(
@@ -556,7 +561,7 @@ bool CHandleSet::InsertLocked(const Handle& h, LONG pos) {
             return false;
         }
     }
-    const auto indexed = m_index.insert(h);
+    const auto indexed = IndexInsertLocked(h);
     try {
         m_list.insert(m_list.begin() + static_cast<std::ptrdiff_t>(at), h);
     } catch (...) {
@@ -567,7 +572,8 @@ bool CHandleSet::InsertLocked(const Handle& h, LONG pos) {
 }
 
 void CHandleSet::DeleteLocked(const Handle& h) {
-    const auto indexed = m_index.lower_bound(h);
+    const auto indexed =
+        std::lower_bound(m_index.begin(), m_index.end(), h, HandleOrder{m_ignoreLow});
     if (indexed == m_index.end() || !HandleOrder{m_ignoreLow}.Equal(*indexed, h)) {
         return;
     }
@@ -586,14 +592,9 @@ void CHandleSet::RemoveDuplicatesLocked() {
     m_list.erase(std::unique(m_list.begin(), m_list.end(),
                              [&](const Handle& a, const Handle& b) { return order.Equal(a, b); }),
                  m_list.end());
-    for (auto it = m_index.begin(); it != m_index.end();) {
-        const auto next = std::next(it);
-        if (next != m_index.end() && order.Equal(*it, *next)) {
-            m_index.erase(next);
-        } else {
-            it = next;
-        }
-    }
+    m_index.erase(std::unique(m_index.begin(), m_index.end(),
+                              [&](const Handle& a, const Handle& b) { return order.Equal(a, b); }),
+                  m_index.end());
 }
 
 void CHandleSet::StableSortLocked() {

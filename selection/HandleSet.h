@@ -12,7 +12,6 @@
 #include "selection/SelectionInterfaces.h"
 
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace selection {
@@ -113,13 +112,14 @@ public:
 
 private:
     enum class Operation { kNot, kOr, kAnd, kXor };
-    using Index = std::multiset<Handle, HandleOrder>;
 
     HRESULT SetOperation(Operation operation, IHandleSet2* InSet, IHandleSet2** OutSet);
     HRESULT ForwardOperation(Operation operation, IHandleSet* InSet, IHandleSet** OutSet);
     // The handles of the index in ascending order, of each run of equal ones the first.
     std::vector<Handle> DistinctLocked() const;
     bool InIndexLocked(const Handle& h) const;
+    // Inserts h after the handles of the index equal to it; answers its place.
+    std::vector<Handle>::iterator IndexInsertLocked(const Handle& h);
     // 0-based list position of the first entry equal to h (binary search when Sorted), or -1.
     std::ptrdiff_t FindLocked(const Handle& h) const;
     void AddLocked(const Handle& h);
@@ -132,8 +132,10 @@ private:
     }
 
     mutable std::recursive_mutex m_lock;
-    std::vector<Handle> m_list;     // guarded by m_lock; positional order
-    Index m_index{HandleOrder{}};   // guarded by m_lock; same handles in the set's order
+    std::vector<Handle> m_list; // guarded by m_lock; positional order
+    // guarded by m_lock; the same handles in the set's order, equal ones in the order they came.
+    // A sorted array: copies (one per reported change) are a block copy.
+    std::vector<Handle> m_index;
     bool m_sorted = true;           // guarded by m_lock
     bool m_allowDuplicates = false; // guarded by m_lock
     bool m_ignoreLow = false;       // guarded by m_lock
