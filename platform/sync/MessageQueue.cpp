@@ -196,10 +196,9 @@ bool SendAndWait(DWORD threadId, const MSG& msg, std::function<void()> task, LRE
         }
         return true;
     }
-    const std::optional<Clock::time_point> deadline =
-        milliseconds == INFINITE ? std::nullopt
-                                 : std::optional<Clock::time_point>(
-                                       Clock::now() + std::chrono::milliseconds(milliseconds));
+    const bool limited = milliseconds != INFINITE;
+    const Clock::time_point deadline =
+        limited ? Clock::now() + std::chrono::milliseconds(milliseconds) : Clock::time_point::max();
     std::unique_lock lock(KernelMutex());
     auto target = TargetLocked(threadId);
     if (!target) {
@@ -217,8 +216,8 @@ bool SendAndWait(DWORD threadId, const MSG& msg, std::function<void()> task, LRE
             lock.lock();
             continue;
         }
-        if (deadline) {
-            if (self->cv.wait_until(lock, *deadline) == std::cv_status::timeout && !message->done) {
+        if (limited) {
+            if (self->cv.wait_until(lock, deadline) == std::cv_status::timeout && !message->done) {
                 SetLastError(ERROR_TIMEOUT);
                 return false;
             }
