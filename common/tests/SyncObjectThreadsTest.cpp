@@ -9,8 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -233,7 +233,7 @@ private:
 
 TEST(SyncReadWriteLockThreads, ASecondWriterWaitsForTheFirst) {
     CSyncReadWriteLock rw;
-    std::optional<CSyncWriteLock> first(rw);
+    auto first = std::make_unique<CSyncWriteLock>(rw);
     Event entered;
     std::thread second([&] {
         CSyncWriteLock lock(rw);
@@ -250,7 +250,7 @@ TEST(SyncReadWriteLockThreads, ASecondWriterWaitsForTheFirst) {
 TEST(SyncReadWriteLockThreads, AReaderBehindAWaitingWriterEntersAfterThatWriterLeft) {
     CSyncReadWriteLock rw;
     Journal journal;
-    std::optional<CSyncReadLock> early(rw);
+    auto early = std::make_unique<CSyncReadLock>(rw);
     Event writerIn, letWriterGo, readerIn;
     std::thread writer([&] {
         CSyncWriteLock lock(rw);
@@ -276,7 +276,7 @@ TEST(SyncReadWriteLockThreads, AReaderBehindAWaitingWriterEntersAfterThatWriterL
 
 TEST(SyncReadWriteLockThreads, ReadersBehindAWriterEnterOneAtATime) {
     CSyncReadWriteLock rw;
-    std::optional<CSyncWriteLock> writer(rw);
+    auto writer = std::make_unique<CSyncWriteLock>(rw);
     Event in[2], go[2];
     std::vector<std::thread> readers;
     for (int i = 0; i < 2; ++i) {
@@ -306,7 +306,7 @@ TEST(SyncReadWriteLockThreads, ReadersBehindAWriterEnterOneAtATime) {
 
 TEST(SyncReadWriteLockThreads, QuitDuringALockWaitDoesNotLetTheReaderInAndIsKept) {
     CSyncReadWriteLock rw;
-    std::optional<CSyncWriteLock> writer(rw);
+    auto writer = std::make_unique<CSyncWriteLock>(rw);
     std::atomic<bool> entered{false};
     std::atomic<bool> writerGone{false};
     std::atomic<bool> enteredAfterWriter{false};
