@@ -144,7 +144,7 @@ TEST(SyncObjectThreads, PaintStaysQueuedQuitEndsTheWaitAndNothingSpins) {
     const double before = waiter.CpuMilliseconds();
     Event never;
     EXPECT_FALSE(never.WaitFor(200));
-    EXPECT_LT(waiter.CpuMilliseconds() - before, 50.0) << "the wait spins";
+    EXPECT_LT(waiter.CpuMilliseconds() - before, 25.0) << "the wait spins";
 
     ASSERT_TRUE(PostThreadTask(waiter.Id(), [] { PostQuitMessage(3); }));
     waiter.Join();
