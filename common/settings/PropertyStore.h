@@ -127,8 +127,8 @@ public:
     HRESULT InitNew(IStorage* pStg) override;
     // The InitNew() of IPersistStreamInit and of IPersistPropertyBag, reached through those
     // interfaces.
-    using settings::detail::PersistStreamInitNew::InitNew;
     using settings::detail::PersistPropertyBagInitNew::InitNew;
+    using settings::detail::PersistStreamInitNew::InitNew;
     HRESULT Load(IStorage* pStg) override;
     HRESULT Save(IStorage* pStgSave, BOOL fSameAsLoad) override;
     HRESULT SaveCompleted(IStorage* pStgNew) override;
