@@ -75,6 +75,7 @@ TEST_F(FileFrameTest, Version4HeaderIsWrittenAsItsLayoutSays) {
 
 TEST_F(FileFrameTest, Version4FrameOf1000BytesHolds872BytesOfSections) {
     LogCapture log(m_tree);
+    ASSERT_TRUE(log.Active());
     FileFrame frame(false, m_cache.get());
     ASSERT_EQ(frame.Create(Path("room.lv1"), 1000), 0);
     EXPECT_EQ(frame.CreateSection(2, 800), 0);
