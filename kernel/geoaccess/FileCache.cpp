@@ -1,0 +1,745 @@
+#include "kernel/geoaccess/FileCache.h"
+
+#include "common/ini/IniDocument.h"
+#include "common/log/LogClient.h"
+#include "common/module/ModuleGlobals.h"
+#include "kernel/geoaccess/CachePointer.h"
+#include "platform/fs/MappedRegion.h"
+#include "platform/fs/TextCodec.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kChannel = "GeoAccess";
+constexpr const char* kLimitChannel = "FileCache";
+
+// The clock hand, shared by every cache of the process.
+std::atomic<int32_t> g_clockHand{0};
+
+uint32_t GranularityMask() {
+    static const uint32_t mask = static_cast<uint32_t>(platform::fs::MappingGranularity()) - 1;
+    return mask;
+}
+
+std::string Utf8(const WideString& text) {
+    return platform::fs::Utf16ToUtf8(std::u16string_view(text.CStr(), text.Length()));
+}
+
+void LogLine(int32_t level, const std::string& text) {
+    LogText(kChannel, level, text.c_str());
+}
+
+} // namespace
+
+// Takes the cache's lock for a scope when the cache serves several threads.
+class FileCache::Guard {
+public:
+    explicit Guard(FileCache& cache) : m_cache(cache) { m_cache.EnterLock(); }
+    ~Guard() { m_cache.LeaveLock(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    FileCache& m_cache;
+};
+
+FileCache::FileCache() : FileCache(WideString(u".\\KxCacheSettings.ini")) {}
+
+FileCache::FileCache(const WideString& settingsPath) {
+    LogFormat(kChannel, 40, "Creating FileCache at Address %p", static_cast<void*>(this));
+    PlatformContext context;
+    PlatformContext::Get(context);
+    m_bMultiThreaded = context.m_multiThreaded;
+    m_lock.Initialize();
+    ReadSettings(settingsPath);
+}
+
+void FileCache::ReadSettings(const WideString& settingsPath) {
+    IniDocument settings;
+    settings.Load(settingsPath);
+    const AnsiString section("CACHE");
+    int32_t exponent =
+        settings.GetLongValue(AnsiString("PageSizeExp"), section, kDefaultPageSizeExp);
+    if (exponent > 20 || exponent < 16) {
+        LogFormat(kChannel, 30, "Pagesize %d is invalid, using default of %d\n", exponent,
+                  kDefaultPageSizeExp);
+        exponent = kDefaultPageSizeExp;
+    }
+    m_nPageSizeExp = static_cast<uint8_t>(exponent);
+    LogFormat(kChannel, 40, " - PageSizeExp   : %4d (%4d KB)", exponent, 1 << (exponent - 10));
+
+    const int32_t maxBuffers =
+        settings.GetLongValue(AnsiString("MaxBuffers"), section, 1 << (30 - exponent));
+    SetMaxBuffers(static_cast<uint32_t>(maxBuffers));
+    LogFormat(kChannel, 40, " - MaxBuffers    : %4d (%4d MB)", m_nMaxBuffers,
+              m_nMaxBuffers >> (20 - exponent));
+    const int32_t desired =
+        settings.GetLongValue(AnsiString("DesiredBuffers"), section, 3 << (27 - exponent));
+    SetDesiredBuffers(static_cast<uint32_t>(desired));
+    LogFormat(kChannel, 40, " - DesiredBuffers: %4d (%4d MB)", m_nDesiredBuffers,
+              m_nDesiredBuffers >> (20 - exponent));
+}
+
+FileCache::~FileCache() {
+    for (int32_t slot = 0; slot < kFileSlots; ++slot) {
+        if (m_files[slot].m_bInUse) {
+            m_files[slot].m_nOpenCount = 1;
+            CloseLocked(slot);
+        }
+    }
+    for (int32_t index = 0; index < kBufferSlots; ++index) {
+        BufferSlot& slot = m_buffers[index];
+        if (slot.m_pOwner != nullptr || slot.m_view.region.Mapped()) {
+            LogFormat(kChannel, 20, "Buffer %d was open though its file is closed", index);
+        }
+        slot.m_view.region.Unmap();
+        slot.m_view.data = nullptr;
+        slot.m_pData = nullptr;
+        slot.m_pOwner = nullptr;
+        slot.m_nOffset = -1;
+        slot.m_nLength = 0;
+        slot.m_nLockCount = 0;
+    }
+    m_lock.Delete();
+}
+
+void FileCache::EnterLock() {
+    if (m_bMultiThreaded) {
+        m_lock.Enter();
+    }
+}
+
+void FileCache::LeaveLock() {
+    if (m_bMultiThreaded) {
+        m_lock.Leave();
+    }
+}
+
+bool FileCache::SetPageSizeExpForTesting(uint8_t exponent) {
+    Guard guard(*this);
+    if (exponent < 12 || exponent > 20) {
+        return false;
+    }
+    for (const FileData& file : m_files) {
+        if (file.m_bInUse) {
+            return false;
+        }
+    }
+    m_nPageSizeExp = exponent;
+    return true;
+}
+
+int32_t FileCache::SetMaxBuffers(uint32_t count) {
+    Guard guard(*this);
+    if (count > kUsableBuffers) {
+        LogFormat(kLimitChannel, 100, "MaxBuffers %d exceed maximum Value of %d, choosing %d\n",
+                  static_cast<int32_t>(count), kUsableBuffers, kUsableBuffers);
+        count = kUsableBuffers;
+    }
+    // No buffer at all would leave the clock nothing to step through.
+    m_nMaxBuffers = std::max<uint32_t>(count, 1);
+    if (m_nDesiredBuffers > m_nMaxBuffers) {
+        SetDesiredBuffers(m_nMaxBuffers);
+    }
+    return 0;
+}
+
+int32_t FileCache::SetDesiredBuffers(uint32_t count) {
+    Guard guard(*this);
+    if (count > m_nMaxBuffers) {
+        LogFormat(kLimitChannel, 100, "DesiredBuffers %d exceed MaxBuffers of %d, choosing %d\n",
+                  static_cast<int32_t>(count), m_nMaxBuffers, m_nMaxBuffers);
+        count = m_nMaxBuffers;
+    }
+    m_nDesiredBuffers = std::max<uint32_t>(count, 1);
+    return 0;
+}
+
+int32_t FileCache::GetStatistic(int32_t kind) {
+    Guard guard(*this);
+    int32_t count = 0;
+    switch (kind) {
+    case 4:
+        for (uint32_t i = 0; i < kUsableBuffers; ++i) {
+            count += m_buffers[i].m_nLockCount != 0 ? 1 : 0;
+        }
+        return count;
+    case 6:
+        for (uint32_t i = 0; i < kUsableBuffers; ++i) {
+            count += m_buffers[i].m_pOwner != nullptr ? 1 : 0;
+        }
+        return count;
+    case 7:
+        return static_cast<int32_t>(m_nDesiredBuffers);
+    case 8:
+        return static_cast<int32_t>(m_nMaxBuffers);
+    case 9:
+        for (const FileData& file : m_files) {
+            count += file.m_bInUse ? 1 : 0;
+        }
+        return count;
+    case 10:
+        return kFileSlots;
+    default:
+        return -1;
+    }
+}
+
+FileData* FileCache::SlotOf(int32_t fileId) {
+    const int32_t slot = fileId & 0xFFFF;
+    return slot < kFileSlots ? &m_files[slot] : nullptr;
+}
+
+bool FileCache::CheckSlot(int32_t fileId, int line) {
+    if ((fileId & 0xFFFF) < kFileSlots) {
+        return true;
+    }
+    LogFormat(kChannel, 0, "FileSlot %d is invalid in File ..\\src\\geoaccess\\FileCache(%d)",
+              fileId, line);
+    return false;
+}
+
+int32_t FileCache::FindOpenSlot(const WideString& path) const {
+    for (int32_t slot = 0; slot < kFileSlots; ++slot) {
+        if (m_files[slot].m_bInUse && m_files[slot].m_name == path) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+int32_t FileCache::OpenFile(const WideString& path, bool readOnly) {
+    Guard guard(*this);
+    return OpenLocked(path, readOnly, false);
+}
+
+int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creating) {
+    LogLine(300, "Opening File " + Utf8(path) + " for " + (readOnly ? "reading" : "writing"));
+    if (!creating && std::find(m_creating.begin(), m_creating.end(), path) != m_creating.end()) {
+        // Mapping it now would map a file that is being truncated.
+        LogLine(30, "File " + Utf8(path) + " is being created and cannot be opened yet.");
+        return -1;
+    }
+    const int32_t open = FindOpenSlot(path);
+    if (open >= 0) {
+        FileData& file = m_files[open];
+        ++file.m_nOpenCount;
+        if (!readOnly && file.m_bReadOnly) {
+            LogLine(30, "File " + Utf8(path) + "found in Cache, but is not writable.");
+            --file.m_nOpenCount;
+            return -1;
+        }
+        LogLine(300, "  File found in Cache.");
+        return open;
+    }
+    const int32_t slot = OpenFromDisk(path, readOnly);
+    if (slot >= 0) {
+        LogLine(300, "  File successfully opened from disk.");
+        return slot;
+    }
+    if (slot == -2) {
+        return -1;
+    }
+    if (!readOnly) {
+        LogLine(30, "File not found for writing: " + Utf8(path));
+        LogLine(30, "Hint: Files in Archives are always read-only");
+        return -1;
+    }
+    const int32_t result = OpenFromArchives(path);
+    LogLine(300, "  Slot is " + std::to_string(result));
+    return result;
+}
+
+// A new slot for the file on disk: the slot, -1 when the file cannot be opened, -2 when no
+// slot is left.
+int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
+    int32_t slot = 0;
+    while (slot < kFileSlots && m_files[slot].m_bInUse) {
+        ++slot;
+    }
+    if (slot == kFileSlots) {
+        LogText(kChannel, 0, "There are no file slots left in FileCache");
+        return -2;
+    }
+    FileData& file = m_files[slot];
+    if (!file.Open(path, readOnly) || file.Size() > 0x7FFFFFFFu) {
+        file.CloseMapping();
+        LogLine(30, "Could not open File " + Utf8(path));
+        return -1;
+    }
+    file.m_name = path;
+    file.m_bInUse = 1;
+    file.m_bReadOnly = readOnly ? 1 : 0;
+    file.m_nOpenCount = 1;
+    file.m_nFileSize = static_cast<int32_t>(file.Size());
+    file.m_pageLookup.assign((static_cast<size_t>(file.m_nFileSize) >> m_nPageSizeExp) + 1, -1);
+    file.m_pArchiveHead.reset();
+    file.m_pSpeedupEntry = nullptr;
+    AttachSpeedupEntry(file);
+    return slot;
+}
+
+int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
+    LogLine(300, "Creating File, Size: " + std::to_string(size) + ", Name: " + Utf8(path));
+    {
+        Guard guard(*this);
+        const bool beingCreated =
+            std::find(m_creating.begin(), m_creating.end(), path) != m_creating.end();
+        if (beingCreated || FindOpenSlot(path) >= 0) {
+            LogLine(0, "File to be created is already open! Name: " + Utf8(path));
+            return -1;
+        }
+        // Until the new file is open, other opens of the path fail instead of mapping a file
+        // that is being truncated.
+        m_creating.push_back(path);
+    }
+    bool created = false;
+    if (size >= 0) {
+        if (FILE* stream = ::OpenFile(path, WideString(u"w+b"))) {
+            static const char zeros[512] = {};
+            created = true;
+            int32_t left = size;
+            while (left > 0 && created) {
+                const size_t chunk = static_cast<size_t>(std::min<int32_t>(left, 512));
+                created = std::fwrite(zeros, 1, chunk, stream) == chunk;
+                left -= static_cast<int32_t>(chunk);
+            }
+            created = std::fclose(stream) == 0 && created;
+        }
+    }
+    Guard guard(*this);
+    m_creating.erase(std::find(m_creating.begin(), m_creating.end(), path));
+    if (!created) {
+        LogLine(30, "Could nt create file " + Utf8(path));
+        return -1;
+    }
+    return OpenLocked(path, false, true);
+}
+
+int32_t FileCache::CloseFile(int32_t fileId) {
+    if (fileId == -1) {
+        return -1003;
+    }
+    Guard guard(*this);
+    if (!CheckSlot(fileId, 301)) {
+        return -1008;
+    }
+    return CloseLocked(fileId & 0xFFFF);
+}
+
+int32_t FileCache::CloseLocked(int32_t slot) {
+    FileData& file = m_files[slot];
+    if (file.m_nOpenCount == 0) {
+        return -1008;
+    }
+    if (--file.m_nOpenCount > 0) {
+        return 0;
+    }
+    ReleaseFileBuffers(file, slot);
+    file.CloseMapping();
+    file.m_name.Clear();
+    file.m_pageLookup.clear();
+    file.m_pageLookup.shrink_to_fit();
+    file.m_pArchiveHead.reset();
+    file.m_pSpeedupEntry = nullptr;
+    file.m_nFileSize = 0;
+    file.m_bInUse = 0;
+    file.m_bReadOnly = 1;
+    return 0;
+}
+
+void FileCache::EmptySlot(BufferSlot& slot) {
+    slot.m_pData = nullptr;
+    slot.m_nLength = 0;
+    slot.m_nOffset = -1;
+    slot.m_bTransient = 0;
+    slot.m_nLockCount = 0;
+    slot.m_pOwner = nullptr;
+}
+
+int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
+    bool reported = false;
+    for (int32_t index = 0; index < kBufferSlots; ++index) {
+        BufferSlot& slot = m_buffers[index];
+        if (slot.m_pOwner != &file || slot.m_nLength == 0) {
+            continue;
+        }
+        if (slot.m_nLockCount > 0) {
+            if (index < static_cast<int32_t>(kUsableBuffers)) {
+                if (!reported) {
+                    LogText(kChannel, 0,
+                            "There are still open buffers:\n  \tFileSlot \tBufferSlot \t Offset "
+                            "\t Length \n  Locks \tFile \n "
+                            "-----------------------------------------------------------------");
+                }
+                LogFormat(kChannel, 0, "  \t %7d \t   %7d \t%7d \t%7d \t%7d \t%s\n", fileSlot,
+                          index, slot.m_nOffset, slot.m_nLength, slot.m_nLockCount,
+                          Utf8(file.m_name).c_str());
+            }
+            reported = true;
+            // A reader still holds an address inside this view: the view stays mapped, apart
+            // from its file, and goes at the slot's last unlock.
+            slot.m_pOwner = nullptr;
+            slot.m_nOffset = -1;
+            slot.m_nLength = 0;
+            continue;
+        }
+        file.UnmapView(slot.m_view);
+        EmptySlot(slot);
+    }
+    std::fill(file.m_pageLookup.begin(), file.m_pageLookup.end(), -1);
+    return reported ? -1042 : 0;
+}
+
+int32_t FileCache::ResizeFile(int32_t fileId, int32_t newSize) {
+    Guard guard(*this);
+    FileData* file = SlotOf(fileId);
+    if (file == nullptr || !file->m_bInUse || newSize <= 0) {
+        return -1034;
+    }
+    ReleaseFileBuffers(*file, fileId & 0xFFFF);
+    if (file->ViewCount() != 0) {
+        // Views kept for readers still count on the mapping; a fresh one lets the size change
+        // while they stay mapped.
+        const WideString path = file->Path();
+        const bool readOnly = file->IsReadOnly();
+        file->CloseMapping();
+        if (!file->Open(path, readOnly)) {
+            return -1034;
+        }
+    }
+    if (!file->Resize(static_cast<uint32_t>(newSize))) {
+        file->m_nFileSize = static_cast<int32_t>(file->Size());
+        return -1034;
+    }
+    file->m_nFileSize = newSize;
+    file->m_pageLookup.resize((static_cast<size_t>(newSize) >> m_nPageSizeExp) + 1, -1);
+    return 0;
+}
+
+int32_t FileCache::GetFileSize(int32_t fileId) {
+    Guard guard(*this);
+    FileData* file = SlotOf(fileId);
+    if (file == nullptr || !file->m_bInUse) {
+        return 0;
+    }
+    const int32_t member = static_cast<int32_t>(static_cast<uint32_t>(fileId) >> 16);
+    if (member == 0) {
+        return file->m_nFileSize;
+    }
+    int64_t start = 0;
+    int64_t end = 0;
+    if (!MemberRange(*file, member - 1, start, end)) {
+        return 0;
+    }
+    return static_cast<int32_t>(end - start);
+}
+
+int64_t FileCache::GetMemberOffset(int32_t fileId, int32_t offset) {
+    if (fileId == -1 || (static_cast<uint32_t>(fileId) >> 16) == 0) {
+        return offset;
+    }
+    if (!CheckSlot(fileId, 520)) {
+        return offset;
+    }
+    Guard guard(*this);
+    int64_t start = 0;
+    int64_t end = 0;
+    const int32_t member = static_cast<int32_t>(static_cast<uint32_t>(fileId) >> 16) - 1;
+    if (!MemberRange(m_files[fileId & 0xFFFF], member, start, end)) {
+        return offset;
+    }
+    return start + offset;
+}
+
+int32_t FileCache::GetMemberBlockOffset(int32_t fileId) {
+    return static_cast<int32_t>(GetMemberOffset(fileId, 0) % 32768);
+}
+
+void FileCache::GetNextPageBoundary(int32_t fileId, int32_t position, int32_t& pageSize,
+                                    int32_t& boundary) {
+    pageSize = PageSize();
+    const int64_t memberStart = GetMemberOffset(fileId, 0);
+    const int64_t absolute = memberStart + position;
+    const int64_t next = (absolute & ~static_cast<int64_t>(pageSize - 1)) + pageSize;
+    boundary = static_cast<int32_t>(next - memberStart);
+}
+
+std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
+                                 int32_t& bufferSlot) {
+    bufferSlot = -1;
+    if (!CheckSlot(fileId, 610)) {
+        return nullptr;
+    }
+    const int64_t memberPosition = GetMemberOffset(fileId, offset);
+    Guard guard(*this);
+    FileData* file = &m_files[fileId & 0xFFFF];
+    if (!file->m_bInUse || offset < 0 || length < 0 || memberPosition < 0 ||
+        memberPosition >= file->m_nFileSize) {
+        return nullptr;
+    }
+    int32_t position = static_cast<int32_t>(memberPosition);
+    if (int64_t{position} + length > file->m_nFileSize) {
+        length = file->m_nFileSize - position;
+    }
+    if (file->m_pSpeedupEntry != nullptr && RedirectToSpeedup(file, position, length)) {
+        if (position < 0 || int64_t{position} + length > file->m_nFileSize) {
+            return nullptr;
+        }
+    }
+
+    const int32_t pageSize = PageSize();
+    const int32_t fileSize = file->m_nFileSize;
+    const size_t page = static_cast<size_t>(position) >> m_nPageSizeExp;
+    const int32_t cached = page < file->m_pageLookup.size() ? file->m_pageLookup[page] : -1;
+    int32_t index = cached;
+    if (cached == -1 || int64_t{m_buffers[cached].m_nOffset} + m_buffers[cached].m_nLength <
+                            int64_t{position} + length) {
+        int32_t start = position;
+        int32_t size = length;
+        bool keep = false;
+        const int32_t last = length > 0 ? position + length - 1 : position;
+        if (cached == -1 && (position >> m_nPageSizeExp) == (last >> m_nPageSizeExp)) {
+            start = position & ~(pageSize - 1);
+            size = std::min(pageSize, fileSize - start);
+            keep = true;
+        } else if (length >= pageSize || fileSize < pageSize) {
+            // The exact range.
+        } else if (cached == -1) {
+            size = pageSize;
+            if (start + size > fileSize) {
+                start = fileSize - pageSize;
+            }
+        } else {
+            const int32_t granular = position & ~static_cast<int32_t>(GranularityMask());
+            if (granular + pageSize < position + length) {
+                // The exact range.
+            } else if (granular + pageSize <= fileSize) {
+                start = granular;
+                size = pageSize;
+            } else {
+                const int32_t overshoot = granular + pageSize - fileSize;
+                start =
+                    std::max(0, granular - (overshoot & ~static_cast<int32_t>(GranularityMask())));
+                size = fileSize - start;
+            }
+        }
+        index = LoadBuffer(*file, start, size, keep);
+        if (index < 0) {
+            return nullptr;
+        }
+    }
+    BufferSlot& slot = m_buffers[index];
+    ++slot.m_nLockCount;
+    bufferSlot = index;
+    return slot.m_pData + (position - slot.m_nOffset);
+}
+
+int32_t FileCache::FindFreeBuffer(bool keep) {
+    const uint32_t desired = m_nDesiredBuffers;
+    const uint32_t hand = static_cast<uint32_t>(g_clockHand.load(std::memory_order_relaxed));
+    for (uint32_t step = 1; step <= desired; ++step) {
+        const uint32_t index = (hand % desired + step) % desired;
+        if (m_buffers[index].m_nLockCount == 0) {
+            // A transient view is dropped at its unlock: the hand stays before its slot so the
+            // next load takes the same slot again.
+            const uint32_t next = keep ? index : (index + desired - 1) % desired;
+            g_clockHand.store(static_cast<int32_t>(next), std::memory_order_relaxed);
+            return static_cast<int32_t>(index);
+        }
+    }
+    for (uint32_t index = desired; index < m_nMaxBuffers; ++index) {
+        if (m_buffers[index].m_nLockCount == 0) {
+            return static_cast<int32_t>(index);
+        }
+    }
+    LogText(kChannel, 0,
+            "All buffers are locked, so we cannot get a free one. The system is in an unstable "
+            "state.");
+    return -1;
+}
+
+int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool keep) {
+    const int32_t index = FindFreeBuffer(keep);
+    if (index < 0) {
+        return -1;
+    }
+    BufferSlot& slot = m_buffers[index];
+    if (slot.m_pOwner != nullptr) {
+        FileData& owner = *slot.m_pOwner;
+        const size_t page = static_cast<size_t>(slot.m_nOffset) >> m_nPageSizeExp;
+        if (page < owner.m_pageLookup.size() && owner.m_pageLookup[page] == index) {
+            owner.m_pageLookup[page] = -1;
+        }
+        owner.UnmapView(slot.m_view);
+        EmptySlot(slot);
+    }
+    // A window never reaches past the end of the file: bytes mapped there cannot be touched.
+    size = std::min(size, file.m_nFileSize - start);
+    slot.m_view.length = static_cast<uint32_t>(size);
+    if (start < 0 || size <= 0 || !file.MapView(slot.m_view, static_cast<uint32_t>(start))) {
+        LogLine(20, "Error in ReadBufferFromFile  ( FileSize: " + std::to_string(file.m_nFileSize) +
+                        "offset: " + std::to_string(start) + " size: " + std::to_string(size));
+        LogLine(20, "Could not ReadBuffer: Offset: " + std::to_string(start) +
+                        ", size: " + std::to_string(size) + ", File: " + Utf8(file.m_name));
+        EmptySlot(slot);
+        return -1;
+    }
+    slot.m_nOffset = start;
+    slot.m_pOwner = &file;
+    slot.m_nLength = static_cast<uint32_t>(size);
+    slot.m_pData = slot.m_view.data;
+    slot.m_bTransient = keep ? 0 : 1;
+    if (keep && static_cast<uint32_t>(index) < m_nDesiredBuffers) {
+        file.m_pageLookup[static_cast<size_t>(start) >> m_nPageSizeExp] = index;
+    }
+    return index;
+}
+
+void FileCache::UnlockBuffer(int32_t bufferSlot) {
+    if (bufferSlot < 0 || bufferSlot >= kBufferSlots) {
+        return;
+    }
+    Guard guard(*this);
+    BufferSlot& slot = m_buffers[bufferSlot];
+    if (slot.m_nLockCount <= 0) {
+        return;
+    }
+    if (--slot.m_nLockCount > 0) {
+        return;
+    }
+    if (slot.m_pOwner == nullptr) {
+        // A view that outlived its file's close or resize.
+        slot.m_view.region.Unmap();
+        slot.m_view.data = nullptr;
+        EmptySlot(slot);
+        return;
+    }
+    if (!slot.m_bTransient && static_cast<uint32_t>(bufferSlot) < m_nDesiredBuffers) {
+        return;
+    }
+    FileData& owner = *slot.m_pOwner;
+    const size_t page = static_cast<size_t>(slot.m_nOffset) >> m_nPageSizeExp;
+    if (page < owner.m_pageLookup.size() && owner.m_pageLookup[page] == bufferSlot) {
+        owner.m_pageLookup[page] = -1;
+    }
+    owner.UnmapView(slot.m_view);
+    EmptySlot(slot);
+}
+
+void FileCache::AddBufferReference(int32_t bufferSlot) {
+    if (bufferSlot < 0 || bufferSlot >= kBufferSlots) {
+        return;
+    }
+    Guard guard(*this);
+    ++m_buffers[bufferSlot].m_nLockCount;
+}
+
+int32_t FileCache::ReadBytes(int32_t fileId, void* destination, int32_t offset, int32_t length) {
+    CachePointer pointer;
+    pointer.Initialize(this, fileId, offset, offset + length);
+    std::byte* address = nullptr;
+    const int32_t result = pointer.Lock(address);
+    if (result != 0) {
+        return result;
+    }
+    std::memcpy(destination, address, static_cast<size_t>(length));
+    return 0;
+}
+
+int32_t FileCache::WriteBytes(int32_t fileId, const void* source, int32_t offset, int32_t length) {
+    if (length == 0) {
+        return 0;
+    }
+    FileData* file = SlotOf(fileId);
+    if (file == nullptr || offset < 0 || length < 0) {
+        return -1000;
+    }
+    MappedView view;
+    view.length = static_cast<uint32_t>(length);
+    {
+        // The view is the caller's own; the lock only keeps the file's view count right.
+        Guard guard(*this);
+        if (!file->m_bInUse || file->m_bReadOnly || int64_t{offset} + length > file->m_nFileSize ||
+            !file->MapView(view, static_cast<uint32_t>(offset))) {
+            return -1000;
+        }
+    }
+    std::memcpy(view.data, source, static_cast<size_t>(length));
+    file->Flush(view);
+    Guard guard(*this);
+    file->UnmapView(view);
+    return 0;
+}
+
+int32_t FileCache::FillBytes(int32_t fileId, int32_t offset, int32_t length, uint8_t value) {
+    uint8_t chunk[512];
+    std::memset(chunk, value, sizeof(chunk));
+    for (int32_t done = 0; done < length; done += 512) {
+        WriteBytes(fileId, chunk, offset + done, std::min(512, length - done));
+    }
+    return 0;
+}
+
+int32_t FileCache::MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t length) {
+    if (from == to || length <= 0) {
+        return 0;
+    }
+    if (!CheckSlot(fileId, 1040)) {
+        return 0;
+    }
+    Guard guard(*this);
+    FileData& file = m_files[fileId & 0xFFFF];
+    if (!file.m_bInUse || file.m_bReadOnly || from < 0 || to < 0 ||
+        int64_t{from} + length > file.m_nFileSize || int64_t{to} + length > file.m_nFileSize) {
+        return -1000;
+    }
+    const int32_t pageSize = PageSize();
+    CachePointer source;
+    CachePointer target;
+    int32_t moved = 0;
+    while (moved < length) {
+        // Forward copies walk from the front, backward ones from the back, like memmove.
+        const bool forward = to < from;
+        const int32_t left = length - moved;
+        int32_t sourcePos = 0;
+        int32_t targetPos = 0;
+        int32_t piece = 0;
+        if (forward) {
+            sourcePos = from + moved;
+            targetPos = to + moved;
+            const int32_t sourcePage = sourcePos & ~(pageSize - 1);
+            const int32_t targetPage = targetPos & ~(pageSize - 1);
+            piece = std::min(
+                {left, sourcePage + pageSize - sourcePos, targetPage + pageSize - targetPos});
+            if (source.Access(this, fileId, sourcePage, sourcePage + pageSize) == nullptr ||
+                target.Access(this, fileId, targetPage, targetPage + pageSize) == nullptr) {
+                return -1000;
+            }
+            std::memmove(target.Data() + (targetPos - targetPage),
+                         source.Data() + (sourcePos - sourcePage), static_cast<size_t>(piece));
+        } else {
+            const int32_t sourceEnd = from + left;
+            const int32_t targetEnd = to + left;
+            const int32_t sourcePage = (sourceEnd - 1) & ~(pageSize - 1);
+            const int32_t targetPage = (targetEnd - 1) & ~(pageSize - 1);
+            piece = std::min({left, sourceEnd - sourcePage, targetEnd - targetPage});
+            sourcePos = sourceEnd - piece;
+            targetPos = targetEnd - piece;
+            if (source.Access(this, fileId, sourcePage, sourcePage + pageSize) == nullptr ||
+                target.Access(this, fileId, targetPage, targetPage + pageSize) == nullptr) {
+                return -1000;
+            }
+            std::memmove(target.Data() + (targetPos - targetPage),
+                         source.Data() + (sourcePos - sourcePage), static_cast<size_t>(piece));
+        }
+        moved += piece;
+    }
+    return 0;
+}

@@ -1,0 +1,201 @@
+#pragma once
+// The paged, shared reader and writer under every map data file. Files are opened into one of
+// 350 file slots; bytes are reached by locking a byte range of an open file into one of the
+// buffer slots, each a memory-mapped view of part of the file. Whole pages (2^PageSizeExp
+// bytes) stay mapped between locks in the first DesiredBuffers slots and are evicted by a
+// clock; ranges that cross a page boundary get transient views, dropped at their unlock.
+//
+// File identifiers: bits 0-15 the file slot, bits 16-31 the archive member index + 1 (0 for a
+// plain file); -1 means no file. Every operation finds the slot by bits 0-15.
+//
+// Results: 0 or a negative map data access code (GeoAccessError.h); opens return a file
+// identifier or -1; a failed lock returns null with the buffer slot -1.
+//
+// Threads: when the process's platform context flag is set at construction, every operation
+// on the slot tables holds one re-entrant lock and any thread may call; otherwise one thread
+// uses the cache. An address from LockBuffer stays valid until its unlock, on any thread, also
+// when the file is closed or resized in between (the view then stays mapped until the last
+// unlock of its slot).
+//
+// Settings: ".\KxCacheSettings.ini" in the current folder, section "CACHE": PageSizeExp
+// (16..20, default 18), MaxBuffers (at most 4096), DesiredBuffers (at most MaxBuffers). Both
+// buffer counts are at least 1.
+
+#include "common/os/MappedFile.h"
+#include "common/os/PlatformWrappers.h"
+#include "common/text/WideString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KxFileRO;
+class SpeedupIndex;
+struct SpeedupEntry;
+
+// Owners of the archive head and the speedup index; both classes belong to the archive code
+// (FileCacheArchive.cpp), which frees them.
+struct KxFileRODelete {
+    void operator()(KxFileRO* head) const noexcept;
+};
+struct SpeedupIndexDelete {
+    void operator()(SpeedupIndex* index) const noexcept;
+};
+
+struct FileData;
+
+struct BufferSlot {
+    // First byte of the window inside the view; null when empty.
+    std::byte* m_pData = nullptr;
+    // Bytes mapped from m_nOffset on.
+    uint32_t m_nLength = 0;
+    // The view itself (its base is the address to unmap).
+    MappedView m_view;
+    // Absolute file offset of the window; -1 when free.
+    int32_t m_nOffset = -1;
+    // Loaded for a range that does not qualify for caching.
+    uint8_t m_bTransient = 0;
+    int16_t m_nLockCount = 0;
+    // The file whose view the slot holds; null when free, and for a view that outlived its
+    // file's close or resize while locked (unmapped at its last unlock).
+    FileData* m_pOwner = nullptr;
+};
+
+struct FileData : MappedFile {
+    // The path exactly as it was opened.
+    WideString m_name;
+    int32_t m_nFileSize = 0;
+    uint8_t m_bInUse = 0;
+    uint8_t m_bReadOnly = 1;
+    uint32_t m_nOpenCount = 0;
+    std::unique_ptr<KxFileRO, KxFileRODelete> m_pArchiveHead;
+    // Per page of the file: the buffer slot caching it, or -1.
+    std::vector<int32_t> m_pageLookup;
+    // Borrowed from the cache's speedup index; null when the file has no entry.
+    const SpeedupEntry* m_pSpeedupEntry = nullptr;
+};
+
+class FileCache {
+public:
+    static constexpr int32_t kFileSlots = 350;
+    static constexpr int32_t kBufferSlots = 4608;
+    static constexpr uint32_t kUsableBuffers = 4096;
+    static constexpr uint8_t kDefaultPageSizeExp = 18;
+
+    // Reads ".\KxCacheSettings.ini" from the current folder.
+    FileCache();
+    // Reads the settings from the given file instead.
+    explicit FileCache(const WideString& settingsPath);
+    ~FileCache();
+    FileCache(const FileCache&) = delete;
+    FileCache& operator=(const FileCache&) = delete;
+
+    // Limits (0 is taken as 1). Both return 0.
+    int32_t SetMaxBuffers(uint32_t count);
+    int32_t SetDesiredBuffers(uint32_t count);
+    // 4 locked slots, 6 slots holding a view, 7 DesiredBuffers, 8 MaxBuffers, 9 file slots
+    // in use, 10 file slot count; -1 for any other kind.
+    int32_t GetStatistic(int32_t kind);
+
+    // A file identifier or -1. Opening a path that is open already shares its slot (one more
+    // close needed); a path being created by another thread fails.
+    int32_t OpenFile(const WideString& path, bool readOnly);
+    // Creates (or truncates) the file with `size` zero bytes and opens it for writing.
+    int32_t CreateFile(const WideString& path, int32_t size);
+    // 0; -1003 for -1; -1008 when the slot is not open.
+    int32_t CloseFile(int32_t fileId);
+    // 0, or -1034 when the file cannot be remapped. Locked views stay mapped.
+    int32_t ResizeFile(int32_t fileId, int32_t newSize);
+    // The size of a plain file, or of an archive member (0 for an unknown member).
+    int32_t GetFileSize(int32_t fileId);
+
+    // The address of the byte at offset (member coordinates), valid until UnlockBuffer of
+    // the returned slot; a range past the end of the file is cut there. Null and slot -1 on
+    // failure.
+    std::byte* LockBuffer(int32_t fileId, int32_t offset, int32_t length, int32_t& bufferSlot);
+    void UnlockBuffer(int32_t bufferSlot);
+    // One more lock reference on a locked slot (copies of a locked CachePointer).
+    void AddBufferReference(int32_t bufferSlot);
+
+    // 0, or the lock's error code (-1085) with nothing copied.
+    int32_t ReadBytes(int32_t fileId, void* destination, int32_t offset, int32_t length);
+    // Writes through a temporary view of its own; -1000 when the range cannot be mapped for
+    // writing (read-only file, outside the file).
+    int32_t WriteBytes(int32_t fileId, const void* source, int32_t offset, int32_t length);
+    // Writes `length` copies of `value` in chunks of 512 bytes; failing chunks are skipped.
+    int32_t FillBytes(int32_t fileId, int32_t offset, int32_t length, uint8_t value);
+    // memmove inside one file, page by page through locked buffers. 0; -1000 for a read-only
+    // file or a range outside the file.
+    int32_t MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t length);
+
+    // offset + the member's start in its archive (offset itself for a plain file).
+    int64_t GetMemberOffset(int32_t fileId, int32_t offset);
+    // The page size, and the first absolute page boundary after position in member
+    // coordinates.
+    void GetNextPageBoundary(int32_t fileId, int32_t position, int32_t& pageSize,
+                             int32_t& boundary);
+    // The member's start modulo 32768; 0 for a plain file.
+    int32_t GetMemberBlockOffset(int32_t fileId);
+
+    // Archives and the speedup file (FileCacheArchive.cpp).
+    int32_t _InternOpenArchive(const WideString& path);
+    void LoadSpeedupFile(const WideString& path);
+    // Clips the range to the file, locks it and records it in a speedup index.
+    int32_t CopyRangeTo(int32_t fileId, int32_t offset, int32_t length, SpeedupIndex& recorder);
+
+    // The names other callers use for the same operations.
+    void GetPageGeometry(int32_t fileId, int32_t position, int32_t& pageSize, int32_t& boundary) {
+        GetNextPageBoundary(fileId, position, pageSize, boundary);
+    }
+    int32_t Fill(int32_t fileId, int32_t offset, int32_t length, uint8_t value) {
+        return FillBytes(fileId, offset, length, value);
+    }
+    int32_t Move(int32_t fileId, int32_t from, int32_t to, int32_t length) {
+        return MoveBytes(fileId, from, to, length);
+    }
+
+    uint8_t PageSizeExp() const { return m_nPageSizeExp; }
+    int32_t PageSize() const { return int32_t{1} << m_nPageSizeExp; }
+
+    // Test seam: pages of 2^exponent bytes (12..20) so that small files cross page
+    // boundaries. Only while no file is open; false otherwise.
+    bool SetPageSizeExpForTesting(uint8_t exponent);
+
+private:
+    class Guard;
+    friend class Guard;
+
+    void ReadSettings(const WideString& settingsPath);
+    void EnterLock();
+    void LeaveLock();
+    FileData* SlotOf(int32_t fileId);
+    bool CheckSlot(int32_t fileId, int line);
+    int32_t FindOpenSlot(const WideString& path) const;
+    int32_t OpenLocked(const WideString& path, bool readOnly, bool creating);
+    int32_t OpenFromDisk(const WideString& path, bool readOnly);
+    int32_t CloseLocked(int32_t fileId);
+    int32_t ReleaseFileBuffers(FileData& file, int32_t fileSlot);
+    int32_t LoadBuffer(FileData& file, int32_t start, int32_t size, bool keep);
+    int32_t FindFreeBuffer(bool keep);
+    void EmptySlot(BufferSlot& slot);
+    bool MemberRange(const FileData& file, int32_t member, int64_t& start, int64_t& end) const;
+
+    // Archive and speedup hooks (FileCacheArchive.cpp).
+    int32_t OpenFromArchives(const WideString& path);
+    void AttachSpeedupEntry(FileData& file);
+    bool RedirectToSpeedup(FileData*& file, int32_t& position, int32_t length);
+
+    uint8_t m_nPageSizeExp = kDefaultPageSizeExp;
+    int32_t m_nReserved = kBufferSlots;
+    BufferSlot m_buffers[kBufferSlots];
+    FileData m_files[kFileSlots];
+    std::unique_ptr<SpeedupIndex, SpeedupIndexDelete> m_pSpeedupIndex;
+    int32_t m_nSpeedupFileId = -1;
+    uint32_t m_nDesiredBuffers = 1;
+    uint32_t m_nMaxBuffers = 1;
+    CriticalSection m_lock;
+    uint8_t m_bMultiThreaded = 0;
+    // Paths being created: opens of them fail until the creation is done. Guarded by m_lock.
+    std::vector<WideString> m_creating;
+};

@@ -1,0 +1,303 @@
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/tests/CacheTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kPage = 4096;
+
+// A cache with 4 KB pages and the default limits, and a folder with a file of pattern bytes.
+class FileCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
+        ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+        m_tree.File("data.bin", PatternBytes(10000));
+        m_path = Wide(m_tree / "data.bin");
+    }
+    std::string Expected(int32_t offset, int32_t length) const {
+        return PatternBytes(10000).substr(static_cast<size_t>(offset), static_cast<size_t>(length));
+    }
+    static std::string Bytes(const std::byte* data, int32_t length) {
+        return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<FileCache> m_cache;
+    WideString m_path;
+};
+
+TEST_F(FileCacheTest, OpeningOnePathTwiceSharesTheSlotUntilTheLastClose) {
+    const int32_t first = m_cache->OpenFile(m_path, true);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(m_cache->OpenFile(m_path, true), first);
+    // A writer may not share a read-only slot, and the refusal leaves the count alone.
+    EXPECT_EQ(m_cache->OpenFile(m_path, false), -1);
+    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(m_cache->CloseFile(first), 0);
+    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(m_cache->CloseFile(first), 0);
+    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    EXPECT_EQ(m_cache->CloseFile(first), -1008);
+    EXPECT_EQ(m_cache->CloseFile(-1), -1003);
+    EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "missing.bin"), true), -1);
+}
+
+TEST_F(FileCacheTest, LockInsideAPageKeepsThePageAndHitsOnTheNextLock) {
+    const int32_t file = m_cache->OpenFile(m_path, true);
+    int32_t slot = -1;
+    const std::byte* data = m_cache->LockBuffer(file, 100, 10, slot);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, 10), Expected(100, 10));
+    m_cache->UnlockBuffer(slot);
+    EXPECT_EQ(m_cache->GetStatistic(6), 1); // the page stays mapped
+    int32_t again = -1;
+    data = m_cache->LockBuffer(file, 4000, 96, again);
+    EXPECT_EQ(again, slot);
+    EXPECT_EQ(Bytes(data, 96), Expected(4000, 96));
+    m_cache->UnlockBuffer(again);
+    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+}
+
+TEST_F(FileCacheTest, PageCrossingLockIsTransientAndItsSlotIsReused) {
+    const int32_t file = m_cache->OpenFile(m_path, true);
+    const int32_t before = m_cache->GetStatistic(6);
+    int32_t slot = -1;
+    const std::byte* data = m_cache->LockBuffer(file, kPage - 6, 20, slot);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, 20), Expected(kPage - 6, 20));
+    m_cache->UnlockBuffer(slot);
+    EXPECT_EQ(m_cache->GetStatistic(6), before); // unmapped at the unlock
+    int32_t next = -1;
+    data = m_cache->LockBuffer(file, 2 * kPage - 3, 10, next);
+    EXPECT_EQ(next, slot);
+    EXPECT_EQ(Bytes(data, 10), Expected(2 * kPage - 3, 10));
+    m_cache->UnlockBuffer(next);
+}
+
+TEST_F(FileCacheTest, LockPastTheEndIsCutAtTheEndAndALockBeyondFails) {
+    const int32_t file = m_cache->OpenFile(m_path, true);
+    int32_t slot = -1;
+    const std::byte* data = m_cache->LockBuffer(file, 9990, 100, slot);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, 10), Expected(9990, 10));
+    m_cache->UnlockBuffer(slot);
+    EXPECT_EQ(m_cache->LockBuffer(file, 10000, 1, slot), nullptr);
+    EXPECT_EQ(slot, -1);
+    EXPECT_EQ(m_cache->LockBuffer(400, 0, 1, slot), nullptr); // invalid file slot
+}
+
+TEST_F(FileCacheTest, OverflowSlotsServeWhenAllDesiredSlotsAreLocked) {
+    m_cache->SetMaxBuffers(4);
+    m_cache->SetDesiredBuffers(2);
+    const int32_t file = m_cache->OpenFile(m_path, true);
+    int32_t a = -1;
+    int32_t b = -1;
+    int32_t c = -1;
+    ASSERT_NE(m_cache->LockBuffer(file, 0, 10, a), nullptr);
+    ASSERT_NE(m_cache->LockBuffer(file, kPage, 10, b), nullptr);
+    const std::byte* data = m_cache->LockBuffer(file, 2 * kPage, 10, c);
+    ASSERT_NE(data, nullptr);
+    EXPECT_GE(c, 2);
+    EXPECT_LT(c, 4);
+    EXPECT_EQ(Bytes(data, 10), Expected(2 * kPage, 10));
+    m_cache->UnlockBuffer(c);
+    EXPECT_EQ(m_cache->GetStatistic(6), 2); // the overflow view is gone
+    // A second lock of that page is no hit: overflow slots never enter the page lookup.
+    int32_t d = -1;
+    ASSERT_NE(m_cache->LockBuffer(file, 2 * kPage, 10, d), nullptr);
+    EXPECT_GE(d, 2);
+    int32_t e = -1;
+    int32_t f = -1;
+    ASSERT_NE(m_cache->LockBuffer(file, 9000, 10, e), nullptr);
+    EXPECT_EQ(m_cache->LockBuffer(file, 100, 4000, f), nullptr) << "all four slots are locked";
+    for (int32_t slot : {a, b, d, e}) {
+        m_cache->UnlockBuffer(slot);
+    }
+}
+
+TEST_F(FileCacheTest, SettingsFileValuesAreValidated) {
+    struct Case {
+        const char* text;
+        int32_t pageSizeExp;
+        int32_t maxBuffers;
+        int32_t desired;
+    };
+    const Case cases[] = {
+        {"", 18, 4096, 1536},
+        {"[CACHE]\nPageSizeExp=15\n", 18, 4096, 1536},
+        {"[CACHE]\nPageSizeExp=21\n", 18, 4096, 1536},
+        {"[CACHE]\nPageSizeExp=20\n", 20, 1024, 384},
+        {"[CACHE]\nPageSizeExp=16\n", 16, 4096, 4096},
+        {"[CACHE]\nMaxBuffers=5000\n", 18, 4096, 1536},
+        {"[CACHE]\nMaxBuffers=100\n", 18, 100, 100},
+        {"[CACHE]\nMaxBuffers=100\nDesiredBuffers=50\n", 18, 100, 50},
+        // No buffer at all would leave the clock nothing to step through.
+        {"[CACHE]\nMaxBuffers=0\nDesiredBuffers=0\n", 18, 1, 1},
+        {"[CACHE]\nDesiredBuffers=0\n", 18, 4096, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_tree.File("KxCacheSettings.ini", c.text);
+        FileCache cache(Wide(m_tree / "KxCacheSettings.ini"));
+        EXPECT_EQ(cache.PageSizeExp(), c.pageSizeExp);
+        EXPECT_EQ(cache.GetStatistic(8), c.maxBuffers);
+        EXPECT_EQ(cache.GetStatistic(7), c.desired);
+        EXPECT_EQ(cache.GetStatistic(10), 350);
+        EXPECT_EQ(cache.GetStatistic(5), -1);
+    }
+    m_tree.File("KxCacheSettings.ini", "[CACHE]\nMaxBuffers=0\nDesiredBuffers=0\n");
+    FileCache cache(Wide(m_tree / "KxCacheSettings.ini"));
+    const int32_t file = cache.OpenFile(m_path, true);
+    std::byte bytes[8];
+    EXPECT_EQ(cache.ReadBytes(file, bytes, 5000, 8), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 8), Expected(5000, 8));
+}
+
+TEST_F(FileCacheTest, ClosingKeepsLockedViewsMappedUntilTheirLastUnlock) {
+    LogCapture log(m_tree);
+    const int32_t file = m_cache->OpenFile(m_path, true);
+    int32_t inside = -1;
+    int32_t crossing = -1;
+    const std::byte* page = m_cache->LockBuffer(file, 10, 10, inside);
+    const std::byte* transient = m_cache->LockBuffer(file, kPage - 5, 10, crossing);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(transient, nullptr);
+    EXPECT_EQ(m_cache->CloseFile(file), 0);
+    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("There are still open buffers:"));
+        EXPECT_TRUE(log.Contains("data.bin"));
+    }
+    // The readers' addresses still read the file's bytes.
+    EXPECT_EQ(Bytes(page, 10), Expected(10, 10));
+    EXPECT_EQ(Bytes(transient, 10), Expected(kPage - 5, 10));
+    m_cache->UnlockBuffer(inside);
+    m_cache->UnlockBuffer(crossing);
+    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    EXPECT_EQ(m_cache->GetStatistic(6), 0);
+    // The slot serves again.
+    const int32_t reopened = m_cache->OpenFile(m_path, true);
+    const std::byte* again = m_cache->LockBuffer(reopened, 10, 10, inside);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Bytes(again, 10), Expected(10, 10));
+    m_cache->UnlockBuffer(inside);
+}
+
+TEST_F(FileCacheTest, ResizingKeepsLockedViewsAndNeverMapsPastTheNewEnd) {
+    const std::string path = m_tree / "grow.bin";
+    const int32_t file = m_cache->CreateFile(Wide(path), 3 * kPage);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(m_cache->GetFileSize(file), 3 * kPage);
+    const std::string text = "held bytes";
+    EXPECT_EQ(m_cache->WriteBytes(file, text.data(), 2 * kPage + 100, 10), 0);
+    int32_t held = -1;
+    const std::byte* data = m_cache->LockBuffer(file, 2 * kPage + 100, 10, held);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(m_cache->ResizeFile(file, 5 * kPage), 0);
+    EXPECT_EQ(Bytes(data, 10), text);
+    m_cache->UnlockBuffer(held);
+    // Shrinking to the middle of a page: locks are cut at the new end, beyond it they fail.
+    EXPECT_EQ(m_cache->ResizeFile(file, kPage + 50), 0);
+    EXPECT_EQ(m_cache->GetFileSize(file), kPage + 50);
+    int32_t slot = -1;
+    data = m_cache->LockBuffer(file, kPage, 4096, slot);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, 50), std::string(50, '\0'));
+    m_cache->UnlockBuffer(slot);
+    EXPECT_EQ(m_cache->LockBuffer(file, kPage + 50, 1, slot), nullptr);
+    EXPECT_EQ(m_cache->WriteBytes(file, text.data(), kPage + 45, 10), -1000);
+    EXPECT_EQ(m_cache->CloseFile(file), 0);
+    EXPECT_EQ(ReadWholeFile(path).size(), static_cast<size_t>(kPage + 50));
+}
+
+TEST_F(FileCacheTest, CreatingAnOpenPathFailsAndCreatedFilesAreZeroAndWritable) {
+    const int32_t open = m_cache->OpenFile(m_path, true);
+    EXPECT_EQ(m_cache->CreateFile(m_path, 100), -1);
+    EXPECT_EQ(m_cache->CloseFile(open), 0);
+    EXPECT_EQ(ReadWholeFile(m_tree / "data.bin"), PatternBytes(10000));
+    const int32_t file = m_cache->CreateFile(Wide(m_tree / "new.bin"), 1300);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(m_cache->FillBytes(file, 10, 1200, 0xAB), 0);
+    m_cache->CloseFile(file);
+    std::string expected(1300, '\0');
+    std::memset(expected.data() + 10, 0xAB, 1200);
+    EXPECT_EQ(ReadWholeFile(m_tree / "new.bin"), expected);
+    const int32_t readOnly = m_cache->OpenFile(m_path, true);
+    EXPECT_EQ(m_cache->WriteBytes(readOnly, "x", 0, 1), -1000);
+}
+
+TEST_F(FileCacheTest, MovingBytesActsLikeMemmoveAcrossPages) {
+    struct Case {
+        int32_t from;
+        int32_t to;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {5000, 100, 4500}, {100, 5000, 4500}, {10, 20, 9000},
+        {20, 10, 9000},    {4095, 8191, 1},   {0, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " x " << c.length);
+        m_tree.File("move.bin", PatternBytes(10000));
+        const int32_t file = m_cache->OpenFile(Wide(m_tree / "move.bin"), false);
+        ASSERT_GE(file, 0);
+        EXPECT_EQ(m_cache->MoveBytes(file, c.from, c.to, c.length), 0);
+        EXPECT_EQ(m_cache->GetStatistic(4), 0);
+        m_cache->CloseFile(file);
+        std::string expected = PatternBytes(10000);
+        std::memmove(expected.data() + c.to, expected.data() + c.from,
+                     static_cast<size_t>(c.length));
+        EXPECT_EQ(ReadWholeFile(m_tree / "move.bin"), expected);
+    }
+}
+
+TEST_F(FileCacheTest, PageBoundariesAndMemberOffsetsOfAPlainFile) {
+    const int32_t file = m_cache->OpenFile(m_path, true);
+    int32_t pageSize = 0;
+    int32_t boundary = 0;
+    m_cache->GetNextPageBoundary(file, 100, pageSize, boundary);
+    EXPECT_EQ(pageSize, kPage);
+    EXPECT_EQ(boundary, kPage);
+    m_cache->GetPageGeometry(file, kPage, pageSize, boundary);
+    EXPECT_EQ(boundary, 2 * kPage);
+    EXPECT_EQ(m_cache->GetMemberOffset(file, 77), 77);
+    EXPECT_EQ(m_cache->GetMemberBlockOffset(file), 0);
+    EXPECT_EQ(m_cache->GetFileSize(file | (1 << 16)), 0) << "no archive member 0";
+}
+
+TEST_F(FileCacheTest, CachePointerLocksCopiesAndReleases) {
+    const int32_t file = m_cache->OpenFile(m_path, true);
+    CachePointer pointer;
+    EXPECT_EQ(pointer.Unlock(), -1032);
+    EXPECT_EQ(pointer.Uninitialize(), -1028);
+    std::byte* address = nullptr;
+    EXPECT_EQ(pointer.Lock(address), -1085);
+    EXPECT_EQ(pointer.Initialize(m_cache.get(), file, 300, -1), 0);
+    EXPECT_EQ(pointer.Size(), kPage);
+    EXPECT_EQ(pointer.Lock(address), 0);
+    EXPECT_EQ(Bytes(address, 4), Expected(300, 4));
+    {
+        CachePointer copy(pointer);
+        EXPECT_TRUE(copy.IsLocked());
+        EXPECT_EQ(pointer.Unlock(), 0);
+        EXPECT_EQ(m_cache->GetStatistic(4), 1) << "the copy still holds its reference";
+    }
+    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    // Access keeps a lock that covers the request.
+    std::byte* first = pointer.Access(m_cache.get(), file, 200, 400);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(pointer.Access(m_cache.get(), file, 200, 300), first);
+    EXPECT_EQ(pointer.Unlock(), 0);
+    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    EXPECT_EQ(pointer.Access(m_cache.get(), file, 20000, 20010), nullptr);
+    EXPECT_FALSE(pointer.IsLocked());
+    EXPECT_EQ(pointer.Uninitialize(), 0);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "common/module/ModuleGlobals.h"
+#include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/tests/CacheTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<FileCache> SharedCache(const TempTree& tree) {
+    PlatformContext::Set(1);
+    auto cache = std::make_unique<FileCache>(Wide(tree / "none.ini"));
+    cache->SetPageSizeExpForTesting(12);
+    cache->SetMaxBuffers(16);
+    cache->SetDesiredBuffers(8);
+    return cache;
+}
+
+TEST(FileCacheThreads, ReadersOnSharedPagesSeeTheFilesBytes) {
+    TempTree tree;
+    const std::string bytes = PatternBytes(200000);
+    tree.File("map.lv1", bytes);
+    auto cache = SharedCache(tree);
+    const int32_t file = cache->OpenFile(Wide(tree / "map.lv1"), true);
+    ASSERT_GE(file, 0);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            CachePointer pointer;
+            for (int i = 0; i < 3000; ++i) {
+                // Page-inside and page-crossing ranges, spread so the clock evicts.
+                const int32_t offset = (i * 7919 + t * 104729) % 199000;
+                const int32_t length = 1 + (i % 3 == 0 ? 900 : 30);
+                const std::byte* data = pointer.Access(cache.get(), file, offset, offset + length);
+                if (data == nullptr ||
+                    std::memcmp(data, bytes.data() + offset, static_cast<size_t>(length)) != 0) {
+                    ++wrong;
+                }
+                CachePointer copy(pointer);
+                pointer.Unlock();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(cache->GetStatistic(4), 0);
+    cache->CloseFile(file);
+}
+
+TEST(FileCacheThreads, AnOpenNeverMapsAFileThatIsBeingCreated) {
+    TempTree tree;
+    auto cache = SharedCache(tree);
+    const WideString path = Wide(tree / "new.rtg");
+    constexpr int32_t kSize = 300000;
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread creator([&] {
+        for (int i = 0; i < 60; ++i) {
+            const int32_t file = cache->CreateFile(path, kSize);
+            if (file >= 0) {
+                cache->CloseFile(file);
+            }
+        }
+        done = true;
+    });
+    std::thread opener([&] {
+        while (!done) {
+            const int32_t file = cache->OpenFile(path, true);
+            if (file < 0) {
+                continue;
+            }
+            if (cache->GetFileSize(file) != kSize) {
+                ++wrong;
+            }
+            std::byte last{1};
+            if (cache->ReadBytes(file, &last, kSize - 1, 1) != 0 || last != std::byte{0}) {
+                ++wrong;
+            }
+            cache->CloseFile(file);
+        }
+    });
+    creator.join();
+    opener.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(FileCacheThreads, CloseOnOneThreadLeavesAnotherThreadsLockReadable) {
+    TempTree tree;
+    const std::string bytes = PatternBytes(50000);
+    tree.File("map.gcd", bytes);
+    auto cache = SharedCache(tree);
+    for (int round = 0; round < 50; ++round) {
+        const int32_t file = cache->OpenFile(Wide(tree / "map.gcd"), true);
+        ASSERT_GE(file, 0);
+        int32_t slot = -1;
+        const std::byte* data = cache->LockBuffer(file, 4090, 100, slot);
+        ASSERT_NE(data, nullptr);
+        std::thread closer([&] { cache->CloseFile(file); });
+        const bool same = std::memcmp(data, bytes.data() + 4090, 100) == 0;
+        closer.join();
+        EXPECT_TRUE(same);
+        EXPECT_EQ(std::memcmp(data, bytes.data() + 4090, 100), 0);
+        cache->UnlockBuffer(slot);
+    }
+    EXPECT_EQ(cache->GetStatistic(6), 0);
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/tests/CacheTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+namespace {
+
+// Little-endian bytes typed from the layout tables.
+std::string Int32s(std::initializer_list<int32_t> values) {
+    std::string bytes;
+    for (int32_t value : values) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+std::string Raw(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int value : values) {
+        bytes.push_back(static_cast<char>(value));
+    }
+    return bytes;
+}
+
+class FileFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
+        ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+    }
+    WideString Path(const char* name) const { return Wide(m_tree / name); }
+    // Writes bytes into a closed file at an offset.
+    void Patch(const char* name, size_t offset, const std::string& bytes) const {
+        std::string content = ReadWholeFile(m_tree / name);
+        content.replace(offset, bytes.size(), bytes);
+        m_tree.File(name, content);
+    }
+    int32_t OpenResult(const char* name) {
+        FileFrame frame(true, m_cache.get());
+        return frame.Open(Path(name));
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<FileCache> m_cache;
+};
+
+TEST_F(FileFrameTest, Version4HeaderIsWrittenAsItsLayoutSays) {
+    FileFrame frame(false, m_cache.get());
+    ASSERT_EQ(frame.Create(Path("v4.lv1"), 1000), 0);
+    EXPECT_EQ(frame.CreateSection(17, 100), 0);
+    EXPECT_EQ(frame.CreateSection(1, 50), 0);
+    EXPECT_EQ(frame.Commit(), 0);
+    EXPECT_EQ(frame.Close(), 0);
+    std::string expected = Int32s({128, 4, 2, 17, 128, 1, 228, -1, 278, 0, 228});
+    expected.resize(278, '\0');
+    EXPECT_EQ(ReadWholeFile(m_tree / "v4.lv1"), expected);
+
+    FileFrame reader(true, m_cache.get());
+    ASSERT_EQ(reader.Open(Path("v4.lv1")), 0);
+    EXPECT_EQ(reader.GetVersion(), 4);
+    EXPECT_EQ(reader.GetSectionOffset(17), 128);
+    EXPECT_EQ(reader.GetSectionEnd(17), 228);
+    EXPECT_EQ(reader.GetSectionOffset(1), 228);
+    EXPECT_EQ(reader.GetSectionEnd(1), 278);
+    EXPECT_EQ(reader.GetSectionOffset(2), -1);
+    EXPECT_EQ(reader.CreateSection(3, 1), -1005);
+}
+
+TEST_F(FileFrameTest, Version4FrameOf1000BytesHolds872BytesOfSections) {
+    LogCapture log(m_tree);
+    ASSERT_TRUE(log.Active());
+    FileFrame frame(false, m_cache.get());
+    ASSERT_EQ(frame.Create(Path("room.lv1"), 1000), 0);
+    EXPECT_EQ(frame.CreateSection(2, 800), 0);
+    EXPECT_EQ(frame.CreateSection(3, 72), 0);
+    EXPECT_EQ(frame.CreateSection(4, 1), -1010);
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("ID 4, CreateSection Failed: Requested size: 1, available: 0"));
+    }
+    EXPECT_EQ(frame.CreateSection(2, 0), -1012);
+    for (int32_t id = 4; id < 12; ++id) {
+        EXPECT_EQ(frame.CreateSection(id, 0), 0);
+    }
+    EXPECT_EQ(frame.CreateSection(20, 0), -1011);
+
+    FileFrame fresh(false, m_cache.get());
+    ASSERT_EQ(fresh.Create(Path("room2.lv1"), 1000), 0);
+    EXPECT_EQ(fresh.CreateSection(9, 873), -1010);
+    if (log.Active()) {
+        EXPECT_TRUE(
+            log.Contains("ID 9, CreateSection Failed: Requested size: 873, available: 872"));
+    }
+}
+
+TEST_F(FileFrameTest, Version6HeaderAndAlignmentAreWrittenAsTheLayoutSays) {
+    FileFrame frame(false, m_cache.get());
+    ASSERT_EQ(frame.SetVersion(6), 0);
+    ASSERT_EQ(frame.Create(Path("v6.gcd"), 8192), 0);
+    EXPECT_EQ(frame.SetVersion(4), -1023);
+    EXPECT_EQ(frame.GetHeaderSize(), 512);
+    EXPECT_EQ(frame.CreateSection(5, 700), 0);
+    EXPECT_EQ(frame.CreateSection(1, 10, 12), 0); // the used area ends at 1212
+    EXPECT_EQ(frame.CreateSection(7, 1, 25), -1083);
+    EXPECT_EQ(frame.GetSectionOffset(1), 4096);
+    EXPECT_EQ(frame.Commit(), 0);
+    frame.Close();
+    std::string expected = Int32s({512, 6, 2, 5}) + Raw({0x80, 0x04, 0, 0}) + Int32s({1}) +
+                           Raw({0xBC, 0x09, 12, 0xC4, 0x16}) + Int32s({-1}) +
+                           Raw({0x8A, 0x20, 0, 0});
+    expected.resize(4106, '\0');
+    EXPECT_EQ(ReadWholeFile(m_tree / "v6.gcd"), expected);
+
+    FileFrame reader(true, m_cache.get());
+    ASSERT_EQ(reader.Open(Path("v6.gcd")), 0);
+    EXPECT_EQ(reader.GetVersion(), 6);
+    EXPECT_EQ(reader.GetSectionOffset(5), 512);
+    EXPECT_EQ(reader.GetSectionEnd(5), 1212);
+    EXPECT_EQ(reader.GetSectionOffset(1), 4096);
+    EXPECT_EQ(reader.GetSectionEnd(1), 4106);
+}
+
+TEST_F(FileFrameTest, Version6HoldsAtMost24Sections) {
+    FileFrame frame(false, m_cache.get());
+    frame.SetVersion(6);
+    ASSERT_EQ(frame.Create(Path("many.gcd"), 2000), 0);
+    for (int32_t id = 0; id < 24; ++id) {
+        ASSERT_EQ(frame.CreateSection(id + 100, 3), 0);
+    }
+    EXPECT_EQ(frame.CreateSection(200, 3), -1011);
+    EXPECT_EQ(frame.Commit(), 0);
+    frame.Close();
+    FileFrame reader(true, m_cache.get());
+    ASSERT_EQ(reader.Open(Path("many.gcd")), 0);
+    EXPECT_EQ(reader.GetSectionOffset(123), 512 + 23 * 3);
+}
+
+// Sections a (id 2), b (id 3, aligned to 2^e in version 6), c (id 4) filled with 'a', 'b',
+// 'c'; then b changes size or goes.
+class SectionMoves : public FileFrameTest, public ::testing::WithParamInterface<int32_t> {
+protected:
+    void Build(FileFrame& frame, uint8_t alignment) {
+        frame.SetVersion(GetParam());
+        ASSERT_EQ(frame.Create(Path("moves.bin"), 3 * 4096), 0);
+        ASSERT_EQ(frame.CreateSection(2, 100), 0);
+        ASSERT_EQ(frame.CreateSection(3, 5000, alignment), 0);
+        ASSERT_EQ(frame.CreateSection(4, 300, alignment), 0);
+        for (int32_t id : {2, 3, 4}) {
+            const int32_t begin = frame.GetSectionOffset(id);
+            const std::string fill(static_cast<size_t>(frame.GetSectionEnd(id) - begin),
+                                   static_cast<char>('a' + id - 2));
+            ASSERT_EQ(m_cache->WriteBytes(frame.GetFileId(), fill.data(), begin,
+                                          static_cast<int32_t>(fill.size())),
+                      0);
+        }
+    }
+    // The section's bytes and, behind the used area, zeros up to the frame's end.
+    void ExpectSection(FileFrame& frame, int32_t id, char value) {
+        const int32_t begin = frame.GetSectionOffset(id);
+        const int32_t size = frame.GetSectionEnd(id) - begin;
+        std::string bytes(static_cast<size_t>(size), '\0');
+        ASSERT_EQ(m_cache->ReadBytes(frame.GetFileId(), bytes.data(), begin, size), 0);
+        EXPECT_EQ(bytes, std::string(static_cast<size_t>(size), value)) << "section " << id;
+    }
+    void ExpectZeroTail(FileFrame& frame) {
+        const int32_t end = frame.GetSectionEnd(4);
+        const int32_t size = 3 * 4096 - end;
+        std::string bytes(static_cast<size_t>(size), '\x01');
+        ASSERT_EQ(m_cache->ReadBytes(frame.GetFileId(), bytes.data(), end, size), 0);
+        EXPECT_EQ(bytes, std::string(static_cast<size_t>(size), '\0'));
+    }
+};
+
+TEST_P(SectionMoves, ShrinkingGrowingAndDeletingMoveLaterSections) {
+    for (uint8_t alignment : {uint8_t{0}, uint8_t{9}}) {
+        SCOPED_TRACE(static_cast<int>(alignment));
+        FileFrame frame(false, m_cache.get());
+        Build(frame, alignment);
+        EXPECT_EQ(frame.ResizeSection(3, 1000), 0);
+        EXPECT_EQ(frame.GetSectionEnd(3) - frame.GetSectionOffset(3), 1000);
+        ExpectSection(frame, 4, 'c');
+        ExpectZeroTail(frame);
+        EXPECT_EQ(frame.ResizeSection(3, 6000), 0);
+        ExpectSection(frame, 2, 'a');
+        ExpectSection(frame, 4, 'c');
+        EXPECT_EQ(frame.ResizeSection(9, 10), -1013);
+        EXPECT_EQ(frame.ResizeSection(3, 20000), -1010);
+        EXPECT_EQ(frame.DeleteSection(3), 0);
+        EXPECT_EQ(frame.GetSectionOffset(3), -1);
+        ExpectSection(frame, 2, 'a');
+        ExpectSection(frame, 4, 'c');
+        ExpectZeroTail(frame);
+        EXPECT_EQ(frame.DeleteSection(3), -1013);
+        EXPECT_EQ(frame.Commit(), 0);
+        ExpectSection(frame, 4, 'c');
+        frame.Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVersions, SectionMoves, ::testing::Values(4, 6));
+
+TEST_F(FileFrameTest, Version6ResizeByThePaddingGrowsTheSection) {
+    FileFrame frame(false, m_cache.get());
+    frame.SetVersion(6);
+    ASSERT_EQ(frame.Create(Path("pad.gcd"), 8192), 0);
+    ASSERT_EQ(frame.CreateSection(2, 10), 0);
+    ASSERT_EQ(frame.CreateSection(3, 100, 10), 0); // data at 1024, padding 502
+    ASSERT_EQ(frame.CreateSection(4, 50), 0);
+    EXPECT_EQ(frame.GetSectionOffset(3), 1024);
+    EXPECT_EQ(frame.ResizeSection(3, 100 + 502), 0);
+    EXPECT_EQ(frame.GetSectionEnd(3) - frame.GetSectionOffset(3), 602);
+    EXPECT_EQ(frame.GetSectionOffset(4), 1024 + 602);
+}
+
+TEST_F(FileFrameTest, VersionsThatCannotBeOpenedOrCreated) {
+    LogCapture log(m_tree);
+    m_tree.File("tns.bin",
+                Raw({0x74, 0, 0x6E, 0, 0x73, 0, 0, 0, 0, 0, 0, 0, 3}) + std::string(200, '\0'));
+    EXPECT_EQ(OpenResult("tns.bin"), -1003);
+    m_tree.File("v3.bin", Int32s({128, 3}) + std::string(200, '\0'));
+    EXPECT_EQ(OpenResult("v3.bin"), -1003);
+    EXPECT_EQ(OpenResult("missing.bin"), -1003);
+    m_tree.File("tiny.bin", "abc");
+    EXPECT_EQ(OpenResult("tiny.bin"), -1003);
+    for (int32_t version : {5, 31, 32}) {
+        FileFrame frame(false, m_cache.get());
+        frame.SetVersion(version);
+        EXPECT_EQ(frame.Create(Path("new.bin"), 1000), -1001);
+        EXPECT_FALSE(frame.IsOpen());
+    }
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("Cannot create unsupported version 5 of FileFrame"));
+        EXPECT_TRUE(log.Contains("Cannot create unsupported versions 31 and 32 of FileFrame"));
+    }
+    FileFrame small(false, m_cache.get());
+    EXPECT_EQ(small.Create(Path("small.bin"), 100), -1010);
+    EXPECT_FALSE(small.IsOpen());
+    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+}
+
+TEST_F(FileFrameTest, OffsetsFromTheFileAreCheckedBeforeUse) {
+    {
+        FileFrame frame(false, m_cache.get());
+        ASSERT_EQ(frame.Create(Path("v4.lv1"), 1000), 0);
+        frame.CreateSection(2, 100);
+        frame.CreateSection(3, 100);
+        frame.Commit();
+    }
+    {
+        FileFrame frame(false, m_cache.get());
+        frame.SetVersion(6);
+        ASSERT_EQ(frame.Create(Path("v6.gcd"), 1000), 0);
+        frame.CreateSection(2, 100);
+        frame.Commit();
+    }
+    const std::string v4 = ReadWholeFile(m_tree / "v4.lv1");
+    const std::string v6 = ReadWholeFile(m_tree / "v6.gcd");
+    struct Case {
+        const char* what;
+        const std::string* original;
+        size_t offset;
+        std::string bytes;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"v4 count 11", &v4, 8, Int32s({11}), -1009},
+        {"v4 starts out of order", &v4, 24, Int32s({100}), -1009},
+        {"v4 start inside the header", &v4, 16, Int32s({64}), -1009},
+        {"v4 terminator id", &v4, 28, Int32s({5}), -1009},
+        {"v4 used end past the file", &v4, 32, Int32s({329}), -1069},
+        {"v4 negative start", &v4, 24, Int32s({-5}), -1009},
+        {"v6 negative header length", &v6, 0, Int32s({-1}), -1009},
+        {"v6 header length 8", &v6, 0, Int32s({8}), -1043},
+        {"v6 header longer than the file", &v6, 0, Int32s({5000}), -1009},
+        {"v6 count 25", &v6, 8, Int32s({25}), -1009},
+        {"v6 start beyond 31 bits", &v6, 16, Raw({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), -1009},
+        {"v6 alignment 25", &v6, 18, Raw({25}), -1009},
+        {"v6 used end past the file", &v6, 24, Raw({0xE5, 0x04}), -1069},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = *c.original;
+        bytes.replace(c.offset, c.bytes.size(), c.bytes);
+        m_tree.File("bad.bin", bytes);
+        EXPECT_EQ(OpenResult("bad.bin"), c.result);
+        EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    }
+    m_tree.File("cut.bin", v4.substr(0, 250));
+    EXPECT_EQ(OpenResult("cut.bin"), -1069);
+}
+
+TEST_F(FileFrameTest, Version4FrameInMemoryGivesSectionAddresses) {
+    std::byte block[400] = {};
+    FileFrame_Impl_V4_CP frame(m_cache.get());
+    ASSERT_EQ(frame.InitFrameInMemory(block, block + 400), 0);
+    ASSERT_EQ(frame.CreateSection(8, 50, 0), 0);
+    EXPECT_EQ(frame.GetSectionPointer(8), block + 128);
+    EXPECT_EQ(frame.GetSectionEndPointer(8), block + 178);
+    EXPECT_EQ(frame.WriteFrame(), 0);
+    EXPECT_EQ(std::memcmp(block, Int32s({128, 4, 1, 8, 128, -1, 178}).data(), 28), 0);
+    EXPECT_EQ(frame.OpenMemory(), -1002);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "kernel/geoaccess/PreloadJob.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/RegionTypes.h"
+#include "kernel/geoaccess/tests/CacheTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(PreloadJob, ReadsOneByteOfEachMarkedBlockWithinItsLimit) {
+    TempTree tree;
+    tree.File("map.lv1", PatternBytes(100000));
+    auto cache = std::make_unique<FileCache>(Wide(tree / "none.ini"));
+    ASSERT_TRUE(cache->SetPageSizeExpForTesting(12));
+    const int32_t file = cache->OpenFile(Wide(tree / "map.lv1"), true);
+    CPreloadJob job(cache.get());
+    const int32_t range = job.AddRange(file, 0, 65536);
+    ASSERT_EQ(range, 0);
+    EXPECT_EQ(job.AddRange(file, 0, 65536), 0) << "an equal range is shared";
+    EXPECT_EQ(job.Execute(0), 0) << "nothing marked yet";
+    EXPECT_EQ(job.MarkRange(range, 0, 65536), 0);
+    EXPECT_EQ(job.Execute(32), -1081);
+    EXPECT_EQ(job.Execute(64), 2);
+    EXPECT_EQ(job.Execute(0), 2);
+    EXPECT_EQ(cache->GetStatistic(4), 0);
+    EXPECT_EQ(job.MarkRange(range, 0, 65537), -1000);
+    EXPECT_EQ(job.MarkRange(5, 0, 10), -1000);
+    EXPECT_EQ(job.AddRange(file, 10, 10), -1);
+    EXPECT_EQ(job.AddRange(file, 0, 100001), -1);
+    EXPECT_EQ(job.AddAndMark(file, 70000, 70001), 0);
+    EXPECT_EQ(job.Execute(0), 3);
+    job.Clear();
+    EXPECT_EQ(job.GetRangeCount(), 0);
+    EXPECT_EQ(job.Execute(0), 0);
+}
+
+TEST(RegionTypeInformation, LoadsBlocksThatHoldExactlyTheirEntries) {
+    struct Case {
+        const char* what;
+        std::string block;
+        int32_t result;
+    };
+    const std::string two = std::string("\x01", 1) + "Land" + std::string(1, '\0') + "\x02" +
+                            "Kreis" + std::string(1, '\0');
+    const Case cases[] = {
+        {"two of two", std::string("\x34\x12\x02", 3) + two, 0},
+        {"two of three", std::string("\x34\x12\x03", 3) + two, -1063},
+        {"four of three", std::string("\x34\x12\x03", 3) + two + two, -1063},
+        {"name without its end", std::string("\x34\x12\x01\x05", 4) + "abc", -1063},
+        {"empty", std::string("\x34\x12\x00", 3), 0},
+        {"too short", std::string("\x34", 1), -1063},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegionTypeInformation info;
+        const auto* begin = reinterpret_cast<const std::byte*>(c.block.data());
+        EXPECT_EQ(info.Load(begin, begin + c.block.size()), c.result);
+    }
+    RegionTypeInformation info;
+    const std::string block = std::string("\x34\x12\x02", 3) + two;
+    const auto* begin = reinterpret_cast<const std::byte*>(block.data());
+    ASSERT_EQ(info.Load(begin, begin + block.size()), 0);
+    EXPECT_EQ(info.GetKeptValue(), 0x1234);
+    ASSERT_EQ(info.GetCount(), 2);
+    EXPECT_EQ(info.GetRecord(1).type, 2);
+    EXPECT_STREQ(info.GetRecord(1).name, "Kreis");
+}
+
+} // namespace
