@@ -28,7 +28,7 @@ struct SpeedupBlock {
 };
 static_assert(sizeof(SpeedupBlock) == 12, "a block is three 32-bit values");
 
-class SpeedupEntry {
+struct SpeedupEntry {
 public:
     // Reads of at most this many bytes are served from a copy.
     static constexpr uint32_t kMaxServedLength = 40;
@@ -122,4 +122,4 @@ private:
 };
 
 // The name the file cache uses for the index.
-using SpeedupIndex = SpeedupFile;
+class SpeedupIndex final : public SpeedupFile {};
