@@ -1,47 +1,261 @@
-// The file cache's use of ".kx" archives and of the speedup file. Until the archive head and
-// speedup index readers are in, no archive is found and no read is redirected: every file is
-// read from disk.
+// The file cache's use of ".kx" archives and of the speedup file: a map data file missing on
+// disk is looked for as a member of the archives named after the folders above it, and small
+// reads of files that the loaded speedup file holds copies of are served from those copies.
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/KxFileRO.h"
+#include "kernel/geoaccess/SpeedupFile.h"
 #include "platform/fs/TextCodec.h"
 
-#include <string>
+namespace {
 
-void KxFileRODelete::operator()(KxFileRO* /*head*/) const noexcept {
-    // No archive head is ever built here.
+constexpr const char* kChannel = "GeoAccess";
+
+std::string Utf8(const WideString& text) {
+    return platform::fs::Utf16ToUtf8(std::u16string_view(text.CStr(), text.Length()));
 }
 
-void SpeedupIndexDelete::operator()(SpeedupIndex* /*index*/) const noexcept {
-    // No speedup index is ever built here.
+void LogLine(int32_t level, const std::string& text) {
+    LogText(kChannel, level, text.c_str());
 }
+
+bool IsSeparator(char16_t unit) {
+    return unit == u'\\' || unit == u'/';
+}
+
+} // namespace
+
+void KxFileRODelete::operator()(KxFileRO* head) const noexcept {
+    std::default_delete<KxFileRO>()(head);
+}
+
+void SpeedupIndexDelete::operator()(SpeedupIndex* index) const noexcept {
+    std::default_delete<SpeedupIndex>()(index);
+}
+
+// Takes the cache's lock for the scope of a public entry of this file.
+#define FILE_CACHE_ARCHIVE_GUARD                                                                   \
+    EnterLock();                                                                                   \
+    struct Leave {                                                                                 \
+        FileCache* cache;                                                                          \
+        ~Leave() { cache->LeaveLock(); }                                                           \
+    } leave {                                                                                      \
+        this                                                                                       \
+    }
 
 int32_t FileCache::OpenFromArchives(const WideString& path) {
-    const std::string text =
-        "No suitable archive found for " +
-        platform::fs::Utf16ToUtf8(std::u16string_view(path.CStr(), path.Length()));
-    LogText("GeoAccess", 30, text.c_str());
+    const char16_t* units = path.CStr();
+    // From the last separator to the first; a separator in the first position does not count.
+    for (int32_t at = path.Length() - 1; at > 0; --at) {
+        if (!IsSeparator(units[at])) {
+            continue;
+        }
+        WideString archivePath = path.Left(at);
+        archivePath.Append(u".kx");
+        int32_t slot = FindOpenSlot(archivePath);
+        if (slot >= 0) {
+            ++m_files[slot].m_nOpenCount;
+        } else {
+            slot = _InternOpenArchive(archivePath);
+            if (slot < 0) {
+                continue;
+            }
+        }
+        const FileData& archive = m_files[slot];
+        uint16_t member = 0;
+        int64_t start = 0;
+        int64_t end = 0;
+        if (archive.m_pArchiveHead != nullptr &&
+            archive.m_pArchiveHead->Find(units + at + 1, member) == 0 &&
+            MemberRange(archive, member, start, end)) {
+            return slot | static_cast<int32_t>((uint32_t{member} + 1) << 16);
+        }
+        CloseLocked(slot);
+    }
+    LogLine(30, "No suitable archive found for " + Utf8(path));
     return -1;
 }
 
-int32_t FileCache::_InternOpenArchive(const WideString& /*path*/) {
-    return -1;
+int32_t FileCache::_InternOpenArchive(const WideString& path) {
+    FILE_CACHE_ARCHIVE_GUARD;
+    const int32_t slot = OpenFromDisk(path, true);
+    if (slot < 0) {
+        return -1;
+    }
+    FileData& file = m_files[slot];
+    int32_t bufferSlot = -1;
+    // A file shorter than the head cannot be an archive: the lock would be cut at its end.
+    const std::byte* head = file.m_nFileSize >= KxFile::kHeadSize
+                                ? LockBuffer(slot, 0, KxFile::kHeadSize, bufferSlot)
+                                : nullptr;
+    if (head == nullptr) {
+        LogLine(20, "Could not map head of archive " + Utf8(path));
+        CloseLocked(slot);
+        return -1;
+    }
+    try {
+        file.m_pArchiveHead.reset(
+            std::make_unique<KxFileRO>(reinterpret_cast<const uint8_t*>(head)).release());
+    } catch (const std::bad_alloc&) {
+        LogLine(20, "Not enough memory to create KxFileRO of size " +
+                        std::to_string(sizeof(KxFileRO)) + "in FileCache::_InternOpenArchive()");
+    }
+    UnlockBuffer(bufferSlot);
+    if (file.m_pArchiveHead == nullptr) {
+        LogLine(20, "Problem Reading head of archive " + Utf8(path));
+        CloseLocked(slot);
+        return -1;
+    }
+    return slot;
 }
 
-void FileCache::LoadSpeedupFile(const WideString& /*path*/) {}
-
-int32_t FileCache::CopyRangeTo(int32_t /*fileId*/, int32_t /*offset*/, int32_t /*length*/,
-                               SpeedupIndex& /*recorder*/) {
-    return -1002;
+bool FileCache::MemberRange(const FileData& file, int32_t member, int64_t& start,
+                            int64_t& end) const {
+    if (file.m_pArchiveHead == nullptr || member < 0 || member > UINT16_MAX) {
+        return false;
+    }
+    const uint16_t index = static_cast<uint16_t>(member);
+    int64_t begin = 0;
+    int64_t stop = 0;
+    if (file.m_pArchiveHead->GetBegin(index, begin) != 0 ||
+        file.m_pArchiveHead->GetEnd(index, stop) != 0) {
+        return false;
+    }
+    // The head comes from the file: a member must lie after the head and inside the archive.
+    if (begin < KxFile::kHeadSize || stop < begin || stop > file.m_nFileSize) {
+        return false;
+    }
+    start = begin;
+    end = stop;
+    return true;
 }
 
-void FileCache::AttachSpeedupEntry(FileData& /*file*/) {}
+void FileCache::LoadSpeedupFile(const WideString& path) {
+    FILE_CACHE_ARCHIVE_GUARD;
+    LogLine(300, "Loading SpeedupFile " + Utf8(path));
+    if (m_pSpeedupIndex != nullptr && m_pSpeedupIndex->Entries().size() != 0) {
+        return;
+    }
+    if (m_nSpeedupFileId >= 0) {
+        // An earlier load that found nothing usable: its slot is not needed any more.
+        CloseLocked(m_nSpeedupFileId);
+        m_nSpeedupFileId = -1;
+    }
+    try {
+        if (m_pSpeedupIndex == nullptr) {
+            m_pSpeedupIndex.reset(std::make_unique<SpeedupIndex>().release());
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
 
-bool FileCache::RedirectToSpeedup(FileData*& /*file*/, int32_t& /*position*/, int32_t /*length*/) {
-    return false;
+    const int32_t slot = OpenFromDisk(path, true);
+    if (slot < 0) {
+        LogLine(30, "Could not open SpeedupFile " + Utf8(path));
+        return;
+    }
+    const int32_t fileSize = m_files[slot].m_nFileSize;
+    if (fileSize > PageSize()) {
+        LogLine(50, "SpeedupFile size is larger than cache buffer size ( " +
+                        std::to_string(fileSize) + " > " + std::to_string(PageSize()) + " )");
+    }
+    // The index is read from the first page only.
+    const int32_t length = std::min(fileSize, PageSize());
+    int32_t bufferSlot = -1;
+    const std::byte* bytes = LockBuffer(slot, 0, length, bufferSlot);
+    m_nSpeedupFileId = slot;
+    if (bytes == nullptr) {
+        return;
+    }
+
+    const char16_t* units = path.CStr();
+    int32_t folderLength = 0;
+    for (int32_t i = 0; i < path.Length(); ++i) {
+        if (IsSeparator(units[i])) {
+            folderLength = i + 1;
+        }
+    }
+    int32_t result = 0;
+    try {
+        m_pSpeedupIndex->SetBasePath(path.Left(folderLength).CStr());
+        result = m_pSpeedupIndex->Load(reinterpret_cast<const uint8_t*>(bytes),
+                                       static_cast<size_t>(length));
+    } catch (const std::bad_alloc&) {
+        LogLine(20, "Not enough memory to create pSpeedupFileBasePath in "
+                    "FileCache::LoadSpeedupFile()");
+        result = -1035;
+    }
+    if (result == 0) {
+        for (FileData& file : m_files) {
+            if (file.m_bInUse && file.m_pSpeedupEntry == nullptr) {
+                AttachSpeedupEntry(file);
+            }
+        }
+    }
+    UnlockBuffer(bufferSlot);
 }
 
-bool FileCache::MemberRange(const FileData& /*file*/, int32_t /*member*/, int64_t& /*start*/,
-                            int64_t& /*end*/) const {
-    return false;
+void FileCache::AttachSpeedupEntry(FileData& file) {
+    if (m_pSpeedupIndex == nullptr || m_pSpeedupIndex->Entries().size() == 0) {
+        return;
+    }
+    file.m_pSpeedupEntry =
+        m_pSpeedupIndex->FindEntry(file.m_name.CStr(), static_cast<uint64_t>(file.m_nFileSize));
+}
+
+bool FileCache::RedirectToSpeedup(FileData*& file, int32_t& position, int32_t length) {
+    if (m_nSpeedupFileId < 0 || m_pSpeedupIndex == nullptr || position < 0 || length < 0) {
+        return false;
+    }
+    uint32_t dataOffset = 0;
+    if (!file->m_pSpeedupEntry->FindBlock(static_cast<uint32_t>(position),
+                                          static_cast<uint32_t>(length), dataOffset)) {
+        return false;
+    }
+    FileData& speedup = m_files[m_nSpeedupFileId];
+    const int64_t copy = int64_t{m_pSpeedupIndex->GetDataBase()} + dataOffset;
+    // A copy that the speedup file does not hold is not used: the file itself is read.
+    if (!speedup.m_bInUse || copy + length > speedup.m_nFileSize) {
+        return false;
+    }
+    file = &speedup;
+    position = static_cast<int32_t>(copy);
+    return true;
+}
+
+int32_t FileCache::CopyRangeTo(int32_t fileId, int32_t offset, int32_t length,
+                               SpeedupIndex& recorder) {
+    FILE_CACHE_ARCHIVE_GUARD;
+    FileData* file = SlotOf(fileId);
+    if (file == nullptr || !file->m_bInUse) {
+        return -1008;
+    }
+    const int32_t size = GetFileSize(fileId);
+    if (offset < 0 || length < 0 || offset >= size) {
+        return -1085;
+    }
+    length = std::min(length, size - offset);
+    int32_t bufferSlot = -1;
+    const std::byte* bytes = LockBuffer(fileId, offset, length, bufferSlot);
+    if (bytes == nullptr) {
+        return -1085;
+    }
+    // Recorded as the redirection finds it: by the slot's path and size and the offset in it.
+    const int64_t position = GetMemberOffset(fileId, offset);
+    int32_t result = -1085;
+    try {
+        result = recorder.AddRead(file->m_name.CStr(), static_cast<uint32_t>(file->m_nFileSize),
+                                  static_cast<uint32_t>(position), static_cast<uint32_t>(length),
+                                  reinterpret_cast<const uint8_t*>(bytes));
+    } catch (const std::bad_alloc&) {
+        result = -1035;
+    }
+    UnlockBuffer(bufferSlot);
+    return result;
 }

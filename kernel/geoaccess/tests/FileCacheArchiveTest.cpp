@@ -1,0 +1,234 @@
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/KxArchiveWriter.h"
+#include "testing/SpeedupFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::string AsText(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class FileCacheArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
+        ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+    }
+    std::string Read(int32_t file, int32_t offset, int32_t length) {
+        std::string bytes(static_cast<size_t>(length), '\0');
+        EXPECT_EQ(m_cache->ReadBytes(file, bytes.data(), offset, length), 0);
+        return bytes;
+    }
+    std::string Locked(int32_t file, int32_t offset, int32_t length) {
+        int32_t slot = -1;
+        const std::byte* data = m_cache->LockBuffer(file, offset, length, slot);
+        if (data == nullptr) {
+            return "<none>";
+        }
+        std::string bytes(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+        m_cache->UnlockBuffer(slot);
+        return bytes;
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<FileCache> m_cache;
+};
+
+TEST_F(FileCacheArchiveTest, AMissingFileOpensAsAMemberOfTheFolderArchive) {
+    // maps/de.kx stands for the folder maps/de; maps.kx for the folder maps.
+    m_tree.File("maps/de.kx", AsText(fixtures::BuildKxArchive(
+                                  {{"de.gcd", "geocoding"}, {"DE.LV1", "level one data"}})));
+    m_tree.File("maps.kx", AsText(fixtures::BuildKxArchive({{"at/at.lv1", "austria"}})));
+
+    const int32_t lv1 = m_cache->OpenFile(Wide(m_tree / "maps/de/de.lv1"), true);
+    ASSERT_GE(lv1, 0);
+    EXPECT_EQ(static_cast<uint32_t>(lv1) >> 16, 2u); // member index 1, plus 1
+    EXPECT_EQ(m_cache->GetFileSize(lv1), 14);
+    EXPECT_EQ(Read(lv1, 0, 14), "level one data");
+    EXPECT_EQ(Read(lv1, 6, 3), "one");
+
+    // A second member shares the archive's slot and holds one more open count.
+    const int32_t gcd = m_cache->OpenFile(Wide(m_tree / "maps/de/de.gcd"), true);
+    ASSERT_GE(gcd, 0);
+    EXPECT_EQ(gcd & 0xFFFF, lv1 & 0xFFFF);
+    EXPECT_EQ(Locked(gcd, 0, 9), "geocoding");
+    EXPECT_EQ(m_cache->GetMemberOffset(gcd, 2), 1024 + 2);
+    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+
+    // The member of a higher archive keeps the rest of the path as its name.
+    const int32_t at = m_cache->OpenFile(Wide(m_tree / "maps/at/at.lv1"), true);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(Read(at, 0, 7), "austria");
+    EXPECT_EQ(m_cache->GetStatistic(9), 2);
+
+    EXPECT_EQ(m_cache->CloseFile(lv1), 0);
+    EXPECT_EQ(m_cache->CloseFile(gcd), 0);
+    EXPECT_EQ(m_cache->CloseFile(at), 0);
+    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+}
+
+TEST_F(FileCacheArchiveTest, ArchivesThatDoNotServeTheMemberAreClosedAgain) {
+    fixtures::KxHead tooMany;
+    tooMany.records = {{1024, "a.lv1"}, {1030, ""}};
+    tooMany.count = 31;
+    std::string damaged = AsText(fixtures::BuildKxHead(tooMany)) + "123456";
+    // The head claims bytes the archive does not have.
+    fixtures::KxHead beyond;
+    beyond.records = {{1024, "c.lv1"}, {9000, ""}};
+    struct Case {
+        const char* what;
+        std::string archive;
+        const char* member;
+    } cases[] = {
+        {"31 members", damaged, "a.lv1"},
+        {"member not listed", AsText(fixtures::BuildKxArchive({{"a.lv1", "x"}})), "b.lv1"},
+        {"member past the end", AsText(fixtures::BuildKxHead(beyond)) + "abc", "c.lv1"},
+        {"shorter than a head", std::string(100, '\0'), "a.lv1"},
+    };
+    LogCapture log(m_tree);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_tree.File("case/d.kx", c.archive);
+        EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "case/d/" + c.member), true), -1);
+        EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    }
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("No suitable archive found for " + m_tree / "case/d/a.lv1"));
+        EXPECT_TRUE(log.Contains("Could not map head of archive " + m_tree / "case/d.kx"));
+    }
+}
+
+TEST_F(FileCacheArchiveTest, FilesInArchivesAreNeverOpenedForWriting) {
+    m_tree.File("w.kx", AsText(fixtures::BuildKxArchive({{"a.lv1", "x"}})));
+    LogCapture log(m_tree);
+    EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "w/a.lv1"), false), -1);
+    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("Hint: Files in Archives are always read-only"));
+    }
+}
+
+// maps/de/de.lv1 holds pattern bytes; the speedup file beside "de" holds copies that differ
+// from the file's bytes, so that a served read shows where it came from.
+class SpeedupCacheTest : public FileCacheArchiveTest {
+protected:
+    void SetUp() override {
+        FileCacheArchiveTest::SetUp();
+        m_tree.File("maps/de/de.lv1", PatternBytes(10000));
+        m_tree.File("maps/de/de.gcd", PatternBytes(700));
+        m_lv1 = Wide(m_tree / "maps/de/de.lv1");
+        m_gcd = Wide(m_tree / "maps/de/de.gcd");
+    }
+    void WriteSpeedup(const fixtures::SpeedupFileLayout& layout) {
+        m_tree.File("maps/Speedup.dat", AsText(fixtures::BuildSpeedupFile(layout)));
+    }
+    WideString SpeedupPath() const { return Wide(m_tree / "maps/Speedup.dat"); }
+
+    WideString m_lv1;
+    WideString m_gcd;
+};
+
+TEST_F(SpeedupCacheTest, SmallReadsAtRecordedOffsetsAreServedFromTheCopies) {
+    WriteSpeedup({1,
+                  0,
+                  {{"DE/de.lv1", 10000, {{100, "ABCDEFGH"}, {5000, std::string(40, 'z')}}},
+                   {"de/de.gcd", 699, {{0, "gc"}}}}});
+    const int32_t lv1 = m_cache->OpenFile(m_lv1, true); // open before the load
+    ASSERT_GE(lv1, 0);
+    m_cache->LoadSpeedupFile(SpeedupPath());
+    const int32_t gcd = m_cache->OpenFile(m_gcd, true); // after it, but of another size
+
+    const std::string file = PatternBytes(10000);
+    struct Case {
+        int32_t offset;
+        int32_t length;
+        std::string expected;
+    } cases[] = {
+        {100, 8, "ABCDEFGH"},
+        {100, 4, "ABCD"},
+        {101, 4, file.substr(101, 4)},
+        {100, 9, file.substr(100, 9)},
+        {5000, 40, std::string(40, 'z')},
+        {5000, 41, file.substr(5000, 41)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << "+" << c.length);
+        EXPECT_EQ(Locked(lv1, c.offset, c.length), c.expected);
+    }
+    EXPECT_EQ(Locked(gcd, 0, 2), PatternBytes(700).substr(0, 2));
+
+    // A second load while entries exist changes nothing, and opens nothing.
+    m_tree.File("maps/Second.dat",
+                AsText(fixtures::BuildSpeedupFile({1, 0, {{"de/de.gcd", 700, {{0, "GC"}}}}})));
+    const int32_t open = m_cache->GetStatistic(9);
+    m_cache->LoadSpeedupFile(Wide(m_tree / "maps/Second.dat"));
+    EXPECT_EQ(m_cache->GetStatistic(9), open);
+    EXPECT_EQ(Locked(gcd, 0, 2), PatternBytes(700).substr(0, 2));
+    EXPECT_EQ(Locked(lv1, 100, 8), "ABCDEFGH");
+}
+
+TEST_F(SpeedupCacheTest, FilesOpenedAfterTheLoadGetTheirEntries) {
+    WriteSpeedup({1, 0, {{"de/de.gcd", 700, {{10, "gc"}}}}});
+    m_cache->LoadSpeedupFile(SpeedupPath());
+    const int32_t gcd = m_cache->OpenFile(m_gcd, true);
+    EXPECT_EQ(Locked(gcd, 10, 2), "gc");
+}
+
+TEST_F(SpeedupCacheTest, BadOrMissingSpeedupFilesLeaveReadsOnTheFiles) {
+    const std::string file = PatternBytes(10000).substr(100, 8);
+    std::vector<uint8_t> outside =
+        fixtures::BuildSpeedupFile({1, 0, {{"de/de.lv1", 10000, {{100, "ABCDEFGH"}}}}});
+    outside[8] = 0xF0; // the data area far beyond the file's end
+    std::vector<uint8_t> version2 =
+        fixtures::BuildSpeedupFile({2, 0, {{"de/de.lv1", 10000, {{100, "ABCDEFGH"}}}}});
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"missing", ""},
+        {"version 2", AsText(version2)},
+        {"copy outside the file", AsText(outside)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileCache cache(Wide(m_tree / "none.ini"));
+        const std::string path = m_tree / (std::string(c.what) + "/Speedup.dat");
+        if (!c.bytes.empty()) {
+            m_tree.File(std::string(c.what) + "/Speedup.dat", c.bytes);
+        }
+        m_tree.File(std::string(c.what) + "/de/de.lv1", PatternBytes(10000));
+        const int32_t lv1 =
+            cache.OpenFile(Wide(m_tree / (std::string(c.what) + "/de/de.lv1")), true);
+        cache.LoadSpeedupFile(Wide(path));
+        std::string bytes(8, '\0');
+        EXPECT_EQ(cache.ReadBytes(lv1, bytes.data(), 100, 8), 0);
+        EXPECT_EQ(bytes, file);
+    }
+}
+
+TEST_F(SpeedupCacheTest, CopiedRangesAreRecordedRelativeToTheBaseFolder) {
+    SpeedupIndex recorder;
+    recorder.SetBasePath(Wide(m_tree / "maps/").CStr());
+    const int32_t lv1 = m_cache->OpenFile(m_lv1, true);
+    EXPECT_EQ(m_cache->CopyRangeTo(lv1, 9990, 40, recorder), 0); // cut at the end
+    EXPECT_EQ(m_cache->CopyRangeTo(lv1, 9990, 10, recorder), 0); // recorded already
+    const SpeedupEntry* entry = recorder.FindEntry(m_lv1.CStr(), 10000);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::u16string(entry->RelativePath().CStr()), u"de/de.lv1");
+    ASSERT_EQ(recorder.Data().size(), 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(recorder.Data().data()), 10),
+              PatternBytes(10000).substr(9990));
+
+    SpeedupIndex elsewhere;
+    elsewhere.SetBasePath(u"/nowhere/");
+    EXPECT_EQ(m_cache->CopyRangeTo(lv1, 0, 4, elsewhere), -1036);
+    EXPECT_EQ(m_cache->CopyRangeTo(lv1, 10000, 4, recorder), -1085);
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#include "testing/SpeedupFileWriter.h"
+
+#include "testing/FixtureBytes.h"
+
+namespace fixtures {
+
+std::vector<uint8_t> BuildSpeedupFile(const SpeedupFileLayout& layout) {
+    constexpr uint32_t kDataArea = 16;
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> list;
+    AppendLE(list, layout.entries.size(), 4);
+    for (const SpeedupFileEntry& entry : layout.entries) {
+        AppendText(list, entry.path);
+        AppendLE(list, entry.size, 4);
+        AppendLE(list, entry.reads.size(), 4);
+        for (const SpeedupRead& read : entry.reads) {
+            AppendLE(list, read.offset, 4);
+            AppendLE(list, read.bytes.size(), 4);
+            AppendLE(list, data.size(), 4);
+            data.insert(data.end(), read.bytes.begin(), read.bytes.end());
+        }
+    }
+    std::vector<uint8_t> bytes;
+    AppendLE(bytes, static_cast<uint32_t>(layout.version), 4);
+    AppendLE(bytes, kDataArea + data.size(), 4);
+    AppendLE(bytes, kDataArea, 4);
+    AppendLE(bytes, layout.fourthValue, 4);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    bytes.insert(bytes.end(), list.begin(), list.end());
+    return bytes;
+}
+
+} // namespace fixtures
