@@ -37,17 +37,6 @@ void LogLine(int32_t level, const std::string& text) {
 
 } // namespace
 
-// Takes the cache's lock for a scope when the cache serves several threads.
-class FileCache::Guard {
-public:
-    explicit Guard(FileCache& cache) : m_cache(cache) { m_cache.EnterLock(); }
-    ~Guard() { m_cache.LeaveLock(); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-private:
-    FileCache& m_cache;
-};
 
 FileCache::FileCache() : FileCache(WideString(u".\\KxCacheSettings.ini")) {}
 

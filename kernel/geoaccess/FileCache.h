@@ -163,8 +163,17 @@ public:
     bool SetPageSizeExpForTesting(uint8_t exponent);
 
 private:
-    class Guard;
-    friend class Guard;
+    // Takes the cache's lock for a scope when the cache serves several threads.
+    class Guard {
+    public:
+        explicit Guard(FileCache& cache) : m_cache(cache) { m_cache.EnterLock(); }
+        ~Guard() { m_cache.LeaveLock(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        FileCache& m_cache;
+    };
 
     void ReadSettings(const WideString& settingsPath);
     void EnterLock();

@@ -39,16 +39,6 @@ void SpeedupIndexDelete::operator()(SpeedupIndex* index) const noexcept {
     std::default_delete<SpeedupIndex>()(index);
 }
 
-// Takes the cache's lock for the scope of a public entry of this file.
-#define FILE_CACHE_ARCHIVE_GUARD                                                                   \
-    EnterLock();                                                                                   \
-    struct Leave {                                                                                 \
-        FileCache* cache;                                                                          \
-        ~Leave() { cache->LeaveLock(); }                                                           \
-    } leave {                                                                                      \
-        this                                                                                       \
-    }
-
 int32_t FileCache::OpenFromArchives(const WideString& path) {
     const char16_t* units = path.CStr();
     // From the last separator to the first; a separator in the first position does not count.
@@ -83,7 +73,7 @@ int32_t FileCache::OpenFromArchives(const WideString& path) {
 }
 
 int32_t FileCache::_InternOpenArchive(const WideString& path) {
-    FILE_CACHE_ARCHIVE_GUARD;
+    Guard guard(*this);
     const int32_t slot = OpenFromDisk(path, true);
     if (slot < 0) {
         return -1;
@@ -137,7 +127,7 @@ bool FileCache::MemberRange(const FileData& file, int32_t member, int64_t& start
 }
 
 void FileCache::LoadSpeedupFile(const WideString& path) {
-    FILE_CACHE_ARCHIVE_GUARD;
+    Guard guard(*this);
     LogLine(300, "Loading SpeedupFile " + Utf8(path));
     if (m_pSpeedupIndex != nullptr && m_pSpeedupIndex->Entries().size() != 0) {
         return;
@@ -231,7 +221,7 @@ bool FileCache::RedirectToSpeedup(FileData*& file, int32_t& position, int32_t le
 
 int32_t FileCache::CopyRangeTo(int32_t fileId, int32_t offset, int32_t length,
                                SpeedupIndex& recorder) {
-    FILE_CACHE_ARCHIVE_GUARD;
+    Guard guard(*this);
     FileData* file = SlotOf(fileId);
     if (file == nullptr || !file->m_bInUse) {
         return -1008;
