@@ -1,0 +1,104 @@
+#include "common/os/MappedFile.h"
+
+#include "platform/fs/TextCodec.h"
+
+#include <limits>
+
+MappedFile::~MappedFile() {
+    m_file.Close();
+    m_path.Clear();
+}
+
+bool MappedFile::Open(const WideString& path, bool readOnly) {
+    CloseMapping();
+    m_path = path;
+    m_bReadOnly = readOnly;
+    m_file = platform::fs::FileDescriptor::OpenExisting(
+        platform::fs::Utf16ToUtf8(std::u16string_view(path.CStr(), path.Length())), readOnly);
+    if (!m_file.Valid()) {
+        return false;
+    }
+    return CreateMapping();
+}
+
+bool MappedFile::CreateMapping() {
+    if (!m_file.Valid()) {
+        return false;
+    }
+    uint64_t size = 0;
+    // An empty file cannot be mapped, and sizes are 32 bits: a larger file would be seen cut.
+    if (!m_file.Size(&size) || size == 0 || size > std::numeric_limits<uint32_t>::max()) {
+        CloseMapping();
+        return false;
+    }
+    m_nSize = static_cast<uint32_t>(size);
+    m_bMapping = true;
+    return true;
+}
+
+bool MappedFile::MapView(MappedView& view, uint32_t offset) {
+    if (!m_bMapping) {
+        return false;
+    }
+    if (view.region.Mapped()) {
+        // The record is reused: its old view goes first.
+        UnmapView(view);
+    }
+    // Asked on every call: the granularity is the platform's, not a constant of ours.
+    const uint64_t granularity = platform::fs::MappingGranularity();
+    if (view.length == 0 || view.length > m_nSize) {
+        if (offset >= m_nSize) {
+            return false;
+        }
+        view.length = m_nSize - offset;
+    }
+    // A view must lie inside the file: bytes mapped past its end cannot be touched.
+    if (uint64_t{offset} + view.length > m_nSize) {
+        return false;
+    }
+    const uint64_t aligned = offset - offset % granularity;
+    const size_t lead = static_cast<size_t>(offset - aligned);
+    if (!view.region.Map(m_file, aligned, view.length + lead, !m_bReadOnly)) {
+        return false;
+    }
+    ++m_nViews;
+    view.data = view.region.Data() + lead;
+    return true;
+}
+
+bool MappedFile::UnmapView(MappedView& view) {
+    if (!view.region.Mapped() || !view.region.Unmap()) {
+        return false;
+    }
+    view.data = nullptr;
+    if (m_nViews > 0) {
+        --m_nViews;
+    }
+    return true;
+}
+
+void MappedFile::Flush(MappedView& view) {
+    if (view.region.Mapped()) {
+        view.region.Flush();
+    }
+}
+
+bool MappedFile::Resize(uint32_t newSize) {
+    if (m_nViews != 0 || !m_file.Valid()) {
+        return false;
+    }
+    m_bMapping = false;
+    const bool resized = m_file.Resize(newSize);
+    // The mapping is prepared again either way, so a refused size leaves the object usable.
+    const bool mapped = CreateMapping();
+    return resized && mapped;
+}
+
+void MappedFile::CloseMapping() {
+    m_bMapping = false;
+    m_file.Close();
+    m_nSize = 0;
+    m_nViews = 0;
+    m_path.Clear();
+    m_bReadOnly = false;
+}

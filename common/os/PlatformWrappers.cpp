@@ -1,0 +1,189 @@
+#include "common/os/PlatformWrappers.h"
+
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/NativePath.h"
+#include "platform/fs/TextCodec.h"
+#include "platform/sync/Clock.h"
+#include "platform/sync/Interlocked.h"
+
+#include <string>
+
+namespace {
+
+std::u16string_view View(const WideString& text) {
+    return std::u16string_view(text.CStr(), static_cast<size_t>(text.Length()));
+}
+
+bool IsSeparator(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
+
+} // namespace
+
+int32_t AtomicIncrement(volatile int32_t* value) {
+    return InterlockedIncrement(value);
+}
+
+int32_t AtomicDecrement(volatile int32_t* value) {
+    return InterlockedDecrement(value);
+}
+
+int32_t AtomicCompareExchange(volatile int32_t* destination, int32_t exchange, int32_t comparand) {
+    return InterlockedCompareExchange(destination, exchange, comparand);
+}
+
+void SplitPath(const WideString& path, WideString& drive, WideString& directory,
+               WideString& fileName, WideString& extension) {
+    const std::u16string_view text = View(path);
+    size_t start = 0;
+    if (text.size() >= 2 && text[1] == u':') {
+        start = 2;
+    }
+    // The directory runs to the last separator; the extension from the last "." after it.
+    size_t nameStart = start;
+    for (size_t i = start; i < text.size(); ++i) {
+        if (IsSeparator(text[i])) {
+            nameStart = i + 1;
+        }
+    }
+    size_t dot = text.size();
+    for (size_t i = text.size(); i > nameStart; --i) {
+        if (text[i - 1] == u'.') {
+            dot = i - 1;
+            break;
+        }
+    }
+    const char16_t* units = path.CStr();
+    drive.Assign(units, units + start);
+    directory.Assign(units + start, units + nameStart);
+    fileName.Assign(units + nameStart, units + dot);
+    extension.Assign(units + dot, units + text.size());
+}
+
+bool MakeDirectory(const WideString& path) {
+    return CreateDirectoryW(path.CStr(), nullptr) != FALSE;
+}
+
+bool DirectoryExists(const WideString& path) {
+    const DWORD attributes = GetFileAttributesW(path.CStr());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FileExists(const WideString& path) {
+    const DWORD attributes = GetFileAttributesW(path.CStr());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+WideString GetCurrentDir() {
+    // Asks for the size first and again while the folder changes under it: never cut.
+    std::u16string buffer(MAX_PATH, u'\0');
+    for (;;) {
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length == 0) {
+            return WideString();
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return WideString(buffer.c_str());
+        }
+        buffer.assign(length, u'\0');
+    }
+}
+
+bool WildcardMatch(const WideString& pattern, const WideString& text) {
+    const std::u16string_view p = View(pattern);
+    const std::u16string_view t = View(text);
+    size_t pi = 0;
+    size_t ti = 0;
+    // Where to resume after a mismatch: the pattern after the last star, and the text unit
+    // that star's run ends before.
+    size_t starPattern = std::u16string_view::npos;
+    size_t starText = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && p[pi] == u'*') {
+            starPattern = ++pi;
+            starText = ti;
+        } else if (pi < p.size() && (p[pi] == u'?' || p[pi] == t[ti])) {
+            ++pi;
+            ++ti;
+        } else if (starPattern != std::u16string_view::npos) {
+            // Let the last star take one more unit and try the rest again.
+            pi = starPattern;
+            ti = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == u'*') {
+        ++pi;
+    }
+    return pi == p.size();
+}
+
+FILE* OpenFile(const WideString& path, const WideString& mode) {
+    if (path.IsEmpty() || mode.IsEmpty()) {
+        return nullptr;
+    }
+    const std::string native = platform::fs::NativePath(View(path));
+    const std::string narrowMode = platform::fs::Utf16ToUtf8(View(mode));
+    return std::fopen(native.c_str(), narrowMode.c_str());
+}
+
+bool FileFilter::Exclude(const FileEntry&) const {
+    return false;
+}
+
+void ListFiles(const WideString& pattern, std::vector<FileEntry>& list) {
+    ListFiles(pattern, list, FileFilter());
+}
+
+void ListFiles(const WideString& pattern, std::vector<FileEntry>& list, const FileFilter& filter) {
+    list.clear();
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(pattern.CStr(), &data);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        FileEntry entry;
+        entry.name = WideString(data.cFileName);
+        entry.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+        entry.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
+        if (!filter.Exclude(entry)) {
+            list.push_back(std::move(entry));
+        }
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+}
+
+namespace os_detail {
+
+uint64_t CounterToMilliseconds(int64_t count, int64_t frequency) {
+    const auto c = static_cast<uint64_t>(count);
+    const auto f = static_cast<uint64_t>(frequency);
+    return c / f * 1000 + c % f * 1000 / f;
+}
+
+} // namespace os_detail
+
+uint64_t GetMilliseconds() {
+    int64_t count = 0;
+    int64_t frequency = 0;
+    if (QueryPerformanceCounter(&count) && QueryPerformanceFrequency(&frequency) && frequency > 0 &&
+        count >= 0) {
+        return os_detail::CounterToMilliseconds(count, frequency);
+    }
+    return GetTickCount();
+}
+
+HMODULE LoadDynamicLibrary(const WideString& path) {
+    return LoadLibraryW(path.CStr());
+}
+
+bool FreeDynamicLibrary(HMODULE module) {
+    return FreeLibrary(module) != FALSE;
+}
+
+FARPROC GetLibraryProc(HMODULE module, const char* name) {
+    return GetProcAddress(module, name);
+}
