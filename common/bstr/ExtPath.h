@@ -57,6 +57,11 @@ public:
     // before.
     static ExtPath GetModuleDirectory();
     static void SetModuleDirectory(const ExtPath& folder);
+    // The host program's folder (ending with "\") and the map data root folder (no trailing
+    // "\"), as the module start-up (common/module/ModuleGlobals.h) fixed them; reading one
+    // before any start-up runs the start-up.
+    static ExtPath GetProcessDirectory();
+    static ExtPath GetRootDirectory();
 
     // Both copied, normalised, stripped of one trailing "\" and upper-cased (a to z), then
     // compared unit by unit.
