@@ -2,8 +2,15 @@
 #include "common/component/ObjectLifetime.h"
 
 #include "platform/com/Bstr.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Enumerator.h"
+#include "selection/SelectionInterfaces.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +227,62 @@ TEST(ComponentHelpers, Names) {
     EXPECT_EQ(Text(GetLayerViewVisibleName(plain->GetUnknown())), u"Straßen");
     plain->model = nullptr;
     EXPECT_EQ(Text(GetLayerViewVisibleName(plain->GetUnknown())), u"");
+}
+
+// Stands in for the selection module's notification manager, registered in this process.
+class FakeNotificationManager : public ComObject<FakeNotificationManager, INotificationManager2> {
+public:
+    HRESULT GetNotificationSet(BSTR, INotification2*, INotificationSet2**) override {
+        return E_NOTIMPL;
+    }
+};
+
+// An empty registry for one test, so no class of an earlier run is found there.
+class EmptyRegistry {
+public:
+    EmptyRegistry() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "comphelp-XXXXXX").string();
+        m_folder = ::mkdtemp(pattern.data());
+        if (const char* previous = std::getenv("CARTAVION_REGISTRY_DIR")) {
+            m_previous = previous;
+            m_hadPrevious = true;
+        }
+        ::setenv("CARTAVION_REGISTRY_DIR", m_folder.c_str(), 1);
+    }
+    EmptyRegistry(const EmptyRegistry&) = delete;
+    EmptyRegistry& operator=(const EmptyRegistry&) = delete;
+    ~EmptyRegistry() {
+        if (m_hadPrevious) {
+            ::setenv("CARTAVION_REGISTRY_DIR", m_previous.c_str(), 1);
+        } else {
+            ::unsetenv("CARTAVION_REGISTRY_DIR");
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+private:
+    std::string m_folder;
+    std::string m_previous;
+    bool m_hadPrevious = false;
+};
+
+TEST(ComponentHelpers, CreateNotificationManagerAsksForTheSecondInterface) {
+    EmptyRegistry registry;
+    auto held = MakeComObject<FakeNotificationManager>();
+    ComPtr<INotificationManager2> manager(held.Get());
+    EXPECT_EQ(CreateNotificationManager(manager), REGDB_E_CLASSNOTREG);
+    EXPECT_FALSE(manager) << "the out reference is emptied first";
+
+    auto factory = MakeComObject<ClassFactory>(&CreateComInstance<FakeNotificationManager>);
+    DWORD cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(CLSID_NotificationManager, factory->GetUnknown(),
+                                    CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+              S_OK);
+    EXPECT_EQ(CreateNotificationManager(manager), S_OK);
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->GetNotificationSet(nullptr, nullptr, nullptr), E_NOTIMPL);
+    CoRevokeClassObject(cookie);
 }
 
 TEST(ComponentHelpers, ObjectLeakReport) {
