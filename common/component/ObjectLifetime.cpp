@@ -36,16 +36,20 @@ void SetObjectLifetimeCounting(bool on) noexcept {
     g_counting.store(on, std::memory_order_relaxed);
 }
 
-void CountObjectLifetime(const char* className, bool constructed) {
+void CountObjectLifetime(const char* className, bool constructed) noexcept {
     if (!g_counting.load(std::memory_order_relaxed) || className == nullptr) {
         return;
     }
-    std::lock_guard guard(TableLock());
-    Counts& counts = Table()[className];
-    if (constructed) {
-        ++counts.constructed;
-    } else {
-        ++counts.destroyed;
+    // Called from destructors: a failed insertion loses one count rather than the process.
+    try {
+        std::lock_guard guard(TableLock());
+        Counts& counts = Table()[className];
+        if (constructed) {
+            ++counts.constructed;
+        } else {
+            ++counts.destroyed;
+        }
+    } catch (...) {
     }
 }
 

@@ -8,7 +8,7 @@
 void SetObjectLifetimeCounting(bool on) noexcept;
 
 // Called by a class's constructor (constructed = true) and destructor (false) with its name.
-void CountObjectLifetime(const char* className, bool constructed);
+void CountObjectLifetime(const char* className, bool constructed) noexcept;
 
 // For each counted class, in byte-wise order of the names, one line
 // "<name>: Konstr: <n> Destr: <m>   MEMORY LEAK !!!" (the mark only when the counts differ),

@@ -291,22 +291,25 @@ TEST(ComponentHelpers, ObjectLeakReport) {
         ReportObjectLeaks();
         return ::testing::internal::GetCapturedStderr();
     };
-    CountObjectLifetime("CLeakProbeOff", true); // counting is off: not recorded
-    EXPECT_EQ(report(), "");
+    // The table lives as long as the process: names of their own keep repeated runs apart.
+    static int run = 0;
+    const std::string prefix = "CLeakProbe" + std::to_string(run++);
+    CountObjectLifetime((prefix + "Off").c_str(), true); // counting is off: not recorded
+    EXPECT_EQ(report(), "") << "no report while counting is off";
 
     SetObjectLifetimeCounting(true);
-    CountObjectLifetime("CLeakProbeB", true);
-    CountObjectLifetime("CLeakProbeB", true);
-    CountObjectLifetime("CLeakProbeB", false);
-    CountObjectLifetime("CLeakProbeA", false);
-    CountObjectLifetime("CLeakProbeA", true);
+    CountObjectLifetime((prefix + "B").c_str(), true);
+    CountObjectLifetime((prefix + "B").c_str(), true);
+    CountObjectLifetime((prefix + "B").c_str(), false);
+    CountObjectLifetime((prefix + "A").c_str(), false);
+    CountObjectLifetime((prefix + "A").c_str(), true);
     const std::string lines = report();
     SetObjectLifetimeCounting(false);
 
-    const std::string a = "CLeakProbeA: Konstr: 1 Destr: 1   \n";
-    const std::string b = "CLeakProbeB: Konstr: 2 Destr: 1   MEMORY LEAK !!!\n";
+    const std::string a = prefix + "A: Konstr: 1 Destr: 1   \n";
+    const std::string b = prefix + "B: Konstr: 2 Destr: 1   MEMORY LEAK !!!\n";
     EXPECT_NE(lines.find(a + b), std::string::npos) << lines;
-    EXPECT_EQ(lines.find("CLeakProbeOff"), std::string::npos);
+    EXPECT_EQ(lines.find(prefix + "Off"), std::string::npos);
 }
 
 } // namespace

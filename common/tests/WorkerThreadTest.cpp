@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -29,6 +30,13 @@ public:
 private:
     HANDLE m_handle;
 };
+
+// Waits for a thread that may already have ended: either answer means it is done with the
+// object.
+bool WaitEnded(WorkerThread& worker) {
+    const DWORD result = worker.Wait(kLimit);
+    return result == WAIT_OBJECT_0 || result == WAIT_FAILED;
+}
 
 // Records the order of the steps and blocks in Run until released. The gates belong to the
 // test, so they outlive a worker destroyed while its thread still waits on them.
@@ -96,11 +104,11 @@ TEST(WorkerThread, StartsOnceWhileRunningAndAgainAfterTheEnd) {
     ASSERT_TRUE(worker.started.WaitOpen());
     worker.Start(THREAD_PRIORITY_HIGHEST); // a thread runs: nothing happens
     worker.release.Open();
-    ASSERT_EQ(worker.Wait(kLimit), WAIT_OBJECT_0);
+    ASSERT_TRUE(WaitEnded(worker));
     EXPECT_EQ(worker.runs.load(), 1);
 
     worker.Start(THREAD_PRIORITY_NORMAL); // release stays open: this run ends by itself
-    ASSERT_EQ(worker.Wait(kLimit), WAIT_OBJECT_0);
+    ASSERT_TRUE(WaitEnded(worker));
     EXPECT_EQ(worker.runs.load(), 2);
     EXPECT_EQ(worker.steps, "IREIRE");
 }
@@ -108,7 +116,30 @@ TEST(WorkerThread, StartsOnceWhileRunningAndAgainAfterTheEnd) {
 TEST(WorkerThread, BaseRunEndsAtOnce) {
     WorkerThread worker;
     worker.Start(THREAD_PRIORITY_NORMAL);
-    EXPECT_EQ(worker.Wait(kLimit), WAIT_OBJECT_0);
+    EXPECT_TRUE(WaitEnded(worker));
+    EXPECT_EQ(worker.Wait(0), WAIT_FAILED);
+}
+
+class ThrowingWorker : public WorkerThread {
+public:
+    std::string steps;
+
+protected:
+    bool Run() override {
+        steps += "R";
+        throw std::runtime_error("lost connection");
+    }
+    void Exit() override {
+        steps += "E";
+        WorkerThread::Exit();
+    }
+};
+
+TEST(WorkerThread, ExitFollowsARunThatThrows) {
+    ThrowingWorker worker;
+    worker.Start(THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(WaitEnded(worker));
+    EXPECT_EQ(worker.steps, "RE");
     EXPECT_EQ(worker.Wait(0), WAIT_FAILED);
 }
 

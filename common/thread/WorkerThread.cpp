@@ -121,12 +121,20 @@ unsigned WorkerThread::ThreadProc(void* object) {
         std::lock_guard guard(control->lock);
         return control->destroyed;
     };
-    self->Init();
+    // An exception must not end the process from a thread entry; Exit still follows Run, and
+    // the thread is always marked finished so that waiters wake up.
+    const auto step = [](auto&& call) {
+        try {
+            call();
+        } catch (...) {
+        }
+    };
+    step([self] { self->Init(); });
     if (!destroyed()) {
-        self->Run();
+        step([self] { self->Run(); });
     }
     if (!destroyed()) {
-        self->Exit();
+        step([self] { self->Exit(); });
     }
     std::lock_guard guard(control->lock);
     if (!control->destroyed) {

@@ -40,7 +40,8 @@ protected:
     virtual void Init();
     // Leaves the apartment that Init joined.
     virtual void Exit();
-    // The work; the result is not used. The base has none and returns false.
+    // The work; the result is not used. The base has none and returns false. An exception
+    // thrown out of a step is dropped, and Exit still runs after Run.
     virtual bool Run();
 
 private:
