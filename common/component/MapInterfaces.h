@@ -1,0 +1,277 @@
+#pragma once
+// The interfaces of the map model, map view, presenters and layers through which the kernel's
+// objects find each other. Each lists its methods in slot order; the objects behind them are
+// the kernel's map model, map view, map presenter and layer classes. IMapView declares only
+// its identity here: its methods come with the map view.
+
+#include "common/bstr/Rect.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/Unknown.h"
+
+#include <cstdint>
+
+class IEnumUnknown;
+class IDetail;
+class IHandleSet;
+class IMapInteractor;
+class INotificationSet2;
+struct VARIANT;
+
+inline constexpr IID IID_IMapModel = MakeGuid("AE39F968-FCA2-44C1-8FCF-097DAA9527E7");
+inline constexpr IID IID_IMapModelManager = MakeGuid("4F3FF8CF-F5E6-4031-A8E3-681156938C4D");
+inline constexpr IID IID_IMapPresenter = MakeGuid("FDC19F01-E3E2-428E-9C9D-F7F73BEA971A");
+inline constexpr IID IID_IMapPresenterManager = MakeGuid("EF96236E-ED76-47DA-8628-085A943B85F8");
+inline constexpr IID IID_IMapView = MakeGuid("DDCDF8AE-7096-4AB2-9086-B85587E44295");
+inline constexpr IID IID_IMapViewManager = MakeGuid("3A0CDAFD-7305-48DA-B007-A9D31F4F8CB1");
+inline constexpr IID IID_ILayerModel = MakeGuid("76AEB58D-8C05-43B6-9121-B68D5B07E302");
+inline constexpr IID IID_ILayerModelManager = MakeGuid("7A2A131F-B849-4A40-88CC-573D6970EB3D");
+inline constexpr IID IID_ILayerPresenter = MakeGuid("9469E2C1-D39D-4EFC-A0CB-F076B2939B5D");
+inline constexpr IID IID_ILayerView = MakeGuid("7EEFFD44-1434-4565-B5A9-46F434F5F65E");
+inline constexpr IID IID_ILayerView2 = MakeGuid("BB4E6C80-8918-4324-B8D0-BE720362D1FB");
+inline constexpr IID IID_ILayerView3 = MakeGuid("59B32AB0-FE75-4BB8-891F-20C0FB7A11CF");
+inline constexpr IID IID_ILayerViewManager = MakeGuid("2A12E4F3-2DCA-4BC9-B66B-1ADFF5206874");
+
+// Coordinate formats; map units are Mercator coordinates.
+enum ECoordFormat : int32_t {
+    cfLOGICAL = 0,
+    cfPIXEL = 1,
+    cfSUPERKONFORM = 2,
+    cfMERCATOR = 3,
+    cfGEODECIMAL = 4,
+    cfGEOMINSEK = 5,
+    cfUTM = 6,
+    cfGK = 7,
+};
+
+// State flags of a layer view; the last two are capabilities that cannot be set.
+enum ELayerState : int32_t {
+    lsNONE = 0,
+    lsVISIBLE = 1,
+    lsSELECTABLE = 2,
+    lsALLSELECTABLE = 4,
+    lsDROPABLE = 8,
+    lsSHOWQUICKINFO = 16,
+    lsSUPPORTSELECTION = 32,
+    lsEXCLUSIVESELECTABLE = 64,
+    lsSUPPORTQUICKINFO = 128,
+};
+
+class ILayerModel;
+class ILayerPresenter;
+class ILayerView;
+class IMapPresenter;
+class IMapView;
+
+class IMapModel : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IMapModel;
+    using Base = IUnknown;
+
+    virtual HRESULT get_Path(BSTR* pVal) = 0;
+    virtual HRESULT put_Path(BSTR newVal) = 0;
+    virtual HRESULT get_VisibleName(BSTR* pVal) = 0;
+    virtual HRESULT put_VisibleName(BSTR newVal) = 0;
+    virtual HRESULT get_Name(BSTR* pVal) = 0;
+    virtual HRESULT get_TotalRect(RECT* pVal) = 0;
+    virtual HRESULT get_ID(LONG* pVal) = 0;
+    virtual HRESULT get_Version(LONG* pMajor, LONG* pMinor) = 0;
+    virtual HRESULT get_ReleaseDate(LONG* day, LONG* month, LONG* year) = 0;
+    virtual HRESULT get_SubMaps(BSTR* pVal) = 0;
+    virtual HRESULT InsertLayerModel(ILayerModel* layerModel) = 0;
+    virtual HRESULT RemoveLayerModel(ILayerModel* layerModel) = 0;
+    // The layer models matching the class identifier and the name, in list order.
+    virtual HRESULT EnumLayerModels(GUID clsid, BSTR name, IEnumUnknown** ppenum) = 0;
+
+protected:
+    ~IMapModel() = default;
+};
+
+class IMapModelManager : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IMapModelManager;
+    using Base = IUnknown;
+
+    virtual HRESULT InsertMapView(IMapView* mapView) = 0;
+    virtual HRESULT RemoveMapView(IMapView* mapView) = 0;
+    virtual HRESULT EnumMapViews(IEnumUnknown** ppenum) = 0;
+    virtual HRESULT get_MapPresenter(IMapPresenter** pVal) = 0;
+    virtual HRESULT put_MapPresenter(IMapPresenter* newVal) = 0;
+
+protected:
+    ~IMapModelManager() = default;
+};
+
+// The first methods of the presenter interface chain; the temporary point and object and the
+// language follow on the later interfaces of the chain, declared with the presenter.
+class IMapPresenter : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IMapPresenter;
+    using Base = IUnknown;
+
+    virtual HRESULT InsertLayerPresenter(ILayerPresenter* layerPresenter) = 0;
+    virtual HRESULT RemoveLayerPresenter(ILayerPresenter* layerPresenter) = 0;
+    virtual HRESULT EnumLayerPresenters(IEnumUnknown** ppenum) = 0;
+
+protected:
+    ~IMapPresenter() = default;
+};
+
+class IMapPresenterManager : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IMapPresenterManager;
+    using Base = IUnknown;
+
+    virtual HRESULT InsertMapModel(IMapModel* mapModel) = 0;
+    virtual HRESULT RemoveMapModel(IMapModel* mapModel) = 0;
+    virtual HRESULT EnumMapModels(IEnumUnknown** ppenum) = 0;
+
+protected:
+    ~IMapPresenterManager() = default;
+};
+
+class IMapView : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IMapView;
+    using Base = IUnknown;
+
+protected:
+    ~IMapView() = default;
+};
+
+class IMapViewManager : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IMapViewManager;
+    using Base = IUnknown;
+
+    virtual HRESULT InsertLayerView(ILayerView* layerView) = 0;
+    virtual HRESULT RemoveLayerView(ILayerView* layerView) = 0;
+    virtual HRESULT EnumLayerViews(IEnumUnknown** ppenum) = 0;
+    virtual HRESULT InsertMapInteractor(IMapInteractor* mapInteractor) = 0;
+    virtual HRESULT RemoveMapInteractor(IMapInteractor* mapInteractor) = 0;
+    virtual HRESULT EnumMapInteractors(IEnumUnknown** ppenum) = 0;
+    virtual HRESULT ChangeMapInteractor(IMapInteractor* mapInteractor, ULONG newPriority) = 0;
+    virtual HRESULT get_MapModel(IMapModel** pVal) = 0;
+    virtual HRESULT put_MapModel(IMapModel* newVal) = 0;
+
+protected:
+    ~IMapViewManager() = default;
+};
+
+class ILayerModel : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ILayerModel;
+    using Base = IUnknown;
+
+    virtual HRESULT get_ClassID(CLSID* out) = 0;
+    virtual HRESULT get_Path(BSTR* out) = 0;
+    virtual HRESULT put_Path(BSTR path) = 0;
+    virtual HRESULT get_VisibleName(BSTR* out) = 0;
+    virtual HRESULT put_VisibleName(BSTR name) = 0;
+    virtual HRESULT get_Name(BSTR* out) = 0;
+    virtual HRESULT get_TotalRect(RECT* out) = 0;
+    virtual HRESULT get_CoordFormat(ECoordFormat* out) = 0;
+    virtual HRESULT get_Categories(LONG* min, LONG* max) = 0;
+
+protected:
+    ~ILayerModel() = default;
+};
+
+class ILayerModelManager : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ILayerModelManager;
+    using Base = IUnknown;
+
+    virtual HRESULT InsertLayerView(ILayerView* view) = 0;
+    virtual HRESULT RemoveLayerView(ILayerView* view) = 0;
+    virtual HRESULT EnumLayerViews(IEnumUnknown** out) = 0;
+    virtual HRESULT get_LayerPresenter(ILayerPresenter** out) = 0;
+    virtual HRESULT put_LayerPresenter(ILayerPresenter* presenter) = 0;
+
+protected:
+    ~ILayerModelManager() = default;
+};
+
+class ILayerPresenter : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ILayerPresenter;
+    using Base = IUnknown;
+
+    virtual HRESULT get_Path(BSTR* out) = 0;
+    virtual HRESULT put_Path(BSTR path) = 0;
+    virtual HRESULT get_LayerViewCLSID(CLSID* out) = 0;
+    virtual HRESULT get_LayerModelCLSID(CLSID* out) = 0;
+    virtual HRESULT Locate(IMapModel* mapModel) = 0;
+    virtual HRESULT Unlocate(IMapModel* mapModel) = 0;
+    virtual HRESULT LocateLayerModel(IMapModel* mapModel, BSTR path) = 0;
+    virtual HRESULT UnlocateLayerModel(IMapModel* mapModel, BSTR path) = 0;
+
+protected:
+    ~ILayerPresenter() = default;
+};
+
+// Device contexts cross this interface as 32-bit handle values.
+class ILayerView : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ILayerView;
+    using Base = IUnknown;
+
+    virtual HRESULT put_MapView(IUnknown* mapView) = 0;
+    virtual HRESULT get_State(ELayerState flags, char* out) = 0;
+    virtual HRESULT put_State(ELayerState flags, char value) = 0;
+    virtual HRESULT get_NumPriorities(LONG* out) = 0;
+    virtual HRESULT get_Priority(LONG pos, ULONG* out) = 0;
+    virtual HRESULT get_Detail(IDetail** out) = 0;
+    virtual HRESULT get_Selection(INotificationSet2** out) = 0;
+    virtual HRESULT InitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* priorities,
+                              LONG* numPriorities) = 0;
+    virtual HRESULT Paint(LONG dc, LONG dcInfo, RECT updateRect, ULONG priority) = 0;
+    virtual HRESULT Refresh(RECT rect) = 0;
+    virtual HRESULT get_DimmFactor(double* out) = 0;
+    virtual HRESULT put_DimmFactor(double value) = 0;
+    virtual HRESULT get_PaintFilter(IHandleSet** out) = 0;
+    virtual HRESULT put_PaintFilter(IHandleSet* filter) = 0;
+    // The popup menu's entry texts and styles, and the number of entries the view adds.
+    virtual HRESULT PopupMenuCreated(VARIANT* strings, VARIANT* styles, LONG* count) = 0;
+    virtual HRESULT PopupMenuActivated(LONG entry) = 0;
+    virtual HRESULT get_Level(LONG* out) = 0;
+    virtual HRESULT put_Level(LONG level) = 0;
+
+protected:
+    ~ILayerView() = default;
+};
+
+class ILayerView2 : public ILayerView {
+public:
+    static constexpr const IID& kIid = IID_ILayerView2;
+    using Base = ILayerView;
+
+    virtual HRESULT get_ServerName(BSTR* out) = 0;
+    virtual HRESULT put_ServerName(BSTR name) = 0;
+
+protected:
+    ~ILayerView2() = default;
+};
+
+class ILayerView3 : public ILayerView2 {
+public:
+    static constexpr const IID& kIid = IID_ILayerView3;
+    using Base = ILayerView2;
+
+    virtual HRESULT get_VisibleName(BSTR* out) = 0;
+    virtual HRESULT put_VisibleName(BSTR name) = 0;
+
+protected:
+    ~ILayerView3() = default;
+};
+
+class ILayerViewManager : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ILayerViewManager;
+    using Base = IUnknown;
+
+    virtual HRESULT get_LayerModel(ILayerModel** out) = 0;
+    virtual HRESULT put_LayerModel(ILayerModel* model) = 0;
+
+protected:
+    ~ILayerViewManager() = default;
+};
