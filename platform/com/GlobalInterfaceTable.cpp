@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <map>
+#include <new>
 #include <mutex>
 
 namespace com {
@@ -100,9 +101,12 @@ private:
     DWORD m_nextCookie = 0x100;           // guarded by m_mutex
 };
 
+// Built in place and never destroyed, so a module that releases its pointer to the table
+// from its own static destructors at exit still finds a live object.
 CGlobalInterfaceTable& TheTable() {
-    static CGlobalInterfaceTable table;
-    return table;
+    alignas(CGlobalInterfaceTable) static unsigned char storage[sizeof(CGlobalInterfaceTable)];
+    static CGlobalInterfaceTable* const table = ::new (storage) CGlobalInterfaceTable();
+    return *table;
 }
 
 } // namespace
