@@ -289,9 +289,12 @@ TEST(SyncReadWriteLockThreads, ReadersBehindAWriterEnterOneAtATime) {
     ASSERT_TRUE(WaitUntil([&] { return rw.WaitingReaders() == 2; }));
     writer.reset();
     ASSERT_TRUE(WaitUntil([&] { return rw.ActiveReaders() == 1; }));
-    const int first = WaitForSingleObject(in[0].h, 0) == WAIT_OBJECT_0 ? 0 : 1;
+    // The reader counts as active before it reports; wait for the report of whichever came in.
+    HANDLE both[2] = {in[0].h, in[1].h};
+    const DWORD which = WaitForMultipleObjects(2, both, FALSE, kLong);
+    ASSERT_LT(which, WAIT_OBJECT_0 + 2);
+    const int first = static_cast<int>(which - WAIT_OBJECT_0);
     const int second = 1 - first;
-    ASSERT_TRUE(in[first].WaitFor(0));
     EXPECT_FALSE(in[second].WaitFor(kQuiet)) << "the second reader came in with the first";
     EXPECT_EQ(rw.WaitingReaders(), 1);
     go[first].Set();
