@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (begin == -1) {
             continue;
         }
-        if (begin < frame.GetHeaderSize() || begin > end || end > fileSize ||
+        if (begin < impl->GetHeaderEnd() || begin > end || end > fileSize ||
             end > impl->GetUsedEnd()) {
             std::abort();
         }

@@ -567,6 +567,11 @@ int32_t FileFrame_Impl_V6_CP::GetSectionEnd(int32_t id) const {
 }
 
 int32_t FileFrame_Impl_V6_CP::CreateSection(int32_t id, int32_t size, uint8_t alignment) {
+    // A table this frame could not write back (a header shorter than the one written here)
+    // must not be changed: the moved bytes would no longer match the header on disk.
+    if (m_nHeaderEnd - m_nHeaderBegin < kHeaderSize) {
+        return -1005;
+    }
     if (m_nSectionCount >= kMaxSections) {
         return -1011;
     }
@@ -611,6 +616,11 @@ int32_t FileFrame_Impl_V6_CP::PlaceSection(const Entry& old, int32_t dataSize, i
 }
 
 int32_t FileFrame_Impl_V6_CP::ResizeSection(int32_t id, int32_t size) {
+    // A table this frame could not write back (a header shorter than the one written here)
+    // must not be changed: the moved bytes would no longer match the header on disk.
+    if (m_nHeaderEnd - m_nHeaderBegin < kHeaderSize) {
+        return -1005;
+    }
     const int32_t i = Find(id);
     if (i < 0) {
         return -1013;
@@ -668,6 +678,11 @@ int32_t FileFrame_Impl_V6_CP::ResizeSection(int32_t id, int32_t size) {
 }
 
 int32_t FileFrame_Impl_V6_CP::DeleteSection(int32_t id) {
+    // A table this frame could not write back (a header shorter than the one written here)
+    // must not be changed: the moved bytes would no longer match the header on disk.
+    if (m_nHeaderEnd - m_nHeaderBegin < kHeaderSize) {
+        return -1005;
+    }
     const int32_t i = Find(id);
     if (i < 0) {
         return -1013;

@@ -57,6 +57,8 @@ public:
     int32_t GetSectionCount() const { return m_nSectionCount; }
     // The end of the used area (the terminator entry's start).
     virtual int32_t GetUsedEnd() const = 0;
+    // The end of the header as the file gives it; sections start at or after it.
+    int32_t GetHeaderEnd() const { return m_nHeaderEnd; }
 
 protected:
     // Moves or fills bytes of the frame, in the file or in memory.

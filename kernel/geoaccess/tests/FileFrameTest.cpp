@@ -295,6 +295,28 @@ TEST_F(FileFrameTest, OffsetsFromTheFileAreCheckedBeforeUse) {
     EXPECT_EQ(OpenResult("cut.bin"), -1069);
 }
 
+TEST_F(FileFrameTest, Version6FrameWithAShortHeaderIsReadButNotChanged) {
+    {
+        FileFrame frame(false, m_cache.get());
+        frame.SetVersion(6);
+        ASSERT_EQ(frame.Create(Path("short.gcd"), 1000), 0);
+        ASSERT_EQ(frame.CreateSection(2, 100), 0);
+        frame.Commit();
+    }
+    // Another writer's header of 300 bytes: the sections behind it stay readable.
+    Patch("short.gcd", 0, Int32s({300}));
+    const std::string before = ReadWholeFile(m_tree / "short.gcd");
+    {
+        FileFrame frame(false, m_cache.get());
+        ASSERT_EQ(frame.Open(Path("short.gcd")), 0);
+        EXPECT_EQ(frame.GetSectionOffset(2), 512);
+        EXPECT_EQ(frame.ResizeSection(2, 50), -1005);
+        EXPECT_EQ(frame.DeleteSection(2), -1005);
+        EXPECT_EQ(frame.CreateSection(3, 10), -1005);
+    }
+    EXPECT_EQ(ReadWholeFile(m_tree / "short.gcd"), before);
+}
+
 TEST_F(FileFrameTest, Version4FrameInMemoryGivesSectionAddresses) {
     std::byte block[400] = {};
     FileFrame_Impl_V4_CP frame(m_cache.get());
