@@ -60,6 +60,7 @@ struct ParsedSpec {
     // The parameters this specification names itself; those it takes over from a sticky
     // one belong to that one.
     std::array<int, 4> ownParams{-1, -1, -1, -1};
+    bool hasOwnParams = false;
     size_t start = 0; // the "%"
     size_t end = 0;   // just after the specification
 };
@@ -158,6 +159,49 @@ private:
         return NextIndex(p, index);
     }
 
+    // A conversion right after the "%" ("%d", "%s"...), the most common case, when no sticky
+    // specification of its kind could change it. False leaves the work to the full parse.
+    bool ParseBare(size_t p, ParsedSpec& out) {
+        SpecKind kind = SpecKind::integer;
+        uint32_t flags = 0;
+        const char conversion = m_format[p];
+        switch (conversion) {
+        case 'd':
+        case 'i':
+            break;
+        case 'u':
+        case 'o':
+        case 'x':
+            flags = fmtUnsigned;
+            break;
+        case 'X':
+            flags = fmtUnsigned | fmtUpperCase;
+            break;
+        case 'c':
+            kind = SpecKind::character;
+            break;
+        case 's':
+            kind = SpecKind::string;
+            break;
+        case 'p':
+            kind = SpecKind::pointer;
+            break;
+        default:
+            return false;
+        }
+        if (m_hasSticky[static_cast<size_t>(kind)]) {
+            return false;
+        }
+        out.kind = kind;
+        out.spec.conversion = conversion;
+        out.spec.flags = flags;
+        out.end = p + 1;
+        if (m_nextIndex < kMaxArguments) {
+            out.argIndex = m_nextIndex++;
+        }
+        return true;
+    }
+
     void ApplySticky(ParsedSpec& s);
 
     const char* m_format;
@@ -174,6 +218,9 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
         out.literalPercent = true;
         out.end = p + 1;
         return 0;
+    }
+    if (ParseBare(p, out)) {
+        return out.argIndex >= 0 ? 0 : MakeError(p, formatIndexTooLarge);
     }
     int positional = -1;
     if (m_format[p] >= '1' && m_format[p] <= '9') {
@@ -430,6 +477,8 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
     }
     fs.flags = flags;
     out.ownParams = {out.widthArg, out.precisionArg, out.baseArg, out.sizeArg};
+    out.hasOwnParams =
+        out.widthArg >= 0 || out.precisionArg >= 0 || out.baseArg >= 0 || out.sizeArg >= 0;
     ApplySticky(out);
     if ((conversion == 'b' || conversion == 'B') && (fs.flags & fmtLeftAdjust) == 0) {
         fs.flags |= fmtZeroFill;
@@ -557,9 +606,11 @@ int32_t ParseAll(const char* format, ArgTable& table, SpecList& specs, size_t& l
         if (const int32_t e = parser.Parse(pos, s); e != 0) {
             return e;
         }
-        for (const int param : s.ownParams) {
-            if (param >= 0) {
-                table.Use(param, ArgKind::parameter);
+        if (s.hasOwnParams) {
+            for (const int param : s.ownParams) {
+                if (param >= 0) {
+                    table.Use(param, ArgKind::parameter);
+                }
             }
         }
         if (s.argIndex >= 0) {
@@ -740,6 +791,15 @@ void WriteInteger(FormatSink& sink, const ArgValue& value, const FormatSpec& fs)
         *--first = '0';
     }
     const auto count = static_cast<int64_t>(digitsEnd - first);
+    if (fs.width <= count && !hasPrecision &&
+        (flags & (fmtSpace | fmtShowSign | fmtAlternative)) == 0) {
+        // No padding, prefix or sign other than "-": the digits are the field.
+        if (negative) {
+            sink.Put('-');
+        }
+        sink.Put(first, static_cast<size_t>(count));
+        return;
+    }
 
     int64_t w = static_cast<int64_t>(fs.width) - count;
     int64_t zeros = 0;
