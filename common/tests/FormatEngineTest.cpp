@@ -146,6 +146,27 @@ TEST(FormatEngine, PointersPrintWhole) {
               "0x0000000000001234|(null)");
 }
 
+// Plain conversions take a short way through the parser; sticky settings must still reach
+// them, also after many specifications.
+TEST(FormatEngine, StickySettingsReachPlainConversions) {
+    std::string many = "%!3d";
+    std::string expected = "  1";
+    for (int i = 0; i < 20; ++i) {
+        many += "[%m%%%<u>]";
+        expected += "[unknown%]";
+    }
+    many += "%d|%s|%x|%X";
+    expected += "  2|s| ff| FF";
+    const Case cases[] = {
+        {Utf8("%!4x|%X|%d|%u", 15, 15, 1, 2), "   f|   F|   1|   2"},
+        {Utf8("%!-3c|%c|%s|%p", 'a', 'b', "c", nullptr), "a  |b  |c|(null)"},
+        {Utf8("%!'s|%s|%d", "a", "b", 1), "\"a\"|\"b\"|1"},
+        {Utf8("%d|%!+d|%d|%i", 1, 2, 3, 4), "1|+2|+3|+4"},
+        {Utf8(many.c_str(), 1, 2, "s", 255, 255), expected},
+    };
+    Check(cases, std::size(cases));
+}
+
 TEST(FormatEngine, ErrorsComeBackAsNegativeCodes) {
     struct ErrorCase {
         const char* format;
@@ -195,8 +216,8 @@ TEST(FormatEngine, ErrorsComeBackAsNegativeCodes) {
         many += "%d";
     }
     char buffer[8];
-    EXPECT_EQ(FormatErrorCode(Result(buffer, sizeof(buffer), many.c_str(), 0)),
-              formatIndexTooLarge);
+    // The error points at the conversion of the 65th specification.
+    EXPECT_EQ(Result(buffer, sizeof(buffer), many.c_str(), 0), -(129 * 256 + formatIndexTooLarge));
     // An output longer than a length can say.
     EXPECT_EQ(FormatErrorCode(Result(buffer, sizeof(buffer), "%2147483647d%2147483647d", 1, 2)),
               formatInvalidSpecification);

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
+#include <vector>
 
 #include "common/text/FloatFormat.h"
 #include "common/text/FormatArguments.h"
@@ -58,7 +60,42 @@ struct ParsedSpec {
     // The parameters this specification names itself; those it takes over from a sticky
     // one belong to that one.
     std::array<int, 4> ownParams{-1, -1, -1, -1};
-    size_t end = 0;
+    bool hasOwnParams = false;
+    size_t start = 0; // the "%"
+    size_t end = 0;   // just after the specification
+};
+
+// The specifications of one format in order, parsed once and then written. Most formats
+// have few, so the first ones live on the stack.
+class SpecList {
+public:
+    SpecList() {} // the inline slots are constructed as they are added
+    SpecList(const SpecList&) = delete;
+    SpecList& operator=(const SpecList&) = delete;
+
+    // A new default record at the end.
+    ParsedSpec& Add() {
+        if (m_count < kInline) {
+            return *::new (&m_inline.items[m_count++]) ParsedSpec;
+        }
+        ++m_count;
+        return m_overflow.emplace_back();
+    }
+    size_t Size() const { return m_count; }
+    const ParsedSpec& operator[](size_t i) const {
+        return i < kInline ? m_inline.items[i] : m_overflow[i - kInline];
+    }
+
+private:
+    static constexpr size_t kInline = 16;
+    static_assert(std::is_trivially_destructible_v<ParsedSpec>);
+    union Inline {
+        Inline() {}
+        ParsedSpec items[kInline];
+    };
+    Inline m_inline;
+    size_t m_count = 0;
+    std::vector<ParsedSpec> m_overflow;
 };
 
 int32_t MakeError(size_t position, int code) {
@@ -71,13 +108,14 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Walks the specifications of a format. Both passes of the engine use one, so sticky
-// specifications and sequential argument indexes come out the same each time.
+// Walks the specifications of a format in order, keeping the sticky specifications and the
+// next sequential argument index.
 class SpecParser {
 public:
     explicit SpecParser(const char* format) : m_format(format) {}
 
-    // Parses the specification whose "%" is at `pos`. Returns 0 or a negative error.
+    // Parses the specification whose "%" is at `pos` into a default record. Returns 0 or a
+    // negative error.
     int32_t Parse(size_t pos, ParsedSpec& out);
 
 private:
@@ -121,6 +159,49 @@ private:
         return NextIndex(p, index);
     }
 
+    // A conversion right after the "%" ("%d", "%s"...), the most common case, when no sticky
+    // specification of its kind could change it. False leaves the work to the full parse.
+    bool ParseBare(size_t p, ParsedSpec& out) {
+        SpecKind kind = SpecKind::integer;
+        uint32_t flags = 0;
+        const char conversion = m_format[p];
+        switch (conversion) {
+        case 'd':
+        case 'i':
+            break;
+        case 'u':
+        case 'o':
+        case 'x':
+            flags = fmtUnsigned;
+            break;
+        case 'X':
+            flags = fmtUnsigned | fmtUpperCase;
+            break;
+        case 'c':
+            kind = SpecKind::character;
+            break;
+        case 's':
+            kind = SpecKind::string;
+            break;
+        case 'p':
+            kind = SpecKind::pointer;
+            break;
+        default:
+            return false;
+        }
+        if (m_hasSticky[static_cast<size_t>(kind)]) {
+            return false;
+        }
+        out.kind = kind;
+        out.spec.conversion = conversion;
+        out.spec.flags = flags;
+        out.end = p + 1;
+        if (m_nextIndex < kMaxArguments) {
+            out.argIndex = m_nextIndex++;
+        }
+        return true;
+    }
+
     void ApplySticky(ParsedSpec& s);
 
     const char* m_format;
@@ -131,12 +212,15 @@ private:
 };
 
 int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
-    out = ParsedSpec{};
+    out.start = pos;
     size_t p = pos + 1;
     if (m_format[p] == '%') {
         out.literalPercent = true;
         out.end = p + 1;
         return 0;
+    }
+    if (ParseBare(p, out)) {
+        return out.argIndex >= 0 ? 0 : MakeError(p, formatIndexTooLarge);
     }
     int positional = -1;
     if (m_format[p] >= '1' && m_format[p] <= '9') {
@@ -393,6 +477,8 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
     }
     fs.flags = flags;
     out.ownParams = {out.widthArg, out.precisionArg, out.baseArg, out.sizeArg};
+    out.hasOwnParams =
+        out.widthArg >= 0 || out.precisionArg >= 0 || out.baseArg >= 0 || out.sizeArg >= 0;
     ApplySticky(out);
     if ((conversion == 'b' || conversion == 'B') && (fs.flags & fmtLeftAdjust) == 0) {
         fs.flags |= fmtZeroFill;
@@ -448,7 +534,13 @@ void SpecParser::ApplySticky(ParsedSpec& s) {
     }
 }
 
-ArgKind ValueKind(const ParsedSpec& s, bool& wide) {
+// "S", "ls" and "ws" take a UTF-16 string unless "h" or "hh" ask for a narrow one.
+bool IsWideString(char conversion, uint32_t flags) {
+    return (conversion == 'S' || (flags & (fmtLong | fmtWide)) != 0) &&
+           (flags & (fmtShort | fmtShortShort)) == 0;
+}
+
+ArgKind ValueKind(const ParsedSpec& s) {
     const uint32_t flags = s.spec.flags;
     const char conversion = s.spec.conversion;
     switch (s.kind) {
@@ -469,9 +561,7 @@ ArgKind ValueKind(const ParsedSpec& s, bool& wide) {
     case SpecKind::character:
         return ArgKind::int32;
     case SpecKind::string:
-        wide = (conversion == 'S' || (flags & (fmtLong | fmtWide)) != 0) &&
-               (flags & (fmtShort | fmtShortShort)) == 0;
-        return wide ? ArgKind::wideString : ArgKind::narrowString;
+        return IsWideString(conversion, flags) ? ArgKind::wideString : ArgKind::narrowString;
     case SpecKind::pointer:
         return ArgKind::pointer;
     case SpecKind::floating:
@@ -505,24 +595,26 @@ struct ArgTable {
     }
 };
 
-// First pass: every specification parsed and every argument index checked.
-int32_t ParseAll(const char* format, ArgTable& table) {
+// Every specification parsed into `specs` and every argument index checked; `length` receives
+// the length of the format.
+int32_t ParseAll(const char* format, ArgTable& table, SpecList& specs, size_t& length) {
     SpecParser parser(format);
     size_t pos = 0;
     while (const char* percent = std::strchr(format + pos, '%')) {
         pos = static_cast<size_t>(percent - format);
-        ParsedSpec s;
+        ParsedSpec& s = specs.Add();
         if (const int32_t e = parser.Parse(pos, s); e != 0) {
             return e;
         }
-        for (const int param : s.ownParams) {
-            if (param >= 0) {
-                table.Use(param, ArgKind::parameter);
+        if (s.hasOwnParams) {
+            for (const int param : s.ownParams) {
+                if (param >= 0) {
+                    table.Use(param, ArgKind::parameter);
+                }
             }
         }
         if (s.argIndex >= 0) {
-            bool wide = false;
-            const ArgKind k = ValueKind(s, wide);
+            const ArgKind k = ValueKind(s);
             if (k == ArgKind::intBySize) {
                 // The size must be known when the value is read, in index order.
                 if (s.sizeArg > s.argIndex) {
@@ -534,6 +626,7 @@ int32_t ParseAll(const char* format, ArgTable& table) {
         }
         pos = s.end;
     }
+    length = pos + std::strlen(format + pos);
     for (int i = 0; i <= table.highest; ++i) {
         const uint8_t uses = table.uses[static_cast<size_t>(i)];
         if (uses == 0) {
@@ -546,7 +639,8 @@ int32_t ParseAll(const char* format, ArgTable& table) {
     return 0;
 }
 
-void ReadArguments(const ArgTable& table, FormatArguments& source,
+template <typename Source>
+void ReadArguments(const ArgTable& table, Source& source,
                    std::array<ArgValue, kMaxArguments>& values) {
     for (int i = 0; i <= table.highest; ++i) {
         ArgValue& v = values[static_cast<size_t>(i)];
@@ -596,6 +690,34 @@ void ReadArguments(const ArgTable& table, FormatArguments& source,
     }
 }
 
+// Writes the decimal digits of `value` backwards from `end`, two at a time; returns the first.
+char* DecimalDigits(uint64_t value, char* end) {
+    static constexpr char kPairs[] = "00010203040506070809"
+                                     "10111213141516171819"
+                                     "20212223242526272829"
+                                     "30313233343536373839"
+                                     "40414243444546474849"
+                                     "50515253545556575859"
+                                     "60616263646566676869"
+                                     "70717273747576777879"
+                                     "80818283848586878889"
+                                     "90919293949596979899";
+    while (value >= 100) {
+        const auto pair = static_cast<size_t>(value % 100) * 2;
+        value /= 100;
+        *--end = kPairs[pair + 1];
+        *--end = kPairs[pair];
+    }
+    if (value >= 10) {
+        const auto pair = static_cast<size_t>(value) * 2;
+        *--end = kPairs[pair + 1];
+        *--end = kPairs[pair];
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
 void WriteInteger(FormatSink& sink, const ArgValue& value, const FormatSpec& fs) {
     const uint32_t flags = fs.flags;
     const char conversion = fs.conversion;
@@ -635,20 +757,22 @@ void WriteInteger(FormatSink& sink, const ArgValue& value, const FormatSpec& fs)
     const bool hasPrecision = fs.precision >= 0;
     const char* set = upper ? kUpperDigits : kLowerDigits;
 
+    // Digits fill the buffer from its end, most significant first once done.
     char digits[64];
-    int count = 0;
+    char* const digitsEnd = digits + sizeof(digits);
+    char* first = digitsEnd;
     if (magnitude != 0 || !hasPrecision || fs.precision != 0) {
         // Constant divisors for the common bases let the compiler avoid a division.
         auto produce = [&](auto divisor) {
             uint64_t m = magnitude;
             do {
-                digits[count++] = set[m % divisor];
+                *--first = set[m % divisor];
                 m /= divisor;
             } while (m != 0);
         };
         switch (base) {
         case 10:
-            produce(std::integral_constant<uint64_t, 10>{});
+            first = DecimalDigits(magnitude, digitsEnd);
             break;
         case 16:
             produce(std::integral_constant<uint64_t, 16>{});
@@ -664,7 +788,17 @@ void WriteInteger(FormatSink& sink, const ArgValue& value, const FormatSpec& fs)
             break;
         }
     } else if (alternative && base == 8) {
-        digits[count++] = '0';
+        *--first = '0';
+    }
+    const auto count = static_cast<int64_t>(digitsEnd - first);
+    if (fs.width <= count && !hasPrecision &&
+        (flags & (fmtSpace | fmtShowSign | fmtAlternative)) == 0) {
+        // No padding, prefix or sign other than "-": the digits are the field.
+        if (negative) {
+            sink.Put('-');
+        }
+        sink.Put(first, static_cast<size_t>(count));
+        return;
     }
 
     int64_t w = static_cast<int64_t>(fs.width) - count;
@@ -686,16 +820,19 @@ void WriteInteger(FormatSink& sink, const ArgValue& value, const FormatSpec& fs)
         --w;
     }
     const char* prefix = "";
+    size_t prefixLength = 0;
     if (alternative && magnitude != 0) {
         if (base == 2) {
             prefix = upper ? "0B" : "0b";
+            prefixLength = 2;
         } else if (base == 16) {
             prefix = upper ? "0X" : "0x";
+            prefixLength = 2;
         } else if (base == 8 && zeros == 0) {
             prefix = "0";
+            prefixLength = 1;
         }
     }
-    const size_t prefixLength = std::strlen(prefix);
     w -= static_cast<int64_t>(prefixLength);
 
     const bool left = (flags & fmtLeftAdjust) != 0;
@@ -706,15 +843,17 @@ void WriteInteger(FormatSink& sink, const ArgValue& value, const FormatSpec& fs)
     if (sign != 0) {
         sink.Put(sign);
     }
-    sink.Put(prefix, prefixLength);
+    if (prefixLength != 0) {
+        sink.Put(prefix, prefixLength);
+    }
     if (zeroFill) {
         const int64_t fill = hasPrecision ? zeros : std::max<int64_t>(w, 0);
-        sink.Repeat('0', static_cast<uint64_t>(fill));
-        w -= fill;
+        if (fill > 0) {
+            sink.Repeat('0', static_cast<uint64_t>(fill));
+            w -= fill;
+        }
     }
-    while (count > 0) {
-        sink.Put(digits[--count]);
-    }
+    sink.Put(first, static_cast<size_t>(count));
     if (left && w > 0) {
         sink.Repeat(' ', static_cast<uint64_t>(w));
     }
@@ -784,12 +923,7 @@ void WriteString(FormatSink& sink, const ArgValue& value, const FormatSpec& fs, 
         return;
     }
     const uint32_t flags = fs.flags;
-    bool wide = false;
-    ParsedSpec probe;
-    probe.kind = SpecKind::string;
-    probe.spec = fs;
-    ValueKind(probe, wide);
-    if (wide) {
+    if (IsWideString(fs.conversion, flags)) {
         const auto* text = static_cast<const char16_t*>(value.pointer);
         WriteConverted(sink, utf8Mode ? Utf16ToUtf8Alloc(text) : Utf16ToLatin1Alloc(text), fs);
         return;
@@ -885,10 +1019,10 @@ private:
     va_list m_arguments;
 };
 
-} // namespace
-
-int32_t FormatWithArguments(char* buffer, size_t size, const char* format,
-                            FormatArguments& arguments, bool utf8Mode) {
+// Parses the whole format, reads the arguments in index order, then writes text runs and
+// fields. `Source` is the argument source's own type, so va_list reads need no virtual call.
+template <typename Source>
+int32_t Format(char* buffer, size_t size, const char* format, Source& arguments, bool utf8Mode) {
     auto fail = [&](int32_t error) {
         if (size > 0) {
             buffer[0] = 0;
@@ -899,31 +1033,31 @@ int32_t FormatWithArguments(char* buffer, size_t size, const char* format,
         return fail(MakeError(0, formatInvalidSpecification));
     }
     ArgTable table;
-    if (const int32_t e = ParseAll(format, table); e != 0) {
+    SpecList specs;
+    size_t length = 0;
+    if (const int32_t e = ParseAll(format, table, specs, length); e != 0) {
         return fail(e);
     }
     std::array<ArgValue, kMaxArguments> values; // filled by ReadArguments
     ReadArguments(table, arguments, values);
 
     FormatSink sink(buffer, size > 0 ? size - 1 : 0);
-    SpecParser parser(format);
     size_t pos = 0;
-    for (;;) {
-        const char* percent = std::strchr(format + pos, '%');
-        const size_t next = percent != nullptr ? static_cast<size_t>(percent - format)
-                                               : pos + std::strlen(format + pos);
-        sink.Put(format + pos, next - pos);
-        if (percent == nullptr) {
-            break;
-        }
-        ParsedSpec s;
-        parser.Parse(next, s); // cannot fail: the first pass accepted the format
+    const size_t count = specs.Size();
+    for (size_t i = 0; i < count; ++i) {
+        const ParsedSpec& s = specs[i];
+        sink.Put(format + pos, s.start - pos);
         pos = s.end;
         if (s.literalPercent) {
             sink.Put('%');
             continue;
         }
-        const FormatSpec fs = Resolve(s, values);
+        // Only arguments and a left adjust can change a field after parsing.
+        constexpr uint32_t kResolved =
+            fmtWidthFromArg | fmtPrecisionFromArg | fmtBaseFromArg | fmtLeftAdjust;
+        FormatSpec resolved;
+        const FormatSpec& fs =
+            (s.spec.flags & kResolved) != 0 ? (resolved = Resolve(s, values)) : s.spec;
         const ArgValue none{0, 0.0, nullptr, false};
         const ArgValue& value = s.argIndex >= 0 ? values[static_cast<size_t>(s.argIndex)] : none;
         switch (s.kind) {
@@ -950,9 +1084,10 @@ int32_t FormatWithArguments(char* buffer, size_t size, const char* format,
             break;
         }
     }
+    sink.Put(format + pos, length - pos);
     if (sink.Count() > static_cast<uint64_t>(INT32_MAX)) {
         // Longer than a length can say: no caller could hold it.
-        return fail(MakeError(std::strlen(format), formatInvalidSpecification));
+        return fail(MakeError(length, formatInvalidSpecification));
     }
     if (size > 0) {
         buffer[std::min<uint64_t>(sink.Count(), size - 1)] = 0;
@@ -960,12 +1095,19 @@ int32_t FormatWithArguments(char* buffer, size_t size, const char* format,
     return static_cast<int32_t>(sink.Count());
 }
 
+} // namespace
+
+int32_t FormatWithArguments(char* buffer, size_t size, const char* format,
+                            FormatArguments& arguments, bool utf8Mode) {
+    return Format(buffer, size, format, arguments, utf8Mode);
+}
+
 } // namespace text
 
 int32_t FormatToBuffer(char* buffer, size_t size, const char* format, va_list arguments,
                        bool utf8Mode) {
     text::VaListArguments source(arguments);
-    return text::FormatWithArguments(buffer, size, format, source, utf8Mode);
+    return text::Format(buffer, size, format, source, utf8Mode);
 }
 
 std::unique_ptr<char[]> FormatAlloc(size_t initialSize, bool grow, const char* format,

@@ -1,6 +1,5 @@
 #include "common/text/FormatSink.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "common/text/FormatSpec.h"
@@ -40,22 +39,6 @@ void PutBody(FormatSink& sink, const char* text, size_t length, const FormatSpec
 }
 
 } // namespace
-
-void FormatSink::Put(const char* text, size_t length) {
-    if (m_count < m_capacity) {
-        const size_t room = static_cast<size_t>(std::min<uint64_t>(m_capacity - m_count, length));
-        std::memcpy(m_buffer + m_count, text, room);
-    }
-    m_count += length;
-}
-
-void FormatSink::Repeat(char c, uint64_t count) {
-    if (m_count < m_capacity) {
-        const size_t room = static_cast<size_t>(std::min<uint64_t>(m_capacity - m_count, count));
-        std::memset(m_buffer + m_count, c, room);
-    }
-    m_count += count;
-}
 
 void WriteStringField(FormatSink& sink, const char* text, size_t length, const FormatSpec& spec) {
     FormatSpec field = spec;

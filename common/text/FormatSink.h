@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace text {
 
@@ -23,9 +24,21 @@ public:
         }
         ++m_count;
     }
-    void Put(const char* text, size_t length);
+    void Put(const char* text, size_t length) {
+        if (m_count < m_capacity) {
+            const uint64_t room = m_capacity - m_count;
+            std::memcpy(m_buffer + m_count, text, length < room ? length : room);
+        }
+        m_count += length;
+    }
     // Writes `count` copies of c (counting what does not fit).
-    void Repeat(char c, uint64_t count);
+    void Repeat(char c, uint64_t count) {
+        if (m_count < m_capacity) {
+            const uint64_t room = m_capacity - m_count;
+            std::memset(m_buffer + m_count, c, count < room ? count : room);
+        }
+        m_count += count;
+    }
 
     // Bytes of the complete output so far, stored or not.
     uint64_t Count() const { return m_count; }
