@@ -37,7 +37,6 @@ void LogLine(int32_t level, const std::string& text) {
 
 } // namespace
 
-
 FileCache::FileCache() : FileCache(WideString(u".\\KxCacheSettings.ini")) {}
 
 FileCache::FileCache(const WideString& settingsPath) {

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <map>
-#include <new>
 #include <mutex>
+#include <new>
 
 namespace com {
 namespace {
