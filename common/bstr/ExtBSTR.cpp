@@ -100,7 +100,7 @@ std::string EngineFormat(std::u16string_view format) {
             ++i;
         }
         if (i == source.size()) {
-            break; // an unfinished specification: the engine refuses it
+            break; // an unfinished directive: the engine refuses it
         }
         const char conversion = source[i++];
         if (!wide && shorts == 0) {

@@ -147,7 +147,7 @@ TEST(FormatEngine, PointersPrintWhole) {
 }
 
 // Plain conversions take a short way through the parser; sticky settings must still reach
-// them, also after many specifications.
+// them, also after many directives.
 TEST(FormatEngine, StickySettingsReachPlainConversions) {
     std::string many = "%!3d";
     std::string expected = "  1";
@@ -173,19 +173,19 @@ TEST(FormatEngine, ErrorsComeBackAsNegativeCodes) {
         int code;
         int position;
     } cases[] = {
-        {"%n", formatInvalidSpecification, 1},
-        {"ab%y", formatInvalidSpecification, 3},
-        {"%...5d", formatInvalidSpecification, 3},
-        {"%..37d", formatInvalidSpecification, 3},
-        {"%..1d", formatInvalidSpecification, 3},
-        {"%..d", formatInvalidSpecification, 3},
-        {"abc%", formatInvalidSpecification, 4},
-        {"%5", formatInvalidSpecification, 2},
-        {"%hhhd", formatInvalidSpecification, 3},
-        {"%llld", formatInvalidSpecification, 3},
-        {"%I12d", formatInvalidSpecification, 1},
-        {"%<user", formatInvalidSpecification, 6},
-        {"%99999999999d", formatInvalidSpecification, 1},
+        {"%n", formatInvalidDirective, 1},
+        {"ab%y", formatInvalidDirective, 3},
+        {"%...5d", formatInvalidDirective, 3},
+        {"%..37d", formatInvalidDirective, 3},
+        {"%..1d", formatInvalidDirective, 3},
+        {"%..d", formatInvalidDirective, 3},
+        {"abc%", formatInvalidDirective, 4},
+        {"%5", formatInvalidDirective, 2},
+        {"%hhhd", formatInvalidDirective, 3},
+        {"%llld", formatInvalidDirective, 3},
+        {"%I12d", formatInvalidDirective, 1},
+        {"%<user", formatInvalidDirective, 6},
+        {"%99999999999d", formatInvalidDirective, 1},
         {"%65$d", formatIndexTooLarge, 1},
         {"%2$d", formatArgumentSkipped, 0},
         {"%1$d %3$d", formatArgumentSkipped, 1},
@@ -216,11 +216,11 @@ TEST(FormatEngine, ErrorsComeBackAsNegativeCodes) {
         many += "%d";
     }
     char buffer[8];
-    // The error points at the conversion of the 65th specification.
+    // The error points at the conversion of the 65th directive.
     EXPECT_EQ(Result(buffer, sizeof(buffer), many.c_str(), 0), -(129 * 256 + formatIndexTooLarge));
     // An output longer than a length can say.
     EXPECT_EQ(FormatErrorCode(Result(buffer, sizeof(buffer), "%2147483647d%2147483647d", 1, 2)),
-              formatInvalidSpecification);
+              formatInvalidDirective);
 }
 
 TEST(FormatEngine, BufferBounds) {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/text/FormatDirective.h"
 #include "common/text/FormatSink.h"
-#include "common/text/FormatSpec.h"
 
 namespace text {
 
@@ -160,15 +160,16 @@ void PutPrefix(FormatSink& sink, const FloatText& t) {
     }
 }
 
-FloatText Prepare(double value, const FormatSpec& spec) {
+FloatText Prepare(double value, const FormatDirective& directive) {
     FloatText t;
-    const char conv = spec.conversion;
-    const uint32_t flags = spec.flags;
+    const char conv = directive.conversion;
+    const uint32_t flags = directive.flags;
     t.upper =
         conv == 'F' || conv == 'E' || conv == 'G' || conv == 'A' || (flags & fmtUpperCase) != 0;
     t.digits = t.upper ? kUpperDigits : kLowerDigits;
     const bool isHexConversion = conv == 'a' || conv == 'A';
-    const int b = isHexConversion ? 16 : (spec.base >= 2 && spec.base <= 36 ? spec.base : 10);
+    const int b =
+        isHexConversion ? 16 : (directive.base >= 2 && directive.base <= 36 ? directive.base : 10);
     t.base = b;
     t.hexPrefix = b == 16;
     const bool general = conv == 'g' || conv == 'G';
@@ -193,7 +194,7 @@ FloatText Prepare(double value, const FormatSpec& spec) {
 
     // Step 1: precision and trailing zeros.
     t.trailingZeros = !round && !(general && !alternative);
-    int64_t p = spec.precision;
+    int64_t p = directive.precision;
     if (round) {
         p = significant;
     } else if (p < 0) {
@@ -317,33 +318,34 @@ FloatText Prepare(double value, const FormatSpec& spec) {
 
 } // namespace
 
-void FormatFloat(FormatSink& sink, double value, const FormatSpec& spec) {
-    const bool upper = spec.conversion == 'F' || spec.conversion == 'E' || spec.conversion == 'G' ||
-                       spec.conversion == 'A' || (spec.flags & fmtUpperCase) != 0;
+void FormatFloat(FormatSink& sink, double value, const FormatDirective& directive) {
+    const bool upper = directive.conversion == 'F' || directive.conversion == 'E' ||
+                       directive.conversion == 'G' || directive.conversion == 'A' ||
+                       (directive.flags & fmtUpperCase) != 0;
     if (std::isnan(value)) {
-        WriteStringField(sink, upper ? "NAN" : "nan", 3, spec);
+        WriteStringField(sink, upper ? "NAN" : "nan", 3, directive);
         return;
     }
     if (std::isinf(value)) {
         if (value < 0) {
-            WriteStringField(sink, upper ? "-INF" : "-inf", 4, spec);
+            WriteStringField(sink, upper ? "-INF" : "-inf", 4, directive);
         } else {
-            WriteStringField(sink, upper ? "INF" : "inf", 3, spec);
+            WriteStringField(sink, upper ? "INF" : "inf", 3, directive);
         }
         return;
     }
-    const FloatText t = Prepare(value, spec);
+    const FloatText t = Prepare(value, directive);
     uint64_t pad = 0;
-    if (spec.width > 0) {
+    if (directive.width > 0) {
         FormatSink counter;
         PutPrefix(counter, t);
         PutBody(counter, t);
-        if (counter.Count() < static_cast<uint64_t>(spec.width)) {
-            pad = static_cast<uint64_t>(spec.width) - counter.Count();
+        if (counter.Count() < static_cast<uint64_t>(directive.width)) {
+            pad = static_cast<uint64_t>(directive.width) - counter.Count();
         }
     }
-    const bool left = (spec.flags & fmtLeftAdjust) != 0;
-    const bool zeroFill = (spec.flags & fmtZeroFill) != 0 && !left;
+    const bool left = (directive.flags & fmtLeftAdjust) != 0;
+    const bool zeroFill = (directive.flags & fmtZeroFill) != 0 && !left;
     if (zeroFill) {
         PutPrefix(sink, t);
         sink.Repeat('0', pad);

@@ -11,9 +11,9 @@
 namespace text {
 
 class FormatSink;
-struct FormatSpec;
+struct FormatDirective;
 
-// Writes `value` by `spec` (conversion, flags, width, precision -1 when none, base -1 for 10).
-void FormatFloat(FormatSink& sink, double value, const FormatSpec& spec);
+// Writes `value` by `directive` (conversion, flags, width, precision -1 when none, base -1 for 10).
+void FormatFloat(FormatSink& sink, double value, const FormatDirective& directive);
 
 } // namespace text

@@ -2,7 +2,7 @@
 
 // Where the formatting engine takes its arguments from. The engine parses the whole format
 // first and then reads every argument exactly once, in argument-index order, with the read
-// that matches the kind its specification asks for. The public entry points read a va_list;
+// that matches the kind its directive asks for. The public entry points read a va_list;
 // tests and the fuzz target can supply arguments that are always of the kind asked for.
 
 #include <cstddef>

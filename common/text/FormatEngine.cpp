@@ -10,8 +10,8 @@
 
 #include "common/text/FloatFormat.h"
 #include "common/text/FormatArguments.h"
+#include "common/text/FormatDirective.h"
 #include "common/text/FormatSink.h"
-#include "common/text/FormatSpec.h"
 #include "common/text/TextConversion.h"
 
 namespace text {
@@ -22,7 +22,7 @@ constexpr int kMaxArguments = 64;
 constexpr char kLowerDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr char kUpperDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-enum class SpecKind : uint8_t {
+enum class DirectiveKind : uint8_t {
     none,
     integer,
     floating,
@@ -48,54 +48,54 @@ enum class ArgKind : uint8_t {
     parameter,
 };
 
-struct ParsedSpec {
-    FormatSpec spec;
-    SpecKind kind = SpecKind::none;
+struct ParsedDirective {
+    FormatDirective directive;
+    DirectiveKind kind = DirectiveKind::none;
     bool literalPercent = false;
     int argIndex = -1;
     int widthArg = -1;
     int precisionArg = -1;
     int baseArg = -1;
     int sizeArg = -1;
-    // The parameters this specification names itself; those it takes over from a sticky
+    // The parameters this directive names itself; those it takes over from a sticky
     // one belong to that one.
     std::array<int, 4> ownParams{-1, -1, -1, -1};
     bool hasOwnParams = false;
     size_t start = 0; // the "%"
-    size_t end = 0;   // just after the specification
+    size_t end = 0;   // just after the directive
 };
 
-// The specifications of one format in order, parsed once and then written. Most formats
+// The directives of one format in order, parsed once and then written. Most formats
 // have few, so the first ones live on the stack.
-class SpecList {
+class DirectiveList {
 public:
-    SpecList() {} // the inline slots are constructed as they are added
-    SpecList(const SpecList&) = delete;
-    SpecList& operator=(const SpecList&) = delete;
+    DirectiveList() {} // the inline slots are constructed as they are added
+    DirectiveList(const DirectiveList&) = delete;
+    DirectiveList& operator=(const DirectiveList&) = delete;
 
     // A new default record at the end.
-    ParsedSpec& Add() {
+    ParsedDirective& Add() {
         if (m_count < kInline) {
-            return *::new (&m_inline.items[m_count++]) ParsedSpec;
+            return *::new (&m_inline.items[m_count++]) ParsedDirective;
         }
         ++m_count;
         return m_overflow.emplace_back();
     }
     size_t Size() const { return m_count; }
-    const ParsedSpec& operator[](size_t i) const {
+    const ParsedDirective& operator[](size_t i) const {
         return i < kInline ? m_inline.items[i] : m_overflow[i - kInline];
     }
 
 private:
     static constexpr size_t kInline = 16;
-    static_assert(std::is_trivially_destructible_v<ParsedSpec>);
+    static_assert(std::is_trivially_destructible_v<ParsedDirective>);
     union Inline {
         Inline() {}
-        ParsedSpec items[kInline];
+        ParsedDirective items[kInline];
     };
     Inline m_inline;
     size_t m_count = 0;
-    std::vector<ParsedSpec> m_overflow;
+    std::vector<ParsedDirective> m_overflow;
 };
 
 int32_t MakeError(size_t position, int code) {
@@ -108,15 +108,15 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Walks the specifications of a format in order, keeping the sticky specifications and the
+// Walks the directives of a format in order, keeping the sticky directives and the
 // next sequential argument index.
-class SpecParser {
+class DirectiveParser {
 public:
-    explicit SpecParser(const char* format) : m_format(format) {}
+    explicit DirectiveParser(const char* format) : m_format(format) {}
 
-    // Parses the specification whose "%" is at `pos` into a default record. Returns 0 or a
+    // Parses the directive whose "%" is at `pos` into a default record. Returns 0 or a
     // negative error.
-    int32_t Parse(size_t pos, ParsedSpec& out);
+    int32_t Parse(size_t pos, ParsedDirective& out);
 
 private:
     // Reads a decimal number at `p`; false when it does not fit an int32.
@@ -160,9 +160,9 @@ private:
     }
 
     // A conversion right after the "%" ("%d", "%s"...), the most common case, when no sticky
-    // specification of its kind could change it. False leaves the work to the full parse.
-    bool ParseBare(size_t p, ParsedSpec& out) {
-        SpecKind kind = SpecKind::integer;
+    // directive of its kind could change it. False leaves the work to the full parse.
+    bool ParseBare(size_t p, ParsedDirective& out) {
+        DirectiveKind kind = DirectiveKind::integer;
         uint32_t flags = 0;
         const char conversion = m_format[p];
         switch (conversion) {
@@ -178,13 +178,13 @@ private:
             flags = fmtUnsigned | fmtUpperCase;
             break;
         case 'c':
-            kind = SpecKind::character;
+            kind = DirectiveKind::character;
             break;
         case 's':
-            kind = SpecKind::string;
+            kind = DirectiveKind::string;
             break;
         case 'p':
-            kind = SpecKind::pointer;
+            kind = DirectiveKind::pointer;
             break;
         default:
             return false;
@@ -193,8 +193,8 @@ private:
             return false;
         }
         out.kind = kind;
-        out.spec.conversion = conversion;
-        out.spec.flags = flags;
+        out.directive.conversion = conversion;
+        out.directive.flags = flags;
         out.end = p + 1;
         if (m_nextIndex < kMaxArguments) {
             out.argIndex = m_nextIndex++;
@@ -202,16 +202,16 @@ private:
         return true;
     }
 
-    void ApplySticky(ParsedSpec& s);
+    void ApplySticky(ParsedDirective& s);
 
     const char* m_format;
     int m_nextIndex = 0;
-    // Sticky specifications are rare: their table is made on first use.
-    std::unique_ptr<std::array<ParsedSpec, kStickyKinds>> m_sticky;
+    // Sticky directives are rare: their table is made on first use.
+    std::unique_ptr<std::array<ParsedDirective, kStickyKinds>> m_sticky;
     std::array<bool, kStickyKinds> m_hasSticky{};
 };
 
-int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
+int32_t DirectiveParser::Parse(size_t pos, ParsedDirective& out) {
     out.start = pos;
     size_t p = pos + 1;
     if (m_format[p] == '%') {
@@ -235,7 +235,7 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
             p = q + 1;
         }
     }
-    FormatSpec& fs = out.spec;
+    FormatDirective& fs = out.directive;
     uint32_t flags = 0; // kept in a local while parsing, stored once at the end
     int shorts = 0;
     int longs = 0;
@@ -276,7 +276,7 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
         case '9': {
             const size_t start = p;
             if (!ReadNumber(p, fs.width)) {
-                return MakeError(start, formatInvalidSpecification);
+                return MakeError(start, formatInvalidDirective);
             }
             flags = (flags | fmtWidthGiven) & ~fmtWidthFromArg;
             out.widthArg = -1;
@@ -294,13 +294,13 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
         case '.':
             if (m_format[p + 1] == '.') {
                 if (m_format[p + 2] == '.') {
-                    return MakeError(p + 2, formatInvalidSpecification);
+                    return MakeError(p + 2, formatInvalidDirective);
                 }
                 p += 2;
                 if (IsDigit(m_format[p])) {
                     const size_t start = p;
                     if (!ReadNumber(p, fs.base) || fs.base < 2 || fs.base > 36) {
-                        return MakeError(start, formatInvalidSpecification);
+                        return MakeError(start, formatInvalidDirective);
                     }
                     out.baseArg = -1;
                     flags = (flags | fmtBaseGiven) & ~fmtBaseFromArg;
@@ -311,7 +311,7 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
                     }
                     flags |= fmtBaseGiven | fmtBaseFromArg;
                 } else {
-                    return MakeError(p, formatInvalidSpecification);
+                    return MakeError(p, formatInvalidDirective);
                 }
             } else {
                 ++p;
@@ -321,7 +321,7 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
                 if (IsDigit(m_format[p])) {
                     const size_t start = p;
                     if (!ReadNumber(p, fs.precision)) {
-                        return MakeError(start, formatInvalidSpecification);
+                        return MakeError(start, formatInvalidDirective);
                     }
                 } else if (m_format[p] == '*' || m_format[p] == '@') {
                     ++p;
@@ -357,20 +357,20 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
                 flags |= fmtQuad;
                 p += 3;
             } else {
-                return MakeError(p, formatInvalidSpecification);
+                return MakeError(p, formatInvalidDirective);
             }
             flags |= fmtFixedSize;
             break;
         case 'h':
             if (++shorts > 2) {
-                return MakeError(p, formatInvalidSpecification);
+                return MakeError(p, formatInvalidDirective);
             }
             flags |= shorts == 1 ? fmtShort : fmtShortShort;
             ++p;
             break;
         case 'l':
             if (++longs > 2) {
-                return MakeError(p, formatInvalidSpecification);
+                return MakeError(p, formatInvalidDirective);
             }
             flags = longs == 1 ? (flags | fmtLong) : ((flags | fmtQuad) & ~fmtLong);
             ++p;
@@ -419,57 +419,57 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
     case 'i':
     case 'b':
     case 'B':
-        out.kind = SpecKind::integer;
+        out.kind = DirectiveKind::integer;
         break;
     case 'u':
     case 'o':
     case 'x':
     case 'X':
-        out.kind = SpecKind::integer;
+        out.kind = DirectiveKind::integer;
         flags |= fmtUnsigned;
         break;
     case 'c':
     case 'C':
-        out.kind = SpecKind::character;
+        out.kind = DirectiveKind::character;
         break;
     case 's':
     case 'S':
-        out.kind = SpecKind::string;
+        out.kind = DirectiveKind::string;
         break;
     case 'p':
-        out.kind = SpecKind::pointer;
+        out.kind = DirectiveKind::pointer;
         break;
     case 'e':
     case 'E':
         flags |= fmtExponential;
-        out.kind = SpecKind::floating;
+        out.kind = DirectiveKind::floating;
         break;
     case 'g':
     case 'G':
         flags |= fmtGeneral;
-        out.kind = SpecKind::floating;
+        out.kind = DirectiveKind::floating;
         break;
     case 'f':
     case 'F':
     case 'a':
     case 'A':
-        out.kind = SpecKind::floating;
+        out.kind = DirectiveKind::floating;
         break;
     case 'm':
-        out.kind = SpecKind::errorText;
+        out.kind = DirectiveKind::errorText;
         break;
     case '<': {
         const char* close = std::strchr(m_format + p + 1, '>');
         if (close == nullptr) {
-            return MakeError(p + 1 + std::strlen(m_format + p + 1), formatInvalidSpecification);
+            return MakeError(p + 1 + std::strlen(m_format + p + 1), formatInvalidDirective);
         }
-        out.kind = SpecKind::user;
+        out.kind = DirectiveKind::user;
         p = static_cast<size_t>(close - m_format);
         break;
     }
     default:
-        // Also "n", and the end of the format inside a specification.
-        return MakeError(p, formatInvalidSpecification);
+        // Also "n", and the end of the format inside a directive.
+        return MakeError(p, formatInvalidDirective);
     }
     if (conversion == 'X' || conversion == 'B' || conversion == 'F' || conversion == 'E' ||
         conversion == 'G' || conversion == 'A') {
@@ -484,7 +484,7 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
         fs.flags |= fmtZeroFill;
     }
     // Error texts and user-defined conversions take no argument.
-    if (out.kind != SpecKind::errorText && out.kind != SpecKind::user) {
+    if (out.kind != DirectiveKind::errorText && out.kind != DirectiveKind::user) {
         if (positional >= 0) {
             out.argIndex = positional;
         } else if (const int32_t e = NextIndex(p, out.argIndex); e != 0) {
@@ -495,15 +495,15 @@ int32_t SpecParser::Parse(size_t pos, ParsedSpec& out) {
     return 0;
 }
 
-void SpecParser::ApplySticky(ParsedSpec& s) {
+void DirectiveParser::ApplySticky(ParsedDirective& s) {
     const auto kind = static_cast<size_t>(s.kind);
     if (kind >= kStickyKinds) {
         return;
     }
-    uint32_t& flags = s.spec.flags;
+    uint32_t& flags = s.directive.flags;
     if ((flags & fmtSticky) != 0) {
         if (!m_sticky) {
-            m_sticky = std::make_unique<std::array<ParsedSpec, kStickyKinds>>();
+            m_sticky = std::make_unique<std::array<ParsedDirective, kStickyKinds>>();
         }
         (*m_sticky)[kind] = s;
         m_hasSticky[kind] = true;
@@ -512,24 +512,24 @@ void SpecParser::ApplySticky(ParsedSpec& s) {
     if (!m_hasSticky[kind]) {
         return;
     }
-    const ParsedSpec& sticky = (*m_sticky)[kind];
-    const uint32_t stickyFlags = sticky.spec.flags;
+    const ParsedDirective& sticky = (*m_sticky)[kind];
+    const uint32_t stickyFlags = sticky.directive.flags;
     if ((flags & kFieldFlags) == 0) {
         flags |= stickyFlags & kFieldFlags;
     }
     if ((flags & fmtWidthGiven) == 0) {
         flags |= stickyFlags & (fmtWidthGiven | fmtWidthFromArg);
-        s.spec.width = sticky.spec.width;
+        s.directive.width = sticky.directive.width;
         s.widthArg = sticky.widthArg;
     }
     if ((flags & fmtPrecisionGiven) == 0) {
         flags |= stickyFlags & (fmtPrecisionGiven | fmtPrecisionFromArg);
-        s.spec.precision = sticky.spec.precision;
+        s.directive.precision = sticky.directive.precision;
         s.precisionArg = sticky.precisionArg;
     }
     if ((flags & fmtBaseGiven) == 0) {
         flags |= stickyFlags & (fmtBaseGiven | fmtBaseFromArg);
-        s.spec.base = sticky.spec.base;
+        s.directive.base = sticky.directive.base;
         s.baseArg = sticky.baseArg;
     }
 }
@@ -540,11 +540,11 @@ bool IsWideString(char conversion, uint32_t flags) {
            (flags & (fmtShort | fmtShortShort)) == 0;
 }
 
-ArgKind ValueKind(const ParsedSpec& s) {
-    const uint32_t flags = s.spec.flags;
-    const char conversion = s.spec.conversion;
+ArgKind ValueKind(const ParsedDirective& s) {
+    const uint32_t flags = s.directive.flags;
+    const char conversion = s.directive.conversion;
     switch (s.kind) {
-    case SpecKind::integer:
+    case DirectiveKind::integer:
         if ((flags & fmtSize) != 0) {
             return ArgKind::size;
         }
@@ -558,13 +558,13 @@ ArgKind ValueKind(const ParsedSpec& s) {
             return ArgKind::intBySize;
         }
         return ArgKind::int32;
-    case SpecKind::character:
+    case DirectiveKind::character:
         return ArgKind::int32;
-    case SpecKind::string:
+    case DirectiveKind::string:
         return IsWideString(conversion, flags) ? ArgKind::wideString : ArgKind::narrowString;
-    case SpecKind::pointer:
+    case DirectiveKind::pointer:
         return ArgKind::pointer;
-    case SpecKind::floating:
+    case DirectiveKind::floating:
         return ArgKind::real;
     default:
         return ArgKind::unused;
@@ -595,14 +595,14 @@ struct ArgTable {
     }
 };
 
-// Every specification parsed into `specs` and every argument index checked; `length` receives
+// Every directive parsed into `directives` and every argument index checked; `length` receives
 // the length of the format.
-int32_t ParseAll(const char* format, ArgTable& table, SpecList& specs, size_t& length) {
-    SpecParser parser(format);
+int32_t ParseAll(const char* format, ArgTable& table, DirectiveList& directives, size_t& length) {
+    DirectiveParser parser(format);
     size_t pos = 0;
     while (const char* percent = std::strchr(format + pos, '%')) {
         pos = static_cast<size_t>(percent - format);
-        ParsedSpec& s = specs.Add();
+        ParsedDirective& s = directives.Add();
         if (const int32_t e = parser.Parse(pos, s); e != 0) {
             return e;
         }
@@ -618,7 +618,7 @@ int32_t ParseAll(const char* format, ArgTable& table, SpecList& specs, size_t& l
             if (k == ArgKind::intBySize) {
                 // The size must be known when the value is read, in index order.
                 if (s.sizeArg > s.argIndex) {
-                    return MakeError(pos, formatInvalidSpecification);
+                    return MakeError(pos, formatInvalidDirective);
                 }
                 table.sizeArg[static_cast<size_t>(s.argIndex)] = static_cast<int8_t>(s.sizeArg);
             }
@@ -718,7 +718,7 @@ char* DecimalDigits(uint64_t value, char* end) {
     return end;
 }
 
-void WriteInteger(FormatSink& sink, const ArgValue& value, const FormatSpec& fs) {
+void WriteInteger(FormatSink& sink, const ArgValue& value, const FormatDirective& fs) {
     const uint32_t flags = fs.flags;
     const char conversion = fs.conversion;
     int base = 10;
@@ -887,7 +887,7 @@ size_t BoundedLength(const char* text, int32_t precision) {
                           : static_cast<size_t>(precision);
 }
 
-void WriteLatin1AsUtf8(FormatSink& sink, const char* text, const FormatSpec& fs) {
+void WriteLatin1AsUtf8(FormatSink& sink, const char* text, const FormatDirective& fs) {
     // Only as many input bytes as the precision can show are read: each gives one or two
     // output bytes.
     const size_t length = BoundedLength(text, fs.precision);
@@ -913,11 +913,13 @@ void WriteLatin1AsUtf8(FormatSink& sink, const char* text, const FormatSpec& fs)
     WriteStringField(sink, converted.get(), n, fs);
 }
 
-void WriteConverted(FormatSink& sink, const std::unique_ptr<char[]>& text, const FormatSpec& fs) {
+void WriteConverted(FormatSink& sink, const std::unique_ptr<char[]>& text,
+                    const FormatDirective& fs) {
     WriteStringField(sink, text.get(), text ? std::strlen(text.get()) : 0, fs);
 }
 
-void WriteString(FormatSink& sink, const ArgValue& value, const FormatSpec& fs, bool utf8Mode) {
+void WriteString(FormatSink& sink, const ArgValue& value, const FormatDirective& fs,
+                 bool utf8Mode) {
     if (value.pointer == nullptr) {
         WriteStringField(sink, nullptr, 0, fs);
         return;
@@ -939,7 +941,8 @@ void WriteString(FormatSink& sink, const ArgValue& value, const FormatSpec& fs, 
     }
 }
 
-void WriteCharacter(FormatSink& sink, const ArgValue& value, const FormatSpec& fs, bool utf8Mode) {
+void WriteCharacter(FormatSink& sink, const ArgValue& value, const FormatDirective& fs,
+                    bool utf8Mode) {
     const uint32_t flags = fs.flags;
     const bool wide = (fs.conversion == 'C' || (flags & (fmtLong | fmtWide)) != 0) &&
                       (flags & (fmtShort | fmtShortShort)) == 0;
@@ -973,8 +976,9 @@ void WriteCharacter(FormatSink& sink, const ArgValue& value, const FormatSpec& f
 }
 
 // Width, precision and base that come from arguments.
-FormatSpec Resolve(const ParsedSpec& s, const std::array<ArgValue, kMaxArguments>& values) {
-    FormatSpec fs = s.spec;
+FormatDirective Resolve(const ParsedDirective& s,
+                        const std::array<ArgValue, kMaxArguments>& values) {
+    FormatDirective fs = s.directive;
     if ((fs.flags & fmtWidthFromArg) != 0) {
         int64_t width = values[static_cast<size_t>(s.widthArg)].integer;
         if (width < 0) {
@@ -1030,12 +1034,12 @@ int32_t Format(char* buffer, size_t size, const char* format, Source& arguments,
         return error;
     };
     if (format == nullptr) {
-        return fail(MakeError(0, formatInvalidSpecification));
+        return fail(MakeError(0, formatInvalidDirective));
     }
     ArgTable table;
-    SpecList specs;
+    DirectiveList directives;
     size_t length = 0;
-    if (const int32_t e = ParseAll(format, table, specs, length); e != 0) {
+    if (const int32_t e = ParseAll(format, table, directives, length); e != 0) {
         return fail(e);
     }
     std::array<ArgValue, kMaxArguments> values; // filled by ReadArguments
@@ -1043,9 +1047,9 @@ int32_t Format(char* buffer, size_t size, const char* format, Source& arguments,
 
     FormatSink sink(buffer, size > 0 ? size - 1 : 0);
     size_t pos = 0;
-    const size_t count = specs.Size();
+    const size_t count = directives.Size();
     for (size_t i = 0; i < count; ++i) {
-        const ParsedSpec& s = specs[i];
+        const ParsedDirective& s = directives[i];
         sink.Put(format + pos, s.start - pos);
         pos = s.end;
         if (s.literalPercent) {
@@ -1055,39 +1059,39 @@ int32_t Format(char* buffer, size_t size, const char* format, Source& arguments,
         // Only arguments and a left adjust can change a field after parsing.
         constexpr uint32_t kResolved =
             fmtWidthFromArg | fmtPrecisionFromArg | fmtBaseFromArg | fmtLeftAdjust;
-        FormatSpec resolved;
-        const FormatSpec& fs =
-            (s.spec.flags & kResolved) != 0 ? (resolved = Resolve(s, values)) : s.spec;
+        FormatDirective resolved;
+        const FormatDirective& fs =
+            (s.directive.flags & kResolved) != 0 ? (resolved = Resolve(s, values)) : s.directive;
         const ArgValue none{0, 0.0, nullptr, false};
         const ArgValue& value = s.argIndex >= 0 ? values[static_cast<size_t>(s.argIndex)] : none;
         switch (s.kind) {
-        case SpecKind::integer:
+        case DirectiveKind::integer:
             WriteInteger(sink, value, fs);
             break;
-        case SpecKind::floating:
+        case DirectiveKind::floating:
             FormatFloat(sink, value.real, fs);
             break;
-        case SpecKind::character:
+        case DirectiveKind::character:
             WriteCharacter(sink, value, fs, utf8Mode);
             break;
-        case SpecKind::string:
+        case DirectiveKind::string:
             WriteString(sink, value, fs, utf8Mode);
             break;
-        case SpecKind::pointer:
+        case DirectiveKind::pointer:
             WritePointer(sink, value.pointer);
             break;
-        case SpecKind::errorText:
+        case DirectiveKind::errorText:
             WriteStringField(sink, "unknown", 7, fs);
             break;
-        case SpecKind::user:
-        case SpecKind::none:
+        case DirectiveKind::user:
+        case DirectiveKind::none:
             break;
         }
     }
     sink.Put(format + pos, length - pos);
     if (sink.Count() > static_cast<uint64_t>(INT32_MAX)) {
         // Longer than a length can say: no caller could hold it.
-        return fail(MakeError(length, formatInvalidSpecification));
+        return fail(MakeError(length, formatInvalidDirective));
     }
     if (size > 0) {
         buffer[std::min<uint64_t>(sink.Count(), size - 1)] = 0;

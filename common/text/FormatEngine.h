@@ -29,10 +29,10 @@
 // Codes inside a negative result of FormatToBuffer. The position is the offset in the format
 // where parsing stopped, or for the two argument codes the zero-based argument index.
 enum FormatError : int {
-    formatInvalidSpecification = 2, // unknown conversion or qualifier, bad base or size...
-    formatIndexTooLarge = 3,        // an argument index of 64 or more
-    formatArgumentReused = 4,       // one argument used by two specifications
-    formatArgumentSkipped = 5,      // a gap among the used argument indexes
+    formatInvalidDirective = 2, // unknown conversion or qualifier, bad base or size...
+    formatIndexTooLarge = 3,    // an argument index of 64 or more
+    formatArgumentReused = 4,   // one argument used by two directives
+    formatArgumentSkipped = 5,  // a gap among the used argument indexes
 };
 
 // Formats into buffer[0, size): at most size - 1 bytes and a terminating zero (nothing at

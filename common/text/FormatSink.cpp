@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/text/FormatSpec.h"
+#include "common/text/FormatDirective.h"
 
 namespace text {
 
@@ -30,8 +30,8 @@ void PutEscaped(FormatSink& sink, const char* text, size_t length) {
     }
 }
 
-void PutBody(FormatSink& sink, const char* text, size_t length, const FormatSpec& spec) {
-    if ((spec.flags & fmtAlternative) != 0) {
+void PutBody(FormatSink& sink, const char* text, size_t length, const FormatDirective& directive) {
+    if ((directive.flags & fmtAlternative) != 0) {
         PutEscaped(sink, text, length);
     } else {
         sink.Put(text, length);
@@ -40,8 +40,9 @@ void PutBody(FormatSink& sink, const char* text, size_t length, const FormatSpec
 
 } // namespace
 
-void WriteStringField(FormatSink& sink, const char* text, size_t length, const FormatSpec& spec) {
-    FormatSpec field = spec;
+void WriteStringField(FormatSink& sink, const char* text, size_t length,
+                      const FormatDirective& directive) {
+    FormatDirective field = directive;
     if (text == nullptr) {
         text = "(null)";
         length = 6;
@@ -70,17 +71,18 @@ void WriteStringField(FormatSink& sink, const char* text, size_t length, const F
     }
 }
 
-void WriteCharField(FormatSink& sink, const char* bytes, size_t length, const FormatSpec& spec) {
-    const uint64_t pad = spec.width > 1 ? spec.width - 1 : 0;
-    const bool quote = (spec.flags & fmtQuote) != 0;
-    const bool left = (spec.flags & fmtLeftAdjust) != 0;
+void WriteCharField(FormatSink& sink, const char* bytes, size_t length,
+                    const FormatDirective& directive) {
+    const uint64_t pad = directive.width > 1 ? directive.width - 1 : 0;
+    const bool quote = (directive.flags & fmtQuote) != 0;
+    const bool left = (directive.flags & fmtLeftAdjust) != 0;
     if (quote) {
         sink.Put('"');
     }
     if (!left) {
         sink.Repeat(' ', pad);
     }
-    PutBody(sink, bytes, length, spec);
+    PutBody(sink, bytes, length, directive);
     if (left) {
         sink.Repeat(' ', pad);
     }

@@ -10,7 +10,7 @@
 
 namespace text {
 
-struct FormatSpec;
+struct FormatDirective;
 
 class FormatSink {
 public:
@@ -52,9 +52,11 @@ private:
 // String field: `text` holds `length` output bytes (null text: "(null)" without width or
 // quotes). The precision cuts the text, the width pads with spaces, "'" quotes and "#" escapes
 // bytes that are not printable in the "C" locale.
-void WriteStringField(FormatSink& sink, const char* text, size_t length, const FormatSpec& spec);
+void WriteStringField(FormatSink& sink, const char* text, size_t length,
+                      const FormatDirective& directive);
 
 // Character field: the `length` bytes of one character take one position of the width.
-void WriteCharField(FormatSink& sink, const char* bytes, size_t length, const FormatSpec& spec);
+void WriteCharField(FormatSink& sink, const char* bytes, size_t length,
+                    const FormatDirective& directive);
 
 } // namespace text

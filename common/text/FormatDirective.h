@@ -1,13 +1,13 @@
 #pragma once
 
-// One parsed conversion specification of the formatting engine, as the output steps see it
+// One parsed conversion directive of the formatting engine, as the output steps see it
 // once width, precision and base are resolved.
 
 #include <cstdint>
 
 namespace text {
 
-// Qualifier and conversion flags of a specification.
+// Qualifier and conversion flags of a directive.
 enum FormatFlag : uint32_t {
     fmtSticky = 1u << 0,
     fmtSpace = 1u << 1,
@@ -44,7 +44,7 @@ enum FormatFlag : uint32_t {
 constexpr uint32_t kFieldFlags =
     fmtSpace | fmtShowSign | fmtLeftAdjust | fmtAlternative | fmtZeroFill | fmtQuote;
 
-struct FormatSpec {
+struct FormatDirective {
     char conversion = 0;    // the conversion character
     uint32_t flags = 0;     // FormatFlag set
     int32_t width = 0;      // minimum field width, 0 when none
