@@ -9,9 +9,9 @@ constexpr size_t kHeadSize = 1024;
 }
 
 std::vector<uint8_t> BuildKxHead(const KxHead& head) {
-    std::vector<uint8_t> bytes;
-    bytes.push_back(head.version);
-    bytes.insert(bytes.end(), head.reserved, head.reserved + 3);
+    std::vector<uint8_t> bytes = {head.version, head.reserved[0], head.reserved[1],
+                                  head.reserved[2]};
+    bytes.reserve(kHeadSize);
     AppendLE(bytes, static_cast<uint32_t>(head.headSize), 4);
     const int32_t count = head.count.value_or(static_cast<int32_t>(head.records.size()) - 1);
     AppendLE(bytes, static_cast<uint32_t>(count), 4);
