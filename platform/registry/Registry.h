@@ -17,8 +17,8 @@
 // ERROR_ACCESS_DENIED. A handle whose key was deleted answers ERROR_KEY_DELETED. All functions
 // may be called from any thread.
 
-#include "platform/com/Types.h"
-#include "platform/com/WinError.h"
+#include "platform/base/Types.h"
+#include "platform/base/WinError.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "platform/registry/RegistryFile.h"
 
-#include "platform/com/Bstr.h"
+#include "platform/base/CaseFold.h"
 
 #include <charconv>
 
@@ -249,7 +249,7 @@ bool ParseValueLine(std::string_view line, RegKey& key) {
 std::u16string FoldName(std::u16string_view name) {
     std::u16string folded(name);
     for (char16_t& c : folded) {
-        c = com::FoldCase(c);
+        c = platform::base::FoldCase(c);
     }
     return folded;
 }

@@ -13,7 +13,7 @@
 // <data> the value's bytes in hexadecimal ("-" for none). Value lines belong to the key line
 // above them; every key has a line, so that empty keys are kept.
 
-#include "platform/com/Types.h"
+#include "platform/base/Types.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Win32 error codes that the stand-ins return (the registry functions answer with them).
 
-#include "platform/com/Types.h"
+#include "platform/base/Types.h"
 
 inline constexpr LONG ERROR_SUCCESS = 0;
 inline constexpr LONG ERROR_INVALID_FUNCTION = 1;
