@@ -39,6 +39,10 @@ struct RegKey {
     RegValue* FindValue(std::u16string_view valueName);
 };
 
+// The deepest a key may lie below its root (the root's direct sub-keys lie at depth 1). A text
+// with a deeper key is damaged, so no deeper key may be made.
+inline constexpr size_t kMaxKeyDepth = 512;
+
 // The case-folded form under which names are compared.
 std::u16string FoldName(std::u16string_view name);
 
