@@ -76,9 +76,6 @@ std::optional<KeyLine> ParseKeyLine(std::u16string_view line) {
     return KeyLine{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
 }
 
-// Win32's code for a device that failed to read; the base error table does not carry it.
-constexpr DWORD ERROR_READ_FAULT = 30;
-
 // The Win32 error for a file that exists but cannot be read or locked.
 DWORD ErrorOf(int error) {
     switch (error) {
