@@ -460,21 +460,32 @@ void FileCache::GetNextPageBoundary(int32_t fileId, int32_t position, int32_t& p
 }
 
 std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
-                                 int32_t& bufferSlot) {
+                                 int32_t& bufferSlot, int32_t& grantedLength) {
     bufferSlot = -1;
+    grantedLength = 0;
     if (!CheckSlot(fileId, 610)) {
         return nullptr;
     }
-    const int64_t memberPosition = GetMemberOffset(fileId, offset);
     Guard guard(*this);
     FileData* file = &m_files[fileId & 0xFFFF];
-    if (!file->m_bInUse || offset < 0 || length < 0 || memberPosition < 0 ||
-        memberPosition >= file->m_nFileSize) {
+    if (!file->m_bInUse || offset < 0 || length < 0) {
+        return nullptr;
+    }
+    // The range is cut at the end of what the identifier names: the file, or the member, so
+    // that a member's bytes never run on into the next member.
+    int64_t memberStart = 0;
+    int64_t memberEnd = file->m_nFileSize;
+    const int32_t member = static_cast<int32_t>(static_cast<uint32_t>(fileId) >> 16);
+    if (member != 0 && !MemberRange(*file, member - 1, memberStart, memberEnd)) {
+        return nullptr;
+    }
+    const int64_t memberPosition = memberStart + offset;
+    if (memberPosition >= memberEnd) {
         return nullptr;
     }
     int32_t position = static_cast<int32_t>(memberPosition);
-    if (int64_t{position} + length > file->m_nFileSize) {
-        length = file->m_nFileSize - position;
+    if (memberPosition + length > memberEnd) {
+        length = static_cast<int32_t>(memberEnd - memberPosition);
     }
     if (file->m_pSpeedupEntry != nullptr && RedirectToSpeedup(file, position, length)) {
         if (position < 0 || int64_t{position} + length > file->m_nFileSize) {
@@ -526,6 +537,7 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
     BufferSlot& slot = m_buffers[index];
     ++slot.m_nLockCount;
     bufferSlot = index;
+    grantedLength = length;
     return slot.m_pData + (position - slot.m_nOffset);
 }
 
@@ -630,12 +642,20 @@ void FileCache::AddBufferReference(int32_t bufferSlot) {
 }
 
 int32_t FileCache::ReadBytes(int32_t fileId, void* destination, int32_t offset, int32_t length) {
+    if (length < 0 || (destination == nullptr && length > 0) ||
+        int64_t{offset} + length > INT32_MAX) {
+        return -1085;
+    }
     CachePointer pointer;
     pointer.Initialize(this, fileId, offset, offset + length);
     std::byte* address = nullptr;
     const int32_t result = pointer.Lock(address);
     if (result != 0) {
         return result;
+    }
+    // A lock is cut at the end of the file: bytes past it do not exist and are not invented.
+    if (pointer.Granted() < length) {
+        return -1085;
     }
     std::memcpy(destination, address, static_cast<size_t>(length));
     return 0;
