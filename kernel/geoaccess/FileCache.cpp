@@ -493,17 +493,19 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
         }
     }
 
-    const int32_t pageSize = PageSize();
-    const int32_t fileSize = file->m_nFileSize;
+    // Window arithmetic in 64 bits: a page or a window end past a position near 2 GiB does not
+    // fit in 32 bits.
+    const int64_t pageSize = PageSize();
+    const int64_t fileSize = file->m_nFileSize;
+    const int64_t end = int64_t{position} + length;
     const size_t page = static_cast<size_t>(position) >> m_nPageSizeExp;
     const int32_t cached = page < file->m_pageLookup.size() ? file->m_pageLookup[page] : -1;
     int32_t index = cached;
-    if (cached == -1 || int64_t{m_buffers[cached].m_nOffset} + m_buffers[cached].m_nLength <
-                            int64_t{position} + length) {
-        int32_t start = position;
-        int32_t size = length;
+    if (cached == -1 || int64_t{m_buffers[cached].m_nOffset} + m_buffers[cached].m_nLength < end) {
+        int64_t start = position;
+        int64_t size = length;
         bool keep = false;
-        const int32_t last = length > 0 ? position + length - 1 : position;
+        const int64_t last = length > 0 ? end - 1 : position;
         if (cached == -1 && (position >> m_nPageSizeExp) == (last >> m_nPageSizeExp)) {
             start = position & ~(pageSize - 1);
             size = std::min(pageSize, fileSize - start);
@@ -516,20 +518,20 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
                 start = fileSize - pageSize;
             }
         } else {
-            const int32_t granular = position & ~static_cast<int32_t>(GranularityMask());
-            if (granular + pageSize < position + length) {
+            const int64_t mask = GranularityMask();
+            const int64_t granular = position & ~mask;
+            if (granular + pageSize < end) {
                 // The exact range.
             } else if (granular + pageSize <= fileSize) {
                 start = granular;
                 size = pageSize;
             } else {
-                const int32_t overshoot = granular + pageSize - fileSize;
-                start =
-                    std::max(0, granular - (overshoot & ~static_cast<int32_t>(GranularityMask())));
+                const int64_t overshoot = granular + pageSize - fileSize;
+                start = std::max<int64_t>(0, granular - (overshoot & ~mask));
                 size = fileSize - start;
             }
         }
-        index = LoadBuffer(*file, start, size, keep);
+        index = LoadBuffer(*file, static_cast<int32_t>(start), static_cast<int32_t>(size), keep);
         if (index < 0) {
             return nullptr;
         }
@@ -581,7 +583,7 @@ int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool 
         EmptySlot(slot);
     }
     // A window never reaches past the end of the file: bytes mapped there cannot be touched.
-    size = std::min(size, file.m_nFileSize - start);
+    size = static_cast<int32_t>(std::min<int64_t>(size, int64_t{file.m_nFileSize} - start));
     slot.m_view.length = static_cast<uint32_t>(size);
     if (start < 0 || size <= 0 || !file.MapView(slot.m_view, static_cast<uint32_t>(start))) {
         LogLine(20, "Error in ReadBufferFromFile  ( FileSize: " + std::to_string(file.m_nFileSize) +
@@ -689,8 +691,13 @@ int32_t FileCache::WriteBytes(int32_t fileId, const void* source, int32_t offset
 int32_t FileCache::FillBytes(int32_t fileId, int32_t offset, int32_t length, uint8_t value) {
     uint8_t chunk[512];
     std::memset(chunk, value, sizeof(chunk));
-    for (int32_t done = 0; done < length; done += 512) {
-        WriteBytes(fileId, chunk, offset + done, std::min(512, length - done));
+    for (int64_t done = 0; done < length; done += 512) {
+        const int64_t at = int64_t{offset} + done;
+        if (at > INT32_MAX) {
+            break; // no file reaches that far
+        }
+        WriteBytes(fileId, chunk, static_cast<int32_t>(at),
+                   static_cast<int32_t>(std::min<int64_t>(512, length - done)));
     }
     return 0;
 }
@@ -709,6 +716,11 @@ int32_t FileCache::MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t l
         return -1000;
     }
     const int32_t pageSize = PageSize();
+    // The end of the page from pageStart on; a file ends before 2 GiB, so the last page's end
+    // is cut there rather than overflowing.
+    const auto pageEnd = [pageSize](int32_t pageStart) {
+        return static_cast<int32_t>(std::min<int64_t>(int64_t{pageStart} + pageSize, INT32_MAX));
+    };
     CachePointer source;
     CachePointer target;
     int32_t moved = 0;
@@ -724,10 +736,10 @@ int32_t FileCache::MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t l
             targetPos = to + moved;
             const int32_t sourcePage = sourcePos & ~(pageSize - 1);
             const int32_t targetPage = targetPos & ~(pageSize - 1);
-            piece = std::min(
-                {left, sourcePage + pageSize - sourcePos, targetPage + pageSize - targetPos});
-            if (source.Access(this, fileId, sourcePage, sourcePage + pageSize) == nullptr ||
-                target.Access(this, fileId, targetPage, targetPage + pageSize) == nullptr) {
+            piece =
+                std::min({left, pageEnd(sourcePage) - sourcePos, pageEnd(targetPage) - targetPos});
+            if (source.Access(this, fileId, sourcePage, pageEnd(sourcePage)) == nullptr ||
+                target.Access(this, fileId, targetPage, pageEnd(targetPage)) == nullptr) {
                 return -1000;
             }
             std::memmove(target.Data() + (targetPos - targetPage),
@@ -740,8 +752,8 @@ int32_t FileCache::MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t l
             piece = std::min({left, sourceEnd - sourcePage, targetEnd - targetPage});
             sourcePos = sourceEnd - piece;
             targetPos = targetEnd - piece;
-            if (source.Access(this, fileId, sourcePage, sourcePage + pageSize) == nullptr ||
-                target.Access(this, fileId, targetPage, targetPage + pageSize) == nullptr) {
+            if (source.Access(this, fileId, sourcePage, pageEnd(sourcePage)) == nullptr ||
+                target.Access(this, fileId, targetPage, pageEnd(targetPage)) == nullptr) {
                 return -1000;
             }
             std::memmove(target.Data() + (targetPos - targetPage),

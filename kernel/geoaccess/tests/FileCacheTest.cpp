@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -156,6 +159,65 @@ TEST_F(FileCacheTest, LocksGrantOnlyBytesOfTheFileAndReadsPastTheEndCopyNothing)
     EXPECT_EQ(pointer.Granted(), 1000);
     pointer.Unlock();
     EXPECT_EQ(pointer.Granted(), 0);
+}
+
+// A sparse file that ends one byte short of 2 GiB, with a few marked bytes: window and page
+// sums past positions near its end do not fit in 32 bits.
+TEST_F(FileCacheTest, LocksReadsAndMovesNearTheEndOfA2GiBFile) {
+    constexpr int32_t kSize = INT32_MAX;
+    constexpr int32_t kLastPage = kSize & ~(kPage - 1);
+    const std::string path = m_tree / "big.lv1";
+    const std::string marks = "0123456789abcdefghij";
+    {
+        const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kSize), 0);
+        for (const int32_t at : {kLastPage - 10, kSize - 20}) {
+            ASSERT_EQ(::pwrite(fd, marks.data(), marks.size(), at), 20);
+        }
+        ::close(fd);
+    }
+    const int32_t file = m_cache->OpenFile(Wide(path), false);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(m_cache->GetFileSize(file), kSize);
+    struct Case {
+        const char* what;
+        int32_t offset;
+        int32_t length;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"inside the last page", kSize - 20, 20, marks},
+        {"across the last page boundary", kLastPage - 10, 20, marks},
+        {"a long range across it", kLastPage - 10, kPage - 100,
+         marks + std::string(kPage - 120, '\0')},
+        {"the last byte", kSize - 1, 1, "j"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t slot = -1;
+        int32_t granted = 0;
+        const std::byte* data = m_cache->LockBuffer(file, c.offset, c.length, slot, granted);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(granted, c.length);
+        EXPECT_EQ(Bytes(data, c.length), c.bytes);
+        m_cache->UnlockBuffer(slot);
+        std::string read(c.bytes.size(), '#');
+        EXPECT_EQ(m_cache->ReadBytes(file, read.data(), c.offset, c.length), 0);
+        EXPECT_EQ(read, c.bytes);
+    }
+    int32_t pageSize = 0;
+    int32_t boundary = 0;
+    m_cache->GetNextPageBoundary(file, kLastPage - 1, pageSize, boundary);
+    EXPECT_EQ(boundary, kLastPage);
+    // Moving the last bytes back and forth walks the last pages.
+    EXPECT_EQ(m_cache->MoveBytes(file, kSize - 20, kSize - 40, 20), 0);
+    EXPECT_EQ(m_cache->MoveBytes(file, kSize - 40, kLastPage - 30, 20), 0);
+    std::string moved(20, '#');
+    EXPECT_EQ(m_cache->ReadBytes(file, moved.data(), kLastPage - 30, 20), 0);
+    EXPECT_EQ(moved, marks);
+    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    EXPECT_EQ(m_cache->CloseFile(file), 0);
 }
 
 TEST_F(FileCacheTest, OverflowSlotsServeWhenAllDesiredSlotsAreLocked) {
