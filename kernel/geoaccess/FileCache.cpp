@@ -667,23 +667,25 @@ int32_t FileCache::WriteBytes(int32_t fileId, const void* source, int32_t offset
     if (length == 0) {
         return 0;
     }
+    if (source == nullptr || offset < 0 || length < 0) {
+        return -1000;
+    }
+    // The whole write holds the cache's lock: the view is mapped, filled, flushed and unmapped
+    // through the same open file, which no other thread can close, reopen or shrink under the
+    // copy (a shrink would leave the copy writing past the end of the file).
+    Guard guard(*this);
     FileData* file = SlotOf(fileId);
-    if (file == nullptr || offset < 0 || length < 0) {
+    if (file == nullptr || !file->m_bInUse || file->m_bReadOnly ||
+        int64_t{offset} + length > file->m_nFileSize) {
         return -1000;
     }
     MappedView view;
     view.length = static_cast<uint32_t>(length);
-    {
-        // The view is the caller's own; the lock only keeps the file's view count right.
-        Guard guard(*this);
-        if (!file->m_bInUse || file->m_bReadOnly || int64_t{offset} + length > file->m_nFileSize ||
-            !file->MapView(view, static_cast<uint32_t>(offset))) {
-            return -1000;
-        }
+    if (!file->MapView(view, static_cast<uint32_t>(offset))) {
+        return -1000;
     }
     std::memcpy(view.data, source, static_cast<size_t>(length));
     file->Flush(view);
-    Guard guard(*this);
     file->UnmapView(view);
     return 0;
 }

@@ -129,8 +129,9 @@ public:
     // 0, or the lock's error code (-1085) with nothing copied, also when any byte of the range
     // lies past the end of the file or member.
     int32_t ReadBytes(int32_t fileId, void* destination, int32_t offset, int32_t length);
-    // Writes through a temporary view of its own; -1000 when the range cannot be mapped for
-    // writing (read-only file, outside the file).
+    // Writes through a temporary view of its own, flushed before the return; -1000 when the
+    // range cannot be mapped for writing (read-only file, outside the file). Holds the cache's
+    // lock for the whole write, so a close or resize on another thread waits for it.
     int32_t WriteBytes(int32_t fileId, const void* source, int32_t offset, int32_t length);
     // Writes `length` copies of `value` in chunks of 512 bytes; failing chunks are skipped.
     int32_t FillBytes(int32_t fileId, int32_t offset, int32_t length, uint8_t value);
