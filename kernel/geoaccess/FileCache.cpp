@@ -5,6 +5,7 @@
 #include "common/module/ModuleGlobals.h"
 #include "kernel/geoaccess/CachePointer.h"
 #include "platform/fs/MappedRegion.h"
+#include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
 
 #include <algorithm>
@@ -193,9 +194,15 @@ bool FileCache::CheckSlot(int32_t fileId, int line) {
     return false;
 }
 
-int32_t FileCache::FindOpenSlot(const WideString& path) const {
+WideString FileCache::OnDiskPath(const WideString& path) {
+    const std::string native =
+        platform::fs::NativePath(std::u16string_view(path.CStr(), path.Length()));
+    return WideString(platform::fs::Utf8ToUtf16(native).c_str());
+}
+
+int32_t FileCache::FindOpenSlot(const WideString& resolved) const {
     for (int32_t slot = 0; slot < kFileSlots; ++slot) {
-        if (m_files[slot].m_bInUse && m_files[slot].m_name == path) {
+        if (m_files[slot].m_bInUse && m_files[slot].m_resolved == resolved) {
             return slot;
         }
     }
@@ -209,12 +216,14 @@ int32_t FileCache::OpenFile(const WideString& path, bool readOnly) {
 
 int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creating) {
     LogLine(300, "Opening File " + Utf8(path) + " for " + (readOnly ? "reading" : "writing"));
-    if (!creating && std::find(m_creating.begin(), m_creating.end(), path) != m_creating.end()) {
+    const WideString resolved = OnDiskPath(path);
+    if (!creating &&
+        std::find(m_creating.begin(), m_creating.end(), resolved) != m_creating.end()) {
         // Mapping it now would map a file that is being truncated.
         LogLine(30, "File " + Utf8(path) + " is being created and cannot be opened yet.");
         return -1;
     }
-    const int32_t open = FindOpenSlot(path);
+    const int32_t open = FindOpenSlot(resolved);
     if (open >= 0) {
         FileData& file = m_files[open];
         ++file.m_nOpenCount;
@@ -262,6 +271,7 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
         return -1;
     }
     file.m_name = path;
+    file.m_resolved = OnDiskPath(path);
     file.m_bInUse = 1;
     file.m_bReadOnly = readOnly ? 1 : 0;
     file.m_nOpenCount = 1;
@@ -275,17 +285,19 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
 
 int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
     LogLine(300, "Creating File, Size: " + std::to_string(size) + ", Name: " + Utf8(path));
+    // The key as it stands before the file exists: folders resolved, a missing name as spelled.
+    const WideString resolved = OnDiskPath(path);
     {
         Guard guard(*this);
         const bool beingCreated =
-            std::find(m_creating.begin(), m_creating.end(), path) != m_creating.end();
-        if (beingCreated || FindOpenSlot(path) >= 0) {
+            std::find(m_creating.begin(), m_creating.end(), resolved) != m_creating.end();
+        if (beingCreated || FindOpenSlot(resolved) >= 0) {
             LogLine(0, "File to be created is already open! Name: " + Utf8(path));
             return -1;
         }
         // Until the new file is open, other opens of the path fail instead of mapping a file
         // that is being truncated.
-        m_creating.push_back(path);
+        m_creating.push_back(resolved);
     }
     bool created = false;
     if (size >= 0) {
@@ -302,7 +314,7 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
         }
     }
     Guard guard(*this);
-    m_creating.erase(std::find(m_creating.begin(), m_creating.end(), path));
+    m_creating.erase(std::find(m_creating.begin(), m_creating.end(), resolved));
     if (!created) {
         LogLine(30, "Could nt create file " + Utf8(path));
         return -1;
@@ -332,6 +344,7 @@ int32_t FileCache::CloseLocked(int32_t slot) {
     ReleaseFileBuffers(file, slot);
     file.CloseMapping();
     file.m_name.Clear();
+    file.m_resolved.Clear();
     file.m_pageLookup.clear();
     file.m_pageLookup.shrink_to_fit();
     file.m_pArchiveHead.reset();

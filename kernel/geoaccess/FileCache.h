@@ -63,8 +63,11 @@ struct BufferSlot {
 };
 
 struct FileData : MappedFile {
-    // The path exactly as it was opened.
+    // The path exactly as it was opened (for log lines).
     WideString m_name;
+    // The path as found on disk, with the letter case and separators the file system has: the
+    // key of the slot, so that two spellings of one file share it.
+    WideString m_resolved;
     int32_t m_nFileSize = 0;
     uint8_t m_bInUse = 0;
     uint8_t m_bReadOnly = 1;
@@ -98,8 +101,10 @@ public:
     // in use, 10 file slot count; -1 for any other kind.
     int32_t GetStatistic(int32_t kind);
 
-    // A file identifier or -1. Opening a path that is open already shares its slot (one more
-    // close needed); a path being created by another thread fails.
+    // A file identifier or -1. Opening a file that is open already shares its slot (one more
+    // close needed); slots are found by the path as resolved on disk, so spellings that differ
+    // in letter case or separators share one slot. A path being created by another thread
+    // fails.
     int32_t OpenFile(const WideString& path, bool readOnly);
     // Creates (or truncates) the file with `size` zero bytes and opens it for writing.
     int32_t CreateFile(const WideString& path, int32_t size);
@@ -190,7 +195,10 @@ private:
     void LeaveLock();
     FileData* SlotOf(int32_t fileId);
     bool CheckSlot(int32_t fileId, int line);
-    int32_t FindOpenSlot(const WideString& path) const;
+    // The key of a path: the path as platform/fs resolves it on disk.
+    static WideString OnDiskPath(const WideString& path);
+    // The slot in use whose key is `resolved`, or -1.
+    int32_t FindOpenSlot(const WideString& resolved) const;
     int32_t OpenLocked(const WideString& path, bool readOnly, bool creating);
     int32_t OpenFromDisk(const WideString& path, bool readOnly);
     int32_t CloseLocked(int32_t fileId);
@@ -215,6 +223,7 @@ private:
     uint32_t m_nMaxBuffers = 1;
     CriticalSection m_lock;
     uint8_t m_bMultiThreaded = 0;
-    // Paths being created: opens of them fail until the creation is done. Guarded by m_lock.
+    // Keys of paths being created: opens of them fail until the creation is done. Guarded by
+    // m_lock.
     std::vector<WideString> m_creating;
 };
