@@ -756,7 +756,7 @@ void FileCache::DropView(int32_t bufferSlot) {
         }
     } while (!slot.m_state.compare_exchange_weak(state, state - 1, std::memory_order_acq_rel,
                                                  std::memory_order_acquire));
-    if ((state & BufferSlot::kLockCountMask) != 1) {
+    if ((state & BufferSlot::kLockCountMask) != 1 || (state & BufferSlot::kDropAtUnlock) == 0) {
         return;
     }
     if (slot.m_pOwner == nullptr) {
