@@ -240,6 +240,11 @@ TEST(FileCacheThreads, HitsOnOnePageSurviveEvictionResizeAndSlotReuse) {
             if (i % 8 == 0 && cache->ResizeFile(hotId, kHot) != 0) {
                 ++wrong;
             }
+            // One more open of the hot file shares its slot; its close leaves the slot open.
+            if (cache->OpenFile(Wide(tree / "HOT.lv1"), false) != hotId) {
+                ++wrong;
+            }
+            cache->CloseFile(hotId);
             const int n = i % 4;
             const std::string other = TaggedBytes(static_cast<char>('0' + n), 9000);
             const int32_t id =
