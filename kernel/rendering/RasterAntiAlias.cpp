@@ -244,14 +244,14 @@ void RasterCore::AaConvexFill(const int64_t (*points)[2], int32_t n,
     }
 }
 
-// Horizontal spans whose half width grows from 0 to r over the rows y - r ... y and shrinks
-// again down to y + r.
+// Horizontal spans whose half width shrinks from r on the centre row to 0 at y - r and y + r,
+// in steps of 1024; the centre row comes first so that the widest span is always drawn.
 void RasterCore::DiamondCap(int64_t x, int64_t y, int64_t r) noexcept {
     for (int64_t s = 0; s <= r; s += kOne) {
-        AaSpan(x - s, x + s, y - r + s, 1);
-    }
-    for (int64_t s = kOne; s <= r; s += kOne) {
-        AaSpan(x - (r - s), x + (r - s), y + s, 1);
+        AaSpan(x - (r - s), x + (r - s), y - s, 1);
+        if (s != 0) {
+            AaSpan(x - (r - s), x + (r - s), y + s, 1);
+        }
     }
 }
 
