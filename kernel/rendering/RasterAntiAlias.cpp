@@ -122,8 +122,7 @@ void RasterCore::AaThinLineFixed(int64_t x0, int64_t y0, int64_t x1, int64_t y1)
 
 // The thin line's walk: one CoverPair per major step of 1024, the pixel and its neighbour
 // across the minor axis sharing the coverage; pixels closer than one to the edges are left.
-void RasterCore::AaWalk(int64_t x0, int64_t y0, int64_t x1, int64_t y1,
-                        uint32_t colour) noexcept {
+void RasterCore::AaWalk(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t colour) noexcept {
     const int64_t dx = x1 - x0;
     const int64_t dy = y1 - y0;
     const bool xMajor = std::llabs(dy) < std::llabs(dx);
@@ -196,8 +195,7 @@ void RasterCore::AaSpan(int64_t a0, int64_t a1, int64_t c, int32_t orientation) 
     end(a0);
 }
 
-void RasterCore::AaConvexFill(const int64_t (*points)[2], int32_t n,
-                              int32_t orientation) noexcept {
+void RasterCore::AaConvexFill(const int64_t (*points)[2], int32_t n, int32_t orientation) noexcept {
     if (!HasSurface() || points == nullptr || n < 2 || (orientation != 1 && orientation != 2)) {
         return;
     }
@@ -237,7 +235,8 @@ void RasterCore::AaConvexFill(const int64_t (*points)[2], int32_t n,
             const int64_t scanDelta = points[chain.to][scan] - points[chain.from][scan];
             const int64_t slope =
                 ((points[chain.to][other] - points[chain.from][other]) * kOne) / (scanDelta + 1);
-            position[k] = points[chain.from][other] + ((s - points[chain.from][scan]) * slope >> 10);
+            position[k] =
+                points[chain.from][other] + ((s - points[chain.from][scan]) * slope >> 10);
         }
         AaSpan(std::min(position[0], position[1]), std::max(position[0], position[1]), s,
                orientation);

@@ -343,8 +343,8 @@ void RasterCore::WriteSpan(int64_t y, int64_t x0, int64_t x1) noexcept {
     if (x1 < x0) {
         return;
     }
-    uint32_t* first = m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_width) +
-                      static_cast<size_t>(x0);
+    uint32_t* first =
+        m_pixels + static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x0);
     const size_t count = static_cast<size_t>(x1 - x0 + 1);
     switch (m_rasterOp) {
     case ropCopy:

@@ -186,8 +186,8 @@ public:
     size_t BucketRows() const noexcept { return m_buckets.empty() ? 0 : m_buckets.size() - 1; }
 
     // --- Pixels (this file's Part) -------------------------------------------------------
-    void Clear() noexcept;                        // every pixel = fill colour, tag 0
-    uint32_t GetPixel(RasterPoint p) const noexcept; // 0 outside the surface
+    void Clear() noexcept;                                 // every pixel = fill colour, tag 0
+    uint32_t GetPixel(RasterPoint p) const noexcept;       // 0 outside the surface
     void SetPixel(RasterPoint p, uint32_t value) noexcept; // unconverted, no raster operation
     void MoveTo(RasterPoint p) noexcept { m_current = p; }
     // The pen stamp: width 0 or 1 one pixel; 4 and 5 a 4 x 4 block; others the ring of the
@@ -282,7 +282,7 @@ private:
     bool BoxOverlaps(int64_t x, int64_t y, int64_t w, int64_t h) const noexcept;
 
     // Pixel writers; coordinates are tested against the surface unless stated.
-    void WritePixelAt(int32_t x, int32_t y) noexcept; // tested, raster operation
+    void WritePixelAt(int32_t x, int32_t y) noexcept;           // tested, raster operation
     void WriteSpan(int64_t y, int64_t x0, int64_t x1) noexcept; // [x0, x1] clamped, one run
     void GeneralSpan(int64_t y, int64_t a, int64_t b) noexcept; // [min, max) per pixel
     void FillSpan(int64_t y, int64_t x0, int64_t x1, bool fast) noexcept; // [x0, x1]
@@ -338,7 +338,7 @@ private:
     // row is empty while its maximum is below its minimum.
     std::vector<int32_t> m_spanMin;
     std::vector<int32_t> m_spanMax;
-    std::vector<int32_t> m_buckets; // rows + 1 list heads, -1 empty; the last one a sentinel
+    std::vector<int32_t> m_buckets;    // rows + 1 list heads, -1 empty; the last one a sentinel
     std::vector<int32_t> m_penProfile; // half widths of the round pen's disc per row offset
     int32_t m_penProfileRadius = -1;
 

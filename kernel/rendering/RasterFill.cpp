@@ -256,8 +256,8 @@ void RasterCore::FillPolygon(const RasterPoint* points, uint16_t n,
     if (!HasSurface() || points == nullptr || n < 3) {
         return;
     }
-    if (pattern != nullptr && (pattern->pixels == nullptr || pattern->width <= 0 ||
-                               pattern->height <= 0)) {
+    if (pattern != nullptr &&
+        (pattern->pixels == nullptr || pattern->width <= 0 || pattern->height <= 0)) {
         pattern = nullptr;
     }
     const bool large = n >= kPolygonTableSize;
@@ -409,13 +409,13 @@ void RasterCore::FillPatternSpan(int32_t y, int32_t x0, int32_t x1,
         }
         return;
     }
-    const uint32_t* patternRow =
-        pattern->pixels + static_cast<size_t>(y % pattern->height) * static_cast<size_t>(pattern->width);
+    const uint32_t* patternRow = pattern->pixels + static_cast<size_t>(y % pattern->height) *
+                                                       static_cast<size_t>(pattern->width);
     const bool hasTransparent = pattern->transparent != nullptr;
-    const uint32_t transparent =
-        hasTransparent ? (uint32_t{pattern->transparent[0]} << 16) |
-                             (uint32_t{pattern->transparent[1]} << 8) | pattern->transparent[2]
-                       : 0;
+    const uint32_t transparent = hasTransparent ? (uint32_t{pattern->transparent[0]} << 16) |
+                                                      (uint32_t{pattern->transparent[1]} << 8) |
+                                                      pattern->transparent[2]
+                                                : 0;
     int32_t column = x0 % pattern->width;
     switch (m_rasterOp) {
     case ropCopy:

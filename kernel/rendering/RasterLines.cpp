@@ -40,8 +40,7 @@ struct LineWalk {
         e0 = (minorDelta - majorDelta) >> 1;
     }
 
-    template <typename Visit>
-    void Run(int64_t first, int64_t last, Visit&& visit) const {
+    template <typename Visit> void Run(int64_t first, int64_t last, Visit&& visit) const {
         first = std::max<int64_t>(first, 0);
         last = std::min<int64_t>(last, majorDelta - 1);
         if (first > last) {
@@ -50,8 +49,7 @@ struct LineWalk {
         // Advances after `first` steps: the error stays in [m - M, m), so it is fixed by the
         // sum e0 + first * m.
         const Int128 sum = Int128{e0} + Int128{first} * minorDelta;
-        const int64_t advances =
-            static_cast<int64_t>((sum - minorDelta + majorDelta) / majorDelta);
+        const int64_t advances = static_cast<int64_t>((sum - minorDelta + majorDelta) / majorDelta);
         int64_t e = static_cast<int64_t>(sum - Int128{majorDelta} * advances);
         int64_t minor = minor0 + sign * advances;
         for (int64_t k = first; k <= last; ++k) {
@@ -140,11 +138,13 @@ void RasterCore::StandardLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
             if ((code & 3) != 0) {
                 const int64_t edge = (code & 1) != 0 ? left : right;
                 x = edge;
-                y = y0 + static_cast<int64_t>((Int128{y1 - y0} * (edge - x0) * 16 / (x1 - x0)) >> 4);
+                y = y0 +
+                    static_cast<int64_t>((Int128{y1 - y0} * (edge - x0) * 16 / (x1 - x0)) >> 4);
             } else {
                 const int64_t edge = (code & 4) != 0 ? top : bottom;
                 y = edge;
-                x = x0 + static_cast<int64_t>((Int128{x1 - x0} * (edge - y0) * 16 / (y1 - y0)) >> 4);
+                x = x0 +
+                    static_cast<int64_t>((Int128{x1 - x0} * (edge - y0) * 16 / (y1 - y0)) >> 4);
             }
             if (first) {
                 x0 = x;
@@ -255,10 +255,9 @@ void RasterCore::DashedLine(RasterPoint p1, RasterPoint p2, const uint32_t* patt
     const int32_t w = m_penWidth;
     const uint32_t bits = *pattern;
     const int64_t reach = w / 2 + 2;
-    const bool inside =
-        BoxInside(int64_t{std::min(p1.x, p2.x)} - reach, int64_t{std::min(p1.y, p2.y)} - reach,
-                  std::llabs(int64_t{p2.x} - p1.x) + 2 * reach,
-                  std::llabs(int64_t{p2.y} - p1.y) + 2 * reach);
+    const bool inside = BoxInside(
+        int64_t{std::min(p1.x, p2.x)} - reach, int64_t{std::min(p1.y, p2.y)} - reach,
+        std::llabs(int64_t{p2.x} - p1.x) + 2 * reach, std::llabs(int64_t{p2.y} - p1.y) + 2 * reach);
     // Steps whose pixel lies farther than the pen's reach from the surface draw nothing.
     const int64_t extent = walk.xMajor ? m_width : m_height;
     const int64_t first = -reach - walk.major0;
@@ -313,9 +312,9 @@ void RasterCore::RectangleOutline(RasterPoint p, RasterSize size) noexcept {
     line(x + w, y, x, y);
     line(x, y, x, y + h);
     line(x, y + h, x + w + 1, y + h);
-    m_current = RasterPoint{static_cast<int32_t>(std::clamp<int64_t>(x + w + 1, INT32_MIN,
-                                                                      INT32_MAX)),
-                            static_cast<int32_t>(std::clamp<int64_t>(y + h, INT32_MIN, INT32_MAX))};
+    m_current =
+        RasterPoint{static_cast<int32_t>(std::clamp<int64_t>(x + w + 1, INT32_MIN, INT32_MAX)),
+                    static_cast<int32_t>(std::clamp<int64_t>(y + h, INT32_MIN, INT32_MAX))};
 }
 
 void RasterCore::CircleOutline(RasterPoint centre, int32_t d) noexcept {
@@ -369,7 +368,9 @@ void EllipseWalk(int64_t a, int64_t b, Region1&& region1, Region2&& region2) {
     const Int128 a2 = Int128{a} * a;
     const Int128 b2 = Int128{b} * b;
     const Int128 whole = 4 * a2 * b2;
-    auto f4 = [&](Int128 twiceI, Int128 twiceJ) { return b2 * twiceI * twiceI + a2 * twiceJ * twiceJ - whole; };
+    auto f4 = [&](Int128 twiceI, Int128 twiceJ) {
+        return b2 * twiceI * twiceI + a2 * twiceJ * twiceJ - whole;
+    };
     int64_t i = 0;
     int64_t j = b;
     while (j >= 0 && f4(2 * i + 2, 2 * j - 3) < 0) {

@@ -132,8 +132,8 @@ int32_t RasterCore::CopySurfaceArea(RasterSurfaceRecord& dst, const RasterSurfac
             return;
         }
         const int64_t from = std::max({-halfWidth, -cx, -sx});
-        const int64_t to = std::min({halfWidth, int64_t{dst.width} - 1 - cx,
-                                     int64_t{src.width} - 1 - sx});
+        const int64_t to =
+            std::min({halfWidth, int64_t{dst.width} - 1 - cx, int64_t{src.width} - 1 - sx});
         if (to < from) {
             return;
         }

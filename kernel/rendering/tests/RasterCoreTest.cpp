@@ -35,7 +35,8 @@ TEST(RasterCore, BlendRuleTagAndCache) {
     };
     for (int round = 0; round < 2; ++round) { // the second round is served by the cache too
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << std::hex << c.dst << " " << c.src << " " << int(c.t));
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << c.dst << " " << c.src << " " << int(c.t));
             EXPECT_EQ(RasterCore::Blend(c.dst, c.src, c.t), c.expected);
             EXPECT_EQ(RasterCore::Blend(c.dst, c.src, c.t), c.expected);
         }
@@ -70,7 +71,7 @@ TEST(RasterCore, PenStamps) {
         return set;
     };
     const Case cases[] = {
-        {0, {{10, 10}}}, {1, {{10, 10}}}, {2, ring(1)}, {3, ring(1)},
+        {0, {{10, 10}}},          {1, {{10, 10}}},          {2, ring(1)}, {3, ring(1)},
         {4, Block(8, 8, 11, 11)}, {5, Block(8, 8, 11, 11)}, {6, ring(3)}, {7, ring(3)},
     };
     for (const Case& k : cases) {

@@ -37,9 +37,9 @@ TEST(RasterFill, RectanglesAndRoundRectangles) {
 
     Canvas round;
     round.core->FillRoundRect({4, 4}, {16, 10}, 3);
-    ExpectRows(round, 4, 14,
-               {{4, 6, 17}, {14, 6, 17}, {5, 5, 18}, {13, 5, 18}, {6, 4, 19}, {9, 4, 19},
-                {12, 4, 19}});
+    ExpectRows(
+        round, 4, 14,
+        {{4, 6, 17}, {14, 6, 17}, {5, 5, 18}, {13, 5, 18}, {6, 4, 19}, {9, 4, 19}, {12, 4, 19}});
 }
 
 TEST(RasterFill, CirclesOfBothParities) {
@@ -50,7 +50,9 @@ TEST(RasterFill, CirclesOfBothParities) {
     };
     const Case cases[] = {
         {4, 14, 18, {{14, 15, 17}, {18, 15, 17}, {15, 14, 18}, {16, 14, 18}, {17, 14, 18}}},
-        {5, 14, 19,
+        {5,
+         14,
+         19,
          {{14, 15, 16}, {19, 15, 16}, {15, 14, 17}, {18, 14, 17}, {16, 13, 18}, {17, 13, 18}}},
     };
     for (const Case& k : cases) {
@@ -197,8 +199,8 @@ TEST(RasterFill, PatternIsTiledFromTheSurfaceOrigin) {
     pattern.height = 2;
     for (int32_t offset : {0, 7}) {
         SCOPED_TRACE(offset);
-        const RasterPoint box[] = {{offset, offset}, {offset + 9, offset}, {offset + 9, offset + 9},
-                                   {offset, offset + 9}};
+        const RasterPoint box[] = {
+            {offset, offset}, {offset + 9, offset}, {offset + 9, offset + 9}, {offset, offset + 9}};
         Canvas c;
         c.Fill(0x00FFFFFF);
         c.core->FillPolygon(box, 4, &pattern);

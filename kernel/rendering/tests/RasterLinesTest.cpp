@@ -20,7 +20,8 @@ TEST(RasterLines, ThinLinesLeaveOutTheirLargerEnd) {
         {{0, 4}, {4, 0}, {{4, 0}, {3, 1}, {2, 2}, {1, 3}}},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.a.x << "," << k.a.y << " -> " << k.b.x << "," << k.b.y);
+        SCOPED_TRACE(testing::Message()
+                     << k.a.x << "," << k.a.y << " -> " << k.b.x << "," << k.b.y);
         Canvas c;
         c.core->Line(k.a, k.b);
         EXPECT_EQ(c.Drawn(), k.expected);
@@ -85,12 +86,18 @@ TEST(RasterLines, ClippingKeepsRoundCaps) {
         uint16_t width;
     };
     const Case cases[] = {
-        {{10, 10}, {40, 10}, 5}, {{-20, 10}, {12, 10}, 5}, {{10, 30}, {20, 2}, 6},
-        {{-8, -4}, {40, 44}, 3}, {{29, 5}, {31, 20}, 5}, {{5, 31}, {25, 31}, 1},
-        {{-1000000, 16}, {1000000, 17}, 4}, {{16, INT32_MIN}, {17, INT32_MAX}, 7},
+        {{10, 10}, {40, 10}, 5},
+        {{-20, 10}, {12, 10}, 5},
+        {{10, 30}, {20, 2}, 6},
+        {{-8, -4}, {40, 44}, 3},
+        {{29, 5}, {31, 20}, 5},
+        {{5, 31}, {25, 31}, 1},
+        {{-1000000, 16}, {1000000, 17}, 4},
+        {{16, INT32_MIN}, {17, INT32_MAX}, 7},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.a.x << "," << k.a.y << " -> " << k.b.x << "," << k.b.y);
+        SCOPED_TRACE(testing::Message()
+                     << k.a.x << "," << k.a.y << " -> " << k.b.x << "," << k.b.y);
         Canvas small(32, 32, k.width);
         small.core->Line(k.a, k.b);
         // The reference: the same line inside a surface 64 pixels larger on each side, wherever
@@ -115,8 +122,9 @@ TEST(RasterLines, PolylineAndPolygonOutline) {
     const RasterPoint points[] = {{2, 2}, {8, 2}, {8, 6}};
     Canvas c;
     c.core->Polyline(points, 3);
-    EXPECT_EQ(c.Drawn(), (PointSet{{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 2}, {8, 3},
-                                   {8, 4}, {8, 5}}));
+    EXPECT_EQ(
+        c.Drawn(),
+        (PointSet{{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 2}, {8, 3}, {8, 4}, {8, 5}}));
     EXPECT_EQ(c.core->CurrentPosition().y, 6);
     Canvas outline;
     outline.core->MoveTo({30, 30});

@@ -26,12 +26,9 @@ TEST(RasterRegion, SaveAndRestoreAreCutToTheSurface) {
         RasterRect kept; // the saved rectangle
     };
     const Case cases[] = {
-        {{90, 90}, 20, 20, true, {90, 90, 10, 10}},
-        {{10, 20}, 5, 3, true, {10, 20, 5, 3}},
-        {{-5, -8}, 10, 10, true, {0, 0, 5, 2}},
-        {{100, 50}, 10, 10, false, {}},
-        {{150, -150}, 10, 10, false, {}},
-        {{5, 5}, -3, 4, false, {}},
+        {{90, 90}, 20, 20, true, {90, 90, 10, 10}}, {{10, 20}, 5, 3, true, {10, 20, 5, 3}},
+        {{-5, -8}, 10, 10, true, {0, 0, 5, 2}},     {{100, 50}, 10, 10, false, {}},
+        {{150, -150}, 10, 10, false, {}},           {{5, 5}, -3, 4, false, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.p.x << "," << k.p.y);
@@ -100,7 +97,8 @@ TEST(RasterRegion, CopySurfaceAreaRectangle) {
         PointSet expected;
         for (int32_t j = k.copied.y; j < k.copied.y + k.copied.h; ++j) {
             for (int32_t i = k.copied.x; i < k.copied.x + k.copied.w; ++i) {
-                EXPECT_EQ(dst.At(i, j), static_cast<uint32_t>(0x10000 | (k.y + j) << 8 | (k.x + i)));
+                EXPECT_EQ(dst.At(i, j),
+                          static_cast<uint32_t>(0x10000 | (k.y + j) << 8 | (k.x + i)));
                 expected.insert({i, j});
             }
         }
