@@ -200,12 +200,17 @@ void RasterCore::SaveStateTo(RasterSurfaceRecord& record) const noexcept {
 
 void RasterCore::GrowRowTables(int32_t height) {
     const size_t rows = static_cast<size_t>(std::max(height, 0));
+    // New tables are built whole before they replace the old ones, so a failed allocation
+    // leaves the tables as they were.
     if (m_spanMin.size() < rows) {
-        m_spanMin.assign(rows, INT32_MAX);
-        m_spanMax.assign(rows, INT32_MIN);
+        std::vector<int32_t> spanMin(rows, INT32_MAX);
+        std::vector<int32_t> spanMax(rows, INT32_MIN);
+        m_spanMin.swap(spanMin);
+        m_spanMax.swap(spanMax);
     }
     if (m_buckets.empty() || m_buckets.size() - 1 < rows) {
-        m_buckets.assign(rows + 1, -1);
+        std::vector<int32_t> buckets(rows + 1, -1);
+        m_buckets.swap(buckets);
     }
 }
 

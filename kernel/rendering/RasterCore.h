@@ -174,7 +174,9 @@ public:
     // Attach marks the record attached (not current), resets the drawing state to the
     // defaults and grows the row tables to the height; Activate makes it current, saving the
     // previous surface's state into its record and loading the record's; Detach forgets it
-    // (freeing its save buffer) and frees the row tables when no surface is left.
+    // (freeing its save buffer) and frees the row tables when no surface is left. Attach and
+    // Activate throw std::bad_alloc when the row tables cannot grow; the state is then as
+    // before the call.
     void AttachSurface(RasterSurfaceRecord& record, uint32_t* pixels, int32_t width,
                        int32_t height);
     void ActivateSurface(RasterSurfaceRecord& record);
