@@ -28,6 +28,7 @@ TEST(RasterCore, BlendRuleTagAndCache) {
     const Case cases[] = {
         {0x00FFFFFF, 0x00000000, 128, 0x80808080}, // 255 * 128 / 255 = 128, tag 128
         {0x80808080, 0x00000000, 128, 0x80808080}, // tag already 128: unchanged
+        {0x00FFFFFF, 0x00000000, 64, 0x40404040},  // same colours, another t: not cached
         {0x00102030, 0x00FFFFFF, 0, 0x00102030},   // tag 0 = t 0: unchanged
         {0x05102030, 0x00A0B0C0, 0, 0x00A0B0C0},   // t 0 gives the source, tag 0
         {0x00000000, 0x00FFFFFF, 255, 0xFF000000}, // t 255 keeps the destination
