@@ -9,6 +9,7 @@
 #include "platform/com/TextConvert.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <set>
@@ -153,6 +154,44 @@ std::string StatementText(std::u16string_view text, LONG options, Session& sessi
         Throw(adErrFeatureNotAvailable, "stored procedures are not offered");
     }
     return utf8;
+}
+
+// Whether a query reads one table: it starts with SELECT and its FROM clause names one table,
+// without joins, commas or compound parts.
+bool SelectsFromOneTable(std::string_view sql) {
+    if (FirstKeyword(sql) != "SELECT") {
+        return false;
+    }
+    int depth = 0;
+    bool inFrom = false;
+    for (const auto& token : Tokenize(sql)) {
+        if (token.text == "(") {
+            ++depth;
+        } else if (token.text == ")") {
+            --depth;
+        }
+        if (depth != 0) {
+            continue;
+        }
+        std::string word;
+        if (token.kind == TokenKind::kWord) {
+            for (const char c : token.text) {
+                word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+            }
+        }
+        if (word == "UNION" || word == "INTERSECT" || word == "EXCEPT" || word == "JOIN") {
+            return false;
+        }
+        if (word == "FROM") {
+            inFrom = true;
+        } else if (word == "WHERE" || word == "GROUP" || word == "ORDER" || word == "LIMIT" ||
+                   word == "HAVING" || word == "WINDOW") {
+            inFrom = false;
+        } else if (inFrom && token.text == ",") {
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,7 +379,7 @@ public:
         return Run([&] {
             RequireOpen();
             FinishEdit();
-            if (AtEof()) {
+            if (m_pos >= static_cast<int64_t>(m_rows.size())) {
                 Throw(adErrNoCurrentRecord, "the cursor stands after the last row");
             }
             m_pos = NextLive(m_pos);
@@ -351,7 +390,7 @@ public:
             RequireOpen();
             RequireBackward();
             FinishEdit();
-            if (AtBof()) {
+            if (m_pos < 0) {
                 Throw(adErrNoCurrentRecord, "the cursor stands before the first row");
             }
             m_pos = PrevLive(m_pos);
@@ -711,7 +750,7 @@ public:
                     tables.insert(c.table);
                 }
             }
-            if (tables.size() != 1 || FirstKeyword(sql) != "SELECT") {
+            if (tables.size() != 1 || !SelectsFromOneTable(sql)) {
                 Throw(adErrFeatureNotAvailable,
                       "updatable recordsets are offered for one table's rows only");
             }
