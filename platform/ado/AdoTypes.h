@@ -25,25 +25,27 @@ enum LockTypeEnum : LONG {
 
 enum CursorLocationEnum : LONG { adUseNone = 1, adUseServer = 2, adUseClient = 3 };
 
-enum CommandTypeEnum : LONG {
-    adCmdUnspecified = -1,
-    adCmdUnknown = 8,
-    adCmdText = 1,
-    adCmdTable = 2,
-    adCmdStoredProc = 4,
-    adCmdFile = 256,
-    adCmdTableDirect = 512,
-};
+// Command types and execute options are combined into one options word ("adCmdText |
+// adExecuteNoRecords"), so they are plain numbers rather than two enumerations.
+using CommandTypeEnum = LONG;
+inline constexpr LONG adCmdUnspecified = -1;
+inline constexpr LONG adCmdUnknown = 8;
+inline constexpr LONG adCmdText = 1;
+inline constexpr LONG adCmdTable = 2;
+inline constexpr LONG adCmdStoredProc = 4;
+inline constexpr LONG adCmdFile = 256;
+inline constexpr LONG adCmdTableDirect = 512;
 
-enum ExecuteOptionEnum : LONG {
-    adOptionUnspecified = -1,
-    adAsyncExecute = 0x10,
-    adAsyncFetch = 0x20,
-    adAsyncFetchNonBlocking = 0x40,
-    adExecuteNoRecords = 0x80,
-};
+using ExecuteOptionEnum = LONG;
+inline constexpr LONG adOptionUnspecified = -1;
+inline constexpr LONG adAsyncExecute = 0x10;
+inline constexpr LONG adAsyncFetch = 0x20;
+inline constexpr LONG adAsyncFetchNonBlocking = 0x40;
+inline constexpr LONG adExecuteNoRecords = 0x80;
 
-enum ConnectOptionEnum : LONG { adConnectUnspecified = -1, adAsyncConnect = 0x10 };
+using ConnectOptionEnum = LONG;
+inline constexpr LONG adConnectUnspecified = -1;
+inline constexpr LONG adAsyncConnect = 0x10;
 
 enum GetRowsOptionEnum : LONG { adGetRowsRest = -1 };
 
