@@ -14,6 +14,7 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/DbValue.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -82,6 +83,17 @@ private:
 struct SessionSettings {
     LONG connectionTimeoutSeconds = 15;
 };
+
+// A backend for connection strings whose Provider starts with `provider` (letter case
+// ignored); it is asked before the built-in engines. Test fakes register themselves this way,
+// under a provider name of their own or under one that has no engine here (to see the
+// statements a component writes for it). Any thread; the factory is called without locks
+// held, on the thread that opens the connection.
+using SessionFactory =
+    std::function<std::unique_ptr<Session>(const ConnectionString&, const SessionSettings&)>;
+// A token for UnregisterProvider.
+int RegisterProvider(std::u16string provider, SessionFactory factory);
+void UnregisterProvider(int token) noexcept;
 
 // Opens the backend that the connection string names. Failures: adErrProviderNotFound naming
 // the provider; adErrInvalidConnection for a database that cannot be opened.

@@ -621,19 +621,4 @@ std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& items,
     return session;
 }
 
-std::unique_ptr<Session> OpenSession(const std::u16string& connectionString,
-                                     const SessionSettings& settings) {
-    const ConnectionString items(connectionString);
-    const ProviderChoice choice = ChooseProvider(items);
-    switch (choice.kind) {
-    case BackendKind::kSqlite:
-        return OpenSqliteSession(items, settings);
-    case BackendKind::kPostgreSql:
-    case BackendKind::kNone:
-        break;
-    }
-    throw DatabaseError(adErrProviderNotFound, "Provider '" + com::ToUtf8(choice.provider) +
-                                                   "' is not available on this platform");
-}
-
 } // namespace ado

@@ -2,6 +2,7 @@
 // two threads, and two connections writing one file at once.
 
 #include "platform/ado/tests/AdoTestSupport.h"
+#include "testing/RecordingDatabase.h"
 
 #include <atomic>
 #include <thread>
@@ -70,6 +71,32 @@ TEST_F(ConnectionThreads, TwoConnectionsOnOneFileWaitForEachOther) {
     second.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(Count(), std::to_string(2 * kRowsPerThread));
+}
+
+} // namespace
+} // namespace adotest
+
+namespace adotest {
+namespace {
+
+TEST(RecordingDatabaseThreads, StalledOpenGoesOnWhenReleased) {
+    fixtures::RecordingDatabase database;
+    database.StallOpens();
+    auto connection = Create<_Connection>(CLSID_Connection);
+    connection->PutConnectionTimeout(60);
+    std::atomic<bool> opened{false};
+    std::thread opener([&] {
+        connection->Open(u"Provider=Recording;Data Source=x");
+        opened = true;
+    });
+    // The open has arrived at the fake before it is released.
+    while (database.OpenedConnectionStrings().empty()) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(opened.load());
+    database.ReleaseOpens();
+    opener.join();
+    EXPECT_TRUE(opened.load());
 }
 
 } // namespace
