@@ -368,7 +368,7 @@ std::string DateText(DATE date) {
     unsigned month = 0;
     unsigned day = 0;
     CivilFromDays(days, year, month, day);
-    char buffer[48];
+    char buffer[128]; // room for any 64-bit year
     std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld",
                   static_cast<long long>(year), month, day,
                   static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
