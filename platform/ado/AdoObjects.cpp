@@ -516,7 +516,6 @@ public:
         Row& row = m_rows[static_cast<size_t>(m_pos)];
         if (m_edit == Edit::kNone) {
             m_edit = Edit::kEditing;
-            m_original = row.values;
             m_changed.clear();
         }
         row.values[column] = std::move(stored);
@@ -718,8 +717,7 @@ private:
     std::string m_table;
     TableKey m_key;
     Edit m_edit = Edit::kNone;
-    std::set<size_t> m_changed;
-    std::vector<DbValue> m_original;
+    std::set<size_t> m_changed; // visible columns put since AddNew or the first change
 
 public:
     // Opens the recordset: runs the statement, with hidden key columns when updatable.

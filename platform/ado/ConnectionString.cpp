@@ -92,12 +92,13 @@ std::vector<ScannedItem> Scan(std::u16string_view text, size_t& i) {
                 }
                 value.push_back(text[i++]);
             }
-            scanned.valueEnd = i;
             scanned.item.value = std::move(value);
-            // Whatever stands between the closing quote and the next separator is ignored.
+            // Whatever stands between the closing quote and the next separator is ignored;
+            // masking covers it too, so a masked text stays as it is when masked again.
             while (i < n && text[i] != u';' && text[i] != u'|') {
                 ++i;
             }
+            scanned.valueEnd = i;
         } else {
             const size_t begin = i;
             while (i < n && text[i] != u';' && text[i] != u'|') {

@@ -20,7 +20,9 @@ protected:
     void SetUp() override {
         m_db = Database("roads.db", {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (7)"});
         m_quoted = Database("semi;colon.db", {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (8)"});
+        m_embedded = Database("map.gdb", {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (9)"});
     }
+    std::string m_embedded;
     std::string m_db;
     std::string m_quoted;
 };
@@ -48,6 +50,8 @@ TEST_F(Connections, TextChoosesTheFileOrFailsWithItsReason) {
          S_OK, 8, ""},
         {"single quotes, doubled inside", u"Data Source='" + U(m_quoted) + u"'", S_OK, 8, ""},
         {"embedded provider", u"Provider=IBOLE.Provider.v4;Data Source=" + db, S_OK, 7, ""},
+        {"embedded file by its ending", u"Provider=LCPI.IBProvider;Data Source=" + U(m_embedded),
+         S_OK, 9, ""},
         {"unknown keys ignored",
          u" data SOURCE = " + db + u" ;TimeOutReconn=5;NumReconn=3;LAYERNAME=x;IMAGEPATH=/i;"
                                    u"ole db services=-4;Jet OLEDB:Engine Type=5;junk",
@@ -97,6 +101,8 @@ TEST_F(Connections, PasswordsNeverComeBack) {
     EXPECT_EQ(MaskConnectionPasswords(u"a=1;password=|Data Source=x;Jet OLEDB:New Database "
                                       u"Password=n;User ID=admin|3"),
               u"a=1;password=|Data Source=x;Jet OLEDB:New Database Password=***;User ID=admin|3");
+    // What stands after a closing quote is masked with the value.
+    EXPECT_EQ(MaskConnectionPasswords(u"PWD='a''b' c;x=1"), u"PWD=***;x=1");
 }
 
 TEST_F(Connections, ForcedReadOnlyRefusesEveryWrite) {
