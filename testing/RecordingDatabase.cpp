@@ -103,8 +103,7 @@ private:
 
 } // namespace
 
-RecordingDatabase::RecordingDatabase(std::u16string provider)
-    : m_state(std::make_shared<State>()) {
+RecordingDatabase::RecordingDatabase(std::u16string provider) : m_state(std::make_shared<State>()) {
     std::weak_ptr<State> weak = m_state;
     m_token = ado::RegisterProvider(
         std::move(provider),

@@ -48,7 +48,9 @@ public:
         m_text = nullptr;
         return &m_text;
     }
-    std::u16string Text() const { return m_text == nullptr ? std::u16string() : std::u16string(m_text, SysStringLen(m_text)); }
+    std::u16string Text() const {
+        return m_text == nullptr ? std::u16string() : std::u16string(m_text, SysStringLen(m_text));
+    }
 
 private:
     BSTR m_text = nullptr;
@@ -274,8 +276,8 @@ public:
                                LONG options = adCmdText) {
         const ado::OwnedBstr command(text);
         ComPtr<_Recordset> result;
-        ComCheck(raw_Execute(command.Get(), recordsAffected, options,
-                             result.ReleaseAndGetAddressOf()));
+        ComCheck(
+            raw_Execute(command.Get(), recordsAffected, options, result.ReleaseAndGetAddressOf()));
         return result;
     }
     LONG BeginTrans() {
@@ -319,8 +321,8 @@ public:
     virtual HRESULT raw_Execute(VARIANT* RecordsAffected, VARIANT* ParameterValues, LONG Options,
                                 _Recordset** ppiRs) = 0;
     virtual HRESULT raw_CreateParameter(BSTR Name, DataTypeEnum Type,
-                                        ParameterDirectionEnum Direction, LONG Size,
-                                        VARIANT Value, _Parameter** ppiprm) = 0;
+                                        ParameterDirectionEnum Direction, LONG Size, VARIANT Value,
+                                        _Parameter** ppiprm) = 0;
     virtual HRESULT get_Parameters(Parameters** ppvObject) = 0;
     virtual HRESULT put_CommandType(CommandTypeEnum lCmdType) = 0;
     virtual HRESULT get_CommandType(CommandTypeEnum* plCmdType) = 0;
@@ -341,7 +343,8 @@ public:
     ComPtr<_Recordset> Execute(VARIANT* recordsAffected = nullptr, VARIANT* parameters = nullptr,
                                LONG options = adCmdText) {
         ComPtr<_Recordset> result;
-        ComCheck(raw_Execute(recordsAffected, parameters, options, result.ReleaseAndGetAddressOf()));
+        ComCheck(
+            raw_Execute(recordsAffected, parameters, options, result.ReleaseAndGetAddressOf()));
         return result;
     }
     ComPtr<_Parameter> CreateParameter(std::u16string_view name, DataTypeEnum type,

@@ -30,8 +30,7 @@ constexpr HRESULT DB_E_CONCURRENCYVIOLATION = com::detail::Code(0x80040E38);
 
 // Every exposed method runs its body here: a failure becomes an HRESULT with error info whose
 // description is the backend's text.
-template <typename Body>
-HRESULT Guarded(REFIID iid, const OLECHAR* source, Body&& body) noexcept {
+template <typename Body> HRESULT Guarded(REFIID iid, const OLECHAR* source, Body&& body) noexcept {
     try {
         return body();
     } catch (const DatabaseError& e) {
@@ -66,9 +65,8 @@ bool IsMissing(const VARIANT& v) {
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               return com::FoldCase(x) == com::FoldCase(y);
-           });
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return com::FoldCase(x) == com::FoldCase(y); });
 }
 
 // Type information is not offered; late-bound callers get "member not found".
@@ -85,8 +83,7 @@ public:
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
         return DISP_E_UNKNOWNNAME;
     }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                   UINT*) override {
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return DISP_E_MEMBERNOTFOUND;
     }
 
@@ -197,8 +194,7 @@ bool SelectsFromOneTable(std::string_view sql) {
 // ---------------------------------------------------------------------------------------------
 // Recordset
 
-class CRecordset final
-    : public ComObject<CRecordset, DispatchStub<_Recordset>> {
+class CRecordset final : public ComObject<CRecordset, DispatchStub<_Recordset>> {
 public:
     struct Column {
         std::u16string name;
@@ -296,10 +292,11 @@ public:
             std::vector<DbValue> keyValues;
             const std::string where = KeyCondition(row, keyValues);
             auto lock = m_session->Lock();
-            const auto result = m_session->Run("DELETE FROM " + QuoteName(m_table) + where,
-                                               keyValues, {});
+            const auto result =
+                m_session->Run("DELETE FROM " + QuoteName(m_table) + where, keyValues, {});
             if (result.rowsAffected != 1) {
-                Throw(DB_E_CONCURRENCYVIOLATION, "the row to delete was changed or deleted meanwhile");
+                Throw(DB_E_CONCURRENCYVIOLATION,
+                      "the row to delete was changed or deleted meanwhile");
             }
             row.deleted = true;
             m_edit = Edit::kNone;
@@ -323,7 +320,8 @@ public:
             }
             std::vector<size_t> picked;
             for (auto i = static_cast<size_t>(m_pos);
-                 i < m_rows.size() && (rows == adGetRowsRest || picked.size() < static_cast<size_t>(rows));
+                 i < m_rows.size() &&
+                 (rows == adGetRowsRest || picked.size() < static_cast<size_t>(rows));
                  ++i) {
                 if (!m_rows[i].deleted) {
                     picked.push_back(i);
@@ -464,8 +462,9 @@ public:
     }
 
     // --- for Fields and Field (each call locks)
-    template <typename Body> HRESULT Run(Body&& body, const OLECHAR* source = kRecordsetSource,
-                                         REFIID iid = IID__Recordset) {
+    template <typename Body>
+    HRESULT Run(Body&& body, const OLECHAR* source = kRecordsetSource,
+                REFIID iid = IID__Recordset) {
         return Guarded(iid, source, [&] {
             std::lock_guard guard(m_mutex);
             body();
@@ -648,7 +647,8 @@ private:
             const auto result = m_session->Run(
                 "UPDATE " + QuoteName(m_table) + " SET " + assignments + where, values, {});
             if (result.rowsAffected != 1) {
-                Throw(DB_E_CONCURRENCYVIOLATION, "the row to update was changed or deleted meanwhile");
+                Throw(DB_E_CONCURRENCYVIOLATION,
+                      "the row to update was changed or deleted meanwhile");
             }
             // A changed key column moves the row's hidden key along.
             for (const size_t column : m_changed) {
@@ -690,9 +690,8 @@ private:
             }
         }
         const DbValue key[] = {rowid};
-        const auto result =
-            m_session->Run("SELECT " + list + " FROM " + QuoteName(m_table) + " WHERE rowid = ?",
-                           key, {});
+        const auto result = m_session->Run(
+            "SELECT " + list + " FROM " + QuoteName(m_table) + " WHERE rowid = ?", key, {});
         if (result.rows.size() == 1) {
             for (size_t i = 0; i < columns.size(); ++i) {
                 row.values[columns[i]] = result.rows[0][i];
@@ -1286,7 +1285,8 @@ public:
             auto lock = run.session->Lock();
             RunOptions runOptions;
             runOptions.readOnly = run.readOnly;
-            runOptions.wantRows = options == adOptionUnspecified || (options & adExecuteNoRecords) == 0;
+            runOptions.wantRows =
+                options == adOptionUnspecified || (options & adExecuteNoRecords) == 0;
             runOptions.timeoutSeconds = run.timeout;
             ResultSet result = run.session->Run(run.sql, run.parameters, runOptions);
             CConnection::HandOut(std::move(result), runOptions.wantRows, recordsAffected, out);
@@ -1386,7 +1386,8 @@ private:
             LONG upper = -1;
             SafeArrayGetLBound(array, 1, &lower);
             SafeArrayGetUBound(array, 1, &upper);
-            count = static_cast<size_t>(std::max<int64_t>(0, static_cast<int64_t>(upper) - lower + 1));
+            count =
+                static_cast<size_t>(std::max<int64_t>(0, static_cast<int64_t>(upper) - lower + 1));
         }
         for (size_t i = 0; i < count; ++i) {
             ado::OwnedVariant value;
@@ -1498,12 +1499,13 @@ HRESULT QuoteIdentifier(_Connection* connection, BSTR name, BSTR table, BSTR* qu
         auto lock = session->Lock();
         const std::string wanted = com::ToUtf8(ado::TextOf(name));
         const std::string tableName = com::ToUtf8(ado::TextOf(table));
-        const bool known = tableName.empty() ? session->HasTable(wanted)
-                                             : session->HasColumn(tableName, wanted);
+        const bool known =
+            tableName.empty() ? session->HasTable(wanted) : session->HasColumn(tableName, wanted);
         if (!known) {
-            ado::Throw(adErrItemNotFound, "'" + wanted + "' is not a " +
-                                              (tableName.empty() ? "table" : "column of " + tableName) +
-                                              " of this database");
+            ado::Throw(adErrItemNotFound,
+                       "'" + wanted + "' is not a " +
+                           (tableName.empty() ? "table" : "column of " + tableName) +
+                           " of this database");
         }
         return ado::PutText(com::ToUtf16(ado::QuoteName(wanted)), quoted);
     });

@@ -39,8 +39,8 @@ struct ResultSet {
 };
 
 struct RunOptions {
-    bool readOnly = false;  // refuse (E_ACCESSDENIED) anything but one query that writes nothing
-    bool wantRows = true;   // false: rows are not collected (adExecuteNoRecords)
+    bool readOnly = false;   // refuse (E_ACCESSDENIED) anything but one query that writes nothing
+    bool wantRows = true;    // false: rows are not collected (adExecuteNoRecords)
     LONG timeoutSeconds = 0; // 0: no limit
 };
 

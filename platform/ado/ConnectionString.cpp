@@ -106,7 +106,8 @@ std::vector<ScannedItem> Scan(std::u16string_view text, size_t& i) {
             }
             const std::u16string_view raw = text.substr(begin, i - begin);
             const std::u16string_view value = Trim(raw);
-            scanned.valueEnd = begin + static_cast<size_t>(value.data() - raw.data()) + value.size();
+            scanned.valueEnd =
+                begin + static_cast<size_t>(value.data() - raw.data()) + value.size();
             scanned.item.value = std::u16string(value);
         }
         if (i < n && text[i] == u'|') {

@@ -155,24 +155,37 @@ ColumnType ColumnTypeOf(std::string_view declaredType) {
         LONG size;
     };
     static constexpr Entry kTypes[] = {
-        {"INTEGER", adInteger, VT_I4, 4},     {"INT", adInteger, VT_I4, 4},
-        {"LONG", adInteger, VT_I4, 4},        {"COUNTER", adInteger, VT_I4, 4},
-        {"AUTOINCREMENT", adInteger, VT_I4, 4}, {"SMALLINT", adSmallInt, VT_I2, 2},
-        {"SHORT", adSmallInt, VT_I2, 2},      {"TINYINT", adUnsignedTinyInt, VT_UI1, 1},
-        {"BYTE", adUnsignedTinyInt, VT_UI1, 1}, {"BIGINT", adBigInt, VT_I8, 8},
-        {"DOUBLE", adDouble, VT_R8, 8},       {"DOUBLE PRECISION", adDouble, VT_R8, 8},
-        {"REAL", adDouble, VT_R8, 8},         {"FLOAT", adDouble, VT_R8, 8},
-        {"VARCHAR", adVarWChar, VT_BSTR, 255}, {"NVARCHAR", adVarWChar, VT_BSTR, 255},
-        {"CHAR", adWChar, VT_BSTR, 255},      {"TEXT", adLongVarWChar, VT_BSTR, 536870910},
+        {"INTEGER", adInteger, VT_I4, 4},
+        {"INT", adInteger, VT_I4, 4},
+        {"LONG", adInteger, VT_I4, 4},
+        {"COUNTER", adInteger, VT_I4, 4},
+        {"AUTOINCREMENT", adInteger, VT_I4, 4},
+        {"SMALLINT", adSmallInt, VT_I2, 2},
+        {"SHORT", adSmallInt, VT_I2, 2},
+        {"TINYINT", adUnsignedTinyInt, VT_UI1, 1},
+        {"BYTE", adUnsignedTinyInt, VT_UI1, 1},
+        {"BIGINT", adBigInt, VT_I8, 8},
+        {"DOUBLE", adDouble, VT_R8, 8},
+        {"DOUBLE PRECISION", adDouble, VT_R8, 8},
+        {"REAL", adDouble, VT_R8, 8},
+        {"FLOAT", adDouble, VT_R8, 8},
+        {"VARCHAR", adVarWChar, VT_BSTR, 255},
+        {"NVARCHAR", adVarWChar, VT_BSTR, 255},
+        {"CHAR", adWChar, VT_BSTR, 255},
+        {"TEXT", adLongVarWChar, VT_BSTR, 536870910},
         {"MEMO", adLongVarWChar, VT_BSTR, 536870910},
         {"LONGTEXT", adLongVarWChar, VT_BSTR, 536870910},
-        {"BOOLEAN", adBoolean, VT_BOOL, 2},   {"BIT", adBoolean, VT_BOOL, 2},
-        {"YESNO", adBoolean, VT_BOOL, 2},     {"TIMESTAMP", adDate, VT_DATE, 8},
-        {"DATE", adDate, VT_DATE, 8},         {"DATETIME", adDate, VT_DATE, 8},
+        {"BOOLEAN", adBoolean, VT_BOOL, 2},
+        {"BIT", adBoolean, VT_BOOL, 2},
+        {"YESNO", adBoolean, VT_BOOL, 2},
+        {"TIMESTAMP", adDate, VT_DATE, 8},
+        {"DATE", adDate, VT_DATE, 8},
+        {"DATETIME", adDate, VT_DATE, 8},
         {"BLOB", adLongVarBinary, VT_ARRAY | VT_UI1, 2147483647},
         {"LONGBINARY", adLongVarBinary, VT_ARRAY | VT_UI1, 2147483647},
         {"VARBINARY", adVarBinary, VT_ARRAY | VT_UI1, 255},
-        {"GUID", adGUID, VT_BSTR, 16},        {"UNIQUEIDENTIFIER", adGUID, VT_BSTR, 16},
+        {"GUID", adGUID, VT_BSTR, 16},
+        {"UNIQUEIDENTIFIER", adGUID, VT_BSTR, 16},
     };
     for (const auto& entry : kTypes) {
         if (base == entry.name) {
@@ -301,19 +314,39 @@ DbValue ParameterValue(const VARIANT& value, DataTypeEnum type) {
     }
     VARTYPE target = VT_EMPTY;
     switch (type) {
-    case adSmallInt: target = VT_I2; break;
-    case adInteger: target = VT_I4; break;
-    case adBigInt: target = VT_I8; break;
-    case adTinyInt: target = VT_I1; break;
-    case adUnsignedTinyInt: target = VT_UI1; break;
-    case adUnsignedSmallInt: target = VT_UI2; break;
-    case adUnsignedInt: target = VT_UI4; break;
+    case adSmallInt:
+        target = VT_I2;
+        break;
+    case adInteger:
+        target = VT_I4;
+        break;
+    case adBigInt:
+        target = VT_I8;
+        break;
+    case adTinyInt:
+        target = VT_I1;
+        break;
+    case adUnsignedTinyInt:
+        target = VT_UI1;
+        break;
+    case adUnsignedSmallInt:
+        target = VT_UI2;
+        break;
+    case adUnsignedInt:
+        target = VT_UI4;
+        break;
     case adSingle:
-    case adDouble: target = VT_R8; break;
-    case adBoolean: target = VT_BOOL; break;
+    case adDouble:
+        target = VT_R8;
+        break;
+    case adBoolean:
+        target = VT_BOOL;
+        break;
     case adDate:
     case adDBDate:
-    case adDBTimeStamp: target = VT_DATE; break;
+    case adDBTimeStamp:
+        target = VT_DATE;
+        break;
     case adBSTR:
     case adChar:
     case adWChar:
@@ -321,7 +354,9 @@ DbValue ParameterValue(const VARIANT& value, DataTypeEnum type) {
     case adLongVarChar:
     case adVarWChar:
     case adLongVarWChar:
-    case adGUID: target = VT_BSTR; break;
+    case adGUID:
+        target = VT_BSTR;
+        break;
     case adBinary:
     case adVarBinary:
     case adLongVarBinary: {
@@ -370,9 +405,8 @@ std::string DateText(DATE date) {
     CivilFromDays(days, year, month, day);
     char buffer[128]; // room for any 64-bit year
     std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02u %02lld:%02lld:%02lld",
-                  static_cast<long long>(year), month, day,
-                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                  static_cast<long long>(seconds % 60));
+                  static_cast<long long>(year), month, day, static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
     return buffer;
 }
 

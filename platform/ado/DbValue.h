@@ -25,8 +25,7 @@ namespace ado {
 // A failure with the result code it maps to; the message is the backend's own.
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(HRESULT hr, const std::string& message)
-        : std::runtime_error(message), m_hr(hr) {}
+    DatabaseError(HRESULT hr, const std::string& message) : std::runtime_error(message), m_hr(hr) {}
     HRESULT Code() const noexcept { return m_hr; }
 
 private:

@@ -52,8 +52,8 @@ struct ColumnChange {
 };
 
 struct TranslatedStatement {
-    std::string text;                          // the statement to run (empty for a change)
-    std::optional<ColumnChange> columnChange;  // set for ALTER COLUMN
+    std::string text;                         // the statement to run (empty for a change)
+    std::optional<ColumnChange> columnChange; // set for ALTER COLUMN
 };
 
 TranslatedStatement TranslateForFileEngine(std::string_view sql);

@@ -65,13 +65,14 @@ HRESULT CodeOf(int sqliteCode) {
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
+    return a.size() == b.size() &&
+           sqlite3_strnicmp(a.data(), b.data(), static_cast<int>(a.size())) == 0;
 }
 
 bool IsConstraintWord(std::string_view upperWord) {
     static constexpr std::array<std::string_view, 11> kWords{
-        "CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK",
-        "DEFAULT", "COLLATE", "REFERENCES", "GENERATED", "AS"};
+        "CONSTRAINT", "PRIMARY", "NOT",        "NULL",      "UNIQUE", "CHECK",
+        "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS"};
     for (const auto word : kWords) {
         if (EqualNoCase(upperWord, word)) {
             return true;
@@ -82,7 +83,8 @@ bool IsConstraintWord(std::string_view upperWord) {
 
 // The column definition "name type constraints" with its type and null clause replaced by
 // the new definition; its other constraints (key, default, check) stay.
-std::string ChangedColumnDefinition(std::string_view oldDefinition, const std::string& newDefinition) {
+std::string ChangedColumnDefinition(std::string_view oldDefinition,
+                                    const std::string& newDefinition) {
     const auto tokens = Tokenize(oldDefinition);
     std::string name;
     std::string constraints;
@@ -201,8 +203,8 @@ public:
     bool HasColumn(const std::string& table, const std::string& column) override {
         const DbValue args[] = {table, column};
         return HasTable(table) &&
-               !Execute("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE",
-                        args, {})
+               !Execute("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", args,
+                        {})
                     .rows.empty();
     }
 
@@ -214,9 +216,9 @@ public:
             throw DatabaseError(DB_E_ERRORSINCOMMAND, "no such table: " + table);
         }
         TableKey key;
-        for (auto& row : Execute("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk",
-                                 args, {})
-                             .rows) {
+        for (auto& row :
+             Execute("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", args, {})
+                 .rows) {
             key.columns.push_back(std::get<std::string>(row[0]));
         }
         const bool isTable = std::get<std::string>(type.rows[0][0]) == "table";
@@ -261,8 +263,8 @@ private:
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         m_guardReadOnly = readOnly;
-        int rc = sqlite3_prepare_v2(m_db.get(), sql.data(), static_cast<int>(sql.size()), &raw,
-                                    &tail);
+        int rc =
+            sqlite3_prepare_v2(m_db.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail);
         m_guardReadOnly = false;
         Statement stmt(raw);
         if (rc != SQLITE_OK) {
@@ -293,8 +295,8 @@ private:
         if (static_cast<size_t>(expected) != parameters.size()) {
             throw DatabaseError(DB_E_ERRORSINCOMMAND,
                                 "the statement has " + std::to_string(expected) +
-                                    " parameter markers but " +
-                                    std::to_string(parameters.size()) + " values were given");
+                                    " parameter markers but " + std::to_string(parameters.size()) +
+                                    " values were given");
         }
         for (size_t i = 0; i < parameters.size(); ++i) {
             const int index = static_cast<int>(i) + 1;
@@ -429,12 +431,14 @@ private:
             definitions.back() += text;
         }
         if (close == open) {
-            throw DatabaseError(DB_E_ERRORSINCOMMAND, "the definition of " + table + " cannot be read");
+            throw DatabaseError(DB_E_ERRORSINCOMMAND,
+                                "the definition of " + table + " cannot be read");
         }
         bool changed = false;
         for (auto& definition : definitions) {
             const auto first = FirstNameOf(definition);
-            if (!changed && EqualNoCase(first, change.column) && !IsTableConstraint(first, definition)) {
+            if (!changed && EqualNoCase(first, change.column) &&
+                !IsTableConstraint(first, definition)) {
                 definition = ChangedColumnDefinition(definition, change.definition);
                 changed = true;
             }
@@ -546,14 +550,15 @@ private:
     static int Progress(void* self) {
         const auto* session = static_cast<SqliteSession*>(self);
         const auto deadline = session->m_deadline.load();
-        return deadline != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= deadline
+        return deadline != 0 &&
+                       std::chrono::steady_clock::now().time_since_epoch().count() >= deadline
                    ? 1
                    : 0;
     }
 
     Database m_db;
     bool m_readOnly;
-    bool m_guardReadOnly = false;              // set while a read-only command is prepared
+    bool m_guardReadOnly = false; // set while a read-only command is prepared
     std::atomic<std::chrono::steady_clock::rep> m_deadline{0}; // 0: no limit
 };
 
@@ -598,8 +603,8 @@ std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& items,
     }
     const bool readOnly = IsTrue(items.Find(u"FORCEREADONLY"));
     sqlite3* raw = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_FULLMUTEX;
+    const int flags =
+        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     Database db(raw);
     if (rc != SQLITE_OK) {

@@ -17,14 +17,14 @@ std::string NarrowText(HRESULT hr, const std::u16string& description) {
 }
 
 std::u16string TakeText(BSTR text) {
-    std::u16string result = text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+    std::u16string result =
+        text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
     SysFreeString(text);
     return result;
 }
 } // namespace
 
-_com_error::_com_error(HRESULT hr, std::u16string description, std::u16string source)
-    : m_hr(hr) {
+_com_error::_com_error(HRESULT hr, std::u16string description, std::u16string source) : m_hr(hr) {
     auto text = std::make_shared<Text>();
     text->narrow = NarrowText(hr, description);
     text->description = std::move(description);

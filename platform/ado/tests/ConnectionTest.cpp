@@ -19,8 +19,10 @@ class Connections : public AdoTest {
 protected:
     void SetUp() override {
         m_db = Database("roads.db", {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (7)"});
-        m_quoted = Database("semi;colon.db", {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (8)"});
-        m_embedded = Database("map.gdb", {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (9)"});
+        m_quoted =
+            Database("semi;colon.db", {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (8)"});
+        m_embedded =
+            Database("map.gdb", {"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (9)"});
     }
     std::string m_embedded;
     std::string m_db;
@@ -28,33 +30,37 @@ protected:
 };
 
 TEST_F(Connections, TextChoosesTheFileOrFailsWithItsReason) {
-    std::ofstream(m_folder / "access.mdb", std::ios::binary) << std::string("\0\1\0\0Standard Jet DB", 19);
+    std::ofstream(m_folder / "access.mdb", std::ios::binary)
+        << std::string("\0\1\0\0Standard Jet DB", 19);
     struct Case {
         const char* name;
         std::u16string text;
-        HRESULT hr;           // S_OK: opens and reads the value below
-        LONG value;           // what "SELECT a FROM t" gives
-        const char* message;  // part of the description on failure
+        HRESULT hr;          // S_OK: opens and reads the value below
+        LONG value;          // what "SELECT a FROM t" gives
+        const char* message; // part of the description on failure
     };
     const std::u16string db = U(m_db);
     const Case cases[] = {
         {"Jet template with its password",
          u"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=Quenrod;user id=admin;"
-         u"password=;Persist Security Info=True;data source=" + db,
+         u"password=;Persist Security Info=True;data source=" +
+             db,
          S_OK, 7, ""},
         {"no provider", u"Data Source=" + db, S_OK, 7, ""},
         {"bars: the part before the first", u"Data Source=" + db + u"|Data Source=/nowhere|3|30",
          S_OK, 7, ""},
-        {"quoted source holding ;", u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" +
-                                        U(m_quoted) + u"\";Mode=Share Deny None",
+        {"quoted source holding ;",
+         u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + U(m_quoted) +
+             u"\";Mode=Share Deny None",
          S_OK, 8, ""},
         {"single quotes, doubled inside", u"Data Source='" + U(m_quoted) + u"'", S_OK, 8, ""},
         {"embedded provider", u"Provider=IBOLE.Provider.v4;Data Source=" + db, S_OK, 7, ""},
         {"embedded file by its ending", u"Provider=LCPI.IBProvider;Data Source=" + U(m_embedded),
          S_OK, 9, ""},
         {"unknown keys ignored",
-         u" data SOURCE = " + db + u" ;TimeOutReconn=5;NumReconn=3;LAYERNAME=x;IMAGEPATH=/i;"
-                                   u"ole db services=-4;Jet OLEDB:Engine Type=5;junk",
+         u" data SOURCE = " + db +
+             u" ;TimeOutReconn=5;NumReconn=3;LAYERNAME=x;IMAGEPATH=/i;"
+             u"ole db services=-4;Jet OLEDB:Engine Type=5;junk",
          S_OK, 7, ""},
         {"Oracle", u"Provider=MSDAORA.1;Data Source=orcl", adErrProviderNotFound, 0,
          "Provider 'MSDAORA.1' is not available on this platform"},
@@ -78,7 +84,8 @@ TEST_F(Connections, TextChoosesTheFileOrFailsWithItsReason) {
             auto rs = connection->Execute(u"SELECT a FROM t");
             EXPECT_EQ(LongOf(rs->GetCollect(u"a").Get()), c.value);
         } else {
-            EXPECT_NE(failure.description.find(c.message), std::string::npos) << failure.description;
+            EXPECT_NE(failure.description.find(c.message), std::string::npos)
+                << failure.description;
             EXPECT_EQ(connection->GetState(), adStateClosed);
         }
     }

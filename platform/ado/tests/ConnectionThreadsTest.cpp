@@ -14,7 +14,9 @@ constexpr int kRowsPerThread = 150;
 
 class ConnectionThreads : public AdoTest {
 protected:
-    void SetUp() override { m_path = Database("shared.db", {"CREATE TABLE t (who INTEGER, n INTEGER)"}); }
+    void SetUp() override {
+        m_path = Database("shared.db", {"CREATE TABLE t (who INTEGER, n INTEGER)"});
+    }
     std::string Count() { return Rows(m_path, "SELECT count(*) FROM t")[0][0]; }
     std::string m_path;
 };
@@ -31,8 +33,9 @@ void InsertRows(_Connection* connection, LONG who, std::atomic<int>& failures) {
             command->CreateParameter(u"who", adInteger, adParamInput, 4, whoValue).Get());
         command->GetParameters()->Append(
             command->CreateParameter(u"n", adInteger, adParamInput, 4, nValue).Get());
-        if (FailureOf([&] { command->Execute(nullptr, nullptr, adCmdText | adExecuteNoRecords); })
-                .hr != S_OK) {
+        if (FailureOf([&] {
+                command->Execute(nullptr, nullptr, adCmdText | adExecuteNoRecords);
+            }).hr != S_OK) {
             ++failures;
         }
     }

@@ -45,7 +45,8 @@ TEST_F(OutsideText, BoundTextIsStoredAndFoundAsItStands) {
     auto rs = find->Execute();
     ASSERT_FALSE(rs->GetEOF());
     EXPECT_EQ(LongOf(rs->GetCollect(u"id").Get()), 2);
-    EXPECT_EQ(Rows(m_path, "SELECT count(*) FROM t"), (std::vector<std::vector<std::string>>{{"2"}}));
+    EXPECT_EQ(Rows(m_path, "SELECT count(*) FROM t"),
+              (std::vector<std::vector<std::string>>{{"2"}}));
 }
 
 TEST_F(OutsideText, ValueThatDoesNotConvertFailsTheCall) {
@@ -61,7 +62,8 @@ TEST_F(OutsideText, ValueThatDoesNotConvertFailsTheCall) {
     auto missing = Command(u"SELECT ? AS n, ? AS m");
     Bind(missing.Get(), adInteger, Var(1));
     EXPECT_EQ(FailureOf([&] { missing->Execute(); }).hr, DB_E_ERRORSINCOMMAND);
-    EXPECT_EQ(Rows(m_path, "SELECT count(*) FROM t"), (std::vector<std::vector<std::string>>{{"1"}}));
+    EXPECT_EQ(Rows(m_path, "SELECT count(*) FROM t"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 TEST_F(OutsideText, TwoStatementsInOneTextAreRefused) {

@@ -1,7 +1,7 @@
 // The recording fake that components' tests open in place of a database.
 
-#include "platform/ado/tests/AdoTestSupport.h"
 #include "testing/RecordingDatabase.h"
+#include "platform/ado/tests/AdoTestSupport.h"
 
 namespace adotest {
 namespace {

@@ -159,8 +159,8 @@ TEST_F(RecordsetScenario, ClientCursorsKnowTheirCountAndMoveBothWays) {
     EXPECT_TRUE(rs->GetEOF());
 
     // A forward-only server cursor does not count and does not go back.
-    auto forward = Query(m_connection.Get(), u"SELECT id FROM t", adOpenForwardOnly,
-                         adLockReadOnly);
+    auto forward =
+        Query(m_connection.Get(), u"SELECT id FROM t", adOpenForwardOnly, adLockReadOnly);
     EXPECT_EQ(forward->GetRecordCount(), -1);
     forward->MoveNext();
     EXPECT_EQ(FailureOf([&] { forward->MovePrevious(); }).hr, adErrFeatureNotAvailable);
@@ -192,8 +192,8 @@ TEST_F(RecordsetScenario, ReadOnlyRecordsetRefusesChanges) {
 
 TEST_F(RecordsetScenario, PendingChangeIsWrittenWhenTheCursorMovesOrCloses) {
     Insert("(1,0,'a',1), (2,0,'b',2)");
-    auto rs = Query(m_connection.Get(), u"SELECT * FROM t ORDER BY id", adOpenKeyset,
-                    adLockOptimistic);
+    auto rs =
+        Query(m_connection.Get(), u"SELECT * FROM t ORDER BY id", adOpenKeyset, adLockOptimistic);
     rs->PutCollect(u"g", Var(u"first"));
     rs->MoveNext();
     rs->PutCollect(u"g", Var(u"second"));

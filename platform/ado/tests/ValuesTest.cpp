@@ -12,11 +12,12 @@ namespace {
 class Values : public AdoTest {
 protected:
     void SetUp() override {
-        m_path = Database("values.db",
-                          {"CREATE TABLE v (id INTEGER PRIMARY KEY, i INTEGER, s SMALLINT, b TINYINT, "
-                           "l BIGINT, d DOUBLE, r REAL, t VARCHAR(20), m TEXT, f BOOLEAN, "
-                           "k BIT, ts TIMESTAMP, dt DATE, bl BLOB)",
-                           "INSERT INTO v (id) VALUES (1)"});
+        m_path =
+            Database("values.db",
+                     {"CREATE TABLE v (id INTEGER PRIMARY KEY, i INTEGER, s SMALLINT, b TINYINT, "
+                      "l BIGINT, d DOUBLE, r REAL, t VARCHAR(20), m TEXT, f BOOLEAN, "
+                      "k BIT, ts TIMESTAMP, dt DATE, bl BLOB)",
+                      "INSERT INTO v (id) VALUES (1)"});
         m_connection = Open(Jet(m_path));
         m_rs = Query(m_connection.Get(), u"SELECT * FROM v WHERE id = 1", adOpenKeyset,
                      adLockOptimistic);
@@ -44,12 +45,18 @@ TEST_F(Values, DeclaredTypesDecideTheKindRead) {
         VARTYPE vt;
         DataTypeEnum type;
     } cases[] = {
-        {u"i", VT_I4, adInteger},       {u"s", VT_I2, adSmallInt},
-        {u"b", VT_UI1, adUnsignedTinyInt}, {u"l", VT_I8, adBigInt},
-        {u"d", VT_R8, adDouble},        {u"r", VT_R8, adDouble},
-        {u"t", VT_BSTR, adVarWChar},    {u"m", VT_BSTR, adLongVarWChar},
-        {u"f", VT_BOOL, adBoolean},     {u"k", VT_BOOL, adBoolean},
-        {u"ts", VT_DATE, adDate},       {u"dt", VT_DATE, adDate},
+        {u"i", VT_I4, adInteger},
+        {u"s", VT_I2, adSmallInt},
+        {u"b", VT_UI1, adUnsignedTinyInt},
+        {u"l", VT_I8, adBigInt},
+        {u"d", VT_R8, adDouble},
+        {u"r", VT_R8, adDouble},
+        {u"t", VT_BSTR, adVarWChar},
+        {u"m", VT_BSTR, adLongVarWChar},
+        {u"f", VT_BOOL, adBoolean},
+        {u"k", VT_BOOL, adBoolean},
+        {u"ts", VT_DATE, adDate},
+        {u"dt", VT_DATE, adDate},
         {u"bl", VT_ARRAY | VT_UI1, adLongVarBinary},
     };
     auto fields = rs->GetFields();
@@ -164,8 +171,8 @@ TEST(DateText, OleDatesAndTheirTextAgree) {
         double date;
         const char* text;
     } cases[] = {
-        {0.0, "1899-12-30 00:00:00"},       {1.0, "1899-12-31 00:00:00"},
-        {-1.25, "1899-12-29 06:00:00"},     {36526.0, "2000-01-01 00:00:00"},
+        {0.0, "1899-12-30 00:00:00"},          {1.0, "1899-12-31 00:00:00"},
+        {-1.25, "1899-12-29 06:00:00"},        {36526.0, "2000-01-01 00:00:00"},
         {45351.999999, "2024-03-01 00:00:00"}, {2.0 + 1.0 / 86400, "1900-01-01 00:00:01"},
     };
     for (const auto& c : cases) {
