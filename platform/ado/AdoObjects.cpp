@@ -153,42 +153,73 @@ std::string StatementText(std::u16string_view text, LONG options, Session& sessi
     return utf8;
 }
 
-// Whether a query reads one table: it starts with SELECT and its FROM clause names one table,
-// without joins, commas or compound parts.
-bool SelectsFromOneTable(std::string_view sql) {
+// How the key columns are named in a query that reads one table: by the table's alias when
+// its FROM clause gives one ("FROM t a", "FROM t AS a"), else by the table as written. Empty
+// when the query is not a SELECT of one table (joins, commas, compound parts).
+std::string OneTableQualifier(std::string_view sql) {
     if (FirstKeyword(sql) != "SELECT") {
-        return false;
+        return {};
     }
+    auto upper = [](std::string_view text) {
+        std::string word;
+        for (const char c : text) {
+            word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        }
+        return word;
+    };
+    // The statement's top-level tokens, blanks and comments left out.
+    std::vector<SqlToken> tokens;
     int depth = 0;
-    bool inFrom = false;
     for (const auto& token : Tokenize(sql)) {
+        if (token.kind == TokenKind::kBlank || token.kind == TokenKind::kComment) {
+            continue;
+        }
         if (token.text == "(") {
             ++depth;
         } else if (token.text == ")") {
             --depth;
+        } else if (depth == 0) {
+            tokens.push_back(token);
         }
-        if (depth != 0) {
-            continue;
-        }
-        std::string word;
-        if (token.kind == TokenKind::kWord) {
-            for (const char c : token.text) {
-                word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-            }
-        }
+    }
+    std::string qualifier;
+    bool inFrom = false;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const std::string word = tokens[i].kind == TokenKind::kWord ? upper(tokens[i].text) : "";
         if (word == "UNION" || word == "INTERSECT" || word == "EXCEPT" || word == "JOIN") {
-            return false;
+            return {};
         }
         if (word == "FROM") {
+            if (!qualifier.empty() || i + 1 >= tokens.size()) {
+                return {};
+            }
+            const auto& table = tokens[i + 1];
+            if (table.kind != TokenKind::kWord && table.kind != TokenKind::kQuoted) {
+                return {};
+            }
+            qualifier = std::string(table.text);
+            size_t next = i + 2;
+            if (next < tokens.size() && upper(tokens[next].text) == "AS") {
+                ++next;
+            }
+            static constexpr std::string_view kClauses[] = {"WHERE",  "GROUP",  "ORDER",   "LIMIT",
+                                                            "HAVING", "WINDOW", "INDEXED", "NOT"};
+            if (next < tokens.size() &&
+                (tokens[next].kind == TokenKind::kWord ||
+                 tokens[next].kind == TokenKind::kQuoted) &&
+                std::find(std::begin(kClauses), std::end(kClauses), upper(tokens[next].text)) ==
+                    std::end(kClauses)) {
+                qualifier = std::string(tokens[next].text);
+            }
             inFrom = true;
         } else if (word == "WHERE" || word == "GROUP" || word == "ORDER" || word == "LIMIT" ||
                    word == "HAVING" || word == "WINDOW") {
             inFrom = false;
-        } else if (inFrom && token.text == ",") {
-            return false;
+        } else if (inFrom && tokens[i].text == ",") {
+            return {};
         }
     }
-    return true;
+    return qualifier;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -747,7 +778,8 @@ public:
                     tables.insert(c.table);
                 }
             }
-            if (tables.size() != 1 || !SelectsFromOneTable(sql)) {
+            const std::string qualifier = OneTableQualifier(sql);
+            if (tables.size() != 1 || qualifier.empty()) {
                 Throw(adErrFeatureNotAvailable,
                       "updatable recordsets are offered for one table's rows only");
             }
@@ -756,11 +788,11 @@ public:
             // The key goes in front of the select list, hidden from the fields.
             std::string keyList;
             if (key.rowid) {
-                keyList = QuoteName(table) + ".rowid";
+                keyList = qualifier + ".rowid";
                 hidden = 1;
             } else {
                 for (const auto& column : key.columns) {
-                    keyList += QuoteName(table) + "." + QuoteName(column) + ", ";
+                    keyList += qualifier + "." + QuoteName(column) + ", ";
                 }
                 keyList.resize(keyList.size() - 2);
                 hidden = key.columns.size();

@@ -190,6 +190,21 @@ TEST_F(RecordsetScenario, ReadOnlyRecordsetRefusesChanges) {
               adErrFeatureNotAvailable);
 }
 
+TEST_F(RecordsetScenario, TableAliasNamesTheHiddenKey) {
+    Insert("(1,0,'a',1), (2,0,'b',2)");
+    for (const char16_t* sql : {u"SELECT a.g FROM t a WHERE a.id = 2",
+                                u"SELECT g FROM [t] AS x WHERE id = 2 ORDER BY x.id",
+                                u"SELECT \"g\" FROM \"t\" WHERE id = 2"}) {
+        SCOPED_TRACE(com::ToUtf8(sql));
+        auto rs = Query(m_connection.Get(), sql, adOpenKeyset, adLockOptimistic);
+        rs->PutCollect(u"g", Var(U(com::ToUtf8(sql).substr(0, 12))));
+        rs->Close();
+        EXPECT_EQ(Rows(m_path, "SELECT g FROM t WHERE id = 2")[0][0],
+                  com::ToUtf8(sql).substr(0, 12));
+    }
+    EXPECT_EQ(Rows(m_path, "SELECT g FROM t WHERE id = 1")[0][0], "a");
+}
+
 TEST_F(RecordsetScenario, PendingChangeIsWrittenWhenTheCursorMovesOrCloses) {
     Insert("(1,0,'a',1), (2,0,'b',2)");
     auto rs =
