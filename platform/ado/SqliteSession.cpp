@@ -461,6 +461,8 @@ private:
         const auto dependents = Execute("SELECT sql FROM sqlite_master WHERE tbl_name = ?1 AND "
                                         "type IN ('index','trigger') AND sql IS NOT NULL",
                                         std::span<const DbValue>(tableArg, 1), {});
+        // Views and triggers that name the table must not stop the renaming of its new copy.
+        Exec("PRAGMA legacy_alter_table = ON");
         Exec("SAVEPOINT column_change");
         try {
             const bool hasCounter = HasTable("sqlite_sequence");
@@ -485,11 +487,14 @@ private:
             Exec("RELEASE column_change");
         } catch (...) {
             char* ignored = nullptr;
-            sqlite3_exec(m_db.get(), "ROLLBACK TO column_change; RELEASE column_change", nullptr,
-                         nullptr, &ignored);
+            sqlite3_exec(m_db.get(),
+                         "ROLLBACK TO column_change; RELEASE column_change; "
+                         "PRAGMA legacy_alter_table = OFF",
+                         nullptr, nullptr, &ignored);
             sqlite3_free(ignored);
             throw;
         }
+        Exec("PRAGMA legacy_alter_table = OFF");
     }
 
     static std::string FirstNameOf(std::string_view definition) {

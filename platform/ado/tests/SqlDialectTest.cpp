@@ -89,6 +89,7 @@ TEST_F(SqlDialect, AlterColumnRebuildsTheTableWithItsRows) {
     EXPECT_EQ(translated.columnChange->definition, "VARCHAR(50) NULL");
 
     m_connection->Execute(u"CREATE INDEX [sk_L] ON MAL_L_IDX ([X], [Y])");
+    m_connection->Execute(u"CREATE VIEW names AS SELECT NAME FROM MAL_L_IDX");
     m_connection->Execute(u"DELETE FROM MAL_L_IDX WHERE AUTOINC = 2"); // the counter stays at 2
     m_connection->Execute(u"ALTER TABLE MAL_L_IDX ALTER COLUMN NAME VARCHAR(50) NULL");
 
@@ -105,6 +106,8 @@ TEST_F(SqlDialect, AlterColumnRebuildsTheTableWithItsRows) {
     EXPECT_EQ(Rows(m_path, "SELECT name FROM sqlite_master WHERE type = 'index' AND "
                            "tbl_name = 'MAL_L_IDX'"),
               (std::vector<std::vector<std::string>>{{"MAL_L_IDX.sk_L"}}));
+    EXPECT_EQ(Rows(m_path, "SELECT count(*) FROM names"),
+              (std::vector<std::vector<std::string>>{{"3"}}));
 
     // A column that does not exist changes nothing.
     EXPECT_EQ(FailureOf([&] {
