@@ -460,21 +460,32 @@ void FileCache::GetNextPageBoundary(int32_t fileId, int32_t position, int32_t& p
 }
 
 std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
-                                 int32_t& bufferSlot) {
+                                 int32_t& bufferSlot, int32_t& grantedLength) {
     bufferSlot = -1;
+    grantedLength = 0;
     if (!CheckSlot(fileId, 610)) {
         return nullptr;
     }
-    const int64_t memberPosition = GetMemberOffset(fileId, offset);
     Guard guard(*this);
     FileData* file = &m_files[fileId & 0xFFFF];
-    if (!file->m_bInUse || offset < 0 || length < 0 || memberPosition < 0 ||
-        memberPosition >= file->m_nFileSize) {
+    if (!file->m_bInUse || offset < 0 || length < 0) {
+        return nullptr;
+    }
+    // The range is cut at the end of what the identifier names: the file, or the member, so
+    // that a member's bytes never run on into the next member.
+    int64_t memberStart = 0;
+    int64_t memberEnd = file->m_nFileSize;
+    const int32_t member = static_cast<int32_t>(static_cast<uint32_t>(fileId) >> 16);
+    if (member != 0 && !MemberRange(*file, member - 1, memberStart, memberEnd)) {
+        return nullptr;
+    }
+    const int64_t memberPosition = memberStart + offset;
+    if (memberPosition >= memberEnd) {
         return nullptr;
     }
     int32_t position = static_cast<int32_t>(memberPosition);
-    if (int64_t{position} + length > file->m_nFileSize) {
-        length = file->m_nFileSize - position;
+    if (memberPosition + length > memberEnd) {
+        length = static_cast<int32_t>(memberEnd - memberPosition);
     }
     if (file->m_pSpeedupEntry != nullptr && RedirectToSpeedup(file, position, length)) {
         if (position < 0 || int64_t{position} + length > file->m_nFileSize) {
@@ -482,17 +493,19 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
         }
     }
 
-    const int32_t pageSize = PageSize();
-    const int32_t fileSize = file->m_nFileSize;
+    // Window arithmetic in 64 bits: a page or a window end past a position near 2 GiB does not
+    // fit in 32 bits.
+    const int64_t pageSize = PageSize();
+    const int64_t fileSize = file->m_nFileSize;
+    const int64_t end = int64_t{position} + length;
     const size_t page = static_cast<size_t>(position) >> m_nPageSizeExp;
     const int32_t cached = page < file->m_pageLookup.size() ? file->m_pageLookup[page] : -1;
     int32_t index = cached;
-    if (cached == -1 || int64_t{m_buffers[cached].m_nOffset} + m_buffers[cached].m_nLength <
-                            int64_t{position} + length) {
-        int32_t start = position;
-        int32_t size = length;
+    if (cached == -1 || int64_t{m_buffers[cached].m_nOffset} + m_buffers[cached].m_nLength < end) {
+        int64_t start = position;
+        int64_t size = length;
         bool keep = false;
-        const int32_t last = length > 0 ? position + length - 1 : position;
+        const int64_t last = length > 0 ? end - 1 : position;
         if (cached == -1 && (position >> m_nPageSizeExp) == (last >> m_nPageSizeExp)) {
             start = position & ~(pageSize - 1);
             size = std::min(pageSize, fileSize - start);
@@ -505,20 +518,20 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
                 start = fileSize - pageSize;
             }
         } else {
-            const int32_t granular = position & ~static_cast<int32_t>(GranularityMask());
-            if (granular + pageSize < position + length) {
+            const int64_t mask = GranularityMask();
+            const int64_t granular = position & ~mask;
+            if (granular + pageSize < end) {
                 // The exact range.
             } else if (granular + pageSize <= fileSize) {
                 start = granular;
                 size = pageSize;
             } else {
-                const int32_t overshoot = granular + pageSize - fileSize;
-                start =
-                    std::max(0, granular - (overshoot & ~static_cast<int32_t>(GranularityMask())));
+                const int64_t overshoot = granular + pageSize - fileSize;
+                start = std::max<int64_t>(0, granular - (overshoot & ~mask));
                 size = fileSize - start;
             }
         }
-        index = LoadBuffer(*file, start, size, keep);
+        index = LoadBuffer(*file, static_cast<int32_t>(start), static_cast<int32_t>(size), keep);
         if (index < 0) {
             return nullptr;
         }
@@ -526,6 +539,7 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
     BufferSlot& slot = m_buffers[index];
     ++slot.m_nLockCount;
     bufferSlot = index;
+    grantedLength = length;
     return slot.m_pData + (position - slot.m_nOffset);
 }
 
@@ -569,7 +583,7 @@ int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool 
         EmptySlot(slot);
     }
     // A window never reaches past the end of the file: bytes mapped there cannot be touched.
-    size = std::min(size, file.m_nFileSize - start);
+    size = static_cast<int32_t>(std::min<int64_t>(size, int64_t{file.m_nFileSize} - start));
     slot.m_view.length = static_cast<uint32_t>(size);
     if (start < 0 || size <= 0 || !file.MapView(slot.m_view, static_cast<uint32_t>(start))) {
         LogLine(20, "Error in ReadBufferFromFile  ( FileSize: " + std::to_string(file.m_nFileSize) +
@@ -630,12 +644,20 @@ void FileCache::AddBufferReference(int32_t bufferSlot) {
 }
 
 int32_t FileCache::ReadBytes(int32_t fileId, void* destination, int32_t offset, int32_t length) {
+    if (length < 0 || (destination == nullptr && length > 0) ||
+        int64_t{offset} + length > INT32_MAX) {
+        return -1085;
+    }
     CachePointer pointer;
     pointer.Initialize(this, fileId, offset, offset + length);
     std::byte* address = nullptr;
     const int32_t result = pointer.Lock(address);
     if (result != 0) {
         return result;
+    }
+    // A lock is cut at the end of the file: bytes past it do not exist and are not invented.
+    if (pointer.Granted() < length) {
+        return -1085;
     }
     std::memcpy(destination, address, static_cast<size_t>(length));
     return 0;
@@ -645,23 +667,25 @@ int32_t FileCache::WriteBytes(int32_t fileId, const void* source, int32_t offset
     if (length == 0) {
         return 0;
     }
+    if (source == nullptr || offset < 0 || length < 0) {
+        return -1000;
+    }
+    // The whole write holds the cache's lock: the view is mapped, filled, flushed and unmapped
+    // through the same open file, which no other thread can close, reopen or shrink under the
+    // copy (a shrink would leave the copy writing past the end of the file).
+    Guard guard(*this);
     FileData* file = SlotOf(fileId);
-    if (file == nullptr || offset < 0 || length < 0) {
+    if (file == nullptr || !file->m_bInUse || file->m_bReadOnly ||
+        int64_t{offset} + length > file->m_nFileSize) {
         return -1000;
     }
     MappedView view;
     view.length = static_cast<uint32_t>(length);
-    {
-        // The view is the caller's own; the lock only keeps the file's view count right.
-        Guard guard(*this);
-        if (!file->m_bInUse || file->m_bReadOnly || int64_t{offset} + length > file->m_nFileSize ||
-            !file->MapView(view, static_cast<uint32_t>(offset))) {
-            return -1000;
-        }
+    if (!file->MapView(view, static_cast<uint32_t>(offset))) {
+        return -1000;
     }
     std::memcpy(view.data, source, static_cast<size_t>(length));
     file->Flush(view);
-    Guard guard(*this);
     file->UnmapView(view);
     return 0;
 }
@@ -669,8 +693,13 @@ int32_t FileCache::WriteBytes(int32_t fileId, const void* source, int32_t offset
 int32_t FileCache::FillBytes(int32_t fileId, int32_t offset, int32_t length, uint8_t value) {
     uint8_t chunk[512];
     std::memset(chunk, value, sizeof(chunk));
-    for (int32_t done = 0; done < length; done += 512) {
-        WriteBytes(fileId, chunk, offset + done, std::min(512, length - done));
+    for (int64_t done = 0; done < length; done += 512) {
+        const int64_t at = int64_t{offset} + done;
+        if (at > INT32_MAX) {
+            break; // no file reaches that far
+        }
+        WriteBytes(fileId, chunk, static_cast<int32_t>(at),
+                   static_cast<int32_t>(std::min<int64_t>(512, length - done)));
     }
     return 0;
 }
@@ -689,6 +718,11 @@ int32_t FileCache::MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t l
         return -1000;
     }
     const int32_t pageSize = PageSize();
+    // The end of the page from pageStart on; a file ends before 2 GiB, so the last page's end
+    // is cut there rather than overflowing.
+    const auto pageEnd = [pageSize](int32_t pageStart) {
+        return static_cast<int32_t>(std::min<int64_t>(int64_t{pageStart} + pageSize, INT32_MAX));
+    };
     CachePointer source;
     CachePointer target;
     int32_t moved = 0;
@@ -704,10 +738,10 @@ int32_t FileCache::MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t l
             targetPos = to + moved;
             const int32_t sourcePage = sourcePos & ~(pageSize - 1);
             const int32_t targetPage = targetPos & ~(pageSize - 1);
-            piece = std::min(
-                {left, sourcePage + pageSize - sourcePos, targetPage + pageSize - targetPos});
-            if (source.Access(this, fileId, sourcePage, sourcePage + pageSize) == nullptr ||
-                target.Access(this, fileId, targetPage, targetPage + pageSize) == nullptr) {
+            piece =
+                std::min({left, pageEnd(sourcePage) - sourcePos, pageEnd(targetPage) - targetPos});
+            if (source.Access(this, fileId, sourcePage, pageEnd(sourcePage)) == nullptr ||
+                target.Access(this, fileId, targetPage, pageEnd(targetPage)) == nullptr) {
                 return -1000;
             }
             std::memmove(target.Data() + (targetPos - targetPage),
@@ -720,8 +754,8 @@ int32_t FileCache::MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t l
             piece = std::min({left, sourceEnd - sourcePage, targetEnd - targetPage});
             sourcePos = sourceEnd - piece;
             targetPos = targetEnd - piece;
-            if (source.Access(this, fileId, sourcePage, sourcePage + pageSize) == nullptr ||
-                target.Access(this, fileId, targetPage, targetPage + pageSize) == nullptr) {
+            if (source.Access(this, fileId, sourcePage, pageEnd(sourcePage)) == nullptr ||
+                target.Access(this, fileId, targetPage, pageEnd(targetPage)) == nullptr) {
                 return -1000;
             }
             std::memmove(target.Data() + (targetPos - targetPage),

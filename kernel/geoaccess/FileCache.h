@@ -111,17 +111,27 @@ public:
     int32_t GetFileSize(int32_t fileId);
 
     // The address of the byte at offset (member coordinates), valid until UnlockBuffer of
-    // the returned slot; a range past the end of the file is cut there. Null and slot -1 on
-    // failure.
-    std::byte* LockBuffer(int32_t fileId, int32_t offset, int32_t length, int32_t& bufferSlot);
+    // the returned slot. A range that passes the end of the file (of the member, for an
+    // archive member) is cut there: grantedLength is the number of bytes that may be read from
+    // the address, which is less than length exactly when the range was cut. Null, slot -1
+    // and 0 bytes granted when the offset lies at or past that end, for a negative offset or
+    // length, an unknown member, or when no buffer can be had.
+    std::byte* LockBuffer(int32_t fileId, int32_t offset, int32_t length, int32_t& bufferSlot,
+                          int32_t& grantedLength);
+    std::byte* LockBuffer(int32_t fileId, int32_t offset, int32_t length, int32_t& bufferSlot) {
+        int32_t granted = 0;
+        return LockBuffer(fileId, offset, length, bufferSlot, granted);
+    }
     void UnlockBuffer(int32_t bufferSlot);
     // One more lock reference on a locked slot (copies of a locked CachePointer).
     void AddBufferReference(int32_t bufferSlot);
 
-    // 0, or the lock's error code (-1085) with nothing copied.
+    // 0, or the lock's error code (-1085) with nothing copied, also when any byte of the range
+    // lies past the end of the file or member.
     int32_t ReadBytes(int32_t fileId, void* destination, int32_t offset, int32_t length);
-    // Writes through a temporary view of its own; -1000 when the range cannot be mapped for
-    // writing (read-only file, outside the file).
+    // Writes through a temporary view of its own, flushed before the return; -1000 when the
+    // range cannot be mapped for writing (read-only file, outside the file). Holds the cache's
+    // lock for the whole write, so a close or resize on another thread waits for it.
     int32_t WriteBytes(int32_t fileId, const void* source, int32_t offset, int32_t length);
     // Writes `length` copies of `value` in chunks of 512 bytes; failing chunks are skipped.
     int32_t FillBytes(int32_t fileId, int32_t offset, int32_t length, uint8_t value);

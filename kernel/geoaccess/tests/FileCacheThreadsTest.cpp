@@ -114,4 +114,54 @@ TEST(FileCacheThreads, CloseOnOneThreadLeavesAnotherThreadsLockReadable) {
     EXPECT_EQ(cache->GetStatistic(6), 0);
 }
 
+// Writes at the tail of a file while another thread shrinks and grows it, closes and reopens
+// it and opens other files: every write lands in the file as it is at that moment or is
+// refused, and none writes past the end of the file.
+TEST(FileCacheThreads, WritesRaceNoCloseOrResizeOfTheirFile) {
+    TempTree tree;
+    constexpr int32_t kFull = 256 * 1024;
+    constexpr int32_t kChunk = 64 * 1024;
+    tree.File("other.gcd", PatternBytes(9000));
+    auto cache = SharedCache(tree);
+    const WideString path = Wide(tree / "edit.rtg");
+    const int32_t file = cache->CreateFile(path, kFull);
+    ASSERT_GE(file, 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread changer([&] {
+        for (int i = 0; i < 200; ++i) {
+            if (cache->ResizeFile(file, i % 2 == 0 ? kChunk : kFull) != 0) {
+                ++wrong;
+            }
+            const int32_t again = cache->OpenFile(path, false);
+            const int32_t other = cache->OpenFile(Wide(tree / "other.gcd"), true);
+            if (again != file || other < 0) {
+                ++wrong;
+            }
+            cache->CloseFile(other);
+            cache->CloseFile(again);
+        }
+        done = true;
+    });
+    const std::string chunk(kChunk, 'w');
+    int written = 0;
+    while (!done) {
+        const int32_t result = cache->WriteBytes(file, chunk.data(), kFull - kChunk, kChunk);
+        if (result != 0 && result != -1000) {
+            ++wrong;
+        }
+        written += result == 0 ? 1 : 0;
+    }
+    changer.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(cache->GetFileSize(file), kFull);
+    EXPECT_EQ(cache->WriteBytes(file, chunk.data(), kFull - kChunk, kChunk), 0);
+    std::string back(kChunk, '\0');
+    EXPECT_EQ(cache->ReadBytes(file, back.data(), kFull - kChunk, kChunk), 0);
+    EXPECT_EQ(back, chunk);
+    EXPECT_EQ(cache->CloseFile(file), 0);
+    EXPECT_EQ(cache->GetStatistic(9), 0);
+    RecordProperty("writes", written);
+}
+
 } // namespace
