@@ -101,7 +101,7 @@ int32_t CommonMetaInfo::Write(int32_t begin, int32_t end) {
     CachePointer pointer;
     pointer.Initialize(m_pCache, m_nFileId, begin, end);
     std::byte* data = nullptr;
-    if (pointer.Lock(data) != 0) {
+    if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
         return -1085;
     }
     if (end - begin < kSize) {
@@ -132,7 +132,7 @@ int32_t CommonMetaInfo::Read(int32_t begin, int32_t end) {
     CachePointer pointer;
     pointer.Initialize(m_pCache, m_nFileId, begin, end);
     std::byte* data = nullptr;
-    if (pointer.Lock(data) != 0) {
+    if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
         return -1085;
     }
     if (end - begin < kSize) {

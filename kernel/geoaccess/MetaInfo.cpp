@@ -227,7 +227,7 @@ int32_t MetaInfo::Load() {
     CachePointer pointer;
     pointer.Initialize(m_pCache, m_nFileId, m_nStart, m_nEnd);
     std::byte* data = nullptr;
-    if (pointer.Lock(data) != 0) {
+    if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
         return -1085;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
@@ -296,7 +296,7 @@ int32_t MetaInfo::Save() {
     CachePointer pointer;
     pointer.Initialize(m_pCache, m_nFileId, m_nStart, m_nEnd);
     std::byte* data = nullptr;
-    if (pointer.Lock(data) != 0) {
+    if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
         return -1085;
     }
     auto* bytes = reinterpret_cast<uint8_t*>(data);

@@ -187,7 +187,7 @@ int32_t StringPool::StringPagesInit(bool creating) {
                                  static_cast<int32_t>(windowEnd));
         if (!creating) {
             std::byte* address = nullptr;
-            if (page->pointer.Lock(address) != 0) {
+            if (page->pointer.Lock(address) != 0 || page->pointer.Granted() < page->length) {
                 return -1085;
             }
             const auto* bytes = reinterpret_cast<const uint8_t*>(address);
@@ -251,7 +251,7 @@ bool StringPool::LockPage(StringPage& page) {
     m_lock.Enter();
     if (page.data == nullptr) {
         std::byte* address = nullptr;
-        if (page.pointer.Lock(address) == 0) {
+        if (page.pointer.Lock(address) == 0 && page.pointer.Granted() >= page.length) {
             page.data = reinterpret_cast<const uint8_t*>(address);
         }
     }
