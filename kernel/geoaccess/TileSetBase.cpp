@@ -86,8 +86,9 @@ int32_t TileSetBase::AssignSection(int32_t kind, int32_t fileId, int32_t begin, 
 }
 
 int32_t TileSetBase::Finalize() {
+    // A file without a tile list opens; its first Access reports the missing section.
     if (m_nTableBegin < 0) {
-        return -1025;
+        return 0;
     }
     m_nCount = (m_nTableEnd - m_nTableBegin) / kEntrySize - 1;
     return 0;

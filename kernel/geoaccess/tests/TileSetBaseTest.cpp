@@ -115,7 +115,8 @@ TEST_F(TileSetBaseTest, SectionBoundsAreChecked) {
     EXPECT_EQ(table.AssignSection(readerkind::TileTable, 0, -1, 107), -1013);
     EXPECT_EQ(table.AssignSection(readerkind::TileData, 0, 100, 99), -1014);
     EXPECT_EQ(table.AssignSection(readerkind::StringPool0, 0, 0, 100), -1082);
-    EXPECT_EQ(table.Finalize(), -1025);
+    EXPECT_EQ(table.Finalize(), 0);
+    EXPECT_EQ(table.Access(), -1025);
     EXPECT_EQ(table.InitNew(), -1025);
 }
 
