@@ -9,7 +9,9 @@ AccessLock::AccessLock() {
     m_section.Initialize();
 }
 
-AccessLock::~AccessLock() { m_section.Delete(); }
+AccessLock::~AccessLock() {
+    m_section.Delete();
+}
 
 void AccessLock::Enter() {
     if (m_bMultiThreaded) {

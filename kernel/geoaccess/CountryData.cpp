@@ -19,7 +19,8 @@ int16_t GetInt16(const uint8_t* bytes) {
 
 // A fixed-width text: its bytes up to the first zero byte.
 Utf8String FixedText(const uint8_t* bytes, int32_t width) {
-    const auto* zero = static_cast<const uint8_t*>(std::memchr(bytes, 0, static_cast<size_t>(width)));
+    const auto* zero =
+        static_cast<const uint8_t*>(std::memchr(bytes, 0, static_cast<size_t>(width)));
     const auto* end = zero != nullptr ? zero : bytes + width;
     Utf8String text;
     text.Assign(reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(end));

@@ -45,7 +45,9 @@ std::string FileName(const WideString& path) {
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // "<letter><digit><digit>..." or the two-character prefix.
 bool IsClass(const std::string& name, const char* prefix, char letter) {
@@ -65,20 +67,33 @@ int32_t CGlobalInfoReader::GetSizes(SectionSizes& sizes, const SCreateParams& pa
 int32_t CGlobalInfoReader::GetParams(const SectionSizes& sizes, SCreateParams& params) {
     return m_info.GetParams(sizes, params);
 }
-int32_t CGlobalInfoReader::GetUsedSizes(SectionSizes& sizes) { return m_info.GetUsedSizes(sizes); }
-int32_t CGlobalInfoReader::AssignSection(int32_t kind, int32_t fileId, int32_t begin,
-                                         int32_t end) {
+int32_t CGlobalInfoReader::GetUsedSizes(SectionSizes& sizes) {
+    return m_info.GetUsedSizes(sizes);
+}
+int32_t CGlobalInfoReader::AssignSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     return m_info.AssignSection(kind, fileId, begin, end);
 }
 int32_t CGlobalInfoReader::InitNew(const SCreateParams& params) {
     return Optional(m_info.Create(params), m_bOptional);
 }
-int32_t CGlobalInfoReader::Finalize() { return Optional(m_info.Load(), m_bOptional); }
-int32_t CGlobalInfoReader::Release() { return m_info.Close(); }
-bool CGlobalInfoReader::IsOpen() const { return m_info.IsOpen(); }
-int32_t CGlobalInfoReader::Access() { return Optional(m_info.Access(), m_bOptional); }
-int32_t CGlobalInfoReader::Unaccess() { return Optional(m_info.Unaccess(), m_bOptional); }
-int32_t CGlobalInfoReader::Reset() { return m_info.Reset(); }
+int32_t CGlobalInfoReader::Finalize() {
+    return Optional(m_info.Load(), m_bOptional);
+}
+int32_t CGlobalInfoReader::Release() {
+    return m_info.Close();
+}
+bool CGlobalInfoReader::IsOpen() const {
+    return m_info.IsOpen();
+}
+int32_t CGlobalInfoReader::Access() {
+    return Optional(m_info.Access(), m_bOptional);
+}
+int32_t CGlobalInfoReader::Unaccess() {
+    return Optional(m_info.Unaccess(), m_bOptional);
+}
+int32_t CGlobalInfoReader::Reset() {
+    return m_info.Reset();
+}
 
 int32_t CTileSetReader::GetSizes(SectionSizes& sizes, const SCreateParams& params) {
     return m_tiles.GetSizes(sizes, params);
@@ -86,19 +101,33 @@ int32_t CTileSetReader::GetSizes(SectionSizes& sizes, const SCreateParams& param
 int32_t CTileSetReader::GetParams(const SectionSizes& sizes, SCreateParams& params) {
     return m_tiles.GetParams(sizes, params);
 }
-int32_t CTileSetReader::GetUsedSizes(SectionSizes& sizes) { return m_tiles.GetUsedSizes(sizes); }
+int32_t CTileSetReader::GetUsedSizes(SectionSizes& sizes) {
+    return m_tiles.GetUsedSizes(sizes);
+}
 int32_t CTileSetReader::AssignSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     return m_tiles.AssignSection(kind, fileId, begin, end);
 }
 int32_t CTileSetReader::InitNew(const SCreateParams& /*params*/) {
     return Optional(m_tiles.InitNew(), m_bOptional);
 }
-int32_t CTileSetReader::Finalize() { return Optional(m_tiles.Finalize(), m_bOptional); }
-int32_t CTileSetReader::Release() { return m_tiles.Release(); }
-bool CTileSetReader::IsOpen() const { return m_tiles.IsOpen(); }
-int32_t CTileSetReader::Access() { return Optional(m_tiles.Access(), m_bOptional); }
-int32_t CTileSetReader::Unaccess() { return Optional(m_tiles.Unaccess(), m_bOptional); }
-int32_t CTileSetReader::Reset() { return m_tiles.Reset(); }
+int32_t CTileSetReader::Finalize() {
+    return Optional(m_tiles.Finalize(), m_bOptional);
+}
+int32_t CTileSetReader::Release() {
+    return m_tiles.Release();
+}
+bool CTileSetReader::IsOpen() const {
+    return m_tiles.IsOpen();
+}
+int32_t CTileSetReader::Access() {
+    return Optional(m_tiles.Access(), m_bOptional);
+}
+int32_t CTileSetReader::Unaccess() {
+    return Optional(m_tiles.Unaccess(), m_bOptional);
+}
+int32_t CTileSetReader::Reset() {
+    return m_tiles.Reset();
+}
 
 int32_t CStringPoolReader::GetSizes(SectionSizes& sizes, const SCreateParams& params) {
     return m_pool.GetSizes(sizes, params);
@@ -106,20 +135,33 @@ int32_t CStringPoolReader::GetSizes(SectionSizes& sizes, const SCreateParams& pa
 int32_t CStringPoolReader::GetParams(const SectionSizes& sizes, SCreateParams& params) {
     return m_pool.GetParams(sizes, params);
 }
-int32_t CStringPoolReader::GetUsedSizes(SectionSizes& sizes) { return m_pool.GetUsedSizes(sizes); }
-int32_t CStringPoolReader::AssignSection(int32_t kind, int32_t fileId, int32_t begin,
-                                         int32_t end) {
+int32_t CStringPoolReader::GetUsedSizes(SectionSizes& sizes) {
+    return m_pool.GetUsedSizes(sizes);
+}
+int32_t CStringPoolReader::AssignSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     return m_pool.AssignSection(kind, fileId, begin, end);
 }
 int32_t CStringPoolReader::InitNew(const SCreateParams& params) {
     return Optional(m_pool.Create(params), m_bOptional);
 }
-int32_t CStringPoolReader::Finalize() { return Optional(m_pool.Finalize(), m_bOptional); }
-int32_t CStringPoolReader::Release() { return m_pool.Close(); }
-bool CStringPoolReader::IsOpen() const { return m_pool.IsAccessed(); }
-int32_t CStringPoolReader::Access() { return Optional(m_pool.Access(), m_bOptional); }
-int32_t CStringPoolReader::Unaccess() { return Optional(m_pool.Unaccess(), m_bOptional); }
-int32_t CStringPoolReader::Reset() { return m_pool.Reset(); }
+int32_t CStringPoolReader::Finalize() {
+    return Optional(m_pool.Finalize(), m_bOptional);
+}
+int32_t CStringPoolReader::Release() {
+    return m_pool.Close();
+}
+bool CStringPoolReader::IsOpen() const {
+    return m_pool.IsAccessed();
+}
+int32_t CStringPoolReader::Access() {
+    return Optional(m_pool.Access(), m_bOptional);
+}
+int32_t CStringPoolReader::Unaccess() {
+    return Optional(m_pool.Unaccess(), m_bOptional);
+}
+int32_t CStringPoolReader::Reset() {
+    return m_pool.Reset();
+}
 
 int32_t CRegioAttributeReader::GetSizes(SectionSizes& sizes, const SCreateParams& params) {
     sizes.size[RegioAttribute::kSectionKind] = params.nBlockBytes;
@@ -140,12 +182,16 @@ int32_t CRegioAttributeReader::AssignSection(int32_t kind, int32_t fileId, int32
 int32_t CRegioAttributeReader::InitNew(const SCreateParams& /*params*/) {
     return Optional(m_block.Create(), m_bOptional);
 }
-int32_t CRegioAttributeReader::Finalize() { return Optional(m_block.Initialize(), m_bOptional); }
+int32_t CRegioAttributeReader::Finalize() {
+    return Optional(m_block.Initialize(), m_bOptional);
+}
 int32_t CRegioAttributeReader::Release() {
     m_block.Close();
     return 0;
 }
-bool CRegioAttributeReader::IsOpen() const { return m_block.IsOpen(); }
+bool CRegioAttributeReader::IsOpen() const {
+    return m_block.IsOpen();
+}
 
 // CDataAccess ---------------------------------------------------------------------------------
 
@@ -165,7 +211,9 @@ CDataAccess::CDataAccess(uint32_t flags, FileCache* cache)
     SetImplementationRow(kDefaultRow);
 }
 
-CDataAccess::~CDataAccess() { Close(); }
+CDataAccess::~CDataAccess() {
+    Close();
+}
 
 int32_t CDataAccess::GetSectionId(int32_t kind) const {
     switch (kind) {
@@ -322,22 +370,28 @@ int32_t CDataAccess::Uninitialize() {
 
 std::unique_ptr<CLineReader> CDataAccess::CreateLineReader() {
     const int32_t version = m_nRow >= 0 && m_nRow < kRowCount ? kRows[m_nRow].lineReader : -1;
-    LogFormat(kChannel, kLogLevel, "requested implemetation (Version %d) of CLineReader not "
-                                     "available", version);
+    LogFormat(kChannel, kLogLevel,
+              "requested implemetation (Version %d) of CLineReader not "
+              "available",
+              version);
     return nullptr;
 }
 
 std::unique_ptr<CAreaReader> CDataAccess::CreateAreaReader() {
     const int32_t version = m_nRow >= 0 && m_nRow < kRowCount ? kRows[m_nRow].areaReader : -1;
-    LogFormat(kChannel, kLogLevel, "requested implemetation (version %d) of CAreaReader not "
-                                     "available", version);
+    LogFormat(kChannel, kLogLevel,
+              "requested implemetation (version %d) of CAreaReader not "
+              "available",
+              version);
     return nullptr;
 }
 
 std::unique_ptr<CPointReader> CDataAccess::CreatePointReader() {
     const int32_t version = m_nRow >= 0 && m_nRow < kRowCount ? kRows[m_nRow].pointReader : -1;
-    LogFormat(kChannel, kLogLevel, "requested implemetation (version %d) of CPointReader not "
-                                      "available", version);
+    LogFormat(kChannel, kLogLevel,
+              "requested implemetation (version %d) of CPointReader not "
+              "available",
+              version);
     return nullptr;
 }
 
@@ -375,7 +429,9 @@ CGcxDataAccess::CGcxDataAccess(FileCache* cache, uint32_t flags)
     RegisterReader(&m_tileSetReader);
 }
 
-CGcxDataAccess::~CGcxDataAccess() { Close(); }
+CGcxDataAccess::~CGcxDataAccess() {
+    Close();
+}
 
 void CGcxDataAccess::GetUseCaseVersionRange(int32_t& minimum, int32_t& maximum) const {
     minimum = 0;
@@ -406,6 +462,8 @@ int32_t CGcxDataAccess::Create(const WideString& path, const SCreateParams& para
 std::unique_ptr<CGcxCrossingReader> CGcxDataAccess::CreateGcxCrossingReader() {
     // The crossing reader of version 0 comes with the record readers; until then no version
     // is available.
-    LogFormat(kChannel, kLogLevel, "Requested implementation (version %d) of CGcxCrossingReader is not available", m_nVersion);
+    LogFormat(kChannel, kLogLevel,
+              "Requested implementation (version %d) of CGcxCrossingReader is not available",
+              m_nVersion);
     return nullptr;
 }

@@ -141,7 +141,9 @@ public:
     // Stores the row; for a file not open yet also the row's frame and meta versions.
     int32_t SetImplementationRow(int32_t row);
     int32_t GetImplementationRow() const { return m_nRow; }
-    static int32_t UseCaseClass(int32_t version) { return version == 0 || version == 1 ? version : 2; }
+    static int32_t UseCaseClass(int32_t version) {
+        return version == 0 || version == 1 ? version : 2;
+    }
     int32_t GetMapLevel() const { return m_nMapLevel; }
     int32_t GetTileFactor() const { return m_nTileFactor; }
     bool IsSmallUseCase() const { return m_bSmallUseCase != 0; }
@@ -178,7 +180,6 @@ private:
     CStringPoolReader m_pool1Reader;
     RegioAttribute m_regioAttribute;
     CRegioAttributeReader m_regioAttributeReader;
-    int32_t m_nVersion = 0;
     int32_t m_nRow = kDefaultRow;
     int32_t m_nMapLevel = 1;
     int32_t m_nTileFactor = 1;

@@ -10,8 +10,8 @@ namespace {
 constexpr const char* kChannel = "GeoAccess";
 constexpr int32_t kLogLevel = 20;
 
-void LogVersionViolation(const char* name, const char* relation, const char* bound,
-                         int32_t value, int32_t limit, const WideString& path) {
+void LogVersionViolation(const char* name, const char* relation, const char* bound, int32_t value,
+                         int32_t limit, const WideString& path) {
     int32_t major = 0;
     int32_t minor = 0;
     int32_t build = 0;
@@ -32,10 +32,11 @@ CDataAccessBase::CDataAccessBase(FileCache* cache, bool readOnly)
     : m_pCache(cache), m_frame(readOnly, cache), m_commonMeta(readOnly, cache, -1),
       m_bReadOnly(readOnly) {}
 
-CDataAccessBase::~CDataAccessBase() { m_frame.Close(); }
+CDataAccessBase::~CDataAccessBase() {
+    m_frame.Close();
+}
 
-void CDataAccessBase::SplitVersion(int32_t value, int32_t& major, int32_t& minor,
-                                   int32_t& build) {
+void CDataAccessBase::SplitVersion(int32_t value, int32_t& major, int32_t& minor, int32_t& build) {
     major = value / 65536;
     minor = (value % 65536) / 256;
     build = value % 256;
@@ -85,7 +86,9 @@ void CDataAccessBase::GetGeoDbVersionRange(int32_t& minimum, int32_t& maximum) c
     maximum = 0xFFFF;
 }
 
-int32_t CDataAccessBase::GetSectionId(int32_t /*kind*/) const { return -1; }
+int32_t CDataAccessBase::GetSectionId(int32_t /*kind*/) const {
+    return -1;
+}
 
 int32_t CDataAccessBase::CheckVersions(int32_t useCaseVersion, int32_t geoDbVersion) {
     int32_t useCaseMin = 0;
@@ -225,7 +228,9 @@ int32_t CDataAccessBase::Unaccess() {
     return 0;
 }
 
-int32_t CDataAccessBase::Commit() { return m_frame.Commit(); }
+int32_t CDataAccessBase::Commit() {
+    return m_frame.Commit();
+}
 
 int32_t CDataAccessBase::Create(const WideString& path, const SCreateParams& params,
                                 const int32_t commonValues[8]) {

@@ -30,13 +30,16 @@ int32_t CapacityOf(int32_t headerSize) {
 
 CGlobalInfo::CGlobalInfo(uint32_t /*flags*/, FileCache* cache) : m_pCache(cache) {}
 
-CGlobalInfo::~CGlobalInfo() { Close(); }
+CGlobalInfo::~CGlobalInfo() {
+    Close();
+}
 
 int32_t CGlobalInfo::GetSizes(SectionSizes& sizes, const SCreateParams& params) const {
     if (params.nGlobalDataBytes == 0 && params.nGlobalAreas == 0) {
         sizes.size[readerkind::GlobalInfo] = 0;
     } else if (params.nGlobalAreas <= kSmallCapacity) {
-        sizes.size[readerkind::GlobalInfo] = params.nGlobalDataBytes + kMinHeaderSize + kSmallCapacity;
+        sizes.size[readerkind::GlobalInfo] =
+            params.nGlobalDataBytes + kMinHeaderSize + kSmallCapacity;
     } else {
         sizes.size[readerkind::GlobalInfo] =
             params.nGlobalDataBytes + 13 * params.nGlobalAreas + kDirectoryStart;

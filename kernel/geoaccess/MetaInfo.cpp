@@ -342,4 +342,6 @@ int32_t MetaInfo::GetDataVersion(int32_t& major, int32_t& minor, int32_t& build)
     return 0;
 }
 
-void MetaInfo::GetExtent(int32_t extent[4]) const { std::memcpy(extent, m_extent, sizeof(m_extent)); }
+void MetaInfo::GetExtent(int32_t extent[4]) const {
+    std::memcpy(extent, m_extent, sizeof(m_extent));
+}

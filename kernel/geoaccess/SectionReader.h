@@ -31,15 +31,15 @@ struct SectionSizes {
 
 // What a new file is made for; each section object reads its part.
 struct SCreateParams {
-    int32_t nTiles = 0;            // tile table entries
-    int32_t nTileDataBytes = 0;    // bytes of tile data
-    int32_t nPool0Bytes = 0;       // string pool of kind 0 (without the reserved byte)
-    int32_t nPool1Bytes = 0;       // string pool of kind 1
-    uint8_t bReserveEmpty = 0;     // kind 0 pool keeps offset 0 for the empty string
-    int32_t nGlobalDataBytes = 0;  // bytes of all global information areas
-    int32_t nGlobalAreas = 0;      // planned number of global information areas
-    int32_t nBlockBytes = 0;       // the 128-byte block (0 for none)
-    int32_t nUseCaseVersion = 0;   // the use-case version the file is made for
+    int32_t nTiles = 0;           // tile table entries
+    int32_t nTileDataBytes = 0;   // bytes of tile data
+    int32_t nPool0Bytes = 0;      // string pool of kind 0 (without the reserved byte)
+    int32_t nPool1Bytes = 0;      // string pool of kind 1
+    uint8_t bReserveEmpty = 0;    // kind 0 pool keeps offset 0 for the empty string
+    int32_t nGlobalDataBytes = 0; // bytes of all global information areas
+    int32_t nGlobalAreas = 0;     // planned number of global information areas
+    int32_t nBlockBytes = 0;      // the 128-byte block (0 for none)
+    int32_t nUseCaseVersion = 0;  // the use-case version the file is made for
 };
 
 class SectionReader {
@@ -50,9 +50,7 @@ public:
     SectionReader& operator=(const SectionReader&) = delete;
 
     // Adds the sizes this reader needs for a new file.
-    virtual int32_t GetSizes(SectionSizes& /*sizes*/, const SCreateParams& /*params*/) {
-        return 0;
-    }
+    virtual int32_t GetSizes(SectionSizes& /*sizes*/, const SCreateParams& /*params*/) { return 0; }
     // The parameters that the given sizes allow (the reverse of GetSizes).
     virtual int32_t GetParams(const SectionSizes& /*sizes*/, SCreateParams& /*params*/) {
         return 0;

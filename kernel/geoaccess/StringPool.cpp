@@ -29,7 +29,9 @@ int CompareBytes(const uint8_t* left, size_t leftLength, const std::string& righ
 
 StringPool::StringPool(FileCache* cache, uint8_t kind) : m_pCache(cache), m_nKind(kind) {}
 
-StringPool::~StringPool() { Close(); }
+StringPool::~StringPool() {
+    Close();
+}
 
 int32_t StringPool::GetSizes(SectionSizes& sizes, const SCreateParams& params) const {
     if (m_nKind == 0) {
@@ -229,7 +231,8 @@ int32_t StringPool::StringPagesInit(bool creating) {
                 page->lastStart = page->start + page->length - 1;
                 for (size_t i = length; i-- > 0;) {
                     if (bytes[i] != 0) {
-                        m_nFill = std::max<int32_t>(m_nFill, page->start + static_cast<int32_t>(i) + 2);
+                        m_nFill =
+                            std::max<int32_t>(m_nFill, page->start + static_cast<int32_t>(i) + 2);
                         break;
                     }
                 }
@@ -285,8 +288,7 @@ int32_t StringPool::Access() {
         }
         m_lock.EndFirst();
         if (!m_bFixWordsLoaded) {
-            LoadFixWords(m_fixWordSource.empty() ? std::string(kBuiltInFixWords)
-                                                 : m_fixWordSource,
+            LoadFixWords(m_fixWordSource.empty() ? std::string(kBuiltInFixWords) : m_fixWordSource,
                          false);
             m_bFixWordsLoaded = true;
         }

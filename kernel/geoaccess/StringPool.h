@@ -39,8 +39,10 @@ public:
     static constexpr uint8_t kFixWordMark = 0x14;
     static constexpr uint8_t kFixWordBase = 50;
     static constexpr size_t kMaxFixWords = 31;
-    static constexpr const char* kBuiltInFixWords =
-        "FIXWORDLIST#Bahnhofstra\xC3\x9F" "e#stra\xC3\x9F" "e#Stra\xC3\x9F" "e#wald#berg#stadt#dorf#";
+    static constexpr const char* kBuiltInFixWords = "FIXWORDLIST#Bahnhofstra\xC3\x9F"
+                                                    "e#stra\xC3\x9F"
+                                                    "e#Stra\xC3\x9F"
+                                                    "e#wald#berg#stadt#dorf#";
 
     StringPool(FileCache* cache, uint8_t kind);
     ~StringPool();
@@ -89,7 +91,7 @@ public:
 
 private:
     struct StringPage {
-        int32_t start = 0;     // relative to the section
+        int32_t start = 0; // relative to the section
         int32_t length = 0;
         int32_t lastStart = -1;
         CachePointer pointer;

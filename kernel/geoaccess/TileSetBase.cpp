@@ -30,7 +30,9 @@ TileEntry DecodeEntry(const uint8_t* bytes) {
 TileSetBase::TileSetBase(FileCache* cache, bool withTilePrefix)
     : m_pCache(cache), m_bWithTilePrefix(withTilePrefix) {}
 
-TileSetBase::~TileSetBase() { Release(); }
+TileSetBase::~TileSetBase() {
+    Release();
+}
 
 int32_t TileSetBase::GetSizes(SectionSizes& sizes, const SCreateParams& params) const {
     if (params.nTiles <= 0 && params.nTileDataBytes <= 0) {
@@ -364,8 +366,8 @@ int32_t TileSetBase::LockTileData(int32_t position, CachePointer& pointer, const
     return 0;
 }
 
-int32_t TileSetBase::ReadSizedRecord(int32_t position, CachePointer& pointer,
-                                     const uint8_t*& begin, const uint8_t*& end) {
+int32_t TileSetBase::ReadSizedRecord(int32_t position, CachePointer& pointer, const uint8_t*& begin,
+                                     const uint8_t*& end) {
     begin = end = nullptr;
     TileEntry entry;
     const int32_t result = ReadEntry(position, entry);
@@ -487,7 +489,8 @@ int32_t TileSetBase::RemoveEntry(int32_t position) {
     int32_t result = m_pCache->MoveBytes(m_nFileId, m_nTableBegin + (position + 1) * kEntrySize,
                                          m_nTableBegin + position * kEntrySize, moved * kEntrySize);
     if (result == 0) {
-        result = m_pCache->FillBytes(m_nFileId, m_nTableBegin + m_nUsed * kEntrySize, kEntrySize, 0);
+        result =
+            m_pCache->FillBytes(m_nFileId, m_nTableBegin + m_nUsed * kEntrySize, kEntrySize, 0);
     }
     if (result != 0) {
         return result;
@@ -495,8 +498,8 @@ int32_t TileSetBase::RemoveEntry(int32_t position) {
     return Rebuild();
 }
 
-int32_t TileSetBase::ShiftOffsets(int32_t from, int32_t oldBegin, int32_t oldEnd,
-                                  int32_t newBegin, int32_t newEnd, int32_t changed) {
+int32_t TileSetBase::ShiftOffsets(int32_t from, int32_t oldBegin, int32_t oldEnd, int32_t newBegin,
+                                  int32_t newEnd, int32_t changed) {
     for (int32_t position = from; position <= m_nUsed; ++position) {
         TileEntry entry;
         int32_t result = ReadEntry(position, entry);
@@ -543,8 +546,7 @@ int32_t TileSetBase::ReplaceTileData(int32_t position, const uint8_t* bytes, int
     }
     const int64_t used = m_nDataEndOffset;
     const int64_t oldSize = int64_t{next.offset} - entry.offset;
-    if (entry.offset < 0 || oldSize < 0 || used > m_nDataEnd - m_nDataBegin ||
-        next.offset > used) {
+    if (entry.offset < 0 || oldSize < 0 || used > m_nDataEnd - m_nDataBegin || next.offset > used) {
         return -1016;
     }
     const int64_t difference = length - oldSize;
@@ -558,8 +560,9 @@ int32_t TileSetBase::ReplaceTileData(int32_t position, const uint8_t* bytes, int
                                      tail);
     }
     if (result == 0 && difference < 0) {
-        result = m_pCache->FillBytes(m_nFileId, m_nDataBegin + static_cast<int32_t>(used + difference),
-                                     static_cast<int32_t>(-difference), 0);
+        result =
+            m_pCache->FillBytes(m_nFileId, m_nDataBegin + static_cast<int32_t>(used + difference),
+                                static_cast<int32_t>(-difference), 0);
     }
     if (result == 0 && length > 0) {
         result = m_pCache->WriteBytes(m_nFileId, bytes, m_nDataBegin + entry.offset, length);
@@ -567,8 +570,8 @@ int32_t TileSetBase::ReplaceTileData(int32_t position, const uint8_t* bytes, int
     if (result != 0) {
         return -1005;
     }
-    return ShiftOffsets(position, entry.offset, next.offset, entry.offset,
-                        entry.offset + length, position);
+    return ShiftOffsets(position, entry.offset, next.offset, entry.offset, entry.offset + length,
+                        position);
 }
 
 int32_t TileSetBase::InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,

@@ -23,7 +23,10 @@ Bytes CountryRecord(int16_t id, const std::string& name, const std::string& seco
 }
 
 TEST(CountryDataReader, RecordFieldsAsTheLayoutSays) {
-    const Bytes record = CountryRecord(-40, "Wien\x07" "D", "");
+    const Bytes record = CountryRecord(-40,
+                                       "Wien\x07"
+                                       "D",
+                                       "");
     CCountryDataReader reader(nullptr);
     ASSERT_EQ(reader.Parse(record.data(), record.data() + record.size()), 0);
     EXPECT_EQ(reader.GetNumberA(), -40);
@@ -33,7 +36,8 @@ TEST(CountryDataReader, RecordFieldsAsTheLayoutSays) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_STREQ(reader.GetCodeText(i).CStr(), codes[i]) << i;
     }
-    EXPECT_STREQ(reader.GetName().Encoded().CStr(), "Wien\x07" "D");
+    EXPECT_STREQ(reader.GetName().Encoded().CStr(), "Wien\x07"
+                                                    "D");
     EXPECT_STREQ(reader.GetSecondName().Encoded().CStr(), "");
 }
 

@@ -88,9 +88,9 @@ protected:
 };
 
 TEST_F(DataAccessBaseTest, SectionsGoToTheirReadersInKindOrderThenFinalize) {
-    ASSERT_TRUE(WriteSectionFile(*m_cache, Path("a.lv1"),
-                                 {{1, Zeros(30)}, {2, Zeros(16)}, {5, Zeros(7)},
-                                  {17, CommonMeta(0x10000, 0x30000)}}));
+    ASSERT_TRUE(WriteSectionFile(
+        *m_cache, Path("a.lv1"),
+        {{1, Zeros(30)}, {2, Zeros(16)}, {5, Zeros(7)}, {17, CommonMeta(0x10000, 0x30000)}}));
     TestAccess access(m_cache.get());
     ASSERT_EQ(access.Open(Path("a.lv1")), 0);
     EXPECT_TRUE(access.GetCommonMetaInfo().IsOpen());
@@ -115,8 +115,8 @@ TEST_F(DataAccessBaseTest, EmptySectionIsOfferedToNoReader) {
     TestAccess access(m_cache.get());
     access.m_second.m_assignResult = -1014;
     ASSERT_EQ(access.Open(Path("c.lv1")), 0);
-    EXPECT_EQ(access.m_calls, (std::vector<std::string>{"first takes 2 16", "first finalize",
-                                                        "second finalize"}));
+    EXPECT_EQ(access.m_calls,
+              (std::vector<std::string>{"first takes 2 16", "first finalize", "second finalize"}));
 }
 
 TEST_F(DataAccessBaseTest, SectionNoReaderServesOrAReaderRefusesStopsInitialisation) {

@@ -1,5 +1,5 @@
-#include "kernel/geoaccess/CountryData.h"
 #include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/CountryData.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,8 @@ protected:
         ASSERT_EQ(access.Create(Path(name), params, values), 0);
         ASSERT_EQ(access.Access(), 0);
         const std::string tile = "tile bytes";
-        EXPECT_EQ(access.GetTileSet().InsertTile(kTile, reinterpret_cast<const uint8_t*>(tile.data()),
+        EXPECT_EQ(access.GetTileSet().InsertTile(kTile,
+                                                 reinterpret_cast<const uint8_t*>(tile.data()),
                                                  static_cast<int32_t>(tile.size())),
                   0);
         if (params.nPool0Bytes > 0) {
@@ -114,8 +115,8 @@ TEST_F(DataAccessTest, UseCaseVersionSelectsTheImplementationRow) {
         int32_t useCase;
         int32_t row;
         bool small;
-    } cases[] = {{0, 0, 0, true}, {2, 0, 2, true}, {2, 1, 1, true}, {2, 0x0203, 2, false},
-                 {1, 0, 1, true}};
+    } cases[] = {
+        {0, 0, 0, true}, {2, 0, 2, true}, {2, 1, 1, true}, {2, 0x0203, 2, false}, {1, 0, 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.createRow * 100000 + c.useCase);
         // Records of versions 4 and 5 carry no versions: the common meta information agrees.
@@ -179,12 +180,18 @@ TEST_F(DataAccessTest, FileNameClasses) {
         bool s;
         bool f;
     } cases[] = {
-        {"heightmap.lv1", true, false, false}, {"h_alps.lv1", true, false, false},
-        {"m12x.lv1", false, true, false},      {"ma1.lv1", false, false, false},
-        {"s_", false, true, false},            {"m1", false, false, false},
-        {"f_", false, false, true},            {"f07.lv1", false, false, true},
-        {"f7", false, false, false},           {"height/m12/plain.lv1", false, false, false},
-        {"maps\\s_x.lv1", false, true, false}, {"Height.lv1", false, false, false},
+        {"heightmap.lv1", true, false, false},
+        {"h_alps.lv1", true, false, false},
+        {"m12x.lv1", false, true, false},
+        {"ma1.lv1", false, false, false},
+        {"s_", false, true, false},
+        {"m1", false, false, false},
+        {"f_", false, false, true},
+        {"f07.lv1", false, false, true},
+        {"f7", false, false, false},
+        {"height/m12/plain.lv1", false, false, false},
+        {"maps\\s_x.lv1", false, true, false},
+        {"Height.lv1", false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

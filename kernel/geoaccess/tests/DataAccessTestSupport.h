@@ -29,9 +29,13 @@ inline Bytes operator+(Bytes left, const Bytes& right) {
     return left;
 }
 
-inline Bytes Zeros(size_t count) { return Bytes(count, 0); }
+inline Bytes Zeros(size_t count) {
+    return Bytes(count, 0);
+}
 
-inline Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+inline Bytes TextBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 // Writes a frame file whose sections (by id, in ascending id order) hold the given bytes.
 // False when the frame code refuses.

@@ -1,5 +1,5 @@
-#include "kernel/geoaccess/CommonMetaInfo.h"
 #include "kernel/geoaccess/MetaInfo.h"
+#include "kernel/geoaccess/CommonMetaInfo.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,7 @@ protected:
         m_frame = std::make_unique<FileFrame>(true, m_cache.get());
         EXPECT_EQ(m_frame->Open(Path(name)), 0);
         meta.SetCache(m_cache.get());
-        const int32_t result = meta.SetMemory(1, m_frame->GetFileId(),
-                                              m_frame->GetSectionOffset(0),
+        const int32_t result = meta.SetMemory(1, m_frame->GetFileId(), m_frame->GetSectionOffset(0),
                                               m_frame->GetSectionEnd(0));
         return result != 0 ? result : meta.Load();
     }
@@ -32,9 +31,9 @@ protected:
         MetaInfo meta(false);
         meta.SetCache(m_cache.get());
         meta.SetVersion(version);
-        EXPECT_EQ(meta.SetMemory(1, frame.GetFileId(), frame.GetSectionOffset(0),
-                                 frame.GetSectionEnd(0)),
-                  0);
+        EXPECT_EQ(
+            meta.SetMemory(1, frame.GetFileId(), frame.GetSectionOffset(0), frame.GetSectionEnd(0)),
+            0);
         const uint8_t block[32] = {};
         EXPECT_EQ(meta.Create(block), 0);
         meta.MutableRecord() = record;
@@ -96,9 +95,8 @@ TEST_F(MetaInfoTest, RecordsAreWrittenAsTheirLayoutsSay) {
                              40, 30, 20, 201, 202, 203, 301, 401}) +
                      Zeros(40);
     EXPECT_EQ(SaveMeta(6, 128, record), v6);
-    const Bytes v5 = Int32s({128, 5, 0, 102, 101, 65535, 0, 0, 0, 0, 10, 40, 30, 20, 201, 202,
-                             203}) +
-                     Zeros(60);
+    const Bytes v5 =
+        Int32s({128, 5, 0, 102, 101, 65535, 0, 0, 0, 0, 10, 40, 30, 20, 201, 202, 203}) + Zeros(60);
     EXPECT_EQ(SaveMeta(5, 128, record), v5);
     // Versions 3 and 4: code byte (mark 0, code 1 gives -3), C1 and C2 as doubles, tile
     // factor, then min x, min y, max x, max y at the end.
@@ -210,9 +208,9 @@ TEST_F(MetaInfoTest, SectionShorterThanTheVersionsRecordIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         m_frame.reset();
-        ASSERT_TRUE(WriteSectionFile(*m_cache, Path("short.lv1"),
-                                     {{0, Int32s({static_cast<int64_t>(c.size), c.version}) +
-                                              Zeros(c.size - 8)}}));
+        ASSERT_TRUE(WriteSectionFile(
+            *m_cache, Path("short.lv1"),
+            {{0, Int32s({static_cast<int64_t>(c.size), c.version}) + Zeros(c.size - 8)}}));
         MetaInfo meta(true);
         EXPECT_EQ(LoadMeta("short.lv1", meta), -1025);
         EXPECT_FALSE(meta.IsOpen());
@@ -246,8 +244,8 @@ TEST_F(CommonMetaInfoTest, SectionIsWrittenAsItsLayoutSays) {
         EXPECT_EQ(common.GetDataSetId(), 65535);
         EXPECT_STREQ(common.GetVersionText().CStr(), "unknown");
     }
-    const Bytes expected = Int32s({1, 11, 12, 13, 14, 15, 0x10203, 0x40000, 0x50A03, 0, -1, 65535,
-                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
+    const Bytes expected = Int32s({1,     11, 12, 13, 14, 15, 0x10203, 0x40000, 0x50A03, 0, -1,
+                                   65535, 0,  0,  0,  0,  0,  0,       0,       0,       0, 0}) +
                            Zeros(42);
     EXPECT_EQ(ReadSection(*m_cache, Path("cm.lv1"), 17), expected);
 
@@ -271,9 +269,10 @@ TEST_F(CommonMetaInfoTest, SectionIsWrittenAsItsLayoutSays) {
 }
 
 TEST_F(CommonMetaInfoTest, ReadKeepsFieldsAndLow16Bits) {
-    const Bytes section = Int32s({3, 1, 2, 3, 4, 5, 6, 7, 8, 21, 22, 0x7FFF0005, 23, 24,
-                                  0x10009, 0x20001, 0x20002, 0x20003, 0x20004, -42}) +
-                          Bytes{1, 2, 3, 4, 5, 6, 7, 8} + Zeros(40);
+    const Bytes section =
+        Int32s({3,  1,          2,  3,  4,       5,       6,       7,       8,       21,
+                22, 0x7FFF0005, 23, 24, 0x10009, 0x20001, 0x20002, 0x20003, 0x20004, -42}) +
+        Bytes{1, 2, 3, 4, 5, 6, 7, 8} + Zeros(40);
     ASSERT_TRUE(WriteSectionFile(*m_cache, Path("read.lv1"), {{17, section}}));
     FileFrame frame(true, m_cache.get());
     ASSERT_EQ(frame.Open(Path("read.lv1")), 0);

@@ -1,6 +1,6 @@
+#include "kernel/geoaccess/StringPool.h"
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/SectionReader.h"
-#include "kernel/geoaccess/StringPool.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +9,14 @@
 
 namespace {
 
-const std::string kHauptstrasse = "Hauptstra\xC3\x9F" "e";
-const std::string kBahnhofstrasse = "Bahnhofstra\xC3\x9F" "e";
+const std::string kHauptstrasse = "Hauptstra\xC3\x9F"
+                                  "e";
+const std::string kBahnhofstrasse = "Bahnhofstra\xC3\x9F"
+                                    "e";
 
-std::string Text(const Utf8String& text) { return text.CStr(); }
+std::string Text(const Utf8String& text) {
+    return text.CStr();
+}
 
 class StringPoolTest : public ::testing::Test {
 protected:
@@ -113,7 +117,8 @@ TEST_F(StringPoolTest, OwnFixWordListReplacesTheBuiltInOne) {
                             Bytes{0x14, 50, 0, 'X', 0x14, 51, 0} + Zeros(8));
     EXPECT_EQ(m_pool->FixWords(), std::vector<std::string>{"Weg"});
     EXPECT_EQ(Text(m_pool->GetString(17)), "Am Weg");
-    EXPECT_EQ(Text(m_pool->GetString(23)), "X\x14" "3");
+    EXPECT_EQ(Text(m_pool->GetString(23)), "X\x14"
+                                           "3");
 
     // The list may follow an empty string at offset 0.
     ReadPool("own1.lv1", Bytes{0} + TextBytes("FIXWORDLIST#Ring#Platz#") + Bytes{0, 0x14, 51, 0});
@@ -125,7 +130,8 @@ TEST_F(StringPoolTest, OwnFixWordListReplacesTheBuiltInOne) {
     EXPECT_EQ(m_pool->FixWords().size(), 7u);
     EXPECT_EQ(Text(m_pool->GetString(0)), "A" + kBahnhofstrasse);
     EXPECT_EQ(Text(m_pool->GetString(4)), "dorf");
-    EXPECT_EQ(Text(m_pool->GetString(7)), "\x14" "9");
+    EXPECT_EQ(Text(m_pool->GetString(7)), "\x14"
+                                          "9");
 }
 
 TEST_F(StringPoolTest, InsertedFixWordListIsStoredFirstAndUsed) {
@@ -184,7 +190,11 @@ TEST_F(StringPoolTest, DamagedNamesReadAsEmptyWithoutReadingOutsideTheirPages) {
 }
 
 TEST_F(StringPoolTest, MultiLanguageReadsOfAName) {
-    ReadPool("ml.lv1", TextBytes("Wien\x07" "D\x07" "Vienna\x07" "E") + Bytes{0});
+    ReadPool("ml.lv1", TextBytes("Wien\x07"
+                                 "D\x07"
+                                 "Vienna\x07"
+                                 "E") +
+                           Bytes{0});
     Utf8String text;
     bool found = false;
     EXPECT_EQ(m_pool->GetLanguageText(0, 'E', text, found), 0);

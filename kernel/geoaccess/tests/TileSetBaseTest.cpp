@@ -1,5 +1,5 @@
-#include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
