@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/SectionReader.h"
 
@@ -230,7 +231,7 @@ void TileSetBase::UnlockWindows() {
     }
 }
 
-int32_t TileSetBase::Access() {
+int32_t TileSetBase::Access(bool keepLock) {
     if (m_nTableBegin < 0) {
         return -1025;
     }
@@ -242,6 +243,9 @@ int32_t TileSetBase::Access() {
         if (result != 0) {
             m_lock.Leave();
             return result;
+        }
+        if (keepLock) {
+            return geoerr::AccessNeedsOpen;
         }
         m_lock.EndFirst();
     }

@@ -87,7 +87,11 @@ public:
     // A new, zeroed table: open and empty.
     int32_t InitNew();
     int32_t Finalize();
-    int32_t Access();
+    // The first use period builds the page table. With keepLock the first use period answers
+    // -1079 and keeps the AccessLock held so that a derived table can go on loading under it;
+    // the caller ends that with EndFirstAccess.
+    int32_t Access(bool keepLock = false);
+    void EndFirstAccess() { m_lock.EndFirst(); }
     int32_t Unaccess();
     // Unlocks the windows when no use period is open.
     int32_t Reset();

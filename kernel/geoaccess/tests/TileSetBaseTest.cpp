@@ -105,6 +105,14 @@ TEST_F(TileSetBaseTest, UsedPartEndsAtTheFirstFreeEntry) {
     EXPECT_EQ(m_table->FindTile(6), 1);
     EXPECT_EQ(m_table->FindTile(10), 2);
 
+    // A derived table continues loading under the lock of the first use period.
+    ASSERT_EQ(m_table->Unaccess(), 0);
+    EXPECT_EQ(m_table->Access(true), -1079);
+    m_table->EndFirstAccess();
+    EXPECT_EQ(m_table->Access(true), 0);
+    EXPECT_EQ(m_table->Unaccess(), 0);
+    EXPECT_EQ(m_table->UsedCount(), 2);
+
     OpenTable("eight.lv1", Entries({{0, 0}}), {}, false);
     EXPECT_EQ(m_table->Count(), 0);
     EXPECT_EQ(m_table->UsedCount(), 0);
