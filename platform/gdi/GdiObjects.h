@@ -12,6 +12,7 @@
 #include <pixman.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -198,6 +199,9 @@ bool StretchSurface(DeviceContext& dest, int x, int y, int width, int height, co
 // dimensions; the pixel memory must hold the rows the header describes, as on Windows.
 std::optional<Surface> DecodeDib(const BITMAPINFO* info, const void* bits, UINT usage,
                                  const PaletteObject* palette);
+// Checks that a packed DIB of `size` bytes holds its header, colour table and rows, and gives
+// the offset of the rows.
+bool PackedDibLayout(const void* dib, size_t size, size_t& bitsOffset);
 // The 256 colours of 8-bit reads against the default palette; index 0 is black, 255 white.
 const std::vector<PALETTEENTRY>& SystemPalette256();
 

@@ -226,10 +226,12 @@ bool InsideRounded(double px, double py, double l, double t, double r, double b,
     if (rx <= 0 || ry <= 0) {
         return true;
     }
+    // Corner arcs through the outermost pixel centres reach half a pixel beyond them, so
+    // the shape touches every side of its box.
     const double cx = std::clamp(px, l + rx, r - rx);
     const double cy = std::clamp(py, t + ry, b - ry);
-    const double nx = (px - cx) / rx;
-    const double ny = (py - cy) / ry;
+    const double nx = (px - cx) / (rx + 0.5);
+    const double ny = (py - cy) / (ry + 0.5);
     return nx * nx + ny * ny <= 1.0 + 1e-6;
 }
 
