@@ -1,7 +1,7 @@
 // Device contexts, stock objects, selection and the attribute calls.
 
-#include "platform/gdi/GdiObjects.h"
 #include "platform/fs/TextCodec.h"
+#include "platform/gdi/GdiObjects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -180,7 +180,8 @@ std::vector<RECT> DeviceContext::ClipBoxes() {
 }
 
 std::shared_ptr<DeviceContext> LookupDc(HDC dc) {
-    auto found = platform::sync::LookupHandleAs<DeviceContext>(dc, platform::sync::HandleKind::DeviceContext);
+    auto found = platform::sync::LookupHandleAs<DeviceContext>(
+        dc, platform::sync::HandleKind::DeviceContext);
     if (!found) {
         SetLastError(ERROR_INVALID_HANDLE);
     }
@@ -188,7 +189,8 @@ std::shared_ptr<DeviceContext> LookupDc(HDC dc) {
 }
 
 std::shared_ptr<GdiObject> LookupObject(HGDIOBJ object) {
-    auto found = platform::sync::LookupHandleAs<GdiObject>(object, platform::sync::HandleKind::GdiObject);
+    auto found =
+        platform::sync::LookupHandleAs<GdiObject>(object, platform::sync::HandleKind::GdiObject);
     if (!found) {
         SetLastError(ERROR_INVALID_HANDLE);
     }
@@ -266,7 +268,8 @@ HDC CreateDCW(LPCWSTR driver, LPCWSTR, LPCWSTR, const void*) {
 }
 
 BOOL DeleteDC(HDC dc) {
-    if (!platform::sync::RemoveHandle(dc, platform::sync::KindBit(platform::sync::HandleKind::DeviceContext))) {
+    if (!platform::sync::RemoveHandle(
+            dc, platform::sync::KindBit(platform::sync::HandleKind::DeviceContext))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -309,8 +312,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     case LOGPIXELSY:
         return dc->pixelsPerInch;
     case RASTERCAPS:
-        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
-               RC_STRETCHDIB;
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case SIZEPALETTE:
     case NUMRESERVED:
     case PHYSICALOFFSETX:
@@ -325,7 +327,8 @@ int GetDeviceCaps(HDC hdc, int index) {
 }
 
 DWORD GetObjectType(HGDIOBJ object) {
-    if (auto dc = platform::sync::LookupHandleAs<DeviceContext>(object, platform::sync::HandleKind::DeviceContext)) {
+    if (auto dc = platform::sync::LookupHandleAs<DeviceContext>(
+            object, platform::sync::HandleKind::DeviceContext)) {
         switch (dc->kind) {
         case DcKind::Display:
         case DcKind::Printer:
@@ -441,7 +444,8 @@ BOOL DeleteObject(HGDIOBJ handle) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    platform::sync::RemoveHandle(handle, platform::sync::KindBit(platform::sync::HandleKind::GdiObject));
+    platform::sync::RemoveHandle(handle,
+                                 platform::sync::KindBit(platform::sync::HandleKind::GdiObject));
     return TRUE;
 }
 
@@ -461,9 +465,9 @@ int GetObjectW(HGDIOBJ handle, int size, void* buffer) {
         description.bmHeight = bitmap.surface.height;
         description.bmPlanes = 1;
         description.bmBitsPixel = bitmap.surface.monochrome ? 1 : 32;
-        description.bmWidthBytes =
-            bitmap.surface.monochrome ? ((bitmap.surface.width + 15) / 16) * 2
-                                      : bitmap.surface.width * 4;
+        description.bmWidthBytes = bitmap.surface.monochrome
+                                       ? ((bitmap.surface.width + 15) / 16) * 2
+                                       : bitmap.surface.width * 4;
         description.bmBits =
             bitmap.dibSection ? const_cast<uint32_t*>(bitmap.surface.pixels.data()) : nullptr;
         const int copied = std::min(size, static_cast<int>(sizeof(BITMAP)));
@@ -534,8 +538,8 @@ BOOL GetBrushOrgEx(HDC hdc, POINT* origin) {
 
 namespace {
 
-template <typename T, typename Check> T SetAttribute(HDC hdc, T DeviceContext::*field, T value,
-                                                     T failure, Check valid) {
+template <typename T, typename Check>
+T SetAttribute(HDC hdc, T DeviceContext::*field, T value, T failure, Check valid) {
     auto dc = LookupDc(hdc);
     if (!dc) {
         return failure;

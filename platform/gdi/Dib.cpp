@@ -113,9 +113,9 @@ void CopyInto(Surface& target, const Surface& decoded, int firstRow) {
 const std::vector<PALETTEENTRY>& SystemPalette256() {
     static const std::vector<PALETTEENTRY> palette = [] {
         std::vector<PALETTEENTRY> p;
-        const PALETTEENTRY first[10] = {{0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},
-                                        {128, 128, 0, 0},   {0, 0, 128, 0},     {128, 0, 128, 0},
-                                        {0, 128, 128, 0},   {192, 192, 192, 0}, {192, 220, 192, 0},
+        const PALETTEENTRY first[10] = {{0, 0, 0, 0},      {128, 0, 0, 0},     {0, 128, 0, 0},
+                                        {128, 128, 0, 0},  {0, 0, 128, 0},     {128, 0, 128, 0},
+                                        {0, 128, 128, 0},  {192, 192, 192, 0}, {192, 220, 192, 0},
                                         {166, 202, 240, 0}};
         const PALETTEENTRY last[10] = {{255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0},
                                        {255, 0, 0, 0},     {0, 255, 0, 0},     {255, 255, 0, 0},
@@ -166,8 +166,8 @@ std::optional<Surface> DecodeDib(const BITMAPINFO* info, const void* bits, UINT 
     const int depth = h.biBitCount;
     std::vector<uint32_t> table;
     if (depth <= 8) {
-        const uint32_t entries = h.biClrUsed != 0 ? std::min<uint32_t>(h.biClrUsed, 1u << depth)
-                                                  : (1u << depth);
+        const uint32_t entries =
+            h.biClrUsed != 0 ? std::min<uint32_t>(h.biClrUsed, 1u << depth) : (1u << depth);
         const auto* colours = reinterpret_cast<const uint8_t*>(info) + h.biSize;
         for (uint32_t i = 0; i < entries; ++i) {
             if (usage == DIB_PAL_COLORS) {
@@ -214,12 +214,12 @@ std::optional<Surface> DecodeDib(const BITMAPINFO* info, const void* bits, UINT 
                 break;
             }
             case 24:
-                row[x] = (uint32_t{src[3 * x + 2]} << 16) | (uint32_t{src[3 * x + 1]} << 8) |
-                         src[3 * x];
+                row[x] =
+                    (uint32_t{src[3 * x + 2]} << 16) | (uint32_t{src[3 * x + 1]} << 8) | src[3 * x];
                 break;
             default:
-                row[x] = (uint32_t{src[4 * x + 2]} << 16) | (uint32_t{src[4 * x + 1]} << 8) |
-                         src[4 * x];
+                row[x] =
+                    (uint32_t{src[4 * x + 2]} << 16) | (uint32_t{src[4 * x + 1]} << 8) | src[4 * x];
                 break;
             }
         }
@@ -396,7 +396,8 @@ int GetDIBits(HDC hdc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits,
     int copied = 0;
     for (UINT line = start; line < start + lines && line < static_cast<UINT>(surface.height);
          ++line) {
-        const int y = topDown ? static_cast<int>(line) : surface.height - 1 - static_cast<int>(line);
+        const int y =
+            topDown ? static_cast<int>(line) : surface.height - 1 - static_cast<int>(line);
         const uint32_t* row = surface.Row(y);
         uint8_t* dst = out + static_cast<size_t>(line - start) * stride;
         std::memset(dst, 0, stride);

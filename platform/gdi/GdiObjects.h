@@ -154,7 +154,9 @@ public:
     POINT brushOrigin{0, 0};
     std::optional<pixman_region32_t> clip; // no clip region when empty
 
-    Surface* Target() { return page ? page.get() : (bitmap.object ? &bitmap.object->surface : nullptr); }
+    Surface* Target() {
+        return page ? page.get() : (bitmap.object ? &bitmap.object->surface : nullptr);
+    }
     // The drawable rectangles: the surface clipped by the clip region.
     std::vector<RECT> ClipBoxes();
 };

@@ -163,8 +163,8 @@ HGLOBAL GlobalFree(HGLOBAL memory) {
             return nullptr;
         }
     }
-    if (!platform::sync::RemoveHandle(memory,
-                                      platform::sync::KindBit(platform::sync::HandleKind::GlobalMemory))) {
+    if (!platform::sync::RemoveHandle(
+            memory, platform::sync::KindBit(platform::sync::HandleKind::GlobalMemory))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return memory;
     }

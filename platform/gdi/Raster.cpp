@@ -62,8 +62,7 @@ class Mask {
 public:
     Mask(int left, int top, int right, int bottom)
         : m_left(left), m_top(top), m_width(std::max(right - left, 0)),
-          m_height(std::max(bottom - top, 0)),
-          m_bits(static_cast<size_t>(m_width) * m_height, 0) {}
+          m_height(std::max(bottom - top, 0)), m_bits(static_cast<size_t>(m_width) * m_height, 0) {}
 
     void Set(int x, int y) {
         if (x >= m_left && y >= m_top && x < m_left + m_width && y < m_top + m_height) {
@@ -95,7 +94,8 @@ private:
 };
 
 // Visits the pixels of a line from (x0, y0) to (x1, y1); the last one only when asked.
-template <typename Visit> void LinePixels(int x0, int y0, int x1, int y1, bool last, Visit&& visit) {
+template <typename Visit>
+void LinePixels(int x0, int y0, int x1, int y1, bool last, Visit&& visit) {
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1;
@@ -287,8 +287,8 @@ void RoundedShape(DeviceContext& dc, int left, int top, int right, int bottom, d
             int kind = 0; // 0 outside, 1 fill, 2 outline
             if (x <= x1 && InsideRounded(x, y, l, t, r, b, rx, ry)) {
                 kind = 1;
-                if (w > 0 && !InsideRounded(x, y, l + w, t + w, r - w, b - w,
-                                            std::max(rx - w, 0.0), std::max(ry - w, 0.0))) {
+                if (w > 0 && !InsideRounded(x, y, l + w, t + w, r - w, b - w, std::max(rx - w, 0.0),
+                                            std::max(ry - w, 0.0))) {
                     kind = 2;
                 }
             }
@@ -539,8 +539,8 @@ bool StretchSurface(DeviceContext& dest, int x, int y, int width, int height, co
         for (int dy = y0; dy < y1; ++dy) {
             int sy = 0;
             if (usesSource) {
-                const int v = static_cast<int>(
-                    (static_cast<int64_t>(dy - y) * 2 + 1) * srcHeight / (2 * int64_t{height}));
+                const int v = static_cast<int>((static_cast<int64_t>(dy - y) * 2 + 1) * srcHeight /
+                                               (2 * int64_t{height}));
                 sy = flipY ? srcY + srcHeight - 1 - v : srcY + v;
                 if (sy < 0 || sy >= src->height) {
                     continue;
@@ -551,8 +551,8 @@ bool StretchSurface(DeviceContext& dest, int x, int y, int width, int height, co
             for (int dx = x0; dx < x1; ++dx) {
                 uint32_t s = 0;
                 if (usesSource) {
-                    const int u = static_cast<int>(
-                        (static_cast<int64_t>(dx - x) * 2 + 1) * srcWidth / (2 * int64_t{width}));
+                    const int u = static_cast<int>((static_cast<int64_t>(dx - x) * 2 + 1) *
+                                                   srcWidth / (2 * int64_t{width}));
                     const int sx = flipX ? srcX + srcWidth - 1 - u : srcX + u;
                     if (sx < 0 || sx >= src->width) {
                         continue;
@@ -654,8 +654,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
         }
     }
     if (pen) {
-        const POINT frame[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1},
-                                {left, bottom - 1}};
+        const POINT frame[4] = {
+            {left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
         Stroke(*dc, frame, 4, true);
     }
     return TRUE;

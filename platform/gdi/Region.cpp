@@ -21,8 +21,7 @@ HRGN NewRegion(int left, int top, int right, int bottom) {
         std::swap(top, bottom);
     }
     if (left < right && top < bottom) {
-        pixman_region32_init_rect(&region->region, left, top,
-                                  static_cast<unsigned>(right - left),
+        pixman_region32_init_rect(&region->region, left, top, static_cast<unsigned>(right - left),
                                   static_cast<unsigned>(bottom - top));
     }
     return static_cast<HRGN>(InsertObject(std::move(region)));

@@ -14,7 +14,8 @@ namespace {
 const ResourceTable* TableOf(HMODULE module) {
     const void* symbol = nullptr;
     if (module) {
-        symbol = reinterpret_cast<const void*>(GetProcAddress(module, PLATFORM_RESOURCE_TABLE_NAME));
+        symbol =
+            reinterpret_cast<const void*>(GetProcAddress(module, PLATFORM_RESOURCE_TABLE_NAME));
     } else {
         // The program's own table, when it exports one.
         void* self = dlopen(nullptr, RTLD_NOW);

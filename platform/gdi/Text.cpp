@@ -4,8 +4,8 @@
 // the one font engine lock. A face belongs to its font object and keeps the FreeType library
 // alive, so fonts that outlive the engine's static holder still close cleanly.
 
-#include "platform/gdi/GdiObjects.h"
 #include "platform/fs/TextCodec.h"
+#include "platform/gdi/GdiObjects.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -340,8 +340,8 @@ BOOL DrawText(HDC hdc, int x, int y, std::u16string_view text) {
                     if (py < 0 || py >= surface->height) {
                         continue;
                     }
-                    const unsigned char* bits = bitmap.buffer + static_cast<ptrdiff_t>(row) *
-                                                                    bitmap.pitch;
+                    const unsigned char* bits =
+                        bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
                     for (unsigned col = 0; col < bitmap.width; ++col) {
                         const int px = gx + static_cast<int>(col);
                         if (px < 0 || px >= surface->width) {
@@ -370,8 +370,8 @@ BOOL DrawText(HDC hdc, int x, int y, std::u16string_view text) {
             FillQuad(*dc, clip, quad, dc->textColour);
         };
         if (font.lfUnderline) {
-            line(std::max<int>(
-                1, static_cast<int>(Scale(-ft->underline_position, face->pixelsPerEm, unitsPerEm))));
+            line(std::max<int>(1, static_cast<int>(Scale(-ft->underline_position, face->pixelsPerEm,
+                                                         unitsPerEm))));
         }
         if (font.lfStrikeOut) {
             line(-face->ascent / 3);
@@ -493,8 +493,8 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics) {
     metrics->tmUnderlined = font.lfUnderline;
     metrics->tmStruckOut = font.lfStrikeOut;
     metrics->tmPitchAndFamily =
-        static_cast<BYTE>((FT_IS_FIXED_WIDTH(face->Face()) ? 0 : kVariablePitchFlag) |
-                          kVectorFlag | kTrueTypeFlag | (font.lfPitchAndFamily & 0xF0));
+        static_cast<BYTE>((FT_IS_FIXED_WIDTH(face->Face()) ? 0 : kVariablePitchFlag) | kVectorFlag |
+                          kTrueTypeFlag | (font.lfPitchAndFamily & 0xF0));
     metrics->tmCharSet = font.lfCharSet;
     return TRUE;
 }

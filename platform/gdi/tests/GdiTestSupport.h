@@ -62,8 +62,17 @@ public:
     Canvas(int width, int height, bool bottomUp = false) : m_width(width), m_height(height) {
         m_dc = CreateCompatibleDC(nullptr);
         BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, bottomUp ? height : -height, 1, 32,
-                          BI_RGB, 0, 0, 0, 0, 0};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER),
+                          width,
+                          bottomUp ? height : -height,
+                          1,
+                          32,
+                          BI_RGB,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0};
         m_dib = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
         m_old = SelectObject(m_dc, m_dib);
         PatBlt(m_dc, 0, 0, width, height, WHITENESS);

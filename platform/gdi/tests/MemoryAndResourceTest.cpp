@@ -69,8 +69,7 @@ TEST(GdiGlobalMemory, PackedDibRoundTripsThroughABlock) {
                         reinterpret_cast<BITMAPINFO*>(dib), DIB_RGB_COLORS),
               3);
     // The block holds what the file format writer makes of the same picture.
-    const std::vector<uint8_t> expected =
-        fixtures::PackedDibBytes(5, 3, picture.Pixels(), 24);
+    const std::vector<uint8_t> expected = fixtures::PackedDibBytes(5, 3, picture.Pixels(), 24);
     EXPECT_EQ(std::vector<uint8_t>(dib, dib + GlobalSize(block)), expected);
     Canvas copy(5, 3);
     EXPECT_EQ(StretchDIBits(copy.Dc(), 0, 0, 5, 3, 0, 0, 5, 3, dib + sizeof header,
@@ -88,10 +87,11 @@ TEST(GdiResources, BitmapResourceLoadsByName) {
     HRSRC found = FindResourceW(module.Handle(), u"FIXTURE", RT_BITMAP);
     ASSERT_NE(found, nullptr);
     // The resource is the BMP file without its 14-byte file header.
-    const std::vector<uint8_t> file =
-        fixtures::BmpFileBytes(gdi_fixture::kWidth, gdi_fixture::kHeight, gdi_fixture::Pixels(), 24);
+    const std::vector<uint8_t> file = fixtures::BmpFileBytes(
+        gdi_fixture::kWidth, gdi_fixture::kHeight, gdi_fixture::Pixels(), 24);
     ASSERT_EQ(SizeofResource(module.Handle(), found), file.size() - 14);
-    const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(module.Handle(), found)));
+    const auto* data =
+        static_cast<const uint8_t*>(LockResource(LoadResource(module.Handle(), found)));
     EXPECT_EQ(std::vector<uint8_t>(data, data + file.size() - 14),
               std::vector<uint8_t>(file.begin() + 14, file.end()));
 
@@ -101,8 +101,9 @@ TEST(GdiResources, BitmapResourceLoadsByName) {
     HGDIOBJ old = SelectObject(dc, bitmap);
     for (int y = 0; y < gdi_fixture::kHeight; ++y) {
         for (int x = 0; x < gdi_fixture::kWidth; ++x) {
-            EXPECT_EQ(GetPixel(dc, x, y),
-                      gdi_test::Colour(gdi_fixture::kRows[y][x] == 'w' ? '.' : gdi_fixture::kRows[y][x]))
+            EXPECT_EQ(
+                GetPixel(dc, x, y),
+                gdi_test::Colour(gdi_fixture::kRows[y][x] == 'w' ? '.' : gdi_fixture::kRows[y][x]))
                 << x << "," << y;
         }
     }

@@ -14,8 +14,8 @@ TEST(GdiShapes, RectanglesLinesAndPolygonsExcludeRightAndBottomEdges) {
         Canvas canvas(8, 5);
         Selection brush(canvas.Dc(), CreateSolidBrush(RGB(255, 0, 0)));
         ASSERT_TRUE(Rectangle(canvas.Dc(), 0, 0, 8, 5));
-        EXPECT_EQ(canvas.Sketch(), (Rows{"kkkkkkkk", "krrrrrrk", "krrrrrrk", "krrrrrrk",
-                                         "kkkkkkkk"}));
+        EXPECT_EQ(canvas.Sketch(),
+                  (Rows{"kkkkkkkk", "krrrrrrk", "krrrrrrk", "krrrrrrk", "kkkkkkkk"}));
     }
     {
         SCOPED_TRACE("without a pen the fill is one pixel smaller");
@@ -23,8 +23,8 @@ TEST(GdiShapes, RectanglesLinesAndPolygonsExcludeRightAndBottomEdges) {
         Selection brush(canvas.Dc(), CreateSolidBrush(RGB(255, 0, 0)));
         Selection pen(canvas.Dc(), GetStockObject(NULL_PEN), false);
         ASSERT_TRUE(Rectangle(canvas.Dc(), 0, 0, 8, 5));
-        EXPECT_EQ(canvas.Sketch(), (Rows{"rrrrrrr.", "rrrrrrr.", "rrrrrrr.", "rrrrrrr.",
-                                         "........"}));
+        EXPECT_EQ(canvas.Sketch(),
+                  (Rows{"rrrrrrr.", "rrrrrrr.", "rrrrrrr.", "rrrrrrr.", "........"}));
     }
     {
         SCOPED_TRACE("the null brush leaves the inside alone");
@@ -98,9 +98,10 @@ TEST(GdiRasterOps, XorPenDrawnTwiceRestoresThePixels) {
         const std::vector<uint32_t> before = canvas.Pixels();
         SetROP2(canvas.Dc(), R2_XORPEN);
         Selection pen(canvas.Dc(), CreatePen(c.style, c.width, RGB(200, 30, 90)));
-        Selection brush(canvas.Dc(), c.shape == 1 ? static_cast<HGDIOBJ>(
-                                                        CreateHatchBrush(HS_DIAGCROSS, RGB(9, 9, 9)))
-                                                  : CreateSolidBrush(RGB(50, 60, 70)));
+        Selection brush(canvas.Dc(),
+                        c.shape == 1
+                            ? static_cast<HGDIOBJ>(CreateHatchBrush(HS_DIAGCROSS, RGB(9, 9, 9)))
+                            : CreateSolidBrush(RGB(50, 60, 70)));
         auto draw = [&] {
             const POINT path[] = {{2, 2}, {35, 25}, {35, 3}, {3, 26}, {2, 2}};
             switch (c.shape) {
@@ -221,8 +222,8 @@ TEST(GdiBrushes, HatchesAndPatternsAreAlignedToTheDeviceOrigin) {
             const Rows sketch = canvas.Sketch();
             for (int y = 0; y < 32; ++y) {
                 for (int x = 0; x < 32; ++x) {
-                    const bool inside = x >= corner.x && x < corner.x + 16 && y >= corner.y &&
-                                        y < corner.y + 18;
+                    const bool inside =
+                        x >= corner.x && x < corner.x + 16 && y >= corner.y && y < corner.y + 18;
                     const char expected = inside ? c.pattern[y % 8][x % 8] : '.';
                     ASSERT_EQ(sketch[y][x], expected) << "at " << x << "," << y;
                 }
@@ -254,8 +255,7 @@ TEST(GdiBrushes, HatchesAndPatternsAreAlignedToTheDeviceOrigin) {
 
 // The colour-keyed copy the device-context engine makes of symbols: a monochrome mask from
 // the key colour, then the image and the saved destination combined through it.
-void DrawKeyed(HDC dest, int x, int y, int dw, int dh, HDC source, int sw, int sh,
-               COLORREF key) {
+void DrawKeyed(HDC dest, int x, int y, int dw, int dh, HDC source, int sw, int sh, COLORREF key) {
     HDC saveDc = CreateCompatibleDC(dest);
     HDC maskDc = CreateCompatibleDC(dest);
     HDC imageDc = CreateCompatibleDC(dest);
@@ -297,8 +297,8 @@ TEST(GdiBlits, MaskBlitLeavesTheKeyColourPixelsUntouched) {
     Canvas symbol(3, 2);
     symbol.Paint({"mrm", "kmg"});
     DrawKeyed(dest.Dc(), 1, 1, 6, 4, symbol.Dc(), 3, 2, RGB(255, 0, 255));
-    EXPECT_EQ(dest.Sketch(), (Rows{"ybybybyb", "ybyrrbyb", "ybyrrbyb", "ykkbyggb", "ykkbyggb",
-                                   "ybybybyb"}));
+    EXPECT_EQ(dest.Sketch(),
+              (Rows{"ybybybyb", "ybyrrbyb", "ybyrrbyb", "ykkbyggb", "ykkbyggb", "ybybybyb"}));
 }
 
 TEST(GdiBlits, MonochromeConversionsUseTheContextColours) {
@@ -404,8 +404,7 @@ TEST(GdiRegions, ClippingKeepsDrawingInsideAndExcludesRightAndBottomEdges) {
 TEST(GdiBitmaps, DibSectionAndItsMemoryContextSharePixels) {
     Canvas canvas(4, 3, /*bottomUp=*/true);
     BITMAP description{};
-    ASSERT_EQ(GetObjectW(canvas.Bitmap(), sizeof description, &description),
-              (int)sizeof(BITMAP));
+    ASSERT_EQ(GetObjectW(canvas.Bitmap(), sizeof description, &description), (int)sizeof(BITMAP));
     EXPECT_EQ(description.bmWidth, 4);
     EXPECT_EQ(description.bmHeight, 3);
     EXPECT_EQ(description.bmWidthBytes, 16);
@@ -448,19 +447,16 @@ TEST(GdiBitmaps, DibTransfersWriteAndReadRowsBottomUp) {
     // Back through StretchDIBits, whose source origin is the DIB's lower-left corner.
     info->bmiHeader.biBitCount = 24;
     Canvas copy(3, 1);
-    EXPECT_EQ(StretchDIBits(copy.Dc(), 0, 0, 3, 1, 0, 0, 3, 1, rows, info, DIB_RGB_COLORS,
-                            SRCCOPY),
+    EXPECT_EQ(StretchDIBits(copy.Dc(), 0, 0, 3, 1, 0, 0, 3, 1, rows, info, DIB_RGB_COLORS, SRCCOPY),
               1);
     EXPECT_EQ(copy.Sketch(), (Rows{"k.m"}));
     info->bmiHeader.biCompression = BI_RLE8;
-    EXPECT_EQ(StretchDIBits(copy.Dc(), 0, 0, 3, 1, 0, 0, 3, 1, rows, info, DIB_RGB_COLORS,
-                            SRCCOPY),
+    EXPECT_EQ(StretchDIBits(copy.Dc(), 0, 0, 3, 1, 0, 0, 3, 1, rows, info, DIB_RGB_COLORS, SRCCOPY),
               GDI_ERROR);
     info->bmiHeader.biCompression = BI_RGB;
 
     // A device bitmap initialised from the DIB.
-    HBITMAP device = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, rows, info,
-                                    DIB_RGB_COLORS);
+    HBITMAP device = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, rows, info, DIB_RGB_COLORS);
     ASSERT_NE(device, nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(dc, device);

@@ -10,8 +10,8 @@ namespace {
 HFONT Font(const char16_t* face, int height, int weight = FW_NORMAL, int escapement = 0,
            BYTE quality = ANTIALIASED_QUALITY) {
     return CreateFontW(height, 0, escapement, escapement, weight, 0, 0, 0, ANSI_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, quality,
-                       VARIABLE_PITCH | FF_SWISS, face);
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, quality, VARIABLE_PITCH | FF_SWISS,
+                       face);
 }
 
 SIZE Extent(HDC dc, std::u16string_view text) {
@@ -82,8 +82,8 @@ TEST(GdiText, SingleByteTextIsUtf8OrCodePage1252) {
                              "Stra\xDF"
                              "e"}) {
         SIZE size{};
-        ASSERT_TRUE(GetTextExtentPoint32A(canvas.Dc(), text, static_cast<int>(strlen(text)),
-                                          &size));
+        ASSERT_TRUE(
+            GetTextExtentPoint32A(canvas.Dc(), text, static_cast<int>(strlen(text)), &size));
         EXPECT_EQ(size.cx, wide.cx);
     }
     SIZE size{};
@@ -180,8 +180,7 @@ TEST(GdiText, BackgroundColourAndClipping) {
     {
         SCOPED_TRACE("without anti-aliasing every pixel is the text colour or untouched");
         Canvas canvas(100, 40);
-        Selection font(canvas.Dc(),
-                       Font(u"Arial", -16, FW_NORMAL, 0, NONANTIALIASED_QUALITY));
+        Selection font(canvas.Dc(), Font(u"Arial", -16, FW_NORMAL, 0, NONANTIALIASED_QUALITY));
         SetBkMode(canvas.Dc(), TRANSPARENT);
         SetTextColor(canvas.Dc(), RGB(255, 0, 0));
         Draw(canvas.Dc(), 5, 5, u"Ösel");
