@@ -136,6 +136,13 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
 BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length);
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
 int GetTextFaceW(HDC dc, int size, char16_t* name);
+// Text in a rectangle: lines split at line feeds (one line with DT_SINGLELINE), each placed
+// left, centred or right; a single line also top, centred or at the bottom. Without
+// DT_NOPREFIX "&" is dropped and "&&" becomes "&" (no underline is drawn); DT_WORDBREAK and
+// DT_EXPANDTABS are not applied. Clipped to the rectangle unless DT_NOCLIP; DT_CALCRECT only
+// sets the rectangle's right and bottom to the text's size. Returns the text's height, 0 on
+// failure; a negative length means the text ends with a zero.
+int DrawTextW(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format);
 
 namespace platform::gdi {
 

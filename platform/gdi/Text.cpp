@@ -261,7 +261,7 @@ void FillQuad(DeviceContext& dc, const std::vector<RECT>& clip, const POINT quad
     dc.polyFillMode = fill;
 }
 
-BOOL DrawText(HDC hdc, int x, int y, std::u16string_view text) {
+BOOL RenderText(HDC hdc, int x, int y, std::u16string_view text) {
     auto dc = LookupDc(hdc);
     if (!dc) {
         return FALSE;
@@ -520,7 +520,7 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return DrawText(dc, x, y, std::u16string_view(text ? text : u"", static_cast<size_t>(length)));
+    return RenderText(dc, x, y, std::u16string_view(text ? text : u"", static_cast<size_t>(length)));
 }
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
@@ -528,7 +528,116 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return DrawText(dc, x, y, AnsiText(text ? text : "", length));
+    return RenderText(dc, x, y, AnsiText(text ? text : "", length));
+}
+
+int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
+    auto dc = LookupDc(hdc);
+    if (!dc) {
+        return 0;
+    }
+    if (!rect || (!text && length != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string_view all;
+    if (text) {
+        all = length < 0 ? std::u16string_view(text)
+                         : std::u16string_view(text, static_cast<size_t>(length));
+    }
+    std::u16string plain;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const char16_t c = all[i];
+        if (c == u'&' && !(format & DT_NOPREFIX)) {
+            if (i + 1 < all.size() && all[i + 1] == u'&') {
+                plain += u'&';
+                ++i;
+            }
+            continue;
+        }
+        if (c == u'\r') {
+            continue;
+        }
+        if (c == u'\n' && (format & DT_SINGLELINE)) {
+            plain += u' ';
+            continue;
+        }
+        plain += c;
+    }
+    std::vector<std::u16string_view> lines;
+    const std::u16string_view rest(plain);
+    size_t start = 0;
+    while (true) {
+        const size_t end = rest.find(u'\n', start);
+        lines.push_back(rest.substr(start, end == std::u16string_view::npos ? end : end - start));
+        if (end == std::u16string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    std::vector<LONG> widths;
+    LONG lineHeight = 0;
+    {
+        std::shared_ptr<FreeTypeLibrary> library = Library();
+        std::lock_guard lock(library->Mutex());
+        FontFace* face = FaceOf(*dc);
+        if (!face) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        lineHeight = face->ascent + face->descent;
+        for (std::u16string_view line : lines) {
+            widths.push_back(TextWidth(*face, CodePoints(line)));
+        }
+    }
+    const LONG height = lineHeight * static_cast<LONG>(lines.size());
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + *std::max_element(widths.begin(), widths.end());
+        rect->bottom = rect->top + height;
+        return height;
+    }
+    LONG top = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER) {
+            top = rect->top + (rect->bottom - rect->top - height) / 2;
+        } else if (format & DT_BOTTOM) {
+            top = rect->bottom - height;
+        }
+    }
+    // Drawn left and top aligned, inside the rectangle; the context's own settings come back.
+    std::optional<pixman_region32_t> savedClip;
+    if (!(format & DT_NOCLIP)) {
+        if (dc->clip) {
+            savedClip.emplace();
+            pixman_region32_init(&*savedClip);
+            pixman_region32_copy(&*savedClip, &*dc->clip);
+        }
+        IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
+    }
+    const UINT align = dc->textAlign;
+    dc->textAlign = TA_LEFT | TA_TOP;
+    BOOL drawn = TRUE;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        LONG x = rect->left;
+        if (format & DT_CENTER) {
+            x = rect->left + (rect->right - rect->left - widths[i]) / 2;
+        } else if (format & DT_RIGHT) {
+            x = rect->right - widths[i];
+        }
+        drawn &= RenderText(hdc, x, top + lineHeight * static_cast<LONG>(i), lines[i]);
+    }
+    dc->textAlign = align;
+    if (!(format & DT_NOCLIP)) {
+        pixman_region32_fini(&*dc->clip);
+        dc->clip.reset();
+        if (savedClip) {
+            dc->clip.emplace();
+            pixman_region32_init(&*dc->clip);
+            pixman_region32_copy(&*dc->clip, &*savedClip);
+            pixman_region32_fini(&*savedClip);
+        }
+    }
+    return drawn ? height : 0;
 }
 
 int GetTextFaceW(HDC hdc, int size, char16_t* name) {

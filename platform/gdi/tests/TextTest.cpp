@@ -202,3 +202,41 @@ TEST(GdiText, BackgroundColourAndClipping) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GdiText, DrawTextPlacesLinesInARectangle) {
+    Canvas canvas(120, 60);
+    Selection font(canvas.Dc(), Font(u"Arial", -12));
+    SetBkMode(canvas.Dc(), TRANSPARENT);
+    const SIZE ampersand = Extent(canvas.Dc(), u"A&B");
+    RECT size{5, 5, 5, 5};
+    EXPECT_EQ(DrawTextW(canvas.Dc(), u"A&&B", -1, &size, DT_CALCRECT | DT_SINGLELINE),
+              ampersand.cy);
+    EXPECT_EQ(size.right, 5 + ampersand.cx);
+    EXPECT_EQ(size.bottom, 5 + ampersand.cy);
+    RECT lines{0, 0, 0, 0};
+    EXPECT_EQ(DrawTextW(canvas.Dc(), u"&Datei\ni", -1, &lines, DT_CALCRECT), 2 * ampersand.cy);
+    EXPECT_EQ(lines.right, Extent(canvas.Dc(), u"Datei").cx);
+    EXPECT_EQ(canvas.Ink().right, 0); // measuring draws nothing
+
+    RECT box{10, 10, 110, 50};
+    EXPECT_EQ(DrawTextW(canvas.Dc(), u"A&&B", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE),
+              ampersand.cy);
+    const RECT ink = canvas.Ink();
+    EXPECT_GE(ink.left, 60 - ampersand.cx / 2);
+    EXPECT_LE(ink.right, 60 + ampersand.cx / 2 + 1);
+    EXPECT_GE(ink.top, 30 - ampersand.cy / 2);
+    EXPECT_LE(ink.bottom, 30 + ampersand.cy / 2 + 1);
+
+    // Clipped to the rectangle, and the context's clipping is back afterwards.
+    Canvas narrow(120, 30);
+    Selection narrowFont(narrow.Dc(), Font(u"Arial", -12));
+    RECT cell{0, 0, 30, 30};
+    DrawTextW(narrow.Dc(), u"Hauptstraße", -1, &cell, DT_LEFT | DT_SINGLELINE);
+    EXPECT_EQ(narrow.Ink().right, 30);
+    TextOutW(narrow.Dc(), 60, 0, u"H", 1);
+    EXPECT_GT(narrow.Ink().right, 60);
+}
+
+} // namespace
