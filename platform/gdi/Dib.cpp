@@ -87,9 +87,10 @@ std::shared_ptr<BitmapObject> NewBitmap(Surface surface, bool dibSection) {
     return bitmap;
 }
 
+// A memory context makes bitmaps like the one selected into it: monochrome while it holds
+// its first (1 x 1 monochrome) bitmap.
 bool CompatibleIsMonochrome(DeviceContext& dc) {
-    const Surface* target = dc.Target();
-    return dc.kind == DcKind::Memory && target && target->monochrome;
+    return dc.kind == DcKind::Memory && dc.bitmap.object && dc.bitmap.object->surface.monochrome;
 }
 
 // Copies a decoded surface into a bitmap of the same size, turning colour into black and
@@ -394,8 +395,8 @@ int GetDIBits(HDC hdc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits,
     const size_t stride = RowBytes(surface.width, depth);
     auto* out = static_cast<uint8_t*>(bits);
     int copied = 0;
-    for (UINT line = start; line < start + lines && line < static_cast<UINT>(surface.height);
-         ++line) {
+    const uint64_t end = std::min<uint64_t>(uint64_t{start} + lines, surface.height);
+    for (UINT line = start; line < end; ++line) {
         const int y =
             topDown ? static_cast<int>(line) : surface.height - 1 - static_cast<int>(line);
         const uint32_t* row = surface.Row(y);
@@ -437,7 +438,9 @@ int SetDIBits(HDC hdc, HBITMAP bitmapHandle, UINT start, UINT lines, const void*
     if (!bitmap) {
         return 0;
     }
-    if (!info || lines == 0 || lines > static_cast<UINT>(kMaxSurfaceSide)) {
+    constexpr DWORD kLargestHeader = 124; // the version 5 header
+    if (!info || lines == 0 || lines > static_cast<UINT>(kMaxSurfaceSide) ||
+        info->bmiHeader.biSize > kLargestHeader) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -154,8 +154,13 @@ public:
     POINT brushOrigin{0, 0};
     std::optional<pixman_region32_t> clip; // no clip region when empty
 
+    // Where drawing goes; null for a memory context that holds only the shared stock 1 x 1
+    // bitmap, which nothing draws into (contexts on several threads share it).
     Surface* Target() {
-        return page ? page.get() : (bitmap.object ? &bitmap.object->surface : nullptr);
+        if (page) {
+            return page.get();
+        }
+        return bitmap.object && !bitmap.object->m_stock ? &bitmap.object->surface : nullptr;
     }
     // The drawable rectangles: the surface clipped by the clip region.
     std::vector<RECT> ClipBoxes();

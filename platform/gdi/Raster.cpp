@@ -29,6 +29,13 @@ bool HatchBit(int hatch, int x, int y) {
     }
 }
 
+// Shape coordinates are held within this range so that their arithmetic cannot overflow;
+// everything beyond it is far outside any surface.
+constexpr int kFar = 1 << 28;
+int Near(int v) {
+    return std::clamp(v, -kFar, kFar);
+}
+
 int PositiveMod(int value, int modulus) {
     const int r = value % modulus;
     return r < 0 ? r + modulus : r;
@@ -64,9 +71,65 @@ public:
         : m_left(left), m_top(top), m_width(std::max(right - left, 0)),
           m_height(std::max(bottom - top, 0)), m_bits(static_cast<size_t>(m_width) * m_height, 0) {}
 
-    void Set(int x, int y) {
-        if (x >= m_left && y >= m_top && x < m_left + m_width && y < m_top + m_height) {
-            m_bits[static_cast<size_t>(y - m_top) * m_width + (x - m_left)] = 1;
+    // Marks the pixels [x0, x1] of row y, clipped to the mask.
+    void Run(int64_t y, double x0, double x1) {
+        if (y < m_top || y >= m_top + m_height) {
+            return;
+        }
+        const double first = std::max(std::ceil(x0 - 1e-9), static_cast<double>(m_left));
+        const double last = std::min(std::floor(x1 + 1e-9), static_cast<double>(m_left + m_width - 1));
+        uint8_t* row = m_bits.data() + static_cast<size_t>(y - m_top) * m_width;
+        for (int64_t x = static_cast<int64_t>(first); x <= static_cast<int64_t>(last); ++x) {
+            row[x - m_left] = 1;
+        }
+    }
+
+    // Pixels whose centres (integer coordinates) lie in the disc.
+    void Disc(double cx, double cy, double r) {
+        const int64_t y0 = std::max<int64_t>(static_cast<int64_t>(std::ceil(cy - r)), m_top);
+        const int64_t y1 =
+            std::min<int64_t>(static_cast<int64_t>(std::floor(cy + r)), m_top + m_height - 1);
+        for (int64_t y = y0; y <= y1; ++y) {
+            const double d = r * r - (y - cy) * (y - cy);
+            if (d >= 0) {
+                const double half = std::sqrt(d);
+                Run(y, cx - half, cx + half);
+            }
+        }
+    }
+
+    // Pixels whose centres lie in a convex quadrilateral.
+    void ConvexQuad(const double xs[4], const double ys[4]) {
+        const double top = *std::min_element(ys, ys + 4);
+        const double bottom = *std::max_element(ys, ys + 4);
+        const int64_t y0 = std::max<int64_t>(static_cast<int64_t>(std::ceil(top)), m_top);
+        const int64_t y1 =
+            std::min<int64_t>(static_cast<int64_t>(std::floor(bottom)), m_top + m_height - 1);
+        for (int64_t y = y0; y <= y1; ++y) {
+            double low = 0, high = 0;
+            bool any = false;
+            for (int i = 0; i < 4; ++i) {
+                const double xa = xs[i], ya = ys[i], xb = xs[(i + 1) % 4], yb = ys[(i + 1) % 4];
+                if ((y < ya && y < yb) || (y > ya && y > yb)) {
+                    continue;
+                }
+                double x = xa;
+                if (ya != yb) {
+                    x = xa + (y - ya) * (xb - xa) / (yb - ya);
+                } else {
+                    // A horizontal edge on this row: both its ends count.
+                    low = any ? std::min({low, xa, xb}) : std::min(xa, xb);
+                    high = any ? std::max({high, xa, xb}) : std::max(xa, xb);
+                    any = true;
+                    continue;
+                }
+                low = any ? std::min(low, x) : x;
+                high = any ? std::max(high, x) : x;
+                any = true;
+            }
+            if (any) {
+                Run(y, low, high);
+            }
         }
     }
 
@@ -93,14 +156,51 @@ private:
     std::vector<uint8_t> m_bits;
 };
 
-// Visits the pixels of a line from (x0, y0) to (x1, y1); the last one only when asked.
+// Visits the pixels of a line from (x0, y0) to (x1, y1); the last one only when asked. A line
+// that reaches far beyond `area` is first cut to it, so that a line to a distant point costs
+// no more than one across the surface.
 template <typename Visit>
-void LinePixels(int x0, int y0, int x1, int y1, bool last, Visit&& visit) {
-    const int dx = std::abs(x1 - x0);
-    const int dy = -std::abs(y1 - y0);
+void LinePixels(int x0, int y0, int x1, int y1, bool last, const RECT& area, Visit&& visit) {
+    const int64_t span = std::max(std::abs(int64_t{x1} - x0), std::abs(int64_t{y1} - y0));
+    const int64_t areaSpan = int64_t{area.right} - area.left + area.bottom - area.top;
+    if (span > 2 * areaSpan) {
+        const double dx = static_cast<double>(x1) - x0;
+        const double dy = static_cast<double>(y1) - y0;
+        double t0 = 0;
+        double t1 = 1;
+        auto limit = [&](double p, double q) { // keeps p * t <= q
+            if (p == 0) {
+                return q >= 0;
+            }
+            const double r = q / p;
+            if (p < 0) {
+                t0 = std::max(t0, r);
+            } else {
+                t1 = std::min(t1, r);
+            }
+            return t0 <= t1;
+        };
+        if (!limit(-dx, static_cast<double>(x0) - area.left) ||
+            !limit(dx, static_cast<double>(area.right) - 1 - x0) ||
+            !limit(-dy, static_cast<double>(y0) - area.top) ||
+            !limit(dy, static_cast<double>(area.bottom) - 1 - y0)) {
+            return;
+        }
+        const int cx0 = static_cast<int>(std::lround(x0 + t0 * dx));
+        const int cy0 = static_cast<int>(std::lround(y0 + t0 * dy));
+        const int cx1 = static_cast<int>(std::lround(x0 + t1 * dx));
+        const int cy1 = static_cast<int>(std::lround(y0 + t1 * dy));
+        last = last || t1 < 1;
+        x0 = cx0;
+        y0 = cy0;
+        x1 = cx1;
+        y1 = cy1;
+    }
+    const int64_t dx = std::abs(int64_t{x1} - x0);
+    const int64_t dy = -std::abs(int64_t{y1} - y0);
     const int sx = x0 < x1 ? 1 : -1;
     const int sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
+    int64_t err = dx + dy;
     int x = x0;
     int y = y0;
     while (true) {
@@ -111,7 +211,7 @@ void LinePixels(int x0, int y0, int x1, int y1, bool last, Visit&& visit) {
             return;
         }
         visit(x, y);
-        const int e2 = 2 * err;
+        const int64_t e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
             x += sx;
@@ -157,6 +257,9 @@ void Stroke(DeviceContext& dc, const POINT* points, int count, bool closed) {
         gap = ToMonochrome(gap);
     }
     const int segments = closed ? count : count - 1;
+    const Surface& surface = *dc.Target();
+    const int margin = pen.width + 2;
+    const RECT area{-margin, -margin, surface.width + margin, surface.height + margin};
     if (pen.width <= 1) {
         const std::vector<int> dashes = DashPattern(pen.style);
         size_t dash = 0;
@@ -164,7 +267,7 @@ void Stroke(DeviceContext& dc, const POINT* points, int count, bool closed) {
         for (int i = 0; i < segments; ++i) {
             const POINT a = points[i];
             const POINT b = points[(i + 1) % count];
-            LinePixels(a.x, a.y, b.x, b.y, false, [&](int x, int y) {
+            LinePixels(a.x, a.y, b.x, b.y, false, area, [&](int x, int y) {
                 if (dashes.empty()) {
                     PaintSpanPen(dc, clip, y, x, x + 1, colour);
                     return;
@@ -191,26 +294,32 @@ void Stroke(DeviceContext& dc, const POINT* points, int count, bool closed) {
         minY = std::min(minY, points[i].y);
         maxY = std::max(maxY, points[i].y);
     }
-    const Surface& surface = *dc.Target();
-    Mask mask(std::max(minX - w, 0), std::max(minY - w, 0), std::min(maxX + w + 1, surface.width),
-              std::min(maxY + w + 1, surface.height));
-    std::vector<POINT> disc;
-    const double c = (w - 1) / 2.0;
-    for (int j = 0; j < w; ++j) {
-        for (int i = 0; i < w; ++i) {
-            if ((i - c) * (i - c) + (j - c) * (j - c) <= w * w / 4.0) {
-                disc.push_back({i - w / 2, j - w / 2});
-            }
-        }
+    Mask mask(static_cast<int>(std::max<int64_t>(int64_t{minX} - w, 0)),
+              static_cast<int>(std::max<int64_t>(int64_t{minY} - w, 0)),
+              static_cast<int>(std::min<int64_t>(int64_t{maxX} + w + 1, surface.width)),
+              static_cast<int>(std::min<int64_t>(int64_t{maxY} + w + 1, surface.height)));
+    // Each segment is a band w wide, each point a disc of diameter w; an even width is centred
+    // half a pixel up and left of the point, so the band covers exactly w pixels across.
+    const double shift = (w % 2 == 0) ? 0.5 : 0.0;
+    const double radius = w / 2.0;
+    for (int i = 0; i < count; ++i) {
+        mask.Disc(points[i].x - shift, points[i].y - shift, radius);
     }
     for (int i = 0; i < segments; ++i) {
         const POINT a = points[i];
         const POINT b = points[(i + 1) % count];
-        LinePixels(a.x, a.y, b.x, b.y, true, [&](int x, int y) {
-            for (const POINT& d : disc) {
-                mask.Set(x + d.x, y + d.y);
-            }
-        });
+        const double dx = static_cast<double>(b.x) - a.x;
+        const double dy = static_cast<double>(b.y) - a.y;
+        const double length = std::hypot(dx, dy);
+        if (length == 0) {
+            continue;
+        }
+        const double nx = -dy / length * radius;
+        const double ny = dx / length * radius;
+        const double ax = a.x - shift, ay = a.y - shift, bx = b.x - shift, by = b.y - shift;
+        const double xs[4] = {ax + nx, bx + nx, bx - nx, ax - nx};
+        const double ys[4] = {ay + ny, by + ny, by - ny, ay - ny};
+        mask.ConvexQuad(xs, ys);
     }
     mask.ForEachRun([&](int y, int x0, int x1) { PaintSpanPen(dc, clip, y, x0, x1, colour); });
 }
@@ -241,6 +350,10 @@ void RoundedShape(DeviceContext& dc, int left, int top, int right, int bottom, d
     if (!surface) {
         return;
     }
+    left = Near(left);
+    top = Near(top);
+    right = Near(right);
+    bottom = Near(bottom);
     if (left > right) {
         std::swap(left, right);
     }
@@ -460,7 +573,8 @@ void FillPolygonSpans(DeviceContext& dc, const std::vector<RECT>& clip, const PO
             if (yc < ya || yc >= yb) {
                 continue;
             }
-            const double x = a.x + (yc - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y);
+            const double x = a.x + (yc - a.y) * (static_cast<double>(b.x) - a.x) /
+                                       (static_cast<double>(b.y) - a.y);
             crossings.push_back({x, down ? 1 : -1});
         }
         std::sort(crossings.begin(), crossings.end(),
@@ -472,8 +586,11 @@ void FillPolygonSpans(DeviceContext& dc, const std::vector<RECT>& clip, const PO
             if (!inside) {
                 continue;
             }
-            const int x0 = static_cast<int>(std::ceil(crossings[i].x - 0.5));
-            const int x1 = static_cast<int>(std::ceil(crossings[i + 1].x - 0.5));
+            const double limit = surface->width + 1.0;
+            const int x0 =
+                static_cast<int>(std::clamp(std::ceil(crossings[i].x - 0.5), -1.0, limit));
+            const int x1 =
+                static_cast<int>(std::clamp(std::ceil(crossings[i + 1].x - 0.5), -1.0, limit));
             if (x0 < x1) {
                 PaintSpanBrush(dc, clip, y, x0, x1, brush);
             }
@@ -481,8 +598,9 @@ void FillPolygonSpans(DeviceContext& dc, const std::vector<RECT>& clip, const PO
     }
 }
 
-bool StretchSurface(DeviceContext& dest, int x, int y, int width, int height, const Surface* src,
-                    COLORREF srcBk, int srcX, int srcY, int srcWidth, int srcHeight, DWORD rop) {
+bool StretchSurface(DeviceContext& dest, int x32, int y32, int width32, int height32,
+                    const Surface* src, COLORREF srcBk, int srcX32, int srcY32, int srcWidth32,
+                    int srcHeight32, DWORD rop) {
     Surface* target = dest.Target();
     if (!target) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -495,6 +613,9 @@ bool StretchSurface(DeviceContext& dest, int x, int y, int width, int height, co
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
+    // Worked in 64 bits: no sum of the caller's coordinates overflows.
+    int64_t x = x32, y = y32, width = width32, height = height32;
+    int64_t srcX = srcX32, srcY = srcY32, srcWidth = srcWidth32, srcHeight = srcHeight32;
     bool flipX = false;
     bool flipY = false;
     if (width < 0) {
@@ -532,28 +653,26 @@ bool StretchSurface(DeviceContext& dest, int x, int y, int width, int height, co
     const uint32_t bkPixel = ToPixel(dest.bkColour);
     const std::vector<RECT> clip = dest.ClipBoxes();
     for (const RECT& box : clip) {
-        const int y0 = std::max(y, static_cast<int>(box.top));
-        const int y1 = std::min(y + height, static_cast<int>(box.bottom));
-        const int x0 = std::max(x, static_cast<int>(box.left));
-        const int x1 = std::min(x + width, static_cast<int>(box.right));
+        const int y0 = static_cast<int>(std::max<int64_t>(y, box.top));
+        const int y1 = static_cast<int>(std::min<int64_t>(y + height, box.bottom));
+        const int x0 = static_cast<int>(std::max<int64_t>(x, box.left));
+        const int x1 = static_cast<int>(std::min<int64_t>(x + width, box.right));
         for (int dy = y0; dy < y1; ++dy) {
-            int sy = 0;
+            int64_t sy = 0;
             if (usesSource) {
-                const int v = static_cast<int>((static_cast<int64_t>(dy - y) * 2 + 1) * srcHeight /
-                                               (2 * int64_t{height}));
+                const int64_t v = ((dy - y) * 2 + 1) * srcHeight / (2 * height);
                 sy = flipY ? srcY + srcHeight - 1 - v : srcY + v;
                 if (sy < 0 || sy >= src->height) {
                     continue;
                 }
             }
             uint32_t* row = target->Row(dy);
-            const uint32_t* srcRow = usesSource ? src->Row(sy) : nullptr;
+            const uint32_t* srcRow = usesSource ? src->Row(static_cast<int>(sy)) : nullptr;
             for (int dx = x0; dx < x1; ++dx) {
                 uint32_t s = 0;
                 if (usesSource) {
-                    const int u = static_cast<int>((static_cast<int64_t>(dx - x) * 2 + 1) *
-                                                   srcWidth / (2 * int64_t{width}));
-                    const int sx = flipX ? srcX + srcWidth - 1 - u : srcX + u;
+                    const int64_t u = ((dx - x) * 2 + 1) * srcWidth / (2 * width);
+                    const int64_t sx = flipX ? srcX + srcWidth - 1 - u : srcX + u;
                     if (sx < 0 || sx >= src->width) {
                         continue;
                     }
@@ -639,6 +758,10 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (!dc->Target()) {
         return TRUE;
     }
+    left = Near(left);
+    top = Near(top);
+    right = Near(right);
+    bottom = Near(bottom);
     if (left > right) {
         std::swap(left, right);
     }
@@ -649,7 +772,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     const int inset = pen ? 1 : 0;
     if (dc->brush.object) {
         const std::vector<RECT> clip = dc->ClipBoxes();
-        for (int y = top + inset; y < bottom - 1; ++y) {
+        const int last = std::min(bottom - 1, dc->Target()->height);
+        for (int y = std::max(top + inset, 0); y < last; ++y) {
             PaintSpanBrush(*dc, clip, y, left + inset, right - 1, *dc->brush.object);
         }
     }
@@ -692,7 +816,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brushHandle) {
     const int rop = dc->rop2;
     dc->rop2 = R2_COPYPEN;
     const std::vector<RECT> clip = dc->ClipBoxes();
-    for (int y = rect->top; y < rect->bottom; ++y) {
+    const int last = std::min(static_cast<int>(rect->bottom), dc->Target()->height);
+    for (int y = std::max(static_cast<int>(rect->top), 0); y < last; ++y) {
         PaintSpanBrush(*dc, clip, y, rect->left, rect->right, *brush);
     }
     dc->rop2 = rop;

@@ -284,6 +284,11 @@ BOOL RenderText(HDC hdc, int x, int y, std::u16string_view text) {
         x = dc->position.x;
         y = dc->position.y;
     }
+    // Far beyond any surface every reference point draws nothing; held in range so the
+    // glyph positions cannot overflow.
+    constexpr int kFar = 1 << 28;
+    x = std::clamp(x, -kFar, kFar);
+    y = std::clamp(y, -kFar, kFar);
     double along = 0;
     if ((align & TA_CENTER) == TA_CENTER) {
         along = -width / 2;

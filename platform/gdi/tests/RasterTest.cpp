@@ -56,6 +56,39 @@ TEST(GdiShapes, RectanglesLinesAndPolygonsExcludeRightAndBottomEdges) {
     }
 }
 
+TEST(GdiShapes, WidePensHaveRoundEndsAndCoverTheirWidth) {
+    Canvas canvas(13, 9);
+    Selection pen(canvas.Dc(), CreatePen(PS_SOLID, 4, RGB(0, 0, 0)));
+    MoveToEx(canvas.Dc(), 2, 5, nullptr);
+    LineTo(canvas.Dc(), 10, 5);
+    EXPECT_EQ(canvas.Sketch(), (Rows{".............", ".............", ".............",
+                                     ".kkkkkkkkkk..", "kkkkkkkkkkkk.", "kkkkkkkkkkkk.",
+                                     ".kkkkkkkkkk..", ".............", "............."}));
+}
+
+// Coordinates far outside the surface are cut before drawing: the calls return at once and
+// draw what lies on the surface.
+TEST(GdiShapes, FarAwayCoordinatesAreCutToTheSurface) {
+    constexpr int kFar = 2000000000;
+    for (int width : {1, 3}) {
+        SCOPED_TRACE(width);
+        Canvas canvas(6, 6);
+        Selection pen(canvas.Dc(), CreatePen(PS_SOLID, width, RGB(0, 0, 0)));
+        MoveToEx(canvas.Dc(), -kFar, -kFar, nullptr);
+        LineTo(canvas.Dc(), kFar, kFar);
+        EXPECT_EQ(GetPixel(canvas.Dc(), 3, 3), RGB(0, 0, 0));
+        EXPECT_EQ(GetPixel(canvas.Dc(), 0, 5), RGB(255, 255, 255));
+        Selection brush(canvas.Dc(), CreateSolidBrush(RGB(255, 0, 0)));
+        Rectangle(canvas.Dc(), -kFar, 4, kFar, kFar);
+        Ellipse(canvas.Dc(), -kFar, -kFar, kFar, kFar);
+        const POINT far[] = {{-kFar, -kFar}, {kFar, -kFar}, {kFar, kFar}};
+        Polygon(canvas.Dc(), far, 3);
+        EXPECT_TRUE(BitBlt(canvas.Dc(), kFar, kFar, kFar, kFar, canvas.Dc(), 0, 0, SRCCOPY));
+        EXPECT_TRUE(StretchBlt(canvas.Dc(), -kFar, -kFar, kFar, kFar, canvas.Dc(), 0, 0, 6, 6,
+                               SRCCOPY));
+    }
+}
+
 TEST(GdiShapes, EllipsesStayInsideTheirBoxAndAreSymmetric) {
     Canvas canvas(12, 10);
     Selection brush(canvas.Dc(), CreateSolidBrush(RGB(0, 0, 255)));

@@ -198,6 +198,8 @@ TEST(GdiText, BackgroundColourAndClipping) {
         SetTextAlign(canvas.Dc(), TA_CENTER | TA_TOP);
         Draw(canvas.Dc(), 50, 5, text);
         EXPECT_EQ(canvas.Ink().right, 50);
+        Draw(canvas.Dc(), 2000000000, -2000000000, text);
+        EXPECT_EQ(canvas.Ink().right, 50);
     }
 }
 
