@@ -4,6 +4,8 @@
 #include "platform/gdi/GdiObjects.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -12,9 +14,25 @@ namespace {
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
-constexpr int kScreenPixelsPerInch = 96;
+constexpr int kDefaultScreenPixelsPerInch = 96;
 constexpr int kScreenBitsPerPixel = 32;
 constexpr double kMillimetresPerInch = 25.4;
+
+// The display's resolution: the setting CARTAVION_SCREEN_DPI when it is a positive decimal
+// number, else 96 (the base library reads the same setting as the screen resolution).
+int ScreenPixelsPerInch() {
+    const char* text = std::getenv("CARTAVION_SCREEN_DPI");
+    if (!text) {
+        return kDefaultScreenPixelsPerInch;
+    }
+    const std::string_view view(text);
+    int value = 0;
+    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    if (error != std::errc() || end != view.data() + view.size() || value <= 0) {
+        return kDefaultScreenPixelsPerInch;
+    }
+    return value;
+}
 
 struct StockObjects {
     HGDIOBJ handles[DC_PEN + 1] = {};
@@ -238,7 +256,7 @@ HDC GetDC(HWND window) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    return NewDc(DcKind::Display, Screen(), kScreenPixelsPerInch);
+    return NewDc(DcKind::Display, Screen(), ScreenPixelsPerInch());
 }
 
 int ReleaseDC(HWND, HDC dc) {
@@ -246,7 +264,7 @@ int ReleaseDC(HWND, HDC dc) {
 }
 
 HDC CreateCompatibleDC(HDC dc) {
-    int pixelsPerInch = kScreenPixelsPerInch;
+    int pixelsPerInch = ScreenPixelsPerInch();
     if (dc) {
         auto reference = LookupDc(dc);
         if (!reference) {

@@ -3,7 +3,7 @@
 // bitmaps, written over plain 32-bit pixel surfaces.
 //
 // Device contexts come in four kinds: the display (GetDC(NULL), a headless screen surface of
-// 1024 x 768 pixels at 96 pixels per inch), memory contexts (CreateCompatibleDC) that draw
+// 1024 x 768 pixels at the resolution of the setting CARTAVION_SCREEN_DPI, 96 by default), memory contexts (CreateCompatibleDC) that draw
 // into the bitmap selected into them, and printer and metafile contexts (CreatePageDC) that
 // draw into a page surface of the size and resolution they were made with. GetObjectType and
 // GetDeviceCaps(TECHNOLOGY) tell the kinds apart as the components expect.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using gdi_test::Canvas;
 using gdi_test::Selection;
 using Rows = std::vector<std::string>;
@@ -509,6 +511,7 @@ TEST(GdiContexts, KindsAnswerTheirTypeTechnologyAndResolution) {
         int technology;
         int pixelsPerInch;
     };
+    ::unsetenv("CARTAVION_SCREEN_DPI");
     HDC screen = GetDC(nullptr);
     const Case cases[] = {
         {"screen", screen, OBJ_DC, DT_RASDISPLAY, 96},
@@ -530,6 +533,18 @@ TEST(GdiContexts, KindsAnswerTheirTypeTechnologyAndResolution) {
     }
     EXPECT_EQ(platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 0, 10, 600), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    // The display's resolution is the setting the modules read as the screen's.
+    for (const auto& [text, expected] : {std::pair{"120", 120}, {"0", 96}, {"96dpi", 96}}) {
+        ::setenv("CARTAVION_SCREEN_DPI", text, 1);
+        HDC display = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(display);
+        EXPECT_EQ(GetDeviceCaps(display, LOGPIXELSX), expected) << text;
+        EXPECT_EQ(GetDeviceCaps(memory, LOGPIXELSY), expected) << text;
+        DeleteDC(memory);
+        ReleaseDC(nullptr, display);
+    }
+    ::unsetenv("CARTAVION_SCREEN_DPI");
 }
 
 TEST(GdiHandles, HandlesPassThrough32BitValuesAndStaleOnesAreRefused) {
