@@ -3,10 +3,11 @@
 // bitmaps, written over plain 32-bit pixel surfaces.
 //
 // Device contexts come in four kinds: the display (GetDC(NULL), a headless screen surface of
-// 1024 x 768 pixels at the resolution of the setting CARTAVION_SCREEN_DPI, 96 by default), memory contexts (CreateCompatibleDC) that draw
-// into the bitmap selected into them, and printer and metafile contexts (CreatePageDC) that
-// draw into a page surface of the size and resolution they were made with. GetObjectType and
-// GetDeviceCaps(TECHNOLOGY) tell the kinds apart as the components expect.
+// 1024 x 768 pixels at the resolution of the setting CARTAVION_SCREEN_DPI, 96 by default), memory
+// contexts (CreateCompatibleDC) that draw into the bitmap selected into them, and printer and
+// metafile contexts (CreatePageDC) that draw into a page surface of the size and resolution they
+// were made with. GetObjectType and GetDeviceCaps(TECHNOLOGY) tell the kinds apart as the
+// components expect.
 //
 // Pixel rules: shapes exclude their right and bottom edges (Rectangle(0, 0, 4, 4) covers
 // pixels 0 to 3; without a pen the fill covers 0 to 2), lines exclude their last point,
@@ -26,7 +27,9 @@
 // a context is refused without harm.
 //
 // Threads: any thread may create and delete objects; one context, and the objects selected
-// into it, are drawn with by one thread at a time (the painting thread), as on Windows.
+// into it, are drawn with by one thread at a time (the painting thread), as on Windows. A
+// font may be selected into contexts of several threads at once. Display contexts share
+// the one screen surface: one thread at a time draws on it (measuring text on it is free).
 
 #include "platform/gdi/GdiTypes.h"
 

@@ -77,7 +77,8 @@ public:
             return;
         }
         const double first = std::max(std::ceil(x0 - 1e-9), static_cast<double>(m_left));
-        const double last = std::min(std::floor(x1 + 1e-9), static_cast<double>(m_left + m_width - 1));
+        const double last =
+            std::min(std::floor(x1 + 1e-9), static_cast<double>(m_left + m_width - 1));
         uint8_t* row = m_bits.data() + static_cast<size_t>(y - m_top) * m_width;
         for (int64_t x = static_cast<int64_t>(first); x <= static_cast<int64_t>(last); ++x) {
             row[x - m_left] = 1;

@@ -525,7 +525,8 @@ BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return RenderText(dc, x, y, std::u16string_view(text ? text : u"", static_cast<size_t>(length)));
+    return RenderText(dc, x, y,
+                      std::u16string_view(text ? text : u"", static_cast<size_t>(length)));
 }
 
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {

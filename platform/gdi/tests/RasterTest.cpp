@@ -86,8 +86,8 @@ TEST(GdiShapes, FarAwayCoordinatesAreCutToTheSurface) {
         const POINT far[] = {{-kFar, -kFar}, {kFar, -kFar}, {kFar, kFar}};
         Polygon(canvas.Dc(), far, 3);
         EXPECT_TRUE(BitBlt(canvas.Dc(), kFar, kFar, kFar, kFar, canvas.Dc(), 0, 0, SRCCOPY));
-        EXPECT_TRUE(StretchBlt(canvas.Dc(), -kFar, -kFar, kFar, kFar, canvas.Dc(), 0, 0, 6, 6,
-                               SRCCOPY));
+        EXPECT_TRUE(
+            StretchBlt(canvas.Dc(), -kFar, -kFar, kFar, kFar, canvas.Dc(), 0, 0, 6, 6, SRCCOPY));
     }
 }
 
