@@ -383,14 +383,19 @@ int GetDIBits(HDC hdc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits,
         h.biClrUsed = 0;
         auto* colours = reinterpret_cast<uint8_t*>(info) + h.biSize;
         for (size_t i = 0; i < palette.size(); ++i) {
-            const RGBQUAD quad = Quad(palette[i]);
-            std::memcpy(colours + i * sizeof(RGBQUAD), &quad, sizeof quad);
+            if (usage == DIB_PAL_COLORS) {
+                // Indices into the context's palette, two bytes each, as the caller sized it.
+                const WORD index = static_cast<WORD>(i);
+                std::memcpy(colours + i * sizeof(WORD), &index, sizeof index);
+            } else {
+                const RGBQUAD quad = Quad(palette[i]);
+                std::memcpy(colours + i * sizeof(RGBQUAD), &quad, sizeof quad);
+            }
         }
     }
     if (!bits) {
         return 1;
     }
-    (void)usage; // colour tables are always written as colours
     NearestColour nearest(palette);
     const size_t stride = RowBytes(surface.width, depth);
     auto* out = static_cast<uint8_t*>(bits);

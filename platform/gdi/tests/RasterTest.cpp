@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 using gdi_test::Canvas;
 using gdi_test::Selection;
@@ -478,6 +479,17 @@ TEST(GdiBitmaps, DibTransfersWriteAndReadRowsBottomUp) {
     EXPECT_EQ(indices[1], 255);
     EXPECT_EQ(info->bmiColors[255].rgbRed, 255);
     EXPECT_EQ(info->bmiColors[255].rgbBlue, 255);
+
+    // With palette indices the table holds 256 two-byte entries: no more than the caller made
+    // room for.
+    std::vector<uint8_t> indexed(sizeof(BITMAPINFOHEADER) + 256 * sizeof(WORD));
+    std::memcpy(indexed.data(), &info->bmiHeader, sizeof(BITMAPINFOHEADER));
+    ASSERT_EQ(GetDIBits(screen, canvas.Bitmap(), 0, 2, indices,
+                        reinterpret_cast<BITMAPINFO*>(indexed.data()), DIB_PAL_COLORS),
+              2);
+    WORD last = 0;
+    std::memcpy(&last, indexed.data() + indexed.size() - sizeof(WORD), sizeof last);
+    EXPECT_EQ(last, 255);
 
     // Back through StretchDIBits, whose source origin is the DIB's lower-left corner.
     info->bmiHeader.biBitCount = 24;
