@@ -36,9 +36,10 @@ int Near(int v) {
     return std::clamp(v, -kFar, kFar);
 }
 
-int PositiveMod(int value, int modulus) {
-    const int r = value % modulus;
-    return r < 0 ? r + modulus : r;
+// The position within a pattern; the difference of two coordinates may exceed 32 bits.
+int PositiveMod(int64_t value, int modulus) {
+    const int64_t r = value % modulus;
+    return static_cast<int>(r < 0 ? r + modulus : r);
 }
 
 // The pattern a blit combines: hatch gaps take the background colour whatever the
@@ -50,8 +51,8 @@ uint32_t PatternPixel(const DeviceContext& dc, int x, int y) {
     }
     uint32_t pixel = 0;
     if (brush->kind == BrushKind::Hatch) {
-        const int px = PositiveMod(x - dc.brushOrigin.x, 8);
-        const int py = PositiveMod(y - dc.brushOrigin.y, 8);
+        const int px = PositiveMod(int64_t{x} - dc.brushOrigin.x, 8);
+        const int py = PositiveMod(int64_t{y} - dc.brushOrigin.y, 8);
         pixel = ToPixel(HatchBit(brush->hatch, px, py) ? brush->colour : dc.bkColour);
     } else {
         BrushPixel(dc, *brush, x, y, pixel);
@@ -472,8 +473,8 @@ bool BrushPixel(const DeviceContext& dc, const BrushObject& brush, int x, int y,
         out = ToPixel(brush.colour);
         return true;
     case BrushKind::Hatch: {
-        const int px = PositiveMod(x - dc.brushOrigin.x, 8);
-        const int py = PositiveMod(y - dc.brushOrigin.y, 8);
+        const int px = PositiveMod(int64_t{x} - dc.brushOrigin.x, 8);
+        const int py = PositiveMod(int64_t{y} - dc.brushOrigin.y, 8);
         if (HatchBit(brush.hatch, px, py)) {
             out = ToPixel(brush.colour);
             return true;
@@ -489,8 +490,8 @@ bool BrushPixel(const DeviceContext& dc, const BrushObject& brush, int x, int y,
         if (p.width <= 0 || p.height <= 0) {
             return false;
         }
-        const uint32_t pixel = p.At(PositiveMod(x - dc.brushOrigin.x, p.width),
-                                    PositiveMod(y - dc.brushOrigin.y, p.height));
+        const uint32_t pixel = p.At(PositiveMod(int64_t{x} - dc.brushOrigin.x, p.width),
+                                    PositiveMod(int64_t{y} - dc.brushOrigin.y, p.height));
         if (p.monochrome) {
             out = ToPixel(pixel == 0 ? dc.textColour : dc.bkColour);
         } else {
