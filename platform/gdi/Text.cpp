@@ -15,9 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <tuple>
 
 namespace platform::gdi {
 
@@ -121,6 +124,55 @@ private:
 
 namespace {
 
+// The file fontconfig chose for a family, weight and slant.
+struct FaceFile {
+    std::string path;
+    int index = 0;
+    int weight = FC_WEIGHT_REGULAR;
+};
+
+// Fontconfig's answer for a request, asked once per family, weight and slant. The caller
+// holds the engine lock.
+std::optional<FaceFile> MatchFace(const std::string& family, int weight, bool italic) {
+    static std::map<std::tuple<std::string, int, bool>, std::optional<FaceFile>> matches;
+    const auto key = std::make_tuple(family, weight, italic);
+    auto found = matches.find(key);
+    if (found != matches.end()) {
+        return found->second;
+    }
+    std::optional<FaceFile> file;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+            file.emplace();
+            file->path = reinterpret_cast<const char*>(path);
+            FcPatternGetInteger(match, FC_INDEX, 0, &file->index);
+            FcPatternGetInteger(match, FC_WEIGHT, 0, &file->weight);
+        }
+        FcPatternDestroy(match);
+    }
+    matches.emplace(key, file);
+    return file;
+}
+
+// Fonts that ask for the same face at the same size share one realised face; an entry lives
+// as long as a font uses it. Guarded by the engine lock.
+using FaceKey = std::tuple<std::string, int, int32_t, bool, bool>;
+std::map<FaceKey, std::weak_ptr<FontFace>>& SharedFaces() {
+    static std::map<FaceKey, std::weak_ptr<FontFace>> faces;
+    return faces;
+}
+
 std::shared_ptr<FontFace> Realize(const LOGFONTW& font) {
     std::shared_ptr<FreeTypeLibrary> library = Library();
     if (!library->Get() || !FcInit()) {
@@ -134,31 +186,27 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& font) {
         family = "sans-serif";
     }
     const int weight = font.lfWeight > 0 ? std::clamp(font.lfWeight, 1, 1000) : FW_NORMAL;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) {
+    const std::optional<FaceFile> file = MatchFace(family, weight, font.lfItalic != 0);
+    if (!file) {
         return nullptr;
     }
-    FcChar8* file = nullptr;
-    int index = 0;
-    int matchedWeight = FC_WEIGHT_REGULAR;
-    std::string path;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        path = reinterpret_cast<const char*>(file);
+    const bool monochrome = font.lfQuality == NONANTIALIASED_QUALITY;
+    // A bold request that found only a regular face is emboldened.
+    const bool embolden = weight >= 600 && file->weight < FC_WEIGHT_DEMIBOLD;
+    const FaceKey key{file->path, file->index, font.lfHeight, monochrome, embolden};
+    auto& shared = SharedFaces();
+    auto known = shared.find(key);
+    if (known != shared.end()) {
+        if (std::shared_ptr<FontFace> face = known->second.lock()) {
+            return face;
+        }
     }
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
-    FcPatternDestroy(match);
+    constexpr size_t kPruneAbove = 256;
+    if (shared.size() > kPruneAbove) {
+        std::erase_if(shared, [](const auto& entry) { return entry.second.expired(); });
+    }
     FT_Face face = nullptr;
-    if (path.empty() || FT_New_Face(library->Get(), path.c_str(), index, &face) != 0) {
+    if (FT_New_Face(library->Get(), file->path.c_str(), file->index, &face) != 0) {
         return nullptr;
     }
     auto realized = std::make_shared<FontFace>(library, face);
@@ -173,7 +221,7 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& font) {
     // A negative height is the em size, a positive one the whole cell.
     int ppem = 0;
     if (font.lfHeight < 0) {
-        ppem = -font.lfHeight;
+        ppem = static_cast<int>(std::min<int64_t>(-int64_t{font.lfHeight}, kMaxPixelsPerEm));
     } else {
         const int cell = font.lfHeight > 0 ? font.lfHeight : kDefaultCellHeight;
         ppem = static_cast<int>(
@@ -192,10 +240,10 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& font) {
                                  ? static_cast<int>(Scale(os2->xAvgCharWidth, ppem, unitsPerEm))
                                  : ppem / 2;
     realized->maxWidth = static_cast<int>(Scale(face->max_advance_width, ppem, unitsPerEm));
-    realized->monochrome = font.lfQuality == NONANTIALIASED_QUALITY;
-    realized->loadFlags = realized->monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
-    // A bold request that found only a regular face is emboldened.
-    realized->embolden = weight >= 600 && matchedWeight < FC_WEIGHT_DEMIBOLD;
+    realized->monochrome = monochrome;
+    realized->loadFlags = monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
+    realized->embolden = embolden;
+    shared[key] = realized;
     return realized;
 }
 
