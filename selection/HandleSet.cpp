@@ -177,7 +177,8 @@ HRESULT CHandleSet::DelHandleAtPos(LONG Pos) {
         const Handle h = *at;
         m_list.erase(at);
         // The index holds an equal handle: list and index hold the same handles.
-        m_index.erase(std::lower_bound(m_index.begin(), m_index.end(), h, HandleOrder{m_ignoreLow}));
+        m_index.erase(
+            std::lower_bound(m_index.begin(), m_index.end(), h, HandleOrder{m_ignoreLow}));
         return S_OK;
     });
 }
