@@ -7,7 +7,7 @@ CachePointer::CachePointer(int32_t kind) : m_nKind(kind) {}
 CachePointer::CachePointer(const CachePointer& other)
     : m_nKind(other.m_nKind), m_pCache(other.m_pCache), m_nFileId(other.m_nFileId),
       m_nOffset(other.m_nOffset), m_nSize(other.m_nSize), m_nBufferSlot(other.m_nBufferSlot),
-      m_pData(other.m_pData) {
+      m_pData(other.m_pData), m_nGranted(other.m_nGranted) {
     if (m_pData != nullptr) {
         m_pCache->AddBufferReference(m_nBufferSlot);
     }
@@ -33,7 +33,8 @@ int32_t CachePointer::Lock(std::byte*& address) {
         return -1085;
     }
     int32_t slot = -1;
-    std::byte* data = m_pCache->LockBuffer(m_nFileId, m_nOffset, m_nSize, slot);
+    int32_t granted = 0;
+    std::byte* data = m_pCache->LockBuffer(m_nFileId, m_nOffset, m_nSize, slot, granted);
     if (data == nullptr) {
         return -1085;
     }
@@ -43,6 +44,7 @@ int32_t CachePointer::Lock(std::byte*& address) {
     }
     m_nBufferSlot = slot;
     m_pData = data;
+    m_nGranted = granted;
     address = data;
     return 0;
 }
@@ -54,6 +56,7 @@ int32_t CachePointer::Unlock() {
     m_pCache->UnlockBuffer(m_nBufferSlot);
     m_pData = nullptr;
     m_nBufferSlot = -1;
+    m_nGranted = 0;
     return 0;
 }
 

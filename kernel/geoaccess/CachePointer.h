@@ -22,7 +22,8 @@ public:
 
     // Binds to [offset, end); end < 0 means offset + one cache page. Not while locked.
     int32_t Initialize(FileCache* cache, int32_t fileId, int32_t offset, int32_t end);
-    // 0 with the address of the first byte, or -1085.
+    // 0 with the address of the first byte, or -1085. A range that passes the end of the file
+    // is cut there: Granted() tells how many bytes the lock covers.
     int32_t Lock(std::byte*& address);
     int32_t Unlock();
     // Binds and locks in one step; keeps the current lock when it covers the request. Null
@@ -36,6 +37,8 @@ public:
     int32_t Offset() const { return m_nOffset; }
     int32_t Size() const { return m_nSize; }
     std::byte* Data() const { return m_pData; }
+    // Bytes readable from Data() while locked (at most Size()); 0 while unlocked.
+    int32_t Granted() const { return m_nGranted; }
 
 private:
     int32_t m_nKind = 1;
@@ -45,4 +48,5 @@ private:
     int32_t m_nSize = -1;
     int32_t m_nBufferSlot = -1;
     std::byte* m_pData = nullptr;
+    int32_t m_nGranted = 0;
 };

@@ -73,6 +73,63 @@ TEST_F(FileCacheArchiveTest, AMissingFileOpensAsAMemberOfTheFolderArchive) {
     EXPECT_EQ(m_cache->GetStatistic(9), 0);
 }
 
+// A member's range ends at the member's end: a lock is cut there and a read past it fails,
+// even though the archive's next member follows.
+TEST_F(FileCacheArchiveTest, AMembersRangeNeverReachesIntoTheNextMember) {
+    m_tree.File("m.kx", AsText(fixtures::BuildKxArchive({{"a.lv1", "first"}, {"b.lv1", "NEXT"}})));
+    const int32_t a = m_cache->OpenFile(Wide(m_tree / "m/a.lv1"), true);
+    ASSERT_GE(a, 0);
+    struct Case {
+        int32_t offset;
+        int32_t length;
+        int32_t granted; // -1: the lock fails
+        int32_t read;
+    };
+    const Case cases[] = {
+        {0, 5, 5, 0}, {2, 3, 3, 0}, {2, 4, 3, -1085}, {5, 1, -1, -1085}, {6, 2, -1, -1085},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " x " << c.length);
+        int32_t slot = -1;
+        int32_t granted = -7;
+        const std::byte* data = m_cache->LockBuffer(a, c.offset, c.length, slot, granted);
+        if (c.granted < 0) {
+            EXPECT_EQ(data, nullptr);
+            EXPECT_EQ(granted, 0);
+        } else {
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(granted, c.granted);
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(granted)),
+                std::string("first").substr(static_cast<size_t>(c.offset),
+                                            static_cast<size_t>(granted)));
+            m_cache->UnlockBuffer(slot);
+        }
+        std::string bytes(static_cast<size_t>(c.length), '#');
+        EXPECT_EQ(m_cache->ReadBytes(a, bytes.data(), c.offset, c.length), c.read);
+        if (c.read != 0) {
+            EXPECT_EQ(bytes, std::string(bytes.size(), '#'));
+        }
+    }
+    // An identifier naming a member the archive does not have reaches no bytes.
+    int32_t slot = -1;
+    EXPECT_EQ(m_cache->LockBuffer((a & 0xFFFF) | (9 << 16), 0, 1, slot), nullptr);
+    m_cache->CloseFile(a);
+}
+
+TEST_F(FileCacheArchiveTest, SpellingsOfOneArchiveShareItsSlot) {
+    m_tree.File("maps/de.kx", AsText(fixtures::BuildKxArchive({{"de.lv1", "level one"}})));
+    const int32_t first = m_cache->OpenFile(Wide(m_tree / "maps/de/de.lv1"), true);
+    const int32_t second = m_cache->OpenFile(Wide(m_tree / "MAPS/DE/de.lv1"), true);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(Read(second, 0, 9), "level one");
+    EXPECT_EQ(m_cache->CloseFile(first), 0);
+    EXPECT_EQ(m_cache->CloseFile(second), 0);
+    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+}
+
 TEST_F(FileCacheArchiveTest, ArchivesThatDoNotServeTheMemberAreClosedAgain) {
     fixtures::KxHead tooMany;
     tooMany.records = {{1024, "a.lv1"}, {1030, ""}};
@@ -171,6 +228,20 @@ TEST_F(SpeedupCacheTest, SmallReadsAtRecordedOffsetsAreServedFromTheCopies) {
     EXPECT_EQ(m_cache->GetStatistic(9), open);
     EXPECT_EQ(Locked(gcd, 0, 2), PatternBytes(700).substr(0, 2));
     EXPECT_EQ(Locked(lv1, 100, 8), "ABCDEFGH");
+}
+
+// The speedup file's folder and the data files are compared as found on disk, whatever
+// spelling each was opened under, and recorded names may use either separator.
+TEST_F(SpeedupCacheTest, EntriesApplyToEverySpellingOfTheirFiles) {
+    WriteSpeedup({1, 0, {{"de\\DE.lv1", 10000, {{100, "ABCDEFGH"}}}}});
+    m_cache->LoadSpeedupFile(Wide(m_tree / "MAPS/speedup.DAT"));
+    for (const char* spelling : {"maps/de/de.lv1", "Maps/DE/De.Lv1"}) {
+        SCOPED_TRACE(spelling);
+        const int32_t lv1 = m_cache->OpenFile(Wide(m_tree / spelling), true);
+        ASSERT_GE(lv1, 0);
+        EXPECT_EQ(Locked(lv1, 100, 8), "ABCDEFGH");
+        m_cache->CloseFile(lv1);
+    }
 }
 
 TEST_F(SpeedupCacheTest, FilesOpenedAfterTheLoadGetTheirEntries) {

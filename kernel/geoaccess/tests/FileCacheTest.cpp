@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -46,6 +51,50 @@ TEST_F(FileCacheTest, OpeningOnePathTwiceSharesTheSlotUntilTheLastClose) {
     EXPECT_EQ(m_cache->CloseFile(first), -1008);
     EXPECT_EQ(m_cache->CloseFile(-1), -1003);
     EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "missing.bin"), true), -1);
+}
+
+// Slots are keyed by the path as found on disk: spellings that the file system resolves to one
+// file share a slot (and its one writable mapping), while files whose names differ only in
+// letter case are different files.
+TEST_F(FileCacheTest, SpellingsOfOneFileShareASlotAndDistinctFilesDoNot) {
+    m_tree.File("maps/DE.lv1", PatternBytes(3000));
+    const char* spellings[] = {"maps/DE.lv1", "MAPS/de.LV1", "Maps\\de.lv1"};
+    std::vector<int32_t> ids;
+    for (const char* spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        ids.push_back(m_cache->OpenFile(Wide(m_tree / spelling), false));
+        EXPECT_EQ(ids.back(), ids.front());
+        EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    }
+    ASSERT_GE(ids.front(), 0);
+    EXPECT_EQ(m_cache->WriteBytes(ids[0], "shared", 2990, 6), 0);
+    std::string back(6, '#');
+    EXPECT_EQ(m_cache->ReadBytes(ids[1], back.data(), 2990, 6), 0);
+    EXPECT_EQ(back, "shared");
+    // Creating it under yet another spelling would truncate the open file.
+    EXPECT_EQ(m_cache->CreateFile(Wide(m_tree / "maps/de.lv1"), 10), -1);
+    // One close per open.
+    EXPECT_EQ(m_cache->CloseFile(ids[0]), 0);
+    EXPECT_EQ(m_cache->CloseFile(ids[1]), 0);
+    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(m_cache->CloseFile(ids[2]), 0);
+    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    EXPECT_EQ(ReadWholeFile(m_tree / "maps/DE.lv1").substr(2990, 6), "shared");
+
+    m_tree.File("case/a.bin", "lower");
+    m_tree.File("case/A.bin", "UPPER");
+    const int32_t lower = m_cache->OpenFile(Wide(m_tree / "case/a.bin"), true);
+    const int32_t upper = m_cache->OpenFile(Wide(m_tree / "case/A.bin"), true);
+    ASSERT_GE(lower, 0);
+    ASSERT_GE(upper, 0);
+    EXPECT_NE(lower, upper);
+    std::string word(5, '#');
+    EXPECT_EQ(m_cache->ReadBytes(upper, word.data(), 0, 5), 0);
+    EXPECT_EQ(word, "UPPER");
+    EXPECT_EQ(m_cache->ReadBytes(lower, word.data(), 0, 5), 0);
+    EXPECT_EQ(word, "lower");
+    m_cache->CloseFile(lower);
+    m_cache->CloseFile(upper);
 }
 
 TEST_F(FileCacheTest, LockInsideAPageKeepsThePageAndHitsOnTheNextLock) {
@@ -90,6 +139,130 @@ TEST_F(FileCacheTest, LockPastTheEndIsCutAtTheEndAndALockBeyondFails) {
     EXPECT_EQ(m_cache->LockBuffer(file, 10000, 1, slot), nullptr);
     EXPECT_EQ(slot, -1);
     EXPECT_EQ(m_cache->LockBuffer(400, 0, 1, slot), nullptr); // invalid file slot
+}
+
+// A lock tells how much of the range it covers, and a read copies only bytes the file has:
+// a range that passes the end copies nothing, also when the file ends on a page boundary and
+// the bytes after it are not mapped at all.
+TEST_F(FileCacheTest, LocksGrantOnlyBytesOfTheFileAndReadsPastTheEndCopyNothing) {
+    m_tree.File("pages.bin", PatternBytes(2 * kPage));
+    const int32_t plain = m_cache->OpenFile(m_path, true);
+    const int32_t paged = m_cache->OpenFile(Wide(m_tree / "pages.bin"), true);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(paged, 0);
+    struct Case {
+        const char* what;
+        int32_t file;
+        int32_t offset;
+        int32_t length;
+        int32_t granted; // -1: the lock fails
+        int32_t read;    // ReadBytes' result
+    };
+    const Case cases[] = {
+        {"inside", plain, 100, 50, 50, 0},
+        {"up to the end", plain, 9990, 10, 10, 0},
+        {"one byte past the end", plain, 9990, 11, 10, -1085},
+        {"far past the end", plain, 9000, 5000, 1000, -1085},
+        {"at the end", plain, 10000, 1, -1, -1085},
+        {"negative length", plain, 10, -1, -1, -1085},
+        {"page-end file, up to the end", paged, kPage + 4000, 96, 96, 0},
+        {"page-end file, past the end", paged, kPage + 4000, 400, 96, -1085},
+        {"page-end file, crossing into the last page", paged, kPage - 10, kPage + 20, kPage + 10,
+         -1085},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = c.file == plain ? PatternBytes(10000) : PatternBytes(2 * kPage);
+        int32_t slot = -1;
+        int32_t granted = -7;
+        const std::byte* data = m_cache->LockBuffer(c.file, c.offset, c.length, slot, granted);
+        if (c.granted < 0) {
+            EXPECT_EQ(data, nullptr);
+            EXPECT_EQ(slot, -1);
+            EXPECT_EQ(granted, 0);
+        } else {
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(granted, c.granted);
+            EXPECT_EQ(Bytes(data, granted),
+                      file.substr(static_cast<size_t>(c.offset), static_cast<size_t>(granted)));
+            m_cache->UnlockBuffer(slot);
+        }
+        std::string bytes(static_cast<size_t>(std::max(c.length, 0)), '#');
+        EXPECT_EQ(m_cache->ReadBytes(c.file, bytes.data(), c.offset, c.length), c.read);
+        if (c.read == 0) {
+            EXPECT_EQ(bytes,
+                      file.substr(static_cast<size_t>(c.offset), static_cast<size_t>(c.length)));
+        } else {
+            EXPECT_EQ(bytes, std::string(bytes.size(), '#')) << "nothing is copied";
+        }
+        EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    }
+    CachePointer pointer;
+    pointer.Initialize(m_cache.get(), plain, 9000, -1);
+    std::byte* address = nullptr;
+    ASSERT_EQ(pointer.Lock(address), 0);
+    EXPECT_EQ(pointer.Granted(), 1000);
+    pointer.Unlock();
+    EXPECT_EQ(pointer.Granted(), 0);
+}
+
+// A sparse file that ends one byte short of 2 GiB, with a few marked bytes: window and page
+// sums past positions near its end do not fit in 32 bits.
+TEST_F(FileCacheTest, LocksReadsAndMovesNearTheEndOfA2GiBFile) {
+    constexpr int32_t kSize = INT32_MAX;
+    constexpr int32_t kLastPage = kSize & ~(kPage - 1);
+    const std::string path = m_tree / "big.lv1";
+    const std::string marks = "0123456789abcdefghij";
+    {
+        const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kSize), 0);
+        for (const int32_t at : {kLastPage - 10, kSize - 20}) {
+            ASSERT_EQ(::pwrite(fd, marks.data(), marks.size(), at), 20);
+        }
+        ::close(fd);
+    }
+    const int32_t file = m_cache->OpenFile(Wide(path), false);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(m_cache->GetFileSize(file), kSize);
+    struct Case {
+        const char* what;
+        int32_t offset;
+        int32_t length;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"inside the last page", kSize - 20, 20, marks},
+        {"across the last page boundary", kLastPage - 10, 20, marks},
+        {"a long range across it", kLastPage - 10, kPage - 100,
+         marks + std::string(kPage - 120, '\0')},
+        {"the last byte", kSize - 1, 1, "j"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t slot = -1;
+        int32_t granted = 0;
+        const std::byte* data = m_cache->LockBuffer(file, c.offset, c.length, slot, granted);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(granted, c.length);
+        EXPECT_EQ(Bytes(data, c.length), c.bytes);
+        m_cache->UnlockBuffer(slot);
+        std::string read(c.bytes.size(), '#');
+        EXPECT_EQ(m_cache->ReadBytes(file, read.data(), c.offset, c.length), 0);
+        EXPECT_EQ(read, c.bytes);
+    }
+    int32_t pageSize = 0;
+    int32_t boundary = 0;
+    m_cache->GetNextPageBoundary(file, kLastPage - 1, pageSize, boundary);
+    EXPECT_EQ(boundary, kLastPage);
+    // Moving the last bytes back and forth walks the last pages.
+    EXPECT_EQ(m_cache->MoveBytes(file, kSize - 20, kSize - 40, 20), 0);
+    EXPECT_EQ(m_cache->MoveBytes(file, kSize - 40, kLastPage - 30, 20), 0);
+    std::string moved(20, '#');
+    EXPECT_EQ(m_cache->ReadBytes(file, moved.data(), kLastPage - 30, 20), 0);
+    EXPECT_EQ(moved, marks);
+    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    EXPECT_EQ(m_cache->CloseFile(file), 0);
 }
 
 TEST_F(FileCacheTest, OverflowSlotsServeWhenAllDesiredSlotsAreLocked) {
