@@ -7,7 +7,7 @@
 // Colours are COLORREF values 0x00BBGGRR; the pixels of a 32-bit surface are 0x00RRGGBB
 // (blue in the lowest byte in memory), as a 32-bit DIB holds them.
 
-#include "common/bstr/Rect.h"
+#include "platform/base/Rect.h"
 #include "platform/sync/BaseTypes.h"
 
 #include <cstdint>
