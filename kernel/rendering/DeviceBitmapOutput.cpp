@@ -486,11 +486,16 @@ HGLOBAL ReduceColours(HGLOBAL dib, int bits, int flags) {
     if (flags & kMedianCut) {
         MedianCut(histogram, Box{}, entries, pixels, palette);
     } else {
+        // The most frequent cells, the first in cell order on ties. A chosen cell leaves the
+        // race, so rarer colours get the entries left instead of copies of a chosen one.
         Histogram counts = histogram;
         for (int i = 0; i < entries; ++i) {
             const auto top = std::max_element(counts.begin(), counts.end());
+            if (*top == 0) {
+                break;
+            }
             const int cell = static_cast<int>(top - counts.begin());
-            *top = 1;
+            *top = 0;
             palette.push_back({cell / (kCubeSide * kCubeSide) * 8, (cell / kCubeSide % kCubeSide) * 8,
                                (cell % kCubeSide) * 8});
         }
