@@ -126,26 +126,37 @@ public:
     HRESULT DrawAlphaChannel(LONG dc, LONG hBitmap, LONG width, LONG height,
                              BYTE alpha) override {
         Record("DrawAlphaChannel", {dc, hBitmap, width, height, alpha});
+        // The bitmap may be selected into its holder's context: its pixels are read as a DIB.
         HDC target = FromI4<HDC>(dc);
-        HDC source = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(source, FromI4<HBITMAP>(hBitmap));
+        if (width <= 0 || height <= 0) {
+            return S_OK;
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        if (!GetDIBits(target, FromI4<HBITMAP>(hBitmap), 0, static_cast<UINT>(height),
+                       pixels.data(), &info, DIB_RGB_COLORS)) {
+            return S_OK;
+        }
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const COLORREF s = GetPixel(source, x, y);
+                const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
                 const COLORREF d = GetPixel(target, x, y);
-                if (s == CLR_INVALID || d == CLR_INVALID) {
+                if (d == CLR_INVALID) {
                     continue;
                 }
-                auto mix = [alpha](BYTE a, BYTE b) {
-                    return static_cast<BYTE>((a * alpha + b * (255 - alpha)) / 255);
+                auto mix = [alpha](uint32_t a, BYTE b) {
+                    return static_cast<BYTE>(((a & 0xFF) * alpha + b * (255 - alpha)) / 255);
                 };
                 SetPixel(target, x, y,
-                         RGB(mix(GetRValue(s), GetRValue(d)), mix(GetGValue(s), GetGValue(d)),
-                             mix(GetBValue(s), GetBValue(d))));
+                         RGB(mix(p >> 16, GetRValue(d)), mix(p >> 8, GetGValue(d)),
+                             mix(p, GetBValue(d))));
             }
         }
-        SelectObject(source, old);
-        DeleteDC(source);
         return S_OK;
     }
     HRESULT LoadImage(BSTR, LONG, double, ULONG*, LONG*) override { return E_NOTIMPL; }
