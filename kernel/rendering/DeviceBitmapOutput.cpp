@@ -588,17 +588,13 @@ int StretchDib(HDC hdc, const RECT& destination, HGLOBAL dib, const RECT& source
 
 } // namespace DDBDib
 
-namespace {
-bool g_ntPlatform = false;
-} // namespace
-
 bool CDeviceBitmapOutput::IsNtPlatform() {
-    return g_ntPlatform;
+    // Read from the module's start-up values, so that the DIB helpers see the right family
+    // also before the first output object exists.
+    return ModuleGlobals::IsNT();
 }
 
-CDeviceBitmapOutput::CDeviceBitmapOutput() : m_screen(GetDC(nullptr)) {
-    g_ntPlatform = ModuleGlobals::IsNT();
-}
+CDeviceBitmapOutput::CDeviceBitmapOutput() : m_screen(GetDC(nullptr)) {}
 
 CDeviceBitmapOutput::~CDeviceBitmapOutput() {
     if (m_screen) {

@@ -93,7 +93,7 @@ public:
     // when no DIB could be made, 0 when the conversion failed unexpectedly.
     int DrawBitmap(HDC hdc, const RECT& destination, HBITMAP bitmap, const RECT& source);
 
-    // Process-wide: whether the platform is of the NT family (set by the constructor).
+    // Process-wide: whether the platform is of the NT family (module start-up value).
     static bool IsNtPlatform();
 
 private:
