@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 
 namespace platform::gdi {
 
@@ -106,20 +107,28 @@ public:
     bool embolden = false;
     bool monochrome = false;
 
-    // The advance of one character in whole pixels, as the text is laid out.
-    int Advance(char32_t c) const {
-        if (FT_Load_Char(m_face, c, loadFlags) != 0) {
-            return 0;
+    // The advance of one character in whole pixels, as the text is laid out; each character
+    // is loaded once. The caller holds the engine lock.
+    int Advance(char32_t c) {
+        auto known = m_advances.find(c);
+        if (known != m_advances.end()) {
+            return known->second;
         }
-        if (embolden) {
-            FT_GlyphSlot_Embolden(m_face->glyph);
+        int advance = 0;
+        if (FT_Load_Char(m_face, c, loadFlags) == 0) {
+            if (embolden) {
+                FT_GlyphSlot_Embolden(m_face->glyph);
+            }
+            advance = static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
         }
-        return static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
+        m_advances.emplace(c, advance);
+        return advance;
     }
 
 private:
     std::shared_ptr<FreeTypeLibrary> m_library;
     FT_Face m_face;
+    std::unordered_map<char32_t, int> m_advances; // guarded by the engine lock
 };
 
 namespace {
@@ -260,7 +269,7 @@ FontFace* FaceOf(DeviceContext& dc) {
     return font->face.get();
 }
 
-int TextWidth(const FontFace& face, const std::u32string& text) {
+int TextWidth(FontFace& face, const std::u32string& text) {
     int width = 0;
     for (char32_t c : text) {
         width += face.Advance(c);
