@@ -23,15 +23,15 @@ void Record(const char* method, std::vector<LONG> arguments) {
 
 // Copies the source rectangle stretched into the target rectangle (nearest pixel), leaving out
 // pixels of the transparent colour.
-void CopyTransparent(HDC dest, int x, int y, int width, int height, HDC source, int srcX,
-                     int srcY, int srcWidth, int srcHeight, COLORREF transparent) {
+void CopyTransparent(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY,
+                     int srcWidth, int srcHeight, COLORREF transparent) {
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0) {
         return;
     }
     for (int j = 0; j < height; ++j) {
         for (int i = 0; i < width; ++i) {
-            const COLORREF c = GetPixel(source, srcX + i * srcWidth / width,
-                                        srcY + j * srcHeight / height);
+            const COLORREF c =
+                GetPixel(source, srcX + i * srcWidth / width, srcY + j * srcHeight / height);
             if (c != CLR_INVALID && c != transparent) {
                 SetPixel(dest, x + i, y + j, c);
             }
@@ -123,8 +123,7 @@ public:
     }
     HRESULT SavePNG(LONG, BSTR) override { return E_NOTIMPL; }
     HRESULT LoadGIFExt(BSTR, LONG, LONG*, LONG*, ULONG*, LONG*) override { return E_NOTIMPL; }
-    HRESULT DrawAlphaChannel(LONG dc, LONG hBitmap, LONG width, LONG height,
-                             BYTE alpha) override {
+    HRESULT DrawAlphaChannel(LONG dc, LONG hBitmap, LONG width, LONG height, BYTE alpha) override {
         Record("DrawAlphaChannel", {dc, hBitmap, width, height, alpha});
         // The bitmap may be selected into its holder's context: its pixels are read as a DIB.
         HDC target = FromI4<HDC>(dc);

@@ -282,8 +282,7 @@ bool GdiBitmap::TransparentBlit(HDC dc, int x, int y, int width, int height, int
                                     sourceHeight, transparent);
 }
 
-bool GdiBitmap::TransparentDraw(HDC dc, int x, int y, int width, int height,
-                                COLORREF transparent) {
+bool GdiBitmap::TransparentDraw(HDC dc, int x, int y, int width, int height, COLORREF transparent) {
     if (!m_dc) {
         return false;
     }
@@ -298,9 +297,9 @@ bool GdiBitmap::TransparentDraw(HDC dc, int x, int y, int width, int height,
     // The converter selects the bitmap into a context of its own.
     SelectObject(m_dc, m_previous);
     ConverterClient converter;
-    const bool drawn = converter.TransparentBltExt(
-        dc, m_canvas ? m_canvas->Target() : nullptr, x, y, width, height, m_dc, m_bitmap, 0, 0,
-        bitmapWidth, bitmapHeight, transparent);
+    const bool drawn = converter.TransparentBltExt(dc, m_canvas ? m_canvas->Target() : nullptr, x,
+                                                   y, width, height, m_dc, m_bitmap, 0, 0,
+                                                   bitmapWidth, bitmapHeight, transparent);
     SelectObject(m_dc, m_bitmap);
     return drawn;
 }

@@ -242,7 +242,7 @@ void GdiCanvas::TextOutHalo(HDC dc, COLORREF colour, int x, int y, std::u16strin
     if (halo) {
         SetTextColor(dc, RGB(255, 255, 255));
         const int s = static_cast<int>(m_textScale);
-        const POINT offsets[] = {{0, -s}, {0, s}, {s, 0}, {-s, 0},
+        const POINT offsets[] = {{0, -s},  {0, s},  {s, 0},  {-s, 0},
                                  {-s, -s}, {-s, s}, {s, -s}, {s, s}};
         for (const POINT& o : offsets) {
             TextOutW(dc, x + o.x, y + o.y, text.data(), length);

@@ -102,9 +102,8 @@ bool ScrollBarControl::Update() {
     // Relative to the maximum alone; a zero maximum has no thumb position of its own and
     // leaves the thumb at the start.
     const double thumb = m_maximum != 0.0 ? m_position * kThumbMax / m_maximum : 0.0;
-    m_thumb = std::isfinite(thumb)
-                  ? static_cast<int32_t>(std::clamp(std::round(thumb), -1e9, 1e9))
-                  : 0;
+    m_thumb =
+        std::isfinite(thumb) ? static_cast<int32_t>(std::clamp(std::round(thumb), -1e9, 1e9)) : 0;
     m_window->position = m_thumb;
     ++m_window->redraws;
     return true;

@@ -54,8 +54,8 @@ public:
     static constexpr int kOutputSide = 200;
     static constexpr int kWorkSide = 400;
 
-    SmoothTextRenderer(const GdiCanvas& canvas, HDC target, const LOGFONTW& font,
-                       COLORREF colour, double printerFactor);
+    SmoothTextRenderer(const GdiCanvas& canvas, HDC target, const LOGFONTW& font, COLORREF colour,
+                       double printerFactor);
     SmoothTextRenderer(const SmoothTextRenderer&) = delete;
     SmoothTextRenderer& operator=(const SmoothTextRenderer&) = delete;
     virtual ~SmoothTextRenderer();

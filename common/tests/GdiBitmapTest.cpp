@@ -124,8 +124,8 @@ TEST(GdiBitmap, CreateSavesAnAreaAndBlitPutsItBack) {
     EXPECT_EQ(GetObjectType(firstDc), 0u) << "the first context was deleted";
     PatBlt(window.Dc(), 0, 0, 8, 4, WHITENESS);
     ASSERT_TRUE(saved.Blit(window.Dc()));
-    EXPECT_EQ(window.Sketch(), (std::vector<std::string>{"........", "..rrgg..", "..bbkk..",
-                                                         "........"}));
+    EXPECT_EQ(window.Sketch(),
+              (std::vector<std::string>{"........", "..rrgg..", "..bbkk..", "........"}));
     EXPECT_EQ(saved.GetBitmapWidth(), 4);
 }
 

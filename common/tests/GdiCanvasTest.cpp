@@ -99,8 +99,8 @@ TEST(GdiCanvas, WithoutTheConverterThePrintModeIsAutomatic) {
 }
 
 TEST(GdiCanvas, ColourCountsAreNormalised) {
-    const std::pair<int, int> cases[] = {{2, 2},     {16, 16},   {17, 256},   {20, 256},
-                                         {21, 21},  {256, 256}, {-1, 65536}, {0, 0}};
+    const std::pair<int, int> cases[] = {{2, 2},   {16, 16},   {17, 256},   {20, 256},
+                                         {21, 21}, {256, 256}, {-1, 65536}, {0, 0}};
     for (const auto& [reported, read] : cases) {
         EXPECT_EQ(GdiCanvas::NormaliseColourCount(reported), read) << reported;
     }
@@ -253,7 +253,7 @@ TEST(GdiCanvas, FontsAreScaledAndTurnedSlightlyOnPrinters) {
         double factor;
         int height, width, outEscapement;
     } cases[] = {
-        {printer.dc, 0, 1.5, -30, 15, 5},  // -10 * 2 * 1.5, 5 * 2 * 1.5
+        {printer.dc, 0, 1.5, -30, 15, 5}, // -10 * 2 * 1.5, 5 * 2 * 1.5
         {printer.dc, -4, 1.0, -20, 10, 5},
         {printer.dc, 900, 1.0, -20, 10, 900},
         {screen.dc, 0, 1.5, -10, 5, 0},

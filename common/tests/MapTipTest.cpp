@@ -57,7 +57,9 @@ protected:
 TEST_F(MapTipTest, RepeatedAndEmptyLinesAreDropped) {
     CanvasWindow window(300, 200);
     MapTip tip;
-    ASSERT_EQ(tip.Show(&window, POINT{10, 10}, ExtBSTR(u"Main St\n\nMain St\nmain st\nMain St"), 0, 0), 0);
+    ASSERT_EQ(
+        tip.Show(&window, POINT{10, 10}, ExtBSTR(u"Main St\n\nMain St\nmain st\nMain St"), 0, 0),
+        0);
     EXPECT_EQ(std::u16string(tip.Text().Get()), u"Main St\nmain st");
     const SIZE one = Extent(u"Main St");
     const SIZE two = Extent(u"main st");
@@ -85,7 +87,8 @@ TEST_F(MapTipTest, EntriesAreRowsAndLinesAreSeparated) {
             offsets.push_back(y - box.top);
         }
         EXPECT_EQ(offsets, c.separators);
-        EXPECT_EQ(GetPixel(window.m_canvas.Dc(), box.left + 1, box.bottom - 2), MapTip::kBackground);
+        EXPECT_EQ(GetPixel(window.m_canvas.Dc(), box.left + 1, box.bottom - 2),
+                  MapTip::kBackground);
     }
 }
 
@@ -103,7 +106,9 @@ TEST_F(MapTipTest, PlacementModesAndTheClientArea) {
         {"mode 1", {150, 50}, 1, {150 - w, 50, 150, 50 + h}},
         {"mode 2", {50, 150}, 2, {50, 150 - h, 50 + w, 150}},
         {"mode 3", {150, 150}, 3, {150 - w, 150 - h, 150, 150}},
-        {"mode 4", {100, 100}, 4,
+        {"mode 4",
+         {100, 100},
+         4,
          {static_cast<LONG>(100 - w / 2.0), static_cast<LONG>(100 - h / 2.0),
           static_cast<LONG>(100 + w / 2.0), static_cast<LONG>(100 + h / 2.0)}},
         {"unknown mode as 0", {50, 50}, 7, {50, 50, 50 + w, 50 + h}},

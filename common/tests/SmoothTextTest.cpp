@@ -149,7 +149,8 @@ TEST(SmoothTextRenderer, EscapementInTenthsOfADegree) {
     const std::pair<double, int32_t> cases[] = {{0.0, 0},
                                                 {std::numbers::pi / 2, 900},
                                                 {-std::numbers::pi / 2, 2700},
-                                                {-0.0001, 0}, {-0.01, 3595}};
+                                                {-0.0001, 0},
+                                                {-0.01, 3595}};
     for (const auto& [angle, escapement] : cases) {
         EXPECT_EQ(SmoothTextRenderer::EscapementOf(angle), escapement) << angle;
     }
@@ -194,8 +195,8 @@ TEST(SmoothTextRenderer, SmoothedTextReachesTheTargetThroughTheConverter) {
 
     // A label wider than the output is cut at the output's edge.
     gdi_test::Canvas wide(600, 120);
-    SmoothTextRenderer long_(canvas, wide.Dc(), Font(-12, 400, ANTIALIASED_QUALITY),
-                             RGB(0, 0, 200), 1.0);
+    SmoothTextRenderer long_(canvas, wide.Dc(), Font(-12, 400, ANTIALIASED_QUALITY), RGB(0, 0, 200),
+                             1.0);
     long_.DrawText(wide.Dc(), 300, 60, 0.0,
                    u"A very long street name that runs on and on past the output bitmap");
     ink = InkOf(wide, RGB(255, 255, 255));

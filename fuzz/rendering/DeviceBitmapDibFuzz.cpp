@@ -62,8 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t width = 1 + data[0] % 24;
     const uint32_t height = 1 + data[1] % 24;
     const uint32_t stride = (width * 3 + 3) / 4 * 4;
-    BITMAPINFOHEADER header{40, static_cast<LONG>(width), static_cast<LONG>(height), 1, 24, 0,
-                            stride * height, 2953, 2953, 0, 0};
+    BITMAPINFOHEADER header{40,
+                            static_cast<LONG>(width),
+                            static_cast<LONG>(height),
+                            1,
+                            24,
+                            0,
+                            stride * height,
+                            2953,
+                            2953,
+                            0,
+                            0};
     std::vector<uint8_t> bytes(sizeof header);
     std::memcpy(bytes.data(), &header, sizeof header);
     bytes.insert(bytes.end(), data + 2, data + size);

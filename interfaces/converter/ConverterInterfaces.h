@@ -65,29 +65,25 @@ public:
                                        BOOL* retVal) = 0;
     virtual HRESULT ConvertFileBMP2JPGEx(BSTR sourceFile, BSTR targetFile, LONG quality,
                                          BOOL deleteSource) = 0;
-    virtual HRESULT DDB2DIBStretchDIBits(LONG dc, LONG leftTarget, LONG topTarget,
-                                         LONG rightTarget, LONG bottomTarget, LONG hBitmap,
-                                         LONG leftSource, LONG topSource, LONG rightSource,
-                                         LONG bottomSource, LONG lFlag, LONG lRop) = 0;
+    virtual HRESULT DDB2DIBStretchDIBits(LONG dc, LONG leftTarget, LONG topTarget, LONG rightTarget,
+                                         LONG bottomTarget, LONG hBitmap, LONG leftSource,
+                                         LONG topSource, LONG rightSource, LONG bottomSource,
+                                         LONG lFlag, LONG lRop) = 0;
     virtual HRESULT GrayDDB(LONG hBitmap, LONG* hBitmapResult) = 0;
     virtual HRESULT TransparentBlt(LONG dcDest, LONG xDest, LONG yDest, LONG dxDest, LONG dyDest,
                                    LONG dcSrc, LONG xSrc, LONG ySrc, LONG dxSrc, LONG dySrc,
                                    ULONG clr) = 0;
-    virtual HRESULT TransparentBltExt(LONG dcDest, LONG dcInfo, LONG xDest, LONG yDest,
-                                      LONG dxDest, LONG dyDest, LONG dcSrc, LONG hBitmap,
-                                      LONG xSrc, LONG ySrc, LONG dxSrc, LONG dySrc,
-                                      ULONG clr) = 0;
+    virtual HRESULT TransparentBltExt(LONG dcDest, LONG dcInfo, LONG xDest, LONG yDest, LONG dxDest,
+                                      LONG dyDest, LONG dcSrc, LONG hBitmap, LONG xSrc, LONG ySrc,
+                                      LONG dxSrc, LONG dySrc, ULONG clr) = 0;
     virtual HRESULT DDBChangeColor(LONG* hBitmap, LONG dcMem, ULONG clrOld, ULONG clrNew) = 0;
     virtual HRESULT EncodeBase64(BSTR fileName, BSTR* encoded) = 0;
     virtual HRESULT DecodeBase64(BSTR encoded, BSTR* fileName) = 0;
-    virtual HRESULT LoadGIF(BSTR fileName, LONG dc, LONG* width, LONG* height,
-                            ULONG clrTransparent, LONG* hBitmap) = 0;
-    virtual HRESULT LoadBMP(BSTR fileName, LONG dc, LONG* width, LONG* height,
+    virtual HRESULT LoadGIF(BSTR fileName, LONG dc, LONG* width, LONG* height, ULONG clrTransparent,
                             LONG* hBitmap) = 0;
-    virtual HRESULT LoadJPG(BSTR fileName, LONG dc, LONG* width, LONG* height,
-                            LONG* hBitmap) = 0;
-    virtual HRESULT LoadPNG(BSTR fileName, LONG dc, LONG* width, LONG* height,
-                            LONG* hBitmap) = 0;
+    virtual HRESULT LoadBMP(BSTR fileName, LONG dc, LONG* width, LONG* height, LONG* hBitmap) = 0;
+    virtual HRESULT LoadJPG(BSTR fileName, LONG dc, LONG* width, LONG* height, LONG* hBitmap) = 0;
+    virtual HRESULT LoadPNG(BSTR fileName, LONG dc, LONG* width, LONG* height, LONG* hBitmap) = 0;
     virtual HRESULT SaveGIF(LONG hBitmap, BSTR fileName) = 0;
     virtual HRESULT SaveBMP(LONG hBitmap, BSTR fileName) = 0;
     virtual HRESULT SaveJPG(LONG hBitmap, BSTR fileName) = 0;
@@ -96,8 +92,8 @@ public:
                                ULONG* clrTransparent, LONG* hBitmap) = 0;
     virtual HRESULT DrawAlphaChannel(LONG dc, LONG hBitmap, LONG width, LONG height,
                                      BYTE alphachannel) = 0;
-    virtual HRESULT LoadImage(BSTR fileName, LONG dc, double dRotationAngle,
-                              ULONG* clrTransparent, LONG* hBitmap) = 0;
+    virtual HRESULT LoadImage(BSTR fileName, LONG dc, double dRotationAngle, ULONG* clrTransparent,
+                              LONG* hBitmap) = 0;
 
 protected:
     ~IImgrin() = default;

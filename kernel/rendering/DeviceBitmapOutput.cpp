@@ -153,7 +153,7 @@ int Cell(int red, int green, int blue) {
 }
 
 struct Box {
-    std::array<int, 3> low{0, 0, 0};  // red, green, blue cell coordinates, inclusive
+    std::array<int, 3> low{0, 0, 0}; // red, green, blue cell coordinates, inclusive
     std::array<int, 3> high{kCubeSide - 1, kCubeSide - 1, kCubeSide - 1};
 };
 
@@ -377,7 +377,8 @@ HGLOBAL BitmapToDib(HBITMAP bitmap, HPALETTE palette, DWORD compression) {
         compression == BI_RGB
             ? std::max<size_t>(header.biSizeImage, RowBytes(header.biWidth, bits) * rows)
             : header.biSizeImage;
-    const size_t total = kHeaderSize + size_t{GetColourCount(header)} * sizeof(RGBQUAD) + imageBytes;
+    const size_t total =
+        kHeaderSize + size_t{GetColourCount(header)} * sizeof(RGBQUAD) + imageBytes;
     HGLOBAL grown = GlobalReAlloc(block.Get(), total, GMEM_MOVEABLE);
     if (!grown) {
         return nullptr;
@@ -410,8 +411,8 @@ HGLOBAL DibToGrey(HGLOBAL dib) {
         OwnedBlock copy(CopyDib(dib));
         LockedBlock target(copy.Get());
         DibLayout copied;
-        if (!ReadLayout(target.Data(), target.Size(), copied) || copied.header.biSize != kHeaderSize ||
-            copied.header.biCompression != BI_RGB) {
+        if (!ReadLayout(target.Data(), target.Size(), copied) ||
+            copied.header.biSize != kHeaderSize || copied.header.biCompression != BI_RGB) {
             return nullptr;
         }
         for (uint32_t i = 0; i < copied.colours; ++i) {
@@ -496,8 +497,8 @@ HGLOBAL ReduceColours(HGLOBAL dib, int bits, int flags) {
             }
             const int cell = static_cast<int>(top - counts.begin());
             *top = 0;
-            palette.push_back({cell / (kCubeSide * kCubeSide) * 8, (cell / kCubeSide % kCubeSide) * 8,
-                               (cell % kCubeSide) * 8});
+            palette.push_back({cell / (kCubeSide * kCubeSide) * 8,
+                               (cell / kCubeSide % kCubeSide) * 8, (cell % kCubeSide) * 8});
         }
     }
     palette.resize(std::min<size_t>(palette.size(), static_cast<size_t>(entries)));

@@ -151,12 +151,13 @@ TEST(DeviceBitmapOutput, ColourModesDecideGreyAndPalette) {
         int32_t mode;
         int deviceBits;
         bool grey;
-        bool exact;        // every pixel as drawn
-        bool reduced;      // at most 256 colours, each near its source pixel
+        bool exact;   // every pixel as drawn
+        bool reduced; // at most 256 colours, each near its source pixel
     } cases[] = {
         {"automatic, colour printer", CDeviceBitmapOutput::kAutomatic, 32, false, true, false},
         {"automatic, monochrome printer", CDeviceBitmapOutput::kAutomatic, 1, true, false, false},
-        {"full colour, monochrome printer", CDeviceBitmapOutput::kFullColour, 1, false, false, false},
+        {"full colour, monochrome printer", CDeviceBitmapOutput::kFullColour, 1, false, false,
+         false},
         {"grey, colour printer", CDeviceBitmapOutput::kGrey, 32, true, false, false},
         {"256 colours, colour printer", CDeviceBitmapOutput::k256Colours, 32, false, false, true},
         {"full colour, colour printer", CDeviceBitmapOutput::kFullColour, 32, false, true, false},
@@ -217,12 +218,13 @@ TEST(DeviceBitmapDib, BitmapBecomesABottomUp24BitDib) {
     Block dib(DDBDib::BitmapToDib(bitmap.Get(), nullptr, BI_RGB));
     ASSERT_NE(dib.handle, nullptr);
     const std::vector<uint8_t> expected = {
-        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, // size, width, height, planes, bits
-        0, 0, 0, 0, 16, 0, 0, 0,                         // no compression, 16 bytes of rows
-        0x89, 0x0B, 0, 0, 0x89, 0x0B, 0, 0,              // 2953 pixels per metre
-        0, 0, 0, 0, 0, 0, 0, 0,                          // no colour table
-        0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0,              // bottom row first: green, white
-        0, 0, 0xFF, 0xFF, 0, 0, 0, 0,                    // then red, blue (B, G, R)
+        40,   0,    0,    0,    2,    0,    0,  0,
+        2,    0,    0,    0,    1,    0,    24, 0, // size, width, height, planes, bits
+        0,    0,    0,    0,    16,   0,    0,  0, // no compression, 16 bytes of rows
+        0x89, 0x0B, 0,    0,    0x89, 0x0B, 0,  0, // 2953 pixels per metre
+        0,    0,    0,    0,    0,    0,    0,  0, // no colour table
+        0,    0xFF, 0,    0xFF, 0xFF, 0xFF, 0,  0, // bottom row first: green, white
+        0,    0,    0xFF, 0xFF, 0,    0,    0,  0, // then red, blue (B, G, R)
     };
     EXPECT_EQ(dib.Bytes(), expected);
     EXPECT_EQ(DDBDib::GetBitCount(dib.handle), 24);
@@ -330,7 +332,8 @@ TEST(DeviceBitmapDib, DitheringSpreadsTheErrorOverGrey) {
 }
 
 TEST(DeviceBitmapDib, DamagedOrUnsupportedDibsGiveNull) {
-    const std::vector<uint8_t> good = fixtures::PackedDibBytes(3, 2, std::vector<uint32_t>(6, 0x336699), 24);
+    const std::vector<uint8_t> good =
+        fixtures::PackedDibBytes(3, 2, std::vector<uint32_t>(6, 0x336699), 24);
     struct Case {
         const char* name;
         size_t offset;

@@ -78,12 +78,12 @@ TEST(DibCanvas, BlitCopiesOutAndDoesNothingWithoutACanvas) {
     DibCanvas canvas;
     ASSERT_TRUE(canvas.Create(nullptr, RECT{0, 0, 4, 4}, RGB(255, 0, 0)));
     canvas.Blit(target.Dc(), 2, 0, 4, 4, 0, 0, SRCCOPY);
-    EXPECT_EQ(target.Sketch(),
-              (std::vector<std::string>{"..kkkk", "..krrk", "..krrk", "..kkkk"}));
+    EXPECT_EQ(target.Sketch(), (std::vector<std::string>{"..kkkk", "..krrk", "..krrk", "..kkkk"}));
 }
 
 TEST(DibCanvas, RectanglesThatGiveNoBitmapLeaveTheCanvasEmpty) {
-    const RECT cases[] = {{0, 0, 0, 10}, {10, 0, 0, 10}, {0, 0, 20000, 20}, {INT_MIN, 0, INT_MAX, 1}};
+    const RECT cases[] = {
+        {0, 0, 0, 10}, {10, 0, 0, 10}, {0, 0, 20000, 20}, {INT_MIN, 0, INT_MAX, 1}};
     for (const RECT& rect : cases) {
         SCOPED_TRACE(testing::Message() << rect.left << " " << rect.right);
         DibCanvas canvas;
