@@ -9,8 +9,8 @@
 #include <string_view>
 
 struct BuiltInProfile {
-    int32_t id;           // the resource identifier
-    const char* name;     // the file name an overlay on disk would have
+    int32_t id;            // the resource identifier
+    const char* name;      // the file name an overlay on disk would have
     std::string_view text; // the document's bytes
 };
 

@@ -265,7 +265,8 @@ constexpr ParameterDefinition kDefinitions[] = {
     {ptBOOL, psSHARED, 0, "Postcode.Exact"},
     {ptBOOL, psTOWN, 1, "PreferStreetOnCityStreetConflicts"},
     {ptBOOL, psSHARED, 0, "ExtensiveSearch"},
-    {ptBOOL, psSHARED, 0, "Postcode.Prefer"},};
+    {ptBOOL, psSHARED, 0, "Postcode.Prefer"},
+};
 
 // Registered names whose value after construction is not the empty value of their type.
 struct InitialValue {
@@ -302,7 +303,8 @@ constexpr InitialValue kInitialValues[] = {
     {"Town.Penalty.UnionSearch", 2150},
     {"Town.Penalty.AddTownToResultList", 55},
     {"Town.Penalty.StreetUnionSearch", 77},
-    {"Town.PreferStreetOnCityStreetConflicts", 1},};
+    {"Town.PreferStreetOnCityStreetConflicts", 1},
+};
 
 } // namespace
 

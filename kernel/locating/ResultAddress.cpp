@@ -3,9 +3,20 @@
 namespace {
 
 constexpr const char* kDetailLevelTexts[] = {
-    "Undefined", "Country",     "State",   "City",           "City2",
-    "Postcode",  "Street",      "HNrSection", "HNrLink",     "HNrInterpolated",
-    "HNrExact",  "Intersection", "CombinedTransport", "ExtendedPostcode",
+    "Undefined",
+    "Country",
+    "State",
+    "City",
+    "City2",
+    "Postcode",
+    "Street",
+    "HNrSection",
+    "HNrLink",
+    "HNrInterpolated",
+    "HNrExact",
+    "Intersection",
+    "CombinedTransport",
+    "ExtendedPostcode",
 };
 
 } // namespace
@@ -41,10 +52,10 @@ int32_t ResultAddress::CharacteristicsMask(int32_t group) const noexcept {
 }
 
 bool DuplicateKeyLess::operator()(const DuplicateKey& x, const DuplicateKey& y) const noexcept {
-    const uint64_t hx = (static_cast<uint64_t>(static_cast<uint32_t>(x.b)) << 32) |
-                        static_cast<uint32_t>(x.a);
-    const uint64_t hy = (static_cast<uint64_t>(static_cast<uint32_t>(y.b)) << 32) |
-                        static_cast<uint32_t>(y.a);
+    const uint64_t hx =
+        (static_cast<uint64_t>(static_cast<uint32_t>(x.b)) << 32) | static_cast<uint32_t>(x.a);
+    const uint64_t hy =
+        (static_cast<uint64_t>(static_cast<uint32_t>(y.b)) << 32) | static_cast<uint32_t>(y.a);
     if (hx != hy) {
         return hx < hy;
     }

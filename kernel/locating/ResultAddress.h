@@ -132,7 +132,7 @@ enum ECharacteristicsGroup : int32_t {
 inline constexpr int32_t kCharacteristicsFlags = 17;
 
 struct ResultAddress {
-    int32_t SortKey = 0;      // the list's key; the adding task sets it to the total score
+    int32_t SortKey = 0;       // the list's key; the adding task sets it to the total score
     uint32_t SerialNumber = 0; // the entry id the list gives on insertion
     bool RemovalMark = false;
 
@@ -227,9 +227,8 @@ struct ResultAddress {
                                          kNoNameLanguage, kNoNameLanguage};
     // Matched (comparison) names, by ENameIndex.
     std::array<Utf8String, niCount> MatchedNames;
-    std::array<int16_t, 5> MatchedNameLanguages{kNoNameLanguage, kNoNameLanguage,
-                                                kNoNameLanguage, kNoNameLanguage,
-                                                kNoNameLanguage};
+    std::array<int16_t, 5> MatchedNameLanguages{kNoNameLanguage, kNoNameLanguage, kNoNameLanguage,
+                                                kNoNameLanguage, kNoNameLanguage};
     bool HasTownLevelHit = false;
     int32_t TownIndexHandle = 0;
     int32_t StreetIndexHandle = 0;

@@ -70,7 +70,8 @@ struct CategoryFlags {
 };
 
 int32_t MapCategory(const CategoryFlags& flags, int32_t category) noexcept;
-std::vector<int32_t> MapCategories(const CategoryFlags& flags, const std::vector<int32_t>& categories);
+std::vector<int32_t> MapCategories(const CategoryFlags& flags,
+                                   const std::vector<int32_t>& categories);
 // False only when all four switches are set.
 bool DistinguishesCategories(const CategoryFlags& flags) noexcept;
 void ClearCategoryFlags(CategoryFlags& flags) noexcept;

@@ -73,7 +73,14 @@ public:
 private:
     // The duplicate indexes: handles (levels 3 to 5), streets (6, 7), house numbers (8 to
     // 10), intersections (11).
-    enum EIndexKind : int32_t { ikNone = -1, ikHandle, ikStreet, ikHouseNr, ikIntersection, ikCount };
+    enum EIndexKind : int32_t {
+        ikNone = -1,
+        ikHandle,
+        ikStreet,
+        ikHouseNr,
+        ikIntersection,
+        ikCount
+    };
 
     struct Entry {
         ResultAddress record;

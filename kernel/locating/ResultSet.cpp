@@ -84,8 +84,7 @@ void CResultFieldSet::Export(const ResultAddress& r) {
          r.PostalCodeClassification},
         {"Town.Classification", "Town.Classification.Description", r.TownClassification},
         {"Street.Classification", "Street.Classification.Description", r.StreetClassification},
-        {"HouseNr.Classification", "HouseNr.Classification.Description",
-         r.HouseNrClassification},
+        {"HouseNr.Classification", "HouseNr.Classification.Description", r.HouseNrClassification},
         {"AdditionalText.Classification", "AdditionalText.Classification.Description",
          r.AdditionalTextClassification},
     };
@@ -148,9 +147,7 @@ void CResultFieldSet::Export(const ResultAddress& r) {
     } ends[] = {{"CombinedTransport.Start.", transport.start},
                 {"CombinedTransport.Destination.", transport.destination}};
     for (const auto& end : ends) {
-        auto field = [&end](const char* suffix) {
-            return std::string(end.prefix) + suffix;
-        };
+        auto field = [&end](const char* suffix) { return std::string(end.prefix) + suffix; };
         number(field("Location.CountryCode").c_str(), end.location.countryCode);
         number(field("Location.Coordinate.X").c_str(), end.location.coordinateX);
         number(field("Location.Coordinate.Y").c_str(), end.location.coordinateY);
@@ -166,12 +163,16 @@ void CResultFieldSet::Export(const ResultAddress& r) {
     number("CombinedTransport.Duration", static_cast<int32_t>(transport.duration));
     number("CombinedTransport.NetworkLevel", transport.networkLevel);
     number("CombinedTransport.Type", transport.type);
-    constexpr const char* kBlocked[tbCount] = {
-        "CombinedTransport.IsBlockedForCars",           "CombinedTransport.IsBlockedForVans",
-        "CombinedTransport.IsBlockedForTrucks",         "CombinedTransport.IsBlockedForCombustibleGoods",
-        "CombinedTransport.IsBlockedForHazardousGoods", "CombinedTransport.IsBlockedForMotorcycles",
-        "CombinedTransport.IsBlockedForBicycles",       "CombinedTransport.IsBlockedForCampers",
-        "CombinedTransport.IsBlockedForBuses",          "CombinedTransport.IsBlockedForPedestrians"};
+    constexpr const char* kBlocked[tbCount] = {"CombinedTransport.IsBlockedForCars",
+                                               "CombinedTransport.IsBlockedForVans",
+                                               "CombinedTransport.IsBlockedForTrucks",
+                                               "CombinedTransport.IsBlockedForCombustibleGoods",
+                                               "CombinedTransport.IsBlockedForHazardousGoods",
+                                               "CombinedTransport.IsBlockedForMotorcycles",
+                                               "CombinedTransport.IsBlockedForBicycles",
+                                               "CombinedTransport.IsBlockedForCampers",
+                                               "CombinedTransport.IsBlockedForBuses",
+                                               "CombinedTransport.IsBlockedForPedestrians"};
     for (int32_t i = 0; i < tbCount; ++i) {
         flag(kBlocked[i], transport.blockedFor[i]);
     }

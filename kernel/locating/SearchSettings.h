@@ -73,7 +73,8 @@ struct CSearchSettings {
     int32_t PenaltyUnionSearch = -1;
     int32_t PenaltyPostcodeOnlySearch = -1;
     int32_t PenaltyAddTownToResultList = -1;
-    int32_t PenaltyStreetUnionSearch = -1;    bool ReturnAllHNr = false;
+    int32_t PenaltyStreetUnionSearch = -1;
+    bool ReturnAllHNr = false;
     int16_t ResultLanguage = 48; // written per database when the search starts
     // Search methods: bit 0 binary, bit 1 phonetic, bit 2 fuzzy.
     uint8_t SearchMethods = 0;
@@ -109,7 +110,7 @@ struct CSearchSettings {
     int32_t PostcodeLengthDifferenceMalus = 0;
     int32_t PostcodeRepPostcodeMalus = 0;
     bool CheckArtificialTownCharacterization = false;
-    bool SingleFieldInput = false;     // "AddressInputMode" 2 or 3
+    bool SingleFieldInput = false;      // "AddressInputMode" 2 or 3
     bool SingleFieldInputMode3 = false; // "AddressInputMode" 3
     bool TownMode = false;
     bool ExtensiveSearch = false;
@@ -126,7 +127,7 @@ struct CResultProcessingSettings {
     bool OmitCity2 = false;
     bool FilterDuplicateHNr = false;
     bool ReturnAllHNr = false;
-    bool ParetoFilter[4] = {}; // the four general pareto switches, in key order
+    bool ParetoFilter[4] = {};        // the four general pareto switches, in key order
     bool ReturnAllCity2Names = false; // "City.ReturnAllCity2"
     bool ReturnAllPostcodes = false;
     bool ReturnAllCity2 = false;

@@ -276,11 +276,11 @@ int CSortingOrder::CompareField(int32_t id, const ResultAddress& a, const Result
         return Location(id - 72, a.CombinedTransport.start, b.CombinedTransport.start);
     }
     if (id >= 83 && id <= 92) {
-        return Location(id - 83, a.CombinedTransport.destination,
-                        b.CombinedTransport.destination);
+        return Location(id - 83, a.CombinedTransport.destination, b.CombinedTransport.destination);
     }
     if (id >= 99 && id <= 108) {
-        return Flag(a.CombinedTransport.blockedFor[id - 99], b.CombinedTransport.blockedFor[id - 99]);
+        return Flag(a.CombinedTransport.blockedFor[id - 99],
+                    b.CombinedTransport.blockedFor[id - 99]);
     }
     return 0; // the characteristics and the object ids are not comparable
 }
