@@ -241,6 +241,24 @@ TEST_F(ParameterProfileTest, EveryBuiltInProfileLoads) {
     EXPECT_FALSE(fields[11].ascending);
 }
 
+TEST_F(ParameterProfileTest, BaseProfileWithoutTheTwoEngineSwitchesLoadsAlike) {
+    std::string text(FindBuiltInProfile(464)->text);
+    for (const char* entry : {"\t\t<Engine.AddressSearch.Enable Value=\"1\" Type=\"bool\"/>\r\n",
+                              "\t\t<Engine.CombinedTransportSearch.Enable Value=\"0\" "
+                              "Type=\"bool\"/>\r\n"}) {
+        const size_t at = text.find(entry);
+        ASSERT_NE(at, std::string::npos) << entry;
+        text.erase(at, std::string(entry).size());
+    }
+    CLocatingParameters shorter;
+    CSortingOrder order;
+    ASSERT_EQ(Load(shorter, order, text), 0);
+    ASSERT_EQ(Load(m_parameters, m_order, std::string(FindBuiltInProfile(464)->text)), 0);
+    int32_t sortResult = 0;
+    EXPECT_STREQ(ProfileText(shorter, order, sortResult).CStr(),
+                 ProfileText(m_parameters, m_order, sortResult).CStr());
+}
+
 TEST_F(ParameterProfileTest, MalformedSectionsAndTheirResults) {
     struct Case {
         const char* what;
@@ -345,7 +363,7 @@ TEST_F(ParameterProfileTest, FilesThatCannotBeOpened) {
     EXPECT_EQ(ReadProfile(m_parameters, m_order, WideString(missingFile.c_str())), kOpenFailed);
     EXPECT_TRUE(
         log.Contains("Error writing profile " + missingFolder + " (probably the file is locked)"));
-    EXPECT_TRUE(log.Contains("Error opening profile " + missingFile +
+    EXPECT_TRUE(log.Contains("ZudoradaZev 20 Error opening profile " + missingFile +
                              " (probably the file does not exists)"));
 }
 

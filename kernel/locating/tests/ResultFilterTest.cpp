@@ -71,7 +71,8 @@ TEST(ResultFilter, NeverEmptiesTheListAndCountsAdditions) {
     RemoveAllFilter removeAll(false);
     removeAll.Process(list);
     EXPECT_EQ(Scores(list), (std::vector<int32_t>{1, 2}));
-    EXPECT_TRUE(log.Contains("RLP doesn't remove anything because resulting list would be empty"));
+    EXPECT_TRUE(log.Contains(
+        "ZudoradaZev 30 RLP doesn't remove anything because resulting list would be empty"));
 
     RemoveAllFilter withAddition(true);
     EXPECT_FALSE(withAddition.Mark(list)) << "the addition is not marked";
