@@ -1,0 +1,159 @@
+// Map data files (".lv1") opened as data access objects from damaged bytes: the input
+// overwrites a file that the data access wrote itself (tiles across a page boundary, names in
+// both string pools, global areas with a country record) from the position its first byte
+// chooses (in steps of 32 bytes, the frame header included). Whatever opens is read completely:
+// every name, every tile record, every area, the country record. Nothing may be read outside a
+// locked range (the sanitizers watch) and no lock may outlive the object.
+
+#include "kernel/geoaccess/CountryData.h"
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "platform/fs/TextCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+WideString Wide(const std::string& utf8) {
+    const std::u16string text = platform::fs::Utf8ToUtf16(utf8);
+    return WideString(text.c_str());
+}
+
+struct Fixture {
+    std::string folder;
+    std::string path;
+    std::string file; // the bytes the data access wrote
+    std::unique_ptr<FileCache> cache;
+
+    Fixture() {
+        char pattern[] = "/tmp/dataaccess-fuzz-XXXXXX";
+        folder = mkdtemp(pattern) ? pattern : "/tmp";
+        path = folder + "/map.lv1";
+        cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
+        cache->SetPageSizeExpForTesting(12);
+        {
+            CDataAccess writer(dataaccessflags::Writable, cache.get());
+            SCreateParams params;
+            params.nTiles = 300;
+            params.nTileDataBytes = 3000;
+            params.nPool0Bytes = 600;
+            params.bReserveEmpty = 1;
+            params.nPool1Bytes = 100;
+            params.nGlobalDataBytes = 100;
+            params.nGlobalAreas = 3;
+            params.nBlockBytes = 128;
+            const int32_t values[8] = {1, 2, 3, 4, 5, 0x10203, 0x105, 0x0201};
+            writer.Create(Wide(path), params, values);
+            writer.Access();
+            for (uint32_t tile = 1; tile <= 290; ++tile) {
+                const uint8_t record[6] = {4, 0, static_cast<uint8_t>(tile), 1, 2, 3};
+                writer.GetTileSet().InsertTile(tile << 16 | tile, record, 6);
+            }
+            for (const char* name : {"Hauptstra\xC3\x9F"
+                                     "e",
+                                     "Wien\x07"
+                                     "D\x07"
+                                     "Vienna\x07"
+                                     "E",
+                                     "Am Berg",
+                                     "Bahnhofstra\xC3\x9F"
+                                     "e",
+                                     "Dorfplatz"}) {
+                writer.GetStringPool(0).InsertString(std::string(name));
+                writer.GetStringPool(1).InsertString(std::string(name));
+            }
+            const uint8_t country[28] = {0,   40,  0,   1,   0,   2,   0,   'A', 'U', 'T',
+                                         'A', 'T', 'A', 'U', 'T', 'A', 'U', 'S', 'T', 'R',
+                                         'A', 'T', 2,   0,   'A', 'T', 0,   0};
+            writer.GetGlobalInfo().AddArea(1, country, country + sizeof(country));
+            writer.GetGlobalInfo().AddArea(2, country, country + 5);
+            writer.Unaccess();
+            writer.Commit();
+        }
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+void ReadEverything(CDataAccess& access) {
+    if (access.Access() != 0) {
+        access.Unaccess();
+        return;
+    }
+    for (int32_t kind : {0, 1}) {
+        StringPool& pool = access.GetStringPool(kind);
+        for (int32_t offset = -1; offset <= pool.Fill(); ++offset) {
+            pool.GetString(offset);
+        }
+        std::vector<int32_t> languages;
+        pool.GetLanguages(1, languages);
+    }
+    TileSetBase& tiles = access.GetTileSet();
+    for (int32_t position = 0; position <= tiles.UsedCount(); ++position) {
+        CachePointer pointer;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        if (tiles.LockTileData(position, pointer, begin, end) == 0 && begin != end) {
+            volatile uint8_t sink = *begin;
+            sink = *(end - 1);
+            (void)sink;
+        }
+        if (tiles.ReadSizedRecord(position, pointer, begin, end) == 0 && begin != end) {
+            volatile uint8_t sink = *begin;
+            sink = *(end - 1);
+            (void)sink;
+        }
+        TileEntry entry;
+        if (tiles.ReadEntry(position, entry) == 0) {
+            tiles.FindTile(entry.tile);
+        }
+    }
+    uint16_t bounds[4] = {};
+    tiles.TileBounds(bounds[0], bounds[1], bounds[2], bounds[3]);
+    for (uint32_t id = 1; id <= 4; ++id) {
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        if (access.GetGlobalInfo().GetArea(id, begin, end) == 0 && begin != end) {
+            volatile uint8_t sink = *begin;
+            sink = *(end - 1);
+            (void)sink;
+        }
+    }
+    access.Unaccess();
+    CCountryData countries;
+    countries.Add(access);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Fixture fixture;
+    if (size == 0) {
+        return 0;
+    }
+    std::string bytes = fixture.file;
+    const size_t start = (size_t{data[0]} * 32) % bytes.size();
+    const size_t length = std::min(size - 1, bytes.size() - start);
+    bytes.replace(start, length, reinterpret_cast<const char*>(data + 1), length);
+    {
+        std::ofstream out(fixture.path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    {
+        CDataAccess access(0, fixture.cache.get());
+        if (access.Open(Wide(fixture.path)) == 0) {
+            ReadEverything(access);
+        }
+    }
+    if (fixture.cache->GetStatistic(9) != 0 || fixture.cache->GetStatistic(4) != 0) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,314 @@
+#include "kernel/geoaccess/GlobalInfo.h"
+
+#include "common/log/LogClient.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/SectionReader.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+int32_t GetInt32(const uint8_t* bytes) {
+    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
+                                uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
+}
+
+void PutInt32(uint8_t* bytes, int32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    }
+}
+
+int32_t CapacityOf(int32_t headerSize) {
+    return headerSize <= CGlobalInfo::kMinHeaderSize
+               ? CGlobalInfo::kSmallCapacity
+               : (headerSize - CGlobalInfo::kDirectoryStart) / CGlobalInfo::kEntrySize;
+}
+
+} // namespace
+
+CGlobalInfo::CGlobalInfo(uint32_t /*flags*/, FileCache* cache) : m_pCache(cache) {}
+
+CGlobalInfo::~CGlobalInfo() {
+    Close();
+}
+
+int32_t CGlobalInfo::GetSizes(SectionSizes& sizes, const SCreateParams& params) const {
+    if (params.nGlobalDataBytes == 0 && params.nGlobalAreas == 0) {
+        sizes.size[readerkind::GlobalInfo] = 0;
+    } else if (params.nGlobalAreas <= kSmallCapacity) {
+        sizes.size[readerkind::GlobalInfo] =
+            params.nGlobalDataBytes + kMinHeaderSize + kSmallCapacity;
+    } else {
+        sizes.size[readerkind::GlobalInfo] =
+            params.nGlobalDataBytes + 13 * params.nGlobalAreas + kDirectoryStart;
+    }
+    return 0;
+}
+
+int32_t CGlobalInfo::GetParams(const SectionSizes& sizes, SCreateParams& params) const {
+    const int32_t size = sizes.size[readerkind::GlobalInfo];
+    const int32_t overhead = params.nGlobalAreas <= kSmallCapacity
+                                 ? kMinHeaderSize + kSmallCapacity
+                                 : 13 * params.nGlobalAreas + kDirectoryStart;
+    params.nGlobalDataBytes = std::max(0, size - overhead);
+    return 0;
+}
+
+int32_t CGlobalInfo::GetUsedSizes(SectionSizes& sizes) const {
+    sizes.size[readerkind::GlobalInfo] = HasSection() ? m_nEnd - m_nBegin : 0;
+    return 0;
+}
+
+int32_t CGlobalInfo::AssignSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
+    if (kind != kSectionKind) {
+        return -1082;
+    }
+    if (IsOpen()) {
+        return -1023;
+    }
+    if (begin < 0 || end < 0 || int64_t{end} - begin < m_nHeaderSize) {
+        return -1014;
+    }
+    m_nFileId = fileId;
+    m_nBegin = begin;
+    m_nEnd = end;
+    return 0;
+}
+
+int32_t CGlobalInfo::Entry(int32_t index, int32_t field) const {
+    return GetInt32(m_header.data() + kDirectoryStart + index * kEntrySize + field * 4);
+}
+
+int32_t CGlobalInfo::Create(const SCreateParams& params) {
+    if (!HasSection()) {
+        return -1025;
+    }
+    if (IsOpen()) {
+        return -1023;
+    }
+    const int32_t size = m_nEnd - m_nBegin;
+    const int32_t planned = std::max(0, params.nGlobalAreas);
+    const int32_t headerSize = std::max(kMinHeaderSize, kDirectoryStart + kEntrySize * planned);
+    if (size < m_nHeaderSize || size < headerSize) {
+        return -1025;
+    }
+    try {
+        m_header.assign(static_cast<size_t>(headerSize), 0);
+    } catch (const std::bad_alloc&) {
+        LogFormat("GeoAccess", 20, "Not enough memory to create %d Byte in CGlobalInfo::Create()",
+                  headerSize);
+        return -1035;
+    }
+    PutInt32(m_header.data(), size);
+    PutInt32(m_header.data() + 4, headerSize);
+    PutInt32(m_header.data() + 8, kWrittenState);
+    PutInt32(m_header.data() + 12, 0);
+    if (m_pCache->FillBytes(m_nFileId, m_nBegin, size, 0) != 0 ||
+        m_pCache->WriteBytes(m_nFileId, m_header.data(), m_nBegin, headerSize) != 0) {
+        m_header.clear();
+        return -1005;
+    }
+    m_nHeaderSize = headerSize;
+    m_nCapacity = std::max(kSmallCapacity, planned);
+    m_nDataStart = headerSize;
+    m_nAreas = 0;
+    m_nFreeBytes = size - headerSize;
+    m_nState = kWrittenState;
+    return 0;
+}
+
+int32_t CGlobalInfo::Load() {
+    if (!HasSection()) {
+        return -1025;
+    }
+    if (IsOpen()) {
+        return -1023;
+    }
+    const int32_t size = m_nEnd - m_nBegin;
+    CachePointer pointer;
+    pointer.Initialize(m_pCache, m_nFileId, m_nBegin, m_nBegin + std::min(kMinHeaderSize, size));
+    std::byte* data = nullptr;
+    if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
+        return -1085;
+    }
+    if (size < kDirectoryStart) {
+        return -1025;
+    }
+    const auto* head = reinterpret_cast<const uint8_t*>(data);
+    const int32_t headerSize = GetInt32(head + 4);
+    const int32_t areas = GetInt32(head + 12);
+    const int32_t capacity = CapacityOf(headerSize);
+    // The directory must describe the section it stands in.
+    if (headerSize < kDirectoryStart || size < headerSize || areas < 0 || areas > capacity ||
+        int64_t{kDirectoryStart} + int64_t{kEntrySize} * areas > size) {
+        return -1025;
+    }
+    const int32_t copied = std::max(headerSize, kDirectoryStart + kEntrySize * areas);
+    if (copied > pointer.Size()) {
+        pointer.Unlock();
+        pointer.Initialize(m_pCache, m_nFileId, m_nBegin, m_nBegin + copied);
+        if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
+            return -1085;
+        }
+        head = reinterpret_cast<const uint8_t*>(data);
+    }
+    try {
+        m_header.assign(head, head + copied);
+    } catch (const std::bad_alloc&) {
+        LogFormat("GeoAccess", 20, "Not enough memory to create %d Byte in CGlobalInfo::Create()",
+                  headerSize);
+        return -1035;
+    }
+    for (int32_t i = 0; i < areas; ++i) {
+        const int32_t start = Entry(i, 1);
+        const int32_t end = Entry(i, 2);
+        if (start < 0 || start > end || int64_t{headerSize} + end > size) {
+            m_header.clear();
+            return -1025;
+        }
+    }
+    m_nHeaderSize = headerSize;
+    m_nCapacity = capacity;
+    m_nDataStart = headerSize;
+    m_nState = GetInt32(head + 8);
+    m_nAreas = areas;
+    m_nFreeBytes = size - headerSize;
+    return 0;
+}
+
+int32_t CGlobalInfo::Access() {
+    if (!HasSection()) {
+        return -1025;
+    }
+    if (!IsOpen()) {
+        return -1008;
+    }
+    if (m_lock.BeginFirst()) {
+        std::byte* data = m_section.Access(m_pCache, m_nFileId, m_nBegin, m_nEnd);
+        if (data == nullptr || m_section.Granted() < m_nEnd - m_nBegin) {
+            m_section.Unlock();
+            m_lock.Leave();
+            return -1085;
+        }
+        m_pSectionBegin = reinterpret_cast<const uint8_t*>(data);
+        m_pSectionEnd = m_pSectionBegin + (m_nEnd - m_nBegin);
+        m_lock.EndFirst();
+    }
+    return 0;
+}
+
+int32_t CGlobalInfo::Unaccess() {
+    if (!HasSection()) {
+        return -1025;
+    }
+    if (!IsOpen()) {
+        return -1008;
+    }
+    m_lock.Decrement();
+    return Reset();
+}
+
+int32_t CGlobalInfo::Reset() {
+    if (m_lock.IsLastUse()) {
+        if (m_section.IsLocked()) {
+            m_section.Unlock();
+        }
+        m_pSectionBegin = nullptr;
+        m_pSectionEnd = nullptr;
+        m_lock.SetState(0);
+        m_lock.Leave();
+    }
+    return 0;
+}
+
+int32_t CGlobalInfo::Close() {
+    if (m_section.IsLocked()) {
+        m_section.Unlock();
+    }
+    m_pSectionBegin = nullptr;
+    m_pSectionEnd = nullptr;
+    m_lock.SetState(0);
+    if (IsOpen()) {
+        m_header.clear();
+        m_nDataStart = 0;
+        m_nAreas = 0;
+        m_nFreeBytes = 0;
+        m_nHeaderSize = kMinHeaderSize;
+        m_nCapacity = kSmallCapacity;
+        m_nState = -1;
+    }
+    return 0;
+}
+
+int32_t CGlobalInfo::GetArea(uint32_t id, const uint8_t*& begin, const uint8_t*& end) const {
+    begin = nullptr;
+    end = nullptr;
+    if (id == 0) {
+        return -1080;
+    }
+    if (!IsOpen()) {
+        return -1008;
+    }
+    if (m_pSectionBegin == nullptr) {
+        return -1025;
+    }
+    const uint8_t* data = m_pSectionBegin + m_nDataStart;
+    for (int32_t i = 0; i < m_nAreas; ++i) {
+        if (static_cast<uint32_t>(Entry(i, 0)) == id) {
+            begin = data + Entry(i, 1);
+            end = data + Entry(i, 2);
+            return 0;
+        }
+    }
+    begin = data;
+    end = data;
+    return -1068;
+}
+
+int32_t CGlobalInfo::AddArea(uint32_t id, const uint8_t* first, const uint8_t* last) {
+    if (id == 0 || m_nAreas >= m_nCapacity) {
+        return -1080;
+    }
+    if (!IsOpen()) {
+        return -1008;
+    }
+    if (m_pSectionBegin == nullptr || m_pSectionEnd - m_pSectionBegin < m_nHeaderSize ||
+        last < first) {
+        return -1025;
+    }
+    const int64_t length = last - first;
+    if (length > m_nFreeBytes) {
+        return -1025;
+    }
+    int32_t largestEnd = -1;
+    for (int32_t i = 0; i < m_nAreas; ++i) {
+        if (static_cast<uint32_t>(Entry(i, 0)) == id) {
+            return -1103;
+        }
+        largestEnd = std::max(largestEnd, Entry(i, 2));
+    }
+    const int64_t start = m_nAreas == 0 ? 0 : int64_t{largestEnd} + 1;
+    const int64_t end = start + length;
+    if (m_nDataStart + end > m_nEnd - m_nBegin) {
+        return -1014;
+    }
+    std::vector<uint8_t> header = m_header;
+    uint8_t* entry = header.data() + kDirectoryStart + m_nAreas * kEntrySize;
+    PutInt32(entry, static_cast<int32_t>(id));
+    PutInt32(entry + 4, static_cast<int32_t>(start));
+    PutInt32(entry + 8, static_cast<int32_t>(end));
+    PutInt32(header.data() + 12, m_nAreas + 1);
+    if (m_pCache->WriteBytes(m_nFileId, header.data(), m_nBegin,
+                             static_cast<int32_t>(header.size())) != 0 ||
+        (length > 0 && m_pCache->WriteBytes(m_nFileId, first,
+                                            m_nBegin + m_nDataStart + static_cast<int32_t>(start),
+                                            static_cast<int32_t>(length)) != 0)) {
+        return -1005;
+    }
+    m_header.swap(header);
+    m_nFreeBytes -= static_cast<int32_t>(length) + (m_nAreas == 0 ? 0 : 1);
+    ++m_nAreas;
+    return 0;
+}

@@ -1,0 +1,62 @@
+#include "kernel/geoaccess/RegioAttribute.h"
+
+#include "kernel/geoaccess/FileCache.h"
+
+#include <cstring>
+
+int32_t RegioAttribute::AssignSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
+    if (kind != kSectionKind) {
+        return -1082;
+    }
+    if (IsOpen()) {
+        return -1023;
+    }
+    if (begin < 0 || end < 0 || int64_t{end} - begin < kRecordSize) {
+        return -1014;
+    }
+    m_nFileId = fileId;
+    m_nBegin = begin;
+    m_nEnd = end;
+    return 0;
+}
+
+int32_t RegioAttribute::Initialize() {
+    if (m_nBegin < 0 || m_nEnd - m_nBegin < kRecordSize) {
+        return -1025;
+    }
+    if (IsOpen()) {
+        return -1023;
+    }
+    std::memset(m_record, 0, sizeof(m_record));
+    m_nState = 0;
+    return 0;
+}
+
+int32_t RegioAttribute::Create() {
+    if (IsOpen()) {
+        return -1023;
+    }
+    if (m_nBegin < 0 || m_nEnd - m_nBegin < kRecordSize) {
+        return -1025;
+    }
+    std::memset(m_record, 0, sizeof(m_record));
+    m_nState = 0;
+    return WriteRecord(m_nBegin, m_nEnd, 0);
+}
+
+int32_t RegioAttribute::WriteRecord(int32_t begin, int32_t end, int32_t index) {
+    if (int64_t{end} - begin < kRecordSize || index < 0 ||
+        int64_t{begin} + int64_t{index + 1} * kRecordSize > end) {
+        return -1014;
+    }
+    return m_pCache->WriteBytes(m_nFileId, m_record, begin + index * kRecordSize, kRecordSize) == 0
+               ? 0
+               : -1005;
+}
+
+void RegioAttribute::Close() {
+    m_nBegin = -1;
+    m_nEnd = -1;
+    std::memset(m_record, 0, sizeof(m_record));
+    m_nState = -1;
+}
