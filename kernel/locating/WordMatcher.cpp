@@ -109,6 +109,17 @@ uint32_t ComputeDistance(EditDistanceMatrix& m, const uint32_t* f, int32_t lenF,
     return m.cells[static_cast<size_t>(lenF)][static_cast<size_t>(lenS)];
 }
 
+// False for the empty text and for one of continuation bytes alone, which counts no character.
+bool HasCharacters(const Utf8String& word) {
+    for (const char* p = word.CStr(); *p != 0; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x80 || byte > 0xBF) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int32_t CompareWords(const Utf8String& first, const Utf8String& second, bool prefix,
@@ -229,8 +240,8 @@ int32_t FuzzyMatcher::CompareFuzzy(const Utf8String& first, const Utf8String& se
     WordCompareResult& r = result != nullptr ? *result : ignored;
     EditDistanceMatrix& m = ThreadMatrix();
     int32_t value = 0;
-    if (first.IsEmpty() || second.IsEmpty()) {
-        value = 0;
+    if (!HasCharacters(first) || !HasCharacters(second)) {
+        value = 0; // also text of stray continuation bytes only, which holds no character
     } else if (threshold == m.lastThreshold && first == m.lastFirst && second == m.lastSecond) {
         // The early stop depends on the threshold, so the cache answers only the same
         // threshold.

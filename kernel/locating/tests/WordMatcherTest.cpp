@@ -148,6 +148,9 @@ TEST(FuzzyMatcher, EmptyAndOverlongWords) {
     r.Clear();
     EXPECT_EQ(matcher.Compare(U("ABC"), U(""), false, 75, &r, false), 0);
     EXPECT_EQ(r.match, 0);
+    // Stray continuation bytes hold no character: an empty word too.
+    EXPECT_EQ(matcher.Compare(U("\x9C"), U("ABC"), false, 75, &r, false), 0);
+    EXPECT_EQ(r.score, 0);
 
     LogCapture log;
     const std::string long63(63, 'A');
