@@ -14,15 +14,6 @@ template <typename T> int32_t CParameterMap<T>::Get(const Utf8String& key, T& va
     return locerr::NoError;
 }
 
-template <typename T> int32_t CParameterMap<T>::Set(const Utf8String& key, const T& value) {
-    auto it = m_values.find(key);
-    if (it == m_values.end()) {
-        return locerr::InvalidParameter;
-    }
-    it->second = value;
-    return locerr::NoError;
-}
-
 template class CParameterMap<bool>;
 template class CParameterMap<int32_t>;
 template class CParameterMap<Utf8String>;

@@ -36,10 +36,18 @@ enum EParameterScope : int32_t {
     psBOTH = 3,
 };
 
-// ASCII case-insensitive key order; the empty key sorts first.
+// ASCII case-insensitive key order; the empty key sorts first. Keys may also be looked up as
+// plain UTF-8 C strings, without building a string for each lookup.
 struct ParameterKeyLess {
+    using is_transparent = void;
     bool operator()(const Utf8String& a, const Utf8String& b) const noexcept {
         return a.CompareNoCase(b) < 0;
+    }
+    bool operator()(const Utf8String& a, const char* b) const noexcept {
+        return a.CompareNoCase(b) < 0;
+    }
+    bool operator()(const char* a, const Utf8String& b) const noexcept {
+        return b.CompareNoCase(a) > 0;
     }
 };
 
@@ -52,8 +60,15 @@ public:
 
     // 0 and the value, or -4018 when the key is not registered (value untouched).
     int32_t Get(const Utf8String& key, T& value) const;
-    // 0, or -4018 when the key is not registered.
-    int32_t Set(const Utf8String& key, const T& value);
+    // 0, or -4018 when the key is not registered. Key is a Utf8String or a UTF-8 C string.
+    template <typename Key> int32_t Set(const Key& key, const T& value) {
+        auto it = m_values.find(key);
+        if (it == m_values.end()) {
+            return kUnregistered;
+        }
+        it->second = value;
+        return 0;
+    }
     bool Contains(const Utf8String& key) const { return m_values.find(key) != m_values.end(); }
     // Registers the key with the value; a key already there keeps its value.
     void Register(const Utf8String& key, const T& value) { m_values.emplace(key, value); }
@@ -61,6 +76,7 @@ public:
     size_t Size() const noexcept { return m_values.size(); }
 
 private:
+    static constexpr int32_t kUnregistered = -4018;
     Map m_values;
 };
 
@@ -97,9 +113,14 @@ public:
     int32_t Register(const Utf8String& key, int32_t type);
 
 protected:
-    int32_t SetBoolValue(const Utf8String& key, bool value) { return m_bools.Set(key, value); }
-    int32_t SetLongValue(const Utf8String& key, int32_t value) { return m_longs.Set(key, value); }
-    int32_t SetStringValue(const Utf8String& key, const Utf8String& value) {
+    // Key is a Utf8String or a UTF-8 C string.
+    template <typename Key> int32_t SetBoolValue(const Key& key, bool value) {
+        return m_bools.Set(key, value);
+    }
+    template <typename Key> int32_t SetLongValue(const Key& key, int32_t value) {
+        return m_longs.Set(key, value);
+    }
+    template <typename Key> int32_t SetStringValue(const Key& key, const Utf8String& value) {
         return m_strings.Set(key, value);
     }
     // Every registered name back to its empty value.

@@ -49,10 +49,18 @@ CResultFieldSet::CResultFieldSet() {
     add("Address");
 }
 
-void CResultFieldSet::Export(const ResultAddress& r) {
-    auto text = [this](const char* name, const Utf8String& value) { SetString(name, value); };
-    auto number = [this](const char* name, int32_t value) { SetLong(name, value); };
-    auto flag = [this](const char* name, bool value) { SetBool(name, value); };
+int32_t CResultFieldSet::Export(const ResultAddress& r) {
+    // The names are looked up as C strings: no string is built per field and result.
+    int32_t result = locerr::NoError;
+    auto text = [this, &result](const char* name, const Utf8String& value) {
+        result |= SetStringValue(name, value);
+    };
+    auto number = [this, &result](const char* name, int32_t value) {
+        result |= SetLongValue(name, value);
+    };
+    auto flag = [this, &result](const char* name, bool value) {
+        result |= SetBoolValue(name, value);
+    };
 
     text("Country", r.Names[niCountry]);
     text("City", r.Names[niCity]);
@@ -123,7 +131,6 @@ void CResultFieldSet::Export(const ResultAddress& r) {
     text("ParentCity", r.ParentCityName);
 
     number("DetailLevel", r.DetailLevel);
-    text("DetailLevel.Description", DetailLevelText(r.DetailLevel));
     number("FoundBy.City", r.FoundByCity);
     number("FoundBy.City2", r.FoundByCity2);
     number("FoundBy.Postcode", r.FoundByPostcode);
@@ -135,29 +142,39 @@ void CResultFieldSet::Export(const ResultAddress& r) {
     number("NumberOfUnmatchedWords", r.NumberOfUnmatchedWords);
     text("UnmatchedWords", r.UnmatchedWords);
     text("Address", Utf8String());
+    text("DetailLevel.Description", Utf8String(DetailLevelText(r.DetailLevel)));
 
     const ObjectHandle id = r.ExportedId();
     number("IDHigh", id.high);
     number("IDLow", id.low);
 
     const GeoObjectEntry& transport = r.CombinedTransport;
-    const struct {
-        const char* prefix;
-        const TransportLocation& location;
-    } ends[] = {{"CombinedTransport.Start.", transport.start},
-                {"CombinedTransport.Destination.", transport.destination}};
-    for (const auto& end : ends) {
-        auto field = [&end](const char* suffix) { return std::string(end.prefix) + suffix; };
-        number(field("Location.CountryCode").c_str(), end.location.countryCode);
-        number(field("Location.Coordinate.X").c_str(), end.location.coordinateX);
-        number(field("Location.Coordinate.Y").c_str(), end.location.coordinateY);
-        number(field("Location.Tile.X").c_str(), end.location.TileX());
-        number(field("Location.Tile.Y").c_str(), end.location.TileY());
-        number(field("Location.Node.X").c_str(), end.location.nodeX);
-        number(field("Location.Node.Y").c_str(), end.location.nodeY);
-        number(field("Location.Node.N").c_str(), end.location.nodeN);
-        number(field("VirtualNode.X").c_str(), end.location.virtualNodeX);
-        number(field("VirtualNode.Y").c_str(), end.location.virtualNodeY);
+    constexpr const char* kEndFields[2][10] = {
+        {"CombinedTransport.Start.Location.CountryCode",
+         "CombinedTransport.Start.Location.Coordinate.X",
+         "CombinedTransport.Start.Location.Coordinate.Y", "CombinedTransport.Start.Location.Tile.X",
+         "CombinedTransport.Start.Location.Tile.Y", "CombinedTransport.Start.Location.Node.X",
+         "CombinedTransport.Start.Location.Node.Y", "CombinedTransport.Start.Location.Node.N",
+         "CombinedTransport.Start.VirtualNode.X", "CombinedTransport.Start.VirtualNode.Y"},
+        {"CombinedTransport.Destination.Location.CountryCode",
+         "CombinedTransport.Destination.Location.Coordinate.X",
+         "CombinedTransport.Destination.Location.Coordinate.Y",
+         "CombinedTransport.Destination.Location.Tile.X",
+         "CombinedTransport.Destination.Location.Tile.Y",
+         "CombinedTransport.Destination.Location.Node.X",
+         "CombinedTransport.Destination.Location.Node.Y",
+         "CombinedTransport.Destination.Location.Node.N",
+         "CombinedTransport.Destination.VirtualNode.X",
+         "CombinedTransport.Destination.VirtualNode.Y"}};
+    const TransportLocation* ends[2] = {&transport.start, &transport.destination};
+    for (int end = 0; end < 2; ++end) {
+        const TransportLocation& at = *ends[end];
+        const int32_t values[10] = {at.countryCode,  at.coordinateX, at.coordinateY, at.TileX(),
+                                    at.TileY(),      at.nodeX,       at.nodeY,       at.nodeN,
+                                    at.virtualNodeX, at.virtualNodeY};
+        for (int i = 0; i < 10; ++i) {
+            number(kEndFields[end][i], values[i]);
+        }
     }
     text("CombinedTransport.Id", transport.id);
     number("CombinedTransport.Duration", static_cast<int32_t>(transport.duration));
@@ -181,6 +198,7 @@ void CResultFieldSet::Export(const ResultAddress& r) {
     text("CombinedTransport.Destination.Name", r.CombinedTransportDestinationName);
     text("CombinedTransport.Start.Country", r.CombinedTransportStartCountry);
     text("CombinedTransport.Destination.Country", r.CombinedTransportDestinationCountry);
+    return result;
 }
 
 CResultSet::CResultSet() {

@@ -30,8 +30,8 @@ public:
 class CResultFieldSet : public CFieldSet {
 public:
     CResultFieldSet();
-    // Sets every field from the record.
-    void Export(const ResultAddress& record);
+    // Sets every field from the record; 0, or -4018 when a field it writes is not registered.
+    int32_t Export(const ResultAddress& record);
     // Every field back to its empty value.
     void Reset() { ResetValues(); }
 };

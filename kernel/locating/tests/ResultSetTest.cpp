@@ -66,6 +66,8 @@ TEST(ResultSet, ExportsARecord) {
     int32_t count = 0;
     fields->Count(count);
     EXPECT_EQ(count, 112);
+    CResultFieldSet direct;
+    EXPECT_EQ(direct.Export(r), 0) << "every exported name is a registered field of its type";
 
     EXPECT_EQ(set.GetResult(1, fields), kIndexInvalid);
     EXPECT_EQ(Text(*fields, "City"), "Ulm") << "a failed read keeps the current result";
