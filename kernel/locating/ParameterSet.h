@@ -70,6 +70,12 @@ public:
         return 0;
     }
     bool Contains(const Utf8String& key) const { return m_values.find(key) != m_values.end(); }
+    // The value's place, valid until the map is destroyed; null when the key is not
+    // registered.
+    template <typename Key> T* Slot(const Key& key) {
+        auto it = m_values.find(key);
+        return it == m_values.end() ? nullptr : &it->second;
+    }
     // Registers the key with the value; a key already there keeps its value.
     void Register(const Utf8String& key, const T& value) { m_values.emplace(key, value); }
     const Map& Entries() const noexcept { return m_values; }

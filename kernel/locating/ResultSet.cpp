@@ -49,18 +49,33 @@ CResultFieldSet::CResultFieldSet() {
     add("Address");
 }
 
+template <typename T>
+T* CResultFieldSet::SlotOf(size_t call, const char* name, CParameterMap<T>& map) {
+    if (call < m_slots.size() && m_slots[call].name == name) {
+        return static_cast<T*>(m_slots[call].value);
+    }
+    T* value = map.Slot(name);
+    if (call >= m_slots.size()) {
+        m_slots.resize(call + 1);
+    }
+    m_slots[call] = {name, value};
+    return value;
+}
+
 int32_t CResultFieldSet::Export(const ResultAddress& r) {
-    // The names are looked up as C strings: no string is built per field and result.
     int32_t result = locerr::NoError;
-    auto text = [this, &result](const char* name, const Utf8String& value) {
-        result |= SetStringValue(name, value);
+    size_t call = 0;
+    auto write = [this, &result, &call](const char* name, auto& map, const auto& value) {
+        auto* slot = SlotOf(call++, name, map);
+        if (slot == nullptr) {
+            result = locerr::InvalidParameter;
+            return;
+        }
+        *slot = value;
     };
-    auto number = [this, &result](const char* name, int32_t value) {
-        result |= SetLongValue(name, value);
-    };
-    auto flag = [this, &result](const char* name, bool value) {
-        result |= SetBoolValue(name, value);
-    };
+    auto text = [&](const char* name, const Utf8String& value) { write(name, m_strings, value); };
+    auto number = [&](const char* name, int32_t value) { write(name, m_longs, value); };
+    auto flag = [&](const char* name, bool value) { write(name, m_bools, value); };
 
     text("Country", r.Names[niCountry]);
     text("City", r.Names[niCity]);

@@ -30,10 +30,24 @@ public:
 class CResultFieldSet : public CFieldSet {
 public:
     CResultFieldSet();
+    // The export remembers where its values live, so the set is not copied.
+    CResultFieldSet(const CResultFieldSet&) = delete;
+    CResultFieldSet& operator=(const CResultFieldSet&) = delete;
     // Sets every field from the record; 0, or -4018 when a field it writes is not registered.
     int32_t Export(const ResultAddress& record);
     // Every field back to its empty value.
     void Reset() { ResetValues(); }
+
+private:
+    // The place of the value that the n-th write of Export sets, found once per name: the
+    // export writes the same fields in the same order for every record.
+    struct ExportSlot {
+        const char* name = nullptr; // a literal of Export
+        void* value = nullptr;      // a value of one of the set's own maps
+    };
+    template <typename T> T* SlotOf(size_t call, const char* name, CParameterMap<T>& map);
+
+    std::vector<ExportSlot> m_slots;
 };
 
 class CResultSet : public CReadOnlyFieldSet {

@@ -71,6 +71,14 @@ TEST(ResultSet, ExportsARecord) {
 
     EXPECT_EQ(set.GetResult(1, fields), kIndexInvalid);
     EXPECT_EQ(Text(*fields, "City"), "Ulm") << "a failed read keeps the current result";
+    ResultAddress second = ScoredResult(99, "Bonn");
+    second.CombinedTransport.start.tile = 0x00070008u;
+    list.AddResult(second, 0);
+    ASSERT_EQ(set.GetResult(1, fields), 0);
+    EXPECT_EQ(Text(*fields, "City"), "Bonn");
+    EXPECT_EQ(Text(*fields, "DetailLevel.Description"), "Undefined");
+    EXPECT_EQ(Long(*fields, "PostalCode.Characteristics"), 0);
+    EXPECT_EQ(Long(*fields, "CombinedTransport.Start.Location.Tile.Y"), 8);
 
     ResultAddress pair = r;
     pair.City2Handle = {21, 22};
