@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/log/LogClient.h"
+#include "kernel/locating/LocatingError.h"
 
 namespace {
 
@@ -289,31 +290,46 @@ int32_t ResultValueSet::GetFieldCount(int32_t& count) const {
     return 0;
 }
 
-bool ResultValueSet::GetBool(const Utf8String& name, bool& value) const {
+int32_t ResultValueSet::GetBool(const Utf8String& name, bool& value) const {
     const auto it = m_bools.find(name);
     if (it == m_bools.end()) {
-        return false;
+        return locerr::InvalidParameter;
     }
     value = it->second;
-    return true;
+    return 0;
 }
 
-bool ResultValueSet::GetLong(const Utf8String& name, int32_t& value) const {
+int32_t ResultValueSet::GetLong(const Utf8String& name, int32_t& value) const {
     const auto it = m_longs.find(name);
     if (it == m_longs.end()) {
-        return false;
+        return locerr::InvalidParameter;
     }
     value = it->second;
-    return true;
+    return 0;
 }
 
-bool ResultValueSet::GetString(const Utf8String& name, Utf8String& value) const {
+int32_t ResultValueSet::GetString(const Utf8String& name, Utf8String& value) const {
     const auto it = m_strings.find(name);
     if (it == m_strings.end()) {
-        return false;
+        return locerr::InvalidParameter;
     }
     value = it->second;
-    return true;
+    return 0;
+}
+
+std::vector<std::pair<int32_t, Utf8String>> ResultValueSet::ListFields() const {
+    std::vector<std::pair<int32_t, Utf8String>> fields;
+    fields.reserve(m_bools.size() + m_longs.size() + m_strings.size());
+    for (const auto& entry : m_bools) {
+        fields.emplace_back(rftBool, entry.first);
+    }
+    for (const auto& entry : m_longs) {
+        fields.emplace_back(rftLong, entry.first);
+    }
+    for (const auto& entry : m_strings) {
+        fields.emplace_back(rftString, entry.first);
+    }
+    return fields;
 }
 
 std::vector<Utf8String> ResultValueSet::DumpLines(int16_t indent) const {
@@ -344,4 +360,29 @@ ResultFieldTypes::ResultFieldTypes() {
     for (const FieldType& field : kFieldTypes) {
         AddField(Utf8String(field.name), field.type);
     }
+}
+
+int32_t NullValueSet::GetFieldCount(int32_t&) const {
+    return 0;
+}
+int32_t NullValueSet::ListFields(std::vector<std::pair<int32_t, Utf8String>>&) const {
+    return 0;
+}
+int32_t NullValueSet::GetBool(const Utf8String&, bool&) const {
+    return 0;
+}
+int32_t NullValueSet::GetLong(const Utf8String&, int32_t&) const {
+    return 0;
+}
+int32_t NullValueSet::GetString(const Utf8String&, Utf8String&) const {
+    return 0;
+}
+int32_t NullValueSet::SetBool(const Utf8String&, bool) {
+    return 0;
+}
+int32_t NullValueSet::SetLong(const Utf8String&, int32_t) {
+    return 0;
+}
+int32_t NullValueSet::SetString(const Utf8String&, const Utf8String&) {
+    return 0;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "common/text/Utf8String.h"
@@ -46,10 +47,14 @@ public:
     int32_t AddField(const Utf8String& name, int32_t type);
     // The number of fields of all three maps into count; returns 0.
     virtual int32_t GetFieldCount(int32_t& count) const;
-    // The value of a field of that type; false when the set has no such field.
-    bool GetBool(const Utf8String& name, bool& value) const;
-    bool GetLong(const Utf8String& name, int32_t& value) const;
-    bool GetString(const Utf8String& name, Utf8String& value) const;
+    // Every field as {type code, name}: the bool fields, then the long ones, then the string
+    // ones, each in name order.
+    virtual std::vector<std::pair<int32_t, Utf8String>> ListFields() const;
+    // The value of a field of that type: 0, or -4018 (value unchanged) when the set has no
+    // such field.
+    virtual int32_t GetBool(const Utf8String& name, bool& value) const;
+    virtual int32_t GetLong(const Utf8String& name, int32_t& value) const;
+    virtual int32_t GetString(const Utf8String& name, Utf8String& value) const;
 
     // One line per field: the bool fields, then the long ones, then the string ones, each in
     // name order; indent blanks, the name left-aligned in 40 characters, ": " and the value.
@@ -61,6 +66,25 @@ private:
     std::map<Utf8String, bool> m_bools;
     std::map<Utf8String, int32_t> m_longs;
     std::map<Utf8String, Utf8String> m_strings;
+};
+
+// The value-set interface of the engine's parameter set with nothing behind it: every operation
+// returns 0 and changes nothing; the parameter set overrides what it offers.
+class NullValueSet {
+public:
+    NullValueSet() = default;
+    virtual ~NullValueSet() = default;
+    NullValueSet(const NullValueSet&) = default;
+    NullValueSet& operator=(const NullValueSet&) = default;
+
+    virtual int32_t GetFieldCount(int32_t& count) const;
+    virtual int32_t ListFields(std::vector<std::pair<int32_t, Utf8String>>& fields) const;
+    virtual int32_t GetBool(const Utf8String& name, bool& value) const;
+    virtual int32_t GetLong(const Utf8String& name, int32_t& value) const;
+    virtual int32_t GetString(const Utf8String& name, Utf8String& value) const;
+    virtual int32_t SetBool(const Utf8String& name, bool value);
+    virtual int32_t SetLong(const Utf8String& name, int32_t value);
+    virtual int32_t SetString(const Utf8String& name, const Utf8String& value);
 };
 
 // The schema of a result row: the 111 fields of the id table and "Address", each with its

@@ -34,15 +34,23 @@ TEST(ResultFields, SchemaTypesAndDump) {
     EXPECT_EQ(types.GetFieldCount(count), 0);
     EXPECT_EQ(count, 112);
     Utf8String text("x");
-    EXPECT_TRUE(types.GetString(Utf8String("Address"), text));
+    EXPECT_EQ(types.GetString(Utf8String("Address"), text), 0);
     EXPECT_TRUE(text.IsEmpty());
     bool flag = true;
-    EXPECT_TRUE(types.GetBool(Utf8String("IsCityDistrict"), flag));
+    EXPECT_EQ(types.GetBool(Utf8String("IsCityDistrict"), flag), 0);
     EXPECT_FALSE(flag);
     int32_t value = 5;
-    EXPECT_TRUE(types.GetLong(Utf8String("IDHigh"), value));
+    EXPECT_EQ(types.GetLong(Utf8String("IDHigh"), value), 0);
     EXPECT_EQ(value, 0);
-    EXPECT_FALSE(types.GetLong(Utf8String("Address"), value));
+    value = 5;
+    EXPECT_EQ(types.GetLong(Utf8String("Address"), value), -4018);
+    EXPECT_EQ(value, 5);
+    const auto fields = types.ListFields();
+    ASSERT_EQ(fields.size(), 112u);
+    EXPECT_EQ(fields[0].first, rftBool);
+    EXPECT_EQ(fields[11].first, rftLong);
+    EXPECT_EQ(fields[80].first, rftString);
+    EXPECT_STREQ(fields[111].second.CStr(), "UnmatchedWords");
 
     const std::vector<Utf8String> lines = types.DumpLines(2);
     ASSERT_EQ(lines.size(), 112u);
