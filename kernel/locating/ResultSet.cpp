@@ -30,23 +30,9 @@ CInputAddressSet::CInputAddressSet() {
 }
 
 CResultFieldSet::CResultFieldSet() {
-    const ResultFieldTypes schema;
-    auto add = [this, &schema](const Utf8String& name) {
-        bool flag = false;
-        int32_t number = 0;
-        Utf8String text;
-        if (schema.GetBool(name, flag)) {
-            Register(name, ptBOOL);
-        } else if (schema.GetLong(name, number)) {
-            Register(name, ptLONG);
-        } else if (schema.GetString(name, text)) {
-            Register(name, ptSTRING);
-        }
-    };
-    for (const ResultFieldId& field : ResultFieldIdTable()) {
-        add(Utf8String(field.name));
+    for (const auto& [type, name] : ResultFieldTypes().ListFields()) {
+        Register(name, type);
     }
-    add("Address");
 }
 
 template <typename T>
