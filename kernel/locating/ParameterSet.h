@@ -114,11 +114,11 @@ public:
     // to 40 characters, ": " and the value (bools as 0 or 1).
     std::vector<Utf8String> DumpLines(int16_t indent) const;
 
+protected:
     // Registers the name with the empty value of the type (ptLONG 0, ptSTRING empty, ptBOOL
     // false); a name already present keeps its value, another type does nothing. Always 0.
     int32_t Register(const Utf8String& key, int32_t type);
 
-protected:
     // Key is a Utf8String or a UTF-8 C string.
     template <typename Key> int32_t SetBoolValue(const Key& key, bool value) {
         return m_bools.Set(key, value);
@@ -140,6 +140,7 @@ protected:
 // A typed store whose registered values may be set by anyone who holds it.
 class CFieldSet : public CTypedFieldSet {
 public:
+    using CTypedFieldSet::Register;
     virtual int32_t SetBool(const Utf8String& key, bool value) { return SetBoolValue(key, value); }
     virtual int32_t SetLong(const Utf8String& key, int32_t value) {
         return SetLongValue(key, value);
@@ -150,7 +151,10 @@ public:
 };
 
 // A typed store that its holder reads only.
-class CReadOnlyFieldSet : public CTypedFieldSet {};
+class CReadOnlyFieldSet : public CTypedFieldSet {
+public:
+    using CTypedFieldSet::Register;
+};
 
 // The typed store with reads that choose the "Town." variant. The plain store answers the
 // town reads with -4018; CLocatingParameters gives them their meaning.
@@ -204,6 +208,9 @@ public:
     static constexpr const char* kTownPrefix = "Town.";
 
 private:
+    // The names are fixed at construction.
+    using CParameterSet::Register;
+
     template <typename T>
     static int32_t TownRead(const CParameterMap<T>& values, const std::map<Utf8String, T>& plain,
                             const std::map<Utf8String, T>& town, const Utf8String& key,

@@ -11,6 +11,7 @@ TEST(LocatingParameters, RegistersEveryNameGroupedByTypeInCaseInsensitiveOrder) 
     int32_t count = 0;
     EXPECT_EQ(parameters.Count(count), 0);
     EXPECT_EQ(count, 155);
+    EXPECT_EQ(GetParameterDefinitions().size(), 124u);
     std::vector<ParameterInfo> list(3);
     ASSERT_EQ(parameters.Enumerate(list), 0);
     ASSERT_EQ(list.size(), 155u);
