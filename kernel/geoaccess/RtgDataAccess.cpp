@@ -142,7 +142,8 @@ int32_t CRtgDataAccess::ParseFileName(const WideString& path, AnsiString& baseNa
     const size_t slash = text.rfind('/');
     if (dot == std::string::npos || slash == std::string::npos || slash > dot ||
         text.size() != dot + 4) {
-        LogText("gdblib", 0, "CRtgDataAccess::Initialize() finished unsuccessfully, invalid file name");
+        LogText("gdblib", 0,
+                "CRtgDataAccess::Initialize() finished unsuccessfully, invalid file name");
         return -1044;
     }
     std::string base = text.substr(slash + 1, dot - slash - 1);
@@ -321,7 +322,8 @@ int32_t CRtgDataAccess::Create(const WideString& path, const int32_t* params,
                      ? -1005
                      : m_FileFrame.CreateSection(step.id, sizes[step.kind]);
         if (result != 0) {
-            LogFormat(kCreateChannel, kFailureLevel, "%s failed with code :%d\n", step.name, result);
+            LogFormat(kCreateChannel, kFailureLevel, "%s failed with code :%d\n", step.name,
+                      result);
             return result;
         }
         const int32_t begin = m_FileFrame.GetSectionOffset(step.id);

@@ -111,8 +111,7 @@ public:
     virtual int32_t Close();
     // params: createparam::kCount creation parameters (TileSetCategorySorted.h); values: the
     // eight creation values of the common meta information.
-    virtual int32_t Create(const WideString& path, const int32_t* params,
-                           const int32_t values[8]);
+    virtual int32_t Create(const WideString& path, const int32_t* params, const int32_t values[8]);
     virtual int32_t InternInitialize();
     virtual int32_t InternClose();
 

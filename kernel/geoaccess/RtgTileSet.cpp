@@ -95,11 +95,9 @@ int32_t PagedInt32Vector::Get(int32_t index, int32_t& value, AccessLock& lock) {
     if (index < 0 || index >= m_nSize) {
         return -1000;
     }
-    const auto found =
-        std::upper_bound(m_pages.begin(), m_pages.end(), index,
-                         [](int32_t wanted, const std::unique_ptr<Page>& page) {
-                             return wanted < page->first;
-                         });
+    const auto found = std::upper_bound(
+        m_pages.begin(), m_pages.end(), index,
+        [](int32_t wanted, const std::unique_ptr<Page>& page) { return wanted < page->first; });
     Page& page = **(found - 1);
     const int32_t inPage = index - page.first;
     if (inPage == page.count - 1) {
@@ -251,8 +249,8 @@ int32_t RtgTileSet::CreateDDV(const int32_t* params) {
         return result;
     }
     if (m_nDescDataBegin >= 0 && m_nDescDataEnd > m_nDescDataBegin &&
-        Cache()->FillBytes(m_nDescFileId, m_nDescDataBegin, m_nDescDataEnd - m_nDescDataBegin,
-                           0) != 0) {
+        Cache()->FillBytes(m_nDescFileId, m_nDescDataBegin, m_nDescDataEnd - m_nDescDataBegin, 0) !=
+            0) {
         return -1005;
     }
     m_nDescHeaderValue = 0;
@@ -326,7 +324,11 @@ int32_t RtgTileSet::InitializeDDV() {
     result = Access(true);
     if (result == kFirstAccess) {
         CompleteFirstAccess();
+        result = 0;
     } else if (result != 0) {
+        m_nDescCount = -1;
+        m_descPages.Free();
+        m_descBounds.clear();
         return result;
     }
     if (!ReadOnly()) {
@@ -366,11 +368,11 @@ int32_t RtgTileSet::FillDescSortHelper() {
                 break;
             }
         }
-        m_descSort.Add(TileSortInfo{static_cast<uint32_t>(offset), size,
-                                    hasTile ? static_cast<uint16_t>(entry.tile >> 16) : uint16_t{0},
-                                    hasTile ? static_cast<uint16_t>(entry.tile & 0xFFFF)
-                                            : uint16_t{0},
-                                    category, static_cast<uint32_t>(i)});
+        m_descSort.Add(
+            TileSortInfo{static_cast<uint32_t>(offset), size,
+                         hasTile ? static_cast<uint16_t>(entry.tile >> 16) : uint16_t{0},
+                         hasTile ? static_cast<uint16_t>(entry.tile & 0xFFFF) : uint16_t{0},
+                         category, static_cast<uint32_t>(i)});
     }
     return result;
 }

@@ -33,8 +33,7 @@ TileSetCategorySorted::~TileSetCategorySorted() {
     Close();
 }
 
-int32_t TileSetCategorySorted::SetMemory(int32_t kind, int32_t fileId, int32_t begin,
-                                         int32_t end) {
+int32_t TileSetCategorySorted::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     if (m_bOpen) {
         return -1023;
     }
@@ -229,11 +228,10 @@ int32_t TileSetCategorySorted::FillSortHelper() {
         int32_t size = 0;
         result = RecordSize(entry.offset, size);
         if (result == 0) {
-            m_sort.Add(TileSortInfo{static_cast<uint32_t>(entry.offset), size,
-                                    static_cast<uint16_t>(entry.tile >> 16),
-                                    static_cast<uint16_t>(entry.tile & 0xFFFF),
-                                    CategoryOf(entry.offset),
-                                    static_cast<uint32_t>(position & 0xFFFF)});
+            m_sort.Add(TileSortInfo{
+                static_cast<uint32_t>(entry.offset), size, static_cast<uint16_t>(entry.tile >> 16),
+                static_cast<uint16_t>(entry.tile & 0xFFFF), CategoryOf(entry.offset),
+                static_cast<uint32_t>(position & 0xFFFF)});
         }
     }
     return result;
@@ -395,8 +393,7 @@ int32_t TileSetCategorySorted::ReplaceRecord(int32_t position, const uint8_t* by
             return -1005;
         }
     }
-    const std::vector<uint8_t> record =
-        EncodeSizedRecord(bytes, static_cast<size_t>(length));
+    const std::vector<uint8_t> record = EncodeSizedRecord(bytes, static_cast<size_t>(length));
     if (m_pCache->WriteBytes(m_nFileId, record.data(), m_nDataBegin + offset,
                              static_cast<int32_t>(record.size())) != 0) {
         return -1005;

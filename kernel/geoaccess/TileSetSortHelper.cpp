@@ -80,11 +80,12 @@ bool TileSetSortHelper::Before(const TileSortInfo& a, const TileSortInfo& b) con
 }
 
 std::pair<size_t, bool> TileSetSortHelper::Find(const TileSortInfo& record) const {
-    const auto found =
-        std::lower_bound(m_records.begin(), m_records.end(), record,
-                         [this](const TileSortInfo& a, const TileSortInfo& b) { return Before(a, b); });
+    const auto found = std::lower_bound(
+        m_records.begin(), m_records.end(), record,
+        [this](const TileSortInfo& a, const TileSortInfo& b) { return Before(a, b); });
     const auto position = static_cast<size_t>(found - m_records.begin());
-    const bool equal = found != m_records.end() && !Before(record, *found) && !Before(*found, record);
+    const bool equal =
+        found != m_records.end() && !Before(record, *found) && !Before(*found, record);
     return {position, equal};
 }
 
@@ -117,7 +118,8 @@ int32_t TileSetSortHelper::Insert(const TileSortInfo& record, uint32_t& offset) 
     }
     TileSortInfo placed = record;
     placed.offset = offset;
-    const auto at = m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(position), placed);
+    const auto at =
+        m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(position), placed);
     for (auto later = at + 1; later != m_records.end(); ++later) {
         later->offset += static_cast<uint32_t>(record.size);
     }
