@@ -46,8 +46,7 @@ function(add_subsystem_library name)
         cartavion_collect_sources(srcs ${ARG_DIR} EXCLUDE ${ARG_EXCLUDE})
     endif()
     if(NOT srcs)
-        message(STATUS "${name}: no sources yet")
-        return()
+        message(FATAL_ERROR "${name}: the library folder ${ARG_DIR} has no sources")
     endif()
     add_library(${name} STATIC ${srcs})
     cartavion_target_defaults(${name})
@@ -85,7 +84,7 @@ function(add_subsystem_tests label)
     cmake_parse_arguments(ARG "" "DIR;NAME" "LINKS" ${ARGN})
     foreach(lib IN LISTS ARG_LINKS)
         if(NOT TARGET ${lib})
-            return()
+            message(FATAL_ERROR "${label} tests link ${lib}, which is not a target")
         endif()
     endforeach()
     if(NOT ARG_DIR)
@@ -108,10 +107,17 @@ function(add_subsystem_tests label)
     endif()
 endfunction()
 
+set(CARTAVION_TEST_PRECOMPILED_HEADERS
+    <gmock/gmock.h> <gtest/gtest.h> <algorithm> <atomic> <cstdint> <cstring> <functional>
+    <map> <memory> <mutex> <string> <thread> <vector>)
+
 function(_cartavion_test_exe exe srcs links labels)
     add_executable(${exe} ${srcs})
     cartavion_target_defaults(${exe})
     target_link_libraries(${exe} PRIVATE ${links} testing_support GTest::gmock GTest::gtest_main)
+    # GoogleTest's headers are most of a test file's compile time: each test program parses
+    # them once, in its precompiled header.
+    target_precompile_headers(${exe} PRIVATE ${CARTAVION_TEST_PRECOMPILED_HEADERS})
     gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
@@ -125,4 +131,41 @@ function(_cartavion_test_exe exe srcs links labels)
         "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+endfunction()
+
+# Stops the configure step when a target links a name that is neither a target nor a library
+# the system provides: a typo in a link list would otherwise surface only as a linker error,
+# or not at all for a target that is never built.
+set(CARTAVION_SYSTEM_LIBRARIES dl pthread m rt)
+
+function(_cartavion_check_links_in dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        set(links)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(direct ${target} LINK_LIBRARIES)
+            if(direct)
+                list(APPEND links ${direct})
+            endif()
+        endif()
+        get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+        if(interface)
+            list(APPEND links ${interface})
+        endif()
+        foreach(item IN LISTS links)
+            if(TARGET "${item}" OR item MATCHES "^(-|\\$<|/|::@)" OR item IN_LIST CARTAVION_SYSTEM_LIBRARIES)
+                continue()
+            endif()
+            message(FATAL_ERROR "${target} links '${item}', which is not a target")
+        endforeach()
+    endforeach()
+    get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(child IN LISTS children)
+        _cartavion_check_links_in(${child})
+    endforeach()
+endfunction()
+
+function(cartavion_check_link_targets)
+    _cartavion_check_links_in(${CMAKE_SOURCE_DIR})
 endfunction()

@@ -9,7 +9,7 @@
 
 #include "platform/com/ComObject.h"
 #include "platform/com/Persist.h"
-#include "selection/SelectionInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 
 #include <mutex>
 #include <vector>

@@ -11,7 +11,7 @@
 // gone at unload.
 
 #include "platform/com/ComPtr.h"
-#include "selection/SelectionInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 
 #include <map>
 #include <memory>

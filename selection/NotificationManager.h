@@ -4,7 +4,7 @@
 // hands out do not depend on it. Any thread may call it.
 
 #include "platform/com/ComObject.h"
-#include "selection/SelectionInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 
 namespace selection {
 

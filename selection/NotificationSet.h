@@ -11,7 +11,7 @@
 // name's sets taken when the report starts (sets made during the report miss it).
 
 #include "platform/com/ComObject.h"
-#include "selection/SelectionInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 
 #include <atomic>
 #include <functional>

@@ -16,7 +16,7 @@
 //
 // Threads: an instance belongs to one thread at a time; nothing locks.
 
-#include "common/bstr/Rect.h"
+#include "platform/base/Rect.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Guid.h"
 #include "platform/registry/Registry.h"

@@ -1,7 +1,7 @@
 #include "common/component/ComponentHelpers.h"
 
 #include "platform/com/ClassRegistry.h"
-#include "selection/SelectionInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 
 namespace {
 

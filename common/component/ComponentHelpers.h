@@ -6,7 +6,7 @@
 // held references. None throws; any thread may call them, as far as the objects allow.
 
 #include "common/bstr/ExtBSTR.h"
-#include "common/component/MapInterfaces.h"
+#include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
 

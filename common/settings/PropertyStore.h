@@ -39,7 +39,7 @@
 // Threads: a store serves one run at a time on its owner's thread; nothing is locked.
 
 #include "common/bstr/ExtPath.h"
-#include "common/bstr/Rect.h"
+#include "platform/base/Rect.h"
 #include "common/settings/IniCache.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Persist.h"

@@ -6,7 +6,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Enumerator.h"
-#include "selection/SelectionInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 
 #include <cstdlib>
 #include <filesystem>

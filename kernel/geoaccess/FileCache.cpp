@@ -5,7 +5,11 @@
 #include "common/module/ModuleGlobals.h"
 #include "kernel/geoaccess/CachePointer.h"
 #include "platform/fs/MappedRegion.h"
+#include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -25,6 +30,10 @@ std::atomic<int32_t> g_clockHand{0};
 uint32_t GranularityMask() {
     static const uint32_t mask = static_cast<uint32_t>(platform::fs::MappingGranularity()) - 1;
     return mask;
+}
+
+uintptr_t ThisThread() {
+    return static_cast<uintptr_t>(pthread_self());
 }
 
 std::string Utf8(const WideString& text) {
@@ -92,19 +101,60 @@ FileCache::~FileCache() {
         slot.m_pOwner = nullptr;
         slot.m_nOffset = -1;
         slot.m_nLength = 0;
-        slot.m_nLockCount = 0;
+        slot.m_state.store(0, std::memory_order_relaxed);
     }
     m_lock.Delete();
 }
 
 void FileCache::EnterLock() {
-    if (m_bMultiThreaded) {
-        m_lock.Enter();
+    if (!m_bMultiThreaded) {
+        return;
+    }
+    m_lock.Enter();
+    if (m_nExclusiveDepth++ > 0) {
+        return;
+    }
+    m_nExclusiveOwner.store(ThisThread(), std::memory_order_relaxed);
+    // Readers count themselves in before they look at the flag, and the flag is set before the
+    // counts are read: either a reader sees the flag and steps back, or it is seen here and
+    // waited for. Readers stay inside for a few table reads only.
+    m_bExclusive.store(true, std::memory_order_seq_cst);
+    for (ReaderCount& count : m_readers) {
+        while (count.m_nReaders.load(std::memory_order_seq_cst) != 0) {
+            std::this_thread::yield();
+        }
     }
 }
 
 void FileCache::LeaveLock() {
-    if (m_bMultiThreaded) {
+    if (!m_bMultiThreaded) {
+        return;
+    }
+    if (--m_nExclusiveDepth == 0) {
+        m_nExclusiveOwner.store(0, std::memory_order_relaxed);
+        m_bExclusive.store(false, std::memory_order_release);
+    }
+    m_lock.Leave();
+}
+
+std::atomic<int32_t>* FileCache::EnterShared() {
+    // The owner check reads a value only this thread ever sets to itself.
+    if (!m_bMultiThreaded || m_nExclusiveOwner.load(std::memory_order_relaxed) == ThisThread()) {
+        return nullptr;
+    }
+    // The reader count of the processor the thread runs on, so that threads on different
+    // processors count themselves in on different cache lines. A thread that moves on keeps
+    // the count it took (the guard remembers it).
+    const int cpu = sched_getcpu();
+    std::atomic<int32_t>& readers = m_readers[cpu < 0 ? 0 : cpu % kReaderStripes].m_nReaders;
+    for (;;) {
+        readers.fetch_add(1, std::memory_order_seq_cst);
+        if (!m_bExclusive.load(std::memory_order_seq_cst)) {
+            return &readers;
+        }
+        readers.fetch_sub(1, std::memory_order_release);
+        // An exclusive holder is at work: wait for it on its lock, then try again.
+        m_lock.Enter();
         m_lock.Leave();
     }
 }
@@ -146,16 +196,23 @@ int32_t FileCache::SetDesiredBuffers(uint32_t count) {
         count = m_nMaxBuffers;
     }
     m_nDesiredBuffers = std::max<uint32_t>(count, 1);
+    // Views in slots at or above the limit are no cached pages any more: they go at their
+    // next last unlock.
+    for (uint32_t index = m_nDesiredBuffers; index < kUsableBuffers; ++index) {
+        if (m_buffers[index].m_pOwner != nullptr) {
+            m_buffers[index].m_state.fetch_or(BufferSlot::kDropAtUnlock, std::memory_order_acq_rel);
+        }
+    }
     return 0;
 }
 
 int32_t FileCache::GetStatistic(int32_t kind) {
-    Guard guard(*this);
+    ReadGuard guard(*this);
     int32_t count = 0;
     switch (kind) {
     case 4:
         for (uint32_t i = 0; i < kUsableBuffers; ++i) {
-            count += m_buffers[i].m_nLockCount != 0 ? 1 : 0;
+            count += m_buffers[i].LockCount() != 0 ? 1 : 0;
         }
         return count;
     case 6:
@@ -193,9 +250,15 @@ bool FileCache::CheckSlot(int32_t fileId, int line) {
     return false;
 }
 
-int32_t FileCache::FindOpenSlot(const WideString& path) const {
+WideString FileCache::OnDiskPath(const WideString& path) {
+    const std::string native =
+        platform::fs::NativePath(std::u16string_view(path.CStr(), path.Length()));
+    return WideString(platform::fs::Utf8ToUtf16(native).c_str());
+}
+
+int32_t FileCache::FindOpenSlot(const WideString& resolved) const {
     for (int32_t slot = 0; slot < kFileSlots; ++slot) {
-        if (m_files[slot].m_bInUse && m_files[slot].m_name == path) {
+        if (m_files[slot].m_bInUse && m_files[slot].m_resolved == resolved) {
             return slot;
         }
     }
@@ -209,12 +272,14 @@ int32_t FileCache::OpenFile(const WideString& path, bool readOnly) {
 
 int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creating) {
     LogLine(300, "Opening File " + Utf8(path) + " for " + (readOnly ? "reading" : "writing"));
-    if (!creating && std::find(m_creating.begin(), m_creating.end(), path) != m_creating.end()) {
+    const WideString resolved = OnDiskPath(path);
+    if (!creating &&
+        std::find(m_creating.begin(), m_creating.end(), resolved) != m_creating.end()) {
         // Mapping it now would map a file that is being truncated.
         LogLine(30, "File " + Utf8(path) + " is being created and cannot be opened yet.");
         return -1;
     }
-    const int32_t open = FindOpenSlot(path);
+    const int32_t open = FindOpenSlot(resolved);
     if (open >= 0) {
         FileData& file = m_files[open];
         ++file.m_nOpenCount;
@@ -262,6 +327,7 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
         return -1;
     }
     file.m_name = path;
+    file.m_resolved = OnDiskPath(path);
     file.m_bInUse = 1;
     file.m_bReadOnly = readOnly ? 1 : 0;
     file.m_nOpenCount = 1;
@@ -275,17 +341,19 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
 
 int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
     LogLine(300, "Creating File, Size: " + std::to_string(size) + ", Name: " + Utf8(path));
+    // The key as it stands before the file exists: folders resolved, a missing name as spelled.
+    const WideString resolved = OnDiskPath(path);
     {
         Guard guard(*this);
         const bool beingCreated =
-            std::find(m_creating.begin(), m_creating.end(), path) != m_creating.end();
-        if (beingCreated || FindOpenSlot(path) >= 0) {
+            std::find(m_creating.begin(), m_creating.end(), resolved) != m_creating.end();
+        if (beingCreated || FindOpenSlot(resolved) >= 0) {
             LogLine(0, "File to be created is already open! Name: " + Utf8(path));
             return -1;
         }
         // Until the new file is open, other opens of the path fail instead of mapping a file
         // that is being truncated.
-        m_creating.push_back(path);
+        m_creating.push_back(resolved);
     }
     bool created = false;
     if (size >= 0) {
@@ -302,7 +370,7 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
         }
     }
     Guard guard(*this);
-    m_creating.erase(std::find(m_creating.begin(), m_creating.end(), path));
+    m_creating.erase(std::find(m_creating.begin(), m_creating.end(), resolved));
     if (!created) {
         LogLine(30, "Could nt create file " + Utf8(path));
         return -1;
@@ -332,6 +400,7 @@ int32_t FileCache::CloseLocked(int32_t slot) {
     ReleaseFileBuffers(file, slot);
     file.CloseMapping();
     file.m_name.Clear();
+    file.m_resolved.Clear();
     file.m_pageLookup.clear();
     file.m_pageLookup.shrink_to_fit();
     file.m_pArchiveHead.reset();
@@ -347,7 +416,7 @@ void FileCache::EmptySlot(BufferSlot& slot) {
     slot.m_nLength = 0;
     slot.m_nOffset = -1;
     slot.m_bTransient = 0;
-    slot.m_nLockCount = 0;
+    slot.m_state.store(0, std::memory_order_release);
     slot.m_pOwner = nullptr;
 }
 
@@ -358,7 +427,12 @@ int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
         if (slot.m_pOwner != &file || slot.m_nLength == 0) {
             continue;
         }
-        if (slot.m_nLockCount > 0) {
+        // Marked first, so that an unlock running at the same time either saw the view kept
+        // (and its count is 0 here) or drops it itself at its last unlock.
+        const int32_t state =
+            slot.m_state.fetch_or(BufferSlot::kDropAtUnlock, std::memory_order_acq_rel);
+        const int32_t locks = state & BufferSlot::kLockCountMask;
+        if (locks > 0) {
             if (index < static_cast<int32_t>(kUsableBuffers)) {
                 if (!reported) {
                     LogText(kChannel, 0,
@@ -367,8 +441,7 @@ int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
                             "-----------------------------------------------------------------");
                 }
                 LogFormat(kChannel, 0, "  \t %7d \t   %7d \t%7d \t%7d \t%7d \t%s\n", fileSlot,
-                          index, slot.m_nOffset, slot.m_nLength, slot.m_nLockCount,
-                          Utf8(file.m_name).c_str());
+                          index, slot.m_nOffset, slot.m_nLength, locks, Utf8(file.m_name).c_str());
             }
             reported = true;
             // A reader still holds an address inside this view: the view stays mapped, apart
@@ -412,7 +485,7 @@ int32_t FileCache::ResizeFile(int32_t fileId, int32_t newSize) {
 }
 
 int32_t FileCache::GetFileSize(int32_t fileId) {
-    Guard guard(*this);
+    ReadGuard guard(*this);
     FileData* file = SlotOf(fileId);
     if (file == nullptr || !file->m_bInUse) {
         return 0;
@@ -436,7 +509,7 @@ int64_t FileCache::GetMemberOffset(int32_t fileId, int32_t offset) {
     if (!CheckSlot(fileId, 520)) {
         return offset;
     }
-    Guard guard(*this);
+    ReadGuard guard(*this);
     int64_t start = 0;
     int64_t end = 0;
     const int32_t member = static_cast<int32_t>(static_cast<uint32_t>(fileId) >> 16) - 1;
@@ -459,17 +532,11 @@ void FileCache::GetNextPageBoundary(int32_t fileId, int32_t position, int32_t& p
     boundary = static_cast<int32_t>(next - memberStart);
 }
 
-std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
-                                 int32_t& bufferSlot, int32_t& grantedLength) {
-    bufferSlot = -1;
-    grantedLength = 0;
-    if (!CheckSlot(fileId, 610)) {
-        return nullptr;
-    }
-    Guard guard(*this);
-    FileData* file = &m_files[fileId & 0xFFFF];
+bool FileCache::ResolveRange(int32_t fileId, int32_t offset, int32_t& length, FileData*& file,
+                             int32_t& position) {
+    file = &m_files[fileId & 0xFFFF];
     if (!file->m_bInUse || offset < 0 || length < 0) {
-        return nullptr;
+        return false;
     }
     // The range is cut at the end of what the identifier names: the file, or the member, so
     // that a member's bytes never run on into the next member.
@@ -477,42 +544,89 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
     int64_t memberEnd = file->m_nFileSize;
     const int32_t member = static_cast<int32_t>(static_cast<uint32_t>(fileId) >> 16);
     if (member != 0 && !MemberRange(*file, member - 1, memberStart, memberEnd)) {
-        return nullptr;
+        return false;
     }
     const int64_t memberPosition = memberStart + offset;
     if (memberPosition >= memberEnd) {
-        return nullptr;
+        return false;
     }
-    int32_t position = static_cast<int32_t>(memberPosition);
+    position = static_cast<int32_t>(memberPosition);
     if (memberPosition + length > memberEnd) {
         length = static_cast<int32_t>(memberEnd - memberPosition);
     }
     if (file->m_pSpeedupEntry != nullptr && RedirectToSpeedup(file, position, length)) {
         if (position < 0 || int64_t{position} + length > file->m_nFileSize) {
-            return nullptr;
+            return false;
         }
     }
+    return true;
+}
 
-    // Window arithmetic in 64 bits: a page or a window end past a position near 2 GiB does not
-    // fit in 32 bits.
-    const int64_t pageSize = PageSize();
-    const int64_t fileSize = file->m_nFileSize;
-    const int64_t end = int64_t{position} + length;
+int32_t FileCache::CachedSlot(const FileData& file, int32_t position, int32_t length) const {
     const size_t page = static_cast<size_t>(position) >> m_nPageSizeExp;
-    const int32_t cached = page < file->m_pageLookup.size() ? file->m_pageLookup[page] : -1;
+    const int32_t cached = page < file.m_pageLookup.size() ? file.m_pageLookup[page] : -1;
+    if (cached == -1 || int64_t{m_buffers[cached].m_nOffset} + m_buffers[cached].m_nLength <
+                            int64_t{position} + length) {
+        return -1;
+    }
+    return cached;
+}
+
+std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
+                                 int32_t& bufferSlot, int32_t& grantedLength) {
+    bufferSlot = -1;
+    grantedLength = 0;
+    if (!CheckSlot(fileId, 610)) {
+        return nullptr;
+    }
+    FileData* file = nullptr;
+    int32_t position = 0;
+    {
+        // A hit only reads the tables: it shares them with other readers, and the count it
+        // adds keeps its slot from the clock once the tables are let go.
+        ReadGuard shared(*this);
+        if (shared.Shared()) {
+            int32_t cut = length;
+            if (!ResolveRange(fileId, offset, cut, file, position)) {
+                return nullptr;
+            }
+            const int32_t hit = CachedSlot(*file, position, cut);
+            if (hit >= 0) {
+                BufferSlot& slot = m_buffers[hit];
+                slot.m_state.fetch_add(1, std::memory_order_acq_rel);
+                bufferSlot = hit;
+                grantedLength = cut;
+                return slot.m_pData + (position - slot.m_nOffset);
+            }
+        }
+    }
+    // A miss loads a page: the tables change, so they are taken for this thread alone, and
+    // the range is looked at again (another thread may have loaded the page meanwhile).
+    Guard guard(*this);
+    if (!ResolveRange(fileId, offset, length, file, position)) {
+        return nullptr;
+    }
+    const int32_t cached = CachedSlot(*file, position, length);
     int32_t index = cached;
-    if (cached == -1 || int64_t{m_buffers[cached].m_nOffset} + m_buffers[cached].m_nLength < end) {
+    if (cached == -1) {
+        const size_t page = static_cast<size_t>(position) >> m_nPageSizeExp;
+        const bool pageCached = page < file->m_pageLookup.size() && file->m_pageLookup[page] != -1;
+        // Window arithmetic in 64 bits: a page or a window end past a position near 2 GiB does not
+        // fit in 32 bits.
+        const int64_t pageSize = PageSize();
+        const int64_t fileSize = file->m_nFileSize;
+        const int64_t end = int64_t{position} + length;
         int64_t start = position;
         int64_t size = length;
         bool keep = false;
         const int64_t last = length > 0 ? end - 1 : position;
-        if (cached == -1 && (position >> m_nPageSizeExp) == (last >> m_nPageSizeExp)) {
+        if (!pageCached && (position >> m_nPageSizeExp) == (last >> m_nPageSizeExp)) {
             start = position & ~(pageSize - 1);
             size = std::min(pageSize, fileSize - start);
             keep = true;
         } else if (length >= pageSize || fileSize < pageSize) {
             // The exact range.
-        } else if (cached == -1) {
+        } else if (!pageCached) {
             size = pageSize;
             if (start + size > fileSize) {
                 start = fileSize - pageSize;
@@ -537,7 +651,7 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
         }
     }
     BufferSlot& slot = m_buffers[index];
-    ++slot.m_nLockCount;
+    slot.m_state.fetch_add(1, std::memory_order_acq_rel);
     bufferSlot = index;
     grantedLength = length;
     return slot.m_pData + (position - slot.m_nOffset);
@@ -548,7 +662,7 @@ int32_t FileCache::FindFreeBuffer(bool keep) {
     const uint32_t hand = static_cast<uint32_t>(g_clockHand.load(std::memory_order_relaxed));
     for (uint32_t step = 1; step <= desired; ++step) {
         const uint32_t index = (hand % desired + step) % desired;
-        if (m_buffers[index].m_nLockCount == 0) {
+        if (m_buffers[index].LockCount() == 0) {
             // A transient view is dropped at its unlock: the hand stays before its slot so the
             // next load takes the same slot again.
             const uint32_t next = keep ? index : (index + desired - 1) % desired;
@@ -557,7 +671,7 @@ int32_t FileCache::FindFreeBuffer(bool keep) {
         }
     }
     for (uint32_t index = desired; index < m_nMaxBuffers; ++index) {
-        if (m_buffers[index].m_nLockCount == 0) {
+        if (m_buffers[index].LockCount() == 0) {
             return static_cast<int32_t>(index);
         }
     }
@@ -598,7 +712,10 @@ int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool 
     slot.m_nLength = static_cast<uint32_t>(size);
     slot.m_pData = slot.m_view.data;
     slot.m_bTransient = keep ? 0 : 1;
-    if (keep && static_cast<uint32_t>(index) < m_nDesiredBuffers) {
+    const bool cachedPage = keep && static_cast<uint32_t>(index) < m_nDesiredBuffers;
+    // Transient and overflow views go at their last unlock; the caller adds the lock.
+    slot.m_state.store(cachedPage ? 0 : BufferSlot::kDropAtUnlock, std::memory_order_release);
+    if (cachedPage) {
         file.m_pageLookup[static_cast<size_t>(start) >> m_nPageSizeExp] = index;
     }
     return index;
@@ -608,12 +725,38 @@ void FileCache::UnlockBuffer(int32_t bufferSlot) {
     if (bufferSlot < 0 || bufferSlot >= kBufferSlots) {
         return;
     }
-    Guard guard(*this);
     BufferSlot& slot = m_buffers[bufferSlot];
-    if (slot.m_nLockCount <= 0) {
-        return;
+    // An unlock that keeps the view only counts down; the last unlock of a view to be dropped
+    // changes the tables and takes the lock.
+    int32_t state = slot.m_state.load(std::memory_order_acquire);
+    for (;;) {
+        const int32_t locks = state & BufferSlot::kLockCountMask;
+        if (locks == 0) {
+            return;
+        }
+        if (locks == 1 && (state & BufferSlot::kDropAtUnlock) != 0) {
+            break;
+        }
+        if (slot.m_state.compare_exchange_weak(state, state - 1, std::memory_order_acq_rel,
+                                               std::memory_order_acquire)) {
+            return;
+        }
     }
-    if (--slot.m_nLockCount > 0) {
+    Guard guard(*this);
+    DropView(bufferSlot);
+}
+
+void FileCache::DropView(int32_t bufferSlot) {
+    BufferSlot& slot = m_buffers[bufferSlot];
+    // Other unlocks of the slot (copies of a pointer) may still count down without the lock.
+    int32_t state = slot.m_state.load(std::memory_order_acquire);
+    do {
+        if ((state & BufferSlot::kLockCountMask) == 0) {
+            return;
+        }
+    } while (!slot.m_state.compare_exchange_weak(state, state - 1, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire));
+    if ((state & BufferSlot::kLockCountMask) != 1 || (state & BufferSlot::kDropAtUnlock) == 0) {
         return;
     }
     if (slot.m_pOwner == nullptr) {
@@ -621,9 +764,6 @@ void FileCache::UnlockBuffer(int32_t bufferSlot) {
         slot.m_view.region.Unmap();
         slot.m_view.data = nullptr;
         EmptySlot(slot);
-        return;
-    }
-    if (!slot.m_bTransient && static_cast<uint32_t>(bufferSlot) < m_nDesiredBuffers) {
         return;
     }
     FileData& owner = *slot.m_pOwner;
@@ -639,8 +779,9 @@ void FileCache::AddBufferReference(int32_t bufferSlot) {
     if (bufferSlot < 0 || bufferSlot >= kBufferSlots) {
         return;
     }
-    Guard guard(*this);
-    ++m_buffers[bufferSlot].m_nLockCount;
+    // The slot is locked already, so the clock cannot take it: the count goes up alone.
+    ReadGuard guard(*this);
+    m_buffers[bufferSlot].m_state.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int32_t FileCache::ReadBytes(int32_t fileId, void* destination, int32_t offset, int32_t length) {

@@ -11,11 +11,15 @@
 // Results: 0 or a negative map data access code (GeoAccessError.h); opens return a file
 // identifier or -1; a failed lock returns null with the buffer slot -1.
 //
-// Threads: when the process's platform context flag is set at construction, every operation
-// on the slot tables holds one re-entrant lock and any thread may call; otherwise one thread
-// uses the cache. An address from LockBuffer stays valid until its unlock, on any thread, also
-// when the file is closed or resized in between (the view then stays mapped until the last
-// unlock of its slot).
+// Threads: when the process's platform context flag is set at construction, any thread may
+// call; otherwise one thread uses the cache. Every operation that changes the slot tables
+// (open, create, close, resize, a lock that loads a page, the unlock that drops a view, write,
+// move, limits, the speedup file) holds the cache's one re-entrant lock, exclusively. A hit (a
+// lock of a range inside a page already mapped) and the size and offset queries only read the
+// tables: they share them through per-processor reader counts, so hits on different threads
+// do not wait for each other; an unlock that keeps its view takes no lock at all. An address
+// from LockBuffer stays valid until its unlock, on any thread, also when the file is closed or
+// resized in between (the view then stays mapped until the last unlock of its slot).
 //
 // Settings: ".\KxCacheSettings.ini" in the current folder, section "CACHE": PageSizeExp
 // (16..20, default 18), MaxBuffers (at most 4096), DesiredBuffers (at most MaxBuffers). Both
@@ -25,6 +29,7 @@
 #include "common/os/PlatformWrappers.h"
 #include "common/text/WideString.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,7 +50,14 @@ struct SpeedupIndexDelete {
 
 struct FileData;
 
-struct BufferSlot {
+// One buffer; each on a cache line of its own, since hits on different threads write the lock
+// counts of different slots.
+struct alignas(64) BufferSlot {
+    static constexpr int32_t kLockCountMask = 0x00FFFFFF;
+    static constexpr int32_t kDropAtUnlock = 0x40000000;
+
+    int32_t LockCount() const { return m_state.load(std::memory_order_acquire) & kLockCountMask; }
+
     // First byte of the window inside the view; null when empty.
     std::byte* m_pData = nullptr;
     // Bytes mapped from m_nOffset on.
@@ -56,15 +68,21 @@ struct BufferSlot {
     int32_t m_nOffset = -1;
     // Loaded for a range that does not qualify for caching.
     uint8_t m_bTransient = 0;
-    int16_t m_nLockCount = 0;
+    // The lock count (kLockCountMask), and kDropAtUnlock when the view goes at the last unlock
+    // (transient, overflow, or outlived its file). Changed only atomically: unlocks that keep
+    // the view take no lock.
+    std::atomic<int32_t> m_state{0};
     // The file whose view the slot holds; null when free, and for a view that outlived its
     // file's close or resize while locked (unmapped at its last unlock).
     FileData* m_pOwner = nullptr;
 };
 
 struct FileData : MappedFile {
-    // The path exactly as it was opened.
+    // The path exactly as it was opened (for log lines).
     WideString m_name;
+    // The path as found on disk, with the letter case and separators the file system has: the
+    // key of the slot, so that two spellings of one file share it.
+    WideString m_resolved;
     int32_t m_nFileSize = 0;
     uint8_t m_bInUse = 0;
     uint8_t m_bReadOnly = 1;
@@ -98,8 +116,10 @@ public:
     // in use, 10 file slot count; -1 for any other kind.
     int32_t GetStatistic(int32_t kind);
 
-    // A file identifier or -1. Opening a path that is open already shares its slot (one more
-    // close needed); a path being created by another thread fails.
+    // A file identifier or -1. Opening a file that is open already shares its slot (one more
+    // close needed); slots are found by the path as resolved on disk, so spellings that differ
+    // in letter case or separators share one slot. A path being created by another thread
+    // fails.
     int32_t OpenFile(const WideString& path, bool readOnly);
     // Creates (or truncates) the file with `size` zero bytes and opens it for writing.
     int32_t CreateFile(const WideString& path, int32_t size);
@@ -173,7 +193,10 @@ public:
     bool SetPageSizeExpForTesting(uint8_t exponent);
 
 private:
-    // Takes the cache's lock for a scope when the cache serves several threads.
+    static constexpr int32_t kReaderStripes = 64;
+
+    // Takes the cache's lock exclusively for a scope when the cache serves several threads:
+    // the re-entrant lock, and then, at the outermost level, waits until no reader is inside.
     class Guard {
     public:
         explicit Guard(FileCache& cache) : m_cache(cache) { m_cache.EnterLock(); }
@@ -185,12 +208,50 @@ private:
         FileCache& m_cache;
     };
 
+    // Shares the slot tables for reading for a scope: counts the thread in on its processor's
+    // reader count, after any exclusive holder is done. Nothing when the cache serves one
+    // thread or this thread holds the cache's lock already. Never nested, and never held
+    // while taking a Guard.
+    class ReadGuard {
+    public:
+        explicit ReadGuard(FileCache& cache) : m_pReaders(cache.EnterShared()) {}
+        ~ReadGuard() {
+            if (m_pReaders != nullptr) {
+                m_pReaders->fetch_sub(1, std::memory_order_release);
+            }
+        }
+        ReadGuard(const ReadGuard&) = delete;
+        ReadGuard& operator=(const ReadGuard&) = delete;
+        // True when this scope shares the tables with other readers (rather than owning them).
+        bool Shared() const { return m_pReaders != nullptr; }
+
+    private:
+        std::atomic<int32_t>* m_pReaders;
+    };
+
+    // One processor's count of readers inside the tables, on a cache line of its own.
+    struct alignas(64) ReaderCount {
+        std::atomic<int32_t> m_nReaders{0};
+    };
+
     void ReadSettings(const WideString& settingsPath);
     void EnterLock();
     void LeaveLock();
+    std::atomic<int32_t>* EnterShared();
+    // The file record, absolute position and length (cut at the end of the file or member) of
+    // a request, after a speedup redirection; false when the range lies outside. Reads only.
+    bool ResolveRange(int32_t fileId, int32_t offset, int32_t& length, FileData*& file,
+                      int32_t& position);
+    // The buffer slot whose cached page holds [position, position + length), or -1.
+    int32_t CachedSlot(const FileData& file, int32_t position, int32_t length) const;
+    // Drops a view at the unlock that brought its count to 0; under the cache's lock.
+    void DropView(int32_t bufferSlot);
     FileData* SlotOf(int32_t fileId);
     bool CheckSlot(int32_t fileId, int line);
-    int32_t FindOpenSlot(const WideString& path) const;
+    // The key of a path: the path as platform/fs resolves it on disk.
+    static WideString OnDiskPath(const WideString& path);
+    // The slot in use whose key is `resolved`, or -1.
+    int32_t FindOpenSlot(const WideString& resolved) const;
     int32_t OpenLocked(const WideString& path, bool readOnly, bool creating);
     int32_t OpenFromDisk(const WideString& path, bool readOnly);
     int32_t CloseLocked(int32_t fileId);
@@ -215,6 +276,13 @@ private:
     uint32_t m_nMaxBuffers = 1;
     CriticalSection m_lock;
     uint8_t m_bMultiThreaded = 0;
-    // Paths being created: opens of them fail until the creation is done. Guarded by m_lock.
+    // Set while a thread holds the cache's lock exclusively (readers keep out), with that
+    // thread and its nesting depth (the depth changes only under m_lock).
+    std::atomic<bool> m_bExclusive{false};
+    std::atomic<uintptr_t> m_nExclusiveOwner{0};
+    int32_t m_nExclusiveDepth = 0;
+    ReaderCount m_readers[kReaderStripes];
+    // Keys of paths being created: opens of them fail until the creation is done. Guarded by
+    // m_lock.
     std::vector<WideString> m_creating;
 };

@@ -48,7 +48,7 @@ int32_t FileCache::OpenFromArchives(const WideString& path) {
         }
         WideString archivePath = path.Left(at);
         archivePath.Append(u".kx");
-        int32_t slot = FindOpenSlot(archivePath);
+        int32_t slot = FindOpenSlot(OnDiskPath(archivePath));
         if (slot >= 0) {
             ++m_files[slot].m_nOpenCount;
         } else {
@@ -164,16 +164,19 @@ void FileCache::LoadSpeedupFile(const WideString& path) {
         return;
     }
 
-    const char16_t* units = path.CStr();
+    // The base folder is taken from the path as found on disk, like the keys of the files it
+    // is compared with.
+    const WideString& resolved = m_files[slot].m_resolved;
+    const char16_t* units = resolved.CStr();
     int32_t folderLength = 0;
-    for (int32_t i = 0; i < path.Length(); ++i) {
+    for (int32_t i = 0; i < resolved.Length(); ++i) {
         if (IsSeparator(units[i])) {
             folderLength = i + 1;
         }
     }
     int32_t result = 0;
     try {
-        m_pSpeedupIndex->SetBasePath(path.Left(folderLength).CStr());
+        m_pSpeedupIndex->SetBasePath(resolved.Left(folderLength).CStr());
         result = m_pSpeedupIndex->Load(reinterpret_cast<const uint8_t*>(bytes),
                                        static_cast<size_t>(length));
     } catch (const std::bad_alloc&) {
@@ -196,7 +199,7 @@ void FileCache::AttachSpeedupEntry(FileData& file) {
         return;
     }
     file.m_pSpeedupEntry =
-        m_pSpeedupIndex->FindEntry(file.m_name.CStr(), static_cast<uint64_t>(file.m_nFileSize));
+        m_pSpeedupIndex->FindEntry(file.m_resolved.CStr(), static_cast<uint64_t>(file.m_nFileSize));
 }
 
 bool FileCache::RedirectToSpeedup(FileData*& file, int32_t& position, int32_t length) {
@@ -236,11 +239,12 @@ int32_t FileCache::CopyRangeTo(int32_t fileId, int32_t offset, int32_t length,
     if (bytes == nullptr) {
         return -1085;
     }
-    // Recorded as the redirection finds it: by the slot's path and size and the offset in it.
+    // Recorded as the redirection finds it: by the slot's path as found on disk, its size and
+    // the offset in it.
     const int64_t position = GetMemberOffset(fileId, offset);
     int32_t result = -1085;
     try {
-        result = recorder.AddRead(file->m_name.CStr(), static_cast<uint32_t>(file->m_nFileSize),
+        result = recorder.AddRead(file->m_resolved.CStr(), static_cast<uint32_t>(file->m_nFileSize),
                                   static_cast<uint32_t>(position), static_cast<uint32_t>(length),
                                   reinterpret_cast<const uint8_t*>(bytes));
     } catch (const std::bad_alloc&) {

@@ -46,4 +46,17 @@ bool EqualsIgnoringCase(const char16_t* a, const char16_t* b, size_t maxUnits) n
     return true;
 }
 
+bool EqualsPathIgnoringCase(const char16_t* a, const char16_t* b) noexcept {
+    for (size_t i = 0;; ++i) {
+        const char16_t left = a[i] == u'\\' ? u'/' : a[i];
+        const char16_t right = b[i] == u'\\' ? u'/' : b[i];
+        if (Folded(left) != Folded(right)) {
+            return false;
+        }
+        if (left == u'\0') {
+            return true;
+        }
+    }
+}
+
 } // namespace geoaccess_detail

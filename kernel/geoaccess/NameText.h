@@ -17,4 +17,8 @@ size_t DecodeUtf8Units(const char* begin, const char* end, char16_t* target,
 // both terminators), ignoring case by the simple Unicode lower-case mapping of each unit.
 bool EqualsIgnoringCase(const char16_t* a, const char16_t* b, size_t maxUnits = SIZE_MAX) noexcept;
 
+// As EqualsIgnoringCase over whole texts, with "\" and "/" taken as the same separator: relative
+// paths written on either kind of system compare equal.
+bool EqualsPathIgnoringCase(const char16_t* a, const char16_t* b) noexcept;
+
 } // namespace geoaccess_detail

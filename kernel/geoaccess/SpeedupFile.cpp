@@ -158,7 +158,8 @@ SpeedupEntry* SpeedupFile::FindRelative(const char16_t* relativePath, uint64_t s
         return nullptr;
     }
     for (SpeedupEntry& entry : m_entries) {
-        if (geoaccess_detail::EqualsIgnoringCase(entry.m_path.CStr(), relativePath)) {
+        // Paths resolved on disk use "/", names recorded elsewhere may use "\".
+        if (geoaccess_detail::EqualsPathIgnoringCase(entry.m_path.CStr(), relativePath)) {
             // Only the first entry of the name counts, and only for the size it was recorded at.
             return entry.m_size == size ? &entry : nullptr;
         }

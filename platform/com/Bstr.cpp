@@ -101,36 +101,6 @@ UINT SysStringLen(BSTR text) noexcept {
     return SysStringByteLen(text) / sizeof(OLECHAR);
 }
 
-namespace com {
-
-char16_t FoldCase(char16_t c) noexcept {
-    if (c < 0x80) {
-        return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-    }
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||
-        (c >= 0x430 && c <= 0x44F)) {
-        return static_cast<char16_t>(c - 0x20);
-    }
-    if (c == 0xFF) {
-        return 0x178;
-    }
-    if (c >= 0x450 && c <= 0x45F) {
-        return static_cast<char16_t>(c - 0x50);
-    }
-    // Latin Extended-A: pairs of upper (even) and lower (odd) letters, apart from a few.
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
-        c != 0x17F) {
-        const bool oddPairs = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (oddPairs) {
-            return (c % 2 == 0) ? static_cast<char16_t>(c - 1) : c;
-        }
-        return (c % 2 == 1) ? static_cast<char16_t>(c - 1) : c;
-    }
-    return c;
-}
-
-} // namespace com
-
 HRESULT VarBstrCmp(BSTR left, BSTR right, LCID /*lcid*/, ULONG flags) noexcept {
     const UINT leftLength = SysStringLen(left);
     const UINT rightLength = SysStringLen(right);
@@ -140,8 +110,8 @@ HRESULT VarBstrCmp(BSTR left, BSTR right, LCID /*lcid*/, ULONG flags) noexcept {
         char16_t a = left[i];
         char16_t b = right[i];
         if (ignoreCase) {
-            a = com::FoldCase(a);
-            b = com::FoldCase(b);
+            a = platform::base::FoldCase(a);
+            b = platform::base::FoldCase(b);
         }
         if (a != b) {
             return a < b ? VARCMP_LT : VARCMP_GT;

@@ -4,6 +4,7 @@
 // character follows the text. A null BSTR is a valid empty text for every reader; an empty
 // BSTR is a non-null text of length 0. The receiver of a BSTR frees it with SysFreeString.
 
+#include "platform/base/CaseFold.h"
 #include "platform/com/Hresult.h"
 
 using BSTR = OLECHAR*;
@@ -43,7 +44,6 @@ HRESULT VarBstrCmp(BSTR left, BSTR right, LCID lcid, ULONG flags) noexcept;
 HRESULT VarBstrCat(BSTR left, BSTR right, BSTR* result) noexcept;
 
 namespace com {
-// Simple upper-case mapping of one UTF-16 unit (Latin, Greek and Cyrillic letters), used for
-// every case-insensitive name comparison of the platform.
-char16_t FoldCase(char16_t c) noexcept;
+// Every case-insensitive name comparison of the component layer folds by the platform's one rule.
+using platform::base::FoldCase;
 } // namespace com

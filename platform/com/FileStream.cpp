@@ -1,6 +1,6 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/StreamImpl.h"
-#include "platform/com/TextConvert.h"
+#include "platform/fs/NativePath.h"
 
 #include <cerrno>
 #include <cstring>
@@ -217,7 +217,9 @@ HRESULT SHCreateStreamOnFileW(LPCWSTR path, DWORD grfMode, IStream** ppstm) noex
         return E_INVALIDARG;
     }
     try {
-        const std::string name = com::ToUtf8(path);
+        // The same mapping as every other file opener: "\" separates, and elements that do not
+        // exist as spelled are looked up without regard to case.
+        const std::string name = platform::fs::NativePath(std::u16string_view(path));
         int flags = O_CLOEXEC;
         if ((grfMode & STGM_READWRITE) != 0) {
             flags |= O_RDWR;

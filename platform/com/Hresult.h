@@ -2,7 +2,7 @@
 // Result codes of the component interfaces, with the values of the original platform so that
 // a client compiled apart from this project reads them the same way.
 
-#include "platform/com/Types.h"
+#include "platform/base/Types.h"
 
 using HRESULT = int32_t;
 

@@ -17,7 +17,7 @@ constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
-// FILETIME (100-nanosecond intervals since 1601-01-01 UTC) comes from platform/com/Types.h.
+// FILETIME (100-nanosecond intervals since 1601-01-01 UTC) comes from platform/base/Types.h.
 
 struct WIN32_FIND_DATAW {
     DWORD dwFileAttributes;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -75,22 +76,103 @@ std::optional<KeyLine> ParseKeyLine(std::u16string_view line) {
     return KeyLine{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
 }
 
-std::optional<std::string> ReadBytes(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
+// The Win32 error for a file that exists but cannot be read or locked.
+DWORD ErrorOf(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case ENAMETOOLONG:
+        return ERROR_INVALID_NAME;
+    case ENOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return ERROR_READ_FAULT;
     }
+}
+
+// Owns one file descriptor.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) noexcept : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    int Get() const noexcept { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Opens a file for reading. Without O_NONBLOCK a FIFO in place of the file would wait for a
+// writer forever; it is refused below like every other file that is not a regular one.
+int OpenForReading(const std::string& path, int extraFlags = 0) {
+    int fd;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// What reading a file gave: its bytes, or that it is missing, or the Win32 error that kept it
+// from being read. Only a missing file may be treated as empty: any other failure leaves the
+// content unknown.
+struct ReadResult {
+    enum class Status { Read, Missing, Failed } status = Status::Missing;
     std::string bytes;
+    DWORD error = ERROR_SUCCESS;
+};
+
+ReadResult Failed(DWORD error) {
+    ReadResult result;
+    result.status = ReadResult::Status::Failed;
+    result.error = error;
+    return result;
+}
+
+// Reads all of an open file from its start. Interrupted reads are resumed.
+ReadResult ReadOpenFile(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        return Failed(ErrorOf(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Failed(ERROR_ACCESS_DENIED);
+    }
+    ReadResult result;
+    result.status = ReadResult::Status::Read;
     char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-        bytes.append(buffer, static_cast<size_t>(n));
+    off_t offset = 0;
+    while (true) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return Failed(ErrorOf(errno));
+        }
+        if (n == 0) {
+            return result;
+        }
+        result.bytes.append(buffer, static_cast<size_t>(n));
+        offset += n;
     }
-    close(fd);
-    if (n < 0) {
-        return std::nullopt;
+}
+
+ReadResult ReadWholeFile(const std::string& path) {
+    const FileDescriptor fd(OpenForReading(path));
+    if (fd.Get() < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult{} : Failed(ErrorOf(errno));
     }
-    return bytes;
+    return ReadOpenFile(fd.Get());
 }
 
 Document Parse(std::string_view bytes) {
@@ -222,14 +304,85 @@ std::mutex& FileLock(const std::string& path) {
     return *entry;
 }
 
-bool WriteAtomically(const std::string& path, const std::string& bytes) {
+bool FolderExists(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     struct stat folderInfo;
-    if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
+    return stat(folder.c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The cross-process lock of one profile file: an exclusive flock on the file itself, held
+// until the object goes. Writers replace the file by renaming a new one over it, so a writer
+// that waited for the lock may hold it on a file that is no longer at the path; it then
+// starts over on the file that is.
+class LockedFile {
+public:
+    // Opens and locks the file at path. A missing file is created empty when create is set
+    // (so that there is something to lock), else Missing() tells.
+    LockedFile(const std::string& path, bool create) {
+        while (true) {
+            m_created = false;
+            int fd = OpenForReading(path);
+            if (fd < 0 && errno == ENOENT && create) {
+                fd = OpenForReading(path, O_CREAT | O_EXCL);
+                if (fd < 0 && errno == EEXIST) {
+                    continue; // another writer made it first
+                }
+                m_created = fd >= 0;
+            }
+            if (fd < 0) {
+                if (errno == ENOENT && !create) {
+                    m_missing = true;
+                } else {
+                    m_error = errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorOf(errno);
+                }
+                return;
+            }
+            m_fd = std::make_unique<FileDescriptor>(fd);
+            int rc;
+            do {
+                rc = flock(fd, LOCK_EX);
+            } while (rc != 0 && errno == EINTR);
+            struct stat locked;
+            struct stat current;
+            if (rc != 0 || fstat(fd, &locked) != 0) {
+                m_error = ErrorOf(errno);
+                return;
+            }
+            if (stat(path.c_str(), &current) == 0) {
+                if (SameFile(locked, current)) {
+                    return;
+                }
+            } else if (errno != ENOENT) {
+                m_error = ErrorOf(errno);
+                return;
+            }
+            m_fd.reset(); // replaced or removed while this writer waited
+        }
     }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    bool Missing() const noexcept { return m_missing; }
+    // ERROR_SUCCESS, or the Win32 error that kept the file from being opened or locked.
+    DWORD Error() const noexcept { return m_error; }
+    // True when this writer made the file, which is then empty until the write completes.
+    bool Created() const noexcept { return m_created; }
+    int Get() const noexcept { return m_fd ? m_fd->Get() : -1; }
+
+private:
+    std::unique_ptr<FileDescriptor> m_fd; // closing it gives up the lock
+    bool m_missing = false;
+    bool m_created = false;
+    DWORD m_error = ERROR_SUCCESS;
+};
+
+// Writes bytes to a new file beside path and renames it over path.
+bool WriteAtomically(const std::string& path, const std::string& bytes) {
     // The new content goes to a fresh file beside the old one; the permissions of the old
     // file carry over, a new file gets the usual ones (0666 less the umask).
     static std::atomic<unsigned> counter{0};
@@ -335,8 +488,10 @@ DWORD GetString(const char16_t* section, const char16_t* key, const char16_t* de
     }
     Document doc;
     if (fileName && *fileName) {
-        if (auto bytes = ReadBytes(platform::fs::NativePath(View(fileName)))) {
-            doc = Parse(*bytes);
+        // A file that is missing or cannot be read gives the defaults.
+        const ReadResult file = ReadWholeFile(platform::fs::NativePath(View(fileName)));
+        if (file.status == ReadResult::Status::Read) {
+            doc = Parse(file.bytes);
         }
     }
     std::vector<std::u16string> list;
@@ -377,13 +532,28 @@ BOOL WriteString(const char16_t* section, const char16_t* key, const char16_t* v
         return FALSE;
     }
     const std::string path = AbsoluteNative(View(fileName));
-    std::lock_guard fileLock(FileLock(path));
-
-    Document doc;
-    const std::optional<std::string> bytes = ReadBytes(path);
-    if (bytes) {
-        doc = Parse(*bytes);
+    if (!FolderExists(path)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
     }
+    std::lock_guard fileLock(FileLock(path));
+    // Deleting from a missing file changes nothing, so only a write of a value creates it.
+    const LockedFile file(path, key && value);
+    if (file.Missing()) {
+        return TRUE;
+    }
+    if (file.Error() != ERROR_SUCCESS) {
+        SetLastError(file.Error());
+        return FALSE;
+    }
+    // The edit needs the whole current text: a file that cannot be read is left as it is
+    // rather than replaced by one that holds only this key.
+    const ReadResult current = ReadOpenFile(file.Get());
+    if (current.status != ReadResult::Status::Read) {
+        SetLastError(current.error);
+        return FALSE;
+    }
+    Document doc = Parse(current.bytes);
     const auto span = FindSection(doc, sectionText);
     if (!key) {
         if (!span) {
@@ -413,7 +583,13 @@ BOOL WriteString(const char16_t* section, const char16_t* key, const char16_t* v
             doc.lines.push_back(line);
         }
     }
-    return WriteAtomically(path, Serialise(doc)) ? TRUE : FALSE;
+    if (!WriteAtomically(path, Serialise(doc))) {
+        if (file.Created()) {
+            unlink(path.c_str()); // the empty file made for the lock
+        }
+        return FALSE;
+    }
+    return TRUE;
 }
 
 UINT ParseUnsigned(std::u16string_view text, int defaultValue) {

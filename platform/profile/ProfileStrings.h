@@ -10,9 +10,10 @@
 // code page), writes CR LF, and keeps every other line, comments included.
 //
 // A relative file name is taken relative to the current folder. Paths go through
-// platform::fs::NativePath. Writes to one file are serialised within the process and replace
-// the file atomically (a new file renamed over the old one), so readers see the old or the
-// new content, never a part. Any thread may call these functions.
+// platform::fs::NativePath. Writes to one file are serialised within the process and, by an
+// exclusive flock on the file, across processes; they replace the file atomically (a new file
+// renamed over the old one), so readers see the old or the new content, never a part. Any
+// thread may call these functions.
 //
 // Narrow (A) forms take UTF-8.
 
@@ -42,7 +43,10 @@ UINT GetPrivateProfileIntA(const char* section, const char* key, int defaultValu
 // the whole section. FALSE with ERROR_PATH_NOT_FOUND when the folder is missing,
 // ERROR_INVALID_PARAMETER for a null section (unless all three texts are null, which has
 // nothing to flush) and for texts that would break the file's lines: a line break in any of
-// them, "=" in the key or a key starting with "[", "]" in the section.
+// them, "=" in the key or a key starting with "[", "]" in the section. A file that exists but
+// cannot be read is left untouched: FALSE with ERROR_ACCESS_DENIED (no permission, a folder
+// or other non-regular file in its place) or ERROR_READ_FAULT (30, an I/O error). A reader takes
+// such a file as missing.
 BOOL WritePrivateProfileStringW(const char16_t* section, const char16_t* key, const char16_t* value,
                                 const char16_t* fileName);
 BOOL WritePrivateProfileStringA(const char* section, const char* key, const char* value,

@@ -491,6 +491,10 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD /*reserved*/, LPWSTR /*key
     return registry::WithKey(
         hKey, 0, true,
         [&](Store& store, const OpenKey& open, RegKey&, RegKey& key, bool& changed) -> LONG {
+            // A deeper key would make the root's file one that no process reads again.
+            if (open.path.size() + names.size() > registry::kMaxKeyDepth) {
+                return ERROR_INVALID_PARAMETER;
+            }
             OpenKey opened{open.root, open.path, samDesired};
             RegKey* current = &key;
             bool created = false;

@@ -17,8 +17,8 @@
 // ERROR_ACCESS_DENIED. A handle whose key was deleted answers ERROR_KEY_DELETED. All functions
 // may be called from any thread.
 
-#include "platform/com/Types.h"
-#include "platform/com/WinError.h"
+#include "platform/base/Types.h"
+#include "platform/base/WinError.h"
 
 #include <cstdint>
 
@@ -74,7 +74,8 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD options, REGSAM samDesired,
                    PHKEY result) noexcept;
 
 // Opens subKey, creating it and every missing key on its way; *disposition (when given) tells
-// which. Key names are at most 255 characters.
+// which. Key names are at most 255 characters, and keys lie at most 512 levels below their
+// root; a longer name or a deeper key gives ERROR_INVALID_PARAMETER.
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
                      REGSAM samDesired, const SECURITY_ATTRIBUTES* security, PHKEY result,
                      LPDWORD disposition) noexcept;

@@ -1,6 +1,6 @@
 #include "platform/registry/RegistryFile.h"
 
-#include "platform/com/Bstr.h"
+#include "platform/base/CaseFold.h"
 
 #include <charconv>
 
@@ -11,7 +11,6 @@ namespace {
 constexpr std::string_view kHeader = "cartavion-registry 1";
 constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr size_t kMaxName = 16383;
-constexpr int kMaxDepth = 512;
 
 bool NeedsEscape(unsigned char c) {
     return c <= 0x20 || c >= 0x7F || c == '%' || c == '@' || c == '\\';
@@ -184,12 +183,12 @@ bool ParseKeyLine(std::string_view path, RegKey& root, RegKey*& current) {
     if (path.empty()) {
         return true;
     }
-    int depth = 0;
+    size_t depth = 0;
     while (true) {
         const size_t sep = path.find('\\');
         std::u16string name;
         if (!DecodeName(path.substr(0, sep), name) || name.empty() || name.size() > 255 ||
-            ++depth > kMaxDepth) {
+            ++depth > kMaxKeyDepth) {
             return false;
         }
         std::unique_ptr<RegKey>& slot = current->subkeys[FoldName(name)];
@@ -249,7 +248,7 @@ bool ParseValueLine(std::string_view line, RegKey& key) {
 std::u16string FoldName(std::u16string_view name) {
     std::u16string folded(name);
     for (char16_t& c : folded) {
-        c = com::FoldCase(c);
+        c = platform::base::FoldCase(c);
     }
     return folded;
 }

@@ -13,7 +13,7 @@
 // <data> the value's bytes in hexadecimal ("-" for none). Value lines belong to the key line
 // above them; every key has a line, so that empty keys are kept.
 
-#include "platform/com/Types.h"
+#include "platform/base/Types.h"
 
 #include <map>
 #include <memory>
@@ -38,6 +38,10 @@ struct RegKey {
     RegKey* Find(std::u16string_view keyName) const;
     RegValue* FindValue(std::u16string_view valueName);
 };
+
+// The deepest a key may lie below its root (the root's direct sub-keys lie at depth 1). A text
+// with a deeper key is damaged, so no deeper key may be made.
+inline constexpr size_t kMaxKeyDepth = 512;
 
 // The case-folded form under which names are compared.
 std::u16string FoldName(std::u16string_view name);

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/com/Types.h"
-#include "platform/com/WinError.h"
+#include "platform/base/Types.h"
+#include "platform/base/WinError.h"
 
 using BOOL = int32_t;
 using BYTE = uint8_t;
@@ -49,7 +49,7 @@ struct POINT {
 // Time-outs in milliseconds; INFINITE waits without limit.
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
-// Error codes returned by GetLastError are those of platform/com/WinError.h.
+// Error codes returned by GetLastError are those of platform/base/WinError.h.
 
 // The calling thread's last error code.
 DWORD GetLastError() noexcept;

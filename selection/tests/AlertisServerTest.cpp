@@ -1,7 +1,7 @@
 // The selection server as other modules meet it: registered into a temporary registry, loaded
 // by class id and program id, and unregistered.
 
-#include "selection/SelectionInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 #include "selection/tests/SelectionTestSupport.h"
 
 #include "platform/com/Apartment.h"

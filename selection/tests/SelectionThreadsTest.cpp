@@ -117,11 +117,14 @@ TEST(SelectionThreads, ReportsRunOverHeldSetsWhileOthersComeAndGo) {
     EXPECT_TRUE(selection::NameRegistry::Instance()->Names().empty());
 }
 
-// Changes through two sets of one name on two threads: each report combines the shared set
-// while the other thread changes it. Item changes of distinct handles all arrive.
+// Changes through sets of one name on several threads: each report combines the shared set
+// while the other threads change it. Item changes of distinct handles all arrive.
 TEST(SelectionThreads, ConcurrentChangesOfOneNameAllArrive) {
     ComPtr<INotificationManager2> manager = Manager();
     ComPtr<CCounter> counter = MakeComObject<CCounter>();
+    // The observer joins before any writer starts, so the name's shared set lives for the whole
+    // test: a writer that finishes and leaves before another joins does not end it.
+    ComPtr<INotificationSet2> observer = Join(manager.Get(), u"Shared", nullptr);
     std::vector<std::thread> threads;
     constexpr int kItems = 400;
     for (int t = 0; t < kThreads; ++t) {
@@ -132,7 +135,6 @@ TEST(SelectionThreads, ConcurrentChangesOfOneNameAllArrive) {
             }
         });
     }
-    ComPtr<INotificationSet2> observer = Join(manager.Get(), u"Shared", nullptr);
     for (std::thread& thread : threads) {
         thread.join();
     }

@@ -117,6 +117,19 @@ TEST_F(FileCacheArchiveTest, AMembersRangeNeverReachesIntoTheNextMember) {
     m_cache->CloseFile(a);
 }
 
+TEST_F(FileCacheArchiveTest, SpellingsOfOneArchiveShareItsSlot) {
+    m_tree.File("maps/de.kx", AsText(fixtures::BuildKxArchive({{"de.lv1", "level one"}})));
+    const int32_t first = m_cache->OpenFile(Wide(m_tree / "maps/de/de.lv1"), true);
+    const int32_t second = m_cache->OpenFile(Wide(m_tree / "MAPS/DE/de.lv1"), true);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(Read(second, 0, 9), "level one");
+    EXPECT_EQ(m_cache->CloseFile(first), 0);
+    EXPECT_EQ(m_cache->CloseFile(second), 0);
+    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+}
+
 TEST_F(FileCacheArchiveTest, ArchivesThatDoNotServeTheMemberAreClosedAgain) {
     fixtures::KxHead tooMany;
     tooMany.records = {{1024, "a.lv1"}, {1030, ""}};
@@ -215,6 +228,20 @@ TEST_F(SpeedupCacheTest, SmallReadsAtRecordedOffsetsAreServedFromTheCopies) {
     EXPECT_EQ(m_cache->GetStatistic(9), open);
     EXPECT_EQ(Locked(gcd, 0, 2), PatternBytes(700).substr(0, 2));
     EXPECT_EQ(Locked(lv1, 100, 8), "ABCDEFGH");
+}
+
+// The speedup file's folder and the data files are compared as found on disk, whatever
+// spelling each was opened under, and recorded names may use either separator.
+TEST_F(SpeedupCacheTest, EntriesApplyToEverySpellingOfTheirFiles) {
+    WriteSpeedup({1, 0, {{"de\\DE.lv1", 10000, {{100, "ABCDEFGH"}}}}});
+    m_cache->LoadSpeedupFile(Wide(m_tree / "MAPS/speedup.DAT"));
+    for (const char* spelling : {"maps/de/de.lv1", "Maps/DE/De.Lv1"}) {
+        SCOPED_TRACE(spelling);
+        const int32_t lv1 = m_cache->OpenFile(Wide(m_tree / spelling), true);
+        ASSERT_GE(lv1, 0);
+        EXPECT_EQ(Locked(lv1, 100, 8), "ABCDEFGH");
+        m_cache->CloseFile(lv1);
+    }
 }
 
 TEST_F(SpeedupCacheTest, FilesOpenedAfterTheLoadGetTheirEntries) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,50 @@ TEST_F(FileCacheTest, OpeningOnePathTwiceSharesTheSlotUntilTheLastClose) {
     EXPECT_EQ(m_cache->CloseFile(first), -1008);
     EXPECT_EQ(m_cache->CloseFile(-1), -1003);
     EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "missing.bin"), true), -1);
+}
+
+// Slots are keyed by the path as found on disk: spellings that the file system resolves to one
+// file share a slot (and its one writable mapping), while files whose names differ only in
+// letter case are different files.
+TEST_F(FileCacheTest, SpellingsOfOneFileShareASlotAndDistinctFilesDoNot) {
+    m_tree.File("maps/DE.lv1", PatternBytes(3000));
+    const char* spellings[] = {"maps/DE.lv1", "MAPS/de.LV1", "Maps\\de.lv1"};
+    std::vector<int32_t> ids;
+    for (const char* spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        ids.push_back(m_cache->OpenFile(Wide(m_tree / spelling), false));
+        EXPECT_EQ(ids.back(), ids.front());
+        EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    }
+    ASSERT_GE(ids.front(), 0);
+    EXPECT_EQ(m_cache->WriteBytes(ids[0], "shared", 2990, 6), 0);
+    std::string back(6, '#');
+    EXPECT_EQ(m_cache->ReadBytes(ids[1], back.data(), 2990, 6), 0);
+    EXPECT_EQ(back, "shared");
+    // Creating it under yet another spelling would truncate the open file.
+    EXPECT_EQ(m_cache->CreateFile(Wide(m_tree / "maps/de.lv1"), 10), -1);
+    // One close per open.
+    EXPECT_EQ(m_cache->CloseFile(ids[0]), 0);
+    EXPECT_EQ(m_cache->CloseFile(ids[1]), 0);
+    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(m_cache->CloseFile(ids[2]), 0);
+    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    EXPECT_EQ(ReadWholeFile(m_tree / "maps/DE.lv1").substr(2990, 6), "shared");
+
+    m_tree.File("case/a.bin", "lower");
+    m_tree.File("case/A.bin", "UPPER");
+    const int32_t lower = m_cache->OpenFile(Wide(m_tree / "case/a.bin"), true);
+    const int32_t upper = m_cache->OpenFile(Wide(m_tree / "case/A.bin"), true);
+    ASSERT_GE(lower, 0);
+    ASSERT_GE(upper, 0);
+    EXPECT_NE(lower, upper);
+    std::string word(5, '#');
+    EXPECT_EQ(m_cache->ReadBytes(upper, word.data(), 0, 5), 0);
+    EXPECT_EQ(word, "UPPER");
+    EXPECT_EQ(m_cache->ReadBytes(lower, word.data(), 0, 5), 0);
+    EXPECT_EQ(word, "lower");
+    m_cache->CloseFile(lower);
+    m_cache->CloseFile(upper);
 }
 
 TEST_F(FileCacheTest, LockInsideAPageKeepsThePageAndHitsOnTheNextLock) {

@@ -164,4 +164,113 @@ TEST(FileCacheThreads, WritesRaceNoCloseOrResizeOfTheirFile) {
     RecordProperty("writes", written);
 }
 
+// Bytes of a file that tell which file and which offset they come from.
+std::string TaggedBytes(char tag, size_t size) {
+    std::string bytes = PatternBytes(size);
+    for (size_t i = 0; i < size; i += 64) {
+        bytes[i] = tag;
+    }
+    return bytes;
+}
+
+// Hits on one page from several threads while other threads push that page out with the
+// clock, resize its file (which parts locked views from it) and close and reopen other files
+// in slots that are used again: every lock returns the bytes of its own file and range.
+TEST(FileCacheThreads, HitsOnOnePageSurviveEvictionResizeAndSlotReuse) {
+    TempTree tree;
+    constexpr int32_t kHot = 40000;
+    const std::string hot = TaggedBytes('H', kHot);
+    const std::string cold = TaggedBytes('C', 120000);
+    tree.File("hot.lv1", hot);
+    tree.File("cold.gcd", cold);
+    for (int i = 0; i < 4; ++i) {
+        tree.File("other" + std::to_string(i) + ".rtg",
+                  TaggedBytes(static_cast<char>('0' + i), 9000));
+    }
+    auto cache = SharedCache(tree);
+    cache->SetDesiredBuffers(3);
+    const int32_t hotId = cache->OpenFile(Wide(tree / "hot.lv1"), false);
+    const int32_t coldId = cache->OpenFile(Wide(tree / "cold.gcd"), true);
+    ASSERT_GE(hotId, 0);
+    ASSERT_GE(coldId, 0);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> hits{0};
+    const auto same = [](const std::byte* data, const std::string& file, int32_t offset,
+                         int32_t length) {
+        return data != nullptr &&
+               std::memcmp(data, file.data() + offset, static_cast<size_t>(length)) == 0;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            CachePointer pointer;
+            for (int i = 0; i < 4000; ++i) {
+                const int32_t offset = 64 + (i * 16 + t) % 3000; // inside the first page
+                int32_t slot = -1;
+                const std::byte* data = cache->LockBuffer(hotId, offset, 32, slot);
+                if (!same(data, hot, offset, 32)) {
+                    ++wrong;
+                }
+                cache->UnlockBuffer(slot);
+                const std::byte* through = pointer.Access(cache.get(), hotId, 100, 164);
+                CachePointer copy(pointer);
+                if (!same(through, hot, 100, 64) || !same(copy.Data(), hot, 100, 64)) {
+                    ++wrong;
+                }
+                pointer.Unlock();
+                ++hits;
+            }
+        });
+    }
+    std::thread evictor([&] {
+        for (int i = 0; !done; ++i) {
+            const int32_t offset = (i * 4096 + 7) % 110000;
+            int32_t slot = -1;
+            const std::byte* data = cache->LockBuffer(coldId, offset, 100, slot);
+            if (!same(data, cold, offset, 100)) {
+                ++wrong;
+            }
+            cache->UnlockBuffer(slot);
+        }
+    });
+    std::thread changer([&] {
+        for (int i = 0; !done; ++i) {
+            if (i % 8 == 0 && cache->ResizeFile(hotId, kHot) != 0) {
+                ++wrong;
+            }
+            // One more open of the hot file shares its slot; its close leaves the slot open.
+            if (cache->OpenFile(Wide(tree / "HOT.lv1"), false) != hotId) {
+                ++wrong;
+            }
+            cache->CloseFile(hotId);
+            const int n = i % 4;
+            const std::string other = TaggedBytes(static_cast<char>('0' + n), 9000);
+            const int32_t id =
+                cache->OpenFile(Wide(tree / ("other" + std::to_string(n) + ".rtg")), true);
+            int32_t slot = -1;
+            const std::byte* data = cache->LockBuffer(id, 4000, 200, slot);
+            if (!same(data, other, 4000, 200)) {
+                ++wrong;
+            }
+            cache->UnlockBuffer(slot);
+            cache->CloseFile(id);
+        }
+    });
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    done = true;
+    evictor.join();
+    changer.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(hits.load(), 4 * 4000);
+    EXPECT_EQ(cache->GetStatistic(4), 0);
+    EXPECT_EQ(cache->CloseFile(coldId), 0);
+    EXPECT_EQ(cache->CloseFile(hotId), 0);
+    EXPECT_EQ(cache->GetStatistic(6), 0) << "every view is gone with its file";
+    EXPECT_EQ(cache->GetStatistic(9), 0);
+}
+
 } // namespace

@@ -2,7 +2,10 @@
 #include "platform/com/Storage.h"
 #include "platform/com/tests/ComTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -126,6 +129,46 @@ TEST(FileStream, ReportsMissingFilesAndFolders) {
     EXPECT_EQ(SHCreateStreamOnFileW(u"/tmp", STGM_READ, stream.ReleaseAndGetAddressOf()),
               STG_E_ACCESSDENIED);
     EXPECT_FALSE(stream);
+}
+
+// A file stream finds its file as every other file opener does: "\\" separates, and a name
+// that does not exist as spelled is looked up without regard to case.
+TEST(FileStream, OpensPathsThroughThePlatformPathMapping) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "streamtest-XXXXXX").string();
+    const std::string folder = ::mkdtemp(pattern.data());
+    std::filesystem::create_directory(folder + "/Maps");
+    std::ofstream(folder + "/Maps/Data.bin", std::ios::binary) << "abc";
+    std::u16string root(folder.begin(), folder.end());
+    std::replace(root.begin(), root.end(), u'/', u'\\');
+    struct Case {
+        std::u16string path;
+        DWORD mode;
+        HRESULT expected;
+        std::string content; // read back from the stream
+    };
+    const Case cases[] = {
+        {root + u"\\Maps\\Data.bin", STGM_READ, S_OK, "abc"},
+        {root + u"/MAPS/data.BIN", STGM_READ, S_OK, "abc"},
+        {root + u"\\maps\\New.bin", STGM_CREATE | STGM_READWRITE, S_OK, ""},
+        {root + u"\\Absent\\x.bin", STGM_READ, STG_E_PATHNOTFOUND, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+        ComPtr<IStream> stream;
+        ASSERT_EQ(SHCreateStreamOnFileW(c.path.c_str(), c.mode, stream.ReleaseAndGetAddressOf()),
+                  c.expected);
+        if (!stream) {
+            continue;
+        }
+        char buffer[8] = {};
+        ULONG count = 0;
+        ASSERT_EQ(stream->Read(buffer, sizeof buffer, &count), S_OK);
+        EXPECT_EQ(std::string(buffer, count), c.content);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/Maps/New.bin"))
+        << "created in the folder as found on disk";
+    EXPECT_FALSE(std::filesystem::exists(folder + "/maps"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(MemoryStream, ReadOnlyStreamFromStorageRefusesWrites) {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +29,58 @@ std::string Utf16Le(std::u16string_view text) {
         bytes += static_cast<char>(c >> 8);
     }
     return bytes;
+}
+
+// Drops the rights to read and write past file modes, which root holds, so that the modes
+// bind this process as they bind any user. Nothing changes for a process without them.
+bool DropFileModeOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) {
+        return false;
+    }
+    for (const unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+// What a write in a child process answered.
+struct ChildWrite {
+    BOOL result = -1;
+    DWORD error = 0;
+};
+
+// Runs one write in a child process without the file mode override; a child that hangs is
+// ended after ten seconds and answers result -1.
+ChildWrite WriteInChild(const std::function<BOOL()>& write) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        alarm(10);
+        ChildWrite answer;
+        if (DropFileModeOverride()) {
+            answer.result = write();
+            answer.error = GetLastError();
+        }
+        const bool sent = ::write(channel[1], &answer, sizeof answer) == sizeof answer;
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    ChildWrite answer;
+    if (child < 0 || read(channel[0], &answer, sizeof answer) != sizeof answer) {
+        answer = ChildWrite{};
+    }
+    close(channel[0]);
+    int status = 0;
+    if (child > 0) {
+        waitpid(child, &status, 0);
+    }
+    return answer;
 }
 
 std::u16string Read(const std::u16string& file, const char16_t* section, const char16_t* key,
@@ -272,6 +330,95 @@ TEST(ProfileWrite, RefusesTextsThatWouldBreakTheLinesAndMissingFolders) {
     EXPECT_FALSE(
         WritePrivateProfileStringW(u"S", u"k", u"v", Utf8ToUtf16(tree / "no/such/x.ini").c_str()));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// A write reads the whole file first; when the file is there but that read fails, the write is
+// refused and the file kept, instead of being replaced by one that holds only the new key.
+TEST(ProfileWrite, LeavesAFileThatCannotBeReadUntouched) {
+    const std::string content = "[Keep]\r\nold=1\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::function<bool(const std::string&)> kept;
+    };
+    const Case cases[] = {
+        {"no read permission",
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << content;
+             chmod(path.c_str(), 0200);
+         },
+         [&](const std::string& path) {
+             chmod(path.c_str(), 0600);
+             return ReadAll(path) == content;
+         }},
+        {"a folder in its place", [](const std::string& path) { mkdir(path.c_str(), 0700); },
+         [](const std::string& path) { return std::filesystem::is_directory(path); }},
+        {"a FIFO in its place", [](const std::string& path) { mkfifo(path.c_str(), 0600); },
+         [](const std::string& path) { return std::filesystem::is_fifo(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        const std::string path = tree / "x.ini";
+        c.make(path);
+        const std::u16string file = Utf8ToUtf16(path);
+        const ChildWrite answer = WriteInChild(
+            [&] { return WritePrivateProfileStringW(u"New", u"k", u"v", file.c_str()); });
+        EXPECT_EQ(answer.result, FALSE);
+        EXPECT_EQ(answer.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_TRUE(c.kept(path));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Root()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no file left beside it";
+    }
+}
+
+// Writers in several processes edit one file at once, each adding its own keys: the file's lock
+// makes each edit read the text that the one before wrote, so no key is lost.
+TEST(ProfileWrite, WritersInSeveralProcessesLoseNothing) {
+    TempTree tree;
+    const std::u16string file = Utf8ToUtf16(tree / "shared.ini");
+    constexpr int kProcesses = 4;
+    constexpr int kKeys = 30;
+    auto keyOf = [](int process, int k) {
+        return Utf8ToUtf16("k" + std::to_string(process) + "_" + std::to_string(k));
+    };
+    // The children wait on a pipe that the parent closes once all are running.
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(start[1]);
+            char byte;
+            (void)!read(start[0], &byte, 1);
+            alarm(60);
+            int failures = 0;
+            for (int k = 0; k < kKeys; ++k) {
+                failures +=
+                    !WritePrivateProfileStringW(u"S", keyOf(p, k).c_str(), u"v", file.c_str());
+            }
+            _exit(failures);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    int lost = 0;
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int k = 0; k < kKeys; ++k) {
+            lost += Read(file, u"S", keyOf(p, k).c_str(), u"lost") != u"v";
+        }
+    }
+    EXPECT_EQ(lost, 0) << "of " << kProcesses * kKeys;
 }
 
 TEST(ProfileNarrow, TakesUtf8AndNeverCutsInsideACharacter) {

@@ -276,6 +276,44 @@ TEST_F(RegistryTest, ChangesOfAnotherProcessAreSeenAndNoneIsLost) {
     EXPECT_EQ(count, 2u * kEach);
 }
 
+// Keys nest as deep as the file form holds and no deeper: a deeper key is refused when it is
+// made, so the root's file stays one that the next process reads.
+TEST_F(RegistryTest, KeysNestNoDeeperThanTheFileHolds) {
+    auto pathOf = [](size_t depth) {
+        std::u16string path = u"k";
+        for (size_t i = 1; i < depth; ++i) {
+            path += u"\\k";
+        }
+        return path;
+    };
+    HKEY deepest = Create(HKEY_CURRENT_USER, pathOf(registry::kMaxKeyDepth).c_str());
+    ASSERT_EQ(SetString(deepest, u"v", u"kept"), ERROR_SUCCESS);
+    struct Case {
+        const char* name;
+        HKEY parent;
+        std::u16string path;
+    };
+    const Case cases[] = {
+        {"from the root in one call", HKEY_CURRENT_USER, pathOf(registry::kMaxKeyDepth + 1)},
+        {"below the deepest key", deepest, u"one"},
+        {"several below an existing key", deepest, u"one\\two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(c.parent, c.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(key, nullptr);
+        if (key != nullptr) {
+            m_open.push_back(key);
+        }
+    }
+    registry::RegKey parsed;
+    EXPECT_TRUE(registry::ParseRegistryText(FileText("HKEY_CURRENT_USER"), parsed));
+    EXPECT_EQ(GetString(deepest, u"v"), u"kept");
+}
+
 TEST_F(RegistryTest, DamagedFileIsReportedAndLeftAlone) {
     const std::string damaged = "cartavion-registry 1\nkey Good\nvalue x 1 0g\n";
     std::ofstream(m_folder + "/HKEY_LOCAL_MACHINE.reg") << damaged;

@@ -4,7 +4,7 @@
 // the kernel's map model, map view, map presenter and layer classes. IMapView declares only
 // its identity here: its methods come with the map view.
 
-#include "common/bstr/Rect.h"
+#include "platform/base/Rect.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Unknown.h"
 

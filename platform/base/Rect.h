@@ -1,7 +1,7 @@
 #pragma once
 // The platform's integer rectangle: left, top, right and bottom edges as 32-bit values.
 
-#include "platform/com/Types.h"
+#include "platform/base/Types.h"
 
 struct RECT {
     LONG left;
