@@ -2,6 +2,8 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/SectionReader.h"
 
 #include <algorithm>
@@ -229,7 +231,7 @@ void TileSetBase::UnlockWindows() {
     }
 }
 
-int32_t TileSetBase::Access() {
+int32_t TileSetBase::Access(bool keepLock) {
     if (m_nTableBegin < 0) {
         return -1025;
     }
@@ -241,6 +243,9 @@ int32_t TileSetBase::Access() {
         if (result != 0) {
             m_lock.Leave();
             return result;
+        }
+        if (keepLock) {
+            return geoerr::AccessNeedsOpen;
         }
         m_lock.EndFirst();
     }
@@ -647,6 +652,65 @@ void TileSetBase::TileBounds(uint16_t& minX, uint16_t& maxY, uint16_t& maxX, uin
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     }
+}
+
+int32_t TileSetBase::Preload(CPreloadJob& job, const SPreloadRequest& request, uint32_t flags) {
+    if ((flags & kPreloadTileList) != 0 && m_nTableBegin >= 0) {
+        job.AddAndMark(m_nFileId, m_nTableBegin, m_nTableEnd);
+    }
+    if ((flags & kPreloadTileData) == 0 || !IsOpen() || m_nDataBegin < 0) {
+        return 0;
+    }
+    const int32_t range = job.AddRange(m_nFileId, m_nDataBegin, m_nDataBegin + m_nDataEndOffset);
+    if (range < 0) {
+        return 0;
+    }
+    const int32_t used = std::clamp(request.used, 0, SPreloadRequest::kMaxEntries);
+    auto markTile = [&](const TileEntry& entry) {
+        if (entry.offset >= 0 && entry.offset < m_nDataEndOffset) {
+            job.MarkRange(range, m_nDataBegin + entry.offset, m_nDataBegin + entry.offset + 1);
+        }
+    };
+    if (request.area != 0) {
+        for (int32_t position = 0; position < m_nUsed; ++position) {
+            TileEntry entry;
+            if (ReadEntry(position, entry) != 0) {
+                break;
+            }
+            const int32_t x = static_cast<int32_t>(entry.tile >> 16);
+            const int32_t y = static_cast<int32_t>(entry.tile & 0xFFFF);
+            if (x < request.rect[0] || x > request.rect[2] || y < request.rect[3] ||
+                y > request.rect[1]) {
+                continue;
+            }
+            for (int32_t i = 0; i < used; ++i) {
+                const SPreloadEntry& circle = request.entries[i];
+                const int32_t radius = circle.radius;
+                if (circle.kind == 0 && circle.level == 0 && x >= circle.x - radius &&
+                    x <= circle.x + radius && y >= circle.y - radius && y <= circle.y + radius) {
+                    markTile(entry);
+                    break;
+                }
+            }
+        }
+    }
+    if (request.list != 0) {
+        for (int32_t i = 0; i < used; ++i) {
+            const SPreloadEntry& list = request.entries[i];
+            if (list.kind != 1 || list.tiles == nullptr) {
+                continue;
+            }
+            for (int32_t k = 0; k < list.count; ++k) {
+                const int32_t position = FindTile(list.tiles[k]);
+                TileEntry entry;
+                if (position >= 0 && position < m_nUsed && ReadEntry(position, entry) == 0 &&
+                    entry.tile == list.tiles[k]) {
+                    markTile(entry);
+                }
+            }
+        }
+    }
+    return 0;
 }
 
 TileIterator::TileIterator(TileSetBase* table, uint32_t tile) : m_pTable(table) {

@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+class CPreloadJob;
 class FileCache;
 struct SectionSizes;
 struct SCreateParams;
@@ -39,8 +40,32 @@ struct TileEntry {
     int32_t offset = 0;
 };
 
+// What a preload asks for: circles of tiles (kind 0) and lists of tile numbers (kind 1).
+struct SPreloadEntry {
+    int32_t kind = 0;
+    uint16_t x = 0; // kind 0: centre and radius in tiles, and the level
+    uint16_t y = 0;
+    uint16_t radius = 0;
+    uint8_t level = 0;
+    const uint32_t* tiles = nullptr; // kind 1: borrowed tile numbers
+    int32_t count = 0;
+};
+
+struct SPreloadRequest {
+    static constexpr int32_t kMaxEntries = 20;
+    SPreloadEntry entries[kMaxEntries];
+    int32_t used = 0;
+    int32_t rect[4] = {}; // x min, y max, x max, y min
+    uint8_t area = 0;
+    uint8_t list = 0;
+};
+
 class TileSetBase {
 public:
+    // Preload flags: the whole tile list, and the used tile data with the requested tiles.
+    static constexpr uint32_t kPreloadTileList = 0x08;
+    static constexpr uint32_t kPreloadTileData = 0x01;
+
     static constexpr int32_t kEntrySize = 8;
     static constexpr int32_t kMaxTileBytes = 65536;
     static constexpr int32_t kRecordLock = 4096;
@@ -62,7 +87,11 @@ public:
     // A new, zeroed table: open and empty.
     int32_t InitNew();
     int32_t Finalize();
-    int32_t Access();
+    // The first use period builds the page table. With keepLock the first use period answers
+    // -1079 and keeps the AccessLock held so that a derived table can go on loading under it;
+    // the caller ends that with EndFirstAccess.
+    int32_t Access(bool keepLock = false);
+    void EndFirstAccess() { m_lock.EndFirst(); }
     int32_t Unaccess();
     // Unlocks the windows when no use period is open.
     int32_t Reset();
@@ -100,6 +129,9 @@ public:
                        int32_t* position = nullptr);
     int32_t DeleteTile(uint32_t tile);
     int32_t ReplaceTileData(int32_t position, const uint8_t* bytes, int32_t length);
+    // Registers the table's byte ranges with the job and marks the record start of every tile
+    // that the request covers. 0.
+    int32_t Preload(CPreloadJob& job, const SPreloadRequest& request, uint32_t flags);
     // Smallest x, largest y, largest x, smallest y; 65535, 0, 0, 65535 unless accessed.
     void TileBounds(uint16_t& minX, uint16_t& maxY, uint16_t& maxX, uint16_t& minY);
 

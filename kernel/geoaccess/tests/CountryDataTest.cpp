@@ -128,26 +128,32 @@ TEST_F(CountryDataTest, DamagedRecordIsReportedAndNotKept) {
 }
 
 TEST_F(CountryDataTest, TableGrowsInStepsOf100) {
-    CreateMap("first.lv1", CountryRecord(0, "", ""));
     CCountryData table;
-    EXPECT_EQ(AddMap(table, "first.lv1"), 0);
+    auto addCountry = [&](int16_t id) {
+        CreateMap("c.lv1", CountryRecord(id, "", ""));
+        return AddMap(table, "c.lv1");
+    };
+    ASSERT_EQ(addCountry(0), 0);
     EXPECT_EQ(table.Capacity(), 100);
     for (int16_t id = 1; id < 100; ++id) {
-        CreateMap("c.lv1", CountryRecord(id, "", ""));
-        ASSERT_EQ(AddMap(table, "c.lv1"), 0);
+        ASSERT_EQ(addCountry(id), 0);
     }
     EXPECT_EQ(table.Count(), 100);
     EXPECT_EQ(table.Capacity(), 100);
-    // A duplicate that arrives at a full table grows it, and is not kept.
-    EXPECT_EQ(AddMap(table, "first.lv1"), 0);
-    EXPECT_EQ(table.Count(), 100);
-    EXPECT_EQ(table.Capacity(), 200);
-    CreateMap("c.lv1", CountryRecord(100, "", ""));
-    EXPECT_EQ(AddMap(table, "c.lv1"), 0);
+    EXPECT_EQ(addCountry(100), 0);
     EXPECT_EQ(table.Count(), 101);
+    EXPECT_EQ(table.Capacity(), 200);
     int16_t id = 0;
     EXPECT_EQ(table.GetCountryId(100, id), 0);
     EXPECT_EQ(id, 100);
+    // A duplicate that arrives at a full table grows it, and is not kept.
+    for (int16_t next = 101; next < 200; ++next) {
+        ASSERT_EQ(addCountry(next), 0);
+    }
+    EXPECT_EQ(table.Capacity(), 200);
+    EXPECT_EQ(addCountry(5), 0);
+    EXPECT_EQ(table.Count(), 200);
+    EXPECT_EQ(table.Capacity(), 300);
 }
 
 } // namespace

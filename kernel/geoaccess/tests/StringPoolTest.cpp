@@ -164,6 +164,31 @@ TEST_F(StringPoolTest, NameCrossingAPageBoundaryReadsBackWhole) {
     EXPECT_EQ(Text(m_pool->GetString(3970)), "weg");
 }
 
+// Every name crossing a boundary is copied whole into the divided strings, which outgrow their
+// first 2048 bytes here; each insert still answers its offset.
+TEST_F(StringPoolTest, InsertsThatGrowTheDividedStringsReturnTheirOffsets) {
+    NewPool("grow.lv1", 30000, false);
+    std::vector<int32_t> offsets;
+    for (char letter = 'a'; letter < 'a' + 9; ++letter) {
+        const int32_t offset = m_pool->InsertString(std::string(3000, letter));
+        ASSERT_NE(offset, StringPool::kNoString);
+        offsets.push_back(offset);
+    }
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        EXPECT_EQ(offsets[i], static_cast<int32_t>(i * 3001));
+        EXPECT_EQ(Text(m_pool->GetString(offsets[i])),
+                  std::string(3000, static_cast<char>('a' + i)));
+    }
+    EXPECT_EQ(m_pool->InsertString(std::string(3000, 'c')), offsets[2]);
+    ClosePool();
+    OpenPool("grow.lv1", false);
+    ASSERT_EQ(m_pool->Access(), 0);
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        EXPECT_EQ(Text(m_pool->GetString(offsets[i])),
+                  std::string(3000, static_cast<char>('a' + i)));
+    }
+}
+
 TEST_F(StringPoolTest, DamagedNamesReadAsEmptyWithoutReadingOutsideTheirPages) {
     struct Case {
         const char* name;

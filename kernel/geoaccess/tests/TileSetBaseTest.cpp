@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
@@ -103,6 +104,14 @@ TEST_F(TileSetBaseTest, UsedPartEndsAtTheFirstFreeEntry) {
     EXPECT_EQ(m_table->FindTile(9), 1);
     EXPECT_EQ(m_table->FindTile(6), 1);
     EXPECT_EQ(m_table->FindTile(10), 2);
+
+    // A derived table continues loading under the lock of the first use period.
+    ASSERT_EQ(m_table->Unaccess(), 0);
+    EXPECT_EQ(m_table->Access(true), -1079);
+    m_table->EndFirstAccess();
+    EXPECT_EQ(m_table->Access(true), 0);
+    EXPECT_EQ(m_table->Unaccess(), 0);
+    EXPECT_EQ(m_table->UsedCount(), 2);
 
     OpenTable("eight.lv1", Entries({{0, 0}}), {}, false);
     EXPECT_EQ(m_table->Count(), 0);
@@ -310,6 +319,56 @@ TEST_F(TileSetBaseTest, SizedRecordsOutsideTheTileDataAreRefused) {
         EXPECT_EQ(m_table->LockTileData(position, pointer, begin, end),
                   std::string(c.name).find("offset") != std::string::npos ? -1016 : 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Tiles 0x10001.. with 40000-byte records, so each record starts in its own 32 KB block.
+TEST_F(TileSetBaseTest, PreloadMarksTheRecordsOfRequestedTiles) {
+    NewTable("preload.lv1", 4, 4 * 40000);
+    const std::string record(40000, 'r');
+    for (uint32_t tile : {0x00010001u, 0x00020002u, 0x00050005u, 0x00090009u}) {
+        ASSERT_EQ(Insert(tile, record), 0);
+    }
+    const int32_t dataBegin = m_frame->GetSectionOffset(1);
+    auto marked = [](const CPreloadJob& job, int32_t index) {
+        std::vector<uint32_t> blocks;
+        const OffsetRange& range = job.GetRange(index);
+        for (uint32_t k = 0; k < range.blocks; ++k) {
+            if (range.flags[k] != 0) {
+                blocks.push_back(k);
+            }
+        }
+        return blocks;
+    };
+    SPreloadRequest request;
+    request.used = 2;
+    request.entries[0] = SPreloadEntry{0, 2, 2, 1, 0, nullptr, 0}; // covers tiles 1,1 and 2,2
+    const uint32_t listed[] = {0x00090009u, 0x00070007u};
+    request.entries[1] = SPreloadEntry{1, 0, 0, 0, 0, listed, 2};
+    request.rect[0] = 0;
+    request.rect[1] = 100;
+    request.rect[2] = 100;
+    request.rect[3] = 0;
+    request.area = 1;
+    request.list = 1;
+
+    CPreloadJob job(m_cache.get());
+    EXPECT_EQ(m_table->Preload(job, request, TileSetBase::kPreloadTileData), 0);
+    ASSERT_EQ(job.GetRangeCount(), 1);
+    const int32_t origin = job.GetRange(0).origin - 32768;
+    std::vector<uint32_t> expected;
+    for (int32_t offset : {0, 40000, 120000}) {
+        expected.push_back(static_cast<uint32_t>((dataBegin + offset - origin) / 32768));
+    }
+    EXPECT_EQ(marked(job, 0), expected);
+
+    CPreloadJob whole(m_cache.get());
+    EXPECT_EQ(m_table->Preload(whole, request, TileSetBase::kPreloadTileList), 0);
+    EXPECT_EQ(whole.GetRangeCount(), 1);
+    EXPECT_EQ(marked(whole, 0).size(), 1u);
 }
 
 } // namespace
