@@ -43,6 +43,7 @@
 #include "common/settings/IniCache.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Persist.h"
+#include "platform/gdi/GdiTypes.h"
 
 #include <atomic>
 #include <cstdint>
@@ -50,24 +51,8 @@
 
 class ComModule;
 
-// A font as the drawing code describes it: the thirteen numbers and the face name of a
-// logical font (the face name ends with a zero within its 32 units).
-struct FontDescription {
-    int32_t lfHeight = 0;
-    int32_t lfWidth = 0;
-    int32_t lfEscapement = 0;
-    int32_t lfOrientation = 0;
-    int32_t lfWeight = 0;
-    uint8_t lfItalic = 0;
-    uint8_t lfUnderline = 0;
-    uint8_t lfStrikeOut = 0;
-    uint8_t lfCharSet = 0;
-    uint8_t lfOutPrecision = 0;
-    uint8_t lfClipPrecision = 0;
-    uint8_t lfQuality = 0;
-    uint8_t lfPitchAndFamily = 0;
-    char16_t lfFaceName[32] = {};
-};
+// A font as the drawing code describes it: the platform's logical font.
+using FontDescription = LOGFONTW;
 
 namespace settings::detail {
 

@@ -123,6 +123,8 @@ HRESULT BuiltinClassObject(REFCLSID clsid, REFIID riid, void** ppv, bool& found)
         create = &CreateGlobalInterfaceTable;
     } else if (clsid == CLSID_StdComponentCategoriesMgr) {
         create = &CreateCategoryManager;
+    } else {
+        create = FindDatabaseClass(clsid);
     }
     found = create != nullptr;
     if (!found) {
@@ -279,4 +281,8 @@ void CoFreeUnusedLibraries() noexcept {
         com::TheLoadedModules().FreeUnused();
     } catch (...) {
     }
+}
+
+HRESULT OleRun(IUnknown* pUnknown) noexcept {
+    return pUnknown == nullptr ? E_INVALIDARG : S_OK;
 }

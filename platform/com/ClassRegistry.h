@@ -51,3 +51,7 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID) noexcept;
 
 // Unloads every module loaded by CoGetClassObject whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries() noexcept;
+
+// Puts an object into its running state. In-process objects run from their creation, so this
+// succeeds for every object; E_INVALIDARG for null.
+HRESULT OleRun(IUnknown* pUnknown) noexcept;

@@ -16,7 +16,17 @@
 
 namespace platform::sync {
 
-enum class HandleKind { Event, Mutex, Semaphore, Thread, FileSearch, Module };
+enum class HandleKind {
+    Event,
+    Mutex,
+    Semaphore,
+    Thread,
+    FileSearch,
+    Module,
+    DeviceContext,
+    GdiObject,
+    GlobalMemory
+};
 
 // Base of every object a handle can name. The table holds one reference per open handle;
 // code that works on an object holds its own reference while it does.

@@ -1,0 +1,48 @@
+# Writes a module's resource table as C++ source: run by add_module_resources with
+# -DOUTPUT=<source file> -DENTRIES=<TYPE,name,file|...>.
+string(REPLACE "|" ";" entries "${ENTRIES}")
+set(arrays "")
+set(rows "")
+set(index 0)
+foreach(entry IN LISTS entries)
+    string(REPLACE "," ";" parts "${entry}")
+    list(GET parts 0 type)
+    list(GET parts 1 name)
+    list(GET parts 2 file)
+    file(READ ${file} hex HEX)
+    if(type STREQUAL "BITMAP")
+        string(SUBSTRING "${hex}" 0 4 magic)
+        if(NOT magic STREQUAL "424d")
+            message(FATAL_ERROR "${file} is not a BMP file")
+        endif()
+        string(SUBSTRING "${hex}" 28 -1 hex) # the packed DIB after the file header
+        set(type_id 2)
+    else()
+        set(type_id 10)
+    endif()
+    string(LENGTH "${hex}" digits)
+    math(EXPR size "${digits} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    if(size EQUAL 0)
+        set(bytes "0")
+    endif()
+    string(APPEND arrays "const uint8_t kResource${index}[] = {${bytes}};\n")
+    string(APPEND rows "    {${type_id}, nullptr, 0, u\"${name}\", kResource${index}, ${size}},\n")
+    math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE ${OUTPUT}.tmp
+"// Written by the build from the module's resource list; not edited by hand.
+#include \"platform/gdi/Resources.h\"
+
+namespace {
+${arrays}
+const platform::gdi::ResourceEntry kEntries[] = {
+${rows}};
+} // namespace
+
+extern \"C\" __attribute__((visibility(\"default\"))) const platform::gdi::ResourceTable
+    PlatformResourceTable;
+extern \"C\" __attribute__((visibility(\"default\"))) const platform::gdi::ResourceTable
+    PlatformResourceTable = {platform::gdi::kResourceTableVersion, ${index}, kEntries};
+")
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})

@@ -1,0 +1,42 @@
+# add_module_resources(<target> <TYPE> <name> <file> [<TYPE> <name> <file> ...])
+# Compiles files into a module as its resources, found at run time with FindResourceW and
+# LoadBitmapW (platform/gdi/Resources.h). TYPE is BITMAP (a .bmp file; its 14-byte file
+# header is dropped, as the resource holds the packed DIB) or RCDATA (the bytes as they are).
+# Names are letters, digits, "_", "." and "-".
+set(CARTAVION_RESOURCE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
+
+function(add_module_resources target)
+    set(args ${ARGN})
+    list(LENGTH args count)
+    math(EXPR rest "${count} % 3")
+    if(count EQUAL 0 OR NOT rest EQUAL 0)
+        message(FATAL_ERROR "add_module_resources(${target}): give TYPE name file triples")
+    endif()
+    set(entries "")
+    set(files "")
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE 0 ${last} 3)
+        math(EXPR n "${i} + 1")
+        math(EXPR f "${i} + 2")
+        list(GET args ${i} type)
+        list(GET args ${n} name)
+        list(GET args ${f} file)
+        if(NOT type MATCHES "^(BITMAP|RCDATA)$")
+            message(FATAL_ERROR "add_module_resources(${target}): unknown type ${type}")
+        endif()
+        if(NOT name MATCHES "^[A-Za-z0-9_.-]+$")
+            message(FATAL_ERROR "add_module_resources(${target}): bad name '${name}'")
+        endif()
+        get_filename_component(file ${file} ABSOLUTE)
+        list(APPEND entries "${type},${name},${file}")
+        list(APPEND files ${file})
+    endforeach()
+    string(JOIN "|" joined ${entries})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${out} -DENTRIES=${joined} -P ${CARTAVION_RESOURCE_SCRIPT}
+        DEPENDS ${files} ${CARTAVION_RESOURCE_SCRIPT}
+        COMMENT "Compiling the resources of ${target}"
+        VERBATIM)
+    target_sources(${target} PRIVATE ${out})
+endfunction()

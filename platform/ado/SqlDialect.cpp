@@ -1,0 +1,306 @@
+#include "platform/ado/SqlDialect.h"
+
+#include <cctype>
+
+namespace ado {
+namespace {
+
+bool IsWordChar(unsigned char c) {
+    return std::isalnum(c) != 0 || c == '_' || c == '$' || c >= 0x80;
+}
+
+std::string Upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return result;
+}
+
+// Tokens without blanks and comments, each with its index in the full list.
+struct Significant {
+    std::vector<SqlToken> tokens;
+    std::vector<size_t> index;
+};
+
+Significant SignificantTokens(const std::vector<SqlToken>& all) {
+    Significant result;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].kind != TokenKind::kBlank && all[i].kind != TokenKind::kComment) {
+            result.tokens.push_back(all[i]);
+            result.index.push_back(i);
+        }
+    }
+    return result;
+}
+
+bool IsWord(const SqlToken& token, std::string_view upperWord) {
+    return token.kind == TokenKind::kWord && Upper(token.text) == upperWord;
+}
+
+bool IsName(const SqlToken& token) {
+    return token.kind == TokenKind::kWord || token.kind == TokenKind::kQuoted;
+}
+
+// Joins the tokens, with replacements by index (an empty optional keeps the token).
+std::string Join(const std::vector<SqlToken>& all,
+                 const std::vector<std::optional<std::string>>& replace) {
+    std::string out;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (replace[i]) {
+            out += *replace[i];
+        } else {
+            out += all[i].text;
+        }
+    }
+    return out;
+}
+
+std::string TrimText(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() &&
+           (std::isspace(static_cast<unsigned char>(text.back())) != 0 || text.back() == ';')) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+// CREATE [UNIQUE] INDEX name ON table (...) [WITH PRIMARY | WITH IGNORE NULL]
+std::optional<std::string> TranslateCreateIndex(const std::vector<SqlToken>& all,
+                                                const Significant& sig) {
+    const auto& t = sig.tokens;
+    size_t k = 1;
+    bool unique = false;
+    if (k < t.size() && IsWord(t[k], "UNIQUE")) {
+        unique = true;
+        ++k;
+    }
+    if (k >= t.size() || !IsWord(t[k], "INDEX")) {
+        return std::nullopt;
+    }
+    const size_t indexWord = k++;
+    if (k + 2 >= t.size() || !IsName(t[k]) || !IsWord(t[k + 1], "ON") || !IsName(t[k + 2])) {
+        return std::nullopt;
+    }
+    const size_t nameAt = k;
+    const size_t tableAt = k + 2;
+    std::vector<std::optional<std::string>> replace(all.size());
+    replace[sig.index[nameAt]] =
+        QuoteName(QualifiedIndexName(Unquote(t[tableAt].text), Unquote(t[nameAt].text)));
+    // The closing parenthesis of the column list, then the clause.
+    size_t j = tableAt + 1;
+    int depth = 0;
+    for (; j < t.size(); ++j) {
+        if (t[j].text == "(") {
+            ++depth;
+        } else if (t[j].text == ")" && --depth == 0) {
+            ++j;
+            break;
+        }
+    }
+    bool primary = false;
+    if (j + 1 < t.size() && IsWord(t[j], "WITH")) {
+        size_t end = 0;
+        if (IsWord(t[j + 1], "PRIMARY")) {
+            primary = true;
+            end = j + 2;
+        } else if (j + 2 < t.size() && IsWord(t[j + 1], "IGNORE") && IsWord(t[j + 2], "NULL")) {
+            end = j + 3;
+        }
+        if (end != 0) {
+            // Drop the clause and the blanks before it.
+            const size_t from = sig.index[j - 1] + 1;
+            const size_t to = sig.index[end - 1];
+            for (size_t i = from; i <= to; ++i) {
+                replace[i] = std::string();
+            }
+        }
+    }
+    if (primary && !unique) {
+        replace[sig.index[indexWord]] = "UNIQUE INDEX";
+    }
+    return Join(all, replace);
+}
+
+// DROP INDEX name ON table
+std::optional<std::string> TranslateDropIndex(const std::vector<SqlToken>& all,
+                                              const Significant& sig) {
+    const auto& t = sig.tokens;
+    if (t.size() < 5 || !IsWord(t[1], "INDEX") || !IsName(t[2]) || !IsWord(t[3], "ON") ||
+        !IsName(t[4])) {
+        return std::nullopt;
+    }
+    std::vector<std::optional<std::string>> replace(all.size());
+    replace[sig.index[2]] = QuoteName(QualifiedIndexName(Unquote(t[4].text), Unquote(t[2].text)));
+    for (size_t i = sig.index[2] + 1; i <= sig.index[4]; ++i) {
+        replace[i] = std::string();
+    }
+    return Join(all, replace);
+}
+
+// ALTER TABLE t ALTER COLUMN c definition
+std::optional<ColumnChange> ParseAlterColumn(std::string_view sql, const Significant& sig) {
+    const auto& t = sig.tokens;
+    if (t.size() < 7 || !IsWord(t[1], "TABLE") || !IsName(t[2]) || !IsWord(t[3], "ALTER") ||
+        !IsWord(t[4], "COLUMN") || !IsName(t[5])) {
+        return std::nullopt;
+    }
+    ColumnChange change;
+    change.table = Unquote(t[2].text);
+    change.column = Unquote(t[5].text);
+    const size_t after = static_cast<size_t>(t[5].text.data() + t[5].text.size() - sql.data());
+    change.definition = TrimText(sql.substr(after));
+    return change;
+}
+
+} // namespace
+
+std::vector<SqlToken> Tokenize(std::string_view sql) {
+    std::vector<SqlToken> tokens;
+    size_t i = 0;
+    const size_t n = sql.size();
+    auto push = [&](TokenKind kind, size_t begin) {
+        tokens.push_back({kind, sql.substr(begin, i - begin)});
+    };
+    // A run up to the closing character; a doubled closing character stays inside.
+    auto quoted = [&](char close, bool doubling) {
+        ++i;
+        while (i < n) {
+            if (sql[i] == close) {
+                if (doubling && i + 1 < n && sql[i + 1] == close) {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                return;
+            }
+            ++i;
+        }
+    };
+    while (i < n) {
+        const size_t begin = i;
+        const auto c = static_cast<unsigned char>(sql[i]);
+        if (std::isspace(c) != 0) {
+            while (i < n && std::isspace(static_cast<unsigned char>(sql[i])) != 0) {
+                ++i;
+            }
+            push(TokenKind::kBlank, begin);
+        } else if (c == '\'') {
+            quoted('\'', true);
+            push(TokenKind::kString, begin);
+        } else if (c == '"') {
+            quoted('"', true);
+            push(TokenKind::kQuoted, begin);
+        } else if (c == '`') {
+            quoted('`', true);
+            push(TokenKind::kQuoted, begin);
+        } else if (c == '[') {
+            quoted(']', false);
+            push(TokenKind::kQuoted, begin);
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            while (i < n && sql[i] != '\n') {
+                ++i;
+            }
+            push(TokenKind::kComment, begin);
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const size_t close = sql.find("*/", i + 2);
+            i = close == std::string_view::npos ? n : close + 2;
+            push(TokenKind::kComment, begin);
+        } else if (std::isdigit(c) != 0) {
+            while (i < n && (IsWordChar(static_cast<unsigned char>(sql[i])) || sql[i] == '.')) {
+                ++i;
+            }
+            push(TokenKind::kNumber, begin);
+        } else if (IsWordChar(c)) {
+            while (i < n && IsWordChar(static_cast<unsigned char>(sql[i]))) {
+                ++i;
+            }
+            push(TokenKind::kWord, begin);
+        } else {
+            ++i;
+            push(TokenKind::kSymbol, begin);
+        }
+    }
+    return tokens;
+}
+
+std::string Unquote(std::string_view token) {
+    if (token.size() >= 2) {
+        const char open = token.front();
+        const char close = open == '[' ? ']' : open;
+        if ((open == '"' || open == '`' || open == '[') && token.back() == close) {
+            const std::string_view inner = token.substr(1, token.size() - 2);
+            if (open == '[') {
+                return std::string(inner);
+            }
+            std::string result;
+            for (size_t i = 0; i < inner.size(); ++i) {
+                result.push_back(inner[i]);
+                if (inner[i] == open && i + 1 < inner.size() && inner[i + 1] == open) {
+                    ++i;
+                }
+            }
+            return result;
+        }
+    }
+    return std::string(token);
+}
+
+std::string QuoteName(std::string_view name) {
+    std::string result = "\"";
+    for (const char c : name) {
+        result.push_back(c);
+        if (c == '"') {
+            result.push_back('"');
+        }
+    }
+    result.push_back('"');
+    return result;
+}
+
+std::string FirstKeyword(std::string_view sql) {
+    for (const auto& token : Tokenize(sql)) {
+        if (token.kind == TokenKind::kBlank || token.kind == TokenKind::kComment) {
+            continue;
+        }
+        return token.kind == TokenKind::kWord ? Upper(token.text) : std::string();
+    }
+    return {};
+}
+
+std::string QualifiedIndexName(std::string_view table, std::string_view index) {
+    std::string result(table);
+    result += '.';
+    result += index;
+    return result;
+}
+
+TranslatedStatement TranslateForFileEngine(std::string_view sql) {
+    const auto all = Tokenize(sql);
+    const auto sig = SignificantTokens(all);
+    TranslatedStatement result;
+    if (!sig.tokens.empty()) {
+        const auto& first = sig.tokens.front();
+        std::optional<std::string> text;
+        if (IsWord(first, "CREATE")) {
+            text = TranslateCreateIndex(all, sig);
+        } else if (IsWord(first, "DROP")) {
+            text = TranslateDropIndex(all, sig);
+        } else if (IsWord(first, "ALTER")) {
+            if (auto change = ParseAlterColumn(sql, sig)) {
+                result.columnChange = std::move(change);
+                return result;
+            }
+        }
+        if (text) {
+            result.text = std::move(*text);
+            return result;
+        }
+    }
+    result.text = std::string(sql);
+    return result;
+}
+
+} // namespace ado

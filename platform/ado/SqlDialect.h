@@ -1,0 +1,61 @@
+#pragma once
+// Statement texts as the components write them, and the few forms that the file engine's
+// dialect lacks. The translator works on tokens: string literals, quoted identifiers ("x",
+// [x], `x`) and comments are single tokens, so nothing inside them is ever changed. Only the
+// forms below are rewritten; every other text passes unchanged.
+//
+//   CREATE [UNIQUE] INDEX i ON t (...) WITH PRIMARY      -> a unique index; the clause goes
+//   CREATE INDEX i ON t (...) WITH IGNORE NULL           -> the clause goes
+//   index names (CREATE INDEX i ON t, DROP INDEX i ON t) -> "t.i", because index names belong
+//                                                           to their table in the components'
+//                                                           engines and to the schema here
+//   ALTER TABLE t ALTER COLUMN c definition              -> a table rebuild (see ColumnChange)
+//
+// Pure functions; any thread may call them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ado {
+
+enum class TokenKind { kWord, kQuoted, kString, kNumber, kSymbol, kComment, kBlank };
+
+struct SqlToken {
+    TokenKind kind;
+    std::string_view text; // a view into the statement text
+};
+
+// The statement's tokens in order, blanks and comments included. An unterminated literal,
+// identifier or comment runs to the end of the text.
+std::vector<SqlToken> Tokenize(std::string_view sql);
+
+// A word or quoted identifier without its quotes (doubled quotes made single).
+std::string Unquote(std::string_view token);
+
+// The name in double quotes with inner double quotes doubled.
+std::string QuoteName(std::string_view name);
+
+// The first word of the statement in upper case ("" when it starts with none).
+std::string FirstKeyword(std::string_view sql);
+
+// The qualified name an index of a table is kept under.
+std::string QualifiedIndexName(std::string_view table, std::string_view index);
+
+// "ALTER TABLE t ALTER COLUMN c definition": the column's new definition replaces the old
+// one, and the table is rebuilt with its rows.
+struct ColumnChange {
+    std::string table;      // unquoted
+    std::string column;     // unquoted
+    std::string definition; // the text after the column name, trimmed ("VARCHAR(50) NULL")
+};
+
+struct TranslatedStatement {
+    std::string text;                         // the statement to run (empty for a change)
+    std::optional<ColumnChange> columnChange; // set for ALTER COLUMN
+};
+
+TranslatedStatement TranslateForFileEngine(std::string_view sql);
+
+} // namespace ado

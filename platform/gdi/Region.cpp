@@ -1,0 +1,221 @@
+// Regions and clipping over pixman's rectangle regions.
+
+#include "platform/gdi/GdiObjects.h"
+
+#include <algorithm>
+
+namespace platform::gdi {
+namespace {
+
+int Complexity(const pixman_region32_t& region) {
+    const int count = pixman_region32_n_rects(const_cast<pixman_region32_t*>(&region));
+    return count == 0 ? NULLREGION : count == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+HRGN NewRegion(int left, int top, int right, int bottom) {
+    auto region = std::make_shared<RegionObject>();
+    if (left > right) {
+        std::swap(left, right);
+    }
+    if (top > bottom) {
+        std::swap(top, bottom);
+    }
+    if (left < right && top < bottom) {
+        pixman_region32_init_rect(&region->region, left, top, static_cast<unsigned>(right - left),
+                                  static_cast<unsigned>(bottom - top));
+    }
+    return static_cast<HRGN>(InsertObject(std::move(region)));
+}
+
+// The clip region of a context, made from the whole surface when it has none.
+pixman_region32_t& EnsureClip(DeviceContext& dc) {
+    if (!dc.clip) {
+        dc.clip.emplace();
+        const Surface* surface = dc.Target();
+        if (surface) {
+            pixman_region32_init_rect(&*dc.clip, 0, 0, static_cast<unsigned>(surface->width),
+                                      static_cast<unsigned>(surface->height));
+        } else {
+            pixman_region32_init(&*dc.clip);
+        }
+    }
+    return *dc.clip;
+}
+
+} // namespace
+} // namespace platform::gdi
+
+using namespace platform::gdi;
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    return NewRegion(left, top, right, bottom);
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rect) {
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return NewRegion(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+int CombineRgn(HRGN dest, HRGN first, HRGN second, int mode) {
+    auto target = LookupAs<RegionObject>(dest, ObjectType::Region);
+    auto a = LookupAs<RegionObject>(first, ObjectType::Region);
+    std::shared_ptr<RegionObject> b;
+    if (mode != RGN_COPY) {
+        b = LookupAs<RegionObject>(second, ObjectType::Region);
+    }
+    if (!target || !a || (mode != RGN_COPY && !b)) {
+        return RGN_ERROR;
+    }
+    pixman_region32_t result;
+    pixman_region32_init(&result);
+    switch (mode) {
+    case RGN_AND:
+        pixman_region32_intersect(&result, &a->region, &b->region);
+        break;
+    case RGN_OR:
+        pixman_region32_union(&result, &a->region, &b->region);
+        break;
+    case RGN_XOR: {
+        pixman_region32_t ab, ba;
+        pixman_region32_init(&ab);
+        pixman_region32_init(&ba);
+        pixman_region32_subtract(&ab, &a->region, &b->region);
+        pixman_region32_subtract(&ba, &b->region, &a->region);
+        pixman_region32_union(&result, &ab, &ba);
+        pixman_region32_fini(&ab);
+        pixman_region32_fini(&ba);
+        break;
+    }
+    case RGN_DIFF:
+        pixman_region32_subtract(&result, &a->region, &b->region);
+        break;
+    case RGN_COPY:
+        pixman_region32_copy(&result, &a->region);
+        break;
+    default:
+        pixman_region32_fini(&result);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return RGN_ERROR;
+    }
+    pixman_region32_copy(&target->region, &result);
+    pixman_region32_fini(&result);
+    return Complexity(target->region);
+}
+
+int OffsetRgn(HRGN handle, int dx, int dy) {
+    auto region = LookupAs<RegionObject>(handle, ObjectType::Region);
+    if (!region) {
+        return RGN_ERROR;
+    }
+    pixman_region32_translate(&region->region, dx, dy);
+    return Complexity(region->region);
+}
+
+int GetRgnBox(HRGN handle, RECT* box) {
+    auto region = LookupAs<RegionObject>(handle, ObjectType::Region);
+    if (!region || !box) {
+        return RGN_ERROR;
+    }
+    const pixman_box32_t* extents = pixman_region32_extents(&region->region);
+    *box = {extents->x1, extents->y1, extents->x2, extents->y2};
+    return Complexity(region->region);
+}
+
+BOOL PtInRegion(HRGN handle, int x, int y) {
+    auto region = LookupAs<RegionObject>(handle, ObjectType::Region);
+    return region && pixman_region32_contains_point(&region->region, x, y, nullptr) ? TRUE : FALSE;
+}
+
+BOOL RectInRegion(HRGN handle, const RECT* rect) {
+    auto region = LookupAs<RegionObject>(handle, ObjectType::Region);
+    if (!region || !rect) {
+        return FALSE;
+    }
+    pixman_box32_t box{std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
+                       std::max(rect->left, rect->right), std::max(rect->top, rect->bottom)};
+    return pixman_region32_contains_rectangle(&region->region, &box) != PIXMAN_REGION_OUT ? TRUE
+                                                                                          : FALSE;
+}
+
+BOOL EqualRgn(HRGN first, HRGN second) {
+    auto a = LookupAs<RegionObject>(first, ObjectType::Region);
+    auto b = LookupAs<RegionObject>(second, ObjectType::Region);
+    return a && b && pixman_region32_equal(&a->region, &b->region) ? TRUE : FALSE;
+}
+
+int SelectClipRgn(HDC hdc, HRGN handle) {
+    auto dc = LookupDc(hdc);
+    if (!dc) {
+        return RGN_ERROR;
+    }
+    if (!handle) {
+        if (dc->clip) {
+            pixman_region32_fini(&*dc->clip);
+            dc->clip.reset();
+        }
+        return SIMPLEREGION;
+    }
+    auto region = LookupAs<RegionObject>(handle, ObjectType::Region);
+    if (!region) {
+        return RGN_ERROR;
+    }
+    pixman_region32_t& clip = EnsureClip(*dc);
+    pixman_region32_copy(&clip, &region->region); // the context keeps its own copy
+    return Complexity(clip);
+}
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    auto dc = LookupDc(hdc);
+    if (!dc) {
+        return RGN_ERROR;
+    }
+    pixman_region32_t& clip = EnsureClip(*dc);
+    pixman_region32_t box;
+    if (left < right && top < bottom) {
+        pixman_region32_init_rect(&box, left, top, static_cast<unsigned>(right - left),
+                                  static_cast<unsigned>(bottom - top));
+    } else {
+        pixman_region32_init(&box);
+    }
+    pixman_region32_intersect(&clip, &clip, &box);
+    pixman_region32_fini(&box);
+    return Complexity(clip);
+}
+
+int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    auto dc = LookupDc(hdc);
+    if (!dc) {
+        return RGN_ERROR;
+    }
+    pixman_region32_t& clip = EnsureClip(*dc);
+    if (left < right && top < bottom) {
+        pixman_region32_t box;
+        pixman_region32_init_rect(&box, left, top, static_cast<unsigned>(right - left),
+                                  static_cast<unsigned>(bottom - top));
+        pixman_region32_subtract(&clip, &clip, &box);
+        pixman_region32_fini(&box);
+    }
+    return Complexity(clip);
+}
+
+int GetClipBox(HDC hdc, RECT* box) {
+    auto dc = LookupDc(hdc);
+    if (!dc || !box) {
+        return RGN_ERROR;
+    }
+    const std::vector<RECT> boxes = dc->ClipBoxes();
+    if (boxes.empty()) {
+        *box = {0, 0, 0, 0};
+        return NULLREGION;
+    }
+    RECT extent = boxes.front();
+    for (const RECT& r : boxes) {
+        extent = {std::min(extent.left, r.left), std::min(extent.top, r.top),
+                  std::max(extent.right, r.right), std::max(extent.bottom, r.bottom)};
+    }
+    *box = extent;
+    return boxes.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}

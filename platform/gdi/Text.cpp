@@ -1,0 +1,724 @@
+// Fonts and text: face names resolved by fontconfig, glyphs measured and drawn by FreeType.
+//
+// FreeType objects are not safe for concurrent use, so every call that touches a face holds
+// the one font engine lock. A face belongs to its font object and keeps the FreeType library
+// alive, so fonts that outlive the engine's static holder still close cleanly.
+
+#include "platform/fs/TextCodec.h"
+#include "platform/gdi/GdiObjects.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+namespace platform::gdi {
+
+namespace {
+
+// Cell height of a font that asks for height 0.
+constexpr int kDefaultCellHeight = 16;
+constexpr int kMaxPixelsPerEm = 2048;
+
+class FreeTypeLibrary {
+public:
+    FreeTypeLibrary() {
+        if (FT_Init_FreeType(&m_library) != 0) {
+            m_library = nullptr;
+        }
+    }
+    ~FreeTypeLibrary() {
+        if (m_library) {
+            FT_Done_FreeType(m_library);
+        }
+    }
+    FreeTypeLibrary(const FreeTypeLibrary&) = delete;
+    FreeTypeLibrary& operator=(const FreeTypeLibrary&) = delete;
+
+    FT_Library Get() const { return m_library; }
+    std::recursive_mutex& Mutex() { return m_mutex; }
+
+private:
+    FT_Library m_library = nullptr;
+    // Recursive: a face that fails half-way through its set-up is closed under the lock.
+    std::recursive_mutex m_mutex;
+};
+
+std::shared_ptr<FreeTypeLibrary> Library() {
+    static const std::shared_ptr<FreeTypeLibrary> library = std::make_shared<FreeTypeLibrary>();
+    return library;
+}
+
+long Scale(long fontUnits, int pixelsPerEm, int unitsPerEm) {
+    return std::lround(static_cast<double>(fontUnits) * pixelsPerEm / unitsPerEm);
+}
+
+std::u32string CodePoints(std::u16string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            out.push_back(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
+                          (text[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// One realised font: a FreeType face at a pixel size, with the metrics the text calls report.
+class FontFace {
+public:
+    FontFace(std::shared_ptr<FreeTypeLibrary> library, FT_Face face)
+        : m_library(std::move(library)), m_face(face) {}
+    ~FontFace() {
+        std::lock_guard lock(m_library->Mutex());
+        FT_Done_Face(m_face);
+    }
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    FT_Face Face() const { return m_face; }
+
+    int pixelsPerEm = 0;
+    int ascent = 0;
+    int descent = 0;
+    int externalLeading = 0;
+    int averageWidth = 0;
+    int maxWidth = 0;
+    FT_Int32 loadFlags = FT_LOAD_DEFAULT;
+    bool embolden = false;
+    bool monochrome = false;
+
+    // The advance of one character in whole pixels, as the text is laid out; each character
+    // is loaded once. The caller holds the engine lock.
+    int Advance(char32_t c) {
+        auto known = m_advances.find(c);
+        if (known != m_advances.end()) {
+            return known->second;
+        }
+        int advance = 0;
+        if (FT_Load_Char(m_face, c, loadFlags) == 0) {
+            if (embolden) {
+                FT_GlyphSlot_Embolden(m_face->glyph);
+            }
+            advance = static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
+        }
+        m_advances.emplace(c, advance);
+        return advance;
+    }
+
+private:
+    std::shared_ptr<FreeTypeLibrary> m_library;
+    FT_Face m_face;
+    std::unordered_map<char32_t, int> m_advances; // guarded by the engine lock
+};
+
+namespace {
+
+// The file fontconfig chose for a family, weight and slant.
+struct FaceFile {
+    std::string path;
+    int index = 0;
+    int weight = FC_WEIGHT_REGULAR;
+};
+
+// Fontconfig's answer for a request, asked once per family, weight and slant. The caller
+// holds the engine lock.
+std::optional<FaceFile> MatchFace(const std::string& family, int weight, bool italic) {
+    static std::map<std::tuple<std::string, int, bool>, std::optional<FaceFile>> matches;
+    const auto key = std::make_tuple(family, weight, italic);
+    auto found = matches.find(key);
+    if (found != matches.end()) {
+        return found->second;
+    }
+    std::optional<FaceFile> file;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+            file.emplace();
+            file->path = reinterpret_cast<const char*>(path);
+            FcPatternGetInteger(match, FC_INDEX, 0, &file->index);
+            FcPatternGetInteger(match, FC_WEIGHT, 0, &file->weight);
+        }
+        FcPatternDestroy(match);
+    }
+    matches.emplace(key, file);
+    return file;
+}
+
+// Fonts that ask for the same face at the same size share one realised face; an entry lives
+// as long as a font uses it. Guarded by the engine lock.
+using FaceKey = std::tuple<std::string, int, int32_t, bool, bool>;
+std::map<FaceKey, std::weak_ptr<FontFace>>& SharedFaces() {
+    static std::map<FaceKey, std::weak_ptr<FontFace>> faces;
+    return faces;
+}
+
+std::shared_ptr<FontFace> Realize(const LOGFONTW& font) {
+    std::shared_ptr<FreeTypeLibrary> library = Library();
+    if (!library->Get() || !FcInit()) {
+        return nullptr;
+    }
+    std::u16string_view faceName(font.lfFaceName,
+                                 std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0') -
+                                     font.lfFaceName);
+    std::string family = platform::fs::Utf16ToUtf8(faceName);
+    if (family.empty()) {
+        family = "sans-serif";
+    }
+    const int weight = font.lfWeight > 0 ? std::clamp(font.lfWeight, 1, 1000) : FW_NORMAL;
+    const std::optional<FaceFile> file = MatchFace(family, weight, font.lfItalic != 0);
+    if (!file) {
+        return nullptr;
+    }
+    const bool monochrome = font.lfQuality == NONANTIALIASED_QUALITY;
+    // A bold request that found only a regular face is emboldened.
+    const bool embolden = weight >= 600 && file->weight < FC_WEIGHT_DEMIBOLD;
+    const FaceKey key{file->path, file->index, font.lfHeight, monochrome, embolden};
+    auto& shared = SharedFaces();
+    auto known = shared.find(key);
+    if (known != shared.end()) {
+        if (std::shared_ptr<FontFace> face = known->second.lock()) {
+            return face;
+        }
+    }
+    constexpr size_t kPruneAbove = 256;
+    if (shared.size() > kPruneAbove) {
+        std::erase_if(shared, [](const auto& entry) { return entry.second.expired(); });
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(library->Get(), file->path.c_str(), file->index, &face) != 0) {
+        return nullptr;
+    }
+    auto realized = std::make_shared<FontFace>(library, face);
+    const int unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    long winAscent = face->ascender;
+    long winDescent = -face->descender;
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        winAscent = os2->usWinAscent;
+        winDescent = os2->usWinDescent;
+    }
+    // A negative height is the em size, a positive one the whole cell.
+    int ppem = 0;
+    if (font.lfHeight < 0) {
+        ppem = static_cast<int>(std::min<int64_t>(-int64_t{font.lfHeight}, kMaxPixelsPerEm));
+    } else {
+        const int cell = font.lfHeight > 0 ? font.lfHeight : kDefaultCellHeight;
+        ppem = static_cast<int>(
+            std::lround(static_cast<double>(cell) * unitsPerEm / (winAscent + winDescent)));
+    }
+    ppem = std::clamp(ppem, 1, kMaxPixelsPerEm);
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) {
+        return nullptr;
+    }
+    realized->pixelsPerEm = ppem;
+    realized->ascent = static_cast<int>(Scale(winAscent, ppem, unitsPerEm));
+    realized->descent = static_cast<int>(Scale(winDescent, ppem, unitsPerEm));
+    realized->externalLeading = static_cast<int>(std::max<long>(
+        0, Scale(face->height - (face->ascender - face->descender), ppem, unitsPerEm)));
+    realized->averageWidth = os2 && os2->version != 0xFFFF
+                                 ? static_cast<int>(Scale(os2->xAvgCharWidth, ppem, unitsPerEm))
+                                 : ppem / 2;
+    realized->maxWidth = static_cast<int>(Scale(face->max_advance_width, ppem, unitsPerEm));
+    realized->monochrome = monochrome;
+    realized->loadFlags = monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
+    realized->embolden = embolden;
+    shared[key] = realized;
+    return realized;
+}
+
+// The realised face of the context's font, resolving it on first use; null when no face can
+// be found. The caller holds the engine lock.
+FontFace* FaceOf(DeviceContext& dc) {
+    FontObject* font = dc.font.object.get();
+    if (!font) {
+        return nullptr;
+    }
+    if (!font->face) {
+        font->face = Realize(font->font);
+    }
+    return font->face.get();
+}
+
+int TextWidth(FontFace& face, const std::u32string& text) {
+    int width = 0;
+    for (char32_t c : text) {
+        width += face.Advance(c);
+    }
+    return width;
+}
+
+void BlendPixel(Surface& surface, const std::vector<RECT>& clip, int x, int y, uint32_t colour,
+                unsigned coverage) {
+    if (coverage == 0) {
+        return;
+    }
+    const bool inside = std::any_of(clip.begin(), clip.end(), [&](const RECT& r) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    });
+    if (!inside) {
+        return;
+    }
+    uint32_t& pixel = surface.Row(y)[x];
+    if (surface.monochrome || coverage >= 255) {
+        if (!surface.monochrome || coverage >= 128) {
+            pixel = surface.monochrome ? ToMonochrome(colour) : colour;
+        }
+        return;
+    }
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const unsigned d = (pixel >> shift) & 0xFF;
+        const unsigned c = (colour >> shift) & 0xFF;
+        const unsigned v = (c * coverage + d * (255 - coverage) + 127) / 255;
+        out |= v << shift;
+    }
+    pixel = out;
+}
+
+void FillQuad(DeviceContext& dc, const std::vector<RECT>& clip, const POINT quad[4],
+              COLORREF colour) {
+    BrushObject brush;
+    brush.colour = colour;
+    const int rop = dc.rop2;
+    const int fill = dc.polyFillMode;
+    dc.rop2 = R2_COPYPEN;
+    dc.polyFillMode = ALTERNATE;
+    FillPolygonSpans(dc, clip, quad, 4, brush);
+    dc.rop2 = rop;
+    dc.polyFillMode = fill;
+}
+
+BOOL RenderText(HDC hdc, int x, int y, std::u16string_view text) {
+    auto dc = LookupDc(hdc);
+    if (!dc) {
+        return FALSE;
+    }
+    std::shared_ptr<FreeTypeLibrary> library = Library();
+    std::lock_guard lock(library->Mutex());
+    FontFace* face = FaceOf(*dc);
+    if (!face) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const std::u32string codes = CodePoints(text);
+    const int width = TextWidth(*face, codes);
+    const LOGFONTW& font = dc->font.object->font;
+    const double angle = font.lfEscapement / 10.0 * std::numbers::pi / 180.0;
+    const double cosA = std::cos(angle);
+    const double sinA = std::sin(angle);
+    const UINT align = dc->textAlign;
+    if (align & TA_UPDATECP) {
+        x = dc->position.x;
+        y = dc->position.y;
+    }
+    // Far beyond any surface every reference point draws nothing; held in range so the
+    // glyph positions cannot overflow.
+    constexpr int kFar = 1 << 28;
+    x = std::clamp(x, -kFar, kFar);
+    y = std::clamp(y, -kFar, kFar);
+    double along = 0;
+    if ((align & TA_CENTER) == TA_CENTER) {
+        along = -width / 2;
+    } else if (align & TA_RIGHT) {
+        along = -width;
+    }
+    double down = 0;
+    if ((align & TA_BASELINE) == TA_BASELINE) {
+        down = 0;
+    } else if (align & TA_BOTTOM) {
+        down = -face->descent;
+    } else {
+        down = face->ascent;
+    }
+    // Text space: u along the baseline, v downwards; the device turns it by the escapement.
+    const double originX = x + along * cosA + down * sinA;
+    const double originY = y - along * sinA + down * cosA;
+    auto toDevice = [&](double u, double v) {
+        return POINT{static_cast<LONG>(std::lround(originX + u * cosA + v * sinA)),
+                     static_cast<LONG>(std::lround(originY - u * sinA + v * cosA))};
+    };
+    Surface* surface = dc->Target();
+    if (surface) {
+        const std::vector<RECT> clip = dc->ClipBoxes();
+        if (dc->bkMode == OPAQUE) {
+            const POINT box[4] = {toDevice(0, -face->ascent), toDevice(width, -face->ascent),
+                                  toDevice(width, face->descent), toDevice(0, face->descent)};
+            FillQuad(*dc, clip, box, dc->bkColour);
+        }
+        const uint32_t colour = ToPixel(dc->textColour);
+        FT_Face ft = face->Face();
+        FT_Matrix matrix{static_cast<FT_Fixed>(std::lround(cosA * 65536)),
+                         static_cast<FT_Fixed>(std::lround(-sinA * 65536)),
+                         static_cast<FT_Fixed>(std::lround(sinA * 65536)),
+                         static_cast<FT_Fixed>(std::lround(cosA * 65536))};
+        FT_Set_Transform(ft, font.lfEscapement != 0 ? &matrix : nullptr, nullptr);
+        double penX = originX;
+        double penY = originY;
+        for (char32_t c : codes) {
+            if (FT_Load_Char(ft, c, face->loadFlags) != 0) {
+                continue;
+            }
+            FT_GlyphSlot slot = ft->glyph;
+            if (face->embolden) {
+                FT_GlyphSlot_Embolden(slot);
+            }
+            if (FT_Render_Glyph(slot, face->monochrome ? FT_RENDER_MODE_MONO
+                                                       : FT_RENDER_MODE_NORMAL) == 0) {
+                const FT_Bitmap& bitmap = slot->bitmap;
+                const int gx = static_cast<int>(std::lround(penX)) + slot->bitmap_left;
+                const int gy = static_cast<int>(std::lround(penY)) - slot->bitmap_top;
+                for (unsigned row = 0; row < bitmap.rows; ++row) {
+                    const int py = gy + static_cast<int>(row);
+                    if (py < 0 || py >= surface->height) {
+                        continue;
+                    }
+                    const unsigned char* bits =
+                        bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+                    for (unsigned col = 0; col < bitmap.width; ++col) {
+                        const int px = gx + static_cast<int>(col);
+                        if (px < 0 || px >= surface->width) {
+                            continue;
+                        }
+                        unsigned coverage = 0;
+                        if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+                            coverage = (bits[col / 8] & (0x80 >> (col % 8))) ? 255 : 0;
+                        } else {
+                            coverage = bits[col];
+                        }
+                        BlendPixel(*surface, clip, px, py, colour, coverage);
+                    }
+                }
+            }
+            penX += slot->advance.x / 64.0;
+            penY -= slot->advance.y / 64.0;
+        }
+        FT_Set_Transform(ft, nullptr, nullptr);
+        const int unitsPerEm = ft->units_per_EM > 0 ? ft->units_per_EM : 2048;
+        const int thickness = std::max<int>(
+            1, static_cast<int>(Scale(ft->underline_thickness, face->pixelsPerEm, unitsPerEm)));
+        auto line = [&](int v) {
+            const POINT quad[4] = {toDevice(0, v), toDevice(width, v),
+                                   toDevice(width, v + thickness), toDevice(0, v + thickness)};
+            FillQuad(*dc, clip, quad, dc->textColour);
+        };
+        if (font.lfUnderline) {
+            line(std::max<int>(1, static_cast<int>(Scale(-ft->underline_position, face->pixelsPerEm,
+                                                         unitsPerEm))));
+        }
+        if (font.lfStrikeOut) {
+            line(-face->ascent / 3);
+        }
+    }
+    if ((align & TA_UPDATECP) && (align & TA_CENTER) != TA_CENTER) {
+        const int step = (align & TA_RIGHT) ? -width : width;
+        dc->position = {static_cast<LONG>(std::lround(x + step * cosA)),
+                        static_cast<LONG>(std::lround(y - step * sinA))};
+    }
+    return TRUE;
+}
+
+BOOL Extent(HDC hdc, std::u16string_view text, SIZE* size) {
+    auto dc = LookupDc(hdc);
+    if (!dc) {
+        return FALSE;
+    }
+    if (!size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::shared_ptr<FreeTypeLibrary> library = Library();
+    std::lock_guard lock(library->Mutex());
+    FontFace* face = FaceOf(*dc);
+    if (!face) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    size->cx = TextWidth(*face, CodePoints(text));
+    size->cy = face->ascent + face->descent;
+    return TRUE;
+}
+
+std::u16string AnsiText(LPCSTR text, int length) {
+    const std::string_view bytes(text, static_cast<size_t>(length));
+    return platform::fs::IsValidUtf8(bytes) ? platform::fs::Utf8ToUtf16(bytes)
+                                            : platform::fs::Cp1252ToUtf16(bytes);
+}
+
+} // namespace
+} // namespace platform::gdi
+
+using namespace platform::gdi;
+
+HFONT CreateFontIndirectW(const LOGFONTW* font) {
+    if (!font) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto object = std::make_shared<FontObject>();
+    object->font = *font;
+    object->font.lfFaceName[LF_FACESIZE - 1] = u'\0';
+    return static_cast<HFONT>(InsertObject(std::move(object)));
+}
+
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR faceName) {
+    LOGFONTW font;
+    font.lfHeight = height;
+    font.lfWidth = width;
+    font.lfEscapement = escapement;
+    font.lfOrientation = orientation;
+    font.lfWeight = weight;
+    font.lfItalic = static_cast<uint8_t>(italic != 0);
+    font.lfUnderline = static_cast<uint8_t>(underline != 0);
+    font.lfStrikeOut = static_cast<uint8_t>(strikeOut != 0);
+    font.lfCharSet = static_cast<uint8_t>(charSet);
+    font.lfOutPrecision = static_cast<uint8_t>(outPrecision);
+    font.lfClipPrecision = static_cast<uint8_t>(clipPrecision);
+    font.lfQuality = static_cast<uint8_t>(quality);
+    font.lfPitchAndFamily = static_cast<uint8_t>(pitchAndFamily);
+    if (faceName) {
+        for (int i = 0; i < LF_FACESIZE - 1 && faceName[i]; ++i) {
+            font.lfFaceName[i] = faceName[i];
+        }
+    }
+    return CreateFontIndirectW(&font);
+}
+
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics) {
+    auto dc = LookupDc(hdc);
+    if (!dc) {
+        return FALSE;
+    }
+    if (!metrics) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::shared_ptr<FreeTypeLibrary> library = Library();
+    std::lock_guard lock(library->Mutex());
+    FontFace* face = FaceOf(*dc);
+    if (!face) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    const LOGFONTW& font = dc->font.object->font;
+    constexpr BYTE kVariablePitchFlag = 0x01; // set for variable pitch, as the original does
+    constexpr BYTE kVectorFlag = 0x02;
+    constexpr BYTE kTrueTypeFlag = 0x04;
+    constexpr LONG kAspect = 96;
+    *metrics = TEXTMETRICW{};
+    metrics->tmAscent = face->ascent;
+    metrics->tmDescent = face->descent;
+    metrics->tmHeight = face->ascent + face->descent;
+    metrics->tmInternalLeading = std::max(0, metrics->tmHeight - face->pixelsPerEm);
+    metrics->tmExternalLeading = face->externalLeading;
+    metrics->tmAveCharWidth = face->averageWidth;
+    metrics->tmMaxCharWidth = face->maxWidth;
+    metrics->tmWeight = font.lfWeight > 0 ? font.lfWeight : FW_NORMAL;
+    metrics->tmDigitizedAspectX = kAspect;
+    metrics->tmDigitizedAspectY = kAspect;
+    metrics->tmFirstChar = u' ';
+    metrics->tmLastChar = u'\xFFFC';
+    metrics->tmDefaultChar = u'?';
+    metrics->tmBreakChar = u' ';
+    metrics->tmItalic = font.lfItalic;
+    metrics->tmUnderlined = font.lfUnderline;
+    metrics->tmStruckOut = font.lfStrikeOut;
+    metrics->tmPitchAndFamily =
+        static_cast<BYTE>((FT_IS_FIXED_WIDTH(face->Face()) ? 0 : kVariablePitchFlag) | kVectorFlag |
+                          kTrueTypeFlag | (font.lfPitchAndFamily & 0xF0));
+    metrics->tmCharSet = font.lfCharSet;
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, SIZE* size) {
+    if (length < 0 || (!text && length > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Extent(dc, std::u16string_view(text ? text : u"", static_cast<size_t>(length)), size);
+}
+
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
+    if (length < 0 || (!text && length > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return Extent(dc, AnsiText(text ? text : "", length), size);
+}
+
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int length) {
+    if (length < 0 || (!text && length > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return RenderText(dc, x, y,
+                      std::u16string_view(text ? text : u"", static_cast<size_t>(length)));
+}
+
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length) {
+    if (length < 0 || (!text && length > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return RenderText(dc, x, y, AnsiText(text ? text : "", length));
+}
+
+int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
+    auto dc = LookupDc(hdc);
+    if (!dc) {
+        return 0;
+    }
+    if (!rect || (!text && length != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string_view all;
+    if (text) {
+        all = length < 0 ? std::u16string_view(text)
+                         : std::u16string_view(text, static_cast<size_t>(length));
+    }
+    std::u16string plain;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const char16_t c = all[i];
+        if (c == u'&' && !(format & DT_NOPREFIX)) {
+            if (i + 1 < all.size() && all[i + 1] == u'&') {
+                plain += u'&';
+                ++i;
+            }
+            continue;
+        }
+        if (c == u'\r') {
+            continue;
+        }
+        if (c == u'\n' && (format & DT_SINGLELINE)) {
+            plain += u' ';
+            continue;
+        }
+        plain += c;
+    }
+    std::vector<std::u16string_view> lines;
+    const std::u16string_view rest(plain);
+    size_t start = 0;
+    while (true) {
+        const size_t end = rest.find(u'\n', start);
+        lines.push_back(rest.substr(start, end == std::u16string_view::npos ? end : end - start));
+        if (end == std::u16string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    std::vector<LONG> widths;
+    LONG lineHeight = 0;
+    {
+        std::shared_ptr<FreeTypeLibrary> library = Library();
+        std::lock_guard lock(library->Mutex());
+        FontFace* face = FaceOf(*dc);
+        if (!face) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        lineHeight = face->ascent + face->descent;
+        for (std::u16string_view line : lines) {
+            widths.push_back(TextWidth(*face, CodePoints(line)));
+        }
+    }
+    const LONG height = lineHeight * static_cast<LONG>(lines.size());
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + *std::max_element(widths.begin(), widths.end());
+        rect->bottom = rect->top + height;
+        return height;
+    }
+    LONG top = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER) {
+            top = rect->top + (rect->bottom - rect->top - height) / 2;
+        } else if (format & DT_BOTTOM) {
+            top = rect->bottom - height;
+        }
+    }
+    // Drawn left and top aligned, inside the rectangle; the context's own settings come back.
+    std::optional<pixman_region32_t> savedClip;
+    if (!(format & DT_NOCLIP)) {
+        if (dc->clip) {
+            savedClip.emplace();
+            pixman_region32_init(&*savedClip);
+            pixman_region32_copy(&*savedClip, &*dc->clip);
+        }
+        IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
+    }
+    const UINT align = dc->textAlign;
+    dc->textAlign = TA_LEFT | TA_TOP;
+    BOOL drawn = TRUE;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        LONG x = rect->left;
+        if (format & DT_CENTER) {
+            x = rect->left + (rect->right - rect->left - widths[i]) / 2;
+        } else if (format & DT_RIGHT) {
+            x = rect->right - widths[i];
+        }
+        drawn &= RenderText(hdc, x, top + lineHeight * static_cast<LONG>(i), lines[i]);
+    }
+    dc->textAlign = align;
+    if (!(format & DT_NOCLIP)) {
+        pixman_region32_fini(&*dc->clip);
+        dc->clip.reset();
+        if (savedClip) {
+            dc->clip.emplace();
+            pixman_region32_init(&*dc->clip);
+            pixman_region32_copy(&*dc->clip, &*savedClip);
+            pixman_region32_fini(&*savedClip);
+        }
+    }
+    return drawn ? height : 0;
+}
+
+int GetTextFaceW(HDC hdc, int size, char16_t* name) {
+    auto dc = LookupDc(hdc);
+    if (!dc || !dc->font.object) {
+        return 0;
+    }
+    const char16_t* face = dc->font.object->font.lfFaceName;
+    const int length = static_cast<int>(std::find(face, face + LF_FACESIZE, u'\0') - face);
+    if (!name) {
+        return length + 1;
+    }
+    if (size <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const int copied = std::min(length, size - 1);
+    std::copy(face, face + copied, name);
+    name[copied] = u'\0';
+    return copied;
+}

@@ -1,0 +1,188 @@
+#include "testing/RecordingDatabase.h"
+
+#include "platform/ado/SqlDialect.h"
+
+#include <chrono>
+
+namespace fixtures {
+
+struct RecordingDatabase::State {
+    struct Answer {
+        std::string match;
+        bool isError = false;
+        HRESULT hr = S_OK;
+        std::string message;
+        std::vector<ado::ResultColumn> columns;
+        std::vector<std::vector<ado::DbValue>> rows;
+    };
+
+    mutable std::mutex mutex; // guards everything below
+    std::condition_variable released;
+    bool stalled = false;
+    std::deque<Answer> answers;
+    std::vector<Statement> statements;
+    std::vector<std::u16string> opened;
+    std::optional<ado::DatabaseError> openFailure;
+    int64_t lastRowId = 0;
+
+    // The first scripted answer for the statement, taken out of the script unless peeking.
+    std::optional<Answer> Take(const std::string& sql, bool peek) {
+        for (auto it = answers.begin(); it != answers.end(); ++it) {
+            if (sql.find(it->match) != std::string::npos) {
+                Answer answer = *it;
+                if (!peek) {
+                    answers.erase(it);
+                }
+                return answer;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+namespace {
+
+class RecordingSession final : public ado::Session {
+public:
+    explicit RecordingSession(std::shared_ptr<RecordingDatabase::State> state)
+        : m_state(std::move(state)) {}
+
+    ado::ResultSet Run(const std::string& sql, std::span<const ado::DbValue> parameters,
+                       const ado::RunOptions& options) override {
+        std::lock_guard guard(m_state->mutex);
+        m_state->statements.push_back({sql, {parameters.begin(), parameters.end()}});
+        ado::ResultSet result;
+        if (auto answer = m_state->Take(sql, false)) {
+            if (answer->isError) {
+                throw ado::DatabaseError(answer->hr, answer->message);
+            }
+            result.isQuery = true;
+            result.columns = std::move(answer->columns);
+            if (options.wantRows) {
+                result.rows = std::move(answer->rows);
+            }
+            return result;
+        }
+        const std::string keyword = ado::FirstKeyword(sql);
+        result.isQuery = keyword == "SELECT" || keyword == "WITH";
+        if (keyword == "INSERT") {
+            ++m_state->lastRowId;
+        }
+        return result;
+    }
+    std::vector<ado::ResultColumn> Describe(const std::string& sql) override {
+        std::lock_guard guard(m_state->mutex);
+        auto answer = m_state->Take(sql, true);
+        return answer && !answer->isError ? answer->columns : std::vector<ado::ResultColumn>();
+    }
+    int64_t LastInsertRowId() override {
+        std::lock_guard guard(m_state->mutex);
+        return m_state->lastRowId;
+    }
+    void Begin(int level) override { Record("BEGIN " + std::to_string(level)); }
+    void Commit(int level) override { Record("COMMIT " + std::to_string(level)); }
+    void Rollback(int level) override { Record("ROLLBACK " + std::to_string(level)); }
+    bool HasTable(const std::string&) override { return true; }
+    bool HasColumn(const std::string&, const std::string&) override { return true; }
+    ado::TableKey KeyOf(const std::string&) override {
+        ado::TableKey key;
+        key.rowid = true;
+        key.hasRowid = true;
+        return key;
+    }
+    bool ReadOnly() const override { return false; }
+
+private:
+    void Record(std::string text) {
+        std::lock_guard guard(m_state->mutex);
+        m_state->statements.push_back({std::move(text), {}});
+    }
+
+    std::shared_ptr<RecordingDatabase::State> m_state;
+};
+
+} // namespace
+
+RecordingDatabase::RecordingDatabase(std::u16string provider) : m_state(std::make_shared<State>()) {
+    std::weak_ptr<State> weak = m_state;
+    m_token = ado::RegisterProvider(
+        std::move(provider),
+        [weak](const ado::ConnectionString& items,
+               const ado::SessionSettings& settings) -> std::unique_ptr<ado::Session> {
+            auto state = weak.lock();
+            if (!state) {
+                throw ado::DatabaseError(adErrProviderNotFound, "the fake database is gone");
+            }
+            std::unique_lock lock(state->mutex);
+            std::u16string text;
+            for (const auto& item : items.Items()) {
+                text += item.key + u"=" + item.value + u";";
+            }
+            state->opened.push_back(text);
+            const auto limit = std::chrono::seconds(settings.connectionTimeoutSeconds);
+            if (!state->released.wait_for(lock, limit, [&] { return !state->stalled; })) {
+                throw ado::DatabaseError(adErrInvalidConnection, "the connection timed out");
+            }
+            if (state->openFailure) {
+                const ado::DatabaseError failure = *state->openFailure;
+                state->openFailure.reset();
+                throw failure;
+            }
+            return std::make_unique<RecordingSession>(state);
+        });
+}
+
+RecordingDatabase::~RecordingDatabase() {
+    ado::UnregisterProvider(m_token);
+    ReleaseOpens();
+}
+
+void RecordingDatabase::AnswerRows(std::string match, std::vector<ado::ResultColumn> columns,
+                                   std::vector<std::vector<ado::DbValue>> rows) {
+    std::lock_guard guard(m_state->mutex);
+    State::Answer answer;
+    answer.match = std::move(match);
+    answer.columns = std::move(columns);
+    answer.rows = std::move(rows);
+    m_state->answers.push_back(std::move(answer));
+}
+
+void RecordingDatabase::AnswerError(std::string match, HRESULT hr, std::string message) {
+    std::lock_guard guard(m_state->mutex);
+    State::Answer answer;
+    answer.match = std::move(match);
+    answer.isError = true;
+    answer.hr = hr;
+    answer.message = std::move(message);
+    m_state->answers.push_back(std::move(answer));
+}
+
+void RecordingDatabase::FailNextOpen(HRESULT hr, std::string message) {
+    std::lock_guard guard(m_state->mutex);
+    m_state->openFailure.emplace(hr, message);
+}
+
+void RecordingDatabase::StallOpens() {
+    std::lock_guard guard(m_state->mutex);
+    m_state->stalled = true;
+}
+
+void RecordingDatabase::ReleaseOpens() {
+    {
+        std::lock_guard guard(m_state->mutex);
+        m_state->stalled = false;
+    }
+    m_state->released.notify_all();
+}
+
+std::vector<RecordingDatabase::Statement> RecordingDatabase::Statements() const {
+    std::lock_guard guard(m_state->mutex);
+    return m_state->statements;
+}
+
+std::vector<std::u16string> RecordingDatabase::OpenedConnectionStrings() const {
+    std::lock_guard guard(m_state->mutex);
+    return m_state->opened;
+}
+
+} // namespace fixtures
