@@ -115,6 +115,7 @@ protected:
 
 TEST_F(GcdTileSetTest, UnknownVersionKeepsThePreviousImplementation) {
     LogCapture log(m_tree);
+    ASSERT_TRUE(log.Active());
     NewFile(1, 4, 256);
     OpenSet(1, false, true);
     GcdTileSetImpl* before = m_set->Impl();
@@ -123,10 +124,8 @@ TEST_F(GcdTileSetTest, UnknownVersionKeepsThePreviousImplementation) {
     EXPECT_EQ(m_set->ImplVersion(), 1);
     ASSERT_EQ(Impl().InsertTile(Tile(1, 1), Record("a", "b", "c").data(), 7, m_handle), 0);
     EXPECT_EQ(Section(Tile(1, 1), 1), "b");
-    if (log.Active()) {
-        EXPECT_TRUE(log.Contains(
-            "Requested implementation (version 3) of GcdTileSetImpl is not available"));
-    }
+    EXPECT_TRUE(
+        log.Contains("Requested implementation (version 3) of GcdTileSetImpl is not available"));
 }
 
 // Every version: tiles are created, updated, looked up, walked, and read back after reopening.
