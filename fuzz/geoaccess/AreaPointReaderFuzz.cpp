@@ -17,7 +17,9 @@ namespace {
 class OffsetMapper : public IStringOffsetMapper {
 public:
     virtual ~OffsetMapper() = default;
-    int32_t Map(int32_t offset) override { return offset + 17; }
+    int32_t Map(int32_t offset) override {
+        return static_cast<int32_t>(static_cast<uint32_t>(offset) + 17u);
+    }
 };
 
 void Require(bool condition) {
