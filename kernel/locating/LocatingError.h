@@ -1,0 +1,55 @@
+#pragma once
+// Result codes of the address search library: 0 for success, a negative code from the one
+// table in LocatingError.cpp for each failure (0 and -4000 to -4993). -4150 (time limit) and
+// -4601 (result list full) are warnings: the search still delivers what it found.
+//
+// The library's one exception type, kx::ErrorCodeException, carries a code through the index
+// searches of the address index database and never leaves it.
+
+#include <cstdint>
+#include <exception>
+#include <span>
+
+#include "common/text/AnsiString.h"
+
+namespace locerr {
+inline constexpr int32_t NoError = 0;
+inline constexpr int32_t Unspecified = -4000;
+inline constexpr int32_t InvalidParameter = -4018;
+inline constexpr int32_t NotInitialized = -4112;
+inline constexpr int32_t TimeLimitExceeded = -4150; // warning
+inline constexpr int32_t DataLevelNotInitialized = -4402;
+inline constexpr int32_t ResultListFull = -4601; // warning
+} // namespace locerr
+
+struct LocatingErrorEntry {
+    int32_t code;
+    const char* text;
+};
+
+// Every code with its text, 0 first, then descending.
+std::span<const LocatingErrorEntry> LocatingErrorTable() noexcept;
+
+// A copy of the message of the code; "No error description available" for every code the table
+// lacks (positive codes and gaps included). Only the allocator fails. Any thread.
+AnsiString LocatingErrorText(int32_t code);
+
+namespace kx {
+
+// Carries an address search code; what() is the same fixed text for every code, so a catcher
+// reads the code from Code(), never from the text.
+class ErrorCodeException : public std::exception {
+public:
+    explicit ErrorCodeException(int32_t code) noexcept : m_code(code) {}
+    const char* what() const noexcept override;
+    int32_t Code() const noexcept { return m_code; }
+
+private:
+    int32_t m_code;
+};
+
+} // namespace kx
+
+// Returns when code is 0; throws kx::ErrorCodeException(code) for any other value, positive
+// ones included.
+void ThrowIfError(int32_t code);
