@@ -5,6 +5,7 @@
 #include "kernel/geoaccess/CountryData.h"
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
@@ -26,6 +27,12 @@ int32_t OpenObject(CRtgDataAccess& access, const WideString& path) {
 int32_t OpenObject(CDataAccess& access, const WideString& path) {
     return access.Open(path);
 }
+int32_t OpenObject(CGcdDataAccess& access, const WideString& path) {
+    return access.Open(path);
+}
+void CloseObject(CGcdDataAccess& access) {
+    access.Close();
+}
 void CloseObject(CRtgDataAccess& access) {
     access.Close();
 }
@@ -42,7 +49,12 @@ std::unique_ptr<CDataAccess> NewObject(CDataAccess*, bool readOnly, FileCache* c
         new (std::nothrow) CDataAccess(readOnly ? 0u : dataaccessflags::Writable, cache));
 }
 
+std::unique_ptr<CGcdDataAccess> NewObject(CGcdDataAccess*, bool readOnly, FileCache* cache) {
+    return std::unique_ptr<CGcdDataAccess>(new (std::nothrow) CGcdDataAccess(cache, readOnly));
+}
+
 void Registered(CRtgDataAccess&, CCountryData*) {}
+void Registered(CGcdDataAccess&, CCountryData*) {}
 void Registered(CDataAccess& access, CCountryData* countries) {
     if (countries != nullptr) {
         // A file without a country record is still a valid map data file.
@@ -84,6 +96,10 @@ void CDataAccessManager_Impl::CloseAll() {
         CloseObject(*entry.object);
     }
     m_data.clear();
+    for (auto& entry : m_gcd) {
+        CloseObject(*entry.object);
+    }
+    m_gcd.clear();
 }
 
 WideString CDataAccessManager_Impl::EntryKey(const WideString& path) {
@@ -165,6 +181,17 @@ int32_t CDataAccessManager_Impl::GetDataAccess(const WideString& path, CDataAcce
                "CDataAccessManager_Impl::GetDataAccess()");
 }
 
+int32_t CDataAccessManager_Impl::GetGcdDataAccess(const WideString& path, CGcdDataAccess*& out,
+                                                  bool readOnly, bool share) {
+    return Get(m_gcd, path, out, readOnly, share,
+               "Not enough memory to create CDataAccess in "
+               "CDataAccessManager_Impl::GetGcdDataAccess()");
+}
+
+int32_t CDataAccessManager_Impl::ReleaseGcdDataAccess(CGcdDataAccess* access) {
+    return Release(m_gcd, access);
+}
+
 int32_t CDataAccessManager_Impl::ReleaseRtgDataAccess(CRtgDataAccess* access) {
     return Release(m_rtg, access);
 }
@@ -185,4 +212,9 @@ int32_t CDataAccessManager_Impl::DataEntryCount() const {
 
 const char* GetKXVersion() {
     return PlatformVersion();
+}
+
+int32_t CDataAccessManager_Impl::GcdEntryCount() const {
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    return static_cast<int32_t>(m_gcd.size());
 }

@@ -30,6 +30,7 @@
 
 class CCountryData;
 class CDataAccess;
+class CGcdDataAccess;
 class CRtgDataAccess;
 class FileCache;
 
@@ -46,8 +47,11 @@ public:
     int32_t GetRtgDataAccess(const WideString& path, CRtgDataAccess*& out, bool readOnly,
                              int32_t reserved = -1);
     int32_t GetDataAccess(const WideString& path, CDataAccess*& out, bool readOnly, bool share);
+    int32_t GetGcdDataAccess(const WideString& path, CGcdDataAccess*& out, bool readOnly,
+                             bool share);
     int32_t ReleaseRtgDataAccess(CRtgDataAccess* access);
     int32_t ReleaseDataAccess(CDataAccess* access);
+    int32_t ReleaseGcdDataAccess(CGcdDataAccess* access);
 
     // Null only when they could not be allocated.
     FileCache* GetFileCache() const { return m_pFileCache.get(); }
@@ -56,6 +60,7 @@ public:
     // Entries of a kind (for the tests and the diagnostics).
     int32_t RtgEntryCount() const;
     int32_t DataEntryCount() const;
+    int32_t GcdEntryCount() const;
 
     // The key of a path: the path as found on disk.
     static WideString EntryKey(const WideString& path);
@@ -78,6 +83,7 @@ private:
     mutable std::recursive_mutex m_mutex;
     std::vector<Entry<CRtgDataAccess>> m_rtg;
     std::vector<Entry<CDataAccess>> m_data;
+    std::vector<Entry<CGcdDataAccess>> m_gcd;
     std::unique_ptr<FileCache> m_pFileCache;
     std::unique_ptr<CCountryData> m_pCountryData;
 };

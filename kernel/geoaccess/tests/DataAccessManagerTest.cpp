@@ -2,6 +2,7 @@
 #include "kernel/geoaccess/CountryData.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
 
@@ -61,6 +62,25 @@ TEST_F(DataAccessManagerTest, UnsharedRequestMakesASecondObjectAndSharingFindsTh
     EXPECT_EQ(m_manager->ReleaseDataAccess(shared), 0);
     EXPECT_EQ(m_manager->ReleaseDataAccess(later), 0);
     EXPECT_EQ(m_manager->DataEntryCount(), 0);
+}
+
+TEST_F(DataAccessManagerTest, GeocodingDataAreSharedOnRequest) {
+    managertest::WriteGcd(Cache(), Path("a.gcd"));
+    CGcdDataAccess* first = nullptr;
+    CGcdDataAccess* second = nullptr;
+    CGcdDataAccess* own = nullptr;
+    ASSERT_EQ(m_manager->GetGcdDataAccess(Path("a.gcd"), first, true, true), 0);
+    ASSERT_EQ(m_manager->GetGcdDataAccess(Path("A.gcd"), second, true, true), 0);
+    ASSERT_EQ(m_manager->GetGcdDataAccess(Path("a.gcd"), own, true, false), 0);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, own);
+    EXPECT_EQ(m_manager->GcdEntryCount(), 2);
+    EXPECT_EQ(m_manager->ReleaseGcdDataAccess(own), 0);
+    EXPECT_EQ(m_manager->ReleaseGcdDataAccess(own), -1036);
+    EXPECT_EQ(m_manager->ReleaseGcdDataAccess(first), 0);
+    EXPECT_TRUE(second->IsOpen());
+    EXPECT_EQ(m_manager->ReleaseGcdDataAccess(second), 0);
+    EXPECT_EQ(OpenFiles(), 0);
 }
 
 TEST_F(DataAccessManagerTest, RoutingDataAreAlwaysShared) {
@@ -156,8 +176,11 @@ TEST_F(DataAccessManagerTest, DestroyingTheManagerClosesObjectsStillReferenced) 
     ASSERT_EQ(m_manager->GetDataAccess(Path("a.lv1"), access, true, true), 0);
     ASSERT_EQ(m_manager->GetDataAccess(Path("a.lv1"), access, true, true), 0);
     ASSERT_EQ(m_manager->GetRtgDataAccess(Path("net.rtg"), rtg, true), 0);
+    managertest::WriteGcd(Cache(), Path("a.gcd"));
+    CGcdDataAccess* gcd = nullptr;
+    ASSERT_EQ(m_manager->GetGcdDataAccess(Path("a.gcd"), gcd, true, true), 0);
     ASSERT_EQ(access->Access(), 0);
-    EXPECT_EQ(OpenFiles(), 2);
+    EXPECT_EQ(OpenFiles(), 3);
     LogCapture log(m_tree);
     m_manager.reset(); // the leak check and the cache's report see what stays behind
     if (log.Active()) {

@@ -3,11 +3,13 @@
 // system's own Create (".lv1") and by the routing data writer of testing/ (".rtg").
 
 #include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "testing/RtgFileWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace managertest {
@@ -40,6 +42,41 @@ inline void WriteRtg(FileCache& cache, const WideString& path) {
         sections[id] = bytes;
     }
     ASSERT_TRUE(WriteSectionFile(cache, path, sections));
+}
+
+// An empty geocoding data file (use-case version 0x10000).
+inline void WriteGcd(FileCache& cache, const WideString& path) {
+    SGcdCreateParams create;
+    create.path = path;
+    create.params.nTiles = 8;
+    create.params.nTileDataBytes = 512;
+    create.params.nPool0Bytes = 256;
+    create.params.bReserveEmpty = 1;
+    create.params.nGlobalDataBytes = 64;
+    create.params.nGlobalAreas = 2;
+    std::memcpy(create.metaBlock, "gcd identifier..", 16);
+    const int32_t versions[4] = {0x10000, 0x10000, 0x100, 0x10000};
+    for (int i = 0; i < 4; ++i) {
+        for (int b = 0; b < 4; ++b) {
+            create.metaBlock[16 + 4 * i + b] = static_cast<uint8_t>(versions[i] >> (8 * b));
+        }
+    }
+    CGcdDataAccess access(&cache, false);
+    ASSERT_EQ(access.Create(create), 0);
+    ASSERT_EQ(access.Commit(), 0);
+    ASSERT_EQ(access.Close(), 0);
+}
+
+// An empty crossings file.
+inline void WriteGcx(FileCache& cache, const WideString& path) {
+    SCreateParams params;
+    params.nTiles = 2;
+    params.nTileDataBytes = 16;
+    CGcxDataAccess access(&cache, dataaccessflags::Writable);
+    const int32_t values[8] = {0, 0, 0, 0, 0, 0, 0, 0x30000};
+    ASSERT_EQ(access.Create(path, params, values), 0);
+    ASSERT_EQ(access.Commit(), 0);
+    access.Close();
 }
 
 } // namespace managertest
