@@ -186,6 +186,8 @@ public:
     }
 
     uint8_t PageSizeExp() const { return m_nPageSizeExp; }
+    // Whether the cache locks (the platform context flag when it was built).
+    bool IsMultiThreaded() const { return m_bMultiThreaded != 0; }
     int32_t PageSize() const { return int32_t{1} << m_nPageSizeExp; }
 
     // Pages of 2^exponent bytes (16..20), as the settings allow. Only while no file is open;
