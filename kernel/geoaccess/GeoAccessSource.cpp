@@ -9,6 +9,9 @@
 
 namespace {
 constexpr int32_t kUnreadable = -1003;
+constexpr uint16_t kGridCentre = 32768;
+constexpr uint16_t kGridRadius = 32767;
+constexpr int32_t kTileSections = 3;
 } // namespace
 
 void PreloadArea::Reset() {
@@ -124,6 +127,36 @@ int32_t GeoAccessSource::Access() {
             }
             m_bAccessed = false;
             return result;
+        }
+    }
+    return 0;
+}
+
+int32_t GeoAccessSource::Preload() {
+    Access();
+    if (m_pGcd == nullptr || !m_pGcd->GetTileSet().HasImpl()) {
+        return 0;
+    }
+    PreloadArea area;
+    area.Reset();
+    area.Add(0, kGridCentre, kGridCentre, kGridRadius);
+    // The geocoding tile set has no range marking of its own: the tiles the area touches are
+    // read section by section, which loads their pages as a preload job would.
+    GcdTileSetImpl* tiles = m_pGcd->GetTileSet().Impl();
+    const auto xMin = static_cast<uint16_t>(area.minX);
+    const auto xMax = static_cast<uint16_t>(area.maxX);
+    const auto yMin = static_cast<uint16_t>(area.minY);
+    const auto yMax = static_cast<uint16_t>(area.maxY);
+    GcdHandlePtr handle;
+    for (bool on = tiles->MoveFirst(handle, xMin, yMax, xMax, yMin); on && handle;
+         on = tiles->MoveNext(handle.get(), xMin, yMax, xMax, yMin)) {
+        for (int32_t section = 0; section < kTileSections; ++section) {
+            GcdCachePtr lock;
+            const uint8_t* begin = nullptr;
+            const uint8_t* end = nullptr;
+            if (tiles->LockTileSec(handle.get(), section, lock, begin, end) == 0) {
+                tiles->UnlockTileSec(handle.get(), lock);
+            }
         }
     }
     return 0;

@@ -66,6 +66,9 @@ public:
     int32_t Access();
     int32_t Unaccess();
     bool IsAccessed() const { return m_bAccessed; }
+    // Accesses the source and reads the sections of every tile of the geocoding data into the
+    // cache (the whole grid). The source stays accessed. 0.
+    int32_t Preload();
 
     CDataAccess* GetDataAccess() const { return m_pLv1; }
     CGcdDataAccess* GetGcdDataAccess() const { return m_pGcd; }

@@ -1,6 +1,7 @@
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,28 @@ TEST_F(GeoAccessSourceTest, SourcesShareTheManagersObjects) {
     EXPECT_EQ(first.GetGcdDataAccess(), second.GetGcdDataAccess());
     first.Close();
     EXPECT_TRUE(second.IsOpen());
+}
+
+TEST_F(GeoAccessSourceTest, PreloadReadsTheGeocodingTilesAndStaysAccessed) {
+    WriteSet("de", true, false, true);
+    // Sections 0, 1 and 2 of the tile hold "a", "b" and "c".
+    managertest::WriteGcd(Cache(), Path("de.gcd"), 0x00030004, Bytes{5, 0, 6, 0, 'a', 'b', 'c'});
+    GeoAccessSource source(m_manager.get());
+    ASSERT_EQ(source.Open(Path("de")), 0);
+    EXPECT_EQ(source.Preload(), 0);
+    EXPECT_TRUE(source.IsAccessed());
+    // The whole-grid area reaches the tile.
+    PreloadArea area;
+    area.Reset();
+    area.Add(0, 32768, 32768, 32767);
+    GcdHandlePtr handle;
+    GcdTileSetImpl* tiles = source.GetGcdDataAccess()->GetTileSet().Impl();
+    ASSERT_TRUE(tiles->MoveFirst(handle, static_cast<uint16_t>(area.minX),
+                                 static_cast<uint16_t>(area.maxY),
+                                 static_cast<uint16_t>(area.maxX),
+                                 static_cast<uint16_t>(area.minY)));
+    EXPECT_EQ(handle->tile, 0x00030004u);
+    EXPECT_EQ(source.Unaccess(), 0);
 }
 
 TEST(PreloadAreaTest, TwentyCirclesAtMost) {

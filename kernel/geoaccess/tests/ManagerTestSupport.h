@@ -44,8 +44,9 @@ inline void WriteRtg(FileCache& cache, const WideString& path) {
     ASSERT_TRUE(WriteSectionFile(cache, path, sections));
 }
 
-// An empty geocoding data file (use-case version 0x10000).
-inline void WriteGcd(FileCache& cache, const WideString& path) {
+// A geocoding data file (use-case version 0x10000), with one tile when a record is given.
+inline void WriteGcd(FileCache& cache, const WideString& path, uint32_t tile = 0,
+                     const Bytes& record = {}) {
     SGcdCreateParams create;
     create.path = path;
     create.params.nTiles = 8;
@@ -63,6 +64,14 @@ inline void WriteGcd(FileCache& cache, const WideString& path) {
     }
     CGcdDataAccess access(&cache, false);
     ASSERT_EQ(access.Create(create), 0);
+    if (tile != 0) {
+        ASSERT_EQ(access.Access(), 0);
+        GcdHandlePtr handle;
+        ASSERT_EQ(access.GetTileSet().Impl()->InsertTile(
+                      tile, record.data(), static_cast<int32_t>(record.size()), handle),
+                  0);
+        access.Unaccess();
+    }
     ASSERT_EQ(access.Commit(), 0);
     ASSERT_EQ(access.Close(), 0);
 }
