@@ -147,6 +147,7 @@ int32_t CGcdDataAccess::CheckVersions(int32_t useCaseVersion, int32_t geoDbVersi
 }
 
 int32_t CGcdDataAccess::Open(const WideString& path) {
+    Uninitialize();
     m_path = path;
     const int32_t result = m_frame.Open(path);
     if (result != 0) {
@@ -321,6 +322,8 @@ int32_t CGcdDataAccess::Create(const SGcdCreateParams& create) {
     if (m_bReadOnly) {
         return kWriteProtected;
     }
+    // A file still open is closed first, so its sections let go of their objects.
+    Close();
     m_path = create.path;
     // A use-case version without a row cannot make a file that this object could open again.
     const int32_t row = RowOfUseCaseVersion(GetInt32(create.metaBlock + 28));

@@ -593,6 +593,7 @@ int32_t GcdTileSetImpl_v1::InitTableC(bool creating, const SCreateParams* /*para
     if (result == 0 && creating) {
         result = WriteHeaderC();
     }
+    m_nTileOrderC = creating ? 1 : -1;
     m_bOpenC = result == 0;
     return result;
 }
@@ -616,6 +617,32 @@ int32_t GcdTileSetImpl_v1::WriteHeaderC() {
                                 static_cast<int32_t>(header.size())) == 0
                ? 0
                : -1005;
+}
+
+int32_t GcdTileSetImpl_v1::CheckTileOrderC() {
+    if (m_nTileOrderC < 0) {
+        m_nTileOrderC = 1;
+        int32_t expected = 0;
+        for (int32_t position = 0; position < m_c.UsedCount() && m_nTileOrderC == 1; ++position) {
+            TileEntry entry;
+            TileEntry next;
+            CachePointer lock;
+            const uint8_t* begin = nullptr;
+            const uint8_t* end = nullptr;
+            if (m_c.ReadEntry(position, entry) != 0 || m_c.ReadEntry(position + 1, next) != 0 ||
+                entry.offset != expected || m_c.ReadSizedRecord(position, lock, begin, end) != 0) {
+                m_nTileOrderC = 0;
+                break;
+            }
+            const auto payload = static_cast<int64_t>(end - begin);
+            const int64_t prefix = payload >= TileSetBase::kLongLength ? 6 : 2;
+            if (int64_t{entry.offset} + prefix + payload != next.offset) {
+                m_nTileOrderC = 0;
+            }
+            expected = next.offset;
+        }
+    }
+    return m_nTileOrderC == 1 ? 0 : kDamagedRecord;
 }
 
 int32_t GcdTileSetImpl_v1::Create(const SCreateParams& params) {
@@ -793,6 +820,13 @@ int32_t GcdTileSetImpl_v1::UpdateTileSection(GcdTileHandle* base, int32_t sectio
         return kNoTile;
     }
     const uint32_t tile = handle->tile;
+    if (UsesC() && section != 1) {
+        // Checked before table A changes, so A and C never part.
+        const int32_t result = CheckTileOrderC();
+        if (result != 0) {
+            return result;
+        }
+    }
     TileSetBase& table = section == 1 ? m_b : m_a;
     const int32_t position = ExactTile(table, tile);
     std::vector<uint8_t> record;
@@ -1008,6 +1042,12 @@ int32_t GcdTileSetImpl_v1::SetTileData(GcdTileHandle* handle, const uint8_t* rec
 }
 
 int32_t GcdTileSetImpl_v1::DeleteTile(uint32_t tile) {
+    if (UsesC() && ExactTile(m_c, tile) >= 0) {
+        const int32_t result = CheckTileOrderC();
+        if (result != 0) {
+            return result;
+        }
+    }
     int32_t first = 0;
     bool any = false;
     for (TileSetBase* table : WalkTables()) {

@@ -211,6 +211,9 @@ private:
     // The tables a walk or lookup moves, in order A, B, C.
     std::vector<TileSetBase*> WalkTables();
     int32_t WriteHeaderC();
+    // A writable set changes table C only while its records lie back to back in tile order
+    // (as this library writes them); -1016 for a table laid out otherwise.
+    int32_t CheckTileOrderC();
     int32_t InitTableC(bool creating, const SCreateParams* params);
     static Handle* AsHandle(GcdTileHandle* handle);
     static const Handle* AsHandle(const GcdTileHandle* handle);
@@ -233,4 +236,5 @@ private:
     uint8_t m_sortMode = 0;
     uint32_t m_headerLowBits = 0;
     std::vector<uint32_t> m_bounds;
+    int32_t m_nTileOrderC = -1; // -1 not checked yet, 0 other order, 1 tile order
 };

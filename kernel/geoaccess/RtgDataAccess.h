@@ -124,6 +124,7 @@ public:
     const CommonMetaInfo& GetCommonMetaInfo() const { return m_commonMetaInfo; }
     const AnsiString& BaseName() const { return m_baseName; }
     FileFrame& Frame() { return m_FileFrame; }
+    FileCache* Cache() const { return m_pCache; }
 
 private:
     FileFrame m_FileFrame;

@@ -104,9 +104,11 @@ int32_t PagedInt32Vector::Get(int32_t index, int32_t& value, AccessLock& lock) {
         value = static_cast<int32_t>(GetUInt32(page.last));
         return 0;
     }
-    if (page.data == nullptr) {
+    const uint8_t* data = page.data.load(std::memory_order_acquire);
+    if (data == nullptr) {
         lock.Enter();
-        if (page.data == nullptr) {
+        data = page.data.load(std::memory_order_relaxed);
+        if (data == nullptr) {
             std::byte* address = nullptr;
             if (page.pointer.Lock(address) != 0 || page.pointer.Granted() < page.end - page.begin) {
                 if (address != nullptr) {
@@ -115,17 +117,18 @@ int32_t PagedInt32Vector::Get(int32_t index, int32_t& value, AccessLock& lock) {
                 lock.Leave();
                 return -1085;
             }
-            page.data = reinterpret_cast<const uint8_t*>(address);
+            data = reinterpret_cast<const uint8_t*>(address);
+            page.data.store(data, std::memory_order_release);
         }
         lock.Leave();
     }
-    value = static_cast<int32_t>(GetUInt32(page.data + kEntryBytes * inPage));
+    value = static_cast<int32_t>(GetUInt32(data + kEntryBytes * inPage));
     return 0;
 }
 
 void PagedInt32Vector::Unlock() {
     for (auto& page : m_pages) {
-        if (page->data != nullptr) {
+        if (page->data.load() != nullptr) {
             page->pointer.Unlock();
             page->data = nullptr;
         }

@@ -32,6 +32,7 @@
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/TileSetCategorySorted.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -61,7 +62,7 @@ private:
         int32_t begin = 0;
         int32_t end = 0;
         CachePointer pointer;
-        const uint8_t* data = nullptr; // while locked
+        std::atomic<const uint8_t*> data{nullptr}; // while locked; set under the lock
         uint8_t last[4] = {};
     };
     std::vector<std::unique_ptr<Page>> m_pages;

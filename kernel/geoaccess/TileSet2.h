@@ -84,6 +84,7 @@ public:
     void ReleasePages();
     bool PagesLoaded() const { return m_bPagesLoaded; }
     bool IsOpen() const { return m_bOpen; }
+    bool ReadOnly() const { return m_bReadOnly; }
 
     int32_t Count() const { return m_nCount; }
     int32_t Capacity() const { return m_nCapacity; }

@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/SectionReader.h"
 
 #include <algorithm>
@@ -402,7 +403,7 @@ int32_t TileSetCategorySorted::ReplaceRecord(int32_t position, const uint8_t* by
         return 0;
     }
     const int32_t oldBegin = a >= 0 ? a : offset;
-    result = ShiftOffsets(0, oldBegin, oldBegin + oldSize, offset, offset + newSize, position);
+    result = ShiftEntries(oldBegin, oldBegin + oldSize, offset, offset + newSize, position);
     if (result != 0) {
         return result;
     }
@@ -410,6 +411,36 @@ int32_t TileSetCategorySorted::ReplaceRecord(int32_t position, const uint8_t* by
         m_bounds[k] += static_cast<uint32_t>(newSize - (a >= 0 ? oldSize : 0));
     }
     return 0;
+}
+
+int32_t TileSetCategorySorted::ShiftEntries(int32_t oldBegin, int32_t oldEnd, int32_t newBegin,
+                                            int32_t newEnd, int32_t changed) {
+    const int32_t count = m_nUsed + 1; // with the terminator
+    std::vector<uint8_t> bytes(static_cast<size_t>(count) * kEntrySize);
+    if (m_pCache->ReadBytes(m_nFileId, bytes.data(), m_nTableBegin,
+                            static_cast<int32_t>(bytes.size())) != 0) {
+        return -1085;
+    }
+    for (int32_t position = 0; position < count; ++position) {
+        uint8_t* field = bytes.data() + static_cast<size_t>(position) * kEntrySize + 4;
+        int32_t offset = static_cast<int32_t>(GetUInt32(field));
+        if (position == changed) {
+            offset = newBegin;
+        } else if (offset >= 0) {
+            if (offset > oldBegin) {
+                offset -= oldEnd - oldBegin;
+            }
+            if (offset >= newBegin) {
+                offset += newEnd - newBegin;
+            }
+        }
+        PutUInt32(field, static_cast<uint32_t>(offset));
+    }
+    if (m_pCache->WriteBytes(m_nFileId, bytes.data(), m_nTableBegin,
+                             static_cast<int32_t>(bytes.size())) != 0) {
+        return -1005;
+    }
+    return Rebuild();
 }
 
 int32_t TileSetCategorySorted::DeleteTile(uint32_t tile) {
@@ -452,7 +483,7 @@ int32_t TileSetCategorySorted::DeleteTile(uint32_t tile) {
     if (result != 0) {
         return -1005;
     }
-    result = ShiftOffsets(0, a, a + size, a, a, -1);
+    result = ShiftEntries(a, a + size, a, a, -1);
     if (result != 0) {
         return result;
     }
@@ -463,4 +494,61 @@ int32_t TileSetCategorySorted::DeleteTile(uint32_t tile) {
         m_bounds[k] -= static_cast<uint32_t>(size);
     }
     return RemoveEntry(at);
+}
+
+int32_t TileSetCategorySorted::Preload(CPreloadJob& job, const SPreloadRequest& request,
+                                       uint32_t flags) {
+    if ((flags & kPreloadTileList) != 0 && m_nListBegin >= 0) {
+        job.AddAndMark(m_nListFileId, m_nListBegin, m_nListEnd);
+    }
+    if ((flags & kPreloadTileData) == 0 || !IsOpen() || m_nDataBegin < 0) {
+        return 0;
+    }
+    const int32_t range = job.AddRange(m_nFileId, m_nDataBegin, m_nDataBegin + m_nDataEndOffset);
+    if (range < 0) {
+        return 0;
+    }
+    const int32_t used = std::clamp(request.used, 0, SPreloadRequest::kMaxEntries);
+    auto markTile = [&](const TileEntry& entry) {
+        if (entry.offset >= 0 && entry.offset < m_nDataEndOffset) {
+            job.MarkRange(range, m_nDataBegin + entry.offset, m_nDataBegin + entry.offset + 1);
+        }
+    };
+    for (int32_t position = 0; request.area != 0 && position < m_nUsed; ++position) {
+        TileEntry entry;
+        if (ReadEntry(position, entry) != 0) {
+            break;
+        }
+        const auto x = static_cast<int32_t>(entry.tile >> 16);
+        const auto y = static_cast<int32_t>(entry.tile & 0xFFFF);
+        if (x < request.rect[0] || x > request.rect[2] || y < request.rect[3] ||
+            y > request.rect[1]) {
+            continue;
+        }
+        const uint32_t category = CategoryOf(entry.offset);
+        for (int32_t i = 0; i < used; ++i) {
+            const SPreloadEntry& circle = request.entries[i];
+            const int32_t radius = circle.radius;
+            if (circle.kind == 0 && circle.level == category && x >= circle.x - radius &&
+                x <= circle.x + radius && y >= circle.y - radius && y <= circle.y + radius) {
+                markTile(entry);
+                break;
+            }
+        }
+    }
+    for (int32_t i = 0; request.list != 0 && i < used; ++i) {
+        const SPreloadEntry& list = request.entries[i];
+        if (list.kind != 1 || list.tiles == nullptr) {
+            continue;
+        }
+        for (int32_t k = 0; k < list.count; ++k) {
+            const int32_t position = FindTile(list.tiles[k]);
+            TileEntry entry;
+            if (position >= 0 && position < m_nUsed && ReadEntry(position, entry) == 0 &&
+                entry.tile == list.tiles[k]) {
+                markTile(entry);
+            }
+        }
+    }
+    return 0;
 }

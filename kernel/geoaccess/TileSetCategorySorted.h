@@ -62,6 +62,11 @@ public:
                        uint32_t category);
     int32_t ReplaceRecord(int32_t position, const uint8_t* bytes, int32_t length);
     int32_t DeleteTile(uint32_t tile);
+    // As the plain table's preload (TileSetBase.h), except that a circle's level must equal
+    // the tile's category; the tile list is preloaded with its header.
+    int32_t Preload(CPreloadJob& job, const SPreloadRequest& request, uint32_t flags);
+    using TileSetBase::kPreloadTileData;
+    using TileSetBase::kPreloadTileList;
 
     // Reading, as the plain table.
     using TileSetBase::Access;
@@ -92,6 +97,11 @@ protected:
     bool m_bReadOnly;
 
 private:
+    // Moves the offsets of every entry as a record's bytes moved from [oldBegin, oldEnd) to
+    // [newBegin, newEnd), the changed entry taking newBegin; one read and one write of the
+    // entries, then the windows are read anew.
+    int32_t ShiftEntries(int32_t oldBegin, int32_t oldEnd, int32_t newBegin, int32_t newEnd,
+                         int32_t changed);
     int32_t ReadHeader();
     int32_t WriteHeader();
     int32_t SetEntryArea();

@@ -239,6 +239,21 @@ TEST_F(GcdDataAccessTest, ReaderFactoriesAnswerNotAvailable) {
         log.Contains("Requested implementation (version 2) of CGcdLineReader is not available"));
 }
 
+// One object opens one file after another, and creates a new one while another is open.
+TEST_F(GcdDataAccessTest, OneObjectServesSeveralFiles) {
+    Write("first.gcd", 0x10000);
+    Write("second.gcd", 0x30100);
+    CGcdDataAccess access(m_cache.get(), false);
+    ASSERT_EQ(access.Open(Wide(Path("first.gcd"))), 0);
+    EXPECT_EQ(access.GetImplementationRow(), 3);
+    ASSERT_EQ(access.Open(Wide(Path("second.gcd"))), 0);
+    EXPECT_EQ(access.GetImplementationRow(), 6);
+    EXPECT_EQ(access.GetTileSet().ImplVersion(), 2);
+    ASSERT_EQ(access.Create(NewFile(Path("third.gcd"), 0x20000)), 0);
+    EXPECT_EQ(access.GetTileSet().ImplVersion(), 1);
+    ASSERT_EQ(access.Commit(), 0);
+}
+
 TEST_F(GcdDataAccessTest, FileWithoutMetaInformationIsRefused) {
     ASSERT_TRUE(WriteSectionFile(*m_cache, Wide(Path("bare.gcd")), {{3, Zeros(8)}}));
     CGcdDataAccess access(m_cache.get(), true);

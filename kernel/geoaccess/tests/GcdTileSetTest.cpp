@@ -296,3 +296,41 @@ TEST_F(GcdTileSetTest, RecordBlockOfTableC) {
     EXPECT_EQ(Impl().RecordBlock(m_handle.get(), 2), 2);
     EXPECT_EQ(Section(Tile(1, 1), 0).size(), big.size());
 }
+
+// Table C of another layout (records not back to back in tile order) is read as it is, but a
+// writable set refuses to change it, before table A changes.
+TEST_F(GcdTileSetTest, Version2RefusesToRewriteTableCOfAnotherLayout) {
+    NewFile(2, 4, 128);
+    OpenSet(2, false, true);
+    for (uint32_t tile : {Tile(1, 1), Tile(1, 2)}) {
+        GcdHandlePtr handle;
+        const Bytes record = Record("r" + std::to_string(tile & 0xFF), "", "c");
+        ASSERT_EQ(
+            Impl().InsertTile(tile, record.data(), static_cast<int32_t>(record.size()), handle), 0);
+    }
+    CloseSet();
+    // Swap the two entries' record offsets: both records stay readable.
+    {
+        FileFrame frame(false, m_cache.get());
+        ASSERT_EQ(frame.Open(Wide(m_tree / "tiles.gcd")), 0);
+        const int32_t entries = frame.GetSectionOffset(19) + 12 + 4 * 8;
+        int32_t offsets[2] = {};
+        ASSERT_EQ(m_cache->ReadBytes(frame.GetFileId(), &offsets[0], entries + 4, 4), 0);
+        ASSERT_EQ(m_cache->ReadBytes(frame.GetFileId(), &offsets[1], entries + 12, 4), 0);
+        ASSERT_EQ(m_cache->WriteBytes(frame.GetFileId(), &offsets[1], entries + 4, 4), 0);
+        ASSERT_EQ(m_cache->WriteBytes(frame.GetFileId(), &offsets[0], entries + 12, 4), 0);
+        ASSERT_EQ(frame.Commit(), 0);
+        ASSERT_EQ(frame.Close(), 0);
+    }
+    OpenSet(2, false, false);
+    EXPECT_EQ(Section(Tile(1, 1), 0), "r2");
+    EXPECT_EQ(Section(Tile(1, 2), 0), "r1");
+    ASSERT_EQ(Impl().GetTileByID(m_handle, Tile(1, 1)), 0);
+    EXPECT_EQ(Impl().UpdateTileSection(m_handle.get(), 0, TextBytes("new").data(), 3), -1016);
+    EXPECT_EQ(Impl().DeleteTile(Tile(1, 1)), -1016);
+    EXPECT_EQ(Impl().UpdateTileSection(m_handle.get(), 1, TextBytes("hn").data(), 2), 0);
+    CloseSet();
+    OpenSet(2, true, false);
+    EXPECT_EQ(Section(Tile(1, 1), 0), "r2");
+    EXPECT_EQ(Section(Tile(1, 1), 1), "hn");
+}

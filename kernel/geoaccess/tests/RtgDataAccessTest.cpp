@@ -1,3 +1,4 @@
+#include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "testing/RtgFileWriter.h"
@@ -402,6 +403,42 @@ TEST_F(RtgDataAccessTest, CategoryTableEdges) {
     const Bytes flat = ReadSection(*m_cache, Path("flat.rtg"), 9);
     ASSERT_GE(flat.size(), 12u);
     EXPECT_EQ(Bytes(flat.begin(), flat.begin() + 12), Int32s({0x01123456, 2, 0}));
+}
+
+// Records of 40000 bytes, so each starts in its own 32 KB block.
+TEST_F(RtgDataAccessTest, PreloadMatchesTheCircleLevelWithTheTileCategory) {
+    CRtgDataAccess access(false, m_cache.get());
+    const Params params = MakeParams(4, 130000, 10);
+    ASSERT_EQ(access.Create(Path("pre.rtg"), params.data(), kValues), 0);
+    RtgTileSet& set = access.TileSet();
+    const std::string record(40000, 'r');
+    ASSERT_EQ(set.InsertTile(0x00010001, Data(record), 40000, nullptr, 0), 0);
+    ASSERT_EQ(set.InsertTile(0x00020002, Data(record), 40000, nullptr, 2), 0);
+    ASSERT_EQ(set.InsertTile(0x00030003, Data(record), 40000, nullptr, 2), 0);
+    SPreloadRequest request;
+    request.used = 1;
+    request.entries[0] = SPreloadEntry{0, 2, 2, 1, 2, nullptr, 0}; // level 2, tiles 1,1 to 3,3
+    request.rect[1] = 100;
+    request.rect[2] = 100;
+    request.area = 1;
+    CPreloadJob job(m_cache.get());
+    ASSERT_EQ(set.Preload(job, request, RtgTileSet::kPreloadTileData), 0);
+    ASSERT_EQ(job.GetRangeCount(), 1);
+    const OffsetRange& range = job.GetRange(0);
+    const int32_t dataBegin = access.Frame().GetSectionOffset(CRtgDataAccess::sidRtgTileData);
+    const int32_t origin = range.origin - 32768;
+    std::vector<uint32_t> marked;
+    for (uint32_t k = 0; k < range.blocks; ++k) {
+        if (range.flags[k] != 0) {
+            marked.push_back(k);
+        }
+    }
+    // Category 0 holds the first record; the two of category 2 follow it.
+    std::vector<uint32_t> expected;
+    for (int32_t offset : {40002, 80004}) {
+        expected.push_back(static_cast<uint32_t>((dataBegin + offset - origin) / 32768));
+    }
+    EXPECT_EQ(marked, expected);
 }
 
 } // namespace
