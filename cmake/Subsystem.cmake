@@ -137,6 +137,7 @@ set(CARTAVION_TEST_PRECOMPILED_HEADERS
 
 function(_cartavion_test_exe exe srcs links labels)
     add_executable(${exe} ${srcs})
+    set_property(GLOBAL APPEND PROPERTY CARTAVION_TEST_TARGETS ${exe})
     cartavion_target_defaults(${exe})
     target_link_libraries(${exe} PRIVATE ${links} testing_support GTest::gmock GTest::gtest_main)
     # GoogleTest's headers are most of a test file's compile time: each test program parses
