@@ -32,7 +32,6 @@ CCurrencyFileAccess::CCurrencyFileAccess(const std::string& folder, const std::s
 bool CCurrencyFileAccess::Initialize(TollError& status) {
     constexpr const char* kLocation = "At CCurrencyFileAccess::Initialize. ";
     m_records.clear();
-    m_modified = false;
     if (!OpenFile(status, kModeRead, false)) {
         status.AppendLocation(kLocation);
         return false;
