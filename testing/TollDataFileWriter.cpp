@@ -352,4 +352,34 @@ bool WriteTollDataFile(const std::string& path, const TollDataFile& file) {
     return ok;
 }
 
+bool WriteTollFlagFile(const std::string& path, const TollFlagFile& file) {
+    const std::string settings =
+        (std::filesystem::path(path).parent_path() / "no-cache-settings.ini").string();
+    FileCache cache(Wide(settings));
+    TollFileWriterAccess access(&cache);
+    access.SetFrameVersion(file.frameVersion);
+    SCreateParams params;
+    params.nTiles = static_cast<int32_t>(file.records.size()) + 1;
+    params.nTileDataBytes = 64;
+    for (const auto& [tile, bytes] : file.records) {
+        params.nTileDataBytes += static_cast<int32_t>(bytes.size());
+    }
+    params.nPool0Bytes = 16;
+    params.nGlobalDataBytes = 16;
+    params.nUseCaseVersion = file.useCaseVersion;
+    const int32_t values[8] = {0, 0, 0, 0, 0, 0x10000, 1, file.useCaseVersion};
+    if (access.Create(Wide(path), params, values) != 0 || access.Access() != 0) {
+        return false;
+    }
+    bool ok = true;
+    for (const auto& [tile, bytes] : file.records) {
+        ok = ok && access.m_tiles.InsertTile(tile, bytes.data(),
+                                             static_cast<int32_t>(bytes.size())) == 0;
+    }
+    ok = access.Unaccess() == 0 && ok;
+    ok = access.Commit() == 0 && ok;
+    ok = access.Close() == 0 && ok;
+    return ok;
+}
+
 } // namespace fixtures

@@ -182,4 +182,13 @@ int32_t TollConditionGroupOffset(const TollDataFile& file, size_t index);
 // Writes the file; false when a step of the system's writers failed.
 bool WriteTollDataFile(const std::string& path, const TollDataFile& file);
 
+// A toll flag data file: the flag records of tiles in the tile table (sections 2 and 1).
+struct TollFlagFile {
+    int32_t frameVersion = 4;
+    int32_t useCaseVersion = 0x10000;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records; // by tile number
+};
+
+bool WriteTollFlagFile(const std::string& path, const TollFlagFile& file);
+
 } // namespace fixtures
