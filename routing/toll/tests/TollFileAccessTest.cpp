@@ -2,6 +2,8 @@
 #include "routing/toll/Currency.h"
 #include "routing/toll/TxtFileAccess.h"
 
+#include "common/log/LogClient.h"
+#include "common/log/LogLoader.h"
 #include "platform/fs/tests/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +343,43 @@ TEST(TypesFile, ReadsListsByKeyword) {
     EXPECT_EQ(access.ListByNameType(5).size(), 1u);
     EXPECT_TRUE(access.List("TSTt").empty()); // after the empty line
     EXPECT_TRUE(access.List("XYZ").empty());
+}
+
+} // namespace
+} // namespace toll
+
+namespace toll {
+namespace {
+
+// The logging library beside the test program writes what reaches it to a file.
+TEST(CurrencyFileLog, ReadingTracesToItsChannel) {
+    ASSERT_NE(LogLoader::Instance(), nullptr);
+    ASSERT_TRUE(LogLoader::Instance()->Loaded());
+    TempTree tree;
+    tree.File("jotlog.ini", "file = toll.log\nlevel = 300\n");
+    ASSERT_EQ(LogSetIniFile((tree / "jotlog.ini").c_str()), 1);
+    tree.File("Currencies.ini", "26;CZK;25.5;ENG;Czech koruna\n");
+    TollError status;
+    CCurrencyFileAccess access(tree.Root(), "Currencies.ini", status);
+    ASSERT_TRUE(status.Ok());
+    tree.File("off.ini", "enabled = 0\n");
+    LogSetIniFile((tree / "off.ini").c_str());
+
+    std::ifstream log(tree / "toll.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    const auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() &&
+               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(endsWith(lines[0], " CountryInfoLib 300 COUNTRY INFO LIB TRACE BEGIN "
+                                   "(CCurrencyFileAccess::Initialize)"))
+        << lines[0];
+    EXPECT_TRUE(endsWith(lines[1], " CountryInfoLib 300   \"26;CZK;25.5\" --> 26 \"CZK\" 25.500000"))
+        << lines[1];
 }
 
 } // namespace
