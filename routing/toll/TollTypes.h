@@ -69,21 +69,28 @@ struct SCIOptions {
 };
 
 constexpr int32_t kNetworkClasses = 8;
+constexpr int32_t kTollTypes = 11;
 
-// Result of one country of a route (the route lister's country record).
+// Result of one country of a route (the route lister's country record), in the order the
+// route lister reads its fields.
 struct CountryTollResult {
     uint16_t countryCode = 0xFFFF;
-    int64_t totalDuration = 0;
-    int64_t totalDistance = 0;
-    int64_t duration[kNetworkClasses] = {};
-    int64_t distance[kNetworkClasses] = {};
-    int64_t tollDistance[kNetworkClasses] = {};
-    uint8_t byTypeFlag = 1;            // section distances are given per toll type
-    int32_t costs[kNetworkClasses] = {}; // costs per toll type
-    int32_t nationalCostMarker = 0;    // -1: the country is priced by the metre (national toll)
-    uint8_t hasTollSections = 0;       // the country's costs come from a toll table
+    int32_t totalDuration = 0;                 // s
+    int32_t totalDistance = 0;                 // m
+    int32_t tollDistance = 0;
+    int32_t tollCosts = 0;                     // national + city + special charge costs
+    int32_t duration[kNetworkClasses] = {};
+    int32_t distance[kNetworkClasses] = {};
+    int32_t tollDistanceByClass[kNetworkClasses] = {};
+    int32_t distanceByTollType[kTollTypes] = {};
+    uint8_t byTypeFlag = 1;                    // section distances are taken per toll type
+    int32_t costsByTollType[kTollTypes] = {};  // country's currency, smallest unit
+    int32_t nationalCostMarker = 0;            // -1: the country is priced by the metre
+    uint8_t hasTollSections = 0;               // the country's costs come from a toll table
     int32_t currency = 0;
     uint8_t mixedCurrencies = 0;
+    std::string name;
+    uint16_t tollSectionCount = 0;
 };
 using SCountry = CountryTollResult;
 
@@ -94,31 +101,31 @@ struct TollCostEntry {
 
     std::string fromName;
     int32_t fromId = kNoId;
-    int32_t fromType = kNoId;
-    int32_t fromManoeuvre = kNoId;
+    int32_t fromType = 0;
+    int32_t fromManoeuvre = 0;
     std::string toName;
     int32_t toId = kNoId;
-    int32_t toType = kNoId;
-    int32_t toManoeuvre = kNoId;
+    int32_t toType = 0;
+    int32_t toManoeuvre = 0;
     int32_t sectionId = kNoId;
     std::string sectionName;
     std::string streetName;
     uint16_t providerId = kNoId16;         // the first further value
     int32_t entryRouteListIndex = kNoId;   // from route list index
     int32_t exitRouteListIndex = kNoId;    // to route list index
-    int32_t distance = 0;
-    int32_t price = 0;
-    int32_t currency = 0;
+    int32_t distance = 0;                  // m
+    int32_t price = 0;                     // smallest unit; negative for a reduction
+    int32_t currency = 0;                  // 0: not set
     int32_t type = std::numeric_limits<int32_t>::max();
-    int64_t entryTime = -1;                // from time
-    int64_t exitTime = -1;                 // to time
+    int64_t entryTime = 0;                 // from time, seconds since 1970
+    int64_t exitTime = 0;                  // to time
     uint8_t furtherFlag = 1;               // the section flag
-    uint8_t connectedFlag = 0;             // TollGap
+    uint8_t connectedFlag = 0;             // TollGap: continues the previous section of its type
     uint16_t specialFactorId = kNoId16;
     uint16_t vehicleClassId = kNoId16;     // the second further value
     int16_t vehicleTariffId = -1;          // set by the costing to the distance factor's tariff
     int32_t legIndex = kNoId;
-    double regionalReductionFactor = 0.0;
+    double regionalReductionFactor = 1.0;  // factor on the distance price
 };
 using TollSectionResult = TollCostEntry;
 using STollSection = TollCostEntry;

@@ -384,3 +384,42 @@ TEST(CurrencyFileLog, ReadingTracesToItsChannel) {
 
 } // namespace
 } // namespace toll
+
+namespace toll {
+namespace {
+
+TEST_F(CurrencyFixture, AMissingFileReportsEachLevelFromTheInnermost) {
+    std::vector<CurrencyInfo> list;
+    EXPECT_EQ(Service().getAllCurrencyFactors(list), static_cast<int16_t>(-7011));
+    EXPECT_EQ(m_status.message,
+              "Cannot open file: \"" + (m_tree / "Currencies.ini") + "\". ");
+    EXPECT_EQ(m_status.location, "At CTxtFileAccess::OpenFile. At CCurrencyFileAccess::Initialize. "
+                                 "At CCurrency::getAllCurrencyFactors. ");
+    EXPECT_TRUE(list.empty());
+}
+
+// The records the toll calculation fills start with the values the route lister relies on.
+TEST(TollRecords, NewRecordsHoldTheirEmptyValues) {
+    const TollCostEntry entry;
+    EXPECT_EQ(entry.fromId, -1);
+    EXPECT_EQ(entry.toId, -1);
+    EXPECT_EQ(entry.sectionId, -1);
+    EXPECT_EQ(entry.providerId, 0xFFFF);
+    EXPECT_EQ(entry.vehicleClassId, 0xFFFF);
+    EXPECT_EQ(entry.specialFactorId, 0xFFFF);
+    EXPECT_EQ(entry.entryRouteListIndex, -1);
+    EXPECT_EQ(entry.exitRouteListIndex, -1);
+    EXPECT_EQ(entry.legIndex, -1);
+    EXPECT_EQ(entry.vehicleTariffId, -1);
+    EXPECT_EQ(entry.type, 2147483647);
+    EXPECT_EQ(entry.furtherFlag, 1);
+    EXPECT_EQ(entry.connectedFlag, 0);
+    const CountryTollResult country;
+    EXPECT_EQ(country.countryCode, 0xFFFF);
+    EXPECT_EQ(country.byTypeFlag, 1);
+    EXPECT_EQ(country.hasTollSections, 0);
+    EXPECT_EQ(country.nationalCostMarker, 0);
+}
+
+} // namespace
+} // namespace toll
