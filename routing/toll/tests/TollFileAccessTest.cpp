@@ -322,7 +322,7 @@ TEST(CostFactorFile, AShortWriteKeepsTheLastGoodFile) {
 
 TEST(TypesFile, ReadsListsByKeyword) {
     TempTree tree;
-    tree.File("Types.ini",
+    tree.File("CountryInfos.ini",
               "TVSt;12;ENG;Truck;GER;Lastwagen\n"
               "XYZ;1;ENG;x\n"
               "NDTt;4;ENG\n"
@@ -330,7 +330,7 @@ TEST(TypesFile, ReadsListsByKeyword) {
               "\n"
               "TSTt;9;ENG;never read\n");
     TollError status;
-    CTypesFileAccess access(tree.Root(), "Types.ini", status);
+    CTypesFileAccess access(tree.Root(), "CountryInfos.ini", status);
     ASSERT_TRUE(status.Ok());
     const auto& trucks = access.List("TVSt");
     ASSERT_EQ(trucks.size(), 1u);
