@@ -45,8 +45,8 @@ class TollFileWriterAccess : public CDataAccessBase {
 public:
     explicit TollFileWriterAccess(FileCache* cache)
         : CDataAccessBase(cache, false), m_tiles(cache, false), m_tilesReader(m_tiles, false),
-          m_pool(cache, 0), m_poolReader(m_pool, true),
-          m_info(dataaccessflags::Writable, cache), m_infoReader(m_info, true) {
+          m_pool(cache, 0), m_poolReader(m_pool, true), m_info(dataaccessflags::Writable, cache),
+          m_infoReader(m_info, true) {
         RegisterReader(&m_tilesReader);
         RegisterReader(&m_infoReader);
         RegisterReader(&m_poolReader);
@@ -59,11 +59,16 @@ public:
     }
     int32_t GetSectionId(int32_t kind) const override {
         switch (kind) {
-        case readerkind::TileTable: return 2;
-        case readerkind::TileData: return 1;
-        case readerkind::StringPool0: return 3;
-        case readerkind::GlobalInfo: return 16;
-        default: return -1;
+        case readerkind::TileTable:
+            return 2;
+        case readerkind::TileData:
+            return 1;
+        case readerkind::StringPool0:
+            return 3;
+        case readerkind::GlobalInfo:
+            return 16;
+        default:
+            return -1;
         }
     }
 
@@ -97,7 +102,8 @@ std::string EncodeTollName(const TollName& name) {
 
 void AppendTollLocation(std::vector<uint8_t>& bytes, const TollLocation& location,
                         int32_t nameReference) {
-    const uint8_t flags = static_cast<uint8_t>((location.extra ? 1 : 0) | (location.detail ? 2 : 0));
+    const uint8_t flags =
+        static_cast<uint8_t>((location.extra ? 1 : 0) | (location.detail ? 2 : 0));
     AppendLE(bytes, flags, 1);
     AppendLE(bytes, location.x, 1);
     AppendLE(bytes, location.y, 1);
@@ -140,9 +146,9 @@ void AppendTollPriceGroup(std::vector<uint8_t>& bytes, const std::vector<TollPri
 
 void AppendTollTimePeriod(std::vector<uint8_t>& bytes, const TollTimePeriod& period) {
     AppendLE(bytes, period.yearBegin, 2);
-    for (uint8_t value : {period.yearDuration, period.monthBegin, period.monthDuration,
-                          period.dayBegin, period.dayDuration, period.weekDayType,
-                          period.weekDayBegin, period.weekDayDuration}) {
+    for (uint8_t value :
+         {period.yearDuration, period.monthBegin, period.monthDuration, period.dayBegin,
+          period.dayDuration, period.weekDayType, period.weekDayBegin, period.weekDayDuration}) {
         AppendLE(bytes, value, 1);
     }
     AppendLE(bytes, static_cast<uint32_t>(period.timeBegin), 4);
@@ -268,15 +274,24 @@ bool WriteTollDataFile(const std::string& path, const TollDataFile& file) {
     // with placeholder references first, since references do not change the sizes.
     {
         std::vector<uint8_t> sizing;
-        for (const TollSection& section : file.sections) AppendTollSection(sizing, section, 0, 0);
-        for (const auto& group : file.priceGroups) AppendTollPriceGroup(sizing, group);
-        for (const auto& period : file.timePeriods) AppendTollTimePeriod(sizing, period);
-        for (const auto& category : file.categories) AppendTollCategory(sizing, category);
-        for (const auto& group : file.conditionGroups) AppendTollConditionGroup(sizing, group);
-        for (const auto& provider : file.providers) AppendTollProvider(sizing, provider, 0);
-        for (const auto& link : file.links) AppendTollLink(sizing, link);
-        if (file.countryRecord) AppendTollCountry(sizing, *file.countryRecord);
-        if (file.scenario) AppendTollScenario(sizing, 0, 0, 0, 0);
+        for (const TollSection& section : file.sections)
+            AppendTollSection(sizing, section, 0, 0);
+        for (const auto& group : file.priceGroups)
+            AppendTollPriceGroup(sizing, group);
+        for (const auto& period : file.timePeriods)
+            AppendTollTimePeriod(sizing, period);
+        for (const auto& category : file.categories)
+            AppendTollCategory(sizing, category);
+        for (const auto& group : file.conditionGroups)
+            AppendTollConditionGroup(sizing, group);
+        for (const auto& provider : file.providers)
+            AppendTollProvider(sizing, provider, 0);
+        for (const auto& link : file.links)
+            AppendTollLink(sizing, link);
+        if (file.countryRecord)
+            AppendTollCountry(sizing, *file.countryRecord);
+        if (file.scenario)
+            AppendTollScenario(sizing, 0, 0, 0, 0);
         blockBytes = sizing.size();
         for (const auto& [id, bytes] : file.rawBlocks) {
             blockBytes += bytes.size();
@@ -297,8 +312,7 @@ bool WriteTollDataFile(const std::string& path, const TollDataFile& file) {
     for (const TollTile& tile : file.tiles) {
         std::vector<uint8_t> bytes;
         for (const TollLocation& location : tile.locations) {
-            AppendTollLocation(bytes, location,
-                               location.detail ? name(location.detail->name) : -1);
+            AppendTollLocation(bytes, location, location.detail ? name(location.detail->name) : -1);
         }
         ok = ok && access.m_tiles.InsertTile(tile.tile, bytes.data(),
                                              static_cast<int32_t>(bytes.size())) == 0;
@@ -307,15 +321,21 @@ bool WriteTollDataFile(const std::string& path, const TollDataFile& file) {
         const int32_t street = name(section.street);
         AppendTollSection(blocks[0], section, street, name(section.name));
     }
-    for (const auto& group : file.priceGroups) AppendTollPriceGroup(blocks[1], group);
-    for (const auto& period : file.timePeriods) AppendTollTimePeriod(blocks[2], period);
-    for (const auto& category : file.categories) AppendTollCategory(blocks[3], category);
-    for (const auto& group : file.conditionGroups) AppendTollConditionGroup(blocks[4], group);
+    for (const auto& group : file.priceGroups)
+        AppendTollPriceGroup(blocks[1], group);
+    for (const auto& period : file.timePeriods)
+        AppendTollTimePeriod(blocks[2], period);
+    for (const auto& category : file.categories)
+        AppendTollCategory(blocks[3], category);
+    for (const auto& group : file.conditionGroups)
+        AppendTollConditionGroup(blocks[4], group);
     for (const auto& provider : file.providers) {
         AppendTollProvider(blocks[5], provider, name(provider.name));
     }
-    for (const auto& link : file.links) AppendTollLink(blocks[6], link);
-    if (file.countryRecord) AppendTollCountry(blocks[7], *file.countryRecord);
+    for (const auto& link : file.links)
+        AppendTollLink(blocks[6], link);
+    if (file.countryRecord)
+        AppendTollCountry(blocks[7], *file.countryRecord);
     if (file.scenario) {
         const int32_t scenarioName = name(file.scenario->name);
         const int32_t source = name(file.scenario->source);
@@ -373,8 +393,8 @@ bool WriteTollFlagFile(const std::string& path, const TollFlagFile& file) {
     }
     bool ok = true;
     for (const auto& [tile, bytes] : file.records) {
-        ok = ok && access.m_tiles.InsertTile(tile, bytes.data(),
-                                             static_cast<int32_t>(bytes.size())) == 0;
+        ok = ok &&
+             access.m_tiles.InsertTile(tile, bytes.data(), static_cast<int32_t>(bytes.size())) == 0;
     }
     ok = access.Unaccess() == 0 && ok;
     ok = access.Commit() == 0 && ok;

@@ -135,7 +135,7 @@ struct TollFileScenario {
 
 struct TollDataFile {
     uint16_t country = 0;
-    int32_t frameVersion = 4;        // 4 or 6
+    int32_t frameVersion = 4;         // 4 or 6
     int32_t useCaseVersion = 0x10000; // 1.0.0
     std::vector<TollTile> tiles;
     std::vector<TollSection> sections;
@@ -159,8 +159,7 @@ void AppendTollSection(std::vector<uint8_t>& bytes, const TollSection& section,
 void AppendTollPriceGroup(std::vector<uint8_t>& bytes, const std::vector<TollPrice>& group);
 void AppendTollTimePeriod(std::vector<uint8_t>& bytes, const TollTimePeriod& period);
 void AppendTollCategory(std::vector<uint8_t>& bytes, const TollCategory& category);
-void AppendTollConditionGroup(std::vector<uint8_t>& bytes,
-                              const std::vector<TollCondition>& group);
+void AppendTollConditionGroup(std::vector<uint8_t>& bytes, const std::vector<TollCondition>& group);
 void AppendTollProvider(std::vector<uint8_t>& bytes, const TollProvider& provider,
                         int32_t nameReference);
 void AppendTollLink(std::vector<uint8_t>& bytes, const TollLink& link);

@@ -61,8 +61,7 @@ void ScanAll(toll::CCountryFileAccess& access, int32_t type, int32_t position,
     } while (access.MoveNext(type, key, status) && ++guard < 100000);
 }
 
-template <typename Record>
-void Scan(toll::CCountryFileAccess& access, int32_t type) {
+template <typename Record> void Scan(toll::CCountryFileAccess& access, int32_t type) {
     ScanAll<Record>(access, type, -1, nullptr);
     for (int32_t position = 0; position < 40; ++position) {
         ScanAll<Record>(access, type, position, nullptr);
@@ -100,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (writer.Create(Wide(fixture.path), params, values) != 0 || writer.Access() != 0) {
             return 0;
         }
-        writer.Pool().InsertString(std::string("Gate\x07" "2"));
+        writer.Pool().InsertString(std::string("Gate\x07"
+                                               "2"));
         writer.Tiles().InsertTile(kTile, parts[0].data(), static_cast<int32_t>(parts[0].size()));
         for (int32_t id = 1; id < kParts; ++id) {
             const auto& block = parts[static_cast<size_t>(id)];

@@ -33,7 +33,8 @@ struct ModifiedCostFactor {
 };
 
 // Byte form of a record and back (little-endian, file layout).
-void EncodeCostFactor(const ModifiedCostFactor& record, uint8_t (&bytes)[ModifiedCostFactor::kRecordSize]);
+void EncodeCostFactor(const ModifiedCostFactor& record,
+                      uint8_t (&bytes)[ModifiedCostFactor::kRecordSize]);
 ModifiedCostFactor DecodeCostFactor(const uint8_t* bytes);
 
 class CModifiedCostFactorFileAccess : public CTxtFileAccess {

@@ -24,9 +24,15 @@ uint32_t LE(const uint8_t* p, int width) {
     }
     return value;
 }
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(LE(p, 4)); }
-int16_t I16(const uint8_t* p) { return static_cast<int16_t>(LE(p, 2)); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(LE(p, 2)); }
+int32_t I32(const uint8_t* p) {
+    return static_cast<int32_t>(LE(p, 4));
+}
+int16_t I16(const uint8_t* p) {
+    return static_cast<int16_t>(LE(p, 2));
+}
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(LE(p, 2));
+}
 float F32(const uint8_t* p) {
     const uint32_t bits = LE(p, 4);
     float value = 0.0f;
@@ -42,16 +48,26 @@ size_t Left(const uint8_t* at, const uint8_t* end) {
 // Block id in the global information of a block type; 0 for none.
 int32_t BlockIdOf(int32_t blockType) {
     switch (blockType) {
-    case blocktype::kSection: return 1;
-    case blocktype::kPrice: return 2;
-    case blocktype::kTimePeriod: return 3;
-    case blocktype::kCategory: return 4;
-    case blocktype::kCondition: return 5;
-    case blocktype::kProvider: return 6;
-    case blocktype::kLink: return 7;
-    case blocktype::kCountry: return 8;
-    case blocktype::kScenario: return 9;
-    default: return 0;
+    case blocktype::kSection:
+        return 1;
+    case blocktype::kPrice:
+        return 2;
+    case blocktype::kTimePeriod:
+        return 3;
+    case blocktype::kCategory:
+        return 4;
+    case blocktype::kCondition:
+        return 5;
+    case blocktype::kProvider:
+        return 6;
+    case blocktype::kLink:
+        return 7;
+    case blocktype::kCountry:
+        return 8;
+    case blocktype::kScenario:
+        return 9;
+    default:
+        return 0;
     }
 }
 
@@ -78,17 +94,21 @@ void CCountryDataAccess::GetUseCaseVersionRange(int32_t& minimum, int32_t& maxim
 
 int32_t CCountryDataAccess::GetSectionId(int32_t kind) const {
     switch (kind) {
-    case readerkind::TileTable: return 2;
-    case readerkind::TileData: return 1;
-    case readerkind::StringPool0: return 3;
-    case readerkind::GlobalInfo: return 16;
-    default: return -1;
+    case readerkind::TileTable:
+        return 2;
+    case readerkind::TileData:
+        return 1;
+    case readerkind::StringPool0:
+        return 3;
+    case readerkind::GlobalInfo:
+        return 16;
+    default:
+        return -1;
     }
 }
 
-CCountryFileAccess::CCountryFileAccess(FileCache* cache, const std::string& path,
-                                       int32_t language, TollError& status,
-                                       uint16_t& countryCode)
+CCountryFileAccess::CCountryFileAccess(FileCache* cache, const std::string& path, int32_t language,
+                                       TollError& status, uint16_t& countryCode)
     : m_path(path), m_language(language) {
     if (!Initialize(cache, status)) {
         return;
@@ -192,11 +212,10 @@ bool CCountryFileAccess::MoveFirst(int32_t blockType, int32_t& position, TollErr
         cursor->end = tileData->end;
         m_tileNumber = static_cast<uint32_t>(position);
     }
-    const bool ignoresPosition = blockType == blocktype::kProvider ||
-                                 blockType == blocktype::kLink ||
-                                 blockType == blocktype::kCountry ||
-                                 blockType == blocktype::kScenario ||
-                                 blockType == blocktype::kLocation;
+    const bool ignoresPosition =
+        blockType == blocktype::kProvider || blockType == blocktype::kLink ||
+        blockType == blocktype::kCountry || blockType == blocktype::kScenario ||
+        blockType == blocktype::kLocation;
     cursor->at = cursor->begin;
     cursor->positioned = false;
     cursor->first = true;
@@ -451,8 +470,8 @@ std::string CCountryFileAccess::Name(int32_t reference) {
 }
 
 template <typename Record>
-bool CCountryFileAccess::Copy(int32_t blockType, int32_t wanted, const Record& current,
-                              Record& out, TollError& status) {
+bool CCountryFileAccess::Copy(int32_t blockType, int32_t wanted, const Record& current, Record& out,
+                              TollError& status) {
     if (blockType != wanted) {
         return WrongType(status, "CCountryFileaccess::GetBlockValue");
     }

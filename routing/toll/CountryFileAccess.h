@@ -38,16 +38,16 @@ namespace toll {
 
 // Block types of the cursor interface.
 namespace blocktype {
-constexpr int32_t kLocation = 1;     // tile data
-constexpr int32_t kSection = 10;     // block 1
-constexpr int32_t kPrice = 11;       // block 2, grouped
-constexpr int32_t kTimePeriod = 12;  // block 3
-constexpr int32_t kCategory = 13;    // block 4
-constexpr int32_t kCondition = 14;   // block 5, grouped
-constexpr int32_t kProvider = 15;    // block 6
-constexpr int32_t kLink = 16;        // block 7
-constexpr int32_t kCountry = 18;     // block 8
-constexpr int32_t kScenario = 20;    // block 9
+constexpr int32_t kLocation = 1;    // tile data
+constexpr int32_t kSection = 10;    // block 1
+constexpr int32_t kPrice = 11;      // block 2, grouped
+constexpr int32_t kTimePeriod = 12; // block 3
+constexpr int32_t kCategory = 13;   // block 4
+constexpr int32_t kCondition = 14;  // block 5, grouped
+constexpr int32_t kProvider = 15;   // block 6
+constexpr int32_t kLink = 16;       // block 7
+constexpr int32_t kCountry = 18;    // block 8
+constexpr int32_t kScenario = 20;   // block 9
 } // namespace blocktype
 
 // Record sizes of the blocks.

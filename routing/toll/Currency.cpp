@@ -36,7 +36,8 @@ bool CCurrencyFileAccess::Initialize(TollError& status) {
         status.AppendLocation(kLocation);
         return false;
     }
-    Log(Utf8String::FormatNewUtf8("COUNTRY INFO LIB TRACE BEGIN (CCurrencyFileAccess::Initialize)"));
+    Log(Utf8String::FormatNewUtf8(
+        "COUNTRY INFO LIB TRACE BEGIN (CCurrencyFileAccess::Initialize)"));
     std::string line;
     while (ReadTextLine(m_file, line)) {
         const std::vector<std::string> fields = SplitFields(line);
@@ -68,8 +69,8 @@ bool CCurrencyFileAccess::GetCurrencyFactorByTableIndex(int32_t index, CurrencyR
     const auto position = static_cast<uint16_t>(index);
     if (position >= m_records.size()) {
         record = CurrencyRecord();
-        status.Set(codes::kCurrency,
-                   "At CCurrencyFileAccess::GetCurrencyFactorByTableIndex. ", kTableTooSmall);
+        status.Set(codes::kCurrency, "At CCurrencyFileAccess::GetCurrencyFactorByTableIndex. ",
+                   kTableTooSmall);
         return false;
     }
     record = m_records[position];
@@ -80,8 +81,8 @@ bool CCurrencyFileAccess::SetCurrencyFactorByTableIndex(int32_t index, float fac
                                                         TollError& status) {
     const auto position = static_cast<uint16_t>(index);
     if (position >= m_records.size()) {
-        status.Set(codes::kCurrency,
-                   "At CCurrencyFileAccess::SetCurrencyFactorByTableIndex. ", kTableTooSmall);
+        status.Set(codes::kCurrency, "At CCurrencyFileAccess::SetCurrencyFactorByTableIndex. ",
+                   kTableTooSmall);
         return false;
     }
     m_records[position].factor = factor;
@@ -263,8 +264,8 @@ int32_t CCurrency::Convert(int32_t id, int32_t& amount, bool toEur, const char* 
     // The magnitude is converted and the sign kept; a result beyond the int32 range is
     // clamped to it.
     const double magnitude = std::fabs(static_cast<double>(amount));
-    double value = toEur ? magnitude / static_cast<double>(factor)
-                         : magnitude * static_cast<double>(factor);
+    double value =
+        toEur ? magnitude / static_cast<double>(factor) : magnitude * static_cast<double>(factor);
     value = std::trunc(value);
     if (amount < 0) {
         value = -value;

@@ -37,8 +37,7 @@ struct CurrencyInfo {
 class CCurrencyFileAccess : public CTxtFileAccess {
 public:
     // Reads the file; the status holds the result.
-    CCurrencyFileAccess(const std::string& folder, const std::string& fileName,
-                        TollError& status);
+    CCurrencyFileAccess(const std::string& folder, const std::string& fileName, TollError& status);
 
     bool Initialize(TollError& status);
     int32_t Count() const noexcept { return static_cast<int32_t>(m_records.size()); }

@@ -28,9 +28,12 @@ void CTollFlagDataAccess::GetUseCaseVersionRange(int32_t& minimum, int32_t& maxi
 
 int32_t CTollFlagDataAccess::GetSectionId(int32_t kind) const {
     switch (kind) {
-    case readerkind::TileTable: return 2;
-    case readerkind::TileData: return 1;
-    default: return -1;
+    case readerkind::TileTable:
+        return 2;
+    case readerkind::TileData:
+        return 1;
+    default:
+        return -1;
     }
 }
 
@@ -78,8 +81,8 @@ bool CTollFlagFile::LockRecord(uint32_t tile, CachePointer& pointer, const uint8
     TileSetBase& tiles = m_access->Tiles();
     const int32_t position = tiles.FindTile(tile);
     TileEntry entry;
-    if (position < 0 || position >= tiles.EndPosition() ||
-        tiles.ReadEntry(position, entry) != 0 || entry.tile != tile) {
+    if (position < 0 || position >= tiles.EndPosition() || tiles.ReadEntry(position, entry) != 0 ||
+        entry.tile != tile) {
         return false;
     }
     return tiles.LockTileData(position, pointer, begin, end) == 0 && begin != nullptr &&

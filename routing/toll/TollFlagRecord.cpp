@@ -52,8 +52,7 @@ int32_t CTollFlagReader::GetFlags(int32_t indexOrKey, Flags& flags) const {
     const uint8_t* entries = m_begin + kHeaderSize;
     const uint8_t layout = static_cast<uint8_t>((m_begin[0] >> 4) & 3);
     if (layout == kLayoutByPosition) {
-        if (indexOrKey < 0 || indexOrKey >= count ||
-            static_cast<size_t>(indexOrKey) >= available) {
+        if (indexOrKey < 0 || indexOrKey >= count || static_cast<size_t>(indexOrKey) >= available) {
             return codes::kWrongParameter;
         }
         Unpack(entries[indexOrKey], flags);

@@ -20,9 +20,9 @@ constexpr size_t kMaximumColumns = 11;
 constexpr int32_t kMaximumScenarioId = 1000;
 constexpr int32_t kNoScenario = 1;
 
-const char* const kMonthNames[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+const char* const kMonthNames[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 const char* const kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};
 
@@ -83,43 +83,52 @@ bool ParseDateTime(const char* text, const char* format, std::tm& result) {
         int value = 0;
         switch (*f) {
         case 'Y':
-            if (!ReadNumber(input, 1900, 9999, value)) return false;
+            if (!ReadNumber(input, 1900, 9999, value))
+                return false;
             result.tm_year = value - 1900;
             break;
         case 'm':
-            if (!ReadNumber(input, 1, 12, value)) return false;
+            if (!ReadNumber(input, 1, 12, value))
+                return false;
             result.tm_mon = value - 1;
             break;
         case 'd':
         case 'e':
-            if (!ReadNumber(input, 1, 31, value)) return false;
+            if (!ReadNumber(input, 1, 31, value))
+                return false;
             result.tm_mday = value;
             break;
         case 'H':
-            if (!ReadNumber(input, 0, 23, value)) return false;
+            if (!ReadNumber(input, 0, 23, value))
+                return false;
             result.tm_hour = value;
             break;
         case 'M':
-            if (!ReadNumber(input, 0, 59, value)) return false;
+            if (!ReadNumber(input, 0, 59, value))
+                return false;
             result.tm_min = value;
             break;
         case 'S':
-            if (!ReadNumber(input, 0, 60, value)) return false;
+            if (!ReadNumber(input, 0, 60, value))
+                return false;
             result.tm_sec = value;
             break;
         case 'y':
-            if (!ReadNumber(input, 0, 99, value)) return false;
+            if (!ReadNumber(input, 0, 99, value))
+                return false;
             result.tm_year = value <= 68 ? value + 100 : value;
             break;
         case 'A':
         case 'a':
-            if (!ReadName(input, kDayNames, 7, value)) return false;
+            if (!ReadName(input, kDayNames, 7, value))
+                return false;
             result.tm_wday = value;
             break;
         case 'B':
         case 'b':
         case 'h':
-            if (!ReadName(input, kMonthNames, 12, value)) return false;
+            if (!ReadName(input, kMonthNames, 12, value))
+                return false;
             result.tm_mon = value;
             break;
         case 'n':
@@ -129,7 +138,8 @@ bool ParseDateTime(const char* text, const char* format, std::tm& result) {
             }
             break;
         case '%':
-            if (*input != '%') return false;
+            if (*input != '%')
+                return false;
             ++input;
             break;
         default:
@@ -182,16 +192,35 @@ void TollScenario::ParseLine(const std::string& line) {
                         "Error: Invalid country code in TollScenarios.ini");
             }
             break;
-        case 2: m_language = LanguageIdOf(field); break;
-        case 3: record.name = field; break;
-        case 4: record.source = field; break;
-        case 5: record.description = field; break;
-        case 6: record.validFrom = ParseScenarioDate(field); break;
-        case 7: record.creationDate = ParseScenarioDate(field); break;
-        case 8: record.relevance = ParseInt(field); break;
-        case 9: record.lastModificationDate = ParseScenarioDate(field); break;
-        case 10: record.mandatoryTollName = field; break;
-        default: break;
+        case 2:
+            m_language = LanguageIdOf(field);
+            break;
+        case 3:
+            record.name = field;
+            break;
+        case 4:
+            record.source = field;
+            break;
+        case 5:
+            record.description = field;
+            break;
+        case 6:
+            record.validFrom = ParseScenarioDate(field);
+            break;
+        case 7:
+            record.creationDate = ParseScenarioDate(field);
+            break;
+        case 8:
+            record.relevance = ParseInt(field);
+            break;
+        case 9:
+            record.lastModificationDate = ParseScenarioDate(field);
+            break;
+        case 10:
+            record.mandatoryTollName = field;
+            break;
+        default:
+            break;
         }
     }
     if (fields.size() >= kMinimumColumns && fields.size() <= kMaximumColumns) {

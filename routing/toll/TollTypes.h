@@ -40,17 +40,17 @@ struct TollError {
 
 // Status codes of the toll library.
 namespace codes {
-constexpr int32_t kEndOfBlock = -7001;       // end of a scan or a record past its block's end
-constexpr int32_t kBomCheck = -7003;         // byte order mark could not be checked
-constexpr int32_t kWriteFailed = -7004;      // nothing to write, or a short write
-constexpr int32_t kNoRecord = -7006;         // flag reader without a record
-constexpr int32_t kWrongParameter = -7007;   // wrong mode, block type or index
-constexpr int32_t kKeyNotFound = -7009;      // flag record without the key
-constexpr int32_t kOpenFailed = -7011;       // file cannot be opened
-constexpr int32_t kRenameFailed = -7012;     // temporary file cannot replace the file
-constexpr int32_t kCurrency = -7013;         // currency or index not found
-constexpr int32_t kCloseFailed = -7014;      // closing, deleting or releasing failed
-constexpr int32_t kLanguageMissing = -7020;  // scenario text missing for the language
+constexpr int32_t kEndOfBlock = -7001;      // end of a scan or a record past its block's end
+constexpr int32_t kBomCheck = -7003;        // byte order mark could not be checked
+constexpr int32_t kWriteFailed = -7004;     // nothing to write, or a short write
+constexpr int32_t kNoRecord = -7006;        // flag reader without a record
+constexpr int32_t kWrongParameter = -7007;  // wrong mode, block type or index
+constexpr int32_t kKeyNotFound = -7009;     // flag record without the key
+constexpr int32_t kOpenFailed = -7011;      // file cannot be opened
+constexpr int32_t kRenameFailed = -7012;    // temporary file cannot replace the file
+constexpr int32_t kCurrency = -7013;        // currency or index not found
+constexpr int32_t kCloseFailed = -7014;     // closing, deleting or releasing failed
+constexpr int32_t kLanguageMissing = -7020; // scenario text missing for the language
 constexpr int32_t kNoCountryScenario = -7023;
 constexpr int32_t kNoScenarioId = -7025;
 constexpr int32_t kInvalidScenarioId = -7029;
@@ -59,13 +59,13 @@ constexpr int32_t kScenarioLine = -7030;
 
 // Options of the toll library, as far as the file readers use them.
 struct SCIOptions {
-    int32_t m_Language = 0;                 // language id (MARCTransform) of names handed out
-    std::string m_CommonPath;               // folder of the library's own files
+    int32_t m_Language = 0;   // language id (MARCTransform) of names handed out
+    std::string m_CommonPath; // folder of the library's own files
     std::string m_CurrenciesFile = "Currencies.ini";
     std::string m_CostFactorsFile = "ModifiedCostFactors.bin";
     std::string m_TypesFile;
     std::string m_ScenariosFile = "TollScenarios.ini";
-    bool m_Logging = false;                 // trace of the toll calculation
+    bool m_Logging = false; // trace of the toll calculation
 };
 
 constexpr int32_t kNetworkClasses = 8;
@@ -75,18 +75,18 @@ constexpr int32_t kTollTypes = 11;
 // route lister reads its fields.
 struct CountryTollResult {
     uint16_t countryCode = 0xFFFF;
-    int32_t totalDuration = 0;                 // s
-    int32_t totalDistance = 0;                 // m
+    int32_t totalDuration = 0; // s
+    int32_t totalDistance = 0; // m
     int32_t tollDistance = 0;
-    int32_t tollCosts = 0;                     // national + city + special charge costs
+    int32_t tollCosts = 0; // national + city + special charge costs
     int32_t duration[kNetworkClasses] = {};
     int32_t distance[kNetworkClasses] = {};
     int32_t tollDistanceByClass[kNetworkClasses] = {};
     int32_t distanceByTollType[kTollTypes] = {};
-    uint8_t byTypeFlag = 1;                    // section distances are taken per toll type
-    int32_t costsByTollType[kTollTypes] = {};  // country's currency, smallest unit
-    int32_t nationalCostMarker = 0;            // -1: the country is priced by the metre
-    uint8_t hasTollSections = 0;               // the country's costs come from a toll table
+    uint8_t byTypeFlag = 1;                   // section distances are taken per toll type
+    int32_t costsByTollType[kTollTypes] = {}; // country's currency, smallest unit
+    int32_t nationalCostMarker = 0;           // -1: the country is priced by the metre
+    uint8_t hasTollSections = 0;              // the country's costs come from a toll table
     int32_t currency = 0;
     uint8_t mixedCurrencies = 0;
     std::string name;
@@ -110,22 +110,22 @@ struct TollCostEntry {
     int32_t sectionId = kNoId;
     std::string sectionName;
     std::string streetName;
-    uint16_t providerId = kNoId16;         // the first further value
-    int32_t entryRouteListIndex = kNoId;   // from route list index
-    int32_t exitRouteListIndex = kNoId;    // to route list index
-    int32_t distance = 0;                  // m
-    int32_t price = 0;                     // smallest unit; negative for a reduction
-    int32_t currency = 0;                  // 0: not set
+    uint16_t providerId = kNoId16;       // the first further value
+    int32_t entryRouteListIndex = kNoId; // from route list index
+    int32_t exitRouteListIndex = kNoId;  // to route list index
+    int32_t distance = 0;                // m
+    int32_t price = 0;                   // smallest unit; negative for a reduction
+    int32_t currency = 0;                // 0: not set
     int32_t type = std::numeric_limits<int32_t>::max();
-    int64_t entryTime = 0;                 // from time, seconds since 1970
-    int64_t exitTime = 0;                  // to time
-    uint8_t furtherFlag = 1;               // the section flag
-    uint8_t connectedFlag = 0;             // TollGap: continues the previous section of its type
+    int64_t entryTime = 0;     // from time, seconds since 1970
+    int64_t exitTime = 0;      // to time
+    uint8_t furtherFlag = 1;   // the section flag
+    uint8_t connectedFlag = 0; // TollGap: continues the previous section of its type
     uint16_t specialFactorId = kNoId16;
-    uint16_t vehicleClassId = kNoId16;     // the second further value
-    int16_t vehicleTariffId = -1;          // set by the costing to the distance factor's tariff
+    uint16_t vehicleClassId = kNoId16; // the second further value
+    int16_t vehicleTariffId = -1;      // set by the costing to the distance factor's tariff
     int32_t legIndex = kNoId;
-    double regionalReductionFactor = 1.0;  // factor on the distance price
+    double regionalReductionFactor = 1.0; // factor on the distance price
 };
 using TollSectionResult = TollCostEntry;
 using STollSection = TollCostEntry;
@@ -146,27 +146,27 @@ struct TollScenarioRecord {
 // The vehicle of one route section, with the defaults of a passenger car. Only the fields the
 // toll and emission calculations read.
 struct TollVehicleParameter {
-    int32_t vehicleType = 1;       // a single bit: 1 car, 2 or 128 van, 4 or 512 lorry
-    int32_t totalWeight = 1750;    // kg
-    int32_t trailerWeight = 0;     // kg, 0 without trailer
+    int32_t vehicleType = 1;    // a single bit: 1 car, 2 or 128 van, 4 or 512 lorry
+    int32_t totalWeight = 1750; // kg
+    int32_t trailerWeight = 0;  // kg, 0 without trailer
     uint16_t axleLoad = 0;
     uint8_t axles = 0;
     int32_t emissionClass = 5;
-    int32_t further13 = 0;         // compared by condition kind 13
+    int32_t further13 = 0; // compared by condition kind 13
     uint16_t height = 0;
     uint16_t length = 0;
     uint16_t width = 0;
     uint16_t cylinderCapacity = 1600;
     uint8_t maxPassengers = 0;
-    uint16_t further11 = 0;        // compared by condition kind 11
-    uint16_t further12 = 0;        // compared by condition kind 12
+    uint16_t further11 = 0; // compared by condition kind 11
+    uint16_t further12 = 0; // compared by condition kind 12
     // Read by the emission calculation.
     uint32_t emptyWeight = 1220;
     uint32_t loadWeight = 150;
     int32_t trailerFlag = 0;
     int32_t emissionTechnology = -1;
-    int32_t fuelType = 1;          // diesel
-    double fuelConsumption = 4.5;  // litres per 100 km
+    int32_t fuelType = 1;         // diesel
+    double fuelConsumption = 4.5; // litres per 100 km
     uint8_t bioFuelRatio = 0;
 };
 

@@ -20,8 +20,7 @@ enum ConditionKind : uint8_t {
     kFurther13 = 13,
 };
 
-template <typename T>
-bool InRange(T value, T minimum, T maximum) {
+template <typename T> bool InRange(T value, T minimum, T maximum) {
     return value >= minimum && value <= maximum;
 }
 
@@ -39,20 +38,34 @@ bool Signed32(int32_t field, const VehicleConditionRecord& c) {
 
 bool ConditionHolds(const TollVehicleParameter& v, const VehicleConditionRecord& c) {
     switch (c.kind) {
-    case kTrailerWeight: return v.trailerWeight == 0 || Unsigned32(v.trailerWeight, c);
-    case kTotalWeight: return Unsigned32(v.totalWeight, c);
-    case kHeight: return Unsigned16(v.height, c);
-    case kLength: return Unsigned16(v.length, c);
-    case kWidth: return Unsigned16(v.width, c);
-    case kCylinderCapacity: return Unsigned16(v.cylinderCapacity, c);
-    case kAxles: return Unsigned16(v.axles, c);
-    case kEmissionClass: return Signed32(v.emissionClass, c);
-    case kPassengers: return Unsigned16(v.maxPassengers, c);
-    case kAxleLoad: return v.axleLoad == 0 || Unsigned16(v.axleLoad, c);
-    case kFurther11: return Unsigned16(v.further11, c);
-    case kFurther12: return Unsigned16(v.further12, c);
-    case kFurther13: return Signed32(v.further13, c);
-    default: return true;
+    case kTrailerWeight:
+        return v.trailerWeight == 0 || Unsigned32(v.trailerWeight, c);
+    case kTotalWeight:
+        return Unsigned32(v.totalWeight, c);
+    case kHeight:
+        return Unsigned16(v.height, c);
+    case kLength:
+        return Unsigned16(v.length, c);
+    case kWidth:
+        return Unsigned16(v.width, c);
+    case kCylinderCapacity:
+        return Unsigned16(v.cylinderCapacity, c);
+    case kAxles:
+        return Unsigned16(v.axles, c);
+    case kEmissionClass:
+        return Signed32(v.emissionClass, c);
+    case kPassengers:
+        return Unsigned16(v.maxPassengers, c);
+    case kAxleLoad:
+        return v.axleLoad == 0 || Unsigned16(v.axleLoad, c);
+    case kFurther11:
+        return Unsigned16(v.further11, c);
+    case kFurther12:
+        return Unsigned16(v.further12, c);
+    case kFurther13:
+        return Signed32(v.further13, c);
+    default:
+        return true;
     }
 }
 

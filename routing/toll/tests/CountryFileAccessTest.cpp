@@ -35,12 +35,13 @@ TollDataFile SampleFile(int32_t frameVersion) {
     TollDataFile file;
     file.country = 49;
     file.frameVersion = frameVersion;
-    fixtures::TollLocation gateA{1, 2, 0, fixtures::TollLocationDetail{7, {{"ENG", "Gate A"}, {"GER", "Tor A"}}, 3, 0}, 99};
+    fixtures::TollLocation gateA{
+        1, 2, 0, fixtures::TollLocationDetail{7, {{"ENG", "Gate A"}, {"GER", "Tor A"}}, 3, 0}, 99};
     fixtures::TollLocation node{5, 6, 1, std::nullopt, std::nullopt};
-    fixtures::TollLocation gateB{9, 9, 2,
-                                 fixtures::TollLocationDetail{8, {{"ENG", "Gate B"}}, 1,
-                                                              fixtures::TollSectionOffset(3)},
-                                 std::nullopt};
+    fixtures::TollLocation gateB{
+        9, 9, 2,
+        fixtures::TollLocationDetail{8, {{"ENG", "Gate B"}}, 1, fixtures::TollSectionOffset(3)},
+        std::nullopt};
     file.tiles = {{kTile, {gateA, node, gateB}}};
     file.sections = {
         {100, 7, 8, 1, 0, 1, 1000, {{"ENG", "A1"}}, {{"ENG", "Gate A - Gate B"}}, 2},
@@ -66,9 +67,7 @@ TollDataFile SampleFile(int32_t frameVersion) {
 
 class CountryFileAccessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
-    }
+    void SetUp() override { m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini")); }
     static WideString Wide(const std::string& path) {
         return WideString(Utf8String::FromUtf8(path.c_str()).ToWide().get());
     }
@@ -213,8 +212,7 @@ TEST_F(CountryFileAccessTest, ReadsEveryRecordTypeInBothFrameVersions) {
         ASSERT_TRUE(access->GetBlockValue(blocktype::kCountry, country, status));
         EXPECT_EQ(country.defaultCurrency, 1);
         EXPECT_EQ(country.secondCode, 276);
-        EXPECT_EQ(country.texts,
-                  (std::array<std::string, 5>{"DE", "1234567890", "x", "", "y"}));
+        EXPECT_EQ(country.texts, (std::array<std::string, 5>{"DE", "1234567890", "x", "", "y"}));
 
         ASSERT_TRUE(access->MoveFirst(blocktype::kScenario, position, status));
         TollScenarioRecord scenario;
@@ -384,19 +382,19 @@ TEST(TollDataFileWriter, WritesRecordsByteForByte) {
     using namespace fixtures;
     std::vector<uint8_t> bytes;
     AppendTollLocation(bytes, {1, 2, 3, TollLocationDetail{7, {}, 4, 62}, -2}, 9);
-    EXPECT_EQ(bytes, B({0x03, 1, 2, 3, 7, 0, 0, 0, 9, 0, 0, 0, 4, 62, 0, 0, 0, 0xFE, 0xFF,
-                        0xFF, 0xFF}));
+    EXPECT_EQ(bytes,
+              B({0x03, 1, 2, 3, 7, 0, 0, 0, 9, 0, 0, 0, 4, 62, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
     bytes.clear();
     AppendTollLocation(bytes, {1, 2, 3, std::nullopt, std::nullopt}, -1);
     EXPECT_EQ(bytes, B({0x00, 1, 2, 3}));
     bytes.clear();
     AppendTollSection(bytes, {100, 7, 8, 1, 16, 2, 1000, {}, {}, 3}, -1, 5);
-    EXPECT_EQ(bytes, B({100, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 1, 16, 0, 0, 0, 2, 0xE8, 3, 0,
-                        0, 0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 3}));
+    EXPECT_EQ(bytes, B({100, 0, 0,    0, 7, 0, 0,    0,    8,    0,    0, 0, 1, 16, 0, 0,
+                        0,   2, 0xE8, 3, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0,  3}));
     bytes.clear();
     AppendTollPriceGroup(bytes, {{17, 250, 1, 0, -1}, {34, 0x01020304, 2, -1, 18}});
-    EXPECT_EQ(bytes, B({2, 17, 0, 0, 0, 250, 0, 0, 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 34, 0,
-                        0, 0, 4, 3, 2, 1, 2, 0xFF, 0xFF, 18, 0, 0, 0}));
+    EXPECT_EQ(bytes, B({2,  17, 0, 0, 0, 250, 0, 0, 0, 1,    0,    0,  0xFF, 0xFF, 0xFF, 0xFF,
+                        34, 0,  0, 0, 4, 3,   2, 1, 2, 0xFF, 0xFF, 18, 0,    0,    0}));
     bytes.clear();
     AppendTollTimePeriod(bytes, {2012, 1, 2, 3, 4, 5, 6, 7, 8, 3600, 60});
     EXPECT_EQ(bytes, B({0xDC, 0x07, 1, 2, 3, 4, 5, 6, 7, 8, 0x10, 0x0E, 0, 0, 60, 0, 0, 0}));
@@ -407,12 +405,12 @@ TEST(TollDataFileWriter, WritesRecordsByteForByte) {
     AppendTollConditionGroup(bytes, {{2, 0, 3500}});
     AppendTollProvider(bytes, {7, {}}, 300);
     AppendTollLink(bytes, {31, -1});
-    EXPECT_EQ(bytes, B({1, 2, 0, 0, 0xAC, 0x0D, 7, 0x2C, 1, 0, 0, 31, 0, 0, 0, 0xFF, 0xFF,
-                        0xFF, 0xFF}));
+    EXPECT_EQ(bytes,
+              B({1, 2, 0, 0, 0xAC, 0x0D, 7, 0x2C, 1, 0, 0, 31, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     bytes.clear();
     AppendTollCountry(bytes, {1, 276, {"123456789012", "", "", "", "z"}});
-    EXPECT_EQ(bytes, B({1, 0, 0x14, 0x01, 12, '1', '2', '3', '4', '5', '6', '7', '8', '9',
-                        '0', '1', '2', 0, 0, 0, 1, 'z'}));
+    EXPECT_EQ(bytes, B({1,   0,   0x14, 0x01, 12,  '1', '2', '3', '4', '5', '6',
+                        '7', '8', '9',  '0',  '1', '2', 0,   0,   0,   1,   'z'}));
     bytes.clear();
     AppendTollScenario(bytes, 3, 4, -1, 6);
     EXPECT_EQ(bytes, B({3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 6, 0, 0, 0}));

@@ -127,9 +127,8 @@ protected:
 TEST_F(CurrencyFixture, ReadsLinesWithAndWithoutMark) {
     for (const char* mark : {"", "\xEF\xBB\xBF"}) {
         SCOPED_TRACE(std::string("mark length ") + std::to_string(std::strlen(mark)));
-        Write(std::string(mark) +
-              "26;CZK;25.5;ENG;Czech koruna;GER;Tschechische Krone\n"
-              "1;EUR;1;ENG;Euro\n");
+        Write(std::string(mark) + "26;CZK;25.5;ENG;Czech koruna;GER;Tschechische Krone\n"
+                                  "1;EUR;1;ENG;Euro\n");
         TollError status;
         CCurrencyFileAccess access(m_tree.Root(), "Currencies.ini", status);
         ASSERT_TRUE(status.Ok()) << status.message;
@@ -178,17 +177,19 @@ TEST_F(CurrencyFixture, ConvertsAmounts) {
         int32_t amount;
         int32_t expected;
     } cases[] = {
-        {3, true, 1000, 333},   {3, false, 333, 999},
-        {3, true, -1000, -333}, {3, false, -333, -999}, // the sign is kept
-        {4, false, 3000000, INT32_MAX},                 // clamped to the int32 range
+        {3, true, 1000, 333},
+        {3, false, 333, 999},
+        {3, true, -1000, -333},
+        {3, false, -333, -999},         // the sign is kept
+        {4, false, 3000000, INT32_MAX}, // clamped to the int32 range
         {4, false, -3000000, INT32_MIN},
         {3, true, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
         int32_t amount = c.amount;
-        const int32_t code = c.toEur ? Service().CurrencyToEur(c.id, amount)
-                                     : Service().EurToCurrency(c.id, amount);
+        const int32_t code =
+            c.toEur ? Service().CurrencyToEur(c.id, amount) : Service().EurToCurrency(c.id, amount);
         EXPECT_EQ(code, 0);
         EXPECT_EQ(amount, c.expected);
     }
@@ -200,8 +201,7 @@ TEST_F(CurrencyFixture, UnknownCurrencyGivesZeroAndItsError) {
     EXPECT_EQ(Service().CurrencyToEur(99, amount), static_cast<int16_t>(-7013));
     EXPECT_EQ(amount, 0);
     EXPECT_EQ(m_status.message, "Currency not found and/or returned currency factor = 0. ");
-    EXPECT_EQ(m_status.location,
-              "At CCurrency::GetCurrencyFactor. At CCurrency::CurrencyToEur. ");
+    EXPECT_EQ(m_status.location, "At CCurrency::GetCurrencyFactor. At CCurrency::CurrencyToEur. ");
 }
 
 TEST_F(CurrencyFixture, SavesOnlyAChangedListThroughTheTemporaryFile) {
@@ -254,9 +254,9 @@ TEST(CostFactorFile, ReadsWholeRecordsOnly) {
 
     // Two records typed from the layout, then 6 bytes of a third.
     tree.File("ModifiedCostFactors.bin",
-              Bytes({0x31, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x3F,
-                     0x2B, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x00, 0x00, 0x00, 0x20, 0x40,
-                     0x01, 0x02, 0x03, 0x04, 0x05, 0x06}));
+              Bytes({0x31, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                     0xC0, 0x3F, 0x2B, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x05, 0x00,
+                     0x00, 0x00, 0x20, 0x40, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06}));
     CModifiedCostFactorFileAccess access(tree.Root(), "ModifiedCostFactors.bin", status);
     ASSERT_TRUE(status.Ok());
     ASSERT_EQ(access.Records().size(), 2u);
@@ -322,13 +322,12 @@ TEST(CostFactorFile, AShortWriteKeepsTheLastGoodFile) {
 
 TEST(TypesFile, ReadsListsByKeyword) {
     TempTree tree;
-    tree.File("CountryInfos.ini",
-              "TVSt;12;ENG;Truck;GER;Lastwagen\n"
-              "XYZ;1;ENG;x\n"
-              "NDTt;4;ENG\n"
-              "TSYt;7;ENG;Vignette\n"
-              "\n"
-              "TSTt;9;ENG;never read\n");
+    tree.File("CountryInfos.ini", "TVSt;12;ENG;Truck;GER;Lastwagen\n"
+                                  "XYZ;1;ENG;x\n"
+                                  "NDTt;4;ENG\n"
+                                  "TSYt;7;ENG;Vignette\n"
+                                  "\n"
+                                  "TSTt;9;ENG;never read\n");
     TollError status;
     CTypesFileAccess access(tree.Root(), "CountryInfos.ini", status);
     ASSERT_TRUE(status.Ok());
@@ -378,7 +377,8 @@ TEST(CurrencyFileLog, ReadingTracesToItsChannel) {
     EXPECT_TRUE(endsWith(lines[0], " CountryInfoLib 300 COUNTRY INFO LIB TRACE BEGIN "
                                    "(CCurrencyFileAccess::Initialize)"))
         << lines[0];
-    EXPECT_TRUE(endsWith(lines[1], " CountryInfoLib 300   \"26;CZK;25.5\" --> 26 \"CZK\" 25.500000"))
+    EXPECT_TRUE(
+        endsWith(lines[1], " CountryInfoLib 300   \"26;CZK;25.5\" --> 26 \"CZK\" 25.500000"))
         << lines[1];
 }
 
@@ -391,8 +391,7 @@ namespace {
 TEST_F(CurrencyFixture, AMissingFileReportsEachLevelFromTheInnermost) {
     std::vector<CurrencyInfo> list;
     EXPECT_EQ(Service().getAllCurrencyFactors(list), static_cast<int16_t>(-7011));
-    EXPECT_EQ(m_status.message,
-              "Cannot open file: \"" + (m_tree / "Currencies.ini") + "\". ");
+    EXPECT_EQ(m_status.message, "Cannot open file: \"" + (m_tree / "Currencies.ini") + "\". ");
     EXPECT_EQ(m_status.location, "At CTxtFileAccess::OpenFile. At CCurrencyFileAccess::Initialize. "
                                  "At CCurrency::getAllCurrencyFactors. ");
     EXPECT_TRUE(list.empty());

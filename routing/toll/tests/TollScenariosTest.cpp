@@ -164,7 +164,7 @@ TEST_F(PinnedTimeZone, ParsesDates) {
         {"Mar", "%h", true, 1900, 3, 0, 0, 0, 0},
         {"100%", "%Y%%", true, 0, 0, 0, 0, 0, 0}, // 100 is below 1900
         {"2012%7", "%Y%%%m", true, 2012, 7, 0, 0, 0, 0},
-        {"2012", "%Y%m", false, 0, 0, 0, 0, 0, 0},      // input ends before the format
+        {"2012", "%Y%m", false, 0, 0, 0, 0, 0, 0},                // input ends before the format
         {"2012-07-01xyz", "%Y-%m-%d", true, 2012, 7, 1, 0, 0, 0}, // left over ignored
         {"2012 \t 07", "%Y%n%m", true, 2012, 7, 0, 0, 0, 0},
         {"2012", "%Q", false, 0, 0, 0, 0, 0, 0},
@@ -197,10 +197,9 @@ TEST_F(PinnedTimeZone, ParsesDates) {
 
 TEST_F(PinnedTimeZone, ReadsTheFileAndKeepsTheFirstError) {
     TempTree tree;
-    tree.File("TollScenarios.ini", "\xEF\xBB\xBF" +
-                                       std::string("0;49;GER;a;b;c;20120101;20120101;1;20120101\n") +
-                                       kGermanLine + "\n1;0;GER;a;b;c;1;1;1;1\n" + kEnglishLine +
-                                       "\n");
+    tree.File("TollScenarios.ini",
+              "\xEF\xBB\xBF" + std::string("0;49;GER;a;b;c;20120101;20120101;1;20120101\n") +
+                  kGermanLine + "\n1;0;GER;a;b;c;1;1;1;1\n" + kEnglishLine + "\n");
     TollScenarioStore store;
     TollError status;
     store.Read(status, tree.Root(), "TollScenarios.ini");
