@@ -7,6 +7,7 @@
 #include "routing/toll/CountryFileAccess.h"
 
 #include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "platform/fs/TextCodec.h"
 
@@ -31,13 +32,13 @@ WideString Wide(const std::string& utf8) {
 struct Fixture {
     std::string folder;
     std::string path;
-    std::unique_ptr<FileCache> cache;
+    std::unique_ptr<CDataAccessManager_Impl> manager;
 
     Fixture() {
         char pattern[] = "/tmp/toll-fuzz-XXXXXX";
         folder = mkdtemp(pattern) ? pattern : "/tmp";
         path = folder + "/country.tol";
-        cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
+        manager = std::make_unique<CDataAccessManager_Impl>(Wide(folder + "/none.ini"));
     }
 };
 
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Fixture& fixture = TheFixture();
     {
-        toll::CCountryDataAccess writer(fixture.cache.get(), false);
+        toll::CCountryDataAccess writer(fixture.manager->GetFileCache(), false);
         SCreateParams params;
         params.nTiles = 2;
         params.nTileDataBytes = static_cast<int32_t>(parts[0].size()) + 16;
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     toll::TollError status;
     uint16_t country = 0;
-    toll::CCountryFileAccess access(fixture.cache.get(), fixture.path, 50, status, country);
+    toll::CCountryFileAccess access(fixture.manager.get(), fixture.path, 50, status, country);
     if (!status.Ok()) {
         return 0;
     }

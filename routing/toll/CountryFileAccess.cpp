@@ -6,6 +6,7 @@
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/DataAccessManager.h"
 
 namespace toll {
 
@@ -107,10 +108,10 @@ int32_t CCountryDataAccess::GetSectionId(int32_t kind) const {
     }
 }
 
-CCountryFileAccess::CCountryFileAccess(FileCache* cache, const std::string& path, int32_t language,
-                                       TollError& status, uint16_t& countryCode)
+CCountryFileAccess::CCountryFileAccess(CDataAccessManager_Impl* manager, const std::string& path,
+                                       int32_t language, TollError& status, uint16_t& countryCode)
     : m_path(path), m_language(language) {
-    if (!Initialize(cache, status)) {
+    if (!Initialize(manager, status)) {
         return;
     }
     m_countryCode = m_access->GetCommonMetaInfo().GetDataSetId();
@@ -135,10 +136,11 @@ CCountryFileAccess::~CCountryFileAccess() {
     }
 }
 
-bool CCountryFileAccess::Initialize(FileCache* cache, TollError& status) {
+bool CCountryFileAccess::Initialize(CDataAccessManager_Impl* manager, TollError& status) {
+    FileCache* cache = manager != nullptr ? manager->GetFileCache() : nullptr;
     m_access = std::make_unique<CCountryDataAccess>(cache, true);
     const std::unique_ptr<char16_t[]> wide = Utf8String::FromUtf8(m_path.c_str()).ToWide();
-    int32_t result = m_access->Open(WideString(wide.get()));
+    int32_t result = cache != nullptr ? m_access->Open(WideString(wide.get())) : -1;
     if (result == 0) {
         result = m_access->Access();
         if (result == 0 && !m_access->Frame().IsOpen()) {
@@ -270,11 +272,8 @@ bool CCountryFileAccess::ReadRecord(int32_t blockType, Cursor& c, int32_t& key) 
             return false;
         }
         TollLocationRecord location;
-        location.node.country = m_countryCode;
-        location.node.tile = m_tileNumber;
-        location.node.x = p[1];
-        location.node.y = p[2];
-        location.node.n = p[3];
+        location.node =
+            UniqueGeoID(static_cast<int16_t>(m_countryCode), m_tileNumber, p[1], p[2], p[3]);
         const uint8_t* q = p + recordsize::kLocationMin;
         if (flags & kLocationDetailBit) {
             location.hasDetails = true;

@@ -17,8 +17,8 @@
 // scan like the end of the block: false with -7001, which callers reset to success. Wrong block
 // types give -7007. A file that cannot be opened gives -7011 and nothing else is read.
 //
-// The file cache is borrowed and must outlive the object; the tile data passed to MoveFirst
-// is borrowed for the scan. One object belongs to one thread.
+// The data access manager is borrowed and must outlive the object; the tile data passed to
+// MoveFirst is borrowed for the scan. One object belongs to one thread.
 
 #include <array>
 #include <cstdint>
@@ -30,8 +30,10 @@
 #include "kernel/geoaccess/GlobalInfo.h"
 #include "kernel/geoaccess/StringPool.h"
 #include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/UniqueEdge.h"
 #include "routing/toll/TollTypes.h"
 
+class CDataAccessManager_Impl;
 class FileCache;
 
 namespace toll {
@@ -68,16 +70,6 @@ constexpr size_t kCountryTextMax = 10;
 constexpr size_t kScenario = 16;
 } // namespace recordsize
 
-// The node of a toll location: the file's country, the tile and the offsets within the tile.
-struct TollNode {
-    uint16_t country = 0;
-    uint32_t tile = 0;
-    uint8_t x = 0;
-    uint8_t y = 0;
-    uint8_t n = 0;
-    bool operator==(const TollNode&) const = default;
-};
-
 struct TollLocationRecord {
     int32_t id = 0;
     int32_t type = 0;
@@ -86,7 +78,7 @@ struct TollLocationRecord {
     bool hasExtra = false;
     std::string name;
     int32_t firstSectionOffset = -1;
-    TollNode node;
+    UniqueGeoID node; // level: the file's country code
 };
 
 struct TollSectionRecord {
@@ -188,9 +180,11 @@ class CCountryFileAccess {
 public:
     static constexpr int32_t kBlockCount = 9;
 
-    // Opens and accesses the file; on success writes the country code and finds blocks 1 to
-    // 9. On failure the status holds -7011 and the object is only good for destruction.
-    CCountryFileAccess(FileCache* cache, const std::string& path, int32_t language,
+    // Opens and accesses the file on the manager's file cache; on success writes the country
+    // code and finds blocks 1 to 9. On failure (a null manager included) the status holds
+    // -7011 and the object is only good for destruction. The manager is borrowed and must
+    // outlive the object.
+    CCountryFileAccess(CDataAccessManager_Impl* manager, const std::string& path, int32_t language,
                        TollError& status, uint16_t& countryCode);
     ~CCountryFileAccess();
     CCountryFileAccess(const CCountryFileAccess&) = delete;
@@ -228,7 +222,7 @@ private:
         uint32_t groupRead = 0;
     };
 
-    bool Initialize(FileCache* cache, TollError& status);
+    bool Initialize(CDataAccessManager_Impl* manager, TollError& status);
     Cursor* CursorOf(int32_t blockType);
     bool ReadRecord(int32_t blockType, Cursor& cursor, int32_t& key);
     bool WrongType(TollError& status, const char* where);

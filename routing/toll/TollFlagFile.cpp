@@ -3,6 +3,7 @@
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/DataAccessManager.h"
 
 namespace toll {
 
@@ -37,10 +38,14 @@ int32_t CTollFlagDataAccess::GetSectionId(int32_t kind) const {
     }
 }
 
-CTollFlagFile::CTollFlagFile(FileCache* cache, const std::string& path, TollError& status)
-    : m_access(std::make_unique<CTollFlagDataAccess>(cache, true)) {
+CTollFlagFile::CTollFlagFile(CDataAccessManager_Impl* manager, const std::string& path,
+                             TollError& status)
+    : m_access(std::make_unique<CTollFlagDataAccess>(
+          manager != nullptr ? manager->GetFileCache() : nullptr, true)) {
     const std::unique_ptr<char16_t[]> wide = Utf8String::FromUtf8(path.c_str()).ToWide();
-    int32_t result = m_access->Open(WideString(wide.get()));
+    int32_t result = manager != nullptr && manager->GetFileCache() != nullptr
+                         ? m_access->Open(WideString(wide.get()))
+                         : -1;
     if (result == 0) {
         result = m_access->Access();
         m_accessed = result == 0;

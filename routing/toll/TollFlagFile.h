@@ -5,7 +5,7 @@
 // versions open but have none.
 //
 // -7011 "Cannot open file: \"<path>\". " (", wrong file version. " for a refused version) when
-// the file cannot be opened. The file cache is borrowed and must outlive the object; a
+// the file cannot be opened (or the manager is null). A
 // locked record stays valid while its CachePointer lives. One object belongs to one thread.
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "routing/toll/TollTypes.h"
 
 class CachePointer;
+class CDataAccessManager_Impl;
 class FileCache;
 
 namespace toll {
@@ -38,7 +39,9 @@ private:
 
 class CTollFlagFile {
 public:
-    CTollFlagFile(FileCache* cache, const std::string& path, TollError& status);
+    // Opens the file on the manager's file cache; the manager is borrowed and must outlive
+    // the object.
+    CTollFlagFile(CDataAccessManager_Impl* manager, const std::string& path, TollError& status);
     ~CTollFlagFile();
     CTollFlagFile(const CTollFlagFile&) = delete;
     CTollFlagFile& operator=(const CTollFlagFile&) = delete;

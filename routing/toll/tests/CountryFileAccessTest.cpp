@@ -2,7 +2,7 @@
 #include "routing/toll/TollText.h"
 
 #include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/DataAccessManager.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/TollDataFileWriter.h"
 
@@ -67,7 +67,9 @@ TollDataFile SampleFile(int32_t frameVersion) {
 
 class CountryFileAccessTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini")); }
+    void SetUp() override {
+        m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+    }
     static WideString Wide(const std::string& path) {
         return WideString(Utf8String::FromUtf8(path.c_str()).ToWide().get());
     }
@@ -77,14 +79,14 @@ protected:
         EXPECT_TRUE(fixtures::WriteTollDataFile(path, file));
         m_path = path;
         uint16_t country = 0;
-        auto access = std::make_unique<CCountryFileAccess>(m_cache.get(), path,
+        auto access = std::make_unique<CCountryFileAccess>(m_manager.get(), path,
                                                            LanguageIdOf(language), status, country);
         m_country = country;
         return access;
     }
 
     TempTree m_tree;
-    std::unique_ptr<FileCache> m_cache;
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
     std::string m_path;
     uint16_t m_country = 0;
     int m_files = 0;
@@ -112,7 +114,7 @@ TEST_F(CountryFileAccessTest, ReadsEveryRecordTypeInBothFrameVersions) {
         EXPECT_TRUE(location.hasDetails && location.hasExtra);
         EXPECT_EQ(location.name, "Gate A");
         EXPECT_EQ(location.firstSectionOffset, 0);
-        EXPECT_EQ(location.node, (TollNode{49, kTile, 1, 2, 0}));
+        EXPECT_EQ(location.node, UniqueGeoID(49, kTile, 1, 2, 0));
 
         // Without its detail part a location keeps the name of the detail record before it.
         int32_t key = 0;
@@ -372,9 +374,14 @@ TEST_F(CountryFileAccessTest, ReportsWrongTypesAndVersions) {
     EXPECT_EQ(version.location, "At CCountryFileAccess::Initialize. ");
     EXPECT_EQ(version.message, "Cannot open file: \"" + m_path + "\", wrong file version. ");
 
-    TollError missing;
+    TollError noManager;
     uint16_t country = 0;
-    CCountryFileAccess none(m_cache.get(), m_tree / "none.tol", 50, missing, country);
+    CCountryFileAccess without(nullptr, m_path, 50, noManager, country);
+    EXPECT_EQ(noManager.code, -7011);
+    EXPECT_FALSE(without.IsAccessed());
+
+    TollError missing;
+    CCountryFileAccess none(m_manager.get(), m_tree / "none.tol", 50, missing, country);
     EXPECT_EQ(missing.message, "Cannot open file: \"" + (m_tree / "none.tol") + "\". ");
 }
 

@@ -3,7 +3,7 @@
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/CachePointer.h"
-#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/DataAccessManager.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/TollDataFileWriter.h"
 
@@ -14,7 +14,8 @@ namespace {
 
 TEST(TollFlagFile, HandsOutAFlagReaderForVersionOneZeroOnly) {
     TempTree tree;
-    FileCache cache(WideString(Utf8String::FromUtf8((tree / "none.ini").c_str()).ToWide().get()));
+    CDataAccessManager_Impl manager(
+        WideString(Utf8String::FromUtf8((tree / "none.ini").c_str()).ToWide().get()));
     const struct {
         int32_t version;
         bool reader;
@@ -27,7 +28,7 @@ TEST(TollFlagFile, HandsOutAFlagReaderForVersionOneZeroOnly) {
         const std::string path = tree / ("flags" + std::to_string(c.version) + ".tfl");
         ASSERT_TRUE(fixtures::WriteTollFlagFile(path, file));
         TollError status;
-        CTollFlagFile flags(&cache, path, status);
+        CTollFlagFile flags(&manager, path, status);
         ASSERT_TRUE(status.Ok()) << status.message;
         EXPECT_TRUE(flags.IsOpen());
         std::unique_ptr<CTollFlagReader> reader = flags.CreateFlagReader();
@@ -49,7 +50,7 @@ TEST(TollFlagFile, HandsOutAFlagReaderForVersionOneZeroOnly) {
     newer.useCaseVersion = 0x20000;
     ASSERT_TRUE(fixtures::WriteTollFlagFile(tree / "v2.tfl", newer));
     TollError status;
-    CTollFlagFile refused(&cache, tree / "v2.tfl", status);
+    CTollFlagFile refused(&manager, tree / "v2.tfl", status);
     EXPECT_EQ(status.code, -7011);
     EXPECT_FALSE(refused.IsOpen());
     EXPECT_EQ(refused.CreateFlagReader(), nullptr);
