@@ -277,6 +277,47 @@ std::string QualifiedIndexName(std::string_view table, std::string_view index) {
     return result;
 }
 
+std::string LengthCheck(std::string_view column, long length) {
+    return "CHECK (length(" + QuoteName(column) + ") <= " + std::to_string(length) + ")";
+}
+
+std::string PresentCheck(std::string_view column) {
+    return "CHECK (" + QuoteName(column) + " IS NOT NULL)";
+}
+
+bool IsColumnOwnCheck(std::string_view body, std::string_view column) {
+    const auto all = Tokenize(body);
+    const auto sig = SignificantTokens(all);
+    const auto& t = sig.tokens;
+    const std::string wanted = Upper(column);
+    auto isColumn = [&](const SqlToken& token) {
+        return IsName(token) && Upper(Unquote(token.text)) == wanted;
+    };
+    // length ( c ) <= n
+    if (t.size() == 7 && IsWord(t[0], "LENGTH") && t[1].text == "(" && isColumn(t[2]) &&
+        t[3].text == ")" && t[4].text == "<" && t[5].text == "=" &&
+        t[6].kind == TokenKind::kNumber) {
+        return true;
+    }
+    // c IS NOT NULL
+    return t.size() == 4 && isColumn(t[0]) && IsWord(t[1], "IS") && IsWord(t[2], "NOT") &&
+           IsWord(t[3], "NULL");
+}
+
+long VarcharLength(std::string_view definition) {
+    const auto all = Tokenize(definition);
+    const auto sig = SignificantTokens(all);
+    const auto& t = sig.tokens;
+    if (t.size() >= 4 && (IsWord(t[0], "VARCHAR") || IsWord(t[0], "NVARCHAR")) &&
+        t[1].text == "(" && t[2].kind == TokenKind::kNumber && t[3].text == ")") {
+        const std::string digits(t[2].text);
+        if (digits.size() <= 9 && digits.find_first_not_of("0123456789") == std::string::npos) {
+            return std::stol(digits);
+        }
+    }
+    return 0;
+}
+
 TranslatedStatement TranslateForFileEngine(std::string_view sql) {
     const auto all = Tokenize(sql);
     const auto sig = SignificantTokens(all);
