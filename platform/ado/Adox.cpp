@@ -461,7 +461,9 @@ public:
     void AppendColumn(const VARIANT& item, DataTypeEnum type, LONG size) {
         ComPtr<_Column> column;
         if (IUnknown* object = ObjectOf(item)) {
-            if (FAILED(object->QueryInterface(IID_IColumnCore, column.PutVoid()))) {
+            ComPtr<IColumnCore> ours;
+            if (FAILED(object->QueryInterface(IID_IColumnCore, ours.PutVoid())) ||
+                FAILED(object->QueryInterface(IID__Column, column.PutVoid()))) {
                 Throw(adErrInvalidArgument, "only columns can be appended");
             }
         } else if ((item.vt & ~VT_BYREF) == VT_BSTR) {
