@@ -281,8 +281,14 @@ std::string LengthCheck(std::string_view column, long length) {
     return "CHECK (length(" + QuoteName(column) + ") <= " + std::to_string(length) + ")";
 }
 
-std::string PresentCheck(std::string_view column) {
-    return "CHECK (" + QuoteName(column) + " IS NOT NULL)";
+std::string PresenceTriggerName(std::string_view table, std::string_view column,
+                                std::string_view which) {
+    std::string name(table);
+    name += '.';
+    name += column;
+    name += ".present_";
+    name += which;
+    return name;
 }
 
 bool IsColumnOwnCheck(std::string_view body, std::string_view column) {
@@ -299,9 +305,7 @@ bool IsColumnOwnCheck(std::string_view body, std::string_view column) {
         t[6].kind == TokenKind::kNumber) {
         return true;
     }
-    // c IS NOT NULL
-    return t.size() == 4 && isColumn(t[0]) && IsWord(t[1], "IS") && IsWord(t[2], "NOT") &&
-           IsWord(t[3], "NULL");
+    return false;
 }
 
 long VarcharLength(std::string_view definition) {

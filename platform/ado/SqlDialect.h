@@ -43,19 +43,24 @@ std::string FirstKeyword(std::string_view sql);
 // The qualified name an index of a table is kept under.
 std::string QualifiedIndexName(std::string_view table, std::string_view index);
 
-// The checks the data definition objects give a column: a text of at most `length`
-// characters, and a value present (for a NOT NULL column added to a table that exists).
+// The check the data definition objects give a text column of at most `length` characters.
 std::string LengthCheck(std::string_view column, long length);
-std::string PresentCheck(std::string_view column);
-// Whether the body of a CHECK clause (the text between its parentheses) is one of the two
-// checks above for this column (names compared without regard to letter case).
+// Whether the body of a CHECK clause (the text between its parentheses) is the check above
+// for this column (names compared without regard to letter case).
 bool IsColumnOwnCheck(std::string_view body, std::string_view column);
 // The size of a VARCHAR(n) or NVARCHAR(n) definition ("VARCHAR(50) NOT NULL" gives 50), or 0.
 long VarcharLength(std::string_view definition);
 
 // "ALTER TABLE t ALTER COLUMN c definition": the column's new definition replaces the old
-// one, and the table is rebuilt with its rows. The column's own checks go with its old
-// definition; a VARCHAR(n) definition gets a length check of its own.
+// one, and the table is rebuilt with its rows. The column's own length check and presence
+// triggers go with its old definition; a VARCHAR(n) definition gets a length check of its
+// own.
+
+// The triggers that keep a NOT NULL column added to a table that exists from taking null in
+// new and changed rows (its existing rows keep theirs, as the file engine of the components
+// does). `which` is "insert" or "update".
+std::string PresenceTriggerName(std::string_view table, std::string_view column,
+                                std::string_view which);
 struct ColumnChange {
     std::string table;      // unquoted
     std::string column;     // unquoted

@@ -207,7 +207,8 @@ std::string ColumnTypeText(const ColumnSpec& column) {
 }
 
 // The column's definition in CREATE TABLE or ADD COLUMN (`added`: a NOT NULL column added to
-// a table that exists is checked instead, since the engine wants a default for it).
+// a table that exists gets presence triggers instead, since the engine wants a default for
+// it and its existing rows have none).
 std::string ColumnDefinition(const ColumnSpec& column, bool added) {
     const std::string type = ColumnTypeText(column);
     if (type.empty()) {
@@ -235,7 +236,7 @@ std::string ColumnDefinition(const ColumnSpec& column, bool added) {
         return definition + " PRIMARY KEY AUTOINCREMENT";
     }
     if (column.notNull) {
-        definition += added ? " " + PresentCheck(column.name) : std::string(" NOT NULL");
+        definition += added ? std::string() : std::string(" NOT NULL");
     }
     if (column.type == adVarWChar) {
         definition += " " + LengthCheck(column.name, column.definedSize);
@@ -386,8 +387,8 @@ public:
             const bool key = std::get<int64_t>(row[3]) == 1 && std::get<int64_t>(row[4]) == 1 &&
                              EqualNoCase(column.declaredType, "INTEGER");
             column.autoIncrement = key && counted;
-            column.nullable = std::get<int64_t>(row[2]) == 0 && !key &&
-                              !HasPresentCheck(significant, column.name);
+            column.nullable =
+                std::get<int64_t>(row[2]) == 0 && !key && !HasPresenceTrigger(name, column.name);
             columns.push_back(std::move(column));
         }
         return columns;
@@ -435,14 +436,46 @@ public:
 
     void AddColumn(const std::string& table, const ColumnSpec& column) override {
         const auto [name, createSql] = TableDefinition(table);
-        Execute("ALTER TABLE " + QuoteName(name) + " ADD COLUMN " + ColumnDefinition(column, true),
-                {}, {});
+        const std::string definition = ColumnDefinition(column, true);
+        if (!column.notNull) {
+            Execute("ALTER TABLE " + QuoteName(name) + " ADD COLUMN " + definition, {}, {});
+            return;
+        }
+        Exec("SAVEPOINT column_add");
+        try {
+            Execute("ALTER TABLE " + QuoteName(name) + " ADD COLUMN " + definition, {}, {});
+            std::string message = "NOT NULL constraint failed: " + name + "." + column.name;
+            std::string literal = "'";
+            for (const char c : message) {
+                literal += c == '\'' ? "''" : std::string(1, c);
+            }
+            literal += "'";
+            const std::string when = " ON " + QuoteName(name) + " WHEN NEW." +
+                                     QuoteName(column.name) +
+                                     " IS NULL BEGIN SELECT RAISE(ABORT, " + literal + "); END";
+            Execute("CREATE TRIGGER " +
+                        QuoteName(PresenceTriggerName(name, column.name, "insert")) +
+                        " BEFORE INSERT" + when,
+                    {}, {});
+            Execute("CREATE TRIGGER " +
+                        QuoteName(PresenceTriggerName(name, column.name, "update")) +
+                        " BEFORE UPDATE OF " + QuoteName(column.name) + when,
+                    {}, {});
+            Exec("RELEASE column_add");
+        } catch (...) {
+            char* ignored = nullptr;
+            sqlite3_exec(m_db.get(), "ROLLBACK TO column_add; RELEASE column_add", nullptr, nullptr,
+                         &ignored);
+            sqlite3_free(ignored);
+            throw;
+        }
     }
 
     void DropColumn(const std::string& table, const std::string& column) override {
         const auto [name, createSql] = TableDefinition(table);
         Exec("SAVEPOINT column_drop");
         try {
+            DropPresenceTriggers(name, column);
             for (const auto& index : ListIndexes(name)) {
                 if (std::any_of(index.columns.begin(), index.columns.end(),
                                 [&](const std::string& c) { return EqualNoCase(c, column); })) {
@@ -683,9 +716,12 @@ private:
         }
         newSql += ")" + trailer;
 
-        const auto dependents = Execute("SELECT sql FROM sqlite_master WHERE tbl_name = ?1 AND "
-                                        "type IN ('index','trigger') AND sql IS NOT NULL",
-                                        std::span<const DbValue>(tableArg, 1), {});
+        // Found by the table's declared name: a statement may spell it in another case.
+        const DbValue declaredArg[] = {table};
+        const auto dependents =
+            Execute("SELECT sql, name FROM sqlite_master WHERE tbl_name = ?1 AND "
+                    "type IN ('index','trigger') AND sql IS NOT NULL",
+                    declaredArg, {});
         // Views and triggers that name the table must not stop the renaming of its new copy.
         Exec("PRAGMA legacy_alter_table = ON");
         Exec("SAVEPOINT column_change");
@@ -707,6 +743,12 @@ private:
                 Execute("UPDATE sqlite_sequence SET seq = ?1 WHERE name = ?2", seqArgs, {});
             }
             for (const auto& row : dependents.rows) {
+                // The changed column's presence triggers go: its new definition decides.
+                const auto& name = std::get<std::string>(row[1]);
+                if (EqualNoCase(name, PresenceTriggerName(table, change.column, "insert")) ||
+                    EqualNoCase(name, PresenceTriggerName(table, change.column, "update"))) {
+                    continue;
+                }
                 Execute(std::get<std::string>(row[0]), {}, {});
             }
             Exec("RELEASE column_change");
@@ -736,19 +778,20 @@ private:
         return {std::get<std::string>(found.rows[0][0]), sql != nullptr ? *sql : std::string()};
     }
 
-    // Whether the table's definition holds CHECK (column IS NOT NULL).
-    static bool HasPresentCheck(const std::vector<SqlToken>& t, const std::string& column) {
-        for (size_t i = 0; i + 6 < t.size(); ++i) {
-            if (t[i].kind == TokenKind::kWord && EqualNoCase(t[i].text, "CHECK") &&
-                t[i + 1].text == "(" && t[i + 6].text == ")" &&
-                IsColumnOwnCheck(std::string(t[i + 2].text) + " " + std::string(t[i + 3].text) +
-                                     " " + std::string(t[i + 4].text) + " " +
-                                     std::string(t[i + 5].text),
-                                 column)) {
-                return true;
-            }
+    // Whether presence triggers keep the column from taking null.
+    bool HasPresenceTrigger(const std::string& table, const std::string& column) {
+        const DbValue args[] = {PresenceTriggerName(table, column, "insert")};
+        return !Execute("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?1 "
+                        "COLLATE NOCASE",
+                        args, {})
+                    .rows.empty();
+    }
+    void DropPresenceTriggers(const std::string& table, const std::string& column) {
+        for (const char* which : {"insert", "update"}) {
+            Execute("DROP TRIGGER IF EXISTS " +
+                        QuoteName(PresenceTriggerName(table, column, which)),
+                    {}, {});
         }
-        return false;
     }
 
     static std::string FirstNameOf(std::string_view definition) {
