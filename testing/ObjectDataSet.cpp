@@ -5,43 +5,6 @@
 namespace fixtures {
 namespace {
 
-struct FieldDef {
-    const char16_t* name;
-    DataTypeEnum type;
-    LONG size;
-};
-
-// The object record's fields in their order.
-constexpr FieldDef kFields[] = {
-    {u"ObjectType", adInteger, 4},
-    {u"Left_X", adInteger, 4},
-    {u"Top_Y", adInteger, 4},
-    {u"Right_X", adInteger, 4},
-    {u"Bottom_Y", adInteger, 4},
-    {u"NumberOfPoints", adInteger, 4},
-    {u"ID", adInteger, 4},
-    {u"GeoFlag", adInteger, 4},
-    {u"PenColor", adInteger, 4},
-    {u"BrushColor", adInteger, 4},
-    {u"PenWidth", adInteger, 4},
-    {u"PenStyle", adInteger, 4},
-    {u"FillStyle", adInteger, 4},
-    {u"ObjectGroup", adVarWChar, 50},
-    {u"Description", adVarWChar, 1023},
-    {u"TextOut", adVarWChar, 1023},
-    {u"TextColor", adInteger, 4},
-    {u"BkColor", adInteger, 4},
-    {u"TextAlign", adInteger, 4},
-    {u"ObjectAlign", adUnsignedTinyInt, 8},
-    {u"TextFont", adVarWChar, 180},
-    {u"Imagefile", adVarWChar, 255},
-    {u"Stretch", adInteger, 4},
-    {u"Layer", adInteger, 4},
-    {u"MaxScale", adDouble, 8},
-    {u"Note", adInteger, 4},
-    {u"KOO", adLongVarWChar, 256},
-};
-
 void PutLong(_Recordset* rs, std::u16string_view field, LONG value) {
     rs->PutCollect(field, ado::Long(value));
 }
@@ -59,7 +22,7 @@ ComPtr<_Recordset> MakeObjectDataSet() {
                               rs.PutVoid()));
     rs->PutCursorLocation(adUseClient);
     auto fields = rs->GetFields();
-    for (const auto& field : kFields) {
+    for (const auto& field : kDataSetFields) {
         fields->Append(field.name, field.type, field.size, adFldMayBeNull);
     }
     rs->OpenFabricated(adOpenStatic, adLockBatchOptimistic);

@@ -3,7 +3,7 @@
 // recordset read from a database.
 
 #include "platform/ado/tests/AdoTestSupport.h"
-#include "testing/ObjectDataSet.h"
+#include "testing/FilterCases.h"
 
 namespace adotest {
 namespace {
@@ -14,14 +14,7 @@ class FabricatedRecordset : public AdoTest {
 protected:
     void SetUp() override {
         m_data = fixtures::MakeObjectDataSet();
-        const DataSetObject objects[] = {
-            {1, 2, 100, u"O'Neil", u"Berlin Mitte", 2.5},
-            {2, 1, 200, u"Roads", u"berlin west", 0.0},
-            {3, 2, 300, u"roads", u"Hamburg", std::nullopt},
-            {4, 3, -50, std::nullopt, u"K\u00f6ln", 10.0},
-            {5, 1, 150, u"Parks", u"Bonn*", 1.5},
-        };
-        for (const auto& object : objects) {
+        for (const auto& object : fixtures::FilterSampleObjects()) {
             fixtures::AddObject(m_data.Get(), object);
         }
     }
@@ -45,37 +38,7 @@ protected:
 };
 
 TEST_F(FabricatedRecordset, FilterCriteriaSelectTheirRows) {
-    struct Case {
-        const char16_t* criterion;
-        std::vector<LONG> ids;
-    };
-    const Case cases[] = {
-        {u"ID = 5", {5}},
-        {u"Top_y > 100", {2, 3, 5}},
-        {u"top_Y <= 100", {1, 4}},
-        {u"Layer <> 2", {2, 4, 5}},
-        {u"ID >= 4", {4, 5}},
-        {u"ID < 2", {1}},
-        {u"ID = 1E0", {1}},
-        {u"Top_Y = -50", {4}},
-        {u"ObjectGroup = 'O''Neil'", {1}},
-        {u"ObjectGroup = 'ROADS'", {2, 3}},
-        {u"ObjectGroup <> 'x'", {1, 2, 3, 5}}, // null meets no clause
-        {u"Description = 'K\u00d6LN'", {4}},
-        {u"Description LIKE 'berlin*'", {1, 2}},
-        {u"Description LIKE '%mitte'", {1}},
-        {u"Description LIKE 'b*n*'", {1, 2, 5}},
-        {u"Description like 'Bonn*'", {5}},
-        {u"MaxScale < 2", {2, 5}},
-        {u"MaxScale = 2.5 OR ID = 4", {1, 4}},
-        {u"(Layer = 1 OR Layer = 3) AND Top_Y > 0", {2, 5}},
-        {u"Layer = 2 AND (ObjectGroup = 'roads' OR MaxScale >= 2.5)", {1, 3}},
-        {u"Layer = 1 OR Layer = 3 AND Top_Y > 0", {2, 5}}, // AND binds closer
-        {u"((ID = 1)) or (ID = 2 and (Layer = 1))", {1, 2}},
-        {u"[Top_Y] >= -50 and layer=3", {4}},
-        {u"ID = 99", {}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : fixtures::FilterCases()) {
         SCOPED_TRACE(com::ToUtf8(c.criterion));
         auto rs = Filtered(c.criterion);
         EXPECT_EQ(rs->GetRecordCount(), static_cast<LONG>(c.ids.size()));
@@ -85,29 +48,9 @@ TEST_F(FabricatedRecordset, FilterCriteriaSelectTheirRows) {
 
 TEST_F(FabricatedRecordset, MalformedCriterionRaisesAndKeepsTheFilter) {
     m_data->PutFilter(u"Layer = 2");
-    struct Case {
-        const char16_t* criterion;
-        HRESULT hr;
-    };
     const std::u16string deep = std::u16string(200, u'(') + u"ID = 1" + std::u16string(200, u')');
-    const Case cases[] = {
-        {u"ID =", adErrInvalidArgument},
-        {u"ID = 'x", adErrInvalidArgument},
-        {u"(ID = 1", adErrInvalidArgument},
-        {u"ID = 1)", adErrInvalidArgument},
-        {u"ID 5", adErrInvalidArgument},
-        {u"ID == 1", adErrInvalidArgument},
-        {u"ID = 1 AND", adErrInvalidArgument},
-        {u"ID = 1 2", adErrInvalidArgument},
-        {u"ID = #2024-13-01#", adErrInvalidArgument},
-        {u"ID = #2024-01-01", adErrInvalidArgument},
-        {u"Description LIKE 5", adErrInvalidArgument},
-        {u"ID = abc", adErrInvalidArgument},
-        {u"[ID = 1", adErrInvalidArgument},
-        {u"= 1", adErrInvalidArgument},
-        {deep.c_str(), adErrInvalidArgument},
-        {u"Nothing = 1", adErrItemNotFound},
-    };
+    std::vector<fixtures::BadFilterCase> cases = fixtures::BadFilterCases();
+    cases.push_back({deep, adErrInvalidArgument}); // nesting deeper than the parser goes
     for (const auto& c : cases) {
         SCOPED_TRACE(com::ToUtf8(c.criterion));
         const Failure failure = FailureOf([&] { m_data->PutFilter(c.criterion); });
