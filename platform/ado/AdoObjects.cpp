@@ -816,7 +816,8 @@ private:
     }
     void RequireUpdatable() const {
         if (!m_updatable) {
-            Throw(adErrFeatureNotAvailable, m_open && !m_local && m_table.size() != 0 && !m_session
+            const bool disconnected = m_open && !m_local && !m_table.empty() && !m_session;
+            Throw(adErrFeatureNotAvailable, disconnected
                                                 ? "the recordset is disconnected and read-only"
                                                 : "the recordset is read-only");
         }

@@ -141,6 +141,55 @@ TEST_F(Adox, ColumnTypesFollowTheirAdoType) {
     EXPECT_EQ(m_catalog->GetTables()->GetCount(), 1);
 }
 
+TEST_F(Adox, SchemaRestrictionsPickTablesAndColumns) {
+    CreateTable(m_catalog.Get(), u"Idx",
+                {NewColumn(u"AUTOINC", adInteger, 0, 0, true), NewColumn(u"Town", adVarWChar, 40),
+                 NewColumn(u"Zip", adVarWChar, 5, adColFixed)});
+    CreateTable(m_catalog.Get(), u"Words", {NewColumn(u"Word", adVarWChar, 60)});
+    m_connection->Execute(u"CREATE VIEW Towns AS SELECT Town FROM Idx");
+    // {catalog, schema, table, column}: empty elements restrict nothing.
+    auto restrict = [](std::vector<std::u16string> items) {
+        SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(items.size()));
+        for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i) {
+            Var item =
+                items[static_cast<size_t>(i)].empty() ? Var() : Var(items[static_cast<size_t>(i)]);
+            SafeArrayPutElement(array, &i, &*item);
+        }
+        Var v = Var::Kind(VT_ARRAY | VT_VARIANT);
+        (*v).parray = array;
+        return v;
+    };
+    auto rows = [](_Recordset* rs, const char16_t* a, const char16_t* b) {
+        std::vector<std::u16string> out;
+        while (!rs->GetEOF()) {
+            auto second = rs->GetCollect(b);
+            out.push_back(TextOf(rs->GetCollect(a).Get()) + u"/" +
+                          (second.Get().vt == VT_BSTR ? TextOf(second.Get())
+                                                      : U(std::to_string(LongOf(second.Get())))));
+            rs->MoveNext();
+        }
+        return out;
+    };
+    auto idx = m_connection->OpenSchema(adSchemaColumns, restrict({u"", u"", u"idx"}));
+    EXPECT_EQ(idx->GetRecordCount(), 3);
+    EXPECT_EQ(rows(idx.Get(), u"COLUMN_NAME", u"IS_NULLABLE"),
+              (std::vector<std::u16string>{u"AUTOINC/0", u"Town/-1", u"Zip/0"}));
+    auto zip = m_connection->OpenSchema(adSchemaColumns, restrict({u"", u"", u"Idx", u"ZIP"}));
+    EXPECT_EQ(rows(zip.Get(), u"COLUMN_NAME", u"CHARACTER_MAXIMUM_LENGTH"),
+              std::vector<std::u16string>{u"Zip/5"});
+    auto tables = m_connection->OpenSchema(adSchemaTables);
+    EXPECT_EQ(rows(tables.Get(), u"TABLE_NAME", u"TABLE_TYPE"),
+              (std::vector<std::u16string>{u"Idx/TABLE", u"Words/TABLE", u"Towns/VIEW"}));
+    auto views = m_connection->OpenSchema(adSchemaTables, restrict({u"", u"", u"", u"VIEW"}));
+    EXPECT_EQ(rows(views.Get(), u"TABLE_NAME", u"TABLE_TYPE"),
+              std::vector<std::u16string>{u"Towns/VIEW"});
+
+    EXPECT_EQ(FailureOf([&] { m_connection->OpenSchema(adSchemaTables, Var(LONG{3})); }).hr,
+              adErrInvalidArgument);
+    EXPECT_EQ(FailureOf([&] { m_connection->OpenSchema(static_cast<SchemaEnum>(27)); }).hr,
+              adErrFeatureNotAvailable);
+}
+
 TEST_F(Adox, AttributesDecideWhetherAColumnMayBeNull) {
     auto fresh = Create<_Column>(CLSID_Column);
     EXPECT_EQ(fresh->GetAttributes(), adColFixed); // what a new column starts with
