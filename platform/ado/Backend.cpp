@@ -75,6 +75,7 @@ std::unique_ptr<Session> OpenSession(const std::u16string& connectionString,
     case BackendKind::kSqlite:
         return OpenSqliteSession(items, settings);
     case BackendKind::kPostgreSql:
+        return OpenPostgresSession(items, settings);
     case BackendKind::kNone:
         break;
     }

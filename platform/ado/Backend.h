@@ -147,6 +147,11 @@ std::unique_ptr<Session> OpenSession(const std::u16string& connectionString,
 std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& items,
                                            const SessionSettings& settings);
 
+// The server engine (SQL Server connection strings). Failures: adErrInvalidConnection with
+// the server library's text (never a password).
+std::unique_ptr<Session> OpenPostgresSession(const ConnectionString& items,
+                                             const SessionSettings& settings);
+
 // Makes a new, empty database file for a connection string of the file engine. Fails with
 // STG_E_FILEALREADYEXISTS when the file exists, adErrFeatureNotAvailable for a connection
 // string of another engine, adErrInvalidConnection when the file cannot be made.

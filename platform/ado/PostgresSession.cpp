@@ -1,0 +1,548 @@
+// The server engine: PostgreSQL through libpq, for SQL Server connection strings.
+
+#include "platform/ado/Backend.h"
+#include "platform/ado/SqlDialect.h"
+#include "platform/com/TextConvert.h"
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace ado {
+namespace {
+
+// Type ids of the server's catalogue (pg_type).
+constexpr Oid kBoolOid = 16;
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kTextOid = 25;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kBpcharOid = 1042;
+constexpr Oid kVarcharOid = 1043;
+constexpr Oid kDateOid = 1082;
+constexpr Oid kTimestampOid = 1114;
+constexpr Oid kTimestampTzOid = 1184;
+constexpr Oid kNumericOid = 1700;
+constexpr Oid kUuidOid = 2950;
+// A variable-length type's modifier counts this header before its length.
+constexpr int kVarlenaHeader = 4;
+
+struct ConnectionDeleter {
+    void operator()(PGconn* connection) const noexcept { PQfinish(connection); }
+};
+using Connection = std::unique_ptr<PGconn, ConnectionDeleter>;
+
+struct ResultDeleter {
+    void operator()(PGresult* result) const noexcept { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The result code of a failure by its SQLSTATE.
+HRESULT CodeOf(std::string_view state) {
+    if (state == "40001" || state == "40P01" || state == "55P03") {
+        return DB_E_RETRYLATER; // serialisation failure, deadlock, lock not available
+    }
+    if (state == "57014") {
+        return DB_E_ABORTLIMITREACHED; // cancelled by the statement time-out
+    }
+    if (state == "25006" || state == "42501") {
+        return E_ACCESSDENIED; // read-only transaction, no privilege
+    }
+    if (state == "22001") {
+        return DB_E_INTEGRITYVIOLATION; // a text longer than its column, as on the file engine
+    }
+    const std::string_view kind = state.substr(0, 2);
+    if (kind == "23") {
+        return DB_E_INTEGRITYVIOLATION;
+    }
+    if (kind == "42" || kind == "22" || kind == "0A") {
+        return DB_E_ERRORSINCOMMAND;
+    }
+    if (kind == "08" || kind == "57" || kind == "28" || kind == "3D") {
+        return adErrInvalidConnection;
+    }
+    if (kind == "53") {
+        return E_OUTOFMEMORY;
+    }
+    return E_FAIL;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+bool IsTrueValue(const std::optional<std::u16string>& value) {
+    if (!value) {
+        return false;
+    }
+    const std::string text = com::ToUtf8(*value);
+    return EqualNoCase(text, "TRUE") || EqualNoCase(text, "YES") || EqualNoCase(text, "SSPI");
+}
+
+// "?" markers outside literals and quoted names become $1, $2, ...
+std::string NumberedMarkers(std::string_view sql, size_t& count) {
+    std::string out;
+    count = 0;
+    for (const auto& token : Tokenize(sql)) {
+        if (token.kind == TokenKind::kSymbol && token.text == "?") {
+            out += "$" + std::to_string(++count);
+        } else {
+            out += token.text;
+        }
+    }
+    return out;
+}
+
+Blob HexBytes(std::string_view text) {
+    Blob blob;
+    if (text.size() < 2 || text[0] != '\\' || text[1] != 'x') {
+        return blob;
+    }
+    auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (size_t i = 2; i + 1 < text.size(); i += 2) {
+        blob.push_back(static_cast<uint8_t>(nibble(text[i]) * 16 + nibble(text[i + 1])));
+    }
+    return blob;
+}
+
+class PostgresSession final : public Session {
+public:
+    PostgresSession(Connection connection, bool readOnly)
+        : m_connection(std::move(connection)), m_readOnly(readOnly) {}
+
+    ResultSet Run(const std::string& sql, std::span<const DbValue> parameters,
+                  const RunOptions& options) override {
+        if (options.readOnly) {
+            const std::string keyword = FirstKeyword(sql);
+            if (keyword != "SELECT" && keyword != "WITH") {
+                throw DatabaseError(E_ACCESSDENIED,
+                                    "a read-only command runs only one query (SELECT or WITH)");
+            }
+        }
+        SetTimeout(options.timeoutSeconds);
+        // A read-only command runs where the server refuses every write; inside a transaction
+        // in a savepoint that is rolled back, which also ends its read-only mode.
+        if (options.readOnly) {
+            const bool outer = m_depth == 0;
+            Exec(outer ? "BEGIN READ ONLY" : "SAVEPOINT read_only; SET TRANSACTION READ ONLY");
+            try {
+                ResultSet result = Execute(sql, parameters, options);
+                Exec(outer ? "COMMIT" : "ROLLBACK TO SAVEPOINT read_only; RELEASE read_only");
+                return result;
+            } catch (...) {
+                ExecQuietly(outer ? "ROLLBACK"
+                                  : "ROLLBACK TO SAVEPOINT read_only; RELEASE read_only");
+                throw;
+            }
+        }
+        if (m_depth == 0) {
+            return Execute(sql, parameters, options);
+        }
+        // Inside a transaction every statement has its own savepoint: a failing one is undone
+        // alone and the transaction goes on with the work before it.
+        Exec("SAVEPOINT statement");
+        try {
+            ResultSet result = Execute(sql, parameters, options);
+            Exec("RELEASE SAVEPOINT statement");
+            return result;
+        } catch (...) {
+            ExecQuietly("ROLLBACK TO SAVEPOINT statement; RELEASE SAVEPOINT statement");
+            throw;
+        }
+    }
+
+    std::vector<ResultColumn> Describe(const std::string& sql) override {
+        size_t count = 0;
+        const std::string text = NumberedMarkers(sql, count);
+        Result prepared(PQprepare(m_connection.get(), "", text.c_str(), 0, nullptr));
+        Check(prepared.get());
+        Result described(PQdescribePrepared(m_connection.get(), ""));
+        Check(described.get());
+        return ColumnsOf(described.get());
+    }
+
+    // The server has no row ids; keys come back through the table's key columns.
+    int64_t LastInsertRowId() override { return 0; }
+
+    void Begin(int level) override {
+        Exec(level == 1 ? std::string("BEGIN") : "SAVEPOINT level_" + std::to_string(level));
+        m_depth = level;
+    }
+    void Commit(int level) override {
+        Exec(level == 1 ? std::string("COMMIT")
+                        : "RELEASE SAVEPOINT level_" + std::to_string(level));
+        m_depth = level - 1;
+    }
+    void Rollback(int level) override {
+        if (level == 1) {
+            Exec("ROLLBACK");
+        } else {
+            Exec("ROLLBACK TO SAVEPOINT level_" + std::to_string(level) +
+                 "; RELEASE SAVEPOINT level_" + std::to_string(level));
+        }
+        m_depth = level - 1;
+    }
+
+    bool HasTable(const std::string& table) override {
+        const DbValue args[] = {table};
+        return !Execute("SELECT 1 FROM information_schema.tables WHERE table_schema = "
+                        "current_schema() AND lower(table_name) = lower(?)",
+                        args, {})
+                    .rows.empty();
+    }
+
+    bool HasColumn(const std::string& table, const std::string& column) override {
+        const DbValue args[] = {table, column};
+        return !Execute("SELECT 1 FROM information_schema.columns WHERE table_schema = "
+                        "current_schema() AND lower(table_name) = lower(?) AND "
+                        "lower(column_name) = lower(?)",
+                        args, {})
+                    .rows.empty();
+    }
+
+    TableKey KeyOf(const std::string& table) override {
+        const DbValue args[] = {table};
+        TableKey key;
+        for (auto& row :
+             Execute("SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
+                     "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_attribute a ON "
+                     "a.attrelid = c.oid AND a.attnum = ANY(i.indkey) WHERE i.indisprimary AND "
+                     "n.nspname = current_schema() AND lower(c.relname) = lower(?) "
+                     "ORDER BY array_position(i.indkey, a.attnum)",
+                     args, {})
+                 .rows) {
+            key.columns.push_back(std::get<std::string>(row[0]));
+        }
+        if (key.columns.empty()) {
+            throw DatabaseError(adErrFeatureNotAvailable,
+                                "'" + table +
+                                    "' has no primary key; its rows cannot be changed through a "
+                                    "recordset");
+        }
+        return key;
+    }
+
+    bool ReadOnly() const override { return m_readOnly; }
+
+private:
+    [[noreturn]] void Fail(const PGresult* result) {
+        const char* state =
+            result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string message = Trimmed(result != nullptr && *PQresultErrorMessage(result)
+                                                ? PQresultErrorMessage(result)
+                                                : PQerrorMessage(m_connection.get()));
+        if (PQstatus(m_connection.get()) != CONNECTION_OK) {
+            throw DatabaseError(adErrInvalidConnection, message);
+        }
+        throw DatabaseError(state != nullptr ? CodeOf(state) : E_FAIL, message);
+    }
+
+    void Check(const PGresult* result) {
+        const auto status = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            Fail(result);
+        }
+    }
+
+    // Session statements of the stand-in itself (no parameters, never from outside).
+    void Exec(const std::string& sql) {
+        Result result(PQexec(m_connection.get(), sql.c_str()));
+        Check(result.get());
+    }
+    void ExecQuietly(const std::string& sql) noexcept {
+        Result result(PQexec(m_connection.get(), sql.c_str()));
+    }
+
+    void SetTimeout(LONG seconds) {
+        if (seconds != m_timeout) {
+            Exec("SET statement_timeout = " + std::to_string(static_cast<int64_t>(seconds) * 1000));
+            m_timeout = seconds;
+        }
+    }
+
+    ResultSet Execute(const std::string& sql, std::span<const DbValue> parameters,
+                      const RunOptions& options) {
+        size_t count = 0;
+        const std::string text = NumberedMarkers(sql, count);
+        if (count != parameters.size()) {
+            throw DatabaseError(DB_E_ERRORSINCOMMAND, "the statement has " + std::to_string(count) +
+                                                          " parameter markers but " +
+                                                          std::to_string(parameters.size()) +
+                                                          " values were given");
+        }
+        // Values go as text in the server's input form, binary values as bytes; the server
+        // gives each the type its place in the statement needs.
+        std::vector<std::string> texts(parameters.size());
+        std::vector<const char*> values(parameters.size());
+        std::vector<int> lengths(parameters.size());
+        std::vector<int> formats(parameters.size());
+        std::vector<Oid> types(parameters.size());
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            const DbValue& value = parameters[i];
+            if (std::holds_alternative<std::monostate>(value)) {
+                values[i] = nullptr;
+                continue;
+            }
+            if (const auto* n = std::get_if<int64_t>(&value)) {
+                texts[i] = std::to_string(*n);
+            } else if (const auto* d = std::get_if<double>(&value)) {
+                char buffer[40];
+                std::snprintf(buffer, sizeof buffer, "%.17g", *d);
+                texts[i] = buffer;
+            } else if (const auto* s = std::get_if<std::string>(&value)) {
+                texts[i] = *s;
+            } else {
+                const auto& blob = std::get<Blob>(value);
+                texts[i].assign(blob.begin(), blob.end());
+                formats[i] = 1;
+                types[i] = kByteaOid;
+            }
+            values[i] = texts[i].c_str();
+            lengths[i] = static_cast<int>(texts[i].size());
+        }
+        Result result(PQexecParams(m_connection.get(), text.c_str(),
+                                   static_cast<int>(parameters.size()), types.data(), values.data(),
+                                   lengths.data(), formats.data(), 0));
+        Check(result.get());
+        ResultSet set;
+        set.isQuery = PQresultStatus(result.get()) == PGRES_TUPLES_OK;
+        if (!set.isQuery) {
+            const char* affected = PQcmdTuples(result.get());
+            set.rowsAffected = affected != nullptr && *affected ? std::atoll(affected) : 0;
+            return set;
+        }
+        set.columns = ColumnsOf(result.get());
+        if (!options.wantRows) {
+            return set;
+        }
+        const int rows = PQntuples(result.get());
+        const int fields = PQnfields(result.get());
+        set.rows.reserve(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            std::vector<DbValue> row;
+            row.reserve(static_cast<size_t>(fields));
+            for (int f = 0; f < fields; ++f) {
+                row.push_back(Value(result.get(), r, f));
+            }
+            set.rows.push_back(std::move(row));
+        }
+        return set;
+    }
+
+    static DbValue Value(const PGresult* result, int row, int field) {
+        if (PQgetisnull(result, row, field) != 0) {
+            return std::monostate{};
+        }
+        const std::string_view text(PQgetvalue(result, row, field),
+                                    static_cast<size_t>(PQgetlength(result, row, field)));
+        switch (PQftype(result, field)) {
+        case kBoolOid:
+            return int64_t{text == "t" ? 1 : 0};
+        case kInt2Oid:
+        case kInt4Oid:
+        case kInt8Oid:
+            return static_cast<int64_t>(std::strtoll(std::string(text).c_str(), nullptr, 10));
+        case kFloat4Oid:
+        case kFloat8Oid:
+        case kNumericOid:
+            return std::strtod(std::string(text).c_str(), nullptr);
+        case kByteaOid:
+            return HexBytes(text);
+        case kUuidOid: {
+            std::string guid = "{";
+            for (const char c : text) {
+                guid.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+            }
+            return guid + "}";
+        }
+        default:
+            return std::string(text);
+        }
+    }
+
+    // The declared type of a result column, in the names the value table reads.
+    static std::string DeclaredType(Oid type, int modifier) {
+        switch (type) {
+        case kBoolOid:
+            return "BOOLEAN";
+        case kInt2Oid:
+            return "SMALLINT";
+        case kInt4Oid:
+            return "INTEGER";
+        case kInt8Oid:
+            return "BIGINT";
+        case kFloat4Oid:
+        case kFloat8Oid:
+        case kNumericOid:
+            return "DOUBLE";
+        case kByteaOid:
+            return "BLOB";
+        case kTextOid:
+            return "TEXT";
+        case kVarcharOid:
+            return modifier > kVarlenaHeader
+                       ? "VARCHAR(" + std::to_string(modifier - kVarlenaHeader) + ")"
+                       : "VARCHAR";
+        case kBpcharOid:
+            return modifier > kVarlenaHeader
+                       ? "CHAR(" + std::to_string(modifier - kVarlenaHeader) + ")"
+                       : "CHAR";
+        case kDateOid:
+        case kTimestampOid:
+        case kTimestampTzOid:
+            return "TIMESTAMP";
+        case kUuidOid:
+            return "GUID";
+        default:
+            return {};
+        }
+    }
+
+    std::vector<ResultColumn> ColumnsOf(const PGresult* result) {
+        std::vector<ResultColumn> columns;
+        const int count = PQnfields(result);
+        for (int i = 0; i < count; ++i) {
+            ResultColumn column;
+            column.name = PQfname(result, i);
+            column.declaredType = DeclaredType(PQftype(result, i), PQfmod(result, i));
+            const Oid table = PQftable(result, i);
+            const int number = PQftablecol(result, i);
+            if (table != InvalidOid && number > 0) {
+                const auto& source = Source(table, number);
+                column.table = source.first;
+                column.origin = source.second;
+            }
+            columns.push_back(std::move(column));
+        }
+        return columns;
+    }
+
+    // The table and column name of a result column's source, read once per session.
+    const std::pair<std::string, std::string>& Source(Oid table, int number) {
+        const auto key = std::make_pair(table, number);
+        auto found = m_sources.find(key);
+        if (found != m_sources.end()) {
+            return found->second;
+        }
+        const std::string oid = std::to_string(table);
+        const std::string column = std::to_string(number);
+        const char* values[] = {oid.c_str(), column.c_str()};
+        Result result(PQexecParams(m_connection.get(),
+                                   "SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute "
+                                   "a ON a.attrelid = c.oid WHERE c.oid = $1::oid AND a.attnum = "
+                                   "$2::int2",
+                                   2, nullptr, values, nullptr, nullptr, 0));
+        std::pair<std::string, std::string> source;
+        if (PQresultStatus(result.get()) == PGRES_TUPLES_OK && PQntuples(result.get()) == 1) {
+            source = {PQgetvalue(result.get(), 0, 0), PQgetvalue(result.get(), 0, 1)};
+        }
+        return m_sources.emplace(key, std::move(source)).first->second;
+    }
+
+    Connection m_connection;
+    bool m_readOnly;
+    int m_depth = 0;    // the open transaction's nesting level
+    LONG m_timeout = 0; // the statement time-out set on the server, in seconds
+    std::map<std::pair<Oid, int>, std::pair<std::string, std::string>> m_sources;
+};
+
+} // namespace
+
+std::unique_ptr<Session> OpenPostgresSession(const ConnectionString& items,
+                                             const SessionSettings& settings) {
+    std::vector<std::pair<std::string, std::string>> parameters;
+    auto first = [&](std::initializer_list<const char16_t*> keys) -> std::optional<std::string> {
+        for (const auto* key : keys) {
+            if (auto value = items.Find(key)) {
+                return com::ToUtf8(*value);
+            }
+        }
+        return std::nullopt;
+    };
+    if (auto source = first({u"Data Source", u"Server"})) {
+        // "host,port"; a value that begins with "/" names the folder of the server's socket.
+        const size_t comma = source->rfind(',');
+        if (comma != std::string::npos && (*source)[0] != '/') {
+            parameters.emplace_back("host", source->substr(0, comma));
+            parameters.emplace_back("port", source->substr(comma + 1));
+        } else {
+            parameters.emplace_back("host", *source);
+        }
+    }
+    if (auto database = first({u"Initial Catalog", u"Database"})) {
+        parameters.emplace_back("dbname", *database);
+    }
+    if (auto user = first({u"User ID", u"UID"})) {
+        parameters.emplace_back("user", *user);
+    }
+    // Integrated security passes no password: the password file or the peer's own login serve.
+    const bool integrated = IsTrueValue(items.Find(u"Integrated Security")) ||
+                            IsTrueValue(items.Find(u"Trusted_Connection"));
+    if (!integrated) {
+        if (auto password = first({u"Password", u"PWD"}); password && !password->empty()) {
+            parameters.emplace_back("password", *password);
+        }
+    }
+    LONG timeout = settings.connectionTimeoutSeconds;
+    if (auto given = first({u"Connect Timeout"})) {
+        timeout = static_cast<LONG>(std::atol(given->c_str()));
+    }
+    if (timeout > 0) {
+        parameters.emplace_back("connect_timeout", std::to_string(timeout));
+    }
+    const auto readOnlyValue = items.Find(u"FORCEREADONLY");
+    const bool readOnly = readOnlyValue && EqualNoCase(com::ToUtf8(*readOnlyValue), "TRUE");
+    std::string options = "-c DateStyle=ISO -c IntervalStyle=postgres";
+    if (readOnly) {
+        options += " -c default_transaction_read_only=on";
+    }
+    parameters.emplace_back("options", options);
+    parameters.emplace_back("client_encoding", "UTF8");
+    parameters.emplace_back("application_name", "cartavion");
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    for (const auto& [key, value] : parameters) {
+        keys.push_back(key.c_str());
+        values.push_back(value.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    Connection connection(PQconnectdbParams(keys.data(), values.data(), 0));
+    if (connection != nullptr) {
+        // Server notices (a table dropped that was not there) are not failures; they are
+        // not printed either.
+        PQsetNoticeProcessor(connection.get(), [](void*, const char*) {}, nullptr);
+    }
+    if (connection == nullptr || PQstatus(connection.get()) != CONNECTION_OK) {
+        // libpq's own text names the server and the reason, never the password.
+        throw DatabaseError(adErrInvalidConnection,
+                            "the server database cannot be opened: " +
+                                Trimmed(connection != nullptr ? PQerrorMessage(connection.get())
+                                                              : "out of memory"));
+    }
+    return std::make_unique<PostgresSession>(std::move(connection), readOnly);
+}
+
+} // namespace ado
