@@ -1008,11 +1008,34 @@ private:
                 values.push_back(row.values[column]);
             }
             const std::string table = QuoteName(m_table);
-            m_session->Run(values.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                          : "INSERT INTO " + table + " (" + names + ") VALUES (" +
-                                                markers + ")",
-                           values, {});
-            Reread(row, m_session->LastInsertRowId());
+            std::string insert = values.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                                : "INSERT INTO " + table + " (" + names +
+                                                      ") VALUES (" + markers + ")";
+            if (m_key.hasRowid) {
+                m_session->Run(insert, values, {});
+                Reread(row, m_session->LastInsertRowId());
+            } else {
+                // Without row ids the insert hands back the row as stored: keys and defaults.
+                std::string list;
+                std::vector<size_t> columns;
+                for (size_t k = 0; k < m_hidden && !m_key.rowid; ++k) {
+                    list += (list.empty() ? "" : ", ") + QuoteName(m_key.columns[k]);
+                    columns.push_back(k);
+                }
+                for (size_t c = m_hidden; c < m_columns.size(); ++c) {
+                    if (!m_columns[c].origin.empty() && m_columns[c].table == m_table) {
+                        list += (list.empty() ? "" : ", ") + QuoteName(m_columns[c].origin);
+                        columns.push_back(c);
+                    }
+                }
+                const auto stored = m_session->Run(
+                    list.empty() ? insert : insert + " RETURNING " + list, values, {});
+                if (stored.rows.size() == 1) {
+                    for (size_t i = 0; i < columns.size(); ++i) {
+                        row.values[columns[i]] = stored.rows[0][i];
+                    }
+                }
+            }
         } else {
             std::string assignments;
             std::vector<DbValue> values;
@@ -1044,16 +1067,6 @@ private:
 
     // The inserted row as the database holds it: keys and defaults filled in.
     void Reread(Row& row, int64_t rowid) {
-        if (!m_key.hasRowid) {
-            for (size_t k = 0; k < m_hidden; ++k) {
-                for (size_t c = m_hidden; c < m_columns.size(); ++c) {
-                    if (m_columns[c].origin == m_key.columns[k]) {
-                        row.values[k] = row.values[c];
-                    }
-                }
-            }
-            return;
-        }
         std::string list;
         std::vector<size_t> columns;
         for (size_t k = 0; k < m_hidden; ++k) {
