@@ -132,8 +132,29 @@ public:
     PostgresSession(Connection connection, bool readOnly)
         : m_connection(std::move(connection)), m_readOnly(readOnly) {}
 
-    ResultSet Run(const std::string& sql, std::span<const DbValue> parameters,
+    ResultSet Run(const std::string& given, std::span<const DbValue> values,
                   const RunOptions& options) override {
+        // The statement in the server's forms, with the values its translation binds itself.
+        const ServerStatement translated = TranslateForServer(given);
+        const std::string& sql = translated.text;
+        std::vector<DbValue> bound;
+        size_t next = 0;
+        for (const auto& marker : translated.markers) {
+            if (marker) {
+                bound.emplace_back(*marker);
+            } else if (next < values.size()) {
+                bound.push_back(values[next++]);
+            } else {
+                ++next; // counted below
+            }
+        }
+        if (next != values.size()) {
+            throw DatabaseError(DB_E_ERRORSINCOMMAND, "the statement has " + std::to_string(next) +
+                                                          " parameter markers but " +
+                                                          std::to_string(values.size()) +
+                                                          " values were given");
+        }
+        const std::span<const DbValue> parameters(bound);
         if (options.readOnly) {
             const std::string keyword = FirstKeyword(sql);
             if (keyword != "SELECT" && keyword != "WITH") {
@@ -175,7 +196,7 @@ public:
 
     std::vector<ResultColumn> Describe(const std::string& sql) override {
         size_t count = 0;
-        const std::string text = NumberedMarkers(sql, count);
+        const std::string text = NumberedMarkers(TranslateForServer(sql).text, count);
         Result prepared(PQprepare(m_connection.get(), "", text.c_str(), 0, nullptr));
         Check(prepared.get());
         Result described(PQdescribePrepared(m_connection.get(), ""));
@@ -533,7 +554,8 @@ std::unique_ptr<Session> OpenPostgresSession(const ConnectionString& items,
     if (connection != nullptr) {
         // Server notices (a table dropped that was not there) are not failures; they are
         // not printed either.
-        PQsetNoticeProcessor(connection.get(), [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            connection.get(), [](void*, const char*) {}, nullptr);
     }
     if (connection == nullptr || PQstatus(connection.get()) != CONNECTION_OK) {
         // libpq's own text names the server and the reason, never the password.

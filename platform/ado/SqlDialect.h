@@ -74,4 +74,23 @@ struct TranslatedStatement {
 
 TranslatedStatement TranslateForFileEngine(std::string_view sql);
 
+// The forms of SQL Server statements that the server database (PostgreSQL) writes otherwise:
+//   [name]                               -> "name" in lower case, as unquoted names are kept
+//   WITH (NOLOCK), (NOLOCK)              -> dropped
+//   FROM sysobjects                      -> the current schema's tables, by "name"
+//   COLUMNPROPERTY(OBJECT_ID('t'),'c','IsIdentity')
+//                                        -> 1 or 0 from the catalogue, t and c bound
+//   ALTER TABLE t ALTER COLUMN c type [NULL|NOT NULL]
+//                                        -> the change of type and nullability
+//   LIKE                                 -> ILIKE (letter case ignored, as SQL Server does)
+//   index names (CREATE INDEX, DROP INDEX ... ON t) -> "t.i", as for the file engine
+// Literals and quoted names stay untouched. `markers` lists the statement's "?" markers in
+// order: none for the caller's next value, or a text the translation binds itself.
+struct ServerStatement {
+    std::string text;
+    std::vector<std::optional<std::string>> markers;
+};
+
+ServerStatement TranslateForServer(std::string_view sql);
+
 } // namespace ado
