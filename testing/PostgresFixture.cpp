@@ -23,7 +23,8 @@ using Result = std::unique_ptr<PGresult, Clearer>;
 
 Connection Connect(const std::string& parameters) {
     Connection connection(PQconnectdb(parameters.c_str()));
-    PQsetNoticeProcessor(connection.get(), [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection.get(), [](void*, const char*) {}, nullptr);
     if (PQstatus(connection.get()) != CONNECTION_OK) {
         throw std::runtime_error("cannot reach the test server: " +
                                  std::string(PQerrorMessage(connection.get())));
@@ -89,6 +90,21 @@ std::u16string PostgresDatabase::ConnectionString() const {
 void PostgresDatabase::Execute(const std::string& sql) const {
     auto connection = Connect(m_server + " dbname=" + m_name);
     Run(connection.get(), sql);
+}
+
+std::vector<std::vector<std::string>> PostgresDatabase::Rows(const std::string& query) const {
+    auto connection = Connect(m_server + " dbname=" + m_name);
+    auto result = Run(connection.get(), query);
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < PQntuples(result.get()); ++r) {
+        std::vector<std::string> row;
+        for (int f = 0; f < PQnfields(result.get()); ++f) {
+            row.emplace_back(PQgetisnull(result.get(), r, f) != 0 ? "NULL"
+                                                                  : PQgetvalue(result.get(), r, f));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 std::string PostgresDatabase::Value(const std::string& query) const {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -33,6 +34,8 @@ public:
     void Execute(const std::string& sql) const;
     // The first value of a query's first row as text ("NULL" for null).
     std::string Value(const std::string& query) const;
+    // Every row of a query, each value as text ("NULL" for null).
+    std::vector<std::vector<std::string>> Rows(const std::string& query) const;
 
 private:
     std::string m_server;

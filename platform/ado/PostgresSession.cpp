@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +268,141 @@ public:
 
     bool ReadOnly() const override { return m_readOnly; }
 
+    // Tables and columns made through the catalogue are kept under their folded (lower-case)
+    // names, as unquoted names in statements are; the declared spelling is their comment.
+    std::vector<TableInfo> ListTables() override {
+        std::vector<TableInfo> tables;
+        for (auto& row : Execute("SELECT c.relname, c.relkind, obj_description(c.oid, 'pg_class') "
+                                 "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                 "WHERE n.nspname = current_schema() AND c.relkind IN "
+                                 "('r', 'v', 'p') ORDER BY c.oid",
+                                 {}, {})
+                             .rows) {
+            tables.push_back({Declared(std::get<std::string>(row[0]), row[2]),
+                              std::get<std::string>(row[1]) == "v"});
+        }
+        return tables;
+    }
+
+    std::vector<ColumnInfo> ListColumns(const std::string& table) override {
+        const std::string name = TableName(table);
+        const DbValue args[] = {name};
+        std::vector<ColumnInfo> columns;
+        for (auto& row :
+             Execute("SELECT a.attname, a.atttypid::int8, a.atttypmod::int8, a.attnotnull, "
+                     "a.attidentity <> '', col_description(c.oid, a.attnum), t.typname, "
+                     "t.typtype, EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conrelid = c.oid "
+                     "AND k.conname = c.relname || '.' || a.attname || '.present') "
+                     "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                     "JOIN pg_attribute a ON a.attrelid = c.oid JOIN pg_type t ON t.oid = "
+                     "a.atttypid WHERE n.nspname = current_schema() AND c.relname = ? AND "
+                     "a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+                     args, {})
+                 .rows) {
+            ColumnInfo column;
+            column.name = Declared(std::get<std::string>(row[0]), row[5]);
+            const bool tinyint = std::get<std::string>(row[7]) == "d" &&
+                                 std::get<std::string>(row[6]) == kTinyIntDomain;
+            column.declaredType = tinyint
+                                      ? std::string("TINYINT")
+                                      : DeclaredType(static_cast<Oid>(std::get<int64_t>(row[1])),
+                                                     static_cast<int>(std::get<int64_t>(row[2])));
+            column.autoIncrement = std::get<int64_t>(row[4]) != 0;
+            column.nullable = std::get<int64_t>(row[3]) == 0 && std::get<int64_t>(row[8]) == 0;
+            columns.push_back(std::move(column));
+        }
+        return columns;
+    }
+
+    std::vector<IndexInfo> ListIndexes(const std::string& table) override {
+        const DbValue args[] = {TableName(table)};
+        std::vector<IndexInfo> indexes;
+        for (auto& row : Execute("SELECT ic.relname, a.attname FROM pg_index x JOIN pg_class ic "
+                                 "ON ic.oid = x.indexrelid JOIN pg_class tc ON tc.oid = "
+                                 "x.indrelid JOIN pg_namespace n ON n.oid = tc.relnamespace "
+                                 "JOIN pg_attribute a ON a.attrelid = tc.oid AND a.attnum = "
+                                 "ANY(x.indkey) WHERE n.nspname = current_schema() AND "
+                                 "tc.relname = ? AND NOT x.indisprimary ORDER BY ic.oid, "
+                                 "array_position(x.indkey, a.attnum)",
+                                 args, {})
+                             .rows) {
+            const auto& name = std::get<std::string>(row[0]);
+            if (indexes.empty() || indexes.back().name != name) {
+                indexes.push_back({name, {}});
+            }
+            indexes.back().columns.push_back(std::get<std::string>(row[1]));
+        }
+        return indexes;
+    }
+
+    void CreateTable(const std::string& table, const std::vector<ColumnSpec>& columns) override {
+        if (columns.empty()) {
+            throw DatabaseError(adErrInvalidArgument,
+                                "the table '" + table + "' needs at least one column");
+        }
+        if (std::count_if(columns.begin(), columns.end(),
+                          [](const ColumnSpec& c) { return c.autoIncrement; }) > 1) {
+            throw DatabaseError(adErrFeatureNotAvailable,
+                                "a table has at most one automatically numbered column");
+        }
+        const std::string name = QuoteName(Folded(table));
+        std::string sql = "CREATE TABLE " + name + " (";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sql += (i == 0 ? "" : ", ") + Definition(columns[i]);
+        }
+        sql += ")";
+        InOneStep([&] {
+            EnsureTinyInt(columns);
+            Execute(sql, {}, {});
+            Comment("TABLE " + name, table);
+            for (const auto& column : columns) {
+                Comment("COLUMN " + name + "." + QuoteName(Folded(column.name)), column.name);
+            }
+        });
+    }
+
+    void AddColumn(const std::string& table, const ColumnSpec& column) override {
+        if (column.autoIncrement) {
+            throw DatabaseError(adErrFeatureNotAvailable,
+                                "an automatically numbered column cannot be added to a table "
+                                "that exists ('" +
+                                    column.name + "')");
+        }
+        const std::string folded = TableName(table);
+        const std::string name = QuoteName(folded);
+        const std::string columnName = QuoteName(Folded(column.name));
+        ColumnSpec added = column;
+        added.notNull = false;
+        // A required column added to a table with rows: new and changed rows need a value,
+        // the rows there keep their null.
+        std::string sql = "ALTER TABLE " + name + " ADD COLUMN " + Definition(added);
+        if (column.notNull) {
+            sql += ", ADD CONSTRAINT " +
+                   QuoteName(folded + "." + Folded(column.name) + ".present") + " CHECK (" +
+                   columnName + " IS NOT NULL) NOT VALID";
+        }
+        InOneStep([&] {
+            EnsureTinyInt({column});
+            Execute(sql, {}, {});
+            Comment("COLUMN " + name + "." + columnName, column.name);
+        });
+    }
+
+    void DropColumn(const std::string& table, const std::string& column) override {
+        // The server drops the column's indexes and checks with it.
+        Execute("ALTER TABLE " + QuoteName(TableName(table)) + " DROP COLUMN " +
+                    QuoteName(FoldedColumn(table, column)),
+                {}, {});
+    }
+
+    void DropTable(const std::string& table) override {
+        Execute("DROP TABLE " + QuoteName(TableName(table)), {}, {});
+    }
+
+    void DropIndex(const std::string& index) override {
+        Execute("DROP INDEX " + QuoteName(index), {}, {});
+    }
+
 private:
     [[noreturn]] void Fail(const PGresult* result) {
         const char* state =
@@ -452,8 +588,12 @@ private:
             const int number = PQftablecol(result, i);
             if (table != InvalidOid && number > 0) {
                 const auto& source = Source(table, number);
-                column.table = source.first;
-                column.origin = source.second;
+                column.table = source.table;
+                column.origin = source.column;
+                // A column read under its own name comes back in its declared spelling.
+                if (column.name == source.column && !source.declared.empty()) {
+                    column.name = source.declared;
+                }
             }
             columns.push_back(std::move(column));
         }
@@ -461,7 +601,152 @@ private:
     }
 
     // The table and column name of a result column's source, read once per session.
-    const std::pair<std::string, std::string>& Source(Oid table, int number) {
+    static constexpr const char* kTinyIntDomain = "tinyint";
+
+    static std::string Folded(std::string_view name) {
+        std::string result(name);
+        for (char& c : result) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return result;
+    }
+
+    // The declared spelling kept as the comment, when it is the name in another letter case.
+    static std::string Declared(const std::string& name, const DbValue& comment) {
+        const auto* text = std::get_if<std::string>(&comment);
+        return text != nullptr && EqualNoCase(*text, name) ? *text : name;
+    }
+
+    // The table's name as the server keeps it; DB_E_ERRORSINCOMMAND for none.
+    std::string TableName(const std::string& table) {
+        const auto found = Execute("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON "
+                                   "n.oid = c.relnamespace WHERE n.nspname = current_schema() "
+                                   "AND c.relkind IN ('r', 'v', 'p') AND lower(c.relname) = "
+                                   "lower(?) ORDER BY c.relname = ? DESC LIMIT 1",
+                                   std::vector<DbValue>{table, table}, {});
+        if (found.rows.empty()) {
+            throw DatabaseError(DB_E_ERRORSINCOMMAND, "relation \"" + table + "\" does not exist");
+        }
+        return std::get<std::string>(found.rows[0][0]);
+    }
+
+    // The column's name as kept (its declared spelling may differ only in letter case).
+    std::string FoldedColumn(const std::string& table, const std::string& declared) {
+        const DbValue args[] = {TableName(table), declared};
+        const auto found = Execute("SELECT a.attname FROM pg_attribute a JOIN pg_class c ON "
+                                   "c.oid = a.attrelid JOIN pg_namespace n ON n.oid = "
+                                   "c.relnamespace WHERE n.nspname = current_schema() AND "
+                                   "c.relname = ? AND lower(a.attname) = lower(?) AND a.attnum > 0 "
+                                   "AND NOT a.attisdropped",
+                                   args, {});
+        return found.rows.empty() ? declared : std::get<std::string>(found.rows[0][0]);
+    }
+
+    // The column's definition by its ADO type.
+    static std::string Definition(const ColumnSpec& column) {
+        std::string type;
+        switch (column.type) {
+        case adSmallInt:
+            type = "smallint";
+            break;
+        case adInteger:
+            type = "integer";
+            break;
+        case adDouble:
+            type = "double precision";
+            break;
+        case adDate:
+        case adDBTimeStamp:
+            type = "timestamp";
+            break;
+        case adBoolean:
+            type = "boolean";
+            break;
+        case adUnsignedTinyInt:
+            type = kTinyIntDomain;
+            break;
+        case adBigInt:
+            type = "bigint";
+            break;
+        case adGUID:
+            type = "uuid";
+            break;
+        case adVarWChar:
+            if (column.definedSize <= 0) {
+                throw DatabaseError(adErrInvalidArgument,
+                                    "the text column '" + column.name + "' needs a positive size");
+            }
+            type = "varchar(" + std::to_string(column.definedSize) + ")";
+            break;
+        case adLongVarWChar:
+            type = "text";
+            break;
+        case adVarBinary:
+        case adLongVarBinary:
+            type = "bytea";
+            break;
+        default:
+            throw DatabaseError(adErrFeatureNotAvailable,
+                                "the column '" + column.name + "' has a type (" +
+                                    std::to_string(column.type) + ") that is not offered");
+        }
+        std::string definition = QuoteName(Folded(column.name)) + " " + type;
+        if (column.autoIncrement) {
+            if (column.type != adInteger) {
+                throw DatabaseError(adErrFeatureNotAvailable,
+                                    "only an integer column is numbered automatically ('" +
+                                        column.name + "')");
+            }
+            return definition + " GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
+        }
+        return column.notNull ? definition + " NOT NULL" : definition;
+    }
+
+    // A byte column is a small integer held to 0..255, by a type of the schema's own.
+    void EnsureTinyInt(const std::vector<ColumnSpec>& columns) {
+        if (std::none_of(columns.begin(), columns.end(),
+                         [](const ColumnSpec& c) { return c.type == adUnsignedTinyInt; })) {
+            return;
+        }
+        const DbValue args[] = {std::string(kTinyIntDomain)};
+        if (Execute("SELECT 1 FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace "
+                    "WHERE n.nspname = current_schema() AND t.typname = ?",
+                    args, {})
+                .rows.empty()) {
+            Execute(std::string("CREATE DOMAIN ") + kTinyIntDomain +
+                        " AS smallint CHECK (VALUE BETWEEN 0 AND 255)",
+                    {}, {});
+        }
+    }
+
+    void Comment(const std::string& what, const std::string& declared) {
+        std::string literal = "'";
+        for (const char c : declared) {
+            literal += c == '\'' ? std::string("''") : std::string(1, c);
+        }
+        Execute("COMMENT ON " + what + " IS " + literal + "'", {}, {});
+    }
+
+    // Several statements that stand or fall together.
+    template <typename Body> void InOneStep(Body&& body) {
+        Exec(m_depth == 0 ? "BEGIN" : "SAVEPOINT catalogue_change");
+        try {
+            body();
+            Exec(m_depth == 0 ? "COMMIT" : "RELEASE SAVEPOINT catalogue_change");
+        } catch (...) {
+            ExecQuietly(m_depth == 0 ? "ROLLBACK"
+                                     : "ROLLBACK TO SAVEPOINT catalogue_change; RELEASE "
+                                       "SAVEPOINT catalogue_change");
+            throw;
+        }
+    }
+
+    struct ColumnSource {
+        std::string table;    // as kept
+        std::string column;   // as kept
+        std::string declared; // the column's declared spelling, when it has one
+    };
+    const ColumnSource& Source(Oid table, int number) {
         const auto key = std::make_pair(table, number);
         auto found = m_sources.find(key);
         if (found != m_sources.end()) {
@@ -471,13 +756,19 @@ private:
         const std::string column = std::to_string(number);
         const char* values[] = {oid.c_str(), column.c_str()};
         Result result(PQexecParams(m_connection.get(),
-                                   "SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute "
+                                   "SELECT c.relname, a.attname, col_description(c.oid, a.attnum) "
+                                   "FROM pg_class c JOIN pg_attribute "
                                    "a ON a.attrelid = c.oid WHERE c.oid = $1::oid AND a.attnum = "
                                    "$2::int2",
                                    2, nullptr, values, nullptr, nullptr, 0));
-        std::pair<std::string, std::string> source;
+        ColumnSource source;
         if (PQresultStatus(result.get()) == PGRES_TUPLES_OK && PQntuples(result.get()) == 1) {
-            source = {PQgetvalue(result.get(), 0, 0), PQgetvalue(result.get(), 0, 1)};
+            source.table = PQgetvalue(result.get(), 0, 0);
+            source.column = PQgetvalue(result.get(), 0, 1);
+            if (PQgetisnull(result.get(), 0, 2) == 0 &&
+                EqualNoCase(PQgetvalue(result.get(), 0, 2), source.column)) {
+                source.declared = PQgetvalue(result.get(), 0, 2);
+            }
         }
         return m_sources.emplace(key, std::move(source)).first->second;
     }
@@ -486,7 +777,7 @@ private:
     bool m_readOnly;
     int m_depth = 0;    // the open transaction's nesting level
     LONG m_timeout = 0; // the statement time-out set on the server, in seconds
-    std::map<std::pair<Oid, int>, std::pair<std::string, std::string>> m_sources;
+    std::map<std::pair<Oid, int>, ColumnSource> m_sources;
 };
 
 } // namespace

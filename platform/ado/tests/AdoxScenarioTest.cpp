@@ -1,22 +1,41 @@
 // The recordset scenario over a table that the catalogue makes: an auto-numbered key, a
-// bounded text, a double, a byte and a long text. Every step goes through the objects, so the
-// scenario runs unchanged wherever a catalogue can make the table.
+// bounded text, a double, a byte and a long text. Every step goes through the objects, and the
+// scenario runs unchanged on the embedded engine (a new file made by the catalogue) and on the
+// server database (a database of its own on the test server; skipped without one).
 
 #include "platform/ado/tests/AdoTestSupport.h"
+#include "testing/PostgresFixture.h"
+
+#include <memory>
 
 namespace adotest {
 namespace {
 
-class AdoxScenario : public AdoTest {
+enum class Engine { kEmbedded, kServer };
+
+class AdoxScenario : public AdoTest, public ::testing::WithParamInterface<Engine> {
 protected:
     void SetUp() override {
-        m_path = m_folder / "layer.db";
         m_catalog = Create<_Catalog>(CLSID_Catalog);
-        ado::OwnedVariant connection;
-        const ado::OwnedBstr text(Jet(m_path) + u"Jet OLEDB:Engine Type=5");
-        ASSERT_EQ(m_catalog->raw_Create(text.Get(), connection.Out()), S_OK);
-        ASSERT_EQ(connection.Get().vt, VT_DISPATCH);
-        connection.Get().pdispVal->QueryInterface(IID__Connection, m_connection.PutVoid());
+        if (GetParam() == Engine::kServer) {
+            const auto server = fixtures::PostgresDatabase::ServerParameters();
+            if (!server) {
+                GTEST_SKIP() << fixtures::kTestServerVariable
+                             << " names no test server (scripts/pg-test-server)";
+            }
+            m_server = std::make_unique<fixtures::PostgresDatabase>(*server);
+            m_text = m_server->ConnectionString();
+            m_connection = Open(m_text);
+            m_catalog->PutRefActiveConnection(m_connection.Get());
+        } else {
+            m_path = m_folder / "layer.db";
+            m_text = Jet(m_path);
+            ado::OwnedVariant connection;
+            const ado::OwnedBstr text(m_text + u"Jet OLEDB:Engine Type=5");
+            ASSERT_EQ(m_catalog->raw_Create(text.Get(), connection.Out()), S_OK);
+            ASSERT_EQ(connection.Get().vt, VT_DISPATCH);
+            connection.Get().pdispVal->QueryInterface(IID__Connection, m_connection.PutVoid());
+        }
         CreateTable(m_catalog.Get(), u"Objects",
                     {NewColumn(u"AUTOINC", adInteger, 0, 0, true),
                      NewColumn(u"Name", adVarWChar, 50), NewColumn(u"Top_Y", adDouble),
@@ -34,12 +53,19 @@ protected:
         return LongOf(rs->GetFields()->GetItem(LONG{0})->GetValue().Get());
     }
 
+    // Rows read beside the objects under test.
+    std::vector<std::vector<std::string>> Stored(const std::string& query) {
+        return m_server ? m_server->Rows(query) : Rows(m_path, query);
+    }
+
     std::string m_path;
+    std::unique_ptr<fixtures::PostgresDatabase> m_server;
+    std::u16string m_text;
     ComPtr<_Catalog> m_catalog;
     ComPtr<_Connection> m_connection;
 };
 
-TEST_F(AdoxScenario, NewKeyShowsAfterUpdateAndDeletedKeysNeverReturn) {
+TEST_P(AdoxScenario, NewKeyShowsAfterUpdateAndDeletedKeysNeverReturn) {
     auto rs = Query(m_connection.Get(), u"SELECT * FROM Objects WHERE AUTOINC <> -1", adOpenKeyset,
                     adLockOptimistic);
     LONG keys[3] = {};
@@ -61,7 +87,7 @@ TEST_F(AdoxScenario, NewKeyShowsAfterUpdateAndDeletedKeysNeverReturn) {
     EXPECT_EQ(Count(), 2);
 }
 
-TEST_F(AdoxScenario, DeletingFromTheLastRowToTheFirstEmptiesTheTable) {
+TEST_P(AdoxScenario, DeletingFromTheLastRowToTheFirstEmptiesTheTable) {
     Insert(1, 6);
     auto rs = Query(m_connection.Get(), u"SELECT * FROM Objects WHERE AUTOINC <> -1", adOpenDynamic,
                     adLockOptimistic);
@@ -74,7 +100,7 @@ TEST_F(AdoxScenario, DeletingFromTheLastRowToTheFirstEmptiesTheTable) {
     EXPECT_EQ(Count(), 0);
 }
 
-TEST_F(AdoxScenario, SelectListWithoutTheKeyUpdatesTheRightRows) {
+TEST_P(AdoxScenario, SelectListWithoutTheKeyUpdatesTheRightRows) {
     m_connection->Execute(u"INSERT INTO Objects (Name, Top_Y, Align) VALUES ('b', 2, 20), "
                           u"('c', 1, 30), ('a', 1, 10)");
     auto rs =
@@ -87,12 +113,12 @@ TEST_F(AdoxScenario, SelectListWithoutTheKeyUpdatesTheRightRows) {
         rs->MoveNext();
     }
     rs->Close();
-    EXPECT_EQ(Rows(m_path, "SELECT Align, Name FROM Objects ORDER BY Align"),
+    EXPECT_EQ(Stored("SELECT Align, Name FROM Objects ORDER BY Align"),
               (std::vector<std::vector<std::string>>{
                   {"10", "row 10"}, {"20", "row 20"}, {"30", "row 30"}}));
 }
 
-TEST_F(AdoxScenario, GetRowsReadsInBatches) {
+TEST_P(AdoxScenario, GetRowsReadsInBatches) {
     Insert(1, 25000);
     auto rs = Query(m_connection.Get(), u"SELECT * FROM Objects ORDER BY AUTOINC",
                     adOpenForwardOnly, adLockReadOnly);
@@ -106,7 +132,7 @@ TEST_F(AdoxScenario, GetRowsReadsInBatches) {
     EXPECT_EQ(batches, (std::vector<LONG>{10000, 10000, 5000}));
 }
 
-TEST_F(AdoxScenario, DisconnectedRecordsetOutlivesItsConnection) {
+TEST_P(AdoxScenario, DisconnectedRecordsetOutlivesItsConnection) {
     Insert(1, 3);
     auto rs = Create<_Recordset>(CLSID_Recordset);
     rs->PutCursorLocation(adUseClient);
@@ -125,7 +151,7 @@ TEST_F(AdoxScenario, DisconnectedRecordsetOutlivesItsConnection) {
     EXPECT_DOUBLE_EQ(rs->GetCollect(u"Top_Y").Get().dblVal, 0.5);
 
     // A disconnected recordset no longer writes; a server cursor is not disconnected.
-    auto again = Open(Jet(m_path));
+    auto again = Open(m_text);
     auto updatable = Create<_Recordset>(CLSID_Recordset);
     updatable->PutCursorLocation(adUseClient);
     updatable->Open(u"SELECT * FROM Objects", again.Get(), adOpenStatic, adLockOptimistic);
@@ -137,7 +163,7 @@ TEST_F(AdoxScenario, DisconnectedRecordsetOutlivesItsConnection) {
               adErrFeatureNotAvailable);
 }
 
-TEST_F(AdoxScenario, SchemaListsTheTableAndItsColumnTypes) {
+TEST_P(AdoxScenario, SchemaListsTheTableAndItsColumnTypes) {
     auto tables = m_connection->OpenSchema(adSchemaTables);
     std::vector<std::u16string> names;
     while (!tables->GetEOF()) {
@@ -166,7 +192,7 @@ TEST_F(AdoxScenario, SchemaListsTheTableAndItsColumnTypes) {
     EXPECT_EQ(lengths[0], -1);
 }
 
-TEST_F(AdoxScenario, FieldNamesComeBackAsDeclaredAndAreFoundInAnyCase) {
+TEST_P(AdoxScenario, FieldNamesComeBackAsDeclaredAndAreFoundInAnyCase) {
     Insert(1, 1);
     auto rs = Query(m_connection.Get(), u"SELECT * FROM Objects", adOpenStatic, adLockReadOnly);
     auto fields = rs->GetFields();
@@ -180,7 +206,7 @@ TEST_F(AdoxScenario, FieldNamesComeBackAsDeclaredAndAreFoundInAnyCase) {
     EXPECT_EQ(fields->GetItem(u"KOO")->GetName(), u"Koo");
 }
 
-TEST_F(AdoxScenario, TextLongerThanItsColumnFails) {
+TEST_P(AdoxScenario, TextLongerThanItsColumnFails) {
     const std::u16string fifty(50, u'x');
     auto rs = Query(m_connection.Get(), u"SELECT * FROM Objects", adOpenKeyset, adLockOptimistic);
     rs->AddNew();
@@ -194,8 +220,11 @@ TEST_F(AdoxScenario, TextLongerThanItsColumnFails) {
                       U("INSERT INTO Objects (Name) VALUES ('" + std::string(51, 'z') + "')"));
               }).hr,
               DB_E_INTEGRITYVIOLATION);
-    EXPECT_EQ(Rows(m_path, "SELECT count(*) FROM Objects")[0][0], "1");
+    EXPECT_EQ(Stored("SELECT count(*) FROM Objects")[0][0], "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Embedded, AdoxScenario, ::testing::Values(Engine::kEmbedded));
+INSTANTIATE_TEST_SUITE_P(Postgres, AdoxScenario, ::testing::Values(Engine::kServer));
 
 } // namespace
 } // namespace adotest
