@@ -287,6 +287,37 @@ TEST_F(PostgresAdo, SqlServerFormsAreTranslatedAndRun) {
               "t1.pk_L,t2.pk_L,t4.pk_L,t5.pk_L");
 }
 
+TEST_F(PostgresAdo, CatalogueChangesColumnsOfATableThatExists) {
+    auto catalog = Create<_Catalog>(CLSID_Catalog);
+    catalog->PutRefActiveConnection(m_connection.Get());
+    CreateTable(catalog.Get(), u"Idx",
+                {NewColumn(u"AUTOINC", adInteger, 0, 0, true),
+                 NewColumn(u"Street", adVarWChar, 255), NewColumn(u"Town", adVarWChar, 60)});
+    m_connection->Execute(u"INSERT INTO Idx (Street, Town) VALUES ('Main', 'Berlin')");
+    m_connection->Execute(u"CREATE INDEX [sk_Street] ON Idx ([Street]) WITH IGNORE NULL");
+    auto table = catalog->GetTables()->GetItem(u"IDX");
+    EXPECT_EQ(table->GetName(), u"Idx");
+    auto columns = table->GetColumns();
+    EXPECT_EQ(columns->GetItem(u"street")->GetDefinedSize(), 255);
+    EXPECT_EQ(table->GetIndexes()->GetItem(LONG{0})->GetName(), u"sk_Street");
+
+    columns->Append(NewColumn(u"Zip", adVarWChar, 5).Get());
+    columns->Append(NewColumn(u"Must", adInteger, 0, adColFixed).Get());
+    EXPECT_EQ(columns->GetCount(), 5);
+    EXPECT_EQ(columns->GetItem(u"Must")->GetAttributes(), adColFixed);
+    EXPECT_EQ(FailureOf([&] { m_connection->Execute(u"INSERT INTO Idx (Town) VALUES ('x')"); }).hr,
+              DB_E_INTEGRITYVIOLATION);
+    EXPECT_EQ(FailureOf([&] { m_connection->Execute(u"UPDATE Idx SET Zip = '101150'"); }).hr,
+              DB_E_INTEGRITYVIOLATION);
+
+    columns->Delete(u"STREET");
+    EXPECT_EQ(columns->GetCount(), 4);
+    EXPECT_EQ(table->GetIndexes()->GetCount(), 0);
+    EXPECT_EQ(Value("SELECT town FROM idx"), "Berlin");
+    catalog->GetTables()->Delete(u"idx");
+    EXPECT_EQ(FailureOf([&] { catalog->GetTables()->GetItem(u"Idx"); }).hr, adErrItemNotFound);
+}
+
 TEST_F(PostgresAdo, FailuresMapToTheirResultCodes) {
     m_db->Execute("INSERT INTO t (id) VALUES (1)");
     struct Case {
