@@ -197,7 +197,7 @@ std::vector<SqlToken> Tokenize(std::string_view sql) {
             quoted('`', true);
             push(TokenKind::kQuoted, begin);
         } else if (c == '[') {
-            quoted(']', false);
+            quoted(']', true); // a doubled ] stands for one
             push(TokenKind::kQuoted, begin);
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
             while (i < n && sql[i] != '\n') {
@@ -232,13 +232,10 @@ std::string Unquote(std::string_view token) {
         const char close = open == '[' ? ']' : open;
         if ((open == '"' || open == '`' || open == '[') && token.back() == close) {
             const std::string_view inner = token.substr(1, token.size() - 2);
-            if (open == '[') {
-                return std::string(inner);
-            }
             std::string result;
             for (size_t i = 0; i < inner.size(); ++i) {
                 result.push_back(inner[i]);
-                if (inner[i] == open && i + 1 < inner.size() && inner[i + 1] == open) {
+                if (inner[i] == close && i + 1 < inner.size() && inner[i + 1] == close) {
                     ++i;
                 }
             }

@@ -31,7 +31,8 @@ struct SqlToken {
 // identifier or comment runs to the end of the text.
 std::vector<SqlToken> Tokenize(std::string_view sql);
 
-// A word or quoted identifier without its quotes (doubled quotes made single).
+// A word or quoted identifier without its quotes (doubled closing quotes made single: "" in
+// "...", ]] in [...]).
 std::string Unquote(std::string_view token);
 
 // The name in double quotes with inner double quotes doubled.

@@ -232,6 +232,8 @@ TEST_F(PostgresAdo, SqlServerFormsAreTranslatedAndRun) {
     const Case cases[] = {
         {"bracketed name", "SELECT attr.[Note] FROM attr WHERE id = 1",
          "SELECT attr.\"note\" FROM attr WHERE id = 1", "Berlin"},
+        {"doubled ] inside brackets", "SELECT note AS [a]]b] FROM attr WHERE id = 1",
+         "SELECT note AS \"a]b\" FROM attr WHERE id = 1", "Berlin"},
         {"table hint", "SELECT note FROM attr WITH (NOLOCK) WHERE id = 2",
          "SELECT note FROM attr WHERE id = 2", "bonn"},
         {"bare table hint", "SELECT note FROM attr (NOLOCK) WHERE id = 2",
@@ -316,6 +318,18 @@ TEST_F(PostgresAdo, CatalogueChangesColumnsOfATableThatExists) {
     EXPECT_EQ(Value("SELECT town FROM idx"), "Berlin");
     catalog->GetTables()->Delete(u"idx");
     EXPECT_EQ(FailureOf([&] { catalog->GetTables()->GetItem(u"Idx"); }).hr, adErrItemNotFound);
+}
+
+TEST_F(PostgresAdo, LostConnectionIsReportedForReconnecting) {
+    auto rs = m_connection->Execute(u"SELECT pg_backend_pid() AS pid");
+    const LONG pid = LongOf(rs->GetCollect(u"pid").Get());
+    m_db->Execute("SELECT pg_terminate_backend(" + std::to_string(pid) + ")");
+    const Failure lost = FailureOf([&] { m_connection->Execute(u"SELECT 1"); });
+    EXPECT_EQ(lost.hr, adErrInvalidConnection) << lost.description;
+    // Opened again, the connection works.
+    m_connection->Close();
+    m_connection->Open(m_db->ConnectionString());
+    EXPECT_EQ(FailureOf([&] { m_connection->Execute(u"SELECT 1"); }).hr, S_OK);
 }
 
 TEST_F(PostgresAdo, FailuresMapToTheirResultCodes) {
