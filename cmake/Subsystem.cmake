@@ -7,6 +7,9 @@
 set(CARTAVION_WARNINGS
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2
     -Wimplicit-fallthrough)
+if(CARTAVION_WERROR)
+    list(APPEND CARTAVION_WARNINGS -Werror)
+endif()
 
 function(cartavion_collect_sources out dir)
     cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
