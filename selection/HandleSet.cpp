@@ -1,6 +1,6 @@
 #include "selection/HandleSet.h"
 
-#include "selection/Guard.h"
+#include "platform/com/Guard.h"
 #include "selection/HandleSetStream.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ constexpr size_t kReserved = 512;
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 template <typename Body> HRESULT Guard(Body&& body) noexcept {
-    return Guarded(IID_IHandleSet2, kSource, std::forward<Body>(body));
+    return com::Guarded({IID_IHandleSet2, kSource}, std::forward<Body>(body));
 }
 
 // A set of this server behind an interface, or null for any other object.

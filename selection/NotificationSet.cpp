@@ -1,6 +1,6 @@
 #include "selection/NotificationSet.h"
 
-#include "selection/Guard.h"
+#include "platform/com/Guard.h"
 #include "selection/NameRegistry.h"
 
 #include <memory>
@@ -38,29 +38,6 @@ CNotificationSet::~CNotificationSet() {
         m_registry->Detach(*m_entry, this);
     }
     // The sinks are released after the set has left its entry.
-}
-
-ULONG CNotificationSet::AddRef() {
-    return m_count.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-ULONG CNotificationSet::Release() {
-    const ULONG left = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
-
-bool CNotificationSet::TryAddRef() noexcept {
-    ULONG count = m_count.load(std::memory_order_relaxed);
-    while (count != 0) {
-        if (m_count.compare_exchange_weak(count, count + 1, std::memory_order_acquire,
-                                          std::memory_order_relaxed)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 ComPtr<IHandleSet2> CNotificationSet::Shared() const {
@@ -121,7 +98,7 @@ HRESULT CNotificationSet::get_Name(BSTR* pVal) {
     if (!m_entry) {
         return E_UNEXPECTED;
     }
-    return Guarded(IID_INotificationSet, kSource, [&] {
+    return com::Guarded({IID_INotificationSet, kSource}, [&] {
         const NameKey name = m_registry->Name(*m_entry);
         *pVal = name ? AllocName(name) : SysAllocString(u"");
         return *pVal != nullptr ? S_OK : E_OUTOFMEMORY;
@@ -132,7 +109,7 @@ HRESULT CNotificationSet::put_Name(BSTR newVal) {
     if (!m_entry) {
         return E_UNEXPECTED;
     }
-    return Guarded(IID_INotificationSet, kSource, [&] {
+    return com::Guarded({IID_INotificationSet, kSource}, [&] {
         return m_registry->Rename(*m_entry, NameKeyOf(newVal)) ? S_OK : S_FALSE;
     });
 }
@@ -320,7 +297,7 @@ HRESULT CNotificationSet::Operate(LONG notify, LONG param, const Change& change)
     if (!shared) {
         return E_UNEXPECTED;
     }
-    return Guarded(IID_INotificationSet2, kSource, [&] {
+    return com::Guarded({IID_INotificationSet2, kSource}, [&] {
         ComPtr<IHandleSet2> before;
         if (notify != 0) {
             const HRESULT hr = shared->CopyEx(before.ReleaseAndGetAddressOf());

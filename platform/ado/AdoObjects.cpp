@@ -6,6 +6,7 @@
 #include "platform/com/BuiltinClasses.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Guard.h"
 #include "platform/com/TextConvert.h"
 
 #include <algorithm>
@@ -28,22 +29,10 @@ constexpr LONG kDefaultConnectionTimeout = 15;
 // An optimistic update or delete that finds its row changed or gone.
 constexpr HRESULT DB_E_CONCURRENCYVIOLATION = com::detail::Code(0x80040E38);
 
-// Every exposed method runs its body here: a failure becomes an HRESULT with error info whose
-// description is the backend's text.
+// Every exposed method runs its body in the platform's one guard: a DatabaseError's text
+// (the backend's) becomes the description.
 template <typename Body> HRESULT Guarded(REFIID iid, const OLECHAR* source, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const DatabaseError& e) {
-        return ReportErrorInfo(e.Code(), iid, source, com::ToUtf16(e.what()).c_str());
-    } catch (const _com_error& e) {
-        return ReportErrorInfo(e.Error(), iid, source, e.Description().c_str());
-    } catch (const std::bad_alloc&) {
-        return ReportErrorInfo(E_OUTOFMEMORY, iid, source, u"not enough memory for this operation");
-    } catch (const std::exception& e) {
-        return ReportErrorInfo(E_FAIL, iid, source, com::ToUtf16(e.what()).c_str());
-    } catch (...) {
-        return ReportErrorInfo(E_FAIL, iid, source, u"unknown failure");
-    }
+    return com::Guarded(com::ErrorSource{iid, source}, std::forward<Body>(body));
 }
 
 [[noreturn]] void Throw(HRESULT hr, const std::string& text) {

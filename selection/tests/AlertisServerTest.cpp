@@ -10,7 +10,7 @@
 #include "platform/com/Persist.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/ServerModule.h"
-#include "platform/com/SharedObject.h"
+#include "platform/base/SharedObject.h"
 #include "platform/registry/Registry.h"
 
 #include <algorithm>
@@ -68,7 +68,7 @@ protected:
     }
 
     TemporaryRegistry m_registry;
-    com::SharedObject m_server{ServerPath()};
+    platform::base::SharedObject m_server{ServerPath()};
     PFN_DllRegisterServer m_register = nullptr;
     PFN_DllRegisterServer m_unregister = nullptr;
     PFN_DllCanUnloadNow m_canUnload = nullptr;
