@@ -51,8 +51,7 @@ private:
 // The pairs of one file, read from its bytes as described above.
 std::vector<AliasPair> ParseAliasFile(const std::string& bytes);
 
-class CAliasManager final
-    : public ComObject<CAliasManager, IAliasManager, ISupportErrorInfo> {
+class CAliasManager final : public ComObject<CAliasManager, IAliasManager, ISupportErrorInfo> {
 public:
     HRESULT get_CountFiles(LONG* count) noexcept override;
     HRESULT InsertFile(LONG position, BSTR fileName) noexcept override;

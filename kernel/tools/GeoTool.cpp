@@ -72,8 +72,8 @@ HRESULT CGeoTool::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
     return DispatchGetIDsOfNames(kNames, rgszNames, cNames, rgDispId);
 }
 
-HRESULT CGeoTool::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                         EXCEPINFO*, UINT*) noexcept {
+HRESULT CGeoTool::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                         UINT*) noexcept {
     return dispIdMember == kIdContainsPoint || dispIdMember == kIdContainsRectangle
                ? DISP_E_TYPEMISMATCH
                : DISP_E_MEMBERNOTFOUND;

@@ -35,17 +35,17 @@ CoordinateLibrary& Coordinates() {
 // A class of the object map with its class initialisation and termination.
 struct KernelClass {
     ClassEntry entry;
-    void (*initialize)();
-    void (*terminate)();
+    void (*initialize)() noexcept;
+    void (*terminate)() noexcept;
 };
 
-void NoClassStep() {}
+void NoClassStep() noexcept {}
 
 const KernelClass kKernelClasses[] = {
     {{&CLSID_Logger,
       &CreateLogger,
       {&CLSID_Logger, u"Logger Class", u"Cartavion5.Kernel.Logging", nullptr, kApartment}},
-     &NoClassStep,
+     &InitializeLogger,
      &ReleaseLogger},
     {{&CLSID_GeoTool,
       &CreateComInstance<CGeoTool>,
@@ -93,12 +93,12 @@ void TerminateObjectMap() {
 void DisableThreadNotifications() {}
 
 const KernelModuleSteps kSteps{
-    &SetPlatformContext,       &InitModuleGlobals,     &ReadFontSmoothing,
-    &CreateDefaultGuiFont,     &BindCoordinateLibrary, &InitializeXml,
-    &InitializeObjectMap,      &DisableThreadNotifications,
+    &SetPlatformContext,      &InitModuleGlobals,          &ReadFontSmoothing,
+    &CreateDefaultGuiFont,    &BindCoordinateLibrary,      &InitializeXml,
+    &InitializeObjectMap,     &DisableThreadNotifications,
 
-    &ReportObjectLeaks,        &TerminateObjectMap,    &TerminateXml,
-    &UnloadCoordinateLibrary,  &DeleteDefaultGuiFont,  &ReleaseGlobalInterfaceTable,
+    &ReportObjectLeaks,       &TerminateObjectMap,         &TerminateXml,
+    &UnloadCoordinateLibrary, &DeleteDefaultGuiFont,       &ReleaseGlobalInterfaceTable,
 };
 
 void RunStep(void (*step)()) noexcept {

@@ -28,8 +28,8 @@
 namespace kernel {
 
 // The coordinate library's entries the kernel keeps.
-using ExtKoorTransFn = int16_t (*)(int16_t kind, double x, double y, double* outX,
-                                   double* outY, int16_t* zone);
+using ExtKoorTransFn = int16_t (*)(int16_t kind, double x, double y, double* outX, double* outY,
+                                   int16_t* zone);
 using MercatorLuftlinieFn = double (*)(double x1, double y1, double x2, double y2);
 using SetCoorTypeFn = int16_t (*)(int32_t type);
 

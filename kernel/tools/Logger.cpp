@@ -211,6 +211,10 @@ HRESULT CreateLogger(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     return singleton.instance->QueryInterface(riid, ppv);
 }
 
+void InitializeLogger() noexcept {
+    TheLogger();
+}
+
 void ReleaseLogger() noexcept {
     Singleton& singleton = TheLogger();
     const std::lock_guard<std::mutex> guard(singleton.lock);

@@ -37,6 +37,8 @@ public:
 // asked for riid. CLASS_E_NOAGGREGATION for an outer object; when the first creation failed,
 // its result for every request.
 HRESULT CreateLogger(IUnknown* outer, REFIID riid, void** ppv) noexcept;
+// Makes the storage of the one instance (at module load, so that it outlives the unload).
+void InitializeLogger() noexcept;
 // Drops the module's reference to the instance and forgets a failed creation (module unload).
 void ReleaseLogger() noexcept;
 

@@ -37,9 +37,10 @@ HRESULT ReportError(const ErrorSource& source, HRESULT code, const OLECHAR* text
 }
 
 HRESULT ReportError(const ErrorSource& source, HRESULT code, const char* text) noexcept {
-    return ReportNarrow(source, code, text, [](const ErrorSource& s, HRESULT c, const OLECHAR* t) noexcept {
-        return ReportError(s, c, t);
-    });
+    return ReportNarrow(source, code, text,
+                        [](const ErrorSource& s, HRESULT c, const OLECHAR* t) noexcept {
+                            return ReportError(s, c, t);
+                        });
 }
 
 HRESULT ReportFault(const ErrorSource& source, HRESULT code, const char* text) noexcept {
