@@ -5,8 +5,8 @@
 #include "platform/fs/TextCodec.h"
 
 #include <optional>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace {
 

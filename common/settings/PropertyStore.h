@@ -40,8 +40,8 @@
 // Threads: a store serves one run at a time on its owner's thread; nothing is locked.
 
 #include "common/bstr/ExtPath.h"
-#include "platform/base/Rect.h"
 #include "common/settings/IniCache.h"
+#include "platform/base/Rect.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Persist.h"
@@ -80,10 +80,9 @@ protected:
 
 } // namespace settings::detail
 
-class PropertyStore
-    : public ComObject<PropertyStore, IPersistStorage, IPersistFile, IPersistStream,
-                       settings::detail::PersistStreamInitNew,
-                       settings::detail::PersistPropertyBagInitNew, IPropertyBag> {
+class PropertyStore : public ComObject<PropertyStore, IPersistStorage, IPersistFile, IPersistStream,
+                                       settings::detail::PersistStreamInitNew,
+                                       settings::detail::PersistPropertyBagInitNew, IPropertyBag> {
 public:
     // The persistence route of the run in progress.
     enum EMode : int32_t {

@@ -51,8 +51,8 @@ int ReplaceFileAtomically(const std::string& path, std::string_view bytes, mode_
     FileDescriptor fd;
     for (int attempt = 0; attempt < kAttempts && !fd.Valid(); ++attempt) {
         temp = TemporaryName(path);
-        fd = FileDescriptor(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                 newFileMode));
+        fd = FileDescriptor(
+            open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode));
         if (!fd.Valid() && errno != EEXIST && errno != EINTR) {
             return errno;
         }

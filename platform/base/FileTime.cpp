@@ -12,8 +12,8 @@ FILETIME ToFileTime(const timespec& time) noexcept {
     // multiplication cannot overflow.
     constexpr int64_t kLastSecond = INT64_MAX / kTicksPerSecond - kSecondsFrom1601To1970 - 1;
     const int64_t seconds = std::min<int64_t>(time.tv_sec, kLastSecond);
-    const int64_t ticks = (seconds + kSecondsFrom1601To1970) * kTicksPerSecond +
-                          time.tv_nsec / kNanosecondsPerTick;
+    const int64_t ticks =
+        (seconds + kSecondsFrom1601To1970) * kTicksPerSecond + time.tv_nsec / kNanosecondsPerTick;
     const auto value = static_cast<uint64_t>(std::max<int64_t>(ticks, 0));
     return FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
 }

@@ -1,5 +1,6 @@
 #include "platform/com/ClassRegistry.h"
 
+#include "platform/base/SharedObject.h"
 #include "platform/com/BuiltinClasses.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComponentCategories.h"
@@ -7,7 +8,6 @@
 #include "platform/com/Memory.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/ServerModule.h"
-#include "platform/base/SharedObject.h"
 #include "platform/com/TextConvert.h"
 #include "platform/registry/Registry.h"
 

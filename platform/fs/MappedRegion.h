@@ -1,7 +1,7 @@
 #pragma once
 // Memory mapping primitives: an open file descriptor (the platform's one owner) and a mapped
-// range of it, each released by its destructor. The mapping granularity comes from the system (the page size); offsets
-// of a mapping must be a multiple of it.
+// range of it, each released by its destructor. The mapping granularity comes from the system (the
+// page size); offsets of a mapping must be a multiple of it.
 
 #include "platform/base/FileDescriptor.h"
 

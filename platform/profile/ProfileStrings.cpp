@@ -387,7 +387,8 @@ DWORD GetString(const char16_t* section, const char16_t* key, const char16_t* de
     Document doc;
     if (fileName && *fileName) {
         // A file that is missing or cannot be read gives the defaults.
-        const WholeFile file = platform::base::ReadWholeFile(platform::fs::NativePath(View(fileName)));
+        const WholeFile file =
+            platform::base::ReadWholeFile(platform::fs::NativePath(View(fileName)));
         if (file.status == WholeFile::Status::Read) {
             doc = Parse(file.bytes);
         }

@@ -318,7 +318,8 @@ private:
         cache.corrupt = false;
         cache.loaded = false;
         if (identity.exists) {
-            const platform::base::WholeFile file = platform::base::ReadWholeFile(path, kMaxFileSize);
+            const platform::base::WholeFile file =
+                platform::base::ReadWholeFile(path, kMaxFileSize);
             if (file.status != platform::base::WholeFile::Status::Read) {
                 return ERROR_CANTREAD;
             }

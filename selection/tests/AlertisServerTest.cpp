@@ -4,13 +4,13 @@
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "selection/tests/SelectionTestSupport.h"
 
+#include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Persist.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/ServerModule.h"
-#include "platform/base/SharedObject.h"
 #include "platform/registry/Registry.h"
 
 #include <algorithm>

@@ -102,14 +102,12 @@ TEST_F(FileIoTest, AtomicReplaceKeepsModeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(Entries(), 2u);
 }
 
-TEST_F(FileIoTest, FailedReplaceLeavesTheOldFile) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes into a read-only folder";
-    }
-    Write("kept.ini", "old");
-    ASSERT_EQ(chmod(m_root.c_str(), 0500), 0);
-    EXPECT_EQ(ReplaceFileAtomically(Path("kept.ini"), "new"), EACCES);
-    EXPECT_EQ(ReadWholeFile(Path("kept.ini")).bytes, "old");
+TEST_F(FileIoTest, FailedReplaceLeavesTheOldContentAndNoTemporaryFile) {
+    // The rename cannot put a file over a folder that holds something: the last step fails.
+    std::filesystem::create_directory(Path("kept"));
+    Write("kept/inner.ini", "old");
+    EXPECT_NE(ReplaceFileAtomically(Path("kept"), "new"), 0);
+    EXPECT_EQ(ReadWholeFile(Path("kept/inner.ini")).bytes, "old");
     EXPECT_EQ(Entries(), 1u);
 }
 

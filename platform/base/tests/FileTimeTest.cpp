@@ -28,7 +28,8 @@ TEST(FileTime, CountsHundredNanosecondsFrom1601) {
 }
 
 TEST(FileTime, FarFutureIsClampedNotWrapped) {
-    EXPECT_GT(Ticks(platform::base::ToFileTime({INT64_MAX, 0})), Ticks(platform::base::ToFileTime({0, 0})));
+    EXPECT_GT(Ticks(platform::base::ToFileTime({INT64_MAX, 0})),
+              Ticks(platform::base::ToFileTime({0, 0})));
 }
 
 TEST(FileTime, NowIsAfter2020) {

@@ -21,7 +21,10 @@ TEST(Utf, ConvertsBothWaysUnchanged) {
     const Pair cases[] = {
         {u"", "", "empty"},
         {u"Weg", "Weg", "ASCII"},
-        {u"Stra\u00DFe", "Stra\xC3\x9F" "e", "two bytes"},
+        {u"Stra\u00DFe",
+         "Stra\xC3\x9F"
+         "e",
+         "two bytes"},
         {u"\u20AC", "\xE2\x82\xAC", "three bytes"},
         {u"\U0001F600", "\xF0\x9F\x98\x80", "a surrogate pair is four bytes"},
         {std::u16string(1, u'\xD800'), "\xED\xA0\x80", "lone high surrogate keeps its three bytes"},
@@ -43,7 +46,10 @@ TEST(Utf, ConvertsBothWaysUnchanged) {
 TEST(Utf, MalformedBytesBecomeReplacementCharacters) {
     const Pair cases[] = {
         {u"\uFFFD", "\x80", "stray continuation byte"},
-        {u"\uFFFDa", "\xC3" "a", "lead byte without its continuation"},
+        {u"\uFFFDa",
+         "\xC3"
+         "a",
+         "lead byte without its continuation"},
         {u"\uFFFD", "\xC3", "truncated at the end"},
         {u"\uFFFD\uFFFD", "\xC0\xAF", "overlong form"},
         {u"\uFFFD\uFFFD\uFFFD\uFFFD", "\xF4\x90\x80\x80", "above U+10FFFF"},
@@ -59,7 +65,8 @@ TEST(Utf, MalformedBytesBecomeReplacementCharacters) {
 }
 
 TEST(Utf, ValidUtf8ExcludesEncodedSurrogates) {
-    EXPECT_TRUE(IsValidUtf8("Stra\xC3\x9F" "e \xF0\x9F\x98\x80"));
+    EXPECT_TRUE(IsValidUtf8("Stra\xC3\x9F"
+                            "e \xF0\x9F\x98\x80"));
     EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));
 }
 

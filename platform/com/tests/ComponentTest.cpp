@@ -1,6 +1,7 @@
 // The component model end to end: the test component (a shared object of its own) registers
 // itself into a temporary registry and is created, called and unloaded through it.
 
+#include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComponentCategories.h"
@@ -9,7 +10,6 @@
 #include "platform/com/Memory.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/ServerModule.h"
-#include "platform/base/SharedObject.h"
 #include "platform/com/tests/ComTestSupport.h"
 #include "platform/com/tests/component/TestWidget.h"
 #include "platform/registry/Registry.h"

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 using platform::fs::FileDescriptor;
-using platform::fs::OpenExistingFile;
 using platform::fs::MappedRegion;
 using platform::fs::MappingGranularity;
+using platform::fs::OpenExistingFile;
 
 namespace {
 
