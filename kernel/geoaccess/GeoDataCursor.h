@@ -35,8 +35,7 @@ public:
     int32_t Close();
 
     // The reader of the current tile; the cursor owns it until Close or the next reader.
-    template <class Reader>
-    Reader* SetReader(std::unique_ptr<Reader> reader) {
+    template <class Reader> Reader* SetReader(std::unique_ptr<Reader> reader) {
         Reader* raw = reader.get();
         m_reader = std::shared_ptr<void>(std::move(reader));
         return raw;

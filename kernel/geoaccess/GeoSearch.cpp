@@ -160,12 +160,15 @@ void GeoResultList::Resize(uint32_t count, bool zero) {
 // CGeoSearch ----------------------------------------------------------------------------------
 
 CGeoSearch::CGeoSearch(CDataAccess* const* accesses, uint32_t count)
-    : m_ppAccesses(accesses), m_nAccesses(accesses == nullptr ? 0 : count),
-      m_scaledRect{kLargest, std::numeric_limits<double>::min(),
-                   std::numeric_limits<double>::min(), kLargest},
-      m_rect(m_scaledRect),
-      m_scaledLimit{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
-                    std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()} {}
+    : m_ppAccesses(accesses),
+      m_nAccesses(accesses == nullptr ? 0 : count), m_scaledRect{kLargest,
+                                                                 std::numeric_limits<double>::min(),
+                                                                 std::numeric_limits<double>::min(),
+                                                                 kLargest},
+      m_rect(m_scaledRect), m_scaledLimit{std::numeric_limits<int32_t>::max(),
+                                          std::numeric_limits<int32_t>::min(),
+                                          std::numeric_limits<int32_t>::min(),
+                                          std::numeric_limits<int32_t>::max()} {}
 
 CGeoSearch::~CGeoSearch() = default;
 
@@ -281,8 +284,8 @@ int32_t CGeoSearch::FormSearch(int32_t formKind, uint16_t minCategory, uint16_t 
         if (formKind == kFormPolygon) {
             const GeoRectF box{minX, maxY, maxX, minY};
             bool meets = PolylineFMeetsRect(points, pointCount, box);
-            const qorlib::CPointF corners[] = {{minX, maxY}, {maxX, maxY}, {maxX, minY},
-                                               {minX, minY}};
+            const qorlib::CPointF corners[] = {
+                {minX, maxY}, {maxX, maxY}, {maxX, minY}, {minX, minY}};
             for (const qorlib::CPointF& corner : corners) {
                 if (meets) {
                     break;
@@ -399,7 +402,8 @@ bool CGeoSearch::MatchLevel1Point(CDataAccess& level1, uint16_t dataSetId, uint8
                 reader->GetPosition(x, py);
                 const double px = static_cast<double>(walk.Tile() >> 16) * kTile + x;
                 hitY = static_cast<double>(walk.Tile() & 0xFFFF) * kTile + py;
-                hitDistance = (query->x - px) * (query->x - px) + (query->y - hitY) * (query->y - hitY);
+                hitDistance =
+                    (query->x - px) * (query->x - px) + (query->y - hitY) * (query->y - hitY);
             }
             AddPointHits(walk.Tile(), index, dataSetId, stored, true, hitY, hitDistance);
             return true;
@@ -408,8 +412,7 @@ bool CGeoSearch::MatchLevel1Point(CDataAccess& level1, uint16_t dataSetId, uint8
     return false;
 }
 
-void CGeoSearch::FormSearchInDA(GeoResultList& result, CDataAccess& searched,
-                                CDataAccess& level1) {
+void CGeoSearch::FormSearchInDA(GeoResultList& result, CDataAccess& searched, CDataAccess& level1) {
     double minX, maxX, minY, maxY;
     if (m_nFormKind == kFormPolygon) {
         minX = maxX = m_pPolygon[0].x;
@@ -515,8 +518,7 @@ void CGeoSearch::FormSearchInDA(GeoResultList& result, CDataAccess& searched,
                                  std::max(c - 1, level1Range.minColumn),
                                  std::min(rr + 1, level1Range.maxRow),
                                  std::min(c + 1, level1Range.maxColumn),
-                                 std::max(rr - 1, level1Range.minRow), false, -1.0, -1.0,
-                                 nullptr);
+                                 std::max(rr - 1, level1Range.minRow), false, -1.0, -1.0, nullptr);
             }
         } else if (lines) {
             lines->SetTileData(ranges.lines, ranges.linesEnd);
@@ -642,8 +644,7 @@ bool CGeoSearch::SearchSnippetCache(GeoResultList& result, uint32_t tile, uint16
     return true;
 }
 
-void CGeoSearch::Deliver(GeoResultList& result, std::vector<double>* distances,
-                         double referenceY) {
+void CGeoSearch::Deliver(GeoResultList& result, std::vector<double>* distances, double referenceY) {
     if (m_hits.empty()) {
         return;
     }
@@ -688,8 +689,8 @@ void CGeoSearch::Deliver(GeoResultList& result, std::vector<double>* distances,
 
 void CGeoSearch::NearestSearch(const qorlib::CPointF* point, uint16_t minCategory,
                                uint16_t maxCategory, uint16_t minCount, uint16_t maxCount,
-                               GeoResultList& result, std::vector<double>& distances,
-                               bool keepTies, bool perName, uint32_t radius, uint8_t level,
+                               GeoResultList& result, std::vector<double>& distances, bool keepTies,
+                               bool perName, uint32_t radius, uint8_t level,
                                const GeoRectI* limit) {
     const int32_t kind = result.GetKind(true);
     if (point == nullptr || minCategory > maxCategory ||
@@ -759,7 +760,8 @@ void CGeoSearch::NearestSearch(const qorlib::CPointF* point, uint16_t minCategor
             }
             const double cx = std::clamp<double>(m_point.x, minX, maxX);
             const double cy = std::clamp<double>(m_point.y, minY, maxY);
-            const double d = (m_point.x - cx) * (m_point.x - cx) + (m_point.y - cy) * (m_point.y - cy);
+            const double d =
+                (m_point.x - cx) * (m_point.x - cx) + (m_point.y - cy) * (m_point.y - cy);
             const FileOrder entry{i, d, d / (Power4(searchLevel - 1) * Power4(searchLevel - 1))};
             const auto at = std::upper_bound(
                 order.begin(), order.end(), d,
@@ -839,8 +841,8 @@ void CGeoSearch::ResolveCandidates() {
             }
             if (MatchLevel1Point(*access,
                                  static_cast<uint16_t>(access->GetMetaInfo().GetDataSetId()),
-                                 candidate.category, candidate.name, left, top, right, bottom,
-                                 true, 0.0, 0.0, &m_point)) {
+                                 candidate.category, candidate.name, left, top, right, bottom, true,
+                                 0.0, 0.0, &m_point)) {
                 break;
             }
         }
@@ -996,11 +998,11 @@ void CGeoSearch::NearestSearchInDA(GeoResultList& result, CDataAccess& searched,
                             candidate.name = CutName(points->GetStoredName().CStr());
                             candidate.distance = d;
                             candidate.level1 = level1;
-                            const auto at = std::upper_bound(
-                                m_candidates.begin(), m_candidates.end(), d,
-                                [](double value, const PointCandidate& other) {
-                                    return value < other.distance;
-                                });
+                            const auto at =
+                                std::upper_bound(m_candidates.begin(), m_candidates.end(), d,
+                                                 [](double value, const PointCandidate& other) {
+                                                     return value < other.distance;
+                                                 });
                             m_candidates.insert(at, std::move(candidate));
                             if (m_candidates.size() > m_nMaxCount) {
                                 CutList(keepTies);
@@ -1020,16 +1022,15 @@ void CGeoSearch::NearestSearchInDA(GeoResultList& result, CDataAccess& searched,
                                 break;
                             }
                             qorlib::CPointF nearest;
-                            const double d =
-                                DistanceToPolyline(m_scaledPoint, coordinates.data(),
-                                                   static_cast<uint32_t>(n), &nearest, nullptr,
-                                                   nullptr, false);
+                            const double d = DistanceToPolyline(m_scaledPoint, coordinates.data(),
+                                                                static_cast<uint32_t>(n), &nearest,
+                                                                nullptr, nullptr, false);
                             if (!m_hits.empty() && d > m_hits.back().distance &&
                                 !(belowMinimum && m_hits.size() != m_nMaxCount)) {
                                 continue;
                             }
-                            SearchSnippetCache(result, tile, dataSetId, index, *lines, nearest.y,
-                                               d, expander);
+                            SearchSnippetCache(result, tile, dataSetId, index, *lines, nearest.y, d,
+                                               expander);
                             // A street moved forward by a nearer piece can also lengthen
                             // the list.
                             if (m_hits.size() > m_nMaxCount) {
@@ -1165,8 +1166,8 @@ bool CGeoSearch::PositionByHandle(ObjectHandle handle, GeoDataCursor& cursor, in
     }
 }
 
-bool CGeoSearch::FindObjectByHandle(ObjectHandle handle, GeoDataCursor& cursor,
-                                    uint16_t& dataSetId, uint8_t& namePart) {
+bool CGeoSearch::FindObjectByHandle(ObjectHandle handle, GeoDataCursor& cursor, uint16_t& dataSetId,
+                                    uint8_t& namePart) {
     cursor.Close();
     dataSetId = 0;
     namePart = 255;
@@ -1207,8 +1208,8 @@ bool CGeoSearch::FindLineByEdge(const CUniqueEdge& snippet, GeoDataCursor& curso
     for (uint32_t i = 0; i < m_nAccesses; ++i) {
         CDataAccess* access = m_ppAccesses[i];
         if (access == nullptr || access->GetMapLevel() != 1 ||
-            (!anyDataSet && access->GetMetaInfo().GetDataSetId() !=
-                                static_cast<uint16_t>(snippet.dataSetId))) {
+            (!anyDataSet &&
+             access->GetMetaInfo().GetDataSetId() != static_cast<uint16_t>(snippet.dataSetId))) {
             continue;
         }
         CLineReader* reader = cursor.PositionLines(access, snippet.tileNumber);
@@ -1229,8 +1230,8 @@ bool CGeoSearch::FindLineChainByEdge(CUniqueEdge& snippet, std::vector<CUniqueEd
     for (uint32_t i = 0; i < m_nAccesses; ++i) {
         CDataAccess* access = m_ppAccesses[i];
         if (access == nullptr || access->GetMapLevel() != 1 ||
-            (!anyDataSet && access->GetMetaInfo().GetDataSetId() !=
-                                static_cast<uint16_t>(snippet.dataSetId))) {
+            (!anyDataSet &&
+             access->GetMetaInfo().GetDataSetId() != static_cast<uint16_t>(snippet.dataSetId))) {
             continue;
         }
         CLineReader* reader = cursor.PositionLines(access, snippet.tileNumber);

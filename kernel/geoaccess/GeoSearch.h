@@ -84,9 +84,9 @@ private:
 class CGeoSearch {
 public:
     struct Hit {
-        uint64_t value = 0;     // object handle, or super-segment number of the cache
-        double y = 0.0;         // y of the nearest point (level 1)
-        double distance = 0.0;  // squared, in square level-1 units; -1 in a form search
+        uint64_t value = 0;    // object handle, or super-segment number of the cache
+        double y = 0.0;        // y of the nearest point (level 1)
+        double distance = 0.0; // squared, in square level-1 units; -1 in a form search
     };
     struct PointCandidate {
         uint32_t tile = 0;
@@ -118,8 +118,8 @@ public:
     // a bound of max(1, trunc(radius * 0.10396)) tile rings. limit: only objects inside it.
     void NearestSearch(const qorlib::CPointF* point, uint16_t minCategory, uint16_t maxCategory,
                        uint16_t minCount, uint16_t maxCount, GeoResultList& result,
-                       std::vector<double>& distances, bool keepTies, bool perName,
-                       uint32_t radius, uint8_t level, const GeoRectI* limit);
+                       std::vector<double>& distances, bool keepTies, bool perName, uint32_t radius,
+                       uint8_t level, const GeoRectI* limit);
 
     // Positions the cursor on the record a handle names, in the first level-1 file of the
     // handle's data set. False for a handle of 0, without such a file or without a reader;
@@ -138,8 +138,8 @@ public:
 
     // Turns a found line into a hit unless its street was already reported in this search
     // (then a nearer distance moves the street's hit); true when a hit was added.
-    bool SearchSnippetCache(GeoResultList& result, uint32_t tile, uint16_t dataSetId,
-                            int32_t index, const CLineReader& reader, double y, double distance,
+    bool SearchSnippetCache(GeoResultList& result, uint32_t tile, uint16_t dataSetId, int32_t index,
+                            const CLineReader& reader, double y, double distance,
                             SuperSegmentExpander& expansion);
     // Copies the hits into the result list; with distances and referenceY >= 0 also each
     // hit's ground distance in metres.
@@ -161,8 +161,8 @@ private:
     // [minColumn, maxColumn] x [minRow, maxRow]; its hits added. False without a match.
     bool MatchLevel1Point(CDataAccess& level1, uint16_t dataSetId, uint8_t category,
                           const std::string& name, int32_t minColumn, int32_t maxRow,
-                          int32_t maxColumn, int32_t minRow, bool stopAtGreaterCategory,
-                          double y, double distance, const qorlib::CPointF* query);
+                          int32_t maxColumn, int32_t minRow, bool stopAtGreaterCategory, double y,
+                          double distance, const qorlib::CPointF* query);
     void InsertHit(const Hit& hit);
     void CutList(bool keepTies);
     bool PrepareCache(const char* caller);

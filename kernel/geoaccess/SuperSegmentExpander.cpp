@@ -138,9 +138,8 @@ void AppendPoints(const CLineReader& reader, uint32_t tile, bool reversed, bool 
 
 } // namespace
 
-int32_t SuperSegmentExpander::Expand(const CUniqueEdge& snippet,
-                                     std::vector<CUniqueEdge>& snippets, int32_t& first,
-                                     std::vector<int32_t>* coordinates) {
+int32_t SuperSegmentExpander::Expand(const CUniqueEdge& snippet, std::vector<CUniqueEdge>& snippets,
+                                     int32_t& first, std::vector<int32_t>* coordinates) {
     snippets.clear();
     first = 0;
     if (m_pDataAccess == nullptr) {
@@ -185,10 +184,10 @@ int32_t SuperSegmentExpander::Expand(const CUniqueEdge& snippet,
             UniqueGeoID moved;
             std::unique_ptr<TileLines> lines;
             while (!found && mask != 0 && NextBorderStep(node, mask, moved)) {
-                lines = std::make_unique<TileLines>(table, moved.tileNumber);
+                lines = std::make_unique<TileLines>(table, uint32_t{moved.tileNumber});
                 found = lines->Bind(*reader) &&
-                        reader->FindLine(moved.offset.x, moved.offset.y, moved.offset.n, -1, -1,
-                                         -1, false) == 0;
+                        reader->FindLine(moved.offset.x, moved.offset.y, moved.offset.n, -1, -1, -1,
+                                         false) == 0;
             }
             if (!found) {
                 break;

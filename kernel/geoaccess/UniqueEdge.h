@@ -74,8 +74,7 @@ struct UniqueGeoID {
     void Clear() { *this = UniqueGeoID(); }
 
     bool operator==(const UniqueGeoID& other) const {
-        return tileNumber == other.tileNumber && level == other.level &&
-               offset == other.offset;
+        return tileNumber == other.tileNumber && level == other.level && offset == other.offset;
     }
     // Tile number (unsigned), then level (unsigned 16-bit), then the offset.
     bool operator<(const UniqueGeoID& other) const;
