@@ -58,7 +58,7 @@ protected:
     CDataAccess* Add(const std::string& path, const MapSpec& spec) {
         const std::string full = m_tree / path;
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        geofixture::WriteMap(*m_cache, Wide(full), spec);
+        geofixture::WriteTestMap(*m_cache, Wide(full), spec);
         m_files.push_back(std::make_unique<CDataAccess>(0, m_cache.get()));
         EXPECT_EQ(m_files.back()->Open(Wide(full)), 0) << path;
         m_list.push_back(m_files.back().get());

@@ -77,7 +77,7 @@ protected:
     void SetUp() override { m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini")); }
     CDataAccess& Open(const geofixture::MapSpec& spec) {
         const WideString path = Wide(m_tree / "map.lv1");
-        geofixture::WriteMap(*m_cache, path, spec);
+        geofixture::WriteTestMap(*m_cache, path, spec);
         m_access = std::make_unique<CDataAccess>(0, m_cache.get());
         EXPECT_EQ(m_access->Open(path), 0);
         m_expander.SetDataAccess(m_access.get());
