@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace geofixture {
@@ -165,6 +166,61 @@ inline int32_t WriteMap(FileCache& cache, const WideString& path, const MapSpec&
     }
     access.Close();
     return 0;
+}
+
+// A file whose tiles hold the given blocks as they stand (for fuzzing), with the names in string
+// pool 0; the tile range is that of the tiles. 0, or the code of the first step that failed.
+inline int32_t WriteRawMap(FileCache& cache, const WideString& path, int16_t dataSetId,
+                           const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& blocks,
+                           const std::vector<std::string>& names) {
+    SCreateParams params;
+    params.nTiles = static_cast<int32_t>(blocks.size()) + 4;
+    size_t dataBytes = 64;
+    for (const auto& block : blocks) {
+        dataBytes += block.second.size() + 8;
+    }
+    size_t poolBytes = 64;
+    for (const std::string& name : names) {
+        poolBytes += name.size() + 2;
+    }
+    params.nTileDataBytes = static_cast<int32_t>(dataBytes);
+    params.nPool0Bytes = static_cast<int32_t>(poolBytes);
+    CDataAccess access(dataaccessflags::Writable, &cache);
+    const int32_t values[8] = {1, 2, 3, 4, 5, 0x10203, 0x0304, 0x0300};
+    if (const int32_t code = access.Create(path, params, values); code != 0) {
+        return code;
+    }
+    if (const int32_t code = access.Access(); code != 0) {
+        return code;
+    }
+    SMetaRecord& record = access.GetMetaInfo().MutableRecord();
+    record.dataSetId = dataSetId;
+    record.minTileX = record.minTileY = 0xFFFF;
+    record.maxTileX = record.maxTileY = 0;
+    for (const auto& block : blocks) {
+        const int32_t column = static_cast<int32_t>(block.first >> 16);
+        const int32_t row = static_cast<int32_t>(block.first & 0xFFFF);
+        record.minTileX = std::min(record.minTileX, column);
+        record.maxTileX = std::max(record.maxTileX, column);
+        record.minTileY = std::min(record.minTileY, row);
+        record.maxTileY = std::max(record.maxTileY, row);
+    }
+    int32_t result = access.GetMetaInfo().Save();
+    for (const std::string& name : names) {
+        access.GetStringPool(0).InsertString(name);
+    }
+    for (const auto& block : blocks) {
+        if (result == 0) {
+            result = access.GetTileSet().InsertTile(block.first, block.second.data(),
+                                                    static_cast<int32_t>(block.second.size()));
+        }
+    }
+    access.Unaccess();
+    if (result == 0) {
+        result = access.Commit();
+    }
+    access.Close();
+    return result;
 }
 
 // A straight street along row `row` from (startX, y) in column `first` to (endX, y) in column
