@@ -1,5 +1,7 @@
-// Arbitrary bytes as the data block of three neighbouring ".lv1" tiles (areas, lines and points
-// with the two offsets at its start), searched by every geo search: rectangle, ellipse and
+// Arbitrary bytes as the records of three neighbouring ".lv1" tiles: the first two bytes choose
+// where the area, line and point records divide the rest, and the block gets the two offsets of
+// that division at its start (a fourth of the inputs keep their bytes as the whole block, offsets
+// and all). The tiles are searched by every geo search: rectangle, ellipse and
 // polygon searches for points, areas, line handles, first snippets and merged streets (whose
 // expansion walks across the tile borders), nearest searches for points and streets, and the
 // lookups by handle and by edge. Nothing may be read outside the tile blocks, the searches must
@@ -12,6 +14,7 @@
 #include "platform/fs/TextCodec.h"
 #include "testing/GeoMapWriter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -74,8 +77,7 @@ void SearchAll(CGeoSearch& search) {
             GeoResultList result(kind,
                                  kind == geosearch::kPoints ? geosearch::kPointHandles : kind);
             std::vector<double> distances;
-            search.NearestSearch(&point, 0, 15, 2, 4, result, distances, true, true, 0, 1,
-                                 nullptr);
+            search.NearestSearch(&point, 0, 15, 2, 4, result, distances, true, true, 0, 1, nullptr);
             Require(distances.size() == result.GetCount());
         }
     }
@@ -83,8 +85,7 @@ void SearchAll(CGeoSearch& search) {
     uint16_t dataSet = 0;
     uint8_t part = 0;
     for (int32_t index = 0; index < 4; ++index) {
-        const ObjectHandle handle =
-            MakeObjectHandle(uint32_t{kColumn} << 16 | kRow, index, 5, -1);
+        const ObjectHandle handle = MakeObjectHandle(uint32_t{kColumn} << 16 | kRow, index, 5, -1);
         search.FindObjectByHandle(handle, cursor, dataSet, part);
         search.FindLineByHandle(handle, cursor);
         search.FindAreaByHandle(handle, cursor);
@@ -101,16 +102,25 @@ void SearchAll(CGeoSearch& search) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Folder folder;
     const std::string path = folder.path + "/map.lv1";
-    const std::vector<uint8_t> block(data, data + size);
+    std::vector<uint8_t> block(data, data + size);
+    if (size >= 2 && (data[0] & 3) != 0) {
+        const size_t rest = size - 2;
+        const size_t lines = 4 + rest * data[0] / 256;
+        const size_t points = std::max(lines, 4 + rest * data[1] / 256);
+        block.assign({static_cast<uint8_t>(lines), static_cast<uint8_t>(lines >> 8),
+                      static_cast<uint8_t>(points), static_cast<uint8_t>(points >> 8)});
+        block.insert(block.end(), data + 2, data + size);
+    }
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks;
     for (uint16_t i = 0; i < 3; ++i) {
         blocks.emplace_back(uint32_t{static_cast<uint16_t>(kColumn + i)} << 16 | kRow, block);
     }
-    auto cache = std::make_unique<FileCache>(Wide(folder.path + "/none.ini"));
-    if (geofixture::WriteRawMap(*cache, Wide(path), 5, blocks, {"A[x][y]", "B"}) != 0) {
+    static FileCache cache(Wide(folder.path + "/none.ini"));
+    if (geofixture::WriteRawMap(cache, Wide(path), 5, blocks, {"A[x][y]", "B"}) != 0) {
+        std::remove(path.c_str());
         return 0;
     }
-    CDataAccess access(0, cache.get());
+    CDataAccess access(0, &cache);
     if (access.Open(Wide(path)) == 0) {
         CDataAccess* list[] = {&access};
         CGeoSearch search(list, 1);
