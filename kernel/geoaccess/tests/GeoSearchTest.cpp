@@ -269,21 +269,24 @@ TEST_F(GeoSearchTest, StreetAcrossFiveTilesIsOneHit) {
     EXPECT_EQ(uint32_t{first.SnippetAt(0).tileNumber}, TileNumber(10, 20));
 }
 
+// A line reader standing on a line record of two points; the bytes live in the holder.
+std::unique_ptr<CLineReader> LineOn(std::vector<uint8_t>& holder, fixtures::Point a,
+                                    fixtures::Point b) {
+    holder = fixtures::EncodeLineV1({.points = {a, b}});
+    auto line = std::make_unique<CLineReader_v1>(nullptr, nullptr, 0);
+    line->SetTileData(holder.data(), holder.data() + holder.size());
+    EXPECT_EQ(line->MoveFirst(), 0);
+    return line;
+}
+
 // The snippet cache of a nearest search: a street met again moves forward only when nearer.
 TEST(GeoSearchSnippetCache, NearerPieceMovesTheStreet) {
     CGeoSearch search(nullptr, 0);
     GeoResultList list(kLines, kLines);
     SuperSegmentExpander unused;
-    auto reader = [](fixtures::Point a, fixtures::Point b) {
-        static std::vector<std::vector<uint8_t>> bytes;
-        bytes.push_back(fixtures::EncodeLineV1({.points = {a, b}}));
-        auto line = std::make_unique<CLineReader_v1>(nullptr, nullptr, 0);
-        line->SetTileData(bytes.back().data(), bytes.back().data() + bytes.back().size());
-        EXPECT_EQ(line->MoveFirst(), 0);
-        return line;
-    };
-    const auto streetA = reader({10, 10}, {20, 20});
-    const auto streetB = reader({30, 30}, {40, 40});
+    std::vector<uint8_t> bytesA, bytesB;
+    const auto streetA = LineOn(bytesA, {10, 10}, {20, 20});
+    const auto streetB = LineOn(bytesB, {30, 30}, {40, 40});
     const uint32_t tile = TileNumber(1, 1);
     EXPECT_TRUE(search.SearchSnippetCache(list, tile, 1, 0, *streetA, 5, 100, unused));
     EXPECT_TRUE(search.SearchSnippetCache(list, tile, 1, 1, *streetB, 5, 50, unused));
@@ -305,6 +308,29 @@ TEST(GeoSearchSnippetCache, NearerPieceMovesTheStreet) {
     // A form search (distance -1) never changes a known street.
     EXPECT_FALSE(search.SearchSnippetCache(list, tile, 1, 1, *streetB, -1, -1, unused));
     EXPECT_EQ(order(), (Order{{0, 30}, {1, 50}}));
+}
+
+// Streets are looked up turned, first snippets as they stand; a street whose expansion finds
+// nothing is still reported by its piece.
+TEST(GeoSearchSnippetCache, OrientationOfTheLookup) {
+    std::vector<uint8_t> bytesReversed, bytesForward;
+    const auto reversed = LineOn(bytesReversed, {20, 20}, {10, 10});
+    const auto forward = LineOn(bytesForward, {10, 10}, {20, 20});
+    const uint32_t tile = TileNumber(1, 1);
+    SuperSegmentExpander unbound; // finds nothing
+    CGeoSearch streets(nullptr, 0);
+    GeoResultList streetList(kStreets, kStreets);
+    EXPECT_TRUE(streets.SearchSnippetCache(streetList, tile, 1, 0, *reversed, -1, -1, unbound));
+    EXPECT_FALSE(streets.SearchSnippetCache(streetList, tile, 1, 0, *forward, -1, -1, unbound));
+    streets.Deliver(streetList, nullptr, -1.0);
+    ASSERT_EQ(streetList.GetCount(), 1u);
+    ASSERT_EQ(streetList.SuperSegmentAt(0).edges.size(), 1u);
+    EXPECT_EQ(streetList.SuperSegmentAt(0).edges[0].from, XYNOffset(10, 10, 0));
+
+    CGeoSearch snippets(nullptr, 0);
+    GeoResultList snippetList(kLines, kLines);
+    EXPECT_TRUE(snippets.SearchSnippetCache(snippetList, tile, 1, 0, *reversed, -1, -1, unbound));
+    EXPECT_TRUE(snippets.SearchSnippetCache(snippetList, tile, 1, 0, *forward, -1, -1, unbound));
 }
 
 // Nearest search --------------------------------------------------------------------------------
