@@ -1,8 +1,13 @@
 #include "kernel/geoaccess/GeoDataCursor.h"
 
+#include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessBase.h"
 #include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/UniqueEdge.h"
+
+#include <memory>
+#include <utility>
 
 namespace {
 constexpr int32_t kNoTile = -1017;
@@ -47,12 +52,74 @@ int32_t GeoDataCursor::Close() {
         return 0;
     }
     m_reader.reset();
+    m_pPoints = nullptr;
+    m_pLines = nullptr;
+    m_pAreas = nullptr;
     if (m_lock.Begin() != nullptr) {
         m_lock.Unlock();
     }
     const int32_t result = m_pAccess->Unaccess();
     m_pAccess = nullptr;
     return result;
+}
+
+namespace {
+
+// Which of a tile block's record ranges a reader gets.
+enum class Records { Points, Lines, Areas };
+
+template <class Reader>
+Reader* Position(GeoDataCursor& cursor, CDataAccess* access, uint32_t tile, Records records,
+                 std::unique_ptr<Reader> (CDataAccess::*create)()) {
+    cursor.Close();
+    if (access == nullptr || cursor.Set(access, &access->GetTileSet()) != 0) {
+        return nullptr;
+    }
+    if (cursor.MoveToTile(tile) != 0) {
+        cursor.Close();
+        return nullptr;
+    }
+    std::unique_ptr<Reader> reader = (access->*create)();
+    if (!reader) {
+        return nullptr;
+    }
+    Lv1TileRanges ranges;
+    SplitLv1TileBlock(cursor.Lock().Begin(), cursor.Lock().End(), ranges);
+    switch (records) {
+    case Records::Points:
+        reader->SetTileData(ranges.points, ranges.pointsEnd);
+        break;
+    case Records::Lines:
+        reader->SetTileData(ranges.lines, ranges.linesEnd);
+        break;
+    case Records::Areas:
+        reader->SetTileData(ranges.areas, ranges.areasEnd);
+        break;
+    }
+    return cursor.SetReader(std::move(reader));
+}
+
+} // namespace
+
+CPointReader* GeoDataCursor::PositionPoints(CDataAccess* access, uint32_t tile) {
+    CPointReader* reader =
+        Position(*this, access, tile, Records::Points, &CDataAccess::CreatePointReader);
+    m_pPoints = reader;
+    return reader;
+}
+
+CLineReader* GeoDataCursor::PositionLines(CDataAccess* access, uint32_t tile) {
+    CLineReader* reader =
+        Position(*this, access, tile, Records::Lines, &CDataAccess::CreateLineReader);
+    m_pLines = reader;
+    return reader;
+}
+
+CAreaReader* GeoDataCursor::PositionAreas(CDataAccess* access, uint32_t tile) {
+    CAreaReader* reader =
+        Position(*this, access, tile, Records::Areas, &CDataAccess::CreateAreaReader);
+    m_pAreas = reader;
+    return reader;
 }
 
 int32_t GetLineEndNodes(const CLineReader& reader, XYNOffset& first, XYNOffset& last) {

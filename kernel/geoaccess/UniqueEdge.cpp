@@ -103,3 +103,118 @@ bool UniqueGeoID::FromString(std::string_view text) {
                static_cast<uint8_t>(values[4]));
     return valid;
 }
+
+namespace {
+
+bool Adjacent(uint16_t a, uint16_t b) {
+    return static_cast<uint16_t>(a - b) == 1 || static_cast<uint16_t>(b - a) == 1;
+}
+
+// Moves a node on its tile's border into the neighbouring tile that lies towards the other
+// node's tile.
+void MoveTowards(UniqueGeoID& node, const UniqueGeoID& other) {
+    uint16_t column = static_cast<uint16_t>(node.tileNumber >> 16);
+    uint16_t row = static_cast<uint16_t>(node.tileNumber);
+    const uint16_t otherColumn = static_cast<uint16_t>(other.tileNumber >> 16);
+    const uint16_t otherRow = static_cast<uint16_t>(other.tileNumber);
+    uint8_t x = node.offset.x;
+    uint8_t y = node.offset.y;
+    bool changed = false;
+    if (x == 0) {
+        if (y == 0) {
+            if (Adjacent(column, otherColumn)) {
+                --column;
+                x = kNextTile;
+                changed = true;
+            }
+            if (Adjacent(row, otherRow)) {
+                --row;
+                y = kNextTile;
+                changed = true;
+            }
+        } else if (y == kNextTile && Adjacent(row, otherRow)) {
+            ++row;
+            y = 0;
+            changed = true;
+        }
+        if (x == 0 && Adjacent(column, otherColumn)) {
+            --column;
+            x = kNextTile;
+            changed = true;
+        }
+    }
+    if (x == kNextTile) {
+        bool stop = false;
+        if (y == 0) {
+            if (Adjacent(row, otherRow)) {
+                --row;
+                y = kNextTile;
+                changed = true;
+            }
+        } else if (y == kNextTile) {
+            if (Adjacent(row, otherRow)) {
+                ++row;
+                y = 0;
+                changed = true;
+            }
+            if (Adjacent(column, otherColumn)) {
+                ++column;
+                x = 0;
+                changed = true;
+                stop = true;
+            }
+        }
+        if (!stop && Adjacent(column, otherColumn)) {
+            ++column;
+            x = 0;
+            changed = true;
+        }
+    }
+    if (!changed) {
+        if (y == 0) {
+            --row;
+            y = kNextTile;
+        } else if (y == kNextTile) {
+            ++row;
+            y = 0;
+        }
+    }
+    node.tileNumber = uint32_t{column} << 16 | row;
+    node.offset.x = x;
+    node.offset.y = y;
+}
+
+bool SameTile(const UniqueGeoID& a, const UniqueGeoID& b) {
+    return a.tileNumber == b.tileNumber && a.level == b.level;
+}
+
+} // namespace
+
+CUniqueEdge MakeEdgeBetweenNodes(const UniqueGeoID& a, const UniqueGeoID& b) {
+    CUniqueEdge edge;
+    edge.dataSetId = a.level;
+    edge.tileNumber = a.tileNumber;
+    edge.from = a.offset;
+    edge.to = b.offset;
+    if (SameTile(a, b)) {
+        return edge;
+    }
+    UniqueGeoID movedA = a;
+    UniqueGeoID movedB = b;
+    MoveTowards(movedA, b);
+    MoveTowards(movedB, a);
+    if (SameTile(movedA, b)) {
+        edge.dataSetId = b.level;
+        edge.tileNumber = b.tileNumber;
+        edge.from = movedA.offset;
+        edge.to = b.offset;
+    } else if (SameTile(movedB, a)) {
+        edge.to = movedB.offset;
+    } else {
+        edge.dataSetId = movedA.level;
+        edge.tileNumber = movedA.tileNumber;
+        edge.from = movedA.offset;
+        edge.to = movedB.offset;
+    }
+    return edge;
+}

@@ -74,8 +74,7 @@ struct UniqueGeoID {
     void Clear() { *this = UniqueGeoID(); }
 
     bool operator==(const UniqueGeoID& other) const {
-        return tileNumber == other.tileNumber && level == other.level &&
-               offset == other.offset;
+        return tileNumber == other.tileNumber && level == other.level && offset == other.offset;
     }
     // Tile number (unsigned), then level (unsigned 16-bit), then the offset.
     bool operator<(const UniqueGeoID& other) const;
@@ -97,15 +96,41 @@ struct UniqueGeoID {
 static_assert(sizeof(UniqueGeoID) == 9);
 
 // One edge: data set id (0xFFFF for any), tile number (column << 16 | row) and the two end
-// offsets.
+// offsets (12 bytes, packed).
+#pragma pack(push, 1)
 struct CUniqueEdge {
     int16_t dataSetId = 0;
     uint32_t tileNumber = 0;
     XYNOffset from;
     XYNOffset to;
 
+    static constexpr int16_t kAnyDataSet = -1; // 0xFFFF
+    static constexpr uint8_t kAnyNode = 255;
+
     // Tile, data set id and both offsets equal.
     bool operator==(const CUniqueEdge&) const = default;
+    // Tile number or data set id differ.
+    bool IsOtherTile(const CUniqueEdge& other) const {
+        return tileNumber != other.tileNumber || dataSetId != other.dataSetId;
+    }
+    // Tile number in bits 32-63, from.x, from.y, to.x, to.y in the bytes below; the n
+    // components and the data set id are not part of the key.
+    uint64_t GetKey() const {
+        return uint64_t{tileNumber} << 32 | uint64_t{from.x} << 24 | uint64_t{from.y} << 16 |
+               uint64_t{to.x} << 8 | uint64_t{to.y};
+    }
+    // The edge of a key: any data set (0xFFFF), both n set to 255.
+    void SetKey(uint64_t key) {
+        dataSetId = kAnyDataSet;
+        tileNumber = static_cast<uint32_t>(key >> 32);
+        from.Set(static_cast<uint8_t>(key >> 24), static_cast<uint8_t>(key >> 16), kAnyNode);
+        to.Set(static_cast<uint8_t>(key >> 8), static_cast<uint8_t>(key), kAnyNode);
+    }
+    // The two end nodes on the edge's data set and tile.
+    void GetNodes(UniqueGeoID& fromNode, UniqueGeoID& toNode) const {
+        fromNode = UniqueGeoID(dataSetId, tileNumber, from.x, from.y, from.n);
+        toNode = UniqueGeoID(dataSetId, tileNumber, to.x, to.y, to.n);
+    }
     // Tile number (unsigned) first, then data set id (signed), then from, then to.
     bool operator<(const CUniqueEdge& other) const {
         if (tileNumber != other.tileNumber) {
@@ -128,3 +153,10 @@ struct CUniqueEdge {
         }
     }
 };
+#pragma pack(pop)
+static_assert(sizeof(CUniqueEdge) == 12);
+
+// The snippet between two nodes that may lie in neighbouring tiles: a node on a tile border is
+// moved into the other node's tile where the two tiles are adjacent, so that both offsets name
+// positions of one tile.
+CUniqueEdge MakeEdgeBetweenNodes(const UniqueGeoID& a, const UniqueGeoID& b);

@@ -1,0 +1,132 @@
+// Arbitrary bytes as the records of three neighbouring ".lv1" tiles: the first two bytes choose
+// where the area, line and point records divide the rest, and the block gets the two offsets of
+// that division at its start (a fourth of the inputs keep their bytes as the whole block, offsets
+// and all). The tiles are searched by every geo search: rectangle, ellipse and
+// polygon searches for points, areas, line handles, first snippets and merged streets (whose
+// expansion walks across the tile borders), nearest searches for points and streets, and the
+// lookups by handle and by edge. Nothing may be read outside the tile blocks, the searches must
+// end, and no result list may hold more than the tiles can name.
+
+#include "common/module/ModuleGlobals.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoDataCursor.h"
+#include "kernel/geoaccess/GeoSearch.h"
+#include "platform/fs/TextCodec.h"
+#include "testing/GeoMapWriter.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kColumn = 10;
+constexpr uint16_t kRow = 10;
+constexpr int32_t kTile = 254;
+// Every tile's records, by kind, can hold at most this many objects (a record takes a byte).
+constexpr uint32_t kMaxHits = 3 * 4096 * 127;
+
+WideString Wide(const std::string& utf8) {
+    const std::u16string text = platform::fs::Utf8ToUtf16(utf8);
+    return WideString(text.c_str());
+}
+
+void Require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+struct Folder {
+    std::string path;
+    Folder() {
+        char pattern[] = "/tmp/geosearch-fuzz-XXXXXX";
+        path = mkdtemp(pattern) ? pattern : "/tmp";
+        PlatformContext::Set(1);
+    }
+};
+
+void SearchAll(CGeoSearch& search) {
+    const double whole[4] = {kColumn * kTile - 10.0, (kRow + 1) * kTile + 10.0,
+                             (kColumn + 3) * kTile + 10.0, kRow * kTile - 10.0};
+    const qorlib::CPointF polygon[] = {{kColumn * kTile - 5.0, kRow * kTile - 5.0},
+                                       {(kColumn + 3) * kTile + 5.0, kRow * kTile + 100.0},
+                                       {kColumn * kTile + 100.0, (kRow + 1) * kTile + 5.0}};
+    const int32_t lists[][2] = {{geosearch::kPoints, geosearch::kPointHandles},
+                                {geosearch::kAreas, geosearch::kAreaHandles},
+                                {geosearch::kLines, geosearch::kLineHandles},
+                                {geosearch::kLines, geosearch::kLines},
+                                {geosearch::kStreets, geosearch::kStreets}};
+    for (const auto& kinds : lists) {
+        for (int32_t form = geosearch::kFormRectangle; form <= geosearch::kFormPolygon; ++form) {
+            GeoResultList result(kinds[0], kinds[1]);
+            search.FormSearch(form, 0, 15, result, whole, polygon, 3, true, 1);
+            Require(result.GetCount() <= kMaxHits);
+        }
+    }
+    const qorlib::CPointF inside{kColumn * kTile + 130.0, kRow * kTile + 120.0};
+    const qorlib::CPointF outside{0.0, 0.0};
+    for (int32_t kind : {geosearch::kPoints, geosearch::kStreets}) {
+        for (const qorlib::CPointF& point : {inside, outside}) {
+            GeoResultList result(kind,
+                                 kind == geosearch::kPoints ? geosearch::kPointHandles : kind);
+            std::vector<double> distances;
+            search.NearestSearch(&point, 0, 15, 2, 4, result, distances, true, true, 0, 1, nullptr);
+            Require(distances.size() == result.GetCount());
+        }
+    }
+    GeoDataCursor cursor;
+    uint16_t dataSet = 0;
+    uint8_t part = 0;
+    for (int32_t index = 0; index < 4; ++index) {
+        const ObjectHandle handle = MakeObjectHandle(uint32_t{kColumn} << 16 | kRow, index, 5, -1);
+        search.FindObjectByHandle(handle, cursor, dataSet, part);
+        search.FindLineByHandle(handle, cursor);
+        search.FindAreaByHandle(handle, cursor);
+    }
+    CUniqueEdge snippet;
+    snippet.SetKey(uint64_t{uint32_t{kColumn} << 16 | kRow} << 32 | 0x00640000FE64u);
+    std::vector<CUniqueEdge> chain;
+    int32_t first = 0;
+    search.FindLineChainByEdge(snippet, &chain, &first);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Folder folder;
+    const std::string path = folder.path + "/map.lv1";
+    std::vector<uint8_t> block(data, data + size);
+    if (size >= 2 && (data[0] & 3) != 0) {
+        const size_t rest = size - 2;
+        const size_t lines = 4 + rest * data[0] / 256;
+        const size_t points = std::max(lines, 4 + rest * data[1] / 256);
+        block.assign({static_cast<uint8_t>(lines), static_cast<uint8_t>(lines >> 8),
+                      static_cast<uint8_t>(points), static_cast<uint8_t>(points >> 8)});
+        block.insert(block.end(), data + 2, data + size);
+    }
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks;
+    for (uint16_t i = 0; i < 3; ++i) {
+        blocks.emplace_back(uint32_t{static_cast<uint16_t>(kColumn + i)} << 16 | kRow, block);
+    }
+    static FileCache cache(Wide(folder.path + "/none.ini"));
+    if (geofixture::WriteRawMap(cache, Wide(path), 5, blocks, {"A[x][y]", "B"}) != 0) {
+        std::remove(path.c_str());
+        return 0;
+    }
+    CDataAccess access(0, &cache);
+    if (access.Open(Wide(path)) == 0) {
+        CDataAccess* list[] = {&access};
+        CGeoSearch search(list, 1);
+        SearchAll(search);
+        access.Close();
+    }
+    std::remove(path.c_str());
+    return 0;
+}

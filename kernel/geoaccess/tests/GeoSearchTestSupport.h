@@ -1,0 +1,15 @@
+#pragma once
+// The map files of the geo search tests (testing/GeoMapWriter.h), written under assertion.
+
+#include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/GeoMapWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace geofixture {
+
+inline void WriteTestMap(FileCache& cache, const WideString& path, const MapSpec& spec) {
+    ASSERT_EQ(WriteMap(cache, path, spec), 0);
+}
+
+} // namespace geofixture
