@@ -370,6 +370,19 @@ int32_t CDataAccess::Uninitialize() {
 
 std::unique_ptr<CLineReader> CDataAccess::CreateLineReader() {
     const int32_t version = m_nRow >= 0 && m_nRow < kRowCount ? kRows[m_nRow].lineReader : -1;
+    if (version == 0 || version == 1) {
+        try {
+            if (version == 0) {
+                return std::make_unique<CLineReader_v0>(&m_pool0, &m_pool1);
+            }
+            return std::make_unique<CLineReader_v1>(&m_pool0, &m_pool1,
+                                                    m_meta.GetLineReaderParameter());
+        } catch (const std::bad_alloc&) {
+            LogFormat(kChannel, kLogLevel, "Not enough memory to create CLineReader Version %d.",
+                      version);
+            return nullptr;
+        }
+    }
     LogFormat(kChannel, kLogLevel,
               "requested implemetation (Version %d) of CLineReader not "
               "available",
@@ -379,6 +392,15 @@ std::unique_ptr<CLineReader> CDataAccess::CreateLineReader() {
 
 std::unique_ptr<CAreaReader> CDataAccess::CreateAreaReader() {
     const int32_t version = m_nRow >= 0 && m_nRow < kRowCount ? kRows[m_nRow].areaReader : -1;
+    if (version == 0 || version == 1) {
+        try {
+            return std::make_unique<CAreaReaderImpl>(&m_pool0, version);
+        } catch (const std::bad_alloc&) {
+            LogFormat(kChannel, kLogLevel, "Not enough memory to create CAreaReader Version %d",
+                      version);
+            return nullptr;
+        }
+    }
     LogFormat(kChannel, kLogLevel,
               "requested implemetation (version %d) of CAreaReader not "
               "available",
@@ -388,6 +410,15 @@ std::unique_ptr<CAreaReader> CDataAccess::CreateAreaReader() {
 
 std::unique_ptr<CPointReader> CDataAccess::CreatePointReader() {
     const int32_t version = m_nRow >= 0 && m_nRow < kRowCount ? kRows[m_nRow].pointReader : -1;
+    if (version == 0) {
+        try {
+            return std::make_unique<CPointReader_v0>(&m_pool0, m_bSmallUseCase != 0);
+        } catch (const std::bad_alloc&) {
+            LogFormat(kChannel, kLogLevel, "Not enough memory to create CPointReader Version %d",
+                      version);
+            return nullptr;
+        }
+    }
     LogFormat(kChannel, kLogLevel,
               "requested implemetation (version %d) of CPointReader not "
               "available",
@@ -460,8 +491,15 @@ int32_t CGcxDataAccess::Create(const WideString& path, const SCreateParams& para
 }
 
 std::unique_ptr<CGcxCrossingReader> CGcxDataAccess::CreateGcxCrossingReader() {
-    // The crossing reader of version 0 comes with the record readers; until then no version
-    // is available.
+    if (m_nVersion == 0) {
+        try {
+            return std::make_unique<CGcxCrossingReader_v0>();
+        } catch (const std::bad_alloc&) {
+            LogFormat(kChannel, kLogLevel,
+                      "Not enough memory to create CGcxCrossingReader version %d", m_nVersion);
+            return nullptr;
+        }
+    }
     LogFormat(kChannel, kLogLevel,
               "Requested implementation (version %d) of CGcxCrossingReader is not available",
               m_nVersion);

@@ -135,7 +135,8 @@ public:
     // Smallest x, largest y, largest x, smallest y; 65535, 0, 0, 65535 unless accessed.
     void TileBounds(uint16_t& minX, uint16_t& maxY, uint16_t& maxX, uint16_t& minY);
 
-private:
+protected:
+    // For tables that keep their records in another order (TileSetCategorySorted).
     struct TileStructPage {
         int32_t start = 0;  // absolute offset of the window
         int32_t length = 0; // bytes of the window

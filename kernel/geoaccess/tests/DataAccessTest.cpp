@@ -158,18 +158,23 @@ TEST_F(DataAccessTest, MapLevelComesFromTheLastCharacterOfThePath) {
     EXPECT_EQ(letter.CreateCountryDataReader(), nullptr);
 }
 
-TEST_F(DataAccessTest, ReaderFactoriesAnswerNullWithTheirLogLines) {
-    LogCapture log(m_tree);
-    ASSERT_TRUE(log.Active());
+TEST_F(DataAccessTest, ReaderFactoriesCreateTheVersionsOfTheRow) {
     CreateLv1("readers.lv1", 2, 0, 0, FullParams());
     CDataAccess access(0, m_cache.get());
     ASSERT_EQ(access.Open(Path("readers.lv1")), 0);
-    EXPECT_EQ(access.CreateLineReader(), nullptr);
-    EXPECT_EQ(access.CreateAreaReader(), nullptr);
-    EXPECT_EQ(access.CreatePointReader(), nullptr);
-    EXPECT_TRUE(log.Contains("requested implemetation (Version 1) of CLineReader not available"));
-    EXPECT_TRUE(log.Contains("requested implemetation (version 1) of CAreaReader not available"));
-    EXPECT_TRUE(log.Contains("requested implemetation (version 0) of CPointReader not available"));
+    const std::unique_ptr<CLineReader> lines = access.CreateLineReader();
+    const std::unique_ptr<CAreaReader> areas = access.CreateAreaReader();
+    const std::unique_ptr<CPointReader> points = access.CreatePointReader();
+    EXPECT_NE(dynamic_cast<CLineReader_v1*>(lines.get()), nullptr);
+    ASSERT_NE(areas, nullptr);
+    ASSERT_NE(points, nullptr);
+    // Area version 1 reads the flag byte after a name: {R S}, {name, 1 point}, offset, flags.
+    const uint8_t area[] = {0x21, 0x03, 9, 0, 0, 0, 0x04, 1, 0, 7, 8};
+    areas->SetTileData(area, area + sizeof(area));
+    EXPECT_EQ(areas->MoveFirst(), 0);
+    uint8_t flagU = 0;
+    areas->GetFlagU(flagU);
+    EXPECT_EQ(flagU, 1);
     EXPECT_NE(access.CreateCountryDataReader(), nullptr);
 }
 
@@ -214,7 +219,7 @@ TEST_F(DataAccessTest, GcxAcceptsUseCaseVersionsBelow4) {
         ASSERT_EQ(creator.Create(Path("cross.gcx"), params, values), 0);
         EXPECT_EQ(creator.Commit(), 0);
         EXPECT_EQ(creator.GetCrossingReaderVersion(), useCase < 0x40000 ? 0 : -1);
-        EXPECT_EQ(creator.CreateGcxCrossingReader(), nullptr);
+        EXPECT_EQ(creator.CreateGcxCrossingReader() != nullptr, useCase < 0x40000);
         creator.Close();
 
         CGcxDataAccess reader(m_cache.get(), 0);

@@ -1,0 +1,158 @@
+// Routing data files (".rtg") opened from damaged bytes: the input overwrites a file that the
+// routing data access wrote itself (tiles of several categories across cache page boundaries,
+// description entries and records, tile links) from the position its first byte chooses (in
+// steps of 16 bytes). Whatever opens read-only is read completely; then it is opened writable,
+// one tile is inserted and one deleted. Nothing may be read or written outside its section
+// (the sanitizers watch) and no lock may outlive the object.
+
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
+#include "platform/fs/TextCodec.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+WideString Wide(const std::string& utf8) {
+    const std::u16string text = platform::fs::Utf8ToUtf16(utf8);
+    return WideString(text.c_str());
+}
+
+void PutInt32(FileCache& cache, int32_t fileId, int32_t offset, uint32_t value) {
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    cache.WriteBytes(fileId, bytes, offset, 4);
+}
+
+struct Fixture {
+    std::string folder;
+    std::string path;
+    std::string file;
+    std::unique_ptr<FileCache> cache;
+
+    Fixture() {
+        // In memory where it can be: every write of the writable pass is flushed.
+        char pattern[] = "/dev/shm/rtg-fuzz-XXXXXX";
+        folder = mkdtemp(pattern) ? pattern : "/tmp";
+        path = folder + "/net.rtg";
+        cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
+        cache->SetPageSizeExpForTesting(12);
+        constexpr int32_t kTiles = 700;
+        {
+            CRtgDataAccess writer(false, cache.get());
+            std::array<int32_t, createparam::kCount> params{};
+            params[createparam::Tiles] = kTiles;
+            params[createparam::TileDataBytes] = 4000;
+            params[createparam::DescDataBytes] = 100;
+            params[createparam::pkTileCategories] = 4;
+            const int32_t values[8] = {1, 2, 3, 4, 5, 0x10203, 0x105, 0x0201};
+            writer.Create(Wide(path), params.data(), values);
+            for (uint32_t i = 1; i < kTiles; ++i) {
+                const uint8_t record[3] = {static_cast<uint8_t>(i), 1, 2};
+                writer.TileSet().InsertTile((i / 30 + 1) << 16 | (i % 30 + 1), record, 1 + i % 3,
+                                            nullptr, i % 4);
+            }
+            // Description entries, records and links as the network data holds them.
+            FileFrame& frame = writer.Frame();
+            const int32_t id = frame.GetFileId();
+            const int32_t vector = frame.GetSectionOffset(CRtgDataAccess::sidDescVector);
+            const int32_t records = frame.GetSectionOffset(CRtgDataAccess::sidDescData);
+            const int32_t links = frame.GetSectionOffset(CRtgDataAccess::sidTileLink);
+            writer.Close();
+            FileFrame edit(false, cache.get());
+            edit.Open(Wide(path));
+            PutInt32(*cache, edit.GetFileId(), vector + 4, 40);
+            for (uint32_t i = 0; i < 40; ++i) {
+                PutInt32(*cache, edit.GetFileId(), vector + 16 + 16 + 4 * i,
+                         i % 5 == 0 ? ~(i % 4) : 2 * i);
+                PutInt32(*cache, edit.GetFileId(), links + 4 * i, i * 7);
+            }
+            for (uint32_t i = 0; i < 40; ++i) {
+                const uint8_t record[2] = {0, 0};
+                cache->WriteBytes(edit.GetFileId(), record, records + 2 * i, 2);
+            }
+            (void)id;
+            edit.Close();
+        }
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ~Fixture() {
+        cache.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
+};
+
+void ReadEverything(CRtgDataAccess& access) {
+    RtgTileSet& set = access.TileSet();
+    if (set.Access() != 0) {
+        return;
+    }
+    for (int32_t position = 0; position <= set.UsedCount(); ++position) {
+        TileEntry entry;
+        if (set.ReadEntry(position, entry) == 0) {
+            set.FindTile(entry.tile);
+        }
+        CachePointer pointer;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        if (set.ReadSizedRecord(position, pointer, begin, end) == 0 && begin != end) {
+            volatile uint8_t sink = *begin;
+            sink = *(end - 1);
+            (void)sink;
+        }
+        int32_t link = 0;
+        set.GetTileLink(position, link);
+        set.DescRecordOffset(position);
+    }
+    set.Unaccess();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Fixture fixture;
+    if (size == 0 || fixture.file.empty()) {
+        return 0;
+    }
+    std::string bytes = fixture.file;
+    const size_t start = (size_t{data[0]} * 16 + size_t{data[0]} * 4096 / 64) % bytes.size();
+    const size_t length = std::min(size - 1, bytes.size() - start);
+    bytes.replace(start, length, reinterpret_cast<const char*>(data + 1), length);
+    {
+        std::ofstream out(fixture.path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    {
+        CRtgDataAccess access(true, fixture.cache.get());
+        if (access.Initialize(Wide(fixture.path)) == 0) {
+            ReadEverything(access);
+        }
+    }
+    {
+        CRtgDataAccess access(false, fixture.cache.get());
+        if (access.Initialize(Wide(fixture.path)) == 0) {
+            const uint8_t record[4] = {9, 9, 9, 9};
+            access.TileSet().InsertTile(0x7FFF7FFF, record, 4, nullptr, 1);
+            access.TileSet().DeleteTile(0x00010002);
+            ReadEverything(access);
+        }
+    }
+    if (fixture.cache->GetStatistic(9) != 0 || fixture.cache->GetStatistic(4) != 0) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,530 @@
+#include "kernel/geoaccess/GcdDataAccess.h"
+
+#include "common/log/LogClient.h"
+#include "common/text/Utf8String.h"
+#include "kernel/geoaccess/DataAccessBase.h"
+#include "kernel/geoaccess/FileCache.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kChannel = "GeoAccess";
+constexpr int32_t kLogLevel = 20;
+constexpr int32_t kVersionMismatch = -1001;
+constexpr int32_t kWriteProtected = -1005;
+constexpr int32_t kNoMetaInfo = -1006;
+constexpr int32_t kNoSizes = -1024;
+constexpr int32_t kSmallUseCaseLimit = 256;
+constexpr int32_t kMaxMetaVersion = 6;
+
+constexpr int32_t kMetaSection = 0;
+constexpr int32_t kPoolSection = 3;
+constexpr int32_t kGlobalSection = 16;
+
+// The tile set's sections with their kinds, in the order they are handed over.
+struct SSectionKind {
+    int32_t id;
+    int32_t kind;
+};
+constexpr SSectionKind kTileSections[] = {
+    {2, gcdkind::ListA},  {1, gcdkind::DataA},  {12, gcdkind::ListB},
+    {11, gcdkind::DataB}, {19, gcdkind::ListC}, {18, gcdkind::DataC},
+};
+// The order in which Commit fits the sections.
+constexpr int32_t kCommitOrder[] = {2, 1, 3, 12, 11, 19, 18};
+
+int32_t KindOfSection(int32_t id) {
+    if (id == kPoolSection) {
+        return readerkind::StringPool0;
+    }
+    for (const SSectionKind& section : kTileSections) {
+        if (section.id == id) {
+            return section.kind;
+        }
+    }
+    return -1;
+}
+
+int32_t GetInt32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) |
+                                (static_cast<uint32_t>(p[3]) << 24));
+}
+
+void LogVersionViolation(const char* name, const char* relation, const char* bound, int32_t value,
+                         int32_t limit, const WideString& path) {
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t build = 0;
+    int32_t limitMajor = 0;
+    int32_t limitMinor = 0;
+    int32_t limitBuild = 0;
+    CDataAccessBase::SplitVersion(value, major, minor, build);
+    CDataAccessBase::SplitVersion(limit, limitMajor, limitMinor, limitBuild);
+    const Utf8String narrow(path);
+    LogFormat(kChannel, kLogLevel, "%s (%d,%d,%d) is %s than %s %s (%d,%d,%d) in File %s\n", name,
+              major, minor, build, relation, bound, name, limitMajor, limitMinor, limitBuild,
+              narrow.CStr());
+}
+
+} // namespace
+
+const CGcdDataAccess::SRow CGcdDataAccess::kRows[kRowCount] = {
+    {4, 4, 0, 0, 0, 0, 0}, {4, 5, 0, 0, 0, 1, 1}, {4, 6, 0, 0, 1, 2, 2}, {4, 6, 0, 0, 1, 2, 3},
+    {4, 6, 0, 0, 2, 2, 3}, {4, 6, 1, 0, 2, 2, 3}, {4, 6, 2, 0, 2, 2, 3},
+};
+
+CGcdDataAccess::CGcdDataAccess(FileCache* cache, bool readOnly)
+    : m_pCache(cache), m_bReadOnly(readOnly), m_frame(readOnly, cache), m_meta(readOnly),
+      m_globalInfo(0, cache), m_tileSet(cache, readOnly), m_pool(cache, 0) {
+    m_meta.SetCache(cache);
+    SetImplementationRow(kDefaultRow);
+}
+
+CGcdDataAccess::~CGcdDataAccess() {
+    Close();
+}
+
+int32_t CGcdDataAccess::RowOfUseCaseVersion(int32_t u) {
+    if (u == 0 || u == 1) {
+        return u;
+    }
+    if (u < 0x10000) {
+        return 2;
+    }
+    if (u < 0x10100) {
+        return 3;
+    }
+    if (u < 0x20000) {
+        return 4;
+    }
+    if (u <= 0x300FF) {
+        return 5;
+    }
+    if (u < 0x40000) {
+        return 6;
+    }
+    return -1;
+}
+
+int32_t CGcdDataAccess::SetImplementationRow(int32_t row) {
+    if (row < 0 || row >= kRowCount) {
+        return m_nRow;
+    }
+    m_nRow = row;
+    if (!m_frame.IsOpen()) {
+        m_meta.SetVersion(kRows[row].metaVersion);
+    }
+    if (!m_tileSet.HasImpl() || !m_tileSet.Impl()->IsOpen()) {
+        m_tileSet.ChooseImpl(kRows[row].tileSet);
+    }
+    return m_nRow;
+}
+
+int32_t CGcdDataAccess::CheckVersions(int32_t useCaseVersion, int32_t geoDbVersion) {
+    int32_t result = 0;
+    if (useCaseVersion < 0) {
+        LogVersionViolation("UseCaseVersion", "smaller", "minimum", useCaseVersion, 0, m_path);
+        result = kVersionMismatch;
+    }
+    if (useCaseVersion > kMaxUseCaseVersion) {
+        LogVersionViolation("UseCaseVersion", "larger", "maximum", useCaseVersion,
+                            kMaxUseCaseVersion, m_path);
+        result = kVersionMismatch;
+    }
+    if (geoDbVersion < 0) {
+        LogVersionViolation("GeoDbVersion", "smaller", "minimum", geoDbVersion, 0, m_path);
+        result = kVersionMismatch;
+    }
+    if (geoDbVersion > kMaxGeoDbVersion) {
+        LogVersionViolation("GeoDbVersion", "larger", "maximum", geoDbVersion, kMaxGeoDbVersion,
+                            m_path);
+        result = kVersionMismatch;
+    }
+    return result;
+}
+
+int32_t CGcdDataAccess::Open(const WideString& path) {
+    Uninitialize();
+    m_path = path;
+    const int32_t result = m_frame.Open(path);
+    if (result != 0) {
+        return result;
+    }
+    return InternInitialize();
+}
+
+int32_t CGcdDataAccess::Close() {
+    Uninitialize();
+    return m_frame.Close();
+}
+
+int32_t CGcdDataAccess::Uninitialize() {
+    if (m_bAccessed) {
+        Unaccess();
+    }
+    m_meta.Close();
+    m_pool.Close();
+    if (m_tileSet.HasImpl()) {
+        m_tileSet.Impl()->Close();
+    }
+    m_globalInfo.Close();
+    m_bGlobalInfo = false;
+    m_nFileId = -1;
+    return 0;
+}
+
+int32_t CGcdDataAccess::BindTileSection(int32_t id, int32_t kind) {
+    const int32_t begin = m_frame.GetSectionOffset(id);
+    const int32_t end = m_frame.GetSectionEnd(id);
+    if (begin < 0 || end <= begin) {
+        return 0;
+    }
+    return m_tileSet.Impl()->SetMemory(kind, m_nFileId, begin, end);
+}
+
+int32_t CGcdDataAccess::InternInitialize() {
+    m_nFileId = m_frame.GetFileId();
+    const int32_t metaBegin = m_frame.GetSectionOffset(kMetaSection);
+    if (metaBegin < 0) {
+        return kNoMetaInfo;
+    }
+    int32_t result = m_meta.SetMemory(MetaInfoBase::kSectionKind, m_nFileId, metaBegin,
+                                      m_frame.GetSectionEnd(kMetaSection));
+    if (result == 0) {
+        result = m_meta.Load();
+    }
+    if (result != 0) {
+        return result;
+    }
+    const int32_t useCase = m_meta.GetUseCaseVersion();
+    result = CheckVersions(useCase, m_meta.GetGeoDbVersion());
+    if (result != 0) {
+        return result;
+    }
+    m_bSmallUseCase = useCase < kSmallUseCaseLimit ? 1 : 0;
+    int32_t row = RowOfUseCaseVersion(useCase);
+    if (row == 0) {
+        // A meta information of a version without a row of its own (3, or above 6) takes
+        // row 0, whose 288-byte record version 3 shares.
+        for (int32_t candidate = 0; candidate < kRowCount; ++candidate) {
+            if (m_meta.GetVersion() <= kMaxMetaVersion &&
+                kRows[candidate].metaVersion == m_meta.GetVersion()) {
+                row = candidate;
+                break;
+            }
+        }
+    }
+    SetImplementationRow(row);
+    if (!m_tileSet.HasImpl()) {
+        return kVersionMismatch;
+    }
+    for (const SSectionKind& section : kTileSections) {
+        result = BindTileSection(section.id, section.kind);
+        if (result != 0) {
+            return result;
+        }
+    }
+    result = m_tileSet.Impl()->Initialize();
+    if (result != 0) {
+        return result;
+    }
+    const int32_t poolBegin = m_frame.GetSectionOffset(kPoolSection);
+    if (poolBegin >= 0) {
+        result = m_pool.AssignSection(readerkind::StringPool0, m_nFileId, poolBegin,
+                                      m_frame.GetSectionEnd(kPoolSection));
+        if (result == 0) {
+            result = m_pool.Finalize();
+        }
+        if (result != 0) {
+            return result;
+        }
+    }
+    const int32_t globalBegin = m_frame.GetSectionOffset(kGlobalSection);
+    if (globalBegin < 0) {
+        return 0;
+    }
+    result = m_globalInfo.AssignSection(CGlobalInfo::kSectionKind, m_nFileId, globalBegin,
+                                        m_frame.GetSectionEnd(kGlobalSection));
+    if (result == 0) {
+        result = m_globalInfo.Load();
+    }
+    if (result != 0) {
+        return result;
+    }
+    m_bGlobalInfo = true;
+    return LoadGlobalBlocks();
+}
+
+int32_t CGcdDataAccess::LoadGlobalBlocks() {
+    int32_t result = m_globalInfo.Access();
+    if (result != 0) {
+        return result;
+    }
+    // The language information has no block of its own in this file form, and the affix and
+    // abbreviation lists are read by their own objects; the region types are loaded here.
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    if (m_globalInfo.GetArea(kRegionTypeArea, begin, end) == 0) {
+        result = m_regionTypes.Load(reinterpret_cast<const std::byte*>(begin),
+                                    reinterpret_cast<const std::byte*>(end));
+    }
+    m_globalInfo.Unaccess();
+    return result;
+}
+
+int32_t CGcdDataAccess::Access() {
+    if (!m_tileSet.HasImpl()) {
+        return kVersionMismatch;
+    }
+    int32_t result = m_tileSet.Impl()->Access(false);
+    if (result == 0 && m_frame.GetSectionOffset(kPoolSection) >= 0) {
+        result = m_pool.Access();
+    }
+    if (result == 0 && m_bGlobalInfo) {
+        result = m_globalInfo.Access();
+    }
+    m_bAccessed = result == 0;
+    return result;
+}
+
+int32_t CGcdDataAccess::Unaccess() {
+    if (!m_bAccessed) {
+        return 0;
+    }
+    m_bAccessed = false;
+    if (m_bGlobalInfo) {
+        m_globalInfo.Unaccess();
+    }
+    if (m_frame.GetSectionOffset(kPoolSection) >= 0) {
+        m_pool.Unaccess();
+    }
+    return m_tileSet.HasImpl() ? m_tileSet.Impl()->Unaccess(false) : 0;
+}
+
+int32_t CGcdDataAccess::GetSizes(SectionSizes& sizes, const SCreateParams& params) {
+    if (!m_tileSet.HasImpl()) {
+        return kNoSizes;
+    }
+    sizes.size[readerkind::FrameHeader] += m_frame.GetHeaderSize();
+    sizes.size[readerkind::MetaInfo] = m_meta.GetRecordSize();
+    if (m_tileSet.Impl()->SizesFromParams(sizes, params) != 0 ||
+        m_pool.GetSizes(sizes, params) != 0 || m_globalInfo.GetSizes(sizes, params) != 0) {
+        LogText(kChannel, kLogLevel, "Could'nt determine sizes of file sections");
+        return kNoSizes;
+    }
+    return 0;
+}
+
+int32_t CGcdDataAccess::Create(const SGcdCreateParams& create) {
+    if (m_bReadOnly) {
+        return kWriteProtected;
+    }
+    // A file still open is closed first, so its sections let go of their objects.
+    Close();
+    m_path = create.path;
+    // A use-case version without a row cannot make a file that this object could open again.
+    const int32_t row = RowOfUseCaseVersion(GetInt32(create.metaBlock + 28));
+    if (row < 0) {
+        return kVersionMismatch;
+    }
+    SetImplementationRow(row);
+    SectionSizes sizes;
+    int32_t result = GetSizes(sizes, create.params);
+    if (result != 0) {
+        return result;
+    }
+    int64_t total = 0;
+    for (int32_t size : sizes.size) {
+        total += size > 0 ? size : 0;
+    }
+    if (total > INT32_MAX) {
+        return kNoSizes;
+    }
+    result = m_frame.Create(create.path, static_cast<int32_t>(total));
+    if (result != 0) {
+        return result;
+    }
+    m_nFileId = m_frame.GetFileId();
+    if (sizes.size[readerkind::MetaInfo] >= 1) {
+        result = m_frame.CreateSection(kMetaSection, sizes.size[readerkind::MetaInfo]);
+        if (result == 0) {
+            result = m_meta.SetMemory(MetaInfoBase::kSectionKind, m_nFileId,
+                                      m_frame.GetSectionOffset(kMetaSection),
+                                      m_frame.GetSectionEnd(kMetaSection));
+        }
+        if (result == 0) {
+            result = m_meta.Create(create.metaBlock);
+        }
+        if (result == 0) {
+            result = m_meta.Save();
+        }
+        if (result != 0) {
+            return result;
+        }
+    }
+    for (const SSectionKind& section : kTileSections) {
+        if (sizes.size[section.kind] <= 0) {
+            continue;
+        }
+        result = m_frame.CreateSection(section.id, sizes.size[section.kind]);
+        if (result == 0) {
+            result = BindTileSection(section.id, section.kind);
+        }
+        if (result != 0) {
+            return result;
+        }
+    }
+    result = m_tileSet.Impl()->Create(create.params);
+    if (result != 0) {
+        return result;
+    }
+    if (sizes.size[readerkind::StringPool0] > 0) {
+        result = m_frame.CreateSection(kPoolSection, sizes.size[readerkind::StringPool0]);
+        if (result == 0) {
+            result = m_pool.AssignSection(readerkind::StringPool0, m_nFileId,
+                                          m_frame.GetSectionOffset(kPoolSection),
+                                          m_frame.GetSectionEnd(kPoolSection));
+        }
+        if (result == 0) {
+            result = m_pool.Finalize();
+        }
+        if (result == 0) {
+            result = m_pool.Create(create.params);
+        }
+        if (result != 0) {
+            return result;
+        }
+    }
+    if (sizes.size[readerkind::GlobalInfo] > 0) {
+        result = m_frame.CreateSection(kGlobalSection, sizes.size[readerkind::GlobalInfo]);
+        if (result == 0) {
+            result = m_globalInfo.AssignSection(CGlobalInfo::kSectionKind, m_nFileId,
+                                                m_frame.GetSectionOffset(kGlobalSection),
+                                                m_frame.GetSectionEnd(kGlobalSection));
+        }
+        if (result == 0) {
+            result = m_globalInfo.Create(create.params);
+        }
+        m_bGlobalInfo = result == 0;
+        return result;
+    }
+    return 0;
+}
+
+int32_t CGcdDataAccess::ResizeSection(int32_t id, int32_t size) {
+    Uninitialize();
+    int32_t result = kWriteProtected;
+    if (!m_bReadOnly) {
+        result = MakeRoom(id, size);
+        if (result == 0) {
+            result = m_frame.GetSectionOffset(id) >= 0 ? m_frame.ResizeSection(id, size)
+                                                       : m_frame.CreateSection(id, size);
+        }
+    }
+    const int32_t again = InternInitialize();
+    return result != 0 ? result : again;
+}
+
+int32_t CGcdDataAccess::MakeRoom(int32_t id, int32_t size) {
+    FileFrame_Impl* impl = m_frame.GetImpl();
+    if (impl == nullptr || size < 0) {
+        return kWriteProtected;
+    }
+    const int32_t begin = m_frame.GetSectionOffset(id);
+    const int64_t old = begin >= 0 ? int64_t{m_frame.GetSectionEnd(id)} - begin : 0;
+    const int64_t missing =
+        int64_t{size} - old - (int64_t{impl->GetFrameEnd()} - impl->GetUsedEnd());
+    if (missing <= 0) {
+        return 0;
+    }
+    // The frame works inside the file's bytes: the file grows first, and the frame is read
+    // again with its new end.
+    const int32_t fileId = m_frame.GetFileId();
+    const int64_t grown = int64_t{m_pCache->GetFileSize(fileId)} + missing;
+    if (grown > INT32_MAX) {
+        return kNoSizes;
+    }
+    int32_t result = m_pCache->ResizeFile(fileId, static_cast<int32_t>(grown));
+    if (result != 0) {
+        return result;
+    }
+    m_frame.Close();
+    return m_frame.Open(m_path);
+}
+
+int32_t CGcdDataAccess::Commit() {
+    if (m_bReadOnly) {
+        return kWriteProtected;
+    }
+    if (!m_tileSet.HasImpl()) {
+        return kNoSizes;
+    }
+    if (m_bAccessed) {
+        Unaccess();
+    }
+    SectionSizes sizes;
+    if (m_bGlobalInfo) {
+        m_globalInfo.Access();
+    }
+    const bool sized = m_tileSet.Impl()->CurrentSizes(sizes) == 0 &&
+                       m_pool.GetUsedSizes(sizes) == 0 && m_globalInfo.GetUsedSizes(sizes) == 0;
+    if (m_bGlobalInfo) {
+        m_globalInfo.Unaccess();
+    }
+    if (!sized) {
+        LogText(kChannel, kLogLevel, "Could'nt determine sizes of file sections");
+        return kNoSizes;
+    }
+    int32_t first = 0;
+    for (int32_t id : kCommitOrder) {
+        const int32_t size = sizes.size[KindOfSection(id)];
+        // A section that the row's tile set does not use is not created for nothing.
+        if (m_frame.GetSectionOffset(id) < 0 && size <= 0) {
+            continue;
+        }
+        const int32_t result = ResizeSection(id, size);
+        if (first == 0) {
+            first = result;
+        }
+    }
+    Uninitialize();
+    const int32_t result = m_frame.Commit();
+    const int32_t again = InternInitialize();
+    if (first != 0) {
+        return first;
+    }
+    return result != 0 ? result : again;
+}
+
+std::unique_ptr<CGcdRegionReader> CGcdDataAccess::CreateGcdRegionReader() {
+    // The region, city and line readers of ".gcd" records are not part of this library yet:
+    // every version answers as not available.
+    LogFormat(kChannel, kLogLevel,
+              "Requested implementation  ( %d of CGcdRegionReader not available",
+              kRows[m_nRow].regionReader);
+    return nullptr;
+}
+
+std::unique_ptr<CGcdGlobalRegionReader> CGcdDataAccess::CreateGcdGlobalRegionReader() {
+    LogFormat(kChannel, kLogLevel,
+              "Requested implementation of CGcdGlobalRegionReader (version %d) not available",
+              kRows[m_nRow].globalRegionReader);
+    return nullptr;
+}
+
+std::unique_ptr<CGcdCityReader> CGcdDataAccess::CreateGcdCityReader() {
+    LogFormat(kChannel, kLogLevel,
+              "Requested implementation (version %d) of CGcdCityReader is not available",
+              kRows[m_nRow].cityReader);
+    return nullptr;
+}
+
+std::unique_ptr<CGcdLineReader> CGcdDataAccess::CreateGcdLineReader(CLineReader* /*lineReader*/) {
+    LogFormat(kChannel, kLogLevel,
+              "Requested implementation (version %d) of CGcdLineReader is not available",
+              kRows[m_nRow].lineReader);
+    return nullptr;
+}

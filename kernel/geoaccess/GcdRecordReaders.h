@@ -1,0 +1,24 @@
+#pragma once
+// The readers of the records of ".gcd" tiles: regions, global regions, cities and the address
+// attributes of lines. The geocoding data access object creates them on request; the caller
+// owns the reader. Their reading operations come with the readers' own implementations.
+
+class CGcdRegionReader {
+public:
+    virtual ~CGcdRegionReader() = default;
+};
+
+class CGcdGlobalRegionReader {
+public:
+    virtual ~CGcdGlobalRegionReader() = default;
+};
+
+class CGcdCityReader {
+public:
+    virtual ~CGcdCityReader() = default;
+};
+
+class CGcdLineReader {
+public:
+    virtual ~CGcdLineReader() = default;
+};

@@ -1,0 +1,1081 @@
+#include "kernel/geoaccess/GcdTileSet.h"
+
+#include "common/log/LogClient.h"
+#include "kernel/geoaccess/FileCache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr const char* kChannel = "GeoAccess";
+constexpr int32_t kLogLevel = 20;
+constexpr int32_t kBadSection = -1000;
+constexpr int32_t kUnknownVersion = -1001;
+constexpr int32_t kRecordTooLarge = -1015;
+constexpr int32_t kDamagedRecord = -1016;
+constexpr int32_t kNoTile = -1017;
+constexpr int32_t kNoSection = -1025;
+constexpr int32_t kNoMemory = -1035;
+constexpr int32_t kSectionCount = 3;
+constexpr int32_t kEmptySection = 3;
+constexpr int32_t kBlockBytes = 32768;
+constexpr int32_t kHeaderBytesC = 12;
+constexpr int32_t kDefaultCategories = 8;
+constexpr uint8_t kNewSortMode = 2;
+
+// Where the empty sections of versions 1 and 2 point: one shared location, never null.
+const uint8_t kSharedEmpty[1] = {0};
+
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void Put32(uint8_t* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+void Append16(std::vector<uint8_t>& bytes, size_t value) {
+    bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+// The first tile whose number is >= tile; 0 at the end or when the table cannot tell.
+uint32_t SeekTile(TileSetBase& table, uint32_t tile) {
+    if (!table.IsOpen()) {
+        return 0;
+    }
+    const int32_t position = table.FindTile(tile);
+    TileEntry entry;
+    if (position < 0 || position >= table.UsedCount() || table.ReadEntry(position, entry) != 0) {
+        return 0;
+    }
+    return entry.tile;
+}
+
+// The position of exactly this tile, or -1.
+int32_t ExactTile(TileSetBase& table, uint32_t tile) {
+    if (tile == 0 || !table.IsOpen()) {
+        return -1;
+    }
+    const int32_t position = table.FindTile(tile);
+    TileEntry entry;
+    if (position < 0 || position >= table.UsedCount() || table.ReadEntry(position, entry) != 0 ||
+        entry.tile != tile) {
+        return -1;
+    }
+    return position;
+}
+
+// The first tile from key on inside the rectangle (x in [xMin, xMax], y in [yMin, yMax]).
+uint32_t FirstInRange(TileSetBase& table, uint64_t key, const GcdTileHandle& range) {
+    while (key <= 0xFFFFFFFFu) {
+        const uint32_t tile = SeekTile(table, static_cast<uint32_t>(key));
+        if (tile == 0) {
+            return 0;
+        }
+        const uint32_t x = tile >> 16;
+        const uint32_t y = tile & 0xFFFF;
+        if (x > range.xMax) {
+            return 0;
+        }
+        if (x < range.xMin) {
+            key = uint64_t{range.xMin} << 16 | range.yMin;
+        } else if (y < range.yMin) {
+            key = uint64_t{x} << 16 | range.yMin;
+        } else if (y > range.yMax) {
+            key = (uint64_t{x} + 1) << 16 | range.yMin;
+        } else {
+            return tile;
+        }
+        if (key <= tile) {
+            key = uint64_t{tile} + 1;
+        }
+    }
+    return 0;
+}
+
+void SetRange(GcdTileHandle& handle, uint16_t xMin, uint16_t yMax, uint16_t xMax, uint16_t yMin) {
+    handle.xMin = xMin;
+    handle.yMax = yMax;
+    handle.xMax = xMax;
+    handle.yMin = yMin;
+}
+
+// Sections 0, 1, 2 of a version 0 record; false when its header points outside it.
+bool SplitRecordV0(const uint8_t* begin, const uint8_t* end, std::vector<uint8_t> sections[3]) {
+    const size_t n = static_cast<size_t>(end - begin);
+    if (n == 0) {
+        return true;
+    }
+    if (n < 4) {
+        return false;
+    }
+    const size_t e0 = Get16(begin);
+    const size_t e1 = Get16(begin + 2);
+    if (e0 < 4 || e1 < e0 || e1 > n) {
+        return false;
+    }
+    sections[0].assign(begin + 4, begin + e0);
+    sections[1].assign(begin + e0, begin + e1);
+    sections[2].assign(begin + e1, end);
+    return true;
+}
+
+// Sections 0 and 2 of a table A record (or of a table C payload).
+bool SplitRecordA(const uint8_t* begin, const uint8_t* end, const uint8_t*& s0Begin,
+                  const uint8_t*& s0End, const uint8_t*& s2Begin) {
+    const size_t n = static_cast<size_t>(end - begin);
+    if (n < 2) {
+        return false;
+    }
+    const size_t e0 = Get16(begin);
+    if (e0 < 2 || e0 > n) {
+        return false;
+    }
+    s0Begin = begin + 2;
+    s0End = begin + e0;
+    s2Begin = begin + e0;
+    return true;
+}
+
+bool ValidSection(int32_t section) {
+    return section >= 0 && section <= kEmptySection;
+}
+
+} // namespace
+
+int32_t GcdTileSetImpl::FreeCachePtr(GcdCachePtr& lock) {
+    lock.reset();
+    return 0;
+}
+
+// GcdTileSet ----------------------------------------------------------------------------------
+
+int32_t GcdTileSet::ChooseImpl(int32_t version) {
+    if (version < 0 || version > 2) {
+        LogFormat(kChannel, kLogLevel,
+                  "Requested implementation (version %d) of GcdTileSetImpl is not available",
+                  version);
+        return kUnknownVersion;
+    }
+    std::unique_ptr<GcdTileSetImpl> impl;
+    try {
+        if (version == 0) {
+            impl = std::make_unique<GcdTileSetImpl_v0>(m_pCache, m_bReadOnly);
+        } else {
+            impl = std::make_unique<GcdTileSetImpl_v1>(m_pCache, m_bReadOnly, version);
+        }
+    } catch (const std::bad_alloc&) {
+        LogFormat(kChannel, kLogLevel,
+                  "Not enough memory to create GcdTileSetImpl version %d in "
+                  "GcdTileSet::ChooseImpl()",
+                  version);
+        return kNoMemory;
+    }
+    m_pImpl = std::move(impl);
+    m_nVersion = version;
+    return 0;
+}
+
+// Version 0 ----------------------------------------------------------------------------------
+
+GcdTileSetImpl_v0::GcdTileSetImpl_v0(FileCache* cache, bool /*readOnly*/) : m_table(cache, false) {}
+
+int32_t GcdTileSetImpl_v0::SizesFromParams(SectionSizes& sizes, const SCreateParams& params) const {
+    const int32_t tiles = std::max(0, params.nTiles);
+    sizes.size[gcdkind::ListA] = 8 * tiles + 8;
+    sizes.size[gcdkind::DataA] = std::max(0, params.nTileDataBytes) + 4 * tiles;
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v0::ParamsFromSizes(SCreateParams& params, const SectionSizes& sizes) const {
+    params.nTiles = sizes.size[gcdkind::ListA] / 8 - 1;
+    params.nTileDataBytes = sizes.size[gcdkind::DataA] - 4 * params.nTiles;
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v0::CurrentSizes(SectionSizes& sizes) const {
+    return m_table.GetUsedSizes(sizes);
+}
+
+int32_t GcdTileSetImpl_v0::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
+    return m_table.SetMemory(kind, fileId, begin, end);
+}
+
+int32_t GcdTileSetImpl_v0::Create(const SCreateParams& /*params*/) {
+    const int32_t result = m_table.InitNew();
+    m_bInitialized = result == 0;
+    return result;
+}
+
+int32_t GcdTileSetImpl_v0::Initialize() {
+    const int32_t result = m_table.Finalize();
+    m_bInitialized = result == 0 && m_table.Count() >= 0;
+    return result;
+}
+
+int32_t GcdTileSetImpl_v0::Close() {
+    m_bInitialized = false;
+    return m_table.Release();
+}
+
+int32_t GcdTileSetImpl_v0::Access(bool /*keep*/) {
+    return m_table.Access();
+}
+
+int32_t GcdTileSetImpl_v0::Unaccess(bool /*keep*/) {
+    return m_table.Unaccess();
+}
+
+int32_t GcdTileSetImpl_v0::UnlockPages(bool /*keep*/) {
+    return m_table.Reset();
+}
+
+int32_t GcdTileSetImpl_v0::GetTileCount() const {
+    return std::max(0, m_table.UsedCount());
+}
+
+int32_t GcdTileSetImpl_v0::LockTileSec(const GcdTileHandle* handle, int32_t section,
+                                       GcdCachePtr& lock, const uint8_t*& begin,
+                                       const uint8_t*& end) {
+    begin = end = nullptr;
+    if (!ValidSection(section)) {
+        return kBadSection;
+    }
+    if (handle == nullptr) {
+        return kNoTile;
+    }
+    if (!lock) {
+        try {
+            lock = std::make_unique<CachePointer>();
+        } catch (const std::bad_alloc&) {
+            LogText(kChannel, kLogLevel,
+                    "Not enough memory to create RdrTileSet::CachePtr in "
+                    "GcdTileSetImpl_v0::LockTileSec()");
+            return kNoMemory;
+        }
+    }
+    const int32_t position = ExactTile(m_table, handle->tile);
+    if (position < 0) {
+        return 0;
+    }
+    const uint8_t* record = nullptr;
+    const uint8_t* recordEnd = nullptr;
+    const int32_t result = m_table.LockTileData(position, *lock, record, recordEnd);
+    if (result != 0 || record == nullptr) {
+        return result;
+    }
+    const size_t n = static_cast<size_t>(recordEnd - record);
+    if (section == kEmptySection) {
+        begin = end = recordEnd;
+        return 0;
+    }
+    // The section ends come from the file: they must lie inside the record.
+    const size_t e0 = n >= 4 ? Get16(record) : 0;
+    const size_t e1 = n >= 4 ? Get16(record + 2) : 0;
+    if (n < 4 || e0 < 4 || e1 < e0 || e1 > n) {
+        return kDamagedRecord;
+    }
+    const size_t from[kSectionCount] = {4, e0, e1};
+    const size_t to[kSectionCount] = {e0, e1, n};
+    begin = record + from[section];
+    end = record + to[section];
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v0::UnlockTileSec(const GcdTileHandle* /*handle*/, GcdCachePtr& lock) {
+    lock.reset();
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v0::UpdateTileSection(GcdTileHandle* handle, int32_t section,
+                                             const uint8_t* bytes, int32_t length) {
+    if (section < 0 || section >= kSectionCount) {
+        return kBadSection;
+    }
+    if (handle == nullptr || length < 0) {
+        return kNoTile;
+    }
+    const int32_t position = ExactTile(m_table, handle->tile);
+    if (position < 0) {
+        return kNoTile;
+    }
+    std::vector<uint8_t> sections[kSectionCount];
+    {
+        CachePointer lock;
+        const uint8_t* record = nullptr;
+        const uint8_t* recordEnd = nullptr;
+        const int32_t result = m_table.LockTileData(position, lock, record, recordEnd);
+        if (result != 0) {
+            return result;
+        }
+        if (record != nullptr && !SplitRecordV0(record, recordEnd, sections)) {
+            return kDamagedRecord;
+        }
+    }
+    sections[section].assign(bytes, bytes + length);
+    const size_t total = 4 + sections[0].size() + sections[1].size() + sections[2].size();
+    if (total > static_cast<size_t>(kMaxRecordBytes)) {
+        return kRecordTooLarge;
+    }
+    std::vector<uint8_t> record;
+    record.reserve(total);
+    Append16(record, 4 + sections[0].size());
+    Append16(record, 4 + sections[0].size() + sections[1].size());
+    for (const std::vector<uint8_t>& part : sections) {
+        record.insert(record.end(), part.begin(), part.end());
+    }
+    return m_table.ReplaceTileData(position, record.data(), static_cast<int32_t>(record.size()));
+}
+
+int32_t GcdTileSetImpl_v0::GetTileByID(GcdHandlePtr& handle, uint32_t tile) {
+    if (!handle) {
+        try {
+            handle = std::make_unique<GcdTileHandle>();
+        } catch (const std::bad_alloc&) {
+            LogText(kChannel, kLogLevel,
+                    "Not enough memory to create RdrTileSet::LP_TileStruct in "
+                    "GcdTileSetImpl_v0::GetTileByID()");
+            return kNoMemory;
+        }
+    }
+    // The handle stands on the first tile at or after the number, or at the end (tile 0).
+    handle->tile = 0;
+    if (!m_table.IsOpen() || m_table.FindTile(tile) < 0) {
+        return kBadSection;
+    }
+    handle->tile = SeekTile(m_table, tile);
+    return 0;
+}
+
+void GcdTileSetImpl_v0::DuplicateTileHandle(GcdHandlePtr& target, const GcdTileHandle* source) {
+    if (source == nullptr) {
+        target.reset();
+        return;
+    }
+    try {
+        target = std::make_unique<GcdTileHandle>(*source);
+    } catch (const std::bad_alloc&) {
+        LogText(kChannel, kLogLevel,
+                "Not enough memory to create RdrTileSet::LP_TileStruct in "
+                "GcdTileSetImpl_v0::DuplicateTileHandle()");
+    }
+}
+
+bool GcdTileSetImpl_v0::MoveFirst(GcdHandlePtr& handle, uint16_t xMin, uint16_t yMax, uint16_t xMax,
+                                  uint16_t yMin) {
+    if (!handle) {
+        try {
+            handle = std::make_unique<GcdTileHandle>();
+        } catch (const std::bad_alloc&) {
+            LogText(kChannel, kLogLevel,
+                    "Not enough memory to create RdrTileSet::LP_TileStruct in "
+                    "GcdTileSetImpl_v0::MoveFirst()");
+            return false;
+        }
+    }
+    SetRange(*handle, xMin, yMax, xMax, yMin);
+    handle->tile = FirstInRange(m_table, uint64_t{xMin} << 16 | yMin, *handle);
+    return handle->tile != 0;
+}
+
+bool GcdTileSetImpl_v0::MoveNext(GcdTileHandle* handle, uint16_t xMin, uint16_t yMax, uint16_t xMax,
+                                 uint16_t yMin) {
+    if (handle == nullptr || handle->tile == 0) {
+        return false;
+    }
+    SetRange(*handle, xMin, yMax, xMax, yMin);
+    handle->tile = FirstInRange(m_table, uint64_t{handle->tile} + 1, *handle);
+    return handle->tile != 0;
+}
+
+int32_t GcdTileSetImpl_v0::InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
+                                      GcdHandlePtr& handle) {
+    if (length > kMaxRecordBytes) {
+        return kRecordTooLarge;
+    }
+    if (!handle) {
+        try {
+            handle = std::make_unique<GcdTileHandle>();
+        } catch (const std::bad_alloc&) {
+            LogText(kChannel, kLogLevel,
+                    "Not enough memory to create RdrTileSet::LP_TileStruct in "
+                    "GcdTileSetImpl_v0::InsertTile()");
+            return kNoMemory;
+        }
+    }
+    const int32_t result = m_table.InsertTile(tile, bytes, bytes == nullptr ? 0 : length);
+    if (result == 0) {
+        handle->tile = tile;
+    }
+    return result;
+}
+
+// Versions 1 and 2 ---------------------------------------------------------------------------
+
+struct GcdTileSetImpl_v1::Handle : GcdTileHandle {
+    uint32_t tileA = 0; // the current tile of each table (0: none)
+    uint32_t tileB = 0;
+    uint32_t tileC = 0;
+};
+
+GcdTileSetImpl_v1::GcdTileSetImpl_v1(FileCache* cache, bool readOnly, int32_t version)
+    : m_pCache(cache), m_bReadOnly(readOnly), m_nVersion(version), m_a(cache, false),
+      m_b(cache, false), m_c(cache, false) {}
+
+GcdTileSetImpl_v1::~GcdTileSetImpl_v1() {
+    Close();
+}
+
+GcdTileSetImpl_v1::Handle* GcdTileSetImpl_v1::AsHandle(GcdTileHandle* handle) {
+    return dynamic_cast<Handle*>(handle);
+}
+
+const GcdTileSetImpl_v1::Handle* GcdTileSetImpl_v1::AsHandle(const GcdTileHandle* handle) {
+    return dynamic_cast<const Handle*>(handle);
+}
+
+std::vector<TileSetBase*> GcdTileSetImpl_v1::WalkTables() {
+    std::vector<TileSetBase*> tables;
+    if (UsesA()) {
+        tables.push_back(&m_a);
+    }
+    tables.push_back(&m_b);
+    if (UsesC()) {
+        tables.push_back(&m_c);
+    }
+    return tables;
+}
+
+int32_t GcdTileSetImpl_v1::SizesFromParams(SectionSizes& sizes, const SCreateParams& params) const {
+    const int32_t tiles = std::max(0, params.nTiles);
+    const int32_t data = std::max(0, params.nTileDataBytes);
+    sizes.size[gcdkind::ListA] = 8 * tiles + 8;
+    sizes.size[gcdkind::DataA] = data + 2 * tiles;
+    sizes.size[gcdkind::ListB] = 8 * tiles + 8;
+    sizes.size[gcdkind::DataB] = data;
+    if (UsesC()) {
+        sizes.size[gcdkind::ListC] = (kDefaultCategories + 2 * tiles) * 4 + 20;
+        sizes.size[gcdkind::DataC] = data + 4 * tiles;
+    }
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v1::ParamsFromSizes(SCreateParams& params, const SectionSizes& sizes) const {
+    const int32_t tilesA = sizes.size[gcdkind::ListA] / 8 - 1;
+    params.nTiles = tilesA + (sizes.size[gcdkind::ListB] / 8 - 1);
+    params.nTileDataBytes = (sizes.size[gcdkind::DataA] - 2 * tilesA) + sizes.size[gcdkind::DataB];
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v1::CurrentSizes(SectionSizes& sizes) const {
+    SectionSizes table;
+    if (UsesA()) {
+        m_a.GetUsedSizes(table);
+        sizes.size[gcdkind::ListA] = table.size[readerkind::TileTable];
+        sizes.size[gcdkind::DataA] = table.size[readerkind::TileData];
+    } else {
+        const int32_t capacity = m_bOpenC ? std::max(0, m_c.Count()) : 0;
+        sizes.size[gcdkind::ListA] = 8 * capacity + 8;
+        sizes.size[gcdkind::DataA] = m_bOpenC ? m_c.EndOfData() - 2 * capacity : 0;
+    }
+    m_b.GetUsedSizes(table);
+    sizes.size[gcdkind::ListB] = table.size[readerkind::TileTable];
+    sizes.size[gcdkind::DataB] = table.size[readerkind::TileData];
+    if (UsesC()) {
+        const int32_t count = std::max(0, m_c.UsedCount());
+        sizes.size[gcdkind::ListC] = (m_nCategories + 2 * count) * 4 + 20;
+        sizes.size[gcdkind::DataC] = m_c.EndOfData();
+    }
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v1::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
+    switch (kind) {
+    case gcdkind::ListA:
+    case gcdkind::DataA:
+        if (!UsesA()) {
+            return 0;
+        }
+        return m_a.SetMemory(kind, fileId, begin, end);
+    case gcdkind::ListB:
+        return m_b.SetMemory(readerkind::TileTable, fileId, begin, end);
+    case gcdkind::DataB:
+        return m_b.SetMemory(readerkind::TileData, fileId, begin, end);
+    case gcdkind::ListC:
+        if (!UsesC()) {
+            return 0;
+        }
+        if (m_bOpenC) {
+            return -1023;
+        }
+        m_nFileIdC = fileId;
+        m_nListBeginC = begin;
+        m_nListEndC = end;
+        return 0;
+    case gcdkind::DataC:
+        if (!UsesC()) {
+            return 0;
+        }
+        if (m_bOpenC) {
+            return -1023;
+        }
+        if (end < begin) {
+            return -1014;
+        }
+        m_nDataBeginC = begin;
+        m_nDataEndC = end;
+        return m_c.SetMemory(readerkind::TileData, fileId, begin, end);
+    default:
+        return 0;
+    }
+}
+
+int32_t GcdTileSetImpl_v1::InitTableC(bool creating, const SCreateParams* /*params*/) {
+    if (m_nListBeginC < 0 || m_nListEndC < m_nListBeginC) {
+        return kNoSection;
+    }
+    const int64_t size = int64_t{m_nListEndC} - m_nListBeginC;
+    if (size < kHeaderBytesC) {
+        return kNoSection;
+    }
+    uint8_t header[kHeaderBytesC] = {};
+    if (creating) {
+        m_nCategories = kDefaultCategories;
+        m_sortMode = kNewSortMode;
+        m_headerLowBits = 0;
+    } else {
+        if (m_pCache->ReadBytes(m_nFileIdC, header, m_nListBeginC, kHeaderBytesC) != 0) {
+            return -1085;
+        }
+        m_headerLowBits = Get32(header) & 0x00FFFFFF;
+        m_sortMode = header[3];
+        const uint32_t categories = Get32(header + 8);
+        // The category count comes from the file: its bounds must fit the section.
+        if (categories > static_cast<uint32_t>((size - kHeaderBytesC) / 4)) {
+            return kNoSection;
+        }
+        m_nCategories = static_cast<int32_t>(categories);
+    }
+    try {
+        m_bounds.assign(static_cast<size_t>(m_nCategories), 0);
+    } catch (const std::bad_alloc&) {
+        LogFormat(kChannel, kLogLevel,
+                  "Not enough memory to create %d uint32_t in "
+                  "_TileSetCategorySorted<_TStr>::%s",
+                  m_nCategories, creating ? "Create" : "Initialize");
+        return creating ? kNoMemory : kNoSection;
+    }
+    if (!creating && m_nCategories > 0) {
+        std::vector<uint8_t> bounds(static_cast<size_t>(4 * m_nCategories));
+        if (m_pCache->ReadBytes(m_nFileIdC, bounds.data(), m_nListBeginC + kHeaderBytesC,
+                                static_cast<int32_t>(bounds.size())) != 0) {
+            return -1085;
+        }
+        for (int32_t k = 0; k < m_nCategories; ++k) {
+            m_bounds[static_cast<size_t>(k)] = Get32(bounds.data() + 4 * k);
+        }
+    }
+    const int32_t entries = m_nListBeginC + kHeaderBytesC + 4 * m_nCategories;
+    int32_t result = m_c.SetMemory(readerkind::TileTable, m_nFileIdC, entries, m_nListEndC);
+    if (result == 0) {
+        result = creating ? m_c.InitNew() : m_c.Finalize();
+    }
+    if (result == 0 && creating) {
+        result = WriteHeaderC();
+    }
+    m_nTileOrderC = creating ? 1 : -1;
+    m_bOpenC = result == 0;
+    return result;
+}
+
+int32_t GcdTileSetImpl_v1::WriteHeaderC() {
+    if (m_bReadOnly || m_nListBeginC < 0) {
+        return 0;
+    }
+    // The records of a set written here lie in category 0 in tile order; every category ends
+    // at the end of the used data.
+    const uint32_t used = static_cast<uint32_t>(std::max(0, m_c.EndOfData()));
+    std::vector<uint8_t> header(static_cast<size_t>(kHeaderBytesC + 4 * m_nCategories));
+    Put32(header.data(), m_headerLowBits | static_cast<uint32_t>(m_sortMode) << 24);
+    Put32(header.data() + 4, static_cast<uint32_t>(std::max(0, m_c.UsedCount())));
+    Put32(header.data() + 8, static_cast<uint32_t>(m_nCategories));
+    for (int32_t k = 0; k < m_nCategories; ++k) {
+        m_bounds[static_cast<size_t>(k)] = used;
+        Put32(header.data() + kHeaderBytesC + 4 * k, used);
+    }
+    return m_pCache->WriteBytes(m_nFileIdC, header.data(), m_nListBeginC,
+                                static_cast<int32_t>(header.size())) == 0
+               ? 0
+               : -1005;
+}
+
+int32_t GcdTileSetImpl_v1::CheckTileOrderC() {
+    if (m_nTileOrderC < 0) {
+        m_nTileOrderC = 1;
+        int32_t expected = 0;
+        for (int32_t position = 0; position < m_c.UsedCount() && m_nTileOrderC == 1; ++position) {
+            TileEntry entry;
+            TileEntry next;
+            CachePointer lock;
+            const uint8_t* begin = nullptr;
+            const uint8_t* end = nullptr;
+            if (m_c.ReadEntry(position, entry) != 0 || m_c.ReadEntry(position + 1, next) != 0 ||
+                entry.offset != expected || m_c.ReadSizedRecord(position, lock, begin, end) != 0) {
+                m_nTileOrderC = 0;
+                break;
+            }
+            const auto payload = static_cast<int64_t>(end - begin);
+            const int64_t prefix = payload >= TileSetBase::kLongLength ? 6 : 2;
+            if (int64_t{entry.offset} + prefix + payload != next.offset) {
+                m_nTileOrderC = 0;
+            }
+            expected = next.offset;
+        }
+    }
+    return m_nTileOrderC == 1 ? 0 : kDamagedRecord;
+}
+
+int32_t GcdTileSetImpl_v1::Create(const SCreateParams& params) {
+    int32_t result = 0;
+    if (UsesA()) {
+        result = m_a.InitNew();
+        m_bOpenA = result == 0;
+    }
+    if (result == 0) {
+        result = m_b.InitNew();
+        m_bOpenB = result == 0;
+    }
+    if (result == 0 && UsesC()) {
+        result = InitTableC(true, &params);
+    }
+    return result;
+}
+
+int32_t GcdTileSetImpl_v1::Initialize() {
+    int32_t result = 0;
+    if (UsesA()) {
+        result = m_a.Finalize();
+        m_bOpenA = result == 0 && m_a.Count() >= 0;
+    }
+    if (result == 0) {
+        result = m_b.Finalize();
+        m_bOpenB = result == 0 && m_b.Count() >= 0;
+    }
+    if (result == 0 && UsesC()) {
+        result = InitTableC(false, nullptr);
+    }
+    return result;
+}
+
+int32_t GcdTileSetImpl_v1::Close() {
+    if (m_bOpenC && !m_bReadOnly && m_c.IsOpen()) {
+        WriteHeaderC();
+    }
+    m_a.Release();
+    m_b.Release();
+    m_c.Release();
+    m_bOpenA = m_bOpenB = m_bOpenC = false;
+    m_bounds.clear();
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v1::Access(bool /*keep*/) {
+    int32_t first = 0;
+    for (TileSetBase* table : WalkTables()) {
+        const int32_t result = table->Access();
+        if (first == 0) {
+            first = result;
+        }
+    }
+    return first;
+}
+
+int32_t GcdTileSetImpl_v1::Unaccess(bool /*keep*/) {
+    int32_t last = 0;
+    for (TileSetBase* table : WalkTables()) {
+        last = table->Unaccess();
+    }
+    return UsesC() ? last : 0;
+}
+
+int32_t GcdTileSetImpl_v1::UnlockPages(bool /*keep*/) {
+    for (TileSetBase* table : WalkTables()) {
+        table->Reset();
+    }
+    return 0;
+}
+
+bool GcdTileSetImpl_v1::IsOpen() const {
+    if (UsesC()) {
+        return (m_bReadOnly || m_bOpenA) && m_bOpenB && m_bOpenC;
+    }
+    return m_bOpenA && m_bOpenB;
+}
+
+bool GcdTileSetImpl_v1::IsBaseOpen() const {
+    if (UsesC()) {
+        return (m_bReadOnly || m_bOpenA) && m_bOpenB;
+    }
+    return IsOpen();
+}
+
+int32_t GcdTileSetImpl_v1::GetTileCount() const {
+    const int32_t b = std::max(0, m_b.UsedCount());
+    return UsesC() ? b + std::max(0, m_c.UsedCount()) : std::max(0, m_a.UsedCount()) + b;
+}
+
+int32_t GcdTileSetImpl_v1::LockTileSec(const GcdTileHandle* base, int32_t section,
+                                       GcdCachePtr& lock, const uint8_t*& begin,
+                                       const uint8_t*& end) {
+    begin = end = nullptr;
+    if (!ValidSection(section)) {
+        return kBadSection;
+    }
+    const Handle* handle = AsHandle(base);
+    if (handle == nullptr) {
+        return kNoTile;
+    }
+    const uint32_t tile = handle->tile;
+    const bool fromC = UsesC() && section != 1;
+    TileSetBase& table = section == 1 ? m_b : (fromC ? m_c : m_a);
+    const uint32_t current = section == 1 ? handle->tileB : (fromC ? handle->tileC : handle->tileA);
+    const int32_t position =
+        tile != 0 && current == tile && section < kEmptySection ? ExactTile(table, tile) : -1;
+    if (position >= 0) {
+        if (!lock) {
+            try {
+                lock = std::make_unique<CachePointer>();
+            } catch (const std::bad_alloc&) {
+                LogFormat(kChannel, kLogLevel,
+                          "Not enough memory to create %s::CachePtr in "
+                          "GcdTileSetImpl_v%d::LockTileSec()",
+                          fromC ? "TileSetCategorySorted" : "TileSetStripeSorted", m_nVersion);
+                return kNoMemory;
+            }
+        }
+        const uint8_t* record = nullptr;
+        const uint8_t* recordEnd = nullptr;
+        const int32_t result = fromC ? table.ReadSizedRecord(position, *lock, record, recordEnd)
+                                     : table.LockTileData(position, *lock, record, recordEnd);
+        if (result != 0) {
+            return result;
+        }
+        if (record != nullptr) {
+            if (section == 1) {
+                begin = record;
+                end = recordEnd;
+                return 0;
+            }
+            const uint8_t* s0Begin = nullptr;
+            const uint8_t* s0End = nullptr;
+            const uint8_t* s2Begin = nullptr;
+            if (!SplitRecordA(record, recordEnd, s0Begin, s0End, s2Begin)) {
+                return kDamagedRecord;
+            }
+            begin = section == 0 ? s0Begin : s2Begin;
+            end = section == 0 ? s0End : recordEnd;
+            return 0;
+        }
+    }
+    begin = end = kSharedEmpty;
+    if (UsesC()) {
+        FreeCachePtr(lock);
+    }
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v1::UnlockTileSec(const GcdTileHandle* handle, GcdCachePtr& lock) {
+    if (UsesC() && !lock) {
+        return 0;
+    }
+    if (handle == nullptr) {
+        return kNoTile;
+    }
+    if (lock && lock->IsLocked()) {
+        lock->Unlock();
+    }
+    if (!UsesC()) {
+        lock.reset();
+    }
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v1::UpdateTileSection(GcdTileHandle* base, int32_t section,
+                                             const uint8_t* bytes, int32_t length) {
+    if (section < 0 || section >= kSectionCount) {
+        return kBadSection;
+    }
+    Handle* handle = AsHandle(base);
+    if (handle == nullptr || handle->tile == 0 || length < 0) {
+        return kNoTile;
+    }
+    const uint32_t tile = handle->tile;
+    if (UsesC() && section != 1) {
+        // Checked before table A changes, so A and C never part.
+        const int32_t result = CheckTileOrderC();
+        if (result != 0) {
+            return result;
+        }
+    }
+    TileSetBase& table = section == 1 ? m_b : m_a;
+    const int32_t position = ExactTile(table, tile);
+    std::vector<uint8_t> record;
+    if (section == 1) {
+        record.assign(bytes, bytes + length);
+    } else {
+        std::vector<uint8_t> parts[2];
+        if (position >= 0) {
+            CachePointer lock;
+            const uint8_t* old = nullptr;
+            const uint8_t* oldEnd = nullptr;
+            const int32_t result = table.LockTileData(position, lock, old, oldEnd);
+            if (result != 0) {
+                return result;
+            }
+            const uint8_t* s0Begin = nullptr;
+            const uint8_t* s0End = nullptr;
+            const uint8_t* s2Begin = nullptr;
+            if (old != nullptr) {
+                if (!SplitRecordA(old, oldEnd, s0Begin, s0End, s2Begin)) {
+                    return kDamagedRecord;
+                }
+                parts[0].assign(s0Begin, s0End);
+                parts[1].assign(s2Begin, oldEnd);
+            }
+        }
+        parts[section == 0 ? 0 : 1].assign(bytes, bytes + length);
+        Append16(record, 2 + parts[0].size());
+        record.insert(record.end(), parts[0].begin(), parts[0].end());
+        record.insert(record.end(), parts[1].begin(), parts[1].end());
+    }
+    if (record.size() > static_cast<size_t>(kMaxRecordBytes)) {
+        return kRecordTooLarge;
+    }
+    const auto size = static_cast<int32_t>(record.size());
+    int32_t result = position >= 0 ? table.ReplaceTileData(position, record.data(), size)
+                                   : table.InsertTile(tile, record.data(), size);
+    if (result != 0) {
+        return result;
+    }
+    (section == 1 ? handle->tileB : handle->tileA) = tile;
+    if (section == 1 || !UsesC()) {
+        return 0;
+    }
+    // The same record, length-prefixed, in table C.
+    const std::vector<uint8_t> sized = TileSetBase::EncodeSizedRecord(record.data(), record.size());
+    int32_t positionC = ExactTile(m_c, tile);
+    if (positionC < 0) {
+        result = m_c.InsertTile(tile, nullptr, 0, &positionC);
+    }
+    if (result == 0) {
+        result = m_c.ReplaceTileData(positionC, sized.data(), static_cast<int32_t>(sized.size()));
+    }
+    if (result == 0) {
+        result = WriteHeaderC();
+    }
+    if (result == 0) {
+        handle->tileC = tile;
+    }
+    return result;
+}
+
+int32_t GcdTileSetImpl_v1::GetTileByID(GcdHandlePtr& base, uint32_t tile) {
+    if (!AsHandle(base.get())) {
+        try {
+            base = std::make_unique<Handle>();
+        } catch (const std::bad_alloc&) {
+            LogFormat(kChannel, kLogLevel,
+                      "Not enough memory to create GcdTileData_v%d in "
+                      "GcdTileSetImpl_v%d::GetTileByID()",
+                      m_nVersion, m_nVersion);
+            return m_nVersion == 1 ? kNoSection : kNoMemory;
+        }
+    }
+    Handle* handle = AsHandle(base.get());
+    uint32_t found[2] = {};
+    if (UsesC()) {
+        handle->tileB = found[0] = SeekTile(m_b, tile);
+        handle->tileC = found[1] = SeekTile(m_c, tile);
+    } else {
+        handle->tileA = found[0] = SeekTile(m_a, tile);
+        handle->tileB = found[1] = SeekTile(m_b, tile);
+    }
+    if (found[0] == tile || found[1] == tile) {
+        handle->tile = tile;
+        return 0;
+    }
+    handle->tile = found[0] == 0   ? found[1]
+                   : found[1] == 0 ? found[0]
+                                   : std::min(found[0], found[1]);
+    return kBadSection;
+}
+
+void GcdTileSetImpl_v1::DuplicateTileHandle(GcdHandlePtr& target, const GcdTileHandle* source) {
+    const Handle* from = AsHandle(source);
+    if (from == nullptr) {
+        if (target) {
+            target->tile = 0;
+        }
+        return;
+    }
+    try {
+        target = std::make_unique<Handle>(*from);
+    } catch (const std::bad_alloc&) {
+        LogFormat(kChannel, kLogLevel,
+                  "Not enough memory to create GcdTileData_v%d in "
+                  "GcdTileSetImpl_v%d::DuplicateTileHandle()",
+                  m_nVersion, m_nVersion);
+    }
+}
+
+bool GcdTileSetImpl_v1::MoveFirst(GcdHandlePtr& base, uint16_t xMin, uint16_t yMax, uint16_t xMax,
+                                  uint16_t yMin) {
+    if (!AsHandle(base.get())) {
+        try {
+            base = std::make_unique<Handle>();
+        } catch (const std::bad_alloc&) {
+            LogFormat(kChannel, kLogLevel,
+                      "Not enough memory to create GcdTileData_v%d in "
+                      "GcdTileSetImpl_v%d::MoveFirst()",
+                      m_nVersion, m_nVersion);
+            return false;
+        }
+    }
+    Handle* handle = AsHandle(base.get());
+    SetRange(*handle, xMin, yMax, xMax, yMin);
+    handle->tile = 0;
+    const uint64_t start = uint64_t{xMin} << 16 | yMin;
+    auto take = [&](TileSetBase& table, uint32_t& current) {
+        current = FirstInRange(table, start, *handle);
+        if (current != 0 && (handle->tile == 0 || current < handle->tile)) {
+            handle->tile = current;
+        }
+    };
+    if (UsesA()) {
+        take(m_a, handle->tileA);
+    }
+    take(m_b, handle->tileB);
+    if (UsesC()) {
+        take(m_c, handle->tileC);
+    }
+    return handle->tile != 0;
+}
+
+bool GcdTileSetImpl_v1::MoveNext(GcdTileHandle* base, uint16_t xMin, uint16_t yMax, uint16_t xMax,
+                                 uint16_t yMin) {
+    Handle* handle = AsHandle(base);
+    if (handle == nullptr || handle->tile == 0) {
+        return false;
+    }
+    SetRange(*handle, xMin, yMax, xMax, yMin);
+    const uint32_t tile = handle->tile;
+    auto advance = [&](TileSetBase& table, uint32_t& current) {
+        if (current == tile) {
+            current = FirstInRange(table, uint64_t{tile} + 1, *handle);
+        }
+    };
+    if (UsesA()) {
+        advance(m_a, handle->tileA);
+    }
+    advance(m_b, handle->tileB);
+    if (UsesC()) {
+        advance(m_c, handle->tileC);
+    }
+    const uint32_t primary = UsesC() ? handle->tileC : handle->tileA;
+    handle->tile = primary;
+    if (handle->tileB != 0 && (primary == 0 || handle->tileB < primary)) {
+        handle->tile = handle->tileB;
+    }
+    return handle->tile != 0;
+}
+
+int32_t GcdTileSetImpl_v1::InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
+                                      GcdHandlePtr& base) {
+    if (length > kMaxRecordBytes) {
+        return kRecordTooLarge;
+    }
+    if (!AsHandle(base.get())) {
+        try {
+            base = std::make_unique<Handle>();
+        } catch (const std::bad_alloc&) {
+            LogFormat(kChannel, kLogLevel,
+                      m_nVersion == 1 ? "Not enough memory to create GcdTileData_v1 in "
+                                        "GcdTileSetImpl_v1::InsertTile()"
+                                      : "Not enough memory to create _GcdTileData_v2 in "
+                                        "GcdTileSetImpl_v2::InsertTile()");
+            return kNoMemory;
+        }
+    }
+    base->tile = tile;
+    return bytes != nullptr ? SetTileData(base.get(), bytes, length) : 0;
+}
+
+int32_t GcdTileSetImpl_v1::SetTileData(GcdTileHandle* handle, const uint8_t* record,
+                                       int32_t length) {
+    if (handle == nullptr) {
+        return kNoTile;
+    }
+    std::vector<uint8_t> sections[kSectionCount];
+    if (length < 0 || (length > 0 && record == nullptr) ||
+        (length > 0 && !SplitRecordV0(record, record + length, sections))) {
+        return kDamagedRecord;
+    }
+    for (int32_t section = 0; section < kSectionCount; ++section) {
+        const std::vector<uint8_t>& part = sections[section];
+        const int32_t result =
+            UpdateTileSection(handle, section, part.data(), static_cast<int32_t>(part.size()));
+        if (result != 0) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+int32_t GcdTileSetImpl_v1::DeleteTile(uint32_t tile) {
+    if (UsesC() && ExactTile(m_c, tile) >= 0) {
+        const int32_t result = CheckTileOrderC();
+        if (result != 0) {
+            return result;
+        }
+    }
+    int32_t first = 0;
+    bool any = false;
+    for (TileSetBase* table : WalkTables()) {
+        if (ExactTile(*table, tile) < 0) {
+            continue;
+        }
+        any = true;
+        const int32_t result = table->DeleteTile(tile);
+        if (first == 0) {
+            first = result;
+        }
+    }
+    if (UsesC() && any && first == 0) {
+        first = WriteHeaderC();
+    }
+    return any ? first : kNoTile;
+}
+
+int32_t GcdTileSetImpl_v1::RecordBlock(const GcdTileHandle* base, int32_t section) {
+    const Handle* handle = AsHandle(base);
+    if ((section != 0 && section != 2) || !UsesC() || handle == nullptr || handle->tile == 0 ||
+        handle->tileC != handle->tile) {
+        return -1;
+    }
+    const int32_t position = ExactTile(m_c, handle->tile);
+    TileEntry entry;
+    if (position < 0 || m_c.ReadEntry(position, entry) != 0 || entry.offset < 0) {
+        return -1;
+    }
+    return entry.offset / kBlockBytes;
+}

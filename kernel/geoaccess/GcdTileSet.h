@@ -1,0 +1,240 @@
+#pragma once
+// The tile set of a geocoding data file (".gcd"): every tile's record is divided into sections
+// 0 (regions), 1 (house-number groups) and 2 (cities), and an always empty section 3. The set
+// delegates to one implementation chosen by the file's tile-set version:
+//
+// version 0: one plain tile table (list kind 2, data kind 3); a record is {uint16 E0, uint16
+//   E1, section 0 = [4, E0), section 1 = [E0, E1), section 2 = [E1, end)}.
+// version 1: table A (kinds 2, 3) holds {uint16 E0, section 0 = [2, E0), section 2 = [E0,
+//   end)}, table B (kinds 7, 8) holds section 1 as its whole record.
+// version 2: tables A and B as version 1, and table C (kinds 14, 15): a header {uint32 with the
+//   sort mode in bits 24-31, uint32 tile count, uint32 categories C, C x uint32 category
+//   ends} before its tile entries, and length-prefixed records whose payload has the layout
+//   of table A's record. A read-only set reads sections 0 and 2 from C alone and never
+//   touches A; a writable one keeps A and C in step.
+//
+// Handles and section locks belong to the caller (unique_ptr in/out parameters) and are freed
+// with FreeTileHandle / FreeCachePtr or by their destructors. Section ranges stay valid until
+// UnlockTileSec. Tile numbers hold x in the upper and y in the lower 16 bits; 0 is no tile.
+//
+// Results: 0; -1000 an unknown section or an operation the version lacks (also GetTileByID
+// without the tile); -1001 an unknown implementation version; -1014 a section too small;
+// -1015 a record over 65536 bytes; -1016 a record whose section ends lie outside it; -1017 no
+// tile; -1023 a section handed to an open table; -1025 no section; -1035 out of memory; and
+// the codes of the tile tables (TileSetBase.h). The cache is borrowed. Access/Unaccess may be
+// called from several threads; changes need the set exclusively.
+
+#include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/SectionReader.h"
+#include "kernel/geoaccess/TileSetBase.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class FileCache;
+
+// Section kinds of the GCD tile set beyond the plain tile list (2) and data (3).
+namespace gcdkind {
+inline constexpr int32_t ListA = 2;
+inline constexpr int32_t DataA = 3;
+inline constexpr int32_t ListB = 7;
+inline constexpr int32_t DataB = 8;
+inline constexpr int32_t ListC = 14;
+inline constexpr int32_t DataC = 15;
+} // namespace gcdkind
+
+// A position in a GCD tile set; each implementation keeps its own kind.
+struct GcdTileHandle {
+    virtual ~GcdTileHandle() = default;
+    uint32_t tile = 0;                               // the tile the handle stands on (0: none)
+    uint16_t xMin = 0, yMax = 0, xMax = 0, yMin = 0; // the rectangle of a range walk
+};
+
+using GcdHandlePtr = std::unique_ptr<GcdTileHandle>;
+using GcdCachePtr = std::unique_ptr<CachePointer>;
+
+class GcdTileSetImpl {
+public:
+    static constexpr int32_t kMaxRecordBytes = 65536;
+
+    GcdTileSetImpl() = default;
+    virtual ~GcdTileSetImpl() = default;
+    GcdTileSetImpl(const GcdTileSetImpl&) = delete;
+    GcdTileSetImpl& operator=(const GcdTileSetImpl&) = delete;
+
+    virtual int32_t SizesFromParams(SectionSizes& sizes, const SCreateParams& params) const = 0;
+    virtual int32_t ParamsFromSizes(SCreateParams& params, const SectionSizes& sizes) const = 0;
+    virtual int32_t CurrentSizes(SectionSizes& sizes) const = 0;
+    virtual int32_t SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) = 0;
+    virtual int32_t Create(const SCreateParams& params) = 0;
+    virtual int32_t Initialize() = 0;
+    virtual int32_t Close() = 0;
+    virtual int32_t Access(bool keep) = 0;
+    virtual int32_t Unaccess(bool keep) = 0;
+    virtual int32_t UnlockPages(bool keep) = 0;
+    virtual bool IsOpen() const = 0;
+    virtual bool IsBaseOpen() const = 0;
+    virtual int32_t GetTileCount() const = 0;
+    // The section's bytes [begin, end) of the handle's tile, locked through the CachePointer
+    // (allocated when null).
+    virtual int32_t LockTileSec(const GcdTileHandle* handle, int32_t section, GcdCachePtr& lock,
+                                const uint8_t*& begin, const uint8_t*& end) = 0;
+    virtual int32_t UnlockTileSec(const GcdTileHandle* handle, GcdCachePtr& lock) = 0;
+    // Replaces one section (0 to 2) of the handle's tile, creating its record when needed.
+    virtual int32_t UpdateTileSection(GcdTileHandle* handle, int32_t section, const uint8_t* bytes,
+                                      int32_t length) = 0;
+    int32_t FreeCachePtr(GcdCachePtr& lock);
+    uint32_t GetTileID(const GcdTileHandle* handle) const {
+        return handle != nullptr ? handle->tile : 0;
+    }
+    virtual int32_t GetTileByID(GcdHandlePtr& handle, uint32_t tile) = 0;
+    virtual void DuplicateTileHandle(GcdHandlePtr& target, const GcdTileHandle* source) = 0;
+    void FreeTileHandle(GcdHandlePtr& handle) { handle.reset(); }
+    virtual bool MoveFirst(GcdHandlePtr& handle, uint16_t xMin, uint16_t yMax, uint16_t xMax,
+                           uint16_t yMin) = 0;
+    virtual bool MoveNext(GcdTileHandle* handle, uint16_t xMin, uint16_t yMax, uint16_t xMax,
+                          uint16_t yMin) = 0;
+    // A new tile with the whole record (bytes may be null: no record yet).
+    virtual int32_t InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
+                               GcdHandlePtr& handle) = 0;
+    // Stores sections 0, 1 and 2 of a record in the version 0 layout.
+    virtual int32_t SetTileData(GcdTileHandle* handle, const uint8_t* record, int32_t length) = 0;
+    virtual int32_t DeleteTile(uint32_t tile) = 0;
+    // The 32768-byte block of table C's data that holds the record of the handle's section 0
+    // or 2 (version 2); -1 otherwise.
+    virtual int32_t RecordBlock(const GcdTileHandle* /*handle*/, int32_t /*section*/) { return -1; }
+};
+
+class GcdTileSet {
+public:
+    GcdTileSet(FileCache* cache, bool readOnly) : m_pCache(cache), m_bReadOnly(readOnly) {}
+
+    // Replaces the implementation by the one of the version (0, 1 or 2): 0; -1001 for another
+    // version (logged; the current one stays); -1035 without memory.
+    int32_t ChooseImpl(int32_t version);
+    bool HasImpl() const { return m_pImpl != nullptr; }
+    int32_t ImplVersion() const { return m_nVersion; }
+    // The implementation; null until one is chosen. Borrowed by the caller.
+    GcdTileSetImpl* Impl() const { return m_pImpl.get(); }
+
+private:
+    std::unique_ptr<GcdTileSetImpl> m_pImpl;
+    int32_t m_nVersion = -1;
+    FileCache* m_pCache; // borrowed
+    bool m_bReadOnly;
+};
+
+// Version 0: one plain table.
+class GcdTileSetImpl_v0 : public GcdTileSetImpl {
+public:
+    GcdTileSetImpl_v0(FileCache* cache, bool readOnly);
+
+    int32_t SizesFromParams(SectionSizes& sizes, const SCreateParams& params) const override;
+    int32_t ParamsFromSizes(SCreateParams& params, const SectionSizes& sizes) const override;
+    int32_t CurrentSizes(SectionSizes& sizes) const override;
+    int32_t SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) override;
+    int32_t Create(const SCreateParams& params) override;
+    int32_t Initialize() override;
+    int32_t Close() override;
+    int32_t Access(bool keep) override;
+    int32_t Unaccess(bool keep) override;
+    int32_t UnlockPages(bool keep) override;
+    bool IsOpen() const override { return m_table.IsOpen() || m_bInitialized; }
+    bool IsBaseOpen() const override { return IsOpen(); }
+    int32_t GetTileCount() const override;
+    int32_t LockTileSec(const GcdTileHandle* handle, int32_t section, GcdCachePtr& lock,
+                        const uint8_t*& begin, const uint8_t*& end) override;
+    int32_t UnlockTileSec(const GcdTileHandle* handle, GcdCachePtr& lock) override;
+    int32_t UpdateTileSection(GcdTileHandle* handle, int32_t section, const uint8_t* bytes,
+                              int32_t length) override;
+    int32_t GetTileByID(GcdHandlePtr& handle, uint32_t tile) override;
+    void DuplicateTileHandle(GcdHandlePtr& target, const GcdTileHandle* source) override;
+    bool MoveFirst(GcdHandlePtr& handle, uint16_t xMin, uint16_t yMax, uint16_t xMax,
+                   uint16_t yMin) override;
+    bool MoveNext(GcdTileHandle* handle, uint16_t xMin, uint16_t yMax, uint16_t xMax,
+                  uint16_t yMin) override;
+    int32_t InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
+                       GcdHandlePtr& handle) override;
+    int32_t SetTileData(GcdTileHandle*, const uint8_t*, int32_t) override { return -1000; }
+    int32_t DeleteTile(uint32_t tile) override { return m_table.DeleteTile(tile); }
+
+private:
+    TileSetBase m_table;
+    bool m_bInitialized = false;
+};
+
+// Versions 1 and 2: tables A and B, and for version 2 the category-sorted table C.
+class GcdTileSetImpl_v1 : public GcdTileSetImpl {
+public:
+    GcdTileSetImpl_v1(FileCache* cache, bool readOnly, int32_t version);
+    ~GcdTileSetImpl_v1() override;
+
+    int32_t SizesFromParams(SectionSizes& sizes, const SCreateParams& params) const override;
+    int32_t ParamsFromSizes(SCreateParams& params, const SectionSizes& sizes) const override;
+    int32_t CurrentSizes(SectionSizes& sizes) const override;
+    int32_t SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) override;
+    int32_t Create(const SCreateParams& params) override;
+    int32_t Initialize() override;
+    int32_t Close() override;
+    int32_t Access(bool keep) override;
+    int32_t Unaccess(bool keep) override;
+    int32_t UnlockPages(bool keep) override;
+    bool IsOpen() const override;
+    bool IsBaseOpen() const override;
+    int32_t GetTileCount() const override;
+    int32_t LockTileSec(const GcdTileHandle* handle, int32_t section, GcdCachePtr& lock,
+                        const uint8_t*& begin, const uint8_t*& end) override;
+    int32_t UnlockTileSec(const GcdTileHandle* handle, GcdCachePtr& lock) override;
+    int32_t UpdateTileSection(GcdTileHandle* handle, int32_t section, const uint8_t* bytes,
+                              int32_t length) override;
+    int32_t GetTileByID(GcdHandlePtr& handle, uint32_t tile) override;
+    void DuplicateTileHandle(GcdHandlePtr& target, const GcdTileHandle* source) override;
+    bool MoveFirst(GcdHandlePtr& handle, uint16_t xMin, uint16_t yMax, uint16_t xMax,
+                   uint16_t yMin) override;
+    bool MoveNext(GcdTileHandle* handle, uint16_t xMin, uint16_t yMax, uint16_t xMax,
+                  uint16_t yMin) override;
+    int32_t InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
+                       GcdHandlePtr& handle) override;
+    int32_t SetTileData(GcdTileHandle* handle, const uint8_t* record, int32_t length) override;
+    int32_t DeleteTile(uint32_t tile) override;
+    int32_t RecordBlock(const GcdTileHandle* handle, int32_t section) override;
+
+    // Table C's header values (version 2).
+    int32_t Categories() const { return m_nCategories; }
+    uint8_t SortMode() const { return m_sortMode; }
+
+private:
+    struct Handle;
+    bool UsesA() const { return m_nVersion == 1 || !m_bReadOnly; }
+    bool UsesC() const { return m_nVersion == 2; }
+    // The tables a walk or lookup moves, in order A, B, C.
+    std::vector<TileSetBase*> WalkTables();
+    int32_t WriteHeaderC();
+    // A writable set changes table C only while its records lie back to back in tile order
+    // (as this library writes them); -1016 for a table laid out otherwise.
+    int32_t CheckTileOrderC();
+    int32_t InitTableC(bool creating, const SCreateParams* params);
+    static Handle* AsHandle(GcdTileHandle* handle);
+    static const Handle* AsHandle(const GcdTileHandle* handle);
+
+    FileCache* m_pCache; // borrowed
+    bool m_bReadOnly;
+    int32_t m_nVersion;
+    TileSetBase m_a;
+    TileSetBase m_b;
+    TileSetBase m_c; // table C's entries after its header; its records are length-prefixed
+    bool m_bOpenA = false;
+    bool m_bOpenB = false;
+    bool m_bOpenC = false;
+    int32_t m_nFileIdC = -1;
+    int32_t m_nListBeginC = -1;
+    int32_t m_nListEndC = -1;
+    int32_t m_nDataBeginC = -1;
+    int32_t m_nDataEndC = -1;
+    int32_t m_nCategories = 0;
+    uint8_t m_sortMode = 0;
+    uint32_t m_headerLowBits = 0;
+    std::vector<uint32_t> m_bounds;
+    int32_t m_nTileOrderC = -1; // -1 not checked yet, 0 other order, 1 tile order
+};

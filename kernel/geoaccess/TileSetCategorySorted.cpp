@@ -1,0 +1,554 @@
+#include "kernel/geoaccess/TileSetCategorySorted.h"
+
+#include "common/log/LogClient.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/PreloadJob.h"
+#include "kernel/geoaccess/SectionReader.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+uint32_t GetUInt32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+           uint32_t{bytes[3]} << 24;
+}
+
+void PutUInt32(uint8_t* bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+int32_t PrefixSize(int64_t payload) {
+    return payload >= TileSetBase::kLongLength ? 6 : 2;
+}
+
+} // namespace
+
+TileSetCategorySorted::TileSetCategorySorted(bool readOnly, FileCache* cache)
+    : TileSetBase(cache, false), m_bReadOnly(readOnly) {}
+
+TileSetCategorySorted::~TileSetCategorySorted() {
+    Close();
+}
+
+int32_t TileSetCategorySorted::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
+    if (m_bOpen) {
+        return -1023;
+    }
+    if (kind == readerkind::TileTable) {
+        if (begin < 0 || end < 0) {
+            return -1013;
+        }
+        if (static_cast<uint32_t>(end - begin) <= 7) {
+            return -1014;
+        }
+        m_nListFileId = fileId;
+        m_nListBegin = begin;
+        m_nListEnd = end;
+        return 0;
+    }
+    return TileSetBase::AssignSection(kind, fileId, begin, end);
+}
+
+uint32_t TileSetCategorySorted::CategoryOf(int32_t offset) const {
+    if (offset < 0) {
+        return ~static_cast<uint32_t>(offset);
+    }
+    for (size_t k = 0; k < m_bounds.size(); ++k) {
+        if (m_bounds[k] > static_cast<uint32_t>(offset)) {
+            return static_cast<uint32_t>(k);
+        }
+    }
+    return static_cast<uint32_t>(m_bounds.size());
+}
+
+int32_t TileSetCategorySorted::SetEntryArea() {
+    const int64_t first = int64_t{m_nListBegin} + kHeaderSize + 4 * int64_t{m_nCategories};
+    // The entries need room for the terminator at least.
+    if (first + kEntrySize > m_nListEnd) {
+        return -1016;
+    }
+    return TileSetBase::AssignSection(readerkind::TileTable, m_nListFileId,
+                                      static_cast<int32_t>(first), m_nListEnd);
+}
+
+int32_t TileSetCategorySorted::Create(const int32_t* params) {
+    if (m_nListBegin < 0 || m_nListBegin > m_nListEnd) {
+        return -1025;
+    }
+    if (m_bReadOnly) {
+        return -1005;
+    }
+    int32_t categories = params[createparam::pkTileCategories];
+    if (categories == 0) {
+        categories = kDefaultCategories;
+    }
+    if (categories < 0) {
+        return -1014;
+    }
+    try {
+        m_bounds.assign(static_cast<size_t>(categories), 0);
+    } catch (const std::bad_alloc&) {
+        LogFormat("GeoAccess", 20,
+                  "Not enough memory to create %d uint32_t in "
+                  "_TileSetCategorySorted<_TStr>::Create",
+                  categories);
+        return -1035;
+    }
+    m_nCategories = categories;
+    int32_t result = SetEntryArea();
+    if (result == 0) {
+        result = InitNew();
+    }
+    if (result == 0) {
+        m_sort.Clear();
+        m_sort.SetMode(kNewSortMode);
+        result = m_sort.Reserve(static_cast<uint32_t>(std::max(0, Count())));
+    }
+    if (result != 0) {
+        Release();
+        m_bounds.clear();
+        return result;
+    }
+    m_nHeaderWord = 0;
+    m_bOpen = true;
+    return 0;
+}
+
+int32_t TileSetCategorySorted::ReadHeader() {
+    uint8_t header[kHeaderSize];
+    if (int64_t{m_nListBegin} + kHeaderSize > m_nListEnd) {
+        return -1016;
+    }
+    if (m_pCache->ReadBytes(m_nListFileId, header, m_nListBegin, kHeaderSize) != 0) {
+        return -1085;
+    }
+    m_nHeaderWord = GetUInt32(header);
+    m_nHeaderCount = GetUInt32(header + 4);
+    const uint32_t categories = GetUInt32(header + 8);
+    // The count comes from the file: its bounds and the terminator entry must fit the section
+    // before anything is allocated for them.
+    const int64_t room = int64_t{m_nListEnd} - m_nListBegin - kHeaderSize - kEntrySize;
+    if (int64_t{categories} * 4 > room) {
+        return -1016;
+    }
+    try {
+        m_bounds.assign(categories, 0);
+    } catch (const std::bad_alloc&) {
+        LogFormat("GeoAccess", 20,
+                  "Not enough memory to create %u uint32_t in "
+                  "_TileSetCategorySorted<_TStr>::Initialize",
+                  categories);
+        return -1025;
+    }
+    if (categories > 0) {
+        std::vector<uint8_t> bytes(size_t{categories} * 4);
+        if (m_pCache->ReadBytes(m_nListFileId, bytes.data(), m_nListBegin + kHeaderSize,
+                                static_cast<int32_t>(bytes.size())) != 0) {
+            m_bounds.clear();
+            return -1085;
+        }
+        for (uint32_t k = 0; k < categories; ++k) {
+            m_bounds[k] = GetUInt32(bytes.data() + 4 * k);
+        }
+    }
+    m_nCategories = static_cast<int32_t>(categories);
+    m_sort.SetMode(static_cast<int32_t>(m_nHeaderWord >> 24));
+    return 0;
+}
+
+int32_t TileSetCategorySorted::Initialize() {
+    if (m_nListBegin < 0 || m_nListBegin > m_nListEnd) {
+        return -1025;
+    }
+    int32_t result = ReadHeader();
+    if (result == 0) {
+        result = SetEntryArea();
+    }
+    if (result == 0) {
+        result = Finalize();
+    }
+    if (result == 0) {
+        m_bOpen = true;
+        if (!m_bReadOnly) {
+            result = Access();
+            if (result == 0) {
+                result = FillSortHelper();
+                Unaccess();
+            }
+        }
+    }
+    if (result != 0) {
+        m_bOpen = false;
+        Release();
+        m_bounds.clear();
+        m_nCategories = 0;
+    }
+    return result;
+}
+
+int32_t TileSetCategorySorted::RecordSize(int32_t offset, int32_t& size) {
+    const int64_t dataSize = int64_t{m_nDataEnd} - m_nDataBegin;
+    if (offset < 0 || m_nDataBegin < 0 || offset + int64_t{2} > dataSize) {
+        return -1016;
+    }
+    uint8_t prefix[6] = {};
+    if (m_pCache->ReadBytes(m_nFileId, prefix, m_nDataBegin + offset, 2) != 0) {
+        return -1085;
+    }
+    int64_t length = prefix[0] | prefix[1] << 8;
+    int32_t prefixSize = 2;
+    if (length == kLongLength) {
+        if (offset + int64_t{6} > dataSize ||
+            m_pCache->ReadBytes(m_nFileId, prefix + 2, m_nDataBegin + offset + 2, 4) != 0) {
+            return -1016;
+        }
+        length = GetUInt32(prefix + 2);
+        prefixSize = 6;
+    }
+    if (offset + prefixSize + length > dataSize) {
+        return -1016;
+    }
+    size = static_cast<int32_t>(prefixSize + length);
+    return 0;
+}
+
+int32_t TileSetCategorySorted::FillSortHelper() {
+    m_sort.Clear();
+    int32_t result = m_sort.Reserve(static_cast<uint32_t>(std::max(0, Count())));
+    const int64_t dataSize = int64_t{m_nDataEnd} - m_nDataBegin;
+    for (int32_t position = 0; result == 0 && position < m_nUsed; ++position) {
+        TileEntry entry;
+        result = ReadEntry(position, entry);
+        if (result != 0 || static_cast<uint32_t>(entry.offset) > dataSize) {
+            continue;
+        }
+        int32_t size = 0;
+        result = RecordSize(entry.offset, size);
+        if (result == 0) {
+            m_sort.Add(TileSortInfo{
+                static_cast<uint32_t>(entry.offset), size, static_cast<uint16_t>(entry.tile >> 16),
+                static_cast<uint16_t>(entry.tile & 0xFFFF), CategoryOf(entry.offset),
+                static_cast<uint32_t>(position & 0xFFFF)});
+        }
+    }
+    return result;
+}
+
+int32_t TileSetCategorySorted::WriteHeader() {
+    std::vector<uint8_t> bytes(kHeaderSize + 4 * m_bounds.size());
+    const uint32_t word =
+        (m_nHeaderWord & 0x00FFFFFFU) | static_cast<uint32_t>(m_sort.Mode() & 0xFF) << 24;
+    PutUInt32(bytes.data(), word);
+    PutUInt32(bytes.data() + 4, static_cast<uint32_t>(std::max(0, m_nUsed)));
+    PutUInt32(bytes.data() + 8, static_cast<uint32_t>(m_nCategories));
+    for (size_t k = 0; k < m_bounds.size(); ++k) {
+        PutUInt32(bytes.data() + kHeaderSize + 4 * k, m_bounds[k]);
+    }
+    return m_pCache->WriteBytes(m_nListFileId, bytes.data(), m_nListBegin,
+                                static_cast<int32_t>(bytes.size())) == 0
+               ? 0
+               : -1005;
+}
+
+int32_t TileSetCategorySorted::Close() {
+    int32_t result = 0;
+    if (m_bOpen && !m_bReadOnly) {
+        // The used count is known once the entries have been read.
+        if (!IsOpen() && Access() == 0) {
+            Unaccess();
+        }
+        result = WriteHeader();
+    }
+    m_sort.Clear();
+    m_bOpen = false;
+    m_bounds.clear();
+    m_nCategories = 0;
+    Release();
+    return result;
+}
+
+int32_t TileSetCategorySorted::InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
+                                          int32_t* position, uint32_t category) {
+    if (length > kMaxTileBytes || length < 0) {
+        return -1015;
+    }
+    if (!m_bOpen) {
+        return -1008;
+    }
+    if (m_nCategories > 0 && category >= static_cast<uint32_t>(m_nCategories)) {
+        return -1071;
+    }
+    if (m_bReadOnly) {
+        return -1005;
+    }
+    if (tile == 0) {
+        return -1017;
+    }
+    const int32_t at = FindTile(tile);
+    if (at < 0) {
+        return at;
+    }
+    TileEntry found;
+    int32_t result = ReadEntry(at, found);
+    if (result != 0) {
+        return result;
+    }
+    // Every check before the first byte moves.
+    if (at < m_nUsed && found.tile == tile) {
+        return -1019;
+    }
+    if (m_nUsed >= m_nCount) {
+        return -1018;
+    }
+    if (int64_t{m_nDataEndOffset} + length + PrefixSize(length) >
+        int64_t{m_nDataEnd} - m_nDataBegin) {
+        return -1014;
+    }
+    result = InsertEntry(at, tile, static_cast<int32_t>(~category));
+    if (result != 0) {
+        return result;
+    }
+    if (position != nullptr) {
+        *position = at;
+    }
+    return ReplaceRecord(at, bytes, length);
+}
+
+int32_t TileSetCategorySorted::ReplaceRecord(int32_t position, const uint8_t* bytes,
+                                             int32_t length) {
+    if (!m_bOpen) {
+        return -1008;
+    }
+    if (m_bReadOnly) {
+        return -1005;
+    }
+    if (position < 0 || position >= m_nUsed) {
+        return -1000;
+    }
+    if (length < 0 || (length > 0 && bytes == nullptr)) {
+        return -1014;
+    }
+    TileEntry entry;
+    int32_t result = ReadEntry(position, entry);
+    if (result != 0) {
+        return result;
+    }
+    const int32_t a = entry.offset;
+    int32_t oldSize = 0;
+    if (a >= 0) {
+        result = RecordSize(a, oldSize);
+        if (result != 0) {
+            return result;
+        }
+    }
+    const uint32_t category = CategoryOf(a);
+    const int64_t newSize64 = int64_t{length} + PrefixSize(length);
+    const int64_t used = m_nDataEndOffset;
+    const int64_t dataSize = int64_t{m_nDataEnd} - m_nDataBegin;
+    if (used > dataSize || used < 0) {
+        return -1016;
+    }
+    if (newSize64 != oldSize && used + newSize64 - oldSize > dataSize) {
+        return -1014;
+    }
+    const auto newSize = static_cast<int32_t>(newSize64);
+    int32_t offset = a;
+    if (newSize != oldSize) {
+        const TileSortInfo record{static_cast<uint32_t>(a),
+                                  newSize,
+                                  static_cast<uint16_t>(entry.tile >> 16),
+                                  static_cast<uint16_t>(entry.tile & 0xFFFF),
+                                  category,
+                                  static_cast<uint32_t>(position & 0xFFFF)};
+        if (a < 0) {
+            uint32_t placed = 0;
+            result = m_sort.Insert(record, placed);
+            if (result != 0) {
+                return result;
+            }
+            offset = static_cast<int32_t>(placed);
+            // Opens the gap for the new record.
+            const auto tail = static_cast<int32_t>(used - offset);
+            if (tail > 0) {
+                result = m_pCache->MoveBytes(m_nFileId, m_nDataBegin + offset,
+                                             m_nDataBegin + offset + newSize, tail);
+            }
+        } else {
+            m_sort.Resize(record); // a record that the helper lacks is placed all the same
+            const auto tail = static_cast<int32_t>(used - (a + oldSize));
+            if (tail > 0) {
+                result = m_pCache->MoveBytes(m_nFileId, m_nDataBegin + a + oldSize,
+                                             m_nDataBegin + a + newSize, tail);
+            }
+            if (result == 0 && newSize < oldSize) {
+                result = m_pCache->FillBytes(
+                    m_nFileId, m_nDataBegin + static_cast<int32_t>(used) + newSize - oldSize,
+                    oldSize - newSize, 0);
+            }
+        }
+        if (result != 0) {
+            return -1005;
+        }
+    }
+    const std::vector<uint8_t> record = EncodeSizedRecord(bytes, static_cast<size_t>(length));
+    if (m_pCache->WriteBytes(m_nFileId, record.data(), m_nDataBegin + offset,
+                             static_cast<int32_t>(record.size())) != 0) {
+        return -1005;
+    }
+    if (newSize == oldSize) {
+        return 0;
+    }
+    const int32_t oldBegin = a >= 0 ? a : offset;
+    result = ShiftEntries(oldBegin, oldBegin + oldSize, offset, offset + newSize, position);
+    if (result != 0) {
+        return result;
+    }
+    for (size_t k = category; k < m_bounds.size(); ++k) {
+        m_bounds[k] += static_cast<uint32_t>(newSize - (a >= 0 ? oldSize : 0));
+    }
+    return 0;
+}
+
+int32_t TileSetCategorySorted::ShiftEntries(int32_t oldBegin, int32_t oldEnd, int32_t newBegin,
+                                            int32_t newEnd, int32_t changed) {
+    const int32_t count = m_nUsed + 1; // with the terminator
+    std::vector<uint8_t> bytes(static_cast<size_t>(count) * kEntrySize);
+    if (m_pCache->ReadBytes(m_nFileId, bytes.data(), m_nTableBegin,
+                            static_cast<int32_t>(bytes.size())) != 0) {
+        return -1085;
+    }
+    for (int32_t position = 0; position < count; ++position) {
+        uint8_t* field = bytes.data() + static_cast<size_t>(position) * kEntrySize + 4;
+        int32_t offset = static_cast<int32_t>(GetUInt32(field));
+        if (position == changed) {
+            offset = newBegin;
+        } else if (offset >= 0) {
+            if (offset > oldBegin) {
+                offset -= oldEnd - oldBegin;
+            }
+            if (offset >= newBegin) {
+                offset += newEnd - newBegin;
+            }
+        }
+        PutUInt32(field, static_cast<uint32_t>(offset));
+    }
+    if (m_pCache->WriteBytes(m_nFileId, bytes.data(), m_nTableBegin,
+                             static_cast<int32_t>(bytes.size())) != 0) {
+        return -1005;
+    }
+    return Rebuild();
+}
+
+int32_t TileSetCategorySorted::DeleteTile(uint32_t tile) {
+    if (!m_bOpen) {
+        return -1008;
+    }
+    if (m_bReadOnly) {
+        return -1005;
+    }
+    const int32_t at = FindTile(tile);
+    if (at < 0) {
+        return at;
+    }
+    TileEntry entry;
+    if (at >= m_nUsed || ReadEntry(at, entry) != 0 || entry.tile != tile) {
+        return -1017;
+    }
+    if (entry.offset < 0) {
+        return RemoveEntry(at);
+    }
+    const int32_t a = entry.offset;
+    int32_t size = 0;
+    int32_t result = RecordSize(a, size);
+    if (result != 0) {
+        return result;
+    }
+    const int64_t used = m_nDataEndOffset;
+    if (used > int64_t{m_nDataEnd} - m_nDataBegin || used < a + int64_t{size}) {
+        return -1016;
+    }
+    const uint32_t category = CategoryOf(a);
+    const auto tail = static_cast<int32_t>(used - (a + size));
+    if (tail > 0) {
+        result = m_pCache->MoveBytes(m_nFileId, m_nDataBegin + a + size, m_nDataBegin + a, tail);
+    }
+    if (result == 0) {
+        result = m_pCache->FillBytes(m_nFileId, m_nDataBegin + static_cast<int32_t>(used) - size,
+                                     size, 0);
+    }
+    if (result != 0) {
+        return -1005;
+    }
+    result = ShiftEntries(a, a + size, a, a, -1);
+    if (result != 0) {
+        return result;
+    }
+    m_sort.Remove(TileSortInfo{static_cast<uint32_t>(a), size,
+                               static_cast<uint16_t>(entry.tile >> 16),
+                               static_cast<uint16_t>(entry.tile & 0xFFFF), category, 0});
+    for (size_t k = category; k < m_bounds.size(); ++k) {
+        m_bounds[k] -= static_cast<uint32_t>(size);
+    }
+    return RemoveEntry(at);
+}
+
+int32_t TileSetCategorySorted::Preload(CPreloadJob& job, const SPreloadRequest& request,
+                                       uint32_t flags) {
+    if ((flags & kPreloadTileList) != 0 && m_nListBegin >= 0) {
+        job.AddAndMark(m_nListFileId, m_nListBegin, m_nListEnd);
+    }
+    if ((flags & kPreloadTileData) == 0 || !IsOpen() || m_nDataBegin < 0) {
+        return 0;
+    }
+    const int32_t range = job.AddRange(m_nFileId, m_nDataBegin, m_nDataBegin + m_nDataEndOffset);
+    if (range < 0) {
+        return 0;
+    }
+    const int32_t used = std::clamp(request.used, 0, SPreloadRequest::kMaxEntries);
+    auto markTile = [&](const TileEntry& entry) {
+        if (entry.offset >= 0 && entry.offset < m_nDataEndOffset) {
+            job.MarkRange(range, m_nDataBegin + entry.offset, m_nDataBegin + entry.offset + 1);
+        }
+    };
+    for (int32_t position = 0; request.area != 0 && position < m_nUsed; ++position) {
+        TileEntry entry;
+        if (ReadEntry(position, entry) != 0) {
+            break;
+        }
+        const auto x = static_cast<int32_t>(entry.tile >> 16);
+        const auto y = static_cast<int32_t>(entry.tile & 0xFFFF);
+        if (x < request.rect[0] || x > request.rect[2] || y < request.rect[3] ||
+            y > request.rect[1]) {
+            continue;
+        }
+        const uint32_t category = CategoryOf(entry.offset);
+        for (int32_t i = 0; i < used; ++i) {
+            const SPreloadEntry& circle = request.entries[i];
+            const int32_t radius = circle.radius;
+            if (circle.kind == 0 && circle.level == category && x >= circle.x - radius &&
+                x <= circle.x + radius && y >= circle.y - radius && y <= circle.y + radius) {
+                markTile(entry);
+                break;
+            }
+        }
+    }
+    for (int32_t i = 0; request.list != 0 && i < used; ++i) {
+        const SPreloadEntry& list = request.entries[i];
+        if (list.kind != 1 || list.tiles == nullptr) {
+            continue;
+        }
+        for (int32_t k = 0; k < list.count; ++k) {
+            const int32_t position = FindTile(list.tiles[k]);
+            TileEntry entry;
+            if (position >= 0 && position < m_nUsed && ReadEntry(position, entry) == 0 &&
+                entry.tile == list.tiles[k]) {
+                markTile(entry);
+            }
+        }
+    }
+    return 0;
+}
