@@ -208,6 +208,11 @@ public:
     // address). m is taken as 1 ... 32 (0 draws nothing); a null pattern draws nothing.
     void DashedLine(RasterPoint p1, RasterPoint p2, const uint32_t* pattern, int32_t m) noexcept;
     void DashedLineTo(RasterPoint p, const uint32_t* pattern, int32_t m) noexcept;
+    // Forgets where the last dashed call stopped: the next one starts its pattern afresh.
+    void ResetDashPhase() noexcept {
+        m_dashPattern = nullptr;
+        m_dashIndex = 0;
+    }
     void RectangleOutline(RasterPoint p, RasterSize size) noexcept;
     void CircleOutline(RasterPoint centre, int32_t d) noexcept;
     void EllipseOutline(RasterPoint centre, RasterSize radii) noexcept;
