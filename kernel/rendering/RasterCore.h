@@ -165,6 +165,7 @@ public:
     uint8_t RasterOp() const noexcept { return m_rasterOp; }
     uint8_t Transparency() const noexcept { return m_transparency; }
     uint8_t AnchorFlags() const noexcept { return m_anchorFlags; }
+    uint8_t AntiAliasing() const noexcept { return m_antiAliasing; }
     const std::array<uint32_t, 17>& ShadeTable() const noexcept { return m_shadeTable; }
     RasterPoint CurrentPosition() const noexcept { return m_current; }
     void SetReferencePoint(RasterPoint p) noexcept { m_reference = p; }
