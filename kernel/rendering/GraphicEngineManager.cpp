@@ -33,6 +33,84 @@ void CGraphicEngineManager::EnsureRasterEngine() {
     }
 }
 
+void CGraphicEngineManager::EnsureDeviceContextEngine() {
+    if (!m_deviceEngine) {
+        m_deviceEngine = std::make_unique<CGraphicEnginePD>();
+    }
+    if (m_engineMode == kDeviceContextMode) {
+        m_active = m_deviceEngine.get();
+        InstallEngineTable(CGraphicEnginePD::Table());
+    }
+}
+
+void CGraphicEngineManager::CopyEngineSettings(const CGraphicEngineBase* source,
+                                               CGraphicEngineBase* destination,
+                                               MapProjection* projection, CLabeler* labeler) {
+    if (source == nullptr || destination == nullptr) {
+        return;
+    }
+    destination->m_drawColour = source->m_drawColour;
+    destination->m_textColour = source->m_textColour;
+    destination->m_savedDrawColour = source->m_savedDrawColour;
+    destination->m_fillColour = source->m_fillColour;
+    destination->m_penWidth = source->m_penWidth;
+    destination->m_penStyle = source->m_penStyle;
+    destination->m_scaleFactor = source->m_scaleFactor;
+    destination->m_transparency = source->m_transparency;
+    destination->m_rasterOp = source->m_rasterOp;
+    destination->m_viewRect = source->m_viewRect;
+    destination->m_offscreenRect = source->m_offscreenRect;
+    destination->m_offscreenDeviceRect = source->m_offscreenDeviceRect;
+    destination->m_projection = projection;
+    destination->m_labeler = labeler;
+}
+
+void CGraphicEngineManager::SetEngineMode(int32_t mode) {
+    if (mode == m_engineMode || !m_initialized) {
+        return;
+    }
+    m_engineMode = mode;
+    if (mode == kDeviceContextMode) {
+        EnsureDeviceContextEngine();
+        const RECT view = m_rasterEngine ? m_rasterEngine->m_viewRect : RECT{0, 0, 100, 100};
+        m_deviceEngine->CreateCanvas(view);
+        if (m_rasterEngine) {
+            m_deviceEngine->CopyFrom(m_rasterEngine->GetHDC());
+        }
+        InstallEngineTable(CGraphicEnginePD::Table());
+        CopyEngineSettings(m_rasterEngine.get(), m_deviceEngine.get(), m_projection,
+                           m_labeler.get());
+        m_active = m_deviceEngine.get();
+        if (m_rasterEngine) {
+            m_rasterEngine->Release();
+            m_rasterEngine.reset();
+        }
+        return;
+    }
+    EnsureRasterEngine();
+    const RECT view = m_deviceEngine ? m_deviceEngine->m_viewRect : RECT{0, 0, 100, 100};
+    m_rasterEngine->Initialize(view);
+    InstallEngineTable(CGraphicEngineQuil::Table());
+    CopyEngineSettings(m_deviceEngine.get(), m_rasterEngine.get(), m_projection, m_labeler.get());
+    if (m_deviceEngine) {
+        m_deviceEngine->ReleaseCanvas();
+        m_deviceEngine.reset();
+    }
+    m_active = m_rasterEngine.get();
+}
+
+void CGraphicEngineManager::BeginDirectOutput(HDC target) {
+    if (m_engineMode == kDeviceContextMode && m_deviceEngine) {
+        m_deviceEngine->BeginDirect(target);
+    }
+}
+
+void CGraphicEngineManager::EndDirectOutput() {
+    if (m_engineMode == kDeviceContextMode && m_deviceEngine) {
+        m_deviceEngine->EndDirect();
+    }
+}
+
 void CGraphicEngineManager::EnsureProjection() {
     if (m_projection != nullptr) {
         return;
@@ -42,6 +120,9 @@ void CGraphicEngineManager::EnsureProjection() {
     if (m_rasterEngine) {
         m_rasterEngine->SetProjection(m_projection);
     }
+    if (m_deviceEngine) {
+        m_deviceEngine->SetProjection(m_projection);
+    }
 }
 
 int CGraphicEngineManager::Initialize(const RECT& rect) {
@@ -49,6 +130,9 @@ int CGraphicEngineManager::Initialize(const RECT& rect) {
     EnsureRasterEngine();
     EnsureProjection();
     m_rasterEngine->SetLabeler(m_labeler.get());
+    if (m_deviceEngine) {
+        m_deviceEngine->SetLabeler(m_labeler.get());
+    }
     const int error = m_rasterEngine->Initialize(rect);
     LogFormat(kEngineChannel, 0,
               "CGraphicEngineManager::Initialize() called m_GraphicEngineQuil->Initialize(), "
@@ -83,6 +167,9 @@ bool CGraphicEngineManager::SetLabeler(int32_t kind) {
     }
     m_labeler = std::make_unique<CGDILabeler>(m_fontMapper, this);
     m_fontMapper->SetLabeler(m_labeler.get(), kind);
+    if (m_deviceEngine) {
+        m_deviceEngine->SetLabeler(m_labeler.get());
+    }
     if (m_rasterEngine) {
         m_rasterEngine->SetLabeler(m_labeler.get());
     }
@@ -125,6 +212,10 @@ void CGraphicEngineManager::Release() {
         m_rasterEngine->Release();
         m_rasterEngine.reset();
     }
+    if (m_deviceEngine) {
+        m_deviceEngine->ReleaseCanvas();
+        m_deviceEngine.reset();
+    }
     m_active = nullptr;
     m_table = EngineFunctionTable{};
     m_projection = nullptr;
@@ -135,10 +226,21 @@ void CGraphicEngineManager::Release() {
 }
 
 HDC CGraphicEngineManager::GetHDC() const {
+    if (m_engineMode == kDeviceContextMode) {
+        return m_deviceEngine ? m_deviceEngine->GetHDC() : nullptr;
+    }
     return m_rasterEngine ? m_rasterEngine->GetHDC() : nullptr;
 }
 
 void CGraphicEngineManager::Paint(HDC target) {
+    if (m_engineMode == kDeviceContextMode) {
+        if (m_directDeviceMode == 0 && m_deviceEngine && target != nullptr) {
+            const RECT& v = m_deviceEngine->m_viewRect;
+            BitBlt(target, v.left, v.top, v.right - v.left, v.bottom - v.top,
+                   m_deviceEngine->GetHDC(), 0, 0, SRCCOPY);
+        }
+        return;
+    }
     if (m_printMode == 0 && m_rasterEngine && m_rasterEngine->m_rasterEngine != nullptr) {
         m_rasterEngine->m_rasterEngine->Paint(&target);
     }
@@ -147,6 +249,9 @@ void CGraphicEngineManager::Paint(HDC target) {
 int CGraphicEngineManager::SetDeviceRect(const RECT& rect) {
     if (m_projection != nullptr) {
         m_projection->SetDeviceRect({0, 0, rect.right - rect.left, rect.bottom - rect.top});
+    }
+    if (m_deviceEngine) {
+        m_deviceEngine->UpdateCanvas(rect);
     }
     SaveSnapshot(false);
     if (m_engineMode == kRasterMode && m_printMode == 0 && m_rasterEngine) {
@@ -174,6 +279,9 @@ void CGraphicEngineManager::PopRasterEngine() {
 }
 
 void CGraphicEngineManager::SetScaleFactor(double factor) {
+    if (m_deviceEngine) {
+        m_deviceEngine->SetScale(factor);
+    }
     if (m_rasterEngine) {
         m_rasterEngine->SetScale(factor);
     }

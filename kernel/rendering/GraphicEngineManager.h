@@ -15,6 +15,7 @@
 
 #include "kernel/rendering/FontMapper.h"
 #include "kernel/rendering/GraphicEngine.h"
+#include "kernel/rendering/GraphicEnginePD.h"
 #include "kernel/rendering/GraphicEngineQuil.h"
 #include "kernel/rendering/MapProjection.h"
 
@@ -34,6 +35,7 @@ class CGraphicEngineManager {
 public:
     static constexpr int32_t kGdiLabeler = 1;
     static constexpr int32_t kRasterMode = 0;
+    static constexpr int32_t kDeviceContextMode = 1;
 
     CGraphicEngineManager();
     virtual ~CGraphicEngineManager();
@@ -48,7 +50,12 @@ public:
     int32_t GetLabelerKind() const { return m_labelerKind; }
     // The FreeType labeler's font folder; no operation stores one, so it is null.
     const char16_t* GetFontFolder() const { return nullptr; }
+    // Raster (0) or device-context (1) mode; the manager must be initialised. Switching to
+    // the device-context engine carries the picture over; switching back starts cleared.
+    void SetEngineMode(int32_t mode);
     void SetDirectDeviceMode(bool on);
+    void BeginDirectOutput(HDC target);
+    void EndDirectOutput();
     void UseAlternateProjection(bool on);
     void Release();
 
@@ -126,6 +133,10 @@ public:
 
 private:
     void EnsureRasterEngine();
+    void EnsureDeviceContextEngine();
+    static void CopyEngineSettings(const CGraphicEngineBase* source,
+                                   CGraphicEngineBase* destination, MapProjection* projection,
+                                   CLabeler* labeler);
     void EnsureProjection();
     void InstallEngineTable(const EngineFunctionTable& table) { m_table = table; }
 
@@ -134,6 +145,7 @@ private:
     uint8_t m_printMode = 0;
     uint8_t m_directDeviceMode = 0;
     std::unique_ptr<CGraphicEngineQuil> m_rasterEngine;
+    std::unique_ptr<CGraphicEnginePD> m_deviceEngine;
     CGraphicEngineBase* m_active = nullptr; // one of the owned engines
     int32_t m_engineMode = kRasterMode;
     MapProjection* m_projection = nullptr; // the default or the alternate one

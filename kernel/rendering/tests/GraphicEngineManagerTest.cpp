@@ -131,3 +131,44 @@ TEST(GraphicEngineManager, AFramePaintsToTheTarget) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GraphicEngineManager, SwitchingModesCopiesThePictureOneWay) {
+    CGraphicEngineManager manager;
+    ASSERT_EQ(manager.Initialize({0, 0, 60, 40}), 0);
+    manager.SetFillColour(RGB(255, 255, 255));
+    manager.Clear();
+    manager.SetPenColour(RGB(255, 0, 0));
+    manager.FillRect({0, 0}, {10, 10});
+    manager.SetEngineMode(CGraphicEngineManager::kDeviceContextMode);
+    EXPECT_EQ(manager.GetEngineMode(), 1);
+    // All 44 entries now belong to the device-context engine.
+    const auto* now = reinterpret_cast<void (*const*)()>(&manager.Table());
+    const auto* pd = reinterpret_cast<void (*const*)()>(&CGraphicEnginePD::Table());
+    const auto* raster = reinterpret_cast<void (*const*)()>(&CGraphicEngineQuil::Table());
+    for (size_t i = 0; i < 44; ++i) {
+        EXPECT_EQ(now[i], pd[i]) << i;
+        EXPECT_NE(now[i], raster[i]) << i;
+    }
+    EXPECT_EQ(manager.GetRasterEngine(), nullptr);
+    EXPECT_EQ(manager.ActiveEngine()->m_viewRect.right, 60); // settings carried over
+    gdi_test::Canvas target(60, 40);
+    manager.Paint(target.Dc());
+    EXPECT_EQ(GetPixel(target.Dc(), 5, 35), RGB(255, 0, 0)); // the raster picture, copied
+    EXPECT_EQ(GetPixel(target.Dc(), 30, 10), RGB(255, 255, 255));
+    manager.SetPenColour(RGB(0, 0, 255));
+    manager.FillRect({40, 20}, {10, 10});
+
+    manager.SetEngineMode(CGraphicEngineManager::kRasterMode);
+    EXPECT_EQ(std::memcmp(&manager.Table(), &CGraphicEngineQuil::Table(),
+                          sizeof(EngineFunctionTable)),
+              0);
+    gdi_test::Canvas again(60, 40);
+    manager.Paint(again.Dc());
+    EXPECT_NE(GetPixel(again.Dc(), 5, 35), RGB(255, 0, 0)); // starts cleared
+    EXPECT_NE(GetPixel(again.Dc(), 45, 15), RGB(0, 0, 255));
+    EXPECT_EQ(manager.SetPenColour(RGB(0, 255, 0)), 0);
+}
+
+} // namespace
