@@ -1,5 +1,5 @@
 // Frames per second of a synthetic map frame (areas, roads and labels) drawn through the
-// engine manager in raster mode, labels by the GDI labeler into the raster engine's context.
+// engine manager in each engine mode (0 raster, 1 device context), labels by the GDI labeler.
 #include "kernel/rendering/GraphicEngineManager.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +42,7 @@ Frame MakeFrame() {
     return frame;
 }
 
-void BM_RasterFrame(benchmark::State& state) {
+void BM_Frame(benchmark::State& state) {
     CFontMapper mapper;
     mapper.AddFont({"Liberation Sans", -12, 400, 0, 0, 0, 0, 0, 0, 0}, true, 0);
     CGraphicEngineManager manager;
@@ -52,6 +52,7 @@ void BM_RasterFrame(benchmark::State& state) {
     }
     manager.SetFontMapper(&mapper);
     manager.SetLabeler(CGraphicEngineManager::kGdiLabeler);
+    manager.SetEngineMode(static_cast<int32_t>(state.range(0)));
     Frame frame = MakeFrame();
     for (auto _ : state) {
         manager.SetFillColour(RGB(242, 239, 233));
@@ -75,7 +76,7 @@ void BM_RasterFrame(benchmark::State& state) {
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RasterFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
