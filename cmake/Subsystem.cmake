@@ -149,11 +149,16 @@ function(_cartavion_test_exe exe srcs links labels)
         TEST_LIST ${exe}_TESTS
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     # Discovery splits a list-valued property, so the labels are set by a script that ctest
-    # runs after the discovered tests are declared.
+    # runs after the discovered tests are declared. Test suites whose name begins with
+    # "Postgres" need the test server and carry the label "postgres" as well.
     set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
     file(WRITE ${label_script}
         "foreach(t IN LISTS ${exe}_TESTS)\n"
-        "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\n"
+        "  if(t MATCHES \"^Postgres\")\n"
+        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels};postgres\")\n"
+        "  else()\n"
+        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\n"
+        "  endif()\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
