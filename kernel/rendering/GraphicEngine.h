@@ -175,6 +175,7 @@ public:
     }
     void SetPrintFlag(uint8_t flag) { m_print = flag; }
     void SetFrameFlag(uint8_t flag) { m_frame = flag; }
+    void SetClipRect(const RECT& clip) { m_clip = clip; }
 
     HDC GetDC() const { return m_dc; }
     const RECT& GetClipRect() const { return m_clip; }

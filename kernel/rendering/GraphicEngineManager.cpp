@@ -178,6 +178,43 @@ bool CGraphicEngineManager::SetLabeler(int32_t kind) {
     return true;
 }
 
+void CGraphicEngineManager::DeletePrintEngine() {
+    if (m_printEngine) {
+        m_printEngine->m_rasterEngine = nullptr;
+        m_printEngine->SetProjection(nullptr);
+        m_printEngine.reset();
+    }
+}
+
+void CGraphicEngineManager::SetPrintMode(bool on) {
+    m_printMode = on ? 1 : 0;
+    if (m_labeler) {
+        m_labeler->SetPrintFlag(m_printMode);
+    }
+    if (m_engineMode == kRasterMode && m_rasterEngine) {
+        if (!on) {
+            m_active = m_rasterEngine.get();
+            InstallEngineTable(CGraphicEngineQuil::Table());
+            if (m_printEngine) {
+                m_printEngine->m_rasterEngine = nullptr;
+                CopyEngineSettings(m_printEngine.get(), m_rasterEngine.get(), m_projection,
+                                   m_labeler.get());
+                DeletePrintEngine();
+            }
+        } else {
+            DeletePrintEngine();
+            m_printEngine = std::make_unique<CGraphicEnginePrint>(m_rasterEngine->m_rasterEngine);
+            CopyEngineSettings(m_rasterEngine.get(), m_printEngine.get(), m_projection,
+                               m_labeler.get());
+            m_active = m_printEngine.get();
+            InstallEngineTable(CGraphicEnginePrint::Table());
+        }
+    }
+    if (m_active != nullptr) {
+        m_active->m_labelerIsGdi = m_labelerKind;
+    }
+}
+
 void CGraphicEngineManager::SetDirectDeviceMode(bool on) {
     m_directDeviceMode = on ? 1 : 0;
     if (m_labeler) {
@@ -186,6 +223,7 @@ void CGraphicEngineManager::SetDirectDeviceMode(bool on) {
     if (on && m_printMode != 0 && m_engineMode == kRasterMode && m_rasterEngine) {
         m_active = m_rasterEngine.get();
         InstallEngineTable(CGraphicEngineQuil::Table());
+        DeletePrintEngine();
     }
 }
 
@@ -208,6 +246,7 @@ void CGraphicEngineManager::UseAlternateProjection(bool on) {
 }
 
 void CGraphicEngineManager::Release() {
+    DeletePrintEngine();
     if (m_rasterEngine) {
         m_rasterEngine->Release();
         m_rasterEngine.reset();
@@ -243,6 +282,8 @@ void CGraphicEngineManager::Paint(HDC target) {
     }
     if (m_printMode == 0 && m_rasterEngine && m_rasterEngine->m_rasterEngine != nullptr) {
         m_rasterEngine->m_rasterEngine->Paint(&target);
+    } else if (m_printMode != 0 && m_printEngine && m_printEngine->m_rasterEngine != nullptr) {
+        m_printEngine->m_rasterEngine->Paint(&target);
     }
 }
 
@@ -256,6 +297,9 @@ int CGraphicEngineManager::SetDeviceRect(const RECT& rect) {
     SaveSnapshot(false);
     if (m_engineMode == kRasterMode && m_printMode == 0 && m_rasterEngine) {
         return m_rasterEngine->SetDeviceRect(rect);
+    }
+    if (m_engineMode == kRasterMode && m_printMode != 0 && m_printEngine) {
+        return m_printEngine->SetDeviceRect(rect);
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "kernel/rendering/FontMapper.h"
 #include "kernel/rendering/GraphicEngine.h"
 #include "kernel/rendering/GraphicEnginePD.h"
+#include "kernel/rendering/GraphicEnginePrint.h"
 #include "kernel/rendering/GraphicEngineQuil.h"
 #include "kernel/rendering/MapProjection.h"
 
@@ -53,6 +54,11 @@ public:
     // Raster (0) or device-context (1) mode; the manager must be initialised. Switching to
     // the device-context engine carries the picture over; switching back starts cleared.
     void SetEngineMode(int32_t mode);
+    // Raster printing: in raster mode a print engine shares the raster surface and becomes
+    // active; in device-context mode only the flags change.
+    void SetPrintMode(bool on);
+    bool GetPrintMode() const { return m_printMode != 0; }
+    CGraphicEnginePrint* GetPrintEngine() const { return m_printEngine.get(); }
     void SetDirectDeviceMode(bool on);
     void BeginDirectOutput(HDC target);
     void EndDirectOutput();
@@ -134,6 +140,7 @@ public:
 private:
     void EnsureRasterEngine();
     void EnsureDeviceContextEngine();
+    void DeletePrintEngine();
     static void CopyEngineSettings(const CGraphicEngineBase* source,
                                    CGraphicEngineBase* destination, MapProjection* projection,
                                    CLabeler* labeler);
@@ -146,6 +153,7 @@ private:
     uint8_t m_directDeviceMode = 0;
     std::unique_ptr<CGraphicEngineQuil> m_rasterEngine;
     std::unique_ptr<CGraphicEnginePD> m_deviceEngine;
+    std::unique_ptr<CGraphicEnginePrint> m_printEngine;
     CGraphicEngineBase* m_active = nullptr; // one of the owned engines
     int32_t m_engineMode = kRasterMode;
     MapProjection* m_projection = nullptr; // the default or the alternate one

@@ -333,9 +333,9 @@ int CGraphicEngineQuil::SetDeviceRect(const RECT& rect) {
     }
     m_offscreenRect = {0, 0, 0, 0};
     m_offscreenDeviceRect = {0, 0, 0, 0};
-    if (!m_ownedRaster ||
-        m_ownedRaster->Resize(nullptr, rect.left, rect.top, rect.right - rect.left,
-                              rect.bottom - rect.top) != 0) {
+    if (m_rasterEngine == nullptr ||
+        m_rasterEngine->Resize(nullptr, rect.left, rect.top, rect.right - rect.left,
+                               rect.bottom - rect.top) != 0) {
         return geeRasterResizeFailed;
     }
     m_viewRect = rect;
