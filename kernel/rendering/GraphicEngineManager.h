@@ -118,8 +118,8 @@ public:
     int EllipseOutline(RasterPoint centre, RasterSize radii);
     int FillPolygon(const RasterPoint* points, int32_t count, const FillPattern* pattern);
     int PolygonOutline(const RasterPoint* points, int32_t count);
-    int DrawBitmapScaled(RasterPoint centre, const uint32_t* pixels, int32_t width,
-                         int32_t height, const uint8_t* transparent);
+    int DrawBitmapScaled(RasterPoint centre, const uint32_t* pixels, int32_t width, int32_t height,
+                         const uint8_t* transparent);
     int DrawBitmap(RasterPoint centre, const uint32_t* pixels, int32_t width, int32_t height,
                    const uint8_t* transparent);
     int WidePolyline(const RasterPoint* points, int32_t width, int32_t count);
