@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kBoldWeight = 700;
 constexpr int32_t kFaceNameUnits = 31;
 constexpr int32_t kFreeTypeKind = 0;
 constexpr DWORD kSmoothingUnits = 8;

@@ -162,8 +162,6 @@ private:
     uint8_t m_alternate = 0;
     std::unique_ptr<CLabeler> m_labeler;
     CFontMapper* m_fontMapper = nullptr; // borrowed
-    int32_t m_defaultLabelerKind = kGdiLabeler;
     int32_t m_labelerKind = kGdiLabeler;
-    int32_t m_savedLabelerKind = kGdiLabeler;
     EngineFunctionTable m_table{};
 };
