@@ -165,6 +165,7 @@ public:
     uint8_t RasterOp() const noexcept { return m_rasterOp; }
     uint8_t Transparency() const noexcept { return m_transparency; }
     uint8_t AnchorFlags() const noexcept { return m_anchorFlags; }
+    uint8_t AntiAliasing() const noexcept { return m_antiAliasing; }
     const std::array<uint32_t, 17>& ShadeTable() const noexcept { return m_shadeTable; }
     RasterPoint CurrentPosition() const noexcept { return m_current; }
     void SetReferencePoint(RasterPoint p) noexcept { m_reference = p; }
@@ -208,6 +209,11 @@ public:
     // address). m is taken as 1 ... 32 (0 draws nothing); a null pattern draws nothing.
     void DashedLine(RasterPoint p1, RasterPoint p2, const uint32_t* pattern, int32_t m) noexcept;
     void DashedLineTo(RasterPoint p, const uint32_t* pattern, int32_t m) noexcept;
+    // Forgets where the last dashed call stopped: the next one starts its pattern afresh.
+    void ResetDashPhase() noexcept {
+        m_dashPattern = nullptr;
+        m_dashIndex = 0;
+    }
     void RectangleOutline(RasterPoint p, RasterSize size) noexcept;
     void CircleOutline(RasterPoint centre, int32_t d) noexcept;
     void EllipseOutline(RasterPoint centre, RasterSize radii) noexcept;

@@ -1,0 +1,174 @@
+#include "kernel/rendering/GraphicEngineManager.h"
+
+#include "kernel/rendering/GdiLabeler.h"
+
+#include "platform/gdi/tests/GdiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+uint32_t PixelAt(CGraphicEngineManager& manager, int32_t x, int32_t y) {
+    uint32_t value = 0;
+    manager.Table().GetPixel({x, y}, &value, manager.ActiveEngine());
+    return value & 0xFFFFFF;
+}
+
+TEST(GraphicEngineManager, InitializeInstallsTheWholeRasterTable) {
+    CGraphicEngineManager manager;
+    EXPECT_EQ(manager.Clear(), 0); // before Initialize: nothing drawn, nothing called
+    EXPECT_EQ(manager.FillRect({0, 0}, {5, 5}), 0);
+    ASSERT_EQ(manager.Initialize({0, 0, 200, 100}), 0);
+    EXPECT_TRUE(manager.IsInitialized());
+    EXPECT_EQ(
+        std::memcmp(&manager.Table(), &CGraphicEngineQuil::Table(), sizeof(EngineFunctionTable)),
+        0);
+    EXPECT_NE(manager.GetHDC(), nullptr);
+    EXPECT_EQ(manager.GetProjection()->GetDeviceWidth(), 200);
+    EXPECT_EQ(manager.Initialize({0, 0, 0, 100}), geeRasterInitFailed);
+}
+
+TEST(GraphicEngineManager, LabelerSwitch) {
+    CGraphicEngineManager manager;
+    ASSERT_EQ(manager.Initialize({0, 0, 50, 50}), 0);
+    EXPECT_FALSE(manager.SetLabeler(1)); // no font mapper yet
+    EXPECT_EQ(manager.GetLabeler(), nullptr);
+    CFontMapper mapper;
+    manager.SetFontMapper(&mapper);
+    manager.SetFontMapper(nullptr); // ignored
+    EXPECT_TRUE(manager.SetLabeler(1));
+    CLabeler* gdi = manager.GetLabeler();
+    ASSERT_NE(dynamic_cast<CGDILabeler*>(gdi), nullptr);
+    EXPECT_FALSE(manager.SetLabeler(1));
+    EXPECT_EQ(manager.GetLabeler(), gdi);
+    // The FreeType labeler is not part of this build: nothing changes.
+    EXPECT_FALSE(manager.SetLabeler(2));
+    EXPECT_EQ(manager.GetLabeler(), gdi);
+    EXPECT_EQ(manager.GetLabelerKind(), 1);
+    EXPECT_EQ(manager.ActiveEngine()->m_labeler, gdi);
+}
+
+TEST(GraphicEngineManager, NullBitmapsDrawNothing) {
+    CGraphicEngineManager manager;
+    ASSERT_EQ(manager.Initialize({0, 0, 20, 20}), 0);
+    const uint32_t before = PixelAt(manager, 10, 10);
+    const uint8_t key[3] = {0, 0, 0};
+    EXPECT_EQ(manager.DrawBitmap({10, 10}, nullptr, 4, 4, key), 0);
+    EXPECT_EQ(manager.DrawBitmapScaled({10, 10}, nullptr, 4, 4, nullptr), 0);
+    EXPECT_EQ(PixelAt(manager, 10, 10), before);
+    const std::vector<uint32_t> red(16, 0xFF0000);
+    manager.DrawBitmap({10, 10}, red.data(), 4, 4, nullptr);
+    EXPECT_EQ(PixelAt(manager, 10, 10), 0xFF0000u);
+}
+
+TEST(GraphicEngineManager, AlternateProjectionRestoresThePreviousOne) {
+    CGraphicEngineManager manager;
+    ASSERT_EQ(manager.Initialize({0, 0, 800, 600}), 0);
+    manager.SetView({1000, 2000}, 3.5, 30);
+    MapProjection* before = manager.GetProjection();
+    manager.UseAlternateProjection(true);
+    EXPECT_NE(manager.GetProjection(), before);
+    EXPECT_EQ(manager.ActiveEngine()->m_projection, manager.GetProjection());
+    manager.SetMapScale(99);
+    manager.UseAlternateProjection(true); // no change
+    EXPECT_EQ(manager.GetMapScale(), 99);
+    manager.UseAlternateProjection(false);
+    EXPECT_EQ(manager.GetProjection(), before);
+    EXPECT_EQ(manager.GetMapScale(), 3.5);
+    EXPECT_EQ(manager.GetRotation(), 30);
+    double x = 0;
+    double y = 0;
+    manager.GetMapCenter(x, y);
+    EXPECT_EQ(x, 1000);
+    EXPECT_EQ(y, 2000);
+    EXPECT_TRUE(manager.SetBirdView(1));
+    EXPECT_FALSE(manager.SetBirdView(0));
+}
+
+TEST(GraphicEngineManager, SnapshotRestoresTheBackground) {
+    CGraphicEngineManager manager;
+    ASSERT_EQ(manager.Initialize({0, 0, 30, 30}), 0);
+    manager.SetPenColour(RGB(0, 0, 255));
+    manager.FillRect({0, 0}, {10, 10});
+    manager.SaveSnapshot(true);
+    EXPECT_TRUE(manager.HasSnapshot());
+    manager.SetPenColour(RGB(255, 0, 0));
+    manager.FillRect({0, 0}, {30, 30});
+    manager.RestoreSnapshot();
+    EXPECT_EQ(PixelAt(manager, 5, 5), 0x0000FFu);
+    EXPECT_NE(PixelAt(manager, 20, 20), 0xFF0000u);
+    EXPECT_EQ(manager.SetDeviceRect({0, 0, 40, 40}), 0); // clears the snapshot
+    EXPECT_FALSE(manager.HasSnapshot());
+}
+
+TEST(GraphicEngineManager, AFramePaintsToTheTarget) {
+    CFontMapper mapper;
+    mapper.AddFont({"Liberation Sans", -12, 400, 0, 0, 0, 0, 0, 0, 0}, true, 0);
+    CGraphicEngineManager manager;
+    ASSERT_EQ(manager.Initialize({0, 0, 120, 80}), 0);
+    manager.SetFontMapper(&mapper);
+    ASSERT_TRUE(manager.SetLabeler(1));
+    manager.SetPenColour(RGB(255, 0, 0));
+    const RasterPoint area[] = {{10, 10}, {50, 10}, {30, 40}};
+    manager.FillPolygon(area, 3, nullptr);
+    manager.SetPenColour(RGB(0, 0, 255));
+    manager.Line({0, 70}, {119, 70});
+    manager.GetLabeler()->SetDC(manager.GetHDC(), 0, 0, 120, 80);
+    LabelRecord label;
+    label.text = u"Nord";
+    label.alignment = 66;
+    manager.DrawLabel(80, 30, &label);
+    EXPECT_GT(label.extent.width, 0);
+    gdi_test::Canvas target(120, 80);
+    manager.Paint(target.Dc());
+    EXPECT_EQ(GetPixel(target.Dc(), 30, 80 - 1 - 15), RGB(255, 0, 0)); // inside the triangle
+    EXPECT_EQ(GetPixel(target.Dc(), 60, 80 - 1 - 70), RGB(0, 0, 255)); // the line
+    const RECT ink = target.Ink();
+    EXPECT_LT(ink.left, 11);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GraphicEngineManager, SwitchingModesCopiesThePictureOneWay) {
+    CGraphicEngineManager manager;
+    ASSERT_EQ(manager.Initialize({0, 0, 60, 40}), 0);
+    manager.SetFillColour(RGB(255, 255, 255));
+    manager.Clear();
+    manager.SetPenColour(RGB(255, 0, 0));
+    manager.FillRect({0, 0}, {10, 10});
+    manager.SetEngineMode(CGraphicEngineManager::kDeviceContextMode);
+    EXPECT_EQ(manager.GetEngineMode(), 1);
+    // All 44 entries now belong to the device-context engine.
+    const auto* now = reinterpret_cast<void (*const*)()>(&manager.Table());
+    const auto* pd = reinterpret_cast<void (*const*)()>(&CGraphicEnginePD::Table());
+    const auto* raster = reinterpret_cast<void (*const*)()>(&CGraphicEngineQuil::Table());
+    for (size_t i = 0; i < 44; ++i) {
+        EXPECT_EQ(now[i], pd[i]) << i;
+        EXPECT_NE(now[i], raster[i]) << i;
+    }
+    EXPECT_EQ(manager.GetRasterEngine(), nullptr);
+    EXPECT_EQ(manager.ActiveEngine()->m_viewRect.right, 60); // settings carried over
+    gdi_test::Canvas target(60, 40);
+    manager.Paint(target.Dc());
+    EXPECT_EQ(GetPixel(target.Dc(), 5, 35), RGB(255, 0, 0)); // the raster picture, copied
+    EXPECT_EQ(GetPixel(target.Dc(), 30, 10), RGB(255, 255, 255));
+    manager.SetPenColour(RGB(0, 0, 255));
+    manager.FillRect({40, 20}, {10, 10});
+
+    manager.SetEngineMode(CGraphicEngineManager::kRasterMode);
+    EXPECT_EQ(
+        std::memcmp(&manager.Table(), &CGraphicEngineQuil::Table(), sizeof(EngineFunctionTable)),
+        0);
+    gdi_test::Canvas again(60, 40);
+    manager.Paint(again.Dc());
+    EXPECT_NE(GetPixel(again.Dc(), 5, 35), RGB(255, 0, 0)); // starts cleared
+    EXPECT_NE(GetPixel(again.Dc(), 45, 15), RGB(0, 0, 255));
+    EXPECT_EQ(manager.SetPenColour(RGB(0, 255, 0)), 0);
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "kernel/rendering/MapProjection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+POINT ToDevice(const MapProjection& projection, POINT world) {
+    POINT device{};
+    projection.WorldToDevice(&world, &device, 1);
+    return device;
+}
+
+POINT ToWorld(const MapProjection& projection, POINT device) {
+    POINT world{};
+    projection.DeviceToWorld(&device, &world, 1);
+    return world;
+}
+
+TEST(MapProjection, DefaultsPlaceTheCentreInTheMiddle) {
+    MapProjection projection;
+    EXPECT_EQ(projection.GetScale(), 10.0);
+    POINT p = ToDevice(projection, {4356395, 5465219});
+    EXPECT_EQ(p.x, 50);
+    EXPECT_EQ(p.y, 50);
+    p = ToDevice(projection, {4356400, 5465219}); // 50.5 + 0.51 truncates to 51
+    EXPECT_EQ(p.x, 51);
+    EXPECT_EQ(p.y, 50);
+    // North is up: a larger map y gives a larger pixel y (counted from the bottom).
+    EXPECT_EQ(ToDevice(projection, {4356395, 5465319}).y, 60);
+    const POINT back = ToWorld(projection, {51, 50});
+    EXPECT_EQ(back.x, 4356405);
+    EXPECT_EQ(back.y, 5465219);
+    EXPECT_EQ(projection.GetExtent().left, 4356395 - 500);
+    EXPECT_EQ(projection.GetExtent().top, 5465219 + 500);
+    EXPECT_EQ(projection.GetExtentWidth(), 1000);
+}
+
+TEST(MapProjection, RoundingRules) {
+    struct Case {
+        double value;
+        int32_t device;
+        int32_t halfAway;
+    };
+    const Case cases[] = {{-0.5, -1, -1},  {0.49, 1, 0}, {0.48, 0, 0},  {0, 0, 0},
+                          {-1.49, -1, -1}, {2.5, 3, 3},  {-2.5, -3, -3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(MapProjection::RoundToDevice(c.value), c.device);
+        EXPECT_EQ(MapProjection::RoundHalfAway(c.value), c.halfAway);
+    }
+}
+
+TEST(MapProjection, RotationIsBroughtIntoWholeTurns) {
+    struct Case {
+        double given;
+        double stored;
+    };
+    for (const Case c :
+         {Case{-90, 270}, Case{720, 360}, Case{360, 360}, Case{-720, 0}, Case{45, 45}}) {
+        SCOPED_TRACE(c.given);
+        MapProjection projection;
+        projection.SetRotation(c.given);
+        EXPECT_EQ(projection.GetRotation(), c.stored);
+    }
+    MapProjection projection;
+    projection.SetRotation(90);
+    // A quarter turn: a point 100 map units east of the centre lands 10 pixels below it.
+    const POINT p = ToDevice(projection, {4356395 + 100, 5465219});
+    EXPECT_EQ(p.x, 50);
+    EXPECT_EQ(p.y, 40);
+}
+
+TEST(MapProjection, DeviceRectangleSetsTheCentreAndRefusesBadRectangles) {
+    MapProjection projection;
+    EXPECT_TRUE(projection.SetDeviceRect({0, 0, 801, 601}));
+    EXPECT_EQ(projection.GetDeviceCenter().x, 400);
+    EXPECT_EQ(projection.GetDeviceCenter().y, 300);
+    const RECT refused[] = {{-1, 0, 10, 10}, {10, 0, 5, 10}, {0, 10, 10, 5},
+                            {0, 0, 0, 10},   {0, 0, 10, 0},  {5, 5, 5, 5}};
+    for (const RECT& r : refused) {
+        SCOPED_TRACE(testing::Message()
+                     << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+        EXPECT_FALSE(projection.SetDeviceRect(r));
+        EXPECT_EQ(projection.GetDeviceWidth(), 801);
+        EXPECT_EQ(projection.GetDeviceHeight(), 601);
+    }
+}
+
+TEST(MapProjection, ZeroScaleIsRefusedAndThePreviousProjectionKept) {
+    MapProjection projection;
+    ASSERT_TRUE(projection.SetScale(2));
+    for (double bad : {0.0, -0.0, double{INFINITY}, double{NAN}}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(projection.SetScale(bad));
+        EXPECT_FALSE(projection.SetView({1, 2}, bad, 30));
+        EXPECT_EQ(projection.GetScale(), 2.0);
+        EXPECT_EQ(projection.GetCenter().x, MapProjection::kDefaultCentreX);
+        EXPECT_EQ(projection.GetRotation(), 0.0);
+        EXPECT_EQ(ToDevice(projection, {4356395 + 20, 5465219}).x, 60);
+    }
+}
+
+TEST(MapProjection, LeftEdgeIsClampedToMapXZero) {
+    MapProjection projection;
+    projection.SetCenter(300, 1000); // the left edge would lie at 300 - 50 * 10 = -200
+    projection.SetScale(10);
+    EXPECT_EQ(ToWorld(projection, {0, 50}).x, 0);
+    EXPECT_EQ(ToWorld(projection, {50, 50}).x, 300);
+}
+
+TEST(MapProjection, MoveByPixelsShiftsTheCentre) {
+    MapProjection projection;
+    projection.MoveByPixels({10, 10}, {20, 5});
+    EXPECT_EQ(projection.GetCenter().x, MapProjection::kDefaultCentreX - 100);
+    EXPECT_EQ(projection.GetCenter().y, MapProjection::kDefaultCentreY + 50);
+}
+
+TEST(MapProjection, BirdsEyeRoundTripStaysWithinAPixel) {
+    MapProjection projection;
+    ASSERT_TRUE(projection.SetDeviceRect({0, 0, 800, 600}));
+    projection.SetRotation(30);
+    projection.SetBirdView(true);
+    ASSERT_TRUE(projection.GetBirdView());
+    for (const POINT device : {POINT{400, 300}, POINT{100, 50}, POINT{700, 250}, POINT{20, 10}}) {
+        SCOPED_TRACE(testing::Message() << device.x << "," << device.y);
+        const DoublePoint pixel{static_cast<double>(device.x), static_cast<double>(device.y)};
+        DoublePoint world{};
+        projection.DeviceToWorldF(&pixel, &world, 1);
+        DoublePoint again{};
+        projection.WorldToDeviceF(&world, &again, 1);
+        EXPECT_NEAR(again.x, pixel.x, 1.0);
+        EXPECT_NEAR(again.y, pixel.y, 1.0);
+        const POINT rounded = ToDevice(projection, ToWorld(projection, device));
+        EXPECT_LE(std::abs(rounded.x - device.x), 1);
+        EXPECT_LE(std::abs(rounded.y - device.y), 1);
+    }
+    projection.SetBirdView(false);
+    EXPECT_EQ(ToDevice(projection, {4356395, 5465219}).x, 400);
+}
+
+} // namespace
