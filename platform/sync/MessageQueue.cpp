@@ -572,6 +572,18 @@ bool InvalidateQueuePaint(DWORD threadId, HWND hwnd) {
     return true;
 }
 
+void ForgetQueueWindow(DWORD threadId, HWND hwnd) {
+    std::lock_guard lock(KernelMutex());
+    auto target = FindRecordLocked(threadId);
+    if (!target || !hwnd) {
+        return;
+    }
+    QueueState& queue = target->queue;
+    std::erase_if(queue.posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+    std::erase(queue.paint, hwnd);
+    std::erase_if(queue.timers, [&](const Timer& t) { return t.hwnd == hwnd; });
+}
+
 bool ValidateQueuePaint(DWORD threadId, HWND hwnd) {
     std::lock_guard lock(KernelMutex());
     auto target = TargetLocked(threadId);
