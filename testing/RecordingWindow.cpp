@@ -45,6 +45,11 @@ LRESULT MessageRecorder::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
     const RecordedMessage entry{hwnd,         message,          wParam,       lParam,
                                 GetCurrentThreadId(), Down(VK_SHIFT), Down(VK_CONTROL),
                                 Down(VK_MENU)};
+    if (self->m_options.captureOnPress && message == WM_LBUTTONDOWN) {
+        SetCapture(hwnd);
+    } else if (self->m_options.captureOnPress && message == WM_LBUTTONUP && GetCapture() == hwnd) {
+        ReleaseCapture();
+    }
     std::optional<LRESULT> answer;
     {
         std::lock_guard lock(self->m_mutex);

@@ -35,6 +35,9 @@ struct RecordingClassOptions {
     UINT style = CS_DBLCLKS;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
+    // Takes the mouse capture on a left press and gives it back on the release, as a drag
+    // interactor does.
+    bool captureOnPress = false;
 };
 
 class MessageRecorder {
