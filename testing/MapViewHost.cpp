@@ -50,10 +50,9 @@ void SetText(HKEY root, const std::u16string& key, const std::u16string& name,
                         nullptr) != ERROR_SUCCESS) {
         throw std::runtime_error("the host cannot write the registry");
     }
-    const LONG result =
-        RegSetValueExW(opened, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+    const LONG result = RegSetValueExW(opened, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
+                                       reinterpret_cast<const BYTE*>(text.c_str()),
+                                       static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
     RegCloseKey(opened);
     if (result != ERROR_SUCCESS) {
         throw std::runtime_error("the host cannot write the registry");
@@ -105,9 +104,9 @@ MapViewHost::MapViewHost(MapViewHostOptions options) : m_options(std::move(optio
     }
     platform::window::ResetInputState();
     RegisterHostClass();
-    m_window = CreateWindowExW(0, kHostClass, u"Map view host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                               0, 0, m_options.width, m_options.height, nullptr, nullptr, nullptr,
-                               nullptr);
+    m_window =
+        CreateWindowExW(0, kHostClass, u"Map view host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                        m_options.width, m_options.height, nullptr, nullptr, nullptr, nullptr);
     if (!m_window) {
         throw std::runtime_error("the host window cannot be created");
     }
@@ -209,8 +208,7 @@ void MapViewHost::Key(int virtualKey) {
     KeyUp(virtualKey);
 }
 
-MapViewHost::HeldKey::HeldKey(MapViewHost& host, int virtualKey)
-    : m_host(host), m_key(virtualKey) {
+MapViewHost::HeldKey::HeldKey(MapViewHost& host, int virtualKey) : m_host(host), m_key(virtualKey) {
     m_host.KeyDown(m_key);
 }
 

@@ -35,10 +35,10 @@
 namespace fixtures {
 
 struct HostRegistryValue {
-    HKEY root;                // HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER ...
-    std::u16string key;       // below the root
-    std::u16string name;      // empty for the default value
-    std::u16string text;      // written as REG_SZ
+    HKEY root;           // HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER ...
+    std::u16string key;  // below the root
+    std::u16string name; // empty for the default value
+    std::u16string text; // written as REG_SZ
 };
 
 struct HostClass {
@@ -77,12 +77,12 @@ public:
 
     // Mouse, at client coordinates of the host window.
     void Move(POINT client);
-    void Press(POINT client, platform::window::MouseButton button =
-                                 platform::window::MouseButton::Left);
-    void Release(POINT client, platform::window::MouseButton button =
-                                   platform::window::MouseButton::Left);
-    void Click(POINT client, platform::window::MouseButton button =
-                                 platform::window::MouseButton::Left);
+    void Press(POINT client,
+               platform::window::MouseButton button = platform::window::MouseButton::Left);
+    void Release(POINT client,
+                 platform::window::MouseButton button = platform::window::MouseButton::Left);
+    void Click(POINT client,
+               platform::window::MouseButton button = platform::window::MouseButton::Left);
     // Press at `from`, `steps` moves along the line to `to`, release there.
     void Drag(POINT from, POINT to, int steps = 4);
     // Notches of the wheel: positive away from the user (+120 each), negative towards.

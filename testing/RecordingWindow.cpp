@@ -42,9 +42,9 @@ LRESULT MessageRecorder::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
     if (!self) {
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    const RecordedMessage entry{hwnd,         message,          wParam,       lParam,
-                                GetCurrentThreadId(), Down(VK_SHIFT), Down(VK_CONTROL),
-                                Down(VK_MENU)};
+    const RecordedMessage entry{
+        hwnd,           message,          wParam,       lParam, GetCurrentThreadId(),
+        Down(VK_SHIFT), Down(VK_CONTROL), Down(VK_MENU)};
     if (self->m_options.captureOnPress && message == WM_LBUTTONDOWN) {
         SetCapture(hwnd);
     } else if (self->m_options.captureOnPress && message == WM_LBUTTONUP && GetCapture() == hwnd) {

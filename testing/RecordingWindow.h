@@ -60,8 +60,8 @@ public:
 private:
     RecordingClassOptions m_options;
     mutable std::mutex m_mutex;
-    std::vector<RecordedMessage> m_log;    // guarded by m_mutex
-    std::map<UINT, LRESULT> m_answers;     // guarded by m_mutex
+    std::vector<RecordedMessage> m_log; // guarded by m_mutex
+    std::map<UINT, LRESULT> m_answers;  // guarded by m_mutex
 };
 
 } // namespace fixtures

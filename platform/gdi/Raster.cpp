@@ -878,8 +878,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     x += dc->origin.x;
     y += dc->origin.y;
     if (x < 0 || y < 0 || x >= surface->width || y >= surface->height ||
-        (dc->bounds && (x < dc->bounds->left || y < dc->bounds->top ||
-                        x >= dc->bounds->right || y >= dc->bounds->bottom))) {
+        (dc->bounds && (x < dc->bounds->left || y < dc->bounds->top || x >= dc->bounds->right ||
+                        y >= dc->bounds->bottom))) {
         return CLR_INVALID;
     }
     return ToColorRef(surface->At(x, y) & kPixelMask);
@@ -926,5 +926,5 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     }
     const POINT to = dc->ToDevice(x, y);
     return StretchSurface(*dc, to.x, to.y, width, height, nullptr, 0, 0, 0, 0, 0, rop) ? TRUE
-                                                                                         : FALSE;
+                                                                                       : FALSE;
 }

@@ -65,7 +65,7 @@ struct Timer {
     UINT elapse = 0;
     TIMERPROC proc = nullptr;
     uint64_t due = 0;
-    uint64_t order = 0; // when two are due at once, the one set first comes first
+    uint64_t order = 0;     // when two are due at once, the one set first comes first
     bool announced = false; // its expiry has set the wake bit already
 };
 

@@ -64,8 +64,7 @@ DWORD WindowThread(HWND hwnd) {
 }
 
 // Takes the next message the filter accepts, in the queue's order of kinds.
-bool TakeLocked(ThreadRecord& self, MSG* msg, const Filter& filter, bool remove,
-                uint64_t now) {
+bool TakeLocked(ThreadRecord& self, MSG* msg, const Filter& filter, bool remove, uint64_t now) {
     QueueState& queue = self.queue;
     auto posted = std::find_if(queue.posted.begin(), queue.posted.end(),
                                [&](const MSG& m) { return filter.Accepts(m.hwnd, m.message); });
@@ -103,8 +102,8 @@ bool TakeLocked(ThreadRecord& self, MSG* msg, const Filter& filter, bool remove,
     if (!next) {
         return false;
     }
-    *msg = MSG{next->hwnd, WM_TIMER, next->id, reinterpret_cast<LPARAM>(next->proc), GetTickCount(),
-               {}};
+    *msg = MSG{next->hwnd,     WM_TIMER, next->id, reinterpret_cast<LPARAM>(next->proc),
+               GetTickCount(), {}};
     if (remove) {
         // A timer that fell behind fires once and starts its next period now.
         next->due = now + next->elapse;

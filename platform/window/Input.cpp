@@ -38,8 +38,8 @@ std::shared_ptr<CursorObject> FindCursor(HCURSOR cursor) {
 // Cursors are shared: one handle per system cursor and per resource, for the process.
 struct CursorCache {
     std::mutex mutex;
-    std::map<uint32_t, HCURSOR> system;         // guarded by mutex
-    std::map<const void*, HCURSOR> resources;   // by resource data; guarded by mutex
+    std::map<uint32_t, HCURSOR> system;       // guarded by mutex
+    std::map<const void*, HCURSOR> resources; // by resource data; guarded by mutex
 };
 
 CursorCache& Cursors() {
@@ -246,8 +246,8 @@ SHORT GetKeyState(int virtualKey) {
     }
     std::lock_guard lock(WindowMutex());
     const BYTE key = Desk().keys[virtualKey];
-    return static_cast<SHORT>(static_cast<uint16_t>(((key & kKeyDown) ? 0x8000u : 0u) |
-                                                    ((key & kKeyToggled) ? 1u : 0u)));
+    return static_cast<SHORT>(
+        static_cast<uint16_t>(((key & kKeyDown) ? 0x8000u : 0u) | ((key & kKeyToggled) ? 1u : 0u)));
 }
 
 SHORT GetAsyncKeyState(int virtualKey) {
@@ -289,8 +289,8 @@ bool ParseCursorFile(const uint8_t* data, size_t size, CursorInfo& info) {
     const uint32_t bytes = Read32(entry + 8);
     const uint32_t offset = Read32(entry + 12);
     // The image (at least its 40-byte header) lies inside the file, after the directory.
-    if (offset < kCursorDirectoryHeader + size_t{count} * kCursorDirectoryEntry ||
-        offset > size || bytes < kImageHeaderSize || bytes > size - offset ||
+    if (offset < kCursorDirectoryHeader + size_t{count} * kCursorDirectoryEntry || offset > size ||
+        bytes < kImageHeaderSize || bytes > size - offset ||
         Read32(data + offset) != kImageHeaderSize || hotX >= width || hotY >= height) {
         return false;
     }
@@ -378,8 +378,8 @@ bool InjectMouseWheel(int delta, POINT screen) {
         std::lock_guard lock(WindowMutex());
         Desktop& desk = Desk();
         desk.cursorPos = screen;
-        target = desk.capture ? desk.capture
-                              : (desk.focus ? desk.focus : WindowFromPointLocked(screen));
+        target =
+            desk.capture ? desk.capture : (desk.focus ? desk.focus : WindowFromPointLocked(screen));
         flags = MouseKeyFlagsLocked();
     }
     if (!target) {

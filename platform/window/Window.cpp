@@ -82,9 +82,8 @@ HBITMAP NewSurface(int width, int height) {
 
 std::shared_ptr<WindowClass> FindClassLocked(LPCWSTR name) {
     for (const auto& cls : Desk().classes) {
-        if (IS_INTRESOURCE(name)
-                ? cls->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))
-                : platform::fs::EqualsNoCase(cls->name, name)) {
+        if (IS_INTRESOURCE(name) ? cls->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))
+                                 : platform::fs::EqualsNoCase(cls->name, name)) {
             return cls;
         }
     }
@@ -282,8 +281,8 @@ HWND WindowFromPointLocked(POINT screen) {
                  ++child) {
                 auto c = FindWindowObject(*child);
                 if (c && (c->style & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE &&
-                    local.x >= c->rect.left && local.y >= c->rect.top &&
-                    local.x < c->rect.right && local.y < c->rect.bottom) {
+                    local.x >= c->rect.left && local.y >= c->rect.top && local.x < c->rect.right &&
+                    local.y < c->rect.bottom) {
                     hit = std::move(c);
                     break;
                 }
@@ -327,8 +326,8 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wcx) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const WNDCLASSW wc{wcx->style,         wcx->lpfnWndProc, wcx->cbClsExtra, wcx->cbWndExtra,
-                       wcx->hInstance,     wcx->hIcon,       wcx->hCursor,    wcx->hbrBackground,
+    const WNDCLASSW wc{wcx->style,        wcx->lpfnWndProc,  wcx->cbClsExtra, wcx->cbWndExtra,
+                       wcx->hInstance,    wcx->hIcon,        wcx->hCursor,    wcx->hbrBackground,
                        wcx->lpszMenuName, wcx->lpszClassName};
     return Register(wc);
 }
@@ -452,9 +451,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         }
         ++cls->windows;
     }
-    CREATESTRUCTW create{param,  instance, menu,  parent,    height,    width,
-                         y,      x,        static_cast<LONG>(style), windowName, className,
-                         exStyle};
+    CREATESTRUCTW create{
+        param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+        windowName, className, exStyle};
     const LPARAM createParam = reinterpret_cast<LPARAM>(&create);
     if (SendMessageW(hwnd, WM_NCCREATE, 0, createParam) == FALSE ||
         SendMessageW(hwnd, WM_CREATE, 0, createParam) == -1) {
@@ -724,8 +723,8 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT fla
             next.bottom = next.top + height;
         }
         moved = next.left != window->rect.left || next.top != window->rect.top;
-        sized = next.right - next.left != window->Width() ||
-                next.bottom - next.top != window->Height();
+        sized =
+            next.right - next.left != window->Width() || next.bottom - next.top != window->Height();
         window->rect = next;
         if (sized && !window->IsChild()) {
             ResizeSurfaceLocked(*window);
@@ -823,8 +822,8 @@ int GetWindowTextW(HWND hwnd, LPWSTR text, int size) {
     if (!FindOrFail(hwnd) || !text || size <= 0) {
         return 0;
     }
-    return static_cast<int>(SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(size),
-                                         reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(
+        SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text)));
 }
 
 HWND WindowFromPoint(POINT point) {

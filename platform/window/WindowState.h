@@ -47,8 +47,8 @@ public:
     std::vector<ProcEntry> procs;
     DWORD style = 0;
     DWORD exStyle = 0;
-    HWND parent = nullptr; // of a child window
-    HWND owner = nullptr;  // of a top-level window
+    HWND parent = nullptr;      // of a child window
+    HWND owner = nullptr;       // of a top-level window
     std::vector<HWND> children; // bottom of the z-order first
     RECT rect{};                // parent's client coordinates; the screen for a top-level
     std::u16string text;

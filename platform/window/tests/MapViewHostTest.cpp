@@ -48,8 +48,7 @@ struct Seen {
 
 void PrintTo(const Seen& s, std::ostream* os) {
     *os << std::hex << "{msg 0x" << s.message << ", w 0x" << s.wParam << ", l 0x" << s.lParam
-        << std::dec << ", shift " << s.shift << ", ctrl " << s.control << ", alt " << s.alt
-        << "}";
+        << std::dec << ", shift " << s.shift << ", ctrl " << s.control << ", alt " << s.alt << "}";
 }
 
 constexpr LPARAM kAlt = LPARAM{1} << 29;
@@ -66,25 +65,35 @@ TEST(MapViewHost, HelpersDeliverWhatAUserWouldToTheView) {
     const LPARAM at10x20 = MAKELPARAM(10, 20);
     const std::vector<HelperCase> cases = {
         {"click",
-         [](MapViewHost& h) { h.Click({10, 20}); },
+         [](MapViewHost& h) {
+             h.Click({10, 20});
+         },
          {{WM_LBUTTONDOWN, MK_LBUTTON, at10x20, false, false, false},
           {WM_LBUTTONUP, 0, at10x20, false, false, false}}},
         {"right click",
-         [](MapViewHost& h) { h.Click({10, 20}, platform::window::MouseButton::Right); },
+         [](MapViewHost& h) {
+             h.Click({10, 20}, platform::window::MouseButton::Right);
+         },
          {{WM_RBUTTONDOWN, MK_RBUTTON, at10x20, false, false, false},
           {WM_RBUTTONUP, 0, at10x20, false, false, false}}},
         {"drag with capture out of the window",
-         [](MapViewHost& h) { h.Drag({10, 10}, {900, 700}, 2); },
+         [](MapViewHost& h) {
+             h.Drag({10, 10}, {900, 700}, 2);
+         },
          {{WM_MOUSEMOVE, 0, MAKELPARAM(10, 10), false, false, false},
           {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10), false, false, false},
           {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(455, 355), false, false, false},
           {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(900, 700), false, false, false},
           {WM_LBUTTONUP, 0, MAKELPARAM(900, 700), false, false, false}}},
         {"wheel up",
-         [](MapViewHost& h) { h.Wheel({100, 50}, 1); },
+         [](MapViewHost& h) {
+             h.Wheel({100, 50}, 1);
+         },
          {{WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(100, 50), false, false, false}}},
         {"wheel down",
-         [](MapViewHost& h) { h.Wheel({100, 50}, -1); },
+         [](MapViewHost& h) {
+             h.Wheel({100, 50}, -1);
+         },
          {{WM_MOUSEWHEEL, MAKEWPARAM(0, -120), MAKELPARAM(100, 50), false, false, false}}},
         {"click with Shift held",
          [](MapViewHost& h) {
@@ -180,17 +189,17 @@ TEST(MapViewHost, FillsTheRegistryAndPointsTheFoldersAtItsOwnFolder) {
                             u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\RootDirectory", 0,
                             KEY_QUERY_VALUE, &key),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                               &size),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+        ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(std::u16string(text), std::u16string(host.Folder().begin(), host.Folder().end()));
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Test", 0, KEY_QUERY_VALUE, &key),
               ERROR_SUCCESS);
     size = sizeof text;
-    EXPECT_EQ(RegQueryValueExW(key, u"Mode", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
-                               &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegQueryValueExW(key, u"Mode", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+        ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(std::u16string(text), u"quick");
     RECT client;

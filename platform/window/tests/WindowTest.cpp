@@ -1,13 +1,14 @@
 // Headless windows: subclassing, the window tree and its coordinates, painting, window
 // device contexts, capture, cursors and window timers.
 
-#include "platform/sync/Clock.h"
 #include "platform/window/Window.h"
+#include "platform/sync/Clock.h"
 #include "platform/window/tests/lib/CursorFixture.h"
 #include "testing/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,8 +45,8 @@ protected:
     }
 
     HWND Top(int x, int y, int width, int height, DWORD style = WS_VISIBLE) {
-        HWND hwnd = CreateWindowExW(0, m_recorder.ClassName(), u"top", WS_OVERLAPPED | style, x,
-                                    y, width, height, nullptr, nullptr, nullptr, nullptr);
+        HWND hwnd = CreateWindowExW(0, m_recorder.ClassName(), u"top", WS_OVERLAPPED | style, x, y,
+                                    width, height, nullptr, nullptr, nullptr, nullptr);
         m_windows.push_back(hwnd);
         return hwnd;
     }
@@ -146,7 +147,7 @@ TEST_F(WindowTest, ChildCoordinatesRoundTripAndDestroyingTheParentDestroysTheChi
         order.emplace_back(m.message, m.hwnd);
     }
     const std::vector<std::pair<UINT, HWND>> expected = {
-        {WM_DESTROY, top},          {WM_DESTROY, child},     {WM_DESTROY, grandchild},
+        {WM_DESTROY, top},          {WM_DESTROY, child},   {WM_DESTROY, grandchild},
         {WM_NCDESTROY, grandchild}, {WM_NCDESTROY, child}, {WM_NCDESTROY, top}};
     EXPECT_EQ(order, expected);
     EXPECT_FALSE(ClientToScreen(child, &p));
@@ -172,8 +173,8 @@ TEST_F(WindowTest, CreationSendsItsMessagesAndAFailedCreateLeavesNoWindow) {
     const auto destroyed = m_recorder.Of({WM_NCDESTROY});
     ASSERT_EQ(destroyed.size(), 1u);
     EXPECT_FALSE(IsWindow(destroyed[0].hwnd));
-    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr,
-                              nullptr, nullptr),
+    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                              nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
 }
@@ -251,7 +252,8 @@ TEST_F(WindowTest, ChildContextDrawsAtTheChildAndIsClippedToIt) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool inside = x >= 10 && x < 18 && y >= 5 && y < 11;
-            ASSERT_EQ(pixels[static_cast<size_t>(y) * width + x], inside ? 0x00FF0000u : 0x00FFFFFFu)
+            ASSERT_EQ(pixels[static_cast<size_t>(y) * width + x],
+                      inside ? 0x00FF0000u : 0x00FFFFFFu)
                 << x << "," << y;
         }
     }
@@ -260,6 +262,74 @@ TEST_F(WindowTest, ChildContextDrawsAtTheChildAndIsClippedToIt) {
     EXPECT_EQ(GetPixel(topDc, 10, 5), kRed);
     EXPECT_EQ(GetPixel(topDc, 9, 5), kWhite);
     ReleaseDC(top, topDc);
+}
+
+// Every kind of drawing lands at the child's place: each draws black at logical (1, 1) and
+// beyond the child's edges, and only the child's pixels change.
+TEST_F(WindowTest, EveryDrawingCallOfAChildContextLandsInsideTheChild) {
+    struct Draw {
+        const char* name;
+        std::function<void(HDC)> draw;
+    };
+    const std::vector<Draw> draws = {
+        {"line", [](HDC dc) { MoveToEx(dc, 1, 1, nullptr); LineTo(dc, 100, 1); }},
+        {"polyline",
+         [](HDC dc) {
+             const POINT points[] = {{1, 1}, {1, 100}};
+             Polyline(dc, points, 2);
+         }},
+        {"polygon",
+         [](HDC dc) {
+             const POINT points[] = {{1, 1}, {100, 1}, {100, 100}};
+             Polygon(dc, points, 3);
+         }},
+        {"rectangle", [](HDC dc) { Rectangle(dc, 1, 1, 100, 100); }},
+        {"ellipse", [](HDC dc) { Ellipse(dc, -20, -20, 22, 22); }},
+        {"pattern blit", [](HDC dc) { PatBlt(dc, 1, 1, 100, 100, BLACKNESS); }},
+        {"pixel", [](HDC dc) { SetPixel(dc, 1, 1, RGB(0, 0, 0)); }},
+        {"clip then fill",
+         [](HDC dc) {
+             IntersectClipRect(dc, 1, 1, 2, 2);
+             PatBlt(dc, -50, -50, 200, 200, BLACKNESS);
+         }},
+        {"blit from memory",
+         [](HDC dc) {
+             HDC memory = CreateCompatibleDC(dc);
+             HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 200); // black
+             HGDIOBJ old = SelectObject(memory, bitmap);
+             BitBlt(dc, 1, 1, 200, 200, memory, 0, 0, SRCCOPY);
+             SelectObject(memory, old);
+             DeleteObject(bitmap);
+             DeleteDC(memory);
+         }},
+    };
+    HWND top = Top(0, 0, 40, 30);
+    HWND child = Child(top, 10, 5, 8, 6);
+    Pump();
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(d.name);
+        HDC topDc = GetDC(top);
+        PatBlt(topDc, 0, 0, 40, 30, WHITENESS);
+        ReleaseDC(top, topDc);
+        HDC dc = GetDC(child);
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        d.draw(dc);
+        ReleaseDC(child, dc);
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+        ASSERT_TRUE(platform::window::ReadWindowSurface(top, width, height, pixels));
+        EXPECT_EQ(pixels[6 * width + 11], 0u); // logical (1, 1) of the child
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool inside = x >= 10 && x < 18 && y >= 5 && y < 11;
+                if (!inside) {
+                    ASSERT_EQ(pixels[static_cast<size_t>(y) * width + x], 0x00FFFFFFu)
+                        << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(WindowTest, CapturedDragThatLeavesTheWindowStillReachesTheCaptureOwner) {
@@ -343,8 +413,8 @@ TEST(WindowCursor, ClassCursorIsSetWhenTheMouseMovesOverTheWindow) {
     fixtures::RecordingClassOptions options;
     options.cursor = cross;
     MessageRecorder recorder(options);
-    HWND hwnd = CreateWindowExW(0, recorder.ClassName(), nullptr, WS_VISIBLE, 0, 0, 50, 50,
-                                nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(0, recorder.ClassName(), nullptr, WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                nullptr, nullptr, nullptr);
     Pump();
     platform::window::InjectMouseMove({10, 10});
     Pump();
@@ -359,8 +429,8 @@ TEST(WindowCursor, ClassCursorIsSetWhenTheMouseMovesOverTheWindow) {
 
 TEST(CursorFile, DamagedFilesAreRefused) {
     // A valid 2 x 2 cursor: directory, entry, 40-byte header, 16 colour bytes, 8 mask bytes.
-    std::vector<uint8_t> good = {0, 0, 2, 0, 1, 0, 2, 2, 0, 0, 1, 0, 1, 0, 64, 0, 0, 0, 22, 0,
-                                 0, 0, 40, 0, 0, 0};
+    std::vector<uint8_t> good = {0, 0,  2, 0, 1, 0,  2, 2, 0, 0,  1, 0, 1,
+                                 0, 64, 0, 0, 0, 22, 0, 0, 0, 40, 0, 0, 0};
     good.resize(22 + 64, 0);
     platform::window::CursorInfo info;
     ASSERT_TRUE(platform::window::ParseCursorFile(good.data(), good.size(), info));

@@ -38,8 +38,8 @@ template <typename Work> void OnSecondThreadWhilePumping(Work work) {
 
 TEST(WindowThreads, ContextOfASecondThreadDrawsIntoTheSurfaceTheWindowThreadSees) {
     fixtures::MessageRecorder recorder;
-    HWND hwnd = CreateWindowExW(0, recorder.ClassName(), nullptr, WS_VISIBLE, 0, 0, 64, 48,
-                                nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(0, recorder.ClassName(), nullptr, WS_VISIBLE, 0, 0, 64, 48, nullptr,
+                                nullptr, nullptr, nullptr);
     ASSERT_TRUE(hwnd);
     Pump();
     OnSecondThreadWhilePumping([&] {
@@ -61,8 +61,8 @@ TEST(WindowThreads, ContextOfASecondThreadDrawsIntoTheSurfaceTheWindowThreadSees
 TEST(WindowThreads, SentMessagesRunOnTheWindowThreadAndOnlyItDestroysTheWindow) {
     fixtures::MessageRecorder recorder;
     recorder.Answer(WM_USER, 99);
-    HWND hwnd = CreateWindowExW(0, recorder.ClassName(), nullptr, 0, 0, 0, 10, 10, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(0, recorder.ClassName(), nullptr, 0, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
     ASSERT_TRUE(hwnd);
     LRESULT answer = 0;
     BOOL destroyed = TRUE;
