@@ -59,6 +59,30 @@ function(add_subsystem_library name)
     endif()
 endfunction()
 
+# add_shared_subsystem_library(<name> [DIR <folder>] [EXCLUDE sub-folders ...]
+#                              [LINKS targets ...])
+# A subsystem built once per process, as a shared library whose classes are its exported
+# interface (default visibility): modules that hand each other its objects run one copy of
+# its code and of its process-wide values. The base libraries it links (common) stay hidden
+# static copies inside it, as in every module; modules that link it get their own copy of
+# them too.
+function(add_shared_subsystem_library name)
+    cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;LINKS" ${ARGN})
+    if(NOT ARG_DIR)
+        set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    cartavion_collect_sources(srcs ${ARG_DIR} EXCLUDE ${ARG_EXCLUDE})
+    if(NOT srcs)
+        message(FATAL_ERROR "${name}: the library folder ${ARG_DIR} has no sources")
+    endif()
+    add_library(${name} SHARED ${srcs})
+    cartavion_target_defaults(${name})
+    if(ARG_LINKS)
+        target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    endif()
+    cartavion_no_undefined(${name})
+endfunction()
+
 # add_component_server(<name> SOURCES ... LINKS ...)
 # A shared library that exports only what its sources mark as exported.
 function(add_component_server name)
@@ -113,6 +137,7 @@ set(CARTAVION_TEST_PRECOMPILED_HEADERS
 
 function(_cartavion_test_exe exe srcs links labels)
     add_executable(${exe} ${srcs})
+    set_property(GLOBAL APPEND PROPERTY CARTAVION_TEST_TARGETS ${exe})
     cartavion_target_defaults(${exe})
     target_link_libraries(${exe} PRIVATE ${links} testing_support GTest::gmock GTest::gtest_main)
     # GoogleTest's headers are most of a test file's compile time: each test program parses
@@ -124,11 +149,16 @@ function(_cartavion_test_exe exe srcs links labels)
         TEST_LIST ${exe}_TESTS
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     # Discovery splits a list-valued property, so the labels are set by a script that ctest
-    # runs after the discovered tests are declared.
+    # runs after the discovered tests are declared. Test suites whose name begins with
+    # "Postgres" need the test server and carry the label "postgres" as well.
     set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
     file(WRITE ${label_script}
         "foreach(t IN LISTS ${exe}_TESTS)\n"
-        "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\n"
+        "  if(t MATCHES \"^Postgres\")\n"
+        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels};postgres\")\n"
+        "  else()\n"
+        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\n"
+        "  endif()\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()

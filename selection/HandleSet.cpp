@@ -1,6 +1,6 @@
 #include "selection/HandleSet.h"
 
-#include "selection/Guard.h"
+#include "platform/com/Guard.h"
 #include "selection/HandleSetStream.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ constexpr size_t kReserved = 512;
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 template <typename Body> HRESULT Guard(Body&& body) noexcept {
-    return Guarded(IID_IHandleSet2, kSource, std::forward<Body>(body));
+    return com::Guarded({IID_IHandleSet2, kSource}, std::forward<Body>(body));
 }
 
 // A set of this server behind an interface, or null for any other object.
@@ -40,47 +40,57 @@ HRESULT CHandleSet::get_Sorted(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    Lock lock(m_lock);
-    *pVal = m_sorted ? 1 : 0;
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        *pVal = m_sorted ? 1 : 0;
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::put_Sorted(LONG newVal) {
-    Lock lock(m_lock);
-    if (newVal == 0) {
-        m_sorted = false;
-    } else if (!m_sorted) {
-        StableSortLocked();
-        m_sorted = true;
-    }
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        if (newVal == 0) {
+            m_sorted = false;
+        } else if (!m_sorted) {
+            StableSortLocked();
+            m_sorted = true;
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::get_AllowDuplicates(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    Lock lock(m_lock);
-    *pVal = m_allowDuplicates ? 1 : 0;
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        *pVal = m_allowDuplicates ? 1 : 0;
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::put_AllowDuplicates(LONG newVal) {
-    Lock lock(m_lock);
-    if (newVal == 0 && m_allowDuplicates) {
-        RemoveDuplicatesLocked();
-    }
-    m_allowDuplicates = newVal != 0;
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        if (newVal == 0 && m_allowDuplicates) {
+            RemoveDuplicatesLocked();
+        }
+        m_allowDuplicates = newVal != 0;
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::get_Count(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    Lock lock(m_lock);
-    *pVal = static_cast<LONG>(m_list.size());
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        *pVal = static_cast<LONG>(m_list.size());
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::put_SetIgnoreLow(LONG newVal) {
@@ -108,9 +118,11 @@ HRESULT CHandleSet::get_IgnoreLow(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    Lock lock(m_lock);
-    *pVal = m_ignoreLow ? 1 : 0;
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        *pVal = m_ignoreLow ? 1 : 0;
+        return S_OK;
+    });
 }
 
 // ---- the 32-bit methods: the handle (0, Handle) -----------------------------------------
@@ -146,45 +158,54 @@ HRESULT CHandleSet::GetHandle(LONG Pos, LONG* Handle) {
     if (Handle == nullptr) {
         return E_POINTER;
     }
-    Lock lock(m_lock);
-    *Handle = ValidPos(Pos) ? static_cast<LONG>(m_list[static_cast<size_t>(Pos - 1)].low) : 0;
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        *Handle = ValidPos(Pos) ? static_cast<LONG>(m_list[static_cast<size_t>(Pos - 1)].low) : 0;
+        return S_OK;
+    });
 }
 
 // ---- list changes -----------------------------------------------------------------------
 
 HRESULT CHandleSet::DelHandleAtPos(LONG Pos) {
-    Lock lock(m_lock);
-    if (!ValidPos(Pos)) {
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        if (!ValidPos(Pos)) {
+            return S_OK;
+        }
+        const auto at = m_list.begin() + (Pos - 1);
+        const Handle h = *at;
+        m_list.erase(at);
+        // The index holds an equal handle: list and index hold the same handles.
+        m_index.erase(
+            std::lower_bound(m_index.begin(), m_index.end(), h, HandleOrder{m_ignoreLow}));
         return S_OK;
-    }
-    const auto at = m_list.begin() + (Pos - 1);
-    const Handle h = *at;
-    m_list.erase(at);
-    // The index holds an equal handle: list and index hold the same handles.
-    m_index.erase(std::lower_bound(m_index.begin(), m_index.end(), h, HandleOrder{m_ignoreLow}));
-    return S_OK;
+    });
 }
 
 HRESULT CHandleSet::SwapHandle(LONG Pos1, LONG Pos2, LONG* swapped) {
     if (swapped == nullptr) {
         return E_POINTER;
     }
-    Lock lock(m_lock);
-    *swapped = 0;
-    if (m_sorted || !ValidPos(Pos1) || !ValidPos(Pos2)) {
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        *swapped = 0;
+        if (m_sorted || !ValidPos(Pos1) || !ValidPos(Pos2)) {
+            return S_OK;
+        }
+        std::swap(m_list[static_cast<size_t>(Pos1 - 1)], m_list[static_cast<size_t>(Pos2 - 1)]);
+        *swapped = 1;
         return S_OK;
-    }
-    std::swap(m_list[static_cast<size_t>(Pos1 - 1)], m_list[static_cast<size_t>(Pos2 - 1)]);
-    *swapped = 1;
-    return S_OK;
+    });
 }
 
 HRESULT CHandleSet::Clear() {
-    Lock lock(m_lock);
-    m_list.clear();
-    m_index.clear();
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        m_list.clear();
+        m_index.clear();
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::Sort() {
@@ -207,22 +228,26 @@ HRESULT CHandleSet::HandleInEx(LONG High, ULONG Low, LONG* in) {
     if (in == nullptr) {
         return E_POINTER;
     }
-    Lock lock(m_lock);
-    *in = InIndexLocked(Handle{Low, High}) ? 1 : 0;
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        *in = InIndexLocked(Handle{Low, High}) ? 1 : 0;
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::HandlePosEx(LONG High, ULONG Low, LONG* Pos) {
     if (Pos == nullptr) {
         return E_POINTER;
     }
-    Lock lock(m_lock);
-    *Pos = -1;
-    const Handle h{Low, High};
-    if (InIndexLocked(h)) {
-        *Pos = static_cast<LONG>(FindLocked(h) + 1);
-    }
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        *Pos = -1;
+        const Handle h{Low, High};
+        if (InIndexLocked(h)) {
+            *Pos = static_cast<LONG>(FindLocked(h) + 1);
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::AddHandleEx(LONG High, ULONG Low) {
@@ -234,9 +259,11 @@ HRESULT CHandleSet::AddHandleEx(LONG High, ULONG Low) {
 }
 
 HRESULT CHandleSet::DelHandleEx(LONG High, ULONG Low) {
-    Lock lock(m_lock);
-    DeleteLocked(Handle{Low, High});
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        DeleteLocked(Handle{Low, High});
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::InsHandleEx(LONG High, ULONG Low, LONG Pos) {
@@ -251,34 +278,40 @@ HRESULT CHandleSet::GetHandleHigh(LONG Pos, LONG* High) {
     if (High == nullptr) {
         return E_POINTER;
     }
-    Lock lock(m_lock);
-    *High = ValidPos(Pos) ? m_list[static_cast<size_t>(Pos - 1)].high : 0;
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        *High = ValidPos(Pos) ? m_list[static_cast<size_t>(Pos - 1)].high : 0;
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::GetHandleLow(LONG Pos, ULONG* Low) {
     if (Low == nullptr) {
         return E_POINTER;
     }
-    Lock lock(m_lock);
-    *Low = ValidPos(Pos) ? m_list[static_cast<size_t>(Pos - 1)].low : 0;
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        Lock lock(m_lock);
+        *Low = ValidPos(Pos) ? m_list[static_cast<size_t>(Pos - 1)].low : 0;
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::GetHandleEx(LONG Pos, LONG* High, ULONG* Low) {
-    if (High == nullptr || Low == nullptr) {
-        return E_POINTER;
-    }
-    Lock lock(m_lock);
-    if (ValidPos(Pos)) {
-        const Handle& h = m_list[static_cast<size_t>(Pos - 1)];
-        *High = h.high;
-        *Low = h.low;
-    } else {
-        *High = 0;
-        *Low = 0;
-    }
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        if (High == nullptr || Low == nullptr) {
+            return E_POINTER;
+        }
+        Lock lock(m_lock);
+        if (ValidPos(Pos)) {
+            const Handle& h = m_list[static_cast<size_t>(Pos - 1)];
+            *High = h.high;
+            *Low = h.low;
+        } else {
+            *High = 0;
+            *Low = 0;
+        }
+        return S_OK;
+    });
 }
 
 // ---- copies and set algebra -------------------------------------------------------------
@@ -287,12 +320,14 @@ HRESULT CHandleSet::Copy(IHandleSet** OutSet) {
     if (OutSet == nullptr) {
         return E_POINTER;
     }
-    IHandleSet2* out = nullptr;
-    const HRESULT hr = CopyEx(&out);
-    if (out != nullptr) {
-        *OutSet = out;
-    }
-    return hr;
+    return Guard([&]() -> HRESULT {
+        IHandleSet2* out = nullptr;
+        const HRESULT hr = CopyEx(&out);
+        if (out != nullptr) {
+            *OutSet = out;
+        }
+        return hr;
+    });
 }
 
 HRESULT CHandleSet::CopyEx(IHandleSet2** OutSet) {
@@ -331,20 +366,22 @@ HRESULT CHandleSet::XorOperation(IHandleSet* InSet, IHandleSet** OutSet) {
 }
 
 HRESULT CHandleSet::ForwardOperation(Operation operation, IHandleSet* InSet, IHandleSet** OutSet) {
-    if (InSet == nullptr || OutSet == nullptr) {
-        return E_POINTER;
-    }
-    // A set of this server answers IHandleSet2; anything else is left alone below.
-    ComPtr<IHandleSet2> other;
-    if (FAILED(InSet->QueryInterface(IID_IHandleSet2, other.PutVoid()))) {
-        return S_OK;
-    }
-    IHandleSet2* out = nullptr;
-    const HRESULT hr = SetOperation(operation, other.Get(), &out);
-    if (out != nullptr || hr == E_UNEXPECTED) {
-        *OutSet = out;
-    }
-    return hr;
+    return Guard([&]() -> HRESULT {
+        if (InSet == nullptr || OutSet == nullptr) {
+            return E_POINTER;
+        }
+        // A set of this server answers IHandleSet2; anything else is left alone below.
+        ComPtr<IHandleSet2> other;
+        if (FAILED(InSet->QueryInterface(IID_IHandleSet2, other.PutVoid()))) {
+            return S_OK;
+        }
+        IHandleSet2* out = nullptr;
+        const HRESULT hr = SetOperation(operation, other.Get(), &out);
+        if (out != nullptr || hr == E_UNEXPECTED) {
+            *OutSet = out;
+        }
+        return hr;
+    });
 }
 
 HRESULT CHandleSet::NotOperationEx(IHandleSet2* InSet, IHandleSet2** OutSet) {
@@ -431,8 +468,10 @@ HRESULT CHandleSet::GetClassID(CLSID* pClassID) {
     if (pClassID == nullptr) {
         return E_INVALIDARG;
     }
-    *pClassID = CLSID_HandleSet;
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        *pClassID = CLSID_HandleSet;
+        return S_OK;
+    });
 }
 
 HRESULT CHandleSet::IsDirty() {
@@ -488,8 +527,10 @@ HRESULT CHandleSet::GetSizeMax(ULARGE_INTEGER* pcbSize) {
     if (pcbSize == nullptr) {
         return E_POINTER;
     }
-    pcbSize->QuadPart = 0;
-    return S_FALSE;
+    return Guard([&]() -> HRESULT {
+        pcbSize->QuadPart = 0;
+        return S_FALSE;
+    });
 }
 
 // ---- helpers (the caller holds m_lock) --------------------------------------------------

@@ -1,6 +1,6 @@
 #include "selection/NotificationManager.h"
 
-#include "selection/Guard.h"
+#include "platform/com/Guard.h"
 #include "selection/NameRegistry.h"
 #include "selection/NotificationSet.h"
 
@@ -14,7 +14,7 @@ HRESULT Join(BSTR name, INotification* sink, INotification2* sink2, Out** out, R
     if (out == nullptr) {
         return E_POINTER;
     }
-    return Guarded(iid, kSource, [&] {
+    return com::Guarded({iid, kSource}, [&] {
         ComPtr<CNotificationSet> set;
         const HRESULT hr = NameRegistry::Instance()->Join(NameKeyOf(name), sink, sink2, &set);
         if (hr != S_OK) {

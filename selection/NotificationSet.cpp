@@ -1,14 +1,19 @@
 #include "selection/NotificationSet.h"
 
-#include "selection/Guard.h"
+#include "platform/com/Guard.h"
 #include "selection/NameRegistry.h"
 
 #include <memory>
+#include <utility>
 
 namespace selection {
 namespace {
 
 constexpr const OLECHAR* kSource = u"Alertis.NotificationSet";
+
+template <typename Body> HRESULT Guard(Body&& body) noexcept {
+    return com::Guarded({IID_INotificationSet2, kSource}, std::forward<Body>(body));
+}
 
 struct BstrFree {
     void operator()(OLECHAR* text) const noexcept { SysFreeString(text); }
@@ -40,29 +45,6 @@ CNotificationSet::~CNotificationSet() {
     // The sinks are released after the set has left its entry.
 }
 
-ULONG CNotificationSet::AddRef() {
-    return m_count.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-ULONG CNotificationSet::Release() {
-    const ULONG left = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
-
-bool CNotificationSet::TryAddRef() noexcept {
-    ULONG count = m_count.load(std::memory_order_relaxed);
-    while (count != 0) {
-        if (m_count.compare_exchange_weak(count, count + 1, std::memory_order_acquire,
-                                          std::memory_order_relaxed)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 ComPtr<IHandleSet2> CNotificationSet::Shared() const {
     return m_entry ? m_registry->SharedSet(*m_entry) : nullptr;
 }
@@ -73,20 +55,24 @@ HRESULT CNotificationSet::get_Count(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    const ComPtr<IHandleSet2> shared = Shared();
-    return shared ? shared->get_Count(pVal) : E_UNEXPECTED;
+    return Guard([&]() -> HRESULT {
+        const ComPtr<IHandleSet2> shared = Shared();
+        return shared ? shared->get_Count(pVal) : E_UNEXPECTED;
+    });
 }
 
 HRESULT CNotificationSet::get_Set(IHandleSet** pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    ComPtr<IHandleSet2> shared = Shared();
-    if (!shared) {
-        return E_UNEXPECTED;
-    }
-    *pVal = shared.Detach();
-    return S_OK;
+    return Guard([&]() -> HRESULT {
+        ComPtr<IHandleSet2> shared = Shared();
+        if (!shared) {
+            return E_UNEXPECTED;
+        }
+        *pVal = shared.Detach();
+        return S_OK;
+    });
 }
 
 HRESULT CNotificationSet::InSet(LONG ID, LONG* in) {
@@ -97,21 +83,27 @@ HRESULT CNotificationSet::InSetEx(LONG High, ULONG Low, LONG* in) {
     if (in == nullptr) {
         return E_POINTER;
     }
-    const ComPtr<IHandleSet2> shared = Shared();
-    return shared ? shared->HandleInEx(High, Low, in) : E_UNEXPECTED;
+    return Guard([&]() -> HRESULT {
+        const ComPtr<IHandleSet2> shared = Shared();
+        return shared ? shared->HandleInEx(High, Low, in) : E_UNEXPECTED;
+    });
 }
 
 HRESULT CNotificationSet::get_Sorted(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    const ComPtr<IHandleSet2> shared = Shared();
-    return shared ? shared->get_Sorted(pVal) : E_UNEXPECTED;
+    return Guard([&]() -> HRESULT {
+        const ComPtr<IHandleSet2> shared = Shared();
+        return shared ? shared->get_Sorted(pVal) : E_UNEXPECTED;
+    });
 }
 
 HRESULT CNotificationSet::put_Sorted(LONG newVal) {
-    const ComPtr<IHandleSet2> shared = Shared();
-    return shared ? shared->put_Sorted(newVal) : E_UNEXPECTED;
+    return Guard([&]() -> HRESULT {
+        const ComPtr<IHandleSet2> shared = Shared();
+        return shared ? shared->put_Sorted(newVal) : E_UNEXPECTED;
+    });
 }
 
 HRESULT CNotificationSet::get_Name(BSTR* pVal) {
@@ -121,7 +113,7 @@ HRESULT CNotificationSet::get_Name(BSTR* pVal) {
     if (!m_entry) {
         return E_UNEXPECTED;
     }
-    return Guarded(IID_INotificationSet, kSource, [&] {
+    return com::Guarded({IID_INotificationSet, kSource}, [&] {
         const NameKey name = m_registry->Name(*m_entry);
         *pVal = name ? AllocName(name) : SysAllocString(u"");
         return *pVal != nullptr ? S_OK : E_OUTOFMEMORY;
@@ -132,7 +124,7 @@ HRESULT CNotificationSet::put_Name(BSTR newVal) {
     if (!m_entry) {
         return E_UNEXPECTED;
     }
-    return Guarded(IID_INotificationSet, kSource, [&] {
+    return com::Guarded({IID_INotificationSet, kSource}, [&] {
         return m_registry->Rename(*m_entry, NameKeyOf(newVal)) ? S_OK : S_FALSE;
     });
 }
@@ -176,14 +168,16 @@ HRESULT CNotificationSet::ExclusiveXorSet(IHandleSet* Set) {
 }
 
 HRESULT CNotificationSet::ExclusiveAddSet(IHandleSet* Set) {
-    ComPtr<IHandleSet2> set2;
-    if (Set != nullptr) {
-        const HRESULT hr = Set->QueryInterface(IID_IHandleSet2, set2.PutVoid());
-        if (FAILED(hr)) {
-            return hr;
+    return Guard([&]() -> HRESULT {
+        ComPtr<IHandleSet2> set2;
+        if (Set != nullptr) {
+            const HRESULT hr = Set->QueryInterface(IID_IHandleSet2, set2.PutVoid());
+            if (FAILED(hr)) {
+                return hr;
+            }
         }
-    }
-    return ExclusiveAddSetEx(set2.Get(), 1, 0);
+        return ExclusiveAddSetEx(set2.Get(), 1, 0);
+    });
 }
 
 HRESULT CNotificationSet::Clear() {
@@ -272,15 +266,17 @@ HRESULT CNotificationSet::ExclusiveAddSetEx(IHandleSet2* Set, LONG Notify, LONG 
 }
 
 HRESULT CNotificationSet::CombineWith(Combine how, IHandleSet* set) {
-    // A null set goes on to the change, which answers E_POINTER and still reports.
-    ComPtr<IHandleSet2> set2;
-    if (set != nullptr) {
-        const HRESULT hr = set->QueryInterface(IID_IHandleSet2, set2.PutVoid());
-        if (FAILED(hr)) {
-            return hr;
+    return Guard([&]() -> HRESULT {
+        // A null set goes on to the change, which answers E_POINTER and still reports.
+        ComPtr<IHandleSet2> set2;
+        if (set != nullptr) {
+            const HRESULT hr = set->QueryInterface(IID_IHandleSet2, set2.PutVoid());
+            if (FAILED(hr)) {
+                return hr;
+            }
         }
-    }
-    return CombineWith(how, set2.Get(), 1, 0);
+        return CombineWith(how, set2.Get(), 1, 0);
+    });
 }
 
 HRESULT CNotificationSet::CombineWith(Combine how, IHandleSet2* set, LONG notify, LONG param) {
@@ -316,11 +312,11 @@ HRESULT CNotificationSet::CombineWith(Combine how, IHandleSet2* set, LONG notify
 // ---- change and report ------------------------------------------------------------------
 
 HRESULT CNotificationSet::Operate(LONG notify, LONG param, const Change& change) {
-    const ComPtr<IHandleSet2> shared = Shared();
-    if (!shared) {
-        return E_UNEXPECTED;
-    }
-    return Guarded(IID_INotificationSet2, kSource, [&] {
+    return Guard([&]() -> HRESULT {
+        const ComPtr<IHandleSet2> shared = Shared();
+        if (!shared) {
+            return E_UNEXPECTED;
+        }
         ComPtr<IHandleSet2> before;
         if (notify != 0) {
             const HRESULT hr = shared->CopyEx(before.ReleaseAndGetAddressOf());

@@ -31,11 +31,8 @@ public:
                      INotification* sink, INotification2* sink2);
     ~CNotificationSet() override;
 
-    // The reference count is kept here so that the registry can take a reference only while
-    // the set is not already being destroyed (TryAddRef).
-    ULONG AddRef() override;
-    ULONG Release() override;
-    bool TryAddRef() noexcept;
+    // The registry takes a reference with TryAddRef (of the base), only while the set is not
+    // already being destroyed.
 
     // INotificationSet
     HRESULT get_Count(LONG* pVal) override;
@@ -87,7 +84,6 @@ private:
                 LONG param) noexcept;
     ComPtr<IHandleSet2> Shared() const;
 
-    std::atomic<ULONG> m_count{0};
     ComPtr<INotification> m_sink;   // set once at creation
     ComPtr<INotification2> m_sink2; // set once at creation
     std::shared_ptr<NameRegistry> m_registry;

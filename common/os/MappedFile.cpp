@@ -13,7 +13,7 @@ bool MappedFile::Open(const WideString& path, bool readOnly) {
     CloseMapping();
     m_path = path;
     m_bReadOnly = readOnly;
-    m_file = platform::fs::FileDescriptor::OpenExisting(
+    m_file = platform::fs::OpenExistingFile(
         platform::fs::Utf16ToUtf8(std::u16string_view(path.CStr(), path.Length())), readOnly);
     if (!m_file.Valid()) {
         return false;

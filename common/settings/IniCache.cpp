@@ -1,12 +1,12 @@
 #include "common/settings/IniCache.h"
 
+#include "platform/base/WholeFile.h"
 #include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -41,13 +41,14 @@ std::u16string UpperAscii(std::u16string_view text) {
     return upper;
 }
 
-// The whole file as bytes, or nothing when it cannot be opened.
+// The whole file as bytes, or nothing when it is missing or cannot be read.
 std::optional<std::string> ReadFile(const ExtBSTR& path) {
-    std::ifstream file(platform::fs::NativePath(ViewOf(path)), std::ios::binary);
-    if (!file) {
+    platform::base::WholeFile file =
+        platform::base::ReadWholeFile(platform::fs::NativePath(ViewOf(path)));
+    if (file.status != platform::base::WholeFile::Status::Read) {
         return std::nullopt;
     }
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return std::move(file.bytes);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/settings/PropertyStore.h"
 
 #include "platform/com/Bstr.h"
+#include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
 #include "platform/com/Module.h"
 #include "platform/com/Variant.h"
@@ -202,60 +203,17 @@ private:
 
 namespace {
 
-// The body of an entry point: every failure outside the owner's operations is E_FAIL.
-template <class Body> HRESULT Guarded(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return E_FAIL;
-    }
+constexpr const OLECHAR* kSource = u"PropertyStore";
+
+// The body of an entry point, in the platform's one guard: every failure outside the owner's
+// operations is E_FAIL, with the failure's text as error info.
+template <class Body> HRESULT Guarded(REFIID iid, Body&& body) noexcept {
+    return com::Guarded({iid, kSource, E_FAIL}, std::forward<Body>(body));
 }
 
 } // namespace
 
-PropertyStore::PropertyStore(const CLSID* classId) : m_module(&ThisModule()), m_classId(classId) {
-    m_module->ObjectCreated();
-}
-
-PropertyStore::~PropertyStore() {
-    m_module->ObjectDestroyed();
-}
-
-HRESULT PropertyStore::QueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr) {
-        return E_POINTER;
-    }
-    *ppv = nullptr;
-    if (riid == IID_IUnknown || riid == IID_IPersist || riid == IID_IPersistStorage) {
-        *ppv = static_cast<IPersistStorage*>(this);
-    } else if (riid == IID_IPersistFile) {
-        *ppv = static_cast<IPersistFile*>(this);
-    } else if (riid == IID_IPersistStream) {
-        *ppv = static_cast<IPersistStream*>(this);
-    } else if (riid == IID_IPersistStreamInit) {
-        *ppv = static_cast<IPersistStreamInit*>(this);
-    } else if (riid == IID_IPersistPropertyBag) {
-        *ppv = static_cast<IPersistPropertyBag*>(this);
-    } else if (riid == IID_IPropertyBag) {
-        *ppv = static_cast<IPropertyBag*>(this);
-    } else {
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-ULONG PropertyStore::AddRef() {
-    return m_refs.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-ULONG PropertyStore::Release() {
-    const ULONG left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (left == 0) {
-        delete this;
-    }
-    return left;
-}
+PropertyStore::PropertyStore(const CLSID* classId) : m_classId(classId) {}
 
 HRESULT PropertyStore::GetClassID(CLSID* pClassID) {
     if (pClassID == nullptr) {
@@ -279,7 +237,7 @@ const ExtBSTR& PropertyStore::SectionName() {
 }
 
 HRESULT PropertyStore::RunPersist(EMode mode, const ExtBSTR& iniPath) {
-    return Guarded([&]() -> HRESULT {
+    return Guarded(IID_IPersist, [&]() -> HRESULT {
         if (IsEmpty(SectionName())) {
             return S_FALSE;
         }
@@ -291,7 +249,7 @@ HRESULT PropertyStore::RunPersist(EMode mode, const ExtBSTR& iniPath) {
 }
 
 HRESULT PropertyStore::InitNew(IStorage* /*pStg*/) {
-    return Guarded([this] {
+    return Guarded(IID_IPersistStorage, [this] {
         ExtBSTR path;
         GetDefaultFilePath(path);
         return RunPersist(modeDefaultFile, path);
@@ -307,7 +265,7 @@ HRESULT PropertyStore::PropertyBagInitNew() {
 }
 
 HRESULT PropertyStore::Load(IStorage* pStg) {
-    return Guarded([&]() -> HRESULT {
+    return Guarded(IID_IPersistStorage, [&]() -> HRESULT {
         m_stream.Reset();
         ComPtr<IStream> stream;
         if (FAILED(OpenSubStream(pStg, SectionName(), stream.ReleaseAndGetAddressOf()))) {
@@ -323,7 +281,7 @@ HRESULT PropertyStore::Load(IStorage* pStg) {
 }
 
 HRESULT PropertyStore::Save(IStorage* pStgSave, BOOL fSameAsLoad) {
-    return Guarded([&]() -> HRESULT {
+    return Guarded(IID_IPersistStorage, [&]() -> HRESULT {
         m_mode = modeNone;
         m_stream.Reset();
         ComPtr<IStream> stream;
@@ -349,11 +307,11 @@ HRESULT PropertyStore::HandsOffStorage() {
 }
 
 HRESULT PropertyStore::Load(LPCOLESTR pszFileName, DWORD /*dwMode*/) {
-    return Guarded([&] { return RunPersist(modeFile, ExtBSTR(pszFileName)); });
+    return Guarded(IID_IPersistFile, [&] { return RunPersist(modeFile, ExtBSTR(pszFileName)); });
 }
 
 HRESULT PropertyStore::Save(LPCOLESTR pszFileName, BOOL /*fRemember*/) {
-    return Guarded([&]() -> HRESULT {
+    return Guarded(IID_IPersistFile, [&]() -> HRESULT {
         const ExtPath file(pszFileName);
         ExtPath folder = file.GetDirectory();
         if (IsEmpty(folder)) {
@@ -405,7 +363,7 @@ HRESULT PropertyStore::GetCurFile(LPOLESTR* ppszFileName) {
 }
 
 HRESULT PropertyStore::Load(IStream* pStm) {
-    return Guarded([&]() -> HRESULT {
+    return Guarded(IID_IPersistStream, [&]() -> HRESULT {
         if (pStm == nullptr) {
             return E_POINTER;
         }
@@ -421,7 +379,7 @@ HRESULT PropertyStore::Load(IStream* pStm) {
 }
 
 HRESULT PropertyStore::Save(IStream* pStm, BOOL /*fClearDirty*/) {
-    return Guarded([&]() -> HRESULT {
+    return Guarded(IID_IPersistStream, [&]() -> HRESULT {
         if (pStm == nullptr) {
             return E_POINTER;
         }
@@ -445,7 +403,7 @@ HRESULT PropertyStore::GetSizeMax(ULARGE_INTEGER* pcbSize) {
 }
 
 HRESULT PropertyStore::Load(IPropertyBag* pPropBag, IErrorLog* /*pErrorLog*/) {
-    return Guarded([&]() -> HRESULT {
+    return Guarded(IID_IPersistPropertyBag, [&]() -> HRESULT {
         if (pPropBag == nullptr) {
             return E_POINTER;
         }
@@ -458,7 +416,7 @@ HRESULT PropertyStore::Load(IPropertyBag* pPropBag, IErrorLog* /*pErrorLog*/) {
 
 HRESULT PropertyStore::Save(IPropertyBag* pPropBag, BOOL /*fClearDirty*/,
                             BOOL /*fSaveAllProperties*/) {
-    return Guarded([&]() -> HRESULT {
+    return Guarded(IID_IPersistPropertyBag, [&]() -> HRESULT {
         if (pPropBag == nullptr) {
             return E_POINTER;
         }
@@ -473,7 +431,7 @@ HRESULT PropertyStore::Read(LPCOLESTR pszPropName, VARIANT* pVar, IErrorLog* /*p
     if (pszPropName == nullptr || pVar == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return Guarded(IID_IPropertyBag, [&]() -> HRESULT {
         const ExtBSTR key = Joined(m_nestedPrefix, ExtBSTR(pszPropName));
         switch (pVar->vt) {
         case VT_I4:
@@ -510,7 +468,7 @@ HRESULT PropertyStore::Write(LPCOLESTR pszPropName, VARIANT* pVar) {
     if (pszPropName == nullptr || pVar == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return Guarded(IID_IPropertyBag, [&]() -> HRESULT {
         const ExtBSTR key = Joined(m_nestedPrefix, ExtBSTR(pszPropName));
         switch (pVar->vt) {
         case VT_I4:

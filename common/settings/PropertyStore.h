@@ -22,9 +22,10 @@
 // ("name.value") through this store's IPropertyBag.
 //
 // The owner derives from PropertyStore as its first base and implements the virtual
-// operations below. PropertyStore counts references and answers QueryInterface for its six
-// interfaces (IUnknown and IPersist give IPersistStorage); an owner with further interfaces
-// overrides QueryInterface, answers its own and passes the rest to PropertyStore's. The
+// operations below. PropertyStore counts references (in the one component base, ComObject)
+// and answers QueryInterface for its six interfaces (IUnknown and IPersist give
+// IPersistStorage); an owner with further interfaces overrides QueryInterface, answers its
+// own and passes the rest to PropertyStore's. The
 // IPersistPropertyBag::InitNew of the host reaches PropertyBagInitNew, which loads the
 // default ini file unless the owner overrides it.
 //
@@ -39,8 +40,9 @@
 // Threads: a store serves one run at a time on its owner's thread; nothing is locked.
 
 #include "common/bstr/ExtPath.h"
-#include "platform/base/Rect.h"
 #include "common/settings/IniCache.h"
+#include "platform/base/Rect.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Persist.h"
 #include "platform/gdi/GdiTypes.h"
@@ -78,12 +80,9 @@ protected:
 
 } // namespace settings::detail
 
-class PropertyStore : public IPersistStorage,
-                      public IPersistFile,
-                      public IPersistStream,
-                      public settings::detail::PersistStreamInitNew,
-                      public settings::detail::PersistPropertyBagInitNew,
-                      public IPropertyBag {
+class PropertyStore : public ComObject<PropertyStore, IPersistStorage, IPersistFile, IPersistStream,
+                                       settings::detail::PersistStreamInitNew,
+                                       settings::detail::PersistPropertyBagInitNew, IPropertyBag> {
 public:
     // The persistence route of the run in progress.
     enum EMode : int32_t {
@@ -97,11 +96,6 @@ public:
 
     PropertyStore(const PropertyStore&) = delete;
     PropertyStore& operator=(const PropertyStore&) = delete;
-
-    // IUnknown
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     // IPersist (every interface): the class identifier given to the constructor.
     HRESULT GetClassID(CLSID* pClassID) override;
@@ -190,7 +184,7 @@ protected:
     // classId (borrowed, must outlive the store) is what GetClassID reports; null reports
     // GUID_NULL.
     explicit PropertyStore(const CLSID* classId);
-    virtual ~PropertyStore();
+    ~PropertyStore() override = default;
 
     // The owner writes all its settings with the typed writes.
     virtual void SaveProperties() = 0;
@@ -232,8 +226,6 @@ private:
     // Upholds the run's state (mode, ini path, holders, index) until it ends.
     class Run;
 
-    std::atomic<ULONG> m_refs{0};
-    ComModule* m_module;
     const CLSID* m_classId;
     EMode m_mode = modeNone;
     ExtBSTR m_section;

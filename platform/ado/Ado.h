@@ -156,11 +156,22 @@ public:
     // By position (number kinds) or by name (VT_BSTR, any letter case; a duplicated name
     // finds the first). adErrItemNotFound for neither.
     virtual HRESULT get_Item(VARIANT Index, Field** ppvObject) = 0;
+    // A field of a recordset that is closed and has no connection (a recordset made by its
+    // user): adInteger, adUnsignedTinyInt, adDouble, adVarWChar (DefinedSize characters at
+    // most) and adLongVarWChar. FieldValue must be left out. adErrObjectOpen on an open
+    // recordset, adErrFeatureNotAvailable for another type.
+    virtual HRESULT raw_Append(BSTR Name, DataTypeEnum Type, LONG DefinedSize,
+                               FieldAttributeEnum Attrib, VARIANT FieldValue) = 0;
 
     LONG GetCount() {
         LONG count = 0;
         ComCheck(get_Count(&count));
         return count;
+    }
+    void Append(std::u16string_view name, DataTypeEnum type, LONG definedSize,
+                FieldAttributeEnum attributes = adFldUnspecified) {
+        const ado::OwnedBstr text(name);
+        ComCheck(raw_Append(text.Get(), type, definedSize, attributes, ado::Missing()));
     }
     ComPtr<Field> GetItem(LONG index) {
         ComPtr<Field> field;
@@ -258,6 +269,16 @@ public:
     virtual HRESULT get_CursorLocation(CursorLocationEnum* plCursorLoc) = 0;
     virtual HRESULT put_CursorLocation(CursorLocationEnum lCursorLoc) = 0;
     virtual HRESULT get_State(LONG* plObjState) = 0;
+    // A static, read-only recordset on a client cursor that describes the database:
+    // adSchemaTables (TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE "TABLE" or "VIEW";
+    // restrictions {catalog, schema, table, type}) or adSchemaColumns (TABLE_CATALOG,
+    // TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, IS_NULLABLE, DATA_TYPE as the
+    // ADO type number, CHARACTER_MAXIMUM_LENGTH; restrictions {catalog, schema, table,
+    // column}). Restrictions are an array of variants; an empty or missing element restricts
+    // nothing, names match without regard to letter case. SchemaID must be left out.
+    // adErrFeatureNotAvailable for other schemas.
+    virtual HRESULT raw_OpenSchema(SchemaEnum Schema, VARIANT Restrictions, VARIANT SchemaID,
+                                   _Recordset** pprset) = 0;
 
     std::u16string GetConnectionString() {
         ado::OwnedBstr text;
@@ -299,6 +320,12 @@ public:
         LONG state = 0;
         ComCheck(get_State(&state));
         return state;
+    }
+    ComPtr<_Recordset> OpenSchema(SchemaEnum schema, const VARIANT& restrictions = ado::Missing()) {
+        ComPtr<_Recordset> result;
+        ComCheck(
+            raw_OpenSchema(schema, restrictions, ado::Missing(), result.ReleaseAndGetAddressOf()));
+        return result;
     }
 
 protected:
@@ -374,6 +401,14 @@ public:
     static constexpr const IID& kIid = IID__Recordset;
     using Base = IDispatch;
 
+    // Null (a null object, VT_NULL or VT_EMPTY) disconnects an open recordset on a client
+    // cursor: its rows stay readable after the connection closes, and it no longer writes
+    // (adErrFeatureNotAvailable). A pending change is written first. On a closed recordset a
+    // connection object or string is the connection that Open uses when it is given none.
+    virtual HRESULT putref_ActiveConnection(IDispatch* pconn) = 0;
+    virtual HRESULT put_ActiveConnection(VARIANT vConn) = 0;
+    // The connection object, or VT_NULL when there is none.
+    virtual HRESULT get_ActiveConnection(VARIANT* pvar) = 0;
     virtual HRESULT get_BOF(VARIANT_BOOL* pb) = 0;
     virtual HRESULT get_EOF(VARIANT_BOOL* pb) = 0;
     virtual HRESULT get_Fields(Fields** ppvObject) = 0;
@@ -394,16 +429,39 @@ public:
     virtual HRESULT raw_MoveLast() = 0;
     // Source: a text or a command. ActiveConnection: a connection object or a connection
     // string. Keyset and dynamic cursors with optimistic locks are updatable; they are offered
-    // for one table's rows only.
+    // for one table's rows only. With Source and ActiveConnection left out, a recordset whose
+    // fields were appended opens empty, in memory, updatable unless adLockReadOnly; its rows
+    // live as long as it and its clones.
     virtual HRESULT raw_Open(VARIANT Source, VARIANT ActiveConnection, CursorTypeEnum CursorType,
                              LockTypeEnum LockType, LONG Options) = 0;
     virtual HRESULT raw_Update(VARIANT FieldList, VARIANT Values) = 0;
+    // The rows that meet a criterion of the filter grammar (see RecordFilter.h), or all rows
+    // for adFilterNone or an empty text; the cursor goes to the first of them. A criterion that
+    // does not parse fails (adErrInvalidArgument, an unknown field adErrItemNotFound) and the
+    // filter stays as it was.
+    virtual HRESULT get_Filter(VARIANT* Criteria) = 0;
+    virtual HRESULT put_Filter(VARIANT Criteria) = 0;
+    // "Field [ASC|DESC], ..." orders the rows (an empty text: the order they came in); the
+    // cursor goes to the first row. Client cursors only.
+    virtual HRESULT get_Sort(BSTR* Criteria) = 0;
+    virtual HRESULT put_Sort(BSTR Criteria) = 0;
+    // Writes the pending change; adAffectAll or adAffectCurrent.
+    virtual HRESULT raw_UpdateBatch(AffectEnum AffectRecords) = 0;
     virtual HRESULT get_CursorLocation(CursorLocationEnum* plCursorLoc) = 0;
     virtual HRESULT put_CursorLocation(CursorLocationEnum lCursorLoc) = 0;
     virtual HRESULT get_State(LONG* plObjState) = 0;
     // Fields(Index).Value, read and written.
     virtual HRESULT get_Collect(VARIANT Index, VARIANT* pvar) = 0;
     virtual HRESULT put_Collect(VARIANT Index, VARIANT value) = 0;
+    // The next row, from Start (adBookmarkCurrent, adBookmarkFirst or adBookmarkLast) after
+    // SkipRecords rows, that meets one clause "field op value" of the filter grammar; none
+    // leaves the cursor at EOF (forward) or BOF (backward).
+    virtual HRESULT raw_Find(BSTR Criteria, LONG SkipRecords, SearchDirectionEnum SearchDirection,
+                             VARIANT Start) = 0;
+    // A recordset over the same rows: rows added or deleted through either are seen by both.
+    // It has its own cursor (on the first row), filter and sort. LockType adLockUnspecified
+    // keeps the original's, adLockReadOnly makes the clone read-only. Client cursors only.
+    virtual HRESULT raw_Clone(LockTypeEnum LockType, _Recordset** ppvObject) = 0;
 
     bool GetBOF() {
         VARIANT_BOOL b = VARIANT_FALSE;
@@ -453,6 +511,34 @@ public:
         LONG state = 0;
         ComCheck(get_State(&state));
         return state;
+    }
+    void PutRefActiveConnection(IDispatch* connection) {
+        ComCheck(putref_ActiveConnection(connection));
+    }
+    void PutFilter(std::u16string_view criteria) {
+        const ado::OwnedBstr text(criteria);
+        ComCheck(put_Filter(ado::Text(text)));
+    }
+    void PutSort(std::u16string_view criteria) {
+        const ado::OwnedBstr text(criteria);
+        ComCheck(put_Sort(text.Get()));
+    }
+    void UpdateBatch(AffectEnum affect = adAffectAll) { ComCheck(raw_UpdateBatch(affect)); }
+    void Find(std::u16string_view criteria, LONG skip = 0,
+              SearchDirectionEnum direction = adSearchForward,
+              BookmarkEnum start = adBookmarkCurrent) {
+        const ado::OwnedBstr text(criteria);
+        ComCheck(raw_Find(text.Get(), skip, direction, ado::Long(start)));
+    }
+    ComPtr<_Recordset> Clone(LockTypeEnum lock = adLockUnspecified) {
+        ComPtr<_Recordset> clone;
+        ComCheck(raw_Clone(lock, clone.ReleaseAndGetAddressOf()));
+        return clone;
+    }
+    // Opens a recordset made by its user (fields appended, no source, no connection).
+    void OpenFabricated(CursorTypeEnum cursor = adOpenStatic,
+                        LockTypeEnum lock = adLockBatchOptimistic) {
+        ComCheck(raw_Open(ado::Missing(), ado::Missing(), cursor, lock, adCmdUnspecified));
     }
     ado::OwnedVariant GetCollect(std::u16string_view name) {
         const ado::OwnedBstr text(name);

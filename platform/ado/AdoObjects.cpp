@@ -1,11 +1,14 @@
 // The database access objects over the backend seam.
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/AdoInternal.h"
 #include "platform/ado/Backend.h"
+#include "platform/ado/RecordFilter.h"
 #include "platform/ado/SqlDialect.h"
 #include "platform/com/BuiltinClasses.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Guard.h"
 #include "platform/com/TextConvert.h"
 
 #include <algorithm>
@@ -27,24 +30,6 @@ constexpr LONG kDefaultCommandTimeout = 30;
 constexpr LONG kDefaultConnectionTimeout = 15;
 // An optimistic update or delete that finds its row changed or gone.
 constexpr HRESULT DB_E_CONCURRENCYVIOLATION = com::detail::Code(0x80040E38);
-
-// Every exposed method runs its body here: a failure becomes an HRESULT with error info whose
-// description is the backend's text.
-template <typename Body> HRESULT Guarded(REFIID iid, const OLECHAR* source, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const DatabaseError& e) {
-        return ReportErrorInfo(e.Code(), iid, source, com::ToUtf16(e.what()).c_str());
-    } catch (const _com_error& e) {
-        return ReportErrorInfo(e.Error(), iid, source, e.Description().c_str());
-    } catch (const std::bad_alloc&) {
-        return ReportErrorInfo(E_OUTOFMEMORY, iid, source, u"not enough memory for this operation");
-    } catch (const std::exception& e) {
-        return ReportErrorInfo(E_FAIL, iid, source, com::ToUtf16(e.what()).c_str());
-    } catch (...) {
-        return ReportErrorInfo(E_FAIL, iid, source, u"unknown failure");
-    }
-}
 
 [[noreturn]] void Throw(HRESULT hr, const std::string& text) {
     throw DatabaseError(hr, text);
@@ -68,28 +53,6 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
            std::equal(a.begin(), a.end(), b.begin(),
                       [](char16_t x, char16_t y) { return com::FoldCase(x) == com::FoldCase(y); });
 }
-
-// Type information is not offered; late-bound callers get "member not found".
-template <class I> class DispatchStub : public I {
-public:
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override {
-        if (pctinfo == nullptr) {
-            return E_POINTER;
-        }
-        *pctinfo = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return DISP_E_UNKNOWNNAME;
-    }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-
-protected:
-    ~DispatchStub() = default;
-};
 
 // What the objects of this library see of each other beyond the published interfaces.
 inline constexpr IID IID_IConnectionCore = MakeGuid("6B1A3E52-4C0D-4E1F-9A77-3D2C5B8E0F11");
@@ -236,13 +199,80 @@ public:
 
     // Fills an open, forward-only, read-only recordset from a result (Execute).
     void Fill(ResultSet result) {
-        std::lock_guard guard(m_mutex);
+        std::lock_guard guard(*m_mutex);
         m_cursor = adOpenForwardOnly;
+        m_lock = adLockReadOnly;
+        Load(std::move(result), 0);
+    }
+    // Fills an open, static, read-only recordset on a client cursor (schema rowsets).
+    void FillStatic(ResultSet result) {
+        std::lock_guard guard(*m_mutex);
+        m_location = adUseClient;
+        m_cursor = adOpenStatic;
         m_lock = adLockReadOnly;
         Load(std::move(result), 0);
     }
 
     // --- _Recordset
+    HRESULT putref_ActiveConnection(IDispatch* connection) override {
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_DISPATCH;
+        value.pdispVal = connection;
+        return put_ActiveConnection(value);
+    }
+    HRESULT put_ActiveConnection(VARIANT value) override {
+        return Run([&] {
+            const VARTYPE type = value.vt & ~VT_BYREF;
+            IUnknown* object = nullptr;
+            if (type == VT_DISPATCH || type == VT_UNKNOWN) {
+                object = (value.vt & VT_BYREF) != 0 ? *value.ppunkVal : value.punkVal;
+            }
+            const bool none = type == VT_NULL || type == VT_EMPTY ||
+                              ((type == VT_DISPATCH || type == VT_UNKNOWN) && object == nullptr);
+            if (!m_open) {
+                m_connection.Reset();
+                m_connectionText.reset();
+                if (type == VT_BSTR) {
+                    m_connectionText =
+                        TextOf((value.vt & VT_BYREF) != 0 ? *value.pbstrVal : value.bstrVal);
+                } else if (object != nullptr) {
+                    ComPtr<IConnectionCore> core;
+                    if (FAILED(object->QueryInterface(IID_IConnectionCore, core.PutVoid()))) {
+                        Throw(adErrInvalidConnection,
+                              "the connection is not one of this platform's connections");
+                    }
+                    object->QueryInterface(IID_IDispatch, m_connection.PutVoid());
+                } else if (!none) {
+                    Throw(adErrInvalidArgument, "the active connection is a connection or a text");
+                }
+                return;
+            }
+            if (!none) {
+                Throw(adErrObjectOpen, "an open recordset keeps its connection or none");
+            }
+            if (m_location != adUseClient) {
+                Throw(adErrFeatureNotAvailable,
+                      "only a recordset on a client cursor can be disconnected");
+            }
+            FinishEdit(); // a pending change is written while the connection is there
+            m_session.reset();
+            m_connection.Reset();
+            m_updatable = m_local;
+        });
+    }
+    HRESULT get_ActiveConnection(VARIANT* out) override {
+        return Run([&] {
+            Need(out);
+            VariantInit(out);
+            if (m_connection) {
+                out->vt = VT_DISPATCH;
+                m_connection.CopyTo(&out->pdispVal);
+            } else {
+                out->vt = VT_NULL;
+            }
+        });
+    }
     HRESULT get_BOF(VARIANT_BOOL* pb) override {
         return Run([&] {
             Need(pb);
@@ -277,8 +307,11 @@ public:
             if (m_cursor == adOpenForwardOnly && m_location != adUseClient) {
                 *pl = -1;
             } else {
-                *pl = static_cast<LONG>(std::count_if(m_rows.begin(), m_rows.end(),
-                                                      [](const Row& r) { return !r.deleted; }));
+                LONG count = 0;
+                for (size_t i = 0; i < Count(); ++i) {
+                    count += RowAt(static_cast<int64_t>(i)).deleted ? 0 : 1;
+                }
+                *pl = count;
             }
         });
     }
@@ -292,8 +325,11 @@ public:
             FinishEdit();
             Row row;
             row.values.assign(m_columns.size(), DbValue{});
-            m_rows.push_back(std::move(row));
-            m_pos = static_cast<int64_t>(m_rows.size()) - 1;
+            m_rows->push_back(std::move(row));
+            if (m_view) {
+                m_view->push_back(m_rows->size() - 1);
+            }
+            m_pos = static_cast<int64_t>(Count()) - 1;
             m_edit = Edit::kAdding;
             m_changed.clear();
         });
@@ -313,21 +349,23 @@ public:
                 Throw(adErrFeatureNotAvailable, "only the current row can be deleted");
             }
             RequireCurrent();
+            Row& row = RowAt(m_pos);
             if (m_edit == Edit::kAdding) {
-                m_rows.pop_back();
+                row.deleted = true;
                 m_edit = Edit::kNone;
-                m_pos = static_cast<int64_t>(m_rows.size());
+                m_pos = static_cast<int64_t>(Count());
                 return;
             }
-            Row& row = m_rows[static_cast<size_t>(m_pos)];
-            std::vector<DbValue> keyValues;
-            const std::string where = KeyCondition(row, keyValues);
-            auto lock = m_session->Lock();
-            const auto result =
-                m_session->Run("DELETE FROM " + QuoteName(m_table) + where, keyValues, {});
-            if (result.rowsAffected != 1) {
-                Throw(DB_E_CONCURRENCYVIOLATION,
-                      "the row to delete was changed or deleted meanwhile");
+            if (!m_local) {
+                std::vector<DbValue> keyValues;
+                const std::string where = KeyCondition(row, keyValues);
+                auto lock = m_session->Lock();
+                const auto result =
+                    m_session->Run("DELETE FROM " + QuoteName(m_table) + where, keyValues, {});
+                if (result.rowsAffected != 1) {
+                    Throw(DB_E_CONCURRENCYVIOLATION,
+                          "the row to delete was changed or deleted meanwhile");
+                }
             }
             row.deleted = true;
             m_edit = Edit::kNone;
@@ -349,12 +387,12 @@ public:
             if (AtEof() || AtBof()) {
                 Throw(adErrNoCurrentRecord, "there is no current row");
             }
-            std::vector<size_t> picked;
-            for (auto i = static_cast<size_t>(m_pos);
-                 i < m_rows.size() &&
+            std::vector<int64_t> picked;
+            for (auto i = m_pos;
+                 i < static_cast<int64_t>(Count()) &&
                  (rows == adGetRowsRest || picked.size() < static_cast<size_t>(rows));
                  ++i) {
-                if (!m_rows[i].deleted) {
+                if (!RowAt(i).deleted) {
                     picked.push_back(i);
                 }
             }
@@ -369,9 +407,10 @@ public:
             SafeArrayAccessData(array, reinterpret_cast<void**>(&data));
             try {
                 for (size_t r = 0; r < picked.size(); ++r) {
+                    const Row& row = RowAt(picked[r]);
                     for (size_t f = 0; f < fieldCount; ++f) {
                         const size_t column = m_hidden + f;
-                        ToVariant(m_rows[picked[r]].values[column], m_columns[column].type,
+                        ToVariant(row.values[column], m_columns[column].type,
                                   data[f + r * fieldCount]);
                     }
                 }
@@ -383,7 +422,7 @@ public:
             SafeArrayUnaccessData(array);
             pvar->vt = VT_ARRAY | VT_VARIANT;
             pvar->parray = array;
-            m_pos = NextLive(static_cast<int64_t>(picked.back()));
+            m_pos = NextLive(picked.back());
         });
     }
     HRESULT raw_Move(LONG count, VARIANT start) override {
@@ -408,7 +447,7 @@ public:
         return Run([&] {
             RequireOpen();
             FinishEdit();
-            if (m_pos >= static_cast<int64_t>(m_rows.size())) {
+            if (m_pos >= static_cast<int64_t>(Count())) {
                 Throw(adErrNoCurrentRecord, "the cursor stands after the last row");
             }
             m_pos = NextLive(m_pos);
@@ -440,9 +479,9 @@ public:
         return Run([&] {
             RequireOpen();
             FinishEdit();
-            m_pos = PrevLive(static_cast<int64_t>(m_rows.size()));
+            m_pos = PrevLive(static_cast<int64_t>(Count()));
             if (m_pos < 0) {
-                m_pos = static_cast<int64_t>(m_rows.size()); // no rows: BOF and EOF
+                m_pos = static_cast<int64_t>(Count()); // no rows: BOF and EOF
             }
         });
     }
@@ -454,6 +493,80 @@ public:
             RequireUpdatable();
             if (!IsMissing(fields) || !IsMissing(values)) {
                 Throw(adErrFeatureNotAvailable, "Update takes its values through the fields");
+            }
+            FinishEdit();
+        });
+    }
+    HRESULT get_Filter(VARIANT* out) override {
+        return Run([&] {
+            Need(out);
+            VariantInit(out);
+            if (m_filter) {
+                out->vt = VT_BSTR;
+                if (FAILED(PutText(m_filterText, &out->bstrVal))) {
+                    out->vt = VT_EMPTY;
+                    throw std::bad_alloc();
+                }
+            } else {
+                out->vt = VT_I4;
+                out->lVal = adFilterNone;
+            }
+        });
+    }
+    HRESULT put_Filter(VARIANT criteria) override {
+        return Run([&] {
+            RequireOpen();
+            const VARTYPE type = criteria.vt & ~VT_BYREF;
+            std::u16string text;
+            if (type == VT_BSTR) {
+                text =
+                    TextOf((criteria.vt & VT_BYREF) != 0 ? *criteria.pbstrVal : criteria.bstrVal);
+            } else if (!IsMissing(criteria)) {
+                VARIANT number;
+                VariantInit(&number);
+                if (FAILED(VariantChangeType(&number, &criteria, 0, VT_I4)) ||
+                    number.lVal != adFilterNone) {
+                    Throw(adErrFeatureNotAvailable, "a filter is a criterion text or adFilterNone");
+                }
+            }
+            FinishEdit();
+            std::optional<RecordFilter> filter;
+            if (text.find_first_not_of(u" \t\r\n") != std::u16string::npos) {
+                filter = RecordFilter::Parse(text, Lookup());
+            }
+            m_filter = std::move(filter);
+            m_filterText = m_filter ? text : std::u16string();
+            Rebuild();
+        });
+    }
+    HRESULT get_Sort(BSTR* out) override {
+        return Run([&] {
+            Need(out);
+            if (FAILED(PutText(m_sortText, out))) {
+                throw std::bad_alloc();
+            }
+        });
+    }
+    HRESULT put_Sort(BSTR criteria) override {
+        return Run([&] {
+            RequireOpen();
+            if (m_location != adUseClient) {
+                Throw(adErrFeatureNotAvailable, "only a recordset on a client cursor sorts");
+            }
+            const std::u16string text = TextOf(criteria);
+            auto keys = ParseSort(text, Lookup());
+            FinishEdit();
+            m_sort = std::move(keys);
+            m_sortText = m_sort.empty() ? std::u16string() : text;
+            Rebuild();
+        });
+    }
+    HRESULT raw_UpdateBatch(AffectEnum affect) override {
+        return Run([&] {
+            RequireOpen();
+            RequireUpdatable();
+            if (affect != adAffectAll && affect != adAffectCurrent) {
+                Throw(adErrFeatureNotAvailable, "UpdateBatch writes the pending change");
             }
             FinishEdit();
         });
@@ -491,13 +604,139 @@ public:
     HRESULT put_Collect(VARIANT index, VARIANT value) override {
         return Run([&] { WriteField(FieldIndex(index), value); });
     }
+    HRESULT raw_Find(BSTR criteria, LONG skip, SearchDirectionEnum direction,
+                     VARIANT start) override {
+        return Run([&] {
+            RequireOpen();
+            if (direction != adSearchForward && direction != adSearchBackward) {
+                Throw(adErrInvalidArgument, "the direction is adSearchForward or adSearchBackward");
+            }
+            if (skip < 0) {
+                Throw(adErrInvalidArgument, "the rows to skip cannot be negative");
+            }
+            const auto filter = RecordFilter::Parse(TextOf(criteria), Lookup());
+            if (!filter.IsSingleClause()) {
+                Throw(adErrInvalidArgument, "Find takes one clause 'field op value'");
+            }
+            LONG from = adBookmarkCurrent;
+            if (!IsMissing(start)) {
+                VARIANT number;
+                VariantInit(&number);
+                if (FAILED(VariantChangeType(&number, &start, 0, VT_I4)) ||
+                    (number.lVal != adBookmarkCurrent && number.lVal != adBookmarkFirst &&
+                     number.lVal != adBookmarkLast)) {
+                    Throw(adErrFeatureNotAvailable,
+                          "Find starts at adBookmarkCurrent, adBookmarkFirst or adBookmarkLast");
+                }
+                from = number.lVal;
+            }
+            FinishEdit();
+            const auto count = static_cast<int64_t>(Count());
+            int64_t at = from == adBookmarkFirst ? 0 : from == adBookmarkLast ? count - 1 : m_pos;
+            if (direction == adSearchBackward) {
+                RequireBackward();
+            } else if (at < m_pos) {
+                RequireBackward();
+            }
+            const int64_t step = direction == adSearchForward ? 1 : -1;
+            at += step * skip;
+            const auto types = VisibleTypes();
+            for (; at >= 0 && at < count; at += step) {
+                const Row& row = RowAt(at);
+                if (!row.deleted &&
+                    filter.Matches(std::span(row.values).subspan(m_hidden), types)) {
+                    m_pos = at;
+                    return;
+                }
+            }
+            m_pos = direction == adSearchForward ? count : -1;
+        });
+    }
+    HRESULT raw_Clone(LockTypeEnum lock, _Recordset** out) override {
+        return Run([&] {
+            Need(out);
+            *out = nullptr;
+            RequireOpen();
+            if (m_location != adUseClient) {
+                Throw(adErrFeatureNotAvailable, "only a recordset on a client cursor is cloned");
+            }
+            if (lock != adLockUnspecified && lock != adLockReadOnly) {
+                Throw(adErrInvalidArgument, "a clone keeps the lock type or is read-only");
+            }
+            FinishEdit();
+            auto clone = MakeComObject<CRecordset>();
+            clone->m_mutex = m_mutex; // the rows are shared: one lock guards them
+            clone->m_open = true;
+            clone->m_location = m_location;
+            clone->m_cursor = m_cursor;
+            clone->m_lock = lock == adLockReadOnly ? adLockReadOnly : m_lock;
+            clone->m_columns = m_columns;
+            clone->m_hidden = m_hidden;
+            clone->m_rows = m_rows;
+            clone->m_updatable = m_updatable && lock != adLockReadOnly;
+            clone->m_local = m_local;
+            clone->m_session = m_session;
+            clone->m_table = m_table;
+            clone->m_key = m_key;
+            clone->m_connection = m_connection;
+            clone->m_pos = clone->NextLive(-1);
+            *out = clone.Detach();
+        });
+    }
+
+    // Fields appended before Open.
+    void AppendField(BSTR name, DataTypeEnum type, LONG size, const VARIANT& value) {
+        if (m_open) {
+            Throw(adErrObjectOpen, "fields are appended to a closed recordset");
+        }
+        if (!IsMissing(value)) {
+            Throw(adErrFeatureNotAvailable, "an appended field takes its values by rows");
+        }
+        const std::u16string text = TextOf(name);
+        if (text.empty()) {
+            Throw(adErrInvalidArgument, "a field needs a name");
+        }
+        for (const auto& column : m_appended) {
+            if (EqualNoCase(column.name, text)) {
+                Throw(adErrIllegalOperation,
+                      "the recordset already has a field '" + com::ToUtf8(text) + "'");
+            }
+        }
+        ColumnType columnType;
+        columnType.adoType = type;
+        columnType.definedSize = size;
+        switch (type) {
+        case adInteger:
+            columnType.vt = VT_I4;
+            break;
+        case adUnsignedTinyInt:
+            columnType.vt = VT_UI1;
+            break;
+        case adDouble:
+            columnType.vt = VT_R8;
+            break;
+        case adVarWChar:
+            if (size <= 0) {
+                Throw(adErrInvalidArgument, "a text field needs a positive size");
+            }
+            columnType.vt = VT_BSTR;
+            break;
+        case adLongVarWChar:
+            columnType.vt = VT_BSTR;
+            break;
+        default:
+            Throw(adErrFeatureNotAvailable,
+                  "fields of type " + std::to_string(type) + " are not offered");
+        }
+        m_appended.push_back({text, columnType, {}, {}});
+    }
 
     // --- for Fields and Field (each call locks)
     template <typename Body>
     HRESULT Run(Body&& body, const OLECHAR* source = kRecordsetSource,
                 REFIID iid = IID__Recordset) {
         return Guarded(iid, source, [&] {
-            std::lock_guard guard(m_mutex);
+            std::lock_guard guard(*m_mutex);
             body();
             return S_OK;
         });
@@ -506,6 +745,9 @@ public:
         RequireOpen();
         return m_columns.size() - m_hidden;
     }
+    size_t AppendedOrOpenCount() const {
+        return m_open ? m_columns.size() - m_hidden : m_appended.size();
+    }
     // The visible field's position for an index by number or name.
     size_t FieldIndex(const VARIANT& index) {
         RequireOpen();
@@ -513,10 +755,8 @@ public:
         if ((index.vt & ~VT_BYREF) == VT_BSTR) {
             const BSTR name = (index.vt & VT_BYREF) != 0 ? *index.pbstrVal : index.bstrVal;
             const std::u16string wanted = TextOf(name);
-            for (size_t i = 0; i < count; ++i) {
-                if (EqualNoCase(m_columns[m_hidden + i].name, wanted)) {
-                    return i;
-                }
+            if (const auto found = FindField(wanted)) {
+                return *found;
             }
             Throw(adErrItemNotFound, "no field is named '" + com::ToUtf8(wanted) + "'");
         }
@@ -532,18 +772,24 @@ public:
     void ReadField(size_t field, VARIANT& out) {
         RequireCurrent();
         const size_t column = m_hidden + field;
-        ToVariant(m_rows[static_cast<size_t>(m_pos)].values[column], m_columns[column].type, out);
+        ToVariant(RowAt(m_pos).values[column], m_columns[column].type, out);
     }
     void WriteField(size_t field, const VARIANT& value) {
         RequireUpdatable();
         RequireCurrent();
         const size_t column = m_hidden + field;
-        if (m_columns[column].origin.empty() || m_columns[column].table != m_table) {
-            Throw(adErrFeatureNotAvailable, "the field '" + com::ToUtf8(m_columns[column].name) +
-                                                "' is not a column of " + m_table);
+        DbValue stored;
+        if (m_local) {
+            stored = LocalValue(m_columns[column], value);
+        } else {
+            if (m_columns[column].origin.empty() || m_columns[column].table != m_table) {
+                Throw(adErrFeatureNotAvailable, "the field '" +
+                                                    com::ToUtf8(m_columns[column].name) +
+                                                    "' is not a column of " + m_table);
+            }
+            stored = FromVariant(value);
         }
-        DbValue stored = FromVariant(value);
-        Row& row = m_rows[static_cast<size_t>(m_pos)];
+        Row& row = RowAt(m_pos);
         if (m_edit == Edit::kNone) {
             m_edit = Edit::kEditing;
             m_changed.clear();
@@ -571,7 +817,10 @@ private:
     }
     void RequireUpdatable() const {
         if (!m_updatable) {
-            Throw(adErrFeatureNotAvailable, "the recordset is read-only");
+            const bool disconnected = m_open && !m_local && !m_table.empty() && !m_session;
+            Throw(adErrFeatureNotAvailable, disconnected
+                                                ? "the recordset is disconnected and read-only"
+                                                : "the recordset is read-only");
         }
     }
     void RequireBackward() const {
@@ -584,26 +833,111 @@ private:
         if (AtBof() || AtEof()) {
             Throw(adErrNoCurrentRecord, "there is no current row");
         }
-        if (m_rows[static_cast<size_t>(m_pos)].deleted) {
+        if (RowAt(m_pos).deleted) {
             Throw(adErrNoCurrentRecord, "the current row has been deleted");
         }
     }
-    bool NoLiveRows() const { return NextLive(-1) >= static_cast<int64_t>(m_rows.size()); }
+
+    // Positions run over the view when the rows are filtered or sorted, else over all rows.
+    size_t Count() const { return m_view ? m_view->size() : m_rows->size(); }
+    Row& RowAt(int64_t pos) const {
+        const auto at = static_cast<size_t>(pos);
+        return (*m_rows)[m_view ? (*m_view)[at] : at];
+    }
+    bool NoLiveRows() const { return NextLive(-1) >= static_cast<int64_t>(Count()); }
     bool AtBof() const { return m_pos < 0 || NoLiveRows(); }
-    bool AtEof() const { return m_pos >= static_cast<int64_t>(m_rows.size()) || NoLiveRows(); }
+    bool AtEof() const { return m_pos >= static_cast<int64_t>(Count()) || NoLiveRows(); }
     int64_t NextLive(int64_t from) const {
         auto i = from + 1;
-        while (i < static_cast<int64_t>(m_rows.size()) && m_rows[static_cast<size_t>(i)].deleted) {
+        while (i < static_cast<int64_t>(Count()) && RowAt(i).deleted) {
             ++i;
         }
         return i;
     }
     int64_t PrevLive(int64_t from) const {
         auto i = from - 1;
-        while (i >= 0 && m_rows[static_cast<size_t>(i)].deleted) {
+        while (i >= 0 && RowAt(i).deleted) {
             --i;
         }
         return i;
+    }
+
+    std::optional<size_t> FindField(std::u16string_view wanted) const {
+        const size_t count = m_columns.size() - m_hidden;
+        for (size_t i = 0; i < count; ++i) {
+            if (EqualNoCase(m_columns[m_hidden + i].name, wanted)) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    FieldLookup Lookup() const {
+        return [this](std::u16string_view name) { return FindField(name); };
+    }
+    std::vector<ColumnType> VisibleTypes() const {
+        std::vector<ColumnType> types;
+        for (size_t i = m_hidden; i < m_columns.size(); ++i) {
+            types.push_back(m_columns[i].type);
+        }
+        return types;
+    }
+
+    // The positions after a change of filter or sort; the cursor goes to the first row.
+    void Rebuild() {
+        if (!m_filter && m_sort.empty()) {
+            m_view.reset();
+        } else {
+            const auto types = VisibleTypes();
+            std::vector<size_t> view;
+            for (size_t i = 0; i < m_rows->size(); ++i) {
+                const Row& row = (*m_rows)[i];
+                if (!row.deleted &&
+                    (!m_filter ||
+                     m_filter->Matches(std::span(row.values).subspan(m_hidden), types))) {
+                    view.push_back(i);
+                }
+            }
+            if (!m_sort.empty()) {
+                std::stable_sort(view.begin(), view.end(), [&](size_t a, size_t b) {
+                    for (const auto& key : m_sort) {
+                        const size_t column = m_hidden + key.field;
+                        const int order = CompareForSort((*m_rows)[a].values[column],
+                                                         (*m_rows)[b].values[column]);
+                        if (order != 0) {
+                            return key.descending ? order > 0 : order < 0;
+                        }
+                    }
+                    return false;
+                });
+            }
+            m_view = std::move(view);
+        }
+        m_pos = NextLive(-1);
+    }
+
+    // A value put into a field of a recordset made by its user: converted to the field's type;
+    // a text longer than the field's size is refused.
+    static DbValue LocalValue(const Column& column, const VARIANT& value) {
+        const VARTYPE kind = value.vt & ~VT_BYREF;
+        if (kind == VT_NULL || kind == VT_EMPTY) {
+            return std::monostate{};
+        }
+        VARIANT converted;
+        VariantInit(&converted);
+        const HRESULT hr = VariantChangeType(&converted, &value, 0, column.type.vt);
+        if (FAILED(hr)) {
+            Throw(hr, "the value does not fit the field '" + com::ToUtf8(column.name) + "'");
+        }
+        if (column.type.adoType == adVarWChar &&
+            SysStringLen(converted.bstrVal) > static_cast<UINT>(column.type.definedSize)) {
+            VariantClear(&converted);
+            Throw(DISP_E_OVERFLOW,
+                  "the text is longer than the " + std::to_string(column.type.definedSize) +
+                      " characters of the field '" + com::ToUtf8(column.name) + "'");
+        }
+        DbValue stored = FromVariant(converted);
+        VariantClear(&converted);
+        return stored;
     }
 
     void Load(ResultSet result, size_t hidden) {
@@ -613,11 +947,12 @@ private:
                                  std::move(c.table), std::move(c.origin)});
         }
         m_hidden = hidden;
-        m_rows.clear();
-        m_rows.reserve(result.rows.size());
+        m_rows = std::make_shared<std::vector<Row>>();
+        m_rows->reserve(result.rows.size());
         for (auto& values : result.rows) {
-            m_rows.push_back({std::move(values), false});
+            m_rows->push_back({std::move(values), false});
         }
+        m_view.reset();
         m_pos = NextLive(-1);
         m_edit = Edit::kNone;
         m_open = true;
@@ -625,10 +960,17 @@ private:
 
     void CloseNow() {
         m_open = false;
-        m_rows.clear();
+        m_rows = std::make_shared<std::vector<Row>>(); // clones keep the rows they share
+        m_view.reset();
+        m_filter.reset();
+        m_filterText.clear();
+        m_sort.clear();
+        m_sortText.clear();
         m_columns.clear();
         m_session.reset();
+        m_connection.Reset();
         m_updatable = false;
+        m_local = false;
         m_edit = Edit::kNone;
     }
 
@@ -644,12 +986,18 @@ private:
         return where;
     }
 
-    // Writes a pending AddNew or change; the edit stays pending when the write fails.
+    // Writes a pending AddNew or change; the edit stays pending when the write fails. A
+    // recordset made by its user keeps its rows in memory only.
     void FinishEdit() {
         if (m_edit == Edit::kNone) {
             return;
         }
-        Row& row = m_rows[static_cast<size_t>(m_pos)];
+        if (m_local) {
+            m_edit = Edit::kNone;
+            m_changed.clear();
+            return;
+        }
+        Row& row = RowAt(m_pos);
         auto lock = m_session->Lock();
         if (m_edit == Edit::kAdding) {
             std::string names;
@@ -661,11 +1009,34 @@ private:
                 values.push_back(row.values[column]);
             }
             const std::string table = QuoteName(m_table);
-            m_session->Run(values.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                          : "INSERT INTO " + table + " (" + names + ") VALUES (" +
-                                                markers + ")",
-                           values, {});
-            Reread(row, m_session->LastInsertRowId());
+            std::string insert = values.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                                : "INSERT INTO " + table + " (" + names +
+                                                      ") VALUES (" + markers + ")";
+            if (m_key.hasRowid) {
+                m_session->Run(insert, values, {});
+                Reread(row, m_session->LastInsertRowId());
+            } else {
+                // Without row ids the insert hands back the row as stored: keys and defaults.
+                std::string list;
+                std::vector<size_t> columns;
+                for (size_t k = 0; k < m_hidden && !m_key.rowid; ++k) {
+                    list += (list.empty() ? "" : ", ") + QuoteName(m_key.columns[k]);
+                    columns.push_back(k);
+                }
+                for (size_t c = m_hidden; c < m_columns.size(); ++c) {
+                    if (!m_columns[c].origin.empty() && m_columns[c].table == m_table) {
+                        list += (list.empty() ? "" : ", ") + QuoteName(m_columns[c].origin);
+                        columns.push_back(c);
+                    }
+                }
+                const auto stored = m_session->Run(
+                    list.empty() ? insert : insert + " RETURNING " + list, values, {});
+                if (stored.rows.size() == 1) {
+                    for (size_t i = 0; i < columns.size(); ++i) {
+                        row.values[columns[i]] = stored.rows[0][i];
+                    }
+                }
+            }
         } else {
             std::string assignments;
             std::vector<DbValue> values;
@@ -697,16 +1068,6 @@ private:
 
     // The inserted row as the database holds it: keys and defaults filled in.
     void Reread(Row& row, int64_t rowid) {
-        if (!m_key.hasRowid) {
-            for (size_t k = 0; k < m_hidden; ++k) {
-                for (size_t c = m_hidden; c < m_columns.size(); ++c) {
-                    if (m_columns[c].origin == m_key.columns[k]) {
-                        row.values[k] = row.values[c];
-                    }
-                }
-            }
-            return;
-        }
         std::string list;
         std::vector<size_t> columns;
         for (size_t k = 0; k < m_hidden; ++k) {
@@ -732,17 +1093,28 @@ private:
 
     friend class CFields;
 
-    std::recursive_mutex m_mutex; // guards everything below
+    // Guards everything below; clones share it with the rows.
+    std::shared_ptr<std::recursive_mutex> m_mutex = std::make_shared<std::recursive_mutex>();
     bool m_open = false;
     CursorLocationEnum m_location = adUseServer;
     CursorTypeEnum m_cursor = adOpenForwardOnly;
     LockTypeEnum m_lock = adLockReadOnly;
     std::vector<Column> m_columns; // hidden key columns first
     size_t m_hidden = 0;
-    std::vector<Row> m_rows;
+    std::shared_ptr<std::vector<Row>> m_rows = std::make_shared<std::vector<Row>>(); // shared
+    std::optional<std::vector<size_t>> m_view; // row indexes while filtered or sorted
     int64_t m_pos = 0;
-    // Updating: the session, the table and its key.
+    std::optional<RecordFilter> m_filter;
+    std::u16string m_filterText;
+    std::vector<SortKey> m_sort;
+    std::u16string m_sortText;
+    std::vector<Column> m_appended; // fields appended for a recordset made by its user
+    // The connection it was opened with (for ActiveConnection), or the one Open will use.
+    ComPtr<IDispatch> m_connection;
+    std::optional<std::u16string> m_connectionText;
+    // Updating: the session, the table and its key; or rows kept in memory only (m_local).
     bool m_updatable = false;
+    bool m_local = false;
     std::shared_ptr<Session> m_session;
     std::string m_table;
     TableKey m_key;
@@ -750,6 +1122,24 @@ private:
     std::set<size_t> m_changed; // visible columns put since AddNew or the first change
 
 public:
+    // Opens a recordset made by its user: its appended fields, no rows.
+    void OpenLocal(CursorTypeEnum /*cursor*/, LockTypeEnum lock) {
+        if (m_appended.empty()) {
+            Throw(adErrIllegalOperation,
+                  "a recordset without a source and connection needs appended fields");
+        }
+        m_cursor = adOpenStatic;
+        m_lock = lock == adLockUnspecified ? adLockBatchOptimistic : lock;
+        m_updatable = m_lock != adLockReadOnly;
+        m_local = true;
+        m_session.reset();
+        m_table.clear();
+        m_key = {};
+        ResultSet empty;
+        Load(std::move(empty), 0);
+        m_columns = m_appended;
+    }
+
     // Opens the recordset: runs the statement, with hidden key columns when updatable.
     void OpenWith(CommandRun run, CursorTypeEnum cursor, LockTypeEnum lock) {
         if (cursor == adOpenUnspecified) {
@@ -820,6 +1210,7 @@ public:
         m_table = table;
         m_key = key;
         m_session = updatable ? run.session : nullptr;
+        m_local = false;
         Load(std::move(result), hidden);
     }
 };
@@ -884,7 +1275,7 @@ public:
             if (c == nullptr) {
                 Throw(E_POINTER, "a required pointer is null");
             }
-            *c = static_cast<LONG>(m_recordset->FieldCount());
+            *c = static_cast<LONG>(m_recordset->AppendedOrOpenCount());
         });
     }
     HRESULT get_Item(VARIANT index, Field** out) override {
@@ -897,6 +1288,10 @@ public:
             *out = MakeComObject<CField>(m_recordset, position).Detach();
         });
     }
+    HRESULT raw_Append(BSTR name, DataTypeEnum type, LONG definedSize, FieldAttributeEnum,
+                       VARIANT value) override {
+        return m_recordset->Run([&] { m_recordset->AppendField(name, type, definedSize, value); });
+    }
 
 private:
     ComPtr<CRecordset> m_recordset;
@@ -906,7 +1301,7 @@ HRESULT CRecordset::get_Fields(Fields** out) {
     return Run([&] {
         Need(out);
         *out = nullptr;
-        RequireOpen();
+        // A closed recordset hands out its fields for appending.
         *out = MakeComObject<CFields>(ComPtr<CRecordset>(this)).Detach();
     });
 }
@@ -1065,6 +1460,72 @@ public:
             *out = m_session ? adStateOpen : adStateClosed;
         });
     }
+    HRESULT raw_OpenSchema(SchemaEnum schema, VARIANT restrictions, VARIANT schemaId,
+                           _Recordset** out) override {
+        return Do([&] {
+            Need(out);
+            *out = nullptr;
+            RequireOpen();
+            if (!IsMissing(schemaId)) {
+                Throw(adErrFeatureNotAvailable, "provider-specific schemas are not offered");
+            }
+            const auto wanted = Restrictions(restrictions);
+            auto lock = m_session->Lock();
+            ResultSet result;
+            result.isQuery = true;
+            auto column = [](const char* name, const char* type) {
+                return ResultColumn{name, type, "", ""};
+            };
+            auto matches = [](const std::optional<std::u16string>& restriction,
+                              const std::string& value) {
+                return !restriction || EqualNoCase(*restriction, com::ToUtf16(value));
+            };
+            if (schema == adSchemaTables) {
+                result.columns = {column("TABLE_CATALOG", "TEXT"), column("TABLE_SCHEMA", "TEXT"),
+                                  column("TABLE_NAME", "TEXT"), column("TABLE_TYPE", "TEXT")};
+                for (auto& table : m_session->ListTables()) {
+                    const std::string type = table.view ? "VIEW" : "TABLE";
+                    if (matches(wanted[2], table.name) && matches(wanted[3], type)) {
+                        result.rows.push_back(
+                            {std::monostate{}, std::monostate{}, table.name, type});
+                    }
+                }
+            } else if (schema == adSchemaColumns) {
+                result.columns = {column("TABLE_CATALOG", "TEXT"),
+                                  column("TABLE_SCHEMA", "TEXT"),
+                                  column("TABLE_NAME", "TEXT"),
+                                  column("COLUMN_NAME", "TEXT"),
+                                  column("ORDINAL_POSITION", "INTEGER"),
+                                  column("IS_NULLABLE", "BOOLEAN"),
+                                  column("DATA_TYPE", "SMALLINT"),
+                                  column("CHARACTER_MAXIMUM_LENGTH", "INTEGER")};
+                for (auto& table : m_session->ListTables()) {
+                    if (!matches(wanted[2], table.name)) {
+                        continue;
+                    }
+                    int64_t ordinal = 0;
+                    for (auto& info : m_session->ListColumns(table.name)) {
+                        ++ordinal;
+                        if (!matches(wanted[3], info.name)) {
+                            continue;
+                        }
+                        const ColumnType type = ColumnTypeOf(info.declaredType);
+                        const bool text = type.adoType == adVarWChar || type.adoType == adWChar ||
+                                          type.adoType == adLongVarWChar;
+                        result.rows.push_back(
+                            {std::monostate{}, std::monostate{}, table.name, info.name, ordinal,
+                             int64_t{info.nullable ? 1 : 0}, int64_t{type.adoType},
+                             text ? DbValue(int64_t{type.definedSize}) : DbValue()});
+                    }
+                }
+            } else {
+                Throw(adErrFeatureNotAvailable, "only the tables and columns schemas are offered");
+            }
+            auto recordset = MakeComObject<CRecordset>();
+            recordset->FillStatic(std::move(result));
+            *out = recordset.Detach();
+        });
+    }
 
     // --- IConnectionCore
     std::shared_ptr<Session> OpenSessionOf() override {
@@ -1094,6 +1555,41 @@ private:
         if (!m_session) {
             Throw(adErrObjectClosed, "the connection is closed");
         }
+    }
+    // Catalogue, schema, table and fourth restriction: a text each, or none.
+    static std::vector<std::optional<std::u16string>> Restrictions(const VARIANT& given) {
+        std::vector<std::optional<std::u16string>> wanted(4);
+        if (IsMissing(given) || (given.vt & ~VT_BYREF) == VT_NULL) {
+            return wanted;
+        }
+        if ((given.vt & ~VT_BYREF) != (VT_ARRAY | VT_VARIANT)) {
+            Throw(adErrInvalidArgument, "the restrictions are an array of variants");
+        }
+        SAFEARRAY* array = (given.vt & VT_BYREF) != 0 ? *given.pparray : given.parray;
+        if (array == nullptr) {
+            return wanted;
+        }
+        if (SafeArrayGetDim(array) != 1) {
+            Throw(adErrInvalidArgument, "the restrictions are a one-dimensional array");
+        }
+        LONG lower = 0;
+        LONG upper = -1;
+        SafeArrayGetLBound(array, 1, &lower);
+        SafeArrayGetUBound(array, 1, &upper);
+        for (LONG i = lower; i <= upper && i - lower < 4; ++i) {
+            ado::OwnedVariant element;
+            ComCheck(SafeArrayGetElement(array, &i, element.Out()));
+            const VARIANT& v = element.Get();
+            if (v.vt == VT_BSTR) {
+                std::u16string text = TextOf(v.bstrVal);
+                if (!text.empty()) {
+                    wanted[static_cast<size_t>(i - lower)] = std::move(text);
+                }
+            } else if (!IsMissing(v) && v.vt != VT_NULL) {
+                Throw(adErrInvalidArgument, "a restriction is a text or empty");
+            }
+        }
+        return wanted;
     }
     void RequireTransaction() const {
         RequireOpen();
@@ -1469,6 +1965,29 @@ HRESULT CRecordset::raw_Open(VARIANT source, VARIANT activeConnection, CursorTyp
         if (m_open) {
             Throw(adErrObjectOpen, "the recordset is already open");
         }
+        if (!m_appended.empty() || (IsMissing(source) && IsMissing(activeConnection) &&
+                                    !m_connection && !m_connectionText)) {
+            if (!IsMissing(source) || !IsMissing(activeConnection)) {
+                Throw(adErrIllegalOperation,
+                      "a recordset with appended fields opens without source and connection");
+            }
+            OpenLocal(cursor, lock);
+            return;
+        }
+        // The connection set before Open serves when Open is given none.
+        VARIANT defaultConnection;
+        VariantInit(&defaultConnection);
+        std::optional<ado::OwnedBstr> defaultText;
+        if (IsMissing(activeConnection)) {
+            if (m_connection) {
+                defaultConnection = ado::Object(m_connection.Get());
+            } else if (m_connectionText) {
+                defaultText.emplace(*m_connectionText);
+                defaultConnection = ado::Text(*defaultText);
+            }
+            activeConnection = defaultConnection;
+        }
+        ComPtr<IDispatch> connectionObject;
         CommandRun run;
         const VARTYPE sourceType = source.vt & ~VT_BYREF;
         if (sourceType == VT_DISPATCH || sourceType == VT_UNKNOWN) {
@@ -1488,6 +2007,7 @@ HRESULT CRecordset::raw_Open(VARIANT source, VARIANT activeConnection, CursorTyp
                                        ? *activeConnection.ppunkVal
                                        : activeConnection.punkVal;
                 run.session = SessionOfConnection(object, &run.timeout);
+                object->QueryInterface(IID_IDispatch, connectionObject.PutVoid());
             } else if (connectionType == VT_BSTR) {
                 // A connection string: the recordset holds a connection of its own.
                 run.session = OpenSession(TextOf((activeConnection.vt & VT_BYREF) != 0
@@ -1505,6 +2025,8 @@ HRESULT CRecordset::raw_Open(VARIANT source, VARIANT activeConnection, CursorTyp
             Throw(adErrInvalidArgument, "the source is neither a text nor a command");
         }
         OpenWith(std::move(run), cursor, lock);
+        m_connection = std::move(connectionObject);
+        m_connectionText.reset();
     });
 }
 
@@ -1519,6 +2041,11 @@ public:
 };
 
 } // namespace
+
+std::shared_ptr<Session> SessionOf(IUnknown* connection) {
+    return SessionOfConnection(connection, nullptr);
+}
+
 } // namespace ado
 
 HRESULT QuoteIdentifier(_Connection* connection, BSTR name, BSTR table, BSTR* quoted) noexcept {
@@ -1557,6 +2084,6 @@ CreateInstanceFn FindDatabaseClass(REFCLSID clsid) noexcept {
     if (clsid == CLSID_JetEngine) {
         return &CreateComInstance<ado::CJetEngine>;
     }
-    return nullptr;
+    return ado::FindCatalogClass(clsid);
 }
 } // namespace com

@@ -53,6 +53,25 @@ enum AffectEnum : LONG { adAffectCurrent = 1, adAffectGroup = 2, adAffectAll = 3
 
 enum BookmarkEnum : LONG { adBookmarkCurrent = 0, adBookmarkFirst = 1, adBookmarkLast = 2 };
 
+enum SearchDirectionEnum : LONG { adSearchForward = 1, adSearchBackward = -1 };
+
+// Filter values other than a criterion text.
+enum FilterGroupEnum : LONG { adFilterNone = 0 };
+
+// Attributes of a field appended to a recordset without a connection.
+using FieldAttributeEnum = LONG;
+inline constexpr LONG adFldUnspecified = -1;
+inline constexpr LONG adFldMayBeNull = 0x40;
+inline constexpr LONG adFldIsNullable = 0x20;
+
+// Schema rowsets of OpenSchema.
+enum SchemaEnum : LONG { adSchemaColumns = 4, adSchemaTables = 20 };
+
+// Column attributes of the data definition objects.
+using ColumnAttributesEnum = LONG;
+inline constexpr LONG adColFixed = 1;
+inline constexpr LONG adColNullable = 2;
+
 enum ParameterDirectionEnum : LONG {
     adParamUnknown = 0,
     adParamInput = 1,
@@ -100,6 +119,22 @@ inline constexpr CLSID CLSID_Connection = MakeGuid("00000514-0000-0010-8000-00AA
 inline constexpr CLSID CLSID_Recordset = MakeGuid("00000535-0000-0010-8000-00AA006D2EA4");
 inline constexpr CLSID CLSID_Command = MakeGuid("00000507-0000-0010-8000-00AA006D2EA4");
 inline constexpr CLSID CLSID_JetEngine = MakeGuid("DE88C160-FF2C-11D1-BB6F-00C04FAE22DA");
+
+// The data definition objects (catalogue, tables, columns, indexes).
+inline constexpr CLSID CLSID_Catalog = MakeGuid("00000602-0000-0010-8000-00AA006D2EA4");
+inline constexpr CLSID CLSID_Table = MakeGuid("00000609-0000-0010-8000-00AA006D2EA4");
+inline constexpr CLSID CLSID_Column = MakeGuid("0000061B-0000-0010-8000-00AA006D2EA4");
+inline constexpr CLSID CLSID_Index = MakeGuid("0000061E-0000-0010-8000-00AA006D2EA4");
+
+inline constexpr IID IID__Catalog = MakeGuid("00000603-0000-0010-8000-00AA006D2EA4");
+inline constexpr IID IID__Table = MakeGuid("00000610-0000-0010-8000-00AA006D2EA4");
+inline constexpr IID IID_Tables = MakeGuid("00000611-0000-0010-8000-00AA006D2EA4");
+inline constexpr IID IID__Column = MakeGuid("0000061C-0000-0010-8000-00AA006D2EA4");
+inline constexpr IID IID_Columns = MakeGuid("0000061D-0000-0010-8000-00AA006D2EA4");
+inline constexpr IID IID__Index = MakeGuid("0000061F-0000-0010-8000-00AA006D2EA4");
+inline constexpr IID IID_Indexes = MakeGuid("00000620-0000-0010-8000-00AA006D2EA4");
+inline constexpr IID IID_Properties = MakeGuid("00000504-0000-0010-8000-00AA006D2EA4");
+inline constexpr IID IID_Property = MakeGuid("00000503-0000-0010-8000-00AA006D2EA4");
 
 inline constexpr IID IID__Connection = MakeGuid("00000550-0000-0010-8000-00AA006D2EA4");
 inline constexpr IID IID__Recordset = MakeGuid("00000556-0000-0010-8000-00AA006D2EA4");

@@ -75,11 +75,44 @@ std::unique_ptr<Session> OpenSession(const std::u16string& connectionString,
     case BackendKind::kSqlite:
         return OpenSqliteSession(items, settings);
     case BackendKind::kPostgreSql:
+        return OpenPostgresSession(items, settings);
     case BackendKind::kNone:
         break;
     }
     throw DatabaseError(adErrProviderNotFound, "Provider '" + com::ToUtf8(choice.provider) +
                                                    "' is not available on this platform");
+}
+
+namespace {
+[[noreturn]] void NotOffered(const char* what) {
+    throw DatabaseError(adErrFeatureNotAvailable,
+                        std::string(what) + " is not offered by this database engine");
+}
+} // namespace
+
+std::vector<TableInfo> Session::ListTables() {
+    NotOffered("reading the catalogue");
+}
+std::vector<ColumnInfo> Session::ListColumns(const std::string&) {
+    NotOffered("reading the catalogue");
+}
+std::vector<IndexInfo> Session::ListIndexes(const std::string&) {
+    NotOffered("reading the catalogue");
+}
+void Session::CreateTable(const std::string&, const std::vector<ColumnSpec>&) {
+    NotOffered("changing the catalogue");
+}
+void Session::AddColumn(const std::string&, const ColumnSpec&) {
+    NotOffered("changing the catalogue");
+}
+void Session::DropColumn(const std::string&, const std::string&) {
+    NotOffered("changing the catalogue");
+}
+void Session::DropTable(const std::string&) {
+    NotOffered("changing the catalogue");
+}
+void Session::DropIndex(const std::string&) {
+    NotOffered("changing the catalogue");
 }
 
 } // namespace ado

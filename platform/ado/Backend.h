@@ -51,6 +51,33 @@ struct TableKey {
     bool hasRowid = false;            // rows can be found again by row id after an insert
 };
 
+// What the catalogue knows of a table, a column and an index.
+struct TableInfo {
+    std::string name; // as declared
+    bool view = false;
+};
+
+struct ColumnInfo {
+    std::string name;         // as declared
+    std::string declaredType; // as declared ("VARCHAR(50)")
+    bool nullable = true;
+    bool autoIncrement = false;
+};
+
+struct IndexInfo {
+    std::string name;                 // as the database keeps it
+    std::vector<std::string> columns; // in index order
+};
+
+// A column to create (data definition objects).
+struct ColumnSpec {
+    std::string name;
+    DataTypeEnum type = adVarWChar;
+    LONG definedSize = 0;
+    bool notNull = false;
+    bool autoIncrement = false;
+};
+
 class Session {
 public:
     virtual ~Session() = default;
@@ -75,6 +102,22 @@ public:
     // The table's key; an error (adErrFeatureNotAvailable) for a table that has none.
     virtual TableKey KeyOf(const std::string& table) = 0;
     virtual bool ReadOnly() const = 0;
+
+    // The catalogue and its changes. Names are found without regard to letter case. An engine
+    // that does not offer them fails with adErrFeatureNotAvailable.
+    virtual std::vector<TableInfo> ListTables();
+    // DB_E_ERRORSINCOMMAND for an unknown table.
+    virtual std::vector<ColumnInfo> ListColumns(const std::string& table);
+    virtual std::vector<IndexInfo> ListIndexes(const std::string& table);
+    // adErrFeatureNotAvailable for a type without a column type here, or for an
+    // auto-numbered column that cannot be made (two of them, or one added to a table).
+    virtual void CreateTable(const std::string& table, const std::vector<ColumnSpec>& columns);
+    virtual void AddColumn(const std::string& table, const ColumnSpec& column);
+    // Drops the indexes that name the column first.
+    virtual void DropColumn(const std::string& table, const std::string& column);
+    virtual void DropTable(const std::string& table);
+    // The index by the name the database keeps it under.
+    virtual void DropIndex(const std::string& index);
 
 private:
     std::recursive_mutex m_mutex;
@@ -103,5 +146,15 @@ std::unique_ptr<Session> OpenSession(const std::u16string& connectionString,
 // The engines.
 std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& items,
                                            const SessionSettings& settings);
+
+// The server engine (SQL Server connection strings). Failures: adErrInvalidConnection with
+// the server library's text (never a password).
+std::unique_ptr<Session> OpenPostgresSession(const ConnectionString& items,
+                                             const SessionSettings& settings);
+
+// Makes a new, empty database file for a connection string of the file engine. Fails with
+// STG_E_FILEALREADYEXISTS when the file exists, adErrFeatureNotAvailable for a connection
+// string of another engine, adErrInvalidConnection when the file cannot be made.
+void CreateDatabaseFile(const ConnectionString& items);
 
 } // namespace ado

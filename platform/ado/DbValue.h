@@ -11,6 +11,7 @@
 // Conversion failures throw DatabaseError with DISP_E_TYPEMISMATCH or DISP_E_OVERFLOW.
 
 #include "platform/ado/AdoTypes.h"
+#include "platform/com/Guard.h"
 #include "platform/com/Variant.h"
 
 #include <cstdint>
@@ -23,13 +24,9 @@
 namespace ado {
 
 // A failure with the result code it maps to; the message is the backend's own.
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public com::SystemError {
 public:
-    DatabaseError(HRESULT hr, const std::string& message) : std::runtime_error(message), m_hr(hr) {}
-    HRESULT Code() const noexcept { return m_hr; }
-
-private:
-    HRESULT m_hr;
+    DatabaseError(HRESULT hr, const std::string& message) : com::SystemError(hr, message) {}
 };
 
 using Blob = std::vector<uint8_t>;

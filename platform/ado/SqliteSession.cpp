@@ -7,12 +7,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ado {
 namespace {
@@ -82,23 +86,27 @@ bool IsConstraintWord(std::string_view upperWord) {
 }
 
 // The column definition "name type constraints" with its type and null clause replaced by
-// the new definition; its other constraints (key, default, check) stay.
+// the new definition; its other constraints (key, default, checks of other kinds) stay. The
+// column's own length and presence checks belong to the old type and go; a VARCHAR(n) type
+// gets a length check of its own.
 std::string ChangedColumnDefinition(std::string_view oldDefinition,
                                     const std::string& newDefinition) {
     const auto tokens = Tokenize(oldDefinition);
     std::string name;
     std::string constraints;
     size_t i = 0;
-    auto skipBlank = [&] {
-        while (i < tokens.size() &&
-               (tokens[i].kind == TokenKind::kBlank || tokens[i].kind == TokenKind::kComment)) {
-            ++i;
+    auto skipBlank = [&](size_t from) {
+        while (from < tokens.size() && (tokens[from].kind == TokenKind::kBlank ||
+                                        tokens[from].kind == TokenKind::kComment)) {
+            ++from;
         }
+        return from;
     };
-    skipBlank();
+    i = skipBlank(i);
     if (i < tokens.size()) {
         name = std::string(tokens[i++].text);
     }
+    const std::string column = Unquote(name);
     // The old type: words and a parenthesised size, up to the first constraint word.
     int depth = 0;
     for (; i < tokens.size(); ++i) {
@@ -112,14 +120,38 @@ std::string ChangedColumnDefinition(std::string_view oldDefinition,
             --depth;
         }
     }
-    // The rest without its null clause.
+    // The rest without its null clause and the column's own checks.
     for (; i < tokens.size(); ++i) {
         const auto& token = tokens[i];
-        if (token.kind == TokenKind::kWord && EqualNoCase(token.text, "NOT")) {
-            size_t j = i + 1;
-            while (j < tokens.size() && tokens[j].kind == TokenKind::kBlank) {
-                ++j;
+        if (token.kind == TokenKind::kWord && EqualNoCase(token.text, "CHECK")) {
+            const size_t open = skipBlank(i + 1);
+            if (open < tokens.size() && tokens[open].text == "(") {
+                size_t close = open;
+                int level = 0;
+                std::string body;
+                for (; close < tokens.size(); ++close) {
+                    if (tokens[close].text == "(") {
+                        ++level;
+                    } else if (tokens[close].text == ")" && --level == 0) {
+                        break;
+                    }
+                    if (close != open) {
+                        body += tokens[close].text;
+                    }
+                }
+                if (IsColumnOwnCheck(body, column)) {
+                    i = std::min(close, tokens.size() - 1);
+                    continue;
+                }
+                for (size_t k = i; k <= close && k < tokens.size(); ++k) {
+                    constraints += tokens[k].text;
+                }
+                i = std::min(close, tokens.size() - 1);
+                continue;
             }
+        }
+        if (token.kind == TokenKind::kWord && EqualNoCase(token.text, "NOT")) {
+            const size_t j = skipBlank(i + 1);
             if (j < tokens.size() && tokens[j].kind == TokenKind::kWord &&
                 EqualNoCase(tokens[j].text, "NULL")) {
                 i = j;
@@ -136,7 +168,80 @@ std::string ChangedColumnDefinition(std::string_view oldDefinition,
     if (first != std::string::npos) {
         result += " " + constraints.substr(first);
     }
+    if (const long length = VarcharLength(newDefinition); length > 0) {
+        result += " " + LengthCheck(column, length);
+    }
     return result;
+}
+
+// The column type of an ADO type, or "" for a type that has none here.
+std::string ColumnTypeText(const ColumnSpec& column) {
+    switch (column.type) {
+    case adSmallInt:
+        return "SMALLINT";
+    case adInteger:
+        return "INTEGER";
+    case adDouble:
+        return "DOUBLE";
+    case adDate:
+    case adDBTimeStamp:
+        return "TIMESTAMP";
+    case adBoolean:
+        return "BOOLEAN";
+    case adUnsignedTinyInt:
+        return "TINYINT";
+    case adBigInt:
+        return "BIGINT";
+    case adGUID:
+        return "GUID";
+    case adVarWChar:
+        return "VARCHAR(" + std::to_string(column.definedSize) + ")";
+    case adLongVarWChar:
+        return "TEXT";
+    case adVarBinary:
+    case adLongVarBinary:
+        return "BLOB";
+    default:
+        return {};
+    }
+}
+
+// The column's definition in CREATE TABLE or ADD COLUMN (`added`: a NOT NULL column added to
+// a table that exists gets presence triggers instead, since the engine wants a default for
+// it and its existing rows have none).
+std::string ColumnDefinition(const ColumnSpec& column, bool added) {
+    const std::string type = ColumnTypeText(column);
+    if (type.empty()) {
+        throw DatabaseError(adErrFeatureNotAvailable,
+                            "the column '" + column.name + "' has a type (" +
+                                std::to_string(column.type) + ") that is not offered");
+    }
+    if (column.type == adVarWChar && column.definedSize <= 0) {
+        throw DatabaseError(adErrInvalidArgument,
+                            "the text column '" + column.name + "' needs a positive size");
+    }
+    std::string definition = QuoteName(column.name) + " " + type;
+    if (column.autoIncrement) {
+        if (column.type != adInteger) {
+            throw DatabaseError(adErrFeatureNotAvailable,
+                                "only an integer column is numbered automatically ('" +
+                                    column.name + "')");
+        }
+        if (added) {
+            throw DatabaseError(adErrFeatureNotAvailable,
+                                "an automatically numbered column cannot be added to a table "
+                                "that exists ('" +
+                                    column.name + "')");
+        }
+        return definition + " PRIMARY KEY AUTOINCREMENT";
+    }
+    if (column.notNull) {
+        definition += added ? std::string() : std::string(" NOT NULL");
+    }
+    if (column.type == adVarWChar) {
+        definition += " " + LengthCheck(column.name, column.definedSize);
+    }
+    return definition;
 }
 
 class SqliteSession final : public Session {
@@ -243,6 +348,159 @@ public:
     }
 
     bool ReadOnly() const override { return m_readOnly; }
+
+    std::vector<TableInfo> ListTables() override {
+        std::vector<TableInfo> tables;
+        for (auto& row : Execute("SELECT name, type FROM sqlite_master WHERE type IN "
+                                 "('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                 "ORDER BY rowid",
+                                 {}, {})
+                             .rows) {
+            tables.push_back(
+                {std::get<std::string>(row[0]), std::get<std::string>(row[1]) == "view"});
+        }
+        return tables;
+    }
+
+    std::vector<ColumnInfo> ListColumns(const std::string& table) override {
+        const auto [name, createSql] = TableDefinition(table);
+        const DbValue args[] = {name};
+        const auto info = Execute("SELECT name, type, \"notnull\", pk, "
+                                  "(SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) "
+                                  "FROM pragma_table_info(?1) ORDER BY cid",
+                                  args, {});
+        const auto tokens = Tokenize(createSql);
+        std::vector<SqlToken> significant;
+        bool counted = false;
+        for (const auto& token : tokens) {
+            if (token.kind != TokenKind::kBlank && token.kind != TokenKind::kComment) {
+                significant.push_back(token);
+                counted = counted || (token.kind == TokenKind::kWord &&
+                                      EqualNoCase(token.text, "AUTOINCREMENT"));
+            }
+        }
+        std::vector<ColumnInfo> columns;
+        for (const auto& row : info.rows) {
+            ColumnInfo column;
+            column.name = std::get<std::string>(row[0]);
+            column.declaredType = std::get<std::string>(row[1]);
+            const bool key = std::get<int64_t>(row[3]) == 1 && std::get<int64_t>(row[4]) == 1 &&
+                             EqualNoCase(column.declaredType, "INTEGER");
+            column.autoIncrement = key && counted;
+            column.nullable =
+                std::get<int64_t>(row[2]) == 0 && !key && !HasPresenceTrigger(name, column.name);
+            columns.push_back(std::move(column));
+        }
+        return columns;
+    }
+
+    std::vector<IndexInfo> ListIndexes(const std::string& table) override {
+        const auto [name, createSql] = TableDefinition(table);
+        const DbValue args[] = {name};
+        std::vector<IndexInfo> indexes;
+        for (auto& row : Execute("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                 "tbl_name = ?1 AND sql IS NOT NULL ORDER BY rowid",
+                                 args, {})
+                             .rows) {
+            IndexInfo index;
+            index.name = std::get<std::string>(row[0]);
+            const DbValue indexArg[] = {index.name};
+            for (auto& column :
+                 Execute("SELECT name FROM pragma_index_info(?1) ORDER BY seqno", indexArg, {})
+                     .rows) {
+                if (const auto* text = std::get_if<std::string>(&column[0])) {
+                    index.columns.push_back(*text);
+                }
+            }
+            indexes.push_back(std::move(index));
+        }
+        return indexes;
+    }
+
+    void CreateTable(const std::string& table, const std::vector<ColumnSpec>& columns) override {
+        if (columns.empty()) {
+            throw DatabaseError(adErrInvalidArgument,
+                                "the table '" + table + "' needs at least one column");
+        }
+        if (std::count_if(columns.begin(), columns.end(),
+                          [](const ColumnSpec& c) { return c.autoIncrement; }) > 1) {
+            throw DatabaseError(adErrFeatureNotAvailable,
+                                "a table has at most one automatically numbered column");
+        }
+        std::string sql = "CREATE TABLE " + QuoteName(table) + " (";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sql += (i == 0 ? "" : ", ") + ColumnDefinition(columns[i], false);
+        }
+        Execute(sql + ")", {}, {});
+    }
+
+    void AddColumn(const std::string& table, const ColumnSpec& column) override {
+        const auto [name, createSql] = TableDefinition(table);
+        const std::string definition = ColumnDefinition(column, true);
+        if (!column.notNull) {
+            Execute("ALTER TABLE " + QuoteName(name) + " ADD COLUMN " + definition, {}, {});
+            return;
+        }
+        Exec("SAVEPOINT column_add");
+        try {
+            Execute("ALTER TABLE " + QuoteName(name) + " ADD COLUMN " + definition, {}, {});
+            std::string message = "NOT NULL constraint failed: " + name + "." + column.name;
+            std::string literal = "'";
+            for (const char c : message) {
+                literal += c == '\'' ? "''" : std::string(1, c);
+            }
+            literal += "'";
+            const std::string when = " ON " + QuoteName(name) + " WHEN NEW." +
+                                     QuoteName(column.name) +
+                                     " IS NULL BEGIN SELECT RAISE(ABORT, " + literal + "); END";
+            Execute("CREATE TRIGGER " +
+                        QuoteName(PresenceTriggerName(name, column.name, "insert")) +
+                        " BEFORE INSERT" + when,
+                    {}, {});
+            Execute("CREATE TRIGGER " +
+                        QuoteName(PresenceTriggerName(name, column.name, "update")) +
+                        " BEFORE UPDATE OF " + QuoteName(column.name) + when,
+                    {}, {});
+            Exec("RELEASE column_add");
+        } catch (...) {
+            char* ignored = nullptr;
+            sqlite3_exec(m_db.get(), "ROLLBACK TO column_add; RELEASE column_add", nullptr, nullptr,
+                         &ignored);
+            sqlite3_free(ignored);
+            throw;
+        }
+    }
+
+    void DropColumn(const std::string& table, const std::string& column) override {
+        const auto [name, createSql] = TableDefinition(table);
+        Exec("SAVEPOINT column_drop");
+        try {
+            DropPresenceTriggers(name, column);
+            for (const auto& index : ListIndexes(name)) {
+                if (std::any_of(index.columns.begin(), index.columns.end(),
+                                [&](const std::string& c) { return EqualNoCase(c, column); })) {
+                    DropIndex(index.name);
+                }
+            }
+            Execute("ALTER TABLE " + QuoteName(name) + " DROP COLUMN " + QuoteName(column), {}, {});
+            Exec("RELEASE column_drop");
+        } catch (...) {
+            char* ignored = nullptr;
+            sqlite3_exec(m_db.get(), "ROLLBACK TO column_drop; RELEASE column_drop", nullptr,
+                         nullptr, &ignored);
+            sqlite3_free(ignored);
+            throw;
+        }
+    }
+
+    void DropTable(const std::string& table) override {
+        const auto [name, createSql] = TableDefinition(table);
+        Execute("DROP TABLE " + QuoteName(name), {}, {});
+    }
+
+    void DropIndex(const std::string& index) override {
+        Execute("DROP INDEX " + QuoteName(index), {}, {});
+    }
 
 private:
     [[noreturn]] void Fail(int code) {
@@ -458,9 +716,12 @@ private:
         }
         newSql += ")" + trailer;
 
-        const auto dependents = Execute("SELECT sql FROM sqlite_master WHERE tbl_name = ?1 AND "
-                                        "type IN ('index','trigger') AND sql IS NOT NULL",
-                                        std::span<const DbValue>(tableArg, 1), {});
+        // Found by the table's declared name: a statement may spell it in another case.
+        const DbValue declaredArg[] = {table};
+        const auto dependents =
+            Execute("SELECT sql, name FROM sqlite_master WHERE tbl_name = ?1 AND "
+                    "type IN ('index','trigger') AND sql IS NOT NULL",
+                    declaredArg, {});
         // Views and triggers that name the table must not stop the renaming of its new copy.
         Exec("PRAGMA legacy_alter_table = ON");
         Exec("SAVEPOINT column_change");
@@ -482,6 +743,12 @@ private:
                 Execute("UPDATE sqlite_sequence SET seq = ?1 WHERE name = ?2", seqArgs, {});
             }
             for (const auto& row : dependents.rows) {
+                // The changed column's presence triggers go: its new definition decides.
+                const auto& name = std::get<std::string>(row[1]);
+                if (EqualNoCase(name, PresenceTriggerName(table, change.column, "insert")) ||
+                    EqualNoCase(name, PresenceTriggerName(table, change.column, "update"))) {
+                    continue;
+                }
                 Execute(std::get<std::string>(row[0]), {}, {});
             }
             Exec("RELEASE column_change");
@@ -495,6 +762,36 @@ private:
             throw;
         }
         Exec("PRAGMA legacy_alter_table = OFF");
+    }
+
+    // The table's name as declared and its CREATE statement; DB_E_ERRORSINCOMMAND when the
+    // catalogue has no table or view of that name.
+    std::pair<std::string, std::string> TableDefinition(const std::string& table) {
+        const DbValue args[] = {table};
+        const auto found = Execute("SELECT name, sql FROM sqlite_master WHERE type IN "
+                                   "('table','view') AND name = ?1 COLLATE NOCASE",
+                                   args, {});
+        if (found.rows.empty()) {
+            throw DatabaseError(DB_E_ERRORSINCOMMAND, "no such table: " + table);
+        }
+        const auto* sql = std::get_if<std::string>(&found.rows[0][1]);
+        return {std::get<std::string>(found.rows[0][0]), sql != nullptr ? *sql : std::string()};
+    }
+
+    // Whether presence triggers keep the column from taking null.
+    bool HasPresenceTrigger(const std::string& table, const std::string& column) {
+        const DbValue args[] = {PresenceTriggerName(table, column, "insert")};
+        return !Execute("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?1 "
+                        "COLLATE NOCASE",
+                        args, {})
+                    .rows.empty();
+    }
+    void DropPresenceTriggers(const std::string& table, const std::string& column) {
+        for (const char* which : {"insert", "update"}) {
+            Execute("DROP TRIGGER IF EXISTS " +
+                        QuoteName(PresenceTriggerName(table, column, which)),
+                    {}, {});
+        }
     }
 
     static std::string FirstNameOf(std::string_view definition) {
@@ -576,6 +873,49 @@ bool IsTrue(const std::optional<std::u16string>& value) {
 }
 
 } // namespace
+
+void CreateDatabaseFile(const ConnectionString& items) {
+    if (ChooseProvider(items).kind != BackendKind::kSqlite) {
+        throw DatabaseError(adErrFeatureNotAvailable,
+                            "new database files are made by the embedded engine only");
+    }
+    const auto source = items.Find(u"Data Source");
+    if (!source || source->empty()) {
+        throw DatabaseError(adErrInvalidConnection, "the connection string names no Data Source");
+    }
+    const std::string shown = com::ToUtf8(*source);
+    std::string path = platform::fs::NativePath(*source);
+    if (path.rfind("file:", 0) == 0) {
+        path = "./" + path; // a plain file name, never a URI
+    }
+    // Made exclusively: an existing file, whoever made it, is never taken over.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            throw DatabaseError(STG_E_FILEALREADYEXISTS,
+                                "Database '" + shown + "' already exists.");
+        }
+        throw DatabaseError(adErrInvalidConnection,
+                            "'" + shown + "' cannot be created: " + std::strerror(errno));
+    }
+    ::close(fd);
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Database db(raw);
+    char* message = nullptr;
+    // Writing the user version writes the file's header, so the file is a database at once.
+    if (rc != SQLITE_OK ||
+        sqlite3_exec(db.get(), "PRAGMA user_version = 1; PRAGMA user_version = 0", nullptr, nullptr,
+                     &message) != SQLITE_OK) {
+        const std::string text = message != nullptr ? message
+                                 : raw != nullptr   ? sqlite3_errmsg(raw)
+                                                    : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        db.reset();
+        ::unlink(path.c_str());
+        throw DatabaseError(adErrInvalidConnection, "'" + shown + "' cannot be created: " + text);
+    }
+}
 
 std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& items,
                                            const SessionSettings& /*settings*/) {

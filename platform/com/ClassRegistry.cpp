@@ -1,5 +1,6 @@
 #include "platform/com/ClassRegistry.h"
 
+#include "platform/base/SharedObject.h"
 #include "platform/com/BuiltinClasses.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComponentCategories.h"
@@ -7,7 +8,6 @@
 #include "platform/com/Memory.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/ServerModule.h"
-#include "platform/com/SharedObject.h"
 #include "platform/com/TextConvert.h"
 #include "platform/registry/Registry.h"
 
@@ -82,7 +82,7 @@ public:
         std::lock_guard guard(m_mutex);
         auto it = m_modules.find(path);
         if (it == m_modules.end()) {
-            SharedObject module(path);
+            platform::base::SharedObject module(path);
             if (!module.Loaded()) {
                 return CO_E_DLLNOTFOUND;
             }
@@ -109,7 +109,7 @@ public:
 
 private:
     std::recursive_mutex m_mutex;
-    std::map<std::string, SharedObject> m_modules; // guarded by m_mutex
+    std::map<std::string, platform::base::SharedObject> m_modules; // guarded by m_mutex
 };
 
 LoadedModules& TheLoadedModules() {

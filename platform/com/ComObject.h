@@ -1,6 +1,7 @@
 #pragma once
-// The base of every component object: reference counting, QueryInterface over the interfaces
-// the class lists, and the count of live objects in the module that built it.
+// The one base of every component object: reference counting (the only place that deletes a
+// component object), QueryInterface over the interfaces the class lists, and the count of
+// live objects in the module that built it.
 //
 //   class CWidget : public ComObject<CWidget, IWidget, IPersistStream> { ... };
 //
@@ -60,6 +61,19 @@ public:
             delete this;
         }
         return left;
+    }
+
+    // Adds a reference only while the object is alive (its count above 0): an object that a
+    // registry lists without holding it is taken this way, never while it is being destroyed.
+    bool TryAddRef() noexcept {
+        ULONG count = m_refs.load(std::memory_order_relaxed);
+        while (count != 0) {
+            if (m_refs.compare_exchange_weak(count, count + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The object as IUnknown (the identity), without adding a reference.

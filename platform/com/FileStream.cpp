@@ -1,3 +1,4 @@
+#include "platform/base/FileDescriptor.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/StreamImpl.h"
 #include "platform/fs/NativePath.h"
@@ -11,18 +12,8 @@
 namespace com {
 namespace {
 
-// Owns the descriptor of an open file; streams cloned from one another share it.
-class OpenFile {
-public:
-    explicit OpenFile(int fd) noexcept : m_fd(fd) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() { ::close(m_fd); }
-    int Get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
+// Streams cloned from one another share one descriptor.
+using OpenFile = platform::base::FileDescriptor;
 
 HRESULT FromErrno(int error) {
     switch (error) {
@@ -234,8 +225,8 @@ HRESULT SHCreateStreamOnFileW(LPCWSTR path, DWORD grfMode, IStream** ppstm) noex
             }
             flags |= O_CREAT | O_TRUNC;
         }
-        const int fd = ::open(name.c_str(), flags, 0666);
-        if (fd < 0) {
+        platform::base::FileDescriptor opened(::open(name.c_str(), flags, 0666));
+        if (!opened.Valid()) {
             const int error = errno;
             if (error == ENOENT) {
                 // Tell a missing folder from a missing file.
@@ -248,9 +239,9 @@ HRESULT SHCreateStreamOnFileW(LPCWSTR path, DWORD grfMode, IStream** ppstm) noex
             }
             return com::FromErrno(error);
         }
-        auto file = std::make_shared<com::OpenFile>(fd);
+        auto file = std::make_shared<com::OpenFile>(std::move(opened));
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (::fstat(file->Get(), &st) != 0 || S_ISDIR(st.st_mode)) {
             return STG_E_ACCESSDENIED;
         }
         *ppstm = MakeComObject<com::CFileStream>(std::move(file), std::u16string(path), grfMode, 0)

@@ -70,18 +70,4 @@ HRESULT CopyStream(IStream* source, IStream* dest, ULARGE_INTEGER cb, ULARGE_INT
     return FAILED(hr) ? hr : S_OK;
 }
 
-FILETIME ToFileTime(const timespec& time) noexcept {
-    // 100-ns intervals between 1601-01-01 and 1970-01-01.
-    constexpr uint64_t kEpochOffset = 116444736000000000ull;
-    const uint64_t ticks = kEpochOffset + static_cast<uint64_t>(time.tv_sec) * 10000000ull +
-                           static_cast<uint64_t>(time.tv_nsec) / 100;
-    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
-
-FILETIME FileTimeNow() noexcept {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return ToFileTime(now);
-}
-
 } // namespace com

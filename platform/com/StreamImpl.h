@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the platform's stream implementations.
 
+#include "platform/base/FileTime.h"
 #include "platform/com/Stream.h"
 
 #include <ctime>
@@ -34,8 +35,8 @@ bool SeekTarget(DWORD origin, int64_t move, uint64_t current, uint64_t size, uin
 HRESULT CopyStream(IStream* source, IStream* dest, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
                    ULARGE_INTEGER* pcbWritten) noexcept;
 
-// A time as FILETIME (100 ns since 1601).
-FILETIME ToFileTime(const timespec& time) noexcept;
-FILETIME FileTimeNow() noexcept;
+// Times as FILETIME: the platform's one conversion.
+using platform::base::FileTimeNow;
+using platform::base::ToFileTime;
 
 } // namespace com

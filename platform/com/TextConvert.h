@@ -1,11 +1,17 @@
 #pragma once
-// UTF-16 <-> UTF-8 for the platform's own use (file names, registry paths). Unpaired
-// surrogates become U+FFFD; malformed UTF-8 bytes become U+FFFD.
+// The component layer's short names for the platform's one UTF-16 <-> UTF-8 conversion
+// (platform/base/Utf.h, where its rule for lone surrogates and malformed bytes is stated).
+
+#include "platform/base/Utf.h"
 
 #include <string>
 #include <string_view>
 
 namespace com {
-std::string ToUtf8(std::u16string_view text);
-std::u16string ToUtf16(std::string_view text);
+inline std::string ToUtf8(std::u16string_view text) {
+    return platform::base::Utf16ToUtf8(text);
+}
+inline std::u16string ToUtf16(std::string_view text) {
+    return platform::base::Utf8ToUtf16(text);
+}
 } // namespace com

@@ -1,5 +1,7 @@
 #include "platform/dynlib/DynamicLibrary.h"
 
+#include "platform/base/SharedObject.h"
+
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
@@ -69,15 +71,18 @@ HMODULE Load(std::u16string_view name, std::string_view loaderFolder) {
             continue;
         }
         // An absolute path: dlopen searches nothing.
-        void* dl = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!dl) {
+        platform::base::SharedObject library(file);
+        if (!library.Loaded()) {
             continue;
         }
+        void* const dl = library.Handle();
         std::lock_guard lock(ModulesMutex());
         auto& modules = Modules();
         if (auto it = modules.find(dl); it != modules.end()) {
             auto module = platform::sync::LookupHandleAs<Module>(it->second, HandleKind::Module);
+            // The module's count carries this load from now on; FreeLibrary undoes it.
             ++module->references;
+            library.Release();
             return reinterpret_cast<HMODULE>(it->second);
         }
         std::unique_ptr<char, decltype(&std::free)> real(realpath(file.c_str(), nullptr),
@@ -85,10 +90,10 @@ HMODULE Load(std::u16string_view name, std::string_view loaderFolder) {
         std::string path = real ? std::string(real.get()) : file;
         HANDLE handle = platform::sync::InsertHandle(std::make_shared<Module>(dl, path));
         if (!handle) {
-            dlclose(dl);
             return nullptr;
         }
         modules[dl] = handle;
+        library.Release();
         return reinterpret_cast<HMODULE>(handle);
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -195,7 +200,7 @@ BOOL FreeLibrary(HMODULE module) {
         dl = object->dl;
     }
     // Unlocked: the library's own clean-up may load or free libraries.
-    return dlclose(dl) == 0 ? TRUE : FALSE;
+    return platform::base::SharedObject::Adopt(dl).Unload() ? TRUE : FALSE;
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name) {

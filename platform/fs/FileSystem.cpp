@@ -1,5 +1,7 @@
 #include "platform/fs/FileSystem.h"
 
+#include "platform/base/FileTime.h"
+
 #include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
 #include "platform/sync/HandleTable.h"
@@ -43,13 +45,6 @@ DWORD ErrorOf(int error) {
     default:
         return ERROR_ACCESS_DENIED;
     }
-}
-
-FILETIME ToFileTime(const timespec& t) {
-    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
-    const int64_t ticks = (t.tv_sec + kSecondsFrom1601To1970) * 10000000 + t.tv_nsec / 100;
-    const auto value = static_cast<uint64_t>(std::max<int64_t>(ticks, 0));
-    return FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
 }
 
 DWORD AttributesOf(const struct stat& info) {
@@ -106,9 +101,9 @@ bool FillEntry(const std::string& folder, const std::string& name, WIN32_FIND_DA
     }
     *data = WIN32_FIND_DATAW{};
     data->dwFileAttributes = AttributesOf(info);
-    data->ftCreationTime = ToFileTime(info.st_mtim);
-    data->ftLastAccessTime = ToFileTime(info.st_atim);
-    data->ftLastWriteTime = ToFileTime(info.st_mtim);
+    data->ftCreationTime = platform::base::ToFileTime(info.st_mtim);
+    data->ftLastAccessTime = platform::base::ToFileTime(info.st_atim);
+    data->ftLastWriteTime = platform::base::ToFileTime(info.st_mtim);
     if (!S_ISDIR(info.st_mode)) {
         const auto size = static_cast<uint64_t>(info.st_size);
         data->nFileSizeHigh = static_cast<DWORD>(size >> 32);

@@ -17,16 +17,7 @@ size_t MappingGranularity() {
     return page > 0 ? static_cast<size_t>(page) : 4096;
 }
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_fd = other.m_fd;
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
-FileDescriptor FileDescriptor::OpenExisting(std::string_view path, bool readOnly) {
+FileDescriptor OpenExistingFile(std::string_view path, bool readOnly) {
     const std::string native = NativePath(path);
     FileDescriptor file(open(native.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
     if (!file.Valid()) {
@@ -41,27 +32,6 @@ FileDescriptor FileDescriptor::OpenExisting(std::string_view path, bool readOnly
         return FileDescriptor();
     }
     return file;
-}
-
-bool FileDescriptor::Size(uint64_t* size) const {
-    struct stat info;
-    if (!Valid() || fstat(m_fd, &info) != 0) {
-        return false;
-    }
-    *size = static_cast<uint64_t>(info.st_size);
-    return true;
-}
-
-bool FileDescriptor::Resize(uint64_t size) {
-    return Valid() && size <= static_cast<uint64_t>(INT64_MAX) &&
-           ftruncate(m_fd, static_cast<off_t>(size)) == 0;
-}
-
-void FileDescriptor::Close() {
-    if (m_fd >= 0) {
-        close(m_fd);
-        m_fd = -1;
-    }
 }
 
 MappedRegion::MappedRegion(MappedRegion&& other) noexcept

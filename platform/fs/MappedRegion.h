@@ -1,7 +1,9 @@
 #pragma once
-// Memory mapping primitives: an open file descriptor and a mapped range of it, each released
-// by its destructor. The mapping granularity comes from the system (the page size); offsets
-// of a mapping must be a multiple of it.
+// Memory mapping primitives: an open file descriptor (the platform's one owner) and a mapped
+// range of it, each released by its destructor. The mapping granularity comes from the system (the
+// page size); offsets of a mapping must be a multiple of it.
+
+#include "platform/base/FileDescriptor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,31 +13,11 @@ namespace platform::fs {
 
 size_t MappingGranularity();
 
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { Close(); }
+using platform::base::FileDescriptor;
 
-    // Opens an existing regular file (through NativePath) for reading, or reading and
-    // writing; an invalid descriptor on failure, with the last error set.
-    static FileDescriptor OpenExisting(std::string_view path, bool readOnly);
-
-    bool Valid() const { return m_fd >= 0; }
-    int Get() const { return m_fd; }
-    // The file's size; false when it cannot be read.
-    bool Size(uint64_t* size) const;
-    // Sets the end of the file; new bytes read as zero.
-    bool Resize(uint64_t size);
-    void Close();
-
-private:
-    int m_fd = -1;
-};
+// Opens an existing regular file (through NativePath) for reading, or reading and writing; an
+// invalid descriptor on failure, with the last error set.
+FileDescriptor OpenExistingFile(std::string_view path, bool readOnly);
 
 class MappedRegion {
 public:

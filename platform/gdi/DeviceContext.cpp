@@ -227,15 +227,20 @@ HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object) {
     return platform::sync::InsertHandle(std::move(object));
 }
 
-HDC CreatePageDC(PageKind kind, int width, int height, int pixelsPerInch) {
-    std::optional<Surface> page = MakeSurface(width, height, false);
-    if (!page || pixelsPerInch <= 0) {
+HDC CreatePageDC(PageKind kind, int width, int height, int pixelsPerInch, int bitsPerPixel) {
+    const bool monochrome = bitsPerPixel == 1;
+    std::optional<Surface> page = MakeSurface(width, height, monochrome);
+    if (!page || pixelsPerInch <= 0 || (bitsPerPixel != 1 && bitsPerPixel != kScreenBitsPerPixel)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     std::fill(page->pixels.begin(), page->pixels.end(), kWhitePixel); // white paper
-    return NewDc(kind == PageKind::Printer ? DcKind::Printer : DcKind::Metafile,
-                 std::make_shared<Surface>(std::move(*page)), pixelsPerInch);
+    HDC dc = NewDc(kind == PageKind::Printer ? DcKind::Printer : DcKind::Metafile,
+                   std::make_shared<Surface>(std::move(*page)), pixelsPerInch);
+    if (auto context = dc ? LookupDc(dc) : nullptr) {
+        context->bitsPerPixel = bitsPerPixel;
+    }
+    return dc;
 }
 
 bool ReadSurface(HDC hdc, int& width, int& height, std::vector<uint32_t>& pixels) {
@@ -353,11 +358,11 @@ int GetDeviceCaps(HDC hdc, int index) {
     case VERTSIZE:
         return static_cast<int>(height * kMillimetresPerInch / dc->pixelsPerInch);
     case BITSPIXEL:
-        return kScreenBitsPerPixel;
+        return dc->bitsPerPixel;
     case PLANES:
         return 1;
     case NUMCOLORS:
-        return -1; // more than 256 colours
+        return dc->bitsPerPixel == 1 ? 2 : -1; // -1: more than 256 colours
     case NUMBRUSHES:
     case NUMPENS:
         return -1;

@@ -152,9 +152,11 @@ namespace platform::gdi {
 enum class PageKind { Printer, Metafile };
 
 // A printer or metafile context that draws into a page of width x height pixels at the
-// given resolution (pixels per inch); null with ERROR_INVALID_PARAMETER for sizes that are
-// not positive or pages above 16384 pixels a side. Deleted with DeleteDC.
-HDC CreatePageDC(PageKind kind, int width, int height, int pixelsPerInch);
+// given resolution (pixels per inch) and colour depth: 32 bits, or 1 for a monochrome device
+// (a black-and-white laser printer), whose page holds black and white only and which reports
+// 1 bit per pixel and 2 colours. Null with ERROR_INVALID_PARAMETER for sizes that are not
+// positive, pages above 16384 pixels a side or another depth. Deleted with DeleteDC.
+HDC CreatePageDC(PageKind kind, int width, int height, int pixelsPerInch, int bitsPerPixel = 32);
 
 // The window layer's part of GetDC(window): the context of a window, or null with the last
 // error set. Installed by the window layer; without it GetDC refuses every window

@@ -133,6 +133,8 @@ public:
 
     DcKind kind = DcKind::Memory;
     int pixelsPerInch = 96;
+    // The device's colour depth: 32, or 1 for a monochrome printer or metafile page.
+    int bitsPerPixel = 32;
     // The page of display, printer and metafile contexts; memory contexts draw into the
     // selected bitmap instead.
     std::shared_ptr<Surface> page;

@@ -4,7 +4,7 @@
 #include "platform/fs/TextCodec.h"
 #include "platform/gdi/GdiObjects.h"
 
-#include <dlfcn.h>
+#include "platform/base/SharedObject.h"
 
 #include <string_view>
 
@@ -18,11 +18,8 @@ const ResourceTable* TableOf(HMODULE module) {
             reinterpret_cast<const void*>(GetProcAddress(module, PLATFORM_RESOURCE_TABLE_NAME));
     } else {
         // The program's own table, when it exports one.
-        void* self = dlopen(nullptr, RTLD_NOW);
-        if (self) {
-            symbol = dlsym(self, PLATFORM_RESOURCE_TABLE_NAME);
-            dlclose(self);
-        }
+        const auto self = platform::base::SharedObject::Program();
+        symbol = self.Symbol(PLATFORM_RESOURCE_TABLE_NAME);
     }
     const auto* table = static_cast<const ResourceTable*>(symbol);
     if (!table || table->version != kResourceTableVersion || (!table->entries && table->count)) {

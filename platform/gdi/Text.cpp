@@ -67,16 +67,8 @@ long Scale(long fontUnits, int pixelsPerEm, int unitsPerEm) {
 std::u32string CodePoints(std::u16string_view text) {
     std::u32string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            out.push_back(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
-                          (text[i + 1] - 0xDC00));
-            ++i;
-        } else {
-            out.push_back(c);
-        }
+    for (size_t i = 0; i < text.size();) {
+        out.push_back(platform::base::NextCodePoint(text, i));
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // names; the configure entry adds a file or console output to them. Until one of them gives
 // an output the gate stays closed. Every entry may be called from any thread and never throws.
 
+#include "platform/base/WholeFile.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/fs/NativePath.h"
 #include "platform/jotlog/JotlogConfig.h"
@@ -16,8 +17,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,7 +41,7 @@ const char* ReadString(const void* object) noexcept {
 namespace {
 
 // A configuration file larger than this is refused rather than read.
-constexpr std::streamsize kMaxConfigurationBytes = 1 << 20;
+constexpr size_t kMaxConfigurationBytes = size_t{1} << 20;
 
 struct Outputs {
     Configuration config;
@@ -73,12 +72,9 @@ std::shared_ptr<const Outputs> Build(Configuration config) {
 }
 
 bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad() && static_cast<std::streamsize>(text.size()) <= kMaxConfigurationBytes;
+    platform::base::WholeFile file = platform::base::ReadWholeFile(path, kMaxConfigurationBytes);
+    text = std::move(file.bytes);
+    return file.status == platform::base::WholeFile::Status::Read;
 }
 
 std::string FolderOf(const std::string& path) {

@@ -1,5 +1,8 @@
 #include "platform/profile/ProfileStrings.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/WholeFile.h"
 #include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
 
@@ -83,6 +86,7 @@ DWORD ErrorOf(int error) {
     case EPERM:
     case EISDIR:
     case EROFS:
+    case EINVAL: // not a regular file
         return ERROR_ACCESS_DENIED;
     case ENOTDIR:
         return ERROR_PATH_NOT_FOUND;
@@ -95,22 +99,8 @@ DWORD ErrorOf(int error) {
     }
 }
 
-// Owns one file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) noexcept : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            close(m_fd);
-        }
-    }
-    int Get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
+using platform::base::FileDescriptor;
+using platform::base::WholeFile;
 
 // Opens a file for reading. Without O_NONBLOCK a FIFO in place of the file would wait for a
 // writer forever; it is refused below like every other file that is not a regular one.
@@ -120,59 +110,6 @@ int OpenForReading(const std::string& path, int extraFlags = 0) {
         fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags, 0666);
     } while (fd < 0 && errno == EINTR);
     return fd;
-}
-
-// What reading a file gave: its bytes, or that it is missing, or the Win32 error that kept it
-// from being read. Only a missing file may be treated as empty: any other failure leaves the
-// content unknown.
-struct ReadResult {
-    enum class Status { Read, Missing, Failed } status = Status::Missing;
-    std::string bytes;
-    DWORD error = ERROR_SUCCESS;
-};
-
-ReadResult Failed(DWORD error) {
-    ReadResult result;
-    result.status = ReadResult::Status::Failed;
-    result.error = error;
-    return result;
-}
-
-// Reads all of an open file from its start. Interrupted reads are resumed.
-ReadResult ReadOpenFile(int fd) {
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        return Failed(ErrorOf(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return Failed(ERROR_ACCESS_DENIED);
-    }
-    ReadResult result;
-    result.status = ReadResult::Status::Read;
-    char buffer[65536];
-    off_t offset = 0;
-    while (true) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return Failed(ErrorOf(errno));
-        }
-        if (n == 0) {
-            return result;
-        }
-        result.bytes.append(buffer, static_cast<size_t>(n));
-        offset += n;
-    }
-}
-
-ReadResult ReadWholeFile(const std::string& path) {
-    const FileDescriptor fd(OpenForReading(path));
-    if (fd.Get() < 0) {
-        return errno == ENOENT || errno == ENOTDIR ? ReadResult{} : Failed(ErrorOf(errno));
-    }
-    return ReadOpenFile(fd.Get());
 }
 
 Document Parse(std::string_view bytes) {
@@ -381,45 +318,6 @@ private:
     DWORD m_error = ERROR_SUCCESS;
 };
 
-// Writes bytes to a new file beside path and renames it over path.
-bool WriteAtomically(const std::string& path, const std::string& bytes) {
-    // The new content goes to a fresh file beside the old one; the permissions of the old
-    // file carry over, a new file gets the usual ones (0666 less the umask).
-    static std::atomic<unsigned> counter{0};
-    const std::string temp =
-        path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    struct stat original;
-    if (stat(path.c_str(), &original) == 0) {
-        fchmod(fd, original.st_mode & 07777);
-    }
-    size_t written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    return true;
-}
-
 bool BreaksLines(std::u16string_view text) {
     return text.find_first_of(u"\r\n") != std::u16string_view::npos;
 }
@@ -489,8 +387,9 @@ DWORD GetString(const char16_t* section, const char16_t* key, const char16_t* de
     Document doc;
     if (fileName && *fileName) {
         // A file that is missing or cannot be read gives the defaults.
-        const ReadResult file = ReadWholeFile(platform::fs::NativePath(View(fileName)));
-        if (file.status == ReadResult::Status::Read) {
+        const WholeFile file =
+            platform::base::ReadWholeFile(platform::fs::NativePath(View(fileName)));
+        if (file.status == WholeFile::Status::Read) {
             doc = Parse(file.bytes);
         }
     }
@@ -548,9 +447,9 @@ BOOL WriteString(const char16_t* section, const char16_t* key, const char16_t* v
     }
     // The edit needs the whole current text: a file that cannot be read is left as it is
     // rather than replaced by one that holds only this key.
-    const ReadResult current = ReadOpenFile(file.Get());
-    if (current.status != ReadResult::Status::Read) {
-        SetLastError(current.error);
+    const WholeFile current = platform::base::ReadWholeFile(file.Get());
+    if (current.status != WholeFile::Status::Read) {
+        SetLastError(ErrorOf(current.error));
         return FALSE;
     }
     Document doc = Parse(current.bytes);
@@ -583,7 +482,8 @@ BOOL WriteString(const char16_t* section, const char16_t* key, const char16_t* v
             doc.lines.push_back(line);
         }
     }
-    if (!WriteAtomically(path, Serialise(doc))) {
+    if (platform::base::ReplaceFileAtomically(path, Serialise(doc)) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
         if (file.Created()) {
             unlink(path.c_str()); // the empty file made for the lock
         }

@@ -2,6 +2,10 @@
 
 #include "platform/registry/RegistryFile.h"
 
+#include "platform/base/AtomicFile.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/WholeFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,25 +29,10 @@ constexpr const char* kRootNames[kRootCount] = {
     "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
 constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxValueName = 16383;
-constexpr off_t kMaxFileSize = off_t{256} << 20;
+constexpr size_t kMaxFileSize = size_t{256} << 20;
 constexpr uintptr_t kFirstHandle = 0x1000;
 
-// Owns one file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) noexcept : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int Get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
+using platform::base::FileDescriptor;
 
 // Holds the lock file of the registry folder: shared for reading, exclusive for writing.
 class FolderLock {
@@ -161,63 +150,6 @@ bool MakeFolders(const std::string& folder) {
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || st.st_size > kMaxFileSize) {
-        return false;
-    }
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd.Get(), text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        got += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes text to a new file beside path and renames it over path, so that readers and a crash
-// see either the old or the new file, never a part.
-bool ReplaceFile(const std::string& folder, const std::string& path, const std::string& text) {
-    std::string temp = path + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(temp.data()));
-    if (fd.Get() < 0) {
-        return false;
-    }
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd.Get()) == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) {
-        ::fsync(dir.Get());
-    }
-    return true;
-}
-
 bool ValidKeyName(std::u16string_view name) {
     return !name.empty() && name.size() <= kMaxKeyName;
 }
@@ -330,7 +262,9 @@ public:
         bool changed = false;
         const LONG result = body(cache.tree, changed);
         if (changed) {
-            if (!ReplaceFile(folder, cache.path, WriteRegistryText(cache.tree))) {
+            // The tree is private to its user: a new file is readable by its owner only.
+            if (platform::base::ReplaceFileAtomically(cache.path, WriteRegistryText(cache.tree),
+                                                      0600) != 0) {
                 cache.loaded = false; // the tree no longer matches the file: read it again
                 return ERROR_CANTWRITE;
             }
@@ -384,12 +318,13 @@ private:
         cache.corrupt = false;
         cache.loaded = false;
         if (identity.exists) {
-            std::string text;
-            if (!ReadWholeFile(path, text)) {
+            const platform::base::WholeFile file =
+                platform::base::ReadWholeFile(path, kMaxFileSize);
+            if (file.status != platform::base::WholeFile::Status::Read) {
                 return ERROR_CANTREAD;
             }
             // A damaged file is left alone (not overwritten) and reported on every call.
-            cache.corrupt = !ParseRegistryText(text, cache.tree);
+            cache.corrupt = !ParseRegistryText(file.bytes, cache.tree);
         }
         cache.loaded = true;
         return cache.corrupt ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;

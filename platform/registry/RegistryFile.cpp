@@ -1,6 +1,7 @@
 #include "platform/registry/RegistryFile.h"
 
 #include "platform/base/CaseFold.h"
+#include "platform/base/Utf.h"
 
 #include <charconv>
 
@@ -26,31 +27,11 @@ void AppendEscapedByte(std::string& out, unsigned char c) {
     }
 }
 
-// UTF-16 to UTF-8; a lone surrogate is kept as its own three-byte sequence so that any name
-// survives the round trip.
+// A name as escaped UTF-8 (a lone surrogate keeps its own three bytes, so any name survives
+// the round trip).
 void AppendName(std::string& out, std::u16string_view name) {
-    for (size_t i = 0; i < name.size(); ++i) {
-        uint32_t cp = name[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
-            name[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (name[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (cp < 0x80) {
-            AppendEscapedByte(out, static_cast<unsigned char>(cp));
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+    for (const char c : platform::base::Utf16ToUtf8(name)) {
+        AppendEscapedByte(out, static_cast<unsigned char>(c));
     }
 }
 
@@ -89,52 +70,7 @@ bool DecodeName(std::string_view text, std::u16string& name) {
             bytes += static_cast<char>(c);
         }
     }
-    name.clear();
-    for (size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        uint32_t cp = 0;
-        size_t extra = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            extra = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            extra = 2;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (i + extra >= bytes.size()) {
-            return false;
-        }
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto cont = static_cast<unsigned char>(bytes[i + k]);
-            if ((cont & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        static constexpr uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[extra] || cp > 0x10FFFF) {
-            return false;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            name += static_cast<char16_t>(0xD800 + (cp >> 10));
-            name += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            name += static_cast<char16_t>(cp);
-        }
-        i += extra + 1;
-        if (name.size() > kMaxName) {
-            return false;
-        }
-    }
-    return true;
+    return platform::base::TryUtf8ToUtf16(bytes, name) && name.size() <= kMaxName;
 }
 
 void WriteKey(std::string& out, const RegKey& key, const std::string& path) {

@@ -4,13 +4,13 @@
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "selection/tests/SelectionTestSupport.h"
 
+#include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Persist.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/ServerModule.h"
-#include "platform/com/SharedObject.h"
 #include "platform/registry/Registry.h"
 
 #include <algorithm>
@@ -68,7 +68,7 @@ protected:
     }
 
     TemporaryRegistry m_registry;
-    com::SharedObject m_server{ServerPath()};
+    platform::base::SharedObject m_server{ServerPath()};
     PFN_DllRegisterServer m_register = nullptr;
     PFN_DllRegisterServer m_unregister = nullptr;
     PFN_DllCanUnloadNow m_canUnload = nullptr;

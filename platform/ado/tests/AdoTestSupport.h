@@ -3,6 +3,7 @@
 // from statements, objects created by class id, and variants made from plain values.
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/Adox.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/TextConvert.h"
 #include "testing/SqliteFixture.h"
@@ -85,6 +86,37 @@ template <class Body> Failure FailureOf(Body&& body) {
         return {e.Error(), com::ToUtf8(e.Description())};
     }
     return {};
+}
+
+// A new column for a table made through the catalogue.
+inline ComPtr<_Column> NewColumn(std::u16string_view name, DataTypeEnum type, LONG size = 0,
+                                 ColumnAttributesEnum attributes = adColNullable,
+                                 bool autoIncrement = false) {
+    auto column = Create<_Column>(CLSID_Column);
+    column->PutName(name);
+    column->PutType(type);
+    column->PutDefinedSize(size);
+    column->PutAttributes(attributes);
+    if (autoIncrement) {
+        VARIANT on;
+        VariantInit(&on);
+        on.vt = VT_BOOL;
+        on.boolVal = VARIANT_TRUE;
+        column->GetProperties()->GetItem(u"Autoincrement")->PutValue(on);
+    }
+    return column;
+}
+
+// Makes the table through the catalogue, its columns in order.
+inline void CreateTable(_Catalog* catalog, std::u16string_view name,
+                        const std::vector<ComPtr<_Column>>& columns) {
+    auto table = Create<_Table>(CLSID_Table);
+    table->PutName(name);
+    table->PutRefParentCatalog(catalog);
+    for (const auto& column : columns) {
+        table->GetColumns()->Append(column.Get(), column->GetType(), column->GetDefinedSize());
+    }
+    catalog->GetTables()->Append(table.Get());
 }
 
 class AdoTest : public ::testing::Test {

@@ -129,6 +129,8 @@ TEST(SqlTokens, QuotedNamesAndLiteralsAreSingleTokens) {
     EXPECT_EQ(significant, (std::vector<std::string>{"SELECT", "[a b]", ",", "\"c\"\"d\"", ",",
                                                      "'e''f'", "/* g */", "FROM", "t", ";"}));
     EXPECT_EQ(ado::Unquote("[a b]"), "a b");
+    EXPECT_EQ(ado::Tokenize("[a]]b] x").front().text, "[a]]b]");
+    EXPECT_EQ(ado::Unquote("[a]]b]"), "a]b");
     EXPECT_EQ(ado::Unquote("\"c\"\"d\""), "c\"d");
     EXPECT_EQ(ado::QuoteName("a\"b"), "\"a\"\"b\"");
     EXPECT_EQ(ado::FirstKeyword("  -- note\n with x AS (SELECT 1) SELECT * FROM x"), "WITH");

@@ -1,6 +1,7 @@
 // The component model end to end: the test component (a shared object of its own) registers
 // itself into a temporary registry and is created, called and unloaded through it.
 
+#include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComponentCategories.h"
@@ -9,7 +10,6 @@
 #include "platform/com/Memory.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/ServerModule.h"
-#include "platform/com/SharedObject.h"
 #include "platform/com/tests/ComTestSupport.h"
 #include "platform/com/tests/component/TestWidget.h"
 #include "platform/registry/Registry.h"
@@ -76,7 +76,7 @@ protected:
         LiveObjectsTest::SetUp();
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         // Registration the way a registration tool does it: load, call, unload.
-        com::SharedObject component(m_path);
+        platform::base::SharedObject component(m_path);
         ASSERT_TRUE(component.Loaded()) << component.Error();
         const auto registerServer = component.Function<PFN_DllRegisterServer>("DllRegisterServer");
         ASSERT_NE(registerServer, nullptr);
@@ -313,7 +313,7 @@ TEST_F(ComponentTest, UnloadsOnlyWhenTheModuleAllowsIt) {
 }
 
 TEST_F(ComponentTest, UnregisteringRemovesTheClass) {
-    com::SharedObject component(m_path);
+    platform::base::SharedObject component(m_path);
     const auto unregisterServer = component.Function<PFN_DllRegisterServer>("DllUnregisterServer");
     ASSERT_EQ(unregisterServer(), S_OK);
     ComPtr<IUnknown> object;

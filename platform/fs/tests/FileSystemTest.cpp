@@ -117,10 +117,11 @@ TEST(TextCodec, ConversionsRoundTripAndReplaceWhatCannotBeRepresented) {
 
     const std::u16string text = u"Zürich \U0001F5FA Ж";
     EXPECT_EQ(platform::fs::Utf8ToUtf16(platform::fs::Utf16ToUtf8(text)), text);
-    EXPECT_EQ(platform::fs::Utf16ToUtf8(u"a\xD800"
-                                        "b"),
-              "a\xEF\xBF\xBD"
-              "b");
+    // A lone surrogate keeps its own three bytes, so a file name holding one comes back.
+    const std::u16string lone{u'a', u'\xD800', u'b'};
+    EXPECT_EQ(platform::fs::Utf16ToUtf8(lone), "a\xED\xA0\x80"
+                                               "b");
+    EXPECT_EQ(platform::fs::Utf8ToUtf16(platform::fs::Utf16ToUtf8(lone)), lone);
 }
 
 TEST(TextCodec, FoldsLettersOfLatinGreekAndCyrillic) {

@@ -10,6 +10,7 @@
 using platform::fs::FileDescriptor;
 using platform::fs::MappedRegion;
 using platform::fs::MappingGranularity;
+using platform::fs::OpenExistingFile;
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(MappedRegion, MapsAtAlignedOffsetsAndRefusesOthers) {
     content[2 * g + 9] = 'Z';
     tree.File("Data.bin", content);
 
-    FileDescriptor file = FileDescriptor::OpenExisting(tree / "data.BIN", true);
+    FileDescriptor file = OpenExistingFile(tree / "data.BIN", true);
     ASSERT_TRUE(file.Valid());
     uint64_t size = 0;
     ASSERT_TRUE(file.Size(&size));
@@ -49,7 +50,7 @@ TEST(MappedRegion, MapsAtAlignedOffsetsAndRefusesOthers) {
 TEST(MappedRegion, WritesReachTheFileOnFlushAndResizeZeroFills) {
     TempTree tree;
     tree.File("rw.bin", "abcdef");
-    FileDescriptor file = FileDescriptor::OpenExisting(tree / "rw.bin", false);
+    FileDescriptor file = OpenExistingFile(tree / "rw.bin", false);
     ASSERT_TRUE(file.Valid());
     ASSERT_TRUE(file.Resize(8));
     {
@@ -68,11 +69,11 @@ TEST(MappedRegion, WritesReachTheFileOnFlushAndResizeZeroFills) {
 TEST(MappedRegion, OpenRefusesMissingFilesAndFolders) {
     TempTree tree;
     tree.Folder("dir");
-    EXPECT_FALSE(FileDescriptor::OpenExisting(tree / "none.bin", true).Valid());
+    EXPECT_FALSE(OpenExistingFile(tree / "none.bin", true).Valid());
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(FileDescriptor::OpenExisting(tree / "dir", true).Valid());
+    EXPECT_FALSE(OpenExistingFile(tree / "dir", true).Valid());
     tree.File("empty.bin");
-    FileDescriptor empty = FileDescriptor::OpenExisting(tree / "empty.bin", true);
+    FileDescriptor empty = OpenExistingFile(tree / "empty.bin", true);
     ASSERT_TRUE(empty.Valid());
     uint64_t size = 1;
     EXPECT_TRUE(empty.Size(&size));

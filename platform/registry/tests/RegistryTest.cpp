@@ -1,6 +1,9 @@
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFile.h"
 
+#include "platform/base/Utf.h"
+#include "platform/fs/NativePath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -382,6 +385,44 @@ TEST(RegistryText, RejectsDamagedTexts) {
         registry::RegKey root;
         EXPECT_FALSE(registry::ParseRegistryText(text, root)) << text;
         EXPECT_TRUE(root.subkeys.empty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Registry keys and file names fold by one rule: a name that finds a key finds the file of the
+// same spelling, and a name that misses one misses the other.
+TEST_F(RegistryTest, KeysAndFileNamesFoldAlike) {
+    struct Case {
+        const char16_t* stored;
+        const char16_t* asked;
+        bool found;
+        const char* what;
+    };
+    const Case cases[] = {
+        {u"\u039F\u0394\u039F\u03A3", u"\u03BF\u03B4\u03BF\u03C2", true, "final sigma"},
+        {u"\u03BF\u03B4\u03BF\u03C3", u"\u039F\u0394\u039F\u03C2", true, "sigma, final sigma"},
+        {u"\u00C4RA", u"\u00E4ra", true, "Latin-1"},
+        {u"\u0130ZM\u0130R", u"izmir", false, "capital I with dot is not i"},
+        {u"\u0131rmak", u"IRMAK", false, "dotless i is not I"},
+        {u"\u0131rmak", u"\u0131RMAK", true, "dotless i matches itself"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string key = std::u16string(u"SOFTWARE\\Fold\\") + c.stored;
+        Create(HKEY_CURRENT_USER, key.c_str());
+        HKEY found = nullptr;
+        const std::u16string asked = std::u16string(u"SOFTWARE\\Fold\\") + c.asked;
+        EXPECT_EQ(Open(HKEY_CURRENT_USER, asked.c_str(), found) == ERROR_SUCCESS, c.found);
+
+        const std::string stored = m_folder + "/" + platform::base::Utf16ToUtf8(c.stored);
+        std::ofstream(stored) << "x";
+        const std::string native =
+            platform::fs::NativePath(m_folder + "/" + platform::base::Utf16ToUtf8(c.asked));
+        EXPECT_EQ(native == stored, c.found) << native;
+        std::filesystem::remove(stored);
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// One loaded shared object (dlopen), unloaded when the holder goes. The path is used as given:
-// a path with a "/" is opened as that file; a bare name would be looked up by the loader's
-// search rules, so callers that load by registered location pass absolute paths.
+// The one owner of a loaded shared object (dlopen) in the platform: unloaded when the holder
+// goes. The path is used as given: a path with a "/" is opened as that file; a bare name would
+// be looked up by the loader's search rules, so callers that load by registered location pass
+// absolute paths. One thread at a time per holder.
 
 #include <string>
 
-namespace com {
+namespace platform::base {
 
 class SharedObject {
 public:
@@ -13,6 +14,10 @@ public:
     // Loads path now (all symbols resolved, kept local). Failure leaves the holder empty;
     // Error() then tells why.
     explicit SharedObject(const std::string& path) noexcept;
+    // Takes over a handle that dlopen returned (each dlopen is one reference).
+    static SharedObject Adopt(void* handle) noexcept;
+    // The program itself with the libraries it loaded at start, for looking up its symbols.
+    static SharedObject Program() noexcept;
     SharedObject(SharedObject&& other) noexcept;
     SharedObject& operator=(SharedObject&& other) noexcept;
     SharedObject(const SharedObject&) = delete;
@@ -30,12 +35,17 @@ public:
         return reinterpret_cast<F>(Symbol(name));
     }
 
-    // Unloads now (the holder becomes empty).
-    void Unload() noexcept;
+    // The dlopen handle, still owned by the holder.
+    void* Handle() const noexcept { return m_handle; }
+    // Gives up ownership: the caller closes the returned handle.
+    void* Release() noexcept;
+
+    // Unloads now (the holder becomes empty); false when dlclose reports an error.
+    bool Unload() noexcept;
 
 private:
     void* m_handle = nullptr;
     std::string m_error;
 };
 
-} // namespace com
+} // namespace platform::base

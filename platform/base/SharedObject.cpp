@@ -1,9 +1,9 @@
-#include "platform/com/SharedObject.h"
+#include "platform/base/SharedObject.h"
 
 #include <dlfcn.h>
 #include <utility>
 
-namespace com {
+namespace platform::base {
 
 SharedObject::SharedObject(const std::string& path) noexcept {
     m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -14,6 +14,20 @@ SharedObject::SharedObject(const std::string& path) noexcept {
         } catch (...) {
         }
     }
+}
+
+SharedObject SharedObject::Adopt(void* handle) noexcept {
+    SharedObject holder;
+    holder.m_handle = handle;
+    return holder;
+}
+
+SharedObject SharedObject::Program() noexcept {
+    return Adopt(::dlopen(nullptr, RTLD_NOW));
+}
+
+void* SharedObject::Release() noexcept {
+    return std::exchange(m_handle, nullptr);
 }
 
 SharedObject::SharedObject(SharedObject&& other) noexcept
@@ -36,11 +50,9 @@ void* SharedObject::Symbol(const char* name) const noexcept {
     return m_handle == nullptr ? nullptr : ::dlsym(m_handle, name);
 }
 
-void SharedObject::Unload() noexcept {
-    if (m_handle != nullptr) {
-        ::dlclose(m_handle);
-        m_handle = nullptr;
-    }
+bool SharedObject::Unload() noexcept {
+    void* handle = std::exchange(m_handle, nullptr);
+    return handle == nullptr || ::dlclose(handle) == 0;
 }
 
-} // namespace com
+} // namespace platform::base

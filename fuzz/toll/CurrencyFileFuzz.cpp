@@ -1,0 +1,8 @@
+// Currency files from arbitrary bytes (TollTextFuzzBody.h).
+
+#include "fuzz/toll/TollTextFuzzBody.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    tollfuzz::Currencies(data, size);
+    return 0;
+}

@@ -1,0 +1,8 @@
+// Toll scenario files and scenario dates from arbitrary bytes (TollTextFuzzBody.h).
+
+#include "fuzz/toll/TollTextFuzzBody.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    tollfuzz::Scenarios(data, size);
+    return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The toll flag data file of a country and scenario: a section container file (use-case
+// version 1.x.y) whose tile table (sections 2 and 1) holds the flag records of each tile
+// (TollFlagRecord.h). A flag reader is handed out only for files of version 1.0; other
+// versions open but have none.
+//
+// -7011 "Cannot open file: \"<path>\". " (", wrong file version. " for a refused version) when
+// the file cannot be opened (or the manager is null). A
+// locked record stays valid while its CachePointer lives. One object belongs to one thread.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/DataAccessBase.h"
+#include "kernel/geoaccess/TileSetBase.h"
+#include "routing/toll/TollFlagRecord.h"
+#include "routing/toll/TollTypes.h"
+
+class CachePointer;
+class CDataAccessManager_Impl;
+class FileCache;
+
+namespace toll {
+
+class CTollFlagDataAccess : public CDataAccessBase {
+public:
+    CTollFlagDataAccess(FileCache* cache, bool readOnly);
+    ~CTollFlagDataAccess() override;
+    void GetUseCaseVersionRange(int32_t& minimum, int32_t& maximum) const override;
+    int32_t GetSectionId(int32_t kind) const override;
+    TileSetBase& Tiles() { return m_tiles; }
+
+private:
+    TileSetBase m_tiles;
+    CTileSetReader m_tilesReader;
+};
+
+class CTollFlagFile {
+public:
+    // Opens the file on the manager's file cache; the manager is borrowed and must outlive
+    // the object.
+    CTollFlagFile(CDataAccessManager_Impl* manager, const std::string& path, TollError& status);
+    ~CTollFlagFile();
+    CTollFlagFile(const CTollFlagFile&) = delete;
+    CTollFlagFile& operator=(const CTollFlagFile&) = delete;
+
+    bool IsOpen() const noexcept { return m_accessed; }
+    // A flag reader for files of version 1.0; null otherwise.
+    std::unique_ptr<CTollFlagReader> CreateFlagReader() const;
+    // The flag record of a tile; false when the tile has none.
+    bool LockRecord(uint32_t tile, CachePointer& pointer, const uint8_t*& begin,
+                    const uint8_t*& end);
+
+private:
+    std::unique_ptr<CTollFlagDataAccess> m_access;
+    bool m_accessed = false;
+};
+
+} // namespace toll
