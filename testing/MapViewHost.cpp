@@ -87,6 +87,15 @@ MapViewHost::MapViewHost(MapViewHostOptions options) : m_options(std::move(optio
         m_previousRegistryDir = previous;
     }
     ::setenv(kRegistryDirSetting, (m_folder + "/registry").c_str(), 1);
+    try {
+        Start();
+    } catch (...) {
+        Stop();
+        throw;
+    }
+}
+
+void MapViewHost::Start() {
     SetText(HKEY_LOCAL_MACHINE, kRootDirectoryKey, u"", Utf16(m_folder));
     for (const HostRegistryValue& value : m_options.registry) {
         SetText(value.root, value.key, value.name, value.text);
@@ -123,7 +132,11 @@ MapViewHost::~MapViewHost() {
             std::fprintf(stderr, "map view host: the window's picture is in %s\n", path.c_str());
         }
     }
-    if (IsWindow(m_window)) {
+    Stop();
+}
+
+void MapViewHost::Stop() {
+    if (m_window && IsWindow(m_window)) {
         DestroyWindow(m_window);
     }
     PumpUntilIdle();

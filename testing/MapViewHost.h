@@ -117,6 +117,10 @@ public:
 
 private:
     POINT ToScreen(POINT client) const;
+    // What the constructor does after making the folder, and what undoes it (also when the
+    // constructor fails part way).
+    void Start();
+    void Stop();
 
     MapViewHostOptions m_options;
     std::string m_folder;
