@@ -38,7 +38,8 @@ void SwitchLocked(bool toTest, uint64_t startTicks) {
     const uint64_t after = GetTickCount64();
     ForEachThreadLocked([&](ThreadRecord& thread) {
         for (Timer& timer : thread.queue.timers) {
-            timer.due = timer.due - before + after;
+            // A timer due already stays due; the others keep what they have left.
+            timer.due = timer.due <= before ? after : after + (timer.due - before);
         }
         thread.cv.notify_all();
     });

@@ -107,4 +107,17 @@ TEST(TestClock, RunningTimerKeepsItsTimeLeftWhenTheClockIsSwitched) {
     KillTimer(nullptr, id);
 }
 
+TEST(TestClock, TimerThatFellDueStaysDueAcrossClockSwitches) {
+    UINT_PTR id = 0;
+    {
+        TestClock first(1000);
+        id = SetTimer(nullptr, 0, 10, nullptr);
+        first.Advance(50); // overdue, not taken yet
+    }
+    // Back on real time, then on a clock that starts far below it.
+    TestClock second(0);
+    EXPECT_EQ(TakeTimers(), std::vector<UINT_PTR>{id});
+    KillTimer(nullptr, id);
+}
+
 } // namespace
