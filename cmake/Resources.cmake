@@ -1,7 +1,8 @@
 # add_module_resources(<target> <TYPE> <name> <file> [<TYPE> <name> <file> ...])
 # Compiles files into a module as its resources, found at run time with FindResourceW and
 # LoadBitmapW (platform/gdi/Resources.h). TYPE is BITMAP (a .bmp file; its 14-byte file
-# header is dropped, as the resource holds the packed DIB) or RCDATA (the bytes as they are).
+# header is dropped, as the resource holds the packed DIB), CURSOR (a .cur file, kept whole) or
+# RCDATA (the bytes as they are).
 # Names are letters, digits, "_", "." and "-".
 set(CARTAVION_RESOURCE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
 
@@ -21,7 +22,7 @@ function(add_module_resources target)
         list(GET args ${i} type)
         list(GET args ${n} name)
         list(GET args ${f} file)
-        if(NOT type MATCHES "^(BITMAP|RCDATA)$")
+        if(NOT type MATCHES "^(BITMAP|CURSOR|RCDATA)$")
             message(FATAL_ERROR "add_module_resources(${target}): unknown type ${type}")
         endif()
         if(NOT name MATCHES "^[A-Za-z0-9_.-]+$")

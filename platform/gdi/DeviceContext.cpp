@@ -4,6 +4,7 @@
 #include "platform/gdi/GdiObjects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -181,15 +182,22 @@ std::vector<RECT> DeviceContext::ClipBoxes() {
     if (!surface) {
         return boxes;
     }
+    RECT limit{0, 0, surface->width, surface->height};
+    if (bounds) {
+        limit = {std::max(limit.left, bounds->left), std::max(limit.top, bounds->top),
+                 std::min(limit.right, bounds->right), std::min(limit.bottom, bounds->bottom)};
+    }
     if (!clip) {
-        boxes.push_back({0, 0, surface->width, surface->height});
+        if (limit.left < limit.right && limit.top < limit.bottom) {
+            boxes.push_back(limit);
+        }
         return boxes;
     }
     int count = 0;
     const pixman_box32_t* rects = pixman_region32_rectangles(&*clip, &count);
     for (int i = 0; i < count; ++i) {
-        RECT r{std::max(rects[i].x1, 0), std::max(rects[i].y1, 0),
-               std::min(rects[i].x2, surface->width), std::min(rects[i].y2, surface->height)};
+        RECT r{std::max<LONG>(rects[i].x1, limit.left), std::max<LONG>(rects[i].y1, limit.top),
+               std::min<LONG>(rects[i].x2, limit.right), std::min<LONG>(rects[i].y2, limit.bottom)};
         if (r.left < r.right && r.top < r.bottom) {
             boxes.push_back(r);
         }
@@ -251,13 +259,42 @@ bool ReadSurface(HDC hdc, int& width, int& height, std::vector<uint32_t>& pixels
     return true;
 }
 
+namespace {
+std::atomic<WindowDcProvider> g_windowDcProvider{nullptr};
+} // namespace
+
+void SetWindowDcProvider(WindowDcProvider provider) {
+    g_windowDcProvider.store(provider);
+}
+
+HDC CreateWindowDC(HBITMAP surface, POINT origin, const RECT& bounds) {
+    auto bitmap = LookupAs<BitmapObject>(surface, ObjectType::Bitmap);
+    if (!bitmap || bitmap->m_stock || bitmap->surface.monochrome) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    // The page aliases the bitmap's surface; the context holds the bitmap itself.
+    std::shared_ptr<Surface> page(bitmap, &bitmap->surface);
+    HDC hdc = NewDc(DcKind::Display, std::move(page), ScreenPixelsPerInch());
+    if (auto dc = platform::sync::LookupHandleAs<DeviceContext>(
+            hdc, platform::sync::HandleKind::DeviceContext)) {
+        dc->origin = origin;
+        dc->bounds = bounds;
+        dc->windowBitmap = std::move(bitmap);
+    }
+    return hdc;
+}
+
 } // namespace platform::gdi
 
 using namespace platform::gdi;
 
 HDC GetDC(HWND window) {
     if (window) {
-        // Windows draw through the window layer; only the screen is reachable from here.
+        // Windows draw through the window layer, when one is loaded.
+        if (WindowDcProvider provider = g_windowDcProvider.load()) {
+            return provider(window);
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
@@ -306,7 +343,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     }
     const bool page = dc->kind == DcKind::Printer || dc->kind == DcKind::Metafile;
     const int width = page ? dc->page->width : kScreenWidth;
-    const int height = page ? dc->page->height : kScreenHeight;
+    const int height = page ? dc->page->height : kScreenHeight; // a window is on the screen
     switch (index) {
     case TECHNOLOGY:
         return dc->kind == DcKind::Printer ? DT_RASPRINTER : DT_RASDISPLAY;

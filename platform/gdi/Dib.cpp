@@ -489,7 +489,8 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
     }
     // The source origin of a bottom-up DIB is its lower-left corner.
     const int top = info->bmiHeader.biHeight > 0 ? decoded->height - srcY - srcHeight : srcY;
-    if (!StretchSurface(*dc, x, y, width, height, &*decoded, RGB(255, 255, 255), srcX, top,
+    const POINT to = dc->ToDevice(x, y);
+    if (!StretchSurface(*dc, to.x, to.y, width, height, &*decoded, RGB(255, 255, 255), srcX, top,
                         srcWidth, srcHeight, rop)) {
         return GDI_ERROR;
     }

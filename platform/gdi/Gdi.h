@@ -158,6 +158,20 @@ enum class PageKind { Printer, Metafile };
 // positive, pages above 16384 pixels a side or another depth. Deleted with DeleteDC.
 HDC CreatePageDC(PageKind kind, int width, int height, int pixelsPerInch, int bitsPerPixel = 32);
 
+// The window layer's part of GetDC(window): the context of a window, or null with the last
+// error set. Installed by the window layer; without it GetDC refuses every window
+// (ERROR_INVALID_WINDOW_HANDLE).
+using WindowDcProvider = HDC (*)(HWND window);
+void SetWindowDcProvider(WindowDcProvider provider);
+
+// A display context that draws into a colour bitmap (the pixel surface of a top-level
+// window): logical (0, 0) is the bitmap's pixel `origin`, and no pixel outside `bounds` (in
+// the bitmap's pixels) is drawn, whatever clip region is selected; clip regions are in the
+// context's logical coordinates. Null with ERROR_INVALID_HANDLE for a value that is not a
+// colour bitmap. The context keeps the pixels alive; it is released with ReleaseDC or
+// DeleteDC.
+HDC CreateWindowDC(HBITMAP surface, POINT origin, const RECT& bounds);
+
 // Copies a context's surface (the selected bitmap of a memory context, the page, or the
 // screen) as top-down 0x00RRGGBB rows; false for an unknown context.
 bool ReadSurface(HDC dc, int& width, int& height, std::vector<uint32_t>& pixels);

@@ -154,7 +154,17 @@ public:
     UINT textAlign = TA_LEFT | TA_TOP;
     POINT position{0, 0};
     POINT brushOrigin{0, 0};
-    std::optional<pixman_region32_t> clip; // no clip region when empty
+    std::optional<pixman_region32_t> clip; // no clip region when empty; device pixels
+    // Where logical (0, 0) lies on the surface, and the part of the surface the context may
+    // touch at all: a window's context draws into its top-level window's surface at the
+    // window's place, and never outside the window, whatever clip region is selected.
+    POINT origin{0, 0};
+    std::optional<RECT> bounds;
+    // Keeps the surface of a window's context alive (the bitmap that holds it).
+    std::shared_ptr<BitmapObject> windowBitmap;
+
+    // Logical coordinates to device pixels and back.
+    POINT ToDevice(int x, int y) const { return {x + origin.x, y + origin.y}; }
 
     // Where drawing goes; null for a memory context that holds only the shared stock 1 x 1
     // bitmap, which nothing draws into (contexts on several threads share it).
@@ -164,7 +174,7 @@ public:
         }
         return bitmap.object && !bitmap.object->m_stock ? &bitmap.object->surface : nullptr;
     }
-    // The drawable rectangles: the surface clipped by the clip region.
+    // The drawable rectangles: the surface clipped by the bounds and the clip region.
     std::vector<RECT> ClipBoxes();
 };
 

@@ -700,6 +700,18 @@ bool StretchSurface(DeviceContext& dest, int x32, int y32, int width32, int heig
 
 using namespace platform::gdi;
 
+namespace {
+
+std::vector<POINT> ToDevicePoints(const DeviceContext& dc, const POINT* points, int count) {
+    std::vector<POINT> device(points, points + count);
+    for (POINT& p : device) {
+        p = dc.ToDevice(p.x, p.y);
+    }
+    return device;
+}
+
+} // namespace
+
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
     auto dc = LookupDc(hdc);
     if (!dc) {
@@ -717,7 +729,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
     if (!dc) {
         return FALSE;
     }
-    const POINT points[2] = {dc->position, {x, y}};
+    const POINT points[2] = {dc->ToDevice(dc->position.x, dc->position.y), dc->ToDevice(x, y)};
     Stroke(*dc, points, 2, false);
     dc->position = {x, y};
     return TRUE;
@@ -732,7 +744,8 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Stroke(*dc, points, count, false);
+    const std::vector<POINT> device = ToDevicePoints(*dc, points, count);
+    Stroke(*dc, device.data(), count, false);
     return TRUE;
 }
 
@@ -745,10 +758,11 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const std::vector<POINT> device = ToDevicePoints(*dc, points, count);
     if (dc->brush.object && dc->Target()) {
-        FillPolygonSpans(*dc, dc->ClipBoxes(), points, count, *dc->brush.object);
+        FillPolygonSpans(*dc, dc->ClipBoxes(), device.data(), count, *dc->brush.object);
     }
-    Stroke(*dc, points, count, true);
+    Stroke(*dc, device.data(), count, true);
     return TRUE;
 }
 
@@ -760,10 +774,10 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (!dc->Target()) {
         return TRUE;
     }
-    left = Near(left);
-    top = Near(top);
-    right = Near(right);
-    bottom = Near(bottom);
+    left = Near(left) + dc->origin.x;
+    top = Near(top) + dc->origin.y;
+    right = Near(right) + dc->origin.x;
+    bottom = Near(bottom) + dc->origin.y;
     if (left > right) {
         std::swap(left, right);
     }
@@ -792,7 +806,9 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     if (!dc) {
         return FALSE;
     }
-    RoundedShape(*dc, left, top, right, bottom, 0, 0, true);
+    const POINT from = dc->ToDevice(Near(left), Near(top));
+    const POINT to = dc->ToDevice(Near(right), Near(bottom));
+    RoundedShape(*dc, from.x, from.y, to.x, to.y, 0, 0, true);
     return TRUE;
 }
 
@@ -801,7 +817,9 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     if (!dc) {
         return FALSE;
     }
-    RoundedShape(*dc, left, top, right, bottom, std::abs(width), std::abs(height), false);
+    const POINT from = dc->ToDevice(Near(left), Near(top));
+    const POINT to = dc->ToDevice(Near(right), Near(bottom));
+    RoundedShape(*dc, from.x, from.y, to.x, to.y, std::abs(width), std::abs(height), false);
     return TRUE;
 }
 
@@ -818,9 +836,11 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brushHandle) {
     const int rop = dc->rop2;
     dc->rop2 = R2_COPYPEN;
     const std::vector<RECT> clip = dc->ClipBoxes();
-    const int last = std::min(static_cast<int>(rect->bottom), dc->Target()->height);
-    for (int y = std::max(static_cast<int>(rect->top), 0); y < last; ++y) {
-        PaintSpanBrush(*dc, clip, y, rect->left, rect->right, *brush);
+    const POINT from = dc->ToDevice(Near(rect->left), Near(rect->top));
+    const POINT to = dc->ToDevice(Near(rect->right), Near(rect->bottom));
+    const int last = std::min(static_cast<int>(to.y), dc->Target()->height);
+    for (int y = std::max(static_cast<int>(from.y), 0); y < last; ++y) {
+        PaintSpanBrush(*dc, clip, y, from.x, to.x, *brush);
     }
     dc->rop2 = rop;
     return 1;
@@ -832,6 +852,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
     if (!surface) {
         return CLR_INVALID;
     }
+    x += dc->origin.x;
+    y += dc->origin.y;
     const std::vector<RECT> clip = dc->ClipBoxes();
     const bool inside = std::any_of(clip.begin(), clip.end(), [&](const RECT& r) {
         return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -850,7 +872,14 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
 COLORREF GetPixel(HDC hdc, int x, int y) {
     auto dc = LookupDc(hdc);
     Surface* surface = dc ? dc->Target() : nullptr;
-    if (!surface || x < 0 || y < 0 || x >= surface->width || y >= surface->height) {
+    if (!surface) {
+        return CLR_INVALID;
+    }
+    x += dc->origin.x;
+    y += dc->origin.y;
+    if (x < 0 || y < 0 || x >= surface->width || y >= surface->height ||
+        (dc->bounds && (x < dc->bounds->left || y < dc->bounds->top || x >= dc->bounds->right ||
+                        y >= dc->bounds->bottom))) {
         return CLR_INVALID;
     }
     return ToColorRef(surface->At(x, y) & kPixelMask);
@@ -877,8 +906,10 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
             return FALSE;
         }
     }
-    return StretchSurface(*dc, x, y, width, height, src ? src->Target() : nullptr,
-                          src ? src->bkColour : 0, srcX, srcY, srcWidth, srcHeight, rop)
+    const POINT to = dc->ToDevice(x, y);
+    const POINT from = src ? src->ToDevice(srcX, srcY) : POINT{srcX, srcY};
+    return StretchSurface(*dc, to.x, to.y, width, height, src ? src->Target() : nullptr,
+                          src ? src->bkColour : 0, from.x, from.y, srcWidth, srcHeight, rop)
                ? TRUE
                : FALSE;
 }
@@ -893,5 +924,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
         SetLastError(ERROR_INVALID_PARAMETER); // an operation that reads a source
         return FALSE;
     }
-    return StretchSurface(*dc, x, y, width, height, nullptr, 0, 0, 0, 0, 0, rop) ? TRUE : FALSE;
+    const POINT to = dc->ToDevice(x, y);
+    return StretchSurface(*dc, to.x, to.y, width, height, nullptr, 0, 0, 0, 0, 0, rop) ? TRUE
+                                                                                       : FALSE;
 }

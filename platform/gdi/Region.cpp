@@ -164,6 +164,7 @@ int SelectClipRgn(HDC hdc, HRGN handle) {
     }
     pixman_region32_t& clip = EnsureClip(*dc);
     pixman_region32_copy(&clip, &region->region); // the context keeps its own copy
+    pixman_region32_translate(&clip, dc->origin.x, dc->origin.y);
     return Complexity(clip);
 }
 
@@ -174,6 +175,10 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     }
     pixman_region32_t& clip = EnsureClip(*dc);
     pixman_region32_t box;
+    left += dc->origin.x;
+    right += dc->origin.x;
+    top += dc->origin.y;
+    bottom += dc->origin.y;
     if (left < right && top < bottom) {
         pixman_region32_init_rect(&box, left, top, static_cast<unsigned>(right - left),
                                   static_cast<unsigned>(bottom - top));
@@ -191,6 +196,10 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
         return RGN_ERROR;
     }
     pixman_region32_t& clip = EnsureClip(*dc);
+    left += dc->origin.x;
+    right += dc->origin.x;
+    top += dc->origin.y;
+    bottom += dc->origin.y;
     if (left < right && top < bottom) {
         pixman_region32_t box;
         pixman_region32_init_rect(&box, left, top, static_cast<unsigned>(right - left),
@@ -216,6 +225,7 @@ int GetClipBox(HDC hdc, RECT* box) {
         extent = {std::min(extent.left, r.left), std::min(extent.top, r.top),
                   std::max(extent.right, r.right), std::max(extent.bottom, r.bottom)};
     }
-    *box = extent;
+    *box = {extent.left - dc->origin.x, extent.top - dc->origin.y, extent.right - dc->origin.x,
+            extent.bottom - dc->origin.y};
     return boxes.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }

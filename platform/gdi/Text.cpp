@@ -338,6 +338,9 @@ BOOL RenderText(HDC hdc, int x, int y, std::u16string_view text) {
     constexpr int kFar = 1 << 28;
     x = std::clamp(x, -kFar, kFar);
     y = std::clamp(y, -kFar, kFar);
+    // The current position stays logical; drawing goes to device pixels.
+    x += dc->origin.x;
+    y += dc->origin.y;
     double along = 0;
     if ((align & TA_CENTER) == TA_CENTER) {
         along = -width / 2;
@@ -433,8 +436,8 @@ BOOL RenderText(HDC hdc, int x, int y, std::u16string_view text) {
     }
     if ((align & TA_UPDATECP) && (align & TA_CENTER) != TA_CENTER) {
         const int step = (align & TA_RIGHT) ? -width : width;
-        dc->position = {static_cast<LONG>(std::lround(x + step * cosA)),
-                        static_cast<LONG>(std::lround(y - step * sinA))};
+        dc->position = {static_cast<LONG>(std::lround(x - dc->origin.x + step * cosA)),
+                        static_cast<LONG>(std::lround(y - dc->origin.y - step * sinA))};
     }
     return TRUE;
 }

@@ -25,7 +25,9 @@ enum class HandleKind {
     Module,
     DeviceContext,
     GdiObject,
-    GlobalMemory
+    GlobalMemory,
+    Window,
+    Cursor
 };
 
 // Base of every object a handle can name. The table holds one reference per open handle;

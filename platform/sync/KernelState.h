@@ -58,12 +58,14 @@ struct SentMessage {
     std::shared_ptr<ThreadRecord> sender; // notified when done
 };
 
+// Due times are on the tick clock (GetTickCount64), which a test may drive by hand.
 struct Timer {
     HWND hwnd = nullptr;
     UINT_PTR id = 0;
     UINT elapse = 0;
     TIMERPROC proc = nullptr;
-    Clock::time_point due;
+    uint64_t due = 0;
+    uint64_t order = 0;     // when two are due at once, the one set first comes first
     bool announced = false; // its expiry has set the wake bit already
 };
 
@@ -79,6 +81,7 @@ struct QueueState {
     std::unordered_map<uint64_t, std::function<void()>> tasks;
     uint64_t nextTask = 1;
     UINT_PTR nextTimerId = 1;
+    uint64_t nextTimerOrder = 1;
 };
 
 // One per thread that used the kernel; lives as long as its thread and whoever still refers
@@ -109,9 +112,17 @@ void EndRecord(const std::shared_ptr<ThreadRecord>& record);
 // Guarded by KernelMutex: a live thread's record by id, or null.
 std::shared_ptr<ThreadRecord> FindRecordLocked(DWORD threadId);
 
-// Queue helpers, all with KernelMutex held.
-void AnnounceDueTimers(ThreadRecord& thread, Clock::time_point now);
-UINT QueueStatusBits(const ThreadRecord& thread, Clock::time_point now);
-std::optional<Clock::time_point> NextTimerDue(const ThreadRecord& thread);
+// Guarded by KernelMutex: calls fn for every live thread's record.
+void ForEachThreadLocked(const std::function<void(ThreadRecord&)>& fn);
+
+// Queue helpers, all with KernelMutex held; `now` is on the tick clock.
+void AnnounceDueTimers(ThreadRecord& thread, uint64_t now);
+UINT QueueStatusBits(const ThreadRecord& thread, uint64_t now);
+// The real time at which a thread waiting for input must look at its timers again: the
+// earliest due time of a timer not yet announced, or none (no such timer, or the test clock
+// runs, whose Advance wakes the waiting threads itself).
+std::optional<Clock::time_point> NextTimerWake(const ThreadRecord& thread);
+// The real time of a due time on the tick clock; none while the test clock runs.
+std::optional<Clock::time_point> TimerWakeTime(uint64_t dueTicks);
 
 } // namespace platform::sync::detail

@@ -37,7 +37,7 @@ UINT BitsOfPosted(UINT message) {
     return QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
 }
 
-bool Due(const Timer& timer, Clock::time_point now) {
+bool Due(const Timer& timer, uint64_t now) {
     return timer.due <= now;
 }
 
@@ -64,8 +64,7 @@ DWORD WindowThread(HWND hwnd) {
 }
 
 // Takes the next message the filter accepts, in the queue's order of kinds.
-bool TakeLocked(ThreadRecord& self, MSG* msg, const Filter& filter, bool remove,
-                Clock::time_point now) {
+bool TakeLocked(ThreadRecord& self, MSG* msg, const Filter& filter, bool remove, uint64_t now) {
     QueueState& queue = self.queue;
     auto posted = std::find_if(queue.posted.begin(), queue.posted.end(),
                                [&](const MSG& m) { return filter.Accepts(m.hwnd, m.message); });
@@ -90,22 +89,31 @@ bool TakeLocked(ThreadRecord& self, MSG* msg, const Filter& filter, bool remove,
             return true; // stays until the window is validated
         }
     }
+    // Of the due timers, the one due first (the one set first among equals), so timers that
+    // fall due within one step of the clock arrive in the order of their due times.
+    Timer* next = nullptr;
     for (Timer& timer : queue.timers) {
-        if (Due(timer, now) && filter.Accepts(timer.hwnd, WM_TIMER)) {
-            *msg = MSG{timer.hwnd,     WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc),
-                       GetTickCount(), {}};
-            if (remove) {
-                timer.due = now + std::chrono::milliseconds(timer.elapse);
-                timer.announced = false;
-            }
-            return true;
+        if (Due(timer, now) && filter.Accepts(timer.hwnd, WM_TIMER) &&
+            (!next || timer.due < next->due ||
+             (timer.due == next->due && timer.order < next->order))) {
+            next = &timer;
         }
     }
-    return false;
+    if (!next) {
+        return false;
+    }
+    *msg = MSG{next->hwnd,     WM_TIMER, next->id, reinterpret_cast<LPARAM>(next->proc),
+               GetTickCount(), {}};
+    if (remove) {
+        // A timer that fell behind fires once and starts its next period now.
+        next->due = now + next->elapse;
+        next->announced = false;
+    }
+    return true;
 }
 
 // The thread looked at its queue: what arrived so far is no longer new.
-void MarkSeenLocked(ThreadRecord& self, Clock::time_point now) {
+void MarkSeenLocked(ThreadRecord& self, uint64_t now) {
     AnnounceDueTimers(self, now);
     self.queue.wakeBits = 0;
 }
@@ -237,7 +245,7 @@ bool SendAndWait(DWORD threadId, const MSG& msg, std::function<void()> task, LRE
 
 } // namespace
 
-void AnnounceDueTimers(ThreadRecord& thread, Clock::time_point now) {
+void AnnounceDueTimers(ThreadRecord& thread, uint64_t now) {
     for (Timer& timer : thread.queue.timers) {
         if (!timer.announced && Due(timer, now)) {
             timer.announced = true;
@@ -246,7 +254,7 @@ void AnnounceDueTimers(ThreadRecord& thread, Clock::time_point now) {
     }
 }
 
-UINT QueueStatusBits(const ThreadRecord& thread, Clock::time_point now) {
+UINT QueueStatusBits(const ThreadRecord& thread, uint64_t now) {
     const QueueState& queue = thread.queue;
     UINT bits = 0;
     for (const MSG& msg : queue.posted) {
@@ -268,14 +276,17 @@ UINT QueueStatusBits(const ThreadRecord& thread, Clock::time_point now) {
     return bits;
 }
 
-std::optional<Clock::time_point> NextTimerDue(const ThreadRecord& thread) {
-    std::optional<Clock::time_point> next;
+std::optional<Clock::time_point> NextTimerWake(const ThreadRecord& thread) {
+    std::optional<uint64_t> next;
     for (const Timer& timer : thread.queue.timers) {
         if (!timer.announced && (!next || timer.due < *next)) {
             next = timer.due;
         }
     }
-    return next;
+    if (!next) {
+        return std::nullopt;
+    }
+    return TimerWakeTime(*next);
 }
 
 } // namespace platform::sync::detail
@@ -327,7 +338,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     ThreadRecord& self = QueueOfCurrentThread();
     ProcessSentMessages(self);
     std::lock_guard lock(KernelMutex());
-    const Clock::time_point now = Clock::now();
+    const uint64_t now = GetTickCount64();
     MarkSeenLocked(self, now);
     return TakeLocked(self, msg, Filter{hwnd, filterMin, filterMax}, (removeFlags & PM_REMOVE) != 0,
                       now)
@@ -345,7 +356,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     for (;;) {
         ProcessSentMessages(self);
         std::unique_lock lock(KernelMutex());
-        const Clock::time_point now = Clock::now();
+        const uint64_t now = GetTickCount64();
         MarkSeenLocked(self, now);
         if (TakeLocked(self, msg, filter, true, now)) {
             return msg->message == WM_QUIT ? 0 : 1;
@@ -353,8 +364,8 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         if (!self.queue.sent.empty()) {
             continue;
         }
-        if (auto due = NextTimerDue(self)) {
-            self.cv.wait_until(lock, *due);
+        if (auto wake = NextTimerWake(self)) {
+            self.cv.wait_until(lock, *wake);
         } else {
             self.cv.wait(lock);
         }
@@ -413,12 +424,12 @@ BOOL WaitMessage() {
     ThreadRecord& self = QueueOfCurrentThread();
     std::unique_lock lock(KernelMutex());
     for (;;) {
-        AnnounceDueTimers(self, Clock::now());
+        AnnounceDueTimers(self, GetTickCount64());
         if (self.queue.wakeBits != 0) {
             return TRUE;
         }
-        if (auto due = NextTimerDue(self)) {
-            self.cv.wait_until(lock, *due);
+        if (auto wake = NextTimerWake(self)) {
+            self.cv.wait_until(lock, *wake);
         } else {
             self.cv.wait(lock);
         }
@@ -428,7 +439,7 @@ BOOL WaitMessage() {
 DWORD GetQueueStatus(UINT flags) {
     ThreadRecord& self = QueueOfCurrentThread();
     std::lock_guard lock(KernelMutex());
-    const Clock::time_point now = Clock::now();
+    const uint64_t now = GetTickCount64();
     AnnounceDueTimers(self, now);
     const UINT changed = self.queue.wakeBits & flags;
     self.queue.wakeBits &= ~flags;
@@ -465,12 +476,13 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR idEvent, UINT elapse, TIMERPROC timerProc)
             // A thread timer gets an id of its own unless it restarts one.
             id = queue.nextTimerId++;
         }
-        queue.timers.push_back(Timer{hwnd, id, 0, nullptr, {}, false});
+        queue.timers.push_back(Timer{hwnd, id, 0, nullptr, 0, 0, false});
         timer = &queue.timers.back();
     }
     timer->elapse = elapse;
     timer->proc = timerProc;
-    timer->due = Clock::now() + std::chrono::milliseconds(elapse);
+    timer->due = GetTickCount64() + elapse;
+    timer->order = queue.nextTimerOrder++;
     timer->announced = false;
     target->cv.notify_all();
     return timer->id != 0 ? timer->id : 1;
@@ -557,6 +569,18 @@ bool InvalidateQueuePaint(DWORD threadId, HWND hwnd) {
         target->cv.notify_all();
     }
     return true;
+}
+
+void ForgetQueueWindow(DWORD threadId, HWND hwnd) {
+    std::lock_guard lock(KernelMutex());
+    auto target = FindRecordLocked(threadId);
+    if (!target || !hwnd) {
+        return;
+    }
+    QueueState& queue = target->queue;
+    std::erase_if(queue.posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+    std::erase(queue.paint, hwnd);
+    std::erase_if(queue.timers, [&](const Timer& t) { return t.hwnd == hwnd; });
 }
 
 bool ValidateQueuePaint(DWORD threadId, HWND hwnd) {

@@ -174,4 +174,8 @@ bool SendThreadMessage(DWORD threadId, HWND hwnd, UINT message, WPARAM wParam, L
 bool InvalidateQueuePaint(DWORD threadId, HWND hwnd);
 bool ValidateQueuePaint(DWORD threadId, HWND hwnd);
 
+// Drops what a thread's queue holds for a window that is gone: its posted messages, its paint
+// mark and its timers.
+void ForgetQueueWindow(DWORD threadId, HWND hwnd);
+
 } // namespace platform::sync

@@ -1,5 +1,6 @@
 // Events, mutexes, semaphores, threads and the waits on them.
 
+#include "platform/sync/Clock.h"
 #include "platform/sync/KernelState.h"
 #include "platform/sync/SyncObjects.h"
 #include "platform/sync/Threads.h"
@@ -199,6 +200,14 @@ std::shared_ptr<ThreadRecord> CurrentRecordShared() {
     return t_current.record;
 }
 
+void ForEachThreadLocked(const std::function<void(ThreadRecord&)>& fn) {
+    for (auto& [id, weak] : Registry()) {
+        if (auto record = weak.lock()) {
+            fn(*record);
+        }
+    }
+}
+
 std::shared_ptr<ThreadRecord> FindRecordLocked(DWORD threadId) {
     auto& registry = Registry();
     auto it = registry.find(threadId);
@@ -332,10 +341,11 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
         }
         const Clock::time_point now = Clock::now();
         if (pumpInput) {
-            AnnounceDueTimers(self, now);
+            const uint64_t ticks = GetTickCount64();
+            AnnounceDueTimers(self, ticks);
             const bool arrived = (self.queue.wakeBits & wakeMask) != 0;
-            const bool available =
-                (flags & MWMO_INPUTAVAILABLE) != 0 && (QueueStatusBits(self, now) & wakeMask) != 0;
+            const bool available = (flags & MWMO_INPUTAVAILABLE) != 0 &&
+                                   (QueueStatusBits(self, ticks) & wakeMask) != 0;
             if (arrived || available) {
                 return WAIT_OBJECT_0 + count;
             }
@@ -345,7 +355,7 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
         }
         std::optional<Clock::time_point> wake = deadline;
         if (pumpInput && (wakeMask & QS_TIMER) != 0) {
-            if (auto due = NextTimerDue(self); due && (!wake || *due < *wake)) {
+            if (auto due = NextTimerWake(self); due && (!wake || *due < *wake)) {
                 wake = due;
             }
         }
