@@ -172,6 +172,11 @@ int32_t CGcdDataAccess::Uninitialize() {
     }
     m_globalInfo.Close();
     m_bGlobalInfo = false;
+    m_mapInformation.Clear();
+    for (int32_t table = 0; table < 2; ++table) {
+        m_affixes[table] = AffixInformation();
+        m_abbreviations[table] = AbbreviationInformation();
+    }
     m_nFileId = -1;
     return 0;
 }
@@ -263,11 +268,28 @@ int32_t CGcdDataAccess::LoadGlobalBlocks() {
     if (result != 0) {
         return result;
     }
-    // The language information has no block of its own in this file form, and the affix and
-    // abbreviation lists are read by their own objects; the region types are loaded here.
+    // The language information has no block of its own in this file form. The blocks load in
+    // the order map information, affixes 1 and 6, abbreviations 2 and 7, region types; an area
+    // the file lacks is skipped and its table stays empty.
     const uint8_t* begin = nullptr;
     const uint8_t* end = nullptr;
-    if (m_globalInfo.GetArea(kRegionTypeArea, begin, end) == 0) {
+    if (m_globalInfo.GetArea(kMapInformationArea, begin, end) == 0) {
+        result = m_mapInformation.Load(begin, end);
+    }
+    const int32_t affixAreas[2] = {kAffixArea1, kAffixArea2};
+    for (int32_t table = 0; table < 2 && result == 0; ++table) {
+        if (m_globalInfo.GetArea(static_cast<uint32_t>(affixAreas[table]), begin, end) == 0) {
+            result = m_affixes[table].Load(begin, end);
+        }
+    }
+    const int32_t abbreviationAreas[2] = {kAbbreviationArea1, kAbbreviationArea2};
+    for (int32_t table = 0; table < 2 && result == 0; ++table) {
+        if (m_globalInfo.GetArea(static_cast<uint32_t>(abbreviationAreas[table]), begin, end) ==
+            0) {
+            result = m_abbreviations[table].Load(begin, end);
+        }
+    }
+    if (result == 0 && m_globalInfo.GetArea(kRegionTypeArea, begin, end) == 0) {
         result = m_regionTypes.Load(reinterpret_cast<const std::byte*>(begin),
                                     reinterpret_cast<const std::byte*>(end));
     }

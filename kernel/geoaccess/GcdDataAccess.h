@@ -15,6 +15,7 @@
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/GcdGlobalSections.h"
 #include "kernel/geoaccess/GcdRecordReaders.h"
 #include "kernel/geoaccess/GcdTileSet.h"
 #include "kernel/geoaccess/GlobalInfo.h"
@@ -43,7 +44,14 @@ public:
     static constexpr int32_t kDefaultRow = 2;
     static constexpr int32_t kMaxUseCaseVersion = 0x3FFFF;
     static constexpr int32_t kMaxGeoDbVersion = 0xFFFF;
+    // Areas of the global information.
+    static constexpr int32_t kAffixArea1 = 1;
+    static constexpr int32_t kAbbreviationArea1 = 2;
     static constexpr int32_t kRegionTypeArea = 3;
+    static constexpr int32_t kMapInformationArea = 4;
+    static constexpr int32_t kGlobalRegionArea = 5;
+    static constexpr int32_t kAffixArea2 = 6;
+    static constexpr int32_t kAbbreviationArea2 = 7;
 
     struct SRow {
         int32_t frameVersion;
@@ -100,6 +108,12 @@ public:
     CGlobalInfo& GetGlobalInfo() { return m_globalInfo; }
     MARCTransform& GetLanguageInfo() { return m_languages; }
     const RegionTypeInformation& GetRegionTypes() const { return m_regionTypes; }
+    const MapInformation& GetMapInformation() const { return m_mapInformation; }
+    // Table 0 is the first (areas 1 and 2), table 1 the second (areas 6 and 7).
+    const AffixInformation& GetAffixes(int32_t table) const { return m_affixes[table != 0]; }
+    const AbbreviationInformation& GetAbbreviations(int32_t table) const {
+        return m_abbreviations[table != 0];
+    }
 
 private:
     // Binds a section to the tile set; 0 when the section does not exist.
@@ -117,6 +131,9 @@ private:
     MetaInfo m_meta;
     MARCTransform m_languages;
     RegionTypeInformation m_regionTypes;
+    MapInformation m_mapInformation;
+    AffixInformation m_affixes[2];
+    AbbreviationInformation m_abbreviations[2];
     CGlobalInfo m_globalInfo;
     GcdTileSet m_tileSet;
     StringPool m_pool;
