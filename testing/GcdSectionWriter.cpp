@@ -39,4 +39,52 @@ std::vector<uint8_t> MapInformationText(const std::vector<std::string>& fields) 
     return bytes;
 }
 
+std::vector<uint8_t> RegionRecordBytes(const RegionRecord& record, int version) {
+    std::vector<uint8_t> bytes = {record.x, record.y, record.type,
+                                  static_cast<uint8_t>((record.level & 0x0F) << 4 | (record.c & 0x0F))};
+    auto reference = [&](const ByteReference& ref, const std::vector<uint8_t>& code) {
+        if (version >= 2) {
+            bytes.insert(bytes.end(), code.begin(), code.end());
+        } else {
+            bytes.push_back(static_cast<uint8_t>(ref.dx));
+            bytes.push_back(static_cast<uint8_t>(ref.dy));
+        }
+        AppendLE(bytes, ref.index, 2);
+    };
+    reference(record.parent, record.parentCode);
+    reference(record.own, record.ownCode);
+    bytes.push_back(record.keyByte);
+    if (version >= 1) {
+        bytes.push_back(record.flags);
+    }
+    bytes.push_back(static_cast<uint8_t>(record.pairs.size()));
+    for (const auto& [value, key] : record.pairs) {
+        AppendLE(bytes, value, 4);
+        AppendLE(bytes, key, 2);
+    }
+    AppendLE(bytes, record.name, 4);
+    if (version >= 1) {
+        for (uint32_t offset : record.strings) {
+            AppendLE(bytes, offset, 4);
+        }
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> GlobalRegionBytes(const GlobalRegionRecord& record) {
+    std::vector<uint8_t> bytes(4, 0);
+    bytes.push_back(record.d);
+    bytes.insert(bytes.end(), 3, 0);
+    AppendLE(bytes, static_cast<uint16_t>(record.e), 2);
+    bytes.insert(bytes.end(), 2, 0);
+    for (uint32_t name : record.names) {
+        AppendLE(bytes, name, 4);
+    }
+    AppendLE(bytes, static_cast<uint16_t>(record.f), 2);
+    std::string code = record.codeText.substr(0, 18);
+    code.resize(18, '\0');
+    bytes.insert(bytes.end(), code.begin(), code.end());
+    return bytes;
+}
+
 } // namespace fixtures

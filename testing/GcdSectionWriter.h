@@ -28,4 +28,42 @@ std::vector<uint8_t> AbbreviationTable(const std::vector<std::pair<uint32_t, uin
 // The fields joined by ";", each followed by one, and the NUL.
 std::vector<uint8_t> MapInformationText(const std::vector<std::string>& fields);
 
+// A record reference in the byte form {dx, dy, uint16 index} (versions 0 and 1) or, for
+// version 2, as raw code bytes {delta code bytes, uint16 index}.
+struct ByteReference {
+    int8_t dx = 0;
+    int8_t dy = 0;
+    uint16_t index = 0;
+};
+
+// A region record of ".gcd" tiles (kernel/geoaccess/GcdRegionReader.h).
+struct RegionRecord {
+    uint8_t x = 0;
+    uint8_t y = 0;
+    uint8_t type = 0;
+    uint8_t level = 0; // 0 to 15
+    uint8_t c = 0;     // 0 to 15
+    ByteReference parent{};
+    ByteReference own{};
+    std::vector<uint8_t> parentCode{}; // version 2: the delta code bytes of each reference
+    std::vector<uint8_t> ownCode{};
+    uint8_t keyByte = 0;
+    uint8_t flags = 0; // versions 1 and 2
+    std::vector<std::pair<uint32_t, uint16_t>> pairs{};
+    uint32_t name = 0;
+    std::vector<uint32_t> strings{}; // one per set flag bit other than bit 3, in bit order
+};
+std::vector<uint8_t> RegionRecordBytes(const RegionRecord& record, int version);
+
+// A 44-byte global region record; codes are joined by the byte 7 and padded with NUL bytes
+// (cut at 18 bytes).
+struct GlobalRegionRecord {
+    uint8_t d = 0;
+    int16_t e = 0;
+    uint32_t names[3] = {};
+    int16_t f = 0;
+    std::string codeText{};
+};
+std::vector<uint8_t> GlobalRegionBytes(const GlobalRegionRecord& record);
+
 } // namespace fixtures

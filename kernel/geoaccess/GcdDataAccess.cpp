@@ -522,19 +522,48 @@ int32_t CGcdDataAccess::Commit() {
 }
 
 std::unique_ptr<CGcdRegionReader> CGcdDataAccess::CreateGcdRegionReader() {
-    // The region, city and line readers of ".gcd" records are not part of this library yet:
-    // every version answers as not available.
-    LogFormat(kChannel, kLogLevel,
-              "Requested implementation  ( %d of CGcdRegionReader not available",
-              kRows[m_nRow].regionReader);
-    return nullptr;
+    const int32_t version = kRows[m_nRow].regionReader;
+    if (version < 0 || version > 2) {
+        LogFormat(kChannel, kLogLevel,
+                  "Requested implementation  ( %d of CGcdRegionReader not available", version);
+        return nullptr;
+    }
+    try {
+        return std::make_unique<CGcdRegionReaderImpl>(version, &m_pool, IsSmallUseCase());
+    } catch (const std::bad_alloc&) {
+        LogText(kChannel, kLogLevel,
+                "Not enough memory to create CGcdRegionReader in "
+                "CGcdDataAccess::CreateGcdRegionReader()");
+        return nullptr;
+    }
 }
 
 std::unique_ptr<CGcdGlobalRegionReader> CGcdDataAccess::CreateGcdGlobalRegionReader() {
-    LogFormat(kChannel, kLogLevel,
-              "Requested implementation of CGcdGlobalRegionReader (version %d) not available",
-              kRows[m_nRow].globalRegionReader);
-    return nullptr;
+    const int32_t version = kRows[m_nRow].globalRegionReader;
+    if (version != 0) {
+        LogFormat(kChannel, kLogLevel,
+                  "Requested implementation of CGcdGlobalRegionReader (version %d) not available",
+                  version);
+        return nullptr;
+    }
+    std::unique_ptr<CGcdGlobalRegionReader> reader;
+    try {
+        reader = std::make_unique<CGcdGlobalRegionReaderImpl>(&m_pool);
+    } catch (const std::bad_alloc&) {
+        LogText(kChannel, kLogLevel,
+                "Not enough memory to create CGcdGlobalRegionReader in "
+                "CGcdDataAccess::CreateGcdGlobalRegionReader()");
+        return nullptr;
+    }
+    // Without a global region area the reader stands at the end of an empty table.
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    if (!m_bGlobalInfo ||
+        m_globalInfo.GetArea(static_cast<uint32_t>(kGlobalRegionArea), begin, end) != 0) {
+        begin = end = nullptr;
+    }
+    reader->SetTileData(begin, end);
+    return reader;
 }
 
 std::unique_ptr<CGcdCityReader> CGcdDataAccess::CreateGcdCityReader() {

@@ -94,6 +94,8 @@ public:
     int32_t ResizeSection(int32_t id, int32_t size);
 
     std::unique_ptr<CGcdRegionReader> CreateGcdRegionReader();
+    // Bound to the global region area while the object is accessed (empty otherwise); the
+    // caller keeps the object accessed while it reads.
     std::unique_ptr<CGcdGlobalRegionReader> CreateGcdGlobalRegionReader();
     std::unique_ptr<CGcdCityReader> CreateGcdCityReader();
     // lineReader: the ".lv1" line reader that the new reader extends (borrowed).

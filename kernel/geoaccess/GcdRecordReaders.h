@@ -3,15 +3,7 @@
 // attributes of lines. The geocoding data access object creates them on request; the caller
 // owns the reader. Their reading operations come with the readers' own implementations.
 
-class CGcdRegionReader {
-public:
-    virtual ~CGcdRegionReader() = default;
-};
-
-class CGcdGlobalRegionReader {
-public:
-    virtual ~CGcdGlobalRegionReader() = default;
-};
+#include "kernel/geoaccess/GcdRegionReader.h"
 
 class CGcdCityReader {
 public:

@@ -265,19 +265,19 @@ TEST_F(GcdDataAccessTest, ResizingCreatesAMissingSectionAndReadOnlyRefuses) {
     EXPECT_EQ(access.Unaccess(), 0);
 }
 
-TEST_F(GcdDataAccessTest, ReaderFactoriesAnswerNotAvailable) {
+TEST_F(GcdDataAccessTest, ReaderFactoriesOfTheRow) {
     LogCapture log(m_tree);
     ASSERT_TRUE(log.Active());
     Write("readers.gcd", 0x30100);
     CGcdDataAccess access(m_cache.get(), true);
     ASSERT_EQ(access.Open(Wide(Path("readers.gcd"))), 0);
-    EXPECT_EQ(access.CreateGcdRegionReader(), nullptr);
-    EXPECT_EQ(access.CreateGcdGlobalRegionReader(), nullptr);
+    EXPECT_NE(access.CreateGcdRegionReader(), nullptr);
+    // Without a global region area the global region reader is at the end of an empty table.
+    const auto global = access.CreateGcdGlobalRegionReader();
+    ASSERT_NE(global, nullptr);
+    EXPECT_TRUE(global->IsEOF());
     EXPECT_EQ(access.CreateGcdCityReader(), nullptr);
     EXPECT_EQ(access.CreateGcdLineReader(nullptr), nullptr);
-    EXPECT_TRUE(log.Contains("Requested implementation  ( 2 of CGcdRegionReader not available"));
-    EXPECT_TRUE(log.Contains(
-        "Requested implementation of CGcdGlobalRegionReader (version 0) not available"));
     EXPECT_TRUE(
         log.Contains("Requested implementation (version 3) of CGcdCityReader is not available"));
     EXPECT_TRUE(
