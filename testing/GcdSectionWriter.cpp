@@ -87,4 +87,52 @@ std::vector<uint8_t> GlobalRegionBytes(const GlobalRegionRecord& record) {
     return bytes;
 }
 
+std::vector<uint8_t> CityRecordBytes(const CityRecord& record, int version) {
+    std::vector<uint8_t> bytes = {record.x, record.y, record.type,
+                                  static_cast<uint8_t>((record.level & 0x0F) << 4 | (record.c & 0x0F))};
+    auto reference = [&](const ByteReference& ref, const std::vector<uint8_t>& code) {
+        if (version >= 2) {
+            bytes.insert(bytes.end(), code.begin(), code.end());
+        } else {
+            bytes.push_back(static_cast<uint8_t>(ref.dx));
+            bytes.push_back(static_cast<uint8_t>(ref.dy));
+        }
+        AppendLE(bytes, ref.index, 2);
+    };
+    reference(record.parent, record.parentCode);
+    reference(record.second, record.secondCode);
+    bytes.push_back(record.keyByte);
+    bytes.push_back(static_cast<uint8_t>((record.g & 0x0F) << 4 | (record.h & 0x0F)));
+    if (version >= 1) {
+        bytes.push_back(record.flags);
+    }
+    bytes.push_back(static_cast<uint8_t>(record.pairs.size()));
+    for (const auto& [value, key] : record.pairs) {
+        AppendLE(bytes, value, 4);
+        AppendLE(bytes, key, 2);
+    }
+    AppendLE(bytes, (record.name & 0x3FFFFFFFu) | uint32_t{record.postcodeMode} << 30, 4);
+    if (version >= 1) {
+        for (uint32_t offset : record.strings) {
+            AppendLE(bytes, offset, 4);
+        }
+    }
+    if (record.postcodeMode == 2) {
+        uint32_t count = record.count.value_or(static_cast<uint32_t>(record.entries.size()));
+        while (count >= 255) {
+            bytes.push_back(255);
+            count -= 255;
+        }
+        bytes.push_back(static_cast<uint8_t>(count));
+    }
+    for (const PostcodeEntry& entry : record.entries) {
+        AppendLE(bytes, (entry.offset & 0x3FFFFFFFu) | uint32_t{entry.mode} << 30, 4);
+        bytes.push_back(entry.keyByte);
+        if (version >= 3) {
+            bytes.insert(bytes.end(), entry.position.begin(), entry.position.end());
+        }
+    }
+    return bytes;
+}
+
 } // namespace fixtures

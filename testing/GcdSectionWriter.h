@@ -66,4 +66,38 @@ struct GlobalRegionRecord {
 };
 std::vector<uint8_t> GlobalRegionBytes(const GlobalRegionRecord& record);
 
+// A postcode entry of a city record; position: version 3 only, written when the entry mode is
+// not 1 ({g, row} in the tile, or {255, uint32 tile, column, row}).
+struct PostcodeEntry {
+    uint32_t offset = 0;
+    uint8_t mode = 0; // bits 30-31 of the word
+    uint8_t keyByte = 0;
+    std::vector<uint8_t> position{};
+};
+
+// A city record of ".gcd" tiles (kernel/geoaccess/GcdCityReader.h). The count is written in
+// postcode mode 2 (bytes of 255, then the rest).
+struct CityRecord {
+    uint8_t x = 0;
+    uint8_t y = 0;
+    uint8_t type = 14;
+    uint8_t level = 0;
+    uint8_t c = 0;
+    ByteReference parent{};
+    ByteReference second{};
+    std::vector<uint8_t> parentCode{}; // versions 2 and 3
+    std::vector<uint8_t> secondCode{};
+    uint8_t keyByte = 0;
+    uint8_t g = 0;
+    uint8_t h = 0;
+    uint8_t flags = 0;
+    std::vector<std::pair<uint32_t, uint16_t>> pairs{};
+    uint32_t name = 0;
+    uint8_t postcodeMode = 0;
+    std::vector<uint32_t> strings{}; // version 2: the one shared offset
+    std::optional<uint32_t> count{};  // mode 2: the count (default: the entries)
+    std::vector<PostcodeEntry> entries{};
+};
+std::vector<uint8_t> CityRecordBytes(const CityRecord& record, int version);
+
 } // namespace fixtures

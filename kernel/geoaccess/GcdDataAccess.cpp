@@ -567,10 +567,22 @@ std::unique_ptr<CGcdGlobalRegionReader> CGcdDataAccess::CreateGcdGlobalRegionRea
 }
 
 std::unique_ptr<CGcdCityReader> CGcdDataAccess::CreateGcdCityReader() {
-    LogFormat(kChannel, kLogLevel,
-              "Requested implementation (version %d) of CGcdCityReader is not available",
-              kRows[m_nRow].cityReader);
-    return nullptr;
+    const int32_t version = kRows[m_nRow].cityReader;
+    if (version < 0 || version > 3) {
+        LogFormat(kChannel, kLogLevel,
+                  "Requested implementation (version %d) of CGcdCityReader is not available",
+                  version);
+        return nullptr;
+    }
+    try {
+        return std::make_unique<CGcdCityReaderImpl>(version, &m_pool, IsSmallUseCase());
+    } catch (const std::bad_alloc&) {
+        LogFormat(kChannel, kLogLevel,
+                  "Not enough memory to create CGcdCityReader version %d in "
+                  "CGcdDataAccess::CreateGcdCityReader()",
+                  version);
+        return nullptr;
+    }
 }
 
 std::unique_ptr<CGcdLineReader> CGcdDataAccess::CreateGcdLineReader(CLineReader* /*lineReader*/) {

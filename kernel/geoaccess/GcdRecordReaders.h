@@ -3,12 +3,8 @@
 // attributes of lines. The geocoding data access object creates them on request; the caller
 // owns the reader. Their reading operations come with the readers' own implementations.
 
+#include "kernel/geoaccess/GcdCityReader.h"
 #include "kernel/geoaccess/GcdRegionReader.h"
-
-class CGcdCityReader {
-public:
-    virtual ~CGcdCityReader() = default;
-};
 
 class CGcdLineReader {
 public:

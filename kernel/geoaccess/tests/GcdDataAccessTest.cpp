@@ -276,10 +276,8 @@ TEST_F(GcdDataAccessTest, ReaderFactoriesOfTheRow) {
     const auto global = access.CreateGcdGlobalRegionReader();
     ASSERT_NE(global, nullptr);
     EXPECT_TRUE(global->IsEOF());
-    EXPECT_EQ(access.CreateGcdCityReader(), nullptr);
+    EXPECT_NE(access.CreateGcdCityReader(), nullptr);
     EXPECT_EQ(access.CreateGcdLineReader(nullptr), nullptr);
-    EXPECT_TRUE(
-        log.Contains("Requested implementation (version 3) of CGcdCityReader is not available"));
     EXPECT_TRUE(
         log.Contains("Requested implementation (version 2) of CGcdLineReader is not available"));
 }
