@@ -59,6 +59,30 @@ function(add_subsystem_library name)
     endif()
 endfunction()
 
+# add_shared_subsystem_library(<name> [DIR <folder>] [EXCLUDE sub-folders ...]
+#                              [LINKS targets ...])
+# A subsystem built once per process, as a shared library whose classes are its exported
+# interface (default visibility): modules that hand each other its objects run one copy of
+# its code and of its process-wide values. The base libraries it links (common) stay hidden
+# static copies inside it, as in every module; modules that link it get their own copy of
+# them too.
+function(add_shared_subsystem_library name)
+    cmake_parse_arguments(ARG "" "DIR" "EXCLUDE;LINKS" ${ARGN})
+    if(NOT ARG_DIR)
+        set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    cartavion_collect_sources(srcs ${ARG_DIR} EXCLUDE ${ARG_EXCLUDE})
+    if(NOT srcs)
+        message(FATAL_ERROR "${name}: the library folder ${ARG_DIR} has no sources")
+    endif()
+    add_library(${name} SHARED ${srcs})
+    cartavion_target_defaults(${name})
+    if(ARG_LINKS)
+        target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    endif()
+    cartavion_no_undefined(${name})
+endfunction()
+
 # add_component_server(<name> SOURCES ... LINKS ...)
 # A shared library that exports only what its sources mark as exported.
 function(add_component_server name)

@@ -1,6 +1,7 @@
 #include "common/module/ModuleGlobals.h"
 
 #include "common/version/LibraryVersionRegistry.h"
+#include "platform/base/ProcessContext.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/GlobalInterfaceTable.h"
@@ -50,7 +51,6 @@ Values& TheValues() {
 std::atomic<bool> g_started{false};
 std::mutex g_startMutex;
 bool g_versionsRegistered = false; // guarded by the module's load and unload order
-std::atomic<uint8_t> g_platformContext{0};
 
 ExtPath PathFromNarrow(const std::string& text) {
     return ExtPath(platform::fs::Utf8ToUtf16(text).c_str());
@@ -192,11 +192,11 @@ const char* PlatformVersion() {
 }
 
 void PlatformContext::Get(PlatformContext& out) noexcept {
-    out.m_multiThreaded = g_platformContext.load(std::memory_order_acquire);
+    out.m_multiThreaded = platform::base::GetContextFlag();
 }
 
 void PlatformContext::Set(uint8_t multiThreaded) noexcept {
-    g_platformContext.store(multiThreaded, std::memory_order_release);
+    platform::base::SetContextFlag(multiThreaded);
 }
 
 ExtPath ModuleGlobals::ModuleDirectory() {

@@ -159,6 +159,10 @@ std::atomic<int32_t>* FileCache::EnterShared() {
     }
 }
 
+bool FileCache::SetPageSizeExp(uint8_t exponent) {
+    return exponent >= 16 && SetPageSizeExpForTesting(exponent);
+}
+
 bool FileCache::SetPageSizeExpForTesting(uint8_t exponent) {
     Guard guard(*this);
     if (exponent < 12 || exponent > 20) {

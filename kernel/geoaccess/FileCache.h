@@ -186,8 +186,13 @@ public:
     }
 
     uint8_t PageSizeExp() const { return m_nPageSizeExp; }
+    // Whether the cache locks (the platform context flag when it was built).
+    bool IsMultiThreaded() const { return m_bMultiThreaded != 0; }
     int32_t PageSize() const { return int32_t{1} << m_nPageSizeExp; }
 
+    // Pages of 2^exponent bytes (16..20), as the settings allow. Only while no file is open;
+    // false otherwise.
+    bool SetPageSizeExp(uint8_t exponent);
     // Test seam: pages of 2^exponent bytes (12..20) so that small files cross page
     // boundaries. Only while no file is open; false otherwise.
     bool SetPageSizeExpForTesting(uint8_t exponent);

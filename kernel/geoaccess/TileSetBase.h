@@ -123,6 +123,12 @@ public:
     // Locks the tile's record [data begin + offset, data begin + next offset).
     int32_t LockTileData(int32_t position, CachePointer& pointer, const uint8_t*& begin,
                          const uint8_t*& end);
+    // Stepping through the table (TileWalk.cpp). The tile number at a position, 0 for one
+    // without entry; the following position (the end position after the last tile), or
+    // -1021 for a position without entry; the unlock of LockTileData (0).
+    uint32_t TileNumberAt(int32_t position);
+    int32_t NextElement(int32_t& position);
+    int32_t UnlockTileData(CachePointer& pointer);
     // The payload of the length-prefixed record at the position's offset.
     int32_t ReadSizedRecord(int32_t position, CachePointer& pointer, const uint8_t*& begin,
                             const uint8_t*& end);

@@ -1,0 +1,34 @@
+// Identifier texts and sub-record tables from arbitrary bytes: a text that reads as valid
+// must print back to the same identifier, and every sub-record found in a block must lie
+// inside it.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "kernel/geoaccess/TileWalk.h"
+#include "kernel/geoaccess/UniqueEdge.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    UniqueGeoID id;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (id.FromString(text)) {
+        UniqueGeoID again;
+        if (!again.FromString(id.ToString()) || !(again == id)) {
+            std::abort();
+        }
+    }
+    if (size >= 1) {
+        const int32_t count = data[0];
+        const uint8_t* block = data + 1;
+        const uint8_t* end = data + size;
+        for (int32_t index = -1; index <= count; ++index) {
+            const uint8_t* record = GetSubRecord(block, end, index, count);
+            if (record != nullptr && (record < block || record > end)) {
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+// Random profile texts loaded into a parameter set and a sort order: loading must never crash,
+// read out of bounds or leave the set with other names than it was built with. Each input is
+// loaded as it stands and, to reach past the parser into the sections, spliced into one of the
+// built-in profiles: byte 0 picks the profile, bytes 1 and 2 the place, the rest replaces the
+// bytes there.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/text/AnsiString.h"
+#include "common/xml/XmlLib.h"
+#include "kernel/locating/BuiltInProfiles.h"
+#include "kernel/locating/ParameterProfile.h"
+#include "kernel/locating/ParameterSet.h"
+#include "kernel/locating/SortingOrder.h"
+
+namespace {
+
+void Load(const std::string& text) {
+    CLocatingParameters parameters;
+    CSortingOrder order;
+    const int32_t result = LoadProfileText(parameters, order, AnsiString(text.c_str()));
+    if (result != 0 && result != -4019) {
+        __builtin_trap();
+    }
+    int32_t count = 0;
+    parameters.Count(count);
+    if (count != 155 || order.Count() > 100000) {
+        __builtin_trap();
+    }
+    int32_t sortResult = 0;
+    ProfileText(parameters, order, sortResult);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The XML platform stays up for the whole run instead of starting for every load.
+    static const bool started = XmlLib::Initialize();
+    (void)started;
+    Load(std::string(reinterpret_cast<const char*>(data), size));
+    if (size < 3) {
+        return 0;
+    }
+    const auto profiles = BuiltInProfiles();
+    std::string text(profiles[data[0] % profiles.size()].text);
+    const size_t at = (static_cast<size_t>(data[1]) << 8 | data[2]) % text.size();
+    text.replace(at, size - 3, reinterpret_cast<const char*>(data + 3), size - 3);
+    Load(text);
+    return 0;
+}

@@ -1,0 +1,87 @@
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/FileCache.h"
+
+#include <cstring>
+
+namespace {
+constexpr int32_t kStatDesiredBuffers = 7;
+constexpr int32_t kStatMaxBuffers = 8;
+} // namespace
+
+DataAccessManagerHolder::DataAccessManagerHolder() = default;
+
+DataAccessManagerHolder::DataAccessManagerHolder(const WideString& cacheSettingsPath)
+    : m_bHasSettingsPath(true), m_settingsPath(cacheSettingsPath) {}
+
+DataAccessManagerHolder::~DataAccessManagerHolder() {
+    CDataAccessManager_Impl* manager = m_pManager.exchange(nullptr);
+    if (m_bOwner) {
+        delete manager;
+    }
+}
+
+CDataAccessManager_Impl* DataAccessManagerHolder::Get() {
+    CSyncLock lock(m_mutex);
+    lock.Lock();
+    CDataAccessManager_Impl* manager = m_pManager.load(std::memory_order_acquire);
+    if (manager != nullptr) {
+        return manager;
+    }
+    manager = m_bHasSettingsPath ? new CDataAccessManager_Impl(m_settingsPath)
+                                 : new CDataAccessManager_Impl();
+    if (FileCache* cache = manager->GetFileCache()) {
+        cache->SetPageSizeExp(kPageSizeExp);
+        cache->SetMaxBuffers(kMaxBuffers);
+        cache->SetDesiredBuffers(kDesiredBuffers);
+    }
+    m_bOwner = true;
+    m_pManager.store(manager, std::memory_order_release);
+    return manager;
+}
+
+bool DataAccessManagerHolder::Borrow(const char* lenderVersion, CDataAccessManager_Impl* manager) {
+    if (lenderVersion == nullptr || manager == nullptr ||
+        std::strcmp(lenderVersion, GetKXVersion()) != 0) {
+        return false;
+    }
+    CSyncLock lock(m_mutex);
+    lock.Lock();
+    if (m_pManager.load(std::memory_order_acquire) != nullptr) {
+        return false;
+    }
+    m_bOwner = false;
+    m_pManager.store(manager, std::memory_order_release);
+    return true;
+}
+
+int32_t DataAccessManagerHolder::SetMaxBuffers(uint32_t count) {
+    CSyncLock lock(m_mutex);
+    lock.Lock();
+    FileCache* cache = Get()->GetFileCache();
+    return cache != nullptr ? cache->SetMaxBuffers(count) : -1035;
+}
+
+int32_t DataAccessManagerHolder::SetDesiredBuffers(uint32_t count) {
+    CSyncLock lock(m_mutex);
+    lock.Lock();
+    FileCache* cache = Get()->GetFileCache();
+    return cache != nullptr ? cache->SetDesiredBuffers(count) : -1035;
+}
+
+int32_t DataAccessManagerHolder::GetMaxBuffers() const {
+    CDataAccessManager_Impl* manager = m_pManager.load(std::memory_order_acquire);
+    if (manager == nullptr || manager->GetFileCache() == nullptr) {
+        return -1;
+    }
+    return manager->GetFileCache()->GetStatistic(kStatMaxBuffers);
+}
+
+int32_t DataAccessManagerHolder::GetDesiredBuffers() const {
+    CDataAccessManager_Impl* manager = m_pManager.load(std::memory_order_acquire);
+    if (manager == nullptr || manager->GetFileCache() == nullptr) {
+        return -1;
+    }
+    return manager->GetFileCache()->GetStatistic(kStatDesiredBuffers);
+}

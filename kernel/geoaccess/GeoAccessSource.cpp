@@ -1,0 +1,180 @@
+#include "kernel/geoaccess/GeoAccessSource.h"
+
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GcdDataAccess.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+constexpr int32_t kUnreadable = -1003;
+constexpr uint16_t kGridCentre = 32768;
+constexpr uint16_t kGridRadius = 32767;
+constexpr int32_t kTileSections = 3;
+} // namespace
+
+void PreloadArea::Reset() {
+    for (Circle& circle : circles) {
+        circle = Circle();
+    }
+    count = 0;
+    minX = minY = INT_MAX;
+    maxX = maxY = INT_MIN;
+    nonEmpty = false;
+}
+
+bool PreloadArea::Add(uint8_t level, uint16_t x, uint16_t y, uint16_t radius) {
+    if (count >= kMaxCircles) {
+        return false;
+    }
+    Circle& circle = circles[count++];
+    circle.reserved = 0;
+    circle.x = x;
+    circle.y = y;
+    circle.radius = radius;
+    circle.level = level;
+    nonEmpty = true;
+    // The box is kept in unsigned 16-bit coordinates, as the circles are.
+    minX = std::min<int32_t>(minX, static_cast<uint16_t>(x - radius));
+    maxX = std::max<int32_t>(maxX, static_cast<uint16_t>(x + radius));
+    minY = std::min<int32_t>(minY, static_cast<uint16_t>(y - radius));
+    maxY = std::max<int32_t>(maxY, static_cast<uint16_t>(y + radius));
+    return true;
+}
+
+GeoAccessSource::GeoAccessSource(CDataAccessManager_Impl* manager) : m_pManager(manager) {}
+
+GeoAccessSource::~GeoAccessSource() {
+    Close();
+}
+
+int32_t GeoAccessSource::Open(const WideString& basePath) {
+    Close();
+    if (m_pManager == nullptr) {
+        return -1008;
+    }
+    const int32_t lv1 =
+        m_pManager->GetDataAccess(basePath + u".lv1", m_pLv1, true, true);
+    if (lv1 != 0 && lv1 != kUnreadable) {
+        return lv1;
+    }
+    const int32_t gcd = m_pManager->GetGcdDataAccess(basePath + u".gcd", m_pGcd, true, true);
+    if (gcd != 0 && gcd != kUnreadable) {
+        m_pManager->ReleaseDataAccess(m_pLv1);
+        m_pLv1 = nullptr;
+        return gcd;
+    }
+    int32_t gcx = -1035;
+    if (m_pManager->GetFileCache() != nullptr) {
+        m_pGcx.reset(new (std::nothrow) CGcxDataAccess(m_pManager->GetFileCache(), 0));
+        if (m_pGcx) {
+            gcx = m_pGcx->Open(basePath + u".gcx");
+            if (gcx != 0) {
+                m_pGcx.reset();
+            }
+        }
+    }
+    if (lv1 == kUnreadable) {
+        return kLv1Missing;
+    }
+    if (gcd == kUnreadable) {
+        return kGcdMissing;
+    }
+    return gcx == kUnreadable ? kGcxMissing : 0;
+}
+
+int32_t GeoAccessSource::Close() {
+    Unaccess();
+    if (m_pManager != nullptr) {
+        m_pManager->ReleaseDataAccess(m_pLv1);
+        m_pManager->ReleaseGcdDataAccess(m_pGcd);
+    }
+    m_pLv1 = nullptr;
+    m_pGcd = nullptr;
+    m_pGcx.reset();
+    return 0;
+}
+
+bool GeoAccessSource::IsOpen() const {
+    return m_pLv1 != nullptr && m_pGcd != nullptr && m_pLv1->Frame().IsOpen() &&
+           m_pGcd->IsOpen();
+}
+
+int32_t GeoAccessSource::Access() {
+    if (m_bAccessed) {
+        return 0;
+    }
+    m_bAccessed = true;
+    if (m_pLv1 != nullptr) {
+        const int32_t result = m_pLv1->Access();
+        if (result != 0) {
+            m_bAccessed = false;
+            return result;
+        }
+    }
+    if (m_pGcd != nullptr) {
+        m_pGcd->Access(); // a geocoding file without some of its parts still serves the rest
+    }
+    if (m_pGcx) {
+        const int32_t result = m_pGcx->Access();
+        if (result != 0) {
+            if (m_pLv1 != nullptr) {
+                m_pLv1->Unaccess();
+            }
+            if (m_pGcd != nullptr) {
+                m_pGcd->Unaccess();
+            }
+            m_bAccessed = false;
+            return result;
+        }
+    }
+    return 0;
+}
+
+int32_t GeoAccessSource::Preload() {
+    Access();
+    if (m_pGcd == nullptr || !m_pGcd->GetTileSet().HasImpl()) {
+        return 0;
+    }
+    PreloadArea area;
+    area.Reset();
+    area.Add(0, kGridCentre, kGridCentre, kGridRadius);
+    // The geocoding tile set has no range marking of its own: the tiles the area touches are
+    // read section by section, which loads their pages as a preload job would.
+    GcdTileSetImpl* tiles = m_pGcd->GetTileSet().Impl();
+    const auto xMin = static_cast<uint16_t>(area.minX);
+    const auto xMax = static_cast<uint16_t>(area.maxX);
+    const auto yMin = static_cast<uint16_t>(area.minY);
+    const auto yMax = static_cast<uint16_t>(area.maxY);
+    GcdHandlePtr handle;
+    for (bool on = tiles->MoveFirst(handle, xMin, yMax, xMax, yMin); on && handle;
+         on = tiles->MoveNext(handle.get(), xMin, yMax, xMax, yMin)) {
+        for (int32_t section = 0; section < kTileSections; ++section) {
+            GcdCachePtr lock;
+            const uint8_t* begin = nullptr;
+            const uint8_t* end = nullptr;
+            if (tiles->LockTileSec(handle.get(), section, lock, begin, end) == 0) {
+                tiles->UnlockTileSec(handle.get(), lock);
+            }
+        }
+    }
+    return 0;
+}
+
+int32_t GeoAccessSource::Unaccess() {
+    if (!m_bAccessed) {
+        return 0;
+    }
+    m_bAccessed = false;
+    if (m_pLv1 != nullptr) {
+        m_pLv1->Unaccess();
+    }
+    if (m_pGcd != nullptr) {
+        m_pGcd->Unaccess();
+    }
+    if (m_pGcx) {
+        m_pGcx->Unaccess();
+    }
+    return 0;
+}

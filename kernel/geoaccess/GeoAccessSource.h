@@ -1,0 +1,83 @@
+#pragma once
+// One map data set as the address search and reverse locating see it: the three files of
+// one base path, base + ".lv1" (map objects), base + ".gcd" (regions and cities) and
+// base + ".gcx" (crossings). The ".lv1" and ".gcd" objects are borrowed from the data
+// access manager, the ".gcx" object is owned.
+//
+// Open: 0; -1062 when the ".lv1" file is missing or unreadable as a container, else -1061
+// for the ".gcd", else -1084 for the ".gcx"; other codes of the manager as they come (an
+// ".lv1" already taken is given back). Every file that exists stays open in every case; a
+// ".gcx" that fails for another reason only stays closed. IsOpen: the ".lv1" and ".gcd"
+// files are open.
+//
+// Access brackets reading; it does not nest (a second Access answers 0, one Unaccess ends the
+// bracket). Close and the destructor end the bracket and give the objects back.
+//
+// One thread at a time per source.
+
+#include "common/text/WideString.h"
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+class CDataAccess;
+class CDataAccessManager_Impl;
+class CGcdDataAccess;
+class CGcxDataAccess;
+
+// Up to 20 circles of a preload and their bounding box.
+struct PreloadArea {
+    static constexpr int32_t kMaxCircles = 20;
+    struct Circle {
+        int32_t reserved = 0;
+        uint16_t x = 0;
+        uint16_t y = 0;
+        uint16_t radius = 0;
+        uint8_t level = 0;
+    };
+    Circle circles[kMaxCircles];
+    int32_t count = 0;
+    int32_t minX = INT_MAX;
+    int32_t maxX = INT_MIN;
+    int32_t minY = INT_MAX;
+    int32_t maxY = INT_MIN;
+    bool nonEmpty = false;
+
+    void Reset();
+    // A 21st circle is not added (false).
+    bool Add(uint8_t level, uint16_t x, uint16_t y, uint16_t radius);
+};
+
+class GeoAccessSource {
+public:
+    static constexpr int32_t kLv1Missing = -1062;
+    static constexpr int32_t kGcdMissing = -1061;
+    static constexpr int32_t kGcxMissing = -1084;
+
+    explicit GeoAccessSource(CDataAccessManager_Impl* manager);
+    virtual ~GeoAccessSource();
+    GeoAccessSource(const GeoAccessSource&) = delete;
+    GeoAccessSource& operator=(const GeoAccessSource&) = delete;
+
+    int32_t Open(const WideString& basePath);
+    int32_t Close();
+    bool IsOpen() const;
+    int32_t Access();
+    int32_t Unaccess();
+    bool IsAccessed() const { return m_bAccessed; }
+    // Accesses the source and reads the sections of every tile of the geocoding data into the
+    // cache (the whole grid). The source stays accessed. 0.
+    int32_t Preload();
+
+    CDataAccess* GetDataAccess() const { return m_pLv1; }
+    CGcdDataAccess* GetGcdDataAccess() const { return m_pGcd; }
+    CGcxDataAccess* GetGcxDataAccess() const { return m_pGcx.get(); }
+
+private:
+    CDataAccess* m_pLv1 = nullptr;   // borrowed from the manager
+    CGcdDataAccess* m_pGcd = nullptr; // borrowed from the manager
+    CDataAccessManager_Impl* m_pManager; // borrowed
+    std::unique_ptr<CGcxDataAccess> m_pGcx;
+    bool m_bAccessed = false;
+};

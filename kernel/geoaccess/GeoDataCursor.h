@@ -1,0 +1,57 @@
+#pragma once
+// The cursor that the geo search, the street layer, the map view and the renderer keep to
+// read the objects of one tile of one data access object: the object (accessed while the
+// cursor is set), a handle on the tile, the lock of the tile's data and the record reader
+// made for that tile (owned, of any reader kind).
+//
+// Set: accesses the object and binds the handle to its tile table; the previous object is
+// closed first. MoveToTile: finds the tile and locks its data (-1017 when the table does not
+// hold it). Close: drops the reader, unlocks the data and unaccesses the object (its result
+// is the result); without an object nothing happens (0). The destructor closes.
+//
+// One thread per cursor.
+
+#include "kernel/geoaccess/TileWalk.h"
+
+#include <cstdint>
+#include <memory>
+
+class CDataAccessBase;
+class CLineReader;
+struct XYNOffset;
+
+class GeoDataCursor {
+public:
+    GeoDataCursor() = default;
+    ~GeoDataCursor();
+    GeoDataCursor(const GeoDataCursor&) = delete;
+    GeoDataCursor& operator=(const GeoDataCursor&) = delete;
+
+    int32_t Set(CDataAccessBase* access, TileSetBase* table);
+    int32_t MoveToTile(uint32_t tile);
+    int32_t Close();
+
+    // The reader of the current tile; the cursor owns it until Close or the next reader.
+    template <class Reader>
+    Reader* SetReader(std::unique_ptr<Reader> reader) {
+        Reader* raw = reader.get();
+        m_reader = std::shared_ptr<void>(std::move(reader));
+        return raw;
+    }
+    bool HasReader() const { return m_reader != nullptr; }
+    CDataAccessBase* DataAccess() const { return m_pAccess; }
+    TileHandle& Handle() { return m_handle; }
+    TileDataLock& Lock() { return m_lock; }
+    // The handle's address (for the positioning code).
+    TileHandle* HandleAddress() { return &m_handle; }
+
+private:
+    CDataAccessBase* m_pAccess = nullptr; // borrowed, accessed while set
+    std::shared_ptr<void> m_reader;       // owned; type-erased so any reader kind fits
+    TileHandle m_handle{nullptr, 0};
+    TileDataLock m_lock{m_handle};
+};
+
+// The end offsets of the reader's current line: the first and last points' column and row
+// with the start and end node numbers. -1000 for a record without points.
+int32_t GetLineEndNodes(const CLineReader& reader, XYNOffset& first, XYNOffset& last);

@@ -1,0 +1,251 @@
+#include "kernel/locating/ParameterProfile.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/log/LogClient.h"
+#include "common/xml/XmlLib.h"
+#include "common/xml/XmlNode.h"
+#include "common/xml/XmlParser.h"
+#include "common/xml/XmlWriter.h"
+#include "kernel/locating/LocatingError.h"
+#include "kernel/locating/ParameterSet.h"
+#include "kernel/locating/ResultFields.h"
+#include "kernel/locating/SortingOrder.h"
+#include "platform/fs/NativePath.h"
+
+namespace {
+
+constexpr int32_t kProfileError = -4019;
+constexpr int32_t kWriteFailed = -4202;
+constexpr int32_t kOpenFailed = -4203;
+constexpr int32_t kReadFailed = -4204;
+constexpr int32_t kErrorLevel = 20;
+
+constexpr const char* kRootElement = "LocatingEngineParameters";
+constexpr const char* kParametersElement = "SearchParameters";
+constexpr const char* kSortElement = "SortingOrder";
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string PathOf(const WideString& fileName) {
+    return platform::fs::NativePath(std::u16string_view(fileName.CStr()));
+}
+
+// Keeps the XML platform running while a profile is parsed.
+class XmlPlatform {
+public:
+    XmlPlatform() : m_started(XmlLib::Initialize()) {}
+    ~XmlPlatform() { XmlLib::Terminate(); }
+    XmlPlatform(const XmlPlatform&) = delete;
+    XmlPlatform& operator=(const XmlPlatform&) = delete;
+
+private:
+    bool m_started;
+};
+
+Utf8String FieldElementName(int32_t index) {
+    Utf8String name("Field");
+    name.Append(Utf8String(index));
+    return name;
+}
+
+} // namespace
+
+int32_t CLocatingParameters::WriteXml(XmlWriter& writer) const {
+    writer.StartElement(kParametersElement);
+    std::vector<ParameterInfo> list;
+    Enumerate(list);
+    for (const ParameterInfo& info : list) {
+        writer.StartElement(info.name);
+        switch (info.type) {
+        case ptBOOL: {
+            bool value = false;
+            GetBool(info.name, value);
+            writer.WriteAttribute("Value", value ? "1" : "0");
+            writer.WriteAttribute("Type", "bool");
+            break;
+        }
+        case ptLONG: {
+            int32_t value = 0;
+            GetLong(info.name, value);
+            writer.WriteAttribute("Value", Utf8String(value));
+            writer.WriteAttribute("Type", "long");
+            break;
+        }
+        case ptSTRING: {
+            Utf8String value;
+            GetString(info.name, value);
+            writer.WriteAttribute("Value", value);
+            writer.WriteAttribute("Type", "string");
+            break;
+        }
+        }
+        writer.EndElement();
+    }
+    writer.EndElement();
+    return locerr::NoError;
+}
+
+int32_t CLocatingParameters::ReadXml(const XmlNode& root) {
+    // A profile switches the town search on only by saying so.
+    SetBool("Town.Active", false);
+    XmlNode section;
+    if (!root.FindChild(kParametersElement, section)) {
+        return kProfileError;
+    }
+    XmlNode entry;
+    if (!section.FirstChild(entry)) {
+        return kProfileError;
+    }
+    do {
+        Utf8String name;
+        Utf8String type;
+        Utf8String value;
+        entry.GetName(name);
+        if (!entry.GetAttribute("Type", type)) {
+            return kProfileError;
+        }
+        const bool hasValue = entry.GetAttribute("Value", value);
+        // A name that is not registered under its type is dropped: profiles may carry names
+        // this engine does not know.
+        if (hasValue && type == Utf8String("bool")) {
+            SetBool(name, value == Utf8String("true") || value == Utf8String("1"));
+        } else if (hasValue && type == Utf8String("long")) {
+            SetLong(name, value.ToInt(0));
+        } else if (hasValue && type == Utf8String("string")) {
+            SetString(name, value);
+        } else {
+            LogText("ZudoradaZev", kErrorLevel, "Invalid parameter type or value");
+            return kProfileError;
+        }
+    } while (entry.NextSibling(entry));
+    return locerr::NoError;
+}
+
+int32_t CSortingOrder::WriteXml(XmlWriter& writer) const {
+    writer.StartElement(kSortElement);
+    writer.WriteAttribute("SortFieldsNumber", Utf8String(Count()));
+    int32_t index = 0;
+    for (const SortField& field : m_sortFields) {
+        const char* name = ResultFieldName(field.id);
+        if (name == nullptr) {
+            writer.EndElement();
+            return locerr::InvalidParameter;
+        }
+        writer.StartElement(FieldElementName(index++));
+        writer.WriteAttribute("FieldName", name);
+        writer.WriteAttribute("Ascending", field.ascending ? "true" : "false");
+        writer.EndElement();
+    }
+    writer.EndElement();
+    return locerr::NoError;
+}
+
+int32_t CSortingOrder::ReadXml(const XmlNode& root) {
+    XmlNode section;
+    Utf8String countText;
+    if (!root.FindChild(kSortElement, section) ||
+        !section.GetAttribute("SortFieldsNumber", countText)) {
+        return kProfileError;
+    }
+    const int32_t count = countText.ToInt(0);
+    if (count < 0) {
+        return kProfileError;
+    }
+    // The list grows with the fields found, so a count far beyond the fields present fails
+    // at the first missing one without reserving room for it.
+    std::vector<SortFieldDescription> fields;
+    for (int32_t i = 0; i < count; ++i) {
+        XmlNode field;
+        SortFieldDescription description;
+        Utf8String ascending;
+        if (!section.FindChild(FieldElementName(i), field) ||
+            !field.GetAttribute("FieldName", description.name) ||
+            !field.GetAttribute("Ascending", ascending)) {
+            return kProfileError;
+        }
+        description.ascending = ascending == Utf8String("true");
+        fields.push_back(std::move(description));
+    }
+    // A field the catalogue lacks leaves the order as it was; the section itself was sound.
+    SetSortFields(fields);
+    return locerr::NoError;
+}
+
+AnsiString ProfileText(const CLocatingParameters& parameters, const CSortingOrder& order,
+                       int32_t& sortResult) {
+    XmlWriter writer(true);
+    writer.SetIndent(true);
+    writer.StartElement(kRootElement);
+    parameters.WriteXml(writer);
+    sortResult = order.WriteXml(writer);
+    writer.EndElement();
+    AnsiString text;
+    writer.GetBuffer().TakeAnsi(text);
+    return text;
+}
+
+int32_t WriteProfile(const CLocatingParameters& parameters, const CSortingOrder& order,
+                     const WideString& fileName) {
+    int32_t sortResult = locerr::NoError;
+    const AnsiString text = ProfileText(parameters, order, sortResult);
+    // The text goes to a file beside the profile that replaces it once complete, so a write
+    // that fails half-way leaves the previous profile as it was.
+    const std::string path = PathOf(fileName);
+    const std::string partial = path + ".partial";
+    File file(std::fopen(partial.c_str(), "wb"));
+    if (!file) {
+        LogFormat("ZudoradaZev", kErrorLevel,
+                  "Error writing profile %s (probably the file is locked)",
+                  Utf8String(fileName).CStr());
+        return kOpenFailed;
+    }
+    const size_t length = static_cast<size_t>(text.Length());
+    const bool written = std::fwrite(text.CStr(), 1, length, file.get()) == length;
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written || !closed || std::rename(partial.c_str(), path.c_str()) != 0) {
+        // A profile that did not reach the disk whole is not reported as written.
+        std::remove(partial.c_str());
+        return kWriteFailed;
+    }
+    return sortResult;
+}
+
+int32_t ReadProfile(CLocatingParameters& parameters, CSortingOrder& order,
+                    const WideString& fileName) {
+    File file(std::fopen(PathOf(fileName).c_str(), "rb"));
+    if (!file) {
+        LogFormat("ZudoradaZev", kErrorLevel,
+                  "Error opening profile %s (probably the file does not exists)",
+                  Utf8String(fileName).CStr());
+        return kOpenFailed;
+    }
+    std::string bytes;
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+        bytes.append(chunk, got);
+    }
+    if (std::ferror(file.get())) {
+        return kReadFailed;
+    }
+    return LoadProfileText(parameters, order, AnsiString(bytes.c_str()));
+}
+
+int32_t LoadProfileText(CLocatingParameters& parameters, CSortingOrder& order,
+                        const AnsiString& text) {
+    XmlPlatform platform;
+    XmlParser parser;
+    XmlNode root;
+    if (text.IsEmpty() || !parser.Parse(text) || !parser.GetRootElement(root)) {
+        return kProfileError;
+    }
+    const int32_t parametersResult = parameters.ReadXml(root);
+    const int32_t sortResult = order.ReadXml(root);
+    return parametersResult | sortResult;
+}

@@ -1,0 +1,22 @@
+# Writes the built-in profile documents into one C++ source as byte arrays.
+# cmake -DOUTPUT=<file.cpp> -DINPUTS="<a.xml|b.xml|...>" -P EmbedProfiles.cmake
+# Each file becomes kProfileBytes_<n> and kProfileSize_<n>, n its place in INPUTS.
+set(text "// Written by EmbedProfiles.cmake from the profile documents; do not edit.\n")
+string(APPEND text "#include <cstddef>\n\n")
+set(index 0)
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+foreach(input IN LISTS INPUTS)
+    file(READ ${input} hex HEX)
+    string(LENGTH "${hex}" hexLength)
+    math(EXPR size "${hexLength} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
+    get_filename_component(name ${input} NAME)
+    string(APPEND text "// ${name}\n")
+    string(APPEND text "extern const unsigned char kProfileBytes_${index}[] = {\n${bytes}};\n")
+    string(APPEND text "extern const size_t kProfileSize_${index} = ${size};\n\n")
+    math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE ${OUTPUT}.tmp "${text}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)
