@@ -135,4 +135,50 @@ std::vector<uint8_t> CityRecordBytes(const CityRecord& record, int version) {
     return bytes;
 }
 
+std::vector<uint8_t> HouseNumberGroupBytes(const HouseNumberGroup& group, int version) {
+    std::vector<uint8_t> bytes;
+    uint32_t count = group.count != 0 ? group.count : static_cast<uint32_t>(group.entries.size());
+    while (count >= 255) {
+        bytes.push_back(255);
+        count -= 255;
+    }
+    bytes.push_back(static_cast<uint8_t>(count));
+    auto reference = [&](const ByteReference& ref, const std::vector<uint8_t>& code) {
+        if (version >= 1) {
+            bytes.insert(bytes.end(), code.begin(), code.end());
+        } else {
+            bytes.push_back(static_cast<uint8_t>(ref.dx));
+            bytes.push_back(static_cast<uint8_t>(ref.dy));
+        }
+        AppendLE(bytes, ref.index, 2);
+    };
+    reference(group.first, group.firstCode);
+    reference(group.second, group.secondCode);
+    auto grid = [&](const int8_t delta[2], const std::vector<uint8_t>& code,
+                    const uint8_t offsets[2]) {
+        if (version >= 1) {
+            bytes.insert(bytes.end(), code.begin(), code.end());
+        } else {
+            bytes.push_back(static_cast<uint8_t>(delta[0]));
+            bytes.push_back(static_cast<uint8_t>(delta[1]));
+        }
+        bytes.push_back(offsets[0]);
+        bytes.push_back(offsets[1]);
+    };
+    grid(group.grid1, group.grid1Code, group.grid1Offsets);
+    grid(group.grid2, group.grid2Code, group.grid2Offsets);
+    if (version >= 1) {
+        AppendText(bytes, group.postcode);
+    } else {
+        std::string postcode = group.postcode.substr(0, 8);
+        postcode.resize(8, '\0');
+        bytes.insert(bytes.end(), postcode.begin(), postcode.end());
+    }
+    for (const auto& [x, y] : group.entries) {
+        bytes.push_back(x);
+        bytes.push_back(y);
+    }
+    return bytes;
+}
+
 } // namespace fixtures

@@ -100,4 +100,24 @@ struct CityRecord {
 };
 std::vector<uint8_t> CityRecordBytes(const CityRecord& record, int version);
 
+// A house-number group of ".gcd" tiles (kernel/geoaccess/GcdLineReader.h). Version 0 takes the
+// byte forms and cuts or pads the postcode to 8 bytes; versions 1 and 2 take the delta code
+// bytes of each reference and grid position and end the postcode with its NUL.
+struct HouseNumberGroup {
+    uint32_t count = 0; // default: the entries
+    ByteReference first{};
+    ByteReference second{};
+    std::vector<uint8_t> firstCode{};
+    std::vector<uint8_t> secondCode{};
+    int8_t grid1[2] = {};
+    int8_t grid2[2] = {};
+    std::vector<uint8_t> grid1Code{};
+    std::vector<uint8_t> grid2Code{};
+    uint8_t grid1Offsets[2] = {};
+    uint8_t grid2Offsets[2] = {};
+    std::string postcode{};
+    std::vector<std::pair<uint8_t, uint8_t>> entries{};
+};
+std::vector<uint8_t> HouseNumberGroupBytes(const HouseNumberGroup& group, int version);
+
 } // namespace fixtures

@@ -585,9 +585,22 @@ std::unique_ptr<CGcdCityReader> CGcdDataAccess::CreateGcdCityReader() {
     }
 }
 
-std::unique_ptr<CGcdLineReader> CGcdDataAccess::CreateGcdLineReader(CLineReader* /*lineReader*/) {
-    LogFormat(kChannel, kLogLevel,
-              "Requested implementation (version %d) of CGcdLineReader is not available",
-              kRows[m_nRow].lineReader);
-    return nullptr;
+std::unique_ptr<CGcdLineReader>
+CGcdDataAccess::CreateGcdLineReader(std::unique_ptr<CLineReader> lineReader) {
+    const int32_t version = kRows[m_nRow].lineReader;
+    if (version < 0 || version > 2) {
+        LogFormat(kChannel, kLogLevel,
+                  "Requested implementation (version %d) of CGcdLineReader is not available",
+                  version);
+        return nullptr;
+    }
+    try {
+        return std::make_unique<CGcdLineReaderImpl>(version, std::move(lineReader));
+    } catch (const std::bad_alloc&) {
+        LogFormat(kChannel, kLogLevel,
+                  "Not enough memory to create CGcdLineReader version %d in "
+                  "CGcdDataAccess::CreateGcdLineReader()",
+                  version);
+        return nullptr;
+    }
 }

@@ -98,8 +98,9 @@ public:
     // caller keeps the object accessed while it reads.
     std::unique_ptr<CGcdGlobalRegionReader> CreateGcdGlobalRegionReader();
     std::unique_ptr<CGcdCityReader> CreateGcdCityReader();
-    // lineReader: the ".lv1" line reader that the new reader extends (borrowed).
-    std::unique_ptr<CGcdLineReader> CreateGcdLineReader(CLineReader* lineReader);
+    // lineReader: the ".lv1" line reader that the new reader moves in step; the new reader
+    // owns it (without a new reader it is dropped).
+    std::unique_ptr<CGcdLineReader> CreateGcdLineReader(std::unique_ptr<CLineReader> lineReader);
 
     bool IsSmallUseCase() const { return m_bSmallUseCase != 0; }
     int32_t GetFileId() const { return m_nFileId; }

@@ -4,9 +4,5 @@
 // owns the reader. Their reading operations come with the readers' own implementations.
 
 #include "kernel/geoaccess/GcdCityReader.h"
+#include "kernel/geoaccess/GcdLineReader.h"
 #include "kernel/geoaccess/GcdRegionReader.h"
-
-class CGcdLineReader {
-public:
-    virtual ~CGcdLineReader() = default;
-};

@@ -266,8 +266,6 @@ TEST_F(GcdDataAccessTest, ResizingCreatesAMissingSectionAndReadOnlyRefuses) {
 }
 
 TEST_F(GcdDataAccessTest, ReaderFactoriesOfTheRow) {
-    LogCapture log(m_tree);
-    ASSERT_TRUE(log.Active());
     Write("readers.gcd", 0x30100);
     CGcdDataAccess access(m_cache.get(), true);
     ASSERT_EQ(access.Open(Wide(Path("readers.gcd"))), 0);
@@ -277,9 +275,7 @@ TEST_F(GcdDataAccessTest, ReaderFactoriesOfTheRow) {
     ASSERT_NE(global, nullptr);
     EXPECT_TRUE(global->IsEOF());
     EXPECT_NE(access.CreateGcdCityReader(), nullptr);
-    EXPECT_EQ(access.CreateGcdLineReader(nullptr), nullptr);
-    EXPECT_TRUE(
-        log.Contains("Requested implementation (version 2) of CGcdLineReader is not available"));
+    EXPECT_NE(access.CreateGcdLineReader(nullptr), nullptr);
 }
 
 // One object opens one file after another, and creates a new one while another is open.
