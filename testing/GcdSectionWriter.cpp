@@ -181,4 +181,36 @@ std::vector<uint8_t> HouseNumberGroupBytes(const HouseNumberGroup& group, int ve
     return bytes;
 }
 
+std::vector<uint8_t> CombinedTransportBytes(const CombinedTransportRecord& record) {
+    std::vector<uint8_t> bytes;
+    AppendLE(bytes, record.tileL, 4);
+    bytes.insert(bytes.end(), record.offsetL, record.offsetL + 3);
+    AppendLE(bytes, record.name1, 4);
+    AppendLE(bytes, record.tileP, 4);
+    bytes.insert(bytes.end(), record.offsetP, record.offsetP + 2);
+    AppendLE(bytes, static_cast<uint16_t>(record.dataSetQ), 2);
+    AppendLE(bytes, record.tileQ, 4);
+    bytes.insert(bytes.end(), record.offsetQ, record.offsetQ + 2);
+    AppendLE(bytes, record.name2, 4);
+    bytes.insert(bytes.end(), 8, 0);
+    AppendLE(bytes, static_cast<uint32_t>(record.valueV), 4);
+    bytes.push_back(record.type);
+    bytes.push_back(record.level);
+    bytes.push_back(0);
+    AppendLE(bytes, record.passage, 4);
+    bytes.insert(bytes.end(), 8, 0);
+    return bytes;
+}
+
+std::vector<uint8_t> CombinedTransportBlock(const std::vector<std::vector<uint8_t>>& records,
+                                            std::optional<uint32_t> count) {
+    std::vector<uint8_t> bytes;
+    AppendLE(bytes, 1, 4);
+    AppendLE(bytes, count.value_or(static_cast<uint32_t>(records.size())), 4);
+    for (const std::vector<uint8_t>& record : records) {
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
 } // namespace fixtures

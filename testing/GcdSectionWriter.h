@@ -120,4 +120,25 @@ struct HouseNumberGroup {
 };
 std::vector<uint8_t> HouseNumberGroupBytes(const HouseNumberGroup& group, int version);
 
+// A 56-byte combined transport record of ".lv1" files (kernel/geoaccess/CombinedTransportReader.h)
+// and the block around records: version word and count (default: the records).
+struct CombinedTransportRecord {
+    uint32_t tileL = 0;
+    uint8_t offsetL[3] = {};
+    uint32_t name1 = 0;
+    uint32_t tileP = 0;
+    uint8_t offsetP[2] = {};
+    int16_t dataSetQ = 0;
+    uint32_t tileQ = 0;
+    uint8_t offsetQ[2] = {};
+    uint32_t name2 = 0;
+    int32_t valueV = 0;
+    uint8_t type = 0;
+    uint8_t level = 0;
+    uint32_t passage = 0;
+};
+std::vector<uint8_t> CombinedTransportBytes(const CombinedTransportRecord& record);
+std::vector<uint8_t> CombinedTransportBlock(const std::vector<std::vector<uint8_t>>& records,
+                                            std::optional<uint32_t> count = std::nullopt);
+
 } // namespace fixtures

@@ -1,4 +1,5 @@
-// Arbitrary bytes as the region, global region or city records of one ".gcd" tile, or as the
+// Arbitrary bytes as the region, global region, city or house-number records of one ".gcd" tile
+// (the house numbers over line records of ".lv1" taken from the front of the input), or as the
 // affix, abbreviation or map information tables of its global information (the first byte
 // chooses the reader and its version). Every record is decoded with its getters and a
 // rewriting pass writes into a copy shorter than the tile. The bytes live in a heap block of
@@ -6,6 +7,7 @@
 
 #include "kernel/geoaccess/GcdCityReader.h"
 #include "kernel/geoaccess/GcdGlobalSections.h"
+#include "kernel/geoaccess/GcdLineReader.h"
 #include "kernel/geoaccess/GcdRegionReader.h"
 
 #include <algorithm>
@@ -102,6 +104,44 @@ void City(int32_t version, const uint8_t* begin, const uint8_t* end, uint8_t* co
     reader.RewriteStringOffsets(copy, copyEnd, mapper);
 }
 
+void HouseNumbers(int32_t version, const uint8_t* begin, const uint8_t* end) {
+    // The first byte splits the rest into line records and house-number groups, each in a
+    // heap block of its own size.
+    if (begin == end) {
+        return;
+    }
+    const size_t rest = static_cast<size_t>(end - begin) - 1;
+    const size_t split = rest == 0 ? 0 : begin[0] % (rest + 1);
+    std::unique_ptr<uint8_t[]> lines(new uint8_t[split + 1]);
+    std::copy(begin + 1, begin + 1 + split, lines.get());
+    std::unique_ptr<uint8_t[]> numbers(new uint8_t[rest - split + 1]);
+    std::copy(begin + 1 + split, end, numbers.get());
+    CGcdLineReaderImpl reader(version, std::make_unique<CLineReader_v1>(nullptr, nullptr, 'x'));
+    if (reader.SetTileData(lines.get(), lines.get() + split, numbers.get(),
+                           numbers.get() + (rest - split), 1, 2) != 0) {
+        return;
+    }
+    reader.LineReader().SetTileData(lines.get(), lines.get() + split);
+    int32_t steps = 0;
+    for (int32_t result = reader.MoveFirst(); result == 0; result = reader.MoveNext()) {
+        Require(++steps <= static_cast<int32_t>(rest));
+        Utf8String text;
+        int32_t language = 0;
+        reader.GetStreetName(0, text, language);
+        reader.GetFirstHouseNumber(text);
+        reader.GetLastHouseNumber(text);
+        reader.GetPostcode(text);
+        Require(std::string(text.CStr()).size() <= CGcdLineReaderImpl::kPostcodeBytesV0 ||
+                version > 0);
+        uint8_t value = 0;
+        reader.GetLinkByte(45, value);
+        XYNOffset node;
+        reader.GetStartNode(node);
+        reader.GetEndNode(node);
+        reader.IsLinkFree();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -117,11 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<uint8_t[]> copy(new uint8_t[length / 2 + 1]);
     std::copy(begin, begin + length / 2, copy.get());
     uint8_t* copyEnd = copy.get() + length / 2;
-    switch (selector % 11) {
+    switch (selector % 14) {
     case 0:
     case 1:
     case 2:
-        Region(selector % 11, begin, end, copy.get(), copyEnd);
+        Region(selector % 14, begin, end, copy.get(), copyEnd);
         break;
     case 3:
         GlobalRegion(begin, end, copy.get(), copyEnd);
@@ -130,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5:
     case 6:
     case 7:
-        City(selector % 11 - 4, begin, end, copy.get(), copyEnd);
+        City(selector % 14 - 4, begin, end, copy.get(), copyEnd);
         break;
     case 8: {
         AffixInformation affixes;
@@ -145,6 +185,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
     }
+    case 10: {
+        MapInformation info;
+        info.Load(begin, end);
+        Require(info.Field1().size() <= 40 && info.Content().size() <= 80);
+        break;
+    }
     case 9: {
         AbbreviationInformation abbreviations;
         const int32_t result = abbreviations.Load(begin, end);
@@ -152,12 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             : abbreviations.Count() == 0);
         break;
     }
-    default: {
-        MapInformation info;
-        info.Load(begin, end);
-        Require(info.Field1().size() <= 40 && info.Content().size() <= 80);
+    case 11:
+    case 12:
+    case 13:
+        HouseNumbers(selector % 14 - 11, begin, end);
         break;
-    }
+    default:
+        break;
     }
     return 0;
 }
