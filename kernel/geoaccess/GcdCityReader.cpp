@@ -109,7 +109,6 @@ int32_t CGcdCityReaderImpl::ReadHeader(IStringOffsetMapper* mapper) {
         }
         ReadByteReference(in, m_column, m_row, true, m_parent);
         ReadByteReference(in, m_column, m_row, true, m_second);
-        m_second.slot &= 0xFFFF;
     } else {
         for (RecordReference* reference : {&m_parent, &m_second}) {
             const size_t used =
@@ -119,7 +118,6 @@ int32_t CGcdCityReaderImpl::ReadHeader(IStringOffsetMapper* mapper) {
             }
             in.Skip(used);
         }
-        m_second.slot &= 0xFFFF;
     }
     const size_t fixedBytes = m_nVersion >= 1 ? 4 : 3;
     if (!in.Has(fixedBytes)) {
