@@ -3,9 +3,11 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/LineTracer.h"
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/TileWalk.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -340,12 +342,39 @@ int32_t LineRecordCursor::GetPoints(int32_t* out) {
     return result;
 }
 
+int32_t LineRecordCursor::Trace(std::vector<int32_t>& coordinates) {
+    XYNOffset start;
+    XYNOffset end;
+    if (m_pReader->GetStartNode(start) != 0 || m_pReader->GetEndNode(end) != 0) {
+        return -1;
+    }
+    return TraceLine(*m_pSource->GetDataAccess(), TileOf(m_handle), start, end, coordinates);
+}
+
 int32_t LineRecordCursor::GetTracedPointCount(int32_t& count) {
-    return GetPointCount(count);
+    int32_t result = 0;
+    if (Current(result) == nullptr) {
+        return result;
+    }
+    std::vector<int32_t> coordinates;
+    if (Trace(coordinates) != 0) {
+        return GetPointCount(count);
+    }
+    count = static_cast<int32_t>(coordinates.size() / 2);
+    return 0;
 }
 
 int32_t LineRecordCursor::GetTracedPoints(int32_t* points) {
-    return GetPoints(points);
+    int32_t result = 0;
+    if (Current(result) == nullptr) {
+        return result;
+    }
+    std::vector<int32_t> coordinates;
+    if (Trace(coordinates) != 0) {
+        return GetPoints(points);
+    }
+    std::copy(coordinates.begin(), coordinates.end(), points);
+    return 0;
 }
 
 int32_t LineRecordCursor::GetName(int16_t language, Utf8String& text, int32_t* found) {

@@ -11,7 +11,8 @@
 // Results: 0; -1008 no source, a file of the source not open or readers that cannot be made;
 // -1017 a rectangle or tile that one of the files lacks; -1000 the end of the walk (handle
 // none); -1043 no current record; -1 FindByEndpoints without a match; and the readers' codes.
-// The traced geometry is the line's own geometry while no line tracer serves the source.
+// The traced geometry comes from the line tracer (LineTracer.h), or is the line's own geometry
+// when tracing fails.
 // One thread per cursor; the source outlives the cursor.
 
 #include "common/text/Utf8String.h"
@@ -81,6 +82,8 @@ private:
     // Locks the tile in both files and binds the reader: SetTileData's code, then MoveFirst's.
     int32_t BindTile(uint32_t tile, bool first);
     void Unlock();
+    // The current line traced through the map data; non-zero when the tracer fails.
+    int32_t Trace(std::vector<int32_t>& coordinates);
 
     GeoAccessSource* m_pSource; // borrowed
     uint64_t m_handle = kNone;

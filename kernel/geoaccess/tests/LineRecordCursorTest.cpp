@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/LineTracer.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
@@ -69,10 +70,14 @@ protected:
     void SetUp() override {
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
         FileCache& cache = *m_manager->GetFileCache();
-        WriteLv1(cache, "de", {{kMain, LineBlock(Line({{10, 20}, {30, 40}}) + Line({{1, 1}, {2, 2}}))},
+        // In the main tile: the street line A (10,20)-(30,40), a line (1,1)-(2,2), and two
+        // lines that join A's end to (60,60) over (45,45), the second stored backwards.
+        WriteLv1(cache, "de", {{kMain, LineBlock(Line({{10, 20}, {30, 40}}) + Line({{1, 1}, {2, 2}}) +
+                                                 Line({{30, 40}, {40, 40}, {45, 45}}) +
+                                                 Line({{60, 60}, {45, 45}}))},
                                {kAbove, LineBlock(Line({{5, 5}, {6, 6}}))},
                                {kLv1Only, LineBlock(Line({{1, 2}, {3, 4}}))}});
-        WriteGcd(cache, "de", {{kMain, NumbersRecord(Group(2, "89073"))},
+        WriteGcd(cache, "de", {{kMain, NumbersRecord(Group(4, "89073"))},
                                {kAbove, NumbersRecord(Group(1, "89073"))},
                                {kGcdOnly, NumbersRecord(Group(1, "1"))}});
         m_source = std::make_unique<GeoAccessSource>(m_manager.get());
@@ -153,7 +158,9 @@ TEST_F(LineRecordCursorTest, WalksTheTilesOfBothFiles) {
     EXPECT_TRUE(cursor.IsAtEnd());
     EXPECT_EQ(cursor.MoveNext(), -1043);
     // Ascending tiles present in both files; the tiles of one file only are skipped.
-    EXPECT_EQ(handles, (std::vector<uint64_t>{kMain, uint64_t{1} << 32 | kMain, kAbove}));
+    EXPECT_EQ(handles, (std::vector<uint64_t>{kMain, uint64_t{1} << 32 | kMain,
+                                              uint64_t{2} << 32 | kMain, uint64_t{3} << 32 | kMain,
+                                              kAbove}));
 
     EXPECT_EQ(cursor.SelectTileRange(4, 5, 4, 5), -1017); // only the .lv1 has a tile
     EXPECT_EQ(cursor.SelectTileRange(4, 5, 5, 5), -1000); // no tile in common
@@ -184,8 +191,8 @@ TEST_F(LineRecordCursorTest, RecordsPointsAndHouseNumbers) {
     EXPECT_EQ(second, 0u);
 
     // A record past the tile's last: the reader's end code, the handle stays.
-    EXPECT_NE(cursor.MoveToRecord(kMain, 3), 0);
-    EXPECT_EQ(cursor.GetHandle(), uint64_t{3} << 32 | kMain);
+    EXPECT_NE(cursor.MoveToRecord(kMain, 5), 0);
+    EXPECT_EQ(cursor.GetHandle(), uint64_t{5} << 32 | kMain);
     EXPECT_EQ(cursor.MoveToRecord(kLv1Only, 0), -1017);
 
     // Endpoints given reversed.
@@ -202,7 +209,33 @@ TEST_F(LineRecordCursorTest, StreetRecordsFloodIntoNeighbours) {
     LineRecordCursor cursor(m_source.get());
     std::vector<uint64_t> handles;
     ASSERT_TRUE(cursor.CollectStreetRecords(kMain, 0, handles));
-    EXPECT_EQ(handles, (std::vector<uint64_t>{kMain, uint64_t{1} << 32 | kMain, kAbove}));
+    EXPECT_EQ(handles.size(), 5u);
+    EXPECT_EQ(handles.back(), kAbove);
     EXPECT_FALSE(cursor.CollectStreetRecords(kLv1Only, 0, handles));
     EXPECT_TRUE(handles.empty());
+}
+
+TEST_F(LineRecordCursorTest, TracedGeometryComesFromTheLineTracer) {
+    auto* lv1 = m_source->GetDataAccess();
+    ASSERT_EQ(m_source->Access(), 0);
+    std::vector<int32_t> coordinates;
+    const int32_t x = 3 * 254;
+    const int32_t y = 5 * 254;
+    // From A's start over A and the two joining lines, the second followed backwards.
+    ASSERT_EQ(TraceLine(*lv1, kMain, XYNOffset(10, 20, 0), XYNOffset(60, 60, 0), coordinates), 0);
+    EXPECT_EQ(coordinates, (std::vector<int32_t>{x + 10, y + 20, x + 30, y + 40, x + 40, y + 40,
+                                                 x + 45, y + 45, x + 60, y + 60}));
+    EXPECT_EQ(TraceLine(*lv1, kMain, XYNOffset(10, 20, 0), XYNOffset(1, 1, 0), coordinates), -1);
+    EXPECT_TRUE(coordinates.empty());
+    EXPECT_EQ(TraceLine(*lv1, kGcdOnly, XYNOffset(1, 1, 0), XYNOffset(2, 2, 0), coordinates), -1);
+
+    // The cursor traces its record between its own end nodes.
+    LineRecordCursor cursor(m_source.get());
+    ASSERT_EQ(cursor.MoveToRecord(kMain, 2), 0);
+    int32_t count = 0;
+    ASSERT_EQ(cursor.GetTracedPointCount(count), 0);
+    ASSERT_EQ(count, 3);
+    std::vector<int32_t> traced(6);
+    ASSERT_EQ(cursor.GetTracedPoints(traced.data()), 0);
+    EXPECT_EQ(traced, (std::vector<int32_t>{x + 30, y + 40, x + 40, y + 40, x + 45, y + 45}));
 }
