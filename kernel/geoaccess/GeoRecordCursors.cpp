@@ -1,7 +1,11 @@
 #include "kernel/geoaccess/GeoRecordCursors.h"
 
+#include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/Lv1TileBlock.h"
+#include "kernel/geoaccess/PointReader.h"
+#include "kernel/geoaccess/TileWalk.h"
 
 namespace {
 
@@ -15,6 +19,9 @@ constexpr int32_t kNotSupported = -1002;
 constexpr int32_t kRegionSection = 0;
 constexpr int32_t kCitySection = 2;
 constexpr int32_t kNameType = 5;
+constexpr int32_t kNoMapData = -1062;
+constexpr int32_t kClassPostcode = 2;
+constexpr int32_t kClassNoPoint = 1;
 
 int16_t ColumnOf(uint32_t tile) {
     return static_cast<int16_t>(tile >> 16);
@@ -505,4 +512,107 @@ int32_t CityRecordCursor::GetMainRecordID(GeoObjectId& id) const {
     }
     id = {m_id.low, static_cast<int32_t>(static_cast<uint32_t>(m_id.high) & 0xFFFF0000u)};
     return 0;
+}
+
+int32_t CityRecordCursor::GetPostcodeFallback(Utf8String& text) {
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    if (!m_pReader || m_id == GeoObjectId::None()) {
+        return kNoRecord;
+    }
+    return m_pReader->GetMainPostcode(text);
+}
+
+int32_t CityRecordCursor::GetAttribute(uint8_t& value) {
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    if (!m_pReader || m_id == GeoObjectId::None()) {
+        return kNoRecord;
+    }
+    value = m_pReader->GetValueG();
+    return 0;
+}
+
+int32_t CityRecordCursor::GetAttribute2(uint8_t& value) {
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    if (!m_pReader || m_id == GeoObjectId::None()) {
+        return kNoRecord;
+    }
+    value = m_pReader->GetValueH();
+    return 0;
+}
+
+int32_t CityRecordCursor::GetFixedPoint(int32_t& x, int32_t& y) const {
+    if (!m_pReader || m_id == GeoObjectId::None()) {
+        return kNoRecord;
+    }
+    x = 0;
+    y = 1;
+    return 0;
+}
+
+int32_t CityRecordCursor::HasPointAtPosition(bool& found) {
+    found = false;
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    if (!m_pReader || m_id == GeoObjectId::None()) {
+        return kNoRecord;
+    }
+    CDataAccess* lv1 = m_pSource->GetDataAccess();
+    if (lv1 == nullptr) {
+        return kNoMapData;
+    }
+    TileHandle handle(&lv1->GetTileSet(), static_cast<uint32_t>(m_id.low));
+    CachePointer lock;
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    Lv1TileRanges ranges;
+    if (!handle.HasEntry() || handle.LockData(lock, begin, end) != 0 ||
+        SplitLv1TileBlock(begin, end, ranges) != 0) {
+        return 0;
+    }
+    const std::unique_ptr<CPointReader> points = lv1->CreatePointReader();
+    if (!points) {
+        return 0;
+    }
+    points->SetTileData(ranges.points, ranges.pointsEnd);
+    for (int32_t step = points->MoveFirst(); step == 0 && !found; step = points->MoveNext(nullptr)) {
+        int32_t column = 0;
+        int32_t row = 0;
+        points->GetPosition(column, row);
+        found = column == m_pReader->GetXOffset() && row == m_pReader->GetYOffset();
+    }
+    return 0;
+}
+
+int32_t CityRecordCursor::Classify(int32_t& value) {
+    value = 0;
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    if (m_pSource->GetDataAccess() == nullptr) {
+        return kNoMapData;
+    }
+    value = kClassPostcode;
+    Utf8String postcode;
+    result = GetPostcode(postcode);
+    if (postcode.Length() > 0) {
+        return result;
+    }
+    bool found = false;
+    result = HasPointAtPosition(found);
+    if (result == 0 && !found) {
+        value = kClassNoPoint;
+    }
+    return result;
 }

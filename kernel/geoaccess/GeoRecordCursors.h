@@ -133,6 +133,17 @@ public:
     int32_t GetType(uint8_t& type);
     // The main record of the current one (0 for a main record itself).
     int32_t GetMainRecordID(GeoObjectId& id) const;
+    // The main postcode the reader keeps with the record.
+    int32_t GetPostcodeFallback(Utf8String& text);
+    // Values G and H of the record.
+    int32_t GetAttribute(uint8_t& value);
+    int32_t GetAttribute2(uint8_t& value);
+    int32_t GetFixedPoint(int32_t& x, int32_t& y) const;
+    // Whether a point record of the same ".lv1" tile lies at the city's offsets.
+    int32_t HasPointAtPosition(bool& found);
+    // 2 a city with a postcode, 1 one without postcode and without a point at its position,
+    // else 0; -1062 without ".lv1" data.
+    int32_t Classify(int32_t& value);
     int32_t GetX() const { return m_x; }
     int32_t GetY() const { return m_y; }
     void Reset();

@@ -198,6 +198,14 @@ TEST_F(GeoRecordCursorsTest, CitiesOfARange) {
     EXPECT_EQ(id, GeoObjectId::None());
     ASSERT_EQ(cursor.MoveToRecord(Tile(3, 3), 3 << 16), 0);
     EXPECT_EQ(Name(cursor), "Reutte");
+    // No postcode and no point of the .lv1 at its position.
+    int32_t value = -1;
+    ASSERT_EQ(cursor.Classify(value), 0);
+    EXPECT_EQ(value, 1);
+    int32_t x = 0;
+    int32_t y = 0;
+    ASSERT_EQ(cursor.GetFixedPoint(x, y), 0);
+    EXPECT_EQ(y, 1);
 }
 
 TEST(GeoRecordCursorsUnboundTest, NoSourceAnswersNotOpen) {
