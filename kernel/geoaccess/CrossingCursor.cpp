@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GcxCrossingReader.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/geoaccess/TileRecordReader.h"
 #include "kernel/geoaccess/TileWalk.h"
 
@@ -185,8 +186,21 @@ void CrossingCursor::MakeCurrent() {
                                      m_pReader->GetColumnOffset());
     m_y = tilerecord::GridCoordinate(static_cast<int16_t>(m_tile & 0xFFFF),
                                      m_pReader->GetRowOffset());
-    // The line record cursor supplies the first line's records; without it they stay 0.
+    // The first line's parent and second records, read through a line cursor; they stay 0
+    // when it cannot stand on that line (an absent first line among them).
     m_parent = m_second = 0;
+    uint64_t line = m_line1 != 0 ? m_line1 : m_line2;
+    if (line != 0) {
+        LineRecordCursor lines(m_pSource);
+        if (lines.MoveToRecord(TileOf(line), static_cast<uint32_t>(line >> 32)) == 0) {
+            if (lines.GetParentRecord(line) == 0) {
+                m_parent = line;
+            }
+            if (lines.GetSecondRecord(line) == 0) {
+                m_second = line;
+            }
+        }
+    }
 }
 
 int32_t CrossingCursor::SelectCrossings(const uint64_t* a, int32_t countA, const uint64_t* b,
@@ -304,5 +318,13 @@ int32_t CrossingCursor::GetParentRecord(uint64_t& id) const {
         return kNoCrossing;
     }
     id = m_parent;
+    return 0;
+}
+
+int32_t CrossingCursor::GetSecondRecord(uint64_t& id) const {
+    if (m_handle == kNone || !m_pReader) {
+        return kNoCrossing;
+    }
+    id = m_second;
     return 0;
 }

@@ -8,8 +8,8 @@
 //
 // Handle of a crossing: (its index << 32 | tile); of a line at a crossing: (line index << 32 |
 // tile), none (all bits set) for the line index 0xFFFF. A grid coordinate is tile x 254 +
-// offset. The first line's parent and second records are those of the line record cursor;
-// until a line cursor reads them they stay 0.
+// offset. The first line's parent and second records are read through a line record cursor
+// (LineRecordCursor.h); they stay 0 when it cannot stand on that line.
 //
 // Results: 0; -1000 SelectCrossings without set A; -1008 no source, no open ".gcx" or no
 // crossing reader; -1017 MoveToRecord on a tile the file lacks; -1043 no current crossing, the
@@ -47,6 +47,7 @@ public:
     int32_t GetLine1(uint64_t& handle) const;
     int32_t GetLine2(uint64_t& handle) const;
     int32_t GetParentRecord(uint64_t& id) const;
+    int32_t GetSecondRecord(uint64_t& id) const;
     void Reset();
 
 private:

@@ -423,7 +423,7 @@ struct GcdTileSetImpl_v1::Handle : GcdTileHandle {
 };
 
 GcdTileSetImpl_v1::GcdTileSetImpl_v1(FileCache* cache, bool readOnly, int32_t version)
-    : m_pCache(cache), m_bReadOnly(readOnly), m_nVersion(version), m_a(cache, false),
+    : m_bReadOnly(readOnly), m_nVersion(version), m_a(cache, false),
       m_b(cache, false), m_c(readOnly, cache) {}
 
 GcdTileSetImpl_v1::~GcdTileSetImpl_v1() {

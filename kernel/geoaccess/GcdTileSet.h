@@ -236,7 +236,6 @@ private:
     static Handle* AsHandle(GcdTileHandle* handle);
     static const Handle* AsHandle(const GcdTileHandle* handle);
 
-    FileCache* m_pCache; // borrowed
     bool m_bReadOnly;
     int32_t m_nVersion;
     TileSetBase m_a;

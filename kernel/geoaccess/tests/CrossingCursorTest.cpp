@@ -90,6 +90,10 @@ TEST_F(CrossingCursorTest, CrossingOfTwoStreets) {
     EXPECT_EQ(line, Line(1, kTile));
     ASSERT_EQ(cursor.GetLine2(line), 0);
     EXPECT_EQ(line, Line(2, kTile));
+    // The data set's files hold no such line: its records stay 0.
+    uint64_t parent = 1;
+    ASSERT_EQ(cursor.GetParentRecord(parent), 0);
+    EXPECT_EQ(parent, 0u);
     EXPECT_EQ(cursor.MoveNext(), -1043);
 }
 
