@@ -172,6 +172,11 @@ int32_t CGcdDataAccess::Uninitialize() {
     }
     m_globalInfo.Close();
     m_bGlobalInfo = false;
+    m_mapInformation.Clear();
+    for (int32_t table = 0; table < 2; ++table) {
+        m_affixes[table] = AffixInformation();
+        m_abbreviations[table] = AbbreviationInformation();
+    }
     m_nFileId = -1;
     return 0;
 }
@@ -263,11 +268,28 @@ int32_t CGcdDataAccess::LoadGlobalBlocks() {
     if (result != 0) {
         return result;
     }
-    // The language information has no block of its own in this file form, and the affix and
-    // abbreviation lists are read by their own objects; the region types are loaded here.
+    // The language information has no block of its own in this file form. The blocks load in
+    // the order map information, affixes 1 and 6, abbreviations 2 and 7, region types; an area
+    // the file lacks is skipped and its table stays empty.
     const uint8_t* begin = nullptr;
     const uint8_t* end = nullptr;
-    if (m_globalInfo.GetArea(kRegionTypeArea, begin, end) == 0) {
+    if (m_globalInfo.GetArea(kMapInformationArea, begin, end) == 0) {
+        result = m_mapInformation.Load(begin, end);
+    }
+    const int32_t affixAreas[2] = {kAffixArea1, kAffixArea2};
+    for (int32_t table = 0; table < 2 && result == 0; ++table) {
+        if (m_globalInfo.GetArea(static_cast<uint32_t>(affixAreas[table]), begin, end) == 0) {
+            result = m_affixes[table].Load(begin, end);
+        }
+    }
+    const int32_t abbreviationAreas[2] = {kAbbreviationArea1, kAbbreviationArea2};
+    for (int32_t table = 0; table < 2 && result == 0; ++table) {
+        if (m_globalInfo.GetArea(static_cast<uint32_t>(abbreviationAreas[table]), begin, end) ==
+            0) {
+            result = m_abbreviations[table].Load(begin, end);
+        }
+    }
+    if (result == 0 && m_globalInfo.GetArea(kRegionTypeArea, begin, end) == 0) {
         result = m_regionTypes.Load(reinterpret_cast<const std::byte*>(begin),
                                     reinterpret_cast<const std::byte*>(end));
     }
@@ -500,31 +522,85 @@ int32_t CGcdDataAccess::Commit() {
 }
 
 std::unique_ptr<CGcdRegionReader> CGcdDataAccess::CreateGcdRegionReader() {
-    // The region, city and line readers of ".gcd" records are not part of this library yet:
-    // every version answers as not available.
-    LogFormat(kChannel, kLogLevel,
-              "Requested implementation  ( %d of CGcdRegionReader not available",
-              kRows[m_nRow].regionReader);
-    return nullptr;
+    const int32_t version = kRows[m_nRow].regionReader;
+    if (version < 0 || version > 2) {
+        LogFormat(kChannel, kLogLevel,
+                  "Requested implementation  ( %d of CGcdRegionReader not available", version);
+        return nullptr;
+    }
+    try {
+        return std::make_unique<CGcdRegionReaderImpl>(version, &m_pool, IsSmallUseCase());
+    } catch (const std::bad_alloc&) {
+        LogText(kChannel, kLogLevel,
+                "Not enough memory to create CGcdRegionReader in "
+                "CGcdDataAccess::CreateGcdRegionReader()");
+        return nullptr;
+    }
 }
 
 std::unique_ptr<CGcdGlobalRegionReader> CGcdDataAccess::CreateGcdGlobalRegionReader() {
-    LogFormat(kChannel, kLogLevel,
-              "Requested implementation of CGcdGlobalRegionReader (version %d) not available",
-              kRows[m_nRow].globalRegionReader);
-    return nullptr;
+    const int32_t version = kRows[m_nRow].globalRegionReader;
+    if (version != 0) {
+        LogFormat(kChannel, kLogLevel,
+                  "Requested implementation of CGcdGlobalRegionReader (version %d) not available",
+                  version);
+        return nullptr;
+    }
+    std::unique_ptr<CGcdGlobalRegionReader> reader;
+    try {
+        reader = std::make_unique<CGcdGlobalRegionReaderImpl>(&m_pool);
+    } catch (const std::bad_alloc&) {
+        LogText(kChannel, kLogLevel,
+                "Not enough memory to create CGcdGlobalRegionReader in "
+                "CGcdDataAccess::CreateGcdGlobalRegionReader()");
+        return nullptr;
+    }
+    // Without a global region area the reader stands at the end of an empty table.
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    if (!m_bGlobalInfo ||
+        m_globalInfo.GetArea(static_cast<uint32_t>(kGlobalRegionArea), begin, end) != 0) {
+        begin = end = nullptr;
+    }
+    reader->SetTileData(begin, end);
+    return reader;
 }
 
 std::unique_ptr<CGcdCityReader> CGcdDataAccess::CreateGcdCityReader() {
-    LogFormat(kChannel, kLogLevel,
-              "Requested implementation (version %d) of CGcdCityReader is not available",
-              kRows[m_nRow].cityReader);
-    return nullptr;
+    const int32_t version = kRows[m_nRow].cityReader;
+    if (version < 0 || version > 3) {
+        LogFormat(kChannel, kLogLevel,
+                  "Requested implementation (version %d) of CGcdCityReader is not available",
+                  version);
+        return nullptr;
+    }
+    try {
+        return std::make_unique<CGcdCityReaderImpl>(version, &m_pool, IsSmallUseCase());
+    } catch (const std::bad_alloc&) {
+        LogFormat(kChannel, kLogLevel,
+                  "Not enough memory to create CGcdCityReader version %d in "
+                  "CGcdDataAccess::CreateGcdCityReader()",
+                  version);
+        return nullptr;
+    }
 }
 
-std::unique_ptr<CGcdLineReader> CGcdDataAccess::CreateGcdLineReader(CLineReader* /*lineReader*/) {
-    LogFormat(kChannel, kLogLevel,
-              "Requested implementation (version %d) of CGcdLineReader is not available",
-              kRows[m_nRow].lineReader);
-    return nullptr;
+std::unique_ptr<CGcdLineReader>
+CGcdDataAccess::CreateGcdLineReader(std::unique_ptr<CLineReader> lineReader) {
+    const int32_t version = kRows[m_nRow].lineReader;
+    if (version < 0 || version > 2) {
+        LogFormat(kChannel, kLogLevel,
+                  "Requested implementation (version %d) of CGcdLineReader is not available",
+                  version);
+        return nullptr;
+    }
+    try {
+        return std::make_unique<CGcdLineReaderImpl>(version, std::move(lineReader));
+    } catch (const std::bad_alloc&) {
+        LogFormat(kChannel, kLogLevel,
+                  "Not enough memory to create CGcdLineReader version %d in "
+                  "CGcdDataAccess::CreateGcdLineReader()",
+                  version);
+        return nullptr;
+    }
 }

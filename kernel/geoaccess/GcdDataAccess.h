@@ -15,6 +15,7 @@
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/GcdGlobalSections.h"
 #include "kernel/geoaccess/GcdRecordReaders.h"
 #include "kernel/geoaccess/GcdTileSet.h"
 #include "kernel/geoaccess/GlobalInfo.h"
@@ -43,7 +44,14 @@ public:
     static constexpr int32_t kDefaultRow = 2;
     static constexpr int32_t kMaxUseCaseVersion = 0x3FFFF;
     static constexpr int32_t kMaxGeoDbVersion = 0xFFFF;
+    // Areas of the global information.
+    static constexpr int32_t kAffixArea1 = 1;
+    static constexpr int32_t kAbbreviationArea1 = 2;
     static constexpr int32_t kRegionTypeArea = 3;
+    static constexpr int32_t kMapInformationArea = 4;
+    static constexpr int32_t kGlobalRegionArea = 5;
+    static constexpr int32_t kAffixArea2 = 6;
+    static constexpr int32_t kAbbreviationArea2 = 7;
 
     struct SRow {
         int32_t frameVersion;
@@ -86,10 +94,13 @@ public:
     int32_t ResizeSection(int32_t id, int32_t size);
 
     std::unique_ptr<CGcdRegionReader> CreateGcdRegionReader();
+    // Bound to the global region area while the object is accessed (empty otherwise); the
+    // caller keeps the object accessed while it reads.
     std::unique_ptr<CGcdGlobalRegionReader> CreateGcdGlobalRegionReader();
     std::unique_ptr<CGcdCityReader> CreateGcdCityReader();
-    // lineReader: the ".lv1" line reader that the new reader extends (borrowed).
-    std::unique_ptr<CGcdLineReader> CreateGcdLineReader(CLineReader* lineReader);
+    // lineReader: the ".lv1" line reader that the new reader moves in step; the new reader
+    // owns it (without a new reader it is dropped).
+    std::unique_ptr<CGcdLineReader> CreateGcdLineReader(std::unique_ptr<CLineReader> lineReader);
 
     bool IsSmallUseCase() const { return m_bSmallUseCase != 0; }
     int32_t GetFileId() const { return m_nFileId; }
@@ -100,6 +111,12 @@ public:
     CGlobalInfo& GetGlobalInfo() { return m_globalInfo; }
     MARCTransform& GetLanguageInfo() { return m_languages; }
     const RegionTypeInformation& GetRegionTypes() const { return m_regionTypes; }
+    const MapInformation& GetMapInformation() const { return m_mapInformation; }
+    // Table 0 is the first (areas 1 and 2), table 1 the second (areas 6 and 7).
+    const AffixInformation& GetAffixes(int32_t table) const { return m_affixes[table != 0]; }
+    const AbbreviationInformation& GetAbbreviations(int32_t table) const {
+        return m_abbreviations[table != 0];
+    }
 
 private:
     // Binds a section to the tile set; 0 when the section does not exist.
@@ -117,6 +134,9 @@ private:
     MetaInfo m_meta;
     MARCTransform m_languages;
     RegionTypeInformation m_regionTypes;
+    MapInformation m_mapInformation;
+    AffixInformation m_affixes[2];
+    AbbreviationInformation m_abbreviations[2];
     CGlobalInfo m_globalInfo;
     GcdTileSet m_tileSet;
     StringPool m_pool;

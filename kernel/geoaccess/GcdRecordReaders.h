@@ -3,22 +3,6 @@
 // attributes of lines. The geocoding data access object creates them on request; the caller
 // owns the reader. Their reading operations come with the readers' own implementations.
 
-class CGcdRegionReader {
-public:
-    virtual ~CGcdRegionReader() = default;
-};
-
-class CGcdGlobalRegionReader {
-public:
-    virtual ~CGcdGlobalRegionReader() = default;
-};
-
-class CGcdCityReader {
-public:
-    virtual ~CGcdCityReader() = default;
-};
-
-class CGcdLineReader {
-public:
-    virtual ~CGcdLineReader() = default;
-};
+#include "kernel/geoaccess/GcdCityReader.h"
+#include "kernel/geoaccess/GcdLineReader.h"
+#include "kernel/geoaccess/GcdRegionReader.h"

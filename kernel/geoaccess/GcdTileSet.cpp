@@ -21,23 +21,12 @@ constexpr int32_t kNoMemory = -1035;
 constexpr int32_t kSectionCount = 3;
 constexpr int32_t kEmptySection = 3;
 constexpr int32_t kBlockBytes = 32768;
-constexpr int32_t kHeaderBytesC = 12;
+constexpr int32_t kDataFull = -1014;
+constexpr int32_t kListFull = -1018;
 constexpr int32_t kDefaultCategories = 8;
-constexpr uint8_t kNewSortMode = 2;
 
 // Where the empty sections of versions 1 and 2 point: one shared location, never null.
 const uint8_t kSharedEmpty[1] = {0};
-
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void Put32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
 
 uint16_t Get16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -46,6 +35,11 @@ uint16_t Get16(const uint8_t* p) {
 void Append16(std::vector<uint8_t>& bytes, size_t value) {
     bytes.push_back(static_cast<uint8_t>(value & 0xFF));
     bytes.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+// A length-prefixed record's whole size: 2 bytes of length, 6 from 65535 payload bytes on.
+int64_t SizedRecordBytes(size_t payload) {
+    return static_cast<int64_t>(payload) + (payload >= TileSetBase::kLongLength ? 6 : 2);
 }
 
 // The first tile whose number is >= tile; 0 at the end or when the table cannot tell.
@@ -232,8 +226,8 @@ int32_t GcdTileSetImpl_v0::Access(bool /*keep*/) {
     return m_table.Access();
 }
 
-int32_t GcdTileSetImpl_v0::Unaccess(bool /*keep*/) {
-    return m_table.Unaccess();
+int32_t GcdTileSetImpl_v0::Unaccess(bool keep) {
+    return m_table.Unaccess(keep);
 }
 
 int32_t GcdTileSetImpl_v0::UnlockPages(bool /*keep*/) {
@@ -429,8 +423,8 @@ struct GcdTileSetImpl_v1::Handle : GcdTileHandle {
 };
 
 GcdTileSetImpl_v1::GcdTileSetImpl_v1(FileCache* cache, bool readOnly, int32_t version)
-    : m_pCache(cache), m_bReadOnly(readOnly), m_nVersion(version), m_a(cache, false),
-      m_b(cache, false), m_c(cache, false) {}
+    : m_bReadOnly(readOnly), m_nVersion(version), m_a(cache, false),
+      m_b(cache, false), m_c(readOnly, cache) {}
 
 GcdTileSetImpl_v1::~GcdTileSetImpl_v1() {
     Close();
@@ -451,7 +445,7 @@ std::vector<TileSetBase*> GcdTileSetImpl_v1::WalkTables() {
     }
     tables.push_back(&m_b);
     if (UsesC()) {
-        tables.push_back(&m_c);
+        tables.push_back(&m_c.Plain());
     }
     return tables;
 }
@@ -484,17 +478,18 @@ int32_t GcdTileSetImpl_v1::CurrentSizes(SectionSizes& sizes) const {
         sizes.size[gcdkind::ListA] = table.size[readerkind::TileTable];
         sizes.size[gcdkind::DataA] = table.size[readerkind::TileData];
     } else {
-        const int32_t capacity = m_bOpenC ? std::max(0, m_c.Count()) : 0;
+        const bool open = m_c.IsTableOpen();
+        const int32_t capacity = open ? std::max(0, m_c.Plain().Count()) : 0;
         sizes.size[gcdkind::ListA] = 8 * capacity + 8;
-        sizes.size[gcdkind::DataA] = m_bOpenC ? m_c.EndOfData() - 2 * capacity : 0;
+        sizes.size[gcdkind::DataA] = open ? m_c.Plain().EndOfData() - 2 * capacity : 0;
     }
     m_b.GetUsedSizes(table);
     sizes.size[gcdkind::ListB] = table.size[readerkind::TileTable];
     sizes.size[gcdkind::DataB] = table.size[readerkind::TileData];
     if (UsesC()) {
         const int32_t count = std::max(0, m_c.UsedCount());
-        sizes.size[gcdkind::ListC] = (m_nCategories + 2 * count) * 4 + 20;
-        sizes.size[gcdkind::DataC] = m_c.EndOfData();
+        sizes.size[gcdkind::ListC] = (m_c.Categories() + 2 * count) * 4 + 20;
+        sizes.size[gcdkind::DataC] = m_c.Plain().EndOfData();
     }
     return 0;
 }
@@ -515,134 +510,50 @@ int32_t GcdTileSetImpl_v1::SetMemory(int32_t kind, int32_t fileId, int32_t begin
         if (!UsesC()) {
             return 0;
         }
-        if (m_bOpenC) {
-            return -1023;
-        }
-        m_nFileIdC = fileId;
-        m_nListBeginC = begin;
-        m_nListEndC = end;
-        return 0;
+        return m_c.SetMemory(readerkind::TileTable, fileId, begin, end);
     case gcdkind::DataC:
         if (!UsesC()) {
             return 0;
         }
-        if (m_bOpenC) {
+        if (m_c.IsTableOpen()) {
             return -1023;
         }
         if (end < begin) {
             return -1014;
         }
-        m_nDataBeginC = begin;
-        m_nDataEndC = end;
         return m_c.SetMemory(readerkind::TileData, fileId, begin, end);
     default:
         return 0;
     }
 }
 
-int32_t GcdTileSetImpl_v1::InitTableC(bool creating, const SCreateParams* /*params*/) {
-    if (m_nListBeginC < 0 || m_nListEndC < m_nListBeginC) {
-        return kNoSection;
-    }
-    const int64_t size = int64_t{m_nListEndC} - m_nListBeginC;
-    if (size < kHeaderBytesC) {
-        return kNoSection;
-    }
-    uint8_t header[kHeaderBytesC] = {};
-    if (creating) {
-        m_nCategories = kDefaultCategories;
-        m_sortMode = kNewSortMode;
-        m_headerLowBits = 0;
-    } else {
-        if (m_pCache->ReadBytes(m_nFileIdC, header, m_nListBeginC, kHeaderBytesC) != 0) {
-            return -1085;
+int32_t GcdTileSetImpl_v1::RoomInC(uint32_t tile, size_t payload) {
+    const int32_t position = ExactTile(m_c.Plain(), tile);
+    int64_t oldSize = 0;
+    if (position >= 0) {
+        TileEntry entry;
+        int32_t result = m_c.ReadEntry(position, entry);
+        if (result != 0) {
+            return result;
         }
-        m_headerLowBits = Get32(header) & 0x00FFFFFF;
-        m_sortMode = header[3];
-        const uint32_t categories = Get32(header + 8);
-        // The category count comes from the file: its bounds must fit the section.
-        if (categories > static_cast<uint32_t>((size - kHeaderBytesC) / 4)) {
-            return kNoSection;
-        }
-        m_nCategories = static_cast<int32_t>(categories);
-    }
-    try {
-        m_bounds.assign(static_cast<size_t>(m_nCategories), 0);
-    } catch (const std::bad_alloc&) {
-        LogFormat(kChannel, kLogLevel,
-                  "Not enough memory to create %d uint32_t in "
-                  "_TileSetCategorySorted<_TStr>::%s",
-                  m_nCategories, creating ? "Create" : "Initialize");
-        return creating ? kNoMemory : kNoSection;
-    }
-    if (!creating && m_nCategories > 0) {
-        std::vector<uint8_t> bounds(static_cast<size_t>(4 * m_nCategories));
-        if (m_pCache->ReadBytes(m_nFileIdC, bounds.data(), m_nListBeginC + kHeaderBytesC,
-                                static_cast<int32_t>(bounds.size())) != 0) {
-            return -1085;
-        }
-        for (int32_t k = 0; k < m_nCategories; ++k) {
-            m_bounds[static_cast<size_t>(k)] = Get32(bounds.data() + 4 * k);
-        }
-    }
-    const int32_t entries = m_nListBeginC + kHeaderBytesC + 4 * m_nCategories;
-    int32_t result = m_c.SetMemory(readerkind::TileTable, m_nFileIdC, entries, m_nListEndC);
-    if (result == 0) {
-        result = creating ? m_c.InitNew() : m_c.Finalize();
-    }
-    if (result == 0 && creating) {
-        result = WriteHeaderC();
-    }
-    m_nTileOrderC = creating ? 1 : -1;
-    m_bOpenC = result == 0;
-    return result;
-}
-
-int32_t GcdTileSetImpl_v1::WriteHeaderC() {
-    if (m_bReadOnly || m_nListBeginC < 0) {
-        return 0;
-    }
-    // The records of a set written here lie in category 0 in tile order; every category ends
-    // at the end of the used data.
-    const uint32_t used = static_cast<uint32_t>(std::max(0, m_c.EndOfData()));
-    std::vector<uint8_t> header(static_cast<size_t>(kHeaderBytesC + 4 * m_nCategories));
-    Put32(header.data(), m_headerLowBits | static_cast<uint32_t>(m_sortMode) << 24);
-    Put32(header.data() + 4, static_cast<uint32_t>(std::max(0, m_c.UsedCount())));
-    Put32(header.data() + 8, static_cast<uint32_t>(m_nCategories));
-    for (int32_t k = 0; k < m_nCategories; ++k) {
-        m_bounds[static_cast<size_t>(k)] = used;
-        Put32(header.data() + kHeaderBytesC + 4 * k, used);
-    }
-    return m_pCache->WriteBytes(m_nFileIdC, header.data(), m_nListBeginC,
-                                static_cast<int32_t>(header.size())) == 0
-               ? 0
-               : -1005;
-}
-
-int32_t GcdTileSetImpl_v1::CheckTileOrderC() {
-    if (m_nTileOrderC < 0) {
-        m_nTileOrderC = 1;
-        int32_t expected = 0;
-        for (int32_t position = 0; position < m_c.UsedCount() && m_nTileOrderC == 1; ++position) {
-            TileEntry entry;
-            TileEntry next;
+        if (entry.offset >= 0) {
             CachePointer lock;
             const uint8_t* begin = nullptr;
             const uint8_t* end = nullptr;
-            if (m_c.ReadEntry(position, entry) != 0 || m_c.ReadEntry(position + 1, next) != 0 ||
-                entry.offset != expected || m_c.ReadSizedRecord(position, lock, begin, end) != 0) {
-                m_nTileOrderC = 0;
-                break;
+            result = m_c.ReadSizedRecord(position, lock, begin, end);
+            if (result != 0) {
+                return result;
             }
-            const auto payload = static_cast<int64_t>(end - begin);
-            const int64_t prefix = payload >= TileSetBase::kLongLength ? 6 : 2;
-            if (int64_t{entry.offset} + prefix + payload != next.offset) {
-                m_nTileOrderC = 0;
-            }
-            expected = next.offset;
+            oldSize = SizedRecordBytes(static_cast<size_t>(end - begin));
         }
+    } else if (m_c.UsedCount() >= m_c.Plain().Count()) {
+        return kListFull;
     }
-    return m_nTileOrderC == 1 ? 0 : kDamagedRecord;
+    const int64_t used = m_c.Plain().EndOfData();
+    if (used + SizedRecordBytes(payload) - oldSize > m_c.DataBytes()) {
+        return kDataFull;
+    }
+    return 0;
 }
 
 int32_t GcdTileSetImpl_v1::Create(const SCreateParams& params) {
@@ -656,7 +567,11 @@ int32_t GcdTileSetImpl_v1::Create(const SCreateParams& params) {
         m_bOpenB = result == 0;
     }
     if (result == 0 && UsesC()) {
-        result = InitTableC(true, &params);
+        // Table C takes the tile count and data bytes; its category count is the default.
+        int32_t tableParams[createparam::kCount] = {};
+        tableParams[createparam::Tiles] = params.nTiles;
+        tableParams[createparam::TileDataBytes] = params.nTileDataBytes;
+        result = m_c.Create(tableParams);
     }
     return result;
 }
@@ -672,21 +587,17 @@ int32_t GcdTileSetImpl_v1::Initialize() {
         m_bOpenB = result == 0 && m_b.Count() >= 0;
     }
     if (result == 0 && UsesC()) {
-        result = InitTableC(false, nullptr);
+        result = m_c.Initialize();
     }
     return result;
 }
 
 int32_t GcdTileSetImpl_v1::Close() {
-    if (m_bOpenC && !m_bReadOnly && m_c.IsOpen()) {
-        WriteHeaderC();
-    }
     m_a.Release();
     m_b.Release();
-    m_c.Release();
-    m_bOpenA = m_bOpenB = m_bOpenC = false;
-    m_bounds.clear();
-    return 0;
+    const int32_t result = m_c.Close();
+    m_bOpenA = m_bOpenB = false;
+    return result;
 }
 
 int32_t GcdTileSetImpl_v1::Access(bool /*keep*/) {
@@ -700,10 +611,10 @@ int32_t GcdTileSetImpl_v1::Access(bool /*keep*/) {
     return first;
 }
 
-int32_t GcdTileSetImpl_v1::Unaccess(bool /*keep*/) {
+int32_t GcdTileSetImpl_v1::Unaccess(bool keep) {
     int32_t last = 0;
     for (TileSetBase* table : WalkTables()) {
-        last = table->Unaccess();
+        last = table->Unaccess(keep);
     }
     return UsesC() ? last : 0;
 }
@@ -717,7 +628,7 @@ int32_t GcdTileSetImpl_v1::UnlockPages(bool /*keep*/) {
 
 bool GcdTileSetImpl_v1::IsOpen() const {
     if (UsesC()) {
-        return (m_bReadOnly || m_bOpenA) && m_bOpenB && m_bOpenC;
+        return (m_bReadOnly || m_bOpenA) && m_bOpenB && m_c.IsTableOpen();
     }
     return m_bOpenA && m_bOpenB;
 }
@@ -747,7 +658,7 @@ int32_t GcdTileSetImpl_v1::LockTileSec(const GcdTileHandle* base, int32_t sectio
     }
     const uint32_t tile = handle->tile;
     const bool fromC = UsesC() && section != 1;
-    TileSetBase& table = section == 1 ? m_b : (fromC ? m_c : m_a);
+    TileSetBase& table = section == 1 ? m_b : (fromC ? m_c.Plain() : m_a);
     const uint32_t current = section == 1 ? handle->tileB : (fromC ? handle->tileC : handle->tileA);
     const int32_t position =
         tile != 0 && current == tile && section < kEmptySection ? ExactTile(table, tile) : -1;
@@ -820,13 +731,6 @@ int32_t GcdTileSetImpl_v1::UpdateTileSection(GcdTileHandle* base, int32_t sectio
         return kNoTile;
     }
     const uint32_t tile = handle->tile;
-    if (UsesC() && section != 1) {
-        // Checked before table A changes, so A and C never part.
-        const int32_t result = CheckTileOrderC();
-        if (result != 0) {
-            return result;
-        }
-    }
     TileSetBase& table = section == 1 ? m_b : m_a;
     const int32_t position = ExactTile(table, tile);
     std::vector<uint8_t> record;
@@ -862,6 +766,13 @@ int32_t GcdTileSetImpl_v1::UpdateTileSection(GcdTileHandle* base, int32_t sectio
         return kRecordTooLarge;
     }
     const auto size = static_cast<int32_t>(record.size());
+    if (UsesC() && section != 1) {
+        // Checked before table A changes, so A and C never part.
+        const int32_t room = RoomInC(tile, record.size());
+        if (room != 0) {
+            return room;
+        }
+    }
     int32_t result = position >= 0 ? table.ReplaceTileData(position, record.data(), size)
                                    : table.InsertTile(tile, record.data(), size);
     if (result != 0) {
@@ -871,18 +782,10 @@ int32_t GcdTileSetImpl_v1::UpdateTileSection(GcdTileHandle* base, int32_t sectio
     if (section == 1 || !UsesC()) {
         return 0;
     }
-    // The same record, length-prefixed, in table C.
-    const std::vector<uint8_t> sized = TileSetBase::EncodeSizedRecord(record.data(), record.size());
-    int32_t positionC = ExactTile(m_c, tile);
-    if (positionC < 0) {
-        result = m_c.InsertTile(tile, nullptr, 0, &positionC);
-    }
-    if (result == 0) {
-        result = m_c.ReplaceTileData(positionC, sized.data(), static_cast<int32_t>(sized.size()));
-    }
-    if (result == 0) {
-        result = WriteHeaderC();
-    }
+    // The same record in table C; a new tile's record goes to category 0.
+    int32_t positionC = ExactTile(m_c.Plain(), tile);
+    result = positionC >= 0 ? m_c.ReplaceRecord(positionC, record.data(), size)
+                            : m_c.InsertTile(tile, record.data(), size, &positionC, 0);
     if (result == 0) {
         handle->tileC = tile;
     }
@@ -905,7 +808,7 @@ int32_t GcdTileSetImpl_v1::GetTileByID(GcdHandlePtr& base, uint32_t tile) {
     uint32_t found[2] = {};
     if (UsesC()) {
         handle->tileB = found[0] = SeekTile(m_b, tile);
-        handle->tileC = found[1] = SeekTile(m_c, tile);
+        handle->tileC = found[1] = SeekTile(m_c.Plain(), tile);
     } else {
         handle->tileA = found[0] = SeekTile(m_a, tile);
         handle->tileB = found[1] = SeekTile(m_b, tile);
@@ -966,7 +869,7 @@ bool GcdTileSetImpl_v1::MoveFirst(GcdHandlePtr& base, uint16_t xMin, uint16_t yM
     }
     take(m_b, handle->tileB);
     if (UsesC()) {
-        take(m_c, handle->tileC);
+        take(m_c.Plain(), handle->tileC);
     }
     return handle->tile != 0;
 }
@@ -989,7 +892,7 @@ bool GcdTileSetImpl_v1::MoveNext(GcdTileHandle* base, uint16_t xMin, uint16_t yM
     }
     advance(m_b, handle->tileB);
     if (UsesC()) {
-        advance(m_c, handle->tileC);
+        advance(m_c.Plain(), handle->tileC);
     }
     const uint32_t primary = UsesC() ? handle->tileC : handle->tileA;
     handle->tile = primary;
@@ -1042,26 +945,21 @@ int32_t GcdTileSetImpl_v1::SetTileData(GcdTileHandle* handle, const uint8_t* rec
 }
 
 int32_t GcdTileSetImpl_v1::DeleteTile(uint32_t tile) {
-    if (UsesC() && ExactTile(m_c, tile) >= 0) {
-        const int32_t result = CheckTileOrderC();
-        if (result != 0) {
-            return result;
-        }
-    }
     int32_t first = 0;
     bool any = false;
-    for (TileSetBase* table : WalkTables()) {
-        if (ExactTile(*table, tile) < 0) {
-            continue;
-        }
+    auto note = [&](int32_t result) {
         any = true;
-        const int32_t result = table->DeleteTile(tile);
         if (first == 0) {
             first = result;
         }
+    };
+    for (TileSetBase* table : {static_cast<TileSetBase*>(&m_a), &m_b}) {
+        if ((table != &m_a || UsesA()) && ExactTile(*table, tile) >= 0) {
+            note(table->DeleteTile(tile));
+        }
     }
-    if (UsesC() && any && first == 0) {
-        first = WriteHeaderC();
+    if (UsesC() && ExactTile(m_c.Plain(), tile) >= 0) {
+        note(m_c.DeleteTile(tile));
     }
     return any ? first : kNoTile;
 }
@@ -1072,10 +970,15 @@ int32_t GcdTileSetImpl_v1::RecordBlock(const GcdTileHandle* base, int32_t sectio
         handle->tileC != handle->tile) {
         return -1;
     }
-    const int32_t position = ExactTile(m_c, handle->tile);
+    const int32_t position = ExactTile(m_c.Plain(), handle->tile);
     TileEntry entry;
     if (position < 0 || m_c.ReadEntry(position, entry) != 0 || entry.offset < 0) {
         return -1;
     }
     return entry.offset / kBlockBytes;
+}
+
+int32_t GcdTileSetImpl_v1::Preload(CPreloadJob& job, const SPreloadRequest& request,
+                                   uint32_t flags) {
+    return UsesC() ? m_c.Preload(job, request, flags) : m_a.Preload(job, request, flags);
 }

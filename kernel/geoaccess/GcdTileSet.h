@@ -7,15 +7,18 @@
 //   E1, section 0 = [4, E0), section 1 = [E0, E1), section 2 = [E1, end)}.
 // version 1: table A (kinds 2, 3) holds {uint16 E0, section 0 = [2, E0), section 2 = [E0,
 //   end)}, table B (kinds 7, 8) holds section 1 as its whole record.
-// version 2: tables A and B as version 1, and table C (kinds 14, 15): a header {uint32 with the
-//   sort mode in bits 24-31, uint32 tile count, uint32 categories C, C x uint32 category
-//   ends} before its tile entries, and length-prefixed records whose payload has the layout
-//   of table A's record. A read-only set reads sections 0 and 2 from C alone and never
-//   touches A; a writable one keeps A and C in step.
+// version 2: tables A and B as version 1, and table C (kinds 14, 15), a category-sorted
+//   table (TileSetCategorySorted.h) whose length-prefixed records have the payload layout of
+//   table A's record; new records go to category 0. A read-only set reads sections 0 and 2
+//   from C alone and never touches A; a writable one keeps A and C in step, and checks that
+//   C has room for a changed record before table A changes.
 //
 // Handles and section locks belong to the caller (unique_ptr in/out parameters) and are freed
 // with FreeTileHandle / FreeCachePtr or by their destructors. Section ranges stay valid until
 // UnlockTileSec. Tile numbers hold x in the upper and y in the lower 16 bits; 0 is no tile.
+//
+// Access(keep) / Unaccess(keep): with keep the last user leaves the tables' windows locked
+// for the next use period; UnlockPages unlocks them once no use period is open.
 //
 // Results: 0; -1000 an unknown section or an operation the version lacks (also GetTileByID
 // without the tile); -1001 an unknown implementation version; -1014 a section too small;
@@ -27,6 +30,7 @@
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/TileSetCategorySorted.h"
 
 #include <cstdint>
 #include <memory>
@@ -104,6 +108,11 @@ public:
     // The 32768-byte block of table C's data that holds the record of the handle's section 0
     // or 2 (version 2); -1 otherwise.
     virtual int32_t RecordBlock(const GcdTileHandle* /*handle*/, int32_t /*section*/) { return -1; }
+    // Registers the byte ranges a preload job should read (TileSetBase.h); version 0 has none.
+    virtual int32_t Preload(CPreloadJob& /*job*/, const SPreloadRequest& /*request*/,
+                            uint32_t /*flags*/) {
+        return 0;
+    }
 };
 
 class GcdTileSet {
@@ -199,42 +208,39 @@ public:
     int32_t SetTileData(GcdTileHandle* handle, const uint8_t* record, int32_t length) override;
     int32_t DeleteTile(uint32_t tile) override;
     int32_t RecordBlock(const GcdTileHandle* handle, int32_t section) override;
+    // Version 1 preloads table A, version 2 table C.
+    int32_t Preload(CPreloadJob& job, const SPreloadRequest& request, uint32_t flags) override;
 
     // Table C's header values (version 2).
-    int32_t Categories() const { return m_nCategories; }
-    uint8_t SortMode() const { return m_sortMode; }
+    int32_t Categories() const { return m_c.Categories(); }
+    uint8_t SortMode() const { return static_cast<uint8_t>(m_c.SortMode()); }
+    const std::vector<uint32_t>& CategoryBounds() const { return m_c.Bounds(); }
 
 private:
     struct Handle;
+    // Table C, read through the plain-table operations that tables A and B share.
+    class CategoryTable : public TileSetCategorySorted {
+    public:
+        CategoryTable(bool readOnly, FileCache* cache) : TileSetCategorySorted(readOnly, cache) {}
+        TileSetBase& Plain() { return *this; }
+        const TileSetBase& Plain() const { return *this; }
+        int64_t DataBytes() const { return int64_t{m_nDataEnd} - m_nDataBegin; }
+    };
     bool UsesA() const { return m_nVersion == 1 || !m_bReadOnly; }
     bool UsesC() const { return m_nVersion == 2; }
     // The tables a walk or lookup moves, in order A, B, C.
     std::vector<TileSetBase*> WalkTables();
-    int32_t WriteHeaderC();
-    // A writable set changes table C only while its records lie back to back in tile order
-    // (as this library writes them); -1016 for a table laid out otherwise.
-    int32_t CheckTileOrderC();
-    int32_t InitTableC(bool creating, const SCreateParams* params);
+    // 0 when table C can take the tile's record with a payload of that length; else the code
+    // its change would give (-1014 data full, -1018 list full).
+    int32_t RoomInC(uint32_t tile, size_t payload);
     static Handle* AsHandle(GcdTileHandle* handle);
     static const Handle* AsHandle(const GcdTileHandle* handle);
 
-    FileCache* m_pCache; // borrowed
     bool m_bReadOnly;
     int32_t m_nVersion;
     TileSetBase m_a;
     TileSetBase m_b;
-    TileSetBase m_c; // table C's entries after its header; its records are length-prefixed
+    CategoryTable m_c;
     bool m_bOpenA = false;
     bool m_bOpenB = false;
-    bool m_bOpenC = false;
-    int32_t m_nFileIdC = -1;
-    int32_t m_nListBeginC = -1;
-    int32_t m_nListEndC = -1;
-    int32_t m_nDataBeginC = -1;
-    int32_t m_nDataEndC = -1;
-    int32_t m_nCategories = 0;
-    uint8_t m_sortMode = 0;
-    uint32_t m_headerLowBits = 0;
-    std::vector<uint32_t> m_bounds;
-    int32_t m_nTileOrderC = -1; // -1 not checked yet, 0 other order, 1 tile order
 };

@@ -252,12 +252,12 @@ int32_t TileSetBase::Access(bool keepLock) {
     return 0;
 }
 
-int32_t TileSetBase::Unaccess() {
+int32_t TileSetBase::Unaccess(bool keepWindows) {
     if (m_nTableBegin < 0) {
         return -1025;
     }
     m_lock.Decrement();
-    return Reset();
+    return keepWindows ? 0 : Reset();
 }
 
 int32_t TileSetBase::Reset() {

@@ -92,7 +92,10 @@ public:
     // the caller ends that with EndFirstAccess.
     int32_t Access(bool keepLock = false);
     void EndFirstAccess() { m_lock.EndFirst(); }
-    int32_t Unaccess();
+    int32_t Unaccess() { return Unaccess(false); }
+    // With keepWindows the last use period leaves the windows locked for the next one; Reset
+    // unlocks them.
+    int32_t Unaccess(bool keepWindows);
     // Unlocks the windows when no use period is open.
     int32_t Reset();
     // Not open, windows unlocked, page table freed.

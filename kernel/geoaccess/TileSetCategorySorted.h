@@ -77,7 +77,8 @@ public:
     using TileSetBase::ReadSizedRecord;
     using TileSetBase::UsedCount;
 
-    int32_t Unaccess() { return TileSetBase::Unaccess(); }
+    int32_t Unaccess(bool keepWindows = false) { return TileSetBase::Unaccess(keepWindows); }
+    using TileSetBase::Reset;
     int32_t AccessState() const { return m_lock.State(); }
     int32_t Categories() const { return m_nCategories; }
     const std::vector<uint32_t>& Bounds() const { return m_bounds; }

@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,50 @@ TEST_F(GcdDataAccessTest, RegionTypesLoadFromTheGlobalInformation) {
     EXPECT_EQ(access.GetRegionTypes().GetKeptValue(), 7);
 }
 
+// The map information, both affix and both abbreviation tables load at open; a file without
+// them leaves them empty.
+TEST_F(GcdDataAccessTest, GlobalTablesLoadAtOpen) {
+    std::vector<std::string> fields(16, "0");
+    fields[7] = "Testkarte";
+    const std::pair<int32_t, Bytes> areas[] = {
+        {CGcdDataAccess::kMapInformationArea, fixtures::MapInformationText(fields)},
+        {CGcdDataAccess::kAffixArea1, fixtures::AffixTable({{3, "gasse", 0, 0, 0, 0}})},
+        {CGcdDataAccess::kAffixArea2,
+         fixtures::AffixTable({{4, "platz", 0, 0, 0, 0}, {5, "pl", 0, 0, 0, 0}})},
+        {CGcdDataAccess::kAbbreviationArea1, fixtures::AbbreviationTable({{4, 5}})},
+        {CGcdDataAccess::kAbbreviationArea2, fixtures::AbbreviationTable({{4, 5}, {3, 5}})},
+    };
+    {
+        SGcdCreateParams create = NewFile(Path("tables.gcd"), 0x20000);
+        create.params.nGlobalDataBytes = 512;
+        create.params.nGlobalAreas = 6;
+        CGcdDataAccess access(m_cache.get(), false);
+        ASSERT_EQ(access.Create(create), 0);
+        ASSERT_EQ(access.Access(), 0);
+        for (const auto& [id, bytes] : areas) {
+            ASSERT_EQ(access.GetGlobalInfo().AddArea(static_cast<uint32_t>(id), bytes.data(),
+                                                     bytes.data() + bytes.size()),
+                      0);
+        }
+        ASSERT_EQ(access.Unaccess(), 0);
+        ASSERT_EQ(access.Commit(), 0);
+    }
+    Write("plain.gcd", 0x20000);
+    CGcdDataAccess access(m_cache.get(), true);
+    ASSERT_EQ(access.Open(Wide(Path("tables.gcd"))), 0);
+    EXPECT_EQ(access.GetMapInformation().MapName(), "Testkarte");
+    EXPECT_EQ(access.GetAffixes(0).Count(), 1);
+    EXPECT_EQ(access.GetAffixes(1).FindAffix(5), 1);
+    EXPECT_EQ(access.GetAbbreviations(0).Count(), 1);
+    ASSERT_EQ(access.GetAbbreviations(1).Count(), 2);
+    EXPECT_EQ(access.GetAbbreviations(1).Entry(1).affix, 3u);
+    // The next file of the same object has none of them.
+    ASSERT_EQ(access.Open(Wide(Path("plain.gcd"))), 0);
+    EXPECT_EQ(access.GetMapInformation().MapName(), "");
+    EXPECT_EQ(access.GetAffixes(1).Count(), 0);
+    EXPECT_EQ(access.GetAbbreviations(1).Count(), 0);
+}
+
 TEST_F(GcdDataAccessTest, ResizingCreatesAMissingSectionAndReadOnlyRefuses) {
     Write("sections.gcd", 0x20000);
     {
@@ -220,23 +265,17 @@ TEST_F(GcdDataAccessTest, ResizingCreatesAMissingSectionAndReadOnlyRefuses) {
     EXPECT_EQ(access.Unaccess(), 0);
 }
 
-TEST_F(GcdDataAccessTest, ReaderFactoriesAnswerNotAvailable) {
-    LogCapture log(m_tree);
-    ASSERT_TRUE(log.Active());
+TEST_F(GcdDataAccessTest, ReaderFactoriesOfTheRow) {
     Write("readers.gcd", 0x30100);
     CGcdDataAccess access(m_cache.get(), true);
     ASSERT_EQ(access.Open(Wide(Path("readers.gcd"))), 0);
-    EXPECT_EQ(access.CreateGcdRegionReader(), nullptr);
-    EXPECT_EQ(access.CreateGcdGlobalRegionReader(), nullptr);
-    EXPECT_EQ(access.CreateGcdCityReader(), nullptr);
-    EXPECT_EQ(access.CreateGcdLineReader(nullptr), nullptr);
-    EXPECT_TRUE(log.Contains("Requested implementation  ( 2 of CGcdRegionReader not available"));
-    EXPECT_TRUE(log.Contains(
-        "Requested implementation of CGcdGlobalRegionReader (version 0) not available"));
-    EXPECT_TRUE(
-        log.Contains("Requested implementation (version 3) of CGcdCityReader is not available"));
-    EXPECT_TRUE(
-        log.Contains("Requested implementation (version 2) of CGcdLineReader is not available"));
+    EXPECT_NE(access.CreateGcdRegionReader(), nullptr);
+    // Without a global region area the global region reader is at the end of an empty table.
+    const auto global = access.CreateGcdGlobalRegionReader();
+    ASSERT_NE(global, nullptr);
+    EXPECT_TRUE(global->IsEOF());
+    EXPECT_NE(access.CreateGcdCityReader(), nullptr);
+    EXPECT_NE(access.CreateGcdLineReader(nullptr), nullptr);
 }
 
 // One object opens one file after another, and creates a new one while another is open.

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdTileSet.h"
+#include "kernel/geoaccess/TileSetCategorySorted.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ protected:
     ~GcdTileSetTest() override { CloseSet(); }
 
     // A file with zeroed sections of the sizes the version gives for the parameters.
-    void NewFile(int32_t version, int32_t tiles, int32_t dataBytes) {
+    void NewFile(int32_t version, int32_t tiles, int32_t dataBytes,
+                 const std::map<int32_t, int32_t>& sizeOfKind = {}) {
         GcdTileSet sizer(m_cache.get(), false);
         ASSERT_EQ(sizer.ChooseImpl(version), 0);
         SCreateParams params;
@@ -47,6 +49,9 @@ protected:
         SectionSizes sizes;
         ASSERT_EQ(sizer.Impl()->SizesFromParams(sizes, params), 0);
         std::map<int32_t, Bytes> sections;
+        for (const auto& [kind, size] : sizeOfKind) {
+            sizes.size[kind] = size;
+        }
         for (const auto& [kind, id] : kSectionOfKind) {
             if (sizes.size[kind] > 0) {
                 sections[id] = Zeros(static_cast<size_t>(sizes.size[kind]));
@@ -297,9 +302,144 @@ TEST_F(GcdTileSetTest, RecordBlockOfTableC) {
     EXPECT_EQ(Section(Tile(1, 1), 0).size(), big.size());
 }
 
-// Table C of another layout (records not back to back in tile order) is read as it is, but a
-// writable set refuses to change it, before table A changes.
-TEST_F(GcdTileSetTest, Version2RefusesToRewriteTableCOfAnotherLayout) {
+// The entries of table C as the file holds them: tile number and record offset.
+std::vector<std::pair<uint32_t, int32_t>> EntriesOfC(FileCache& cache, const WideString& path) {
+    FileFrame frame(true, &cache);
+    std::vector<std::pair<uint32_t, int32_t>> entries;
+    if (frame.Open(path) != 0) {
+        return entries;
+    }
+    const int32_t list = frame.GetSectionOffset(kSectionOfKind.at(gcdkind::ListC));
+    uint32_t header[3] = {};
+    if (cache.ReadBytes(frame.GetFileId(), header, list, 12) == 0) {
+        for (uint32_t i = 0; i < header[1]; ++i) {
+            TileEntry entry;
+            cache.ReadBytes(frame.GetFileId(), &entry,
+                            list + 12 + 4 * static_cast<int32_t>(header[2]) + 8 * static_cast<int32_t>(i),
+                            8);
+            entries.emplace_back(entry.tile, entry.offset);
+        }
+    }
+    frame.Close();
+    return entries;
+}
+
+// Table C places new records by the Z-order of their tiles in category 0, not by tile number:
+// (2,1) comes before (1,2).
+TEST_F(GcdTileSetTest, Version2PlacesRecordsOfTableCInZOrder) {
+    NewFile(2, 4, 128);
+    OpenSet(2, false, true);
+    for (uint32_t tile : {Tile(1, 2), Tile(2, 1)}) {
+        GcdHandlePtr handle;
+        const Bytes record = Record("r" + std::to_string(tile >> 16), "", "cc");
+        ASSERT_EQ(
+            Impl().InsertTile(tile, record.data(), static_cast<int32_t>(record.size()), handle), 0);
+    }
+    auto* impl = dynamic_cast<GcdTileSetImpl_v1*>(m_set->Impl());
+    ASSERT_NE(impl, nullptr);
+    // Records of 2 + 2 + 2 + 2 bytes each; every category ends behind both.
+    EXPECT_EQ(impl->CategoryBounds(), std::vector<uint32_t>(8, 16));
+    CloseSet();
+    const auto entries = EntriesOfC(*m_cache, Wide(m_tree / "tiles.gcd"));
+    const std::vector<std::pair<uint32_t, int32_t>> expected = {{Tile(1, 2), 8}, {Tile(2, 1), 0}};
+    EXPECT_EQ(entries, expected);
+    OpenSet(2, true, false);
+    EXPECT_EQ(Section(Tile(1, 2), 0), "r1");
+    EXPECT_EQ(Section(Tile(2, 1), 0), "r2");
+    EXPECT_EQ(Section(Tile(2, 1), 2), "cc");
+}
+
+// A record that another writer put in category 3 stays there: its changes move only the bounds
+// from category 3 on, and a new tile goes to category 0 in front of it.
+TEST_F(GcdTileSetTest, Version2KeepsTheCategoryOfARecordInTableC) {
+    NewFile(2, 4, 256);
+    OpenSet(2, false, true);
+    Impl().Close();
+    {
+        // The category-sorted table of the file, written directly: tile (5,5) in category 3.
+        TileSetCategorySorted table(false, m_cache.get());
+        for (int32_t kind : {gcdkind::ListC, gcdkind::DataC}) {
+            const int32_t id = kSectionOfKind.at(kind);
+            ASSERT_EQ(table.SetMemory(kind == gcdkind::ListC ? 2 : 3, m_frame->GetFileId(),
+                                      m_frame->GetSectionOffset(id), m_frame->GetSectionEnd(id)),
+                      0);
+        }
+        ASSERT_EQ(table.Initialize(), 0);
+        ASSERT_EQ(table.Access(), 0);
+        Bytes payload;
+        fixtures::AppendLE(payload, 4, 2);
+        payload = payload + TextBytes("abCD");
+        ASSERT_EQ(table.InsertTile(Tile(5, 5), payload.data(), 6, nullptr, 3), 0);
+        table.Unaccess();
+        ASSERT_EQ(table.Close(), 0);
+        // Table A holds the same record, as a writable set keeps it.
+        TileSetBase tableA(m_cache.get(), false);
+        for (int32_t kind : {gcdkind::ListA, gcdkind::DataA}) {
+            const int32_t id = kSectionOfKind.at(kind);
+            ASSERT_EQ(tableA.SetMemory(kind, m_frame->GetFileId(), m_frame->GetSectionOffset(id),
+                                       m_frame->GetSectionEnd(id)),
+                      0);
+        }
+        ASSERT_EQ(tableA.Finalize(), 0);
+        ASSERT_EQ(tableA.Access(), 0);
+        ASSERT_EQ(tableA.InsertTile(Tile(5, 5), payload.data(), 6), 0);
+        tableA.Unaccess();
+        tableA.Release();
+    }
+    m_bAccessed = false;
+    CloseSet();
+
+    OpenSet(2, true, false);
+    EXPECT_EQ(Section(Tile(5, 5), 0), "ab");
+    EXPECT_EQ(Section(Tile(5, 5), 2), "CD");
+    CloseSet();
+
+    OpenSet(2, false, false);
+    auto* impl = dynamic_cast<GcdTileSetImpl_v1*>(m_set->Impl());
+    ASSERT_NE(impl, nullptr);
+    const std::vector<uint32_t> before = {0, 0, 0, 8, 8, 8, 8, 8};
+    EXPECT_EQ(impl->CategoryBounds(), before);
+    ASSERT_EQ(Impl().GetTileByID(m_handle, Tile(5, 5)), 0);
+    ASSERT_EQ(Impl().UpdateTileSection(m_handle.get(), 2, TextBytes("CDEF").data(), 4), 0);
+    const std::vector<uint32_t> grown = {0, 0, 0, 10, 10, 10, 10, 10};
+    EXPECT_EQ(impl->CategoryBounds(), grown);
+    GcdHandlePtr handle;
+    const Bytes record = Record("n", "", "");
+    ASSERT_EQ(Impl().InsertTile(Tile(6, 6), record.data(), static_cast<int32_t>(record.size()),
+                                handle),
+              0);
+    const std::vector<uint32_t> withNew = {5, 5, 5, 15, 15, 15, 15, 15};
+    EXPECT_EQ(impl->CategoryBounds(), withNew);
+    ASSERT_EQ(Impl().DeleteTile(Tile(6, 6)), 0);
+    EXPECT_EQ(impl->CategoryBounds(), grown);
+    CloseSet();
+
+    OpenSet(2, true, false);
+    EXPECT_EQ(Section(Tile(5, 5), 0), "ab");
+    EXPECT_EQ(Section(Tile(5, 5), 2), "CDEF");
+    EXPECT_EQ(Impl().GetTileByID(m_handle, Tile(6, 6)), -1000);
+}
+
+// A record that table C cannot take is refused before table A changes, so A and C never part.
+TEST_F(GcdTileSetTest, Version2RefusesARecordTableCCannotHoldBeforeTableAChanges) {
+    NewFile(2, 4, 128, {{gcdkind::DataC, 8}});
+    OpenSet(2, false, true);
+    GcdHandlePtr handle;
+    ASSERT_EQ(Impl().InsertTile(Tile(1, 1), nullptr, 0, handle), 0);
+    ASSERT_EQ(Impl().UpdateTileSection(handle.get(), 0, TextBytes("ab").data(), 2), 0);
+    EXPECT_EQ(Impl().UpdateTileSection(handle.get(), 0, TextBytes("abcdef").data(), 6), -1014);
+    EXPECT_EQ(Section(Tile(1, 1), 0), "ab");
+    CloseSet();
+    OpenSet(2, false, false);
+    EXPECT_EQ(Section(Tile(1, 1), 0), "ab");
+    SectionSizes sizes;
+    Impl().CurrentSizes(sizes);
+    EXPECT_EQ(sizes.size[gcdkind::DataA], 4);
+}
+
+// Table C of another layout (records not back to back in tile order) is read and changed
+// through its sort helper; A and C stay in step.
+TEST_F(GcdTileSetTest, Version2ChangesTableCOfAnotherLayout) {
     NewFile(2, 4, 128);
     OpenSet(2, false, true);
     for (uint32_t tile : {Tile(1, 1), Tile(1, 2)}) {
@@ -326,11 +466,13 @@ TEST_F(GcdTileSetTest, Version2RefusesToRewriteTableCOfAnotherLayout) {
     EXPECT_EQ(Section(Tile(1, 1), 0), "r2");
     EXPECT_EQ(Section(Tile(1, 2), 0), "r1");
     ASSERT_EQ(Impl().GetTileByID(m_handle, Tile(1, 1)), 0);
-    EXPECT_EQ(Impl().UpdateTileSection(m_handle.get(), 0, TextBytes("new").data(), 3), -1016);
-    EXPECT_EQ(Impl().DeleteTile(Tile(1, 1)), -1016);
+    EXPECT_EQ(Impl().UpdateTileSection(m_handle.get(), 0, TextBytes("new").data(), 3), 0);
     EXPECT_EQ(Impl().UpdateTileSection(m_handle.get(), 1, TextBytes("hn").data(), 2), 0);
+    EXPECT_EQ(Section(Tile(1, 2), 0), "r1");
     CloseSet();
     OpenSet(2, true, false);
-    EXPECT_EQ(Section(Tile(1, 1), 0), "r2");
+    EXPECT_EQ(Section(Tile(1, 1), 0), "new");
     EXPECT_EQ(Section(Tile(1, 1), 1), "hn");
+    EXPECT_EQ(Section(Tile(1, 1), 2), "c");
+    EXPECT_EQ(Section(Tile(1, 2), 0), "r1");
 }

@@ -1,0 +1,210 @@
+// Arbitrary bytes as the region, global region, city or house-number records of one ".gcd" tile
+// (the house numbers over line records of ".lv1" taken from the front of the input), or as the
+// affix, abbreviation or map information tables of its global information (the first byte
+// chooses the reader and its version). Every record is decoded with its getters and a
+// rewriting pass writes into a copy shorter than the tile. The bytes live in a heap block of
+// their exact size, so the sanitizers report any read past their end.
+
+#include "kernel/geoaccess/GcdCityReader.h"
+#include "kernel/geoaccess/GcdGlobalSections.h"
+#include "kernel/geoaccess/GcdLineReader.h"
+#include "kernel/geoaccess/GcdRegionReader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+class OffsetMapper final : public IStringOffsetMapper {
+public:
+    int32_t Map(int32_t offset) override {
+        return static_cast<int32_t>(static_cast<uint32_t>(offset) + 17u);
+    }
+};
+
+void Require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+void Region(int32_t version, const uint8_t* begin, const uint8_t* end, uint8_t* copy,
+            uint8_t* copyEnd) {
+    CGcdRegionReaderImpl reader(version, nullptr, (version & 1) != 0);
+    reader.SetTileData(begin, end, 7, -3);
+    const auto length = static_cast<int32_t>(end - begin);
+    int32_t steps = 0;
+    for (int32_t result = reader.MoveFirst(); result == 0 || result == -1000;
+         result = reader.MoveNext(nullptr)) {
+        Require(++steps <= length);
+        Require(reader.GetPairCount() >= 0 && reader.GetPairCount() <= CGcdRegionReader::kMaxPairs);
+        uint32_t value = 0;
+        uint16_t key = 0;
+        reader.GetPairValue(static_cast<uint16_t>(steps), value, key);
+        reader.GetKey();
+        Utf8String text;
+        int32_t language = 0;
+        reader.GetName(0, text, language);
+        for (int32_t type = 0; type <= 5; ++type) {
+            reader.GetAlias(type, 0, text, language);
+            reader.GetFurtherName(type, 0, text, language);
+        }
+    }
+    Require(reader.IsEOF());
+    OffsetMapper mapper;
+    reader.RewriteStringOffsets(copy, copyEnd, mapper);
+}
+
+void GlobalRegion(const uint8_t* begin, const uint8_t* end, uint8_t* copy, uint8_t* copyEnd) {
+    CGcdGlobalRegionReaderImpl reader(nullptr);
+    int32_t steps = 0;
+    int32_t result = reader.SetTileData(begin, end);
+    while (result != -1043) {
+        Require(++steps <= (end - begin) / CGcdGlobalRegionReader::kRecordBytes + 1);
+        Require(reader.GetIndex() == reader.GetCount() - 1);
+        for (int32_t kind = 0; kind < 5; ++kind) {
+            Utf8String text;
+            int32_t language = 0;
+            reader.GetCode(kind, text, language);
+            Require(std::string(text.CStr()).size() <= CGcdGlobalRegionReader::kMaxCodeLength);
+        }
+        if (reader.IsEOF()) {
+            break;
+        }
+        result = reader.MoveNext(nullptr);
+    }
+    OffsetMapper mapper;
+    reader.RewriteStringOffsets(copy, copyEnd, mapper);
+}
+
+void City(int32_t version, const uint8_t* begin, const uint8_t* end, uint8_t* copy,
+          uint8_t* copyEnd) {
+    CGcdCityReaderImpl reader(version, nullptr, false);
+    reader.SetTileData(begin, end, -2, 9);
+    const auto length = static_cast<int32_t>(end - begin);
+    int32_t steps = 0;
+    for (int32_t result = reader.MoveFirst(); result == 0 || result == -1000;
+         result = reader.MoveNext(nullptr)) {
+        Require(++steps <= 2 * length + 2);
+        Utf8String text;
+        int32_t language = 0;
+        reader.GetName(0, text, language);
+        reader.GetPostcode(text);
+        reader.GetMainPostcode(text);
+        reader.GetAlias(1, 0, text, language);
+        reader.GetFurtherName(3, 0, text, language);
+        reader.MatchesKey(reader.GetKey());
+    }
+    Require(reader.IsEOF());
+    OffsetMapper mapper;
+    reader.RewriteStringOffsets(copy, copyEnd, mapper);
+}
+
+void HouseNumbers(int32_t version, const uint8_t* begin, const uint8_t* end) {
+    // The first byte splits the rest into line records and house-number groups, each in a
+    // heap block of its own size.
+    if (begin == end) {
+        return;
+    }
+    const size_t rest = static_cast<size_t>(end - begin) - 1;
+    const size_t split = rest == 0 ? 0 : begin[0] % (rest + 1);
+    std::unique_ptr<uint8_t[]> lines(new uint8_t[split + 1]);
+    std::copy(begin + 1, begin + 1 + split, lines.get());
+    std::unique_ptr<uint8_t[]> numbers(new uint8_t[rest - split + 1]);
+    std::copy(begin + 1 + split, end, numbers.get());
+    CGcdLineReaderImpl reader(version, std::make_unique<CLineReader_v1>(nullptr, nullptr, 'x'));
+    if (reader.SetTileData(lines.get(), lines.get() + split, numbers.get(),
+                           numbers.get() + (rest - split), 1, 2) != 0) {
+        return;
+    }
+    reader.LineReader().SetTileData(lines.get(), lines.get() + split);
+    int32_t steps = 0;
+    for (int32_t result = reader.MoveFirst(); result == 0; result = reader.MoveNext()) {
+        Require(++steps <= static_cast<int32_t>(rest));
+        Utf8String text;
+        int32_t language = 0;
+        reader.GetStreetName(0, text, language);
+        reader.GetFirstHouseNumber(text);
+        reader.GetLastHouseNumber(text);
+        reader.GetPostcode(text);
+        Require(std::string(text.CStr()).size() <= CGcdLineReaderImpl::kPostcodeBytesV0 ||
+                version > 0);
+        uint8_t value = 0;
+        reader.GetLinkByte(45, value);
+        XYNOffset node;
+        reader.GetStartNode(node);
+        reader.GetEndNode(node);
+        reader.IsLinkFree();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const uint8_t selector = data[0];
+    const size_t length = size - 1;
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[length + 1]);
+    std::copy(data + 1, data + size, exact.get());
+    const uint8_t* begin = exact.get();
+    const uint8_t* end = begin + length;
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[length / 2 + 1]);
+    std::copy(begin, begin + length / 2, copy.get());
+    uint8_t* copyEnd = copy.get() + length / 2;
+    switch (selector % 14) {
+    case 0:
+    case 1:
+    case 2:
+        Region(selector % 14, begin, end, copy.get(), copyEnd);
+        break;
+    case 3:
+        GlobalRegion(begin, end, copy.get(), copyEnd);
+        break;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+        City(selector % 14 - 4, begin, end, copy.get(), copyEnd);
+        break;
+    case 8: {
+        AffixInformation affixes;
+        if (affixes.Load(begin, end) == 0) {
+            for (int32_t i = 0; i < affixes.Count(); ++i) {
+                Require(std::string(affixes.Entry(i).text.data()).size() <=
+                        AffixInformation::kMaxTextLength);
+                Require(affixes.FindAffix(affixes.Entry(i).id) <= i);
+            }
+        } else {
+            Require(affixes.Count() == 0);
+        }
+        break;
+    }
+    case 10: {
+        MapInformation info;
+        info.Load(begin, end);
+        Require(info.Field1().size() <= 40 && info.Content().size() <= 80);
+        break;
+    }
+    case 9: {
+        AbbreviationInformation abbreviations;
+        const int32_t result = abbreviations.Load(begin, end);
+        Require(result == 0 ? abbreviations.Count() == static_cast<int32_t>((length - 4) / 8)
+                            : abbreviations.Count() == 0);
+        break;
+    }
+    case 11:
+    case 12:
+    case 13:
+        HouseNumbers(selector % 14 - 11, begin, end);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

@@ -1,0 +1,462 @@
+#include "kernel/geoaccess/LineRecordCursor.h"
+
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/LineTracer.h"
+#include "kernel/geoaccess/Lv1TileBlock.h"
+#include "kernel/geoaccess/TileWalk.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+constexpr int32_t kNotOpen = -1008;
+constexpr int32_t kNoTile = -1017;
+constexpr int32_t kNoRecord = -1043;
+constexpr int32_t kWalkEnd = -1000;
+constexpr int32_t kNoMatch = -1;
+constexpr int32_t kLineSection = 1;
+constexpr int32_t kLinkByte42 = 42;
+constexpr int32_t kLinkByte43 = 43;
+constexpr int32_t kParityByte = 44;
+constexpr int32_t kSideByte = 45;
+
+uint32_t TileOf(uint64_t handle) {
+    return static_cast<uint32_t>(handle & 0xFFFFFFFFu);
+}
+
+uint64_t IdOf(const tilerecord::RecordReference& reference) {
+    return uint64_t{reference.slot} << 32 |
+           uint32_t{static_cast<uint16_t>(reference.column)} << 16 |
+           static_cast<uint16_t>(reference.row);
+}
+
+} // namespace
+
+LineRecordCursor::LineRecordCursor(GeoAccessSource* source) : m_pSource(source) {}
+
+LineRecordCursor::~LineRecordCursor() {
+    Reset();
+}
+
+void LineRecordCursor::SetSource(GeoAccessSource* source) {
+    Reset();
+    m_pSource = source;
+}
+
+void LineRecordCursor::Unlock() {
+    if (m_lv1Lock.IsLocked()) {
+        m_lv1Lock.Unlock();
+    }
+    m_gcd.Unlock();
+}
+
+int32_t LineRecordCursor::Reset() {
+    Unlock();
+    m_gcd.Release();
+    m_pLv1Walk.reset();
+    m_pReader.reset();
+    m_handle = kNone;
+    return 0;
+}
+
+int32_t LineRecordCursor::Check() {
+    if (m_pSource == nullptr || m_pSource->GetDataAccess() == nullptr ||
+        !m_pSource->GetDataAccess()->Frame().IsOpen() || m_pSource->GetGcdDataAccess() == nullptr ||
+        !m_pSource->GetGcdDataAccess()->IsOpen()) {
+        return kNotOpen;
+    }
+    return m_pSource->Access();
+}
+
+CGcdLineReader* LineRecordCursor::Current(int32_t& result) {
+    result = Check();
+    if (result != 0) {
+        return nullptr;
+    }
+    if (m_handle == kNone || !m_pReader) {
+        result = kNoRecord;
+        return nullptr;
+    }
+    return m_pReader.get();
+}
+
+bool LineRecordCursor::IsAtEnd() {
+    return Check() != 0 || m_handle == kNone;
+}
+
+int32_t LineRecordCursor::Readers() {
+    if (m_pReader) {
+        return 0;
+    }
+    std::unique_ptr<CLineReader> lines = m_pSource->GetDataAccess()->CreateLineReader();
+    if (!lines) {
+        return kNotOpen;
+    }
+    m_pReader = m_pSource->GetGcdDataAccess()->CreateGcdLineReader(std::move(lines));
+    return m_pReader ? 0 : kNotOpen;
+}
+
+int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
+    Unlock();
+    m_nTile = tile;
+    TileHandle handle(&m_pSource->GetDataAccess()->GetTileSet(), tile);
+    const uint8_t* block = nullptr;
+    const uint8_t* blockEnd = nullptr;
+    int32_t result = handle.LockData(m_lv1Lock, block, blockEnd);
+    if (result != 0) {
+        return result;
+    }
+    Lv1TileRanges ranges;
+    result = SplitLv1TileBlock(block, blockEnd, ranges);
+    if (result != 0) {
+        return result;
+    }
+    const uint8_t* numbers = nullptr;
+    const uint8_t* numbersEnd = nullptr;
+    result = m_gcd.Lock(kLineSection, numbers, numbersEnd);
+    if (result != 0) {
+        return result;
+    }
+    result = m_pReader->SetTileData(ranges.lines, ranges.linesEnd, numbers, numbersEnd,
+                                    static_cast<int16_t>(tile >> 16),
+                                    static_cast<int16_t>(tile & 0xFFFF));
+    if (result == 0 && first) {
+        result = m_pReader->MoveFirst();
+    }
+    return result;
+}
+
+int32_t LineRecordCursor::StartWalk(uint16_t left, uint16_t top, uint16_t right,
+                                    uint16_t bottom) {
+    Unlock();
+    m_gcd.Bind(m_pSource->GetGcdDataAccess()->GetTileSet().Impl());
+    m_pLv1Walk = std::make_unique<TileRangeWalk>(&m_pSource->GetDataAccess()->GetTileSet(), left,
+                                                 top, right, bottom);
+    const bool lv1 = m_pLv1Walk->First();
+    const bool gcd = m_gcd.First(left, top, right, bottom);
+    if (!lv1 || !gcd) {
+        m_handle = kNone;
+        return kNoTile;
+    }
+    return Readers();
+}
+
+int32_t LineRecordCursor::ContinueWalk() {
+    bool lv1 = m_pLv1Walk && m_pLv1Walk->Tile() != 0;
+    bool gcd = m_gcd.Tile() != 0;
+    while (lv1 && gcd) {
+        const uint32_t f = m_pLv1Walk->Tile();
+        const uint32_t g = m_gcd.Tile();
+        if (f == 0) {
+            break;
+        }
+        if (f < g) {
+            lv1 = m_pLv1Walk->Next();
+        } else if (g < f) {
+            gcd = m_gcd.Next();
+        } else {
+            if (BindTile(f, true) == 0 && !m_pReader->IsEOF()) {
+                m_handle = f;
+                return 0;
+            }
+            Unlock();
+            lv1 = m_pLv1Walk->Next();
+            gcd = m_gcd.Next();
+        }
+    }
+    m_handle = kNone;
+    return kWalkEnd;
+}
+
+int32_t LineRecordCursor::SelectTileRange(uint16_t left, uint16_t top, uint16_t right,
+                                          uint16_t bottom) {
+    int32_t result = Check();
+    if (result != 0) {
+        return result;
+    }
+    result = StartWalk(left, top, right, bottom);
+    return result != 0 ? result : ContinueWalk();
+}
+
+int32_t LineRecordCursor::MoveNext() {
+    int32_t result = 0;
+    CGcdLineReader* reader = Current(result);
+    if (reader == nullptr) {
+        return result;
+    }
+    if (reader->MoveNext() == 0) {
+        m_handle += uint64_t{1} << 32;
+        return 0;
+    }
+    Unlock();
+    if (m_pLv1Walk) {
+        m_pLv1Walk->Next();
+    }
+    m_gcd.Next();
+    return ContinueWalk();
+}
+
+int32_t LineRecordCursor::MoveToRecord(uint32_t tile, uint32_t index) {
+    int32_t result = Check();
+    if (result != 0) {
+        return result;
+    }
+    const auto column = static_cast<uint16_t>(tile >> 16);
+    const auto row = static_cast<uint16_t>(tile & 0xFFFF);
+    result = StartWalk(column, row, column, row);
+    if (result != 0) {
+        return result;
+    }
+    m_handle = uint64_t{index} << 32 | tile;
+    result = BindTile(tile, true);
+    for (uint32_t i = 0; result == 0 && i < index; ++i) {
+        result = m_pReader->MoveNext();
+    }
+    return result;
+}
+
+int32_t LineRecordCursor::FindByEndpoints(uint32_t tile, int32_t x1, int32_t y1, int32_t x2,
+                                          int32_t y2) {
+    int32_t result = Check();
+    if (result != 0) {
+        return result;
+    }
+    const auto column = static_cast<uint16_t>(tile >> 16);
+    const auto row = static_cast<uint16_t>(tile & 0xFFFF);
+    result = StartWalk(column, row, column, row);
+    if (result != 0) {
+        return result;
+    }
+    m_handle = tile;
+    if (BindTile(tile, false) != 0) {
+        m_handle = kNone;
+        return kNoTile;
+    }
+    if (m_pReader->MoveFirst() != 0) {
+        m_handle = kNone;
+        return kNoMatch;
+    }
+    std::vector<int32_t> points;
+    for (;;) {
+        int32_t count = 0;
+        GetPointCount(count);
+        if (count > 0) {
+            points.resize(static_cast<size_t>(2 * count));
+            GetPoints(points.data());
+            const size_t last = points.size() - 2;
+            if ((points[0] == x1 && points[1] == y1 && points[last] == x2 &&
+                 points[last + 1] == y2) ||
+                (points[0] == x2 && points[1] == y2 && points[last] == x1 &&
+                 points[last + 1] == y1)) {
+                return 0;
+            }
+        }
+        if (m_pReader->MoveNext() != 0) {
+            m_handle = kNone;
+            return kNoMatch;
+        }
+        m_handle += uint64_t{1} << 32;
+    }
+}
+
+bool LineRecordCursor::CollectStreetRecords(uint32_t tile, uint32_t index,
+                                            std::vector<uint64_t>& handles) {
+    handles.clear();
+    LineRecordCursor start(m_pSource);
+    if (start.MoveToRecord(tile, index) != 0) {
+        return false;
+    }
+    const int32_t k1 = start.GetFirstPositionX();
+    const int32_t k2 = start.GetFirstPositionY();
+    std::set<uint32_t> pending = {tile};
+    std::set<uint32_t> seen = {tile};
+    LineRecordCursor walk(m_pSource);
+    while (!pending.empty()) {
+        const uint32_t m = *pending.begin();
+        pending.erase(pending.begin());
+        const auto column = static_cast<uint16_t>(m >> 16);
+        const auto row = static_cast<uint16_t>(m & 0xFFFF);
+        bool matched = false;
+        for (int32_t result = walk.SelectTileRange(column, row, column, row); result == 0;
+             result = walk.MoveNext()) {
+            if (walk.GetFirstPositionX() == k1 && walk.GetFirstPositionY() == k2) {
+                handles.push_back(walk.GetHandle());
+                matched = true;
+            }
+        }
+        if (!matched) {
+            continue;
+        }
+        const int dx[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
+        const int dy[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
+        for (int i = 0; i < 8; ++i) {
+            const auto c = static_cast<uint16_t>(column + dx[i]);
+            const auto r = static_cast<uint16_t>(row + dy[i]);
+            const uint32_t neighbour = uint32_t{c} << 16 | r;
+            if (seen.insert(neighbour).second) {
+                pending.insert(neighbour);
+            }
+        }
+    }
+    return !handles.empty();
+}
+
+int32_t LineRecordCursor::GetPointCount(int32_t& count) {
+    int32_t result = 0;
+    CGcdLineReader* reader = Current(result);
+    if (reader != nullptr) {
+        count = reader->GetPointCount();
+    }
+    return result;
+}
+
+int32_t LineRecordCursor::GetPointOffsets(uint8_t* offsets) {
+    int32_t result = 0;
+    CGcdLineReader* reader = Current(result);
+    if (reader != nullptr) {
+        const int32_t* points = reader->GetPoints();
+        for (int32_t i = 0; points != nullptr && i < 2 * reader->GetPointCount(); ++i) {
+            offsets[i] = static_cast<uint8_t>(points[i]);
+        }
+    }
+    return result;
+}
+
+int32_t LineRecordCursor::GetPoints(int32_t* out) {
+    int32_t result = 0;
+    CGcdLineReader* reader = Current(result);
+    if (reader != nullptr) {
+        const int32_t* points = reader->GetPoints();
+        const uint32_t tile = TileOf(m_handle);
+        const auto column = static_cast<int16_t>(tile >> 16);
+        const auto row = static_cast<int16_t>(tile & 0xFFFF);
+        for (int32_t i = 0; points != nullptr && i < reader->GetPointCount(); ++i) {
+            out[2 * i] = tilerecord::GridCoordinate(column, static_cast<uint8_t>(points[2 * i]));
+            out[2 * i + 1] =
+                tilerecord::GridCoordinate(row, static_cast<uint8_t>(points[2 * i + 1]));
+        }
+    }
+    return result;
+}
+
+int32_t LineRecordCursor::Trace(std::vector<int32_t>& coordinates) {
+    XYNOffset start;
+    XYNOffset end;
+    if (m_pReader->GetStartNode(start) != 0 || m_pReader->GetEndNode(end) != 0) {
+        return -1;
+    }
+    return TraceLine(*m_pSource->GetDataAccess(), TileOf(m_handle), start, end, coordinates);
+}
+
+int32_t LineRecordCursor::GetTracedPointCount(int32_t& count) {
+    int32_t result = 0;
+    if (Current(result) == nullptr) {
+        return result;
+    }
+    std::vector<int32_t> coordinates;
+    if (Trace(coordinates) != 0) {
+        return GetPointCount(count);
+    }
+    count = static_cast<int32_t>(coordinates.size() / 2);
+    return 0;
+}
+
+int32_t LineRecordCursor::GetTracedPoints(int32_t* points) {
+    int32_t result = 0;
+    if (Current(result) == nullptr) {
+        return result;
+    }
+    std::vector<int32_t> coordinates;
+    if (Trace(coordinates) != 0) {
+        return GetPoints(points);
+    }
+    std::copy(coordinates.begin(), coordinates.end(), points);
+    return 0;
+}
+
+int32_t LineRecordCursor::GetName(int16_t language, Utf8String& text, int32_t* found) {
+    int32_t result = 0;
+    CGcdLineReader* reader = Current(result);
+    if (reader == nullptr) {
+        return result;
+    }
+    int32_t languageOut = 0;
+    result = reader->GetStreetName(language, text, languageOut);
+    if (result == 0 && found != nullptr) {
+        *found = languageOut;
+    }
+    return result;
+}
+
+int32_t LineRecordCursor::GetNameByIndex(int16_t index, Utf8String& text, int32_t* found) {
+    int32_t result = 0;
+    CGcdLineReader* reader = Current(result);
+    if (reader == nullptr) {
+        return result;
+    }
+    int32_t languageOut = 0;
+    result = reader->GetStreetNameByIndex(index, text, languageOut);
+    if ((result == 0 || result == -1073) && found != nullptr) {
+        *found = languageOut;
+    }
+    return result;
+}
+
+int32_t LineRecordCursor::GetParentRecord(uint64_t& id) {
+    int32_t result = 0;
+    CGcdLineReader* reader = Current(result);
+    if (reader != nullptr) {
+        id = IdOf(reader->GetFirstReference());
+    }
+    return result;
+}
+
+int32_t LineRecordCursor::GetSecondRecord(uint64_t& id) {
+    int32_t result = 0;
+    CGcdLineReader* reader = Current(result);
+    if (reader != nullptr) {
+        const tilerecord::RecordReference& second = reader->GetSecondReference();
+        id = second.column == 0 && second.row == 0 ? 0 : IdOf(second);
+    }
+    return result;
+}
+
+#define VALUE_GETTER(Name, Call)                                                               \
+    int32_t LineRecordCursor::Name() {                                                         \
+        int32_t result = 0;                                                                    \
+        CGcdLineReader* reader = Current(result);                                              \
+        return reader != nullptr ? reader->Call() : result;                                    \
+    }
+VALUE_GETTER(GetFirstPositionX, GetFirstGridX)
+VALUE_GETTER(GetFirstPositionY, GetFirstGridY)
+VALUE_GETTER(GetSecondPositionX, GetSecondGridX)
+VALUE_GETTER(GetSecondPositionY, GetSecondGridY)
+VALUE_GETTER(GetEntryPositionX, GetEntryGridX)
+VALUE_GETTER(GetEntryPositionY, GetEntryGridY)
+#undef VALUE_GETTER
+
+#define TEXT_GETTER(Name, Call)                                                                \
+    int32_t LineRecordCursor::Name(Utf8String& text) {                                         \
+        int32_t result = 0;                                                                    \
+        CGcdLineReader* reader = Current(result);                                              \
+        return reader != nullptr ? reader->Call(text) : result;                                \
+    }
+TEXT_GETTER(GetPostcode, GetPostcode)
+TEXT_GETTER(GetFirstHouseNumber, GetFirstHouseNumber)
+TEXT_GETTER(GetLastHouseNumber, GetLastHouseNumber)
+#undef TEXT_GETTER
+
+#define BYTE_GETTER(Name, At)                                                                  \
+    int32_t LineRecordCursor::Name(uint8_t& value) {                                           \
+        int32_t result = 0;                                                                    \
+        CGcdLineReader* reader = Current(result);                                              \
+        return reader != nullptr ? reader->GetLinkByte(At, value) : result;                    \
+    }
+BYTE_GETTER(GetLinkByte42, kLinkByte42)
+BYTE_GETTER(GetLinkByte43, kLinkByte43)
+BYTE_GETTER(GetParityCode, kParityByte)
+BYTE_GETTER(GetSide, kSideByte)
+#undef BYTE_GETTER

@@ -1,0 +1,241 @@
+#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/LineTracer.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/tests/ManagerTestSupport.h"
+#include "testing/FixtureBytes.h"
+#include "testing/GcdSectionWriter.h"
+#include "testing/MapRecordWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t Tile(uint32_t x, uint32_t y) {
+    return x << 16 | y;
+}
+
+constexpr uint32_t kMain = Tile(3, 5);
+constexpr uint32_t kAbove = Tile(3, 6);  // the street continues here
+constexpr uint32_t kLv1Only = Tile(4, 5);
+constexpr uint32_t kGcdOnly = Tile(5, 5);
+
+// An .lv1 tile block holding only line records.
+Bytes LineBlock(const Bytes& lines) {
+    Bytes block;
+    fixtures::AppendLE(block, 4, 2);
+    fixtures::AppendLE(block, 4 + lines.size(), 2);
+    block.insert(block.end(), lines.begin(), lines.end());
+    return block;
+}
+
+Bytes Line(std::vector<fixtures::Point> points) {
+    return fixtures::EncodeLineV1({.points = std::move(points), .houseNumbers = Bytes{0x84, 4, 8, 0, 0}});
+}
+
+// A house-number group of the street whose key is the first grid position (offsets 7, 7).
+Bytes Group(uint8_t entries, const char* postcode) {
+    fixtures::HouseNumberGroup group;
+    group.firstCode = group.secondCode = {0x88};
+    group.grid1Code = group.grid2Code = {0x88};
+    group.grid1Offsets[0] = group.grid1Offsets[1] = 7;
+    group.postcode = postcode;
+    for (uint8_t i = 0; i < entries; ++i) {
+        group.entries.emplace_back(i, i);
+    }
+    return fixtures::HouseNumberGroupBytes(group, 1);
+}
+
+// A tile record of the version-0 tile set with only house numbers.
+Bytes NumbersRecord(const Bytes& numbers) {
+    Bytes record;
+    fixtures::AppendLE(record, 4, 2);
+    fixtures::AppendLE(record, 4 + numbers.size(), 2);
+    record.insert(record.end(), numbers.begin(), numbers.end());
+    return record;
+}
+
+} // namespace
+
+class LineRecordCursorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        FileCache& cache = *m_manager->GetFileCache();
+        // In the main tile: the street line A (10,20)-(30,40), a line (1,1)-(2,2), and two
+        // lines that join A's end to (60,60) over (45,45), the second stored backwards.
+        WriteLv1(cache, "de", {{kMain, LineBlock(Line({{10, 20}, {30, 40}}) + Line({{1, 1}, {2, 2}}) +
+                                                 Line({{30, 40}, {40, 40}, {45, 45}}) +
+                                                 Line({{60, 60}, {45, 45}}))},
+                               {kAbove, LineBlock(Line({{5, 5}, {6, 6}}))},
+                               {kLv1Only, LineBlock(Line({{1, 2}, {3, 4}}))}});
+        WriteGcd(cache, "de", {{kMain, NumbersRecord(Group(4, "89073"))},
+                               {kAbove, NumbersRecord(Group(1, "89073"))},
+                               {kGcdOnly, NumbersRecord(Group(1, "1"))}});
+        m_source = std::make_unique<GeoAccessSource>(m_manager.get());
+        ASSERT_EQ(m_source->Open(Wide(m_tree / "de")), -1084); // no ".gcx": still open
+    }
+    void TearDown() override {
+        m_source.reset();
+        m_manager.reset();
+    }
+    void WriteLv1(FileCache& cache, const std::string& base,
+                  const std::map<uint32_t, Bytes>& tiles) {
+        SCreateParams params;
+        params.nTiles = 8;
+        params.nTileDataBytes = 512;
+        params.nPool0Bytes = 64;
+        params.bReserveEmpty = 1;
+        params.nPool1Bytes = 32;
+        params.nGlobalDataBytes = 60;
+        params.nGlobalAreas = 2;
+        params.nBlockBytes = 128;
+        CDataAccess access(dataaccessflags::Writable, &cache);
+        access.SetImplementationRow(2);
+        const int32_t values[8] = {1, 2, 3, 4, 5, 0x10203, 0x0304, 0x0102};
+        ASSERT_EQ(access.Create(Wide(m_tree / (base + ".lv1")), params, values), 0);
+        ASSERT_EQ(access.Access(), 0);
+        for (const auto& [tile, block] : tiles) {
+            ASSERT_EQ(access.GetTileSet().InsertTile(tile, block.data(),
+                                                     static_cast<int32_t>(block.size())),
+                      0);
+        }
+        ASSERT_EQ(access.Unaccess(), 0);
+        ASSERT_EQ(access.Commit(), 0);
+    }
+    void WriteGcd(FileCache& cache, const std::string& base,
+                  const std::map<uint32_t, Bytes>& tiles) {
+        SGcdCreateParams create;
+        create.path = Wide(m_tree / (base + ".gcd"));
+        create.params.nTiles = 8;
+        create.params.nTileDataBytes = 512;
+        create.params.nPool0Bytes = 64;
+        create.params.bReserveEmpty = 1;
+        std::memcpy(create.metaBlock, "gcd identifier..", 16);
+        const int32_t versions[4] = {0x10000, 0x10000, 0x100, 0x10000};
+        for (int i = 0; i < 4; ++i) {
+            for (int b = 0; b < 4; ++b) {
+                create.metaBlock[16 + 4 * i + b] = static_cast<uint8_t>(versions[i] >> (8 * b));
+            }
+        }
+        CGcdDataAccess access(&cache, false);
+        ASSERT_EQ(access.Create(create), 0);
+        ASSERT_EQ(access.Access(), 0);
+        for (const auto& [tile, record] : tiles) {
+            GcdHandlePtr handle;
+            ASSERT_EQ(access.GetTileSet().Impl()->InsertTile(
+                          tile, record.data(), static_cast<int32_t>(record.size()), handle),
+                      0);
+        }
+        ASSERT_EQ(access.Unaccess(), 0);
+        ASSERT_EQ(access.Commit(), 0);
+        ASSERT_EQ(access.Close(), 0);
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    std::unique_ptr<GeoAccessSource> m_source;
+};
+
+TEST_F(LineRecordCursorTest, WalksTheTilesOfBothFiles) {
+    LineRecordCursor cursor(m_source.get());
+    EXPECT_EQ(cursor.MoveNext(), -1043); // no reader yet
+    ASSERT_EQ(cursor.SelectTileRange(3, 6, 5, 5), 0);
+    std::vector<uint64_t> handles = {cursor.GetHandle()};
+    int32_t result = 0;
+    while ((result = cursor.MoveNext()) == 0) {
+        handles.push_back(cursor.GetHandle());
+    }
+    EXPECT_EQ(result, -1000);
+    EXPECT_TRUE(cursor.IsAtEnd());
+    EXPECT_EQ(cursor.MoveNext(), -1043);
+    // Ascending tiles present in both files; the tiles of one file only are skipped.
+    EXPECT_EQ(handles, (std::vector<uint64_t>{kMain, uint64_t{1} << 32 | kMain,
+                                              uint64_t{2} << 32 | kMain, uint64_t{3} << 32 | kMain,
+                                              kAbove}));
+
+    EXPECT_EQ(cursor.SelectTileRange(4, 5, 4, 5), -1017); // only the .lv1 has a tile
+    EXPECT_EQ(cursor.SelectTileRange(4, 5, 5, 5), -1000); // no tile in common
+    EXPECT_TRUE(cursor.IsAtEnd());
+}
+
+TEST_F(LineRecordCursorTest, RecordsPointsAndHouseNumbers) {
+    LineRecordCursor cursor(m_source.get());
+    ASSERT_EQ(cursor.MoveToRecord(kMain, 0), 0);
+    int32_t count = 0;
+    ASSERT_EQ(cursor.GetPointCount(count), 0);
+    ASSERT_EQ(count, 2);
+    int32_t points[4] = {};
+    ASSERT_EQ(cursor.GetPoints(points), 0);
+    EXPECT_EQ(points[0], 772);
+    EXPECT_EQ(points[1], 1290);
+    uint8_t offsets[4] = {};
+    ASSERT_EQ(cursor.GetPointOffsets(offsets), 0);
+    EXPECT_EQ(offsets[2], 30);
+    Utf8String text;
+    ASSERT_EQ(cursor.GetPostcode(text), 0);
+    EXPECT_STREQ(text.CStr(), "89073");
+    ASSERT_EQ(cursor.GetFirstHouseNumber(text), 0);
+    EXPECT_STREQ(text.CStr(), "4");
+    EXPECT_EQ(cursor.GetFirstPositionX(), 7);
+    uint64_t second = 1;
+    ASSERT_EQ(cursor.GetSecondRecord(second), 0);
+    EXPECT_EQ(second, 0u);
+
+    // A record past the tile's last: the reader's end code, the handle stays.
+    EXPECT_NE(cursor.MoveToRecord(kMain, 5), 0);
+    EXPECT_EQ(cursor.GetHandle(), uint64_t{5} << 32 | kMain);
+    EXPECT_EQ(cursor.MoveToRecord(kLv1Only, 0), -1017);
+
+    // Endpoints given reversed.
+    ASSERT_EQ(cursor.FindByEndpoints(kMain, 3 * 254 + 2, 5 * 254 + 2, 3 * 254 + 1, 5 * 254 + 1), 0);
+    EXPECT_EQ(cursor.GetHandle(), uint64_t{1} << 32 | kMain);
+    EXPECT_EQ(cursor.FindByEndpoints(kMain, 0, 0, 1, 1), -1);
+
+    cursor.SetSource(m_source.get());
+    EXPECT_TRUE(cursor.IsAtEnd());
+    EXPECT_EQ(cursor.GetPointCount(count), -1043);
+}
+
+TEST_F(LineRecordCursorTest, StreetRecordsFloodIntoNeighbours) {
+    LineRecordCursor cursor(m_source.get());
+    std::vector<uint64_t> handles;
+    ASSERT_TRUE(cursor.CollectStreetRecords(kMain, 0, handles));
+    EXPECT_EQ(handles.size(), 5u);
+    EXPECT_EQ(handles.back(), kAbove);
+    EXPECT_FALSE(cursor.CollectStreetRecords(kLv1Only, 0, handles));
+    EXPECT_TRUE(handles.empty());
+}
+
+TEST_F(LineRecordCursorTest, TracedGeometryComesFromTheLineTracer) {
+    auto* lv1 = m_source->GetDataAccess();
+    ASSERT_EQ(m_source->Access(), 0);
+    std::vector<int32_t> coordinates;
+    const int32_t x = 3 * 254;
+    const int32_t y = 5 * 254;
+    // From A's start over A and the two joining lines, the second followed backwards.
+    ASSERT_EQ(TraceLine(*lv1, kMain, XYNOffset(10, 20, 0), XYNOffset(60, 60, 0), coordinates), 0);
+    EXPECT_EQ(coordinates, (std::vector<int32_t>{x + 10, y + 20, x + 30, y + 40, x + 40, y + 40,
+                                                 x + 45, y + 45, x + 60, y + 60}));
+    EXPECT_EQ(TraceLine(*lv1, kMain, XYNOffset(10, 20, 0), XYNOffset(1, 1, 0), coordinates), -1);
+    EXPECT_TRUE(coordinates.empty());
+    EXPECT_EQ(TraceLine(*lv1, kGcdOnly, XYNOffset(1, 1, 0), XYNOffset(2, 2, 0), coordinates), -1);
+
+    // The cursor traces its record between its own end nodes.
+    LineRecordCursor cursor(m_source.get());
+    ASSERT_EQ(cursor.MoveToRecord(kMain, 2), 0);
+    int32_t count = 0;
+    ASSERT_EQ(cursor.GetTracedPointCount(count), 0);
+    ASSERT_EQ(count, 3);
+    std::vector<int32_t> traced(6);
+    ASSERT_EQ(cursor.GetTracedPoints(traced.data()), 0);
+    EXPECT_EQ(traced, (std::vector<int32_t>{x + 30, y + 40, x + 40, y + 40, x + 45, y + 45}));
+}
