@@ -86,6 +86,13 @@ uint8_t GlyphBlender::BlendChannel(uint8_t b, uint8_t f, int a) const {
     const int32_t fore = m_ramp[f];
     const int32_t t = (fore - back) * a + 128;
     const int32_t lin = std::clamp(back + ((t + (t >> 8)) >> 8), 0, kLinearMax);
+    // The truncating ramps do not invert each other exactly: a blend that lands on either
+    // end keeps that end's byte, so text in its background colour leaves the background as
+    // it was and full coverage gives the foreground itself.
+    if (lin == back)
+        return b;
+    if (lin == fore)
+        return f;
     return m_inverse[static_cast<size_t>(lin)];
 }
 

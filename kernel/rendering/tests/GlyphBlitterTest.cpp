@@ -47,7 +47,16 @@ TEST(GlyphBlender, CellsStartWithTheBackgroundAndEndNearTheForeground) {
     }
     const uint8_t* channel = (blender.UseChannels(true), blender.LookupChannelCells(40, 200));
     EXPECT_EQ(channel[0], 40);
-    EXPECT_NEAR(channel[15], 200, 1); // through both truncating ramps
+    EXPECT_EQ(channel[15], 200);
+}
+
+TEST(GlyphBlender, ABlendOfAColourWithItselfKeepsTheColour) {
+    GlyphBlender blender;
+    blender.InitBlender(1.6);
+    // inverse[ramp[0x80]] is 0x7F at this gamma; the blend must still give 0x80.
+    const uint32_t* cells = blender.LookupCells(0x808080, 0x808080);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(cells[i], 0x808080u) << i;
 }
 
 TEST(GlyphBlender, RampsFollowTheGammaAndTheSrgbCurve) {
