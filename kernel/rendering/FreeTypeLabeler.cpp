@@ -44,8 +44,12 @@ bool CFreeTypeLabeler::Initialize() {
         return true;
     m_engine = std::make_unique<CFreeType>(m_manager);
     const char16_t* folder = m_manager != nullptr ? m_manager->GetFontFolder() : nullptr;
-    if (m_engine->Initialize(folder) != 0)
+    if (m_engine->Initialize(folder) != 0) {
+        // Without a working engine the labeler has none: it measures and draws nothing, and
+        // a later Initialize tries again.
+        Terminate();
         return false;
+    }
     RegisterAllFonts();
     return true;
 }

@@ -94,16 +94,24 @@ TEST_F(LabelerFixture, SetLabelerTwoMakesTheFreeTypeLabelerEachTime) {
 
 TEST_F(LabelerFixture, WithoutAFolderTheLabelerStaysAndDrawsNothing) {
     FontFolderSetting setting("/nonexistent-font-folder");
+    TempTree tree;
+    const std::string log = tree / "log.txt";
+    const bool logging = LogConfigureOutput(1, ("0," + log + ",,,,").c_str(), 0) != 0;
     ASSERT_TRUE(m_manager.SetLabeler(2));
     auto* labeler = dynamic_cast<CFreeTypeLabeler*>(m_manager.GetLabeler());
     ASSERT_NE(labeler, nullptr);
-    EXPECT_EQ(labeler->Engine()->IsInitialized(), false);
+    EXPECT_EQ(labeler->Engine(), nullptr);
     LabelRecord label;
     label.text = u"Bern";
     int32_t w = -1, h = -1;
     labeler->MeasureLabel(&label, &w, &h);
     labeler->DrawLabel(50, 50, &label);
     EXPECT_EQ(label.extent.width, 0);
+    if (logging) {
+        const std::string text = ReadAll(log);
+        EXPECT_NE(text.find("no font folder"), std::string::npos);
+        EXPECT_NE(text.find("CFreeType::Initialize failed! SetFontPath"), std::string::npos);
+    }
 }
 
 TEST(FreeTypeLabeler, PointSizesMoveHalfAwayFromZero) {
