@@ -13,6 +13,7 @@ constexpr uint8_t kCentredAnchor = 34;
 constexpr double kDegree = 0.01745327777777778; // pi taken as 3.14159
 constexpr double kCharWidthFactor = 10.0 / 13.0;
 constexpr int32_t kExtraWidthStep = 100;
+constexpr int32_t kMaxExtraSide = 8192;
 
 bool RightToLeft(char16_t c) {
     return (c >= 0x0590 && c <= 0x05FF) || (c >= 0x0600 && c <= 0x077F);
@@ -204,7 +205,10 @@ void CFreeType::EnsureBitmap(LabelRecord* label, int32_t needed) {
     width = width - width % kExtraWidthStep + kExtraWidthStep;
     if (label->angle > 0)
         rows = width;
-    rows = std::max(rows, 0);
+    // Very large print sizes would ask for bitmaps of gigabytes (rotated ones are square):
+    // an extra bitmap is at most kMaxExtraSide pixels each way and the text is clipped to it.
+    width = std::min(width, kMaxExtraSide);
+    rows = std::clamp(rows, 0, kMaxExtraSide);
     if (CreateBlitBitmap(bmRgb24, 256, width, rows, &work->bitmap) != 0)
         return;
     work->width = static_cast<uint16_t>(width);

@@ -51,7 +51,8 @@ public:
     const uint8_t* LookupChannelCells(uint8_t background, uint8_t foreground);
 
     // 0, -1 (nothing visible) or -2 (no member for the layout). Widths and rows in pixels,
-    // already divided by 3 in the subpixel direction; the source pitch is positive.
+    // already divided by 3 in the subpixel direction; a negative source pitch steps backwards
+    // through memory from the source pointer, which then names the image's first row.
     static int SetupBlit(GlyphBlit& blit, int32_t layout, const uint8_t* source,
                          int32_t sourcePitch, int32_t sourceWidth, int32_t sourceRows,
                          uint8_t* target, int32_t targetPitch, int32_t targetWidth,

@@ -78,9 +78,10 @@ int BlitGlyph(BlitBitmap* target, const BlitBitmap* source, int32_t x, int32_t y
             rows /= 3;
         PrepareGlyphBlender();
         GlyphBlit blit;
-        // The source is read top-down; a bottom-up glyph starts at its last memory row.
+        // The source is read in image order: a bottom-up glyph starts at its last memory row
+        // and steps backwards through memory.
         const uint8_t* sourceStart = RowOf(*source, 0);
-        const int32_t sourcePitch = source->pitch < 0 ? -source->pitch : source->pitch;
+        const int32_t sourcePitch = source->pitch;
         if (GlyphBlender::SetupBlit(blit, source->mode, sourceStart, sourcePitch, width, rows,
                                     target->buffer, target->pitch, target->width, target->rows, x,
                                     y) != 0)
