@@ -85,6 +85,10 @@ public:
     void DrawText(LabelRecord* label, const char16_t* text, int32_t length, int32_t x, int32_t y);
     void Shutdown();
 
+    // The width of an extra work bitmap asked for n pixels: 1.5 x n rounded, raised to the
+    // next multiple of 100 above it, at most 8192.
+    static int32_t ExtraBitmapWidth(int32_t needed);
+
     // State the labeler and the tests read.
     bool IsInitialized() const { return m_initialized != 0; }
     int32_t NumFonts() const { return m_handle ? m_handle->NumFonts() : 0; }

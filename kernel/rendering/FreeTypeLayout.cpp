@@ -201,13 +201,9 @@ void CFreeType::EnsureBitmap(LabelRecord* label, int32_t needed) {
     int32_t rows = RoundAway(3 * m_pointSize);
     if (rows % 2 != 0)
         ++rows;
-    int32_t width = RoundAway(1.5 * needed);
-    width = width - width % kExtraWidthStep + kExtraWidthStep;
+    const int32_t width = ExtraBitmapWidth(needed);
     if (label->angle > 0)
         rows = width;
-    // Very large print sizes would ask for bitmaps of gigabytes (rotated ones are square):
-    // an extra bitmap is at most kMaxExtraSide pixels each way and the text is clipped to it.
-    width = std::min(width, kMaxExtraSide);
     rows = std::clamp(rows, 0, kMaxExtraSide);
     if (CreateBlitBitmap(bmRgb24, 256, width, rows, &work->bitmap) != 0)
         return;
@@ -217,6 +213,14 @@ void CFreeType::EnsureBitmap(LabelRecord* label, int32_t needed) {
     m_extra.push_back(std::move(work));
     m_current = m_extra.back().get();
     label->workBitmap = kFixedBitmaps - 1 + static_cast<int32_t>(m_extra.size());
+}
+
+int32_t CFreeType::ExtraBitmapWidth(int32_t needed) {
+    int32_t width = RoundAway(1.5 * needed);
+    width = width - width % kExtraWidthStep + kExtraWidthStep;
+    // Very large print sizes would ask for bitmaps of gigabytes (rotated ones are square):
+    // an extra bitmap is at most kMaxExtraSide pixels each way and the text is clipped to it.
+    return std::min(width, kMaxExtraSide);
 }
 
 bool CFreeType::SetMatrixFromAngle(double angle) {

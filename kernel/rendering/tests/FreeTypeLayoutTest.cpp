@@ -149,6 +149,17 @@ TEST_F(TextFixture, LongTextsGetExtraBitmaps) {
     EXPECT_EQ(m_engine.UsedSlots(), 0);
 }
 
+TEST(FreeTypeWorkBitmaps, ExtraWidthIsRaisedToTheNextHundredAboveOneAndAHalfTimes) {
+    const struct {
+        int32_t needed;
+        int32_t width;
+    } cases[] = {{200, 400}, {134, 300}, {385, 600}, {1000000, 8192}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.needed);
+        EXPECT_EQ(CFreeType::ExtraBitmapWidth(c.needed), c.width);
+    }
+}
+
 TEST_F(TextFixture, TextsBeyondASlotAreCutAtItsGlyphRecords) {
     const std::u16string text(700, u'i');
     LabelRecord label;
