@@ -6,6 +6,7 @@
 #include "common/log/LogClient.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/FontCollectionWriter.h"
+#include "testing/Type1FontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,28 @@ TEST(FontHandle, CollectionInstallsEveryFace) {
         EXPECT_EQ(handle->fonts[static_cast<size_t>(i)]->faceIndex, i);
         EXPECT_EQ(handle->fonts[static_cast<size_t>(i)]->path, folder / "three.ttc");
         EXPECT_STREQ(handle->fonts[static_cast<size_t>(i)]->family, "Liberation Mono");
+    }
+}
+
+TEST(FontHandle, Type1FacesGetTheirMetricsFileAttached) {
+    FontFolder folder;
+    folder.Write("kerned.pfb", Type1FontText("Kerned"))
+        .Write("kerned.afm", Type1MetricsText("Kerned"))
+        .Write("plain.pfa", Type1FontText("Plain"));
+    FontHandlePtr handle = CreateFontHandle(FT_ENCODING_UNICODE);
+    ASSERT_TRUE(handle);
+    ASSERT_EQ(FTDemo_Install_Font(handle.get(), (folder / "kerned.pfb").c_str()), 0);
+    ASSERT_EQ(FTDemo_Install_Font(handle.get(), (folder / "plain.pfa").c_str()), 0);
+    ASSERT_EQ(handle->NumFonts(), 2);
+    const bool kerning[] = {true, false};
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        SetCurrentFont(handle.get(), handle->fonts[static_cast<size_t>(i)].get());
+        SetCurrentCharSize(handle.get(), 10, 96);
+        FT_Size size = nullptr;
+        ASSERT_EQ(FTDemo_Get_Size(handle.get(), &size), 0);
+        EXPECT_EQ(FT_HAS_KERNING(size->face), kerning[i]);
+        EXPECT_NE(GlyphIndexOf(handle.get(), 'A'), 0u);
     }
 }
 
