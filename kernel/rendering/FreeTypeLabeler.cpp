@@ -101,6 +101,13 @@ void CFreeTypeLabeler::SelectFont(int32_t fontIndex, int32_t styleIndex) {
             changed = true;
         }
         m_currentGroup = group;
+        // The engine dropped every registered font: the new group's fonts are registered
+        // again, or its labels would find no font.
+        if (changed) {
+            FontGroup& fonts = m_fontMapper->Group(group);
+            for (int32_t j = 0; j < fonts.Count(); ++j)
+                RegisterRecord(fonts.At(j), j);
+        }
     }
     if (fontIndex == m_currentFont && !changed)
         return;

@@ -181,4 +181,34 @@ TEST_F(LabelerFixture, SelectFontSkipsTheSameFontAndDrawsLabels) {
     EXPECT_GT(ink, 20u);
 }
 
+TEST_F(LabelerFixture, AnotherGroupDropsTheFontsOnlyAfterAGroupWasSelected) {
+    FontFolderSetting setting(kLiberation);
+    m_mapper.MapStyle(1, 7);
+    FontFields serif;
+    serif.faceName = "Liberation Serif";
+    serif.size = -12;
+    serif.weight = 400;
+    serif.noGdi = 1;
+    ASSERT_TRUE(m_manager.SetLabeler(2));
+    ASSERT_EQ(m_mapper.AddFont(serif, false, 7), 0);
+    ASSERT_EQ(m_mapper.AddFont(serif, false, 0), 2); // group 0 keeps Sans as its first font
+    auto* labeler = dynamic_cast<CFreeTypeLabeler*>(m_manager.GetLabeler());
+    ASSERT_NE(labeler, nullptr);
+    CFreeType* engine = labeler->Engine();
+    const int32_t registered = engine->NumFonts();
+    labeler->SelectFont(0, 7); // the first group selected: nothing dropped
+    EXPECT_EQ(engine->NumFonts(), registered);
+    labeler->SelectFont(0, 0); // another group: dropped, and group 0 registered anew
+    FontRecord* record = nullptr;
+    ASSERT_TRUE(m_mapper.GetFont(0, 0, &record));
+    ASSERT_NE(engine->Font(record->freeTypeIndex), nullptr);
+    EXPECT_STREQ(engine->Font(record->freeTypeIndex)->family, "Liberation Sans");
+    EXPECT_EQ(engine->CurrentFont(), record->freeTypeIndex);
+    LabelRecord label;
+    label.text = u"Basel";
+    int32_t w = 0, h = 0;
+    labeler->MeasureLabel(&label, &w, &h);
+    EXPECT_GT(w, 0);
+}
+
 } // namespace
