@@ -71,7 +71,7 @@ TEST_F(LabelerFixture, SetLabelerTwoMakesTheFreeTypeLabelerEachTime) {
     FontFolderSetting setting(kLiberation);
     TempTree tree;
     const std::string log = tree / "log.txt";
-    const bool logging = LogConfigureOutput(1, ("0," + log + ",,,,").c_str(), 0) != 0;
+    ASSERT_NE(LogConfigureOutput(1, ("0," + log + ",,,,").c_str(), 0), 0);
     ASSERT_TRUE(m_manager.SetLabeler(2));
     auto* labeler = dynamic_cast<CFreeTypeLabeler*>(m_manager.GetLabeler());
     ASSERT_NE(labeler, nullptr);
@@ -83,9 +83,8 @@ TEST_F(LabelerFixture, SetLabelerTwoMakesTheFreeTypeLabelerEachTime) {
     FontRecord* record = nullptr;
     ASSERT_TRUE(m_mapper.GetFont(1, 0, &record));
     EXPECT_EQ(labeler->Engine()->Font(record->freeTypeIndex)->bold, 1);
-    if (logging) {
-        EXPECT_NE(ReadAll(log).find("FREETYPE_LABELER"), std::string::npos);
-    }
+    EXPECT_NE(ReadAll(log).find("CGraphicEngineManager::SetLabeler FREETYPE_LABELER!"),
+              std::string::npos);
     // The kind was stored as 0: asking again makes it anew.
     EXPECT_TRUE(m_manager.SetLabeler(2));
     EXPECT_NE(dynamic_cast<CFreeTypeLabeler*>(m_manager.GetLabeler()), nullptr);
@@ -96,7 +95,7 @@ TEST_F(LabelerFixture, WithoutAFolderTheLabelerStaysAndDrawsNothing) {
     FontFolderSetting setting("/nonexistent-font-folder");
     TempTree tree;
     const std::string log = tree / "log.txt";
-    const bool logging = LogConfigureOutput(1, ("0," + log + ",,,,").c_str(), 0) != 0;
+    ASSERT_NE(LogConfigureOutput(1, ("0," + log + ",,,,").c_str(), 0), 0);
     ASSERT_TRUE(m_manager.SetLabeler(2));
     auto* labeler = dynamic_cast<CFreeTypeLabeler*>(m_manager.GetLabeler());
     ASSERT_NE(labeler, nullptr);
@@ -107,11 +106,10 @@ TEST_F(LabelerFixture, WithoutAFolderTheLabelerStaysAndDrawsNothing) {
     labeler->MeasureLabel(&label, &w, &h);
     labeler->DrawLabel(50, 50, &label);
     EXPECT_EQ(label.extent.width, 0);
-    if (logging) {
-        const std::string text = ReadAll(log);
-        EXPECT_NE(text.find("no font folder"), std::string::npos);
-        EXPECT_NE(text.find("CFreeType::Initialize failed! SetFontPath"), std::string::npos);
-    }
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("no font folder"), std::string::npos);
+    EXPECT_NE(text.find("CFreeType::Initialize failed! SetFontPath (null) is failed!"),
+              std::string::npos);
 }
 
 TEST(FreeTypeLabeler, PointSizesMoveHalfAwayFromZero) {

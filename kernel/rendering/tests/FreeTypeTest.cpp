@@ -73,15 +73,14 @@ struct SansFolder : FontFolder {
 
 TEST(FreeTypeEngine, NullFolderAndUnusableFolderAnswerNoFont) {
     LogCapture log;
+    ASSERT_TRUE(log.Active());
     CFreeType engine(nullptr);
     EXPECT_EQ(engine.Initialize(nullptr), fteNoFont);
     EXPECT_FALSE(engine.IsInitialized());
     int32_t index = -1;
     EXPECT_EQ(engine.RegisterFont("Liberation Sans", 0, &index, false, false), fteBadArgument);
-    if (log.Active()) {
-        EXPECT_TRUE(log.Contains("CFreeType::Initialize called with font path"));
-        EXPECT_TRUE(log.Contains("CFreeType::Initialize failed! SetFontPath"));
-    }
+    EXPECT_TRUE(log.Contains("CFreeType::Initialize called with font path (null)!"));
+    EXPECT_TRUE(log.Contains("CFreeType::Initialize failed! SetFontPath (null) is failed!"));
 
     FontFolder broken;
     broken.Write("a.ttf", "not a font").Write("b.ttf", "");
@@ -89,9 +88,7 @@ TEST(FreeTypeEngine, NullFolderAndUnusableFolderAnswerNoFont) {
     const std::u16string path = broken.Path();
     EXPECT_EQ(second.Initialize(path.c_str()), fteNoFont);
     EXPECT_TRUE(second.FontFiles().empty());
-    if (log.Active()) {
-        EXPECT_TRUE(log.Contains("CFreeType::SetFontPath returning false!"));
-    }
+    EXPECT_TRUE(log.Contains("CFreeType::SetFontPath returning false!"));
 }
 
 TEST(FreeTypeEngine, OnlyABoldFaceBecomesTheDefaultFlaggedBold) {
