@@ -15,9 +15,9 @@ namespace fixtures {
 struct PaletteBmp {
     int32_t width = 0;
     int32_t height = 0;
-    int bitsPerPixel = 8;              // 1, 4 or 8
-    std::vector<uint32_t> palette;     // 0x00RRGGBB
-    std::vector<uint8_t> indices;      // width * height, top row first
+    int bitsPerPixel = 8;          // 1, 4 or 8
+    std::vector<uint32_t> palette; // 0x00RRGGBB
+    std::vector<uint8_t> indices;  // width * height, top row first
     bool topDown = false;
 };
 

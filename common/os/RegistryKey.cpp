@@ -18,8 +18,8 @@ LONG RegistryKey::QueryString(HKEY key, const char16_t* valueName, char16_t* buf
     }
     // The text must be a whole number of units ending in its terminator inside the buffer.
     const DWORD units = bytes / sizeof(char16_t);
-    if ((type != REG_SZ && type != REG_EXPAND_SZ) || bytes % sizeof(char16_t) != 0 ||
-        units == 0 || buffer[units - 1] != u'\0') {
+    if ((type != REG_SZ && type != REG_EXPAND_SZ) || bytes % sizeof(char16_t) != 0 || units == 0 ||
+        buffer[units - 1] != u'\0') {
         buffer[0] = u'\0';
         return ERROR_INVALID_DATA;
     }

@@ -36,8 +36,7 @@ std::u16string BaseName(std::u16string_view path) {
     if (start == std::u16string_view::npos) {
         start = path.rfind(u'\\');
     }
-    std::u16string_view name =
-        start == std::u16string_view::npos ? path : path.substr(start + 1);
+    std::u16string_view name = start == std::u16string_view::npos ? path : path.substr(start + 1);
     if (const size_t dot = name.rfind(u'.'); dot != std::u16string_view::npos) {
         name = name.substr(0, dot);
     }
@@ -60,7 +59,9 @@ Bitmap24::Bitmap24(const char16_t* path, HMODULE module) {
     }
 }
 
-Bitmap24::Bitmap24(std::span<const uint8_t> image) { Load(image); }
+Bitmap24::Bitmap24(std::span<const uint8_t> image) {
+    Load(image);
+}
 
 Bitmap24::Bitmap24(const AnsiString& base64) {
     if (base64.Length() == 0) {
@@ -79,8 +80,8 @@ bool Bitmap24::LoadFromFile() {
     if (m_path.Length() == 0) {
         return false;
     }
-    const std::string native =
-        platform::fs::NativePath(std::u16string_view(m_path.CStr(), static_cast<size_t>(m_path.Length())));
+    const std::string native = platform::fs::NativePath(
+        std::u16string_view(m_path.CStr(), static_cast<size_t>(m_path.Length())));
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(native.c_str(), "rb"));
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
         return false;
@@ -106,8 +107,7 @@ bool Bitmap24::LoadFromResource(const char16_t* name, HMODULE module) {
     if (size == 0) {
         return false;
     }
-    const void* data =
-        ::LockResource(::LoadResource(module, resource));
+    const void* data = ::LockResource(::LoadResource(module, resource));
     if (data == nullptr) {
         return false;
     }
@@ -167,7 +167,8 @@ bool Bitmap24::Load(std::span<const uint8_t> image) {
     m_bitCount = static_cast<uint8_t>(bitCount);
     m_pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int64_t row = 0; row < height; ++row) {
-        const size_t start = static_cast<size_t>(bitsOffset + static_cast<uint64_t>(row) * rowBytes);
+        const size_t start =
+            static_cast<size_t>(bitsOffset + static_cast<uint64_t>(row) * rowBytes);
         uint32_t* out = m_pixels.data() + row * width;
         for (int64_t x = 0; x < width; ++x) {
             const size_t at = start + static_cast<size_t>(x) * 3;

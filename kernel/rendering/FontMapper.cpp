@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int32_t kBoldWeight = 700;
 constexpr int32_t kFaceNameUnits = 31;
 constexpr int32_t kFreeTypeKind = 0;
 constexpr DWORD kSmoothingUnits = 8;
@@ -19,9 +18,9 @@ bool DesktopFontSmoothing() {
         return false;
     }
     char16_t value[kSmoothingUnits] = {};
-    const bool on = RegistryKey::QueryString(key, u"FontSmoothing", value, kSmoothingUnits) ==
-                        ERROR_SUCCESS &&
-                    value[0] == u'2' && value[1] == u'\0';
+    const bool on =
+        RegistryKey::QueryString(key, u"FontSmoothing", value, kSmoothingUnits) == ERROR_SUCCESS &&
+        value[0] == u'2' && value[1] == u'\0';
     RegCloseKey(key);
     return on;
 }
@@ -35,9 +34,13 @@ bool SameFont(const FontRecord& r, const FontFields& f) {
 
 } // namespace
 
-FontRecord::~FontRecord() { FreeFont(); }
+FontRecord::~FontRecord() {
+    FreeFont();
+}
 
-FontRecord::FontRecord(FontRecord&& other) noexcept { *this = std::move(other); }
+FontRecord::FontRecord(FontRecord&& other) noexcept {
+    *this = std::move(other);
+}
 
 FontRecord& FontRecord::operator=(FontRecord&& other) noexcept {
     if (this != &other) {
@@ -128,8 +131,8 @@ void FontGroup::CreateFont(FontRecord& record) const {
     // Face names are Latin-1 texts of the configuration, widened unit by unit.
     for (int32_t i = 0; i < kFaceNameUnits && record.faceName[static_cast<size_t>(i)] != '\0';
          ++i) {
-        logFont->lfFaceName[i] =
-            static_cast<char16_t>(static_cast<unsigned char>(record.faceName[static_cast<size_t>(i)]));
+        logFont->lfFaceName[i] = static_cast<char16_t>(
+            static_cast<unsigned char>(record.faceName[static_cast<size_t>(i)]));
     }
     record.logFont = std::move(logFont);
     record.font = record.noGdi != 0 ? nullptr : CreateFontIndirectW(record.logFont.get());

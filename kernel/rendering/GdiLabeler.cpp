@@ -15,8 +15,12 @@ constexpr int32_t kTiltedKind = 6;
 constexpr int8_t kSmallBoldSize = -9;
 constexpr int8_t kLargeSize = -12;
 
-int32_t Truncate(double v) { return static_cast<int32_t>(v); }
-int32_t RoundHalfAway(double v) { return Truncate(v > 0 ? v + 0.5 : v - 0.5); }
+int32_t Truncate(double v) {
+    return static_cast<int32_t>(v);
+}
+int32_t RoundHalfAway(double v) {
+    return Truncate(v > 0 ? v + 0.5 : v - 0.5);
+}
 
 // Selects a font for the scope of one label and deletes it afterwards.
 class ScopedFont {
@@ -216,16 +220,17 @@ void CGDILabeler::DrawLabel(int32_t x, int32_t y, LabelRecord* label) {
         return;
     }
     // The engines' y grows upwards; device rows grow downwards.
-    const int32_t rows = m_directDevice != 0 ? m_clip.bottom + m_clip.top : m_clip.bottom - m_clip.top;
+    const int32_t rows =
+        m_directDevice != 0 ? m_clip.bottom + m_clip.top : m_clip.bottom - m_clip.top;
     POINT anchor{x, rows - y};
     FontRecord* record = nullptr;
     m_fontMapper->GetFont(label->fontIndex, label->styleIndex, &record);
     m_currentFont = label->fontIndex;
     m_bold = record != nullptr && record->weight == kBoldWeight;
 
-    int32_t length = label->length != 0 ? label->length
-                                        : static_cast<int32_t>(label->text.size());
-    length = std::clamp(length, 0, std::min(kMaxTextUnits, static_cast<int32_t>(label->text.size())));
+    int32_t length = label->length != 0 ? label->length : static_cast<int32_t>(label->text.size());
+    length =
+        std::clamp(length, 0, std::min(kMaxTextUnits, static_cast<int32_t>(label->text.size())));
     const std::u16string text = label->text.substr(0, static_cast<size_t>(length));
 
     if (label->extent.width == 0 && label->extent.height == 0) {
@@ -250,7 +255,8 @@ void CGDILabeler::DrawLabel(int32_t x, int32_t y, LabelRecord* label) {
     }
     ScopedFont scoped(m_dc, made);
 
-    if (label->labelKind != kBaselineKind && (m_frame == 0 || (m_frame == 1 && label->angle == 0))) {
+    if (label->labelKind != kBaselineKind &&
+        (m_frame == 0 || (m_frame == 1 && label->angle == 0))) {
         anchor = Place(anchor, label->extent.width, label->extent.height, label->alignment);
     }
     const double s = m_scale;

@@ -74,8 +74,7 @@ struct EngineFunctionTable {
     int (*FillPolygon)(const RasterPoint*, int32_t, const FillPattern*, Engine);
     int (*PolygonOutline)(const RasterPoint*, int32_t, Engine);
     // The transparent colour is null (none) or three bytes red, green, blue.
-    int (*DrawBitmapScaled)(RasterPoint, const uint32_t*, int32_t, int32_t, const uint8_t*,
-                            Engine);
+    int (*DrawBitmapScaled)(RasterPoint, const uint32_t*, int32_t, int32_t, const uint8_t*, Engine);
     int (*DrawBitmap)(RasterPoint, const uint32_t*, int32_t, int32_t, const uint8_t*, Engine);
     int (*WidePolyline)(const RasterPoint*, int32_t, int32_t, Engine);
     int (*RestoreRegion)(Engine);

@@ -392,7 +392,8 @@ void CGraphicEngineManager::SaveSnapshot(bool on) {
     if (raster->Pixels() == nullptr) {
         return;
     }
-    const size_t count = static_cast<size_t>(raster->Width()) * static_cast<size_t>(raster->Height());
+    const size_t count =
+        static_cast<size_t>(raster->Width()) * static_cast<size_t>(raster->Height());
     m_snapshot.pixels.assign(raster->Pixels(), raster->Pixels() + count);
     m_snapshot.width = raster->Width();
     m_snapshot.height = raster->Height();
@@ -409,7 +410,8 @@ void CGraphicEngineManager::RestoreSnapshot() {
     if (raster->Width() != m_snapshot.width || raster->Height() != m_snapshot.height) {
         return;
     }
-    std::memcpy(raster->Pixels(), m_snapshot.pixels.data(), m_snapshot.pixels.size() * sizeof(uint32_t));
+    std::memcpy(raster->Pixels(), m_snapshot.pixels.data(),
+                m_snapshot.pixels.size() * sizeof(uint32_t));
 }
 
 void CGraphicEngineManager::TransformPoints(const POINT* map, POINT* pixels, int32_t count) const {
@@ -478,20 +480,42 @@ bool CGraphicEngineManager::SetBirdView(int32_t on) {
     return on == 1;
 }
 
-int CGraphicEngineManager::PrepareOffscreen(const RECT& rect) { return CALL_ENTRY(PrepareOffscreen, rect); }
-int CGraphicEngineManager::SetPenColour(uint32_t colour) { return CALL_ENTRY(SetPenColour, colour); }
-int CGraphicEngineManager::SetFillColour(uint32_t colour) { return CALL_ENTRY(SetFillColour, colour); }
-int CGraphicEngineManager::SetTransparency(uint8_t t) { return CALL_ENTRY(SetTransparency, t); }
-int CGraphicEngineManager::SetRasterOp(uint8_t mode) { return CALL_ENTRY(SetRasterOp, mode); }
-int CGraphicEngineManager::SetPenWidth(uint16_t width) { return CALL_ENTRY(SetPenWidth, width); }
-int CGraphicEngineManager::SetAnchorFlags(uint8_t flags) { return CALL_ENTRY(SetAnchorFlags, flags); }
-int CGraphicEngineManager::SetAntiAliasing(uint8_t on) { return CALL_ENTRY(SetAntiAliasing, on); }
+int CGraphicEngineManager::PrepareOffscreen(const RECT& rect) {
+    return CALL_ENTRY(PrepareOffscreen, rect);
+}
+int CGraphicEngineManager::SetPenColour(uint32_t colour) {
+    return CALL_ENTRY(SetPenColour, colour);
+}
+int CGraphicEngineManager::SetFillColour(uint32_t colour) {
+    return CALL_ENTRY(SetFillColour, colour);
+}
+int CGraphicEngineManager::SetTransparency(uint8_t t) {
+    return CALL_ENTRY(SetTransparency, t);
+}
+int CGraphicEngineManager::SetRasterOp(uint8_t mode) {
+    return CALL_ENTRY(SetRasterOp, mode);
+}
+int CGraphicEngineManager::SetPenWidth(uint16_t width) {
+    return CALL_ENTRY(SetPenWidth, width);
+}
+int CGraphicEngineManager::SetAnchorFlags(uint8_t flags) {
+    return CALL_ENTRY(SetAnchorFlags, flags);
+}
+int CGraphicEngineManager::SetAntiAliasing(uint8_t on) {
+    return CALL_ENTRY(SetAntiAliasing, on);
+}
 int CGraphicEngineManager::Clear() {
     return m_active != nullptr && m_table.Clear != nullptr ? m_table.Clear(m_active) : 0;
 }
-int CGraphicEngineManager::Line(RasterPoint p1, RasterPoint p2) { return CALL_ENTRY(Line, p1, p2); }
-int CGraphicEngineManager::MoveTo(RasterPoint p) { return CALL_ENTRY(MoveTo, p); }
-int CGraphicEngineManager::LineTo(RasterPoint p) { return CALL_ENTRY(LineTo, p); }
+int CGraphicEngineManager::Line(RasterPoint p1, RasterPoint p2) {
+    return CALL_ENTRY(Line, p1, p2);
+}
+int CGraphicEngineManager::MoveTo(RasterPoint p) {
+    return CALL_ENTRY(MoveTo, p);
+}
+int CGraphicEngineManager::LineTo(RasterPoint p) {
+    return CALL_ENTRY(LineTo, p);
+}
 int CGraphicEngineManager::DashedLineTo(RasterPoint p, const uint32_t* pattern, int32_t length) {
     return CALL_ENTRY(DashedLineTo, p, pattern, length);
 }

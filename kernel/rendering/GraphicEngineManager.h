@@ -122,8 +122,8 @@ public:
     int EllipseOutline(RasterPoint centre, RasterSize radii);
     int FillPolygon(const RasterPoint* points, int32_t count, const FillPattern* pattern);
     int PolygonOutline(const RasterPoint* points, int32_t count);
-    int DrawBitmapScaled(RasterPoint centre, const uint32_t* pixels, int32_t width,
-                         int32_t height, const uint8_t* transparent);
+    int DrawBitmapScaled(RasterPoint centre, const uint32_t* pixels, int32_t width, int32_t height,
+                         const uint8_t* transparent);
     int DrawBitmap(RasterPoint centre, const uint32_t* pixels, int32_t width, int32_t height,
                    const uint8_t* transparent);
     int WidePolyline(const RasterPoint* points, int32_t width, int32_t count);
@@ -166,9 +166,7 @@ private:
     uint8_t m_alternate = 0;
     std::unique_ptr<CLabeler> m_labeler;
     CFontMapper* m_fontMapper = nullptr; // borrowed
-    int32_t m_defaultLabelerKind = kGdiLabeler;
     int32_t m_labelerKind = kGdiLabeler;
     std::u16string m_fontFolder;
-    int32_t m_savedLabelerKind = kGdiLabeler;
     EngineFunctionTable m_table{};
 };

@@ -8,12 +8,16 @@ namespace {
 constexpr uint8_t kBlendOp = 2;
 constexpr uint32_t kBitmapBits = 32;
 
-CGraphicEnginePD* PD(CGraphicEngineBase* engine) { return static_cast<CGraphicEnginePD*>(engine); }
+CGraphicEnginePD* PD(CGraphicEngineBase* engine) {
+    return static_cast<CGraphicEnginePD*>(engine);
+}
 
 int32_t FlipY(const CGraphicEngineBase* e, int32_t y) {
     return e->m_viewRect.top + e->m_viewRect.bottom - y;
 }
-POINT Flip(const CGraphicEngineBase* e, RasterPoint p) { return {p.x, FlipY(e, p.y)}; }
+POINT Flip(const CGraphicEngineBase* e, RasterPoint p) {
+    return {p.x, FlipY(e, p.y)};
+}
 
 // The lower-left corner and size turned into a device rectangle.
 RECT CornerRect(const CGraphicEngineBase* e, RasterPoint corner, RasterSize size) {
@@ -21,7 +25,9 @@ RECT CornerRect(const CGraphicEngineBase* e, RasterPoint corner, RasterSize size
     return {corner.x, bottom - size.height, corner.x + size.width, bottom};
 }
 
-bool Blending(const CGraphicEngineBase* e) { return e->m_transparency != 0 && e->m_rasterOp == kBlendOp; }
+bool Blending(const CGraphicEngineBase* e) {
+    return e->m_transparency != 0 && e->m_rasterOp == kBlendOp;
+}
 
 // The draw colour mixed towards the fill colour by the transparency.
 uint32_t BlendedColour(const CGraphicEngineBase* e) {
@@ -73,8 +79,12 @@ Selection BrushSelection(HDC dc, uint32_t colour) {
     }
     return Selection(dc, CreateSolidBrush(colour), true);
 }
-Selection NullPen(HDC dc) { return Selection(dc, GetStockObject(NULL_PEN), false); }
-Selection NullBrush(HDC dc) { return Selection(dc, GetStockObject(NULL_BRUSH), false); }
+Selection NullPen(HDC dc) {
+    return Selection(dc, GetStockObject(NULL_PEN), false);
+}
+Selection NullBrush(HDC dc) {
+    return Selection(dc, GetStockObject(NULL_BRUSH), false);
+}
 
 class HatchBrushSelection {
 public:
@@ -229,8 +239,7 @@ int32_t FlipPoints(const CGraphicEngineBase* e, const RasterPoint* points, int32
 }
 
 // Solid shapes with the draw colour, or blended towards the fill colour in two passes.
-template <typename Shape>
-int SolidArea(CGraphicEngineBase* e, Shape&& shape) {
+template <typename Shape> int SolidArea(CGraphicEngineBase* e, Shape&& shape) {
     HDC dc = e->m_dc;
     Selection pen = NullPen(dc);
     if (!Blending(e)) {
@@ -254,8 +263,7 @@ int SolidArea(CGraphicEngineBase* e, Shape&& shape) {
     return result;
 }
 
-template <typename Stroke>
-int Lines(CGraphicEngineBase* e, Stroke&& stroke) {
+template <typename Stroke> int Lines(CGraphicEngineBase* e, Stroke&& stroke) {
     HDC dc = e->m_dc;
     if (!Blending(e)) {
         Selection pen = PenSelection(dc, e->m_penStyle, e->m_penWidth, e->m_drawColour);
@@ -274,9 +282,15 @@ int Lines(CGraphicEngineBase* e, Stroke&& stroke) {
     return result;
 }
 
-RasterSurfaceRecord* GetSurface(CGraphicEngineBase*) { return nullptr; }
-void SetViewRect(const RECT& rect, CGraphicEngineBase* e) { e->m_viewRect = rect; }
-int PrepareOffscreen(const RECT&, CGraphicEngineBase*) { return 0; }
+RasterSurfaceRecord* GetSurface(CGraphicEngineBase*) {
+    return nullptr;
+}
+void SetViewRect(const RECT& rect, CGraphicEngineBase* e) {
+    e->m_viewRect = rect;
+}
+int PrepareOffscreen(const RECT&, CGraphicEngineBase*) {
+    return 0;
+}
 int SetPenColour(uint32_t colour, CGraphicEngineBase* e) {
     e->m_drawColour = colour;
     return 0;
@@ -339,8 +353,12 @@ int SetTextAlign(uint8_t code, CGraphicEngineBase* e) {
     ::SetTextAlign(e->m_dc, align);
     return static_cast<int>(align);
 }
-int ReturnZero8(uint8_t, CGraphicEngineBase*) { return 0; }
-int GetAntiAliasing(CGraphicEngineBase*) { return 0; }
+int ReturnZero8(uint8_t, CGraphicEngineBase*) {
+    return 0;
+}
+int GetAntiAliasing(CGraphicEngineBase*) {
+    return 0;
+}
 void SetReferencePoint(const RECT&, CGraphicEngineBase*) {}
 int Clear(CGraphicEngineBase* e) {
     Selection brush = BrushSelection(e->m_dc, e->m_fillColour);
@@ -372,8 +390,12 @@ int LineTo(RasterPoint p, CGraphicEngineBase* e) {
     const POINT d = Flip(e, p);
     return Lines(e, [&](HDC dc) { return ::LineTo(dc, d.x, d.y); });
 }
-int DashedLine(RasterPoint, RasterPoint, const uint32_t*, int32_t, CGraphicEngineBase*) { return 0; }
-int DashedLineTo(RasterPoint, const uint32_t*, int32_t, CGraphicEngineBase*) { return 0; }
+int DashedLine(RasterPoint, RasterPoint, const uint32_t*, int32_t, CGraphicEngineBase*) {
+    return 0;
+}
+int DashedLineTo(RasterPoint, const uint32_t*, int32_t, CGraphicEngineBase*) {
+    return 0;
+}
 int PolylineEntry(const RasterPoint* points, int32_t n, CGraphicEngineBase* e) {
     std::array<POINT, CGraphicEnginePD::kMaxPoints> flipped;
     const int32_t count = FlipPoints(e, points, n, flipped);
@@ -408,8 +430,12 @@ int Outlined(CGraphicEngineBase* e, const RECT& r, int32_t round) {
     return round < 0 ? Ellipse(e->m_dc, r.left, r.top, r.right, r.bottom)
                      : RoundRect(e->m_dc, r.left, r.top, r.right, r.bottom, round, round);
 }
-int FillCircle(RasterPoint c, int32_t d, CGraphicEngineBase* e) { return Filled(e, CircleBox(e, c, d), -1); }
-int CircleOutline(RasterPoint c, int32_t d, CGraphicEngineBase* e) { return Outlined(e, CircleBox(e, c, d), -1); }
+int FillCircle(RasterPoint c, int32_t d, CGraphicEngineBase* e) {
+    return Filled(e, CircleBox(e, c, d), -1);
+}
+int CircleOutline(RasterPoint c, int32_t d, CGraphicEngineBase* e) {
+    return Outlined(e, CircleBox(e, c, d), -1);
+}
 int FillRoundRect(RasterPoint p, RasterSize s, int32_t r, CGraphicEngineBase* e) {
     return Filled(e, CornerRect(e, p, s), std::max(0, r));
 }
@@ -420,7 +446,9 @@ RECT EllipseBox(const CGraphicEngineBase* e, RasterPoint centre, RasterSize radi
     const POINT c = Flip(e, centre);
     return {c.x - radii.width, c.y - radii.height, c.x + radii.width, c.y + radii.height};
 }
-int FillEllipse(RasterPoint c, RasterSize r, CGraphicEngineBase* e) { return Filled(e, EllipseBox(e, c, r), -1); }
+int FillEllipse(RasterPoint c, RasterSize r, CGraphicEngineBase* e) {
+    return Filled(e, EllipseBox(e, c, r), -1);
+}
 int EllipseOutline(RasterPoint c, RasterSize r, CGraphicEngineBase* e) {
     return Outlined(e, EllipseBox(e, c, r), -1);
 }
@@ -499,16 +527,28 @@ int WidePolyline(const RasterPoint* points, int32_t width, int32_t n, CGraphicEn
     }
     return result;
 }
-int RestoreRegion(CGraphicEngineBase*) { return 0; }
-int SaveRegion(RasterPoint, int32_t, int32_t, CGraphicEngineBase*) { return 0; }
-int ChangeBrightness(RasterSurfaceRecord*, int32_t, CGraphicEngineBase*) { return 0; }
-int Mosaic(RasterSurfaceRecord*, int32_t, CGraphicEngineBase*) { return 0; }
-int CopySurface(RasterSurfaceRecord*, const RasterSurfaceRecord*, CGraphicEngineBase*) { return 0; }
+int RestoreRegion(CGraphicEngineBase*) {
+    return 0;
+}
+int SaveRegion(RasterPoint, int32_t, int32_t, CGraphicEngineBase*) {
+    return 0;
+}
+int ChangeBrightness(RasterSurfaceRecord*, int32_t, CGraphicEngineBase*) {
+    return 0;
+}
+int Mosaic(RasterSurfaceRecord*, int32_t, CGraphicEngineBase*) {
+    return 0;
+}
+int CopySurface(RasterSurfaceRecord*, const RasterSurfaceRecord*, CGraphicEngineBase*) {
+    return 0;
+}
 int CopySurfaceArea(RasterSurfaceRecord*, const RasterSurfaceRecord*, int32_t, const int32_t*,
                     CGraphicEngineBase*) {
     return 0;
 }
-RasterPixelCallback SetPixelCallback(RasterPixelCallback, CGraphicEngineBase*) { return nullptr; }
+RasterPixelCallback SetPixelCallback(RasterPixelCallback, CGraphicEngineBase*) {
+    return nullptr;
+}
 int DrawLabel(int32_t x, int32_t y, LabelRecord* label, CGraphicEngineBase* e) {
     if (e->m_labeler != nullptr && label != nullptr) {
         e->m_labeler->DrawLabel(x, y, label);
@@ -562,15 +602,50 @@ void CGraphicEnginePD::EndDirect() {
 
 const EngineFunctionTable& CGraphicEnginePD::Table() {
     static const EngineFunctionTable table = {
-        GetSurface,      SetViewRect,     PrepareOffscreen, SetPenColour,     SetFillColour,
-        SetShadeColour,  SetTransparency, SetRasterOp,      SetPenWidth,      SetTextAlign,
-        ReturnZero8,     ReturnZero8,     GetAntiAliasing,  SetReferencePoint, Clear,
-        GetPixelEntry,   SetPixelEntry,   Line,             MoveTo,           LineTo,
-        DashedLine,      DashedLineTo,    PolylineEntry,    FillRect,         RectangleOutline,
-        FillCircle,      CircleOutline,   FillRoundRect,    RoundRectOutline, FillEllipse,
-        EllipseOutline,  FillPolygon,     PolygonOutline,   DrawBitmapEntry,  DrawBitmapEntry,
-        WidePolyline,    RestoreRegion,   SaveRegion,       ChangeBrightness, Mosaic,
-        CopySurface,     CopySurfaceArea, SetPixelCallback, DrawLabel,
+        GetSurface,
+        SetViewRect,
+        PrepareOffscreen,
+        SetPenColour,
+        SetFillColour,
+        SetShadeColour,
+        SetTransparency,
+        SetRasterOp,
+        SetPenWidth,
+        SetTextAlign,
+        ReturnZero8,
+        ReturnZero8,
+        GetAntiAliasing,
+        SetReferencePoint,
+        Clear,
+        GetPixelEntry,
+        SetPixelEntry,
+        Line,
+        MoveTo,
+        LineTo,
+        DashedLine,
+        DashedLineTo,
+        PolylineEntry,
+        FillRect,
+        RectangleOutline,
+        FillCircle,
+        CircleOutline,
+        FillRoundRect,
+        RoundRectOutline,
+        FillEllipse,
+        EllipseOutline,
+        FillPolygon,
+        PolygonOutline,
+        DrawBitmapEntry,
+        DrawBitmapEntry,
+        WidePolyline,
+        RestoreRegion,
+        SaveRegion,
+        ChangeBrightness,
+        Mosaic,
+        CopySurface,
+        CopySurfaceArea,
+        SetPixelCallback,
+        DrawLabel,
     };
     return table;
 }

@@ -6,9 +6,13 @@ namespace {
 
 using Engine = CGraphicEngineBase*;
 
-const EngineFunctionTable& Raster() { return CGraphicEngineQuil::Table(); }
+const EngineFunctionTable& Raster() {
+    return CGraphicEngineQuil::Table();
+}
 
-RasterPoint Origin(const CGraphicEngineBase* e) { return {e->m_offscreenRect.left, e->m_offscreenRect.top}; }
+RasterPoint Origin(const CGraphicEngineBase* e) {
+    return {e->m_offscreenRect.left, e->m_offscreenRect.top};
+}
 
 // One point moved by the off-screen rectangle's corner.
 RasterPoint Shift(const CGraphicEngineBase* e, RasterPoint p) {
@@ -39,10 +43,18 @@ int InPieces(CGraphicEngineBase* e, const RasterPoint* points, int32_t n, Draw&&
     return result;
 }
 
-int SetPixel(RasterPoint p, uint32_t v, Engine e) { return Raster().SetPixel(Shift(e, p), v, e); }
-int Line(RasterPoint a, RasterPoint b, Engine e) { return Raster().Line(Shift(e, a), Shift(e, b), e); }
-int MoveTo(RasterPoint p, Engine e) { return Raster().MoveTo(Shift(e, p), e); }
-int LineTo(RasterPoint p, Engine e) { return Raster().LineTo(Shift(e, p), e); }
+int SetPixel(RasterPoint p, uint32_t v, Engine e) {
+    return Raster().SetPixel(Shift(e, p), v, e);
+}
+int Line(RasterPoint a, RasterPoint b, Engine e) {
+    return Raster().Line(Shift(e, a), Shift(e, b), e);
+}
+int MoveTo(RasterPoint p, Engine e) {
+    return Raster().MoveTo(Shift(e, p), e);
+}
+int LineTo(RasterPoint p, Engine e) {
+    return Raster().LineTo(Shift(e, p), e);
+}
 int DashedLine(RasterPoint a, RasterPoint b, const uint32_t* pattern, int32_t m, Engine e) {
     return Raster().DashedLine(Shift(e, a), Shift(e, b), pattern, m, e);
 }
@@ -52,22 +64,31 @@ int DashedLineTo(RasterPoint p, const uint32_t* pattern, int32_t m, Engine e) {
 int Polyline(const RasterPoint* points, int32_t n, Engine e) {
     // The count is a 16-bit value, as the raster core takes it.
     n = static_cast<uint16_t>(std::max(n, 0));
-    return InPieces(e, points, n,
-                    [&](const RasterPoint* p, int32_t count) { return Raster().Polyline(p, count, e); });
+    return InPieces(e, points, n, [&](const RasterPoint* p, int32_t count) {
+        return Raster().Polyline(p, count, e);
+    });
 }
-int FillRect(RasterPoint p, RasterSize s, Engine e) { return Raster().FillRect(Shift(e, p), s, e); }
+int FillRect(RasterPoint p, RasterSize s, Engine e) {
+    return Raster().FillRect(Shift(e, p), s, e);
+}
 int RectangleOutline(RasterPoint p, RasterSize s, Engine e) {
     return Raster().RectangleOutline(Shift(e, p), s, e);
 }
-int FillCircle(RasterPoint p, int32_t d, Engine e) { return Raster().FillCircle(Shift(e, p), d, e); }
-int CircleOutline(RasterPoint p, int32_t d, Engine e) { return Raster().CircleOutline(Shift(e, p), d, e); }
+int FillCircle(RasterPoint p, int32_t d, Engine e) {
+    return Raster().FillCircle(Shift(e, p), d, e);
+}
+int CircleOutline(RasterPoint p, int32_t d, Engine e) {
+    return Raster().CircleOutline(Shift(e, p), d, e);
+}
 int FillRoundRect(RasterPoint p, RasterSize s, int32_t r, Engine e) {
     return Raster().FillRoundRect(Shift(e, p), s, r, e);
 }
 int RoundRectOutline(RasterPoint p, RasterSize s, int32_t r, Engine e) {
     return Raster().RoundRectOutline(Shift(e, p), s, r, e);
 }
-int FillEllipse(RasterPoint p, RasterSize r, Engine e) { return Raster().FillEllipse(Shift(e, p), r, e); }
+int FillEllipse(RasterPoint p, RasterSize r, Engine e) {
+    return Raster().FillEllipse(Shift(e, p), r, e);
+}
 int EllipseOutline(RasterPoint p, RasterSize r, Engine e) {
     return Raster().EllipseOutline(Shift(e, p), r, e);
 }
@@ -87,7 +108,7 @@ int PolygonOutline(const RasterPoint* points, int32_t n, Engine e) {
     return Raster().PolygonOutline(ShiftList(e, points, n), n, e);
 }
 int ShiftedBitmap(RasterPoint p, const uint32_t* pixels, int32_t w, int32_t h,
-                     const uint8_t* transparent, Engine e) {
+                  const uint8_t* transparent, Engine e) {
     return Raster().DrawBitmapScaled(Shift(e, p), pixels, w, h, transparent, e);
 }
 int WidePolyline(const RasterPoint* points, int32_t width, int32_t n, Engine e) {
@@ -110,7 +131,9 @@ int DrawLabel(int32_t x, int32_t y, LabelRecord* label, Engine e) {
 
 } // namespace
 
-CGraphicEnginePrint::CGraphicEnginePrint(RasterEngine* raster) { m_rasterEngine = raster; }
+CGraphicEnginePrint::CGraphicEnginePrint(RasterEngine* raster) {
+    m_rasterEngine = raster;
+}
 
 CGraphicEnginePrint::~CGraphicEnginePrint() {
     // The raster object is the raster engine's.

@@ -21,8 +21,7 @@ RasterCore* CoreOf(CGraphicEngineBase* engine) {
 }
 
 // Calls body with the engine's core when it has a surface; 0 otherwise.
-template <typename Body>
-int WithCore(CGraphicEngineBase* engine, Body&& body) {
+template <typename Body> int WithCore(CGraphicEngineBase* engine, Body&& body) {
     RasterCore* core = CoreOf(engine);
     if (core == nullptr) {
         return 0;
@@ -30,21 +29,28 @@ int WithCore(CGraphicEngineBase* engine, Body&& body) {
     return body(*core);
 }
 
-int64_t RoundHalfAway(double v) { return static_cast<int64_t>(v > 0 ? v + 0.5 : v - 0.5); }
+int64_t RoundHalfAway(double v) {
+    return static_cast<int64_t>(v > 0 ? v + 0.5 : v - 0.5);
+}
 
 RasterSurfaceRecord* GetSurface(CGraphicEngineBase* engine) {
     RasterCore* core = CoreOf(engine);
     return core != nullptr ? core->CurrentSurface() : nullptr;
 }
-void SetViewRect(const RECT& rect, CGraphicEngineBase* engine) { engine->m_viewRect = rect; }
+void SetViewRect(const RECT& rect, CGraphicEngineBase* engine) {
+    engine->m_viewRect = rect;
+}
 int SetPenColour(uint32_t colour, CGraphicEngineBase* engine) {
-    return WithCore(engine, [&](RasterCore& c) { return static_cast<int>(c.SetPenColour(colour)); });
+    return WithCore(engine,
+                    [&](RasterCore& c) { return static_cast<int>(c.SetPenColour(colour)); });
 }
 int SetFillColour(uint32_t colour, CGraphicEngineBase* engine) {
-    return WithCore(engine, [&](RasterCore& c) { return static_cast<int>(c.SetFillColour(colour)); });
+    return WithCore(engine,
+                    [&](RasterCore& c) { return static_cast<int>(c.SetFillColour(colour)); });
 }
 int SetShadeColour(uint32_t colour, CGraphicEngineBase* engine) {
-    return WithCore(engine, [&](RasterCore& c) { return static_cast<int>(c.SetShadeColour(colour)); });
+    return WithCore(engine,
+                    [&](RasterCore& c) { return static_cast<int>(c.SetShadeColour(colour)); });
 }
 int SetTransparency(uint8_t t, CGraphicEngineBase* engine) {
     return WithCore(engine, [&](RasterCore& c) { return static_cast<int>(c.SetTransparency(t)); });
@@ -59,7 +65,8 @@ int SetTextAlign(uint8_t code, CGraphicEngineBase* engine) {
     return WithCore(engine, [&](RasterCore& c) { return static_cast<int>(c.SetTextAlign(code)); });
 }
 int SetAnchorFlags(uint8_t flags, CGraphicEngineBase* engine) {
-    return WithCore(engine, [&](RasterCore& c) { return static_cast<int>(c.SetAnchorFlags(flags)); });
+    return WithCore(engine,
+                    [&](RasterCore& c) { return static_cast<int>(c.SetAnchorFlags(flags)); });
 }
 int SetAntiAliasing(uint8_t on, CGraphicEngineBase* engine) {
     return WithCore(engine, [&](RasterCore& c) { return static_cast<int>(c.SetAntiAliasing(on)); });
@@ -266,7 +273,9 @@ int DrawLabel(int32_t x, int32_t y, LabelRecord* label, CGraphicEngineBase* engi
 
 CGraphicEngineQuil::CGraphicEngineQuil() = default;
 
-CGraphicEngineQuil::~CGraphicEngineQuil() { Release(); }
+CGraphicEngineQuil::~CGraphicEngineQuil() {
+    Release();
+}
 
 const BITMAP* CGraphicEngineQuil::GetBitmap() const {
     return m_ownedRaster ? &m_ownedRaster->GetBitmap() : nullptr;
@@ -274,7 +283,8 @@ const BITMAP* CGraphicEngineQuil::GetBitmap() const {
 
 int CGraphicEngineQuil::Initialize(const RECT& rect) {
     Release();
-    LogFormat(kLogChannel, kLogLevel, "CGraphicEngineQuil::Initialize() entered, m_QuilEngine == %p",
+    LogFormat(kLogChannel, kLogLevel,
+              "CGraphicEngineQuil::Initialize() entered, m_QuilEngine == %p",
               static_cast<void*>(m_ownedRaster.get()));
     m_ownedRaster = std::make_unique<DibRasterEngine>();
     m_rasterEngine = m_ownedRaster.get();
@@ -282,8 +292,8 @@ int CGraphicEngineQuil::Initialize(const RECT& rect) {
     LogText(kLogChannel, kLogLevel,
             "CGraphicEngineQuil::Initialize() before calling m_QuilEngine->Initialize()");
     HDC none = nullptr;
-    const int result = m_ownedRaster->Initialize(&none, rect.left, rect.top,
-                                                 rect.right - rect.left, rect.bottom - rect.top);
+    const int result = m_ownedRaster->Initialize(&none, rect.left, rect.top, rect.right - rect.left,
+                                                 rect.bottom - rect.top);
     LogFormat(kLogChannel, kLogLevel,
               "CGraphicEngineQuil::Initialize() called m_QuilEngine->Initialize(), returning %d",
               result);
@@ -396,15 +406,50 @@ int CGraphicEngineQuil::DrawBitmapScaled(RasterPoint p, const uint32_t* pixels, 
 
 const EngineFunctionTable& CGraphicEngineQuil::Table() {
     static const EngineFunctionTable table = {
-        GetSurface,       SetViewRect,      PrepareOffscreen, SetPenColour,    SetFillColour,
-        SetShadeColour,   SetTransparency,  SetRasterOp,      SetPenWidth,     SetTextAlign,
-        SetAnchorFlags,   SetAntiAliasing,  GetAntiAliasing,  SetReferencePoint, Clear,
-        GetPixel,         SetPixel,         Line,             MoveTo,          LineTo,
-        DashedLine,       DashedLineTo,     Polyline,         FillRect,        RectangleOutline,
-        FillCircle,       CircleOutline,    FillRoundRect,    RoundRectOutline, FillEllipse,
-        EllipseOutline,   FillPolygon,      PolygonOutline,   DrawBitmapScaled, DrawBitmap,
-        WidePolyline,     RestoreRegion,    SaveRegion,       ChangeBrightness, Mosaic,
-        CopySurface,      CopySurfaceArea,  SetPixelCallback, DrawLabel,
+        GetSurface,
+        SetViewRect,
+        PrepareOffscreen,
+        SetPenColour,
+        SetFillColour,
+        SetShadeColour,
+        SetTransparency,
+        SetRasterOp,
+        SetPenWidth,
+        SetTextAlign,
+        SetAnchorFlags,
+        SetAntiAliasing,
+        GetAntiAliasing,
+        SetReferencePoint,
+        Clear,
+        GetPixel,
+        SetPixel,
+        Line,
+        MoveTo,
+        LineTo,
+        DashedLine,
+        DashedLineTo,
+        Polyline,
+        FillRect,
+        RectangleOutline,
+        FillCircle,
+        CircleOutline,
+        FillRoundRect,
+        RoundRectOutline,
+        FillEllipse,
+        EllipseOutline,
+        FillPolygon,
+        PolygonOutline,
+        DrawBitmapScaled,
+        DrawBitmap,
+        WidePolyline,
+        RestoreRegion,
+        SaveRegion,
+        ChangeBrightness,
+        Mosaic,
+        CopySurface,
+        CopySurfaceArea,
+        SetPixelCallback,
+        DrawLabel,
     };
     return table;
 }

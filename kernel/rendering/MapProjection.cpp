@@ -19,9 +19,13 @@ int32_t Truncate(double v) {
 
 } // namespace
 
-int32_t MapProjection::RoundToDevice(double v) { return v > 0 ? Truncate(v + 0.51) : Truncate(v - 0.5); }
+int32_t MapProjection::RoundToDevice(double v) {
+    return v > 0 ? Truncate(v + 0.51) : Truncate(v - 0.5);
+}
 
-int32_t MapProjection::RoundHalfAway(double v) { return v > 0 ? Truncate(v + 0.5) : Truncate(v - 0.5); }
+int32_t MapProjection::RoundHalfAway(double v) {
+    return v > 0 ? Truncate(v + 0.5) : Truncate(v - 0.5);
+}
 
 MapProjection::MapProjection() {
     UpdateMatrix();
@@ -60,10 +64,11 @@ void MapProjection::NormalDeviceToWorld(double px, double py, double& x, double&
 }
 
 void MapProjection::UpdateExtent() {
-    const double corners[4][2] = {{0, 0},
-                                  {0, static_cast<double>(m_deviceHeight)},
-                                  {static_cast<double>(m_deviceWidth), 0},
-                                  {static_cast<double>(m_deviceWidth), static_cast<double>(m_deviceHeight)}};
+    const double corners[4][2] = {
+        {0, 0},
+        {0, static_cast<double>(m_deviceHeight)},
+        {static_cast<double>(m_deviceWidth), 0},
+        {static_cast<double>(m_deviceWidth), static_cast<double>(m_deviceHeight)}};
     int32_t minX = INT32_MAX;
     int32_t maxX = INT32_MIN;
     int32_t minY = INT32_MAX;

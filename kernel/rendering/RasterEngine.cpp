@@ -61,9 +61,13 @@ void RasterEngine::Terminate() {
     m_backup = false;
 }
 
-bool RasterEngine::Paint(HDC* /*target*/) { return true; }
+bool RasterEngine::Paint(HDC* /*target*/) {
+    return true;
+}
 
-int RasterEngine::CreateSurface(HDC* /*target*/) { return 0; }
+int RasterEngine::CreateSurface(HDC* /*target*/) {
+    return 0;
+}
 
 int RasterEngine::DestroySurface() {
     if (m_record.attached) {
@@ -103,8 +107,8 @@ int RasterEngine::Resize(HDC* target, int32_t x, int32_t y, int32_t width, int32
 
 void RasterEngine::SetBackup(bool flag) {
     if (flag) {
-        const size_t count = static_cast<size_t>(std::max(0, m_width)) *
-                             static_cast<size_t>(std::max(0, m_height));
+        const size_t count =
+            static_cast<size_t>(std::max(0, m_width)) * static_cast<size_t>(std::max(0, m_height));
         if (m_backupPixels.size() != count) {
             m_backupPixels.assign(count, 0);
         }
@@ -119,8 +123,8 @@ void RasterEngine::SetBackup(bool flag) {
 }
 
 void RasterEngine::RestoreBackup() {
-    const size_t count = static_cast<size_t>(std::max(0, m_width)) *
-                         static_cast<size_t>(std::max(0, m_height));
+    const size_t count =
+        static_cast<size_t>(std::max(0, m_width)) * static_cast<size_t>(std::max(0, m_height));
     if (m_backup && m_pixels != nullptr && !m_backupPixels.empty() &&
         m_backupPixels.size() == count) {
         std::memcpy(m_pixels, m_backupPixels.data(), count * sizeof(uint32_t));
@@ -132,8 +136,7 @@ DibRasterEngine::~DibRasterEngine() {
     DestroySurface();
 }
 
-int DibRasterEngine::Initialize(HDC* target, int32_t x, int32_t y, int32_t width,
-                                int32_t height) {
+int DibRasterEngine::Initialize(HDC* target, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (m_record.attached) {
         DestroySurface();
     }

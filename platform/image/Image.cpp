@@ -17,7 +17,9 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFFu; }
+uint32_t Channel(uint32_t pixel, int shift) {
+    return (pixel >> shift) & 0xFFu;
+}
 
 } // namespace
 
@@ -58,7 +60,8 @@ bool Image::Fail(const char* text) {
 
 ImageFormat DetectFormat(std::span<const uint8_t> bytes) {
     auto starts = [&](std::initializer_list<uint8_t> magic) {
-        return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+        return bytes.size() >= magic.size() &&
+               std::equal(magic.begin(), magic.end(), bytes.begin());
     };
     if (starts({'B', 'M'})) {
         return ImageFormat::Bmp;
@@ -98,7 +101,8 @@ bool Image::Decode(std::span<const uint8_t> bytes, ImageFormat format) {
     // The named format failed or none was named: try every format the content may hold, in
     // the kit's order, each only when its signature is there.
     const ImageFormat detected = DetectFormat(bytes);
-    for (ImageFormat f : {ImageFormat::Bmp, ImageFormat::Jpeg, ImageFormat::Gif, ImageFormat::Png}) {
+    for (ImageFormat f :
+         {ImageFormat::Bmp, ImageFormat::Jpeg, ImageFormat::Gif, ImageFormat::Png}) {
         if (f == detected && f != format && decoderOf(f)(*this, bytes)) {
             return true;
         }
@@ -248,8 +252,7 @@ void Image::Rotate(float degrees) {
 }
 
 bool Image::Resample(int width, int height) {
-    if (!IsValid() || width < 1 || height < 1 || width > kMaxImageSide ||
-        height > kMaxImageSide) {
+    if (!IsValid() || width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
         return false;
     }
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
@@ -275,8 +278,10 @@ bool Image::Resample(int width, int height) {
             if (box) {
                 const int x0 = static_cast<int>(x * scaleX);
                 const int y0 = static_cast<int>(y * scaleY);
-                const int x1 = std::max(x0 + 1, std::min(m_width, static_cast<int>((x + 1) * scaleX)));
-                const int y1 = std::max(y0 + 1, std::min(m_height, static_cast<int>((y + 1) * scaleY)));
+                const int x1 =
+                    std::max(x0 + 1, std::min(m_width, static_cast<int>((x + 1) * scaleX)));
+                const int y1 =
+                    std::max(y0 + 1, std::min(m_height, static_cast<int>((y + 1) * scaleY)));
                 for (int sy = y0; sy < y1; ++sy) {
                     for (int sx = x0; sx < x1; ++sx) {
                         add(sx, sy, 1.0);
@@ -319,7 +324,9 @@ void Image::AlphaCreate() {
     }
 }
 
-void Image::AlphaSet(uint8_t opacity) { std::fill(m_alpha.begin(), m_alpha.end(), opacity); }
+void Image::AlphaSet(uint8_t opacity) {
+    std::fill(m_alpha.begin(), m_alpha.end(), opacity);
+}
 
 void Image::Draw(const PixelTarget& target, int x, int y, int areaWidth, int areaHeight) const {
     if (!IsValid() || target.pixels == nullptr || target.width <= 0 || target.height <= 0 ||

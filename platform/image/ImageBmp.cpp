@@ -82,8 +82,8 @@ bool ImageCodecs::DecodeBmp(Image& image, std::span<const uint8_t> bytes) {
     std::vector<uint32_t> palette;
     if (bitCount <= 8) {
         const uint32_t maxEntries = 1u << bitCount;
-        const uint32_t entries = coloursUsed == 0 || coloursUsed > maxEntries ? maxEntries
-                                                                              : coloursUsed;
+        const uint32_t entries =
+            coloursUsed == 0 || coloursUsed > maxEntries ? maxEntries : coloursUsed;
         const size_t tableStart = kFileHeaderSize + headerSize;
         if (tableStart + static_cast<size_t>(entries) * paletteEntrySize > bytes.size()) {
             return Fail(image, "BMP colour table truncated");
@@ -91,8 +91,8 @@ bool ImageCodecs::DecodeBmp(Image& image, std::span<const uint8_t> bytes) {
         palette.resize(maxEntries, 0);
         for (uint32_t i = 0; i < entries; ++i) {
             const size_t at = tableStart + i * paletteEntrySize;
-            palette[i] = (uint32_t{bytes[at + 2]} << 16) | (uint32_t{bytes[at + 1]} << 8) |
-                         bytes[at];
+            palette[i] =
+                (uint32_t{bytes[at + 2]} << 16) | (uint32_t{bytes[at + 1]} << 8) | bytes[at];
         }
     }
     // Rows: checked against the bytes present, in 64-bit arithmetic, before allocating.
@@ -129,8 +129,8 @@ bool ImageCodecs::DecodeBmp(Image& image, std::span<const uint8_t> bytes) {
             }
             case 24: {
                 const size_t at = start + x * 3;
-                colour = (uint32_t{bytes[at + 2]} << 16) | (uint32_t{bytes[at + 1]} << 8) |
-                         bytes[at];
+                colour =
+                    (uint32_t{bytes[at + 2]} << 16) | (uint32_t{bytes[at + 1]} << 8) | bytes[at];
                 break;
             }
             default:

@@ -28,7 +28,8 @@ int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int length) {
     if (length <= 0) {
         return 0;
     }
-    const size_t count = std::min(static_cast<size_t>(length), reader->bytes.size() - reader->position);
+    const size_t count =
+        std::min(static_cast<size_t>(length), reader->bytes.size() - reader->position);
     std::memcpy(buffer, reader->bytes.data() + reader->position, count);
     reader->position += count;
     return static_cast<int>(count);
@@ -79,9 +80,10 @@ bool ReadPicture(Image& image, GifFileType* gif, int transparentIndex) {
         screenWidth = desc.Left + int64_t{desc.Width};
         screenHeight = desc.Top + int64_t{desc.Height};
     }
-    if (!ImageCodecs::Allocate(image, screenWidth, screenHeight, map->BitsPerPixel <= 1 ? 1
-                                                                 : map->BitsPerPixel <= 4 ? 4
-                                                                                          : 8)) {
+    if (!ImageCodecs::Allocate(image, screenWidth, screenHeight,
+                               map->BitsPerPixel <= 1   ? 1
+                               : map->BitsPerPixel <= 4 ? 4
+                                                        : 8)) {
         return false;
     }
     std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
@@ -120,8 +122,9 @@ bool ReadPicture(Image& image, GifFileType* gif, int transparentIndex) {
         }
     }
     if (transparentIndex >= 0) {
-        ImageCodecs::SetTransparent(
-            image, transparentIndex < map->ColorCount ? ColourOf(map->Colors[transparentIndex]) : 0);
+        ImageCodecs::SetTransparent(image, transparentIndex < map->ColorCount
+                                               ? ColourOf(map->Colors[transparentIndex])
+                                               : 0);
     }
     return true;
 }
@@ -221,7 +224,8 @@ bool ImageCodecs::EncodeGif(const Image& image, std::vector<uint8_t>& out) {
         return Fail(image, "GIF encoding failed");
     }
     EGifSetGifVersion(gif.get(), true);
-    bool ok = EGifPutScreenDesc(gif.get(), image.Width(), image.Height(), 8, 0, map.get()) != GIF_ERROR;
+    bool ok =
+        EGifPutScreenDesc(gif.get(), image.Width(), image.Height(), 8, 0, map.get()) != GIF_ERROR;
     if (ok && image.HasTransparency() && (!exact || indexOf.contains(image.TransparentColour()))) {
         GraphicsControlBlock gcb{};
         gcb.DisposalMode = DISPOSAL_UNSPECIFIED;

@@ -6,8 +6,8 @@
 #include "platform/image/ImageCodecs.h"
 
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include <jpeglib.h>
 

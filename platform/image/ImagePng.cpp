@@ -23,7 +23,8 @@ struct PngImage {
 bool ImageCodecs::DecodePng(Image& image, std::span<const uint8_t> bytes) {
     image.Reset();
     PngImage png;
-    if (bytes.empty() || png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size()) == 0) {
+    if (bytes.empty() ||
+        png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size()) == 0) {
         return Fail(image, "not a PNG file");
     }
     const bool hasAlpha = (png.image.format & PNG_FORMAT_FLAG_ALPHA) != 0;

@@ -46,9 +46,9 @@ TEST(FontMapper, The33rdFontGrowsTheGroupAndKeepsTheFirst32) {
 TEST(FontMapper, GetFontFallsBackAndSaysSo) {
     CFontMapper mapper;
     mapper.MapStyle(1, 7);
-    mapper.AddFont(Arial("Arial", -10), true, 0);     // group 0, font 0
-    mapper.AddFont(Arial("Arial", -11), true, 0);     // group 0, font 1
-    mapper.AddFont(Arial("Verdana", -14), true, 7);   // group 1, font 0
+    mapper.AddFont(Arial("Arial", -10), true, 0);   // group 0, font 0
+    mapper.AddFont(Arial("Arial", -11), true, 0);   // group 0, font 1
+    mapper.AddFont(Arial("Verdana", -14), true, 7); // group 1, font 0
     FontRecord* record = nullptr;
     EXPECT_TRUE(mapper.GetFont(0, 7, &record));
     EXPECT_STREQ(record->faceName.data(), "Verdana");
@@ -98,7 +98,7 @@ TEST(FontMapper, MapStyleGrowsTheGroupListInStepsOfTwo) {
     EXPECT_EQ(mapper.GroupCount(), 12);
     EXPECT_EQ(mapper.GetGroup(5), 10);
     EXPECT_EQ(mapper.Group(0).Count(), 0); // every group starts empty
-    mapper.MapStyle(3, 2000); // a style outside the map is style 0
+    mapper.MapStyle(3, 2000);              // a style outside the map is style 0
     EXPECT_EQ(mapper.GetGroup(0), 3);
     mapper.ResetFonts();
     EXPECT_EQ(mapper.GetGroup(5), 0);

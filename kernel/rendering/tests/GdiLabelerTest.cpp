@@ -22,7 +22,8 @@ public:
 
 protected:
     void OutputText(HDC dc, int32_t x, int32_t y, const char16_t* text, int32_t length) override {
-        calls.push_back({x, y, std::u16string(text, static_cast<size_t>(length)), GetTextColor(dc)});
+        calls.push_back(
+            {x, y, std::u16string(text, static_cast<size_t>(length)), GetTextColor(dc)});
         CGDILabeler::OutputText(dc, x, y, text, length);
     }
 };
@@ -61,7 +62,8 @@ TEST(GdiLabeler, EscapementOfAnAngle) {
         double angle;
         int32_t escapement;
     };
-    const Case cases[] = {{90, 2698}, {0, 0}, {-5, -1}, {45, 450}, {180, 2}, {270, 2698}, {100, 2800}, {0.05, 0}};
+    const Case cases[] = {{90, 2698}, {0, 0},      {-5, -1},    {45, 450},
+                          {180, 2},   {270, 2698}, {100, 2800}, {0.05, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         EXPECT_EQ(CGDILabeler::Escapement(c.angle), c.escapement);
@@ -111,7 +113,8 @@ TEST(GdiLabeler, MeasuresFirstAndDrawsTheHaloInFourPasses) {
     const int32_t halfDescent = (metrics.tmDescent + 1) / 2;
     const int32_t x = 100;
     const int32_t y = 100 - 40 - halfDescent; // rows grow downwards; code 66 lifts by d
-    const int32_t expected[5][2] = {{x + 2, y - 2}, {x + 2, y + 2}, {x - 2, y + 2}, {x - 2, y - 2}, {x, y}};
+    const int32_t expected[5][2] = {
+        {x + 2, y - 2}, {x + 2, y + 2}, {x - 2, y + 2}, {x - 2, y - 2}, {x, y}};
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(labeler.calls[i].x, expected[i][0]) << i;
         EXPECT_EQ(labeler.calls[i].y, expected[i][1]) << i;

@@ -23,9 +23,9 @@ TEST(GraphicEngineManager, InitializeInstallsTheWholeRasterTable) {
     EXPECT_EQ(manager.FillRect({0, 0}, {5, 5}), 0);
     ASSERT_EQ(manager.Initialize({0, 0, 200, 100}), 0);
     EXPECT_TRUE(manager.IsInitialized());
-    EXPECT_EQ(std::memcmp(&manager.Table(), &CGraphicEngineQuil::Table(),
-                          sizeof(EngineFunctionTable)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(&manager.Table(), &CGraphicEngineQuil::Table(), sizeof(EngineFunctionTable)),
+        0);
     EXPECT_NE(manager.GetHDC(), nullptr);
     EXPECT_EQ(manager.GetProjection()->GetDeviceWidth(), 200);
     EXPECT_EQ(manager.Initialize({0, 0, 0, 100}), geeRasterInitFailed);
@@ -121,7 +121,7 @@ TEST(GraphicEngineManager, AFramePaintsToTheTarget) {
     gdi_test::Canvas target(120, 80);
     manager.Paint(target.Dc());
     EXPECT_EQ(GetPixel(target.Dc(), 30, 80 - 1 - 15), RGB(255, 0, 0)); // inside the triangle
-    EXPECT_EQ(GetPixel(target.Dc(), 60, 80 - 1 - 70), RGB(0, 0, 255));  // the line
+    EXPECT_EQ(GetPixel(target.Dc(), 60, 80 - 1 - 70), RGB(0, 0, 255)); // the line
     const RECT ink = target.Ink();
     EXPECT_LT(ink.left, 11);
 }
@@ -157,9 +157,9 @@ TEST(GraphicEngineManager, SwitchingModesCopiesThePictureOneWay) {
     manager.FillRect({40, 20}, {10, 10});
 
     manager.SetEngineMode(CGraphicEngineManager::kRasterMode);
-    EXPECT_EQ(std::memcmp(&manager.Table(), &CGraphicEngineQuil::Table(),
-                          sizeof(EngineFunctionTable)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(&manager.Table(), &CGraphicEngineQuil::Table(), sizeof(EngineFunctionTable)),
+        0);
     gdi_test::Canvas again(60, 40);
     manager.Paint(again.Dc());
     EXPECT_NE(GetPixel(again.Dc(), 5, 35), RGB(255, 0, 0)); // starts cleared

@@ -53,8 +53,10 @@ TEST_F(PDEngine, TextAlignCodes) {
         uint8_t code;
         int align;
     };
-    const Case cases[] = {{17, 0}, {18, TA_CENTER}, {20, TA_RIGHT}, {34, TA_BASELINE | TA_CENTER},
-                          {65, TA_BOTTOM}, {68, TA_BOTTOM | TA_RIGHT}, {99, 0}};
+    const Case cases[] = {{17, 0},         {18, TA_CENTER},
+                          {20, TA_RIGHT},  {34, TA_BASELINE | TA_CENTER},
+                          {65, TA_BOTTOM}, {68, TA_BOTTOM | TA_RIGHT},
+                          {99, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.code));
         EXPECT_EQ(t.SetTextAlign(c.code, &m_engine), c.align);

@@ -1,5 +1,5 @@
-#include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/GraphicEnginePrint.h"
+#include "kernel/rendering/GraphicEngineManager.h"
 
 #include <gtest/gtest.h>
 

@@ -43,8 +43,8 @@ TEST(MapProjection, RoundingRules) {
         int32_t device;
         int32_t halfAway;
     };
-    const Case cases[] = {{-0.5, -1, -1}, {0.49, 1, 0}, {0.48, 0, 0}, {0, 0, 0},
-                          {-1.49, -1, -1}, {2.5, 3, 3}, {-2.5, -3, -3}};
+    const Case cases[] = {{-0.5, -1, -1},  {0.49, 1, 0}, {0.48, 0, 0},  {0, 0, 0},
+                          {-1.49, -1, -1}, {2.5, 3, 3},  {-2.5, -3, -3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(MapProjection::RoundToDevice(c.value), c.device);
@@ -57,8 +57,8 @@ TEST(MapProjection, RotationIsBroughtIntoWholeTurns) {
         double given;
         double stored;
     };
-    for (const Case c : {Case{-90, 270}, Case{720, 360}, Case{360, 360}, Case{-720, 0},
-                         Case{45, 45}}) {
+    for (const Case c :
+         {Case{-90, 270}, Case{720, 360}, Case{360, 360}, Case{-720, 0}, Case{45, 45}}) {
         SCOPED_TRACE(c.given);
         MapProjection projection;
         projection.SetRotation(c.given);
@@ -80,8 +80,8 @@ TEST(MapProjection, DeviceRectangleSetsTheCentreAndRefusesBadRectangles) {
     const RECT refused[] = {{-1, 0, 10, 10}, {10, 0, 5, 10}, {0, 10, 10, 5},
                             {0, 0, 0, 10},   {0, 0, 10, 0},  {5, 5, 5, 5}};
     for (const RECT& r : refused) {
-        SCOPED_TRACE(testing::Message() << r.left << "," << r.top << "," << r.right << ","
-                                        << r.bottom);
+        SCOPED_TRACE(testing::Message()
+                     << r.left << "," << r.top << "," << r.right << "," << r.bottom);
         EXPECT_FALSE(projection.SetDeviceRect(r));
         EXPECT_EQ(projection.GetDeviceWidth(), 801);
         EXPECT_EQ(projection.GetDeviceHeight(), 601);

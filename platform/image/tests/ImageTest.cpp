@@ -30,7 +30,9 @@ Image Sample() {
     return image;
 }
 
-std::vector<uint32_t> SamplePixels() { return Sample().Pixels(); }
+std::vector<uint32_t> SamplePixels() {
+    return Sample().Pixels();
+}
 
 TEST(Image, Bmp24FromWriterDecodesTopRowFirst) {
     const std::vector<uint8_t> file = fixtures::BmpFileBytes(3, 2, SamplePixels(), 24);
@@ -46,12 +48,14 @@ TEST(Image, BmpEncoderWritesTheLayoutByteForByte) {
     image.SetPixel(0, 1, 0x445566);
     std::vector<uint8_t> out;
     ASSERT_TRUE(image.Encode(ImageFormat::Bmp, out));
-    const std::vector<uint8_t> expected = {
-        'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, // file header
-        40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, // size, w, h, planes, bits
-        8, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0x66, 0x55, 0x44, 0, // bottom row first, padded to 4
-        0x33, 0x22, 0x11, 0};
+    const std::vector<uint8_t>
+        expected =
+            {'B',  'M',  62,   0, 0,    0,    0,    0,    0,    0,    54, 0, 0, 0, // file header
+             40,   0,    0,    0, 1,    0,    0,    0,    2,    0,    0,  0, 1, 0,
+             24,   0,    0,    0, 0,    0, // size, w, h, planes, bits
+             8,    0,    0,    0, 0xC4, 0x0E, 0,    0,    0xC4, 0x0E, 0,  0, 0, 0,
+             0,    0,    0,    0, 0,    0,    0x66, 0x55, 0x44, 0, // bottom row first, padded to 4
+             0x33, 0x22, 0x11, 0};
     EXPECT_EQ(out, expected);
 }
 
@@ -180,8 +184,8 @@ TEST(Image, TruncatedCompressedFilesAreRefused) {
 }
 
 TEST(Image, SaveAndLoadFiles) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("image_test_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("image_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "sample.png").string();
     ASSERT_TRUE(Sample().Save(path, ImageFormat::Png));

@@ -1,0 +1,6 @@
+#include "kernel/rendering/MapRenderer.h"
+
+std::recursive_mutex& CMapRenderer::GlobalLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
