@@ -55,6 +55,7 @@ FontRecord& FontRecord::operator=(FontRecord&& other) noexcept {
         halo = other.halo;
         noGdi = other.noGdi;
         antiAliased = other.antiAliased;
+        freeTypeIndex = other.freeTypeIndex;
         logFont = std::move(other.logFont);
         font = other.font;
         other.font = nullptr;

@@ -39,6 +39,7 @@ struct FontRecord {
     uint8_t halo = 0;
     uint8_t noGdi = 0; // no HFONT: a font for the FreeType labeler only
     uint8_t antiAliased = 0;
+    int32_t freeTypeIndex = 0; // the font's index in the FreeType labeler's engine
     std::unique_ptr<LOGFONTW> logFont;
     HFONT font = nullptr; // owned
 };

@@ -1,9 +1,14 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/rendering/FreeTypeLabeler.h"
 #include "kernel/rendering/GdiLabeler.h"
+#include "platform/base/Utf.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -156,17 +161,24 @@ bool CGraphicEngineManager::SetLabeler(int32_t kind) {
     if (m_fontMapper == nullptr || (kind == m_labelerKind && m_labeler)) {
         return false;
     }
-    // Only the GDI labeler is made here; other kinds leave the labeler as it is.
-    if (kind != kGdiLabeler) {
-        return false;
-    }
     m_labelerKind = kind;
     if (m_labeler) {
         m_labeler->Terminate();
         m_labeler.reset();
     }
-    m_labeler = std::make_unique<CGDILabeler>(m_fontMapper, this);
-    m_fontMapper->SetLabeler(m_labeler.get(), kind);
+    if (kind == kGdiLabeler) {
+        m_labeler = std::make_unique<CGDILabeler>(m_fontMapper, this);
+    } else {
+        m_labeler = std::make_unique<CFreeTypeLabeler>(m_fontMapper, this);
+        // A labeler whose engine does not start stays the labeler and draws nothing; the
+        // engine has logged why.
+        m_labeler->Initialize();
+        m_labelerKind = 0;
+    }
+    // The mapper forwards new fonts and group changes to the labeler when told the stored
+    // kind 0 of the FreeType labeler; any other FreeType kind would leave new fonts
+    // unregistered.
+    m_fontMapper->SetLabeler(m_labeler.get(), m_labelerKind);
     if (m_deviceEngine) {
         m_deviceEngine->SetLabeler(m_labeler.get());
     }
@@ -176,6 +188,34 @@ bool CGraphicEngineManager::SetLabeler(int32_t kind) {
     LogFormat(kFontChannel, 0, "CGraphicEngineManager::SetLabeler %s!",
               m_labelerKind != 0 ? "GDI_LABELER" : "FREETYPE_LABELER");
     return true;
+}
+
+const char16_t* CGraphicEngineManager::GetFontFolder() {
+    // CARTAVION_FONT_FOLDER, else the folder "fonts" beside the program; null when neither
+    // names an existing folder.
+    std::string folder;
+    if (const char* setting = std::getenv("CARTAVION_FONT_FOLDER"); setting && *setting) {
+        folder = setting;
+    } else {
+        std::error_code ignored;
+        const auto program = std::filesystem::read_symlink("/proc/self/exe", ignored);
+        if (!program.empty()) {
+            folder = (program.parent_path() / "fonts").string();
+        }
+    }
+    std::error_code ignored;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ignored)) {
+        LogFormat(kFontChannel, 0,
+                  "CGraphicEngineManager::GetFontFolder: no font folder (CARTAVION_FONT_FOLDER "
+                  "unset and no folder \"%s\")",
+                  folder.c_str());
+        return nullptr;
+    }
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    m_fontFolder = platform::base::Utf8ToUtf16(folder);
+    return m_fontFolder.c_str();
 }
 
 void CGraphicEngineManager::DeletePrintEngine() {

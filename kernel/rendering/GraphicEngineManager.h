@@ -6,8 +6,9 @@
 //
 // Errors: Initialize answers the raster engine's code unchanged (geeRasterInitFailed) and the
 // manager then stays uninitialised; SetLabeler answers false without any change when no font
-// mapper is set, when the kind is already current, or for a labeler kind this build cannot
-// make (only kind 1, the GDI labeler, is made). Drawing before Initialize draws nothing.
+// mapper is set or when the kind is already current. Kind 1 makes the GDI labeler, any other kind the FreeType labeler, which stays the
+// labeler even when its engine cannot start; the kind is then stored as 0, so asking for the
+// FreeType labeler again makes it anew. Drawing before Initialize draws nothing.
 //
 // Ownership: the manager owns its engines, projections, labeler and snapshot; the font mapper
 // is borrowed (the render configuration owns it). Threads: the painting thread only, under
@@ -21,6 +22,7 @@
 #include "kernel/rendering/MapProjection.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 struct BackgroundSnapshot {
@@ -49,8 +51,10 @@ public:
     bool SetLabeler(int32_t kind);
     CLabeler* GetLabeler() const { return m_labeler.get(); }
     int32_t GetLabelerKind() const { return m_labelerKind; }
-    // The FreeType labeler's font folder; no operation stores one, so it is null.
-    const char16_t* GetFontFolder() const { return nullptr; }
+    // The FreeType labeler's font folder, ending with "/": the setting CARTAVION_FONT_FOLDER,
+    // else the folder "fonts" beside the program. Null (and a log line) when that folder does
+    // not exist. The text stays valid until the next call.
+    const char16_t* GetFontFolder();
     // Raster (0) or device-context (1) mode; the manager must be initialised. Switching to
     // the device-context engine carries the picture over; switching back starts cleared.
     void SetEngineMode(int32_t mode);
@@ -163,5 +167,6 @@ private:
     std::unique_ptr<CLabeler> m_labeler;
     CFontMapper* m_fontMapper = nullptr; // borrowed
     int32_t m_labelerKind = kGdiLabeler;
+    std::u16string m_fontFolder;
     EngineFunctionTable m_table{};
 };

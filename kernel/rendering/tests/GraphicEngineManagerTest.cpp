@@ -44,10 +44,6 @@ TEST(GraphicEngineManager, LabelerSwitch) {
     ASSERT_NE(dynamic_cast<CGDILabeler*>(gdi), nullptr);
     EXPECT_FALSE(manager.SetLabeler(1));
     EXPECT_EQ(manager.GetLabeler(), gdi);
-    // The FreeType labeler is not part of this build: nothing changes.
-    EXPECT_FALSE(manager.SetLabeler(2));
-    EXPECT_EQ(manager.GetLabeler(), gdi);
-    EXPECT_EQ(manager.GetLabelerKind(), 1);
     EXPECT_EQ(manager.ActiveEngine()->m_labeler, gdi);
 }
 

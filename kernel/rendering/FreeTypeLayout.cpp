@@ -1,0 +1,437 @@
+// Measuring and drawing of CFreeType: string slots, layout, work bitmaps, halo and underline.
+
+#include "kernel/rendering/FreeType.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/LabelRecord.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint8_t kCentredAnchor = 34;
+constexpr double kDegree = 0.01745327777777778; // pi taken as 3.14159
+constexpr double kCharWidthFactor = 10.0 / 13.0;
+constexpr int32_t kExtraWidthStep = 100;
+constexpr int32_t kMaxExtraSide = 8192;
+
+bool RightToLeft(char16_t c) {
+    return (c >= 0x0590 && c <= 0x05FF) || (c >= 0x0600 && c <= 0x077F);
+}
+
+int32_t RoundAway(double v) {
+    return static_cast<int32_t>(std::round(v));
+}
+
+uint32_t LittleEndian(const std::array<uint8_t, 4>& bytes) {
+    return bytes[0] | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
+           static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+} // namespace
+
+const char16_t* CFreeType::PrepareText(const char16_t* text, int32_t length) {
+    if (length <= 0 || !RightToLeft(text[0]))
+        return text;
+    m_reversed.assign(text, static_cast<size_t>(length));
+    std::reverse(m_reversed.begin(), m_reversed.end());
+    return m_reversed.c_str();
+}
+
+int32_t CFreeType::NewStringSlot(LabelRecord* label, const char16_t* text, int32_t length) {
+    const int32_t slot = m_nextSlot;
+    // A slot holds 512 glyph records: longer texts are laid out up to there.
+    const int32_t count = std::clamp(length, 0, kSlotGlyphs);
+    auto& records = m_slotGlyphs[static_cast<size_t>(slot)];
+    for (int32_t i = 0; i < count; ++i)
+        records[static_cast<size_t>(i)] = {GlyphIndexOf(m_handle.get(), text[i]), nullptr};
+    ++m_nextSlot;
+    if (m_nextSlot >= static_cast<int32_t>(m_slotGlyphs.size())) {
+        const size_t grown = m_slotGlyphs.size() + kSlotGrowth;
+        m_slotGlyphs.resize(grown);
+        m_slotImages.resize(grown, std::array<FT_Glyph, kSlotGlyphs>{});
+        m_slotContext.resize(grown);
+        m_slotLength.resize(grown);
+    }
+    m_slotLength[static_cast<size_t>(slot)] = count;
+    m_slotContext[static_cast<size_t>(slot)] = StringContext{};
+    if (label != nullptr)
+        label->stringSlot = slot;
+    return slot;
+}
+
+void CFreeType::LoadGlyphs(GlyphRecord* records, int32_t count) {
+    std::vector<GlyphRecord>* row = SlotRow(m_cacheRow);
+    for (int32_t i = 0; i < count; ++i) {
+        GlyphRecord& record = records[i];
+        record.image = nullptr;
+        if (row == nullptr || m_face == nullptr)
+            continue;
+        if (record.index < row->size() && (*row)[record.index].image != nullptr) {
+            record.image = (*row)[record.index].image;
+            continue;
+        }
+        FT_Glyph image = nullptr;
+        if (FT_Load_Glyph(m_face, record.index, m_handle->loadFlags) != 0 ||
+            FT_Get_Glyph(m_face->glyph, &image) != 0)
+            continue;
+        // A glyph index beyond the row (a face with more glyphs than the font registered for
+        // the slot) grows the row; the index was accepted by the face, so it is bounded.
+        if (record.index >= row->size())
+            row->resize(static_cast<size_t>(record.index) + 1);
+        (*row)[record.index] = {record.index, image};
+        record.image = image;
+    }
+}
+
+CFreeType::Extent CFreeType::Layout(GlyphRecord* records, FT_Glyph* positioned, int32_t count,
+                                    const StringContext& context, bool load) {
+    if (load)
+        LoadGlyphs(records, count);
+    m_descent = 0;
+    const WorkBitmap& w = *m_current;
+    FT_Vector extent{0, 0};
+    for (int32_t i = 0; i < count; ++i)
+        if (records[i].image != nullptr) {
+            extent.x += records[i].image->advance.x >> 10;
+            extent.y += records[i].image->advance.y >> 10;
+        }
+    FT_Vector offset{FT_MulFix(extent.x, context.centring), FT_MulFix(extent.y, context.centring)};
+    const bool rotate = context.rotated;
+    if (rotate && m_face != nullptr && FT_IS_SCALABLE(m_face))
+        FT_Vector_Transform(&offset, &m_matrix);
+    FT_Vector pen{64 * (w.width / 2) - offset.x, 64 * (w.rows - w.rows / 2) - offset.y};
+    bool boxed = false;
+    FT_BBox box{0, 0, 0, 0};
+    for (int32_t i = 0; i < count; ++i) {
+        if (records[i].image == nullptr)
+            continue;
+        FT_Glyph copy = nullptr;
+        if (FT_Glyph_Copy(records[i].image, &copy) != 0)
+            continue;
+        bool moved = true;
+        if (copy->format == FT_GLYPH_FORMAT_BITMAP) {
+            auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(copy);
+            bitmap->left += static_cast<FT_Int>(pen.x >> 6);
+            bitmap->top += static_cast<FT_Int>(pen.y >> 6);
+        } else {
+            moved = FT_Glyph_Transform(copy, rotate ? &m_matrix : nullptr, &pen) == 0;
+        }
+        if (!moved) {
+            FT_Done_Glyph(copy);
+            continue;
+        }
+        FT_Vector advance{records[i].image->advance.x >> 10, records[i].image->advance.y >> 10};
+        if (rotate)
+            FT_Vector_Transform(&advance, &m_matrix);
+        pen.x += advance.x;
+        pen.y += advance.y;
+        if (positioned[i] != nullptr)
+            FT_Done_Glyph(positioned[i]);
+        positioned[i] = copy;
+        FT_BBox glyphBox;
+        FT_Glyph_Get_CBox(copy, FT_GLYPH_BBOX_PIXELS, &glyphBox);
+        if (glyphBox.xMin == 0 && glyphBox.yMin == 0 && glyphBox.xMax == 0 && glyphBox.yMax == 0)
+            continue;
+        if (glyphBox.yMin < (pen.y >> 6))
+            m_descent = static_cast<int32_t>((pen.y >> 6) - glyphBox.yMin);
+        if (!boxed) {
+            box = glyphBox;
+            boxed = true;
+        } else {
+            box.xMin = std::min(box.xMin, glyphBox.xMin);
+            box.yMin = std::min(box.yMin, glyphBox.yMin);
+            box.xMax = std::max(box.xMax, glyphBox.xMax);
+            box.yMax = std::max(box.yMax, glyphBox.yMax);
+        }
+    }
+    return {static_cast<int32_t>(box.xMax - box.xMin), static_cast<int32_t>(box.yMax - box.yMin)};
+}
+
+void CFreeType::Render(int32_t slot, const std::array<uint8_t, 4>& colour, bool release) {
+    auto& records = m_slotGlyphs[static_cast<size_t>(slot)];
+    auto& images = m_slotImages[static_cast<size_t>(slot)];
+    const uint32_t value = LittleEndian(colour);
+    const int32_t count = m_slotLength[static_cast<size_t>(slot)];
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        if (records[i].image == nullptr || images[i] == nullptr)
+            continue;
+        BlitBitmap source;
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t ax = 0;
+        int32_t ay = 0;
+        FT_Glyph rendered = nullptr;
+        if (GlyphToBlitSource(m_handle.get(), images[i], &source, &left, &top, &ax, &ay,
+                              &rendered) == 0)
+            BlitGlyph(&m_current->bitmap, &source, left, m_current->rows - top, value);
+        if (rendered != nullptr)
+            FT_Done_Glyph(rendered);
+        if (release) {
+            FT_Done_Glyph(images[i]);
+            images[i] = nullptr;
+        }
+    }
+}
+
+void CFreeType::SelectSizeBitmap(LabelRecord* label) {
+    label->workBitmap = m_sizeBitmap;
+    m_cursor = m_sizeBitmap;
+    m_current = &m_fixed[static_cast<size_t>(m_sizeBitmap)];
+}
+
+void CFreeType::EnsureBitmap(LabelRecord* label, int32_t needed) {
+    for (;;) {
+        if (label->angle != 0 && label->workBitmap < 8) {
+            m_current = &m_fixed[8];
+            m_cursor = 8;
+            label->workBitmap = 8;
+        }
+        if (m_current->width >= needed)
+            return;
+        if (m_cursor < kFixedBitmaps - 1) {
+            ++m_cursor;
+            m_current = &m_fixed[static_cast<size_t>(m_cursor)];
+            label->workBitmap = m_cursor;
+            continue;
+        }
+        break;
+    }
+    auto work = std::make_unique<WorkBitmap>();
+    int32_t rows = RoundAway(3 * m_pointSize);
+    if (rows % 2 != 0)
+        ++rows;
+    const int32_t width = ExtraBitmapWidth(needed);
+    if (label->angle > 0)
+        rows = width;
+    rows = std::clamp(rows, 0, kMaxExtraSide);
+    if (CreateBlitBitmap(bmRgb24, 256, width, rows, &work->bitmap) != 0)
+        return;
+    work->width = static_cast<uint16_t>(width);
+    work->rows = static_cast<uint16_t>(rows);
+    work->block.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
+    m_extra.push_back(std::move(work));
+    m_current = m_extra.back().get();
+    label->workBitmap = kFixedBitmaps - 1 + static_cast<int32_t>(m_extra.size());
+}
+
+int32_t CFreeType::ExtraBitmapWidth(int32_t needed) {
+    int32_t width = RoundAway(1.5 * needed);
+    width = width - width % kExtraWidthStep + kExtraWidthStep;
+    // Very large print sizes would ask for bitmaps of gigabytes (rotated ones are square):
+    // an extra bitmap is at most kMaxExtraSide pixels each way and the text is clipped to it.
+    return std::min(width, kMaxExtraSide);
+}
+
+bool CFreeType::SetMatrixFromAngle(double angle) {
+    if (angle == 0 || angle < 0 || angle > 360)
+        return false;
+    double a = angle;
+    if (a >= 180 && a <= 270)
+        a -= 180;
+    else if (a >= 90 && a < 180)
+        a += 180;
+    const double theta = a * kDegree;
+    m_matrix.xx = static_cast<FT_Fixed>(std::trunc(std::cos(theta) * 65536));
+    m_matrix.yy = m_matrix.xx;
+    m_matrix.yx = static_cast<FT_Fixed>(std::trunc(std::sin(theta) * 65536));
+    m_matrix.xy = -m_matrix.yx;
+    return true;
+}
+
+bool CFreeType::MeasureText(LabelRecord* label, const char16_t* text, int32_t length,
+                            int32_t* width, int32_t* height) {
+    if (m_initialized == 0)
+        return false;
+    Extent extent;
+    if (text != nullptr && length > 0) {
+        const char16_t* prepared = PrepareText(text, length);
+        if (label != nullptr && label->stringSlot == LabelRecord::kNoSlot) {
+            const int32_t slot = NewStringSlot(label, prepared, length);
+            SelectSizeBitmap(label);
+            EnsureBitmap(label, RoundAway(m_pointSize * length * kCharWidthFactor));
+            auto* records = m_slotGlyphs[static_cast<size_t>(slot)].data();
+            auto* images = m_slotImages[static_cast<size_t>(slot)].data();
+            const int32_t count = m_slotLength[static_cast<size_t>(slot)];
+            const StringContext context = m_slotContext[static_cast<size_t>(slot)];
+            extent = Layout(records, images, count, context, true);
+            if (extent.width >= m_current->width) {
+                EnsureBitmap(label, extent.width + 10);
+                extent = Layout(records, images, count, context, true);
+            }
+            label->verticalOffset = static_cast<int16_t>(m_descent);
+        } else {
+            std::array<GlyphRecord, kSlotGlyphs> records{};
+            std::array<FT_Glyph, kSlotGlyphs> images{};
+            const int32_t count = std::min(length, kSlotGlyphs);
+            for (int32_t i = 0; i < count; ++i)
+                records[static_cast<size_t>(i)].index = GlyphIndexOf(m_handle.get(), prepared[i]);
+            extent = Layout(records.data(), images.data(), count, StringContext{}, true);
+            for (FT_Glyph image : images)
+                if (image != nullptr)
+                    FT_Done_Glyph(image);
+        }
+        m_reversed.clear();
+    }
+    if (label != nullptr)
+        label->extent = {extent.width, extent.height};
+    if (m_underline != 0)
+        extent.height += m_underlineShift - m_underlineOffset;
+    if (width != nullptr)
+        *width = extent.width;
+    if (height != nullptr)
+        *height = extent.height;
+    return true;
+}
+
+void CFreeType::FillWork(const std::array<uint8_t, 4>& colour) {
+    uint8_t* p = m_current->bitmap.buffer;
+    const size_t pixels = static_cast<size_t>(m_current->width) * m_current->rows;
+    for (size_t i = 0; i < pixels; ++i, p += 3) {
+        p[0] = colour[0];
+        p[1] = colour[1];
+        p[2] = colour[2];
+    }
+}
+
+void CFreeType::CopyToBlock() {
+    const uint8_t* buffer = m_current->bitmap.buffer;
+    const int32_t width = m_current->width;
+    for (int32_t i = 0; i < m_current->rows; ++i)
+        for (int32_t j = 0; j < width; ++j) {
+            const uint8_t* p = buffer + static_cast<size_t>(i) * m_stride + 3 * j;
+            m_current->block[static_cast<size_t>(i) * width + j] =
+                p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+        }
+}
+
+void CFreeType::DrawBlock(int32_t x, int32_t y, uint32_t transparent) {
+    // The engine reads the transparent colour as the bytes red, green, blue of the reference.
+    const std::array<uint8_t, 4> key{static_cast<uint8_t>(transparent),
+                                     static_cast<uint8_t>(transparent >> 8),
+                                     static_cast<uint8_t>(transparent >> 16), 0};
+    m_manager->DrawBitmap({x, y}, m_current->block.data(), m_current->width, m_current->rows,
+                          key.data());
+}
+
+void CFreeType::HaloPass(int32_t x, int32_t y) {
+    m_handle->antiAliasing = 0;
+    UpdateLoadFlags(m_handle.get());
+    Render(m_lastSlot, m_haloColour, false);
+    CopyToBlock();
+    const int32_t g = RoundAway(m_scale);
+    if (m_manager != nullptr) {
+        m_manager->SetAnchorFlags(kCentredAnchor);
+        DrawBlock(x + g, y - g, m_haloTransparent);
+        DrawBlock(x + g, y + g, m_haloTransparent);
+        DrawBlock(x - g, y + g, m_haloTransparent);
+        DrawBlock(x - g, y - g, m_haloTransparent);
+    }
+    FillWork(m_secondBackground);
+    m_handle->antiAliasing = 1;
+    UpdateLoadFlags(m_handle.get());
+}
+
+void CFreeType::DrawText(LabelRecord* label, const char16_t* text, int32_t length, int32_t x,
+                         int32_t y) {
+    if (label == nullptr || text == nullptr || length <= 0 || m_initialized == 0)
+        return;
+    if (label->workBitmap == LabelRecord::kNoSlot) {
+        SelectSizeBitmap(label);
+        EnsureBitmap(label, RoundAway(m_pointSize * length * kCharWidthFactor) + 10);
+    } else if (label->workBitmap >= 0 && label->workBitmap < kFixedBitmaps) {
+        m_current = &m_fixed[static_cast<size_t>(label->workBitmap)];
+    } else if (const WorkBitmap* extra = GetWorkBitmap(label->workBitmap)) {
+        m_current = const_cast<WorkBitmap*>(extra);
+    }
+    // A slot left from before the last ResetStrings no longer holds this label's layout.
+    if (label->stringSlot >= m_nextSlot || label->stringSlot < LabelRecord::kNoSlot)
+        label->stringSlot = LabelRecord::kNoSlot;
+    if (m_underline != 0 && label->stringSlot != LabelRecord::kNoSlot)
+        y -= m_underlineOffset;
+    if (label->stringSlot == LabelRecord::kNoSlot) {
+        const char16_t* prepared = PrepareText(text, length);
+        const int32_t slot = NewStringSlot(label, prepared, length);
+        m_slotContext[static_cast<size_t>(slot)].rotated = SetMatrixFromAngle(label->angle);
+        auto* records = m_slotGlyphs[static_cast<size_t>(slot)].data();
+        auto* images = m_slotImages[static_cast<size_t>(slot)].data();
+        const int32_t count = m_slotLength[static_cast<size_t>(slot)];
+        Extent extent =
+            Layout(records, images, count, m_slotContext[static_cast<size_t>(slot)], true);
+        if (extent.width >= m_current->width) {
+            EnsureBitmap(label, extent.width + 10);
+            Layout(records, images, count, m_slotContext[static_cast<size_t>(slot)], true);
+        }
+        label->verticalOffset = static_cast<int16_t>(m_descent);
+    }
+    const int32_t slot = label->stringSlot;
+    m_lastSlot = slot;
+    FillWork(m_frame != 0 ? m_haloBackground : m_background);
+    const int32_t number = label->workBitmap;
+    if (number != m_strideBitmap) {
+        m_stride = 3 * m_current->width;
+        m_strideBitmap = number;
+    }
+    m_current->bitmap.pitch = -3 * m_current->width;
+    if (label->angle != 0) {
+        m_slotContext[static_cast<size_t>(slot)].rotated = SetMatrixFromAngle(label->angle);
+        Layout(m_slotGlyphs[static_cast<size_t>(slot)].data(),
+               m_slotImages[static_cast<size_t>(slot)].data(),
+               m_slotLength[static_cast<size_t>(slot)], m_slotContext[static_cast<size_t>(slot)],
+               false);
+        label->verticalOffset = static_cast<int16_t>(m_descent);
+    }
+    if (m_frame != 0)
+        HaloPass(x, y);
+    Render(slot, m_textColour, true);
+    CopyToBlock();
+    if (m_manager != nullptr) {
+        m_manager->SetAnchorFlags(kCentredAnchor);
+        DrawBlock(x, y, m_textTransparent);
+        if (m_underline != 0)
+            DrawUnderline(*label, x, y);
+    }
+    label->stringSlot = LabelRecord::kNoSlot;
+    label->workBitmap = LabelRecord::kNoSlot;
+    m_reversed.clear();
+}
+
+void CFreeType::DrawUnderline(const LabelRecord& label, int32_t x, int32_t y) {
+    const int32_t w = label.extent.width;
+    const int32_t d = m_underlineThickness;
+    const int32_t o = m_underlineOffset;
+    const int32_t u = m_underlineShift;
+    const double a = label.angle;
+    std::array<RasterPoint, 2> p{};
+    if (a == 0) {
+        p = {RasterPoint{x - (w >> 1), y + o - u}, RasterPoint{x + (w >> 1), y + o - u}};
+    } else {
+        double c = a;
+        if (a > 90 && a <= 180)
+            c = 180 - a;
+        else if (a > 180 && a <= 270)
+            c = 270 - a;
+        else if (a > 270 && a <= 360)
+            c = 360 - a;
+        const double s = std::fabs(std::sin(c * kDegree)) * w / 2;
+        const double k = std::fabs(std::sin((c + 90) * kDegree)) * w / 2;
+        if (a > 0 && a <= 90)
+            p = {RasterPoint{RoundAway(x + k), RoundAway(y + s) - u},
+                 RasterPoint{RoundAway(x - k), RoundAway(y - s) - u}};
+        else if (a > 90 && a <= 180)
+            p = {RasterPoint{RoundAway(x + k) - u, RoundAway(y - s) - u},
+                 RasterPoint{RoundAway(x - k) - u, RoundAway(y + s) - u}};
+        else if (a > 180 && a <= 270)
+            p = {RasterPoint{RoundAway(x - s), RoundAway(y - k) - u},
+                 RasterPoint{RoundAway(x + s), RoundAway(y + k) - u}};
+        else
+            p = {RasterPoint{RoundAway(x - k), RoundAway(y + s) - u},
+                 RasterPoint{RoundAway(x + k), RoundAway(y - s) - u}};
+    }
+    if (m_frame != 0) {
+        m_manager->SetPenColour(m_haloLineColour);
+        m_manager->WidePolyline(p.data(), d + 2, 2);
+    }
+    m_manager->SetPenColour(label.textColour);
+    m_manager->WidePolyline(p.data(), d, 2);
+}

@@ -1,0 +1,183 @@
+#include "kernel/rendering/GlyphBlitter.h"
+#include "kernel/rendering/GlyphBlender.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A 24-bit target owning its pixels, filled with one colour (bytes b0, b1, b2).
+struct Target {
+    Target(int32_t width, int32_t rows, uint8_t b0 = 0xFF, uint8_t b1 = 0xFF, uint8_t b2 = 0xFF)
+        : pixels(static_cast<size_t>(3 * width * rows)) {
+        for (size_t i = 0; i < pixels.size(); i += 3) {
+            pixels[i] = b0;
+            pixels[i + 1] = b1;
+            pixels[i + 2] = b2;
+        }
+        bitmap = {rows, width, 3 * width, bmRgb24, 256, pixels.data()};
+    }
+    const uint8_t* At(int32_t col, int32_t row) const {
+        return &pixels[static_cast<size_t>(row * bitmap.pitch + 3 * col)];
+    }
+    std::vector<uint8_t> pixels;
+    BlitBitmap bitmap;
+};
+
+struct Source {
+    Source(int32_t mode, int32_t grays, int32_t width, int32_t rows, int32_t pitch,
+           std::vector<uint8_t> bytes)
+        : data(std::move(bytes)) {
+        bitmap = {rows, width, pitch, mode, grays, data.data()};
+    }
+    std::vector<uint8_t> data;
+    BlitBitmap bitmap;
+};
+
+TEST(GlyphBlender, CellsStartWithTheBackgroundAndEndNearTheForeground) {
+    GlyphBlender blender;
+    blender.InitBlender(1.2);
+    const uint32_t* cells = blender.LookupCells(0x102030, 0xFFFFFF);
+    EXPECT_EQ(cells[0], 0x102030u);
+    EXPECT_EQ(cells[15], 0xFFFFFFu);
+    for (int i = 1; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(cells[i] >> 16, cells[i - 1] >> 16);
+    }
+    const uint8_t* channel = (blender.UseChannels(true), blender.LookupChannelCells(40, 200));
+    EXPECT_EQ(channel[0], 40);
+    EXPECT_EQ(channel[15], 200);
+}
+
+TEST(GlyphBlender, ABlendOfAColourWithItselfKeepsTheColour) {
+    GlyphBlender blender;
+    blender.InitBlender(1.6);
+    // inverse[ramp[0x80]] is 0x7F at this gamma; the blend must still give 0x80.
+    const uint32_t* cells = blender.LookupCells(0x808080, 0x808080);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(cells[i], 0x808080u) << i;
+}
+
+TEST(GlyphBlender, RampsFollowTheGammaAndTheSrgbCurve) {
+    GlyphBlender blender;
+    blender.BuildGammaRamps(1.0);
+    EXPECT_EQ(blender.Ramp(255), 1023);
+    EXPECT_EQ(blender.Ramp(128), 513); // trunc(1023 * 128 / 255)
+    EXPECT_EQ(blender.Inverse(1023), 255);
+    blender.BuildGammaRamps(0);
+    EXPECT_EQ(blender.Ramp(10), 3); // 10/255 / 12.92 * 1023
+    EXPECT_EQ(blender.Inverse(1023), 255);
+}
+
+TEST(GlyphBlender, ModeSwitchAndTheTwoHundredFiftySeventhPairClearOnce) {
+    GlyphBlender blender;
+    blender.InitBlender(1.2);
+    uint32_t clears = blender.ClearCount();
+    blender.UseChannels(true);
+    EXPECT_EQ(blender.ClearCount(), clears + 1);
+    blender.UseChannels(true);
+    EXPECT_EQ(blender.ClearCount(), clears + 1);
+    blender.UseChannels(false);
+    // The reset primed one key (0, 0xFFFFFF); 255 more pairs fill the table.
+    clears = blender.ClearCount();
+    for (uint32_t i = 1; i <= 255; ++i)
+        blender.LookupCells(i, 0x000001);
+    EXPECT_EQ(blender.ClearCount(), clears);
+    const uint32_t* cells = blender.LookupCells(0x1000, 0x000001);
+    EXPECT_EQ(blender.ClearCount(), clears + 1);
+    EXPECT_EQ(cells[0], 0x1000u);
+    // Served from its home key after the clear: looked up again it stays where it is.
+    EXPECT_EQ(blender.LookupCells(0x1000, 0x000001), cells);
+}
+
+TEST(GlyphBlitter, GrayCoverageBelowSixteenKeepsAndFullCoverageWrites) {
+    SetGlyphGamma(1.2);
+    Target target(3, 1, 0x10, 0x20, 0x30);
+    Source glyph(bmGray, 256, 3, 1, 3, {0x0F, 0xF0, 0x80});
+    EXPECT_EQ(BlitGlyph(&target.bitmap, &glyph.bitmap, 0, 0, 0x00C0B0A0), 1);
+    EXPECT_EQ(target.At(0, 0)[0], 0x10);
+    EXPECT_EQ(target.At(0, 0)[2], 0x30);
+    // Colour bytes 0, 1, 2 land in pixel bytes 0, 1, 2.
+    EXPECT_EQ(target.At(1, 0)[0], 0xA0);
+    EXPECT_EQ(target.At(1, 0)[1], 0xB0);
+    EXPECT_EQ(target.At(1, 0)[2], 0xC0);
+    EXPECT_GT(target.At(2, 0)[0], 0x10);
+    EXPECT_LT(target.At(2, 0)[0], 0xA0);
+}
+
+TEST(GlyphBlitter, SubpixelChannelWithLowCoverageKeepsItsByte) {
+    Target target(1, 1, 0x40, 0x40, 0x40);
+    // Vertical reverse: source rows 2, 1, 0 cover pixel bytes 0, 1, 2.
+    Source glyph(bmSubpixelVReverse, 256, 1, 3, 1, {0xFF, 0x05, 0x80});
+    EXPECT_EQ(BlitGlyph(&target.bitmap, &glyph.bitmap, 0, 0, 0x00000000), 1);
+    EXPECT_LT(target.At(0, 0)[0], 0x40);
+    EXPECT_EQ(target.At(0, 0)[1], 0x40);
+    EXPECT_EQ(target.At(0, 0)[2], 0x00);
+}
+
+TEST(GlyphBlender, VerticalReverseSourceCutAtTheTopStartsAtItsSeventhRow) {
+    std::vector<uint8_t> source(12);
+    uint8_t target[9] = {};
+    GlyphBlit blit;
+    ASSERT_EQ(GlyphBlender::SetupBlit(blit, bmSubpixelVReverse, source.data(), 1, 1, 4, target, 3,
+                                      1, 3, 0, -2),
+              0);
+    EXPECT_EQ(blit.source, source.data() + 6);
+    EXPECT_EQ(blit.rows, 2);
+    EXPECT_EQ(GlyphBlender::SetupBlit(blit, bmMono, source.data(), 1, 1, 1, target, 3, 1, 3, 0, 0),
+              -2);
+    EXPECT_EQ(GlyphBlender::SetupBlit(blit, bmGray, source.data(), 1, 1, 1, target, 3, 1, 3, 1, 0),
+              -1);
+}
+
+TEST(GlyphBlitter, OneBitGlyphIsClippedAtTheLeftAndAbove) {
+    Target target(4, 2, 0, 0, 0);
+    // Row 0: columns 0 and 3 set; row 1: column 4 set.
+    Source glyph(bmMono, 2, 5, 2, 1, {0x90, 0x08});
+    EXPECT_EQ(BlitGlyph(&target.bitmap, &glyph.bitmap, -3, 0, 0x00FFFFFF), 0);
+    EXPECT_EQ(target.At(0, 0)[0], 0xFF); // the glyph's fourth column
+    EXPECT_EQ(target.At(1, 1)[0], 0xFF); // its fifth column on row 1
+    EXPECT_EQ(target.At(0, 1)[0], 0x00);
+    EXPECT_EQ(target.At(1, 0)[0], 0x00);
+
+    const std::vector<uint8_t> before = target.pixels;
+    EXPECT_EQ(BlitGlyph(&target.bitmap, &glyph.bitmap, 0, -2, 0x00FFFFFF), 0);
+    EXPECT_EQ(target.pixels, before);
+}
+
+TEST(GlyphBlitter, FourLevelGrayBlendsByItsLevels) {
+    Target target(2, 1, 0, 0, 0);
+    Source glyph(bmGray, 4, 2, 1, 2, {1, 3});
+    EXPECT_EQ(BlitGlyph(&target.bitmap, &glyph.bitmap, 0, 0, 0x00FFFFFF), 0);
+    EXPECT_EQ(target.At(0, 0)[0], 85);
+    EXPECT_EQ(target.At(1, 0)[0], 255);
+}
+
+TEST(GlyphBlitter, BottomUpTargetCountsRowsFromTheImageTop) {
+    Target target(1, 2, 0, 0, 0);
+    target.bitmap.pitch = -3;
+    Source glyph(bmMono, 2, 1, 1, 1, {0x80});
+    BlitGlyph(&target.bitmap, &glyph.bitmap, 0, 0, 0x00FFFFFF);
+    EXPECT_EQ(target.pixels[3], 0xFF); // image row 0 is the last row in memory
+    EXPECT_EQ(target.pixels[0], 0x00);
+}
+
+TEST(GlyphBlitter, BadArgumentsAndModes) {
+    BlitBitmap bitmap;
+    EXPECT_EQ(CreateBlitBitmap(4, 1, 4, 4, &bitmap), -2);
+    EXPECT_EQ(GetBlitLastError(), -2);
+    EXPECT_EQ(CreateBlitBitmap(13, 256, 4, 4, &bitmap), -2);
+    EXPECT_EQ(CreateBlitBitmap(7, 256, -1, 4, &bitmap), -2);
+    ASSERT_EQ(CreateBlitBitmap(7, 256, 4, 2, &bitmap), 0);
+    EXPECT_EQ(bitmap.pitch, 12);
+    EXPECT_EQ(bitmap.buffer[23], 0);
+    EXPECT_EQ(BlitGlyph(nullptr, &bitmap, 0, 0, 0), -1);
+    Source palette(bmRgb24, 256, 1, 1, 3, {1, 2, 3});
+    EXPECT_EQ(BlitGlyph(&bitmap, &palette.bitmap, 0, 0, 0), -2);
+    EXPECT_EQ(GetBlitLastError(), -4);
+    ReleaseBlitBitmap(&bitmap);
+    EXPECT_EQ(bitmap.buffer, nullptr);
+}
+
+} // namespace
