@@ -1,11 +1,13 @@
 // Decodes arbitrary data entries, and reads them back from a zip, under the test key and
-// table. Starting inputs are entries of both formats from the archive writer (pass a corpus
-// folder seeded with -seed_inputs or let it grow from the empty corpus).
+// table. With CARTAVION_FUZZ_SEEDS naming a folder, the start writes entries of both formats
+// from the archive writer into it, to be passed as the corpus.
 #include "routing/emissions/EmissionArchive.h"
 #include "testing/EmissionArchiveWriter.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
