@@ -29,6 +29,13 @@ struct RouteListSegment {
 constexpr int32_t kSegmentKindTunnel = 7;
 constexpr int32_t kSegmentKindTunnel2 = 8;
 
+// Routing units to Mercator metres: v = round(v × kBriskUnitFactor) − kBriskUnitOffset.
+constexpr double kBriskUnitFactor = 4.809543;
+constexpr int64_t kBriskUnitOffset = 20015087;
+RouteListPoint BriskUnitsToMercator(const RouteListPoint& point);
+// Mercator metres to routing units, rounded to the nearest unit (x wrapped east of -180°).
+RouteListPoint MercatorToBriskUnits(double x, double y);
+
 struct RouteListResponse {
     std::vector<int32_t> stationSegments; // per station: the index of its segment
     std::vector<RouteListSegment> segments;
