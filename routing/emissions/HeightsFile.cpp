@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace emissions {
 
@@ -173,7 +174,12 @@ bool HeightsFile::HeightAt(const routing::RouteListPoint& point, int32_t& height
         // Sample positions differ, so at most one distance is 0 and the weights are positive.
         value = std::trunc(weighted / weights);
     }
-    height = base - static_cast<int32_t>(value);
+    // A base height near the lower limit of its field cannot take the sample off it.
+    const int64_t result = int64_t{base} - static_cast<int64_t>(value);
+    if (result < std::numeric_limits<int32_t>::min()) {
+        return false;
+    }
+    height = static_cast<int32_t>(result);
     return true;
 }
 

@@ -9,8 +9,8 @@
 //
 // Open fails on a bad header, an unknown region, N = 0 or an index that does not lie inside
 // the file. HeightAt answers false when not loaded, for a tile missing from the index, an
-// unknown grid type, or samples that do not lie inside the file. The file is owned by the
-// object. No locks: one thread at a time.
+// unknown grid type, samples that do not lie inside the file, or a height below the int32 range.
+// The file is owned by the object. No locks: one thread at a time.
 
 #include <array>
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 namespace emissions {
 namespace {
@@ -148,6 +149,12 @@ TEST_F(HeightsTest, SamplesOutsideTheFileAreRefused) {
     ASSERT_TRUE(file.Open(m_tree / "cut.bin"));
     int32_t h = 0;
     EXPECT_FALSE(file.HeightAt(PointInTile(3800, 2600), h));
+
+    HeightsFileSpec lowest;
+    lowest.tiles = {{3800, 2600, std::numeric_limits<int32_t>::min(), 0, {3}}};
+    HeightsFile low;
+    ASSERT_TRUE(Open(low, lowest));
+    EXPECT_FALSE(low.HeightAt(PointInTile(3800, 2600), h));
 }
 
 // A route over tiles of grid type 0, one tile (and height) per point; point 0 is the start.
