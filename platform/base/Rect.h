@@ -1,7 +1,13 @@
 #pragma once
-// The platform's integer rectangle: left, top, right and bottom edges as 32-bit values.
+// The platform's integer point and rectangle: coordinates and left, top, right and bottom
+// edges as 32-bit values.
 
 #include "platform/base/Types.h"
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
 
 struct RECT {
     LONG left;

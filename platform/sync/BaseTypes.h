@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/base/Rect.h"
 #include "platform/base/Types.h"
 #include "platform/base/WinError.h"
 
@@ -41,10 +42,6 @@ using HANDLE = void*;
 struct HWND__;
 using HWND = HWND__*;
 
-struct POINT {
-    LONG x;
-    LONG y;
-};
 
 // Time-outs in milliseconds; INFINITE waits without limit.
 constexpr DWORD INFINITE = 0xFFFFFFFFu;

@@ -1,0 +1,191 @@
+#include "kernel/tools/KernelModule.h"
+
+#include "common/bstr/ExtPath.h"
+#include "common/component/ObjectLifetime.h"
+#include "common/draw/SmoothText.h"
+#include "common/module/ModuleGlobals.h"
+#include "common/xml/XmlLib.h"
+#include "interfaces/kernel/KernelToolInterfaces.h"
+#include "kernel/tools/AliasManager.h"
+#include "kernel/tools/GeoTool.h"
+#include "kernel/tools/Logger.h"
+#include "platform/dynlib/DynamicLibrary.h"
+
+#include <atomic>
+
+namespace kernel {
+
+namespace {
+
+constexpr const char16_t* kCoordinateLibrary = u"gridmar.dll";
+constexpr const char16_t* kApartment = u"Apartment";
+constexpr uint8_t kMultiThreaded = 1;
+
+struct CoordinateLibrary {
+    platform::dynlib::Library library;
+    std::atomic<ExtKoorTransFn> extKoorTrans{nullptr};
+    std::atomic<MercatorLuftlinieFn> mercatorLuftlinie{nullptr};
+};
+
+CoordinateLibrary& Coordinates() {
+    static CoordinateLibrary coordinates;
+    return coordinates;
+}
+
+// A class of the object map with its class initialisation and termination.
+struct KernelClass {
+    ClassEntry entry;
+    void (*initialize)() noexcept;
+    void (*terminate)() noexcept;
+};
+
+void NoClassStep() noexcept {}
+
+const KernelClass kKernelClasses[] = {
+    {{&CLSID_Logger,
+      &CreateLogger,
+      {&CLSID_Logger, u"Logger Class", u"Cartavion5.Kernel.Logging", nullptr, kApartment}},
+     &InitializeLogger,
+     &ReleaseLogger},
+    {{&CLSID_GeoTool,
+      &CreateComInstance<CGeoTool>,
+      {&CLSID_GeoTool, u"GeoTool Class", u"Cartavion5.Kernel.GeoTool", nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_AliasManager,
+      &CreateComInstance<CAliasManager>,
+      {&CLSID_AliasManager, u"Cartavion5.Kernel.AliasManager", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+};
+
+const ClassEntry kClassEntries[] = {kKernelClasses[0].entry, kKernelClasses[1].entry,
+                                    kKernelClasses[2].entry};
+static_assert(std::size(kClassEntries) == std::size(kKernelClasses));
+
+void SetPlatformContext() {
+    PlatformContext::Set(kMultiThreaded);
+}
+
+void InitializeXml() {
+    XmlLib::Initialize();
+}
+
+void TerminateXml() {
+    XmlLib::Terminate();
+}
+
+void InitializeObjectMap() {
+    for (const KernelClass& c : kKernelClasses) {
+        c.initialize();
+    }
+}
+
+// Class objects are made per request and held by their clients, so only the classes'
+// own terminations remain.
+void TerminateObjectMap() {
+    for (const KernelClass& c : kKernelClasses) {
+        c.terminate();
+    }
+}
+
+// Thread attach and detach notifications do not exist for shared objects here.
+void DisableThreadNotifications() {}
+
+const KernelModuleSteps kSteps{
+    &SetPlatformContext,      &InitModuleGlobals,          &ReadFontSmoothing,
+    &CreateDefaultGuiFont,    &BindCoordinateLibrary,      &InitializeXml,
+    &InitializeObjectMap,     &DisableThreadNotifications,
+
+    &ReportObjectLeaks,       &TerminateObjectMap,         &TerminateXml,
+    &UnloadCoordinateLibrary, &DeleteDefaultGuiFont,       &ReleaseGlobalInterfaceTable,
+};
+
+void RunStep(void (*step)()) noexcept {
+    try {
+        step();
+    } catch (...) {
+        // The module loads and unloads whatever one step meets; the step's own users fail
+        // later with their own errors.
+    }
+}
+
+} // namespace
+
+void BindCoordinateLibrary() {
+    UnloadCoordinateLibrary();
+    const ExtPath folder = ExtPath::GetModuleDirectory();
+    if (folder.Length() == 0) {
+        // Without a module folder the name would be looked for beside the loading module.
+        return;
+    }
+    ExtPath path(folder);
+    path.Append(ExtPath(kCoordinateLibrary));
+    CoordinateLibrary& coordinates = Coordinates();
+    coordinates.library = platform::dynlib::Library(LoadLibraryW(path.Get()));
+    if (!coordinates.library.Loaded()) {
+        return;
+    }
+    coordinates.extKoorTrans.store(coordinates.library.Proc<ExtKoorTransFn>("ExtKoorTrans"));
+    coordinates.mercatorLuftlinie.store(
+        coordinates.library.Proc<MercatorLuftlinieFn>("MercatorLuftlinie"));
+    if (const auto setCoorType = coordinates.library.Proc<SetCoorTypeFn>("SetCoorType")) {
+        setCoorType(kKernelCoordinateType);
+    }
+}
+
+void UnloadCoordinateLibrary() {
+    CoordinateLibrary& coordinates = Coordinates();
+    coordinates.extKoorTrans.store(nullptr);
+    coordinates.mercatorLuftlinie.store(nullptr);
+    coordinates.library.Reset();
+}
+
+ExtKoorTransFn BoundExtKoorTrans() noexcept {
+    return Coordinates().extKoorTrans.load();
+}
+
+MercatorLuftlinieFn BoundMercatorLuftlinie() noexcept {
+    return Coordinates().mercatorLuftlinie.load();
+}
+
+const KernelModuleSteps& KernelSteps() noexcept {
+    return kSteps;
+}
+
+void KernelProcessAttach(const KernelModuleSteps& steps) noexcept {
+    RunStep(steps.setPlatformContext);
+    RunStep(steps.initModuleGlobals);
+    RunStep(steps.readFontSmoothing);
+    RunStep(steps.createDefaultGuiFont);
+    RunStep(steps.bindCoordinateLibrary);
+    RunStep(steps.initializeXml);
+    RunStep(steps.initializeObjectMap);
+    RunStep(steps.disableThreadNotifications);
+}
+
+void KernelProcessDetach(const KernelModuleSteps& steps) noexcept {
+    RunStep(steps.reportObjectLeaks);
+    RunStep(steps.terminateObjectMap);
+    RunStep(steps.terminateXml);
+    RunStep(steps.unloadCoordinateLibrary);
+    RunStep(steps.deleteDefaultGuiFont);
+    RunStep(steps.releaseGlobalInterfaceTable);
+}
+
+std::span<const ClassEntry> KernelClasses() noexcept {
+    return kClassEntries;
+}
+
+HRESULT RegisterKernelServer(const void* anchor) noexcept {
+    for (const ClassEntry& entry : kClassEntries) {
+        UnregisterComClass(entry.registration);
+    }
+    return ModuleRegisterServer(kClassEntries, anchor);
+}
+
+HRESULT UnregisterKernelServer() noexcept {
+    return ModuleUnregisterServer(kClassEntries);
+}
+
+} // namespace kernel
