@@ -24,12 +24,18 @@ inline constexpr IID IID_IMapPresenterManager = MakeGuid("EF96236E-ED76-47DA-862
 inline constexpr IID IID_IMapView = MakeGuid("DDCDF8AE-7096-4AB2-9086-B85587E44295");
 inline constexpr IID IID_IMapViewManager = MakeGuid("3A0CDAFD-7305-48DA-B007-A9D31F4F8CB1");
 inline constexpr IID IID_ILayerModel = MakeGuid("76AEB58D-8C05-43B6-9121-B68D5B07E302");
+inline constexpr IID IID_ILayerModel2 = MakeGuid("6EC2FDFA-C2B0-4FEB-A6D6-DC2D2CAD74F7");
 inline constexpr IID IID_ILayerModelManager = MakeGuid("7A2A131F-B849-4A40-88CC-573D6970EB3D");
 inline constexpr IID IID_ILayerPresenter = MakeGuid("9469E2C1-D39D-4EFC-A0CB-F076B2939B5D");
 inline constexpr IID IID_ILayerView = MakeGuid("7EEFFD44-1434-4565-B5A9-46F434F5F65E");
 inline constexpr IID IID_ILayerView2 = MakeGuid("BB4E6C80-8918-4324-B8D0-BE720362D1FB");
 inline constexpr IID IID_ILayerView3 = MakeGuid("59B32AB0-FE75-4BB8-891F-20C0FB7A11CF");
 inline constexpr IID IID_ILayerViewManager = MakeGuid("2A12E4F3-2DCA-4BC9-B66B-1ADFF5206874");
+inline constexpr IID IID_IEnumConfig = MakeGuid("A3E9BE19-D45C-42AD-90FF-1DD02D6347FB");
+
+// The kernel's general-purpose object enumerator, filled through IEnumConfig and walked
+// through IEnumUnknown.
+inline constexpr CLSID CLSID_EnumUnknown = MakeGuid("57643D90-6802-41B1-BAA0-5BF253257C14");
 
 // Coordinate formats; map units are Mercator coordinates.
 enum ECoordFormat : int32_t {
@@ -176,6 +182,18 @@ protected:
     ~ILayerModel() = default;
 };
 
+class ILayerModel2 : public ILayerModel {
+public:
+    static constexpr const IID& kIid = IID_ILayerModel2;
+    using Base = ILayerModel;
+
+    // The visible name in the given language, else the plain visible name.
+    virtual HRESULT get_VisibleNameExt(USHORT languageID, BSTR* out) = 0;
+
+protected:
+    ~ILayerModel2() = default;
+};
+
 class ILayerModelManager : public IUnknown {
 public:
     static constexpr const IID& kIid = IID_ILayerModelManager;
@@ -274,4 +292,17 @@ public:
 
 protected:
     ~ILayerViewManager() = default;
+};
+
+// The filling side of the kernel's object enumerator.
+class IEnumConfig : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IEnumConfig;
+    using Base = IUnknown;
+
+    // Appends the object as passed, with one added reference.
+    virtual HRESULT Insert(IUnknown* unk) = 0;
+
+protected:
+    ~IEnumConfig() = default;
 };
