@@ -10,6 +10,7 @@
 #include "platform/com/EnumUnknown.h"
 
 #include <string>
+#include <vector>
 
 namespace layertest {
 
