@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,48 @@ HRESULT FakeLayerView::put_LayerModel(ILayerModel* model) {
     }
     m_model = ComPtr<ILayerModel>(model);
     return S_OK;
+}
+
+HRESULT FakeMapModel::get_Path(BSTR* out) {
+    *out = SysAllocStringLen(m_folder.Get(), static_cast<UINT>(m_folder.Length()));
+    return S_OK;
+}
+
+HRESULT FakeMapModel::InsertLayerModel(ILayerModel* model) {
+    if (FAILED(insertResult)) {
+        return insertResult;
+    }
+    BSTR path = nullptr;
+    model->get_Path(&path);
+    insertedPaths.emplace_back(path == nullptr ? u"" : path);
+    SysFreeString(path);
+    models.emplace_back(model);
+    return S_OK;
+}
+
+HRESULT FakeMapModel::RemoveLayerModel(ILayerModel* model) {
+    const auto found = std::find_if(models.begin(), models.end(),
+                                    [&](const auto& listed) { return listed.Get() == model; });
+    if (found == models.end()) {
+        return E_INVALIDARG;
+    }
+    models.erase(found);
+    return S_OK;
+}
+
+TestModelRegistration::TestModelRegistration() {
+    auto factory = MakeComObject<ClassFactory>(&CreateComInstance<TestModel>);
+    EXPECT_EQ(CoRegisterClassObject(CLSID_TestModel, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &m_cookies[0]),
+              S_OK);
+    EXPECT_EQ(CoRegisterClassObject(CLSID_StreetModel, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &m_cookies[1]),
+              S_OK);
+}
+
+TestModelRegistration::~TestModelRegistration() {
+    CoRevokeClassObject(m_cookies[0]);
+    CoRevokeClassObject(m_cookies[1]);
 }
 
 EnumUnknownRegistration::EnumUnknownRegistration() {

@@ -6,6 +6,7 @@
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "kernel/layers/LayerModel.h"
+#include "kernel/layers/LayerPresenter.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/EnumUnknown.h"
 
@@ -60,7 +61,10 @@ inline const CLSID CLSID_TestModel = MakeGuid("0B7D3E51-6C2A-4F0E-9A77-2B7C1D0E5
 
 class TestModel : public CLayerModel<TestModel> {
 public:
-    TestModel() : CLayerModel(&CLSID_TestModel) {}
+    TestModel() : CLayerModel(&CLSID_TestModel) { ++live; }
+    ~TestModel() override { --live; }
+    // The test models alive in the process.
+    static inline int live = 0;
     HRESULT get_TotalRect(RECT* out) override {
         *out = RECT{0, 10, 10, 0};
         return S_OK;
@@ -71,6 +75,81 @@ public:
         return S_OK;
     }
     const ExtBSTR& IniPath() { return GetIniPath(); }
+};
+
+// The layer presenter that tests drive: its model class is CLSID_TestModel unless street is
+// set; Locate and Unlocate walk layerText; connectResult fails the new models' connection.
+class TestPresenter : public CLayerPresenter<TestPresenter> {
+public:
+    explicit TestPresenter(bool street = false) : m_street(street) {}
+    HRESULT get_LayerViewCLSID(CLSID* out) override {
+        *out = CLSID_NULL;
+        return S_OK;
+    }
+    HRESULT get_LayerModelCLSID(CLSID* out) override {
+        *out = m_street ? CLSID_StreetModel : CLSID_TestModel;
+        return S_OK;
+    }
+    HRESULT Locate(IMapModel* mapModel) override {
+        LocateLayerModels(mapModel, layerText, layers::kFindFiles);
+        return S_OK;
+    }
+    HRESULT Unlocate(IMapModel* mapModel) override {
+        UnlocateLayerModels(mapModel, layerText, layers::kFindFiles);
+        return S_OK;
+    }
+    HRESULT ConnectLayerModel(ILayerModel*, IMapModel*, BSTR) override { return connectResult; }
+    HRESULT DisconnectLayerModel(ILayerModel*, IMapModel*) override {
+        ++disconnects;
+        return S_OK;
+    }
+
+    ExtBSTR layerText;
+    HRESULT connectResult = S_OK;
+    int disconnects = 0;
+
+private:
+    bool m_street;
+};
+
+// A map model with a folder that records the layer models inserted into it and holds a
+// reference to each until it is removed; insertResult fails the insertions.
+class FakeMapModel : public ComObject<FakeMapModel, IMapModel> {
+public:
+    explicit FakeMapModel(const ExtBSTR& folder) : m_folder(folder) {}
+    HRESULT get_Path(BSTR* out) override;
+    HRESULT put_Path(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_VisibleName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_VisibleName(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_TotalRect(RECT*) override { return E_NOTIMPL; }
+    HRESULT get_ID(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_Version(LONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_ReleaseDate(LONG*, LONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_SubMaps(BSTR*) override { return E_NOTIMPL; }
+    HRESULT InsertLayerModel(ILayerModel* model) override;
+    HRESULT RemoveLayerModel(ILayerModel* model) override;
+    HRESULT EnumLayerModels(GUID, BSTR, IEnumUnknown**) override { return E_NOTIMPL; }
+
+    // The paths of the models inserted so far, in order (removals do not shorten it).
+    std::vector<std::u16string> insertedPaths;
+    std::vector<ComPtr<ILayerModel>> models;
+    HRESULT insertResult = S_OK;
+
+private:
+    ExtBSTR m_folder;
+};
+
+// Registers the test model's class (also under the street model's class) while it lives.
+class TestModelRegistration {
+public:
+    TestModelRegistration();
+    ~TestModelRegistration();
+    TestModelRegistration(const TestModelRegistration&) = delete;
+    TestModelRegistration& operator=(const TestModelRegistration&) = delete;
+
+private:
+    DWORD m_cookies[2] = {};
 };
 
 // Registers the object enumerator's class for in-process creation while it lives.
