@@ -150,7 +150,12 @@ HRESULT CLogger::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
             if (!put) {
                 return E_NOTIMPL;
             }
-            const HRESULT hr = first.Read(pDispParams, 0, puArgErr);
+            if (pDispParams == nullptr || pDispParams->cArgs != 1) {
+                return DISP_E_BADPARAMCOUNT;
+            }
+            // A put's one value is named DISPID_PROPERTYPUT: read it as the first argument.
+            DISPPARAMS value{pDispParams->rgvarg, nullptr, 1, 0};
+            const HRESULT hr = first.Read(&value, 0, puArgErr);
             if (FAILED(hr)) {
                 return hr;
             }
