@@ -1,8 +1,9 @@
 #pragma once
 // The interfaces of the map model, map view, presenters and layers through which the kernel's
 // objects find each other. Each lists its methods in slot order; the objects behind them are
-// the kernel's map model, map view, map presenter and layer classes. IMapView declares only
-// its identity here: its methods come with the map view.
+// the kernel's map model, map view, map presenter and layer classes. ITransform, IQuickInfo,
+// IDetail and the layer search interfaces declare only their identity here: their methods come
+// with the classes that serve them.
 
 #include "platform/base/Rect.h"
 #include "platform/com/Bstr.h"
@@ -31,6 +32,12 @@ inline constexpr IID IID_ILayerView = MakeGuid("7EEFFD44-1434-4565-B5A9-46F434F5
 inline constexpr IID IID_ILayerView2 = MakeGuid("BB4E6C80-8918-4324-B8D0-BE720362D1FB");
 inline constexpr IID IID_ILayerView3 = MakeGuid("59B32AB0-FE75-4BB8-891F-20C0FB7A11CF");
 inline constexpr IID IID_ILayerViewManager = MakeGuid("2A12E4F3-2DCA-4BC9-B66B-1ADFF5206874");
+inline constexpr IID IID_IMapView4 = MakeGuid("D80E2C51-8C68-49AE-9C49-8FDED078D82A");
+inline constexpr IID IID_INavigate = MakeGuid("DCBAECFD-9440-4EA7-A954-0E7013CB5FBC");
+inline constexpr IID IID_IQuickInfo = MakeGuid("E35E5128-167A-46B3-BF30-02D0BBDB6556");
+inline constexpr IID IID_ITransform = MakeGuid("184D0B73-E181-4B07-AB40-98172B04EA73");
+inline constexpr IID IID_ILayerGeoSearch = MakeGuid("1F2D756A-6A33-4BDF-BA06-00BE30B2B6B3");
+inline constexpr IID IID_ILayerCommando = MakeGuid("339F43D8-D1BF-485B-9F33-7241DAB495C6");
 inline constexpr IID IID_IEnumConfig = MakeGuid("A3E9BE19-D45C-42AD-90FF-1DD02D6347FB");
 
 // The kernel's general-purpose object enumerator, filled through IEnumConfig and walked
@@ -135,14 +142,130 @@ protected:
     ~IMapPresenterManager() = default;
 };
 
+class IClip;
+class ITransform;
+
+// The map view's state flags, paint quality and print mode, as the map view defines them.
+enum EMapState : int32_t {};
+enum EPaintQuality : int32_t {};
+enum EPrintMode : int32_t {};
+enum ENavigateFlags : int32_t {};
+enum ELeftMouseButtonAction : int32_t {};
+
 class IMapView : public IUnknown {
 public:
     static constexpr const IID& kIid = IID_IMapView;
     using Base = IUnknown;
 
+    virtual HRESULT get_State(EMapState flags, char* pVal) = 0;
+    virtual HRESULT put_State(EMapState flags, char newVal) = 0;
+    virtual HRESULT get_Transform(ITransform** pVal) = 0;
+    virtual HRESULT put_Transform(ITransform* newVal) = 0;
+    virtual HRESULT get_Clip(IClip** pVal) = 0;
+    virtual HRESULT put_Clip(IClip* newVal) = 0;
+    virtual HRESULT get_OwnerWindow(LONG* pVal) = 0;
+    virtual HRESULT put_OwnerWindow(LONG newVal) = 0;
+    virtual HRESULT get_BackgndColor(ULONG* pVal) = 0;
+    virtual HRESULT put_BackgndColor(ULONG newVal) = 0;
+    virtual HRESULT get_ZoomDelta(LONG* pVal) = 0;
+    virtual HRESULT put_ZoomDelta(LONG newVal) = 0;
+    virtual HRESULT get_ScrollFactor(LONG* pVal) = 0;
+    virtual HRESULT put_ScrollFactor(LONG newVal) = 0;
+    virtual HRESULT IsPainting() = 0;
+    virtual HRESULT get_GraficEngine(LONG* pVal) = 0;
+    virtual HRESULT put_GraficEngine(LONG newVal) = 0;
+    virtual HRESULT get_PaintQuality(EPaintQuality* pVal) = 0;
+    virtual HRESULT put_PaintQuality(EPaintQuality newVal) = 0;
+    virtual HRESULT get_MessageBreak() = 0;
+    virtual HRESULT put_MessageBreak() = 0;
+    virtual HRESULT get_Interruptable(char* pVal) = 0;
+    virtual HRESULT put_Interruptable(char newVal) = 0;
+    virtual HRESULT get_PriorityPos(ILayerView* layerView, ULONG priority, LONG* pos) = 0;
+    virtual HRESULT put_PriorityPos(ILayerView* layerView, ULONG priority, LONG pos) = 0;
+    // Asks for a repaint; with onlyTopPriorities only the layer views' overlay priorities.
+    virtual HRESULT Refresh(char onlyTopPriorities) = 0;
+    virtual HRESULT Print(LONG dc, RECT pixelRect) = 0;
+    virtual HRESULT get_PrintMode(EPrintMode* pVal) = 0;
+    virtual HRESULT put_PrintMode(EPrintMode newVal) = 0;
+    virtual HRESULT ShowOptionDialog(POINT pos, BSTR caption) = 0;
+
 protected:
     ~IMapView() = default;
 };
+
+// The map view's interface chain up to its fourth step; the slots of the second and third
+// steps, whose identities the map view publishes with it, are listed in place.
+class IMapView4 : public IMapView {
+public:
+    static constexpr const IID& kIid = IID_IMapView4;
+    using Base = IMapView;
+
+    // The second step.
+    virtual HRESULT get_ExclusiveSelectable(ILayerView** layerView) = 0;
+    virtual HRESULT put_ExclusiveSelectable(ILayerView* layerView) = 0;
+    virtual HRESULT get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) = 0;
+    virtual HRESULT put_ScaleFactor(double scaleFactor) = 0;
+    // The third step.
+    virtual HRESULT Export(BSTR fileName, LONG format, LONG width, LONG height) = 0;
+    virtual HRESULT GraphicFormatSupported(LONG format) = 0;
+    // The fourth step.
+    // The text scale factor of the map view (for printing).
+    virtual HRESULT get_ExtraScaleFactor(double* pVal) = 0;
+
+protected:
+    ~IMapView4() = default;
+};
+
+class INavigate : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_INavigate;
+    using Base = IUnknown;
+
+    virtual HRESULT get_TotalRect(RECT* pVal) = 0;
+    virtual HRESULT put_TotalRect(RECT newVal) = 0;
+    virtual HRESULT get_LogicalRect(RECT* pVal) = 0;
+    // The visible map section in map units (y upwards), unrotated.
+    virtual HRESULT get_TrueLogicalRect(RECT* pVal) = 0;
+    virtual HRESULT put_LogicalRect(RECT newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT put_LogicalRectByPixelRect(RECT newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_PixelRect(RECT* pVal) = 0;
+    virtual HRESULT put_PixelRect(RECT newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_MaxPixelsPerUnit(double* pVal) = 0;
+    virtual HRESULT put_MaxPixelsPerUnit(double newVal) = 0;
+    virtual HRESULT get_RotationAngle(double* pVal) = 0;
+    virtual HRESULT put_RotationAngle(double newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_Center(POINT* pVal) = 0;
+    virtual HRESULT put_Center(POINT newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_Scale(double* pVal) = 0;
+    virtual HRESULT put_Scale(double newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT Zoom(double factor, ENavigateFlags navFlags) = 0;
+    virtual HRESULT ZoomTotal(ENavigateFlags navFlags) = 0;
+    virtual HRESULT Scroll(LONG horz, LONG vert, char percent, ENavigateFlags navFlags) = 0;
+    virtual HRESULT History(LONG steps, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_HistorySteps(LONG* pVal) = 0;
+    virtual HRESULT put_HistorySteps(LONG newVal) = 0;
+    virtual HRESULT put_LeftMouseButtonAction(ELeftMouseButtonAction newVal) = 0;
+    virtual HRESULT get_LeftMouseButtonAction(ELeftMouseButtonAction* pVal) = 0;
+
+protected:
+    ~INavigate() = default;
+};
+
+// Identities whose methods come with their classes.
+#define CARTAVION_IDENTITY_INTERFACE(Name)                                                         \
+    class Name : public IUnknown {                                                                 \
+    public:                                                                                        \
+        static constexpr const IID& kIid = IID_##Name;                                             \
+        using Base = IUnknown;                                                                     \
+                                                                                                   \
+    protected:                                                                                     \
+        ~Name() = default;                                                                         \
+    };
+CARTAVION_IDENTITY_INTERFACE(ITransform)
+CARTAVION_IDENTITY_INTERFACE(IQuickInfo)
+CARTAVION_IDENTITY_INTERFACE(ILayerGeoSearch)
+CARTAVION_IDENTITY_INTERFACE(ILayerCommando)
+#undef CARTAVION_IDENTITY_INTERFACE
 
 class IMapViewManager : public IUnknown {
 public:

@@ -1,0 +1,264 @@
+// The layer view base against a fake map view: priorities, the state rules with and without
+// capabilities, the dim factor, refreshing inside and outside the visible map, painting without
+// a transform, and the settings loaded from the layer model's ini file.
+
+#include "kernel/layers/LayerView.h"
+#include "kernel/layers/tests/LayerTestSupport.h"
+#include "platform/com/PropertyBag.h"
+#include "platform/com/Variant.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using layertest::TestModel;
+
+#define NOT_USED(signature)                                                                        \
+    HRESULT signature override {                                                                   \
+        return E_NOTIMPL;                                                                          \
+    }
+
+// A map view that shows {0, 100, 100, 0} and records its repaint requests; hasTransform says
+// whether get_Transform answers.
+class FakeMapView : public ComObject<FakeMapView, IMapView4, INavigate> {
+public:
+    NOT_USED(get_State(EMapState, char*))
+    NOT_USED(put_State(EMapState, char))
+    HRESULT get_Transform(ITransform** out) override {
+        *out = nullptr;
+        return hasTransform ? S_OK : E_FAIL;
+    }
+    NOT_USED(put_Transform(ITransform*))
+    NOT_USED(get_Clip(IClip**))
+    NOT_USED(put_Clip(IClip*))
+    NOT_USED(get_OwnerWindow(LONG*))
+    NOT_USED(put_OwnerWindow(LONG))
+    NOT_USED(get_BackgndColor(ULONG*))
+    NOT_USED(put_BackgndColor(ULONG))
+    NOT_USED(get_ZoomDelta(LONG*))
+    NOT_USED(put_ZoomDelta(LONG))
+    NOT_USED(get_ScrollFactor(LONG*))
+    NOT_USED(put_ScrollFactor(LONG))
+    NOT_USED(IsPainting())
+    NOT_USED(get_GraficEngine(LONG*))
+    NOT_USED(put_GraficEngine(LONG))
+    NOT_USED(get_PaintQuality(EPaintQuality*))
+    NOT_USED(put_PaintQuality(EPaintQuality))
+    NOT_USED(get_MessageBreak())
+    NOT_USED(put_MessageBreak())
+    NOT_USED(get_Interruptable(char*))
+    NOT_USED(put_Interruptable(char))
+    NOT_USED(get_PriorityPos(ILayerView*, ULONG, LONG*))
+    NOT_USED(put_PriorityPos(ILayerView*, ULONG, LONG))
+    HRESULT Refresh(char) override {
+        ++refreshes;
+        return S_OK;
+    }
+    NOT_USED(Print(LONG, RECT))
+    NOT_USED(get_PrintMode(EPrintMode*))
+    NOT_USED(put_PrintMode(EPrintMode))
+    NOT_USED(ShowOptionDialog(POINT, BSTR))
+    NOT_USED(get_ExclusiveSelectable(ILayerView**))
+    NOT_USED(put_ExclusiveSelectable(ILayerView*))
+    NOT_USED(get_ScaleFactor(LONG, LONG, double*))
+    NOT_USED(put_ScaleFactor(double))
+    NOT_USED(Export(BSTR, LONG, LONG, LONG))
+    NOT_USED(GraphicFormatSupported(LONG))
+    HRESULT get_ExtraScaleFactor(double* out) override {
+        *out = 1.0;
+        return S_OK;
+    }
+    NOT_USED(get_TotalRect(RECT*))
+    NOT_USED(put_TotalRect(RECT))
+    NOT_USED(get_LogicalRect(RECT*))
+    HRESULT get_TrueLogicalRect(RECT* out) override {
+        *out = RECT{0, 100, 100, 0};
+        return S_OK;
+    }
+    NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
+    NOT_USED(put_LogicalRectByPixelRect(RECT, ENavigateFlags))
+    HRESULT get_PixelRect(RECT* out) override {
+        *out = RECT{0, 0, 640, 480};
+        return S_OK;
+    }
+    NOT_USED(put_PixelRect(RECT, ENavigateFlags))
+    NOT_USED(get_MaxPixelsPerUnit(double*))
+    NOT_USED(put_MaxPixelsPerUnit(double))
+    NOT_USED(get_RotationAngle(double*))
+    NOT_USED(put_RotationAngle(double, ENavigateFlags))
+    NOT_USED(get_Center(POINT*))
+    NOT_USED(put_Center(POINT, ENavigateFlags))
+    NOT_USED(get_Scale(double*))
+    NOT_USED(put_Scale(double, ENavigateFlags))
+    NOT_USED(Zoom(double, ENavigateFlags))
+    NOT_USED(ZoomTotal(ENavigateFlags))
+    NOT_USED(Scroll(LONG, LONG, char, ENavigateFlags))
+    NOT_USED(History(LONG, ENavigateFlags))
+    NOT_USED(get_HistorySteps(LONG*))
+    NOT_USED(put_HistorySteps(LONG))
+    NOT_USED(put_LeftMouseButtonAction(ELeftMouseButtonAction))
+    NOT_USED(get_LeftMouseButtonAction(ELeftMouseButtonAction*))
+
+    int refreshes = 0;
+    bool hasTransform = true;
+};
+
+const CLSID CLSID_TestView = MakeGuid("5A3C2E10-7B44-4D21-9E0F-3C1B2A4D5E61");
+
+// A concrete view with the capabilities a test gives it, counting its own refreshes and paint
+// hooks.
+class TestView : public CLayerView {
+public:
+    TestView() : CLayerView(&CLSID_TestView) {}
+    HRESULT Refresh(RECT rect) override {
+        ++refreshCalls;
+        return CLayerView::Refresh(rect);
+    }
+    bool SupportsState(ELayerState capability) override {
+        return (capabilities & static_cast<ULONG>(capability)) != 0;
+    }
+    void OnBeginPaint(LONG, ULONG) override { ++begins; }
+    void OnEndPaint(LONG, ULONG) override { ++ends; }
+    void Priorities(std::initializer_list<ULONG> values) {
+        SetPriorities(values.begin(), values.size());
+    }
+
+    ULONG capabilities = 0;
+    int refreshCalls = 0;
+    int begins = 0;
+    int ends = 0;
+};
+
+class LayerViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK); }
+    void TearDown() override { EXPECT_EQ(m_view->put_MapView(nullptr), S_OK); }
+
+    char State(ULONG flags) {
+        char out = 2;
+        EXPECT_EQ(m_view->get_State(static_cast<ELayerState>(flags), &out), S_OK);
+        return out;
+    }
+
+    ComPtr<FakeMapView> m_map = MakeComObject<FakeMapView>();
+    ComPtr<TestView> m_view = MakeComObject<TestView>();
+};
+
+TEST_F(LayerViewTest, PriorityOutsideTheListIsRefused) {
+    m_view->Priorities({7, 9});
+    LONG count = 0;
+    EXPECT_EQ(m_view->get_NumPriorities(&count), S_OK);
+    EXPECT_EQ(count, 2);
+    ULONG priority = 0;
+    EXPECT_EQ(m_view->get_Priority(1, &priority), S_OK);
+    EXPECT_EQ(priority, 9u);
+    for (LONG pos : {-1L, 2L}) {
+        priority = 0;
+        EXPECT_EQ(m_view->get_Priority(pos, &priority), E_INVALIDARG);
+        EXPECT_EQ(priority, 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(LayerViewTest, HidingRefreshesBeforeAndAfterOnce) {
+    EXPECT_EQ(m_view->put_State(lsVISIBLE, 0), S_OK);
+    EXPECT_EQ(m_view->refreshCalls, 2);
+    EXPECT_EQ(m_map->refreshes, 1); // the second one finds the view hidden
+    EXPECT_EQ(m_view->put_State(lsVISIBLE, 0), S_FALSE);
+    EXPECT_EQ(m_view->refreshCalls, 2);
+    EXPECT_EQ(m_view->put_State(lsVISIBLE, 1), S_OK);
+    EXPECT_EQ(m_map->refreshes, 2);
+}
+
+TEST_F(LayerViewTest, StateRulesFollowTheCapabilities) {
+    EXPECT_EQ(m_view->put_State(lsSUPPORTSELECTION, 1), E_INVALIDARG);
+    EXPECT_EQ(m_view->put_State(static_cast<ELayerState>(lsSUPPORTQUICKINFO | lsVISIBLE), 0),
+              E_INVALIDARG);
+    // Visible but not selectable... the state holds selectable by default: clear it first.
+    EXPECT_EQ(m_view->put_State(lsSELECTABLE, 0), S_OK);
+    EXPECT_EQ(m_view->put_State(static_cast<ELayerState>(lsSELECTABLE | lsVISIBLE), 1), S_FALSE);
+
+    // Without capabilities: no selection, no quick info, whatever the state says.
+    EXPECT_EQ(m_view->put_State(lsSELECTABLE, 1), S_OK);
+    EXPECT_EQ(State(lsSELECTABLE), 0);
+    EXPECT_EQ(State(lsSHOWQUICKINFO), 0);
+    EXPECT_EQ(State(lsSUPPORTQUICKINFO), 0);
+    EXPECT_EQ(State(lsVISIBLE), 1);
+
+    m_view->capabilities = lsSUPPORTQUICKINFO;
+    EXPECT_EQ(State(lsSUPPORTQUICKINFO), 1);
+    EXPECT_EQ(State(lsSHOWQUICKINFO), 1);
+    EXPECT_EQ(State(lsSELECTABLE), 0); // a selection capability without a selection set
+    const int before = m_view->refreshCalls;
+    EXPECT_EQ(m_view->put_State(lsSHOWQUICKINFO, 0), S_OK);
+    EXPECT_EQ(m_view->refreshCalls, before + 1);
+}
+
+TEST_F(LayerViewTest, DimmFactorIsClampedAndRepaintsOnlyOnChange) {
+    EXPECT_EQ(m_view->put_DimmFactor(2.5), S_OK);
+    double dimm = 0;
+    EXPECT_EQ(m_view->get_DimmFactor(&dimm), S_OK);
+    EXPECT_DOUBLE_EQ(dimm, 1.0);
+    EXPECT_EQ(m_map->refreshes, 1);
+    EXPECT_EQ(m_view->put_DimmFactor(1.0), S_FALSE);
+    EXPECT_EQ(m_map->refreshes, 1);
+    EXPECT_EQ(m_view->put_DimmFactor(-7), S_OK);
+    EXPECT_EQ(m_view->get_DimmFactor(&dimm), S_OK);
+    EXPECT_DOUBLE_EQ(dimm, -1.0);
+}
+
+TEST_F(LayerViewTest, RefreshOnlyWhereTheMapIsVisible) {
+    EXPECT_EQ(m_view->Refresh(RECT{200, 300, 300, 200}), S_FALSE);
+    EXPECT_EQ(m_map->refreshes, 0);
+    EXPECT_EQ(m_view->Refresh(RECT{50, 150, 150, 50}), S_OK);
+    EXPECT_EQ(m_map->refreshes, 1);
+    auto unbound = MakeComObject<TestView>();
+    EXPECT_EQ(unbound->Refresh(layers::kAllRect), E_ABORT);
+}
+
+TEST_F(LayerViewTest, PaintWithoutTransformIsAbortedBetweenBeginAndEnd) {
+    m_map->hasTransform = false;
+    EXPECT_EQ(m_view->Paint(0, 0, RECT{0, 0, 10, 10}, 0), E_ABORT);
+    EXPECT_EQ(m_view->begins, 1);
+    EXPECT_EQ(m_view->ends, 1);
+    m_map->hasTransform = true;
+    EXPECT_EQ(m_view->Paint(0, 0, RECT{0, 0, 10, 10}, 0), S_OK);
+    EXPECT_EQ(m_view->ends, 2);
+}
+
+TEST_F(LayerViewTest, StoredStateAppliesItsSixBitsAndTheDimmFactorDefaultsToZero) {
+    layertest::TempFolder folder;
+    folder.Write("de/town.ini", "[town]\r\nState=255\r\n");
+    ExtBSTR path(folder.Path("de/town.lv1").c_str());
+    path.Replace(u"/", u"\\");
+    auto model = MakeComObject<TestModel>();
+    ASSERT_EQ(model->put_Path(path.Get()), S_OK);
+    ASSERT_EQ(m_view->put_DimmFactor(0.5), S_OK);
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+
+    ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(m_view->QueryInterface(IID_IPersistStreamInit, persist.PutVoid()), S_OK);
+    EXPECT_EQ(persist->InitNew(), S_OK);
+    // Saved again, the state holds the six bits and neither capability.
+    ComPtr<IPropertyBag> saved;
+    ASSERT_EQ(CreatePropertyBag(saved.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IPersistPropertyBag> bagPersist;
+    ASSERT_EQ(m_view->QueryInterface(IID_IPersistPropertyBag, bagPersist.PutVoid()), S_OK);
+    ASSERT_EQ(bagPersist->Save(saved.Get(), TRUE, TRUE), S_OK);
+    VARIANT state{};
+    state.vt = VT_I4;
+    ASSERT_EQ(saved->Read(u"State", &state, nullptr), S_OK);
+    EXPECT_EQ(state.lVal, lsVISIBLE | lsSELECTABLE | lsALLSELECTABLE | lsDROPABLE |
+                              lsSHOWQUICKINFO | lsEXCLUSIVESELECTABLE);
+    double dimm = 1;
+    EXPECT_EQ(m_view->get_DimmFactor(&dimm), S_OK);
+    EXPECT_DOUBLE_EQ(dimm, 0.0);
+    EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+}
+
+TEST_F(LayerViewTest, InitNewWithoutModelLoadsNothing) {
+    ComPtr<IPersistStreamInit> persist;
+    ASSERT_EQ(m_view->QueryInterface(IID_IPersistStreamInit, persist.PutVoid()), S_OK);
+    EXPECT_EQ(persist->InitNew(), S_FALSE);
+}
+
+} // namespace
