@@ -6,6 +6,7 @@
 #include "kernel/layers/tests/LayerTestSupport.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/Variant.h"
+#include "testing/FakeMapView.h"
 
 #include <gtest/gtest.h>
 
@@ -13,95 +14,7 @@ namespace {
 
 using layertest::TestModel;
 
-#define NOT_USED(signature)                                                                        \
-    HRESULT signature override {                                                                   \
-        return E_NOTIMPL;                                                                          \
-    }
-
-// A map view that shows {0, 100, 100, 0} and records its repaint requests; hasTransform says
-// whether get_Transform answers.
-class FakeMapView : public ComObject<FakeMapView, IMapView4, INavigate> {
-public:
-    NOT_USED(get_State(EMapState, char*))
-    NOT_USED(put_State(EMapState, char))
-    HRESULT get_Transform(ITransform** out) override {
-        *out = nullptr;
-        return hasTransform ? S_OK : E_FAIL;
-    }
-    NOT_USED(put_Transform(ITransform*))
-    NOT_USED(get_Clip(IClip**))
-    NOT_USED(put_Clip(IClip*))
-    NOT_USED(get_OwnerWindow(LONG*))
-    NOT_USED(put_OwnerWindow(LONG))
-    NOT_USED(get_BackgndColor(ULONG*))
-    NOT_USED(put_BackgndColor(ULONG))
-    NOT_USED(get_ZoomDelta(LONG*))
-    NOT_USED(put_ZoomDelta(LONG))
-    NOT_USED(get_ScrollFactor(LONG*))
-    NOT_USED(put_ScrollFactor(LONG))
-    NOT_USED(IsPainting())
-    NOT_USED(get_GraficEngine(LONG*))
-    NOT_USED(put_GraficEngine(LONG))
-    NOT_USED(get_PaintQuality(EPaintQuality*))
-    NOT_USED(put_PaintQuality(EPaintQuality))
-    NOT_USED(get_MessageBreak())
-    NOT_USED(put_MessageBreak())
-    NOT_USED(get_Interruptable(char*))
-    NOT_USED(put_Interruptable(char))
-    NOT_USED(get_PriorityPos(ILayerView*, ULONG, LONG*))
-    NOT_USED(put_PriorityPos(ILayerView*, ULONG, LONG))
-    HRESULT Refresh(char) override {
-        ++refreshes;
-        return S_OK;
-    }
-    NOT_USED(Print(LONG, RECT))
-    NOT_USED(get_PrintMode(EPrintMode*))
-    NOT_USED(put_PrintMode(EPrintMode))
-    NOT_USED(ShowOptionDialog(POINT, BSTR))
-    NOT_USED(get_ExclusiveSelectable(ILayerView**))
-    NOT_USED(put_ExclusiveSelectable(ILayerView*))
-    NOT_USED(get_ScaleFactor(LONG, LONG, double*))
-    NOT_USED(put_ScaleFactor(double))
-    NOT_USED(Export(BSTR, LONG, LONG, LONG))
-    NOT_USED(GraphicFormatSupported(LONG))
-    HRESULT get_ExtraScaleFactor(double* out) override {
-        *out = 1.0;
-        return S_OK;
-    }
-    NOT_USED(get_TotalRect(RECT*))
-    NOT_USED(put_TotalRect(RECT))
-    NOT_USED(get_LogicalRect(RECT*))
-    HRESULT get_TrueLogicalRect(RECT* out) override {
-        *out = RECT{0, 100, 100, 0};
-        return S_OK;
-    }
-    NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
-    NOT_USED(put_LogicalRectByPixelRect(RECT, ENavigateFlags))
-    HRESULT get_PixelRect(RECT* out) override {
-        *out = RECT{0, 0, 640, 480};
-        return S_OK;
-    }
-    NOT_USED(put_PixelRect(RECT, ENavigateFlags))
-    NOT_USED(get_MaxPixelsPerUnit(double*))
-    NOT_USED(put_MaxPixelsPerUnit(double))
-    NOT_USED(get_RotationAngle(double*))
-    NOT_USED(put_RotationAngle(double, ENavigateFlags))
-    NOT_USED(get_Center(POINT*))
-    NOT_USED(put_Center(POINT, ENavigateFlags))
-    NOT_USED(get_Scale(double*))
-    NOT_USED(put_Scale(double, ENavigateFlags))
-    NOT_USED(Zoom(double, ENavigateFlags))
-    NOT_USED(ZoomTotal(ENavigateFlags))
-    NOT_USED(Scroll(LONG, LONG, char, ENavigateFlags))
-    NOT_USED(History(LONG, ENavigateFlags))
-    NOT_USED(get_HistorySteps(LONG*))
-    NOT_USED(put_HistorySteps(LONG))
-    NOT_USED(put_LeftMouseButtonAction(ELeftMouseButtonAction))
-    NOT_USED(get_LeftMouseButtonAction(ELeftMouseButtonAction*))
-
-    int refreshes = 0;
-    bool hasTransform = true;
-};
+using testing_fakes::FakeMapView;
 
 const CLSID CLSID_TestView = MakeGuid("5A3C2E10-7B44-4D21-9E0F-3C1B2A4D5E61");
 
