@@ -7,7 +7,9 @@
 
 #include "platform/base/Rect.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/Unknown.h"
+#include "platform/com/Variant.h"
 
 #include <cstdint>
 
@@ -16,7 +18,6 @@ class IDetail;
 class IHandleSet;
 class IMapInteractor;
 class INotificationSet2;
-struct VARIANT;
 
 inline constexpr IID IID_IMapModel = MakeGuid("AE39F968-FCA2-44C1-8FCF-097DAA9527E7");
 inline constexpr IID IID_IMapModelManager = MakeGuid("4F3FF8CF-F5E6-4031-A8E3-681156938C4D");
@@ -38,6 +39,7 @@ inline constexpr IID IID_IQuickInfo = MakeGuid("E35E5128-167A-46B3-BF30-02D0BBDB
 inline constexpr IID IID_ITransform = MakeGuid("184D0B73-E181-4B07-AB40-98172B04EA73");
 inline constexpr IID IID_ILayerGeoSearch = MakeGuid("1F2D756A-6A33-4BDF-BA06-00BE30B2B6B3");
 inline constexpr IID IID_ILayerCommando = MakeGuid("339F43D8-D1BF-485B-9F33-7241DAB495C6");
+inline constexpr IID IID_IGeoObjects = MakeGuid("F12FB743-21B9-40C2-97F1-6ABAB1B71737");
 inline constexpr IID IID_IEnumConfig = MakeGuid("A3E9BE19-D45C-42AD-90FF-1DD02D6347FB");
 
 // The kernel's general-purpose object enumerator, filled through IEnumConfig and walked
@@ -428,4 +430,23 @@ public:
 
 protected:
     ~IEnumConfig() = default;
+};
+
+// A collection of object identifiers (the selected objects of a layer, or the objects its
+// painting is restricted to). An identifier is a VARIANT holding an array of two VT_I4
+// elements: the high and the low half of the object handle. Indexes are 0-based.
+class IGeoObjects : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IGeoObjects;
+    using Base = IDispatch;
+
+    virtual HRESULT get_count(LONG* out) = 0;
+    virtual HRESULT get_Item(VARIANT index, VARIANT* out) = 0;
+    virtual HRESULT get__NewEnum(IUnknown** out) = 0;
+    virtual HRESULT Add(VARIANT geoObject) = 0;
+    virtual HRESULT Remove(VARIANT index) = 0;
+    virtual HRESULT Clear() = 0;
+
+protected:
+    ~IGeoObjects() = default;
 };
