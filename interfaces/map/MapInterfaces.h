@@ -40,6 +40,9 @@ inline constexpr IID IID_ITransform = MakeGuid("184D0B73-E181-4B07-AB40-98172B04
 inline constexpr IID IID_ILayerGeoSearch = MakeGuid("1F2D756A-6A33-4BDF-BA06-00BE30B2B6B3");
 inline constexpr IID IID_ILayerCommando = MakeGuid("339F43D8-D1BF-485B-9F33-7241DAB495C6");
 inline constexpr IID IID_IGeoObjects = MakeGuid("F12FB743-21B9-40C2-97F1-6ABAB1B71737");
+inline constexpr IID IID_IDetail = MakeGuid("6EC0134F-007B-4056-BF62-3F185E88D77C");
+inline constexpr IID IID_IDetail3 = MakeGuid("AF468FDB-21BF-4AE0-959B-032C20786C76");
+inline constexpr CLSID CLSID_Detail = MakeGuid("CA438257-D091-4C7E-8C78-3D50D6C9A6E2");
 inline constexpr IID IID_IEnumConfig = MakeGuid("A3E9BE19-D45C-42AD-90FF-1DD02D6347FB");
 
 // The kernel's general-purpose object enumerator, filled through IEnumConfig and walked
@@ -449,4 +452,44 @@ public:
 
 protected:
     ~IGeoObjects() = default;
+};
+
+// The zoom-dependent settings of a layer view: scale thresholds (the ranges, descending) and
+// integer zoom properties with one value per interval between them. Arrays handed out are
+// allocated with CoTaskMemAlloc; the caller frees them.
+class IDetail : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IDetail;
+    using Base = IUnknown;
+
+    virtual HRESULT get_NumRanges(LONG* out) = 0;
+    virtual HRESULT get_Ranges(double** ranges, LONG* count) = 0;
+    virtual HRESULT put_Ranges(double* ranges, LONG count) = 0;
+    virtual HRESULT get_ZoomProperty(LONG property, LONG** values, LONG* count) = 0;
+    virtual HRESULT put_ZoomProperty(LONG property, LONG* values, LONG count) = 0;
+    virtual HRESULT get_Level(LONG* out) = 0;
+    virtual HRESULT put_Level(LONG level) = 0;
+    virtual HRESULT get_ZoomPropertyByRange(LONG property, double scale, LONG* out) = 0;
+    virtual HRESULT get_ZoomPropertyByScale(LONG property, INavigate* navigate, LONG* out) = 0;
+
+protected:
+    ~IDetail() = default;
+};
+
+// The detail's interface chain up to its third step; the slots of the second step, whose
+// identity the detail publishes with it, are listed in place.
+class IDetail3 : public IDetail {
+public:
+    static constexpr const IID& kIid = IID_IDetail3;
+    using Base = IDetail;
+
+    // The second step.
+    virtual HRESULT get_Factor(double* out) = 0;
+    virtual HRESULT put_Factor(double factor) = 0;
+    // The third step.
+    virtual HRESULT get_MaximalLevel(LONG* out) = 0;
+    virtual HRESULT put_MaximalLevel(LONG level) = 0;
+
+protected:
+    ~IDetail3() = default;
 };

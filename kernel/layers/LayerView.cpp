@@ -285,25 +285,29 @@ HRESULT CLayerView::get_Level(LONG* out) {
         return E_POINTER;
     }
     *out = 0;
-    IDetail* detail = nullptr;
-    const HRESULT hr = get_Detail(&detail);
+    ComPtr<IDetail> detail;
+    const HRESULT hr = get_Detail(detail.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
         return hr;
     }
-    // The detail's own level comes with the detail object.
-    if (detail != nullptr) {
-        reinterpret_cast<IUnknown*>(detail)->Release();
-    }
-    return hr;
+    return detail ? detail->get_Level(out) : hr;
 }
 
-HRESULT CLayerView::put_Level(LONG) {
-    IDetail* detail = nullptr;
-    const HRESULT hr = get_Detail(&detail);
-    if (detail != nullptr) {
-        reinterpret_cast<IUnknown*>(detail)->Release();
+HRESULT CLayerView::put_Level(LONG level) {
+    ComPtr<IDetail> detail;
+    HRESULT hr = get_Detail(detail.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) {
+        return hr;
     }
-    return FAILED(hr) ? hr : E_NOTIMPL;
+    if (!detail) {
+        return E_POINTER;
+    }
+    hr = detail->put_Level(level);
+    if (hr == S_FALSE) {
+        return hr;
+    }
+    Refresh(layers::kAllRect);
+    return hr;
 }
 
 HRESULT CLayerView::get_ServerName(BSTR*) {

@@ -3,6 +3,7 @@
 // a transform, and the settings loaded from the layer model's ini file.
 
 #include "kernel/layers/LayerView.h"
+#include "kernel/layers/Detail.h"
 #include "kernel/layers/tests/LayerTestSupport.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/Variant.h"
@@ -30,12 +31,20 @@ public:
     bool SupportsState(ELayerState capability) override {
         return (capabilities & static_cast<ULONG>(capability)) != 0;
     }
+    HRESULT get_Detail(IDetail** out) override {
+        if (out == nullptr) {
+            return E_POINTER;
+        }
+        *out = ComPtr<IDetail>(detail.Get()).Detach();
+        return S_OK;
+    }
     void OnBeginPaint(LONG, ULONG) override { ++begins; }
     void OnEndPaint(LONG, ULONG) override { ++ends; }
     void Priorities(std::initializer_list<ULONG> values) {
         SetPriorities(values.begin(), values.size());
     }
 
+    ComPtr<CDetail> detail = MakeComObject<CDetail>();
     ULONG capabilities = 0;
     int refreshCalls = 0;
     int begins = 0;
@@ -166,6 +175,18 @@ TEST_F(LayerViewTest, StoredStateAppliesItsSixBitsAndTheDimmFactorDefaultsToZero
     EXPECT_EQ(m_view->get_DimmFactor(&dimm), S_OK);
     EXPECT_DOUBLE_EQ(dimm, 0.0);
     EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+}
+
+TEST_F(LayerViewTest, LevelGoesThroughTheDetailAndRepaintsOnChange) {
+    std::vector<double> ranges{1000, 100};
+    m_view->detail->put_Ranges(ranges.data(), 2);
+    EXPECT_EQ(m_view->put_Level(5), S_OK);
+    EXPECT_EQ(m_map->refreshes, 1);
+    LONG level = 0;
+    EXPECT_EQ(m_view->get_Level(&level), S_OK);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(m_view->put_Level(2), S_FALSE);
+    EXPECT_EQ(m_map->refreshes, 1);
 }
 
 TEST_F(LayerViewTest, InitNewWithoutModelLoadsNothing) {
