@@ -4,12 +4,15 @@
 
 #include "kernel/layers/LayerView.h"
 #include "kernel/layers/Detail.h"
+#include "kernel/layers/LayerViewPage.h"
 #include "kernel/layers/tests/LayerTestSupport.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/Variant.h"
 #include "testing/FakeMapView.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -38,6 +41,9 @@ public:
         *out = ComPtr<IDetail>(detail.Get()).Detach();
         return S_OK;
     }
+    HRESULT get_DimmFactor(double* out) override {
+        return dimmFails ? E_FAIL : CLayerView::get_DimmFactor(out);
+    }
     void OnBeginPaint(LONG, ULONG) override { ++begins; }
     void OnEndPaint(LONG, ULONG) override { ++ends; }
     void Priorities(std::initializer_list<ULONG> values) {
@@ -46,6 +52,7 @@ public:
 
     ComPtr<CDetail> detail = MakeComObject<CDetail>();
     ULONG capabilities = 0;
+    bool dimmFails = false;
     int refreshCalls = 0;
     int begins = 0;
     int ends = 0;
@@ -193,6 +200,101 @@ TEST_F(LayerViewTest, InitNewWithoutModelLoadsNothing) {
     ComPtr<IPersistStreamInit> persist;
     ASSERT_EQ(m_view->QueryInterface(IID_IPersistStreamInit, persist.PutVoid()), S_OK);
     EXPECT_EQ(persist->InitNew(), S_FALSE);
+}
+
+// The page's dialog as a record of what the page did to each control.
+class RecordingControls : public layers::PageControls {
+public:
+    virtual ~RecordingControls() = default;
+    void SetCheck(int32_t id, bool checked) override { checks[id] = checked; }
+    bool IsChecked(int32_t id) override { return checks[id]; }
+    void Enable(int32_t id, bool enabled) override { enabled_[id] = enabled; }
+    void SetText(int32_t id, const ExtBSTR& text) override { texts[id] = text.Get(); }
+    ExtBSTR GetText(int32_t id) override { return ExtBSTR(texts[id].c_str()); }
+    void SetSliderRange(int32_t id, int32_t min, int32_t max) override { ranges[id] = {min, max}; }
+    void SetSliderPosition(int32_t id, int32_t position) override { positions[id] = position; }
+    int32_t SliderPosition(int32_t id) override { return positions[id]; }
+    void SetSliderTicks(int32_t id, int32_t every) override { ticks[id] = every; }
+
+    bool Enabled(int32_t id) const { return enabled_.at(id); }
+
+    std::map<int32_t, bool> checks;
+    std::map<int32_t, bool> enabled_;
+    std::map<int32_t, std::u16string> texts;
+    std::map<int32_t, std::pair<int32_t, int32_t>> ranges;
+    std::map<int32_t, int32_t> positions;
+    std::map<int32_t, int32_t> ticks;
+};
+
+class LayerViewPageTest : public LayerViewTest {
+protected:
+    IUnknown* Object() { return static_cast<ILayerView3*>(m_view.Get()); }
+
+    RecordingControls m_controls;
+    layers::LayerViewPage m_page{m_controls};
+};
+
+TEST_F(LayerViewPageTest, DimmEditIsClampedAndAppliedAsAFactor) {
+    m_page.Load(Object());
+    EXPECT_EQ(m_controls.texts[layers::kDimmEdit], u"0");
+    EXPECT_EQ(m_controls.ranges[layers::kDimmSlider], (std::pair<int32_t, int32_t>{-100, 100}));
+    m_controls.texts[layers::kDimmEdit] = u"150";
+    m_page.OnEditLeft(layers::kDimmEdit);
+    EXPECT_EQ(m_controls.texts[layers::kDimmEdit], u"100");
+    EXPECT_EQ(m_controls.positions[layers::kDimmSlider], 100);
+    m_page.Apply(Object());
+    double dimm = 0;
+    m_view->get_DimmFactor(&dimm);
+    EXPECT_DOUBLE_EQ(dimm, 1.0);
+    m_page.Load(Object());
+    EXPECT_EQ(m_controls.texts[layers::kDimmEdit], u"100");
+}
+
+TEST_F(LayerViewPageTest, LevelControlsFollowTheDetail) {
+    m_page.Load(Object()); // a detail without ranges: no levels
+    for (int32_t id : {layers::kLevelEdit, layers::kLevelSlider, layers::kLevelMinLabel,
+                       layers::kLevelMaxLabel}) {
+        EXPECT_FALSE(m_controls.Enabled(id)) << id;
+    }
+    EXPECT_EQ(m_controls.texts[layers::kLevelEdit], u"0");
+
+    std::vector<double> ranges{1000, 100, 10};
+    m_view->detail->put_Ranges(ranges.data(), 3);
+    m_page.Load(Object());
+    EXPECT_TRUE(m_controls.Enabled(layers::kLevelSlider));
+    EXPECT_EQ(m_controls.texts[layers::kLevelMinLabel], u"-3");
+    EXPECT_EQ(m_controls.ticks[layers::kLevelSlider], 1);
+    m_controls.texts[layers::kLevelEdit] = u"-9";
+    m_page.OnEditLeft(layers::kLevelEdit);
+    EXPECT_EQ(m_controls.texts[layers::kLevelEdit], u"-3");
+    m_controls.positions[layers::kLevelSlider] = 2;
+    m_page.OnSliderMoved();
+    EXPECT_EQ(m_controls.texts[layers::kLevelEdit], u"2");
+    m_page.Apply(Object());
+    LONG level = 0;
+    m_view->get_Level(&level);
+    EXPECT_EQ(level, 2);
+}
+
+TEST_F(LayerViewPageTest, SelectionBoxesNeedSelectionSupport) {
+    m_page.Load(Object()); // visible, no selection support
+    EXPECT_TRUE(m_controls.checks[layers::kBoxVisible]);
+    EXPECT_FALSE(m_controls.Enabled(layers::kBoxSelectable));
+    EXPECT_FALSE(m_controls.Enabled(layers::kBoxAllSelectable));
+    EXPECT_FALSE(m_controls.Enabled(layers::kBoxShowQuickInfo));
+    m_controls.checks[layers::kBoxSelectable] = true;
+    m_page.OnCommand(layers::kBoxVisible);
+    EXPECT_FALSE(m_controls.Enabled(layers::kBoxAllSelectable));
+}
+
+TEST_F(LayerViewPageTest, UnreadableDimmFactorDisablesTheDimmControls) {
+    m_view->dimmFails = true;
+    m_page.Load(Object());
+    for (int32_t id :
+         {layers::kDimmEdit, layers::kDimmSlider, layers::kDimmMinLabel, layers::kDimmMaxLabel}) {
+        EXPECT_FALSE(m_controls.Enabled(id)) << id;
+    }
+    EXPECT_EQ(m_controls.texts[layers::kDimmEdit], u"0");
 }
 
 } // namespace
