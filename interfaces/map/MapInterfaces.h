@@ -43,6 +43,7 @@ inline constexpr IID IID_IGeoObjects = MakeGuid("F12FB743-21B9-40C2-97F1-6ABAB1B
 inline constexpr IID IID_IDetail = MakeGuid("6EC0134F-007B-4056-BF62-3F185E88D77C");
 inline constexpr IID IID_IDetail3 = MakeGuid("AF468FDB-21BF-4AE0-959B-032C20786C76");
 inline constexpr CLSID CLSID_Detail = MakeGuid("CA438257-D091-4C7E-8C78-3D50D6C9A6E2");
+inline constexpr IID IID_ILayer = MakeGuid("D77FC093-38C2-48B0-88CA-70DB0DF3D789");
 inline constexpr IID IID_IEnumConfig = MakeGuid("A3E9BE19-D45C-42AD-90FF-1DD02D6347FB");
 
 // The kernel's general-purpose object enumerator, filled through IEnumConfig and walked
@@ -268,8 +269,6 @@ protected:
     };
 CARTAVION_IDENTITY_INTERFACE(ITransform)
 CARTAVION_IDENTITY_INTERFACE(IQuickInfo)
-CARTAVION_IDENTITY_INTERFACE(ILayerGeoSearch)
-CARTAVION_IDENTITY_INTERFACE(ILayerCommando)
 #undef CARTAVION_IDENTITY_INTERFACE
 
 class IMapViewManager : public IUnknown {
@@ -435,6 +434,37 @@ protected:
     ~IEnumConfig() = default;
 };
 
+// The searches of a layer model; each result arrives in vResult, which the model may also read
+// as a restriction (a list of record keys) before it writes its result there.
+class ILayerGeoSearch : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ILayerGeoSearch;
+    using Base = IUnknown;
+
+    virtual HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) = 0;
+    virtual HRESULT EllipseSearch(RECT boundingRect, VARIANT* vResult) = 0;
+    virtual HRESULT NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) = 0;
+    virtual HRESULT IntersectionSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) = 0;
+
+protected:
+    ~ILayerGeoSearch() = default;
+};
+
+// A layer model's answers about single objects, named by the halves of their handles.
+class ILayerCommando : public ILayerGeoSearch {
+public:
+    static constexpr const IID& kIid = IID_ILayerCommando;
+    using Base = ILayerGeoSearch;
+
+    virtual HRESULT TextSearch(LONG type, BSTR searchText, VARIANT* vResult) = 0;
+    virtual HRESULT GetDescription(LONG idHigh, LONG idLow, LONG mode, BSTR* description) = 0;
+    virtual HRESULT GetReferencePoint(LONG idHigh, LONG idLow, POINT* referencePoint) = 0;
+    virtual HRESULT GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) = 0;
+
+protected:
+    ~ILayerCommando() = default;
+};
+
 // A collection of object identifiers (the selected objects of a layer, or the objects its
 // painting is restricted to). An identifier is a VARIANT holding an array of two VT_I4
 // elements: the high and the low half of the object handle. Indexes are 0-based.
@@ -492,4 +522,56 @@ public:
 
 protected:
     ~IDetail3() = default;
+};
+
+// One layer of a map view for a host script: plain properties and methods over the layer's
+// view and model. The search and command methods end with a flag that tells whether the
+// layer answered.
+class ILayer : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ILayer;
+    using Base = IDispatch;
+
+    virtual HRESULT get_Name(BSTR* out) = 0;
+    virtual HRESULT get_VisibleName(BSTR* out) = 0;
+    virtual HRESULT put_VisibleName(BSTR name) = 0;
+    virtual HRESULT get_Type(BSTR* out) = 0;
+    virtual HRESULT get_MinimalCategory(LONG* out) = 0;
+    virtual HRESULT get_MaximalCategory(LONG* out) = 0;
+    virtual HRESULT get_CoordinateFormat(ECoordFormat* out) = 0;
+    virtual HRESULT get_Path(BSTR* out) = 0;
+    virtual HRESULT get_TotalRectLeft(LONG* out) = 0;
+    virtual HRESULT get_TotalRectTop(LONG* out) = 0;
+    virtual HRESULT get_TotalRectRight(LONG* out) = 0;
+    virtual HRESULT get_TotalRectBottom(LONG* out) = 0;
+    virtual HRESULT get_DetailLevel(LONG* out) = 0;
+    virtual HRESULT put_DetailLevel(LONG level) = 0;
+    virtual HRESULT get_DimmFactor(double* out) = 0;
+    virtual HRESULT put_DimmFactor(double factor) = 0;
+    virtual HRESULT get_Visible(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_Visible(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_SupportsSelection(VARIANT_BOOL* out) = 0;
+    virtual HRESULT get_Selectable(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_Selectable(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_AllSelectable(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_AllSelectable(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_ExclusiveSelectable(VARIANT_BOOL* out) = 0;
+    virtual HRESULT get_ShowQuickInfo(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_ShowQuickInfo(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_SelectedObjects(IGeoObjects** out) = 0;
+    virtual HRESULT get_PaintFilterObjects(IGeoObjects** out) = 0;
+    virtual HRESULT NearestSearch(LONG x, LONG y, LONG maxResults, VARIANT* result,
+                                  VARIANT_BOOL* found) = 0;
+    virtual HRESULT EllipseSearch(LONG left, LONG top, LONG right, LONG bottom, VARIANT* result,
+                                  VARIANT_BOOL* found) = 0;
+    virtual HRESULT RectangleSearch(LONG left, LONG top, LONG right, LONG bottom, VARIANT* result,
+                                    VARIANT_BOOL* found) = 0;
+    virtual HRESULT GetReferencePoint(VARIANT id, LONG* x, LONG* y, VARIANT_BOOL* found) = 0;
+    virtual HRESULT GetMBR(VARIANT id, LONG* left, LONG* top, LONG* right, LONG* bottom,
+                           VARIANT_BOOL* found) = 0;
+    virtual HRESULT GetDescription(VARIANT id, LONG mode, BSTR* description,
+                                   VARIANT_BOOL* found) = 0;
+
+protected:
+    ~ILayer() = default;
 };

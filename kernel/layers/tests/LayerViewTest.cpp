@@ -4,6 +4,7 @@
 
 #include "kernel/layers/LayerView.h"
 #include "kernel/layers/Detail.h"
+#include "kernel/layers/LayerAutomation.h"
 #include "kernel/layers/LayerViewPage.h"
 #include "kernel/layers/tests/LayerTestSupport.h"
 #include "platform/com/PropertyBag.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -295,6 +298,120 @@ TEST_F(LayerViewPageTest, UnreadableDimmFactorDisablesTheDimmControls) {
         EXPECT_FALSE(m_controls.Enabled(id)) << id;
     }
     EXPECT_EQ(m_controls.texts[layers::kDimmEdit], u"0");
+}
+
+// A layer model with searches that records the polygon it was given; its total rectangle
+// fails while rectFails is set.
+class GeoModel : public CLayerModel<GeoModel, ILayerGeoSearch> {
+public:
+    GeoModel() : CLayerModel(&layertest::CLSID_TestModel) {}
+    HRESULT get_TotalRect(RECT* out) override {
+        if (rectFails) {
+            return E_FAIL;
+        }
+        *out = RECT{1, 2, 3, 4};
+        return S_OK;
+    }
+    HRESULT get_Categories(LONG* min, LONG* max) override {
+        *min = 1;
+        *max = 9;
+        return S_OK;
+    }
+    HRESULT PolygonSearch(POINT* points, LONG count, VARIANT*) override {
+        polygon.assign(points, points + count);
+        return S_OK;
+    }
+    HRESULT EllipseSearch(RECT, VARIANT*) override { return E_FAIL; }
+    HRESULT NearestSearch(POINT, LONG, VARIANT*) override { throw std::runtime_error("broken"); }
+    HRESULT IntersectionSearch(POINT*, LONG, VARIANT*) override { return E_NOTIMPL; }
+
+    bool rectFails = false;
+    std::vector<POINT> polygon;
+};
+
+class LayerAutomationTest : public LayerViewTest {
+protected:
+    ComPtr<CLayerImpl> Layer(ILayerModel* model) {
+        EXPECT_EQ(m_view->put_LayerModel(model), S_OK);
+        auto layer = MakeComObject<CLayerImpl>();
+        EXPECT_EQ(layer->Init(m_view.Get()), S_OK);
+        return layer;
+    }
+    void TearDown() override {
+        m_view->put_LayerModel(nullptr);
+        LayerViewTest::TearDown();
+    }
+};
+
+TEST_F(LayerAutomationTest, ModelWithoutSearchAnswersFalse) {
+    auto model = MakeComObject<TestModel>();
+    auto layer = Layer(model.Get());
+    VARIANT result;
+    VariantInit(&result);
+    result.vt = VT_I4;
+    result.lVal = 42;
+    VARIANT_BOOL found = VARIANT_TRUE;
+    EXPECT_EQ(layer->NearestSearch(1, 2, 3, &result, &found), S_FALSE);
+    EXPECT_EQ(found, VARIANT_FALSE);
+    EXPECT_EQ(result.lVal, 42);
+    VARIANT id;
+    VariantInit(&id);
+    LONG x = 7;
+    LONG y = 7;
+    EXPECT_EQ(layer->GetReferencePoint(id, &x, &y, &found), S_FALSE);
+    EXPECT_EQ(x, 7);
+}
+
+TEST_F(LayerAutomationTest, RectangleSearchPassesTheCornersInOrder) {
+    auto model = MakeComObject<GeoModel>();
+    auto layer = Layer(model.Get());
+    VARIANT result;
+    VariantInit(&result);
+    VARIANT_BOOL found = VARIANT_FALSE;
+    EXPECT_EQ(layer->RectangleSearch(0, 10, 20, 0, &result, &found), S_OK);
+    EXPECT_EQ(found, VARIANT_TRUE);
+    ASSERT_EQ(model->polygon.size(), 4u);
+    const POINT expected[] = {{0, 10}, {0, 0}, {20, 0}, {20, 10}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(model->polygon[i].x, expected[i].x) << i;
+        EXPECT_EQ(model->polygon[i].y, expected[i].y) << i;
+    }
+    // A failing and a throwing search both answer S_FALSE and false.
+    EXPECT_EQ(layer->EllipseSearch(0, 10, 20, 0, &result, &found), S_FALSE);
+    EXPECT_EQ(found, VARIANT_FALSE);
+    EXPECT_EQ(layer->NearestSearch(0, 0, 1, &result, &found), S_FALSE);
+    EXPECT_EQ(found, VARIANT_FALSE);
+}
+
+TEST_F(LayerAutomationTest, TotalRectOfAFailingModelIsTheEmptyRectangle) {
+    auto model = MakeComObject<GeoModel>();
+    auto layer = Layer(model.Get());
+    LONG side = 0;
+    EXPECT_EQ(layer->get_TotalRectTop(&side), S_OK);
+    EXPECT_EQ(side, 2);
+    model->rectFails = true;
+    EXPECT_EQ(layer->get_TotalRectTop(&side), S_OK);
+    EXPECT_EQ(side, INT_MIN);
+    EXPECT_EQ(layer->get_TotalRectLeft(&side), S_OK);
+    EXPECT_EQ(side, INT_MAX);
+    EXPECT_EQ(layer->get_MaximalCategory(&side), S_OK);
+    EXPECT_EQ(side, 9);
+}
+
+TEST_F(LayerAutomationTest, StateProperties) {
+    auto model = MakeComObject<TestModel>();
+    auto layer = Layer(model.Get());
+    EXPECT_EQ(layer->put_Visible(VARIANT_TRUE), S_FALSE);
+    VARIANT_BOOL value = VARIANT_FALSE;
+    EXPECT_EQ(layer->get_Visible(&value), S_OK);
+    EXPECT_EQ(value, VARIANT_TRUE);
+    EXPECT_EQ(layer->put_Visible(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(layer->get_Visible(&value), S_OK);
+    EXPECT_EQ(value, VARIANT_FALSE);
+    ComPtr<IGeoObjects> selected;
+    EXPECT_EQ(layer->get_SelectedObjects(selected.ReleaseAndGetAddressOf()), S_OK);
+    LONG count = 3;
+    EXPECT_EQ(selected->get_count(&count), S_FALSE); // the view has no selection set
 }
 
 } // namespace
