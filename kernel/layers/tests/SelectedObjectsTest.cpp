@@ -6,10 +6,8 @@
 
 #include "common/component/ComponentHelpers.h"
 #include "common/variant/VariantArray.h"
-#include "platform/com/ClassFactory.h"
-#include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumVariant.h"
-#include "selection/SelectionClasses.h"
+#include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +51,6 @@ Handle HandleOf(VARIANT& identifier) {
 class SelectedObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const ClassEntry& entry : selection::SelectionClasses()) {
-            auto factory = MakeComObject<ClassFactory>(entry.create);
-            DWORD cookie = 0;
-            ASSERT_EQ(CoRegisterClassObject(*entry.clsid, factory->GetUnknown(),
-                                            CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
-                      S_OK);
-            m_cookies.push_back(cookie);
-        }
         ComPtr<INotificationManager2> manager;
         ASSERT_EQ(CreateNotificationManager(manager), S_OK);
         ExtBSTR name(u"Europe:town");
@@ -75,9 +65,6 @@ protected:
     void TearDown() override {
         m_objects = nullptr;
         m_set = nullptr;
-        for (DWORD cookie : m_cookies) {
-            CoRevokeClassObject(cookie);
-        }
     }
 
     std::vector<Handle> Listed(IUnknown* enumerator) {
@@ -93,7 +80,7 @@ protected:
         return out;
     }
 
-    std::vector<DWORD> m_cookies;
+    testing_fakes::SelectionServerInProcess m_server;
     ComPtr<CountingSink> m_sink = MakeComObject<CountingSink>();
     ComPtr<INotificationSet2> m_set;
     ComPtr<CSelectedObjects> m_objects;
