@@ -10,6 +10,7 @@
 #include "platform/com/PropertyBag.h"
 #include "platform/com/Variant.h"
 #include "testing/FakeMapView.h"
+#include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -412,6 +413,38 @@ TEST_F(LayerAutomationTest, StateProperties) {
     EXPECT_EQ(layer->get_SelectedObjects(selected.ReleaseAndGetAddressOf()), S_OK);
     LONG count = 3;
     EXPECT_EQ(selected->get_count(&count), S_FALSE); // the view has no selection set
+}
+
+TEST_F(LayerAutomationTest, SearchableModelGivesTheViewASharedSelection) {
+    testing_fakes::SelectionServerInProcess server;
+    auto model = MakeComObject<GeoModel>();
+    m_view->capabilities = lsSUPPORTSELECTION;
+    EXPECT_EQ(State(lsSELECTABLE), 0); // no selection set yet
+    auto layer = Layer(model.Get());
+    EXPECT_EQ(State(lsSUPPORTSELECTION), 1);
+    EXPECT_EQ(State(lsSELECTABLE), 1);
+
+    // A second view of the same layer shares the set: its change repaints this view's map.
+    auto other = MakeComObject<TestView>();
+    ASSERT_EQ(other->put_LayerModel(model.Get()), S_OK);
+    ComPtr<INotificationSet2> otherSet;
+    ASSERT_EQ(other->get_Selection(otherSet.ReleaseAndGetAddressOf()), S_OK);
+    const int before = m_map->refreshes;
+    ASSERT_EQ(otherSet->AddItemEx(0, 5, 1, 1), S_OK);
+    EXPECT_EQ(m_map->refreshes, before + 1);
+    ComPtr<IGeoObjects> selected;
+    ASSERT_EQ(layer->get_SelectedObjects(selected.ReleaseAndGetAddressOf()), S_OK);
+    LONG count = 0;
+    EXPECT_EQ(selected->get_count(&count), S_OK);
+    EXPECT_EQ(count, 1);
+
+    selected = nullptr;
+    layer = nullptr;
+    otherSet = nullptr;
+    other->put_LayerModel(nullptr);
+    m_view->put_LayerModel(nullptr);
+    ComPtr<INotificationSet2> none;
+    EXPECT_EQ(m_view->get_Selection(none.ReleaseAndGetAddressOf()), E_FAIL);
 }
 
 } // namespace
