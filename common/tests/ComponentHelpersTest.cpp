@@ -1,12 +1,13 @@
 #include "common/component/ComponentHelpers.h"
 #include "common/component/ObjectLifetime.h"
 
+#include "interfaces/selection/SelectionInterfaces.h"
+#include "testing/FakeMapView.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Enumerator.h"
-#include "interfaces/selection/SelectionInterfaces.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +37,7 @@ std::u16string Text(const ExtBSTR& text) {
     return text.Get() != nullptr ? std::u16string(text.Get(), text.Length()) : u"";
 }
 
-class FakeMapView : public ComObject<FakeMapView, IMapView> {};
+using testing_fakes::FakeMapView;
 
 class FakeMapPresenter : public ComObject<FakeMapPresenter, IMapPresenter> {
 public:
@@ -156,8 +157,8 @@ IUnknown* Identity(IUnknown* object) {
 TEST(ComponentHelpers, SingleObjectIsYieldedOnceUntilReset) {
     auto view = MakeComObject<FakeMapView>();
     UnknownEnumerator enumerator;
-    enumerator.ForMapViews(view.Get());
-    EXPECT_EQ(Drain(enumerator), std::vector<IUnknown*>{Identity(view.Get())});
+    enumerator.ForMapViews(view->GetUnknown());
+    EXPECT_EQ(Drain(enumerator), std::vector<IUnknown*>{Identity(view->GetUnknown())});
     EXPECT_TRUE(Drain(enumerator).empty());
     enumerator.Reset();
     EXPECT_EQ(Drain(enumerator).size(), 1u);

@@ -219,3 +219,34 @@ TEST(VariantBuffer, ArgumentsInDispatchOrder) {
     buffer.SetDispatch(1, nullptr);
     EXPECT_EQ(params->rgvarg[1].vt, VT_DISPATCH);
 }
+
+TEST(VariantArray, CreatedArrayByOneIndex) {
+    VARIANT variant;
+    VariantInit(&variant);
+    {
+        auto array = VariantArray::CreateArray(variant, 2);
+        ASSERT_TRUE(array->HasData());
+        EXPECT_EQ(array->Rows(), 2);
+        EXPECT_EQ(array->RowLowerBound(), 0);
+        EXPECT_EQ(array->GetAt(0).vt, VT_EMPTY);
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_I4;
+        value.lVal = 7;
+        array->SetAt(value, 1);
+        ASSERT_NE(array->Element(1), nullptr);
+        EXPECT_EQ(array->Element(1)->lVal, 7);
+        EXPECT_EQ(array->Element(2), nullptr);
+        VARIANT copy;
+        VariantInit(&copy);
+        EXPECT_EQ(array->CopyAt(&copy, 1), S_OK);
+        EXPECT_EQ(copy.lVal, 7);
+        EXPECT_EQ(array->CopyAt(&copy, -1), DISP_E_BADINDEX);
+    }
+    EXPECT_EQ(variant.vt, VT_ARRAY | VT_VARIANT);
+    VariantClear(&variant);
+
+    auto none = VariantArray::CreateArray(variant, -1);
+    EXPECT_FALSE(none->HasData());
+    EXPECT_EQ(none->Element(0), nullptr);
+}

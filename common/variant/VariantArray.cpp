@@ -69,6 +69,10 @@ VariantArray::VariantArray(VARIANT& variant, int32_t rows, int32_t rowLowerBound
     Lock();
 }
 
+std::unique_ptr<VariantArray> VariantArray::CreateArray(VARIANT& variant, int32_t count) {
+    return std::make_unique<VariantArray>(variant, count, 0, -1, 0);
+}
+
 VariantArray::~VariantArray() {
     if (m_data != nullptr) {
         SafeArrayUnaccessData(m_target->parray);

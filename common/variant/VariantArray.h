@@ -15,6 +15,7 @@
 #include "platform/com/SafeArray.h"
 
 #include <cstdint>
+#include <memory>
 
 class ExtBSTR;
 
@@ -29,6 +30,11 @@ public:
     VariantArray(VARIANT& variant, int32_t rows, int32_t rowLowerBound, int32_t columns,
                  int32_t columnLowerBound);
     ~VariantArray();
+
+    // A one-dimensional array of count empty variants from index 0 in variant (overwritten as
+    // by the writing constructor), with an accessor over it; the accessor holds no array when
+    // count is negative or the array cannot be made.
+    static std::unique_ptr<VariantArray> CreateArray(VARIANT& variant, int32_t count);
 
     VariantArray(const VariantArray&) = delete;
     VariantArray& operator=(const VariantArray&) = delete;
@@ -51,6 +57,14 @@ public:
     // Moves the element into out bitwise (out is overwritten, not cleared) and leaves the
     // element empty; out becomes empty when there is no element.
     void Detach(VARIANT* out, int32_t row, int32_t column) noexcept;
+
+    // One-index forms for a one-dimensional array (the column is not used).
+    // The element's address, or null without an array or outside the bounds.
+    VARIANT* Element(int32_t index) const noexcept { return Element(index, m_columnLowerBound); }
+    VARIANT GetAt(int32_t index) const noexcept { return GetAt(index, m_columnLowerBound); }
+    HRESULT CopyAt(VARIANT* out, int32_t index) const noexcept {
+        return CopyAt(out, index, m_columnLowerBound);
+    }
 
     // A copy of a VT_BSTR element's text; E_INVALIDARG for any other type.
     HRESULT GetString(ExtBSTR& out, int32_t row, int32_t column) const;

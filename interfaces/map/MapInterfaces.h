@@ -1,12 +1,15 @@
 #pragma once
 // The interfaces of the map model, map view, presenters and layers through which the kernel's
 // objects find each other. Each lists its methods in slot order; the objects behind them are
-// the kernel's map model, map view, map presenter and layer classes. IMapView declares only
-// its identity here: its methods come with the map view.
+// the kernel's map model, map view, map presenter and layer classes. ITransform, IQuickInfo,
+// IDetail and the layer search interfaces declare only their identity here: their methods come
+// with the classes that serve them.
 
 #include "platform/base/Rect.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/Unknown.h"
+#include "platform/com/Variant.h"
 
 #include <cstdint>
 
@@ -15,7 +18,6 @@ class IDetail;
 class IHandleSet;
 class IMapInteractor;
 class INotificationSet2;
-struct VARIANT;
 
 inline constexpr IID IID_IMapModel = MakeGuid("AE39F968-FCA2-44C1-8FCF-097DAA9527E7");
 inline constexpr IID IID_IMapModelManager = MakeGuid("4F3FF8CF-F5E6-4031-A8E3-681156938C4D");
@@ -24,12 +26,29 @@ inline constexpr IID IID_IMapPresenterManager = MakeGuid("EF96236E-ED76-47DA-862
 inline constexpr IID IID_IMapView = MakeGuid("DDCDF8AE-7096-4AB2-9086-B85587E44295");
 inline constexpr IID IID_IMapViewManager = MakeGuid("3A0CDAFD-7305-48DA-B007-A9D31F4F8CB1");
 inline constexpr IID IID_ILayerModel = MakeGuid("76AEB58D-8C05-43B6-9121-B68D5B07E302");
+inline constexpr IID IID_ILayerModel2 = MakeGuid("6EC2FDFA-C2B0-4FEB-A6D6-DC2D2CAD74F7");
 inline constexpr IID IID_ILayerModelManager = MakeGuid("7A2A131F-B849-4A40-88CC-573D6970EB3D");
 inline constexpr IID IID_ILayerPresenter = MakeGuid("9469E2C1-D39D-4EFC-A0CB-F076B2939B5D");
 inline constexpr IID IID_ILayerView = MakeGuid("7EEFFD44-1434-4565-B5A9-46F434F5F65E");
 inline constexpr IID IID_ILayerView2 = MakeGuid("BB4E6C80-8918-4324-B8D0-BE720362D1FB");
 inline constexpr IID IID_ILayerView3 = MakeGuid("59B32AB0-FE75-4BB8-891F-20C0FB7A11CF");
 inline constexpr IID IID_ILayerViewManager = MakeGuid("2A12E4F3-2DCA-4BC9-B66B-1ADFF5206874");
+inline constexpr IID IID_IMapView4 = MakeGuid("D80E2C51-8C68-49AE-9C49-8FDED078D82A");
+inline constexpr IID IID_INavigate = MakeGuid("DCBAECFD-9440-4EA7-A954-0E7013CB5FBC");
+inline constexpr IID IID_IQuickInfo = MakeGuid("E35E5128-167A-46B3-BF30-02D0BBDB6556");
+inline constexpr IID IID_ITransform = MakeGuid("184D0B73-E181-4B07-AB40-98172B04EA73");
+inline constexpr IID IID_ILayerGeoSearch = MakeGuid("1F2D756A-6A33-4BDF-BA06-00BE30B2B6B3");
+inline constexpr IID IID_ILayerCommando = MakeGuid("339F43D8-D1BF-485B-9F33-7241DAB495C6");
+inline constexpr IID IID_IGeoObjects = MakeGuid("F12FB743-21B9-40C2-97F1-6ABAB1B71737");
+inline constexpr IID IID_IDetail = MakeGuid("6EC0134F-007B-4056-BF62-3F185E88D77C");
+inline constexpr IID IID_IDetail3 = MakeGuid("AF468FDB-21BF-4AE0-959B-032C20786C76");
+inline constexpr CLSID CLSID_Detail = MakeGuid("CA438257-D091-4C7E-8C78-3D50D6C9A6E2");
+inline constexpr IID IID_ILayer = MakeGuid("D77FC093-38C2-48B0-88CA-70DB0DF3D789");
+inline constexpr IID IID_IEnumConfig = MakeGuid("A3E9BE19-D45C-42AD-90FF-1DD02D6347FB");
+
+// The kernel's general-purpose object enumerator, filled through IEnumConfig and walked
+// through IEnumUnknown.
+inline constexpr CLSID CLSID_EnumUnknown = MakeGuid("57643D90-6802-41B1-BAA0-5BF253257C14");
 
 // Coordinate formats; map units are Mercator coordinates.
 enum ECoordFormat : int32_t {
@@ -129,14 +148,128 @@ protected:
     ~IMapPresenterManager() = default;
 };
 
+class IClip;
+class ITransform;
+
+// The map view's state flags, paint quality and print mode, as the map view defines them.
+enum EMapState : int32_t {};
+enum EPaintQuality : int32_t {};
+enum EPrintMode : int32_t {};
+enum ENavigateFlags : int32_t {};
+enum ELeftMouseButtonAction : int32_t {};
+
 class IMapView : public IUnknown {
 public:
     static constexpr const IID& kIid = IID_IMapView;
     using Base = IUnknown;
 
+    virtual HRESULT get_State(EMapState flags, char* pVal) = 0;
+    virtual HRESULT put_State(EMapState flags, char newVal) = 0;
+    virtual HRESULT get_Transform(ITransform** pVal) = 0;
+    virtual HRESULT put_Transform(ITransform* newVal) = 0;
+    virtual HRESULT get_Clip(IClip** pVal) = 0;
+    virtual HRESULT put_Clip(IClip* newVal) = 0;
+    virtual HRESULT get_OwnerWindow(LONG* pVal) = 0;
+    virtual HRESULT put_OwnerWindow(LONG newVal) = 0;
+    virtual HRESULT get_BackgndColor(ULONG* pVal) = 0;
+    virtual HRESULT put_BackgndColor(ULONG newVal) = 0;
+    virtual HRESULT get_ZoomDelta(LONG* pVal) = 0;
+    virtual HRESULT put_ZoomDelta(LONG newVal) = 0;
+    virtual HRESULT get_ScrollFactor(LONG* pVal) = 0;
+    virtual HRESULT put_ScrollFactor(LONG newVal) = 0;
+    virtual HRESULT IsPainting() = 0;
+    virtual HRESULT get_GraficEngine(LONG* pVal) = 0;
+    virtual HRESULT put_GraficEngine(LONG newVal) = 0;
+    virtual HRESULT get_PaintQuality(EPaintQuality* pVal) = 0;
+    virtual HRESULT put_PaintQuality(EPaintQuality newVal) = 0;
+    virtual HRESULT get_MessageBreak() = 0;
+    virtual HRESULT put_MessageBreak() = 0;
+    virtual HRESULT get_Interruptable(char* pVal) = 0;
+    virtual HRESULT put_Interruptable(char newVal) = 0;
+    virtual HRESULT get_PriorityPos(ILayerView* layerView, ULONG priority, LONG* pos) = 0;
+    virtual HRESULT put_PriorityPos(ILayerView* layerView, ULONG priority, LONG pos) = 0;
+    // Asks for a repaint; with onlyTopPriorities only the layer views' overlay priorities.
+    virtual HRESULT Refresh(char onlyTopPriorities) = 0;
+    virtual HRESULT Print(LONG dc, RECT pixelRect) = 0;
+    virtual HRESULT get_PrintMode(EPrintMode* pVal) = 0;
+    virtual HRESULT put_PrintMode(EPrintMode newVal) = 0;
+    virtual HRESULT ShowOptionDialog(POINT pos, BSTR caption) = 0;
+
 protected:
     ~IMapView() = default;
 };
+
+// The map view's interface chain up to its fourth step; the slots of the second and third
+// steps, whose identities the map view publishes with it, are listed in place.
+class IMapView4 : public IMapView {
+public:
+    static constexpr const IID& kIid = IID_IMapView4;
+    using Base = IMapView;
+
+    // The second step.
+    virtual HRESULT get_ExclusiveSelectable(ILayerView** layerView) = 0;
+    virtual HRESULT put_ExclusiveSelectable(ILayerView* layerView) = 0;
+    virtual HRESULT get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) = 0;
+    virtual HRESULT put_ScaleFactor(double scaleFactor) = 0;
+    // The third step.
+    virtual HRESULT Export(BSTR fileName, LONG format, LONG width, LONG height) = 0;
+    virtual HRESULT GraphicFormatSupported(LONG format) = 0;
+    // The fourth step.
+    // The text scale factor of the map view (for printing).
+    virtual HRESULT get_ExtraScaleFactor(double* pVal) = 0;
+
+protected:
+    ~IMapView4() = default;
+};
+
+class INavigate : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_INavigate;
+    using Base = IUnknown;
+
+    virtual HRESULT get_TotalRect(RECT* pVal) = 0;
+    virtual HRESULT put_TotalRect(RECT newVal) = 0;
+    virtual HRESULT get_LogicalRect(RECT* pVal) = 0;
+    // The visible map section in map units (y upwards), unrotated.
+    virtual HRESULT get_TrueLogicalRect(RECT* pVal) = 0;
+    virtual HRESULT put_LogicalRect(RECT newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT put_LogicalRectByPixelRect(RECT newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_PixelRect(RECT* pVal) = 0;
+    virtual HRESULT put_PixelRect(RECT newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_MaxPixelsPerUnit(double* pVal) = 0;
+    virtual HRESULT put_MaxPixelsPerUnit(double newVal) = 0;
+    virtual HRESULT get_RotationAngle(double* pVal) = 0;
+    virtual HRESULT put_RotationAngle(double newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_Center(POINT* pVal) = 0;
+    virtual HRESULT put_Center(POINT newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_Scale(double* pVal) = 0;
+    virtual HRESULT put_Scale(double newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT Zoom(double factor, ENavigateFlags navFlags) = 0;
+    virtual HRESULT ZoomTotal(ENavigateFlags navFlags) = 0;
+    virtual HRESULT Scroll(LONG horz, LONG vert, char percent, ENavigateFlags navFlags) = 0;
+    virtual HRESULT History(LONG steps, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_HistorySteps(LONG* pVal) = 0;
+    virtual HRESULT put_HistorySteps(LONG newVal) = 0;
+    virtual HRESULT put_LeftMouseButtonAction(ELeftMouseButtonAction newVal) = 0;
+    virtual HRESULT get_LeftMouseButtonAction(ELeftMouseButtonAction* pVal) = 0;
+
+protected:
+    ~INavigate() = default;
+};
+
+// Identities whose methods come with their classes.
+#define CARTAVION_IDENTITY_INTERFACE(Name)                                                         \
+    class Name : public IUnknown {                                                                 \
+    public:                                                                                        \
+        static constexpr const IID& kIid = IID_##Name;                                             \
+        using Base = IUnknown;                                                                     \
+                                                                                                   \
+    protected:                                                                                     \
+        ~Name() = default;                                                                         \
+    };
+CARTAVION_IDENTITY_INTERFACE(ITransform)
+CARTAVION_IDENTITY_INTERFACE(IQuickInfo)
+#undef CARTAVION_IDENTITY_INTERFACE
 
 class IMapViewManager : public IUnknown {
 public:
@@ -174,6 +307,18 @@ public:
 
 protected:
     ~ILayerModel() = default;
+};
+
+class ILayerModel2 : public ILayerModel {
+public:
+    static constexpr const IID& kIid = IID_ILayerModel2;
+    using Base = ILayerModel;
+
+    // The visible name in the given language, else the plain visible name.
+    virtual HRESULT get_VisibleNameExt(USHORT languageID, BSTR* out) = 0;
+
+protected:
+    ~ILayerModel2() = default;
 };
 
 class ILayerModelManager : public IUnknown {
@@ -274,4 +419,159 @@ public:
 
 protected:
     ~ILayerViewManager() = default;
+};
+
+// The filling side of the kernel's object enumerator.
+class IEnumConfig : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IEnumConfig;
+    using Base = IUnknown;
+
+    // Appends the object as passed, with one added reference.
+    virtual HRESULT Insert(IUnknown* unk) = 0;
+
+protected:
+    ~IEnumConfig() = default;
+};
+
+// The searches of a layer model; each result arrives in vResult, which the model may also read
+// as a restriction (a list of record keys) before it writes its result there.
+class ILayerGeoSearch : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ILayerGeoSearch;
+    using Base = IUnknown;
+
+    virtual HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) = 0;
+    virtual HRESULT EllipseSearch(RECT boundingRect, VARIANT* vResult) = 0;
+    virtual HRESULT NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) = 0;
+    virtual HRESULT IntersectionSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) = 0;
+
+protected:
+    ~ILayerGeoSearch() = default;
+};
+
+// A layer model's answers about single objects, named by the halves of their handles.
+class ILayerCommando : public ILayerGeoSearch {
+public:
+    static constexpr const IID& kIid = IID_ILayerCommando;
+    using Base = ILayerGeoSearch;
+
+    virtual HRESULT TextSearch(LONG type, BSTR searchText, VARIANT* vResult) = 0;
+    virtual HRESULT GetDescription(LONG idHigh, LONG idLow, LONG mode, BSTR* description) = 0;
+    virtual HRESULT GetReferencePoint(LONG idHigh, LONG idLow, POINT* referencePoint) = 0;
+    virtual HRESULT GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) = 0;
+
+protected:
+    ~ILayerCommando() = default;
+};
+
+// A collection of object identifiers (the selected objects of a layer, or the objects its
+// painting is restricted to). An identifier is a VARIANT holding an array of two VT_I4
+// elements: the high and the low half of the object handle. Indexes are 0-based.
+class IGeoObjects : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IGeoObjects;
+    using Base = IDispatch;
+
+    virtual HRESULT get_count(LONG* out) = 0;
+    virtual HRESULT get_Item(VARIANT index, VARIANT* out) = 0;
+    virtual HRESULT get__NewEnum(IUnknown** out) = 0;
+    virtual HRESULT Add(VARIANT geoObject) = 0;
+    virtual HRESULT Remove(VARIANT index) = 0;
+    virtual HRESULT Clear() = 0;
+
+protected:
+    ~IGeoObjects() = default;
+};
+
+// The zoom-dependent settings of a layer view: scale thresholds (the ranges, descending) and
+// integer zoom properties with one value per interval between them. Arrays handed out are
+// allocated with CoTaskMemAlloc; the caller frees them.
+class IDetail : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IDetail;
+    using Base = IUnknown;
+
+    virtual HRESULT get_NumRanges(LONG* out) = 0;
+    virtual HRESULT get_Ranges(double** ranges, LONG* count) = 0;
+    virtual HRESULT put_Ranges(double* ranges, LONG count) = 0;
+    virtual HRESULT get_ZoomProperty(LONG property, LONG** values, LONG* count) = 0;
+    virtual HRESULT put_ZoomProperty(LONG property, LONG* values, LONG count) = 0;
+    virtual HRESULT get_Level(LONG* out) = 0;
+    virtual HRESULT put_Level(LONG level) = 0;
+    virtual HRESULT get_ZoomPropertyByRange(LONG property, double scale, LONG* out) = 0;
+    virtual HRESULT get_ZoomPropertyByScale(LONG property, INavigate* navigate, LONG* out) = 0;
+
+protected:
+    ~IDetail() = default;
+};
+
+// The detail's interface chain up to its third step; the slots of the second step, whose
+// identity the detail publishes with it, are listed in place.
+class IDetail3 : public IDetail {
+public:
+    static constexpr const IID& kIid = IID_IDetail3;
+    using Base = IDetail;
+
+    // The second step.
+    virtual HRESULT get_Factor(double* out) = 0;
+    virtual HRESULT put_Factor(double factor) = 0;
+    // The third step.
+    virtual HRESULT get_MaximalLevel(LONG* out) = 0;
+    virtual HRESULT put_MaximalLevel(LONG level) = 0;
+
+protected:
+    ~IDetail3() = default;
+};
+
+// One layer of a map view for a host script: plain properties and methods over the layer's
+// view and model. The search and command methods end with a flag that tells whether the
+// layer answered.
+class ILayer : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ILayer;
+    using Base = IDispatch;
+
+    virtual HRESULT get_Name(BSTR* out) = 0;
+    virtual HRESULT get_VisibleName(BSTR* out) = 0;
+    virtual HRESULT put_VisibleName(BSTR name) = 0;
+    virtual HRESULT get_Type(BSTR* out) = 0;
+    virtual HRESULT get_MinimalCategory(LONG* out) = 0;
+    virtual HRESULT get_MaximalCategory(LONG* out) = 0;
+    virtual HRESULT get_CoordinateFormat(ECoordFormat* out) = 0;
+    virtual HRESULT get_Path(BSTR* out) = 0;
+    virtual HRESULT get_TotalRectLeft(LONG* out) = 0;
+    virtual HRESULT get_TotalRectTop(LONG* out) = 0;
+    virtual HRESULT get_TotalRectRight(LONG* out) = 0;
+    virtual HRESULT get_TotalRectBottom(LONG* out) = 0;
+    virtual HRESULT get_DetailLevel(LONG* out) = 0;
+    virtual HRESULT put_DetailLevel(LONG level) = 0;
+    virtual HRESULT get_DimmFactor(double* out) = 0;
+    virtual HRESULT put_DimmFactor(double factor) = 0;
+    virtual HRESULT get_Visible(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_Visible(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_SupportsSelection(VARIANT_BOOL* out) = 0;
+    virtual HRESULT get_Selectable(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_Selectable(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_AllSelectable(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_AllSelectable(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_ExclusiveSelectable(VARIANT_BOOL* out) = 0;
+    virtual HRESULT get_ShowQuickInfo(VARIANT_BOOL* out) = 0;
+    virtual HRESULT put_ShowQuickInfo(VARIANT_BOOL value) = 0;
+    virtual HRESULT get_SelectedObjects(IGeoObjects** out) = 0;
+    virtual HRESULT get_PaintFilterObjects(IGeoObjects** out) = 0;
+    virtual HRESULT NearestSearch(LONG x, LONG y, LONG maxResults, VARIANT* result,
+                                  VARIANT_BOOL* found) = 0;
+    virtual HRESULT EllipseSearch(LONG left, LONG top, LONG right, LONG bottom, VARIANT* result,
+                                  VARIANT_BOOL* found) = 0;
+    virtual HRESULT RectangleSearch(LONG left, LONG top, LONG right, LONG bottom, VARIANT* result,
+                                    VARIANT_BOOL* found) = 0;
+    virtual HRESULT GetReferencePoint(VARIANT id, LONG* x, LONG* y, VARIANT_BOOL* found) = 0;
+    virtual HRESULT GetMBR(VARIANT id, LONG* left, LONG* top, LONG* right, LONG* bottom,
+                           VARIANT_BOOL* found) = 0;
+    virtual HRESULT GetDescription(VARIANT id, LONG mode, BSTR* description,
+                                   VARIANT_BOOL* found) = 0;
+
+protected:
+    ~ILayer() = default;
 };

@@ -6,6 +6,8 @@
 #include "common/module/ModuleGlobals.h"
 #include "common/xml/XmlLib.h"
 #include "interfaces/kernel/KernelToolInterfaces.h"
+#include "kernel/layers/Detail.h"
+#include "kernel/layers/EnumUnknown.h"
 #include "kernel/tools/AliasManager.h"
 #include "kernel/tools/GeoTool.h"
 #include "kernel/tools/Logger.h"
@@ -57,10 +59,21 @@ const KernelClass kKernelClasses[] = {
       {&CLSID_AliasManager, u"Cartavion5.Kernel.AliasManager", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
+    {{&CLSID_EnumUnknown,
+      &CEnumUnknown::Create,
+      {&CLSID_EnumUnknown, u"Cartavion5.Kernel.EnumUnknown", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_Detail,
+      &CDetail::Create,
+      {&CLSID_Detail, u"Cartavion5.Kernel.Detail", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
 };
 
 const ClassEntry kClassEntries[] = {kKernelClasses[0].entry, kKernelClasses[1].entry,
-                                    kKernelClasses[2].entry};
+                                    kKernelClasses[2].entry, kKernelClasses[3].entry,
+                                    kKernelClasses[4].entry};
 static_assert(std::size(kClassEntries) == std::size(kKernelClasses));
 
 void SetPlatformContext() {

@@ -1,6 +1,6 @@
 #pragma once
-// The platform's integer point and rectangle: coordinates and left, top, right and bottom
-// edges as 32-bit values.
+// The platform's integer point, rectangle and extent: coordinates, left, top, right and bottom
+// edges, and width and height as 32-bit values.
 
 #include "platform/base/Types.h"
 
@@ -14,4 +14,9 @@ struct RECT {
     LONG top;
     LONG right;
     LONG bottom;
+};
+
+struct SIZE {
+    LONG cx;
+    LONG cy;
 };

@@ -54,11 +54,6 @@ constexpr BYTE GetBValue(COLORREF c) {
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 constexpr int GDI_ERROR = -1;
 
-struct SIZE {
-    LONG cx;
-    LONG cy;
-};
-
 // A font as the drawing code describes it: the thirteen numbers and the face name of a logical
 // font (the face name ends with a zero within its 32 units).
 struct LOGFONTW {

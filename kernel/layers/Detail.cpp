@@ -1,0 +1,334 @@
+#include "kernel/layers/Detail.h"
+
+#include "common/component/ObjectLifetime.h"
+#include "platform/com/Guard.h"
+#include "platform/com/Memory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const com::ErrorSource kSource{IID_IDetail, u"Cartavion5.Kernel.Detail", E_FAIL};
+constexpr const char* kCountedName = "CDetail";
+constexpr const char16_t* kObjectName = u"IDetail";
+
+template <class T> T* CopyOut(const std::vector<T>& values) {
+    auto* out = static_cast<T*>(CoTaskMemAlloc(std::max<size_t>(values.size(), 1) * sizeof(T)));
+    if (out != nullptr && !values.empty()) {
+        std::memcpy(out, values.data(), values.size() * sizeof(T));
+    }
+    return out;
+}
+
+// Field index of text split at ",", trimmed; empty when there is none.
+ExtBSTR FieldOf(const ExtBSTR& text, int32_t index) {
+    ExtBSTR field = text.Field(index, u',', ExtBSTR::Empty());
+    field.Trim();
+    return field;
+}
+
+} // namespace
+
+CDetail::CDetail() : PropertyStore(&CLSID_Detail) {
+    CountObjectLifetime(kCountedName, true);
+}
+
+CDetail::~CDetail() {
+    CountObjectLifetime(kCountedName, false);
+}
+
+HRESULT CDetail::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
+    return CreateComInstance<CDetail>(outer, riid, ppv);
+}
+
+HRESULT CDetail::QueryInterface(REFIID riid, void** ppv) {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (riid == IID_IDetail || riid == IID_IDetail3) {
+        *ppv = static_cast<IDetail3*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return PropertyStore::QueryInterface(riid, ppv);
+}
+
+LONG CDetail::EffectiveMaximalLevel() const {
+    const auto count = static_cast<LONG>(m_ranges.size());
+    return m_maximalLevel == 0 ? count : std::min(count, m_maximalLevel);
+}
+
+const std::vector<int32_t>* CDetail::RowAt(LONG property) const {
+    if (property < 0 || static_cast<size_t>(property) >= m_rows.size() ||
+        !m_rows[static_cast<size_t>(property)]) {
+        return nullptr;
+    }
+    return &*m_rows[static_cast<size_t>(property)];
+}
+
+HRESULT CDetail::get_NumRanges(LONG* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = static_cast<LONG>(m_ranges.size());
+    return S_OK;
+}
+
+HRESULT CDetail::get_Ranges(double** ranges, LONG* count) {
+    if (ranges == nullptr || count == nullptr) {
+        return E_POINTER;
+    }
+    *ranges = CopyOut(m_ranges);
+    if (*ranges == nullptr) {
+        *count = 0;
+        return E_OUTOFMEMORY;
+    }
+    *count = static_cast<LONG>(m_ranges.size());
+    return S_OK;
+}
+
+HRESULT CDetail::put_Ranges(double* ranges, LONG count) {
+    if (count < 0 || (count > 0 && ranges == nullptr)) {
+        return E_INVALIDARG;
+    }
+    return com::Guarded(kSource, [&] {
+        const std::vector<double> next(ranges, ranges + count);
+        if (next == m_ranges) {
+            return S_FALSE;
+        }
+        const size_t oldCount = m_ranges.size();
+        m_ranges = next;
+        if (oldCount != next.size()) {
+            for (Row& row : m_rows) {
+                if (row) {
+                    const int32_t last = row->back();
+                    row->resize(next.size() + 1, last);
+                }
+            }
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CDetail::get_ZoomProperty(LONG property, LONG** values, LONG* count) {
+    if (values == nullptr || count == nullptr) {
+        return E_POINTER;
+    }
+    *values = nullptr;
+    *count = 0;
+    const std::vector<int32_t>* row = RowAt(property);
+    if (row == nullptr) {
+        return E_FAIL;
+    }
+    *values = reinterpret_cast<LONG*>(CopyOut(*row));
+    if (*values == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    *count = static_cast<LONG>(row->size());
+    return S_OK;
+}
+
+HRESULT CDetail::put_ZoomProperty(LONG property, LONG* values, LONG count) {
+    if (property < 0 || count < 0 || (count > 0 && values == nullptr)) {
+        return E_INVALIDARG;
+    }
+    return com::Guarded(kSource, [&] {
+        const auto slot = static_cast<size_t>(property);
+        if (count == 0) {
+            if (slot < m_rows.size()) {
+                m_rows[slot].reset();
+            }
+            return S_OK;
+        }
+        if (slot >= m_rows.size()) {
+            m_rows.resize(slot + 1);
+        }
+        bool changed = false;
+        Row& row = m_rows[slot];
+        if (!row) {
+            row.emplace(m_ranges.size() + 1, 0);
+            changed = true;
+        }
+        for (size_t place = 0; place < row->size(); ++place) {
+            const int32_t value = values[std::min(place, static_cast<size_t>(count) - 1)];
+            if ((*row)[place] != value) {
+                (*row)[place] = value;
+                changed = true;
+            }
+        }
+        return changed ? S_OK : S_FALSE;
+    });
+}
+
+HRESULT CDetail::get_Level(LONG* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = m_level;
+    return S_OK;
+}
+
+HRESULT CDetail::put_Level(LONG level) {
+    const LONG limit = EffectiveMaximalLevel();
+    const LONG clamped = std::clamp(level, -limit, limit);
+    if (clamped == m_level) {
+        return S_FALSE;
+    }
+    m_level = clamped;
+    return S_OK;
+}
+
+HRESULT CDetail::get_ZoomPropertyByRange(LONG property, double scale, LONG* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    const std::vector<int32_t>* row = RowAt(property);
+    if (row == nullptr) {
+        return E_FAIL;
+    }
+    LONG interval = 0;
+    while (static_cast<size_t>(interval) < m_ranges.size() &&
+           scale < m_ranges[static_cast<size_t>(interval)]) {
+        ++interval;
+    }
+    const LONG index = std::clamp<LONG>(interval + m_level, 0, static_cast<LONG>(m_ranges.size()));
+    *out = static_cast<LONG>(std::lround((*row)[static_cast<size_t>(index)] * m_factor));
+    return S_OK;
+}
+
+HRESULT CDetail::get_ZoomPropertyByScale(LONG property, INavigate* navigate, LONG* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    if (property < 0 || static_cast<size_t>(property) >= m_rows.size()) {
+        return E_FAIL;
+    }
+    if (navigate == nullptr) {
+        return E_POINTER;
+    }
+    double scale = 0;
+    const HRESULT hr = navigate->get_Scale(&scale);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    return get_ZoomPropertyByRange(property, scale, out);
+}
+
+HRESULT CDetail::get_Factor(double* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = m_factor;
+    return S_OK;
+}
+
+HRESULT CDetail::put_Factor(double factor) {
+    if (!(factor > 0)) {
+        return E_INVALIDARG;
+    }
+    if (factor == m_factor) {
+        return S_FALSE;
+    }
+    m_factor = factor;
+    return S_OK;
+}
+
+HRESULT CDetail::get_MaximalLevel(LONG* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = EffectiveMaximalLevel();
+    return S_OK;
+}
+
+HRESULT CDetail::put_MaximalLevel(LONG level) {
+    if (level <= 0) {
+        return E_INVALIDARG;
+    }
+    if (level == m_maximalLevel) {
+        return S_FALSE;
+    }
+    m_maximalLevel = level;
+    return S_OK;
+}
+
+void CDetail::SaveProperties() {
+    WriteLong(u"NumRanges", static_cast<int32_t>(m_ranges.size()));
+    ExtBSTR ranges(u"");
+    for (const double range : m_ranges) {
+        ranges.Append(ExtBSTR(range));
+        ranges.Append(ExtBSTR(u","));
+    }
+    WriteString(u"Ranges", ranges);
+    WriteLong(u"NumZoomProperties", static_cast<int32_t>(m_rows.size()));
+    for (size_t slot = 0; slot < m_rows.size(); ++slot) {
+        if (!m_rows[slot]) {
+            continue;
+        }
+        ExtBSTR values(u"");
+        for (size_t place = 0; place < m_rows[slot]->size(); ++place) {
+            if (place > 0) {
+                values.Append(ExtBSTR(u","));
+            }
+            values.Append(ExtBSTR((*m_rows[slot])[place]));
+        }
+        WriteString(ExtBSTR(u"ZoomProperty") + ExtBSTR(static_cast<int32_t>(slot)), values);
+    }
+    WriteLong(u"Level", m_level);
+    WriteDouble(u"Factor", m_factor);
+}
+
+void CDetail::LoadProperties() {
+    const int32_t rangeCount =
+        std::max(ReadLong(u"NumRanges", static_cast<int32_t>(m_ranges.size())), 0);
+    ExtBSTR rangeText(u"");
+    ReadString(u"Ranges", rangeText);
+    std::vector<double> ranges;
+    for (int32_t i = 0; i < rangeCount; ++i) {
+        const ExtBSTR field = rangeText.Length() > 0 ? FieldOf(rangeText, i) : ExtBSTR::Empty();
+        if (field.Length() > 0) {
+            ranges.push_back(field.ToDouble());
+        } else {
+            ranges.push_back(static_cast<size_t>(i) < m_ranges.size() ? m_ranges[i] : 0.0);
+        }
+    }
+    const size_t previousRanges = m_ranges.size();
+    const std::vector<Row> previousRows = m_rows;
+    put_Ranges(ranges.data(), static_cast<LONG>(ranges.size()));
+
+    const int32_t rowCount =
+        std::max(ReadLong(u"NumZoomProperties", static_cast<int32_t>(m_rows.size())), 0);
+    for (int32_t slot = 0; slot < rowCount; ++slot) {
+        ExtBSTR text(u"");
+        ReadString(ExtBSTR(u"ZoomProperty") + ExtBSTR(slot), text);
+        std::vector<LONG> values;
+        const Row* previous =
+            static_cast<size_t>(slot) < previousRows.size() ? &previousRows[slot] : nullptr;
+        for (size_t place = 0; place <= m_ranges.size(); ++place) {
+            const ExtBSTR field =
+                text.Length() > 0 ? FieldOf(text, static_cast<int32_t>(place)) : ExtBSTR::Empty();
+            if (field.Length() > 0) {
+                values.push_back(field.ToLong());
+            } else if (previous != nullptr && *previous && !(*previous)->empty()) {
+                const size_t from = std::min({place, previousRanges, (*previous)->size() - 1});
+                values.push_back((**previous)[from]);
+            } else {
+                values.push_back(0);
+            }
+        }
+        put_ZoomProperty(slot, values.data(), static_cast<LONG>(values.size()));
+    }
+    put_Level(ReadLong(u"Level", 0));
+    put_Factor(ReadDouble(u"Factor", 1.0));
+}
+
+void CDetail::GetSectionName(ExtBSTR& name) {
+    name = kObjectName;
+}
+
+void CDetail::GetDefaultFilePath(ExtBSTR& path) {
+    path = ExtBSTR::Empty();
+}

@@ -1,0 +1,345 @@
+#include "kernel/layers/LayerPresenter.h"
+
+#include "common/component/ObjectLifetime.h"
+#include "common/sync/SyncReadWriteLock.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/Guard.h"
+#include "platform/fs/FileSystem.h"
+
+#include <algorithm>
+#include <array>
+
+namespace layers {
+namespace {
+
+const com::ErrorSource kSource{IID_ILayerPresenter, u"CLayerPresenter", E_FAIL};
+constexpr const char* kCountedName = "CLayerPresenter";
+constexpr int32_t kMaxFilteredExtension = 4; // with its dot
+
+// The area sub-layers that a ".ply" layer text stands for. Unlocating also tries "Tin", which
+// is never located: its call finds no model.
+constexpr std::array<const char16_t*, 10> kAreaLocateNames = {
+    u"Emissionzone", u"Border", u"Bridge", u"Height", u"Other",
+    u"Rail",         u"Sea",    u"Tunnel", u"Water",  u"Woodland"};
+constexpr std::array<const char16_t*, 11> kAreaUnlocateNames = {
+    u"Emissionzone", u"Border", u"Bridge", u"Height", u"Other",   u"Rail",
+    u"Sea",          u"Tin",    u"Tunnel", u"Water",  u"Woodland"};
+
+// The extension of the last path element with its dot; empty when it has none.
+ExtBSTR ExtensionOf(const ExtBSTR& path) {
+    const int32_t dot = path.FindChar(u'.', false);
+    const int32_t slash = std::max(path.FindChar(u'\\', false), path.FindChar(u'/', false));
+    if (dot < 0 || dot < slash) {
+        return ExtBSTR::Empty();
+    }
+    return path.Mid(dot, path.Length() - dot);
+}
+
+ExtBSTR PathOf(ILayerModel* model) {
+    BSTR text = nullptr;
+    model->get_Path(&text);
+    ExtBSTR path(text);
+    SysFreeString(text);
+    return path;
+}
+
+ExtBSTR Normalized(const ExtBSTR& path) {
+    ExtPath text(path);
+    text.RemoveTrailingBackslash(); // "/" to "\", trimmed, one trailing "\" dropped
+    return text.ToUpper();
+}
+
+} // namespace
+
+bool SamePath(const ExtBSTR& first, const ExtBSTR& second) {
+    return Normalized(first) == Normalized(second);
+}
+
+// FileFinder
+
+struct FileFinder::Search {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW entry{};
+    bool haveEntry = false;
+    ExtBSTR folder;
+    EFindKind kind = kFindFiles;
+    int32_t extensionFilter = -1; // -1: none
+};
+
+FileFinder::FileFinder(const ExtBSTR& pattern, EFindKind kind)
+    : m_search(std::make_unique<Search>()) {
+    m_search->kind = kind;
+    const ExtBSTR extension = ExtensionOf(pattern);
+    if (extension.Length() <= kMaxFilteredExtension && extension.FindChar(u'*') < 0 &&
+        extension.FindChar(u'?') < 0) {
+        m_search->extensionFilter = extension.Length();
+    }
+    const ExtBSTR nativePattern = pattern.Length() == 0 ? ExtBSTR(u"") : pattern;
+    m_search->handle = FindFirstFileW(nativePattern.Get(), &m_search->entry);
+    if (m_search->handle != INVALID_HANDLE_VALUE) {
+        m_search->haveEntry = true;
+        ExtBSTR folder(pattern);
+        folder.Replace(u"/", u"\\");
+        const int32_t slash = folder.FindChar(u'\\', false);
+        if (slash >= 0) {
+            folder.KeepLeft(slash);
+        } else {
+            folder = ExtBSTR::Empty();
+        }
+        m_search->folder = folder;
+    }
+}
+
+FileFinder::~FileFinder() {
+    if (m_search->handle != INVALID_HANDLE_VALUE) {
+        FindClose(m_search->handle);
+    }
+}
+
+bool FileFinder::Next(ExtBSTR& path) {
+    Search& s = *m_search;
+    while (s.haveEntry) {
+        const bool isFolder = (s.entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        bool match = (s.kind == kFindFiles) != isFolder;
+        ExtBSTR candidate;
+        if (match) {
+            candidate = s.folder;
+            candidate.Append(ExtBSTR(u"\\"));
+            candidate.Append(ExtBSTR(s.entry.cFileName));
+            if (s.extensionFilter >= 0 && ExtensionOf(candidate).Length() != s.extensionFilter) {
+                match = false;
+            }
+        }
+        s.haveEntry = FindNextFileW(s.handle, &s.entry) != FALSE;
+        if (match) {
+            path = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// LayerModelRegistry
+
+struct LayerModelRegistry::State {
+    CSyncReadWriteLock lock;
+    std::vector<ILayerModel*> models; // the locating presenters hold the references
+};
+
+LayerModelRegistry::LayerModelRegistry() : m_state(std::make_unique<State>()) {}
+
+LayerModelRegistry& LayerModelRegistry::Instance() {
+    static LayerModelRegistry* registry = new LayerModelRegistry(); // outlives every model
+    return *registry;
+}
+
+ComPtr<ILayerModel> LayerModelRegistry::Find(const ExtBSTR& path) {
+    CSyncReadLock lock(m_state->lock);
+    for (ILayerModel* model : m_state->models) {
+        if (SamePath(PathOf(model), path)) {
+            return ComPtr<ILayerModel>(model);
+        }
+    }
+    return nullptr;
+}
+
+bool LayerModelRegistry::IsOnlyRegistration(const ExtBSTR& path) {
+    CSyncReadLock lock(m_state->lock);
+    size_t count = 0;
+    for (ILayerModel* model : m_state->models) {
+        if (SamePath(PathOf(model), path)) {
+            ++count;
+        }
+    }
+    return count <= 1;
+}
+
+void LayerModelRegistry::Add(ILayerModel* model) {
+    CSyncWriteLock lock(m_state->lock);
+    m_state->models.push_back(model);
+}
+
+void LayerModelRegistry::RemoveFirst(const ExtBSTR& path) {
+    CSyncWriteLock lock(m_state->lock);
+    auto& models = m_state->models;
+    const auto found = std::find_if(models.begin(), models.end(), [&](ILayerModel* model) {
+        return SamePath(PathOf(model), path);
+    });
+    if (found != models.end()) {
+        models.erase(found);
+    }
+}
+
+size_t LayerModelRegistry::CountOf(ILayerModel* model) {
+    CSyncReadLock lock(m_state->lock);
+    return static_cast<size_t>(std::count(m_state->models.begin(), m_state->models.end(), model));
+}
+
+// LayerPresenterCore
+
+LayerPresenterCore::LayerPresenterCore() {
+    CountObjectLifetime(kCountedName, true);
+}
+
+LayerPresenterCore::~LayerPresenterCore() {
+    CountObjectLifetime(kCountedName, false);
+}
+
+HRESULT LayerPresenterCore::GetPath(BSTR* out) const {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    return com::Guarded(kSource, [&] {
+        if (m_path.Length() > 0) {
+            *out = SysAllocStringLen(m_path.Get(), static_cast<UINT>(m_path.Length()));
+            if (*out == nullptr) {
+                throw std::bad_alloc();
+            }
+        }
+        return S_OK;
+    });
+}
+
+HRESULT LayerPresenterCore::PutPath(BSTR path) {
+    return com::Guarded(kSource, [&] {
+        m_path = ExtBSTR(path);
+        return S_OK;
+    });
+}
+
+HRESULT LayerPresenterCore::LocateLayerModel(ILayerPresenter& self, PresenterLinks& links,
+                                             IMapModel* mapModel, BSTR path) {
+    return com::Guarded(kSource, [&] {
+        const ExtBSTR wanted(path);
+        CLSID modelClass{};
+        HRESULT hr = self.get_LayerModelCLSID(&modelClass);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        LayerModelRegistry& registry = LayerModelRegistry::Instance();
+        ComPtr<ILayerModel> model;
+        if (modelClass != CLSID_StreetModel) {
+            model = registry.Find(wanted);
+        }
+        const bool created = !model;
+        if (created) {
+            hr =
+                CoCreateInstance(modelClass, nullptr, CLSCTX_ALL, IID_ILayerModel, model.PutVoid());
+            if (FAILED(hr)) {
+                return hr;
+            }
+            hr = links.ConnectLayerModel(model.Get(), mapModel, path);
+            if (FAILED(hr)) {
+                return hr;
+            }
+            model->put_Path(path);
+        }
+
+        ComPtr<ILayerModelManager> manager;
+        hr = model->QueryInterface(IID_ILayerModelManager, manager.PutVoid());
+        if (SUCCEEDED(hr) && created) {
+            hr = manager->put_LayerPresenter(&self);
+        }
+        if (SUCCEEDED(hr) && mapModel != nullptr) {
+            hr = mapModel->InsertLayerModel(model.Get());
+        }
+        if (FAILED(hr)) {
+            if (created && manager) {
+                manager->put_LayerPresenter(nullptr);
+            }
+            if (mapModel != nullptr) {
+                links.DisconnectLayerModel(model.Get(), mapModel);
+                mapModel->RemoveLayerModel(model.Get());
+            }
+            return E_FAIL;
+        }
+
+        registry.Add(model.Get());
+        m_models.push_back(model);
+        return S_OK;
+    });
+}
+
+HRESULT LayerPresenterCore::UnlocateLayerModel(ILayerPresenter&, IMapModel* mapModel, BSTR path) {
+    return com::Guarded(kSource, [&] {
+        const ExtBSTR wanted(path);
+        const auto found =
+            std::find_if(m_models.begin(), m_models.end(), [&](const ComPtr<ILayerModel>& model) {
+                return SamePath(PathOf(model.Get()), wanted);
+            });
+        if (found == m_models.end()) {
+            return E_INVALIDARG;
+        }
+        // The list's reference keeps the model alive until the end of this call.
+        const ComPtr<ILayerModel> model = std::move(*found);
+        m_models.erase(found);
+
+        LayerModelRegistry& registry = LayerModelRegistry::Instance();
+        const bool last = registry.IsOnlyRegistration(wanted);
+        if (mapModel != nullptr) {
+            mapModel->RemoveLayerModel(model.Get());
+        }
+        ComPtr<ILayerModelManager> manager;
+        if (last && SUCCEEDED(model->QueryInterface(IID_ILayerModelManager, manager.PutVoid()))) {
+            manager->put_LayerPresenter(nullptr);
+        }
+        registry.RemoveFirst(wanted);
+        return S_OK;
+    });
+}
+
+void LayerPresenterCore::WalkLayerText(ILayerPresenter& self, IMapModel* mapModel,
+                                       const ExtBSTR& text, EFindKind kind, bool locate) {
+    if (text.Length() == 0 || mapModel == nullptr) {
+        return;
+    }
+    BSTR mapText = nullptr;
+    const HRESULT hr = mapModel->get_Path(&mapText);
+    ExtPath mapPath{ExtBSTR(mapText)};
+    SysFreeString(mapText);
+    if (hr != S_OK) {
+        return;
+    }
+    const auto call = [&](const ExtBSTR& path) {
+        ExtBSTR copy(path);
+        if (locate) {
+            self.LocateLayerModel(mapModel, copy.Get());
+        } else {
+            self.UnlocateLayerModel(mapModel, copy.Get());
+        }
+    };
+    const ExtBSTR extension = ExtensionOf(text);
+    if (extension == ExtBSTR(u".ply")) {
+        mapPath.AddTrailingBackslash();
+        const auto each = [&](const char16_t* name) {
+            ExtBSTR path(mapPath);
+            path.Append(ExtBSTR(name));
+            path.Append(extension);
+            call(path);
+        };
+        if (locate) {
+            std::for_each(kAreaLocateNames.begin(), kAreaLocateNames.end(), each);
+        } else {
+            std::for_each(kAreaUnlocateNames.begin(), kAreaUnlocateNames.end(), each);
+        }
+        return;
+    }
+    ExtPath joined(mapPath);
+    joined.Append(ExtPath(text));
+    if (extension == ExtBSTR(u".twn") || extension == ExtBSTR(u".str")) {
+        call(joined);
+        return;
+    }
+    FileFinder finder(joined, kind);
+    ExtBSTR found;
+    while (finder.Next(found)) {
+        try {
+            call(found);
+        } catch (...) {
+            // One entry's failure does not end the walk.
+        }
+    }
+}
+
+} // namespace layers

@@ -1,0 +1,354 @@
+#include "kernel/layers/SelectedObjects.h"
+
+#include "common/component/ObjectLifetime.h"
+#include "common/variant/VariantArray.h"
+#include "platform/com/EnumVariant.h"
+#include "platform/com/Enumerator.h"
+#include "platform/com/Guard.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace layers {
+namespace {
+
+const com::ErrorSource kSource{IID_IGeoObjects, u"CSelectedObjects", E_FAIL};
+constexpr const char* kCountedName = "CSelectedObjects";
+constexpr LONG kNotify = 1; // tell the set's listeners
+constexpr LONG kParam = 1;  // ...and have them repaint their top priorities
+
+constexpr std::array<DispatchName, 6> kNames = {{{u"count", 1},
+                                                 {u"Item", DISPID_VALUE},
+                                                 {u"_NewEnum", DISPID_NEWENUM},
+                                                 {u"Add", 2},
+                                                 {u"Remove", 3},
+                                                 {u"Clear", 4}}};
+
+// A variant the snapshot owns.
+struct OwnedVariant {
+    OwnedVariant() { VariantInit(&value); }
+    OwnedVariant(const OwnedVariant& other) {
+        VariantInit(&value);
+        if (FAILED(VariantCopy(&value, &other.value))) {
+            throw std::bad_alloc();
+        }
+    }
+    OwnedVariant& operator=(const OwnedVariant&) = delete;
+    ~OwnedVariant() { VariantClear(&value); }
+    VARIANT value;
+};
+
+struct VariantEnumPolicy {
+    using Stored = OwnedVariant;
+    using Out = VARIANT;
+    static HRESULT Copy(Out& out, const Stored& in) {
+        VariantInit(&out);
+        return VariantCopy(&out, &in.value);
+    }
+    static void Free(Out& out) { VariantClear(&out); }
+};
+
+using VariantEnumerator = Enumerator<IEnumVARIANT, VariantEnumPolicy>;
+
+// The element's VT_I4 value; false when it is empty or does not convert.
+bool LongOf(const VARIANT& element, LONG& out) {
+    if (element.vt == VT_EMPTY) {
+        return false;
+    }
+    VARIANT converted;
+    VariantInit(&converted);
+    if (FAILED(VariantChangeType(&converted, &element, 0, VT_I4))) {
+        VariantClear(&converted);
+        return false;
+    }
+    out = converted.lVal;
+    VariantClear(&converted);
+    return true;
+}
+
+} // namespace
+
+void MakeObjectIdentifier(LONG high, ULONG low, VARIANT* out) {
+    auto array = VariantArray::CreateArray(*out, 2);
+    if (!array->HasData()) {
+        throw std::bad_alloc();
+    }
+    VARIANT half;
+    VariantInit(&half);
+    half.vt = VT_I4;
+    half.lVal = high;
+    array->SetAt(half, 0);
+    half.lVal = static_cast<LONG>(low);
+    array->SetAt(half, 1);
+}
+
+bool ReadObjectIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low) {
+    LONG highValue = 0;
+    LONG lowValue = 0;
+    if (geoObject.vt == (VT_ARRAY | VT_VARIANT)) {
+        VARIANT& source = const_cast<VARIANT&>(geoObject); // read only
+        const VariantArray array(source);
+        const VARIANT* first = array.Element(array.RowLowerBound());
+        const VARIANT* second = array.Element(array.RowLowerBound() + 1);
+        if (first == nullptr || second == nullptr || !LongOf(*first, highValue) ||
+            !LongOf(*second, lowValue)) {
+            return false;
+        }
+    } else if (!LongOf(geoObject, lowValue)) {
+        return false;
+    }
+    high = highValue;
+    low = static_cast<ULONG>(lowValue);
+    return true;
+}
+
+HRESULT GeoObjectsBase::GetTypeInfoCount(UINT* pctinfo) {
+    if (pctinfo == nullptr) {
+        return E_POINTER;
+    }
+    *pctinfo = 0;
+    return S_OK;
+}
+
+HRESULT GeoObjectsBase::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
+    if (ppTInfo != nullptr) {
+        *ppTInfo = nullptr;
+    }
+    return E_NOTIMPL;
+}
+
+HRESULT GeoObjectsBase::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
+                                      DISPID* rgDispId) {
+    return DispatchGetIDsOfNames(kNames, rgszNames, cNames, rgDispId);
+}
+
+HRESULT GeoObjectsBase::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                               UINT*) {
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+HRESULT GeoObjectsBase::EnumerateHandles(IHandleSet2* handles, IUnknown** out) {
+    auto items = std::make_shared<VariantEnumerator::Items>();
+    LONG count = 0;
+    if (handles != nullptr && SUCCEEDED(handles->get_Count(&count))) {
+        items->reserve(static_cast<size_t>(std::max<LONG>(count, 0)));
+        for (LONG pos = 1; pos <= count; ++pos) {
+            LONG high = 0;
+            ULONG low = 0;
+            handles->GetHandleHigh(pos, &high);
+            handles->GetHandleLow(pos, &low);
+            items->emplace_back();
+            MakeObjectIdentifier(high, low, &items->back().value);
+        }
+    }
+    IEnumVARIANT* enumerator = nullptr;
+    const HRESULT hr = VariantEnumerator::Create(std::move(items), &enumerator);
+    *out = enumerator;
+    return hr;
+}
+
+HRESULT GeoObjectsBase::HandleAt(IHandleSet2* handles, const VARIANT& index, LONG& high,
+                                 ULONG& low) {
+    LONG position = 0;
+    LONG count = 0;
+    if (handles == nullptr || !LongOf(index, position) || FAILED(handles->get_Count(&count)) ||
+        position < 0 || position >= count) {
+        return S_FALSE;
+    }
+    handles->GetHandleHigh(position + 1, &high);
+    handles->GetHandleLow(position + 1, &low);
+    return S_OK;
+}
+
+} // namespace layers
+
+// CSelectedObjects
+
+CSelectedObjects::CSelectedObjects(INotificationSet2* selection) : m_selection(selection) {
+    CountObjectLifetime(layers::kCountedName, true);
+}
+
+CSelectedObjects::~CSelectedObjects() {
+    CountObjectLifetime(layers::kCountedName, false);
+}
+
+ComPtr<IHandleSet2> CSelectedObjects::Handles() const {
+    ComPtr<IHandleSet> set;
+    ComPtr<IHandleSet2> handles;
+    if (m_selection != nullptr && SUCCEEDED(m_selection->get_Set(set.ReleaseAndGetAddressOf())) &&
+        set) {
+        set->QueryInterface(IID_IHandleSet2, handles.PutVoid());
+    }
+    return handles;
+}
+
+HRESULT CSelectedObjects::get_count(LONG* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = 0;
+    if (m_selection == nullptr) {
+        return S_FALSE;
+    }
+    return m_selection->get_Count(out);
+}
+
+HRESULT CSelectedObjects::get_Item(VARIANT index, VARIANT* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    VariantInit(out);
+    return com::Guarded(layers::kSource, [&] {
+        LONG high = 0;
+        ULONG low = 0;
+        const HRESULT hr = HandleAt(Handles().Get(), index, high, low);
+        if (hr == S_OK) {
+            layers::MakeObjectIdentifier(high, low, out);
+        }
+        return hr;
+    });
+}
+
+HRESULT CSelectedObjects::get__NewEnum(IUnknown** out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    return com::Guarded(layers::kSource, [&] { return EnumerateHandles(Handles().Get(), out); });
+}
+
+HRESULT CSelectedObjects::Add(VARIANT geoObject) {
+    if (m_selection == nullptr) {
+        return S_FALSE;
+    }
+    return com::Guarded(layers::kSource, [&] {
+        LONG high = 0;
+        ULONG low = 0;
+        if (!layers::ReadObjectIdentifier(geoObject, high, low)) {
+            return E_INVALIDARG;
+        }
+        return m_selection->AddItemEx(high, low, layers::kNotify, layers::kParam);
+    });
+}
+
+HRESULT CSelectedObjects::Remove(VARIANT index) {
+    return com::Guarded(layers::kSource, [&] {
+        LONG high = 0;
+        ULONG low = 0;
+        const HRESULT hr = HandleAt(Handles().Get(), index, high, low);
+        if (hr != S_OK) {
+            return hr;
+        }
+        m_selection->SubItemEx(high, low, layers::kNotify, layers::kParam);
+        return S_OK;
+    });
+}
+
+HRESULT CSelectedObjects::Clear() {
+    if (m_selection == nullptr) {
+        return S_FALSE;
+    }
+    return m_selection->ClearEx(layers::kNotify, layers::kParam);
+}
+
+// CPaintFilterObjects
+
+HRESULT CPaintFilterObjects::Filter(ComPtr<IHandleSet2>& handles) const {
+    ComPtr<IHandleSet> set;
+    if (m_view == nullptr || FAILED(m_view->get_PaintFilter(set.ReleaseAndGetAddressOf()))) {
+        return S_FALSE;
+    }
+    if (set) {
+        set->QueryInterface(IID_IHandleSet2, handles.PutVoid());
+    }
+    return S_OK;
+}
+
+HRESULT CPaintFilterObjects::get_count(LONG* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = 0;
+    ComPtr<IHandleSet2> handles;
+    if (Filter(handles) != S_OK) {
+        return S_FALSE;
+    }
+    return handles ? handles->get_Count(out) : S_OK;
+}
+
+HRESULT CPaintFilterObjects::get_Item(VARIANT index, VARIANT* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    VariantInit(out);
+    return com::Guarded(layers::kSource, [&] {
+        ComPtr<IHandleSet2> handles;
+        Filter(handles);
+        LONG high = 0;
+        ULONG low = 0;
+        const HRESULT hr = HandleAt(handles.Get(), index, high, low);
+        if (hr == S_OK) {
+            layers::MakeObjectIdentifier(high, low, out);
+        }
+        return hr;
+    });
+}
+
+HRESULT CPaintFilterObjects::get__NewEnum(IUnknown** out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    return com::Guarded(layers::kSource, [&] {
+        ComPtr<IHandleSet2> handles;
+        Filter(handles);
+        return EnumerateHandles(handles.Get(), out);
+    });
+}
+
+HRESULT CPaintFilterObjects::Add(VARIANT geoObject) {
+    return com::Guarded(layers::kSource, [&] {
+        LONG high = 0;
+        ULONG low = 0;
+        if (!layers::ReadObjectIdentifier(geoObject, high, low)) {
+            return E_INVALIDARG;
+        }
+        ComPtr<IHandleSet2> handles;
+        if (Filter(handles) != S_OK || !handles) {
+            return S_FALSE;
+        }
+        HRESULT hr = handles->AddHandleEx(high, low);
+        if (SUCCEEDED(hr)) {
+            hr = m_view->put_PaintFilter(handles.Get());
+        }
+        return hr;
+    });
+}
+
+HRESULT CPaintFilterObjects::Remove(VARIANT index) {
+    return com::Guarded(layers::kSource, [&] {
+        ComPtr<IHandleSet2> handles;
+        if (Filter(handles) != S_OK || !handles) {
+            return S_FALSE;
+        }
+        LONG high = 0;
+        ULONG low = 0;
+        HRESULT hr = HandleAt(handles.Get(), index, high, low);
+        if (hr != S_OK) {
+            return hr;
+        }
+        if (SUCCEEDED(handles->DelHandleEx(high, low))) {
+            m_view->put_PaintFilter(handles.Get());
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CPaintFilterObjects::Clear() {
+    if (m_view == nullptr) {
+        return S_FALSE;
+    }
+    m_view->put_PaintFilter(nullptr);
+    return S_OK;
+}

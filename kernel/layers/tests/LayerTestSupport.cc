@@ -1,0 +1,111 @@
+#include "kernel/layers/tests/LayerTestSupport.h"
+
+#include "kernel/layers/EnumUnknown.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ClassRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace layertest {
+
+HRESULT FakeLayerView::put_LayerModel(ILayerModel* model) {
+    ++linkCalls;
+    if (onLink != nullptr) {
+        onLink(*this);
+    }
+    if (refuse) {
+        return E_FAIL;
+    }
+    m_model = ComPtr<ILayerModel>(model);
+    return S_OK;
+}
+
+HRESULT FakeMapModel::get_Path(BSTR* out) {
+    *out = SysAllocStringLen(m_folder.Get(), static_cast<UINT>(m_folder.Length()));
+    return S_OK;
+}
+
+HRESULT FakeMapModel::InsertLayerModel(ILayerModel* model) {
+    if (FAILED(insertResult)) {
+        return insertResult;
+    }
+    BSTR path = nullptr;
+    model->get_Path(&path);
+    insertedPaths.emplace_back(path == nullptr ? u"" : path);
+    SysFreeString(path);
+    models.emplace_back(model);
+    return S_OK;
+}
+
+HRESULT FakeMapModel::RemoveLayerModel(ILayerModel* model) {
+    const auto found = std::find_if(models.begin(), models.end(),
+                                    [&](const auto& listed) { return listed.Get() == model; });
+    if (found == models.end()) {
+        return E_INVALIDARG;
+    }
+    models.erase(found);
+    return S_OK;
+}
+
+TestModelRegistration::TestModelRegistration() {
+    auto factory = MakeComObject<ClassFactory>(&CreateComInstance<TestModel>);
+    EXPECT_EQ(CoRegisterClassObject(CLSID_TestModel, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &m_cookies[0]),
+              S_OK);
+    EXPECT_EQ(CoRegisterClassObject(CLSID_StreetModel, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &m_cookies[1]),
+              S_OK);
+}
+
+TestModelRegistration::~TestModelRegistration() {
+    CoRevokeClassObject(m_cookies[0]);
+    CoRevokeClassObject(m_cookies[1]);
+}
+
+EnumUnknownRegistration::EnumUnknownRegistration() {
+    auto factory = MakeComObject<ClassFactory>(&CEnumUnknown::Create);
+    EXPECT_EQ(CoRegisterClassObject(CLSID_EnumUnknown, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &m_cookie),
+              S_OK);
+}
+
+EnumUnknownRegistration::~EnumUnknownRegistration() {
+    CoRevokeClassObject(m_cookie);
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "layersXXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("no temporary folder");
+    }
+    m_root = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+std::string TempFolder::Write(const std::string& name, const std::string& text) const {
+    const std::string path = Path(name);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::vector<IUnknown*> Drain(IEnumUnknown* enumerator) {
+    std::vector<IUnknown*> out;
+    IUnknown* item = nullptr;
+    while (enumerator->Next(1, &item, nullptr) == S_OK) {
+        out.push_back(item);
+        item->Release();
+    }
+    return out;
+}
+
+} // namespace layertest

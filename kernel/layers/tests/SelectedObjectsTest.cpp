@@ -1,0 +1,166 @@
+// The selected objects of a layer over a named selection set of the selection server (served
+// in process), and the paint filter objects over a view without a filter.
+
+#include "kernel/layers/SelectedObjects.h"
+#include "kernel/layers/tests/LayerTestSupport.h"
+
+#include "common/component/ComponentHelpers.h"
+#include "common/variant/VariantArray.h"
+#include "platform/com/EnumVariant.h"
+#include "testing/SelectionServerInProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Counts the change notices of the set and the parameter of the last one.
+class CountingSink : public ComObject<CountingSink, INotification2> {
+public:
+    HRESULT SetChanged(IHandleSet2*, IHandleSet2*, IHandleSet2*, BSTR, LONG param) override {
+        ++notices;
+        lastParam = param;
+        return S_OK;
+    }
+    int notices = 0;
+    LONG lastParam = 0;
+};
+
+VARIANT Number(LONG value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+struct Handle {
+    LONG high;
+    ULONG low;
+    bool operator==(const Handle&) const = default;
+};
+
+Handle HandleOf(VARIANT& identifier) {
+    EXPECT_EQ(identifier.vt, VT_ARRAY | VT_VARIANT);
+    const VariantArray array(identifier);
+    EXPECT_EQ(array.Rows(), 2);
+    return {array.GetAt(0).lVal, static_cast<ULONG>(array.GetAt(1).lVal)};
+}
+
+class SelectedObjectsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ComPtr<INotificationManager2> manager;
+        ASSERT_EQ(CreateNotificationManager(manager), S_OK);
+        ExtBSTR name(u"Europe:town");
+        ASSERT_EQ(
+            manager->GetNotificationSet(name.Get(), m_sink.Get(), m_set.ReleaseAndGetAddressOf()),
+            S_OK);
+        m_objects = MakeComObject<CSelectedObjects>(m_set.Get());
+        for (const Handle& h : {Handle{7, 70}, Handle{8, 80}}) {
+            ASSERT_EQ(m_set->AddItemEx(h.high, h.low, 0, 0), S_OK);
+        }
+    }
+    void TearDown() override {
+        m_objects = nullptr;
+        m_set = nullptr;
+    }
+
+    std::vector<Handle> Listed(IUnknown* enumerator) {
+        ComPtr<IEnumVARIANT> items;
+        EXPECT_EQ(enumerator->QueryInterface(IID_IEnumVARIANT, items.PutVoid()), S_OK);
+        std::vector<Handle> out;
+        VARIANT item;
+        VariantInit(&item);
+        while (items->Next(1, &item, nullptr) == S_OK) {
+            out.push_back(HandleOf(item));
+            VariantClear(&item);
+        }
+        return out;
+    }
+
+    testing_fakes::SelectionServerInProcess m_server;
+    ComPtr<CountingSink> m_sink = MakeComObject<CountingSink>();
+    ComPtr<INotificationSet2> m_set;
+    ComPtr<CSelectedObjects> m_objects;
+};
+
+TEST_F(SelectedObjectsTest, ItemByIndex) {
+    LONG count = 0;
+    EXPECT_EQ(m_objects->get_count(&count), S_OK);
+    EXPECT_EQ(count, 2);
+    VARIANT item;
+    EXPECT_EQ(m_objects->get_Item(Number(0), &item), S_OK);
+    EXPECT_EQ(HandleOf(item), (Handle{7, 70}));
+    VariantClear(&item);
+    for (LONG index : {2L, -1L}) {
+        EXPECT_EQ(m_objects->get_Item(Number(index), &item), S_FALSE) << index;
+        EXPECT_EQ(item.vt, VT_EMPTY);
+    }
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"first");
+    EXPECT_EQ(m_objects->get_Item(text, &item), S_FALSE);
+    VariantClear(&text);
+}
+
+TEST_F(SelectedObjectsTest, AddNumberOrPairAndTheEnumeratorIsASnapshot) {
+    ComPtr<IUnknown> before;
+    ASSERT_EQ(m_objects->get__NewEnum(before.ReleaseAndGetAddressOf()), S_OK);
+
+    EXPECT_EQ(m_objects->Add(Number(99)), S_OK);
+    EXPECT_EQ(m_sink->lastParam, 1);
+    VARIANT pair;
+    layers::MakeObjectIdentifier(5, 50, &pair);
+    EXPECT_EQ(m_objects->Add(pair), S_OK);
+    VariantClear(&pair);
+    VARIANT empty;
+    VariantInit(&empty);
+    EXPECT_EQ(m_objects->Add(empty), E_INVALIDARG);
+
+    EXPECT_EQ(Listed(before.Get()), (std::vector<Handle>{{7, 70}, {8, 80}}));
+    ComPtr<IUnknown> after;
+    ASSERT_EQ(m_objects->get__NewEnum(after.ReleaseAndGetAddressOf()), S_OK);
+    // The set keeps its handles sorted.
+    EXPECT_EQ(Listed(after.Get()), (std::vector<Handle>{{0, 99}, {5, 50}, {7, 70}, {8, 80}}));
+}
+
+TEST_F(SelectedObjectsTest, RemoveAndClear) {
+    const int notices = m_sink->notices;
+    EXPECT_EQ(m_objects->Remove(Number(5)), S_FALSE);
+    EXPECT_EQ(m_sink->notices, notices);
+    EXPECT_EQ(m_objects->Remove(Number(0)), S_OK);
+    LONG count = 0;
+    m_objects->get_count(&count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(m_objects->Clear(), S_OK);
+    m_objects->get_count(&count);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(SelectedObjectsWithoutSelection, EveryChangeIsRefusedQuietly) {
+    auto objects = MakeComObject<CSelectedObjects>(nullptr);
+    LONG count = 5;
+    EXPECT_EQ(objects->get_count(&count), S_FALSE);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(objects->Clear(), S_FALSE);
+    EXPECT_EQ(objects->Add(Number(1)), S_FALSE);
+    EXPECT_EQ(objects->Remove(Number(0)), S_FALSE);
+    ComPtr<IUnknown> items;
+    EXPECT_EQ(objects->get__NewEnum(items.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(objects->get__NewEnum(nullptr), E_POINTER);
+}
+
+TEST(PaintFilterObjects, ViewWithoutFilterIsEmpty) {
+    auto view = MakeComObject<layertest::FakeLayerView>(); // get_PaintFilter fails
+    auto objects = MakeComObject<CPaintFilterObjects>(static_cast<ILayerView*>(view.Get()));
+    LONG count = 5;
+    EXPECT_EQ(objects->get_count(&count), S_FALSE);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(objects->Add(Number(1)), S_FALSE);
+    EXPECT_EQ(objects->Remove(Number(0)), S_FALSE);
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+// The layer framework's classes that the kernel serves: the object enumerator and the detail
+// object are in the kernel's class table and are made by its creators.
+
+#include "kernel/tools/KernelModule.h"
+
+#include "interfaces/map/MapInterfaces.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/EnumUnknown.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const ClassEntry* EntryOf(const CLSID& clsid) {
+    const auto classes = kernel::KernelClasses();
+    const auto found = std::find_if(classes.begin(), classes.end(),
+                                    [&](const ClassEntry& entry) { return *entry.clsid == clsid; });
+    return found == classes.end() ? nullptr : &*found;
+}
+
+TEST(KernelLayerClasses, EnumeratorAndDetailAreServed) {
+    const ClassEntry* enumerator = EntryOf(CLSID_EnumUnknown);
+    ASSERT_NE(enumerator, nullptr);
+    EXPECT_EQ(std::u16string(enumerator->registration.description),
+              u"Cartavion5.Kernel.EnumUnknown");
+    ComPtr<IEnumConfig> config;
+    ASSERT_EQ(enumerator->create(nullptr, IID_IEnumConfig, config.PutVoid()), S_OK);
+    ComPtr<IEnumUnknown> walk;
+    EXPECT_EQ(config->QueryInterface(IID_IEnumUnknown, walk.PutVoid()), S_OK);
+
+    const ClassEntry* detail = EntryOf(CLSID_Detail);
+    ASSERT_NE(detail, nullptr);
+    ComPtr<IDetail> object;
+    ASSERT_EQ(detail->create(nullptr, IID_IDetail, object.PutVoid()), S_OK);
+    LONG ranges = -1;
+    EXPECT_EQ(object->get_NumRanges(&ranges), S_OK);
+    EXPECT_EQ(ranges, 0);
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#pragma once
+// A map view for tests: its map section, navigation and repaint requests, with every other
+// method answering E_NOTIMPL. It shows {0, 100, 100, 0} in map units on a 640 x 480 pixel
+// window, counts Refresh calls and answers get_Transform only while hasTransform is set (with
+// no transform object).
+
+#include "interfaces/map/MapInterfaces.h"
+#include "platform/com/ComObject.h"
+
+namespace testing_fakes {
+
+#define CARTAVION_FAKE_NOT_USED(signature)                                                         \
+    HRESULT signature override {                                                                   \
+        return E_NOTIMPL;                                                                          \
+    }
+
+// A map view that shows {0, 100, 100, 0} and records its repaint requests; hasTransform says
+// whether get_Transform answers.
+class FakeMapView : public ComObject<FakeMapView, IMapView4, INavigate> {
+public:
+    CARTAVION_FAKE_NOT_USED(get_State(EMapState, char*))
+    CARTAVION_FAKE_NOT_USED(put_State(EMapState, char))
+    HRESULT get_Transform(ITransform** out) override {
+        *out = nullptr;
+        return hasTransform ? S_OK : E_FAIL;
+    }
+    CARTAVION_FAKE_NOT_USED(put_Transform(ITransform*))
+    CARTAVION_FAKE_NOT_USED(get_Clip(IClip**))
+    CARTAVION_FAKE_NOT_USED(put_Clip(IClip*))
+    CARTAVION_FAKE_NOT_USED(get_OwnerWindow(LONG*))
+    CARTAVION_FAKE_NOT_USED(put_OwnerWindow(LONG))
+    CARTAVION_FAKE_NOT_USED(get_BackgndColor(ULONG*))
+    CARTAVION_FAKE_NOT_USED(put_BackgndColor(ULONG))
+    CARTAVION_FAKE_NOT_USED(get_ZoomDelta(LONG*))
+    CARTAVION_FAKE_NOT_USED(put_ZoomDelta(LONG))
+    CARTAVION_FAKE_NOT_USED(get_ScrollFactor(LONG*))
+    CARTAVION_FAKE_NOT_USED(put_ScrollFactor(LONG))
+    CARTAVION_FAKE_NOT_USED(IsPainting())
+    CARTAVION_FAKE_NOT_USED(get_GraficEngine(LONG*))
+    CARTAVION_FAKE_NOT_USED(put_GraficEngine(LONG))
+    CARTAVION_FAKE_NOT_USED(get_PaintQuality(EPaintQuality*))
+    CARTAVION_FAKE_NOT_USED(put_PaintQuality(EPaintQuality))
+    CARTAVION_FAKE_NOT_USED(get_MessageBreak())
+    CARTAVION_FAKE_NOT_USED(put_MessageBreak())
+    CARTAVION_FAKE_NOT_USED(get_Interruptable(char*))
+    CARTAVION_FAKE_NOT_USED(put_Interruptable(char))
+    CARTAVION_FAKE_NOT_USED(get_PriorityPos(ILayerView*, ULONG, LONG*))
+    CARTAVION_FAKE_NOT_USED(put_PriorityPos(ILayerView*, ULONG, LONG))
+    HRESULT Refresh(char) override {
+        ++refreshes;
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(Print(LONG, RECT))
+    CARTAVION_FAKE_NOT_USED(get_PrintMode(EPrintMode*))
+    CARTAVION_FAKE_NOT_USED(put_PrintMode(EPrintMode))
+    CARTAVION_FAKE_NOT_USED(ShowOptionDialog(POINT, BSTR))
+    CARTAVION_FAKE_NOT_USED(get_ExclusiveSelectable(ILayerView**))
+    CARTAVION_FAKE_NOT_USED(put_ExclusiveSelectable(ILayerView*))
+    CARTAVION_FAKE_NOT_USED(get_ScaleFactor(LONG, LONG, double*))
+    CARTAVION_FAKE_NOT_USED(put_ScaleFactor(double))
+    CARTAVION_FAKE_NOT_USED(Export(BSTR, LONG, LONG, LONG))
+    CARTAVION_FAKE_NOT_USED(GraphicFormatSupported(LONG))
+    HRESULT get_ExtraScaleFactor(double* out) override {
+        *out = 1.0;
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(get_TotalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_TotalRect(RECT))
+    CARTAVION_FAKE_NOT_USED(get_LogicalRect(RECT*))
+    HRESULT get_TrueLogicalRect(RECT* out) override {
+        *out = RECT{0, 100, 100, 0};
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(put_LogicalRectByPixelRect(RECT, ENavigateFlags))
+    HRESULT get_PixelRect(RECT* out) override {
+        *out = RECT{0, 0, 640, 480};
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(put_PixelRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_MaxPixelsPerUnit(double*))
+    CARTAVION_FAKE_NOT_USED(put_MaxPixelsPerUnit(double))
+    CARTAVION_FAKE_NOT_USED(get_RotationAngle(double*))
+    CARTAVION_FAKE_NOT_USED(put_RotationAngle(double, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_Center(POINT*))
+    CARTAVION_FAKE_NOT_USED(put_Center(POINT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_Scale(double*))
+    CARTAVION_FAKE_NOT_USED(put_Scale(double, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(Zoom(double, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(ZoomTotal(ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(Scroll(LONG, LONG, char, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(History(LONG, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_HistorySteps(LONG*))
+    CARTAVION_FAKE_NOT_USED(put_HistorySteps(LONG))
+    CARTAVION_FAKE_NOT_USED(put_LeftMouseButtonAction(ELeftMouseButtonAction))
+    CARTAVION_FAKE_NOT_USED(get_LeftMouseButtonAction(ELeftMouseButtonAction*))
+
+    int refreshes = 0;
+    bool hasTransform = true;
+};
+
+#undef CARTAVION_FAKE_NOT_USED
+
+} // namespace testing_fakes
