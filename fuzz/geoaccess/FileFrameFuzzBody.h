@@ -95,7 +95,8 @@ template <int32_t kVersion> int FuzzFrame(const uint8_t* data, size_t size) {
         frame.CreateSection(30, 50, 6);
     }
     frame.Close();
-    if (fixture.cache->GetStatistic(9) != 0 || fixture.cache->GetStatistic(4) != 0) {
+    if (fixture.cache->GetStatistic(FileCache::kStatFilesInUse) != 0 ||
+        fixture.cache->GetStatistic(FileCache::kStatLockedSlots) != 0) {
         std::abort();
     }
     return 0;

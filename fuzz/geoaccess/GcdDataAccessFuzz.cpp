@@ -149,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ReadEverything(access);
         }
     }
-    if (fixture.cache->GetStatistic(9) != 0 || fixture.cache->GetStatistic(4) != 0) {
+    if (fixture.cache->GetStatistic(FileCache::kStatFilesInUse) != 0 ||
+        fixture.cache->GetStatistic(FileCache::kStatLockedSlots) != 0) {
         std::abort();
     }
     return 0;
