@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/FileFrame.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,14 +27,13 @@ inline WideString Wide(const std::string& utf8) {
 }
 
 template <int32_t kVersion> struct Fixture {
-    std::string folder;
+    ScratchFolder scratch{"frame-fuzz"};
+    std::string folder = scratch.Path();
     std::string path;
     std::string frame; // the bytes the frame code wrote
     std::unique_ptr<FileCache> cache;
 
     Fixture() {
-        char pattern[] = "/tmp/frame-fuzz-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
         path = folder + "/frame.bin";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         cache->SetPageSizeExpForTesting(12);
