@@ -20,7 +20,7 @@ class Utf8String;
 
 // The levels the components log at; a lower number is more urgent.
 namespace loglevel {
-inline constexpr int32_t Fault = 0;     // a software fault or an exhausted resource
+inline constexpr int32_t Always = 0;    // written at every setting: faults, no slots left
 inline constexpr int32_t Severe = 10;   // a failed write into a file's structure
 inline constexpr int32_t Error = 20;    // a failed operation, a format error, no memory
 inline constexpr int32_t Warning = 30;  // a refused setting or a file that cannot be opened

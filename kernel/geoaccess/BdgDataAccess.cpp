@@ -50,7 +50,7 @@ int32_t WriteBlock(CGlobalInfo& info, uint32_t id, const Serialiser& serialise,
         try {
             buffer.resize(static_cast<size_t>(std::max(0, size)));
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, loglevel::Fault,
+            LogFormat(kChannel, loglevel::Always,
                       "Could not allocate buffer for storing %s of size %d.", texts.allocate, size);
         }
         if (buffer.size() == static_cast<size_t>(std::max(0, size))) {

@@ -66,7 +66,8 @@ CDataAccessManager_Impl::CDataAccessManager_Impl()
     : m_pFileCache(new (std::nothrow) FileCache()),
       m_pCountryData(new (std::nothrow) CCountryData()) {
     if (!m_pFileCache || !m_pCountryData) {
-        LogText(kChannel, loglevel::Fault, "Not enough memory to create FileCache or CCountryData");
+        LogText(kChannel, loglevel::Always,
+                "Not enough memory to create FileCache or CCountryData");
     }
 }
 
@@ -74,7 +75,8 @@ CDataAccessManager_Impl::CDataAccessManager_Impl(const WideString& cacheSettings
     : m_pFileCache(new (std::nothrow) FileCache(cacheSettingsPath)),
       m_pCountryData(new (std::nothrow) CCountryData()) {
     if (!m_pFileCache || !m_pCountryData) {
-        LogText(kChannel, loglevel::Fault, "Not enough memory to create FileCache or CCountryData");
+        LogText(kChannel, loglevel::Always,
+                "Not enough memory to create FileCache or CCountryData");
     }
 }
 

@@ -150,7 +150,7 @@ bool CDataLocator::Locate(const WideString& folder, std::vector<WideString>& out
         ListFiles(Wide(root + u"*"), entries);
         for (const FileEntry& entry : entries) {
             const std::u16string name = Units(entry.name);
-            LogFormat(kLogChannel, loglevel::Fault, "CDataLocator::Locate file found: %s",
+            LogFormat(kLogChannel, loglevel::Always, "CDataLocator::Locate file found: %s",
                       Utf8String(entry.name).CStr());
             if (IsDots(name)) {
                 continue;

@@ -255,7 +255,7 @@ bool FileCache::CheckSlot(int32_t fileId, int line) {
     if ((fileId & 0xFFFF) < kFileSlots) {
         return true;
     }
-    LogFormat(kChannel, loglevel::Fault,
+    LogFormat(kChannel, loglevel::Always,
               "FileSlot %d is invalid in File ..\\src\\geoaccess\\FileCache(%d)", fileId, line);
     return false;
 }
@@ -327,7 +327,7 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
         ++slot;
     }
     if (slot == kFileSlots) {
-        LogText(kChannel, loglevel::Fault, "There are no file slots left in FileCache");
+        LogText(kChannel, loglevel::Always, "There are no file slots left in FileCache");
         return -2;
     }
     FileData& file = m_files[slot];
@@ -445,12 +445,12 @@ int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
         if (locks > 0) {
             if (index < static_cast<int32_t>(kUsableBuffers)) {
                 if (!reported) {
-                    LogText(kChannel, loglevel::Fault,
+                    LogText(kChannel, loglevel::Always,
                             "There are still open buffers:\n  \tFileSlot \tBufferSlot \t Offset "
                             "\t Length \n  Locks \tFile \n "
                             "-----------------------------------------------------------------");
                 }
-                LogFormat(kChannel, loglevel::Fault, "  \t %7d \t   %7d \t%7d \t%7d \t%7d \t%s\n",
+                LogFormat(kChannel, loglevel::Always, "  \t %7d \t   %7d \t%7d \t%7d \t%7d \t%s\n",
                           fileSlot, index, slot.m_nOffset, slot.m_nLength, locks,
                           Utf8(file.m_name).c_str());
             }
@@ -686,7 +686,7 @@ int32_t FileCache::FindFreeBuffer(bool keep) {
             return static_cast<int32_t>(index);
         }
     }
-    LogText(kChannel, loglevel::Fault,
+    LogText(kChannel, loglevel::Always,
             "All buffers are locked, so we cannot get a free one. The system is in an unstable "
             "state.");
     return -1;

@@ -594,7 +594,7 @@ int32_t FileFrame_Impl_V6_CP::CreateSection(int32_t id, int32_t size, uint8_t al
     }
     const int64_t newEnd = usedEnd + padding + size;
     if (newEnd > kMaxOffset) {
-        LogText("GeoAccess", loglevel::Fault, "File is too large in FileFrameV6::CreateSection()");
+        LogText("GeoAccess", loglevel::Always, "File is too large in FileFrameV6::CreateSection()");
         return geoerr::FileTooSmall;
     }
     m_sections[m_nSectionCount] = Entry{id, usedEnd, alignment, padding};
@@ -657,7 +657,7 @@ int32_t FileFrame_Impl_V6_CP::ResizeSection(int32_t id, int32_t size) {
     if (growing) {
         for (int32_t j = m_nSectionCount - 1; j > i; --j) {
             if (layout[j].start + layout[j].padding < m_sections[j].start + m_sections[j].padding) {
-                LogText("GeoAccess", loglevel::Fault,
+                LogText("GeoAccess", loglevel::Always,
                         "Software error in FileFrameV6::ResizeSection()1");
                 return geoerr::Unknown;
             }
@@ -666,7 +666,7 @@ int32_t FileFrame_Impl_V6_CP::ResizeSection(int32_t id, int32_t size) {
     } else {
         for (int32_t j = i + 1; j < m_nSectionCount; ++j) {
             if (layout[j].start + layout[j].padding > m_sections[j].start + m_sections[j].padding) {
-                LogText("GeoAccess", loglevel::Fault,
+                LogText("GeoAccess", loglevel::Always,
                         "Software error in FileFrameV6::ResizeSection()2");
                 return geoerr::Unknown;
             }

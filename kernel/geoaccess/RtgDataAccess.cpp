@@ -141,7 +141,7 @@ int32_t CRtgDataAccess::ParseFileName(const WideString& path, AnsiString& baseNa
     const size_t slash = text.rfind('/');
     if (dot == std::string::npos || slash == std::string::npos || slash > dot ||
         text.size() != dot + 4) {
-        LogText("gdblib", loglevel::Fault,
+        LogText("gdblib", loglevel::Always,
                 "CRtgDataAccess::Initialize() finished unsuccessfully, invalid file name");
         return geoerr::BadMapFileName;
     }

@@ -282,18 +282,18 @@ const BITMAP* CGraphicEngineQuil::GetBitmap() const {
 
 int CGraphicEngineQuil::Initialize(const RECT& rect) {
     Release();
-    LogFormat(kLogChannel, loglevel::Fault,
+    LogFormat(kLogChannel, loglevel::Always,
               "CGraphicEngineQuil::Initialize() entered, m_QuilEngine == %p",
               static_cast<void*>(m_ownedRaster.get()));
     m_ownedRaster = std::make_unique<DibRasterEngine>();
     m_rasterEngine = m_ownedRaster.get();
     m_viewRect = rect;
-    LogText(kLogChannel, loglevel::Fault,
+    LogText(kLogChannel, loglevel::Always,
             "CGraphicEngineQuil::Initialize() before calling m_QuilEngine->Initialize()");
     HDC none = nullptr;
     const int result = m_ownedRaster->Initialize(&none, rect.left, rect.top, rect.right - rect.left,
                                                  rect.bottom - rect.top);
-    LogFormat(kLogChannel, loglevel::Fault,
+    LogFormat(kLogChannel, loglevel::Always,
               "CGraphicEngineQuil::Initialize() called m_QuilEngine->Initialize(), returning %d",
               result);
     if (result != 0) {
