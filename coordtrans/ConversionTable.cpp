@@ -1,4 +1,5 @@
 #include "coordtrans/ConversionTable.h"
+#include "common/log/LogClient.h"
 
 #include "coordtrans/GridmarLog.h"
 
@@ -213,7 +214,7 @@ int16_t Transform(int32_t coordinateType, int16_t number, double x, double y, do
         // The interface has no error result: the caller sees zero outputs.
         *outX = 0.0;
         *outY = 0.0;
-        Log(20, "coordinate conversion %d (coordinate type %d) is not offered", number,
+        Log(loglevel::Error, "coordinate conversion %d (coordinate type %d) is not offered", number,
             coordinateType);
         return 0;
     }

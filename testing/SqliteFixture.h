@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/ScratchFolder.h"
+
 namespace fixtures {
 
 // Creates (or replaces) the database file and runs the statements in order. Throws
@@ -16,19 +18,14 @@ void WriteSqliteDatabase(const std::string& path, const std::vector<std::string>
 std::vector<std::vector<std::string>> ReadSqliteRows(const std::string& path,
                                                      const std::string& query);
 
-// A folder under the system's temporary folder, removed with its content at the end.
+// A private folder under $TMPDIR for database files, removed with its content at the end.
 class TemporaryFolder {
 public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::string& Path() const noexcept { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& Path() const noexcept { return m_folder.Path(); }
+    std::string operator/(const std::string& name) const { return m_folder.File(name); }
 
 private:
-    std::string m_path;
+    ScratchFolder m_folder{"adotest"};
 };
 
 } // namespace fixtures

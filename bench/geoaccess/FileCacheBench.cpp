@@ -6,6 +6,7 @@
 #include "common/module/ModuleGlobals.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,14 +39,13 @@ void WriteFile(const std::string& path, int32_t pages) {
 // In a temporary folder: one 16 MB file and eight files of one page each, open in one
 // multi-threaded cache with 256 KB pages.
 struct Fixture {
-    std::string folder;
+    ScratchFolder scratch{"filecache-bench"};
+    std::string folder = scratch.Path();
     std::unique_ptr<FileCache> cache;
     int32_t file = -1;
     int32_t smallFiles[kSmallFiles] = {};
 
     Fixture() {
-        char pattern[] = "/tmp/filecache-bench-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
         WriteFile(folder + "/map.lv1", kPages);
         for (int i = 0; i < kSmallFiles; ++i) {
             WriteFile(folder + "/part" + std::to_string(i) + ".lv1", 1);
@@ -60,12 +60,9 @@ struct Fixture {
     }
     ~Fixture() {
         cache->CloseFile(file);
-        std::remove((folder + "/map.lv1").c_str());
         for (int i = 0; i < kSmallFiles; ++i) {
             cache->CloseFile(smallFiles[i]);
-            std::remove((folder + "/part" + std::to_string(i) + ".lv1").c_str());
         }
-        rmdir(folder.c_str());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/GeoSearch.h"
 #include "platform/fs/TextCodec.h"
 #include "testing/GeoMapWriter.h"
+#include "testing/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,8 @@ geofixture::MapSpec BenchMap(uint16_t side) {
 }
 
 struct Fixture {
-    std::string folder;
+    ScratchFolder scratch{"geosearch-bench"};
+    std::string folder = scratch.Path();
     std::unique_ptr<FileCache> cache;
     std::unique_ptr<CDataAccess> access;
     CDataAccess* list[1] = {};
@@ -65,8 +67,6 @@ struct Fixture {
     qorlib::CPointF centre;
 
     explicit Fixture(uint16_t side) {
-        char pattern[] = "/tmp/geosearch-bench-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
         PlatformContext::Set(1);
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         if (geofixture::WriteMap(*cache, Wide(folder + "/map.lv1"), BenchMap(side)) != 0) {
@@ -91,8 +91,6 @@ struct Fixture {
         access->Close();
         access.reset();
         cache.reset();
-        std::remove((folder + "/map.lv1").c_str());
-        rmdir(folder.c_str());
     }
 };
 

@@ -69,7 +69,7 @@ void ReportObjectLeaks() {
         std::snprintf(line.data(), line.size() + 1, "%s: Konstr: %d Destr: %d   %s\n", name.c_str(),
                       counts.constructed, counts.destroyed, mark);
         try {
-            LogText("CVN.KE", 200, line.c_str());
+            LogText("CVN.KE", loglevel::Debug, line.c_str());
         } catch (...) {
             // The report must reach the debugger output even when logging fails.
         }

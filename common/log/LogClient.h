@@ -12,11 +12,24 @@
 // the library's.
 //
 // Channels and levels are the callers' choice (channels such as "GeoAccess" or "CVN.KE",
-// levels 0 to 300). Any thread may log.
+// levels 0 to 300, the names below). Any thread may log.
 
 #include <cstdint>
 
 class Utf8String;
+
+// The levels the components log at; a lower number is more urgent.
+namespace loglevel {
+inline constexpr int32_t Always = 0;    // written at every setting: faults, no slots left
+inline constexpr int32_t Severe = 10;   // a failed write into a file's structure
+inline constexpr int32_t Error = 20;    // a failed operation, a format error, no memory
+inline constexpr int32_t Warning = 30;  // a refused setting or a file that cannot be opened
+inline constexpr int32_t Info = 40;     // set-up and configuration lines
+inline constexpr int32_t Detail = 50;   // dumps and notes such as an object still open
+inline constexpr int32_t Verbose = 100; // limits the library chose in place of a setting
+inline constexpr int32_t Debug = 200;   // exception lines and statistics
+inline constexpr int32_t Trace = 300;   // open and close tracing
+} // namespace loglevel
 
 uint8_t LogFormat(const char* channel, int32_t level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -4,23 +4,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
+#include <string>
 
 #include "common/settings/IniCache.h"
+#include "testing/ScratchFolder.h"
 
 namespace {
 
-// One file per process, rewritten for each input and removed at exit. A plain array, so it
-// outlives the exit handler.
+// One file per process in its own folder, rewritten for each input; the folder goes at exit.
 const char* FilePath() {
-    static char path[64] = {};
-    if (path[0] == '\0') {
-        std::snprintf(path, sizeof(path), "/tmp/ini-cache-fuzz-%d.ini",
-                      static_cast<int>(::getpid()));
-        std::atexit([] { std::remove(path); });
-    }
-    return path;
+    static const ScratchFolder folder("ini-cache-fuzz");
+    static const std::string path = folder.File("input.ini");
+    return path.c_str();
 }
 
 } // namespace

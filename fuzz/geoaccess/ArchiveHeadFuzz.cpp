@@ -3,6 +3,7 @@
 // offset 1024) so the record walk is reached at once. Every member the head reports must be
 // found again by its name.
 
+#include "kernel/geoaccess/GeoAccessError.h"
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,7 @@ void Check(const std::vector<uint8_t>& bytes) {
         }
     }
     int64_t offset = 0;
-    if (head.GetBegin(count, offset) != -1021) {
+    if (head.GetBegin(count, offset) != geoerr::NoSuchElement) {
         std::abort();
     }
 }

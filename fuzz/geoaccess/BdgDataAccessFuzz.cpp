@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/KeyValueData.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -29,14 +30,13 @@ WideString Wide(const std::string& utf8) {
 }
 
 struct Fixture {
-    std::string folder;
+    ScratchFolder scratch{"bdg-fuzz"};
+    std::string folder = scratch.Path();
     std::string path;
     std::string file;
     std::unique_ptr<FileCache> cache;
 
     Fixture() {
-        char pattern[] = "/tmp/bdg-fuzz-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
         path = folder + "/city.bdg";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         cache->SetPageSizeExpForTesting(12);
@@ -166,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ReadEverything(access);
         }
     }
-    if (fixture.cache->GetStatistic(9) != 0 || fixture.cache->GetStatistic(4) != 0) {
+    if (fixture.cache->GetStatistic(FileCache::kStatFilesInUse) != 0 ||
+        fixture.cache->GetStatistic(FileCache::kStatLockedSlots) != 0) {
         std::abort();
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/FileFrame.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,14 +27,13 @@ inline WideString Wide(const std::string& utf8) {
 }
 
 template <int32_t kVersion> struct Fixture {
-    std::string folder;
+    ScratchFolder scratch{"frame-fuzz"};
+    std::string folder = scratch.Path();
     std::string path;
     std::string frame; // the bytes the frame code wrote
     std::unique_ptr<FileCache> cache;
 
     Fixture() {
-        char pattern[] = "/tmp/frame-fuzz-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
         path = folder + "/frame.bin";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         cache->SetPageSizeExpForTesting(12);
@@ -95,7 +95,8 @@ template <int32_t kVersion> int FuzzFrame(const uint8_t* data, size_t size) {
         frame.CreateSection(30, 50, 6);
     }
     frame.Close();
-    if (fixture.cache->GetStatistic(9) != 0 || fixture.cache->GetStatistic(4) != 0) {
+    if (fixture.cache->GetStatistic(FileCache::kStatFilesInUse) != 0 ||
+        fixture.cache->GetStatistic(FileCache::kStatLockedSlots) != 0) {
         std::abort();
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -31,14 +32,13 @@ WideString Wide(const std::string& utf8) {
 constexpr int32_t kUseCaseOfVersion[3] = {0x10000, 0x20000, 0x30100};
 
 struct Fixture {
-    std::string folder;
+    ScratchFolder scratch{"gcd-fuzz"};
+    std::string folder = scratch.Path();
     std::string path;
     std::string files[3]; // the bytes the data access wrote, per tile set version
     std::unique_ptr<FileCache> cache;
 
     Fixture() {
-        char pattern[] = "/tmp/gcd-fuzz-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
         path = folder + "/map.gcd";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         cache->SetPageSizeExpForTesting(12);
@@ -149,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ReadEverything(access);
         }
     }
-    if (fixture.cache->GetStatistic(9) != 0 || fixture.cache->GetStatistic(4) != 0) {
+    if (fixture.cache->GetStatistic(FileCache::kStatFilesInUse) != 0 ||
+        fixture.cache->GetStatistic(FileCache::kStatLockedSlots) != 0) {
         std::abort();
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/GcdGlobalSections.h"
 #include "kernel/geoaccess/GcdLineReader.h"
 #include "kernel/geoaccess/GcdRegionReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -38,7 +39,7 @@ void Region(int32_t version, const uint8_t* begin, const uint8_t* end, uint8_t* 
     reader.SetTileData(begin, end, 7, -3);
     const auto length = static_cast<int32_t>(end - begin);
     int32_t steps = 0;
-    for (int32_t result = reader.MoveFirst(); result == 0 || result == -1000;
+    for (int32_t result = reader.MoveFirst(); result == 0 || result == geoerr::Unknown;
          result = reader.MoveNext(nullptr)) {
         Require(++steps <= length);
         Require(reader.GetPairCount() >= 0 && reader.GetPairCount() <= CGcdRegionReader::kMaxPairs);
@@ -63,7 +64,7 @@ void GlobalRegion(const uint8_t* begin, const uint8_t* end, uint8_t* copy, uint8
     CGcdGlobalRegionReaderImpl reader(nullptr);
     int32_t steps = 0;
     int32_t result = reader.SetTileData(begin, end);
-    while (result != -1043) {
+    while (result != geoerr::EndOfData) {
         Require(++steps <= (end - begin) / CGcdGlobalRegionReader::kRecordBytes + 1);
         Require(reader.GetIndex() == reader.GetCount() - 1);
         for (int32_t kind = 0; kind < 5; ++kind) {
@@ -87,7 +88,7 @@ void City(int32_t version, const uint8_t* begin, const uint8_t* end, uint8_t* co
     reader.SetTileData(begin, end, -2, 9);
     const auto length = static_cast<int32_t>(end - begin);
     int32_t steps = 0;
-    for (int32_t result = reader.MoveFirst(); result == 0 || result == -1000;
+    for (int32_t result = reader.MoveFirst(); result == 0 || result == geoerr::Unknown;
          result = reader.MoveNext(nullptr)) {
         Require(++steps <= 2 * length + 2);
         Utf8String text;

@@ -13,6 +13,7 @@
 #include "kernel/geoaccess/GeoSearch.h"
 #include "platform/fs/TextCodec.h"
 #include "testing/GeoMapWriter.h"
+#include "testing/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -44,12 +45,9 @@ void Require(bool condition) {
 }
 
 struct Folder {
-    std::string path;
-    Folder() {
-        char pattern[] = "/tmp/geosearch-fuzz-XXXXXX";
-        path = mkdtemp(pattern) ? pattern : "/tmp";
-        PlatformContext::Set(1);
-    }
+    ScratchFolder scratch{"geosearch-fuzz"};
+    std::string path = scratch.Path();
+    Folder() { PlatformContext::Set(1); }
 };
 
 void SearchAll(CGeoSearch& search) {

@@ -8,6 +8,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <algorithm>
 #include <array>
@@ -35,15 +36,13 @@ void PutInt32(FileCache& cache, int32_t fileId, int32_t offset, uint32_t value) 
 }
 
 struct Fixture {
-    std::string folder;
+    ScratchFolder scratch{"rtg-fuzz"};
+    std::string folder = scratch.Path();
     std::string path;
     std::string file;
     std::unique_ptr<FileCache> cache;
 
     Fixture() {
-        // In memory where it can be: every write of the writable pass is flushed.
-        char pattern[] = "/dev/shm/rtg-fuzz-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
         path = folder + "/net.rtg";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         cache->SetPageSizeExpForTesting(12);
@@ -87,11 +86,7 @@ struct Fixture {
         std::ifstream in(path, std::ios::binary);
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    ~Fixture() {
-        cache.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~Fixture() { cache.reset(); }
     Fixture(const Fixture&) = delete;
     Fixture& operator=(const Fixture&) = delete;
 };
@@ -151,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ReadEverything(access);
         }
     }
-    if (fixture.cache->GetStatistic(9) != 0 || fixture.cache->GetStatistic(4) != 0) {
+    if (fixture.cache->GetStatistic(FileCache::kStatFilesInUse) != 0 ||
+        fixture.cache->GetStatistic(FileCache::kStatLockedSlots) != 0) {
         std::abort();
     }
     return 0;

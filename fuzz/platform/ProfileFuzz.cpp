@@ -2,27 +2,20 @@
 
 #include "platform/fs/TextCodec.h"
 #include "platform/profile/ProfileStrings.h"
+#include "testing/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-// The scratch file of this process, removed when the fuzzer exits.
-struct ScratchFile {
-    std::string path = "/tmp/profile-fuzz-" + std::to_string(getpid()) + ".ini";
-    ScratchFile() = default;
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    ~ScratchFile() { unlink(path.c_str()); }
-};
-
+// The scratch file of this process, in a folder removed when the fuzzer exits.
 const std::string& FilePath() {
-    static const ScratchFile file;
-    return file.path;
+    static const ScratchFolder folder("profile-fuzz");
+    static const std::string path = folder.File("profile.ini");
+    return path;
 }
 
 } // namespace

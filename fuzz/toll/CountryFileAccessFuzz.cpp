@@ -10,6 +10,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,13 +31,12 @@ WideString Wide(const std::string& utf8) {
 }
 
 struct Fixture {
-    std::string folder;
+    ScratchFolder scratch{"toll-fuzz"};
+    std::string folder = scratch.Path();
     std::string path;
     std::unique_ptr<CDataAccessManager_Impl> manager;
 
     Fixture() {
-        char pattern[] = "/tmp/toll-fuzz-XXXXXX";
-        folder = mkdtemp(pattern) ? pattern : "/tmp";
         path = folder + "/country.tol";
         manager = std::make_unique<CDataAccessManager_Impl>(Wide(folder + "/none.ini"));
     }

@@ -5,6 +5,7 @@
 #include "routing/toll/CostFactorFiles.h"
 #include "routing/toll/Currency.h"
 #include "routing/toll/TollScenarios.h"
+#include "testing/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,12 +17,10 @@
 
 namespace tollfuzz {
 
+// The folder of this process; it goes with everything in it when the fuzzer exits.
 inline const std::string& Folder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/toll-text-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
-    }();
-    return folder;
+    static const ScratchFolder folder("toll-text-fuzz");
+    return folder.Path();
 }
 
 inline void Write(const std::string& name, const uint8_t* data, size_t size) {

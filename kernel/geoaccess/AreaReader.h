@@ -1,14 +1,16 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The reader of the area records (water, woodland, built-up areas) of one ".lv1" tile.
 //
 // Record: {R << 5 | S}, {T << 7 | count (bits 1-6) << 1 | name}, [uint32 string offset],
 // version 1 only after a name: [one byte, flag U in bit 2], [uint16 count when the 6-bit
 // count is 1], count x {column, row}.
 //
-// MoveNext results: 0; -1043 at the end (then IsEOF); -1063 when a record runs past the end or
-// holds more than 5000 points (checked before a point is copied; the reader is then at the
-// end). GetNameByIndex of version 0 answers -1002. The tile bytes and the string pool are
-// borrowed (tile locked, pool accessed while reading). One user; no lock.
+// MoveNext results: 0; geoerr::EndOfData at the end (then IsEOF); geoerr::BadTileData when a record
+// runs past the end or holds more than 5000 points (checked before a point is copied; the reader is
+// then at the end). GetNameByIndex of version 0 answers geoerr::NotImplemented. The tile bytes and
+// the string pool are borrowed (tile locked, pool accessed while reading). One user; no lock.
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/TileRecordReader.h"

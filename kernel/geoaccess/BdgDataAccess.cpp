@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/BdgDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 
@@ -11,8 +12,6 @@
 namespace {
 
 constexpr const char* kChannel = "GeoAccess";
-constexpr int32_t kErrorLevel = 20;
-constexpr int32_t kNoticeLevel = 30;
 constexpr int32_t kReaderVersions = 5;
 // The record reader implementation of each reader version.
 constexpr int32_t kImplementation[kReaderVersions] = {0, 0, 0, 0, 0};
@@ -46,36 +45,36 @@ int32_t WriteBlock(CGlobalInfo& info, uint32_t id, const Serialiser& serialise,
                    const BlockTexts& texts) {
     int32_t size = 0;
     int32_t result = serialise(nullptr, nullptr, size);
-    if (result == -1043) {
+    if (result == geoerr::EndOfData) {
         std::vector<uint8_t> buffer;
         try {
             buffer.resize(static_cast<size_t>(std::max(0, size)));
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, 0, "Could not allocate buffer for storing %s of size %d.",
-                      texts.allocate, size);
+            LogFormat(kChannel, loglevel::Always,
+                      "Could not allocate buffer for storing %s of size %d.", texts.allocate, size);
         }
         if (buffer.size() == static_cast<size_t>(std::max(0, size))) {
             result = serialise(buffer.data(), buffer.data() + buffer.size(), size);
             if (result != 0) {
-                LogFormat(kChannel, kErrorLevel, "Could not write %s to a buffer (Error code %d.",
-                          texts.buffer, result);
+                LogFormat(kChannel, loglevel::Error,
+                          "Could not write %s to a buffer (Error code %d.", texts.buffer, result);
             } else {
                 result = info.AddArea(id, buffer.data(), buffer.data() + buffer.size());
-                if (result == -1103) {
+                if (result == geoerr::AlreadyExists) {
                     const uint8_t* begin = nullptr;
                     const uint8_t* end = nullptr;
                     const bool same = info.GetArea(id, begin, end) == 0 &&
                                       end - begin == static_cast<std::ptrdiff_t>(buffer.size()) &&
                                       std::memcmp(begin, buffer.data(), buffer.size()) == 0;
-                    LogText(kChannel, same ? kNoticeLevel : kErrorLevel,
+                    LogText(kChannel, same ? loglevel::Warning : loglevel::Error,
                             same ? texts.same : texts.differs);
-                    result = same ? 0 : -1103;
+                    result = same ? 0 : geoerr::AlreadyExists;
                 }
             }
         }
     }
     if (result != 0) {
-        LogFormat(kChannel, kErrorLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Could not Write %s into GlobalInfo (Error code %d, size is %d)", texts.failed,
                   result, size);
     }
@@ -132,7 +131,7 @@ int32_t BdgDataAccessBase::InternInitialize() {
         return begin >= 0 && end >= 0 && begin < end;
     };
     if (!present(TileDataSection()) && !present(TileListSection())) {
-        return -1001;
+        return geoerr::VersionMismatch;
     }
     int32_t result = CDataAccessBase::InternInitialize();
     if (result != 0) {
@@ -140,7 +139,7 @@ int32_t BdgDataAccessBase::InternInitialize() {
     }
     const int32_t version = ReaderVersionOf(GetCommonMetaInfo().GetUseCaseVersion());
     if (version < 0 || version >= kReaderVersions) {
-        return -1001;
+        return geoerr::VersionMismatch;
     }
     m_nReaderVersion = version;
 
@@ -152,7 +151,7 @@ int32_t BdgDataAccessBase::InternInitialize() {
     }
     result = m_encodings.Decode(begin, end);
     if (result != 0) {
-        LogFormat(kChannel, kErrorLevel, "Could not read AddtributeEncodings (Error code %d)",
+        LogFormat(kChannel, loglevel::Error, "Could not read AddtributeEncodings (Error code %d)",
                   result);
         m_globalInfo.Unaccess();
         return result;
@@ -198,7 +197,7 @@ int32_t BdgDataAccessBase::Close() {
 std::unique_ptr<CBdgRecordReader> BdgDataAccessBase::CreateRecordReader() {
     const int32_t implementation = kImplementation[m_nReaderVersion];
     if (implementation != 0) {
-        LogFormat(kChannel, kErrorLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "requested implemetation (Version %d) of CBdgRecordReader not available",
                   implementation);
         return nullptr;
@@ -206,8 +205,8 @@ std::unique_ptr<CBdgRecordReader> BdgDataAccessBase::CreateRecordReader() {
     try {
         return std::make_unique<CBdgRecordReader_v0>(&m_pool, &m_models, &m_encodings);
     } catch (const std::bad_alloc&) {
-        LogFormat(kChannel, kErrorLevel, "Not enough memory to create BdgRecordReader Version %d.",
-                  implementation);
+        LogFormat(kChannel, loglevel::Error,
+                  "Not enough memory to create BdgRecordReader Version %d.", implementation);
         return nullptr;
     }
 }

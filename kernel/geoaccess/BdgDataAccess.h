@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The building data files: 2D outlines with heights, tile by tile, in a section container
 // file. Two classes of one design, differing in their tile directory and the use-case versions
 // they accept (the common meta information's eighth value):
@@ -12,15 +14,16 @@
 // by use-case version u: 0 below 256, 1 below 0x20000, 2 below 0x30000; every version reads
 // with CBdgRecordReader_v0.
 //
-// Initialize(path) answers -1001 when neither tile section is present with data, or the
-// use-case version is outside the class's range; -1083/-1100/-1097/-1043 from a damaged
-// encodings block (logged); and the base's codes. Close on a writable object writes the
-// encodings and then the model records into the global information: -1099 without any
-// encoding (the model records are then not written), -1103 when a stored block differs from
-// the one to write (an identical one is accepted with a level-30 message); the tables are
-// cleared in every case. A read-only object never writes. The cache is borrowed; readers from
-// CreateRecordReader belong to the caller and must be destroyed before the data access. One
-// thread at a time.
+// Initialize(path) answers geoerr::VersionMismatch when neither tile section is present with data,
+// or the use-case version is outside the class's range;
+// geoerr::OutOfRange/geoerr::UnknownAttribute/geoerr::BadAttributeMode/geoerr::EndOfData from a
+// damaged encodings block (logged); and the base's codes. Close on a writable object writes the
+// encodings and then the model records into the global information: geoerr::NoVectorElements
+// without any encoding (the model records are then not written), geoerr::AlreadyExists when a
+// stored block differs from the one to write (an identical one is accepted with a level-30
+// message); the tables are cleared in every case. A read-only object never writes. The cache is
+// borrowed; readers from CreateRecordReader belong to the caller and must be destroyed before the
+// data access. One thread at a time.
 
 #include "kernel/geoaccess/BdgRecords.h"
 #include "kernel/geoaccess/DataAccess.h"

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/BdgRecords.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/StringPool.h"
@@ -13,13 +14,12 @@ constexpr uint8_t kLastEntry = 0x40;
 constexpr uint8_t kLastItem = 0x80;
 constexpr size_t kMaxListItems = 128;
 // ReaderHelper answers this for a value it skipped without reading; the item is then dropped.
-constexpr int32_t kValueSkipped = -1094;
 
 } // namespace
 
 int32_t BdgAttributeEncodings::Set(const AttributeEncoding& entry) {
     if (entry.number == 0 || entry.number > kMaxNumber) {
-        return -1100;
+        return geoerr::UnknownAttribute;
     }
     if (m_slots.size() <= entry.number) {
         m_slots.resize(size_t{entry.number} + 1);
@@ -38,7 +38,7 @@ const AttributeEncoding* BdgAttributeEncodings::Lookup(uint8_t number) const {
 int32_t BdgAttributeEncodings::Decode(const uint8_t* begin, const uint8_t* end) {
     m_slots.clear();
     if (end < begin) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     ReaderHelper reader(begin, end);
     for (;;) {
@@ -56,10 +56,10 @@ int32_t BdgAttributeEncodings::Decode(const uint8_t* begin, const uint8_t* end) 
         }
         entry.number = flags & 0x3F;
         if (entry.number == 0 || entry.number > kMaxNumber) {
-            return -1100;
+            return geoerr::UnknownAttribute;
         }
         if (entry.mode > kMaxReadMode) {
-            return -1097;
+            return geoerr::BadAttributeMode;
         }
         Set(entry);
         if ((flags & kLastEntry) != 0) {
@@ -71,42 +71,42 @@ int32_t BdgAttributeEncodings::Decode(const uint8_t* begin, const uint8_t* end) 
 int32_t BdgAttributeEncodings::Serialise(uint8_t* begin, uint8_t* end, int32_t& size) const {
     size = 0;
     if (m_slots.empty()) {
-        return -1099;
+        return geoerr::NoVectorElements;
     }
     if (end < begin) {
-        return -1098;
+        return geoerr::CannotWriteBuffer;
     }
     if (begin != nullptr && end > begin) {
         std::memset(begin, 0, static_cast<size_t>(end - begin));
     }
     CWriterHelper writer(begin, end);
     int32_t result = 0;
-    for (size_t i = 0; i < m_slots.size() && (result == 0 || result == -1043); ++i) {
+    for (size_t i = 0; i < m_slots.size() && (result == 0 || result == geoerr::EndOfData); ++i) {
         const AttributeEncoding& slot = m_slots[i];
         if (slot.number == 0) {
             continue;
         }
         uint8_t flags = 0;
-        if (slot.number <= kMaxNumber && (result == 0 || result == -1043)) {
+        if (slot.number <= kMaxNumber && (result == 0 || result == geoerr::EndOfData)) {
             flags = static_cast<uint8_t>(slot.number | (i + 1 == m_slots.size() ? kLastEntry : 0));
         }
         int32_t step = writer.WriteByte(flags);
         const int32_t name = writer.WriteString(slot.name);
         const int32_t mode = writer.WriteByte(slot.mode);
         if (slot.mode == 0 || slot.mode > kMaxWriteMode) {
-            step = -1097;
+            step = geoerr::BadAttributeMode;
         } else if (step == 0) {
             step = name != 0 ? name : mode;
         }
         if (step != 0 && result == 0) {
             result = step;
-        } else if (step != 0 && step != -1043) {
+        } else if (step != 0 && step != geoerr::EndOfData) {
             result = step;
         }
     }
     size = static_cast<int32_t>(writer.Offset());
     if (result == 0 && writer.IsPastEnd()) {
-        result = -1043;
+        result = geoerr::EndOfData;
     }
     return result;
 }
@@ -117,7 +117,7 @@ int32_t ReadAttributeValueList(ReaderHelper& reader, const BdgAttributeEncodings
     for (;;) {
         uint8_t head = 0;
         if (reader.ReadByte(head) != 0) {
-            return -1043;
+            return geoerr::EndOfData;
         }
         const auto number = static_cast<uint8_t>(head & 0x7F);
         if ((head & kLastItem) != 0 && number == 0) {
@@ -125,21 +125,21 @@ int32_t ReadAttributeValueList(ReaderHelper& reader, const BdgAttributeEncodings
         }
         const AttributeEncoding* entry = encodings.Lookup(number);
         if (entry == nullptr) {
-            return -1083;
+            return geoerr::OutOfRange;
         }
         int32_t value = 0;
         const int32_t result = reader.ReadAttribute(entry->mode, value);
         if (result == 0 && reader.IsPastEnd()) {
-            return -1043;
+            return geoerr::EndOfData;
         }
         if (result == 0) {
             if (list.size() >= kMaxListItems) {
-                return -1063;
+                return geoerr::BadTileData;
             }
             list.push_back(BdgAttributeValue{number, value});
-        } else if (result != kValueSkipped) {
-            // The ReaderHelper of this library never answers -1094; a reader that does drops
-            // the item and goes on.
+        } else if (result != geoerr::ValueSkipped) {
+            // The ReaderHelper of this library never answers geoerr::ValueSkipped; a reader that
+            // does drops the item and goes on.
             return result;
         }
         if ((head & kLastItem) != 0) {
@@ -158,21 +158,21 @@ int32_t WriteAttributeValueList(CWriterHelper& writer, const BdgAttributeEncodin
         return writer.WriteByte(kLastItem);
     }
     int32_t result = 0;
-    for (size_t i = 0; i < list.size() && (result == 0 || result == -1043); ++i) {
+    for (size_t i = 0; i < list.size() && (result == 0 || result == geoerr::EndOfData); ++i) {
         const AttributeEncoding* entry = encodings.Lookup(list[i].number);
         if (entry == nullptr) {
-            return -1083;
+            return geoerr::OutOfRange;
         }
         const auto head =
             static_cast<uint8_t>(list[i].number | (i + 1 == list.size() ? kLastItem : 0));
         int32_t step = writer.WriteByte(head);
         const int32_t value = writer.WriteAttribute(list[i].value, entry->mode);
-        if (value != 0 && value != -1043) {
+        if (value != 0 && value != geoerr::EndOfData) {
             step = value;
         } else if (step == 0) {
             step = value;
         }
-        if (step != 0 && (result == 0 || step != -1043)) {
+        if (step != 0 && (result == 0 || step != geoerr::EndOfData)) {
             result = step;
         }
     }
@@ -187,7 +187,7 @@ void BdgModelRecords::Clear() {
 
 int32_t BdgModelRecords::Set(uint8_t number, BdgAttributeValueList list) {
     if (number < 2 || number >= kSlots) {
-        return -1083;
+        return geoerr::OutOfRange;
     }
     m_lists[number] = std::move(list);
     return 0;
@@ -203,19 +203,19 @@ const BdgAttributeValueList* BdgModelRecords::Lookup(uint8_t number) const {
 int32_t BdgModelRecords::Decode(const uint8_t* begin, const uint8_t* end) {
     Clear();
     if (end < begin) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     if (m_pEncodings == nullptr) {
-        return -1083;
+        return geoerr::OutOfRange;
     }
     ReaderHelper reader(begin, end);
     uint8_t count = 0;
     if (reader.ReadByte(count) != 0) {
-        return -1043;
+        return geoerr::EndOfData;
     }
     // The table ends at slot 127: more records than slots 2..127 cannot be kept.
     if (count > kMaxRecords) {
-        return -1083;
+        return geoerr::OutOfRange;
     }
     int32_t result = 0;
     int32_t number = 2;
@@ -236,10 +236,10 @@ int32_t BdgModelRecords::Decode(const uint8_t* begin, const uint8_t* end) {
 int32_t BdgModelRecords::Serialise(uint8_t* begin, uint8_t* end, int32_t& size) const {
     size = 0;
     if (end < begin) {
-        return -1098;
+        return geoerr::CannotWriteBuffer;
     }
     if (m_pEncodings == nullptr) {
-        return -1083;
+        return geoerr::OutOfRange;
     }
     if (begin != nullptr && end > begin) {
         std::memset(begin, 0, static_cast<size_t>(end - begin));
@@ -253,10 +253,11 @@ int32_t BdgModelRecords::Serialise(uint8_t* begin, uint8_t* end, int32_t& size) 
     }
     CWriterHelper writer(begin, end);
     int32_t result = writer.WriteByte(static_cast<uint8_t>(highest - 1));
-    for (int32_t number = 2; number <= highest && (result == 0 || result == -1043); ++number) {
+    for (int32_t number = 2; number <= highest && (result == 0 || result == geoerr::EndOfData);
+         ++number) {
         const int32_t step =
             WriteAttributeValueList(writer, *m_pEncodings, m_lists[static_cast<size_t>(number)]);
-        if (step != 0 && (result == 0 || step != -1043)) {
+        if (step != 0 && (result == 0 || step != geoerr::EndOfData)) {
             result = step;
         }
     }
@@ -270,7 +271,7 @@ CBdgRecordReader_v0::CBdgRecordReader_v0(StringPool* pool, const BdgModelRecords
 
 int32_t CBdgRecordReader_v0::SetTileData(const uint8_t* begin, const uint8_t* end) {
     if (end < begin) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     m_reader = ReaderHelper(begin, end);
     return ReadNext();
@@ -304,19 +305,19 @@ void CBdgRecordReader_v0::Apply(const BdgAttributeValueList& list) {
 
 int32_t CBdgRecordReader_v0::ReadNext() {
     if (m_reader.ReadByte(m_nModel) != 0) {
-        return -1043;
+        return geoerr::EndOfData;
     }
     if (m_nModel >= 2) {
         const BdgAttributeValueList* model =
             m_pModels != nullptr ? m_pModels->Lookup(m_nModel) : nullptr;
         if (model == nullptr) {
-            LogFormat("GeoAccess", 20, "Unkown ModelRecord %u", unsigned{m_nModel});
-            return -1095;
+            LogFormat("GeoAccess", loglevel::Error, "Unkown ModelRecord %u", unsigned{m_nModel});
+            return geoerr::UnknownModelRecord;
         }
         Apply(*model);
     }
     if (m_pEncodings == nullptr) {
-        return -1083;
+        return geoerr::OutOfRange;
     }
     int32_t result = ReadAttributeValueList(m_reader, *m_pEncodings, m_values);
     if (result != 0) {
@@ -326,7 +327,7 @@ int32_t CBdgRecordReader_v0::ReadNext() {
 
     uint8_t shape = 0;
     if (m_reader.ReadByte(shape) != 0) {
-        return -1043;
+        return geoerr::EndOfData;
     }
     uint32_t count = shape & 0x3F;
     if (count == 63 && (result = m_reader.ReadUnsignedLeb(count)) != 0) {
@@ -344,7 +345,7 @@ int32_t CBdgRecordReader_v0::ReadNext() {
     const uint64_t limit = perPoint == 0 ? m_reader.Size() : m_reader.Remaining() / perPoint;
     if (count > limit) {
         m_reader.Skip(m_reader.Remaining() + 1);
-        return -1043;
+        return geoerr::EndOfData;
     }
     m_outline.assign(count, BdgPoint{baseX, baseY});
     for (uint32_t i = 0; i < count && form != 0; ++i) {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // Building records: the two global blocks of a building data file that declare the attribute
 // encodings (block 2) and the model records (block 1), and the reader of the buildings of one
 // tile.
@@ -10,7 +12,7 @@
 //   item) and the value in the attribute's mode; the empty list is the byte 0x80. At most 128
 //   items; a list read is sorted by (number, value).
 // Model records (block 1): one byte n, then n value lists for model numbers 2 to n + 1 (the
-//   table has slots up to 127, so n above 126 is refused with -1083).
+//   table has slots up to 127, so n above 126 is refused with geoerr::OutOfRange).
 // Building record (tile payload, records back to back):
 //   model number (0 and 1: none), own value list, shape byte (bits 0-5 point count c, 63 = the
 //   count follows as an unsigned variable-length integer; bits 6-7 point form), base point
@@ -19,13 +21,15 @@
 //   attribute 2 (all heights equal) is set, c unsigned variable-length heights h_i; a point is
 //   base + (dx, dy), its height (uint16)(h0 + h_i).
 //
-// Results: 0; -1043 missing bytes (also a name that does not end inside its block, a point
-// count that the remaining bytes cannot hold); -1063 more than 128 values in a list; -1083 an
-// unknown attribute or model number, a model block of more than 126 records; -1085 an end
-// before the begin; -1095 an unknown model record in a building (logged "Unkown ModelRecord "
-// and the number); -1097 a bad encoding mode; -1098 a buffer end before its begin; -1099
-// nothing to serialise; -1100 an attribute number outside 1..62. Serialise with a null or
-// short buffer answers -1043 with the size needed.
+// Results: 0; geoerr::EndOfData missing bytes (also a name that does not end inside its block, a
+// point count that the remaining bytes cannot hold); geoerr::BadTileData more than 128 values in a
+// list; geoerr::OutOfRange an unknown attribute or model number, a model block of more than 126
+// records; geoerr::CannotReadBuffer an end before the begin; geoerr::UnknownModelRecord an unknown
+// model record in a building (logged "Unkown ModelRecord " and the number);
+// geoerr::BadAttributeMode a bad encoding mode; geoerr::CannotWriteBuffer a buffer end before its
+// begin; geoerr::NoVectorElements nothing to serialise; geoerr::UnknownAttribute an attribute
+// number outside 1..62. Serialise with a null or short buffer answers geoerr::EndOfData with the
+// size needed.
 //
 // The tables belong to their data access object; a reader borrows them and the string pool and
 // must not outlive them. One thread per reader.
@@ -63,9 +67,9 @@ public:
 
     int32_t Decode(const uint8_t* begin, const uint8_t* end);
     int32_t Serialise(uint8_t* begin, uint8_t* end, int32_t& size) const;
-    // The entry of the number, or null (-1083).
+    // The entry of the number, or null (geoerr::OutOfRange).
     const AttributeEncoding* Lookup(uint8_t number) const;
-    // Stores an entry at its number (1..62; -1100 otherwise), growing the table.
+    // Stores an entry at its number (1..62; geoerr::UnknownAttribute otherwise), growing the table.
     int32_t Set(const AttributeEncoding& entry);
     void Clear() { m_slots.clear(); }
     size_t Size() const { return m_slots.size(); }
@@ -85,9 +89,9 @@ public:
 
     int32_t Decode(const uint8_t* begin, const uint8_t* end);
     int32_t Serialise(uint8_t* begin, uint8_t* end, int32_t& size) const;
-    // The list of a model number, or null (-1083): bit 7 set or an empty list.
+    // The list of a model number, or null (geoerr::OutOfRange): bit 7 set or an empty list.
     const BdgAttributeValueList* Lookup(uint8_t number) const;
-    // Stores the list of model number 2..127; -1083 for any other number.
+    // Stores the list of model number 2..127; geoerr::OutOfRange for any other number.
     int32_t Set(uint8_t number, BdgAttributeValueList list);
     void Clear();
 

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/FileCache.h"
 
@@ -30,13 +31,13 @@ int32_t CachePointer::Initialize(FileCache* cache, int32_t fileId, int32_t offse
 int32_t CachePointer::Lock(std::byte*& address) {
     address = nullptr;
     if (m_pCache == nullptr) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     int32_t slot = -1;
     int32_t granted = 0;
     std::byte* data = m_pCache->LockBuffer(m_nFileId, m_nOffset, m_nSize, slot, granted);
     if (data == nullptr) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     if (m_pData != nullptr) {
         // A second lock replaces the first; the pointer holds one reference at most.
@@ -51,7 +52,7 @@ int32_t CachePointer::Lock(std::byte*& address) {
 
 int32_t CachePointer::Unlock() {
     if (m_pData == nullptr) {
-        return -1032;
+        return geoerr::CachePointerNotLocked;
     }
     m_pCache->UnlockBuffer(m_nBufferSlot);
     m_pData = nullptr;
@@ -80,7 +81,7 @@ std::byte* CachePointer::Access(FileCache* cache, int32_t fileId, int32_t offset
 
 int32_t CachePointer::Uninitialize() {
     if (m_nFileId == -1 || m_pCache == nullptr) {
-        return -1028;
+        return geoerr::CachePointerNotInitialized;
     }
     if (m_pData != nullptr) {
         Unlock();

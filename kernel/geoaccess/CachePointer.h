@@ -1,11 +1,13 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The handle through which readers reach a byte range of a file open in a FileCache: bound to
 // (cache, file identifier, offset, size), locked on demand, unlocked again. While locked the
 // range stays mapped at a fixed address. A pointer belongs to one thread; the cache (borrowed,
 // must outlive the pointer) serialises the locks of different pointers.
 //
-// Codes: -1085 the cache cannot lock the range, -1032 unlock without a lock, -1028
-// uninitialise without initialise.
+// Codes: geoerr::CannotReadBuffer the cache cannot lock the range, geoerr::CachePointerNotLocked
+// unlock without a lock, geoerr::CachePointerNotInitialized uninitialise without initialise.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +24,8 @@ public:
 
     // Binds to [offset, end); end < 0 means offset + one cache page. Not while locked.
     int32_t Initialize(FileCache* cache, int32_t fileId, int32_t offset, int32_t end);
-    // 0 with the address of the first byte, or -1085. A range that passes the end of the file
-    // is cut there: Granted() tells how many bytes the lock covers.
+    // 0 with the address of the first byte, or geoerr::CannotReadBuffer. A range that passes the
+    // end of the file is cut there: Granted() tells how many bytes the lock covers.
     int32_t Lock(std::byte*& address);
     int32_t Unlock();
     // Binds and locks in one step; keeps the current lock when it covers the request. Null

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/CombinedTransportReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/StringPool.h"
@@ -10,8 +11,6 @@ namespace {
 
 constexpr uint32_t kBlockVersion = 1;
 constexpr int64_t kVersionBytes = 4;
-constexpr int32_t kNullBlock = -1120;
-constexpr int32_t kBadBlock = -1085;
 constexpr uint8_t kPointN = 255;
 constexpr int32_t kMaxType = 2;
 constexpr size_t kPassageOffset = 44;
@@ -49,10 +48,10 @@ MultiLanguageString NameOf(StringPool* pool, uint32_t id) {
 int32_t CCombinedTransportReader_v1::Read(const uint8_t* begin, const uint8_t* end,
                                           std::vector<SCombinedTransport>& records) {
     if (begin == nullptr || end == nullptr) {
-        return kNullBlock;
+        return geoerr::NullBlock;
     }
     if (end <= begin) {
-        return kBadBlock;
+        return geoerr::CannotReadBuffer;
     }
     const auto size = static_cast<size_t>(end - begin);
     if (size < static_cast<size_t>(kHeaderBytes)) {
@@ -67,8 +66,8 @@ int32_t CCombinedTransportReader_v1::Read(const uint8_t* begin, const uint8_t* e
         const RecordBytes in(begin + start, size - start);
         SCombinedTransport record;
         if (in.Has(0, 7)) {
-            record.locationL = UniqueGeoID(m_nDataSetId, Get32(in.At(0)), in.At(4)[0],
-                                           in.At(4)[1], in.At(4)[2]);
+            record.locationL =
+                UniqueGeoID(m_nDataSetId, Get32(in.At(0)), in.At(4)[0], in.At(4)[1], in.At(4)[2]);
         }
         if (in.Has(7, 4)) {
             record.name1 = NameOf(m_pPool, Get32(in.At(7)));

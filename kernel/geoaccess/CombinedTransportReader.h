@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The reader of the combined transport records of an ".lv1" file (the block of its global
 // information area 5) and its creator.
 //
@@ -15,9 +17,9 @@
 // the block are listed, however large the count.
 //
 // CreateCombinedTransportReader answers null when the data access object is missing, when the
-// block holds fewer than 4 bytes or when its version word is not 1. Read: 0; -1120 a null
-// block; -1085 an empty or reversed one. The block and the string pool are borrowed; the
-// caller keeps the pool accessed while it reads. Any thread, one object per call.
+// block holds fewer than 4 bytes or when its version word is not 1. Read: 0; geoerr::NullBlock a
+// null block; geoerr::CannotReadBuffer an empty or reversed one. The block and the string pool are
+// borrowed; the caller keeps the pool accessed while it reads. Any thread, one object per call.
 
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/UniqueEdge.h"

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/CommonMetaInfo.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/ReaderHelper.h"
@@ -18,13 +19,13 @@ CommonMetaInfo::CommonMetaInfo(bool readOnly, FileCache* cache, int32_t fileId)
 
 int32_t CommonMetaInfo::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (kind != kSectionKind) {
-        return -1082;
+        return geoerr::SectionNotUsed;
     }
     if (begin < 0 || end < 0 || int64_t{end} - begin < kSize) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     m_nFileId = fileId;
     m_nBegin = begin;
@@ -49,7 +50,7 @@ void CommonMetaInfo::SetCreatedValues() {
 
 int32_t CommonMetaInfo::Create(const int32_t values[8]) {
     if (m_nBegin < 0 || m_nEnd < 0 || int64_t{m_nEnd} - m_nBegin < kSize) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     SetCreatedValues();
     std::memcpy(m_values, values, sizeof(m_values));
@@ -62,7 +63,7 @@ int32_t CommonMetaInfo::Create(const int32_t values[8]) {
 
 int32_t CommonMetaInfo::Initialize() {
     if (m_nBegin < 0 || m_nEnd < 0 || int64_t{m_nEnd} - m_nBegin < kSize) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     return Read(m_nBegin, m_nEnd);
 }
@@ -102,10 +103,10 @@ int32_t CommonMetaInfo::Write(int32_t begin, int32_t end) {
     pointer.Initialize(m_pCache, m_nFileId, begin, end);
     std::byte* data = nullptr;
     if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     if (end - begin < kSize) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     auto* bytes = reinterpret_cast<uint8_t*>(data);
     std::memset(bytes, 0, static_cast<size_t>(end - begin));
@@ -133,17 +134,17 @@ int32_t CommonMetaInfo::Read(int32_t begin, int32_t end) {
     pointer.Initialize(m_pCache, m_nFileId, begin, end);
     std::byte* data = nullptr;
     if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     if (end - begin < kSize) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     ReaderHelper reader(data, static_cast<size_t>(kSize));
     int32_t formatVersion = 0;
     reader.ReadInt32(formatVersion);
     if (formatVersion < 0) {
         m_nFormatVersion = -1;
-        return -1001;
+        return geoerr::VersionMismatch;
     }
     for (int32_t& value : m_values) {
         reader.ReadInt32(value);

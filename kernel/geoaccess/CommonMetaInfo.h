@@ -1,14 +1,17 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The common meta information: a section of at least 128 bytes that map data files carry
 // (section 17), with the section's format version, eight creation values (value 7 the GeoDb
 // version, value 8 the use-case version, value 6 a packed version also kept as text), the
 // data-set id, a tile rectangle and flag bytes. Packed versions: major = value >> 16, minor =
 // bits 8-15, build = bits 0-7.
 //
-// Results: 0; -1001 a negative format version in the file; -1014 a section shorter than 128
-// bytes; -1023 SetMemory while open; -1025 no valid section; -1082 a kind other than 13;
-// -1085 the cache cannot lock the section. A failed read leaves the object not open. The
-// cache is borrowed. One thread at a time.
+// Results: 0; geoerr::VersionMismatch a negative format version in the file;
+// geoerr::SectionTooSmall a section shorter than 128 bytes; geoerr::AlreadyOpen SetMemory while
+// open; geoerr::NoMemoryGiven no valid section; geoerr::SectionNotUsed a kind other than 13;
+// geoerr::CannotReadBuffer the cache cannot lock the section. A failed read leaves the object not
+// open. The cache is borrowed. One thread at a time.
 
 #include "common/text/AnsiString.h"
 

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/CountryData.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/DataAccess.h"
@@ -51,31 +52,31 @@ bool ReadName(const uint8_t* begin, const uint8_t* end, size_t& position,
 
 int32_t CCountryDataReader::Parse(const uint8_t* begin, const uint8_t* end) {
     if (begin == nullptr || end < begin) {
-        return -1080;
+        return geoerr::BadBlockId;
     }
     const auto size = static_cast<size_t>(end - begin);
     if (size < 7) {
-        return -1080;
+        return geoerr::BadBlockId;
     }
     m_nNumberA = GetInt16(begin + 1);
     m_nNumberB = GetInt16(begin + 3);
     m_nNumberC = GetInt16(begin + 5);
     for (int32_t i = 0; i < kCodeTexts; ++i) {
         if (static_cast<size_t>(kCodeOffsets[i] + kCodeWidths[i]) > size) {
-            return -1080;
+            return geoerr::BadBlockId;
         }
         m_codes[i] = FixedText(begin + kCodeOffsets[i], kCodeWidths[i]);
     }
     size_t position = kFirstNameOffset;
     if (!ReadName(begin, end, position, m_name) || !ReadName(begin, end, position, m_secondName)) {
-        return -1080;
+        return geoerr::BadBlockId;
     }
     return 0;
 }
 
 int32_t CCountryDataReader::Read() {
     if (m_pSection == nullptr) {
-        return -1080;
+        return geoerr::BadBlockId;
     }
     int32_t result = m_pSection->Access();
     if (result != 0) {
@@ -84,7 +85,7 @@ int32_t CCountryDataReader::Read() {
     const uint8_t* begin = nullptr;
     const uint8_t* end = nullptr;
     result = m_pSection->GetArea(kCountryArea, begin, end);
-    result = result != 0 ? -1080 : Parse(begin, end);
+    result = result != 0 ? geoerr::BadBlockId : Parse(begin, end);
     m_pSection->Unaccess();
     return result;
 }
@@ -94,14 +95,14 @@ int32_t CCountryData::Grow(uint32_t capacity) {
         m_pCountries.reserve(capacity);
     } catch (const std::bad_alloc&) {
         if (m_nCapacity == 0) {
-            LogFormat("GeoAccess", 20, "Not enough memory to create  m_pCountries of size: %u",
-                      capacity);
+            LogFormat("GeoAccess", loglevel::Error,
+                      "Not enough memory to create  m_pCountries of size: %u", capacity);
         } else {
-            LogFormat("GeoAccess", 20,
+            LogFormat("GeoAccess", loglevel::Error,
                       "Not enough memory to create array pTmp of type SCountryData and size: %u",
                       capacity);
         }
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     m_nCapacity = static_cast<uint16_t>(capacity);
     return 0;
@@ -128,19 +129,19 @@ int32_t CCountryData::Add(CDataAccess& access) {
     reader.reset();
 
     if (m_nCapacity == 0 && Grow(kGrowth) != 0) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (m_nCount == m_nCapacity) {
         // The count is 16 bits: a full table of 65535 records takes no more.
         if (uint32_t{m_nCapacity} + kGrowth > 0xFFFF) {
             if (m_nCount == 0xFFFF) {
-                return -1025;
+                return geoerr::NoMemoryGiven;
             }
             if (Grow(0xFFFF) != 0) {
-                return -1025;
+                return geoerr::NoMemoryGiven;
             }
         } else if (Grow(uint32_t{m_nCapacity} + kGrowth) != 0) {
-            return -1025;
+            return geoerr::NoMemoryGiven;
         }
     }
     for (uint16_t i = 0; i < m_nCount; ++i) {
@@ -155,7 +156,7 @@ int32_t CCountryData::Add(CDataAccess& access) {
 
 int32_t CCountryData::GetCountryId(int32_t index, int16_t& id) const {
     if (index < 0 || index >= m_nCount) {
-        return -1021;
+        return geoerr::NoSuchElement;
     }
     id = m_pCountries[static_cast<size_t>(index)].nCountryId;
     return 0;
@@ -163,7 +164,7 @@ int32_t CCountryData::GetCountryId(int32_t index, int16_t& id) const {
 
 int32_t CCountryData::GetThirdText(int32_t index, Utf8String& text) const {
     if (index < 0 || index >= m_nCount) {
-        return -1021;
+        return geoerr::NoSuchElement;
     }
     text = m_pCountries[static_cast<size_t>(index)].texts[2];
     return 0;

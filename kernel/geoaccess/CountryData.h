@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The country record of a map level 1 ".lv1" file and the process's table of countries.
 //
 // Record (area 1 of the file's global information, little-endian): byte 0 not read; int16
@@ -6,10 +8,10 @@
 // 7, 10, 12, 15 and 20 (a zero byte ends a text early); at 22 a uint16 length L1 and L1 bytes
 // of a multi-language name; then a uint16 length L2 and L2 bytes of a second name.
 //
-// CCountryDataReader::Read: 0, -1080 for a missing or truncated record (fields read before
-// the failure keep their values), or the global information's code. CCountryData::Add: 0,
-// -1025 when the table cannot grow, or the reader's code; -1021 for an index not below the
-// count. The global information is borrowed; one thread at a time.
+// CCountryDataReader::Read: 0, geoerr::BadBlockId for a missing or truncated record (fields read
+// before the failure keep their values), or the global information's code. CCountryData::Add: 0,
+// geoerr::NoMemoryGiven when the table cannot grow, or the reader's code; geoerr::NoSuchElement for
+// an index not below the count. The global information is borrowed; one thread at a time.
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/MultiLanguageString.h"

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/CrossingCursor.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GcxCrossingReader.h"
@@ -10,11 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int32_t kNoSetA = -1000;
-constexpr int32_t kNotOpen = -1008;
-constexpr int32_t kNoTile = -1017;
-constexpr int32_t kNoCrossing = -1043;
 
 uint32_t TileOf(uint64_t handle) {
     return static_cast<uint32_t>(handle & 0xFFFFFFFFu);
@@ -56,7 +52,7 @@ void CrossingCursor::Reset() {
 }
 
 CGcxDataAccess* CrossingCursor::Open(int32_t& result) {
-    result = kNotOpen;
+    result = geoerr::NotOpen;
     if (m_pSource == nullptr || m_pSource->GetGcxDataAccess() == nullptr ||
         !m_pSource->GetGcxDataAccess()->Frame().IsOpen()) {
         return nullptr;
@@ -134,13 +130,13 @@ bool CrossingCursor::BindTile(uint32_t tile, int32_t& result) {
     m_tile = tile;
     TileHandle handle(&gcx->GetTileSet(), tile);
     if (!handle.HasEntry()) {
-        result = kNoTile;
+        result = geoerr::NoSuchTile;
         return false;
     }
     if (!m_pReader) {
         m_pReader = gcx->CreateGcxCrossingReader();
         if (!m_pReader) {
-            result = kNotOpen;
+            result = geoerr::NotOpen;
             return false;
         }
     }
@@ -210,7 +206,7 @@ int32_t CrossingCursor::SelectCrossings(const uint64_t* a, int32_t countA, const
         return result;
     }
     if (a == nullptr || countA < 1) {
-        return kNoSetA;
+        return geoerr::Unknown;
     }
     m_setA.assign(a, a + countA);
     std::sort(m_setA.begin(), m_setA.end(), HandleLess);
@@ -227,12 +223,12 @@ int32_t CrossingCursor::SelectCrossings(const uint64_t* a, int32_t countA, const
             MakeCurrent();
             return 0;
         }
-        if (result == kNotOpen) {
+        if (result == geoerr::NotOpen) {
             return result;
         }
     }
     m_handle = kNone;
-    return kNoCrossing;
+    return geoerr::EndOfData;
 }
 
 int32_t CrossingCursor::MoveNext() {
@@ -241,7 +237,7 @@ int32_t CrossingCursor::MoveNext() {
         return result;
     }
     if (m_handle == kNone || !m_pReader) {
-        return kNoCrossing;
+        return geoerr::EndOfData;
     }
     if (m_setA.empty()) {
         // After MoveToRecord: the rest of that one tile.
@@ -250,7 +246,7 @@ int32_t CrossingCursor::MoveNext() {
             return 0;
         }
         m_handle = kNone;
-        return kNoCrossing;
+        return geoerr::EndOfData;
     }
     if (m_pReader->MoveNext() == 0 && MatchCrossing()) {
         MakeCurrent();
@@ -263,7 +259,7 @@ int32_t CrossingCursor::MoveNext() {
         }
     }
     m_handle = kNone;
-    return kNoCrossing;
+    return geoerr::EndOfData;
 }
 
 int32_t CrossingCursor::MoveToRecord(uint32_t tile, int32_t index) {
@@ -274,7 +270,7 @@ int32_t CrossingCursor::MoveToRecord(uint32_t tile, int32_t index) {
     m_setA.clear();
     m_setB.clear();
     const bool bound = BindTile(tile, result);
-    if (result == kNoTile || result == kNotOpen) {
+    if (result == geoerr::NoSuchTile || result == geoerr::NotOpen) {
         return result;
     }
     m_handle = uint64_t{static_cast<uint32_t>(index)} << 32 | tile;
@@ -294,12 +290,12 @@ int32_t CrossingCursor::MoveToRecord(uint32_t tile, int32_t index) {
 
 int32_t CrossingCursor::GetID(uint64_t& handle) const {
     handle = m_handle;
-    return m_handle == kNone ? kNoCrossing : 0;
+    return m_handle == kNone ? geoerr::EndOfData : 0;
 }
 
 int32_t CrossingCursor::GetLine1(uint64_t& handle) const {
     if (m_handle == kNone || !m_pReader) {
-        return kNoCrossing;
+        return geoerr::EndOfData;
     }
     handle = m_line1;
     return 0;
@@ -307,7 +303,7 @@ int32_t CrossingCursor::GetLine1(uint64_t& handle) const {
 
 int32_t CrossingCursor::GetLine2(uint64_t& handle) const {
     if (m_handle == kNone || !m_pReader) {
-        return kNoCrossing;
+        return geoerr::EndOfData;
     }
     handle = m_line2;
     return 0;
@@ -315,7 +311,7 @@ int32_t CrossingCursor::GetLine2(uint64_t& handle) const {
 
 int32_t CrossingCursor::GetParentRecord(uint64_t& id) const {
     if (m_handle == kNone || !m_pReader) {
-        return kNoCrossing;
+        return geoerr::EndOfData;
     }
     id = m_parent;
     return 0;
@@ -323,7 +319,7 @@ int32_t CrossingCursor::GetParentRecord(uint64_t& id) const {
 
 int32_t CrossingCursor::GetSecondRecord(uint64_t& id) const {
     if (m_handle == kNone || !m_pReader) {
-        return kNoCrossing;
+        return geoerr::EndOfData;
     }
     id = m_second;
     return 0;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The cursor over the crossings of a map data set's crossing file (".gcx"), bound to a
 // GeoAccessSource. SelectCrossings takes two sets of line handles (tile number in the low,
 // record index in the high 32 bits) and walks the crossings that have one line in set A and one
@@ -11,9 +13,10 @@
 // offset. The first line's parent and second records are read through a line record cursor
 // (LineRecordCursor.h); they stay 0 when it cannot stand on that line.
 //
-// Results: 0; -1000 SelectCrossings without set A; -1008 no source, no open ".gcx" or no
-// crossing reader; -1017 MoveToRecord on a tile the file lacks; -1043 no current crossing, the
-// end of the walk; and the reader's codes. One thread per cursor.
+// Results: 0; geoerr::Unknown SelectCrossings without set A; geoerr::NotOpen no source, no open
+// ".gcx" or no crossing reader; geoerr::NoSuchTile MoveToRecord on a tile the file lacks;
+// geoerr::EndOfData no current crossing, the end of the walk; and the reader's codes. One thread
+// per cursor.
 
 #include "kernel/geoaccess/CachePointer.h"
 

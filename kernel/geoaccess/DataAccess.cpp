@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "common/text/Utf8String.h"
@@ -11,8 +12,6 @@
 namespace {
 
 constexpr const char* kChannel = "GeoAccess";
-constexpr int32_t kLogLevel = 20;
-constexpr int32_t kNoSection = -1025;
 constexpr int32_t kSmallUseCaseLimit = 256;
 constexpr int32_t kGcxVersionLimit = 0x40000;
 
@@ -29,7 +28,7 @@ constexpr SImplementationRow kRows[CDataAccess::kRowCount] = {
 };
 
 int32_t Optional(int32_t result, bool optional) {
-    return optional && result == kNoSection ? 0 : result;
+    return optional && result == geoerr::NoMemoryGiven ? 0 : result;
 }
 
 void PutInt32(uint8_t* bytes, int32_t value) {
@@ -307,7 +306,7 @@ int32_t CDataAccess::InternInitialize() {
     const int32_t start = Frame().GetSectionOffset(kMetaSection);
     const int32_t end = Frame().GetSectionEnd(kMetaSection);
     if (start < 0) {
-        return -1006;
+        return geoerr::NoMetaInfo;
     }
     result = m_meta.SetMemory(MetaInfoBase::kSectionKind, GetFileId(), start, end);
     if (result == 0) {
@@ -325,14 +324,14 @@ int32_t CDataAccess::InternInitialize() {
         geoDb = m_meta.GetGeoDbVersion();
         if (common.IsOpen() &&
             (common.GetUseCaseVersion() != useCase || common.GetGeoDbVersion() != geoDb)) {
-            LogText(kChannel, kLogLevel,
+            LogText(kChannel, loglevel::Error,
                     "CDataAccess::InternInitialize(): Versions from MetaInfo and CommonMetaInfo "
                     "differ!");
-            result = -1001;
+            result = geoerr::VersionMismatch;
             check = false;
         }
     } else if (!common.IsOpen()) {
-        result = -1001;
+        result = geoerr::VersionMismatch;
         check = false;
     } else {
         useCase = common.GetUseCaseVersion();
@@ -378,12 +377,12 @@ std::unique_ptr<CLineReader> CDataAccess::CreateLineReader() {
             return std::make_unique<CLineReader_v1>(&m_pool0, &m_pool1,
                                                     m_meta.GetLineReaderParameter());
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, kLogLevel, "Not enough memory to create CLineReader Version %d.",
-                      version);
+            LogFormat(kChannel, loglevel::Error,
+                      "Not enough memory to create CLineReader Version %d.", version);
             return nullptr;
         }
     }
-    LogFormat(kChannel, kLogLevel,
+    LogFormat(kChannel, loglevel::Error,
               "requested implemetation (Version %d) of CLineReader not "
               "available",
               version);
@@ -396,12 +395,12 @@ std::unique_ptr<CAreaReader> CDataAccess::CreateAreaReader() {
         try {
             return std::make_unique<CAreaReaderImpl>(&m_pool0, version);
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, kLogLevel, "Not enough memory to create CAreaReader Version %d",
-                      version);
+            LogFormat(kChannel, loglevel::Error,
+                      "Not enough memory to create CAreaReader Version %d", version);
             return nullptr;
         }
     }
-    LogFormat(kChannel, kLogLevel,
+    LogFormat(kChannel, loglevel::Error,
               "requested implemetation (version %d) of CAreaReader not "
               "available",
               version);
@@ -414,12 +413,12 @@ std::unique_ptr<CPointReader> CDataAccess::CreatePointReader() {
         try {
             return std::make_unique<CPointReader_v0>(&m_pool0, m_bSmallUseCase != 0);
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, kLogLevel, "Not enough memory to create CPointReader Version %d",
-                      version);
+            LogFormat(kChannel, loglevel::Error,
+                      "Not enough memory to create CPointReader Version %d", version);
             return nullptr;
         }
     }
-    LogFormat(kChannel, kLogLevel,
+    LogFormat(kChannel, loglevel::Error,
               "requested implemetation (version %d) of CPointReader not "
               "available",
               version);
@@ -434,7 +433,7 @@ std::unique_ptr<CCountryDataReader> CDataAccess::CreateCountryDataReader() {
     try {
         return std::make_unique<CCountryDataReader>(&m_globalInfo);
     } catch (const std::bad_alloc&) {
-        LogText(kChannel, kLogLevel, "Not enough memory to create CCountryDataReader");
+        LogText(kChannel, loglevel::Error, "Not enough memory to create CCountryDataReader");
         return nullptr;
     }
 }
@@ -495,12 +494,12 @@ std::unique_ptr<CGcxCrossingReader> CGcxDataAccess::CreateGcxCrossingReader() {
         try {
             return std::make_unique<CGcxCrossingReader_v0>();
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, kLogLevel,
+            LogFormat(kChannel, loglevel::Error,
                       "Not enough memory to create CGcxCrossingReader version %d", m_nVersion);
             return nullptr;
         }
     }
-    LogFormat(kChannel, kLogLevel,
+    LogFormat(kChannel, loglevel::Error,
               "Requested implementation (version %d) of CGcxCrossingReader is not available",
               m_nVersion);
     return nullptr;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The data access objects of two map data file kinds:
 //
 // CDataAccess (".lv1"): the meta information (section 0), tile table (section 2) and tile
@@ -13,8 +15,8 @@
 // use-case version 3.255.255 are accepted.
 //
 // Readers from the factories belong to the caller; a factory answers null and logs a line when
-// the reader cannot be made. Results as in DataAccessBase.h, and -1006 for an ".lv1" without
-// meta information. The cache is borrowed; one thread at a time per object.
+// the reader cannot be made. Results as in DataAccessBase.h, and geoerr::NoMetaInfo for an ".lv1"
+// without meta information. The cache is borrowed; one thread at a time per object.
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/DataAccessBase.h"
@@ -36,7 +38,7 @@ inline constexpr uint32_t Writable = 1; // new files; without it the file opens 
 } // namespace dataaccessflags
 
 // Section readers that forward the protocol to one section object. An optional reader turns
-// -1025 (no section given) from InitNew, Finalize, Access and Unaccess into 0.
+// geoerr::NoMemoryGiven (no section given) from InitNew, Finalize, Access and Unaccess into 0.
 class CGlobalInfoReader : public SectionReader {
 public:
     CGlobalInfoReader(CGlobalInfo& info, bool optional) : m_info(info), m_bOptional(optional) {}

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/DataAccessBase.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "common/text/Utf8String.h"
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr const char* kChannel = "GeoAccess";
-constexpr int32_t kLogLevel = 20;
 
 void LogVersionViolation(const char* name, const char* relation, const char* bound, int32_t value,
                          int32_t limit, const WideString& path) {
@@ -21,8 +21,8 @@ void LogVersionViolation(const char* name, const char* relation, const char* bou
     CDataAccessBase::SplitVersion(value, major, minor, build);
     CDataAccessBase::SplitVersion(limit, limitMajor, limitMinor, limitBuild);
     const Utf8String narrow(path);
-    LogFormat(kChannel, kLogLevel, "%s (%d,%d,%d) is %s than %s %s (%d,%d,%d) in File %s\n", name,
-              major, minor, build, relation, bound, name, limitMajor, limitMinor, limitBuild,
+    LogFormat(kChannel, loglevel::Error, "%s (%d,%d,%d) is %s than %s %s (%d,%d,%d) in File %s\n",
+              name, major, minor, build, relation, bound, name, limitMajor, limitMinor, limitBuild,
               narrow.CStr());
 }
 
@@ -45,7 +45,7 @@ void CDataAccessBase::SplitVersion(int32_t value, int32_t& major, int32_t& minor
 int32_t CDataAccessBase::GetSizes(SectionSizes& sizes, const SCreateParams& params) {
     sizes.size[readerkind::FrameHeader] += m_frame.GetHeaderSize();
     if (m_commonMeta.GetSizes(sizes) != 0) {
-        return -1024;
+        return geoerr::NoSectionSizes;
     }
     for (SectionReader* reader : m_readers) {
         const int32_t result = reader->GetSizes(sizes, params);
@@ -101,29 +101,29 @@ int32_t CDataAccessBase::CheckVersions(int32_t useCaseVersion, int32_t geoDbVers
     if (useCaseVersion < useCaseMin) {
         LogVersionViolation("UseCaseVersion", "smaller", "minimum", useCaseVersion, useCaseMin,
                             m_path);
-        result = -1001;
+        result = geoerr::VersionMismatch;
     }
     if (useCaseVersion > useCaseMax) {
         LogVersionViolation("UseCaseVersion", "larger", "maximum", useCaseVersion, useCaseMax,
                             m_path);
-        result = -1001;
+        result = geoerr::VersionMismatch;
     }
     if (geoDbVersion < geoDbMin) {
         LogVersionViolation("GeoDbVersion", "smaller", "minimum", geoDbVersion, geoDbMin, m_path);
-        result = -1001;
+        result = geoerr::VersionMismatch;
     }
     if (geoDbVersion > geoDbMax) {
         LogVersionViolation("GeoDbVersion", "larger", "maximum", geoDbVersion, geoDbMax, m_path);
-        result = -1001;
+        result = geoerr::VersionMismatch;
     }
     return result;
 }
 
 int32_t CDataAccessBase::OfferSection(int32_t kind, int32_t begin, int32_t end) {
-    int32_t result = -1082;
+    int32_t result = geoerr::SectionNotUsed;
     for (SectionReader* reader : m_readers) {
         result = reader->AssignSection(kind, m_nFileId, begin, end);
-        if (result != -1082) {
+        if (result != geoerr::SectionNotUsed) {
             break;
         }
     }
@@ -141,13 +141,13 @@ int32_t CDataAccessBase::InternInitialize() {
         int32_t result =
             m_commonMeta.SetMemory(CommonMetaInfo::kSectionKind, m_nFileId, start, end);
         if (result != 0) {
-            LogText(kChannel, kLogLevel,
+            LogText(kChannel, loglevel::Error,
                     "CDataAccessBase::InternInitialize(): CommonMetaInfo::SetMemory() failed");
             return result;
         }
         result = m_commonMeta.Initialize();
         if (result != 0) {
-            LogText(kChannel, kLogLevel,
+            LogText(kChannel, loglevel::Error,
                     "CDataAccessBase::InternInitialize(): CommonMetaInfo::Initialize() failed");
             return result;
         }
@@ -248,7 +248,7 @@ int32_t CDataAccessBase::Create(const WideString& path, const SCreateParams& par
         total += size > 0 ? size : 0;
     }
     if (total > INT32_MAX) {
-        return -1024;
+        return geoerr::NoSectionSizes;
     }
     result = m_frame.Create(path, static_cast<int32_t>(total));
     if (result != 0) {
@@ -261,7 +261,7 @@ int32_t CDataAccessBase::Create(const WideString& path, const SCreateParams& par
             continue;
         }
         if (m_bReadOnly) {
-            return -1005;
+            return geoerr::CannotModify;
         }
         result = m_frame.CreateSection(id, sizes.size[kind]);
         if (result != 0) {
@@ -284,7 +284,7 @@ int32_t CDataAccessBase::Create(const WideString& path, const SCreateParams& par
     }
     if (sizes.size[readerkind::CommonMetaInfo] > 0) {
         if (m_bReadOnly) {
-            return -1005;
+            return geoerr::CannotModify;
         }
         result = m_frame.CreateSection(kCommonMetaSection, sizes.size[readerkind::CommonMetaInfo]);
         if (result != 0) {

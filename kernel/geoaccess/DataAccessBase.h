@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The common base of the data access objects of section container files (".lv1", ".gcx"):
 // it opens the file as a FileFrame, reads the common meta information (section 17) and checks
 // the file's use-case and GeoDb versions against the ranges the concrete class accepts, then
@@ -8,11 +10,11 @@
 // Versions are int32 triples: major = value / 65536, minor = (value % 65536) / 256, build =
 // value % 256.
 //
-// Results: 0; -1001 a version outside its range (one log line per violated bound); -1005 the
-// frame is not writable; -1024 the frame or the common meta information cannot size a new
-// file; -1082 a section that no reader serves; codes of the frame, the common meta
-// information and the readers unchanged. A failed Open leaves the frame open; Close or the
-// destructor closes it.
+// Results: 0; geoerr::VersionMismatch a version outside its range (one log line per violated
+// bound); geoerr::CannotModify the frame is not writable; geoerr::NoSectionSizes the frame or the
+// common meta information cannot size a new file; geoerr::SectionNotUsed a section that no reader
+// serves; codes of the frame, the common meta information and the readers unchanged. A failed Open
+// leaves the frame open; Close or the destructor closes it.
 //
 // Ownership: the cache is borrowed and must outlive the object; the readers are members of
 // the concrete class, which registers them (the base keeps borrowed pointers). No lock: one
@@ -72,7 +74,7 @@ public:
 
 protected:
     void RegisterReader(SectionReader* reader) { m_readers.push_back(reader); }
-    // Offers a section to the readers in order: the first answer other than -1082.
+    // Offers a section to the readers in order: the first answer other than geoerr::SectionNotUsed.
     int32_t OfferSection(int32_t kind, int32_t begin, int32_t end);
     bool ReadOnly() const { return m_bReadOnly; }
     // Sections of a new file that the concrete class fills itself (after the readers'

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "common/module/ModuleGlobals.h"
@@ -16,9 +17,6 @@
 namespace {
 
 constexpr const char* kChannel = "GeoAccess";
-constexpr int32_t kOutOfMemory = -1035;
-constexpr int32_t kNotFound = -1036;
-constexpr int32_t kNegativeCount = -1089;
 
 // What opening and closing means for each kind of object.
 int32_t OpenObject(CRtgDataAccess& access, const WideString& path) {
@@ -68,7 +66,8 @@ CDataAccessManager_Impl::CDataAccessManager_Impl()
     : m_pFileCache(new (std::nothrow) FileCache()),
       m_pCountryData(new (std::nothrow) CCountryData()) {
     if (!m_pFileCache || !m_pCountryData) {
-        LogText(kChannel, 0, "Not enough memory to create FileCache or CCountryData");
+        LogText(kChannel, loglevel::Always,
+                "Not enough memory to create FileCache or CCountryData");
     }
 }
 
@@ -76,7 +75,8 @@ CDataAccessManager_Impl::CDataAccessManager_Impl(const WideString& cacheSettings
     : m_pFileCache(new (std::nothrow) FileCache(cacheSettingsPath)),
       m_pCountryData(new (std::nothrow) CCountryData()) {
     if (!m_pFileCache || !m_pCountryData) {
-        LogText(kChannel, 0, "Not enough memory to create FileCache or CCountryData");
+        LogText(kChannel, loglevel::Always,
+                "Not enough memory to create FileCache or CCountryData");
     }
 }
 
@@ -125,8 +125,8 @@ int32_t CDataAccessManager_Impl::Get(std::vector<Entry<T>>& entries, const WideS
     }
     std::unique_ptr<T> object = NewObject(static_cast<T*>(nullptr), readOnly, m_pFileCache.get());
     if (!object || !m_pFileCache) {
-        LogText(kChannel, 20, memoryText);
-        return kOutOfMemory;
+        LogText(kChannel, loglevel::Error, memoryText);
+        return geoerr::OutOfMemory;
     }
     const int32_t result = OpenObject(*object, path);
     if (result != 0) {
@@ -155,7 +155,7 @@ int32_t CDataAccessManager_Impl::Release(std::vector<Entry<T>>& entries, T* acce
             continue;
         }
         if (it->count <= 0) {
-            return kNegativeCount;
+            return geoerr::NegativeRefCount;
         }
         if (--it->count > 0) {
             return 0;
@@ -164,7 +164,7 @@ int32_t CDataAccessManager_Impl::Release(std::vector<Entry<T>>& entries, T* acce
         entries.erase(it);
         return 0;
     }
-    return kNotFound;
+    return geoerr::NotFound;
 }
 
 int32_t CDataAccessManager_Impl::GetRtgDataAccess(const WideString& path, CRtgDataAccess*& out,

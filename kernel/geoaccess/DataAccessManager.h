@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The entry point to the map data files of one module: a file cache, the country data table,
 // and the data access objects of routing data (".rtg", CRtgDataAccess), map data (".lv1",
 // CDataAccess) and geocoding data (".gcd", CGcdDataAccess), shared by path with a reference
@@ -11,9 +13,9 @@
 // path as found on disk (the file cache's rule), so two spellings of one file name one entry,
 // while two files whose names differ only in letter case stay two. Paths have no length limit.
 //
-// Release: 0 for a null object; -1036 for an object of another manager or kind; -1089 for a
-// count already at 0; at the last release the object is closed and destroyed and its entry
-// removed (the following entries keep their order).
+// Release: 0 for a null object; geoerr::NotFound for an object of another manager or kind;
+// geoerr::NegativeRefCount for a count already at 0; at the last release the object is closed and
+// destroyed and its entry removed (the following entries keep their order).
 //
 // Destruction closes and destroys every object still entered, whatever its count (routing,
 // then map, then geocoding data, each in order), then the cache and the country table.
@@ -66,8 +68,7 @@ public:
     static WideString EntryKey(const WideString& path);
 
 private:
-    template <class T>
-    struct Entry {
+    template <class T> struct Entry {
         std::unique_ptr<T> object;
         WideString path; // as the first requester passed it
         WideString key;
@@ -76,8 +77,7 @@ private:
     template <class T>
     int32_t Get(std::vector<Entry<T>>& entries, const WideString& path, T*& out, bool readOnly,
                 bool share, const char* memoryText);
-    template <class T>
-    int32_t Release(std::vector<Entry<T>>& entries, T* access);
+    template <class T> int32_t Release(std::vector<Entry<T>>& entries, T* access);
     void CloseAll();
 
     mutable std::recursive_mutex m_mutex;

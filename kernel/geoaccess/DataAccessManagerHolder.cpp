@@ -1,14 +1,12 @@
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
 
 #include <cstring>
 
-namespace {
-constexpr int32_t kStatDesiredBuffers = 7;
-constexpr int32_t kStatMaxBuffers = 8;
-} // namespace
+namespace {} // namespace
 
 DataAccessManagerHolder::DataAccessManagerHolder() = default;
 
@@ -60,14 +58,14 @@ int32_t DataAccessManagerHolder::SetMaxBuffers(uint32_t count) {
     CSyncLock lock(m_mutex);
     lock.Lock();
     FileCache* cache = Get()->GetFileCache();
-    return cache != nullptr ? cache->SetMaxBuffers(count) : -1035;
+    return cache != nullptr ? cache->SetMaxBuffers(count) : geoerr::OutOfMemory;
 }
 
 int32_t DataAccessManagerHolder::SetDesiredBuffers(uint32_t count) {
     CSyncLock lock(m_mutex);
     lock.Lock();
     FileCache* cache = Get()->GetFileCache();
-    return cache != nullptr ? cache->SetDesiredBuffers(count) : -1035;
+    return cache != nullptr ? cache->SetDesiredBuffers(count) : geoerr::OutOfMemory;
 }
 
 int32_t DataAccessManagerHolder::GetMaxBuffers() const {
@@ -75,7 +73,7 @@ int32_t DataAccessManagerHolder::GetMaxBuffers() const {
     if (manager == nullptr || manager->GetFileCache() == nullptr) {
         return -1;
     }
-    return manager->GetFileCache()->GetStatistic(kStatMaxBuffers);
+    return manager->GetFileCache()->GetStatistic(FileCache::kStatMaxBuffers);
 }
 
 int32_t DataAccessManagerHolder::GetDesiredBuffers() const {
@@ -83,5 +81,5 @@ int32_t DataAccessManagerHolder::GetDesiredBuffers() const {
     if (manager == nullptr || manager->GetFileCache() == nullptr) {
         return -1;
     }
-    return manager->GetFileCache()->GetStatistic(kStatDesiredBuffers);
+    return manager->GetFileCache()->GetStatistic(FileCache::kStatDesiredBuffers);
 }

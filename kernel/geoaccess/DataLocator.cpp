@@ -150,7 +150,7 @@ bool CDataLocator::Locate(const WideString& folder, std::vector<WideString>& out
         ListFiles(Wide(root + u"*"), entries);
         for (const FileEntry& entry : entries) {
             const std::u16string name = Units(entry.name);
-            LogFormat(kLogChannel, 0, "CDataLocator::Locate file found: %s",
+            LogFormat(kLogChannel, loglevel::Always, "CDataLocator::Locate file found: %s",
                       Utf8String(entry.name).CStr());
             if (IsDots(name)) {
                 continue;
@@ -227,11 +227,10 @@ void CDataLocator::WalkFolder(const std::u16string& folder) {
         std::u16string hit = name;
         if (checkCompanions) {
             hit = BaseName(name);
-            const bool complete =
-                std::all_of(m_companions.begin(), m_companions.end(),
-                            [&](const std::u16string& extension) {
-                                return FileExists(Wide(folder + hit + extension));
-                            });
+            const bool complete = std::all_of(m_companions.begin(), m_companions.end(),
+                                              [&](const std::u16string& extension) {
+                                                  return FileExists(Wide(folder + hit + extension));
+                                              });
             if (!complete) {
                 continue;
             }

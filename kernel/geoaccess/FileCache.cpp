@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/ini/IniDocument.h"
 #include "common/log/LogClient.h"
@@ -49,7 +50,8 @@ void LogLine(int32_t level, const std::string& text) {
 FileCache::FileCache() : FileCache(WideString(u".\\KxCacheSettings.ini")) {}
 
 FileCache::FileCache(const WideString& settingsPath) {
-    LogFormat(kChannel, 40, "Creating FileCache at Address %p", static_cast<void*>(this));
+    LogFormat(kChannel, loglevel::Info, "Creating FileCache at Address %p",
+              static_cast<void*>(this));
     PlatformContext context;
     PlatformContext::Get(context);
     m_bMultiThreaded = context.m_multiThreaded;
@@ -64,22 +66,23 @@ void FileCache::ReadSettings(const WideString& settingsPath) {
     int32_t exponent =
         settings.GetLongValue(AnsiString("PageSizeExp"), section, kDefaultPageSizeExp);
     if (exponent > 20 || exponent < 16) {
-        LogFormat(kChannel, 30, "Pagesize %d is invalid, using default of %d\n", exponent,
-                  kDefaultPageSizeExp);
+        LogFormat(kChannel, loglevel::Warning, "Pagesize %d is invalid, using default of %d\n",
+                  exponent, kDefaultPageSizeExp);
         exponent = kDefaultPageSizeExp;
     }
     m_nPageSizeExp = static_cast<uint8_t>(exponent);
-    LogFormat(kChannel, 40, " - PageSizeExp   : %4d (%4d KB)", exponent, 1 << (exponent - 10));
+    LogFormat(kChannel, loglevel::Info, " - PageSizeExp   : %4d (%4d KB)", exponent,
+              1 << (exponent - 10));
 
     const int32_t maxBuffers =
         settings.GetLongValue(AnsiString("MaxBuffers"), section, 1 << (30 - exponent));
     SetMaxBuffers(static_cast<uint32_t>(maxBuffers));
-    LogFormat(kChannel, 40, " - MaxBuffers    : %4d (%4d MB)", m_nMaxBuffers,
+    LogFormat(kChannel, loglevel::Info, " - MaxBuffers    : %4d (%4d MB)", m_nMaxBuffers,
               m_nMaxBuffers >> (20 - exponent));
     const int32_t desired =
         settings.GetLongValue(AnsiString("DesiredBuffers"), section, 3 << (27 - exponent));
     SetDesiredBuffers(static_cast<uint32_t>(desired));
-    LogFormat(kChannel, 40, " - DesiredBuffers: %4d (%4d MB)", m_nDesiredBuffers,
+    LogFormat(kChannel, loglevel::Info, " - DesiredBuffers: %4d (%4d MB)", m_nDesiredBuffers,
               m_nDesiredBuffers >> (20 - exponent));
 }
 
@@ -93,7 +96,8 @@ FileCache::~FileCache() {
     for (int32_t index = 0; index < kBufferSlots; ++index) {
         BufferSlot& slot = m_buffers[index];
         if (slot.m_pOwner != nullptr || slot.m_view.region.Mapped()) {
-            LogFormat(kChannel, 20, "Buffer %d was open though its file is closed", index);
+            LogFormat(kChannel, loglevel::Error, "Buffer %d was open though its file is closed",
+                      index);
         }
         slot.m_view.region.Unmap();
         slot.m_view.data = nullptr;
@@ -180,7 +184,8 @@ bool FileCache::SetPageSizeExpForTesting(uint8_t exponent) {
 int32_t FileCache::SetMaxBuffers(uint32_t count) {
     Guard guard(*this);
     if (count > kUsableBuffers) {
-        LogFormat(kLimitChannel, 100, "MaxBuffers %d exceed maximum Value of %d, choosing %d\n",
+        LogFormat(kLimitChannel, loglevel::Verbose,
+                  "MaxBuffers %d exceed maximum Value of %d, choosing %d\n",
                   static_cast<int32_t>(count), kUsableBuffers, kUsableBuffers);
         count = kUsableBuffers;
     }
@@ -195,7 +200,8 @@ int32_t FileCache::SetMaxBuffers(uint32_t count) {
 int32_t FileCache::SetDesiredBuffers(uint32_t count) {
     Guard guard(*this);
     if (count > m_nMaxBuffers) {
-        LogFormat(kLimitChannel, 100, "DesiredBuffers %d exceed MaxBuffers of %d, choosing %d\n",
+        LogFormat(kLimitChannel, loglevel::Verbose,
+                  "DesiredBuffers %d exceed MaxBuffers of %d, choosing %d\n",
                   static_cast<int32_t>(count), m_nMaxBuffers, m_nMaxBuffers);
         count = m_nMaxBuffers;
     }
@@ -214,26 +220,26 @@ int32_t FileCache::GetStatistic(int32_t kind) {
     ReadGuard guard(*this);
     int32_t count = 0;
     switch (kind) {
-    case 4:
+    case kStatLockedSlots:
         for (uint32_t i = 0; i < kUsableBuffers; ++i) {
             count += m_buffers[i].LockCount() != 0 ? 1 : 0;
         }
         return count;
-    case 6:
+    case kStatMappedSlots:
         for (uint32_t i = 0; i < kUsableBuffers; ++i) {
             count += m_buffers[i].m_pOwner != nullptr ? 1 : 0;
         }
         return count;
-    case 7:
+    case kStatDesiredBuffers:
         return static_cast<int32_t>(m_nDesiredBuffers);
-    case 8:
+    case kStatMaxBuffers:
         return static_cast<int32_t>(m_nMaxBuffers);
-    case 9:
+    case kStatFilesInUse:
         for (const FileData& file : m_files) {
             count += file.m_bInUse ? 1 : 0;
         }
         return count;
-    case 10:
+    case kStatFileSlots:
         return kFileSlots;
     default:
         return -1;
@@ -249,8 +255,8 @@ bool FileCache::CheckSlot(int32_t fileId, int line) {
     if ((fileId & 0xFFFF) < kFileSlots) {
         return true;
     }
-    LogFormat(kChannel, 0, "FileSlot %d is invalid in File ..\\src\\geoaccess\\FileCache(%d)",
-              fileId, line);
+    LogFormat(kChannel, loglevel::Always,
+              "FileSlot %d is invalid in File ..\\src\\geoaccess\\FileCache(%d)", fileId, line);
     return false;
 }
 
@@ -321,7 +327,7 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
         ++slot;
     }
     if (slot == kFileSlots) {
-        LogText(kChannel, 0, "There are no file slots left in FileCache");
+        LogText(kChannel, loglevel::Always, "There are no file slots left in FileCache");
         return -2;
     }
     FileData& file = m_files[slot];
@@ -384,11 +390,11 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
 
 int32_t FileCache::CloseFile(int32_t fileId) {
     if (fileId == -1) {
-        return -1003;
+        return geoerr::FileNotFound;
     }
     Guard guard(*this);
     if (!CheckSlot(fileId, 301)) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     return CloseLocked(fileId & 0xFFFF);
 }
@@ -396,7 +402,7 @@ int32_t FileCache::CloseFile(int32_t fileId) {
 int32_t FileCache::CloseLocked(int32_t slot) {
     FileData& file = m_files[slot];
     if (file.m_nOpenCount == 0) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     if (--file.m_nOpenCount > 0) {
         return 0;
@@ -439,13 +445,14 @@ int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
         if (locks > 0) {
             if (index < static_cast<int32_t>(kUsableBuffers)) {
                 if (!reported) {
-                    LogText(kChannel, 0,
+                    LogText(kChannel, loglevel::Always,
                             "There are still open buffers:\n  \tFileSlot \tBufferSlot \t Offset "
                             "\t Length \n  Locks \tFile \n "
                             "-----------------------------------------------------------------");
                 }
-                LogFormat(kChannel, 0, "  \t %7d \t   %7d \t%7d \t%7d \t%7d \t%s\n", fileSlot,
-                          index, slot.m_nOffset, slot.m_nLength, locks, Utf8(file.m_name).c_str());
+                LogFormat(kChannel, loglevel::Always, "  \t %7d \t   %7d \t%7d \t%7d \t%7d \t%s\n",
+                          fileSlot, index, slot.m_nOffset, slot.m_nLength, locks,
+                          Utf8(file.m_name).c_str());
             }
             reported = true;
             // A reader still holds an address inside this view: the view stays mapped, apart
@@ -459,14 +466,14 @@ int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
         EmptySlot(slot);
     }
     std::fill(file.m_pageLookup.begin(), file.m_pageLookup.end(), -1);
-    return reported ? -1042 : 0;
+    return reported ? geoerr::BuffersStillOpen : 0;
 }
 
 int32_t FileCache::ResizeFile(int32_t fileId, int32_t newSize) {
     Guard guard(*this);
     FileData* file = SlotOf(fileId);
     if (file == nullptr || !file->m_bInUse || newSize <= 0) {
-        return -1034;
+        return geoerr::CannotRemap;
     }
     ReleaseFileBuffers(*file, fileId & 0xFFFF);
     if (file->ViewCount() != 0) {
@@ -476,12 +483,12 @@ int32_t FileCache::ResizeFile(int32_t fileId, int32_t newSize) {
         const bool readOnly = file->IsReadOnly();
         file->CloseMapping();
         if (!file->Open(path, readOnly)) {
-            return -1034;
+            return geoerr::CannotRemap;
         }
     }
     if (!file->Resize(static_cast<uint32_t>(newSize))) {
         file->m_nFileSize = static_cast<int32_t>(file->Size());
-        return -1034;
+        return geoerr::CannotRemap;
     }
     file->m_nFileSize = newSize;
     file->m_pageLookup.resize((static_cast<size_t>(newSize) >> m_nPageSizeExp) + 1, -1);
@@ -679,7 +686,7 @@ int32_t FileCache::FindFreeBuffer(bool keep) {
             return static_cast<int32_t>(index);
         }
     }
-    LogText(kChannel, 0,
+    LogText(kChannel, loglevel::Always,
             "All buffers are locked, so we cannot get a free one. The system is in an unstable "
             "state.");
     return -1;
@@ -791,7 +798,7 @@ void FileCache::AddBufferReference(int32_t bufferSlot) {
 int32_t FileCache::ReadBytes(int32_t fileId, void* destination, int32_t offset, int32_t length) {
     if (length < 0 || (destination == nullptr && length > 0) ||
         int64_t{offset} + length > INT32_MAX) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     CachePointer pointer;
     pointer.Initialize(this, fileId, offset, offset + length);
@@ -802,7 +809,7 @@ int32_t FileCache::ReadBytes(int32_t fileId, void* destination, int32_t offset, 
     }
     // A lock is cut at the end of the file: bytes past it do not exist and are not invented.
     if (pointer.Granted() < length) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     std::memcpy(destination, address, static_cast<size_t>(length));
     return 0;
@@ -813,7 +820,7 @@ int32_t FileCache::WriteBytes(int32_t fileId, const void* source, int32_t offset
         return 0;
     }
     if (source == nullptr || offset < 0 || length < 0) {
-        return -1000;
+        return geoerr::Unknown;
     }
     // The whole write holds the cache's lock: the view is mapped, filled, flushed and unmapped
     // through the same open file, which no other thread can close, reopen or shrink under the
@@ -822,12 +829,12 @@ int32_t FileCache::WriteBytes(int32_t fileId, const void* source, int32_t offset
     FileData* file = SlotOf(fileId);
     if (file == nullptr || !file->m_bInUse || file->m_bReadOnly ||
         int64_t{offset} + length > file->m_nFileSize) {
-        return -1000;
+        return geoerr::Unknown;
     }
     MappedView view;
     view.length = static_cast<uint32_t>(length);
     if (!file->MapView(view, static_cast<uint32_t>(offset))) {
-        return -1000;
+        return geoerr::Unknown;
     }
     std::memcpy(view.data, source, static_cast<size_t>(length));
     file->Flush(view);
@@ -860,7 +867,7 @@ int32_t FileCache::MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t l
     FileData& file = m_files[fileId & 0xFFFF];
     if (!file.m_bInUse || file.m_bReadOnly || from < 0 || to < 0 ||
         int64_t{from} + length > file.m_nFileSize || int64_t{to} + length > file.m_nFileSize) {
-        return -1000;
+        return geoerr::Unknown;
     }
     const int32_t pageSize = PageSize();
     // The end of the page from pageStart on; a file ends before 2 GiB, so the last page's end
@@ -887,7 +894,7 @@ int32_t FileCache::MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t l
                 std::min({left, pageEnd(sourcePage) - sourcePos, pageEnd(targetPage) - targetPos});
             if (source.Access(this, fileId, sourcePage, pageEnd(sourcePage)) == nullptr ||
                 target.Access(this, fileId, targetPage, pageEnd(targetPage)) == nullptr) {
-                return -1000;
+                return geoerr::Unknown;
             }
             std::memmove(target.Data() + (targetPos - targetPage),
                          source.Data() + (sourcePos - sourcePage), static_cast<size_t>(piece));
@@ -901,7 +908,7 @@ int32_t FileCache::MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t l
             targetPos = targetEnd - piece;
             if (source.Access(this, fileId, sourcePage, pageEnd(sourcePage)) == nullptr ||
                 target.Access(this, fileId, targetPage, pageEnd(targetPage)) == nullptr) {
-                return -1000;
+                return geoerr::Unknown;
             }
             std::memmove(target.Data() + (targetPos - targetPage),
                          source.Data() + (sourcePos - sourcePage), static_cast<size_t>(piece));

@@ -112,8 +112,14 @@ public:
     // Limits (0 is taken as 1). Both return 0.
     int32_t SetMaxBuffers(uint32_t count);
     int32_t SetDesiredBuffers(uint32_t count);
-    // 4 locked slots, 6 slots holding a view, 7 DesiredBuffers, 8 MaxBuffers, 9 file slots
-    // in use, 10 file slot count; -1 for any other kind.
+    // The kinds GetStatistic answers; their numbers are the ones callers pass.
+    static constexpr int32_t kStatLockedSlots = 4;    // buffer slots locked now
+    static constexpr int32_t kStatMappedSlots = 6;    // buffer slots holding a view
+    static constexpr int32_t kStatDesiredBuffers = 7; // the DesiredBuffers setting
+    static constexpr int32_t kStatMaxBuffers = 8;     // the MaxBuffers setting
+    static constexpr int32_t kStatFilesInUse = 9;     // file slots in use
+    static constexpr int32_t kStatFileSlots = 10;     // the number of file slots
+    // The count or setting of a kStat kind; -1 for any other kind.
     int32_t GetStatistic(int32_t kind);
 
     // A file identifier or -1. Opening a file that is open already shares its slot (one more
@@ -123,9 +129,9 @@ public:
     int32_t OpenFile(const WideString& path, bool readOnly);
     // Creates (or truncates) the file with `size` zero bytes and opens it for writing.
     int32_t CreateFile(const WideString& path, int32_t size);
-    // 0; -1003 for -1; -1008 when the slot is not open.
+    // 0; geoerr::FileNotFound for -1; geoerr::NotOpen when the slot is not open.
     int32_t CloseFile(int32_t fileId);
-    // 0, or -1034 when the file cannot be remapped. Locked views stay mapped.
+    // 0, or geoerr::CannotRemap when the file cannot be remapped. Locked views stay mapped.
     int32_t ResizeFile(int32_t fileId, int32_t newSize);
     // The size of a plain file, or of an archive member (0 for an unknown member).
     int32_t GetFileSize(int32_t fileId);
@@ -146,17 +152,17 @@ public:
     // One more lock reference on a locked slot (copies of a locked CachePointer).
     void AddBufferReference(int32_t bufferSlot);
 
-    // 0, or the lock's error code (-1085) with nothing copied, also when any byte of the range
-    // lies past the end of the file or member.
+    // 0, or the lock's error code (geoerr::CannotReadBuffer) with nothing copied, also when any
+    // byte of the range lies past the end of the file or member.
     int32_t ReadBytes(int32_t fileId, void* destination, int32_t offset, int32_t length);
-    // Writes through a temporary view of its own, flushed before the return; -1000 when the
-    // range cannot be mapped for writing (read-only file, outside the file). Holds the cache's
+    // Writes through a temporary view of its own, flushed before the return; geoerr::Unknown when
+    // the range cannot be mapped for writing (read-only file, outside the file). Holds the cache's
     // lock for the whole write, so a close or resize on another thread waits for it.
     int32_t WriteBytes(int32_t fileId, const void* source, int32_t offset, int32_t length);
     // Writes `length` copies of `value` in chunks of 512 bytes; failing chunks are skipped.
     int32_t FillBytes(int32_t fileId, int32_t offset, int32_t length, uint8_t value);
-    // memmove inside one file, page by page through locked buffers. 0; -1000 for a read-only
-    // file or a range outside the file.
+    // memmove inside one file, page by page through locked buffers. 0; geoerr::Unknown for a
+    // read-only file or a range outside the file.
     int32_t MoveBytes(int32_t fileId, int32_t from, int32_t to, int32_t length);
 
     // offset + the member's start in its archive (offset itself for a plain file).

@@ -2,6 +2,7 @@
 // disk is looked for as a member of the archives named after the folders above it, and small
 // reads of files that the loaded speedup file holds copies of are served from those copies.
 
+#include "kernel/geoaccess/GeoAccessError.h"
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -182,7 +183,7 @@ void FileCache::LoadSpeedupFile(const WideString& path) {
     } catch (const std::bad_alloc&) {
         LogLine(20, "Not enough memory to create pSpeedupFileBasePath in "
                     "FileCache::LoadSpeedupFile()");
-        result = -1035;
+        result = geoerr::OutOfMemory;
     }
     if (result == 0) {
         for (FileData& file : m_files) {
@@ -227,28 +228,28 @@ int32_t FileCache::CopyRangeTo(int32_t fileId, int32_t offset, int32_t length,
     Guard guard(*this);
     FileData* file = SlotOf(fileId);
     if (file == nullptr || !file->m_bInUse) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     const int32_t size = GetFileSize(fileId);
     if (offset < 0 || length < 0 || offset >= size) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     length = std::min(length, size - offset);
     int32_t bufferSlot = -1;
     const std::byte* bytes = LockBuffer(fileId, offset, length, bufferSlot);
     if (bytes == nullptr) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     // Recorded as the redirection finds it: by the slot's path as found on disk, its size and
     // the offset in it.
     const int64_t position = GetMemberOffset(fileId, offset);
-    int32_t result = -1085;
+    int32_t result = geoerr::CannotReadBuffer;
     try {
         result = recorder.AddRead(file->m_resolved.CStr(), static_cast<uint32_t>(file->m_nFileSize),
                                   static_cast<uint32_t>(position), static_cast<uint32_t>(length),
                                   reinterpret_cast<const uint8_t*>(bytes));
     } catch (const std::bad_alloc&) {
-        result = -1035;
+        result = geoerr::OutOfMemory;
     }
     UnlockBuffer(bufferSlot);
     return result;

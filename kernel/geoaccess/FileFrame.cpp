@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -16,7 +17,7 @@ FileFrame_Impl::~FileFrame_Impl() {
 int32_t FileFrame_Impl::Open(const WideString& path, bool readOnly) {
     m_nFileId = m_pCache->OpenFile(path, readOnly);
     if (m_nFileId == -1) {
-        return -1038;
+        return geoerr::CannotOpenFile;
     }
     m_path = path;
     m_bReadOnly = readOnly;
@@ -28,7 +29,7 @@ int32_t FileFrame_Impl::Open(const WideString& path, bool readOnly) {
 int32_t FileFrame_Impl::Create(const WideString& path, int32_t size, bool readOnly) {
     m_nFileId = m_pCache->CreateFile(path, size);
     if (m_nFileId == -1) {
-        return -1038;
+        return geoerr::CannotOpenFile;
     }
     m_path = path;
     m_bReadOnly = readOnly;
@@ -195,12 +196,12 @@ int32_t FileFrame_Impl_V4_CP::ReadFrame(int32_t begin, int32_t end) {
     int32_t slot = -1;
     const std::byte* header = LockFrameBytes(begin, kHeaderSize, slot);
     if (header == nullptr) {
-        return -1069;
+        return geoerr::FileTruncated;
     }
     const int32_t count = GetInt32(header + 8);
     if (count < 0 || count > kMaxSections) {
         UnlockFrameBytes(slot);
-        return -1009;
+        return geoerr::BadFileFrame;
     }
     Entry entries[kMaxSections + 1];
     int32_t previous = kHeaderSize;
@@ -212,7 +213,7 @@ int32_t FileFrame_Impl_V4_CP::ReadFrame(int32_t begin, int32_t end) {
         // Starts must be ordered and lie behind the header; they are used to move and
         // write bytes.
         if (offset < previous || int64_t{begin} + offset > kMaxOffset) {
-            result = -1009;
+            result = geoerr::BadFileFrame;
             break;
         }
         previous = offset;
@@ -220,10 +221,10 @@ int32_t FileFrame_Impl_V4_CP::ReadFrame(int32_t begin, int32_t end) {
         entries[i].address = AddressOf(entries[i].start);
     }
     if (result == 0 && entries[count].id != -1) {
-        result = -1009;
+        result = geoerr::BadFileFrame;
     }
     if (result == 0 && entries[count].start > end) {
-        result = -1069;
+        result = geoerr::FileTruncated;
     }
     const int32_t aux = GetInt32(header + 12 + 8 * (count + 1));
     UnlockFrameBytes(slot);
@@ -246,7 +247,7 @@ int32_t FileFrame_Impl_V4_CP::ReadFrame(int32_t begin, int32_t end) {
 
 int32_t FileFrame_Impl_V4_CP::InitFrame(int32_t begin, int32_t end) {
     if (end - begin < kHeaderSize) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     m_nFrameBegin = begin;
     m_nFrameEnd = end;
@@ -261,7 +262,7 @@ int32_t FileFrame_Impl_V4_CP::InitFrame(int32_t begin, int32_t end) {
 
 int32_t FileFrame_Impl_V4_CP::InitFrameInMemory(std::byte* begin, std::byte* end) {
     if (begin == nullptr || end - begin < kHeaderSize || end - begin > kMaxOffset) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     m_pFrameBegin = begin;
     m_pFrameEnd = end;
@@ -270,12 +271,12 @@ int32_t FileFrame_Impl_V4_CP::InitFrameInMemory(std::byte* begin, std::byte* end
 
 int32_t FileFrame_Impl_V4_CP::WriteFrame() {
     if (m_nHeaderEnd - m_nHeaderBegin < kHeaderSize) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     int32_t slot = -1;
     std::byte* header = LockFrameBytes(m_nHeaderBegin, kHeaderSize, slot);
     if (header == nullptr) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     PutInt32(header, kHeaderSize);
     PutInt32(header + 4, 4);
@@ -314,18 +315,18 @@ int32_t FileFrame_Impl_V4_CP::GetSectionEnd(int32_t id) const {
 
 int32_t FileFrame_Impl_V4_CP::CreateSection(int32_t id, int32_t size, uint8_t /*alignment*/) {
     if (m_nSectionCount >= kMaxSections) {
-        return -1011;
+        return geoerr::TooManySections;
     }
     if (Find(id) >= 0) {
-        return -1012;
+        return geoerr::SectionExists;
     }
     const int32_t usedEnd = GetUsedEnd();
     const int32_t room = m_nFrameEnd - usedEnd;
     if (size < 0 || size > room) {
-        LogFormat("gdb_lib.FileFrame.V4_CP", 10,
+        LogFormat("gdb_lib.FileFrame.V4_CP", loglevel::Severe,
                   "ID %d, CreateSection Failed: Requested size: %d, available: %d\n", id, size,
                   room);
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     m_sections[m_nSectionCount].id = id;
     ++m_nSectionCount;
@@ -339,7 +340,7 @@ int32_t FileFrame_Impl_V4_CP::CreateSection(int32_t id, int32_t size, uint8_t /*
 int32_t FileFrame_Impl_V4_CP::ResizeSection(int32_t id, int32_t size) {
     const int32_t i = Find(id);
     if (i < 0) {
-        return -1013;
+        return geoerr::NoSuchSection;
     }
     const int32_t current = m_sections[i + 1].start - m_sections[i].start;
     const int32_t difference = size - current;
@@ -348,7 +349,7 @@ int32_t FileFrame_Impl_V4_CP::ResizeSection(int32_t id, int32_t size) {
     }
     const int32_t usedEnd = GetUsedEnd();
     if (size < 0 || difference > m_nFrameEnd - usedEnd) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     const int32_t tail = m_sections[i + 1].start;
     const int32_t result = MoveFrameBytes(tail, tail + difference, usedEnd - tail);
@@ -368,7 +369,7 @@ int32_t FileFrame_Impl_V4_CP::ResizeSection(int32_t id, int32_t size) {
 int32_t FileFrame_Impl_V4_CP::DeleteSection(int32_t id) {
     const int32_t i = Find(id);
     if (i < 0) {
-        return -1013;
+        return geoerr::NoSuchSection;
     }
     const int32_t start = m_sections[i].start;
     const int32_t next = m_sections[i + 1].start;
@@ -416,33 +417,34 @@ int32_t FileFrame_Impl_V6_CP::ReadSections(int32_t begin, int32_t end) {
     int32_t slot = -1;
     const std::byte* head = LockFrameBytes(begin, 8, slot);
     if (head == nullptr) {
-        return -1069;
+        return geoerr::FileTruncated;
     }
     const int32_t length = GetInt32(head);
     UnlockFrameBytes(slot);
     if (length < 0) {
-        LogText("GeoAccess", 20, "FileFrame Format error: FrameData has negative length!");
-        return -1009;
+        LogText("GeoAccess", loglevel::Error,
+                "FileFrame Format error: FrameData has negative length!");
+        return geoerr::BadFileFrame;
     }
     if (length < 8 || int64_t{begin} + length > end) {
-        LogFormat("GeoAccess", 20, "FileFrame_V6: Size of FileFrame must be >%d and <%d\n", 8,
-                  end - begin);
-        return -1009;
+        LogFormat("GeoAccess", loglevel::Error,
+                  "FileFrame_V6: Size of FileFrame must be >%d and <%d\n", 8, end - begin);
+        return geoerr::BadFileFrame;
     }
     const std::byte* bytes = LockFrameBytes(begin + 8, length - 8, slot);
     if (bytes == nullptr) {
-        return -1069;
+        return geoerr::FileTruncated;
     }
     HeaderReader reader(bytes, bytes + (length - 8));
     int32_t result = 0;
     int32_t count = 0;
     Entry entries[kMaxSections + 1];
     if (!reader.Int32(count)) {
-        result = -1043;
+        result = geoerr::EndOfData;
     } else if (count < 0 || count > kMaxSections) {
-        LogFormat("GeoAccess", 20, "FileFrame_V6: Number of Sections must be >=0 and <%d\n",
-                  kMaxSections);
-        result = -1009;
+        LogFormat("GeoAccess", loglevel::Error,
+                  "FileFrame_V6: Number of Sections must be >=0 and <%d\n", kMaxSections);
+        result = geoerr::BadFileFrame;
     }
     int64_t previous = int64_t{begin} + length;
     for (int32_t i = 0; result == 0 && i <= count; ++i) {
@@ -452,19 +454,19 @@ int32_t FileFrame_Impl_V6_CP::ReadSections(int32_t begin, int32_t end) {
         uint64_t padding = 0;
         if (!reader.Int32(id) || !reader.Leb(start) || !reader.Byte(alignment) ||
             !reader.Leb(padding)) {
-            result = -1043;
+            result = geoerr::EndOfData;
             break;
         }
         // Starts are used to move and write bytes: they must be ordered, behind the header
         // and within 31 bits, and the padding must stay inside its section.
         if (start > static_cast<uint64_t>(kMaxOffset - begin) ||
             int64_t{begin} + static_cast<int64_t>(start) < previous || alignment > kMaxAlignment) {
-            result = -1009;
+            result = geoerr::BadFileFrame;
             break;
         }
         entries[i].start = begin + static_cast<int64_t>(start);
         if (i > 0 && entries[i - 1].start + entries[i - 1].padding > entries[i].start) {
-            result = -1009;
+            result = geoerr::BadFileFrame;
             break;
         }
         previous = entries[i].start;
@@ -472,7 +474,7 @@ int32_t FileFrame_Impl_V6_CP::ReadSections(int32_t begin, int32_t end) {
             entries[i].id = -1;
         } else {
             if (padding > static_cast<uint64_t>(kMaxOffset)) {
-                result = -1009;
+                result = geoerr::BadFileFrame;
                 break;
             }
             entries[i].id = id;
@@ -482,7 +484,7 @@ int32_t FileFrame_Impl_V6_CP::ReadSections(int32_t begin, int32_t end) {
     }
     UnlockFrameBytes(slot);
     if (result == 0 && entries[count].start > end) {
-        result = -1069;
+        result = geoerr::FileTruncated;
     }
     if (result != 0) {
         return result;
@@ -502,7 +504,7 @@ int32_t FileFrame_Impl_V6_CP::ReadSections(int32_t begin, int32_t end) {
 
 int32_t FileFrame_Impl_V6_CP::InitFrame(int32_t begin, int32_t end) {
     if (end - begin < kHeaderSize) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     m_nFrameBegin = begin;
     m_nFrameEnd = end;
@@ -516,12 +518,12 @@ int32_t FileFrame_Impl_V6_CP::InitFrame(int32_t begin, int32_t end) {
 
 int32_t FileFrame_Impl_V6_CP::WriteFrame() {
     if (m_nHeaderEnd - m_nHeaderBegin < kHeaderSize) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     int32_t slot = -1;
     std::byte* header = LockFrameBytes(m_nHeaderBegin, kHeaderSize, slot);
     if (header == nullptr) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     // Encoded into a copy first, so a table that does not fit leaves the file as it was.
     std::byte bytes[kHeaderSize] = {};
@@ -549,7 +551,7 @@ int32_t FileFrame_Impl_V6_CP::WriteFrame() {
     }
     if (!fits) {
         UnlockFrameBytes(slot);
-        return -1009;
+        return geoerr::BadFileFrame;
     }
     std::memcpy(header, bytes, kHeaderSize);
     UnlockFrameBytes(slot);
@@ -570,30 +572,30 @@ int32_t FileFrame_Impl_V6_CP::CreateSection(int32_t id, int32_t size, uint8_t al
     // A table this frame could not write back (a header shorter than the one written here)
     // must not be changed: the moved bytes would no longer match the header on disk.
     if (m_nHeaderEnd - m_nHeaderBegin < kHeaderSize) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     if (m_nSectionCount >= kMaxSections) {
-        return -1011;
+        return geoerr::TooManySections;
     }
     if (Find(id) >= 0) {
-        return -1012;
+        return geoerr::SectionExists;
     }
     if (alignment > kMaxAlignment) {
-        return -1083;
+        return geoerr::OutOfRange;
     }
     const int64_t usedEnd = m_sections[m_nSectionCount].start;
     const int32_t padding = PaddingAt(usedEnd, alignment);
     const int64_t room = m_nFrameEnd - usedEnd;
     if (size < 0 || int64_t{size} + padding > room) {
-        LogFormat("gdb_lib.FileFrame.V6_CP", 10,
+        LogFormat("gdb_lib.FileFrame.V6_CP", loglevel::Severe,
                   "nSectionID %d, CreateSection Failed: Requested size: %d, available: %d\n", id,
                   size, static_cast<int32_t>(room));
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     const int64_t newEnd = usedEnd + padding + size;
     if (newEnd > kMaxOffset) {
-        LogText("GeoAccess", 0, "File is too large in FileFrameV6::CreateSection()");
-        return -1010;
+        LogText("GeoAccess", loglevel::Always, "File is too large in FileFrameV6::CreateSection()");
+        return geoerr::FileTooSmall;
     }
     m_sections[m_nSectionCount] = Entry{id, usedEnd, alignment, padding};
     ++m_nSectionCount;
@@ -619,11 +621,11 @@ int32_t FileFrame_Impl_V6_CP::ResizeSection(int32_t id, int32_t size) {
     // A table this frame could not write back (a header shorter than the one written here)
     // must not be changed: the moved bytes would no longer match the header on disk.
     if (m_nHeaderEnd - m_nHeaderBegin < kHeaderSize) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     const int32_t i = Find(id);
     if (i < 0) {
-        return -1013;
+        return geoerr::NoSuchSection;
     }
     // The section's data size is what callers see between its offset and its end; comparing
     // the new size with it (and not with the span that includes the padding) keeps a request
@@ -631,7 +633,7 @@ int32_t FileFrame_Impl_V6_CP::ResizeSection(int32_t id, int32_t size) {
     const int32_t oldData =
         static_cast<int32_t>(m_sections[i + 1].start - m_sections[i].start - m_sections[i].padding);
     if (size < 0) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     if (size == oldData) {
         return 0;
@@ -649,22 +651,24 @@ int32_t FileFrame_Impl_V6_CP::ResizeSection(int32_t id, int32_t size) {
     }
     const int64_t oldEnd = GetUsedEnd();
     if (running > m_nFrameEnd) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     const bool growing = running > oldEnd || (running == oldEnd && size > oldData);
     if (growing) {
         for (int32_t j = m_nSectionCount - 1; j > i; --j) {
             if (layout[j].start + layout[j].padding < m_sections[j].start + m_sections[j].padding) {
-                LogText("GeoAccess", 0, "Software error in FileFrameV6::ResizeSection()1");
-                return -1000;
+                LogText("GeoAccess", loglevel::Always,
+                        "Software error in FileFrameV6::ResizeSection()1");
+                return geoerr::Unknown;
             }
             PlaceSection(m_sections[j], dataSizes[j], layout[j].start, layout[j].padding);
         }
     } else {
         for (int32_t j = i + 1; j < m_nSectionCount; ++j) {
             if (layout[j].start + layout[j].padding > m_sections[j].start + m_sections[j].padding) {
-                LogText("GeoAccess", 0, "Software error in FileFrameV6::ResizeSection()2");
-                return -1000;
+                LogText("GeoAccess", loglevel::Always,
+                        "Software error in FileFrameV6::ResizeSection()2");
+                return geoerr::Unknown;
             }
             PlaceSection(m_sections[j], dataSizes[j], layout[j].start, layout[j].padding);
         }
@@ -681,11 +685,11 @@ int32_t FileFrame_Impl_V6_CP::DeleteSection(int32_t id) {
     // A table this frame could not write back (a header shorter than the one written here)
     // must not be changed: the moved bytes would no longer match the header on disk.
     if (m_nHeaderEnd - m_nHeaderBegin < kHeaderSize) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     const int32_t i = Find(id);
     if (i < 0) {
-        return -1013;
+        return geoerr::NoSuchSection;
     }
     int64_t running = m_sections[i].start;
     for (int32_t j = i + 1; j < m_nSectionCount; ++j) {
@@ -714,7 +718,7 @@ FileFrame::~FileFrame() {
 
 int32_t FileFrame::SetVersion(int32_t version) {
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     m_nVersion = version;
     return 0;
@@ -772,12 +776,13 @@ int32_t FileFrame::OpenImpl(int32_t version, FileCache* cache) {
         } else if (version == 6) {
             m_pImpl = std::make_unique<FileFrame_Impl_V6_CP>(cache);
         } else {
-            return -1003;
+            return geoerr::FileNotFound;
         }
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20, "Not enough memory to create %s in FileFrame::OpenImpl()",
+        LogFormat("GeoAccess", loglevel::Error,
+                  "Not enough memory to create %s in FileFrame::OpenImpl()",
                   version == 4 ? "FileFrame_Impl_V4_CP" : "FileFrame_Impl_V6_CP");
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     const int32_t result = m_pImpl->Open(m_path, m_bReadOnly);
     if (result != 0) {
@@ -789,15 +794,16 @@ int32_t FileFrame::OpenImpl(int32_t version, FileCache* cache) {
 
 int32_t FileFrame::CreateImpl(int32_t version, int32_t size) {
     if (version == 5) {
-        LogText("GeoAccess", 20, "Cannot create unsupported version 5 of FileFrame");
-        return -1001;
+        LogText("GeoAccess", loglevel::Error, "Cannot create unsupported version 5 of FileFrame");
+        return geoerr::VersionMismatch;
     }
     if (version == 31 || version == 32) {
-        LogText("GeoAccess", 20, "Cannot create unsupported versions 31 and 32 of FileFrame");
-        return -1001;
+        LogText("GeoAccess", loglevel::Error,
+                "Cannot create unsupported versions 31 and 32 of FileFrame");
+        return geoerr::VersionMismatch;
     }
     if (version != 4 && version != 6) {
-        return -1001;
+        return geoerr::VersionMismatch;
     }
     m_pImpl.reset();
     try {
@@ -807,10 +813,10 @@ int32_t FileFrame::CreateImpl(int32_t version, int32_t size) {
             m_pImpl = std::make_unique<FileFrame_Impl_V6_CP>(m_pCache);
         }
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create %s in FileFrame::GetGcdDataCreateImplAccess()",
                   version == 4 ? "FileFrame_Impl_V4_CP" : "FileFrame_Impl_V6_CP");
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     const int32_t result = m_pImpl->Create(m_path, size, m_bReadOnly);
     if (result != 0) {
@@ -854,7 +860,7 @@ int32_t FileFrame::Commit() {
         return 0;
     }
     if (!m_pImpl || m_bReadOnly) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     int32_t result = m_pImpl->WriteFrame();
     if (result == 0) {
@@ -880,21 +886,21 @@ int32_t FileFrame::Close() {
 
 int32_t FileFrame::CreateSection(int32_t id, int32_t size, uint8_t alignment) {
     if (!m_pImpl || m_bReadOnly) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     return m_pImpl->CreateSection(id, size, alignment);
 }
 
 int32_t FileFrame::ResizeSection(int32_t id, int32_t size) {
     if (!m_pImpl || m_bReadOnly) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     return m_pImpl->ResizeSection(id, size);
 }
 
 int32_t FileFrame::DeleteSection(int32_t id) {
     if (!m_pImpl || m_bReadOnly) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     return m_pImpl->DeleteSection(id);
 }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // Section container files: a header at the start of a map data file (the frame) lists the
 // file's sections by numeric id with their byte ranges. Version 4 has a 128-byte header of
 // 32-bit offsets and at most 10 sections; version 6 a 512-byte header with LEB128 offsets,
@@ -10,8 +12,8 @@
 // one user at a time.
 //
 // Offsets read from a file are checked before use: section starts must be ordered, lie
-// behind the header and inside the file, and fit in 31 bits (-1009 otherwise; -1069 when the
-// file is shorter than its frame says).
+// behind the header and inside the file, and fit in 31 bits (geoerr::BadFileFrame otherwise;
+// geoerr::FileTruncated when the file is shorter than its frame says).
 
 #include "common/text/WideString.h"
 
@@ -36,22 +38,24 @@ public:
     virtual int32_t GetFrameSize() const { return m_nFrameEnd - m_nFrameBegin; }
     virtual int32_t Open(const WideString& path, bool readOnly);
     virtual int32_t Create(const WideString& path, int32_t size, bool readOnly);
-    virtual int32_t OpenMemory() { return -1002; }
+    virtual int32_t OpenMemory() { return geoerr::NotImplemented; }
     virtual int32_t Close();
     virtual int32_t Fit();
     virtual int32_t ReadFrame(int32_t /*begin*/, int32_t /*end*/) { return 0; }
-    virtual int32_t InitFrame(int32_t /*begin*/, int32_t /*end*/) { return -1005; }
-    virtual int32_t InitFrameInMemory(std::byte* /*begin*/, std::byte* /*end*/) { return -1005; }
-    virtual int32_t WriteFrame() { return -1005; }
+    virtual int32_t InitFrame(int32_t /*begin*/, int32_t /*end*/) { return geoerr::CannotModify; }
+    virtual int32_t InitFrameInMemory(std::byte* /*begin*/, std::byte* /*end*/) {
+        return geoerr::CannotModify;
+    }
+    virtual int32_t WriteFrame() { return geoerr::CannotModify; }
     virtual std::byte* GetSectionPointer(int32_t /*id*/) const { return nullptr; }
     virtual int32_t GetSectionOffset(int32_t /*id*/) const { return -1; }
     virtual std::byte* GetSectionEndPointer(int32_t /*id*/) const { return nullptr; }
     virtual int32_t GetSectionEnd(int32_t /*id*/) const { return -1; }
     virtual int32_t CreateSection(int32_t /*id*/, int32_t /*size*/, uint8_t /*alignment*/) {
-        return -1005;
+        return geoerr::CannotModify;
     }
-    virtual int32_t ResizeSection(int32_t /*id*/, int32_t /*size*/) { return -1005; }
-    virtual int32_t DeleteSection(int32_t /*id*/) { return -1005; }
+    virtual int32_t ResizeSection(int32_t /*id*/, int32_t /*size*/) { return geoerr::CannotModify; }
+    virtual int32_t DeleteSection(int32_t /*id*/) { return geoerr::CannotModify; }
 
     int32_t GetVersion() const { return m_nVersion; }
     int32_t GetSectionCount() const { return m_nSectionCount; }
@@ -162,7 +166,7 @@ public:
     FileFrame(const FileFrame&) = delete;
     FileFrame& operator=(const FileFrame&) = delete;
 
-    // For the next create; -1023 while open.
+    // For the next create; geoerr::AlreadyOpen while open.
     int32_t SetVersion(int32_t version);
     // The version of the file at the stored path; -1 when it cannot be read.
     int32_t ReadVersion();

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdCityReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/GcdReaderSupport.h"
 
@@ -9,7 +10,6 @@ using namespace gcdread;
 
 namespace {
 
-constexpr int32_t kBadAliasType = -1070;
 constexpr int32_t kStringBits[] = {0, 1, 2, 4, 5, 6, 7};
 constexpr int32_t kFurtherNames = 3;
 constexpr int32_t kAliasTypes = 4;
@@ -253,10 +253,9 @@ int32_t CGcdCityReaderImpl::EntryStep(IStringOffsetMapper* mapper) {
     const int32_t offset = OffsetOf(word);
     const uint8_t mode = ModeOf(word);
     if (mapper != nullptr) {
-        m_target.Write(in.Here(),
-                       (word & ~kOffsetMask) |
-                           (static_cast<uint32_t>(mapper->Map(offset)) & kOffsetMask),
-                       4);
+        m_target.Write(
+            in.Here(),
+            (word & ~kOffsetMask) | (static_cast<uint32_t>(mapper->Map(offset)) & kOffsetMask), 4);
     }
     if (!m_bMainLoaded) {
         m_mainPostcode = PoolText(m_pPool, offset);
@@ -318,8 +317,7 @@ int32_t CGcdCityReaderImpl::GetName(int32_t language, Utf8String& text, int32_t&
     return TextOf(m_pPool, m_nName, language, text, languageOut);
 }
 
-int32_t CGcdCityReaderImpl::GetNameByIndex(int32_t index, Utf8String& text,
-                                           int32_t& languageOut) {
+int32_t CGcdCityReaderImpl::GetNameByIndex(int32_t index, Utf8String& text, int32_t& languageOut) {
     return TextByIndexOf(m_pPool, m_nName, index, text, languageOut);
 }
 
@@ -370,7 +368,7 @@ int32_t CGcdCityReaderImpl::GetAlias(int32_t type, int32_t language, Utf8String&
         return kNotSupported;
     }
     if (type < 1 || type > kAliasTypes) {
-        return kBadAliasType;
+        return geoerr::NoRegionAlias;
     }
     const int32_t bit = kFirstAliasBit + type - 1;
     if ((m_flags & (1u << bit)) == 0) {

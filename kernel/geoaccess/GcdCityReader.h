@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The reader of the city records of ".gcd" tiles (section 2 of a tile), versions 0 to 3. A city
 // is reported once without a postcode and then once per postcode entry, so that a cursor sees
 // one step per (city, postcode). All values are little-endian.
@@ -18,10 +20,11 @@
 //   other than 1, a position: g, then either (g = 255) a uint32 tile (column << 16 | row) and
 //   two offset bytes, or one more byte (g is the column offset, then the row offset).
 //
-// Results: 0; -1000 a record whose type is not 14 (its fields are decoded); -1002 an
-// operation version 0 lacks; -1043 the end of the tile, a name index past its last text;
-// -1063 a record or entry that runs past the end (nothing past it is read); -1070 an alias
-// type outside 1 to 4. The bytes and the string pool are borrowed. One user; no lock.
+// Results: 0; geoerr::Unknown a record whose type is not 14 (its fields are decoded);
+// geoerr::NotImplemented an operation version 0 lacks; geoerr::EndOfData the end of the tile, a
+// name index past its last text; geoerr::BadTileData a record or entry that runs past the end
+// (nothing past it is read); geoerr::NoRegionAlias an alias type outside 1 to 4. The bytes and the
+// string pool are borrowed. One user; no lock.
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/TileRecordReader.h"

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "common/text/Utf8String.h"
@@ -11,11 +12,6 @@
 namespace {
 
 constexpr const char* kChannel = "GeoAccess";
-constexpr int32_t kLogLevel = 20;
-constexpr int32_t kVersionMismatch = -1001;
-constexpr int32_t kWriteProtected = -1005;
-constexpr int32_t kNoMetaInfo = -1006;
-constexpr int32_t kNoSizes = -1024;
 constexpr int32_t kSmallUseCaseLimit = 256;
 constexpr int32_t kMaxMetaVersion = 6;
 
@@ -64,8 +60,8 @@ void LogVersionViolation(const char* name, const char* relation, const char* bou
     CDataAccessBase::SplitVersion(value, major, minor, build);
     CDataAccessBase::SplitVersion(limit, limitMajor, limitMinor, limitBuild);
     const Utf8String narrow(path);
-    LogFormat(kChannel, kLogLevel, "%s (%d,%d,%d) is %s than %s %s (%d,%d,%d) in File %s\n", name,
-              major, minor, build, relation, bound, name, limitMajor, limitMinor, limitBuild,
+    LogFormat(kChannel, loglevel::Error, "%s (%d,%d,%d) is %s than %s %s (%d,%d,%d) in File %s\n",
+              name, major, minor, build, relation, bound, name, limitMajor, limitMinor, limitBuild,
               narrow.CStr());
 }
 
@@ -127,21 +123,21 @@ int32_t CGcdDataAccess::CheckVersions(int32_t useCaseVersion, int32_t geoDbVersi
     int32_t result = 0;
     if (useCaseVersion < 0) {
         LogVersionViolation("UseCaseVersion", "smaller", "minimum", useCaseVersion, 0, m_path);
-        result = kVersionMismatch;
+        result = geoerr::VersionMismatch;
     }
     if (useCaseVersion > kMaxUseCaseVersion) {
         LogVersionViolation("UseCaseVersion", "larger", "maximum", useCaseVersion,
                             kMaxUseCaseVersion, m_path);
-        result = kVersionMismatch;
+        result = geoerr::VersionMismatch;
     }
     if (geoDbVersion < 0) {
         LogVersionViolation("GeoDbVersion", "smaller", "minimum", geoDbVersion, 0, m_path);
-        result = kVersionMismatch;
+        result = geoerr::VersionMismatch;
     }
     if (geoDbVersion > kMaxGeoDbVersion) {
         LogVersionViolation("GeoDbVersion", "larger", "maximum", geoDbVersion, kMaxGeoDbVersion,
                             m_path);
-        result = kVersionMismatch;
+        result = geoerr::VersionMismatch;
     }
     return result;
 }
@@ -194,7 +190,7 @@ int32_t CGcdDataAccess::InternInitialize() {
     m_nFileId = m_frame.GetFileId();
     const int32_t metaBegin = m_frame.GetSectionOffset(kMetaSection);
     if (metaBegin < 0) {
-        return kNoMetaInfo;
+        return geoerr::NoMetaInfo;
     }
     int32_t result = m_meta.SetMemory(MetaInfoBase::kSectionKind, m_nFileId, metaBegin,
                                       m_frame.GetSectionEnd(kMetaSection));
@@ -224,7 +220,7 @@ int32_t CGcdDataAccess::InternInitialize() {
     }
     SetImplementationRow(row);
     if (!m_tileSet.HasImpl()) {
-        return kVersionMismatch;
+        return geoerr::VersionMismatch;
     }
     for (const SSectionKind& section : kTileSections) {
         result = BindTileSection(section.id, section.kind);
@@ -299,7 +295,7 @@ int32_t CGcdDataAccess::LoadGlobalBlocks() {
 
 int32_t CGcdDataAccess::Access() {
     if (!m_tileSet.HasImpl()) {
-        return kVersionMismatch;
+        return geoerr::VersionMismatch;
     }
     int32_t result = m_tileSet.Impl()->Access(false);
     if (result == 0 && m_frame.GetSectionOffset(kPoolSection) >= 0) {
@@ -328,21 +324,21 @@ int32_t CGcdDataAccess::Unaccess() {
 
 int32_t CGcdDataAccess::GetSizes(SectionSizes& sizes, const SCreateParams& params) {
     if (!m_tileSet.HasImpl()) {
-        return kNoSizes;
+        return geoerr::NoSectionSizes;
     }
     sizes.size[readerkind::FrameHeader] += m_frame.GetHeaderSize();
     sizes.size[readerkind::MetaInfo] = m_meta.GetRecordSize();
     if (m_tileSet.Impl()->SizesFromParams(sizes, params) != 0 ||
         m_pool.GetSizes(sizes, params) != 0 || m_globalInfo.GetSizes(sizes, params) != 0) {
-        LogText(kChannel, kLogLevel, "Could'nt determine sizes of file sections");
-        return kNoSizes;
+        LogText(kChannel, loglevel::Error, "Could'nt determine sizes of file sections");
+        return geoerr::NoSectionSizes;
     }
     return 0;
 }
 
 int32_t CGcdDataAccess::Create(const SGcdCreateParams& create) {
     if (m_bReadOnly) {
-        return kWriteProtected;
+        return geoerr::CannotModify;
     }
     // A file still open is closed first, so its sections let go of their objects.
     Close();
@@ -350,7 +346,7 @@ int32_t CGcdDataAccess::Create(const SGcdCreateParams& create) {
     // A use-case version without a row cannot make a file that this object could open again.
     const int32_t row = RowOfUseCaseVersion(GetInt32(create.metaBlock + 28));
     if (row < 0) {
-        return kVersionMismatch;
+        return geoerr::VersionMismatch;
     }
     SetImplementationRow(row);
     SectionSizes sizes;
@@ -363,7 +359,7 @@ int32_t CGcdDataAccess::Create(const SGcdCreateParams& create) {
         total += size > 0 ? size : 0;
     }
     if (total > INT32_MAX) {
-        return kNoSizes;
+        return geoerr::NoSectionSizes;
     }
     result = m_frame.Create(create.path, static_cast<int32_t>(total));
     if (result != 0) {
@@ -438,7 +434,7 @@ int32_t CGcdDataAccess::Create(const SGcdCreateParams& create) {
 
 int32_t CGcdDataAccess::ResizeSection(int32_t id, int32_t size) {
     Uninitialize();
-    int32_t result = kWriteProtected;
+    int32_t result = geoerr::CannotModify;
     if (!m_bReadOnly) {
         result = MakeRoom(id, size);
         if (result == 0) {
@@ -453,7 +449,7 @@ int32_t CGcdDataAccess::ResizeSection(int32_t id, int32_t size) {
 int32_t CGcdDataAccess::MakeRoom(int32_t id, int32_t size) {
     FileFrame_Impl* impl = m_frame.GetImpl();
     if (impl == nullptr || size < 0) {
-        return kWriteProtected;
+        return geoerr::CannotModify;
     }
     const int32_t begin = m_frame.GetSectionOffset(id);
     const int64_t old = begin >= 0 ? int64_t{m_frame.GetSectionEnd(id)} - begin : 0;
@@ -467,7 +463,7 @@ int32_t CGcdDataAccess::MakeRoom(int32_t id, int32_t size) {
     const int32_t fileId = m_frame.GetFileId();
     const int64_t grown = int64_t{m_pCache->GetFileSize(fileId)} + missing;
     if (grown > INT32_MAX) {
-        return kNoSizes;
+        return geoerr::NoSectionSizes;
     }
     int32_t result = m_pCache->ResizeFile(fileId, static_cast<int32_t>(grown));
     if (result != 0) {
@@ -479,10 +475,10 @@ int32_t CGcdDataAccess::MakeRoom(int32_t id, int32_t size) {
 
 int32_t CGcdDataAccess::Commit() {
     if (m_bReadOnly) {
-        return kWriteProtected;
+        return geoerr::CannotModify;
     }
     if (!m_tileSet.HasImpl()) {
-        return kNoSizes;
+        return geoerr::NoSectionSizes;
     }
     if (m_bAccessed) {
         Unaccess();
@@ -497,8 +493,8 @@ int32_t CGcdDataAccess::Commit() {
         m_globalInfo.Unaccess();
     }
     if (!sized) {
-        LogText(kChannel, kLogLevel, "Could'nt determine sizes of file sections");
-        return kNoSizes;
+        LogText(kChannel, loglevel::Error, "Could'nt determine sizes of file sections");
+        return geoerr::NoSectionSizes;
     }
     int32_t first = 0;
     for (int32_t id : kCommitOrder) {
@@ -524,14 +520,14 @@ int32_t CGcdDataAccess::Commit() {
 std::unique_ptr<CGcdRegionReader> CGcdDataAccess::CreateGcdRegionReader() {
     const int32_t version = kRows[m_nRow].regionReader;
     if (version < 0 || version > 2) {
-        LogFormat(kChannel, kLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Requested implementation  ( %d of CGcdRegionReader not available", version);
         return nullptr;
     }
     try {
         return std::make_unique<CGcdRegionReaderImpl>(version, &m_pool, IsSmallUseCase());
     } catch (const std::bad_alloc&) {
-        LogText(kChannel, kLogLevel,
+        LogText(kChannel, loglevel::Error,
                 "Not enough memory to create CGcdRegionReader in "
                 "CGcdDataAccess::CreateGcdRegionReader()");
         return nullptr;
@@ -541,7 +537,7 @@ std::unique_ptr<CGcdRegionReader> CGcdDataAccess::CreateGcdRegionReader() {
 std::unique_ptr<CGcdGlobalRegionReader> CGcdDataAccess::CreateGcdGlobalRegionReader() {
     const int32_t version = kRows[m_nRow].globalRegionReader;
     if (version != 0) {
-        LogFormat(kChannel, kLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Requested implementation of CGcdGlobalRegionReader (version %d) not available",
                   version);
         return nullptr;
@@ -550,7 +546,7 @@ std::unique_ptr<CGcdGlobalRegionReader> CGcdDataAccess::CreateGcdGlobalRegionRea
     try {
         reader = std::make_unique<CGcdGlobalRegionReaderImpl>(&m_pool);
     } catch (const std::bad_alloc&) {
-        LogText(kChannel, kLogLevel,
+        LogText(kChannel, loglevel::Error,
                 "Not enough memory to create CGcdGlobalRegionReader in "
                 "CGcdDataAccess::CreateGcdGlobalRegionReader()");
         return nullptr;
@@ -569,7 +565,7 @@ std::unique_ptr<CGcdGlobalRegionReader> CGcdDataAccess::CreateGcdGlobalRegionRea
 std::unique_ptr<CGcdCityReader> CGcdDataAccess::CreateGcdCityReader() {
     const int32_t version = kRows[m_nRow].cityReader;
     if (version < 0 || version > 3) {
-        LogFormat(kChannel, kLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Requested implementation (version %d) of CGcdCityReader is not available",
                   version);
         return nullptr;
@@ -577,7 +573,7 @@ std::unique_ptr<CGcdCityReader> CGcdDataAccess::CreateGcdCityReader() {
     try {
         return std::make_unique<CGcdCityReaderImpl>(version, &m_pool, IsSmallUseCase());
     } catch (const std::bad_alloc&) {
-        LogFormat(kChannel, kLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Not enough memory to create CGcdCityReader version %d in "
                   "CGcdDataAccess::CreateGcdCityReader()",
                   version);
@@ -589,7 +585,7 @@ std::unique_ptr<CGcdLineReader>
 CGcdDataAccess::CreateGcdLineReader(std::unique_ptr<CLineReader> lineReader) {
     const int32_t version = kRows[m_nRow].lineReader;
     if (version < 0 || version > 2) {
-        LogFormat(kChannel, kLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Requested implementation (version %d) of CGcdLineReader is not available",
                   version);
         return nullptr;
@@ -597,7 +593,7 @@ CGcdDataAccess::CreateGcdLineReader(std::unique_ptr<CLineReader> lineReader) {
     try {
         return std::make_unique<CGcdLineReaderImpl>(version, std::move(lineReader));
     } catch (const std::bad_alloc&) {
-        LogFormat(kChannel, kLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Not enough memory to create CGcdLineReader version %d in "
                   "CGcdDataAccess::CreateGcdLineReader()",
                   version);

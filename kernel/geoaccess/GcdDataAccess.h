@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The data access object of a geocoding data file (".gcd"): section 0 holds the meta
 // information, sections 2, 1, 12, 11, 19 and 18 the tile set (GcdTileSet.h), section 3 the
 // string pool and section 16 the optional global information, whose region type block (id 3)
@@ -6,12 +8,13 @@
 // and reader versions): 0 for U = 0 (or the row of the meta information's version), 1 for
 // U = 1, 2 below 0x10000, 3 below 0x10100, 4 below 0x20000, 5 up to 0x300FF, 6 below 0x40000.
 //
-// Results: 0; -1001 versions outside use case 0..0x3FFFF or GeoDb 0..0xFFFF (logged as the
-// other data access objects do), or a new file's use-case version without row; -1005 Create,
-// Commit or a resize on a read-only object; -1006 no meta information section; -1024 sizes
-// that cannot be determined; and the codes of the frame and the section objects. Readers from
-// the factories belong to the caller (null with a log line when none can be made). The cache
-// is borrowed. One thread at a time per object; Access/Unaccess bracket every reading.
+// Results: 0; geoerr::VersionMismatch versions outside use case 0..0x3FFFF or GeoDb 0..0xFFFF
+// (logged as the other data access objects do), or a new file's use-case version without row;
+// geoerr::CannotModify Create, Commit or a resize on a read-only object; geoerr::NoMetaInfo no meta
+// information section; geoerr::NoSectionSizes sizes that cannot be determined; and the codes of the
+// frame and the section objects. Readers from the factories belong to the caller (null with a log
+// line when none can be made). The cache is borrowed. One thread at a time per object;
+// Access/Unaccess bracket every reading.
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/FileFrame.h"

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdGlobalSections.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 
@@ -10,10 +11,6 @@
 namespace {
 
 constexpr const char* kChannel = "GeoAccess";
-constexpr int32_t kLogLevel = 20;
-constexpr int32_t kBadFormat = -1063;
-constexpr int32_t kNoMemory = -1035;
-constexpr int32_t kBadText = -1000;
 constexpr size_t kCountBytes = 4;
 constexpr size_t kAffixValueBytes = 4; // X, Y/Z, W
 
@@ -41,24 +38,25 @@ int32_t AffixInformation::Load(const uint8_t* begin, const uint8_t* end) {
     m_entries.clear();
     uint32_t count = 0;
     if (!ReadCount(begin, end, count)) {
-        return kBadFormat;
+        return geoerr::BadTileData;
     }
     const uint8_t* p = begin + kCountBytes;
     // An entry takes at least 9 bytes: more entries than that cannot be in the area.
     const size_t most = static_cast<size_t>(end - p) / (4 + 1 + kAffixValueBytes);
     if (count > most) {
-        return kBadFormat;
+        return geoerr::BadTileData;
     }
     std::vector<SAffixInfo> entries;
     try {
         entries.reserve(count);
     } catch (const std::bad_alloc&) {
-        LogText(kChannel, kLogLevel, "Not enough memory to create tempAffixInfo or m_AffixInfo");
-        return kNoMemory;
+        LogText(kChannel, loglevel::Error,
+                "Not enough memory to create tempAffixInfo or m_AffixInfo");
+        return geoerr::OutOfMemory;
     }
     while (p < end) {
         if (entries.size() >= count || static_cast<size_t>(end - p) < 4) {
-            return kBadFormat;
+            return geoerr::BadTileData;
         }
         SAffixInfo info;
         info.id = Get32(p);
@@ -66,16 +64,16 @@ int32_t AffixInformation::Load(const uint8_t* begin, const uint8_t* end) {
         const size_t room = static_cast<size_t>(end - p);
         const auto* nul = static_cast<const uint8_t*>(std::memchr(p, 0, room));
         if (nul == nullptr) {
-            return kBadFormat;
+            return geoerr::BadTileData;
         }
         const auto length = static_cast<size_t>(nul - p);
         if (length > kMaxTextLength) {
-            return kBadFormat;
+            return geoerr::BadTileData;
         }
         std::memcpy(info.text.data(), p, length);
         p = nul + 1;
         if (static_cast<size_t>(end - p) < kAffixValueBytes) {
-            return kBadFormat;
+            return geoerr::BadTileData;
         }
         info.x = p[0];
         info.y = static_cast<uint8_t>(p[1] >> 4);
@@ -85,7 +83,7 @@ int32_t AffixInformation::Load(const uint8_t* begin, const uint8_t* end) {
         entries.push_back(info);
     }
     if (entries.size() != count) {
-        return kBadFormat;
+        return geoerr::BadTileData;
     }
     m_entries = std::move(entries);
     return 0;
@@ -104,21 +102,21 @@ int32_t AbbreviationInformation::Load(const uint8_t* begin, const uint8_t* end) 
     m_entries.clear();
     uint32_t count = 0;
     if (!ReadCount(begin, end, count)) {
-        return kBadFormat;
+        return geoerr::BadTileData;
     }
     const uint8_t* p = begin + kCountBytes;
     // Only whole pairs count; the count must match them exactly.
     const size_t pairs = static_cast<size_t>(end - p) / kEntryBytes;
     if (pairs != count) {
-        return kBadFormat;
+        return geoerr::BadTileData;
     }
     std::vector<SAbbreviationInfo> entries;
     try {
         entries.resize(count);
     } catch (const std::bad_alloc&) {
-        LogText(kChannel, kLogLevel,
+        LogText(kChannel, loglevel::Error,
                 "Not enough memory to create  tempAbbreviationInfo or m_AbbreviationInfo");
-        return kNoMemory;
+        return geoerr::OutOfMemory;
     }
     for (SAbbreviationInfo& entry : entries) {
         entry.affix = Get32(p);
@@ -131,7 +129,7 @@ int32_t AbbreviationInformation::Load(const uint8_t* begin, const uint8_t* end) 
 
 int32_t MapInformation::Load(const char* text, size_t length) {
     if (text == nullptr) {
-        return kBadText;
+        return geoerr::Unknown;
     }
     Clear();
     const auto* nul = static_cast<const char*>(std::memchr(text, 0, length));
@@ -144,28 +142,57 @@ int32_t MapInformation::Load(const char* text, size_t length) {
         position = stop + 1;
     }
     // Anything after the sixteenth field's ";" is a seventeenth field.
-    return position < whole.size() ? kBadText : 0;
+    return position < whole.size() ? geoerr::Unknown : 0;
 }
 
 void MapInformation::StoreField(int32_t index, const std::string& field) {
     auto cut = [&field](size_t most) { return field.substr(0, most); };
     switch (index) {
-    case 0: m_field1 = cut(40); break;
-    case 1: m_mapVersion = cut(50); break;
-    case 2: m_unitSystem = static_cast<uint8_t>(DecimalValue(field)); break;
-    case 3: m_coordinateSystem = cut(20); break;
-    case 4: m_versionDate = cut(10); break;
-    case 5: m_dataVersion = cut(20); break;
-    case 6: m_documentVersion = cut(40); break;
-    case 7: m_mapName = cut(20); break;
-    case 8: m_decimalPlace = static_cast<uint8_t>(DecimalValue(field)); break;
-    case 9: m_content = cut(80); break;
+    case 0:
+        m_field1 = cut(40);
+        break;
+    case 1:
+        m_mapVersion = cut(50);
+        break;
+    case 2:
+        m_unitSystem = static_cast<uint8_t>(DecimalValue(field));
+        break;
+    case 3:
+        m_coordinateSystem = cut(20);
+        break;
+    case 4:
+        m_versionDate = cut(10);
+        break;
+    case 5:
+        m_dataVersion = cut(20);
+        break;
+    case 6:
+        m_documentVersion = cut(40);
+        break;
+    case 7:
+        m_mapName = cut(20);
+        break;
+    case 8:
+        m_decimalPlace = static_cast<uint8_t>(DecimalValue(field));
+        break;
+    case 9:
+        m_content = cut(80);
+        break;
     case 10:
     case 11:
-    case 12: m_baseVersion[index - 10] = static_cast<uint8_t>(DecimalValue(field)); break;
-    case 13: m_charset = cut(30); break;
-    case 14: m_currencyCode = static_cast<int16_t>(DecimalValue(field)); break;
-    case 15: m_scale = static_cast<int16_t>(DecimalValue(field)); break;
-    default: break;
+    case 12:
+        m_baseVersion[index - 10] = static_cast<uint8_t>(DecimalValue(field));
+        break;
+    case 13:
+        m_charset = cut(30);
+        break;
+    case 14:
+        m_currencyCode = static_cast<int16_t>(DecimalValue(field));
+        break;
+    case 15:
+        m_scale = static_cast<int16_t>(DecimalValue(field));
+        break;
+    default:
+        break;
     }
 }

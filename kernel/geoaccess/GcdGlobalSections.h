@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The file-wide tables that a geocoding data file (".gcd") keeps in its global information and
 // loads at open: the affix tables (areas 1 and 6), the abbreviation tables (areas 2 and 7) and
 // the map information text (area 4). All values are little-endian.
@@ -10,10 +12,11 @@
 // Map information: one text of sixteen fields separated by ";" (a final ";" may follow),
 //   ending at its NUL or at the end of its area.
 //
-// Every read stops at the end of its area. Results: 0; -1063 a table whose entries do not
-// match its count or its bytes, or an affix text over 31 characters; -1035 out of memory
-// (logged); -1000 a map information text that is missing or has more than sixteen fields.
-// A failed Load leaves the table empty. The objects are filled once at open and then only read.
+// Every read stops at the end of its area. Results: 0; geoerr::BadTileData a table whose entries do
+// not match its count or its bytes, or an affix text over 31 characters; geoerr::OutOfMemory out of
+// memory (logged); geoerr::Unknown a map information text that is missing or has more than sixteen
+// fields. A failed Load leaves the table empty. The objects are filled once at open and then only
+// read.
 
 #include <array>
 #include <cstddef>
@@ -47,7 +50,7 @@ private:
 };
 
 struct SAbbreviationInfo {
-    uint32_t affix = 0;       // the affix being abbreviated
+    uint32_t affix = 0;        // the affix being abbreviated
     uint32_t abbreviation = 0; // an affix that may stand for it
 };
 

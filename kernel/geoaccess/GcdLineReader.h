@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The reader of the house-number groups of ".gcd" tiles (section 1 of a tile), versions 0 to 2.
 // The groups follow the line records of the same ".lv1" tile and their house-number ranges,
 // so the reader owns a line reader (LineReader.h) and moves it in step: one step is one range
@@ -16,11 +18,11 @@
 // A grid position is offset + 254 x (tile + delta) with the tile sum taken as uint16; a none
 // delta leaves the offset alone.
 //
-// Results: 0; -1043 the end of the house-number bytes (also SetTileData on empty bytes);
-// -1000 a step called past the end or when the line reader has no range left; -1063 a group
-// that runs past the end or a postcode longer than its field (nothing past the end is read;
-// the reader is then at the end); and the line reader's errors (after which it is at the
-// end). The bytes and the line data are borrowed. One user; no lock.
+// Results: 0; geoerr::EndOfData the end of the house-number bytes (also SetTileData on empty
+// bytes); geoerr::Unknown a step called past the end or when the line reader has no range left;
+// geoerr::BadTileData a group that runs past the end or a postcode longer than its field (nothing
+// past the end is read; the reader is then at the end); and the line reader's errors (after which
+// it is at the end). The bytes and the line data are borrowed. One user; no lock.
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/LineReader.h"
@@ -56,12 +58,11 @@ public:
     virtual int32_t GetPostcode(Utf8String& text) const = 0;
     virtual int32_t GetPointCount() const = 0;
     virtual const int32_t* GetPoints() const = 0;
-    // The current line's start and end nodes; -1000 for a line without points.
+    // The current line's start and end nodes; geoerr::Unknown for a line without points.
     virtual int32_t GetStartNode(XYNOffset& node) const = 0;
     virtual int32_t GetEndNode(XYNOffset& node) const = 0;
     virtual int32_t GetStreetName(int32_t language, Utf8String& text, int32_t& languageOut) = 0;
-    virtual int32_t GetStreetNameByIndex(int32_t index, Utf8String& text,
-                                         int32_t& languageOut) = 0;
+    virtual int32_t GetStreetNameByIndex(int32_t index, Utf8String& text, int32_t& languageOut) = 0;
     // The current entry's address-link record: first and last house number, bytes 42, 43,
     // the parity code and the side (1 A, 0 B).
     virtual int32_t GetFirstHouseNumber(Utf8String& text) = 0;
@@ -112,7 +113,8 @@ public:
 
 private:
     static constexpr int32_t kLinkRecordBytes = 46;
-    // Moves to the line of the next entry; 0, -1000 without one, or the line reader's error.
+    // Moves to the line of the next entry; 0, geoerr::Unknown without one, or the line reader's
+    // error.
     int32_t NextLine();
     int32_t ReadHeader();
     int32_t LinkRecord(const uint8_t*& record);

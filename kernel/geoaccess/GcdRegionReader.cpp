@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdRegionReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/GcdReaderSupport.h"
 
@@ -10,7 +11,6 @@ using namespace gcdread;
 
 namespace {
 
-constexpr int32_t kBadAliasType = -1070;
 constexpr uint8_t kCodeSeparator = 7;
 // The flag bits that carry a string after the name, in the order they are stored.
 constexpr int32_t kStringBits[] = {0, 1, 2, 4, 5, 6, 7};
@@ -70,7 +70,8 @@ int32_t CGcdRegionReaderImpl::MoveNext(IStringOffsetMapper* mapper) {
         ReadByteReference(in, m_column, m_row, false, m_own);
     } else {
         for (RecordReference* reference : {&m_parent, &m_own}) {
-            const size_t used = DecodeReferenceCode(in.Here(), in.End(), m_column, m_row, *reference);
+            const size_t used =
+                DecodeReferenceCode(in.Here(), in.End(), m_column, m_row, *reference);
             if (used == 0) {
                 return Fail(kBadTileData);
             }
@@ -183,7 +184,7 @@ int32_t CGcdRegionReaderImpl::GetAlias(int32_t type, int32_t language, Utf8Strin
         return kNotSupported;
     }
     if (type < 1 || type > kAliasTypes) {
-        return kBadAliasType;
+        return geoerr::NoRegionAlias;
     }
     const int32_t bit = kFirstAliasBit + type - 1;
     if ((m_flags & (1u << bit)) == 0) {
@@ -288,11 +289,16 @@ int32_t CGcdGlobalRegionReaderImpl::GetNameByIndex(int32_t which, int32_t index,
 const std::string& CGcdGlobalRegionReaderImpl::CodeOfKind(int32_t kind) const {
     static const std::string kEmpty;
     switch (kind) {
-    case 0: return m_codes[1];
-    case 1: return m_codes[0];
-    case 2: return m_codes[2];
-    case 3: return m_codes[3];
-    default: return kEmpty;
+    case 0:
+        return m_codes[1];
+    case 1:
+        return m_codes[0];
+    case 2:
+        return m_codes[2];
+    case 3:
+        return m_codes[3];
+    default:
+        return kEmpty;
     }
 }
 

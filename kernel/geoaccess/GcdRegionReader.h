@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The readers of the region records of ".gcd" tiles (section 0 of a tile) and of the file's
 // global region table (area 5 of its global information). All values are little-endian.
 //
@@ -12,18 +14,19 @@
 // Version 2: version 1 with both references in the code form (a none reference has slot
 //   dy + 32768, 0 for the one-byte none code); a region of type 7 or less has no parent (its
 //   reference is read and taken as none with slot 0).
-// A record of type 14 (a city) is decoded and answered with -1000.
+// A record of type 14 (a city) is decoded and answered with geoerr::Unknown.
 //
 // Global region record (44 bytes): 4 bytes not read, value D (byte at 4), value E (int16 at
 //   8), name, second name and third name offsets (uint32 at 12, 16, 20), value F (int16 at
 //   24), an 18-byte code text at 26: up to four codes separated by the byte 7, padded with NUL
 //   bytes. A code of more than 9 characters is a format error; its first 9 are kept.
 //
-// Results: 0; -1000 a city record, an empty code; -1002 an operation the version lacks; -1043
-// the end of the tile, a name index past the last text; -1063 a record that runs past the end
-// of its bytes (nothing past the end is read; the fields read so far stay); -1070 an alias
-// type outside 1 to 4. The bytes and the string pool are borrowed; the caller keeps the bytes
-// locked while the reader is bound. One user; no lock.
+// Results: 0; geoerr::Unknown a city record, an empty code; geoerr::NotImplemented an operation the
+// version lacks; geoerr::EndOfData the end of the tile, a name index past the last text;
+// geoerr::BadTileData a record that runs past the end of its bytes (nothing past the end is read;
+// the fields read so far stay); geoerr::NoRegionAlias an alias type outside 1 to 4. The bytes and
+// the string pool are borrowed; the caller keeps the bytes locked while the reader is bound. One
+// user; no lock.
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/TileRecordReader.h"
@@ -62,8 +65,8 @@ public:
     virtual int32_t GetNameByIndex(int32_t index, Utf8String& text, int32_t& languageOut) = 0;
     // The first pair with the key, else the first pair; without pairs value 0.
     virtual int32_t GetPairValue(uint16_t key, uint32_t& value, uint16_t& keyOut) const = 0;
-    // Further names 1 to 3 (empty when their flag bit is clear); by index they answer -1043
-    // for an absent string. -1002 in version 0.
+    // Further names 1 to 3 (empty when their flag bit is clear); by index they answer
+    // geoerr::EndOfData for an absent string. geoerr::NotImplemented in version 0.
     virtual int32_t GetFurtherName(int32_t which, int32_t language, Utf8String& text,
                                    int32_t& languageOut) = 0;
     virtual int32_t GetFurtherNameByIndex(int32_t which, int32_t index, Utf8String& text,
@@ -106,10 +109,10 @@ public:
     virtual uint8_t GetValueD() const = 0;
     virtual int16_t GetValueE() const = 0;
     virtual int16_t GetValueF() const = 0;
-    // Kind 0 the second code, 1 the first, 2 the third, 3 the fourth; language 57; -1000 for
-    // an empty code.
+    // Kind 0 the second code, 1 the first, 2 the third, 3 the fourth; language 57; geoerr::Unknown
+    // for an empty code.
     virtual int32_t GetCode(int32_t kind, Utf8String& text, int32_t& languageOut) const = 0;
-    // As GetCode with -1043 for an empty code and for an index above 0.
+    // As GetCode with geoerr::EndOfData for an empty code and for an index above 0.
     virtual int32_t GetCodeByIndex(int32_t kind, int32_t index, Utf8String& text,
                                    int32_t& languageOut) const = 0;
     virtual int32_t RewriteStringOffsets(uint8_t* destination, uint8_t* destinationEnd,

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdTableCursors.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
@@ -7,12 +8,6 @@
 
 namespace {
 
-constexpr int32_t kNotOpen = -1008;
-constexpr int32_t kNoRow = -1043;
-constexpr int32_t kNoSuchId = -1036;
-constexpr int32_t kBadCode = -1000;
-constexpr int32_t kUndefinedLanguage = -1073;
-constexpr int32_t kNotSupported = -1002;
 constexpr int32_t kLastMetaWithoutTagf = 5;
 
 } // namespace
@@ -35,15 +30,15 @@ bool LanguageCursor::IsAtEnd() const {
 int32_t LanguageCursor::MoveToCode(const char* code) {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     if (code == nullptr) {
-        return kBadCode;
+        return geoerr::Unknown;
     }
     // Found, or added when it is a code of three letters and the table has room.
     const int32_t index = gcd->GetLanguageInfo().GetIndex(code);
     if (index < 0) {
-        return kBadCode;
+        return geoerr::Unknown;
     }
     m_nIndex = index;
     return 0;
@@ -52,10 +47,10 @@ int32_t LanguageCursor::MoveToCode(const char* code) {
 int32_t LanguageCursor::GetLanguageId(int16_t& id) const {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     if (IsAtEnd() || m_nIndex < 0) {
-        return kNoRow;
+        return geoerr::EndOfData;
     }
     id = gcd->GetLanguageInfo().RowAt(m_nIndex).id;
     return 0;
@@ -64,10 +59,10 @@ int32_t LanguageCursor::GetLanguageId(int16_t& id) const {
 int32_t LanguageCursor::LookupLanguageId(const char* code, int16_t& id) const {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     id = gcd->GetLanguageInfo().GetLanguageId(code);
-    return id == MARCTransform::kUndefinedId ? kUndefinedLanguage : 0;
+    return id == MARCTransform::kUndefinedId ? geoerr::NoLanguageInfo : 0;
 }
 
 // Data set information -----------------------------------------------------------------------
@@ -77,7 +72,7 @@ namespace {
 template <class Value>
 int32_t FromMap(CGcdDataAccess* gcd, Value& out, Value (*get)(const MapInformation&)) {
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     out = get(gcd->GetMapInformation());
     return 0;
@@ -85,10 +80,10 @@ int32_t FromMap(CGcdDataAccess* gcd, Value& out, Value (*get)(const MapInformati
 
 } // namespace
 
-#define MAP_GETTER(Name, Type, Expression)                                                     \
-    int32_t DataSetInfoCursor::Name(Type& value) const {                                       \
-        return FromMap<Type>(Gcd(), value,                                                      \
-                             [](const MapInformation& info) -> Type { return Expression; });   \
+#define MAP_GETTER(Name, Type, Expression)                                                         \
+    int32_t DataSetInfoCursor::Name(Type& value) const {                                           \
+        return FromMap<Type>(Gcd(), value,                                                         \
+                             [](const MapInformation& info) -> Type { return Expression; });       \
     }
 
 MAP_GETTER(GetBaseVersion1, uint8_t, info.BaseVersion1())
@@ -112,7 +107,7 @@ MAP_GETTER(GetVersionDate, std::string, info.VersionDate())
 int32_t DataSetInfoCursor::GetContentVersion(int32_t& major, int32_t& minor) const {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     gcd->GetMetaInfo().GetFormatVersion(major, minor);
     return 0;
@@ -121,7 +116,7 @@ int32_t DataSetInfoCursor::GetContentVersion(int32_t& major, int32_t& minor) con
 int32_t DataSetInfoCursor::GetGenerationGuid(uint8_t guid[16]) const {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     std::memcpy(guid, gcd->GetMetaInfo().GetGuid(), 16);
     return 0;
@@ -130,7 +125,7 @@ int32_t DataSetInfoCursor::GetGenerationGuid(uint8_t guid[16]) const {
 int32_t DataSetInfoCursor::GetGeoDbVersion(int32_t& major, int32_t& minor, int32_t& build) const {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     const auto word = static_cast<uint32_t>(gcd->GetMetaInfo().GetGeoDbVersion());
     major = static_cast<int32_t>(word >> 16);
@@ -142,10 +137,10 @@ int32_t DataSetInfoCursor::GetGeoDbVersion(int32_t& major, int32_t& minor, int32
 int32_t DataSetInfoCursor::GetTagfVersion(int32_t& major, int32_t& minor, int32_t& build) const {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr || gcd->GetMetaInfo().GetVersion() <= 0) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     if (gcd->GetMetaInfo().GetVersion() > kLastMetaWithoutTagf) {
-        return kNotSupported;
+        return geoerr::NotImplemented;
     }
     major = minor = build = 0;
     return 0;
@@ -165,11 +160,11 @@ bool AffixCursor::IsAtEnd() const {
 int32_t AffixCursor::MoveToId(uint32_t id) {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     const int32_t index = gcd->GetAffixes(m_table).FindAffix(id);
     if (index < 0) {
-        return kNoSuchId;
+        return geoerr::NotFound;
     }
     m_nIndex = index;
     return 0;
@@ -177,32 +172,32 @@ int32_t AffixCursor::MoveToId(uint32_t id) {
 
 int32_t AffixCursor::MoveFirst() {
     if (Gcd() == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     m_nIndex = 0;
-    return Count() > 0 ? 0 : kNoRow;
+    return Count() > 0 ? 0 : geoerr::EndOfData;
 }
 
 int32_t AffixCursor::MoveNext() {
     if (Gcd() == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     ++m_nIndex;
-    return m_nIndex < Count() ? 0 : kNoRow;
+    return m_nIndex < Count() ? 0 : geoerr::EndOfData;
 }
 
-#define AFFIX_GETTER(Name, Type, Expression)                                                   \
-    int32_t AffixCursor::Name(Type& value) const {                                             \
-        CGcdDataAccess* gcd = Gcd();                                                           \
-        if (gcd == nullptr) {                                                                  \
-            return kNotOpen;                                                                   \
-        }                                                                                      \
-        if (IsAtEnd()) {                                                                       \
-            return kNoRow;                                                                     \
-        }                                                                                      \
-        const SAffixInfo& row = gcd->GetAffixes(m_table).Entry(m_nIndex);                      \
-        value = Expression;                                                                    \
-        return 0;                                                                              \
+#define AFFIX_GETTER(Name, Type, Expression)                                                       \
+    int32_t AffixCursor::Name(Type& value) const {                                                 \
+        CGcdDataAccess* gcd = Gcd();                                                               \
+        if (gcd == nullptr) {                                                                      \
+            return geoerr::NotOpen;                                                                \
+        }                                                                                          \
+        if (IsAtEnd()) {                                                                           \
+            return geoerr::EndOfData;                                                              \
+        }                                                                                          \
+        const SAffixInfo& row = gcd->GetAffixes(m_table).Entry(m_nIndex);                          \
+        value = Expression;                                                                        \
+        return 0;                                                                                  \
     }
 
 AFFIX_GETTER(GetId, uint32_t, row.id)
@@ -222,18 +217,18 @@ bool AbbreviationCursor::IsAtEnd() const {
 int32_t AbbreviationCursor::MoveFirst() {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     m_nIndex = 0;
     m_nGroupStart = 0;
     m_nCount = gcd->GetAbbreviations(m_table).Count();
-    return m_nCount > 0 ? 0 : kNoRow;
+    return m_nCount > 0 ? 0 : geoerr::EndOfData;
 }
 
 int32_t AbbreviationCursor::NextGroup() {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     const AbbreviationInformation& table = gcd->GetAbbreviations(m_table);
     m_nCount = table.Count();
@@ -241,14 +236,14 @@ int32_t AbbreviationCursor::NextGroup() {
         m_nIndex = m_nGroupStart;
     }
     if (m_nIndex < 0 || m_nIndex >= m_nCount) {
-        return kNoRow;
+        return geoerr::EndOfData;
     }
     const uint32_t fullTerm = table.Entry(m_nIndex).affix;
     while (m_nIndex < m_nCount && table.Entry(m_nIndex).affix == fullTerm) {
         ++m_nIndex;
     }
     if (m_nIndex >= m_nCount) {
-        return kNoRow;
+        return geoerr::EndOfData;
     }
     m_nGroupStart = m_nIndex;
     return 0;
@@ -256,20 +251,20 @@ int32_t AbbreviationCursor::NextGroup() {
 
 int32_t AbbreviationCursor::MoveToGroupStart() {
     if (Gcd() == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     m_nIndex = m_nGroupStart;
-    return m_nIndex >= 0 && m_nIndex < m_nCount ? 0 : kNoRow;
+    return m_nIndex >= 0 && m_nIndex < m_nCount ? 0 : geoerr::EndOfData;
 }
 
 int32_t AbbreviationCursor::MoveNextInGroup() {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     const AbbreviationInformation& table = gcd->GetAbbreviations(m_table);
     if (m_nGroupStart < 0 || m_nGroupStart >= table.Count() || m_nIndex < m_nGroupStart) {
-        return kNoRow;
+        return geoerr::EndOfData;
     }
     const uint32_t fullTerm = table.Entry(m_nGroupStart).affix;
     if (m_nIndex + 1 < table.Count() && table.Entry(m_nIndex + 1).affix == fullTerm) {
@@ -277,16 +272,16 @@ int32_t AbbreviationCursor::MoveNextInGroup() {
         return 0;
     }
     m_nIndex = m_nGroupStart - 1;
-    return kNoRow;
+    return geoerr::EndOfData;
 }
 
 int32_t AbbreviationCursor::GetPair(uint32_t& fullTerm, uint32_t& abbreviation) const {
     CGcdDataAccess* gcd = Gcd();
     if (gcd == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     if (m_nIndex < 0 || IsAtEnd()) {
-        return kNoRow;
+        return geoerr::EndOfData;
     }
     const SAbbreviationInfo& pair = gcd->GetAbbreviations(m_table).Entry(m_nIndex);
     fullTerm = pair.affix;

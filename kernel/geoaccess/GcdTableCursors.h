@@ -1,14 +1,17 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // Cursors over the file-wide tables of a map data set's geocoding file (GcdGlobalSections.h):
 // the language code table, the map information with the file's meta information, the affix
 // tables and the abbreviation tables. They are bound to a GeoAccessSource, read the tables of
 // the currently bound source on every call, hold no copy and no lock, and never take the
 // source's Access.
 //
-// Results: 0; -1008 no source, no geocoding file or one that is not open; -1043 no current
-// row; -1036 an affix id missing from the table; -1000 a language code that cannot be placed
-// in the table; -1073 a code the table gives the id 57; -1002 a TAGF version of a meta
-// information version this library does not know. One thread per cursor.
+// Results: 0; geoerr::NotOpen no source, no geocoding file or one that is not open;
+// geoerr::EndOfData no current row; geoerr::NotFound an affix id missing from the table;
+// geoerr::Unknown a language code that cannot be placed in the table; geoerr::NoLanguageInfo a code
+// the table gives the id 57; geoerr::NotImplemented a TAGF version of a meta information version
+// this library does not know. One thread per cursor.
 
 #include <cstdint>
 #include <string>

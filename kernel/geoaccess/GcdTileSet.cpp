@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdTileSet.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -10,19 +11,9 @@
 namespace {
 
 constexpr const char* kChannel = "GeoAccess";
-constexpr int32_t kLogLevel = 20;
-constexpr int32_t kBadSection = -1000;
-constexpr int32_t kUnknownVersion = -1001;
-constexpr int32_t kRecordTooLarge = -1015;
-constexpr int32_t kDamagedRecord = -1016;
-constexpr int32_t kNoTile = -1017;
-constexpr int32_t kNoSection = -1025;
-constexpr int32_t kNoMemory = -1035;
 constexpr int32_t kSectionCount = 3;
 constexpr int32_t kEmptySection = 3;
 constexpr int32_t kBlockBytes = 32768;
-constexpr int32_t kDataFull = -1014;
-constexpr int32_t kListFull = -1018;
 constexpr int32_t kDefaultCategories = 8;
 
 // Where the empty sections of versions 1 and 2 point: one shared location, never null.
@@ -156,10 +147,10 @@ int32_t GcdTileSetImpl::FreeCachePtr(GcdCachePtr& lock) {
 
 int32_t GcdTileSet::ChooseImpl(int32_t version) {
     if (version < 0 || version > 2) {
-        LogFormat(kChannel, kLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Requested implementation (version %d) of GcdTileSetImpl is not available",
                   version);
-        return kUnknownVersion;
+        return geoerr::VersionMismatch;
     }
     std::unique_ptr<GcdTileSetImpl> impl;
     try {
@@ -169,11 +160,11 @@ int32_t GcdTileSet::ChooseImpl(int32_t version) {
             impl = std::make_unique<GcdTileSetImpl_v1>(m_pCache, m_bReadOnly, version);
         }
     } catch (const std::bad_alloc&) {
-        LogFormat(kChannel, kLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Not enough memory to create GcdTileSetImpl version %d in "
                   "GcdTileSet::ChooseImpl()",
                   version);
-        return kNoMemory;
+        return geoerr::OutOfMemory;
     }
     m_pImpl = std::move(impl);
     m_nVersion = version;
@@ -243,19 +234,19 @@ int32_t GcdTileSetImpl_v0::LockTileSec(const GcdTileHandle* handle, int32_t sect
                                        const uint8_t*& end) {
     begin = end = nullptr;
     if (!ValidSection(section)) {
-        return kBadSection;
+        return geoerr::Unknown;
     }
     if (handle == nullptr) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     if (!lock) {
         try {
             lock = std::make_unique<CachePointer>();
         } catch (const std::bad_alloc&) {
-            LogText(kChannel, kLogLevel,
+            LogText(kChannel, loglevel::Error,
                     "Not enough memory to create RdrTileSet::CachePtr in "
                     "GcdTileSetImpl_v0::LockTileSec()");
-            return kNoMemory;
+            return geoerr::OutOfMemory;
         }
     }
     const int32_t position = ExactTile(m_table, handle->tile);
@@ -277,7 +268,7 @@ int32_t GcdTileSetImpl_v0::LockTileSec(const GcdTileHandle* handle, int32_t sect
     const size_t e0 = n >= 4 ? Get16(record) : 0;
     const size_t e1 = n >= 4 ? Get16(record + 2) : 0;
     if (n < 4 || e0 < 4 || e1 < e0 || e1 > n) {
-        return kDamagedRecord;
+        return geoerr::BadTileSetFormat;
     }
     const size_t from[kSectionCount] = {4, e0, e1};
     const size_t to[kSectionCount] = {e0, e1, n};
@@ -294,14 +285,14 @@ int32_t GcdTileSetImpl_v0::UnlockTileSec(const GcdTileHandle* /*handle*/, GcdCac
 int32_t GcdTileSetImpl_v0::UpdateTileSection(GcdTileHandle* handle, int32_t section,
                                              const uint8_t* bytes, int32_t length) {
     if (section < 0 || section >= kSectionCount) {
-        return kBadSection;
+        return geoerr::Unknown;
     }
     if (handle == nullptr || length < 0) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     const int32_t position = ExactTile(m_table, handle->tile);
     if (position < 0) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     std::vector<uint8_t> sections[kSectionCount];
     {
@@ -313,13 +304,13 @@ int32_t GcdTileSetImpl_v0::UpdateTileSection(GcdTileHandle* handle, int32_t sect
             return result;
         }
         if (record != nullptr && !SplitRecordV0(record, recordEnd, sections)) {
-            return kDamagedRecord;
+            return geoerr::BadTileSetFormat;
         }
     }
     sections[section].assign(bytes, bytes + length);
     const size_t total = 4 + sections[0].size() + sections[1].size() + sections[2].size();
     if (total > static_cast<size_t>(kMaxRecordBytes)) {
-        return kRecordTooLarge;
+        return geoerr::TileTooLarge;
     }
     std::vector<uint8_t> record;
     record.reserve(total);
@@ -336,16 +327,16 @@ int32_t GcdTileSetImpl_v0::GetTileByID(GcdHandlePtr& handle, uint32_t tile) {
         try {
             handle = std::make_unique<GcdTileHandle>();
         } catch (const std::bad_alloc&) {
-            LogText(kChannel, kLogLevel,
+            LogText(kChannel, loglevel::Error,
                     "Not enough memory to create RdrTileSet::LP_TileStruct in "
                     "GcdTileSetImpl_v0::GetTileByID()");
-            return kNoMemory;
+            return geoerr::OutOfMemory;
         }
     }
     // The handle stands on the first tile at or after the number, or at the end (tile 0).
     handle->tile = 0;
     if (!m_table.IsOpen() || m_table.FindTile(tile) < 0) {
-        return kBadSection;
+        return geoerr::Unknown;
     }
     handle->tile = SeekTile(m_table, tile);
     return 0;
@@ -359,7 +350,7 @@ void GcdTileSetImpl_v0::DuplicateTileHandle(GcdHandlePtr& target, const GcdTileH
     try {
         target = std::make_unique<GcdTileHandle>(*source);
     } catch (const std::bad_alloc&) {
-        LogText(kChannel, kLogLevel,
+        LogText(kChannel, loglevel::Error,
                 "Not enough memory to create RdrTileSet::LP_TileStruct in "
                 "GcdTileSetImpl_v0::DuplicateTileHandle()");
     }
@@ -371,7 +362,7 @@ bool GcdTileSetImpl_v0::MoveFirst(GcdHandlePtr& handle, uint16_t xMin, uint16_t 
         try {
             handle = std::make_unique<GcdTileHandle>();
         } catch (const std::bad_alloc&) {
-            LogText(kChannel, kLogLevel,
+            LogText(kChannel, loglevel::Error,
                     "Not enough memory to create RdrTileSet::LP_TileStruct in "
                     "GcdTileSetImpl_v0::MoveFirst()");
             return false;
@@ -395,16 +386,16 @@ bool GcdTileSetImpl_v0::MoveNext(GcdTileHandle* handle, uint16_t xMin, uint16_t 
 int32_t GcdTileSetImpl_v0::InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
                                       GcdHandlePtr& handle) {
     if (length > kMaxRecordBytes) {
-        return kRecordTooLarge;
+        return geoerr::TileTooLarge;
     }
     if (!handle) {
         try {
             handle = std::make_unique<GcdTileHandle>();
         } catch (const std::bad_alloc&) {
-            LogText(kChannel, kLogLevel,
+            LogText(kChannel, loglevel::Error,
                     "Not enough memory to create RdrTileSet::LP_TileStruct in "
                     "GcdTileSetImpl_v0::InsertTile()");
-            return kNoMemory;
+            return geoerr::OutOfMemory;
         }
     }
     const int32_t result = m_table.InsertTile(tile, bytes, bytes == nullptr ? 0 : length);
@@ -423,8 +414,8 @@ struct GcdTileSetImpl_v1::Handle : GcdTileHandle {
 };
 
 GcdTileSetImpl_v1::GcdTileSetImpl_v1(FileCache* cache, bool readOnly, int32_t version)
-    : m_bReadOnly(readOnly), m_nVersion(version), m_a(cache, false),
-      m_b(cache, false), m_c(readOnly, cache) {}
+    : m_bReadOnly(readOnly), m_nVersion(version), m_a(cache, false), m_b(cache, false),
+      m_c(readOnly, cache) {}
 
 GcdTileSetImpl_v1::~GcdTileSetImpl_v1() {
     Close();
@@ -516,10 +507,10 @@ int32_t GcdTileSetImpl_v1::SetMemory(int32_t kind, int32_t fileId, int32_t begin
             return 0;
         }
         if (m_c.IsTableOpen()) {
-            return -1023;
+            return geoerr::AlreadyOpen;
         }
         if (end < begin) {
-            return -1014;
+            return geoerr::SectionTooSmall;
         }
         return m_c.SetMemory(readerkind::TileData, fileId, begin, end);
     default:
@@ -547,11 +538,11 @@ int32_t GcdTileSetImpl_v1::RoomInC(uint32_t tile, size_t payload) {
             oldSize = SizedRecordBytes(static_cast<size_t>(end - begin));
         }
     } else if (m_c.UsedCount() >= m_c.Plain().Count()) {
-        return kListFull;
+        return geoerr::NoSpaceForTile;
     }
     const int64_t used = m_c.Plain().EndOfData();
     if (used + SizedRecordBytes(payload) - oldSize > m_c.DataBytes()) {
-        return kDataFull;
+        return geoerr::SectionTooSmall;
     }
     return 0;
 }
@@ -650,11 +641,11 @@ int32_t GcdTileSetImpl_v1::LockTileSec(const GcdTileHandle* base, int32_t sectio
                                        const uint8_t*& end) {
     begin = end = nullptr;
     if (!ValidSection(section)) {
-        return kBadSection;
+        return geoerr::Unknown;
     }
     const Handle* handle = AsHandle(base);
     if (handle == nullptr) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     const uint32_t tile = handle->tile;
     const bool fromC = UsesC() && section != 1;
@@ -667,11 +658,11 @@ int32_t GcdTileSetImpl_v1::LockTileSec(const GcdTileHandle* base, int32_t sectio
             try {
                 lock = std::make_unique<CachePointer>();
             } catch (const std::bad_alloc&) {
-                LogFormat(kChannel, kLogLevel,
+                LogFormat(kChannel, loglevel::Error,
                           "Not enough memory to create %s::CachePtr in "
                           "GcdTileSetImpl_v%d::LockTileSec()",
                           fromC ? "TileSetCategorySorted" : "TileSetStripeSorted", m_nVersion);
-                return kNoMemory;
+                return geoerr::OutOfMemory;
             }
         }
         const uint8_t* record = nullptr;
@@ -691,7 +682,7 @@ int32_t GcdTileSetImpl_v1::LockTileSec(const GcdTileHandle* base, int32_t sectio
             const uint8_t* s0End = nullptr;
             const uint8_t* s2Begin = nullptr;
             if (!SplitRecordA(record, recordEnd, s0Begin, s0End, s2Begin)) {
-                return kDamagedRecord;
+                return geoerr::BadTileSetFormat;
             }
             begin = section == 0 ? s0Begin : s2Begin;
             end = section == 0 ? s0End : recordEnd;
@@ -710,7 +701,7 @@ int32_t GcdTileSetImpl_v1::UnlockTileSec(const GcdTileHandle* handle, GcdCachePt
         return 0;
     }
     if (handle == nullptr) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     if (lock && lock->IsLocked()) {
         lock->Unlock();
@@ -724,11 +715,11 @@ int32_t GcdTileSetImpl_v1::UnlockTileSec(const GcdTileHandle* handle, GcdCachePt
 int32_t GcdTileSetImpl_v1::UpdateTileSection(GcdTileHandle* base, int32_t section,
                                              const uint8_t* bytes, int32_t length) {
     if (section < 0 || section >= kSectionCount) {
-        return kBadSection;
+        return geoerr::Unknown;
     }
     Handle* handle = AsHandle(base);
     if (handle == nullptr || handle->tile == 0 || length < 0) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     const uint32_t tile = handle->tile;
     TileSetBase& table = section == 1 ? m_b : m_a;
@@ -751,7 +742,7 @@ int32_t GcdTileSetImpl_v1::UpdateTileSection(GcdTileHandle* base, int32_t sectio
             const uint8_t* s2Begin = nullptr;
             if (old != nullptr) {
                 if (!SplitRecordA(old, oldEnd, s0Begin, s0End, s2Begin)) {
-                    return kDamagedRecord;
+                    return geoerr::BadTileSetFormat;
                 }
                 parts[0].assign(s0Begin, s0End);
                 parts[1].assign(s2Begin, oldEnd);
@@ -763,7 +754,7 @@ int32_t GcdTileSetImpl_v1::UpdateTileSection(GcdTileHandle* base, int32_t sectio
         record.insert(record.end(), parts[1].begin(), parts[1].end());
     }
     if (record.size() > static_cast<size_t>(kMaxRecordBytes)) {
-        return kRecordTooLarge;
+        return geoerr::TileTooLarge;
     }
     const auto size = static_cast<int32_t>(record.size());
     if (UsesC() && section != 1) {
@@ -797,11 +788,11 @@ int32_t GcdTileSetImpl_v1::GetTileByID(GcdHandlePtr& base, uint32_t tile) {
         try {
             base = std::make_unique<Handle>();
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, kLogLevel,
+            LogFormat(kChannel, loglevel::Error,
                       "Not enough memory to create GcdTileData_v%d in "
                       "GcdTileSetImpl_v%d::GetTileByID()",
                       m_nVersion, m_nVersion);
-            return m_nVersion == 1 ? kNoSection : kNoMemory;
+            return m_nVersion == 1 ? geoerr::NoMemoryGiven : geoerr::OutOfMemory;
         }
     }
     Handle* handle = AsHandle(base.get());
@@ -820,7 +811,7 @@ int32_t GcdTileSetImpl_v1::GetTileByID(GcdHandlePtr& base, uint32_t tile) {
     handle->tile = found[0] == 0   ? found[1]
                    : found[1] == 0 ? found[0]
                                    : std::min(found[0], found[1]);
-    return kBadSection;
+    return geoerr::Unknown;
 }
 
 void GcdTileSetImpl_v1::DuplicateTileHandle(GcdHandlePtr& target, const GcdTileHandle* source) {
@@ -834,7 +825,7 @@ void GcdTileSetImpl_v1::DuplicateTileHandle(GcdHandlePtr& target, const GcdTileH
     try {
         target = std::make_unique<Handle>(*from);
     } catch (const std::bad_alloc&) {
-        LogFormat(kChannel, kLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Not enough memory to create GcdTileData_v%d in "
                   "GcdTileSetImpl_v%d::DuplicateTileHandle()",
                   m_nVersion, m_nVersion);
@@ -847,7 +838,7 @@ bool GcdTileSetImpl_v1::MoveFirst(GcdHandlePtr& base, uint16_t xMin, uint16_t yM
         try {
             base = std::make_unique<Handle>();
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, kLogLevel,
+            LogFormat(kChannel, loglevel::Error,
                       "Not enough memory to create GcdTileData_v%d in "
                       "GcdTileSetImpl_v%d::MoveFirst()",
                       m_nVersion, m_nVersion);
@@ -905,18 +896,18 @@ bool GcdTileSetImpl_v1::MoveNext(GcdTileHandle* base, uint16_t xMin, uint16_t yM
 int32_t GcdTileSetImpl_v1::InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
                                       GcdHandlePtr& base) {
     if (length > kMaxRecordBytes) {
-        return kRecordTooLarge;
+        return geoerr::TileTooLarge;
     }
     if (!AsHandle(base.get())) {
         try {
             base = std::make_unique<Handle>();
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, kLogLevel,
+            LogFormat(kChannel, loglevel::Error,
                       m_nVersion == 1 ? "Not enough memory to create GcdTileData_v1 in "
                                         "GcdTileSetImpl_v1::InsertTile()"
                                       : "Not enough memory to create _GcdTileData_v2 in "
                                         "GcdTileSetImpl_v2::InsertTile()");
-            return kNoMemory;
+            return geoerr::OutOfMemory;
         }
     }
     base->tile = tile;
@@ -926,12 +917,12 @@ int32_t GcdTileSetImpl_v1::InsertTile(uint32_t tile, const uint8_t* bytes, int32
 int32_t GcdTileSetImpl_v1::SetTileData(GcdTileHandle* handle, const uint8_t* record,
                                        int32_t length) {
     if (handle == nullptr) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     std::vector<uint8_t> sections[kSectionCount];
     if (length < 0 || (length > 0 && record == nullptr) ||
         (length > 0 && !SplitRecordV0(record, record + length, sections))) {
-        return kDamagedRecord;
+        return geoerr::BadTileSetFormat;
     }
     for (int32_t section = 0; section < kSectionCount; ++section) {
         const std::vector<uint8_t>& part = sections[section];
@@ -961,7 +952,7 @@ int32_t GcdTileSetImpl_v1::DeleteTile(uint32_t tile) {
     if (UsesC() && ExactTile(m_c.Plain(), tile) >= 0) {
         note(m_c.DeleteTile(tile));
     }
-    return any ? first : kNoTile;
+    return any ? first : geoerr::NoSuchTile;
 }
 
 int32_t GcdTileSetImpl_v1::RecordBlock(const GcdTileHandle* base, int32_t section) {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The tile set of a geocoding data file (".gcd"): every tile's record is divided into sections
 // 0 (regions), 1 (house-number groups) and 2 (cities), and an always empty section 3. The set
 // delegates to one implementation chosen by the file's tile-set version:
@@ -20,12 +22,13 @@
 // Access(keep) / Unaccess(keep): with keep the last user leaves the tables' windows locked
 // for the next use period; UnlockPages unlocks them once no use period is open.
 //
-// Results: 0; -1000 an unknown section or an operation the version lacks (also GetTileByID
-// without the tile); -1001 an unknown implementation version; -1014 a section too small;
-// -1015 a record over 65536 bytes; -1016 a record whose section ends lie outside it; -1017 no
-// tile; -1023 a section handed to an open table; -1025 no section; -1035 out of memory; and
-// the codes of the tile tables (TileSetBase.h). The cache is borrowed. Access/Unaccess may be
-// called from several threads; changes need the set exclusively.
+// Results: 0; geoerr::Unknown an unknown section or an operation the version lacks (also
+// GetTileByID without the tile); geoerr::VersionMismatch an unknown implementation version;
+// geoerr::SectionTooSmall a section too small; geoerr::TileTooLarge a record over 65536 bytes;
+// geoerr::BadTileSetFormat a record whose section ends lie outside it; geoerr::NoSuchTile no tile;
+// geoerr::AlreadyOpen a section handed to an open table; geoerr::NoMemoryGiven no section;
+// geoerr::OutOfMemory out of memory; and the codes of the tile tables (TileSetBase.h). The cache is
+// borrowed. Access/Unaccess may be called from several threads; changes need the set exclusively.
 
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/SectionReader.h"
@@ -119,8 +122,8 @@ class GcdTileSet {
 public:
     GcdTileSet(FileCache* cache, bool readOnly) : m_pCache(cache), m_bReadOnly(readOnly) {}
 
-    // Replaces the implementation by the one of the version (0, 1 or 2): 0; -1001 for another
-    // version (logged; the current one stays); -1035 without memory.
+    // Replaces the implementation by the one of the version (0, 1 or 2): 0; geoerr::VersionMismatch
+    // for another version (logged; the current one stays); geoerr::OutOfMemory without memory.
     int32_t ChooseImpl(int32_t version);
     bool HasImpl() const { return m_pImpl != nullptr; }
     int32_t ImplVersion() const { return m_nVersion; }
@@ -165,7 +168,9 @@ public:
                   uint16_t yMin) override;
     int32_t InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
                        GcdHandlePtr& handle) override;
-    int32_t SetTileData(GcdTileHandle*, const uint8_t*, int32_t) override { return -1000; }
+    int32_t SetTileData(GcdTileHandle*, const uint8_t*, int32_t) override {
+        return geoerr::Unknown;
+    }
     int32_t DeleteTile(uint32_t tile) override { return m_table.DeleteTile(tile); }
 
 private:
@@ -231,7 +236,7 @@ private:
     // The tables a walk or lookup moves, in order A, B, C.
     std::vector<TileSetBase*> WalkTables();
     // 0 when table C can take the tile's record with a payload of that length; else the code
-    // its change would give (-1014 data full, -1018 list full).
+    // its change would give (geoerr::SectionTooSmall data full, geoerr::NoSpaceForTile list full).
     int32_t RoomInC(uint32_t tile, size_t payload);
     static Handle* AsHandle(GcdTileHandle* handle);
     static const Handle* AsHandle(const GcdTileHandle* handle);

@@ -1,11 +1,13 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The reader of the crossing records of a ".gcx" tile: 6 bytes each, {column offset byte, row
 // offset byte, first line index (uint16, 0xFFFF = none), second line index (uint16)}, the line
 // indexes counting the tile's line records in the ".lv1" file.
 //
-// Results: 0; -1043 at the end of the tile and for a truncated record (the index then reads
-// -1); -1085 from SetTileData when the end lies before the begin. The tile bytes are
-// borrowed and must stay locked while the reader is bound; one user, no lock.
+// Results: 0; geoerr::EndOfData at the end of the tile and for a truncated record (the index then
+// reads -1); geoerr::CannotReadBuffer from SetTileData when the end lies before the begin. The tile
+// bytes are borrowed and must stay locked while the reader is bound; one user, no lock.
 
 #include <cstdint>
 #include <memory>

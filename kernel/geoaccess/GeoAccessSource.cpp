@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
@@ -8,7 +9,6 @@
 #include <new>
 
 namespace {
-constexpr int32_t kUnreadable = -1003;
 constexpr uint16_t kGridCentre = 32768;
 constexpr uint16_t kGridRadius = 32767;
 constexpr int32_t kTileSections = 3;
@@ -52,20 +52,19 @@ GeoAccessSource::~GeoAccessSource() {
 int32_t GeoAccessSource::Open(const WideString& basePath) {
     Close();
     if (m_pManager == nullptr) {
-        return -1008;
+        return geoerr::NotOpen;
     }
-    const int32_t lv1 =
-        m_pManager->GetDataAccess(basePath + u".lv1", m_pLv1, true, true);
-    if (lv1 != 0 && lv1 != kUnreadable) {
+    const int32_t lv1 = m_pManager->GetDataAccess(basePath + u".lv1", m_pLv1, true, true);
+    if (lv1 != 0 && lv1 != geoerr::FileNotFound) {
         return lv1;
     }
     const int32_t gcd = m_pManager->GetGcdDataAccess(basePath + u".gcd", m_pGcd, true, true);
-    if (gcd != 0 && gcd != kUnreadable) {
+    if (gcd != 0 && gcd != geoerr::FileNotFound) {
         m_pManager->ReleaseDataAccess(m_pLv1);
         m_pLv1 = nullptr;
         return gcd;
     }
-    int32_t gcx = -1035;
+    int32_t gcx = geoerr::OutOfMemory;
     if (m_pManager->GetFileCache() != nullptr) {
         m_pGcx.reset(new (std::nothrow) CGcxDataAccess(m_pManager->GetFileCache(), 0));
         if (m_pGcx) {
@@ -75,13 +74,13 @@ int32_t GeoAccessSource::Open(const WideString& basePath) {
             }
         }
     }
-    if (lv1 == kUnreadable) {
+    if (lv1 == geoerr::FileNotFound) {
         return kLv1Missing;
     }
-    if (gcd == kUnreadable) {
+    if (gcd == geoerr::FileNotFound) {
         return kGcdMissing;
     }
-    return gcx == kUnreadable ? kGcxMissing : 0;
+    return gcx == geoerr::FileNotFound ? kGcxMissing : 0;
 }
 
 int32_t GeoAccessSource::Close() {
@@ -97,8 +96,7 @@ int32_t GeoAccessSource::Close() {
 }
 
 bool GeoAccessSource::IsOpen() const {
-    return m_pLv1 != nullptr && m_pGcd != nullptr && m_pLv1->Frame().IsOpen() &&
-           m_pGcd->IsOpen();
+    return m_pLv1 != nullptr && m_pGcd != nullptr && m_pLv1->Frame().IsOpen() && m_pGcd->IsOpen();
 }
 
 int32_t GeoAccessSource::Access() {

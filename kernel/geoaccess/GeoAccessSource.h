@@ -1,11 +1,14 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // One map data set as the address search and reverse locating see it: the three files of
 // one base path, base + ".lv1" (map objects), base + ".gcd" (regions and cities) and
 // base + ".gcx" (crossings). The ".lv1" and ".gcd" objects are borrowed from the data
 // access manager, the ".gcx" object is owned.
 //
-// Open: 0; -1062 when the ".lv1" file is missing or unreadable as a container, else -1061
-// for the ".gcd", else -1084 for the ".gcx"; other codes of the manager as they come (an
+// Open: 0; geoerr::CannotOpenLv1 when the ".lv1" file is missing or unreadable as a container, else
+// geoerr::CannotOpenGcd for the ".gcd", else geoerr::CannotOpenGcx for the ".gcx"; other codes of
+// the manager as they come (an
 // ".lv1" already taken is given back). Every file that exists stays open in every case; a
 // ".gcx" that fails for another reason only stays closed. IsOpen: the ".lv1" and ".gcd"
 // files are open.
@@ -51,9 +54,9 @@ struct PreloadArea {
 
 class GeoAccessSource {
 public:
-    static constexpr int32_t kLv1Missing = -1062;
-    static constexpr int32_t kGcdMissing = -1061;
-    static constexpr int32_t kGcxMissing = -1084;
+    static constexpr int32_t kLv1Missing = geoerr::CannotOpenLv1;
+    static constexpr int32_t kGcdMissing = geoerr::CannotOpenGcd;
+    static constexpr int32_t kGcxMissing = geoerr::CannotOpenGcx;
 
     explicit GeoAccessSource(CDataAccessManager_Impl* manager);
     virtual ~GeoAccessSource();
@@ -75,8 +78,8 @@ public:
     CGcxDataAccess* GetGcxDataAccess() const { return m_pGcx.get(); }
 
 private:
-    CDataAccess* m_pLv1 = nullptr;   // borrowed from the manager
-    CGcdDataAccess* m_pGcd = nullptr; // borrowed from the manager
+    CDataAccess* m_pLv1 = nullptr;       // borrowed from the manager
+    CGcdDataAccess* m_pGcd = nullptr;    // borrowed from the manager
     CDataAccessManager_Impl* m_pManager; // borrowed
     std::unique_ptr<CGcxDataAccess> m_pGcx;
     bool m_bAccessed = false;

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GeoDataCursor.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessBase.h"
@@ -9,11 +10,7 @@
 #include <memory>
 #include <utility>
 
-namespace {
-constexpr int32_t kNoTile = -1017;
-constexpr int32_t kNoPoints = -1000;
-constexpr int32_t kNotOpen = -1008;
-} // namespace
+namespace {} // namespace
 
 GeoDataCursor::~GeoDataCursor() {
     Close();
@@ -22,7 +19,7 @@ GeoDataCursor::~GeoDataCursor() {
 int32_t GeoDataCursor::Set(CDataAccessBase* access, TileSetBase* table) {
     Close();
     if (access == nullptr || table == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     const int32_t result = access->Access();
     if (result != 0) {
@@ -35,14 +32,14 @@ int32_t GeoDataCursor::Set(CDataAccessBase* access, TileSetBase* table) {
 
 int32_t GeoDataCursor::MoveToTile(uint32_t tile) {
     if (m_pAccess == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     m_reader.reset();
     if (m_lock.Begin() != nullptr) {
         m_lock.Unlock();
     }
     if (!m_handle.MoveToTile(tile)) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     return m_lock.Lock();
 }
@@ -126,7 +123,7 @@ int32_t GetLineEndNodes(const CLineReader& reader, XYNOffset& first, XYNOffset& 
     const int32_t count = reader.GetPointCount();
     const int32_t* points = reader.GetPoints();
     if (count <= 0 || points == nullptr) {
-        return kNoPoints;
+        return geoerr::Unknown;
     }
     first.Set(static_cast<uint8_t>(points[0]), static_cast<uint8_t>(points[1]),
               reader.GetStartMarker());

@@ -1,13 +1,15 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The cursor that the geo search, the street layer, the map view and the renderer keep to
 // read the objects of one tile of one data access object: the object (accessed while the
 // cursor is set), a handle on the tile, the lock of the tile's data and the record reader
 // made for that tile (owned, of any reader kind).
 //
 // Set: accesses the object and binds the handle to its tile table; the previous object is
-// closed first. MoveToTile: finds the tile and locks its data (-1017 when the table does not
-// hold it). Close: drops the reader, unlocks the data and unaccesses the object (its result
-// is the result); without an object nothing happens (0). The destructor closes.
+// closed first. MoveToTile: finds the tile and locks its data (geoerr::NoSuchTile when the table
+// does not hold it). Close: drops the reader, unlocks the data and unaccesses the object (its
+// result is the result); without an object nothing happens (0). The destructor closes.
 //
 // One thread per cursor.
 
@@ -70,5 +72,5 @@ private:
 };
 
 // The end offsets of the reader's current line: the first and last points' column and row
-// with the start and end node numbers. -1000 for a record without points.
+// with the start and end node numbers. geoerr::Unknown for a record without points.
 int32_t GetLineEndNodes(const CLineReader& reader, XYNOffset& first, XYNOffset& last);

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
@@ -9,17 +10,9 @@
 
 namespace {
 
-constexpr int32_t kNotOpen = -1008;
-constexpr int32_t kNoTile = -1017;
-constexpr int32_t kNoRecord = -1043;
-constexpr int32_t kEndOfRegions = -1000;
-constexpr int32_t kTypeRule = -1000;
-constexpr int32_t kIdZero = -1036;
-constexpr int32_t kNotSupported = -1002;
 constexpr int32_t kRegionSection = 0;
 constexpr int32_t kCitySection = 2;
 constexpr int32_t kNameType = 5;
-constexpr int32_t kNoMapData = -1062;
 constexpr int32_t kClassPostcode = 2;
 constexpr int32_t kClassNoPoint = 1;
 
@@ -66,7 +59,7 @@ uint32_t GcdTileRange::Tile() const {
 int32_t GcdTileRange::Lock(int32_t section, const uint8_t*& begin, const uint8_t*& end) {
     Unlock();
     if (m_pTiles == nullptr) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     return m_pTiles->LockTileSec(m_handle.get(), section, m_lock, begin, end);
 }
@@ -92,11 +85,11 @@ void GcdTileRange::Release() {
 
 int32_t GeoRecordCursor::GetID(GeoObjectId& id) const {
     id = m_id;
-    return m_id.low == 0 && m_id.high == 0 ? kIdZero : 0;
+    return m_id.low == 0 && m_id.high == 0 ? geoerr::NotFound : 0;
 }
 
 CGcdDataAccess* GeoRecordCursor::Open(int32_t& result) {
-    result = kNotOpen;
+    result = geoerr::NotOpen;
     if (m_pSource == nullptr || m_pSource->GetGcdDataAccess() == nullptr ||
         !m_pSource->GetGcdDataAccess()->IsOpen()) {
         return nullptr;
@@ -129,7 +122,7 @@ int32_t RegionRecordCursor::Readers(CGcdDataAccess& gcd, bool global) {
     if (global && !m_pGlobal) {
         m_pGlobal = gcd.CreateGcdGlobalRegionReader();
     }
-    return (global ? m_pGlobal != nullptr : m_pReader != nullptr) ? 0 : kNotOpen;
+    return (global ? m_pGlobal != nullptr : m_pReader != nullptr) ? 0 : geoerr::NotOpen;
 }
 
 int32_t RegionRecordCursor::FirstOfTile() {
@@ -142,7 +135,7 @@ int32_t RegionRecordCursor::FirstOfTile() {
     const uint32_t tile = m_range.Tile();
     m_pReader->SetTileData(begin, end, ColumnOf(tile), RowOf(tile));
     int32_t step = m_pReader->MoveFirst();
-    while (step == kTypeRule) {
+    while (step == geoerr::Unknown) {
         step = m_pReader->MoveNext(nullptr);
     }
     return step;
@@ -164,7 +157,7 @@ int32_t RegionRecordCursor::FirstGlobal(CGcdDataAccess& gcd) {
     result = m_pGlobal->MoveFirst();
     if (result != 0) {
         m_id = GeoObjectId::None();
-        return kEndOfRegions;
+        return geoerr::Unknown;
     }
     m_id = {0, m_pGlobal->GetCount()};
     m_x = m_y = m_type = 0;
@@ -183,10 +176,10 @@ int32_t RegionRecordCursor::MoveToRecord(uint32_t tile, int32_t record) {
             return result;
         }
         if (!m_range.MoveToTile(tile)) {
-            return kNoTile;
+            return geoerr::NoSuchTile;
         }
         m_id = {static_cast<int32_t>(tile), record};
-        for (result = FirstOfTile(); result == 0 || result == kTypeRule;
+        for (result = FirstOfTile(); result == 0 || result == geoerr::Unknown;
              result = m_pReader->MoveNext(nullptr)) {
             if (result == 0 && static_cast<int32_t>(m_pReader->GetOwnReference().slot) == record) {
                 TakeTiled();
@@ -223,7 +216,7 @@ int32_t RegionRecordCursor::SelectTileRange(int32_t xMin, int32_t yMax, int32_t 
     }
     if (!m_range.First(static_cast<uint16_t>(xMin), static_cast<uint16_t>(yMax),
                        static_cast<uint16_t>(xMax), static_cast<uint16_t>(yMin))) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     do {
         if (FirstOfTile() == 0) {
@@ -241,14 +234,14 @@ int32_t RegionRecordCursor::MoveNext() {
         return result;
     }
     if (m_id == GeoObjectId::None() || (m_id.low == 0 && m_id.high == 0)) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     if (m_id.low != 0) {
         if (!m_pReader) {
-            return kNoRecord;
+            return geoerr::EndOfData;
         }
         int32_t step = m_pReader->MoveNext(nullptr);
-        while (step == kTypeRule) {
+        while (step == geoerr::Unknown) {
             step = m_pReader->MoveNext(nullptr);
         }
         if (step == 0) {
@@ -265,7 +258,7 @@ int32_t RegionRecordCursor::MoveNext() {
         return FirstGlobal(*gcd);
     }
     if (!m_pGlobal) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     if (m_pGlobal->MoveNext(nullptr) == 0) {
         ++m_id.high;
@@ -273,7 +266,7 @@ int32_t RegionRecordCursor::MoveNext() {
         return 0;
     }
     m_id = GeoObjectId::None();
-    return kEndOfRegions;
+    return geoerr::Unknown;
 }
 
 int32_t RegionRecordCursor::GetName(int32_t language, Utf8String& text, int32_t& found) {
@@ -283,12 +276,12 @@ int32_t RegionRecordCursor::GetName(int32_t language, Utf8String& text, int32_t&
     }
     text = Utf8String();
     if (m_id == GeoObjectId::None() || (m_id.low == 0 && m_id.high == 0)) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     if (m_id.low != 0) {
-        return m_pReader ? m_pReader->GetName(language, text, found) : kNoRecord;
+        return m_pReader ? m_pReader->GetName(language, text, found) : geoerr::EndOfData;
     }
-    return m_pGlobal ? m_pGlobal->GetName(0, language, text, found) : kNoRecord;
+    return m_pGlobal ? m_pGlobal->GetName(0, language, text, found) : geoerr::EndOfData;
 }
 
 int32_t RegionRecordCursor::GetNameByType(int32_t type, int32_t language, Utf8String& text,
@@ -298,15 +291,15 @@ int32_t RegionRecordCursor::GetNameByType(int32_t type, int32_t language, Utf8St
         return result;
     }
     if (m_id == GeoObjectId::None() || (m_id.low == 0 && m_id.high == 0)) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     if (m_id.low != 0) {
         if (type != kNameType) {
-            return kNotSupported;
+            return geoerr::NotImplemented;
         }
-        return m_pReader ? m_pReader->GetName(language, text, found) : kNoRecord;
+        return m_pReader ? m_pReader->GetName(language, text, found) : geoerr::EndOfData;
     }
-    return m_pGlobal ? m_pGlobal->GetName(type - 1, language, text, found) : kNoRecord;
+    return m_pGlobal ? m_pGlobal->GetName(type - 1, language, text, found) : geoerr::EndOfData;
 }
 
 int32_t RegionRecordCursor::GetParentID(GeoObjectId& id) {
@@ -315,17 +308,17 @@ int32_t RegionRecordCursor::GetParentID(GeoObjectId& id) {
         return result;
     }
     if (m_id == GeoObjectId::None() || (m_id.low == 0 && m_id.high == 0)) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     if (m_id.low != 0) {
         if (!m_pReader) {
-            return kNoRecord;
+            return geoerr::EndOfData;
         }
         const tilerecord::RecordReference& parent = m_pReader->GetParentReference();
-        id = {static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(parent.column))
-                                       << 16 |
-                                   static_cast<uint16_t>(parent.row)),
-              static_cast<int32_t>(parent.slot)};
+        id = {
+            static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(parent.column)) << 16 |
+                                 static_cast<uint16_t>(parent.row)),
+            static_cast<int32_t>(parent.slot)};
         return 0;
     }
     // Global regions carry no parent.
@@ -353,7 +346,7 @@ int32_t CityRecordCursor::Reader(CGcdDataAccess& gcd) {
     if (!m_pReader) {
         m_pReader = gcd.CreateGcdCityReader();
     }
-    return m_pReader ? 0 : kNotOpen;
+    return m_pReader ? 0 : geoerr::NotOpen;
 }
 
 int32_t CityRecordCursor::FirstOfTile() {
@@ -386,7 +379,7 @@ int32_t CityRecordCursor::MoveToRecord(uint32_t tile, int32_t record) {
         return result;
     }
     if (!m_range.MoveToTile(tile)) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     // First the record itself, then the main record of its group.
     for (const int32_t wanted : {record, static_cast<int32_t>(record & 0xFFFF0000)}) {
@@ -396,15 +389,14 @@ int32_t CityRecordCursor::MoveToRecord(uint32_t tile, int32_t record) {
                 return 0;
             }
         }
-        if (result != kNoRecord) {
+        if (result != geoerr::EndOfData) {
             return result;
         }
     }
     return result;
 }
 
-int32_t CityRecordCursor::SelectTileRange(int32_t xMin, int32_t yMax, int32_t xMax,
-                                          int32_t yMin) {
+int32_t CityRecordCursor::SelectTileRange(int32_t xMin, int32_t yMax, int32_t xMax, int32_t yMin) {
     int32_t result = 0;
     CGcdDataAccess* gcd = Open(result);
     if (gcd == nullptr) {
@@ -416,7 +408,7 @@ int32_t CityRecordCursor::SelectTileRange(int32_t xMin, int32_t yMax, int32_t xM
     }
     if (!m_range.First(static_cast<uint16_t>(xMin), static_cast<uint16_t>(yMax),
                        static_cast<uint16_t>(xMax), static_cast<uint16_t>(yMin))) {
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     do {
         if (FirstOfTile() == 0) {
@@ -426,7 +418,7 @@ int32_t CityRecordCursor::SelectTileRange(int32_t xMin, int32_t yMax, int32_t xM
     } while (m_range.Next());
     m_range.Unlock();
     m_id = GeoObjectId::None();
-    return kNoRecord;
+    return geoerr::EndOfData;
 }
 
 int32_t CityRecordCursor::MoveNext() {
@@ -436,7 +428,7 @@ int32_t CityRecordCursor::MoveNext() {
         return result;
     }
     if (!m_pReader || m_id == GeoObjectId::None() || (m_id.low == 0 && m_id.high == 0)) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     if (m_pReader->MoveNext(nullptr) == 0) {
         Take();
@@ -450,7 +442,7 @@ int32_t CityRecordCursor::MoveNext() {
     }
     m_range.Unlock();
     m_id = GeoObjectId::None();
-    return kNoRecord;
+    return geoerr::EndOfData;
 }
 
 int32_t CityRecordCursor::GetName(int32_t language, Utf8String& text, int32_t& found) {
@@ -459,7 +451,7 @@ int32_t CityRecordCursor::GetName(int32_t language, Utf8String& text, int32_t& f
         return result;
     }
     if (!m_pReader || m_id == GeoObjectId::None()) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     return m_pReader->GetName(language, text, found);
 }
@@ -470,7 +462,7 @@ int32_t CityRecordCursor::GetParentID(GeoObjectId& id) {
         return result;
     }
     if (!m_pReader || m_id == GeoObjectId::None()) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     const tilerecord::RecordReference& parent = m_pReader->GetParentReference();
     id = {static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(parent.column)) << 16 |
@@ -485,7 +477,7 @@ int32_t CityRecordCursor::GetPostcode(Utf8String& text) {
         return result;
     }
     if (!m_pReader || m_id == GeoObjectId::None()) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     return m_pReader->GetPostcode(text);
 }
@@ -496,7 +488,7 @@ int32_t CityRecordCursor::GetType(uint8_t& type) {
         return result;
     }
     if (!m_pReader || m_id == GeoObjectId::None()) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     type = m_pReader->GetType();
     return 0;
@@ -504,7 +496,7 @@ int32_t CityRecordCursor::GetType(uint8_t& type) {
 
 int32_t CityRecordCursor::GetMainRecordID(GeoObjectId& id) const {
     if (m_id == GeoObjectId::None() || (m_id.low == 0 && m_id.high == 0)) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     if ((m_id.high & 0xFFFF) == 0) {
         id = {0, 0};
@@ -520,7 +512,7 @@ int32_t CityRecordCursor::GetPostcodeFallback(Utf8String& text) {
         return result;
     }
     if (!m_pReader || m_id == GeoObjectId::None()) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     return m_pReader->GetMainPostcode(text);
 }
@@ -531,7 +523,7 @@ int32_t CityRecordCursor::GetAttribute(uint8_t& value) {
         return result;
     }
     if (!m_pReader || m_id == GeoObjectId::None()) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     value = m_pReader->GetValueG();
     return 0;
@@ -543,7 +535,7 @@ int32_t CityRecordCursor::GetAttribute2(uint8_t& value) {
         return result;
     }
     if (!m_pReader || m_id == GeoObjectId::None()) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     value = m_pReader->GetValueH();
     return 0;
@@ -551,7 +543,7 @@ int32_t CityRecordCursor::GetAttribute2(uint8_t& value) {
 
 int32_t CityRecordCursor::GetFixedPoint(int32_t& x, int32_t& y) const {
     if (!m_pReader || m_id == GeoObjectId::None()) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     x = 0;
     y = 1;
@@ -565,11 +557,11 @@ int32_t CityRecordCursor::HasPointAtPosition(bool& found) {
         return result;
     }
     if (!m_pReader || m_id == GeoObjectId::None()) {
-        return kNoRecord;
+        return geoerr::EndOfData;
     }
     CDataAccess* lv1 = m_pSource->GetDataAccess();
     if (lv1 == nullptr) {
-        return kNoMapData;
+        return geoerr::CannotOpenLv1;
     }
     TileHandle handle(&lv1->GetTileSet(), static_cast<uint32_t>(m_id.low));
     CachePointer lock;
@@ -585,7 +577,8 @@ int32_t CityRecordCursor::HasPointAtPosition(bool& found) {
         return 0;
     }
     points->SetTileData(ranges.points, ranges.pointsEnd);
-    for (int32_t step = points->MoveFirst(); step == 0 && !found; step = points->MoveNext(nullptr)) {
+    for (int32_t step = points->MoveFirst(); step == 0 && !found;
+         step = points->MoveNext(nullptr)) {
         int32_t column = 0;
         int32_t row = 0;
         points->GetPosition(column, row);
@@ -601,7 +594,7 @@ int32_t CityRecordCursor::Classify(int32_t& value) {
         return result;
     }
     if (m_pSource->GetDataAccess() == nullptr) {
-        return kNoMapData;
+        return geoerr::CannotOpenLv1;
     }
     value = kClassPostcode;
     Utf8String postcode;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // Cursors over the regions and cities of a map data set's geocoding file (".gcd"), bound to a
 // GeoAccessSource: they walk the tiles of the file's tile set (one tile or a rectangle), hand
 // each tile's region section (0) or city section (2) to the file's reader and step through
@@ -9,11 +11,11 @@
 // reference (main record number << 16 | sub-record number); a global region is (0, its
 // number from 1 in reading order); no current record is (-1, -1); 0 before any positioning.
 //
-// Results: 0; -1008 no source, no open ".gcd" or a reader that cannot be made; -1017 a tile
-// or rectangle without tiles; -1043 no current record, and the end of the city walk; -1000 the
-// end of the region walk; -1036 GetID of an unpositioned cursor; -1002 a name type a tiled
-// region does not have; and the readers' codes. The source stays accessed while a cursor reads
-// it. One thread per cursor.
+// Results: 0; geoerr::NotOpen no source, no open ".gcd" or a reader that cannot be made;
+// geoerr::NoSuchTile a tile or rectangle without tiles; geoerr::EndOfData no current record, and
+// the end of the city walk; geoerr::Unknown the end of the region walk; geoerr::NotFound GetID of
+// an unpositioned cursor; geoerr::NotImplemented a name type a tiled region does not have; and the
+// readers' codes. The source stays accessed while a cursor reads it. One thread per cursor.
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/GcdTileSet.h"
@@ -72,9 +74,9 @@ public:
     int32_t GetID(GeoObjectId& id) const;
     GeoAccessSource* GetSource() const { return m_pSource; }
     virtual int32_t GetName(int32_t /*language*/, Utf8String& /*text*/, int32_t& /*found*/) {
-        return -1036;
+        return geoerr::NotFound;
     }
-    virtual int32_t GetParentID(GeoObjectId& /*id*/) { return -1036; }
+    virtual int32_t GetParentID(GeoObjectId& /*id*/) { return geoerr::NotFound; }
 
 protected:
     // The open ".gcd" of the accessed source; null with the code in result.
@@ -142,7 +144,7 @@ public:
     // Whether a point record of the same ".lv1" tile lies at the city's offsets.
     int32_t HasPointAtPosition(bool& found);
     // 2 a city with a postcode, 1 one without postcode and without a point at its position,
-    // else 0; -1062 without ".lv1" data.
+    // else 0; geoerr::CannotOpenLv1 without ".lv1" data.
     int32_t Classify(int32_t& value);
     int32_t GetX() const { return m_x; }
     int32_t GetY() const { return m_y; }

@@ -20,8 +20,6 @@ namespace {
 using namespace geosearch;
 
 constexpr const char* kChannel = "GeoAccess";
-constexpr int32_t kMemoryLogLevel = 20;
-constexpr int32_t kTraceLogLevel = 300;
 constexpr int32_t kTile = 254;
 constexpr uint8_t kExtraPointType = 15;
 constexpr int32_t kMaxNameParts = 127;
@@ -103,7 +101,7 @@ bool AbsoluteCoordinates(uint32_t tile, const int32_t* points, int32_t count,
     try {
         out.resize(static_cast<size_t>(std::max(count, 0)));
     } catch (const std::bad_alloc&) {
-        LogFormat(kChannel, kMemoryLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Not enough memory to create qorlib::CPointI of size %d in %s", count, where);
         return false;
     }
@@ -180,7 +178,7 @@ bool CGeoSearch::PrepareCache(const char* caller) {
     try {
         m_pCache = std::make_unique<kx::CSuperSegmentCache>();
     } catch (const std::bad_alloc&) {
-        LogFormat(kChannel, kMemoryLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Not enough memory to create kx::CSuperSegmentCache in CGeoSearch::%s", caller);
         return false;
     }
@@ -257,7 +255,7 @@ int32_t CGeoSearch::FormSearch(int32_t formKind, uint16_t minCategory, uint16_t 
         try {
             m_scaledPolygon.resize(pointCount);
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, kMemoryLogLevel,
+            LogFormat(kChannel, loglevel::Error,
                       "Not enough memory to create qorlib::CPointF of size %u in "
                       "CGeoSearch::FormSearch",
                       static_cast<unsigned>(pointCount));
@@ -592,7 +590,7 @@ bool CGeoSearch::SearchSnippetCache(GeoResultList& result, uint32_t tile, uint16
         snippet.dataSetId = static_cast<int16_t>(dataSetId);
         snippet.tileNumber = tile;
         GetLineEndNodes(reader, snippet.from, snippet.to);
-        LogFormat(kChannel, kTraceLogLevel, "Search Snippet in cache: %s",
+        LogFormat(kChannel, loglevel::Trace, "Search Snippet in cache: %s",
                   SnippetText(snippet).c_str());
         if (form == kStreets) {
             snippet.Normalize();
@@ -629,10 +627,10 @@ bool CGeoSearch::SearchSnippetCache(GeoResultList& result, uint32_t tile, uint16
                 // A street whose expansion failed is still reported, by this piece.
                 chain.push_back(snippet);
             }
-            LogFormat(kChannel, kTraceLogLevel, "Inserting SnippetList : %u elements",
+            LogFormat(kChannel, loglevel::Trace, "Inserting SnippetList : %u elements",
                       static_cast<unsigned>(chain.size()));
             for (size_t i = 0; i < chain.size(); ++i) {
-                LogFormat(kChannel, kTraceLogLevel, "%25s%u: %s", "", static_cast<unsigned>(i),
+                LogFormat(kChannel, loglevel::Trace, "%25s%u: %s", "", static_cast<unsigned>(i),
                           SnippetText(chain[i]).c_str());
             }
             value = static_cast<uint64_t>(m_pCache->AddSuperSegment(chain));

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The geo search: the map objects of a list of open ".lv1" data access objects that lie in or
 // touch a form (rectangle, ellipse, polygon), or lie nearest to a point, and the lookup of an
 // object by its handle or edge.
@@ -7,10 +9,10 @@
 // snippet cache, so a street met in many tiles is reported once (entry forms 2 and 18), or
 // every piece by itself (form 258).
 //
-// FormSearch: 0 after a completed search (also when nothing was found); -1088 for a request
-// that cannot be served (reversed categories leave everything as it was; otherwise the result
-// list then holds 0 entries); -1035 without memory for the cache or the scaled polygon.
-// NearestSearch returns nothing; an unserved request leaves the lists as they were.
+// FormSearch: 0 after a completed search (also when nothing was found); geoerr::SearchNotSupported
+// for a request that cannot be served (reversed categories leave everything as it was; otherwise
+// the result list then holds 0 entries); geoerr::OutOfMemory without memory for the cache or the
+// scaled polygon. NearestSearch returns nothing; an unserved request leaves the lists as they were.
 //
 // A level-1 file pairs with the level-L file whose path differs from its own only in the last
 // character. An object that no handle can name (an index beyond 4095, a column or row beyond
@@ -40,8 +42,9 @@ class GeoDataCursor;
 class SuperSegmentExpander;
 
 namespace geosearch {
-inline constexpr int32_t kCannotSearch = -1088; // "CGeoSearch cannot perform this Search"
-inline constexpr int32_t kNoMemory = -1035;     // "Could not allocate memory"
+inline constexpr int32_t kCannotSearch =
+    geoerr::SearchNotSupported;                           // "CGeoSearch cannot perform this Search"
+inline constexpr int32_t kNoMemory = geoerr::OutOfMemory; // "Could not allocate memory"
 
 inline constexpr int32_t kFormRectangle = 1;
 inline constexpr int32_t kFormEllipse = 2;

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GlobalInfo.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -63,13 +64,13 @@ int32_t CGlobalInfo::GetUsedSizes(SectionSizes& sizes) const {
 
 int32_t CGlobalInfo::AssignSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     if (kind != kSectionKind) {
-        return -1082;
+        return geoerr::SectionNotUsed;
     }
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (begin < 0 || end < 0 || int64_t{end} - begin < m_nHeaderSize) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     m_nFileId = fileId;
     m_nBegin = begin;
@@ -83,23 +84,23 @@ int32_t CGlobalInfo::Entry(int32_t index, int32_t field) const {
 
 int32_t CGlobalInfo::Create(const SCreateParams& params) {
     if (!HasSection()) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     const int32_t size = m_nEnd - m_nBegin;
     const int32_t planned = std::max(0, params.nGlobalAreas);
     const int32_t headerSize = std::max(kMinHeaderSize, kDirectoryStart + kEntrySize * planned);
     if (size < m_nHeaderSize || size < headerSize) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     try {
         m_header.assign(static_cast<size_t>(headerSize), 0);
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20, "Not enough memory to create %d Byte in CGlobalInfo::Create()",
-                  headerSize);
-        return -1035;
+        LogFormat("GeoAccess", loglevel::Error,
+                  "Not enough memory to create %d Byte in CGlobalInfo::Create()", headerSize);
+        return geoerr::OutOfMemory;
     }
     PutInt32(m_header.data(), size);
     PutInt32(m_header.data() + 4, headerSize);
@@ -108,7 +109,7 @@ int32_t CGlobalInfo::Create(const SCreateParams& params) {
     if (m_pCache->FillBytes(m_nFileId, m_nBegin, size, 0) != 0 ||
         m_pCache->WriteBytes(m_nFileId, m_header.data(), m_nBegin, headerSize) != 0) {
         m_header.clear();
-        return -1005;
+        return geoerr::CannotModify;
     }
     m_nHeaderSize = headerSize;
     m_nCapacity = std::max(kSmallCapacity, planned);
@@ -121,20 +122,20 @@ int32_t CGlobalInfo::Create(const SCreateParams& params) {
 
 int32_t CGlobalInfo::Load() {
     if (!HasSection()) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     const int32_t size = m_nEnd - m_nBegin;
     CachePointer pointer;
     pointer.Initialize(m_pCache, m_nFileId, m_nBegin, m_nBegin + std::min(kMinHeaderSize, size));
     std::byte* data = nullptr;
     if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     if (size < kDirectoryStart) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     const auto* head = reinterpret_cast<const uint8_t*>(data);
     const int32_t headerSize = GetInt32(head + 4);
@@ -143,30 +144,30 @@ int32_t CGlobalInfo::Load() {
     // The directory must describe the section it stands in.
     if (headerSize < kDirectoryStart || size < headerSize || areas < 0 || areas > capacity ||
         int64_t{kDirectoryStart} + int64_t{kEntrySize} * areas > size) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     const int32_t copied = std::max(headerSize, kDirectoryStart + kEntrySize * areas);
     if (copied > pointer.Size()) {
         pointer.Unlock();
         pointer.Initialize(m_pCache, m_nFileId, m_nBegin, m_nBegin + copied);
         if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
-            return -1085;
+            return geoerr::CannotReadBuffer;
         }
         head = reinterpret_cast<const uint8_t*>(data);
     }
     try {
         m_header.assign(head, head + copied);
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20, "Not enough memory to create %d Byte in CGlobalInfo::Create()",
-                  headerSize);
-        return -1035;
+        LogFormat("GeoAccess", loglevel::Error,
+                  "Not enough memory to create %d Byte in CGlobalInfo::Create()", headerSize);
+        return geoerr::OutOfMemory;
     }
     for (int32_t i = 0; i < areas; ++i) {
         const int32_t start = Entry(i, 1);
         const int32_t end = Entry(i, 2);
         if (start < 0 || start > end || int64_t{headerSize} + end > size) {
             m_header.clear();
-            return -1025;
+            return geoerr::NoMemoryGiven;
         }
     }
     m_nHeaderSize = headerSize;
@@ -180,17 +181,17 @@ int32_t CGlobalInfo::Load() {
 
 int32_t CGlobalInfo::Access() {
     if (!HasSection()) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (!IsOpen()) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     if (m_lock.BeginFirst()) {
         std::byte* data = m_section.Access(m_pCache, m_nFileId, m_nBegin, m_nEnd);
         if (data == nullptr || m_section.Granted() < m_nEnd - m_nBegin) {
             m_section.Unlock();
             m_lock.Leave();
-            return -1085;
+            return geoerr::CannotReadBuffer;
         }
         m_pSectionBegin = reinterpret_cast<const uint8_t*>(data);
         m_pSectionEnd = m_pSectionBegin + (m_nEnd - m_nBegin);
@@ -201,10 +202,10 @@ int32_t CGlobalInfo::Access() {
 
 int32_t CGlobalInfo::Unaccess() {
     if (!HasSection()) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (!IsOpen()) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     m_lock.Decrement();
     return Reset();
@@ -246,13 +247,13 @@ int32_t CGlobalInfo::GetArea(uint32_t id, const uint8_t*& begin, const uint8_t*&
     begin = nullptr;
     end = nullptr;
     if (id == 0) {
-        return -1080;
+        return geoerr::BadBlockId;
     }
     if (!IsOpen()) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     if (m_pSectionBegin == nullptr) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     const uint8_t* data = m_pSectionBegin + m_nDataStart;
     for (int32_t i = 0; i < m_nAreas; ++i) {
@@ -264,35 +265,35 @@ int32_t CGlobalInfo::GetArea(uint32_t id, const uint8_t*& begin, const uint8_t*&
     }
     begin = data;
     end = data;
-    return -1068;
+    return geoerr::NoSuchArea;
 }
 
 int32_t CGlobalInfo::AddArea(uint32_t id, const uint8_t* first, const uint8_t* last) {
     if (id == 0 || m_nAreas >= m_nCapacity) {
-        return -1080;
+        return geoerr::BadBlockId;
     }
     if (!IsOpen()) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     if (m_pSectionBegin == nullptr || m_pSectionEnd - m_pSectionBegin < m_nHeaderSize ||
         last < first) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     const int64_t length = last - first;
     if (length > m_nFreeBytes) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     int32_t largestEnd = -1;
     for (int32_t i = 0; i < m_nAreas; ++i) {
         if (static_cast<uint32_t>(Entry(i, 0)) == id) {
-            return -1103;
+            return geoerr::AlreadyExists;
         }
         largestEnd = std::max(largestEnd, Entry(i, 2));
     }
     const int64_t start = m_nAreas == 0 ? 0 : int64_t{largestEnd} + 1;
     const int64_t end = start + length;
     if (m_nDataStart + end > m_nEnd - m_nBegin) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     std::vector<uint8_t> header = m_header;
     uint8_t* entry = header.data() + kDirectoryStart + m_nAreas * kEntrySize;
@@ -305,7 +306,7 @@ int32_t CGlobalInfo::AddArea(uint32_t id, const uint8_t* first, const uint8_t* l
         (length > 0 && m_pCache->WriteBytes(m_nFileId, first,
                                             m_nBegin + m_nDataStart + static_cast<int32_t>(start),
                                             static_cast<int32_t>(length)) != 0)) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     m_header.swap(header);
     m_nFreeBytes -= static_cast<int32_t>(length) + (m_nAreas == 0 ? 0 : 1);

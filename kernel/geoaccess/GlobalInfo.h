@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The global information section of an ".lv1" file (reader kind 12): a directory of areas,
 // byte blocks of file-wide data each known by a nonzero 32-bit id, that readers look up by id.
 //
@@ -10,16 +12,18 @@
 //
 // A directory read from a file is checked before use: H of at least 16 and within the
 // section, an area count from 0 to the capacity, every entry with 0 <= start <= end and its
-// end inside the section; anything else is refused with -1025 and the object stays not open.
+// end inside the section; anything else is refused with geoerr::NoMemoryGiven and the object stays
+// not open.
 //
-// Results: 0; -1008 not open; -1014 bad bounds or no room for an area; -1023 already open;
-// -1025 no section, a section shorter than its header, a damaged directory, not accessed, or
-// more bytes than are free; -1035 out of memory; -1068 no area of that id (both addresses at
-// the data area's start); -1080 id 0 or a full directory; -1082 a kind other than 12; -1103 an
-// id that exists; -1085/-1005 the cache cannot lock or write. Addresses from GetArea are
-// valid until the use period ends. The cache is borrowed; use periods are counted under the
-// AccessLock, the directory is read-only after Load; adding areas needs the object
-// exclusively.
+// Results: 0; geoerr::NotOpen not open; geoerr::SectionTooSmall bad bounds or no room for an area;
+// geoerr::AlreadyOpen already open; geoerr::NoMemoryGiven no section, a section shorter than its
+// header, a damaged directory, not accessed, or more bytes than are free; geoerr::OutOfMemory out
+// of memory; geoerr::NoSuchArea no area of that id (both addresses at the data area's start);
+// geoerr::BadBlockId id 0 or a full directory; geoerr::SectionNotUsed a kind other than 12;
+// geoerr::AlreadyExists an id that exists; geoerr::CannotReadBuffer/geoerr::CannotModify the cache
+// cannot lock or write. Addresses from GetArea are valid until the use period ends. The cache is
+// borrowed; use periods are counted under the AccessLock, the directory is read-only after Load;
+// adding areas needs the object exclusively.
 
 #include "kernel/geoaccess/AccessLock.h"
 #include "kernel/geoaccess/CachePointer.h"

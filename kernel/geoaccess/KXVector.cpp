@@ -7,7 +7,7 @@
 namespace kx_detail {
 
 void LogReserveFailure(uint64_t capacity) noexcept {
-    LogFormat("GeoAccess", 20,
+    LogFormat("GeoAccess", loglevel::Error,
               "Not enough memory to create Array of size %" PRIu64 " in CKXVector::reserve",
               capacity);
 }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // Typed values of the key-value lists (KeyValueData). A value's kind decides its class and
 // its payload in the serialized form:
 //   1 boolean (one byte, 1 or 0; any non-zero byte reads as true), 2 array of booleans,
@@ -8,9 +10,10 @@
 //   payload end that the pair's length gives.
 //
 // The Get and Set of a value's own kind copy the value out or in; those of every other kind
-// return -1002 and change nothing. Read returns 0, -1043 (bytes missing, also a text whose
-// zero byte lies past the payload end), -1085 (array payload with no element) or -1093 (raw
-// payload that does not fill its declared length). A value belongs to one user at a time.
+// return geoerr::NotImplemented and change nothing. Read returns 0, geoerr::EndOfData (bytes
+// missing, also a text whose zero byte lies past the payload end), geoerr::CannotReadBuffer (array
+// payload with no element) or geoerr::BadKeyValueFormat (raw payload that does not fill its
+// declared length). A value belongs to one user at a time.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // A small self-describing property list stored inside file sections: text keys with typed
 // values, in insertion or reading order. Its serialized form is a file format:
 //
@@ -8,11 +10,12 @@
 //   then      the pairs in list order (KeyValuePair.h)
 //   offset L  terminator, one zero byte
 //
-// Read checks every length against the bytes present: -1085 for an end before the start,
-// -1043 for missing bytes, -1001 for another format version, -1093 for a declared length that
-// the buffer cannot hold, pairs that do not end on the terminator, or a raw payload that does
-// not fill its length. After a failed Read the list holds the pairs read so far, the failing
-// one included. A list belongs to one user at a time.
+// Read checks every length against the bytes present: geoerr::CannotReadBuffer for an end before
+// the start, geoerr::EndOfData for missing bytes, geoerr::VersionMismatch for another format
+// version, geoerr::BadKeyValueFormat for a declared length that the buffer cannot hold, pairs that
+// do not end on the terminator, or a raw payload that does not fill its length. After a failed Read
+// the list holds the pairs read so far, the failing one included. A list belongs to one user at a
+// time.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,21 +29,21 @@ public:
     size_t Count() const noexcept { return m_pairs.size(); }
     const KeyValuePair& At(size_t i) const { return m_pairs.at(i); }
 
-    // Copies the first pair whose key equals the text byte for byte: -1000 for a null or
-    // empty key, -1036 when no pair has it.
+    // Copies the first pair whose key equals the text byte for byte: geoerr::Unknown for a null or
+    // empty key, geoerr::NotFound when no pair has it.
     int32_t Find(const char* key, KeyValuePair& pair) const;
     // Replaces the first pair with that key by a kind 5 (kind 7) pair, or appends one; the
-    // text is taken as UTF-8 bytes. -1000 for a null key. An empty key never equals another,
-    // so each such call appends.
+    // text is taken as UTF-8 bytes. geoerr::Unknown for a null key. An empty key never equals
+    // another, so each such call appends.
     int32_t SetInt(const char* key, int32_t value);
     int32_t SetString(const char* key, const char* text);
 
     // Serialized length: 5 + T + k, T the pairs' sizes, k the length of the form of
     // L = 4 + T + k; -1 when a pair has no size.
     int32_t GetSize() const;
-    // Serializes into [first, last), zeroing it first: -1098 for last before first, -1043 when
-    // the list does not fit or has no size, -1000 for a pair without key, -1091 for a pair
-    // whose kind the form cannot hold.
+    // Serializes into [first, last), zeroing it first: geoerr::CannotWriteBuffer for last before
+    // first, geoerr::EndOfData when the list does not fit or has no size, geoerr::Unknown for a
+    // pair without key, geoerr::InconsistentType for a pair whose kind the form cannot hold.
     int32_t Write(uint8_t* first, uint8_t* last) const;
     // Appends the pairs of the serialized list in [first, last); callers Clear first.
     int32_t Read(const uint8_t* first, const uint8_t* last);

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // One entry of a key-value list: a text key and a typed value (KeyValueBase.h).
 //
 // Serialized: the key's bytes and its zero byte; S, the unsigned variable-length form of the
@@ -36,19 +38,19 @@ public:
     KeyValueBase& Value() noexcept { return *m_value; }
     const KeyValueBase& Value() const noexcept { return *m_value; }
 
-    // -1000 when the pair has no key or an empty one.
+    // geoerr::Unknown when the pair has no key or an empty one.
     int32_t GetKey(Utf8String& key) const;
     // True when the pair has a non-empty key equal to the text byte for byte.
     bool KeyEquals(const char* key) const noexcept;
-    // The value's GetInt and GetString: -1002 for a value of another kind.
+    // The value's GetInt and GetString: geoerr::NotImplemented for a value of another kind.
     int32_t GetInt(int32_t& value) const { return m_value->GetInt(value); }
     int32_t GetString(Utf8String& value) const { return m_value->GetString(value); }
 
     // Serialized size; -1 when it cannot be computed: a kind outside 0 to 63, which the
     // one-byte kind field cannot hold, or a value without a size.
     int32_t GetSize() const;
-    // -1000 without a key, -1091 for a kind outside 0 to 63 (nothing written); otherwise the
-    // first failing write's code.
+    // geoerr::Unknown without a key, geoerr::InconsistentType for a kind outside 0 to 63 (nothing
+    // written); otherwise the first failing write's code.
     int32_t Write(CWriterHelper& writer) const;
     // Reads one pair at the reader's position. The key's zero byte must lie before keyLimit
     // (an offset from the reader's Begin: the end of the list); a text value's before the

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/KxFileRO.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include <cstring>
 
@@ -7,10 +8,6 @@
 
 namespace {
 
-constexpr int32_t kBadHead = -1009;
-constexpr int32_t kReservedNotZero = -1001;
-constexpr int32_t kHeadTooSmall = -1010;
-constexpr int32_t kNoSuchElement = -1021;
 constexpr size_t kFirstRecord = 12;
 
 int32_t ReadInt32(const uint8_t* p) noexcept {
@@ -40,17 +37,17 @@ int32_t KxFile::Parse() noexcept {
     const uint8_t* head = m_head;
     if (head == nullptr || m_headEnd == nullptr || m_headEnd - head < m_headSize) {
         ReleaseHead();
-        m_parseResult = kBadHead;
-        return kBadHead;
+        m_parseResult = geoerr::BadFileFrame;
+        return geoerr::BadFileFrame;
     }
 
     const int32_t count = ReadInt32(head + 8);
     if (count < 0 || count > m_maxMembers || ReadInt32(head + 4) != m_headSize) {
-        result = kBadHead;
+        result = geoerr::BadFileFrame;
     } else if (head[1] != 0 || head[2] != 0 || head[3] != 0) {
-        result = kReservedNotZero;
+        result = geoerr::VersionMismatch;
     } else if (head[0] != kVersion || ReadInt64(head + kFirstRecord) != m_headSize) {
-        result = kBadHead;
+        result = geoerr::BadFileFrame;
     }
     if (result != 0) {
         ReleaseHead();
@@ -90,8 +87,8 @@ int32_t KxFile::Parse() noexcept {
         if (read > 0) {
             end.offset = m_entries[static_cast<size_t>(read - 1)].offset;
         }
-        m_parseResult = kHeadTooSmall;
-        return kHeadTooSmall;
+        m_parseResult = geoerr::FileTooSmall;
+        return geoerr::FileTooSmall;
     }
     m_count = count;
     m_parseResult = result;
@@ -114,12 +111,12 @@ int32_t KxFile::Find(const char16_t* name, uint16_t& index) const noexcept {
         }
     }
     index = static_cast<uint16_t>(kMaxMembers + 1);
-    return kNoSuchElement;
+    return geoerr::NoSuchElement;
 }
 
 int32_t KxFile::GetName(uint16_t index, WideString& name) const {
     if (index >= m_count) {
-        return kNoSuchElement;
+        return geoerr::NoSuchElement;
     }
     name = WideString(m_entries[index].name.data());
     return 0;
@@ -127,7 +124,7 @@ int32_t KxFile::GetName(uint16_t index, WideString& name) const {
 
 int32_t KxFile::GetBegin(uint16_t index, int64_t& offset) const noexcept {
     if (index >= m_count) {
-        return kNoSuchElement;
+        return geoerr::NoSuchElement;
     }
     offset = m_entries[index].offset;
     return 0;
@@ -135,7 +132,7 @@ int32_t KxFile::GetBegin(uint16_t index, int64_t& offset) const noexcept {
 
 int32_t KxFile::GetEnd(uint16_t index, int64_t& offset) const noexcept {
     if (index >= m_count) {
-        return kNoSuchElement;
+        return geoerr::NoSuchElement;
     }
     offset = m_entries[static_cast<size_t>(index) + 1].offset;
     return 0;

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The head of a ".kx" archive: the first 1024 bytes of a file that packs up to 30 read-only map
 // data files. The head lists its members by name with their byte ranges in the archive; the
 // file cache opens the archive and serves each member like a file of its own.
@@ -32,13 +34,13 @@ public:
     // The number of members (0 for a damaged head); returns 0.
     int32_t GetCount(uint16_t& count) const noexcept;
     // The first member whose name equals the first 16 units of `name`, ignoring case: 0 and
-    // its index; -1021 with index 31 when none does. A null name finds nothing.
+    // its index; geoerr::NoSuchElement with index 31 when none does. A null name finds nothing.
     int32_t Find(const char16_t* name, uint16_t& index) const noexcept;
-    // The member's name (up to 16 units); -1021 (name unchanged) for an index not below the
-    // count. Allocates the text (std::bad_alloc).
+    // The member's name (up to 16 units); geoerr::NoSuchElement (name unchanged) for an index not
+    // below the count. Allocates the text (std::bad_alloc).
     int32_t GetName(uint16_t index, WideString& name) const;
-    // Start and end of the member in the archive; -1021 (value unchanged) for an index not
-    // below the count.
+    // Start and end of the member in the archive; geoerr::NoSuchElement (value unchanged) for an
+    // index not below the count.
     int32_t GetBegin(uint16_t index, int64_t& offset) const noexcept;
     int32_t GetEnd(uint16_t index, int64_t& offset) const noexcept;
 
@@ -53,9 +55,10 @@ public:
         return GetEnd(index, offset);
     }
 
-    // What parsing the head reported: 0; -1009 for a wrong version byte, head size, member
-    // count or first offset; -1001 for reserved bytes that are not zero; -1010 when the
-    // records ran past the head. Callers need not look: a damaged head has no members.
+    // What parsing the head reported: 0; geoerr::BadFileFrame for a wrong version byte, head size,
+    // member count or first offset; geoerr::VersionMismatch for reserved bytes that are not zero;
+    // geoerr::FileTooSmall when the records ran past the head. Callers need not look: a damaged
+    // head has no members.
     int32_t ParseResult() const noexcept { return m_parseResult; }
 
 protected:

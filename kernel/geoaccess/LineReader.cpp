@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/ReaderHelper.h"
@@ -20,7 +21,6 @@ constexpr uint8_t kTileBorderHigh = 254;
 constexpr uint8_t kLinkMarkerByte = 22; // bytes 42 and 43 of a version 1 link record
 constexpr uint8_t kNameCut = 30;        // version 1 names end at a byte below this
 constexpr size_t kSubTextCapacity = 1023;
-constexpr int32_t kNoSuchLink = -1064;
 
 bool InsideTile(int32_t column, int32_t row) {
     return column != kTileBorderLow && column != kTileBorderHigh && row != kTileBorderLow &&
@@ -190,7 +190,7 @@ void CLineReaderCommon::FillLinkRecord(int32_t first, int32_t last, uint8_t pari
 int32_t CLineReaderCommon::GetAddressLink(const uint8_t*& record, int32_t index) {
     const int32_t ranges = GetHouseNumberRangeCount();
     if (index < 0 || index >= ranges) {
-        return kNoSuchLink;
+        return geoerr::NoSuchAddressLink;
     }
     bool bSide = false;
     if (ranges == 2) {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The readers of the line records (streets, railways, borders) of one ".lv1" tile, format
 // versions 0 and 1.
 //
@@ -13,10 +15,10 @@
 // offset], [G: len bits 0-5, parity bit 6, two sides bit 7; len bytes], [E; E & 0x40: uint32
 // sub-text offset; E & 0x20: uint32 second name; E & 0x10: H, H bytes of address links].
 //
-// MoveNext results: 0; -1043 at the end of the tile (then IsEOF); -1000 when called beyond
-// the end; -1063 when a record runs past the end, holds more than 255 points, more than 16
-// address links or a link block over 252 bytes (nothing past the end is read and the reader
-// is then at the end). The fields decoded before a failure stay readable.
+// MoveNext results: 0; geoerr::EndOfData at the end of the tile (then IsEOF); geoerr::Unknown when
+// called beyond the end; geoerr::BadTileData when a record runs past the end, holds more than 255
+// points, more than 16 address links or a link block over 252 bytes (nothing past the end is read
+// and the reader is then at the end). The fields decoded before a failure stay readable.
 //
 // The tile bytes and the string pools are borrowed: the caller keeps the tile locked and the
 // pools accessed while it reads. Texts are UTF-8 bytes as stored. One user; no lock.
@@ -55,7 +57,8 @@ public:
     virtual bool IsEOF() const = 0;
     // The first record (from the start, or after the current one with cont) whose ends are
     // the two given points (a marker of -1 matches any; column2 = row2 = marker2 = -1 match a
-    // record with either end at the first point). 0 (or the step's code) on it, -1000 without.
+    // record with either end at the first point). 0 (or the step's code) on it, geoerr::Unknown
+    // without.
     virtual int32_t FindLine(int32_t column1, int32_t row1, int32_t marker1, int32_t column2,
                              int32_t row2, int32_t marker2, bool cont) = 0;
     virtual uint8_t GetValueK() const = 0;
@@ -81,7 +84,7 @@ public:
     virtual int32_t GetSubTexts(int32_t kind, Utf8String& text) = 0;
     // The 46-byte address-link record, valid until the next call: first and last house number
     // as NUL-terminated decimal texts (21 bytes each), bytes 42 and 43, parity code, side (1 A,
-    // 0 B). -1064 for an index outside the ranges.
+    // 0 B). geoerr::NoSuchAddressLink for an index outside the ranges.
     virtual int32_t GetAddressLink(const uint8_t*& record, int32_t index) = 0;
     virtual int32_t GetHouseNumbers(int32_t& a1, int32_t& a2, int32_t& b1, int32_t& b2) const = 0;
     virtual int32_t GetHouseNumberRangeCount() const = 0;
@@ -89,10 +92,11 @@ public:
                                            int32_t& languageOut) = 0;
     virtual int32_t GetNameByIndex(int32_t index, Utf8String& text, int32_t& languageOut) = 0;
     virtual int32_t GetAddressLinkCount() const = 0;
-    // Link k (1-based): its four values, street name and parity flag; -1000 for another k.
+    // Link k (1-based): its four values, street name and parity flag; geoerr::Unknown for another
+    // k.
     virtual int32_t GetAddressLinkValues(int32_t k, int32_t values[4], Utf8String& street,
                                          uint8_t& parity) = 0;
-    // Selects link k (1-based) until the next step; -1000 for 0 or above the link count.
+    // Selects link k (1-based) until the next step; geoerr::Unknown for 0 or above the link count.
     virtual int32_t SetAddressLink(int32_t k) = 0;
     virtual int32_t GetRecordLength() const = 0;
     // The name's stored text (all languages); empty when absent.

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
@@ -12,10 +13,6 @@
 
 namespace {
 
-constexpr int32_t kNotOpen = -1008;
-constexpr int32_t kNoTile = -1017;
-constexpr int32_t kNoRecord = -1043;
-constexpr int32_t kWalkEnd = -1000;
 constexpr int32_t kNoMatch = -1;
 constexpr int32_t kLineSection = 1;
 constexpr int32_t kLinkByte42 = 42;
@@ -66,7 +63,7 @@ int32_t LineRecordCursor::Check() {
     if (m_pSource == nullptr || m_pSource->GetDataAccess() == nullptr ||
         !m_pSource->GetDataAccess()->Frame().IsOpen() || m_pSource->GetGcdDataAccess() == nullptr ||
         !m_pSource->GetGcdDataAccess()->IsOpen()) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     return m_pSource->Access();
 }
@@ -77,7 +74,7 @@ CGcdLineReader* LineRecordCursor::Current(int32_t& result) {
         return nullptr;
     }
     if (m_handle == kNone || !m_pReader) {
-        result = kNoRecord;
+        result = geoerr::EndOfData;
         return nullptr;
     }
     return m_pReader.get();
@@ -93,10 +90,10 @@ int32_t LineRecordCursor::Readers() {
     }
     std::unique_ptr<CLineReader> lines = m_pSource->GetDataAccess()->CreateLineReader();
     if (!lines) {
-        return kNotOpen;
+        return geoerr::NotOpen;
     }
     m_pReader = m_pSource->GetGcdDataAccess()->CreateGcdLineReader(std::move(lines));
-    return m_pReader ? 0 : kNotOpen;
+    return m_pReader ? 0 : geoerr::NotOpen;
 }
 
 int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
@@ -129,8 +126,7 @@ int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
     return result;
 }
 
-int32_t LineRecordCursor::StartWalk(uint16_t left, uint16_t top, uint16_t right,
-                                    uint16_t bottom) {
+int32_t LineRecordCursor::StartWalk(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom) {
     Unlock();
     m_gcd.Bind(m_pSource->GetGcdDataAccess()->GetTileSet().Impl());
     m_pLv1Walk = std::make_unique<TileRangeWalk>(&m_pSource->GetDataAccess()->GetTileSet(), left,
@@ -139,7 +135,7 @@ int32_t LineRecordCursor::StartWalk(uint16_t left, uint16_t top, uint16_t right,
     const bool gcd = m_gcd.First(left, top, right, bottom);
     if (!lv1 || !gcd) {
         m_handle = kNone;
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     return Readers();
 }
@@ -168,7 +164,7 @@ int32_t LineRecordCursor::ContinueWalk() {
         }
     }
     m_handle = kNone;
-    return kWalkEnd;
+    return geoerr::Unknown;
 }
 
 int32_t LineRecordCursor::SelectTileRange(uint16_t left, uint16_t top, uint16_t right,
@@ -233,7 +229,7 @@ int32_t LineRecordCursor::FindByEndpoints(uint32_t tile, int32_t x1, int32_t y1,
     m_handle = tile;
     if (BindTile(tile, false) != 0) {
         m_handle = kNone;
-        return kNoTile;
+        return geoerr::NoSuchTile;
     }
     if (m_pReader->MoveFirst() != 0) {
         m_handle = kNone;
@@ -399,7 +395,7 @@ int32_t LineRecordCursor::GetNameByIndex(int16_t index, Utf8String& text, int32_
     }
     int32_t languageOut = 0;
     result = reader->GetStreetNameByIndex(index, text, languageOut);
-    if ((result == 0 || result == -1073) && found != nullptr) {
+    if ((result == 0 || result == geoerr::NoLanguageInfo) && found != nullptr) {
         *found = languageOut;
     }
     return result;
@@ -424,11 +420,11 @@ int32_t LineRecordCursor::GetSecondRecord(uint64_t& id) {
     return result;
 }
 
-#define VALUE_GETTER(Name, Call)                                                               \
-    int32_t LineRecordCursor::Name() {                                                         \
-        int32_t result = 0;                                                                    \
-        CGcdLineReader* reader = Current(result);                                              \
-        return reader != nullptr ? reader->Call() : result;                                    \
+#define VALUE_GETTER(Name, Call)                                                                   \
+    int32_t LineRecordCursor::Name() {                                                             \
+        int32_t result = 0;                                                                        \
+        CGcdLineReader* reader = Current(result);                                                  \
+        return reader != nullptr ? reader->Call() : result;                                        \
     }
 VALUE_GETTER(GetFirstPositionX, GetFirstGridX)
 VALUE_GETTER(GetFirstPositionY, GetFirstGridY)
@@ -438,22 +434,22 @@ VALUE_GETTER(GetEntryPositionX, GetEntryGridX)
 VALUE_GETTER(GetEntryPositionY, GetEntryGridY)
 #undef VALUE_GETTER
 
-#define TEXT_GETTER(Name, Call)                                                                \
-    int32_t LineRecordCursor::Name(Utf8String& text) {                                         \
-        int32_t result = 0;                                                                    \
-        CGcdLineReader* reader = Current(result);                                              \
-        return reader != nullptr ? reader->Call(text) : result;                                \
+#define TEXT_GETTER(Name, Call)                                                                    \
+    int32_t LineRecordCursor::Name(Utf8String& text) {                                             \
+        int32_t result = 0;                                                                        \
+        CGcdLineReader* reader = Current(result);                                                  \
+        return reader != nullptr ? reader->Call(text) : result;                                    \
     }
 TEXT_GETTER(GetPostcode, GetPostcode)
 TEXT_GETTER(GetFirstHouseNumber, GetFirstHouseNumber)
 TEXT_GETTER(GetLastHouseNumber, GetLastHouseNumber)
 #undef TEXT_GETTER
 
-#define BYTE_GETTER(Name, At)                                                                  \
-    int32_t LineRecordCursor::Name(uint8_t& value) {                                           \
-        int32_t result = 0;                                                                    \
-        CGcdLineReader* reader = Current(result);                                              \
-        return reader != nullptr ? reader->GetLinkByte(At, value) : result;                    \
+#define BYTE_GETTER(Name, At)                                                                      \
+    int32_t LineRecordCursor::Name(uint8_t& value) {                                               \
+        int32_t result = 0;                                                                        \
+        CGcdLineReader* reader = Current(result);                                                  \
+        return reader != nullptr ? reader->GetLinkByte(At, value) : result;                        \
     }
 BYTE_GETTER(GetLinkByte42, kLinkByte42)
 BYTE_GETTER(GetLinkByte43, kLinkByte43)

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The cursor over the street lines of a map data set, bound to a GeoAccessSource: a line
 // record joins the line of the ".lv1" tile (geometry, names) and its house-number entries of
 // the ".gcd" tile (GcdLineReader.h), read in step. The walk visits the tiles of a rectangle
@@ -8,12 +10,12 @@
 // Record handle: (index << 32 | tile number), the index counted from 0 in reading order;
 // all bits set is none. Grid coordinates: tile x 254 + offset.
 //
-// Results: 0; -1008 no source, a file of the source not open or readers that cannot be made;
-// -1017 a rectangle or tile that one of the files lacks; -1000 the end of the walk (handle
-// none); -1043 no current record; -1 FindByEndpoints without a match; and the readers' codes.
-// The traced geometry comes from the line tracer (LineTracer.h), or is the line's own geometry
-// when tracing fails.
-// One thread per cursor; the source outlives the cursor.
+// Results: 0; geoerr::NotOpen no source, a file of the source not open or readers that cannot be
+// made; geoerr::NoSuchTile a rectangle or tile that one of the files lacks; geoerr::Unknown the end
+// of the walk (handle none); geoerr::EndOfData no current record; -1 FindByEndpoints without a
+// match; and the readers' codes. The traced geometry comes from the line tracer (LineTracer.h), or
+// is the line's own geometry when tracing fails. One thread per cursor; the source outlives the
+// cursor.
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/CachePointer.h"

@@ -1,12 +1,14 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The data block of one ".lv1" tile: two uint16 offsets from the block start, the start of the
 // line records and the start of the point records; area records lie from byte 4 up to the
 // line records, line records up to the point records, point records up to the block's end.
 // Each reader is bound to its own range, so a walk past the last line never decodes point
 // records as lines.
 //
-// SplitLv1TileBlock: 0, or -1063 when the block is shorter than its 4-byte head or the two
-// offsets do not lie in order inside it (4 <= lines <= points <= size); the ranges are then
+// SplitLv1TileBlock: 0, or geoerr::BadTileData when the block is shorter than its 4-byte head or
+// the two offsets do not lie in order inside it (4 <= lines <= points <= size); the ranges are then
 // empty. The block is borrowed; the ranges point into it. Pure; any thread.
 
 #include <cstdint>

@@ -94,7 +94,7 @@ MARCTransform::MARCTransform() {
     try {
         m_blocks.reserve(kMaxBlocks);
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create MARCTransform::CodeInfo of size %d in "
                   "MARCTransform::MARCTransform",
                   kMaxBlocks);
@@ -120,7 +120,7 @@ bool MARCTransform::Reserve(int32_t rows) {
             m_blocks.push_back(std::make_unique<CodeInfo[]>(kBlockRows)); // zeroed
         }
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create CodeInfo of size %d in MARCTransform::Reserve",
                   kBlockRows);
         return false;

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/MetaInfo.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/CachePointer.h"
@@ -172,15 +173,15 @@ int32_t MetaInfoBase::CreateMetaImpl(int32_t version) {
         } else if (version == 6) {
             m_pImpl = std::make_unique<MetaInfo_Impl_V6>();
         } else {
-            LogFormat("GeoAccess", 20, "Unknown MetaInfo version %d.", version);
-            return -1000;
+            LogFormat("GeoAccess", loglevel::Error, "Unknown MetaInfo version %d.", version);
+            return geoerr::Unknown;
         }
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create MetaInfo_Impl version %d in "
                   "MetaInfoBase::CreateMetaImpl",
                   version);
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     return 0;
 }
@@ -191,13 +192,13 @@ MetaInfo::~MetaInfo() = default;
 
 int32_t MetaInfo::SetMemory(int32_t kind, int32_t fileId, int32_t start, int32_t end) {
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (kind != kSectionKind) {
-        return -1082;
+        return geoerr::SectionNotUsed;
     }
     if (start < 0 || end < 0 || int64_t{end} - start < m_nRecordSize) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     m_nFileId = fileId;
     m_nStart = start;
@@ -216,19 +217,19 @@ void MetaInfo::SetVersion(int32_t version) {
 
 int32_t MetaInfo::Load() {
     if (m_nStart < 0 || int64_t{m_nEnd} < int64_t{m_nStart} + m_nRecordSize) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     // The record size and version fields come first; the rest is read once the version's
     // implementation tells how long the record must be.
     const int32_t length = m_nEnd - m_nStart;
     if (length < 8) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     CachePointer pointer;
     pointer.Initialize(m_pCache, m_nFileId, m_nStart, m_nEnd);
     std::byte* data = nullptr;
     if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
     const int32_t size = GetInt32(bytes, 0);
@@ -245,7 +246,7 @@ int32_t MetaInfo::Load() {
     // being read past its end.
     if (length < m_pImpl->RecordSize()) {
         m_pImpl.reset();
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (size != m_nRecordSize) {
         m_nRecordSize = size;
@@ -263,7 +264,7 @@ int32_t MetaInfo::Load() {
 
 int32_t MetaInfo::Create(const uint8_t block[32]) {
     if (m_nStart < 0 || m_nEnd < m_nStart) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (m_nVersion <= 0) {
         m_nVersion = 6;
@@ -274,7 +275,7 @@ int32_t MetaInfo::Create(const uint8_t block[32]) {
     }
     m_nRecordSize = m_pImpl->RecordSize();
     if (m_nEnd - m_nStart < m_nRecordSize) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     m_record = SMetaRecord{};
     std::memcpy(m_record.guid, block, sizeof(m_record.guid));
@@ -287,17 +288,17 @@ int32_t MetaInfo::Create(const uint8_t block[32]) {
 
 int32_t MetaInfo::Save() {
     if (!m_pImpl) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     const int32_t length = m_nEnd - m_nStart;
     if (m_nStart < 0 || length < m_nRecordSize || length < m_pImpl->RecordSize()) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     CachePointer pointer;
     pointer.Initialize(m_pCache, m_nFileId, m_nStart, m_nEnd);
     std::byte* data = nullptr;
     if (pointer.Lock(data) != 0 || pointer.Granted() < pointer.Size()) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     auto* bytes = reinterpret_cast<uint8_t*>(data);
     std::memset(bytes, 0, static_cast<size_t>(length));
@@ -334,7 +335,7 @@ void MetaInfo::SplitVersion(int32_t packed, int32_t& major, int32_t& minor, int3
 int32_t MetaInfo::GetDataVersion(int32_t& major, int32_t& minor, int32_t& build) const {
     major = minor = build = 0;
     if (!IsOpen()) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     if (m_nVersion > 5) {
         SplitVersion(m_record.dataVersion, major, minor, build);

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The meta information record of a map data file (section 0 of ".lv1" and ".gcd" files): the
 // file's tile range and tile factor, its data set id (the 16-bit number in every object
 // handle), identifier and version numbers. Four record versions: 3 and 4 (288 bytes), 5 and 6
@@ -10,11 +12,12 @@
 // data, GeoDb and use-case versions hold major in the high 16 bits, minor in bits 8-15 and
 // build in bits 0-7.
 //
-// Results: 0; -1000 a version without implementation ("Unknown MetaInfo version N." logged);
-// -1008 not open; -1014 a section smaller than the record; -1023 SetMemory while loaded;
-// -1025 no section, or one shorter than the chosen implementation's record; -1035 out of
-// memory; -1082 a section kind other than 1; -1085 the cache cannot lock the section. The
-// cache is borrowed. One thread at a time.
+// Results: 0; geoerr::Unknown a version without implementation ("Unknown MetaInfo version N."
+// logged); geoerr::NotOpen not open; geoerr::SectionTooSmall a section smaller than the record;
+// geoerr::AlreadyOpen SetMemory while loaded; geoerr::NoMemoryGiven no section, or one shorter than
+// the chosen implementation's record; geoerr::OutOfMemory out of memory; geoerr::SectionNotUsed a
+// section kind other than 1; geoerr::CannotReadBuffer the cache cannot lock the section. The cache
+// is borrowed. One thread at a time.
 
 #include <climits>
 #include <cstdint>
@@ -72,7 +75,8 @@ public:
     MetaInfoBase(const MetaInfoBase&) = delete;
     MetaInfoBase& operator=(const MetaInfoBase&) = delete;
 
-    // Replaces the implementation by the one of the version: 0, -1000 or -1035.
+    // Replaces the implementation by the one of the version: 0, geoerr::Unknown or
+    // geoerr::OutOfMemory.
     int32_t CreateMetaImpl(int32_t version);
 
 protected:

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/PointReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/ReaderHelper.h"
@@ -14,9 +15,6 @@ namespace {
 constexpr uint32_t kPointOffsetMask = 0x00FFFFFF; // bits 0 to 23 of the name word
 constexpr uint8_t kNameCut = 24;
 constexpr uint8_t kCountryIdMark = 22;
-constexpr int32_t kNoLinkData = -1091;
-constexpr int32_t kBadLinkData = -1102;
-constexpr int32_t kNoCountryId = -1106;
 constexpr int32_t kLinkSeparators = 7;
 
 // Reads a decimal number as "%d" does (blanks, sign, digits); values beyond int32 are clamped.
@@ -165,7 +163,7 @@ int32_t CPointReader_v0::GetTownCountryId(uint16_t& id) {
     const std::string text = StoredText();
     const size_t mark = text.find(static_cast<char>(kCountryIdMark));
     if (m_nName == kAbsentString || mark == std::string::npos) {
-        return kNoCountryId;
+        return geoerr::NoTownCountry;
     }
     size_t at = mark + 1;
     int32_t value = 0;
@@ -224,7 +222,7 @@ int32_t CPointReader_v0::GetVariant(Utf8String& text, int32_t index) {
 
 int32_t CPointReader_v0::GetLinkData(int32_t out[kLinkDataCount]) {
     if (m_extra != kLinkPointCode || m_nName == kAbsentString) {
-        return kNoLinkData;
+        return geoerr::InconsistentType;
     }
     bool found = false;
     int32_t language = 0;
@@ -245,7 +243,7 @@ int32_t CPointReader_v0::GetLinkData(int32_t out[kLinkDataCount]) {
         hyphens += c == '-' ? 1 : 0;
     }
     if (rest.empty() || hyphens != kLinkSeparators) {
-        return kBadLinkData;
+        return geoerr::InvalidData;
     }
     int32_t numbers[10] = {};
     ScanLinkNumbers(rest, numbers);

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The reader of the point records (named places, symbols, link points) of one ".lv1" tile.
 //
 // Record (7 bytes, 8 for kind 15): {level << 4 | kind}, uint32 name word (offset bits 0-23;
@@ -9,10 +11,11 @@
 // Name conventions: "[" opens a variant and "]" may close it (the part before the first "["
 // is the plain name); a number after the byte 22 is the town's country id.
 //
-// Results: 0; -1043 at the end (and from FindLinkPoint without a match); -1063 when a record
-// runs past the end; -1091 link data asked of a point that has none; -1102 link data without
-// exactly seven "-"; -1106 no country id. The tile bytes and the string pool are borrowed.
-// One user; no lock.
+// Results: 0; geoerr::EndOfData at the end (and from FindLinkPoint without a match);
+// geoerr::BadTileData when a record runs past the end; geoerr::InconsistentType link data asked of
+// a point that has none; geoerr::InvalidData link data without exactly seven "-";
+// geoerr::NoTownCountry no country id. The tile bytes and the string pool are borrowed. One user;
+// no lock.
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/TileRecordReader.h"

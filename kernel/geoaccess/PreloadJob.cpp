@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/PreloadJob.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -21,9 +22,9 @@ int32_t CPreloadJob::CreateRange(OffsetRange& range, int32_t blocks) {
     try {
         range.flags = std::make_unique<uint8_t[]>(static_cast<size_t>(blocks));
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create %dBytes in CPreloadJob::CreateRange", blocks);
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     range.blocks = static_cast<uint32_t>(blocks);
     return 0;
@@ -36,27 +37,27 @@ int32_t CPreloadJob::ResizeRanges(int32_t capacity) {
     try {
         m_ranges.resize(static_cast<size_t>(capacity));
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create OffsetRange of size %d in CPreloadJob::ResizeRanges",
                   capacity);
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     return 0;
 }
 
 int32_t CPreloadJob::MarkRange(int32_t index, int32_t begin, int32_t end) {
     if (index < 0 || index >= m_nCount) {
-        return -1000;
+        return geoerr::Unknown;
     }
     OffsetRange& range = m_ranges[static_cast<size_t>(index)];
     const int64_t origin = int64_t{range.origin} - kBlockSize;
     if (!range.flags || begin < origin || end < origin || end <= begin) {
-        return -1000;
+        return geoerr::Unknown;
     }
     const int64_t first = (begin - origin) / kBlockSize;
     const int64_t last = (end - 1 - origin) / kBlockSize;
     if (first >= range.blocks || last >= range.blocks) {
-        return -1000;
+        return geoerr::Unknown;
     }
     std::fill(range.flags.get() + first, range.flags.get() + last + 1, uint8_t{1});
     return 0;
@@ -93,7 +94,7 @@ int32_t CPreloadJob::AddRange(int32_t fileId, int32_t begin, int32_t end) {
 
 int32_t CPreloadJob::AddAndMark(int32_t fileId, int32_t begin, int32_t end) {
     const int32_t index = AddRange(fileId, begin, end);
-    return index < 0 ? -1000 : MarkRange(index, begin, end);
+    return index < 0 ? geoerr::Unknown : MarkRange(index, begin, end);
 }
 
 int32_t CPreloadJob::Execute(uint32_t limitKB) {
@@ -106,7 +107,7 @@ int32_t CPreloadJob::Execute(uint32_t limitKB) {
             }
         }
         if (limitKB < 32 * marked) {
-            return -1081;
+            return geoerr::LimitReached;
         }
     }
     int32_t read = 0;
@@ -131,7 +132,7 @@ int32_t CPreloadJob::Execute(uint32_t limitKB) {
                 m_pCache->LockBuffer(range.fileId, static_cast<int32_t>(position),
                                      static_cast<int32_t>(windowEnd - position), slot);
             if (window == nullptr) {
-                return -1000;
+                return geoerr::Unknown;
             }
             // One byte at the start of each marked block inside the window.
             int64_t step =

@@ -1,9 +1,12 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // Preloading of map data files: byte ranges are collected in blocks of 32 KB on the 32 KB
 // grid of the containing file, and Execute reads one byte of every marked block through the
 // FileCache, so the operating system brings those parts of the mapped files into memory.
-// Codes: -1000 bad range or index / lock failure, -1081 marked blocks beyond the limit,
-// -1035 out of memory. The cache is borrowed and must outlive the job. One thread at a time.
+// Codes: geoerr::Unknown bad range or index / lock failure, geoerr::LimitReached marked blocks
+// beyond the limit, geoerr::OutOfMemory out of memory. The cache is borrowed and must outlive the
+// job. One thread at a time.
 
 #include <cstdint>
 #include <memory>
@@ -29,11 +32,11 @@ public:
     CPreloadJob(const CPreloadJob&) = delete;
     CPreloadJob& operator=(const CPreloadJob&) = delete;
 
-    // The zeroed flags of a range; none for 0 or fewer blocks. 0 or -1035.
+    // The zeroed flags of a range; none for 0 or fewer blocks. 0 or geoerr::OutOfMemory.
     int32_t CreateRange(OffsetRange& range, int32_t blocks);
-    // Grows the table to the capacity (new entries empty). 0 or -1035.
+    // Grows the table to the capacity (new entries empty). 0 or geoerr::OutOfMemory.
     int32_t ResizeRanges(int32_t capacity);
-    // Marks every block holding one of the bytes begin .. end - 1. 0 or -1000.
+    // Marks every block holding one of the bytes begin .. end - 1. 0 or geoerr::Unknown.
     int32_t MarkRange(int32_t index, int32_t begin, int32_t end);
     // The number of blocks read, or a code.
     int32_t Execute(uint32_t limitKB);

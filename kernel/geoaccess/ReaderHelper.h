@@ -9,10 +9,10 @@
 // unsigned-form groups follow for the bits from 31 on.
 //
 // Every read returns 0 or a code of GeoAccessError.h and writes its out value only on success
-// unless stated. A read that would run past the end returns -1043 and leaves the position one
-// past the end, so later reads fail too; a variable-length value too large for its target
-// returns -1091 with the position after its bytes. The buffer is borrowed and never written.
-// One reader belongs to one thread.
+// unless stated. A read that would run past the end returns geoerr::EndOfData and leaves the
+// position one past the end, so later reads fail too; a variable-length value too large for its
+// target returns geoerr::InconsistentType with the position after its bytes. The buffer is borrowed
+// and never written. One reader belongs to one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,14 +35,14 @@ public:
     size_t Remaining() const noexcept { return m_offset < m_size ? m_size - m_offset : 0; }
     // Moves to an offset; one past the end when the offset lies beyond it.
     void SetOffset(size_t offset) noexcept;
-    // Moves over n bytes; -1043 (position one past the end) when fewer remain.
+    // Moves over n bytes; geoerr::EndOfData (position one past the end) when fewer remain.
     int32_t Skip(uint64_t n) noexcept;
 
     int32_t ReadByte(uint8_t& value) noexcept;
     int32_t ReadUInt16(uint16_t& value) noexcept;
     int32_t ReadUInt32(uint32_t& value) noexcept;
     int32_t ReadInt32(int32_t& value) noexcept;
-    // Copies n bytes; -1043 when fewer remain.
+    // Copies n bytes; geoerr::EndOfData when fewer remain.
     int32_t ReadBytes(void* target, size_t n) noexcept;
     // Two values in a row; for the 16-bit pair a value whose bytes are missing is set to 0.
     // The first failure is returned.
@@ -53,8 +53,8 @@ public:
 
     // A zero-terminated text, taken as UTF-8 bytes, and the position moved past its zero byte.
     // The zero byte must lie before the end, or before limit (an offset from Begin) when that
-    // comes first: a text that the bound cuts off gives -1043 and the position one past the
-    // end. Allocates the text (std::bad_alloc).
+    // comes first: a text that the bound cuts off gives geoerr::EndOfData and the position one past
+    // the end. Allocates the text (std::bad_alloc).
     int32_t ReadString(Utf8String& text, size_t limit = SIZE_MAX);
 
     int32_t ReadSignedLeb(int32_t& value) noexcept;
@@ -68,7 +68,8 @@ public:
 
     // A value in attribute encoding mode 1 to 19 (see CWriterHelper::WriteAttribute): 0 for
     // every known mode, also when the bytes ran out (the value is then 0, or unchanged for
-    // modes 1, 2 and 4, and IsPastEnd tells); -1097 for any other mode. Skipping modes give 0.
+    // modes 1, 2 and 4, and IsPastEnd tells); geoerr::BadAttributeMode for any other mode. Skipping
+    // modes give 0.
     int32_t ReadAttribute(int32_t mode, int32_t& value) noexcept;
 
 private:

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/RegioAttribute.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/FileCache.h"
 
@@ -6,13 +7,13 @@
 
 int32_t RegioAttribute::AssignSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     if (kind != kSectionKind) {
-        return -1082;
+        return geoerr::SectionNotUsed;
     }
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (begin < 0 || end < 0 || int64_t{end} - begin < kRecordSize) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     m_nFileId = fileId;
     m_nBegin = begin;
@@ -22,10 +23,10 @@ int32_t RegioAttribute::AssignSection(int32_t kind, int32_t fileId, int32_t begi
 
 int32_t RegioAttribute::Initialize() {
     if (m_nBegin < 0 || m_nEnd - m_nBegin < kRecordSize) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     std::memset(m_record, 0, sizeof(m_record));
     m_nState = 0;
@@ -34,10 +35,10 @@ int32_t RegioAttribute::Initialize() {
 
 int32_t RegioAttribute::Create() {
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (m_nBegin < 0 || m_nEnd - m_nBegin < kRecordSize) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     std::memset(m_record, 0, sizeof(m_record));
     m_nState = 0;
@@ -47,11 +48,11 @@ int32_t RegioAttribute::Create() {
 int32_t RegioAttribute::WriteRecord(int32_t begin, int32_t end, int32_t index) {
     if (int64_t{end} - begin < kRecordSize || index < 0 ||
         int64_t{begin} + int64_t{index + 1} * kRecordSize > end) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     return m_pCache->WriteBytes(m_nFileId, m_record, begin + index * kRecordSize, kRecordSize) == 0
                ? 0
-               : -1005;
+               : geoerr::CannotModify;
 }
 
 void RegioAttribute::Close() {

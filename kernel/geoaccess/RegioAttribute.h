@@ -1,8 +1,10 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The region attribute section of an ".lv1" file (reader kind 11): one 128-byte record at the
-// start of its section. Results: 0; -1014 a section or range shorter than 128 bytes; -1023
-// already open; -1025 no section given; -1005 the record cannot be written. The cache is
-// borrowed; one thread at a time.
+// start of its section. Results: 0; geoerr::SectionTooSmall a section or range shorter than 128
+// bytes; geoerr::AlreadyOpen already open; geoerr::NoMemoryGiven no section given;
+// geoerr::CannotModify the record cannot be written. The cache is borrowed; one thread at a time.
 
 #include <cstdint>
 

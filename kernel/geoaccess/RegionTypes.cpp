@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/RegionTypes.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 
@@ -8,7 +9,7 @@
 
 int32_t RegionTypeInformation::Load(const std::byte* begin, const std::byte* end) {
     if (begin == nullptr || end - begin < 3) {
-        return -1063;
+        return geoerr::BadTileData;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(begin);
     const uint16_t kept = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
@@ -17,11 +18,11 @@ int32_t RegionTypeInformation::Load(const std::byte* begin, const std::byte* end
     try {
         records.resize(count);
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create RegionTypeInfo of size %d in "
                   "RegionTypeInformation::Load",
                   count);
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     m_nKeptValue = kept;
     m_records.clear();
@@ -30,7 +31,7 @@ int32_t RegionTypeInformation::Load(const std::byte* begin, const std::byte* end
     size_t read = 0;
     while (pos < stop) {
         if (read >= count) {
-            return -1063;
+            return geoerr::BadTileData;
         }
         // The name ends at its zero byte, which must lie inside the block.
         const uint8_t* name = pos + 1;
@@ -38,7 +39,7 @@ int32_t RegionTypeInformation::Load(const std::byte* begin, const std::byte* end
                                                 name, 0, static_cast<size_t>(stop - name)))
                                           : nullptr;
         if (zero == nullptr) {
-            return -1063;
+            return geoerr::BadTileData;
         }
         Record& record = records[read++];
         record.type = pos[0];
@@ -47,7 +48,7 @@ int32_t RegionTypeInformation::Load(const std::byte* begin, const std::byte* end
         pos = zero + 1;
     }
     if (read != count) {
-        return -1063;
+        return geoerr::BadTileData;
     }
     m_records = std::move(records);
     return 0;

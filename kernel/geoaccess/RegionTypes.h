@@ -1,8 +1,11 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The region types of a ".gcd" file: a numeric type and its name per entry, loaded from the
 // file's region type block (uint16 kept value, uint8 count n, then n entries of a type byte
 // and a NUL-terminated name of at most 256 bytes, filling the block exactly).
-// Codes: -1063 for a malformed block, -1035 when memory runs out. One thread at a time.
+// Codes: geoerr::BadTileData for a malformed block, geoerr::OutOfMemory when memory runs out. One
+// thread at a time.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "common/text/Utf8String.h"
@@ -11,8 +12,6 @@
 namespace {
 
 constexpr const char* kCreateChannel = "gdb_lib.RtgDataAccess.Create";
-constexpr int32_t kSizeLevel = 200;
-constexpr int32_t kFailureLevel = 10;
 
 void PutLE(uint8_t* bytes, uint64_t value, int width) {
     for (int i = 0; i < width; ++i) {
@@ -41,13 +40,13 @@ RtgMetaInfo::RtgMetaInfo(bool readOnly, FileCache* cache)
 
 int32_t RtgMetaInfo::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     if (m_bOpen || m_nVersion >= 0) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (kind != kSectionKind) {
-        return -1082;
+        return geoerr::SectionNotUsed;
     }
     if (begin < 0 || end < 0 || int64_t{end} - begin < kSize) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     m_nFileId = fileId;
     m_nBegin = begin;
@@ -57,10 +56,10 @@ int32_t RtgMetaInfo::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int3
 
 int32_t RtgMetaInfo::Create() {
     if (m_nBegin < 0 || m_nEnd < 0 || int64_t{m_nEnd} - m_nBegin < kSize) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (m_bReadOnly) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     m_bounds = {32767, 0, 0, 32767};
     m_nVersion = 4;
@@ -72,7 +71,7 @@ int32_t RtgMetaInfo::Create() {
 
 int32_t RtgMetaInfo::Write() {
     if (int64_t{m_nEnd} - m_nBegin < kSize) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     // The layout of new files; Initialize reads another one (see the header).
     uint8_t bytes[kSize] = {};
@@ -87,18 +86,18 @@ int32_t RtgMetaInfo::Write() {
     PutLE(bytes + 284, static_cast<uint32_t>(m_bounds[1]), 4);
     if (m_pCache->FillBytes(m_nFileId, m_nBegin, m_nEnd - m_nBegin, 0) != 0 ||
         m_pCache->WriteBytes(m_nFileId, bytes, m_nBegin, kSize) != 0) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     return 0;
 }
 
 int32_t RtgMetaInfo::Initialize() {
     if (m_nBegin < 0 || int64_t{m_nEnd} - m_nBegin < kSize) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     uint8_t bytes[kSize];
     if (m_pCache->ReadBytes(m_nFileId, bytes, m_nBegin, kSize) != 0) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     m_nSectionBegin = m_nBegin;
     m_bOpen = true;
@@ -142,9 +141,9 @@ int32_t CRtgDataAccess::ParseFileName(const WideString& path, AnsiString& baseNa
     const size_t slash = text.rfind('/');
     if (dot == std::string::npos || slash == std::string::npos || slash > dot ||
         text.size() != dot + 4) {
-        LogText("gdblib", 0,
+        LogText("gdblib", loglevel::Always,
                 "CRtgDataAccess::Initialize() finished unsuccessfully, invalid file name");
-        return -1044;
+        return geoerr::BadMapFileName;
     }
     std::string base = text.substr(slash + 1, dot - slash - 1);
     for (char& c : base) {
@@ -179,7 +178,7 @@ int32_t CRtgDataAccess::InternInitialize() {
     const auto end = [this](int32_t id) { return m_FileFrame.GetSectionEnd(id); };
 
     if (begin(sidRtgMetaInfo) < 0) {
-        return -1006;
+        return geoerr::NoMetaInfo;
     }
     int32_t result = m_metaInfo.SetMemory(RtgMetaInfo::kSectionKind, slot, begin(sidRtgMetaInfo),
                                           end(sidRtgMetaInfo));
@@ -239,7 +238,7 @@ int32_t CRtgDataAccess::Close() {
 
 int32_t CRtgDataAccess::Create(const WideString& path, const int32_t* params,
                                const int32_t values[8]) {
-    LogFormat(kCreateChannel, kSizeLevel, "File %s\n", Utf8String(path).CStr());
+    LogFormat(kCreateChannel, loglevel::Debug, "File %s\n", Utf8String(path).CStr());
     std::array<int32_t, skCount> sizes{};
     {
         const int64_t tiles = params[createparam::Tiles];
@@ -252,7 +251,7 @@ int32_t CRtgDataAccess::Create(const WideString& path, const int32_t* params,
         const int64_t extra = params[createparam::ExtraSpace];
         if (tiles < 0 || categories < 0 || tileBytes < 0 || descBytes < 0 || longRecords < 0 ||
             extra < 0) {
-            return -1024;
+            return geoerr::NoSectionSizes;
         }
         const std::array<std::pair<ESizeKind, int64_t>, 5> wanted = {{
             {skTileList, (categories + 2 * tiles) * 4 + 20},
@@ -266,7 +265,7 @@ int32_t CRtgDataAccess::Create(const WideString& path, const int32_t* params,
         m_metaInfo.GetSizes(sizes);
         for (const auto& [kind, size] : wanted) {
             if (size > INT32_MAX) {
-                return -1024;
+                return geoerr::NoSectionSizes;
             }
             sizes[kind] = static_cast<int32_t>(size);
         }
@@ -286,17 +285,17 @@ int32_t CRtgDataAccess::Create(const WideString& path, const int32_t* params,
     }};
     int64_t total = 0;
     for (const auto& [kind, name] : kLines) {
-        LogFormat(kCreateChannel, kSizeLevel, "  sizes[%s]:%d\n", name, sizes[kind]);
+        LogFormat(kCreateChannel, loglevel::Debug, "  sizes[%s]:%d\n", name, sizes[kind]);
         total += sizes[kind];
     }
     if (total > INT32_MAX) {
-        return -1024;
+        return geoerr::NoSectionSizes;
     }
-    LogFormat(kCreateChannel, kSizeLevel, "total:%d\n", static_cast<int32_t>(total));
+    LogFormat(kCreateChannel, loglevel::Debug, "total:%d\n", static_cast<int32_t>(total));
 
     int32_t result = m_FileFrame.Create(path, static_cast<int32_t>(total));
     if (result != 0) {
-        LogFormat(kCreateChannel, kFailureLevel, "m_FileFrame.Create() returned %d\n", result);
+        LogFormat(kCreateChannel, loglevel::Severe, "m_FileFrame.Create() returned %d\n", result);
         return result;
     }
     const int32_t slot = m_FileFrame.GetFileId();
@@ -319,10 +318,10 @@ int32_t CRtgDataAccess::Create(const WideString& path, const int32_t* params,
             continue;
         }
         result = (m_FileFrame.GetImpl() == nullptr || m_bReadOnly)
-                     ? -1005
+                     ? geoerr::CannotModify
                      : m_FileFrame.CreateSection(step.id, sizes[step.kind]);
         if (result != 0) {
-            LogFormat(kCreateChannel, kFailureLevel, "%s failed with code :%d\n", step.name,
+            LogFormat(kCreateChannel, loglevel::Severe, "%s failed with code :%d\n", step.name,
                       result);
             return result;
         }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The routing data file (".rtg"): a version-4 section container file with
 //
 //   7   sidRtgMetaInfo     routing meta information, 288 bytes
@@ -19,14 +21,15 @@
 // are kept as they are on purpose: files written elsewhere may follow either, and nothing reads
 // these values. Do not align one with the other.
 //
-// Results: 0; -1005 read-only object or no frame; -1006 no section 7; -1013/-1014 bad section
-// bounds; -1023 a section bound twice; -1024 sizes of a new file not determined; -1025 a
-// section missing (the tile list, the tile links); -1026 two tile sets sharing the link
-// section; -1044 a path without folder or without a three-letter extension; -1082 a meta
-// section kind other than 1; and the frame's and the tile set's codes. A failure inside
-// Create leaves the file as far as it was written. The cache is borrowed; the object has no
-// lock: open, create and close run while nobody holds the tile set, readers go through the
-// tile set's Access and Unaccess.
+// Results: 0; geoerr::CannotModify read-only object or no frame; geoerr::NoMetaInfo no section 7;
+// geoerr::NoSuchSection/geoerr::SectionTooSmall bad section bounds; geoerr::AlreadyOpen a section
+// bound twice; geoerr::NoSectionSizes sizes of a new file not determined; geoerr::NoMemoryGiven a
+// section missing (the tile list, the tile links); geoerr::SectionShared two tile sets sharing the
+// link section; geoerr::BadMapFileName a path without folder or without a three-letter extension;
+// geoerr::SectionNotUsed a meta section kind other than 1; and the frame's and the tile set's
+// codes. A failure inside Create leaves the file as far as it was written. The cache is borrowed;
+// the object has no lock: open, create and close run while nobody holds the tile set, readers go
+// through the tile set's Access and Unaccess.
 
 #include "common/text/AnsiString.h"
 #include "common/text/WideString.h"
@@ -116,7 +119,7 @@ public:
     virtual int32_t InternClose();
 
     // The base name (lower case) of a path with a folder and a three-letter extension; either
-    // separator counts. -1044 (logged) for any other path.
+    // separator counts. geoerr::BadMapFileName (logged) for any other path.
     static int32_t ParseFileName(const WideString& path, AnsiString& baseName);
 
     RtgTileSet& TileSet() { return m_tileSet; }

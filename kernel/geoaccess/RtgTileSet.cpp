@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/RtgTileSet.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/AccessLock.h"
@@ -31,10 +32,10 @@ int32_t PagedInt32Vector::Init(FileCache* cache, int32_t fileId, int32_t begin, 
                                bool load, int64_t maximum, const char* memoryMessage) {
     Free();
     if (begin < 0 || end < begin) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (!load && end > begin && cache->FillBytes(fileId, begin, end - begin, 0) != 0) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     int32_t pageSize = 0;
     int32_t boundary = 0;
@@ -48,9 +49,9 @@ int32_t PagedInt32Vector::Init(FileCache* cache, int32_t fileId, int32_t begin, 
             page = std::make_unique<Page>();
             m_pages.reserve(m_pages.size() + 1);
         } catch (const std::bad_alloc&) {
-            LogText("GeoAccess", 20, memoryMessage);
+            LogText("GeoAccess", loglevel::Error, memoryMessage);
             Free();
-            return -1035;
+            return geoerr::OutOfMemory;
         }
         const int64_t bytes = pageEnd - pageBegin;
         const int64_t whole = bytes / kEntryBytes;
@@ -71,13 +72,13 @@ int32_t PagedInt32Vector::Init(FileCache* cache, int32_t fileId, int32_t begin, 
                     cache->ReadBytes(fileId, page->last + rest, static_cast<int32_t>(pageEnd),
                                      kEntryBytes - rest) != 0) {
                     Free();
-                    return -1085;
+                    return geoerr::CannotReadBuffer;
                 }
             } else if (cache->ReadBytes(fileId, page->last,
                                         static_cast<int32_t>(pageBegin + kEntryBytes * last),
                                         kEntryBytes) != 0) {
                 Free();
-                return -1085;
+                return geoerr::CannotReadBuffer;
             }
         }
         page->pointer.Initialize(cache, fileId, page->begin, page->end);
@@ -93,7 +94,7 @@ int32_t PagedInt32Vector::Init(FileCache* cache, int32_t fileId, int32_t begin, 
 
 int32_t PagedInt32Vector::Get(int32_t index, int32_t& value, AccessLock& lock) {
     if (index < 0 || index >= m_nSize) {
-        return -1000;
+        return geoerr::Unknown;
     }
     const auto found = std::upper_bound(
         m_pages.begin(), m_pages.end(), index,
@@ -115,7 +116,7 @@ int32_t PagedInt32Vector::Get(int32_t index, int32_t& value, AccessLock& lock) {
                     page.pointer.Unlock();
                 }
                 lock.Leave();
-                return -1085;
+                return geoerr::CannotReadBuffer;
             }
             data = reinterpret_cast<const uint8_t*>(address);
             page.data.store(data, std::memory_order_release);
@@ -150,14 +151,14 @@ RtgTileSet::~RtgTileSet() {
 
 int32_t RtgTileSet::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     if (IsDescOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (kind == kDescVector) {
         if (begin < 0 || end < 0) {
-            return -1013;
+            return geoerr::NoSuchSection;
         }
         if (static_cast<uint32_t>(end - begin) <= 7) {
-            return -1014;
+            return geoerr::SectionTooSmall;
         }
         m_nDescFileId = fileId;
         m_nDescBegin = begin;
@@ -167,7 +168,7 @@ int32_t RtgTileSet::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32
     }
     if (kind == kDescData) {
         if (end < begin || begin < 0 || end < 0) {
-            return -1014;
+            return geoerr::SectionTooSmall;
         }
         m_nDescDataBegin = begin;
         m_nDescDataEnd = end;
@@ -175,7 +176,7 @@ int32_t RtgTileSet::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32
     }
     if (kind == kTileLinks) {
         if (begin < 0 || end < 0 || end < begin) {
-            return -1014;
+            return geoerr::SectionTooSmall;
         }
         m_nLinkFileId = fileId;
         m_nLinkBegin = begin;
@@ -212,7 +213,7 @@ int32_t RtgTileSet::Create(const int32_t* params) {
         return result;
     }
     if (m_nLinkCapacity < 0) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     result = TileLinkPagesInit(false);
     if (result != 0) {
@@ -224,7 +225,7 @@ int32_t RtgTileSet::Create(const int32_t* params) {
 
 int32_t RtgTileSet::CreateDDV(const int32_t* params) {
     if (m_nDescBegin < 0 || m_nDescBegin > m_nDescEnd) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     int32_t categories = params[createparam::pkTileCategories];
     if (categories == 0) {
@@ -232,16 +233,16 @@ int32_t RtgTileSet::CreateDDV(const int32_t* params) {
     }
     const int64_t first = int64_t{m_nDescBegin} + kDescHeaderSize + 4 * int64_t{categories};
     if (categories < 0 || first > m_nDescEnd) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     try {
         m_descBounds.assign(static_cast<size_t>(categories), 0);
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create %duint32_t in "
                   "_DescDataVectorCategorySorted<_TS>::CreateDDV",
                   categories);
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     m_nDescCategories = categories;
     m_nDescFirstEntry = static_cast<int32_t>(first);
@@ -254,7 +255,7 @@ int32_t RtgTileSet::CreateDDV(const int32_t* params) {
     if (m_nDescDataBegin >= 0 && m_nDescDataEnd > m_nDescDataBegin &&
         Cache()->FillBytes(m_nDescFileId, m_nDescDataBegin, m_nDescDataEnd - m_nDescDataBegin, 0) !=
             0) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     m_nDescHeaderValue = 0;
     m_descSort.Clear();
@@ -272,43 +273,43 @@ int32_t RtgTileSet::Initialize() {
 
 int32_t RtgTileSet::InitializeDDV() {
     if (m_nDescBegin < 0 || m_nDescBegin > m_nDescEnd) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     const int64_t sectionSize = int64_t{m_nDescEnd} - m_nDescBegin;
     uint8_t header[kDescHeaderSize];
     if (sectionSize < kDescHeaderSize) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     if (Cache()->ReadBytes(m_nDescFileId, header, m_nDescBegin, kDescHeaderSize) != 0) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     const uint32_t count = GetUInt32(header + 4);
     const uint32_t categories = GetUInt32(header + 8);
     // Both counts come from the file: the bounds and the entries must lie inside the section
     // before anything is allocated or read for them.
     if (int64_t{categories} * 4 > sectionSize - kDescHeaderSize) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     const int64_t first = m_nDescBegin + kDescHeaderSize + int64_t{categories} * 4;
     const int64_t capacity = (m_nDescEnd - first) / kEntryBytes;
     if (count > capacity) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     try {
         m_descBounds.assign(categories, 0);
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create %uuint32_t in "
                   "_DescDataVectorCategorySorted<_TS>::InitializeDDV",
                   categories);
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     if (categories > 0) {
         std::vector<uint8_t> bytes(size_t{categories} * 4);
         if (Cache()->ReadBytes(m_nDescFileId, bytes.data(), m_nDescBegin + kDescHeaderSize,
                                static_cast<int32_t>(bytes.size())) != 0) {
             m_descBounds.clear();
-            return -1085;
+            return geoerr::CannotReadBuffer;
         }
         for (uint32_t k = 0; k < categories; ++k) {
             m_descBounds[k] = GetUInt32(bytes.data() + 4 * k);
@@ -354,12 +355,12 @@ int32_t RtgTileSet::FillDescSortHelper() {
         uint8_t prefix[2] = {};
         if (m_nDescDataBegin < 0 || offset + int64_t{2} > dataSize ||
             Cache()->ReadBytes(m_nDescFileId, prefix, m_nDescDataBegin + offset, 2) != 0) {
-            result = -1016;
+            result = geoerr::BadTileSetFormat;
             break;
         }
         const int32_t size = (prefix[0] | prefix[1] << 8) + 2;
         if (offset + int64_t{size} > dataSize) {
-            result = -1016;
+            result = geoerr::BadTileSetFormat;
             break;
         }
         TileEntry entry;
@@ -387,10 +388,10 @@ int32_t RtgTileSet::Access(bool keep) {
     // First access: the pages are built under the lock.
     int32_t result = 0;
     if (m_pages.empty()) {
-        result = m_nTableBegin < 0 ? -1025 : TileStructPagesInit(false);
+        result = m_nTableBegin < 0 ? geoerr::NoMemoryGiven : TileStructPagesInit(false);
     }
     if (result == 0 && m_nLinkCapacity < m_nUsed) {
-        result = -1025;
+        result = geoerr::NoMemoryGiven;
     }
     if (result == 0 && !m_links.Exists()) {
         result = TileLinkPagesInit(true);
@@ -448,7 +449,7 @@ int64_t RtgTileSet::DescRecordOffset(int32_t index) {
 
 int32_t RtgTileSet::GetTileLink(int32_t index, int32_t& value) {
     if (index < 0 || index >= m_nLinkCount) {
-        return -1000;
+        return geoerr::Unknown;
     }
     return m_links.Get(index, value, m_lock);
 }
@@ -465,7 +466,7 @@ int32_t RtgTileSet::CloseDDV() {
         }
         if (Cache()->WriteBytes(m_nDescFileId, bytes.data(), m_nDescBegin + 4,
                                 static_cast<int32_t>(bytes.size())) != 0) {
-            result = -1005;
+            result = geoerr::CannotModify;
         }
     }
     m_descSort.Clear();

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The tile set of a routing data file: the category-sorted tile table (sections 9 and 8,
 // TileSetCategorySorted.h) with two vectors beside it, both indexed by a tile's running index
 // (its position in tile-entry order):
@@ -19,15 +21,16 @@
 //
 // Use: SetMemory for kinds 2, 3, 6, 7 and 8, then Create or Initialize, then Access/Unaccess
 // around reading (two Access and two Unaccess leave the pages unlocked), Close at the end.
-// Access answers -1025 ("Please give the TileSet some memory using SetMemory()") when the link
-// section holds fewer values than there are tiles, leaving the set unaccessed.
+// Access answers geoerr::NoMemoryGiven ("Please give the TileSet some memory using SetMemory()")
+// when the link section holds fewer values than there are tiles, leaving the set unaccessed.
 //
-// Results: 0; -1005 read-only; -1013/-1014 bad section bounds; -1016 a header count that does
-// not fit its section; -1023 SetMemory while open; -1025 a section missing or too small;
-// -1035 out of memory; -1085 the cache cannot lock; and the codes of the tile table. The cache
-// is borrowed. Readers may run in parallel once the set is accessed; create, initialise and
-// close run on one thread while nobody holds the set. The lock is the tile table's, taken
-// only in the multi-thread mode.
+// Results: 0; geoerr::CannotModify read-only; geoerr::NoSuchSection/geoerr::SectionTooSmall bad
+// section bounds; geoerr::BadTileSetFormat a header count that does not fit its section;
+// geoerr::AlreadyOpen SetMemory while open; geoerr::NoMemoryGiven a section missing or too small;
+// geoerr::OutOfMemory out of memory; geoerr::CannotReadBuffer the cache cannot lock; and the codes
+// of the tile table. The cache is borrowed. Readers may run in parallel once the set is accessed;
+// create, initialise and close run on one thread while nobody holds the set. The lock is the tile
+// table's, taken only in the multi-thread mode.
 
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/TileSetCategorySorted.h"
@@ -43,8 +46,9 @@ class AccessLock;
 class PagedInt32Vector {
 public:
     // Cuts [begin, end) at the cache's page boundaries; at most `maximum` entries. Loading
-    // copies each page's last entry; creating zeroes the bytes first. -1035 (logged with
-    // the message) when the pages cannot be allocated, -1085 when the bytes cannot be read.
+    // copies each page's last entry; creating zeroes the bytes first. geoerr::OutOfMemory (logged
+    // with the message) when the pages cannot be allocated, geoerr::CannotReadBuffer when the bytes
+    // cannot be read.
     int32_t Init(FileCache* cache, int32_t fileId, int32_t begin, int32_t end, bool load,
                  int64_t maximum, const char* memoryMessage);
     // The entry at an index below Size(); locks its page on demand under the lock.
@@ -77,7 +81,7 @@ public:
     static constexpr int32_t kDescVector = 7;
     static constexpr int32_t kDescData = 8;
     static constexpr int32_t kDescHeaderSize = 16;
-    static constexpr int32_t kFirstAccess = -1079;
+    static constexpr int32_t kFirstAccess = geoerr::AccessNeedsOpen;
 
     RtgTileSet(bool readOnly, FileCache* cache);
     ~RtgTileSet();
@@ -85,8 +89,8 @@ public:
     int32_t SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end);
     int32_t Create(const int32_t* params);
     int32_t Initialize();
-    // keep: the first access answers -1079 still holding the lock; the caller completes it
-    // with CompleteFirstAccess.
+    // keep: the first access answers geoerr::AccessNeedsOpen still holding the lock; the caller
+    // completes it with CompleteFirstAccess.
     int32_t Access(bool keep = false);
     void CompleteFirstAccess();
     int32_t Unaccess();

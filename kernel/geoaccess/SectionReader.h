@@ -1,8 +1,10 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The protocol between a data access object and the objects that interpret the sections of
 // its file (tile sets, string pools, the global information, small blocks). The data access
 // object offers each section of its file to its readers in the order they registered; a
-// reader takes a section of a kind it serves and answers -1082 for any other kind.
+// reader takes a section of a kind it serves and answers geoerr::SectionNotUsed for any other kind.
 //
 // Reader kinds run from 0 to 16; each data access object maps them to the section ids of its
 // file. Every operation of this base answers 0 (so a reader that does not override
@@ -57,7 +59,7 @@ public:
     }
     // The sizes this reader's sections use now.
     virtual int32_t GetUsedSizes(SectionSizes& /*sizes*/) { return 0; }
-    // Takes the section when it serves the kind; -1082 otherwise.
+    // Takes the section when it serves the kind; geoerr::SectionNotUsed otherwise.
     virtual int32_t AssignSection(int32_t /*kind*/, int32_t /*fileId*/, int32_t /*begin*/,
                                   int32_t /*end*/) {
         return 0;

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include <cstring>
 #include <memory>
@@ -14,13 +15,6 @@ constexpr size_t kHeaderSize = 16;
 // The smallest entry: an empty path's zero byte, the size and the block count.
 constexpr size_t kMinEntrySize = 1 + 4 + 4;
 constexpr size_t kBlockSize = 12;
-
-constexpr int32_t kDiffers = -1000;
-constexpr int32_t kVersionMismatch = -1001;
-constexpr int32_t kBlockTwice = -1012;
-constexpr int32_t kOutOfMemory = -1035;
-constexpr int32_t kOutsideBase = -1036;
-constexpr int32_t kEndOfData = -1043;
 
 // Grows the array to hold `count` elements; false when it cannot.
 template <typename T> bool MakeRoom(CKXVector<T>& array, uint64_t count) noexcept {
@@ -39,7 +33,7 @@ int64_t ParseEntry(ReaderHelper& reader, WideString& path, uint32_t& size,
     const uint8_t* name = reader.Begin() + start;
     const void* zero = std::memchr(name, 0, reader.Remaining());
     if (zero == nullptr) {
-        return kEndOfData;
+        return geoerr::EndOfData;
     }
     const size_t nameBytes = static_cast<size_t>(static_cast<const uint8_t*>(zero) - name);
     // A UTF-8 text never needs more UTF-16 units than it has bytes.
@@ -53,13 +47,13 @@ int64_t ParseEntry(ReaderHelper& reader, WideString& path, uint32_t& size,
 
     uint32_t blockCount = 0;
     if (reader.ReadUInt32(size) != 0 || reader.ReadUInt32(blockCount) != 0) {
-        return kEndOfData;
+        return geoerr::EndOfData;
     }
     if (uint64_t{blockCount} * kBlockSize > reader.Remaining()) {
-        return kEndOfData;
+        return geoerr::EndOfData;
     }
     if (!MakeRoom(blocks, blockCount)) {
-        return kOutOfMemory;
+        return geoerr::OutOfMemory;
     }
     for (uint32_t i = 0; i < blockCount; ++i) {
         SpeedupBlock& block = blocks.data()[i];
@@ -90,9 +84,9 @@ bool SpeedupEntry::FindBlock(uint32_t offset, uint32_t length,
 int32_t SpeedupEntry::AddBlock(uint32_t offset, uint32_t length, uint32_t dataOffset) noexcept {
     uint32_t found = 0;
     if (FindBlock(offset, length, found)) {
-        return kBlockTwice;
+        return geoerr::SectionExists;
     }
-    return m_blocks.Append(SpeedupBlock{offset, length, dataOffset}) ? 0 : kOutOfMemory;
+    return m_blocks.Append(SpeedupBlock{offset, length, dataOffset}) ? 0 : geoerr::OutOfMemory;
 }
 
 int32_t SpeedupFile::SetBasePath(const char16_t* path) {
@@ -103,13 +97,13 @@ int32_t SpeedupFile::SetBasePath(const char16_t* path) {
 int32_t SpeedupFile::Load(const uint8_t* bytes, size_t size) {
     m_entries.SetCount(0);
     if (bytes == nullptr || size < kHeaderSize) {
-        return kEndOfData;
+        return geoerr::EndOfData;
     }
     ReaderHelper reader(bytes, size);
     int32_t version = 0;
     reader.ReadInt32(version);
     if (version != kVersion) {
-        return kVersionMismatch;
+        return geoerr::VersionMismatch;
     }
     reader.ReadUInt32(m_listOffset);
     reader.ReadUInt32(m_dataOffset);
@@ -118,11 +112,11 @@ int32_t SpeedupFile::Load(const uint8_t* bytes, size_t size) {
     reader.SetOffset(m_listOffset);
     uint32_t count = 0;
     if (reader.ReadUInt32(count) != 0 || uint64_t{count} * kMinEntrySize > reader.Remaining()) {
-        return kEndOfData;
+        return geoerr::EndOfData;
     }
     try {
         if (!MakeRoom(m_entries, count)) {
-            return kOutOfMemory;
+            return geoerr::OutOfMemory;
         }
         for (uint32_t i = 0; i < count; ++i) {
             SpeedupEntry& entry = m_entries.data()[i];
@@ -133,7 +127,7 @@ int32_t SpeedupFile::Load(const uint8_t* bytes, size_t size) {
             }
         }
     } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
+        return geoerr::OutOfMemory;
     }
     m_entries.SetCount(count);
     return 0;
@@ -175,12 +169,12 @@ int32_t SpeedupFile::AddRead(const char16_t* fullPath, uint32_t size, uint32_t o
                              uint32_t length, const uint8_t* bytes) {
     const char16_t* relative = RelativePath(fullPath);
     if (relative == nullptr || relative[0] == u'\0') {
-        return kOutsideBase;
+        return geoerr::NotFound;
     }
     SpeedupEntry* entry = FindRelative(relative, size);
     if (entry == nullptr) {
         if (!m_entries.Append(SpeedupEntry(WideString(relative), size))) {
-            return kOutOfMemory;
+            return geoerr::OutOfMemory;
         }
         entry = &m_entries[m_entries.size() - 1];
     }
@@ -190,16 +184,16 @@ int32_t SpeedupFile::AddRead(const char16_t* fullPath, uint32_t size, uint32_t o
         // Only copies recorded into this index can be compared; a copy that lies in a loaded
         // speedup file's data area cannot be confirmed.
         if (uint64_t{dataOffset} + length > m_data.size()) {
-            return kDiffers;
+            return geoerr::Unknown;
         }
         return length == 0 || std::memcmp(m_data.data() + dataOffset, bytes, length) == 0
                    ? 0
-                   : kDiffers;
+                   : geoerr::Unknown;
     }
 
     const uint32_t previous = m_data.size();
     if (!MakeRoom(m_data, uint64_t{previous} + length)) {
-        return kOutOfMemory;
+        return geoerr::OutOfMemory;
     }
     if (length != 0) {
         std::memcpy(m_data.data() + previous, bytes, length);

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The speedup file: copies of many small reads of the data files of one map folder, kept in one
 // file so that opening a map reads few pages. For each data file, named by its path relative to
 // the speedup file's folder and known by its size, it lists recorded blocks (offset in the data
@@ -44,8 +46,8 @@ public:
     // True, with the copy's data offset, for the first block that starts at `offset` and holds
     // at least `length` bytes; false for a length above 40 and for an entry without blocks.
     bool FindBlock(uint32_t offset, uint32_t length, uint32_t& dataOffset) const noexcept;
-    // Appends a block: -1012 when FindBlock finds one for the offset and length already,
-    // -1035 when the array cannot grow, else 0.
+    // Appends a block: geoerr::SectionExists when FindBlock finds one for the offset and length
+    // already, geoerr::OutOfMemory when the array cannot grow, else 0.
     int32_t AddBlock(uint32_t offset, uint32_t length, uint32_t dataOffset) noexcept;
 
 private:
@@ -67,9 +69,9 @@ public:
     const WideString& GetBasePath() const noexcept { return m_basePath; }
 
     // Reads the header and the entry list from the speedup file's bytes (borrowed for the
-    // call). 0; -1001 for a version other than 1; -1043 when the header, the list or an
-    // entry does not fit into the bytes; -1035 when memory runs out. On failure the index is
-    // left without entries. Entries loaded earlier are replaced.
+    // call). 0; geoerr::VersionMismatch for a version other than 1; geoerr::EndOfData when the
+    // header, the list or an entry does not fit into the bytes; geoerr::OutOfMemory when memory
+    // runs out. On failure the index is left without entries. Entries loaded earlier are replaced.
     int32_t Load(const uint8_t* bytes, size_t size);
 
     // The entry of a data file by its full path and size: the first entry whose relative path
@@ -79,10 +81,10 @@ public:
     SpeedupEntry* FindEntry(const char16_t* fullPath, uint64_t size) noexcept;
 
     // Records a read of `length` bytes at `offset` of the data file (its full path and size):
-    // -1036 for a path outside the base folder; when a block for the offset and length exists,
-    // 0 when its copy equals `bytes` and -1000 when it differs (or is not held in this index's
-    // data); else the bytes are appended to the data and the block is added: 0, or -1035 when
-    // an array cannot grow (the read is then not recorded).
+    // geoerr::NotFound for a path outside the base folder; when a block for the offset and length
+    // exists, 0 when its copy equals `bytes` and geoerr::Unknown when it differs (or is not held in
+    // this index's data); else the bytes are appended to the data and the block is added: 0, or
+    // geoerr::OutOfMemory when an array cannot grow (the read is then not recorded).
     int32_t AddRead(const char16_t* fullPath, uint32_t size, uint32_t offset, uint32_t length,
                     const uint8_t* bytes);
 

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/StringPool.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr const char* kChannel = "GeoAccess";
-constexpr int32_t kLogLevel = 20;
 constexpr const char* kListMark = "FIXWORDLIST";
 constexpr size_t kListMarkLength = 11;
 
@@ -60,14 +60,14 @@ int32_t StringPool::GetUsedSizes(SectionSizes& sizes) const {
 
 int32_t StringPool::AssignSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     if (IsAccessed()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     const int32_t served = m_nKind == 0 ? readerkind::StringPool0 : readerkind::StringPool1;
     if (kind != served) {
-        return -1082;
+        return geoerr::SectionNotUsed;
     }
     if (begin < 0 || end < 0 || end < begin) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     Close();
     m_nFileId = fileId;
@@ -80,7 +80,7 @@ int32_t StringPool::AssignSection(int32_t kind, int32_t fileId, int32_t begin, i
 
 int32_t StringPool::Finalize() {
     if (!m_bHasSection) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     m_fixWordSource = kBuiltInFixWords;
     m_nDuplicates = 0;
@@ -91,7 +91,7 @@ int32_t StringPool::Finalize() {
 
 int32_t StringPool::Create(const SCreateParams& params) {
     if (!m_bHasSection) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     const int32_t result = StringPagesInit(true);
     if (result != 0) {
@@ -165,11 +165,11 @@ int32_t StringPool::StringPagesInit(bool creating) {
         m_pages.reserve(static_cast<size_t>(pageCount));
         m_divided.reserve(pageCount < 11 ? 2048 : static_cast<size_t>(200 * pageCount));
     } catch (const std::bad_alloc&) {
-        LogFormat(kChannel, kLogLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Not enough memory to create StringPage of size %lld in "
                   "StringPool::StringPagesInit()",
                   static_cast<long long>(pageCount));
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     if (creating) {
         m_pCache->FillBytes(m_nFileId, m_nBegin, m_nSize, 0);
@@ -190,7 +190,7 @@ int32_t StringPool::StringPagesInit(bool creating) {
         if (!creating) {
             std::byte* address = nullptr;
             if (page->pointer.Lock(address) != 0 || page->pointer.Granted() < page->length) {
-                return -1085;
+                return geoerr::CannotReadBuffer;
             }
             const auto* bytes = reinterpret_cast<const uint8_t*>(address);
             const auto length = static_cast<size_t>(page->length);
@@ -273,7 +273,7 @@ void StringPool::UnlockPages() {
 
 int32_t StringPool::Access() {
     if (!m_bHasSection) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (m_lock.BeginFirst()) {
         int32_t result = 0;
@@ -298,7 +298,7 @@ int32_t StringPool::Access() {
 
 int32_t StringPool::Unaccess() {
     if (!m_bHasSection) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     m_lock.Decrement();
     return Reset();
@@ -401,7 +401,7 @@ Utf8String StringPool::GetString(int32_t offset) {
 int32_t StringPool::GetMultiLanguageString(int32_t offset, MultiLanguageString& text) {
     if (offset == kNoString) {
         text.Clear();
-        return -1043;
+        return geoerr::EndOfData;
     }
     text.Set(GetString(offset));
     return 0;
@@ -571,7 +571,7 @@ int32_t StringPool::InsertString(const std::string& bytes) {
             m_divided.insert(m_divided.end(), stored.begin(), stored.end());
             page->dividedLength = static_cast<int32_t>(stored.size());
         } catch (const std::bad_alloc&) {
-            LogText(kChannel, kLogLevel,
+            LogText(kChannel, loglevel::Error,
                     " StringPool::InsertString(): ERROR in line "
                     "ReAllocDevidedStrings->E_GAC_OUTOFMEMORY.");
             page->divided = -1;

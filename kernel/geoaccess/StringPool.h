@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // One string section of a map data file: NUL-terminated UTF-8 names one after the other,
 // each known by its byte offset in the section. Frequent words are stored as the two bytes
 // 0x14, 50 + index of a fix word (at most 31 fix words, from the list stored as the pool's
@@ -13,9 +15,10 @@
 // the next page, not in that page's head) reads as an empty text; nothing is read outside a
 // locked page or the divided-strings buffer.
 //
-// Results: 0 or a code: -1014 bad section bounds, -1023 AssignSection while accessed, -1025 no
-// section, -1035 out of memory, -1043 no string at the offset (multi-language reads), -1082 a
-// kind the pool does not serve. InsertString answers 999999999 when the name cannot be stored.
+// Results: 0 or a code: geoerr::SectionTooSmall bad section bounds, geoerr::AlreadyOpen
+// AssignSection while accessed, geoerr::NoMemoryGiven no section, geoerr::OutOfMemory out of
+// memory, geoerr::EndOfData no string at the offset (multi-language reads), geoerr::SectionNotUsed
+// a kind the pool does not serve. InsertString answers 999999999 when the name cannot be stored.
 // The cache is borrowed. Access, Unaccess and the lazy locking of pages are serialised by the
 // pool's AccessLock; inserting needs the pool exclusively.
 
@@ -68,7 +71,7 @@ public:
     // The expanded name at the offset; empty for a negative offset, one at or past the fill, a
     // pool without section, or a damaged name.
     Utf8String GetString(int32_t offset);
-    // Multi-language reads of the name at the offset; kNoString gives -1043.
+    // Multi-language reads of the name at the offset; kNoString gives geoerr::EndOfData.
     int32_t GetMultiLanguageString(int32_t offset, MultiLanguageString& text);
     int32_t GetLanguageText(int32_t offset, int32_t language, Utf8String& text, bool& found);
     int32_t GetTextByIndex(int32_t offset, int32_t index, Utf8String& text, int32_t& language);

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/SuperSegmentExpander.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GeoDataCursor.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kNotFound = -1000;
 constexpr uint8_t kBorder = 254;
 constexpr uint8_t kDiagonal = 1;
 constexpr uint8_t kWestEast = 2;
@@ -143,11 +143,11 @@ int32_t SuperSegmentExpander::Expand(const CUniqueEdge& snippet, std::vector<CUn
     snippets.clear();
     first = 0;
     if (m_pDataAccess == nullptr) {
-        return kNotFound;
+        return geoerr::Unknown;
     }
     std::unique_ptr<CLineReader> reader = m_pDataAccess->CreateLineReader();
     if (!reader) {
-        return kNotFound;
+        return geoerr::Unknown;
     }
     m_pDataAccess->Access();
     TileSetBase& table = m_pDataAccess->GetTileSet();
@@ -160,7 +160,7 @@ int32_t SuperSegmentExpander::Expand(const CUniqueEdge& snippet, std::vector<CUn
     for (int pass = 1; pass <= 2 && result == 0; ++pass) {
         TileLines start(table, snippet.tileNumber);
         if (!start.Bind(*reader)) {
-            result = kNotFound;
+            result = geoerr::Unknown;
             break;
         }
         result = reader->FindLine(snippet.from.x, snippet.from.y, AnyNode(snippet.from.n),

@@ -1,13 +1,15 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // Rebuilds a whole road (its super segment) from one of its snippets: a road is stored as one
 // line record per tile, cut where it crosses a tile border; the expander follows the cut ends
 // across the borders into the neighbouring tiles of the same data access object.
 //
 // Expand: 0, or the line reader's code when the first snippet's line cannot be found; a
-// missing reader gives -1000. The list receives the snippets in road order, each normalised,
-// and first the position of the smallest. A snippet already met ends the walk, so a ring, or a
-// chain whose pieces lead back into it, never loops. The data access object is borrowed; one
-// thread at a time.
+// missing reader gives geoerr::Unknown. The list receives the snippets in road order, each
+// normalised, and first the position of the smallest. A snippet already met ends the walk, so a
+// ring, or a chain whose pieces lead back into it, never loops. The data access object is borrowed;
+// one thread at a time.
 
 #include "kernel/geoaccess/UniqueEdge.h"
 

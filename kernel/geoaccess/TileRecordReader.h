@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // What every reader of the packed per-tile records shares (lines, areas and points of ".lv1",
 // crossings of ".gcx", the records of ".gcd" tiles): the string-offset conventions, the tile
 // delta code and record references, the two name hashes, the level rule and the mappers of
@@ -25,11 +27,13 @@ inline constexpr uint8_t kTextStop = 8;
 
 // Result codes the readers share.
 inline constexpr int32_t kOk = 0;
-inline constexpr int32_t kBadCode = -1000;      // undecodable delta code, failed type rule
-inline constexpr int32_t kNotSupported = -1002; // an operation the format version lacks
-inline constexpr int32_t kEndOfTile = -1043;    // no further record
-inline constexpr int32_t kBadTileData = -1063;  // a record runs past the tile's end
-inline constexpr int32_t kBadRange = -1085;     // a tile whose end lies before its begin
+inline constexpr int32_t kBadCode = geoerr::Unknown; // undecodable delta code, failed type rule
+inline constexpr int32_t kNotSupported =
+    geoerr::NotImplemented;                              // an operation the format version lacks
+inline constexpr int32_t kEndOfTile = geoerr::EndOfData; // no further record
+inline constexpr int32_t kBadTileData = geoerr::BadTileData; // a record runs past the tile's end
+inline constexpr int32_t kBadRange =
+    geoerr::CannotReadBuffer; // a tile whose end lies before its begin
 
 // Decodes one tile delta code at [data, end): 1, 3 or 6 bytes. Returns the bytes used, or 0
 // when the code needs bytes beyond end (nothing past end is read). The none code 0x88 gives

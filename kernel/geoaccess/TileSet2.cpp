@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/TileSet2.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr const char* kChannel = "GeoAccess";
-constexpr int32_t kLevel = 20;
 constexpr int32_t kEntrySize = tileset2::kEntrySize;
 
 uint32_t GetUInt32(const uint8_t* bytes) {
@@ -28,7 +28,7 @@ int32_t ReadVersion(const KeyValueData& meta, const char* key, int32_t& version)
             return result;
         }
     }
-    return version == 0 || version == 1 ? 0 : -1001;
+    return version == 0 || version == 1 ? 0 : geoerr::VersionMismatch;
 }
 
 int32_t ReadCount(const KeyValueData& meta, const char* key, int32_t& value) {
@@ -48,7 +48,7 @@ PagedVector::~PagedVector() {
 
 int32_t PagedVector::SetSection(int32_t fileId, int32_t begin, int32_t end) {
     if (end < begin) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     m_nFileId = fileId;
     m_nBegin = begin;
@@ -61,7 +61,7 @@ int32_t PagedVector::SetSection(int32_t fileId, int32_t begin, int32_t end) {
 int32_t PagedVector::Create() {
     OptionalLock::Guard guard(m_lock);
     if (m_nBegin < 0 || m_nEnd < m_nBegin) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     m_nCapacity = (m_nEnd - m_nBegin) / kEntrySize;
     m_nCount = 0;
@@ -73,7 +73,7 @@ int32_t PagedVector::Create() {
 int32_t PagedVector::Open() {
     OptionalLock::Guard guard(m_lock);
     if (m_nBegin < 0 || m_nEnd < m_nBegin) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     m_nCapacity = (m_nEnd - m_nBegin) / kEntrySize;
     int32_t version = 0;
@@ -83,7 +83,7 @@ int32_t PagedVector::Open() {
                            m_nCount);
     }
     if (result == 0 && m_nCount < 0) {
-        result = -1001;
+        result = geoerr::VersionMismatch;
     }
     m_bOpen = result == 0;
     return result;
@@ -105,8 +105,8 @@ int32_t PagedVector::Close() {
         result = m_meta.SetInt("_Section.21.ElemCount", m_nCount);
     }
     if (result != 0) {
-        LogFormat(kChannel, kLevel, "Could not close PagedVector (Return code %dfrom KeyValueData)",
-                  result);
+        LogFormat(kChannel, loglevel::Error,
+                  "Could not close PagedVector (Return code %dfrom KeyValueData)", result);
     }
     m_pages.clear();
     m_bPagesLoaded = false;
@@ -147,10 +147,10 @@ int32_t PagedVector::InitPages() {
         }
     } catch (const std::bad_alloc&) {
         m_pages.clear();
-        LogFormat(kChannel, kLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Not enough memory to create TileStructPage of size %lld in TileSet2::initPages",
                   static_cast<long long>(count));
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     int64_t remaining = m_nCount;
     int64_t begin = m_nBegin;
@@ -205,17 +205,17 @@ void PagedVector::CopyLastEntry(TileStructPage& page) {
     int32_t result = pointer.Initialize(m_pCache, m_nFileId, static_cast<int32_t>(entryBegin),
                                         static_cast<int32_t>(entryBegin + kEntrySize));
     if (result != 0) {
-        LogFormat(kChannel, kLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Cannot flush data because CachePointer::Initialize failed with code %d", result);
         return;
     }
     std::byte* address = nullptr;
     result = pointer.Lock(address);
     if (result != 0 || pointer.Granted() < kEntrySize) {
-        LogFormat(kChannel, kLevel,
+        LogFormat(kChannel, loglevel::Error,
                   "Cannot flush data because CachePointer::Lock failed with code %d and returned "
                   "pointer %p",
-                  result != 0 ? result : -1085, static_cast<void*>(address));
+                  result != 0 ? result : geoerr::CannotReadBuffer, static_cast<void*>(address));
         if (address != nullptr) {
             pointer.Unlock();
         }
@@ -240,7 +240,7 @@ int32_t PagedVector::LoadPage(TileStructPage& page) {
         if (address != nullptr) {
             page.pointer.Unlock();
         }
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     page.data.store(reinterpret_cast<const uint8_t*>(address), std::memory_order_release);
     return 0;
@@ -276,11 +276,11 @@ int32_t PagedVector::ReadEntry(const PagedVectorPosition& position, uint32_t& ti
                                uint32_t& offset) {
     if (position.page < 0 || static_cast<size_t>(position.page) >= m_pages.size() ||
         position.index < 0) {
-        return -1000;
+        return geoerr::Unknown;
     }
     TileStructPage& page = *m_pages[static_cast<size_t>(position.page)];
     if (position.index >= page.valid || position.index >= page.inRange) {
-        return -1000;
+        return geoerr::Unknown;
     }
     if (position.index == page.valid - 1) {
         tile = page.lastTile;
@@ -353,10 +353,10 @@ TileData::TileData(FileCache* cache, const bool& readOnly, KeyValueData& meta)
 
 int32_t TileData::SetSection(int32_t fileId, int32_t begin, int32_t end) {
     if (end < begin) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     if (fileId == -1 || m_pCache->GetFileSize(fileId) < end) {
-        return -1010;
+        return geoerr::FileTooSmall;
     }
     m_nFileId = fileId;
     m_nBegin = begin;
@@ -366,16 +366,16 @@ int32_t TileData::SetSection(int32_t fileId, int32_t begin, int32_t end) {
 
 int32_t TileData::Create() {
     if (m_nEnd < m_nBegin || m_nBegin < 0) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (m_bReadOnly) {
-        return -1077;
+        return geoerr::ReadOnly;
     }
     if (m_nFilled >= 0) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (m_nEnd > m_nBegin && m_pCache->Fill(m_nFileId, m_nBegin, m_nEnd - m_nBegin, 0) != 0) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     m_nFilled = 0;
     return 0;
@@ -383,7 +383,7 @@ int32_t TileData::Create() {
 
 int32_t TileData::Open() {
     if (m_nBegin < 0 || m_nEnd < m_nBegin) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     int32_t version = 0;
     int32_t result = ReadVersion(m_meta, "_Section.22.Version", version);
@@ -400,7 +400,7 @@ int32_t TileData::Open() {
 
 int32_t TileData::Close() {
     if (m_nFilled < 0) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     int32_t result = 0;
     if (!m_bReadOnly) {
@@ -418,25 +418,25 @@ int32_t TileData::Close() {
 
 int32_t TileData::calcTileOffsets(uint32_t t, int32_t& begin, int32_t& end) {
     if (m_nEnd < m_nBegin || int64_t{m_nBegin} + t >= m_nEnd) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (m_nFileId == -1) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     const int64_t at = int64_t{m_nBegin} + t;
     const auto available = static_cast<int32_t>(std::min<int64_t>(4, m_nEnd - at));
     uint8_t bytes[4] = {};
     if (m_pCache->ReadBytes(m_nFileId, bytes, static_cast<int32_t>(at), available) != 0) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     ReaderHelper reader(bytes, static_cast<size_t>(available));
     uint32_t length = 0;
     const int32_t read = reader.ReadUnsignedLeb(length);
     const auto prefix = static_cast<int64_t>(reader.Offset());
     if (read != 0 || at + prefix + length > m_nEnd) {
-        LogText(kChannel, kLevel,
+        LogText(kChannel, loglevel::Error,
                 "TileData::calcTileOffsets(): TileLength points behind End of TileData");
-        return -1102;
+        return geoerr::InvalidData;
     }
     begin = static_cast<int32_t>(t + prefix);
     end = static_cast<int32_t>(t + prefix + length);
@@ -461,7 +461,7 @@ int32_t TileSet2::GetSizes(SectionSizes& sizes, const SCreateParams& params) con
 int32_t TileSet2::GetParams(const SectionSizes& sizes, SCreateParams& params) const {
     const int32_t tiles = sizes.size[readerkind::TileTable] / kEntrySize;
     if (sizes.size[readerkind::TileData] < 4 * tiles) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     params.nTiles = tiles;
     params.nTileDataBytes = sizes.size[readerkind::TileData] - 9 * tiles;
@@ -470,7 +470,7 @@ int32_t TileSet2::GetParams(const SectionSizes& sizes, SCreateParams& params) co
 
 int32_t TileSet2::GetUsedSizes(SectionSizes& sizes) const {
     if (m_data.Filled() < 0) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     sizes.size[readerkind::TileTable] = m_vector.Count() * kEntrySize;
     sizes.size[readerkind::TileData] = m_data.Filled();
@@ -480,7 +480,7 @@ int32_t TileSet2::GetUsedSizes(SectionSizes& sizes) const {
 
 int32_t TileSet2::SetSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (kind == readerkind::TileTable) {
         return m_vector.SetSection(fileId, begin, end);
@@ -490,17 +490,17 @@ int32_t TileSet2::SetSection(int32_t kind, int32_t fileId, int32_t begin, int32_
     }
     if (kind == tileset2::kMetaKind) {
         if (int64_t{end} < int64_t{begin} + 5) {
-            return -1014;
+            return geoerr::SectionTooSmall;
         }
         if (fileId == -1 || m_pCache->GetFileSize(fileId) < end) {
-            return -1010;
+            return geoerr::FileTooSmall;
         }
         m_nMetaFileId = fileId;
         m_nMetaBegin = begin;
         m_nMetaEnd = end;
         return 0;
     }
-    return -1082;
+    return geoerr::SectionNotUsed;
 }
 
 int32_t TileSet2::Create() {
@@ -517,12 +517,12 @@ int32_t TileSet2::Create() {
 
 int32_t TileSet2::Open() {
     if (m_nMetaBegin < 0 || m_nMetaEnd < m_nMetaBegin) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     CachePointer pointer;
     std::byte* address = pointer.Access(m_pCache, m_nMetaFileId, m_nMetaBegin, m_nMetaEnd);
     if (address == nullptr || pointer.Granted() < m_nMetaEnd - m_nMetaBegin) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     m_meta.Clear();
     const auto* bytes = reinterpret_cast<const uint8_t*>(address);
@@ -551,7 +551,7 @@ int32_t TileSet2::Access() {
         return 0;
     }
     if (!m_vector.IsOpen()) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     const int32_t result = m_vector.PagesLoaded() ? 0 : m_vector.InitPages();
     if (result != 0) {
@@ -592,19 +592,19 @@ int32_t TileSet2::Finalize() {
     if (!m_bReadOnly && m_bMetaRead && m_nMetaBegin >= 0) {
         std::vector<uint8_t> bytes(static_cast<size_t>(m_nMetaEnd - m_nMetaBegin));
         result = m_meta.Write(bytes.data(), bytes.data() + bytes.size());
-        if (result == -1043) {
-            LogText(kChannel, kLevel,
+        if (result == geoerr::EndOfData) {
+            LogText(kChannel, loglevel::Error,
                     "Couldnt write MetaInfo in TileSet2::Finalize() due to insufficient space in "
                     "file");
         } else if (result == 0 && m_pCache->WriteBytes(m_nMetaFileId, bytes.data(), m_nMetaBegin,
                                                        static_cast<int32_t>(bytes.size())) != 0) {
-            result = -1005;
+            result = geoerr::CannotModify;
         }
     }
     m_meta.Clear();
     m_bMetaRead = false;
     m_nAccess = 0;
-    return result != 0 ? result : (dataResult == -1008 ? 0 : dataResult);
+    return result != 0 ? result : (dataResult == geoerr::NotOpen ? 0 : dataResult);
 }
 
 PagedVectorPosition TileSet2::Search(uint32_t key) {
@@ -641,7 +641,7 @@ int32_t TileSet2::ReadTileData(const PagedVectorPosition& position, CachePointer
     std::byte* data =
         pointer.Access(m_pCache, m_data.FileId(), m_data.Start() + first, m_data.Start() + last);
     if (data == nullptr || pointer.Granted() < last - first) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     begin = reinterpret_cast<const uint8_t*>(data);
     end = begin + (last - first);

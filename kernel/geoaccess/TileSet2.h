@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The paged tile directory of the newer section container map files: a sorted table that maps
 // a 32-bit tile number (column in the upper, row in the lower 16 bits) to its tile record,
 // kept in three sections of one file:
@@ -13,15 +15,17 @@
 //   "_Section.21.Name" "PagedVector", "_Section.21.Version" 1, "_Section.21.ElemCount" n
 //   (version 0: "PagedVector.size"); "_Section.22.Name" "TileData", "_Section.22.Version" 1,
 //   "_Section.22.ElemCount" filled bytes (version 0: "TileDataFiledSize"). A missing version
-//   is 0; any version but 0 and 1 is refused with -1001.
+//   is 0; any version but 0 and 1 is refused with geoerr::VersionMismatch.
 //
 // Positions (PagedVectorPosition) are a page and an index in it; the null position is
-// (no page, -1). Results: 0; -1001 a metadata version; -1008 not open; -1010 a section past
-// the file's end or no file; -1014 bad section bounds; -1023 a section set while open; -1025
-// a section missing, a record offset outside TileData; -1035 out of memory (logged); -1036
-// a missing metadata key; -1043 metadata that does not fit; -1077 read-only; -1082 a kind
-// not served; -1085 the cache cannot read; -1102 a record whose length runs past the section
-// (logged). The cache is borrowed.
+// (no page, -1). Results: 0; geoerr::VersionMismatch a metadata version; geoerr::NotOpen not open;
+// geoerr::FileTooSmall a section past the file's end or no file; geoerr::SectionTooSmall bad
+// section bounds; geoerr::AlreadyOpen a section set while open; geoerr::NoMemoryGiven a section
+// missing, a record offset outside TileData; geoerr::OutOfMemory out of memory (logged);
+// geoerr::NotFound a missing metadata key; geoerr::EndOfData metadata that does not fit;
+// geoerr::ReadOnly read-only; geoerr::SectionNotUsed a kind not served; geoerr::CannotReadBuffer
+// the cache cannot read; geoerr::InvalidData a record whose length runs past the section (logged).
+// The cache is borrowed.
 //
 // Threads: the directory's OptionalLock guards the access count and the pages' loading; the
 // PagedVector's lock guards its page set-up, open, create, close and the loading of single
@@ -94,7 +98,8 @@ public:
     PagedVectorPosition Normalise(PagedVectorPosition position) const;
     PagedVectorPosition Begin() const;
     PagedVectorPosition End() const;
-    // The entry at a normalised position holding one: 0, -1000 none there, -1085 unreadable.
+    // The entry at a normalised position holding one: 0, geoerr::Unknown none there,
+    // geoerr::CannotReadBuffer unreadable.
     int32_t ReadEntry(const PagedVectorPosition& position, uint32_t& tile, uint32_t& offset);
     // The tile number at the position, 0 when there is none.
     uint32_t TileAt(const PagedVectorPosition& position);
@@ -204,8 +209,8 @@ private:
     OptionalLock m_lock;
 };
 
-// The section handler of a TileSet2. An optional handler reports -1025 from create, open,
-// access and unaccess as 0.
+// The section handler of a TileSet2. An optional handler reports geoerr::NoMemoryGiven from create,
+// open, access and unaccess as 0.
 class CTileSet2Reader : public SectionReader {
 public:
     CTileSet2Reader(TileSet2& tiles, bool optional) : m_tiles(tiles), m_bOptional(optional) {}
@@ -228,7 +233,9 @@ public:
     int32_t Reset() override { return m_tiles.Release(); }
 
 private:
-    int32_t Optional(int32_t result) const { return m_bOptional && result == -1025 ? 0 : result; }
+    int32_t Optional(int32_t result) const {
+        return m_bOptional && result == geoerr::NoMemoryGiven ? 0 : result;
+    }
     TileSet2& m_tiles;
     bool m_bOptional;
 };

@@ -63,17 +63,17 @@ int32_t TileSetBase::GetUsedSizes(SectionSizes& sizes) const {
 
 int32_t TileSetBase::AssignSection(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     if (kind != readerkind::TileTable && kind != readerkind::TileData) {
-        return -1082;
+        return geoerr::SectionNotUsed;
     }
     if (IsOpen()) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (kind == readerkind::TileTable) {
         if (begin < 0 || end < 0) {
-            return -1013;
+            return geoerr::NoSuchSection;
         }
         if (static_cast<uint32_t>(end - begin) <= 7) {
-            return -1014;
+            return geoerr::SectionTooSmall;
         }
         m_nFileId = fileId;
         m_nTableBegin = begin;
@@ -81,7 +81,7 @@ int32_t TileSetBase::AssignSection(int32_t kind, int32_t fileId, int32_t begin, 
         return 0;
     }
     if (end < begin || begin < 0) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     m_nFileId = fileId;
     m_nDataBegin = begin;
@@ -100,7 +100,7 @@ int32_t TileSetBase::Finalize() {
 
 int32_t TileSetBase::InitNew() {
     if (m_nTableBegin < 0 || m_nTableEnd < m_nTableBegin) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     m_nCount = (m_nTableEnd - m_nTableBegin) / kEntrySize - 1;
     return TileStructPagesInit(true);
@@ -111,7 +111,7 @@ int32_t TileSetBase::TileStructPagesInit(bool creating) {
     m_pages.clear();
     if (creating) {
         if (m_pCache->FillBytes(m_nFileId, m_nTableBegin, m_nTableEnd - m_nTableBegin, 0) != 0) {
-            return -1005;
+            return geoerr::CannotModify;
         }
     }
     int32_t pageSize = 0;
@@ -122,11 +122,11 @@ int32_t TileSetBase::TileStructPagesInit(bool creating) {
     try {
         m_pages.reserve(static_cast<size_t>(std::max<int64_t>(windows, 1)));
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create TileStructPage of size %lld in "
                   "TileSetBase<_TStr>::TileStructPagesInit",
                   static_cast<long long>(windows));
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     const int32_t total = m_nCount + 1;
     int32_t counted = 0;
@@ -153,7 +153,7 @@ int32_t TileSetBase::TileStructPagesInit(bool creating) {
         if (page->length > 0 && !LockWindow(*page)) {
             m_pages.clear();
             m_nUsed = -1;
-            return -1085;
+            return geoerr::CannotReadBuffer;
         }
         if (page->cut) {
             std::memcpy(page->copy, page->data + whole * kEntrySize, static_cast<size_t>(rest));
@@ -161,7 +161,7 @@ int32_t TileSetBase::TileStructPagesInit(bool creating) {
                                     kEntrySize - rest) != 0) {
                 m_pages.clear();
                 m_nUsed = -1;
-                return -1085;
+                return geoerr::CannotReadBuffer;
             }
         }
         auto entryAt = [&](int32_t i) {
@@ -233,7 +233,7 @@ void TileSetBase::UnlockWindows() {
 
 int32_t TileSetBase::Access(bool keepLock) {
     if (m_nTableBegin < 0) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (m_lock.BeginFirst()) {
         int32_t result = 0;
@@ -254,7 +254,7 @@ int32_t TileSetBase::Access(bool keepLock) {
 
 int32_t TileSetBase::Unaccess(bool keepWindows) {
     if (m_nTableBegin < 0) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     m_lock.Decrement();
     return keepWindows ? 0 : Reset();
@@ -286,22 +286,22 @@ int32_t TileSetBase::GetTileEntry(int32_t index) const {
 
 int32_t TileSetBase::ReadEntry(int32_t position, TileEntry& entry) {
     if (!IsOpen()) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     if (position < 0) {
-        return -1000;
+        return geoerr::Unknown;
     }
     auto found = std::upper_bound(m_pages.begin(), m_pages.end(), position,
                                   [](int32_t value, const std::unique_ptr<TileStructPage>& page) {
                                       return value < page->firstElement;
                                   });
     if (found == m_pages.begin()) {
-        return -1000;
+        return geoerr::Unknown;
     }
     TileStructPage& page = **(found - 1);
     const int32_t inPage = position - page.firstElement;
     if (inPage >= page.inWindow) {
-        return -1000;
+        return geoerr::Unknown;
     }
     if (page.cut && inPage == page.inWindow - 1 && (inPage + 1) * kEntrySize > page.length) {
         entry = DecodeEntry(page.copy);
@@ -311,7 +311,7 @@ int32_t TileSetBase::ReadEntry(int32_t position, TileEntry& entry) {
     const bool locked = LockWindow(page);
     m_lock.Leave();
     if (!locked) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     entry = DecodeEntry(page.data + inPage * kEntrySize);
     return 0;
@@ -319,7 +319,7 @@ int32_t TileSetBase::ReadEntry(int32_t position, TileEntry& entry) {
 
 int32_t TileSetBase::FindTile(uint32_t tile) {
     if (!IsOpen()) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     int32_t low = 0;
     int32_t high = m_nUsed;
@@ -345,7 +345,7 @@ int32_t TileSetBase::LockTileData(int32_t position, CachePointer& pointer, const
     TileEntry entry;
     TileEntry next;
     if (position < 0 || position >= m_nUsed) {
-        return -1000;
+        return geoerr::Unknown;
     }
     int32_t result = ReadEntry(position, entry);
     if (result == 0) {
@@ -356,7 +356,7 @@ int32_t TileSetBase::LockTileData(int32_t position, CachePointer& pointer, const
     }
     if (entry.offset < 0 || next.offset < entry.offset ||
         int64_t{m_nDataBegin} + next.offset > m_nDataEnd) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     if (next.offset == entry.offset) {
         return 0;
@@ -364,7 +364,7 @@ int32_t TileSetBase::LockTileData(int32_t position, CachePointer& pointer, const
     std::byte* data = pointer.Access(m_pCache, m_nFileId, m_nDataBegin + entry.offset,
                                      m_nDataBegin + next.offset);
     if (data == nullptr || pointer.Granted() < next.offset - entry.offset) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     begin = reinterpret_cast<const uint8_t*>(data);
     end = begin + (next.offset - entry.offset);
@@ -381,28 +381,28 @@ int32_t TileSetBase::ReadSizedRecord(int32_t position, CachePointer& pointer, co
     }
     const int64_t record = int64_t{m_nDataBegin} + entry.offset;
     if (entry.offset < 0 || record + 2 > m_nDataEnd) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     const auto firstLength =
         static_cast<int32_t>(std::min<int64_t>(kRecordLock, m_nDataEnd - record));
     std::byte* data = pointer.Access(m_pCache, m_nFileId, static_cast<int32_t>(record),
                                      static_cast<int32_t>(record) + firstLength);
     if (data == nullptr || pointer.Granted() < firstLength) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
     int64_t length = bytes[0] | bytes[1] << 8;
     int32_t prefix = 2;
     if (length == kLongLength) {
         if (firstLength < 6) {
-            return -1016;
+            return geoerr::BadTileSetFormat;
         }
         length = GetUInt32(bytes + 2);
         prefix = 6;
     }
     // The length comes from the file: the record must end inside the tile data.
     if (record + prefix + length > m_nDataEnd) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     if (prefix + length <= firstLength) {
         begin = bytes + prefix;
@@ -412,7 +412,7 @@ int32_t TileSetBase::ReadSizedRecord(int32_t position, CachePointer& pointer, co
     const auto payload = static_cast<int32_t>(record + prefix);
     data = pointer.Access(m_pCache, m_nFileId, payload, payload + static_cast<int32_t>(length));
     if (data == nullptr || pointer.Granted() < length) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     begin = reinterpret_cast<const uint8_t*>(data);
     end = begin + length;
@@ -439,7 +439,7 @@ int32_t TileSetBase::WriteEntry(int32_t position, const TileEntry& entry) {
     return m_pCache->WriteBytes(m_nFileId, bytes, m_nTableBegin + position * kEntrySize,
                                 kEntrySize) == 0
                ? 0
-               : -1005;
+               : geoerr::CannotModify;
 }
 
 int32_t TileSetBase::Rebuild() {
@@ -469,10 +469,10 @@ int32_t TileSetBase::InsertEntry(int32_t position, uint32_t tile, int32_t offset
         return result;
     }
     if (position < m_nUsed && current.tile == tile) {
-        return -1019;
+        return geoerr::TileExists;
     }
     if (m_nUsed >= m_nCount) {
-        return -1018;
+        return geoerr::NoSpaceForTile;
     }
     const int32_t moved = m_nUsed - position + 1;
     result = m_pCache->MoveBytes(m_nFileId, m_nTableBegin + position * kEntrySize,
@@ -488,7 +488,7 @@ int32_t TileSetBase::InsertEntry(int32_t position, uint32_t tile, int32_t offset
 
 int32_t TileSetBase::RemoveEntry(int32_t position) {
     if (position < 0 || position >= m_nUsed) {
-        return -1000;
+        return geoerr::Unknown;
     }
     const int32_t moved = m_nUsed - position;
     int32_t result = m_pCache->MoveBytes(m_nFileId, m_nTableBegin + (position + 1) * kEntrySize,
@@ -537,10 +537,10 @@ int32_t TileSetBase::ReplaceTileData(int32_t position, const uint8_t* bytes, int
     TileEntry entry;
     TileEntry next;
     if (position < 0 || position >= m_nUsed) {
-        return -1000;
+        return geoerr::Unknown;
     }
     if (length < 0 || (length > 0 && bytes == nullptr)) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     int32_t result = ReadEntry(position, entry);
     if (result == 0) {
@@ -552,11 +552,11 @@ int32_t TileSetBase::ReplaceTileData(int32_t position, const uint8_t* bytes, int
     const int64_t used = m_nDataEndOffset;
     const int64_t oldSize = int64_t{next.offset} - entry.offset;
     if (entry.offset < 0 || oldSize < 0 || used > m_nDataEnd - m_nDataBegin || next.offset > used) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     const int64_t difference = length - oldSize;
     if (used + difference > m_nDataEnd - m_nDataBegin) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     const auto tail = static_cast<int32_t>(used - next.offset);
     if (tail > 0 && difference != 0) {
@@ -573,7 +573,7 @@ int32_t TileSetBase::ReplaceTileData(int32_t position, const uint8_t* bytes, int
         result = m_pCache->WriteBytes(m_nFileId, bytes, m_nDataBegin + entry.offset, length);
     }
     if (result != 0) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     return ShiftOffsets(position, entry.offset, next.offset, entry.offset, entry.offset + length,
                         position);
@@ -582,13 +582,13 @@ int32_t TileSetBase::ReplaceTileData(int32_t position, const uint8_t* bytes, int
 int32_t TileSetBase::InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
                                 int32_t* position) {
     if (length > kMaxTileBytes || length < 0) {
-        return -1015;
+        return geoerr::TileTooLarge;
     }
     if (!IsOpen()) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     if (tile == 0) {
-        return -1017;
+        return geoerr::NoSuchTile;
     }
     const int32_t at = FindTile(tile);
     if (at < 0) {
@@ -601,13 +601,13 @@ int32_t TileSetBase::InsertTile(uint32_t tile, const uint8_t* bytes, int32_t len
     }
     // Every check before the first byte moves.
     if (at < m_nUsed && before.tile == tile) {
-        return -1019;
+        return geoerr::TileExists;
     }
     if (m_nUsed >= m_nCount) {
-        return -1018;
+        return geoerr::NoSpaceForTile;
     }
     if (m_nDataBegin < 0 || int64_t{m_nDataEndOffset} + length > m_nDataEnd - m_nDataBegin) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     result = InsertEntry(at, tile, before.offset);
     if (result == 0) {
@@ -626,7 +626,7 @@ int32_t TileSetBase::DeleteTile(uint32_t tile) {
     }
     TileEntry entry;
     if (at >= m_nUsed || ReadEntry(at, entry) != 0 || entry.tile != tile) {
-        return -1017;
+        return geoerr::NoSuchTile;
     }
     const int32_t result = ReplaceTileData(at, nullptr, 0);
     return result != 0 ? result : RemoveEntry(at);

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The tile table of a map data file: a tile list section (reader kind 2) of 8-byte entries
 // {tile number (uint32, x in the upper and y in the lower 16 bits), data offset (int32,
 // relative to the tile data section)} in ascending tile-number order, followed by one
@@ -13,14 +15,16 @@
 //
 // Length-prefixed records: a 16-bit length L then L bytes; the length 0xFFFF is followed by a
 // 32-bit length (lengths of 65535 and more). Record bounds read from the file are checked
-// against the tile data section before anything is locked (-1016).
+// against the tile data section before anything is locked (geoerr::BadTileSetFormat).
 //
-// Results: 0 or a code: -1000 no entry to remove, -1008 not open, -1013 a list section that
-// does not exist, -1014 bad bounds or no room, -1015 a tile over 65536 bytes, -1016 a record
-// outside the tile data, -1017 no such tile, -1018 the list is full, -1019 the tile exists,
-// -1023 already open, -1025 no list section, -1035 out of memory, -1082 a kind not served,
-// -1085 the cache cannot lock. A failed insert, delete or replace leaves list and data as
-// they were. The cache is borrowed. Access/Unaccess and the lazy locking of windows are
+// Results: 0 or a code: geoerr::Unknown no entry to remove, geoerr::NotOpen not open,
+// geoerr::NoSuchSection a list section that does not exist, geoerr::SectionTooSmall bad bounds or
+// no room, geoerr::TileTooLarge a tile over 65536 bytes, geoerr::BadTileSetFormat a record outside
+// the tile data, geoerr::NoSuchTile no such tile, geoerr::NoSpaceForTile the list is full,
+// geoerr::TileExists the tile exists, geoerr::AlreadyOpen already open, geoerr::NoMemoryGiven no
+// list section, geoerr::OutOfMemory out of memory, geoerr::SectionNotUsed a kind not served,
+// geoerr::CannotReadBuffer the cache cannot lock. A failed insert, delete or replace leaves list
+// and data as they were. The cache is borrowed. Access/Unaccess and the lazy locking of windows are
 // serialised by the AccessLock; changing the table needs it exclusively.
 
 #include "kernel/geoaccess/AccessLock.h"
@@ -88,8 +92,8 @@ public:
     int32_t InitNew();
     int32_t Finalize();
     // The first use period builds the page table. With keepLock the first use period answers
-    // -1079 and keeps the AccessLock held so that a derived table can go on loading under it;
-    // the caller ends that with EndFirstAccess.
+    // geoerr::AccessNeedsOpen and keeps the AccessLock held so that a derived table can go on
+    // loading under it; the caller ends that with EndFirstAccess.
     int32_t Access(bool keepLock = false);
     void EndFirstAccess() { m_lock.EndFirst(); }
     int32_t Unaccess() { return Unaccess(false); }
@@ -114,8 +118,9 @@ public:
     // Index < 0 counts as 0; index >= the used count gives the end position.
     int32_t GetTileEntry(int32_t index) const;
     int32_t EndPosition() const { return m_nUsed; }
-    // The entry at a position (the terminator at the end position); -1008 when not open,
-    // -1085 when its window cannot be locked, -1000 for a position past the end.
+    // The entry at a position (the terminator at the end position); geoerr::NotOpen when not open,
+    // geoerr::CannotReadBuffer when its window cannot be locked, geoerr::Unknown for a position
+    // past the end.
     int32_t ReadEntry(int32_t position, TileEntry& entry);
     // The position of the first entry whose tile number is >= tile (the end position when
     // none is), or a negative code.
@@ -125,7 +130,7 @@ public:
                          const uint8_t*& end);
     // Stepping through the table (TileWalk.cpp). The tile number at a position, 0 for one
     // without entry; the following position (the end position after the last tile), or
-    // -1021 for a position without entry; the unlock of LockTileData (0).
+    // geoerr::NoSuchElement for a position without entry; the unlock of LockTileData (0).
     uint32_t TileNumberAt(int32_t position);
     int32_t NextElement(int32_t& position);
     int32_t UnlockTileData(CachePointer& pointer);

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/TileSetCategorySorted.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -36,14 +37,14 @@ TileSetCategorySorted::~TileSetCategorySorted() {
 
 int32_t TileSetCategorySorted::SetMemory(int32_t kind, int32_t fileId, int32_t begin, int32_t end) {
     if (m_bOpen) {
-        return -1023;
+        return geoerr::AlreadyOpen;
     }
     if (kind == readerkind::TileTable) {
         if (begin < 0 || end < 0) {
-            return -1013;
+            return geoerr::NoSuchSection;
         }
         if (static_cast<uint32_t>(end - begin) <= 7) {
-            return -1014;
+            return geoerr::SectionTooSmall;
         }
         m_nListFileId = fileId;
         m_nListBegin = begin;
@@ -69,7 +70,7 @@ int32_t TileSetCategorySorted::SetEntryArea() {
     const int64_t first = int64_t{m_nListBegin} + kHeaderSize + 4 * int64_t{m_nCategories};
     // The entries need room for the terminator at least.
     if (first + kEntrySize > m_nListEnd) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     return TileSetBase::AssignSection(readerkind::TileTable, m_nListFileId,
                                       static_cast<int32_t>(first), m_nListEnd);
@@ -77,26 +78,26 @@ int32_t TileSetCategorySorted::SetEntryArea() {
 
 int32_t TileSetCategorySorted::Create(const int32_t* params) {
     if (m_nListBegin < 0 || m_nListBegin > m_nListEnd) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (m_bReadOnly) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     int32_t categories = params[createparam::pkTileCategories];
     if (categories == 0) {
         categories = kDefaultCategories;
     }
     if (categories < 0) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     try {
         m_bounds.assign(static_cast<size_t>(categories), 0);
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create %d uint32_t in "
                   "_TileSetCategorySorted<_TStr>::Create",
                   categories);
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     m_nCategories = categories;
     int32_t result = SetEntryArea();
@@ -121,10 +122,10 @@ int32_t TileSetCategorySorted::Create(const int32_t* params) {
 int32_t TileSetCategorySorted::ReadHeader() {
     uint8_t header[kHeaderSize];
     if (int64_t{m_nListBegin} + kHeaderSize > m_nListEnd) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     if (m_pCache->ReadBytes(m_nListFileId, header, m_nListBegin, kHeaderSize) != 0) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     m_nHeaderWord = GetUInt32(header);
     m_nHeaderCount = GetUInt32(header + 4);
@@ -133,23 +134,23 @@ int32_t TileSetCategorySorted::ReadHeader() {
     // before anything is allocated for them.
     const int64_t room = int64_t{m_nListEnd} - m_nListBegin - kHeaderSize - kEntrySize;
     if (int64_t{categories} * 4 > room) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     try {
         m_bounds.assign(categories, 0);
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create %u uint32_t in "
                   "_TileSetCategorySorted<_TStr>::Initialize",
                   categories);
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     if (categories > 0) {
         std::vector<uint8_t> bytes(size_t{categories} * 4);
         if (m_pCache->ReadBytes(m_nListFileId, bytes.data(), m_nListBegin + kHeaderSize,
                                 static_cast<int32_t>(bytes.size())) != 0) {
             m_bounds.clear();
-            return -1085;
+            return geoerr::CannotReadBuffer;
         }
         for (uint32_t k = 0; k < categories; ++k) {
             m_bounds[k] = GetUInt32(bytes.data() + 4 * k);
@@ -162,7 +163,7 @@ int32_t TileSetCategorySorted::ReadHeader() {
 
 int32_t TileSetCategorySorted::Initialize() {
     if (m_nListBegin < 0 || m_nListBegin > m_nListEnd) {
-        return -1025;
+        return geoerr::NoMemoryGiven;
     }
     int32_t result = ReadHeader();
     if (result == 0) {
@@ -193,24 +194,24 @@ int32_t TileSetCategorySorted::Initialize() {
 int32_t TileSetCategorySorted::RecordSize(int32_t offset, int32_t& size) {
     const int64_t dataSize = int64_t{m_nDataEnd} - m_nDataBegin;
     if (offset < 0 || m_nDataBegin < 0 || offset + int64_t{2} > dataSize) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     uint8_t prefix[6] = {};
     if (m_pCache->ReadBytes(m_nFileId, prefix, m_nDataBegin + offset, 2) != 0) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     int64_t length = prefix[0] | prefix[1] << 8;
     int32_t prefixSize = 2;
     if (length == kLongLength) {
         if (offset + int64_t{6} > dataSize ||
             m_pCache->ReadBytes(m_nFileId, prefix + 2, m_nDataBegin + offset + 2, 4) != 0) {
-            return -1016;
+            return geoerr::BadTileSetFormat;
         }
         length = GetUInt32(prefix + 2);
         prefixSize = 6;
     }
     if (offset + prefixSize + length > dataSize) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     size = static_cast<int32_t>(prefixSize + length);
     return 0;
@@ -251,7 +252,7 @@ int32_t TileSetCategorySorted::WriteHeader() {
     return m_pCache->WriteBytes(m_nListFileId, bytes.data(), m_nListBegin,
                                 static_cast<int32_t>(bytes.size())) == 0
                ? 0
-               : -1005;
+               : geoerr::CannotModify;
 }
 
 int32_t TileSetCategorySorted::Close() {
@@ -274,19 +275,19 @@ int32_t TileSetCategorySorted::Close() {
 int32_t TileSetCategorySorted::InsertTile(uint32_t tile, const uint8_t* bytes, int32_t length,
                                           int32_t* position, uint32_t category) {
     if (length > kMaxTileBytes || length < 0) {
-        return -1015;
+        return geoerr::TileTooLarge;
     }
     if (!m_bOpen) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     if (m_nCategories > 0 && category >= static_cast<uint32_t>(m_nCategories)) {
-        return -1071;
+        return geoerr::BadTileCategory;
     }
     if (m_bReadOnly) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     if (tile == 0) {
-        return -1017;
+        return geoerr::NoSuchTile;
     }
     const int32_t at = FindTile(tile);
     if (at < 0) {
@@ -299,14 +300,14 @@ int32_t TileSetCategorySorted::InsertTile(uint32_t tile, const uint8_t* bytes, i
     }
     // Every check before the first byte moves.
     if (at < m_nUsed && found.tile == tile) {
-        return -1019;
+        return geoerr::TileExists;
     }
     if (m_nUsed >= m_nCount) {
-        return -1018;
+        return geoerr::NoSpaceForTile;
     }
     if (int64_t{m_nDataEndOffset} + length + PrefixSize(length) >
         int64_t{m_nDataEnd} - m_nDataBegin) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     result = InsertEntry(at, tile, static_cast<int32_t>(~category));
     if (result != 0) {
@@ -321,16 +322,16 @@ int32_t TileSetCategorySorted::InsertTile(uint32_t tile, const uint8_t* bytes, i
 int32_t TileSetCategorySorted::ReplaceRecord(int32_t position, const uint8_t* bytes,
                                              int32_t length) {
     if (!m_bOpen) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     if (m_bReadOnly) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     if (position < 0 || position >= m_nUsed) {
-        return -1000;
+        return geoerr::Unknown;
     }
     if (length < 0 || (length > 0 && bytes == nullptr)) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     TileEntry entry;
     int32_t result = ReadEntry(position, entry);
@@ -350,10 +351,10 @@ int32_t TileSetCategorySorted::ReplaceRecord(int32_t position, const uint8_t* by
     const int64_t used = m_nDataEndOffset;
     const int64_t dataSize = int64_t{m_nDataEnd} - m_nDataBegin;
     if (used > dataSize || used < 0) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     if (newSize64 != oldSize && used + newSize64 - oldSize > dataSize) {
-        return -1014;
+        return geoerr::SectionTooSmall;
     }
     const auto newSize = static_cast<int32_t>(newSize64);
     int32_t offset = a;
@@ -391,13 +392,13 @@ int32_t TileSetCategorySorted::ReplaceRecord(int32_t position, const uint8_t* by
             }
         }
         if (result != 0) {
-            return -1005;
+            return geoerr::CannotModify;
         }
     }
     const std::vector<uint8_t> record = EncodeSizedRecord(bytes, static_cast<size_t>(length));
     if (m_pCache->WriteBytes(m_nFileId, record.data(), m_nDataBegin + offset,
                              static_cast<int32_t>(record.size())) != 0) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     if (newSize == oldSize) {
         return 0;
@@ -419,7 +420,7 @@ int32_t TileSetCategorySorted::ShiftEntries(int32_t oldBegin, int32_t oldEnd, in
     std::vector<uint8_t> bytes(static_cast<size_t>(count) * kEntrySize);
     if (m_pCache->ReadBytes(m_nFileId, bytes.data(), m_nTableBegin,
                             static_cast<int32_t>(bytes.size())) != 0) {
-        return -1085;
+        return geoerr::CannotReadBuffer;
     }
     for (int32_t position = 0; position < count; ++position) {
         uint8_t* field = bytes.data() + static_cast<size_t>(position) * kEntrySize + 4;
@@ -438,17 +439,17 @@ int32_t TileSetCategorySorted::ShiftEntries(int32_t oldBegin, int32_t oldEnd, in
     }
     if (m_pCache->WriteBytes(m_nFileId, bytes.data(), m_nTableBegin,
                              static_cast<int32_t>(bytes.size())) != 0) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     return Rebuild();
 }
 
 int32_t TileSetCategorySorted::DeleteTile(uint32_t tile) {
     if (!m_bOpen) {
-        return -1008;
+        return geoerr::NotOpen;
     }
     if (m_bReadOnly) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     const int32_t at = FindTile(tile);
     if (at < 0) {
@@ -456,7 +457,7 @@ int32_t TileSetCategorySorted::DeleteTile(uint32_t tile) {
     }
     TileEntry entry;
     if (at >= m_nUsed || ReadEntry(at, entry) != 0 || entry.tile != tile) {
-        return -1017;
+        return geoerr::NoSuchTile;
     }
     if (entry.offset < 0) {
         return RemoveEntry(at);
@@ -469,7 +470,7 @@ int32_t TileSetCategorySorted::DeleteTile(uint32_t tile) {
     }
     const int64_t used = m_nDataEndOffset;
     if (used > int64_t{m_nDataEnd} - m_nDataBegin || used < a + int64_t{size}) {
-        return -1016;
+        return geoerr::BadTileSetFormat;
     }
     const uint32_t category = CategoryOf(a);
     const auto tail = static_cast<int32_t>(used - (a + size));
@@ -481,7 +482,7 @@ int32_t TileSetCategorySorted::DeleteTile(uint32_t tile) {
                                      size, 0);
     }
     if (result != 0) {
-        return -1005;
+        return geoerr::CannotModify;
     }
     result = ShiftEntries(a, a + size, a, a, -1);
     if (result != 0) {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The tile table of the routing data file: a plain tile table (TileSetBase) whose records are
 // grouped by tile category. The tile list section starts with a header:
 //
@@ -15,13 +17,15 @@
 // the parameters say otherwise, 8 categories.
 //
 // A writable table mirrors its records in a sort helper to place new and resized records.
-// A read-only table never writes: changes give -1005.
+// A read-only table never writes: changes give geoerr::CannotModify.
 //
-// Results: 0; -1005 read-only or a write the cache refused; -1008 not open; -1013/-1014 bad
-// section bounds; -1014 the tile data is full; -1015 a tile over 65536 bytes; -1016 a header
-// or record that does not fit its section; -1017 no such tile; -1023 already open; -1025 no
-// tile list section; -1035 out of memory; -1071 a category outside the table; and the codes
-// of TileSetBase. The cache is borrowed. One thread changes the table, holding it alone.
+// Results: 0; geoerr::CannotModify read-only or a write the cache refused; geoerr::NotOpen not
+// open; geoerr::NoSuchSection/geoerr::SectionTooSmall bad section bounds; geoerr::SectionTooSmall
+// the tile data is full; geoerr::TileTooLarge a tile over 65536 bytes; geoerr::BadTileSetFormat a
+// header or record that does not fit its section; geoerr::NoSuchTile no such tile;
+// geoerr::AlreadyOpen already open; geoerr::NoMemoryGiven no tile list section; geoerr::OutOfMemory
+// out of memory; geoerr::BadTileCategory a category outside the table; and the codes of
+// TileSetBase. The cache is borrowed. One thread changes the table, holding it alone.
 
 #include "kernel/geoaccess/TileSetBase.h"
 #include "kernel/geoaccess/TileSetSortHelper.h"
@@ -89,7 +93,8 @@ public:
     bool ReadOnly() const { return m_bReadOnly; }
 
 protected:
-    // The whole size of the record at a data offset; -1016 when it does not fit the data.
+    // The whole size of the record at a data offset; geoerr::BadTileSetFormat when it does not fit
+    // the data.
     int32_t RecordSize(int32_t offset, int32_t& size);
     int32_t FillSortHelper();
     int32_t FileId() const { return m_nFileId; }

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/TileSetSortHelper.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "common/log/LogClient.h"
 
@@ -24,11 +25,11 @@ int32_t TileSetSortHelper::Reserve(uint32_t count) {
     try {
         m_records.reserve(std::max<size_t>(count, m_records.size()));
     } catch (const std::bad_alloc&) {
-        LogFormat("GeoAccess", 20,
+        LogFormat("GeoAccess", loglevel::Error,
                   "Not enough memory to create TileSortInfo of size %u in "
                   "TileSetSortHelper::Reserve",
                   count);
-        return -1035;
+        return geoerr::OutOfMemory;
     }
     m_nCapacity = std::max<size_t>(count, m_records.size());
     return 0;
@@ -130,7 +131,7 @@ int32_t TileSetSortHelper::Resize(const TileSortInfo& record) {
     SortByOffset();
     const auto [position, found] = Find(record);
     if (!found) {
-        return -1036;
+        return geoerr::NotFound;
     }
     const int32_t difference = record.size - m_records[position].size;
     for (size_t later = position + 1; later < m_records.size(); ++later) {
@@ -144,7 +145,7 @@ int32_t TileSetSortHelper::Remove(const TileSortInfo& record) {
     SortByOffset();
     const auto [position, found] = Find(record);
     if (!found) {
-        return -1036;
+        return geoerr::NotFound;
     }
     const int32_t size = m_records[position].size;
     for (size_t later = position + 1; later < m_records.size(); ++later) {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // The in-memory mirror of the length-prefixed records of a category-sorted data section (the
 // tile data of a category-sorted tile table, the description data of a description vector):
 // one TileSortInfo per record. It decides where a new record goes so that the section stays
@@ -11,9 +13,10 @@
 // mode = group, x, y. The group of a category is the category itself while no range pair is
 // set, else the index of the first pair that holds it, or 2147483647 when none does.
 //
-// Results: 0; -1035 no memory in Reserve (the records stay); -1036 no record with the key of
-// the record to resize or remove. Capacity: Add and Insert need a slot reserved before (the
-// owners reserve their table's capacity; -1035 when none is free). One user at a time.
+// Results: 0; geoerr::OutOfMemory no memory in Reserve (the records stay); geoerr::NotFound no
+// record with the key of the record to resize or remove. Capacity: Add and Insert need a slot
+// reserved before (the owners reserve their table's capacity; geoerr::OutOfMemory when none is
+// free). One user at a time.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,9 @@
 #include "kernel/geoaccess/TileWalk.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include "kernel/geoaccess/UniqueEdge.h"
 
-namespace {
-constexpr int32_t kBadPosition = -1021;
-constexpr int32_t kNotLocked = -1032;
-constexpr int32_t kNoEntry = -1000;
-} // namespace
+namespace {} // namespace
 
 uint32_t TileSetBase::TileNumberAt(int32_t position) {
     TileEntry entry;
@@ -18,14 +15,14 @@ uint32_t TileSetBase::TileNumberAt(int32_t position) {
 
 int32_t TileSetBase::NextElement(int32_t& position) {
     if (!IsOpen() || position < 0 || position >= m_nUsed) {
-        return kBadPosition;
+        return geoerr::NoSuchElement;
     }
     ++position;
     if (position < m_nUsed) {
         // Locks the window of the next entry now, also when it lies on the next page.
         TileEntry entry;
         if (ReadEntry(position, entry) != 0) {
-            return kBadPosition;
+            return geoerr::NoSuchElement;
         }
     }
     return 0;
@@ -153,7 +150,7 @@ bool TileHandle::Step(int64_t delta) {
 int32_t TileHandle::LockData(CachePointer& pointer, const uint8_t*& begin, const uint8_t*& end) {
     begin = end = nullptr;
     if (!HasEntry()) {
-        return kNoEntry;
+        return geoerr::Unknown;
     }
     return m_pTable->LockTileData(m_nPosition, pointer, begin, end);
 }
@@ -172,7 +169,7 @@ int32_t TileDataLock::Lock() {
 
 int32_t TileDataLock::Unlock() {
     if (m_pBegin == nullptr) {
-        return kNotLocked;
+        return geoerr::CachePointerNotLocked;
     }
     m_pBegin = m_pEnd = nullptr;
     if (m_handle.Table() != nullptr) {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // Walking the tiles of a tile table: neighbour steps, the walk over the tiles of a rectangle
 // of columns and rows, a handle that stands on one tile, and the lock of that tile's data.
 //
@@ -72,7 +74,7 @@ public:
     bool HasEntry() const;
     int32_t Position() const { return m_nPosition; }
     TileSetBase* Table() const { return m_pTable; }
-    // The tile's data block; 0 or the table's code (-1000 without an entry).
+    // The tile's data block; 0 or the table's code (geoerr::Unknown without an entry).
     int32_t LockData(CachePointer& pointer, const uint8_t*& begin, const uint8_t*& end);
 
 private:
@@ -90,7 +92,7 @@ public:
 
     // Locks the tile's block (an earlier lock is given back first).
     int32_t Lock();
-    // 0, or -1032 when not locked.
+    // 0, or geoerr::CachePointerNotLocked when not locked.
     int32_t Unlock();
     const uint8_t* Begin() const { return m_pBegin; }
     const uint8_t* End() const { return m_pEnd; }

@@ -1,12 +1,14 @@
 #pragma once
+
+#include "kernel/geoaccess/GeoAccessError.h"
 // Little-endian writing into a caller-owned byte buffer with an end bound: fixed-size values,
 // zero-terminated texts, the variable-length integer forms read by ReaderHelper and the
 // attribute encoding modes.
 //
-// A write that does not fit advances the position anyway, writes nothing and returns -1043,
-// so one pass over an empty buffer yields the size an encoding needs (Offset). Variable-length
-// writes go on through all their groups this way. The buffer is borrowed. One writer belongs
-// to one thread.
+// A write that does not fit advances the position anyway, writes nothing and returns
+// geoerr::EndOfData, so one pass over an empty buffer yields the size an encoding needs (Offset).
+// Variable-length writes go on through all their groups this way. The buffer is borrowed. One
+// writer belongs to one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,8 +58,8 @@ public:
     //   5 to 16: as many bytes as the mode number, each the value's low byte;
     //   17: n = the value in the unsigned form, then n bytes each holding n's low byte;
     //   18: the unsigned form of the value as 32 bits; 19: the signed form.
-    // -1097 for any other mode (nothing written); otherwise -1043 when the position has passed
-    // the end, else 0.
+    // geoerr::BadAttributeMode for any other mode (nothing written); otherwise geoerr::EndOfData
+    // when the position has passed the end, else 0.
     int32_t WriteAttribute(int32_t value, int32_t mode) noexcept;
 
     // Sizes in bytes of the encodings.

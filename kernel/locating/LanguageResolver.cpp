@@ -6,6 +6,6 @@ int16_t ResolveRowLanguage(const LanguageResolver& languages, const Utf8String& 
     if (const std::optional<int16_t> id = languages.LanguageId(code)) {
         return *id;
     }
-    LogFormat("ZudoradaZev", 30, "Language %s not supported", code.CStr());
+    LogFormat("ZudoradaZev", loglevel::Warning, "Language %s not supported", code.CStr());
     return kUndefinedLanguage;
 }

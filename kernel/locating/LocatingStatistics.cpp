@@ -278,7 +278,7 @@ bool SearchTimer::Expired(int32_t timeout) const {
     }
     const uint64_t now = SearchMilliseconds();
     if (now < m_start) {
-        LogText("ZudoradaZev", 200,
+        LogText("ZudoradaZev", loglevel::Debug,
                 "currentTime < start time (probably due to differing timers in multiple cpu "
                 "cores)");
     }

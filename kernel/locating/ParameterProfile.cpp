@@ -21,7 +21,6 @@ constexpr int32_t kProfileError = -4019;
 constexpr int32_t kWriteFailed = -4202;
 constexpr int32_t kOpenFailed = -4203;
 constexpr int32_t kReadFailed = -4204;
-constexpr int32_t kErrorLevel = 20;
 
 constexpr const char* kRootElement = "LocatingEngineParameters";
 constexpr const char* kParametersElement = "SearchParameters";
@@ -120,7 +119,7 @@ int32_t CLocatingParameters::ReadXml(const XmlNode& root) {
         } else if (hasValue && type == Utf8String("string")) {
             SetString(name, value);
         } else {
-            LogText("ZudoradaZev", kErrorLevel, "Invalid parameter type or value");
+            LogText("ZudoradaZev", loglevel::Error, "Invalid parameter type or value");
             return kProfileError;
         }
     } while (entry.NextSibling(entry));
@@ -200,7 +199,7 @@ int32_t WriteProfile(const CLocatingParameters& parameters, const CSortingOrder&
     const std::string partial = path + ".partial";
     File file(std::fopen(partial.c_str(), "wb"));
     if (!file) {
-        LogFormat("ZudoradaZev", kErrorLevel,
+        LogFormat("ZudoradaZev", loglevel::Error,
                   "Error writing profile %s (probably the file is locked)",
                   Utf8String(fileName).CStr());
         return kOpenFailed;
@@ -220,7 +219,7 @@ int32_t ReadProfile(CLocatingParameters& parameters, CSortingOrder& order,
                     const WideString& fileName) {
     File file(std::fopen(PathOf(fileName).c_str(), "rb"));
     if (!file) {
-        LogFormat("ZudoradaZev", kErrorLevel,
+        LogFormat("ZudoradaZev", loglevel::Error,
                   "Error opening profile %s (probably the file does not exists)",
                   Utf8String(fileName).CStr());
         return kOpenFailed;

@@ -85,7 +85,7 @@ std::vector<Utf8String> CTypedFieldSet::DumpLines(int16_t indent) const {
 
 void CTypedFieldSet::Dump(int16_t indent) const {
     for (const Utf8String& line : DumpLines(indent)) {
-        LogText("ZudoradaZev", 50, line.CStr());
+        LogText("ZudoradaZev", loglevel::Detail, line.CStr());
     }
 }
 

@@ -352,7 +352,7 @@ std::vector<Utf8String> ResultValueSet::DumpLines(int16_t indent) const {
 
 void ResultValueSet::Dump(int16_t indent) const {
     for (const Utf8String& line : DumpLines(indent)) {
-        LogText("ZudoradaZev", 50, line.CStr());
+        LogText("ZudoradaZev", loglevel::Detail, line.CStr());
     }
 }
 

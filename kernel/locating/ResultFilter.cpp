@@ -11,7 +11,6 @@ namespace {
 
 constexpr int32_t kRemoveResult = -4699;
 constexpr int32_t kFilterAddMode = 1;
-constexpr int32_t kWarningLevel = 30;
 
 } // namespace
 
@@ -21,7 +20,7 @@ void CResultFilter::Process(CResultList& list) {
         all = Mark(list);
     }
     if (all) {
-        LogText("ZudoradaZev", kWarningLevel,
+        LogText("ZudoradaZev", loglevel::Warning,
                 "RLP doesn't remove anything because resulting list would be empty");
         return;
     }

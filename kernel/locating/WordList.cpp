@@ -101,7 +101,7 @@ Utf8String WordList::DumpText(const Utf8String& label, int32_t indent) const {
 }
 
 void WordList::Dump(const Utf8String& label, int32_t indent) const {
-    LogText("ZudoradaZev", 50, DumpText(label, indent).CStr());
+    LogText("ZudoradaZev", loglevel::Detail, DumpText(label, indent).CStr());
 }
 
 bool WordList::AllAffixes() const noexcept {

@@ -155,7 +155,8 @@ int32_t CompareSingleWord(const WordList& first, const WordList& second, uint32_
                           bool prefix, WordCompareResult* result) {
     StatisticsTimer timer(lcActSingleWordCompare);
     if (index >= static_cast<uint32_t>(first.Count())) {
-        LogFormat("ZudoradaZev", 20, "Error: Invalid index passed to CompareSingleWord. Index: %d",
+        LogFormat("ZudoradaZev", loglevel::Error,
+                  "Error: Invalid index passed to CompareSingleWord. Index: %d",
                   static_cast<int32_t>(index));
         return kInvalidIndexResult;
     }
@@ -253,7 +254,7 @@ int32_t FuzzyMatcher::CompareFuzzy(const Utf8String& first, const Utf8String& se
         const int32_t lenF = CharacterKeys(first.CStr(), f.data(), kMatrixSize);
         const int32_t lenS = CharacterKeys(second.CStr(), s.data(), kMatrixSize);
         if (lenF > kMaxWordLength || lenS > kMaxWordLength) {
-            LogFormat("ZudoradaZev", 30, "Max word length exceeded: %s",
+            LogFormat("ZudoradaZev", loglevel::Warning, "Max word length exceeded: %s",
                       (lenF > kMaxWordLength ? first : second).CStr());
             value = -1;
         } else {

@@ -107,7 +107,7 @@ void CGDILabeler::StoreExtent(bool ok, int32_t cx, int32_t* width, int32_t* heig
         m_lastWidth = w;
         m_lastHeight = h;
     } else {
-        LogFormat(kLogChannel, 0,
+        LogFormat(kLogChannel, loglevel::Always,
                   "CGDILabeler::GetTextExtent fails with the result 0, GetLastError returns %d",
                   static_cast<int>(GetLastError()));
     }

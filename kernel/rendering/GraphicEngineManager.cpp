@@ -131,7 +131,7 @@ void CGraphicEngineManager::EnsureProjection() {
 }
 
 int CGraphicEngineManager::Initialize(const RECT& rect) {
-    LogText(kEngineChannel, 0, "CGraphicEngineManager::Initialize() entered");
+    LogText(kEngineChannel, loglevel::Always, "CGraphicEngineManager::Initialize() entered");
     EnsureRasterEngine();
     EnsureProjection();
     m_rasterEngine->SetLabeler(m_labeler.get());
@@ -139,7 +139,7 @@ int CGraphicEngineManager::Initialize(const RECT& rect) {
         m_deviceEngine->SetLabeler(m_labeler.get());
     }
     const int error = m_rasterEngine->Initialize(rect);
-    LogFormat(kEngineChannel, 0,
+    LogFormat(kEngineChannel, loglevel::Always,
               "CGraphicEngineManager::Initialize() called m_GraphicEngineQuil->Initialize(), "
               "returning %d",
               error);
@@ -185,7 +185,7 @@ bool CGraphicEngineManager::SetLabeler(int32_t kind) {
     if (m_rasterEngine) {
         m_rasterEngine->SetLabeler(m_labeler.get());
     }
-    LogFormat(kFontChannel, 0, "CGraphicEngineManager::SetLabeler %s!",
+    LogFormat(kFontChannel, loglevel::Always, "CGraphicEngineManager::SetLabeler %s!",
               m_labelerKind != 0 ? "GDI_LABELER" : "FREETYPE_LABELER");
     return true;
 }

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr char kLogChannel[] = "gelib";
-constexpr int32_t kLogLevel = 0;
 // The core takes at most this many points in one call.
 constexpr int32_t kMaxCorePoints = UINT16_MAX;
 
@@ -283,18 +282,18 @@ const BITMAP* CGraphicEngineQuil::GetBitmap() const {
 
 int CGraphicEngineQuil::Initialize(const RECT& rect) {
     Release();
-    LogFormat(kLogChannel, kLogLevel,
+    LogFormat(kLogChannel, loglevel::Always,
               "CGraphicEngineQuil::Initialize() entered, m_QuilEngine == %p",
               static_cast<void*>(m_ownedRaster.get()));
     m_ownedRaster = std::make_unique<DibRasterEngine>();
     m_rasterEngine = m_ownedRaster.get();
     m_viewRect = rect;
-    LogText(kLogChannel, kLogLevel,
+    LogText(kLogChannel, loglevel::Always,
             "CGraphicEngineQuil::Initialize() before calling m_QuilEngine->Initialize()");
     HDC none = nullptr;
     const int result = m_ownedRaster->Initialize(&none, rect.left, rect.top, rect.right - rect.left,
                                                  rect.bottom - rect.top);
-    LogFormat(kLogChannel, kLogLevel,
+    LogFormat(kLogChannel, loglevel::Always,
               "CGraphicEngineQuil::Initialize() called m_QuilEngine->Initialize(), returning %d",
               result);
     if (result != 0) {

@@ -13,7 +13,6 @@ namespace kernel {
 namespace {
 
 constexpr const char* kLogChannel = "CVN.KE";
-constexpr int32_t kErrorLevel = 20;
 constexpr const OLECHAR* kUnknownError = u"Unknown error";
 constexpr DWORD kMaxModulePath = 4096;
 
@@ -83,7 +82,7 @@ ExtBSTR ResultCodeMessage(HRESULT code) {
 void ReportComError(const ExtBSTR& message, REFIID iid) noexcept {
     try {
         ExtBSTR copy(message);
-        LogText(kLogChannel, kErrorLevel, copy.ToNarrow());
+        LogText(kLogChannel, loglevel::Error, copy.ToNarrow());
     } catch (...) {
         // The log is a courtesy; the error info below is what the caller reads.
     }

@@ -7,12 +7,12 @@
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 namespace toll {
 
 namespace {
 
-constexpr int32_t kWrongVersion = -1001;
 constexpr uint8_t kLocationExtraBit = 0x01;
 constexpr uint8_t kLocationDetailBit = 0x02;
 constexpr uint8_t kSectionLinkBit = 0x01;
@@ -155,7 +155,7 @@ bool CCountryFileAccess::Initialize(CDataAccessManager_Impl* manager, TollError&
     if (result != 0) {
         status.Set(codes::kOpenFailed, "At CCountryFileAccess::Initialize. ",
                    "Cannot open file: \"" + m_path +
-                       (result == kWrongVersion ? "\", wrong file version. " : "\". "));
+                       (result == geoerr::VersionMismatch ? "\", wrong file version. " : "\". "));
         return false;
     }
     return true;

@@ -12,13 +12,12 @@ namespace toll {
 namespace {
 
 constexpr const char* kLogChannel = "CountryInfoLib";
-constexpr int32_t kLogLevel = 300;
 constexpr size_t kMinimumFields = 3;
 constexpr const char* kSaveLocation = "At CCurrencyFileAccess::SaveModifiedCurrencies. ";
 constexpr const char* kTableTooSmall = "Currency factor table is smaller than the given index. ";
 
 void Log(const Utf8String& text) {
-    LogText(kLogChannel, kLogLevel, text.CStr());
+    LogText(kLogChannel, loglevel::Trace, text.CStr());
 }
 
 } // namespace

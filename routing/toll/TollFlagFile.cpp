@@ -4,11 +4,11 @@
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 namespace toll {
 
 namespace {
-constexpr int32_t kWrongVersion = -1001;
 constexpr int32_t kFlagReaderMajor = 1;
 constexpr int32_t kFlagReaderMinor = 0;
 } // namespace
@@ -53,7 +53,7 @@ CTollFlagFile::CTollFlagFile(CDataAccessManager_Impl* manager, const std::string
     if (result != 0) {
         status.Set(codes::kOpenFailed, "At CTollFlagFile::CTollFlagFile. ",
                    "Cannot open file: \"" + path +
-                       (result == kWrongVersion ? "\", wrong file version. " : "\". "));
+                       (result == geoerr::VersionMismatch ? "\", wrong file version. " : "\". "));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/AreaReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/PointReader.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
 #include "testing/MapRecordWriter.h"
@@ -59,7 +60,7 @@ TEST_F(AreaPointReaderTest, AreaRecordsOfBothVersions) {
     int32_t language = 0;
     reader.GetName(0, text, language);
     EXPECT_EQ(Str(text), "See");
-    EXPECT_EQ(reader.GetNameByIndex(0, text, language), -1002);
+    EXPECT_EQ(reader.GetNameByIndex(0, text, language), geoerr::NotImplemented);
 }
 
 TEST_F(AreaPointReaderTest, AreaCountsFromTheFileAreChecked) {
@@ -112,9 +113,9 @@ TEST_F(AreaPointReaderTest, PointRecordsAndTheirNames) {
     reader.GetVariant(text, 2);
     EXPECT_EQ(Str(text), "");
     int32_t data[CPointReader::kLinkDataCount] = {};
-    EXPECT_EQ(reader.GetLinkData(data), -1091);
+    EXPECT_EQ(reader.GetLinkData(data), geoerr::InconsistentType);
     uint16_t id = 7;
-    EXPECT_EQ(reader.GetTownCountryId(id), -1106);
+    EXPECT_EQ(reader.GetTownCountryId(id), geoerr::NoTownCountry);
     EXPECT_EQ(id, 0);
 
     ASSERT_EQ(reader.MoveNext(nullptr), 0);
@@ -126,7 +127,7 @@ TEST_F(AreaPointReaderTest, PointRecordsAndTheirNames) {
     const int32_t expected[12] = {30, 40, 1, 8, 2, 3, 4, 5, 6, 7, 9, 10};
     EXPECT_EQ(std::vector<int32_t>(data, data + 12), std::vector<int32_t>(expected, expected + 12));
     ASSERT_EQ(reader.MoveNext(nullptr), 0);
-    EXPECT_EQ(reader.GetLinkData(data), -1102); // six "-"
+    EXPECT_EQ(reader.GetLinkData(data), geoerr::InvalidData); // six "-"
     ASSERT_EQ(reader.MoveNext(nullptr), 0);
     EXPECT_EQ(reader.GetTownCountryId(id), 0);
     EXPECT_EQ(id, 276);

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/BdgDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "testing/BuildingRecordWriter.h"
 #include "testing/TileDirectoryWriter.h"
@@ -137,7 +138,7 @@ protected:
         EXPECT_EQ(border, 1);
         reader->GetNameText(7, name);
         EXPECT_STREQ(name.CStr(), "");
-        EXPECT_EQ(reader->ReadNext(), -1043);
+        EXPECT_EQ(reader->ReadNext(), geoerr::EndOfData);
         EXPECT_TRUE(reader->IsEOF());
 
         ASSERT_EQ(reader->SetTileData(second.data(), second.data() + second.size()), 0);
@@ -170,7 +171,7 @@ TEST_F(BdgDataAccessTest, ClassicFileReadsItsBuildings) {
     EXPECT_EQ(access.CDataAccessBase::Unaccess(), 0);
 
     BdgDataAccess2 other(m_cache.get(), true);
-    EXPECT_EQ(other.Initialize(Path("classic.bdg")), -1001);
+    EXPECT_EQ(other.Initialize(Path("classic.bdg")), geoerr::VersionMismatch);
 }
 
 TEST_F(BdgDataAccessTest, PagedDirectoryFileReadsItsBuildings) {
@@ -195,7 +196,7 @@ TEST_F(BdgDataAccessTest, PagedDirectoryFileReadsItsBuildings) {
     EXPECT_EQ(access.CDataAccessBase::Unaccess(), 0);
 
     BdgDataAccess other(m_cache.get(), true);
-    EXPECT_EQ(other.Initialize(Path("paged.bdg")), -1001);
+    EXPECT_EQ(other.Initialize(Path("paged.bdg")), geoerr::VersionMismatch);
 }
 
 TEST_F(BdgDataAccessTest, UseCaseVersionsOutsideTheClassAreRefused) {
@@ -203,7 +204,7 @@ TEST_F(BdgDataAccessTest, UseCaseVersionsOutsideTheClassAreRefused) {
         int32_t useCase;
         int32_t classic;
     };
-    for (const Case c : {Case{0xFF, 0}, Case{0x100, 0}, Case{0x20000, -1001}}) {
+    for (const Case c : {Case{0xFF, 0}, Case{0x100, 0}, Case{0x20000, geoerr::VersionMismatch}}) {
         SCOPED_TRACE(c.useCase);
         Write<BdgDataAccess>("v.bdg", c.useCase);
         BdgDataAccess access(m_cache.get(), true);
@@ -227,9 +228,9 @@ TEST_F(BdgDataAccessTest, FileWithoutTileSectionsIsRefused) {
         SCOPED_TRACE(sections.begin()->first);
         ASSERT_TRUE(WriteSectionFile(*m_cache, Path("none.bdg"), sections));
         BdgDataAccess classic(m_cache.get(), true);
-        EXPECT_EQ(classic.Initialize(Path("none.bdg")), -1001);
+        EXPECT_EQ(classic.Initialize(Path("none.bdg")), geoerr::VersionMismatch);
         BdgDataAccess2 paged(m_cache.get(), true);
-        EXPECT_EQ(paged.Initialize(Path("none.bdg")), -1001);
+        EXPECT_EQ(paged.Initialize(Path("none.bdg")), geoerr::VersionMismatch);
     }
 }
 
@@ -251,7 +252,7 @@ TEST_F(BdgDataAccessTest, RewritingTheBlocksAtClose) {
         BdgDataAccess access(m_cache.get(), false);
         ASSERT_EQ(access.Initialize(Path("b.bdg")), 0);
         access.GetAttributeEncodings().Set({2, Utf8String("flut"), 1});
-        EXPECT_EQ(access.Close(), -1103);
+        EXPECT_EQ(access.Close(), geoerr::AlreadyExists);
     }
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("Attribute Encodings already exist in GlobalInfo, size is "
@@ -271,7 +272,7 @@ TEST_F(BdgDataAccessTest, ClosingWithoutEncodingsWritesNoBlock) {
         BdgDataAccess access(m_cache.get(), false);
         ASSERT_EQ(access.Create(Path("e.bdg"), Params(1), values), 0);
         access.GetModelRecords().Set(2, {{1, 1}});
-        EXPECT_EQ(access.Close(), -1099);
+        EXPECT_EQ(access.Close(), geoerr::NoVectorElements);
     }
     if (log.Active()) {
         EXPECT_TRUE(

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/BdgRecords.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
 #include "testing/BuildingRecordWriter.h"
 
@@ -44,7 +45,7 @@ TEST(BdgAttributeEncodings, SerialisedBytesAndDecodedBack) {
     ASSERT_EQ(encodings.Set({2, Utf8String("flat"), 1}), 0);
     ASSERT_EQ(encodings.Set({3, Utf8String("name"), 4}), 0);
     int32_t size = 0;
-    EXPECT_EQ(encodings.Serialise(nullptr, nullptr, size), -1043);
+    EXPECT_EQ(encodings.Serialise(nullptr, nullptr, size), geoerr::EndOfData);
     ASSERT_EQ(size, 14);
     Bytes bytes(14, 0xEE);
     ASSERT_EQ(encodings.Serialise(bytes.data(), bytes.data() + bytes.size(), size), 0);
@@ -59,8 +60,8 @@ TEST(BdgAttributeEncodings, SerialisedBytesAndDecodedBack) {
     EXPECT_EQ(read.Lookup(40), nullptr);
 
     BdgAttributeEncodings empty;
-    EXPECT_EQ(empty.Serialise(nullptr, nullptr, size), -1099);
-    EXPECT_EQ(encodings.Serialise(bytes.data() + 1, bytes.data(), size), -1098);
+    EXPECT_EQ(empty.Serialise(nullptr, nullptr, size), geoerr::NoVectorElements);
+    EXPECT_EQ(encodings.Serialise(bytes.data() + 1, bytes.data(), size), geoerr::CannotWriteBuffer);
 }
 
 TEST(BdgAttributeEncodings, DamagedBlocksAreRefused) {
@@ -70,12 +71,12 @@ TEST(BdgAttributeEncodings, DamagedBlocksAreRefused) {
         int32_t result;
     };
     const Case cases[] = {
-        {"attribute 63", {0x7F, 'x', 0, 1}, -1100},
-        {"attribute 0", {0x40, 'x', 0, 1}, -1100},
-        {"mode 20", {0x41, 'x', 0, 20}, -1097},
-        {"name without its end", {0x41, 'x', 'y'}, -1043},
-        {"mode missing", {0x41, 'x', 0}, -1043},
-        {"no last entry", {0x01, 'x', 0, 1}, -1043},
+        {"attribute 63", {0x7F, 'x', 0, 1}, geoerr::UnknownAttribute},
+        {"attribute 0", {0x40, 'x', 0, 1}, geoerr::UnknownAttribute},
+        {"mode 20", {0x41, 'x', 0, 20}, geoerr::BadAttributeMode},
+        {"name without its end", {0x41, 'x', 'y'}, geoerr::EndOfData},
+        {"mode missing", {0x41, 'x', 0}, geoerr::EndOfData},
+        {"no last entry", {0x01, 'x', 0, 1}, geoerr::EndOfData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,16 +85,16 @@ TEST(BdgAttributeEncodings, DamagedBlocksAreRefused) {
     }
     BdgAttributeEncodings encodings;
     const uint8_t byte = 0;
-    EXPECT_EQ(encodings.Decode(&byte + 1, &byte), -1085);
+    EXPECT_EQ(encodings.Decode(&byte + 1, &byte), geoerr::CannotReadBuffer);
 }
 
 TEST(BdgModelRecords, BlockRoundTripAndLimits) {
     const BdgAttributeEncodings encodings = Encodings();
     BdgModelRecords models(&encodings);
     ASSERT_EQ(models.Set(3, {{1, 7}, {4, 300}}), 0);
-    EXPECT_EQ(models.Set(1, {{1, 7}}), -1083);
+    EXPECT_EQ(models.Set(1, {{1, 7}}), geoerr::OutOfRange);
     int32_t size = 0;
-    ASSERT_EQ(models.Serialise(nullptr, nullptr, size), -1043);
+    ASSERT_EQ(models.Serialise(nullptr, nullptr, size), geoerr::EndOfData);
     Bytes bytes(static_cast<size_t>(size));
     ASSERT_EQ(models.Serialise(bytes.data(), bytes.data() + bytes.size(), size), 0);
     // Two lists: model 2 empty, model 3 with kind 7 and roof 300.
@@ -132,14 +133,14 @@ TEST(BdgAttributeValueList, ListsAreSortedAndBounded) {
     bytes.clear();
     fixtures::AppendBuildingValues(bytes, tooMany);
     reader = ReaderHelper(bytes.data(), bytes.data() + bytes.size());
-    EXPECT_EQ(ReadAttributeValueList(reader, encodings, list), -1063);
+    EXPECT_EQ(ReadAttributeValueList(reader, encodings, list), geoerr::BadTileData);
 
     const Bytes unknown{0x85, 1};
     reader = ReaderHelper(unknown.data(), unknown.data() + unknown.size());
-    EXPECT_EQ(ReadAttributeValueList(reader, encodings, list), -1083);
+    EXPECT_EQ(ReadAttributeValueList(reader, encodings, list), geoerr::OutOfRange);
     const Bytes cut{0x84, 1};
     reader = ReaderHelper(cut.data(), cut.data() + cut.size());
-    EXPECT_EQ(ReadAttributeValueList(reader, encodings, list), -1043);
+    EXPECT_EQ(ReadAttributeValueList(reader, encodings, list), geoerr::EndOfData);
 }
 
 class BdgRecordReaderTest : public ::testing::Test {
@@ -196,7 +197,7 @@ TEST_F(BdgRecordReaderTest, PointFormsAndHeights) {
     EXPECT_EQ(Outline(), (std::vector<BdgPoint>(3, BdgPoint{0, 0})));
     EXPECT_EQ(m_reader.Heights(), (std::vector<uint16_t>{2, 3, 4}));
     EXPECT_FALSE(m_reader.IsEOF());
-    EXPECT_EQ(m_reader.ReadNext(), -1043);
+    EXPECT_EQ(m_reader.ReadNext(), geoerr::EndOfData);
     EXPECT_TRUE(m_reader.IsEOF());
 }
 
@@ -208,7 +209,7 @@ TEST_F(BdgRecordReaderTest, PointCountOf63TakesTheExtraInteger) {
     EXPECT_EQ(m_bytes[2], 0x7F);
     EXPECT_EQ(m_bytes[3], 63);
     EXPECT_EQ(Outline().size(), 63u);
-    EXPECT_EQ(m_reader.ReadNext(), -1043);
+    EXPECT_EQ(m_reader.ReadNext(), geoerr::EndOfData);
 }
 
 TEST_F(BdgRecordReaderTest, BorderFlagFromTheOutlineEdges) {
@@ -238,15 +239,15 @@ TEST_F(BdgRecordReaderTest, BorderFlagFromTheOutlineEdges) {
 TEST_F(BdgRecordReaderTest, UnknownModelRecordIsRefusedWithItsNumber) {
     TempTree tree;
     LogCapture log(tree);
-    EXPECT_EQ(Bind({Make(200, {}, 0, 0, 0, {}, 0, {})}), -1095);
-    EXPECT_EQ(Bind({Make(5, {}, 0, 0, 0, {}, 0, {})}), -1095);
+    EXPECT_EQ(Bind({Make(200, {}, 0, 0, 0, {}, 0, {})}), geoerr::UnknownModelRecord);
+    EXPECT_EQ(Bind({Make(5, {}, 0, 0, 0, {}, 0, {})}), geoerr::UnknownModelRecord);
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("Unkown ModelRecord 200"));
     }
     // A point count that the bytes left cannot hold.
     Bytes bytes{0, 0x80, 0x7F, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0, 0, 0};
-    EXPECT_EQ(m_reader.SetTileData(bytes.data(), bytes.data() + bytes.size()), -1043);
-    EXPECT_EQ(m_reader.SetTileData(bytes.data() + 1, bytes.data()), -1085);
+    EXPECT_EQ(m_reader.SetTileData(bytes.data(), bytes.data() + bytes.size()), geoerr::EndOfData);
+    EXPECT_EQ(m_reader.SetTileData(bytes.data() + 1, bytes.data()), geoerr::CannotReadBuffer);
 }
 
 } // namespace

@@ -106,23 +106,29 @@ TEST(ByteStreamHelper, VariableFormsThatDoNotFitOrEndEarly) {
         int kind; // 0 unsigned 64, 1 unsigned 32, 2 signed 32, 3 signed 64, 4 31+7
         int32_t code;
     } cases[] = {
-        {"65 bits", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x03}, 0, -1091},
+        {"65 bits",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x03},
+         0,
+         geoerr::InconsistentType},
         {"eleven groups",
          {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01},
          0,
-         -1091},
-        {"2^32 into 32 bits", {0x80, 0x80, 0x80, 0x80, 0x10}, 1, -1091},
-        {"2^31 into signed 32 bits", {0x80, 0x80, 0x80, 0x80, 0x08}, 2, -1091},
-        {"below INT32_MIN", {0xFF, 0xFF, 0xFF, 0xFF, 0x77}, 2, -1091},
+         geoerr::InconsistentType},
+        {"2^32 into 32 bits", {0x80, 0x80, 0x80, 0x80, 0x10}, 1, geoerr::InconsistentType},
+        {"2^31 into signed 32 bits", {0x80, 0x80, 0x80, 0x80, 0x08}, 2, geoerr::InconsistentType},
+        {"below INT32_MIN", {0xFF, 0xFF, 0xFF, 0xFF, 0x77}, 2, geoerr::InconsistentType},
         {"2^64 - 1 into signed 64 bits",
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
          3,
-         -1091},
-        {"31+7 beyond 64 bits", {0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x20}, 4, -1091},
-        {"cut after a group with more", {0x80, 0x80}, 0, -1043},
-        {"empty", {}, 2, -1043},
-        {"31+7 cut in its word", {0x01, 0x02, 0x03}, 4, -1043},
-        {"31+7 cut in its groups", {0x00, 0x00, 0x00, 0x80, 0x81}, 4, -1043},
+         geoerr::InconsistentType},
+        {"31+7 beyond 64 bits",
+         {0x00, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x20},
+         4,
+         geoerr::InconsistentType},
+        {"cut after a group with more", {0x80, 0x80}, 0, geoerr::EndOfData},
+        {"empty", {}, 2, geoerr::EndOfData},
+        {"31+7 cut in its word", {0x01, 0x02, 0x03}, 4, geoerr::EndOfData},
+        {"31+7 cut in its groups", {0x00, 0x00, 0x00, 0x80, 0x81}, 4, geoerr::EndOfData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +144,8 @@ TEST(ByteStreamHelper, VariableFormsThatDoNotFitOrEndEarly) {
                                            : reader.Read31Plus7(u64);
         EXPECT_EQ(code, c.code);
         // Too large: past its bytes; cut short: one past the end.
-        EXPECT_EQ(reader.Offset(), c.code == -1091 ? c.bytes.size() : c.bytes.size() + 1);
+        EXPECT_EQ(reader.Offset(),
+                  c.code == geoerr::InconsistentType ? c.bytes.size() : c.bytes.size() + 1);
     }
 }
 
@@ -154,13 +161,13 @@ TEST(ByteStreamHelper, FixedValuesAndPairs) {
     EXPECT_EQ(reader.ReadUInt32(word), 0);
     EXPECT_EQ(word, 0xDEBC9A78u);
     uint8_t byte = 0;
-    EXPECT_EQ(reader.ReadByte(byte), -1043);
+    EXPECT_EQ(reader.ReadByte(byte), geoerr::EndOfData);
     EXPECT_TRUE(reader.IsPastEnd());
 
     // A 16-bit pair with the second value cut off: that value is 0.
     ReaderHelper shortPair(bytes.data(), 3);
     first = second = 7;
-    EXPECT_EQ(shortPair.ReadUInt16Pair(first, second), -1043);
+    EXPECT_EQ(shortPair.ReadUInt16Pair(first, second), geoerr::EndOfData);
     EXPECT_EQ(first, 0x3412);
     EXPECT_EQ(second, 0);
 }
@@ -169,11 +176,11 @@ TEST(ByteStreamHelper, WriteThatDoesNotFitAdvancesAndWritesNothing) {
     Bytes buffer = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
     CWriterHelper writer(buffer.data(), buffer.size());
     EXPECT_EQ(writer.WriteUInt16(0x0201), 0);
-    EXPECT_EQ(writer.WriteUInt32(0x07060504), -1043);
+    EXPECT_EQ(writer.WriteUInt32(0x07060504), geoerr::EndOfData);
     EXPECT_EQ(writer.Offset(), 6u);
     EXPECT_EQ(buffer, (Bytes{0x01, 0x02, 0xEE, 0xEE, 0xEE}));
     // Later writes keep failing and keep counting.
-    EXPECT_EQ(writer.WriteUnsignedLeb(300), -1043);
+    EXPECT_EQ(writer.WriteUnsignedLeb(300), geoerr::EndOfData);
     EXPECT_EQ(writer.Offset(), 8u);
 }
 
@@ -185,7 +192,7 @@ TEST(ByteStreamHelper, TextsAndTheirBound) {
     EXPECT_STREQ(text.CStr(), "ab");
     EXPECT_EQ(reader.Offset(), 3u);
     // A bound before the zero byte cuts the text off.
-    EXPECT_EQ(reader.ReadString(text, 5), -1043);
+    EXPECT_EQ(reader.ReadString(text, 5), geoerr::EndOfData);
     EXPECT_TRUE(reader.IsPastEnd());
     EXPECT_STREQ(text.CStr(), "ab");
 
@@ -193,7 +200,7 @@ TEST(ByteStreamHelper, TextsAndTheirBound) {
     EXPECT_EQ(reader.ReadString(text, 6), 0);
     EXPECT_STREQ(text.CStr(), "cd");
     // No zero byte before the end of the buffer.
-    EXPECT_EQ(reader.ReadString(text), -1043);
+    EXPECT_EQ(reader.ReadString(text), geoerr::EndOfData);
     EXPECT_TRUE(reader.IsPastEnd());
 
     EXPECT_EQ(Encoded([](CWriterHelper& w) { return w.WriteString("xy"); }), (Bytes{'x', 'y', 0}));
@@ -216,7 +223,7 @@ TEST(ByteStreamHelper, GuidForm) {
 
     read = guid;
     ReaderHelper cut(bytes.data(), bytes.size() - 1);
-    EXPECT_EQ(cut.ReadGuid(read), -1043);
+    EXPECT_EQ(cut.ReadGuid(read), geoerr::EndOfData);
     EXPECT_EQ(read, GUID{});
 }
 
@@ -252,19 +259,19 @@ TEST(ByteStreamHelper, AttributeModes) {
         SCOPED_TRACE(mode);
         uint8_t byte = 0xEE;
         CWriterHelper writer(&byte, 1);
-        EXPECT_EQ(writer.WriteAttribute(1, mode), -1097);
+        EXPECT_EQ(writer.WriteAttribute(1, mode), geoerr::BadAttributeMode);
         EXPECT_EQ(writer.Offset(), 0u);
         ReaderHelper reader(&byte, 1);
         int32_t value = 0;
-        EXPECT_EQ(reader.ReadAttribute(mode, value), -1097);
+        EXPECT_EQ(reader.ReadAttribute(mode, value), geoerr::BadAttributeMode);
     }
 }
 
 TEST(ByteStreamHelper, AttributeModesAtTheEnd) {
-    // A write that passes the end reports -1043 after writing what it could not.
+    // A write that passes the end reports geoerr::EndOfData after writing what it could not.
     uint8_t two[2] = {};
     CWriterHelper writer(two, 2);
-    EXPECT_EQ(writer.WriteAttribute(7, 3), -1043);
+    EXPECT_EQ(writer.WriteAttribute(7, 3), geoerr::EndOfData);
     EXPECT_EQ(writer.Offset(), 3u);
 
     // Reads answer 0 and leave the position past the end: modes 1, 2 and 4 keep the value,

@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/CombinedTransportReader.h"
 #include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
 #include "testing/GcdSectionWriter.h"
 
@@ -60,8 +61,8 @@ TEST_F(CombinedTransportReaderTest, RecordsWithPointsNamesAndFlags) {
     CombinedTransportRecord second = first;
     second.type = 5;
     second.passage = 0xFFFFFFFF;
-    ASSERT_EQ(Read(fixtures::CombinedTransportBlock(
-                  {fixtures::CombinedTransportBytes(first), fixtures::CombinedTransportBytes(second)})),
+    ASSERT_EQ(Read(fixtures::CombinedTransportBlock({fixtures::CombinedTransportBytes(first),
+                                                     fixtures::CombinedTransportBytes(second)})),
               0);
     ASSERT_EQ(m_records.size(), 2u);
     const CT& record = m_records[0];
@@ -104,8 +105,8 @@ TEST_F(CombinedTransportReaderTest, CutRecordKeepsItsInitialValues) {
     second.tileP = 8;
     Bytes cut = fixtures::CombinedTransportBytes(second);
     cut.resize(20);
-    ASSERT_EQ(Read(fixtures::CombinedTransportBlock({fixtures::CombinedTransportBytes(first), cut})),
-              0);
+    ASSERT_EQ(
+        Read(fixtures::CombinedTransportBlock({fixtures::CombinedTransportBytes(first), cut})), 0);
     ASSERT_EQ(m_records.size(), 2u);
     EXPECT_EQ(m_records[0].type, 1);
     EXPECT_TRUE(m_records[0].IsBlocked(CT::Cars));
@@ -129,15 +130,15 @@ TEST_F(CombinedTransportReaderTest, EmptyNullAndOvercountedBlocks) {
     EXPECT_EQ(Read(fixtures::CombinedTransportBlock({})), 0);
     EXPECT_TRUE(m_records.empty());
     // A count beyond the block lists only the records that begin inside it.
-    EXPECT_EQ(Read(fixtures::CombinedTransportBlock({fixtures::CombinedTransportBytes({})}, 1000000)),
-              0);
+    EXPECT_EQ(
+        Read(fixtures::CombinedTransportBlock({fixtures::CombinedTransportBytes({})}, 1000000)), 0);
     EXPECT_EQ(m_records.size(), 1u);
     CCombinedTransportReader_v1 reader(m_pool.get(), kDataSet);
     const uint8_t bytes[8] = {1};
-    EXPECT_EQ(reader.Read(nullptr, bytes + 8, m_records), -1120);
-    EXPECT_EQ(reader.Read(bytes, nullptr, m_records), -1120);
-    EXPECT_EQ(reader.Read(bytes + 8, bytes, m_records), -1085);
-    EXPECT_EQ(reader.Read(bytes, bytes, m_records), -1085);
+    EXPECT_EQ(reader.Read(nullptr, bytes + 8, m_records), geoerr::NullBlock);
+    EXPECT_EQ(reader.Read(bytes, nullptr, m_records), geoerr::NullBlock);
+    EXPECT_EQ(reader.Read(bytes + 8, bytes, m_records), geoerr::CannotReadBuffer);
+    EXPECT_EQ(reader.Read(bytes, bytes, m_records), geoerr::CannotReadBuffer);
 
     CDataAccess access(0, nullptr);
     EXPECT_NE(CreateCombinedTransportReader(&access, bytes, bytes + 8), nullptr);

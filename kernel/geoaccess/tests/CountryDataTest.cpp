@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/CountryData.h"
 #include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +51,10 @@ TEST(CountryDataReader, ShortAndDamagedRecords) {
         int32_t result;
     } cases[] = {
         {"26 bytes with empty names", CountryRecord(1, "", ""), 0},
-        {"first name past the end", pastEnd, -1080},
-        {"no bytes", Bytes{}, -1080},
-        {"cut in the code texts", Bytes(18, 'a'), -1080},
-        {"no second length", Bytes(23, 'a'), -1080},
+        {"first name past the end", pastEnd, geoerr::BadBlockId},
+        {"no bytes", Bytes{}, geoerr::BadBlockId},
+        {"cut in the code texts", Bytes(18, 'a'), geoerr::BadBlockId},
+        {"no second length", Bytes(23, 'a'), geoerr::BadBlockId},
     };
     ASSERT_EQ(cases[0].record.size(), 26u);
     for (const Case& c : cases) {
@@ -104,7 +105,7 @@ TEST_F(CountryDataTest, EachCountryIsKeptOnceAndLevel2FilesChangeNothing) {
     CreateMap("c.lv2", CountryRecord(49, "Germany", ""));
     CCountryData table;
     int16_t id = 0;
-    EXPECT_EQ(table.GetCountryId(0, id), -1021);
+    EXPECT_EQ(table.GetCountryId(0, id), geoerr::NoSuchElement);
     EXPECT_EQ(AddMap(table, "a.lv1"), 0);
     EXPECT_EQ(AddMap(table, "b.lv1"), 0);
     EXPECT_EQ(AddMap(table, "c.lv2"), 0);
@@ -115,7 +116,7 @@ TEST_F(CountryDataTest, EachCountryIsKeptOnceAndLevel2FilesChangeNothing) {
     Utf8String code;
     EXPECT_EQ(table.GetThirdText(0, code), 0);
     EXPECT_STREQ(code.CStr(), "AUT");
-    EXPECT_EQ(table.GetThirdText(1, code), -1021);
+    EXPECT_EQ(table.GetThirdText(1, code), geoerr::NoSuchElement);
 }
 
 TEST_F(CountryDataTest, DamagedRecordIsReportedAndNotKept) {
@@ -123,7 +124,7 @@ TEST_F(CountryDataTest, DamagedRecordIsReportedAndNotKept) {
     record[22] = 50;
     CreateMap("bad.lv1", record);
     CCountryData table;
-    EXPECT_EQ(AddMap(table, "bad.lv1"), -1080);
+    EXPECT_EQ(AddMap(table, "bad.lv1"), geoerr::BadBlockId);
     EXPECT_EQ(table.Count(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/CrossingCursor.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "testing/MapRecordWriter.h"
@@ -39,12 +40,12 @@ protected:
         // crossing 2 of lines 3 and 4.
         const std::vector<uint8_t> tile =
             fixtures::EncodeCrossings({{7, 1, 1, 2}, {8, 2, 1, 0xFFFF}, {9, 3, 3, 4}});
-        ASSERT_EQ(gcx.GetTileSet().InsertTile(kTile, tile.data(), static_cast<int32_t>(tile.size())),
-                  0);
+        ASSERT_EQ(
+            gcx.GetTileSet().InsertTile(kTile, tile.data(), static_cast<int32_t>(tile.size())), 0);
         const std::vector<uint8_t> other = fixtures::EncodeCrossings({{1, 1, 5, 6}});
-        ASSERT_EQ(gcx.GetTileSet().InsertTile(kOther, other.data(),
-                                              static_cast<int32_t>(other.size())),
-                  0);
+        ASSERT_EQ(
+            gcx.GetTileSet().InsertTile(kOther, other.data(), static_cast<int32_t>(other.size())),
+            0);
         ASSERT_EQ(gcx.Unaccess(), 0);
         ASSERT_EQ(gcx.Commit(), 0);
         gcx.Close();
@@ -59,16 +60,16 @@ protected:
     std::vector<uint64_t> Walk(CrossingCursor& cursor, const std::vector<uint64_t>& a,
                                const std::vector<uint64_t>& b) {
         std::vector<uint64_t> found;
-        int32_t result = cursor.SelectCrossings(a.data(), static_cast<int32_t>(a.size()),
-                                                b.empty() ? nullptr : b.data(),
-                                                static_cast<int32_t>(b.size()));
+        int32_t result =
+            cursor.SelectCrossings(a.data(), static_cast<int32_t>(a.size()),
+                                   b.empty() ? nullptr : b.data(), static_cast<int32_t>(b.size()));
         while (result == 0) {
             uint64_t id = 0;
             EXPECT_EQ(cursor.GetID(id), 0);
             found.push_back(id);
             result = cursor.MoveNext();
         }
-        EXPECT_EQ(result, -1043);
+        EXPECT_EQ(result, geoerr::EndOfData);
         EXPECT_TRUE(cursor.IsAtEnd());
         return found;
     }
@@ -94,7 +95,7 @@ TEST_F(CrossingCursorTest, CrossingOfTwoStreets) {
     uint64_t parent = 1;
     ASSERT_EQ(cursor.GetParentRecord(parent), 0);
     EXPECT_EQ(parent, 0u);
-    EXPECT_EQ(cursor.MoveNext(), -1043);
+    EXPECT_EQ(cursor.MoveNext(), geoerr::EndOfData);
 }
 
 TEST_F(CrossingCursorTest, SetsSelectTheirCrossings) {
@@ -122,7 +123,7 @@ TEST_F(CrossingCursorTest, SetsSelectTheirCrossings) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Walk(cursor, c.a, c.b), c.found);
     }
-    EXPECT_EQ(cursor.SelectCrossings(nullptr, 0, nullptr, 0), -1000);
+    EXPECT_EQ(cursor.SelectCrossings(nullptr, 0, nullptr, 0), geoerr::Unknown);
 }
 
 TEST_F(CrossingCursorTest, MoveToRecordWalksTheRestOfItsTile) {
@@ -133,9 +134,9 @@ TEST_F(CrossingCursorTest, MoveToRecordWalksTheRestOfItsTile) {
     EXPECT_EQ(line, CrossingCursor::kNone);
     ASSERT_EQ(cursor.MoveNext(), 0);
     EXPECT_EQ(cursor.GetX(), 2 * 254 + 9);
-    EXPECT_EQ(cursor.MoveNext(), -1043);
-    EXPECT_EQ(cursor.MoveToRecord(kMissing, 0), -1017);
+    EXPECT_EQ(cursor.MoveNext(), geoerr::EndOfData);
+    EXPECT_EQ(cursor.MoveToRecord(kMissing, 0), geoerr::NoSuchTile);
     cursor.SetSource(nullptr);
-    EXPECT_EQ(cursor.MoveToRecord(kTile, 0), -1008);
+    EXPECT_EQ(cursor.MoveToRecord(kTile, 0), geoerr::NotOpen);
     EXPECT_TRUE(cursor.IsAtEnd());
 }

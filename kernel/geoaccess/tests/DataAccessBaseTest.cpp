@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/DataAccessBase.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ public:
                 return m_assignResult;
             }
         }
-        return -1082;
+        return geoerr::SectionNotUsed;
     }
     int32_t Finalize() override {
         m_calls.push_back(m_name + " finalize");
@@ -113,14 +114,14 @@ TEST_F(DataAccessBaseTest, FileWithoutCommonMetaSkipsTheVersionCheck) {
 TEST_F(DataAccessBaseTest, EmptySectionIsOfferedToNoReader) {
     ASSERT_TRUE(WriteSectionFile(*m_cache, Path("c.lv1"), {{2, Zeros(16)}, {5, {}}}));
     TestAccess access(m_cache.get());
-    access.m_second.m_assignResult = -1014;
+    access.m_second.m_assignResult = geoerr::SectionTooSmall;
     ASSERT_EQ(access.Open(Path("c.lv1")), 0);
     EXPECT_EQ(access.m_calls,
               (std::vector<std::string>{"first takes 2 16", "first finalize", "second finalize"}));
 }
 
 TEST_F(DataAccessBaseTest, SectionNoReaderServesOrAReaderRefusesStopsInitialisation) {
-    // Kind 5 maps to section 5; with no reader serving it the base answers -1082.
+    // Kind 5 maps to section 5; with no reader serving it the base answers geoerr::SectionNotUsed.
     class Unserved : public TestAccess {
     public:
         using TestAccess::TestAccess;
@@ -130,11 +131,11 @@ TEST_F(DataAccessBaseTest, SectionNoReaderServesOrAReaderRefusesStopsInitialisat
     };
     ASSERT_TRUE(WriteSectionFile(*m_cache, Path("d.lv1"), {{2, Zeros(16)}, {3, Zeros(4)}}));
     Unserved unserved(m_cache.get());
-    EXPECT_EQ(unserved.Open(Path("d.lv1")), -1082);
+    EXPECT_EQ(unserved.Open(Path("d.lv1")), geoerr::SectionNotUsed);
 
     TestAccess refusing(m_cache.get());
-    refusing.m_first.m_assignResult = -1014;
-    EXPECT_EQ(refusing.Open(Path("d.lv1")), -1014);
+    refusing.m_first.m_assignResult = geoerr::SectionTooSmall;
+    EXPECT_EQ(refusing.Open(Path("d.lv1")), geoerr::SectionTooSmall);
     EXPECT_EQ(refusing.m_calls, (std::vector<std::string>{"first takes 2 16"}));
 }
 
@@ -144,7 +145,7 @@ TEST_F(DataAccessBaseTest, VersionsOutsideTheirRangesGiveOneLinePerBoundAndOneCo
     ASSERT_TRUE(WriteSectionFile(*m_cache, Path("old.lv1"),
                                  {{2, Zeros(16)}, {17, CommonMeta(0xFF03, 0x30001)}}));
     TestAccess access(m_cache.get());
-    EXPECT_EQ(access.Open(Path("old.lv1")), -1001);
+    EXPECT_EQ(access.Open(Path("old.lv1")), geoerr::VersionMismatch);
     EXPECT_TRUE(access.m_calls.empty());
     EXPECT_TRUE(log.Contains("UseCaseVersion (0,255,3) is smaller than minimum UseCaseVersion "
                              "(1,0,0) in File " +
@@ -160,8 +161,8 @@ TEST_F(DataAccessBaseTest, AccessStopsAtTheFirstFailingReader) {
     TestAccess access(m_cache.get());
     ASSERT_EQ(access.Open(Path("e.lv1")), 0);
     access.m_calls.clear();
-    access.m_first.m_accessResult = -1085;
-    EXPECT_EQ(access.Access(), -1085);
+    access.m_first.m_accessResult = geoerr::CannotReadBuffer;
+    EXPECT_EQ(access.Access(), geoerr::CannotReadBuffer);
     EXPECT_EQ(access.m_calls, (std::vector<std::string>{"first access"}));
 }
 

@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
 
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t kStatFilesInUse = 9;
-
 class DataAccessManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -24,7 +23,7 @@ protected:
     }
     WideString Path(const std::string& name) const { return Wide(m_tree / name); }
     FileCache& Cache() { return *m_manager->GetFileCache(); }
-    int32_t OpenFiles() { return Cache().GetStatistic(kStatFilesInUse); }
+    int32_t OpenFiles() { return Cache().GetStatistic(FileCache::kStatFilesInUse); }
 
     TempTree m_tree;
     std::unique_ptr<CDataAccessManager_Impl> m_manager;
@@ -43,7 +42,7 @@ TEST_F(DataAccessManagerTest, SharedRequestsReturnOneObjectClosedAtTheLastReleas
     EXPECT_EQ(m_manager->ReleaseDataAccess(second), 0);
     EXPECT_EQ(OpenFiles(), 0);
     EXPECT_EQ(m_manager->DataEntryCount(), 0);
-    EXPECT_EQ(m_manager->ReleaseDataAccess(first), -1036);
+    EXPECT_EQ(m_manager->ReleaseDataAccess(first), geoerr::NotFound);
 }
 
 TEST_F(DataAccessManagerTest, UnsharedRequestMakesASecondObjectAndSharingFindsTheFirst) {
@@ -76,7 +75,7 @@ TEST_F(DataAccessManagerTest, GeocodingDataAreSharedOnRequest) {
     EXPECT_NE(first, own);
     EXPECT_EQ(m_manager->GcdEntryCount(), 2);
     EXPECT_EQ(m_manager->ReleaseGcdDataAccess(own), 0);
-    EXPECT_EQ(m_manager->ReleaseGcdDataAccess(own), -1036);
+    EXPECT_EQ(m_manager->ReleaseGcdDataAccess(own), geoerr::NotFound);
     EXPECT_EQ(m_manager->ReleaseGcdDataAccess(first), 0);
     EXPECT_TRUE(second->IsOpen());
     EXPECT_EQ(m_manager->ReleaseGcdDataAccess(second), 0);
@@ -164,7 +163,7 @@ TEST_F(DataAccessManagerTest, ObjectsOfAnotherManagerOrKindAreNotFound) {
     CDataAccessManager_Impl other(Path("none.ini"));
     CDataAccess* foreign = nullptr;
     ASSERT_EQ(other.GetDataAccess(Path("a.lv1"), foreign, true, true), 0);
-    EXPECT_EQ(m_manager->ReleaseDataAccess(foreign), -1036);
+    EXPECT_EQ(m_manager->ReleaseDataAccess(foreign), geoerr::NotFound);
     EXPECT_EQ(other.ReleaseDataAccess(foreign), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/CountryData.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST_F(DataAccessTest, Lv1WithoutOptionalSectionsOpens) {
 TEST_F(DataAccessTest, Lv1WithoutMetaInformationIsRefused) {
     ASSERT_TRUE(WriteSectionFile(*m_cache, Path("nometa.lv1"), {{1, Zeros(8)}, {2, Zeros(16)}}));
     CDataAccess access(0, m_cache.get());
-    EXPECT_EQ(access.Open(Path("nometa.lv1")), -1006);
+    EXPECT_EQ(access.Open(Path("nometa.lv1")), geoerr::NoMetaInfo);
 }
 
 TEST_F(DataAccessTest, UseCaseVersionSelectsTheImplementationRow) {
@@ -138,7 +139,7 @@ TEST_F(DataAccessTest, MetaAndCommonMetaVersionsThatDifferAreRefused) {
     block[24] = 5; // GeoDb version 5 in the meta information, 6 in the common meta information
     CreateLv1("differ.lv2", 2, 0, 6, FullParams(), Bytes{1}, block);
     CDataAccess access(0, m_cache.get());
-    EXPECT_EQ(access.Open(Path("differ.lv2")), -1001);
+    EXPECT_EQ(access.Open(Path("differ.lv2")), geoerr::VersionMismatch);
     EXPECT_TRUE(log.Contains(
         "CDataAccess::InternInitialize(): Versions from MetaInfo and CommonMetaInfo differ!"));
     EXPECT_EQ(access.GetImplementationRow(), 2);
@@ -223,7 +224,7 @@ TEST_F(DataAccessTest, GcxAcceptsUseCaseVersionsBelow4) {
         creator.Close();
 
         CGcxDataAccess reader(m_cache.get(), 0);
-        EXPECT_EQ(reader.Open(Path("cross.gcx")), useCase < 0x40000 ? 0 : -1001);
+        EXPECT_EQ(reader.Open(Path("cross.gcx")), useCase < 0x40000 ? 0 : geoerr::VersionMismatch);
     }
     EXPECT_TRUE(log.Contains(
         "Requested implementation (version -1) of CGcxCrossingReader is not available"));

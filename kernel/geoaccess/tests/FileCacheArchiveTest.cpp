@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/SpeedupFile.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
 #include "testing/KxArchiveWriter.h"
@@ -59,18 +60,18 @@ TEST_F(FileCacheArchiveTest, AMissingFileOpensAsAMemberOfTheFolderArchive) {
     EXPECT_EQ(gcd & 0xFFFF, lv1 & 0xFFFF);
     EXPECT_EQ(Locked(gcd, 0, 9), "geocoding");
     EXPECT_EQ(m_cache->GetMemberOffset(gcd, 2), 1024 + 2);
-    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 1);
 
     // The member of a higher archive keeps the rest of the path as its name.
     const int32_t at = m_cache->OpenFile(Wide(m_tree / "maps/at/at.lv1"), true);
     ASSERT_GE(at, 0);
     EXPECT_EQ(Read(at, 0, 7), "austria");
-    EXPECT_EQ(m_cache->GetStatistic(9), 2);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 2);
 
     EXPECT_EQ(m_cache->CloseFile(lv1), 0);
     EXPECT_EQ(m_cache->CloseFile(gcd), 0);
     EXPECT_EQ(m_cache->CloseFile(at), 0);
-    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
 }
 
 // A member's range ends at the member's end: a lock is cut there and a read past it fails,
@@ -86,7 +87,11 @@ TEST_F(FileCacheArchiveTest, AMembersRangeNeverReachesIntoTheNextMember) {
         int32_t read;
     };
     const Case cases[] = {
-        {0, 5, 5, 0}, {2, 3, 3, 0}, {2, 4, 3, -1085}, {5, 1, -1, -1085}, {6, 2, -1, -1085},
+        {0, 5, 5, 0},
+        {2, 3, 3, 0},
+        {2, 4, 3, geoerr::CannotReadBuffer},
+        {5, 1, -1, geoerr::CannotReadBuffer},
+        {6, 2, -1, geoerr::CannotReadBuffer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " x " << c.length);
@@ -123,11 +128,11 @@ TEST_F(FileCacheArchiveTest, SpellingsOfOneArchiveShareItsSlot) {
     const int32_t second = m_cache->OpenFile(Wide(m_tree / "MAPS/DE/de.lv1"), true);
     ASSERT_GE(first, 0);
     EXPECT_EQ(second, first);
-    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 1);
     EXPECT_EQ(Read(second, 0, 9), "level one");
     EXPECT_EQ(m_cache->CloseFile(first), 0);
     EXPECT_EQ(m_cache->CloseFile(second), 0);
-    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
 }
 
 TEST_F(FileCacheArchiveTest, ArchivesThatDoNotServeTheMemberAreClosedAgain) {
@@ -153,7 +158,7 @@ TEST_F(FileCacheArchiveTest, ArchivesThatDoNotServeTheMemberAreClosedAgain) {
         SCOPED_TRACE(c.what);
         m_tree.File("case/d.kx", c.archive);
         EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "case/d/" + c.member), true), -1);
-        EXPECT_EQ(m_cache->GetStatistic(9), 0);
+        EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
     }
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("No suitable archive found for " + m_tree / "case/d/a.lv1"));
@@ -165,7 +170,7 @@ TEST_F(FileCacheArchiveTest, FilesInArchivesAreNeverOpenedForWriting) {
     m_tree.File("w.kx", AsText(fixtures::BuildKxArchive({{"a.lv1", "x"}})));
     LogCapture log(m_tree);
     EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "w/a.lv1"), false), -1);
-    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("Hint: Files in Archives are always read-only"));
     }
@@ -223,9 +228,9 @@ TEST_F(SpeedupCacheTest, SmallReadsAtRecordedOffsetsAreServedFromTheCopies) {
     // A second load while entries exist changes nothing, and opens nothing.
     m_tree.File("maps/Second.dat",
                 AsText(fixtures::BuildSpeedupFile({1, 0, {{"de/de.gcd", 700, {{0, "GC"}}}}})));
-    const int32_t open = m_cache->GetStatistic(9);
+    const int32_t open = m_cache->GetStatistic(FileCache::kStatFilesInUse);
     m_cache->LoadSpeedupFile(Wide(m_tree / "maps/Second.dat"));
-    EXPECT_EQ(m_cache->GetStatistic(9), open);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), open);
     EXPECT_EQ(Locked(gcd, 0, 2), PatternBytes(700).substr(0, 2));
     EXPECT_EQ(Locked(lv1, 100, 8), "ABCDEFGH");
 }
@@ -298,8 +303,8 @@ TEST_F(SpeedupCacheTest, CopiedRangesAreRecordedRelativeToTheBaseFolder) {
 
     SpeedupIndex elsewhere;
     elsewhere.SetBasePath(u"/nowhere/");
-    EXPECT_EQ(m_cache->CopyRangeTo(lv1, 0, 4, elsewhere), -1036);
-    EXPECT_EQ(m_cache->CopyRangeTo(lv1, 10000, 4, recorder), -1085);
+    EXPECT_EQ(m_cache->CopyRangeTo(lv1, 0, 4, elsewhere), geoerr::NotFound);
+    EXPECT_EQ(m_cache->CopyRangeTo(lv1, 10000, 4, recorder), geoerr::CannotReadBuffer);
 }
 
 } // namespace

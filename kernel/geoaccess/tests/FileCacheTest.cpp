@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,13 @@ TEST_F(FileCacheTest, OpeningOnePathTwiceSharesTheSlotUntilTheLastClose) {
     EXPECT_EQ(m_cache->OpenFile(m_path, true), first);
     // A writer may not share a read-only slot, and the refusal leaves the count alone.
     EXPECT_EQ(m_cache->OpenFile(m_path, false), -1);
-    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 1);
     EXPECT_EQ(m_cache->CloseFile(first), 0);
-    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 1);
     EXPECT_EQ(m_cache->CloseFile(first), 0);
-    EXPECT_EQ(m_cache->GetStatistic(9), 0);
-    EXPECT_EQ(m_cache->CloseFile(first), -1008);
-    EXPECT_EQ(m_cache->CloseFile(-1), -1003);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
+    EXPECT_EQ(m_cache->CloseFile(first), geoerr::NotOpen);
+    EXPECT_EQ(m_cache->CloseFile(-1), geoerr::FileNotFound);
     EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "missing.bin"), true), -1);
 }
 
@@ -64,7 +65,7 @@ TEST_F(FileCacheTest, SpellingsOfOneFileShareASlotAndDistinctFilesDoNot) {
         SCOPED_TRACE(spelling);
         ids.push_back(m_cache->OpenFile(Wide(m_tree / spelling), false));
         EXPECT_EQ(ids.back(), ids.front());
-        EXPECT_EQ(m_cache->GetStatistic(9), 1);
+        EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 1);
     }
     ASSERT_GE(ids.front(), 0);
     EXPECT_EQ(m_cache->WriteBytes(ids[0], "shared", 2990, 6), 0);
@@ -76,9 +77,9 @@ TEST_F(FileCacheTest, SpellingsOfOneFileShareASlotAndDistinctFilesDoNot) {
     // One close per open.
     EXPECT_EQ(m_cache->CloseFile(ids[0]), 0);
     EXPECT_EQ(m_cache->CloseFile(ids[1]), 0);
-    EXPECT_EQ(m_cache->GetStatistic(9), 1);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 1);
     EXPECT_EQ(m_cache->CloseFile(ids[2]), 0);
-    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
     EXPECT_EQ(ReadWholeFile(m_tree / "maps/DE.lv1").substr(2990, 6), "shared");
 
     m_tree.File("case/a.bin", "lower");
@@ -104,24 +105,24 @@ TEST_F(FileCacheTest, LockInsideAPageKeepsThePageAndHitsOnTheNextLock) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(Bytes(data, 10), Expected(100, 10));
     m_cache->UnlockBuffer(slot);
-    EXPECT_EQ(m_cache->GetStatistic(6), 1); // the page stays mapped
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), 1); // the page stays mapped
     int32_t again = -1;
     data = m_cache->LockBuffer(file, 4000, 96, again);
     EXPECT_EQ(again, slot);
     EXPECT_EQ(Bytes(data, 96), Expected(4000, 96));
     m_cache->UnlockBuffer(again);
-    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
 }
 
 TEST_F(FileCacheTest, PageCrossingLockIsTransientAndItsSlotIsReused) {
     const int32_t file = m_cache->OpenFile(m_path, true);
-    const int32_t before = m_cache->GetStatistic(6);
+    const int32_t before = m_cache->GetStatistic(FileCache::kStatMappedSlots);
     int32_t slot = -1;
     const std::byte* data = m_cache->LockBuffer(file, kPage - 6, 20, slot);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(Bytes(data, 20), Expected(kPage - 6, 20));
     m_cache->UnlockBuffer(slot);
-    EXPECT_EQ(m_cache->GetStatistic(6), before); // unmapped at the unlock
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), before); // unmapped at the unlock
     int32_t next = -1;
     data = m_cache->LockBuffer(file, 2 * kPage - 3, 10, next);
     EXPECT_EQ(next, slot);
@@ -161,14 +162,14 @@ TEST_F(FileCacheTest, LocksGrantOnlyBytesOfTheFileAndReadsPastTheEndCopyNothing)
     const Case cases[] = {
         {"inside", plain, 100, 50, 50, 0},
         {"up to the end", plain, 9990, 10, 10, 0},
-        {"one byte past the end", plain, 9990, 11, 10, -1085},
-        {"far past the end", plain, 9000, 5000, 1000, -1085},
-        {"at the end", plain, 10000, 1, -1, -1085},
-        {"negative length", plain, 10, -1, -1, -1085},
+        {"one byte past the end", plain, 9990, 11, 10, geoerr::CannotReadBuffer},
+        {"far past the end", plain, 9000, 5000, 1000, geoerr::CannotReadBuffer},
+        {"at the end", plain, 10000, 1, -1, geoerr::CannotReadBuffer},
+        {"negative length", plain, 10, -1, -1, geoerr::CannotReadBuffer},
         {"page-end file, up to the end", paged, kPage + 4000, 96, 96, 0},
-        {"page-end file, past the end", paged, kPage + 4000, 400, 96, -1085},
+        {"page-end file, past the end", paged, kPage + 4000, 400, 96, geoerr::CannotReadBuffer},
         {"page-end file, crossing into the last page", paged, kPage - 10, kPage + 20, kPage + 10,
-         -1085},
+         geoerr::CannotReadBuffer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +196,7 @@ TEST_F(FileCacheTest, LocksGrantOnlyBytesOfTheFileAndReadsPastTheEndCopyNothing)
         } else {
             EXPECT_EQ(bytes, std::string(bytes.size(), '#')) << "nothing is copied";
         }
-        EXPECT_EQ(m_cache->GetStatistic(4), 0);
+        EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
     }
     CachePointer pointer;
     pointer.Initialize(m_cache.get(), plain, 9000, -1);
@@ -261,7 +262,7 @@ TEST_F(FileCacheTest, LocksReadsAndMovesNearTheEndOfA2GiBFile) {
     std::string moved(20, '#');
     EXPECT_EQ(m_cache->ReadBytes(file, moved.data(), kLastPage - 30, 20), 0);
     EXPECT_EQ(moved, marks);
-    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
     EXPECT_EQ(m_cache->CloseFile(file), 0);
 }
 
@@ -280,7 +281,7 @@ TEST_F(FileCacheTest, OverflowSlotsServeWhenAllDesiredSlotsAreLocked) {
     EXPECT_LT(c, 4);
     EXPECT_EQ(Bytes(data, 10), Expected(2 * kPage, 10));
     m_cache->UnlockBuffer(c);
-    EXPECT_EQ(m_cache->GetStatistic(6), 2); // the overflow view is gone
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), 2); // the overflow view is gone
     // A second lock of that page is no hit: overflow slots never enter the page lookup.
     int32_t d = -1;
     ASSERT_NE(m_cache->LockBuffer(file, 2 * kPage, 10, d), nullptr);
@@ -319,9 +320,9 @@ TEST_F(FileCacheTest, SettingsFileValuesAreValidated) {
         m_tree.File("KxCacheSettings.ini", c.text);
         FileCache cache(Wide(m_tree / "KxCacheSettings.ini"));
         EXPECT_EQ(cache.PageSizeExp(), c.pageSizeExp);
-        EXPECT_EQ(cache.GetStatistic(8), c.maxBuffers);
-        EXPECT_EQ(cache.GetStatistic(7), c.desired);
-        EXPECT_EQ(cache.GetStatistic(10), 350);
+        EXPECT_EQ(cache.GetStatistic(FileCache::kStatMaxBuffers), c.maxBuffers);
+        EXPECT_EQ(cache.GetStatistic(FileCache::kStatDesiredBuffers), c.desired);
+        EXPECT_EQ(cache.GetStatistic(FileCache::kStatFileSlots), 350);
         EXPECT_EQ(cache.GetStatistic(5), -1);
     }
     m_tree.File("KxCacheSettings.ini", "[CACHE]\nMaxBuffers=0\nDesiredBuffers=0\n");
@@ -342,7 +343,7 @@ TEST_F(FileCacheTest, ClosingKeepsLockedViewsMappedUntilTheirLastUnlock) {
     ASSERT_NE(page, nullptr);
     ASSERT_NE(transient, nullptr);
     EXPECT_EQ(m_cache->CloseFile(file), 0);
-    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("There are still open buffers:"));
         EXPECT_TRUE(log.Contains("data.bin"));
@@ -352,8 +353,8 @@ TEST_F(FileCacheTest, ClosingKeepsLockedViewsMappedUntilTheirLastUnlock) {
     EXPECT_EQ(Bytes(transient, 10), Expected(kPage - 5, 10));
     m_cache->UnlockBuffer(inside);
     m_cache->UnlockBuffer(crossing);
-    EXPECT_EQ(m_cache->GetStatistic(4), 0);
-    EXPECT_EQ(m_cache->GetStatistic(6), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), 0);
     // The slot serves again.
     const int32_t reopened = m_cache->OpenFile(m_path, true);
     const std::byte* again = m_cache->LockBuffer(reopened, 10, 10, inside);
@@ -384,7 +385,7 @@ TEST_F(FileCacheTest, ResizingKeepsLockedViewsAndNeverMapsPastTheNewEnd) {
     EXPECT_EQ(Bytes(data, 50), std::string(50, '\0'));
     m_cache->UnlockBuffer(slot);
     EXPECT_EQ(m_cache->LockBuffer(file, kPage + 50, 1, slot), nullptr);
-    EXPECT_EQ(m_cache->WriteBytes(file, text.data(), kPage + 45, 10), -1000);
+    EXPECT_EQ(m_cache->WriteBytes(file, text.data(), kPage + 45, 10), geoerr::Unknown);
     EXPECT_EQ(m_cache->CloseFile(file), 0);
     EXPECT_EQ(ReadWholeFile(path).size(), static_cast<size_t>(kPage + 50));
 }
@@ -402,7 +403,7 @@ TEST_F(FileCacheTest, CreatingAnOpenPathFailsAndCreatedFilesAreZeroAndWritable) 
     std::memset(expected.data() + 10, 0xAB, 1200);
     EXPECT_EQ(ReadWholeFile(m_tree / "new.bin"), expected);
     const int32_t readOnly = m_cache->OpenFile(m_path, true);
-    EXPECT_EQ(m_cache->WriteBytes(readOnly, "x", 0, 1), -1000);
+    EXPECT_EQ(m_cache->WriteBytes(readOnly, "x", 0, 1), geoerr::Unknown);
 }
 
 TEST_F(FileCacheTest, MovingBytesActsLikeMemmoveAcrossPages) {
@@ -421,7 +422,7 @@ TEST_F(FileCacheTest, MovingBytesActsLikeMemmoveAcrossPages) {
         const int32_t file = m_cache->OpenFile(Wide(m_tree / "move.bin"), false);
         ASSERT_GE(file, 0);
         EXPECT_EQ(m_cache->MoveBytes(file, c.from, c.to, c.length), 0);
-        EXPECT_EQ(m_cache->GetStatistic(4), 0);
+        EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
         m_cache->CloseFile(file);
         std::string expected = PatternBytes(10000);
         std::memmove(expected.data() + c.to, expected.data() + c.from,
@@ -447,10 +448,10 @@ TEST_F(FileCacheTest, PageBoundariesAndMemberOffsetsOfAPlainFile) {
 TEST_F(FileCacheTest, CachePointerLocksCopiesAndReleases) {
     const int32_t file = m_cache->OpenFile(m_path, true);
     CachePointer pointer;
-    EXPECT_EQ(pointer.Unlock(), -1032);
-    EXPECT_EQ(pointer.Uninitialize(), -1028);
+    EXPECT_EQ(pointer.Unlock(), geoerr::CachePointerNotLocked);
+    EXPECT_EQ(pointer.Uninitialize(), geoerr::CachePointerNotInitialized);
     std::byte* address = nullptr;
-    EXPECT_EQ(pointer.Lock(address), -1085);
+    EXPECT_EQ(pointer.Lock(address), geoerr::CannotReadBuffer);
     EXPECT_EQ(pointer.Initialize(m_cache.get(), file, 300, -1), 0);
     EXPECT_EQ(pointer.Size(), kPage);
     EXPECT_EQ(pointer.Lock(address), 0);
@@ -459,15 +460,16 @@ TEST_F(FileCacheTest, CachePointerLocksCopiesAndReleases) {
         CachePointer copy(pointer);
         EXPECT_TRUE(copy.IsLocked());
         EXPECT_EQ(pointer.Unlock(), 0);
-        EXPECT_EQ(m_cache->GetStatistic(4), 1) << "the copy still holds its reference";
+        EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 1)
+            << "the copy still holds its reference";
     }
-    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
     // Access keeps a lock that covers the request.
     std::byte* first = pointer.Access(m_cache.get(), file, 200, 400);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(pointer.Access(m_cache.get(), file, 200, 300), first);
     EXPECT_EQ(pointer.Unlock(), 0);
-    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
     EXPECT_EQ(pointer.Access(m_cache.get(), file, 20000, 20010), nullptr);
     EXPECT_FALSE(pointer.IsLocked());
     EXPECT_EQ(pointer.Uninitialize(), 0);

@@ -1,6 +1,7 @@
 #include "common/module/ModuleGlobals.h"
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(FileCacheThreads, ReadersOnSharedPagesSeeTheFilesBytes) {
         thread.join();
     }
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(cache->GetStatistic(4), 0);
+    EXPECT_EQ(cache->GetStatistic(FileCache::kStatLockedSlots), 0);
     cache->CloseFile(file);
 }
 
@@ -111,7 +112,7 @@ TEST(FileCacheThreads, CloseOnOneThreadLeavesAnotherThreadsLockReadable) {
         EXPECT_EQ(std::memcmp(data, bytes.data() + 4090, 100), 0);
         cache->UnlockBuffer(slot);
     }
-    EXPECT_EQ(cache->GetStatistic(6), 0);
+    EXPECT_EQ(cache->GetStatistic(FileCache::kStatMappedSlots), 0);
 }
 
 // Writes at the tail of a file while another thread shrinks and grows it, closes and reopens
@@ -147,7 +148,7 @@ TEST(FileCacheThreads, WritesRaceNoCloseOrResizeOfTheirFile) {
     int written = 0;
     while (!done) {
         const int32_t result = cache->WriteBytes(file, chunk.data(), kFull - kChunk, kChunk);
-        if (result != 0 && result != -1000) {
+        if (result != 0 && result != geoerr::Unknown) {
             ++wrong;
         }
         written += result == 0 ? 1 : 0;
@@ -160,7 +161,7 @@ TEST(FileCacheThreads, WritesRaceNoCloseOrResizeOfTheirFile) {
     EXPECT_EQ(cache->ReadBytes(file, back.data(), kFull - kChunk, kChunk), 0);
     EXPECT_EQ(back, chunk);
     EXPECT_EQ(cache->CloseFile(file), 0);
-    EXPECT_EQ(cache->GetStatistic(9), 0);
+    EXPECT_EQ(cache->GetStatistic(FileCache::kStatFilesInUse), 0);
     RecordProperty("writes", written);
 }
 
@@ -266,11 +267,12 @@ TEST(FileCacheThreads, HitsOnOnePageSurviveEvictionResizeAndSlotReuse) {
     changer.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(hits.load(), 4 * 4000);
-    EXPECT_EQ(cache->GetStatistic(4), 0);
+    EXPECT_EQ(cache->GetStatistic(FileCache::kStatLockedSlots), 0);
     EXPECT_EQ(cache->CloseFile(coldId), 0);
     EXPECT_EQ(cache->CloseFile(hotId), 0);
-    EXPECT_EQ(cache->GetStatistic(6), 0) << "every view is gone with its file";
-    EXPECT_EQ(cache->GetStatistic(9), 0);
+    EXPECT_EQ(cache->GetStatistic(FileCache::kStatMappedSlots), 0)
+        << "every view is gone with its file";
+    EXPECT_EQ(cache->GetStatistic(FileCache::kStatFilesInUse), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/FileFrame.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST_F(FileFrameTest, Version4HeaderIsWrittenAsItsLayoutSays) {
     EXPECT_EQ(reader.GetSectionOffset(1), 228);
     EXPECT_EQ(reader.GetSectionEnd(1), 278);
     EXPECT_EQ(reader.GetSectionOffset(2), -1);
-    EXPECT_EQ(reader.CreateSection(3, 1), -1005);
+    EXPECT_EQ(reader.CreateSection(3, 1), geoerr::CannotModify);
 }
 
 TEST_F(FileFrameTest, Version4FrameOf1000BytesHolds872BytesOfSections) {
@@ -80,19 +81,19 @@ TEST_F(FileFrameTest, Version4FrameOf1000BytesHolds872BytesOfSections) {
     ASSERT_EQ(frame.Create(Path("room.lv1"), 1000), 0);
     EXPECT_EQ(frame.CreateSection(2, 800), 0);
     EXPECT_EQ(frame.CreateSection(3, 72), 0);
-    EXPECT_EQ(frame.CreateSection(4, 1), -1010);
+    EXPECT_EQ(frame.CreateSection(4, 1), geoerr::FileTooSmall);
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("ID 4, CreateSection Failed: Requested size: 1, available: 0"));
     }
-    EXPECT_EQ(frame.CreateSection(2, 0), -1012);
+    EXPECT_EQ(frame.CreateSection(2, 0), geoerr::SectionExists);
     for (int32_t id = 4; id < 12; ++id) {
         EXPECT_EQ(frame.CreateSection(id, 0), 0);
     }
-    EXPECT_EQ(frame.CreateSection(20, 0), -1011);
+    EXPECT_EQ(frame.CreateSection(20, 0), geoerr::TooManySections);
 
     FileFrame fresh(false, m_cache.get());
     ASSERT_EQ(fresh.Create(Path("room2.lv1"), 1000), 0);
-    EXPECT_EQ(fresh.CreateSection(9, 873), -1010);
+    EXPECT_EQ(fresh.CreateSection(9, 873), geoerr::FileTooSmall);
     if (log.Active()) {
         EXPECT_TRUE(
             log.Contains("ID 9, CreateSection Failed: Requested size: 873, available: 872"));
@@ -103,11 +104,11 @@ TEST_F(FileFrameTest, Version6HeaderAndAlignmentAreWrittenAsTheLayoutSays) {
     FileFrame frame(false, m_cache.get());
     ASSERT_EQ(frame.SetVersion(6), 0);
     ASSERT_EQ(frame.Create(Path("v6.gcd"), 8192), 0);
-    EXPECT_EQ(frame.SetVersion(4), -1023);
+    EXPECT_EQ(frame.SetVersion(4), geoerr::AlreadyOpen);
     EXPECT_EQ(frame.GetHeaderSize(), 512);
     EXPECT_EQ(frame.CreateSection(5, 700), 0);
     EXPECT_EQ(frame.CreateSection(1, 10, 12), 0); // the used area ends at 1212
-    EXPECT_EQ(frame.CreateSection(7, 1, 25), -1083);
+    EXPECT_EQ(frame.CreateSection(7, 1, 25), geoerr::OutOfRange);
     EXPECT_EQ(frame.GetSectionOffset(1), 4096);
     EXPECT_EQ(frame.Commit(), 0);
     frame.Close();
@@ -133,7 +134,7 @@ TEST_F(FileFrameTest, Version6HoldsAtMost24Sections) {
     for (int32_t id = 0; id < 24; ++id) {
         ASSERT_EQ(frame.CreateSection(id + 100, 3), 0);
     }
-    EXPECT_EQ(frame.CreateSection(200, 3), -1011);
+    EXPECT_EQ(frame.CreateSection(200, 3), geoerr::TooManySections);
     EXPECT_EQ(frame.Commit(), 0);
     frame.Close();
     FileFrame reader(true, m_cache.get());
@@ -189,14 +190,14 @@ TEST_P(SectionMoves, ShrinkingGrowingAndDeletingMoveLaterSections) {
         EXPECT_EQ(frame.ResizeSection(3, 6000), 0);
         ExpectSection(frame, 2, 'a');
         ExpectSection(frame, 4, 'c');
-        EXPECT_EQ(frame.ResizeSection(9, 10), -1013);
-        EXPECT_EQ(frame.ResizeSection(3, 20000), -1010);
+        EXPECT_EQ(frame.ResizeSection(9, 10), geoerr::NoSuchSection);
+        EXPECT_EQ(frame.ResizeSection(3, 20000), geoerr::FileTooSmall);
         EXPECT_EQ(frame.DeleteSection(3), 0);
         EXPECT_EQ(frame.GetSectionOffset(3), -1);
         ExpectSection(frame, 2, 'a');
         ExpectSection(frame, 4, 'c');
         ExpectZeroTail(frame);
-        EXPECT_EQ(frame.DeleteSection(3), -1013);
+        EXPECT_EQ(frame.DeleteSection(3), geoerr::NoSuchSection);
         EXPECT_EQ(frame.Commit(), 0);
         ExpectSection(frame, 4, 'c');
         frame.Close();
@@ -222,16 +223,16 @@ TEST_F(FileFrameTest, VersionsThatCannotBeOpenedOrCreated) {
     LogCapture log(m_tree);
     m_tree.File("tns.bin",
                 Raw({0x74, 0, 0x6E, 0, 0x73, 0, 0, 0, 0, 0, 0, 0, 3}) + std::string(200, '\0'));
-    EXPECT_EQ(OpenResult("tns.bin"), -1003);
+    EXPECT_EQ(OpenResult("tns.bin"), geoerr::FileNotFound);
     m_tree.File("v3.bin", Int32s({128, 3}) + std::string(200, '\0'));
-    EXPECT_EQ(OpenResult("v3.bin"), -1003);
-    EXPECT_EQ(OpenResult("missing.bin"), -1003);
+    EXPECT_EQ(OpenResult("v3.bin"), geoerr::FileNotFound);
+    EXPECT_EQ(OpenResult("missing.bin"), geoerr::FileNotFound);
     m_tree.File("tiny.bin", "abc");
-    EXPECT_EQ(OpenResult("tiny.bin"), -1003);
+    EXPECT_EQ(OpenResult("tiny.bin"), geoerr::FileNotFound);
     for (int32_t version : {5, 31, 32}) {
         FileFrame frame(false, m_cache.get());
         frame.SetVersion(version);
-        EXPECT_EQ(frame.Create(Path("new.bin"), 1000), -1001);
+        EXPECT_EQ(frame.Create(Path("new.bin"), 1000), geoerr::VersionMismatch);
         EXPECT_FALSE(frame.IsOpen());
     }
     if (log.Active()) {
@@ -239,9 +240,9 @@ TEST_F(FileFrameTest, VersionsThatCannotBeOpenedOrCreated) {
         EXPECT_TRUE(log.Contains("Cannot create unsupported versions 31 and 32 of FileFrame"));
     }
     FileFrame small(false, m_cache.get());
-    EXPECT_EQ(small.Create(Path("small.bin"), 100), -1010);
+    EXPECT_EQ(small.Create(Path("small.bin"), 100), geoerr::FileTooSmall);
     EXPECT_FALSE(small.IsOpen());
-    EXPECT_EQ(m_cache->GetStatistic(9), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
 }
 
 TEST_F(FileFrameTest, OffsetsFromTheFileAreCheckedBeforeUse) {
@@ -269,19 +270,20 @@ TEST_F(FileFrameTest, OffsetsFromTheFileAreCheckedBeforeUse) {
         int32_t result;
     };
     const Case cases[] = {
-        {"v4 count 11", &v4, 8, Int32s({11}), -1009},
-        {"v4 starts out of order", &v4, 24, Int32s({100}), -1009},
-        {"v4 start inside the header", &v4, 16, Int32s({64}), -1009},
-        {"v4 terminator id", &v4, 28, Int32s({5}), -1009},
-        {"v4 used end past the file", &v4, 32, Int32s({329}), -1069},
-        {"v4 negative start", &v4, 24, Int32s({-5}), -1009},
-        {"v6 negative header length", &v6, 0, Int32s({-1}), -1009},
-        {"v6 header length 8", &v6, 0, Int32s({8}), -1043},
-        {"v6 header longer than the file", &v6, 0, Int32s({5000}), -1009},
-        {"v6 count 25", &v6, 8, Int32s({25}), -1009},
-        {"v6 start beyond 31 bits", &v6, 16, Raw({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), -1009},
-        {"v6 alignment 25", &v6, 18, Raw({25}), -1009},
-        {"v6 used end past the file", &v6, 24, Raw({0xE5, 0x04}), -1069},
+        {"v4 count 11", &v4, 8, Int32s({11}), geoerr::BadFileFrame},
+        {"v4 starts out of order", &v4, 24, Int32s({100}), geoerr::BadFileFrame},
+        {"v4 start inside the header", &v4, 16, Int32s({64}), geoerr::BadFileFrame},
+        {"v4 terminator id", &v4, 28, Int32s({5}), geoerr::BadFileFrame},
+        {"v4 used end past the file", &v4, 32, Int32s({329}), geoerr::FileTruncated},
+        {"v4 negative start", &v4, 24, Int32s({-5}), geoerr::BadFileFrame},
+        {"v6 negative header length", &v6, 0, Int32s({-1}), geoerr::BadFileFrame},
+        {"v6 header length 8", &v6, 0, Int32s({8}), geoerr::EndOfData},
+        {"v6 header longer than the file", &v6, 0, Int32s({5000}), geoerr::BadFileFrame},
+        {"v6 count 25", &v6, 8, Int32s({25}), geoerr::BadFileFrame},
+        {"v6 start beyond 31 bits", &v6, 16, Raw({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}),
+         geoerr::BadFileFrame},
+        {"v6 alignment 25", &v6, 18, Raw({25}), geoerr::BadFileFrame},
+        {"v6 used end past the file", &v6, 24, Raw({0xE5, 0x04}), geoerr::FileTruncated},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,10 +291,10 @@ TEST_F(FileFrameTest, OffsetsFromTheFileAreCheckedBeforeUse) {
         bytes.replace(c.offset, c.bytes.size(), c.bytes);
         m_tree.File("bad.bin", bytes);
         EXPECT_EQ(OpenResult("bad.bin"), c.result);
-        EXPECT_EQ(m_cache->GetStatistic(9), 0);
+        EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
     }
     m_tree.File("cut.bin", v4.substr(0, 250));
-    EXPECT_EQ(OpenResult("cut.bin"), -1069);
+    EXPECT_EQ(OpenResult("cut.bin"), geoerr::FileTruncated);
 }
 
 TEST_F(FileFrameTest, Version6FrameWithAShortHeaderIsReadButNotChanged) {
@@ -310,9 +312,9 @@ TEST_F(FileFrameTest, Version6FrameWithAShortHeaderIsReadButNotChanged) {
         FileFrame frame(false, m_cache.get());
         ASSERT_EQ(frame.Open(Path("short.gcd")), 0);
         EXPECT_EQ(frame.GetSectionOffset(2), 512);
-        EXPECT_EQ(frame.ResizeSection(2, 50), -1005);
-        EXPECT_EQ(frame.DeleteSection(2), -1005);
-        EXPECT_EQ(frame.CreateSection(3, 10), -1005);
+        EXPECT_EQ(frame.ResizeSection(2, 50), geoerr::CannotModify);
+        EXPECT_EQ(frame.DeleteSection(2), geoerr::CannotModify);
+        EXPECT_EQ(frame.CreateSection(3, 10), geoerr::CannotModify);
     }
     EXPECT_EQ(ReadWholeFile(m_tree / "short.gcd"), before);
 }
@@ -326,7 +328,7 @@ TEST_F(FileFrameTest, Version4FrameInMemoryGivesSectionAddresses) {
     EXPECT_EQ(frame.GetSectionEndPointer(8), block + 178);
     EXPECT_EQ(frame.WriteFrame(), 0);
     EXPECT_EQ(std::memcmp(block, Int32s({128, 4, 1, 8, 128, -1, 178}).data(), 28), 0);
-    EXPECT_EQ(frame.OpenMemory(), -1002);
+    EXPECT_EQ(frame.OpenMemory(), geoerr::NotImplemented);
 }
 
 } // namespace

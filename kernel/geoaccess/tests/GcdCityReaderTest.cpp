@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdCityReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
 #include "testing/GcdSectionWriter.h"
 
@@ -72,7 +73,8 @@ TEST_F(GcdCityReaderTest, Version1PostcodeModes) {
     CityRecord coded = plain;
     coded.postcodeMode = 2;
     coded.entries = {{first, 1, 8, {}}, {second, 0, 9, {}}};
-    auto reader = Reader(1, fixtures::CityRecordBytes(plain, 1) + fixtures::CityRecordBytes(coded, 1));
+    auto reader =
+        Reader(1, fixtures::CityRecordBytes(plain, 1) + fixtures::CityRecordBytes(coded, 1));
 
     ASSERT_EQ(reader->MoveFirst(), 0);
     EXPECT_EQ(Name(*reader), "Ulm");
@@ -104,7 +106,7 @@ TEST_F(GcdCityReaderTest, Version1PostcodeModes) {
     ASSERT_EQ(reader->MoveNext(nullptr), 0);
     EXPECT_EQ(Postcode(*reader), "12346");
     EXPECT_EQ(reader->GetKey(), 9u << 24 | hash << 16 | 12346u);
-    EXPECT_EQ(reader->MoveNext(nullptr), -1043);
+    EXPECT_EQ(reader->MoveNext(nullptr), geoerr::EndOfData);
     EXPECT_TRUE(reader->IsEOF());
 }
 
@@ -146,7 +148,7 @@ TEST_F(GcdCityReaderTest, Version3EntriesWithPositionsOfTheirOwn) {
     EXPECT_EQ(reader->GetGridX(), kColumn * 254 + 30);
     EXPECT_EQ(reader->GetGridY(), kRow * 254 + 40);
     EXPECT_EQ(MainPostcode(*reader), "1000");
-    EXPECT_EQ(reader->MoveNext(nullptr), -1043);
+    EXPECT_EQ(reader->MoveNext(nullptr), geoerr::EndOfData);
 }
 
 TEST_F(GcdCityReaderTest, CountsTypesAndSharedStrings) {
@@ -172,7 +174,7 @@ TEST_F(GcdCityReaderTest, CountsTypesAndSharedStrings) {
     EXPECT_EQ(steps, 301);
     Utf8String text;
     int32_t language = 0;
-    EXPECT_EQ(reader->GetAlias(1, 0, text, language), -1002);
+    EXPECT_EQ(reader->GetAlias(1, 0, text, language), geoerr::NotImplemented);
 
     // Version 2: one shared string for every flag; a record of type 13 is decoded and refused.
     CityRecord other;
@@ -182,7 +184,7 @@ TEST_F(GcdCityReaderTest, CountsTypesAndSharedStrings) {
     other.flags = 0x11;
     other.strings = {shared};
     reader = Reader(2, fixtures::CityRecordBytes(other, 2));
-    EXPECT_EQ(reader->MoveFirst(), -1000);
+    EXPECT_EQ(reader->MoveFirst(), geoerr::Unknown);
     EXPECT_EQ(Name(*reader), "Dorf");
     ASSERT_EQ(reader->GetFurtherName(1, 0, text, language), 0);
     EXPECT_EQ(Str(text), "Beiname");
@@ -190,7 +192,7 @@ TEST_F(GcdCityReaderTest, CountsTypesAndSharedStrings) {
     EXPECT_EQ(Str(text), "Beiname");
     ASSERT_EQ(reader->GetFurtherName(2, 0, text, language), 0);
     EXPECT_EQ(Str(text), "");
-    EXPECT_EQ(reader->MoveNext(nullptr), -1043);
+    EXPECT_EQ(reader->MoveNext(nullptr), geoerr::EndOfData);
 }
 
 // Mode 2 with one entry at the tile's end: the second word is not read and counts 0.
@@ -222,14 +224,15 @@ TEST_F(GcdCityReaderTest, CutRecordsAreRefusedInEveryVersion) {
         while (result == 0) {
             result = reader->MoveNext(nullptr);
         }
-        EXPECT_EQ(result, -1043);
+        EXPECT_EQ(result, geoerr::EndOfData);
         for (size_t cut = 1; cut < whole.size(); ++cut) {
-            auto part = Reader(version, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+            auto part =
+                Reader(version, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
             result = part->MoveFirst();
             while (result == 0) {
                 result = part->MoveNext(nullptr);
             }
-            EXPECT_TRUE(result == -1063 || result == -1043) << cut;
+            EXPECT_TRUE(result == geoerr::BadTileData || result == geoerr::EndOfData) << cut;
             EXPECT_TRUE(part->IsEOF());
         }
     }

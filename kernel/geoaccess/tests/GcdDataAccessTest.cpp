@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "testing/GcdSectionWriter.h"
 
@@ -104,14 +105,14 @@ TEST_F(GcdDataAccessTest, UseCaseVersionAboveTheRangeFailsTheCheck) {
         ASSERT_EQ(access.GetMetaInfo().Save(), 0);
     }
     CGcdDataAccess access(m_cache.get(), true);
-    EXPECT_EQ(access.Open(Wide(Path("high.gcd"))), -1001);
+    EXPECT_EQ(access.Open(Wide(Path("high.gcd"))), geoerr::VersionMismatch);
     EXPECT_TRUE(log.Contains("UseCaseVersion (4,0,0) is larger than maximum UseCaseVersion "
                              "(3,255,255) in File"));
     EXPECT_TRUE(log.Contains(
         "GeoDbVersion (1,0,0) is larger than maximum GeoDbVersion (0,255,255) in File"));
     // A new file needs a row.
     CGcdDataAccess creator(m_cache.get(), false);
-    EXPECT_EQ(creator.Create(NewFile(Path("none.gcd"), 0x40000)), -1001);
+    EXPECT_EQ(creator.Create(NewFile(Path("none.gcd"), 0x40000)), geoerr::VersionMismatch);
 }
 
 // Tiles and strings written into a new file come back after commit and reopening, through the
@@ -257,9 +258,9 @@ TEST_F(GcdDataAccessTest, ResizingCreatesAMissingSectionAndReadOnlyRefuses) {
     }
     CGcdDataAccess access(m_cache.get(), true);
     ASSERT_EQ(access.Open(Wide(Path("sections.gcd"))), 0);
-    EXPECT_EQ(access.ResizeSection(3, 10), -1005);
-    EXPECT_EQ(access.Commit(), -1005);
-    EXPECT_EQ(access.Create(NewFile(Path("other.gcd"), 0x20000)), -1005);
+    EXPECT_EQ(access.ResizeSection(3, 10), geoerr::CannotModify);
+    EXPECT_EQ(access.Commit(), geoerr::CannotModify);
+    EXPECT_EQ(access.Create(NewFile(Path("other.gcd"), 0x20000)), geoerr::CannotModify);
     // The refused resize leaves the file readable.
     EXPECT_EQ(access.Access(), 0);
     EXPECT_EQ(access.Unaccess(), 0);
@@ -296,5 +297,5 @@ TEST_F(GcdDataAccessTest, OneObjectServesSeveralFiles) {
 TEST_F(GcdDataAccessTest, FileWithoutMetaInformationIsRefused) {
     ASSERT_TRUE(WriteSectionFile(*m_cache, Wide(Path("bare.gcd")), {{3, Zeros(8)}}));
     CGcdDataAccess access(m_cache.get(), true);
-    EXPECT_EQ(access.Open(Wide(Path("bare.gcd"))), -1006);
+    EXPECT_EQ(access.Open(Wide(Path("bare.gcd"))), geoerr::NoMetaInfo);
 }

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdGlobalSections.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@ int32_t LoadAffixes(AffixInformation& table, const Bytes& bytes) {
 }
 
 const std::vector<std::string> kSixteenFields = {
-    "first", "MV 1.0", "1", "WGS84", "2026-01-02", "DV 7", "Doc 3", "Karte",
-    "5", "streets", "1", "2", "3", "UTF-8", "978", "-25"};
+    "first", "MV 1.0",  "1", "WGS84", "2026-01-02", "DV 7",  "Doc 3", "Karte",
+    "5",     "streets", "1", "2",     "3",          "UTF-8", "978",   "-25"};
 
 } // namespace
 
@@ -26,8 +27,8 @@ TEST(AbbreviationInformationTest, CountMustMatchTheWholePairs) {
         size_t pairBytes;
         int32_t result;
     };
-    for (const Case& c : {Case{"16 bytes", 16, 0}, Case{"24 bytes", 24, -1063},
-                          Case{"8 bytes", 8, -1063}}) {
+    for (const Case& c : {Case{"16 bytes", 16, 0}, Case{"24 bytes", 24, geoerr::BadTileData},
+                          Case{"8 bytes", 8, geoerr::BadTileData}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<uint32_t, uint32_t>> pairs;
         for (size_t i = 0; i < c.pairBytes / 8; ++i) {
@@ -44,7 +45,7 @@ TEST(AbbreviationInformationTest, CountMustMatchTheWholePairs) {
     }
     AbbreviationInformation table;
     const uint8_t three[3] = {};
-    EXPECT_EQ(table.Load(three, three + 3), -1063);
+    EXPECT_EQ(table.Load(three, three + 3), geoerr::BadTileData);
 }
 
 TEST(AffixInformationTest, EntriesLoadWithTheirValues) {
@@ -97,7 +98,7 @@ TEST(AffixInformationTest, MismatchedTablesAreRefused) {
         SCOPED_TRACE(c.name);
         AffixInformation table;
         ASSERT_EQ(LoadAffixes(table, fixtures::AffixTable(one)), 0);
-        EXPECT_EQ(LoadAffixes(table, c.bytes), -1063);
+        EXPECT_EQ(LoadAffixes(table, c.bytes), geoerr::BadTileData);
         EXPECT_EQ(table.Count(), 0);
     }
     AffixInformation table;
@@ -140,8 +141,8 @@ TEST(MapInformationTest, LongFieldsAreCutAndExtraFieldsRefused) {
 
     fields.push_back("seventeen");
     text = fixtures::MapInformationText(fields);
-    EXPECT_EQ(info.Load(text.data(), text.data() + text.size()), -1000);
-    EXPECT_EQ(info.Load(static_cast<const char*>(nullptr), 0), -1000);
+    EXPECT_EQ(info.Load(text.data(), text.data() + text.size()), geoerr::Unknown);
+    EXPECT_EQ(info.Load(static_cast<const char*>(nullptr), 0), geoerr::Unknown);
 
     // A text without its NUL ends with its area.
     text = fixtures::MapInformationText(kSixteenFields);

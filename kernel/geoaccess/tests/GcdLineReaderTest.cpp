@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdLineReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
 #include "testing/GcdSectionWriter.h"
 #include "testing/MapRecordWriter.h"
@@ -26,9 +27,9 @@ protected:
         m_numbers = numbers;
         auto reader = std::make_unique<CGcdLineReaderImpl>(
             version, std::make_unique<CLineReader_v1>(m_pool.get(), nullptr, 'x'));
-        m_bind = reader->SetTileData(m_lines.data(), m_lines.data() + m_lines.size(),
-                                     m_numbers.data(), m_numbers.data() + m_numbers.size(),
-                                     kColumn, kRow);
+        m_bind =
+            reader->SetTileData(m_lines.data(), m_lines.data() + m_lines.size(), m_numbers.data(),
+                                m_numbers.data() + m_numbers.size(), kColumn, kRow);
         return reader;
     }
     static std::string Numbers(CGcdLineReader& reader) {
@@ -111,7 +112,7 @@ TEST_F(GcdLineReaderTest, Version1GroupSpansLines) {
     EXPECT_EQ(reader->GetPointCount(), 3);
     EXPECT_EQ(Numbers(*reader), "4-8");
     EXPECT_EQ(reader->GetEntryGridX(), 14 + 254 * kColumn);
-    EXPECT_EQ(reader->MoveNext(), -1043);
+    EXPECT_EQ(reader->MoveNext(), geoerr::EndOfData);
     EXPECT_TRUE(reader->IsEOF());
 }
 
@@ -121,11 +122,12 @@ TEST_F(GcdLineReaderTest, Version2AddressLinkSides) {
     const uint32_t street = m_names.Add("Ring");
     OpenPool();
     const Bytes links = fixtures::EncodeAddressLinks({{street, true, {1, 9, 2, 10}}});
-    const Bytes lines = fixtures::Join({fixtures::EncodeLineV1({.points = {{1, 1}, {2, 2}},
-                                                                .nameWord = street,
-                                                                .houseNumbers = Bytes{0x84, 4, 8, 0, 0},
-                                                                .extended = true,
-                                                                .linkBlock = links})});
+    const Bytes lines =
+        fixtures::Join({fixtures::EncodeLineV1({.points = {{1, 1}, {2, 2}},
+                                                .nameWord = street,
+                                                .houseNumbers = Bytes{0x84, 4, 8, 0, 0},
+                                                .extended = true,
+                                                .linkBlock = links})});
     HouseNumberGroup group;
     group.firstCode = group.secondCode = group.grid1Code = group.grid2Code = {0x00};
     group.postcode = "1";
@@ -157,8 +159,8 @@ TEST_F(GcdLineReaderTest, Version2AddressLinkSides) {
 
 TEST_F(GcdLineReaderTest, Version0ByteFormsAndEightBytePostcode) {
     OpenPool();
-    const Bytes lines =
-        fixtures::EncodeLineV1({.points = {{1, 1}, {2, 2}}, .houseNumbers = Bytes{0x84, 4, 8, 0, 0}});
+    const Bytes lines = fixtures::EncodeLineV1(
+        {.points = {{1, 1}, {2, 2}}, .houseNumbers = Bytes{0x84, 4, 8, 0, 0}});
     HouseNumberGroup group;
     group.first = {-128, 4, 9};
     group.second = {2, -128, 9};
@@ -185,30 +187,32 @@ TEST_F(GcdLineReaderTest, Version0ByteFormsAndEightBytePostcode) {
 
 TEST_F(GcdLineReaderTest, EmptyAndCutGroups) {
     OpenPool();
-    const Bytes lines =
-        fixtures::EncodeLineV1({.points = {{1, 1}, {2, 2}}, .houseNumbers = Bytes{0x84, 4, 8, 0, 0}});
+    const Bytes lines = fixtures::EncodeLineV1(
+        {.points = {{1, 1}, {2, 2}}, .houseNumbers = Bytes{0x84, 4, 8, 0, 0}});
     auto empty = Reader(1, lines, Bytes{});
-    EXPECT_EQ(m_bind, -1043);
+    EXPECT_EQ(m_bind, geoerr::EndOfData);
     EXPECT_TRUE(empty->IsEOF());
 
     HouseNumberGroup group;
-    group.firstCode = group.secondCode = group.grid1Code = group.grid2Code = {0x80, 0x80, 1, 2, 3, 4};
+    group.firstCode = group.secondCode = group.grid1Code =
+        group.grid2Code = {0x80, 0x80, 1, 2, 3, 4};
     group.postcode = "12345";
     group.entries = {{1, 1}};
     for (int32_t version : {0, 1, 2}) {
         SCOPED_TRACE(version);
         const Bytes whole = fixtures::HouseNumberGroupBytes(group, version);
         for (size_t cut = 1; cut < whole.size(); ++cut) {
-            auto reader = Reader(version, lines, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+            auto reader = Reader(version, lines,
+                                 Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
             reader->LineReader().SetTileData(m_lines.data(), m_lines.data() + m_lines.size());
-            EXPECT_EQ(reader->MoveFirst(), -1063) << cut;
+            EXPECT_EQ(reader->MoveFirst(), geoerr::BadTileData) << cut;
             EXPECT_TRUE(reader->IsEOF());
         }
     }
     // A postcode of 15 characters does not fit its field.
     group.postcode = std::string(15, '9');
     auto reader = Reader(1, lines, fixtures::HouseNumberGroupBytes(group, 1));
-    EXPECT_EQ(reader->MoveFirst(), -1063);
+    EXPECT_EQ(reader->MoveFirst(), geoerr::BadTileData);
     group.postcode = std::string(14, '9');
     reader = Reader(1, lines, fixtures::HouseNumberGroupBytes(group, 1));
     EXPECT_EQ(reader->MoveFirst(), 0);

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdRegionReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
 #include "testing/GcdSectionWriter.h"
 
@@ -67,9 +68,8 @@ TEST_F(GcdRegionReaderTest, Version0RecordsWithByteReferences) {
     second.parent = {-1, 2, 4};
     second.own = {0, 0, 1};
     second.name = kreis;
-    auto reader = Reader(0, fixtures::RegionRecordBytes(first, 0) +
-                                fixtures::RegionRecordBytes(second, 0),
-                         true);
+    auto reader = Reader(
+        0, fixtures::RegionRecordBytes(first, 0) + fixtures::RegionRecordBytes(second, 0), true);
     ASSERT_EQ(reader->MoveFirst(), 0);
     EXPECT_EQ(reader->GetXOffset(), 3);
     EXPECT_EQ(reader->GetYOffset(), 250);
@@ -93,8 +93,8 @@ TEST_F(GcdRegionReaderTest, Version0RecordsWithByteReferences) {
     EXPECT_EQ(key, 5);
     Utf8String text;
     int32_t language = 0;
-    EXPECT_EQ(reader->GetAlias(1, 0, text, language), -1002);
-    EXPECT_EQ(reader->GetFurtherName(1, 0, text, language), -1002);
+    EXPECT_EQ(reader->GetAlias(1, 0, text, language), geoerr::NotImplemented);
+    EXPECT_EQ(reader->GetFurtherName(1, 0, text, language), geoerr::NotImplemented);
 
     ASSERT_EQ(reader->MoveNext(nullptr), 0);
     EXPECT_EQ(reader->GetParentReference().column, kColumn - 1);
@@ -106,9 +106,9 @@ TEST_F(GcdRegionReaderTest, Version0RecordsWithByteReferences) {
     reader->GetPairValue(1, value, key);
     EXPECT_EQ(value, 0u);
     EXPECT_EQ(Name(*reader), "Kreis Nord");
-    EXPECT_EQ(reader->MoveNext(nullptr), -1043);
+    EXPECT_EQ(reader->MoveNext(nullptr), geoerr::EndOfData);
     EXPECT_TRUE(reader->IsEOF());
-    EXPECT_EQ(reader->MoveNext(nullptr), -1043);
+    EXPECT_EQ(reader->MoveNext(nullptr), geoerr::EndOfData);
 }
 
 TEST_F(GcdRegionReaderTest, Version1FlagsSelectTheStringsAfterTheName) {
@@ -135,15 +135,15 @@ TEST_F(GcdRegionReaderTest, Version1FlagsSelectTheStringsAfterTheName) {
     EXPECT_EQ(Str(text), "Altstadt");
     ASSERT_EQ(reader->GetAlias(2, 0, text, language), 0);
     EXPECT_EQ(Str(text), "");
-    EXPECT_EQ(reader->GetAlias(5, 0, text, language), -1070);
-    EXPECT_EQ(reader->GetAlias(0, 0, text, language), -1070);
-    EXPECT_EQ(reader->GetFurtherNameByIndex(2, 0, text, language), -1043);
+    EXPECT_EQ(reader->GetAlias(5, 0, text, language), geoerr::NoRegionAlias);
+    EXPECT_EQ(reader->GetAlias(0, 0, text, language), geoerr::NoRegionAlias);
+    EXPECT_EQ(reader->GetFurtherNameByIndex(2, 0, text, language), geoerr::EndOfData);
     ASSERT_EQ(reader->MoveNext(nullptr), 0);
     ASSERT_EQ(reader->GetFurtherName(2, 0, text, language), 0);
     EXPECT_EQ(Str(text), "Zweitname");
     ASSERT_EQ(reader->GetFurtherName(1, 0, text, language), 0);
     EXPECT_EQ(Str(text), "");
-    EXPECT_EQ(reader->MoveNext(nullptr), -1043);
+    EXPECT_EQ(reader->MoveNext(nullptr), geoerr::EndOfData);
 }
 
 TEST_F(GcdRegionReaderTest, Version2CodeReferencesAndTopLevelTypes) {
@@ -167,9 +167,9 @@ TEST_F(GcdRegionReaderTest, Version2CodeReferencesAndTopLevelTypes) {
     city.parentCode = {0x00};
     city.ownCode = {0x80, 0x00, 0x00}; // the 16-bit form: dx 0, dy 0
     city.name = name;
-    auto reader = Reader(2, fixtures::RegionRecordBytes(state, 2) +
-                                fixtures::RegionRecordBytes(district, 2) +
-                                fixtures::RegionRecordBytes(city, 2));
+    auto reader =
+        Reader(2, fixtures::RegionRecordBytes(state, 2) + fixtures::RegionRecordBytes(district, 2) +
+                      fixtures::RegionRecordBytes(city, 2));
     ASSERT_EQ(reader->MoveFirst(), 0);
     EXPECT_EQ(reader->GetParentReference().column, 0);
     EXPECT_EQ(reader->GetParentReference().row, 0);
@@ -183,13 +183,13 @@ TEST_F(GcdRegionReaderTest, Version2CodeReferencesAndTopLevelTypes) {
     EXPECT_EQ(reader->GetOwnReference().row, kRow - 1);
     EXPECT_EQ(reader->GetOwnReference().slot, 6u << 16);
     // A city record is decoded and refused by the type rule.
-    EXPECT_EQ(reader->MoveNext(nullptr), -1000);
+    EXPECT_EQ(reader->MoveNext(nullptr), geoerr::Unknown);
     EXPECT_EQ(reader->GetType(), 14);
     EXPECT_EQ(Name(*reader), "Stadt");
-    EXPECT_EQ(reader->MoveNext(nullptr), -1043);
+    EXPECT_EQ(reader->MoveNext(nullptr), geoerr::EndOfData);
 }
 
-// Records cut by the tile's end answer -1063 without reading past it.
+// Records cut by the tile's end answer geoerr::BadTileData without reading past it.
 TEST_F(GcdRegionReaderTest, CutRecordsAndEmptyTiles) {
     OpenPool();
     RegionRecord record;
@@ -202,14 +202,15 @@ TEST_F(GcdRegionReaderTest, CutRecordsAndEmptyTiles) {
         const Bytes whole = fixtures::RegionRecordBytes(record, version);
         for (size_t cut = 1; cut < whole.size(); ++cut) {
             // A copy of exactly the cut length, so ASan sees any read past it.
-            auto reader = Reader(version, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
-            EXPECT_EQ(reader->MoveFirst(), -1063) << cut;
+            auto reader =
+                Reader(version, Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+            EXPECT_EQ(reader->MoveFirst(), geoerr::BadTileData) << cut;
             EXPECT_TRUE(reader->IsEOF());
         }
         auto reader = Reader(version, whole);
         EXPECT_EQ(reader->MoveFirst(), 0);
         auto empty = Reader(version, Bytes{});
-        EXPECT_EQ(empty->MoveFirst(), -1043);
+        EXPECT_EQ(empty->MoveFirst(), geoerr::EndOfData);
         EXPECT_TRUE(empty->IsEOF());
     }
 }
@@ -222,7 +223,8 @@ TEST_F(GcdRegionReaderTest, RewritingPassMapsEveryStringOfVersion2Only) {
     record.flags = 0x81;
     record.name = 5;
     record.strings = {6, 7};
-    const Bytes tile = fixtures::RegionRecordBytes(record, 2) + fixtures::RegionRecordBytes(record, 2);
+    const Bytes tile =
+        fixtures::RegionRecordBytes(record, 2) + fixtures::RegionRecordBytes(record, 2);
     PlusThousand mapper;
     auto reader = Reader(2, tile);
     Bytes copy = tile;
@@ -239,9 +241,9 @@ TEST_F(GcdRegionReaderTest, RewritingPassMapsEveryStringOfVersion2Only) {
 
     auto older = Reader(1, fixtures::RegionRecordBytes(record, 1));
     Bytes unchanged = m_tile;
-    ASSERT_EQ(older->RewriteStringOffsets(unchanged.data(), unchanged.data() + unchanged.size(),
-                                          mapper),
-              0);
+    ASSERT_EQ(
+        older->RewriteStringOffsets(unchanged.data(), unchanged.data() + unchanged.size(), mapper),
+        0);
     EXPECT_EQ(unchanged, m_tile);
 }
 
@@ -276,10 +278,13 @@ TEST_F(GcdGlobalRegionReaderTest, RecordsCodesAndCounts) {
     EXPECT_EQ(Str(text), "Deutschland");
     ASSERT_EQ(reader.GetName(1, 0, text, language), 0);
     EXPECT_EQ(Str(text), "Germany");
-    EXPECT_EQ(reader.GetNameByIndex(2, 0, text, language), -1043);
+    EXPECT_EQ(reader.GetNameByIndex(2, 0, text, language), geoerr::EndOfData);
 
-    const std::map<int32_t, std::pair<int32_t, std::string>> codes = {
-        {1, {0, "AB"}}, {0, {0, "ABC"}}, {2, {0, "123"}}, {3, {-1000, ""}}, {9, {-1000, ""}}};
+    const std::map<int32_t, std::pair<int32_t, std::string>> codes = {{1, {0, "AB"}},
+                                                                      {0, {0, "ABC"}},
+                                                                      {2, {0, "123"}},
+                                                                      {3, {geoerr::Unknown, ""}},
+                                                                      {9, {geoerr::Unknown, ""}}};
     for (const auto& [kind, expected] : codes) {
         SCOPED_TRACE(kind);
         language = 0;
@@ -287,35 +292,35 @@ TEST_F(GcdGlobalRegionReaderTest, RecordsCodesAndCounts) {
         EXPECT_EQ(Str(text), expected.second);
         EXPECT_EQ(language, 57);
         EXPECT_EQ(reader.GetCodeByIndex(kind, 0, text, language),
-                  expected.first == 0 ? 0 : -1043);
-        EXPECT_EQ(reader.GetCodeByIndex(kind, 1, text, language), -1043);
+                  expected.first == 0 ? 0 : geoerr::EndOfData);
+        EXPECT_EQ(reader.GetCodeByIndex(kind, 1, text, language), geoerr::EndOfData);
     }
     ASSERT_EQ(reader.MoveNext(nullptr), 0);
     EXPECT_EQ(reader.GetIndex(), 1);
     ASSERT_EQ(reader.GetCode(1, text, language), 0);
     EXPECT_EQ(Str(text), "DE");
-    EXPECT_EQ(reader.MoveNext(nullptr), -1043);
+    EXPECT_EQ(reader.MoveNext(nullptr), geoerr::EndOfData);
     EXPECT_EQ(reader.GetCount(), -1);
     EXPECT_EQ(reader.GetIndex(), -1);
     EXPECT_TRUE(reader.IsEOF());
 }
 
 // A code longer than its 9 characters is a format error; the first 9 are kept and nothing
-// beyond the 18-byte field is read. A record cut by the table's end gives -1063.
+// beyond the 18-byte field is read. A record cut by the table's end gives geoerr::BadTileData.
 TEST_F(GcdGlobalRegionReaderTest, LongCodesAndCutRecords) {
     OpenPool();
     fixtures::GlobalRegionRecord record;
     record.codeText = "ABCDEFGHIJKLMNOPQR"; // 18 characters, no NUL
     Bytes table = fixtures::GlobalRegionBytes(record);
     CGcdGlobalRegionReaderImpl reader(m_pool.get());
-    EXPECT_EQ(reader.SetTileData(table.data(), table.data() + table.size()), -1063);
+    EXPECT_EQ(reader.SetTileData(table.data(), table.data() + table.size()), geoerr::BadTileData);
     Utf8String text;
     int32_t language = 0;
     ASSERT_EQ(reader.GetCode(1, text, language), 0);
     EXPECT_EQ(Str(text), "ABCDEFGHI");
 
     table.pop_back();
-    EXPECT_EQ(reader.SetTileData(table.data(), table.data() + table.size()), -1063);
+    EXPECT_EQ(reader.SetTileData(table.data(), table.data() + table.size()), geoerr::BadTileData);
     EXPECT_TRUE(reader.IsEOF());
-    EXPECT_EQ(reader.SetTileData(nullptr, nullptr), -1043);
+    EXPECT_EQ(reader.SetTileData(nullptr, nullptr), geoerr::EndOfData);
 }

@@ -1,6 +1,7 @@
 #include "kernel/geoaccess/GcdTableCursors.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "testing/GcdSectionWriter.h"
@@ -50,18 +51,18 @@ protected:
         std::vector<std::string> fields(16, "0");
         fields[7] = "Testkarte";
         fields[14] = "978";
-        WriteGcdWithAreas(
-            cache, Wide(m_tree / "de.gcd"),
-            {{1, fixtures::AffixTable({{1, "strasse", 3, 4, 5, -2},
-                                       {10, "str", 0, 0, 0, 0},
-                                       {1, "zweite", 0, 0, 0, 0},
-                                       {11, "st", 0, 0, 0, 0},
-                                       {2, "weg", 0, 0, 0, 0},
-                                       {12, "w", 0, 0, 0, 0}})},
-             {2, fixtures::AbbreviationTable({{1, 10}, {1, 11}, {2, 12}})},
-             {4, fixtures::MapInformationText(fields)}});
+        WriteGcdWithAreas(cache, Wide(m_tree / "de.gcd"),
+                          {{1, fixtures::AffixTable({{1, "strasse", 3, 4, 5, -2},
+                                                     {10, "str", 0, 0, 0, 0},
+                                                     {1, "zweite", 0, 0, 0, 0},
+                                                     {11, "st", 0, 0, 0, 0},
+                                                     {2, "weg", 0, 0, 0, 0},
+                                                     {12, "w", 0, 0, 0, 0}})},
+                           {2, fixtures::AbbreviationTable({{1, 10}, {1, 11}, {2, 12}})},
+                           {4, fixtures::MapInformationText(fields)}});
         m_source = std::make_unique<GeoAccessSource>(m_manager.get());
-        ASSERT_EQ(m_source->Open(Wide(m_tree / "de")), -1084); // no ".gcx": still open
+        ASSERT_EQ(m_source->Open(Wide(m_tree / "de")),
+                  geoerr::CannotOpenGcx); // no ".gcx": still open
         ASSERT_TRUE(m_source->IsOpen());
     }
     void TearDown() override {
@@ -93,14 +94,14 @@ TEST_F(GcdTableCursorsTest, AbbreviationGroupsAndTheirAffixes) {
     cursor.PositionOnAbbreviation(abbreviation);
     abbreviation.GetText(text);
     EXPECT_EQ(text, "st");
-    EXPECT_EQ(cursor.MoveNextInGroup(), -1043);
+    EXPECT_EQ(cursor.MoveNextInGroup(), geoerr::EndOfData);
     ASSERT_EQ(cursor.NextGroup(), 0);
     uint32_t full = 0;
     uint32_t abbr = 0;
     ASSERT_EQ(cursor.GetPair(full, abbr), 0);
     EXPECT_EQ(full, 2u);
     EXPECT_EQ(abbr, 12u);
-    EXPECT_EQ(cursor.NextGroup(), -1043);
+    EXPECT_EQ(cursor.NextGroup(), geoerr::EndOfData);
 
     // The affix values of a row.
     ASSERT_EQ(fullTerm.MoveToId(1), 0);
@@ -116,28 +117,28 @@ TEST_F(GcdTableCursorsTest, AbbreviationGroupsAndTheirAffixes) {
     EXPECT_EQ(y, 4);
     EXPECT_EQ(z, 5);
     EXPECT_EQ(x, 3);
-    EXPECT_EQ(fullTerm.MoveToId(99), -1036);
+    EXPECT_EQ(fullTerm.MoveToId(99), geoerr::NotFound);
     // The second tables are empty.
     AffixCursor2 second;
     second.SetSource(m_source.get());
-    EXPECT_EQ(second.MoveFirst(), -1043);
+    EXPECT_EQ(second.MoveFirst(), geoerr::EndOfData);
     AbbreviationCursor2 secondAbbreviations;
     secondAbbreviations.SetSource(m_source.get());
-    EXPECT_EQ(secondAbbreviations.MoveFirst(), -1043);
+    EXPECT_EQ(secondAbbreviations.MoveFirst(), geoerr::EndOfData);
 }
 
 TEST_F(GcdTableCursorsTest, LanguagesAndDataSetInformation) {
     LanguageCursor languages;
     languages.SetSource(m_source.get());
     int16_t id = 0;
-    EXPECT_EQ(languages.LookupLanguageId("x", id), -1073);
+    EXPECT_EQ(languages.LookupLanguageId("x", id), geoerr::NoLanguageInfo);
     EXPECT_EQ(id, 57);
     ASSERT_EQ(languages.MoveToCode("qqz"), 0); // added to the table
     ASSERT_EQ(languages.GetLanguageId(id), 0);
     int16_t again = 0;
     EXPECT_EQ(languages.LookupLanguageId("QQZ", again), 0);
     EXPECT_EQ(again, id);
-    EXPECT_EQ(languages.MoveToCode("x1"), -1000);
+    EXPECT_EQ(languages.MoveToCode("x1"), geoerr::Unknown);
 
     DataSetInfoCursor info;
     info.SetSource(m_source.get());
@@ -161,19 +162,19 @@ TEST_F(GcdTableCursorsTest, LanguagesAndDataSetInformation) {
 TEST(GcdTableCursorsUnboundTest, NoGeocodingAccessAnswersNotOpen) {
     AffixCursor1 affixes;
     EXPECT_TRUE(affixes.IsAtEnd());
-    EXPECT_EQ(affixes.MoveFirst(), -1008);
+    EXPECT_EQ(affixes.MoveFirst(), geoerr::NotOpen);
     uint32_t id = 0;
-    EXPECT_EQ(affixes.GetId(id), -1008);
+    EXPECT_EQ(affixes.GetId(id), geoerr::NotOpen);
     AbbreviationCursor1 abbreviations;
     EXPECT_TRUE(abbreviations.IsAtEnd());
-    EXPECT_EQ(abbreviations.MoveFirst(), -1008);
+    EXPECT_EQ(abbreviations.MoveFirst(), geoerr::NotOpen);
     LanguageCursor languages;
     EXPECT_TRUE(languages.IsAtEnd());
     int16_t language = 0;
-    EXPECT_EQ(languages.GetLanguageId(language), -1008);
+    EXPECT_EQ(languages.GetLanguageId(language), geoerr::NotOpen);
     DataSetInfoCursor info;
     int32_t major = 0;
     int32_t minor = 0;
     int32_t build = 0;
-    EXPECT_EQ(info.GetTagfVersion(major, minor, build), -1008);
+    EXPECT_EQ(info.GetTagfVersion(major, minor, build), geoerr::NotOpen);
 }

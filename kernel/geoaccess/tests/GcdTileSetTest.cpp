@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcdTileSet.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/TileSetCategorySorted.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
@@ -124,7 +125,7 @@ TEST_F(GcdTileSetTest, UnknownVersionKeepsThePreviousImplementation) {
     NewFile(1, 4, 256);
     OpenSet(1, false, true);
     GcdTileSetImpl* before = m_set->Impl();
-    EXPECT_EQ(m_set->ChooseImpl(3), -1001);
+    EXPECT_EQ(m_set->ChooseImpl(3), geoerr::VersionMismatch);
     EXPECT_EQ(m_set->Impl(), before);
     EXPECT_EQ(m_set->ImplVersion(), 1);
     ASSERT_EQ(Impl().InsertTile(Tile(1, 1), Record("a", "b", "c").data(), 7, m_handle), 0);
@@ -154,12 +155,12 @@ TEST_F(GcdTileSetTest, CreateUpdateAndReadBackEveryVersion) {
         ASSERT_EQ(
             Impl().UpdateTileSection(m_handle.get(), 1, TextBytes("longer groups").data(), 13), 0);
         ASSERT_EQ(Impl().UpdateTileSection(m_handle.get(), 0, nullptr, 0), 0);
-        EXPECT_EQ(Impl().UpdateTileSection(m_handle.get(), 3, nullptr, 0), -1000);
-        EXPECT_EQ(Impl().UpdateTileSection(nullptr, 1, nullptr, 0), -1017);
+        EXPECT_EQ(Impl().UpdateTileSection(m_handle.get(), 3, nullptr, 0), geoerr::Unknown);
+        EXPECT_EQ(Impl().UpdateTileSection(nullptr, 1, nullptr, 0), geoerr::NoSuchTile);
 
         // Between two tiles: version 0 stands on the next one; the later versions report
-        // -1000 with the next tile. Above the last: no tile.
-        EXPECT_EQ(Impl().GetTileByID(m_handle, Tile(1, 3)), version == 0 ? 0 : -1000);
+        // geoerr::Unknown with the next tile. Above the last: no tile.
+        EXPECT_EQ(Impl().GetTileByID(m_handle, Tile(1, 3)), version == 0 ? 0 : geoerr::Unknown);
         EXPECT_EQ(Impl().GetTileID(m_handle.get()), Tile(1, 5));
         Impl().GetTileByID(m_handle, Tile(10, 0));
         EXPECT_EQ(Impl().GetTileID(m_handle.get()), 0u);
@@ -174,7 +175,7 @@ TEST_F(GcdTileSetTest, CreateUpdateAndReadBackEveryVersion) {
         EXPECT_EQ(Impl().GetTileID(walk.get()), 0u);
 
         ASSERT_EQ(Impl().DeleteTile(Tile(9, 9)), 0);
-        EXPECT_EQ(Impl().DeleteTile(Tile(9, 9)), -1017);
+        EXPECT_EQ(Impl().DeleteTile(Tile(9, 9)), geoerr::NoSuchTile);
 
         for (bool readOnly : {false, true}) {
             SCOPED_TRACE(readOnly);
@@ -186,7 +187,7 @@ TEST_F(GcdTileSetTest, CreateUpdateAndReadBackEveryVersion) {
             EXPECT_EQ(Section(Tile(1, 5), 1), "longer groups");
             EXPECT_EQ(Section(Tile(1, 5), 2), "cities5");
             EXPECT_EQ(Section(Tile(3, 2), 1), "groups2");
-            EXPECT_EQ(Impl().GetTileByID(m_handle, Tile(9, 9)), version == 0 ? 0 : -1000);
+            EXPECT_EQ(Impl().GetTileByID(m_handle, Tile(9, 9)), version == 0 ? 0 : geoerr::Unknown);
             EXPECT_EQ(Impl().GetTileID(m_handle.get()), 0u);
         }
         CloseSet();
@@ -206,10 +207,10 @@ TEST_F(GcdTileSetTest, Version0RecordLayout) {
     // The record: E0 = 4, E1 = 7, then the section's bytes; section 3 is empty at its end.
     EXPECT_EQ(Bytes(begin - 7, end), (Bytes{4, 0, 7, 0, 'x', 'y', 'z'}));
     Impl().UnlockTileSec(m_handle.get(), m_lock);
-    EXPECT_EQ(Impl().LockTileSec(m_handle.get(), 4, m_lock, begin, end), -1000);
+    EXPECT_EQ(Impl().LockTileSec(m_handle.get(), 4, m_lock, begin, end), geoerr::Unknown);
     EXPECT_EQ(begin, nullptr);
-    EXPECT_EQ(Impl().LockTileSec(nullptr, 0, m_lock, begin, end), -1017);
-    EXPECT_EQ(Impl().SetTileData(m_handle.get(), nullptr, 0), -1000);
+    EXPECT_EQ(Impl().LockTileSec(nullptr, 0, m_lock, begin, end), geoerr::NoSuchTile);
+    EXPECT_EQ(Impl().SetTileData(m_handle.get(), nullptr, 0), geoerr::Unknown);
     GcdHandlePtr copy;
     Impl().DuplicateTileHandle(copy, m_handle.get());
     EXPECT_EQ(Impl().GetTileID(copy.get()), Tile(2, 2));
@@ -217,9 +218,9 @@ TEST_F(GcdTileSetTest, Version0RecordLayout) {
     EXPECT_EQ(copy, nullptr);
     // A record whose section ends point outside it is refused.
     ASSERT_EQ(Impl().InsertTile(Tile(3, 3), Bytes{9, 0, 4, 0, 1}.data(), 5, m_handle), 0);
-    EXPECT_EQ(Impl().LockTileSec(m_handle.get(), 0, m_lock, begin, end), -1016);
-    EXPECT_EQ(Impl().UpdateTileSection(m_handle.get(), 0, nullptr, 0), -1016);
-    EXPECT_EQ(Impl().InsertTile(Tile(4, 4), nullptr, 65537, m_handle), -1015);
+    EXPECT_EQ(Impl().LockTileSec(m_handle.get(), 0, m_lock, begin, end), geoerr::BadTileSetFormat);
+    EXPECT_EQ(Impl().UpdateTileSection(m_handle.get(), 0, nullptr, 0), geoerr::BadTileSetFormat);
+    EXPECT_EQ(Impl().InsertTile(Tile(4, 4), nullptr, 65537, m_handle), geoerr::TileTooLarge);
 }
 
 TEST_F(GcdTileSetTest, Version1TileOnlyInTableB) {
@@ -314,9 +315,9 @@ std::vector<std::pair<uint32_t, int32_t>> EntriesOfC(FileCache& cache, const Wid
     if (cache.ReadBytes(frame.GetFileId(), header, list, 12) == 0) {
         for (uint32_t i = 0; i < header[1]; ++i) {
             TileEntry entry;
-            cache.ReadBytes(frame.GetFileId(), &entry,
-                            list + 12 + 4 * static_cast<int32_t>(header[2]) + 8 * static_cast<int32_t>(i),
-                            8);
+            cache.ReadBytes(
+                frame.GetFileId(), &entry,
+                list + 12 + 4 * static_cast<int32_t>(header[2]) + 8 * static_cast<int32_t>(i), 8);
             entries.emplace_back(entry.tile, entry.offset);
         }
     }
@@ -405,9 +406,9 @@ TEST_F(GcdTileSetTest, Version2KeepsTheCategoryOfARecordInTableC) {
     EXPECT_EQ(impl->CategoryBounds(), grown);
     GcdHandlePtr handle;
     const Bytes record = Record("n", "", "");
-    ASSERT_EQ(Impl().InsertTile(Tile(6, 6), record.data(), static_cast<int32_t>(record.size()),
-                                handle),
-              0);
+    ASSERT_EQ(
+        Impl().InsertTile(Tile(6, 6), record.data(), static_cast<int32_t>(record.size()), handle),
+        0);
     const std::vector<uint32_t> withNew = {5, 5, 5, 15, 15, 15, 15, 15};
     EXPECT_EQ(impl->CategoryBounds(), withNew);
     ASSERT_EQ(Impl().DeleteTile(Tile(6, 6)), 0);
@@ -417,7 +418,7 @@ TEST_F(GcdTileSetTest, Version2KeepsTheCategoryOfARecordInTableC) {
     OpenSet(2, true, false);
     EXPECT_EQ(Section(Tile(5, 5), 0), "ab");
     EXPECT_EQ(Section(Tile(5, 5), 2), "CDEF");
-    EXPECT_EQ(Impl().GetTileByID(m_handle, Tile(6, 6)), -1000);
+    EXPECT_EQ(Impl().GetTileByID(m_handle, Tile(6, 6)), geoerr::Unknown);
 }
 
 // A record that table C cannot take is refused before table A changes, so A and C never part.
@@ -427,7 +428,8 @@ TEST_F(GcdTileSetTest, Version2RefusesARecordTableCCannotHoldBeforeTableAChanges
     GcdHandlePtr handle;
     ASSERT_EQ(Impl().InsertTile(Tile(1, 1), nullptr, 0, handle), 0);
     ASSERT_EQ(Impl().UpdateTileSection(handle.get(), 0, TextBytes("ab").data(), 2), 0);
-    EXPECT_EQ(Impl().UpdateTileSection(handle.get(), 0, TextBytes("abcdef").data(), 6), -1014);
+    EXPECT_EQ(Impl().UpdateTileSection(handle.get(), 0, TextBytes("abcdef").data(), 6),
+              geoerr::SectionTooSmall);
     EXPECT_EQ(Section(Tile(1, 1), 0), "ab");
     CloseSet();
     OpenSet(2, false, false);

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GcxCrossingReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,16 @@ TEST(GcxCrossingReader, RecordsThenEndOfTile) {
     ASSERT_EQ(reader.MoveNext(), 0);
     EXPECT_EQ(reader.GetIndex(), 1);
     EXPECT_EQ(reader.GetFirstLine(), 0x0102);
-    EXPECT_EQ(reader.MoveNext(), -1043);
+    EXPECT_EQ(reader.MoveNext(), geoerr::EndOfData);
     EXPECT_EQ(reader.GetIndex(), -1);
     EXPECT_TRUE(reader.IsEOF());
 
     ASSERT_EQ(reader.SetTileData(eight.data(), eight.data() + eight.size(), 0, 0), 0);
     ASSERT_EQ(reader.MoveFirst(), 0);
-    EXPECT_EQ(reader.MoveNext(), -1043);
+    EXPECT_EQ(reader.MoveNext(), geoerr::EndOfData);
     EXPECT_TRUE(reader.IsEOF());
 
-    EXPECT_EQ(reader.SetTileData(two.data() + 1, two.data(), 0, 0), -1085);
+    EXPECT_EQ(reader.SetTileData(two.data() + 1, two.data(), 0, 0), geoerr::CannotReadBuffer);
     EXPECT_TRUE(reader.IsEOF());
-    EXPECT_EQ(reader.MoveFirst(), -1043);
+    EXPECT_EQ(reader.MoveFirst(), geoerr::EndOfData);
 }

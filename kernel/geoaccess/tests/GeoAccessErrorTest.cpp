@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -52,6 +53,52 @@ TEST(GeoAccessError, EveryCodeOfTheRangeHasItsOwnText) {
         EXPECT_TRUE(texts.insert(text).second) << "text repeated: " << text;
     }
     EXPECT_EQ(texts.size(), 106u);
+}
+
+// Each named code answers the text of its catalogue entry, the catalogue runs strictly
+// downwards from 0 through the range the text lookup serves, and the codes that stored logs
+// and callers branch on keep their numbers.
+TEST(GeoAccessError, NamedCodesAgreeWithTheCatalogue) {
+    struct Entry {
+        int32_t code;
+        const char* name;
+        const char* text;
+    };
+#define GEOACCESS_TEST_ENTRY(name, code, text) {geoerr::name, #name, text},
+    const Entry catalogue[] = {GEOACCESS_ERRORS(GEOACCESS_TEST_ENTRY)};
+#undef GEOACCESS_TEST_ENTRY
+    ASSERT_EQ(std::size(catalogue), 107u);
+    EXPECT_EQ(catalogue[0].code, 0);
+    EXPECT_EQ(catalogue[1].code, -1000);
+    EXPECT_EQ(catalogue[std::size(catalogue) - 1].code, -1107);
+    for (size_t i = 0; i < std::size(catalogue); ++i) {
+        SCOPED_TRACE(catalogue[i].name);
+        EXPECT_EQ(std::string(GeoAccessErrorText(catalogue[i].code)), catalogue[i].text);
+        if (i > 0) {
+            EXPECT_LT(catalogue[i].code, catalogue[i - 1].code);
+        }
+    }
+
+    struct Pinned {
+        int32_t named;
+        int32_t number;
+    } pinned[] = {
+        {geoerr::Unknown, -1000},          {geoerr::VersionMismatch, -1001},
+        {geoerr::NotImplemented, -1002},   {geoerr::FileNotFound, -1003},
+        {geoerr::CannotModify, -1005},     {geoerr::NotOpen, -1008},
+        {geoerr::NoSuchTile, -1017},       {geoerr::NoSuchElement, -1021},
+        {geoerr::OutOfMemory, -1035},      {geoerr::NotFound, -1036},
+        {geoerr::EndOfData, -1043},        {geoerr::NoLanguageInfo, -1073},
+        {geoerr::AccessNeedsOpen, -1079},  {geoerr::CannotReadBuffer, -1085},
+        {geoerr::InconsistentType, -1091}, {geoerr::BadKeyValueFormat, -1093},
+        {geoerr::BadAttributeMode, -1097}, {geoerr::CannotWriteBuffer, -1098},
+        {geoerr::EndOfTile, -1101},        {geoerr::Truncated, -1107},
+        {geoerr::NullBlock, -1120},        {geoerr::AddressSearchDataFailure, -4300},
+    };
+    for (const Pinned& p : pinned) {
+        EXPECT_EQ(p.named, p.number);
+    }
+    EXPECT_EQ(std::string(GeoAccessErrorText(geoerr::NullBlock)), "unknown code");
 }
 
 TEST(GeoAccessError, ReportMapsCodes) {

@@ -2,6 +2,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int32_t kStatFilesInUse = 9;
 
 class GeoAccessSourceTest : public ::testing::Test {
 protected:
@@ -43,10 +42,10 @@ TEST_F(GeoAccessSourceTest, ResultNamesTheMissingFile) {
         int32_t files;
     };
     const Case cases[] = {{true, true, true, 0, true, 3},
-                          {true, true, false, -1084, true, 2},
-                          {false, true, false, -1062, false, 1},
-                          {true, false, true, -1061, false, 2},
-                          {false, false, false, -1062, false, 0}};
+                          {true, true, false, geoerr::CannotOpenGcx, true, 2},
+                          {false, true, false, geoerr::CannotOpenLv1, false, 1},
+                          {true, false, true, geoerr::CannotOpenGcd, false, 2},
+                          {false, false, false, geoerr::CannotOpenLv1, false, 0}};
     int32_t n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
@@ -55,9 +54,9 @@ TEST_F(GeoAccessSourceTest, ResultNamesTheMissingFile) {
         GeoAccessSource source(m_manager.get());
         EXPECT_EQ(source.Open(Path(base)), c.result);
         EXPECT_EQ(source.IsOpen(), c.open);
-        EXPECT_EQ(Cache().GetStatistic(kStatFilesInUse), c.files);
+        EXPECT_EQ(Cache().GetStatistic(FileCache::kStatFilesInUse), c.files);
         EXPECT_EQ(source.Close(), 0);
-        EXPECT_EQ(Cache().GetStatistic(kStatFilesInUse), 0);
+        EXPECT_EQ(Cache().GetStatistic(FileCache::kStatFilesInUse), 0);
         EXPECT_EQ(m_manager->DataEntryCount() + m_manager->GcdEntryCount(), 0);
     }
 }
@@ -81,8 +80,8 @@ TEST_F(GeoAccessSourceTest, SourcesShareTheManagersObjects) {
     WriteSet("de", true, true, false);
     GeoAccessSource first(m_manager.get());
     GeoAccessSource second(m_manager.get());
-    EXPECT_EQ(first.Open(Path("de")), -1084);
-    EXPECT_EQ(second.Open(Path("de")), -1084);
+    EXPECT_EQ(first.Open(Path("de")), geoerr::CannotOpenGcx);
+    EXPECT_EQ(second.Open(Path("de")), geoerr::CannotOpenGcx);
     EXPECT_EQ(first.GetDataAccess(), second.GetDataAccess());
     EXPECT_EQ(first.GetGcdDataAccess(), second.GetGcdDataAccess());
     first.Close();
@@ -104,8 +103,7 @@ TEST_F(GeoAccessSourceTest, PreloadReadsTheGeocodingTilesAndStaysAccessed) {
     GcdHandlePtr handle;
     GcdTileSetImpl* tiles = source.GetGcdDataAccess()->GetTileSet().Impl();
     ASSERT_TRUE(tiles->MoveFirst(handle, static_cast<uint16_t>(area.minX),
-                                 static_cast<uint16_t>(area.maxY),
-                                 static_cast<uint16_t>(area.maxX),
+                                 static_cast<uint16_t>(area.maxY), static_cast<uint16_t>(area.maxX),
                                  static_cast<uint16_t>(area.minY)));
     EXPECT_EQ(handle->tile, 0x00030004u);
     EXPECT_EQ(source.Unaccess(), 0);

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GeoDataCursor.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/UniqueEdge.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
@@ -30,7 +31,7 @@ TEST_F(GeoDataCursorTest, LocksTheTileWhileSetAndClosesOnce) {
     GeoDataCursor cursor;
     EXPECT_EQ(cursor.Close(), 0); // closed: nothing happens
     ASSERT_EQ(cursor.Set(m_access.get(), &m_access->GetTileSet()), 0);
-    EXPECT_EQ(cursor.MoveToTile(kTile + 1), -1017);
+    EXPECT_EQ(cursor.MoveToTile(kTile + 1), geoerr::NoSuchTile);
     ASSERT_EQ(cursor.MoveToTile(kTile), 0);
     const TileDataLock& lock = cursor.Lock();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(lock.Begin()), lock.End() - lock.Begin()),
@@ -42,7 +43,7 @@ TEST_F(GeoDataCursorTest, LocksTheTileWhileSetAndClosesOnce) {
     EXPECT_FALSE(cursor.HasReader());
     EXPECT_EQ(cursor.Lock().Begin(), nullptr);
     EXPECT_EQ(cursor.Close(), 0);
-    EXPECT_EQ(cursor.MoveToTile(kTile), -1008);
+    EXPECT_EQ(cursor.MoveToTile(kTile), geoerr::NotOpen);
 }
 
 TEST(LineEndNodesTest, EndsCarryTheNodeNumbers) {

@@ -1,6 +1,7 @@
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "testing/FixtureBytes.h"
@@ -47,7 +48,8 @@ protected:
         managertest::WriteLv1(cache, Wide(m_tree / "de.lv1"));
         WriteGcd(cache);
         m_source = std::make_unique<GeoAccessSource>(m_manager.get());
-        ASSERT_EQ(m_source->Open(Wide(m_tree / "de")), -1084); // no ".gcx": still open
+        ASSERT_EQ(m_source->Open(Wide(m_tree / "de")),
+                  geoerr::CannotOpenGcx); // no ".gcx": still open
     }
     void TearDown() override {
         m_source.reset();
@@ -99,8 +101,8 @@ protected:
             return fixtures::CityRecordBytes(c, 3);
         };
         const std::vector<std::pair<uint32_t, Bytes>> tiles = {
-            {Tile(2, 2), TileRecord(region("Bayern", 1, 2, 10) + region("Schwaben", 2, 8, 11),
-                                    city("Ulm", 1))},
+            {Tile(2, 2),
+             TileRecord(region("Bayern", 1, 2, 10) + region("Schwaben", 2, 8, 11), city("Ulm", 1))},
             {Tile(2, 3), TileRecord({}, {})},
             {Tile(3, 3), TileRecord(region("Tirol", 1, 2, 12), city("Reutte", 3))},
         };
@@ -115,7 +117,8 @@ protected:
         first.codeText = "EU";
         fixtures::GlobalRegionRecord second;
         second.names[0] = name("Alpen");
-        const Bytes global = fixtures::GlobalRegionBytes(first) + fixtures::GlobalRegionBytes(second);
+        const Bytes global =
+            fixtures::GlobalRegionBytes(first) + fixtures::GlobalRegionBytes(second);
         ASSERT_EQ(access.GetGlobalInfo().AddArea(CGcdDataAccess::kGlobalRegionArea, global.data(),
                                                  global.data() + global.size()),
                   0);
@@ -138,7 +141,7 @@ protected:
 TEST_F(GeoRecordCursorsTest, RegionsOfARangeThenTheGlobalRegions) {
     RegionRecordCursor cursor(m_source.get());
     GeoObjectId id;
-    EXPECT_EQ(cursor.GetID(id), -1036);
+    EXPECT_EQ(cursor.GetID(id), geoerr::NotFound);
     ASSERT_EQ(cursor.SelectTileRange(2, 3, 3, 2), 0);
     std::vector<std::string> names = {Name(cursor)};
     ASSERT_EQ(cursor.GetID(id), 0);
@@ -152,7 +155,7 @@ TEST_F(GeoRecordCursorsTest, RegionsOfARangeThenTheGlobalRegions) {
     EXPECT_EQ(parent, (GeoObjectId{0, 0}));
     Utf8String text;
     int32_t language = 0;
-    EXPECT_EQ(cursor.GetNameByType(3, 0, text, language), -1002);
+    EXPECT_EQ(cursor.GetNameByType(3, 0, text, language), geoerr::NotImplemented);
     ASSERT_EQ(cursor.MoveNext(), 0);
     names.push_back(Name(cursor));
     ASSERT_EQ(cursor.GetParentID(parent), 0);
@@ -161,7 +164,7 @@ TEST_F(GeoRecordCursorsTest, RegionsOfARangeThenTheGlobalRegions) {
     while ((result = cursor.MoveNext()) == 0) {
         names.push_back(Name(cursor));
     }
-    EXPECT_EQ(result, -1000);
+    EXPECT_EQ(result, geoerr::Unknown);
     EXPECT_EQ(names, (std::vector<std::string>{"Bayern", "Schwaben", "Tirol", "Europa", "Alpen"}));
     cursor.GetID(id);
     EXPECT_EQ(id, GeoObjectId::None());
@@ -174,12 +177,12 @@ TEST_F(GeoRecordCursorsTest, RangeWithoutRegionsGoesToTheGlobalRegions) {
     GeoObjectId id;
     cursor.GetID(id);
     EXPECT_EQ(id, (GeoObjectId{0, 1}));
-    EXPECT_EQ(cursor.SelectTileRange(9, 9, 9, 9), -1017);
+    EXPECT_EQ(cursor.SelectTileRange(9, 9, 9, 9), geoerr::NoSuchTile);
     ASSERT_EQ(cursor.MoveToRecord(0, 2), 0);
     EXPECT_EQ(Name(cursor), "Alpen");
     ASSERT_EQ(cursor.MoveToRecord(Tile(2, 2), 2 << 16), 0);
     EXPECT_EQ(Name(cursor), "Schwaben");
-    EXPECT_EQ(cursor.MoveToRecord(Tile(5, 5), 1 << 16), -1017);
+    EXPECT_EQ(cursor.MoveToRecord(Tile(5, 5), 1 << 16), geoerr::NoSuchTile);
 }
 
 TEST_F(GeoRecordCursorsTest, CitiesOfARange) {
@@ -192,7 +195,7 @@ TEST_F(GeoRecordCursorsTest, CitiesOfARange) {
     EXPECT_EQ(main, (GeoObjectId{0, 0}));
     ASSERT_EQ(cursor.MoveNext(), 0);
     EXPECT_EQ(Name(cursor), "Reutte");
-    EXPECT_EQ(cursor.MoveNext(), -1043);
+    EXPECT_EQ(cursor.MoveNext(), geoerr::EndOfData);
     GeoObjectId id;
     cursor.GetID(id);
     EXPECT_EQ(id, GeoObjectId::None());
@@ -210,7 +213,7 @@ TEST_F(GeoRecordCursorsTest, CitiesOfARange) {
 
 TEST(GeoRecordCursorsUnboundTest, NoSourceAnswersNotOpen) {
     RegionRecordCursor regions(nullptr);
-    EXPECT_EQ(regions.MoveFirst(), -1008);
+    EXPECT_EQ(regions.MoveFirst(), geoerr::NotOpen);
     CityRecordCursor cities(nullptr);
-    EXPECT_EQ(cities.MoveNext(), -1008);
+    EXPECT_EQ(cities.MoveNext(), geoerr::NotOpen);
 }

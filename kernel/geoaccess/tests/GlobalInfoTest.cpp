@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/GlobalInfo.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
@@ -51,7 +52,7 @@ protected:
     void ExpectArea(uint32_t id, int32_t start, const Bytes& bytes) {
         const uint8_t* dataStart = nullptr;
         const uint8_t* ignored = nullptr;
-        ASSERT_EQ(m_info->GetArea(0xFFFFFFF0u, dataStart, ignored), -1068);
+        ASSERT_EQ(m_info->GetArea(0xFFFFFFF0u, dataStart, ignored), geoerr::NoSuchArea);
         const uint8_t* begin = nullptr;
         const uint8_t* end = nullptr;
         ASSERT_EQ(m_info->GetArea(id, begin, end), 0);
@@ -115,35 +116,36 @@ TEST_F(GlobalInfoTest, DirectoryRefusesBadIdsFullDirectoryAndOverflow) {
     for (uint32_t id = 1; id <= 12; ++id) {
         ASSERT_EQ(Add(id, Bytes{static_cast<uint8_t>(id)}), 0) << id;
     }
-    EXPECT_EQ(Add(13, Bytes{13}), -1080);
-    EXPECT_EQ(Add(0, Bytes{1}), -1080);
+    EXPECT_EQ(Add(13, Bytes{13}), geoerr::BadBlockId);
+    EXPECT_EQ(Add(0, Bytes{1}), geoerr::BadBlockId);
     const uint8_t* begin = nullptr;
     const uint8_t* end = nullptr;
-    EXPECT_EQ(m_info->GetArea(0, begin, end), -1080);
-    EXPECT_EQ(m_info->GetArea(99, begin, end), -1068);
+    EXPECT_EQ(m_info->GetArea(0, begin, end), geoerr::BadBlockId);
+    EXPECT_EQ(m_info->GetArea(99, begin, end), geoerr::NoSuchArea);
     EXPECT_EQ(begin, end);
     ExpectArea(12, 22, Bytes{12});
     CloseInfo();
 
     NewInfo("room.lv1", 10, 2);
     EXPECT_EQ(Add(5, Bytes(8, 5)), 0);
-    EXPECT_EQ(Add(5, Bytes(1, 5)), -1103);
-    EXPECT_EQ(Add(6, Bytes(11, 6)), -1014); // 11 bytes are free, but not after the gap byte
-    EXPECT_EQ(Add(6, Bytes(20, 6)), -1025);
+    EXPECT_EQ(Add(5, Bytes(1, 5)), geoerr::AlreadyExists);
+    EXPECT_EQ(Add(6, Bytes(11, 6)),
+              geoerr::SectionTooSmall); // 11 bytes are free, but not after the gap byte
+    EXPECT_EQ(Add(6, Bytes(20, 6)), geoerr::NoMemoryGiven);
     EXPECT_EQ(m_info->AreaCount(), 1);
 }
 
 TEST_F(GlobalInfoTest, BindingAndStateChecks) {
     CGlobalInfo info(0, m_cache.get());
-    EXPECT_EQ(info.AssignSection(2, 0, 0, 200), -1082);
-    EXPECT_EQ(info.AssignSection(12, 0, 0, 127), -1014);
-    EXPECT_EQ(info.Load(), -1025);
-    EXPECT_EQ(info.Access(), -1025);
+    EXPECT_EQ(info.AssignSection(2, 0, 0, 200), geoerr::SectionNotUsed);
+    EXPECT_EQ(info.AssignSection(12, 0, 0, 127), geoerr::SectionTooSmall);
+    EXPECT_EQ(info.Load(), geoerr::NoMemoryGiven);
+    EXPECT_EQ(info.Access(), geoerr::NoMemoryGiven);
     EXPECT_EQ(info.AssignSection(12, 0, 0, 128), 0);
-    EXPECT_EQ(info.Access(), -1008);
+    EXPECT_EQ(info.Access(), geoerr::NotOpen);
     const uint8_t* begin = nullptr;
     const uint8_t* end = nullptr;
-    EXPECT_EQ(info.GetArea(4, begin, end), -1008);
+    EXPECT_EQ(info.GetArea(4, begin, end), geoerr::NotOpen);
 }
 
 // Directories that do not describe their section are refused before anything is read from
@@ -168,9 +170,9 @@ TEST_F(GlobalInfoTest, DamagedDirectoriesAreRefused) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteSectionFile(*m_cache, Path("bad.lv1"), {{16, c.section}}));
         ASSERT_EQ(Bind("bad.lv1", false), 0);
-        EXPECT_EQ(m_info->Load(), -1025);
+        EXPECT_EQ(m_info->Load(), geoerr::NoMemoryGiven);
         EXPECT_FALSE(m_info->IsOpen());
-        EXPECT_EQ(m_info->Access(), -1008);
+        EXPECT_EQ(m_info->Access(), geoerr::NotOpen);
         CloseInfo();
     }
     // The same directory with an end exactly at the section's end loads.

@@ -1,5 +1,6 @@
 // Key-value lists: the serialized form byte for byte, every value kind, and damaged lists.
 #include "kernel/geoaccess/KeyValueData.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include <gtest/gtest.h>
 
@@ -146,22 +147,22 @@ TEST(KeyValueData, SetFindAndGet) {
     EXPECT_EQ(list.Find("n", pair), 0);
     EXPECT_EQ(pair.GetKind(), 7);
     value = 77;
-    EXPECT_EQ(pair.GetInt(value), -1002);
+    EXPECT_EQ(pair.GetInt(value), geoerr::NotImplemented);
     EXPECT_EQ(value, 77);
     Utf8String text;
     EXPECT_EQ(pair.GetString(text), 0);
     EXPECT_STREQ(text.CStr(), "two");
 
-    EXPECT_EQ(list.Find("", pair), -1000);
-    EXPECT_EQ(list.Find(nullptr, pair), -1000);
-    EXPECT_EQ(list.Find("N", pair), -1036); // keys compare case-sensitively
-    EXPECT_EQ(list.SetInt(nullptr, 1), -1000);
+    EXPECT_EQ(list.Find("", pair), geoerr::Unknown);
+    EXPECT_EQ(list.Find(nullptr, pair), geoerr::Unknown);
+    EXPECT_EQ(list.Find("N", pair), geoerr::NotFound); // keys compare case-sensitively
+    EXPECT_EQ(list.SetInt(nullptr, 1), geoerr::Unknown);
 
     // An empty key never equals another, so each call appends.
     EXPECT_EQ(list.SetInt("", 1), 0);
     EXPECT_EQ(list.SetInt("", 2), 0);
     EXPECT_EQ(list.Count(), 3u);
-    EXPECT_EQ(list.At(1).GetKey(text), -1000);
+    EXPECT_EQ(list.At(1).GetKey(text), geoerr::Unknown);
 
     list.At(0).Value().ToString(text);
     EXPECT_STREQ(text.CStr(), "<null>");
@@ -195,9 +196,9 @@ TEST(KeyValueData, WriteRefusals) {
     KeyValueData list;
     list.SetInt("a", 7);
     Bytes buffer(13, 0xEE); // one byte short
-    EXPECT_EQ(list.Write(buffer.data(), buffer.data() + buffer.size()), -1043);
+    EXPECT_EQ(list.Write(buffer.data(), buffer.data() + buffer.size()), geoerr::EndOfData);
     EXPECT_EQ(buffer, Bytes(13, 0x00)); // zeroed before the size check
-    EXPECT_EQ(list.Write(buffer.data() + 1, buffer.data()), -1098);
+    EXPECT_EQ(list.Write(buffer.data() + 1, buffer.data()), geoerr::CannotWriteBuffer);
 
     // A bigger buffer is zero past the list.
     Bytes roomy(20, 0xEE);
@@ -212,12 +213,12 @@ TEST(KeyValueData, WriteRefusals) {
         EXPECT_EQ(pair.GetSize(), -1);
         Bytes out(32);
         CWriterHelper writer(out.data(), out.size());
-        EXPECT_EQ(pair.Write(writer), -1091);
+        EXPECT_EQ(pair.Write(writer), geoerr::InconsistentType);
         EXPECT_EQ(writer.Offset(), 0u);
     }
     KeyValuePair noKey;
     CWriterHelper writer(buffer.data(), buffer.size());
-    EXPECT_EQ(noKey.Write(writer), -1000);
+    EXPECT_EQ(noKey.Write(writer), geoerr::Unknown);
 }
 
 TEST(KeyValueData, DamagedLists) {
@@ -227,35 +228,38 @@ TEST(KeyValueData, DamagedLists) {
         int32_t code;
         size_t pairs; // pairs in the list afterwards
     } cases[] = {
-        {"three bytes", {0x00, 0x00, 0x00}, -1043, 0},
-        {"format version 1", {0x01, 0x00, 0x00, 0x00, 0x05, 0x00}, -1001, 0},
-        {"L cut off", {0x00, 0x00, 0x00, 0x00, 0x85}, -1043, 0},
-        {"byte at L not zero", {0x00, 0x00, 0x00, 0x00, 0x05, 0x01}, -1093, 0},
+        {"three bytes", {0x00, 0x00, 0x00}, geoerr::EndOfData, 0},
+        {"format version 1", {0x01, 0x00, 0x00, 0x00, 0x05, 0x00}, geoerr::VersionMismatch, 0},
+        {"L cut off", {0x00, 0x00, 0x00, 0x00, 0x85}, geoerr::EndOfData, 0},
+        {"byte at L not zero", {0x00, 0x00, 0x00, 0x00, 0x05, 0x01}, geoerr::BadKeyValueFormat, 0},
         {"one byte shorter than L + 1",
          {0x00, 0x00, 0x00, 0x00, 0x0D, 0x61, 0x00, 0x05, 0x05, 0x07, 0x00, 0x00, 0x00},
-         -1093,
+         geoerr::BadKeyValueFormat,
          0},
-        {"L before the first pair", {0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00}, -1093, 0},
+        {"L before the first pair",
+         {0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00},
+         geoerr::BadKeyValueFormat,
+         0},
         {"pair runs past L",
          {0x00, 0x00, 0x00, 0x00, 0x0C, 0x61, 0x00, 0x05, 0x05, 0x07, 0x00, 0x00, 0x00, 0x00},
-         -1093,
+         geoerr::BadKeyValueFormat,
          1},
         {"empty integer array",
          {0x00, 0x00, 0x00, 0x00, 0x09, 0x61, 0x00, 0x01, 0x06, 0x00},
-         -1085,
+         geoerr::CannotReadBuffer,
          1},
         {"raw payload longer than the buffer",
          {0x00, 0x00, 0x00, 0x00, 0x0A, 0x61, 0x00, 0x7F, 0x03, 0xAA, 0x00},
-         -1093,
+         geoerr::BadKeyValueFormat,
          1},
         {"huge S on an array",
          {0x00, 0x00, 0x00, 0x00, 0x13, 0x61, 0x00, 0xFF, 0xFF, 0xFF,
           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x06, 0x01, 0x00},
-         -1043,
+         geoerr::EndOfData,
          1},
         {"integer cut by the buffer end",
          {0x00, 0x00, 0x00, 0x00, 0x0A, 0x61, 0x00, 0x05, 0x05, 0x07, 0x00},
-         -1043,
+         geoerr::EndOfData,
          1},
     };
     for (const Case& c : cases) {
@@ -266,7 +270,7 @@ TEST(KeyValueData, DamagedLists) {
     }
     KeyValueData list;
     const uint8_t byte = 0;
-    EXPECT_EQ(list.Read(&byte + 1, &byte), -1085);
+    EXPECT_EQ(list.Read(&byte + 1, &byte), geoerr::CannotReadBuffer);
 }
 
 TEST(KeyValueData, TextsEndInsideTheirRecord) {
@@ -275,17 +279,17 @@ TEST(KeyValueData, TextsEndInsideTheirRecord) {
     const Bytes textRunsOn = {0x00, 0x00, 0x00, 0x00, 0x0D, 'a',  0x00,
                               0x03, 0x07, 'x',  'y',  'b',  0x00, 0x00};
     KeyValueData list;
-    EXPECT_EQ(ReadInto(list, textRunsOn), -1043);
+    EXPECT_EQ(ReadInto(list, textRunsOn), geoerr::EndOfData);
 
     // The same for an element of a text array.
     const Bytes elementRunsOn = {0x00, 0x00, 0x00, 0x00, 0x0E, 'a',  0x00, 0x04,
                                  0x08, 'x',  0x00, 'y',  'z',  0x00, 0x00};
     list.Clear();
-    EXPECT_EQ(ReadInto(list, elementRunsOn), -1043);
+    EXPECT_EQ(ReadInto(list, elementRunsOn), geoerr::EndOfData);
 
     // A key whose zero byte lies past the list's terminator (here damaged to 0x01) is not read
     // from the bytes that follow the list, although they would make a whole pair.
     const Bytes keyRunsOn = {0x00, 0x00, 0x00, 0x00, 0x06, 'k', 0x01, 'x', 0x00, 0x02, 0x01, 0x01};
     list.Clear();
-    EXPECT_EQ(ReadInto(list, keyRunsOn), -1043);
+    EXPECT_EQ(ReadInto(list, keyRunsOn), geoerr::EndOfData);
 }

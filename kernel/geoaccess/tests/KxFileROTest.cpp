@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/KxFileRO.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,13 @@ TEST(KxFileRO, ADamagedHeadOpensWithoutMembers) {
         void (*damage)(KxHead&);
         int32_t result;
     } cases[] = {
-        {"31 members", [](KxHead& h) { h.count = 31; }, -1009},
-        {"negative count", [](KxHead& h) { h.count = -1; }, -1009},
-        {"head size 2048", [](KxHead& h) { h.headSize = 2048; }, -1009},
-        {"version 3", [](KxHead& h) { h.version = 3; }, -1009},
-        {"first offset 0", [](KxHead& h) { h.records[0].offset = 0; }, -1009},
-        {"reserved byte 2", [](KxHead& h) { h.reserved[1] = 1; }, -1001},
-        {"reserved byte 3", [](KxHead& h) { h.reserved[2] = 0x80; }, -1001},
+        {"31 members", [](KxHead& h) { h.count = 31; }, geoerr::BadFileFrame},
+        {"negative count", [](KxHead& h) { h.count = -1; }, geoerr::BadFileFrame},
+        {"head size 2048", [](KxHead& h) { h.headSize = 2048; }, geoerr::BadFileFrame},
+        {"version 3", [](KxHead& h) { h.version = 3; }, geoerr::BadFileFrame},
+        {"first offset 0", [](KxHead& h) { h.records[0].offset = 0; }, geoerr::BadFileFrame},
+        {"reserved byte 2", [](KxHead& h) { h.reserved[1] = 1; }, geoerr::VersionMismatch},
+        {"reserved byte 3", [](KxHead& h) { h.reserved[2] = 0x80; }, geoerr::VersionMismatch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,10 +92,10 @@ TEST(KxFileRO, ADamagedHeadOpensWithoutMembers) {
         EXPECT_EQ(head.ParseResult(), c.result);
         EXPECT_EQ(CountOf(head), 0);
         uint16_t index = 0;
-        EXPECT_EQ(head.Find(u"a.lv1", index), -1021);
+        EXPECT_EQ(head.Find(u"a.lv1", index), geoerr::NoSuchElement);
         EXPECT_EQ(index, 31);
         int64_t offset = 77;
-        EXPECT_EQ(head.GetBegin(0, offset), -1021);
+        EXPECT_EQ(head.GetBegin(0, offset), geoerr::NoSuchElement);
         EXPECT_EQ(offset, 77);
     }
     KxFileRO none(nullptr);
@@ -115,9 +116,9 @@ TEST(KxFileRO, ThirtyMembersReadAllThirtyOneRecords) {
     EXPECT_EQ(head.GetEnd(29, end), 0);
     EXPECT_EQ(end, 1024 + 300);
     WideString name(u"kept");
-    EXPECT_EQ(head.GetName(30, name), -1021);
+    EXPECT_EQ(head.GetName(30, name), geoerr::NoSuchElement);
     EXPECT_EQ(std::u16string(name.CStr()), u"kept");
-    EXPECT_EQ(head.GetEnd(30, end), -1021);
+    EXPECT_EQ(head.GetEnd(30, end), geoerr::NoSuchElement);
 }
 
 TEST(KxFileRO, FindsByTheFirstSixteenUnitsIgnoringCase) {
@@ -142,12 +143,12 @@ TEST(KxFileRO, FindsByTheFirstSixteenUnitsIgnoringCase) {
         {u"DE.LV1", 0, 0},
         {u"twenty_chars_name.lv1", 0, 1},
         {u"TWENTY_CHARS_NAMExyz", 0, 1},
-        {u"twenty_chars_na", -1021, 31}, // 15 units: shorter than the stored name
+        {u"twenty_chars_na", geoerr::NoSuchElement, 31}, // 15 units: shorter than the stored name
         {u"STRA\u00DFE.GCD", 0, 2},
-        {u"de.lv", -1021, 31},
-        {u"de.lv12", -1021, 31},
-        {u"", -1021, 31},
-        {nullptr, -1021, 31},
+        {u"de.lv", geoerr::NoSuchElement, 31},
+        {u"de.lv12", geoerr::NoSuchElement, 31},
+        {u"", geoerr::NoSuchElement, 31},
+        {nullptr, geoerr::NoSuchElement, 31},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name == nullptr
@@ -183,7 +184,7 @@ TEST(KxFileRO, RecordsRunningPastTheHeadKeepThoseReadWithTheLastEmpty) {
         description.count = c.count;
         const std::vector<uint8_t> bytes = BuildKxHead(description);
         KxFileRO head(bytes.data());
-        EXPECT_EQ(head.ParseResult(), -1010);
+        EXPECT_EQ(head.ParseResult(), geoerr::FileTooSmall);
         ASSERT_EQ(CountOf(head), c.kept);
         if (c.kept > 0) {
             const uint16_t last = static_cast<uint16_t>(c.kept - 1);

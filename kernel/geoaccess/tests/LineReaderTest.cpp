@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/NamePoolFixture.h"
 #include "testing/MapRecordWriter.h"
 
@@ -110,7 +111,7 @@ TEST_F(LineReaderTest, HouseNumberBlocksAndAddressLinkRecords) {
     EXPECT_EQ(link.last, "10");
     EXPECT_EQ(link.side, 1);
     EXPECT_EQ(link.parity, 3);
-    EXPECT_EQ(reader.GetAddressLink(record, 2), -1064);
+    EXPECT_EQ(reader.GetAddressLink(record, 2), geoerr::NoSuchAddressLink);
 
     struct Case {
         Tile block;
@@ -186,7 +187,7 @@ TEST_F(LineReaderTest, Version0Records) {
     EXPECT_EQ(link.last, "10");
     EXPECT_EQ(link.b42, 0);
     EXPECT_EQ(link.parity, 0);
-    EXPECT_EQ(reader.GetNameByIndex(0, text, language), -1002);
+    EXPECT_EQ(reader.GetNameByIndex(0, text, language), geoerr::NotImplemented);
     int32_t values[4] = {1, 1, 1, 1};
     uint8_t parity = 1;
     EXPECT_EQ(reader.GetAddressLinkValues(1, values, text, parity), kBadCode);
@@ -328,8 +329,8 @@ TEST_F(LineReaderTest, OversizedRecordsAreFormatErrors) {
     EXPECT_EQ(reader0.MoveFirst(), kBadTileData);
 }
 
-// A record cut anywhere gives -1063 without reading past the end (the sanitizers watch the
-// heap copy of each prefix).
+// A record cut anywhere gives geoerr::BadTileData without reading past the end (the sanitizers
+// watch the heap copy of each prefix).
 TEST_F(LineReaderTest, TruncatedRecordsAnswer1063) {
     const Tile whole = EncodeLineV1({.startMarker = 0x81,
                                      .points = {{1, 1}, {2, 2}},

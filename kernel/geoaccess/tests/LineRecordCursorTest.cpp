@@ -1,8 +1,9 @@
 #include "kernel/geoaccess/LineRecordCursor.h"
-#include "kernel/geoaccess/LineTracer.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/LineTracer.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "testing/FixtureBytes.h"
 #include "testing/GcdSectionWriter.h"
@@ -24,7 +25,7 @@ constexpr uint32_t Tile(uint32_t x, uint32_t y) {
 }
 
 constexpr uint32_t kMain = Tile(3, 5);
-constexpr uint32_t kAbove = Tile(3, 6);  // the street continues here
+constexpr uint32_t kAbove = Tile(3, 6); // the street continues here
 constexpr uint32_t kLv1Only = Tile(4, 5);
 constexpr uint32_t kGcdOnly = Tile(5, 5);
 
@@ -38,7 +39,8 @@ Bytes LineBlock(const Bytes& lines) {
 }
 
 Bytes Line(std::vector<fixtures::Point> points) {
-    return fixtures::EncodeLineV1({.points = std::move(points), .houseNumbers = Bytes{0x84, 4, 8, 0, 0}});
+    return fixtures::EncodeLineV1(
+        {.points = std::move(points), .houseNumbers = Bytes{0x84, 4, 8, 0, 0}});
 }
 
 // A house-number group of the street whose key is the first grid position (offsets 7, 7).
@@ -72,16 +74,19 @@ protected:
         FileCache& cache = *m_manager->GetFileCache();
         // In the main tile: the street line A (10,20)-(30,40), a line (1,1)-(2,2), and two
         // lines that join A's end to (60,60) over (45,45), the second stored backwards.
-        WriteLv1(cache, "de", {{kMain, LineBlock(Line({{10, 20}, {30, 40}}) + Line({{1, 1}, {2, 2}}) +
-                                                 Line({{30, 40}, {40, 40}, {45, 45}}) +
-                                                 Line({{60, 60}, {45, 45}}))},
-                               {kAbove, LineBlock(Line({{5, 5}, {6, 6}}))},
-                               {kLv1Only, LineBlock(Line({{1, 2}, {3, 4}}))}});
-        WriteGcd(cache, "de", {{kMain, NumbersRecord(Group(4, "89073"))},
-                               {kAbove, NumbersRecord(Group(1, "89073"))},
-                               {kGcdOnly, NumbersRecord(Group(1, "1"))}});
+        WriteLv1(
+            cache, "de",
+            {{kMain, LineBlock(Line({{10, 20}, {30, 40}}) + Line({{1, 1}, {2, 2}}) +
+                               Line({{30, 40}, {40, 40}, {45, 45}}) + Line({{60, 60}, {45, 45}}))},
+             {kAbove, LineBlock(Line({{5, 5}, {6, 6}}))},
+             {kLv1Only, LineBlock(Line({{1, 2}, {3, 4}}))}});
+        WriteGcd(cache, "de",
+                 {{kMain, NumbersRecord(Group(4, "89073"))},
+                  {kAbove, NumbersRecord(Group(1, "89073"))},
+                  {kGcdOnly, NumbersRecord(Group(1, "1"))}});
         m_source = std::make_unique<GeoAccessSource>(m_manager.get());
-        ASSERT_EQ(m_source->Open(Wide(m_tree / "de")), -1084); // no ".gcx": still open
+        ASSERT_EQ(m_source->Open(Wide(m_tree / "de")),
+                  geoerr::CannotOpenGcx); // no ".gcx": still open
     }
     void TearDown() override {
         m_source.reset();
@@ -147,23 +152,23 @@ protected:
 
 TEST_F(LineRecordCursorTest, WalksTheTilesOfBothFiles) {
     LineRecordCursor cursor(m_source.get());
-    EXPECT_EQ(cursor.MoveNext(), -1043); // no reader yet
+    EXPECT_EQ(cursor.MoveNext(), geoerr::EndOfData); // no reader yet
     ASSERT_EQ(cursor.SelectTileRange(3, 6, 5, 5), 0);
     std::vector<uint64_t> handles = {cursor.GetHandle()};
     int32_t result = 0;
     while ((result = cursor.MoveNext()) == 0) {
         handles.push_back(cursor.GetHandle());
     }
-    EXPECT_EQ(result, -1000);
+    EXPECT_EQ(result, geoerr::Unknown);
     EXPECT_TRUE(cursor.IsAtEnd());
-    EXPECT_EQ(cursor.MoveNext(), -1043);
+    EXPECT_EQ(cursor.MoveNext(), geoerr::EndOfData);
     // Ascending tiles present in both files; the tiles of one file only are skipped.
-    EXPECT_EQ(handles, (std::vector<uint64_t>{kMain, uint64_t{1} << 32 | kMain,
-                                              uint64_t{2} << 32 | kMain, uint64_t{3} << 32 | kMain,
-                                              kAbove}));
+    EXPECT_EQ(handles,
+              (std::vector<uint64_t>{kMain, uint64_t{1} << 32 | kMain, uint64_t{2} << 32 | kMain,
+                                     uint64_t{3} << 32 | kMain, kAbove}));
 
-    EXPECT_EQ(cursor.SelectTileRange(4, 5, 4, 5), -1017); // only the .lv1 has a tile
-    EXPECT_EQ(cursor.SelectTileRange(4, 5, 5, 5), -1000); // no tile in common
+    EXPECT_EQ(cursor.SelectTileRange(4, 5, 4, 5), geoerr::NoSuchTile); // only the .lv1 has a tile
+    EXPECT_EQ(cursor.SelectTileRange(4, 5, 5, 5), geoerr::Unknown);    // no tile in common
     EXPECT_TRUE(cursor.IsAtEnd());
 }
 
@@ -193,7 +198,7 @@ TEST_F(LineRecordCursorTest, RecordsPointsAndHouseNumbers) {
     // A record past the tile's last: the reader's end code, the handle stays.
     EXPECT_NE(cursor.MoveToRecord(kMain, 5), 0);
     EXPECT_EQ(cursor.GetHandle(), uint64_t{5} << 32 | kMain);
-    EXPECT_EQ(cursor.MoveToRecord(kLv1Only, 0), -1017);
+    EXPECT_EQ(cursor.MoveToRecord(kLv1Only, 0), geoerr::NoSuchTile);
 
     // Endpoints given reversed.
     ASSERT_EQ(cursor.FindByEndpoints(kMain, 3 * 254 + 2, 5 * 254 + 2, 3 * 254 + 1, 5 * 254 + 1), 0);
@@ -202,7 +207,7 @@ TEST_F(LineRecordCursorTest, RecordsPointsAndHouseNumbers) {
 
     cursor.SetSource(m_source.get());
     EXPECT_TRUE(cursor.IsAtEnd());
-    EXPECT_EQ(cursor.GetPointCount(count), -1043);
+    EXPECT_EQ(cursor.GetPointCount(count), geoerr::EndOfData);
 }
 
 TEST_F(LineRecordCursorTest, StreetRecordsFloodIntoNeighbours) {

@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/AreaReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/PointReader.h"
 #include "testing/FixtureBytes.h"
@@ -38,12 +39,12 @@ TEST(Lv1TileBlock, ReadersStayInTheirRanges) {
     areaReader.SetTileData(ranges.areas, ranges.areasEnd);
     ASSERT_EQ(areaReader.MoveFirst(), 0);
     EXPECT_EQ(areaReader.GetPointCount(), 3);
-    EXPECT_EQ(areaReader.MoveNext(nullptr), -1043);
+    EXPECT_EQ(areaReader.MoveNext(nullptr), geoerr::EndOfData);
     CPointReader_v0 pointReader(nullptr, false);
     pointReader.SetTileData(ranges.points, ranges.pointsEnd);
     ASSERT_EQ(pointReader.MoveFirst(), 0);
     EXPECT_EQ(pointReader.GetKind(), 2);
-    EXPECT_EQ(pointReader.MoveNext(nullptr), -1043);
+    EXPECT_EQ(pointReader.MoveNext(nullptr), geoerr::EndOfData);
 }
 
 TEST(Lv1TileBlock, OffsetsOutsideTheBlockAreRefused) {
@@ -51,12 +52,12 @@ TEST(Lv1TileBlock, OffsetsOutsideTheBlockAreRefused) {
         std::vector<uint8_t> block;
         int32_t result;
     } cases[] = {
-        {{4, 0, 4, 0}, 0},           // an empty tile
-        {{4, 0, 6, 0, 1, 2}, 0},     // lines only
-        {{4, 0, 4}, -1063},          // shorter than the head
-        {{3, 0, 4, 0}, -1063},       // lines inside the head
-        {{6, 0, 5, 0, 0, 0}, -1063}, // points before lines
-        {{4, 0, 9, 0, 0, 0}, -1063}, // points past the end
+        {{4, 0, 4, 0}, 0},                         // an empty tile
+        {{4, 0, 6, 0, 1, 2}, 0},                   // lines only
+        {{4, 0, 4}, geoerr::BadTileData},          // shorter than the head
+        {{3, 0, 4, 0}, geoerr::BadTileData},       // lines inside the head
+        {{6, 0, 5, 0, 0, 0}, geoerr::BadTileData}, // points before lines
+        {{4, 0, 9, 0, 0, 0}, geoerr::BadTileData}, // points past the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.block));

@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/MetaInfo.h"
 #include "kernel/geoaccess/CommonMetaInfo.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,7 @@ TEST_F(MetaInfoTest, UnknownVersionFailsWithItsLogLine) {
     ASSERT_TRUE(log.Active());
     ASSERT_TRUE(WriteSectionFile(*m_cache, Path("v7.lv1"), {{0, Int32s({128, 7}) + Zeros(120)}}));
     MetaInfo meta(true);
-    EXPECT_EQ(LoadMeta("v7.lv1", meta), -1000);
+    EXPECT_EQ(LoadMeta("v7.lv1", meta), geoerr::Unknown);
     EXPECT_FALSE(meta.IsOpen());
     EXPECT_TRUE(log.Contains("Unknown MetaInfo version 7."));
 }
@@ -212,19 +213,19 @@ TEST_F(MetaInfoTest, SectionShorterThanTheVersionsRecordIsRefused) {
             *m_cache, Path("short.lv1"),
             {{0, Int32s({static_cast<int64_t>(c.size), c.version}) + Zeros(c.size - 8)}}));
         MetaInfo meta(true);
-        EXPECT_EQ(LoadMeta("short.lv1", meta), -1025);
+        EXPECT_EQ(LoadMeta("short.lv1", meta), geoerr::NoMemoryGiven);
         EXPECT_FALSE(meta.IsOpen());
     }
 }
 
 TEST_F(MetaInfoTest, SetMemoryChecksKindBoundsAndState) {
     MetaInfo meta(true);
-    EXPECT_EQ(meta.SetMemory(13, 0, 0, 200), -1082);
-    EXPECT_EQ(meta.SetMemory(1, 0, -1, 200), -1014);
-    EXPECT_EQ(meta.SetMemory(1, 0, 100, 131), -1014);
+    EXPECT_EQ(meta.SetMemory(13, 0, 0, 200), geoerr::SectionNotUsed);
+    EXPECT_EQ(meta.SetMemory(1, 0, -1, 200), geoerr::SectionTooSmall);
+    EXPECT_EQ(meta.SetMemory(1, 0, 100, 131), geoerr::SectionTooSmall);
     ASSERT_TRUE(WriteSectionFile(*m_cache, Path("ok.lv1"), {{0, Int32s({128, 6}) + Zeros(120)}}));
     ASSERT_EQ(LoadMeta("ok.lv1", meta), 0);
-    EXPECT_EQ(meta.SetMemory(1, 0, 0, 500), -1023);
+    EXPECT_EQ(meta.SetMemory(1, 0, 0, 500), geoerr::AlreadyOpen);
     EXPECT_TRUE(meta.IsOpen());
 }
 
@@ -286,15 +287,15 @@ TEST_F(CommonMetaInfoTest, ReadKeepsFieldsAndLow16Bits) {
     EXPECT_EQ(common.GetCountryFlag(), 7);
     EXPECT_STREQ(common.GetValueFText().CStr(), "-42");
     EXPECT_STREQ(common.GetVersionText().CStr(), "0.0.6");
-    EXPECT_EQ(common.SetMemory(13, frame.GetFileId(), 0, 500), -1023);
+    EXPECT_EQ(common.SetMemory(13, frame.GetFileId(), 0, 500), geoerr::AlreadyOpen);
 }
 
 TEST_F(CommonMetaInfoTest, BoundsKindAndDamagedSections) {
     CommonMetaInfo common(true, m_cache.get(), -1);
-    EXPECT_EQ(common.SetMemory(1, 0, 0, 128), -1082);
-    EXPECT_EQ(common.SetMemory(13, 0, 10, 137), -1014);
-    EXPECT_EQ(common.SetMemory(13, 0, -1, 200), -1014);
-    EXPECT_EQ(common.Initialize(), -1025);
+    EXPECT_EQ(common.SetMemory(1, 0, 0, 128), geoerr::SectionNotUsed);
+    EXPECT_EQ(common.SetMemory(13, 0, 10, 137), geoerr::SectionTooSmall);
+    EXPECT_EQ(common.SetMemory(13, 0, -1, 200), geoerr::SectionTooSmall);
+    EXPECT_EQ(common.Initialize(), geoerr::NoMemoryGiven);
     EXPECT_EQ(common.SetMemory(13, 0, 10, 138), 0);
 
     ASSERT_TRUE(WriteSectionFile(*m_cache, Path("neg.lv1"), {{17, Int32s({-1}) + Zeros(124)}}));
@@ -304,7 +305,7 @@ TEST_F(CommonMetaInfoTest, BoundsKindAndDamagedSections) {
     ASSERT_EQ(damaged.SetMemory(13, frame.GetFileId(), frame.GetSectionOffset(17),
                                 frame.GetSectionEnd(17)),
               0);
-    EXPECT_EQ(damaged.Initialize(), -1001);
+    EXPECT_EQ(damaged.Initialize(), geoerr::VersionMismatch);
     EXPECT_FALSE(damaged.IsOpen());
 }
 

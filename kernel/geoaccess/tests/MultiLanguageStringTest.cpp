@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/MultiLanguageString.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include <gtest/gtest.h>
 
@@ -76,17 +77,17 @@ TEST(MultiLanguageString, TextByIndex) {
         {"Wien\x07"
          "d\x07Vienna\x07"
          "e",
-         2, -1043, "Wien", 48},
+         2, geoerr::EndOfData, "Wien", 48},
         {"Wien\x07"
          "d\x07Vienna\x07"
          "e",
-         -1, -1043, "Wien", 48},
+         -1, geoerr::EndOfData, "Wien", 48},
         {"Wien\x07"
          "d\x07Vienna",
-         1, -1043, "Wien", 48}, // a text without its language
-        {"Paris", 0, -1073, "Paris", 48},
-        {"Paris", 1, -1043, "Paris", 48},
-        {"", 0, -1043, "", 48},
+         1, geoerr::EndOfData, "Wien", 48}, // a text without its language
+        {"Paris", 0, geoerr::NoLanguageInfo, "Paris", 48},
+        {"Paris", 1, geoerr::EndOfData, "Paris", 48},
+        {"", 0, geoerr::EndOfData, "", 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.encoded << " #" << c.index);
@@ -154,10 +155,14 @@ TEST(MultiLanguageString, KeyedTextByIndex) {
         const char* text;
         int32_t language;
     } cases[] = {
-        {keyed, 0, 2, 0, "Nord", 'd'},    {keyed, 1, 2, 0, "North", 'e'},
-        {keyed, 0, 3, 0, "Sud", 'd'},     {keyed, 2, 2, -1043, "Nord", 48},
-        {keyed, 0, 4, -1043, "Nord", 48}, {"Ort", 0, 2, -1073, "Ort", 48},
-        {"Ort", 1, 2, -1043, "Ort", 48},  {"", 0, 2, -1043, "", 48},
+        {keyed, 0, 2, 0, "Nord", 'd'},
+        {keyed, 1, 2, 0, "North", 'e'},
+        {keyed, 0, 3, 0, "Sud", 'd'},
+        {keyed, 2, 2, geoerr::EndOfData, "Nord", 48},
+        {keyed, 0, 4, geoerr::EndOfData, "Nord", 48},
+        {"Ort", 0, 2, geoerr::NoLanguageInfo, "Ort", 48},
+        {"Ort", 1, 2, geoerr::EndOfData, "Ort", 48},
+        {"", 0, 2, geoerr::EndOfData, "", 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.encoded << " #" << c.index << " key " << c.key);

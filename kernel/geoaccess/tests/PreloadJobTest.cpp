@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/RegionTypes.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
 
@@ -21,12 +22,12 @@ TEST(PreloadJob, ReadsOneByteOfEachMarkedBlockWithinItsLimit) {
     EXPECT_EQ(job.AddRange(file, 0, 65536), 0) << "an equal range is shared";
     EXPECT_EQ(job.Execute(0), 0) << "nothing marked yet";
     EXPECT_EQ(job.MarkRange(range, 0, 65536), 0);
-    EXPECT_EQ(job.Execute(32), -1081);
+    EXPECT_EQ(job.Execute(32), geoerr::LimitReached);
     EXPECT_EQ(job.Execute(64), 2);
     EXPECT_EQ(job.Execute(0), 2);
-    EXPECT_EQ(cache->GetStatistic(4), 0);
-    EXPECT_EQ(job.MarkRange(range, 0, 65537), -1000);
-    EXPECT_EQ(job.MarkRange(5, 0, 10), -1000);
+    EXPECT_EQ(cache->GetStatistic(FileCache::kStatLockedSlots), 0);
+    EXPECT_EQ(job.MarkRange(range, 0, 65537), geoerr::Unknown);
+    EXPECT_EQ(job.MarkRange(5, 0, 10), geoerr::Unknown);
     EXPECT_EQ(job.AddRange(file, 10, 10), -1);
     EXPECT_EQ(job.AddRange(file, 0, 100001), -1);
     EXPECT_EQ(job.AddAndMark(file, 70000, 70001), 0);
@@ -46,11 +47,11 @@ TEST(RegionTypeInformation, LoadsBlocksThatHoldExactlyTheirEntries) {
                             "Kreis" + std::string(1, '\0');
     const Case cases[] = {
         {"two of two", std::string("\x34\x12\x02", 3) + two, 0},
-        {"two of three", std::string("\x34\x12\x03", 3) + two, -1063},
-        {"four of three", std::string("\x34\x12\x03", 3) + two + two, -1063},
-        {"name without its end", std::string("\x34\x12\x01\x05", 4) + "abc", -1063},
+        {"two of three", std::string("\x34\x12\x03", 3) + two, geoerr::BadTileData},
+        {"four of three", std::string("\x34\x12\x03", 3) + two + two, geoerr::BadTileData},
+        {"name without its end", std::string("\x34\x12\x01\x05", 4) + "abc", geoerr::BadTileData},
         {"empty", std::string("\x34\x12\x00", 3), 0},
-        {"too short", std::string("\x34", 1), -1063},
+        {"too short", std::string("\x34", 1), geoerr::BadTileData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
-#include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "testing/RtgFileWriter.h"
 
@@ -119,8 +120,8 @@ TEST_F(RtgDataAccessTest, TilesChangedInCategoriesReadBackAfterReopening) {
         EXPECT_EQ(set.Bounds(), (std::vector<uint32_t>{4, 4, 4, 11, 11, 11, 11, 11}));
         ASSERT_EQ(set.InsertTile(0x00000001, Data(cc), 2, nullptr, 3), 0);
         EXPECT_EQ(set.Bounds(), (std::vector<uint32_t>{4, 4, 4, 15, 15, 15, 15, 15}));
-        EXPECT_EQ(set.InsertTile(0x00000002, Data(cc), 2, nullptr, 8), -1071);
-        EXPECT_EQ(set.InsertTile(0x00000001, Data(cc), 2, nullptr, 3), -1019);
+        EXPECT_EQ(set.InsertTile(0x00000002, Data(cc), 2, nullptr, 8), geoerr::BadTileCategory);
+        EXPECT_EQ(set.InsertTile(0x00000001, Data(cc), 2, nullptr, 3), geoerr::TileExists);
 
         // Same size: nothing moves.
         const std::string ab = "ab";
@@ -129,7 +130,7 @@ TEST_F(RtgDataAccessTest, TilesChangedInCategoriesReadBackAfterReopening) {
         ASSERT_EQ(set.ReplaceRecord(set.FindTile(0x00010000), Data(alphabet), 8), 0);
         EXPECT_EQ(set.Bounds(), (std::vector<uint32_t>{4, 4, 4, 18, 18, 18, 18, 18}));
         ASSERT_EQ(set.DeleteTile(0x00050005), 0);
-        EXPECT_EQ(set.DeleteTile(0x00050005), -1017);
+        EXPECT_EQ(set.DeleteTile(0x00050005), geoerr::NoSuchTile);
         EXPECT_EQ(set.Bounds(), (std::vector<uint32_t>{0, 0, 0, 14, 14, 14, 14, 14}));
         EXPECT_EQ(Record(set, 0x00010000), "alphabet");
         EXPECT_EQ(Record(set, 0x00000001), "cc");
@@ -198,7 +199,7 @@ TEST_F(RtgDataAccessTest, HandWrittenFileOpensWithLinksAndDescriptions) {
         ASSERT_EQ(set.GetTileLink(index, link), 0);
         EXPECT_EQ(link, value);
     }
-    EXPECT_EQ(set.GetTileLink(3, link), -1000);
+    EXPECT_EQ(set.GetTileLink(3, link), geoerr::Unknown);
     EXPECT_EQ(set.DescCount(), 3);
     EXPECT_EQ(set.DescHeaderValue(), 77u);
     EXPECT_EQ(DescRecord(set, 0), "<none>");
@@ -263,8 +264,11 @@ TEST_F(RtgDataAccessTest, FileNameRules) {
         const char* base;
     };
     const Case cases[] = {
-        {"C:\\maps\\de.rtg", 0, "de"},    {"C:/maps/DE.rtg", 0, "de"},     {"de.rtg", -1044, ""},
-        {"C:\\maps\\de.rtgx", -1044, ""}, {"C:\\maps.old\\de", -1044, ""},
+        {"C:\\maps\\de.rtg", 0, "de"},
+        {"C:/maps/DE.rtg", 0, "de"},
+        {"de.rtg", geoerr::BadMapFileName, ""},
+        {"C:\\maps\\de.rtgx", geoerr::BadMapFileName, ""},
+        {"C:\\maps.old\\de", geoerr::BadMapFileName, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -276,7 +280,7 @@ TEST_F(RtgDataAccessTest, FileNameRules) {
     }
     WriteRtg("net.rtgx", fixtures::RtgFileLayout{});
     CRtgDataAccess access(true, m_cache.get());
-    EXPECT_EQ(access.Initialize(Path("net.rtgx")), -1044);
+    EXPECT_EQ(access.Initialize(Path("net.rtgx")), geoerr::BadMapFileName);
 }
 
 TEST_F(RtgDataAccessTest, DamagedFilesAreRefused) {
@@ -289,17 +293,18 @@ TEST_F(RtgDataAccessTest, DamagedFilesAreRefused) {
     base.tiles = {{0x00010001, 0, std::string("x"), 5, std::string("y")},
                   {0x00010002, 1, std::string("z"), 6, std::nullopt}};
     std::vector<Case> cases;
-    cases.push_back({"no meta information", base, -1006});
+    cases.push_back({"no meta information", base, geoerr::NoMetaInfo});
     cases.back().layout.withMeta = false;
-    cases.push_back({"no tile list", base, -1025});
+    cases.push_back({"no tile list", base, geoerr::NoMemoryGiven});
     cases.back().layout.withTileList = false;
-    cases.push_back({"link section one short", base, -1025});
+    cases.push_back({"link section one short", base, geoerr::NoMemoryGiven});
     cases.back().layout.linkSlots = 2;
-    cases.push_back({"more bounds than the list holds", base, -1016});
+    cases.push_back({"more bounds than the list holds", base, geoerr::BadTileSetFormat});
     cases.back().layout.claimedCategories = 0x40000000;
-    cases.push_back({"more descriptions than entries", base, -1016});
+    cases.push_back({"more descriptions than entries", base, geoerr::BadTileSetFormat});
     cases.back().layout.claimedDescCount = 9;
-    cases.push_back({"more description bounds than the vector holds", base, -1016});
+    cases.push_back(
+        {"more description bounds than the vector holds", base, geoerr::BadTileSetFormat});
     cases.back().layout.claimedDescCategories = 0x7FFFFFFF;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,18 +330,18 @@ TEST_F(RtgDataAccessTest, AccessBracketCounts) {
     ASSERT_EQ(set.Access(), 0);
     EXPECT_EQ(set.AccessState(), 3);
     EXPECT_EQ(Record(set, 0x00010001), "x");
-    EXPECT_GT(m_cache->GetStatistic(4), 0);
+    EXPECT_GT(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
     EXPECT_EQ(set.Unaccess(), 0);
     EXPECT_EQ(set.AccessState(), 2);
     EXPECT_EQ(set.Unaccess(), 0);
     EXPECT_EQ(set.AccessState(), 0);
-    EXPECT_EQ(m_cache->GetStatistic(4), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
 }
 
 TEST_F(RtgDataAccessTest, ReadOnlyObjectsNeverWrite) {
     CRtgDataAccess readOnly(true, m_cache.get());
     const Params params = MakeParams(2, 10, 10);
-    EXPECT_EQ(readOnly.Create(Path("ro.rtg"), params.data(), kValues), -1005);
+    EXPECT_EQ(readOnly.Create(Path("ro.rtg"), params.data(), kValues), geoerr::CannotModify);
 
     fixtures::RtgFileLayout layout;
     layout.tiles = {{0x00010001, 0, std::string("x"), 5, std::string("y")}};
@@ -347,8 +352,8 @@ TEST_F(RtgDataAccessTest, ReadOnlyObjectsNeverWrite) {
         ASSERT_EQ(access.Initialize(Path("net.rtg")), 0);
         RtgTileSet& set = access.TileSet();
         const std::string text = "new";
-        EXPECT_EQ(set.InsertTile(0x00020002, Data(text), 3, nullptr, 0), -1005);
-        EXPECT_EQ(set.DeleteTile(0x00010001), -1005);
+        EXPECT_EQ(set.InsertTile(0x00020002, Data(text), 3, nullptr, 0), geoerr::CannotModify);
+        EXPECT_EQ(set.DeleteTile(0x00010001), geoerr::CannotModify);
         EXPECT_EQ(access.Close(), 0);
     }
     EXPECT_EQ(ReadWholeFile(m_tree / "net.rtg"), before);
@@ -376,7 +381,8 @@ TEST_F(RtgDataAccessTest, CategoryTableEdges) {
         ASSERT_EQ(access.TileSet().InsertTile(0x00010001, Data(big), 65535, nullptr, 1), 0);
         EXPECT_EQ(access.TileSet().Bounds()[1], 65541u);
         EXPECT_EQ(Record(access.TileSet(), 0x00010001), big);
-        EXPECT_EQ(access.TileSet().InsertTile(0x00010002, Data(big), 65537, nullptr, 1), -1015);
+        EXPECT_EQ(access.TileSet().InsertTile(0x00010002, Data(big), 65537, nullptr, 1),
+                  geoerr::TileTooLarge);
     }
 
     // A header with C = 0 reads no bounds; any category is accepted, every record is in 0.

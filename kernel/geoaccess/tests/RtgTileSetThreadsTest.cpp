@@ -85,7 +85,7 @@ TEST(RtgTileSetThreads, ReadersShareTheAccessedSet) {
     }
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(set.AccessState(), 0);
-    EXPECT_EQ(cache->GetStatistic(4), 0);
+    EXPECT_EQ(cache->GetStatistic(FileCache::kStatLockedSlots), 0);
 }
 
 // Searches and tile reads of the paged directory from several threads at once.
@@ -99,8 +99,9 @@ TEST(RtgTileSetThreads, DirectorySearchesInParallel) {
         layout.tiles.push_back({TileNumber(i), std::to_string(i), {}});
     }
     const fixtures::TileDirectorySections sections = fixtures::BuildTileDirectory(layout);
-    ASSERT_TRUE(WriteSectionFile(*cache, Wide(tree / "dir.bdg"),
-                                 {{20, sections.meta}, {21, sections.entries}, {22, sections.data}}));
+    ASSERT_TRUE(
+        WriteSectionFile(*cache, Wide(tree / "dir.bdg"),
+                         {{20, sections.meta}, {21, sections.entries}, {22, sections.data}}));
     FileFrame frame(true, cache.get());
     ASSERT_EQ(frame.Open(Wide(tree / "dir.bdg")), 0);
     TileSet2 set(cache.get(), true);
@@ -139,7 +140,7 @@ TEST(RtgTileSetThreads, DirectorySearchesInParallel) {
     EXPECT_EQ(set.Unaccess(), 0);
     EXPECT_EQ(set.AccessCount(), 0);
     EXPECT_EQ(set.Finalize(), 0);
-    EXPECT_EQ(cache->GetStatistic(4), 0);
+    EXPECT_EQ(cache->GetStatistic(FileCache::kStatLockedSlots), 0);
 }
 
 } // namespace

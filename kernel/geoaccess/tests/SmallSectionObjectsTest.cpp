@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/CombinedTransportReader.h"
 #include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/RegioAttribute.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
@@ -35,15 +36,15 @@ protected:
 
 TEST_F(SmallSectionObjectsTest, RegionAttributeRecord) {
     RegioAttribute block(m_cache.get());
-    EXPECT_EQ(block.Initialize(), -1025); // no memory handed over
+    EXPECT_EQ(block.Initialize(), geoerr::NoMemoryGiven); // no memory handed over
     ASSERT_EQ(Assign(block, m_frame->GetSectionEnd(15)), 0);
     ASSERT_EQ(block.Initialize(), 0);
-    EXPECT_EQ(block.Initialize(), -1023);
-    EXPECT_EQ(block.Create(), -1023);
+    EXPECT_EQ(block.Initialize(), geoerr::AlreadyOpen);
+    EXPECT_EQ(block.Create(), geoerr::AlreadyOpen);
     const int32_t begin = m_frame->GetSectionOffset(15);
-    EXPECT_EQ(block.WriteRecord(begin, begin + 127, 0), -1014);
+    EXPECT_EQ(block.WriteRecord(begin, begin + 127, 0), geoerr::SectionTooSmall);
     // A record that would end past the section is refused instead of written.
-    EXPECT_EQ(block.WriteRecord(begin, begin + 160, 1), -1014);
+    EXPECT_EQ(block.WriteRecord(begin, begin + 160, 1), geoerr::SectionTooSmall);
     block.Close();
     EXPECT_FALSE(block.IsOpen());
     ASSERT_EQ(Assign(block, m_frame->GetSectionEnd(15)), 0);

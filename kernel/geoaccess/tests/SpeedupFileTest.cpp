@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/SpeedupFile.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include <gtest/gtest.h>
 
@@ -87,44 +88,44 @@ TEST(SpeedupFile, RefusesFilesThatDoNotHoldWhatTheyDeclare) {
              b[0] = 2;
              return b;
          }(),
-         -1001},
-        {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 15), -1043},
+         geoerr::VersionMismatch},
+        {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 15), geoerr::EndOfData},
         {"list beyond the end",
          [&] {
              auto b = good;
              PutUInt32(b, 4, 0x7FFFFFF0);
              return b;
          }(),
-         -1043},
+         geoerr::EndOfData},
         {"list at the last 3 bytes",
          [&] {
              auto b = good;
              PutUInt32(b, 4, static_cast<uint32_t>(b.size() - 3));
              return b;
          }(),
-         -1043},
+         geoerr::EndOfData},
         {"entry count beyond the bytes",
          [&] {
              auto b = good;
              PutUInt32(b, list, 0x10000000);
              return b;
          }(),
-         -1043},
+         geoerr::EndOfData},
         {"block count beyond the bytes",
          [&] {
              auto b = good;
              PutUInt32(b, firstBlockCount, 0xFFFFFFFF);
              return b;
          }(),
-         -1043},
-        {"last block cut", std::vector<uint8_t>(good.begin(), good.end() - 1), -1043},
+         geoerr::EndOfData},
+        {"last block cut", std::vector<uint8_t>(good.begin(), good.end() - 1), geoerr::EndOfData},
         {"path without its zero",
          [&] {
              auto b = good;
              b.resize(list + 4 + 3); // "de\" and the end of the bytes
              return b;
          }(),
-         -1043},
+         geoerr::EndOfData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +136,7 @@ TEST(SpeedupFile, RefusesFilesThatDoNotHoldWhatTheyDeclare) {
         EXPECT_EQ(file.FindEntry(u"D:\\maps\\de\\de.lv1", 5000), nullptr);
     }
     SpeedupFile file;
-    EXPECT_EQ(file.Load(nullptr, 0), -1043);
+    EXPECT_EQ(file.Load(nullptr, 0), geoerr::EndOfData);
 }
 
 TEST(SpeedupFile, FindsEntriesByRelativePathAndSize) {
@@ -208,13 +209,13 @@ TEST(SpeedupFile, RecordsReadsAndChecksThemAgainstTheirCopies) {
     const uint8_t other[8] = {1, 2, 3, 4, 5, 6, 7, 9};
     const char16_t* lv1 = u"D:\\maps\\de\\de.lv1";
 
-    EXPECT_EQ(file.AddRead(u"D:\\elsewhere\\de.lv1", 5000, 0, 8, header), -1036);
-    EXPECT_EQ(file.AddRead(u"D:\\maps\\", 5000, 0, 8, header), -1036);
+    EXPECT_EQ(file.AddRead(u"D:\\elsewhere\\de.lv1", 5000, 0, 8, header), geoerr::NotFound);
+    EXPECT_EQ(file.AddRead(u"D:\\maps\\", 5000, 0, 8, header), geoerr::NotFound);
     EXPECT_EQ(file.Entries().size(), 0u);
 
     EXPECT_EQ(file.AddRead(lv1, 5000, 100, 8, header), 0);
     EXPECT_EQ(file.AddRead(u"D:\\maps\\DE\\DE.LV1", 5000, 100, 4, header), 0); // same bytes
-    EXPECT_EQ(file.AddRead(lv1, 5000, 100, 8, other), -1000);
+    EXPECT_EQ(file.AddRead(lv1, 5000, 100, 8, other), geoerr::Unknown);
     EXPECT_EQ(file.AddRange(lv1, 5000, 200, 3, other + 5), 0);
     ASSERT_EQ(file.Entries().size(), 1u);
     ASSERT_EQ(file.Data().size(), 11u);
@@ -232,8 +233,8 @@ TEST(SpeedupFile, RecordsReadsAndChecksThemAgainstTheirCopies) {
 
     SpeedupEntry blocks;
     EXPECT_EQ(blocks.AddBlock(10, 4, 0), 0);
-    EXPECT_EQ(blocks.AddBlock(10, 4, 4), -1012);
-    EXPECT_EQ(blocks.AddBlock(10, 2, 4), -1012);
+    EXPECT_EQ(blocks.AddBlock(10, 4, 4), geoerr::SectionExists);
+    EXPECT_EQ(blocks.AddBlock(10, 2, 4), geoerr::SectionExists);
     EXPECT_EQ(blocks.AddBlock(10, 5, 4), 0);
 }
 
@@ -242,7 +243,7 @@ TEST(SpeedupFile, ARecordedReadOfALoadedCopyCannotBeConfirmed) {
     SpeedupFile file;
     LoadInto(file, TwoFiles());
     const uint8_t bytes[8] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};
-    EXPECT_EQ(file.AddRead(u"D:\\maps\\de\\de.lv1", 5000, 100, 8, bytes), -1000);
+    EXPECT_EQ(file.AddRead(u"D:\\maps\\de\\de.lv1", 5000, 100, 8, bytes), geoerr::Unknown);
     EXPECT_EQ(file.AddRead(u"D:\\maps\\de\\de.lv1", 5000, 108, 8, bytes), 0);
     EXPECT_EQ(file.Data().size(), 8u);
 }

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/StringPool.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
@@ -233,17 +234,17 @@ TEST_F(StringPoolTest, MultiLanguageReadsOfAName) {
     EXPECT_EQ(m_pool->GetLanguages(0, languages), 0);
     EXPECT_EQ(languages, (std::vector<int32_t>{'D', 'E'}));
     MultiLanguageString names;
-    EXPECT_EQ(m_pool->GetMultiLanguageString(StringPool::kNoString, names), -1043);
+    EXPECT_EQ(m_pool->GetMultiLanguageString(StringPool::kNoString, names), geoerr::EndOfData);
 }
 
 TEST_F(StringPoolTest, SectionBindingChecksKindAndBounds) {
     StringPool pool(m_cache.get(), 1);
-    EXPECT_EQ(pool.AssignSection(readerkind::StringPool0, 0, 0, 10), -1082);
-    EXPECT_EQ(pool.AssignSection(readerkind::StringPool1, 0, -1, 10), -1014);
-    EXPECT_EQ(pool.AssignSection(readerkind::StringPool1, 0, 20, 10), -1014);
-    EXPECT_EQ(pool.Access(), -1025);
+    EXPECT_EQ(pool.AssignSection(readerkind::StringPool0, 0, 0, 10), geoerr::SectionNotUsed);
+    EXPECT_EQ(pool.AssignSection(readerkind::StringPool1, 0, -1, 10), geoerr::SectionTooSmall);
+    EXPECT_EQ(pool.AssignSection(readerkind::StringPool1, 0, 20, 10), geoerr::SectionTooSmall);
+    EXPECT_EQ(pool.Access(), geoerr::NoMemoryGiven);
     ReadPool("busy.lv1", Bytes{'a', 0});
-    EXPECT_EQ(m_pool->AssignSection(readerkind::StringPool0, 0, 0, 10), -1023);
+    EXPECT_EQ(m_pool->AssignSection(readerkind::StringPool0, 0, 0, 10), geoerr::AlreadyOpen);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/SuperSegmentExpander.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/UniqueEdge.h"
 #include "kernel/geoaccess/tests/GeoSearchTestSupport.h"
 
@@ -173,9 +174,9 @@ TEST_F(SuperSegmentExpanderTest, MissingLineGivesTheReaderCode) {
     std::vector<CUniqueEdge> chain{Edge(1, 1, 1, {}, {})};
     int32_t first = 5;
     EXPECT_EQ(m_expander.Expand(Edge(3, 10, 20, {1, 1, 0}, {2, 2, 0}), chain, first, nullptr),
-              -1000);
+              geoerr::Unknown);
     EXPECT_TRUE(chain.empty());
     SuperSegmentExpander unbound;
     EXPECT_EQ(unbound.Expand(Edge(3, 10, 20, {50, 100, 0}, {254, 100, 0}), chain, first, nullptr),
-              -1000);
+              geoerr::Unknown);
 }

@@ -1,6 +1,7 @@
 #include "kernel/geoaccess/TileRecordReader.h"
 #include "kernel/geoaccess/AreaReader.h"
 #include "kernel/geoaccess/GcxCrossingReader.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/PointReader.h"
 #include "testing/MapRecordWriter.h"
@@ -88,7 +89,7 @@ TEST(TileRecordReader, LevelRule) {
     EXPECT_EQ(GridCoordinate(-2, 10), -498);
 }
 
-// Every family: an empty tile gives -1043 and is at the end afterwards.
+// Every family: an empty tile gives geoerr::EndOfData and is at the end afterwards.
 TEST(TileRecordReader, EmptyTileEndsAtOnce) {
     const uint8_t tile[1] = {0};
     CLineReader_v0 line0(nullptr, nullptr);

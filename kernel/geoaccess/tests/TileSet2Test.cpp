@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/TileSet2.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "testing/TileDirectoryWriter.h"
 
@@ -160,7 +161,7 @@ TEST_F(TileSet2Test, MetadataInBothKeyForms) {
     EXPECT_STREQ(text.CStr(), "PagedVector");
 
     layout.version = 2;
-    EXPECT_EQ(Open(layout), -1001);
+    EXPECT_EQ(Open(layout), geoerr::VersionMismatch);
     layout.version = 1;
     EXPECT_EQ(Open(layout), 0);
 }

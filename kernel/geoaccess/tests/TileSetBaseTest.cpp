@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/TileSetBase.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
@@ -107,7 +108,7 @@ TEST_F(TileSetBaseTest, UsedPartEndsAtTheFirstFreeEntry) {
 
     // A derived table continues loading under the lock of the first use period.
     ASSERT_EQ(m_table->Unaccess(), 0);
-    EXPECT_EQ(m_table->Access(true), -1079);
+    EXPECT_EQ(m_table->Access(true), geoerr::AccessNeedsOpen);
     m_table->EndFirstAccess();
     EXPECT_EQ(m_table->Access(true), 0);
     EXPECT_EQ(m_table->Unaccess(), 0);
@@ -120,13 +121,13 @@ TEST_F(TileSetBaseTest, UsedPartEndsAtTheFirstFreeEntry) {
 
 TEST_F(TileSetBaseTest, SectionBoundsAreChecked) {
     TileSetBase table(m_cache.get(), false);
-    EXPECT_EQ(table.AssignSection(readerkind::TileTable, 0, 100, 107), -1014);
-    EXPECT_EQ(table.AssignSection(readerkind::TileTable, 0, -1, 107), -1013);
-    EXPECT_EQ(table.AssignSection(readerkind::TileData, 0, 100, 99), -1014);
-    EXPECT_EQ(table.AssignSection(readerkind::StringPool0, 0, 0, 100), -1082);
+    EXPECT_EQ(table.AssignSection(readerkind::TileTable, 0, 100, 107), geoerr::SectionTooSmall);
+    EXPECT_EQ(table.AssignSection(readerkind::TileTable, 0, -1, 107), geoerr::NoSuchSection);
+    EXPECT_EQ(table.AssignSection(readerkind::TileData, 0, 100, 99), geoerr::SectionTooSmall);
+    EXPECT_EQ(table.AssignSection(readerkind::StringPool0, 0, 0, 100), geoerr::SectionNotUsed);
     EXPECT_EQ(table.Finalize(), 0);
-    EXPECT_EQ(table.Access(), -1025);
-    EXPECT_EQ(table.InitNew(), -1025);
+    EXPECT_EQ(table.Access(), geoerr::NoMemoryGiven);
+    EXPECT_EQ(table.InitNew(), geoerr::NoMemoryGiven);
 }
 
 // The list starts at 3292, so entry 100 occupies 4092 to 4100 across the page boundary.
@@ -210,7 +211,7 @@ TEST_F(TileSetBaseTest, RefusedInsertsLeaveTheFileUnchanged) {
         uint32_t tile;
         size_t size;
         int32_t code;
-    } cases[] = {{7, 3, -1019}, {8, 65537, -1015}};
+    } cases[] = {{7, 3, geoerr::TileExists}, {8, 65537, geoerr::TileTooLarge}};
     for (const Case& c : cases) {
         const std::string bytes(c.size, 'x');
         EXPECT_EQ(Insert(c.tile, bytes), c.code) << c.tile;
@@ -219,7 +220,7 @@ TEST_F(TileSetBaseTest, RefusedInsertsLeaveTheFileUnchanged) {
     }
     EXPECT_EQ(Insert(9, std::string(65536, 'y')), 0);
     const Bytes full = ReadSection(*m_cache, Path("refuse.lv1"), 2);
-    EXPECT_EQ(Insert(10, "z"), -1018);
+    EXPECT_EQ(Insert(10, "z"), geoerr::NoSpaceForTile);
     EXPECT_EQ(ReadSection(*m_cache, Path("refuse.lv1"), 2), full);
     EXPECT_EQ(TileText(9), std::string(65536, 'y'));
 }
@@ -230,7 +231,7 @@ TEST_F(TileSetBaseTest, DeleteAndReplaceMoveTheDataAndOffsets) {
     ASSERT_EQ(Insert(2, "bbb"), 0);
     ASSERT_EQ(Insert(3, "c"), 0);
     EXPECT_EQ(m_table->DeleteTile(2), 0);
-    EXPECT_EQ(m_table->DeleteTile(2), -1017);
+    EXPECT_EQ(m_table->DeleteTile(2), geoerr::NoSuchTile);
     EXPECT_EQ(TileText(1), "aa");
     EXPECT_EQ(TileText(3), "c");
     const std::string longer = "cccccc";
@@ -239,7 +240,7 @@ TEST_F(TileSetBaseTest, DeleteAndReplaceMoveTheDataAndOffsets) {
     EXPECT_EQ(m_table->EndOfData(), 8);
     const std::string tooLong(19, 'x'); // 2 + 19 bytes do not fit 20
     EXPECT_EQ(m_table->ReplaceTileData(1, reinterpret_cast<const uint8_t*>(tooLong.data()), 19),
-              -1014);
+              geoerr::SectionTooSmall);
     EXPECT_EQ(TileText(3), "cccccc");
     EXPECT_EQ(m_table->DeleteTile(1), 0);
     EXPECT_EQ(m_table->DeleteTile(3), 0);
@@ -314,10 +315,12 @@ TEST_F(TileSetBaseTest, SizedRecordsOutsideTheTileDataAreRefused) {
             // The record at offset 2 of a 4-byte section: 0xFFFF with no room for its length.
             OpenTable("bad.lv1", Entries({{1, 2}, {0, 4}}), c.data, false);
         }
-        EXPECT_EQ(m_table->ReadSizedRecord(position, pointer, begin, end), -1016);
+        EXPECT_EQ(m_table->ReadSizedRecord(position, pointer, begin, end),
+                  geoerr::BadTileSetFormat);
         EXPECT_EQ(begin, nullptr);
         EXPECT_EQ(m_table->LockTileData(position, pointer, begin, end),
-                  std::string(c.name).find("offset") != std::string::npos ? -1016 : 0);
+                  std::string(c.name).find("offset") != std::string::npos ? geoerr::BadTileSetFormat
+                                                                          : 0);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "kernel/geoaccess/TileSetSortHelper.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +102,8 @@ TEST(TileSetSortHelper, ResizeAndRemoveMoveTheLaterOffsets) {
     EXPECT_EQ(helper.At(0).offset, 0u);
     EXPECT_EQ(helper.At(1).offset, 5u);
 
-    EXPECT_EQ(helper.Resize(Record(40, 40)), -1036);
-    EXPECT_EQ(helper.Remove(Record(40, 40)), -1036);
+    EXPECT_EQ(helper.Resize(Record(40, 40)), geoerr::NotFound);
+    EXPECT_EQ(helper.Remove(Record(40, 40)), geoerr::NotFound);
 }
 
 TEST(TileSetSortHelper, AddedRecordsAreSortedByOffsetBeforeTheNextInsert) {

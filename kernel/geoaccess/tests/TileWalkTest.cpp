@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/TileWalk.h"
 #include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 
@@ -118,7 +119,7 @@ TEST_F(TileWalkTest, HandleOnAMissingTileHasNoEntry) {
     EXPECT_EQ(m_table->TileNumberAt(missing.Position()), 0u);
     TileDataLock noData(missing);
     EXPECT_NE(noData.Lock(), 0);
-    EXPECT_EQ(noData.Unlock(), -1032);
+    EXPECT_EQ(noData.Unlock(), geoerr::CachePointerNotLocked);
     EXPECT_FALSE(TileHandle(nullptr, Tile(3, 9)).HasEntry());
 
     TileHandle handle(m_table.get(), Tile(3, 9));
@@ -130,7 +131,7 @@ TEST_F(TileWalkTest, HandleOnAMissingTileHasNoEntry) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(lock.Begin()), lock.End() - lock.Begin()),
               "b");
     EXPECT_EQ(lock.Unlock(), 0);
-    EXPECT_EQ(lock.Unlock(), -1032);
+    EXPECT_EQ(lock.Unlock(), geoerr::CachePointerNotLocked);
     EXPECT_EQ(lock.Lock(), 0); // the destructor gives this one back
 }
 
@@ -154,7 +155,7 @@ TEST_F(TileWalkTest, SteppingAcrossAPageReachesTheNextWindow) {
         ++steps;
     }
     EXPECT_EQ(steps, 599);
-    EXPECT_EQ(m_table->NextElement(position), -1021);
+    EXPECT_EQ(m_table->NextElement(position), geoerr::NoSuchElement);
     EXPECT_EQ(Walk(3, 99, 4, 50).size(), 100u);
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// A private folder for the files a benchmark or fuzz target writes: made under $TMPDIR (/tmp
+// when it is unset or empty) as "<prefix>-XXXXXX" with mode 0700, and removed with everything
+// in it when the object goes; a function-local static one goes when the process exits.
+// Construction throws std::runtime_error when the folder cannot be made, so a run never falls
+// back to writing (and later removing) in a shared folder. Header only, so that fuzz targets
+// use it without linking the test support library.
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string_view prefix) {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = base != nullptr && *base != '\0' ? base : "/tmp";
+        pattern += '/';
+        pattern += prefix;
+        pattern += "-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a scratch folder " + pattern + ": " +
+                                     std::strerror(errno));
+        }
+        m_path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& Path() const noexcept { return m_path; }
+    // The path of a file directly in the folder.
+    std::string File(std::string_view name) const {
+        std::string path = m_path;
+        path += '/';
+        path += name;
+        return path;
+    }
+
+private:
+    std::string m_path;
+};
