@@ -7,9 +7,9 @@
 // lock, so the two locks are never held together and a set changed on another thread during
 // the call cannot be read half-changed.
 
+#include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Persist.h"
-#include "interfaces/selection/SelectionInterfaces.h"
 
 #include <mutex>
 #include <vector>

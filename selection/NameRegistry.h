@@ -10,8 +10,8 @@
 // until its last set is released, even after the module's own reference to the registry has
 // gone at unload.
 
-#include "platform/com/ComPtr.h"
 #include "interfaces/selection/SelectionInterfaces.h"
+#include "platform/com/ComPtr.h"
 
 #include <map>
 #include <memory>

@@ -3,8 +3,8 @@
 // selections. It keeps no state; the names live in the process's NameRegistry, and the sets it
 // hands out do not depend on it. Any thread may call it.
 
-#include "platform/com/ComObject.h"
 #include "interfaces/selection/SelectionInterfaces.h"
+#include "platform/com/ComObject.h"
 
 namespace selection {
 

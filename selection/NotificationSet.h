@@ -10,8 +10,8 @@
 // other threads interleave with it. Sinks are called without any lock held, over a list of the
 // name's sets taken when the report starts (sets made during the report miss it).
 
-#include "platform/com/ComObject.h"
 #include "interfaces/selection/SelectionInterfaces.h"
+#include "platform/com/ComObject.h"
 
 #include <atomic>
 #include <functional>

@@ -40,8 +40,9 @@ std::vector<uint8_t> MapInformationText(const std::vector<std::string>& fields) 
 }
 
 std::vector<uint8_t> RegionRecordBytes(const RegionRecord& record, int version) {
-    std::vector<uint8_t> bytes = {record.x, record.y, record.type,
-                                  static_cast<uint8_t>((record.level & 0x0F) << 4 | (record.c & 0x0F))};
+    std::vector<uint8_t> bytes = {
+        record.x, record.y, record.type,
+        static_cast<uint8_t>((record.level & 0x0F) << 4 | (record.c & 0x0F))};
     auto reference = [&](const ByteReference& ref, const std::vector<uint8_t>& code) {
         if (version >= 2) {
             bytes.insert(bytes.end(), code.begin(), code.end());
@@ -88,8 +89,9 @@ std::vector<uint8_t> GlobalRegionBytes(const GlobalRegionRecord& record) {
 }
 
 std::vector<uint8_t> CityRecordBytes(const CityRecord& record, int version) {
-    std::vector<uint8_t> bytes = {record.x, record.y, record.type,
-                                  static_cast<uint8_t>((record.level & 0x0F) << 4 | (record.c & 0x0F))};
+    std::vector<uint8_t> bytes = {
+        record.x, record.y, record.type,
+        static_cast<uint8_t>((record.level & 0x0F) << 4 | (record.c & 0x0F))};
     auto reference = [&](const ByteReference& ref, const std::vector<uint8_t>& code) {
         if (version >= 2) {
             bytes.insert(bytes.end(), code.begin(), code.end());

@@ -95,7 +95,7 @@ struct CityRecord {
     uint32_t name = 0;
     uint8_t postcodeMode = 0;
     std::vector<uint32_t> strings{}; // version 2: the one shared offset
-    std::optional<uint32_t> count{};  // mode 2: the count (default: the entries)
+    std::optional<uint32_t> count{}; // mode 2: the count (default: the entries)
     std::vector<PostcodeEntry> entries{};
 };
 std::vector<uint8_t> CityRecordBytes(const CityRecord& record, int version);

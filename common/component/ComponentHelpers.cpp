@@ -1,7 +1,7 @@
 #include "common/component/ComponentHelpers.h"
 
-#include "platform/com/ClassRegistry.h"
 #include "interfaces/selection/SelectionInterfaces.h"
+#include "platform/com/ClassRegistry.h"
 
 namespace {
 

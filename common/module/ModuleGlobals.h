@@ -56,8 +56,9 @@ bool IsExistingFile(const ExtBSTR& path);
 const char* PlatformVersion();
 
 // The platform context flag: 0 until the kernel's (or the routing module's) load handler sets
-// it to 1. One value per process (kept by the platform library), whichever module sets it. The map data library copies it as its multi-thread flag when it builds objects
-// that threads may share, and locks only when it is set.
+// it to 1. One value per process (kept by the platform library), whichever module sets it. The map
+// data library copies it as its multi-thread flag when it builds objects that threads may share,
+// and locks only when it is set.
 struct PlatformContext {
     uint8_t m_multiThreaded = 0;
 

@@ -2,12 +2,12 @@
 #include "common/component/ObjectLifetime.h"
 
 #include "interfaces/selection/SelectionInterfaces.h"
-#include "testing/FakeMapView.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Enumerator.h"
+#include "testing/FakeMapView.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -55,9 +55,8 @@ std::string CombinedTransport::NameText() const {
 }
 
 WideString CombinedTransport::ToKeyText() const {
-    const std::string key =
-        std::string(CombinedTransports::kKeyPrefix) + locationA.ToString() + locationB.ToString() +
-        NameText();
+    const std::string key = std::string(CombinedTransports::kKeyPrefix) + locationA.ToString() +
+                            locationB.ToString() + NameText();
     return WideString::FromUtf8(key.c_str());
 }
 
@@ -91,11 +90,11 @@ void CombinedTransports::Build(std::vector<SCombinedTransport> halves) {
         if (FullyBlocked(half)) {
             continue;
         }
-        const auto partner = std::lower_bound(
-            halves.begin(), halves.end(), half,
-            [](const SCombinedTransport& element, const SCombinedTransport& own) {
-                return PairLess(element, own.pointQ, own.pointP);
-            });
+        const auto partner =
+            std::lower_bound(halves.begin(), halves.end(), half,
+                             [](const SCombinedTransport& element, const SCombinedTransport& own) {
+                                 return PairLess(element, own.pointQ, own.pointP);
+                             });
         if (partner == halves.end() || !(partner->pointP == half.pointQ) ||
             !(partner->pointQ == half.pointP)) {
             continue;
@@ -132,7 +131,8 @@ bool CombinedTransports::ParseKeyText(const WideString& key, UniqueGeoID& first,
         return false;
     }
     const size_t close2 = text.find(')', close1 + 1);
-    const bool firstOk = first.FromString(std::string_view(text).substr(prefix, close1 + 1 - prefix));
+    const bool firstOk =
+        first.FromString(std::string_view(text).substr(prefix, close1 + 1 - prefix));
     if (close2 == std::string::npos) {
         return false;
     }

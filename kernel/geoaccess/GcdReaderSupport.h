@@ -60,7 +60,7 @@ private:
 
 // The byte form of a record reference: dx, dy, uint16 index; none when dx or dy is -128.
 inline void ReadByteReference(FieldReader& in, int16_t column, int16_t row, bool noneSlotFromDy,
-                       RecordReference& reference) {
+                              RecordReference& reference) {
     const auto dx = static_cast<int8_t>(in.U8());
     const auto dy = static_cast<int8_t>(in.U8());
     const uint16_t index = in.U16();
@@ -83,7 +83,7 @@ inline std::string PoolText(StringPool* pool, int32_t offset) {
 }
 
 inline int32_t TextOf(StringPool* pool, int32_t offset, int32_t language, Utf8String& text,
-               int32_t& languageOut) {
+                      int32_t& languageOut) {
     bool found = false;
     text = MultiLanguageString(Utf8String::FromUtf8(PoolText(pool, offset).c_str()))
                .GetText(language, found, languageOut);
@@ -91,13 +91,12 @@ inline int32_t TextOf(StringPool* pool, int32_t offset, int32_t language, Utf8St
 }
 
 inline int32_t TextByIndexOf(StringPool* pool, int32_t offset, int32_t index, Utf8String& text,
-                      int32_t& languageOut) {
+                             int32_t& languageOut) {
     if (offset == kAbsentString) {
         return kEndOfTile;
     }
-    const int32_t result =
-        MultiLanguageString(Utf8String::FromUtf8(PoolText(pool, offset).c_str()))
-            .GetTextByIndex(index, text, languageOut);
+    const int32_t result = MultiLanguageString(Utf8String::FromUtf8(PoolText(pool, offset).c_str()))
+                               .GetTextByIndex(index, text, languageOut);
     return result == 0 ? kOk : kEndOfTile;
 }
 

@@ -22,8 +22,8 @@ struct TracedLine {
 
 } // namespace
 
-int32_t TraceLine(CDataAccess& access, uint32_t tile, const XYNOffset& start,
-                  const XYNOffset& end, std::vector<int32_t>& coordinates) {
+int32_t TraceLine(CDataAccess& access, uint32_t tile, const XYNOffset& start, const XYNOffset& end,
+                  std::vector<int32_t>& coordinates) {
     coordinates.clear();
     TileHandle handle(&access.GetTileSet(), tile);
     CachePointer lock;
@@ -42,7 +42,8 @@ int32_t TraceLine(CDataAccess& access, uint32_t tile, const XYNOffset& start,
     const auto row = static_cast<int16_t>(tile & 0xFFFF);
     std::vector<TracedLine> lines;
     reader->SetTileData(ranges.lines, ranges.linesEnd);
-    for (int32_t result = reader->MoveFirst(); result == 0; result = reader->MoveNext(nullptr, nullptr)) {
+    for (int32_t result = reader->MoveFirst(); result == 0;
+         result = reader->MoveNext(nullptr, nullptr)) {
         TracedLine line;
         if (GetLineEndNodes(*reader, line.first, line.last) != 0) {
             continue;

@@ -16,5 +16,5 @@
 
 class CDataAccess;
 
-int32_t TraceLine(CDataAccess& access, uint32_t tile, const XYNOffset& start,
-                  const XYNOffset& end, std::vector<int32_t>& coordinates);
+int32_t TraceLine(CDataAccess& access, uint32_t tile, const XYNOffset& start, const XYNOffset& end,
+                  std::vector<int32_t>& coordinates);

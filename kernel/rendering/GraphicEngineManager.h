@@ -6,9 +6,10 @@
 //
 // Errors: Initialize answers the raster engine's code unchanged (geeRasterInitFailed) and the
 // manager then stays uninitialised; SetLabeler answers false without any change when no font
-// mapper is set or when the kind is already current. Kind 1 makes the GDI labeler, any other kind the FreeType labeler, which stays the
-// labeler even when its engine cannot start; the kind is then stored as 0, so asking for the
-// FreeType labeler again makes it anew. Drawing before Initialize draws nothing.
+// mapper is set or when the kind is already current. Kind 1 makes the GDI labeler, any other kind
+// the FreeType labeler, which stays the labeler even when its engine cannot start; the kind is then
+// stored as 0, so asking for the FreeType labeler again makes it anew. Drawing before Initialize
+// draws nothing.
 //
 // Ownership: the manager owns its engines, projections, labeler and snapshot; the font mapper
 // is borrowed (the render configuration owns it). Threads: the painting thread only, under

@@ -42,7 +42,6 @@ using HANDLE = void*;
 struct HWND__;
 using HWND = HWND__*;
 
-
 // Time-outs in milliseconds; INFINITE waits without limit.
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 

@@ -37,8 +37,7 @@ public:
             m_handle = nullptr;
         }
     }
-    template <class F>
-    F* Entry(const char* name) const {
+    template <class F> F* Entry(const char* name) const {
         return reinterpret_cast<F*>(dlsym(m_handle, name));
     }
     void StartUp() const { Entry<void()>("BorrowModuleStartUp")(); }

@@ -14,8 +14,8 @@ namespace {
 using fixtures::CombinedTransportRecord;
 
 // The half of a link at one end: P and L in its own tile, Q in the partner's.
-CombinedTransportRecord Half(uint32_t ownTile, uint32_t otherTile, int16_t otherSet,
-                             uint32_t name2, uint32_t passage) {
+CombinedTransportRecord Half(uint32_t ownTile, uint32_t otherTile, int16_t otherSet, uint32_t name2,
+                             uint32_t passage) {
     CombinedTransportRecord half;
     half.tileL = ownTile;
     half.offsetL[0] = 10;
@@ -146,6 +146,6 @@ TEST(CombinedTransportsKeyTest, KeysRoundTripAndFindTheNearest) {
     UniqueGeoID first;
     UniqueGeoID second;
     std::string name;
-    EXPECT_FALSE(CombinedTransports::ParseKeyText(WideString::FromUtf8("V1Nord"), first, second,
-                                                  name));
+    EXPECT_FALSE(
+        CombinedTransports::ParseKeyText(WideString::FromUtf8("V1Nord"), first, second, name));
 }

@@ -20,9 +20,9 @@ namespace {
 class DataLocatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"de.lv1", "fr.LV1", "at.gcd", "at.lv1", "at.blk", "ch.gcd",
-                                 "ch.lv1", "notes.txt", "sub/it.lv1", "sub/nl.v2.lv1",
-                                 "deep/x/es.lv1"}) {
+        for (const char* name :
+             {"de.lv1", "fr.LV1", "at.gcd", "at.lv1", "at.blk", "ch.gcd", "ch.lv1", "notes.txt",
+              "sub/it.lv1", "sub/nl.v2.lv1", "deep/x/es.lv1"}) {
             m_tree.File(name, "x");
         }
         Archive("sub.kx", {"it.lv1", "pl.lv1"});

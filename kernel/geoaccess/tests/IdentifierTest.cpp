@@ -53,9 +53,9 @@ TEST(UniqueGeoIDTest, TextFormReadsBack) {
         const char* text;
         bool valid;
     };
-    for (const Case& c : {Case{"2;65537;1;2;3", false}, Case{"(2;65537;1;2)", false},
-                          Case{"(2;;1;2;3)", false}, Case{"(2;x;1;2;3)", false},
-                          Case{"(65535;-2147483648;0;0;255)", true}}) {
+    for (const Case& c :
+         {Case{"2;65537;1;2;3", false}, Case{"(2;65537;1;2)", false}, Case{"(2;;1;2;3)", false},
+          Case{"(2;x;1;2;3)", false}, Case{"(65535;-2147483648;0;0;255)", true}}) {
         UniqueGeoID parsed(7, 7, 7, 7, 7);
         EXPECT_EQ(parsed.FromString(c.text), c.valid) << c.text;
     }
@@ -65,10 +65,9 @@ TEST(UniqueGeoIDTest, TextFormReadsBack) {
 }
 
 TEST(UniqueGeoIDTest, SortPutsBit31Last) {
-    std::vector<UniqueGeoID> ids = {UniqueGeoID(1, 0x80000000u, 0, 0, 0),
-                                    UniqueGeoID(1, 0x7FFFFFFFu, 0, 0, 0),
-                                    UniqueGeoID(-1, 5, 0, 0, 0), UniqueGeoID(1, 5, 2, 0, 0),
-                                    UniqueGeoID(1, 5, 1, 9, 9)};
+    std::vector<UniqueGeoID> ids = {
+        UniqueGeoID(1, 0x80000000u, 0, 0, 0), UniqueGeoID(1, 0x7FFFFFFFu, 0, 0, 0),
+        UniqueGeoID(-1, 5, 0, 0, 0), UniqueGeoID(1, 5, 2, 0, 0), UniqueGeoID(1, 5, 1, 9, 9)};
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids[0], UniqueGeoID(1, 5, 1, 9, 9));
     EXPECT_EQ(ids[1], UniqueGeoID(1, 5, 2, 0, 0));

@@ -139,7 +139,8 @@ TEST_F(ParameterProfileTest, WrittenProfileLoadsBackEveryValue) {
             source.SetString(info.name, Utf8String("<&'\"> ") + info.name);
         }
     }
-    source.SetString("AddressFormat", Utf8String::FromUtf8("Stra\xC3\x9F" "e \xE2\x82\xAC"));
+    source.SetString("AddressFormat", Utf8String::FromUtf8("Stra\xC3\x9F"
+                                                           "e \xE2\x82\xAC"));
     CSortingOrder order;
     ASSERT_EQ(order.SetSortFields({{"HouseNr", true}, {"Score.FinalPenalty", false}}), 0);
     const std::string path = tree / "written.xml";

@@ -272,7 +272,11 @@ TEST_F(WindowTest, EveryDrawingCallOfAChildContextLandsInsideTheChild) {
         std::function<void(HDC)> draw;
     };
     const std::vector<Draw> draws = {
-        {"line", [](HDC dc) { MoveToEx(dc, 1, 1, nullptr); LineTo(dc, 100, 1); }},
+        {"line",
+         [](HDC dc) {
+             MoveToEx(dc, 1, 1, nullptr);
+             LineTo(dc, 100, 1);
+         }},
         {"polyline",
          [](HDC dc) {
              const POINT points[] = {{1, 1}, {1, 100}};
