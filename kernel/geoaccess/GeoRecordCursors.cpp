@@ -363,7 +363,7 @@ int32_t RegionRecordCursor::GetNameOfKind(int32_t language, int32_t kind, Utf8St
     if (!m_pGlobal) {
         return geoerr::EndOfData;
     }
-    return KeepLanguage(m_pGlobal->GetName(kind, language, text, language2), language2, found);
+    return KeepLanguage(m_pGlobal->GetCode(kind, text, language2), language2, found);
 }
 
 int32_t RegionRecordCursor::GetSecondText(int32_t language, Utf8String& text, int32_t& found) {
@@ -546,8 +546,8 @@ bool CityRecordCursor::HasParent() {
         (m_id.low == 0 && m_id.high == 0)) {
         return false;
     }
-    const tilerecord::RecordReference& second = m_pReader->GetSecondReference();
-    return second.column != 0 || second.row != 0 || second.slot != 0;
+    const tilerecord::RecordReference& parent = m_pReader->GetParentReference();
+    return parent.column != 0 || parent.row != 0 || parent.slot != 0;
 }
 
 int32_t CityRecordCursor::GetParentRecord(GeoObjectId& id) {
@@ -559,7 +559,7 @@ int32_t CityRecordCursor::GetParentRecord(GeoObjectId& id) {
         return geoerr::EndOfData;
     }
     // The city (0, 1) stands first and has no parent city.
-    id = m_id == GeoObjectId{0, 1} ? GeoObjectId{0, 0} : IdOf(m_pReader->GetSecondReference());
+    id = m_id == GeoObjectId{0, 1} ? GeoObjectId{0, 0} : IdOf(m_pReader->GetParentReference());
     return 0;
 }
 

@@ -105,7 +105,7 @@ public:
     int32_t MoveNext();
     int32_t GetName(int32_t language, Utf8String& text, int32_t& found) override;
     int32_t GetNameByType(int32_t type, int32_t language, Utf8String& text, int32_t& found);
-    // Kind: a tiled region's alias type (1 to 4), a global region's name (0 to 2).
+    // Kind: a tiled region's alias type (1 to 4), a global region's code (0 to 3).
     int32_t GetNameOfKind(int32_t language, int32_t kind, Utf8String& text,
                           int32_t& found) override;
     // A tiled region's first further name, a global region's second name.
@@ -144,7 +144,7 @@ public:
     // Kind: the alias type (1 to 4).
     int32_t GetNameOfKind(int32_t language, int32_t kind, Utf8String& text,
                           int32_t& found) override;
-    // Whether the record's second reference names a parent city; false when not positioned.
+    // Whether the record's parent reference is set; false when not positioned.
     bool HasParent();
     // That parent city as an id.
     int32_t GetParentRecord(GeoObjectId& id);
