@@ -16,6 +16,24 @@ constexpr int32_t kNameType = 5;
 constexpr int32_t kClassPostcode = 2;
 constexpr int32_t kClassNoPoint = 1;
 
+constexpr int32_t kFirstFurtherName = 1;
+constexpr int32_t kSecondGlobalName = 1;
+
+// Passes the language found on only where the reader vouches for it.
+int32_t KeepLanguage(int32_t result, int32_t language, int32_t& found) {
+    if (result == 0 || result == geoerr::NoLanguageInfo) {
+        found = language;
+    }
+    return result;
+}
+
+GeoObjectId IdOf(const tilerecord::RecordReference& reference) {
+    return {
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(reference.column)) << 16 |
+                             static_cast<uint16_t>(reference.row)),
+        static_cast<int32_t>(reference.slot)};
+}
+
 int16_t ColumnOf(uint32_t tile) {
     return static_cast<int16_t>(tile >> 16);
 }
@@ -326,6 +344,44 @@ int32_t RegionRecordCursor::GetParentID(GeoObjectId& id) {
     return 0;
 }
 
+int32_t RegionRecordCursor::GetNameOfKind(int32_t language, int32_t kind, Utf8String& text,
+                                          int32_t& found) {
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    if (m_id == GeoObjectId::None() || (m_id.low == 0 && m_id.high == 0)) {
+        return geoerr::EndOfData;
+    }
+    int32_t language2 = 0;
+    if (m_id.low != 0) {
+        if (!m_pReader) {
+            return geoerr::EndOfData;
+        }
+        return KeepLanguage(m_pReader->GetAlias(kind, language, text, language2), language2, found);
+    }
+    if (!m_pGlobal) {
+        return geoerr::EndOfData;
+    }
+    return KeepLanguage(m_pGlobal->GetCode(kind, text, language2), language2, found);
+}
+
+int32_t RegionRecordCursor::GetSecondText(int32_t language, Utf8String& text, int32_t& found) {
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    if (m_id == GeoObjectId::None() || (m_id.low == 0 && m_id.high == 0)) {
+        return geoerr::EndOfData;
+    }
+    if (m_id.low != 0) {
+        return m_pReader ? m_pReader->GetFurtherName(kFirstFurtherName, language, text, found)
+                         : geoerr::EndOfData;
+    }
+    return m_pGlobal ? m_pGlobal->GetName(kSecondGlobalName, language, text, found)
+                     : geoerr::EndOfData;
+}
+
 // Cities -------------------------------------------------------------------------------------
 
 CityRecordCursor::CityRecordCursor(GeoAccessSource* source) : GeoRecordCursor(source) {}
@@ -469,6 +525,53 @@ int32_t CityRecordCursor::GetParentID(GeoObjectId& id) {
                                static_cast<uint16_t>(parent.row)),
           static_cast<int32_t>(parent.slot)};
     return 0;
+}
+
+int32_t CityRecordCursor::GetNameOfKind(int32_t language, int32_t kind, Utf8String& text,
+                                        int32_t& found) {
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    if (!m_pReader || m_id == GeoObjectId::None()) {
+        return geoerr::EndOfData;
+    }
+    int32_t language2 = 0;
+    return KeepLanguage(m_pReader->GetAlias(kind, language, text, language2), language2, found);
+}
+
+bool CityRecordCursor::HasParent() {
+    int32_t result = 0;
+    if (Open(result) == nullptr || !m_pReader || m_id == GeoObjectId::None() ||
+        (m_id.low == 0 && m_id.high == 0)) {
+        return false;
+    }
+    const tilerecord::RecordReference& parent = m_pReader->GetParentReference();
+    return parent.column != 0 || parent.row != 0 || parent.slot != 0;
+}
+
+int32_t CityRecordCursor::GetParentRecord(GeoObjectId& id) {
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    if (!m_pReader || m_id == GeoObjectId::None() || (m_id.low == 0 && m_id.high == 0)) {
+        return geoerr::EndOfData;
+    }
+    // The city (0, 1) stands first and has no parent city.
+    id = m_id == GeoObjectId{0, 1} ? GeoObjectId{0, 0} : IdOf(m_pReader->GetParentReference());
+    return 0;
+}
+
+int32_t CityRecordCursor::GetText(int32_t language, Utf8String& text, int32_t& found) {
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    if (!m_pReader || m_id == GeoObjectId::None()) {
+        return geoerr::EndOfData;
+    }
+    return m_pReader->GetFurtherName(kFirstFurtherName, language, text, found);
 }
 
 int32_t CityRecordCursor::GetPostcode(Utf8String& text) {

@@ -77,6 +77,11 @@ public:
         return geoerr::NotFound;
     }
     virtual int32_t GetParentID(GeoObjectId& /*id*/) { return geoerr::NotFound; }
+    // The name of a kind; found is set only on 0 and geoerr::NoLanguageInfo.
+    virtual int32_t GetNameOfKind(int32_t /*language*/, int32_t /*kind*/, Utf8String& /*text*/,
+                                  int32_t& /*found*/) {
+        return geoerr::NotFound;
+    }
 
 protected:
     // The open ".gcd" of the accessed source; null with the code in result.
@@ -100,6 +105,11 @@ public:
     int32_t MoveNext();
     int32_t GetName(int32_t language, Utf8String& text, int32_t& found) override;
     int32_t GetNameByType(int32_t type, int32_t language, Utf8String& text, int32_t& found);
+    // Kind: a tiled region's alias type (1 to 4), a global region's code (0 to 3).
+    int32_t GetNameOfKind(int32_t language, int32_t kind, Utf8String& text,
+                          int32_t& found) override;
+    // A tiled region's first further name, a global region's second name.
+    int32_t GetSecondText(int32_t language, Utf8String& text, int32_t& found);
     int32_t GetParentID(GeoObjectId& id) override;
     int32_t GetX() const { return m_x; }
     int32_t GetY() const { return m_y; }
@@ -131,6 +141,15 @@ public:
     int32_t MoveNext();
     int32_t GetName(int32_t language, Utf8String& text, int32_t& found) override;
     int32_t GetParentID(GeoObjectId& id) override;
+    // Kind: the alias type (1 to 4).
+    int32_t GetNameOfKind(int32_t language, int32_t kind, Utf8String& text,
+                          int32_t& found) override;
+    // Whether the record's parent reference is set; false when not positioned.
+    bool HasParent();
+    // That parent city as an id.
+    int32_t GetParentRecord(GeoObjectId& id);
+    // The record's first further name.
+    int32_t GetText(int32_t language, Utf8String& text, int32_t& found);
     int32_t GetPostcode(Utf8String& text);
     int32_t GetType(uint8_t& type);
     // The main record of the current one (0 for a main record itself).

@@ -87,6 +87,10 @@ protected:
             r.ownCode = {0x00};
             r.own.index = own;
             r.name = name(text);
+            if (own == 1 && x == 10) { // Bayern: further name 1 and alias type 1
+                r.flags = 0x11;
+                r.strings = {name("Freistaat Bayern"), name("BY")};
+            }
             return fixtures::RegionRecordBytes(r, 2);
         };
         auto city = [&](const char* text, uint16_t number) {
@@ -98,6 +102,10 @@ protected:
             c.secondCode = {0x00};
             c.second.index = number;
             c.name = name(text);
+            if (number == 1) { // Ulm: further name 1 and alias type 2
+                c.flags = 0x21;
+                c.strings = {name("Ulm an der Donau"), name("UL")};
+            }
             return fixtures::CityRecordBytes(c, 3);
         };
         const std::vector<std::pair<uint32_t, Bytes>> tiles = {
@@ -114,6 +122,7 @@ protected:
         }
         fixtures::GlobalRegionRecord first;
         first.names[0] = name("Europa");
+        first.names[1] = name("Europe");
         first.codeText = "EU";
         fixtures::GlobalRegionRecord second;
         second.names[0] = name("Alpen");
@@ -209,6 +218,93 @@ TEST_F(GeoRecordCursorsTest, CitiesOfARange) {
     int32_t y = 0;
     ASSERT_EQ(cursor.GetFixedPoint(x, y), 0);
     EXPECT_EQ(y, 1);
+}
+
+namespace {
+
+struct TextCase {
+    const char* what;
+    uint32_t tile;
+    int32_t record;
+    int32_t kind; // -1: the second text
+    int32_t result;
+    const char* text;
+};
+
+} // namespace
+
+TEST_F(GeoRecordCursorsTest, RegionNamesOfAKindAndSecondTexts) {
+    const TextCase cases[] = {
+        {"alias type 1", Tile(2, 2), 1 << 16, 1, 0, "BY"},
+        {"alias type without its flag", Tile(2, 2), 1 << 16, 2, 0, ""},
+        {"alias type outside 1 to 4", Tile(2, 2), 1 << 16, 5, geoerr::NoRegionAlias, ""},
+        {"further name 1", Tile(2, 2), 1 << 16, -1, 0, "Freistaat Bayern"},
+        {"no further name", Tile(3, 3), 1 << 16, -1, 0, ""},
+        {"global code kind 1 (the first)", 0, 1, 1, 0, "EU"},
+        {"global code kind 0 (empty)", 0, 1, 0, geoerr::Unknown, ""},
+        {"global second name", 0, 1, -1, 0, "Europe"},
+        {"global without a second name", 0, 2, -1, 0, ""},
+    };
+    RegionRecordCursor cursor(m_source.get());
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(cursor.MoveToRecord(c.tile, c.record), 0);
+        Utf8String text("stale");
+        int32_t found = -7;
+        const int32_t result = c.kind < 0 ? cursor.GetSecondText(0, text, found)
+                                          : cursor.GetNameOfKind(0, c.kind, text, found);
+        EXPECT_EQ(result, c.result);
+        if (result == 0) {
+            EXPECT_EQ(Str(text), c.text);
+        } else {
+            EXPECT_EQ(found, -7); // the language is kept on an error
+        }
+    }
+}
+
+TEST_F(GeoRecordCursorsTest, CityNamesOfAKindTextsAndParents) {
+    const TextCase cases[] = {
+        {"alias type 2", Tile(2, 2), 1 << 16, 2, 0, "UL"},
+        {"alias type without its flag", Tile(2, 2), 1 << 16, 1, 0, ""},
+        {"alias type outside 1 to 4", Tile(2, 2), 1 << 16, 0, geoerr::NoRegionAlias, ""},
+        {"further text", Tile(2, 2), 1 << 16, -1, 0, "Ulm an der Donau"},
+        {"no further text", Tile(3, 3), 3 << 16, -1, 0, ""},
+    };
+    CityRecordCursor cursor(m_source.get());
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(cursor.MoveToRecord(c.tile, c.record), 0);
+        Utf8String text("stale");
+        int32_t found = -7;
+        const int32_t result = c.kind < 0 ? cursor.GetText(0, text, found)
+                                          : cursor.GetNameOfKind(0, c.kind, text, found);
+        EXPECT_EQ(result, c.result);
+        if (result == 0) {
+            EXPECT_EQ(Str(text), c.text);
+        } else {
+            EXPECT_EQ(found, -7);
+        }
+    }
+
+    // The parent record of each city is the record its parent reference names.
+    const struct {
+        uint32_t tile;
+        int32_t record;
+    } parents[] = {{Tile(2, 2), 1 << 16}, {Tile(3, 3), 3 << 16}};
+    for (const auto& p : parents) {
+        ASSERT_EQ(cursor.MoveToRecord(p.tile, p.record), 0);
+        EXPECT_TRUE(cursor.HasParent());
+        GeoObjectId parent;
+        ASSERT_EQ(cursor.GetParentRecord(parent), 0);
+        EXPECT_EQ(parent, (GeoObjectId{static_cast<int32_t>(p.tile), 1 << 16}));
+    }
+    cursor.Reset();
+    EXPECT_FALSE(cursor.HasParent());
+    GeoObjectId parent;
+    EXPECT_EQ(cursor.GetParentRecord(parent), geoerr::EndOfData);
+    Utf8String text;
+    int32_t found = 0;
+    EXPECT_EQ(cursor.GetText(0, text, found), geoerr::EndOfData);
 }
 
 TEST(GeoRecordCursorsUnboundTest, NoSourceAnswersNotOpen) {
