@@ -20,7 +20,7 @@
 
 namespace geofixture {
 
-struct PointSpec {
+struct PointDescription {
     uint8_t category = 1;
     std::string name;
     uint8_t x = 0;
@@ -28,27 +28,27 @@ struct PointSpec {
     uint8_t kind = 0;
 };
 
-struct LineSpec {
+struct LineDescription {
     uint8_t category = 1;
     std::vector<fixtures::Point> points;
 };
 
-struct AreaSpec {
+struct AreaDescription {
     uint8_t category = 1;
     std::vector<fixtures::Point> points;
 };
 
-struct TileSpec {
+struct TileDescription {
     uint16_t column = 0;
     uint16_t row = 0;
-    std::vector<AreaSpec> areas{};
-    std::vector<LineSpec> lines{};
-    std::vector<PointSpec> points{};
+    std::vector<AreaDescription> areas{};
+    std::vector<LineDescription> lines{};
+    std::vector<PointDescription> points{};
 };
 
-struct MapSpec {
+struct MapDescription {
     int16_t dataSetId = 1;
-    std::vector<TileSpec> tiles;
+    std::vector<TileDescription> tiles;
     bool version0 = false; // readers of version 0 (every line end is a real end)
     // {minColumn, maxRow, maxColumn, minRow}; by default the tiles' range.
     std::optional<std::array<int32_t, 4>> range{};
@@ -63,32 +63,39 @@ inline uint32_t TileNumber(uint16_t column, uint16_t row) {
 }
 
 // Writes the file; names go into string pool 0. 0, or the code of the first step that failed.
-inline int32_t WriteMap(FileCache& cache, const WideString& path, const MapSpec& spec) {
+inline int32_t WriteMap(FileCache& cache, const WideString& path,
+                        const MapDescription& description) {
     size_t dataBytes = 64;
     size_t poolBytes = 64;
-    for (const TileSpec& tile : spec.tiles) {
+    for (const TileDescription& tile : description.tiles) {
         dataBytes += 64 + 8 * tile.points.size() + 8 * tile.areas.size() + 8 * tile.lines.size();
-        for (const LineSpec& line : tile.lines) {
+        for (const LineDescription& line : tile.lines) {
             dataBytes += 2 * line.points.size();
         }
-        for (const AreaSpec& area : tile.areas) {
+        for (const AreaDescription& area : tile.areas) {
             dataBytes += 2 * area.points.size();
         }
-        for (const PointSpec& point : tile.points) {
+        for (const PointDescription& point : tile.points) {
             poolBytes += point.name.size() + 2;
         }
     }
     SCreateParams params;
-    params.nTiles = static_cast<int32_t>(spec.tiles.size()) + 4;
+    params.nTiles = static_cast<int32_t>(description.tiles.size()) + 4;
     params.nTileDataBytes = static_cast<int32_t>(dataBytes);
     params.nPool0Bytes = static_cast<int32_t>(poolBytes);
     CDataAccess access(dataaccessflags::Writable, &cache);
-    if (spec.version0) {
+    if (description.version0) {
         access.SetImplementationRow(0);
     }
     // Records of meta version 4 (version 0 readers) carry no versions: the common ones agree.
-    const int32_t values[8] = {
-        1, 2, 3, 4, 5, 0x10203, spec.version0 ? 0 : 0x0304, spec.version0 ? 0 : 0x0300};
+    const int32_t values[8] = {1,
+                               2,
+                               3,
+                               4,
+                               5,
+                               0x10203,
+                               description.version0 ? 0 : 0x0304,
+                               description.version0 ? 0 : 0x0300};
     if (const int32_t code = (access.Create(path, params, values)); code != 0) {
         return code;
     }
@@ -96,16 +103,16 @@ inline int32_t WriteMap(FileCache& cache, const WideString& path, const MapSpec&
         return code;
     }
     SMetaRecord& record = access.GetMetaInfo().MutableRecord();
-    record.dataSetId = spec.dataSetId;
-    if (spec.range) {
-        record.minTileX = (*spec.range)[0];
-        record.maxTileY = (*spec.range)[1];
-        record.maxTileX = (*spec.range)[2];
-        record.minTileY = (*spec.range)[3];
-    } else if (!spec.tiles.empty()) {
+    record.dataSetId = description.dataSetId;
+    if (description.range) {
+        record.minTileX = (*description.range)[0];
+        record.maxTileY = (*description.range)[1];
+        record.maxTileX = (*description.range)[2];
+        record.minTileY = (*description.range)[3];
+    } else if (!description.tiles.empty()) {
         record.minTileX = record.minTileY = 0xFFFF;
         record.maxTileX = record.maxTileY = 0;
-        for (const TileSpec& tile : spec.tiles) {
+        for (const TileDescription& tile : description.tiles) {
             record.minTileX = std::min<int32_t>(record.minTileX, tile.column);
             record.maxTileX = std::max<int32_t>(record.maxTileX, tile.column);
             record.minTileY = std::min<int32_t>(record.minTileY, tile.row);
@@ -115,24 +122,24 @@ inline int32_t WriteMap(FileCache& cache, const WideString& path, const MapSpec&
     if (const int32_t code = (access.GetMetaInfo().Save()); code != 0) {
         return code;
     }
-    for (const TileSpec& tile : spec.tiles) {
+    for (const TileDescription& tile : description.tiles) {
         std::vector<uint8_t> areas;
-        for (const AreaSpec& area : tile.areas) {
+        for (const AreaDescription& area : tile.areas) {
             fixtures::AreaRecord encoded{};
             encoded.r = area.category;
             encoded.points = area.points;
-            Append(areas, fixtures::EncodeArea(encoded, spec.version0 ? 0 : 1));
+            Append(areas, fixtures::EncodeArea(encoded, description.version0 ? 0 : 1));
         }
         std::vector<uint8_t> lines;
-        for (const LineSpec& line : tile.lines) {
-            if (spec.version0) {
+        for (const LineDescription& line : tile.lines) {
+            if (description.version0) {
                 Append(lines, fixtures::EncodeLineV0({.k = line.category, .points = line.points}));
             } else {
                 Append(lines, fixtures::EncodeLineV1({.k = line.category, .points = line.points}));
             }
         }
         std::vector<uint8_t> points;
-        for (const PointSpec& point : tile.points) {
+        for (const PointDescription& point : tile.points) {
             uint32_t word = 0;
             if (!point.name.empty()) {
                 word = static_cast<uint32_t>(access.GetStringPool(0).InsertString(point.name));
@@ -225,9 +232,9 @@ inline int32_t WriteRawMap(FileCache& cache, const WideString& path, int16_t dat
 
 // A straight street along row `row` from (startX, y) in column `first` to (endX, y) in column
 // `last`, cut at every column border.
-inline std::vector<TileSpec> Street(uint16_t first, uint16_t last, uint16_t row, uint8_t y,
-                                    uint8_t startX, uint8_t endX, uint8_t category = 1) {
-    std::vector<TileSpec> tiles;
+inline std::vector<TileDescription> Street(uint16_t first, uint16_t last, uint16_t row, uint8_t y,
+                                           uint8_t startX, uint8_t endX, uint8_t category = 1) {
+    std::vector<TileDescription> tiles;
     for (uint16_t column = first; column <= last; ++column) {
         const uint8_t from = column == first ? startX : 0;
         const uint8_t to = column == last ? endX : 254;

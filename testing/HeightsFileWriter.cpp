@@ -19,12 +19,12 @@ uint32_t Key(const HeightsTile& tile) {
 }
 } // namespace
 
-std::vector<uint8_t> HeightsHeaderBytes(const HeightsFileSpec& spec, uint32_t count,
+std::vector<uint8_t> HeightsHeaderBytes(const HeightsFileLayout& layout, uint32_t count,
                                         uint32_t dataOffset, uint32_t indexOffset) {
     std::vector<uint8_t> header(emissions::kHeightsHeaderSize, 0);
-    header[10] = spec.byte10;
-    header[11] = spec.byte11;
-    std::memcpy(&header[12], spec.region.data(), std::min<size_t>(spec.region.size(), 4));
+    header[10] = layout.byte10;
+    header[11] = layout.byte11;
+    std::memcpy(&header[12], layout.region.data(), std::min<size_t>(layout.region.size(), 4));
     Put32(header, 44, count);
     Put32(header, 48, dataOffset);
     Put32(header, 52, indexOffset);
@@ -47,8 +47,8 @@ std::vector<uint8_t> HeightsTileBytes(const HeightsTile& tile) {
     return out;
 }
 
-std::vector<uint8_t> HeightsBytes(const HeightsFileSpec& spec) {
-    std::vector<HeightsTile> tiles = spec.tiles;
+std::vector<uint8_t> HeightsBytes(const HeightsFileLayout& layout) {
+    std::vector<HeightsTile> tiles = layout.tiles;
     std::sort(tiles.begin(), tiles.end(),
               [](const HeightsTile& a, const HeightsTile& b) { return Key(a) < Key(b); });
     const uint32_t indexOffset = emissions::kHeightsHeaderSize;
@@ -62,14 +62,14 @@ std::vector<uint8_t> HeightsBytes(const HeightsFileSpec& spec) {
         data.insert(data.end(), bytes.begin(), bytes.end());
     }
     auto out =
-        HeightsHeaderBytes(spec, static_cast<uint32_t>(tiles.size()), dataOffset, indexOffset);
+        HeightsHeaderBytes(layout, static_cast<uint32_t>(tiles.size()), dataOffset, indexOffset);
     out.insert(out.end(), index.begin(), index.end());
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
 
-bool WriteHeightsFile(const std::string& path, const HeightsFileSpec& spec) {
-    const auto bytes = HeightsBytes(spec);
+bool WriteHeightsFile(const std::string& path, const HeightsFileLayout& layout) {
+    const auto bytes = HeightsBytes(layout);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

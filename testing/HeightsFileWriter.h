@@ -20,18 +20,18 @@ struct HeightsTile {
     std::vector<uint16_t> samples; // n × n values; one byte each for grid types 0, 1, 2, 4
 };
 
-struct HeightsFileSpec {
+struct HeightsFileLayout {
     std::string region = "EU7";
     uint8_t byte10 = 1;
     uint8_t byte11 = 0;
     std::vector<HeightsTile> tiles;
 };
 
-std::vector<uint8_t> HeightsHeaderBytes(const HeightsFileSpec& spec, uint32_t count,
+std::vector<uint8_t> HeightsHeaderBytes(const HeightsFileLayout& layout, uint32_t count,
                                         uint32_t dataOffset, uint32_t indexOffset);
 std::vector<uint8_t> HeightsTileBytes(const HeightsTile& tile);
-std::vector<uint8_t> HeightsBytes(const HeightsFileSpec& spec);
-bool WriteHeightsFile(const std::string& path, const HeightsFileSpec& spec);
+std::vector<uint8_t> HeightsBytes(const HeightsFileLayout& layout);
+bool WriteHeightsFile(const std::string& path, const HeightsFileLayout& layout);
 
 // A point in routing units at cell (i, k) of a tile of the European region (the tile centre
 // by default).

@@ -54,7 +54,7 @@ struct Fixture {
             file.vehicles.push_back(vehicle(kLorry, load));
         }
         fixtures::WriteHb31File(folder + "/zz.hb31", file);
-        fixtures::HeightsFileSpec heights;
+        fixtures::HeightsFileLayout heights;
         for (uint32_t t = 0; t < kTiles; ++t) {
             heights.tiles.push_back({3800 + t, 2600, static_cast<int32_t>(100 + (t % 5) * 3), 1,
                                      std::vector<uint16_t>(16, static_cast<uint16_t>(t % 7))});

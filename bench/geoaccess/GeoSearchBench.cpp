@@ -32,13 +32,13 @@ WideString Wide(const std::string& utf8) {
     return WideString(text.c_str());
 }
 
-geofixture::MapSpec BenchMap(uint16_t side) {
-    geofixture::MapSpec spec;
-    spec.dataSetId = 1;
+geofixture::MapDescription BenchMap(uint16_t side) {
+    geofixture::MapDescription description;
+    description.dataSetId = 1;
     for (uint16_t c = 0; c < side; ++c) {
         for (uint16_t r = 0; r < side; ++r) {
-            geofixture::TileSpec tile{static_cast<uint16_t>(kFirstTile + c),
-                                      static_cast<uint16_t>(kFirstTile + r)};
+            geofixture::TileDescription tile{static_cast<uint16_t>(kFirstTile + c),
+                                             static_cast<uint16_t>(kFirstTile + r)};
             const uint8_t from = c == 0 ? 10 : 0;
             const uint8_t to = c + 1 == side ? 240 : 254;
             tile.lines.push_back({2, {{from, 127}, {to, 127}}});
@@ -51,10 +51,10 @@ geofixture::MapSpec BenchMap(uint16_t side) {
                                        static_cast<uint8_t>(15 + 28 * i),
                                        static_cast<uint8_t>(200 - 20 * i)});
             }
-            spec.tiles.push_back(std::move(tile));
+            description.tiles.push_back(std::move(tile));
         }
     }
-    return spec;
+    return description;
 }
 
 struct Fixture {

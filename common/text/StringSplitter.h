@@ -19,7 +19,7 @@ public:
     static int32_t CountParts(const AnsiString& text, char separator);
 
     int32_t GetCount() const noexcept { return static_cast<int32_t>(m_parts.size()); }
-    // Part i; requires i below GetCount.
+    // Piece i; requires i below GetCount.
     const AnsiString& GetPart(int32_t i) const { return m_parts[static_cast<size_t>(i)]; }
 
 private:

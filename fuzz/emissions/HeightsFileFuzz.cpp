@@ -41,15 +41,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (folder == nullptr) {
         return 0;
     }
-    fixtures::HeightsFileSpec spec;
+    fixtures::HeightsFileLayout layout;
     for (uint8_t grid = 0; grid <= 5; ++grid) {
         int32_t n = 0;
         int32_t bytes = 0;
         emissions::HeightsFile::GridOf(grid, n, bytes);
-        spec.tiles.push_back({3800u + grid / 3u, 2600u + grid % 3u, 100 * grid, grid,
-                              std::vector<uint16_t>(static_cast<size_t>(n * n), 3)});
+        layout.tiles.push_back({3800u + grid / 3u, 2600u + grid % 3u, 100 * grid, grid,
+                                std::vector<uint16_t>(static_cast<size_t>(n * n), 3)});
     }
-    const auto bytes = fixtures::HeightsBytes(spec);
+    const auto bytes = fixtures::HeightsBytes(layout);
     WriteBytes(std::string(folder) + "/seed0", bytes.data(), bytes.size());
     return 0;
 }

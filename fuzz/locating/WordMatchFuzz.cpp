@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kernel/locating/PhonemeTable.h"
-#include "kernel/locating/SpecialCharacterTable.h"
+#include "kernel/locating/TransliterationTable.h"
 #include "kernel/locating/WordMatcher.h"
 
 namespace {
@@ -27,8 +27,8 @@ const PhonemeTable& Phonemes() {
     return table;
 }
 
-const SpecialCharacterTable& SpecialCharacters() {
-    static const SpecialCharacterTable table(BuiltInSpecialCharacters(), AllLanguages());
+const TransliterationTable& SpecialCharacters() {
+    static const TransliterationTable table(BuiltInSpecialCharacters(), AllLanguages());
     return table;
 }
 

@@ -188,7 +188,7 @@ public:
     size_t SpanRows() const noexcept { return m_spanMin.size(); }
     size_t BucketRows() const noexcept { return m_buckets.empty() ? 0 : m_buckets.size() - 1; }
 
-    // --- Pixels (this file's Part) -------------------------------------------------------
+    // --- Pixels (RasterCore.cpp) ---------------------------------------------------------
     void Clear() noexcept;                                 // every pixel = fill colour, tag 0
     uint32_t GetPixel(RasterPoint p) const noexcept;       // 0 outside the surface
     void SetPixel(RasterPoint p, uint32_t value) noexcept; // unconverted, no raster operation

@@ -121,7 +121,7 @@ class IColumnCore : public IUnknown {
 public:
     static constexpr const IID& kIid = IID_IColumnCore;
     using Base = IUnknown;
-    virtual ColumnSpec Spec() = 0;
+    virtual ColumnDeclaration Declaration() = 0;
     // The column now exists in the database: "Autoincrement" can no longer change.
     virtual void MarkCreated() = 0;
 
@@ -197,18 +197,19 @@ public:
     HRESULT get_Properties(Properties** out) override;
 
     // --- IColumnCore
-    ColumnSpec Spec() override {
+    ColumnDeclaration Declaration() override {
         std::lock_guard guard(m_mutex);
-        ColumnSpec spec;
-        spec.name = com::ToUtf8(m_name);
-        if (spec.name.empty()) {
+        ColumnDeclaration declaration;
+        declaration.name = com::ToUtf8(m_name);
+        if (declaration.name.empty()) {
             Throw(adErrInvalidArgument, "a column needs a name");
         }
-        spec.type = m_type;
-        spec.definedSize = m_type == adVarWChar && m_size == 0 ? kDefaultTextSize : m_size;
-        spec.notNull = (m_attributes & adColFixed) != 0 && (m_attributes & adColNullable) == 0;
-        spec.autoIncrement = m_autoIncrement;
-        return spec;
+        declaration.type = m_type;
+        declaration.definedSize = m_type == adVarWChar && m_size == 0 ? kDefaultTextSize : m_size;
+        declaration.notNull =
+            (m_attributes & adColFixed) != 0 && (m_attributes & adColNullable) == 0;
+        declaration.autoIncrement = m_autoIncrement;
+        return declaration;
     }
     void MarkCreated() override {
         std::lock_guard guard(m_mutex);
@@ -426,17 +427,17 @@ public:
         if (m_name.empty()) {
             Throw(adErrInvalidArgument, "a table needs a name");
         }
-        std::vector<ColumnSpec> specs;
+        std::vector<ColumnDeclaration> declarations;
         std::vector<ComPtr<IColumnCore>> cores;
         for (const auto& column : m_columns) {
             ComPtr<IColumnCore> core;
             column->QueryInterface(IID_IColumnCore, core.PutVoid());
-            specs.push_back(core->Spec());
+            declarations.push_back(core->Declaration());
             cores.push_back(core);
         }
         auto session = catalog->SessionOfCatalog();
         auto lock = session->Lock();
-        session->CreateTable(com::ToUtf8(m_name), specs);
+        session->CreateTable(com::ToUtf8(m_name), declarations);
         for (const auto& core : cores) {
             core->MarkCreated();
         }
@@ -477,15 +478,15 @@ public:
         }
         ComPtr<IColumnCore> core;
         column->QueryInterface(IID_IColumnCore, core.PutVoid());
-        const ColumnSpec spec = core->Spec();
+        const ColumnDeclaration declaration = core->Declaration();
         std::lock_guard guard(m_mutex);
         if (!m_catalog) {
             for (const auto& known : m_columns) {
                 ado::OwnedBstr name;
                 ComCheck(known->get_Name(name.Out()));
-                if (EqualNoCase(name.Text(), com::ToUtf16(spec.name))) {
+                if (EqualNoCase(name.Text(), com::ToUtf16(declaration.name))) {
                     Throw(adErrIllegalOperation,
-                          "the table has a column '" + spec.name + "' already");
+                          "the table has a column '" + declaration.name + "' already");
                 }
             }
             m_columns.push_back(column);
@@ -493,7 +494,7 @@ public:
         }
         auto session = m_catalog->SessionOfCatalog();
         auto lock = session->Lock();
-        session->AddColumn(com::ToUtf8(m_name), spec);
+        session->AddColumn(com::ToUtf8(m_name), declaration);
         core->MarkCreated();
     }
     void DeleteColumn(const ItemKey& key) {

@@ -99,10 +99,10 @@ std::vector<ColumnInfo> Session::ListColumns(const std::string&) {
 std::vector<IndexInfo> Session::ListIndexes(const std::string&) {
     NotOffered("reading the catalogue");
 }
-void Session::CreateTable(const std::string&, const std::vector<ColumnSpec>&) {
+void Session::CreateTable(const std::string&, const std::vector<ColumnDeclaration>&) {
     NotOffered("changing the catalogue");
 }
-void Session::AddColumn(const std::string&, const ColumnSpec&) {
+void Session::AddColumn(const std::string&, const ColumnDeclaration&) {
     NotOffered("changing the catalogue");
 }
 void Session::DropColumn(const std::string&, const std::string&) {

@@ -70,7 +70,7 @@ struct IndexInfo {
 };
 
 // A column to create (data definition objects).
-struct ColumnSpec {
+struct ColumnDeclaration {
     std::string name;
     DataTypeEnum type = adVarWChar;
     LONG definedSize = 0;
@@ -111,8 +111,9 @@ public:
     virtual std::vector<IndexInfo> ListIndexes(const std::string& table);
     // adErrFeatureNotAvailable for a type without a column type here, or for an
     // auto-numbered column that cannot be made (two of them, or one added to a table).
-    virtual void CreateTable(const std::string& table, const std::vector<ColumnSpec>& columns);
-    virtual void AddColumn(const std::string& table, const ColumnSpec& column);
+    virtual void CreateTable(const std::string& table,
+                             const std::vector<ColumnDeclaration>& columns);
+    virtual void AddColumn(const std::string& table, const ColumnDeclaration& column);
     // Drops the indexes that name the column first.
     virtual void DropColumn(const std::string& table, const std::string& column);
     virtual void DropTable(const std::string& table);

@@ -335,13 +335,14 @@ public:
         return indexes;
     }
 
-    void CreateTable(const std::string& table, const std::vector<ColumnSpec>& columns) override {
+    void CreateTable(const std::string& table,
+                     const std::vector<ColumnDeclaration>& columns) override {
         if (columns.empty()) {
             throw DatabaseError(adErrInvalidArgument,
                                 "the table '" + table + "' needs at least one column");
         }
         if (std::count_if(columns.begin(), columns.end(),
-                          [](const ColumnSpec& c) { return c.autoIncrement; }) > 1) {
+                          [](const ColumnDeclaration& c) { return c.autoIncrement; }) > 1) {
             throw DatabaseError(adErrFeatureNotAvailable,
                                 "a table has at most one automatically numbered column");
         }
@@ -361,7 +362,7 @@ public:
         });
     }
 
-    void AddColumn(const std::string& table, const ColumnSpec& column) override {
+    void AddColumn(const std::string& table, const ColumnDeclaration& column) override {
         if (column.autoIncrement) {
             throw DatabaseError(adErrFeatureNotAvailable,
                                 "an automatically numbered column cannot be added to a table "
@@ -371,7 +372,7 @@ public:
         const std::string folded = TableName(table);
         const std::string name = QuoteName(folded);
         const std::string columnName = QuoteName(Folded(column.name));
-        ColumnSpec added = column;
+        ColumnDeclaration added = column;
         added.notNull = false;
         // A required column added to a table with rows: new and changed rows need a value,
         // the rows there keep their null.
@@ -643,7 +644,7 @@ private:
     }
 
     // The column's definition by its ADO type.
-    static std::string Definition(const ColumnSpec& column) {
+    static std::string Definition(const ColumnDeclaration& column) {
         std::string type;
         switch (column.type) {
         case adSmallInt:
@@ -703,9 +704,9 @@ private:
     }
 
     // A byte column is a small integer held to 0..255, by a type of the schema's own.
-    void EnsureTinyInt(const std::vector<ColumnSpec>& columns) {
+    void EnsureTinyInt(const std::vector<ColumnDeclaration>& columns) {
         if (std::none_of(columns.begin(), columns.end(),
-                         [](const ColumnSpec& c) { return c.type == adUnsignedTinyInt; })) {
+                         [](const ColumnDeclaration& c) { return c.type == adUnsignedTinyInt; })) {
             return;
         }
         const DbValue args[] = {std::string(kTinyIntDomain)};

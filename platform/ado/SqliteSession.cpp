@@ -175,7 +175,7 @@ std::string ChangedColumnDefinition(std::string_view oldDefinition,
 }
 
 // The column type of an ADO type, or "" for a type that has none here.
-std::string ColumnTypeText(const ColumnSpec& column) {
+std::string ColumnTypeText(const ColumnDeclaration& column) {
     switch (column.type) {
     case adSmallInt:
         return "SMALLINT";
@@ -209,7 +209,7 @@ std::string ColumnTypeText(const ColumnSpec& column) {
 // The column's definition in CREATE TABLE or ADD COLUMN (`added`: a NOT NULL column added to
 // a table that exists gets presence triggers instead, since the engine wants a default for
 // it and its existing rows have none).
-std::string ColumnDefinition(const ColumnSpec& column, bool added) {
+std::string ColumnDefinition(const ColumnDeclaration& column, bool added) {
     const std::string type = ColumnTypeText(column);
     if (type.empty()) {
         throw DatabaseError(adErrFeatureNotAvailable,
@@ -417,13 +417,14 @@ public:
         return indexes;
     }
 
-    void CreateTable(const std::string& table, const std::vector<ColumnSpec>& columns) override {
+    void CreateTable(const std::string& table,
+                     const std::vector<ColumnDeclaration>& columns) override {
         if (columns.empty()) {
             throw DatabaseError(adErrInvalidArgument,
                                 "the table '" + table + "' needs at least one column");
         }
         if (std::count_if(columns.begin(), columns.end(),
-                          [](const ColumnSpec& c) { return c.autoIncrement; }) > 1) {
+                          [](const ColumnDeclaration& c) { return c.autoIncrement; }) > 1) {
             throw DatabaseError(adErrFeatureNotAvailable,
                                 "a table has at most one automatically numbered column");
         }
@@ -434,7 +435,7 @@ public:
         Execute(sql + ")", {}, {});
     }
 
-    void AddColumn(const std::string& table, const ColumnSpec& column) override {
+    void AddColumn(const std::string& table, const ColumnDeclaration& column) override {
         const auto [name, createSql] = TableDefinition(table);
         const std::string definition = ColumnDefinition(column, true);
         if (!column.notNull) {

@@ -14,9 +14,9 @@
 #include <vector>
 
 using namespace geosearch;
-using geofixture::MapSpec;
+using geofixture::MapDescription;
+using geofixture::TileDescription;
 using geofixture::TileNumber;
-using geofixture::TileSpec;
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr int32_t kT = 254;
 // Tile (10, 10): an area square, a line at y 200, Alpha (two bracketed parts) at (2550, 2550),
 // Beta at (2640, 2640) and a point of type 15 beside Beta; tile (11, 10): a line from its west
 // border.
-MapSpec MainMap() {
+MapDescription MainMap() {
     return {.dataSetId = kMain,
             .tiles = {{10,
                        10,
@@ -55,10 +55,10 @@ class GeoSearchTest : public ::testing::Test {
 protected:
     void SetUp() override { m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini")); }
 
-    CDataAccess* Add(const std::string& path, const MapSpec& spec) {
+    CDataAccess* Add(const std::string& path, const MapDescription& description) {
         const std::string full = m_tree / path;
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        geofixture::WriteTestMap(*m_cache, Wide(full), spec);
+        geofixture::WriteTestMap(*m_cache, Wide(full), description);
         m_files.push_back(std::make_unique<CDataAccess>(0, m_cache.get()));
         EXPECT_EQ(m_files.back()->Open(Wide(full)), 0) << path;
         m_list.push_back(m_files.back().get());
@@ -89,7 +89,7 @@ const ObjectHandle kBeta = Handle(10, 10, 1, kMain);
 
 // Far from the origin, so that every coarse level has tiles other than tile 0: Alpha at
 // (1066900, 1066900) and Beta at (1066910, 1066910).
-MapSpec CoarseLevel1() {
+MapDescription CoarseLevel1() {
     return {.dataSetId = kMain,
             .tiles = {{4200, 4200, {}, {}, {{2, "Alpha", 100, 100}, {3, "Beta", 110, 110}}}}};
 }

@@ -8,8 +8,9 @@
 
 namespace geofixture {
 
-inline void WriteTestMap(FileCache& cache, const WideString& path, const MapSpec& spec) {
-    ASSERT_EQ(WriteMap(cache, path, spec), 0);
+inline void WriteTestMap(FileCache& cache, const WideString& path,
+                         const MapDescription& description) {
+    ASSERT_EQ(WriteMap(cache, path, description), 0);
 }
 
 } // namespace geofixture

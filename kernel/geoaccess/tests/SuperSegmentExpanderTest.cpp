@@ -76,9 +76,9 @@ TEST(UniqueEdge, EdgeBetweenNodesOfNeighbouringTiles) {
 class SuperSegmentExpanderTest : public ::testing::Test {
 protected:
     void SetUp() override { m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini")); }
-    CDataAccess& Open(const geofixture::MapSpec& spec) {
+    CDataAccess& Open(const geofixture::MapDescription& description) {
         const WideString path = Wide(m_tree / "map.lv1");
-        geofixture::WriteTestMap(*m_cache, path, spec);
+        geofixture::WriteTestMap(*m_cache, path, description);
         m_access = std::make_unique<CDataAccess>(0, m_cache.get());
         EXPECT_EQ(m_access->Open(path), 0);
         m_expander.SetDataAccess(m_access.get());
@@ -118,12 +118,14 @@ TEST_F(SuperSegmentExpanderTest, RealEndsAndVersion0ReadersKeepTheSnippetAlone) 
         SCOPED_TRACE(version0);
         // With version 1 the piece ends inside its tile; with version 0 every end is real.
         Open({.dataSetId = 3,
-              .tiles = version0 ? geofixture::Street(10, 12, 20, 100, 50, 60)
-                                : std::vector<geofixture::TileSpec>{{11,
-                                                                     20,
-                                                                     {},
-                                                                     {{1, {{10, 100}, {200, 100}}}},
-                                                                     {}}},
+              .tiles =
+                  version0
+                      ? geofixture::Street(10, 12, 20, 100, 50, 60)
+                      : std::vector<geofixture::TileDescription>{{11,
+                                                                  20,
+                                                                  {},
+                                                                  {{1, {{10, 100}, {200, 100}}}},
+                                                                  {}}},
               .version0 = version0});
         std::vector<CUniqueEdge> chain;
         int32_t first = -1;

@@ -163,14 +163,14 @@ protected:
     // kinds replace them by bridged heights.
     routing::RouteListResponse Route(const std::vector<int32_t>& kinds) {
         const std::vector<int32_t> heights{100, 100, 103, 106, 106};
-        fixtures::HeightsFileSpec spec;
+        fixtures::HeightsFileLayout layout;
         routing::RouteListResponse route;
         for (size_t p = 0; p < heights.size(); ++p) {
             const uint32_t column = 3800 + static_cast<uint32_t>(p);
-            spec.tiles.push_back({column, 2600, heights[p], 0, {0}});
+            layout.tiles.push_back({column, 2600, heights[p], 0, {0}});
             route.points.push_back(fixtures::PointInTile(column, 2600));
         }
-        EXPECT_TRUE(fixtures::WriteHeightsFile(m_tree / "heights.bin", spec));
+        EXPECT_TRUE(fixtures::WriteHeightsFile(m_tree / "heights.bin", layout));
         const uint8_t speeds[] = {70, 50, 130, 0};
         for (size_t j = 0; j < 4; ++j) {
             routing::RouteListSegment segment;

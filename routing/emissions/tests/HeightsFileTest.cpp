@@ -12,13 +12,13 @@
 namespace emissions {
 namespace {
 
-using fixtures::HeightsFileSpec;
+using fixtures::HeightsFileLayout;
 using fixtures::HeightsTile;
 using fixtures::PointInTile;
 
 TEST(HeightsFileTest, HeaderAndTileBytes) {
-    HeightsFileSpec spec;
-    const auto header = fixtures::HeightsHeaderBytes(spec, 3, 80, 56);
+    HeightsFileLayout layout;
+    const auto header = fixtures::HeightsHeaderBytes(layout, 3, 80, 56);
     ASSERT_EQ(header.size(), 56u);
     EXPECT_EQ(header[10], 1);
     EXPECT_EQ(header[11], 0);
@@ -52,21 +52,21 @@ class HeightsTest : public ::testing::Test {
 protected:
     TempTree m_tree;
 
-    bool Open(HeightsFile& file, const HeightsFileSpec& spec) {
-        EXPECT_TRUE(fixtures::WriteHeightsFile(m_tree / "heights.bin", spec));
+    bool Open(HeightsFile& file, const HeightsFileLayout& layout) {
+        EXPECT_TRUE(fixtures::WriteHeightsFile(m_tree / "heights.bin", layout));
         return file.Open(m_tree / "heights.bin");
     }
 };
 
 TEST_F(HeightsTest, GridTypesAndIndexEnds) {
-    HeightsFileSpec spec;
-    spec.tiles = {{3800, 2600, 500, 0, {20}},
-                  {3801, 2600, 100, 1, std::vector<uint16_t>(16, 32)},
-                  {3802, 2600, 1000, 3, std::vector<uint16_t>(64, 512)},
-                  {3803, 2600, 200, 5, std::vector<uint16_t>(121, 8)},
-                  {3900, 2700, 50, 0, {1}}};
+    HeightsFileLayout layout;
+    layout.tiles = {{3800, 2600, 500, 0, {20}},
+                    {3801, 2600, 100, 1, std::vector<uint16_t>(16, 32)},
+                    {3802, 2600, 1000, 3, std::vector<uint16_t>(64, 512)},
+                    {3803, 2600, 200, 5, std::vector<uint16_t>(121, 8)},
+                    {3900, 2700, 50, 0, {1}}};
     HeightsFile file;
-    ASSERT_TRUE(Open(file, spec));
+    ASSERT_TRUE(Open(file, layout));
     EXPECT_TRUE(file.Open(m_tree / "heights.bin"));
     // column, row, cell i, cell k, height (uniform samples of powers of two, so the weighted
     // mean is exact)
@@ -90,10 +90,10 @@ TEST_F(HeightsTest, InterpolationTakesTheThreeNearestSamples) {
     samples[0] = 90; // at (249, 249)
     samples[1] = 30; // at (249, 166)
     samples[4] = 60; // at (166, 249)
-    HeightsFileSpec spec;
-    spec.tiles = {{3800, 2600, 1000, 1, samples}};
+    HeightsFileLayout layout;
+    layout.tiles = {{3800, 2600, 1000, 1, samples}};
     HeightsFile file;
-    ASSERT_TRUE(Open(file, spec));
+    ASSERT_TRUE(Open(file, layout));
     int32_t h = 0;
     ASSERT_TRUE(file.HeightAt(PointInTile(3800, 2600, 249, 249), h));
     // d1 = 0 (weight D), d2 = d3 = 415: D = 830, weights 830, 2, 2.
@@ -106,20 +106,20 @@ TEST_F(HeightsTest, BadFilesFailToOpen) {
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    HeightsFileSpec good;
+    HeightsFileLayout good;
     good.tiles = {{3800, 2600, 500, 0, {20}}};
-    HeightsFileSpec byte10 = good;
+    HeightsFileLayout byte10 = good;
     byte10.byte10 = 2;
-    HeightsFileSpec region = good;
+    HeightsFileLayout region = good;
     region.region = "AS7";
-    HeightsFileSpec nam = good;
+    HeightsFileLayout nam = good;
     nam.region = "NAM7";
     auto hugeIndex = fixtures::HeightsBytes(good);
     hugeIndex[47] = 0x10; // N far beyond the file
     const Case cases[] = {
         {"byte 10", fixtures::HeightsBytes(byte10)},
         {"region", fixtures::HeightsBytes(region)},
-        {"no tiles", fixtures::HeightsBytes(HeightsFileSpec{})},
+        {"no tiles", fixtures::HeightsBytes(HeightsFileLayout{})},
         {"index outside", hugeIndex},
         {"short header", std::vector<uint8_t>(30, 1)},
     };
@@ -138,9 +138,9 @@ TEST_F(HeightsTest, BadFilesFailToOpen) {
 }
 
 TEST_F(HeightsTest, SamplesOutsideTheFileAreRefused) {
-    HeightsFileSpec spec;
-    spec.tiles = {{3800, 2600, 500, 3, std::vector<uint16_t>(64, 1)}};
-    auto bytes = fixtures::HeightsBytes(spec);
+    HeightsFileLayout layout;
+    layout.tiles = {{3800, 2600, 500, 3, std::vector<uint16_t>(64, 1)}};
+    auto bytes = fixtures::HeightsBytes(layout);
     bytes.resize(bytes.size() - 3);
     std::ofstream(m_tree / "cut.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -150,7 +150,7 @@ TEST_F(HeightsTest, SamplesOutsideTheFileAreRefused) {
     int32_t h = 0;
     EXPECT_FALSE(file.HeightAt(PointInTile(3800, 2600), h));
 
-    HeightsFileSpec lowest;
+    HeightsFileLayout lowest;
     lowest.tiles = {{3800, 2600, std::numeric_limits<int32_t>::min(), 0, {3}}};
     HeightsFile low;
     ASSERT_TRUE(Open(low, lowest));
@@ -163,11 +163,11 @@ protected:
     routing::RouteListResponse Route(const std::vector<int32_t>& heights,
                                      const std::vector<int32_t>& lengths,
                                      const std::vector<int32_t>& kinds, HeightsFile& file) {
-        HeightsFileSpec spec;
+        HeightsFileLayout layout;
         routing::RouteListResponse route;
         for (size_t p = 0; p < heights.size(); ++p) {
             const uint32_t column = 3800 + static_cast<uint32_t>(p);
-            spec.tiles.push_back({column, 2600, heights[p] + 10, 0, {10}});
+            layout.tiles.push_back({column, 2600, heights[p] + 10, 0, {10}});
             route.points.push_back(PointInTile(column, 2600));
         }
         int32_t distance = 0;
@@ -179,7 +179,7 @@ protected:
             segment.pointIndex = static_cast<int32_t>(j + 1);
             route.segments.push_back(segment);
         }
-        EXPECT_TRUE(Open(file, spec));
+        EXPECT_TRUE(Open(file, layout));
         return route;
     }
 };

@@ -1,4 +1,4 @@
-#include "kernel/locating/SpecialCharacterTable.h"
+#include "kernel/locating/TransliterationTable.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ int16_t Id(const FakeLanguages& languages, const char* code) {
 
 } // namespace
 
-TEST(SpecialCharacterTable, BuiltInTableSize) {
+TEST(TransliterationTable, BuiltInTableSize) {
     const std::vector<SpecialCharacterSource> rows = BuiltInSpecialCharacters();
     EXPECT_EQ(rows.size(), 731u);
     std::set<std::string> languages;
@@ -48,7 +48,7 @@ TEST(SpecialCharacterTable, BuiltInTableSize) {
     EXPECT_EQ(languages.size(), 43u);
     EXPECT_EQ(characters.size(), 163u);
 
-    const SpecialCharacterTable table(rows, TableLanguages());
+    const TransliterationTable table(rows, TableLanguages());
     for (size_t i = 1; i < table.Rows().size(); ++i) {
         const SpecialCharacterRow& a = table.Rows()[i - 1];
         const SpecialCharacterRow& b = table.Rows()[i];
@@ -59,9 +59,9 @@ TEST(SpecialCharacterTable, BuiltInTableSize) {
     }
 }
 
-TEST(SpecialCharacterTable, TransliterationByLanguage) {
+TEST(TransliterationTable, TransliterationByLanguage) {
     const FakeLanguages languages = TableLanguages();
-    const SpecialCharacterTable table(BuiltInSpecialCharacters(), languages);
+    const TransliterationTable table(BuiltInSpecialCharacters(), languages);
     const struct {
         const char* language;
         const char* word;
@@ -103,21 +103,21 @@ TEST(SpecialCharacterTable, TransliterationByLanguage) {
     }
 }
 
-TEST(SpecialCharacterTable, UndefinedLanguageTakesEveryRowLowestIdFirst) {
+TEST(TransliterationTable, UndefinedLanguageTakesEveryRowLowestIdFirst) {
     const char* word = "\xC3\x96\xC3\x9F\xC4\x8D"; // Ö ß č
-    const SpecialCharacterTable germanFirst(BuiltInSpecialCharacters(), TableLanguages("GER"));
+    const TransliterationTable germanFirst(BuiltInSpecialCharacters(), TableLanguages("GER"));
     EXPECT_STREQ(germanFirst.Transliterate(Utf8String::FromUtf8(word), kUndefinedLanguage).CStr(),
                  "Oessc");
-    const SpecialCharacterTable icelandicFirst(BuiltInSpecialCharacters(), TableLanguages("ICE"));
+    const TransliterationTable icelandicFirst(BuiltInSpecialCharacters(), TableLanguages("ICE"));
     EXPECT_STREQ(
         icelandicFirst.Transliterate(Utf8String::FromUtf8(word), kUndefinedLanguage).CStr(),
         "ossc");
 }
 
-TEST(SpecialCharacterTable, UnknownLanguageCodeBehavesAsUndefined) {
+TEST(TransliterationTable, UnknownLanguageCodeBehavesAsUndefined) {
     LogCapture log;
     const FakeLanguages languages = TableLanguages("", "GRE");
-    const SpecialCharacterTable table(BuiltInSpecialCharacters(), languages);
+    const TransliterationTable table(BuiltInSpecialCharacters(), languages);
     // The Greek rows now apply to the words of every language, after their own rows.
     EXPECT_STREQ(
         table.Transliterate(Utf8String::FromUtf8("\xCE\x86\xC3\x9F"), Id(languages, "GER")).CStr(),

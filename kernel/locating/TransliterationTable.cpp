@@ -1,4 +1,4 @@
-#include "kernel/locating/SpecialCharacterTable.h"
+#include "kernel/locating/TransliterationTable.h"
 
 #include <algorithm>
 #include <span>
@@ -166,8 +166,8 @@ std::vector<SpecialCharacterSource> BuiltInSpecialCharacters() {
     return rows;
 }
 
-SpecialCharacterTable::SpecialCharacterTable(const std::vector<SpecialCharacterSource>& rows,
-                                             const LanguageResolver& languages) {
+TransliterationTable::TransliterationTable(const std::vector<SpecialCharacterSource>& rows,
+                                           const LanguageResolver& languages) {
     m_rows.reserve(rows.size());
     for (const SpecialCharacterSource& source : rows) {
         SpecialCharacterRow row;
@@ -193,14 +193,14 @@ SpecialCharacterTable::SpecialCharacterTable(const std::vector<SpecialCharacterS
               });
 }
 
-void SpecialCharacterTable::ApplyLanguage(Utf8String& word, int16_t language) const {
+void TransliterationTable::ApplyLanguage(Utf8String& word, int16_t language) const {
     auto first = std::lower_bound(m_rows.begin(), m_rows.end(), language, LanguageLess);
     for (auto it = first; it != m_rows.end() && it->language == language; ++it) {
         word = word.ReplaceAll(it->character, it->transliteration);
     }
 }
 
-Utf8String SpecialCharacterTable::Transliterate(const Utf8String& word, int16_t language) const {
+Utf8String TransliterationTable::Transliterate(const Utf8String& word, int16_t language) const {
     Utf8String result = word;
     if (language == kUndefinedLanguage) {
         for (const SpecialCharacterRow& row : m_rows) {

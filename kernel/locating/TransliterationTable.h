@@ -1,7 +1,8 @@
 #pragma once
-// The special character table of the address search: national and accented characters and the
-// plain letters that replace them in the words of one language ("ü" becomes "ue" in German
-// words), and the rows of the undefined language "UND" that apply to words of every language.
+// The transliteration table of the address search: its special-character rows name national
+// and accented characters and the plain letters that replace them in the words of one language
+// ("ü" becomes "ue" in German words); the rows of the undefined language "UND" apply to words
+// of every language.
 //
 // A loaded table is immutable and may be shared by any number of threads.
 
@@ -27,13 +28,13 @@ struct SpecialCharacterRow {
 // The built-in table of 731 rows in 43 languages, language by language in table order.
 std::vector<SpecialCharacterSource> BuiltInSpecialCharacters();
 
-class SpecialCharacterTable {
+class TransliterationTable {
 public:
     // Resolves each row's language (an unknown code is logged and becomes the undefined
     // language) and sorts the rows: language id, then character length, character and
     // transliteration ascending.
-    SpecialCharacterTable(const std::vector<SpecialCharacterSource>& rows,
-                          const LanguageResolver& languages);
+    TransliterationTable(const std::vector<SpecialCharacterSource>& rows,
+                         const LanguageResolver& languages);
 
     const std::vector<SpecialCharacterRow>& Rows() const noexcept { return m_rows; }
 
