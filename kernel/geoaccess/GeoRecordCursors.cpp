@@ -397,6 +397,15 @@ void CityRecordCursor::Reset() {
     m_x = m_y = 0;
 }
 
+// 0 when the source is open and the cursor stands on a city, else the code that tells why not.
+int32_t CityRecordCursor::Positioned() {
+    int32_t result = 0;
+    if (Open(result) == nullptr) {
+        return result;
+    }
+    return m_pReader && m_id != GeoObjectId::None() ? 0 : geoerr::EndOfData;
+}
+
 int32_t CityRecordCursor::Reader(CGcdDataAccess& gcd) {
     m_range.Bind(gcd.GetTileSet().Impl());
     if (!m_pReader) {
@@ -502,23 +511,15 @@ int32_t CityRecordCursor::MoveNext() {
 }
 
 int32_t CityRecordCursor::GetName(int32_t language, Utf8String& text, int32_t& found) {
-    int32_t result = 0;
-    if (Open(result) == nullptr) {
+    if (const int32_t result = Positioned(); result != 0) {
         return result;
-    }
-    if (!m_pReader || m_id == GeoObjectId::None()) {
-        return geoerr::EndOfData;
     }
     return m_pReader->GetName(language, text, found);
 }
 
 int32_t CityRecordCursor::GetParentID(GeoObjectId& id) {
-    int32_t result = 0;
-    if (Open(result) == nullptr) {
+    if (const int32_t result = Positioned(); result != 0) {
         return result;
-    }
-    if (!m_pReader || m_id == GeoObjectId::None()) {
-        return geoerr::EndOfData;
     }
     const tilerecord::RecordReference& parent = m_pReader->GetParentReference();
     id = {static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(parent.column)) << 16 |
@@ -529,12 +530,8 @@ int32_t CityRecordCursor::GetParentID(GeoObjectId& id) {
 
 int32_t CityRecordCursor::GetNameOfKind(int32_t language, int32_t kind, Utf8String& text,
                                         int32_t& found) {
-    int32_t result = 0;
-    if (Open(result) == nullptr) {
+    if (const int32_t result = Positioned(); result != 0) {
         return result;
-    }
-    if (!m_pReader || m_id == GeoObjectId::None()) {
-        return geoerr::EndOfData;
     }
     int32_t language2 = 0;
     return KeepLanguage(m_pReader->GetAlias(kind, language, text, language2), language2, found);
@@ -564,34 +561,22 @@ int32_t CityRecordCursor::GetParentRecord(GeoObjectId& id) {
 }
 
 int32_t CityRecordCursor::GetText(int32_t language, Utf8String& text, int32_t& found) {
-    int32_t result = 0;
-    if (Open(result) == nullptr) {
+    if (const int32_t result = Positioned(); result != 0) {
         return result;
-    }
-    if (!m_pReader || m_id == GeoObjectId::None()) {
-        return geoerr::EndOfData;
     }
     return m_pReader->GetFurtherName(kFirstFurtherName, language, text, found);
 }
 
 int32_t CityRecordCursor::GetPostcode(Utf8String& text) {
-    int32_t result = 0;
-    if (Open(result) == nullptr) {
+    if (const int32_t result = Positioned(); result != 0) {
         return result;
-    }
-    if (!m_pReader || m_id == GeoObjectId::None()) {
-        return geoerr::EndOfData;
     }
     return m_pReader->GetPostcode(text);
 }
 
 int32_t CityRecordCursor::GetType(uint8_t& type) {
-    int32_t result = 0;
-    if (Open(result) == nullptr) {
+    if (const int32_t result = Positioned(); result != 0) {
         return result;
-    }
-    if (!m_pReader || m_id == GeoObjectId::None()) {
-        return geoerr::EndOfData;
     }
     type = m_pReader->GetType();
     return 0;
@@ -610,35 +595,23 @@ int32_t CityRecordCursor::GetMainRecordID(GeoObjectId& id) const {
 }
 
 int32_t CityRecordCursor::GetPostcodeFallback(Utf8String& text) {
-    int32_t result = 0;
-    if (Open(result) == nullptr) {
+    if (const int32_t result = Positioned(); result != 0) {
         return result;
-    }
-    if (!m_pReader || m_id == GeoObjectId::None()) {
-        return geoerr::EndOfData;
     }
     return m_pReader->GetMainPostcode(text);
 }
 
 int32_t CityRecordCursor::GetAttribute(uint8_t& value) {
-    int32_t result = 0;
-    if (Open(result) == nullptr) {
+    if (const int32_t result = Positioned(); result != 0) {
         return result;
-    }
-    if (!m_pReader || m_id == GeoObjectId::None()) {
-        return geoerr::EndOfData;
     }
     value = m_pReader->GetValueG();
     return 0;
 }
 
 int32_t CityRecordCursor::GetAttribute2(uint8_t& value) {
-    int32_t result = 0;
-    if (Open(result) == nullptr) {
+    if (const int32_t result = Positioned(); result != 0) {
         return result;
-    }
-    if (!m_pReader || m_id == GeoObjectId::None()) {
-        return geoerr::EndOfData;
     }
     value = m_pReader->GetValueH();
     return 0;
@@ -655,12 +628,8 @@ int32_t CityRecordCursor::GetFixedPoint(int32_t& x, int32_t& y) const {
 
 int32_t CityRecordCursor::HasPointAtPosition(bool& found) {
     found = false;
-    int32_t result = 0;
-    if (Open(result) == nullptr) {
+    if (const int32_t result = Positioned(); result != 0) {
         return result;
-    }
-    if (!m_pReader || m_id == GeoObjectId::None()) {
-        return geoerr::EndOfData;
     }
     CDataAccess* lv1 = m_pSource->GetDataAccess();
     if (lv1 == nullptr) {

@@ -170,6 +170,7 @@ public:
     void Reset();
 
 private:
+    int32_t Positioned();
     int32_t Reader(CGcdDataAccess& gcd);
     int32_t FirstOfTile();
     void Take();
