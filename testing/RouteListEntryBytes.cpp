@@ -106,8 +106,7 @@ std::vector<uint8_t> RouteListEntryRecord(const RouteListEntryItems& e, int32_t 
     }
     if (version >= 513) {
         Put(b,
-            e.attributeCount == -2 ? static_cast<int32_t>(e.attributes.size())
-                                   : e.attributeCount,
+            e.attributeCount == -2 ? static_cast<int32_t>(e.attributes.size()) : e.attributeCount,
             4);
         for (const StoredAttribute& attribute : e.attributes) {
             PutAttribute(b, attribute);

@@ -180,9 +180,9 @@ void RouteListEntry::WriteTo(RtgStream& stream) const {
         stream.AddLong(point.x, kAlways);
         stream.AddLong(point.y, kAlways);
     }
-    for (const ExtBSTR* text : {&m_StreetName, &m_NodeText, &m_AdditionalInfo, &m_DirectionInfo,
-                                &m_Text1, &m_Text2, &m_Comment, &m_Text3, &m_LocationInfo,
-                                &m_SignText, &m_SuccessorRoad}) {
+    for (const ExtBSTR* text :
+         {&m_StreetName, &m_NodeText, &m_AdditionalInfo, &m_DirectionInfo, &m_Text1, &m_Text2,
+          &m_Comment, &m_Text3, &m_LocationInfo, &m_SignText, &m_SuccessorRoad}) {
         stream.AddString(*text, kAlways);
     }
     stream.AddChar(m_Turn, kAlways);
@@ -227,8 +227,8 @@ void RouteListEntry::ReadFrom(RtgStream& stream) {
     stream.ReadLong(m_Reference1, kAlways);
     stream.ReadLong(m_Reference2, kAlways);
     stream.ReadShort(m_NodeType, kAlways);
-    for (int32_t* value : {&m_SegmentType, &m_RoadType, &m_Distance, &m_Time, &m_Importance,
-                           &m_Angle}) {
+    for (int32_t* value :
+         {&m_SegmentType, &m_RoadType, &m_Distance, &m_Time, &m_Importance, &m_Angle}) {
         stream.ReadLong(*value, kAlways);
     }
     stream.ReadShort(m_CountryCode, kAlways);
@@ -237,8 +237,8 @@ void RouteListEntry::ReadFrom(RtgStream& stream) {
     stream.ReadChar(m_SpareFlag, kAlways);
     stream.ReadChar(m_AliasUsed, kAlways);
     stream.ReadLongLong(m_SpareValue, kAlways);
-    for (int32_t* value : {&m_Value1, &m_Value2, &m_Map, &m_Compass, &m_PrintPointX,
-                           &m_PrintPointY, &m_RestType, &m_StayTime}) {
+    for (int32_t* value : {&m_Value1, &m_Value2, &m_Map, &m_Compass, &m_PrintPointX, &m_PrintPointY,
+                           &m_RestType, &m_StayTime}) {
         stream.ReadLong(*value, kAlways);
     }
     int32_t points = 0;
@@ -252,9 +252,9 @@ void RouteListEntry::ReadFrom(RtgStream& stream) {
         }
         m_Polygon = std::move(polygon);
     }
-    for (ExtBSTR* text : {&m_StreetName, &m_NodeText, &m_AdditionalInfo, &m_DirectionInfo,
-                          &m_Text1, &m_Text2, &m_Comment, &m_Text3, &m_LocationInfo, &m_SignText,
-                          &m_SuccessorRoad}) {
+    for (ExtBSTR* text :
+         {&m_StreetName, &m_NodeText, &m_AdditionalInfo, &m_DirectionInfo, &m_Text1, &m_Text2,
+          &m_Comment, &m_Text3, &m_LocationInfo, &m_SignText, &m_SuccessorRoad}) {
         stream.ReadString(*text, kAlways);
     }
     stream.ReadChar(m_Turn, kAlways);

@@ -93,11 +93,11 @@ public:
     uint8_t m_IsUrban = 0;
     uint8_t m_BrunnelType = 0;
     std::array<uint8_t, rfCount> m_Restrictions{}; // indexed by ERestrictionFlag
-    int32_t m_Distance = 0;                         // metres
-    int32_t m_Time = 0;                             // in the unit of the engine's list times
-    int32_t m_Importance = 255;                     // 1 for stations; 4, 12 or 255
-    int32_t m_StationNumber = -1; // index in the station list on station entries
-    std::vector<POINT> m_Polygon; // map coordinates
+    int32_t m_Distance = 0;                        // metres
+    int32_t m_Time = 0;                            // in the unit of the engine's list times
+    int32_t m_Importance = 255;                    // 1 for stations; 4, 12 or 255
+    int32_t m_StationNumber = -1;                  // index in the station list on station entries
+    std::vector<POINT> m_Polygon;                  // map coordinates
     int16_t m_CountryCode = 0;
     int16_t m_SegmentCountryCode = 0;
     int16_t m_NodeCountryCode = 0; // shown in the list, not stored in route files

@@ -27,8 +27,7 @@ RtgException::RtgException(const ExtBSTR& location, HRESULT code, const ExtBSTR&
     : com::SystemError(code, Narrow(message)), m_Location(location), m_Message(message),
       m_Section(section), m_AltRoute(altRoute) {}
 
-RtgException::RtgException(HRESULT code, const ExtBSTR& message, int32_t section,
-                           int32_t altRoute)
+RtgException::RtgException(HRESULT code, const ExtBSTR& message, int32_t section, int32_t altRoute)
     : RtgException(ExtBSTR(), code, message, section, altRoute) {}
 
 void RtgException::AddLocation(const ExtBSTR& methodName) {

@@ -20,10 +20,10 @@ namespace rtg {
 
 // Codes the routing module raises with an RtgException of its own.
 namespace rtgcode {
-inline constexpr HRESULT Cancelled = -777;    // the progress meter reported a cancel
-inline constexpr HRESULT SilentCode = 11;     // formatted without its location, as a cancel is
-inline constexpr HRESULT RouteInUse = -2001;  // a route or the lister is busy
-inline constexpr HRESULT WrongValue = -2005;  // a route file value or stream failure
+inline constexpr HRESULT Cancelled = -777;   // the progress meter reported a cancel
+inline constexpr HRESULT SilentCode = 11;    // formatted without its location, as a cancel is
+inline constexpr HRESULT RouteInUse = -2001; // a route or the lister is busy
+inline constexpr HRESULT WrongValue = -2005; // a route file value or stream failure
 } // namespace rtgcode
 
 // The log channel of the routing module.

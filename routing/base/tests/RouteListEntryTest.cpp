@@ -52,9 +52,17 @@ RouteListEntryItems FullItems() {
     e.restType = 0x1003;
     e.stayTime = 58;
     e.polygon = {{10, 20}, {-30, 40}, {50, -60}};
-    const char16_t* texts[11] = {u"B 27\\Hauptstra\u00DFe", u"Nodetext", u"Additional",
-                                 u"Direction", u"Text one", u"Text two", u"Comment", u"Text three",
-                                 u"Location", u"Sign/Text", u"Successor"};
+    const char16_t* texts[11] = {u"B 27\\Hauptstra\u00DFe",
+                                 u"Nodetext",
+                                 u"Additional",
+                                 u"Direction",
+                                 u"Text one",
+                                 u"Text two",
+                                 u"Comment",
+                                 u"Text three",
+                                 u"Location",
+                                 u"Sign/Text",
+                                 u"Successor"};
     for (int i = 0; i < 11; ++i) {
         e.texts[i] = texts[i];
     }
@@ -148,8 +156,8 @@ RouteListEntry FullEntry() {
     for (const auto& [x, y] : i.polygon) {
         e.m_Polygon.push_back(POINT{x, y});
     }
-    ExtBSTR* texts[11] = {&e.m_StreetName, &e.m_NodeText, &e.m_AdditionalInfo,
-                          &e.m_DirectionInfo, &e.m_Text1, &e.m_Text2, &e.m_Comment, &e.m_Text3,
+    ExtBSTR* texts[11] = {&e.m_StreetName,   &e.m_NodeText, &e.m_AdditionalInfo, &e.m_DirectionInfo,
+                          &e.m_Text1,        &e.m_Text2,    &e.m_Comment,        &e.m_Text3,
                           &e.m_LocationInfo, &e.m_SignText, &e.m_SuccessorRoad};
     for (int n = 0; n < 11; ++n) {
         *texts[n] = i.texts[n].c_str();

@@ -33,10 +33,10 @@ struct FormatCase {
 const FormatCase kFormatCases[] = {
     {"empty location", u"ROUTEOPTIONS", u"", E_FAIL, u"bad value", -1, -1,
      u"ROUTEOPTIONS: bad value (HRESULT: -2147467259)"},
-    {"location after the source", u"ROUTEOPTIONS", u"get_Type/Find", -2001, u"Route is in use!",
-     -1, -1, u"ROUTEOPTIONS.get_Type/Find: Route is in use! (HRESULT: -2001)"},
-    {"a cancel hides the location", u"ROUTEOPTIONS", u"CalcRoute", -777, u"Cancelled by user.",
-     -1, -1, u"ROUTEOPTIONS: Cancelled by user. (HRESULT: -777)"},
+    {"location after the source", u"ROUTEOPTIONS", u"get_Type/Find", -2001, u"Route is in use!", -1,
+     -1, u"ROUTEOPTIONS.get_Type/Find: Route is in use! (HRESULT: -2001)"},
+    {"a cancel hides the location", u"ROUTEOPTIONS", u"CalcRoute", -777, u"Cancelled by user.", -1,
+     -1, u"ROUTEOPTIONS: Cancelled by user. (HRESULT: -777)"},
     {"code 11 hides the location", u"ROUTEOPTIONS", u"CalcRoute", 11, u"stopped", -1, -1,
      u"ROUTEOPTIONS: stopped (HRESULT: 11)"},
     {"empty message", u"ROUTEOPTIONS", u"put_Speed", E_INVALIDARG, u"", -1, -1,
@@ -109,7 +109,8 @@ TEST(RtgException, ReportLogsAndSetsTheThreadsErrorInfo) {
     EXPECT_EQ(record->writes, 1);
     EXPECT_EQ(record->channel, "CVN.RTG");
     EXPECT_EQ(record->level, 20);
-    EXPECT_EQ(record->format, "ROUTEOPTIONS.put_Factor: 100 %s of %d (HRESULT: -2005) (Section: 1)");
+    EXPECT_EQ(record->format,
+              "ROUTEOPTIONS.put_Factor: 100 %s of %d (HRESULT: -2005) (Section: 1)");
     EXPECT_FALSE(record->hadArguments);
 }
 

@@ -1,8 +1,8 @@
 // The route-file stream: the bytes of each typed writer, version gating, texts at the length
 // limits and VARIANT values of each stored type.
 
-#include "routing/base/RtgException.h"
 #include "routing/base/RtgStream.h"
+#include "routing/base/RtgException.h"
 
 #include "testing/RouteListEntryBytes.h"
 
@@ -27,9 +27,8 @@ TEST(RtgStream, TypedWritersStoreLittleEndianValues) {
     stream.AddLong(0x01020304, kAlways);
     stream.AddLongLong(-0x0102030405060708LL, kAlways);
     stream.AddDouble(1.5, kAlways);
-    const Bytes expected = {0xAB, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01,
-                            0xF8, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE,
-                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x3F};
+    const Bytes expected = {0xAB, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 0xF8, 0xF8, 0xF9, 0xFA, 0xFB,
+                            0xFC, 0xFD, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF8, 0x3F};
     EXPECT_EQ(stream.Bytes(), expected);
 
     RtgStream reader(expected, RtgStream::kCurrentVersion);
@@ -214,8 +213,8 @@ void ExpectWrongValueType(const std::function<void()>& call) {
 }
 
 TEST(RtgStream, OtherVariantTypesAreRefused) {
-    for (VARTYPE type : std::vector<VARTYPE>{VT_EMPTY, VT_I2, VT_UI2, VT_R4, VT_DATE,
-                                             VARTYPE(VT_I4 | VT_BYREF)}) {
+    for (VARTYPE type :
+         std::vector<VARTYPE>{VT_EMPTY, VT_I2, VT_UI2, VT_R4, VT_DATE, VARTYPE(VT_I4 | VT_BYREF)}) {
         SCOPED_TRACE(type);
         OwnedVariant value;
         value.v.vt = type;

@@ -12,7 +12,7 @@ TEST(MalusValue, SetClampsToTheScale) {
         int16_t given;
         int16_t stored;
     };
-    const Case cases[] = {{-500, -99}, {-100, -99}, {-99, -99}, {-98, -98}, {0, 0},
+    const Case cases[] = {{-500, -99},  {-100, -99},  {-99, -99},   {-98, -98},  {0, 0},
                           {2500, 2500}, {2501, 2501}, {2502, 2501}, {3000, 2501}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
