@@ -191,6 +191,12 @@ TEST(EngineErrors, EveryListedCodeHasItsDescriptionOriginAndSeverity) {
         EXPECT_EQ(Text(c.code, 3), c.severity);
     }
     EXPECT_EQ(seen.size(), 112u);
+    // And the catalogue knows no code besides them.
+    for (int32_t code = -4000; code <= 4000; ++code) {
+        if (seen.count(code) == 0) {
+            EXPECT_EQ(Text(code, 2), "") << code;
+        }
+    }
 }
 
 TEST(EngineErrors, CodesOutsideTheCatalogueGiveEmptyTexts) {
