@@ -2,10 +2,11 @@
 // A map view for tests: its map section, navigation and repaint requests, with every other
 // method answering E_NOTIMPL. It shows {0, 100, 100, 0} in map units on a 640 x 480 pixel
 // window, counts Refresh calls and answers get_Transform only while hasTransform is set (with
-// no transform object).
+// no transform object). Its map model is mapModel (none unless a test sets one).
 
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
 
 namespace testing_fakes {
 
@@ -16,7 +17,7 @@ namespace testing_fakes {
 
 // A map view that shows {0, 100, 100, 0} and records its repaint requests; hasTransform says
 // whether get_Transform answers.
-class FakeMapView : public ComObject<FakeMapView, IMapView4, INavigate> {
+class FakeMapView : public ComObject<FakeMapView, IMapView4, INavigate, IMapViewManager> {
 public:
     CARTAVION_FAKE_NOT_USED(get_State(EMapState, char*))
     CARTAVION_FAKE_NOT_USED(put_State(EMapState, char))
@@ -95,8 +96,22 @@ public:
     CARTAVION_FAKE_NOT_USED(put_LeftMouseButtonAction(ELeftMouseButtonAction))
     CARTAVION_FAKE_NOT_USED(get_LeftMouseButtonAction(ELeftMouseButtonAction*))
 
+    CARTAVION_FAKE_NOT_USED(InsertLayerView(ILayerView*))
+    CARTAVION_FAKE_NOT_USED(RemoveLayerView(ILayerView*))
+    CARTAVION_FAKE_NOT_USED(EnumLayerViews(IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(InsertMapInteractor(IMapInteractor*))
+    CARTAVION_FAKE_NOT_USED(RemoveMapInteractor(IMapInteractor*))
+    CARTAVION_FAKE_NOT_USED(EnumMapInteractors(IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(ChangeMapInteractor(IMapInteractor*, ULONG))
+    HRESULT get_MapModel(IMapModel** out) override {
+        *out = ComPtr<IMapModel>(mapModel).Detach();
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(put_MapModel(IMapModel*))
+
     int refreshes = 0;
     bool hasTransform = true;
+    ComPtr<IMapModel> mapModel;
 };
 
 #undef CARTAVION_FAKE_NOT_USED
