@@ -68,7 +68,7 @@ private:
     // Reads the correction from the map view's _ICvn5; without one, the default.
     void RefreshScaleCorrection();
 
-    MapRendererFacade* m_renderer = nullptr;                // borrowed from the map view
+    MapRendererFacade* m_renderer = nullptr;               // borrowed from the map view
     CRenderConfiguration* m_renderConfiguration = nullptr; // borrowed from the renderer
     std::unique_ptr<CRenderSetup> m_renderSetup;
     double m_scaleCorrection = 0;

@@ -22,9 +22,7 @@ public:
     CRenderConfiguration* GetRenderConfiguration() override {
         return reinterpret_cast<CRenderConfiguration*>(&m_configurationStandIn);
     }
-    intptr_t Address() {
-        return reinterpret_cast<intptr_t>(static_cast<MapRendererFacade*>(this));
-    }
+    intptr_t Address() { return reinterpret_cast<intptr_t>(static_cast<MapRendererFacade*>(this)); }
 
 private:
     int m_configurationStandIn = 0;
@@ -110,7 +108,8 @@ TEST_F(RenderedLayerViewTest, BorrowsRendererConfigurationAndCorrectionFromTheMa
     EXPECT_DOUBLE_EQ(m_view->ScaleCorrection(), 0.0);
 }
 
-TEST_F(RenderedLayerViewTest, InitPaintReadsTheCorrectionUpdatesTheSetupAndAppliesTheConfiguration) {
+TEST_F(RenderedLayerViewTest,
+       InitPaintReadsTheCorrectionUpdatesTheSetupAndAppliesTheConfiguration) {
     m_map->offersRendering = true;
     m_map->rendererAddress = m_renderer.Address();
     ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
