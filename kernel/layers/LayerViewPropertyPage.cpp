@@ -23,7 +23,7 @@ constexpr int32_t kBaseUnitY = 13;
 constexpr int32_t kUnitsPerBaseX = 4;
 constexpr int32_t kUnitsPerBaseY = 8;
 constexpr SIZE kPageSize{kDialogWidthUnits * kBaseUnitX / kUnitsPerBaseX,
-                         kDialogHeightUnits * kBaseUnitY / kUnitsPerBaseY};
+                         kDialogHeightUnits* kBaseUnitY / kUnitsPerBaseY};
 
 constexpr int32_t kListSelectionChanged = 1; // CBN_SELCHANGE
 

@@ -72,7 +72,8 @@ void PageDialog::SetSliderRange(int32_t id, int32_t min, int32_t max) {
 
 void PageDialog::SetSliderPosition(int32_t id, int32_t position) {
     if (Control* control = Find(id)) {
-        control->position = std::clamp(position, control->min, std::max(control->min, control->max));
+        control->position =
+            std::clamp(position, control->min, std::max(control->min, control->max));
     }
 }
 

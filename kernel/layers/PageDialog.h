@@ -23,7 +23,7 @@
 namespace layers {
 
 // Notification codes of WM_COMMAND.
-inline constexpr int32_t kButtonClicked = 0;  // BN_CLICKED
+inline constexpr int32_t kButtonClicked = 0;   // BN_CLICKED
 inline constexpr int32_t kEditChanged = 0x300; // EN_CHANGE
 
 enum class EControlKind : int32_t { checkBox, edit, slider, label };

@@ -158,7 +158,7 @@ TEST_F(LayerViewPropertyPageTest, DisabledControlsTakeNoInput) {
 TEST_F(LayerViewPropertyPageTest, OnlyADirtyActivePageWritesToTheView) {
     PageDialog& dialog = Activate();
     ASSERT_EQ(m_view->put_DimmFactor(0.3), S_OK); // changed elsewhere, not shown by the page
-    EXPECT_EQ(m_page->Apply(), S_OK);              // clean: nothing written
+    EXPECT_EQ(m_page->Apply(), S_OK);             // clean: nothing written
     EXPECT_DOUBLE_EQ(Dimm(), 0.3);
 
     ASSERT_TRUE(dialog.Click(layers::kBoxVisible));
