@@ -1,8 +1,6 @@
 #pragma once
-// ILanguageID: the languages of a map presenter. GuiLanguageID is the language identifier
-// (LANGID) of the user interface, GeoLanguageID the one process-wide language of place and
-// street names; both travel as 32-bit values of which the low 16 bits count. Methods in slot
-// order.
+// ILanguageID: the interface language of a map presenter and the process-wide language of
+// geographic names. Language identifiers are 16-bit values widened to 32 bits.
 
 #include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
