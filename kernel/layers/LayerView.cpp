@@ -335,6 +335,15 @@ bool CLayerView::GuiLanguage(LANGID& language) {
     return true;
 }
 
+bool CLayerView::HasName(LANGID language) const {
+    for (int32_t i = 0; i < m_names.Count(); ++i) {
+        if (m_names.Language(i) == language) {
+            return true;
+        }
+    }
+    return false;
+}
+
 HRESULT CLayerView::get_VisibleName(BSTR* out) {
     if (out == nullptr) {
         return E_POINTER;
@@ -363,6 +372,12 @@ HRESULT CLayerView::put_VisibleName(BSTR name) {
             return E_ABORT;
         }
         ExtBSTR text(name);
+        text.Trim();
+        if (text.Length() == 0 && !HasName(language)) {
+            // An empty entry would be stored, and as the first one it would end the saved
+            // series, dropping the names of the other languages when they are read back.
+            return S_OK;
+        }
         m_names.SetText(language, text, true);
         return S_OK;
     });

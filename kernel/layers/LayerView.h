@@ -28,7 +28,8 @@
 // view's map model's presenter, through ILanguageID). get_VisibleName answers the view's text
 // for that language (same primary language, else the first text, as fallbacks), else the layer
 // model's visible name (E_ABORT without a model); put_VisibleName stores the text for that
-// language (an empty text removes it) and answers E_ABORT when no presenter tells a language.
+// language (an empty text removes that language's text) and answers E_ABORT when no presenter
+// tells a language.
 //
 // Threads: painting runs on the map view's paint thread, serialised by the map view; the rest
 // on the host's thread. The view takes no lock of its own.
@@ -129,6 +130,8 @@ private:
     void RebuildSelection(ILayerModel* model);
     // The GUI language of the map presenter; false when none answers.
     bool GuiLanguage(LANGID& language);
+    // True when the view keeps a text of its own for exactly this language.
+    bool HasName(LANGID language) const;
     void OnSelectionChanged(LONG param);
 
     ComPtr<layers::SelectionSink> m_sink;

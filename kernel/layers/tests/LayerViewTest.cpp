@@ -290,6 +290,40 @@ TEST_F(LayerViewTest, VisibleNameFollowsTheGuiLanguageOfTheMapPresenter) {
     EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
 }
 
+TEST_F(LayerViewTest, EmptyVisibleNameForALanguageWithoutOneKeepsTheSavedNames) {
+    auto presenter = MakeComObject<layertest::FakeMapPresenter>();
+    auto mapModel = MakeComObject<layertest::FakeMapModel>(ExtBSTR(u"D:\\maps\\de"));
+    mapModel->presenter = ComPtr<IMapPresenter>(static_cast<IMapPresenter*>(presenter.Get()));
+    m_map->mapModel = ComPtr<IMapModel>(static_cast<IMapModel*>(mapModel.Get()));
+    auto model = MakeComObject<TestModel>();
+    ExtBSTR path(u"D:\\maps\\de\\town.lv1");
+    ASSERT_EQ(model->put_Path(path.Get()), S_OK);
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+
+    presenter->guiLanguage = 0x0407;
+    ExtBSTR blank(u"  ");
+    EXPECT_EQ(m_view->put_VisibleName(blank.Get()), S_OK);
+    presenter->guiLanguage = 0x040C;
+    ExtBSTR villes(u"Villes");
+    EXPECT_EQ(m_view->put_VisibleName(villes.Get()), S_OK);
+
+    ComPtr<IPropertyBag> saved;
+    ASSERT_EQ(CreatePropertyBag(saved.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IPersistPropertyBag> persist;
+    ASSERT_EQ(m_view->QueryInterface(IID_IPersistPropertyBag, persist.PutVoid()), S_OK);
+    ASSERT_EQ(persist->Save(saved.Get(), TRUE, TRUE), S_OK);
+    VARIANT first;
+    VariantInit(&first);
+    first.vt = VT_BSTR;
+    ASSERT_EQ(saved->Read(u"VisibleName", &first, nullptr), S_OK);
+    ASSERT_EQ(first.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(first.bstrVal), u"Villes");
+    VariantClear(&first);
+
+    m_map->mapModel = nullptr;
+    EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+}
+
 // The page's dialog as a record of what the page did to each control.
 class RecordingControls : public layers::PageControls {
 public:
