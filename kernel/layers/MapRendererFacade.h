@@ -1,8 +1,8 @@
 #pragma once
 // The map renderer as the kernel's layer views borrow it from their map view. The map view
-// owns the renderer inside its rendering part and hands out, through _ICvn5::get_MapRenderer,
-// the address of this facade; the address stays valid from the construction of that part to
-// its destruction, and the receiver never frees it.
+// owns the renderer and hands out, through _ICvn5::get_MapRenderer, the address of this
+// facade; the address stays valid as long as the map view keeps its renderer, and the receiver
+// never frees it.
 //
 // Threads: the render configuration is read without a lock; drawing through the renderer runs
 // on the map view's paint thread.
