@@ -34,6 +34,7 @@ inline constexpr IID IID_ILayerView2 = MakeGuid("BB4E6C80-8918-4324-B8D0-BE72036
 inline constexpr IID IID_ILayerView3 = MakeGuid("59B32AB0-FE75-4BB8-891F-20C0FB7A11CF");
 inline constexpr IID IID_ILayerViewManager = MakeGuid("2A12E4F3-2DCA-4BC9-B66B-1ADFF5206874");
 inline constexpr IID IID_IMapView4 = MakeGuid("D80E2C51-8C68-49AE-9C49-8FDED078D82A");
+inline constexpr IID IID__ICvn5 = MakeGuid("60E34D64-5E0E-46DB-AD49-4574E1B91134");
 inline constexpr IID IID_INavigate = MakeGuid("DCBAECFD-9440-4EA7-A954-0E7013CB5FBC");
 inline constexpr IID IID_IQuickInfo = MakeGuid("E35E5128-167A-46B3-BF30-02D0BBDB6556");
 inline constexpr IID IID_ITransform = MakeGuid("184D0B73-E181-4B07-AB40-98172B04EA73");
@@ -220,6 +221,28 @@ public:
 
 protected:
     ~IMapView4() = default;
+};
+
+// The map view's side for the layers that draw through its map renderer (the kernel's and the
+// layer modules'): the renderer, the scale correction, the rendering lock and the country
+// information. Object addresses cross it as pointer-sized integers; the receiver borrows the
+// objects and never frees them.
+class _ICvn5 : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID__ICvn5;
+    using Base = IUnknown;
+
+    // The address of the view's map renderer facade; S_OK when the renderer is initialised,
+    // E_FAIL when not, the address given in both cases.
+    virtual HRESULT get_MapRenderer(intptr_t* pVal) = 0;
+    virtual HRESULT ScaleCorrection(double* dCorrection) = 0;
+    virtual HRESULT LockRendering(BOOL bStart) = 0;
+    virtual HRESULT put_CountryInfo(intptr_t pVal) = 0;
+    virtual HRESULT get_CountryInfo(intptr_t* pVal) = 0;
+    virtual HRESULT IntermediateDraw() = 0;
+
+protected:
+    ~_ICvn5() = default;
 };
 
 class INavigate : public IUnknown {

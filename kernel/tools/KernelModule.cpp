@@ -8,6 +8,7 @@
 #include "interfaces/kernel/KernelToolInterfaces.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/EnumUnknown.h"
+#include "kernel/layers/LayerViewPropertyPage.h"
 #include "kernel/tools/AliasManager.h"
 #include "kernel/tools/GeoTool.h"
 #include "kernel/tools/Logger.h"
@@ -69,11 +70,17 @@ const KernelClass kKernelClasses[] = {
       {&CLSID_Detail, u"Cartavion5.Kernel.Detail", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
+    {{&CLSID_LayerViewPropertyPage,
+      &CLayerViewPropertyPage::Create,
+      {&CLSID_LayerViewPropertyPage, u"Cartavion5.Kernel.LayerView.PropertyPage", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
 };
 
 const ClassEntry kClassEntries[] = {kKernelClasses[0].entry, kKernelClasses[1].entry,
                                     kKernelClasses[2].entry, kKernelClasses[3].entry,
-                                    kKernelClasses[4].entry};
+                                    kKernelClasses[4].entry, kKernelClasses[5].entry};
 static_assert(std::size(kClassEntries) == std::size(kKernelClasses));
 
 void SetPlatformContext() {
