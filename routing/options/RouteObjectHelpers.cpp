@@ -65,6 +65,11 @@ int32_t MinVersionOf(int32_t type, int32_t index, int32_t minVersion) noexcept {
 CRouteObjectBase::CRouteObjectBase()
     : m_SerialNumber(g_NextSerialNumber.fetch_add(1, std::memory_order_relaxed)) {}
 
+HRESULT CRouteObjectBase::put_RouteIsSimple(LONG flag) noexcept {
+    m_General.RouteIsSimple = flag != 0;
+    return S_OK;
+}
+
 HRESULT CRouteObjectBase::GetIdentifingString(BSTR* pIdStr) const {
     if (pIdStr == nullptr) {
         return E_POINTER;

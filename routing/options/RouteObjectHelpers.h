@@ -11,6 +11,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/routing/RouteInterfaces.h"
+#include "routing/options/RouteOptions.h"
 
 #include <array>
 #include <cstdint>
@@ -71,10 +72,19 @@ protected:
 
 inline constexpr int32_t kRouteAlternatives = 5;
 
-// The members of a route object that the helpers work on; the route object derives from it.
-class CRouteObjectBase {
+// The members of a route object that the helpers work on, over its options; the route object
+// derives from it and answers its interfaces with these implementations.
+class CRouteObjectBase : public CRouteOptions {
 public:
     CRouteObjectBase();
+    ~CRouteObjectBase() override = default;
+
+    CRouteObjectBase(const CRouteObjectBase&) = delete;
+    CRouteObjectBase& operator=(const CRouteObjectBase&) = delete;
+
+    // _IRouteInternal: RouteIsSimple = (flag != 0), without a lock and without touching
+    // m_Modified, so it also works while the route is calculated. Always S_OK.
+    HRESULT put_RouteIsSimple(LONG flag) noexcept;
 
     // IRoute3: a new copy of the identifying string (a null string when there is none);
     // E_POINTER, E_OUTOFMEMORY.
@@ -97,7 +107,9 @@ public:
     void SetTravelTime(int32_t alternative, int32_t seconds) noexcept;
 
 protected:
-    ~CRouteObjectBase() = default;
+    int32_t TravelTimeOfAlternative(int32_t alternative) const override {
+        return TravelTime(alternative);
+    }
 
 private:
     ExtBSTR m_IdentifingString;
