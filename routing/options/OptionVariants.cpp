@@ -752,7 +752,13 @@ void CSectionOptions::SetFromVariant(const VARIANT& list) {
             ReadI2Into(value, v.m_EmissionTechnology);
             break;
         case eoEmptyWeight:
-            ReadULongInto(value, v.m_EmptyWeight);
+            // The list itself carries the empty weight as VT_I2 (its low 16 bits); taking
+            // that form too keeps the vehicle whole on its way to the engine.
+            if (value.vt == VT_I2) {
+                v.m_EmptyWeight = static_cast<uint16_t>(value.iVal);
+            } else {
+                ReadULongInto(value, v.m_EmptyWeight);
+            }
             break;
         case eoFuelType:
             ReadI2Into(value, v.m_FuelType);
@@ -763,11 +769,14 @@ void CSectionOptions::SetFromVariant(const VARIANT& list) {
         case eoParticleFilterType:
             ReadI2Into(value, v.m_ParticleFilterType);
             break;
+        // Both are listed as VT_I2 and were read as VT_UI2 only; either form is taken.
         case eoParticleReductionClass:
             ReadUI2Into(value, v.m_ParticleReductionClass);
+            ReadI2(value, v.m_ParticleReductionClass);
             break;
         case eoHeightAboveFrontAxle:
             ReadUI2Into(value, v.m_HeightAboveFrontAxle);
+            ReadI2(value, v.m_HeightAboveFrontAxle);
             break;
         case eoPiggyBackFactor:
             ReadI2(value, PiggyBackFactor);

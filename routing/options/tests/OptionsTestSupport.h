@@ -21,7 +21,10 @@ namespace optionstest {
 class Var {
 public:
     Var() noexcept { VariantInit(&m_Value); }
-    explicit Var(const VARIANT& borrowed) { VariantCopy(&m_Value, &borrowed); }
+    explicit Var(const VARIANT& borrowed) {
+        VariantInit(&m_Value);
+        VariantCopy(&m_Value, &borrowed);
+    }
     ~Var() { VariantClear(&m_Value); }
     Var(const Var& other) : Var(other.m_Value) {}
     Var& operator=(const Var&) = delete;
