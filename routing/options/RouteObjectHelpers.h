@@ -67,7 +67,7 @@ protected:
     RouteListener() = default;
     RouteListener(const RouteListener&) = default;
     RouteListener& operator=(const RouteListener&) = default;
-    ~RouteListener() = default;
+    virtual ~RouteListener() = default;
 };
 
 inline constexpr int32_t kRouteAlternatives = 5;
