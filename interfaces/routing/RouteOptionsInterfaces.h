@@ -26,9 +26,12 @@ inline constexpr IID IID_ITimeOptions = MakeGuid("26B18D33-52EB-409F-9A78-164A4F
 inline constexpr IID IID_IVehicle = MakeGuid("550AB4CC-50A3-4C6E-82CB-81DBDE301A2D");
 inline constexpr IID IID_IRouteOptions = MakeGuid("7A3A91CD-5675-46EB-A2A4-CC596FC04484");
 inline constexpr IID IID_ITollOptions = MakeGuid("8F2E7181-6F54-467D-9F65-506E60C66868");
-inline constexpr IID IID_IVehicleOptions_5_6_1_13 = MakeGuid("579782C9-9C8D-4C39-9007-4AC064D223AD");
-inline constexpr IID IID_IVehicleOptions_5_6_1_17 = MakeGuid("28D290F7-39BF-4591-90E4-96CB95695F9D");
-inline constexpr IID IID_IVehicleOptions_5_6_2_13 = MakeGuid("30D1A26E-E6D5-4A30-B900-A0E3C6B0800D");
+inline constexpr IID IID_IVehicleOptions_5_6_1_13 =
+    MakeGuid("579782C9-9C8D-4C39-9007-4AC064D223AD");
+inline constexpr IID IID_IVehicleOptions_5_6_1_17 =
+    MakeGuid("28D290F7-39BF-4591-90E4-96CB95695F9D");
+inline constexpr IID IID_IVehicleOptions_5_6_2_13 =
+    MakeGuid("30D1A26E-E6D5-4A30-B900-A0E3C6B0800D");
 inline constexpr IID IID_IVehicleOptions = MakeGuid("5EB43E82-9441-4382-82F8-2327B1E40082");
 
 // The host's break calculator, which a route holds and hands on (IExternalBreaks).
@@ -160,10 +163,9 @@ public:
                                      SHORT nc6Fast, SHORT nc6Slow, SHORT noCar) = 0;
     virtual HRESULT get_SpeedProfile(SHORT section, SHORT* maxSpeed, SHORT* motorWayFast,
                                      SHORT* motorWaySlow, SHORT* nc1Fast, SHORT* nc1Slow,
-                                     SHORT* nc2Fast, SHORT* nc2Slow, SHORT* nc3Fast,
-                                     SHORT* nc3Slow, SHORT* nc4Fast, SHORT* nc4Slow,
-                                     SHORT* nc5Fast, SHORT* nc5Slow, SHORT* nc6Fast,
-                                     SHORT* nc6Slow, SHORT* noCar) = 0;
+                                     SHORT* nc2Fast, SHORT* nc2Slow, SHORT* nc3Fast, SHORT* nc3Slow,
+                                     SHORT* nc4Fast, SHORT* nc4Slow, SHORT* nc5Fast, SHORT* nc5Slow,
+                                     SHORT* nc6Fast, SHORT* nc6Slow, SHORT* noCar) = 0;
 
 protected:
     ~IVehicle() = default;

@@ -55,7 +55,8 @@ void ReadBool(RtgStream& stream, bool& target, int32_t minVersion) {
 }
 
 // A 16-bit field read into a wider target: widened with or without its sign.
-template <class Target> void ReadShortSigned(RtgStream& stream, Target& target, int32_t minVersion) {
+template <class Target>
+void ReadShortSigned(RtgStream& stream, Target& target, int32_t minVersion) {
     auto value = static_cast<int16_t>(target);
     if (stream.Version() >= minVersion) {
         stream.ReadShort(value, minVersion);
@@ -228,8 +229,8 @@ void CSectionOptions::WriteToStream(RtgStream& stream) const {
         stream.AddChar(GetSpeed(nc, kSpeedCategories - 1), 0);
         stream.AddShort(NCFactors[static_cast<size_t>(nc)].Get(), 0);
     }
-    for (const int16_t factor : {UrbanFactor, FerryFactor, RampFactor, ResidentsOnlyFactor,
-                                 LEZFactor}) {
+    for (const int16_t factor :
+         {UrbanFactor, FerryFactor, RampFactor, ResidentsOnlyFactor, LEZFactor}) {
         stream.AddShort(factor, 0);
     }
     AddBool(stream, RespectBannedTurns, 0);
@@ -237,7 +238,8 @@ void CSectionOptions::WriteToStream(RtgStream& stream) const {
     stream.AddShort(MinUrbanNC, 0);
     stream.AddShort(StandardTollFactor, 523);
     stream.AddShort(ExtraTollFactor, 523);
-    for (const int16_t factor : {EmergencyFactor, WinterFactor, TimeBlockingFactor, DeliveryFactor}) {
+    for (const int16_t factor :
+         {EmergencyFactor, WinterFactor, TimeBlockingFactor, DeliveryFactor}) {
         stream.AddShort(factor, 524);
     }
     AddBool(stream, IgnoreAuthorizedVehiclesBannedTurn, 524);
@@ -316,8 +318,8 @@ void CSectionOptions::ReadFromStream(RtgStream& stream) {
         stream.ReadShort(factor, 0);
         NCFactors[static_cast<size_t>(nc)].Set(factor);
     }
-    for (int16_t* factor : {&UrbanFactor, &FerryFactor, &RampFactor, &ResidentsOnlyFactor,
-                            &LEZFactor}) {
+    for (int16_t* factor :
+         {&UrbanFactor, &FerryFactor, &RampFactor, &ResidentsOnlyFactor, &LEZFactor}) {
         stream.ReadShort(*factor, 0);
     }
     ReadBool(stream, RespectBannedTurns, 0);
@@ -325,7 +327,8 @@ void CSectionOptions::ReadFromStream(RtgStream& stream) {
     stream.ReadShort(MinUrbanNC, 0);
     stream.ReadShort(StandardTollFactor, 523);
     stream.ReadShort(ExtraTollFactor, 523);
-    for (int16_t* factor : {&EmergencyFactor, &WinterFactor, &TimeBlockingFactor, &DeliveryFactor}) {
+    for (int16_t* factor :
+         {&EmergencyFactor, &WinterFactor, &TimeBlockingFactor, &DeliveryFactor}) {
         stream.ReadShort(*factor, 524);
     }
     ReadBool(stream, IgnoreAuthorizedVehiclesBannedTurn, 524);

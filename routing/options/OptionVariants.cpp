@@ -403,8 +403,7 @@ void EvaluateDynamicSpeedVariant(const VARIANT& in, std::array<uint8_t, kSpeedTa
 
 void MakeCountriesVariant(VARIANT& out, const std::vector<BlockedCountryEntry>& countries) {
     VariantInit(&out);
-    SAFEARRAY* array =
-        SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(countries.size()));
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(countries.size()));
     if (array == nullptr) {
         throw RtgException(E_OUTOFMEMORY, ExtBSTR(u"No memory for the blocked countries"));
     }

@@ -25,17 +25,17 @@ using emissions::EmissionValuesCEN;
 
 // Route-file order of the values, as indexes of the record of each type.
 constexpr std::array<int32_t, EmissionValues2_1::kCount> kHbefa21Order = {
-    EmissionValues2_1::CH4,     EmissionValues2_1::HC,   EmissionValues2_1::N2O,
-    EmissionValues2_1::NH3,     EmissionValues2_1::NMHC, EmissionValues2_1::NOx,
-    EmissionValues2_1::PM,      EmissionValues2_1::Pb,   EmissionValues2_1::SO2,
-    EmissionValues2_1::CO,      EmissionValues2_1::Benzene, EmissionValues2_1::Xylene,
-    EmissionValues2_1::CO2,     EmissionValues2_1::FC,   EmissionValues2_1::Toluene};
+    EmissionValues2_1::CH4, EmissionValues2_1::HC,      EmissionValues2_1::N2O,
+    EmissionValues2_1::NH3, EmissionValues2_1::NMHC,    EmissionValues2_1::NOx,
+    EmissionValues2_1::PM,  EmissionValues2_1::Pb,      EmissionValues2_1::SO2,
+    EmissionValues2_1::CO,  EmissionValues2_1::Benzene, EmissionValues2_1::Xylene,
+    EmissionValues2_1::CO2, EmissionValues2_1::FC,      EmissionValues2_1::Toluene};
 constexpr std::array<int32_t, EmissionValues3_1::kCount> kHbefa31Order = {
-    EmissionValues3_1::CH4, EmissionValues3_1::HC,     EmissionValues3_1::N2O,
-    EmissionValues3_1::NH3, EmissionValues3_1::NMHC,   EmissionValues3_1::NOx,
-    EmissionValues3_1::PM,  EmissionValues3_1::Pb,     EmissionValues3_1::SO2,
-    EmissionValues3_1::CO,  EmissionValues3_1::CO2,    EmissionValues3_1::FC,
-    EmissionValues3_1::NO2, EmissionValues3_1::CO2rep, EmissionValues3_1::PN,
+    EmissionValues3_1::CH4,    EmissionValues3_1::HC,     EmissionValues3_1::N2O,
+    EmissionValues3_1::NH3,    EmissionValues3_1::NMHC,   EmissionValues3_1::NOx,
+    EmissionValues3_1::PM,     EmissionValues3_1::Pb,     EmissionValues3_1::SO2,
+    EmissionValues3_1::CO,     EmissionValues3_1::CO2,    EmissionValues3_1::FC,
+    EmissionValues3_1::NO2,    EmissionValues3_1::CO2rep, EmissionValues3_1::PN,
     EmissionValues3_1::Benzene};
 constexpr std::array<int32_t, EmissionValuesCEN::kCount> kCenOrder = {
     EmissionValuesCEN::GasTTW, EmissionValuesCEN::GasWTW, EmissionValuesCEN::EnergyTTW,
@@ -78,8 +78,7 @@ HRESULT CRouteObjectBase::GetIdentifingString(BSTR* pIdStr) const {
     if (m_IdentifingString.Get() == nullptr) {
         return S_OK;
     }
-    *pIdStr = SysAllocStringLen(m_IdentifingString.Get(),
-                                SysStringLen(m_IdentifingString.Get()));
+    *pIdStr = SysAllocStringLen(m_IdentifingString.Get(), SysStringLen(m_IdentifingString.Get()));
     return *pIdStr == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
@@ -88,8 +87,7 @@ HRESULT CRouteObjectBase::IsRouteIdentical(IUnknown* piRoute) const {
         return E_FAIL;
     }
     ComPtr<IRoute3> other;
-    if (FAILED(piRoute->QueryInterface(IID_IRoute3, other.PutVoid())) ||
-        !other) {
+    if (FAILED(piRoute->QueryInterface(IID_IRoute3, other.PutVoid())) || !other) {
         return E_FAIL;
     }
     BSTR otherName = nullptr;

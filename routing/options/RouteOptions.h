@@ -130,11 +130,11 @@ public:
     HRESULT get_ParticleReductionClass(SHORT section, SHORT* value) override;
     // The speed profile belongs to the road network options, which are not offered yet:
     // E_NOTIMPL.
-    HRESULT put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT motorWayFast,
-                             SHORT motorWaySlow, SHORT nc1Fast, SHORT nc1Slow, SHORT nc2Fast,
-                             SHORT nc2Slow, SHORT nc3Fast, SHORT nc3Slow, SHORT nc4Fast,
-                             SHORT nc4Slow, SHORT nc5Fast, SHORT nc5Slow, SHORT nc6Fast,
-                             SHORT nc6Slow, SHORT noCar) override;
+    HRESULT put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT motorWayFast, SHORT motorWaySlow,
+                             SHORT nc1Fast, SHORT nc1Slow, SHORT nc2Fast, SHORT nc2Slow,
+                             SHORT nc3Fast, SHORT nc3Slow, SHORT nc4Fast, SHORT nc4Slow,
+                             SHORT nc5Fast, SHORT nc5Slow, SHORT nc6Fast, SHORT nc6Slow,
+                             SHORT noCar) override;
     HRESULT get_SpeedProfile(SHORT section, SHORT* maxSpeed, SHORT* motorWayFast,
                              SHORT* motorWaySlow, SHORT* nc1Fast, SHORT* nc1Slow, SHORT* nc2Fast,
                              SHORT* nc2Slow, SHORT* nc3Fast, SHORT* nc3Slow, SHORT* nc4Fast,

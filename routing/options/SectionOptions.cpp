@@ -35,7 +35,8 @@ void SpeedProfileTable::FillRow(int networkClass, uint8_t fast, uint8_t slow) no
     }
     auto& row = m_Speeds[static_cast<size_t>(networkClass)];
     for (int i = 0; i < kSpeedCategories; ++i) {
-        const int value = (fast * (kSpeedCategories - 1 - i) + slow * i + 3) / (kSpeedCategories - 1);
+        const int value =
+            (fast * (kSpeedCategories - 1 - i) + slow * i + 3) / (kSpeedCategories - 1);
         row[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
     }
 }

@@ -38,7 +38,8 @@ LONG VehicleTypeOf(int32_t code) noexcept {
 }
 
 LONG EmissionClassOf(int32_t stored) noexcept {
-    return stored == kStoredEuroEEV ? ecEuroEEV : (stored == 7 || stored == 8 ? stored : stored + 1);
+    return stored == kStoredEuroEEV ? ecEuroEEV
+                                    : (stored == 7 || stored == 8 ? stored : stored + 1);
 }
 
 const DispatchName kVehicleNames[] = {
@@ -189,9 +190,8 @@ HRESULT CRouteOptions::put_Type(SHORT section, LONG value) {
     try {
         const RouteLock lock(m_Lock, m_InUse);
         CSectionOptions& options = m_Sections.Find(section, true);
-        bool changed =
-            SetOption(options.Vehicle.m_VehicleType, kVehicleCodes[static_cast<size_t>(value)]) ==
-            S_OK;
+        bool changed = SetOption(options.Vehicle.m_VehicleType,
+                                 kVehicleCodes[static_cast<size_t>(value)]) == S_OK;
         // The route-wide lorry flag follows the vehicle of the defaults alone.
         const bool lorry = m_Sections.Defaults().Vehicle.m_VehicleType == tollvehicle::Truck;
         changed = (SetOption(m_General.Lkw, lorry) == S_OK) || changed;
@@ -216,8 +216,9 @@ HRESULT CRouteOptions::put_Length(SHORT section, LONG value) {
 }
 
 HRESULT CRouteOptions::get_Length(SHORT section, LONG* value) {
-    return GetVehicle(u"get_Length", IID_IVehicleOptions, section, value,
-                      [](const TollVehicleParameter& v) { return static_cast<uint16_t>(v.m_Length); });
+    return GetVehicle(
+        u"get_Length", IID_IVehicleOptions, section, value,
+        [](const TollVehicleParameter& v) { return static_cast<uint16_t>(v.m_Length); });
 }
 
 HRESULT CRouteOptions::put_Width(SHORT section, LONG value) {
@@ -227,8 +228,9 @@ HRESULT CRouteOptions::put_Width(SHORT section, LONG value) {
 }
 
 HRESULT CRouteOptions::get_Width(SHORT section, LONG* value) {
-    return GetVehicle(u"get_Width", IID_IVehicleOptions, section, value,
-                      [](const TollVehicleParameter& v) { return static_cast<uint16_t>(v.m_Width); });
+    return GetVehicle(
+        u"get_Width", IID_IVehicleOptions, section, value,
+        [](const TollVehicleParameter& v) { return static_cast<uint16_t>(v.m_Width); });
 }
 
 HRESULT CRouteOptions::put_Height(SHORT section, LONG value) {
@@ -238,15 +240,15 @@ HRESULT CRouteOptions::put_Height(SHORT section, LONG value) {
 }
 
 HRESULT CRouteOptions::get_Height(SHORT section, LONG* value) {
-    return GetVehicle(u"get_Height", IID_IVehicleOptions, section, value,
-                      [](const TollVehicleParameter& v) { return static_cast<uint16_t>(v.m_Height); });
+    return GetVehicle(
+        u"get_Height", IID_IVehicleOptions, section, value,
+        [](const TollVehicleParameter& v) { return static_cast<uint16_t>(v.m_Height); });
 }
 
 HRESULT CRouteOptions::put_HeightAboveFrontAxle(SHORT section, SHORT value) {
-    return PutVehicle(u"put_HeightAboveFrontAxle", section, value >= 0,
-                      [&](TollVehicleParameter& v) {
-                          return SetOption(v.m_HeightAboveFrontAxle, value);
-                      });
+    return PutVehicle(
+        u"put_HeightAboveFrontAxle", section, value >= 0,
+        [&](TollVehicleParameter& v) { return SetOption(v.m_HeightAboveFrontAxle, value); });
 }
 
 HRESULT CRouteOptions::get_HeightAboveFrontAxle(SHORT section, SHORT* value) {
@@ -266,9 +268,8 @@ HRESULT CRouteOptions::get_NumberOfAxles(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_Weight(SHORT section, LONG value) {
-    return PutVehicle(u"put_Weight", section, value >= 0, [&](TollVehicleParameter& v) {
-        return SetOption(v.m_TotalWeight, value);
-    });
+    return PutVehicle(u"put_Weight", section, value >= 0,
+                      [&](TollVehicleParameter& v) { return SetOption(v.m_TotalWeight, value); });
 }
 
 HRESULT CRouteOptions::get_Weight(SHORT section, LONG* value) {
@@ -277,9 +278,8 @@ HRESULT CRouteOptions::get_Weight(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_TrailerWeight(SHORT section, LONG value) {
-    return PutVehicle(u"put_TrailerWeight", section, value >= 0, [&](TollVehicleParameter& v) {
-        return SetOption(v.m_TrailerWeight, value);
-    });
+    return PutVehicle(u"put_TrailerWeight", section, value >= 0,
+                      [&](TollVehicleParameter& v) { return SetOption(v.m_TrailerWeight, value); });
 }
 
 HRESULT CRouteOptions::get_TrailerWeight(SHORT section, LONG* value) {
@@ -288,9 +288,8 @@ HRESULT CRouteOptions::get_TrailerWeight(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_EmptyWeight(SHORT section, LONG value) {
-    return PutVehicle(u"put_EmptyWeight", section, value >= 0, [&](TollVehicleParameter& v) {
-        return SetOption(v.m_EmptyWeight, value);
-    });
+    return PutVehicle(u"put_EmptyWeight", section, value >= 0,
+                      [&](TollVehicleParameter& v) { return SetOption(v.m_EmptyWeight, value); });
 }
 
 HRESULT CRouteOptions::get_EmptyWeight(SHORT section, LONG* value) {
@@ -299,9 +298,8 @@ HRESULT CRouteOptions::get_EmptyWeight(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_LoadWeight(SHORT section, LONG value) {
-    return PutVehicle(u"put_LoadWeight", section, value >= 0, [&](TollVehicleParameter& v) {
-        return SetOption(v.m_LoadWeight, value);
-    });
+    return PutVehicle(u"put_LoadWeight", section, value >= 0,
+                      [&](TollVehicleParameter& v) { return SetOption(v.m_LoadWeight, value); });
 }
 
 HRESULT CRouteOptions::get_LoadWeight(SHORT section, LONG* value) {
@@ -317,10 +315,9 @@ HRESULT CRouteOptions::put_AxleWeight(SHORT section, LONG value) {
 }
 
 HRESULT CRouteOptions::get_AxleWeight(SHORT section, LONG* value) {
-    return GetVehicle(u"get_AxleWeight", IID_IVehicleOptions, section, value,
-                      [](const TollVehicleParameter& v) {
-                          return static_cast<uint16_t>(v.m_AxleWeight);
-                      });
+    return GetVehicle(
+        u"get_AxleWeight", IID_IVehicleOptions, section, value,
+        [](const TollVehicleParameter& v) { return static_cast<uint16_t>(v.m_AxleWeight); });
 }
 
 HRESULT CRouteOptions::put_CylinderCapacity(SHORT section, LONG value) {
@@ -330,10 +327,9 @@ HRESULT CRouteOptions::put_CylinderCapacity(SHORT section, LONG value) {
 }
 
 HRESULT CRouteOptions::get_CylinderCapacity(SHORT section, LONG* value) {
-    return GetVehicle(u"get_CylinderCapacity", IID_IVehicleOptions, section, value,
-                      [](const TollVehicleParameter& v) {
-                          return static_cast<uint16_t>(v.m_CylinderCapacity);
-                      });
+    return GetVehicle(
+        u"get_CylinderCapacity", IID_IVehicleOptions, section, value,
+        [](const TollVehicleParameter& v) { return static_cast<uint16_t>(v.m_CylinderCapacity); });
 }
 
 HRESULT CRouteOptions::put_FuelType(SHORT section, LONG value) {
@@ -347,10 +343,9 @@ HRESULT CRouteOptions::get_FuelType(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_FuelConsumption(SHORT section, DOUBLE value) {
-    return PutVehicle(u"put_FuelConsumption", section, !(value < 0.0),
-                      [&](TollVehicleParameter& v) {
-                          return SetOption(v.m_FuelConsumption, value);
-                      });
+    return PutVehicle(
+        u"put_FuelConsumption", section, !(value < 0.0),
+        [&](TollVehicleParameter& v) { return SetOption(v.m_FuelConsumption, value); });
 }
 
 HRESULT CRouteOptions::get_FuelConsumption(SHORT section, DOUBLE* value) {
@@ -371,23 +366,23 @@ HRESULT CRouteOptions::get_BioFuelRatio(SHORT section, SHORT* value) {
 }
 
 HRESULT CRouteOptions::put_EmissionClass(SHORT section, LONG value) {
-    return PutVehicle(
-        u"put_EmissionClass", section, value >= ecEuro0 && value <= ecEuroEEV,
-        [&](TollVehicleParameter& v) {
-            return SetOption(v.m_EmissionClass, kStoredEmissionClasses[static_cast<size_t>(value - 1)]);
-        });
+    return PutVehicle(u"put_EmissionClass", section, value >= ecEuro0 && value <= ecEuroEEV,
+                      [&](TollVehicleParameter& v) {
+                          return SetOption(v.m_EmissionClass,
+                                           kStoredEmissionClasses[static_cast<size_t>(value - 1)]);
+                      });
 }
 
 HRESULT CRouteOptions::get_EmissionClass(SHORT section, LONG* value) {
-    return GetVehicle(u"get_EmissionClass", IID_ITollOptions, section, value,
-                      [](const TollVehicleParameter& v) { return EmissionClassOf(v.m_EmissionClass); });
+    return GetVehicle(
+        u"get_EmissionClass", IID_ITollOptions, section, value,
+        [](const TollVehicleParameter& v) { return EmissionClassOf(v.m_EmissionClass); });
 }
 
 HRESULT CRouteOptions::put_EmissionTechnology(SHORT section, LONG value) {
-    return PutVehicle(u"put_EmissionTechnology", section, value >= eteNONE && value <= eteSCR,
-                      [&](TollVehicleParameter& v) {
-                          return SetOption(v.m_EmissionTechnology, value - 1);
-                      });
+    return PutVehicle(
+        u"put_EmissionTechnology", section, value >= eteNONE && value <= eteSCR,
+        [&](TollVehicleParameter& v) { return SetOption(v.m_EmissionTechnology, value - 1); });
 }
 
 HRESULT CRouteOptions::get_EmissionTechnology(SHORT section, LONG* value) {
@@ -396,10 +391,9 @@ HRESULT CRouteOptions::get_EmissionTechnology(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_ParticleFilterType(SHORT section, LONG value) {
-    return PutVehicle(u"put_ParticleFilterType", section, value >= epfNONE && value <= epfFILTER,
-                      [&](TollVehicleParameter& v) {
-                          return SetOption(v.m_ParticleFilterType, value);
-                      });
+    return PutVehicle(
+        u"put_ParticleFilterType", section, value >= epfNONE && value <= epfFILTER,
+        [&](TollVehicleParameter& v) { return SetOption(v.m_ParticleFilterType, value); });
 }
 
 HRESULT CRouteOptions::get_ParticleFilterType(SHORT section, LONG* value) {
@@ -408,10 +402,9 @@ HRESULT CRouteOptions::get_ParticleFilterType(SHORT section, LONG* value) {
 }
 
 HRESULT CRouteOptions::put_ParticleReductionClass(SHORT section, SHORT value) {
-    return PutVehicle(u"put_ParticleReductionClass", section, value >= 0,
-                      [&](TollVehicleParameter& v) {
-                          return SetOption(v.m_ParticleReductionClass, value);
-                      });
+    return PutVehicle(
+        u"put_ParticleReductionClass", section, value >= 0,
+        [&](TollVehicleParameter& v) { return SetOption(v.m_ParticleReductionClass, value); });
 }
 
 HRESULT CRouteOptions::get_ParticleReductionClass(SHORT section, SHORT* value) {

@@ -84,26 +84,31 @@ Bytes GeneralRecord(int32_t version) {
     } else {
         b.I32(-700);
     }
-    b.I16(1);                              // OptimizeSequenceMode
-    b.I16(4000);                           // UTurnMalus
-    b.I32(150000);                         // IncludeTIUpToXMeter
-    b.Zeros(19);                           // reserved
-    b.U8(1);                               // UseTollCostExtension
-    b.U8(1);                               // BlockedCountriesPL
-    b.I32(2).I16(49).I16(43);              // blocked countries
-    b.Zeros(6);                            // reserved
-    b.U8(0);                               // AllowAutomaticConfiguration
-    if (version >= 501) b.Text(u"@2");     // QuickInfoText
-    if (version >= 505) b.U8(1);           // WithoutVignette
-    b.I16(3);                              // VehicleLEZClass
+    b.I16(1);                 // OptimizeSequenceMode
+    b.I16(4000);              // UTurnMalus
+    b.I32(150000);            // IncludeTIUpToXMeter
+    b.Zeros(19);              // reserved
+    b.U8(1);                  // UseTollCostExtension
+    b.U8(1);                  // BlockedCountriesPL
+    b.I32(2).I16(49).I16(43); // blocked countries
+    b.Zeros(6);               // reserved
+    b.U8(0);                  // AllowAutomaticConfiguration
+    if (version >= 501)
+        b.Text(u"@2"); // QuickInfoText
+    if (version >= 505)
+        b.U8(1); // WithoutVignette
+    b.I16(3);    // VehicleLEZClass
     if (version >= 524) {
-        b.I32(4).I32(900);                 // TravelIntervalCount, TravelInterval
-        b.U8(1).U8(1);                     // EnableTravelTimeCalculation, ...AtMidnight
-        b.I16(60).I16(110).I16(2400);      // TI short jam, long jam, blocking factors
+        b.I32(4).I32(900);            // TravelIntervalCount, TravelInterval
+        b.U8(1).U8(1);                // EnableTravelTimeCalculation, ...AtMidnight
+        b.I16(60).I16(110).I16(2400); // TI short jam, long jam, blocking factors
     }
-    if (version >= 526) b.U8(1).Zeros(8);  // UseEmissionCalculation, reserved
-    if (version >= 533) b.I16(25);         // ForceShortestTimeFactorTreshold
-    if (version >= 537) b.I16(40);         // SpeedForLinkDistance
+    if (version >= 526)
+        b.U8(1).Zeros(8); // UseEmissionCalculation, reserved
+    if (version >= 533)
+        b.I16(25); // ForceShortestTimeFactorTreshold
+    if (version >= 537)
+        b.I16(40); // SpeedForLinkDistance
     return b;
 }
 
@@ -134,13 +139,15 @@ Bytes SectionRecord(int32_t version, int16_t section, int16_t emissionTechnology
     b.I16(1).I16(2).I16(3).I16(4).I16(5); // Urban, Ferry, Ramp, ResidentsOnly, LEZ factors
     b.U8(0).U8(0);                        // RespectBannedTurns, RespectBlockings
     b.I16(4);                             // MinUrbanNC
-    if (version >= 523) b.I16(2501).I16(2501); // StandardTollFactor, ExtraTollFactor
+    if (version >= 523)
+        b.I16(2501).I16(2501); // StandardTollFactor, ExtraTollFactor
     if (version >= 524) {
-        b.I16(100).I16(200).I16(300).I16(400);   // Emergency, Winter, TimeBlocking, Delivery
-        b.U8(1).U8(1);                           // the two banned-turn flags
-        b.I16(500).I16(600).I16(700);            // the three project maluses
-        for (int i = 0; i < 32; ++i) b.U8(200);  // DynamicSpeedProfile
-        b.U8(1);                                 // DynamicCutSpeeds
+        b.I16(100).I16(200).I16(300).I16(400); // Emergency, Winter, TimeBlocking, Delivery
+        b.U8(1).U8(1);                         // the two banned-turn flags
+        b.I16(500).I16(600).I16(700);          // the three project maluses
+        for (int i = 0; i < 32; ++i)
+            b.U8(200); // DynamicSpeedProfile
+        b.U8(1);       // DynamicCutSpeeds
     }
     if (version >= 525) {
         b.I32(14); // attribute options: position 0 a value, 6 a flag, the rest not given
@@ -153,21 +160,25 @@ Bytes SectionRecord(int32_t version, int16_t section, int16_t emissionTechnology
             }
         }
     }
-    if (version >= 526) b.I32(7000); // vehicle load weight
+    if (version >= 526)
+        b.I32(7000); // vehicle load weight
     if (version >= 527) {
-        b.U8(4);                 // number of axles
-        b.I32(18000);            // total weight
-        b.I16(7);                // emission class
-        b.I16(4);                // vehicle type field
-        b.I16(1200).I16(380);    // length, height
-        b.I32(6000);             // trailer weight
-        b.I16(250).I16(9000);    // width, cylinder capacity
+        b.U8(4);              // number of axles
+        b.I32(18000);         // total weight
+        b.I16(7);             // emission class
+        b.I16(4);             // vehicle type field
+        b.I16(1200).I16(380); // length, height
+        b.I32(6000);          // trailer weight
+        b.I16(250).I16(9000); // width, cylinder capacity
         b.I16(emissionTechnology);
-        b.I16(11000).I16(1);     // empty weight, fuel type
+        b.I16(11000).I16(1); // empty weight, fuel type
     }
-    if (version >= 530) b.I16(1);          // particle filter type
-    if (version >= 534) b.I16(2).I16(110); // particle reduction class, height above front axle
-    if (version >= 536) b.I16(33);         // PiggyBackFactor
+    if (version >= 530)
+        b.I16(1); // particle filter type
+    if (version >= 534)
+        b.I16(2).I16(110); // particle reduction class, height above front axle
+    if (version >= 536)
+        b.I16(33); // PiggyBackFactor
     return b;
 }
 
@@ -197,10 +208,10 @@ TEST(GeneralOptionsRecord, CurrentVersionIsWrittenByteForByte) {
 TEST(GeneralOptionsRecord, VersionBoundaries) {
     struct Case {
         int32_t version;
-        bool travelTimes;    // 524
-        bool emissions;      // 526
-        bool forceShortest;  // 533
-        bool linkDistance;   // 537
+        bool travelTimes;   // 524
+        bool emissions;     // 526
+        bool forceShortest; // 533
+        bool linkDistance;  // 537
     };
     const Case cases[] = {
         {514, false, false, false, false}, {515, false, false, false, false},

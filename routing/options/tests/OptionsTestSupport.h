@@ -92,8 +92,7 @@ inline Var VariantVector(const std::vector<VARIANT>& elements, int32_t lowerBoun
 inline Var OptionList(const std::vector<std::pair<int32_t, VARIANT>>& entries,
                       int32_t entryLower = 1, int32_t firstLower = 1) {
     Var v;
-    SAFEARRAYBOUND bounds[2] = {{2, firstLower},
-                                {static_cast<ULONG>(entries.size()), entryLower}};
+    SAFEARRAYBOUND bounds[2] = {{2, firstLower}, {static_cast<ULONG>(entries.size()), entryLower}};
     SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
     for (size_t k = 0; k < entries.size(); ++k) {
         VARIANT id = I4(entries[k].first);

@@ -115,18 +115,12 @@ TEST(CRouteOptions, InterfaceMapAndErrorInfoSupport) {
     ComPtr<TestRoute> route = TestRoute::Create();
     IUnknown* identity = nullptr;
     ASSERT_EQ(route->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
-    const IID listed[] = {IID_ISupportErrorInfo,
-                          IID_IPersist,
-                          IID_IPersistStorage,
-                          IID_IPersistFile,
-                          IID_IPersistStream,
-                          IID_IPersistStreamInit,
-                          IID_IPersistPropertyBag,
-                          IID_IVehicle,
-                          IID_IVehicleOptions_5_6_1_13,
-                          IID_IVehicleOptions_5_6_1_17,
-                          IID_IVehicleOptions_5_6_2_13,
-                          IID_IVehicleOptions};
+    const IID listed[] = {IID_ISupportErrorInfo,        IID_IPersist,
+                          IID_IPersistStorage,          IID_IPersistFile,
+                          IID_IPersistStream,           IID_IPersistStreamInit,
+                          IID_IPersistPropertyBag,      IID_IVehicle,
+                          IID_IVehicleOptions_5_6_1_13, IID_IVehicleOptions_5_6_1_17,
+                          IID_IVehicleOptions_5_6_2_13, IID_IVehicleOptions};
     for (const IID& iid : listed) {
         IUnknown* answered = nullptr;
         ASSERT_EQ(route->QueryInterface(iid, reinterpret_cast<void**>(&answered)), S_OK)
@@ -434,8 +428,8 @@ TEST(VehicleOptions, LateBoundCalls) {
               S_OK);
     EXPECT_EQ(result.Get().vt, VT_I2);
     EXPECT_EQ(result.Get().iVal, 80);
-    EXPECT_EQ(vehicle->Invoke(99, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result.Get(),
-                              nullptr, nullptr),
+    EXPECT_EQ(vehicle->Invoke(99, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result.Get(), nullptr,
+                              nullptr),
               DISP_E_MEMBERNOTFOUND);
 }
 
