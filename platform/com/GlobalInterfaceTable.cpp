@@ -105,7 +105,8 @@ private:
 // from its own static destructors at exit still finds a live object.
 CGlobalInterfaceTable& TheTable() {
     alignas(CGlobalInterfaceTable) static unsigned char storage[sizeof(CGlobalInterfaceTable)];
-    static CGlobalInterfaceTable* const table = ::new (storage) CGlobalInterfaceTable();
+    static CGlobalInterfaceTable* const table =
+        ::new (storage) CGlobalInterfaceTable(); // NOLINT(*-owning-memory): never destroyed
     return *table;
 }
 

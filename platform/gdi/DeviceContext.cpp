@@ -1,5 +1,6 @@
 // Device contexts, stock objects, selection and the attribute calls.
 
+#include "platform/base/Environment.h"
 #include "platform/fs/TextCodec.h"
 #include "platform/gdi/GdiObjects.h"
 
@@ -22,11 +23,11 @@ constexpr double kMillimetresPerInch = 25.4;
 // The display's resolution: the setting CARTAVION_SCREEN_DPI when it is a positive decimal
 // number, else 96 (the base library reads the same setting as the screen resolution).
 int ScreenPixelsPerInch() {
-    const char* text = std::getenv("CARTAVION_SCREEN_DPI");
+    const std::optional<std::string> text = platform::base::ReadEnvironment("CARTAVION_SCREEN_DPI");
     if (!text) {
         return kDefaultScreenPixelsPerInch;
     }
-    const std::string_view view(text);
+    const std::string_view view(*text);
     int value = 0;
     const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
     if (error != std::errc() || end != view.data() + view.size() || value <= 0) {
