@@ -29,7 +29,8 @@ uint16_t Narrow(size_t value) {
 
 // Appends the directory and the blocks (tag -> bytes, in ascending tag order) and returns the
 // directory's offset.
-size_t AppendDirectory(std::vector<uint8_t>& out, const std::map<uint8_t, std::vector<uint8_t>>& blocks) {
+size_t AppendDirectory(std::vector<uint8_t>& out,
+                       const std::map<uint8_t, std::vector<uint8_t>>& blocks) {
     const size_t directory = out.size();
     size_t offset = 3 * blocks.size();
     size_t i = 0;
@@ -220,15 +221,16 @@ std::vector<uint8_t> BuildNetworkRecord(const NetworkRecord& record) {
         out.push_back(byte);
     }
     for (const NetworkLink& link : record.links) {
-        const uint32_t w0 = (link.stepA & 3U) | (link.nodeA & 0xFFFU) << 2 | (link.stepB & 3U) << 14;
-        const uint32_t w1 = (link.nodeB & 0xFFFU) | (link.carBlocking & 3U) << 12 |
-                            (link.truckBlocking & 3U) << 14;
+        const uint32_t w0 =
+            (link.stepA & 3U) | (link.nodeA & 0xFFFU) << 2 | (link.stepB & 3U) << 14;
+        const uint32_t w1 =
+            (link.nodeB & 0xFFFU) | (link.carBlocking & 3U) << 12 | (link.truckBlocking & 3U) << 14;
         const uint8_t b4 = static_cast<uint8_t>(
             (link.networkClass & 7) | (link.speedClass & 7) << 3 | (link.toll ? 0x40 : 0) |
             (link.coordinateA || link.coordinateB ? 0x80 : 0));
-        const uint32_t w2 = std::min<uint32_t>(link.length, kLongLength) | (link.urban ? 1U << 11 : 0) |
-                            (link.ramp ? 1U << 12 : 0) | (link.residentsOnly ? 1U << 13 : 0) |
-                            (link.refused ? 1U << 15 : 0);
+        const uint32_t w2 = std::min<uint32_t>(link.length, kLongLength) |
+                            (link.urban ? 1U << 11 : 0) | (link.ramp ? 1U << 12 : 0) |
+                            (link.residentsOnly ? 1U << 13 : 0) | (link.refused ? 1U << 15 : 0);
         AppendLE(out, w0, 2);
         AppendLE(out, w1, 2);
         out.push_back(b4);
@@ -255,7 +257,9 @@ std::vector<uint8_t> BuildNetworkRecord(const NetworkRecord& record) {
         blocks[0] = std::move(block);
         if (std::any_of(turnFlags.begin(), turnFlags.end(), [](uint8_t f) { return f != 0; })) {
             std::vector<uint8_t> flags;
-            AppendLE(flags, (turnFlags.size() & 0xFFFU) | uint32_t{record.bannedTurnFlagKind & 0xFU} << 12, 2);
+            AppendLE(flags,
+                     (turnFlags.size() & 0xFFFU) | uint32_t{record.bannedTurnFlagKind & 0xFU} << 12,
+                     2);
             // Block 10 addresses the flags with block 0's turn-byte offsets.
             flags.insert(flags.end(), turnFlags.begin(), turnFlags.end());
             blocks[10] = std::move(flags);

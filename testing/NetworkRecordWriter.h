@@ -60,27 +60,29 @@ constexpr int32_t TileLinkValue(uint16_t dMinus, uint16_t dPlus) {
 }
 
 // A tile number: x in the high, y in the low 16 bits.
-constexpr uint32_t TileNumber(uint16_t x, uint16_t y) { return uint32_t{x} << 16 | y; }
+constexpr uint32_t TileNumber(uint16_t x, uint16_t y) {
+    return uint32_t{x} << 16 | y;
+}
 
 struct BannedTurn {
-    uint8_t first = 0;  // link positions in the node's reference list (0 to 15)
+    uint8_t first = 0; // link positions in the node's reference list (0 to 15)
     uint8_t second = 0;
-    uint8_t flags = 0;  // written to block 10 when any turn of the record has flags
+    uint8_t flags = 0; // written to block 10 when any turn of the record has flags
 };
 
 struct NetworkNode {
     uint8_t value = 0; // the 4-bit node value
-    std::vector<uint16_t> references;
-    std::vector<BannedTurn> bannedTurns;
+    std::vector<uint16_t> references{};
+    std::vector<BannedTurn> bannedTurns{};
     // Bits 4 (banned turns) and 5 (teleporters) are set from the description unless given.
-    std::optional<bool> bannedTurnBit;
-    std::optional<bool> teleporterBit;
+    std::optional<bool> bannedTurnBit{};
+    std::optional<bool> teleporterBit{};
 };
 
 // The record of a link end that is no node (sub-block 1 of block 6).
 struct LinkEndCoordinate {
     uint8_t step = kSameTile;
-    NetPosition position;
+    NetPosition position{};
 };
 
 struct NetworkLink {
@@ -100,18 +102,18 @@ struct NetworkLink {
     bool ramp = false;
     bool residentsOnly = false;
     bool refused = false; // W2 bit 15
-    std::optional<LinkEndCoordinate> coordinateA;
-    std::optional<LinkEndCoordinate> coordinateB;
-    std::optional<uint16_t> greenZone;   // sub-block 2 value
-    std::optional<uint8_t> routingFlags; // sub-block 3 flag byte
-    std::optional<uint8_t> tollFlags;    // block 4 flag byte
+    std::optional<LinkEndCoordinate> coordinateA{};
+    std::optional<LinkEndCoordinate> coordinateB{};
+    std::optional<uint16_t> greenZone{};   // sub-block 2 value
+    std::optional<uint8_t> routingFlags{}; // sub-block 3 flag byte
+    std::optional<uint8_t> tollFlags{};    // block 4 flag byte
 };
 
 struct Teleporter {
     uint16_t startNode = 0;
     uint8_t codes = 0; // bits 12 to 15 of the first word
-    NetPosition endA;
-    NetPosition endB;
+    NetPosition endA{};
+    NetPosition endB{};
     uint32_t tileB = 0;
     uint16_t countryB = 0;
     bool charged = false; // block 2 (22 bytes) instead of block 1 (14 bytes)
@@ -121,9 +123,9 @@ struct Teleporter {
 };
 
 struct NetworkRecord {
-    std::vector<NetworkNode> nodes;
-    std::vector<NetworkLink> links;
-    std::vector<Teleporter> teleporters; // written in start-node order
+    std::vector<NetworkNode> nodes{};
+    std::vector<NetworkLink> links{};
+    std::vector<Teleporter> teleporters{}; // written in start-node order
     // The link start of node 0: that many empty references precede the first node's list, so
     // that the starts can cross a multiple of 256.
     uint16_t firstLinkStart = 0;
@@ -136,21 +138,21 @@ std::vector<uint8_t> BuildNetworkRecord(const NetworkRecord& record);
 struct NodeGroupMember {
     int8_t dx = 0;
     int8_t dy = 0;
-    NetPosition position;
+    NetPosition position{};
 };
 
 struct NodeGroup {
-    NetPosition node;
-    std::vector<NodeGroupMember> members;
+    NetPosition node{};
+    std::vector<NodeGroupMember> members{};
 };
 
 struct DescriptionRecord {
     // A node with n != 0 is written with y byte 255 and its y and n in block 0; a node with
     // y = 255 is written as 255 without a block 0 entry.
-    std::vector<NetPosition> nodes;
-    std::vector<uint32_t> routeDescriptions; // one per link, bit 31 is field 1's first bit
-    std::vector<uint8_t> linkValues;         // 4 bits each
-    std::vector<NodeGroup> groups;
+    std::vector<NetPosition> nodes{};
+    std::vector<uint32_t> routeDescriptions{}; // one per link, bit 31 is field 1's first bit
+    std::vector<uint8_t> linkValues{};         // 4 bits each
+    std::vector<NodeGroup> groups{};
     // Zero bytes appended so that the record has this length (when it is longer than the rest).
     uint32_t padTo = 0;
 };
