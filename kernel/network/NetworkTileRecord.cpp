@@ -4,9 +4,15 @@
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U24(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16; }
-uint32_t U32(const uint8_t* p) { return U24(p) | uint32_t{p[3]} << 24; }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t U24(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+}
+uint32_t U32(const uint8_t* p) {
+    return U24(p) | uint32_t{p[3]} << 24;
+}
 
 } // namespace
 
@@ -43,7 +49,8 @@ NetTeleporter NetTeleporter::Decode(const uint8_t* entry, bool charged) {
 
 int32_t NetworkTileRecord::Attach(const uint8_t* begin, const uint8_t* end) {
     *this = NetworkTileRecord();
-    if (begin == nullptr || end < begin || static_cast<size_t>(end - begin) < netrecord::kHeaderSize) {
+    if (begin == nullptr || end < begin ||
+        static_cast<size_t>(end - begin) < netrecord::kHeaderSize) {
         return geoerr::BadTileData;
     }
     const size_t size = static_cast<size_t>(end - begin);
@@ -150,8 +157,8 @@ bool NetworkTileRecord::HasBlock(uint8_t tag) const {
     if (m_pBegin == nullptr || m_nDirectory == 0) {
         return false;
     }
-    for (const uint8_t* entry = m_pBegin + m_nDirectory; Fits(entry, netrecord::kDirectoryEntrySize);
-         entry += netrecord::kDirectoryEntrySize) {
+    for (const uint8_t* entry = m_pBegin + m_nDirectory;
+         Fits(entry, netrecord::kDirectoryEntrySize); entry += netrecord::kDirectoryEntrySize) {
         if ((entry[0] & 0xF) == tag) {
             return true;
         }
@@ -360,8 +367,7 @@ int32_t NetworkTileRecord::LinkEndCoordinatesOf(uint16_t link, LinkEndCoordinate
     return 0;
 }
 
-int32_t NetworkTileRecord::GreenZoneOf(uint16_t link, uint16_t& linkNumber,
-                                       uint16_t& value) const {
+int32_t NetworkTileRecord::GreenZoneOf(uint16_t link, uint16_t& linkNumber, uint16_t& value) const {
     linkNumber = netrecord::kNoNode;
     value = 0x00FF;
     NetBlock block;
@@ -388,8 +394,7 @@ int32_t NetworkTileRecord::ReadLinkRoutingFlags(uint16_t link, LinkRoutingFlags&
     }
     NetBlock block;
     uint16_t count = 0;
-    if (const int32_t result = SubBlock(netrecord::subRoutingFlags, 3, block, count);
-        result != 0) {
+    if (const int32_t result = SubBlock(netrecord::subRoutingFlags, 3, block, count); result != 0) {
         return result;
     }
     for (uint16_t k = 0; k < count; ++k) {

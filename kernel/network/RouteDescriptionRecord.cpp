@@ -6,7 +6,9 @@
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 constexpr int kFieldWidths[descrecord::kRouteDescriptionFields] = {2, 2, 2, 1, 1, 4, 4, 4,
                                                                    1, 1, 3, 3, 1, 1, 1, 1};
@@ -15,8 +17,8 @@ uint8_t SpeedAt(const SpeedRow& row, long double abscissaTerm) {
     if (row.x1 == row.x2) {
         return 0;
     }
-    const long double slope = (static_cast<long double>(row.s1) - row.s2) /
-                              (static_cast<long double>(row.x1) - row.x2);
+    const long double slope =
+        (static_cast<long double>(row.s1) - row.s2) / (static_cast<long double>(row.x1) - row.x2);
     const long double value = slope * abscissaTerm + row.s1 + 0.5L;
     return static_cast<uint8_t>(static_cast<int64_t>(std::trunc(value)) & 0xFF);
 }
@@ -85,7 +87,7 @@ int32_t RouteDescriptionRecord::FindDescriptionBlock(uint8_t tag, const uint8_t*
         }
         if ((entry[0] & 0xF) == tag) {
             const uint8_t* at = m_pBegin + m_nDirectory + U16(entry + 1);
-            if (!Fits(at, 1) ) {
+            if (!Fits(at, 1)) {
                 return geoerr::BadTileData;
             }
             block = at;
@@ -242,8 +244,8 @@ void RtgParameterSection::Read(const uint8_t* bytes, size_t size) {
         buffer[i] = bytes[i];
     }
     for (size_t r = 0; r < m_rows.size(); ++r) {
-        const uint8_t* row = buffer.data() + descrecord::kSpeedTableOffset +
-                             descrecord::kSpeedRowSize * r;
+        const uint8_t* row =
+            buffer.data() + descrecord::kSpeedTableOffset + descrecord::kSpeedRowSize * r;
         m_rows[r] = {row[0], row[1], row[2], U16(row + 3), U16(row + 5)};
     }
 }

@@ -1,5 +1,5 @@
-#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/network/NetworkTileRecord.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +31,9 @@ fixtures::NetworkRecord TwoNodes() {
 }
 
 TEST(NetworkTileRecord, BytesFollowTheLayoutTable) {
-    const std::vector<uint8_t> expected = {0x00, 0x00, 0x58, 0x0D, 0x00, 0x14, 0x00, 0x18, 0x00,
-                                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
-                                           0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
-                                           0x00, 0x02, 0x00};
+    const std::vector<uint8_t> expected = {
+        0x00, 0x00, 0x58, 0x0D, 0x00, 0x14, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x01, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00};
     Attached a(TwoNodes());
     EXPECT_EQ(a.bytes, expected);
     EXPECT_EQ(a.record.NodeCount(), 2);
@@ -49,9 +48,19 @@ TEST(NetworkTileRecord, BytesFollowTheLayoutTable) {
 
 TEST(NetworkTileRecord, DecodesEveryLinkField) {
     fixtures::NetworkRecord r = TwoNodes();
-    r.links[0] = {.stepA = 2, .nodeA = 4094, .stepB = 3, .nodeB = 17, .carBlocking = 2,
-                  .truckBlocking = 1, .networkClass = 5, .speedClass = 6, .toll = true,
-                  .length = 2046, .urban = true, .residentsOnly = true, .refused = true};
+    r.links[0] = {.stepA = 2,
+                  .nodeA = 4094,
+                  .stepB = 3,
+                  .nodeB = 17,
+                  .carBlocking = 2,
+                  .truckBlocking = 1,
+                  .networkClass = 5,
+                  .speedClass = 6,
+                  .toll = true,
+                  .length = 2046,
+                  .urban = true,
+                  .residentsOnly = true,
+                  .refused = true};
     Attached a(r);
     NetLink link;
     ASSERT_EQ(a.record.Link(0, link), 0);
@@ -159,8 +168,16 @@ TEST(NetworkTileRecord, TeleportersOfANode) {
     fixtures::NetworkRecord r = TwoNodes();
     r.nodes.push_back({});
     r.teleporters = {
-        {.startNode = 1, .codes = 0x9, .endA = {1, 2, 3}, .endB = {4, 5, 6}, .tileB = 0x00070008,
-         .countryB = 49, .charged = true, .value1 = 0xABCDEF, .value2 = 0x123456, .flag = true},
+        {.startNode = 1,
+         .codes = 0x9,
+         .endA = {1, 2, 3},
+         .endB = {4, 5, 6},
+         .tileB = 0x00070008,
+         .countryB = 49,
+         .charged = true,
+         .value1 = 0xABCDEF,
+         .value2 = 0x123456,
+         .flag = true},
         {.startNode = 1, .charged = true},
         {.startNode = 0, .charged = false},
         {.startNode = 2, .charged = true},
@@ -204,7 +221,9 @@ TEST(NetworkTileRecord, LinkExtensionBlock) {
     fixtures::NetworkRecord r = TwoNodes();
     r.links.push_back({.residentsOnly = true});
     r.links.push_back({.coordinateB = fixtures::LinkEndCoordinate{3, {12, 40, 0}},
-                       .greenZone = 0x1234, .routingFlags = 0x42, .tollFlags = 0x11});
+                       .greenZone = 0x1234,
+                       .routingFlags = 0x42,
+                       .tollFlags = 0x11});
     Attached a(r);
     LinkEndCoordinates ends;
     ASSERT_EQ(a.record.LinkEndCoordinatesOf(2, ends), 0);

@@ -1,5 +1,5 @@
-#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/network/RouteDescriptionRecord.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "testing/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@ TEST(RouteDescriptionRecord, BytesFollowTheLayoutTable) {
     d.linkValues = {0x7};
     // Header, nodes (the second with y in block 0), description, link value, directory,
     // block 0 {count 1, node 1, y 4, n 5}.
-    const std::vector<uint8_t> expected = {7,    11, 0, 15, 0, 16, 0, 1, 2,    3, 0xFF, 0x80, 0,
-                                           0,    1,  7, 0x10, 3, 0, 1, 0, 1, 0, 4, 5};
+    const std::vector<uint8_t> expected = {7, 11, 0, 15,   0, 16, 0, 1, 2, 3, 0xFF, 0x80, 0,
+                                           0, 1,  7, 0x10, 3, 0,  1, 0, 1, 0, 4,    5};
     const std::vector<uint8_t> bytes = fixtures::BuildDescriptionRecord(d);
     EXPECT_EQ(bytes, expected);
     RouteDescriptionRecord record;

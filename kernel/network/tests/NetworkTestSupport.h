@@ -1,0 +1,80 @@
+#pragma once
+// Routing data files (".rtg") of countries for the network tests: the tile sections from the
+// routing data writer of testing/, the network and description records from the network
+// record writer, and the common meta information with the country code, tile rectangle and
+// green-zone flag byte.
+
+#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "kernel/geoaccess/tests/ManagerTestSupport.h"
+#include "testing/NetworkRecordWriter.h"
+#include "testing/RtgFileWriter.h"
+
+#include <string>
+#include <vector>
+
+namespace nettest {
+
+struct Tile {
+    uint32_t tile = 0;
+    fixtures::NetworkRecord network{};
+    fixtures::DescriptionRecord description{};
+    int32_t link = 0; // tile link value
+    bool withDescription = true;
+};
+
+struct Country {
+    uint16_t code = 0;
+    uint16_t left = 0;
+    uint16_t top = 0;
+    uint16_t right = 0;
+    uint16_t bottom = 0;
+    uint8_t flag = 0; // flag byte 6 of the common meta information
+    std::vector<Tile> tiles{};
+};
+
+// The 128-byte common meta information: format version 1, the data-set id at 44, the tile
+// rectangle (left, top, right, bottom) at 60 and the flag bytes at 80.
+inline Bytes CommonMeta(const Country& country) {
+    Bytes bytes(128, 0);
+    auto put = [&](size_t at, uint32_t value) {
+        for (size_t i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    };
+    put(0, 1);
+    put(44, country.code);
+    put(60, country.left);
+    put(64, country.top);
+    put(68, country.right);
+    put(72, country.bottom);
+    bytes[86] = country.flag;
+    return bytes;
+}
+
+inline std::string Text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline void WriteCountry(FileCache& cache, const WideString& path, const Country& country) {
+    fixtures::RtgFileLayout layout;
+    layout.categories = 1;
+    for (const Tile& tile : country.tiles) {
+        fixtures::RtgTile entry;
+        entry.tile = tile.tile;
+        entry.category = 0;
+        entry.record = Text(fixtures::BuildNetworkRecord(tile.network));
+        entry.link = tile.link;
+        if (tile.withDescription) {
+            entry.description = Text(fixtures::BuildDescriptionRecord(tile.description));
+        }
+        layout.tiles.push_back(entry);
+    }
+    std::map<int32_t, Bytes> sections;
+    for (auto& [id, bytes] : fixtures::BuildRtgSections(layout)) {
+        sections[id] = bytes;
+    }
+    sections[17] = CommonMeta(country);
+    ASSERT_TRUE(WriteSectionFile(cache, path, sections));
+}
+
+} // namespace nettest
