@@ -72,9 +72,13 @@ RtgMapData::~RtgMapData() {
     s_current.compare_exchange_strong(self, nullptr);
 }
 
-RtgMapData* RtgMapData::Current() { return s_current.load(); }
+RtgMapData* RtgMapData::Current() {
+    return s_current.load();
+}
 
-void RtgMapData::SetCurrent(RtgMapData* set) { s_current.store(set); }
+void RtgMapData::SetCurrent(RtgMapData* set) {
+    s_current.store(set);
+}
 
 int32_t RtgMapData::Open(CDataAccessManager_Impl* manager, const WideString& path) {
     CDataLocator locator;
@@ -106,8 +110,8 @@ void RtgMapData::FreeTables() {
 }
 
 int32_t RtgMapData::OpenCountryFiles(CDataAccessManager_Impl* manager,
-                                     const std::vector<WideString>& names,
-                                     const WideString& folder, bool readOnly) {
+                                     const std::vector<WideString>& names, const WideString& folder,
+                                     bool readOnly) {
     if (const int32_t result = Close(); result != 0) {
         return result;
     }
@@ -346,8 +350,8 @@ int32_t RtgMapData::GetNodePosition(const CUniqueID& node, UniqueGeoID& position
         records.description.NodePosition(node.index, offset) != 0) {
         return neterr::NotFound;
     }
-    position = UniqueGeoID(static_cast<int16_t>(node.code), node.number, offset.x, offset.y,
-                           offset.n);
+    position =
+        UniqueGeoID(static_cast<int16_t>(node.code), node.number, offset.x, offset.y, offset.n);
     return 0;
 }
 

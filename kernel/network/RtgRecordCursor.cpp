@@ -77,7 +77,9 @@ int32_t RtgRecordCursor::LoadRecordData() {
     return result;
 }
 
-void RtgRecordCursor::Assign(const RtgRecordCursor& other) { AssignAndStep(other, 0, true); }
+void RtgRecordCursor::Assign(const RtgRecordCursor& other) {
+    AssignAndStep(other, 0, true);
+}
 
 void RtgRecordCursor::AssignAndStepUp(const RtgRecordCursor& other, uint8_t step) {
     AssignAndStep(other, step, true);
@@ -109,8 +111,8 @@ void RtgRecordCursor::AssignAndStep(const RtgRecordCursor& other, uint8_t step, 
 RtgTileLinkTable::RtgTileLinkTable(uint16_t countryCode, uint32_t tile, uint16_t node)
     : m_nNode(node) {
     const RtgMapData* set = RtgMapData::Current();
-    const uint16_t index = set != nullptr ? set->FindCountryIndex(countryCode)
-                                          : RtgRecordCursor::kNoCountry;
+    const uint16_t index =
+        set != nullptr ? set->FindCountryIndex(countryCode) : RtgRecordCursor::kNoCountry;
     m_cursor.MoveTo(tile, index);
     if (!m_cursor.IsValid() || m_record.Attach(m_cursor.Record(), m_cursor.RecordEnd()) != 0) {
         return;
@@ -157,8 +159,7 @@ void RtgSegmentRecord::SelectLink(uint16_t link) {
     }
 }
 
-void RtgSegmentRecord::AssignAndStepDown(const RtgRecordCursor& from, uint8_t step,
-                                         uint16_t link) {
+void RtgSegmentRecord::AssignAndStepDown(const RtgRecordCursor& from, uint8_t step, uint16_t link) {
     m_cursor.AssignAndStepDown(from, step);
     SelectLink(link);
 }
@@ -194,8 +195,7 @@ void RtgSegmentRecord::GetEndNodePositions(XYNOffset& from, XYNOffset& to) const
 }
 
 void RtgSegmentRecord::GetSegmentEndGridPositions(int32_t& fromX, int32_t& fromY, uint8_t& fromN,
-                                                  int32_t& toX, int32_t& toY,
-                                                  uint8_t& toN) const {
+                                                  int32_t& toX, int32_t& toY, uint8_t& toN) const {
     XYNOffset from;
     XYNOffset to;
     GetEndNodePositions(from, to);

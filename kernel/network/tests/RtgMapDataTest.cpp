@@ -1,7 +1,7 @@
+#include "kernel/network/RtgMapData.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/NetworkError.h"
-#include "kernel/network/RtgMapData.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,8 @@ protected:
     void Write(const std::string& name, nettest::Country country) {
         fixtures::NetworkRecord network;
         network.nodes = {{}};
-        country.tiles = {{.tile = 0x00010001, .network = network,
-                          .description = {.nodes = {{1, 2, 0}}}}};
+        country.tiles = {
+            {.tile = 0x00010001, .network = network, .description = {.nodes = {{1, 2, 0}}}}};
         nettest::WriteCountry(Cache(), Path(name + ".rtg"), country);
     }
 
@@ -110,9 +110,9 @@ TEST_F(RtgMapDataTest, MapDataModes) {
     }
     {
         RtgMapData set(RtgMapData::modeWithMapData);
-        EXPECT_EQ(set.OpenCountryFiles(m_manager.get(), {Path("de"), Path("fr")}, WideString(),
-                                       true),
-                  neterr::MapDataMissing);
+        EXPECT_EQ(
+            set.OpenCountryFiles(m_manager.get(), {Path("de"), Path("fr")}, WideString(), true),
+            neterr::MapDataMissing);
         // The locator of mode 2 passes over a country without map data file.
         ASSERT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), 0);
         EXPECT_EQ(set.CountryCount(), 1);
@@ -125,8 +125,7 @@ TEST_F(RtgMapDataTest, MapDataModes) {
 TEST_F(RtgMapDataTest, OpenFailures) {
     RtgMapData set(RtgMapData::modeRoutingOnly);
     EXPECT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), neterr::NoRoutingData);
-    EXPECT_EQ(set.OpenCountryFiles(m_manager.get(), {}, WideString(), true),
-              neterr::NoRoutingData);
+    EXPECT_EQ(set.OpenCountryFiles(m_manager.get(), {}, WideString(), true), neterr::NoRoutingData);
     Write("a", {.code = 49});
     Write("b", {.code = 49});
     EXPECT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), neterr::DuplicateCountry);
@@ -154,9 +153,14 @@ TEST_F(RtgMapDataTest, NodeLookups) {
     nettest::Country country{.code = 49};
     fixtures::NetworkRecord network;
     network.nodes = {{}, {}};
-    network.teleporters = {{.startNode = 1, .endA = {5, 6, 0}, .endB = {7, 8, 1},
-                            .tileB = 0x00020003, .countryB = 33, .charged = true}};
-    country.tiles = {{.tile = 0x00030004, .network = network,
+    network.teleporters = {{.startNode = 1,
+                            .endA = {5, 6, 0},
+                            .endB = {7, 8, 1},
+                            .tileB = 0x00020003,
+                            .countryB = 33,
+                            .charged = true}};
+    country.tiles = {{.tile = 0x00030004,
+                      .network = network,
                       .description = {.nodes = {{10, 20, 0}, {30, 40, 2}}}}};
     nettest::WriteCountry(Cache(), Path("de.rtg"), country);
     Write("fr", {.code = 33});
