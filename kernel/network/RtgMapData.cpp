@@ -53,7 +53,7 @@ struct TileRecords {
             return false;
         }
         accessor.Set(data, tile);
-        return RtgTileData::LoadCurrentTile(accessor, descriptionHolder) == 0 &&
+        return RtgTileIterator::LoadCurrentTile(accessor, descriptionHolder) == 0 &&
                description.Attach(descriptionHolder.Begin(), descriptionHolder.End()) == 0;
     }
 };

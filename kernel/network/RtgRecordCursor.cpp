@@ -28,7 +28,7 @@ RtgRecordCursor::RtgRecordCursor(uint32_t tile, uint16_t countryIndex)
     m_accessor.Set(m_pCountryData, tile);
     m_bValid = m_accessor.HasEntry() && m_accessor.TileNumber() != 0;
     if (m_bValid) {
-        m_bValid = RtgTileData::LoadCurrentTile(m_accessor, m_holder) == 0;
+        m_bValid = RtgTileIterator::LoadCurrentTile(m_accessor, m_holder) == 0;
         m_pRecord = m_holder.Begin();
     }
 }
@@ -108,6 +108,16 @@ void RtgRecordCursor::AssignAndStep(const RtgRecordCursor& other, uint8_t step, 
     LoadRecordData();
 }
 
+RtgTileCursor::RtgTileCursor(uint32_t tile, uint16_t countryIndex) : m_nCountryIndex(countryIndex) {
+    CRtgDataAccess* data = CountryOfCurrentSet(countryIndex);
+    if (data == nullptr) {
+        return;
+    }
+    m_accessor.Set(data, tile);
+    m_bValid = m_accessor.HasEntry() && m_accessor.TileNumber() != 0 &&
+               RtgTileIterator::LoadCurrentTile(m_accessor, m_holder) == 0;
+}
+
 RtgTileLinkTable::RtgTileLinkTable(uint16_t countryCode, uint32_t tile, uint16_t node)
     : m_nNode(node) {
     const RtgMapData* set = RtgMapData::Current();
@@ -176,7 +186,7 @@ void RtgSegmentRecord::GetEndNodePositions(XYNOffset& from, XYNOffset& to) const
             RtgRecordHolder holder;
             RouteDescriptionRecord description;
             XYNOffset position;
-            if (reached.StepUp(step) && RtgTileData::LoadCurrentTile(reached, holder) == 0 &&
+            if (reached.StepUp(step) && RtgTileIterator::LoadCurrentTile(reached, holder) == 0 &&
                 description.Attach(holder.Begin(), holder.End()) == 0 &&
                 description.NodePosition(node, position) == 0) {
                 out = position;

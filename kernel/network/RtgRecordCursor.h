@@ -70,7 +70,25 @@ private:
     bool m_bValid = false;
 };
 
-// A link reference resolved: the segment's cursor and number.
+// A tile of a country of the current set with its description record locked, for callers
+// that already hold the country's routing data in use: it takes none in use and gives none
+// back. Invalid (without record) as the record cursor.
+class RtgTileCursor {
+public:
+    RtgTileCursor(uint32_t tile, uint16_t countryIndex);
+    bool IsValid() const { return m_bValid; }
+    uint16_t CountryIndex() const { return m_nCountryIndex; }
+    const RtgTileAccessor& Accessor() const { return m_accessor; }
+    const uint8_t* Record() const { return m_holder.Begin(); }
+    const uint8_t* RecordEnd() const { return m_holder.End(); }
+
+private:
+    RtgTileAccessor m_accessor;
+    RtgRecordHolder m_holder;
+    uint16_t m_nCountryIndex;
+    bool m_bValid = false;
+};
+
 class RtgSegmentRecord;
 
 // A node of a tile (from its country code, tile number and index) with its links and its

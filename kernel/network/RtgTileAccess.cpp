@@ -214,15 +214,15 @@ int32_t RtgTileData::ReadNetworkRecord(const RtgTileAccessor& accessor, RtgRecor
     return holder.m_pBegin != nullptr ? 0 : geoerr::Unknown;
 }
 
-int32_t RtgTileData::LoadCurrentTile(const RtgTileAccessor& accessor, RtgRecordHolder& holder) {
+int32_t RtgTileIterator::LoadCurrentTile(const RtgTileAccessor& accessor, RtgRecordHolder& holder) {
     holder.Release();
     if (accessor.Data() == nullptr || !accessor.HasEntry()) {
         return neterr::NoSuchTile;
     }
     int32_t result = 0;
     for (int attempt = 0; attempt < 2 && holder.m_pBegin == nullptr; ++attempt) {
-        result = GetTileRange(*accessor.Data(), holder.m_pointer, accessor.RunningIndex(),
-                              holder.m_pBegin, holder.m_pEnd);
+        result = RtgTileData::GetTileRange(*accessor.Data(), holder.m_pointer,
+                                           accessor.RunningIndex(), holder.m_pBegin, holder.m_pEnd);
         if (result != 0) {
             holder.Release();
             return result;
@@ -238,7 +238,7 @@ int32_t StepUpAndReadDescription(const RtgTileAccessor& from, RtgTileAccessor& t
         holder.Release();
         return neterr::NoNeighbourTile;
     }
-    return RtgTileData::LoadCurrentTile(to, holder);
+    return RtgTileIterator::LoadCurrentTile(to, holder);
 }
 
 int32_t StepDownAndReadNetwork(const RtgTileAccessor& from, RtgTileAccessor& to,
@@ -262,7 +262,7 @@ void XYNOffsetHelper::EndPosition(XYNOffset& out, const RtgTileAccessor& accesso
     } else {
         RtgTileAccessor reached = accessor;
         RtgRecordHolder own;
-        if (reached.StepUp(step) && RtgTileData::LoadCurrentTile(reached, own) == 0) {
+        if (reached.StepUp(step) && RtgTileIterator::LoadCurrentTile(reached, own) == 0) {
             read = description.Attach(own.Begin(), own.End()) == 0 &&
                    description.NodePosition(node, position) == 0;
         }

@@ -83,6 +83,7 @@ public:
 
 private:
     friend struct RtgTileData;
+    friend struct RtgTileIterator;
     CachePointer m_pointer;
     const uint8_t* m_pBegin = nullptr;
     const uint8_t* m_pEnd = nullptr;
@@ -93,10 +94,14 @@ struct RtgTileData {
     // prefix on, or exactly the record when it is 4095 bytes or longer.
     static int32_t GetTileRange(CRtgDataAccess& data, CachePointer& pointer, int32_t index,
                                 const uint8_t*& begin, const uint8_t*& end);
-    // The accessor's network record, its description record; the holder is released first.
+    // The accessor's network record; the holder is released first.
     static int32_t ReadNetworkRecord(const RtgTileAccessor& accessor, RtgRecordHolder& holder);
-    static int32_t LoadCurrentTile(const RtgTileAccessor& accessor, RtgRecordHolder& holder);
     static void ReleaseTile(RtgRecordHolder& holder) { holder.Release(); }
+};
+
+struct RtgTileIterator {
+    // The accessor's description record; the holder is released first.
+    static int32_t LoadCurrentTile(const RtgTileAccessor& accessor, RtgRecordHolder& holder);
 };
 
 // Copies the accessor into `to`, steps it and reads the tile reached (neterr::NoNeighbourTile

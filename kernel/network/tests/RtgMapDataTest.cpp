@@ -77,13 +77,20 @@ TEST_F(RtgMapDataTest, CountriesOpenSortedByCodeWithTheirRectanglesFlagsAndFiles
     EXPECT_EQ(m_manager->RtgEntryCount(), 0);
 }
 
-TEST_F(RtgMapDataTest, DefaultGreenZoneFlagIsClearForFourCountries) {
-    for (uint16_t code : {31, 44, 45, 46, 47}) {
-        SCOPED_TRACE(code);
-        Write("c", {.code = code});
+TEST_F(RtgMapDataTest, GreenZoneFlagFromTheFlagByteOrTheDefault) {
+    struct Case {
+        uint16_t code;
+        uint8_t flag;
+        bool expected;
+    };
+    const Case cases[] = {{31, 0, false}, {44, 0, false}, {45, 0, false}, {46, 0, false},
+                          {49, 0, true},  {49, 2, false}, {44, 1, true},  {49, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " flag " << int{c.flag});
+        Write("c", {.code = c.code, .flag = c.flag});
         RtgMapData set(RtgMapData::modeRoutingOnly);
         ASSERT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), 0);
-        EXPECT_EQ(set.GetCountryFlag(0), code == 47);
+        EXPECT_EQ(set.GetCountryFlag(0), c.expected);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "kernel/network/RtgTileAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/NetworkError.h"
@@ -5,7 +6,6 @@
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgRecordCursor.h"
-#include "kernel/network/RtgTileAccess.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +36,13 @@ const uint32_t k68 = TileNumber(6, 8);
 nettest::Country Germany() {
     nettest::Country c{.code = 49};
     fixtures::NetworkRecord t57;
-    t57.nodes = {{.references = {LinkReference(0), LinkReference(3)}},
-                 {.references = {LinkReference(1), LinkReference(2), 0x7FFF},
-                  .teleporterBit = false}};
+    t57.nodes = {
+        {.references = {LinkReference(0), LinkReference(3)}},
+        {.references = {LinkReference(1), LinkReference(2), 0x7FFF}, .teleporterBit = false}};
     t57.links = {
         {.nodeA = 0, .stepB = 1, .nodeB = 0, .length = 10},
-        {.nodeA = 1, .nodeB = fixtures::kNoNode,
+        {.nodeA = 1,
+         .nodeB = fixtures::kNoNode,
          .coordinateB = fixtures::LinkEndCoordinate{3, {12, 40, 0}}},
         {.nodeA = 1, .nodeB = fixtures::kNoNode},
         {.nodeA = 0, .stepB = 2, .nodeB = 0},
@@ -117,14 +118,13 @@ TEST_F(NetworkMapTest, SteppingToNeighbours) {
         {k57, false, 3, 0},   // the first tile has nothing before it
         {k67, false, 1, k57}, // D- = 3
         {k68, false, 2, k57}, // D- + 1
-        {k68, false, 3, k67},
-        {k57, true, 0, k57},
+        {k68, false, 3, k67}, {k57, true, 0, k57},
     };
     RtgTileSetUse use(m_data);
     ASSERT_EQ(use.Result(), 0);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.from << (c.up ? " up " : " down ")
-                                        << int{c.code});
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.from << (c.up ? " up " : " down ") << int{c.code});
         RtgTileAccessor accessor;
         accessor.Set(m_data, c.from);
         ASSERT_TRUE(accessor.HasEntry());
@@ -160,7 +160,7 @@ TEST_F(NetworkMapTest, DescriptionRecordsOnBothSidesOfTheFirstLock) {
         RtgTileAccessor accessor;
         accessor.Set(m_data, tile);
         RtgRecordHolder holder;
-        ASSERT_EQ(RtgTileData::LoadCurrentTile(accessor, holder), 0);
+        ASSERT_EQ(RtgTileIterator::LoadCurrentTile(accessor, holder), 0);
         EXPECT_EQ(holder.End() - holder.Begin(), tile == k67 ? 4094 : 4095);
         RouteDescriptionRecord description;
         ASSERT_EQ(description.Attach(holder.Begin(), holder.End()), 0);
@@ -179,7 +179,7 @@ TEST_F(NetworkMapTest, LinkEndPositions) {
     NetworkTileRecord record;
     ASSERT_EQ(record.Attach(network.Begin(), network.End()), 0);
     RtgRecordHolder description;
-    ASSERT_EQ(RtgTileData::LoadCurrentTile(accessor, description), 0);
+    ASSERT_EQ(RtgTileIterator::LoadCurrentTile(accessor, description), 0);
 
     const XYNOffset unset(99, 99, 99);
     struct Case {
@@ -198,8 +198,7 @@ TEST_F(NetworkMapTest, LinkEndPositions) {
             SCOPED_TRACE(testing::Message() << "link " << c.link << (holder ? " holder" : ""));
             XYNOffset a = unset;
             XYNOffset b = unset;
-            ASSERT_EQ(XYNOffsetHelper::LinkEndPositions(c.link, record, accessor, holder, a, b),
-                      0);
+            ASSERT_EQ(XYNOffsetHelper::LinkEndPositions(c.link, record, accessor, holder, a, b), 0);
             EXPECT_EQ(a, c.a);
             EXPECT_EQ(b, c.b);
         }
@@ -220,8 +219,8 @@ TEST_F(NetworkMapTest, LinkEndPositions) {
 }
 
 TEST(ClampedValue, KeepsTheLinkersRange) {
-    const std::pair<int32_t, int16_t> cases[] = {
-        {-200, -99}, {-99, -99}, {-98, -98}, {0, 0}, {2500, 2500}, {2501, 2501}, {3000, 2501}};
+    const std::pair<int32_t, int16_t> cases[] = {{-200, -99},  {-99, -99},   {-98, -98},  {0, 0},
+                                                 {2500, 2500}, {2501, 2501}, {3000, 2501}};
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(ClampedValue(value).Get(), expected) << value;
     }
@@ -285,6 +284,17 @@ TEST_F(NetworkMapTest, RecordCursorsHoldTheirCountryInUse) {
     failed.AssignAndStepDown(description, 3);
     EXPECT_FALSE(failed.IsValid());
     EXPECT_EQ(failed.Record(), nullptr);
+
+    // The lighter tile cursor reads under the use the caller holds and takes none itself.
+    const int32_t state = UseState(m_germany);
+    RtgTileCursor tile(k58, m_germany);
+    ASSERT_TRUE(tile.IsValid());
+    EXPECT_EQ(UseState(m_germany), state);
+    ASSERT_EQ(record.Attach(tile.Record(), tile.RecordEnd()), 0);
+    XYNOffset p;
+    ASSERT_EQ(record.NodePosition(0, p), 0);
+    EXPECT_EQ(p, XYNOffset(50, 60, 0));
+    EXPECT_FALSE(RtgTileCursor(k58, 2).IsValid());
 }
 
 TEST_F(NetworkMapTest, NodeCursorsResolveTheirLinks) {
