@@ -126,9 +126,14 @@ const std::vector<uint8_t>& FullNetworkRecord() {
         r.nodes = {{.references = {fixtures::LinkReference(0), fixtures::LinkReference(1, 2)},
                     .bannedTurns = {{0, 1, 3}, {1, 0, 0}}},
                    {.references = {fixtures::LinkReference(1)}}};
-        r.links = {{.nodeB = 1, .length = 5000, .coordinateA = fixtures::LinkEndCoordinate{},
-                    .greenZone = 7, .routingFlags = 2, .tollFlags = 1},
-                   {.nodeA = 1, .nodeB = fixtures::kNoNode,
+        r.links = {{.nodeB = 1,
+                    .length = 5000,
+                    .coordinateA = fixtures::LinkEndCoordinate{},
+                    .greenZone = 7,
+                    .routingFlags = 2,
+                    .tollFlags = 1},
+                   {.nodeA = 1,
+                    .nodeB = fixtures::kNoNode,
                     .coordinateB = fixtures::LinkEndCoordinate{3, {1, 2, 3}}}};
         r.teleporters = {{.startNode = 0}, {.startNode = 1, .charged = true}};
         return fixtures::BuildNetworkRecord(r);

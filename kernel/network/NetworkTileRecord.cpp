@@ -116,8 +116,8 @@ int32_t NetworkTileRecord::LinkList(uint16_t node, NodeLinkList& out) const {
     const uint16_t first = U16(starts);
     // At most 255 references per node: the low bytes' difference modulo 256.
     const auto count = static_cast<uint8_t>(starts[2] - starts[0]);
-    const uint8_t* references = m_pBegin + m_nReferences + 2 * size_t{first};
-    if (!Fits(references, 2 * size_t{count})) {
+    const uint8_t* references = At(m_pBegin, m_nReferences + 2 * size_t{first}, 2 * size_t{count});
+    if (references == nullptr) {
         return geoerr::BadTileData;
     }
     out.count = count;
@@ -131,9 +131,9 @@ int32_t NetworkTileRecord::FindBlock(uint8_t tag, NetBlock& out) const {
     if (m_pBegin == nullptr || m_nDirectory == 0) {
         return 0;
     }
-    const uint8_t* entry = m_pBegin + m_nDirectory;
-    for (;;) {
-        if (!Fits(entry, netrecord::kDirectoryEntrySize)) {
+    for (size_t offset = m_nDirectory;; offset += netrecord::kDirectoryEntrySize) {
+        const uint8_t* entry = At(m_pBegin, offset, netrecord::kDirectoryEntrySize);
+        if (entry == nullptr) {
             return geoerr::BadTileData;
         }
         const uint8_t entryTag = entry[0] & 0xF;
@@ -141,15 +141,14 @@ int32_t NetworkTileRecord::FindBlock(uint8_t tag, NetBlock& out) const {
             if (entryTag != tag) {
                 return 0;
             }
-            const uint8_t* block = m_pBegin + m_nDirectory + U16(entry + 1);
-            if (!Fits(block, 0) || block == m_pEnd) {
+            const uint8_t* block = At(m_pBegin, size_t{m_nDirectory} + U16(entry + 1), 1);
+            if (block == nullptr) {
                 return geoerr::BadTileData;
             }
             out.begin = block;
             out.end = m_pEnd;
             return 0;
         }
-        entry += netrecord::kDirectoryEntrySize;
     }
 }
 
@@ -157,16 +156,12 @@ bool NetworkTileRecord::HasBlock(uint8_t tag) const {
     if (m_pBegin == nullptr || m_nDirectory == 0) {
         return false;
     }
-    for (const uint8_t* entry = m_pBegin + m_nDirectory;
-         Fits(entry, netrecord::kDirectoryEntrySize); entry += netrecord::kDirectoryEntrySize) {
-        if ((entry[0] & 0xF) == tag) {
-            return true;
-        }
-        if ((entry[0] & 0x10) != 0) {
-            return false;
+    for (size_t offset = m_nDirectory;; offset += netrecord::kDirectoryEntrySize) {
+        const uint8_t* entry = At(m_pBegin, offset, netrecord::kDirectoryEntrySize);
+        if (entry == nullptr || (entry[0] & 0xF) == tag || (entry[0] & 0x10) != 0) {
+            return entry != nullptr && (entry[0] & 0xF) == tag;
         }
     }
-    return false;
 }
 
 int32_t NetworkTileRecord::CountedBlock(uint8_t tag, size_t size, NetBlock& block,
@@ -179,7 +174,7 @@ int32_t NetworkTileRecord::CountedBlock(uint8_t tag, size_t size, NetBlock& bloc
         return geoerr::BadTileData;
     }
     count = U16(block.begin) & 0xFFF;
-    if (!Fits(block.begin + 2, size * count)) {
+    if (At(block.begin, 2, size * count) == nullptr) {
         count = 0;
         return geoerr::BadTileData;
     }
@@ -218,8 +213,8 @@ int32_t NetworkTileRecord::BannedTurnsOf(uint16_t node, BannedTurnList& out) con
         return 0;
     }
     // Block 0 is only taken from the directory's first entry.
-    const uint8_t* directory = m_pBegin + m_nDirectory;
-    if (!Fits(directory, netrecord::kDirectoryEntrySize)) {
+    const uint8_t* directory = At(m_pBegin, m_nDirectory, netrecord::kDirectoryEntrySize);
+    if (directory == nullptr) {
         return geoerr::BadTileData;
     }
     if ((directory[0] & 0xF) != netrecord::tagBannedTurns) {
@@ -239,8 +234,8 @@ int32_t NetworkTileRecord::BannedTurnsOf(uint16_t node, BannedTurnList& out) con
         }
         const size_t offset = (entry >> 12) & 0xFFF;
         const auto turns = static_cast<uint8_t>((entry >> 24) & 0x3F);
-        const uint8_t* turnBytes = entries + 4 * size_t{count} + offset;
-        if (!Fits(turnBytes, turns)) {
+        const uint8_t* turnBytes = At(entries, 4 * size_t{count} + offset, turns);
+        if (turnBytes == nullptr) {
             return geoerr::BadTileData;
         }
         out.count = turns;
@@ -250,9 +245,8 @@ int32_t NetworkTileRecord::BannedTurnsOf(uint16_t node, BannedTurnList& out) con
             return result;
         }
         // Only a block 10 of kind 1 carries flags; another kind is ignored.
-        if (flags && Fits(flags.begin, 2) && (U16(flags.begin) >> 12) == 1 &&
-            Fits(flags.begin + 2 + offset, turns)) {
-            out.flags = flags.begin + 2 + offset;
+        if (flags && Fits(flags.begin, 2) && (U16(flags.begin) >> 12) == 1) {
+            out.flags = At(flags.begin, 2 + offset, turns);
         }
         return 0;
     }
@@ -313,17 +307,18 @@ int32_t NetworkTileRecord::SubBlock(uint8_t sub, size_t size, NetBlock& out,
         return result;
     }
     // Block 6's own directory is searched for equality and need not be sorted.
-    for (const uint8_t* entry = block.begin;; entry += netrecord::kDirectoryEntrySize) {
-        if (!Fits(entry, netrecord::kDirectoryEntrySize)) {
+    for (size_t offset = 0;; offset += netrecord::kDirectoryEntrySize) {
+        const uint8_t* entry = At(block.begin, offset, netrecord::kDirectoryEntrySize);
+        if (entry == nullptr) {
             return geoerr::BadTileData;
         }
         if ((entry[0] & 0xF) == sub) {
-            const uint8_t* at = block.begin + U16(entry + 1);
-            if (!Fits(at, 2)) {
+            const uint8_t* at = At(block.begin, U16(entry + 1), 2);
+            if (at == nullptr) {
                 return geoerr::BadTileData;
             }
             const auto entries = static_cast<uint16_t>(U16(at) & 0xFFF);
-            if (!Fits(at + 2, size * entries)) {
+            if (At(at, 2, size * entries) == nullptr) {
                 return geoerr::BadTileData;
             }
             out.begin = at;
@@ -357,11 +352,13 @@ int32_t NetworkTileRecord::LinkEndCoordinatesOf(uint16_t link, LinkEndCoordinate
         // Each end's record: a uint16 with the step in bits 12-13, then x, y and n.
         const uint16_t a = U16(entry + 2);
         const uint16_t b = U16(entry + 4);
-        if ((a != 0 && !Fits(block.begin + a, 5)) || (b != 0 && !Fits(block.begin + b, 5))) {
+        const uint8_t* endA = a != 0 ? At(block.begin, a, 5) : nullptr;
+        const uint8_t* endB = b != 0 ? At(block.begin, b, 5) : nullptr;
+        if ((a != 0 && endA == nullptr) || (b != 0 && endB == nullptr)) {
             return geoerr::BadTileData;
         }
-        out.endA = a != 0 ? block.begin + a : nullptr;
-        out.endB = b != 0 ? block.begin + b : nullptr;
+        out.endA = endA;
+        out.endB = endB;
         return 0;
     }
     return 0;

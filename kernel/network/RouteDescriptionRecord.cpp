@@ -81,13 +81,14 @@ int32_t RouteDescriptionRecord::FindDescriptionBlock(uint8_t tag, const uint8_t*
         return 0;
     }
     // The entries are walked until the tag or the last entry; their order does not matter.
-    for (const uint8_t* entry = m_pBegin + m_nDirectory;; entry += 3) {
-        if (!Fits(entry, 3)) {
+    for (size_t offset = m_nDirectory;; offset += 3) {
+        const uint8_t* entry = At(m_pBegin, offset, 3);
+        if (entry == nullptr) {
             return geoerr::BadTileData;
         }
         if ((entry[0] & 0xF) == tag) {
-            const uint8_t* at = m_pBegin + m_nDirectory + U16(entry + 1);
-            if (!Fits(at, 1)) {
+            const uint8_t* at = At(m_pBegin, size_t{m_nDirectory} + U16(entry + 1), 1);
+            if (at == nullptr) {
                 return geoerr::BadTileData;
             }
             block = at;
@@ -119,7 +120,7 @@ int32_t RouteDescriptionRecord::NodePosition(uint16_t node, XYNOffset& out) cons
         return geoerr::BadTileData;
     }
     const size_t count = U16(block) & 0xFFF;
-    if (!Fits(block + 2, 4 * count)) {
+    if (At(block, 2, 4 * count) == nullptr) {
         return geoerr::BadTileData;
     }
     for (size_t k = 0; k < count; ++k) {
@@ -165,8 +166,8 @@ int32_t RouteDescriptionRecord::LinkValueOf(uint16_t link, uint8_t& value) const
     if (m_pBegin == nullptr) {
         return geoerr::NoSuchElement;
     }
-    const uint8_t* byte = m_pBegin + m_nLinkValues + link / 2;
-    if (!Fits(byte, 1)) {
+    const uint8_t* byte = At(m_pBegin, m_nLinkValues + size_t{link} / 2, 1);
+    if (byte == nullptr) {
         return geoerr::NoSuchElement;
     }
     value = (link % 2 == 0) ? (*byte & 0xF) : static_cast<uint8_t>(*byte >> 4);
@@ -180,7 +181,7 @@ int32_t RouteDescriptionRecord::GroupCount(uint8_t& count) const {
         result != 0 || block == nullptr) {
         return result;
     }
-    if (!Fits(block + 1, descrecord::kGroupSize * block[0])) {
+    if (At(block, 1, descrecord::kGroupSize * block[0]) == nullptr) {
         return geoerr::BadTileData;
     }
     count = block[0];
@@ -216,8 +217,9 @@ int32_t RouteDescriptionRecord::GroupMemberOf(uint8_t group, uint8_t member,
     }
     const uint8_t* block = nullptr;
     FindDescriptionBlock(descrecord::tagNodeGroups, block);
-    const uint8_t* at = block + 1 + entry.memberOffset + descrecord::kMemberSize * member;
-    if (!Fits(at, descrecord::kMemberSize)) {
+    const uint8_t* at = At(block, 1 + size_t{entry.memberOffset} + descrecord::kMemberSize * member,
+                           descrecord::kMemberSize);
+    if (at == nullptr) {
         return geoerr::BadTileData;
     }
     out.dx = static_cast<int8_t>(at[0]);

@@ -84,6 +84,12 @@ private:
     bool Fits(const uint8_t* at, size_t bytes) const {
         return at >= m_pBegin && at <= m_pEnd && static_cast<size_t>(m_pEnd - at) >= bytes;
     }
+    // base + offset when `bytes` bytes from there lie inside the record, else null.
+    const uint8_t* At(const uint8_t* base, size_t offset, size_t bytes) const {
+        const auto from = static_cast<size_t>(base - m_pBegin);
+        const auto size = static_cast<size_t>(m_pEnd - m_pBegin);
+        return from + offset <= size && size - from - offset >= bytes ? base + offset : nullptr;
+    }
 
     const uint8_t* m_pBegin = nullptr; // borrowed
     const uint8_t* m_pEnd = nullptr;
