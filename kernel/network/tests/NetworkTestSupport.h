@@ -2,10 +2,11 @@
 // Routing data files (".rtg") of countries for the network tests: the tile sections from the
 // routing data writer of testing/, the network and description records from the network
 // record writer, and the common meta information with the country code, tile rectangle and
-// green-zone flag byte.
+// green-zone flag byte from the common meta information writer.
 
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
+#include "testing/CommonMetaInfoWriter.h"
 #include "testing/NetworkRecordWriter.h"
 #include "testing/RtgFileWriter.h"
 
@@ -32,23 +33,15 @@ struct Country {
     std::vector<Tile> tiles{};
 };
 
-// The 128-byte common meta information: format version 1, the data-set id at 44, the tile
-// rectangle (left, top, right, bottom) at 60 and the flag bytes at 80.
 inline Bytes CommonMeta(const Country& country) {
-    Bytes bytes(128, 0);
-    auto put = [&](size_t at, uint32_t value) {
-        for (size_t i = 0; i < 4; ++i) {
-            bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-        }
-    };
-    put(0, 1);
-    put(44, country.code);
-    put(60, country.left);
-    put(64, country.top);
-    put(68, country.right);
-    put(72, country.bottom);
-    bytes[86] = country.flag;
-    return bytes;
+    fixtures::CommonMetaValues meta;
+    meta.dataSetId = country.code;
+    meta.left = country.left;
+    meta.top = country.top;
+    meta.right = country.right;
+    meta.bottom = country.bottom;
+    meta.flags[6] = country.flag;
+    return fixtures::BuildCommonMetaInfo(meta);
 }
 
 inline std::string Text(const std::vector<uint8_t>& bytes) {
