@@ -9,10 +9,11 @@
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t U32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-           (uint32_t{p[3]} << 24);
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -92,7 +93,9 @@ uint8_t* ContainerLocFileBuffer::Data() {
 
 BufferedLocFile::BufferedLocFile() = default;
 
-BufferedLocFile::~BufferedLocFile() { Close(); }
+BufferedLocFile::~BufferedLocFile() {
+    Close();
+}
 
 void BufferedLocFile::Reset() {
     m_buffers.clear();
@@ -150,8 +153,8 @@ int32_t BufferedLocFile::ReadFileHeader() {
     m_reserved[0] = U32(head + locfile::kOffsetReserved1);
     m_reserved[1] = U32(head + locfile::kOffsetReserved2);
     // The stated areas must lie inside the file before any buffer is planned.
-    const uint64_t stated = uint64_t{locfile::kFileHeaderSize} + m_nHeaderLength +
-                            m_nExtensionLength + m_nDataLength;
+    const uint64_t stated =
+        uint64_t{locfile::kFileHeaderSize} + m_nHeaderLength + m_nExtensionLength + m_nDataLength;
     if (stated > m_pHandle->Size()) {
         return locerr::FileRead;
     }
@@ -207,9 +210,8 @@ void BufferedLocFile::CreateBuffer(uint32_t index) {
     const uint32_t remaining = m_nDataLength > offset ? m_nDataLength - offset : 0;
     std::unique_ptr<LocFileBuffer> buffer;
     if (m_pHandle->IsMember()) {
-        auto member =
-            std::make_unique<ContainerLocFileBuffer>(std::min(m_nBufferSize, remaining),
-                                                     m_shared.data());
+        auto member = std::make_unique<ContainerLocFileBuffer>(std::min(m_nBufferSize, remaining),
+                                                               m_shared.data());
         member->m_pHandle = m_pHandle.get();
         member->m_pTransform = m_pTransform.get();
         member->m_nBufferOffset = offset;

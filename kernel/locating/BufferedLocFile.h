@@ -58,7 +58,7 @@ public:
     uint32_t m_nCapacity = 0;
     uint32_t m_nBaseOffset = 0;
     uint32_t m_nBufferOffset = 0;
-    LocFileHandle* m_pHandle = nullptr;        // borrowed from the file
+    LocFileHandle* m_pHandle = nullptr;         // borrowed from the file
     LocBufferTransform* m_pTransform = nullptr; // borrowed from the file
 };
 

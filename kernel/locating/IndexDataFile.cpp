@@ -32,7 +32,9 @@ IndexDataFile::IndexDataFile(std::string extension, uint32_t recordSize, bool sc
     : m_nRecordFile(recordSize > 1 ? 1 : 0), m_extension(std::move(extension)),
       m_nRecordSize(recordSize), m_bScrambled(scrambled) {}
 
-IndexDataFile::~IndexDataFile() { Close(); }
+IndexDataFile::~IndexDataFile() {
+    Close();
+}
 
 int32_t IndexDataFile::Create(const std::string& directory) {
     LogFormat(kChannel, loglevel::Detail, "Creating file %s%s", directory.c_str(),
@@ -56,12 +58,10 @@ int32_t IndexDataFile::Create(const std::string& directory) {
 }
 
 int32_t IndexDataFile::OpenFile(const std::string& directory, bool readOnly, bool direct,
-                                uint32_t options, uint32_t bufferSize,
-                                bool (*accepts)(uint32_t)) {
+                                uint32_t options, uint32_t bufferSize, bool (*accepts)(uint32_t)) {
     m_pFile.reset();
     m_pFile = std::make_unique<BufferedLocFile>();
-    int32_t result =
-        m_pFile->Open(directory + m_extension, bufferSize, readOnly, direct, options);
+    int32_t result = m_pFile->Open(directory + m_extension, bufferSize, readOnly, direct, options);
     if (result == locerr::NoError && accepts != nullptr && !accepts(m_pFile->RecordLength())) {
         result = locerr::RecordSize;
     }
@@ -84,8 +84,8 @@ int32_t IndexDataFile::OpenFile(const std::string& directory, bool readOnly, boo
         return locerr::IncompatibleFormat;
     }
     if (!locfile::IsSupportedVersion(m_header.dataMajor, m_header.dataMinor)) {
-        LogFormat(kChannel, loglevel::Error, "Incompatible data for file: %s%s",
-                  directory.c_str(), m_extension.c_str());
+        LogFormat(kChannel, loglevel::Error, "Incompatible data for file: %s%s", directory.c_str(),
+                  m_extension.c_str());
         LogFormat(kChannel, loglevel::Error, "  Data: %d.%d  Software: %d.%d",
                   static_cast<int>(m_header.dataMajor), static_cast<int>(m_header.dataMinor),
                   static_cast<int>(locfile::kSoftwareMajor),
@@ -95,7 +95,9 @@ int32_t IndexDataFile::OpenFile(const std::string& directory, bool readOnly, boo
     return locerr::NoError;
 }
 
-int32_t IndexDataFile::Flush() { return m_pFile ? m_pFile->Flush() : locerr::NoError; }
+int32_t IndexDataFile::Flush() {
+    return m_pFile ? m_pFile->Flush() : locerr::NoError;
+}
 
 int32_t IndexDataFile::Close() {
     if (!m_pFile) {
@@ -130,8 +132,7 @@ StringFile::~StringFile() = default;
 int32_t StringFile::Open(const std::string& directory, bool readOnly, bool direct,
                          uint32_t options) {
     m_table.clear();
-    int32_t result =
-        OpenFile(directory, readOnly, direct, options, locfile::kSmallBuffer, nullptr);
+    int32_t result = OpenFile(directory, readOnly, direct, options, locfile::kSmallBuffer, nullptr);
     if (result != locerr::NoError || (options & kLoadTextTable) == 0) {
         return result;
     }
@@ -139,9 +140,9 @@ int32_t StringFile::Open(const std::string& directory, bool readOnly, bool direc
     LogFormat(kChannel, loglevel::Detail, "### Building memory string table of size %ld... ###",
               static_cast<long>(size));
     std::string table(size, '\0');
-    result = size == 0 ? locerr::NoError
-                       : m_pFile->ReadBytes(reinterpret_cast<uint8_t*>(table.data()), 0, 0, 0,
-                                            size);
+    result = size == 0
+                 ? locerr::NoError
+                 : m_pFile->ReadBytes(reinterpret_cast<uint8_t*>(table.data()), 0, 0, 0, size);
     if (result == locerr::NoError) {
         m_table = std::move(table);
     }

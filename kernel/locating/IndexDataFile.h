@@ -80,8 +80,7 @@ protected:
 };
 
 // A record file of one codec (IndexRecords.h).
-template <typename Codec>
-class RecordFile : public IndexDataFile {
+template <typename Codec> class RecordFile : public IndexDataFile {
 public:
     using Record = typename Codec::Record;
 

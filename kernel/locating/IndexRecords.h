@@ -17,12 +17,15 @@
 #include <cstring>
 
 namespace locbytes {
-inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t U32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-           (uint32_t{p[3]} << 24);
+inline uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
-inline uint64_t U64(const uint8_t* p) { return U32(p) | (uint64_t{U32(p + 4)} << 32); }
+inline uint32_t U32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+inline uint64_t U64(const uint8_t* p) {
+    return U32(p) | (uint64_t{U32(p + 4)} << 32);
+}
 inline void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -134,8 +137,7 @@ struct WordCodec {
 };
 
 // Single-word ".idx" records; the house-number index uses the same codec at 4 bytes.
-template <uint32_t N>
-struct BytesCodec {
+template <uint32_t N> struct BytesCodec {
     using Record = std::array<uint8_t, N>;
     static constexpr uint32_t kSize = N;
     static constexpr uint32_t kMaxSize = N;

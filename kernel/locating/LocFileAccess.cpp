@@ -14,10 +14,11 @@
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t U32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-           (uint32_t{p[3]} << 24);
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
@@ -42,8 +43,8 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 
 struct ContainerRegistry {
     std::mutex lock;
-    FileCache* borrowed = nullptr;           // guarded by lock
-    std::unique_ptr<FileCache> own;          // guarded by lock
+    FileCache* borrowed = nullptr;                               // guarded by lock
+    std::unique_ptr<FileCache> own;                              // guarded by lock
     std::map<std::string, std::shared_ptr<BlockContainer>> open; // guarded by lock
 
     FileCache* Cache() {
@@ -62,7 +63,9 @@ ContainerRegistry& Registry() {
     return registry;
 }
 
-size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+size_t LastSeparator(const std::string& path) {
+    return path.find_last_of("/\\");
+}
 
 std::FILE* OpenStream(const std::string& path, const char* mode) {
     return std::fopen(platform::fs::NativePath(path).c_str(), mode);
@@ -174,8 +177,8 @@ std::vector<BlockContainerEntry> DecodeContainerDirectory(const uint8_t* bytes, 
     for (uint32_t i = 0; i < length / locfile::kDirectoryEntrySize;
          ++i, entry += locfile::kDirectoryEntrySize) {
         const void* end = std::memchr(entry, 0, locfile::kDirectoryNameSize);
-        const size_t nameLength = end == nullptr ? locfile::kDirectoryNameSize
-                                                 : static_cast<const uint8_t*>(end) - entry;
+        const size_t nameLength =
+            end == nullptr ? locfile::kDirectoryNameSize : static_cast<const uint8_t*>(end) - entry;
         entries.push_back({std::string(reinterpret_cast<const char*>(entry), nameLength),
                            U32(entry + locfile::kDirectoryNameSize),
                            U32(entry + locfile::kDirectoryNameSize + 4)});
@@ -226,7 +229,9 @@ BlockContainerMember BlockContainer::OpenMember(const std::string& name) const {
     return {};
 }
 
-LocFileHandle::~LocFileHandle() { Close(); }
+LocFileHandle::~LocFileHandle() {
+    Close();
+}
 
 uint32_t LocFileHandle::Size() const {
     if (!IsMember()) {
@@ -262,7 +267,9 @@ uint32_t LocFileHandle::Write(const void* source, uint32_t length) {
     return static_cast<uint32_t>(std::fwrite(source, 1, length, m_pStream));
 }
 
-int32_t LocFileHandle::Flush() { return IsMember() ? 0 : std::fflush(m_pStream); }
+int32_t LocFileHandle::Flush() {
+    return IsMember() ? 0 : std::fflush(m_pStream);
+}
 
 int32_t LocFileHandle::Close() {
     if (m_pStream != nullptr) {
