@@ -41,7 +41,7 @@ uint32_t AddName(Bytes& names, const std::string& text) {
 Bytes LocFileBytes(const LocFileLayout& layout) {
     Bytes out;
     out.insert(out.end(), layout.identifier, layout.identifier + 3);
-    const uint8_t kind = layout.kind != 0             ? layout.kind
+    const uint8_t kind = layout.kind != 0           ? layout.kind
                          : layout.recordLength == 0 ? uint8_t{'m'}
                          : layout.recordLength == 1 ? uint8_t{'s'}
                                                     : uint8_t{'r'};
@@ -82,13 +82,16 @@ Bytes LocFileBytes(const LocFileLayout& layout) {
 void WriteBytesTo(const std::string& path, const Bytes& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path);
     }
 }
 
-void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
 
 Bytes Strings(const std::vector<std::string>& texts) {
     Bytes out;
@@ -135,12 +138,12 @@ Bytes LanguageEntryBytes(uint32_t nameOffset, uint16_t language) {
 std::vector<std::string> WriteLevel(const std::string& folder, const LevelLayout& layout) {
     const std::string& level = layout.level;
     const bool hnr = level == "HNr";
-    const uint32_t handleSize = level == "Region"  ? 36
-                                : level == "City"  ? 21
-                                : level == "City2" ? 33
+    const uint32_t handleSize = level == "Region"   ? 36
+                                : level == "City"   ? 21
+                                : level == "City2"  ? 33
                                 : level == "Street" ? 24
                                                     : 12;
-    Bytes names(1, 0);    // offset 0: the empty name
+    Bytes names(1, 0); // offset 0: the empty name
     Bytes phonNames(1, 0);
     Bytes languages(6, 0); // record 0
     Bytes phonLanguages(6, 0);

@@ -51,18 +51,45 @@ TEST(BufferedLocFile, OpenRefusesDamagedFileHeaders) {
         int32_t code;
     } cases[] = {
         // The size field is looked at before the identifier.
-        {"size 33", [] { auto b = Header34('m', 0); b[0] = 'X'; b[4] = 33; return b; }(),
+        {"size 33",
+         [] {
+             auto b = Header34('m', 0);
+             b[0] = 'X';
+             b[4] = 33;
+             return b;
+         }(),
          locerr::FileSizes},
-        {"identifier", [] { auto b = Header34('m', 0); b[2] = 'X'; return b; }(),
+        {"identifier",
+         [] {
+             auto b = Header34('m', 0);
+             b[2] = 'X';
+             return b;
+         }(),
          locerr::WrongIdentifier},
         {"short", std::vector<uint8_t>(20, 0), locerr::FileRead},
         // Stated lengths that pass the file's end: a header of 24 in a 40-byte file, data
         // lengths up to 4 GiB.
-        {"header past end", [] { auto b = Header34('m', 0); b[6] = 24; b.resize(40); return b; }(),
+        {"header past end",
+         [] {
+             auto b = Header34('m', 0);
+             b[6] = 24;
+             b.resize(40);
+             return b;
+         }(),
          locerr::FileRead},
-        {"data past end", [] { auto b = Header34('r', 6); b[13] = 0xFF; return b; }(),
+        {"data past end",
+         [] {
+             auto b = Header34('r', 6);
+             b[13] = 0xFF;
+             return b;
+         }(),
          locerr::FileRead},
-        {"extension past end", [] { auto b = Header34('m', 0); b[8] = 0xFF; return b; }(),
+        {"extension past end",
+         [] {
+             auto b = Header34('m', 0);
+             b[8] = 0xFF;
+             return b;
+         }(),
          locerr::FileRead},
     };
     for (const Case& c : cases) {
