@@ -79,8 +79,10 @@ TEST(LocFileAccess, ContainersAreKeyedByTheFileTheyResolveTo) {
     EXPECT_EQ(lower, (Bytes{1, 1, 1, 1}));
     EXPECT_EQ(upper, (Bytes{2, 2, 2, 2}));
     // Two spellings of one file are one container.
-    EXPECT_EQ(OpenBlockContainer(tree / "m/loc/loc.blk"), OpenBlockContainer(tree / "M/loc/LOC.Blk"));
-    EXPECT_NE(OpenBlockContainer(tree / "m/loc/loc.blk"), OpenBlockContainer(tree / "m/LOC/LOC.blk"));
+    EXPECT_EQ(OpenBlockContainer(tree / "m/loc/loc.blk"),
+              OpenBlockContainer(tree / "M/loc/LOC.Blk"));
+    EXPECT_NE(OpenBlockContainer(tree / "m/loc/loc.blk"),
+              OpenBlockContainer(tree / "m/LOC/LOC.blk"));
     ReleaseUnusedContainers();
 }
 
@@ -91,8 +93,10 @@ TEST(LocFileAccess, DamagedDirectoriesGiveNoEntries) {
         const char* name;
         size_t at;
         uint8_t value;
-    } cases[] = {{"header length 0", 6, 0}, {"directory length 0", 8, 0},
-                 {"directory length 41", 8, 41}, {"kind", 3, 'r'},
+    } cases[] = {{"header length 0", 6, 0},
+                 {"directory length 0", 8, 0},
+                 {"directory length 41", 8, 41},
+                 {"kind", 3, 'r'},
                  {"directory past the end", 9, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,8 +138,7 @@ TEST(LocFileAccess, MemberReadsAndSeeksStayInsideTheMember) {
 
 TEST(LocFileAccess, ContainerMembersAreNeverWritten) {
     TempTree tree;
-    WriteBytesTo(tree / "c/c.blk",
-                 BlockContainerBytes({{"a.lan", RecordFile(6, Bytes(6, 0))}}));
+    WriteBytesTo(tree / "c/c.blk", BlockContainerBytes({{"a.lan", RecordFile(6, Bytes(6, 0))}}));
     BufferedLocFile create;
     EXPECT_EQ(create.Create(tree / "c/a.lan", false, 6, 1024), 0); // creates are plain files
     create.Close();
