@@ -12,8 +12,9 @@ int32_t StreetHandleFile::Append(const StreetHandle& record, uint32_t& number) {
 RegionTypeTable DecodeRegionTypeTable(const uint8_t* bytes, uint32_t size) {
     RegionTypeTable table;
     for (uint32_t at = 0; at + kRegionTypeEntrySize <= size; at += kRegionTypeEntrySize) {
-        table.emplace(bytes[at], std::make_pair(static_cast<int32_t>(locbytes::U32(bytes + at + 1)),
-                                                static_cast<int32_t>(locbytes::U32(bytes + at + 5))));
+        table.emplace(bytes[at],
+                      std::make_pair(static_cast<int32_t>(locbytes::U32(bytes + at + 1)),
+                                     static_cast<int32_t>(locbytes::U32(bytes + at + 5))));
     }
     return table;
 }

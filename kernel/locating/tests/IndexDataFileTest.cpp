@@ -120,8 +120,7 @@ TEST(IndexDataFile, RecordsAreStoredAsTheirLayoutTablesSay) {
     const Bytes conBytes = FileBytes(tree / "r.con");
     EXPECT_EQ(Bytes(conBytes.begin() + 38, conBytes.end()), (Bytes{10, 0, 0, 2}));
     const Bytes lanBytes = FileBytes(tree / "r.lan");
-    EXPECT_EQ(Bytes(lanBytes.begin() + 40, lanBytes.end()),
-              (Bytes{0x44, 0x33, 0x22, 0x11, 57, 0}));
+    EXPECT_EQ(Bytes(lanBytes.begin() + 40, lanBytes.end()), (Bytes{0x44, 0x33, 0x22, 0x11, 57, 0}));
     const Bytes hdl = FileBytes(tree / "Street.S.hdl");
     EXPECT_EQ(Bytes(hdl.begin() + 58, hdl.end()),
               (Bytes{5, 0, 0, 2, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
