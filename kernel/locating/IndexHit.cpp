@@ -11,8 +11,7 @@ bool IndexHit::IsBetterThan(const IndexHit& stored) const {
 }
 
 bool IndexHitOrder::operator()(const IndexHit& a, const IndexHit& b) const {
-    return std::make_tuple(a.FieldType, a.HandleId, a.Language,
-                           static_cast<uint32_t>(a.AliasId)) <
+    return std::make_tuple(a.FieldType, a.HandleId, a.Language, static_cast<uint32_t>(a.AliasId)) <
            std::make_tuple(b.FieldType, b.HandleId, b.Language, static_cast<uint32_t>(b.AliasId));
 }
 

@@ -114,7 +114,9 @@ private:
 };
 
 // Field types whose index searches use the cache: town (128) and street (32).
-inline bool IsStringFieldType(int32_t fieldType) { return fieldType == 128 || fieldType == 32; }
+inline bool IsStringFieldType(int32_t fieldType) {
+    return fieldType == 128 || fieldType == 32;
+}
 
 // How an index search uses its cache: for a string field the request is answered from the
 // cache when it is there, otherwise search(localSet) runs and its hits (also those of a

@@ -66,9 +66,9 @@ TEST(IndexHitSet, BetterHitsReplaceStoredOnesOfTheirKey) {
 
 TEST(IndexHitSet, OrderIsTypeHandleLanguageThenAliasWithNoneLast) {
     IndexHitSet set;
-    for (const IndexHit& hit : {Hit(32, 1000, 57, 4), Hit(32, 1000, 3, -1), Hit(32, 1000, 57, -1),
-                                Hit(32, 1000, 3, 4), Hit(2, 2147483648u, 57, -1), Hit(2, 5, 57, -1),
-                                Hit(-1, 9, 57, -1)}) {
+    for (const IndexHit& hit :
+         {Hit(32, 1000, 57, 4), Hit(32, 1000, 3, -1), Hit(32, 1000, 57, -1), Hit(32, 1000, 3, 4),
+          Hit(2, 2147483648u, 57, -1), Hit(2, 5, 57, -1), Hit(-1, 9, 57, -1)}) {
         set.Insert(hit);
     }
     EXPECT_EQ(Keys(set), (std::vector<Key>{{-1, 9, 57, -1},
