@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <type_traits>
+#include <utility>
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/GeoAccessError.h"
@@ -29,22 +30,31 @@ bool ParseHouseNumber(const Utf8String& text, int& number) {
 
 } // namespace
 
-template <typename Level>
-typename Level::Cursor& PrimaryDataResult<Level>::PositionCursor() {
+void OrderHouseNumberRange(HNrPrimData& record) {
+    int start = 0;
+    int end = 0;
+    if (ParseHouseNumber(record.HNrStart, start) && ParseHouseNumber(record.HNrEnd, end) &&
+        start > end) {
+        std::swap(record.HNrStart, record.HNrEnd);
+        std::swap(record.HNrStartFormat, record.HNrEndFormat);
+    }
+}
+
+template <typename Level> typename Level::Cursor& PrimaryDataResult<Level>::PositionCursor() {
     level->Reader().GetRecord(handle.GeoAccessHandle, cursor);
     return cursor;
 }
 
 template <typename Level>
-PrimaryDataAccess<Level>::PrimaryDataAccess() : m_pResult(std::make_unique<PrimaryDataResult<Level>>()) {
+PrimaryDataAccess<Level>::PrimaryDataAccess()
+    : m_pResult(std::make_unique<PrimaryDataResult<Level>>()) {
     m_pResult->level = this;
     if constexpr (Level::kMultiWord) {
         m_pMultiWordResult = std::make_unique<MultiWordResult<Level>>();
     }
 }
 
-template <typename Level>
-PrimaryDataAccess<Level>::~PrimaryDataAccess() {
+template <typename Level> PrimaryDataAccess<Level>::~PrimaryDataAccess() {
     Close();
 }
 
@@ -97,8 +107,8 @@ int32_t PrimaryDataAccess<Level>::AppendHandle(const Handle& entry, uint32_t& ha
 }
 
 template <typename Level>
-int32_t PrimaryDataAccess<Level>::CreateFiles(const VersionHeader& header,
-                                              GeoAccessSource* source, int32_t type) {
+int32_t PrimaryDataAccess<Level>::CreateFiles(const VersionHeader& header, GeoAccessSource* source,
+                                              int32_t type) {
     constexpr bool street = std::is_same_v<Level, StreetLevel>;
     constexpr bool hnr = std::is_same_v<Level, HNrLevel>;
     int32_t result = locerr::NoError;
@@ -161,8 +171,7 @@ int32_t PrimaryDataAccess<Level>::Open(GeoAccessSource* source, bool readOnly, b
     return result;
 }
 
-template <typename Level>
-int32_t PrimaryDataAccess<Level>::Close() {
+template <typename Level> int32_t PrimaryDataAccess<Level>::Close() {
     m_N.Close();
     m_SN.Close();
     m_S.Close();
@@ -174,8 +183,7 @@ int32_t PrimaryDataAccess<Level>::Close() {
     return locerr::NoError;
 }
 
-template <typename Level>
-int32_t PrimaryDataAccess<Level>::ReleaseCursor() {
+template <typename Level> int32_t PrimaryDataAccess<Level>::ReleaseCursor() {
     m_pResult->PositionCursor();
     m_pResult->cursor.Reset();
     return locerr::NoError;
@@ -217,54 +225,46 @@ int32_t PrimaryDataAccess<Level>::FillHNr(HNrPrimData& record, const HNrHandle& 
         (void)handle;
         return locerr::FeatureNotSupported;
     } else {
-    LineRecordCursor cursor(nullptr);
-    m_reader.GetRecord(handle.GeoAccessHandle, cursor);
-    int32_t code = cursor.GetFirstHouseNumber(record.HNrStart);
-    if (code != 0) {
-        return ReportGeoAccessError(code);
-    }
-    int start = 0;
-    const bool startParsed = ParseHouseNumber(record.HNrStart, start);
-    code = cursor.GetLastHouseNumber(record.HNrEnd);
-    if (code != 0) {
-        return ReportGeoAccessError(code);
-    }
-    int end = 0;
-    const bool endParsed = ParseHouseNumber(record.HNrEnd, end);
-    // The map data's address-link record carries the start and end formats in its bytes 42
-    // and 43 and the structure (the parity code) in byte 44.
-    uint8_t value = 0;
-    if (cursor.GetLinkByte42(value) == 0) {
-        record.HNrStartFormat = value;
-    }
-    if (cursor.GetLinkByte43(value) == 0) {
-        record.HNrEndFormat = value;
-    }
-    if (cursor.GetParityCode(value) == 0 && value <= kLastStructure) {
-        record.HNrStructure = value;
-    }
-    if (startParsed && endParsed && start > end) {
-        std::swap(record.HNrStart, record.HNrEnd);
-        std::swap(record.HNrStartFormat, record.HNrEndFormat);
-    }
-    return locerr::NoError;
+        LineRecordCursor cursor(nullptr);
+        m_reader.GetRecord(handle.GeoAccessHandle, cursor);
+        int32_t code = cursor.GetFirstHouseNumber(record.HNrStart);
+        if (code != 0) {
+            return ReportGeoAccessError(code);
+        }
+        code = cursor.GetLastHouseNumber(record.HNrEnd);
+        if (code != 0) {
+            return ReportGeoAccessError(code);
+        }
+        // The map data's address-link record carries the start and end formats in its bytes 42
+        // and 43 and the structure (the parity code) in byte 44.
+        uint8_t value = 0;
+        if (cursor.GetLinkByte42(value) == 0) {
+            record.HNrStartFormat = value;
+        }
+        if (cursor.GetLinkByte43(value) == 0) {
+            record.HNrEndFormat = value;
+        }
+        if (cursor.GetParityCode(value) == 0 && value <= kLastStructure) {
+            record.HNrStructure = value;
+        }
+        OrderHouseNumberRange(record);
+        return locerr::NoError;
     }
 }
 
 template <typename Level>
-int32_t PrimaryDataAccess<Level>::Fill(Record& record, const Handle& handle,
-                                       uint8_t languageOffset, uint32_t multiWordOffset,
-                                       int32_t type) {
+int32_t PrimaryDataAccess<Level>::Fill(Record& record, const Handle& handle, uint8_t languageOffset,
+                                       uint32_t multiWordOffset, int32_t type) {
     if constexpr (std::is_same_v<Level, HNrLevel>) {
         (void)languageOffset;
         (void)multiWordOffset;
         (void)type;
         return FillHNr(record, handle);
     } else {
-        const char* recordName = std::is_same_v<Level, RegionLevel>   ? "RegionPrimData"
-                                 : std::is_same_v<Level, CityLevel>   ? "CityPrimData"
+        const char* recordName = std::is_same_v<Level, RegionLevel>  ? "RegionPrimData"
+                                 : std::is_same_v<Level, CityLevel>  ? "CityPrimData"
                                  : std::is_same_v<Level, City2Level> ? "City2PrimData"
-                                                                      : "StreetPrimData";
+                                                                     : "StreetPrimData";
         const auto geoHandle = static_cast<unsigned long long>(handle.GeoAccessHandle);
         if (languageOffset > handle.Length) {
             LogFormat(kChannel, loglevel::Error,
@@ -380,8 +380,8 @@ int32_t RegionPrimaryDataAccess::GetRegionTypeRange(uint32_t type, Range& range)
     return locerr::NoError;
 }
 
-int32_t RegionPrimaryDataAccess::FirstOfType(PrimaryDataResult<RegionLevel>*& result,
-                                             uint32_t type, int32_t nameType) {
+int32_t RegionPrimaryDataAccess::FirstOfType(PrimaryDataResult<RegionLevel>*& result, uint32_t type,
+                                             int32_t nameType) {
     LoadRegionTypeTable();
     const auto found = type < 256 ? m_types.find(static_cast<uint8_t>(type)) : m_types.end();
     if (found == m_types.end()) {
@@ -395,8 +395,8 @@ int32_t RegionPrimaryDataAccess::FirstOfType(PrimaryDataResult<RegionLevel>*& re
     return GetRecord(static_cast<uint32_t>(m_nTypeCursor), 0, result);
 }
 
-int32_t RegionPrimaryDataAccess::NextOfType(PrimaryDataResult<RegionLevel>*& result,
-                                            uint32_t type, int32_t nameType) {
+int32_t RegionPrimaryDataAccess::NextOfType(PrimaryDataResult<RegionLevel>*& result, uint32_t type,
+                                            int32_t nameType) {
     ++m_nTypeCursor;
     const auto found = type < 256 ? m_types.find(static_cast<uint8_t>(type)) : m_types.end();
     if (found == m_types.end() || found->second.second == 0 ||

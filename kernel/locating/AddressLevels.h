@@ -74,20 +74,21 @@ struct HNrLevel {
 };
 
 // The handle entry that stands for no record: zeros and the none map object.
-template <typename Handle>
-Handle NoneHandle() {
+template <typename Handle> Handle NoneHandle() {
     Handle handle{};
     handle.GeoAccessHandle = kNoneGeoAccessHandle;
     return handle;
 }
 
-template <typename Level>
-class PrimaryDataAccess;
+template <typename Level> class PrimaryDataAccess;
+
+// Puts a house-number range in ascending order: when both texts start with a decimal number
+// and the start's is greater, start and end swap with their formats.
+void OrderHouseNumberRange(HNrPrimData& record);
 
 // The level's shared result: the handle entry last read, its language offset, the record that
 // fills from it and a map data cursor. Every GetRecord of the level overwrites it.
-template <typename Level>
-struct PrimaryDataResult {
+template <typename Level> struct PrimaryDataResult {
     PrimaryDataAccess<Level>* level = nullptr; // the owning level
     typename Level::Record record;
     typename Level::Cursor cursor{nullptr};
@@ -99,8 +100,7 @@ struct PrimaryDataResult {
 };
 
 // A record filled on demand for a multi-word hit.
-template <typename Level>
-struct MultiWordResult {
+template <typename Level> struct MultiWordResult {
     int32_t value = 0;
     uint8_t languageOffset = 0;
     typename Level::Record record;
@@ -110,8 +110,7 @@ struct MultiWordResult {
     int32_t fillType = 1;
 };
 
-template <typename Level>
-class PrimaryDataAccess {
+template <typename Level> class PrimaryDataAccess {
 public:
     using Handle = typename Level::Handle;
     using Record = typename Level::Record;
@@ -135,8 +134,8 @@ public:
     // Creates the files of the type, writes the header into each and binds the reader; the
     // files stay open and writable. The OR of the steps' results.
     int32_t CreateFiles(const VersionHeader& header, GeoAccessSource* source, int32_t type);
-    int32_t Open(GeoAccessSource* source, bool readOnly, bool direct,
-                 std::array<uint8_t, 8>& flags, uint32_t options);
+    int32_t Open(GeoAccessSource* source, bool readOnly, bool direct, std::array<uint8_t, 8>& flags,
+                 uint32_t options);
     int32_t Close();
     int32_t ReleaseCursor();
     int32_t WriteHeaders(const VersionHeader& header);

@@ -40,8 +40,7 @@ int32_t MapRecordReader<Cursor>::SetSource(const std::string& path, int32_t /*fl
     return result;
 }
 
-template <typename Cursor>
-void MapRecordReader<Cursor>::Bind(Cursor& cursor) {
+template <typename Cursor> void MapRecordReader<Cursor>::Bind(Cursor& cursor) {
     if (cursor.GetSource() == nullptr) {
         cursor.SetSource(m_pSource);
     }
@@ -62,8 +61,7 @@ int32_t MapRecordReader<Cursor>::GetRecord(uint64_t handle, Cursor& cursor) {
     return result;
 }
 
-template <typename Cursor>
-int32_t MapRecordReader<Cursor>::First(Cursor& cursor) {
+template <typename Cursor> int32_t MapRecordReader<Cursor>::First(Cursor& cursor) {
     Bind(cursor);
     const int32_t result = ReportGeoAccessError(
         cursor.SelectTileRange(kRangeLeft, kRangeTop, kRangeRight, kRangeBottom));
@@ -75,8 +73,7 @@ int32_t MapRecordReader<Cursor>::First(Cursor& cursor) {
     return locerr::NoError;
 }
 
-template <typename Cursor>
-int32_t MapRecordReader<Cursor>::Next(Cursor& cursor) {
+template <typename Cursor> int32_t MapRecordReader<Cursor>::Next(Cursor& cursor) {
     Bind(cursor);
     if (cursor.IsAtEnd()) {
         LogFormat(kChannel, loglevel::Error, "Last record already reached");

@@ -19,8 +19,7 @@
 
 class GeoAccessSource;
 
-template <typename Cursor>
-class MapRecordReader {
+template <typename Cursor> class MapRecordReader {
 public:
     virtual ~MapRecordReader() = default;
 

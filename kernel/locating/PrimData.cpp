@@ -25,8 +25,8 @@ uint8_t StreetPrimData::Dump(const char* prefix, int32_t width) const {
 uint8_t City2PrimData::Dump(const char* prefix, int32_t width) const {
     return LogFormat(kChannel, loglevel::Detail,
                      "%*s%sName:%s, PhonName:%s, Postcode:%s, RepPostcode:%s, Language:%d", width,
-                     "", prefix, Name.CStr(), PhonName.CStr(), Postcode.CStr(),
-                     RepPostcode.CStr(), Language);
+                     "", prefix, Name.CStr(), PhonName.CStr(), Postcode.CStr(), RepPostcode.CStr(),
+                     Language);
 }
 
 uint8_t HNrPrimData::Dump(const char* prefix, int32_t width) const {
