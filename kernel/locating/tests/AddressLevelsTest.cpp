@@ -16,7 +16,9 @@ using namespace addressindex;
 
 namespace {
 
-std::string Dir(const TempTree& tree) { return tree.Root() + "/"; }
+std::string Dir(const TempTree& tree) {
+    return tree.Root() + "/";
+}
 
 // A map data set that is bound but never opened: the levels bind their readers to it.
 struct UnopenedSource {
@@ -37,8 +39,11 @@ LevelLayout Cities() {
     layout.phonetic = true;
     layout.entries = {
         {0x0000000100000010ull, {{57, "Aachen", "AKN"}}, "", "", {}},
-        {0x0000000200000020ull, {{1, "Bonn", "BN"}, {2, "Bonna", "BNA"}, {3, "Bonno", "BNO"}}, "",
-         "", {}},
+        {0x0000000200000020ull,
+         {{1, "Bonn", "BN"}, {2, "Bonna", "BNA"}, {3, "Bonno", "BNO"}},
+         "",
+         "",
+         {}},
     };
     return layout;
 }
@@ -140,7 +145,8 @@ TEST(AddressLevels, RegionFillTakesTheNameOfItsNameType) {
     TempTree tree;
     LevelLayout layout;
     layout.level = "Region";
-    layout.entries = {{7, {{57, "Nordrhein-Westfalen", ""}}, "", "", {"NRW", "Nordrhein", "NW", "", ""}}};
+    layout.entries = {
+        {7, {{57, "Nordrhein-Westfalen", ""}}, "", "", {"NRW", "Nordrhein", "NW", "", ""}}};
     WriteLevel(tree.Root(), layout);
     RegionPrimaryDataAccess region;
     region.SetDirectory(Dir(tree));
