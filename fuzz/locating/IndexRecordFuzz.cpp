@@ -11,8 +11,7 @@
 
 namespace {
 
-template <typename Codec>
-void Check(const uint8_t* data, size_t size) {
+template <typename Codec> void Check(const uint8_t* data, size_t size) {
     for (uint32_t length = 1; length <= Codec::kMaxSize; ++length) {
         if (!Codec::Accepts(length) || size < length) {
             continue;

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         Utf8String text;
         uint32_t next = 0;
-        for (uint32_t position = 0; position < file.DataLength() && position < 256; position = next) {
+        for (uint32_t position = 0; position < file.DataLength() && position < 256;
+             position = next) {
             if (file.ReadString(text, position, next) != 0) {
                 break;
             }
