@@ -110,6 +110,19 @@ template <typename Level> struct MultiWordResult {
     int32_t fillType = 1;
 };
 
+// The current record of an index's target level, kept by the index from its connector's bind
+// to the next: the level's name record, its handle entry (preset to the none entry) and the
+// index's bookkeeping around them.
+template <typename Level> struct RecordHolder {
+    uint32_t value = 0;
+    uint8_t flag = 0;
+    typename Level::Record record;
+    int32_t field = 0;
+    typename Level::Handle image = NoneHandle<typename Level::Handle>();
+    uint32_t bookkeeping = 0;
+    uint32_t active = 1;
+};
+
 template <typename Level> class PrimaryDataAccess {
 public:
     using Handle = typename Level::Handle;
@@ -209,6 +222,11 @@ public:
 
 class StreetPrimaryDataAccess : public PrimaryDataAccess<StreetLevel> {};
 class HNrPrimaryDataAccess : public PrimaryDataAccess<HNrLevel> {};
+
+using RegionHolder = RecordHolder<RegionLevel>;
+using CityHolder = RecordHolder<CityLevel>;
+using City2Holder = RecordHolder<City2Level>;
+using StreetHolder = RecordHolder<StreetLevel>;
 
 extern template class PrimaryDataAccess<RegionLevel>;
 extern template class PrimaryDataAccess<CityLevel>;

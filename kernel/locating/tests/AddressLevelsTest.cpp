@@ -65,6 +65,14 @@ TEST(PrimData, FreshRecordsAreUnreadAndDumpOneLine) {
     }
 }
 
+TEST(RecordHolder, StartsWithAnUnreadRecordAndTheNoneEntry) {
+    const StreetHolder holder;
+    EXPECT_EQ(holder.record.Language, 57);
+    EXPECT_EQ(holder.image.GeoAccessHandle, 0x00000000FFFFFFFFull);
+    EXPECT_EQ(holder.image.LanguageIndex, 0u);
+    EXPECT_EQ(holder.active, 1u);
+}
+
 TEST(OrderHouseNumberRange, SwapsWhenBothTextsStartWithNumbersInDescendingOrder) {
     struct Case {
         const char* start;
