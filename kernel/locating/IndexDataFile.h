@@ -135,6 +135,8 @@ public:
 };
 
 using IndexFile = RecordFile<BytesCodec<5>>;
+// The house-number index's ".idx" of 4-byte records.
+using HouseNumberIndexFile = RecordFile<BytesCodec<4>>;
 using ConnectorFile = RecordFile<ConnectorCodec>;
 using ListFile = RecordFile<ListCodec>;
 using WordFile = RecordFile<WordCodec>;
