@@ -281,3 +281,44 @@ TEST(BufferedLocFile, CloseReportsAFailedWriteBack) {
     EXPECT_EQ(file.Close(), locerr::FileWrite);
     EXPECT_FALSE(file.IsOpen());
 }
+
+TEST(BufferedLocFile, RecordsCrossingBufferBoundariesReadBackWithAnyBufferSize) {
+    TempTree tree;
+    const std::string path = tree / "f.lan";
+    {
+        BufferedLocFile file;
+        ASSERT_EQ(file.Create(path, true, 6, 8), 0);
+        for (uint8_t i = 0; i < 7; ++i) {
+            const uint8_t record[6] = {i, i, i, i, i, static_cast<uint8_t>(0xF0 | i)};
+            uint32_t index = 0;
+            ASSERT_EQ(file.AppendRecord(record, index), 0);
+            EXPECT_EQ(index, i);
+        }
+        EXPECT_EQ(file.DataLength(), 42u);
+        ASSERT_EQ(file.Close(), 0);
+    }
+    {
+        // Reopened for writing, the partly filled last buffer takes the next record.
+        BufferedLocFile file;
+        ASSERT_EQ(file.Open(path, 16, false, true, 0), 0);
+        const uint8_t record[6] = {7, 7, 7, 7, 7, 0xF7};
+        uint32_t index = 0;
+        ASSERT_EQ(file.AppendRecord(record, index), 0);
+        EXPECT_EQ(index, 7u);
+        ASSERT_EQ(file.Close(), 0);
+    }
+    for (uint32_t bufferSize : {8u, 16u, 1024u}) {
+        SCOPED_TRACE(bufferSize);
+        BufferedLocFile file;
+        ASSERT_EQ(file.Open(path, bufferSize, true, true, 0), 0);
+        EXPECT_EQ(file.GetRecordCount(), 8u);
+        for (uint8_t i = 0; i < 8; ++i) {
+            uint8_t record[6] = {};
+            ASSERT_EQ(file.ReadRecord(record, i), 0);
+            EXPECT_EQ(record[0], i);
+            EXPECT_EQ(record[5], 0xF0 | i);
+        }
+        uint8_t record[6];
+        EXPECT_EQ(file.ReadRecord(record, 8), locerr::BadBufferIndex);
+    }
+}
