@@ -226,7 +226,12 @@ int32_t PrimaryDataAccess<Level>::FillHNr(HNrPrimData& record, const HNrHandle& 
         return locerr::FeatureNotSupported;
     } else {
         LineRecordCursor cursor(nullptr);
-        m_reader.GetRecord(handle.GeoAccessHandle, cursor);
+        // A cursor that could not be moved to the handle may still stand on another line,
+        // whose numbers must not be taken for this entry's.
+        if (const int32_t moved = m_reader.GetRecord(handle.GeoAccessHandle, cursor);
+            moved != locerr::NoError) {
+            return moved;
+        }
         int32_t code = cursor.GetFirstHouseNumber(record.HNrStart);
         if (code != 0) {
             return ReportGeoAccessError(code);
