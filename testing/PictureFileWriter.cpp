@@ -43,7 +43,8 @@ bool WriteGifFile(const std::string& path, int width, int height,
     std::vector<GifColorType> entries(kPaletteSize, GifColorType{0, 0, 0});
     for (size_t i = 0; i < colours.size(); ++i) {
         entries[i] = {static_cast<GifByteType>(colours[i] >> 16),
-                      static_cast<GifByteType>(colours[i] >> 8), static_cast<GifByteType>(colours[i])};
+                      static_cast<GifByteType>(colours[i] >> 8),
+                      static_cast<GifByteType>(colours[i])};
     }
     int error = 0;
     GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);

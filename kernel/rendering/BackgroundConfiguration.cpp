@@ -13,15 +13,13 @@ namespace {
 constexpr int kRail = PolygonConfigurationImpl::kRailType;
 constexpr int kWoodland = 1;
 
-const double kBorderBounds[] = {0.21, 0.26, 0.3,  0.36, 0.44, 0.5,  0.57, 0.63, 0.7, 0.8,
+const double kBorderBounds[] = {0.21, 0.26, 0.3,  0.36, 0.44, 0.5,  0.57, 0.63, 0.7,  0.8,
                                 0.9,  1,    1.05, 1.11, 1.17, 1.25, 1.33, 1.42, 1.53, 1.66,
                                 1.8,  2,    2.22, 2.5,  2.85, 3.3,  4,    5,    200};
-const int32_t kCountryBorderWidths[] = {100, 82, 71, 60, 50, 45, 40, 36, 33, 30,
-                                        27,  25, 24, 23, 22, 21, 20, 19, 18, 17,
-                                        16,  15, 14, 13, 12, 11, 10, 9,  3,  3};
-const int32_t kFederalBorderWidths[] = {97, 79, 68, 57, 47, 42, 37, 33, 30, 27,
-                                        24, 22, 21, 20, 19, 18, 17, 16, 15, 14,
-                                        13, 12, 11, 10, 9,  8,  7,  6,  6,  1};
+const int32_t kCountryBorderWidths[] = {100, 82, 71, 60, 50, 45, 40, 36, 33, 30, 27, 25, 24, 23, 22,
+                                        21,  20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,  3,  3};
+const int32_t kFederalBorderWidths[] = {97, 79, 68, 57, 47, 42, 37, 33, 30, 27, 24, 22, 21, 20, 19,
+                                        18, 17, 16, 15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  6,  1};
 const double kRiverBounds[] = {20, 80, 150};
 const int32_t kRiverWidths[] = {1, 1, 1, 1};
 const double kRailBounds[] = {1, 8};
@@ -44,8 +42,8 @@ const TypeColours kBackgroundColours[BackgroundConfiguration::kTypes] = {
     {14532238, 14532238}, {12303291, 16777215}, {14341119, 5129144},  {255, 5129144}};
 
 const double kNameThresholds[BackgroundConfiguration::kTypes] = {
-    1.4, 1.3, 1.2, 1.1, 1.0, 0.9, 0,   2.7, 0.6, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
-    2.0, 0.5, 0,   0,   0,   2.0, 0,   2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 0.5, 3.0, 0,   0};
+    1.4, 1.3, 1.2, 1.1, 1.0, 0.9, 0, 2.7, 0.6, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
+    2.0, 0.5, 0,   0,   0,   2.0, 0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 0.5, 3.0, 0,   0};
 
 // Height colours by pairs of types 0 ... 31 (types 6 to 9 share one).
 const uint32_t kHeightColours[32] = {
@@ -254,13 +252,15 @@ void BackgroundConfiguration::Write(IniDocument& document, const AnsiString& nam
     std::string header = ";\n; " + std::string(country ? 110 : 111, '/') + "\n";
     header += "; " + std::string("  PROPERTIES BACKGROUNDS ") + "\n";
     if (country) {
-        header += "; " + std::string("  THIS CONFIGURATION SETTINGS ARE USED FOR THE COUNTRY ") +
-                  Upper(std::string(countryName.CStr(), static_cast<size_t>(countryName.Length()))) +
-                  " COUNTRY CODE: " + sfx.substr(1) + "\n";
+        header +=
+            "; " + std::string("  THIS CONFIGURATION SETTINGS ARE USED FOR THE COUNTRY ") +
+            Upper(std::string(countryName.CStr(), static_cast<size_t>(countryName.Length()))) +
+            " COUNTRY CODE: " + sfx.substr(1) + "\n";
     } else {
-        header += "; " + std::string("  THIS CONFIGURATION SETTINGS ARE USED FOR ALL COUNTRIES, "
-                                     "WHICH ARE NOT LISTED IN THE SECTION "
-                                     "[config.background.countries]") +
+        header += "; " +
+                  std::string("  THIS CONFIGURATION SETTINGS ARE USED FOR ALL COUNTRIES, "
+                              "WHICH ARE NOT LISTED IN THE SECTION "
+                              "[config.background.countries]") +
                   "\n";
     }
     header += "; " + std::string(country ? 109 : 111, '/') + "\n;\n";
@@ -300,23 +300,24 @@ void BackgroundConfiguration::Write(IniDocument& document, const AnsiString& nam
     const AnsiString widths(("config.background.region.width" + sfx).c_str());
     document.AddSection(
         widths,
-        AnsiString((";\n" +
-                    MarkerLines({"WIDTH FOR LINE-SHAPED BACKGROUNDS",
-                                 "In the [config.background.region.width] section the width of "
-                                 "line shaped areas is",
-                                 "specified depending to the scale range.",
-                                 "The number key sets the number of regions, in which the area has "
-                                 "a different width.",
-                                 "The regions key sets the scale ranges.",
-                                 "The width key sets the width of the areas which has a line shape.",
-                                 "The last digit of the keys number, width and regions refer to the "
-                                 "area type.",
-                                 "Area type 32: River", "Area type 33: Rail ",
-                                 "Area type 34: Country border ", "Area type 35: Federal border",
-                                 "Further types of backgrounds are described at the configuration "
-                                 "item "}) +
-                    ";\n")
-                       .c_str()));
+        AnsiString(
+            (";\n" +
+             MarkerLines({"WIDTH FOR LINE-SHAPED BACKGROUNDS",
+                          "In the [config.background.region.width] section the width of "
+                          "line shaped areas is",
+                          "specified depending to the scale range.",
+                          "The number key sets the number of regions, in which the area has "
+                          "a different width.",
+                          "The regions key sets the scale ranges.",
+                          "The width key sets the width of the areas which has a line shape.",
+                          "The last digit of the keys number, width and regions refer to the "
+                          "area type.",
+                          "Area type 32: River", "Area type 33: Rail ",
+                          "Area type 34: Country border ", "Area type 35: Federal border",
+                          "Further types of backgrounds are described at the configuration "
+                          "item "}) +
+             ";\n")
+                .c_str()));
     const std::vector<AnsiString>& names = TypeNames();
     for (int t = 0; t < kTypes; ++t) {
         const int32_t count = impl.GetWidthRegionCount(t);
@@ -347,10 +348,9 @@ void BackgroundConfiguration::Write(IniDocument& document, const AnsiString& nam
                      ";  Solid line = 0\r\n;  Dashed line = 1\r\n;  Thin dashed line = 2\r\n;  In "
                      "the current case the rail network (id=33) is configured.\r\n;",
                      lineStyle);
-    document.SetLong(AnsiString::FormatNew("LineStyleKindUpperScale%d", kRail),
-                     impl.GetLineStyleUpper(),
-                     "; The line style of the scale, which is defined in LineStyleScaleXX.\r\n;",
-                     lineStyle);
+    document.SetLong(
+        AnsiString::FormatNew("LineStyleKindUpperScale%d", kRail), impl.GetLineStyleUpper(),
+        "; The line style of the scale, which is defined in LineStyleScaleXX.\r\n;", lineStyle);
     document.SetDouble(AnsiString::FormatNew("LineStyleScale%d", kRail), impl.GetLineStyleScale(),
                        AnsiString((std::string("; The scale in ") + "BriskUnit" +
                                    "/ Pixel as from the line style is drawn, which is defined in "

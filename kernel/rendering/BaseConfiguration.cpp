@@ -24,7 +24,9 @@ template <typename T> T EntryOrLast(const std::vector<T>& values, size_t index) 
     return index < values.size() ? values[index] : values.back();
 }
 
-uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFFu; }
+uint32_t Channel(uint32_t colour, int shift) {
+    return (colour >> shift) & 0xFFu;
+}
 
 } // namespace
 

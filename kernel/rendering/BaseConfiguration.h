@@ -61,7 +61,6 @@ public:
     }
 
 protected:
-
     bool* m_changed; // the render configuration's flag; borrowed
     std::vector<double> m_dim;
     uint32_t m_dimBase = 0;

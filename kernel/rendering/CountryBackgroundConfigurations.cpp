@@ -12,12 +12,11 @@ struct Country {
     int32_t code;
     const char* name;
 };
-const Country kCountries[] = {{16, "Russia"},        {30, "Greece"},  {31, "Netherlands"},
-                              {32, "Belgium"},       {33, "France"},  {34, "Spain"},
-                              {39, "Italy"},         {41, "Switzerland"}, {43, "Austria"},
-                              {44, "Great Britain"}, {45, "Denmark"}, {46, "Sweden"},
-                              {47, "Norway"},        {48, "Poland"},  {49, "Germany"},
-                              {51, "Portugal"},      {53, "Ireland"}, {58, "Finland"}};
+const Country kCountries[] = {
+    {16, "Russia"},   {30, "Greece"},  {31, "Netherlands"}, {32, "Belgium"}, {33, "France"},
+    {34, "Spain"},    {39, "Italy"},   {41, "Switzerland"}, {43, "Austria"}, {44, "Great Britain"},
+    {45, "Denmark"},  {46, "Sweden"},  {47, "Norway"},      {48, "Poland"},  {49, "Germany"},
+    {51, "Portugal"}, {53, "Ireland"}, {58, "Finland"}};
 
 AnsiString Suffix(int32_t code) {
     return code == kDefaultCode ? AnsiString() : AnsiString::FormatNew(".%d", code);
@@ -141,7 +140,8 @@ void CountryBackgroundConfigurations::Write(IniDocument& document, const AnsiStr
     comment += "\r\n";
     comment += "; In the section [config.background.countrycode] all countries are listed for "
                "which a special background configuration exist. \r\n";
-    comment += "; A key entry can be: \r\n; countrycode0=31\r\n; countrycode1=41\r\n; and so on\r\n";
+    comment +=
+        "; A key entry can be: \r\n; countrycode0=31\r\n; countrycode1=41\r\n; and so on\r\n";
     comment += "; The section names for the special configuration of a country end with a point "
                "and the countrycode.\r\n";
     comment += "; Par example: \r\n; [config.background.colorbytype.31]\r\n; 1=255\r\n; 6=0\r\n; "

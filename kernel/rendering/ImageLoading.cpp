@@ -69,8 +69,8 @@ std::unique_ptr<Bitmap24> LoadImage24(const WideString& path, HMODULE module) {
     if (module != nullptr) {
         return std::make_unique<Bitmap24>(path.CStr(), module);
     }
-    const std::string native =
-        platform::fs::NativePath(std::u16string_view(path.CStr(), static_cast<size_t>(path.Length())));
+    const std::string native = platform::fs::NativePath(
+        std::u16string_view(path.CStr(), static_cast<size_t>(path.Length())));
     Image image;
     // The kit detects the format from the content for a kind it does not know.
     if (!image.Load(native, static_cast<ImageFormat>(PictureKindOfPath(path)))) {

@@ -63,7 +63,9 @@ int32_t ByteToPercent(uint8_t value) {
     return MapProjection::RoundHalfAway(value * kByteToPercent);
 }
 
-AnsiString Key(int number) { return AnsiString(static_cast<int32_t>(number)); }
+AnsiString Key(int number) {
+    return AnsiString(static_cast<int32_t>(number));
+}
 
 } // namespace
 
@@ -347,8 +349,7 @@ std::span<const double> PolygonConfigurationImpl::GetWidthRegions(int type) cons
 
 std::span<const int32_t> PolygonConfigurationImpl::GetWidths(int type) const {
     const WidthTable* table = Table(type);
-    return table != nullptr ? std::span<const int32_t>(table->widths)
-                            : std::span<const int32_t>();
+    return table != nullptr ? std::span<const int32_t>(table->widths) : std::span<const int32_t>();
 }
 
 int32_t PolygonConfigurationImpl::GetWidthAtScale(int type, double scale) const {
@@ -431,9 +432,9 @@ void PolygonConfigurationImpl::RecomputeDimmedFrameColors() {
 void PolygonConfigurationImpl::RecomputeFrameShown() {
     m_frameShown.resize(m_frameColor.size());
     for (size_t i = 0; i < m_frameColor.size(); ++i) {
-        m_frameShown[i] = m_buildingFrameSize >= 1 &&
-                          EntryOrFirst(m_color, static_cast<int>(i), kInitialColour) !=
-                              m_frameColor[i];
+        m_frameShown[i] =
+            m_buildingFrameSize >= 1 &&
+            EntryOrFirst(m_color, static_cast<int>(i), kInitialColour) != m_frameColor[i];
     }
 }
 
@@ -489,7 +490,8 @@ void PolygonConfigurationImpl::SetDim(double factor, int type) {
 
 void PolygonConfigurationImpl::UpdateForScale(double scale) {
     const double outputScale = m_owner != nullptr ? m_owner->GetOutputScale() : 1.0;
-    m_frameSize = static_cast<int16_t>(MapProjection::RoundHalfAway(outputScale * m_buildingFrameSize));
+    m_frameSize =
+        static_cast<int16_t>(MapProjection::RoundHalfAway(outputScale * m_buildingFrameSize));
     m_shownByCategory.resize(m_thresholdByCategory.size());
     for (size_t c = 0; c < m_thresholdByCategory.size(); ++c) {
         m_shownByCategory[c] = scale <= m_thresholdByCategory[c];
@@ -601,7 +603,8 @@ bool PolygonConfigurationImpl::IsNameShownByCategory(int category) const {
     return EntryOr(m_nameShownByCategory, category, uint8_t{0}) != 0;
 }
 
-PolygonConfigurationImpl& PolygonConfigurationImpl::operator=(const PolygonConfigurationImpl& other) {
+PolygonConfigurationImpl&
+PolygonConfigurationImpl::operator=(const PolygonConfigurationImpl& other) {
     if (this == &other) {
         return *this;
     }
@@ -635,7 +638,8 @@ PolygonConfigurationImpl& PolygonConfigurationImpl::operator=(const PolygonConfi
         SetNameThreshold(other.m_hasNames ? other.GetNameThreshold(i) : 0, i);
     }
     for (int c = 0; c < m_categories; ++c) {
-        SetThresholdByCategory(other.m_hasThresholdByCategory ? other.GetThresholdByCategory(c) : 0, c);
+        SetThresholdByCategory(other.m_hasThresholdByCategory ? other.GetThresholdByCategory(c) : 0,
+                               c);
         SetNameThresholdByCategory(
             other.m_hasNameThresholdByCategory ? other.GetNameThresholdByCategory(c) : 0, c);
     }
@@ -652,8 +656,8 @@ PolygonConfigurationImpl& PolygonConfigurationImpl::operator=(const PolygonConfi
             continue;
         }
         // The picture as loaded: the copy is dimmed with its own factor.
-        const std::vector<uint8_t> image = EncodeBmp24(source->GetOriginalPixels(),
-                                                       source->GetWidth(), source->GetHeight());
+        const std::vector<uint8_t> image =
+            EncodeBmp24(source->GetOriginalPixels(), source->GetWidth(), source->GetHeight());
         InstallPattern(static_cast<int>(i), LoadImage24FromBitmapMemory(image));
     }
     m_hasFrames = other.m_hasFrames;
@@ -877,9 +881,10 @@ void PolygonConfigurationImpl::Read(const IniDocument& document, const WideStrin
     if (readLong(number, AnsiString("LineStyleKindUpperScale") + rail.CStr(), s)) {
         // Dashed above the scale is drawn as solid, and so is everything when the rail itself
         // is solid.
-        m_lineStyleUpper = (number == kLineStyleDashed || GetLineStyle(kRailType) == kLineStyleSolid)
-                               ? kLineStyleSolid
-                               : number;
+        m_lineStyleUpper =
+            (number == kLineStyleDashed || GetLineStyle(kRailType) == kLineStyleSolid)
+                ? kLineStyleSolid
+                : number;
         MarkChanged();
     }
     double scale = 0;
@@ -894,12 +899,11 @@ void PolygonConfigurationImpl::Read(const IniDocument& document, const WideStrin
 
 PolygonConfiguration::PolygonConfiguration(IOutputScaleSource* owner, bool* changed, int types,
                                            int categories, bool frames, bool hatching,
-                                           bool patterns, bool nameThresholdByCategory,
-                                           bool names, bool thresholdByCategory)
+                                           bool patterns, bool nameThresholdByCategory, bool names,
+                                           bool thresholdByCategory)
     : m_impl(std::make_unique<PolygonConfigurationImpl>(owner, changed, types, categories, frames,
-                                                        hatching, patterns,
-                                                        nameThresholdByCategory, names,
-                                                        thresholdByCategory)) {}
+                                                        hatching, patterns, nameThresholdByCategory,
+                                                        names, thresholdByCategory)) {}
 
 PolygonConfiguration& PolygonConfiguration::operator=(const PolygonConfiguration& other) {
     if (this != &other) {

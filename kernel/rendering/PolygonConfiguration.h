@@ -74,8 +74,8 @@ public:
     void SetDim(double factor, int type) override;
     // Reads the sections "config." + name + part + suffix; folder resolves relative pattern
     // file names.
-    virtual void Read(const IniDocument& document, const WideString& folder,
-                      const AnsiString& name, const AnsiString& suffix);
+    virtual void Read(const IniDocument& document, const WideString& folder, const AnsiString& name,
+                      const AnsiString& suffix);
     // Writes the sections of the reader with their comments; names[i] comments key i.
     virtual void Write(IniDocument& document, const AnsiString& name,
                        const std::vector<AnsiString>& names, const AnsiString& suffix) const;
@@ -276,8 +276,8 @@ public:
     virtual void SetDefaults();
     // The area settings, then "config." + name + suffix and
     // "config.background.region.width" + suffix.
-    virtual void Read(const IniDocument& document, const WideString& folder,
-                      const AnsiString& name, const AnsiString& suffix);
+    virtual void Read(const IniDocument& document, const WideString& folder, const AnsiString& name,
+                      const AnsiString& suffix);
     // countryName is empty for the default configuration.
     virtual void Write(IniDocument& document, const AnsiString& name, const AnsiString& suffix,
                        const AnsiString& countryName) const;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kByteToPercent = 0.39215686274509803;
 
-AnsiString Key(int number) { return AnsiString(static_cast<int32_t>(number)); }
+AnsiString Key(int number) {
+    return AnsiString(static_cast<int32_t>(number));
+}
 
 AnsiString NameOf(const std::vector<AnsiString>& names, int i) {
     return i >= 0 && static_cast<size_t>(i) < names.size() ? names[static_cast<size_t>(i)]
@@ -87,7 +89,9 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
                                      const AnsiString& suffix) const {
     const std::string n(name.CStr(), static_cast<size_t>(name.Length()));
     const std::string sfx(suffix.CStr(), static_cast<size_t>(suffix.Length()));
-    auto section = [&](const std::string& part) { return AnsiString(("config." + n + part + sfx).c_str()); };
+    auto section = [&](const std::string& part) {
+        return AnsiString(("config." + n + part + sfx).c_str());
+    };
     const int types = static_cast<int>(m_color.size());
 
     AnsiString s = section(".colorbytype");
@@ -111,7 +115,8 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
     }
     if (m_hasHatching) {
         s = section(".hatchcolor");
-        document.AddSection(s, AnsiString((std::string("; SET COLOR OF HATCHINGS") + kCrLf + ";").c_str()));
+        document.AddSection(
+            s, AnsiString((std::string("; SET COLOR OF HATCHINGS") + kCrLf + ";").c_str()));
         for (int i = 0; i < static_cast<int>(m_hatchColor.size()); ++i) {
             document.SetLong(Key(i), static_cast<int32_t>(m_hatchColor[static_cast<size_t>(i)]),
                              NameOf(names, i), s);
@@ -144,15 +149,17 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
     s = section(".alphablending");
     document.AddSection(s, alphaComment("; CONFIGURE ALPHA BLENDING"));
     for (int i = 0; i < static_cast<int>(m_alpha.size()); ++i) {
-        document.SetLong(Key(i), MapProjection::RoundHalfAway(m_alpha[static_cast<size_t>(i)] * kByteToPercent),
-                         NameOf(names, i), s);
+        document.SetLong(
+            Key(i), MapProjection::RoundHalfAway(m_alpha[static_cast<size_t>(i)] * kByteToPercent),
+            NameOf(names, i), s);
     }
     if (m_hasHatching) {
         s = section(".hatch.alphablending");
         document.AddSection(s, alphaComment("; CONFIGURE ALPHA BLENDING FOR HATCH LINES"));
         for (int i = 0; i < static_cast<int>(m_hatchAlpha.size()); ++i) {
             document.SetLong(
-                Key(i), MapProjection::RoundHalfAway(m_hatchAlpha[static_cast<size_t>(i)] * kByteToPercent),
+                Key(i),
+                MapProjection::RoundHalfAway(m_hatchAlpha[static_cast<size_t>(i)] * kByteToPercent),
                 NameOf(names, i), s);
         }
     }
@@ -163,9 +170,10 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
         }
     }
     s = section(".threshold");
-    document.AddSection(s, AnsiString((Upper(AnsiString(("; GENERAL VISIBILITY OF " + n + "S ").c_str())).CStr() +
-                                       std::string(kCrLf) + ";")
-                                          .c_str()));
+    document.AddSection(
+        s, AnsiString((Upper(AnsiString(("; GENERAL VISIBILITY OF " + n + "S ").c_str())).CStr() +
+                       std::string(kCrLf) + ";")
+                          .c_str()));
     for (int i = 0; i < static_cast<int>(m_visible.size()); ++i) {
         document.SetBool(Key(i), m_visible[static_cast<size_t>(i)] != 0, NameOf(names, i), s);
     }
@@ -178,11 +186,13 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
     if (m_hasNames) {
         s = section(".namethreshold");
         document.AddSection(
-            s, AnsiString((std::string("; VISIBILITY OF ") + Upper(name).CStr() + "S" + kCrLf +
-                           "; Sets the scale below which a background name is visible." + kCrLf + ";")
-                              .c_str()));
+            s,
+            AnsiString((std::string("; VISIBILITY OF ") + Upper(name).CStr() + "S" + kCrLf +
+                        "; Sets the scale below which a background name is visible." + kCrLf + ";")
+                           .c_str()));
         for (int i = 0; i < static_cast<int>(m_nameThreshold.size()); ++i) {
-            document.SetDouble(Key(i), m_nameThreshold[static_cast<size_t>(i)], NameOf(names, i), s);
+            document.SetDouble(Key(i), m_nameThreshold[static_cast<size_t>(i)], NameOf(names, i),
+                               s);
         }
     }
     if (m_hasPatterns) {
@@ -192,37 +202,46 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
             MarkerLines(
                 {"CONFIGURE BACKGROUND PATTERNS AS BITMAPS",
                  "There are two possibilities to configure background patterns:",
-                 "1. Patterns could be given directly as bitmaps (bmp). In this case the pattern could",
-                 "   be read directly. The syntax is key=filename like 1=wald.bmp The file should be located",
-                 "   in the same directory as the executable, or the name including path could be set in the",
+                 "1. Patterns could be given directly as bitmaps (bmp). In this case the pattern "
+                 "could",
+                 "   be read directly. The syntax is key=filename like 1=wald.bmp The file should "
+                 "be located",
+                 "   in the same directory as the executable, or the name including path could be "
+                 "set in the",
                  "   kxRenderer API (CRenderConfiguration::ReadConfig(..).",
-                 "2. The bitmap pattern could be base64 encoded (transformed to an ASCII string) and ",
+                 "2. The bitmap pattern could be base64 encoded (transformed to an ASCII string) "
+                 "and ",
                  "   then directly written to the configuration file. Here the syntax:",
                  "   1-b64-key=string must be used. ",
-                 "   Example: 1-b64-0=Qk0WCwAAAAAAADYAAAAoAAAAIAAAAB0AAAABABgAAAAAAOAKAADEDgAAxA4AAAAAAAAAAAAAsOvC "}) +
+                 "   Example: "
+                 "1-b64-0="
+                 "Qk0WCwAAAAAAADYAAAAoAAAAIAAAAB0AAAABABgAAAAAAOAKAADEDgAAxA4AAAAAAAAAAAAAsOvC "}) +
             ";\n";
         document.AddSection(s, AnsiString(comment.c_str()));
         WritePatterns(document, names, s);
     }
     const AnsiString main = section("");
     if (m_hasNames) {
-        document.SetLong("font", m_font,
-                         AnsiString((";\n" +
-                                     MarkerLines({"The font index, which is listed in the section [config.fontmap].",
-                                                  "This font is used for all background names."}) +
-                                     ";\n")
-                                        .c_str()),
-                         main);
+        document.SetLong(
+            "font", m_font,
+            AnsiString(
+                (";\n" +
+                 MarkerLines({"The font index, which is listed in the section [config.fontmap].",
+                              "This font is used for all background names."}) +
+                 ";\n")
+                    .c_str()),
+            main);
     }
     if (m_hasFrames) {
         document.SetLong(
             "BuildingFrameSize", m_buildingFrameSize,
-            AnsiString((std::string("; The width of frame. The frame is supported only for buildings in "
-                                    "the *.bdg files.") +
-                        kCrLf +
-                        "; List of building types, which support the frame: 11, 12, 13, 14, 15, "
-                        "17, 18, 19")
-                           .c_str()),
+            AnsiString(
+                (std::string("; The width of frame. The frame is supported only for buildings in "
+                             "the *.bdg files.") +
+                 kCrLf +
+                 "; List of building types, which support the frame: 11, 12, 13, 14, 15, "
+                 "17, 18, 19")
+                    .c_str()),
             main);
     }
 }

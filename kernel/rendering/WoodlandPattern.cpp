@@ -51,4 +51,6 @@ const char kWoodland[] =
 
 } // namespace
 
-const char* WoodlandPatternBase64() noexcept { return kWoodland; }
+const char* WoodlandPatternBase64() noexcept {
+    return kWoodland;
+}

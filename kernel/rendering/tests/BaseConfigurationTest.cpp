@@ -45,9 +45,9 @@ TEST(StreetGridConfiguration, DefaultsGiveLevelsAndCellsByScale) {
     bool changed = false;
     StreetGridConfiguration grid(&changed, 16);
     const GridCase cases[] = {
-        {1, 0, 400, 400},    {4, 0, 400, 400},     {4.5, 0, 300, 200},   {9, 0, 300, 200},
-        {20, 0, 200, 150},   {21, 0, 150, 150},    {70, 0, 150, 150},    {70.5, 2, 150, 150},
-        {120, 2, 150, 150},  {300, 3, 150, 150},   {400, 4, 150, 150},   {401, 5, 150, 150},
+        {1, 0, 400, 400},   {4, 0, 400, 400},   {4.5, 0, 300, 200}, {9, 0, 300, 200},
+        {20, 0, 200, 150},  {21, 0, 150, 150},  {70, 0, 150, 150},  {70.5, 2, 150, 150},
+        {120, 2, 150, 150}, {300, 3, 150, 150}, {400, 4, 150, 150}, {401, 5, 150, 150},
     };
     for (const GridCase& c : cases) {
         SCOPED_TRACE(c.scale);
@@ -64,8 +64,8 @@ TEST(StreetGridConfiguration, ReadsLevelsAndTheRoadNumberGrid) {
     bool changed = false;
     StreetGridConfiguration grid(&changed, 16);
     grid.Read(*Document("[config.street.generalization]\nnumber=3\n0=50\n1=200\nlength=1,2,3\n"
-                       "[config.roadnumbergrid]\nregions=4,,9\ncellwidth=10,20\n"
-                       "cellheight=30,40,50\n"),
+                        "[config.roadnumbergrid]\nregions=4,,9\ncellwidth=10,20\n"
+                        "cellheight=30,40,50\n"),
               false);
     EXPECT_TRUE(changed);
     const std::pair<double, int16_t> levels[] = {{50, 1}, {60, 2}, {200, 2}, {500, 3}};
