@@ -50,13 +50,15 @@ std::string Bmp24Path(ScratchFolder& folder, const char* name) {
     return path;
 }
 
-WideString Wide(const std::string& path) { return WideString(AnsiString(path.c_str())); }
+WideString Wide(const std::string& path) {
+    return WideString(AnsiString(path.c_str()));
+}
 
 TEST(ImageLoading, PictureKindComesFromTheExtension) {
     const std::pair<const char16_t*, int32_t> cases[] = {
-        {u"a/wald.bmp", 1},    {u"x.GIF", 2},         {u"p.jpeg", 3},
-        {u"p.JPG", 3},         {u"p.Png", 4},         {u"no_dot", -1},
-        {u"dir.d/noext", -1},  {u"p.tif", -1},        {u"p.jpegjpegx", -1},
+        {u"a/wald.bmp", 1},   {u"x.GIF", 2},  {u"p.jpeg", 3},
+        {u"p.JPG", 3},        {u"p.Png", 4},  {u"no_dot", -1},
+        {u"dir.d/noext", -1}, {u"p.tif", -1}, {u"p.jpegjpegx", -1},
     };
     for (const auto& [path, kind] : cases) {
         EXPECT_EQ(PictureKindOfPath(WideString(path)), kind);
