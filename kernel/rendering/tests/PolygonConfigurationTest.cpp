@@ -57,13 +57,13 @@ protected:
 };
 
 TEST_F(Background, DefaultsHoldTheBuiltInSettings) {
-    const std::pair<int, uint32_t> colours[] = {{0, 12189439}, {6, 10731519}, {12, 8429823},
+    const std::pair<int, uint32_t> colours[] = {{0, 12189439}, {6, 10731519},  {12, 8429823},
                                                 {30, 65535},   {33, 12303291}, {35, 255}};
     for (const auto& [type, colour] : colours) {
         EXPECT_EQ(Impl().GetColor(type), colour) << type;
     }
-    const std::pair<int, uint32_t> frames[] = {{0, 12189439}, {12, 8421631}, {15, 11061416},
-                                               {33, 16777215}, {34, 5129144}};
+    const std::pair<int, uint32_t> frames[] = {
+        {0, 12189439}, {12, 8421631}, {15, 11061416}, {33, 16777215}, {34, 5129144}};
     for (const auto& [type, colour] : frames) {
         EXPECT_EQ(Impl().GetFrameColor(type), colour) << type;
     }
@@ -142,8 +142,7 @@ TEST_F(Background, ReadsEverySectionFamily) {
         {"[config.background.colorbytype]\n6=255", [](B b) { return b->GetColor(6); }, 255},
         {"[config.background.colorbytype]\n6=0xFF", [](B b) { return b->GetColor(6); }, 0},
         {"[config.background.colorbytype]\n6=", [](B b) { return b->GetColor(6); }, 10731519},
-        {"[config.backgroundframe.colorbytype]\n5=77", [](B b) { return b->GetFrameColor(5); },
-         77},
+        {"[config.backgroundframe.colorbytype]\n5=77", [](B b) { return b->GetFrameColor(5); }, 77},
         {"[config.backgroundframe.colorbytype]\n33=77", [](B b) { return b->GetFrameColor(33); },
          16777215},
         {"[config.background.linestyle]\nLineStyleColor33=77",
@@ -164,26 +163,26 @@ TEST_F(Background, ReadsEverySectionFamily) {
         {"[config.background.alphablending]\n0=100", [](B b) { return b->GetAlpha(0); }, 255},
         {"[config.background.hatch.alphablending]\n2=1", [](B b) { return b->GetHatchAlpha(2); },
          3},
-        {"[config.background.alphablending.hatch]\n2=50",
-         [](B b) { return b->GetHatchAlpha(2); }, 128},
+        {"[config.background.alphablending.hatch]\n2=50", [](B b) { return b->GetHatchAlpha(2); },
+         128},
         {"[config.background.hatchcolor]\n2=99", [](B b) { return b->GetHatchColor(2); }, 99},
         {"[config.background.hatch]\n3=5", [](B b) { return b->GetHatchStyle(3); }, 5},
         {"[config.background.dim]\n2=0.5", [](B b) { return b->GetDim(2); }, 0.5},
         {"[config.background.threshold]\n7=off", [](B b) { return b->IsVisible(7); }, 0},
         {"[config.background.threshold]\n7=off", [](B b) { return b->IsNameVisible(7); }, 0},
         {"[config.background.threshold]\n7=maybe", [](B b) { return b->IsVisible(7); }, 0},
-        {"[config.background.namethreshold]\n7=0.25",
-         [](B b) { return b->GetNameThreshold(7); }, 0.25},
+        {"[config.background.namethreshold]\n7=0.25", [](B b) { return b->GetNameThreshold(7); },
+         0.25},
         {"[config.background]\nfont=4", [](B b) { return b->GetFont(); }, 4},
         {"[config.background]\nfont=-1", [](B b) { return b->GetFont(); }, 0},
         {"[config.background]\nborderwidthfactor=2.5",
          [](B b) { return b->GetBorderWidthFactor(); }, 2.5},
-        {"[config.background]\nborderwidthfactor=-2",
-         [](B b) { return b->GetBorderWidthFactor(); }, 1},
-        {"[config.background]\nBuildingFrameSize=3",
-         [](B b) { return b->GetBuildingFrameSize(); }, 3},
-        {"[config.background]\nbuildingframesize=-3",
-         [](B b) { return b->GetBuildingFrameSize(); }, 1},
+        {"[config.background]\nborderwidthfactor=-2", [](B b) { return b->GetBorderWidthFactor(); },
+         1},
+        {"[config.background]\nBuildingFrameSize=3", [](B b) { return b->GetBuildingFrameSize(); },
+         3},
+        {"[config.background]\nbuildingframesize=-3", [](B b) { return b->GetBuildingFrameSize(); },
+         1},
         {"[config.background]\nscaleareasort=7.5", [](B b) { return b.GetScaleAreaSort(); }, 7.5},
         {"[config.background]\nOnlyLevelBuildings=yes",
          [](B b) { return b.GetOnlyLevelBuildings(); }, 1},
@@ -233,10 +232,10 @@ TEST_F(Background, FrameSizeFollowsTheOutputScale) {
 TEST_F(Background, DerivedStateChangesOnlyWithUpdateForScale) {
     Impl().UpdateForScale(1.0);
     Impl().SetDimMode(1);
-    Impl().SetDim(0.5, 6); // recomputed at once: base 0, 10731519 = red 255, green 192, blue 163
-    EXPECT_EQ(Impl().GetDimmedColor(6), 0x516080u);
+    Impl().SetDim(0.5, 6); // recomputed at once: base 0, 10731519 = red 255, green 191, blue 163
+    EXPECT_EQ(Impl().GetDimmedColor(6), 0x515F80u);
     Impl().SetColor(0xC8C8C8, 6);
-    EXPECT_EQ(Impl().GetDimmedColor(6), 0x516080u);
+    EXPECT_EQ(Impl().GetDimmedColor(6), 0x515F80u);
     Impl().UpdateForScale(1.0);
     EXPECT_EQ(Impl().GetDimmedColor(6), 0x646464u);
 
@@ -311,8 +310,9 @@ protected:
 TEST_F(BackgroundPatterns, FileAndBase64KeysGivePatternsAndFillColours) {
     WriteFile("stone.bmp", Picture(0x102030));
     const std::string text = Base64Of(Picture(0x0A0B0C));
-    const std::string split = "[config.background.patternbytype]\n5=stone.bmp\n6-b64-0=" +
-                              text.substr(0, 40) + "\n6-b64-1=" + text.substr(40) + "\n";
+    const std::string split =
+        "[config.background.patternbytype]\n5=stone.bmp\n6-b64-0=" + text.substr(0, 40) +
+        "\n6-b64-1=" + text.substr(40) + "\n";
     Read(split, m_folder.Path());
     ASSERT_NE(Impl().GetPattern(5), nullptr);
     EXPECT_EQ(Impl().GetColor(5), 0x302010u);
@@ -323,8 +323,7 @@ TEST_F(BackgroundPatterns, FileAndBase64KeysGivePatternsAndFillColours) {
 
     // A file name that leads nowhere: type 5 loses its pattern although Base64 keys are
     // present, and type 1 keeps its woodland.
-    Read("[config.background.patternbytype]\n5=missing.bmp\n5-b64-0=" + text +
-             "\n1=missing.bmp\n",
+    Read("[config.background.patternbytype]\n5=missing.bmp\n5-b64-0=" + text + "\n1=missing.bmp\n",
          m_folder.Path());
     EXPECT_EQ(Impl().GetPattern(5), nullptr);
     EXPECT_EQ(Impl().GetPattern(6), nullptr) << "a type without keys loses its pattern";
