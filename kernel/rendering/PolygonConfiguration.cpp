@@ -1,6 +1,7 @@
 #include "kernel/rendering/PolygonConfiguration.h"
 
 #include "common/ini/IniDocument.h"
+#include "common/log/LogClient.h"
 #include "common/os/PathHelpers.h"
 #include "common/os/PlatformWrappers.h"
 #include "kernel/rendering/ConfigurationLists.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr uint32_t kInitialColour = 255;
+constexpr char kLogChannel[] = "renderlib";
 // Percent to transparency byte and back: the doubles just above 2.55 and of 100 / 255.
 constexpr double kPercentToByte = 2.5500000000000003;
 constexpr double kByteToPercent = 0.39215686274509803;
@@ -719,6 +721,10 @@ void PolygonConfigurationImpl::ReadPatterns(const IniDocument& document, const W
                 RemovePattern(i);
                 SetPatternFile(i, path);
                 configured = true;
+            } else {
+                LogFormat(kLogChannel, loglevel::Warning,
+                          "[%s] %d: pattern file %s not found; the area type has no pattern",
+                          section.CStr(), i, file.CStr());
             }
         } else {
             AnsiString text;
@@ -737,6 +743,12 @@ void PolygonConfigurationImpl::ReadPatterns(const IniDocument& document, const W
                 SetPatternBase64(i, text);
                 configured = true;
             }
+        }
+        if (configured && GetPattern(i) == nullptr) {
+            LogFormat(kLogChannel, loglevel::Warning,
+                      "[%s] %d: the pattern is not a readable picture; the area type has no "
+                      "pattern",
+                      section.CStr(), i);
         }
         // Type 1 keeps the built-in woodland pattern.
         if (!configured && i != 1 && GetPattern(i) != nullptr) {

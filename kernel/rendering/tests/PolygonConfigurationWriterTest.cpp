@@ -30,13 +30,13 @@ std::string Describe(const BackgroundConfiguration& b) {
     const PolygonConfigurationImpl& i = b.Impl();
     out << b.GetScaleAreaSort() << ' ' << b.GetOnlyLevelBuildings() << ' '
         << i.GetBorderWidthFactor() << ' ' << i.GetFilterTextArea() << ' ' << i.GetFont() << ' '
-        << i.GetBuildingFrameSize() << ' ' << i.GetLineStyleScale() << ' '
-        << i.GetLineStyleUpper() << '\n';
+        << i.GetBuildingFrameSize() << ' ' << i.GetLineStyleScale() << ' ' << i.GetLineStyleUpper()
+        << '\n';
     for (int t = 0; t < 36; ++t) {
-        out << t << ": " << i.GetColor(t) << ' ' << i.GetFrameColor(t) << ' '
-            << i.GetHatchColor(t) << ' ' << i.GetHatchStyle(t) << ' ' << int{i.GetAlpha(t)} << ' '
-            << int{i.GetHatchAlpha(t)} << ' ' << i.IsVisible(t) << ' '
-            << i.GetNameThreshold(t) << ' ' << i.GetLineStyle(t) << " w";
+        out << t << ": " << i.GetColor(t) << ' ' << i.GetFrameColor(t) << ' ' << i.GetHatchColor(t)
+            << ' ' << i.GetHatchStyle(t) << ' ' << int{i.GetAlpha(t)} << ' '
+            << int{i.GetHatchAlpha(t)} << ' ' << i.IsVisible(t) << ' ' << i.GetNameThreshold(t)
+            << ' ' << i.GetLineStyle(t) << " w";
         for (double bound : i.GetWidthRegions(t)) {
             out << ' ' << bound;
         }
@@ -110,12 +110,12 @@ TEST_F(Writer, WrittenSettingsReadBackIdenticallyInTheSectionOrder) {
     std::vector<std::string> expected = {"config.background.countrycode"};
     for (const char* suffix : {"", ".31", ".41"}) {
         for (const char* part :
-             {"config.background", "config.background.region.width",
-              "config.background.linestyle", "config.background.colorbytype",
-              "config.backgroundframe.colorbytype", "config.background.hatchcolor",
-              "config.background.hatch", "config.background.alphablending",
-              "config.background.hatch.alphablending", "config.background.threshold",
-              "config.background.namethreshold", "config.background.patternbytype"}) {
+             {"config.background", "config.background.region.width", "config.background.linestyle",
+              "config.background.colorbytype", "config.backgroundframe.colorbytype",
+              "config.background.hatchcolor", "config.background.hatch",
+              "config.background.alphablending", "config.background.hatch.alphablending",
+              "config.background.threshold", "config.background.namethreshold",
+              "config.background.patternbytype"}) {
             expected.push_back(std::string(part) + suffix);
         }
     }
@@ -233,12 +233,13 @@ TEST_F(Writer, WithoutCountriesTheCountrySectionHasItsCommentAndNoKeys) {
                            "; and so on \r\n";
     EXPECT_EQ(std::string(section->m_comment.CStr()), expected);
 
-    const IniDocument::SectionRecord* lineStyle = written.FindSection("config.background.linestyle");
+    const IniDocument::SectionRecord* lineStyle =
+        written.FindSection("config.background.linestyle");
     ASSERT_NE(lineStyle, nullptr);
     EXPECT_EQ(std::string(lineStyle->m_comment.CStr()),
               "; LINE STYLE FOR LINE-SHAPED BACKGROUNDS\r\n;");
-    EXPECT_EQ(std::string(written.FindKey("LineStyle33", "config.background.linestyle")
-                              ->m_comment.CStr()),
+    EXPECT_EQ(std::string(
+                  written.FindKey("LineStyle33", "config.background.linestyle")->m_comment.CStr()),
               ";  Solid line = 0\r\n;  Dashed line = 1\r\n;  Thin dashed line = 2\r\n"
               ";  In the current case the rail network (id=33) is configured.\r\n;");
     EXPECT_EQ(std::string(written.FindSection("config.background.threshold")->m_comment.CStr()),
