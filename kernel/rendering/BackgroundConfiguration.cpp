@@ -99,25 +99,6 @@ void SetTable(PolygonConfigurationImpl& impl, int type, const double (&bounds)[B
     impl.SetWidths(type, widths);
 }
 
-std::string MarkerLines(std::initializer_list<const char*> lines) {
-    std::string text;
-    for (const char* line : lines) {
-        text += "; ";
-        text += line;
-        text += "\n";
-    }
-    return text;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 BackgroundConfiguration::BackgroundConfiguration(IOutputScaleSource* owner, bool* changed)
@@ -252,10 +233,10 @@ void BackgroundConfiguration::Write(IniDocument& document, const AnsiString& nam
     std::string header = ";\n; " + std::string(country ? 110 : 111, '/') + "\n";
     header += "; " + std::string("  PROPERTIES BACKGROUNDS ") + "\n";
     if (country) {
-        header +=
-            "; " + std::string("  THIS CONFIGURATION SETTINGS ARE USED FOR THE COUNTRY ") +
-            Upper(std::string(countryName.CStr(), static_cast<size_t>(countryName.Length()))) +
-            " COUNTRY CODE: " + sfx.substr(1) + "\n";
+        header += "; " + std::string("  THIS CONFIGURATION SETTINGS ARE USED FOR THE COUNTRY ") +
+                  configlists::UpperAscii(
+                      std::string(countryName.CStr(), static_cast<size_t>(countryName.Length()))) +
+                  " COUNTRY CODE: " + sfx.substr(1) + "\n";
     } else {
         header += "; " +
                   std::string("  THIS CONFIGURATION SETTINGS ARE USED FOR ALL COUNTRIES, "
@@ -269,9 +250,10 @@ void BackgroundConfiguration::Write(IniDocument& document, const AnsiString& nam
     document.SetDouble(
         "borderwidthfactor", impl.GetBorderWidthFactor(),
         AnsiString((";\n" +
-                    MarkerLines({"The key borderwidthfactor key is multiplied by the border width.",
-                                 "If you set the value borderwidthfactor=2.0, the border width is "
-                                 "multiplied with 2."}) +
+                    configlists::MarkerLines(
+                        {"The key borderwidthfactor key is multiplied by the border width.",
+                         "If you set the value borderwidthfactor=2.0, the border width is "
+                         "multiplied with 2."}) +
                     ";\n")
                        .c_str()),
         main);
@@ -279,20 +261,22 @@ void BackgroundConfiguration::Write(IniDocument& document, const AnsiString& nam
     document.SetBool(
         "OnlyLevelBuildings", m_onlyLevelBuildings,
         AnsiString((";\n" +
-                    MarkerLines({"If true only the buildings of *.lv files are displayed. The "
-                                 "buildings of  *.bdg files are not displayed.",
-                                 "If false only the buildings of *.bdg files are displayed. The "
-                                 "buildings of  *.lv files are not displayed."}) +
+                    configlists::MarkerLines(
+                        {"If true only the buildings of *.lv files are displayed. The "
+                         "buildings of  *.bdg files are not displayed.",
+                         "If false only the buildings of *.bdg files are displayed. The "
+                         "buildings of  *.lv files are not displayed."}) +
                     ";\n")
                        .c_str()),
         main);
     document.SetDouble(
         "FilterTextAfterAreaInStableLabelMode", impl.GetFilterTextArea(),
         AnsiString((";\n" +
-                    MarkerLines({"Filter background text with an area below this value.",
-                                 "This parameter is only active for the LabelMode=1 (stable label "
-                                 "mode).",
-                                 "Unit in percent."}) +
+                    configlists::MarkerLines(
+                        {"Filter background text with an area below this value.",
+                         "This parameter is only active for the LabelMode=1 (stable label "
+                         "mode).",
+                         "Unit in percent."}) +
                     ";\n")
                        .c_str()),
         main);
@@ -300,24 +284,24 @@ void BackgroundConfiguration::Write(IniDocument& document, const AnsiString& nam
     const AnsiString widths(("config.background.region.width" + sfx).c_str());
     document.AddSection(
         widths,
-        AnsiString(
-            (";\n" +
-             MarkerLines({"WIDTH FOR LINE-SHAPED BACKGROUNDS",
-                          "In the [config.background.region.width] section the width of "
-                          "line shaped areas is",
-                          "specified depending to the scale range.",
-                          "The number key sets the number of regions, in which the area has "
-                          "a different width.",
-                          "The regions key sets the scale ranges.",
-                          "The width key sets the width of the areas which has a line shape.",
-                          "The last digit of the keys number, width and regions refer to the "
-                          "area type.",
-                          "Area type 32: River", "Area type 33: Rail ",
-                          "Area type 34: Country border ", "Area type 35: Federal border",
-                          "Further types of backgrounds are described at the configuration "
-                          "item "}) +
-             ";\n")
-                .c_str()));
+        AnsiString((";\n" +
+                    configlists::MarkerLines(
+                        {"WIDTH FOR LINE-SHAPED BACKGROUNDS",
+                         "In the [config.background.region.width] section the width of "
+                         "line shaped areas is",
+                         "specified depending to the scale range.",
+                         "The number key sets the number of regions, in which the area has "
+                         "a different width.",
+                         "The regions key sets the scale ranges.",
+                         "The width key sets the width of the areas which has a line shape.",
+                         "The last digit of the keys number, width and regions refer to the "
+                         "area type.",
+                         "Area type 32: River", "Area type 33: Rail ",
+                         "Area type 34: Country border ", "Area type 35: Federal border",
+                         "Further types of backgrounds are described at the configuration "
+                         "item "}) +
+                    ";\n")
+                       .c_str()));
     const std::vector<AnsiString>& names = TypeNames();
     for (int t = 0; t < kTypes; ++t) {
         const int32_t count = impl.GetWidthRegionCount(t);

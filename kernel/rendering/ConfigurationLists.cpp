@@ -66,4 +66,23 @@ std::vector<int32_t> LeadingInts(const AnsiString& text) {
     return values;
 }
 
+std::string MarkerLines(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) {
+        text += "; ";
+        text += line;
+        text += "\n";
+    }
+    return text;
+}
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
 } // namespace configlists

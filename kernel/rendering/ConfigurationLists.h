@@ -1,11 +1,14 @@
 #pragma once
-// Reading the comma-separated lists of the render configuration file: items are taken from
-// the first one up to the first empty item (or the end), and each is read as a C library
-// number reader would, so a text that is not a number gives 0.
+// Texts of the render configuration file: the comma-separated lists, whose items are taken
+// from the first one up to the first empty item (or the end) and read as a C library number
+// reader would, so a text that is not a number gives 0; and the comment lines its writers put
+// before sections and keys.
 
 #include "common/text/AnsiString.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,5 +26,10 @@ int32_t ToInt(std::string_view item);
 
 std::vector<double> LeadingDoubles(const AnsiString& text);
 std::vector<int32_t> LeadingInts(const AnsiString& text);
+
+// Each line as "; " + the line + "\n".
+std::string MarkerLines(std::initializer_list<const char*> lines);
+// The text with the ASCII letters a ... z in upper case.
+std::string UpperAscii(std::string text);
 
 } // namespace configlists

@@ -2,6 +2,7 @@
 
 #include "common/ini/IniDocument.h"
 #include "common/text/Base64.h"
+#include "kernel/rendering/ConfigurationLists.h"
 #include "kernel/rendering/ImageLoading.h"
 #include "kernel/rendering/MapProjection.h"
 #include "kernel/rendering/PolygonConfiguration.h"
@@ -21,26 +22,7 @@ AnsiString NameOf(const std::vector<AnsiString>& names, int i) {
                                                            : AnsiString();
 }
 
-AnsiString Upper(const AnsiString& text) {
-    std::string out(text.CStr(), static_cast<size_t>(text.Length()));
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return AnsiString(out.c_str());
-}
-
 // Lines ";" + each line, each ended by "\n".
-std::string MarkerLines(std::initializer_list<const char*> lines) {
-    std::string text;
-    for (const char* line : lines) {
-        text += "; ";
-        text += line;
-        text += "\n";
-    }
-    return text;
-}
 
 const char* const kCrLf = "\r\n";
 
@@ -170,10 +152,10 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
         }
     }
     s = section(".threshold");
-    document.AddSection(
-        s, AnsiString((Upper(AnsiString(("; GENERAL VISIBILITY OF " + n + "S ").c_str())).CStr() +
-                       std::string(kCrLf) + ";")
-                          .c_str()));
+    document.AddSection(s,
+                        AnsiString((configlists::UpperAscii("; GENERAL VISIBILITY OF " + n + "S ") +
+                                    std::string(kCrLf) + ";")
+                                       .c_str()));
     for (int i = 0; i < static_cast<int>(m_visible.size()); ++i) {
         document.SetBool(Key(i), m_visible[static_cast<size_t>(i)] != 0, NameOf(names, i), s);
     }
@@ -187,7 +169,7 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
         s = section(".namethreshold");
         document.AddSection(
             s,
-            AnsiString((std::string("; VISIBILITY OF ") + Upper(name).CStr() + "S" + kCrLf +
+            AnsiString((std::string("; VISIBILITY OF ") + configlists::UpperAscii(n) + "S" + kCrLf +
                         "; Sets the scale below which a background name is visible." + kCrLf + ";")
                            .c_str()));
         for (int i = 0; i < static_cast<int>(m_nameThreshold.size()); ++i) {
@@ -199,7 +181,7 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
         s = section(".patternbytype");
         const std::string comment =
             ";\n" +
-            MarkerLines(
+            configlists::MarkerLines(
                 {"CONFIGURE BACKGROUND PATTERNS AS BITMAPS",
                  "There are two possibilities to configure background patterns:",
                  "1. Patterns could be given directly as bitmaps (bmp). In this case the pattern "
@@ -224,12 +206,12 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
     if (m_hasNames) {
         document.SetLong(
             "font", m_font,
-            AnsiString(
-                (";\n" +
-                 MarkerLines({"The font index, which is listed in the section [config.fontmap].",
-                              "This font is used for all background names."}) +
-                 ";\n")
-                    .c_str()),
+            AnsiString((";\n" +
+                        configlists::MarkerLines(
+                            {"The font index, which is listed in the section [config.fontmap].",
+                             "This font is used for all background names."}) +
+                        ";\n")
+                           .c_str()),
             main);
     }
     if (m_hasFrames) {

@@ -3,11 +3,15 @@
 #include "common/ini/IniDocument.h"
 #include "kernel/rendering/ScaleRegionTable.h"
 
+#include "kernel/rendering/tests/IniText.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
+
+using initext::Document;
 
 TEST(CScaleRegionTable, ReadsPastTheEndAsTheLastElementAndIgnoresStoresThere) {
     CScaleRegionTable table;
@@ -26,12 +30,6 @@ TEST(CScaleRegionTable, ReadsPastTheEndAsTheLastElementAndIgnoresStoresThere) {
 
     table.Resize(2);
     EXPECT_EQ(table.GetBound(1), 0.0) << "Resize makes the arrays anew";
-}
-
-std::unique_ptr<IniDocument> Document(const char* text) {
-    auto document = std::make_unique<IniDocument>();
-    document->LoadText(text);
-    return document;
 }
 
 struct GridCase {

@@ -4,17 +4,16 @@
 #include "common/text/Base64.h"
 #include "testing/BmpFileWriter.h"
 
+#include "kernel/rendering/tests/IniText.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
 
-std::unique_ptr<IniDocument> Document(const std::string& text) {
-    auto document = std::make_unique<IniDocument>();
-    document->LoadText(text.c_str());
-    return document;
-}
+using initext::Base64Of;
+using initext::Document;
 
 class Countries : public testing::Test {
 protected:
@@ -86,13 +85,11 @@ TEST_F(Countries, CountriesStartFromTheDefaultAndReadTheirOwnSections) {
 }
 
 TEST_F(Countries, ACountryKeepsOnlyTheWoodlandOfTheDefaultPatterns) {
-    const std::vector<uint8_t> picture = fixtures::WriteBmp24({1, 1, {0x203040}});
-    AnsiString text;
-    Base64Encode(picture.data(), static_cast<uint32_t>(picture.size()), text);
-    Read(std::string("[config.background.countrycode]\ncountrycode0=31\ncountrycode1=41\n"
-                     "[config.background.dim]\n1=-0.5\n"
-                     "[config.background.patternbytype]\n5-b64-0=") +
-         text.CStr() + "\n[config.background.patternbytype.41]\n5-b64-0=" + text.CStr() + "\n");
+    const std::string text = Base64Of(fixtures::WriteBmp24({1, 1, {0x203040}}));
+    Read("[config.background.countrycode]\ncountrycode0=31\ncountrycode1=41\n"
+         "[config.background.dim]\n1=-0.5\n"
+         "[config.background.patternbytype]\n5-b64-0=" +
+         text + "\n[config.background.patternbytype.41]\n5-b64-0=" + text + "\n");
     m_countries.UpdateForScale(1.0);
     const auto& fallback = *m_countries.Get(0);
     const auto& netherlands = *m_countries.Get(31);

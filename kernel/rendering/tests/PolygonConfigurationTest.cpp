@@ -7,6 +7,8 @@
 #include "testing/PaletteBmpWriter.h"
 #include "testing/ScratchFolder.h"
 
+#include "kernel/rendering/tests/IniText.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +16,9 @@
 #include <memory>
 
 namespace {
+
+using initext::Base64Of;
+using initext::Document;
 
 constexpr uint32_t kWoodlandColour = 11594690;
 
@@ -24,21 +29,9 @@ public:
     double m_scale = 1.0;
 };
 
-std::unique_ptr<IniDocument> Document(const std::string& text) {
-    auto document = std::make_unique<IniDocument>();
-    document->LoadText(text.c_str());
-    return document;
-}
-
 // A small BMP picture whose first pixel (bottom left) is the given colour.
 std::vector<uint8_t> Picture(uint32_t firstPixel) {
     return fixtures::WriteBmp24({2, 2, {0x102030, 0x405060, firstPixel, 0x708090}});
-}
-
-std::string Base64Of(const std::vector<uint8_t>& bytes) {
-    AnsiString text;
-    Base64Encode(bytes.data(), static_cast<uint32_t>(bytes.size()), text);
-    return std::string(text.CStr(), static_cast<size_t>(text.Length()));
 }
 
 class Background : public testing::Test {

@@ -4,6 +4,8 @@
 #include "testing/BmpFileWriter.h"
 #include "testing/ScratchFolder.h"
 
+#include "kernel/rendering/tests/IniText.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,11 +14,8 @@
 
 namespace {
 
-std::unique_ptr<IniDocument> Document(const std::string& text) {
-    auto document = std::make_unique<IniDocument>();
-    document->LoadText(text.c_str());
-    return document;
-}
+using initext::Base64Of;
+using initext::Document;
 
 std::string Value(const IniDocument& document, const char* key, const char* section) {
     const IniDocument::KeyRecord* record = document.FindKey(key, section);
@@ -55,12 +54,6 @@ std::string Describe(const BackgroundConfiguration& b) {
         out << '\n';
     }
     return out.str();
-}
-
-std::string Base64Of(const std::vector<uint8_t>& bytes) {
-    AnsiString text;
-    Base64Encode(bytes.data(), static_cast<uint32_t>(bytes.size()), text);
-    return text.CStr();
 }
 
 class Writer : public testing::Test {
