@@ -1,6 +1,7 @@
 #include "kernel/rendering/BaseConfiguration.h"
 
 #include "common/ini/IniDocument.h"
+#include "kernel/rendering/Bitmap24.h"
 #include "kernel/rendering/ConfigurationLists.h"
 #include "kernel/rendering/MapProjection.h"
 
@@ -88,14 +89,8 @@ uint32_t BaseConfiguration::DimColor(uint32_t colour, double factor) const {
         return 0;
     }
     if (m_dimMode != kDimModeBlend) {
-        auto channel = [factor](uint32_t c) -> uint32_t {
-            if (factor > 0) {
-                return 255 - static_cast<uint32_t>((255 - c) * (1 - factor));
-            }
-            return static_cast<uint32_t>(c * (factor + 1));
-        };
-        return channel(Channel(colour, 0)) | (channel(Channel(colour, 8)) << 8) |
-               (channel(Channel(colour, 16)) << 16);
+        // The graphic engines' own lightening and darkening, channel by channel.
+        return Bitmap24::AdjustColour(colour, factor);
     }
     const uint32_t m = static_cast<uint32_t>(std::abs(static_cast<int32_t>(factor * 255)));
     if (m == 0) {

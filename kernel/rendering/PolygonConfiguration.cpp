@@ -506,6 +506,15 @@ void PolygonConfigurationImpl::UpdateForScale(double scale) {
     for (size_t i = 0; i < m_nameThreshold.size(); ++i) {
         m_nameShown[i] = scale <= m_nameThreshold[i];
     }
+    if (m_dimChanged) {
+        // Re-dimming a pattern makes its dimmed first pixel the fill colour, so it comes
+        // before the colours are derived; every derived colour and brush follows the factors.
+        RedimPatterns();
+        m_colorsChanged = true;
+        m_frameColorsChanged = true;
+        m_hatchChanged = true;
+        m_dimChanged = false;
+    }
     if (m_colorsChanged) {
         RecomputeDimmedColors();
         m_colorsChanged = false;
@@ -521,15 +530,6 @@ void PolygonConfigurationImpl::UpdateForScale(double scale) {
     if (m_hatchChanged) {
         RefreshHatchBrushes();
         m_hatchChanged = false;
-    }
-    if (m_dimChanged) {
-        // Re-dimming a pattern makes its first pixel the fill colour again.
-        RedimPatterns();
-        RecomputeDimmedColors();
-        RecomputeDimmedFrameColors();
-        RefreshHatchBrushes();
-        m_colorsChanged = false;
-        m_dimChanged = false;
     }
 }
 
