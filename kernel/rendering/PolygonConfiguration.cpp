@@ -761,7 +761,7 @@ void PolygonConfigurationImpl::ReadPatterns(const IniDocument& document, const W
 void PolygonConfigurationImpl::Read(const IniDocument& document, const WideString& folder,
                                     const AnsiString& name, const AnsiString& suffix) {
     const AnsiString base = AnsiString("config.") + name.CStr();
-    auto section = [&](const char* part) { return base + part + suffix.CStr(); };
+    auto section = [&](const char* infix) { return base + infix + suffix.CStr(); };
     auto readLong = [&document](int32_t& value, const AnsiString& key, const AnsiString& s) {
         return document.GetLong(value, key, s, 0);
     };

@@ -72,7 +72,7 @@ public:
     // Also recomputes the derived colours, hatch brushes and patterns at once for -1 and for
     // a factor that is not 0.
     void SetDim(double factor, int type) override;
-    // Reads the sections "config." + name + part + suffix; folder resolves relative pattern
+    // Reads the sections "config." + name + infix + suffix; folder resolves relative pattern
     // file names.
     virtual void Read(const IniDocument& document, const WideString& folder, const AnsiString& name,
                       const AnsiString& suffix);

@@ -71,8 +71,8 @@ void PolygonConfigurationImpl::Write(IniDocument& document, const AnsiString& na
                                      const AnsiString& suffix) const {
     const std::string n(name.CStr(), static_cast<size_t>(name.Length()));
     const std::string sfx(suffix.CStr(), static_cast<size_t>(suffix.Length()));
-    auto section = [&](const std::string& part) {
-        return AnsiString(("config." + n + part + sfx).c_str());
+    auto section = [&](const std::string& infix) {
+        return AnsiString(("config." + n + infix + sfx).c_str());
     };
     const int types = static_cast<int>(m_color.size());
 

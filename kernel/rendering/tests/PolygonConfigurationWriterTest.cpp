@@ -102,14 +102,14 @@ TEST_F(Writer, WrittenSettingsReadBackIdenticallyInTheSectionOrder) {
 
     std::vector<std::string> expected = {"config.background.countrycode"};
     for (const char* suffix : {"", ".31", ".41"}) {
-        for (const char* part :
+        for (const char* name :
              {"config.background", "config.background.region.width", "config.background.linestyle",
               "config.background.colorbytype", "config.backgroundframe.colorbytype",
               "config.background.hatchcolor", "config.background.hatch",
               "config.background.alphablending", "config.background.hatch.alphablending",
               "config.background.threshold", "config.background.namethreshold",
               "config.background.patternbytype"}) {
-            expected.push_back(std::string(part) + suffix);
+            expected.push_back(std::string(name) + suffix);
         }
     }
     std::vector<std::string> names;
