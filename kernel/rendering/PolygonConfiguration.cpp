@@ -617,6 +617,8 @@ PolygonConfigurationImpl::operator=(const PolygonConfigurationImpl& other) {
     m_hatchBrush.clear();
     m_pattern.clear();
     m_patternInfo.clear();
+    // Without brushes the styles start at 0, so that the style setter below makes a brush for
+    // every copied style, also one this configuration had already.
     m_hatchStyle.assign(m_hatchStyle.size(), 0);
     m_hatchBrush.resize(m_hatchStyle.size());
     if (m_hasPatterns) {

@@ -103,6 +103,19 @@ TEST_F(Countries, ACountryKeepsOnlyTheWoodlandOfTheDefaultPatterns) {
     EXPECT_NE(fallback->GetColor(1), 11594690u);
 }
 
+TEST_F(Countries, ACopyOverTheSameSettingsKeepsItsHatchBrushes) {
+    const std::string text =
+        "[config.background.countrycode]\ncountrycode0=31\n"
+        "[config.background.hatch]\n10=6\n[config.background.hatch.31]\n10=6\n";
+    Read(text);
+    // The country, which has style 6 already, is copied over again from a default with the
+    // same style and reads the same style once more.
+    Read(text);
+    const HatchPattern* brush = (*m_countries.Get(31))->GetHatchBrush(10);
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->Kind(), 6);
+}
+
 TEST_F(Countries, DimBaseAndFontReachEveryCountry) {
     Read("[config.background.countrycode]\ncountrycode0=31\n");
     m_countries.SetFont(3);
