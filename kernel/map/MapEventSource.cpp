@@ -32,10 +32,10 @@ using CEnumPoints = Enumerator<IEnumConnectionPoints, InterfaceEnumPolicy<IConne
 
 // How the answers of the listeners combine into the answer of a raise call.
 enum class ERule {
-    kAll,             // every listener; S_OK
-    kUntilNotOk,      // until one answers other than S_OK; that answer
-    kUntilFalse,      // until one answers S_FALSE; the last answer
-    kAllLastAnswer,   // every listener; the last answer
+    kAll,           // every listener; S_OK
+    kUntilNotOk,    // until one answers other than S_OK; that answer
+    kUntilFalse,    // until one answers S_FALSE; the last answer
+    kAllLastAnswer, // every listener; the last answer
 };
 
 // The listeners of points first..last, in point order and Advise order, referenced.
@@ -167,8 +167,8 @@ HRESULT CEventConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
         ComPtr<IMapEvents> events;
         ComPtr<IMapPresenterManager> manager;
         if (SUCCEEDED(pUnkSink->QueryInterface(m_iid, events.PutVoid())) && events != nullptr &&
-            SUCCEEDED(m_source.Owner()->QueryInterface(IID_IMapPresenterManager,
-                                                       manager.PutVoid()))) {
+            SUCCEEDED(
+                m_source.Owner()->QueryInterface(IID_IMapPresenterManager, manager.PutVoid()))) {
             try {
                 events->OnInsertMapModels(manager.Get());
             } catch (...) {
@@ -305,9 +305,8 @@ HRESULT CMapEventSource::OnMapViewInserted(IMapView* mapView, IMapModel* mapMode
 }
 
 HRESULT CMapEventSource::OnMapViewRemoved(IMapView* mapView, IMapModel* mapModel) {
-    return Raise<IMapEvents>(*this, m_points, 1, ERule::kAll, [&](IMapEvents* l) {
-        return l->OnMapViewRemoved(mapView, mapModel);
-    });
+    return Raise<IMapEvents>(*this, m_points, 1, ERule::kAll,
+                             [&](IMapEvents* l) { return l->OnMapViewRemoved(mapView, mapModel); });
 }
 
 HRESULT CMapEventSource::QueryInsertSubMap(LONG ID) {
@@ -349,8 +348,8 @@ HRESULT CMapEventSource::OnPopupMenuCommand(IMapView* mapView, LONG lMenu, LONG 
     });
 }
 
-HRESULT CMapEventSource::OnNextLayerPaint(IMapView* mapView, ILayerView* layerView,
-                                          ULONG priority, LONG dc, LONG dcInfo) {
+HRESULT CMapEventSource::OnNextLayerPaint(IMapView* mapView, ILayerView* layerView, ULONG priority,
+                                          LONG dc, LONG dcInfo) {
     return Raise<IMapEvents2>(*this, m_points, 2, ERule::kUntilFalse, [&](IMapEvents2* l) {
         return l->OnNextLayerPaint(mapView, layerView, priority, dc, dcInfo);
     });
@@ -417,9 +416,8 @@ HRESULT RaisePrint(CEventSourceBase& source, CEventConnectionPoint& point, ERule
 } // namespace
 
 HRESULT CMapPrintEventSource::OnBeginPrint(IMapView* mapView, LONG dc, LONG dcInfo) {
-    return RaisePrint(*this, m_point, ERule::kAll, [&](IMapPrintEvents* l) {
-        return l->OnBeginPrint(mapView, dc, dcInfo);
-    });
+    return RaisePrint(*this, m_point, ERule::kAll,
+                      [&](IMapPrintEvents* l) { return l->OnBeginPrint(mapView, dc, dcInfo); });
 }
 
 HRESULT CMapPrintEventSource::OnNextLayerPrint(IMapView* mapView, ILayerView* layerView,

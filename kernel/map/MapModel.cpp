@@ -14,8 +14,7 @@ namespace maps {
 namespace {
 
 const com::ErrorSource kModelSource{IID_IMapModel, u"Cartavion5.Kernel.MapModel", E_FAIL};
-const com::ErrorSource kManagerSource{IID_IMapModelManager, u"Cartavion5.Kernel.MapModel",
-                                     E_FAIL};
+const com::ErrorSource kManagerSource{IID_IMapModelManager, u"Cartavion5.Kernel.MapModel", E_FAIL};
 
 const OLECHAR* const kMapIni = u"map.ini";
 const OLECHAR* const kModelSection = u"MapModel";
@@ -25,8 +24,7 @@ const OLECHAR* const kViewSection = u"MapView";
 ExtBSTR NameKey(BSTR name) {
     ExtBSTR key(name);
     key.Trim();
-    std::u16string units(key.Get() == nullptr ? u"" : key.Get(),
-                         static_cast<size_t>(key.Length()));
+    std::u16string units(key.Get() == nullptr ? u"" : key.Get(), static_cast<size_t>(key.Length()));
     for (char16_t& unit : units) {
         unit = static_cast<char16_t>(std::towupper(static_cast<wint_t>(unit)));
     }
@@ -222,7 +220,7 @@ HRESULT CMapModel::get_TotalRect(RECT* pVal) {
     }
     *pVal = m_totalRect;
     return (m_totalRect.left > m_totalRect.right || m_totalRect.bottom > m_totalRect.top) ? S_FALSE
-                                                                                        : S_OK;
+                                                                                          : S_OK;
 }
 
 HRESULT CMapModel::get_ID(LONG* pVal) {
@@ -382,9 +380,9 @@ HRESULT CMapModel::RemoveLayerModel(ILayerModel* layerModel) {
     return com::Guarded(kModelSource, [&]() -> HRESULT {
         CSyncLock lock(m_layerModelLock);
         lock.Lock();
-        const auto found =
-            std::find_if(m_layerModels.begin(), m_layerModels.end(),
-                         [&](const ComPtr<ILayerModel>& m) { return SameObject(m.Get(), layerModel); });
+        const auto found = std::find_if(
+            m_layerModels.begin(), m_layerModels.end(),
+            [&](const ComPtr<ILayerModel>& m) { return SameObject(m.Get(), layerModel); });
         if (found == m_layerModels.end()) {
             return E_INVALIDARG;
         }
@@ -411,8 +409,8 @@ HRESULT CMapModel::RemoveLayerModel(ILayerModel* layerModel) {
                     }
                     viewManager->RemoveLayerView(layerView.Get());
                     ComPtr<ILayerModelManager> managed;
-                    if (SUCCEEDED(listed->QueryInterface(IID_ILayerModelManager,
-                                                         managed.PutVoid()))) {
+                    if (SUCCEEDED(
+                            listed->QueryInterface(IID_ILayerModelManager, managed.PutVoid()))) {
                         managed->RemoveLayerView(layerView.Get());
                     }
                     layerView->put_MapView(nullptr);

@@ -40,8 +40,7 @@ inline constexpr CLSID CLSID_ExtMapModel = MakeGuid("8634A553-3FBC-4223-AA18-F47
 namespace maps {
 
 // The rectangle that means "no extent": left > right and bottom > top.
-inline constexpr RECT kEmptyTotalRect = {2147483647, -2147483647 - 1, -2147483647 - 1,
-                                         2147483647};
+inline constexpr RECT kEmptyTotalRect = {2147483647, -2147483647 - 1, -2147483647 - 1, 2147483647};
 // The whole world in map units.
 inline constexpr RECT kWorldRect = {-20015087, 20015087, 20015087, -20015087};
 

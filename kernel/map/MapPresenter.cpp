@@ -103,8 +103,7 @@ HRESULT CMapPresenter::InsertLayerPresenter(ILayerPresenter* layerPresenter) {
         layerPresenter->get_LayerModelCLSID(&modelClass);
         for (const ComPtr<ILayerPresenter>& listed : m_layerPresenters) {
             CLSID listedClass = CLSID_NULL;
-            if (SUCCEEDED(listed->get_LayerModelCLSID(&listedClass)) &&
-                listedClass == modelClass) {
+            if (SUCCEEDED(listed->get_LayerModelCLSID(&listedClass)) && listedClass == modelClass) {
                 return E_INVALIDARG;
             }
         }
@@ -353,9 +352,9 @@ HRESULT CMapPresenter::RemoveMapModel(IMapModel* mapModel) {
     return com::Guarded(kSource, [&]() -> HRESULT {
         CSyncLock lock(m_mapModelLock);
         lock.Lock();
-        const auto found = std::find_if(
-            m_mapModels.begin(), m_mapModels.end(),
-            [&](const ComPtr<IMapModel>& m) { return SameObject(m.Get(), mapModel); });
+        const auto found =
+            std::find_if(m_mapModels.begin(), m_mapModels.end(),
+                         [&](const ComPtr<IMapModel>& m) { return SameObject(m.Get(), mapModel); });
         if (found == m_mapModels.end()) {
             return E_INVALIDARG;
         }

@@ -18,11 +18,12 @@ struct LocaleLanguage {
 
 // Languages with their usual regions; the first row of a language is its default.
 constexpr LocaleLanguage kLanguages[] = {
-    {"en", nullptr, 0x0409}, {"en", "GB", 0x0809}, {"en", "AU", 0x0C09}, {"en", "CA", 0x1009},
-    {"de", nullptr, 0x0407}, {"de", "CH", 0x0807}, {"de", "AT", 0x0C07}, {"fr", nullptr, 0x040C},
-    {"fr", "BE", 0x080C},    {"fr", "CA", 0x0C0C}, {"fr", "CH", 0x100C}, {"it", nullptr, 0x0410},
+    {"en", nullptr, 0x0409}, {"en", "GB", 0x0809},    {"en", "AU", 0x0C09},
+    {"en", "CA", 0x1009},    {"de", nullptr, 0x0407}, {"de", "CH", 0x0807},
+    {"de", "AT", 0x0C07},    {"fr", nullptr, 0x040C}, {"fr", "BE", 0x080C},
+    {"fr", "CA", 0x0C0C},    {"fr", "CH", 0x100C},    {"it", nullptr, 0x0410},
     {"es", nullptr, 0x0C0A}, {"nl", nullptr, 0x0413}, {"nl", "BE", 0x0813},
-    {"pt", nullptr, 0x0816}, {"pt", "BR", 0x0416}, {"da", nullptr, 0x0406},
+    {"pt", nullptr, 0x0816}, {"pt", "BR", 0x0416},    {"da", nullptr, 0x0406},
     {"sv", nullptr, 0x041D}, {"nb", nullptr, 0x0414}, {"no", nullptr, 0x0414},
     {"fi", nullptr, 0x040B}, {"pl", nullptr, 0x0415}, {"cs", nullptr, 0x0405},
     {"hu", nullptr, 0x040E}, {"el", nullptr, 0x0408}, {"tr", nullptr, 0x041F},
