@@ -189,11 +189,20 @@ public:
         : m_name(std::move(name)), m_class(modelClass) {}
     MAPFAKE_LAYER_MODEL_METHODS
 
+    // Links the view to the model as the layer framework's models do.
     HRESULT InsertLayerView(ILayerView* view) override {
+        ComPtr<ILayerViewManager> manager;
+        if (SUCCEEDED(view->QueryInterface(IID_ILayerViewManager, manager.PutVoid()))) {
+            manager->put_LayerModel(this);
+        }
         views.emplace_back(view);
         return S_OK;
     }
     HRESULT RemoveLayerView(ILayerView* view) override {
+        ComPtr<ILayerViewManager> manager;
+        if (SUCCEEDED(view->QueryInterface(IID_ILayerViewManager, manager.PutVoid()))) {
+            manager->put_LayerModel(nullptr);
+        }
         std::erase(views, ComPtr<ILayerView>(view));
         ++removals;
         return S_OK;
@@ -256,8 +265,7 @@ private:
 #undef MAPFAKE_LAYER_MODEL_METHODS
 
 // A temporary interactor that records Reset, put_Point and put_Object.
-class StubTemporaryInteractor
-    : public ComObject<StubTemporaryInteractor, ITemporaryInteractor> {
+class StubTemporaryInteractor : public ComObject<StubTemporaryInteractor, ITemporaryInteractor> {
 public:
     MAPFAKE_NOT_USED(get_Visible(char*))
     MAPFAKE_NOT_USED(put_Visible(char))
@@ -345,7 +353,9 @@ public:
         std::erase(layerViews, ComPtr<ILayerView>(layerView));
         return S_OK;
     }
-    HRESULT EnumLayerViews(IEnumUnknown** out) override { return MakeEnumSnapshot(layerViews, out); }
+    HRESULT EnumLayerViews(IEnumUnknown** out) override {
+        return MakeEnumSnapshot(layerViews, out);
+    }
     MAPFAKE_NOT_USED(InsertMapInteractor(IMapInteractor*))
     HRESULT RemoveMapInteractor(IMapInteractor* interactor) override {
         Log("RemoveMapInteractor");
@@ -420,9 +430,7 @@ public:
     HRESULT QueryInsertSubMap(LONG) override { return Call("QueryInsertSubMap"); }
     HRESULT OnBeginPaint(IMapView*) override { return Call("OnBeginPaint"); }
     HRESULT OnEndPaint(IMapView*) override { return Call("OnEndPaint"); }
-    HRESULT OnLogicalRectChanged(IMapView*, RECT) override {
-        return Call("OnLogicalRectChanged");
-    }
+    HRESULT OnLogicalRectChanged(IMapView*, RECT) override { return Call("OnLogicalRectChanged"); }
     HRESULT OnNavigationChanged(IMapView*) override { return Call("OnNavigationChanged"); }
     HRESULT OnPopupMenuCreated(IMapView*, LONG, LONG* command) override {
         seenCommand = *command;

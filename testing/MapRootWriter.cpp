@@ -79,8 +79,9 @@ std::string MapRootWriter::AddTableList(const std::string& name,
     return AddFile(name, text);
 }
 
-std::string MapRootWriter::WriteLocatorConfig(
-    const std::vector<std::pair<std::string, std::string>>& keys, const std::string& folder) const {
+std::string
+MapRootWriter::WriteLocatorConfig(const std::vector<std::pair<std::string, std::string>>& keys,
+                                  const std::string& folder) const {
     std::string text = "[Locator]\n";
     for (const auto& [key, value] : keys) {
         text += key + "=" + value + "\n";

@@ -12,9 +12,9 @@ namespace maptest {
 
 // The keys of one "map.ini"; what is left unset is not written.
 struct MapIni {
-    std::optional<std::string> visibleName;          // [MapModel] VisibleName
-    std::vector<std::string> moreVisibleNames;       // VisibleName1, VisibleName2, ...
-    std::optional<std::string> totalRect;            // [MapView] TotalRect
+    std::optional<std::string> visibleName;    // [MapModel] VisibleName
+    std::vector<std::string> moreVisibleNames; // VisibleName1, VisibleName2, ...
+    std::optional<std::string> totalRect;      // [MapView] TotalRect
     std::optional<int> id, versionMajor, versionMinor, releaseDay, releaseMonth, releaseYear;
 
     std::string Text() const;

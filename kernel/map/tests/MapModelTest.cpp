@@ -76,9 +76,7 @@ TEST_F(MapModelTest, TotalRectIsReadFieldByFieldAndClampedToTheWorld) {
         HRESULT result;
     };
     const Case cases[] = {
-        {"-30000000,30000000,30000000,-30000000",
-         {-20015087, 20015087, 20015087, -20015087},
-         S_OK},
+        {"-30000000,30000000,30000000,-30000000", {-20015087, 20015087, 20015087, -20015087}, S_OK},
         {"100,200", {100, 200, kMin, kMax}, S_FALSE},
         {"abc,500,300, -5", {kMax, 500, 300, -5}, S_FALSE},
         {"10, +20 ,30,5", {10, 20, 30, 5}, S_OK},
@@ -153,9 +151,9 @@ TEST_F(MapModelTest, EnumLayerModelsFiltersByTrimmedNameAndIsASnapshot) {
     ASSERT_EQ(m_model->InsertLayerModel(town.Get()), S_OK);
 
     ComPtr<IEnumUnknown> found;
-    ASSERT_EQ(m_model->EnumLayerModels(CLSID_NULL, Text(" street "),
-                                       found.ReleaseAndGetAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        m_model->EnumLayerModels(CLSID_NULL, Text(" street "), found.ReleaseAndGetAddressOf()),
+        S_OK);
     IUnknown* out[2] = {};
     ULONG fetched = 0;
     EXPECT_EQ(found->Next(2, out, &fetched), S_FALSE);
