@@ -42,8 +42,8 @@ protected:
     CallLog m_log;
     ComPtr<maps::CExtMapPresenter> m_presenter = MakeComObject<maps::CExtMapPresenter>();
     ComPtr<maps::CExtMapModel> m_model = MakeComObject<maps::CExtMapModel>();
-    ComPtr<StubLayerPresenter> m_layerPresenter =
-        MakeComObject<StubLayerPresenter>(mapfakes::CLSID_StubModelA, mapfakes::CLSID_StubLayerView);
+    ComPtr<StubLayerPresenter> m_layerPresenter = MakeComObject<StubLayerPresenter>(
+        mapfakes::CLSID_StubModelA, mapfakes::CLSID_StubLayerView);
     ComPtr<StubLayerPresenter> m_missingViewPresenter = MakeComObject<StubLayerPresenter>(
         mapfakes::CLSID_StubModelB, mapfakes::CLSID_MissingLayerView);
     ComPtr<RecordingListener> m_listener = MakeComObject<RecordingListener>(&m_log);
@@ -62,9 +62,9 @@ TEST_F(LayerViewWiringTest, OneLayerViewPerPairInModelOrderAfterTheModelIsSet) {
     auto second = MakeComObject<StubMapView>(&m_log, "second");
     m_log.clear();
     ASSERT_EQ(m_model->InsertMapView(second.Get()), S_OK);
-    EXPECT_EQ(m_log, CallLog({"second put_MapModel", "second InsertLayerView",
-                              "second InsertLayerView", "second InsertLayerView",
-                              "listener OnMapViewInserted"}));
+    EXPECT_EQ(m_log,
+              CallLog({"second put_MapModel", "second InsertLayerView", "second InsertLayerView",
+                       "second InsertLayerView", "listener OnMapViewInserted"}));
     for (StubMapView* view : {first.Get(), second.Get()}) {
         ASSERT_EQ(view->layerViews.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
