@@ -38,21 +38,46 @@ TEST_F(MapEventsTest, AnswersCombineByTheRuleOfEachMethod) {
         std::function<HRESULT(maps::CExtMapPresenter&)> raise;
     };
     const Case cases[] = {
-        {"QueryInsertLayerModel", S_FALSE, false, S_FALSE, {"first QueryInsertLayerModel"},
+        {"QueryInsertLayerModel",
+         S_FALSE,
+         false,
+         S_FALSE,
+         {"first QueryInsertLayerModel"},
          [](auto& p) { return p.MapEvents().QueryInsertLayerModel(nullptr, nullptr); }},
-        {"OnNextLayerPaint", E_FAIL, false, S_OK,
+        {"OnNextLayerPaint",
+         E_FAIL,
+         false,
+         S_OK,
          {"first OnNextLayerPaint", "second OnNextLayerPaint"},
          [](auto& p) { return p.MapEvents().OnNextLayerPaint(nullptr, nullptr, 1, 0, 0); }},
-        {"OnNextLayerPaint", S_FALSE, false, S_FALSE, {"first OnNextLayerPaint"},
+        {"OnNextLayerPaint",
+         S_FALSE,
+         false,
+         S_FALSE,
+         {"first OnNextLayerPaint"},
          [](auto& p) { return p.MapEvents().OnNextLayerPaint(nullptr, nullptr, 1, 0, 0); }},
-        {"OnContinuePrint", S_FALSE, false, S_OK, {"first OnContinuePrint", "second OnContinuePrint"},
+        {"OnContinuePrint",
+         S_FALSE,
+         false,
+         S_OK,
+         {"first OnContinuePrint", "second OnContinuePrint"},
          [](auto& p) { return p.PrintEvents().OnContinuePrint(nullptr); }},
-        {"OnContinuePaint", S_FALSE, false, S_FALSE, {"first OnContinuePaint"},
+        {"OnContinuePaint",
+         S_FALSE,
+         false,
+         S_FALSE,
+         {"first OnContinuePaint"},
          [](auto& p) { return p.MapEvents().OnContinuePaint(nullptr); }},
-        {"OnNavigationChanged", E_FAIL, false, S_OK,
+        {"OnNavigationChanged",
+         E_FAIL,
+         false,
+         S_OK,
          {"first OnNavigationChanged", "second OnNavigationChanged"},
          [](auto& p) { return p.MapEvents().OnNavigationChanged(nullptr); }},
-        {"QueryInsertMapModel", S_OK, true, S_OK,
+        {"QueryInsertMapModel",
+         S_OK,
+         true,
+         S_OK,
          {"first QueryInsertMapModel", "second QueryInsertMapModel"},
          [](auto& p) { return p.MapEvents().QueryInsertMapModel(nullptr); }},
     };
@@ -70,9 +95,9 @@ TEST_F(MapEventsTest, AnswersCombineByTheRuleOfEachMethod) {
         const bool print = std::string(c.method) == "OnContinuePrint";
         for (int i = 0; i < 2; ++i) {
             IUnknown* sink = (i == 0 ? first : second)->GetUnknown();
-            IConnectionPoint& point = print ? static_cast<IConnectionPoint&>(
-                                                  presenter->PrintEvents().Point())
-                                            : presenter->MapEvents().Point(4);
+            IConnectionPoint& point =
+                print ? static_cast<IConnectionPoint&>(presenter->PrintEvents().Point())
+                      : presenter->MapEvents().Point(4);
             ASSERT_EQ(point.Advise(sink, &cookies[i]), S_OK);
         }
         log.clear();
@@ -108,10 +133,10 @@ TEST_F(MapEventsTest, AListenerReceivesOnlyTheStepsOfItsPoint) {
     events.OnEndPaintExt(nullptr, 0, 0, 0);
     events.OnLanguageChanged(0x407);
     events.OnBeginPaint(nullptr);
-    EXPECT_EQ(m_log, CallLog({"second OnNextLayerPaint", "second OnContinuePaint",
-                              "second OnBeginPaintExt", "second OnEndPaintExt",
-                              "second OnLanguageChanged", "first OnBeginPaint",
-                              "second OnBeginPaint"}));
+    EXPECT_EQ(m_log,
+              CallLog({"second OnNextLayerPaint", "second OnContinuePaint",
+                       "second OnBeginPaintExt", "second OnEndPaintExt", "second OnLanguageChanged",
+                       "first OnBeginPaint", "second OnBeginPaint"}));
     m_log.clear();
     BSTR server = nullptr;
     EXPECT_EQ(events.OnRemoteError(&server), S_OK);
@@ -143,8 +168,7 @@ TEST_F(MapEventsTest, CookiesAreSharedPerSourceAndWrapPastZero) {
     }
     EXPECT_EQ(cookies, std::vector<DWORD>({1, 2, 3, 4}));
     DWORD printCookie = 0;
-    ASSERT_EQ(m_presenter->PrintEvents().Point().Advise(m_first->GetUnknown(), &printCookie),
-              S_OK);
+    ASSERT_EQ(m_presenter->PrintEvents().Point().Advise(m_first->GetUnknown(), &printCookie), S_OK);
     EXPECT_EQ(printCookie, 1u);
 
     events.SetCookieCounter(0xFFFFFFFEu);
@@ -162,8 +186,7 @@ TEST_F(MapEventsTest, EnumConnectionsListsInAdviseOrderAndTheContainerFindsEvery
     ASSERT_EQ(m_presenter->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()),
               S_OK);
     ComPtr<IConnectionPoint> point;
-    ASSERT_EQ(container->FindConnectionPoint(IID_IMapEvents, point.ReleaseAndGetAddressOf()),
-              S_OK);
+    ASSERT_EQ(container->FindConnectionPoint(IID_IMapEvents, point.ReleaseAndGetAddressOf()), S_OK);
     ComPtr<IEnumConnections> connections;
     ASSERT_EQ(point->EnumConnections(connections.ReleaseAndGetAddressOf()), S_OK);
     CONNECTDATA data[3] = {};
@@ -176,8 +199,8 @@ TEST_F(MapEventsTest, EnumConnectionsListsInAdviseOrderAndTheContainerFindsEvery
     data[0].pUnk->Release();
     data[1].pUnk->Release();
 
-    for (const IID* iid : {&IID_IMapEvents2, &IID_IMapEvents3, &IID_IMapEvents4,
-                           &IID_IMapPrintEvents}) {
+    for (const IID* iid :
+         {&IID_IMapEvents2, &IID_IMapEvents3, &IID_IMapEvents4, &IID_IMapPrintEvents}) {
         ComPtr<IConnectionPoint> found;
         ASSERT_EQ(container->FindConnectionPoint(*iid, found.ReleaseAndGetAddressOf()), S_OK);
         IID served{};
