@@ -1,9 +1,9 @@
 // The map presenter: temporary point and object, languages, cache limits, the data access
 // hand-over, layer presenters, taking a map model apart, and the final release.
 
+#include "kernel/map/MapPresenter.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/map/MapModel.h"
-#include "kernel/map/MapPresenter.h"
 #include "kernel/map/tests/MapTestSupport.h"
 #include "platform/base/LanguageId.h"
 #include "testing/MapAssemblyFakes.h"
@@ -69,9 +69,8 @@ TEST_F(MapPresenterTest, TemporaryPointAndObjectResetEachOther) {
     EXPECT_EQ(m_presenter->GetTemporaryObject(nullptr, &high, &low), S_FALSE);
     EXPECT_EQ(high, 7);
     EXPECT_EQ(low, 8);
-    EXPECT_EQ(interactor->calls,
-              std::vector<std::string>({"Reset", "Point 3,4", "Reset", "Object 7,8", "Reset",
-                                        "Point 1,2"}));
+    EXPECT_EQ(interactor->calls, std::vector<std::string>({"Reset", "Point 3,4", "Reset",
+                                                           "Object 7,8", "Reset", "Point 1,2"}));
 }
 
 TEST_F(MapPresenterTest, LanguagesChangeOnceAndTheGeographicOneIsProcessWide) {
@@ -110,9 +109,12 @@ TEST(MapPresenterLanguage, NewPresenterTakesTheUserDefaultLanguage) {
     LONG language = 0;
     presenter->get_GuiLanguageID(&language);
     EXPECT_EQ(language, 0x040C);
-    for (const auto& [name, expected] :
-         {std::pair<const char*, LANGID>{"de_DE.UTF-8", 0x0407}, {"en_GB", 0x0809},
-          {"C", 0x0409}, {"POSIX", 0x0409}, {"", 0x0409}, {"fr", 0x040C}}) {
+    for (const auto& [name, expected] : {std::pair<const char*, LANGID>{"de_DE.UTF-8", 0x0407},
+                                         {"en_GB", 0x0809},
+                                         {"C", 0x0409},
+                                         {"POSIX", 0x0409},
+                                         {"", 0x0409},
+                                         {"fr", 0x040C}}) {
         EXPECT_EQ(LangIdFromLocaleName(name), expected) << name;
     }
 }
@@ -133,8 +135,7 @@ TEST_F(MapPresenterTest, CacheLimitsVersionAndTheManagerAddress) {
 
     intptr_t address = 0;
     EXPECT_EQ(m_presenter->get_DataAccessManager(&address), S_OK);
-    EXPECT_EQ(reinterpret_cast<CDataAccessManager_Impl*>(address),
-              maps::KernelDataAccess().Peek());
+    EXPECT_EQ(reinterpret_cast<CDataAccessManager_Impl*>(address), maps::KernelDataAccess().Peek());
     EXPECT_NE(address, 0);
 }
 
@@ -165,8 +166,8 @@ TEST_F(MapPresenterTest, OneLayerPresenterPerModelClassRemovedWhileStillListed) 
 }
 
 TEST_F(MapPresenterTest, RemovingAMapModelTakesItApartInOrder) {
-    auto layerPresenter =
-        MakeComObject<StubLayerPresenter>(mapfakes::CLSID_StubModelA, mapfakes::CLSID_StubLayerView);
+    auto layerPresenter = MakeComObject<StubLayerPresenter>(mapfakes::CLSID_StubModelA,
+                                                            mapfakes::CLSID_StubLayerView);
     ASSERT_EQ(m_presenter->InsertLayerPresenter(layerPresenter.Get()), S_OK);
     ASSERT_EQ(m_presenter->InsertMapModel(m_model.Get()), S_OK);
     auto second = MakeComObject<StubMapView>(&m_log, "second");
