@@ -9,6 +9,7 @@
 #include "platform/com/ComponentCategories.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
+#include "platform/fs/FileSystem.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -74,16 +75,14 @@ ExtPath WithoutTrailingBackslash(const ExtBSTR& path) {
     return text;
 }
 
+// True exactly for an existing folder (the platform's search lists no "." entry, so the
+// folder's own attributes answer).
 bool FolderExists(const ExtBSTR& path) {
     if (path.Length() == 0) {
         return false;
     }
-    ExtPath pattern(path);
-    pattern.AddTrailingBackslash();
-    pattern.Append(ExtPath(u"*"));
-    layers::FileFinder finder(pattern, layers::kFindDirectories);
-    ExtBSTR found;
-    return finder.Next(found);
+    const DWORD attributes = GetFileAttributesW(path.Get());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // The normalised map folder, or empty when the folder does not exist.
