@@ -704,8 +704,7 @@ HRESULT CLocator::RemoveAllServers() {
     return E_NOTIMPL;
 }
 
-HRESULT CLocator::LocatePairs(IMapModel* mapModel, ILayerPresenter* layerPresenter,
-                              bool locate) {
+HRESULT CLocator::LocatePairs(IMapModel* mapModel, ILayerPresenter* layerPresenter, bool locate) {
     if (!m_bInitialized) {
         return E_PENDING;
     }
@@ -741,8 +740,7 @@ HRESULT CLocator::LocateLayerModels(BSTR, IMapModel* mapModel, ILayerPresenter* 
     return com::Guarded(kSource, [&] { return LocatePairs(mapModel, layerPresenter, true); });
 }
 
-HRESULT CLocator::UnlocateLayerModels(BSTR, IMapModel* mapModel,
-                                      ILayerPresenter* layerPresenter) {
+HRESULT CLocator::UnlocateLayerModels(BSTR, IMapModel* mapModel, ILayerPresenter* layerPresenter) {
     return com::Guarded(kSource, [&] { return LocatePairs(mapModel, layerPresenter, false); });
 }
 

@@ -1,8 +1,8 @@
 // The Locator over written map roots: presenters by keyword, description and category, the
 // maps it finds, its settings file and its initialisation.
 
-#include "common/module/ModuleGlobals.h"
 #include "kernel/map/Locator.h"
+#include "common/module/ModuleGlobals.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/tests/MapTestSupport.h"
@@ -73,9 +73,11 @@ protected:
             entry.categories = categories;
             ASSERT_EQ(RegisterComClass(entry, modulePath), S_OK);
         }
-        s_registrations = std::make_unique<std::vector<std::unique_ptr<mapfakes::ClassRegistration>>>();
+        s_registrations =
+            std::make_unique<std::vector<std::unique_ptr<mapfakes::ClassRegistration>>>();
         auto add = [](const CLSID& clsid, CreateInstanceFn create) {
-            s_registrations->push_back(std::make_unique<mapfakes::ClassRegistration>(clsid, create));
+            s_registrations->push_back(
+                std::make_unique<mapfakes::ClassRegistration>(clsid, create));
         };
         add(kTestPresenter, &CreatePresenter<&kTestPresenter, &kModelOne>);
         add(kSecondPresenter, &CreatePresenter<&kSecondPresenter, &kModelTwo>);
@@ -157,7 +159,8 @@ TEST_F(LocatorTest, FindsTheGeoMapsAndTheConfiguredPresentersAndPairsThem) {
     // A second load with fewer keywords leaves exactly its own presenters.
     const std::string other = m_folder.Path() + "/other";
     std::filesystem::create_directories(other);
-    const std::string file = m_root.WriteLocatorConfig({{"LayerPresenter0", "classiclayer"}}, other);
+    const std::string file =
+        m_root.WriteLocatorConfig({{"LayerPresenter0", "classiclayer"}}, other);
     ComPtr<IPersistFile> persist;
     ASSERT_EQ(m_locator->QueryInterface(IID_IPersistFile, persist.PutVoid()), S_OK);
     EXPECT_EQ(persist->Load(Text(file), 0), S_OK);
@@ -211,10 +214,9 @@ TEST_F(LocatorTest, TheSettingsBesideTheHostWinAndMapKeysNameTheMaps) {
     const std::string south = elsewhere.AddMap("South", MapIni{});
     m_root.AddMap("Root.geo", MapIni{});
     m_root.WriteLocatorConfig({{"LayerPresenter0", "SECOND"}});
-    m_root.WriteLocatorConfig({{"LayerPresenter0", "TEST.LAYER.PRESENTER"},
-                               {"MapRootPath0", maps},
-                               {"MapPath0", south}},
-                              m_host + "/bin");
+    m_root.WriteLocatorConfig(
+        {{"LayerPresenter0", "TEST.LAYER.PRESENTER"}, {"MapRootPath0", maps}, {"MapPath0", south}},
+        m_host + "/bin");
     ASSERT_EQ(m_locator->Initialize(m_presenter.Get(), Text(m_folder.Path())), S_OK);
     // Settings values are upper-cased as a whole, the map folder's name with them.
     EXPECT_EQ(MapNames(), std::vector<std::string>({"North", "SOUTH"}));
@@ -237,9 +239,8 @@ TEST_F(LocatorTest, InitialisationStatesAndTheDefaultRoot) {
     EXPECT_TRUE(g_created.empty());
 
     auto withoutManager = MakeComObject<StubLayerPresenter>(CLSID_NULL, CLSID_NULL);
-    EXPECT_EQ(m_locator->InitializeRemote(reinterpret_cast<IMapPresenter*>(
-                                              withoutManager->GetUnknown()),
-                                          nullptr),
+    EXPECT_EQ(m_locator->InitializeRemote(
+                  reinterpret_cast<IMapPresenter*>(withoutManager->GetUnknown()), nullptr),
               E_INVALIDARG);
     EXPECT_EQ(m_locator->InsertMap(Text(m_folder.Path())), E_PENDING);
 

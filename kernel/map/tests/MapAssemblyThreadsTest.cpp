@@ -48,8 +48,8 @@ TEST(MapEventsThreads, ListenersChangeConnectionsAndRaiseEventsFromInsideAnEvent
             sameThread = events.Point(1).Unadvise(again);
         }
     };
-    std::future<HRESULT> raise = std::async(std::launch::async,
-                                            [&] { return events.OnNavigationChanged(nullptr); });
+    std::future<HRESULT> raise =
+        std::async(std::launch::async, [&] { return events.OnNavigationChanged(nullptr); });
     ASSERT_EQ(raise.wait_for(20s), std::future_status::ready) << "a broadcast blocked";
     EXPECT_EQ(raise.get(), S_OK);
     ASSERT_TRUE(otherThread.valid());
@@ -69,9 +69,8 @@ TEST(MapModelThreads, LayerModelsAndMapViewsInsertedAtOnceDoNotDeadlock) {
     std::vector<ComPtr<mapfakes::SelfViewingModel>> layerModels;
     std::vector<ComPtr<mapfakes::StubMapView>> views;
     for (int i = 0; i < kCount; ++i) {
-        layerModels.push_back(
-            MakeComObject<mapfakes::SelfViewingModel>(u"L" + std::u16string(1, u'A' + i % 26) +
-                                                      std::u16string(1, u'a' + i / 26)));
+        layerModels.push_back(MakeComObject<mapfakes::SelfViewingModel>(
+            u"L" + std::u16string(1, u'A' + i % 26) + std::u16string(1, u'a' + i / 26)));
         views.push_back(MakeComObject<mapfakes::StubMapView>());
     }
     auto insertModels = std::async(std::launch::async, [&] {
