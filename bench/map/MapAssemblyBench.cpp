@@ -70,14 +70,19 @@ void BM_InsertMapViewInto100LayerModels(benchmark::State& state) {
 BENCHMARK(BM_InsertMapViewInto100LayerModels);
 
 // Thirteen presenters, each with its own model class, served under the built-in classes.
-const std::array<CLSID, 13> kBuiltIn = {
-    MakeGuid("6D6C13F9-BC89-4768-9D2F-62F6B8C2BD62"), MakeGuid("8F543C5F-C805-4B6F-8D81-E0903195AC78"),
-    MakeGuid("B94D3624-1EDC-4D72-9DC3-C08C0AF3BDF0"), MakeGuid("5D7FA713-3690-4EA5-B599-1DAD28172506"),
-    MakeGuid("50FABACB-CD9A-44A8-814C-1328E4C97FD4"), MakeGuid("920E3764-C9A2-41BD-AB6D-BE487BDFA4DD"),
-    MakeGuid("5ADEA5B5-1964-48E8-9999-DB0EDFD5156E"), MakeGuid("552A2E8A-D194-44B0-BF1B-CCF0325E1104"),
-    MakeGuid("0608A021-C8C2-4E31-AE17-C93936DCDCB4"), MakeGuid("C444FC2F-6035-4B9F-99FC-836242EA8D6E"),
-    MakeGuid("170B3CB0-FE6E-11D3-9C33-00E0290CD0E3"), MakeGuid("4320AFD3-E668-49B1-86D4-D46A8D1BA998"),
-    MakeGuid("BBD8EBCC-B3CF-47CE-B00D-FBBAD14D685B")};
+const std::array<CLSID, 13> kBuiltIn = {MakeGuid("6D6C13F9-BC89-4768-9D2F-62F6B8C2BD62"),
+                                        MakeGuid("8F543C5F-C805-4B6F-8D81-E0903195AC78"),
+                                        MakeGuid("B94D3624-1EDC-4D72-9DC3-C08C0AF3BDF0"),
+                                        MakeGuid("5D7FA713-3690-4EA5-B599-1DAD28172506"),
+                                        MakeGuid("50FABACB-CD9A-44A8-814C-1328E4C97FD4"),
+                                        MakeGuid("920E3764-C9A2-41BD-AB6D-BE487BDFA4DD"),
+                                        MakeGuid("5ADEA5B5-1964-48E8-9999-DB0EDFD5156E"),
+                                        MakeGuid("552A2E8A-D194-44B0-BF1B-CCF0325E1104"),
+                                        MakeGuid("0608A021-C8C2-4E31-AE17-C93936DCDCB4"),
+                                        MakeGuid("C444FC2F-6035-4B9F-99FC-836242EA8D6E"),
+                                        MakeGuid("170B3CB0-FE6E-11D3-9C33-00E0290CD0E3"),
+                                        MakeGuid("4320AFD3-E668-49B1-86D4-D46A8D1BA998"),
+                                        MakeGuid("BBD8EBCC-B3CF-47CE-B00D-FBBAD14D685B")};
 
 template <int N> HRESULT CreateBuiltIn(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     if (outer != nullptr) {
@@ -89,8 +94,9 @@ template <int N> HRESULT CreateBuiltIn(IUnknown* outer, REFIID riid, void** ppv)
         ->QueryInterface(riid, ppv);
 }
 
-template <int... N> void RegisterBuiltIns(std::vector<std::unique_ptr<mapfakes::ClassRegistration>>& out,
-                                          std::integer_sequence<int, N...>) {
+template <int... N>
+void RegisterBuiltIns(std::vector<std::unique_ptr<mapfakes::ClassRegistration>>& out,
+                      std::integer_sequence<int, N...>) {
     (out.push_back(std::make_unique<mapfakes::ClassRegistration>(kBuiltIn[N], &CreateBuiltIn<N>)),
      ...);
 }

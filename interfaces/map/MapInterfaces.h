@@ -49,6 +49,9 @@ inline constexpr IID IID_IEnumConfig = MakeGuid("A3E9BE19-D45C-42AD-90FF-1DD02D6
 // The kernel's general-purpose object enumerator, filled through IEnumConfig and walked
 // through IEnumUnknown.
 inline constexpr CLSID CLSID_EnumUnknown = MakeGuid("57643D90-6802-41B1-BAA0-5BF253257C14");
+// The kernel's map model and map presenter components.
+inline constexpr CLSID CLSID_ExtMapModel = MakeGuid("8634A553-3FBC-4223-AA18-F477005E20AD");
+inline constexpr CLSID CLSID_ExtMapPresenter = MakeGuid("EFD12B35-7499-421D-8061-DE268743B814");
 
 // Coordinate formats; map units are Mercator coordinates.
 enum ECoordFormat : int32_t {

@@ -35,8 +35,6 @@
 #include <mutex>
 #include <vector>
 
-inline constexpr CLSID CLSID_ExtMapModel = MakeGuid("8634A553-3FBC-4223-AA18-F477005E20AD");
-
 namespace maps {
 
 // The rectangle that means "no extent": left > right and bottom > top.

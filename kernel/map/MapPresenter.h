@@ -33,8 +33,6 @@
 
 class DataAccessManagerHolder;
 
-inline constexpr CLSID CLSID_ExtMapPresenter = MakeGuid("EFD12B35-7499-421D-8061-DE268743B814");
-
 namespace maps {
 
 // The kernel's data access manager holder, one per process.
