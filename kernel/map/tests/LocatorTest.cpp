@@ -48,12 +48,20 @@ const CLSID kModelTwo = MakeGuid("7A1B2C3D-1002-4E5F-8A9B-0C1D2E3F4A02");
 const CLSID kModelThree = MakeGuid("7A1B2C3D-1003-4E5F-8A9B-0C1D2E3F4A03");
 const CLSID kModelFour = MakeGuid("7A1B2C3D-1004-4E5F-8A9B-0C1D2E3F4A04");
 
+} // namespace
+
+namespace maptest {
+
 // The process's registry lives in a scratch folder; the test presenters are registered in it
 // (description and layer-presenter category) before the first Locator fills its class list,
-// and served in process.
-class LocatorTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
+// and served in process, for the whole test program.
+void RegisterTestPresenters() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    {
         static ScratchFolder registry("locator-registry");
         ::setenv("CARTAVION_REGISTRY_DIR", registry.Path().c_str(), 1);
         static const char modulePath[] = "/nonexistent/libtestpresenters.so";
@@ -73,20 +81,30 @@ protected:
             entry.categories = categories;
             ASSERT_EQ(RegisterComClass(entry, modulePath), S_OK);
         }
-        s_registrations =
-            std::make_unique<std::vector<std::unique_ptr<mapfakes::ClassRegistration>>>();
-        auto add = [](const CLSID& clsid, CreateInstanceFn create) {
-            s_registrations->push_back(
-                std::make_unique<mapfakes::ClassRegistration>(clsid, create));
-        };
-        add(kTestPresenter, &CreatePresenter<&kTestPresenter, &kModelOne>);
-        add(kSecondPresenter, &CreatePresenter<&kSecondPresenter, &kModelTwo>);
-        add(kClassicPresenter, &CreatePresenter<&kClassicPresenter, &kModelThree>);
-        add(kTownPresenter, &CreatePresenter<&kTownPresenter, &kModelFour>);
-        add(kPolylinePresenter, &CreatePresenter<&kPolylinePresenter, &kPolylineModel>);
-        add(CLSID_ExtMapModel, &maps::CExtMapModel::Create);
     }
-    static void TearDownTestSuite() { s_registrations.reset(); }
+}
+
+std::vector<std::unique_ptr<mapfakes::ClassRegistration>> ServeTestPresenters() {
+    std::vector<std::unique_ptr<mapfakes::ClassRegistration>> served;
+    auto add = [&](const CLSID& clsid, CreateInstanceFn create) {
+        served.push_back(std::make_unique<mapfakes::ClassRegistration>(clsid, create));
+    };
+    add(kTestPresenter, &CreatePresenter<&kTestPresenter, &kModelOne>);
+    add(kSecondPresenter, &CreatePresenter<&kSecondPresenter, &kModelTwo>);
+    add(kClassicPresenter, &CreatePresenter<&kClassicPresenter, &kModelThree>);
+    add(kTownPresenter, &CreatePresenter<&kTownPresenter, &kModelFour>);
+    add(kPolylinePresenter, &CreatePresenter<&kPolylinePresenter, &kPolylineModel>);
+    add(CLSID_ExtMapModel, &maps::CExtMapModel::Create);
+    return served;
+}
+
+} // namespace maptest
+
+namespace {
+
+class LocatorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { maptest::RegisterTestPresenters(); }
 
     void SetUp() override {
         g_created.clear();
@@ -128,9 +146,9 @@ protected:
         return count;
     }
 
-    static inline std::unique_ptr<std::vector<std::unique_ptr<mapfakes::ClassRegistration>>>
-        s_registrations;
     mapfakes::StandardClasses m_classes;
+    std::vector<std::unique_ptr<mapfakes::ClassRegistration>> m_served =
+        maptest::ServeTestPresenters();
     ScratchFolder m_folder{"locator"};
     std::string m_host = m_folder.Path() + "/host";
     maptest::MapRootWriter m_root{m_folder.Path()};

@@ -4,6 +4,10 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "platform/com/Bstr.h"
+#include "testing/MapAssemblyFakes.h"
+
+#include <memory>
+#include <vector>
 
 #include <string>
 
@@ -35,5 +39,11 @@ inline std::string Take(BSTR text) {
     }
     return narrow;
 }
+
+// Registers the Locator tests' presenter classes in the registry (description and category)
+// once per test program, before the first Locator is built.
+void RegisterTestPresenters();
+// Serves those classes and the map model in process while the result lives.
+std::vector<std::unique_ptr<mapfakes::ClassRegistration>> ServeTestPresenters();
 
 } // namespace maptest
