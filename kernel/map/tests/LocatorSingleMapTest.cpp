@@ -138,9 +138,8 @@ TEST_F(LocatorSingleMapTest, AMapRootThatGaveTheMapSkipsTheMapPaths) {
     maptest::MapRootWriter rootWriter(roots);
     const std::string fromRoot = rootWriter.AddMap("North.geo", MapIni{});
     const std::string named = m_root.AddMap("South", MapIni{});
-    m_root.WriteLocatorConfig({{"LayerPresenter0", "NONE"},
-                               {"MapRootPath0", roots},
-                               {"MapPath0", named}});
+    m_root.WriteLocatorConfig(
+        {{"LayerPresenter0", "NONE"}, {"MapRootPath0", roots}, {"MapPath0", named}});
     ASSERT_EQ(m_locator->Initialize(m_presenter.Get(), Text(m_folder.Path())), S_OK);
     EXPECT_TRUE(ExtPath::EqualsNoCase(ExtPath(MapPath().c_str()), ExtPath(fromRoot.c_str())));
 
@@ -151,9 +150,10 @@ TEST_F(LocatorSingleMapTest, AMapRootThatGaveTheMapSkipsTheMapPaths) {
 
 TEST_F(LocatorSingleMapTest, TheDataDictionarySwitchesToAMapIniOrATableList) {
     mapfakes::ClassRegistration areaClass(MakeGuid("920E3764-C9A2-41BD-AB6D-BE487BDFA4DD"),
-                                     &CreateAreaPresenter<&kPolylineModel>);
+                                          &CreateAreaPresenter<&kPolylineModel>);
     const std::string folder = m_root.AddMap("Maps.geo", MapIni{}, "MAP.INI");
-    m_root.WriteLocatorConfig({{"LayerPresenter0", "POLYLINE"}, {"MapPath0", m_folder.Path() + "/nothing"}});
+    m_root.WriteLocatorConfig(
+        {{"LayerPresenter0", "POLYLINE"}, {"MapPath0", m_folder.Path() + "/nothing"}});
     ASSERT_EQ(m_locator->InitializeRemote(m_presenter.Get(), Text(m_folder.Path())), S_OK);
     ASSERT_EQ(m_locator->InsertDefaultLayerPresenters(), S_OK);
     ASSERT_NE(s_area, nullptr);

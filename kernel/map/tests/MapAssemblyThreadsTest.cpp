@@ -1,6 +1,7 @@
 // The map assembly under several threads: listeners that change the connections or raise
 // events from inside an event, and layer models and map views inserted at the same time.
 
+#include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
 #include "testing/MapAssemblyFakes.h"
@@ -90,6 +91,27 @@ TEST(MapModelThreads, LayerModelsAndMapViewsInsertedAtOnceDoNotDeadlock) {
         EXPECT_EQ(view->layerViews.size(), static_cast<size_t>(kCount));
     }
     presenter->RemoveMapModel(model.Get());
+}
+
+TEST(LocatorThreads, LocatorsBuiltAtOnceFillTheClassListOnce) {
+    std::vector<std::future<size_t>> builders;
+    for (int i = 0; i < 4; ++i) {
+        builders.push_back(std::async(std::launch::async, [] {
+            auto locator = MakeComObject<maps::CLocator>();
+            return maps::PresenterClassList().size();
+        }));
+    }
+    std::vector<size_t> sizes;
+    for (auto& builder : builders) {
+        ASSERT_EQ(builder.wait_for(30s), std::future_status::ready);
+        sizes.push_back(builder.get());
+    }
+    const auto& list = maps::PresenterClassList();
+    EXPECT_GE(list.size(), 13u);
+    EXPECT_EQ(sizes, std::vector<size_t>(4, list.size()));
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(std::count(list.begin(), list.end(), list[i]), 1);
+    }
 }
 
 } // namespace
