@@ -7,6 +7,8 @@
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/tests/MapTestSupport.h"
 #include "platform/com/Registration.h"
+#include "platform/com/RegistryText.h"
+#include "platform/registry/Registry.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapRootWriter.h"
 #include "testing/ScratchFolder.h"
@@ -273,6 +275,23 @@ TEST_F(LocatorTest, InitialisationStatesAndTheDefaultRoot) {
     EXPECT_EQ(m_locator->FinalizeRemote(), S_OK);
     EXPECT_EQ(m_locator->InitializeRemote(m_presenter.Get(), Text(m_folder.Path())), S_OK);
     EXPECT_EQ(m_locator->FinalizeRemote(), S_OK);
+}
+
+TEST_F(LocatorTest, WithoutAnExistingRootFolderTheKernelModuleFolderServes) {
+    const char16_t* const key = u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\RootDirectory";
+    ASSERT_TRUE(com::WriteRegistryString(HKEY_LOCAL_MACHINE, key, nullptr, u"/no/such/root"));
+    ModuleGlobals::InitFrom(ExtPath((m_host + "/bin/host").c_str()),
+                            ExtPath((m_host + "/bin/libcorvane.so").c_str()));
+    ASSERT_TRUE(ExtPath::EqualsNoCase(ModuleGlobals::RootDirectory(), ExtPath(u"/no/such/root")));
+    auto locator = MakeComObject<maps::CLocator>();
+    com::DeleteRegistryTree(HKEY_LOCAL_MACHINE, key);
+    ASSERT_EQ(locator->InitializeRemote(m_presenter.Get(), Text(m_folder.Path() + "/missing")),
+              S_OK);
+    BSTR root = nullptr;
+    EXPECT_EQ(locator->get_RootPath(&root), S_OK);
+    EXPECT_TRUE(ExtPath::EqualsNoCase(ExtPath(root), ModuleGlobals::ModuleDirectory()));
+    SysFreeString(root);
+    locator->FinalizeRemote();
 }
 
 } // namespace
