@@ -96,11 +96,10 @@ const KernelClass kKernelClasses[] = {
      &NoClassStep},
 };
 
-const ClassEntry kClassEntries[] = {kKernelClasses[0].entry, kKernelClasses[1].entry,
-                                    kKernelClasses[2].entry, kKernelClasses[3].entry,
-                                    kKernelClasses[4].entry, kKernelClasses[5].entry,
-                                    kKernelClasses[6].entry, kKernelClasses[7].entry,
-                                    kKernelClasses[8].entry};
+const ClassEntry kClassEntries[] = {
+    kKernelClasses[0].entry, kKernelClasses[1].entry, kKernelClasses[2].entry,
+    kKernelClasses[3].entry, kKernelClasses[4].entry, kKernelClasses[5].entry,
+    kKernelClasses[6].entry, kKernelClasses[7].entry, kKernelClasses[8].entry};
 static_assert(std::size(kClassEntries) == std::size(kKernelClasses));
 
 void SetPlatformContext() {
