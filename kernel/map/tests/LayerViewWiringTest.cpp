@@ -118,6 +118,7 @@ TEST_F(LayerViewWiringTest, RefusalsAndVetoChangeNothing) {
 
     EXPECT_EQ(m_model->InsertMapView(view.Get()), E_INVALIDARG);
     auto withoutManager = MakeComObject<testing_fakes::FakeMapView>();
+    withoutManager->offersManager = false;
     EXPECT_EQ(m_model->InsertMapView(withoutManager.Get()), E_FAIL);
     EXPECT_EQ(m_model->InsertLayerModel(nullptr), E_INVALIDARG);
     EXPECT_EQ(m_model->RemoveMapView(withoutManager.Get()), E_INVALIDARG);
