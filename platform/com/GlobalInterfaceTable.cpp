@@ -105,8 +105,8 @@ private:
 // from its own static destructors at exit still finds a live object.
 CGlobalInterfaceTable& TheTable() {
     alignas(CGlobalInterfaceTable) static unsigned char storage[sizeof(CGlobalInterfaceTable)];
-    static CGlobalInterfaceTable* const table =
-        ::new (storage) CGlobalInterfaceTable(); // NOLINT(*-owning-memory): never destroyed
+    // NOLINTNEXTLINE(*-owning-memory): never destroyed
+    static CGlobalInterfaceTable* const table = ::new (storage) CGlobalInterfaceTable();
     return *table;
 }
 
