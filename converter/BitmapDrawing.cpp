@@ -129,17 +129,17 @@ HRESULT MonoPrintBlt(HDC dcDest, HBITMAP greyBitmap, HDC greyDc, const Extent& t
         BitBlt(maskDc.Get(), 0, 0, w, h, greyDc, 0, 0, SRCCOPY);
         SetBkColor(greyDc, previous);
     }
-    HRESULT hr = StretchThroughDIB(dcDest, Ltrb(target), greyBitmap, Ltrb(source),
-                                   DIB_RGB_COLORS, SRCAND, printColorMode);
+    HRESULT hr = StretchThroughDIB(dcDest, Ltrb(target), greyBitmap, Ltrb(source), DIB_RGB_COLORS,
+                                   SRCAND, printColorMode);
     if (SUCCEEDED(hr)) {
-        hr = StretchThroughDIB(dcDest, Ltrb(target), maskBitmap.Get(), Ltrb(source),
-                               DIB_RGB_COLORS, SRCPAINT, printColorMode);
+        hr = StretchThroughDIB(dcDest, Ltrb(target), maskBitmap.Get(), Ltrb(source), DIB_RGB_COLORS,
+                               SRCPAINT, printColorMode);
     }
     return hr;
 }
 
-HRESULT TransparentBltExt(HDC dcDest, HDC dcInfo, const Extent& target, HDC dcSrc,
-                          HBITMAP bitmap, const Extent& source, COLORREF transparent) noexcept {
+HRESULT TransparentBltExt(HDC dcDest, HDC dcInfo, const Extent& target, HDC dcSrc, HBITMAP bitmap,
+                          const Extent& source, COLORREF transparent) noexcept {
     const LONG mode = CurrentPrintColorMode();
     const bool printerInfo = dcInfo && GetDeviceCaps(dcInfo, TECHNOLOGY) == DT_RASPRINTER;
     bool maskable = false;

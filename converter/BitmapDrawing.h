@@ -42,8 +42,8 @@ HRESULT WhiteBackgroundBlt(HDC dcDest, const Extent& target, HBITMAP bitmap, con
                            COLORREF transparent, LONG printColorMode) noexcept;
 HRESULT MonoPrintBlt(HDC dcDest, HBITMAP greyBitmap, HDC greyDc, const Extent& target,
                      const Extent& source, LONG printColorMode) noexcept;
-HRESULT TransparentBltExt(HDC dcDest, HDC dcInfo, const Extent& target, HDC dcSrc,
-                          HBITMAP bitmap, const Extent& source, COLORREF transparent) noexcept;
+HRESULT TransparentBltExt(HDC dcDest, HDC dcInfo, const Extent& target, HDC dcSrc, HBITMAP bitmap,
+                          const Extent& source, COLORREF transparent) noexcept;
 HBITMAP MakeGreyDDB(HBITMAP bitmap) noexcept;
 
 } // namespace converter

@@ -185,14 +185,14 @@ HRESULT CConverter::ConvertFileBMP2JPGEx(BSTR, BSTR, LONG, BOOL) noexcept {
     return E_NOTIMPL;
 }
 
-HRESULT CConverter::DDB2DIBStretchDIBits(LONG dc, LONG leftTarget, LONG topTarget,
-                                         LONG rightTarget, LONG bottomTarget, LONG hBitmap,
-                                         LONG leftSource, LONG topSource, LONG rightSource,
-                                         LONG bottomSource, LONG lFlag, LONG lRop) noexcept {
-    return StretchThroughDIB(Dc(dc), RECT{leftTarget, topTarget, rightTarget, bottomTarget},
-                             Bitmap(hBitmap), RECT{leftSource, topSource, rightSource, bottomSource},
-                             static_cast<UINT>(lFlag), static_cast<DWORD>(lRop),
-                             CurrentPrintColorMode());
+HRESULT CConverter::DDB2DIBStretchDIBits(LONG dc, LONG leftTarget, LONG topTarget, LONG rightTarget,
+                                         LONG bottomTarget, LONG hBitmap, LONG leftSource,
+                                         LONG topSource, LONG rightSource, LONG bottomSource,
+                                         LONG lFlag, LONG lRop) noexcept {
+    return StretchThroughDIB(
+        Dc(dc), RECT{leftTarget, topTarget, rightTarget, bottomTarget}, Bitmap(hBitmap),
+        RECT{leftSource, topSource, rightSource, bottomSource}, static_cast<UINT>(lFlag),
+        static_cast<DWORD>(lRop), CurrentPrintColorMode());
 }
 
 HRESULT CConverter::GrayDDB(LONG hBitmap, LONG* hBitmapResult) noexcept {
@@ -211,17 +211,15 @@ HRESULT CConverter::TransparentBlt(LONG dcDest, LONG xDest, LONG yDest, LONG dxD
                           Extent{xSrc, ySrc, dxSrc, dySrc}, clr);
 }
 
-HRESULT CConverter::TransparentBltExt(LONG dcDest, LONG dcInfo, LONG xDest, LONG yDest,
-                                      LONG dxDest, LONG dyDest, LONG dcSrc, LONG hBitmap,
-                                      LONG xSrc, LONG ySrc, LONG dxSrc, LONG dySrc,
-                                      ULONG clr) noexcept {
-    return converter::TransparentBltExt(Dc(dcDest), Dc(dcInfo), Extent{xDest, yDest, dxDest, dyDest},
-                                        Dc(dcSrc), Bitmap(hBitmap), Extent{xSrc, ySrc, dxSrc, dySrc},
-                                        clr);
+HRESULT CConverter::TransparentBltExt(LONG dcDest, LONG dcInfo, LONG xDest, LONG yDest, LONG dxDest,
+                                      LONG dyDest, LONG dcSrc, LONG hBitmap, LONG xSrc, LONG ySrc,
+                                      LONG dxSrc, LONG dySrc, ULONG clr) noexcept {
+    return converter::TransparentBltExt(Dc(dcDest), Dc(dcInfo),
+                                        Extent{xDest, yDest, dxDest, dyDest}, Dc(dcSrc),
+                                        Bitmap(hBitmap), Extent{xSrc, ySrc, dxSrc, dySrc}, clr);
 }
 
-HRESULT CConverter::DDBChangeColor(LONG* hBitmap, LONG dcMem, ULONG clrOld,
-                                   ULONG clrNew) noexcept {
+HRESULT CConverter::DDBChangeColor(LONG* hBitmap, LONG dcMem, ULONG clrOld, ULONG clrNew) noexcept {
     if (hBitmap == nullptr) {
         return E_INVALIDARG;
     }
@@ -284,8 +282,8 @@ HRESULT CConverter::DecodeBase64(BSTR encoded, BSTR* fileName) noexcept {
     }
 }
 
-HRESULT CConverter::LoadGIF(BSTR fileName, LONG dc, LONG* width, LONG* height,
-                            ULONG clrTransparent, LONG* hBitmap) noexcept {
+HRESULT CConverter::LoadGIF(BSTR fileName, LONG dc, LONG* width, LONG* height, ULONG clrTransparent,
+                            LONG* hBitmap) noexcept {
     if (width == nullptr || height == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
@@ -331,8 +329,7 @@ HRESULT CConverter::SavePNG(LONG hBitmap, BSTR fileName) noexcept {
 
 HRESULT CConverter::LoadGIFExt(BSTR fileName, LONG dc, LONG* width, LONG* height,
                                ULONG* clrTransparent, LONG* hBitmap) noexcept {
-    if (width == nullptr || height == nullptr || clrTransparent == nullptr ||
-        hBitmap == nullptr) {
+    if (width == nullptr || height == nullptr || clrTransparent == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
     return LoadGifReporting(NameOf(fileName), Dc(dc), width, height, clrTransparent, hBitmap);
@@ -343,8 +340,8 @@ HRESULT CConverter::DrawAlphaChannel(LONG dc, LONG hBitmap, LONG width, LONG hei
     return DrawAlphaBitmap(Dc(dc), Bitmap(hBitmap), width, height, alphachannel);
 }
 
-HRESULT CConverter::LoadImage(BSTR fileName, LONG dc, double dRotationAngle,
-                              ULONG* clrTransparent, LONG* hBitmap) noexcept {
+HRESULT CConverter::LoadImage(BSTR fileName, LONG dc, double dRotationAngle, ULONG* clrTransparent,
+                              LONG* hBitmap) noexcept {
     if (clrTransparent == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }

@@ -60,8 +60,7 @@ public:
     HRESULT TransparentBltExt(LONG dcDest, LONG dcInfo, LONG xDest, LONG yDest, LONG dxDest,
                               LONG dyDest, LONG dcSrc, LONG hBitmap, LONG xSrc, LONG ySrc,
                               LONG dxSrc, LONG dySrc, ULONG clr) noexcept override;
-    HRESULT DDBChangeColor(LONG* hBitmap, LONG dcMem, ULONG clrOld,
-                           ULONG clrNew) noexcept override;
+    HRESULT DDBChangeColor(LONG* hBitmap, LONG dcMem, ULONG clrOld, ULONG clrNew) noexcept override;
     HRESULT EncodeBase64(BSTR fileName, BSTR* encoded) noexcept override;
     HRESULT DecodeBase64(BSTR encoded, BSTR* fileName) noexcept override;
     HRESULT LoadGIF(BSTR fileName, LONG dc, LONG* width, LONG* height, ULONG clrTransparent,

@@ -3,10 +3,10 @@
 #include "converter/ConverterDispatch.h"
 
 #include <deque>
-#include <type_traits>
-#include <vector>
 #include <tuple>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace converter {
 namespace {
@@ -206,8 +206,8 @@ HRESULT CallWith(IImgrin& object, HRESULT (IImgrin::*method)(Args...), DispatchA
     if (FAILED(args.Status())) {
         return args.Status();
     }
-    const HRESULT hr = std::apply(
-        [&](Args... unpacked) { return (object.*method)(unpacked...); }, values);
+    const HRESULT hr =
+        std::apply([&](Args... unpacked) { return (object.*method)(unpacked...); }, values);
     return args.Finish(hr);
 }
 

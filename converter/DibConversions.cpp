@@ -74,8 +74,8 @@ struct Output {
     std::unique_ptr<LockedBlock> locked;
     DibView view;
 
-    bool Make(LONG width, LONG height, WORD bits, const std::vector<RGBQUAD>& table,
-              DWORD clrUsed, DWORD clrImportant, LONG xppm, LONG yppm) {
+    bool Make(LONG width, LONG height, WORD bits, const std::vector<RGBQUAD>& table, DWORD clrUsed,
+              DWORD clrImportant, LONG xppm, LONG yppm) {
         if (width <= 0 || height == 0) {
             return false;
         }
@@ -225,8 +225,7 @@ void MedianCutPalette(const ColourHistogram& histogram, std::vector<PaletteColou
     if (pixelCount == 0 || budget <= 0) {
         return;
     }
-    if (box.redLow == box.redHigh && box.greenLow == box.greenHigh &&
-        box.blueLow == box.blueHigh) {
+    if (box.redLow == box.redHigh && box.greenLow == box.greenHigh && box.blueLow == box.blueHigh) {
         const int cell = box.redLow * 1024 + box.greenLow * 32 + box.blueLow;
         if (histogram[cell] != 0) {
             palette.push_back(CornerOf(cell));
@@ -301,8 +300,7 @@ void MedianCutPalette(const ColourHistogram& histogram, std::vector<PaletteColou
     MedianCutPalette(histogram, palette, upper, budget / 2, pixelCount - lowerCount);
 }
 
-HGLOBAL ReduceDIBColors(HGLOBAL dib, int colourBits, bool errorDiffusion,
-                        bool medianCut) noexcept {
+HGLOBAL ReduceDIBColors(HGLOBAL dib, int colourBits, bool errorDiffusion, bool medianCut) noexcept {
     if (colourBits < 0 || colourBits > 8) {
         return nullptr;
     }
@@ -361,8 +359,8 @@ HGLOBAL ReduceDIBColors(HGLOBAL dib, int colourBits, bool errorDiffusion,
             table[i] = Quad(palette[i]);
         }
         Output out;
-        if (!out.Make(in.Header().biWidth, in.Header().biHeight, 8, table, 256, 0,
-                      kPixelsPerMetre, kPixelsPerMetre)) {
+        if (!out.Make(in.Header().biWidth, in.Header().biHeight, 8, table, 256, 0, kPixelsPerMetre,
+                      kPixelsPerMetre)) {
             return nullptr;
         }
         for (int y = 0; y < height; ++y) {
@@ -524,8 +522,8 @@ HGLOBAL Dither(HGLOBAL dib, int bits) {
     }
     const DWORD count = static_cast<DWORD>(colours.size());
     Output out;
-    if (!out.Make(in.Header().biWidth, in.Header().biHeight, static_cast<WORD>(bits), table,
-                  count, count, in.Header().biXPelsPerMeter, in.Header().biYPelsPerMeter)) {
+    if (!out.Make(in.Header().biWidth, in.Header().biHeight, static_cast<WORD>(bits), table, count,
+                  count, in.Header().biXPelsPerMeter, in.Header().biYPelsPerMeter)) {
         return nullptr;
     }
     std::vector<uint8_t> mapping;
@@ -630,9 +628,9 @@ HGLOBAL CropDIB(HGLOBAL dib, int x, int y, int width, int height) noexcept {
                 for (size_t k = 0; k < bytes; ++k) {
                     const size_t at = static_cast<size_t>(x) / 8 + k;
                     const uint8_t next = at + 1 < inRow ? src[at + 1] : 0;
-                    dst[k] = shift == 0 ? src[at]
-                                        : static_cast<uint8_t>((src[at] << shift) |
-                                                               (next >> (8 - shift)));
+                    dst[k] = shift == 0
+                                 ? src[at]
+                                 : static_cast<uint8_t>((src[at] << shift) | (next >> (8 - shift)));
                 }
                 break;
             }
@@ -660,8 +658,8 @@ HGLOBAL HalveDIB(HGLOBAL dib) noexcept {
         }
         const DWORD count = static_cast<DWORD>(table.size());
         Output out;
-        if (!out.Make(width, in.Header().biHeight < 0 ? -height : height,
-                      static_cast<WORD>(bits), table, count, count, in.Header().biXPelsPerMeter,
+        if (!out.Make(width, in.Header().biHeight < 0 ? -height : height, static_cast<WORD>(bits),
+                      table, count, count, in.Header().biXPelsPerMeter,
                       in.Header().biYPelsPerMeter)) {
             return nullptr;
         }
@@ -694,8 +692,7 @@ HGLOBAL ExpandRLEDIB(HGLOBAL dib) noexcept {
         }
         const int bits = in.Header().biBitCount;
         const bool rle8 = bits == 8;
-        if ((bits != 8 && bits != 4) ||
-            in.Header().biCompression != (rle8 ? BI_RLE8 : BI_RLE4)) {
+        if ((bits != 8 && bits != 4) || in.Header().biCompression != (rle8 ? BI_RLE8 : BI_RLE4)) {
             return nullptr;
         }
         const std::vector<RGBQUAD> table = TableOf(in);
@@ -746,11 +743,11 @@ HGLOBAL ExpandRLEDIB(HGLOBAL dib) noexcept {
                 y = std::min(height, y + s[at + 1]);
                 at += 2;
             } else {
-                const size_t bytes = rle8 ? static_cast<size_t>(value)
-                                          : (static_cast<size_t>(value) + 1) / 2;
+                const size_t bytes =
+                    rle8 ? static_cast<size_t>(value) : (static_cast<size_t>(value) + 1) / 2;
                 for (int i = 0; i < value; ++i) {
-                    const size_t byte = at + (rle8 ? static_cast<size_t>(i)
-                                                   : static_cast<size_t>(i) / 2);
+                    const size_t byte =
+                        at + (rle8 ? static_cast<size_t>(i) : static_cast<size_t>(i) / 2);
                     if (byte >= size) {
                         break;
                     }

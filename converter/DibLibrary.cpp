@@ -237,7 +237,7 @@ HPALETTE MakeDIBPalette(HGLOBAL dib) noexcept {
         }
         storage.assign(sizeof(LOGPALETTE) + entries * sizeof(PALETTEENTRY), 0);
         auto* palette = reinterpret_cast<LOGPALETTE*>(storage.data());
-        palette->palVersion = 0x300;
+        palette->palVersion = kPaletteVersion;
         palette->palNumEntries = static_cast<WORD>(entries);
         if (n > 0) {
             if (kDibHeaderSize + uint64_t{n} * 4 > block.Size()) {
@@ -516,8 +516,8 @@ bool PaintDIB(HDC dc, int x, int y, HGLOBAL dib, HPALETTE palette) noexcept {
     PaletteSelection selected(dc, palette);
     const BITMAPINFOHEADER& h = view.Header();
     const int height = static_cast<int>(std::llabs(h.biHeight));
-    return SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(h.biWidth), static_cast<DWORD>(height),
-                             0, 0, 0, static_cast<UINT>(height), view.Pixels(), view.Info(),
+    return SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(h.biWidth), static_cast<DWORD>(height), 0,
+                             0, 0, static_cast<UINT>(height), view.Pixels(), view.Info(),
                              DIB_RGB_COLORS) > 0;
 }
 

@@ -16,8 +16,7 @@ public:
     // uncompressed DIB (or the header's image size of a compressed one).
     bool Open(const LockedBlock& block) noexcept {
         if (!ReadDibHeader({block.Data(), block.Size()}, m_header) ||
-            m_header.biSize != kDibHeaderSize || m_header.biWidth <= 0 ||
-            m_header.biHeight == 0) {
+            m_header.biSize != kDibHeaderSize || m_header.biWidth <= 0 || m_header.biHeight == 0) {
             return false;
         }
         m_colours = DIBColorCount(m_header);

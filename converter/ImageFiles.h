@@ -26,8 +26,8 @@ namespace converter {
 using FileName = std::optional<std::string>;
 
 // Loads with the format, stores 0 and then the bitmap in *bitmap, and the image's size.
-HRESULT LoadImageAs(const FileName& name, platform::image::ImageFormat format, HDC dc,
-                    LONG* width, LONG* height, LONG* bitmap) noexcept;
+HRESULT LoadImageAs(const FileName& name, platform::image::ImageFormat format, HDC dc, LONG* width,
+                    LONG* height, LONG* bitmap) noexcept;
 // Loads a GIF, stores the bitmap and its size, and repaints the kit's transparent colour
 // (black for a GIF without a transparent index) with `transparent`.
 HRESULT LoadGifPainted(const FileName& name, HDC dc, LONG* width, LONG* height,

@@ -62,14 +62,24 @@ HRESULT CPrintColorMode::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
         return E_INVALIDARG;
     }
     // The property's one name answers the get id; a put reaches it by either id.
-    const bool put = (wFlags & DISPATCH_PROPERTYPUT) != 0 || dispIdMember == kDispidPutPrintColorMode;
+    const bool put =
+        (wFlags & DISPATCH_PROPERTYPUT) != 0 || dispIdMember == kDispidPutPrintColorMode;
     if (dispIdMember != kDispidGetPrintColorMode && dispIdMember != kDispidPutPrintColorMode) {
         return DISP_E_MEMBERNOTFOUND;
     }
     if (put) {
+        // The new value is the argument named DISPID_PROPERTYPUT, or the only one.
+        if (pDispParams->cArgs == 0 || pDispParams->rgvarg == nullptr) {
+            return DISP_E_PARAMNOTFOUND;
+        }
+        const bool named = pDispParams->cNamedArgs > 0 && pDispParams->rgdispidNamedArgs &&
+                           pDispParams->rgdispidNamedArgs[0] == DISPID_PROPERTYPUT;
+        DISPPARAMS single{named ? &pDispParams->rgvarg[0]
+                                : &pDispParams->rgvarg[pDispParams->cArgs - 1],
+                          nullptr, 1, 0};
         VARIANT value;
         VariantInit(&value);
-        const HRESULT hr = DispGetParam(pDispParams, 0, VT_I4, &value, puArgErr);
+        const HRESULT hr = DispGetParam(&single, 0, VT_I4, &value, puArgErr);
         if (FAILED(hr)) {
             return hr;
         }

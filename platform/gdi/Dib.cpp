@@ -505,8 +505,8 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const LONG rows = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight
-                                                   : info->bmiHeader.biHeight;
+    const LONG rows =
+        info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
     if (startScan != 0 || static_cast<LONG>(lines) != rows) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
