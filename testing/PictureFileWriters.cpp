@@ -25,8 +25,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 std::vector<uint8_t> WriteBmpLayout(const BmpLayout& layout) {
     const bool core = layout.headerSize == 12;
     const size_t entry = core ? 3 : 4;
-    const uint32_t offset = static_cast<uint32_t>(14 + layout.headerSize +
-                                                  layout.palette.size() * entry + layout.gap);
+    const uint32_t offset =
+        static_cast<uint32_t>(14 + layout.headerSize + layout.palette.size() * entry + layout.gap);
     std::vector<uint8_t> out;
     out.push_back('B');
     out.push_back('M');
@@ -136,7 +136,8 @@ bool WritePngFile(const std::string& path, int width, int height,
 
 bool WriteBytesFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 

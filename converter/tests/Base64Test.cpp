@@ -27,7 +27,7 @@ TEST(Base64, EncodesLinesOfNineteenGroupsEndingInOneLineFeed) {
         const char* ending;
     };
     const Case cases[] = {
-        {1, 4, 1, "==\n"}, {2, 4, 1, "=\n"}, {3, 4, 1, nullptr}, {57, 76, 1, nullptr},
+        {1, 4, 1, "==\n"},   {2, 4, 1, "=\n"},   {3, 4, 1, nullptr},      {57, 76, 1, nullptr},
         {58, 80, 2, "==\n"}, {59, 80, 2, "=\n"}, {4096, 5464, 72, "=\n"},
     };
     for (const Case& c : cases) {

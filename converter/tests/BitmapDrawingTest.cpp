@@ -47,8 +47,8 @@ protected:
     }
     HRESULT Draw(HDC dest, HDC info, COLORREF transparent) {
         return m_converter->TransparentBltExt(ToI4(dest), ToI4(info), 2, 2, 4, 4,
-                                              ToI4(m_sourceDc.Get()), ToI4(m_symbol.Get()), 0, 0,
-                                              4, 4, transparent);
+                                              ToI4(m_sourceDc.Get()), ToI4(m_symbol.Get()), 0, 0, 4,
+                                              4, transparent);
     }
     // The 4 x 4 block at (2, 2) of an 8-pixel-wide surface.
     static std::vector<uint32_t> Block(const std::vector<uint32_t>& surface) {
@@ -78,7 +78,8 @@ std::vector<uint32_t> Composed(uint32_t transparentAs) {
 }
 
 TEST_F(BitmapDrawingTest, MemoryTargetComposesWithTheCallersColourInEveryMode) {
-    for (LONG mode : {LONG{cmColored}, LONG{cmBlackWhite}, LONG{cmAutomatic}, LONG{cm8BitColored}, LONG{7}}) {
+    for (LONG mode :
+         {LONG{cmColored}, LONG{cmBlackWhite}, LONG{cmAutomatic}, LONG{cm8BitColored}, LONG{7}}) {
         SCOPED_TRACE(mode);
         converter::SetPrintColorMode(mode);
         const RECT all{0, 0, 8, 8};
@@ -152,9 +153,8 @@ TEST_F(BitmapDrawingTest, StretchThroughDibReducesToTwoHundredFiftySixColoursWhe
     auto drawn = [&](LONG mode) {
         converter::SetPrintColorMode(mode);
         Page page(platform::gdi::PageKind::Printer, 32, 32, 16);
-        EXPECT_EQ(m_converter->DDB2DIBStretchDIBits(ToI4(page.dc), 0, 0, 32, 16,
-                                                    ToI4(bitmap.Get()), 0, 0, 32, 16,
-                                                    DIB_RGB_COLORS, SRCCOPY),
+        EXPECT_EQ(m_converter->DDB2DIBStretchDIBits(ToI4(page.dc), 0, 0, 32, 16, ToI4(bitmap.Get()),
+                                                    0, 0, 32, 16, DIB_RGB_COLORS, SRCCOPY),
                   S_OK);
         return SurfaceOf(page.dc);
     };

@@ -53,9 +53,8 @@ TEST_F(ConverterObjectTest, TenMethodsAreNotProvided) {
 }
 
 TEST_F(ConverterObjectTest, DibsMoveBetweenFilesBitmapsAndExports) {
-    const std::vector<uint32_t> pixels = Picture(16, 8, [](int x, int y) {
-        return x < 8 ? kRed : (y < 4 ? kBlue : kWhite);
-    });
+    const std::vector<uint32_t> pixels =
+        Picture(16, 8, [](int x, int y) { return x < 8 ? kRed : (y < 4 ? kBlue : kWhite); });
     OwnedBitmap bitmap(MakeBitmap(16, 8, pixels));
     LONG first = 0;
     LONG second = 0;
@@ -115,12 +114,12 @@ TEST_F(ConverterObjectTest, DibsMoveBetweenFilesBitmapsAndExports) {
     EXPECT_EQ(untouched, 99);
 
     BOOL written = 0;
-    ASSERT_EQ(m_converter->ExportGIFEx(first, Text(File("out.gif")).Get(), 89, FALSE, FALSE,
-                                       FALSE, &written),
+    ASSERT_EQ(m_converter->ExportGIFEx(first, Text(File("out.gif")).Get(), 89, FALSE, FALSE, FALSE,
+                                       &written),
               S_OK);
     EXPECT_EQ(written, VARIANT_TRUE);
-    EXPECT_EQ(m_converter->ExportGIFEx(first, Text(File("no/such/out.gif")).Get(), 89, FALSE,
-                                       FALSE, FALSE, &written),
+    EXPECT_EQ(m_converter->ExportGIFEx(first, Text(File("no/such/out.gif")).Get(), 89, FALSE, FALSE,
+                                       FALSE, &written),
               E_FAIL);
     EXPECT_EQ(written, VARIANT_FALSE);
 }
@@ -147,9 +146,9 @@ TEST_F(ConverterObjectTest, DispatchCallsByIdAndName) {
     args[0].vt = VT_BYREF | VT_I4;
     args[0].plVal = &width;
     DISPPARAMS params{args, nullptr, 2, 0};
-    ASSERT_EQ(m_converter->Invoke(11, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr,
-                                  nullptr),
-              S_OK);
+    ASSERT_EQ(
+        m_converter->Invoke(11, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr),
+        S_OK);
     EXPECT_EQ(width, 5);
 
     // The out argument left out comes back as the result.
@@ -160,22 +159,22 @@ TEST_F(ConverterObjectTest, DispatchCallsByIdAndName) {
     DISPPARAMS one{&only, nullptr, 1, 0};
     VARIANT result;
     VariantInit(&result);
-    ASSERT_EQ(m_converter->Invoke(12, IID_NULL, 0, DISPATCH_METHOD, &one, &result, nullptr,
-                                  nullptr),
-              S_OK);
+    ASSERT_EQ(
+        m_converter->Invoke(12, IID_NULL, 0, DISPATCH_METHOD, &one, &result, nullptr, nullptr),
+        S_OK);
     EXPECT_EQ(result.vt, VT_I4);
     EXPECT_EQ(result.lVal, 3);
 
-    EXPECT_EQ(m_converter->Invoke(13, IID_NULL, 0, DISPATCH_METHOD, &one, &result, nullptr,
-                                  nullptr),
-              static_cast<HRESULT>(0x80004001));
-    EXPECT_EQ(m_converter->Invoke(38, IID_NULL, 0, DISPATCH_METHOD, &one, &result, nullptr,
-                                  nullptr),
-              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(
+        m_converter->Invoke(13, IID_NULL, 0, DISPATCH_METHOD, &one, &result, nullptr, nullptr),
+        static_cast<HRESULT>(0x80004001));
+    EXPECT_EQ(
+        m_converter->Invoke(38, IID_NULL, 0, DISPATCH_METHOD, &one, &result, nullptr, nullptr),
+        DISP_E_MEMBERNOTFOUND);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    EXPECT_EQ(m_converter->Invoke(11, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr,
-                                  nullptr),
-              DISP_E_PARAMNOTFOUND);
+    EXPECT_EQ(
+        m_converter->Invoke(11, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+        DISP_E_PARAMNOTFOUND);
 }
 
 } // namespace

@@ -42,8 +42,8 @@ HGLOBAL MakeDib(int width, int height, WORD bits, const std::vector<uint32_t>& t
     h.biSizeImage = static_cast<DWORD>(rows.size());
     std::vector<RGBQUAD> quads;
     for (uint32_t c : table) {
-        quads.push_back({static_cast<BYTE>(c), static_cast<BYTE>(c >> 8),
-                         static_cast<BYTE>(c >> 16), 0});
+        quads.push_back(
+            {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0});
     }
     return converter::NewDib(h, quads, rows);
 }

@@ -68,8 +68,8 @@ TEST_F(DibLibraryTest, Os2FileReadsIntoAFortyByteHeaderWithFourByteEntries) {
     EXPECT_EQ(d.header.biSizeImage, 8u);
     EXPECT_EQ(d.header.biXPelsPerMeter, 2953);
     const std::vector<uint8_t> firstEntries(d.block.begin() + 40, d.block.begin() + 56);
-    EXPECT_EQ(firstEntries, (std::vector<uint8_t>{0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 0,
-                                                  0x90, 0x80, 0x70, 0, 0xC0, 0xB0, 0xA0, 0}));
+    EXPECT_EQ(firstEntries, (std::vector<uint8_t>{0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 0, 0x90,
+                                                  0x80, 0x70, 0, 0xC0, 0xB0, 0xA0, 0}));
     const std::vector<uint8_t> pixels(d.block.begin() + 40 + 64, d.block.end());
     EXPECT_EQ(pixels, layout.rows);
 }
@@ -167,9 +167,9 @@ TEST_F(DibLibraryTest, WrittenFileHoldsTheWholeBlockAfterItsFileHeader) {
     const std::vector<uint8_t> head(file.bytes.begin(), file.bytes.begin() + 14);
     // "BM", size 83, two zero words, pixel offset 54 + 4 x 4.
     EXPECT_EQ(head, (std::vector<uint8_t>{'B', 'M', 83, 0, 0, 0, 0, 0, 0, 0, 70, 0, 0, 0}));
-    EXPECT_EQ(file.bytes.substr(14), std::string(reinterpret_cast<const char*>(
-                                                     Contents(dib.Get()).block.data()),
-                                                 allocated));
+    EXPECT_EQ(
+        file.bytes.substr(14),
+        std::string(reinterpret_cast<const char*>(Contents(dib.Get()).block.data()), allocated));
     EXPECT_FALSE(converter::WriteBMPFile(File("no/such/folder.bmp"), dib.Get()));
     EXPECT_FALSE(converter::WriteBMPFile(File("null.bmp"), nullptr));
 }
@@ -242,13 +242,13 @@ TEST_F(DibLibraryTest, ChangeColorReplacesOnlyTheOldColour) {
         converter::Selection selected(memory.Get(), bitmap.Get());
         converter::CConverter object;
         LONG handle = ToI4(bitmap.Get());
-        EXPECT_EQ(object.DDBChangeColor(&handle, ToI4(memory.Get()), RGB(255, 0, 0),
-                                        RGB(255, 0, 0)),
-                  S_OK);
+        EXPECT_EQ(
+            object.DDBChangeColor(&handle, ToI4(memory.Get()), RGB(255, 0, 0), RGB(255, 0, 0)),
+            S_OK);
         EXPECT_EQ(SurfaceOf(memory.Get()), (std::vector<uint32_t>{kRed, kGreen, kRed}));
-        EXPECT_EQ(object.DDBChangeColor(&handle, ToI4(memory.Get()), RGB(255, 0, 0),
-                                        RGB(0, 0, 255)),
-                  S_OK);
+        EXPECT_EQ(
+            object.DDBChangeColor(&handle, ToI4(memory.Get()), RGB(255, 0, 0), RGB(0, 0, 255)),
+            S_OK);
         EXPECT_EQ(SurfaceOf(memory.Get()), (std::vector<uint32_t>{kBlue, kGreen, kBlue}));
         EXPECT_EQ(handle, ToI4(bitmap.Get()));
         LONG none = 0;

@@ -79,8 +79,8 @@ TEST_F(ImageFilesTest, LoadImageChoosesTheFormatByExtensionOrContent) {
         HRESULT result;
     };
     const Case cases[] = {
-        {"upper.JPG", S_OK},         {"picture.png", S_OK},    {"disguised.gif", S_OK},
-        {"nodot", E_INVALIDARG},     {"missing.bmp", E_FAIL},
+        {"upper.JPG", S_OK},     {"picture.png", S_OK},   {"disguised.gif", S_OK},
+        {"nodot", E_INVALIDARG}, {"missing.bmp", E_FAIL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,8 +198,9 @@ TEST_F(ImageFilesTest, DrawAlphaChannelBlendsWithTheOpacity) {
         OwnedBitmap target(MakeBitmap(3, 1, {kBlue, kBlue, kBlue}));
         converter::MemoryDc dc(nullptr);
         converter::Selection selected(dc.Get(), target.Get());
-        EXPECT_EQ(m_converter->DrawAlphaChannel(ToI4(dc.Get()), ToI4(bitmap.Get()), 3, 1, c.opacity),
-                  S_OK);
+        EXPECT_EQ(
+            m_converter->DrawAlphaChannel(ToI4(dc.Get()), ToI4(bitmap.Get()), 3, 1, c.opacity),
+            S_OK);
         EXPECT_EQ(SurfaceOf(dc.Get()), c.expected);
     }
     converter::MemoryDc dc(nullptr);

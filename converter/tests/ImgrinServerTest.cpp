@@ -139,14 +139,14 @@ TEST_F(ImgrinServerTest, CreatesByClassIdAndProgramIdAndSharesTheColourMode) {
     value.lVal = cmAutomatic;
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS put{&value, &named, 1, 1};
-    EXPECT_EQ(second->Invoke(0x60020000, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr,
-                             nullptr, nullptr),
+    EXPECT_EQ(second->Invoke(0x60020000, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr,
+                             nullptr),
               S_OK);
     VARIANT result;
     VariantInit(&result);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    EXPECT_EQ(first->Invoke(0x60020001, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result,
-                            nullptr, nullptr),
+    EXPECT_EQ(first->Invoke(0x60020001, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr,
+                            nullptr),
               S_OK);
     EXPECT_EQ(result.lVal, cmAutomatic);
 }
