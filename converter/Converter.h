@@ -7,6 +7,8 @@
 // the file system spells them (UTF-8, "\" or "/", elements found without regard to case); a
 // null BSTR is a null name. Results follow the interface's contract (S_FALSE is a failure
 // reported as a value); out pointers that a method must write are checked first (E_POINTER).
+// EncodeBase64 encodes at most the first 4096 bytes of a file (it serves small symbol
+// bitmaps) and answers S_OK for a longer file as well.
 // The ten methods the converter does not provide answer E_NOTIMPL and touch no argument.
 // Late-bound callers reach every method by name and dispatch id (1 to 37) through IDispatch;
 // out arguments travel by reference, or in the result when the last one is left out.

@@ -92,6 +92,38 @@ TEST_F(BitmapDrawingTest, MemoryTargetComposesWithTheCallersColourInEveryMode) {
     EXPECT_EQ(GetCurrentObject(m_sourceDc.Get(), OBJ_BITMAP), m_symbol.Get());
 }
 
+TEST_F(BitmapDrawingTest, ScreenTargetComposesWithTheCallersColourInBlackAndWhite) {
+    converter::SetPrintColorMode(cmBlackWhite);
+    converter::ScreenDc screen;
+    const RECT area{0, 0, 8, 8};
+    converter::OwnedBrush fill(CreateSolidBrush(RGB(0x33, 0x66, 0x99)));
+    FillRect(screen.Get(), &area, fill.Get());
+    EXPECT_EQ(Draw(screen.Get(), nullptr, RGB(255, 0, 255)), S_OK);
+    int width = 0;
+    const std::vector<uint32_t> surface = SurfaceOf(screen.Get(), &width);
+    std::vector<uint32_t> block;
+    for (int y = 2; y < 6; ++y) {
+        for (int x = 2; x < 6; ++x) {
+            block.push_back(surface[static_cast<size_t>(y) * width + x]);
+        }
+    }
+    EXPECT_EQ(block, Composed(kBackground));
+}
+
+TEST_F(BitmapDrawingTest, UnknownModeDrawsAsAutomatic) {
+    Page info(platform::gdi::PageKind::Printer, 1);
+    auto drawn = [&](LONG mode) {
+        converter::SetPrintColorMode(mode);
+        Page metafile(platform::gdi::PageKind::Metafile, 32);
+        EXPECT_EQ(Draw(metafile.dc, info.dc, RGB(0, 255, 0)), S_OK);
+        return Block(SurfaceOf(metafile.dc));
+    };
+    const std::vector<uint32_t> automatic = drawn(cmAutomatic);
+    EXPECT_EQ(automatic[0], kWhite); // the one-bit information context: printed in grey
+    EXPECT_EQ(drawn(7), automatic);
+    EXPECT_NE(drawn(cmColored), automatic);
+}
+
 TEST_F(BitmapDrawingTest, PlainTransparentBltLeavesTransparentPixelsUntouched) {
     converter::Selection source(m_sourceDc.Get(), m_symbol.Get());
     EXPECT_EQ(m_converter->TransparentBlt(ToI4(m_targetDc.Get()), 2, 2, 4, 4,

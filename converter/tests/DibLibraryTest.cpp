@@ -235,6 +235,25 @@ TEST_F(DibLibraryTest, IndexedDibPaletteAndBitmapFollowTheColourTable) {
     EXPECT_EQ(PixelsOf(bitmap.Get()), expected);
 }
 
+TEST_F(DibLibraryTest, DibsPaintUnscaledAndStretched) {
+    OwnedBlock dib(Read(EightBit()));
+    ASSERT_TRUE(converter::IsBMPFile(File("picture.bmp")));
+    EXPECT_FALSE(converter::IsBMPFile(File("missing.bmp")));
+    converter::OwnedBitmap target(MakeBitmap(6, 4, std::vector<uint32_t>(24, kBlack)));
+    converter::MemoryDc dc(nullptr);
+    converter::Selection selected(dc.Get(), target.Get());
+    ASSERT_TRUE(converter::PaintDIB(dc.Get(), 1, 1, dib.Get(), nullptr));
+    std::vector<uint32_t> surface = SurfaceOf(dc.Get());
+    EXPECT_EQ(surface[6 + 1], kPalette[0]);
+    EXPECT_EQ(surface[12 + 3], kPalette[1]);
+    EXPECT_EQ(surface[0], kBlack);
+    ASSERT_TRUE(converter::StretchPaintDIB(dc.Get(), 0, 0, 6, 4, dib.Get(), nullptr));
+    surface = SurfaceOf(dc.Get());
+    EXPECT_EQ(surface[0], kPalette[0]);
+    EXPECT_EQ(surface[23], kPalette[1]);
+    EXPECT_FALSE(converter::PaintDIB(dc.Get(), 0, 0, nullptr, nullptr));
+}
+
 TEST_F(DibLibraryTest, ChangeColorReplacesOnlyTheOldColour) {
     converter::OwnedBitmap bitmap(MakeBitmap(3, 1, {kRed, kGreen, kRed}));
     converter::MemoryDc memory(nullptr);
