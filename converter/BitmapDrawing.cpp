@@ -169,15 +169,20 @@ HRESULT TransparentBltExt(HDC dcDest, HDC dcInfo, const Extent& target, HDC dcSr
     const bool page = metafile || printerInfo;
     const bool destPrinter = GetDeviceCaps(dcDest, TECHNOLOGY) == DT_RASPRINTER;
 
+    // The grey copy and the memory context holding it, for black-and-white pages only.
     OwnedBitmap grey;
-    ScreenDc screen;
-    MemoryDc greyDc(mono && page ? screen.Get() : nullptr);
+    std::unique_ptr<ScreenDc> screen;
+    std::unique_ptr<MemoryDc> greyMemory;
     std::unique_ptr<Selection> greySelection;
+    HDC greyDc = nullptr;
     if (mono && page) {
         grey.Reset(MakeGreyDDB(bitmap));
-        greySelection = std::make_unique<Selection>(greyDc.Get(), grey.Get());
+        screen = std::make_unique<ScreenDc>();
+        greyMemory = std::make_unique<MemoryDc>(screen->Get());
+        greyDc = greyMemory->Get();
+        greySelection = std::make_unique<Selection>(greyDc, grey.Get());
         if (maskable) {
-            transparent = GetPixel(greyDc.Get(), 0, 0);
+            transparent = GetPixel(greyDc, 0, 0);
         }
     }
     auto compose = [&](HDC from) {
@@ -193,12 +198,12 @@ HRESULT TransparentBltExt(HDC dcDest, HDC dcInfo, const Extent& target, HDC dcSr
         hr = maskable && !destPrinter ? compose(dcSrc) : white();
     } else if (maskable) {
         if (mono) {
-            hr = compose(greyDc.Get());
+            hr = compose(greyDc);
         } else {
             hr = destPrinter ? white() : compose(dcSrc);
         }
     } else {
-        hr = mono ? MonoPrintBlt(dcDest, grey.Get(), greyDc.Get(), target, source, mode) : white();
+        hr = mono ? MonoPrintBlt(dcDest, grey.Get(), greyDc, target, source, mode) : white();
     }
     greySelection.reset();
     return hr;

@@ -10,16 +10,31 @@
 #include "converter/ImageFiles.h"
 #include "converter/PrintColorMode.h"
 #include "platform/base/FileDescriptor.h"
+#include "platform/com/Guard.h"
 #include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace converter {
 namespace {
 
 using platform::image::ImageFormat;
+
+// The converter reports its failures by result code only and leaves no error info: the
+// guard's reporting gives the code back as it is.
+HRESULT CodeOnly(const com::ErrorSource&, HRESULT code, const OLECHAR*) noexcept {
+    return code;
+}
+const com::ErrorReporting kCodeOnly{&CodeOnly, &CodeOnly};
+const com::ErrorSource kSource{IID_IImgrin, u"Cartavion5.Imgrin", S_OK, &kCodeOnly};
+
+template <typename Body> HRESULT Guarded(Body&& body) noexcept {
+    return com::Guarded(kSource, std::forward<Body>(body));
+}
 
 FileName NameOf(BSTR name) {
     if (name == nullptr) {
@@ -75,15 +90,19 @@ HRESULT CConverter::ImportBMP(BSTR fileName, LONG* dibHandle) noexcept {
     if (dibHandle == nullptr) {
         return E_POINTER;
     }
-    const FileName name = NameOf(fileName);
-    HGLOBAL dib = name ? ReadBMPFile(*name) : nullptr;
-    *dibHandle = ToI4(dib);
-    return dib ? S_OK : S_FALSE;
+    return Guarded([&]() -> HRESULT {
+        const FileName name = NameOf(fileName);
+        HGLOBAL dib = name ? ReadBMPFile(*name) : nullptr;
+        *dibHandle = ToI4(dib);
+        return dib ? S_OK : S_FALSE;
+    });
 }
 
 HRESULT CConverter::ExportBMP(LONG dibHandle, BSTR fileName) noexcept {
-    const FileName name = NameOf(fileName);
-    return name && WriteBMPFile(*name, Dib(dibHandle)) ? S_OK : S_FALSE;
+    return Guarded([&]() -> HRESULT {
+        const FileName name = NameOf(fileName);
+        return name && WriteBMPFile(*name, Dib(dibHandle)) ? S_OK : S_FALSE;
+    });
 }
 
 HRESULT CConverter::ImportGIF(BSTR, LONG*) noexcept {
@@ -95,29 +114,33 @@ HRESULT CConverter::ExportGIF(LONG, BSTR, BOOL*) noexcept {
 
 HRESULT CConverter::ExportGIFEx(LONG dibHandle, BSTR fileName, USHORT, BOOL, BOOL, BOOL,
                                 BOOL* retVal) noexcept {
-    const HRESULT hr = ExportThroughDdb(dibHandle, fileName, ImageFormat::Gif);
-    if (hr != S_FALSE && retVal != nullptr) {
-        *retVal = hr == S_OK ? VARIANT_TRUE : VARIANT_FALSE;
-    }
-    return hr;
+    return Guarded([&]() -> HRESULT {
+        const HRESULT hr = ExportThroughDdb(dibHandle, fileName, ImageFormat::Gif);
+        if (hr != S_FALSE && retVal != nullptr) {
+            *retVal = hr == S_OK ? VARIANT_TRUE : VARIANT_FALSE;
+        }
+        return hr;
+    });
 }
 
 HRESULT CConverter::ImportJPG(BSTR fileName, LONG* dibHandle) noexcept {
     if (dibHandle == nullptr) {
         return E_POINTER;
     }
-    LONG width = 0;
-    LONG height = 0;
-    LONG loaded = 0;
-    if (LoadImageAs(NameOf(fileName), ImageFormat::Jpeg, nullptr, &width, &height, &loaded) !=
-        S_OK) {
-        OwnedBitmap partly(Bitmap(loaded));
-        return S_FALSE;
-    }
-    OwnedBitmap bitmap(Bitmap(loaded));
-    HGLOBAL dib = DDBToDIB(bitmap.Get(), nullptr, BI_RGB);
-    *dibHandle = ToI4(dib);
-    return dib ? S_OK : S_FALSE;
+    return Guarded([&]() -> HRESULT {
+        LONG width = 0;
+        LONG height = 0;
+        LONG loaded = 0;
+        if (LoadImageAs(NameOf(fileName), ImageFormat::Jpeg, nullptr, &width, &height, &loaded) !=
+            S_OK) {
+            OwnedBitmap partly(Bitmap(loaded));
+            return S_FALSE;
+        }
+        OwnedBitmap bitmap(Bitmap(loaded));
+        HGLOBAL dib = DDBToDIB(bitmap.Get(), nullptr, BI_RGB);
+        *dibHandle = ToI4(dib);
+        return dib ? S_OK : S_FALSE;
+    });
 }
 
 HRESULT CConverter::ExportJPG(LONG, BSTR, BOOL*) noexcept {
@@ -125,42 +148,51 @@ HRESULT CConverter::ExportJPG(LONG, BSTR, BOOL*) noexcept {
 }
 
 HRESULT CConverter::ExportJPGEx(LONG dibHandle, BSTR fileName, LONG, BOOL*) noexcept {
-    return ExportThroughDdb(dibHandle, fileName, ImageFormat::Jpeg);
+    return Guarded(
+        [&]() -> HRESULT { return ExportThroughDdb(dibHandle, fileName, ImageFormat::Jpeg); });
 }
 
 HRESULT CConverter::ConvertDDB2DIB(LONG hBitmap, LONG, LONG* dibHandle) noexcept {
     if (dibHandle == nullptr) {
         return E_POINTER;
     }
-    HGLOBAL dib = DDBToDIB(Bitmap(hBitmap), nullptr, BI_RGB);
-    *dibHandle = ToI4(dib);
-    return dib ? S_OK : S_FALSE;
+    return Guarded([&]() -> HRESULT {
+        HGLOBAL dib = DDBToDIB(Bitmap(hBitmap), nullptr, BI_RGB);
+        *dibHandle = ToI4(dib);
+        return dib ? S_OK : S_FALSE;
+    });
 }
 
 HRESULT CConverter::ConvertDIB2DDB(LONG dibHandle, LONG, LONG* hBitmap) noexcept {
     if (hBitmap == nullptr) {
         return E_POINTER;
     }
-    OwnedPalette palette(MakeDIBPalette(Dib(dibHandle)));
-    HBITMAP bitmap = DIBToDDB(Dib(dibHandle), palette.Get());
-    *hBitmap = ToI4(bitmap);
-    return bitmap ? S_OK : S_FALSE;
+    return Guarded([&]() -> HRESULT {
+        OwnedPalette palette(MakeDIBPalette(Dib(dibHandle)));
+        HBITMAP bitmap = DIBToDDB(Dib(dibHandle), palette.Get());
+        *hBitmap = ToI4(bitmap);
+        return bitmap ? S_OK : S_FALSE;
+    });
 }
 
 HRESULT CConverter::GetWidth(LONG dibHandle, LONG* dibWidth) noexcept {
     if (dibWidth == nullptr) {
         return E_POINTER;
     }
-    *dibWidth = DIBWidth(Dib(dibHandle));
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        *dibWidth = DIBWidth(Dib(dibHandle));
+        return S_OK;
+    });
 }
 
 HRESULT CConverter::GetHeight(LONG dibHandle, LONG* dibHeight) noexcept {
     if (dibHeight == nullptr) {
         return E_POINTER;
     }
-    *dibHeight = DIBHeight(Dib(dibHandle));
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        *dibHeight = DIBHeight(Dib(dibHandle));
+        return S_OK;
+    });
 }
 
 HRESULT CConverter::GetColorBitCount(LONG, LONG*) noexcept {
@@ -189,48 +221,57 @@ HRESULT CConverter::DDB2DIBStretchDIBits(LONG dc, LONG leftTarget, LONG topTarge
                                          LONG bottomTarget, LONG hBitmap, LONG leftSource,
                                          LONG topSource, LONG rightSource, LONG bottomSource,
                                          LONG lFlag, LONG lRop) noexcept {
-    return StretchThroughDIB(
-        Dc(dc), RECT{leftTarget, topTarget, rightTarget, bottomTarget}, Bitmap(hBitmap),
-        RECT{leftSource, topSource, rightSource, bottomSource}, static_cast<UINT>(lFlag),
-        static_cast<DWORD>(lRop), CurrentPrintColorMode());
+    return Guarded([&]() -> HRESULT {
+        return StretchThroughDIB(
+            Dc(dc), RECT{leftTarget, topTarget, rightTarget, bottomTarget}, Bitmap(hBitmap),
+            RECT{leftSource, topSource, rightSource, bottomSource}, static_cast<UINT>(lFlag),
+            static_cast<DWORD>(lRop), CurrentPrintColorMode());
+    });
 }
 
 HRESULT CConverter::GrayDDB(LONG hBitmap, LONG* hBitmapResult) noexcept {
     if (hBitmapResult == nullptr) {
         return E_POINTER;
     }
-    HBITMAP grey = MakeGreyDDB(Bitmap(hBitmap));
-    *hBitmapResult = ToI4(grey);
-    return grey ? S_OK : S_FALSE;
+    return Guarded([&]() -> HRESULT {
+        HBITMAP grey = MakeGreyDDB(Bitmap(hBitmap));
+        *hBitmapResult = ToI4(grey);
+        return grey ? S_OK : S_FALSE;
+    });
 }
 
 HRESULT CConverter::TransparentBlt(LONG dcDest, LONG xDest, LONG yDest, LONG dxDest, LONG dyDest,
                                    LONG dcSrc, LONG xSrc, LONG ySrc, LONG dxSrc, LONG dySrc,
                                    ULONG clr) noexcept {
-    return MaskComposeBlt(Dc(dcDest), Extent{xDest, yDest, dxDest, dyDest}, Dc(dcSrc),
-                          Extent{xSrc, ySrc, dxSrc, dySrc}, clr);
+    return Guarded([&]() -> HRESULT {
+        return MaskComposeBlt(Dc(dcDest), Extent{xDest, yDest, dxDest, dyDest}, Dc(dcSrc),
+                              Extent{xSrc, ySrc, dxSrc, dySrc}, clr);
+    });
 }
 
 HRESULT CConverter::TransparentBltExt(LONG dcDest, LONG dcInfo, LONG xDest, LONG yDest, LONG dxDest,
                                       LONG dyDest, LONG dcSrc, LONG hBitmap, LONG xSrc, LONG ySrc,
                                       LONG dxSrc, LONG dySrc, ULONG clr) noexcept {
-    return converter::TransparentBltExt(Dc(dcDest), Dc(dcInfo),
-                                        Extent{xDest, yDest, dxDest, dyDest}, Dc(dcSrc),
-                                        Bitmap(hBitmap), Extent{xSrc, ySrc, dxSrc, dySrc}, clr);
+    return Guarded([&]() -> HRESULT {
+        return converter::TransparentBltExt(Dc(dcDest), Dc(dcInfo),
+                                            Extent{xDest, yDest, dxDest, dyDest}, Dc(dcSrc),
+                                            Bitmap(hBitmap), Extent{xSrc, ySrc, dxSrc, dySrc}, clr);
+    });
 }
 
 HRESULT CConverter::DDBChangeColor(LONG* hBitmap, LONG dcMem, ULONG clrOld, ULONG clrNew) noexcept {
     if (hBitmap == nullptr) {
         return E_INVALIDARG;
     }
-    return ChangeDDBColor(Bitmap(*hBitmap), Dc(dcMem), clrOld, clrNew);
+    return Guarded(
+        [&]() -> HRESULT { return ChangeDDBColor(Bitmap(*hBitmap), Dc(dcMem), clrOld, clrNew); });
 }
 
 HRESULT CConverter::EncodeBase64(BSTR fileName, BSTR* encoded) noexcept {
     if (encoded == nullptr) {
         return E_POINTER;
     }
-    try {
+    return Guarded([&]() -> HRESULT {
         const FileName name = NameOf(fileName);
         std::vector<uint8_t> bytes;
         if (!name || !ReadFileStart(*name, bytes)) {
@@ -247,18 +288,14 @@ HRESULT CConverter::EncodeBase64(BSTR fileName, BSTR* encoded) noexcept {
         }
         *encoded = result;
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CConverter::DecodeBase64(BSTR encoded, BSTR* fileName) noexcept {
     if (fileName == nullptr) {
         return E_POINTER;
     }
-    try {
+    return Guarded([&]() -> HRESULT {
         // The text up to its terminating zero, in its narrow form.
         std::u16string_view wide(encoded ? encoded : u"");
         const std::string text = platform::base::Utf16ToUtf8(wide);
@@ -275,11 +312,7 @@ HRESULT CConverter::DecodeBase64(BSTR encoded, BSTR* fileName) noexcept {
         }
         *fileName = out;
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CConverter::LoadGIF(BSTR fileName, LONG dc, LONG* width, LONG* height, ULONG clrTransparent,
@@ -287,7 +320,9 @@ HRESULT CConverter::LoadGIF(BSTR fileName, LONG dc, LONG* width, LONG* height, U
     if (width == nullptr || height == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return LoadGifPainted(NameOf(fileName), Dc(dc), width, height, clrTransparent, hBitmap);
+    return Guarded([&]() -> HRESULT {
+        return LoadGifPainted(NameOf(fileName), Dc(dc), width, height, clrTransparent, hBitmap);
+    });
 }
 
 HRESULT CConverter::LoadBMP(BSTR fileName, LONG dc, LONG* width, LONG* height,
@@ -295,7 +330,9 @@ HRESULT CConverter::LoadBMP(BSTR fileName, LONG dc, LONG* width, LONG* height,
     if (width == nullptr || height == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return LoadImageAs(NameOf(fileName), ImageFormat::Bmp, Dc(dc), width, height, hBitmap);
+    return Guarded([&]() -> HRESULT {
+        return LoadImageAs(NameOf(fileName), ImageFormat::Bmp, Dc(dc), width, height, hBitmap);
+    });
 }
 
 HRESULT CConverter::LoadJPG(BSTR fileName, LONG dc, LONG* width, LONG* height,
@@ -303,7 +340,9 @@ HRESULT CConverter::LoadJPG(BSTR fileName, LONG dc, LONG* width, LONG* height,
     if (width == nullptr || height == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return LoadImageAs(NameOf(fileName), ImageFormat::Jpeg, Dc(dc), width, height, hBitmap);
+    return Guarded([&]() -> HRESULT {
+        return LoadImageAs(NameOf(fileName), ImageFormat::Jpeg, Dc(dc), width, height, hBitmap);
+    });
 }
 
 HRESULT CConverter::LoadPNG(BSTR fileName, LONG dc, LONG* width, LONG* height,
@@ -311,20 +350,30 @@ HRESULT CConverter::LoadPNG(BSTR fileName, LONG dc, LONG* width, LONG* height,
     if (width == nullptr || height == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return LoadImageAs(NameOf(fileName), ImageFormat::Png, Dc(dc), width, height, hBitmap);
+    return Guarded([&]() -> HRESULT {
+        return LoadImageAs(NameOf(fileName), ImageFormat::Png, Dc(dc), width, height, hBitmap);
+    });
 }
 
 HRESULT CConverter::SaveGIF(LONG hBitmap, BSTR fileName) noexcept {
-    return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Gif);
+    return Guarded([&]() -> HRESULT {
+        return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Gif);
+    });
 }
 HRESULT CConverter::SaveBMP(LONG hBitmap, BSTR fileName) noexcept {
-    return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Bmp);
+    return Guarded([&]() -> HRESULT {
+        return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Bmp);
+    });
 }
 HRESULT CConverter::SaveJPG(LONG hBitmap, BSTR fileName) noexcept {
-    return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Jpeg);
+    return Guarded([&]() -> HRESULT {
+        return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Jpeg);
+    });
 }
 HRESULT CConverter::SavePNG(LONG hBitmap, BSTR fileName) noexcept {
-    return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Png);
+    return Guarded([&]() -> HRESULT {
+        return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Png);
+    });
 }
 
 HRESULT CConverter::LoadGIFExt(BSTR fileName, LONG dc, LONG* width, LONG* height,
@@ -332,12 +381,16 @@ HRESULT CConverter::LoadGIFExt(BSTR fileName, LONG dc, LONG* width, LONG* height
     if (width == nullptr || height == nullptr || clrTransparent == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return LoadGifReporting(NameOf(fileName), Dc(dc), width, height, clrTransparent, hBitmap);
+    return Guarded([&]() -> HRESULT {
+        return LoadGifReporting(NameOf(fileName), Dc(dc), width, height, clrTransparent, hBitmap);
+    });
 }
 
 HRESULT CConverter::DrawAlphaChannel(LONG dc, LONG hBitmap, LONG width, LONG height,
                                      BYTE alphachannel) noexcept {
-    return DrawAlphaBitmap(Dc(dc), Bitmap(hBitmap), width, height, alphachannel);
+    return Guarded([&]() -> HRESULT {
+        return DrawAlphaBitmap(Dc(dc), Bitmap(hBitmap), width, height, alphachannel);
+    });
 }
 
 HRESULT CConverter::LoadImage(BSTR fileName, LONG dc, double dRotationAngle, ULONG* clrTransparent,
@@ -345,7 +398,9 @@ HRESULT CConverter::LoadImage(BSTR fileName, LONG dc, double dRotationAngle, ULO
     if (clrTransparent == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return LoadImageFile(NameOf(fileName), Dc(dc), dRotationAngle, clrTransparent, hBitmap);
+    return Guarded([&]() -> HRESULT {
+        return LoadImageFile(NameOf(fileName), Dc(dc), dRotationAngle, clrTransparent, hBitmap);
+    });
 }
 
 HRESULT CConverter::GetTypeInfoCount(UINT* pctinfo) noexcept {
@@ -370,7 +425,9 @@ HRESULT CConverter::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID
 
 HRESULT CConverter::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS* pDispParams,
                            VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) noexcept {
-    return InvokeConverter(*this, dispIdMember, pDispParams, pVarResult, puArgErr);
+    return Guarded([&]() -> HRESULT {
+        return InvokeConverter(*this, dispIdMember, pDispParams, pVarResult, puArgErr);
+    });
 }
 
 } // namespace converter
