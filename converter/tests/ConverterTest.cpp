@@ -88,6 +88,13 @@ TEST_F(ConverterObjectTest, DibsMoveBetweenFilesBitmapsAndExports) {
     ASSERT_EQ(m_converter->ConvertDIB2DDB(imported, 0, &ddb), S_OK);
     OwnedBitmap back(FromI4<HBITMAP>(ddb));
     EXPECT_EQ(PixelsOf(back.Get()), pixels);
+    // The context passed takes no part: the bitmap is made against the screen.
+    HDC page = platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 4, 4, 300, 1);
+    LONG forPage = 0;
+    ASSERT_EQ(m_converter->ConvertDIB2DDB(imported, ToI4(page), &forPage), S_OK);
+    DeleteDC(page);
+    OwnedBitmap same(FromI4<HBITMAP>(forPage));
+    EXPECT_EQ(PixelsOf(same.Get()), pixels);
     EXPECT_EQ(m_converter->ImportBMP(Text(File("missing.bmp")).Get(), &imported), S_FALSE);
     EXPECT_EQ(imported, 0);
 
