@@ -2,7 +2,6 @@
 
 #include "testing/PngWriter.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
