@@ -717,13 +717,30 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 }
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
-    if (!palette || palette->palNumEntries == 0) {
+    if (!palette || palette->palNumEntries == 0 || palette->palVersion != kPaletteVersion) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     auto object = std::make_shared<PaletteObject>();
     object->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
     return static_cast<HPALETTE>(InsertObject(std::move(object)));
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
+    auto object = LookupAs<PaletteObject>(palette, ObjectType::Palette);
+    if (!object) {
+        return 0;
+    }
+    const size_t size = object->entries.size();
+    if (!entries) {
+        return static_cast<UINT>(size);
+    }
+    if (start >= size) {
+        return 0;
+    }
+    const UINT copied = static_cast<UINT>(std::min<size_t>(count, size - start));
+    std::copy_n(object->entries.begin() + start, copied, entries);
+    return copied;
 }
 
 HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {

@@ -498,3 +498,23 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
     }
     return srcHeight < 0 ? -srcHeight : srcHeight;
 }
+
+int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc,
+                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
+                      UINT usage) {
+    if (!info || width > static_cast<DWORD>(kMaxSurfaceSide) ||
+        height > static_cast<DWORD>(kMaxSurfaceSide)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const LONG rows =
+        info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    if (startScan != 0 || static_cast<LONG>(lines) != rows) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    const int drawn = StretchDIBits(hdc, x, y, w, h, xSrc, ySrc, w, h, bits, info, usage, SRCCOPY);
+    return drawn == GDI_ERROR ? 0 : static_cast<int>(lines);
+}
