@@ -1,18 +1,18 @@
 #include "platform/ipc/ChildProcess.h"
 
-#include "platform/ipc/Pipe.h"
 #include "platform/ipc/Deadline.h"
+#include "platform/ipc/Pipe.h"
 #include "platform/sync/Clock.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <thread>
 #include <utility>
@@ -109,8 +109,8 @@ int PrepareChild(SpawnActions& actions, SpawnAttributes& attributes, int outputF
         rc = ::posix_spawnattr_setsigdefault(attr, &all);
     }
     if (rc == 0) {
-        rc = ::posix_spawnattr_setflags(
-            attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        rc = ::posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                                  POSIX_SPAWN_SETSIGDEF);
     }
     return rc;
 }

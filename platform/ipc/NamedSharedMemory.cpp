@@ -48,8 +48,7 @@ bool OwnedByCaller(const std::string& name) {
 }
 
 // Reads a positive decimal number that fills `text` and fits `T`.
-template <typename T>
-bool ParsePositive(std::string_view text, T* value) {
+template <typename T> bool ParsePositive(std::string_view text, T* value) {
     if (text.empty() || text.front() < '0' || text.front() > '9') {
         return false;
     }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace platform::ipc {
@@ -13,10 +14,10 @@ namespace platform::ipc {
 bool Pipe::Create() noexcept {
     m_read.Close();
     m_write.Close();
-    int ends[2] = {-1, -1};
+    std::array<int, 2> ends = {-1, -1};
     // Only the read end is non-blocking: a child writing into a full pipe waits for the reader
     // rather than losing its output.
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
         m_error = errno;
         return false;
     }

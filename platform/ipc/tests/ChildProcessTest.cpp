@@ -171,8 +171,8 @@ TEST(ChildProcess, AChildThatOutlivesItsObjectRunsOnAndIsReapedWhenItEnds) {
     pollfd entry{watch.Get(), POLLIN, 0};
     ASSERT_EQ(::poll(&entry, 1, kTimeoutMilliseconds), 1);
     // The child has ended; the host's reaper takes it right away. A zombie would stay visible.
-    const auto give_up = std::chrono::steady_clock::now() +
-                         std::chrono::milliseconds(kTimeoutMilliseconds);
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMilliseconds);
     while (ProcessAlive(pid) && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::yield();
     }

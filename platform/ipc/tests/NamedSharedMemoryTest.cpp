@@ -102,10 +102,9 @@ TEST(NamedSharedMemory, OpeningAMissingNameFails) {
 TEST(NamedSharedMemory, RefusesNamesThatAreNotOnePathElement) {
     const std::string base = UniqueName("bad");
     const BlockName guard(base);
-    const std::string cases[] = {
-        "", "a/b", "/" + base, base + "/", ".", "..",
-        // Would reach the system as `base` if the NUL were not seen.
-        base + std::string(1, '\0') + "tail"};
+    const std::string cases[] = {"", "a/b", "/" + base, base + "/", ".", "..",
+                                 // Would reach the system as `base` if the NUL were not seen.
+                                 base + std::string(1, '\0') + "tail"};
     for (const std::string& name : cases) {
         SCOPED_TRACE(testing::PrintToString(name));
         NamedSharedMemory block;

@@ -22,7 +22,7 @@ TEST(SharedWord, IsMadeOnlyForAlignedWordsInsideTheMapping) {
         size_t offset;
         bool made;
     };
-    const Case cases[] = {{0, true},   {4, true},   {12, true}, {2, false},
+    const Case cases[] = {{0, true},   {4, true},   {12, true},  {2, false},
                           {13, false}, {14, false}, {16, false}, {SIZE_MAX - 1, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);

@@ -18,7 +18,8 @@ constexpr int32_t kRoundTrips = 10000;
 // Two threads pass a turn word back and forth; with each turn goes a plain payload word,
 // which is only safe to read because the turn's release store and acquire load order it.
 TEST(SharedWordThreads, TwoThreadsPassOneWordBackAndForth) {
-    const std::string name = "CartavionIpcThreadsTest_" + std::to_string(platform::ipc::CurrentProcessId());
+    const std::string name =
+        "CartavionIpcThreadsTest_" + std::to_string(platform::ipc::CurrentProcessId());
     NamedSharedMemory block;
     ASSERT_TRUE(block.CreateOnly(name, 16)) << block.Error();
     const SharedWord turn = *SharedWord::At(block.Bytes(), 0);
