@@ -27,7 +27,7 @@ public:
                   "words shared between processes need lock-free atomics");
 
     // The int32 at byte `offset` of `mapping`; empty when the word does not lie wholly inside
-    // the mapping or its address is not a multiple of 4.
+    // the mapping, its address is not a multiple of 4 or the word cannot be used lock-free.
     static std::optional<SharedWord> At(std::span<std::byte> mapping, size_t offset) noexcept {
         if (offset > mapping.size() || mapping.size() - offset < sizeof(int32_t)) {
             return std::nullopt;
@@ -38,7 +38,11 @@ public:
         }
         // The mapping holds bytes that a process treats as an int32 object; shared memory has
         // no declared type, so the word is begun as one here.
-        return SharedWord(reinterpret_cast<int32_t*>(address));
+        auto* const word = reinterpret_cast<int32_t*>(address);
+        if (!std::atomic_ref<int32_t>(*word).is_lock_free()) {
+            return std::nullopt;
+        }
+        return SharedWord(word);
     }
 
     int32_t Load() const noexcept { return Ref().load(std::memory_order_acquire); }

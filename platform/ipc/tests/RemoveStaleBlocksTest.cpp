@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 namespace {
@@ -56,13 +57,29 @@ TEST(RemoveStaleBlocks, RemovesOnlyTheBlocksOfDeadProcessesWithTheGivenPrefixes)
         Create(**name);
     }
 
-    EXPECT_GE(RemoveStaleBlocks(kQueryClientPrefixes), 2u);
+    // Another test process may clear the same stale blocks at the same time, so the count is
+    // checked below, with names no other process uses.
+    RemoveStaleBlocks(kQueryClientPrefixes);
 
     EXPECT_FALSE(Exists(*variables));
     EXPECT_FALSE(Exists(*communication));
     for (const BlockName* name : {&living, &other, &noInstance, &signedId, &oneUnderscore}) {
         EXPECT_TRUE(Exists(**name)) << **name;
     }
+}
+
+TEST(RemoveStaleBlocks, CountsTheBlocksItRemoved) {
+    const std::string dead = std::to_string(DeadProcessId());
+    const std::string prefix = ipctest::UniqueName("count");
+    const BlockName first(prefix + "_" + dead + "_0");
+    const BlockName second(prefix + "_" + dead + "_7");
+    const BlockName living(prefix + "_" + std::to_string(CurrentProcessId()) + "_0");
+    for (const BlockName* name : {&first, &second, &living}) {
+        Create(**name);
+    }
+    EXPECT_EQ(RemoveStaleBlocks({prefix}), 2u);
+    EXPECT_EQ(RemoveStaleBlocks({prefix}), 0u);
+    EXPECT_TRUE(Exists(*living));
 }
 
 // Another user's block is out of reach even where the system would let this process remove
@@ -72,18 +89,26 @@ TEST(RemoveStaleBlocks, LeavesBlocksOfOtherUsers) {
         GTEST_SKIP() << "needs root to make a block that another user owns";
     }
     constexpr uid_t kNobody = 65534;
-    const std::string name = "ChQueryProcessVariables_" + std::to_string(DeadProcessId()) + "_0";
+    const std::string prefix = ipctest::UniqueName("user");
+    const std::string name = prefix + "_" + std::to_string(DeadProcessId()) + "_0";
+    // Removed here whatever happens: the layer itself no longer may once the block is given away.
+    struct Unlink {
+        const std::string& name;
+        ~Unlink() { ::shm_unlink(("/" + name).c_str()); }
+    } unlink{name};
     Create(name);
     {
         const platform::base::FileDescriptor fd(::shm_open(("/" + name).c_str(), O_RDWR, 0));
         ASSERT_TRUE(fd.Valid());
         ASSERT_EQ(::fchown(fd.Get(), kNobody, kNobody), 0);
     }
-    RemoveStaleBlocks(kQueryClientPrefixes);
+    EXPECT_EQ(RemoveStaleBlocks({prefix}), 0u);
     EXPECT_TRUE(Exists(name));
     EXPECT_FALSE(NamedSharedMemory::Remove(name));
     EXPECT_TRUE(Exists(name));
-    ::shm_unlink(("/" + name).c_str());
+    NamedSharedMemory block;
+    EXPECT_FALSE(block.CreateOnly(name, 16)) << "a create never replaces another user's block";
+    EXPECT_EQ(block.Error(), EEXIST);
 }
 
 } // namespace
