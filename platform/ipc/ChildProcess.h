@@ -40,7 +40,8 @@ struct ChildExit {
 enum class ChildWait {
     Ended,    // the child has ended and is reaped; Exit() holds its status
     TimedOut, // still running after the time-out
-    Failed,   // nothing started, or the system reported an error
+    Failed,   // nothing started, the system reported an error, or something else in the host
+              // reaped the child (Error() ECHILD; it has ended, how is unknown)
 };
 
 class ChildProcess {
@@ -53,12 +54,12 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts `programPath` (absolute) with the arguments of `argumentText`. With `output`, the
-    // child's standard output and error go to that pipe's write end, which this call then
-    // closes in the host, so the reader sees the end of the file when the child has gone;
-    // without it they go to /dev/null. False, with Error() set, for a path that is not absolute
-    // or holds a NUL (EINVAL), a pipe without a write end (EBADF), an object that already
-    // holds a child (EBUSY), and a program the system cannot start (its errno: ENOENT,
-    // EACCES, ENOEXEC ...).
+    // child's standard output and error go to that pipe's write end, which a successful start
+    // then closes in the host, so the reader sees the end of the file when the child has gone;
+    // without it they go to /dev/null. A child held before must have ended. False, with Error()
+    // set, for a path that is not absolute or holds a NUL (EINVAL), a pipe without a write end
+    // (EBADF), an object that already holds a child (EBUSY), and a program the system cannot start
+    // (its errno: ENOENT, EACCES, ENOEXEC ...).
     bool Start(std::string_view programPath, std::string_view argumentText,
                Pipe* output = nullptr) noexcept;
 
