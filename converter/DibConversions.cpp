@@ -471,9 +471,10 @@ HGLOBAL WidenDIB8To24(HGLOBAL dib) noexcept {
             uint8_t* dst = out.view.Pixels() + static_cast<size_t>(y) * out.view.RowBytes();
             for (int x = 0; x < in.Width(); ++x) {
                 const RGBQUAD q = src[x] < table.size() ? table[src[x]] : RGBQUAD{0, 0, 0, 0};
-                dst[3 * x] = q.rgbBlue;
-                dst[3 * x + 1] = q.rgbGreen;
-                dst[3 * x + 2] = q.rgbRed;
+                uint8_t* pixel = dst + size_t{3} * static_cast<size_t>(x);
+                pixel[0] = q.rgbBlue;
+                pixel[1] = q.rgbGreen;
+                pixel[2] = q.rgbRed;
             }
         }
         return out.Finish();
@@ -517,6 +518,7 @@ HGLOBAL Dither(HGLOBAL dib, int bits) {
         colours.assign(SixteenColours().begin(), SixteenColours().end());
     }
     std::vector<RGBQUAD> table;
+    table.reserve(colours.size());
     for (const PaletteColour& c : colours) {
         table.push_back(Quad(c));
     }

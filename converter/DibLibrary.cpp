@@ -245,7 +245,8 @@ HPALETTE MakeDIBPalette(HGLOBAL dib) noexcept {
             }
             const uint8_t* table = block.Data() + kDibHeaderSize;
             for (uint32_t i = 0; i < n; ++i) {
-                palette->palPalEntry[i] = {table[4 * i + 2], table[4 * i + 1], table[4 * i], 0};
+                const uint8_t* quad = table + size_t{4} * i;
+                palette->palPalEntry[i] = {quad[2], quad[1], quad[0], 0};
             }
         } else {
             for (uint32_t i = 0; i < 256; ++i) {
