@@ -22,7 +22,8 @@ namespace testing_fakes {
 class FakeMapView : public ComObject<FakeMapView, IMapView4, INavigate, IMapViewManager, _ICvn5> {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID__ICvn5 && !offersRendering) {
+        if ((riid == IID__ICvn5 && !offersRendering) ||
+            (riid == IID_IMapViewManager && !offersManager)) {
             if (ppv != nullptr) {
                 *ppv = nullptr;
             }
@@ -138,6 +139,7 @@ public:
     bool hasTransform = true;
     ComPtr<IMapModel> mapModel;
     bool offersRendering = false;
+    bool offersManager = true; // false: the view refuses IMapViewManager
     intptr_t rendererAddress = 0;
     HRESULT rendererResult = S_OK;
     double scaleCorrection = 1.0;
