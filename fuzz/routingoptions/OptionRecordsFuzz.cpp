@@ -4,6 +4,7 @@
 // anything else is a fault. What was read is written again. With CARTAVION_FUZZ_SEEDS naming a
 // folder, the start writes the records of a route with three section sets into it.
 
+#include "platform/base/Environment.h"
 #include "routing/base/RtgException.h"
 #include "routing/base/RtgStream.h"
 #include "routing/options/GeneralOptions.h"
@@ -11,8 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* folder = std::getenv("CARTAVION_FUZZ_SEEDS");
-    if (folder == nullptr) {
+    const std::optional<std::string> folder = platform::base::ReadSetting("CARTAVION_FUZZ_SEEDS");
+    if (!folder) {
         return 0;
     }
     rtg::GeneralOptions general;
@@ -56,8 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     rtg::RtgStream writer;
     general.WriteToStream(writer);
     sections.WriteToStream(writer);
-    std::ofstream out(std::string(folder) + "/seed" + std::to_string(kVersions - 1),
-                      std::ios::binary);
+    std::ofstream out(*folder + "/seed" + std::to_string(kVersions - 1), std::ios::binary);
     out.put(static_cast<char>(kVersions - 1));
     out.write(reinterpret_cast<const char*>(writer.Bytes().data()),
               static_cast<std::streamsize>(writer.Bytes().size()));

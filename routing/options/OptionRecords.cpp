@@ -21,7 +21,7 @@ constexpr int32_t kLastShortMaxLinkRad = 514;
 // Reserved bytes of the general options record.
 constexpr size_t kGeneralReserved1 = 1 + 4 + 2 + 2 + 2 + 2 + 4 + 2;
 constexpr size_t kGeneralReserved2 = 2 + 4;
-constexpr size_t kGeneralReserved3 = 4 * 2;
+constexpr size_t kGeneralReserved3 = 4 * sizeof(int16_t);
 constexpr size_t kLargestReserved = kGeneralReserved1;
 // Road-editor attribute options stored in one byte.
 constexpr size_t kFirstByteAttribute = 5;
