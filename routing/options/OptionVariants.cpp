@@ -9,6 +9,8 @@
 
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 
+#include <cstddef>
+#include <new>
 #include <optional>
 
 namespace rtg {
@@ -73,15 +75,7 @@ VARIANT Date(double value) {
     v.date = value;
     return v;
 }
-// A borrowed view of the text: SetAt copies it.
-VARIANT TextView(const ExtBSTR& text) {
-    VARIANT v{};
-    v.vt = VT_BSTR;
-    v.bstrVal = text.Get();
-    return v;
-}
-
-// Owns a variant built for one entry until the list has copied it.
+// Owns a variant built for one entry until the list takes it.
 class OwnedVariant {
 public:
     OwnedVariant() noexcept { VariantInit(&m_Value); }
@@ -89,29 +83,139 @@ public:
     OwnedVariant(const OwnedVariant&) = delete;
     OwnedVariant& operator=(const OwnedVariant&) = delete;
     VARIANT& Get() noexcept { return m_Value; }
+    // The value, which this holder no longer owns.
+    VARIANT Release() noexcept {
+        const VARIANT value = m_Value;
+        VariantInit(&m_Value);
+        return value;
+    }
 
 private:
     VARIANT m_Value;
 };
 
-// Writes the entries of an option list (1..2 by 1..count) one after the other.
+// A new copy of the text (the null text stays null).
+void MakeText(OwnedVariant& out, const ExtBSTR& text) {
+    VariantClear(&out.Get());
+    BSTR copy = nullptr;
+    if (text.Get() != nullptr) {
+        copy = SysAllocStringLen(text.Get(), SysStringLen(text.Get()));
+        if (copy == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    out.Get().vt = VT_BSTR;
+    out.Get().bstrVal = copy;
+}
+
+// Writes the entries of an option list (1..2 by 1..count) one after the other, straight into
+// the data of the array it creates: entry k's id is element 2 (k - 1), its value the next one.
+// Values are moved in, never copied; a value beyond count is not written.
 class OptionListWriter {
 public:
-    OptionListWriter(VARIANT& list, int32_t count) : m_Array(list, 2, 1, count, 1) {}
+    OptionListWriter(VARIANT& list, int32_t count) : m_Count(count) {
+        SAFEARRAYBOUND bounds[2] = {{2, 1}, {static_cast<ULONG>(count), 1}};
+        SAFEARRAY* array = count > 0 ? SafeArrayCreate(VT_VARIANT, 2, bounds) : nullptr;
+        void* data = nullptr;
+        if (array == nullptr || FAILED(SafeArrayAccessData(array, &data))) {
+            SafeArrayDestroy(array);
+            return;
+        }
+        list.vt = VT_ARRAY | VT_VARIANT;
+        list.parray = array;
+        m_Array = array;
+        m_Data = static_cast<VARIANT*>(data);
+    }
+    ~OptionListWriter() {
+        if (m_Array != nullptr) {
+            SafeArrayUnaccessData(m_Array);
+        }
+    }
+    OptionListWriter(const OptionListWriter&) = delete;
+    OptionListWriter& operator=(const OptionListWriter&) = delete;
 
-    bool HasData() const noexcept { return m_Array.HasData(); }
+    bool HasData() const noexcept { return m_Data != nullptr; }
 
-    void Add(int32_t id, const VARIANT& value) {
-        m_Array.SetAt(I4(id), 1, m_Next);
-        m_Array.SetAt(value, 2, m_Next);
+    // A value that owns nothing (a number, a flag, a date).
+    void Add(int32_t id, const VARIANT& value) noexcept {
+        if (m_Data == nullptr || m_Next >= m_Count) {
+            return;
+        }
+        const auto at = static_cast<ptrdiff_t>(m_Next) * 2;
+        m_Data[at] = I4(id);
+        m_Data[at + 1] = value;
         ++m_Next;
     }
-
-    int32_t Written() const noexcept { return m_Next - 1; }
+    // A value that owns a text, an array or an interface; taken over when written.
+    void Take(int32_t id, OwnedVariant& value) noexcept {
+        if (m_Data == nullptr || m_Next >= m_Count) {
+            return;
+        }
+        Add(id, value.Release());
+    }
 
 private:
-    VariantArray m_Array;
-    int32_t m_Next = 1;
+    SAFEARRAY* m_Array = nullptr;
+    VARIANT* m_Data = nullptr; // the array's data while the writer holds it
+    int32_t m_Count;
+    int32_t m_Next = 0;
+};
+
+// Read access to the elements of an option list: a two-dimensional array of variants, held
+// for the reader's lifetime. At answers null for indices outside the array's bounds.
+class OptionListData {
+public:
+    explicit OptionListData(const VARIANT& list) {
+        if (list.vt != (VT_ARRAY | VT_VARIANT) || list.parray == nullptr ||
+            SafeArrayGetDim(list.parray) != 2) {
+            return;
+        }
+        LONG upper1 = 0;
+        LONG upper2 = 0;
+        if (FAILED(SafeArrayGetLBound(list.parray, 1, &m_Lower1)) ||
+            FAILED(SafeArrayGetUBound(list.parray, 1, &upper1)) ||
+            FAILED(SafeArrayGetLBound(list.parray, 2, &m_Lower2)) ||
+            FAILED(SafeArrayGetUBound(list.parray, 2, &upper2))) {
+            return;
+        }
+        void* data = nullptr;
+        if (FAILED(SafeArrayAccessData(list.parray, &data))) {
+            return;
+        }
+        m_Array = list.parray;
+        m_Data = static_cast<const VARIANT*>(data);
+        m_Count1 = static_cast<int64_t>(upper1) - m_Lower1 + 1;
+        m_Count2 = static_cast<int64_t>(upper2) - m_Lower2 + 1;
+    }
+    ~OptionListData() {
+        if (m_Array != nullptr) {
+            SafeArrayUnaccessData(m_Array);
+        }
+    }
+    OptionListData(const OptionListData&) = delete;
+    OptionListData& operator=(const OptionListData&) = delete;
+
+    // The entries run from Lower2 to Lower2 + Count2 - 1 (none without data).
+    LONG Lower2() const noexcept { return m_Lower2; }
+    int64_t Count2() const noexcept { return m_Data != nullptr ? m_Count2 : 0; }
+
+    const VARIANT* At(LONG index1, LONG index2) const noexcept {
+        const int64_t offset1 = static_cast<int64_t>(index1) - m_Lower1;
+        const int64_t offset2 = static_cast<int64_t>(index2) - m_Lower2;
+        if (m_Data == nullptr || offset1 < 0 || offset1 >= m_Count1 || offset2 < 0 ||
+            offset2 >= m_Count2) {
+            return nullptr;
+        }
+        return m_Data + static_cast<ptrdiff_t>(offset1 + offset2 * m_Count1);
+    }
+
+private:
+    SAFEARRAY* m_Array = nullptr;
+    const VARIANT* m_Data = nullptr; // the array's data while the reader holds it
+    LONG m_Lower1 = 0;
+    LONG m_Lower2 = 0;
+    int64_t m_Count1 = 0;
+    int64_t m_Count2 = 0;
 };
 
 // --- variants into values (a reader leaves its target alone for a type it does not take) ---
@@ -233,22 +337,20 @@ template <class Field> void ReadULongInto(const VARIANT& v, Field& target) {
     target = static_cast<Field>(value);
 }
 
-// Reads the id and the value of each entry of an option list.
+// Reads the id (element (1, k)) and the value (element (2, k)) of each entry k of an option
+// list; an entry without a readable id is skipped.
 template <class Apply> void ForEachEntry(const VARIANT& list, Apply&& apply) {
-    VARIANT view = list; // a borrowed view: the caller keeps the array
-    const VariantArray entries(view);
-    if (!entries.HasData() || entries.Columns() == -1) {
-        return;
-    }
-    const int32_t last = entries.ColumnLowerBound() + entries.Columns() - 1;
-    for (int32_t k = entries.ColumnLowerBound(); k <= last; ++k) {
-        int32_t id = 0;
-        const auto read = LongOf(entries.GetAt(1, k));
-        if (!read) {
+    const OptionListData entries(list);
+    const VARIANT empty{};
+    for (int64_t i = 0; i < entries.Count2(); ++i) {
+        const auto k = static_cast<LONG>(entries.Lower2() + i);
+        const VARIANT* idElement = entries.At(1, k);
+        const auto id = idElement != nullptr ? LongOf(*idElement) : std::nullopt;
+        if (!id) {
             continue;
         }
-        id = *read;
-        apply(id, entries.GetAt(2, k));
+        const VARIANT* value = entries.At(2, k);
+        apply(*id, value != nullptr ? *value : empty);
     }
 }
 
@@ -516,10 +618,7 @@ void CSectionOptions::MakeVariant(VARIANT& list) const {
             throw RtgException(E_OUTOFMEMORY, ExtBSTR(u"No memory for SectionOptionVariant"));
         }
         OwnedVariant field;
-        const auto addField = [&](int32_t id) {
-            entries.Add(id, field.Get());
-            VariantClear(&field.Get());
-        };
+        const auto addField = [&](int32_t id) { entries.Take(id, field); };
         const TollVehicleParameter& v = Vehicle;
         entries.Add(eoSection, I2(Section));
         entries.Add(eoAltroutes, UI2(AltRoutes));
@@ -810,7 +909,9 @@ void GeneralOptions::MakeVariant(VARIANT& list, int32_t mask) const {
         return;
     }
     if ((mask & generalpart::Map) != 0) {
-        entries.Add(eoMapName, TextView(MapName));
+        OwnedVariant name;
+        MakeText(name, MapName);
+        entries.Take(eoMapName, name);
         entries.Add(eoMapVersionMajor, I4(MapVersionMajor));
         entries.Add(eoMapVersionMinor, I4(MapVersionMinor));
         entries.Add(eoLowDetailNet, Bool(LowDetailNet));
@@ -845,14 +946,18 @@ void GeneralOptions::MakeVariant(VARIANT& list, int32_t mask) const {
     entries.Add(eoDetailedTrafficInformation, Bool(DetailedTrafficInformation));
     entries.Add(eoUTurn, UI2(UTurnMalus));
     entries.Add(eoIncludeTIUpToXMeter, I4(IncludeTIUpToXMeter));
-    entries.Add(eoRouteId, TextView(RouteId));
+    {
+        OwnedVariant id;
+        MakeText(id, RouteId);
+        entries.Take(eoRouteId, id);
+    }
     entries.Add(eoAltRouteToContinue, I4(AltRouteToContinue));
     entries.Add(eoRouteIsSimple, Bool(RouteIsSimple));
     entries.Add(eoUseMetricSystem, Bool(UseMetricSystem));
     {
         OwnedVariant countries;
         MakeCountriesVariant(countries.Get(), BlockedCountries);
-        entries.Add(eoBlockedCountries, countries.Get());
+        entries.Take(eoBlockedCountries, countries);
     }
     entries.Add(eoBlockedCountriesPL, Bool(BlockedCountriesPL));
     entries.Add(eoWithoutVignette, Bool(WithoutVignette));
@@ -874,7 +979,7 @@ void GeneralOptions::MakeVariant(VARIANT& list, int32_t mask) const {
             calculator.Get().vt = VT_UNKNOWN;
             calculator.Get().punkVal = static_cast<IUnknown*>(held);
         }
-        entries.Add(eoBreakCalculator, calculator.Get());
+        entries.Take(eoBreakCalculator, calculator);
     }
     entries.Add(eoUseEmissionCalculation, Bool(UseEmissionCalculation));
     entries.Add(eoForceShortestTimeFactorTreshold, I2(ForceShortestTimeFactorTreshold));
