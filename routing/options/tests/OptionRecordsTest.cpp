@@ -5,6 +5,7 @@
 #include "routing/base/RtgStream.h"
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
+#include "testing/FixtureBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,7 @@ public:
         uint64_t bits = 0;
         static_assert(sizeof bits == sizeof value);
         std::memcpy(&bits, &value, sizeof bits);
-        for (int i = 0; i < 8; ++i) {
-            m_Bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-        }
+        fixtures::AppendLE(m_Bytes, bits, 8);
         return *this;
     }
     Bytes& Zeros(size_t count) {
@@ -55,9 +54,7 @@ public:
 
 private:
     Bytes& Put(uint32_t value, int width) {
-        for (int i = 0; i < width; ++i) {
-            m_Bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-        }
+        fixtures::AppendLE(m_Bytes, value, width);
         return *this;
     }
     std::vector<uint8_t> m_Bytes;
