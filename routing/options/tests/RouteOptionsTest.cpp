@@ -434,3 +434,34 @@ TEST(VehicleOptions, LateBoundCalls) {
 }
 
 } // namespace
+
+namespace {
+
+// A route lister as far as the options see it: it may offer the toll configuration.
+class FakeLister final : public ComObject<FakeLister, IUnknown> {
+public:
+    explicit FakeLister(bool offersToll) : m_OffersToll(offersToll) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (m_OffersToll && ppv != nullptr && riid == IID_IConfigureToll) {
+            *ppv = GetUnknown();
+            AddRef();
+            return S_OK;
+        }
+        return ComObject::QueryInterface(riid, ppv);
+    }
+
+private:
+    bool m_OffersToll;
+};
+
+TEST(CRouteOptions, AttachesTheListersTollConfiguration) {
+    ComPtr<TestRoute> route = TestRoute::Create();
+    ComPtr<FakeLister> lister = MakeComObject<FakeLister>(true);
+    route->AttachListerInterfaces(lister->GetUnknown());
+    EXPECT_EQ(route->m_TollConfig.Get(), lister->GetUnknown());
+    ComPtr<FakeLister> without = MakeComObject<FakeLister>(false);
+    route->AttachListerInterfaces(without->GetUnknown());
+    EXPECT_FALSE(route->m_TollConfig);
+}
+
+} // namespace
