@@ -44,8 +44,8 @@ std::vector<uint8_t> ToBmp(const Canvas& canvas) {
     // BMP rows run bottom-up.
     for (int y = kSize - 1; y >= 0; --y) {
         for (int x = 0; x < kSize; ++x) {
-            const uint8_t v = canvas[static_cast<size_t>(y)][static_cast<size_t>(x)] ? kWhite
-                                                                                      : kGrey;
+            const uint8_t v =
+                canvas[static_cast<size_t>(y)][static_cast<size_t>(x)] ? kWhite : kGrey;
             out.insert(out.end(), {v, v, v});
         }
         out.insert(out.end(), static_cast<size_t>(kRowBytes - kSize * 3), 0);
@@ -84,8 +84,8 @@ bool FourArrows(int x, int y) {
 }
 
 bool Overview(int x, int y) {
-    const bool frame = (x == 2 || x == 14) ? (y >= 3 && y <= 13)
-                                           : ((y == 3 || y == 13) && x >= 2 && x <= 14);
+    const bool frame =
+        (x == 2 || x == 14) ? (y >= 3 && y <= 13) : ((y == 3 || y == 13) && x >= 2 && x <= 14);
     const bool inset = x >= 3 && x <= 7 && y >= 9 && y <= 12;
     return frame || inset;
 }
@@ -107,8 +107,8 @@ bool ScaleBar(int x, int y) {
 } // namespace
 
 std::vector<std::vector<uint8_t>> Make() {
-    return {ToBmp(Draw(Plus)),        ToBmp(Draw(Minus)),          ToBmp(Draw(FourArrows)),
-            ToBmp(Draw(Overview)),    ToBmp(Draw(DiagonalArrows)), ToBmp(Draw(ScaleBar)),
+    return {ToBmp(Draw(Plus)),     ToBmp(Draw(Minus)),          ToBmp(Draw(FourArrows)),
+            ToBmp(Draw(Overview)), ToBmp(Draw(DiagonalArrows)), ToBmp(Draw(ScaleBar)),
             ToBmp(Draw(Plus))};
 }
 

@@ -15,8 +15,8 @@ namespace {
 constexpr char kFontChannel[] = "renderfont";
 constexpr char kLibraryChannel[] = "relib";
 
-constexpr double kDefaultLevelFrom[CRenderConfiguration::kLevels] = {0,   0,    4,    20,
-                                                                    70,  350,  1000, 2000};
+constexpr double kDefaultLevelFrom[CRenderConfiguration::kLevels] = {0,  0,   4,    20,
+                                                                     70, 350, 1000, 2000};
 constexpr double kDefaultLevelTo[CRenderConfiguration::kLevels] = {
     0, 4, 20, 70, 350, 1000, 2000, CRenderConfiguration::kTopLevelBound};
 
@@ -32,9 +32,9 @@ constexpr RoadColours kRoadColours[CRenderConfiguration::kRoadClasses] = {
 
 constexpr double kStreetRegionBounds[] = {3, 70, 200, 99999};
 constexpr double kStreetNameThresholds[CRenderConfiguration::kNameTypes] = {999, 12, 8,   6,  5,
-                                                                           3,   2,  1.5, 1.5};
+                                                                            3,   2,  1.5, 1.5};
 constexpr double kStreetThresholds[CRenderConfiguration::kNameTypes] = {9999, 1000, 300, 50, 35,
-                                                                       15,   4,    4,   2};
+                                                                        15,   4,    4,   2};
 constexpr int kDefaultWidthRegions = 16;
 constexpr double kWidthRegionBounds[kDefaultWidthRegions] = {
     200, 150, 64, 32, 16, 8, 4, 2, 1, 0.5, 0.25, 0.2, 0.15, 0.1, 0.075, 0.05};
@@ -758,8 +758,7 @@ void CRenderConfiguration::SetStreetWidth(int widthType, int region, int32_t wid
 }
 
 int32_t CRenderConfiguration::GetStreetWidth(int widthType, int region) const {
-    return widthType >= 0 && widthType < kWidthTypes && region >= 0 &&
-                   region < m_widthRegionCount
+    return widthType >= 0 && widthType < kWidthTypes && region >= 0 && region < m_widthRegionCount
                ? m_streetWidth[WidthAt(widthType, region)]
                : 0;
 }
@@ -901,8 +900,8 @@ int32_t CRenderConfiguration::RemovePriorityBound(int32_t key) {
 
 // ---- Area settings ----
 
-BackgroundConfiguration* CRenderConfiguration::GetBackgroundConfiguration(
-    int32_t countryCode) const {
+BackgroundConfiguration*
+CRenderConfiguration::GetBackgroundConfiguration(int32_t countryCode) const {
     return m_background->Get(countryCode);
 }
 
@@ -931,8 +930,8 @@ void CRenderConfiguration::SelectAreaConfiguration(bool heights, int level, int3
             m_lineWidth[static_cast<size_t>(i)] = area.GetWidthAtScale(kFirst + i, m_scale);
         }
         for (size_t i = 2; i < 4; ++i) {
-            m_lineWidth[i] = MapProjection::RoundHalfAway(m_lineWidth[i] *
-                                                          area.GetBorderWidthFactor());
+            m_lineWidth[i] =
+                MapProjection::RoundHalfAway(m_lineWidth[i] * area.GetBorderWidthFactor());
         }
     }
     const int32_t cell = m_level >= 1 && m_level <= kCellSizeCount

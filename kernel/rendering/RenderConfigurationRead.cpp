@@ -284,8 +284,7 @@ void CRenderConfiguration::ReadStreets(const IniDocument& document) {
             SetStreetNameThreshold(key, real);
         }
     }
-    if (renderini::Integer(document, "config.street.names", "streetnameadditionalspace",
-                           integer)) {
+    if (renderini::Integer(document, "config.street.names", "streetnameadditionalspace", integer)) {
         SetStreetNameAdditionalSpace(integer);
     }
     if (renderini::Integer(document, "config.street.names", "streetnamecheckspace", integer)) {
@@ -325,20 +324,18 @@ void CRenderConfiguration::ReadStreets(const IniDocument& document) {
             }
         }
     }
-    if (renderini::Integer(document, "config.street.innerstreetline",
-                           "innerstreetlinewidthswitch", integer) &&
+    if (renderini::Integer(document, "config.street.innerstreetline", "innerstreetlinewidthswitch",
+                           integer) &&
         Low16(integer) >= 0) {
         m_innerLineWidthSwitch = Low16(integer);
         MarkChanged();
     }
-    if (renderini::Integer(document, "config.street.innerstreetline", "lowerpixeldelta",
-                           integer) &&
+    if (renderini::Integer(document, "config.street.innerstreetline", "lowerpixeldelta", integer) &&
         integer <= m_innerLineWidthSwitch) {
         m_innerLineLowerDelta = Low16(integer);
         MarkChanged();
     }
-    if (renderini::Integer(document, "config.street.innerstreetline", "upperpixeldelta",
-                           integer) &&
+    if (renderini::Integer(document, "config.street.innerstreetline", "upperpixeldelta", integer) &&
         integer <= m_innerLineWidthSwitch) {
         m_innerLineUpperDelta = Low16(integer);
         MarkChanged();

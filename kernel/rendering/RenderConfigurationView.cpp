@@ -71,10 +71,11 @@ void CRenderConfiguration::SetViewport(bool quickPass, const RECT& pixelRect, do
     m_scale = scale;
     m_counters.fill(0);
     m_currentHouseNumberDistance =
-        m_fixedLevelOutput ? static_cast<int16_t>(std::clamp<int32_t>(
-                                 MapProjection::RoundHalfAway(m_houseNumberDistance * m_outputScale),
-                                 INT16_MIN, INT16_MAX))
-                           : m_houseNumberDistance;
+        m_fixedLevelOutput
+            ? static_cast<int16_t>(std::clamp<int32_t>(
+                  MapProjection::RoundHalfAway(m_houseNumberDistance * m_outputScale), INT16_MIN,
+                  INT16_MAX))
+            : m_houseNumberDistance;
     m_mapRect = PixelToMapRect(pixelRect);
     m_cellRect = CellsOf(m_mapRect);
     // Printed and fixed-level output keep the level, flags, fonts and widths of the last view.
@@ -259,8 +260,9 @@ bool CRenderConfiguration::IsSignVisible(int signType) const {
            m_signVisible[static_cast<size_t>(signType)] != 0;
 }
 uint8_t CRenderConfiguration::GetCurrentStreetFont(int nameType) const {
-    return nameType >= 0 && nameType < kNameTypes ? m_currentStreetFont[static_cast<size_t>(nameType)]
-                                                  : 0;
+    return nameType >= 0 && nameType < kNameTypes
+               ? m_currentStreetFont[static_cast<size_t>(nameType)]
+               : 0;
 }
 uint32_t CRenderConfiguration::GetCurrentStreetNameColor(int nameType) const {
     return nameType >= 0 && nameType < kNameTypes

@@ -27,8 +27,7 @@ inline bool Integer(const IniDocument& document, const char* section, const char
     return true;
 }
 
-inline bool Real(const IniDocument& document, const char* section, const char* key,
-                 double& value) {
+inline bool Real(const IniDocument& document, const char* section, const char* key, double& value) {
     double read = 0;
     if (!document.GetDouble(read, key, section, 0)) {
         return false;
@@ -37,8 +36,7 @@ inline bool Real(const IniDocument& document, const char* section, const char* k
     return true;
 }
 
-inline bool Bool(const IniDocument& document, const char* section, const char* key,
-                 bool& value) {
+inline bool Bool(const IniDocument& document, const char* section, const char* key, bool& value) {
     bool read = false;
     if (!document.GetBool(read, key, section, false)) {
         return false;
@@ -78,8 +76,8 @@ inline int32_t FieldInt(const std::vector<std::string>& fields, size_t i) {
 
 // The keys "0", "1" ... as texts, so that loops over numbered keys build no strings.
 inline const char* NumberKey(int i) {
-    static const char* const kKeys[] = {"0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",
-                                        "8",  "9",  "10", "11", "12", "13", "14", "15"};
+    static const char* const kKeys[] = {"0", "1", "2",  "3",  "4",  "5",  "6",  "7",
+                                        "8", "9", "10", "11", "12", "13", "14", "15"};
     return i >= 0 && i < 16 ? kKeys[i] : "";
 }
 

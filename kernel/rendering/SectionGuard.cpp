@@ -16,9 +16,10 @@ double Height(const RECT& r) {
     return static_cast<double>(r.top) - static_cast<double>(r.bottom);
 }
 
-// A side is judged half a unit outward, so a view edge on the boundary is inside.
+// A side is judged at its nearest whole unit (halves away from zero), so a view edge on the
+// boundary, or less than half a unit past it, is inside.
 double Outward(double x) {
-    return x > 0 ? x + 0.5 : x - 0.5;
+    return std::trunc(x > 0 ? x + 0.5 : x - 0.5);
 }
 
 // Half away from zero, kept in doubles: a section far outside the 32-bit range saturates.
@@ -27,8 +28,8 @@ double Nearest(double x) {
 }
 
 LONG ToLong(double x) {
-    return static_cast<LONG>(std::clamp(x, static_cast<double>(INT32_MIN),
-                                        static_cast<double>(INT32_MAX)));
+    return static_cast<LONG>(
+        std::clamp(x, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 } // namespace

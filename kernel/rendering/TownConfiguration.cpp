@@ -158,9 +158,9 @@ void TownConfiguration::RedimColours() {
 
 void TownConfiguration::RecomputeSymbolSizes() {
     for (int k = 0; k < kClasses; ++k) {
-        const int64_t size = static_cast<int64_t>(m_symbolSizeMax) +
-                             (static_cast<int64_t>(m_symbolSizeMin) - m_symbolSizeMax) * k /
-                                 kClasses;
+        const int64_t size =
+            static_cast<int64_t>(m_symbolSizeMax) +
+            (static_cast<int64_t>(m_symbolSizeMin) - m_symbolSizeMax) * k / kClasses;
         m_symbolSize[static_cast<size_t>(k)] = static_cast<int32_t>(std::llabs(size));
     }
 }
@@ -212,8 +212,8 @@ void TownConfiguration::UpdateView(double scale, bool quickPass) {
             m_currentFont[at] = kDetailFont;
         }
         const bool byThreshold = m_townDataLevel == kNoDataLevel || quickPass;
-        m_classVisible[at] = static_cast<uint8_t>(
-            byThreshold ? scale < m_nameThreshold[at] : m_townLevel >= k);
+        m_classVisible[at] =
+            static_cast<uint8_t>(byThreshold ? scale < m_nameThreshold[at] : m_townLevel >= k);
     }
 }
 
@@ -429,8 +429,8 @@ void TownConfiguration::ReadConfig(const IniDocument& document) {
             continue;
         }
         for (int r = 0; r < m_regionCount; ++r) {
-            SetFontColor(k, r,
-                         static_cast<uint32_t>(renderini::FieldInt(fields, static_cast<size_t>(r))));
+            SetFontColor(
+                k, r, static_cast<uint32_t>(renderini::FieldInt(fields, static_cast<size_t>(r))));
         }
     }
     for (int k = 0; k < kClasses; ++k) {
