@@ -30,8 +30,8 @@ TEST(TownConfiguration, RegionBoundsLeaveTheLastRegionOpen) {
 
 TEST(TownConfiguration, FontsAndColoursByClassAndRegion) {
     const auto town = Read("[config.townregions]\nnumber=3\n"
-                                  "[config.townfonts]\n2=4,,6,7\n"
-                                  "[config.townfontscolor]\n2=255,,9\n");
+                           "[config.townfonts]\n2=4,,6,7\n"
+                           "[config.townfontscolor]\n2=255,,9\n");
     EXPECT_EQ(town->GetFont(2, 0), 4);
     EXPECT_EQ(town->GetFont(2, 1), 0); // empty field: unchanged
     EXPECT_EQ(town->GetFont(2, 2), 6);
@@ -62,16 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
     TownConfiguration, TownSpacing,
     testing::Values(
         SpacingCase{"", {1000, 2000}, {2, 5, 5}, {5, 15, 10}},
-        SpacingCase{"[config.town.symbols]\nTextAdditionalSpaces=3\n", {1000, 2000}, {3, 3, 3},
+        SpacingCase{"[config.town.symbols]\nTextAdditionalSpaces=3\n",
+                    {1000, 2000},
+                    {3, 3, 3},
                     {5, 15, 10}},
-        SpacingCase{"[config.town.symbols]\nTextCheckSpaces=-1,7,,9\n", {1000, 2000},
-                    {2, 5, 5}, {1, 7, 7}},
+        SpacingCase{
+            "[config.town.symbols]\nTextCheckSpaces=-1,7,,9\n", {1000, 2000}, {2, 5, 5}, {1, 7, 7}},
         SpacingCase{"[config.town.symbols]\nsymboltextcheckspace=-7\n", {}, {2, 5, 5}, {7}},
-        SpacingCase{"[config.town.symbols]\nsymboltextadditionalspace=-2147483648\n", {},
-                    {2147483647}, {5, 15, 10}},
+        SpacingCase{"[config.town.symbols]\nsymboltextadditionalspace=-2147483648\n",
+                    {},
+                    {2147483647},
+                    {5, 15, 10}},
         SpacingCase{"[config.town.symbols]\nTextReservationRanges=10,20.5,,30\n"
                     "TextAdditionalSpaces=1,2,3,4,5\n",
-                    {10, 20.5}, {1, 2, 3}, {5, 15, 10}}));
+                    {10, 20.5},
+                    {1, 2, 3},
+                    {5, 15, 10}}));
 
 TEST(TownConfiguration, SpacingBySacle) {
     const TownConfiguration town(nullptr, 1);
@@ -118,7 +124,7 @@ TEST(TownConfiguration, DetailOffsetLevelsAndVisibility) {
 
 TEST(TownConfiguration, SymbolSizesAndDimmedColours) {
     const auto town = Read("[config.town.symbols]\nsymbolsizemin=10\nsymbolsizemax=2\n"
-                                  "symbolcolor=255\n[config.town.visible]\nname=no\n");
+                           "symbolcolor=255\n[config.town.visible]\nname=no\n");
     EXPECT_EQ(town->GetSymbolSize(0), 2);
     EXPECT_EQ(town->GetSymbolSize(15), 9); // |2 + 8 * 15 / 16|
     EXPECT_FALSE(town->GetNamesVisible());
