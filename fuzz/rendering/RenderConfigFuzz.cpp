@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     configuration.ReadConfig(document, (size & 1U) != 0, WideString(u""));
 
     double scale = 10;
-    for (size_t i = 0; i + sizeof(double) <= size && i < 8 * sizeof(double);
-         i += sizeof(double)) {
+    for (size_t i = 0; i + sizeof(double) <= size && i < 8 * sizeof(double); i += sizeof(double)) {
         std::memcpy(&scale, data + i, sizeof(double));
         configuration.SetViewport((i & 8U) != 0, {0, 0, 640, 480}, scale);
         configuration.SelectAreaConfiguration((i & 16U) != 0, configuration.GetLevel(),

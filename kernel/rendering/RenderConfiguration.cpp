@@ -649,9 +649,10 @@ double CRenderConfiguration::GetStreetRegionBound(int region) const {
 }
 
 int16_t CRenderConfiguration::GetStreetFont(int nameType, int region) const {
-    return nameType >= 0 && nameType < kNameTypes && region >= 0 && region < m_streetRegionCount
-               ? m_streetFont[StreetAt(nameType, region)]
-               : 0;
+    if (nameType < 0 || nameType >= kNameTypes || region < 0 || region >= m_streetRegionCount) {
+        return 0;
+    }
+    return m_streetFont[StreetAt(nameType, region)];
 }
 
 void CRenderConfiguration::SetStreetNameColor(int nameType, int region, uint32_t colour) {

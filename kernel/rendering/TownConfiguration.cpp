@@ -121,7 +121,10 @@ void TownConfiguration::SetFont(int townClass, int region, int16_t font) {
 }
 
 int16_t TownConfiguration::GetFont(int townClass, int region) const {
-    return ValidClass(townClass) && ValidRegion(region) ? m_fonts[At(townClass, region)] : 0;
+    if (!ValidClass(townClass) || !ValidRegion(region)) {
+        return 0;
+    }
+    return m_fonts[At(townClass, region)];
 }
 
 void TownConfiguration::SetFontColor(int townClass, int region, uint32_t colour) {
