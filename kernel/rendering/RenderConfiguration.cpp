@@ -111,6 +111,28 @@ const SignColours kSignColours[] = {
      {16777215, 255, 16711680, 16711680, 32512, 16777215, 16777215, 0, 0},
      {0, 16777215, 16777215, 16777215, 16777215, 0, 16711680, 0, 0}}};
 
+// The face name as the mapper keeps it: at most 49 characters.
+std::string FaceName(const RenderFont& font) {
+    const char* name = font.name != nullptr ? font.name : "";
+    return {name, strnlen(name, RenderFont::kMaxFaceName)};
+}
+
+// The mapper's record fields of a font; face is the text FaceName gave, which must outlive them.
+FontFields FieldsOf(const RenderFont& font, const std::string& face) {
+    FontFields fields;
+    fields.faceName = face.c_str();
+    fields.size = font.height;
+    fields.weight = font.weight;
+    fields.underline = font.underline ? 1 : 0;
+    fields.strikeOut = font.strikeout ? 1 : 0;
+    fields.italic = font.italic ? 1 : 0;
+    fields.attribute = static_cast<uint8_t>(font.option);
+    fields.halo = font.frame ? 1 : 0;
+    fields.noGdi = font.rotatable ? 1 : 0;
+    fields.antiAliased = font.smoothed ? 1 : 0;
+    return fields;
+}
+
 template <typename T, size_t N> T ArrayEntry(const std::array<T, N>& values, int i) {
     return i >= 0 && static_cast<size_t>(i) < N ? values[static_cast<size_t>(i)] : T{};
 }
@@ -318,18 +340,8 @@ int32_t CRenderConfiguration::AddFont(const RenderFont& font, bool reuse, int32_
               font.frame ? 1 : 0, font.rotatable ? 1 : 0, font.smoothed ? 1 : 0);
     MarkChanged();
     // The mapper keeps at most 49 characters and a terminator.
-    const std::string face(name, strnlen(name, RenderFont::kMaxFaceName));
-    FontFields fields;
-    fields.faceName = face.c_str();
-    fields.size = font.height;
-    fields.weight = font.weight;
-    fields.underline = font.underline ? 1 : 0;
-    fields.strikeOut = font.strikeout ? 1 : 0;
-    fields.italic = font.italic ? 1 : 0;
-    fields.attribute = static_cast<uint8_t>(font.option);
-    fields.halo = font.frame ? 1 : 0;
-    fields.noGdi = font.rotatable ? 1 : 0;
-    fields.antiAliased = font.smoothed ? 1 : 0;
+    const std::string face = FaceName(font);
+    const FontFields fields = FieldsOf(font, face);
     if (group < 0 || group >= kFontGroups) {
         group = 0;
     }
@@ -341,19 +353,8 @@ bool CRenderConfiguration::GetGroupFont(int32_t group, int32_t index, FontRecord
 }
 
 void CRenderConfiguration::SetGroupFont(int32_t group, int32_t index, const RenderFont& font) {
-    const char* name = font.name != nullptr ? font.name : "";
-    const std::string face(name, strnlen(name, RenderFont::kMaxFaceName));
-    FontFields fields;
-    fields.faceName = face.c_str();
-    fields.size = font.height;
-    fields.weight = font.weight;
-    fields.underline = font.underline ? 1 : 0;
-    fields.strikeOut = font.strikeout ? 1 : 0;
-    fields.italic = font.italic ? 1 : 0;
-    fields.attribute = static_cast<uint8_t>(font.option);
-    fields.halo = font.frame ? 1 : 0;
-    fields.noGdi = font.rotatable ? 1 : 0;
-    fields.antiAliased = font.smoothed ? 1 : 0;
+    const std::string face = FaceName(font);
+    const FontFields fields = FieldsOf(font, face);
     m_fontMapper->SetFont(index, fields, group);
     MarkChanged();
 }
