@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int16_t kSections = 10;
-constexpr int32_t kRoutingParts = 11; // map, date and time, general
+constexpr int32_t kRoutingGroups = 11; // map, date and time, general
 
 void BM_OptionListsOfTenSections(benchmark::State& state) {
     rtg::GeneralOptions general;
@@ -28,7 +28,7 @@ void BM_OptionListsOfTenSections(benchmark::State& state) {
     VariantInit(&generalList);
     VariantInit(&sectionList);
     for (auto _ : state) {
-        general.MakeVariant(generalList, kRoutingParts);
+        general.MakeVariant(generalList, kRoutingGroups);
         sections.MakeVariant(sectionList);
         rtg::GeneralOptions engineGeneral;
         rtg::CSOMap engineSections;

@@ -30,13 +30,13 @@ struct BlockedCountryEntry {
     }
 };
 
-// Parts of the general options list (GeneralOptions::MakeVariant's mask).
-namespace generalpart {
+// Groups of entries of the general options list (the mask of GeneralOptions::MakeVariant).
+namespace generalgroup {
 inline constexpr int32_t Map = 1;
 inline constexpr int32_t DateTime = 2;
 inline constexpr int32_t Pause = 4;
 inline constexpr int32_t General = 8;
-} // namespace generalpart
+} // namespace generalgroup
 
 // The local time and the UTC time now as OLE dates (days since 1899-12-30).
 double OleDateNowLocal() noexcept;
@@ -53,7 +53,7 @@ struct GeneralOptions {
     // AltRouteToContinue + AmountRoutesToCalcImmediately - 1, at most MaxAltRoutes.
     void GetAlternativeRange(int32_t& first, int32_t& last) const;
 
-    // The general options list of the parts in mask (generalpart) into list, cleared first.
+    // The general options list of the groups in mask (generalgroup) into list, cleared first.
     void MakeVariant(VARIANT& list, int32_t mask) const;
     // Applies a general options list (see above for a failing entry).
     void SetFromVariant(const VARIANT& list);

@@ -1,6 +1,6 @@
 #pragma once
 // EOptionsFields: the ids under which the route options are listed in option lists (the type
-// library's enumeration); the values are part of what hosts and the engine side exchange.
+// library's enumeration); hosts and the engine side exchange the values.
 
 #include <cstdint>
 

@@ -897,10 +897,10 @@ void GeneralOptions::MakeVariant(VARIANT& list, int32_t mask) const {
     constexpr int32_t kGeneralEntries = 38;
     VariantClear(&list);
     int32_t count = 0;
-    count += (mask & generalpart::Map) != 0 ? kMapEntries : 0;
-    count += (mask & generalpart::DateTime) != 0 ? kDateEntries : 0;
-    count += (mask & generalpart::Pause) != 0 ? kPauseEntries : 0;
-    count += (mask & generalpart::General) != 0 ? kGeneralEntries : 0;
+    count += (mask & generalgroup::Map) != 0 ? kMapEntries : 0;
+    count += (mask & generalgroup::DateTime) != 0 ? kDateEntries : 0;
+    count += (mask & generalgroup::Pause) != 0 ? kPauseEntries : 0;
+    count += (mask & generalgroup::General) != 0 ? kGeneralEntries : 0;
     if (count == 0) {
         return;
     }
@@ -908,7 +908,7 @@ void GeneralOptions::MakeVariant(VARIANT& list, int32_t mask) const {
     if (!entries.HasData()) {
         return;
     }
-    if ((mask & generalpart::Map) != 0) {
+    if ((mask & generalgroup::Map) != 0) {
         OwnedVariant name;
         MakeText(name, MapName);
         entries.Take(eoMapName, name);
@@ -916,18 +916,18 @@ void GeneralOptions::MakeVariant(VARIANT& list, int32_t mask) const {
         entries.Add(eoMapVersionMinor, I4(MapVersionMinor));
         entries.Add(eoLowDetailNet, Bool(LowDetailNet));
     }
-    if ((mask & generalpart::DateTime) != 0) {
+    if ((mask & generalgroup::DateTime) != 0) {
         entries.Add(eoDateTime, Date(StartDateTime));
         entries.Add(eoIsStartTime, Bool(IsTimeStartTime));
     }
-    if ((mask & generalpart::Pause) != 0) {
+    if ((mask & generalgroup::Pause) != 0) {
         entries.Add(eoUsePause, Bool(UsePause));
         entries.Add(eoBufferResetsPrescribed, Bool(BufferResetsPrescribed));
         entries.Add(eoRespiteTime, I4(RespiteTime));
         entries.Add(eoRespiteDriveTime, I4(RespiteDriveTime));
         entries.Add(eoUseRespite, Bool(UseRespite));
     }
-    if ((mask & generalpart::General) == 0) {
+    if ((mask & generalgroup::General) == 0) {
         return;
     }
     entries.Add(eoLKW, Bool(Lkw));
