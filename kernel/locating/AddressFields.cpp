@@ -1,8 +1,8 @@
 #include "kernel/locating/AddressFields.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/LocatingError.h"
@@ -50,7 +50,9 @@ int32_t FirstNotOf(const Utf8String& text, const char* set) {
     return position;
 }
 
-Utf8String WithoutBlanks(const Utf8String& text) { return text.ReplaceAll(" ", ""); }
+Utf8String WithoutBlanks(const Utf8String& text) {
+    return text.ReplaceAll(" ", "");
+}
 
 // Decimal when the integer's text is the text itself.
 // The leading decimal number of a text after blanks and a sign, as C's atoi reads it; 0 when
@@ -286,9 +288,8 @@ void CAddressStringField::SetFromCityRecord(const CityPrimData& record) {
     SetFromPhoneticRecord(record);
 }
 
-int32_t CAddressStringField::CompareWithSource(PrimData& source, int32_t method,
-                                               int32_t prefixMode, int32_t multiWordParameter,
-                                               FieldMatch* result) {
+int32_t CAddressStringField::CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
+                                               int32_t multiWordParameter, FieldMatch* result) {
     CAddressStringField candidate;
     candidate.m_eaftType = m_eaftType;
     source.Accept(candidate);
@@ -296,15 +297,14 @@ int32_t CAddressStringField::CompareWithSource(PrimData& source, int32_t method,
     return Compare(candidate, method, -1, prefixMode, multiWordParameter, result);
 }
 
-int32_t CAddressStringField::Compare(const CAddressField& other, int32_t method,
-                                     int32_t prefixMode, int32_t multiWordParameter,
-                                     FieldMatch* result) {
+int32_t CAddressStringField::Compare(const CAddressField& other, int32_t method, int32_t prefixMode,
+                                     int32_t multiWordParameter, FieldMatch* result) {
     return Compare(other, method, -1, prefixMode, multiWordParameter, result);
 }
 
-int32_t CAddressStringField::Compare(const CAddressField& other, int32_t method,
-                                     int32_t wordIndex, int32_t prefixMode,
-                                     int32_t multiWordParameter, FieldMatch* result) {
+int32_t CAddressStringField::Compare(const CAddressField& other, int32_t method, int32_t wordIndex,
+                                     int32_t prefixMode, int32_t multiWordParameter,
+                                     FieldMatch* result) {
     if (!IsStringType(other.FieldType())) {
         LogFormat(kChannel, loglevel::Error,
                   "Error: Wrong parameter passed to CAddressStringField::Compare");
@@ -332,17 +332,16 @@ int32_t CAddressStringField::Compare(const CAddressField& other, int32_t method,
     if (method < 0 || method > kMaxMethod) {
         LogFormat(kChannel, loglevel::Warning, "ComparisonMethod %d is not supported", method);
     } else {
-        value = CompareEntries(mine, *theirEntry, method, wordIndex, prefixMode,
-                               multiWordParameter, match);
+        value = CompareEntries(mine, *theirEntry, method, wordIndex, prefixMode, multiWordParameter,
+                               match);
     }
     ApplyMinimumScore(match);
     return value;
 }
 
 int32_t CAddressStringField::CompareEntries(const WordList& mine, const WordList& theirs,
-                                            int32_t method, int32_t wordIndex,
-                                            int32_t prefixMode, int32_t multiWordParameter,
-                                            FieldMatch& match) const {
+                                            int32_t method, int32_t wordIndex, int32_t prefixMode,
+                                            int32_t multiWordParameter, FieldMatch& match) const {
     WordCompareResult compared;
     int32_t value = 0;
     switch (method) {
@@ -356,8 +355,8 @@ int32_t CAddressStringField::CompareEntries(const WordList& mine, const WordList
         break;
     case 2:
     case 4:
-        value = CompareSingleWord(mine, theirs, static_cast<uint32_t>(wordIndex),
-                                  prefixMode != 0, &compared);
+        value = CompareSingleWord(mine, theirs, static_cast<uint32_t>(wordIndex), prefixMode != 0,
+                                  &compared);
         if (value == 42) {
             return value; // an index outside the list leaves the result as it was
         }
@@ -419,8 +418,8 @@ int32_t CPostcodeField::Compare(const CAddressField& other, int32_t method, int3
     int32_t value = -1;
     if (method == 0 || method == 1) {
         WordCompareResult compared;
-        value = CompareWords(m_processedText, candidate.m_processedText, prefixMode != 0,
-                             &compared);
+        value =
+            CompareWords(m_processedText, candidate.m_processedText, prefixMode != 0, &compared);
         if (result != nullptr) {
             *result = ToFieldMatch(compared);
         }
@@ -587,7 +586,9 @@ int32_t CPostcodeField::GetProcessedText(Utf8String& out, bool, uint16_t) {
     return 0;
 }
 
-void CPostcodeField::SetFromTownRecord(const TownPrimData& record) { SetFromCity2Record(record); }
+void CPostcodeField::SetFromTownRecord(const TownPrimData& record) {
+    SetFromCity2Record(record);
+}
 
 void CPostcodeField::SetFromCity2Record(const City2PrimData& record) {
     m_postcode = record.Postcode;
@@ -621,8 +622,7 @@ void CPostcodeField::GetMaluses(int32_t& missing0, int32_t& space, int32_t& nume
 int32_t CTownField::CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
                                       int32_t multiWordParameter, FieldMatch* result) {
     if (m_nMode == kModePostcode) {
-        return m_postcode.CompareWithSource(source, method, prefixMode, multiWordParameter,
-                                            result);
+        return m_postcode.CompareWithSource(source, method, prefixMode, multiWordParameter, result);
     }
     return CAddressStringField::CompareWithSource(source, method, prefixMode, multiWordParameter,
                                                   result);
@@ -632,7 +632,8 @@ int32_t CTownField::Compare(const CAddressField& other, int32_t method, int32_t 
                             int32_t multiWordParameter, FieldMatch* result) {
     if (m_nMode == kModePostcode) {
         if (other.FieldType() != aftTOWN) {
-            LogFormat(kChannel, loglevel::Error, "Error: Wrong parameter passed to CTownField::Compare");
+            LogFormat(kChannel, loglevel::Error,
+                      "Error: Wrong parameter passed to CTownField::Compare");
             return kWrongFieldResult;
         }
         return m_postcode.Compare(static_cast<const CTownField&>(other).m_postcode, method,
@@ -651,9 +652,9 @@ int32_t CTownField::Preprocess(uint32_t steps) {
 }
 
 int32_t CTownField::GetProcessedText(Utf8String& out, bool phonetic, uint16_t language) {
-    return m_nMode == kModePostcode ? m_postcode.GetProcessedText(out, phonetic, language)
-                                    : CAddressStringField::GetProcessedText(out, phonetic,
-                                                                            language);
+    return m_nMode == kModePostcode
+               ? m_postcode.GetProcessedText(out, phonetic, language)
+               : CAddressStringField::GetProcessedText(out, phonetic, language);
 }
 
 void CTownField::GetUnprocessedText(Utf8String& out) const {
@@ -688,13 +689,14 @@ int32_t CRegionField::CompareWithSource(PrimData& source, int32_t method, int32_
 int32_t CRegionField::Compare(const CAddressField& other, int32_t, int32_t, int32_t,
                               FieldMatch* result) {
     if (other.FieldType() != aftREGION) {
-        LogFormat(kChannel, loglevel::Error, "Error: Wrong parameter passed to CRegionField::Compare");
+        LogFormat(kChannel, loglevel::Error,
+                  "Error: Wrong parameter passed to CRegionField::Compare");
         return kWrongFieldResult;
     }
     WordCompareResult compared;
-    const int32_t value = CompareWords(
-        m_processedField, static_cast<const CRegionField&>(other).m_processedField, false,
-        &compared);
+    const int32_t value =
+        CompareWords(m_processedField, static_cast<const CRegionField&>(other).m_processedField,
+                     false, &compared);
     if (result != nullptr) {
         *result = ToFieldMatch(compared);
     }
@@ -702,8 +704,8 @@ int32_t CRegionField::Compare(const CAddressField& other, int32_t, int32_t, int3
 }
 
 void CRegionField::Dump(int32_t indent) const {
-    LogFormat(kChannel, loglevel::Detail, "%*sRegion:%s, ProcessedField:%s, m_eaftType:%d",
-              indent, "", m_region.CStr(), m_processedField.CStr(), m_eaftType);
+    LogFormat(kChannel, loglevel::Detail, "%*sRegion:%s, ProcessedField:%s, m_eaftType:%d", indent,
+              "", m_region.CStr(), m_processedField.CStr(), m_eaftType);
 }
 
 int32_t CRegionField::Preprocess(uint32_t steps) {
@@ -738,9 +740,8 @@ void CRegionField::SetFromRegionRecord(const RegionPrimData& record) {
 
 // CHouseNumberField ---------------------------------------------------------------------------
 
-int32_t CHouseNumberField::CompareWithSource(PrimData& source, int32_t method,
-                                             int32_t prefixMode, int32_t multiWordParameter,
-                                             FieldMatch* result) {
+int32_t CHouseNumberField::CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,
+                                             int32_t multiWordParameter, FieldMatch* result) {
     CHouseNumberField candidate;
     source.Accept(candidate);
     return Compare(candidate, method, prefixMode, multiWordParameter, result);
@@ -786,7 +787,9 @@ void CHouseNumberField::Dump(int32_t indent) const {
               m_nEndFormat, m_nStructure, m_eaftType, m_bAlphanumerical ? 1 : 0);
 }
 
-int32_t CHouseNumberField::Preprocess(uint32_t) { return kNotImplemented; }
+int32_t CHouseNumberField::Preprocess(uint32_t) {
+    return kNotImplemented;
+}
 
 int32_t CHouseNumberField::GetProcessedText(Utf8String& out, bool, uint16_t) {
     out = m_hnrFrom;

@@ -101,8 +101,8 @@ public:
 
     CAddressStringField() { m_eaftType = aftSTRING; }
 
-    void Init(CPreprocessor* preprocessor, WordMatcher* multiWordScorer,
-              FuzzyMatcher* fuzzyMatcher, int32_t minimumScore, int32_t missingWordFactor);
+    void Init(CPreprocessor* preprocessor, WordMatcher* multiWordScorer, FuzzyMatcher* fuzzyMatcher,
+              int32_t minimumScore, int32_t missingWordFactor);
     void Set(const Utf8String& text, const Utf8String& phoneticText, uint16_t language);
     // Words of the language's entry (48: the field's own language); -1 for 128 words or more
     // and for a language without entry.
@@ -110,8 +110,7 @@ public:
     const WordList* FindLanguageEntry(bool phonetic, uint16_t language) const;
     WordList& GetOrCreateLanguageEntry(uint16_t language, bool phonetic, bool& created);
     // 0, or -4800 when the language has no entry (the record's texts then stay).
-    int32_t GetLanguageEntryText(PhoneticPrimData& record, bool phonetic,
-                                 uint16_t language) const;
+    int32_t GetLanguageEntryText(PhoneticPrimData& record, bool phonetic, uint16_t language) const;
     bool CanContinue(const PreprocessingState& requested) const;
 
     int32_t CompareWithSource(PrimData& source, int32_t method, int32_t prefixMode,

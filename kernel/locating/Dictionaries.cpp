@@ -142,12 +142,11 @@ void CAffixDictionary::Sort() {
     if (m_bSorted) {
         return;
     }
-    std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const CAffixEntry& a, const CAffixEntry& b) {
-                         return std::tie(a.Language, a.Position, a.Name, a.Separator, a.Weight,
-                                         a.Code) < std::tie(b.Language, b.Position, b.Name,
-                                                            b.Separator, b.Weight, b.Code);
-                     });
+    std::stable_sort(
+        m_entries.begin(), m_entries.end(), [](const CAffixEntry& a, const CAffixEntry& b) {
+            return std::tie(a.Language, a.Position, a.Name, a.Separator, a.Weight, a.Code) <
+                   std::tie(b.Language, b.Position, b.Name, b.Separator, b.Weight, b.Code);
+        });
     m_cache.clear();
     m_bSorted = true;
 }
@@ -382,8 +381,7 @@ int32_t CSpecialCharacterDictionary::Init() {
             }
         } while (m_pTable->MoveNext() == 0);
     }
-    LogFormat(kChannel, loglevel::Info, "%d entries added",
-              static_cast<int32_t>(m_entries.size()));
+    LogFormat(kChannel, loglevel::Info, "%d entries added", static_cast<int32_t>(m_entries.size()));
     return 0;
 }
 
@@ -514,8 +512,8 @@ DictionaryDb::DictionaryDb(TermRecordCursor* regionTerms, TermRelationCursor* re
                            TermRecordCursor* linkTerms, TermRelationCursor* linkRelation,
                            PhonemeTable* phonemes, SpecialCharacterTable* specialCharacters)
     : m_regionAffixes(regionTerms), m_regionAbbreviations(regionTerms, regionRelation),
-      m_linkAffixes(linkTerms), m_linkAbbreviations(linkTerms, linkRelation),
-      m_phonemes(phonemes), m_specialCharacters(specialCharacters) {}
+      m_linkAffixes(linkTerms), m_linkAbbreviations(linkTerms, linkRelation), m_phonemes(phonemes),
+      m_specialCharacters(specialCharacters) {}
 
 int32_t DictionaryDb::Init(const std::string& directory) {
     m_regionAffixes.SetDictionaryDb(this);

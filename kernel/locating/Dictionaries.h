@@ -193,9 +193,7 @@ public:
     void Dump(int32_t width) const override;
 
 protected:
-    const char* InitMessage() const override {
-        return "Initializing link abbreviation dictionary";
-    }
+    const char* InitMessage() const override { return "Initializing link abbreviation dictionary"; }
 };
 
 // The cache of the two rule dictionaries, ordered by language, then text.

@@ -76,7 +76,9 @@ int32_t NotInitialized(const char* operation) {
 
 const char* const CPreprocessor::kDefaultWordSeparators = " ;-_,.()/\\[]:{}=?!$%&+~#*|<>'";
 
-bool IsDigit(uint32_t codePoint) noexcept { return codePoint >= '0' && codePoint <= '9'; }
+bool IsDigit(uint32_t codePoint) noexcept {
+    return codePoint >= '0' && codePoint <= '9';
+}
 
 bool IsLatinLetter(uint32_t codePoint) noexcept {
     return (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z');
@@ -101,9 +103,13 @@ Utf8String TerminatedListReader::Next() {
 
 CPreprocessor::CPreprocessor() : m_wordSeparators(kDefaultWordSeparators) {}
 
-void CPreprocessor::SetInstance(CPreprocessor* instance) noexcept { t_pInstance = instance; }
+void CPreprocessor::SetInstance(CPreprocessor* instance) noexcept {
+    t_pInstance = instance;
+}
 
-CPreprocessor* CPreprocessor::GetInstance() noexcept { return t_pInstance; }
+CPreprocessor* CPreprocessor::GetInstance() noexcept {
+    return t_pInstance;
+}
 
 int32_t CPreprocessor::SetWordSeparators(const Utf8String& separators) {
     m_wordSeparators = separators;
@@ -257,8 +263,7 @@ int32_t CPreprocessor::ProcessAffixes(WordList& words, uint16_t language, int32_
     return 0;
 }
 
-int32_t CPreprocessor::ProcessAbbreviations(WordList& words, uint16_t language,
-                                            int32_t fieldType) {
+int32_t CPreprocessor::ProcessAbbreviations(WordList& words, uint16_t language, int32_t fieldType) {
     if (m_pDictionaryDb == nullptr) {
         return NotInitialized("ProcessAbbreviations");
     }
@@ -349,7 +354,8 @@ int32_t CPreprocessor::SplitHouseNumber(const Utf8String& in, int32_t mode, Utf8
         if (i > 0) {
             const int32_t limit = std::min(i + kMaxLetterSuffix, n);
             int32_t letters = 0;
-            while (i + letters < limit && IsLetterCharacter(characters[static_cast<size_t>(i + letters)])) {
+            while (i + letters < limit &&
+                   IsLetterCharacter(characters[static_cast<size_t>(i + letters)])) {
                 ++letters;
             }
             taken = letters == kMaxLetterSuffix ? 0 : letters;

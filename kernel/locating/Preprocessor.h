@@ -102,8 +102,7 @@ public:
     int32_t PreprocessText(const Utf8String& in, uint32_t steps, uint16_t language,
                            int32_t fieldType, Utf8String& out, WordList& words);
     // Special characters, abbreviations, affixes, whole-word affixes, phonemes, as asked.
-    int32_t ProcessWordList(uint32_t steps, uint16_t language, int32_t fieldType,
-                            WordList& words);
+    int32_t ProcessWordList(uint32_t steps, uint16_t language, int32_t fieldType, WordList& words);
     int32_t ProcessSpecialCharacters(Utf8String& text, uint16_t language);
     int32_t ProcessSpecialCharacters(WordList& words, uint16_t language);
     // Field type 32 (street) takes the link dictionaries, every other the region ones.
@@ -131,8 +130,7 @@ public:
                                   bool& fromStreet);
     bool FindRangeSeparator(const Utf8String& text, int32_t& start, int32_t& end,
                             bool fromEnd) const;
-    int32_t SplitIntersection(const Utf8String& text, Utf8String& first,
-                              Utf8String& second) const;
+    int32_t SplitIntersection(const Utf8String& text, Utf8String& first, Utf8String& second) const;
     static Utf8String CutHouseNumberSuffix(const Utf8String& text);
 
 private:

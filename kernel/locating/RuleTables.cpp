@@ -47,8 +47,8 @@ public:
             return false;
         }
         const size_t length = static_cast<const uint8_t*>(nul) - (m_bytes + m_pos);
-        text = Utf8String::FromUtf8(std::string(reinterpret_cast<const char*>(m_bytes + m_pos),
-                                                length).c_str());
+        text = Utf8String::FromUtf8(
+            std::string(reinterpret_cast<const char*>(m_bytes + m_pos), length).c_str());
         m_pos += length + 1;
         return true;
     }
@@ -149,8 +149,8 @@ std::vector<PhonemeRule> PhonemeTable::ParseBlock(const uint8_t* bytes, size_t l
     for (uint16_t i = 0; i < count; ++i) {
         PhonemeRule rule;
         uint16_t language = 0;
-        if (!reader.Text(rule.pattern) || !reader.U16(language) ||
-            !reader.Text(rule.replacement) || !reader.I32(rule.position) || !reader.Text(rule.id)) {
+        if (!reader.Text(rule.pattern) || !reader.U16(language) || !reader.Text(rule.replacement) ||
+            !reader.I32(rule.position) || !reader.Text(rule.id)) {
             break;
         }
         rule.language = static_cast<int16_t>(language);
@@ -159,7 +159,9 @@ std::vector<PhonemeRule> PhonemeTable::ParseBlock(const uint8_t* bytes, size_t l
     return rows;
 }
 
-int32_t PhonemeTable::Load(bool build) { return Load(build, VersionHeader()); }
+int32_t PhonemeTable::Load(bool build) {
+    return Load(build, VersionHeader());
+}
 
 int32_t PhonemeTable::Load(bool build, const VersionHeader& header) {
     LogFormat(kChannel, loglevel::Detail, "Initializing phoneme table");
@@ -244,7 +246,9 @@ int32_t PhonemeTable::Build(const VersionHeader& header) {
     return result | layout;
 }
 
-int32_t SpecialCharacterTable::Load(bool build) { return Load(build, VersionHeader()); }
+int32_t SpecialCharacterTable::Load(bool build) {
+    return Load(build, VersionHeader());
+}
 
 int32_t SpecialCharacterTable::Load(bool build, const VersionHeader& header) {
     LogFormat(kChannel, loglevel::Detail, "Initializing special character table");
