@@ -83,7 +83,9 @@ std::vector<PhonemeRule> ReadRules(PhonemeTable& table) {
     return rules;
 }
 
-std::string Text(const Utf8String& s) { return s.CStr(); }
+std::string Text(const Utf8String& s) {
+    return s.CStr();
+}
 
 } // namespace
 
@@ -129,10 +131,10 @@ TEST(PhonemeTable, BlockLayoutIsByteExact) {
     rule.position = 4;
     rule.id = "0038";
     const std::vector<uint8_t> expected = {
-        21, 0,  1,   0,                 // size 21 with the head, one row
-        's', 'c', 'h', 0, 7, 0,         // From, language 7
-        's', 0,  4,   0, 0, 0,          // To, kind 4
-        '0', '0', '3', '8', 0,          // Id
+        21,  0,   1,   0,         // size 21 with the head, one row
+        's', 'c', 'h', 0,   7, 0, // From, language 7
+        's', 0,   4,   0,   0, 0, // To, kind 4
+        '0', '0', '3', '8', 0,    // Id
     };
     EXPECT_EQ(PhonemeTable::LayOutBlock({rule}), expected);
 }
@@ -140,10 +142,10 @@ TEST(PhonemeTable, BlockLayoutIsByteExact) {
 TEST(PhonemeTable, FileShapes) {
     TempTree tree;
     const FakeLanguages languages = MapLanguages(true);
-    const std::vector<BlockRow> blockRows = {{"ph", 7, "f", 4, "0010"}, {"dt", 7, "t", 3, "0011"},
-                                             {"aa", 9, "a", 4, "0300"}};
-    const std::vector<std::string> twelve = {"sch", "s", "4",  "0038", "7", "ck", "k",
-                                             "3",   "0037", "x", "y", "z"};
+    const std::vector<BlockRow> blockRows = {
+        {"ph", 7, "f", 4, "0010"}, {"dt", 7, "t", 3, "0011"}, {"aa", 9, "a", 4, "0300"}};
+    const std::vector<std::string> twelve = {"sch", "s", "4",    "0038", "7", "ck",
+                                             "k",   "3", "0037", "x",    "y", "z"};
     struct Case {
         const char* name;
         std::vector<std::string> items;
@@ -152,7 +154,10 @@ TEST(PhonemeTable, FileShapes) {
     } cases[] = {
         {"text items, the last two ignored", twelve, {}, {"sch", "ck"}},
         {"block wins over text items", twelve, PhonemeBlock(blockRows), {"ph", "dt", "aa"}},
-        {"rows past the stated size (one row and a part)", {}, PhonemeBlock(blockRows, 4 + 16 + 5, 3), {"ph"}},
+        {"rows past the stated size (one row and a part)",
+         {},
+         PhonemeBlock(blockRows, 4 + 16 + 5, 3),
+         {"ph"}},
         {"count beyond the rows present", {}, PhonemeBlock(blockRows, -1, 9), {"ph", "dt", "aa"}},
         {"fewer than five items", {"a", "b", "1", "0001"}, {}, {}},
     };
