@@ -7,15 +7,12 @@
 
 #include "kernel/locating/tests/DictionaryTestSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
-#include "testing/AddressIndexWriter.h"
 
 namespace {
 
-constexpr uint16_t kGerman = 7;
-constexpr uint16_t kDutch = 9;
-constexpr const char* kSharpS = "\xC3\x9F";   // ß
-constexpr const char* kAUmlaut = "\xC3\xA4";  // ä
+constexpr uint16_t kGerman = kTestGerman;
+constexpr uint16_t kDutch = kTestDutch;
+constexpr const char* kAUmlaut = "\xC3\xA4"; // ä
 
 WordList Words(const char* text) {
     WordList words;
@@ -30,48 +27,6 @@ std::vector<std::string> Texts(const WordList& words) {
     }
     return texts;
 }
-
-// A special-character file of the database folder, rows {from, to, language}.
-void WriteSpecialCharacters(const std::string& folder,
-                            const std::vector<std::vector<std::string>>& rows) {
-    std::vector<std::string> items = {""};
-    for (const auto& row : rows) {
-        items.insert(items.end(), row.begin(), row.end());
-    }
-    addressindex::LocFileLayout layout;
-    layout.recordLength = 1;
-    layout.scrambled = true;
-    layout.data = addressindex::Strings(items);
-    addressindex::WriteBytesTo(folder + "/SpecialCharacter.nam", addressindex::LocFileBytes(layout));
-}
-
-// One database's dictionaries over in-memory term tables and a special-character file.
-struct Database {
-    Database(std::vector<FakeTerm> regionTerms, std::vector<std::pair<uint32_t, uint32_t>> pairs,
-             std::vector<std::vector<std::string>> specials = {{kSharpS, "ss", "57"},
-                                                                {kAUmlaut, "ae", "7"}},
-             std::vector<FakeTerm> linkTerms = {})
-        : region(std::move(regionTerms)), relation(std::move(pairs)), link(std::move(linkTerms)),
-          linkRelation({}), db(&region, &relation, &link, &linkRelation, &phonemes, &specialTable) {
-        WriteSpecialCharacters(tree.Root(), specials);
-        specialTable.SetSource(&languages);
-        specialTable.SetDirectory(tree.Root() + "/");
-        phonemes.SetSource(&languages);
-        phonemes.SetDirectory(tree.Root() + "/");
-        EXPECT_EQ(specialTable.Load(false), 0);
-        EXPECT_EQ(db.Init(tree.Root()), 0);
-    }
-
-    TempTree tree;
-    FakeLanguages languages{{{"GER", kGerman}, {"DUT", kDutch}, {"ENG", 11}, {"FRE", 13}}};
-    FakeTermCursor region;
-    FakeRelationCursor relation;
-    FakeTermCursor link;
-    FakeRelationCursor linkRelation;
-    PhonemeTable phonemes;
-    SpecialCharacterTable specialTable;
-    DictionaryDb db;
-};
 
 FakeTerm Affix(uint32_t id, const char* text, uint8_t position, int8_t weight,
                uint16_t language = 57) {
@@ -240,8 +195,8 @@ TEST(SpecialCharacterDictionary, LanguageEntriesFirstShorterNamesFirst) {
     } cases[] = {
         {"b\xC3\xA4r", kGerman, "ber"}, // own entry, then the common one
         {"b\xC3\xA4r", kDutch, "b\xC3\xA4r"},
-        {"b\xC3\xA4r", 57, "ber"},      // every language in language order
-        {"sss", kGerman, "ss"},         // "ss" before "sss"
+        {"b\xC3\xA4r", 57, "ber"}, // every language in language order
+        {"sss", kGerman, "ss"},    // "ss" before "sss"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -278,12 +233,10 @@ TEST(PhonemeDictionary, RuleOrderAndKinds) {
         uint16_t language;
         const char* expected;
     } cases[] = {
-        {"aa", kGerman, "cc"},
-        {"ph", kGerman, "f"},       // kind 1 on a text equal to its name
-        {"phil", kGerman, "fil"},
-        {"aph", kGerman, "cph"},    // kind 1 only at the start
-        {"aa", 57, "q"},            // German, then Dutch, then the common rules
-        {"kk", kGerman, "q"},       // common rules first, whole text
+        {"aa", kGerman, "cc"},    {"ph", kGerman, "f"},    // kind 1 on a text equal to its name
+        {"phil", kGerman, "fil"}, {"aph", kGerman, "cph"}, // kind 1 only at the start
+        {"aa", 57, "q"},      // German, then Dutch, then the common rules
+        {"kk", kGerman, "q"}, // common rules first, whole text
         {"kkk", kGerman, "kkk"},
     };
     for (const Case& c : cases) {
@@ -297,7 +250,11 @@ TEST(PhonemeDictionary, RuleOrderAndKinds) {
 TEST(DictionaryDb, InitOrderCachesAndEntriesWithSpecialCharacters) {
     LogCapture log;
     // No abbreviation data at all; the affix "Straße" is stored with its special character.
-    Database base({Affix(1, "Stra\xC3\x9F" "e", 3, 40)}, {});
+    Database base({Affix(1,
+                         "Stra\xC3\x9F"
+                         "e",
+                         3, 40)},
+                  {});
     EXPECT_EQ(base.db.GetRegionAbbreviationDictionary()->Entries().size(), 0U);
     ASSERT_EQ(base.db.GetRegionAffixDictionary()->Entries().size(), 1U);
     EXPECT_STREQ(base.db.GetRegionAffixDictionary()->Entries()[0].Name.CStr(), "strasse");
