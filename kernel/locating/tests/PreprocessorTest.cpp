@@ -28,7 +28,9 @@ std::vector<std::string> Texts(const WordList& words) {
     return texts;
 }
 
-std::string Std(const Utf8String& text) { return text.CStr(); }
+std::string Std(const Utf8String& text) {
+    return text.CStr();
+}
 
 FakeTerm Term(uint32_t id, const char* text, uint8_t position, int8_t weight) {
     FakeTerm term;
@@ -51,8 +53,12 @@ TEST(Preprocessor, TextSteps) {
         {"a--b  c", "a b c", "a b c"},
         {"-a-", " a ", " a "}, // trimmed before the separators
         {"  Main-Street ", " Main Street ", "main street"},
-        {"\xC3\x84PFEL/Stra\xC3\x9F" "e", "\xC3\x84PFEL Stra\xC3\x9F" "e",
-         "\xC3\xA4pfel stra\xC3\x9F" "e"},
+        {"\xC3\x84PFEL/Stra\xC3\x9F"
+         "e",
+         "\xC3\x84PFEL Stra\xC3\x9F"
+         "e",
+         "\xC3\xA4pfel stra\xC3\x9F"
+         "e"},
         {"", "", ""},
     };
     for (const Case& c : cases) {
@@ -130,18 +136,23 @@ TEST(Preprocessor, PhonemesOfAnUndefinedLanguageStillLoseDoubledLetters) {
 }
 
 TEST(Preprocessor, HauptstrasseSpellingsMeet) {
-    FakeTerm full = Term(1, "Stra\xC3\x9F" "e", 3, 40);
+    FakeTerm full = Term(1,
+                         "Stra\xC3\x9F"
+                         "e",
+                         3, 40);
     FakeTerm abbreviation = Term(2, "str", 3, 0);
     Database base({full, abbreviation}, {{1, 2}});
     CPreprocessor pre;
     pre.SetDictionaryDb(&base.db);
-    const char* inputs[] = {"Hauptstra\xC3\x9F" "e", "HAUPTSTRASSE", "Hauptstr", "hauptstr."};
+    const char* inputs[] = {"Hauptstra\xC3\x9F"
+                            "e",
+                            "HAUPTSTRASSE", "Hauptstr", "hauptstr."};
     for (const char* input : inputs) {
         SCOPED_TRACE(input);
         Utf8String out;
         WordList words;
-        EXPECT_EQ(pre.PreprocessText(Utf8String::FromUtf8(input), 0x2F | ppsSPLITWORDS,
-                                     kTestGerman, aftTOWN, out, words),
+        EXPECT_EQ(pre.PreprocessText(Utf8String::FromUtf8(input), 0x2F | ppsSPLITWORDS, kTestGerman,
+                                     aftTOWN, out, words),
                   0);
         EXPECT_EQ(Texts(words), (std::vector<std::string>{"hauptstr"}));
     }
@@ -163,11 +174,15 @@ TEST(Preprocessor, SameTextForTwoLanguages) {
     Database base({}, {});
     CPreprocessor pre;
     pre.SetDictionaryDb(&base.db);
-    const Utf8String input = Utf8String::FromUtf8("B\xC3\xA4" "cker");
+    const Utf8String input = Utf8String::FromUtf8("B\xC3\xA4"
+                                                  "cker");
     const struct {
         uint16_t language;
         const char* expected;
-    } cases[] = {{kTestGerman, "baecker"}, {kTestDutch, "b\xC3\xA4" "cker"}, {kTestGerman, "baecker"}};
+    } cases[] = {{kTestGerman, "baecker"},
+                 {kTestDutch, "b\xC3\xA4"
+                              "cker"},
+                 {kTestGerman, "baecker"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         Utf8String out;
@@ -216,16 +231,14 @@ TEST(Preprocessor, SplitHouseNumberRange) {
     Utf8String first;
     Utf8String second;
     bool fromStreet = true;
-    EXPECT_EQ(pre.SplitHouseNumberRange("Main Street", "10 - 12", street, first, second,
-                                        fromStreet),
-              0);
+    EXPECT_EQ(
+        pre.SplitHouseNumberRange("Main Street", "10 - 12", street, first, second, fromStreet), 0);
     EXPECT_EQ(Std(first), "10");
     EXPECT_EQ(Std(second), "12");
     EXPECT_EQ(Std(street), "Main Street");
     EXPECT_FALSE(fromStreet);
 
-    EXPECT_EQ(pre.SplitHouseNumberRange("Main Street 10-12", "", street, first, second,
-                                        fromStreet),
+    EXPECT_EQ(pre.SplitHouseNumberRange("Main Street 10-12", "", street, first, second, fromStreet),
               0);
     EXPECT_EQ(Std(first), "10");
     EXPECT_EQ(Std(second), "12");
@@ -234,18 +247,18 @@ TEST(Preprocessor, SplitHouseNumberRange) {
     EXPECT_EQ(pre.SplitHouseNumberRange("Main Street 12", "", street, first, second, fromStreet),
               kNoHouseNumber);
     CPreprocessor none;
-    EXPECT_EQ(none.SplitHouseNumberRange("Main Street", "10 - 12", street, first, second,
-                                         fromStreet),
-              kNoHouseNumber);
+    EXPECT_EQ(
+        none.SplitHouseNumberRange("Main Street", "10 - 12", street, first, second, fromStreet),
+        kNoHouseNumber);
 }
 
 TEST(Preprocessor, CutHouseNumberSuffix) {
     const struct {
         const char* input;
         const char* expected;
-    } cases[] = {{"12a", "12"},     {"12ab", "12"},    {"12 b", "12"}, {"12 bc", "12"},
+    } cases[] = {{"12a", "12"},      {"12ab", "12"},       {"12 b", "12"}, {"12 bc", "12"},
                  {"12abc", "12abc"}, {"12 bcd", "12 bcd"}, {"abc", "abc"}, {"ab", ""},
-                 {"7", "7"},         {" 15 ", "15"},    {"", ""}};
+                 {"7", "7"},         {" 15 ", "15"},       {"", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(Std(CPreprocessor::CutHouseNumberSuffix(c.input)), c.expected);
@@ -254,7 +267,8 @@ TEST(Preprocessor, CutHouseNumberSuffix) {
 
 TEST(Preprocessor, IntersectionSeparators) {
     CPreprocessor pre;
-    pre.SetIntersectionSeparators(Utf8String::FromUtf8(" / \xC2\xA4 x \xC2\xA4\xC2\xA4 y \xC2\xA4"));
+    pre.SetIntersectionSeparators(
+        Utf8String::FromUtf8(" / \xC2\xA4 x \xC2\xA4\xC2\xA4 y \xC2\xA4"));
     EXPECT_EQ(pre.GetIntersectionSeparatorSet(), (std::set<Utf8String>{"/", "x"}));
     Utf8String first = "unchanged";
     Utf8String second = "unchanged";
