@@ -102,7 +102,9 @@ TEST(AddressStringField, LanguageEntriesAreMadeOncePerLanguage) {
     input.Set("Hauptstrasse", "", kTestGerman);
     input.Preprocess(0x63);
     CAddressStringField candidate;
-    candidate.Set(Utf8String::FromUtf8("Hauptstra\xC3\x9F" "e"), "", kTestGerman);
+    candidate.Set(Utf8String::FromUtf8("Hauptstra\xC3\x9F"
+                                       "e"),
+                  "", kTestGerman);
     candidate.Preprocess(0x7F);
 
     FieldMatch match;
@@ -241,12 +243,9 @@ TEST(PostcodeField, FuzzyComparison) {
         int32_t code;
         int32_t score; // -1: at least 90, -2: not checked
     } cases[] = {
-        {"01234", "1234", "", -1, -1},
-        {"12 345", "12345", "", -1, 100},
-        {"12345", "12346", "", -1, 90},
-        {"12345", "123*", "", -1, 100},
-        {"12345", "12345", "123**", 2, 100},
-        {"12345", "19999", "124**", -1, -2},
+        {"01234", "1234", "", -1, -1},       {"12 345", "12345", "", -1, 100},
+        {"12345", "12346", "", -1, 90},      {"12345", "123*", "", -1, 100},
+        {"12345", "12345", "123**", 2, 100}, {"12345", "19999", "124**", -1, -2},
         {"12345", "*", "", 0, 100},
     };
     for (const Case& c : cases) {
