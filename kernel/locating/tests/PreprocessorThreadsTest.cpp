@@ -20,7 +20,9 @@ int PreprocessRounds(DictionaryDb* db, const char* expected, int rounds) {
     for (int i = 0; i < rounds; ++i) {
         CAddressStringField field;
         field.Init(&pre, nullptr, nullptr, 0, 0);
-        field.Set(Utf8String::FromUtf8("Stra\xC3\x9F" "e"), "", kTestGerman);
+        field.Set(Utf8String::FromUtf8("Stra\xC3\x9F"
+                                       "e"),
+                  "", kTestGerman);
         field.Preprocess(0x67);
         Utf8String text;
         field.GetProcessedText(text, false, kTestGerman);
