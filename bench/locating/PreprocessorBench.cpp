@@ -55,10 +55,13 @@ FakeTerm Term(uint32_t id, const char* text, uint8_t position, int8_t weight) {
 struct Dictionaries {
     Dictionaries()
         : folder("preproc-bench"),
-          terms({Term(1, "Stra\xC3\x9F" "e", 3, 40), Term(2, "str", 3, 40),
-                 Term(3, "Weg", 3, 50), Term(4, "Platz", 3, 50), Term(5, "pl", 3, 50),
-                 Term(6, "Gasse", 3, 50), Term(7, "Sankt", 1, 30), Term(8, "st", 1, 30),
-                 Term(9, "Allee", 3, 50), Term(10, "Am", 2, 20)}),
+          terms({Term(1,
+                      "Stra\xC3\x9F"
+                      "e",
+                      3, 40),
+                 Term(2, "str", 3, 40), Term(3, "Weg", 3, 50), Term(4, "Platz", 3, 50),
+                 Term(5, "pl", 3, 50), Term(6, "Gasse", 3, 50), Term(7, "Sankt", 1, 30),
+                 Term(8, "st", 1, 30), Term(9, "Allee", 3, 50), Term(10, "Am", 2, 20)}),
           relation({{1, 2}, {4, 5}, {7, 8}}), linkTerms(terms), linkRelation({{1, 2}, {4, 5}}),
           db(&terms, &relation, &linkTerms, &linkRelation, &phonemes, &specials) {
         phonemes.SetSource(&languages);
@@ -95,10 +98,14 @@ const std::vector<std::pair<const char*, int32_t>>& Fields() {
         {"Frankfurt am Main", aftTOWN},
         {"Sankt Peter-Ording", aftTOWN},
         {"Garmisch-Partenkirchen", aftTOWN},
-        {"Hauptstra\xC3\x9F" "e", aftSTREET},
+        {"Hauptstra\xC3\x9F"
+         "e",
+         aftSTREET},
         {"Am Alten Markt", aftSTREET},
         {"Karl-Marx-Allee", aftSTREET},
-        {"Schlo\xC3\x9F" "platz", aftSTREET},
+        {"Schlo\xC3\x9F"
+         "platz",
+         aftSTREET},
         {"Kirchgasse", aftSTREET},
         {"Lindenweg", aftSTREET},
         {"Bahnhofstr.", aftSTREET},
@@ -125,8 +132,8 @@ void PreprocessKeys(benchmark::State& state) {
             }
             Utf8String out;
             WordList words;
-            pre.PreprocessText(inputs[i], steps | ppsLOWERCASE | ppsSEPARATORS | ppsTRIM,
-                               kGerman, Fields()[i].second, out, words);
+            pre.PreprocessText(inputs[i], steps | ppsLOWERCASE | ppsSEPARATORS | ppsTRIM, kGerman,
+                               Fields()[i].second, out, words);
             benchmark::DoNotOptimize(words);
             ++keys;
         }

@@ -355,7 +355,8 @@ int32_t CPreprocessor::SplitHouseNumber(const Utf8String& in, int32_t mode, Utf8
             const int32_t limit = std::min(i + kMaxLetterSuffix, n);
             int32_t letters = 0;
             while (i + letters < limit &&
-                   IsLetterCharacter(characters[static_cast<size_t>(i + letters)])) {
+                   IsLetterCharacter(
+                       characters[static_cast<size_t>(i) + static_cast<size_t>(letters)])) {
                 ++letters;
             }
             taken = letters == kMaxLetterSuffix ? 0 : letters;

@@ -89,6 +89,9 @@ public:
     void SetRangeSeparators(const Utf8String& list) { m_rangeSeparators = list; }
     // The outside phonetic preprocessor is not available: always -4203.
     int32_t InitPherexProcessor(const Utf8String& configuration);
+    // 1 while the engine tries the outside phonetic preprocessor, else 0.
+    void SetPherexProcessorFlag(int32_t flag) noexcept { m_nPherexFlag = flag; }
+    int32_t GetPherexProcessorFlag() const noexcept { return m_nPherexFlag; }
 
     // Text steps.
     int32_t ToLower(Utf8String& text);

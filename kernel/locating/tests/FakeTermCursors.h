@@ -120,4 +120,3 @@ private:
     size_t m_index = 0;
     size_t m_groupStart = 0;
 };
-
