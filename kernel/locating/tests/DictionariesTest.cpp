@@ -167,6 +167,26 @@ TEST(AbbreviationDictionary, EachPosition) {
     }
 }
 
+TEST(AbbreviationDictionary, CommonEntriesFirstAndPreparedNames) {
+    // "Straße" (every language) is stored as "strasse"; the German "asse" would give
+    // 'hauptstrx' if it ran first.
+    Database base({Affix(1,
+                         "Stra\xC3\x9F"
+                         "e",
+                         0, 0),
+                   Affix(2, "str", 3, 0), Affix(3, "asse", 0, 0, kGerman),
+                   Affix(4, "x", 3, 0, kGerman)},
+                  {{1, 2}, {3, 4}});
+    CAbbreviationDictionary& abbreviations = *base.db.GetRegionAbbreviationDictionary();
+    ASSERT_EQ(abbreviations.Entries().size(), 2U);
+    WordList words = Words("hauptstrasse");
+    abbreviations.ProcessAbbreviations(words, kGerman);
+    EXPECT_EQ(Texts(words), (std::vector<std::string>{"hauptstr"}));
+    words = Words("gasse");
+    abbreviations.ProcessAbbreviations(words, kGerman);
+    EXPECT_EQ(Texts(words), (std::vector<std::string>{"gx"}));
+}
+
 TEST(AbbreviationDictionary, UnknownTermsAreLoggedAndSkipped) {
     LogCapture log;
     Database base({Affix(1, "strasse", 0, 0), Affix(2, "str", 2, 0)},
