@@ -100,9 +100,7 @@ int32_t CAffixDictionary::Init() {
 
 int32_t CAffixDictionary::Load(TermRecordCursor* source) {
     if (source == nullptr || source->MoveFirst() != 0) {
-        LogFormat(kChannel, loglevel::Detail, "%d entries added",
-                  static_cast<int32_t>(m_entries.size()));
-        return 0;
+        return 0; // no records or no data: nothing to add
     }
     int32_t status = 0;
     do {

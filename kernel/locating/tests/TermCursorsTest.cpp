@@ -38,8 +38,7 @@ void WriteGcdWithAreas(FileCache& cache, const WideString& path,
     ASSERT_EQ(access.Create(create), 0);
     ASSERT_EQ(access.Access(), 0);
     for (const auto& [id, bytes] : areas) {
-        ASSERT_EQ(access.GetGlobalInfo().AddArea(id, bytes.data(), bytes.data() + bytes.size()),
-                  0);
+        ASSERT_EQ(access.GetGlobalInfo().AddArea(id, bytes.data(), bytes.data() + bytes.size()), 0);
     }
     ASSERT_EQ(access.Unaccess(), 0);
     ASSERT_EQ(access.Commit(), 0);
@@ -55,12 +54,12 @@ TEST(TermCursors, DictionariesLoadFromTheMapsTermTables) {
     managertest::WriteLv1(cache, Wide(tree / "de.lv1"));
     std::vector<std::string> fields(16, "0");
     // Stored affix rows {id, text, X = weight, Y = position, Z = separator, W = language}.
-    WriteGcdWithAreas(cache, Wide(tree / "de.gcd"),
-                      {{1, fixtures::AffixTable({{1, "Strasse", 40, 3, 2, 57},
-                                                 {10, "str", 0, 3, 0, 7},
-                                                 {2, "Weg", 50, 3, 0, 7}})},
-                       {2, fixtures::AbbreviationTable({{1, 10}, {9, 10}})},
-                       {4, fixtures::MapInformationText(fields)}});
+    WriteGcdWithAreas(
+        cache, Wide(tree / "de.gcd"),
+        {{1, fixtures::AffixTable(
+                 {{1, "Strasse", 40, 3, 2, 57}, {10, "str", 0, 3, 0, 7}, {2, "Weg", 50, 3, 0, 7}})},
+         {2, fixtures::AbbreviationTable({{1, 10}, {9, 10}})},
+         {4, fixtures::MapInformationText(fields)}});
     GeoAccessSource source(&manager);
     source.Open(Wide(tree / "de"));
     ASSERT_TRUE(source.IsOpen());
