@@ -27,8 +27,8 @@
 struct VersionHeader;
 class StringFile;
 
-// Where a phoneme table whose file is missing takes its one fallback row from is its own;
-// the special-character table falls back to one row: "ü" to "ue" in language 3.
+// A missing special-character file leaves one row: "ü" to "ue" in language 3 (a missing
+// phoneme file gives the 135 built-in rules instead).
 inline constexpr uint16_t kFallbackSpecialCharacterLanguage = 3;
 
 template <typename Row> class RuleTableCursor {
