@@ -215,9 +215,8 @@ bool DatabaseConnection::Connect(const std::u16string& specIn, const std::u16str
         const auto bar = spec.find(u'|');
         if (!ok && bar != std::u16string::npos) {
             const auto next = spec.find(u'|', bar + 1);
-            const auto alternative =
-                TrimmedBlanks(std::u16string_view(spec).substr(
-                    bar + 1, next == std::u16string::npos ? next : next - bar - 1));
+            const auto alternative = TrimmedBlanks(std::u16string_view(spec).substr(
+                bar + 1, next == std::u16string::npos ? next : next - bar - 1));
             std::u16string rest = spec;
             const std::u16string removed = u"|" + alternative;
             if (const auto at = rest.find(removed); at != std::u16string::npos) {

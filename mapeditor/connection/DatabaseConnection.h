@@ -87,7 +87,8 @@ public:
     // The listing statement that checks a server connection.
     static std::u16string ProbeStatement(EProviderKind kind);
     // The message of a refused writing statement.
-    static constexpr std::u16string_view kReadOnlyMessage = u"You have only permission to read data!";
+    static constexpr std::u16string_view kReadOnlyMessage =
+        u"You have only permission to read data!";
 
 protected:
     bool Run() override;

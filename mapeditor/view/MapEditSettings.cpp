@@ -182,10 +182,9 @@ bool IsOpenShape(int32_t shape) {
 
 std::u16string AttributeColumnName(int32_t id) {
     static constexpr std::array<const char16_t*, 18> kColumns{
-        u"ID",          u"GeoFlag",     u"PenColor",  u"BrushColor", u"PenWidth",
-        u"PenStyle",    u"FillStyle",   u"ObjectGroup", u"Description", u"TextOut",
-        u"TextColor",   u"BkColor",     u"TextAlign", u"ObjectAlign", u"TextFont",
-        u"Imagefile",   u"Stretch",     u"Layer"};
+        u"ID",        u"GeoFlag",     u"PenColor",    u"BrushColor", u"PenWidth",  u"PenStyle",
+        u"FillStyle", u"ObjectGroup", u"Description", u"TextOut",    u"TextColor", u"BkColor",
+        u"TextAlign", u"ObjectAlign", u"TextFont",    u"Imagefile",  u"Stretch",   u"Layer"};
     if (id >= 0 && id < static_cast<int32_t>(kColumns.size())) {
         return kColumns[static_cast<size_t>(id)];
     }
@@ -197,7 +196,7 @@ bool HasAttributeColumn(int32_t id) {
 }
 
 std::u16string FilterConditionKeyword(int32_t condition) {
-    static constexpr std::array<const char16_t*, 6> kKeywords{u"AND", u"OR",     u"LIKE",
+    static constexpr std::array<const char16_t*, 6> kKeywords{u"AND",      u"OR", u"LIKE",
                                                               u"NOT LIKE", u"IN", u"NOT IN"};
     if (condition >= fcSQL_AND && condition <= fcSQL_NOT_IN) {
         return kKeywords[static_cast<size_t>(condition - fcSQL_AND)];
@@ -232,8 +231,8 @@ std::u16string Decimal(int32_t value) {
 std::u16string RectangleCriterion(bool qualified, const RECT& rect) {
     const std::u16string prefix = qualified ? u"%IndexTab%." : u"";
     return prefix + u"Top_Y > " + Decimal(rect.bottom) + u" AND " + prefix + u"Left_X < " +
-           Decimal(rect.right) + u" AND " + prefix + u"Bottom_Y < " + Decimal(rect.top) +
-           u" AND " + prefix + u"Right_X > " + Decimal(rect.left);
+           Decimal(rect.right) + u" AND " + prefix + u"Bottom_Y < " + Decimal(rect.top) + u" AND " +
+           prefix + u"Right_X > " + Decimal(rect.left);
 }
 
 std::u16string IdListCriterion(bool qualified, std::u16string_view idList, int32_t count) {

@@ -67,13 +67,18 @@ TEST(ConnectionStringOf, CutsTheLayerKeys) {
         const char16_t* expected;
     };
     const Case cases[] = {
-        {u"SQL:Provider=SQLOLEDB;Data Source=srv;LAYERNAME=Roads", u"Provider=SQLOLEDB;Data Source=srv;"},
-        {u"SQL:Provider=SQLOLEDB;Data Source=srv;layername=Roads", u"Provider=SQLOLEDB;Data Source=srv;"},
-        {u"sql:Provider=SQLOLEDB;Data Source=srv;LayerName=Roads", u"Provider=SQLOLEDB;Data Source=srv;"},
+        {u"SQL:Provider=SQLOLEDB;Data Source=srv;LAYERNAME=Roads",
+         u"Provider=SQLOLEDB;Data Source=srv;"},
+        {u"SQL:Provider=SQLOLEDB;Data Source=srv;layername=Roads",
+         u"Provider=SQLOLEDB;Data Source=srv;"},
+        {u"sql:Provider=SQLOLEDB;Data Source=srv;LayerName=Roads",
+         u"Provider=SQLOLEDB;Data Source=srv;"},
         {u"SQL:Provider=SQLOLEDB;LAYERNAME=Roads;NumReconn=3", u"Provider=SQLOLEDB;"},
-        {u"SQL:Provider=SQLOLEDB;NumReconn=3;IMAGEPATH=C:\\x;LAYERNAME=Roads", u"Provider=SQLOLEDB;NumReconn=3;"},
+        {u"SQL:Provider=SQLOLEDB;NumReconn=3;IMAGEPATH=C:\\x;LAYERNAME=Roads",
+         u"Provider=SQLOLEDB;NumReconn=3;"},
         {u"SQL:A;LAYERS=x;LAYERNAME=y", u"A;"},
-        {u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb", u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb"},
+        {u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb",
+         u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Show(std::u16string(c.spec)));
@@ -174,9 +179,9 @@ TEST(ModuleTexts, NumbersWithoutEntryLoadEmpty) {
 struct Conversion {
     int32_t id;
     VARTYPE inputType;
-    const char16_t* input;  // the value as text (converted to inputType)
-    VARTYPE normalized;     // NormalizeInputData
-    VARTYPE column;         // ToColumnVariant
+    const char16_t* input; // the value as text (converted to inputType)
+    VARTYPE normalized;    // NormalizeInputData
+    VARTYPE column;        // ToColumnVariant
 };
 
 VARIANT MakeValue(VARTYPE type, const char16_t* text) {
