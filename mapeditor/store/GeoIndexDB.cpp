@@ -158,8 +158,8 @@ bool GeoIndexDB::ParseSpec() {
             const auto eq = token.find(u'=');
             if (eq != std::u16string_view::npos) {
                 const auto next = token.find(u'=', eq + 1);
-                m_imagePath = TrimmedBlanks(token.substr(
-                    eq + 1, next == std::u16string_view::npos ? next : next - eq - 1));
+                m_imagePath = TrimmedBlanks(
+                    token.substr(eq + 1, next == std::u16string_view::npos ? next : next - eq - 1));
             }
         }
     }
@@ -180,8 +180,9 @@ bool GeoIndexDB::RefreshCache() {
 }
 
 std::vector<TableDef> GeoIndexDB::TableDefinitions() {
-    const auto column = [](const char16_t* name, int32_t type, int32_t attributes,
-                           int32_t size) { return ColumnDef{name, type, attributes, size}; };
+    const auto column = [](const char16_t* name, int32_t type, int32_t attributes, int32_t size) {
+        return ColumnDef{name, type, attributes, size};
+    };
     const ColumnDef key{std::u16string(kAutoIncColumn), adInteger, 0, 0};
     std::vector<TableDef> defs;
     defs.push_back({TableName(ltAREA),
@@ -224,8 +225,8 @@ std::vector<TableDef> GeoIndexDB::TableDefinitions() {
                      column(u"ObjectGroup", adVarWChar, adColNullable, 50),
                      column(u"MaxScale", adDouble, adColFixed, 0)}});
     TableDef index{TableName(ltINDEX), {key}};
-    for (const auto* name : {u"ObjectType", u"ID", u"Left_X", u"Top_Y", u"Right_X", u"Bottom_Y",
-                             u"NumberOfPoints"}) {
+    for (const auto* name :
+         {u"ObjectType", u"ID", u"Left_X", u"Top_Y", u"Right_X", u"Bottom_Y", u"NumberOfPoints"}) {
         index.columns.push_back(column(name, adInteger, adColNullable, 0));
     }
     defs.push_back(std::move(index));
@@ -294,8 +295,8 @@ bool GeoIndexDB::CreateTable(TableDef def) {
 
 bool GeoIndexDB::DeleteTable(std::u16string name) {
     try {
-        auto catalog = m_sharedConnection != nullptr ? m_sharedConnection->Catalog()
-                                                     : ComPtr<_Catalog>();
+        auto catalog =
+            m_sharedConnection != nullptr ? m_sharedConnection->Catalog() : ComPtr<_Catalog>();
         if (!catalog) {
             throw _com_error(E_POINTER, u"the layer database has no connection");
         }
@@ -373,8 +374,8 @@ bool GeoIndexDB::ReadProperties(std::u16string& name) {
         if (!recordset->GetEOF()) {
             const auto value = recordset->GetCollect(u"VisibleName");
             if (value.Get().vt == VT_BSTR && value.Get().bstrVal != nullptr) {
-                name = TrimmedBlanks(std::u16string_view(value.Get().bstrVal,
-                                                         SysStringLen(value.Get().bstrVal)));
+                name = TrimmedBlanks(
+                    std::u16string_view(value.Get().bstrVal, SysStringLen(value.Get().bstrVal)));
             }
         }
         return true;
@@ -433,12 +434,16 @@ std::u16string GeoIndexDB::NullClause(int32_t attributes, bool flag) {
 
 int32_t GeoIndexDB::ColumnSize(std::u16string table, std::u16string column) {
     try {
-        auto catalog = m_sharedConnection != nullptr ? m_sharedConnection->Catalog()
-                                                     : ComPtr<_Catalog>();
+        auto catalog =
+            m_sharedConnection != nullptr ? m_sharedConnection->Catalog() : ComPtr<_Catalog>();
         if (!catalog) {
             return 0;
         }
-        return catalog->GetTables()->GetItem(table)->GetColumns()->GetItem(column)->GetDefinedSize();
+        return catalog->GetTables()
+            ->GetItem(table)
+            ->GetColumns()
+            ->GetItem(column)
+            ->GetDefinedSize();
     } catch (const _com_error&) {
         return 0;
     }

@@ -107,8 +107,7 @@ bool JetGeoIndexDB::DeleteDatabase() {
     Disconnect();
     std::error_code error;
     const auto path = platform::fs::NativePath(com::ToUtf8(DatabaseName()));
-    if (!std::filesystem::is_regular_file(path, error) ||
-        !std::filesystem::remove(path, error)) {
+    if (!std::filesystem::is_regular_file(path, error) || !std::filesystem::remove(path, error)) {
         m_errorText = ToText(LoadResourceText(kTextDeleteDatabaseFailed));
         return false;
     }
