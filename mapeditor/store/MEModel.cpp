@@ -83,7 +83,8 @@ public:
         return b;
     }
     ~Bound() { VariantClear(&m_value); }
-    Bound(Bound&& other) noexcept : m_type(other.m_type), m_value(other.m_value), m_size(other.m_size) {
+    Bound(Bound&& other) noexcept
+        : m_type(other.m_type), m_value(other.m_value), m_size(other.m_size) {
         VariantInit(&other.m_value);
     }
     Bound(const Bound&) = delete;
@@ -321,8 +322,9 @@ HRESULT CMEModel::Open(BSTR bstrConnectionString, BSTR bstrUserID, BSTR bstrPass
 bool CMEModel::RefuseReadOnly() {
     if (m_layerDatabase && m_layerDatabase->SharedConnection() != nullptr &&
         m_layerDatabase->SharedConnection()->IsReadOnly()) {
-        kernel::ReportComError(ExtBSTR(std::u16string(DatabaseConnection::kReadOnlyMessage).c_str()),
-                               IID_IMEModel, kLogChannel);
+        kernel::ReportComError(
+            ExtBSTR(std::u16string(DatabaseConnection::kReadOnlyMessage).c_str()), IID_IMEModel,
+            kLogChannel);
         return true;
     }
     return false;
@@ -358,8 +360,7 @@ HRESULT CMEModel::InsertObject(VARIANT& data, LONG* plRecordID, ERefreshType rtR
     return hr;
 }
 
-void CMEModel::WriteObjectRows(_Connection* connection, const MapObjectRecord& r,
-                               bool updating) {
+void CMEModel::WriteObjectRows(_Connection* connection, const MapObjectRecord& r, bool updating) {
     auto& db = *m_layerDatabase;
     if (updating) {
         ExecuteBound(connection,
@@ -396,10 +397,10 @@ void CMEModel::WriteObjectRows(_Connection* connection, const MapObjectRecord& r
         std::vector<Bound> v;
         v.push_back(Bound::Long(r.id));
         v.push_back(Bound::Text(r.Koo(), adLongVarWChar));
-        ExecuteBound(connection, db.PrepareSql(u"INSERT INTO %AreaTab% (ID, KOO) VALUES (?,?)"),
-                     v);
+        ExecuteBound(connection, db.PrepareSql(u"INSERT INTO %AreaTab% (ID, KOO) VALUES (?,?)"), v);
     }
-    std::u16string columns = u"ID, GeoFlag, ObjectGroup, Description, BkColor, Stretch, Layer, [Note]";
+    std::u16string columns =
+        u"ID, GeoFlag, ObjectGroup, Description, BkColor, Stretch, Layer, [Note]";
     std::u16string markers = u"?,?,?,?,?,?,?,?";
     std::vector<Bound> v;
     v.push_back(Bound::Long(r.id));
@@ -444,20 +445,19 @@ void CMEModel::WriteObjectRows(_Connection* connection, const MapObjectRecord& r
         markers += u",?";
         v.push_back(Bound::Text(r.imagefile));
     }
-    ExecuteBound(connection,
-                 db.PrepareSql(u"INSERT INTO %AttrTab% (" + columns + u") VALUES (" + markers +
-                               u")"),
-                 v);
+    ExecuteBound(
+        connection,
+        db.PrepareSql(u"INSERT INTO %AttrTab% (" + columns + u") VALUES (" + markers + u")"), v);
 }
 
 void CMEModel::DeleteObjectRows(_Connection* connection, LONG id) {
     for (const auto* table : {u"%IndexTab%", u"%AttrTab%", u"%AreaTab%"}) {
         std::vector<Bound> v;
         v.push_back(Bound::Long(id));
-        ExecuteBound(connection,
-                     m_layerDatabase->PrepareSql(u"DELETE FROM " + std::u16string(table) +
-                                                 u" WHERE ID = ?"),
-                     v);
+        ExecuteBound(
+            connection,
+            m_layerDatabase->PrepareSql(u"DELETE FROM " + std::u16string(table) + u" WHERE ID = ?"),
+            v);
     }
 }
 
@@ -494,8 +494,7 @@ HRESULT CMEModel::InsertIntoDatabase(VARIANT& data, LONG* plRecordID, bool withD
             // One more than both the highest key and the highest ID: an update may have
             // written an ID of its caller's that no key has reached yet.
             auto rs = connection->Execute(
-                db.PrepareSql(u"SELECT MAX(AUTOINC), MAX(ID) FROM %IndexTab%"), nullptr,
-                adCmdText);
+                db.PrepareSql(u"SELECT MAX(AUTOINC), MAX(ID) FROM %IndexTab%"), nullptr, adCmdText);
             int32_t highest = 0;
             if (rs && !rs->GetEOF()) {
                 auto fields = rs->GetFields();
@@ -702,8 +701,9 @@ HRESULT CMEModel::DeleteAllDataFromDB(ERefreshType rtRefresh) {
         connection->BeginTrans();
         begun = true;
         for (const auto* table : {u"%IndexTab%", u"%AttrTab%", u"%AreaTab%"}) {
-            connection->Execute(m_layerDatabase->PrepareSql(u"DELETE FROM " + std::u16string(table)),
-                                nullptr, adCmdText | adExecuteNoRecords);
+            connection->Execute(
+                m_layerDatabase->PrepareSql(u"DELETE FROM " + std::u16string(table)), nullptr,
+                adCmdText | adExecuteNoRecords);
         }
         connection->CommitTrans();
     } catch (const _com_error& e) {
@@ -752,19 +752,32 @@ void CMEModel::BuildDataSet() {
         LONG size;
     };
     static constexpr std::array<FieldDef, 27> kFields{{
-        {u"ObjectType", adInteger, 4},     {u"Left_X", adInteger, 4},
-        {u"Top_Y", adInteger, 4},          {u"Right_X", adInteger, 4},
-        {u"Bottom_Y", adInteger, 4},       {u"NumberOfPoints", adInteger, 4},
-        {u"ID", adInteger, 4},             {u"GeoFlag", adInteger, 4},
-        {u"PenColor", adInteger, 4},       {u"BrushColor", adInteger, 4},
-        {u"PenWidth", adInteger, 4},       {u"PenStyle", adInteger, 4},
-        {u"FillStyle", adInteger, 4},      {u"ObjectGroup", adVarWChar, 50},
-        {u"Description", adVarWChar, 1023}, {u"TextOut", adVarWChar, 1023},
-        {u"TextColor", adInteger, 4},      {u"BkColor", adInteger, 4},
-        {u"TextAlign", adInteger, 4},      {u"ObjectAlign", adUnsignedTinyInt, 8},
-        {u"TextFont", adVarWChar, 180},    {u"Imagefile", adVarWChar, 255},
-        {u"Stretch", adInteger, 4},        {u"Layer", adInteger, 4},
-        {u"MaxScale", adDouble, 8},        {u"Note", adInteger, 4},
+        {u"ObjectType", adInteger, 4},
+        {u"Left_X", adInteger, 4},
+        {u"Top_Y", adInteger, 4},
+        {u"Right_X", adInteger, 4},
+        {u"Bottom_Y", adInteger, 4},
+        {u"NumberOfPoints", adInteger, 4},
+        {u"ID", adInteger, 4},
+        {u"GeoFlag", adInteger, 4},
+        {u"PenColor", adInteger, 4},
+        {u"BrushColor", adInteger, 4},
+        {u"PenWidth", adInteger, 4},
+        {u"PenStyle", adInteger, 4},
+        {u"FillStyle", adInteger, 4},
+        {u"ObjectGroup", adVarWChar, 50},
+        {u"Description", adVarWChar, 1023},
+        {u"TextOut", adVarWChar, 1023},
+        {u"TextColor", adInteger, 4},
+        {u"BkColor", adInteger, 4},
+        {u"TextAlign", adInteger, 4},
+        {u"ObjectAlign", adUnsignedTinyInt, 8},
+        {u"TextFont", adVarWChar, 180},
+        {u"Imagefile", adVarWChar, 255},
+        {u"Stretch", adInteger, 4},
+        {u"Layer", adInteger, 4},
+        {u"MaxScale", adDouble, 8},
+        {u"Note", adInteger, 4},
         {u"KOO", adLongVarWChar, 256},
     }};
     auto rs = Create<_Recordset>(CLSID_Recordset);

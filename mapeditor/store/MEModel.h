@@ -29,8 +29,7 @@
 
 class ExtBSTR;
 
-class CMEModel
-    : public CLayerModel<CMEModel, ISupportErrorInfo, ITemporaryDataSet, IMEModel2> {
+class CMEModel : public CLayerModel<CMEModel, ISupportErrorInfo, ITemporaryDataSet, IMEModel2> {
 public:
     CMEModel();
     ~CMEModel() override;

@@ -41,15 +41,25 @@ TEST(MapObjectRecord, PointWithItsDefaults) {
 }
 
 TEST(MapObjectRecord, BoundingBoxAndPointList) {
-    const auto triangle = Read({{19, 10}, {21, 3}, {{}, 0}, {{}, 0}, {{}, 10}, {{}, 5}, {{}, -3}, {{}, 8}});
+    const auto triangle =
+        Read({{19, 10}, {21, 3}, {{}, 0}, {{}, 0}, {{}, 10}, {{}, 5}, {{}, -3}, {{}, 8}});
     EXPECT_EQ(triangle.left, -3);
     EXPECT_EQ(triangle.top, 8);
     EXPECT_EQ(triangle.right, 10);
     EXPECT_EQ(triangle.bottom, 0);
     EXPECT_EQ(triangle.Koo(), u"0,0,10,5,-3,8");
 
-    const auto anchored = Read({{19, 15}, {20, 0}, {{}, 50}, {{}, 60}, {21, 3}, {{}, 1}, {{}, 2},
-                                {{}, 3}, {{}, 4}, {{}, 5}, {{}, 6}});
+    const auto anchored = Read({{19, 15},
+                                {20, 0},
+                                {{}, 50},
+                                {{}, 60},
+                                {21, 3},
+                                {{}, 1},
+                                {{}, 2},
+                                {{}, 3},
+                                {{}, 4},
+                                {{}, 5},
+                                {{}, 6}});
     EXPECT_EQ(anchored.left, 50);
     EXPECT_EQ(anchored.right, 50);
     EXPECT_EQ(anchored.top, 60);
