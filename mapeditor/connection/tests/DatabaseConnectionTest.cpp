@@ -99,7 +99,8 @@ TEST_F(DatabaseConnectionTest, AlternativesAreTriedExchanged) {
     RecordingDatabase db;
     DatabaseConnection c;
     db.FailNextOpen(E_FAIL, "first is down");
-    const std::u16string spec = u"Provider=Recording;Data Source=a|Provider=Recording;Data Source=b";
+    const std::u16string spec =
+        u"Provider=Recording;Data Source=a|Provider=Recording;Data Source=b";
     ASSERT_TRUE(Connect(c, spec));
     const auto opened = db.OpenedConnectionStrings();
     ASSERT_EQ(opened.size(), 2u);
@@ -114,11 +115,11 @@ TEST_F(DatabaseConnectionTest, FailedFirstOpenReportsDescriptionAndMaskedSpec) {
     DatabaseConnection c;
     db.FailNextOpen(E_FAIL, "login refused");
     std::u16string error;
-    EXPECT_FALSE(c.Connect(u"Provider=Recording;Data Source=a;Password=secret", u"", u"", error,
-                           false));
+    EXPECT_FALSE(
+        c.Connect(u"Provider=Recording;Data Source=a;Password=secret", u"", u"", error, false));
     EXPECT_EQ(db.OpenedConnectionStrings().size(), 1u);
-    EXPECT_EQ(error, u"login refused" +
-                         MaskConnectionPasswords(u"Provider=Recording;Data Source=a;Password=secret"));
+    EXPECT_EQ(error, u"login refused" + MaskConnectionPasswords(
+                                            u"Provider=Recording;Data Source=a;Password=secret"));
     EXPECT_EQ(error.find(u"secret"), std::u16string::npos);
     EXPECT_EQ(c.GetLastError().description, u"login refused");
 }
