@@ -83,8 +83,9 @@ TEST(GeoIndexDB, JetDataSourceParts) {
         EXPECT_EQ(jet.Location(), c.location);
     }
     JetGeoIndexDB jet;
-    jet.Initialize(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=D:\\Maps\\MapEdit\\Roads.edt\\Roads.mdb",
-                   u"", u"");
+    jet.Initialize(
+        u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=D:\\Maps\\MapEdit\\Roads.edt\\Roads.mdb",
+        u"", u"");
     EXPECT_EQ(jet.DatabaseName(), u"D:\\Maps\\MapEdit\\Roads.edt\\Roads.MDB");
     JetGeoIndexDB noSource;
     noSource.Initialize(u"Provider=Microsoft.Jet.OLEDB.4.0;" + std::u16string(600, u'x'), u"", u"");
@@ -191,8 +192,9 @@ TEST_P(LayerDatabase, VisibleNameFallsBackToTheLocation) {
     // follows the last separator of "SQL:DATA SOURCE=...;INITIAL CATALOG=...;ROADS".
     auto location = db.Location();
     std::replace(location.begin(), location.end(), u'/', u'\\');
-    const auto expected = SplitPath(location.back() == u'\\' ? location.substr(0, location.size() - 1)
-                                                             : location).name;
+    const auto expected =
+        SplitPath(location.back() == u'\\' ? location.substr(0, location.size() - 1) : location)
+            .name;
     if (GetParam() == Backend::kSqlite) {
         EXPECT_EQ(db.VisibleName(), u"Roads");
     } else {
@@ -221,7 +223,8 @@ TEST(JetLayerDatabase, CreateIntoAnExistingFolderFails) {
     db->Initialize(spec, u"", u"");
     EXPECT_FALSE(db->CreateDatabase());
     EXPECT_EQ(db->ErrorText().rfind(u"failed to create direcory for geoindex: ", 0), 0u);
-    EXPECT_GT(db->ErrorText().size(), std::u16string(u"failed to create direcory for geoindex: ").size());
+    EXPECT_GT(db->ErrorText().size(),
+              std::u16string(u"failed to create direcory for geoindex: ").size());
 }
 
 TEST(JetLayerDatabase, DeleteDatabaseKeepsTheFolder) {

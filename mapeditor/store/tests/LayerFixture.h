@@ -39,8 +39,8 @@ public:
                 return;
             }
             m_server = std::make_unique<fixtures::PostgresDatabase>(*server);
-            m_spec = u"SQL:" + m_server->ConnectionString() + u";" + extraKeys + u"LAYERNAME=" +
-                     name;
+            m_spec =
+                u"SQL:" + m_server->ConnectionString() + u";" + extraKeys + u"LAYERNAME=" + name;
         }
         m_db = CreateGeoIndexDB(m_spec);
         m_db->Initialize(m_spec, u"", u"");
@@ -76,7 +76,8 @@ public:
                 VARIANT text;
                 VariantInit(&text);
                 EXPECT_EQ(VariantChangeType(&text, &value.Get(), 0, VT_BSTR), S_OK);
-                row.push_back(com::ToUtf8(std::u16string(text.bstrVal, SysStringLen(text.bstrVal))));
+                row.push_back(
+                    com::ToUtf8(std::u16string(text.bstrVal, SysStringLen(text.bstrVal))));
                 VariantClear(&text);
             }
             rows.push_back(std::move(row));

@@ -71,8 +71,16 @@ TEST_P(ModelWriting, UpdatedIdIsNotHandedOutAgain) {
 }
 
 TEST_P(ModelWriting, ObjectRowsHoldTheRecord) {
-    const LONG id = Insert({{19, 10}, {21, 3}, {{}, 0}, {{}, 0}, {{}, 10}, {{}, 5}, {{}, -3}, {{}, 8},
-                            {23, 45}, {2, 255}});
+    const LONG id = Insert({{19, 10},
+                            {21, 3},
+                            {{}, 0},
+                            {{}, 0},
+                            {{}, 10},
+                            {{}, 5},
+                            {{}, -3},
+                            {{}, 8},
+                            {23, 45},
+                            {2, 255}});
     EXPECT_EQ(m_layer->Rows(u"SELECT ObjectType, ID, Left_X, Top_Y, Right_X, Bottom_Y, "
                             u"NumberOfPoints FROM %IndexTab%"),
               (Rows{{"10", "1", "-3", "8", "10", "0", "3"}}));
@@ -91,11 +99,15 @@ TEST_P(ModelWriting, ColumnGroupsByObjectType) {
     };
     const Case cases[] = {
         {"text", {{19, 13}, {20, 0}, {{}, 1}, {{}, 2}}, {{"NULL", "0", "1", "NULL", "9"}}},
-        {"picture", {{19, 16}, {15, u"a.png"}, {20, 0}, {{}, 1}, {{}, 2}},
+        {"picture",
+         {{19, 16}, {15, u"a.png"}, {20, 0}, {{}, 1}, {{}, 2}},
          {{"0", "NULL", "NULL", "a.png", "9"}}},
-        {"pushpin without image", {{19, 15}, {20, 0}, {{}, 1}, {{}, 2}}, {{"0", "0", "1", "NULL", "9"}}},
+        {"pushpin without image",
+         {{19, 15}, {20, 0}, {{}, 1}, {{}, 2}},
+         {{"0", "0", "1", "NULL", "9"}}},
         {"pushpin with image", {{19, 15}, {15, u"p.bmp"}}, {{"0", "0", "1", "p.bmp", "9"}}},
-        {"line", {{19, 8}, {21, 2}, {{}, 0}, {{}, 0}, {{}, 5}, {{}, 5}},
+        {"line",
+         {{19, 8}, {21, 2}, {{}, 0}, {{}, 0}, {{}, 5}, {{}, 5}},
          {{"0", "NULL", "NULL", "NULL", "NULL"}}},
     };
     for (const auto& c : cases) {
@@ -236,9 +248,9 @@ protected:
             return u"<none>";
         }
         const auto value = rs->GetCollect(field);
-        return value.Get().vt == VT_BSTR ? std::u16string(value.Get().bstrVal,
-                                                          SysStringLen(value.Get().bstrVal))
-                                         : u"<not text>";
+        return value.Get().vt == VT_BSTR
+                   ? std::u16string(value.Get().bstrVal, SysStringLen(value.Get().bstrVal))
+                   : u"<not text>";
     }
     ComPtr<CMEModel> m_model;
 };
