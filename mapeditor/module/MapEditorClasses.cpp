@@ -11,8 +11,8 @@ namespace {
 
 const ClassEntry kClasses[] = {
     {&CLSID_MEModel, &CreateComInstance<CMEModel>,
-     ClassRegistration{nullptr, u"Cartavion5.MapEditor.Model", nullptr, nullptr, u"Apartment",
-                       nullptr, {}}},
+     ClassRegistration{
+         nullptr, u"Cartavion5.MapEditor.Model", nullptr, nullptr, u"Apartment", nullptr, {}}},
 };
 
 } // namespace

@@ -1,15 +1,15 @@
 #include "mapeditor/module/MapEditorClasses.h"
 
-#include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "platform/com/ErrorInfo.h"
 
 #include <gtest/gtest.h>
 
 TEST(MapEditorClasses, ServesTheModelWithItsInterfaces) {
     ComPtr<IClassFactory> factory;
-    ASSERT_EQ(ModuleGetClassObject(mapeditor::MapEditorClasses(), CLSID_MEModel,
-                                   IID_IClassFactory, factory.PutVoid()),
+    ASSERT_EQ(ModuleGetClassObject(mapeditor::MapEditorClasses(), CLSID_MEModel, IID_IClassFactory,
+                                   factory.PutVoid()),
               S_OK);
     ComPtr<IUnknown> model;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, model.PutVoid()), S_OK);

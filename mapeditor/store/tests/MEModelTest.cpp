@@ -1,6 +1,9 @@
 #include "mapeditor/store/MEModel.h"
 
+#include "kernel/layers/EnumUnknown.h"
 #include "mapeditor/store/tests/LayerFixture.h"
+#include "platform/com/ComObject.h"
+#include "testing/MapAssemblyFakes.h"
 #include "testing/MapObjectArray.h"
 
 #include <gtest/gtest.h>
@@ -356,6 +359,71 @@ TEST(ModelWithoutDatabase, PathAndNameFailBeforeOpen) {
     EXPECT_EQ(model->get_Name(name.Out()), E_FAIL);
     EXPECT_EQ(model->get_Name(nullptr), E_POINTER);
     EXPECT_EQ(ConnectionPool::Size(), 0u);
+}
+
+} // namespace
+} // namespace storetest
+
+namespace storetest {
+namespace {
+
+#define ME_VIEW_NOT_USED(signature)                                                                \
+    HRESULT signature override {                                                                   \
+        return E_NOTIMPL;                                                                          \
+    }
+
+// A map editor view that counts its refreshes.
+class FakeMEView : public ComObject<FakeMEView, ILayerView, ILayerViewManager, IMEView> {
+public:
+    ME_VIEW_NOT_USED(put_MapView(IUnknown*))
+    ME_VIEW_NOT_USED(get_State(ELayerState, char*))
+    ME_VIEW_NOT_USED(put_State(ELayerState, char))
+    ME_VIEW_NOT_USED(get_NumPriorities(LONG*))
+    ME_VIEW_NOT_USED(get_Priority(LONG, ULONG*))
+    ME_VIEW_NOT_USED(get_Detail(IDetail**))
+    ME_VIEW_NOT_USED(get_Selection(INotificationSet2**))
+    ME_VIEW_NOT_USED(InitPaint(LONG, LONG, RECT, ULONG*, LONG*))
+    ME_VIEW_NOT_USED(Paint(LONG, LONG, RECT, ULONG))
+    ME_VIEW_NOT_USED(Refresh(RECT))
+    ME_VIEW_NOT_USED(get_DimmFactor(double*))
+    ME_VIEW_NOT_USED(put_DimmFactor(double))
+    ME_VIEW_NOT_USED(get_PaintFilter(IHandleSet**))
+    ME_VIEW_NOT_USED(put_PaintFilter(IHandleSet*))
+    ME_VIEW_NOT_USED(PopupMenuCreated(VARIANT*, VARIANT*, LONG*))
+    ME_VIEW_NOT_USED(PopupMenuActivated(LONG))
+    ME_VIEW_NOT_USED(get_Level(LONG*))
+    ME_VIEW_NOT_USED(put_Level(LONG))
+    ME_VIEW_NOT_USED(get_LayerModel(ILayerModel**))
+    HRESULT put_LayerModel(ILayerModel*) override { return S_OK; }
+    ME_VIEW_NOT_USED(put_UseBitmapCache(VARIANT_BOOL))
+    ME_VIEW_NOT_USED(get_UseBitmapCache(VARIANT_BOOL*))
+    HRESULT Refresh(RECT rect, signed char type) override {
+        refreshes.push_back(type);
+        lastRect = rect;
+        return S_OK;
+    }
+
+    std::vector<int> refreshes;
+    RECT lastRect{};
+};
+
+TEST(ModelViews, WritersRefreshTheViewsAsAsked) {
+    // The model lists its views through the kernel's object enumerator.
+    const mapfakes::ClassRegistration enumerator{CLSID_EnumUnknown, &CEnumUnknown::Create};
+    auto model = MakeComObject<CMEModel>();
+    auto view = MakeComObject<FakeMEView>();
+    ASSERT_EQ(model->InsertLayerView(view.Get()), S_OK);
+    ASSERT_EQ(model->put_UseTemporaryDataSet(1), S_OK);
+    EXPECT_EQ(view->refreshes, (std::vector<int>{0}));
+    EXPECT_EQ(view->lastRect.left, INT_MAX);
+    EXPECT_EQ(view->lastRect.top, INT_MIN);
+    MapObjectArray array(kSquare);
+    LONG id = 0;
+    ASSERT_EQ(model->InsertGeoDataToDB(array.Get(), &id, rtNO), S_OK);
+    ASSERT_EQ(model->InsertGeoDataToDB(array.Get(), &id, rtCACHE), S_OK);
+    ASSERT_EQ(model->DeleteGeoDataFromDB(id, rtALL), S_OK);
+    EXPECT_EQ(view->refreshes, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(model->RemoveLayerView(view.Get()), S_OK);
 }
 
 } // namespace
