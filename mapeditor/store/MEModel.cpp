@@ -6,6 +6,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/SafeArray.h"
 #include "platform/profile/ProfileStrings.h"
 
 #include <algorithm>
@@ -729,7 +730,7 @@ bool CMEModel::FindRow(LONG id) {
         const auto text = std::to_string(id);
         return std::u16string(text.begin(), text.end());
     }();
-    if (m_dataSet->GetRecordCount() == 0) {
+    if (m_rowCount <= 0) {
         return false;
     }
     m_dataSet->Find(criterion, 0, adSearchForward, adBookmarkFirst);
@@ -821,25 +822,38 @@ void CMEModel::CheckCompaction() {
     m_rowCount = clone->GetRecordCount();
     auto sourceFields = clone->GetFields();
     const LONG count = sourceFields->GetCount();
-    if (m_rowCount > 0) {
-        clone->MoveFirst();
+    std::vector<std::u16string> names;
+    for (LONG i = 0; i < count; ++i) {
+        names.push_back(sourceFields->GetItem(i)->GetName());
     }
-    while (!clone->GetEOF()) {
-        m_dataSet->AddNew();
-        for (LONG i = 0; i < count; ++i) {
-            auto field = sourceFields->GetItem(i);
-            const auto name = field->GetName();
-            const auto value = field->GetValue();
-            if (name == u"ID") {
-                const auto id = LongValue(value.Get()).value_or(0);
-                PutLong(m_dataSet.Get(), u"ID", id);
-                m_highestId = std::max(m_highestId, id);
-            } else {
-                m_dataSet->PutCollect(name, value.Get());
-            }
+    if (m_rowCount > 0) {
+        // One read of every row (fields by rows): reading field by field would look for the
+        // current row past the deleted ones again at every value.
+        clone->MoveFirst();
+        auto rows = clone->GetRows(adGetRowsRest);
+        SAFEARRAY* array = rows.Get().parray;
+        LONG last = -1;
+        if ((rows.Get().vt & VT_ARRAY) == 0 || array == nullptr ||
+            FAILED(SafeArrayGetUBound(array, 2, &last))) {
+            throw _com_error(E_FAIL);
         }
-        m_dataSet->UpdateBatch(adAffectAll);
-        clone->MoveNext();
+        for (LONG row = 0; row <= last; ++row) {
+            m_dataSet->AddNew();
+            for (LONG i = 0; i < count; ++i) {
+                std::array<LONG, 2> index{i, row};
+                void* cell = nullptr;
+                ComCheck(SafeArrayPtrOfIndex(array, index.data(), &cell));
+                const auto& value = *static_cast<const VARIANT*>(cell);
+                if (names[static_cast<size_t>(i)] == u"ID") {
+                    const auto id = LongValue(value).value_or(0);
+                    PutLong(m_dataSet.Get(), u"ID", id);
+                    m_highestId = std::max(m_highestId, id);
+                } else {
+                    m_dataSet->PutCollect(names[static_cast<size_t>(i)], value);
+                }
+            }
+            m_dataSet->UpdateBatch(adAffectAll);
+        }
     }
     m_changeCounter = 0;
     (void)clone->raw_Close();

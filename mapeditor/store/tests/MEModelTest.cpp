@@ -287,8 +287,10 @@ TEST_F(DataSet, CompactionAtTheLargerOfAThousandAndTheRowCount) {
         ASSERT_EQ(Update(kSquare, 1 + i % 10), S_OK);
     }
     EXPECT_EQ(m_model->ChangeCounter(), 999);
-    ASSERT_EQ(Update(kSquare, 3), S_OK);
+    ASSERT_EQ(Update({{19, 6}, {7, u"kept"}}, 3), S_OK);
     EXPECT_EQ(m_model->ChangeCounter(), 0);
+    EXPECT_EQ(FieldText(3, u"ObjectGroup"), u"kept");
+    EXPECT_EQ(FieldText(4, u"KOO"), u"0,0,10,10");
     EXPECT_EQ(m_model->RowCount(), 10);
     EXPECT_EQ(m_model->DataSet()->GetRecordCount(), 10);
     EXPECT_GE(m_model->HighestId(), 10);
