@@ -13,7 +13,6 @@ namespace {
 
 const com::ErrorSource kSource{IID_ILayerView, u"CLayerView", E_FAIL};
 constexpr const char* kCountedName = "CLayerView";
-constexpr double kMaxDimm = 1.0;
 // The state bits a stored "State" sets or clears; the capabilities are the view's own.
 constexpr ULONG kStoredStateBits[] = {lsVISIBLE,  lsSELECTABLE,    lsALLSELECTABLE,
                                       lsDROPABLE, lsSHOWQUICKINFO, lsEXCLUSIVESELECTABLE};

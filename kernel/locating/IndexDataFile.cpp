@@ -156,6 +156,8 @@ int32_t StringFile::Read(uint32_t offset, Utf8String& text) {
         if (offset >= m_table.size()) {
             return locerr::EndOfRecords;
         }
+        // Finds the end of a stored name; nothing is copied here.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         const void* nul = std::memchr(m_table.data() + offset, 0, m_table.size() - offset);
         if (nul == nullptr) {
             m_nReadPosition = static_cast<uint32_t>(m_table.size());

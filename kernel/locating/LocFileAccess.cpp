@@ -67,8 +67,8 @@ size_t LastSeparator(const std::string& path) {
     return path.find_last_of("/\\");
 }
 
-std::FILE* OpenStream(const std::string& path, const char* mode) {
-    return std::fopen(platform::fs::NativePath(path).c_str(), mode);
+platform::base::StdioFile OpenStream(const std::string& path, const char* mode) {
+    return platform::base::OpenStdioFile(platform::fs::NativePath(path).c_str(), mode);
 }
 
 std::unique_ptr<LocFileHandle> OpenIndexFile(const std::string& path, bool plain,
@@ -82,8 +82,8 @@ std::unique_ptr<LocFileHandle> OpenIndexFile(const std::string& path, bool plain
             }
         }
     }
-    std::FILE* stream = OpenStream(path, mode);
-    return stream == nullptr ? nullptr : std::make_unique<LocFileHandle>(stream);
+    platform::base::StdioFile stream = OpenStream(path, mode);
+    return stream == nullptr ? nullptr : std::make_unique<LocFileHandle>(std::move(stream));
 }
 
 } // namespace
@@ -235,12 +235,12 @@ LocFileHandle::~LocFileHandle() {
 
 uint32_t LocFileHandle::Size() const {
     if (!IsMember()) {
-        const long here = std::ftell(m_pStream);
-        if (here < 0 || std::fseek(m_pStream, 0, SEEK_END) != 0) {
+        const long here = std::ftell(m_pStream.get());
+        if (here < 0 || std::fseek(m_pStream.get(), 0, SEEK_END) != 0) {
             return 0;
         }
-        const long size = std::ftell(m_pStream);
-        std::fseek(m_pStream, here, SEEK_SET);
+        const long size = std::ftell(m_pStream.get());
+        std::fseek(m_pStream.get(), here, SEEK_SET);
         return size < 0 || size > long{UINT32_MAX} ? 0 : static_cast<uint32_t>(size);
     }
     return m_member.Length();
@@ -250,32 +250,30 @@ int32_t LocFileHandle::Seek(uint32_t offset) {
     if (IsMember()) {
         return m_member.Seek(offset);
     }
-    return std::fseek(m_pStream, static_cast<long>(offset), SEEK_SET);
+    return std::fseek(m_pStream.get(), static_cast<long>(offset), SEEK_SET);
 }
 
 uint32_t LocFileHandle::Read(void* destination, uint32_t length) {
     if (IsMember()) {
         return m_member.Read(nullptr, destination, length);
     }
-    return static_cast<uint32_t>(std::fread(destination, 1, length, m_pStream));
+    return static_cast<uint32_t>(std::fread(destination, 1, length, m_pStream.get()));
 }
 
 uint32_t LocFileHandle::Write(const void* source, uint32_t length) {
     if (IsMember()) {
         return 0;
     }
-    return static_cast<uint32_t>(std::fwrite(source, 1, length, m_pStream));
+    return static_cast<uint32_t>(std::fwrite(source, 1, length, m_pStream.get()));
 }
 
 int32_t LocFileHandle::Flush() {
-    return IsMember() ? 0 : std::fflush(m_pStream);
+    return IsMember() ? 0 : std::fflush(m_pStream.get());
 }
 
 int32_t LocFileHandle::Close() {
     if (m_pStream != nullptr) {
-        const int32_t result = std::fclose(m_pStream);
-        m_pStream = nullptr;
-        return result;
+        return platform::base::CloseStdioFile(m_pStream) ? 0 : EOF;
     }
     m_member.CloseMember();
     return 0;
@@ -314,8 +312,8 @@ std::unique_ptr<LocFileHandle> LocFileCreate(const std::string& path, bool plain
             return nullptr;
         }
     }
-    std::FILE* stream = OpenStream(path, "w+b");
-    return stream == nullptr ? nullptr : std::make_unique<LocFileHandle>(stream);
+    platform::base::StdioFile stream = OpenStream(path, "w+b");
+    return stream == nullptr ? nullptr : std::make_unique<LocFileHandle>(std::move(stream));
 }
 
 void SetLocContainerFileCache(FileCache* cache) {

@@ -13,6 +13,8 @@
 // bytes moved (a member is never written: 0). Threads: the container cache is guarded by one
 // lock; one handle belongs to one thread at a time.
 
+#include "platform/base/StdioFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -102,7 +104,7 @@ std::vector<BlockContainerEntry> DecodeContainerDirectory(const uint8_t* bytes, 
 // The handle of one open index file: a plain stream or a container member.
 class LocFileHandle {
 public:
-    explicit LocFileHandle(std::FILE* stream) : m_pStream(stream) {}
+    explicit LocFileHandle(platform::base::StdioFile stream) : m_pStream(std::move(stream)) {}
     explicit LocFileHandle(BlockContainerMember member) : m_member(std::move(member)) {}
     ~LocFileHandle();
     LocFileHandle(const LocFileHandle&) = delete;
@@ -120,7 +122,7 @@ public:
     int32_t Close();
 
 private:
-    std::FILE* m_pStream = nullptr; // owned
+    platform::base::StdioFile m_pStream;
     BlockContainerMember m_member;
 };
 

@@ -109,11 +109,11 @@ StreetGridConfiguration::StreetGridConfiguration(bool* changed, int types)
 
 void StreetGridConfiguration::SetDefaults(bool keepCells) {
     m_levels.Resize(static_cast<uint16_t>(std::size(kLevelValues)));
-    for (uint16_t i = 0; i < std::size(kLevelBounds); ++i) {
-        m_levels.SetBound(i, kLevelBounds[i]);
+    for (size_t i = 0; i < std::size(kLevelBounds); ++i) {
+        m_levels.SetBound(static_cast<uint16_t>(i), kLevelBounds[i]);
     }
-    for (uint16_t i = 0; i < std::size(kLevelValues); ++i) {
-        m_levels.SetValue(i, kLevelValues[i]);
+    for (size_t i = 0; i < std::size(kLevelValues); ++i) {
+        m_levels.SetValue(static_cast<uint16_t>(i), kLevelValues[i]);
     }
     if (!keepCells) {
         m_cellWidths = {kDefaultCell};
@@ -178,7 +178,7 @@ int32_t StreetGridConfiguration::UpdateForScale(double scale, bool applyFactors)
             break;
         }
     }
-    m_level = size > 0 ? m_levels.GetValue(index) : 0;
+    m_level = size > 0 ? m_levels.GetValue(index) : int16_t{0};
 
     size_t band = 0;
     while (band < m_regions.size() && m_regions[band] < scale) {

@@ -1,5 +1,7 @@
 #include "platform/base/LanguageId.h"
 
+#include "platform/base/Environment.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -77,9 +79,8 @@ LANGID GetUserDefaultLangID() noexcept {
         return static_cast<LANGID>(fixed & 0xFFFF);
     }
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && value[0] != '\0') {
-            return LangIdFromLocaleName(value);
+        if (const std::optional<std::string> value = platform::base::ReadSetting(variable)) {
+            return LangIdFromLocaleName(value->c_str());
         }
     }
     return kDefaultLangId;

@@ -91,7 +91,7 @@ const EngineError kEngineErrors[] = {
     {-3720, "Internal Error in node mapping KX<->CH (Contraction Hierarchies).",
      "Data format may not be valid/supported. Please load correct version of chData file.\n",
      kOriginContraction, "FATAL"},
-    {-3707, "Either the \"Dravolin\" or \"Sorbecht\" process does not respond anymore",
+    {-3707, R"(Either the "Dravolin" or "Sorbecht" process does not respond anymore)",
      "(1) The process may have died or hang\n(2) Perhaps there is not enough free RAM or hard disk "
      "space\n(3) Consult the native logs of the external binaries",
      kOriginContraction, "FATAL"},

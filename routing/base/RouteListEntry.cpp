@@ -85,6 +85,8 @@ RouteAttribute::~RouteAttribute() {
     VariantClear(&m_Value);
 }
 
+// The base part is copied by CopyFrom with the rest, in one place.
+// NOLINTNEXTLINE(bugprone-copy-constructor-init)
 RouteListEntry::RouteListEntry(const RouteListEntry& other) : RouteListEntryBase() {
     CopyFrom(other);
 }
@@ -122,7 +124,8 @@ void RouteListEntry::TakeFrom(RouteListEntry& source) {
     // The attribute list is copied, not taken; the copy is made first, so that running out
     // of memory leaves both entries as they were.
     std::vector<RouteAttribute> attributes = source.m_Attributes;
-    RouteListEntryBase::operator=(std::move(source));
+    RouteListEntryBase& sourceBase = source; // only the base part moves here
+    RouteListEntryBase::operator=(std::move(sourceBase));
     source.m_Attributes = std::move(m_Attributes);
     m_Attributes = std::move(attributes);
     source.ClearPolygon();

@@ -4,6 +4,7 @@
 #include "kernel/tools/KernelError.h"
 
 #include <string>
+#include <utility>
 
 namespace rtg {
 
@@ -22,9 +23,9 @@ void AppendNumber(ExtBSTR& text, const char* label, int32_t value) {
 
 } // namespace
 
-RtgException::RtgException(const ExtBSTR& location, HRESULT code, const ExtBSTR& message,
-                           int32_t section, int32_t altRoute)
-    : com::SystemError(code, Narrow(message)), m_Location(location), m_Message(message),
+RtgException::RtgException(ExtBSTR location, HRESULT code, const ExtBSTR& message, int32_t section,
+                           int32_t altRoute)
+    : com::SystemError(code, Narrow(message)), m_Location(std::move(location)), m_Message(message),
       m_Section(section), m_AltRoute(altRoute) {}
 
 RtgException::RtgException(HRESULT code, const ExtBSTR& message, int32_t section, int32_t altRoute)

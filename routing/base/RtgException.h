@@ -33,8 +33,8 @@ class RtgException : public com::SystemError {
 public:
     static constexpr int32_t kNone = -1;
 
-    RtgException(const ExtBSTR& location, HRESULT code, const ExtBSTR& message,
-                 int32_t section = kNone, int32_t altRoute = kNone);
+    RtgException(ExtBSTR location, HRESULT code, const ExtBSTR& message, int32_t section = kNone,
+                 int32_t altRoute = kNone);
     RtgException(HRESULT code, const ExtBSTR& message, int32_t section = kNone,
                  int32_t altRoute = kNone);
 
