@@ -241,8 +241,8 @@ bool GeoIndexDB::CreateTables() {
     if (!Connect()) {
         return false;
     }
-    for (auto& def : TableDefinitions()) {
-        if (!CreateTable(std::move(def))) {
+    for (const auto& def : TableDefinitions()) {
+        if (!CreateTable(def)) {
             return false;
         }
     }
@@ -257,7 +257,7 @@ bool GeoIndexDB::DeleteTables() {
     return ok;
 }
 
-bool GeoIndexDB::CreateTable(TableDef def) {
+bool GeoIndexDB::CreateTable(const TableDef& def) {
     if (!Connect()) {
         return false;
     }
@@ -293,7 +293,7 @@ bool GeoIndexDB::CreateTable(TableDef def) {
     }
 }
 
-bool GeoIndexDB::DeleteTable(std::u16string name) {
+bool GeoIndexDB::DeleteTable(const std::u16string& name) {
     try {
         auto catalog =
             m_sharedConnection != nullptr ? m_sharedConnection->Catalog() : ComPtr<_Catalog>();
@@ -432,7 +432,7 @@ std::u16string GeoIndexDB::NullClause(int32_t attributes, bool flag) {
     return attributes == adColFixed && !flag ? u" NOT NULL" : u" NULL";
 }
 
-int32_t GeoIndexDB::ColumnSize(std::u16string table, std::u16string column) {
+int32_t GeoIndexDB::ColumnSize(const std::u16string& table, const std::u16string& column) {
     try {
         auto catalog =
             m_sharedConnection != nullptr ? m_sharedConnection->Catalog() : ComPtr<_Catalog>();

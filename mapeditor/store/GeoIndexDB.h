@@ -70,8 +70,8 @@ public:
     virtual bool CreateTables();
     // Every one of the five tables is attempted; false when any failed.
     virtual bool DeleteTables();
-    virtual bool CreateTable(TableDef def);
-    virtual bool DeleteTable(std::u16string name);
+    virtual bool CreateTable(const TableDef& def);
+    virtual bool DeleteTable(const std::u16string& name);
     // Replaces the properties row with one holding the name (an empty name: nothing done).
     virtual bool StoreProperties(const std::u16string& name);
     // The name of the properties row (empty without a row).
@@ -89,7 +89,7 @@ public:
     virtual std::u16string ReplaceTablePlaceholders(std::u16string sql);
     virtual std::u16string NullClause(int32_t attributes, bool flag);
     // The defined size of a column, 0 on any failure.
-    virtual int32_t ColumnSize(std::u16string table, std::u16string column);
+    virtual int32_t ColumnSize(const std::u16string& table, const std::u16string& column);
 
     // Stores the three texts, parses the spec and takes the pooled connection for it, which
     // is tried and closed again. False (and no connection taken) when the spec does not parse.

@@ -238,7 +238,7 @@ HRESULT CMEModel::get_Categories(LONG* min, LONG* max) {
 std::u16string CMEModel::GetSettingsPath() {
     ado::OwnedBstr pathText;
     (void)get_Path(pathText.Out());
-    const auto path = pathText.Text();
+    auto path = pathText.Text();
     if (ProviderKindOf(path) != pkJET) {
         ComPtr<ILayerPresenter> presenter;
         if (FAILED(get_LayerPresenter(presenter.ReleaseAndGetAddressOf())) || !presenter) {
@@ -823,6 +823,7 @@ void CMEModel::CheckCompaction() {
     auto sourceFields = clone->GetFields();
     const LONG count = sourceFields->GetCount();
     std::vector<std::u16string> names;
+    names.reserve(static_cast<size_t>(std::max<LONG>(count, 0)));
     for (LONG i = 0; i < count; ++i) {
         names.push_back(sourceFields->GetItem(i)->GetName());
     }

@@ -112,8 +112,6 @@ private:
     std::vector<FilterEntry> m_filters;
     bool m_useDataSet = false;
     bool m_updating = false;
-    int32_t m_captureDistance = 0;
-    int16_t m_popupMenuVisible = 0;
     std::vector<int32_t> m_updateIds;
     std::unique_ptr<GeoIndexDB> m_layerDatabase;
     std::unique_ptr<ExtBSTR> m_iniPath;    // kept for the layer base, which borrows it

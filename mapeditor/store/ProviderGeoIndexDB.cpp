@@ -228,7 +228,7 @@ std::u16string OracleGeoIndexDB::PrepareSql(std::u16string sql) {
     return sql;
 }
 
-bool OracleGeoIndexDB::CreateTable(TableDef def) {
+bool OracleGeoIndexDB::CreateTable(const TableDef& def) {
     if (!Connect()) {
         return false;
     }
@@ -268,7 +268,7 @@ bool OracleGeoIndexDB::CreateTable(TableDef def) {
     return true;
 }
 
-bool OracleGeoIndexDB::DeleteTable(std::u16string name) {
+bool OracleGeoIndexDB::DeleteTable(const std::u16string& name) {
     if (!Connect()) {
         return false;
     }

@@ -44,8 +44,8 @@ public:
 
     bool CreateDatabase() override { return true; }
     bool DeleteDatabase() override;
-    bool CreateTable(TableDef def) override;
-    bool DeleteTable(std::u16string name) override;
+    bool CreateTable(const TableDef& def) override;
+    bool DeleteTable(const std::u16string& name) override;
     std::u16string TableName(int32_t table) override;
     std::u16string QuoteIdentifier(std::u16string name) override;
     std::u16string PrepareSql(std::u16string sql) override;
