@@ -45,7 +45,14 @@ constexpr std::array<GroupKey, 16> kGroupKeys{{
 
 // Written once while the module loads, read-only afterwards.
 int32_t g_connectTimeout = kDefaultConnectTimeout;
-std::unique_ptr<std::array<MultiLanguageText, kGroupCount>> g_groupNames;
+using GroupNameTable = std::array<MultiLanguageText, kGroupCount>;
+
+// Made on first use, which the module's load does before it makes its unload object, so the
+// table outlives the unload that frees it.
+std::unique_ptr<GroupNameTable>& GroupNames() {
+    static std::unique_ptr<GroupNameTable> table;
+    return table;
+}
 
 struct NumberedText {
     int32_t number;
@@ -117,10 +124,11 @@ int32_t IdOf(const VARIANT& cell) {
 void LoadMapEditSettingsFrom(const ExtPath& file) {
     g_connectTimeout = file.ReadProfileLong(u"Connection", u"TimeOut", kDefaultConnectTimeout);
     DatabaseConnection::SetConnectTimeout(g_connectTimeout);
-    g_groupNames = std::make_unique<std::array<MultiLanguageText, kGroupCount>>();
+    auto& table = GroupNames();
+    table = std::make_unique<GroupNameTable>();
     for (const auto& entry : kGroupKeys) {
-        (*g_groupNames)[static_cast<size_t>(entry.shape)].Load(file, u"GroupNames", entry.key,
-                                                               entry.defaultText);
+        (*table)[static_cast<size_t>(entry.shape)].Load(file, u"GroupNames", entry.key,
+                                                        entry.defaultText);
     }
 }
 
@@ -131,7 +139,7 @@ void LoadMapEditSettings() {
 }
 
 void FreeMapEditSettings() {
-    g_groupNames.reset();
+    GroupNames().reset();
 }
 
 int32_t ConnectTimeout() {
@@ -139,10 +147,11 @@ int32_t ConnectTimeout() {
 }
 
 ExtBSTR GroupName(int32_t shape, uint16_t language) {
-    if (!g_groupNames || shape < 0 || shape >= kGroupCount) {
+    const auto& table = GroupNames();
+    if (!table || shape < 0 || shape >= kGroupCount) {
         return {};
     }
-    return (*g_groupNames)[static_cast<size_t>(shape)].GetText(language);
+    return (*table)[static_cast<size_t>(shape)].GetText(language);
 }
 
 ExtBSTR GroupNameForView(int32_t shape, IUnknown* mapViewOrModel) {
