@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     script << input.rdbuf();
     std::remove(argv[2]);
     sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(argv[2], &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
+    const int opened =
+        sqlite3_open_v2(argv[2], &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
     if (opened != SQLITE_OK) {
         std::cerr << "cannot create " << argv[2] << '\n';

@@ -246,3 +246,32 @@ TEST(JetLayerDatabase, ModelNameIsTheLayerFolder) {
 
 } // namespace
 } // namespace storetest
+
+namespace storetest {
+namespace {
+
+TEST(PostgresProbe, ListsTheLayerTables) {
+    Layer layer(Backend::kPostgres);
+    if (!layer.Ready()) {
+        GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
+    }
+    auto rows = layer.Rows(DatabaseConnection::ProbeStatement(pkSQLSERVER));
+    std::vector<std::string> names;
+    for (const auto& row : rows) {
+        std::string name = row.at(0);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"MML_ROADS__AREA", "MML_ROADS__ATTR", "MML_ROADS__FLTPROPS",
+                                        "MML_ROADS__IDX", "MML_ROADS__PROPS"}));
+    // The pooled connection runs it before each reconnecting use, and stays open.
+    auto* shared = layer.Db().SharedConnection();
+    ASSERT_TRUE(shared->GetConnection(true));
+    EXPECT_TRUE(shared->IsOpen());
+}
+
+} // namespace
+} // namespace storetest
