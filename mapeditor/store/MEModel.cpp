@@ -157,6 +157,9 @@ CMEModel::~CMEModel() {
 // --- paths and names
 
 HRESULT CMEModel::put_Path(BSTR newVal) {
+    if (!UsesDataSet() && !m_layerDatabase) {
+        return E_FAIL; // a database layer is opened before it gets its path
+    }
     try {
         const HRESULT base = CLayerModel::put_Path(newVal);
         if (FAILED(base)) {
@@ -173,9 +176,6 @@ HRESULT CMEModel::put_Path(BSTR newVal) {
                 ComCheck(put_VisibleName(text.Get()));
             }
             return S_OK;
-        }
-        if (!m_layerDatabase) {
-            return E_FAIL;
         }
         ado::OwnedBstr visible;
         ComCheck(get_VisibleName(visible.Out()));

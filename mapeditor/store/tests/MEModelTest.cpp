@@ -353,10 +353,20 @@ TEST_F(DataSet, SwitchingOffWithoutALayerDatabase) {
     EXPECT_EQ(m_model->DataSet(), nullptr);
 }
 
+TEST(ModelWithoutDatabase, OpenWithoutLayerNameIsRefused) {
+    auto model = MakeComObject<CMEModel>();
+    const ado::OwnedBstr spec(u"SQL:Provider=SQLOLEDB;Data Source=srv");
+    EXPECT_EQ(model->Open(spec.Get(), nullptr, nullptr, 0), E_INVALIDARG);
+    EXPECT_EQ(ConnectionPool::Size(), 0u);
+}
+
 TEST(ModelWithoutDatabase, PathAndNameFailBeforeOpen) {
     auto model = MakeComObject<CMEModel>();
     const ado::OwnedBstr path(u"SQL:Provider=SQLOLEDB;Data Source=srv;LAYERNAME=Roads");
     EXPECT_EQ(model->put_Path(path.Get()), E_FAIL);
+    ado::OwnedBstr kept;
+    model->get_Path(kept.Out()); // no path was taken
+    EXPECT_EQ(kept.Text(), u"");
     ado::OwnedBstr name;
     EXPECT_EQ(model->get_Name(name.Out()), E_FAIL);
     EXPECT_EQ(model->get_Name(nullptr), E_POINTER);
