@@ -310,6 +310,8 @@ HRESULT CMEModel::Open(BSTR bstrConnectionString, BSTR bstrUserID, BSTR bstrPass
     try {
         const auto spec = TextOf(bstrConnectionString);
         m_layerDatabase = CreateGeoIndexDB(spec);
+        m_descriptionSize = 0;
+        m_textOutSize = 0;
         return m_layerDatabase->Initialize(spec, TextOf(bstrUserID), TextOf(bstrPassword))
                    ? S_OK
                    : E_INVALIDARG;
@@ -469,9 +471,14 @@ HRESULT CMEModel::InsertIntoDatabase(VARIANT& data, LONG* plRecordID, bool withD
     auto& db = *m_layerDatabase;
     // Description and TextOut are cut to their columns; a size that cannot be read cuts
     // nothing, and the database refuses a text too long for it.
-    const auto attributes = db.TableName(ltATTRIBUTES);
-    const auto descriptionSize = db.ColumnSize(attributes, u"Description");
-    const auto textOutSize = db.ColumnSize(attributes, u"TextOut");
+    // The sizes are read once per layer database: the catalogue reads the schema anew each time.
+    if (m_descriptionSize <= 0 || m_textOutSize <= 0) {
+        const auto attributes = db.TableName(ltATTRIBUTES);
+        m_descriptionSize = db.ColumnSize(attributes, u"Description");
+        m_textOutSize = db.ColumnSize(attributes, u"TextOut");
+    }
+    const auto descriptionSize = m_descriptionSize;
+    const auto textOutSize = m_textOutSize;
     MapObjectRecord record;
     if (FAILED(ReadObjectArray(data, descriptionSize > 0 ? descriptionSize : -1,
                                textOutSize > 0 ? textOutSize : -1, record))) {

@@ -114,6 +114,8 @@ private:
     bool m_updating = false;
     std::vector<int32_t> m_updateIds;
     std::unique_ptr<GeoIndexDB> m_layerDatabase;
+    int32_t m_descriptionSize = 0; // the attribute columns' sizes, read on the first insert
+    int32_t m_textOutSize = 0;
     std::unique_ptr<ExtBSTR> m_iniPath;    // kept for the layer base, which borrows it
     std::unique_ptr<ExtBSTR> m_iniSection; // likewise
 };
