@@ -51,3 +51,18 @@ EProviderKind ProviderKindOf(std::u16string_view text) {
     }
     return pkJET;
 }
+
+std::u16string DecimalText(int32_t value) {
+    const auto text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+void ReplaceEvery(std::u16string& text, std::u16string_view pattern, std::u16string_view with) {
+    if (pattern.empty()) {
+        return;
+    }
+    for (size_t at = text.find(pattern); at != std::u16string::npos;
+         at = text.find(pattern, at + with.size())) {
+        text.replace(at, pattern.size(), with);
+    }
+}

@@ -32,3 +32,9 @@ std::u16string UpperCased(std::u16string_view text);
 
 // The text with blanks (the space only) removed at both ends.
 std::u16string TrimmedBlanks(std::u16string_view text);
+
+// The number in decimal ("%d").
+std::u16string DecimalText(int32_t value);
+
+// Replaces every occurrence of pattern (exact comparison) from left to right.
+void ReplaceEvery(std::u16string& text, std::u16string_view pattern, std::u16string_view with);

@@ -20,12 +20,13 @@ ConnectionFactory g_factory; // guarded by g_factoryLock
 std::recursive_mutex g_poolLock;
 std::unique_ptr<ConnectionPool> g_pool; // guarded by g_poolLock
 
+// The object, or empty when the class cannot be made (operations then fail with E_POINTER).
 template <class I> ComPtr<I> CreateObject(REFCLSID clsid) {
-    ComPtr<I> object;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, uuidof<I>(), object.PutVoid()))) {
-        object.Reset();
+    try {
+        return CreateAdoObject<I>(clsid);
+    } catch (const _com_error&) {
+        return {};
     }
-    return object;
 }
 
 ComPtr<_Connection> NewProviderConnection() {

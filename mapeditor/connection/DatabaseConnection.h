@@ -22,6 +22,7 @@
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/Adox.h"
+#include "platform/com/ClassRegistry.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,6 +38,14 @@ struct ProviderError {
     HRESULT hr = S_OK;
     std::u16string description;
 };
+
+// A new object of the database access classes (connection, recordset, command, catalogue,
+// table, column, Jet engine); throws _com_error when the class cannot be made.
+template <class I> ComPtr<I> CreateAdoObject(REFCLSID clsid) {
+    ComPtr<I> object;
+    ComCheck(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, uuidof<I>(), object.PutVoid()));
+    return object;
+}
 
 // Makes the provider connection object of a new DatabaseConnection (tests script slow or
 // failing providers with it). Null restores the platform's connection class.

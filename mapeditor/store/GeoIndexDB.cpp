@@ -8,22 +8,6 @@
 
 namespace {
 
-template <class I> ComPtr<I> Create(REFCLSID clsid) {
-    ComPtr<I> object;
-    ComCheck(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, uuidof<I>(), object.PutVoid()));
-    return object;
-}
-
-void ReplaceAll(std::u16string& text, std::u16string_view pattern, const std::u16string& with) {
-    if (pattern.empty()) {
-        return;
-    }
-    for (size_t at = text.find(pattern); at != std::u16string::npos;
-         at = text.find(pattern, at + with.size())) {
-        text.replace(at, pattern.size(), with);
-    }
-}
-
 bool IsNameCharacter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
            c == u'_';
@@ -266,11 +250,11 @@ bool GeoIndexDB::CreateTable(const TableDef& def) {
         if (!catalog) {
             throw _com_error(E_POINTER);
         }
-        auto table = Create<_Table>(CLSID_Table);
+        auto table = CreateAdoObject<_Table>(CLSID_Table);
         table->PutName(def.name);
         table->PutRefParentCatalog(catalog.Get());
         for (const auto& c : def.columns) {
-            auto column = Create<_Column>(CLSID_Column);
+            auto column = CreateAdoObject<_Column>(CLSID_Column);
             column->PutName(c.name);
             column->PutType(static_cast<DataTypeEnum>(c.type));
             column->PutDefinedSize(c.definedSize);
@@ -323,7 +307,7 @@ bool GeoIndexDB::StoreProperties(const std::u16string& name) {
     ComPtr<_Connection> connection;
     bool begun = false;
     try {
-        auto recordset = Create<_Recordset>(CLSID_Recordset);
+        auto recordset = CreateAdoObject<_Recordset>(CLSID_Recordset);
         recordset->PutCursorLocation(adUseClient);
         connection = m_sharedConnection->GetConnection(true);
         if (!connection) {
@@ -365,7 +349,7 @@ bool GeoIndexDB::ReadProperties(std::u16string& name) {
     const auto sql = u"SELECT * FROM " + TableName(ltPROPERTIES) + u" WHERE " +
                      QuoteIdentifier(std::u16string(kAutoIncColumn)) + u" <> -1";
     try {
-        auto recordset = Create<_Recordset>(CLSID_Recordset);
+        auto recordset = CreateAdoObject<_Recordset>(CLSID_Recordset);
         auto connection = m_sharedConnection->GetConnection(true);
         if (!connection) {
             throw _com_error(E_POINTER);
@@ -420,11 +404,11 @@ std::u16string GeoIndexDB::PrepareSql(std::u16string sql) {
 }
 
 std::u16string GeoIndexDB::ReplaceTablePlaceholders(std::u16string sql) {
-    ReplaceAll(sql, u"%IndexTab%", TableName(ltINDEX));
-    ReplaceAll(sql, u"%AreaTab%", TableName(ltAREA));
-    ReplaceAll(sql, u"%AttrTab%", TableName(ltATTRIBUTES));
-    ReplaceAll(sql, u"%PropsTab%", TableName(ltPROPERTIES));
-    ReplaceAll(sql, u"%FltPropsTab%", TableName(ltFILTERPROPERTIES));
+    ReplaceEvery(sql, u"%IndexTab%", TableName(ltINDEX));
+    ReplaceEvery(sql, u"%AreaTab%", TableName(ltAREA));
+    ReplaceEvery(sql, u"%AttrTab%", TableName(ltATTRIBUTES));
+    ReplaceEvery(sql, u"%PropsTab%", TableName(ltPROPERTIES));
+    ReplaceEvery(sql, u"%FltPropsTab%", TableName(ltFILTERPROPERTIES));
     return sql;
 }
 

@@ -47,12 +47,6 @@ std::u16string CommaField(const std::u16string& text, size_t index) {
         start, end == std::u16string::npos ? std::u16string::npos : end - start));
 }
 
-template <class I> ComPtr<I> Create(REFCLSID clsid) {
-    ComPtr<I> object;
-    ComCheck(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, uuidof<I>(), object.PutVoid()));
-    return object;
-}
-
 // One value of a statement, bound with its column's type.
 class Bound {
 public:
@@ -106,7 +100,7 @@ private:
 // Runs a statement with its values bound to its "?" markers, in order.
 void ExecuteBound(_Connection* connection, const std::u16string& sql,
                   const std::vector<Bound>& values) {
-    auto command = Create<_Command>(CLSID_Command);
+    auto command = CreateAdoObject<_Command>(CLSID_Command);
     command->PutRefActiveConnection(connection);
     command->PutCommandText(sql);
     auto parameters = command->GetParameters();
@@ -733,10 +727,7 @@ HRESULT CMEModel::DeleteAllDataFromDB(ERefreshType rtRefresh) {
 // --- the temporary data set
 
 bool CMEModel::FindRow(LONG id) {
-    const auto criterion = u"ID = " + [id] {
-        const auto text = std::to_string(id);
-        return std::u16string(text.begin(), text.end());
-    }();
+    const auto criterion = u"ID = " + DecimalText(id);
     if (m_rowCount <= 0) {
         return false;
     }
@@ -788,7 +779,7 @@ void CMEModel::BuildDataSet() {
         {u"Note", adInteger, 4},
         {u"KOO", adLongVarWChar, 256},
     }};
-    auto rs = Create<_Recordset>(CLSID_Recordset);
+    auto rs = CreateAdoObject<_Recordset>(CLSID_Recordset);
     rs->PutCursorLocation(adUseClient);
     auto fields = rs->GetFields();
     for (const auto& f : kFields) {

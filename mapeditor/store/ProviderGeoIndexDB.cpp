@@ -22,18 +22,6 @@ std::u16string ToText(const ExtBSTR& text) {
                                  : std::u16string(text.Get(), static_cast<size_t>(text.Length()));
 }
 
-std::u16string Decimal(int32_t value) {
-    const auto text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
-
-void ReplaceAll(std::u16string& text, std::u16string_view pattern, const std::u16string& with) {
-    for (size_t at = text.find(pattern); at != std::u16string::npos;
-         at = text.find(pattern, at + with.size())) {
-        text.replace(at, pattern.size(), with);
-    }
-}
-
 } // namespace
 
 std::u16string ServerTableName(const std::u16string& layerName, int32_t table) {
@@ -90,9 +78,7 @@ bool JetGeoIndexDB::CreateDatabase() {
         return false;
     }
     try {
-        ComPtr<_Catalog> catalog;
-        ComCheck(CoCreateInstance(CLSID_Catalog, nullptr, CLSCTX_ALL, uuidof<_Catalog>(),
-                                  catalog.PutVoid()));
+        auto catalog = CreateAdoObject<_Catalog>(CLSID_Catalog);
         catalog->Create(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + DatabaseName() +
                         u";Jet OLEDB:Engine Type=5");
         return true;
@@ -116,9 +102,7 @@ bool JetGeoIndexDB::DeleteDatabase() {
 
 bool JetGeoIndexDB::RefreshCache() {
     try {
-        ComPtr<IJetEngine> engine;
-        ComCheck(CoCreateInstance(CLSID_JetEngine, nullptr, CLSCTX_ALL, uuidof<IJetEngine>(),
-                                  engine.PutVoid()));
+        auto engine = CreateAdoObject<IJetEngine>(CLSID_JetEngine);
         auto connection = GetConnection();
         engine->RefreshCache(connection.Get());
         return true;
@@ -143,11 +127,11 @@ std::u16string JetGeoIndexDB::QuoteIdentifier(std::u16string name) {
 }
 
 std::u16string JetGeoIndexDB::ReplaceTablePlaceholders(std::u16string sql) {
-    ReplaceAll(sql, u"%IndexTab%", QuoteIdentifier(TableName(ltINDEX)));
-    ReplaceAll(sql, u"%AreaTab%", QuoteIdentifier(TableName(ltAREA)));
-    ReplaceAll(sql, u"%AttrTab%", QuoteIdentifier(TableName(ltATTRIBUTES)));
-    ReplaceAll(sql, u"%PropsTab%", QuoteIdentifier(TableName(ltPROPERTIES)));
-    ReplaceAll(sql, u"%FltPropsTab%", QuoteIdentifier(TableName(ltFILTERPROPERTIES)));
+    ReplaceEvery(sql, u"%IndexTab%", QuoteIdentifier(TableName(ltINDEX)));
+    ReplaceEvery(sql, u"%AreaTab%", QuoteIdentifier(TableName(ltAREA)));
+    ReplaceEvery(sql, u"%AttrTab%", QuoteIdentifier(TableName(ltATTRIBUTES)));
+    ReplaceEvery(sql, u"%PropsTab%", QuoteIdentifier(TableName(ltPROPERTIES)));
+    ReplaceEvery(sql, u"%FltPropsTab%", QuoteIdentifier(TableName(ltFILTERPROPERTIES)));
     return sql;
 }
 
@@ -224,7 +208,7 @@ std::u16string OracleGeoIndexDB::NullClause(int32_t attributes, bool flag) {
 
 std::u16string OracleGeoIndexDB::PrepareSql(std::u16string sql) {
     sql = GeoIndexDB::ReplaceTablePlaceholders(std::move(sql));
-    ReplaceAll(sql, u"[Note]", u"Note");
+    ReplaceEvery(sql, u"[Note]", u"Note");
     return sql;
 }
 
@@ -240,7 +224,7 @@ bool OracleGeoIndexDB::CreateTable(const TableDef& def) {
         const auto type = OracleType(c.type);
         statement += u"\"" + UpperCased(c.name) + u"\"" + type;
         if (type == u" VARCHAR2") {
-            statement += u"(" + Decimal(std::min(c.definedSize, kOracleMaxVarchar)) + u")";
+            statement += u"(" + DecimalText(std::min(c.definedSize, kOracleMaxVarchar)) + u")";
         }
         statement += NullClause(c.attributes, false);
         if (i + 1 < def.columns.size()) {

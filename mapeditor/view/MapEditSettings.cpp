@@ -230,18 +230,11 @@ std::u16string AreaColumnList() {
     return u"%AreaTab%.KOO";
 }
 
-namespace {
-std::u16string Decimal(int32_t value) {
-    const auto text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
-}
-} // namespace
-
 std::u16string RectangleCriterion(bool qualified, const RECT& rect) {
     const std::u16string prefix = qualified ? u"%IndexTab%." : u"";
-    return prefix + u"Top_Y > " + Decimal(rect.bottom) + u" AND " + prefix + u"Left_X < " +
-           Decimal(rect.right) + u" AND " + prefix + u"Bottom_Y < " + Decimal(rect.top) + u" AND " +
-           prefix + u"Right_X > " + Decimal(rect.left);
+    return prefix + u"Top_Y > " + DecimalText(rect.bottom) + u" AND " + prefix + u"Left_X < " +
+           DecimalText(rect.right) + u" AND " + prefix + u"Bottom_Y < " + DecimalText(rect.top) +
+           u" AND " + prefix + u"Right_X > " + DecimalText(rect.left);
 }
 
 std::u16string IdListCriterion(bool qualified, std::u16string_view idList, int32_t count) {
