@@ -23,9 +23,8 @@ constexpr int kCompactionRows = 50000;
 
 const std::vector<fixtures::ObjectEntry>& Polygon() {
     static const std::vector<fixtures::ObjectEntry> entries = {
-        {19, 10},       {21, 4},        {{}, 0},         {{}, 0},        {{}, 100},
-        {{}, 0},        {{}, 100},      {{}, 100},       {{}, 0},        {{}, 100},
-        {7, u"Roads"},  {8, u"A road"}, {2, 255},        {23, 15}};
+        {19, 10},  {21, 4}, {{}, 0},   {{}, 0},       {{}, 100},      {{}, 0},  {{}, 100},
+        {{}, 100}, {{}, 0}, {{}, 100}, {7, u"Roads"}, {8, u"A road"}, {2, 255}, {23, 15}};
     return entries;
 }
 
