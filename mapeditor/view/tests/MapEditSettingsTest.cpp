@@ -1,6 +1,8 @@
 #include "mapeditor/view/MapEditSettings.h"
 
+#include "interfaces/map/MapInterfaces.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/TextConvert.h"
 #include "testing/ScratchFolder.h"
@@ -245,6 +247,62 @@ TEST(ValueConversion, ByAttributeId) {
         VariantClear(&value);
         VariantClear(&data);
     }
+}
+
+} // namespace
+
+namespace {
+
+#define SETTINGS_FAKE_NOT_USED(signature)                                                          \
+    HRESULT signature override {                                                                   \
+        return E_NOTIMPL;                                                                          \
+    }
+
+// A map model that is its own presenter and shows the texts of one language.
+class LanguageMap : public ComObject<LanguageMap, IMapModel, IMapPresenter3> {
+public:
+    explicit LanguageMap(USHORT language) : m_language(language) {}
+    SETTINGS_FAKE_NOT_USED(get_Path(BSTR*))
+    SETTINGS_FAKE_NOT_USED(put_Path(BSTR))
+    SETTINGS_FAKE_NOT_USED(get_VisibleName(BSTR*))
+    SETTINGS_FAKE_NOT_USED(put_VisibleName(BSTR))
+    SETTINGS_FAKE_NOT_USED(get_Name(BSTR*))
+    SETTINGS_FAKE_NOT_USED(get_TotalRect(RECT*))
+    SETTINGS_FAKE_NOT_USED(get_ID(LONG*))
+    SETTINGS_FAKE_NOT_USED(get_Version(LONG*, LONG*))
+    SETTINGS_FAKE_NOT_USED(get_ReleaseDate(LONG*, LONG*, LONG*))
+    SETTINGS_FAKE_NOT_USED(get_SubMaps(BSTR*))
+    SETTINGS_FAKE_NOT_USED(InsertLayerModel(ILayerModel*))
+    SETTINGS_FAKE_NOT_USED(RemoveLayerModel(ILayerModel*))
+    SETTINGS_FAKE_NOT_USED(EnumLayerModels(GUID, BSTR, IEnumUnknown**))
+    SETTINGS_FAKE_NOT_USED(InsertLayerPresenter(ILayerPresenter*))
+    SETTINGS_FAKE_NOT_USED(RemoveLayerPresenter(ILayerPresenter*))
+    SETTINGS_FAKE_NOT_USED(EnumLayerPresenters(IEnumUnknown**))
+    SETTINGS_FAKE_NOT_USED(GetTemporaryPoint(POINT*))
+    SETTINGS_FAKE_NOT_USED(SetTemporaryPoint(POINT))
+    SETTINGS_FAKE_NOT_USED(ResetTemporaryPoint())
+    SETTINGS_FAKE_NOT_USED(GetTemporaryObject(ILayerModel**, LONG*, LONG*))
+    SETTINGS_FAKE_NOT_USED(SetTemporaryObject(ILayerModel*, LONG, LONG))
+    SETTINGS_FAKE_NOT_USED(ResetTemporaryObject())
+    HRESULT get_ActualLanguageID(USHORT* pVal) override {
+        *pVal = m_language;
+        return S_OK;
+    }
+    SETTINGS_FAKE_NOT_USED(put_ActualLanguageID(USHORT))
+
+private:
+    USHORT m_language;
+};
+
+TEST_F(MapEditSettingsFile, GroupNameInTheLanguageOfTheMap) {
+    Load("[GroupNames]\nRechteck=Rectangle\nRechteck1=7|Rechteck\n");
+    auto german = MakeComObject<LanguageMap>(0x0407);
+    auto english = MakeComObject<LanguageMap>(0x0409);
+    EXPECT_EQ(Show(GroupNameForView(fsSQUARE, static_cast<IMapModel*>(german.Get()))), "Rechteck");
+    EXPECT_EQ(Show(GroupNameForView(fsSQUARE, static_cast<IMapModel*>(english.Get()))),
+              "Rectangle");
+    // Without a map, English.
+    EXPECT_EQ(Show(GroupNameForView(fsSQUARE, nullptr)), "Rectangle");
 }
 
 } // namespace
