@@ -18,7 +18,7 @@ enum EProviderKind : int32_t {
     pkORACLE = 2,    // an Oracle database
 };
 
-// The spec cut before the first of "LAYERNAME=", "LAYERS=", "IMAGEPATH=" (each found in any
+// The layer spec cut before the first of "LAYERNAME=", "LAYERS=", "IMAGEPATH=" (each found in any
 // letter case, the separator in front of it kept), without a leading "SQL:" (any letter case).
 // Connection keys written after a layer key are cut off with it.
 std::u16string ConnectionStringOf(std::u16string_view spec);

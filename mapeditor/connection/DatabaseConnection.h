@@ -129,7 +129,7 @@ public:
 
     // The pool, created when there is none.
     static ConnectionPool* Instance();
-    // The connection for the spec's connection string (letter case ignored), created when
+    // The connection for the layer spec's connection string (letter case ignored), created when
     // none has it; its use count raised by one. The pool owns it.
     DatabaseConnection* Acquire(const std::u16string& spec);
     // One use less; the connection is destroyed at zero, and the pool with its last entry.

@@ -94,7 +94,7 @@ bool GeoIndexDB::Connect() {
     if (!ConnectShared()) {
         return false;
     }
-    // Bring the spec in line with the string the connection opened (an alternative may
+    // Bring the layer spec in line with the string the connection opened (an alternative may
     // have taken the first place).
     const auto upper = UpperCased(m_spec);
     std::u16string head;

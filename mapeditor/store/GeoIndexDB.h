@@ -7,7 +7,7 @@
 // GeoIndexDB is abstract, with one subclass per database kind: JetGeoIndexDB (a database
 // file of its own per layer, served by the embedded engine), SqlServerGeoIndexDB (tables
 // "MML_" + layer + "__IDX" ... in a shared server database) and OracleGeoIndexDB (the same
-// names, its own DDL). CreateGeoIndexDB picks the class by the spec's provider.
+// names, its own DDL). CreateGeoIndexDB picks the class by the layer spec's provider.
 //
 // Failures are results (false, an empty text or 0), never exceptions; the last provider error,
 // an error text and an error context stay for the caller. Table names come only from
@@ -59,7 +59,7 @@ public:
     virtual bool DeleteDatabase() = 0;
     // Makes sure the shared connection is open.
     virtual bool Connect();
-    // Reads the spec ("...;LAYERNAME=name" for the server kinds); false without a layer name
+    // Reads the layer spec ("...;LAYERNAME=name" for the server kinds); false without a layer name
     // or with one that holds anything but letters, digits and "_".
     virtual bool ParseSpec();
     virtual std::u16string DatabaseName();
@@ -91,8 +91,9 @@ public:
     // The defined size of a column, 0 on any failure.
     virtual int32_t ColumnSize(const std::u16string& table, const std::u16string& column);
 
-    // Stores the three texts, parses the spec and takes the pooled connection for it, which
-    // is tried and closed again. False (and no connection taken) when the spec does not parse.
+    // Stores the three texts, parses the layer spec and takes the pooled connection for it, which
+    // is tried and closed again. False (and no connection taken) when the layer spec does not
+    // parse.
     bool Initialize(const std::u16string& spec, const std::u16string& user,
                     const std::u16string& password);
     EProviderKind ProviderKind() const noexcept { return m_providerKind; }
@@ -130,7 +131,7 @@ protected:
     std::u16string m_imagePath;
 };
 
-// The layer database class for the spec's provider (the caller owns it).
+// The layer database class for the layer spec's provider (the caller owns it).
 std::unique_ptr<GeoIndexDB> CreateGeoIndexDB(const std::u16string& spec);
 
 // A path split as the platform's path splitter does: drive ("C:"), folder (with its final
