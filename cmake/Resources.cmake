@@ -2,7 +2,8 @@
 # Compiles files into a module as its resources, found at run time with FindResourceW and
 # LoadBitmapW (platform/gdi/Resources.h). TYPE is BITMAP (a .bmp file; its 14-byte file
 # header is dropped, as the resource holds the packed DIB), CURSOR (a .cur file, kept whole) or
-# RCDATA (the bytes as they are).
+# RCDATA (the bytes as they are); any other upper-case TYPE is a named type of the module's own
+# (found by that name), its bytes kept as they are.
 # Names are letters, digits, "_", "." and "-".
 set(CARTAVION_RESOURCE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
 
@@ -22,8 +23,8 @@ function(add_module_resources target)
         list(GET args ${i} type)
         list(GET args ${n} name)
         list(GET args ${f} file)
-        if(NOT type MATCHES "^(BITMAP|CURSOR|RCDATA)$")
-            message(FATAL_ERROR "add_module_resources(${target}): unknown type ${type}")
+        if(NOT type MATCHES "^[A-Z][A-Z0-9_]*$")
+            message(FATAL_ERROR "add_module_resources(${target}): bad type '${type}'")
         endif()
         if(NOT name MATCHES "^[A-Za-z0-9_.-]+$")
             message(FATAL_ERROR "add_module_resources(${target}): bad name '${name}'")

@@ -1,0 +1,68 @@
+#include "mapeditor/connection/ConnectionText.h"
+
+#include <array>
+#include <cwctype>
+
+std::u16string UpperCased(std::u16string_view text) {
+    std::u16string result(text);
+    for (auto& c : result) {
+        // Surrogates stay as they are; every other unit is a character of its own.
+        if (c < 0xD800 || c > 0xDFFF) {
+            c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+        }
+    }
+    return result;
+}
+
+std::u16string TrimmedBlanks(std::u16string_view text) {
+    const auto first = text.find_first_not_of(u' ');
+    if (first == std::u16string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(u' ');
+    return std::u16string(text.substr(first, last - first + 1));
+}
+
+std::u16string ConnectionStringOf(std::u16string_view spec) {
+    static constexpr std::array<std::u16string_view, 3> kLayerKeys{u"LAYERNAME=", u"LAYERS=",
+                                                                   u"IMAGEPATH="};
+    std::u16string text(spec);
+    for (const auto key : kLayerKeys) {
+        const auto at = UpperCased(text).find(key);
+        if (at != std::u16string::npos) {
+            text.resize(at);
+        }
+    }
+    if (text.size() >= 4 && UpperCased(std::u16string_view(text).substr(0, 4)) == u"SQL:") {
+        text.erase(0, 4);
+    }
+    return text;
+}
+
+EProviderKind ProviderKindOf(std::u16string_view text) {
+    const auto holds = [text](std::u16string_view word) {
+        return text.find(word) != std::u16string_view::npos;
+    };
+    if (holds(u"SQLOLEDB") || holds(u"MSDASQL")) {
+        return pkSQLSERVER;
+    }
+    if (holds(u"MSDAORA") || holds(u"OraOLEDB")) {
+        return pkORACLE;
+    }
+    return pkJET;
+}
+
+std::u16string DecimalText(int32_t value) {
+    const auto text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+void ReplaceEvery(std::u16string& text, std::u16string_view pattern, std::u16string_view with) {
+    if (pattern.empty()) {
+        return;
+    }
+    for (size_t at = text.find(pattern); at != std::u16string::npos;
+         at = text.find(pattern, at + with.size())) {
+        text.replace(at, pattern.size(), with);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The texts of a layer spec that the shared database connection needs: the connection string
+// part of a spec and the kind of database it names. Pure functions of their arguments; any
+// thread may call them.
+//
+// A database layer spec is "SQL:" + a provider connection string + the layer keys
+// ("LAYERNAME=", "LAYERS=", "IMAGEPATH=", "MAPPATH="); a file layer spec is a path or a Jet
+// connection string.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The database behind a layer.
+enum EProviderKind : int32_t {
+    pkJET = 0,       // an Access file (served by the embedded engine)
+    pkSQLSERVER = 1, // a SQL Server database (served by the server database)
+    pkORACLE = 2,    // an Oracle database
+};
+
+// The layer spec cut before the first of "LAYERNAME=", "LAYERS=", "IMAGEPATH=" (each found in any
+// letter case, the separator in front of it kept), without a leading "SQL:" (any letter case).
+// Connection keys written after a layer key are cut off with it.
+std::u16string ConnectionStringOf(std::u16string_view spec);
+
+// pkSQLSERVER when the text holds "SQLOLEDB" or "MSDASQL", else pkORACLE when it holds
+// "MSDAORA" or "OraOLEDB", else pkJET. The search is case-sensitive.
+EProviderKind ProviderKindOf(std::u16string_view text);
+
+// The text in upper case, one character at a time (ASCII and Latin letters).
+std::u16string UpperCased(std::u16string_view text);
+
+// The text with blanks (the space only) removed at both ends.
+std::u16string TrimmedBlanks(std::u16string_view text);
+
+// The number in decimal ("%d").
+std::u16string DecimalText(int32_t value);
+
+// Replaces every occurrence of pattern (exact comparison) from left to right.
+void ReplaceEvery(std::u16string& text, std::u16string_view pattern, std::u16string_view with);

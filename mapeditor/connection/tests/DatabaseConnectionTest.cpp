@@ -1,0 +1,216 @@
+#include "mapeditor/connection/DatabaseConnection.h"
+
+#include "platform/sync/SyncObjects.h"
+#include "testing/RecordingDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::RecordingDatabase;
+
+size_t CountStatements(const RecordingDatabase& db, const std::string& part) {
+    size_t count = 0;
+    for (const auto& s : db.Statements()) {
+        count += s.sql.find(part) != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+class DatabaseConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_timeout = DatabaseConnection::ConnectTimeout();
+        m_openCount = ConnectionPool::OpenCount();
+    }
+    void TearDown() override {
+        DatabaseConnection::SetConnectTimeout(m_timeout);
+        EXPECT_EQ(ConnectionPool::Size(), 0u);
+    }
+    bool Connect(DatabaseConnection& c, const std::u16string& spec, bool testOnly = false) {
+        std::u16string error;
+        return c.Connect(spec, u"", u"", error, testOnly);
+    }
+
+    int32_t m_timeout = 0;
+    int32_t m_openCount = 0;
+};
+
+TEST_F(DatabaseConnectionTest, OpenFileConnectionIsUsedWithoutProbe) {
+    RecordingDatabase db;
+    DatabaseConnection c;
+    ASSERT_TRUE(Connect(c, u"Provider=Recording;Data Source=a"));
+    EXPECT_EQ(ConnectionPool::OpenCount(), m_openCount + 1);
+    ASSERT_TRUE(c.GetConnection(true));
+    ASSERT_TRUE(c.GetConnection(true));
+    EXPECT_TRUE(db.Statements().empty());
+    EXPECT_EQ(db.OpenedConnectionStrings().size(), 1u);
+}
+
+TEST_F(DatabaseConnectionTest, ServerConnectionIsProbedBeforeEachReconnectingUse) {
+    RecordingDatabase db(u"MSDAORA");
+    DatabaseConnection c;
+    ASSERT_TRUE(Connect(c, u"Provider=MSDAORA;Data Source=orcl"));
+    c.GetConnection(true);
+    c.GetConnection(true);
+    c.GetConnection(false);
+    EXPECT_EQ(CountStatements(db, "USER_ALL_TABLES"), 2u);
+    EXPECT_EQ(db.OpenedConnectionStrings().size(), 1u);
+}
+
+TEST_F(DatabaseConnectionTest, TestModeClosesTheConnectionAgain) {
+    RecordingDatabase db;
+    DatabaseConnection c;
+    ASSERT_TRUE(Connect(c, u"Provider=Recording;Data Source=a", true));
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_EQ(ConnectionPool::OpenCount(), m_openCount);
+}
+
+// After a failed probe the connection tries NumReconn times (each open stalls until the
+// provider's one-second time-out fails it).
+TEST_F(DatabaseConnectionTest, AttemptsAfterAFailedProbe) {
+    struct Case {
+        const char16_t* key;
+        size_t attempts;
+    };
+    const Case cases[] = {{u"NumReconn=3;", 3}, {u"", 1}, {u"NumReconn=0;", 0}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(static_cast<int>(testCase.attempts));
+        RecordingDatabase db(u"MSDAORA");
+        DatabaseConnection c;
+        const auto spec = u"Provider=MSDAORA;TimeOutReconn=1;" + std::u16string(testCase.key) +
+                          u"Data Source=orcl";
+        ASSERT_TRUE(Connect(c, spec));
+        db.AnswerError("USER_ALL_TABLES", E_FAIL, "ORA-03113: end-of-file on channel");
+        db.StallOpens();
+        const auto before = db.OpenedConnectionStrings().size();
+        std::u16string error;
+        EXPECT_FALSE(c.Connect(spec, u"", u"", error, false));
+        EXPECT_EQ(db.OpenedConnectionStrings().size() - before, testCase.attempts);
+        db.ReleaseOpens();
+    }
+}
+
+TEST_F(DatabaseConnectionTest, AlternativesAreTriedExchanged) {
+    RecordingDatabase db;
+    DatabaseConnection c;
+    db.FailNextOpen(E_FAIL, "first is down");
+    const std::u16string spec =
+        u"Provider=Recording;Data Source=a|Provider=Recording;Data Source=b";
+    ASSERT_TRUE(Connect(c, spec));
+    const auto opened = db.OpenedConnectionStrings();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], u"Provider=Recording;Data Source=a;");
+    EXPECT_EQ(opened[1], u"Provider=Recording;Data Source=b;");
+    EXPECT_EQ(c.GetConnectionString(),
+              u"Provider=Recording;Data Source=b|Provider=Recording;Data Source=a");
+}
+
+TEST_F(DatabaseConnectionTest, FailedFirstOpenReportsDescriptionAndMaskedSpec) {
+    RecordingDatabase db;
+    DatabaseConnection c;
+    db.FailNextOpen(E_FAIL, "login refused");
+    std::u16string error;
+    EXPECT_FALSE(
+        c.Connect(u"Provider=Recording;Data Source=a;Password=secret", u"", u"", error, false));
+    EXPECT_EQ(db.OpenedConnectionStrings().size(), 1u);
+    EXPECT_EQ(error, u"login refused" + MaskConnectionPasswords(
+                                            u"Provider=Recording;Data Source=a;Password=secret"));
+    EXPECT_EQ(error.find(u"secret"), std::u16string::npos);
+    EXPECT_EQ(c.GetLastError().description, u"login refused");
+}
+
+TEST_F(DatabaseConnectionTest, StalledOpenIsAbandonedAndClosedByItsWorker) {
+    RecordingDatabase db;
+    DatabaseConnection::SetConnectTimeout(50);
+    DatabaseConnection c;
+    db.StallOpens();
+    EXPECT_FALSE(c.OpenOnce(u"Provider=Recording;Data Source=a", u"", u""));
+    EXPECT_FALSE(c.OpenOnce(u"Provider=Recording;Data Source=a", u"", u""));
+    EXPECT_EQ(db.OpenedConnectionStrings().size(), 1u);
+    db.ReleaseOpens();
+    c.Wait(INFINITE);
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_EQ(ConnectionPool::OpenCount(), m_openCount);
+}
+
+TEST_F(DatabaseConnectionTest, ReadOnlyConnectionRefusesWritingWords) {
+    RecordingDatabase db;
+    DatabaseConnection c;
+    ASSERT_TRUE(Connect(c, u"Provider=Recording;forcereadonly=true;Data Source=a"));
+    ComPtr<_Recordset> rs;
+    std::u16string error;
+    EXPECT_FALSE(c.Execute(rs, u"DROP TABLE x", error));
+    EXPECT_EQ(error, DatabaseConnection::kReadOnlyMessage);
+    error.clear();
+    EXPECT_FALSE(c.Execute(rs, u"SELECT a FROM t WHERE b = 'drop'", error));
+    EXPECT_EQ(error, DatabaseConnection::kReadOnlyMessage);
+    EXPECT_TRUE(c.Execute(rs, u"SELECT a FROM t", error));
+    EXPECT_EQ(CountStatements(db, "SELECT"), 1u);
+}
+
+TEST_F(DatabaseConnectionTest, PoolSharesOneConnectionPerString) {
+    RecordingDatabase db;
+    auto* pool = ConnectionPool::Instance();
+    auto* first = pool->Acquire(u"SQL:Provider=Recording;Data Source=a;LAYERNAME=Roads");
+    std::u16string error;
+    ASSERT_TRUE(first->Connect(u"SQL:Provider=Recording;Data Source=a;LAYERNAME=Roads", u"", u"",
+                               error, false));
+    auto* second = ConnectionPool::Instance()->Acquire(
+        u"SQL:provider=recording;data source=a;LAYERNAME=Rivers");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->GetUseCount(), 2);
+    ConnectionPool::Instance()->Release(first);
+    EXPECT_EQ(ConnectionPool::Size(), 1u);
+    ConnectionPool::Instance()->Release(second);
+    EXPECT_EQ(ConnectionPool::Size(), 0u);
+}
+
+TEST_F(DatabaseConnectionTest, ReleaseDuringAnOpenLeavesTheEntry) {
+    RecordingDatabase db;
+    DatabaseConnection::SetConnectTimeout(50);
+    auto* c = ConnectionPool::Instance()->Acquire(u"Provider=Recording;Data Source=a");
+    db.StallOpens();
+    std::u16string error;
+    EXPECT_FALSE(c->Connect(u"Provider=Recording;Data Source=a", u"", u"", error, false));
+    ConnectionPool::Instance()->Release(c);
+    EXPECT_EQ(ConnectionPool::Size(), 1u);
+    db.ReleaseOpens();
+    c->Wait(INFINITE);
+    ConnectionPool::Instance()->Release(c);
+    EXPECT_EQ(ConnectionPool::Size(), 0u);
+}
+
+TEST_F(DatabaseConnectionTest, FullPoolClosesTheLeastUsedOpenConnection) {
+    RecordingDatabase db;
+    std::vector<DatabaseConnection*> open;
+    auto* pool = ConnectionPool::Instance();
+    const int32_t room = ConnectionPool::kMaxOpenConnections - ConnectionPool::OpenCount();
+    for (int32_t i = 0; i < room; ++i) {
+        const auto spec = u"Provider=Recording;Data Source=" + std::u16string(1, u'A') +
+                          std::u16string(static_cast<size_t>(i + 1), u'x');
+        auto* c = pool->Acquire(spec);
+        c->AddUse(i == 7 ? 0 : 2); // the eighth has the fewest users
+        std::u16string error;
+        ASSERT_TRUE(c->Connect(spec, u"", u"", error, false));
+        open.push_back(c);
+    }
+    ASSERT_EQ(ConnectionPool::OpenCount(), ConnectionPool::kMaxOpenConnections);
+    auto* next = pool->Acquire(u"Provider=Recording;Data Source=next");
+    std::u16string error;
+    ASSERT_TRUE(next->Connect(u"Provider=Recording;Data Source=next", u"", u"", error, false));
+    EXPECT_FALSE(open[7]->IsOpen());
+    EXPECT_TRUE(open[6]->IsOpen());
+    EXPECT_EQ(ConnectionPool::OpenCount(), ConnectionPool::kMaxOpenConnections);
+    for (auto* c : open) {
+        c->AddUse(-c->GetUseCount() + 1);
+        ConnectionPool::Instance()->Release(c);
+    }
+    ConnectionPool::Instance()->Release(next);
+}
+
+} // namespace

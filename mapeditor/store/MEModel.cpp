@@ -1,0 +1,918 @@
+#include "mapeditor/store/MEModel.h"
+
+#include "common/bstr/ExtPath.h"
+#include "kernel/tools/KernelError.h"
+#include "mapeditor/view/MapEditSettings.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/EnumUnknown.h"
+#include "platform/com/SafeArray.h"
+#include "platform/profile/ProfileStrings.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <optional>
+
+namespace {
+
+constexpr char kLogChannel[] = "CVN.ME";
+constexpr std::u16string_view kTemporaryMark = u"__tmp__";
+constexpr int32_t kMinCompactionThreshold = 1000;
+constexpr int32_t kDataSetTextLength = 1023;
+constexpr int32_t kGroupLength = 50;
+constexpr int32_t kFontLength = 180;
+constexpr int32_t kImageLength = 255;
+constexpr RECT kWholeMap{INT_MAX, INT_MIN, INT_MIN, INT_MAX};
+
+std::u16string TextOf(BSTR text) {
+    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+}
+
+std::u16string TextOf(const ExtBSTR& text) {
+    return TextOf(text.Get());
+}
+
+std::u16string CommaField(const std::u16string& text, size_t index) {
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        start = text.find(u',', start);
+        if (start == std::u16string::npos) {
+            return {};
+        }
+        ++start;
+    }
+    const auto end = text.find(u',', start);
+    return TrimmedBlanks(std::u16string_view(text).substr(
+        start, end == std::u16string::npos ? std::u16string::npos : end - start));
+}
+
+// One value of a statement, bound with its column's type.
+class Bound {
+public:
+    static Bound Long(int32_t value) {
+        Bound b(adInteger);
+        b.m_value.vt = VT_I4;
+        b.m_value.lVal = value;
+        return b;
+    }
+    static Bound Byte(uint8_t value) {
+        Bound b(adUnsignedTinyInt);
+        b.m_value.vt = VT_UI1;
+        b.m_value.bVal = value;
+        return b;
+    }
+    static Bound Null(DataTypeEnum type) {
+        Bound b(type);
+        b.m_value.vt = VT_NULL;
+        return b;
+    }
+    static Bound Text(const std::u16string& text, DataTypeEnum type = adVarWChar) {
+        Bound b(type);
+        b.m_value.vt = VT_BSTR;
+        b.m_value.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        if (b.m_value.bstrVal == nullptr) {
+            throw _com_error(E_OUTOFMEMORY);
+        }
+        b.m_size = std::max<LONG>(1, static_cast<LONG>(text.size()));
+        return b;
+    }
+    ~Bound() { VariantClear(&m_value); }
+    Bound(Bound&& other) noexcept
+        : m_type(other.m_type), m_value(other.m_value), m_size(other.m_size) {
+        VariantInit(&other.m_value);
+    }
+    Bound(const Bound&) = delete;
+    Bound& operator=(const Bound&) = delete;
+    Bound& operator=(Bound&&) = delete;
+
+    DataTypeEnum Type() const noexcept { return m_type; }
+    const VARIANT& Value() const noexcept { return m_value; }
+    LONG Size() const noexcept { return m_size; }
+
+private:
+    explicit Bound(DataTypeEnum type) : m_type(type) { VariantInit(&m_value); }
+    DataTypeEnum m_type;
+    VARIANT m_value;
+    LONG m_size = 0;
+};
+
+// Runs a statement with its values bound to its "?" markers, in order.
+void ExecuteBound(_Connection* connection, const std::u16string& sql,
+                  const std::vector<Bound>& values) {
+    auto command = CreateAdoObject<_Command>(CLSID_Command);
+    command->PutRefActiveConnection(connection);
+    command->PutCommandText(sql);
+    auto parameters = command->GetParameters();
+    for (const auto& value : values) {
+        auto parameter =
+            command->CreateParameter(u"", value.Type(), adParamInput, value.Size(), value.Value());
+        parameters->Append(parameter.Get());
+    }
+    command->Execute(nullptr, nullptr, adCmdText | adExecuteNoRecords);
+}
+
+std::optional<int32_t> LongValue(const VARIANT& value) {
+    VARIANT n;
+    VariantInit(&n);
+    if (value.vt == VT_NULL || value.vt == VT_EMPTY ||
+        FAILED(VariantChangeType(&n, &value, 0, VT_I4))) {
+        return std::nullopt;
+    }
+    return n.lVal;
+}
+
+void PutLong(_Recordset* rs, std::u16string_view field, int32_t value) {
+    rs->PutCollect(field, ado::Long(value));
+}
+
+void PutText(_Recordset* rs, std::u16string_view field, std::u16string text, int32_t length) {
+    if (text.size() > static_cast<size_t>(length)) {
+        text.resize(static_cast<size_t>(length));
+    }
+    const ado::OwnedBstr value(text);
+    rs->PutCollect(field, ado::Text(value));
+}
+
+bool IsTextType(int32_t type) {
+    return type == fsTEXT || type == fsTEXTBOX || type == fsPUSHPIN;
+}
+
+} // namespace
+
+CMEModel::CMEModel() : CLayerModel(&CLSID_MEModel) {}
+
+CMEModel::~CMEModel() {
+    if (m_useDataSet) {
+        DropDataSet();
+    }
+}
+
+// --- paths and names
+
+HRESULT CMEModel::put_Path(BSTR newVal) {
+    if (!UsesDataSet() && !m_layerDatabase) {
+        return E_FAIL; // a database layer is opened before it gets its path
+    }
+    try {
+        const HRESULT base = CLayerModel::put_Path(newVal);
+        if (FAILED(base)) {
+            return base;
+        }
+        const auto path = TextOf(newVal);
+        if (UsesDataSet()) {
+            if (path.find(kTemporaryMark) != std::u16string::npos) {
+                auto name = CommaField(path, 2);
+                if (name.empty()) {
+                    name = CommaField(path, 1);
+                }
+                const ado::OwnedBstr text(name);
+                ComCheck(put_VisibleName(text.Get()));
+            }
+            return S_OK;
+        }
+        ado::OwnedBstr visible;
+        ComCheck(get_VisibleName(visible.Out()));
+        if (visible.Text().empty()) {
+            const auto name = m_layerDatabase->VisibleName();
+            const ado::OwnedBstr text(name);
+            ComCheck(put_VisibleName(text.Get()));
+            if (!name.empty()) {
+                const auto section = GetSettingsSection();
+                const auto file = GetSettingsPath();
+                (void)WritePrivateProfileStringW(section.c_str(), u"VisibleName", name.c_str(),
+                                                 file.c_str());
+            }
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::get_Name(BSTR* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        std::u16string name;
+        if (UsesDataSet()) {
+            ado::OwnedBstr path;
+            ComCheck(get_Path(path.Out()));
+            const auto text = path.Text();
+            if (text.find(kTemporaryMark) != std::u16string::npos) {
+                name = CommaField(text, 1);
+            } else {
+                std::u16string normal = text;
+                std::replace(normal.begin(), normal.end(), u'/', u'\\');
+                name = SplitPath(normal).name;
+            }
+        } else {
+            if (!m_layerDatabase) {
+                return E_FAIL;
+            }
+            name = m_layerDatabase->ModelName();
+        }
+        const auto full = TextOf(LoadResourceText(kTextModuleName)) + u" " + name;
+        *pVal = SysAllocStringLen(full.data(), static_cast<UINT>(full.size()));
+        return *pVal == nullptr ? E_OUTOFMEMORY : S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::get_TotalRect(RECT* pVal) {
+    return pVal == nullptr ? E_POINTER : E_NOTIMPL;
+}
+
+HRESULT CMEModel::get_Categories(LONG* min, LONG* max) {
+    return min == nullptr || max == nullptr ? E_POINTER : E_NOTIMPL;
+}
+
+std::u16string CMEModel::GetSettingsPath() {
+    ado::OwnedBstr pathText;
+    (void)get_Path(pathText.Out());
+    auto path = pathText.Text();
+    if (ProviderKindOf(path) != pkJET) {
+        ComPtr<ILayerPresenter> presenter;
+        if (FAILED(get_LayerPresenter(presenter.ReleaseAndGetAddressOf())) || !presenter) {
+            return {};
+        }
+        ado::OwnedBstr folderText;
+        if (FAILED(presenter->get_Path(folderText.Out()))) {
+            return {};
+        }
+        auto folder = folderText.Text();
+        if (folder.empty() || folder.back() != u'\\') {
+            folder += u'\\';
+        }
+        const auto database = m_layerDatabase ? m_layerDatabase->DatabaseName() : std::u16string();
+        return folder + TextOf(LoadResourceText(kTextModuleName)) + u"\\" + database + u".edt";
+    }
+    if (UsesDataSet()) {
+        return path;
+    }
+    return TextOf(CLayerModel::GetIniPath());
+}
+
+std::u16string CMEModel::GetSettingsSection() {
+    if (UsesDataSet()) {
+        return TextOf(LoadResourceText(kTextModuleName));
+    }
+    return TextOf(CLayerModel::GetIniSection());
+}
+
+const ExtBSTR& CMEModel::GetIniPath() {
+    m_iniPath = std::make_unique<ExtBSTR>(GetSettingsPath().c_str());
+    return *m_iniPath;
+}
+
+const ExtBSTR& CMEModel::GetIniSection() {
+    m_iniSection = std::make_unique<ExtBSTR>(GetSettingsSection().c_str());
+    return *m_iniSection;
+}
+
+HRESULT CMEModel::InterfaceSupportsErrorInfo(REFIID riid) {
+    return riid == IID_IMEModel ? S_OK : S_FALSE;
+}
+
+void CMEModel::RefreshViews(ERefreshType type) {
+    if (type != rtALL && type != rtCACHE) {
+        return;
+    }
+    const auto bType = static_cast<signed char>(type == rtALL ? 0 : 1);
+    ComPtr<IEnumUnknown> views;
+    if (FAILED(EnumLayerViews(views.ReleaseAndGetAddressOf())) || !views) {
+        return;
+    }
+    for (;;) {
+        ComPtr<IUnknown> view;
+        ULONG fetched = 0;
+        if (views->Next(1, view.ReleaseAndGetAddressOf(), &fetched) != S_OK || fetched == 0) {
+            break;
+        }
+        ComPtr<IMEView> meView;
+        if (SUCCEEDED(view.As(&meView)) && meView) {
+            (void)meView->Refresh(kWholeMap, bType);
+        }
+    }
+}
+
+// --- opening
+
+HRESULT CMEModel::Open(BSTR bstrConnectionString, BSTR bstrUserID, BSTR bstrPassword, LONG) {
+    try {
+        const auto spec = TextOf(bstrConnectionString);
+        m_layerDatabase = CreateGeoIndexDB(spec);
+        m_descriptionSize = 0;
+        m_textOutSize = 0;
+        return m_layerDatabase->Initialize(spec, TextOf(bstrUserID), TextOf(bstrPassword))
+                   ? S_OK
+                   : E_INVALIDARG;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// --- writing
+
+bool CMEModel::RefuseReadOnly() {
+    if (m_layerDatabase && m_layerDatabase->SharedConnection() != nullptr &&
+        m_layerDatabase->SharedConnection()->IsReadOnly()) {
+        kernel::ReportComError(
+            ExtBSTR(std::u16string(DatabaseConnection::kReadOnlyMessage).c_str()), IID_IMEModel,
+            kLogChannel);
+        return true;
+    }
+    return false;
+}
+
+HRESULT CMEModel::InsertGeoDataToDB(VARIANT varInputData, LONG* plRecordID,
+                                    ERefreshType rtRefresh) {
+    if (plRecordID == nullptr) {
+        return E_POINTER;
+    }
+    if (varInputData.vt == VT_EMPTY || varInputData.vt == VT_NULL) {
+        return E_FAIL;
+    }
+    try {
+        // The writer converts the values in place: work on a copy of the caller's array.
+        VARIANT data;
+        VariantInit(&data);
+        ComCheck(VariantCopy(&data, &varInputData));
+        const HRESULT hr = InsertObject(data, plRecordID, rtRefresh);
+        VariantClear(&data);
+        return hr;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::InsertObject(VARIANT& data, LONG* plRecordID, ERefreshType rtRefresh) {
+    const HRESULT hr = UsesDataSet() ? InsertIntoDataSet(data, plRecordID)
+                                     : InsertIntoDatabase(data, plRecordID, false);
+    if (SUCCEEDED(hr)) {
+        RefreshViews(rtRefresh);
+    }
+    return hr;
+}
+
+void CMEModel::WriteObjectRows(_Connection* connection, const MapObjectRecord& r, bool updating) {
+    auto& db = *m_layerDatabase;
+    if (updating) {
+        ExecuteBound(connection,
+                     db.PrepareSql(u"INSERT INTO %IndexTab% (ObjectType, ID, Left_X, Top_Y, "
+                                   u"Right_X, Bottom_Y, NumberOfPoints) VALUES (?,?,?,?,?,?,?)"),
+                     [&] {
+                         std::vector<Bound> v;
+                         v.push_back(Bound::Long(r.objectType));
+                         v.push_back(Bound::Long(r.id));
+                         v.push_back(Bound::Long(r.left));
+                         v.push_back(Bound::Long(r.top));
+                         v.push_back(Bound::Long(r.right));
+                         v.push_back(Bound::Long(r.bottom));
+                         v.push_back(Bound::Long(r.numberOfPoints));
+                         return v;
+                     }());
+    } else {
+        ExecuteBound(connection,
+                     db.PrepareSql(u"INSERT INTO %IndexTab% (ObjectType, Left_X, Top_Y, Right_X, "
+                                   u"Bottom_Y, NumberOfPoints,ID) VALUES (?,?,?,?,?,?,?)"),
+                     [&] {
+                         std::vector<Bound> v;
+                         v.push_back(Bound::Long(r.objectType));
+                         v.push_back(Bound::Long(r.left));
+                         v.push_back(Bound::Long(r.top));
+                         v.push_back(Bound::Long(r.right));
+                         v.push_back(Bound::Long(r.bottom));
+                         v.push_back(Bound::Long(r.numberOfPoints));
+                         v.push_back(Bound::Long(r.id));
+                         return v;
+                     }());
+    }
+    if (r.numberOfPoints != 0) {
+        std::vector<Bound> v;
+        v.push_back(Bound::Long(r.id));
+        v.push_back(Bound::Text(r.Koo(), adLongVarWChar));
+        ExecuteBound(connection, db.PrepareSql(u"INSERT INTO %AreaTab% (ID, KOO) VALUES (?,?)"), v);
+    }
+    std::u16string columns =
+        u"ID, GeoFlag, ObjectGroup, Description, BkColor, Stretch, Layer, [Note]";
+    std::u16string markers = u"?,?,?,?,?,?,?,?";
+    std::vector<Bound> v;
+    v.push_back(Bound::Long(r.id));
+    v.push_back(Bound::Long(r.geoFlag));
+    v.push_back(Bound::Text(r.objectGroup));
+    v.push_back(Bound::Text(r.description));
+    v.push_back(Bound::Long(r.bkColor));
+    v.push_back(Bound::Long(r.stretch));
+    v.push_back(Bound::Long(r.layer));
+    v.push_back(Bound::Long(r.note));
+    if (r.objectType != fsTEXT) {
+        columns += u" ,PenColor, BrushColor, PenWidth, PenStyle, FillStyle";
+        markers += u",?,?,?,?,?";
+        v.push_back(Bound::Long(r.penColor));
+        v.push_back(Bound::Long(r.brushColor));
+        v.push_back(Bound::Long(r.penWidth));
+        v.push_back(Bound::Long(r.penStyle));
+        v.push_back(Bound::Long(r.fillStyle));
+    }
+    if (!IsTextType(r.objectType)) {
+        columns += u", TextColor, TextOut";
+        markers += u",?,?";
+        v.push_back(r.textColor == -1 ? Bound::Null(adInteger) : Bound::Long(r.textColor));
+        v.push_back(Bound::Text(r.textOut));
+    } else {
+        columns += u" ,TextOut, TextColor, TextAlign, ObjectAlign, TextFont";
+        markers += u",?,?,?,?,?";
+        v.push_back(Bound::Text(r.textOut));
+        v.push_back(Bound::Long(r.textColor));
+        v.push_back(Bound::Long(r.textAlign));
+        v.push_back(Bound::Byte(r.objectAlign));
+        v.push_back(Bound::Text(r.textFont));
+    }
+    if (r.objectType == fsPICTURE) {
+        columns += u" ,Imagefile, ObjectAlign";
+        markers += u",?,?";
+        v.push_back(Bound::Text(r.imagefile));
+        v.push_back(Bound::Byte(r.objectAlign));
+    }
+    if (r.objectType == fsPUSHPIN && !r.imagefile.empty()) {
+        columns += u" ,Imagefile";
+        markers += u",?";
+        v.push_back(Bound::Text(r.imagefile));
+    }
+    ExecuteBound(
+        connection,
+        db.PrepareSql(u"INSERT INTO %AttrTab% (" + columns + u") VALUES (" + markers + u")"), v);
+}
+
+void CMEModel::DeleteObjectRows(_Connection* connection, LONG id) {
+    for (const auto* table : {u"%IndexTab%", u"%AttrTab%", u"%AreaTab%"}) {
+        std::vector<Bound> v;
+        v.push_back(Bound::Long(id));
+        ExecuteBound(
+            connection,
+            m_layerDatabase->PrepareSql(u"DELETE FROM " + std::u16string(table) + u" WHERE ID = ?"),
+            v);
+    }
+}
+
+HRESULT CMEModel::InsertIntoDatabase(VARIANT& data, LONG* plRecordID, bool withDelete) {
+    if (!m_layerDatabase || RefuseReadOnly()) {
+        return E_FAIL;
+    }
+    auto& db = *m_layerDatabase;
+    // Description and TextOut are cut to their columns; a size that cannot be read cuts
+    // nothing, and the database refuses a text too long for it.
+    // The sizes are read once per layer database: the catalogue reads the schema anew each time.
+    if (m_descriptionSize <= 0 || m_textOutSize <= 0) {
+        const auto attributes = db.TableName(ltATTRIBUTES);
+        m_descriptionSize = db.ColumnSize(attributes, u"Description");
+        m_textOutSize = db.ColumnSize(attributes, u"TextOut");
+    }
+    const auto descriptionSize = m_descriptionSize;
+    const auto textOutSize = m_textOutSize;
+    MapObjectRecord record;
+    if (FAILED(ReadObjectArray(data, descriptionSize > 0 ? descriptionSize : -1,
+                               textOutSize > 0 ? textOutSize : -1, record))) {
+        return E_FAIL;
+    }
+    auto connection = db.GetConnection();
+    if (!connection) {
+        return E_FAIL;
+    }
+    std::lock_guard lock(db.SharedConnection()->UseLock());
+    bool begun = false;
+    try {
+        connection->BeginTrans();
+        begun = true;
+        if (withDelete) {
+            DeleteObjectRows(connection.Get(), *plRecordID);
+        }
+        if (m_updating) {
+            record.id = *plRecordID;
+        } else {
+            // One more than both the highest key and the highest ID: an update may have
+            // written an ID of its caller's that no key has reached yet.
+            auto rs = connection->Execute(
+                db.PrepareSql(u"SELECT MAX(AUTOINC), MAX(ID) FROM %IndexTab%"), nullptr, adCmdText);
+            int32_t highest = 0;
+            if (rs && !rs->GetEOF()) {
+                auto fields = rs->GetFields();
+                for (LONG i = 0; i < 2; ++i) {
+                    const auto value = fields->GetItem(i)->GetValue();
+                    highest = std::max(highest, LongValue(value.Get()).value_or(0));
+                }
+            }
+            record.id = highest + 1;
+            *plRecordID = record.id;
+        }
+        WriteObjectRows(connection.Get(), record, m_updating);
+        connection->CommitTrans();
+        begun = false;
+        (void)db.RefreshCache();
+        return S_OK;
+    } catch (...) {
+        if (begun) {
+            (void)connection->raw_RollbackTrans();
+        }
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::InsertIntoDataSet(VARIANT& data, LONG* plRecordID) {
+    MapObjectRecord record;
+    if (FAILED(ReadObjectArray(data, kDataSetTextLength, kDataSetTextLength, record))) {
+        return E_FAIL;
+    }
+    if (!m_dataSet) {
+        return E_FAIL;
+    }
+    _Recordset* rs = m_dataSet.Get();
+    if (m_updating) {
+        record.id = *plRecordID;
+        if (!FindRow(record.id)) {
+            rs->AddNew();
+            m_updateIds.push_back(record.id);
+            ++m_rowCount;
+        }
+    } else {
+        rs->AddNew();
+        ++m_rowCount;
+        record.id = NextId();
+        *plRecordID = record.id;
+    }
+    PutLong(rs, u"ID", record.id);
+    PutLong(rs, u"ObjectType", record.objectType);
+    PutLong(rs, u"Left_X", record.left);
+    PutLong(rs, u"Top_Y", record.top);
+    PutLong(rs, u"Right_X", record.right);
+    PutLong(rs, u"Bottom_Y", record.bottom);
+    PutLong(rs, u"NumberOfPoints", record.numberOfPoints);
+    if (record.numberOfPoints != 0) {
+        const ado::OwnedBstr koo(record.Koo());
+        rs->PutCollect(u"KOO", ado::Text(koo));
+    }
+    PutLong(rs, u"GeoFlag", record.geoFlag);
+    PutText(rs, u"ObjectGroup", record.objectGroup, kGroupLength);
+    PutText(rs, u"Description", record.description, kDataSetTextLength);
+    PutLong(rs, u"BkColor", record.bkColor);
+    PutLong(rs, u"Stretch", record.stretch);
+    PutLong(rs, u"Layer", record.layer);
+    PutLong(rs, u"PenColor", record.penColor);
+    PutLong(rs, u"BrushColor", record.brushColor);
+    PutLong(rs, u"PenWidth", record.penWidth);
+    PutLong(rs, u"PenStyle", record.penStyle);
+    PutLong(rs, u"FillStyle", record.fillStyle);
+    PutText(rs, u"TextOut", record.textOut, kDataSetTextLength);
+    PutLong(rs, u"TextColor", record.textColor);
+    PutLong(rs, u"TextAlign", record.textAlign);
+    VARIANT align;
+    VariantInit(&align);
+    align.vt = VT_UI1;
+    align.bVal = record.objectAlign;
+    rs->PutCollect(u"ObjectAlign", align);
+    PutText(rs, u"TextFont", record.textFont, kFontLength);
+    PutText(rs, u"Imagefile", record.imagefile, kImageLength);
+    PutLong(rs, u"Note", record.note);
+    if (!record.objectGroup.empty()) {
+        const auto found = std::find_if(m_filters.begin(), m_filters.end(), [&](const auto& f) {
+            return f.group == record.objectGroup;
+        });
+        if (found != m_filters.end()) {
+            VARIANT scale;
+            VariantInit(&scale);
+            scale.vt = VT_R8;
+            scale.dblVal = found->maxScale;
+            rs->PutCollect(u"MaxScale", scale);
+        }
+    }
+    rs->UpdateBatch(adAffectAll);
+    return S_OK;
+}
+
+HRESULT CMEModel::UpdateGeoDataFromDB(VARIANT varInputData, LONG* plRecordID,
+                                      ERefreshType rtRefresh) {
+    if (plRecordID == nullptr) {
+        return E_POINTER;
+    }
+    m_updating = true;
+    HRESULT hr = E_FAIL;
+    try {
+        if (varInputData.vt != VT_EMPTY && varInputData.vt != VT_NULL) {
+            VARIANT data;
+            VariantInit(&data);
+            ComCheck(VariantCopy(&data, &varInputData));
+            if (UsesDataSet()) {
+                hr = InsertIntoDataSet(data, plRecordID);
+            } else {
+                // The delete and the insert form one transaction: a failed insert keeps
+                // the old object.
+                hr = InsertIntoDatabase(data, plRecordID, true);
+            }
+            VariantClear(&data);
+            if (SUCCEEDED(hr)) {
+                RefreshViews(rtRefresh);
+            }
+        }
+    } catch (...) {
+        hr = E_FAIL;
+    }
+    ++m_changeCounter;
+    m_updating = false;
+    try {
+        CheckCompaction();
+    } catch (...) {
+        return E_FAIL;
+    }
+    return hr;
+}
+
+HRESULT CMEModel::DeleteGeoDataFromDB(LONG lRecordID, ERefreshType rtRefresh) {
+    if (UsesDataSet()) {
+        try {
+            if (m_dataSet && FindRow(lRecordID)) {
+                m_dataSet->Delete(adAffectCurrent);
+                --m_rowCount;
+                m_changeCounter += 2;
+                const auto it = std::find(m_updateIds.begin(), m_updateIds.end(), lRecordID);
+                if (it != m_updateIds.end()) {
+                    m_updateIds.erase(it);
+                }
+                CheckCompaction();
+            }
+        } catch (...) {
+            return E_FAIL;
+        }
+        RefreshViews(rtRefresh);
+        return S_OK;
+    }
+    if (!m_layerDatabase || RefuseReadOnly()) {
+        return E_FAIL;
+    }
+    auto connection = m_layerDatabase->GetConnection();
+    if (!connection) {
+        return E_FAIL;
+    }
+    std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
+    bool begun = false;
+    try {
+        connection->BeginTrans();
+        begun = true;
+        DeleteObjectRows(connection.Get(), lRecordID);
+        connection->CommitTrans();
+    } catch (const _com_error& e) {
+        if (begun) {
+            (void)connection->raw_RollbackTrans();
+        }
+        kernel::ReportComError(ExtBSTR(e.Description().c_str()), IID_IMEModel, kLogChannel);
+        return E_FAIL;
+    } catch (...) {
+        if (begun) {
+            (void)connection->raw_RollbackTrans();
+        }
+        return E_FAIL;
+    }
+    RefreshViews(rtRefresh);
+    return S_OK;
+}
+
+HRESULT CMEModel::DeleteAllDataFromDB(ERefreshType rtRefresh) {
+    if (UsesDataSet()) {
+        try {
+            DropDataSet();
+            BuildDataSet();
+            m_updateIds.clear();
+        } catch (...) {
+            return E_FAIL;
+        }
+        RefreshViews(rtRefresh);
+        return S_OK;
+    }
+    if (!m_layerDatabase || RefuseReadOnly()) {
+        return E_FAIL;
+    }
+    auto connection = m_layerDatabase->GetConnection();
+    if (!connection) {
+        return E_FAIL;
+    }
+    std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
+    bool begun = false;
+    try {
+        connection->BeginTrans();
+        begun = true;
+        for (const auto* table : {u"%IndexTab%", u"%AttrTab%", u"%AreaTab%"}) {
+            connection->Execute(
+                m_layerDatabase->PrepareSql(u"DELETE FROM " + std::u16string(table)), nullptr,
+                adCmdText | adExecuteNoRecords);
+        }
+        connection->CommitTrans();
+    } catch (const _com_error& e) {
+        if (begun) {
+            (void)connection->raw_RollbackTrans();
+        }
+        kernel::ReportComError(ExtBSTR(e.Description().c_str()), IID_IMEModel, kLogChannel);
+        return E_FAIL;
+    } catch (...) {
+        if (begun) {
+            (void)connection->raw_RollbackTrans();
+        }
+        return E_FAIL;
+    }
+    RefreshViews(rtRefresh);
+    return S_OK;
+}
+
+// --- the temporary data set
+
+bool CMEModel::FindRow(LONG id) {
+    const auto criterion = u"ID = " + DecimalText(id);
+    if (m_rowCount <= 0) {
+        return false;
+    }
+    m_dataSet->Find(criterion, 0, adSearchForward, adBookmarkFirst);
+    return !m_dataSet->GetEOF();
+}
+
+int32_t CMEModel::NextId() {
+    int32_t candidate = m_highestId + 1;
+    while (std::find(m_updateIds.begin(), m_updateIds.end(), candidate) != m_updateIds.end()) {
+        ++candidate;
+    }
+    m_highestId = candidate;
+    return candidate;
+}
+
+void CMEModel::BuildDataSet() {
+    struct FieldDef {
+        const char16_t* name;
+        DataTypeEnum type;
+        LONG size;
+    };
+    static constexpr std::array<FieldDef, 27> kFields{{
+        {u"ObjectType", adInteger, 4},
+        {u"Left_X", adInteger, 4},
+        {u"Top_Y", adInteger, 4},
+        {u"Right_X", adInteger, 4},
+        {u"Bottom_Y", adInteger, 4},
+        {u"NumberOfPoints", adInteger, 4},
+        {u"ID", adInteger, 4},
+        {u"GeoFlag", adInteger, 4},
+        {u"PenColor", adInteger, 4},
+        {u"BrushColor", adInteger, 4},
+        {u"PenWidth", adInteger, 4},
+        {u"PenStyle", adInteger, 4},
+        {u"FillStyle", adInteger, 4},
+        {u"ObjectGroup", adVarWChar, 50},
+        {u"Description", adVarWChar, 1023},
+        {u"TextOut", adVarWChar, 1023},
+        {u"TextColor", adInteger, 4},
+        {u"BkColor", adInteger, 4},
+        {u"TextAlign", adInteger, 4},
+        {u"ObjectAlign", adUnsignedTinyInt, 8},
+        {u"TextFont", adVarWChar, 180},
+        {u"Imagefile", adVarWChar, 255},
+        {u"Stretch", adInteger, 4},
+        {u"Layer", adInteger, 4},
+        {u"MaxScale", adDouble, 8},
+        {u"Note", adInteger, 4},
+        {u"KOO", adLongVarWChar, 256},
+    }};
+    auto rs = CreateAdoObject<_Recordset>(CLSID_Recordset);
+    rs->PutCursorLocation(adUseClient);
+    auto fields = rs->GetFields();
+    for (const auto& f : kFields) {
+        fields->Append(f.name, f.type, f.size, static_cast<FieldAttributeEnum>(adFldMayBeNull));
+    }
+    rs->OpenFabricated(adOpenStatic, adLockBatchOptimistic);
+    m_dataSet = rs;
+    m_highestId = 0;
+    m_rowCount = 0;
+    m_changeCounter = 0;
+}
+
+void CMEModel::DropDataSet() noexcept {
+    if (m_dataSet) {
+        (void)m_dataSet->raw_Close();
+        m_dataSet.Reset();
+    }
+    m_filters.clear();
+}
+
+void CMEModel::CheckCompaction() {
+    if (!m_useDataSet) {
+        return;
+    }
+    if (m_rowCount == 0) {
+        DropDataSet();
+        BuildDataSet();
+        return;
+    }
+    if (m_changeCounter < std::max(m_rowCount, kMinCompactionThreshold)) {
+        return;
+    }
+    auto clone = m_dataSet->Clone(adLockUnspecified);
+    const auto filters = m_filters; // the rebuild must not forget the group scales
+    DropDataSet();
+    BuildDataSet();
+    m_filters = filters;
+    m_rowCount = clone->GetRecordCount();
+    auto sourceFields = clone->GetFields();
+    const LONG count = sourceFields->GetCount();
+    std::vector<std::u16string> names;
+    names.reserve(static_cast<size_t>(std::max<LONG>(count, 0)));
+    for (LONG i = 0; i < count; ++i) {
+        names.push_back(sourceFields->GetItem(i)->GetName());
+    }
+    if (m_rowCount > 0) {
+        // One read of every row (fields by rows): reading field by field would look for the
+        // current row past the deleted ones again at every value.
+        clone->MoveFirst();
+        auto rows = clone->GetRows(adGetRowsRest);
+        SAFEARRAY* array = rows.Get().parray;
+        LONG last = -1;
+        if ((rows.Get().vt & VT_ARRAY) == 0 || array == nullptr ||
+            FAILED(SafeArrayGetUBound(array, 2, &last))) {
+            throw _com_error(E_FAIL);
+        }
+        for (LONG row = 0; row <= last; ++row) {
+            m_dataSet->AddNew();
+            for (LONG i = 0; i < count; ++i) {
+                std::array<LONG, 2> index{i, row};
+                void* cell = nullptr;
+                ComCheck(SafeArrayPtrOfIndex(array, index.data(), &cell));
+                const auto& value = *static_cast<const VARIANT*>(cell);
+                if (names[static_cast<size_t>(i)] == u"ID") {
+                    const auto id = LongValue(value).value_or(0);
+                    PutLong(m_dataSet.Get(), u"ID", id);
+                    m_highestId = std::max(m_highestId, id);
+                } else {
+                    m_dataSet->PutCollect(names[static_cast<size_t>(i)], value);
+                }
+            }
+            m_dataSet->UpdateBatch(adAffectAll);
+        }
+    }
+    m_changeCounter = 0;
+    (void)clone->raw_Close();
+}
+
+HRESULT CMEModel::put_UseTemporaryDataSet(signed char newVal) {
+    try {
+        const bool on = newVal != 0;
+        if (on == m_useDataSet) {
+            return S_FALSE;
+        }
+        if (!on && m_layerDatabase && !m_layerDatabase->Connect()) {
+            return E_ABORT;
+        }
+        if (m_useDataSet) {
+            DropDataSet();
+        }
+        m_useDataSet = on;
+        if (on) {
+            BuildDataSet();
+        }
+        RefreshViews(rtALL);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::get_UseTemporaryDataSet(signed char* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        *pVal = m_useDataSet ? 1 : 0;
+        return m_layerDatabase && m_layerDatabase->Connect() ? S_OK : S_FALSE;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// --- offered by the model's reading, filter and layer-creation work
+
+HRESULT CMEModel::ReadGeoDataFromDB(EFilterType, VARIANT, VARIANT* pvarObjects) {
+    return pvarObjects == nullptr ? E_POINTER : E_NOTIMPL;
+}
+HRESULT CMEModel::GetRecordSetByQuery(BSTR, IUnknown** ppiRecordset) {
+    return ppiRecordset == nullptr ? E_POINTER : E_NOTIMPL;
+}
+HRESULT CMEModel::GetRecordSetByID(LONG, IUnknown** ppiRecordset) {
+    return ppiRecordset == nullptr ? E_POINTER : E_NOTIMPL;
+}
+HRESULT CMEModel::put_DBName(BSTR, BSTR, BSTR) {
+    return E_NOTIMPL;
+}
+HRESULT CMEModel::put_FilterProperties(BSTR, VARIANT) {
+    return E_NOTIMPL;
+}
+HRESULT CMEModel::get_FilterProperties(BSTR, VARIANT* varInputData) {
+    return varInputData == nullptr ? E_POINTER : E_NOTIMPL;
+}
+HRESULT CMEModel::get_ImagePath(BSTR* bstrImagePath) {
+    return bstrImagePath == nullptr ? E_POINTER : E_NOTIMPL;
+}

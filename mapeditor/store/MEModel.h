@@ -1,0 +1,121 @@
+#pragma once
+// CMEModel, the component class MEModel: the layer model of one map editor layer. It stores
+// its objects in its layer database (database mode) or in its in-memory data set (temporary
+// mode, while ITemporaryDataSet is switched on).
+//
+// Writers: every value of an object is bound to its statement, never pasted into it; table
+// names come from the layer database. An insert writes the index, area and attribute rows in
+// one transaction and takes as its ID one more than the larger of the highest key and the
+// highest ID of the index table; an update replaces the object in one transaction, so a failed
+// insert leaves the old object. A read-only connection ("FORCEREADONLY=TRUE") refuses every
+// writer with "You have only permission to read data!" as error info.
+//
+// Results: E_POINTER for a null out-pointer, E_FAIL for a failure (a database failure of the
+// deleters with error info; the inserter without, as hosts expect), E_NOTIMPL for the readers,
+// filters and layer creation, which this model does not offer yet. Null plRecordID: E_POINTER.
+//
+// Threads: the model runs on its callers' threads without a lock of its own; a database
+// write holds the shared connection's use lock for its run.
+
+#include "interfaces/mapeditor/MapEditorInterfaces.h"
+#include "kernel/layers/LayerModel.h"
+#include "mapeditor/store/GeoIndexDB.h"
+#include "mapeditor/store/MapObjectRecord.h"
+#include "platform/com/ErrorInfo.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ExtBSTR;
+
+class CMEModel : public CLayerModel<CMEModel, ISupportErrorInfo, ITemporaryDataSet, IMEModel2> {
+public:
+    CMEModel();
+    ~CMEModel() override;
+
+    // ILayerModel
+    HRESULT put_Path(BSTR newVal) override;
+    HRESULT get_Name(BSTR* pVal) override;
+    HRESULT get_TotalRect(RECT* pVal) override;
+    HRESULT get_Categories(LONG* min, LONG* max) override;
+
+    // ISupportErrorInfo
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+
+    // ITemporaryDataSet
+    HRESULT put_UseTemporaryDataSet(signed char newVal) override;
+    HRESULT get_UseTemporaryDataSet(signed char* pVal) override;
+
+    // IMEModel
+    HRESULT DeleteGeoDataFromDB(LONG lRecordID, ERefreshType rtRefresh) override;
+    HRESULT DeleteAllDataFromDB(ERefreshType rtRefresh) override;
+    HRESULT InsertGeoDataToDB(VARIANT varInputData, LONG* plRecordID,
+                              ERefreshType rtRefresh) override;
+    HRESULT UpdateGeoDataFromDB(VARIANT varInputData, LONG* plRecordID,
+                                ERefreshType rtRefresh) override;
+    HRESULT ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
+                              VARIANT* pvarObjects) override;
+    HRESULT Open(BSTR bstrConnectionString, BSTR bstrUserID, BSTR bstrPassword,
+                 LONG lOptions) override;
+    HRESULT GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) override;
+    HRESULT GetRecordSetByID(LONG lID, IUnknown** ppiRecordset) override;
+    HRESULT put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath) override;
+    HRESULT put_FilterProperties(BSTR bstrName, VARIANT varInputData) override;
+    HRESULT get_FilterProperties(BSTR bstrName, VARIANT* varInputData) override;
+    // IMEModel2
+    HRESULT get_ImagePath(BSTR* bstrImagePath) override;
+
+    // Asks the registered map editor views to repaint (rtALL, rtCACHE; rtNO: none).
+    void RefreshViews(ERefreshType type);
+    std::u16string GetSettingsPath();
+    std::u16string GetSettingsSection();
+
+    // For the module's other parts and its tests: the layer database (null before Open) and
+    // the data set's counters.
+    GeoIndexDB* LayerDatabase() const noexcept { return m_layerDatabase.get(); }
+    _Recordset* DataSet() const noexcept { return m_dataSet.Get(); }
+    int32_t HighestId() const noexcept { return m_highestId; }
+    int32_t RowCount() const noexcept { return m_rowCount; }
+    int32_t ChangeCounter() const noexcept { return m_changeCounter; }
+    const std::vector<int32_t>& UpdateIds() const noexcept { return m_updateIds; }
+
+    struct FilterEntry {
+        std::u16string group;
+        double maxScale = 0;
+    };
+
+protected:
+    const ExtBSTR& GetIniPath() override;
+    const ExtBSTR& GetIniSection() override;
+
+private:
+    bool UsesDataSet() const noexcept { return m_useDataSet; }
+    HRESULT InsertObject(VARIANT& data, LONG* plRecordID, ERefreshType rtRefresh);
+    // The three rows of an object in the database, inside the caller's transaction.
+    void WriteObjectRows(_Connection* connection, const MapObjectRecord& record, bool updating);
+    void DeleteObjectRows(_Connection* connection, LONG id);
+    HRESULT InsertIntoDatabase(VARIANT& data, LONG* plRecordID, bool withDelete);
+    HRESULT InsertIntoDataSet(VARIANT& data, LONG* plRecordID);
+    bool RefuseReadOnly();
+    // Finds the data set's row of an ID (the cursor on it); false at the end.
+    bool FindRow(LONG id);
+    int32_t NextId();
+    void BuildDataSet();
+    void DropDataSet() noexcept;
+    void CheckCompaction();
+
+    ComPtr<_Recordset> m_dataSet;
+    int32_t m_highestId = 0;
+    int32_t m_rowCount = 0;
+    int32_t m_changeCounter = 0;
+    std::vector<FilterEntry> m_filters;
+    bool m_useDataSet = false;
+    bool m_updating = false;
+    std::vector<int32_t> m_updateIds;
+    std::unique_ptr<GeoIndexDB> m_layerDatabase;
+    int32_t m_descriptionSize = 0; // the attribute columns' sizes, read on the first insert
+    int32_t m_textOutSize = 0;
+    std::unique_ptr<ExtBSTR> m_iniPath;    // kept for the layer base, which borrows it
+    std::unique_ptr<ExtBSTR> m_iniSection; // likewise
+};
