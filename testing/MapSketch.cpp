@@ -175,8 +175,8 @@ void ParseCountry(Sketch& sketch, const std::vector<std::string>& words, int lin
     if (key != "columns" || dash == std::string::npos) {
         throw SketchError(line, "a country needs columns=first-last");
     }
-    country.firstColumn = Number(value.substr(0, dash), line, "column", 4095);
-    country.lastColumn = Number(value.substr(dash + 1), line, "column", 4095);
+    country.firstColumn = Number(value.substr(0, dash), line, "column", kMaxColumns - 1);
+    country.lastColumn = Number(value.substr(dash + 1), line, "column", kMaxColumns - 1);
     for (const SketchCountry& other : sketch.countries) {
         if (other.code == country.code || other.base == country.base) {
             throw SketchError(line, "country " + words[0] + " or base " + country.base +
@@ -323,6 +323,10 @@ Sketch ParseSketch(const std::string& text) {
             if (indent < 0) {
                 indent = static_cast<int>(raw.find_first_not_of(' '));
             }
+            if (sketch.rows == kMaxRows) {
+                throw SketchError(line, "the drawing leaves the grid: more than " +
+                                            std::to_string(kMaxRows) + " rows");
+            }
             const int row = sketch.rows++;
             for (size_t i = 0; i < raw.size(); ++i) {
                 if (!IsNodeCharacter(raw[i])) {
@@ -337,6 +341,11 @@ Sketch ParseSketch(const std::string& text) {
                                                 std::to_string(other->line) + ")");
                 }
                 const int column = static_cast<int>(i) - indent;
+                if (column >= kMaxColumns) {
+                    throw SketchError(line, std::string("node '") + raw[i] +
+                                                "' leaves the grid: beyond column " +
+                                                std::to_string(kMaxColumns - 1));
+                }
                 sketch.nodes.push_back({raw[i], column, row, line});
                 sketch.columns = std::max(sketch.columns, column + 1);
             }

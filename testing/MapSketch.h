@@ -26,7 +26,8 @@
 //
 // ParseSketch throws SketchError, whose text names the sketch line ("sketch line 7: ..."), for
 // anything the builder cannot honour: an unknown section, class or attribute, a node drawn
-// twice, a way naming a node that is not drawn (a way leaving the grid), a node outside every
+// twice, a node beyond the grid (kMaxColumns, kMaxRows), a way naming a node that is not drawn
+// (a way leaving the grid), a node outside every
 // country, a postcode or code longer than its record field. Pure; any thread.
 
 #include <cstdint>
@@ -125,6 +126,9 @@ struct Sketch {
 // The longest postcode a house-number group holds, and the length of a country's base name.
 inline constexpr size_t kMaxPostcodeBytes = 8;
 inline constexpr size_t kCountryBaseBytes = 3;
+// The grid of a drawing: records refer to one another across at most 127 tiles.
+inline constexpr int kMaxColumns = 1000;
+inline constexpr int kMaxRows = 500;
 
 Sketch ParseSketch(const std::string& text);
 

@@ -153,7 +153,8 @@ struct ReadNetwork {
     std::vector<ReadLink> links;
     size_t nodes = 0;
     size_t references = 0;
-    std::set<uint32_t> tollLinks; // tile << 12 | link, from block 4
+    std::set<uint32_t> tollLinks;          // tile << 12 | link, from block 4
+    std::map<uint32_t, int32_t> tileLinks; // the tile link value of each tile
 };
 
 // The network and description records of every tile of an ".rtg": node positions come from
@@ -172,6 +173,7 @@ ReadNetwork ReadRtg(CRtgDataAccess& access, FileCache& cache) {
         const uint8_t* end = nullptr;
         EXPECT_EQ(set.ReadSizedRecord(index, pointer, begin, end), 0);
         records[entry.tile].assign(begin, end);
+        EXPECT_EQ(set.GetTileLink(index, network.tileLinks[entry.tile]), 0);
         const int64_t offset = set.DescRecordOffset(index);
         uint8_t prefix[2] = {};
         EXPECT_EQ(cache.ReadBytes(access.Frame().GetFileId(), prefix,
@@ -429,6 +431,59 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
                              "1 Denmark (0)", "2 Sjælland (0)", "Rødby ", "Rødby 4970"}));
 }
 
+// A way across a tile border and a country border: cut at both, each piece one line and one
+// link whose ends are the nodes; the country border's node belongs to both countries.
+TEST_F(MapFixtureBuilderTest, WaysAreCutAtTileAndCountryBorders) {
+    const Sketch sketch = mapfixture::ParseSketch(R"(map:
+  a-----------------------------b
+ways:
+  ab "Lange Straße" class=primary
+countries:
+  49 "Germany" deu columns=0-24
+  45 "Denmark" dnk columns=25-40
+)");
+    const BuiltMap built = mapfixture::BuildMap(sketch, m_folder.Path(), m_cache);
+    ASSERT_EQ(built.countries.size(), 2u);
+    const auto a = mapfixture::GridPosition(sketch, *sketch.FindNode('a'));
+    const auto b = mapfixture::GridPosition(sketch, *sketch.FindNode('b'));
+    const int32_t tileBorder = (a.first / 254 + 1) * 254;
+    const int32_t countryBorder = a.first + 24 * 16 + 8;
+    ASSERT_LT(tileBorder, countryBorder);
+    const std::vector<std::vector<std::pair<int32_t, int32_t>>> expected[2] = {
+        {{a, {tileBorder, a.second}}, {{tileBorder, a.second}, {countryBorder, a.second}}},
+        {{{countryBorder, a.second}, b}}};
+    CDataAccessManager_Impl manager(Wide(m_folder.File("none.ini")));
+    for (size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(built.countries[c].base);
+        CDataAccess* lv1 = nullptr;
+        ASSERT_EQ(manager.GetDataAccess(Wide(built.countries[c].lv1), lv1, true, true), 0);
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> lines;
+        for (const ReadLine& line : ReadLv1(*lv1).lines) {
+            EXPECT_EQ(line.name, "Lange Straße");
+            lines.push_back(line.points);
+        }
+        EXPECT_EQ(lines, expected[c]);
+        CRtgDataAccess* rtg = nullptr;
+        ASSERT_EQ(manager.GetRtgDataAccess(Wide(built.countries[c].rtg), rtg, true), 0);
+        const ReadNetwork network = ReadRtg(*rtg, *manager.GetFileCache());
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> links;
+        for (const ReadLink& link : network.links) {
+            links.push_back({link.a, link.b});
+        }
+        EXPECT_EQ(links, expected[c]);
+        EXPECT_EQ(network.nodes, expected[c].size() + 1);
+        EXPECT_EQ(network.references, 2 * expected[c].size());
+        if (c == 0) {
+            // The tiles at x and x + 1 are one running index apart, each way.
+            const uint32_t first =
+                static_cast<uint32_t>(a.first / 254) << 16 | static_cast<uint32_t>(a.second / 254);
+            EXPECT_EQ(network.tileLinks,
+                      (std::map<uint32_t, int32_t>{{first, 1 << 16}, {first + 0x10000, 1}}));
+        }
+        EXPECT_EQ(manager.ReleaseRtgDataAccess(rtg), 0);
+    }
+}
+
 TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
     const std::string head = "map:\n  a---b\n";
     const std::string country = "countries:\n  49 \"Germany\" deu columns=0-9\n";
@@ -451,6 +506,8 @@ TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
         {"map:\n  a-a\n" + country, 2, "drawn twice"},
         {head + "ways:\n  ab \"Weg\n" + country, 4, "quote is not closed"},
         {"  stray\n", 1, "outside a known section"},
+        {"map:\n  a" + std::string(1000, ' ') + "b\n", 2, "node 'b' leaves the grid"},
+        {"map:\n  a\n" + std::string(500, '\n'), 502, "more than 500 rows"},
         {head + country + "towns:\n  \"Berlin\" country=48 at=a\n", 6, "unknown country 48"},
     };
     for (const Case& c : cases) {
