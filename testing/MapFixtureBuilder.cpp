@@ -39,6 +39,8 @@ constexpr uint8_t kRegionCountry = 1;
 constexpr uint8_t kRegionState = 2;
 constexpr uint8_t kRegionDistrict = 9;
 constexpr uint8_t kCityType = 14;
+// A byte-form tile delta that stands for "none".
+constexpr int8_t kNoByteDelta = -128;
 constexpr uint8_t kPostcodeList = 2;
 constexpr uint8_t kTownPointKind = 1;
 constexpr uint8_t kLakeCategory = 1;
@@ -351,6 +353,15 @@ private:
         }
     }
 
+    const SketchTown* FindTown(const std::string& name) const {
+        for (const SketchTown& town : m_layout.sketch.towns) {
+            if (town.name == name && town.country == m_country.code) {
+                return &town;
+            }
+        }
+        return nullptr;
+    }
+
     // The tile and index of the node at a grid point, made on first use.
     std::pair<uint32_t, uint16_t> Node(const Grid& point) {
         const uint32_t number = TileNumber(TileOf(point.first), TileOf(point.second));
@@ -545,6 +556,9 @@ private:
         create.path = Wide(path);
         create.params.nTiles = static_cast<int32_t>(towns.size()) + 4;
         create.params.nTileDataBytes = 256 + 128 * static_cast<int32_t>(towns.size());
+        for (const auto& [number, tile] : m_tiles) {
+            create.params.nTileDataBytes += 64 + 32 * static_cast<int32_t>(tile.lines.size());
+        }
         create.params.nPool0Bytes = 256 + static_cast<int32_t>(m_country.name.size());
         create.params.bReserveEmpty = 1;
         create.params.nGlobalDataBytes = 64;
@@ -572,7 +586,7 @@ private:
                                         : m_layout.Position(towns.front()->at);
         const TilePlace homeTile{TileOf(home.first), TileOf(home.second)};
         const fixtures::Point homeAt = Offset(homeTile, home);
-        const fixtures::ByteReference none{-128, 0, 0};
+        const fixtures::ByteReference none{kNoByteDelta, 0, 0};
         std::map<uint32_t, std::vector<uint8_t>> regionBytes;
         std::vector<uint8_t>& regions = regionBytes[TileNumber(homeTile.column, homeTile.row)];
         std::map<std::string, uint16_t> states;
@@ -607,6 +621,8 @@ private:
             }
         }
         std::map<uint32_t, std::vector<uint8_t>> cityBytes;
+        std::map<uint32_t, uint16_t> citiesInTile;
+        std::map<std::string, std::pair<TilePlace, uint16_t>> cityOf;
         for (const SketchTown* town : towns) {
             const Grid at = m_layout.Position(town->at);
             const TilePlace tile{TileOf(at.first), TileOf(at.second)};
@@ -628,8 +644,59 @@ private:
                 record.entries.push_back({text(postcode), 0, 0, {}});
             }
             const std::vector<uint8_t> bytes = fixtures::CityRecordBytes(record, kGcdRecordVersion);
-            std::vector<uint8_t>& cities = cityBytes[TileNumber(tile.column, tile.row)];
+            const uint32_t number = TileNumber(tile.column, tile.row);
+            std::vector<uint8_t>& cities = cityBytes[number];
             cities.insert(cities.end(), bytes.begin(), bytes.end());
+            cityOf.emplace(town->name, std::make_pair(tile, citiesInTile[number]++));
+        }
+        // One house-number group per line with numbers, in the order of the ".lv1" tile's
+        // line records: an entry per side at the line's middle, the town as first reference,
+        // the way's first node as the street's key, the town's first postcode.
+        std::map<uint32_t, std::vector<uint8_t>> groupBytes;
+        for (const auto& [number, tile] : m_tiles) {
+            const TilePlace place{static_cast<int32_t>(number >> 16),
+                                  static_cast<int32_t>(number & 0xFFFF)};
+            for (const Piece* piece : tile.lines) {
+                const SketchWay& way = *piece->way;
+                const auto left = NumbersOf(way.left, piece->along0, piece->along1);
+                const auto right = NumbersOf(way.right, piece->along0, piece->along1);
+                const int ranges = (left.first != 0 ? 1 : 0) + (right.first != 0 ? 1 : 0);
+                if (ranges == 0) {
+                    continue;
+                }
+                fixtures::HouseNumberGroup group{};
+                group.first = none;
+                group.second = none;
+                group.grid2[0] = kNoByteDelta;
+                const auto city = cityOf.find(way.town);
+                if (city != cityOf.end()) {
+                    const TilePlace& cityTile = city->second.first;
+                    group.first = {static_cast<int8_t>(cityTile.column - place.column),
+                                   static_cast<int8_t>(cityTile.row - place.row),
+                                   city->second.second};
+                    const SketchTown& town = *FindTown(way.town);
+                    if (!town.postcodes.empty()) {
+                        group.postcode = town.postcodes.front();
+                    }
+                    const Grid at = m_layout.Position(town.at);
+                    group.grid2[0] = static_cast<int8_t>(TileOf(at.first) - place.column);
+                    group.grid2[1] = static_cast<int8_t>(TileOf(at.second) - place.row);
+                    group.grid2Offsets[0] = static_cast<uint8_t>(at.first % kTileUnits);
+                    group.grid2Offsets[1] = static_cast<uint8_t>(at.second % kTileUnits);
+                }
+                const Grid key = m_layout.Position(way.nodes[0]);
+                group.grid1[0] = static_cast<int8_t>(TileOf(key.first) - place.column);
+                group.grid1[1] = static_cast<int8_t>(TileOf(key.second) - place.row);
+                group.grid1Offsets[0] = static_cast<uint8_t>(key.first % kTileUnits);
+                group.grid1Offsets[1] = static_cast<uint8_t>(key.second % kTileUnits);
+                const fixtures::Point middle =
+                    Offset(place, {(piece->from.first + piece->to.first) / 2,
+                                   (piece->from.second + piece->to.second) / 2});
+                group.entries.assign(static_cast<size_t>(ranges), middle);
+                const std::vector<uint8_t> bytes = fixtures::HouseNumberGroupBytes(group, 0);
+                std::vector<uint8_t>& groups = groupBytes[number];
+                groups.insert(groups.end(), bytes.begin(), bytes.end());
+            }
         }
         std::set<uint32_t> numbers;
         for (const auto& entry : regionBytes) {
@@ -638,14 +705,19 @@ private:
         for (const auto& entry : cityBytes) {
             numbers.insert(entry.first);
         }
+        for (const auto& entry : groupBytes) {
+            numbers.insert(entry.first);
+        }
         for (uint32_t number : numbers) {
             const std::vector<uint8_t>& sectionRegions = regionBytes[number];
+            const std::vector<uint8_t>& sectionGroups = groupBytes[number];
             const std::vector<uint8_t>& sectionCities = cityBytes[number];
             std::vector<uint8_t> record;
             const size_t regionEnd = 4 + sectionRegions.size();
             fixtures::AppendLE(record, regionEnd, 2);
-            fixtures::AppendLE(record, regionEnd, 2);
+            fixtures::AppendLE(record, regionEnd + sectionGroups.size(), 2);
             record.insert(record.end(), sectionRegions.begin(), sectionRegions.end());
+            record.insert(record.end(), sectionGroups.begin(), sectionGroups.end());
             record.insert(record.end(), sectionCities.begin(), sectionCities.end());
             GcdHandlePtr handle;
             Fail("inserting a tile", path,

@@ -224,6 +224,101 @@ ReadNetwork ReadRtg(CRtgDataAccess& access, FileCache& cache) {
     return network;
 }
 
+// The regions of a ".gcd" as "type name (parent index)" and its towns as "name postcode"
+// (once without postcode, then once per postcode), read tile by tile.
+std::vector<std::string> ReadGcd(CGcdDataAccess& access, const std::vector<uint32_t>& tiles) {
+    std::vector<std::string> found;
+    EXPECT_EQ(access.Access(), 0);
+    GcdTileSetImpl& set = *access.GetTileSet().Impl();
+    std::unique_ptr<CGcdRegionReader> regions = access.CreateGcdRegionReader();
+    std::unique_ptr<CGcdCityReader> cities = access.CreateGcdCityReader();
+    for (uint32_t tile : tiles) {
+        GcdHandlePtr handle;
+        if (set.GetTileByID(handle, tile) != 0 || set.GetTileID(handle.get()) != tile) {
+            continue;
+        }
+        const auto column = static_cast<int16_t>(tile >> 16);
+        const auto row = static_cast<int16_t>(tile & 0xFFFF);
+        GcdCachePtr lock;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        EXPECT_EQ(set.LockTileSec(handle.get(), 0, lock, begin, end), 0);
+        regions->SetTileData(begin, end, column, row);
+        for (int32_t r = regions->MoveFirst(); r == 0 && !regions->IsEOF();
+             r = regions->MoveNext(nullptr)) {
+            Utf8String name;
+            int32_t language = 0;
+            regions->GetName(0, name, language);
+            found.push_back(std::to_string(regions->GetType()) + " " + Text(name) + " (" +
+                            std::to_string(regions->GetParentReference().slot >> 16) + ")");
+        }
+        EXPECT_EQ(set.LockTileSec(handle.get(), 2, lock, begin, end), 0);
+        cities->SetTileData(begin, end, column, row);
+        for (int32_t r = cities->MoveFirst(); r == 0 && !cities->IsEOF();
+             r = cities->MoveNext(nullptr)) {
+            Utf8String name;
+            Utf8String postcode;
+            int32_t language = 0;
+            cities->GetName(0, name, language);
+            cities->GetPostcode(postcode);
+            found.push_back(Text(name) + " " + Text(postcode));
+        }
+        set.UnlockTileSec(handle.get(), lock);
+    }
+    EXPECT_EQ(access.Unaccess(), 0);
+    return found;
+}
+
+// The house-number entries of one tile, read by the ".gcd" line reader in step with the
+// ".lv1" line reader: "street first-last postcode, town index, street key".
+std::vector<std::string> ReadHouseNumbers(CDataAccess& lv1, CGcdDataAccess& gcd, uint32_t tile) {
+    std::vector<std::string> found;
+    EXPECT_EQ(lv1.Access(), 0);
+    EXPECT_EQ(gcd.Access(), 0);
+    TileSetBase& tiles = lv1.GetTileSet();
+    const int32_t position = tiles.FindTile(tile);
+    CachePointer pointer;
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    EXPECT_EQ(tiles.LockTileData(position, pointer, begin, end), 0);
+    Lv1TileRanges ranges;
+    EXPECT_EQ(SplitLv1TileBlock(begin, end, ranges), 0);
+    std::unique_ptr<CLineReader> lines = lv1.CreateLineReader();
+    lines->SetTileData(ranges.lines, ranges.linesEnd);
+    std::unique_ptr<CGcdLineReader> numbers = gcd.CreateGcdLineReader(std::move(lines));
+    GcdTileSetImpl& set = *gcd.GetTileSet().Impl();
+    GcdHandlePtr handle;
+    EXPECT_EQ(set.GetTileByID(handle, tile), 0);
+    GcdCachePtr lock;
+    const uint8_t* groups = nullptr;
+    const uint8_t* groupsEnd = nullptr;
+    EXPECT_EQ(set.LockTileSec(handle.get(), 1, lock, groups, groupsEnd), 0);
+    EXPECT_EQ(numbers->SetTileData(ranges.lines, ranges.linesEnd, groups, groupsEnd,
+                                   static_cast<int16_t>(tile >> 16),
+                                   static_cast<int16_t>(tile & 0xFFFF)),
+              0);
+    for (int32_t r = numbers->MoveFirst(); r == 0 && !numbers->IsEOF(); r = numbers->MoveNext()) {
+        Utf8String street;
+        Utf8String first;
+        Utf8String last;
+        Utf8String postcode;
+        int32_t language = 0;
+        numbers->GetStreetName(0, street, language);
+        numbers->GetFirstHouseNumber(first);
+        numbers->GetLastHouseNumber(last);
+        numbers->GetPostcode(postcode);
+        found.push_back(Text(street) + " " + Text(first) + "-" + Text(last) + " " + Text(postcode) +
+                        ", " + std::to_string(numbers->GetFirstReference().slot >> 16) + ", " +
+                        std::to_string(numbers->GetFirstGridX()) + " " +
+                        std::to_string(numbers->GetFirstGridY()));
+    }
+    set.UnlockTileSec(handle.get(), lock);
+    tiles.UnlockTileData(pointer);
+    EXPECT_EQ(gcd.Unaccess(), 0);
+    EXPECT_EQ(lv1.Unaccess(), 0);
+    return found;
+}
+
 class MapFixtureBuilderTest : public ::testing::Test {
 protected:
     ScratchFolder m_folder{"mapfixture"};
@@ -266,6 +361,20 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     int16_t id = 0;
     EXPECT_EQ(manager.GetCountryData()->GetCountryId(0, id), 0);
     EXPECT_EQ(id, 49);
+
+    // The towns and regions, and the house numbers of Hauptstraße keyed by its first node a;
+    // the reader gives the right side (B) of a line before its left side (A).
+    CGcdDataAccess* gcd = nullptr;
+    ASSERT_EQ(manager.GetGcdDataAccess(Wide(germany.gcd), gcd, true, true), 0);
+    EXPECT_EQ(ReadGcd(*gcd, germany.tiles),
+              (std::vector<std::string>{"1 Germany (0)", "2 Berlin (0)", "9 Mitte (1)", "Berlin ",
+                                        "Berlin 10115", "Berlin 10117"}));
+    const std::string key = std::to_string(at('a').first) + " " + std::to_string(at('a').second);
+    EXPECT_EQ(ReadHouseNumbers(*lv1, *gcd, germany.tiles.at(0)),
+              (std::vector<std::string>{
+                  "Hauptstraße 2-4 10115, 0, " + key, "Hauptstraße 1-3 10115, 0, " + key,
+                  "Hauptstraße 6-10 10115, 0, " + key, "Hauptstraße 5-9 10115, 0, " + key}));
+    EXPECT_EQ(manager.ReleaseGcdDataAccess(gcd), 0);
     EXPECT_EQ(manager.ReleaseDataAccess(lv1), 0);
 
     // The crossing of the two streets at b, naming one line of each.
@@ -322,51 +431,6 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     EXPECT_FALSE(byEnds.at({'a', 'b'})->toll);
     EXPECT_EQ(network.tollLinks.size(), 1u);
     EXPECT_EQ(manager.ReleaseRtgDataAccess(rtg), 0);
-}
-
-// The regions of a ".gcd" as "type name (parent index)" and its towns as "name postcode"
-// (once without postcode, then once per postcode), read tile by tile.
-std::vector<std::string> ReadGcd(CGcdDataAccess& access, const std::vector<uint32_t>& tiles) {
-    std::vector<std::string> found;
-    EXPECT_EQ(access.Access(), 0);
-    GcdTileSetImpl& set = *access.GetTileSet().Impl();
-    std::unique_ptr<CGcdRegionReader> regions = access.CreateGcdRegionReader();
-    std::unique_ptr<CGcdCityReader> cities = access.CreateGcdCityReader();
-    for (uint32_t tile : tiles) {
-        GcdHandlePtr handle;
-        if (set.GetTileByID(handle, tile) != 0 || set.GetTileID(handle.get()) != tile) {
-            continue;
-        }
-        const auto column = static_cast<int16_t>(tile >> 16);
-        const auto row = static_cast<int16_t>(tile & 0xFFFF);
-        GcdCachePtr lock;
-        const uint8_t* begin = nullptr;
-        const uint8_t* end = nullptr;
-        EXPECT_EQ(set.LockTileSec(handle.get(), 0, lock, begin, end), 0);
-        regions->SetTileData(begin, end, column, row);
-        for (int32_t r = regions->MoveFirst(); r == 0 && !regions->IsEOF();
-             r = regions->MoveNext(nullptr)) {
-            Utf8String name;
-            int32_t language = 0;
-            regions->GetName(0, name, language);
-            found.push_back(std::to_string(regions->GetType()) + " " + Text(name) + " (" +
-                            std::to_string(regions->GetParentReference().slot >> 16) + ")");
-        }
-        EXPECT_EQ(set.LockTileSec(handle.get(), 2, lock, begin, end), 0);
-        cities->SetTileData(begin, end, column, row);
-        for (int32_t r = cities->MoveFirst(); r == 0 && !cities->IsEOF();
-             r = cities->MoveNext(nullptr)) {
-            Utf8String name;
-            Utf8String postcode;
-            int32_t language = 0;
-            cities->GetName(0, name, language);
-            cities->GetPostcode(postcode);
-            found.push_back(Text(name) + " " + Text(postcode));
-        }
-        set.UnlockTileSec(handle.get(), lock);
-    }
-    EXPECT_EQ(access.Unaccess(), 0);
-    return found;
 }
 
 TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEveryRun) {
