@@ -266,9 +266,10 @@ std::vector<uint8_t> CountryRecord(const SketchCountry& country) {
 
 class CountryWriter {
 public:
+    // owners: the countries whose pieces end at each point.
     CountryWriter(const Layout& layout, const SketchCountry& country, FileCache& cache,
-                  const std::string& folder)
-        : m_layout(layout), m_country(country), m_cache(cache) {
+                  const std::string& folder, const std::map<Grid, std::set<uint16_t>>& owners)
+        : m_layout(layout), m_country(country), m_cache(cache), m_owners(owners) {
         m_built.code = country.code;
         m_built.base = country.base;
         const std::string base = folder + "/" + country.base;
@@ -736,14 +737,32 @@ private:
         int32_t networkBytes = 64;
         int32_t descriptionBytes = 64;
         for (const auto& [number, tile] : m_tiles) {
+            const TilePlace place{static_cast<int32_t>(number >> 16),
+                                  static_cast<int32_t>(number & 0xFFFF)};
             fixtures::NetworkTileRecord record;
             record.nodes.assign(tile.nodes.size(), 0);
             record.links = tile.links;
             record.references = tile.references;
+            // A node on a country border leads into each other country's node at the same
+            // place, so that a route may cross (the ferry between the countries).
+            for (size_t i = 0; i < tile.nodes.size(); ++i) {
+                const auto owners = m_owners.find(tile.nodes[i]);
+                if (owners == m_owners.end()) {
+                    continue;
+                }
+                const fixtures::Point at = Offset(place, tile.nodes[i]);
+                for (uint16_t code : owners->second) {
+                    if (code != m_country.code) {
+                        record.teleporters.push_back({static_cast<uint16_t>(i),
+                                                      {at.first, at.second, 0},
+                                                      {at.first, at.second, 0},
+                                                      number,
+                                                      code});
+                    }
+                }
+            }
             network[number] = fixtures::NetworkRecordBytes(record);
             fixtures::DescriptionTileRecord description;
-            const TilePlace place{static_cast<int32_t>(number >> 16),
-                                  static_cast<int32_t>(number & 0xFFFF)};
             for (const Grid& node : tile.nodes) {
                 description.positions.push_back(Offset(place, node));
             }
@@ -811,6 +830,7 @@ private:
     const Layout& m_layout;
     const SketchCountry& m_country;
     FileCache& m_cache;
+    const std::map<Grid, std::set<uint16_t>>& m_owners;
     Tiles m_tiles;
     BuiltCountry m_built;
 };
@@ -827,9 +847,15 @@ BuiltMap BuildMap(const Sketch& sketch, const std::string& folder, FileCache& ca
                   const BuildOptions& options) {
     const Layout layout{sketch, options};
     const std::vector<Piece> pieces = CutWays(layout);
+    std::map<Grid, std::set<uint16_t>> owners;
+    for (const Piece& piece : pieces) {
+        owners[piece.from].insert(piece.code);
+        owners[piece.to].insert(piece.code);
+    }
+    std::erase_if(owners, [](const auto& entry) { return entry.second.size() < 2; });
     BuiltMap map;
     for (const SketchCountry& country : sketch.countries) {
-        CountryWriter writer(layout, country, cache, folder);
+        CountryWriter writer(layout, country, cache, folder, owners);
         map.countries.push_back(writer.Write(pieces));
     }
     return map;

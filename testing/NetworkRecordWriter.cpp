@@ -7,6 +7,8 @@ namespace fixtures {
 namespace {
 constexpr size_t kNetworkHeader = 11;
 constexpr size_t kDescriptionHeader = 7;
+constexpr uint8_t kTeleporterBlockTag = 1;
+constexpr uint8_t kTeleporterNode = 0x20;
 constexpr uint8_t kTollBlockTag = 4;
 constexpr uint8_t kLastEntry = 0x10;
 constexpr uint8_t kCarToll = 0x01;
@@ -20,7 +22,11 @@ void PutLE16(std::vector<uint8_t>& bytes, size_t at, size_t value) {
 std::vector<uint8_t> NetworkRecordBytes(const NetworkTileRecord& record) {
     std::vector<uint8_t> bytes(kNetworkHeader, 0);
     bytes[2] = static_cast<uint8_t>(kNetworkHeader << 3);
+    const size_t nodeTable = bytes.size();
     bytes.insert(bytes.end(), record.nodes.begin(), record.nodes.end());
+    for (const NetworkTeleporter& teleporter : record.teleporters) {
+        bytes.at(nodeTable + teleporter.startNode) |= kTeleporterNode;
+    }
     PutLE16(bytes, 3, bytes.size());
     for (const NetworkLink& link : record.links) {
         AppendLE(bytes, (link.stepA & 3u) | (link.nodeA & 0xFFFu) << 2 | (link.stepB & 3u) << 14,
@@ -47,6 +53,21 @@ std::vector<uint8_t> NetworkRecordBytes(const NetworkTileRecord& record) {
     for (uint16_t start : starts) {
         AppendLE(bytes, start, 2);
     }
+    // Blocks, each a uint16 entry count and the entries, listed in a directory of ascending
+    // tags whose offsets count from the directory's first byte.
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> blocks;
+    if (!record.teleporters.empty()) {
+        std::vector<uint8_t> block;
+        AppendLE(block, record.teleporters.size(), 2);
+        for (const NetworkTeleporter& teleporter : record.teleporters) {
+            AppendLE(block, teleporter.startNode & 0xFFFu, 2);
+            block.insert(block.end(), teleporter.a, teleporter.a + 3);
+            block.insert(block.end(), teleporter.b, teleporter.b + 3);
+            AppendLE(block, teleporter.tileB, 4);
+            AppendLE(block, teleporter.countryB, 2);
+        }
+        blocks.emplace_back(kTeleporterBlockTag, block);
+    }
     std::vector<uint8_t> tolls;
     uint16_t tollCount = 0;
     for (size_t i = 0; i < record.links.size(); ++i) {
@@ -57,12 +78,24 @@ std::vector<uint8_t> NetworkRecordBytes(const NetworkTileRecord& record) {
         }
     }
     if (tollCount != 0) {
+        std::vector<uint8_t> block;
+        AppendLE(block, tollCount, 2);
+        block.insert(block.end(), tolls.begin(), tolls.end());
+        blocks.emplace_back(kTollBlockTag, block);
+    }
+    if (!blocks.empty()) {
         const size_t directory = bytes.size();
         PutLE16(bytes, 9, directory);
-        bytes.push_back(kTollBlockTag | kLastEntry);
-        AppendLE(bytes, 3, 2);
-        AppendLE(bytes, tollCount, 2);
-        bytes.insert(bytes.end(), tolls.begin(), tolls.end());
+        size_t offset = 3 * blocks.size();
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            bytes.push_back(
+                static_cast<uint8_t>(blocks[i].first | (i + 1 == blocks.size() ? kLastEntry : 0)));
+            AppendLE(bytes, offset, 2);
+            offset += blocks[i].second.size();
+        }
+        for (const auto& block : blocks) {
+            bytes.insert(bytes.end(), block.second.begin(), block.second.end());
+        }
     }
     return bytes;
 }

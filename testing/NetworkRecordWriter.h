@@ -1,7 +1,8 @@
 #pragma once
 // Writers of the road network records of routing data files, for tests and the map fixture
 // builder: the network record of a tile (11-byte header, node bytes, 7-byte links, node
-// link-start table, link references, and the toll-flag block 4 when a link has one) and the
+// link-start table, link references, the free teleporters of block 1 and the toll-flag block 4
+// when there are any) and the
 // description record of a tile (7-byte header, node positions, one packed 32-bit route
 // description per link, 4-bit link values), as their readers lay them out. Pure; any thread.
 
@@ -31,10 +32,21 @@ struct NetworkLinkReference {
     uint8_t where = 0;
 };
 
+// A free teleporter (block 1): from a node of this tile to a position in another tile,
+// possibly of another country's data.
+struct NetworkTeleporter {
+    uint16_t startNode = 0; // 12 bits
+    uint8_t a[3] = {};      // x, y, n of end A in this tile
+    uint8_t b[3] = {};      // x, y, n of end B in its own tile
+    uint32_t tileB = 0;     // column << 16 | row
+    uint16_t countryB = 0;
+};
+
 struct NetworkTileRecord {
-    std::vector<uint8_t> nodes; // one node byte each
+    std::vector<uint8_t> nodes; // one node byte each; bit 5 is set for teleporter starts
     std::vector<NetworkLink> links;
     std::vector<std::vector<NetworkLinkReference>> references; // one list per node
+    std::vector<NetworkTeleporter> teleporters;                // by ascending start node
 };
 
 std::vector<uint8_t> NetworkRecordBytes(const NetworkTileRecord& record);

@@ -155,6 +155,9 @@ struct ReadNetwork {
     size_t references = 0;
     std::set<uint32_t> tollLinks;          // tile << 12 | link, from block 4
     std::map<uint32_t, int32_t> tileLinks; // the tile link value of each tile
+    // Teleporters of block 1: start node position, end B position, country of end B.
+    std::vector<std::tuple<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>, int>>
+        teleporters;
 };
 
 // The network and description records of every tile of an ".rtg": node positions come from
@@ -213,11 +216,30 @@ ReadNetwork ReadRtg(CRtgDataAccess& access, FileCache& cache) {
             link.toll = (r[at + 4] & 0x40) != 0;
             network.links.push_back(link);
         }
-        if (const uint16_t directory = Get16(r + 9); directory != 0) {
-            EXPECT_EQ(r[directory] & 0x0F, 4); // the toll flags
-            const uint8_t* block = r + directory + Get16(r + directory + 1);
-            for (uint16_t i = 0; i < (Get16(block) & 0xFFF); ++i) {
-                network.tollLinks.insert(tile << 12 | Get16(block + 2 + 3 * i));
+        const uint16_t directory = Get16(r + 9);
+        for (size_t at = directory; directory != 0; at += 3) {
+            const uint8_t* block = r + directory + Get16(r + at + 1);
+            const uint16_t count = Get16(block) & 0xFFF;
+            if ((r[at] & 0x0F) == 4) { // toll flags
+                for (uint16_t i = 0; i < count; ++i) {
+                    network.tollLinks.insert(tile << 12 | Get16(block + 2 + 3 * i));
+                }
+            } else if ((r[at] & 0x0F) == 1) { // free teleporters
+                for (uint16_t i = 0; i < count; ++i) {
+                    const uint8_t* entry = block + 2 + 14 * i;
+                    const uint32_t tileB = Get16(entry + 8) | uint32_t{Get16(entry + 10)} << 16;
+                    EXPECT_TRUE(r[nodeTable + (Get16(entry) & 0xFFF)] & 0x20);
+                    network.teleporters.emplace_back(
+                        positions[tile].at(Get16(entry) & 0xFFF),
+                        std::make_pair(static_cast<int32_t>(tileB >> 16) * 254 + entry[5],
+                                       static_cast<int32_t>(tileB & 0xFFFF) * 254 + entry[6]),
+                        Get16(entry + 12));
+                }
+            } else {
+                ADD_FAILURE() << "block " << (r[at] & 0x0F);
+            }
+            if ((r[at] & 0x10) != 0) {
+                break;
             }
         }
     }
@@ -477,6 +499,9 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
         const ReadNetwork network = ReadRtg(*rtg, *manager.GetFileCache());
         EXPECT_EQ(network.links.size(), country.links);
         EXPECT_EQ(network.nodes, country.nodes.size());
+        // The ferry crosses the border once; Mautstraße is a toll road in Germany only.
+        EXPECT_EQ(network.teleporters.size(), 1u);
+        EXPECT_EQ(network.tollLinks.empty(), country.code != 49);
         EXPECT_EQ(manager.ReleaseRtgDataAccess(rtg), 0);
         EXPECT_EQ(manager.ReleaseGcdDataAccess(gcd), 0);
     }
@@ -537,6 +562,12 @@ countries:
         EXPECT_EQ(links, expected[c]);
         EXPECT_EQ(network.nodes, expected[c].size() + 1);
         EXPECT_EQ(network.references, 2 * expected[c].size());
+        // The node on the country border leads into the other country.
+        const std::pair<int32_t, int32_t> border = {countryBorder, a.second};
+        EXPECT_EQ(
+            network.teleporters,
+            (std::vector<std::tuple<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>, int>>{
+                {border, border, c == 0 ? 45 : 49}}));
         if (c == 0) {
             // The tiles at x and x + 1 are one running index apart, each way.
             const uint32_t first =
