@@ -21,8 +21,9 @@
 // class (motorway, trunk, primary, secondary, local, residential, service, ferry), oneway
 // (drivable from the first node towards the last only), toll, ramp, hn=LEFT,RIGHT house
 // number ranges (first-last, either may be "-"), town. A country owns the drawing's columns
-// in its range; its base name names its files. A town stands at a node; an area is a closed
-// ring of nodes.
+// in its range; its base name (three lower-case letters, so never one of the height, S or F
+// name classes that the search and the renderer skip) names its files. A town stands at a node; an
+// area is a closed ring of nodes.
 //
 // ParseSketch throws SketchError, whose text names the sketch line ("sketch line 7: ..."), for
 // anything the builder cannot honour: an unknown section, class or attribute, a node drawn

@@ -5,7 +5,7 @@ namespace mapfixture {
 const std::string& SampleMapSketch() {
     static const std::string sketch = R"(
 map:
-  A=============================B=============================C
+  A=============================B=================C
   |                             |
   r                             s
   |                             |

@@ -479,8 +479,13 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
     std::vector<std::string> lakes;
     std::vector<std::string> addresses;
     for (const BuiltCountry& country : first.countries) {
+        // Plain map data: none of the name classes that the search and the renderer skip.
+        EXPECT_FALSE(CDataAccess::IsHeightDataFile(Wide(country.lv1)) ||
+                     CDataAccess::IsSClassFile(Wide(country.lv1)) ||
+                     CDataAccess::IsFClassFile(Wide(country.lv1)));
         CDataAccess* lv1 = nullptr;
         ASSERT_EQ(manager.GetDataAccess(Wide(country.lv1), lv1, true, true), 0);
+        EXPECT_EQ(lv1->GetMapLevel(), 1);
         const ReadMap map = ReadLv1(*lv1);
         for (const ReadLine& line : map.lines) {
             streets.insert(line.name);
