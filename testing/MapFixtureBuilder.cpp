@@ -26,7 +26,8 @@ namespace {
 using Grid = std::pair<int32_t, int32_t>;
 
 // Versions the files are made with: ".lv1" readers of version 1 (use case 0.3.0), ".gcd" of
-// use case 1 (region and city records of version 1, byte references), ".gcx" of use case 3.
+// use case 1 (region and city records of version 1, house-number groups of version 0, all with
+// byte references), ".gcx" of use case 3.
 constexpr int32_t kLv1Values[8] = {1, 2, 3, 4, 5, 0x10203, 0x0304, 0x0300};
 constexpr int32_t kGcxValues[8] = {0, 0, 0, 0, 0, 0, 0, 0x30000};
 constexpr int32_t kRtgValues[8] = {1, 2, 3, 4, 5, 0x10203, 0x0304, 0x10203};
@@ -141,11 +142,16 @@ std::vector<Piece> CutWays(const Layout& layout) {
                 piece.way = &way;
                 piece.from = at(ts[k - 1]);
                 piece.to = at(ts[k]);
-                if (piece.from == piece.to) {
-                    continue;
-                }
                 piece.along0 = total > 0 ? (done + ts[k - 1] * length) / total : 0;
                 piece.along1 = total > 0 ? (done + ts[k] * length) / total : 0;
+                if (piece.from == piece.to) {
+                    // Two cuts that round to one point: the house numbers of the share between
+                    // them go to the piece before.
+                    if (!pieces.empty() && pieces.back().way == &way) {
+                        pieces.back().along1 = piece.along1;
+                    }
+                    continue;
+                }
                 piece.code = layout.CountryAt((piece.from.first + piece.to.first) / 2.0);
                 pieces.push_back(piece);
             }
@@ -187,10 +193,6 @@ fixtures::Point Offset(const TilePlace& tile, const Grid& point) {
             static_cast<uint8_t>(point.second - tile.row * kTileUnits)};
 }
 
-struct LineOut {
-    const Piece* piece = nullptr;
-};
-
 struct TileContent {
     std::vector<const Piece*> lines;
     std::vector<const SketchTown*> towns;
@@ -199,7 +201,6 @@ struct TileContent {
     std::vector<Grid> nodes;
     std::vector<std::vector<fixtures::NetworkLinkReference>> references;
     std::vector<fixtures::NetworkLink> links;
-    std::vector<uint32_t> routeDescriptions;
 };
 
 using Tiles = std::map<uint32_t, TileContent>;
@@ -321,8 +322,6 @@ private:
             link.length = static_cast<uint16_t>(std::lround(std::hypot(
                 piece.to.first - piece.from.first, piece.to.second - piece.from.second)));
             m_tiles[number].links.push_back(link);
-            m_tiles[number].routeDescriptions.push_back(way.roadClass == RoadClass::Ferry ? 1u
-                                                                                          : 0u);
             ++m_built.links;
         }
         for (const SketchTown& town : m_layout.sketch.towns) {
@@ -766,7 +765,8 @@ private:
             for (const Grid& node : tile.nodes) {
                 description.positions.push_back(Offset(place, node));
             }
-            description.routeDescriptions = tile.routeDescriptions;
+            // Route descriptions and link values carry nothing the sketch draws.
+            description.routeDescriptions.assign(tile.links.size(), 0);
             description.linkValues.assign(tile.links.size(), 0);
             descriptions[number] = fixtures::DescriptionRecordBytes(description);
             networkBytes += static_cast<int32_t>(network[number].size()) + 8;
