@@ -584,6 +584,19 @@ countries:
     }
 }
 
+// A lake is one area record of one tile: a lake across a tile border is refused at its line.
+TEST_F(MapFixtureBuilderTest, LakeAcrossATileBorderIsRefused) {
+    const Sketch sketch = mapfixture::ParseSketch(
+        "map:\n  a" + std::string(20, ' ') + "b\n  c" + std::string(20, ' ') + "d\n" +
+        "countries:\n  49 \"Germany\" deu columns=0-30\nareas:\n  lake \"See\" abdc\n");
+    try {
+        mapfixture::BuildMap(sketch, m_folder.Path(), m_cache);
+        ADD_FAILURE() << "built";
+    } catch (const mapfixture::SketchError& e) {
+        EXPECT_STREQ(e.what(), "sketch line 7: the area crosses a tile border");
+    }
+}
+
 TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
     const std::string head = "map:\n  a---b\n";
     const std::string country = "countries:\n  49 \"Germany\" deu columns=0-9\n";
