@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/CountryData.h"
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataLocator.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/Lv1TileBlock.h"
@@ -472,6 +473,16 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
         const std::string name = path.substr(path.rfind('/'));
         EXPECT_TRUE(FileBytes(second.Path() + name) == content) << name << " differs";
     }
+
+    // The routing map data set finds its countries as routing data files with their map data.
+    CDataLocator locator;
+    locator.SetupRtg(true);
+    locator.RequireCompanions();
+    std::vector<WideString> found;
+    ASSERT_TRUE(locator.Locate(Wide(m_folder.Path()), found));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(Text(Utf8String(found[0])), m_folder.File("deu"));
+    EXPECT_EQ(Text(Utf8String(found[1])), m_folder.File("dnk"));
 
     CDataAccessManager_Impl manager(Wide(m_folder.File("none.ini")));
     std::set<std::string> streets;

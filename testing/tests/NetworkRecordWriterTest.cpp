@@ -23,15 +23,15 @@ TEST(NetworkRecordWriter, WritesTheNetworkRecordByteByByte) {
     record.references = {{{0, 0}}, {{0, 1}}};
     record.teleporters = {{1, {5, 6, 0}, {7, 8, 0}, 0x00650064, 45}};
     const std::vector<uint8_t> expected = {
-        0,    0,    11 << 3, 13,   0,    20,   0,    24, 0, 30, 0, // header: tables at 11, 13, 20,
-                                                                   // 24, 30
-        0x00, 0x20,                                  // nodes; node 1 starts a teleporter
-        0x00, 0x40, 0x01,    0x20, 0x5C, 0x64, 0x10, // link: B at x + 1, closed B to A, ramp
-        0x00, 0x00, 0x00,    0x40,                   // references: link 0 here, link 0 at x - 1
-        0,    0,    1,       0,    2,    0,          // link starts
-        0x01, 6,    0,       0x14, 22,   0,          // directory: teleporters, tolls (last)
-        1,    0,    1,       0,    5,    6,    0,    7,  8, 0,  0x64, 0, 0x65, 0, 45, 0, // block 1
-        1,    0,    0,       0,    1, // block 4: link 0, car toll
+        0, 0, 11 << 3, 13, 0, 20, 0, 24, 0, 30, 0, // header: tables at 11, 13, 20,
+                                                   // 24, 30
+        0x00, 0x20,                                // nodes; node 1 starts a teleporter
+        0x00, 0x40, 0x01, 0x20, 0x5C, 0x64, 0x10,  // link: B at x + 1, closed B to A, ramp
+        0x00, 0x00, 0x00, 0x40,                    // references: link 0 here, link 0 at x - 1
+        0, 0, 1, 0, 2, 0,                          // link starts
+        0x01, 6, 0, 0x14, 22, 0,                   // directory: teleporters, tolls (last)
+        1, 0, 1, 0, 5, 6, 0, 7, 8, 0, 0x64, 0, 0x65, 0, 45, 0, // block 1
+        1, 0, 0, 0, 1,                                         // block 4: link 0, car toll
     };
     EXPECT_EQ(fixtures::NetworkRecordBytes(record), expected);
 }
