@@ -6,6 +6,7 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
+#include "platform/base/Environment.h"
 #include "routing/emissions/Blowfish.h"
 
 namespace fixtures {
@@ -93,34 +94,36 @@ bool WriteEmissionArchive(const std::string& path, const std::string& text, uint
 }
 
 ScopedEmissionKeys::ScopedEmissionKeys(const std::string& folder, const std::string& text) {
-    if (const char* old = std::getenv(emissions::kEmissionKeysVariable)) {
+    if (std::optional<std::string> old =
+            platform::base::ReadEnvironment(emissions::kEmissionKeysVariable)) {
         m_had = true;
-        m_old = old;
+        m_old = std::move(*old);
     }
     const std::string path = folder + "/emission-keys.ini";
     std::ofstream(path, std::ios::binary) << text;
-    setenv(emissions::kEmissionKeysVariable, path.c_str(), 1);
+    platform::base::SetEnvironment(emissions::kEmissionKeysVariable, path);
 }
 
 ScopedEmissionKeys::~ScopedEmissionKeys() {
     if (m_had) {
-        setenv(emissions::kEmissionKeysVariable, m_old.c_str(), 1);
+        platform::base::SetEnvironment(emissions::kEmissionKeysVariable, m_old);
     } else {
-        unsetenv(emissions::kEmissionKeysVariable);
+        platform::base::ClearEnvironment(emissions::kEmissionKeysVariable);
     }
 }
 
 ScopedNoEmissionKeys::ScopedNoEmissionKeys() {
-    if (const char* old = std::getenv(emissions::kEmissionKeysVariable)) {
+    if (std::optional<std::string> old =
+            platform::base::ReadEnvironment(emissions::kEmissionKeysVariable)) {
         m_had = true;
-        m_old = old;
+        m_old = std::move(*old);
     }
-    unsetenv(emissions::kEmissionKeysVariable);
+    platform::base::ClearEnvironment(emissions::kEmissionKeysVariable);
 }
 
 ScopedNoEmissionKeys::~ScopedNoEmissionKeys() {
     if (m_had) {
-        setenv(emissions::kEmissionKeysVariable, m_old.c_str(), 1);
+        platform::base::SetEnvironment(emissions::kEmissionKeysVariable, m_old);
     }
 }
 

@@ -2,10 +2,13 @@
 // A map view for tests: its map section, navigation and repaint requests, with every other
 // method answering E_NOTIMPL. It shows {0, 100, 100, 0} in map units on a 640 x 480 pixel
 // window, counts Refresh calls and answers get_Transform only while hasTransform is set (with
-// no transform object).
+// no transform object). Its map model is mapModel (none unless a test sets one). It offers
+// _ICvn5 only while offersRendering is set: the renderer address rendererAddress (with the
+// answer rendererResult) and the scale correction scaleCorrection.
 
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/ComPtr.h"
 
 namespace testing_fakes {
 
@@ -16,8 +19,19 @@ namespace testing_fakes {
 
 // A map view that shows {0, 100, 100, 0} and records its repaint requests; hasTransform says
 // whether get_Transform answers.
-class FakeMapView : public ComObject<FakeMapView, IMapView4, INavigate> {
+class FakeMapView : public ComObject<FakeMapView, IMapView4, INavigate, IMapViewManager, _ICvn5> {
 public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if ((riid == IID__ICvn5 && !offersRendering) ||
+            (riid == IID_IMapViewManager && !offersManager)) {
+            if (ppv != nullptr) {
+                *ppv = nullptr;
+            }
+            return E_NOINTERFACE;
+        }
+        return ComObject::QueryInterface(riid, ppv);
+    }
+
     CARTAVION_FAKE_NOT_USED(get_State(EMapState, char*))
     CARTAVION_FAKE_NOT_USED(put_State(EMapState, char))
     HRESULT get_Transform(ITransform** out) override {
@@ -95,8 +109,40 @@ public:
     CARTAVION_FAKE_NOT_USED(put_LeftMouseButtonAction(ELeftMouseButtonAction))
     CARTAVION_FAKE_NOT_USED(get_LeftMouseButtonAction(ELeftMouseButtonAction*))
 
+    CARTAVION_FAKE_NOT_USED(InsertLayerView(ILayerView*))
+    CARTAVION_FAKE_NOT_USED(RemoveLayerView(ILayerView*))
+    CARTAVION_FAKE_NOT_USED(EnumLayerViews(IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(InsertMapInteractor(IMapInteractor*))
+    CARTAVION_FAKE_NOT_USED(RemoveMapInteractor(IMapInteractor*))
+    CARTAVION_FAKE_NOT_USED(EnumMapInteractors(IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(ChangeMapInteractor(IMapInteractor*, ULONG))
+    HRESULT get_MapModel(IMapModel** out) override {
+        *out = ComPtr<IMapModel>(mapModel).Detach();
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(put_MapModel(IMapModel*))
+
+    HRESULT get_MapRenderer(intptr_t* out) override {
+        *out = rendererAddress;
+        return rendererResult;
+    }
+    HRESULT ScaleCorrection(double* out) override {
+        *out = scaleCorrection;
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(LockRendering(BOOL))
+    CARTAVION_FAKE_NOT_USED(put_CountryInfo(intptr_t))
+    CARTAVION_FAKE_NOT_USED(get_CountryInfo(intptr_t*))
+    CARTAVION_FAKE_NOT_USED(IntermediateDraw())
+
     int refreshes = 0;
     bool hasTransform = true;
+    ComPtr<IMapModel> mapModel;
+    bool offersRendering = false;
+    bool offersManager = true; // false: the view refuses IMapViewManager
+    intptr_t rendererAddress = 0;
+    HRESULT rendererResult = S_OK;
+    double scaleCorrection = 1.0;
 };
 
 #undef CARTAVION_FAKE_NOT_USED

@@ -46,6 +46,8 @@ constexpr uint8_t kPostcodeList = 2;
 constexpr uint8_t kTownPointKind = 1;
 constexpr uint8_t kLakeCategory = 1;
 constexpr uint32_t kCountryArea = 1;
+// The flag of block 4 for a toll for cars.
+constexpr uint8_t kCarToll = 0x01;
 constexpr uint8_t kSpeedClass[8] = {7, 6, 5, 4, 3, 2, 1, 1};
 
 uint32_t TileNumber(int32_t column, int32_t row) {
@@ -199,7 +201,7 @@ struct TileContent {
     std::vector<const SketchArea*> areas;
     // network
     std::vector<Grid> nodes;
-    std::vector<std::vector<fixtures::NetworkLinkReference>> references;
+    std::vector<std::vector<uint16_t>> references;
     std::vector<fixtures::NetworkLink> links;
 };
 
@@ -227,6 +229,37 @@ void WriteSections(FileCache& cache, const std::string& path,
     }
     Fail("committing", path, frame.Commit());
     Fail("closing", path, frame.Close());
+}
+
+// The description vector (section 12) and data (section 11) of a routing data file whose
+// tiles are all of category 0, one record per tile in running-index order: {0, count,
+// categories, 0}, the category bounds, one offset of a length-prefixed record per tile and
+// the spare entry.
+struct DescriptionSections {
+    std::vector<uint8_t> vector;
+    std::vector<uint8_t> data;
+};
+DescriptionSections BuildDescriptionSections(const std::vector<std::vector<uint8_t>>& records,
+                                             uint32_t categories) {
+    DescriptionSections sections;
+    std::vector<uint32_t> offsets;
+    for (const std::vector<uint8_t>& record : records) {
+        offsets.push_back(static_cast<uint32_t>(sections.data.size()));
+        fixtures::AppendLE(sections.data, record.size(), 2);
+        sections.data.insert(sections.data.end(), record.begin(), record.end());
+    }
+    fixtures::AppendLE(sections.vector, 0, 4);
+    fixtures::AppendLE(sections.vector, records.size(), 4);
+    fixtures::AppendLE(sections.vector, categories, 4);
+    fixtures::AppendLE(sections.vector, 0, 4);
+    for (uint32_t k = 0; k < categories; ++k) {
+        fixtures::AppendLE(sections.vector, sections.data.size(), 4);
+    }
+    for (uint32_t offset : offsets) {
+        fixtures::AppendLE(sections.vector, offset, 4);
+    }
+    fixtures::AppendLE(sections.vector, 0, 4);
+    return sections;
 }
 
 // The country code and tile rectangle that the common meta information is created without.
@@ -307,8 +340,8 @@ private:
                 const auto [owner, index] = Node(point);
                 // Seen from the node's tile, the link lies at x - 1 / y - 1 where the node lies
                 // at x + 1 / y + 1.
-                m_tiles[owner].references[index].push_back(
-                    {static_cast<uint16_t>(m_tiles[number].links.size()), step});
+                m_tiles[owner].references[index].push_back(fixtures::LinkReference(
+                    static_cast<uint16_t>(m_tiles[number].links.size()), step));
                 node = index;
             };
             end(piece.from, link.stepA, link.nodeA);
@@ -317,6 +350,9 @@ private:
             link.networkClass = static_cast<uint8_t>(way.roadClass);
             link.speedClass = kSpeedClass[static_cast<size_t>(way.roadClass)];
             link.toll = way.toll;
+            if (way.toll) {
+                link.tollFlags = kCarToll;
+            }
             link.ramp = way.ramp;
             link.carBlocking = way.oneway ? 2 : 0;
             link.length = static_cast<uint16_t>(std::lround(std::hypot(
@@ -738,10 +774,11 @@ private:
         for (const auto& [number, tile] : m_tiles) {
             const TilePlace place{static_cast<int32_t>(number >> 16),
                                   static_cast<int32_t>(number & 0xFFFF)};
-            fixtures::NetworkTileRecord record;
-            record.nodes.assign(tile.nodes.size(), 0);
+            fixtures::NetworkRecord record;
+            for (const auto& references : tile.references) {
+                record.nodes.push_back({.references = references});
+            }
             record.links = tile.links;
-            record.references = tile.references;
             // A node on a country border leads into each other country's node at the same
             // place, so that a route may cross (the ferry between the countries).
             for (size_t i = 0; i < tile.nodes.size(); ++i) {
@@ -752,23 +789,26 @@ private:
                 const fixtures::Point at = Offset(place, tile.nodes[i]);
                 for (uint16_t code : owners->second) {
                     if (code != m_country.code) {
-                        record.teleporters.push_back({static_cast<uint16_t>(i),
-                                                      {at.first, at.second, 0},
-                                                      {at.first, at.second, 0},
-                                                      number,
-                                                      code});
+                        fixtures::Teleporter teleporter;
+                        teleporter.startNode = static_cast<uint16_t>(i);
+                        teleporter.endA = {at.first, at.second, 0};
+                        teleporter.endB = {at.first, at.second, 0};
+                        teleporter.tileB = number;
+                        teleporter.countryB = code;
+                        record.teleporters.push_back(teleporter);
                     }
                 }
             }
-            network[number] = fixtures::NetworkRecordBytes(record);
-            fixtures::DescriptionTileRecord description;
+            network[number] = fixtures::BuildNetworkRecord(record);
+            fixtures::DescriptionRecord description;
             for (const Grid& node : tile.nodes) {
-                description.positions.push_back(Offset(place, node));
+                const fixtures::Point at = Offset(place, node);
+                description.nodes.push_back({at.first, at.second, 0});
             }
             // Route descriptions and link values carry nothing the sketch draws.
             description.routeDescriptions.assign(tile.links.size(), 0);
             description.linkValues.assign(tile.links.size(), 0);
-            descriptions[number] = fixtures::DescriptionRecordBytes(description);
+            descriptions[number] = fixtures::BuildDescriptionRecord(description);
             networkBytes += static_cast<int32_t>(network[number].size()) + 8;
             descriptionBytes += static_cast<int32_t>(descriptions[number].size()) + 4;
         }
@@ -816,8 +856,8 @@ private:
             ordered.push_back(descriptions[order[i]]);
         }
         fixtures::AppendLE(links, 0, 4);
-        fixtures::DescriptionSections sections =
-            fixtures::BuildDescriptionSections(ordered, static_cast<uint32_t>(categories));
+        const DescriptionSections sections =
+            BuildDescriptionSections(ordered, static_cast<uint32_t>(categories));
         WriteSections(m_cache, path,
                       {{CRtgDataAccess::sidTileLink, links},
                        {CRtgDataAccess::sidDescVector, sections.vector},

@@ -1,5 +1,6 @@
 #include "testing/MapViewHost.h"
 
+#include "platform/base/Environment.h"
 #include "testing/PngWriter.h"
 
 #include <gtest/gtest.h>
@@ -83,10 +84,8 @@ MapViewHost::MapViewHost(MapViewHostOptions options) : m_options(std::move(optio
     m_folder = pattern;
     fs::create_directories(m_folder + "/registry");
     fs::create_directories(MapFolder());
-    if (const char* previous = std::getenv(kRegistryDirSetting)) {
-        m_previousRegistryDir = previous;
-    }
-    ::setenv(kRegistryDirSetting, (m_folder + "/registry").c_str(), 1);
+    m_previousRegistryDir = platform::base::ReadEnvironment(kRegistryDirSetting);
+    platform::base::SetEnvironment(kRegistryDirSetting, m_folder + "/registry");
     try {
         Start();
     } catch (...) {
@@ -146,9 +145,9 @@ void MapViewHost::Stop() {
     }
     m_clock.reset();
     if (m_previousRegistryDir) {
-        ::setenv(kRegistryDirSetting, m_previousRegistryDir->c_str(), 1);
+        platform::base::SetEnvironment(kRegistryDirSetting, *m_previousRegistryDir);
     } else {
-        ::unsetenv(kRegistryDirSetting);
+        platform::base::ClearEnvironment(kRegistryDirSetting);
     }
     std::error_code ignored;
     fs::remove_all(m_folder, ignored);
@@ -254,9 +253,8 @@ std::string MapViewHost::WriteSurfacePng(const std::string& path) const {
 std::string MapViewHost::ArtefactPath() const {
     std::string folder = m_options.artefactFolder;
     if (folder.empty()) {
-        const char* setting = std::getenv(kArtefactSetting);
-        folder = setting && *setting ? setting
-                                     : (fs::temp_directory_path() / "cartavion-artefacts").string();
+        const std::optional<std::string> setting = platform::base::ReadSetting(kArtefactSetting);
+        folder = setting ? *setting : (fs::temp_directory_path() / "cartavion-artefacts").string();
     }
     return folder + "/" + TestName() + ".png";
 }

@@ -1,5 +1,7 @@
 #include "testing/PngWriter.h"
 
+#include "platform/base/StdioFile.h"
+
 #include <png.h>
 
 #include <cstdio>
@@ -9,11 +11,6 @@ namespace fixtures {
 namespace {
 
 constexpr int kMaxSide = 1 << 16;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 class LibpngWriter final : public PngWriter {
 public:
@@ -25,7 +22,7 @@ public:
         }
         bool written = false;
         {
-            File file(std::fopen(path.c_str(), "wb"));
+            platform::base::StdioFile file = platform::base::OpenStdioFile(path.c_str(), "wb");
             if (!file) {
                 return false;
             }
@@ -126,7 +123,7 @@ PngWriter& DefaultPngWriter() {
 }
 
 bool ReadPng(const std::string& path, int& width, int& height, std::vector<uint32_t>& pixels) {
-    File file(std::fopen(path.c_str(), "rb"));
+    platform::base::StdioFile file = platform::base::OpenStdioFile(path.c_str(), "rb");
     std::vector<png_byte> row;
     return file && ReadFrom(file.get(), width, height, pixels, row);
 }

@@ -1,4 +1,5 @@
 #include "testing/PostgresFixture.h"
+#include "platform/base/Environment.h"
 
 #include <libpq-fe.h>
 
@@ -55,11 +56,7 @@ std::string Item(const std::string& parameters, const std::string& key) {
 } // namespace
 
 std::optional<std::string> PostgresDatabase::ServerParameters() {
-    const char* value = std::getenv(kTestServerVariable);
-    if (value == nullptr || *value == '\0') {
-        return std::nullopt;
-    }
-    return std::string(value);
+    return platform::base::ReadSetting(kTestServerVariable);
 }
 
 PostgresDatabase::PostgresDatabase(const std::string& serverParameters)
@@ -98,6 +95,7 @@ std::vector<std::vector<std::string>> PostgresDatabase::Rows(const std::string& 
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < PQntuples(result.get()); ++r) {
         std::vector<std::string> row;
+        row.reserve(static_cast<size_t>(PQnfields(result.get())));
         for (int f = 0; f < PQnfields(result.get()); ++f) {
             row.emplace_back(PQgetisnull(result.get(), r, f) != 0 ? "NULL"
                                                                   : PQgetvalue(result.get(), r, f));

@@ -157,7 +157,7 @@ void RecordingDatabase::AnswerError(std::string match, HRESULT hr, std::string m
     m_state->answers.push_back(std::move(answer));
 }
 
-void RecordingDatabase::FailNextOpen(HRESULT hr, std::string message) {
+void RecordingDatabase::FailNextOpen(HRESULT hr, const std::string& message) {
     std::lock_guard guard(m_state->mutex);
     m_state->openFailure.emplace(hr, message);
 }

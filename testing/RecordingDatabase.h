@@ -44,7 +44,7 @@ public:
     // An error for the next statement containing `match`.
     void AnswerError(std::string match, HRESULT hr, std::string message);
     // The next open fails with this error.
-    void FailNextOpen(HRESULT hr, std::string message);
+    void FailNextOpen(HRESULT hr, const std::string& message);
 
     void StallOpens();
     void ReleaseOpens();

@@ -36,7 +36,10 @@ void WriteSqliteDatabase(const std::string& path, const std::vector<std::string>
         if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
             const std::string text = message != nullptr ? message : "unknown failure";
             sqlite3_free(message);
-            throw std::runtime_error(sql + ": " + text);
+            std::string failure = sql;
+            failure += ": ";
+            failure += text;
+            throw std::runtime_error(failure);
         }
     }
 }

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -659,7 +658,7 @@ void ExtBSTR::Delete(int32_t position, int32_t count) {
     const int32_t removed = std::clamp(count, 0, length - position);
     const std::u16string_view text = ViewOf(m_text);
     std::u16string rest(text.substr(0, static_cast<size_t>(position)));
-    rest += text.substr(static_cast<size_t>(position + removed));
+    rest += text.substr(static_cast<size_t>(position) + static_cast<size_t>(removed));
     Assign(rest.data(), static_cast<uint32_t>(rest.size()));
 }
 
@@ -679,7 +678,7 @@ void ExtBSTR::ReplaceAt(int32_t position, int32_t count, const ExtBSTR& other) {
     const std::u16string_view text = ViewOf(m_text);
     std::u16string joined(text.substr(0, static_cast<size_t>(position)));
     joined += ViewOf(other.m_text);
-    joined += text.substr(static_cast<size_t>(position + replaced));
+    joined += text.substr(static_cast<size_t>(position) + static_cast<size_t>(replaced));
     Assign(joined.data(), static_cast<uint32_t>(joined.size()));
 }
 
@@ -795,7 +794,7 @@ HRESULT ExtBSTR::ReadFromStream(IStream* stream) {
         return E_OUTOFMEMORY;
     }
     for (uint32_t i = 0; i < units; ++i) {
-        text[i] = static_cast<OLECHAR>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        text[i] = static_cast<OLECHAR>(bytes[size_t{2} * i] | (bytes[2 * i + 1] << 8));
     }
     Reset(text);
     return S_OK;

@@ -116,8 +116,9 @@ int32_t Convert(int32_t sourceKind, int32_t targetKind, double x, double y, doub
     if (sourceKind < 0 || sourceKind > 9 || targetKind < 0 || targetKind > 9) {
         return 0;
     }
-    return kConversions[static_cast<std::size_t>(sourceKind * 10 + targetKind)](
-        x, y, outX, outY, sourceParam, targetParam);
+    return kConversions[static_cast<std::size_t>(sourceKind) * 10 +
+                        static_cast<std::size_t>(targetKind)](x, y, outX, outY, sourceParam,
+                                                              targetParam);
 }
 
 double MercatorDistance(double x1, double y1, int32_t scale1, double x2, double y2,

@@ -156,8 +156,11 @@ void SmoothTextRenderer::DrawSmoothed(HDC target, int x, int y, double s, double
     // The window of output pixels the turned text can reach.
     const int w = size.cx;
     const int h = size.cy;
-    const double half = w / 2;
-    const double centre = kWorkSide / 2;
+    // Whole pixels: the halves are taken before the turn, as the work bitmap is laid out.
+    const int halfWidth = w / 2;
+    constexpr int kCentre = kWorkSide / 2;
+    const double half = halfWidth;
+    const double centre = kCentre;
     int c0 = 0;
     int c1 = 0;
     int r0 = 0;
@@ -184,7 +187,7 @@ void SmoothTextRenderer::DrawSmoothed(HDC target, int x, int y, double s, double
     for (int i = r0; i < r1; ++i) {
         // Work rows 2i and 2i + 1 from the top: scan lines 399 - 2i and 398 - 2i of the
         // bottom-up read, read together from the lower one.
-        std::array<uint8_t, 2 * kWorkSide> rows{};
+        std::array<uint8_t, size_t{2} * kWorkSide> rows{};
         info->bmiHeader.biHeight = kWorkSide;
         info->bmiHeader.biBitCount = 8;
         info->bmiHeader.biCompression = BI_RGB;
@@ -197,7 +200,7 @@ void SmoothTextRenderer::DrawSmoothed(HDC target, int x, int y, double s, double
         auto& prev = m_coverage[previousRow];
         auto& cur = m_coverage[currentRow];
         for (int j = c0; j < c1; ++j) {
-            const int v = (m_scan[0][2 * j] + m_scan[0][2 * j + 1] + m_scan[1][2 * j] +
+            const int v = (m_scan[0][long{2} * j] + m_scan[0][2 * j + 1] + m_scan[1][long{2} * j] +
                            m_scan[1][2 * j + 1]) >>
                           2;
             if (v == kPaper) {

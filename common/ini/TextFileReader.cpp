@@ -42,13 +42,13 @@ bool TextFileReader::Open(const WideString& path) {
     m_markKind = -1;
 
     const std::string native = platform::fs::NativePath(std::u16string_view(path.CStr()));
-    m_file = std::fopen(native.c_str(), "rb");
+    m_file = platform::base::OpenStdioFile(native.c_str(), "rb");
     if (m_file == nullptr) {
         return false;
     }
     unsigned char head[4] = {};
-    const size_t got = std::fread(head, 1, sizeof head, m_file);
-    if (std::ferror(m_file) != 0) {
+    const size_t got = std::fread(head, 1, sizeof head, m_file.get());
+    if (std::ferror(m_file.get()) != 0) {
         Close();
         return false;
     }
@@ -60,7 +60,7 @@ bool TextFileReader::Open(const WideString& path) {
             break;
         }
     }
-    if (std::fseek(m_file, m_startOffset, SEEK_SET) != 0) {
+    if (std::fseek(m_file.get(), m_startOffset, SEEK_SET) != 0) {
         Close();
         return false;
     }
@@ -68,17 +68,14 @@ bool TextFileReader::Open(const WideString& path) {
 }
 
 void TextFileReader::Close() {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    m_file.reset();
 }
 
 bool TextFileReader::Refill() {
     m_position = 0;
-    m_fill = static_cast<uint32_t>(std::fread(m_buffer.get(), 1, kBufferSize - 1, m_file));
+    m_fill = static_cast<uint32_t>(std::fread(m_buffer.get(), 1, kBufferSize - 1, m_file.get()));
     m_buffer[m_fill] = 0;
-    return m_fill != 0 && std::ferror(m_file) == 0;
+    return m_fill != 0 && std::ferror(m_file.get()) == 0;
 }
 
 bool TextFileReader::ReadLine(AnsiString& line) {
@@ -108,7 +105,7 @@ bool TextFileReader::ReadLine(AnsiString& line) {
         m_position = m_fill;
         if (!Refill()) {
             // The end of the file ends the last line; a read error ends the file.
-            result = std::ferror(m_file) == 0;
+            result = std::ferror(m_file.get()) == 0;
             break;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/StdioFile.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -46,7 +48,7 @@ private:
     // Fills the buffer from the file; false at the end of the file or on a read error.
     bool Refill();
 
-    std::FILE* m_file = nullptr;
+    platform::base::StdioFile m_file;
     std::unique_ptr<char[]> m_buffer;
     uint32_t m_position = 0; // next unread byte of m_buffer; guarded by m_lock
     uint32_t m_fill = 0;     // bytes of m_buffer holding data; guarded by m_lock

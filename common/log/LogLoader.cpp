@@ -1,6 +1,7 @@
 #include "common/log/LogLoader.h"
 
 #include "common/text/Utf8String.h"
+#include "platform/base/Environment.h"
 #include "platform/fs/NativePath.h"
 #include "platform/jotlog/JotlogInterface.h"
 
@@ -49,9 +50,9 @@ LogLoader* LogLoader::Instance() {
 
 LogLoader::LogLoader() {
     // No error boxes to suppress here: a library that does not load just fails.
-    const char* setting = std::getenv("CARTAVION_JOTLOG");
-    if (setting != nullptr && platform::fs::IsAbsolutePath(std::string_view(setting))) {
-        const char* const names[] = {setting, nullptr};
+    const std::optional<std::string> setting = platform::base::ReadEnvironment("CARTAVION_JOTLOG");
+    if (setting && platform::fs::IsAbsolutePath(std::string_view(*setting))) {
+        const char* const names[] = {setting->c_str(), nullptr};
         m_library = platform::dynlib::Library(LoadFirst(names));
     }
     if (!m_library.Loaded()) {

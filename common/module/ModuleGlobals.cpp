@@ -1,6 +1,7 @@
 #include "common/module/ModuleGlobals.h"
 
 #include "common/version/LibraryVersionRegistry.h"
+#include "platform/base/Environment.h"
 #include "platform/base/ProcessContext.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
@@ -62,11 +63,11 @@ ExtPath FolderOf(const ExtPath& fileName) {
 }
 
 int32_t ScreenResolutionSetting() {
-    const char* text = std::getenv("CARTAVION_SCREEN_DPI");
-    if (text == nullptr) {
+    const std::optional<std::string> text = platform::base::ReadEnvironment("CARTAVION_SCREEN_DPI");
+    if (!text) {
         return kDefaultScreenResolution;
     }
-    const std::string_view view(text);
+    const std::string_view view(*text);
     int32_t value = 0;
     const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
     if (error != std::errc() || end != view.data() + view.size() || value <= 0) {
@@ -76,11 +77,9 @@ int32_t ScreenResolutionSetting() {
 }
 
 ExtPath CommonProgramFilesSetting() {
-    const char* text = std::getenv("CARTAVION_COMMON_PROGRAM_FILES");
-    if (text == nullptr || *text == '\0') {
-        text = kDefaultCommonProgramFiles;
-    }
-    return PathFromNarrow(text);
+    const std::optional<std::string> text =
+        platform::base::ReadSetting("CARTAVION_COMMON_PROGRAM_FILES");
+    return PathFromNarrow(text ? text->c_str() : kDefaultCommonProgramFiles);
 }
 
 ExtPath ChooseModuleDirectory(const ExtPath& ownFolder) {

@@ -120,13 +120,13 @@ bool WildcardMatch(const WideString& pattern, const WideString& text) {
     return pi == p.size();
 }
 
-FILE* OpenFile(const WideString& path, const WideString& mode) {
+platform::base::StdioFile OpenFile(const WideString& path, const WideString& mode) {
     if (path.IsEmpty() || mode.IsEmpty()) {
         return nullptr;
     }
     const std::string native = platform::fs::NativePath(View(path));
     const std::string narrowMode = platform::fs::Utf16ToUtf8(View(mode));
-    return std::fopen(native.c_str(), narrowMode.c_str());
+    return platform::base::OpenStdioFile(native.c_str(), narrowMode.c_str());
 }
 
 bool FileFilter::Exclude(const FileEntry&) const {

@@ -7,6 +7,7 @@
 // does not exist as spelled is found case-insensitively. Any thread may call the functions.
 
 #include "common/text/WideString.h"
+#include "platform/base/StdioFile.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/sync/CriticalSection.h"
 
@@ -50,9 +51,8 @@ WideString GetCurrentDir();
 // one unit, every other unit itself. No length limit.
 bool WildcardMatch(const WideString& pattern, const WideString& text);
 
-// The C run time's stream for a path and a mode text ("rb", "wb", "w+b" ...); null on failure.
-// The caller closes it with fclose.
-FILE* OpenFile(const WideString& path, const WideString& mode);
+// The C run time's stream for a path and a mode text ("rb", "wb", "w+b" ...); empty on failure.
+platform::base::StdioFile OpenFile(const WideString& path, const WideString& mode);
 
 struct FileEntry {
     WideString name; // without folder

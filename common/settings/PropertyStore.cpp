@@ -11,7 +11,6 @@
 #include <array>
 #include <clocale>
 #include <cstring>
-#include <locale.h>
 #include <new>
 #include <string>
 #include <type_traits>

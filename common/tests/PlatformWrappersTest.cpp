@@ -153,17 +153,16 @@ TEST(PlatformWrappers, ListFilesReturnsThePlatformsEntriesAndAppliesTheFilter) {
 TEST(PlatformWrappers, OpenFileWritesAndReadsThroughTheSystemsPaths) {
     TempTree tree;
     tree.Folder("Data");
-    FILE* out = OpenFile(W(tree.Root() + "\\data\\New.bin"), WideString(u"wb"));
+    platform::base::StdioFile out = OpenFile(W(tree.Root() + "\\data\\New.bin"), WideString(u"wb"));
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(std::fputs("abc", out), 1);
-    std::fclose(out);
+    EXPECT_EQ(std::fputs("abc", out.get()), 1);
+    EXPECT_TRUE(platform::base::CloseStdioFile(out));
     EXPECT_TRUE(std::filesystem::exists(tree / "Data/New.bin"));
 
-    FILE* in = OpenFile(W(tree / "DATA/new.BIN"), WideString(u"rb"));
+    platform::base::StdioFile in = OpenFile(W(tree / "DATA/new.BIN"), WideString(u"rb"));
     ASSERT_NE(in, nullptr);
     char buffer[8] = {};
-    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, in), 3u);
-    std::fclose(in);
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, in.get()), 3u);
     EXPECT_STREQ(buffer, "abc");
 
     EXPECT_EQ(OpenFile(W(tree / "Data/missing.bin"), WideString(u"rb")), nullptr);

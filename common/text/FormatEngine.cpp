@@ -69,7 +69,7 @@ struct ParsedDirective {
 // have few, so the first ones live on the stack.
 class DirectiveList {
 public:
-    DirectiveList() {} // the inline slots are constructed as they are added
+    DirectiveList() {} // NOLINT(modernize-use-equals-default): slots are built as added
     DirectiveList(const DirectiveList&) = delete;
     DirectiveList& operator=(const DirectiveList&) = delete;
 
@@ -90,7 +90,8 @@ private:
     static constexpr size_t kInline = 16;
     static_assert(std::is_trivially_destructible_v<ParsedDirective>);
     union Inline {
-        Inline() {}
+        // A union with non-trivial members needs a written constructor; nothing is built yet.
+        Inline() {} // NOLINT(modernize-use-equals-default)
         ParsedDirective items[kInline];
     };
     Inline m_inline;
@@ -656,14 +657,18 @@ void ReadArguments(const ArgTable& table, Source& source,
             v.integer = source.ReadInt64();
             v.read64 = true;
             break;
-        case ArgKind::intBySize:
-            if (values[static_cast<size_t>(table.sizeArg[static_cast<size_t>(i)])].integer > 4) {
+        case ArgKind::intBySize: {
+            // The size argument's index was range-checked when the table was filled.
+            const int sizeIndex =
+                table.sizeArg[static_cast<size_t>(i)]; // NOLINT(bugprone-signed-char-misuse)
+            if (values[static_cast<size_t>(sizeIndex)].integer > 4) {
                 v.integer = source.ReadInt64();
                 v.read64 = true;
             } else {
                 v.integer = source.ReadInt32();
             }
             break;
+        }
         case ArgKind::size:
             v.integer = static_cast<int64_t>(source.ReadSize());
             v.read64 = sizeof(size_t) > 4;

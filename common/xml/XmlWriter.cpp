@@ -25,7 +25,7 @@ const char* EntityOf(char c) {
 
 XmlWriter::XmlWriter(bool writeDeclaration) {
     if (writeDeclaration) {
-        m_output.Append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0);
+        m_output.Append(R"(<?xml version="1.0" encoding="UTF-8"?>)", 0);
     }
 }
 

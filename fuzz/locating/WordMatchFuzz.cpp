@@ -22,8 +22,8 @@ public:
     }
 };
 
-const PhonemeTable& Phonemes() {
-    static const PhonemeTable table(BuiltInPhonemeRules(), AllLanguages());
+const PhonemeKeyTable& Phonemes() {
+    static const PhonemeKeyTable table(BuiltInPhonemeRules(), AllLanguages());
     return table;
 }
 

@@ -34,6 +34,7 @@ inline constexpr IID IID_ILayerView2 = MakeGuid("BB4E6C80-8918-4324-B8D0-BE72036
 inline constexpr IID IID_ILayerView3 = MakeGuid("59B32AB0-FE75-4BB8-891F-20C0FB7A11CF");
 inline constexpr IID IID_ILayerViewManager = MakeGuid("2A12E4F3-2DCA-4BC9-B66B-1ADFF5206874");
 inline constexpr IID IID_IMapView4 = MakeGuid("D80E2C51-8C68-49AE-9C49-8FDED078D82A");
+inline constexpr IID IID__ICvn5 = MakeGuid("60E34D64-5E0E-46DB-AD49-4574E1B91134");
 inline constexpr IID IID_INavigate = MakeGuid("DCBAECFD-9440-4EA7-A954-0E7013CB5FBC");
 inline constexpr IID IID_IQuickInfo = MakeGuid("E35E5128-167A-46B3-BF30-02D0BBDB6556");
 inline constexpr IID IID_ITransform = MakeGuid("184D0B73-E181-4B07-AB40-98172B04EA73");
@@ -49,6 +50,9 @@ inline constexpr IID IID_IEnumConfig = MakeGuid("A3E9BE19-D45C-42AD-90FF-1DD02D6
 // The kernel's general-purpose object enumerator, filled through IEnumConfig and walked
 // through IEnumUnknown.
 inline constexpr CLSID CLSID_EnumUnknown = MakeGuid("57643D90-6802-41B1-BAA0-5BF253257C14");
+// The kernel's map model and map presenter components.
+inline constexpr CLSID CLSID_ExtMapModel = MakeGuid("8634A553-3FBC-4223-AA18-F477005E20AD");
+inline constexpr CLSID CLSID_ExtMapPresenter = MakeGuid("EFD12B35-7499-421D-8061-DE268743B814");
 
 // Coordinate formats; map units are Mercator coordinates.
 enum ECoordFormat : int32_t {
@@ -133,6 +137,42 @@ public:
 
 protected:
     ~IMapPresenter() = default;
+};
+
+inline constexpr IID IID_IMapPresenter2 = MakeGuid("12D61AFF-9C53-4D46-BF1A-162AA971216F");
+inline constexpr IID IID_IMapPresenter3 = MakeGuid("EC4EBD9E-FE88-49DB-9BA9-202F759F854D");
+
+// The temporary point and object that every map view of a presenter marks.
+class IMapPresenter2 : public IMapPresenter {
+public:
+    static constexpr const IID& kIid = IID_IMapPresenter2;
+    using Base = IMapPresenter;
+
+    // S_FALSE when no point is set; the point last stored is written even then.
+    virtual HRESULT GetTemporaryPoint(POINT* point) = 0;
+    virtual HRESULT SetTemporaryPoint(POINT point) = 0;
+    virtual HRESULT ResetTemporaryPoint() = 0;
+    // layerModel may be null; S_FALSE when no object is set.
+    virtual HRESULT GetTemporaryObject(ILayerModel** layerModel, LONG* IDHigh, LONG* IDLow) = 0;
+    virtual HRESULT SetTemporaryObject(ILayerModel* layerModel, LONG IDHigh, LONG IDLow) = 0;
+    virtual HRESULT ResetTemporaryObject() = 0;
+
+protected:
+    ~IMapPresenter2() = default;
+};
+
+// The presenter's interface language.
+class IMapPresenter3 : public IMapPresenter2 {
+public:
+    static constexpr const IID& kIid = IID_IMapPresenter3;
+    using Base = IMapPresenter2;
+
+    virtual HRESULT get_ActualLanguageID(USHORT* pVal) = 0;
+    // S_FALSE when unchanged.
+    virtual HRESULT put_ActualLanguageID(USHORT newVal) = 0;
+
+protected:
+    ~IMapPresenter3() = default;
 };
 
 class IMapPresenterManager : public IUnknown {
@@ -222,6 +262,28 @@ protected:
     ~IMapView4() = default;
 };
 
+// The map view's side for the layers that draw through its map renderer (the kernel's and the
+// layer modules'): the renderer, the scale correction, the rendering lock and the country
+// information. Object addresses cross it as pointer-sized integers; the receiver borrows the
+// objects and never frees them.
+class _ICvn5 : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID__ICvn5;
+    using Base = IUnknown;
+
+    // The address of the view's map renderer facade; S_OK when the renderer is initialised,
+    // E_FAIL when not, the address given in both cases.
+    virtual HRESULT get_MapRenderer(intptr_t* pVal) = 0;
+    virtual HRESULT ScaleCorrection(double* dCorrection) = 0;
+    virtual HRESULT LockRendering(BOOL bStart) = 0;
+    virtual HRESULT put_CountryInfo(intptr_t pVal) = 0;
+    virtual HRESULT get_CountryInfo(intptr_t* pVal) = 0;
+    virtual HRESULT IntermediateDraw() = 0;
+
+protected:
+    ~_ICvn5() = default;
+};
+
 class INavigate : public IUnknown {
 public:
     static constexpr const IID& kIid = IID_INavigate;
@@ -288,6 +350,68 @@ public:
 
 protected:
     ~IMapViewManager() = default;
+};
+
+inline constexpr IID IID_ITemporaryInteractor_5_4_1_18 =
+    MakeGuid("FA7DAB5C-4211-4358-B159-59EEC54A2B60");
+inline constexpr IID IID_ITemporaryInteractor2 = MakeGuid("841DD9D1-B029-4379-95A5-065E5EF6E8E9");
+inline constexpr IID IID_ITemporaryInteractor = MakeGuid("9486137F-D227-4603-9A13-5CBC49EEA04B");
+
+// The symbol shapes of the temporary interactor.
+enum EShapeType : int32_t {
+    stCIRCLE = 0,
+    stCROSS = 1,
+    stPOINTCIRCLE = 2,
+};
+
+// The map view's mark of one temporary point or object; setting one resets the other.
+class ITemporaryInteractor_5_4_1_18 : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ITemporaryInteractor_5_4_1_18;
+    using Base = IUnknown;
+
+    virtual HRESULT get_Visible(char* pVal) = 0;
+    virtual HRESULT put_Visible(char newVal) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT get_Point(POINT* pt) = 0;
+    virtual HRESULT put_Point(POINT pt) = 0;
+    virtual HRESULT get_Object(ILayerModel** layerModel, LONG* IDHigh, LONG* IDLow) = 0;
+    virtual HRESULT put_Object(ILayerModel* layerModel, LONG IDHigh, LONG IDLow) = 0;
+    virtual HRESULT get_Shape(EShapeType* pVal) = 0;
+    virtual HRESULT put_Shape(EShapeType newVal) = 0;
+    virtual HRESULT get_BlinkRate(LONG* pVal) = 0;
+    virtual HRESULT put_BlinkRate(LONG newVal) = 0;
+    virtual HRESULT get_SymbolColor(ULONG* pVal) = 0;
+    virtual HRESULT put_SymbolColor(ULONG newVal) = 0;
+    virtual HRESULT get_Size(LONG* pVal) = 0;
+    virtual HRESULT put_Size(LONG newVal) = 0;
+
+protected:
+    ~ITemporaryInteractor_5_4_1_18() = default;
+};
+
+class ITemporaryInteractor2 : public ITemporaryInteractor_5_4_1_18 {
+public:
+    static constexpr const IID& kIid = IID_ITemporaryInteractor2;
+    using Base = ITemporaryInteractor_5_4_1_18;
+
+    virtual HRESULT put_UseMiles(VARIANT_BOOL newVal) = 0;
+    virtual HRESULT get_UseMiles(VARIANT_BOOL* pVal) = 0;
+
+protected:
+    ~ITemporaryInteractor2() = default;
+};
+
+class ITemporaryInteractor : public ITemporaryInteractor2 {
+public:
+    static constexpr const IID& kIid = IID_ITemporaryInteractor;
+    using Base = ITemporaryInteractor2;
+
+    virtual HRESULT put_Text(BSTR newVal) = 0;
+    virtual HRESULT get_Text(BSTR* pVal) = 0;
+
+protected:
+    ~ITemporaryInteractor() = default;
 };
 
 class ILayerModel : public IUnknown {

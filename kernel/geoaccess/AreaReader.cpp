@@ -81,7 +81,7 @@ int32_t CAreaReaderImpl::MoveNext(IStringOffsetMapper* mapper) {
     }
     // The count comes from the file: it is checked against the limit and the bytes present
     // before a point is copied.
-    if (count > kMaxPoints || in.Remaining() < static_cast<size_t>(2 * count)) {
+    if (count > kMaxPoints || in.Remaining() < 2 * static_cast<size_t>(count)) {
         return fail();
     }
     const uint8_t* points = m_pBegin + in.Offset();
@@ -89,7 +89,7 @@ int32_t CAreaReaderImpl::MoveNext(IStringOffsetMapper* mapper) {
         m_points[i] = points[i];
     }
     m_nPoints = count;
-    in.Skip(static_cast<uint64_t>(2 * count));
+    in.Skip(2 * static_cast<uint64_t>(count));
     m_nPos = in.Offset();
     m_nRecordLength = static_cast<int32_t>(m_nPos - start);
     return kOk;

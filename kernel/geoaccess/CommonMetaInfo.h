@@ -47,6 +47,13 @@ public:
     int32_t GetValue(int32_t index) const { return m_values[index]; }
     uint16_t GetDataSetId() const { return m_nDataSetId; }
     uint8_t GetCountryFlag() const { return m_flags[6]; }
+    // The tile rectangle: left and right tile columns, top and bottom tile rows.
+    void GetTileRect(uint16_t& left, uint16_t& top, uint16_t& right, uint16_t& bottom) const {
+        left = m_rect[0];
+        top = m_rect[1];
+        right = m_rect[2];
+        bottom = m_rect[3];
+    }
     uint8_t GetFlag(int32_t index) const { return m_flags[index]; }
     int32_t GetFormatVersion() const { return m_nFormatVersion; }
     const AnsiString& GetVersionText() const { return m_versionText; }

@@ -62,7 +62,7 @@ int32_t CCountryDataReader::Parse(const uint8_t* begin, const uint8_t* end) {
     m_nNumberB = GetInt16(begin + 3);
     m_nNumberC = GetInt16(begin + 5);
     for (int32_t i = 0; i < kCodeTexts; ++i) {
-        if (static_cast<size_t>(kCodeOffsets[i] + kCodeWidths[i]) > size) {
+        if (static_cast<size_t>(kCodeOffsets[i]) + static_cast<size_t>(kCodeWidths[i]) > size) {
             return geoerr::BadBlockId;
         }
         m_codes[i] = FixedText(begin + kCodeOffsets[i], kCodeWidths[i]);

@@ -16,7 +16,8 @@ DataAccessManagerHolder::DataAccessManagerHolder(const WideString& cacheSettings
 DataAccessManagerHolder::~DataAccessManagerHolder() {
     CDataAccessManager_Impl* manager = m_pManager.exchange(nullptr);
     if (m_bOwner) {
-        delete manager;
+        // The holder owns the manager only when it created it; others lend it theirs.
+        delete manager; // NOLINT(*-owning-memory)
     }
 }
 

@@ -38,13 +38,13 @@ bool IsArchiveName(const std::u16string& name) {
 // The member names of an archive; empty when it is missing or its head cannot be read.
 std::vector<std::u16string> ArchiveMembers(const std::u16string& path) {
     std::vector<std::u16string> names;
-    FILE* file = OpenFile(Wide(path), WideString(u"rb"));
+    platform::base::StdioFile file = OpenFile(Wide(path), WideString(u"rb"));
     if (file == nullptr) {
         return names;
     }
     std::vector<uint8_t> head(KxFile::kHeadSize);
-    const size_t read = std::fread(head.data(), 1, head.size(), file);
-    std::fclose(file);
+    const size_t read = std::fread(head.data(), 1, head.size(), file.get());
+    file.reset();
     if (read != head.size()) {
         return names; // a short head: no archive
     }
@@ -229,7 +229,10 @@ void CDataLocator::WalkFolder(const std::u16string& folder) {
             hit = BaseName(name);
             const bool complete = std::all_of(m_companions.begin(), m_companions.end(),
                                               [&](const std::u16string& extension) {
-                                                  return FileExists(Wide(folder + hit + extension));
+                                                  std::u16string companion = folder;
+                                                  companion += hit;
+                                                  companion += extension;
+                                                  return FileExists(Wide(companion));
                                               });
             if (!complete) {
                 continue;

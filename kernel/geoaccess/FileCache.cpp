@@ -256,7 +256,7 @@ bool FileCache::CheckSlot(int32_t fileId, int line) {
         return true;
     }
     LogFormat(kChannel, loglevel::Always,
-              "FileSlot %d is invalid in File ..\\src\\geoaccess\\FileCache(%d)", fileId, line);
+              R"(FileSlot %d is invalid in File ..\src\geoaccess\FileCache(%d))", fileId, line);
     return false;
 }
 
@@ -367,16 +367,16 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
     }
     bool created = false;
     if (size >= 0) {
-        if (FILE* stream = ::OpenFile(path, WideString(u"w+b"))) {
+        if (platform::base::StdioFile stream = ::OpenFile(path, WideString(u"w+b"))) {
             static const char zeros[512] = {};
             created = true;
             int32_t left = size;
             while (left > 0 && created) {
                 const size_t chunk = static_cast<size_t>(std::min<int32_t>(left, 512));
-                created = std::fwrite(zeros, 1, chunk, stream) == chunk;
+                created = std::fwrite(zeros, 1, chunk, stream.get()) == chunk;
                 left -= static_cast<int32_t>(chunk);
             }
-            created = std::fclose(stream) == 0 && created;
+            created = platform::base::CloseStdioFile(stream) && created;
         }
     }
     Guard guard(*this);

@@ -207,7 +207,7 @@ int32_t FileFrame_Impl_V4_CP::ReadFrame(int32_t begin, int32_t end) {
     int32_t previous = kHeaderSize;
     int32_t result = 0;
     for (int32_t i = 0; i <= count; ++i) {
-        const std::byte* entry = header + 12 + 8 * i;
+        const std::byte* entry = header + 12 + ptrdiff_t{8} * i;
         entries[i].id = GetInt32(entry);
         const int32_t offset = GetInt32(entry + 4);
         // Starts must be ordered and lie behind the header; they are used to move and
@@ -226,7 +226,7 @@ int32_t FileFrame_Impl_V4_CP::ReadFrame(int32_t begin, int32_t end) {
     if (result == 0 && entries[count].start > end) {
         result = geoerr::FileTruncated;
     }
-    const int32_t aux = GetInt32(header + 12 + 8 * (count + 1));
+    const int32_t aux = GetInt32(header + 12 + ptrdiff_t{8} * (count + 1));
     UnlockFrameBytes(slot);
     if (result != 0) {
         return result;
@@ -282,12 +282,12 @@ int32_t FileFrame_Impl_V4_CP::WriteFrame() {
     PutInt32(header + 4, 4);
     PutInt32(header + 8, m_nSectionCount);
     for (int32_t i = 0; i <= m_nSectionCount; ++i) {
-        PutInt32(header + 12 + 8 * i, m_sections[i].id);
-        PutInt32(header + 16 + 8 * i, m_sections[i].start - m_nFrameBegin);
+        PutInt32(header + 12 + ptrdiff_t{8} * i, m_sections[i].id);
+        PutInt32(header + 16 + ptrdiff_t{8} * i, m_sections[i].start - m_nFrameBegin);
     }
     const int32_t first = Find(1);
-    PutInt32(header + 12 + 8 * (m_nSectionCount + 1), m_nAuxOffset);
-    PutInt32(header + 16 + 8 * (m_nSectionCount + 1),
+    PutInt32(header + 12 + ptrdiff_t{8} * (m_nSectionCount + 1), m_nAuxOffset);
+    PutInt32(header + 16 + ptrdiff_t{8} * (m_nSectionCount + 1),
              first >= 0 ? m_sections[first].start - m_nFrameBegin : 0);
     UnlockFrameBytes(slot);
     return 0;

@@ -131,7 +131,7 @@ int32_t CGcdCityReaderImpl::ReadHeader(IStringOffsetMapper* mapper) {
         m_flags = in.U8();
     }
     const int32_t pairs = in.U8();
-    if (!in.Has(static_cast<size_t>(6 * pairs))) {
+    if (!in.Has(6 * static_cast<size_t>(pairs))) {
         return kBadTileData;
     }
     for (int32_t i = 0; i < pairs; ++i) {

@@ -90,7 +90,7 @@ int32_t CGcdRegionReaderImpl::MoveNext(IStringOffsetMapper* mapper) {
         m_flags = in.U8();
     }
     const int32_t pairs = in.U8();
-    if (!in.Has(static_cast<size_t>(6 * pairs))) {
+    if (!in.Has(6 * static_cast<size_t>(pairs))) {
         return Fail(kBadTileData);
     }
     for (int32_t i = 0; i < pairs; ++i) {

@@ -80,11 +80,14 @@ int32_t FromMap(CGcdDataAccess* gcd, Value& out, Value (*get)(const MapInformati
 
 } // namespace
 
+// The macro argument Type names a type, which cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define MAP_GETTER(Name, Type, Expression)                                                         \
     int32_t DataSetInfoCursor::Name(Type& value) const {                                           \
         return FromMap<Type>(Gcd(), value,                                                         \
                              [](const MapInformation& info) -> Type { return Expression; });       \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 MAP_GETTER(GetBaseVersion1, uint8_t, info.BaseVersion1())
 MAP_GETTER(GetBaseVersion2, uint8_t, info.BaseVersion2())
@@ -186,6 +189,8 @@ int32_t AffixCursor::MoveNext() {
     return m_nIndex < Count() ? 0 : geoerr::EndOfData;
 }
 
+// The macro argument Type names a type, which cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define AFFIX_GETTER(Name, Type, Expression)                                                       \
     int32_t AffixCursor::Name(Type& value) const {                                                 \
         CGcdDataAccess* gcd = Gcd();                                                               \
@@ -199,6 +204,7 @@ int32_t AffixCursor::MoveNext() {
         value = Expression;                                                                        \
         return 0;                                                                                  \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 AFFIX_GETTER(GetId, uint32_t, row.id)
 AFFIX_GETTER(GetText, std::string, std::string(row.text.data()))

@@ -66,7 +66,9 @@ int32_t GeoAccessSource::Open(const WideString& basePath) {
     }
     int32_t gcx = geoerr::OutOfMemory;
     if (m_pManager->GetFileCache() != nullptr) {
-        m_pGcx.reset(new (std::nothrow) CGcxDataAccess(m_pManager->GetFileCache(), 0));
+        // nothrow: a failed allocation is reported as the out-of-memory code.
+        m_pGcx.reset(new (std::nothrow) // NOLINT(*-owning-memory): owned by m_pGcx
+                     CGcxDataAccess(m_pManager->GetFileCache(), 0));
         if (m_pGcx) {
             gcx = m_pGcx->Open(basePath + u".gcx");
             if (gcx != 0) {

@@ -127,7 +127,7 @@ int32_t GetLineEndNodes(const CLineReader& reader, XYNOffset& first, XYNOffset& 
     }
     first.Set(static_cast<uint8_t>(points[0]), static_cast<uint8_t>(points[1]),
               reader.GetStartMarker());
-    last.Set(static_cast<uint8_t>(points[2 * (count - 1)]),
+    last.Set(static_cast<uint8_t>(points[ptrdiff_t{2} * (count - 1)]),
              static_cast<uint8_t>(points[2 * (count - 1) + 1]), reader.GetEndMarker());
     return 0;
 }

@@ -73,6 +73,17 @@ public:
 
     int32_t GetID(GeoObjectId& id) const;
     GeoAccessSource* GetSource() const { return m_pSource; }
+    // Resets the cursor and binds it to the source (null leaves it unbound).
+    void SetSource(GeoAccessSource* source) {
+        Reset();
+        m_pSource = source;
+    }
+    // Releases the readers and leaves the cursor without a current record.
+    virtual void Reset() { m_id = GeoObjectId::None(); }
+    // True without a source or a current record (before positioning, or after the end).
+    bool IsAtEnd() const {
+        return m_pSource == nullptr || m_id == GeoObjectId::None() || m_id == GeoObjectId{};
+    }
     virtual int32_t GetName(int32_t /*language*/, Utf8String& /*text*/, int32_t& /*found*/) {
         return geoerr::NotFound;
     }
@@ -114,7 +125,7 @@ public:
     int32_t GetX() const { return m_x; }
     int32_t GetY() const { return m_y; }
     int32_t GetType() const { return m_type; }
-    void Reset();
+    void Reset() override;
 
 private:
     int32_t Readers(CGcdDataAccess& gcd, bool global);
@@ -167,7 +178,7 @@ public:
     int32_t Classify(int32_t& value);
     int32_t GetX() const { return m_x; }
     int32_t GetY() const { return m_y; }
-    void Reset();
+    void Reset() override;
 
 private:
     int32_t Positioned();

@@ -108,7 +108,7 @@ bool AbsoluteCoordinates(uint32_t tile, const int32_t* points, int32_t count,
     const int32_t baseX = static_cast<int32_t>(tile >> 16) * kTile;
     const int32_t baseY = static_cast<int32_t>(tile & 0xFFFF) * kTile;
     for (int32_t i = 0; i < count; ++i) {
-        out[static_cast<size_t>(i)] = {baseX + points[2 * i], baseY + points[2 * i + 1]};
+        out[static_cast<size_t>(i)] = {baseX + points[ptrdiff_t{2} * i], baseY + points[2 * i + 1]};
     }
     return true;
 }

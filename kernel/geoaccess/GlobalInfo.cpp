@@ -79,7 +79,8 @@ int32_t CGlobalInfo::AssignSection(int32_t kind, int32_t fileId, int32_t begin, 
 }
 
 int32_t CGlobalInfo::Entry(int32_t index, int32_t field) const {
-    return GetInt32(m_header.data() + kDirectoryStart + index * kEntrySize + field * 4);
+    return GetInt32(m_header.data() + kDirectoryStart + static_cast<ptrdiff_t>(index) * kEntrySize +
+                    static_cast<ptrdiff_t>(field) * 4);
 }
 
 int32_t CGlobalInfo::Create(const SCreateParams& params) {
@@ -296,7 +297,8 @@ int32_t CGlobalInfo::AddArea(uint32_t id, const uint8_t* first, const uint8_t* l
         return geoerr::SectionTooSmall;
     }
     std::vector<uint8_t> header = m_header;
-    uint8_t* entry = header.data() + kDirectoryStart + m_nAreas * kEntrySize;
+    uint8_t* entry =
+        header.data() + kDirectoryStart + static_cast<ptrdiff_t>(m_nAreas) * kEntrySize;
     PutInt32(entry, static_cast<int32_t>(id));
     PutInt32(entry + 4, static_cast<int32_t>(start));
     PutInt32(entry + 8, static_cast<int32_t>(end));

@@ -264,7 +264,7 @@ int32_t CLineReader_v0::MoveNext(IStringOffsetMapper* mapper, IStringOffsetMappe
     if (count > kMaxPoints) {
         return fail();
     }
-    if (in.Remaining() < static_cast<size_t>(2 * count)) {
+    if (in.Remaining() < 2 * static_cast<size_t>(count)) {
         return fail();
     }
     const uint8_t* points = m_pBegin + in.Offset();
@@ -272,7 +272,7 @@ int32_t CLineReader_v0::MoveNext(IStringOffsetMapper* mapper, IStringOffsetMappe
         m_points[i] = points[i];
     }
     m_nPoints = count;
-    in.Skip(static_cast<uint64_t>(2 * count));
+    in.Skip(2 * static_cast<uint64_t>(count));
     if (m_bHouseNumbers) {
         uint8_t lengthByte = 0;
         if (in.ReadByte(lengthByte) != 0) {
@@ -399,11 +399,11 @@ int32_t CLineReader_v1::MoveNext(IStringOffsetMapper* mapper, IStringOffsetMappe
         }
         count = wide;
     }
-    if (in.Remaining() < static_cast<size_t>(2 * count)) {
+    if (in.Remaining() < 2 * static_cast<size_t>(count)) {
         return fail();
     }
     const uint8_t* pairs = m_pBegin + in.Offset();
-    in.Skip(static_cast<uint64_t>(2 * count));
+    in.Skip(2 * static_cast<uint64_t>(count));
     if (count > 0 && pairs[0] == kMarkerColumn) {
         m_startMarker = static_cast<uint8_t>(pairs[1] & kMarkerValueMask);
         m_bStartFlag = (pairs[1] >> 7) != 0;
@@ -556,7 +556,7 @@ int32_t CLineReader_v1::ReadAddressLinks(const uint8_t* block, size_t length) {
             }
         } else if (dataLength == 8 && room >= 8) {
             for (int32_t i = 0; i < 4; ++i) {
-                link.values[i] = Get16(data + 2 * i);
+                link.values[i] = Get16(data + ptrdiff_t{2} * i);
             }
         }
         at += 4 + (dataLength < room ? dataLength : room);

@@ -240,7 +240,7 @@ int32_t LineRecordCursor::FindByEndpoints(uint32_t tile, int32_t x1, int32_t y1,
         int32_t count = 0;
         GetPointCount(count);
         if (count > 0) {
-            points.resize(static_cast<size_t>(2 * count));
+            points.resize(2 * static_cast<size_t>(count));
             GetPoints(points.data());
             const size_t last = points.size() - 2;
             if ((points[0] == x1 && points[1] == y1 && points[last] == x2 &&
@@ -330,7 +330,8 @@ int32_t LineRecordCursor::GetPoints(int32_t* out) {
         const auto column = static_cast<int16_t>(tile >> 16);
         const auto row = static_cast<int16_t>(tile & 0xFFFF);
         for (int32_t i = 0; points != nullptr && i < reader->GetPointCount(); ++i) {
-            out[2 * i] = tilerecord::GridCoordinate(column, static_cast<uint8_t>(points[2 * i]));
+            out[ptrdiff_t{2} * i] =
+                tilerecord::GridCoordinate(column, static_cast<uint8_t>(points[ptrdiff_t{2} * i]));
             out[2 * i + 1] =
                 tilerecord::GridCoordinate(row, static_cast<uint8_t>(points[2 * i + 1]));
         }

@@ -41,6 +41,7 @@ public:
 
     // Resets the cursor, then binds it (null unbinds).
     void SetSource(GeoAccessSource* source);
+    GeoAccessSource* GetSource() const { return m_pSource; }
     int32_t Reset();
     int32_t SelectTileRange(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
     int32_t MoveNext();

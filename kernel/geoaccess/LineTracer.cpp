@@ -51,7 +51,7 @@ int32_t TraceLine(CDataAccess& access, uint32_t tile, const XYNOffset& start, co
         const int32_t* points = reader->GetPoints();
         for (int32_t i = 0; i < reader->GetPointCount(); ++i) {
             line.points.push_back(
-                tilerecord::GridCoordinate(column, static_cast<uint8_t>(points[2 * i])));
+                tilerecord::GridCoordinate(column, static_cast<uint8_t>(points[ptrdiff_t{2} * i])));
             line.points.push_back(
                 tilerecord::GridCoordinate(row, static_cast<uint8_t>(points[2 * i + 1])));
         }
@@ -96,11 +96,11 @@ int32_t TraceLine(CDataAccess& access, uint32_t tile, const XYNOffset& start, co
         chain.push_back(step);
         node = step.from;
     } while (!(node == start) && chain.size() <= lines.size());
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const std::vector<int32_t>& points = lines[it->line].points;
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        const std::vector<int32_t>& points = lines[link->line].points;
         const size_t count = points.size() / 2;
         for (size_t k = 0; k < count; ++k) {
-            const size_t at = it->reversed ? count - 1 - k : k;
+            const size_t at = link->reversed ? count - 1 - k : k;
             if (k == 0 && !coordinates.empty()) {
                 continue; // the joint is already there
             }

@@ -18,7 +18,7 @@ GridPoint RoundPoint(double x, double y) {
 } // namespace
 
 int32_t RoundAway(double value) {
-    return value > 0 ? static_cast<int32_t>(value + 0.5) : static_cast<int32_t>(value - 0.5);
+    return static_cast<int32_t>(std::lround(value));
 }
 
 int IsPointOnSegment(double px, double py, double x1, double y1, double x2, double y2,

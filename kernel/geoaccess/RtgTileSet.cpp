@@ -123,7 +123,7 @@ int32_t PagedInt32Vector::Get(int32_t index, int32_t& value, AccessLock& lock) {
         }
         lock.Leave();
     }
-    value = static_cast<int32_t>(GetUInt32(data + kEntryBytes * inPage));
+    value = static_cast<int32_t>(GetUInt32(data + static_cast<ptrdiff_t>(kEntryBytes) * inPage));
     return 0;
 }
 
@@ -312,7 +312,7 @@ int32_t RtgTileSet::InitializeDDV() {
             return geoerr::CannotReadBuffer;
         }
         for (uint32_t k = 0; k < categories; ++k) {
-            m_descBounds[k] = GetUInt32(bytes.data() + 4 * k);
+            m_descBounds[k] = GetUInt32(bytes.data() + size_t{4} * k);
         }
     }
     m_nDescCategories = static_cast<int32_t>(categories);

@@ -105,6 +105,11 @@ public:
 
     bool IsDescOpen() const { return m_nDescCount >= 0; }
     int32_t DescCount() const { return m_nDescCount; }
+    // The file of the description sections and the description data's bounds (-1 before
+    // SetMemory).
+    int32_t DescFileId() const { return m_nDescFileId; }
+    int32_t DescDataBegin() const { return m_nDescDataBegin; }
+    int32_t DescDataEnd() const { return m_nDescDataEnd; }
     int32_t DescCapacity() const { return m_nDescCapacity; }
     int32_t DescCategories() const { return m_nDescCategories; }
     const std::vector<uint32_t>& DescBounds() const { return m_descBounds; }

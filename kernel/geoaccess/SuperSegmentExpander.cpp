@@ -124,7 +124,7 @@ void AppendPoints(const CLineReader& reader, uint32_t tile, bool reversed, bool 
     const int32_t baseY = static_cast<int32_t>(tile & 0xFFFF) * kTileGridSize;
     for (int32_t k = skipFirst ? 1 : 0; k < count; ++k) {
         const int32_t i = reversed ? count - 1 - k : k;
-        const int32_t x = baseX + points[2 * i];
+        const int32_t x = baseX + points[ptrdiff_t{2} * i];
         const int32_t y = baseY + points[2 * i + 1];
         if (atFront) {
             coordinates.push_front(y);

@@ -291,7 +291,8 @@ int32_t PagedVector::ReadEntry(const PagedVectorPosition& position, uint32_t& ti
     if (result != 0) {
         return result;
     }
-    const uint8_t* entry = page.data.load(std::memory_order_acquire) + position.index * kEntrySize;
+    const uint8_t* entry = page.data.load(std::memory_order_acquire) +
+                           static_cast<ptrdiff_t>(position.index) * kEntrySize;
     tile = GetUInt32(entry);
     offset = GetUInt32(entry + 4);
     return 0;

@@ -156,7 +156,8 @@ int32_t TileSetBase::TileStructPagesInit(bool creating) {
             return geoerr::CannotReadBuffer;
         }
         if (page->cut) {
-            std::memcpy(page->copy, page->data + whole * kEntrySize, static_cast<size_t>(rest));
+            std::memcpy(page->copy, page->data + static_cast<ptrdiff_t>(whole) * kEntrySize,
+                        static_cast<size_t>(rest));
             if (m_pCache->ReadBytes(m_nFileId, page->copy + rest, static_cast<int32_t>(windowEnd),
                                     kEntrySize - rest) != 0) {
                 m_pages.clear();
@@ -165,7 +166,8 @@ int32_t TileSetBase::TileStructPagesInit(bool creating) {
             }
         }
         auto entryAt = [&](int32_t i) {
-            return i < whole ? DecodeEntry(page->data + i * kEntrySize) : DecodeEntry(page->copy);
+            return i < whole ? DecodeEntry(page->data + static_cast<ptrdiff_t>(i) * kEntrySize)
+                             : DecodeEntry(page->copy);
         };
         if (counted == 0 && page->inWindow > 0) {
             m_nFirstKey = entryAt(0).tile;
@@ -313,7 +315,7 @@ int32_t TileSetBase::ReadEntry(int32_t position, TileEntry& entry) {
     if (!locked) {
         return geoerr::CannotReadBuffer;
     }
-    entry = DecodeEntry(page.data + inPage * kEntrySize);
+    entry = DecodeEntry(page.data + static_cast<ptrdiff_t>(inPage) * kEntrySize);
     return 0;
 }
 

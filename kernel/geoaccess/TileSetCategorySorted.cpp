@@ -153,7 +153,7 @@ int32_t TileSetCategorySorted::ReadHeader() {
             return geoerr::CannotReadBuffer;
         }
         for (uint32_t k = 0; k < categories; ++k) {
-            m_bounds[k] = GetUInt32(bytes.data() + 4 * k);
+            m_bounds[k] = GetUInt32(bytes.data() + size_t{4} * k);
         }
     }
     m_nCategories = static_cast<int32_t>(categories);

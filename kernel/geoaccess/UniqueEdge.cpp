@@ -91,10 +91,10 @@ bool UniqueGeoID::FromString(std::string_view text) {
         valid = false;
     }
     int64_t values[kFields] = {};
-    for (int32_t i = 0; i < kFields; ++i) {
+    for (long& value : values) {
         const size_t cut = text.find(';');
         const std::string_view field = text.substr(0, cut);
-        valid = ParseField(field, values[i]) && valid;
+        valid = ParseField(field, value) && valid;
         text = cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
     }
     level = static_cast<int16_t>(values[0]);

@@ -129,7 +129,8 @@ struct LayerModelRegistry::State {
 LayerModelRegistry::LayerModelRegistry() : m_state(std::make_unique<State>()) {}
 
 LayerModelRegistry& LayerModelRegistry::Instance() {
-    static LayerModelRegistry* registry = new LayerModelRegistry(); // outlives every model
+    // Never destroyed: it outlives every model, including those released at exit.
+    static LayerModelRegistry* registry = new LayerModelRegistry(); // NOLINT(*-owning-memory)
     return *registry;
 }
 
@@ -302,11 +303,10 @@ void LayerPresenterCore::WalkLayerText(ILayerPresenter& self, IMapModel* mapMode
         return;
     }
     const auto call = [&](const ExtBSTR& path) {
-        ExtBSTR copy(path);
         if (locate) {
-            self.LocateLayerModel(mapModel, copy.Get());
+            self.LocateLayerModel(mapModel, path.Get());
         } else {
-            self.UnlocateLayerModel(mapModel, copy.Get());
+            self.UnlocateLayerModel(mapModel, path.Get());
         }
     };
     const ExtBSTR extension = ExtensionOf(text);

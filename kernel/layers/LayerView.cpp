@@ -2,6 +2,7 @@
 
 #include "common/component/ComponentHelpers.h"
 #include "common/component/ObjectLifetime.h"
+#include "interfaces/map/LanguageId.h"
 #include "platform/com/Guard.h"
 
 #include <algorithm>
@@ -12,12 +13,13 @@ namespace {
 
 const com::ErrorSource kSource{IID_ILayerView, u"CLayerView", E_FAIL};
 constexpr const char* kCountedName = "CLayerView";
-constexpr double kMaxDimm = 1.0;
 // The state bits a stored "State" sets or clears; the capabilities are the view's own.
 constexpr ULONG kStoredStateBits[] = {lsVISIBLE,  lsSELECTABLE,    lsALLSELECTABLE,
                                       lsDROPABLE, lsSHOWQUICKINFO, lsEXCLUSIVESELECTABLE};
 constexpr ULONG kCapabilities = lsSUPPORTSELECTION | lsSUPPORTQUICKINFO;
 constexpr ULONG kSelectionFlags = lsEXCLUSIVESELECTABLE | lsSELECTABLE | lsALLSELECTABLE;
+// A language identifier is the low 16 bits of the presenter's answer.
+constexpr ULONG kLanguageIdMask = 0xFFFF;
 
 // Device contexts cross the interfaces as 32-bit handle values.
 HDC ContextOf(LONG handle) {
@@ -317,8 +319,27 @@ HRESULT CLayerView::put_ServerName(BSTR) {
     return E_NOTIMPL;
 }
 
-bool CLayerView::GuiLanguage(LANGID&) {
-    // The map presenter's language interface is not reachable from here yet.
+bool CLayerView::GuiLanguage(LANGID& language) {
+    const ComPtr<IMapPresenter> presenter = GetMapPresenter(GetMapModel(m_mapView.Get()).Get());
+    ComPtr<ILanguageID> languages;
+    if (!presenter || FAILED(presenter->QueryInterface(IID_ILanguageID, languages.PutVoid())) ||
+        !languages) {
+        return false;
+    }
+    LONG id = 0;
+    if (FAILED(languages->get_GuiLanguageID(&id))) {
+        return false;
+    }
+    language = static_cast<LANGID>(static_cast<ULONG>(id) & layers::kLanguageIdMask);
+    return true;
+}
+
+bool CLayerView::HasName(LANGID language) const {
+    for (int32_t i = 0; i < m_names.Count(); ++i) {
+        if (m_names.Language(i) == language) {
+            return true;
+        }
+    }
     return false;
 }
 
@@ -343,12 +364,22 @@ HRESULT CLayerView::get_VisibleName(BSTR* out) {
     });
 }
 
-HRESULT CLayerView::put_VisibleName(BSTR) {
-    LANGID language = 0;
-    if (!GuiLanguage(language)) {
-        return E_ABORT;
-    }
-    return E_ABORT;
+HRESULT CLayerView::put_VisibleName(BSTR name) {
+    return com::Guarded(layers::kSource, [&] {
+        LANGID language = 0;
+        if (!GuiLanguage(language)) {
+            return E_ABORT;
+        }
+        ExtBSTR text(name);
+        text.Trim();
+        if (text.Length() == 0 && !HasName(language)) {
+            // An empty entry would be stored, and as the first one it would end the saved
+            // series, dropping the names of the other languages when they are read back.
+            return S_OK;
+        }
+        m_names.SetText(language, text, true);
+        return S_OK;
+    });
 }
 
 HRESULT CLayerView::get_LayerModel(ILayerModel** out) {
@@ -426,10 +457,18 @@ void CLayerView::GetDefaultFilePath(ExtBSTR& path) {
     path = ExtBSTR::Empty();
 }
 
-HRESULT CLayerView::StreamInitNew() {
+HRESULT CLayerView::InitNew(IStorage*) {
     ComPtr<IPropertyBag> bag;
     if (!m_layerModel || FAILED(m_layerModel->QueryInterface(IID_IPropertyBag, bag.PutVoid()))) {
         return S_FALSE;
     }
     return PropertyStore::Load(bag.Get(), nullptr);
+}
+
+HRESULT CLayerView::StreamInitNew() {
+    return InitNew(static_cast<IStorage*>(nullptr));
+}
+
+HRESULT CLayerView::PropertyBagInitNew() {
+    return PropertyStore::InitNew(static_cast<IStorage*>(nullptr));
 }

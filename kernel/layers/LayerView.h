@@ -20,8 +20,16 @@
 // E_ABORT).
 //
 // Settings: "State" (bits 1, 2, 4, 8, 16 and 64 applied through put_State), "DimmFactor" and
-// the visible names under "VisibleName", in the layer model's section. InitNew of the stream
-// route loads them from the layer model's property bag (S_FALSE for a model without one).
+// the visible names under "VisibleName", in the layer model's section. InitNew of
+// IPersistStorage and of IPersistStreamInit loads them from the layer model's property bag
+// (S_FALSE for a model without one); InitNew of IPersistPropertyBag keeps the store's own.
+//
+// Visible names: one text per language, for the GUI language of the map presenter (the map
+// view's map model's presenter, through ILanguageID). get_VisibleName answers the view's text
+// for that language (same primary language, else the first text, as fallbacks), else the layer
+// model's visible name (E_ABORT without a model); put_VisibleName stores the text for that
+// language (an empty text removes that language's text) and answers E_ABORT when no presenter
+// tells a language.
 //
 // Threads: painting runs on the map view's paint thread, serialised by the map view; the rest
 // on the host's thread. The view takes no lock of its own.
@@ -80,6 +88,9 @@ public:
     // ILayerViewManager
     HRESULT get_LayerModel(ILayerModel** out) override;
     HRESULT put_LayerModel(ILayerModel* model) override;
+    // IPersistStorage: loads from the layer model's property bag (see above).
+    using PropertyStore::InitNew;
+    HRESULT InitNew(IStorage* storage) override;
 
     // Replaces the drawing priorities, in the given order.
     void SetPriorities(const ULONG* values, size_t count);
@@ -106,6 +117,7 @@ protected:
     void GetSectionName(ExtBSTR& name) override;
     void GetDefaultFilePath(ExtBSTR& path) override;
     HRESULT StreamInitNew() override;
+    HRESULT PropertyBagInitNew() override;
 
     GdiCanvas& Canvas() noexcept { return m_canvas; }
     const ComPtr<IMapView>& MapView() const noexcept { return m_mapView; }
@@ -118,6 +130,8 @@ private:
     void RebuildSelection(ILayerModel* model);
     // The GUI language of the map presenter; false when none answers.
     bool GuiLanguage(LANGID& language);
+    // True when the view keeps a text of its own for exactly this language.
+    bool HasName(LANGID language) const;
     void OnSelectionChanged(LONG param);
 
     ComPtr<layers::SelectionSink> m_sink;

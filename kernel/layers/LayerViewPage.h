@@ -2,7 +2,7 @@
 // The logic of the general property page of every layer view: four check boxes for the layer
 // state, a slider with an edit field for the detail level and one for the dim factor (in
 // percent). The page works on the first object it is given, as ILayerView. The controls are
-// reached through PageControls, which the page's dialog window (or a test) supplies.
+// reached through PageControls, which the page's dialog (PageDialog, or a test) supplies.
 //
 // Load fills the controls from the view; a view without levels (maximum below 1) has the level
 // controls disabled, a view whose dim factor cannot be read the dim controls. The selectable

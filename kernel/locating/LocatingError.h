@@ -16,8 +16,30 @@ namespace locerr {
 inline constexpr int32_t NoError = 0;
 inline constexpr int32_t Unspecified = -4000;
 inline constexpr int32_t InvalidParameter = -4018;
+inline constexpr int32_t GeneralError = -4100;
+inline constexpr int32_t FeatureNotSupported = -4111;
 inline constexpr int32_t NotInitialized = -4112;
 inline constexpr int32_t TimeLimitExceeded = -4150; // warning
+// The index file layer.
+inline constexpr int32_t FileSeek = -4201;
+inline constexpr int32_t FileWrite = -4202;
+inline constexpr int32_t FileOpen = -4203;
+inline constexpr int32_t FileRead = -4204;
+inline constexpr int32_t RecordSize = -4205;
+inline constexpr int32_t FileSizes = -4206;
+inline constexpr int32_t HeaderSize = -4207;
+inline constexpr int32_t HeaderExtensionSize = -4208;
+inline constexpr int32_t WrongIdentifier = -4209;
+inline constexpr int32_t ReadOnly = -4210;
+inline constexpr int32_t BadBufferIndex = -4213;
+inline constexpr int32_t FileMissing = -4214;
+inline constexpr int32_t FileNotOpen = -4215;
+inline constexpr int32_t HeaderEmpty = -4216;
+inline constexpr int32_t HeaderExtensionEmpty = -4217;
+inline constexpr int32_t FileCreate = -4218;
+inline constexpr int32_t IncompatibleFormat = -4219;
+inline constexpr int32_t GeoAccess = -4300;
+inline constexpr int32_t EndOfRecords = -4401;
 inline constexpr int32_t DataLevelNotInitialized = -4402;
 inline constexpr int32_t ResultListFull = -4601; // warning
 } // namespace locerr

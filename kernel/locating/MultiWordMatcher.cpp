@@ -146,11 +146,13 @@ void WordMatcher::BuildScoreMatrix(WordList& p, WordList& q, bool prefix, int32_
             }
             const bool noFuzzy =
                 !fuzzyForPostcodes && input.fields.HasPostcode() && entry.fields.HasPostcode();
-            MatchCell& cell = m_cells[static_cast<size_t>(i * n + j)];
+            MatchCell& cell =
+                m_cells[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j)];
             cell.value = Compare(input.text, entry.text, prefix, threshold, &cell.result, noFuzzy);
             cell.result.score /= span;
             if (cell.result.score >= threshold / span) {
-                m_weights[static_cast<size_t>(i * n + j)] =
+                m_weights[static_cast<size_t>(i) * static_cast<size_t>(n) +
+                          static_cast<size_t>(j)] =
                     Saturate(int64_t{input.weight} * cell.result.score);
             }
         }
@@ -348,7 +350,7 @@ void WordMatcher::ClassifyGroupedWords(const std::vector<GroupedWord>& input,
         WordCompareResult group = Cell(i, m_assignment[static_cast<size_t>(i)]).result;
         int32_t last = i;
         while (last + 1 < rows &&
-               input[static_cast<size_t>(last + 1)].group == input[static_cast<size_t>(i)].group) {
+               input[static_cast<size_t>(last) + 1].group == input[static_cast<size_t>(i)].group) {
             ++last;
             const WordCompareResult& c = Cell(last, m_assignment[static_cast<size_t>(last)]).result;
             if (Better(group, c)) {

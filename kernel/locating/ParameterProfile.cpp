@@ -13,6 +13,7 @@
 #include "kernel/locating/ParameterSet.h"
 #include "kernel/locating/ResultFields.h"
 #include "kernel/locating/SortingOrder.h"
+#include "platform/base/StdioFile.h"
 #include "platform/fs/NativePath.h"
 
 namespace {
@@ -25,11 +26,6 @@ constexpr int32_t kReadFailed = -4204;
 constexpr const char* kRootElement = "LocatingEngineParameters";
 constexpr const char* kParametersElement = "SearchParameters";
 constexpr const char* kSortElement = "SortingOrder";
-
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string PathOf(const WideString& fileName) {
     return platform::fs::NativePath(std::u16string_view(fileName.CStr()));
@@ -197,7 +193,7 @@ int32_t WriteProfile(const CLocatingParameters& parameters, const CSortingOrder&
     // that fails half-way leaves the previous profile as it was.
     const std::string path = PathOf(fileName);
     const std::string partial = path + ".partial";
-    File file(std::fopen(partial.c_str(), "wb"));
+    platform::base::StdioFile file = platform::base::OpenStdioFile(partial.c_str(), "wb");
     if (!file) {
         LogFormat("ZudoradaZev", loglevel::Error,
                   "Error writing profile %s (probably the file is locked)",
@@ -206,7 +202,7 @@ int32_t WriteProfile(const CLocatingParameters& parameters, const CSortingOrder&
     }
     const size_t length = static_cast<size_t>(text.Length());
     const bool written = std::fwrite(text.CStr(), 1, length, file.get()) == length;
-    const bool closed = std::fclose(file.release()) == 0;
+    const bool closed = platform::base::CloseStdioFile(file);
     if (!written || !closed || std::rename(partial.c_str(), path.c_str()) != 0) {
         // A profile that did not reach the disk whole is not reported as written.
         std::remove(partial.c_str());
@@ -217,7 +213,7 @@ int32_t WriteProfile(const CLocatingParameters& parameters, const CSortingOrder&
 
 int32_t ReadProfile(CLocatingParameters& parameters, CSortingOrder& order,
                     const WideString& fileName) {
-    File file(std::fopen(PathOf(fileName).c_str(), "rb"));
+    platform::base::StdioFile file = platform::base::OpenStdioFile(PathOf(fileName).c_str(), "rb");
     if (!file) {
         LogFormat("ZudoradaZev", loglevel::Error,
                   "Error opening profile %s (probably the file does not exists)",

@@ -87,8 +87,8 @@ std::span<const PhonemeRuleSource> BuiltInPhonemeRules() noexcept {
     return kBuiltInRules;
 }
 
-PhonemeTable::PhonemeTable(std::span<const PhonemeRuleSource> rows,
-                           const LanguageResolver& languages) {
+PhonemeKeyTable::PhonemeKeyTable(std::span<const PhonemeRuleSource> rows,
+                                 const LanguageResolver& languages) {
     m_rules.reserve(rows.size());
     for (const PhonemeRuleSource& row : rows) {
         PhonemeRule rule;
@@ -116,7 +116,7 @@ PhonemeTable::PhonemeTable(std::span<const PhonemeRuleSource> rows,
     });
 }
 
-Utf8String PhonemeTable::ApplyRule(const PhonemeRule& rule, const Utf8String& word) {
+Utf8String PhonemeKeyTable::ApplyRule(const PhonemeRule& rule, const Utf8String& word) {
     if (rule.pattern.IsEmpty()) {
         return word; // a stored table's empty pattern finds nothing
     }
@@ -143,14 +143,14 @@ Utf8String PhonemeTable::ApplyRule(const PhonemeRule& rule, const Utf8String& wo
     }
 }
 
-void PhonemeTable::ApplyLanguage(Utf8String& word, int16_t language) const {
+void PhonemeKeyTable::ApplyLanguage(Utf8String& word, int16_t language) const {
     auto first = std::lower_bound(m_rules.begin(), m_rules.end(), language, LanguageLess);
     for (auto it = first; it != m_rules.end() && it->language == language; ++it) {
         word = ApplyRule(*it, word);
     }
 }
 
-Utf8String PhonemeTable::MakeKey(const Utf8String& word, int16_t language) const {
+Utf8String PhonemeKeyTable::MakeKey(const Utf8String& word, int16_t language) const {
     Utf8String key = word;
     ApplyLanguage(key, kUndefinedLanguage);
     if (language != kUndefinedLanguage) {

@@ -39,12 +39,12 @@ struct PhonemeRule {
 // The built-in table of 135 rules, language block by language block.
 std::span<const PhonemeRuleSource> BuiltInPhonemeRules() noexcept;
 
-class PhonemeTable {
+class PhonemeKeyTable {
 public:
     // Resolves each row's language (an unknown code is logged and becomes the undefined
     // language, whose rules apply to every word) and sorts the rules: language id ascending,
     // then id descending, then pattern, replacement and position ascending.
-    PhonemeTable(std::span<const PhonemeRuleSource> rows, const LanguageResolver& languages);
+    PhonemeKeyTable(std::span<const PhonemeRuleSource> rows, const LanguageResolver& languages);
 
     const std::vector<PhonemeRule>& Rules() const noexcept { return m_rules; }
 

@@ -134,7 +134,8 @@ int32_t CResultList::AddResult(const ResultAddress& candidate, int32_t addMode) 
     if (kind != ikNone) {
         key = KeyOf(record, level, addMode, record.Names[niHouseNr]);
     }
-    auto position = m_entries.emplace(record.SortKey, Entry{std::move(record), kind, key});
+    const int32_t sortKey = record.SortKey;
+    auto position = m_entries.emplace(sortKey, Entry{std::move(record), kind, key});
     if (kind != ikNone) {
         m_duplicates[kind].insert_or_assign(position->second.key, position);
     }

@@ -2,6 +2,7 @@
 
 #include "common/text/AnsiString.h"
 #include "common/text/Base64.h"
+#include "platform/base/StdioFile.h"
 #include "platform/fs/NativePath.h"
 #include "platform/gdi/Resources.h"
 
@@ -24,10 +25,6 @@ uint32_t U32(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
            (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // The file name without folder and extension: after the last '/', or the last '\' when the
 // path has no '/', up to the last '.'.
@@ -82,7 +79,7 @@ bool Bitmap24::LoadFromFile() {
     }
     const std::string native = platform::fs::NativePath(
         std::u16string_view(m_path.CStr(), static_cast<size_t>(m_path.Length())));
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(native.c_str(), "rb"));
+    platform::base::StdioFile file = platform::base::OpenStdioFile(native.c_str(), "rb");
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) {
         return false;
     }

@@ -46,6 +46,8 @@ public:
     // The working pixels, null without a loaded picture; owned by the bitmap.
     uint32_t* GetPixels() { return m_pixels.empty() ? nullptr : m_pixels.data(); }
     const uint32_t* GetPixels() const { return m_pixels.empty() ? nullptr : m_pixels.data(); }
+    // The pixels as loaded, before any brightness change; same layout and size.
+    const std::vector<uint32_t>& GetOriginalPixels() const { return m_originalPixels; }
     uint8_t GetBitCount() const { return m_bitCount; }
     WideString GetPath() const { return m_path; }
     bool IsLoaded() const { return m_loaded; }

@@ -158,7 +158,9 @@ struct Box {
 };
 
 uint32_t CountAt(const Histogram& histogram, int red, int green, int blue) {
-    return histogram[static_cast<size_t>(red * kCubeSide * kCubeSide + green * kCubeSide + blue)];
+    return histogram[(static_cast<size_t>(red) * kCubeSide + static_cast<size_t>(green)) *
+                         kCubeSide +
+                     static_cast<size_t>(blue)];
 }
 
 // Median cut: a box with more than one colour to give is split along its longest side at
@@ -438,7 +440,7 @@ HGLOBAL DibToGrey(HGLOBAL dib) {
     uint8_t* table = target.Data() + kHeaderSize;
     for (uint32_t i = 0; i < kMaxTableEntries; ++i) {
         const auto level = static_cast<uint8_t>(i);
-        table[i * 4] = table[i * 4 + 1] = table[i * 4 + 2] = level;
+        table[static_cast<size_t>(i) * 4] = table[i * 4 + 1] = table[i * 4 + 2] = level;
     }
     uint8_t* out = table + kMaxTableEntries * sizeof(RGBQUAD);
     const uint8_t* in = source.Data() + layout.bitsOffset;
@@ -446,7 +448,7 @@ HGLOBAL DibToGrey(HGLOBAL dib) {
         const uint8_t* row = in + y * layout.stride;
         uint8_t* dst = out + y * stride;
         for (LONG x = 0; x < h.biWidth; ++x) {
-            dst[x] = Grey(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+            dst[x] = Grey(row[3 * x + 2], row[3 * x + 1], row[ptrdiff_t{3} * x]);
         }
     }
     return grey.Release();
@@ -478,7 +480,8 @@ HGLOBAL ReduceColours(HGLOBAL dib, int bits, int flags) {
     for (uint32_t y = 0; y < layout.rows; ++y) {
         const uint8_t* row = rows.data() + y * layout.stride;
         for (int x = 0; x < width; ++x) {
-            ++histogram[static_cast<size_t>(Cell(row[3 * x + 2], row[3 * x + 1], row[3 * x]))];
+            ++histogram[static_cast<size_t>(
+                Cell(row[3 * x + 2], row[3 * x + 1], row[ptrdiff_t{3} * x]))];
             ++pixels;
         }
     }
@@ -537,7 +540,7 @@ HGLOBAL ReduceColours(HGLOBAL dib, int bits, int flags) {
         uint8_t* next = y + 1 < layout.rows ? row + layout.stride : nullptr;
         uint8_t* dst = out + y * stride;
         for (int x = 0; x < width; ++x) {
-            uint8_t* px = row + 3 * x;
+            uint8_t* px = row + ptrdiff_t{3} * x;
             const uint8_t index = cellMap[static_cast<size_t>(Cell(px[2], px[1], px[0]))];
             dst[x] = index;
             if (!dither) {

@@ -100,7 +100,7 @@ CFreeType::Extent CFreeType::Layout(GlyphRecord* records, FT_Glyph* positioned, 
     const bool rotate = context.rotated;
     if (rotate && m_face != nullptr && FT_IS_SCALABLE(m_face))
         FT_Vector_Transform(&offset, &m_matrix);
-    FT_Vector pen{64 * (w.width / 2) - offset.x, 64 * (w.rows - w.rows / 2) - offset.y};
+    FT_Vector pen{long{64} * (w.width / 2) - offset.x, long{64} * (w.rows - w.rows / 2) - offset.y};
     bool boxed = false;
     FT_BBox box{0, 0, 0, 0};
     for (int32_t i = 0; i < count; ++i) {
@@ -299,7 +299,7 @@ void CFreeType::CopyToBlock() {
     const int32_t width = m_current->width;
     for (int32_t i = 0; i < m_current->rows; ++i)
         for (int32_t j = 0; j < width; ++j) {
-            const uint8_t* p = buffer + static_cast<size_t>(i) * m_stride + 3 * j;
+            const uint8_t* p = buffer + static_cast<size_t>(i) * m_stride + ptrdiff_t{3} * j;
             m_current->block[static_cast<size_t>(i) * width + j] =
                 p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
         }

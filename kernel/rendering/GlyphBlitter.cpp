@@ -50,7 +50,8 @@ int CreateBlitBitmap(int32_t mode, int32_t grays, int32_t width, int32_t rows, B
     const size_t bytes =
         static_cast<size_t>(out->pitch < 0 ? -out->pitch : out->pitch) * static_cast<size_t>(rows);
     if (bytes > 0) {
-        out->buffer = static_cast<uint8_t*>(std::calloc(bytes, 1));
+        // The record hands its buffer out raw; ReleaseBlitBitmap frees it.
+        out->buffer = static_cast<uint8_t*>(std::calloc(bytes, 1)); // NOLINT(*-owning-memory)
         if (out->buffer == nullptr)
             return Fail(beOutOfMemory, beOutOfMemory);
     }
@@ -60,7 +61,7 @@ int CreateBlitBitmap(int32_t mode, int32_t grays, int32_t width, int32_t rows, B
 void ReleaseBlitBitmap(BlitBitmap* bitmap) {
     if (bitmap == nullptr)
         return;
-    std::free(bitmap->buffer);
+    std::free(bitmap->buffer); // NOLINT(*-owning-memory): the record's raw buffer
     bitmap->buffer = nullptr;
 }
 

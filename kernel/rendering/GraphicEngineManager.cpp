@@ -3,6 +3,7 @@
 #include "common/log/LogClient.h"
 #include "kernel/rendering/FreeTypeLabeler.h"
 #include "kernel/rendering/GdiLabeler.h"
+#include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
 
 #include <cstdlib>
@@ -194,8 +195,8 @@ const char16_t* CGraphicEngineManager::GetFontFolder() {
     // CARTAVION_FONT_FOLDER, else the folder "fonts" beside the program; null when neither
     // names an existing folder.
     std::string folder;
-    if (const char* setting = std::getenv("CARTAVION_FONT_FOLDER"); setting && *setting) {
-        folder = setting;
+    if (std::optional<std::string> setting = platform::base::ReadSetting("CARTAVION_FONT_FOLDER")) {
+        folder = std::move(*setting);
     } else {
         std::error_code ignored;
         const auto program = std::filesystem::read_symlink("/proc/self/exe", ignored);

@@ -5,6 +5,7 @@
 #include "kernel/tests/KernelTestSupport.h"
 
 #include "interfaces/kernel/KernelToolInterfaces.h"
+#include "interfaces/map/LocatorInterfaces.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
@@ -119,6 +120,9 @@ TEST_F(CorvaneServerTest, RegistersItsClassesAndCreatesThemByClassId) {
         {"Logger", CLSID_Logger, u"Cartavion5.Kernel.Logging"},
         {"GeoTool", CLSID_GeoTool, u"Cartavion5.Kernel.GeoTool"},
         {"AliasManager", CLSID_AliasManager, nullptr},
+        {"MapModel", CLSID_ExtMapModel, nullptr},
+        {"MapPresenter", CLSID_ExtMapPresenter, nullptr},
+        {"Locator", CLSID_Locator, nullptr},
     };
     const std::string path = m_folder.Path("libcorvane.so");
     for (const auto& c : classes) {

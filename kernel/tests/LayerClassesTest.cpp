@@ -1,11 +1,13 @@
-// The layer framework's classes that the kernel serves: the object enumerator and the detail
-// object are in the kernel's class table and are made by its creators.
+// The layer framework's classes that the kernel serves: the object enumerator, the detail
+// object and the layer view property page are in the kernel's class table and are made by its
+// creators.
 
 #include "kernel/tools/KernelModule.h"
 
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/PropertyPage.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,19 @@ TEST(KernelLayerClasses, EnumeratorAndDetailAreServed) {
     LONG ranges = -1;
     EXPECT_EQ(object->get_NumRanges(&ranges), S_OK);
     EXPECT_EQ(ranges, 0);
+}
+
+TEST(KernelLayerClasses, LayerViewPropertyPageIsServedWithoutAggregation) {
+    const ClassEntry* page = EntryOf(MakeGuid("698561E7-47AF-4268-BC59-33663B6839DC"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(std::u16string(page->registration.description),
+              u"Cartavion5.Kernel.LayerView.PropertyPage");
+    EXPECT_EQ(page->registration.progId, nullptr);
+    ComPtr<IPropertyPage> object;
+    ASSERT_EQ(page->create(nullptr, IID_IPropertyPage, object.PutVoid()), S_OK);
+    EXPECT_EQ(object->IsPageDirty(), S_FALSE);
+    ComPtr<IUnknown> inner;
+    EXPECT_EQ(page->create(object.Get(), IID_IUnknown, inner.PutVoid()), CLASS_E_NOAGGREGATION);
 }
 
 } // namespace

@@ -80,9 +80,13 @@ ExtBSTR ResultCodeMessage(HRESULT code) {
 }
 
 void ReportComError(const ExtBSTR& message, REFIID iid) noexcept {
+    ReportComError(message, iid, kLogChannel);
+}
+
+void ReportComError(const ExtBSTR& message, REFIID iid, const char* channel) noexcept {
     try {
         ExtBSTR copy(message);
-        LogText(kLogChannel, loglevel::Error, copy.ToNarrow());
+        LogText(channel, loglevel::Error, copy.ToNarrow());
     } catch (...) {
         // The log is a courtesy; the error info below is what the caller reads.
     }

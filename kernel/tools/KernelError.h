@@ -26,6 +26,9 @@ ExtBSTR ResultCodeMessage(HRESULT code);
 // error info: description = the message ("" for the null text), GUID = iid, source = the host
 // program's file name, no help file, help context 0. Faults while logging are ignored.
 void ReportComError(const ExtBSTR& message, REFIID iid) noexcept;
+// The same steps with the message logged on channel (another module's channel, such as the
+// routing module's "CVN.RTG") in place of the kernel's.
+void ReportComError(const ExtBSTR& message, REFIID iid, const char* channel) noexcept;
 
 // ReportComError with the description, or the code's message text when the description is
 // empty, passed through its narrow form.

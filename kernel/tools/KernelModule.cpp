@@ -8,6 +8,10 @@
 #include "interfaces/kernel/KernelToolInterfaces.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/EnumUnknown.h"
+#include "kernel/layers/LayerViewPropertyPage.h"
+#include "kernel/map/Locator.h"
+#include "kernel/map/MapModel.h"
+#include "kernel/map/MapPresenter.h"
 #include "kernel/tools/AliasManager.h"
 #include "kernel/tools/GeoTool.h"
 #include "kernel/tools/Logger.h"
@@ -69,11 +73,33 @@ const KernelClass kKernelClasses[] = {
       {&CLSID_Detail, u"Cartavion5.Kernel.Detail", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
+    {{&CLSID_LayerViewPropertyPage,
+      &CLayerViewPropertyPage::Create,
+      {&CLSID_LayerViewPropertyPage, u"Cartavion5.Kernel.LayerView.PropertyPage", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_ExtMapModel,
+      &maps::CExtMapModel::Create,
+      {&CLSID_ExtMapModel, u"Cartavion5.Kernel.MapModel", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_ExtMapPresenter,
+      &maps::CExtMapPresenter::Create,
+      {&CLSID_ExtMapPresenter, u"Cartavion5.Kernel.MapPresenter", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_Locator,
+      &maps::CLocator::Create,
+      {&CLSID_Locator, u"Cartavion5.Kernel.Locator", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
 };
 
-const ClassEntry kClassEntries[] = {kKernelClasses[0].entry, kKernelClasses[1].entry,
-                                    kKernelClasses[2].entry, kKernelClasses[3].entry,
-                                    kKernelClasses[4].entry};
+const ClassEntry kClassEntries[] = {
+    kKernelClasses[0].entry, kKernelClasses[1].entry, kKernelClasses[2].entry,
+    kKernelClasses[3].entry, kKernelClasses[4].entry, kKernelClasses[5].entry,
+    kKernelClasses[6].entry, kKernelClasses[7].entry, kKernelClasses[8].entry};
 static_assert(std::size(kClassEntries) == std::size(kKernelClasses));
 
 void SetPlatformContext() {

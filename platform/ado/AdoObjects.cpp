@@ -102,7 +102,7 @@ std::shared_ptr<Session> SessionOfConnection(IUnknown* connection, LONG* timeout
 
 std::string StatementText(std::u16string_view text, LONG options, Session& session) {
     const LONG type = options & (adCmdText | adCmdTable | adCmdStoredProc | adCmdTableDirect);
-    const std::string utf8 = com::ToUtf8(text);
+    std::string utf8 = com::ToUtf8(text);
     if (type == adCmdTable || type == adCmdTableDirect) {
         // A table by name: the name must be in the catalogue, and goes in quoted.
         if (!session.HasTable(utf8)) {

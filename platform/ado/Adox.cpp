@@ -455,7 +455,7 @@ public:
         auto lock = session->Lock();
         std::vector<ComPtr<_Column>> columns;
         for (const auto& info : session->ListColumns(com::ToUtf8(m_name))) {
-            columns.push_back(MakeComObject<CColumn>(info));
+            columns.emplace_back(MakeComObject<CColumn>(info));
         }
         return columns;
     }
@@ -539,6 +539,7 @@ public:
     void DeleteIndex(const ItemKey& key) {
         const auto indexes = IndexList();
         std::vector<std::u16string> names;
+        names.reserve(indexes.size());
         for (const auto& index : indexes) {
             names.push_back(index.first);
         }

@@ -2,6 +2,7 @@
 
 #include "platform/ado/Backend.h"
 #include "platform/ado/SqlDialect.h"
+#include "platform/base/Environment.h"
 #include "platform/com/TextConvert.h"
 #include "platform/fs/NativePath.h"
 
@@ -583,6 +584,7 @@ private:
         auto text = [](const char* s) { return s == nullptr ? std::string() : std::string(s); };
         std::vector<ResultColumn> columns;
         const int count = sqlite3_column_count(stmt);
+        columns.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             columns.push_back({text(sqlite3_column_name(stmt, i)),
                                text(sqlite3_column_decltype(stmt, i)),
@@ -896,8 +898,8 @@ void CreateDatabaseFile(const ConnectionString& items) {
             throw DatabaseError(STG_E_FILEALREADYEXISTS,
                                 "Database '" + shown + "' already exists.");
         }
-        throw DatabaseError(adErrInvalidConnection,
-                            "'" + shown + "' cannot be created: " + std::strerror(errno));
+        throw DatabaseError(adErrInvalidConnection, "'" + shown + "' cannot be created: " +
+                                                        platform::base::SystemErrorText(errno));
     }
     ::close(fd);
     sqlite3* raw = nullptr;

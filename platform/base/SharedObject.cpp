@@ -8,7 +8,7 @@ namespace platform::base {
 SharedObject::SharedObject(const std::string& path) noexcept {
     m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr) {
-        const char* error = ::dlerror();
+        const char* error = ::dlerror(); // NOLINT(concurrency-mt-unsafe): per thread in glibc
         try {
             m_error = error != nullptr ? error : "cannot load";
         } catch (...) {

@@ -105,6 +105,7 @@ private:
 // from its own static destructors at exit still finds a live object.
 CGlobalInterfaceTable& TheTable() {
     alignas(CGlobalInterfaceTable) static unsigned char storage[sizeof(CGlobalInterfaceTable)];
+    // NOLINTNEXTLINE(*-owning-memory): never destroyed
     static CGlobalInterfaceTable* const table = ::new (storage) CGlobalInterfaceTable();
     return *table;
 }

@@ -80,7 +80,7 @@ int StringFromGUID2(REFGUID guid, LPOLESTR buffer, int cchMax) noexcept {
     WriteHex(buffer + 22, guid.Data4[1], 2);
     buffer[24] = u'-';
     for (int i = 0; i < 6; ++i) {
-        WriteHex(buffer + 25 + 2 * i, guid.Data4[2 + i], 2);
+        WriteHex(buffer + 25 + ptrdiff_t{2} * i, guid.Data4[2 + i], 2);
     }
     buffer[37] = u'}';
     buffer[38] = 0;

@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+// The task allocator hands raw blocks across the component interfaces by contract; the
+// caller frees them with CoTaskMemFree.
+// NOLINTBEGIN(cppcoreguidelines-owning-memory)
+
 void* CoTaskMemAlloc(size_t cb) noexcept {
     return std::malloc(cb == 0 ? 1 : cb);
 }
@@ -17,3 +21,4 @@ void* CoTaskMemRealloc(void* block, size_t cb) noexcept {
 void CoTaskMemFree(void* block) noexcept {
     std::free(block);
 }
+// NOLINTEND(cppcoreguidelines-owning-memory)

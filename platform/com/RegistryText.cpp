@@ -99,7 +99,10 @@ std::vector<std::u16string> RegistrySubkeys(HKEY__* root, const std::u16string& 
 
 bool DeleteRegistryTree(HKEY__* root, const std::u16string& path) {
     for (const std::u16string& sub : RegistrySubkeys(root, path)) {
-        if (!DeleteRegistryTree(root, path + u"\\" + sub)) {
+        std::u16string child = path;
+        child += u"\\";
+        child += sub;
+        if (!DeleteRegistryTree(root, child)) {
             return false;
         }
     }

@@ -173,7 +173,7 @@ HRESULT ToNumber(const VARIANT& v, Number& n) {
         n.i = 0;
         return S_OK;
     case VT_I1:
-        n.i = v.cVal;
+        n.i = static_cast<int8_t>(v.cVal); // a signed byte
         break;
     case VT_UI1:
         n.i = v.bVal;

@@ -1,5 +1,6 @@
 #include "platform/fs/FileSystem.h"
 
+#include "platform/base/Environment.h"
 #include "platform/base/FileTime.h"
 
 #include "platform/fs/NativePath.h"
@@ -127,17 +128,12 @@ DWORD CopyOut(const std::u16string& text, DWORD bufferLength, char16_t* buffer) 
 }
 
 std::string AbsoluteEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return (value && value[0] == '/') ? std::string(value) : std::string();
+    std::optional<std::string> value = platform::base::ReadEnvironment(name);
+    return (value && value->starts_with('/')) ? std::move(*value) : std::string();
 }
 
 std::string Home() {
-    std::string home = AbsoluteEnv("HOME");
-    if (home.empty()) {
-        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
-            home = entry->pw_dir;
-        }
-    }
+    const std::string home = platform::base::UserHomeFolder();
     return home.empty() ? std::string("/") : home;
 }
 
@@ -200,9 +196,8 @@ std::string SpecialFolder(int csidl) {
         return data.empty() ? Home() + "/.local/share" : data;
     }
     case CSIDL_COMMON_APPDATA: {
-        const char* dirs = std::getenv("XDG_DATA_DIRS");
-        if (dirs && dirs[0] == '/') {
-            const std::string list(dirs);
+        const std::string list = AbsoluteEnv("XDG_DATA_DIRS");
+        if (!list.empty()) {
             return list.substr(0, list.find(':'));
         }
         return "/usr/local/share";
@@ -244,7 +239,8 @@ HANDLE FindFirstFileW(const char16_t* pattern, WIN32_FIND_DATAW* data) {
     std::vector<std::string> names;
     bool dot = false;
     bool dotdot = false;
-    while (const dirent* entry = readdir(dir.get())) {
+    // readdir is safe on a stream that only this call uses.
+    while (const dirent* entry = readdir(dir.get())) { // NOLINT(concurrency-mt-unsafe)
         const std::string name(entry->d_name);
         if (!WildcardMatchFolded(folded, FoldCase(Utf8ToUtf16(name)))) {
             continue;

@@ -28,7 +28,8 @@ std::optional<std::string> FindNoCase(const std::string& folder, std::string_vie
     }
     const std::u16string wanted = FoldCase(Utf8ToUtf16(element));
     std::optional<std::string> best;
-    while (const dirent* entry = readdir(dir.get())) {
+    // readdir is safe on a stream that only this call uses.
+    while (const dirent* entry = readdir(dir.get())) { // NOLINT(concurrency-mt-unsafe)
         const std::string_view name(entry->d_name);
         if (name.size() < element.size() / 3 || name.size() > element.size() * 3) {
             continue; // cannot match: folding keeps the UTF-16 length

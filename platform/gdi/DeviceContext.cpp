@@ -1,5 +1,6 @@
 // Device contexts, stock objects, selection and the attribute calls.
 
+#include "platform/base/Environment.h"
 #include "platform/fs/TextCodec.h"
 #include "platform/gdi/GdiObjects.h"
 
@@ -22,11 +23,11 @@ constexpr double kMillimetresPerInch = 25.4;
 // The display's resolution: the setting CARTAVION_SCREEN_DPI when it is a positive decimal
 // number, else 96 (the base library reads the same setting as the screen resolution).
 int ScreenPixelsPerInch() {
-    const char* text = std::getenv("CARTAVION_SCREEN_DPI");
+    const std::optional<std::string> text = platform::base::ReadEnvironment("CARTAVION_SCREEN_DPI");
     if (!text) {
         return kDefaultScreenPixelsPerInch;
     }
-    const std::string_view view(text);
+    const std::string_view view(*text);
     int value = 0;
     const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
     if (error != std::errc() || end != view.data() + view.size() || value <= 0) {
@@ -716,13 +717,30 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 }
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
-    if (!palette || palette->palNumEntries == 0) {
+    if (!palette || palette->palNumEntries == 0 || palette->palVersion != kPaletteVersion) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     auto object = std::make_shared<PaletteObject>();
     object->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
     return static_cast<HPALETTE>(InsertObject(std::move(object)));
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
+    auto object = LookupAs<PaletteObject>(palette, ObjectType::Palette);
+    if (!object) {
+        return 0;
+    }
+    const size_t size = object->entries.size();
+    if (!entries) {
+        return static_cast<UINT>(size);
+    }
+    if (start >= size) {
+        return 0;
+    }
+    const UINT copied = static_cast<UINT>(std::min<size_t>(count, size - start));
+    std::copy_n(object->entries.begin() + start, copied, entries);
+    return copied;
 }
 
 HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {

@@ -48,7 +48,9 @@ public:
         if (found != m_cache.end()) {
             return found->second;
         }
-        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        const int r = static_cast<int>((pixel >> 16) & 0xFF);
+        const int g = static_cast<int>((pixel >> 8) & 0xFF);
+        const int b = static_cast<int>(pixel & 0xFF);
         int best = 0;
         int bestDistance = 1 << 30;
         for (size_t i = 0; i < m_palette.size() && i < 256; ++i) {
@@ -208,19 +210,19 @@ std::optional<Surface> DecodeDib(const BITMAPINFO* info, const void* bits, UINT 
                 row[x] = lookup(src[x]);
                 break;
             case 16: {
-                const unsigned v = src[2 * x] | (src[2 * x + 1] << 8);
+                const unsigned v = src[ptrdiff_t{2} * x] | (src[2 * x + 1] << 8);
                 const unsigned r5 = (v >> 10) & 31, g5 = (v >> 5) & 31, b5 = v & 31;
                 row[x] = (((r5 << 3) | (r5 >> 2)) << 16) | (((g5 << 3) | (g5 >> 2)) << 8) |
                          ((b5 << 3) | (b5 >> 2));
                 break;
             }
             case 24:
-                row[x] =
-                    (uint32_t{src[3 * x + 2]} << 16) | (uint32_t{src[3 * x + 1]} << 8) | src[3 * x];
+                row[x] = (uint32_t{src[3 * x + 2]} << 16) | (uint32_t{src[3 * x + 1]} << 8) |
+                         src[ptrdiff_t{3} * x];
                 break;
             default:
-                row[x] =
-                    (uint32_t{src[4 * x + 2]} << 16) | (uint32_t{src[4 * x + 1]} << 8) | src[4 * x];
+                row[x] = (uint32_t{src[4 * x + 2]} << 16) | (uint32_t{src[4 * x + 1]} << 8) |
+                         src[ptrdiff_t{4} * x];
                 break;
             }
         }
@@ -268,7 +270,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
                     row[x] = ((src[x / 8] >> (7 - x % 8)) & 1) ? kWhitePixel : 0;
                 } else {
                     row[x] = (uint32_t{src[4 * x + 2]} << 16) | (uint32_t{src[4 * x + 1]} << 8) |
-                             src[4 * x];
+                             src[ptrdiff_t{4} * x];
                 }
             }
         }
@@ -422,12 +424,12 @@ int GetDIBits(HDC hdc, HBITMAP bitmapHandle, UINT start, UINT lines, void* bits,
                 dst[x] = nearest(p);
                 break;
             case 24:
-                dst[3 * x] = p & 0xFF;
+                dst[ptrdiff_t{3} * x] = p & 0xFF;
                 dst[3 * x + 1] = (p >> 8) & 0xFF;
                 dst[3 * x + 2] = (p >> 16) & 0xFF;
                 break;
             default:
-                std::memcpy(dst + 4 * x, &p, sizeof p);
+                std::memcpy(dst + ptrdiff_t{4} * x, &p, sizeof p);
                 break;
             }
         }
@@ -495,4 +497,24 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
         return GDI_ERROR;
     }
     return srcHeight < 0 ? -srcHeight : srcHeight;
+}
+
+int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc,
+                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
+                      UINT usage) {
+    if (!info || width > static_cast<DWORD>(kMaxSurfaceSide) ||
+        height > static_cast<DWORD>(kMaxSurfaceSide)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const LONG rows =
+        info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    if (startScan != 0 || static_cast<LONG>(lines) != rows) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    const int drawn = StretchDIBits(hdc, x, y, w, h, xSrc, ySrc, w, h, bits, info, usage, SRCCOPY);
+    return drawn == GDI_ERROR ? 0 : static_cast<int>(lines);
 }

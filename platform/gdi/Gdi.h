@@ -74,7 +74,11 @@ HPEN CreatePen(int style, int width, COLORREF colour);
 HBRUSH CreateSolidBrush(COLORREF colour);
 HBRUSH CreateHatchBrush(int hatch, COLORREF colour);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
+// A logical palette of version 0x300 (any other version is refused with
+// ERROR_INVALID_PARAMETER). GetPaletteEntries copies up to count entries from start and answers
+// how many; with null entries it answers the palette's size.
 HPALETTE CreatePalette(const LOGPALETTE* palette);
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC dc);
 
@@ -103,6 +107,12 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
               const BITMAPINFO* info, UINT usage);
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+// The whole DIB unscaled with its (xSrc, ySrc) corner at (x, y); the bits hold every row of
+// the header (startScan 0 and lines equal to the height; bands are refused with
+// ERROR_INVALID_PARAMETER). Returns the lines drawn, 0 on failure.
+int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc,
+                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info,
+                      UINT usage);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY,
             DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY,

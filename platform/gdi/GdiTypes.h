@@ -145,6 +145,8 @@ struct PALETTEENTRY {
     BYTE peFlags;
 };
 
+constexpr WORD kPaletteVersion = 0x300;
+
 struct LOGPALETTE {
     WORD palVersion;
     WORD palNumEntries;

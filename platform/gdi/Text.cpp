@@ -343,7 +343,8 @@ BOOL RenderText(HDC hdc, int x, int y, std::u16string_view text) {
     y += dc->origin.y;
     double along = 0;
     if ((align & TA_CENTER) == TA_CENTER) {
-        along = -width / 2;
+        const int halfWidth = width / 2; // whole pixels, as the device aligns
+        along = -halfWidth;
     } else if (align & TA_RIGHT) {
         along = -width;
     }

@@ -1,5 +1,6 @@
 #include "platform/image/Image.h"
 
+#include "platform/base/StdioFile.h"
 #include "platform/image/ImageCodecs.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 namespace platform::image {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 uint32_t Channel(uint32_t pixel, int shift) {
     return (pixel >> shift) & 0xFFu;
@@ -116,7 +112,7 @@ bool Image::Decode(std::span<const uint8_t> bytes, ImageFormat format) {
 
 bool Image::Load(const std::string& path, ImageFormat format) {
     Reset();
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    platform::base::StdioFile file = platform::base::OpenStdioFile(path.c_str(), "rb");
     if (!file) {
         return Fail("cannot open the picture file");
     }
@@ -161,13 +157,13 @@ bool Image::Save(const std::string& path, ImageFormat format) const {
     if (!Encode(format, bytes)) {
         return false;
     }
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    platform::base::StdioFile file = platform::base::OpenStdioFile(path.c_str(), "wb");
     if (!file) {
         m_lastError = "cannot create the picture file";
         return false;
     }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-        std::fclose(file.release()) != 0) {
+        !platform::base::CloseStdioFile(file)) {
         m_lastError = "cannot write the picture file";
         return false;
     }

@@ -138,7 +138,7 @@ bool ImageCodecs::EncodeJpeg(const Image& image, std::vector<uint8_t>& out) {
     std::vector<uint8_t> row;
     unsigned char* memory = nullptr;
     const bool written = EncodeInto(image, out, row, memory);
-    std::free(memory); // NOLINT(cppcoreguidelines-no-malloc): libjpeg's block
+    std::free(memory); // NOLINT(cppcoreguidelines-owning-memory): libjpeg's block
     if (!written) {
         out.clear();
         return Fail(image, "JPEG encoding failed");

@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/base/Environment.h"
 #include "platform/registry/RegistryFile.h"
 
 #include "platform/base/AtomicFile.h"
@@ -112,22 +113,19 @@ struct OpenKey {
 };
 
 std::string RegistryFolder() {
-    if (const char* dir = std::getenv("CARTAVION_REGISTRY_DIR"); dir != nullptr && *dir != 0) {
-        return dir;
+    if (std::optional<std::string> dir = platform::base::ReadSetting("CARTAVION_REGISTRY_DIR")) {
+        return std::move(*dir);
     }
     std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-        base = xdg;
+    if (std::optional<std::string> xdg = platform::base::ReadSetting("XDG_CONFIG_HOME");
+        xdg && xdg->starts_with('/')) {
+        base = std::move(*xdg);
     } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || *home == 0) {
-            const passwd* pw = ::getpwuid(::getuid());
-            home = pw != nullptr ? pw->pw_dir : nullptr;
-        }
-        if (home == nullptr || *home == 0) {
+        const std::string home = platform::base::UserHomeFolder();
+        if (home.empty()) {
             return std::string();
         }
-        base = std::string(home) + "/.config";
+        base = home + "/.config";
     }
     return base + "/cartavion/registry";
 }

@@ -572,7 +572,7 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), vo
     if (!handle) {
         return 0;
     }
-    crt.release(); // the new thread owns it now
+    static_cast<void>(crt.release()); // the new thread owns it now
     if (threadId) {
         *threadId = id;
     }

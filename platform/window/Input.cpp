@@ -21,7 +21,7 @@ constexpr uint16_t kCursorFileType = 2;
 constexpr uint32_t kImageHeaderSize = 40;
 constexpr LPARAM kKeyContextAlt = LPARAM{1} << 29;
 constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
-constexpr LPARAM kKeyReleased = static_cast<LPARAM>(uint32_t{1} << 31);
+constexpr LPARAM kKeyReleased = LPARAM{1} << 31;
 
 class CursorObject final : public platform::sync::KernelObject {
 public:

@@ -8,6 +8,7 @@
 #include <minizip/unzip.h>
 
 #include "common/ini/IniDocument.h"
+#include "platform/base/Environment.h"
 #include "routing/emissions/Blowfish.h"
 
 namespace emissions {
@@ -95,14 +96,14 @@ bool ParseEmissionArchiveKeys(const IniDocument& settings, EmissionArchiveKeys& 
 }
 
 bool LoadEmissionArchiveKeys(EmissionArchiveKeys& keys, std::string& missing) {
-    const char* path = std::getenv(kEmissionKeysVariable);
-    if (path == nullptr || *path == '\0') {
+    const std::optional<std::string> path = platform::base::ReadSetting(kEmissionKeysVariable);
+    if (!path) {
         missing = kEmissionKeysVariable;
         return false;
     }
     IniDocument settings;
-    if (!settings.Load(WideString::FromUtf8(path))) {
-        missing = std::string(kEmissionKeysVariable) + " (" + path + ")";
+    if (!settings.Load(WideString::FromUtf8(path->c_str()))) {
+        missing = std::string(kEmissionKeysVariable) + " (" + *path + ")";
         return false;
     }
     return ParseEmissionArchiveKeys(settings, keys, missing);

@@ -129,7 +129,7 @@ bool HeightsFile::HeightAt(const routing::RouteListPoint& point, int32_t& height
     if (!GridOf(head[4], n, bytes)) {
         return false;
     }
-    const size_t count = static_cast<size_t>(n * n);
+    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
     m_samples.resize(count * static_cast<size_t>(bytes));
     if (!ReadAt(tile + sizeof head, m_samples.data(), m_samples.size())) {
         return false;
@@ -190,7 +190,7 @@ int8_t GradientBuilder::ClassOfSlope(double slope) noexcept {
 }
 
 int8_t GradientBuilder::ClassOf(size_t segment) const noexcept {
-    return segment < m_records.size() ? m_records[segment].gradientClass : 0;
+    return segment < m_records.size() ? m_records[segment].gradientClass : int8_t{0};
 }
 
 bool GradientBuilder::Build(HeightsFile& heights, const routing::RouteListResponse& route) {

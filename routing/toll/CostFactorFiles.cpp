@@ -67,7 +67,7 @@ bool CModifiedCostFactorFileAccess::Initialize(TollError& status) {
         return false;
     }
     uint8_t bytes[ModifiedCostFactor::kRecordSize];
-    while (std::fread(bytes, 1, sizeof bytes, m_file) == sizeof bytes) {
+    while (std::fread(bytes, 1, sizeof bytes, m_file.get()) == sizeof bytes) {
         m_records.push_back(DecodeCostFactor(bytes));
     }
     if (!CloseFile()) {
@@ -109,7 +109,7 @@ void CModifiedCostFactorFileAccess::SetCostFactor(int16_t country, int32_t class
 }
 
 size_t CModifiedCostFactorFileAccess::WriteBytes(const uint8_t* bytes, size_t count) {
-    return std::fwrite(bytes, 1, count, m_file);
+    return std::fwrite(bytes, 1, count, m_file.get());
 }
 
 bool CModifiedCostFactorFileAccess::SaveModifiedCostFactors(TollError& status) {
@@ -171,7 +171,7 @@ bool CTypesFileAccess::Initialize(TollError& status) {
         return false;
     }
     std::string line;
-    while (ReadTextLine(m_file, line)) {
+    while (ReadTextLine(m_file.get(), line)) {
         const std::vector<std::string> fields = SplitFields(line);
         if (fields.size() < 2) {
             break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
@@ -108,9 +109,9 @@ int32_t CCountryDataAccess::GetSectionId(int32_t kind) const {
     }
 }
 
-CCountryFileAccess::CCountryFileAccess(CDataAccessManager_Impl* manager, const std::string& path,
+CCountryFileAccess::CCountryFileAccess(CDataAccessManager_Impl* manager, std::string path,
                                        int32_t language, TollError& status, uint16_t& countryCode)
-    : m_path(path), m_language(language) {
+    : m_path(std::move(path)), m_language(language) {
     if (!Initialize(manager, status)) {
         return;
     }

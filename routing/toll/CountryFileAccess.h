@@ -184,7 +184,7 @@ public:
     // code and finds blocks 1 to 9. On failure (a null manager included) the status holds
     // -7011 and the object is only good for destruction. The manager is borrowed and must
     // outlive the object.
-    CCountryFileAccess(CDataAccessManager_Impl* manager, const std::string& path, int32_t language,
+    CCountryFileAccess(CDataAccessManager_Impl* manager, std::string path, int32_t language,
                        TollError& status, uint16_t& countryCode);
     ~CCountryFileAccess();
     CCountryFileAccess(const CCountryFileAccess&) = delete;

@@ -38,7 +38,7 @@ bool CCurrencyFileAccess::Initialize(TollError& status) {
     Log(Utf8String::FormatNewUtf8(
         "COUNTRY INFO LIB TRACE BEGIN (CCurrencyFileAccess::Initialize)"));
     std::string line;
-    while (ReadTextLine(m_file, line)) {
+    while (ReadTextLine(m_file.get(), line)) {
         const std::vector<std::string> fields = SplitFields(line);
         if (fields.size() < kMinimumFields) {
             break;
@@ -50,7 +50,7 @@ bool CCurrencyFileAccess::Initialize(TollError& status) {
         for (size_t i = 3; i + 1 < fields.size(); i += 2) {
             record.names.Add(LanguageIdOf(fields[i]), fields[i + 1]);
         }
-        Log(Utf8String::FormatNewUtf8("  \"%hhs;%hhs;%hhs\" --> %d \"%hhs\" %f", fields[0].c_str(),
+        Log(Utf8String::FormatNewUtf8(R"(  "%hhs;%hhs;%hhs" --> %d "%hhs" %f)", fields[0].c_str(),
                                       fields[1].c_str(), fields[2].c_str(), record.id,
                                       record.code.c_str(), static_cast<double>(record.factor)));
         m_records.push_back(std::move(record));
@@ -117,7 +117,7 @@ bool CCurrencyFileAccess::SaveModifiedCurrencies(TollError& status) {
             line += ';';
         }
         line += '\n';
-        if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size()) {
+        if (std::fwrite(line.data(), 1, line.size(), m_file.get()) != line.size()) {
             line.pop_back();
             CloseFile();
             status.Set(codes::kWriteFailed, kSaveLocation,

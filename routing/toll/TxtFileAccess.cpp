@@ -44,9 +44,8 @@ bool CTxtFileAccess::CloseFile() {
     if (m_file == nullptr) {
         return true;
     }
-    const bool flushed = std::fflush(m_file) == 0;
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
+    const bool flushed = std::fflush(m_file.get()) == 0;
+    const bool closed = platform::base::CloseStdioFile(m_file);
     return flushed && closed;
 }
 
@@ -54,7 +53,7 @@ bool CTxtFileAccess::OpenFile(TollError& status, int32_t mode, bool binary) {
     CloseFile();
     m_tmpPath = m_fullPath + ".tmp";
     if (mode == kModeWrite) {
-        m_file = std::fopen(m_tmpPath.c_str(), binary ? "wb" : "w");
+        m_file = platform::base::OpenStdioFile(m_tmpPath.c_str(), binary ? "wb" : "w");
         if (m_file == nullptr) {
             status.Set(codes::kOpenFailed, kOpenLocation,
                        "Cannot open/create file: \"" + m_tmpPath + "\". ");
@@ -67,16 +66,16 @@ bool CTxtFileAccess::OpenFile(TollError& status, int32_t mode, bool binary) {
         return false;
     }
     const char* readMode = binary ? "rb" : "r";
-    m_file = std::fopen(m_fullPath.c_str(), readMode);
+    m_file = platform::base::OpenStdioFile(m_fullPath.c_str(), readMode);
     if (m_file == nullptr) {
-        std::FILE* tmp = std::fopen(m_tmpPath.c_str(), readMode);
+        platform::base::StdioFile tmp = platform::base::OpenStdioFile(m_tmpPath.c_str(), readMode);
         if (tmp == nullptr) {
             status.Set(codes::kOpenFailed, kOpenLocation,
                        "Cannot open file: \"" + m_fullPath + "\". ");
             return false;
         }
         // A temporary file without its file is what an interrupted save leaves: adopt it.
-        if (std::fclose(tmp) != 0) {
+        if (!platform::base::CloseStdioFile(tmp)) {
             status.Set(codes::kCloseFailed, kOpenLocation,
                        "Cannot close file: \"" + m_tmpPath + "\". ");
             return false;
@@ -85,7 +84,7 @@ bool CTxtFileAccess::OpenFile(TollError& status, int32_t mode, bool binary) {
             status.AppendLocation(kOpenLocation);
             return false;
         }
-        m_file = std::fopen(m_fullPath.c_str(), readMode);
+        m_file = platform::base::OpenStdioFile(m_fullPath.c_str(), readMode);
         if (m_file == nullptr) {
             status.Set(codes::kOpenFailed, kOpenLocation,
                        "Cannot open file: \"" + m_fullPath + "\". ");
@@ -93,7 +92,8 @@ bool CTxtFileAccess::OpenFile(TollError& status, int32_t mode, bool binary) {
         }
     }
     int32_t markLength = 0;
-    if (!MarkLength(m_fullPath, markLength) || std::fseek(m_file, markLength, SEEK_SET) != 0) {
+    if (!MarkLength(m_fullPath, markLength) ||
+        std::fseek(m_file.get(), markLength, SEEK_SET) != 0) {
         CloseFile();
         status.Set(codes::kBomCheck, kOpenLocation,
                    "Cannot check BOM in file: \"" + m_fullPath + "\". ");

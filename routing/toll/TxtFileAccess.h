@@ -10,6 +10,8 @@
 // -7011 cannot open, -7014 cannot close, -7003 byte order mark, -7007 wrong mode, -7012
 // cannot rename. One object belongs to one thread.
 
+#include "platform/base/StdioFile.h"
+
 #include <cstdio>
 #include <string>
 
@@ -36,10 +38,10 @@ public:
 
     const std::string& FullPath() const noexcept { return m_fullPath; }
     const std::string& TmpPath() const noexcept { return m_tmpPath; }
-    std::FILE* Stream() const noexcept { return m_file; }
+    std::FILE* Stream() const noexcept { return m_file.get(); }
 
 protected:
-    std::FILE* m_file = nullptr;
+    platform::base::StdioFile m_file;
     std::string m_folder;
     std::string m_fileName;
     std::string m_fullPath;

@@ -76,6 +76,40 @@ TEST_F(LayerPresenterTest, ModelIsSharedBetweenMapsAndUnlinkedWithItsLastRegistr
     EXPECT_EQ(TestModel::live, 0); // the link ended: nothing holds the model
 }
 
+TEST_F(LayerPresenterTest, EveryMapViewShowsTheSharedModelUntilItIsUnlocated) {
+    layertest::EnumUnknownRegistration enumerators;
+    m_first->mapViews = 2;
+    m_second->mapViews = 1;
+    m_presenter->layerText = u"Town.twn";
+    ASSERT_EQ(m_presenter->Locate(m_first.Get()), S_OK);
+    ASSERT_EQ(m_presenter->Locate(m_second.Get()), S_OK);
+    ASSERT_EQ(m_first->models.size(), 1u);
+    ILayerModel* model = m_first->models[0].Get();
+    ComPtr<ILayerModelManager> manager;
+    ASSERT_EQ(model->QueryInterface(IID_ILayerModelManager, manager.PutVoid()), S_OK);
+    ComPtr<IEnumUnknown> listed;
+    ASSERT_EQ(manager->EnumLayerViews(listed.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(layertest::Drain(listed.Get()).size(), 3u);
+    listed = nullptr;
+    manager = nullptr;
+
+    std::vector<layertest::FakeMapModel::ShownView> shown = m_first->views;
+    shown.insert(shown.end(), m_second->views.begin(), m_second->views.end());
+    ASSERT_EQ(shown.size(), 3u);
+    for (const auto& view : shown) {
+        EXPECT_EQ(view.view->m_model.Get(), model);
+        EXPECT_EQ(view.view->Count(), 3u); // the map model's, ours and the layer model's
+    }
+
+    m_presenter->Unlocate(m_first.Get());
+    m_presenter->Unlocate(m_second.Get());
+    for (const auto& view : shown) {
+        EXPECT_EQ(view.view->m_model.Get(), nullptr);
+        EXPECT_EQ(view.view->Count(), 2u); // the map model's and ours
+    }
+    EXPECT_EQ(TestModel::live, 0);
+}
+
 TEST_F(LayerPresenterTest, StreetModelsAreNeverShared) {
     auto other = MakeComObject<TestPresenter>(true);
     auto street = MakeComObject<TestPresenter>(true);

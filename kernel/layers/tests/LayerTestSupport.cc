@@ -39,6 +39,15 @@ HRESULT FakeMapModel::InsertLayerModel(ILayerModel* model) {
     insertedPaths.emplace_back(path == nullptr ? u"" : path);
     SysFreeString(path);
     models.emplace_back(model);
+    ComPtr<ILayerModelManager> manager;
+    if (mapViews > 0) {
+        EXPECT_EQ(model->QueryInterface(IID_ILayerModelManager, manager.PutVoid()), S_OK);
+    }
+    for (int i = 0; i < mapViews; ++i) {
+        auto view = MakeComObject<FakeLayerView>();
+        EXPECT_EQ(manager->InsertLayerView(view.Get()), S_OK);
+        views.push_back({model, view});
+    }
     return S_OK;
 }
 
@@ -47,6 +56,15 @@ HRESULT FakeMapModel::RemoveLayerModel(ILayerModel* model) {
                                     [&](const auto& listed) { return listed.Get() == model; });
     if (found == models.end()) {
         return E_INVALIDARG;
+    }
+    ComPtr<ILayerModelManager> manager;
+    for (const ShownView& shown : views) {
+        if (shown.model == model && shown.view->m_model) {
+            if (!manager) {
+                EXPECT_EQ(model->QueryInterface(IID_ILayerModelManager, manager.PutVoid()), S_OK);
+            }
+            EXPECT_EQ(manager->RemoveLayerView(shown.view.Get()), S_OK);
+        }
     }
     models.erase(found);
     return S_OK;

@@ -1,9 +1,10 @@
 #pragma once
 // Stand-ins for the layer framework's tests: a layer view that records the model it is linked
-// to, a minimal concrete layer model, the object enumerator registered for in-process creation
-// and a temporary folder for ini files.
+// to, a minimal concrete layer model, a map model with its map views and presenter, the object
+// enumerator registered for in-process creation and a temporary folder for ini files.
 
 #include "common/bstr/ExtBSTR.h"
+#include "interfaces/map/LanguageId.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "kernel/layers/LayerModel.h"
 #include "kernel/layers/LayerPresenter.h"
@@ -112,9 +113,33 @@ private:
     bool m_street;
 };
 
+// A map presenter that tells its GUI language through ILanguageID.
+class FakeMapPresenter : public ComObject<FakeMapPresenter, IMapPresenter, ILanguageID> {
+public:
+    HRESULT InsertLayerPresenter(ILayerPresenter*) override { return E_NOTIMPL; }
+    HRESULT RemoveLayerPresenter(ILayerPresenter*) override { return E_NOTIMPL; }
+    HRESULT EnumLayerPresenters(IEnumUnknown**) override { return E_NOTIMPL; }
+    HRESULT put_GuiLanguageID(LONG value) override {
+        guiLanguage = value;
+        return S_OK;
+    }
+    HRESULT get_GuiLanguageID(LONG* out) override {
+        *out = guiLanguage;
+        return S_OK;
+    }
+    HRESULT put_GeoLanguageID(LONG) override { return E_NOTIMPL; }
+    HRESULT get_GeoLanguageID(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_GeoLanguageIDs(VARIANT) override { return E_NOTIMPL; }
+    HRESULT get_GeoLanguageIDs(VARIANT*) override { return E_NOTIMPL; }
+
+    LONG guiLanguage = 0;
+};
+
 // A map model with a folder that records the layer models inserted into it and holds a
-// reference to each until it is removed; insertResult fails the insertions.
-class FakeMapModel : public ComObject<FakeMapModel, IMapModel> {
+// reference to each until it is removed; insertResult fails the insertions. Like the map model,
+// it shows each layer model inserted in each of its mapViews map views: one FakeLayerView per
+// map view, inserted into the layer model and removed from it with the layer model.
+class FakeMapModel : public ComObject<FakeMapModel, IMapModel, IMapModelManager> {
 public:
     explicit FakeMapModel(const ExtBSTR& folder) : m_folder(folder) {}
     HRESULT get_Path(BSTR* out) override;
@@ -131,10 +156,27 @@ public:
     HRESULT RemoveLayerModel(ILayerModel* model) override;
     HRESULT EnumLayerModels(GUID, BSTR, IEnumUnknown**) override { return E_NOTIMPL; }
 
+    HRESULT InsertMapView(IMapView*) override { return E_NOTIMPL; }
+    HRESULT RemoveMapView(IMapView*) override { return E_NOTIMPL; }
+    HRESULT EnumMapViews(IEnumUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_MapPresenter(IMapPresenter** out) override {
+        *out = ComPtr<IMapPresenter>(presenter).Detach();
+        return S_OK;
+    }
+    HRESULT put_MapPresenter(IMapPresenter*) override { return E_NOTIMPL; }
+
     // The paths of the models inserted so far, in order (removals do not shorten it).
     std::vector<std::u16string> insertedPaths;
     std::vector<ComPtr<ILayerModel>> models;
     HRESULT insertResult = S_OK;
+    ComPtr<IMapPresenter> presenter;
+    int mapViews = 0;
+    // Every layer view made so far with the model it was made for; kept after removal.
+    struct ShownView {
+        ILayerModel* model;
+        ComPtr<FakeLayerView> view;
+    };
+    std::vector<ShownView> views;
 
 private:
     ExtBSTR m_folder;

@@ -206,6 +206,124 @@ TEST_F(LayerViewTest, InitNewWithoutModelLoadsNothing) {
     EXPECT_EQ(persist->InitNew(), S_FALSE);
 }
 
+TEST_F(LayerViewTest, InitNewOfStorageAndStreamLoadsFromTheLayerModel) {
+    layertest::TempFolder folder;
+    folder.Write("de/town.ini", "[town]\r\nDimmFactor=0.25\r\n");
+    ExtBSTR path(folder.Path("de/town.lv1").c_str());
+    path.Replace(u"/", u"\\");
+    auto model = MakeComObject<TestModel>();
+    ASSERT_EQ(model->put_Path(path.Get()), S_OK);
+    ComPtr<IPersistStorage> storage;
+    ASSERT_EQ(m_view->QueryInterface(IID_IPersistStorage, storage.PutVoid()), S_OK);
+    ComPtr<IPersistStreamInit> stream;
+    ASSERT_EQ(m_view->QueryInterface(IID_IPersistStreamInit, stream.PutVoid()), S_OK);
+    EXPECT_EQ(storage->InitNew(nullptr), S_FALSE); // no layer model yet
+
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+    double dimm = 0;
+    for (bool viaStorage : {true, false}) {
+        SCOPED_TRACE(viaStorage ? "IPersistStorage" : "IPersistStreamInit");
+        ASSERT_EQ(m_view->put_DimmFactor(-0.5), S_OK);
+        EXPECT_EQ(viaStorage ? storage->InitNew(nullptr) : stream->InitNew(), S_OK);
+        EXPECT_EQ(m_view->get_DimmFactor(&dimm), S_OK);
+        EXPECT_DOUBLE_EQ(dimm, 0.25);
+    }
+    EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+}
+
+TEST_F(LayerViewTest, VisibleNameFollowsTheGuiLanguageOfTheMapPresenter) {
+    BSTR out = nullptr;
+    const auto text = [&] {
+        std::u16string value = out == nullptr ? u"" : out;
+        SysFreeString(out);
+        out = nullptr;
+        return value;
+    };
+    ExtBSTR orte(u" Orte ");
+    EXPECT_EQ(m_view->put_VisibleName(orte.Get()), E_ABORT); // no presenter tells a language
+    EXPECT_EQ(m_view->get_VisibleName(&out), E_ABORT);       // no text and no layer model
+
+    auto model = MakeComObject<TestModel>();
+    ExtBSTR path(u"D:\\maps\\de\\town.lv1");
+    ASSERT_EQ(model->put_Path(path.Get()), S_OK);
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+    EXPECT_EQ(m_view->get_VisibleName(&out), S_OK);
+    EXPECT_EQ(text(), u"town");
+
+    auto presenter = MakeComObject<layertest::FakeMapPresenter>();
+    auto mapModel = MakeComObject<layertest::FakeMapModel>(ExtBSTR(u"D:\\maps\\de"));
+    mapModel->presenter = ComPtr<IMapPresenter>(static_cast<IMapPresenter*>(presenter.Get()));
+    m_map->mapModel = ComPtr<IMapModel>(static_cast<IMapModel*>(mapModel.Get()));
+    presenter->guiLanguage = 0x0407;                // German
+    EXPECT_EQ(m_view->get_VisibleName(&out), S_OK); // no text of the view's own yet
+    EXPECT_EQ(text(), u"town");
+    EXPECT_EQ(m_view->put_VisibleName(orte.Get()), S_OK);
+    EXPECT_EQ(m_map->refreshes, 0);
+    presenter->guiLanguage = 0x040C; // French
+    ExtBSTR villes(u"Villes");
+    EXPECT_EQ(m_view->put_VisibleName(villes.Get()), S_OK);
+
+    const struct {
+        LONG language;
+        const char16_t* expected;
+    } cases[] = {
+        {0x0407, u"Orte"},   // exact
+        {0x0807, u"Orte"},   // Swiss German: the same primary language
+        {0x080C, u"Villes"}, // Belgian French
+        {0x0409, u"Orte"},   // English: none, the first text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        presenter->guiLanguage = c.language;
+        EXPECT_EQ(m_view->get_VisibleName(&out), S_OK);
+        EXPECT_EQ(text(), c.expected);
+    }
+
+    // An empty text removes the language's entry.
+    presenter->guiLanguage = 0x0407;
+    ExtBSTR empty(u"");
+    EXPECT_EQ(m_view->put_VisibleName(empty.Get()), S_OK);
+    EXPECT_EQ(m_view->get_VisibleName(&out), S_OK);
+    EXPECT_EQ(text(), u"Villes");
+
+    m_map->mapModel = nullptr;
+    EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+}
+
+TEST_F(LayerViewTest, EmptyVisibleNameForALanguageWithoutOneKeepsTheSavedNames) {
+    auto presenter = MakeComObject<layertest::FakeMapPresenter>();
+    auto mapModel = MakeComObject<layertest::FakeMapModel>(ExtBSTR(u"D:\\maps\\de"));
+    mapModel->presenter = ComPtr<IMapPresenter>(static_cast<IMapPresenter*>(presenter.Get()));
+    m_map->mapModel = ComPtr<IMapModel>(static_cast<IMapModel*>(mapModel.Get()));
+    auto model = MakeComObject<TestModel>();
+    ExtBSTR path(u"D:\\maps\\de\\town.lv1");
+    ASSERT_EQ(model->put_Path(path.Get()), S_OK);
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+
+    presenter->guiLanguage = 0x0407;
+    ExtBSTR blank(u"  ");
+    EXPECT_EQ(m_view->put_VisibleName(blank.Get()), S_OK);
+    presenter->guiLanguage = 0x040C;
+    ExtBSTR villes(u"Villes");
+    EXPECT_EQ(m_view->put_VisibleName(villes.Get()), S_OK);
+
+    ComPtr<IPropertyBag> saved;
+    ASSERT_EQ(CreatePropertyBag(saved.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IPersistPropertyBag> persist;
+    ASSERT_EQ(m_view->QueryInterface(IID_IPersistPropertyBag, persist.PutVoid()), S_OK);
+    ASSERT_EQ(persist->Save(saved.Get(), TRUE, TRUE), S_OK);
+    VARIANT first;
+    VariantInit(&first);
+    first.vt = VT_BSTR;
+    ASSERT_EQ(saved->Read(u"VisibleName", &first, nullptr), S_OK);
+    ASSERT_EQ(first.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(first.bstrVal), u"Villes");
+    VariantClear(&first);
+
+    m_map->mapModel = nullptr;
+    EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+}
+
 // The page's dialog as a record of what the page did to each control.
 class RecordingControls : public layers::PageControls {
 public:

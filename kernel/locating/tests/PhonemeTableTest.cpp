@@ -27,14 +27,14 @@ FakeLanguages MapLanguages(bool withDanish) {
     return FakeLanguages(ids);
 }
 
-std::string Key(const PhonemeTable& table, const char* word, int16_t language) {
+std::string Key(const PhonemeKeyTable& table, const char* word, int16_t language) {
     return table.MakeKey(Utf8String::FromUtf8(word), language).CStr();
 }
 
 } // namespace
 
-TEST(PhonemeTable, BuiltInRulesInTheirSortedOrder) {
-    const PhonemeTable table(BuiltInPhonemeRules(), MapLanguages(true));
+TEST(PhonemeKeyTable, BuiltInRulesInTheirSortedOrder) {
+    const PhonemeKeyTable table(BuiltInPhonemeRules(), MapLanguages(true));
     ASSERT_EQ(table.Rules().size(), 135u);
     std::map<int16_t, int> counts;
     for (size_t i = 0; i < table.Rules().size(); ++i) {
@@ -67,7 +67,7 @@ TEST(PhonemeTable, BuiltInRulesInTheirSortedOrder) {
                                       {"0001", "a", "y", "GER", ppAnywhere},
                                       {"0001", "a", "x", "GER", ppEnd},
                                       {"0001", "a", "x", "GER", ppStart}};
-    const PhonemeTable tied(ties, MapLanguages(true));
+    const PhonemeKeyTable tied(ties, MapLanguages(true));
     EXPECT_STREQ(tied.Rules()[0].replacement.CStr(), "x");
     EXPECT_EQ(tied.Rules()[0].position, ppStart);
     EXPECT_EQ(tied.Rules()[1].position, ppEnd);
@@ -75,8 +75,8 @@ TEST(PhonemeTable, BuiltInRulesInTheirSortedOrder) {
     EXPECT_STREQ(tied.Rules()[3].pattern.CStr(), "b");
 }
 
-TEST(PhonemeTable, WorkedKeys) {
-    const PhonemeTable table(BuiltInPhonemeRules(), MapLanguages(true));
+TEST(PhonemeKeyTable, WorkedKeys) {
+    const PhonemeKeyTable table(BuiltInPhonemeRules(), MapLanguages(true));
     const struct {
         const char* word;
         int16_t language;
@@ -100,9 +100,9 @@ TEST(PhonemeTable, WorkedKeys) {
     }
 }
 
-TEST(PhonemeTable, UnknownLanguageRulesApplyToEveryWordFirst) {
+TEST(PhonemeKeyTable, UnknownLanguageRulesApplyToEveryWordFirst) {
     LogCapture log;
-    const PhonemeTable table(BuiltInPhonemeRules(), MapLanguages(false));
+    const PhonemeKeyTable table(BuiltInPhonemeRules(), MapLanguages(false));
     int undefined = 0;
     for (const PhonemeRule& rule : table.Rules()) {
         undefined += rule.language == kUndefinedLanguage ? 1 : 0;
@@ -116,7 +116,7 @@ TEST(PhonemeTable, UnknownLanguageRulesApplyToEveryWordFirst) {
     }
 }
 
-TEST(PhonemeTable, RulePositions) {
+TEST(PhonemeKeyTable, RulePositions) {
     const struct {
         const char* pattern;
         const char* replacement;
@@ -145,6 +145,7 @@ TEST(PhonemeTable, RulePositions) {
         rule.pattern = Utf8String::FromUtf8(c.pattern);
         rule.replacement = Utf8String::FromUtf8(c.replacement);
         rule.position = c.position;
-        EXPECT_STREQ(PhonemeTable::ApplyRule(rule, Utf8String::FromUtf8(c.word)).CStr(), c.result);
+        EXPECT_STREQ(PhonemeKeyTable::ApplyRule(rule, Utf8String::FromUtf8(c.word)).CStr(),
+                     c.result);
     }
 }

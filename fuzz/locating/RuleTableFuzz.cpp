@@ -1,0 +1,88 @@
+// Arbitrary bytes as a phoneme block, as the rule table files of a database folder (read
+// through their name files, with and without a block in the header extension), and as text
+// for the preprocessor's word pass and house number tools.
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kernel/locating/Preprocessor.h"
+#include "kernel/locating/RuleTables.h"
+#include "testing/ScratchFolder.h"
+
+namespace {
+
+const ScratchFolder& Folder() {
+    static const ScratchFolder folder("ruletable-fuzz");
+    return folder;
+}
+
+class NoLanguages : public LanguageResolver {
+public:
+    std::optional<int16_t> LanguageId(const Utf8String&) const override { return 7; }
+};
+
+// A name file around the input: a LOC file header whose extension length comes from the
+// first two bytes, then the rest as extension and data area.
+std::vector<uint8_t> NameFileBytes(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> bytes(34, 0);
+    bytes[0] = 'L';
+    bytes[1] = 'O';
+    bytes[2] = 'C';
+    const uint32_t extension = size >= 2 ? (data[0] | (data[1] << 8U)) % (size + 1) : 0;
+    const size_t fields[] = {34, 24, extension, 1};
+    size_t at = 4;
+    for (const size_t value : fields) {
+        for (int i = 0; i < 4 && at < bytes.size(); ++i, ++at) {
+            bytes[at] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    }
+    bytes.insert(bytes.end(), 24, 0);
+    bytes[34] = 1;
+    bytes[38] = 1;
+    if (size > 2) {
+        bytes.insert(bytes.end(), data + 2, data + size);
+    }
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    PhonemeTable::ParseBlock(data, size);
+
+    const std::vector<uint8_t> file = NameFileBytes(data, size);
+    for (const char* name : {"/Phoneme.nam", "/SpecialCharacter.nam"}) {
+        std::ofstream(Folder().Path() + name, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
+    }
+    const NoLanguages languages;
+    PhonemeTable phonemes;
+    phonemes.SetSource(&languages);
+    phonemes.SetDirectory(Folder().Path() + "/");
+    phonemes.Load(false);
+    SpecialCharacterTable specials;
+    specials.SetSource(&languages);
+    specials.SetDirectory(Folder().Path() + "/");
+    specials.Load(false);
+
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const Utf8String input = Utf8String::FromUtf8(text.c_str());
+    CPreprocessor pre;
+    pre.SetRangeSeparators(Utf8String::FromUtf8("-\xC2\xA4/\xC2\xA4"));
+    Utf8String out;
+    WordList words;
+    pre.PreprocessText(input, 0x1E3, 57, 32, out, words);
+    Utf8String street;
+    Utf8String first;
+    Utf8String second;
+    bool fromStreet = false;
+    pre.SplitHouseNumber(input, 3, street, first);
+    pre.SplitHouseNumberRange(input, input, street, first, second, fromStreet);
+    CPreprocessor::CutHouseNumberSuffix(input);
+    return 0;
+}

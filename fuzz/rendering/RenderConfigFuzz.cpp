@@ -1,0 +1,37 @@
+// Arbitrary text as "render.ini" through ReadConfig (counts, lists, font lines, groups), then
+// the view state derived at scales taken from the input. The configuration is made once and
+// reset to its defaults before each input. Region counts, font tables and priority bands
+// stay inside their arrays; a crash or a sanitizer report is the failure.
+
+#include "common/ini/IniDocument.h"
+#include "kernel/rendering/RenderConfiguration.h"
+#include "testing/RenderIniText.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static CRenderConfiguration configuration;
+    configuration.SetDefaults(false);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    IniDocument document;
+    // The first inputs start from a full file, so the mutations begin with every section.
+    document.LoadText(size == 0 ? fixtures::RenderIniText(2).c_str() : text.c_str());
+    configuration.ReadConfig(document, (size & 1U) != 0, WideString(u""));
+
+    double scale = 10;
+    for (size_t i = 0; i + sizeof(double) <= size && i < 8 * sizeof(double); i += sizeof(double)) {
+        std::memcpy(&scale, data + i, sizeof(double));
+        configuration.SetViewport((i & 8U) != 0, {0, 0, 640, 480}, scale);
+        configuration.SelectAreaConfiguration((i & 16U) != 0, configuration.GetLevel(),
+                                              static_cast<int32_t>(data[i]));
+        configuration.StreetNameTypeOfScale(scale);
+    }
+    configuration.SetViewport(false, {0, 0, 640, 480}, scale);
+    const int32_t key = size > 0 ? data[0] : 0;
+    configuration.AddPriorityBound(key);
+    configuration.RemovePriorityBound(key + 1);
+    configuration.RemovePriorityBound(key);
+    return 0;
+}

@@ -1,0 +1,218 @@
+#include "kernel/layers/LayerViewPropertyPage.h"
+
+#include "platform/com/Guard.h"
+#include "platform/com/Memory.h"
+#include "platform/window/Window.h"
+
+#include <cstring>
+
+namespace layers {
+namespace {
+
+const com::ErrorSource kPageSource{IID_IPropertyPage, u"LayerViewPropertyPage", E_FAIL};
+
+constexpr const char16_t* kTitle = u"Basis-Eigenschaften";
+
+// Dialog 135 is 226 x 120 dialog units in "MS Sans Serif" 8, whose dialog base units on a
+// 96 dpi screen are 6 x 13 pixels (a dialog unit is a quarter of the width, an eighth of the
+// height).
+constexpr int32_t kDialogWidthUnits = 226;
+constexpr int32_t kDialogHeightUnits = 120;
+constexpr int32_t kBaseUnitX = 6;
+constexpr int32_t kBaseUnitY = 13;
+constexpr int32_t kUnitsPerBaseX = 4;
+constexpr int32_t kUnitsPerBaseY = 8;
+constexpr SIZE kPageSize{kDialogWidthUnits * kBaseUnitX / kUnitsPerBaseX,
+                         kDialogHeightUnits* kBaseUnitY / kUnitsPerBaseY};
+
+constexpr int32_t kListSelectionChanged = 1; // CBN_SELCHANGE
+
+// Dialog 135 without its three group boxes.
+constexpr DialogControl kDialog135[] = {
+    {kBoxVisible, EControlKind::checkBox, u"Objekte sind generell sichtbar"},
+    {kBoxSelectable, EControlKind::checkBox, u"Objekte können selektiert werden"},
+    {kBoxAllSelectable, EControlKind::checkBox,
+     u"Alle Objekte, auch die nicht sichtbaren, sind selektierbar"},
+    {kBoxShowQuickInfo, EControlKind::checkBox, u"QuickInfos sollen in der Karte angezeigt werden"},
+    {kLevelSlider, EControlKind::slider, nullptr},
+    {kLevelEdit, EControlKind::edit, nullptr},
+    {kLevelMinLabel, EControlKind::label, u"-1"},
+    {kLevelMaxLabel, EControlKind::label, u"1"},
+    {kDimmSlider, EControlKind::slider, nullptr},
+    {kDimmEdit, EControlKind::edit, nullptr},
+    {kDimmMinLabel, EControlKind::label, u"-100%"},
+    {kDimmMaxLabel, EControlKind::label, u"100%"},
+};
+
+LPOLESTR CopyForCaller(const char16_t* text) {
+    const size_t bytes = (std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t);
+    auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, bytes);
+    }
+    return copy;
+}
+
+} // namespace
+} // namespace layers
+
+// The dialog and the page logic working on it, while the page is active.
+struct CLayerViewPropertyPage::Active {
+    explicit Active(layers::PageDialog::Listener& listener)
+        : dialog(layers::kDialog135, listener) {}
+    layers::PageDialog dialog;
+    layers::LayerViewPage page{dialog};
+};
+
+CLayerViewPropertyPage::CLayerViewPropertyPage() = default;
+
+CLayerViewPropertyPage::~CLayerViewPropertyPage() = default;
+
+HRESULT CLayerViewPropertyPage::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
+    return CreateComInstance<CLayerViewPropertyPage>(outer, riid, ppv);
+}
+
+HRESULT CLayerViewPropertyPage::SetPageSite(IPropertyPageSite* pPageSite) {
+    if (pPageSite != nullptr && m_site) {
+        return E_UNEXPECTED;
+    }
+    m_site = ComPtr<IPropertyPageSite>(pPageSite);
+    return S_OK;
+}
+
+HRESULT CLayerViewPropertyPage::SetObjects(ULONG cObjects, IUnknown** ppUnk) {
+    if (ppUnk == nullptr && cObjects != 0) {
+        return E_POINTER;
+    }
+    return com::Guarded(layers::kPageSource, [&] {
+        std::vector<ComPtr<IUnknown>> objects(ppUnk, ppUnk + cObjects);
+        m_objects.swap(objects);
+        return S_OK;
+    });
+}
+
+HRESULT CLayerViewPropertyPage::GetPageInfo(PROPPAGEINFO* pPageInfo) {
+    if (pPageInfo == nullptr) {
+        return E_POINTER;
+    }
+    LPOLESTR title = layers::CopyForCaller(layers::kTitle);
+    if (title == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    *pPageInfo = PROPPAGEINFO{sizeof(PROPPAGEINFO), title, layers::kPageSize, nullptr, nullptr, 0};
+    return S_OK;
+}
+
+HRESULT CLayerViewPropertyPage::Activate(HWND, const RECT* pRect, BOOL) {
+    if (pRect == nullptr) {
+        return E_POINTER;
+    }
+    return com::Guarded(layers::kPageSource, [&] {
+        m_active.reset();
+        layers::PageDialog::Listener& listener = *this;
+        m_active = std::make_unique<Active>(listener);
+        m_active->dialog.Place(*pRect);
+        m_size = SIZE{pRect->right - pRect->left, pRect->bottom - pRect->top};
+        LoadPage();
+        return S_OK;
+    });
+}
+
+HRESULT CLayerViewPropertyPage::Deactivate() {
+    m_active.reset();
+    m_loaded = false;
+    return S_OK;
+}
+
+HRESULT CLayerViewPropertyPage::Show(UINT nCmdShow) {
+    if (!m_active) {
+        return E_UNEXPECTED;
+    }
+    m_active->dialog.Show(nCmdShow != static_cast<UINT>(SW_HIDE));
+    return S_OK;
+}
+
+HRESULT CLayerViewPropertyPage::Move(const RECT* pRect) {
+    if (!m_active) {
+        return E_UNEXPECTED;
+    }
+    if (pRect == nullptr) {
+        return E_POINTER;
+    }
+    m_active->dialog.Place(*pRect);
+    return S_OK;
+}
+
+HRESULT CLayerViewPropertyPage::IsPageDirty() {
+    return m_dirty ? S_OK : S_FALSE;
+}
+
+HRESULT CLayerViewPropertyPage::Apply() {
+    if (!m_dirty) {
+        return S_OK;
+    }
+    return com::Guarded(layers::kPageSource, [&] {
+        if (m_active) {
+            m_active->page.Apply(FirstObject());
+            LoadPage();
+        }
+        SetDirty(false);
+        return S_OK;
+    });
+}
+
+HRESULT CLayerViewPropertyPage::Help(LPCOLESTR) {
+    return E_NOTIMPL;
+}
+
+HRESULT CLayerViewPropertyPage::TranslateAccelerator(MSG*) {
+    return S_FALSE;
+}
+
+layers::PageDialog* CLayerViewPropertyPage::Dialog() noexcept {
+    return m_active ? &m_active->dialog : nullptr;
+}
+
+IUnknown* CLayerViewPropertyPage::FirstObject() const noexcept {
+    return m_objects.empty() ? nullptr : m_objects.front().Get();
+}
+
+void CLayerViewPropertyPage::LoadPage() {
+    m_loaded = false;
+    m_active->page.Load(FirstObject());
+    m_loaded = true;
+}
+
+void CLayerViewPropertyPage::SetDirty(bool dirty) {
+    if (m_dirty == dirty) {
+        return;
+    }
+    m_dirty = dirty;
+    if (m_site) {
+        m_site->OnStatusChange(dirty ? PROPPAGESTATUS_DIRTY : PROPPAGESTATUS_CLEAN);
+    }
+}
+
+void CLayerViewPropertyPage::OnDialogCommand(int32_t id, int32_t code) {
+    if (!m_active) {
+        return;
+    }
+    if (code == layers::kEditKillFocus) {
+        // Only the two number edits clamp their text; no other edit is the page's.
+        m_active->page.OnEditLeft(id);
+        return;
+    }
+    if (code == layers::kButtonClicked) {
+        m_active->page.OnCommand(id);
+    }
+    if (code == layers::kButtonClicked || code == layers::kEditChanged ||
+        code == layers::kListSelectionChanged) {
+        SetDirty(m_loaded);
+    }
+}
+
+void CLayerViewPropertyPage::OnDialogScroll(int32_t) {
+    if (m_active) {
+        m_active->page.OnSliderMoved();
+    }
+}

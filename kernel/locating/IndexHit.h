@@ -1,0 +1,141 @@
+#pragma once
+// Index hits and hit sets: one hit per accepted index entry (which record, for which address
+// field kind, in which language, through which alias, how well it matched), collected in
+// ordered sets that keep the better of two hits with the same key, and the search cache that
+// answers a repeated request on a string-field index from the hits it produced before.
+//
+// Values only; one thread per object.
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "common/text/Utf8String.h"
+
+// The outcome of comparing an input with one candidate.
+struct FieldMatch {
+    uint8_t Matched = 0;
+    int32_t Score = 0; // 0 to 100
+    uint8_t InputIsPrefix = 0;
+    uint8_t Exact = 0;
+    uint8_t CandidateIsPrefix = 0;
+    int32_t FoundBy = 0; // 1 direct, 2 phonetic, 4 fuzzy, 64 taken over, 1024 transports
+
+    void Clear() { *this = FieldMatch(); }
+};
+
+struct IndexHit {
+    static constexpr uint16_t kUnknownLanguage = 57;
+
+    FieldMatch Match;
+    uint32_t HandleId = 0;
+    int32_t FieldType = 0;
+    uint16_t Language = kUnknownLanguage;
+    int32_t AliasId = -1;
+
+    void SetSource(int32_t fieldType, uint32_t handleId, uint16_t language) {
+        FieldType = fieldType;
+        HandleId = handleId;
+        Language = language;
+    }
+    static IndexHit WithLanguage(uint16_t language) {
+        IndexHit hit;
+        hit.Language = language;
+        return hit;
+    }
+    bool HasAlias() const { return AliasId != -1; }
+    // A higher score wins; on equal scores an exact hit beats a non-exact one; else the stored
+    // hit stays.
+    bool IsBetterThan(const IndexHit& stored) const;
+};
+
+// One element of a range listing of an index.
+struct IndexEntryHit {
+    int32_t HandleId = 0;
+    uint8_t EntryFlag = 0;
+    uint16_t Language = 0;
+    FieldMatch Match;
+    int32_t Extra = 0;
+};
+
+// FieldType (signed), HandleId, Language, AliasId (unsigned: -1 after every alias).
+struct IndexHitOrder {
+    bool operator()(const IndexHit& a, const IndexHit& b) const;
+};
+
+class IndexHitSet {
+public:
+    using Container = std::set<IndexHit, IndexHitOrder>;
+    using const_iterator = Container::const_iterator;
+
+    const_iterator begin() const { return m_hits.begin(); }
+    const_iterator end() const { return m_hits.end(); }
+    bool IsEmpty() const { return m_hits.empty(); }
+    size_t Size() const { return m_hits.size(); }
+    void Erase(const_iterator position) { m_hits.erase(position); }
+    void Swap(IndexHitSet& other) { m_hits.swap(other.m_hits); }
+
+    // Adds the hit, or replaces the stored hit of its key when the new one is better; true
+    // only when a stored hit was replaced.
+    bool Insert(const IndexHit& hit);
+    // The hit at the lower bound of (fieldType, handleId, 0, -1) when it has that field type
+    // and handle; end() otherwise.
+    const_iterator Find(int32_t fieldType, uint32_t handleId) const;
+    int CountExact() const;
+    void KeepExactOnly();
+
+private:
+    Container m_hits;
+};
+
+// The identity of one search request on one index.
+struct IndexSearchKey {
+    uint32_t FirstEntry = 0;
+    uint32_t LastEntry = 0;
+    int32_t Method = 0;
+    uint16_t Language = 0;
+    Utf8String Text;
+    bool Flag = false;
+
+    bool operator<(const IndexSearchKey& other) const;
+};
+
+class IndexSearchCache {
+public:
+    // Copies the cached set into result (nothing when it is that set); false when absent.
+    bool Lookup(const IndexSearchKey& key, IndexHitSet& result) const;
+    // Keeps the first set stored under a key.
+    void Store(const IndexSearchKey& key, const IndexHitSet& hits);
+    void Clear() { m_entries.clear(); }
+    size_t Size() const { return m_entries.size(); }
+
+private:
+    std::map<IndexSearchKey, IndexHitSet> m_entries;
+};
+
+// Field types whose index searches use the cache: town (128) and street (32).
+inline bool IsStringFieldType(int32_t fieldType) {
+    return fieldType == 128 || fieldType == 32;
+}
+
+// How an index search uses its cache: for a string field the request is answered from the
+// cache when it is there, otherwise search(localSet) runs and its hits (also those of a
+// search that failed) are stored under the key; every hit then goes into result through
+// Insert. Returns the search's code, 0 for an answer from the cache.
+template <typename Search>
+int32_t CachedIndexSearch(IndexSearchCache& cache, int32_t fieldType, const IndexSearchKey& key,
+                          IndexHitSet& result, Search&& search) {
+    IndexHitSet local;
+    int32_t code = 0;
+    const bool cached = IsStringFieldType(fieldType);
+    if (!cached || !cache.Lookup(key, local)) {
+        code = search(local);
+        if (cached) {
+            cache.Store(key, local);
+        }
+    }
+    for (const IndexHit& hit : local) {
+        result.Insert(hit);
+    }
+    return code;
+}

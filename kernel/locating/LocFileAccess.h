@@ -1,0 +1,146 @@
+#pragma once
+// Where the bytes of an address index file come from: a plain file of the index folder, or a
+// member of that folder's block container D/N.blk (N: the folder's last component without its
+// extension, whichever separator ends it). Containers are read through a map data FileCache
+// and kept in one process-wide cache of open containers, keyed by the container's path as the
+// file system resolves it (two spellings of one file share a container, two files never do);
+// member names compare without regard to ASCII case.
+//
+// A folder whose container cannot be opened reads plain files; that decision is taken per
+// folder at each open, so another folder still reads its own container.
+//
+// Results: the open functions give null on failure; seeks 0 or nonzero; reads and writes the
+// bytes moved (a member is never written: 0). Threads: the container cache is guarded by one
+// lock; one handle belongs to one thread at a time.
+
+#include "platform/base/StdioFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CachePointer;
+class FileCache;
+class LocFileBuffer;
+
+// One file slot of a FileCache, closed with the last reference.
+class CachedFileRef {
+public:
+    CachedFileRef(FileCache* cache, const std::string& path);
+    ~CachedFileRef();
+    CachedFileRef(const CachedFileRef&) = delete;
+    CachedFileRef& operator=(const CachedFileRef&) = delete;
+
+    FileCache* Cache() const { return m_pCache; }
+    int32_t Slot() const { return m_nSlot; } // -1 when the open failed
+    uint32_t Size() const { return m_nSize; }
+
+private:
+    FileCache* m_pCache; // borrowed: outlives every container (see SetLocContainerFileCache)
+    int32_t m_nSlot = -1;
+    uint32_t m_nSize = 0;
+};
+
+struct BlockContainerEntry {
+    std::string name;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+};
+
+// One member of a container. A member whose name the directory lacks, or whose range does not
+// lie inside the container file, has no file reference (IsOpen false).
+class BlockContainerMember {
+public:
+    BlockContainerMember() = default;
+    BlockContainerMember(std::shared_ptr<CachedFileRef> file, uint32_t offset, uint32_t length)
+        : m_file(std::move(file)), m_nOffset(offset), m_nLength(length) {}
+
+    bool IsOpen() const { return m_file != nullptr; }
+    const std::shared_ptr<CachedFileRef>& GetFileRef() const { return m_file; }
+    uint32_t Offset() const { return m_nOffset; }
+    uint32_t Length() const { return m_nLength; }
+    // Binds the cursor to [offset + dataOffset + bufferOffset, + length) of the container.
+    int32_t BindBuffer(CachePointer& cursor, uint32_t dataOffset, uint32_t bufferOffset,
+                       uint32_t length) const;
+    // With a bound cursor: copies its whole range (length unclipped). Without: copies up to
+    // length bytes from the position, clipped to the member. The bytes copied, 0 on failure.
+    uint32_t Read(CachePointer* cursor, void* destination, uint32_t length) const;
+    // 0, or nonzero when the offset is at or past the member's end (or nothing is open).
+    int32_t Seek(uint32_t offset);
+    void CloseMember() { m_file.reset(); }
+
+private:
+    std::shared_ptr<CachedFileRef> m_file;
+    uint32_t m_nOffset = 0;
+    uint32_t m_nLength = 0;
+    uint32_t m_nPosition = 0;
+};
+
+class BlockContainer {
+public:
+    // Opens the file into the cache and reads its directory; File()->Slot() is -1 when the
+    // file cannot be opened. A bad header or directory leaves the container without entries.
+    BlockContainer(FileCache* cache, const std::string& path);
+
+    const std::shared_ptr<CachedFileRef>& File() const { return m_file; }
+    const std::vector<BlockContainerEntry>& Entries() const { return m_entries; }
+    // The first entry whose name equals name without regard to ASCII case.
+    BlockContainerMember OpenMember(const std::string& name) const;
+
+private:
+    void ReadDirectory();
+
+    std::shared_ptr<CachedFileRef> m_file;
+    std::vector<BlockContainerEntry> m_entries;
+};
+
+// Decodes a container directory from the container's first bytes (file header, header and
+// directory): the entries, or none when the kind is not 'm', the header length not 24, the
+// directory length 0 or not a multiple of 40, or the directory passes the bytes given.
+std::vector<BlockContainerEntry> DecodeContainerDirectory(const uint8_t* bytes, size_t size);
+
+// The handle of one open index file: a plain stream or a container member.
+class LocFileHandle {
+public:
+    explicit LocFileHandle(platform::base::StdioFile stream) : m_pStream(std::move(stream)) {}
+    explicit LocFileHandle(BlockContainerMember member) : m_member(std::move(member)) {}
+    ~LocFileHandle();
+    LocFileHandle(const LocFileHandle&) = delete;
+    LocFileHandle& operator=(const LocFileHandle&) = delete;
+
+    bool IsMember() const { return m_pStream == nullptr; }
+    const BlockContainerMember& Member() const { return m_member; }
+    // The file's size in bytes (a member's length); 0 when unknown.
+    uint32_t Size() const;
+    int32_t Seek(uint32_t offset);
+    uint32_t Read(void* destination, uint32_t length);
+    uint32_t Write(const void* source, uint32_t length);
+    int32_t Flush();
+    // Closes the stream (its result: a failed write-back is nonzero) or the member.
+    int32_t Close();
+
+private:
+    platform::base::StdioFile m_pStream;
+    BlockContainerMember m_member;
+};
+
+// The container path of an index file path ("D/N.blk"), empty when the path has no folder.
+std::string ContainerPathOf(const std::string& path);
+
+// Opens for reading ("rb") or for update ("r+b"); plain skips the container.
+std::unique_ptr<LocFileHandle> LocFileOpenRead(const std::string& path, bool plain);
+std::unique_ptr<LocFileHandle> LocFileOpenUpdate(const std::string& path, bool plain);
+// "w+b" when plain or when the folder has no container; containers are never written.
+std::unique_ptr<LocFileHandle> LocFileCreate(const std::string& path, bool plain);
+
+// The cache that containers are read through: the data access manager's (borrowed; it must
+// outlive the containers opened through it, so ReleaseUnusedContainers runs before it goes).
+// Null, the default, makes the layer use a cache of its own.
+void SetLocContainerFileCache(FileCache* cache);
+// The open container of the path, from the process-wide cache or newly opened into it; null
+// when the file cannot be opened.
+std::shared_ptr<BlockContainer> OpenBlockContainer(const std::string& path);
+// Drops the containers that only the cache still holds; the number dropped.
+int32_t ReleaseUnusedContainers();

@@ -1,0 +1,403 @@
+#include "kernel/network/RtgMapData.h"
+
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataLocator.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/network/NetworkError.h"
+#include "kernel/network/NetworkTileRecord.h"
+#include "kernel/network/RouteDescriptionRecord.h"
+#include "kernel/network/RtgTileAccess.h"
+
+#include <limits>
+#include <new>
+#include <utility>
+
+std::atomic<RtgMapData*> RtgMapData::s_current{nullptr};
+
+namespace {
+
+// The built-in green-zone default is clear for these country codes.
+constexpr uint16_t kNoGreenZoneCountries[] = {31, 44, 45, 46};
+constexpr int32_t kGrid = kTileGridSize;
+
+bool DefaultGreenZone(uint16_t code) {
+    for (uint16_t c : kNoGreenZoneCountries) {
+        if (c == code) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A tile's network and description records, read with the country's tile set in use.
+struct TileRecords {
+    explicit TileRecords(CRtgDataAccess* data) : use(data) {}
+    RtgTileSetUse use;
+    RtgTileAccessor accessor;
+    RtgRecordHolder networkHolder;
+    RtgRecordHolder descriptionHolder;
+    NetworkTileRecord network;
+    RouteDescriptionRecord description;
+
+    bool ReadNetwork(CRtgDataAccess* data, uint32_t tile) {
+        if (use.Result() != 0) {
+            return false;
+        }
+        accessor.Set(data, tile);
+        return RtgTileData::ReadNetworkRecord(accessor, networkHolder) == 0 &&
+               network.Attach(networkHolder.Begin(), networkHolder.End()) == 0;
+    }
+    bool ReadDescription(CRtgDataAccess* data, uint32_t tile) {
+        if (use.Result() != 0) {
+            return false;
+        }
+        accessor.Set(data, tile);
+        return RtgTileIterator::LoadCurrentTile(accessor, descriptionHolder) == 0 &&
+               description.Attach(descriptionHolder.Begin(), descriptionHolder.End()) == 0;
+    }
+};
+
+} // namespace
+
+RtgMapData::RtgMapData(int32_t mode) : m_nMode(mode) {
+    RtgMapData* none = nullptr;
+    s_current.compare_exchange_strong(none, this);
+}
+
+RtgMapData::~RtgMapData() {
+    Close();
+    FreeTables();
+    RtgMapData* self = this;
+    s_current.compare_exchange_strong(self, nullptr);
+}
+
+RtgMapData* RtgMapData::Current() {
+    return s_current.load();
+}
+
+void RtgMapData::SetCurrent(RtgMapData* set) {
+    s_current.store(set);
+}
+
+int32_t RtgMapData::Open(CDataAccessManager_Impl* manager, const WideString& path) {
+    CDataLocator locator;
+    locator.SetupRtg(m_nMode == modeWithMapData);
+    if (m_nMode == modeWithMapData) {
+        locator.RequireCompanions();
+    }
+    std::vector<WideString> hits;
+    if (!locator.Locate(path, hits) || hits.empty()) {
+        return neterr::NoRoutingData;
+    }
+    // The countries are named by their paths without extension.
+    for (WideString& hit : hits) {
+        if (hit.Length() >= 4 && hit.Right(4).CompareNoCase(u".rtg") == 0) {
+            hit = hit.Left(hit.Length() - 4);
+        }
+    }
+    return OpenCountryFiles(manager, hits, WideString(), true);
+}
+
+void RtgMapData::FreeTables() {
+    m_codes.clear();
+    m_rects.clear();
+    m_baseNames.clear();
+    m_rtg.clear();
+    m_lv1.clear();
+    m_glx.clear();
+    m_greenZone.clear();
+}
+
+int32_t RtgMapData::OpenCountryFiles(CDataAccessManager_Impl* manager,
+                                     const std::vector<WideString>& names, const WideString& folder,
+                                     bool readOnly) {
+    if (const int32_t result = Close(); result != 0) {
+        return result;
+    }
+    FreeTables();
+    if (folder.Length() > 0) {
+        m_folder = folder;
+    }
+    m_pManager = manager;
+    m_bOpened = true;
+    m_nMapDataState = mdsNotOpened;
+    const size_t count = names.size();
+    if (count == 0) {
+        return neterr::NoRoutingData;
+    }
+    if (manager == nullptr || count >= kNoCountry) {
+        return neterr::NotFound;
+    }
+    try {
+        m_codes.assign(count, 0);
+        m_rects.assign(count, CountryRectangle());
+        m_baseNames.assign(count, WideString());
+        m_rtg.assign(count, nullptr);
+        m_glx.assign(count, nullptr);
+        if (m_nMode != modeRoutingOnly) {
+            m_lv1.assign(count, nullptr);
+        }
+        m_greenZone.assign(count, true);
+    } catch (const std::bad_alloc&) {
+        FreeTables();
+        m_bOpened = false;
+        return neterr::OutOfMemory;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        m_baseNames[i] = names[i];
+        if (const int32_t result = OpenCountry(i, m_folder + names[i], readOnly); result != 0) {
+            return result;
+        }
+    }
+    size_t opened = 0;
+    for (CDataAccess* data : m_lv1) {
+        opened += data != nullptr ? 1 : 0;
+    }
+    if (opened == 0) {
+        m_nMapDataState = mdsNone;
+        if (m_nMode != modeRoutingOnly) {
+            m_lv1.clear();
+        }
+    } else {
+        m_nMapDataState = opened == count ? mdsAll : mdsSome;
+    }
+    if (const int32_t result = SortCountries(); result != 0) {
+        return result;
+    }
+    if (!m_lv1.empty()) {
+        m_combinedTransports.Load(m_lv1.data(), m_lv1.data() + m_lv1.size());
+    }
+    return 0;
+}
+
+int32_t RtgMapData::OpenCountry(size_t i, const WideString& base, bool readOnly) {
+    m_lastPath = base + u".rtg";
+    if (const int32_t result = m_pManager->GetRtgDataAccess(m_lastPath, m_rtg[i], readOnly);
+        result != 0) {
+        m_rtg[i] = nullptr;
+        return result;
+    }
+    m_lastPath = base + u".glx";
+    if (m_pManager->GetRtgDataAccess(m_lastPath, m_glx[i], readOnly) != 0) {
+        m_glx[i] = nullptr;
+    }
+    const CommonMetaInfo& meta = m_rtg[i]->GetCommonMetaInfo();
+    uint16_t left = 0;
+    uint16_t top = 0;
+    uint16_t right = 0;
+    uint16_t bottom = 0;
+    meta.GetTileRect(left, top, right, bottom);
+    CountryRectangle& rect = m_rects[i];
+    rect.code = meta.GetDataSetId();
+    rect.left = left * kGrid;
+    rect.right = right * kGrid + kGrid - 1;
+    rect.bottom = bottom * kGrid;
+    rect.top = top * kGrid + kGrid - 1;
+    m_codes[i] = rect.code;
+    const uint8_t flag = meta.GetCountryFlag();
+    m_greenZone[i] = flag == 0 ? DefaultGreenZone(rect.code) : flag == 1;
+    if (m_nMode != modeRoutingOnly) {
+        m_lastPath = base + u".lv1";
+        if (m_pManager->GetDataAccess(m_lastPath, m_lv1[i], true, true) != 0) {
+            m_lv1[i] = nullptr;
+            if (m_nMode != modeMapDataWherePresent) {
+                return neterr::MapDataMissing;
+            }
+        }
+    }
+    return 0;
+}
+
+int32_t RtgMapData::SortCountries() {
+    const size_t count = m_rects.size();
+    // Every exchange moves all of a country's tables together.
+    for (size_t i = 0; i + 1 < count; ++i) {
+        size_t smallest = i;
+        for (size_t j = i + 1; j < count; ++j) {
+            if (m_rects[j].code < m_rects[smallest].code) {
+                smallest = j;
+            }
+        }
+        if (smallest == i) {
+            continue;
+        }
+        std::swap(m_rects[i], m_rects[smallest]);
+        const bool flag = m_greenZone[i];
+        m_greenZone[i] = m_greenZone[smallest];
+        m_greenZone[smallest] = flag;
+        std::swap(m_baseNames[i], m_baseNames[smallest]);
+        std::swap(m_rtg[i], m_rtg[smallest]);
+        std::swap(m_glx[i], m_glx[smallest]);
+        if (!m_lv1.empty()) {
+            std::swap(m_lv1[i], m_lv1[smallest]);
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        m_codes[i] = m_rects[i].code;
+        if (i > 0 && m_codes[i] == m_codes[i - 1]) {
+            return neterr::DuplicateCountry;
+        }
+    }
+    return 0;
+}
+
+int32_t RtgMapData::Close() {
+    if (!m_bOpened) {
+        return 0;
+    }
+    if (m_pManager == nullptr) {
+        return neterr::NotFound;
+    }
+    for (size_t i = 0; i < m_rtg.size(); ++i) {
+        if (const int32_t result = m_pManager->ReleaseRtgDataAccess(m_rtg[i]); result != 0) {
+            return result;
+        }
+        m_rtg[i] = nullptr;
+        if (const int32_t result = m_pManager->ReleaseRtgDataAccess(m_glx[i]); result != 0) {
+            return result;
+        }
+        m_glx[i] = nullptr;
+        if (m_nMode != modeRoutingOnly && i < m_lv1.size()) {
+            if (const int32_t result = m_pManager->ReleaseDataAccess(m_lv1[i]); result != 0) {
+                return result;
+            }
+            m_lv1[i] = nullptr;
+        }
+    }
+    m_bOpened = false;
+    return 0;
+}
+
+uint16_t RtgMapData::GetCountryCode(uint16_t index) const {
+    return index < m_codes.size() ? m_codes[index] : kNoCountry;
+}
+
+uint16_t RtgMapData::FindCountryIndex(uint16_t code) const {
+    size_t low = 0;
+    size_t high = m_codes.size();
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        if (m_codes[middle] < code) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low < m_codes.size() && m_codes[low] == code ? static_cast<uint16_t>(low) : kNoCountry;
+}
+
+CRtgDataAccess* RtgMapData::GetRtgData(uint16_t index) const {
+    return index < m_rtg.size() ? m_rtg[index] : nullptr;
+}
+
+CRtgDataAccess* RtgMapData::GetSecondRtgData(uint16_t index) const {
+    return index < m_glx.size() ? m_glx[index] : nullptr;
+}
+
+CDataAccess* RtgMapData::GetMapData(uint16_t index) const {
+    return index < m_lv1.size() ? m_lv1[index] : nullptr;
+}
+
+CRtgDataAccess* RtgMapData::FindRtgDataByCountry(uint16_t code) const {
+    return GetRtgData(FindCountryIndex(code));
+}
+
+CDataAccess* RtgMapData::FindMapDataByCountry(uint16_t code) const {
+    return GetMapData(FindCountryIndex(code));
+}
+
+const WideString& RtgMapData::GetBaseName(uint16_t index) const {
+    static const WideString kNone;
+    return index < m_baseNames.size() ? m_baseNames[index] : kNone;
+}
+
+RECT RtgMapData::GetCountryRect(uint16_t index) const {
+    if (index >= m_rects.size()) {
+        return {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    }
+    const CountryRectangle& r = m_rects[index];
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+bool RtgMapData::GetCountryFlag(uint16_t index) const {
+    return index < m_greenZone.size() && m_greenZone[index];
+}
+
+POINT RtgMapData::GetNodeGridPosition(const CUniqueID& node) const {
+    CRtgDataAccess* data = FindRtgDataByCountry(node.code);
+    TileRecords records(data);
+    XYNOffset position;
+    if (data == nullptr || !records.ReadDescription(data, node.number) ||
+        records.description.NodePosition(node.index, position) != 0) {
+        return {0, 0};
+    }
+    return {static_cast<int32_t>(position.x + (node.number >> 16) * kGrid),
+            static_cast<int32_t>(position.y + (node.number & 0xFFFF) * kGrid)};
+}
+
+int32_t RtgMapData::GetNodePosition(const CUniqueID& node, UniqueGeoID& position) const {
+    position.Clear();
+    CRtgDataAccess* data = FindRtgDataByCountry(node.code);
+    if (data == nullptr) {
+        return neterr::NotFound;
+    }
+    TileRecords records(data);
+    XYNOffset offset;
+    if (!records.ReadNetwork(data, node.number) || node.index >= records.network.NodeCount() ||
+        !records.ReadDescription(data, node.number) ||
+        records.description.NodePosition(node.index, offset) != 0) {
+        return neterr::NotFound;
+    }
+    position =
+        UniqueGeoID(static_cast<int16_t>(node.code), node.number, offset.x, offset.y, offset.n);
+    return 0;
+}
+
+int32_t RtgMapData::FindNodeByPosition(const UniqueGeoID& position, CUniqueID& node) const {
+    node.Clear();
+    const auto code = static_cast<uint16_t>(position.level);
+    CRtgDataAccess* data = FindRtgDataByCountry(code);
+    if (data == nullptr) {
+        return neterr::NotFound;
+    }
+    TileRecords records(data);
+    bool found = false;
+    uint16_t index = 0;
+    if (!records.ReadDescription(data, position.tileNumber) ||
+        records.description.FindNodeByPosition(position.offset, found, index) != 0 || !found) {
+        return neterr::NotFound;
+    }
+    node = CUniqueID(code, position.tileNumber, index);
+    return 0;
+}
+
+int32_t RtgMapData::FindTeleporterByEnds(const UniqueGeoID& endA, const UniqueGeoID& endB,
+                                         CUniqueID& teleporter) const {
+    teleporter.Clear();
+    const auto codeA = static_cast<uint16_t>(endA.level);
+    const auto codeB = static_cast<uint16_t>(endB.level);
+    CRtgDataAccess* data = FindRtgDataByCountry(codeA);
+    if (data == nullptr || FindCountryIndex(codeB) == kNoCountry) {
+        return neterr::NotFound;
+    }
+    TileRecords records(data);
+    uint16_t count = 0;
+    if (!records.ReadNetwork(data, endA.tileNumber) ||
+        records.network.TeleporterCount(count) != 0) {
+        return neterr::NotFound;
+    }
+    for (uint16_t k = 0; k < count; ++k) {
+        NetTeleporter t;
+        if (records.network.Teleporter(k, t) != 0) {
+            return neterr::NotFound;
+        }
+        if (t.endA == endA.offset && t.endB == endB.offset && t.tileB == endB.tileNumber &&
+            t.countryB == codeB) {
+            teleporter = CUniqueID(codeA, endA.tileNumber, k);
+            return 0;
+        }
+    }
+    return neterr::NotFound;
+}

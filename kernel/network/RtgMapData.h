@@ -1,0 +1,145 @@
+#pragma once
+// The routing map data set: the routing data of every country found under one folder, opened
+// together and addressed by country code. Per country: the routing data file (".rtg"), an
+// optional second routing data file (".glx"), the map data file (".lv1", depending on the
+// mode), a rectangle in grid units, a green-zone flag and the base name. After opening the
+// countries are sorted by code, so a country index addresses the same country in every table.
+// The combined-transports index is built from the map data of all countries.
+//
+// Modes: 1 routing data only; 2 routing and map data, every ".lv1" required; 3 routing data
+// with map data where present. Map-data state after opening: 1 no map data, 2 map data for
+// every country, 3 for some.
+//
+// The first set constructed in a module becomes the module's current set (each module that
+// compiles this library keeps its own); the linker may make another one current, and the
+// destructor of the current set clears it. Network readers find the countries through it.
+//
+// Results: 0; neterr::NotFound a lookup without its country, tile, node or teleporter, or a
+// close without manager; neterr::OutOfMemory a table that cannot be allocated (nothing is then
+// opened); neterr::DuplicateCountry two countries of one code (the set stays opened);
+// neterr::NoRoutingData nothing located; neterr::MapDataMissing a ".lv1" missing in mode 2; and
+// the data access manager's codes. Every index is checked against this set's own count: an
+// index at or past it answers as for a missing country. The data access objects are borrowed
+// from the manager (which must outlive the set) and given back at Close; the road editor's
+// objects are borrowed. Open, Close and the setters run on one thread; the lookups may run in
+// parallel once the set is open.
+
+#include "common/text/WideString.h"
+#include "kernel/geoaccess/CombinedTransports.h"
+#include "kernel/geoaccess/UniqueEdge.h"
+#include "platform/base/Rect.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class CDataAccess;
+class CDataAccessManager_Impl;
+class CRtgDataAccess;
+class LinkModifier;
+class RoadEditorLinkData;
+
+// The identifier of a node, link or teleporter: country code, tile number, index in the tile.
+struct CUniqueID {
+    uint16_t code = 0;
+    uint32_t number = 0;
+    uint16_t index = 0;
+
+    CUniqueID() = default;
+    CUniqueID(uint16_t codeValue, uint32_t numberValue, uint16_t indexValue)
+        : code(codeValue), number(numberValue), index(indexValue) {}
+    bool operator==(const CUniqueID&) const = default;
+    void Clear() { *this = CUniqueID(); }
+};
+
+// A country's rectangle in grid units (tile x 254).
+struct CountryRectangle {
+    uint16_t code = 0;
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t top = 0;
+};
+
+class RtgMapData {
+public:
+    static constexpr uint16_t kNoCountry = 65535;
+    enum EMode : int32_t { modeRoutingOnly = 1, modeWithMapData = 2, modeMapDataWherePresent = 3 };
+    enum EMapDataState : int32_t {
+        mdsNotOpened = 0,
+        mdsNone = 1,
+        mdsAll = 2,
+        mdsSome = 3,
+    };
+
+    explicit RtgMapData(int32_t mode);
+    ~RtgMapData();
+    RtgMapData(const RtgMapData&) = delete;
+    RtgMapData& operator=(const RtgMapData&) = delete;
+
+    // The module's current set, or null; the linker makes the set it is given current.
+    static RtgMapData* Current();
+    static void SetCurrent(RtgMapData* set);
+
+    int32_t Open(CDataAccessManager_Impl* manager, const WideString& path);
+    int32_t OpenCountryFiles(CDataAccessManager_Impl* manager, const std::vector<WideString>& names,
+                             const WideString& folder, bool readOnly);
+    int32_t Close();
+
+    bool IsOpened() const { return m_bOpened; }
+    int32_t Mode() const { return m_nMode; }
+    int32_t MapDataState() const { return m_nMapDataState; }
+    uint16_t CountryCount() const { return static_cast<uint16_t>(m_codes.size()); }
+    // kNoCountry for an index at or past the count.
+    uint16_t GetCountryCode(uint16_t index) const;
+    uint16_t FindCountryIndex(uint16_t code) const;
+    // Null when the index or code is not in the set, or the file is absent.
+    CRtgDataAccess* GetRtgData(uint16_t index) const;
+    CRtgDataAccess* GetSecondRtgData(uint16_t index) const;
+    CDataAccess* GetMapData(uint16_t index) const;
+    CRtgDataAccess* FindRtgDataByCountry(uint16_t code) const;
+    CDataAccess* FindMapDataByCountry(uint16_t code) const;
+    const WideString& GetBaseName(uint16_t index) const;
+    // (left, top, right, bottom); the empty rectangle (2147483647, -2147483648, -2147483648,
+    // 2147483647) for an index at or past the count.
+    RECT GetCountryRect(uint16_t index) const;
+    // The green-zone flag; false for an index at or past the count.
+    bool GetCountryFlag(uint16_t index) const;
+    const CombinedTransports& GetCombinedTransports() const { return m_combinedTransports; }
+
+    // The node's grid position; (0, 0) when its country, tile or node cannot be read.
+    POINT GetNodeGridPosition(const CUniqueID& node) const;
+    int32_t GetNodePosition(const CUniqueID& node, UniqueGeoID& position) const;
+    int32_t FindNodeByPosition(const UniqueGeoID& position, CUniqueID& node) const;
+    int32_t FindTeleporterByEnds(const UniqueGeoID& endA, const UniqueGeoID& endB,
+                                 CUniqueID& teleporter) const;
+
+    void SetRoadEditorData(RoadEditorLinkData* data) { m_pRoadEditorData = data; }
+    RoadEditorLinkData* GetRoadEditorData() const { return m_pRoadEditorData; }
+    void SetLinkModifier(LinkModifier* modifier) { m_pLinkModifier = modifier; }
+    LinkModifier* GetLinkModifier() const { return m_pLinkModifier; }
+
+private:
+    int32_t OpenCountry(size_t i, const WideString& base, bool readOnly);
+    int32_t SortCountries();
+    void FreeTables();
+
+    CDataAccessManager_Impl* m_pManager = nullptr; // borrowed
+    std::vector<uint16_t> m_codes;
+    std::vector<CountryRectangle> m_rects;
+    WideString m_folder;
+    WideString m_lastPath;
+    std::vector<WideString> m_baseNames;
+    std::vector<CRtgDataAccess*> m_rtg; // borrowed from the manager until Close
+    std::vector<CDataAccess*> m_lv1;
+    CombinedTransports m_combinedTransports;
+    std::vector<CRtgDataAccess*> m_glx;
+    RoadEditorLinkData* m_pRoadEditorData = nullptr; // borrowed
+    LinkModifier* m_pLinkModifier = nullptr;         // borrowed
+    int32_t m_nMode;
+    int32_t m_nMapDataState = mdsNotOpened;
+    bool m_bOpened = false;
+    std::vector<bool> m_greenZone;
+
+    static std::atomic<RtgMapData*> s_current;
+};

@@ -1,0 +1,209 @@
+#include "kernel/network/RtgMapData.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/network/NetworkError.h"
+#include "kernel/network/tests/NetworkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class RtgMapDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RtgMapData::SetCurrent(nullptr);
+        m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        ASSERT_NE(m_manager->GetFileCache(), nullptr);
+    }
+    void TearDown() override { RtgMapData::SetCurrent(nullptr); }
+
+    WideString Path(const std::string& name) const { return Wide(m_tree / name); }
+    FileCache& Cache() { return *m_manager->GetFileCache(); }
+    // A country with one tile, written as "<name>.rtg".
+    void Write(const std::string& name, nettest::Country country) {
+        fixtures::NetworkRecord network;
+        network.nodes = {{}};
+        country.tiles = {
+            {.tile = 0x00010001, .network = network, .description = {.nodes = {{1, 2, 0}}}}};
+        nettest::WriteCountry(Cache(), Path(name + ".rtg"), country);
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+};
+
+TEST_F(RtgMapDataTest, CountriesOpenSortedByCodeWithTheirRectanglesFlagsAndFiles) {
+    Write("de", {.code = 49, .left = 10, .top = 21, .right = 11, .bottom = 20});
+    Write("fr", {.code = 33, .left = 1, .top = 2, .right = 3, .bottom = 1, .flag = 2});
+    Write("be", {.code = 41, .left = 4, .top = 5, .right = 6, .bottom = 4, .flag = 1});
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    // Hand the names over in the order 49, 33, 41.
+    ASSERT_EQ(set.OpenCountryFiles(m_manager.get(), {Path("de"), Path("fr"), Path("be")},
+                                   WideString(), true),
+              0);
+    ASSERT_EQ(set.CountryCount(), 3);
+    EXPECT_EQ(set.GetCountryCode(0), 33);
+    EXPECT_EQ(set.GetCountryCode(1), 41);
+    EXPECT_EQ(set.GetCountryCode(2), 49);
+    EXPECT_EQ(set.GetBaseName(2), Path("de"));
+    EXPECT_EQ(set.GetBaseName(0), Path("fr"));
+    EXPECT_EQ(set.FindCountryIndex(41), 1);
+    EXPECT_EQ(set.FindCountryIndex(44), RtgMapData::kNoCountry);
+    EXPECT_EQ(set.FindRtgDataByCountry(49)->GetCommonMetaInfo().GetDataSetId(), 49);
+    EXPECT_EQ(set.FindRtgDataByCountry(33)->GetCommonMetaInfo().GetDataSetId(), 33);
+    EXPECT_EQ(set.FindRtgDataByCountry(44), nullptr);
+    EXPECT_EQ(set.GetSecondRtgData(0), nullptr);
+    EXPECT_EQ(set.MapDataState(), RtgMapData::mdsNone);
+
+    const RECT de = set.GetCountryRect(2);
+    EXPECT_EQ(de.left, 2540);
+    EXPECT_EQ(de.right, 3047);
+    EXPECT_EQ(de.bottom, 5080);
+    EXPECT_EQ(de.top, 5587);
+    const RECT none = set.GetCountryRect(3);
+    EXPECT_EQ(none.left, 2147483647);
+    EXPECT_EQ(none.top, -2147483647 - 1);
+    EXPECT_EQ(none.right, -2147483647 - 1);
+    EXPECT_EQ(none.bottom, 2147483647);
+
+    EXPECT_FALSE(set.GetCountryFlag(0)) << "flag byte 2 clears it";
+    EXPECT_TRUE(set.GetCountryFlag(1)) << "flag byte 1 sets it";
+    EXPECT_TRUE(set.GetCountryFlag(2)) << "flag byte 0: set for 49 by default";
+    EXPECT_FALSE(set.GetCountryFlag(3));
+    EXPECT_EQ(set.GetRtgData(3), nullptr);
+    EXPECT_EQ(set.Close(), 0);
+    EXPECT_EQ(m_manager->RtgEntryCount(), 0);
+}
+
+TEST_F(RtgMapDataTest, GreenZoneFlagFromTheFlagByteOrTheDefault) {
+    struct Case {
+        uint16_t code;
+        uint8_t flag;
+        bool expected;
+    };
+    const Case cases[] = {{31, 0, false}, {44, 0, false}, {45, 0, false}, {46, 0, false},
+                          {49, 0, true},  {49, 2, false}, {44, 1, true},  {49, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " flag " << int{c.flag});
+        Write("c", {.code = c.code, .flag = c.flag});
+        RtgMapData set(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), 0);
+        EXPECT_EQ(set.GetCountryFlag(0), c.expected);
+    }
+}
+
+TEST_F(RtgMapDataTest, OpenLocatesTheRoutingFilesOfAFolder) {
+    Write("de", {.code = 49});
+    Write("fr", {.code = 33});
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    ASSERT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), 0);
+    EXPECT_EQ(set.CountryCount(), 2);
+    EXPECT_EQ(set.GetCountryCode(0), 33);
+    EXPECT_EQ(set.GetBaseName(1), Path("de"));
+}
+
+TEST_F(RtgMapDataTest, MapDataModes) {
+    Write("de", {.code = 49});
+    Write("fr", {.code = 33});
+    managertest::WriteLv1(Cache(), Path("de.lv1"));
+    {
+        RtgMapData set(RtgMapData::modeMapDataWherePresent);
+        ASSERT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), 0);
+        EXPECT_EQ(set.MapDataState(), RtgMapData::mdsSome);
+        EXPECT_NE(set.FindMapDataByCountry(49), nullptr);
+        EXPECT_EQ(set.FindMapDataByCountry(33), nullptr);
+    }
+    {
+        RtgMapData set(RtgMapData::modeWithMapData);
+        EXPECT_EQ(
+            set.OpenCountryFiles(m_manager.get(), {Path("de"), Path("fr")}, WideString(), true),
+            neterr::MapDataMissing);
+        // The locator of mode 2 passes over a country without map data file.
+        ASSERT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), 0);
+        EXPECT_EQ(set.CountryCount(), 1);
+        EXPECT_EQ(set.MapDataState(), RtgMapData::mdsAll);
+    }
+    EXPECT_EQ(m_manager->RtgEntryCount(), 0);
+    EXPECT_EQ(m_manager->DataEntryCount(), 0);
+}
+
+TEST_F(RtgMapDataTest, OpenFailures) {
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    EXPECT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), neterr::NoRoutingData);
+    EXPECT_EQ(set.OpenCountryFiles(m_manager.get(), {}, WideString(), true), neterr::NoRoutingData);
+    Write("a", {.code = 49});
+    Write("b", {.code = 49});
+    EXPECT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), neterr::DuplicateCountry);
+    EXPECT_TRUE(set.IsOpened());
+    EXPECT_EQ(set.Close(), 0);
+    EXPECT_EQ(set.OpenCountryFiles(m_manager.get(), {Path("missing")}, WideString(), true),
+              geoerr::FileNotFound);
+}
+
+TEST_F(RtgMapDataTest, CurrentSetIsTheFirstConstructedUntilAnotherIsMadeCurrent) {
+    auto first = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
+    {
+        RtgMapData second(RtgMapData::modeRoutingOnly);
+        EXPECT_EQ(RtgMapData::Current(), first.get());
+        RtgMapData::SetCurrent(&second);
+        EXPECT_EQ(RtgMapData::Current(), &second);
+        RtgMapData::SetCurrent(first.get());
+    }
+    EXPECT_EQ(RtgMapData::Current(), first.get());
+    first.reset();
+    EXPECT_EQ(RtgMapData::Current(), nullptr);
+}
+
+TEST_F(RtgMapDataTest, NodeLookups) {
+    nettest::Country country{.code = 49};
+    fixtures::NetworkRecord network;
+    network.nodes = {{}, {}};
+    network.teleporters = {{.startNode = 1,
+                            .endA = {5, 6, 0},
+                            .endB = {7, 8, 1},
+                            .tileB = 0x00020003,
+                            .countryB = 33,
+                            .charged = true}};
+    country.tiles = {{.tile = 0x00030004,
+                      .network = network,
+                      .description = {.nodes = {{10, 20, 0}, {30, 40, 2}}}}};
+    nettest::WriteCountry(Cache(), Path("de.rtg"), country);
+    Write("fr", {.code = 33});
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    ASSERT_EQ(set.Open(m_manager.get(), Wide(m_tree / "")), 0);
+
+    const POINT grid = set.GetNodeGridPosition(CUniqueID(49, 0x00030004, 1));
+    EXPECT_EQ(grid.x, 3 * 254 + 30);
+    EXPECT_EQ(grid.y, 4 * 254 + 40);
+
+    UniqueGeoID position;
+    ASSERT_EQ(set.GetNodePosition(CUniqueID(49, 0x00030004, 1), position), 0);
+    EXPECT_EQ(position, UniqueGeoID(49, 0x00030004, 30, 40, 2));
+    EXPECT_EQ(set.GetNodePosition(CUniqueID(49, 0x00030004, 2), position), neterr::NotFound);
+    EXPECT_EQ(position, UniqueGeoID());
+    EXPECT_EQ(set.GetNodePosition(CUniqueID(49, 0x00030005, 0), position), neterr::NotFound);
+    EXPECT_EQ(set.GetNodePosition(CUniqueID(44, 0x00030004, 0), position), neterr::NotFound);
+
+    CUniqueID node;
+    ASSERT_EQ(set.FindNodeByPosition(UniqueGeoID(49, 0x00030004, 30, 40, 2), node), 0);
+    EXPECT_EQ(node, CUniqueID(49, 0x00030004, 1));
+    EXPECT_EQ(set.FindNodeByPosition(UniqueGeoID(49, 0x00030004, 30, 40, 0), node),
+              neterr::NotFound);
+    EXPECT_EQ(node, CUniqueID());
+
+    CUniqueID teleporter;
+    ASSERT_EQ(set.FindTeleporterByEnds(UniqueGeoID(49, 0x00030004, 5, 6, 0),
+                                       UniqueGeoID(33, 0x00020003, 7, 8, 1), teleporter),
+              0);
+    EXPECT_EQ(teleporter, CUniqueID(49, 0x00030004, 0));
+    EXPECT_EQ(set.FindTeleporterByEnds(UniqueGeoID(49, 0x00030004, 5, 6, 0),
+                                       UniqueGeoID(44, 0x00020003, 7, 8, 1), teleporter),
+              neterr::NotFound);
+    EXPECT_EQ(set.FindTeleporterByEnds(UniqueGeoID(49, 0x00030004, 5, 6, 0),
+                                       UniqueGeoID(33, 0x00020004, 7, 8, 1), teleporter),
+              neterr::NotFound);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "kernel/rendering/WoodlandPattern.h"
+
+namespace {
+
+// A 32 x 29 BMP at 24 bits per pixel (2,838 bytes): the woodland green (red 194, green 235,
+// blue 176) with 96 dots of (135, 193, 110) on every other row of the lower 24 rows, four
+// pixels apart and staggered from row to row. Its first pixel is the background.
+const char kWoodland[] =
+    "Qk0WCwAAAAAAADYAAAAoAAAAIAAAAB0AAAABABgAAAAAAOAKAADEDgAAxA4AAAAAAAAAAAAAsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvC"
+    "sOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGH"
+    "sOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGH"
+    "sOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvC"
+    "bsGHsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvC"
+    "bsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvC"
+    "sOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvC"
+    "sOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCbsGHsOvC"
+    "sOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGH"
+    "sOvCsOvCsOvCbsGHsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGH"
+    "sOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvC"
+    "bsGHsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvC"
+    "bsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvC"
+    "sOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvC"
+    "sOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCbsGHsOvC"
+    "sOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGHsOvCsOvCsOvCbsGH"
+    "sOvCsOvCsOvCbsGHsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvCsOvC"
+    "sOvCsOvCsOvC";
+
+} // namespace
+
+const char* WoodlandPatternBase64() noexcept {
+    return kWoodland;
+}

@@ -1,0 +1,151 @@
+#include "platform/ipc/NamedSharedMemory.h"
+
+#include "platform/base/FileDescriptor.h"
+#include "platform/ipc/SharedWord.h"
+#include "platform/ipc/tests/IpcTestSupport.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+namespace {
+
+using ipctest::BlockName;
+using ipctest::UniqueName;
+using platform::ipc::NamedSharedMemory;
+using platform::ipc::SharedWord;
+
+// The object behind a block name, opened the way another program built on the system's shared
+// memory calls would.
+struct stat StatOfObject(const std::string& name) {
+    struct stat info {};
+    const platform::base::FileDescriptor fd(::shm_open(("/" + name).c_str(), O_RDONLY, 0));
+    EXPECT_TRUE(fd.Valid()) << name;
+    EXPECT_EQ(::fstat(fd.Get(), &info), 0);
+    return info;
+}
+
+int32_t WordAt(const NamedSharedMemory& block, size_t offset) {
+    const auto word = SharedWord::At(block.Bytes(), offset);
+    EXPECT_TRUE(word.has_value());
+    return word ? word->Load() : -1;
+}
+
+void SetWord(const NamedSharedMemory& block, size_t offset, int32_t value) {
+    const auto word = SharedWord::At(block.Bytes(), offset);
+    ASSERT_TRUE(word.has_value());
+    word->Store(value);
+}
+
+TEST(NamedSharedMemory, CreatesZeroFilledOwnerOnlyBlocks) {
+    for (const size_t size : {size_t{16}, size_t{10000}}) {
+        SCOPED_TRACE(size);
+        const BlockName name(UniqueName("zero"));
+        NamedSharedMemory block;
+        ASSERT_TRUE(block.CreateOnly(*name, size)) << block.Error();
+        ASSERT_TRUE(block.Mapped());
+        EXPECT_EQ(block.Size(), size);
+        EXPECT_EQ(block.Name(), *name);
+        EXPECT_TRUE(std::all_of(block.Data(), block.Data() + size,
+                                [](std::byte b) { return b == std::byte{0}; }));
+        const struct stat info = StatOfObject(*name);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(static_cast<size_t>(info.st_size), size);
+    }
+}
+
+TEST(NamedSharedMemory, SecondOpenMapsTheSameBytes) {
+    const BlockName name(UniqueName("same"));
+    NamedSharedMemory creator;
+    NamedSharedMemory opener;
+    ASSERT_TRUE(creator.CreateOnly(*name, 10000));
+    ASSERT_TRUE(opener.Open(*name)) << opener.Error();
+    EXPECT_EQ(opener.Size(), 10000u);
+    SetWord(creator, 9996, 77);
+    EXPECT_EQ(WordAt(opener, 9996), 77);
+}
+
+TEST(NamedSharedMemory, CreateOnlyFailsWhileTheNameLivesAndSucceedsAfterItIsRemoved) {
+    const BlockName name(UniqueName("twice"));
+    NamedSharedMemory first;
+    ASSERT_TRUE(first.CreateOnly(*name, 16));
+    SetWord(first, 0, 41);
+
+    NamedSharedMemory second;
+    EXPECT_FALSE(second.CreateOnly(*name, 16));
+    EXPECT_EQ(second.Error(), EEXIST);
+    EXPECT_FALSE(second.Mapped());
+    EXPECT_EQ(WordAt(first, 0), 41) << "the failed create must leave the living block alone";
+
+    ASSERT_TRUE(NamedSharedMemory::Remove(*name));
+    EXPECT_FALSE(NamedSharedMemory::Remove(*name)) << "a missing name";
+    // A mapping outlives the name, as for every process that still holds the block.
+    EXPECT_EQ(WordAt(first, 0), 41);
+
+    ASSERT_TRUE(second.CreateOnly(*name, 16)) << second.Error();
+    EXPECT_EQ(WordAt(second, 0), 0) << "a new block, not the removed one";
+}
+
+TEST(NamedSharedMemory, OpeningAMissingNameFails) {
+    NamedSharedMemory block;
+    EXPECT_FALSE(block.Open(UniqueName("missing")));
+    EXPECT_EQ(block.Error(), ENOENT);
+    EXPECT_FALSE(block.Mapped());
+    EXPECT_EQ(block.Data(), nullptr);
+}
+
+TEST(NamedSharedMemory, RefusesNamesThatAreNotOnePathElement) {
+    const std::string base = UniqueName("bad");
+    const BlockName guard(base);
+    const std::string cases[] = {"", "a/b", "/" + base, base + "/", ".", "..",
+                                 // Would reach the system as `base` if the NUL were not seen.
+                                 base + std::string(1, '\0') + "tail"};
+    for (const std::string& name : cases) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        NamedSharedMemory block;
+        EXPECT_FALSE(NamedSharedMemory::ValidName(name));
+        EXPECT_FALSE(block.CreateOnly(name, 16));
+        EXPECT_EQ(block.Error(), EINVAL);
+        EXPECT_FALSE(block.Open(name));
+        EXPECT_EQ(block.Error(), EINVAL);
+        EXPECT_FALSE(NamedSharedMemory::Remove(name));
+    }
+    NamedSharedMemory block;
+    EXPECT_FALSE(block.Open(base)) << "no block may have been made under the cut name";
+}
+
+TEST(NamedSharedMemory, SizesTheSystemRefusesAreFailuresThatLeaveNoBlock) {
+    const BlockName name(UniqueName("size"));
+    const size_t sizes[] = {0, size_t{1} << 60, SIZE_MAX};
+    for (const size_t size : sizes) {
+        SCOPED_TRACE(size);
+        NamedSharedMemory block;
+        EXPECT_FALSE(block.CreateOnly(*name, size));
+        EXPECT_NE(block.Error(), 0);
+        EXPECT_FALSE(block.Mapped());
+        NamedSharedMemory probe;
+        EXPECT_FALSE(probe.Open(*name));
+        EXPECT_EQ(probe.Error(), ENOENT);
+    }
+}
+
+TEST(NamedSharedMemoryWithPeer, PeerSeesTheTestsWordAndTheTestSeesThePeers) {
+    const BlockName name(UniqueName("peer"));
+    NamedSharedMemory block;
+    ASSERT_TRUE(block.CreateOnly(*name, 16));
+    SetWord(block, 0, 1234);
+
+    ipctest::PeerRun peer;
+    ASSERT_TRUE(peer.Start("open " + *name + " load 0 store 4 5678"));
+    EXPECT_TRUE(peer.WaitForLine("load 0 1234"));
+    EXPECT_TRUE(peer.WaitForLine("store 4 5678"));
+    EXPECT_EQ(peer.ExitCode(), 0);
+    EXPECT_EQ(WordAt(block, 4), 5678);
+}
+
+} // namespace

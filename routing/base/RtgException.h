@@ -1,0 +1,81 @@
+#pragma once
+// RtgException: the one exception type of the routing module. It carries a location path (the
+// methods it passed through, outermost first, joined by "/"), a result code, a message and the
+// route section and alternative route it concerns (-1: none). Derived from com::SystemError, so
+// the platform's guard keeps its code; what() is the message.
+//
+// Report turns it into what a host reads: the formatted text goes to the log channel "CVN.RTG"
+// at level 20 (as plain text, so a "%" stays as it is) and, when there is an error owner,
+// into the calling thread's error info through the kernel's ReportComError. Report never
+// throws. An instance belongs to one thread at a time.
+
+#include "common/bstr/ExtBSTR.h"
+#include "platform/com/Guard.h"
+
+#include <cstdint>
+
+class IUnknown;
+
+namespace rtg {
+
+// Codes the routing module raises with an RtgException of its own.
+namespace rtgcode {
+inline constexpr HRESULT Cancelled = -777;   // the progress meter reported a cancel
+inline constexpr HRESULT SilentCode = 11;    // formatted without its location, as a cancel is
+inline constexpr HRESULT RouteInUse = -2001; // a route or the lister is busy
+inline constexpr HRESULT WrongValue = -2005; // a route file value or stream failure
+} // namespace rtgcode
+
+// The log channel of the routing module.
+inline constexpr const char* kRoutingLogChannel = "CVN.RTG";
+
+class RtgException : public com::SystemError {
+public:
+    static constexpr int32_t kNone = -1;
+
+    RtgException(ExtBSTR location, HRESULT code, const ExtBSTR& message, int32_t section = kNone,
+                 int32_t altRoute = kNone);
+    RtgException(HRESULT code, const ExtBSTR& message, int32_t section = kNone,
+                 int32_t altRoute = kNone);
+
+    const ExtBSTR& Location() const noexcept { return m_Location; }
+    const ExtBSTR& Message() const noexcept { return m_Message; }
+    int32_t Section() const noexcept { return m_Section; }
+    int32_t AltRoute() const noexcept { return m_AltRoute; }
+
+    // The location becomes methodName when it was empty, else methodName + "/" + location:
+    // each method that passes the exception on adds itself in front.
+    void AddLocation(const ExtBSTR& methodName);
+
+    // source + "." + location (only the source when the location is empty or the code is -777
+    // or 11; only the location when the source is empty), ": ", the message ("Unknown error"
+    // when empty), " (HRESULT: <code>)", then " (Section: <n>)" and " (AltRoute: <n>)" for a
+    // section and an alternative of 0 or more.
+    ExtBSTR Format(const ExtBSTR& source) const;
+
+    // With an owner (the reporting component object, borrowed for the call): Format(source)
+    // is logged and set as the thread's error info (description, iid, empty help file, help
+    // context 0, the host program's file name as source). Without one: only the log line, when
+    // logging is on. Returns Code().
+    HRESULT Report(IUnknown* owner, REFIID iid, const ExtBSTR& source) const noexcept;
+
+private:
+    ExtBSTR m_Location;
+    ExtBSTR m_Message;
+    int32_t m_Section;
+    int32_t m_AltRoute;
+};
+
+// An invalid argument: E_INVALIDARG with the given text, no section, no alternative.
+class ArgumentError : public RtgException {
+public:
+    explicit ArgumentError(const ExtBSTR& message) : RtgException(E_INVALIDARG, message) {}
+};
+
+// The progress meter reported a cancel: -777 "Cancelled by user.".
+class RtgCancelException : public RtgException {
+public:
+    RtgCancelException() : RtgException(rtgcode::Cancelled, ExtBSTR("Cancelled by user.")) {}
+};
+
+} // namespace rtg

@@ -1,0 +1,189 @@
+#include "routing/options/RouteOptions.h"
+
+#include "common/component/ObjectLifetime.h"
+#include "interfaces/routing/RouteInterfaces.h"
+#include "routing/base/RouteLock.h"
+#include "routing/base/RtgException.h"
+#include "routing/options/CatchTemplate.h"
+
+namespace rtg {
+
+namespace {
+
+constexpr const char* kClassName = "CRouteOptions";
+constexpr const char16_t* kErrorSource = u"ROUTEOPTIONS";
+constexpr int32_t kMinMaxLinkRad = -65000;
+constexpr int32_t kMaxMaxLinkRad = 65;
+constexpr int32_t kDefaultIsoLimit = 10000;
+constexpr double kSecondsPerDay = 86400.0;
+
+} // namespace
+
+CRouteOptions::CRouteOptions() : PropertyStore(&CLSID_RouteOptions) {
+    CountObjectLifetime(kClassName, true);
+    m_DispDateTime = OleDateNowUtc();
+    m_DateOfScenarioSelection = m_DispDateTime;
+    VariantInit(&m_IsoLimits);
+    m_IsoLimits.vt = VT_I4;
+    m_IsoLimits.lVal = kDefaultIsoLimit;
+}
+
+CRouteOptions::~CRouteOptions() {
+    CountObjectLifetime(kClassName, false);
+    VariantClear(&m_IsoLimits);
+}
+
+HRESULT CRouteOptions::FinalConstruct() noexcept {
+    try {
+        m_Sections.SetModifiedFlag(&m_Modified);
+        InitMembers();
+        return S_OK;
+    } catch (...) {
+        return ReportFailure(u"FinalConstruct", IID_IRouteOptions);
+    }
+}
+
+void CRouteOptions::InitMembers() {
+    const RouteLock lock(m_Lock, m_InUse);
+    m_General.Reset();
+    m_Sections.Clear(true);
+    m_Modified = true;
+}
+
+void CRouteOptions::SetInUse() {
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    if (m_InUse) {
+        throw RtgException(rtgcode::RouteInUse, ExtBSTR(u"Route is in use!"));
+    }
+    m_InUse = true;
+}
+
+void CRouteOptions::ClearInUse() {
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    m_InUse = false;
+}
+
+void CRouteOptions::AttachListerInterfaces(IUnknown* lister) {
+    m_TollConfig.Reset();
+    if (lister == nullptr) {
+        return;
+    }
+    IUnknown* toll = nullptr;
+    if (SUCCEEDED(lister->QueryInterface(IID_IConfigureToll, reinterpret_cast<void**>(&toll)))) {
+        m_TollConfig.Attach(toll);
+    }
+}
+
+double CRouteOptions::GetStartDateForSection(int32_t alternative) const {
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    if (m_General.IsTimeStartTime) {
+        return m_General.StartDateTime;
+    }
+    return m_General.StartDateTime -
+           static_cast<double>(TravelTimeOfAlternative(alternative)) / kSecondsPerDay;
+}
+
+int32_t CRouteOptions::TravelTimeOfAlternative(int32_t /*alternative*/) const {
+    return 0;
+}
+
+HRESULT CRouteOptions::SetMaxLinkRad(int32_t value) {
+    if (value < kMinMaxLinkRad || value > kMaxMaxLinkRad) {
+        throw ArgumentError(ExtBSTR(u"Incorrect MaxLinkRad(-65000..0..65)"));
+    }
+    const RouteLock lock(m_Lock, m_InUse);
+    const HRESULT result = SetOption(m_General.MaxLinkRad, value);
+    if (result == S_OK) {
+        m_Modified = true;
+    }
+    return result;
+}
+
+void CRouteOptions::SaveOptions(PropertyStore& store) {
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    const GeneralOptions& g = m_General;
+    store.WriteString(ExtBSTR(u"MapName"), g.MapName);
+    store.WriteBool(ExtBSTR(u"UsePause"), g.UsePause);
+    store.WriteBool(ExtBSTR(u"AddCountryInfo"), g.AddCountryInfo);
+    store.WriteLong(ExtBSTR(u"OptimizeSequenceMode"), g.OptimizeSequenceMode);
+    store.WriteLong(ExtBSTR(u"MaxLinkRad"), g.MaxLinkRad);
+    store.WriteLong(ExtBSTR(u"PauseTime"), g.PauseTime);
+    store.WriteLong(ExtBSTR(u"DriveTime"), g.DriveTime);
+    store.WriteLong(ExtBSTR(u"StayTime"), g.StayTime);
+    store.WriteDouble(ExtBSTR(u"StartDateTime"), g.StartDateTime);
+    store.WriteBool(ExtBSTR(u"IsTimeStartTime"), g.IsTimeStartTime);
+    store.WriteLong(ExtBSTR(u"AmountRoutesToCalcImmediately"), g.AmountRoutesToCalcImmediately);
+    store.WriteBool(ExtBSTR(u"Lkw"), g.Lkw);
+    store.WriteBool(ExtBSTR(u"Lkw24"), g.Lkw28t);
+    store.WriteBool(ExtBSTR(u"GefGut"), g.GefGut);
+    store.WriteBool(ExtBSTR(u"H2OGef"), g.H2OGef);
+    store.WriteBool(ExtBSTR(u"Fahrweg"), g.Fahrweg);
+    store.WriteLong(ExtBSTR(u"RespiteTime"), g.RespiteTime);
+    store.WriteLong(ExtBSTR(u"RespiteDriveTime"), g.RespiteDriveTime);
+    store.WriteBool(ExtBSTR(u"ResetPauseSum"), g.BufferResetsPrescribed);
+    store.WriteBool(ExtBSTR(u"UseRespite"), g.UseRespite);
+}
+
+void CRouteOptions::LoadOptions(PropertyStore& store) {
+    SetMaxLinkRad(store.ReadLong(ExtBSTR(u"MaxLinkRad"), 0));
+}
+
+void CRouteOptions::SaveProperties() {
+    SaveOptions(*this);
+}
+
+void CRouteOptions::LoadProperties() {
+    LoadOptions(*this);
+}
+
+void CRouteOptions::GetSectionName(ExtBSTR& name) {
+    name = GetPersistSection();
+}
+
+void CRouteOptions::GetDefaultFilePath(ExtBSTR& path) {
+    path = GetDefaultFile();
+}
+
+HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (riid == IID_ISupportErrorInfo) {
+        *ppv = static_cast<ISupportErrorInfo*>(this);
+    } else if (riid == IID_IVehicle) {
+        *ppv = static_cast<IVehicle*>(this);
+    } else if (riid == IID_IVehicleOptions_5_6_1_13 || riid == IID_IVehicleOptions_5_6_1_17 ||
+               riid == IID_IVehicleOptions_5_6_2_13 || riid == IID_IVehicleOptions) {
+        *ppv = static_cast<IVehicleOptions*>(this);
+    } else {
+        // IUnknown (the identity) and the persistence interfaces.
+        return PropertyStore::QueryInterface(riid, ppv);
+    }
+    AddRef();
+    return S_OK;
+}
+
+HRESULT CRouteOptions::InterfaceSupportsErrorInfo(REFIID riid) {
+    // Only the route's own interface claims error info, although the option methods set it:
+    // hosts read the answer as it has always been given.
+    return riid == IID_IRoute ? S_OK : S_FALSE;
+}
+
+HRESULT CRouteOptions::ReportFailure(const char16_t* method, REFIID iid) noexcept {
+    const RtgException failure = CurrentFailure(ExtBSTR(method));
+    return failure.Report(GetUnknown(), iid, ExtBSTR(kErrorSource));
+}
+
+const CSectionOptions& CRouteOptions::SectionForRead(int16_t section) {
+    if (section > 0 && !m_Sections.HasOwnOptions(section)) {
+        throw ArgumentError(ExtBSTR(u"no options for this section"));
+    }
+    return m_Sections.Find(section);
+}
+
+} // namespace rtg

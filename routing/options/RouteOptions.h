@@ -1,0 +1,206 @@
+#pragma once
+// CRouteOptions: every option of one route calculation (the route-wide GeneralOptions and the
+// section map), the object lock and in-use mark that keep the options still while a
+// calculation runs, the modified flag, the error reporting of the option methods and the
+// persistence of the section "Route". No class factory creates it: the route object derives
+// from it, and hosts reach the options by querying a route.
+//
+// Interfaces (QueryInterface searches them in this order): ISupportErrorInfo, the persistence
+// interfaces of PropertyStore, IVehicle, the IVehicleOptions chain. A derived route answers its
+// own interfaces first and passes the rest here.
+//
+// Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
+// info), takes RouteLock (-2001 "Route is in use!" during a calculation), reaches the section
+// with create, stores with change detection (S_FALSE when the value was already stored) and
+// sets m_Modified on a change. A getter takes the lock (never refused), answers E_POINTER for a
+// null result and E_INVALIDARG "no options for this section" for a positive section without
+// options of its own, leaving the result unwritten. Every failure is reported as error info
+// "ROUTEOPTIONS.<method>[/<inner location>]: <text> (HRESULT: <code>)" and returns its code.
+//
+// Threads: any thread may call; m_Lock (recursive for its owner, its wait pumps messages)
+// guards m_General, m_Sections and m_InUse. The dispatch copies are read and written without
+// it.
+
+#include "common/settings/PropertyStore.h"
+#include "common/sync/SyncObject.h"
+#include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "platform/com/ErrorInfo.h"
+#include "routing/options/GeneralOptions.h"
+#include "routing/options/SectionOptions.h"
+
+#include <cstdint>
+
+namespace rtg {
+
+class CRouteOptions : public PropertyStore,
+                      public ISupportErrorInfo,
+                      public IVehicle,
+                      public IVehicleOptions {
+public:
+    CRouteOptions();
+    ~CRouteOptions() override;
+
+    CRouteOptions(const CRouteOptions&) = delete;
+    CRouteOptions& operator=(const CRouteOptions&) = delete;
+
+    // Gives the section map the modified flag and resets every option; S_OK or the code of
+    // the reported failure.
+    HRESULT FinalConstruct() noexcept;
+    // Under RouteLock: the route-wide options and the section map back to their defaults
+    // (MapName and RouteId keep their values); m_Modified set.
+    void InitMembers();
+    // The calculation bracket of the route lister: SetInUse throws -2001 "Route is in use!"
+    // when the mark is already set.
+    void SetInUse();
+    void ClearInUse();
+    // Holds the route lister's toll configuration (a failed query leaves the holder empty).
+    void AttachListerInterfaces(IUnknown* lister);
+
+    // The start of an alternative route (0..4): StartDateTime when it is the start time,
+    // otherwise StartDateTime less the alternative's travel time.
+    double GetStartDateForSection(int32_t alternative) const;
+
+    // The one range check of MaxLinkRad (-65000..65; ArgumentError "Incorrect
+    // MaxLinkRad(-65000..0..65)"), then the setter template; S_OK or S_FALSE.
+    HRESULT SetMaxLinkRad(int32_t value);
+
+    // Persistence hooks: the twenty keys of the section "Route"; loading restores MaxLinkRad
+    // alone, through its range check.
+    void SaveOptions(PropertyStore& store);
+    void LoadOptions(PropertyStore& store);
+    static ExtBSTR GetPersistSection() { return ExtBSTR(u"Route"); }
+    static ExtBSTR GetDefaultFile() { return ExtBSTR(u""); }
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override { return PropertyStore::AddRef(); }
+    ULONG Release() override { return PropertyStore::Release(); }
+
+    // ISupportErrorInfo: S_OK for IRoute only, S_FALSE for every other interface.
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+
+    // IDispatch of IVehicle: names and member ids of IVehicle; type information is not
+    // offered (GetTypeInfo answers E_NOTIMPL).
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override;
+    HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                          DISPID* rgDispId) override;
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                   UINT* puArgErr) override;
+
+    // IVehicle and the IVehicleOptions chain (one implementation each).
+    HRESULT put_Type(SHORT section, LONG value) override;
+    HRESULT get_Type(SHORT section, LONG* value) override;
+    HRESULT put_Length(SHORT section, LONG value) override;
+    HRESULT get_Length(SHORT section, LONG* value) override;
+    HRESULT put_Width(SHORT section, LONG value) override;
+    HRESULT get_Width(SHORT section, LONG* value) override;
+    HRESULT put_Height(SHORT section, LONG value) override;
+    HRESULT get_Height(SHORT section, LONG* value) override;
+    HRESULT put_HeightAboveFrontAxle(SHORT section, SHORT value) override;
+    HRESULT get_HeightAboveFrontAxle(SHORT section, SHORT* value) override;
+    HRESULT put_NumberOfAxles(SHORT section, LONG value) override;
+    HRESULT get_NumberOfAxles(SHORT section, LONG* value) override;
+    HRESULT put_Weight(SHORT section, LONG value) override;
+    HRESULT get_Weight(SHORT section, LONG* value) override;
+    HRESULT put_TrailerWeight(SHORT section, LONG value) override;
+    HRESULT get_TrailerWeight(SHORT section, LONG* value) override;
+    HRESULT put_EmptyWeight(SHORT section, LONG value) override;
+    HRESULT get_EmptyWeight(SHORT section, LONG* value) override;
+    HRESULT put_LoadWeight(SHORT section, LONG value) override;
+    HRESULT get_LoadWeight(SHORT section, LONG* value) override;
+    HRESULT put_AxleWeight(SHORT section, LONG value) override;
+    HRESULT get_AxleWeight(SHORT section, LONG* value) override;
+    HRESULT put_CylinderCapacity(SHORT section, LONG value) override;
+    HRESULT get_CylinderCapacity(SHORT section, LONG* value) override;
+    HRESULT put_FuelType(SHORT section, LONG value) override;
+    HRESULT get_FuelType(SHORT section, LONG* value) override;
+    HRESULT put_FuelConsumption(SHORT section, DOUBLE value) override;
+    HRESULT get_FuelConsumption(SHORT section, DOUBLE* value) override;
+    HRESULT put_BioFuelRatio(SHORT section, SHORT value) override;
+    HRESULT get_BioFuelRatio(SHORT section, SHORT* value) override;
+    HRESULT put_EmissionClass(SHORT section, LONG value) override;
+    HRESULT get_EmissionClass(SHORT section, LONG* value) override;
+    HRESULT put_EmissionTechnology(SHORT section, LONG value) override;
+    HRESULT get_EmissionTechnology(SHORT section, LONG* value) override;
+    HRESULT put_ParticleFilterType(SHORT section, LONG value) override;
+    HRESULT get_ParticleFilterType(SHORT section, LONG* value) override;
+    HRESULT put_ParticleReductionClass(SHORT section, SHORT value) override;
+    HRESULT get_ParticleReductionClass(SHORT section, SHORT* value) override;
+    // The speed profile belongs to the road network options, which are not offered yet:
+    // E_NOTIMPL.
+    HRESULT put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT motorWayFast, SHORT motorWaySlow,
+                             SHORT nc1Fast, SHORT nc1Slow, SHORT nc2Fast, SHORT nc2Slow,
+                             SHORT nc3Fast, SHORT nc3Slow, SHORT nc4Fast, SHORT nc4Slow,
+                             SHORT nc5Fast, SHORT nc5Slow, SHORT nc6Fast, SHORT nc6Slow,
+                             SHORT noCar) override;
+    HRESULT get_SpeedProfile(SHORT section, SHORT* maxSpeed, SHORT* motorWayFast,
+                             SHORT* motorWaySlow, SHORT* nc1Fast, SHORT* nc1Slow, SHORT* nc2Fast,
+                             SHORT* nc2Slow, SHORT* nc3Fast, SHORT* nc3Slow, SHORT* nc4Fast,
+                             SHORT* nc4Slow, SHORT* nc5Fast, SHORT* nc5Slow, SHORT* nc6Fast,
+                             SHORT* nc6Slow, SHORT* noCar) override;
+
+    // Members read directly by the route object, the engine side and route files.
+    GeneralOptions m_General;
+    bool m_Modified = false;
+    CSOMap m_Sections;
+    bool m_InUse = false;
+    mutable CSyncMutex m_Lock;
+    int32_t m_DispMaximumLinkRadius = 65000;
+    int32_t m_DispToleranceRadius = 30;
+    int32_t m_DispAltRoutesMalus = 130;
+    int32_t m_DispTimeFactor = 75;
+    VARIANT_BOOL m_DispDateTimeIsStart = VARIANT_TRUE;
+    double m_DispDateTime = 0.0;
+    ComPtr<IUnknown> m_TollConfig;
+    VARIANT_BOOL m_DispAvoidVignette = VARIANT_FALSE;
+    int32_t m_ScenarioSelectionMode = 0;
+    double m_DateOfScenarioSelection = 0.0;
+    ComPtr<IUnknown> m_RoadMatching;
+    int32_t m_IsoCenterX = 1111100;
+    int32_t m_IsoCenterY = 7078199;
+    int32_t m_IsoLimitType = 1;
+    VARIANT m_IsoLimits{};
+    int32_t m_IsoSmoothingFilter = 5;
+    int32_t m_IsoSearchMode = 0;
+
+protected:
+    // The travel time in seconds of an alternative route (0..4), kept by the route object;
+    // 0 here.
+    virtual int32_t TravelTimeOfAlternative(int32_t alternative) const;
+
+    // PropertyStore
+    void SaveProperties() override;
+    void LoadProperties() override;
+    void GetSectionName(ExtBSTR& name) override;
+    void GetDefaultFilePath(ExtBSTR& path) override;
+
+    // The error reporting of every option method: the failure in flight, located at method
+    // and reported as error info of iid. Call from a catch handler only.
+    HRESULT ReportFailure(const char16_t* method, REFIID iid) noexcept;
+
+    // The set a getter reads: the defaults for 0 or below, the section's own set, otherwise
+    // ArgumentError "no options for this section". Call under m_Lock.
+    const CSectionOptions& SectionForRead(int16_t section);
+
+private:
+    template <class Storer>
+    HRESULT PutVehicle(const char16_t* method, SHORT section, bool valid, Storer&& store) noexcept;
+    template <class Out, class Reader>
+    HRESULT GetVehicle(const char16_t* method, REFIID iid, SHORT section, Out* value,
+                       Reader&& read) noexcept;
+};
+
+// Stores value into field with change detection: S_FALSE when equal (after narrowing to the
+// field's type), else S_OK.
+template <class Field, class Value> HRESULT SetOption(Field& field, Value value) {
+    const auto narrowed = static_cast<Field>(value);
+    if (field == narrowed) {
+        return S_FALSE;
+    }
+    field = narrowed;
+    return S_OK;
+}
+
+} // namespace rtg

@@ -1,0 +1,88 @@
+#pragma once
+// Address index fixtures laid out byte by byte from readable descriptions, without the
+// system's file classes: LOC files (file header, optional version header, optional header
+// extension, data area, scrambled or not), the records of the index and primary data files in
+// every record size a stored file may carry, whole address levels (names, language entries,
+// handle entries) and the ".blk" block container that packs a folder's files (the system
+// never writes containers). Only the scrambling values come from the system's constants
+// header, since they are the system's own choice.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace addressindex {
+
+using Bytes = std::vector<uint8_t>;
+
+struct LocVersion {
+    uint32_t formatMajor = 1;
+    uint32_t formatMinor = 1;
+    uint32_t formatRevision = 0;
+    uint32_t dataMajor = 1;
+    uint32_t dataMinor = 1;
+    uint32_t dataRevision = 0;
+};
+
+// One LOC file. kind 0 takes the kind from the record length.
+struct LocFileLayout {
+    uint32_t recordLength = 0;
+    bool scrambled = false;
+    std::optional<LocVersion> version = LocVersion{};
+    Bytes extension;
+    Bytes data;
+    uint8_t kind = 0;
+    uint16_t fileHeaderSize = 34;
+    char identifier[3] = {'L', 'O', 'C'};
+    // Scrambling groups are counted from the start of each buffer of this size.
+    uint32_t bufferSize = 0x100000;
+};
+
+Bytes LocFileBytes(const LocFileLayout& layout);
+void WriteBytesTo(const std::string& path, const Bytes& bytes);
+
+// Data areas.
+Bytes Strings(const std::vector<std::string>& texts); // each text and its NUL
+Bytes ConnectorRecordBytes(uint32_t first, uint8_t extraCount, bool wide = false);
+Bytes ListRecordBytes(uint16_t language, uint32_t firstIndex, uint32_t lastIndex,
+                      bool wide = false);
+Bytes LanguageEntryBytes(uint32_t nameOffset, uint16_t language);
+void Append(Bytes& to, const Bytes& more);
+
+// One address level entry: its names per language, its map object and, per level, its
+// postcode names (City2, Street) or region names by type (Region).
+struct LevelName {
+    uint16_t language = 57;
+    std::string name;
+    std::string phonetic; // empty: no phonetic name
+};
+struct LevelEntry {
+    uint64_t handle = 0;
+    std::vector<LevelName> names;
+    std::string postcode;
+    std::string repPostcode;
+    std::array<std::string, 5> regionNames; // name types 1 to 5
+};
+struct LevelLayout {
+    std::string level; // "Region", "City", "City2", "Street", "HNr"
+    std::vector<LevelEntry> entries;
+    bool phonetic = false;
+    LocVersion version;
+};
+
+// Writes folder + level + ".N.nam", ".SN.lan", ".S.hdl" (and ".P.nam", ".SP.lan" with
+// phonetic names) as the opening side reads them; HNr writes only its ".S.hdl".
+// Returns the file names written.
+std::vector<std::string> WriteLevel(const std::string& folder, const LevelLayout& layout);
+
+// A block container of the members given (name, the member's bytes), in that order.
+Bytes BlockContainerBytes(const std::vector<std::pair<std::string, Bytes>>& members);
+// Packs the named files of a folder into folder/N.blk (N: the folder's last component without
+// its extension) and removes them when asked; returns the container's path.
+std::string PackFolder(const std::string& folder, const std::vector<std::string>& files,
+                       bool removeFiles);
+
+} // namespace addressindex
