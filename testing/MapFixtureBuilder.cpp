@@ -795,6 +795,8 @@ private:
                         teleporter.endB = {at.first, at.second, 0};
                         teleporter.tileB = number;
                         teleporter.countryB = code;
+                        // The teleporter queries of the network read block 2 alone.
+                        teleporter.charged = true;
                         record.teleporters.push_back(teleporter);
                     }
                 }

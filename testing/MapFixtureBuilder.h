@@ -11,7 +11,8 @@
 // at every tile border and at the border between two countries' columns; each piece is one
 // network link and one line record with the same end points, and every cut point is a node of
 // the network. A node on the border between two countries is a node of both, and each leads
-// into the other by a teleporter. A lake must lie inside one tile.
+// into the other by a charged teleporter (block 2, which the network's teleporter queries read). A
+// lake must lie inside one tile.
 //
 // BuildMap throws SketchError (naming the sketch line) for a sketch it cannot honour, and
 // std::runtime_error naming the file and the code when a system writer fails. Output is

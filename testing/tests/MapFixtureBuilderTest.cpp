@@ -8,6 +8,7 @@
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/network/RtgMapData.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 
@@ -156,7 +157,7 @@ struct ReadNetwork {
     size_t references = 0;
     std::set<uint32_t> tollLinks;          // tile << 12 | link, from block 4
     std::map<uint32_t, int32_t> tileLinks; // the tile link value of each tile
-    // Teleporters of block 1: start node position, end B position, country of end B.
+    // Teleporters of block 2: start node position, end B position, country of end B.
     std::vector<std::tuple<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>, int>>
         teleporters;
 };
@@ -225,9 +226,9 @@ ReadNetwork ReadRtg(CRtgDataAccess& access, FileCache& cache) {
                 for (uint16_t i = 0; i < count; ++i) {
                     network.tollLinks.insert(tile << 12 | Get16(block + 2 + 3 * i));
                 }
-            } else if ((r[at] & 0x0F) == 1) { // free teleporters
+            } else if ((r[at] & 0x0F) == 2) { // charged teleporters
                 for (uint16_t i = 0; i < count; ++i) {
-                    const uint8_t* entry = block + 2 + 14 * i;
+                    const uint8_t* entry = block + 2 + 22 * i;
                     const uint32_t tileB = Get16(entry + 8) | uint32_t{Get16(entry + 10)} << 16;
                     EXPECT_TRUE(r[nodeTable + (Get16(entry) & 0xFFF)] & 0x20);
                     network.teleporters.emplace_back(
@@ -593,6 +594,50 @@ countries:
         }
         EXPECT_EQ(manager.ReleaseRtgDataAccess(rtg), 0);
     }
+}
+
+// The routing map data set opens both countries with their map data and finds every node the
+// builder placed, and the ferry's teleporter between the countries.
+TEST_F(MapFixtureBuilderTest, SampleMapOpensAsTheRoutingMapDataSet) {
+    const BuiltMap built = mapfixture::BuildSampleMap(m_folder.Path(), m_cache);
+    CDataAccessManager_Impl manager(Wide(m_folder.File("none.ini")));
+    RtgMapData data(2);
+    ASSERT_EQ(data.Open(&manager, Wide(m_folder.Path())), 0);
+    ASSERT_EQ(data.CountryCount(), 2);
+    EXPECT_EQ(data.MapDataState(), 2);
+    for (const BuiltCountry& country : built.countries) {
+        SCOPED_TRACE(country.base);
+        ASSERT_NE(data.FindCountryIndex(country.code), 65535);
+        for (const mapfixture::BuiltNode& node : country.nodes) {
+            const CUniqueID id(country.code, node.tile, node.index);
+            const POINT at = data.GetNodeGridPosition(id);
+            EXPECT_EQ(std::make_pair(int32_t{at.x}, int32_t{at.y}), std::make_pair(node.x, node.y));
+            UniqueGeoID position;
+            ASSERT_EQ(data.GetNodePosition(id, position), 0);
+            CUniqueID found;
+            ASSERT_EQ(data.FindNodeByPosition(position, found), 0);
+            EXPECT_TRUE(found == id);
+        }
+    }
+    // The ferry's border node: the one node of Germany that Denmark has too.
+    const BuiltCountry& germany = built.countries[0];
+    const BuiltCountry& denmark = built.countries[1];
+    int border = 0;
+    for (const mapfixture::BuiltNode& a : germany.nodes) {
+        for (const mapfixture::BuiltNode& b : denmark.nodes) {
+            if (a.x == b.x && a.y == b.y) {
+                ++border;
+                UniqueGeoID endA;
+                UniqueGeoID endB;
+                ASSERT_EQ(data.GetNodePosition(CUniqueID(49, a.tile, a.index), endA), 0);
+                ASSERT_EQ(data.GetNodePosition(CUniqueID(45, b.tile, b.index), endB), 0);
+                CUniqueID teleporter;
+                EXPECT_EQ(data.FindTeleporterByEnds(endA, endB, teleporter), 0);
+            }
+        }
+    }
+    EXPECT_EQ(border, 1);
+    EXPECT_EQ(data.Close(), 0);
 }
 
 // A lake is one area record of one tile: a lake across a tile border is refused at its line.
