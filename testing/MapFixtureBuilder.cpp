@@ -1,0 +1,906 @@
+#include "testing/MapFixtureBuilder.h"
+
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/FileFrame.h"
+#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
+#include "testing/FixtureBytes.h"
+#include "testing/GcdSectionWriter.h"
+#include "testing/MapRecordWriter.h"
+#include "testing/NetworkRecordWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+namespace mapfixture {
+
+namespace {
+
+using Grid = std::pair<int32_t, int32_t>;
+
+// Versions the files are made with: ".lv1" readers of version 1 (use case 0.3.0), ".gcd" of
+// use case 1 (region and city records of version 1, house-number groups of version 0, all with
+// byte references), ".gcx" of use case 3.
+constexpr int32_t kLv1Values[8] = {1, 2, 3, 4, 5, 0x10203, 0x0304, 0x0300};
+constexpr int32_t kGcxValues[8] = {0, 0, 0, 0, 0, 0, 0, 0x30000};
+constexpr int32_t kRtgValues[8] = {1, 2, 3, 4, 5, 0x10203, 0x0304, 0x10203};
+constexpr int32_t kGcdVersions[4] = {1, 1, 0x100, 1};
+constexpr int kGcdRecordVersion = 1;
+constexpr int32_t kCommonMetaSection = 17;
+constexpr int32_t kCommonDataSetId = 44;
+constexpr int32_t kCommonRectangle = 60;
+constexpr uint8_t kRegionCountry = 1;
+constexpr uint8_t kRegionState = 2;
+constexpr uint8_t kRegionDistrict = 9;
+constexpr uint8_t kCityType = 14;
+// A byte-form tile delta that stands for "none".
+constexpr int8_t kNoByteDelta = -128;
+constexpr uint8_t kPostcodeList = 2;
+constexpr uint8_t kTownPointKind = 1;
+constexpr uint8_t kLakeCategory = 1;
+constexpr uint32_t kCountryArea = 1;
+// The flag of block 4 for a toll for cars.
+constexpr uint8_t kCarToll = 0x01;
+constexpr uint8_t kSpeedClass[8] = {7, 6, 5, 4, 3, 2, 1, 1};
+
+uint32_t TileNumber(int32_t column, int32_t row) {
+    return static_cast<uint32_t>(column) << 16 | static_cast<uint32_t>(row);
+}
+int32_t TileOf(int32_t grid) {
+    return grid / kTileUnits;
+}
+
+void Fail(const std::string& what, const std::string& path, int32_t code) {
+    if (code != 0) {
+        throw std::runtime_error(what + " of " + path + " failed with " + std::to_string(code));
+    }
+}
+
+WideString Wide(const std::string& path) {
+    return WideString::FromUtf8(path.c_str());
+}
+
+// One piece of a way inside one tile and one country.
+struct Piece {
+    const SketchWay* way = nullptr;
+    Grid from{};
+    Grid to{};
+    double along0 = 0; // share of the way's length before and after the piece
+    double along1 = 0;
+    uint16_t code = 0;
+};
+
+// The parameters where a segment crosses a grid line x = k (or y = k), strictly inside.
+void CutsAt(double a, double b, double step, double offset, std::set<double>& cuts) {
+    if (a == b) {
+        return;
+    }
+    const double low = std::min(a, b);
+    const double high = std::max(a, b);
+    for (double k = std::floor((low - offset) / step) * step + offset; k <= high; k += step) {
+        if (k > low && k < high) {
+            cuts.insert((k - a) / (b - a));
+        }
+    }
+}
+
+struct Layout {
+    const Sketch& sketch;
+    const BuildOptions& options;
+    Grid Position(char id) const { return GridPosition(sketch, *sketch.FindNode(id), options); }
+    // The grid x of the border after a country's last column.
+    double BorderAfter(int column) const {
+        return options.originColumn * double{kTileUnits} + (column + 0.5) * kColumnUnits;
+    }
+    uint16_t CountryAt(double x) const {
+        const double column = (x - options.originColumn * double{kTileUnits}) / kColumnUnits;
+        const SketchCountry* country =
+            sketch.CountryOfColumn(static_cast<int>(std::lround(column)));
+        return country != nullptr ? country->code : 0;
+    }
+};
+
+std::vector<Piece> CutWays(const Layout& layout) {
+    std::vector<Piece> pieces;
+    for (const SketchWay& way : layout.sketch.ways) {
+        std::vector<Grid> points;
+        for (char id : way.nodes) {
+            points.push_back(layout.Position(id));
+        }
+        double total = 0;
+        for (size_t i = 1; i < points.size(); ++i) {
+            total += std::hypot(points[i].first - points[i - 1].first,
+                                points[i].second - points[i - 1].second);
+        }
+        double done = 0;
+        for (size_t i = 1; i < points.size(); ++i) {
+            const Grid a = points[i - 1];
+            const Grid b = points[i];
+            std::set<double> cuts = {0.0, 1.0};
+            CutsAt(a.first, b.first, kTileUnits, 0, cuts);
+            CutsAt(a.second, b.second, kTileUnits, 0, cuts);
+            for (size_t c = 0; c + 1 < layout.sketch.countries.size(); ++c) {
+                const double border = layout.BorderAfter(layout.sketch.countries[c].lastColumn);
+                if (border > std::min(a.first, b.first) && border < std::max(a.first, b.first)) {
+                    cuts.insert((border - a.first) / (b.first - a.first));
+                }
+            }
+            const double length = std::hypot(b.first - a.first, b.second - a.second);
+            auto at = [&](double t) {
+                return Grid{
+                    static_cast<int32_t>(std::lround(a.first + t * (b.first - a.first))),
+                    static_cast<int32_t>(std::lround(a.second + t * (b.second - a.second)))};
+            };
+            const std::vector<double> ts(cuts.begin(), cuts.end());
+            for (size_t k = 1; k < ts.size(); ++k) {
+                Piece piece;
+                piece.way = &way;
+                piece.from = at(ts[k - 1]);
+                piece.to = at(ts[k]);
+                piece.along0 = total > 0 ? (done + ts[k - 1] * length) / total : 0;
+                piece.along1 = total > 0 ? (done + ts[k] * length) / total : 0;
+                if (piece.from == piece.to) {
+                    // Two cuts that round to one point: the house numbers of the share between
+                    // them go to the piece before.
+                    if (!pieces.empty() && pieces.back().way == &way) {
+                        pieces.back().along1 = piece.along1;
+                    }
+                    continue;
+                }
+                piece.code = layout.CountryAt((piece.from.first + piece.to.first) / 2.0);
+                pieces.push_back(piece);
+            }
+            done += length;
+        }
+    }
+    return pieces;
+}
+
+// The house numbers of a side that fall on [along0, along1) of the way.
+std::pair<uint16_t, uint16_t> NumbersOf(const HouseNumberRange& range, double along0,
+                                        double along1) {
+    if (range.first == 0) {
+        return {0, 0};
+    }
+    const int count = std::abs(range.last - range.first) / 2 + 1;
+    const int step = range.last >= range.first ? 2 : -2;
+    const int begin = static_cast<int>(std::floor(along0 * count + 1e-9));
+    const int end =
+        along1 >= 1.0 - 1e-9 ? count : static_cast<int>(std::floor(along1 * count + 1e-9));
+    if (end <= begin) {
+        return {0, 0};
+    }
+    return {static_cast<uint16_t>(range.first + step * begin),
+            static_cast<uint16_t>(range.first + step * (end - 1))};
+}
+
+// The tile holding a piece and the offsets of a grid point seen from it (0 to 254).
+struct TilePlace {
+    int32_t column = 0;
+    int32_t row = 0;
+};
+TilePlace PieceTile(const Piece& piece) {
+    return {TileOf(std::min(piece.from.first, piece.to.first)),
+            TileOf(std::min(piece.from.second, piece.to.second))};
+}
+fixtures::Point Offset(const TilePlace& tile, const Grid& point) {
+    return {static_cast<uint8_t>(point.first - tile.column * kTileUnits),
+            static_cast<uint8_t>(point.second - tile.row * kTileUnits)};
+}
+
+struct TileContent {
+    std::vector<const Piece*> lines;
+    std::vector<const SketchTown*> towns;
+    std::vector<const SketchArea*> areas;
+    // network
+    std::vector<Grid> nodes;
+    std::vector<std::vector<uint16_t>> references;
+    std::vector<fixtures::NetworkLink> links;
+};
+
+using Tiles = std::map<uint32_t, TileContent>;
+
+// Writes bytes over a section of a closed file, growing the section when needed.
+void WriteSections(FileCache& cache, const std::string& path,
+                   const std::map<int32_t, std::vector<uint8_t>>& sections,
+                   const std::map<int32_t, int32_t>& patchOffsets = {}) {
+    FileFrame frame(false, &cache);
+    Fail("opening the frame", path, frame.Open(Wide(path)));
+    for (const auto& [id, bytes] : sections) {
+        const auto patch = patchOffsets.find(id);
+        int32_t at = frame.GetSectionOffset(id);
+        if (patch != patchOffsets.end()) {
+            at += patch->second;
+        } else if (frame.GetSectionEnd(id) - at < static_cast<int32_t>(bytes.size())) {
+            Fail("growing a section", path,
+                 frame.ResizeSection(id, static_cast<int32_t>(bytes.size())));
+            at = frame.GetSectionOffset(id);
+        }
+        Fail("writing a section", path,
+             cache.WriteBytes(frame.GetFileId(), bytes.data(), at,
+                              static_cast<int32_t>(bytes.size())));
+    }
+    Fail("committing", path, frame.Commit());
+    Fail("closing", path, frame.Close());
+}
+
+// The description vector (section 12) and data (section 11) of a routing data file whose
+// tiles are all of category 0, one record per tile in running-index order: {0, count,
+// categories, 0}, the category bounds, one offset of a length-prefixed record per tile and
+// the spare entry.
+struct DescriptionSections {
+    std::vector<uint8_t> vector;
+    std::vector<uint8_t> data;
+};
+DescriptionSections BuildDescriptionSections(const std::vector<std::vector<uint8_t>>& records,
+                                             uint32_t categories) {
+    DescriptionSections sections;
+    std::vector<uint32_t> offsets;
+    for (const std::vector<uint8_t>& record : records) {
+        offsets.push_back(static_cast<uint32_t>(sections.data.size()));
+        fixtures::AppendLE(sections.data, record.size(), 2);
+        sections.data.insert(sections.data.end(), record.begin(), record.end());
+    }
+    fixtures::AppendLE(sections.vector, 0, 4);
+    fixtures::AppendLE(sections.vector, records.size(), 4);
+    fixtures::AppendLE(sections.vector, categories, 4);
+    fixtures::AppendLE(sections.vector, 0, 4);
+    for (uint32_t k = 0; k < categories; ++k) {
+        fixtures::AppendLE(sections.vector, sections.data.size(), 4);
+    }
+    for (uint32_t offset : offsets) {
+        fixtures::AppendLE(sections.vector, offset, 4);
+    }
+    fixtures::AppendLE(sections.vector, 0, 4);
+    return sections;
+}
+
+// The country code and tile rectangle that the common meta information is created without.
+std::vector<uint8_t> CommonMetaPatch(uint16_t code, const std::array<int32_t, 4>& rectangle) {
+    std::vector<uint8_t> bytes;
+    fixtures::AppendLE(bytes, code, 4);
+    bytes.resize(kCommonRectangle - kCommonDataSetId, 0);
+    for (int32_t value : rectangle) {
+        fixtures::AppendLE(bytes, static_cast<uint32_t>(value), 4);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> CountryRecord(const SketchCountry& country) {
+    std::vector<uint8_t> bytes = {0};
+    fixtures::AppendLE(bytes, country.code, 2);
+    fixtures::AppendLE(bytes, 0, 2);
+    fixtures::AppendLE(bytes, 0, 2);
+    const size_t widths[5] = {3, 2, 3, 5, 2};
+    const std::string upper = [&] {
+        std::string text = country.base;
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](char c) { return static_cast<char>(std::toupper(c)); });
+        return text;
+    }();
+    const std::string codes[5] = {upper, upper.substr(0, 2), upper, std::to_string(country.code),
+                                  upper.substr(0, 2)};
+    for (size_t i = 0; i < 5; ++i) {
+        std::string field = codes[i].substr(0, widths[i]);
+        field.resize(widths[i], '\0');
+        bytes.insert(bytes.end(), field.begin(), field.end());
+    }
+    fixtures::AppendLE(bytes, country.name.size(), 2);
+    bytes.insert(bytes.end(), country.name.begin(), country.name.end());
+    fixtures::AppendLE(bytes, 0, 2);
+    return bytes;
+}
+
+class CountryWriter {
+public:
+    // owners: the countries whose pieces end at each point.
+    CountryWriter(const Layout& layout, const SketchCountry& country, FileCache& cache,
+                  const std::string& folder, const std::map<Grid, std::set<uint16_t>>& owners)
+        : m_layout(layout), m_country(country), m_cache(cache), m_owners(owners) {
+        m_built.code = country.code;
+        m_built.base = country.base;
+        const std::string base = folder + "/" + country.base;
+        m_built.lv1 = base + ".lv1";
+        m_built.gcd = base + ".gcd";
+        m_built.gcx = base + ".gcx";
+        m_built.rtg = base + ".rtg";
+    }
+
+    BuiltCountry Write(const std::vector<Piece>& pieces) {
+        Collect(pieces);
+        WriteLv1();
+        WriteGcx();
+        WriteGcd();
+        WriteRtg();
+        return m_built;
+    }
+
+private:
+    void Collect(const std::vector<Piece>& pieces) {
+        for (const Piece& piece : pieces) {
+            if (piece.code != m_country.code) {
+                continue;
+            }
+            const TilePlace place = PieceTile(piece);
+            TileContent& tile = m_tiles[TileNumber(place.column, place.row)];
+            tile.lines.push_back(&piece);
+            const uint32_t number = TileNumber(place.column, place.row);
+            fixtures::NetworkLink link;
+            auto end = [&](const Grid& point, uint8_t& step, uint16_t& node) {
+                const int32_t dx = TileOf(point.first) - place.column;
+                const int32_t dy = TileOf(point.second) - place.row;
+                step = static_cast<uint8_t>(dx == 0 ? (dy == 0 ? 0 : 3) : (dy == 0 ? 1 : 2));
+                const auto [owner, index] = Node(point);
+                // Seen from the node's tile, the link lies at x - 1 / y - 1 where the node lies
+                // at x + 1 / y + 1.
+                m_tiles[owner].references[index].push_back(fixtures::LinkReference(
+                    static_cast<uint16_t>(m_tiles[number].links.size()), step));
+                node = index;
+            };
+            end(piece.from, link.stepA, link.nodeA);
+            end(piece.to, link.stepB, link.nodeB);
+            const SketchWay& way = *piece.way;
+            link.networkClass = static_cast<uint8_t>(way.roadClass);
+            link.speedClass = kSpeedClass[static_cast<size_t>(way.roadClass)];
+            link.toll = way.toll;
+            if (way.toll) {
+                link.tollFlags = kCarToll;
+            }
+            link.ramp = way.ramp;
+            link.carBlocking = way.oneway ? 2 : 0;
+            link.length = static_cast<uint16_t>(std::lround(std::hypot(
+                piece.to.first - piece.from.first, piece.to.second - piece.from.second)));
+            m_tiles[number].links.push_back(link);
+            ++m_built.links;
+        }
+        for (const SketchTown& town : m_layout.sketch.towns) {
+            if (town.country == m_country.code) {
+                const Grid at = m_layout.Position(town.at);
+                m_tiles[TileNumber(TileOf(at.first), TileOf(at.second))].towns.push_back(&town);
+            }
+        }
+        for (const SketchArea& area : m_layout.sketch.areas) {
+            std::set<uint32_t> tiles;
+            for (char id : area.nodes) {
+                const Grid at = m_layout.Position(id);
+                tiles.insert(TileNumber(TileOf(at.first), TileOf(at.second)));
+            }
+            if (tiles.size() != 1) {
+                throw SketchError(area.line, "the area crosses a tile border");
+            }
+            const Grid first = m_layout.Position(area.nodes[0]);
+            if (m_layout.CountryAt(first.first) == m_country.code) {
+                m_tiles[*tiles.begin()].areas.push_back(&area);
+            }
+        }
+        for (const auto& [number, tile] : m_tiles) {
+            m_built.tiles.push_back(number);
+            for (size_t i = 0; i < tile.nodes.size(); ++i) {
+                m_built.nodes.push_back(
+                    {number, static_cast<uint16_t>(i), tile.nodes[i].first, tile.nodes[i].second});
+            }
+        }
+    }
+
+    const SketchTown* FindTown(const std::string& name) const {
+        for (const SketchTown& town : m_layout.sketch.towns) {
+            if (town.name == name && town.country == m_country.code) {
+                return &town;
+            }
+        }
+        return nullptr;
+    }
+
+    // The tile and index of the node at a grid point, made on first use.
+    std::pair<uint32_t, uint16_t> Node(const Grid& point) {
+        const uint32_t number = TileNumber(TileOf(point.first), TileOf(point.second));
+        TileContent& tile = m_tiles[number];
+        const auto found = std::find(tile.nodes.begin(), tile.nodes.end(), point);
+        if (found != tile.nodes.end()) {
+            return {number, static_cast<uint16_t>(found - tile.nodes.begin())};
+        }
+        tile.nodes.push_back(point);
+        tile.references.emplace_back();
+        return {number, static_cast<uint16_t>(tile.nodes.size() - 1)};
+    }
+
+    std::array<int32_t, 4> Rectangle() const {
+        std::array<int32_t, 4> r = {0xFFFF, 0, 0, 0xFFFF}; // left, top, right, bottom
+        for (const auto& [number, tile] : m_tiles) {
+            const int32_t column = static_cast<int32_t>(number >> 16);
+            const int32_t row = static_cast<int32_t>(number & 0xFFFF);
+            r[0] = std::min(r[0], column);
+            r[1] = std::max(r[1], row);
+            r[2] = std::max(r[2], column);
+            r[3] = std::min(r[3], row);
+        }
+        return r;
+    }
+
+    void WriteLv1() {
+        const std::string& path = m_built.lv1;
+        const std::vector<uint8_t> record = CountryRecord(m_country);
+        SCreateParams params;
+        params.nTiles = static_cast<int32_t>(m_tiles.size()) + 4;
+        params.nTileDataBytes = 1024;
+        params.nPool0Bytes = 256;
+        params.bReserveEmpty = 1;
+        params.nGlobalDataBytes = static_cast<int32_t>(record.size()) + 64;
+        params.nGlobalAreas = 2;
+        for (const auto& [number, tile] : m_tiles) {
+            params.nTileDataBytes += 64 + 40 * static_cast<int32_t>(tile.lines.size()) +
+                                     16 * static_cast<int32_t>(tile.towns.size());
+            for (const Piece* piece : tile.lines) {
+                params.nPool0Bytes += static_cast<int32_t>(piece->way->name.size()) + 2;
+            }
+            for (const SketchTown* town : tile.towns) {
+                params.nPool0Bytes += static_cast<int32_t>(town->name.size()) + 2;
+            }
+            for (const SketchArea* area : tile.areas) {
+                params.nTileDataBytes += 16 + 2 * static_cast<int32_t>(area->nodes.size());
+                params.nPool0Bytes += static_cast<int32_t>(area->name.size()) + 2;
+            }
+        }
+        CDataAccess access(dataaccessflags::Writable, &m_cache);
+        Fail("creating", path, access.Create(Wide(path), params, kLv1Values));
+        Fail("accessing", path, access.Access());
+        const std::array<int32_t, 4> rectangle = Rectangle();
+        SMetaRecord& meta = access.GetMetaInfo().MutableRecord();
+        meta.dataSetId = m_country.code;
+        meta.minTileX = rectangle[0];
+        meta.maxTileY = rectangle[1];
+        meta.maxTileX = rectangle[2];
+        meta.minTileY = rectangle[3];
+        Fail("saving the meta information", path, access.GetMetaInfo().Save());
+        Fail("adding the country record", path,
+             access.GetGlobalInfo().AddArea(kCountryArea, record.data(),
+                                            record.data() + record.size()));
+        StringPool& pool = access.GetStringPool(0);
+        auto name = [&](const std::string& text) -> std::optional<uint32_t> {
+            if (text.empty()) {
+                return std::nullopt;
+            }
+            return static_cast<uint32_t>(pool.InsertString(text));
+        };
+        for (const auto& [number, tile] : m_tiles) {
+            const TilePlace place{static_cast<int32_t>(number >> 16),
+                                  static_cast<int32_t>(number & 0xFFFF)};
+            std::vector<uint8_t> areas;
+            for (const SketchArea* area : tile.areas) {
+                fixtures::AreaRecord encoded{};
+                encoded.r = kLakeCategory;
+                encoded.name = name(area->name);
+                for (char id : area->nodes) {
+                    encoded.points.push_back(Offset(place, m_layout.Position(id)));
+                }
+                const std::vector<uint8_t> bytes = fixtures::EncodeArea(encoded, 1);
+                areas.insert(areas.end(), bytes.begin(), bytes.end());
+            }
+            std::vector<uint8_t> lines;
+            for (const Piece* piece : tile.lines) {
+                const SketchWay& way = *piece->way;
+                fixtures::LineRecordV1 line{};
+                line.k = static_cast<uint8_t>(way.roadClass);
+                line.points = {Offset(place, piece->from), Offset(place, piece->to)};
+                line.nameWord = name(way.name);
+                const auto left = NumbersOf(way.left, piece->along0, piece->along1);
+                const auto right = NumbersOf(way.right, piece->along0, piece->along1);
+                if (left.first != 0 || right.first != 0) {
+                    std::vector<uint8_t> numbers = {0x80 | 8};
+                    for (uint16_t value : {left.first, left.second, right.first, right.second}) {
+                        fixtures::AppendLE(numbers, value, 2);
+                    }
+                    line.houseNumbers = numbers;
+                }
+                const std::vector<uint8_t> bytes = fixtures::EncodeLineV1(line);
+                lines.insert(lines.end(), bytes.begin(), bytes.end());
+            }
+            std::vector<uint8_t> points;
+            for (const SketchTown* town : tile.towns) {
+                const fixtures::Point at = Offset(place, m_layout.Position(town->at));
+                const std::vector<uint8_t> bytes = fixtures::EncodePoint(
+                    {.level = 1,
+                     .kind = kTownPointKind,
+                     .nameWord = static_cast<uint32_t>(pool.InsertString(town->name)),
+                     .column = at.first,
+                     .row = at.second});
+                points.insert(points.end(), bytes.begin(), bytes.end());
+            }
+            std::vector<uint8_t> block;
+            fixtures::AppendLE(block, 4 + areas.size(), 2);
+            fixtures::AppendLE(block, 4 + areas.size() + lines.size(), 2);
+            block.insert(block.end(), areas.begin(), areas.end());
+            block.insert(block.end(), lines.begin(), lines.end());
+            block.insert(block.end(), points.begin(), points.end());
+            Fail("inserting a tile", path,
+                 access.GetTileSet().InsertTile(number, block.data(),
+                                                static_cast<int32_t>(block.size())));
+        }
+        Fail("leaving", path, access.Unaccess());
+        Fail("committing", path, access.Commit());
+        access.Close();
+        WriteSections(m_cache, path,
+                      {{kCommonMetaSection, CommonMetaPatch(m_country.code, rectangle)}},
+                      {{kCommonMetaSection, kCommonDataSetId}});
+    }
+
+    // A crossing where two differently named ways meet at a node: the two line records of
+    // the node's tile that end there.
+    void WriteGcx() {
+        const std::string& path = m_built.gcx;
+        std::map<uint32_t, std::vector<fixtures::CrossingRecord>> crossings;
+        for (const auto& [number, tile] : m_tiles) {
+            const TilePlace place{static_cast<int32_t>(number >> 16),
+                                  static_cast<int32_t>(number & 0xFFFF)};
+            for (const Grid& node : tile.nodes) {
+                std::vector<std::pair<std::string, uint16_t>> named;
+                for (size_t i = 0; i < tile.lines.size(); ++i) {
+                    const Piece& piece = *tile.lines[i];
+                    if ((piece.from == node || piece.to == node) && !piece.way->name.empty() &&
+                        std::none_of(named.begin(), named.end(), [&](const auto& entry) {
+                            return entry.first == piece.way->name;
+                        })) {
+                        named.emplace_back(piece.way->name, static_cast<uint16_t>(i));
+                    }
+                }
+                if (named.size() >= 2) {
+                    const fixtures::Point at = Offset(place, node);
+                    crossings[number].push_back(
+                        {at.first, at.second, named[0].second, named[1].second});
+                    ++m_built.crossings;
+                }
+            }
+        }
+        SCreateParams params;
+        params.nTiles = static_cast<int32_t>(crossings.size()) + 2;
+        params.nTileDataBytes = 16;
+        for (const auto& [number, records] : crossings) {
+            params.nTileDataBytes += 8 + 6 * static_cast<int32_t>(records.size());
+        }
+        CGcxDataAccess access(&m_cache, dataaccessflags::Writable);
+        Fail("creating", path, access.Create(Wide(path), params, kGcxValues));
+        Fail("accessing", path, access.Access());
+        for (const auto& [number, records] : crossings) {
+            const std::vector<uint8_t> bytes = fixtures::EncodeCrossings(records);
+            Fail("inserting a tile", path,
+                 access.GetTileSet().InsertTile(number, bytes.data(),
+                                                static_cast<int32_t>(bytes.size())));
+        }
+        Fail("leaving", path, access.Unaccess());
+        Fail("committing", path, access.Commit());
+        access.Close();
+    }
+
+    // Regions (country, states, districts) in the tile of the country's first town, towns in
+    // their own tiles with the state as parent and the district as second reference.
+    void WriteGcd() {
+        const std::string& path = m_built.gcd;
+        std::vector<const SketchTown*> towns;
+        for (const SketchTown& town : m_layout.sketch.towns) {
+            if (town.country == m_country.code) {
+                towns.push_back(&town);
+            }
+        }
+        SGcdCreateParams create;
+        create.path = Wide(path);
+        create.params.nTiles = static_cast<int32_t>(towns.size()) + 4;
+        create.params.nTileDataBytes = 256 + 128 * static_cast<int32_t>(towns.size());
+        for (const auto& [number, tile] : m_tiles) {
+            create.params.nTileDataBytes += 64 + 32 * static_cast<int32_t>(tile.lines.size());
+        }
+        create.params.nPool0Bytes = 256 + static_cast<int32_t>(m_country.name.size());
+        create.params.bReserveEmpty = 1;
+        create.params.nGlobalDataBytes = 64;
+        create.params.nGlobalAreas = 2;
+        for (const SketchTown* town : towns) {
+            create.params.nPool0Bytes +=
+                static_cast<int32_t>(town->name.size() + town->state.size() +
+                                     town->district.size() + 6 + 9 * town->postcodes.size());
+        }
+        std::memcpy(create.metaBlock, "map fixture gcd.", 16);
+        for (int i = 0; i < 4; ++i) {
+            for (int b = 0; b < 4; ++b) {
+                create.metaBlock[16 + 4 * i + b] = static_cast<uint8_t>(kGcdVersions[i] >> (8 * b));
+            }
+        }
+        CGcdDataAccess access(&m_cache, false);
+        Fail("creating", path, access.Create(create));
+        Fail("accessing", path, access.Access());
+        StringPool& pool = access.GetStringPool();
+        auto text = [&](const std::string& value) {
+            return static_cast<uint32_t>(pool.InsertString(value));
+        };
+        const Grid home = towns.empty() ? Grid{m_layout.options.originColumn * kTileUnits,
+                                               m_layout.options.originRow * kTileUnits}
+                                        : m_layout.Position(towns.front()->at);
+        const TilePlace homeTile{TileOf(home.first), TileOf(home.second)};
+        const fixtures::Point homeAt = Offset(homeTile, home);
+        const fixtures::ByteReference none{kNoByteDelta, 0, 0};
+        std::map<uint32_t, std::vector<uint8_t>> regionBytes;
+        std::vector<uint8_t>& regions = regionBytes[TileNumber(homeTile.column, homeTile.row)];
+        std::map<std::string, uint16_t> states;
+        std::map<std::string, uint16_t> districts;
+        uint16_t count = 0;
+        auto addRegion = [&](uint8_t type, uint8_t level, const std::string& name,
+                             const fixtures::ByteReference& parent) {
+            fixtures::RegionRecord record{};
+            record.x = homeAt.first;
+            record.y = homeAt.second;
+            record.type = type;
+            record.level = level;
+            record.parent = parent;
+            record.own = {0, 0, count};
+            record.name = text(name);
+            const std::vector<uint8_t> bytes =
+                fixtures::RegionRecordBytes(record, kGcdRecordVersion);
+            regions.insert(regions.end(), bytes.begin(), bytes.end());
+            return count++;
+        };
+        const uint16_t countryIndex = addRegion(kRegionCountry, 0, m_country.name, none);
+        for (const SketchTown* town : towns) {
+            if (!town->state.empty() && !states.count(town->state)) {
+                states[town->state] = addRegion(kRegionState, 1, town->state, {0, 0, countryIndex});
+            }
+        }
+        for (const SketchTown* town : towns) {
+            if (!town->district.empty() && !districts.count(town->district)) {
+                const uint16_t parent = town->state.empty() ? countryIndex : states.at(town->state);
+                districts[town->district] =
+                    addRegion(kRegionDistrict, 2, town->district, {0, 0, parent});
+            }
+        }
+        std::map<uint32_t, std::vector<uint8_t>> cityBytes;
+        std::map<uint32_t, uint16_t> citiesInTile;
+        std::map<std::string, std::pair<TilePlace, uint16_t>> cityOf;
+        for (const SketchTown* town : towns) {
+            const Grid at = m_layout.Position(town->at);
+            const TilePlace tile{TileOf(at.first), TileOf(at.second)};
+            const fixtures::Point offset = Offset(tile, at);
+            const auto dx = static_cast<int8_t>(homeTile.column - tile.column);
+            const auto dy = static_cast<int8_t>(homeTile.row - tile.row);
+            fixtures::CityRecord record{};
+            record.x = offset.first;
+            record.y = offset.second;
+            record.type = kCityType;
+            record.level = 3;
+            record.parent = {dx, dy, town->state.empty() ? countryIndex : states.at(town->state)};
+            record.second = town->district.empty()
+                                ? none
+                                : fixtures::ByteReference{dx, dy, districts.at(town->district)};
+            record.name = text(town->name);
+            record.postcodeMode = kPostcodeList;
+            for (const std::string& postcode : town->postcodes) {
+                record.entries.push_back({text(postcode), 0, 0, {}});
+            }
+            const std::vector<uint8_t> bytes = fixtures::CityRecordBytes(record, kGcdRecordVersion);
+            const uint32_t number = TileNumber(tile.column, tile.row);
+            std::vector<uint8_t>& cities = cityBytes[number];
+            cities.insert(cities.end(), bytes.begin(), bytes.end());
+            cityOf.emplace(town->name, std::make_pair(tile, citiesInTile[number]++));
+        }
+        // One house-number group per line with numbers, in the order of the ".lv1" tile's
+        // line records: an entry per side at the line's middle, the town as first reference,
+        // the way's first node as the street's key, the town's first postcode.
+        std::map<uint32_t, std::vector<uint8_t>> groupBytes;
+        for (const auto& [number, tile] : m_tiles) {
+            const TilePlace place{static_cast<int32_t>(number >> 16),
+                                  static_cast<int32_t>(number & 0xFFFF)};
+            for (const Piece* piece : tile.lines) {
+                const SketchWay& way = *piece->way;
+                const auto left = NumbersOf(way.left, piece->along0, piece->along1);
+                const auto right = NumbersOf(way.right, piece->along0, piece->along1);
+                const int ranges = (left.first != 0 ? 1 : 0) + (right.first != 0 ? 1 : 0);
+                if (ranges == 0) {
+                    continue;
+                }
+                fixtures::HouseNumberGroup group{};
+                group.first = none;
+                group.second = none;
+                group.grid2[0] = kNoByteDelta;
+                const auto city = cityOf.find(way.town);
+                if (city != cityOf.end()) {
+                    const TilePlace& cityTile = city->second.first;
+                    group.first = {static_cast<int8_t>(cityTile.column - place.column),
+                                   static_cast<int8_t>(cityTile.row - place.row),
+                                   city->second.second};
+                    const SketchTown& town = *FindTown(way.town);
+                    if (!town.postcodes.empty()) {
+                        group.postcode = town.postcodes.front();
+                    }
+                    const Grid at = m_layout.Position(town.at);
+                    group.grid2[0] = static_cast<int8_t>(TileOf(at.first) - place.column);
+                    group.grid2[1] = static_cast<int8_t>(TileOf(at.second) - place.row);
+                    group.grid2Offsets[0] = static_cast<uint8_t>(at.first % kTileUnits);
+                    group.grid2Offsets[1] = static_cast<uint8_t>(at.second % kTileUnits);
+                }
+                const Grid key = m_layout.Position(way.nodes[0]);
+                group.grid1[0] = static_cast<int8_t>(TileOf(key.first) - place.column);
+                group.grid1[1] = static_cast<int8_t>(TileOf(key.second) - place.row);
+                group.grid1Offsets[0] = static_cast<uint8_t>(key.first % kTileUnits);
+                group.grid1Offsets[1] = static_cast<uint8_t>(key.second % kTileUnits);
+                const fixtures::Point middle =
+                    Offset(place, {(piece->from.first + piece->to.first) / 2,
+                                   (piece->from.second + piece->to.second) / 2});
+                group.entries.assign(static_cast<size_t>(ranges), middle);
+                const std::vector<uint8_t> bytes = fixtures::HouseNumberGroupBytes(group, 0);
+                std::vector<uint8_t>& groups = groupBytes[number];
+                groups.insert(groups.end(), bytes.begin(), bytes.end());
+            }
+        }
+        std::set<uint32_t> numbers;
+        for (const auto& entry : regionBytes) {
+            numbers.insert(entry.first);
+        }
+        for (const auto& entry : cityBytes) {
+            numbers.insert(entry.first);
+        }
+        for (const auto& entry : groupBytes) {
+            numbers.insert(entry.first);
+        }
+        for (uint32_t number : numbers) {
+            const std::vector<uint8_t>& sectionRegions = regionBytes[number];
+            const std::vector<uint8_t>& sectionGroups = groupBytes[number];
+            const std::vector<uint8_t>& sectionCities = cityBytes[number];
+            std::vector<uint8_t> record;
+            const size_t regionEnd = 4 + sectionRegions.size();
+            fixtures::AppendLE(record, regionEnd, 2);
+            fixtures::AppendLE(record, regionEnd + sectionGroups.size(), 2);
+            record.insert(record.end(), sectionRegions.begin(), sectionRegions.end());
+            record.insert(record.end(), sectionGroups.begin(), sectionGroups.end());
+            record.insert(record.end(), sectionCities.begin(), sectionCities.end());
+            GcdHandlePtr handle;
+            Fail("inserting a tile", path,
+                 access.GetTileSet().Impl()->InsertTile(
+                     number, record.data(), static_cast<int32_t>(record.size()), handle));
+        }
+        access.Unaccess();
+        Fail("committing", path, access.Commit());
+        Fail("closing", path, access.Close());
+    }
+
+    void WriteRtg() {
+        const std::string& path = m_built.rtg;
+        std::map<uint32_t, std::vector<uint8_t>> network;
+        std::map<uint32_t, std::vector<uint8_t>> descriptions;
+        int32_t networkBytes = 64;
+        int32_t descriptionBytes = 64;
+        for (const auto& [number, tile] : m_tiles) {
+            const TilePlace place{static_cast<int32_t>(number >> 16),
+                                  static_cast<int32_t>(number & 0xFFFF)};
+            fixtures::NetworkRecord record;
+            for (const auto& references : tile.references) {
+                record.nodes.push_back({.references = references});
+            }
+            record.links = tile.links;
+            // A node on a country border leads into each other country's node at the same
+            // place, so that a route may cross (the ferry between the countries).
+            for (size_t i = 0; i < tile.nodes.size(); ++i) {
+                const auto owners = m_owners.find(tile.nodes[i]);
+                if (owners == m_owners.end()) {
+                    continue;
+                }
+                const fixtures::Point at = Offset(place, tile.nodes[i]);
+                for (uint16_t code : owners->second) {
+                    if (code != m_country.code) {
+                        fixtures::Teleporter teleporter;
+                        teleporter.startNode = static_cast<uint16_t>(i);
+                        teleporter.endA = {at.first, at.second, 0};
+                        teleporter.endB = {at.first, at.second, 0};
+                        teleporter.tileB = number;
+                        teleporter.countryB = code;
+                        // The teleporter queries of the network read block 2 alone.
+                        teleporter.charged = true;
+                        record.teleporters.push_back(teleporter);
+                    }
+                }
+            }
+            network[number] = fixtures::BuildNetworkRecord(record);
+            fixtures::DescriptionRecord description;
+            for (const Grid& node : tile.nodes) {
+                const fixtures::Point at = Offset(place, node);
+                description.nodes.push_back({at.first, at.second, 0});
+            }
+            // Route descriptions and link values carry nothing the sketch draws.
+            description.routeDescriptions.assign(tile.links.size(), 0);
+            description.linkValues.assign(tile.links.size(), 0);
+            descriptions[number] = fixtures::BuildDescriptionRecord(description);
+            networkBytes += static_cast<int32_t>(network[number].size()) + 8;
+            descriptionBytes += static_cast<int32_t>(descriptions[number].size()) + 4;
+        }
+        std::array<int32_t, createparam::kCount> params{};
+        params[createparam::Tiles] = static_cast<int32_t>(m_tiles.size());
+        params[createparam::TileDataBytes] = networkBytes;
+        params[createparam::DescDataBytes] = descriptionBytes;
+        std::vector<uint32_t> order;
+        int32_t categories = 0;
+        {
+            CRtgDataAccess access(false, &m_cache);
+            Fail("creating", path, access.Create(Wide(path), params.data(), kRtgValues));
+            RtgTileSet& set = access.TileSet();
+            for (const auto& [number, bytes] : network) {
+                Fail("inserting a tile", path,
+                     set.InsertTile(number, bytes.data(), static_cast<int32_t>(bytes.size()),
+                                    nullptr, 0));
+            }
+            for (int32_t i = 0; i < static_cast<int32_t>(network.size()); ++i) {
+                TileEntry entry;
+                Fail("reading the tile order", path, set.ReadEntry(i, entry));
+                order.push_back(entry.tile);
+            }
+            categories = set.Categories();
+            Fail("closing", path, access.Close());
+        }
+        // Tile links: the running-index distance back to the tile at x - 1 and forward to the
+        // tile at x + 1 (0 where there is none).
+        std::map<uint32_t, int32_t> running;
+        for (size_t i = 0; i < order.size(); ++i) {
+            running[order[i]] = static_cast<int32_t>(i);
+        }
+        std::vector<uint8_t> links;
+        std::vector<std::vector<uint8_t>> ordered;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const auto distance = [&](int32_t step) -> uint32_t {
+                const auto found =
+                    running.find(step > 0 ? order[i] + 0x10000u : order[i] - 0x10000u);
+                if (found == running.end()) {
+                    return 0;
+                }
+                return static_cast<uint32_t>(std::abs(found->second - static_cast<int32_t>(i)));
+            };
+            fixtures::AppendLE(links, (distance(-1) & 0xFFFF) | distance(1) << 16, 4);
+            ordered.push_back(descriptions[order[i]]);
+        }
+        fixtures::AppendLE(links, 0, 4);
+        const DescriptionSections sections =
+            BuildDescriptionSections(ordered, static_cast<uint32_t>(categories));
+        WriteSections(m_cache, path,
+                      {{CRtgDataAccess::sidTileLink, links},
+                       {CRtgDataAccess::sidDescVector, sections.vector},
+                       {CRtgDataAccess::sidDescData, sections.data}});
+        WriteSections(m_cache, path,
+                      {{kCommonMetaSection, CommonMetaPatch(m_country.code, Rectangle())}},
+                      {{kCommonMetaSection, kCommonDataSetId}});
+    }
+
+    const Layout& m_layout;
+    const SketchCountry& m_country;
+    FileCache& m_cache;
+    const std::map<Grid, std::set<uint16_t>>& m_owners;
+    Tiles m_tiles;
+    BuiltCountry m_built;
+};
+
+} // namespace
+
+std::pair<int32_t, int32_t> GridPosition(const Sketch& sketch, const SketchNode& node,
+                                         const BuildOptions& options) {
+    return {options.originColumn * kTileUnits + node.column * kColumnUnits,
+            options.originRow * kTileUnits + (sketch.rows - 1 - node.row) * kRowUnits};
+}
+
+BuiltMap BuildMap(const Sketch& sketch, const std::string& folder, FileCache& cache,
+                  const BuildOptions& options) {
+    const Layout layout{sketch, options};
+    const std::vector<Piece> pieces = CutWays(layout);
+    std::map<Grid, std::set<uint16_t>> owners;
+    for (const Piece& piece : pieces) {
+        owners[piece.from].insert(piece.code);
+        owners[piece.to].insert(piece.code);
+    }
+    std::erase_if(owners, [](const auto& entry) { return entry.second.size() < 2; });
+    BuiltMap map;
+    for (const SketchCountry& country : sketch.countries) {
+        CountryWriter writer(layout, country, cache, folder, owners);
+        map.countries.push_back(writer.Write(pieces));
+    }
+    return map;
+}
+
+} // namespace mapfixture

@@ -1,0 +1,69 @@
+#pragma once
+// The map fixture builder: writes a map folder from a sketch (testing/MapSketch.h). Per
+// country, with the country's base name: "<base>.lv1" (lines with names and house numbers,
+// town points, lake areas, the country record), "<base>.gcd" (country, state and district
+// regions, towns with their postcodes), "<base>.gcx" (crossings of named streets) and
+// "<base>.rtg" (network and description records of every tile, tile links, the country code
+// and tile rectangle in the common meta information).
+//
+// Geometry: column c of the drawing lies at grid x = origin column x 254 + c x kColumnUnits,
+// row r at grid y = origin row x 254 + (rows - 1 - r) x kRowUnits (north is up). Ways are cut
+// at every tile border and at the border between two countries' columns; each piece is one
+// network link and one line record with the same end points, and every cut point is a node of
+// the network. A node on the border between two countries is a node of both, and each leads
+// into the other by a charged teleporter (block 2, which the network's teleporter queries read). A
+// lake must lie inside one tile.
+//
+// BuildMap throws SketchError (naming the sketch line) for a sketch it cannot honour, and
+// std::runtime_error naming the file and the code when a system writer fails. Output is
+// deterministic: the same sketch gives the same bytes. The cache is borrowed; one thread.
+
+#include "testing/MapSketch.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class FileCache;
+
+namespace mapfixture {
+
+inline constexpr int32_t kColumnUnits = 16;
+inline constexpr int32_t kRowUnits = 32;
+inline constexpr int32_t kTileUnits = 254;
+
+struct BuildOptions {
+    uint16_t originColumn = 100; // the tile of the drawing's lower left corner
+    uint16_t originRow = 100;
+};
+
+// A network node as the builder placed it (for tests that compare).
+struct BuiltNode {
+    uint32_t tile = 0; // column << 16 | row
+    uint16_t index = 0;
+    int32_t x = 0; // grid units
+    int32_t y = 0;
+};
+
+struct BuiltCountry {
+    uint16_t code = 0;
+    std::string base;
+    std::string lv1, gcd, gcx, rtg; // full paths
+    std::vector<uint32_t> tiles;    // ascending
+    std::vector<BuiltNode> nodes;
+    size_t links = 0;
+    size_t crossings = 0;
+};
+
+struct BuiltMap {
+    std::vector<BuiltCountry> countries;
+};
+
+// The grid position of a sketch node.
+std::pair<int32_t, int32_t> GridPosition(const Sketch& sketch, const SketchNode& node,
+                                         const BuildOptions& options = {});
+
+BuiltMap BuildMap(const Sketch& sketch, const std::string& folder, FileCache& cache,
+                  const BuildOptions& options = {});
+
+} // namespace mapfixture

@@ -1,0 +1,136 @@
+#pragma once
+// Test maps drawn as ASCII sketches. A sketch is text in sections, each opened by a line that
+// holds only its name and a colon:
+//
+//     map:
+//       a-----b-----c
+//             |
+//             d
+//     ways:
+//       abc "Hauptstraße" class=local hn=1-99,2-98 town=Berlin
+//       bd  "Friedrichstraße" class=local oneway
+//     countries:
+//       49 "Germany" deu columns=0-39
+//     towns:
+//       "Berlin" country=49 state="Berlin" district="Mitte" postcodes=10115,10117 at=b
+//     areas:
+//       lake "Müggelsee" efgh
+//
+// In the drawing every letter or digit is a node; the other characters only show the roads.
+// A way lists its nodes in order and runs straight from one to the next. Way attributes:
+// class (motorway, trunk, primary, secondary, local, residential, service, ferry), oneway
+// (drivable from the first node towards the last only), toll, ramp, hn=LEFT,RIGHT house
+// number ranges (first-last, either may be "-"), town. A country owns the drawing's columns
+// in its range; its base name (three lower-case letters, so never one of the height, S or F
+// name classes that the search and the renderer skip) names its files. A town stands at a node; an
+// area is a closed ring of nodes.
+//
+// ParseSketch throws SketchError, whose text names the sketch line ("sketch line 7: ..."), for
+// anything the builder cannot honour: an unknown section, class or attribute, a node drawn
+// twice, a node beyond the grid (kMaxColumns, kMaxRows), a way naming a node that is not drawn
+// (a way leaving the grid), a node outside every
+// country, a postcode or code longer than its record field. Pure; any thread.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mapfixture {
+
+class SketchError : public std::runtime_error {
+public:
+    SketchError(int line, const std::string& message);
+    int Line() const { return m_line; }
+
+private:
+    int m_line;
+};
+
+// Road classes: the network class of a link and the category of its line.
+enum class RoadClass : uint8_t {
+    Motorway = 0,
+    Trunk = 1,
+    Primary = 2,
+    Secondary = 3,
+    Local = 4,
+    Residential = 5,
+    Service = 6,
+    Ferry = 7,
+};
+
+struct HouseNumberRange {
+    uint16_t first = 0; // 0: the side has no numbers
+    uint16_t last = 0;
+};
+
+struct SketchNode {
+    char id = 0;
+    int column = 0;
+    int row = 0;
+    int line = 0;
+};
+
+struct SketchWay {
+    std::string nodes;
+    std::string name;
+    RoadClass roadClass = RoadClass::Local;
+    bool oneway = false;
+    bool toll = false;
+    bool ramp = false;
+    HouseNumberRange left{};
+    HouseNumberRange right{};
+    std::string town;
+    int line = 0;
+};
+
+struct SketchCountry {
+    uint16_t code = 0;
+    std::string name;
+    std::string base; // three letters; the files' base name
+    int firstColumn = 0;
+    int lastColumn = 0;
+    int line = 0;
+};
+
+struct SketchTown {
+    std::string name;
+    uint16_t country = 0;
+    std::string state;
+    std::string district;
+    std::vector<std::string> postcodes;
+    char at = 0;
+    int line = 0;
+};
+
+struct SketchArea {
+    std::string kind; // "lake"
+    std::string name;
+    std::string nodes;
+    int line = 0;
+};
+
+struct Sketch {
+    int rows = 0;
+    int columns = 0;
+    std::vector<SketchNode> nodes;
+    std::vector<SketchWay> ways;
+    std::vector<SketchCountry> countries;
+    std::vector<SketchTown> towns;
+    std::vector<SketchArea> areas;
+
+    const SketchNode* FindNode(char id) const;
+    // The country whose column range holds the column; null when none does.
+    const SketchCountry* CountryOfColumn(int column) const;
+};
+
+// The longest postcode a house-number group holds, and the length of a country's base name.
+inline constexpr size_t kMaxPostcodeBytes = 8;
+inline constexpr size_t kCountryBaseBytes = 3;
+// The grid of a drawing: records refer to one another across at most 127 tiles.
+inline constexpr int kMaxColumns = 1000;
+inline constexpr int kMaxRows = 500;
+
+Sketch ParseSketch(const std::string& text);
+
+} // namespace mapfixture

@@ -1,0 +1,51 @@
+#include "testing/SampleMap.h"
+
+namespace mapfixture {
+
+const std::string& SampleMapSketch() {
+    static const std::string sketch = R"(
+map:
+  A=============================B=================C
+  |                             |
+  r                             s
+  |                             |
+  a-----b-----c---------g-------h-------i
+        |                       |       |
+  d-----e-----f                 j-------k   p~~~~~~~~~~~~~~~q-----t
+        |                                                         |
+        m   L---N                                                 u
+            O---P
+ways:
+  ABC  "A 10" class=motorway
+  Ar   class=trunk ramp
+  ra   class=trunk ramp
+  Bs   class=trunk ramp
+  sh   class=trunk ramp
+  abc  "Hauptstraße" class=local hn=1-99,2-98 town=Berlin
+  bem  "Friedrichstraße" class=local oneway town=Berlin
+  def  "Unter den Linden" class=local hn=1-21,- town=Berlin
+  cghi "Berliner Allee" class=secondary
+  hj   "Potsdamer Weg" class=residential town=Potsdam
+  jk   "Lindenweg" class=residential hn=1-9,2-10 town=Potsdam
+  ikp  "Mautstraße" class=primary toll
+  pq   "Fehmarnbelt" class=ferry
+  qt   "Havnevej" class=local town=Rødby
+  tu   "Vestergade" class=local hn=1-15,2-16 town=Rødby
+countries:
+  49 "Germany" deu columns=0-49
+  45 "Denmark" dnk columns=50-79
+towns:
+  "Berlin" country=49 state="Berlin" district="Mitte" postcodes=10115,10117 at=b
+  "Potsdam" country=49 state="Brandenburg" postcodes=14467 at=h
+  "Rødby" country=45 state="Sjælland" postcodes=4970 at=t
+areas:
+  lake "Müggelsee" LNPO
+)";
+    return sketch;
+}
+
+BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache) {
+    return BuildMap(ParseSketch(SampleMapSketch()), folder, cache);
+}
+
+} // namespace mapfixture

@@ -1,0 +1,23 @@
+#pragma once
+// The sample map: a small deterministic map of two countries drawn as a sketch, built by the
+// map fixture builder for tests, benchmarks and the sample-map writer (tools/samplemap).
+//
+// Germany (49, files "deu.*"): the state "Berlin" with the town "Berlin" (district "Mitte",
+// postcodes "10115" and "10117") and the state "Brandenburg" with "Potsdam". In Berlin
+// "Hauptstraße" (1-99 odd on the left, 2-98 even on the right) crossed by the one-way
+// "Friedrichstraße", and "Unter den Linden"; "Berliner Allee" runs through both towns; a
+// motorway "A 10" with two ramps; the toll road "Mautstraße" to the ferry port; a lake
+// "Müggelsee". Denmark (45, files "dnk.*"): the town "Rødby" with "Havnevej" and
+// "Vestergade". The ferry "Fehmarnbelt" joins the two countries.
+
+#include "testing/MapFixtureBuilder.h"
+
+#include <string>
+
+namespace mapfixture {
+
+const std::string& SampleMapSketch();
+// Writes the sample map's files into the folder (which must exist).
+BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache);
+
+} // namespace mapfixture

@@ -1,0 +1,697 @@
+#include "testing/MapFixtureBuilder.h"
+
+#include "kernel/geoaccess/CountryData.h"
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataLocator.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/Lv1TileBlock.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/network/RtgMapData.h"
+#include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using mapfixture::BuiltCountry;
+using mapfixture::BuiltMap;
+using mapfixture::Sketch;
+
+// Two Berlin streets crossing at b, a one-way, a toll motorway, and a town.
+const std::string kSmallSketch = R"(map:
+  a-----b-----c
+        |
+        d
+  x===========y
+ways:
+  abc "Hauptstraße" class=local hn=1-9,2-10 town=Berlin
+  bd "Friedrichstraße" class=residential oneway town=Berlin
+  xy class=motorway toll
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Berlin" country=49 state="Berlin" district="Mitte" postcodes=10115,10117 at=b
+)";
+
+WideString Wide(const std::string& path) {
+    return WideString::FromUtf8(path.c_str());
+}
+
+std::string Text(const Utf8String& text) {
+    return text.CStr() != nullptr ? std::string(text.CStr()) : std::string();
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint16_t Get16(const uint8_t* at) {
+    return static_cast<uint16_t>(at[0] | at[1] << 8);
+}
+
+// A line record as the ".lv1" reader sees it, in grid units.
+struct ReadLine {
+    std::string name;
+    int category = 0;
+    std::vector<std::pair<int32_t, int32_t>> points;
+    int32_t numbers[4] = {};
+    bool operator<(const ReadLine& other) const {
+        return std::tie(name, points) < std::tie(other.name, other.points);
+    }
+};
+
+struct ReadMap {
+    std::vector<ReadLine> lines;
+    std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>> points;
+    std::vector<std::string> areas;
+    std::map<uint32_t, std::vector<ReadLine>> linesByTile;
+};
+
+// Every line, point and area of an ".lv1", through its data access and readers.
+ReadMap ReadLv1(CDataAccess& access) {
+    ReadMap map;
+    EXPECT_EQ(access.Access(), 0);
+    TileSetBase& tiles = access.GetTileSet();
+    std::unique_ptr<CLineReader> lines = access.CreateLineReader();
+    std::unique_ptr<CPointReader> points = access.CreatePointReader();
+    std::unique_ptr<CAreaReader> areas = access.CreateAreaReader();
+    for (int32_t position = 0; position < tiles.UsedCount(); ++position) {
+        TileEntry entry;
+        EXPECT_EQ(tiles.ReadEntry(position, entry), 0);
+        const int32_t baseX = static_cast<int32_t>(entry.tile >> 16) * 254;
+        const int32_t baseY = static_cast<int32_t>(entry.tile & 0xFFFF) * 254;
+        CachePointer pointer;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        EXPECT_EQ(tiles.LockTileData(position, pointer, begin, end), 0);
+        Lv1TileRanges ranges;
+        EXPECT_EQ(SplitLv1TileBlock(begin, end, ranges), 0);
+        lines->SetTileData(ranges.lines, ranges.linesEnd);
+        for (int32_t r = lines->MoveFirst(); r == 0 && !lines->IsEOF();
+             r = lines->MoveNext(nullptr, nullptr)) {
+            ReadLine line;
+            line.name = Text(lines->GetFullName());
+            line.category = lines->GetValueK();
+            for (int32_t i = 0; i < lines->GetPointCount(); ++i) {
+                line.points.emplace_back(baseX + lines->GetPoints()[2 * i],
+                                         baseY + lines->GetPoints()[2 * i + 1]);
+            }
+            if (lines->HasHouseNumbers()) {
+                lines->GetHouseNumbers(line.numbers[0], line.numbers[1], line.numbers[2],
+                                       line.numbers[3]);
+            }
+            map.lines.push_back(line);
+            map.linesByTile[entry.tile].push_back(line);
+        }
+        points->SetTileData(ranges.points, ranges.pointsEnd);
+        for (int32_t r = points->MoveFirst(); r == 0 && !points->IsEOF();
+             r = points->MoveNext(nullptr)) {
+            Utf8String name;
+            int32_t language = 0;
+            points->GetName(0, name, language);
+            int32_t column = 0;
+            int32_t row = 0;
+            points->GetPosition(column, row);
+            map.points.push_back({Text(name), {baseX + column, baseY + row}});
+        }
+        areas->SetTileData(ranges.areas, ranges.areasEnd);
+        for (int32_t r = areas->MoveFirst(); r == 0 && !areas->IsEOF();
+             r = areas->MoveNext(nullptr)) {
+            Utf8String name;
+            int32_t language = 0;
+            areas->GetName(0, name, language);
+            map.areas.push_back(Text(name));
+        }
+        tiles.UnlockTileData(pointer);
+    }
+    EXPECT_EQ(access.Unaccess(), 0);
+    return map;
+}
+
+// A network link decoded from the record bytes, with both ends in grid units.
+struct ReadLink {
+    std::pair<int32_t, int32_t> a;
+    std::pair<int32_t, int32_t> b;
+    int networkClass = 0;
+    int carBlocking = 0;
+    bool toll = false;
+};
+
+struct ReadNetwork {
+    std::vector<ReadLink> links;
+    size_t nodes = 0;
+    size_t references = 0;
+    std::set<uint32_t> tollLinks;          // tile << 12 | link, from block 4
+    std::map<uint32_t, int32_t> tileLinks; // the tile link value of each tile
+    // Teleporters of block 2: start node position, end B position, country of end B.
+    std::vector<std::tuple<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>, int>>
+        teleporters;
+};
+
+// The network and description records of every tile of an ".rtg": node positions come from
+// the description record, link ends from the link table and the nodes of the stepped tiles.
+ReadNetwork ReadRtg(CRtgDataAccess& access, FileCache& cache) {
+    ReadNetwork network;
+    RtgTileSet& set = access.TileSet();
+    EXPECT_EQ(set.Access(), 0);
+    std::map<uint32_t, std::vector<uint8_t>> records;
+    std::map<uint32_t, std::vector<std::pair<int32_t, int32_t>>> positions;
+    for (int32_t index = 0; index < set.UsedCount(); ++index) {
+        TileEntry entry;
+        EXPECT_EQ(set.ReadEntry(index, entry), 0);
+        CachePointer pointer;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        EXPECT_EQ(set.ReadSizedRecord(index, pointer, begin, end), 0);
+        records[entry.tile].assign(begin, end);
+        EXPECT_EQ(set.GetTileLink(index, network.tileLinks[entry.tile]), 0);
+        const int64_t offset = set.DescRecordOffset(index);
+        uint8_t prefix[2] = {};
+        EXPECT_EQ(cache.ReadBytes(access.Frame().GetFileId(), prefix,
+                                  static_cast<int32_t>(offset - 2), 2),
+                  0);
+        std::vector<uint8_t> description(Get16(prefix));
+        EXPECT_EQ(cache.ReadBytes(access.Frame().GetFileId(), description.data(),
+                                  static_cast<int32_t>(offset),
+                                  static_cast<int32_t>(description.size())),
+                  0);
+        const int32_t baseX = static_cast<int32_t>(entry.tile >> 16) * 254;
+        const int32_t baseY = static_cast<int32_t>(entry.tile & 0xFFFF) * 254;
+        for (size_t at = description[0]; at < Get16(description.data() + 1); at += 2) {
+            positions[entry.tile].emplace_back(baseX + description[at],
+                                               baseY + description[at + 1]);
+        }
+    }
+    EXPECT_EQ(set.Unaccess(), 0);
+    const uint32_t steps[4] = {0, 0x10000, 0x10001, 1};
+    for (const auto& [tile, record] : records) {
+        const uint8_t* r = record.data();
+        const size_t nodeTable = r[2] >> 3;
+        const size_t linkTable = Get16(r + 3) & 0x3FFF;
+        const size_t referenceTable = Get16(r + 5);
+        const size_t startTable = Get16(r + 7);
+        network.nodes += linkTable - nodeTable;
+        EXPECT_EQ(linkTable - nodeTable, positions[tile].size());
+        network.references += (startTable - referenceTable) / 2;
+        for (size_t at = linkTable; at + 7 <= referenceTable; at += 7) {
+            const uint16_t w0 = Get16(r + at);
+            const uint16_t w1 = Get16(r + at + 2);
+            ReadLink link;
+            link.a = positions[tile + steps[w0 & 3]].at((w0 >> 2) & 0xFFF);
+            link.b = positions[tile + steps[w0 >> 14]].at(w1 & 0xFFF);
+            link.carBlocking = (w1 >> 12) & 3;
+            link.networkClass = r[at + 4] & 7;
+            link.toll = (r[at + 4] & 0x40) != 0;
+            network.links.push_back(link);
+        }
+        const uint16_t directory = Get16(r + 9);
+        for (size_t at = directory; directory != 0; at += 3) {
+            const uint8_t* block = r + directory + Get16(r + at + 1);
+            const uint16_t count = Get16(block) & 0xFFF;
+            if ((r[at] & 0x0F) == 4) { // toll flags
+                for (uint16_t i = 0; i < count; ++i) {
+                    network.tollLinks.insert(tile << 12 | Get16(block + 2 + 3 * i));
+                }
+            } else if ((r[at] & 0x0F) == 2) { // charged teleporters
+                for (uint16_t i = 0; i < count; ++i) {
+                    const uint8_t* entry = block + 2 + 22 * i;
+                    const uint32_t tileB = Get16(entry + 8) | uint32_t{Get16(entry + 10)} << 16;
+                    EXPECT_TRUE(r[nodeTable + (Get16(entry) & 0xFFF)] & 0x20);
+                    network.teleporters.emplace_back(
+                        positions[tile].at(Get16(entry) & 0xFFF),
+                        std::make_pair(static_cast<int32_t>(tileB >> 16) * 254 + entry[5],
+                                       static_cast<int32_t>(tileB & 0xFFFF) * 254 + entry[6]),
+                        Get16(entry + 12));
+                }
+            } else {
+                ADD_FAILURE() << "block " << (r[at] & 0x0F);
+            }
+            if ((r[at] & 0x10) != 0) {
+                break;
+            }
+        }
+    }
+    return network;
+}
+
+// The regions of a ".gcd" as "type name (parent index)" and its towns as "name postcode"
+// (once without postcode, then once per postcode), read tile by tile.
+std::vector<std::string> ReadGcd(CGcdDataAccess& access, const std::vector<uint32_t>& tiles) {
+    std::vector<std::string> found;
+    EXPECT_EQ(access.Access(), 0);
+    GcdTileSetImpl& set = *access.GetTileSet().Impl();
+    std::unique_ptr<CGcdRegionReader> regions = access.CreateGcdRegionReader();
+    std::unique_ptr<CGcdCityReader> cities = access.CreateGcdCityReader();
+    for (uint32_t tile : tiles) {
+        GcdHandlePtr handle;
+        if (set.GetTileByID(handle, tile) != 0 || set.GetTileID(handle.get()) != tile) {
+            continue;
+        }
+        const auto column = static_cast<int16_t>(tile >> 16);
+        const auto row = static_cast<int16_t>(tile & 0xFFFF);
+        GcdCachePtr lock;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        EXPECT_EQ(set.LockTileSec(handle.get(), 0, lock, begin, end), 0);
+        regions->SetTileData(begin, end, column, row);
+        for (int32_t r = regions->MoveFirst(); r == 0 && !regions->IsEOF();
+             r = regions->MoveNext(nullptr)) {
+            Utf8String name;
+            int32_t language = 0;
+            regions->GetName(0, name, language);
+            found.push_back(std::to_string(regions->GetType()) + " " + Text(name) + " (" +
+                            std::to_string(regions->GetParentReference().slot >> 16) + ")");
+        }
+        EXPECT_EQ(set.LockTileSec(handle.get(), 2, lock, begin, end), 0);
+        cities->SetTileData(begin, end, column, row);
+        for (int32_t r = cities->MoveFirst(); r == 0 && !cities->IsEOF();
+             r = cities->MoveNext(nullptr)) {
+            Utf8String name;
+            Utf8String postcode;
+            int32_t language = 0;
+            cities->GetName(0, name, language);
+            cities->GetPostcode(postcode);
+            found.push_back(Text(name) + " " + Text(postcode));
+        }
+        set.UnlockTileSec(handle.get(), lock);
+    }
+    EXPECT_EQ(access.Unaccess(), 0);
+    return found;
+}
+
+// The house-number entries of one tile, read by the ".gcd" line reader in step with the
+// ".lv1" line reader: "street first-last postcode, town index, street key".
+std::vector<std::string> ReadHouseNumbers(CDataAccess& lv1, CGcdDataAccess& gcd, uint32_t tile) {
+    std::vector<std::string> found;
+    EXPECT_EQ(lv1.Access(), 0);
+    EXPECT_EQ(gcd.Access(), 0);
+    TileSetBase& tiles = lv1.GetTileSet();
+    const int32_t position = tiles.FindTile(tile);
+    CachePointer pointer;
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    EXPECT_EQ(tiles.LockTileData(position, pointer, begin, end), 0);
+    Lv1TileRanges ranges;
+    EXPECT_EQ(SplitLv1TileBlock(begin, end, ranges), 0);
+    std::unique_ptr<CLineReader> lines = lv1.CreateLineReader();
+    lines->SetTileData(ranges.lines, ranges.linesEnd);
+    std::unique_ptr<CGcdLineReader> numbers = gcd.CreateGcdLineReader(std::move(lines));
+    GcdTileSetImpl& set = *gcd.GetTileSet().Impl();
+    GcdHandlePtr handle;
+    EXPECT_EQ(set.GetTileByID(handle, tile), 0);
+    GcdCachePtr lock;
+    const uint8_t* groups = nullptr;
+    const uint8_t* groupsEnd = nullptr;
+    EXPECT_EQ(set.LockTileSec(handle.get(), 1, lock, groups, groupsEnd), 0);
+    EXPECT_EQ(numbers->SetTileData(ranges.lines, ranges.linesEnd, groups, groupsEnd,
+                                   static_cast<int16_t>(tile >> 16),
+                                   static_cast<int16_t>(tile & 0xFFFF)),
+              0);
+    for (int32_t r = numbers->MoveFirst(); r == 0 && !numbers->IsEOF(); r = numbers->MoveNext()) {
+        Utf8String street;
+        Utf8String first;
+        Utf8String last;
+        Utf8String postcode;
+        int32_t language = 0;
+        numbers->GetStreetName(0, street, language);
+        numbers->GetFirstHouseNumber(first);
+        numbers->GetLastHouseNumber(last);
+        numbers->GetPostcode(postcode);
+        found.push_back(Text(street) + " " + Text(first) + "-" + Text(last) + " " + Text(postcode) +
+                        ", " + std::to_string(numbers->GetFirstReference().slot >> 16) + ", " +
+                        std::to_string(numbers->GetFirstGridX()) + " " +
+                        std::to_string(numbers->GetFirstGridY()));
+    }
+    set.UnlockTileSec(handle.get(), lock);
+    tiles.UnlockTileData(pointer);
+    EXPECT_EQ(gcd.Unaccess(), 0);
+    EXPECT_EQ(lv1.Unaccess(), 0);
+    return found;
+}
+
+class MapFixtureBuilderTest : public ::testing::Test {
+protected:
+    ScratchFolder m_folder{"mapfixture"};
+    FileCache m_cache{Wide(m_folder.File("none.ini"))};
+};
+
+TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
+    const Sketch sketch = mapfixture::ParseSketch(kSmallSketch);
+    const BuiltMap built = mapfixture::BuildMap(sketch, m_folder.Path(), m_cache);
+    ASSERT_EQ(built.countries.size(), 1u);
+    const BuiltCountry& germany = built.countries[0];
+    auto at = [&](char id) { return mapfixture::GridPosition(sketch, *sketch.FindNode(id)); };
+
+    CDataAccessManager_Impl manager(Wide(m_folder.File("none.ini")));
+    CDataAccess* lv1 = nullptr;
+    ASSERT_EQ(manager.GetDataAccess(Wide(germany.lv1), lv1, true, true), 0);
+    const ReadMap map = ReadLv1(*lv1);
+    std::vector<ReadLine> lines = map.lines;
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 4u);
+    // Nameless motorway first, then the streets by name.
+    EXPECT_EQ(lines[0].name, "");
+    EXPECT_EQ(lines[0].category, 0);
+    EXPECT_EQ(lines[0].points, (std::vector<std::pair<int32_t, int32_t>>{at('x'), at('y')}));
+    EXPECT_EQ(lines[1].name, "Friedrichstraße");
+    EXPECT_EQ(lines[1].category, 5);
+    EXPECT_EQ(lines[1].points, (std::vector<std::pair<int32_t, int32_t>>{at('b'), at('d')}));
+    EXPECT_EQ(lines[2].name, "Hauptstraße");
+    EXPECT_EQ(lines[2].points, (std::vector<std::pair<int32_t, int32_t>>{at('a'), at('b')}));
+    EXPECT_EQ(lines[3].points, (std::vector<std::pair<int32_t, int32_t>>{at('b'), at('c')}));
+    // Five numbers a side, split at b by length: two on a-b, three on b-c.
+    EXPECT_EQ(std::vector<int32_t>(lines[2].numbers, lines[2].numbers + 4),
+              (std::vector<int32_t>{1, 3, 2, 4}));
+    EXPECT_EQ(std::vector<int32_t>(lines[3].numbers, lines[3].numbers + 4),
+              (std::vector<int32_t>{5, 9, 6, 10}));
+    ASSERT_EQ(map.points.size(), 1u);
+    EXPECT_EQ(map.points[0].first, "Berlin");
+    EXPECT_EQ(map.points[0].second, at('b'));
+    ASSERT_EQ(manager.GetCountryData()->Count(), 1);
+    int16_t id = 0;
+    EXPECT_EQ(manager.GetCountryData()->GetCountryId(0, id), 0);
+    EXPECT_EQ(id, 49);
+
+    // The towns and regions, and the house numbers of Hauptstraße keyed by its first node a;
+    // the reader gives the right side (B) of a line before its left side (A).
+    CGcdDataAccess* gcd = nullptr;
+    ASSERT_EQ(manager.GetGcdDataAccess(Wide(germany.gcd), gcd, true, true), 0);
+    EXPECT_EQ(ReadGcd(*gcd, germany.tiles),
+              (std::vector<std::string>{"1 Germany (0)", "2 Berlin (0)", "9 Mitte (1)", "Berlin ",
+                                        "Berlin 10115", "Berlin 10117"}));
+    const std::string key = std::to_string(at('a').first) + " " + std::to_string(at('a').second);
+    EXPECT_EQ(ReadHouseNumbers(*lv1, *gcd, germany.tiles.at(0)),
+              (std::vector<std::string>{
+                  "Hauptstraße 2-4 10115, 0, " + key, "Hauptstraße 1-3 10115, 0, " + key,
+                  "Hauptstraße 6-10 10115, 0, " + key, "Hauptstraße 5-9 10115, 0, " + key}));
+    EXPECT_EQ(manager.ReleaseGcdDataAccess(gcd), 0);
+    EXPECT_EQ(manager.ReleaseDataAccess(lv1), 0);
+
+    // The crossing of the two streets at b, naming one line of each.
+    CGcxDataAccess gcx(&m_cache, 0);
+    ASSERT_EQ(gcx.Open(Wide(germany.gcx)), 0);
+    ASSERT_EQ(gcx.Access(), 0);
+    std::unique_ptr<CGcxCrossingReader> crossings = gcx.CreateGcxCrossingReader();
+    const uint32_t tileB = static_cast<uint32_t>(at('b').first / 254) << 16 |
+                           static_cast<uint32_t>(at('b').second / 254);
+    const int32_t position = gcx.GetTileSet().FindTile(tileB);
+    CachePointer pointer;
+    const uint8_t* begin = nullptr;
+    const uint8_t* end = nullptr;
+    ASSERT_EQ(gcx.GetTileSet().LockTileData(position, pointer, begin, end), 0);
+    ASSERT_EQ(crossings->SetTileData(begin, end, static_cast<int16_t>(tileB >> 16),
+                                     static_cast<int16_t>(tileB & 0xFFFF)),
+              0);
+    ASSERT_EQ(crossings->MoveFirst(), 0);
+    EXPECT_EQ(crossings->GetColumnOffset(), at('b').first % 254);
+    EXPECT_EQ(crossings->GetRowOffset(), at('b').second % 254);
+    const std::vector<ReadLine>& tileLines = map.linesByTile.at(tileB);
+    std::set<std::string> names = {tileLines.at(crossings->GetFirstLine()).name,
+                                   tileLines.at(crossings->GetSecondLine()).name};
+    EXPECT_EQ(names, (std::set<std::string>{"Hauptstraße", "Friedrichstraße"}));
+    EXPECT_NE(crossings->MoveNext(), 0);
+    gcx.GetTileSet().UnlockTileData(pointer);
+    gcx.Unaccess();
+    gcx.Close();
+
+    // Nodes a, b, c, d, x, y; links a-b, b-c, b-d, x-y with their classes, one-way and toll.
+    CRtgDataAccess* rtg = nullptr;
+    ASSERT_EQ(manager.GetRtgDataAccess(Wide(germany.rtg), rtg, true), 0);
+    EXPECT_EQ(rtg->GetCommonMetaInfo().GetDataSetId(), 49);
+    const ReadNetwork network = ReadRtg(*rtg, *manager.GetFileCache());
+    EXPECT_EQ(network.nodes, 6u);
+    EXPECT_EQ(network.references, 8u);
+    ASSERT_EQ(network.links.size(), 4u);
+    std::map<std::pair<char, char>, const ReadLink*> byEnds;
+    for (const ReadLink& link : network.links) {
+        for (char p : std::string("abcdxy")) {
+            for (char q : std::string("abcdxy")) {
+                if (link.a == at(p) && link.b == at(q)) {
+                    byEnds[{p, q}] = &link;
+                }
+            }
+        }
+    }
+    ASSERT_EQ(byEnds.size(), 4u);
+    EXPECT_EQ(byEnds.at({'b', 'd'})->carBlocking, 2); // closed from d back to b
+    EXPECT_EQ(byEnds.at({'b', 'd'})->networkClass, 5);
+    EXPECT_EQ(byEnds.at({'a', 'b'})->carBlocking, 0);
+    EXPECT_TRUE(byEnds.at({'x', 'y'})->toll);
+    EXPECT_EQ(byEnds.at({'x', 'y'})->networkClass, 0);
+    EXPECT_FALSE(byEnds.at({'a', 'b'})->toll);
+    EXPECT_EQ(network.tollLinks.size(), 1u);
+    EXPECT_EQ(manager.ReleaseRtgDataAccess(rtg), 0);
+}
+
+TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEveryRun) {
+    const BuiltMap first = mapfixture::BuildSampleMap(m_folder.Path(), m_cache);
+    ASSERT_EQ(first.countries.size(), 2u);
+    std::map<std::string, std::vector<uint8_t>> bytes;
+    for (const BuiltCountry& country : first.countries) {
+        for (const std::string* path : {&country.lv1, &country.gcd, &country.gcx, &country.rtg}) {
+            bytes[*path] = FileBytes(*path);
+            EXPECT_FALSE(bytes[*path].empty()) << *path;
+        }
+    }
+    ScratchFolder second("mapfixture2");
+    FileCache secondCache(Wide(second.File("none.ini")));
+    mapfixture::BuildSampleMap(second.Path(), secondCache);
+    for (const auto& [path, content] : bytes) {
+        const std::string name = path.substr(path.rfind('/'));
+        EXPECT_TRUE(FileBytes(second.Path() + name) == content) << name << " differs";
+    }
+
+    // The routing map data set finds its countries as routing data files with their map data.
+    CDataLocator locator;
+    locator.SetupRtg(true);
+    locator.RequireCompanions();
+    std::vector<WideString> found;
+    ASSERT_TRUE(locator.Locate(Wide(m_folder.Path()), found));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(Text(Utf8String(found[0])), m_folder.File("deu"));
+    EXPECT_EQ(Text(Utf8String(found[1])), m_folder.File("dnk"));
+
+    CDataAccessManager_Impl manager(Wide(m_folder.File("none.ini")));
+    std::set<std::string> streets;
+    std::set<std::string> towns;
+    std::vector<std::string> lakes;
+    std::vector<std::string> addresses;
+    for (const BuiltCountry& country : first.countries) {
+        // Plain map data: none of the name classes that the search and the renderer skip.
+        EXPECT_FALSE(CDataAccess::IsHeightDataFile(Wide(country.lv1)) ||
+                     CDataAccess::IsSClassFile(Wide(country.lv1)) ||
+                     CDataAccess::IsFClassFile(Wide(country.lv1)));
+        CDataAccess* lv1 = nullptr;
+        ASSERT_EQ(manager.GetDataAccess(Wide(country.lv1), lv1, true, true), 0);
+        EXPECT_EQ(lv1->GetMapLevel(), 1);
+        const ReadMap map = ReadLv1(*lv1);
+        for (const ReadLine& line : map.lines) {
+            streets.insert(line.name);
+        }
+        for (const auto& point : map.points) {
+            towns.insert(point.first);
+        }
+        lakes.insert(lakes.end(), map.areas.begin(), map.areas.end());
+        CGcdDataAccess* gcd = nullptr;
+        ASSERT_EQ(manager.GetGcdDataAccess(Wide(country.gcd), gcd, true, true), 0);
+        const std::vector<std::string> places = ReadGcd(*gcd, country.tiles);
+        addresses.insert(addresses.end(), places.begin(), places.end());
+        CRtgDataAccess* rtg = nullptr;
+        ASSERT_EQ(manager.GetRtgDataAccess(Wide(country.rtg), rtg, true), 0);
+        EXPECT_EQ(rtg->GetCommonMetaInfo().GetDataSetId(), country.code);
+        const ReadNetwork network = ReadRtg(*rtg, *manager.GetFileCache());
+        EXPECT_EQ(network.links.size(), country.links);
+        EXPECT_EQ(network.nodes, country.nodes.size());
+        // The ferry crosses the border once; Mautstraße is a toll road in Germany only.
+        EXPECT_EQ(network.teleporters.size(), 1u);
+        EXPECT_EQ(network.tollLinks.empty(), country.code != 49);
+        EXPECT_EQ(manager.ReleaseRtgDataAccess(rtg), 0);
+        EXPECT_EQ(manager.ReleaseGcdDataAccess(gcd), 0);
+    }
+    EXPECT_EQ(manager.GetCountryData()->Count(), 2);
+    for (const char* street :
+         {"Hauptstraße", "Friedrichstraße", "Unter den Linden", "Berliner Allee", "A 10",
+          "Mautstraße", "Fehmarnbelt", "Havnevej", "Vestergade"}) {
+        EXPECT_TRUE(streets.count(street)) << street;
+    }
+    EXPECT_EQ(towns, (std::set<std::string>{"Berlin", "Potsdam", "Rødby"}));
+    EXPECT_EQ(lakes, (std::vector<std::string>{"Müggelsee"}));
+    // Country, states and district, each with its parent's index; the towns with postcodes.
+    EXPECT_EQ(addresses, (std::vector<std::string>{
+                             "1 Germany (0)", "2 Berlin (0)", "2 Brandenburg (0)", "9 Mitte (1)",
+                             "Berlin ", "Berlin 10115", "Berlin 10117", "Potsdam ", "Potsdam 14467",
+                             "1 Denmark (0)", "2 Sjælland (0)", "Rødby ", "Rødby 4970"}));
+}
+
+// A way across a tile border and a country border: cut at both, each piece one line and one
+// link whose ends are the nodes; the country border's node belongs to both countries.
+TEST_F(MapFixtureBuilderTest, WaysAreCutAtTileAndCountryBorders) {
+    const Sketch sketch = mapfixture::ParseSketch(R"(map:
+  a-----------------------------b
+ways:
+  ab "Lange Straße" class=primary
+countries:
+  49 "Germany" deu columns=0-24
+  45 "Denmark" dnk columns=25-40
+)");
+    const BuiltMap built = mapfixture::BuildMap(sketch, m_folder.Path(), m_cache);
+    ASSERT_EQ(built.countries.size(), 2u);
+    const auto a = mapfixture::GridPosition(sketch, *sketch.FindNode('a'));
+    const auto b = mapfixture::GridPosition(sketch, *sketch.FindNode('b'));
+    const int32_t tileBorder = (a.first / 254 + 1) * 254;
+    const int32_t countryBorder = a.first + 24 * 16 + 8;
+    ASSERT_LT(tileBorder, countryBorder);
+    const std::vector<std::vector<std::pair<int32_t, int32_t>>> expected[2] = {
+        {{a, {tileBorder, a.second}}, {{tileBorder, a.second}, {countryBorder, a.second}}},
+        {{{countryBorder, a.second}, b}}};
+    CDataAccessManager_Impl manager(Wide(m_folder.File("none.ini")));
+    for (size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(built.countries[c].base);
+        CDataAccess* lv1 = nullptr;
+        ASSERT_EQ(manager.GetDataAccess(Wide(built.countries[c].lv1), lv1, true, true), 0);
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> lines;
+        for (const ReadLine& line : ReadLv1(*lv1).lines) {
+            EXPECT_EQ(line.name, "Lange Straße");
+            lines.push_back(line.points);
+        }
+        EXPECT_EQ(lines, expected[c]);
+        CRtgDataAccess* rtg = nullptr;
+        ASSERT_EQ(manager.GetRtgDataAccess(Wide(built.countries[c].rtg), rtg, true), 0);
+        const ReadNetwork network = ReadRtg(*rtg, *manager.GetFileCache());
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> links;
+        for (const ReadLink& link : network.links) {
+            links.push_back({link.a, link.b});
+        }
+        EXPECT_EQ(links, expected[c]);
+        EXPECT_EQ(network.nodes, expected[c].size() + 1);
+        EXPECT_EQ(network.references, 2 * expected[c].size());
+        // The node on the country border leads into the other country.
+        const std::pair<int32_t, int32_t> border = {countryBorder, a.second};
+        EXPECT_EQ(
+            network.teleporters,
+            (std::vector<std::tuple<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>, int>>{
+                {border, border, c == 0 ? 45 : 49}}));
+        if (c == 0) {
+            // The tiles at x and x + 1 are one running index apart, each way.
+            const uint32_t first =
+                static_cast<uint32_t>(a.first / 254) << 16 | static_cast<uint32_t>(a.second / 254);
+            EXPECT_EQ(network.tileLinks,
+                      (std::map<uint32_t, int32_t>{{first, 1 << 16}, {first + 0x10000, 1}}));
+        }
+        EXPECT_EQ(manager.ReleaseRtgDataAccess(rtg), 0);
+    }
+}
+
+// The routing map data set opens both countries with their map data and finds every node the
+// builder placed, and the ferry's teleporter between the countries.
+TEST_F(MapFixtureBuilderTest, SampleMapOpensAsTheRoutingMapDataSet) {
+    const BuiltMap built = mapfixture::BuildSampleMap(m_folder.Path(), m_cache);
+    CDataAccessManager_Impl manager(Wide(m_folder.File("none.ini")));
+    RtgMapData data(2);
+    ASSERT_EQ(data.Open(&manager, Wide(m_folder.Path())), 0);
+    ASSERT_EQ(data.CountryCount(), 2);
+    EXPECT_EQ(data.MapDataState(), 2);
+    for (const BuiltCountry& country : built.countries) {
+        SCOPED_TRACE(country.base);
+        ASSERT_NE(data.FindCountryIndex(country.code), 65535);
+        for (const mapfixture::BuiltNode& node : country.nodes) {
+            const CUniqueID id(country.code, node.tile, node.index);
+            const POINT at = data.GetNodeGridPosition(id);
+            EXPECT_EQ(std::make_pair(int32_t{at.x}, int32_t{at.y}), std::make_pair(node.x, node.y));
+            UniqueGeoID position;
+            ASSERT_EQ(data.GetNodePosition(id, position), 0);
+            CUniqueID found;
+            ASSERT_EQ(data.FindNodeByPosition(position, found), 0);
+            EXPECT_TRUE(found == id);
+        }
+    }
+    // The ferry's border node: the one node of Germany that Denmark has too.
+    const BuiltCountry& germany = built.countries[0];
+    const BuiltCountry& denmark = built.countries[1];
+    int border = 0;
+    for (const mapfixture::BuiltNode& a : germany.nodes) {
+        for (const mapfixture::BuiltNode& b : denmark.nodes) {
+            if (a.x == b.x && a.y == b.y) {
+                ++border;
+                UniqueGeoID endA;
+                UniqueGeoID endB;
+                ASSERT_EQ(data.GetNodePosition(CUniqueID(49, a.tile, a.index), endA), 0);
+                ASSERT_EQ(data.GetNodePosition(CUniqueID(45, b.tile, b.index), endB), 0);
+                CUniqueID teleporter;
+                EXPECT_EQ(data.FindTeleporterByEnds(endA, endB, teleporter), 0);
+            }
+        }
+    }
+    EXPECT_EQ(border, 1);
+    EXPECT_EQ(data.Close(), 0);
+}
+
+// A lake is one area record of one tile: a lake across a tile border is refused at its line.
+TEST_F(MapFixtureBuilderTest, LakeAcrossATileBorderIsRefused) {
+    const Sketch sketch = mapfixture::ParseSketch(
+        "map:\n  a" + std::string(20, ' ') + "b\n  c" + std::string(20, ' ') + "d\n" +
+        "countries:\n  49 \"Germany\" deu columns=0-30\nareas:\n  lake \"See\" abdc\n");
+    try {
+        mapfixture::BuildMap(sketch, m_folder.Path(), m_cache);
+        ADD_FAILURE() << "built";
+    } catch (const mapfixture::SketchError& e) {
+        EXPECT_STREQ(e.what(), "sketch line 7: the area crosses a tile border");
+    }
+}
+
+TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
+    const std::string head = "map:\n  a---b\n";
+    const std::string country = "countries:\n  49 \"Germany\" deu columns=0-9\n";
+    struct Case {
+        std::string text;
+        int line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {head + "ways:\n  abz \"Weg\"\n" + country, 4, "the way leaves the grid: node 'z'"},
+        {head + "ways:\n  ab class=canal\n" + country, 4, "unknown class \"canal\""},
+        {head + "ways:\n  ab hn=1-8,-\n" + country, 4, "both odd or both even"},
+        {head + "ways:\n  ab colour=red\n" + country, 4, "unknown way attribute"},
+        {head + "ways:\n  a\n" + country, 4, "at least two nodes"},
+        {head + country + "towns:\n  \"Berlin\" country=49 postcodes=101150000 at=a\n", 6,
+         "does not fit the 8 bytes"},
+        {head + "countries:\n  49 \"Germany\" germany columns=0-9\n", 4,
+         "is not 3 lower-case letters"},
+        {head + "countries:\n  49 \"Germany\" deu columns=0-2\n", 2, "outside every country"},
+        {"map:\n  a-a\n" + country, 2, "drawn twice"},
+        {head + "ways:\n  ab \"Weg\n" + country, 4, "quote is not closed"},
+        {"  stray\n", 1, "outside a known section"},
+        {"map:\n  a" + std::string(1000, ' ') + "b\n", 2, "node 'b' leaves the grid"},
+        {"map:\n  a\n" + std::string(500, '\n'), 502, "more than 500 rows"},
+        {head + country + "towns:\n  \"Berlin\" country=48 at=a\n", 6, "unknown country 48"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            mapfixture::ParseSketch(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const mapfixture::SketchError& e) {
+            EXPECT_EQ(e.Line(), c.line);
+            EXPECT_NE(std::string(e.what()).find("sketch line " + std::to_string(c.line) + ": "),
+                      std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+} // namespace

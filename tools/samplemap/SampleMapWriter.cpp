@@ -1,0 +1,36 @@
+// samplemap FOLDER: writes the sample map (testing/SampleMap.h), the map folder that the
+// benchmarks and the demonstration open, into FOLDER, making the folder when needed. Files of
+// the same names are replaced. Exit code 0, or 1 with a message on standard error.
+
+#include "common/text/WideString.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "testing/SampleMap.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: samplemap FOLDER\n");
+        return 1;
+    }
+    const std::string folder = argv[1];
+    try {
+        std::filesystem::create_directories(folder);
+        // The cache's settings are looked for in the map folder, never in the current one.
+        const std::string settings = folder + "/KxCacheSettings.ini";
+        FileCache cache(WideString::FromUtf8(settings.c_str()));
+        const mapfixture::BuiltMap map = mapfixture::BuildSampleMap(folder, cache);
+        for (const mapfixture::BuiltCountry& country : map.countries) {
+            std::printf("%u %s: %zu tiles, %zu nodes, %zu links, %zu crossings\n",
+                        unsigned{country.code}, country.base.c_str(), country.tiles.size(),
+                        country.nodes.size(), country.links, country.crossings);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "samplemap: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
