@@ -78,6 +78,37 @@ struct LevelLayout {
 // Returns the file names written.
 std::vector<std::string> WriteLevel(const std::string& folder, const LevelLayout& layout);
 
+// One index database: records 1 ... n of its ".con", ".lst" and ".idx" (record 0 is the empty
+// one). entryLength 5 writes {handle, language offset}, 4 the handle alone (house numbers).
+struct IndexDatabaseLayout {
+    struct Connector {
+        uint32_t firstList = 0;
+        uint8_t extraCount = 0;
+    };
+    struct List {
+        uint16_t language = 57;
+        uint32_t firstEntry = 0;
+        uint32_t lastEntry = 0;
+    };
+    struct Entry {
+        uint32_t handle = 0;
+        uint8_t languageOffset = 0;
+    };
+    std::vector<Connector> connectors;
+    std::vector<List> lists;
+    std::vector<Entry> entries;
+    uint32_t entryLength = 5;
+    bool wide = false; // ".con" and ".lst" in 5 and 10 bytes
+
+    // Appends a parent whose runs hold the given entries, one list entry per run; the parent's
+    // number (its ".con" record).
+    uint32_t AddParent(const std::vector<std::pair<uint16_t, std::vector<Entry>>>& runs);
+};
+
+// Writes folder + name + ".con", ".lst" and ".idx"; returns the three paths.
+std::vector<std::string> WriteIndexDatabase(const std::string& folder, const std::string& name,
+                                            const IndexDatabaseLayout& layout);
+
 // A block container of the members given (name, the member's bytes), in that order.
 Bytes BlockContainerBytes(const std::vector<std::pair<std::string, Bytes>>& members);
 // Packs the named files of a folder into folder/N.blk (N: the folder's last component without
