@@ -121,7 +121,7 @@ const EntryIndex::LoadedEntry& EntryIndex::Load(Loaded& loaded, int64_t p) {
     LoadedEntry entry;
     ThrowIfError(ReadRecord(p, entry.Record));
     ThrowIfError(m_pConnection->ReadKey(IndexRecordHandle(entry.Record), entry.Record[4],
-                                            m_bPhonetic, entry.Key, entry.Language));
+                                        m_bPhonetic, entry.Key, entry.Language));
     return loaded.emplace(p, std::move(entry)).first->second;
 }
 
@@ -212,8 +212,12 @@ int32_t EntryIndex::BinarySearch(const Utf8String& text, int32_t first, int32_t 
     if (!m_pConnection) {
         return NotConnected("BinarySearch");
     }
-    const IndexSearchKey cacheKey{static_cast<uint32_t>(first), static_cast<uint32_t>(last),
-                                  searchCode, language, text, false};
+    const IndexSearchKey cacheKey{static_cast<uint32_t>(first),
+                                  static_cast<uint32_t>(last),
+                                  searchCode,
+                                  language,
+                                  text,
+                                  false};
     return CachedIndexSearch(m_cache, m_nFieldType, cacheKey, hits, [&](IndexHitSet& local) {
         if (last < first) {
             return locerr::NoError;
@@ -273,14 +277,14 @@ int32_t EntryIndex::Search(const IndexSearchQuery& query, int32_t first, int32_t
                            uint16_t language, IndexHitSet& hits) {
     switch (query.GetSearchMode()) {
     case indexsearch::kBinary:
-        return BinarySearch(query.GetText(), first, last, language, indexsearch::kCodeBinary,
-                            hits, query.GetOverrideFlag());
+        return BinarySearch(query.GetText(), first, last, language, indexsearch::kCodeBinary, hits,
+                            query.GetOverrideFlag());
     case indexsearch::kPhonetic:
         return BinarySearch(query.GetText(), first, last, language, indexsearch::kCodePhonetic,
                             hits, query.GetOverrideFlag());
     case indexsearch::kFuzzy:
-        return FuzzySearch(query.GetText(), first, last, language, query.GetFuzzyParameter(),
-                           hits, query.GetFuzzyVariant() != 0);
+        return FuzzySearch(query.GetText(), first, last, language, query.GetFuzzyParameter(), hits,
+                           query.GetFuzzyVariant() != 0);
     case indexsearch::kListAll:
         return ListAllAsHits(first, last, hits);
     default:
@@ -342,8 +346,12 @@ int32_t EntryIndex::FuzzySearch(const Utf8String& text, int32_t first, int32_t l
     }
     // Threshold and variant are not part of the key: a second fuzzy search of the same text
     // answers the first one's hits.
-    const IndexSearchKey cacheKey{static_cast<uint32_t>(first), static_cast<uint32_t>(last),
-                                  indexsearch::kCodeFuzzy, language, text, false};
+    const IndexSearchKey cacheKey{static_cast<uint32_t>(first),
+                                  static_cast<uint32_t>(last),
+                                  indexsearch::kCodeFuzzy,
+                                  language,
+                                  text,
+                                  false};
     return CachedIndexSearch(m_cache, m_nFieldType, cacheKey, hits, [&](IndexHitSet& local) {
         if (last < first) {
             return locerr::NoError;

@@ -141,9 +141,9 @@ void IndexDatabase::DumpHits(const IndexHitSet& hits) {
                       "   result found, HandleId:%d, (ANY-result), Language:%d", 0, hit.Language);
             continue;
         }
-        const Utf8String prefix = Utf8String::FormatNew(
-            "   result found, HandleId:%d, AliasId:%d, ", static_cast<int32_t>(hit.HandleId),
-            hit.AliasId);
+        const Utf8String prefix =
+            Utf8String::FormatNew("   result found, HandleId:%d, AliasId:%d, ",
+                                  static_cast<int32_t>(hit.HandleId), hit.AliasId);
         if (index.Connection() != nullptr) {
             index.Connection()->DumpRecord(hit.HandleId, prefix.CStr());
         }
@@ -170,8 +170,7 @@ int32_t IndexDatabase::AppendList(const ListRecord& record, uint32_t& number) {
     return m_list.Append(record, number);
 }
 
-int32_t IndexDatabase::AppendIndexEntry(uint32_t recordNumber, uint8_t flag,
-                                        uint32_t& position) {
+int32_t IndexDatabase::AppendIndexEntry(uint32_t recordNumber, uint8_t flag, uint32_t& position) {
     return m_pEntryIndex->AppendEntry(recordNumber, flag, position);
 }
 

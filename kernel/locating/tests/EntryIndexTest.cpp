@@ -60,8 +60,6 @@ protected:
     std::unique_ptr<EntryIndex> m_index;
 };
 
-
-
 } // namespace
 
 TEST_F(EntryIndexTest, BinarySearchFindsEveryKeyTheTextBegins) {
@@ -98,8 +96,8 @@ TEST_F(EntryIndexTest, BinarySearchFindsEveryKeyTheTextBegins) {
         EXPECT_EQ(exact, c.exact);
         int32_t exactCount = 0;
         int32_t prefixCount = 0;
-        EXPECT_EQ(m_index->Count(IndexSearchQuery(Utf8String(c.text), 1, 1, 0, 0), c.first,
-                                 c.last, 1, exactCount, prefixCount),
+        EXPECT_EQ(m_index->Count(IndexSearchQuery(Utf8String(c.text), 1, 1, 0, 0), c.first, c.last,
+                                 1, exactCount, prefixCount),
                   0);
         EXPECT_EQ(exactCount, c.exactCount);
         EXPECT_EQ(prefixCount, c.prefixCount);
@@ -156,9 +154,9 @@ TEST_F(EntryIndexTest, ListingGivesEveryPositionWithoutReadingNames) {
               locerr::FeatureNotSupported);
     int32_t exact = 0;
     int32_t prefix = 0;
-    EXPECT_EQ(m_index->Count(IndexSearchQuery(Utf8String("x"), 1, 4, 0, 0), kB1, kB5, 1, exact,
-                             prefix),
-              locerr::FeatureNotSupported);
+    EXPECT_EQ(
+        m_index->Count(IndexSearchQuery(Utf8String("x"), 1, 4, 0, 0), kB1, kB5, 1, exact, prefix),
+        locerr::FeatureNotSupported);
     // Past the end of the file the listing stops at the last record.
     std::vector<IndexEntry> entries;
     EXPECT_EQ(m_index->GetEntries(kD4, kD4 + 50, entries), 0);
@@ -211,8 +209,7 @@ TEST_F(EntryIndexTest, CandidateSearchHitsEveryKeyWithinTwoDifferences) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         IndexHitSet hits;
-        EXPECT_EQ(m_index->FuzzySearch(Utf8String("MAIN"), c.first, c.last, 3, 90, hits, true),
-                  0);
+        EXPECT_EQ(m_index->FuzzySearch(Utf8String("MAIN"), c.first, c.last, 3, 90, hits, true), 0);
         EXPECT_EQ(HandlesOf(hits), c.hits);
         for (const IndexHit& hit : hits) {
             EXPECT_EQ(hit.Language, 3); // the run's language

@@ -20,8 +20,8 @@ TEST(FuzzyKeyEnumerator, GivesTheSmallestAdmissibleTextNotBelowTheKey) {
         {"abc", "abd", 1, false, true, "abd"},
         {"abc", "abb", 0, false, true, "abc"}, // a jump to the first key not below 'abc'
         {"abc", "zzz", 0, false, false, ""},
-        {"MAIN", "MXYZ", 2, true, true, "MXZN"}, // three differ: the next admissible text
-        {"MAIN", "MA", 2, true, true, "MA"},     // each missing character counts once
+        {"MAIN", "MXYZ", 2, true, true, "MXZN"},    // three differ: the next admissible text
+        {"MAIN", "MA", 2, true, true, "MA"},        // each missing character counts once
         {"MAIN", "M", 2, true, true, "M\x01\x01N"}, // "M" itself is three away
     };
     for (const Case& c : cases) {

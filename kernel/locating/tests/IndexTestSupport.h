@@ -80,9 +80,9 @@ inline uint32_t AddKeyRuns(addressindex::IndexDatabaseLayout& layout, FakeConnec
         for (size_t i = 0; i < runs[r].keys.size(); ++i) {
             const auto handle = static_cast<uint32_t>(handleBase + (r + 1) * 10 + i + 1);
             entries.push_back({handle, 0});
-            connection.keys[handle] = {
-                runs[r].keys[i],
-                runs[r].entryLanguage != 0 ? runs[r].entryLanguage : runs[r].language};
+            connection.keys[handle] = {runs[r].keys[i], runs[r].entryLanguage != 0
+                                                            ? runs[r].entryLanguage
+                                                            : runs[r].language};
         }
         lists.emplace_back(runs[r].language, entries);
     }
