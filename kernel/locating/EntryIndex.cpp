@@ -67,16 +67,6 @@ EntryIndex::EntryIndex(int32_t fieldType, bool phonetic, CPreprocessor* preproce
 
 EntryIndex::~EntryIndex() = default;
 
-void EntryIndex::SetLocation(const std::string& directory, const std::string& name) {
-    m_directory = directory;
-    m_name = name;
-}
-
-void EntryIndex::Attach(int32_t number, std::unique_ptr<IndexConnection> connection) {
-    m_nAttachNumber = number;
-    m_pConnection = std::move(connection);
-}
-
 int32_t EntryIndex::Close() {
     return m_file.Close();
 }
@@ -371,37 +361,17 @@ void EntryIndex::FuzzyByCandidates(int64_t first, int64_t last, const Utf8String
     Loaded loaded;
     FuzzyMatcher matcher;
     FuzzyKeyEnumerator enumerator(key, indexsearch::kFuzzyErrors, m_bPrefix, kMinChar, kMaxChar);
-    const int64_t end = last + 1;
-    int64_t cur = first;
-    Utf8String s = Load(loaded, cur).Key;
-    if (!enumerator.NextCandidate(s)) {
-        return;
-    }
-    while (true) {
-        const Utf8String x = enumerator.GetCandidate();
-        const int c = std::strcmp(x.CStr(), s.CStr());
-        if (c == 0) {
-            const LoadedEntry& entry = Load(loaded, cur);
-            IndexHit hit = MakeHit(entry.Record, language);
+    FuzzyLeapfrog(
+        enumerator, first, last, [&](int64_t p) { return Load(loaded, p).Key; },
+        [&](const Utf8String& x, int64_t from) { return LowerBound(loaded, x, from, last); },
+        [&](int64_t p, const Utf8String& s) {
+            IndexHit hit = MakeHit(Load(loaded, p).Record, language);
             WordCompareResult result;
             matcher.Compare(key, s, m_bPrefix, threshold, &result, false);
             hit.Match = ToFieldMatch(result);
             hit.Match.FoundBy = indexsearch::kFoundByFuzzy;
             set.Insert(hit);
-            if (++cur >= end) {
-                return;
-            }
-            s = Load(loaded, cur).Key;
-        } else if (c > 0) {
-            cur = LowerBound(loaded, x, cur, last);
-            if (cur >= end) {
-                return;
-            }
-            s = Load(loaded, cur).Key;
-        } else if (!enumerator.NextCandidate(s)) {
-            return;
-        }
-    }
+        });
 }
 
 void EntryIndex::FuzzyByWordScore(int64_t first, int64_t last, const Utf8String& key,

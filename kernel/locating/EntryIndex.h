@@ -27,42 +27,13 @@
 #include <vector>
 
 #include "common/text/Utf8String.h"
+#include "kernel/locating/IndexBase.h"
 #include "kernel/locating/IndexDataFile.h"
 #include "kernel/locating/IndexHit.h"
 #include "kernel/locating/IndexSearchQuery.h"
-#include "kernel/locating/LocatingError.h"
-#include "kernel/locating/PrimData.h"
 
 class CPreprocessor;
 class WordMatcher;
-
-// Turns an index entry into the key and language of the name it points to. Implemented over an
-// address level (LevelConnection.h) and by test doubles.
-class IndexConnection {
-public:
-    virtual ~IndexConnection() = default;
-    // The key of name variant languageOffset of target record handleId: its processed text
-    // (phonetic when asked), and the name's language. 0 or the read's code.
-    virtual int32_t ReadKey(uint32_t handleId, uint8_t languageOffset, bool phonetic,
-                            Utf8String& key, uint16_t& language) = 0;
-    // The level code every hit carries.
-    virtual int32_t LevelId() const = 0;
-    // The house-number range of record handleId (house-number levels); -4111 elsewhere.
-    virtual int32_t ReadRange(uint32_t /*handleId*/, uint8_t /*flag*/, HNrPrimData& /*range*/) {
-        return locerr::FeatureNotSupported;
-    }
-    // Logs record handleId at level 50 behind the prefix, as the level's records dump.
-    virtual void DumpRecord(uint32_t handleId, const char* prefix) = 0;
-};
-
-// One index entry as a search sees it.
-struct IndexEntry {
-    uint32_t HandleId = 0;
-    uint8_t LanguageOffset = 0;
-    uint16_t Language = IndexHit::kUnknownLanguage;
-    FieldMatch Match;
-    int32_t Extra = 0;
-};
 
 namespace indexsearch {
 // Cache codes of the searches.
@@ -86,7 +57,7 @@ inline constexpr int32_t kFoundByListing = 64;
 inline constexpr uint8_t kListedMatch = 32;
 } // namespace indexsearch
 
-class EntryIndex {
+class EntryIndex : public CIndexBase {
 public:
     // fieldType: the address field kind the index serves (EAddressFieldType); phonetic: the
     // index holds phonetic keys.
@@ -96,33 +67,25 @@ public:
     EntryIndex(const EntryIndex&) = delete;
     EntryIndex& operator=(const EntryIndex&) = delete;
 
-    // Folder (ending in a separator) and name; the file is folder + name + ".idx".
-    void SetLocation(const std::string& directory, const std::string& name);
-    // Replaces the connection; the number is kept for the callers.
-    void Attach(int32_t number, std::unique_ptr<IndexConnection> connection);
-    bool IsAttached() const noexcept { return m_pConnection != nullptr; }
-    // The connection set by Attach; null before. Owned by the index.
-    IndexConnection* Connection() const noexcept { return m_pConnection.get(); }
-
-    virtual int32_t Close();
-    virtual int32_t Create(const VersionHeader& header);
-    virtual int32_t WriteHeader(const VersionHeader& header);
-    virtual int32_t Open();
-    int32_t ClearCache();
+    int32_t Close() override;
+    int32_t Create(const VersionHeader& header) override;
+    int32_t WriteHeader(const VersionHeader& header) override;
+    int32_t Open() override;
+    int32_t ClearCache() override;
     // Appends the index record {record number, flag} in the file's record length.
-    virtual int32_t AppendEntry(uint32_t recordNumber, uint8_t flag, uint32_t& position);
+    int32_t AppendEntry(uint32_t recordNumber, uint8_t flag, uint32_t& position) override;
 
     // One listed hit per position of the run (IndexEntryHit with the listing's match block).
     int32_t ListRange(int32_t first, int32_t last, std::vector<IndexEntryHit>& list);
     // One IndexEntry per position, the listing's match block; always 0.
-    int32_t GetEntries(int32_t first, int32_t last, std::vector<IndexEntry>& entries);
+    int32_t GetEntries(int32_t first, int32_t last, std::vector<IndexEntry>& entries) override;
     // By the query's search mode: 1 binary, 2 phonetic binary, 4 fuzzy, 64 every entry.
-    virtual int32_t Search(const IndexSearchQuery& query, int32_t first, int32_t last,
-                           uint16_t language, IndexHitSet& hits);
+    int32_t Search(const IndexSearchQuery& query, int32_t first, int32_t last, uint16_t language,
+                   IndexHitSet& hits) override;
     // Adds the entries equal to the text to exactCount and those it begins to prefixCount;
     // -4111 for the fuzzy and listing modes.
-    virtual int32_t Count(const IndexSearchQuery& query, int32_t first, int32_t last,
-                          uint16_t language, int32_t& exactCount, int32_t& prefixCount);
+    int32_t Count(const IndexSearchQuery& query, int32_t first, int32_t last, uint16_t language,
+                  int32_t& exactCount, int32_t& prefixCount) override;
     virtual int32_t BinarySearch(const Utf8String& text, int32_t first, int32_t last,
                                  uint16_t language, int32_t searchCode, IndexHitSet& hits,
                                  uint8_t overrideFlag = 0);
@@ -135,8 +98,6 @@ public:
     int32_t FieldType() const noexcept { return m_nFieldType; }
     bool IsPhonetic() const noexcept { return m_bPhonetic; }
     bool PrefixFlag() const noexcept { return m_bPrefix; }
-    // Entries read from the files since construction (for tests and benchmarks).
-    uint64_t EntryLoads() const noexcept { return m_nEntryLoads; }
     const IndexSearchCache& Cache() const noexcept { return m_cache; }
     IndexFile& File() noexcept { return m_file; }
 
@@ -167,18 +128,13 @@ protected:
     void FuzzyByWordScore(int64_t first, int64_t last, const Utf8String& key, uint16_t language,
                           int32_t threshold, IndexHitSet& set);
 
-    int32_t m_nAttachNumber = 0;
-    std::string m_directory;
-    std::string m_name;
     int32_t m_nFieldType;
     bool m_bPhonetic;
     CPreprocessor* m_pPreprocessor; // borrowed, may be null
     WordMatcher* m_pWordScorer;     // borrowed, may be null
     IndexFile m_file{".idx"};
-    std::unique_ptr<IndexConnection> m_pConnection;
     IndexSearchCache m_cache;
     bool m_bPrefix = true;
-    uint64_t m_nEntryLoads = 0;
 };
 
 using CSingleWordIndex = EntryIndex;

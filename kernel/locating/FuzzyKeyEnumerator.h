@@ -8,6 +8,7 @@
 // Touches no file; allocates only. One thread per object.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/text/Utf8String.h"
@@ -36,3 +37,49 @@ private:
 };
 
 using CandidateEnumerator = FuzzyKeyEnumerator;
+
+// The leapfrog of a fuzzy search over the sorted keys of the positions [first, last]:
+// keyAt(p) gives the key at p, lowerBound(x, from) the first position of [from, last] whose key
+// is not below x (last + 1 when none), hit(p, key) takes an admissible entry. Only the first
+// position, the one after each hit and the positions a jump lands on are read. A key that is
+// not valid UTF-8 decodes to replacement characters that no candidate reaches in byte order:
+// it cannot match, and the walk moves past it, so the walk ends on any data.
+template <typename KeyAt, typename LowerBound, typename Hit>
+void FuzzyLeapfrog(FuzzyKeyEnumerator& enumerator, int64_t first, int64_t last, KeyAt&& keyAt,
+                   LowerBound&& lowerBound, Hit&& hit) {
+    if (last < first) {
+        return;
+    }
+    int64_t cur = first;
+    Utf8String s = keyAt(cur);
+    if (!enumerator.NextCandidate(s)) {
+        return;
+    }
+    while (true) {
+        const Utf8String x = enumerator.GetCandidate();
+        const int c = std::strcmp(x.CStr(), s.CStr());
+        if (c == 0) {
+            hit(cur, s);
+            if (++cur > last) {
+                return;
+            }
+            s = keyAt(cur);
+        } else if (c > 0) {
+            cur = lowerBound(x, cur);
+            if (cur > last) {
+                return;
+            }
+            s = keyAt(cur);
+        } else {
+            if (!enumerator.NextCandidate(s)) {
+                return;
+            }
+            if (std::strcmp(enumerator.GetCandidate().CStr(), s.CStr()) < 0) {
+                if (++cur > last) {
+                    return;
+                }
+                s = keyAt(cur);
+            }
+        }
+    }
+}

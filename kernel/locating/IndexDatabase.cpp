@@ -15,7 +15,7 @@ constexpr uint16_t kUnknownLanguage = IndexHit::kUnknownLanguage;
 
 } // namespace
 
-IndexDatabase::IndexDatabase(std::unique_ptr<EntryIndex> entryIndex)
+IndexDatabase::IndexDatabase(std::unique_ptr<CIndexBase> entryIndex)
     : m_pEntryIndex(std::move(entryIndex)) {}
 
 IndexDatabase::~IndexDatabase() = default;
@@ -134,7 +134,7 @@ int32_t IndexDatabase::Close() {
 }
 
 void IndexDatabase::DumpHits(const IndexHitSet& hits) {
-    EntryIndex& index = *m_pEntryIndex;
+    CIndexBase& index = *m_pEntryIndex;
     for (const IndexHit& hit : hits) {
         if (hit.HandleId == 0) {
             LogFormat(kChannel, loglevel::Detail,
@@ -260,7 +260,7 @@ HouseNumberIndexDatabase::HouseNumberIndexDatabase()
 
 // Postcodes ----------------------------------------------------------------------------------
 
-PostcodeIndexDatabase::PostcodeIndexDatabase(std::unique_ptr<EntryIndex> entryIndex)
+PostcodeIndexDatabase::PostcodeIndexDatabase(std::unique_ptr<CIndexBase> entryIndex)
     : IndexDatabase(std::move(entryIndex)) {}
 
 std::vector<Utf8String> PostcodeIndexDatabase::BlankVariants(const Utf8String& text) {

@@ -25,7 +25,7 @@
 
 class IndexDatabase {
 public:
-    explicit IndexDatabase(std::unique_ptr<EntryIndex> entryIndex);
+    explicit IndexDatabase(std::unique_ptr<CIndexBase> entryIndex);
     virtual ~IndexDatabase();
     IndexDatabase(const IndexDatabase&) = delete;
     IndexDatabase& operator=(const IndexDatabase&) = delete;
@@ -65,7 +65,7 @@ public:
     void Attach(int32_t number, std::unique_ptr<IndexConnection> connection,
                 const std::string& name);
     int32_t ClearEntryIndexCache() { return m_pEntryIndex->ClearCache(); }
-    EntryIndex& GetEntryIndex() noexcept { return *m_pEntryIndex; }
+    CIndexBase& GetEntryIndex() noexcept { return *m_pEntryIndex; }
 
     // The names the connector side uses.
     int32_t SearchTargets(const IndexSearchQuery& query, IndexHitSet& hits) {
@@ -97,7 +97,7 @@ protected:
     int32_t m_nAttachNumber = 0;
     std::string m_directory;
     std::string m_name;
-    std::unique_ptr<EntryIndex> m_pEntryIndex;
+    std::unique_ptr<CIndexBase> m_pEntryIndex;
 };
 
 using Connector = IndexDatabase;
@@ -135,7 +135,7 @@ public:
 // and with one blank at every position.
 class PostcodeIndexDatabase : public IndexDatabase {
 public:
-    explicit PostcodeIndexDatabase(std::unique_ptr<EntryIndex> entryIndex);
+    explicit PostcodeIndexDatabase(std::unique_ptr<CIndexBase> entryIndex);
     int32_t SearchChildren(const IndexSearchQuery& query, IndexHitSet& hits) override;
     int32_t CountChildren(const IndexSearchQuery& query, int32_t& hits,
                           int32_t& candidates) override;

@@ -50,7 +50,8 @@ protected:
         auto connection = std::make_unique<FakeConnection>();
         addressindex::WriteIndexDatabase(m_tree.Root(), "Town.Street.SN",
                                          ConnectorLayout(wide, *connection));
-        auto database = std::make_unique<IndexDatabase>(std::make_unique<EntryIndex>(aftSTREET, false));
+        auto database =
+            std::make_unique<IndexDatabase>(std::make_unique<EntryIndex>(aftSTREET, false));
         database->SetLocation(m_tree.Root() + "/", "Town.Street.SN");
         database->Attach(0, std::move(connection), "Town.Street.SN");
         EXPECT_EQ(database->Open(), 0);
@@ -74,12 +75,11 @@ TEST_F(IndexDatabaseTest, SearchAndCountWalkTheParentsListEntries) {
         int32_t exact;
         int32_t prefix;
     } cases[] = {
-        {1, false, {11, 12, 13}, 2, 3},
-        {1, true, {11, 12}, 1, 2}, // language 2 filtered out
-        {2, false, {}, 0, 0},      // list entries whose first or last index is 0
-        {3, false, {14}, 1, 1},    // {7, 0}: list entry 7 only
-        {4, false, {}, 0, 0},      // no list entry
-        {9, false, {}, 0, 0},      // beyond the connector file
+        {1, false, {11, 12, 13}, 2, 3}, {1, true, {11, 12}, 1, 2}, // language 2 filtered out
+        {2, false, {}, 0, 0},   // list entries whose first or last index is 0
+        {3, false, {14}, 1, 1}, // {7, 0}: list entry 7 only
+        {4, false, {}, 0, 0},   // no list entry
+        {9, false, {}, 0, 0},   // beyond the connector file
     };
     for (const bool wide : {false, true}) {
         auto database = Make(wide);
@@ -179,7 +179,8 @@ TEST_F(IndexDatabaseTest, LogResultsNamesAnyHitsByLanguageAndOthersByRecord) {
     street.SetSource(32, 12, 1);
     hits.Insert(street);
     database.LogResults(hits);
-    EXPECT_EQ(fake.dumped, (std::vector<std::string>{"   result found, HandleId:12, AliasId:-1, 12"}));
+    EXPECT_EQ(fake.dumped,
+              (std::vector<std::string>{"   result found, HandleId:12, AliasId:-1, 12"}));
     if (log.Active()) {
         EXPECT_TRUE(log.Contains("   result found, HandleId:0, (ANY-result), Language:3"));
     }
@@ -219,8 +220,7 @@ TEST_F(IndexDatabaseTest, HouseNumbersAreComparedWithEveryRangeOfTheRun) {
               locerr::FeatureNotSupported);
 
     HouseNumberIndexDatabase unattached;
-    EXPECT_EQ(unattached.GetEntryIndex().BinarySearch(Utf8String("15"), 1, 3, 57, 1, hits, 0),
-              -4402);
+    EXPECT_EQ(unattached.GetEntryIndex().Search(Query("15", 1), 1, 3, 57, hits), -4402);
 }
 
 TEST(PostcodeIndexDatabase, BlankVariantsRemoveTheBlanksThenPutOneAtEveryPosition) {
@@ -228,8 +228,7 @@ TEST(PostcodeIndexDatabase, BlankVariantsRemoveTheBlanksThenPutOneAtEveryPositio
         const char* text;
         std::vector<std::string> variants;
     } cases[] = {
-        {"1234 AB",
-         {"1234 AB", "1234AB", "1 234AB", "12 34AB", "123 4AB", "1234 AB", "1234A B"}},
+        {"1234 AB", {"1234 AB", "1234AB", "1 234AB", "12 34AB", "123 4AB", "1234 AB", "1234A B"}},
         {"AB", {"AB", "AB", "A B"}},
         {"", {"", ""}},
     };
