@@ -307,4 +307,50 @@ std::vector<std::string> WriteIndexDatabase(const std::string& folder, const std
     return paths;
 }
 
+Bytes WordRecordBytes(uint8_t languageOffset, uint32_t textOffset, uint32_t firstPosting,
+                      uint32_t lastPosting) {
+    Bytes out{languageOffset};
+    Put32(out, textOffset);
+    out.push_back(static_cast<uint8_t>(firstPosting));
+    out.push_back(static_cast<uint8_t>(firstPosting >> 8));
+    out.push_back(static_cast<uint8_t>(firstPosting >> 16));
+    out.push_back(static_cast<uint8_t>(lastPosting >> 16));
+    Put16(out, static_cast<uint16_t>(lastPosting));
+    return out;
+}
+
+uint32_t MultiWordLayout::AddWord(uint32_t textOffset, const std::vector<int32_t>& handles) {
+    Word word;
+    word.textOffset = textOffset;
+    if (!handles.empty()) {
+        word.firstPosting = static_cast<uint32_t>(postings.size() + 1);
+        postings.insert(postings.end(), handles.begin(), handles.end());
+        word.lastPosting = static_cast<uint32_t>(postings.size());
+    }
+    words.push_back(word);
+    return static_cast<uint32_t>(words.size());
+}
+
+std::vector<std::string> WriteMultiWordIndex(const std::string& folder, const std::string& name,
+                                             const MultiWordLayout& layout) {
+    const std::string stem = folder + "/" + name;
+    LocFileLayout idx;
+    idx.recordLength = 11;
+    idx.data = Bytes(11, 0);
+    for (const auto& w : layout.words) {
+        Append(idx.data,
+               WordRecordBytes(w.languageOffset, w.textOffset, w.firstPosting, w.lastPosting));
+    }
+    LocFileLayout mwe;
+    mwe.recordLength = 4;
+    mwe.data = Bytes(4, 0);
+    for (const int32_t posting : layout.postings) {
+        Put32(mwe.data, static_cast<uint32_t>(posting));
+    }
+    const std::vector<std::string> paths{stem + ".idx", stem + ".mwe"};
+    WriteBytesTo(paths[0], LocFileBytes(idx));
+    WriteBytesTo(paths[1], LocFileBytes(mwe));
+    return paths;
+}
+
 } // namespace addressindex

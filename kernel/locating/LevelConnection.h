@@ -56,6 +56,12 @@ public:
         }
     }
 
+    // The standard names hold the words of the standard multi-word data, the phonetic names
+    // those of the phonetic data.
+    int32_t ReadWord(uint32_t offset, bool phonetic, Utf8String& text) override {
+        return phonetic ? m_level.P().Read(offset, text) : m_level.N().Read(offset, text);
+    }
+
     int32_t LevelId() const override { return Level::kId; }
 
     void DumpRecord(uint32_t handleId, const char* prefix) override {

@@ -48,12 +48,21 @@ public:
         range.HNrStructure = found->second.second.second;
         return 0;
     }
+    int32_t ReadWord(uint32_t offset, bool, Utf8String& text) override {
+        const auto found = words.find(offset);
+        if (found == words.end()) {
+            return locerr::FileRead;
+        }
+        text = Utf8String::FromUtf8(found->second.c_str());
+        return 0;
+    }
     int32_t LevelId() const override { return m_nLevelId; }
     void DumpRecord(uint32_t handleId, const char* prefix) override {
         dumped.push_back(std::string(prefix) + std::to_string(handleId));
     }
 
     std::map<uint32_t, FakeKey> keys;
+    std::map<uint32_t, std::string> words; // text offset -> word
     // handle -> (start, (end, structure))
     std::map<uint32_t, std::pair<std::string, std::pair<std::string, int32_t>>> ranges;
     std::vector<std::string> dumped;
