@@ -159,8 +159,12 @@ MultiWordIndex::Range MultiWordIndex::FindWordRange(Loaded& loaded, const Utf8St
                                                     int64_t low, int64_t high, bool phonetic) {
     const std::u32string w = CodePoints(word);
     const size_t limit = w.size();
-    const auto less = [&](int64_t n) { return LessLimited(CodePoints(Load(loaded, n, phonetic).Text), w, limit); };
-    const auto greater = [&](int64_t n) { return LessLimited(w, CodePoints(Load(loaded, n, phonetic).Text), limit); };
+    const auto less = [&](int64_t n) {
+        return LessLimited(CodePoints(Load(loaded, n, phonetic).Text), w, limit);
+    };
+    const auto greater = [&](int64_t n) {
+        return LessLimited(w, CodePoints(Load(loaded, n, phonetic).Text), limit);
+    };
     int64_t first = std::min(low, high);
     int64_t count = std::max(low, high) + 1 - first;
     while (count > 0) {
@@ -290,8 +294,12 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
     default:
         return locerr::FeatureNotSupported;
     }
-    const IndexSearchKey key{static_cast<uint32_t>(first), static_cast<uint32_t>(last), method,
-                             language, query.GetText(), query.GetOverrideFlag() != 0};
+    const IndexSearchKey key{static_cast<uint32_t>(first),
+                             static_cast<uint32_t>(last),
+                             method,
+                             language,
+                             query.GetText(),
+                             query.GetOverrideFlag() != 0};
     IndexHitSet cached;
     if (m_cache.Lookup(key, cached)) {
         for (const IndexHit& hit : cached) {
@@ -307,8 +315,10 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
         return 0;
     }
     const bool phonetic = query.GetSearchMode() == indexsearch::kPhonetic;
-    const int64_t low = std::min<int64_t>(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
-    const int64_t high = std::max<int64_t>(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+    const int64_t low =
+        std::min<int64_t>(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+    const int64_t high =
+        std::max<int64_t>(static_cast<uint32_t>(first), static_cast<uint32_t>(last));
     const int32_t minimumScore = query.GetFuzzyParameter();
     Loaded loaded;
     std::vector<IndexHitSet> perWord;
@@ -359,8 +369,7 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
                     int64_t count = high + 1 - from;
                     while (count > 0) {
                         const int64_t step = count / 2;
-                        if (std::strcmp(Load(loaded, lo + step, false).Text.CStr(), x.CStr()) <
-                            0) {
+                        if (std::strcmp(Load(loaded, lo + step, false).Text.CStr(), x.CStr()) < 0) {
                             lo += step + 1;
                             count -= step + 1;
                         } else {

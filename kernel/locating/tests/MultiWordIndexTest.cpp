@@ -115,9 +115,9 @@ TEST_F(MultiWordIndexTest, PostingsOfAWordRecord) {
         int32_t last;
         Handles handles;
     } cases[] = {
-        {12, 12, {}},       // no postings
-        {13, 13, {99}},     // first = last
-        {5, 4, {}},         // first above last
+        {12, 12, {}},   // no postings
+        {13, 13, {99}}, // first = last
+        {5, 4, {}},     // first above last
         {9, 9, {13, 14}},
         {13, 500, {99, 0}}, // past the file: the readable records; 14's posting is unreadable
     };
@@ -155,14 +155,14 @@ TEST_F(MultiWordIndexTest, CountTakesTheSmallestOverTheQueryWords) {
         int32_t prefix;
     } cases[] = {
         {"BERG", kRun2First, kRun2Last, 1, 0, 2, 6},
-        {"BERG", kRun2Last, kRun2First, 1, 0, 2, 6}, // bounds in either order
+        {"BERG", kRun2Last, kRun2First, 1, 0, 2, 6},  // bounds in either order
         {"BADEN", kRun2First, kRun2Last, 1, 0, 1, 1}, // BAD is not in BADEN's run
         {"BERG BAD", kRun2First, kRun2Last, 1, 0, 2, 3},
         {"BERG XYZ", kRun2First, kRun2Last, 1, 0, 0, 0},
         {"BERG", kRun2First, kRun2Last, 4, 0, 2, 6}, // fuzzy counts like standard
         {"", kRun1First, kRun1Last, 1, 0, 0, 0},
-        {"str", kRun1First, kRun1Last, 1, 1, 1, 1},  // affix words only, ANY: one
-        {"str", kRun1First, kRun1Last, 1, 0, 2, 2},  // looked up without ANY
+        {"str", kRun1First, kRun1Last, 1, 1, 1, 1},       // affix words only, ANY: one
+        {"str", kRun1First, kRun1Last, 1, 0, 2, 2},       // looked up without ANY
         {"haupt str", kRun1First, kRun1Last, 1, 0, 3, 3}, // the affix word is left out
     };
     for (const Case& c : cases) {
