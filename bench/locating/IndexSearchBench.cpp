@@ -83,9 +83,9 @@ template <bool Fuzzy, bool Warm> void Lookup(benchmark::State& state) {
         benchmark::DoNotOptimize(hits.Size());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.counters["entry loads/query"] = benchmark::Counter(
-        static_cast<double>(f.index->EntryLoads() - loadsBefore) /
-        static_cast<double>(state.iterations()));
+    state.counters["entry loads/query"] =
+        benchmark::Counter(static_cast<double>(f.index->EntryLoads() - loadsBefore) /
+                           static_cast<double>(state.iterations()));
 }
 
 BENCHMARK(Lookup<false, false>)->Name("BinaryCold");

@@ -61,6 +61,8 @@ public:
     int32_t NextPosting(const IndexWordRecord& word, uint32_t& handle);
 
     int32_t ChildLevelId() const noexcept { return m_nChildLevelId; }
+    // 3 for standard, 4 for phonetic data: what the enumerated target records carry.
+    int32_t DataCode() const noexcept { return m_nDataCode; }
     const IndexSearchCache& Cache() const noexcept { return m_cache; }
     WordFile& Words() noexcept { return m_words; }
     PostingFile& Postings() noexcept { return m_postings; }
