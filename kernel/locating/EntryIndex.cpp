@@ -24,16 +24,6 @@ int32_t NotConnected(const char* operation) {
     return locerr::DataLevelNotInitialized;
 }
 
-FieldMatch ToFieldMatch(const WordCompareResult& result) {
-    FieldMatch match;
-    match.Matched = result.match != 0 ? 1 : 0;
-    match.Score = result.score;
-    match.InputIsPrefix = result.inputIsPrefix ? 1 : 0;
-    match.Exact = result.exact ? 1 : 0;
-    match.CandidateIsPrefix = result.entryIsPrefix ? 1 : 0;
-    return match;
-}
-
 // Prefix comparison of a search key with an entry key: 0 when the entry key begins with (or
 // equals) q, below 0 when q sorts before it, above 0 after it (a q that extends the key too).
 int32_t CompareKey(const Utf8String& q, const Utf8String& key, FieldMatch* match) {
@@ -59,6 +49,16 @@ FieldMatch ListedMatch() {
 }
 
 } // namespace
+
+FieldMatch ToFieldMatch(const WordCompareResult& result) {
+    FieldMatch match;
+    match.Matched = result.match != 0 ? 1 : 0;
+    match.Score = result.score;
+    match.InputIsPrefix = result.inputIsPrefix ? 1 : 0;
+    match.Exact = result.exact ? 1 : 0;
+    match.CandidateIsPrefix = result.entryIsPrefix ? 1 : 0;
+    return match;
+}
 
 EntryIndex::EntryIndex(int32_t fieldType, bool phonetic, CPreprocessor* preprocessor,
                        WordMatcher* wordScorer)

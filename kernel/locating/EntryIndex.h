@@ -34,6 +34,7 @@
 
 class CPreprocessor;
 class WordMatcher;
+struct WordCompareResult;
 
 namespace indexsearch {
 // Cache codes of the searches.
@@ -138,6 +139,9 @@ protected:
 };
 
 using CSingleWordIndex = EntryIndex;
+
+// The match block of a word comparison (FoundBy left 0).
+FieldMatch ToFieldMatch(const WordCompareResult& result);
 
 // Reads the handle and language offset of a 5-byte index record.
 inline uint32_t IndexRecordHandle(const IndexRecord& record) {

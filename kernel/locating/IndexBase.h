@@ -88,6 +88,16 @@ public:
                                 uint32_t& /*position*/) {
         return locerr::FeatureNotSupported;
     }
+    // Appends a word record to a multi-word word file, or a posting to its posting file;
+    // -4111 elsewhere.
+    virtual int32_t AppendWord(uint8_t /*languageOffset*/, uint32_t /*textOffset*/,
+                               uint32_t /*firstPosting*/, uint32_t /*lastPosting*/,
+                               uint32_t& /*number*/) {
+        return locerr::FeatureNotSupported;
+    }
+    virtual int32_t AppendPosting(int32_t /*handle*/, uint32_t& /*number*/) {
+        return locerr::FeatureNotSupported;
+    }
     // Records read from the files for searches since construction (tests and benchmarks).
     uint64_t EntryLoads() const noexcept { return m_nEntryLoads; }
 

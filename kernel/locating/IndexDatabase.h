@@ -52,6 +52,16 @@ public:
     int32_t AppendConnector(const ConnectorRecord& record, uint32_t& number);
     int32_t AppendList(const ListRecord& record, uint32_t& number);
     int32_t AppendIndexEntry(uint32_t recordNumber, uint8_t flag, uint32_t& position);
+    // Appends a word record {text offset, first and last posting, language offset} to a
+    // multi-word index; -4111 for a single-word one.
+    int32_t AppendWordRecord(uint32_t textOffset, uint32_t firstPosting, uint32_t lastPosting,
+                             uint8_t languageOffset, uint32_t& number) {
+        return m_pEntryIndex->AppendWord(languageOffset, textOffset, firstPosting, lastPosting,
+                                         number);
+    }
+    int32_t AppendPosting(int32_t handle, uint32_t& number) {
+        return m_pEntryIndex->AppendPosting(handle, number);
+    }
     // First index entry of list entry n and its language; 0 and 57 when unreadable.
     int32_t GetFirstIndexEntry(int32_t listEntry, uint16_t& language);
     // Last index entry of list entry n and its language; 0 and 57 when unreadable.

@@ -41,16 +41,6 @@ bool LessLimited(const std::u32string& a, const std::u32string& b, size_t limit)
     return la < lb;
 }
 
-FieldMatch ToFieldMatch(const WordCompareResult& result) {
-    FieldMatch match;
-    match.Matched = result.match != 0 ? 1 : 0;
-    match.Score = result.score;
-    match.InputIsPrefix = result.inputIsPrefix ? 1 : 0;
-    match.Exact = result.exact ? 1 : 0;
-    match.CandidateIsPrefix = result.entryIsPrefix ? 1 : 0;
-    return match;
-}
-
 } // namespace
 
 MultiWordIndex::MultiWordIndex(int32_t childLevelId, bool phonetic, CPreprocessor* preprocessor)
@@ -86,6 +76,20 @@ int32_t MultiWordIndex::Open() {
 int32_t MultiWordIndex::ClearCache() {
     m_cache.Clear();
     return 0;
+}
+
+int32_t MultiWordIndex::AppendWord(uint8_t languageOffset, uint32_t textOffset,
+                                   uint32_t firstPosting, uint32_t lastPosting, uint32_t& number) {
+    IndexWordRecord record;
+    record.head[0] = languageOffset;
+    locbytes::Put32(record.head.data() + 1, textOffset);
+    record.first = firstPosting;
+    record.second = lastPosting;
+    return m_words.Append(record, number);
+}
+
+int32_t MultiWordIndex::AppendPosting(int32_t handle, uint32_t& number) {
+    return m_postings.Append(handle, number);
 }
 
 int32_t MultiWordIndex::FirstPosting(const IndexWordRecord& word, uint32_t& handle) {

@@ -56,6 +56,10 @@ public:
     int32_t Search(const IndexSearchQuery& query, int32_t first, int32_t last, uint16_t language,
                    IndexHitSet& hits) override;
 
+    int32_t AppendWord(uint8_t languageOffset, uint32_t textOffset, uint32_t firstPosting,
+                       uint32_t lastPosting, uint32_t& number) override;
+    int32_t AppendPosting(int32_t handle, uint32_t& number) override;
+
     // The posting enumeration of one word record: 0 with the handle, or -4401 at the end.
     int32_t FirstPosting(const IndexWordRecord& word, uint32_t& handle);
     int32_t NextPosting(const IndexWordRecord& word, uint32_t& handle);

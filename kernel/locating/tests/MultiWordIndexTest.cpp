@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/locating/AddressFields.h"
+#include "kernel/locating/IndexDatabase.h"
 #include "kernel/locating/Preprocessor.h"
 #include "kernel/locating/WordList.h"
 #include "kernel/locating/WordMatcher.h"
@@ -249,4 +250,38 @@ TEST_F(MultiWordIndexTest, FuzzyScanKeepsTheMinimumScoreLeapfrogTakesEveryAccept
     for (const IndexHit& hit : leapfrog) {
         EXPECT_EQ(hit.Match.FoundBy, 4);
     }
+}
+
+TEST(MultiWordIndexDatabase, BuiltFilesAreSearchedThroughTheConnector) {
+    TempTree tree;
+    IndexDatabase database(std::make_unique<MultiWordIndex>(32, false));
+    database.SetLocation(tree.Root() + "/", "City.Street.MN");
+    ASSERT_EQ(database.Build(VersionHeader{1, 1, 0, 1, 1, 0}), 0);
+    uint32_t number = 0;
+    // Parent 1, one list entry (language 1) over words 1-2: "bahn" in streets 7 and 8,
+    // "haupt" in street 8.
+    ASSERT_EQ(database.AppendConnector({1, 0}, number), 0);
+    ASSERT_EQ(database.AppendList({1, 1, 2}, number), 0);
+    for (const int32_t handle : {7, 8, 8}) {
+        ASSERT_EQ(database.AppendPosting(handle, number), 0);
+    }
+    ASSERT_EQ(database.AppendWordRecord(1, 1, 2, 0, number), 0);
+    ASSERT_EQ(database.AppendWordRecord(2, 3, 3, 0, number), 0);
+    EXPECT_EQ(number, 2u);
+    uint32_t position = 0;
+    EXPECT_EQ(database.AppendIndexEntry(1, 0, position), locerr::FeatureNotSupported);
+    ASSERT_EQ(database.Close(), 0);
+
+    auto connection = std::make_unique<FakeConnection>(32);
+    connection->words = {{1, "bahn"}, {2, "haupt"}};
+    database.Attach(0, std::move(connection), "City.Street.MN");
+    ASSERT_EQ(database.Open(), 0);
+    IndexHitSet hits;
+    database.SearchChildren(IndexSearchQuery(Utf8String("haupt bahn"), 1, 1, 0, 0), hits);
+    EXPECT_EQ(HandlesOf(hits), (Handles{8}));
+    int32_t exact = 0;
+    int32_t prefix = 0;
+    database.CountChildren(IndexSearchQuery(Utf8String("bahn"), 1, 1, 0, 0), exact, prefix);
+    EXPECT_EQ(exact, 2);
+    EXPECT_EQ(prefix, 2);
 }
