@@ -1,6 +1,6 @@
-// Index database files with valid headers and records taken from the input (connector, list
-// and index records, and the keys the entries point to), searched with queries taken from the
-// input in every mode: no read outside a file, no endless walk.
+// Index database files with valid headers and records taken from the input (connector, list,
+// index or word records and postings, and the keys and words they point to), searched with queries
+// taken from the input in every mode: no read outside a file, no endless walk.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "kernel/locating/AddressFields.h"
 #include "kernel/locating/IndexDatabase.h"
 #include "kernel/locating/LocatingError.h"
+#include "kernel/locating/MultiWordIndex.h"
 #include "kernel/locating/tests/IndexTestSupport.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/ScratchFolder.h"
@@ -61,13 +62,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         layout.entries.push_back({handle, 0});
         connection->keys[handle] = {in.Text(6), static_cast<uint16_t>(in.Small(3))};
     }
-    const bool postcode = (in.Byte() & 1) != 0;
+    const uint32_t kind = in.Small(3);
     addressindex::WriteIndexDatabase(Folder().Path(), "Town.Street.SN", layout);
+    if (kind == 2) {
+        // A multi-word index over the same connector: word records with postings anywhere.
+        addressindex::MultiWordLayout words;
+        for (uint32_t i = 0; i < entries; ++i) {
+            const uint32_t offset = i + 1;
+            connection->words[offset] = in.Text(6);
+            words.words.push_back(
+                {0, offset, in.Small(40), (in.Byte() & 0x80) != 0 ? 0xFFFFFFu : in.Small(40)});
+        }
+        for (uint32_t i = in.Small(32); i > 0; --i) {
+            words.postings.push_back(static_cast<int32_t>(in.Small(entries + 2)));
+        }
+        addressindex::WriteMultiWordIndex(Folder().Path(), "Town.Street.SN", words);
+    }
 
     std::unique_ptr<IndexDatabase> database;
-    if (postcode) {
+    if (kind == 1) {
         database = std::make_unique<PostcodeIndexDatabase>(
             std::make_unique<EntryIndex>(aftPOSTCODE, false));
+    } else if (kind == 2) {
+        database = std::make_unique<IndexDatabase>(std::make_unique<MultiWordIndex>(32, false));
     } else {
         database = std::make_unique<IndexDatabase>(std::make_unique<EntryIndex>(aftSTREET, false));
     }

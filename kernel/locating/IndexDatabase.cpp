@@ -1,5 +1,6 @@
 #include "kernel/locating/IndexDatabase.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "common/log/LogClient.h"
@@ -231,7 +232,9 @@ int32_t HouseNumberEntryIndex::BinarySearch(const Utf8String& text, int32_t firs
     }
     CHouseNumberField query;
     query.SetFromText(text);
-    for (int64_t i = first; i <= last; ++i) {
+    // Records past the file cannot be read: the walk ends with the file.
+    const int64_t end = std::min<int64_t>(last, int64_t{RecordCount()} - 1);
+    for (int64_t i = first; i <= end; ++i) {
         IndexRecord record{};
         HNrPrimData range;
         {

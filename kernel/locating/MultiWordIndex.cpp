@@ -105,7 +105,9 @@ int32_t MultiWordIndex::FirstPosting(const IndexWordRecord& word, uint32_t& hand
 
 int32_t MultiWordIndex::NextPosting(const IndexWordRecord& word, uint32_t& handle) {
     ++m_nPostingCursor;
-    if (word.second < m_nPostingCursor) {
+    // A damaged word record may claim millions of postings; those past the posting file
+    // cannot be read, so the list ends with the file.
+    if (word.second < m_nPostingCursor || m_nPostingCursor >= m_postings.RecordCount()) {
         return locerr::EndOfRecords;
     }
     PostingRecord posting = 0;

@@ -39,7 +39,8 @@ public:
 // Streets: 1 "bahn haupt", 2 "bahnhofstr", 3 "bahnhofs", 4 "haupt", 5 "bahnhof", 6 "str",
 // 7 "haupt str". Run 1 (words 1-6): bahn, bahnhof, bahnhofs, bahnhofstr, haupt, str. Run 2
 // (words 7-11): BAD, BADEN, BERG, BERGEN, BERGHEIM. Word 12 has no postings, word 13 one,
-// word 14 a last posting of 65 536 (beyond the posting file).
+// word 14 a last posting of 65 536 (beyond the posting file), word 15 claims every posting from
+// 18 (the file ends at 19).
 constexpr int32_t kRun1First = 1, kRun1Last = 6, kRun2First = 7, kRun2Last = 11;
 
 class MultiWordIndexTest : public ::testing::Test {
@@ -66,6 +67,7 @@ protected:
         add("empty", {});
         add("single", {99});
         layout.words.push_back({0, 1, 65536, 65536});
+        layout.words.push_back({0, 1, 18, 0xFFFFFF}); // a damaged record: postings 18 on
         connection->keys = {{6, {"str", 1}}, {7, {"haupt str", 1}}};
         addressindex::WriteMultiWordIndex(m_tree.Root(), "City.Street.MN", layout);
         m_index = std::make_unique<MultiWordIndex>(32, false, &m_preprocessor);
@@ -120,7 +122,8 @@ TEST_F(MultiWordIndexTest, PostingsOfAWordRecord) {
         {13, 13, {99}}, // first = last
         {5, 4, {}},     // first above last
         {9, 9, {13, 14}},
-        {13, 500, {99, 0}}, // past the file: the readable records; 14's posting is unreadable
+        {13, 500, {99, 0, 18, 99}}, // past the file: the readable records; 14's is unreadable
+        {15, 15, {18, 99}},         // a posting list ends with the posting file
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
