@@ -91,6 +91,10 @@ public:
         return GetLastIndexEntry(n, language);
     }
     int32_t Build(const VersionHeader& header) { return CreateFiles(header); }
+    int32_t CollectTargets(int32_t parent, std::vector<IndexEntry>& entries) {
+        return ListChildren(parent, entries);
+    }
+    int32_t ClearIndexCache() { return ClearEntryIndexCache(); }
     void Bind(int32_t number, std::unique_ptr<IndexConnection> connection,
               const std::string& name) {
         Attach(number, std::move(connection), name);
