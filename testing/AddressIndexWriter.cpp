@@ -257,4 +257,100 @@ std::string PackFolder(const std::string& folder, const std::vector<std::string>
     return path;
 }
 
+uint32_t
+IndexDatabaseLayout::AddParent(const std::vector<std::pair<uint16_t, std::vector<Entry>>>& runs) {
+    Connector connector;
+    for (const auto& [language, run] : runs) {
+        const auto first = static_cast<uint32_t>(entries.size() + 1);
+        entries.insert(entries.end(), run.begin(), run.end());
+        lists.push_back({language, first, static_cast<uint32_t>(entries.size())});
+        if (connector.firstList == 0) {
+            connector.firstList = static_cast<uint32_t>(lists.size());
+        } else {
+            ++connector.extraCount;
+        }
+    }
+    connectors.push_back(connector);
+    return static_cast<uint32_t>(connectors.size());
+}
+
+std::vector<std::string> WriteIndexDatabase(const std::string& folder, const std::string& name,
+                                            const IndexDatabaseLayout& layout) {
+    const std::string stem = folder + "/" + name;
+    LocFileLayout con;
+    con.recordLength = layout.wide ? 5 : 4;
+    con.data = ConnectorRecordBytes(0, 0, layout.wide);
+    for (const auto& c : layout.connectors) {
+        Append(con.data, ConnectorRecordBytes(c.firstList, c.extraCount, layout.wide));
+    }
+    LocFileLayout lst;
+    lst.recordLength = layout.wide ? 10 : 8;
+    lst.data = ListRecordBytes(0, 0, 0, layout.wide);
+    for (const auto& l : layout.lists) {
+        Append(lst.data, ListRecordBytes(l.language, l.firstEntry, l.lastEntry, layout.wide));
+    }
+    LocFileLayout idx;
+    idx.recordLength = layout.entryLength;
+    idx.data = Bytes(layout.entryLength, 0);
+    for (const auto& e : layout.entries) {
+        for (uint32_t i = 0; i < 4; ++i) {
+            idx.data.push_back(static_cast<uint8_t>(e.handle >> (8 * i)));
+        }
+        if (layout.entryLength == 5) {
+            idx.data.push_back(e.languageOffset);
+        }
+    }
+    const std::vector<std::string> paths{stem + ".con", stem + ".lst", stem + ".idx"};
+    WriteBytesTo(paths[0], LocFileBytes(con));
+    WriteBytesTo(paths[1], LocFileBytes(lst));
+    WriteBytesTo(paths[2], LocFileBytes(idx));
+    return paths;
+}
+
+Bytes WordRecordBytes(uint8_t languageOffset, uint32_t textOffset, uint32_t firstPosting,
+                      uint32_t lastPosting) {
+    Bytes out{languageOffset};
+    Put32(out, textOffset);
+    out.push_back(static_cast<uint8_t>(firstPosting));
+    out.push_back(static_cast<uint8_t>(firstPosting >> 8));
+    out.push_back(static_cast<uint8_t>(firstPosting >> 16));
+    out.push_back(static_cast<uint8_t>(lastPosting >> 16));
+    Put16(out, static_cast<uint16_t>(lastPosting));
+    return out;
+}
+
+uint32_t MultiWordLayout::AddWord(uint32_t textOffset, const std::vector<int32_t>& handles) {
+    Word word;
+    word.textOffset = textOffset;
+    if (!handles.empty()) {
+        word.firstPosting = static_cast<uint32_t>(postings.size() + 1);
+        postings.insert(postings.end(), handles.begin(), handles.end());
+        word.lastPosting = static_cast<uint32_t>(postings.size());
+    }
+    words.push_back(word);
+    return static_cast<uint32_t>(words.size());
+}
+
+std::vector<std::string> WriteMultiWordIndex(const std::string& folder, const std::string& name,
+                                             const MultiWordLayout& layout) {
+    const std::string stem = folder + "/" + name;
+    LocFileLayout idx;
+    idx.recordLength = 11;
+    idx.data = Bytes(11, 0);
+    for (const auto& w : layout.words) {
+        Append(idx.data,
+               WordRecordBytes(w.languageOffset, w.textOffset, w.firstPosting, w.lastPosting));
+    }
+    LocFileLayout mwe;
+    mwe.recordLength = 4;
+    mwe.data = Bytes(4, 0);
+    for (const int32_t posting : layout.postings) {
+        Put32(mwe.data, static_cast<uint32_t>(posting));
+    }
+    const std::vector<std::string> paths{stem + ".idx", stem + ".mwe"};
+    WriteBytesTo(paths[0], LocFileBytes(idx));
+    WriteBytesTo(paths[1], LocFileBytes(mwe));
+    return paths;
+}
+
 } // namespace addressindex

@@ -78,6 +78,61 @@ struct LevelLayout {
 // Returns the file names written.
 std::vector<std::string> WriteLevel(const std::string& folder, const LevelLayout& layout);
 
+// One index database: records 1 ... n of its ".con", ".lst" and ".idx" (record 0 is the empty
+// one). entryLength 5 writes {handle, language offset}, 4 the handle alone (house numbers).
+struct IndexDatabaseLayout {
+    struct Connector {
+        uint32_t firstList = 0;
+        uint8_t extraCount = 0;
+    };
+    struct List {
+        uint16_t language = 57;
+        uint32_t firstEntry = 0;
+        uint32_t lastEntry = 0;
+    };
+    struct Entry {
+        uint32_t handle = 0;
+        uint8_t languageOffset = 0;
+    };
+    std::vector<Connector> connectors;
+    std::vector<List> lists;
+    std::vector<Entry> entries;
+    uint32_t entryLength = 5;
+    bool wide = false; // ".con" and ".lst" in 5 and 10 bytes
+
+    // Appends a parent whose runs hold the given entries, one list entry per run; the parent's
+    // number (its ".con" record).
+    uint32_t AddParent(const std::vector<std::pair<uint16_t, std::vector<Entry>>>& runs);
+};
+
+// Writes folder + name + ".con", ".lst" and ".idx"; returns the three paths.
+std::vector<std::string> WriteIndexDatabase(const std::string& folder, const std::string& name,
+                                            const IndexDatabaseLayout& layout);
+
+// One 11-byte word record of a multi-word ".idx": language offset, text offset (u32), first
+// posting (24 bits), then byte 8 bits 16-23 and bytes 9-10 bits 0-15 of the last posting.
+Bytes WordRecordBytes(uint8_t languageOffset, uint32_t textOffset, uint32_t firstPosting,
+                      uint32_t lastPosting);
+
+// A multi-word index: word records 1 ... n and postings 1 ... m.
+struct MultiWordLayout {
+    struct Word {
+        uint8_t languageOffset = 0;
+        uint32_t textOffset = 0;
+        uint32_t firstPosting = 0;
+        uint32_t lastPosting = 0;
+    };
+    std::vector<Word> words;
+    std::vector<int32_t> postings;
+
+    // Appends a word whose postings follow the previous word's; its record number.
+    uint32_t AddWord(uint32_t textOffset, const std::vector<int32_t>& handles);
+};
+
+// Writes folder + name + ".idx" (11-byte records) and ".mwe"; returns the two paths.
+std::vector<std::string> WriteMultiWordIndex(const std::string& folder, const std::string& name,
+                                             const MultiWordLayout& layout);
+
 // A block container of the members given (name, the member's bytes), in that order.
 Bytes BlockContainerBytes(const std::vector<std::pair<std::string, Bytes>>& members);
 // Packs the named files of a folder into folder/N.blk (N: the folder's last component without

@@ -119,9 +119,10 @@ inline bool IsStringFieldType(int32_t fieldType) {
 }
 
 // How an index search uses its cache: for a string field the request is answered from the
-// cache when it is there, otherwise search(localSet) runs and its hits (also those of a
-// search that failed) are stored under the key; every hit then goes into result through
-// Insert. Returns the search's code, 0 for an answer from the cache.
+// cache when it is there, otherwise search(localSet) runs and, when it succeeded, its hits are
+// stored under the key (a failed search stores nothing, so a repeated request searches again
+// instead of answering "no hits"); every hit then goes into result through Insert. Returns the
+// search's code, 0 for an answer from the cache.
 template <typename Search>
 int32_t CachedIndexSearch(IndexSearchCache& cache, int32_t fieldType, const IndexSearchKey& key,
                           IndexHitSet& result, Search&& search) {
@@ -130,7 +131,7 @@ int32_t CachedIndexSearch(IndexSearchCache& cache, int32_t fieldType, const Inde
     const bool cached = IsStringFieldType(fieldType);
     if (!cached || !cache.Lookup(key, local)) {
         code = search(local);
-        if (cached) {
+        if (cached && code == 0) {
             cache.Store(key, local);
         }
     }

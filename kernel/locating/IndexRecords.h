@@ -54,11 +54,11 @@ struct ListRecord {
     bool operator==(const ListRecord&) const = default;
 };
 
-struct WordRecord {
+struct IndexWordRecord {
     std::array<uint8_t, 5> head{};
     uint32_t first = 0;  // 24 bits used
     uint32_t second = 0; // 24 bits used
-    bool operator==(const WordRecord&) const = default;
+    bool operator==(const IndexWordRecord&) const = default;
 };
 
 using IndexRecord = std::array<uint8_t, 5>;
@@ -117,7 +117,7 @@ struct ListCodec {
 };
 
 struct WordCodec {
-    using Record = WordRecord;
+    using Record = IndexWordRecord;
     static constexpr uint32_t kSize = 11;
     static constexpr uint32_t kMaxSize = kSize;
     static constexpr bool Accepts(uint32_t size) { return size == kSize; }

@@ -142,17 +142,21 @@ TEST(IndexSearchCache, StringFieldRequestsAreCachedByTheirWholeKey) {
     EXPECT_EQ(cache.Size(), 3u);
 }
 
-TEST(IndexSearchCache, AFailedSearchCachesTheHitsItFoundAndReturnsItsCode) {
+TEST(IndexSearchCache, AFailedSearchStoresNothingAndReturnsItsCode) {
     IndexSearchCache cache;
     IndexSearchKey key{1, 2, 5, 57, Utf8String("X"), false};
     IndexHitSet result;
-    EXPECT_EQ(CachedIndexSearch(cache, 128, key, result, [](IndexHitSet&) { return -4401; }),
-              -4401);
+    int runs = 0;
+    const auto failing = [&runs](IndexHitSet& local) {
+        ++runs;
+        local.Insert(Hit(32, 4, 57, -1));
+        return -4401;
+    };
+    EXPECT_EQ(CachedIndexSearch(cache, 128, key, result, failing), -4401);
+    EXPECT_EQ(result.Size(), 1u); // what the failing search found still reaches the caller
     IndexHitSet cached;
-    cached.Insert(Hit(1, 1, 1, 1));
-    EXPECT_TRUE(cache.Lookup(key, cached));
-    EXPECT_TRUE(cached.IsEmpty());
-    cache.Store(key, result); // a stored key is never updated
-    cache.Clear();
     EXPECT_FALSE(cache.Lookup(key, cached));
+    // The same request searches again and fails again rather than answering "no hits".
+    EXPECT_EQ(CachedIndexSearch(cache, 128, key, result, failing), -4401);
+    EXPECT_EQ(runs, 2);
 }

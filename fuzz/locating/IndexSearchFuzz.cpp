@@ -1,0 +1,119 @@
+// Index database files with valid headers and records taken from the input (connector, list,
+// index or word records and postings, and the keys and words they point to), searched with queries
+// taken from the input in every mode: no read outside a file, no endless walk.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kernel/locating/AddressFields.h"
+#include "kernel/locating/IndexDatabase.h"
+#include "kernel/locating/LocatingError.h"
+#include "kernel/locating/MultiWordIndex.h"
+#include "kernel/locating/tests/IndexTestSupport.h"
+#include "testing/AddressIndexWriter.h"
+#include "testing/ScratchFolder.h"
+
+namespace {
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    uint32_t Small(uint32_t limit) { return Byte() % limit; }
+    std::string Text(uint32_t maxLength) {
+        std::string text;
+        const uint32_t length = Small(maxLength + 1);
+        for (uint32_t i = 0; i < length; ++i) {
+            const uint8_t c = Byte();
+            text.push_back(static_cast<char>(c == 0 ? 'A' : c));
+        }
+        return text;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+const ScratchFolder& Folder() {
+    static const ScratchFolder folder("index-search-fuzz");
+    return folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    addressindex::IndexDatabaseLayout layout;
+    layout.wide = (in.Byte() & 1) != 0;
+    const uint32_t entries = in.Small(24);
+    for (uint32_t i = 0; i < 4; ++i) {
+        layout.connectors.push_back({in.Small(8), static_cast<uint8_t>(in.Small(4))});
+    }
+    for (uint32_t i = 0; i < 6; ++i) {
+        layout.lists.push_back(
+            {static_cast<uint16_t>(in.Small(3)), in.Small(entries + 4), in.Small(entries + 4)});
+    }
+    auto connection = std::make_unique<FakeConnection>();
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint32_t handle = in.Small(entries + 2);
+        layout.entries.push_back({handle, 0});
+        connection->keys[handle] = {in.Text(6), static_cast<uint16_t>(in.Small(3))};
+    }
+    const uint32_t kind = in.Small(3);
+    addressindex::WriteIndexDatabase(Folder().Path(), "Town.Street.SN", layout);
+    if (kind == 2) {
+        // A multi-word index over the same connector: word records with postings anywhere.
+        addressindex::MultiWordLayout words;
+        for (uint32_t i = 0; i < entries; ++i) {
+            const uint32_t offset = i + 1;
+            connection->words[offset] = in.Text(6);
+            words.words.push_back(
+                {0, offset, in.Small(40), (in.Byte() & 0x80) != 0 ? 0xFFFFFFu : in.Small(40)});
+        }
+        for (uint32_t i = in.Small(32); i > 0; --i) {
+            words.postings.push_back(static_cast<int32_t>(in.Small(entries + 2)));
+        }
+        addressindex::WriteMultiWordIndex(Folder().Path(), "Town.Street.SN", words);
+    }
+
+    std::unique_ptr<IndexDatabase> database;
+    if (kind == 1) {
+        database = std::make_unique<PostcodeIndexDatabase>(
+            std::make_unique<EntryIndex>(aftPOSTCODE, false));
+    } else if (kind == 2) {
+        database = std::make_unique<IndexDatabase>(std::make_unique<MultiWordIndex>(32, false));
+    } else {
+        database = std::make_unique<IndexDatabase>(std::make_unique<EntryIndex>(aftSTREET, false));
+    }
+    database->SetLocation(Folder().Path() + "/", "Town.Street.SN");
+    database->Attach(0, std::move(connection), "Town.Street.SN");
+    if (database->Open() != 0) {
+        return 0;
+    }
+    static constexpr int32_t kModes[] = {1, 2, 4, 64, 8};
+    for (int query = 0; query < 4; ++query) {
+        IndexSearchQuery q(Utf8String::FromUtf8(in.Text(5).c_str()),
+                           static_cast<int32_t>(in.Small(6)), kModes[in.Small(5)], in.Small(101),
+                           in.Small(2));
+        if ((in.Byte() & 1) != 0) {
+            q.SetLanguageFilter(1);
+            q.AddLanguage(static_cast<uint16_t>(in.Small(3)));
+        }
+        try {
+            IndexHitSet hits;
+            database->SearchChildren(q, hits);
+            int32_t exact = 0;
+            int32_t prefix = 0;
+            database->CountChildren(q, exact, prefix);
+            std::vector<IndexEntry> listed;
+            database->ListChildren(q.GetSelector(), listed);
+        } catch (const kx::ErrorCodeException&) {
+            // A key the connection cannot read ends that search.
+        }
+    }
+    database->Close();
+    return 0;
+}
