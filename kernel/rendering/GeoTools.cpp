@@ -26,8 +26,12 @@ int32_t RoundHalfAway(double v) noexcept {
 
 } // namespace
 
-bool IsVertical(const Line& line) noexcept { return line.x1 == line.x2; }
-bool IsHorizontal(const Line& line) noexcept { return line.y1 == line.y2; }
+bool IsVertical(const Line& line) noexcept {
+    return line.x1 == line.x2;
+}
+bool IsHorizontal(const Line& line) noexcept {
+    return line.y1 == line.y2;
+}
 
 double LineSlope(const Line& line) noexcept {
     if (IsVertical(line)) {
@@ -39,7 +43,9 @@ double LineSlope(const Line& line) noexcept {
     return (line.y1 - line.y2) / (line.x1 - line.x2);
 }
 
-double LineIntercept(const Line& line) noexcept { return line.y1 - line.x1 * LineSlope(line); }
+double LineIntercept(const Line& line) noexcept {
+    return line.y1 - line.x1 * LineSlope(line);
+}
 
 double LineYAt(const Line& line, double x) noexcept {
     return LineIntercept(line) + x * LineSlope(line);
@@ -49,7 +55,9 @@ double LineXAt(const Line& line, double y) noexcept {
     return (y - LineIntercept(line)) / LineSlope(line);
 }
 
-bool IsBetweenY(const Line& line, double y) noexcept { return IsBetweenX(y, line.y1, line.y2); }
+bool IsBetweenY(const Line& line, double y) noexcept {
+    return IsBetweenX(y, line.y1, line.y2);
+}
 
 bool IntersectLines(const Line& line1, const Line& line2, double& x, double& y) noexcept {
     const bool axis1 = IsVertical(line1) || IsHorizontal(line1);
@@ -91,8 +99,8 @@ IntPoint InsideEndPoint(const GeoRect& rect, IntPoint a, IntPoint b) noexcept {
 
 void ClipSegmentToRect(const GeoRect& rect, IntPoint a, IntPoint b, std::vector<IntPoint>& out) {
     const GeoRect r = Normalised(rect);
-    const Line segment{static_cast<double>(a.x), static_cast<double>(a.y),
-                       static_cast<double>(b.x), static_cast<double>(b.y)};
+    const Line segment{static_cast<double>(a.x), static_cast<double>(a.y), static_cast<double>(b.x),
+                       static_cast<double>(b.y)};
     struct Edge {
         Line line;
         bool byX; // the lower and upper edges test the crossing by x, the sides by y

@@ -31,4 +31,10 @@ struct LabelRecord {
     int32_t workBitmap = kNoSlot;
     // The descent of the text layout (set by the FreeType labeler).
     int16_t verticalOffset = 0;
+
+    // The collector's fields. The low 16 bits of the rank word are the rank (the sort key),
+    // bit 16 the done flag: drawn, suppressed as a duplicate, or without room.
+    static constexpr uint32_t kDone = 0x10000;
+    uint32_t rankWord = 0;
+    int16_t secondaryKey = 0;
 };

@@ -14,16 +14,19 @@ int64_t FloorDiv(int64_t v, int64_t d) {
     return (v % d != 0 && v < 0) ? q - 1 : q;
 }
 
-int64_t TileOf(int64_t v) { return FloorDiv(v, kTile); }
+int64_t TileOf(int64_t v) {
+    return FloorDiv(v, kTile);
+}
 
-bool OnBorder(int64_t v) { return v % kTile == 0; }
+bool OnBorder(int64_t v) {
+    return v % kTile == 0;
+}
 
 bool InClosedTile(int64_t tx, int64_t ty, int64_t x, int64_t y) {
     return x >= tx * kTile && x <= tx * kTile + kTile && y >= ty * kTile && y <= ty * kTile + kTile;
 }
 
-template <typename P>
-bool TileCompatible(const P& a, const P& b) {
+template <typename P> bool TileCompatible(const P& a, const P& b) {
     const int64_t ax = TileOf(a.x);
     const int64_t ay = TileOf(a.y);
     const int64_t bx = TileOf(b.x);
@@ -58,7 +61,9 @@ int64_t Truncate(double v) {
 
 } // namespace
 
-CLineTiler::CLineTiler(const POINT* points, int32_t count) { Tile(points, count); }
+CLineTiler::CLineTiler(const POINT* points, int32_t count) {
+    Tile(points, count);
+}
 
 uint32_t CLineTiler::PointKey(int64_t x, int64_t y, int32_t level) {
     const int shift = 2 * (std::clamp(level, 1, kLevels) - 1);
