@@ -24,8 +24,7 @@ int MarkRun(int32_t /*x*/, int32_t /*y*/, uint32_t /*colour*/, uint32_t* pixels,
     return 0;
 }
 
-int UnmarkRun(int32_t /*x*/, int32_t /*y*/, uint32_t /*colour*/, uint32_t* pixels,
-              int32_t count) {
+int UnmarkRun(int32_t /*x*/, int32_t /*y*/, uint32_t /*colour*/, uint32_t* pixels, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         --pixels[i];
     }
@@ -68,12 +67,16 @@ int64_t Octagonal(int64_t dx, int64_t dy) {
 
 CCoverGrid::CCoverGrid() = default;
 
-CCoverGrid::~CCoverGrid() { ReleaseCells(); }
+CCoverGrid::~CCoverGrid() {
+    ReleaseCells();
+}
 
 bool CCoverGrid::Attach(const RECT& /*view*/, CRenderConfiguration& /*configuration*/) {
     return false;
 }
-bool CCoverGrid::OccupyRect(const RECT&, int32_t, int32_t, bool, bool) { return false; }
+bool CCoverGrid::OccupyRect(const RECT&, int32_t, int32_t, bool, bool) {
+    return false;
+}
 bool CCoverGrid::OccupyText(int32_t, int32_t, int32_t, double, int8_t, int32_t, bool, int32_t,
                             int32_t) {
     return false;
@@ -81,19 +84,25 @@ bool CCoverGrid::OccupyText(int32_t, int32_t, int32_t, double, int8_t, int32_t, 
 bool CCoverGrid::OccupyTextBetween(POINT, POINT, int32_t, int32_t, bool, bool, int32_t) {
     return false;
 }
-bool CCoverGrid::OccupyTextAtMapPoint(POINT, int32_t, int32_t) { return false; }
+bool CCoverGrid::OccupyTextAtMapPoint(POINT, int32_t, int32_t) {
+    return false;
+}
 bool CCoverGrid::OccupySymbol(POINT, int32_t, int32_t, int32_t, int32_t, bool, bool) {
     return false;
 }
 bool CCoverGrid::OccupyAlignedBox(FixedPoint, int64_t, int64_t, int32_t, int32_t, bool, bool) {
     return false;
 }
-bool CCoverGrid::OccupyOrientedBox(FixedPoint, FixedPoint, int64_t, int64_t, int32_t, int32_t,
-                                   bool, bool) {
+bool CCoverGrid::OccupyOrientedBox(FixedPoint, FixedPoint, int64_t, int64_t, int32_t, int32_t, bool,
+                                   bool) {
     return false;
 }
-bool CCoverGrid::OccupySymbolAt(FixedPoint, int32_t, int32_t) { return false; }
-bool CCoverGrid::Create(const RECT& /*view*/) { return false; }
+bool CCoverGrid::OccupySymbolAt(FixedPoint, int32_t, int32_t) {
+    return false;
+}
+bool CCoverGrid::Create(const RECT& /*view*/) {
+    return false;
+}
 
 void CCoverGrid::Clear() {
     if (HasTable()) {
@@ -147,8 +156,7 @@ void CCoverGrid::ReleaseCells() {
     m_bufferSize = 0;
 }
 
-template <typename Draw>
-bool CCoverGrid::Mark(Draw draw, bool undoWhenCollided, bool undoAlways) {
+template <typename Draw> bool CCoverGrid::Mark(Draw draw, bool undoWhenCollided, bool undoAlways) {
     if (!HasTable() || !m_enabled) {
         return false;
     }
@@ -250,8 +258,8 @@ bool CCoverGridInPixel::OccupyRect(const RECT& rect, int32_t margin, int32_t ext
     return PlaceRect(rect, margin, testOnly, keep);
 }
 
-bool CCoverGridInPixel::OccupyText(int32_t x, int32_t y, int32_t length, double angle,
-                                   int8_t size, int32_t alignment, bool testOnly, int32_t margin,
+bool CCoverGridInPixel::OccupyText(int32_t x, int32_t y, int32_t length, double angle, int8_t size,
+                                   int32_t alignment, bool testOnly, int32_t margin,
                                    int32_t extraMargin) {
     if (extraMargin != 0 &&
         !OccupyText(x, y, length, angle, size, alignment, true, extraMargin, 0)) {
@@ -299,9 +307,8 @@ bool CCoverGridInPixel::OccupyTextAtMapPoint(POINT mapPoint, int32_t length, int
     return OccupyText(p.x, p.y, length, 0.0, static_cast<int8_t>(size), kCentred, false, 0, 0);
 }
 
-bool CCoverGridInPixel::OccupySymbol(POINT mapPoint, int32_t width, int32_t height,
-                                     int32_t margin, int32_t extraMargin, bool testOnly,
-                                     bool keep) {
+bool CCoverGridInPixel::OccupySymbol(POINT mapPoint, int32_t width, int32_t height, int32_t margin,
+                                     int32_t extraMargin, bool testOnly, bool keep) {
     const POINT p = ToPixels(mapPoint);
     const double k = m_configuration != nullptr ? m_configuration->GetOutputScale() : 1.0;
     RECT r{};
@@ -348,11 +355,11 @@ bool CCoverGridInMap::Create(const RECT& /*view*/) {
     return AllocateCells(columns, rows);
 }
 
-bool CCoverGridInMap::OccupyOrientedBox(FixedPoint centre, FixedPoint direction,
-                                        int64_t halfLength, int64_t halfHeight, int32_t margin,
-                                        int32_t extraMargin, bool testOnly, bool keep) {
-    if (extraMargin > 0 && !OccupyOrientedBox(centre, direction, halfLength, halfHeight,
-                                              extraMargin, 0, true, keep) &&
+bool CCoverGridInMap::OccupyOrientedBox(FixedPoint centre, FixedPoint direction, int64_t halfLength,
+                                        int64_t halfHeight, int32_t margin, int32_t extraMargin,
+                                        bool testOnly, bool keep) {
+    if (extraMargin > 0 &&
+        !OccupyOrientedBox(centre, direction, halfLength, halfHeight, extraMargin, 0, true, keep) &&
         !keep) {
         return false;
     }
@@ -407,8 +414,8 @@ bool CCoverGridInMap::OccupySymbol(POINT mapPoint, int32_t width, int32_t height
                             margin, extraMargin, testOnly, keep);
 }
 
-bool CCoverGridInMap::OccupyTextBetween(POINT p1, POINT p2, int32_t length, int32_t size,
-                                        bool keep, bool testOnly, int32_t margin) {
+bool CCoverGridInMap::OccupyTextBetween(POINT p1, POINT p2, int32_t length, int32_t size, bool keep,
+                                        bool testOnly, int32_t margin) {
     const FixedPoint centre{(int64_t{p1.x} + p2.x) * 256 / 2, (int64_t{p1.y} + p2.y) * 256 / 2};
     const FixedPoint direction{int64_t{p2.x} - p1.x, int64_t{p2.y} - p1.y};
     const int32_t s = std::abs(size);

@@ -86,8 +86,7 @@ protected:
     void ReleaseCells();
     // Rasterises with counting and answers whether a counted cell was taken; with undo the
     // same shape is then counted back.
-    template <typename Draw>
-    bool Mark(Draw draw, bool undoWhenCollided, bool undoAlways);
+    template <typename Draw> bool Mark(Draw draw, bool undoWhenCollided, bool undoAlways);
     double Scale() const;
     POINT ToPixels(POINT map) const;
     POINT ToMap(POINT pixels) const;
@@ -114,8 +113,7 @@ public:
     bool OccupyRect(const RECT& rect, int32_t margin, int32_t extraMargin, bool testOnly,
                     bool keep) override;
     bool OccupyText(int32_t x, int32_t y, int32_t length, double angle, int8_t size,
-                    int32_t alignment, bool testOnly, int32_t margin,
-                    int32_t extraMargin) override;
+                    int32_t alignment, bool testOnly, int32_t margin, int32_t extraMargin) override;
     bool OccupyTextAtMapPoint(POINT mapPoint, int32_t length, int32_t size) override;
     bool OccupySymbol(POINT mapPoint, int32_t width, int32_t height, int32_t margin,
                       int32_t extraMargin, bool testOnly, bool keep) override;
@@ -140,8 +138,8 @@ public:
     bool OccupyTextAtMapPoint(POINT mapPoint, int32_t length, int32_t size) override;
     bool OccupySymbol(POINT mapPoint, int32_t width, int32_t height, int32_t margin,
                       int32_t extraMargin, bool testOnly, bool keep) override;
-    bool OccupyAlignedBox(FixedPoint centre, int64_t halfLength, int64_t halfHeight,
-                          int32_t margin, int32_t extraMargin, bool testOnly, bool keep) override;
+    bool OccupyAlignedBox(FixedPoint centre, int64_t halfLength, int64_t halfHeight, int32_t margin,
+                          int32_t extraMargin, bool testOnly, bool keep) override;
     bool OccupyOrientedBox(FixedPoint centre, FixedPoint direction, int64_t halfLength,
                            int64_t halfHeight, int32_t margin, int32_t extraMargin, bool testOnly,
                            bool keep) override;

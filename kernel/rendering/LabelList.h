@@ -18,7 +18,9 @@ public:
     void Add(const LabelRecord& record);
     void Sort();
     // The record at sorted position i (adding order until Sort runs); i < Count().
-    LabelRecord& Get(int32_t i) { return m_records[static_cast<size_t>(m_order[static_cast<size_t>(i)])]; }
+    LabelRecord& Get(int32_t i) {
+        return m_records[static_cast<size_t>(m_order[static_cast<size_t>(i)])];
+    }
     // The record at adding position i.
     LabelRecord& At(int32_t i) { return m_records[static_cast<size_t>(i)]; }
     int32_t Count() const { return static_cast<int32_t>(m_records.size()); }

@@ -12,8 +12,8 @@ bool CRoadNumberGrid::Setup(const RECT& view, const void* requestOrigin, int32_t
                             double factor, int32_t cellWidth, int32_t cellHeight) {
     const bool sameView = view.left == m_view.left && view.top == m_view.top &&
                           view.right == m_view.right && view.bottom == m_view.bottom;
-    if (factor == m_factor && sameView && requestOrigin == m_lastOrigin &&
-        value == m_lastValue && m_entries > 0) {
+    if (factor == m_factor && sameView && requestOrigin == m_lastOrigin && value == m_lastValue &&
+        m_entries > 0) {
         return true;
     }
     m_lastOrigin = requestOrigin;
@@ -33,9 +33,10 @@ bool CRoadNumberGrid::Rebuild(const RECT& view) {
     m_columns = 0;
     m_rows = 0;
     m_entries = 0;
-    const POINT corners[4] = {
-        {view.left, view.top}, {view.right, view.top}, {view.right, view.bottom},
-        {view.left, view.bottom}};
+    const POINT corners[4] = {{view.left, view.top},
+                              {view.right, view.top},
+                              {view.right, view.bottom},
+                              {view.left, view.bottom}};
     POINT pixels[4] = {};
     if (CGraphicEngineManager* ge = m_configuration.GetGraphicEngineManager()) {
         ge->TransformPoints(corners, pixels, 4);
@@ -86,8 +87,8 @@ bool CRoadNumberGrid::Holds(const Cell& cell, std::u16string_view text) const {
             continue;
         }
         const auto& stored = cell.text[static_cast<size_t>(i)];
-        const auto length = static_cast<size_t>(
-            std::find(stored.begin(), stored.end(), u'\0') - stored.begin());
+        const auto length =
+            static_cast<size_t>(std::find(stored.begin(), stored.end(), u'\0') - stored.begin());
         if (std::u16string_view(stored.data(), length) == text) {
             return true;
         }

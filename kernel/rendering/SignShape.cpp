@@ -5,19 +5,21 @@
 
 namespace {
 
-int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5); }
+int32_t RoundHalfAway(double v) {
+    return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5);
+}
 
 } // namespace
 
 CSignShape::CSignShape(int32_t kind) : m_kind(kind) {
     if (kind == 0) {
-        m_outline = {{-10, 7}, {-8, 13}, {-3, 11}, {0, 13},  {3, 11},  {8, 13},  {10, 7},
-                     {8, 0},   {7, -3},  {5, -5},  {0, -8},  {-5, -5}, {-7, -3}, {-8, 0}};
+        m_outline = {{-10, 7}, {-8, 13}, {-3, 11}, {0, 13}, {3, 11},  {8, 13},  {10, 7},
+                     {8, 0},   {7, -3},  {5, -5},  {0, -8}, {-5, -5}, {-7, -3}, {-8, 0}};
         m_width = 20;
         m_height = 21;
     } else if (kind == 1) {
-        m_outline = {{0, 12}, {2, 10}, {4, 10}, {6, 12}, {9, 8}, {7, 5}, {8, 3}, {9, 0},
-                     {9, -3}, {7, -4}, {2, -6}, {0, -8}};
+        m_outline = {{0, 12}, {2, 10}, {4, 10}, {6, 12}, {9, 8},  {7, 5},
+                     {8, 3},  {9, 0},  {9, -3}, {7, -4}, {2, -6}, {0, -8}};
         // The left half mirrors points 10 down to 1.
         for (int i = 10; i >= 1; --i) {
             const POINT p = m_outline[static_cast<size_t>(i)];
