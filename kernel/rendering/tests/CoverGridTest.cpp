@@ -1,5 +1,5 @@
 #include "kernel/rendering/CoverGrid.h"
-#include "kernel/rendering/tests/LabelGridFixture.h"
+#include "testing/PlainRenderConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +145,8 @@ TEST(MapGrid, BoxesOfZeroLengthAtOneCentre) {
     EXPECT_FALSE(grid.OccupyOrientedBox(centre, {0, 0}, 0, 0, 0, 0, false, false));
     EXPECT_EQ(Sum(grid), placed);
     // Two equal points between which a street name would stand: no division by zero.
-    EXPECT_FALSE(grid.OccupyTextBetween({1000000, 3000000}, {1000000, 3000000}, 5, 10, false,
-                                        false, 0));
+    EXPECT_FALSE(
+        grid.OccupyTextBetween({1000000, 3000000}, {1000000, 3000000}, 5, 10, false, false, 0));
     // The map grid answers no pixel rectangles.
     EXPECT_FALSE(grid.AnswersRectangles());
     EXPECT_FALSE(grid.OccupyRect({0, 10, 10, 0}, 0, 0, false, false));

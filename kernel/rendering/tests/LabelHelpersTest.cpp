@@ -1,7 +1,7 @@
 #include "kernel/rendering/LabelList.h"
 #include "kernel/rendering/RoadNumberGrid.h"
 #include "kernel/rendering/SignShape.h"
-#include "kernel/rendering/tests/LabelGridFixture.h"
+#include "testing/PlainRenderConfiguration.h"
 
 #include <gtest/gtest.h>
 
