@@ -15,7 +15,9 @@ using kernel::CClip;
 constexpr auto kCheck = clpCHECK;
 constexpr auto kInsert = clpINSERT;
 
-EClipFlags Flags(int32_t f) { return static_cast<EClipFlags>(f); }
+EClipFlags Flags(int32_t f) {
+    return static_cast<EClipFlags>(f);
+}
 
 class ClipTest : public ::testing::Test {
 protected:

@@ -49,7 +49,9 @@ CClip::~CClip() {
     CountObjectLifetime(kClassName, false);
 }
 
-bool CClip::UsesGrid() const { return m_coverage != nullptr && m_coverage->AnswersRectangles(); }
+bool CClip::UsesGrid() const {
+    return m_coverage != nullptr && m_coverage->AnswersRectangles();
+}
 
 RECT CClip::Mirrored(const RECT& r) const {
     const LONG b = m_area.bottom;
@@ -87,10 +89,9 @@ HRESULT CClip::RegionRequest(const ShapeArgs& args, int32_t flags) {
         if (shape.Get() == nullptr || result.Get() == nullptr) {
             return E_ABORT;
         }
-        const int combined =
-            (flags & clpCHECKINSIDE) != 0
-                ? CombineRgn(result.Get(), shape.Get(), m_region, RGN_DIFF)
-                : CombineRgn(result.Get(), shape.Get(), m_region, RGN_AND);
+        const int combined = (flags & clpCHECKINSIDE) != 0
+                                 ? CombineRgn(result.Get(), shape.Get(), m_region, RGN_DIFF)
+                                 : CombineRgn(result.Get(), shape.Get(), m_region, RGN_AND);
         if (combined == RGN_ERROR) {
             return E_ABORT;
         }
@@ -137,14 +138,14 @@ HRESULT CClip::ArrangeText(const RECT& symbol, RECT& textRect) {
     const LONG y0 = cy + (-h - 1) / 2;
     const LONG y1 = y0 + h;
     const RECT candidates[] = {
-        {c + 2, y0, c + w + 2, y1},                 // right, centred vertically
-        {c - 1, b - h + 1, c + w - 1, b + 1},       // upper right
-        {c - 1, d - 1, c + w - 1, d + h - 1},       // lower right
-        {cx - w / 2, b - h, cx + w / 2, b},         // above, centred
-        {cx - w / 2, d, cx + w / 2, d + h},         // below, centred
-        {a - w, y0, a, y1},                         // left, centred vertically
-        {a - w + 1, b - h + 1, a + 1, b + 1},       // upper left
-        {a - w + 1, d - 1, a + 1, d + h - 1},       // lower left
+        {c + 2, y0, c + w + 2, y1},           // right, centred vertically
+        {c - 1, b - h + 1, c + w - 1, b + 1}, // upper right
+        {c - 1, d - 1, c + w - 1, d + h - 1}, // lower right
+        {cx - w / 2, b - h, cx + w / 2, b},   // above, centred
+        {cx - w / 2, d, cx + w / 2, d + h},   // below, centred
+        {a - w, y0, a, y1},                   // left, centred vertically
+        {a - w + 1, b - h + 1, a + 1, b + 1}, // upper left
+        {a - w + 1, d - 1, a + 1, d + h - 1}, // lower left
     };
     for (const RECT& candidate : candidates) {
         if (RectangleRequest(candidate, clpCHECK) == S_OK) {
@@ -177,8 +178,9 @@ HRESULT CClip::Ellipse(const RECT* rect, EClipFlags flags) noexcept {
     if (rect == nullptr) {
         return E_POINTER;
     }
-    return KernelGuarded(IID_IClip,
-                         [&] { return RegionRequest({Shape::ellipse, *rect, nullptr, 0}, flags); });
+    return KernelGuarded(IID_IClip, [&] {
+        return RegionRequest({Shape::ellipse, *rect, nullptr, 0}, flags);
+    });
 }
 
 HRESULT CClip::Polygon(const POINT* points, LONG count, EClipFlags flags) noexcept {
