@@ -681,7 +681,7 @@ void CLabelCollector::OutputBand(HDC target, const RECT& rect, int32_t from, int
         case lclSymbolText:
         case lclAreaName:
             placed = PlaceLabel(r, RoundHalfAway(FontSize(r) * outputScale),
-                                r.labelKind == lclSymbolText ? 1 : 0, 0, 0);
+                                r.labelKind == lclSymbolText ? 1 : 0, 0, 0, false);
             break;
         default:
             break;

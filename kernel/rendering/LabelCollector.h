@@ -78,7 +78,7 @@ public:
     virtual void AddHouseNumbers(const LineRecord& /*segment*/, int32_t /*first*/, int32_t /*last*/,
                                  int32_t /*shift*/) {}
     virtual bool PlaceLabel(LabelRecord& /*record*/, int32_t /*size*/, int32_t /*kind*/,
-                            int32_t /*margin*/, int32_t /*extraMargin*/) {
+                            int32_t /*margin*/, int32_t /*extraMargin*/, bool /*testOnly*/) {
         return false;
     }
     virtual bool PlaceSymbol(LabelRecord& /*record*/, LabelExtent /*size*/) { return false; }

@@ -37,18 +37,22 @@ int Outcode(const RECT& r, POINT p) {
            (p.y < low ? 4 : 0) | (p.y > high ? 8 : 0);
 }
 
-std::string NumberText(int32_t number) { return number != 0 ? std::to_string(number) : ""; }
+std::string NumberText(int32_t number) {
+    return number != 0 ? std::to_string(number) : "";
+}
 
 } // namespace
 
 // ---- Pixel collector ------------------------------------------------------------------------
 
-void CPixelLabelCollector::SetSection(const RECT& rect) { m_section = rect; }
+void CPixelLabelCollector::SetSection(const RECT& rect) {
+    m_section = rect;
+}
 
 void CPixelLabelCollector::BeginFrame() {
     // The thinning grid covers the frame's map rectangle with cells of the default size.
-    m_roadNumbers.Setup(m_configuration.GetMapRect(), this, 0, 1.0, CRoadNumberGrid::kDefaultCellSize,
-                        CRoadNumberGrid::kDefaultCellSize);
+    m_roadNumbers.Setup(m_configuration.GetMapRect(), this, 0, 1.0,
+                        CRoadNumberGrid::kDefaultCellSize, CRoadNumberGrid::kDefaultCellSize);
     m_added = 0;
     m_addedAt = 0;
     CLabelCollector::BeginFrame();
@@ -137,12 +141,12 @@ void CPixelLabelCollector::AddHouseNumbers(const LineRecord& segment, int32_t fi
             return POINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
         };
         if (!left.empty()) {
-            AddSymbolLabel(left, at(ax + vy / 2, ay - vx / 2), font, colour,
-                           kHouseNumberPriority, 0);
+            AddSymbolLabel(left, at(ax + vy / 2, ay - vx / 2), font, colour, kHouseNumberPriority,
+                           0);
         }
         if (!right.empty()) {
-            AddSymbolLabel(right, at(ax - vy / 2, ay + vx / 2), font, colour,
-                           kHouseNumberPriority, 0);
+            AddSymbolLabel(right, at(ax - vy / 2, ay + vx / 2), font, colour, kHouseNumberPriority,
+                           0);
         }
     };
     if (shortSegment) {
@@ -172,12 +176,12 @@ LabelExtent CPixelLabelCollector::Measure(LabelRecord& record) const {
 }
 
 bool CPixelLabelCollector::PlaceLabel(LabelRecord& record, int32_t /*size*/, int32_t /*kind*/,
-                                      int32_t margin, int32_t extraMargin) {
+                                      int32_t margin, int32_t extraMargin, bool testOnly) {
     const LabelExtent size = Measure(record);
     const int32_t left = record.position.x - size.width / 2;
     const int32_t top = record.position.y + size.height / 2;
     const RECT r{left, top, left + size.width, top - size.height};
-    return m_grid == nullptr || m_grid->OccupyRect(r, margin, extraMargin, false, false);
+    return m_grid == nullptr || m_grid->OccupyRect(r, margin, extraMargin, testOnly, false);
 }
 
 bool CPixelLabelCollector::PlaceSymbol(LabelRecord& record, LabelExtent size) {
@@ -275,10 +279,7 @@ bool CPixelLabelCollector::AnchorOfLine(const POINT* points, int32_t count, bool
         const int64_t cb = std::max<int64_t>(minY, std::min(view.top, view.bottom));
         const int64_t ct = std::min<int64_t>(maxY, std::max(view.top, view.bottom));
         a = {RoundHalfAway((cl + cr) / 2.0), RoundHalfAway((cb + ct) / 2.0)};
-        LabelExtent unused;
-        POINT inner{};
-        // The inside test of the base on the projected points, centred on the clipped box.
-        result = CLabelCollector::AnchorOfLine(pixels.data(), n, true, inner, unused);
+        // Even-odd test of the clipped box's centre against the projected points.
         bool inside = false;
         for (int32_t i = 0, j = n - 1; i < n; j = i++) {
             const POINT p = pixels[static_cast<size_t>(i)];
@@ -286,12 +287,13 @@ bool CPixelLabelCollector::AnchorOfLine(const POINT* points, int32_t count, bool
             if ((p.y <= a.y) == (q.y <= a.y)) {
                 continue;
             }
-            const int64_t x = p.x + (int64_t{a.y} - p.y) * (int64_t{q.x} - p.x) / (int64_t{q.y} - p.y);
+            const int64_t x =
+                p.x + (int64_t{a.y} - p.y) * (int64_t{q.x} - p.x) / (int64_t{q.y} - p.y);
             if (x > a.x) {
                 inside = !inside;
             }
         }
-        result = result && inside;
+        result = inside;
         size = {static_cast<int32_t>(std::max(a.x - minX, maxX - a.x)),
                 static_cast<int32_t>(std::max(a.y - minY, maxY - a.y))};
     }
@@ -314,7 +316,9 @@ bool CPixelLabelCollector::FilterHouseNumberEnds(bool& first, bool& last, POINT 
     return first || last;
 }
 
-void CPixelLabelCollector::CleanUp() { ThinStreetNames(6); }
+void CPixelLabelCollector::CleanUp() {
+    ThinStreetNames(6);
+}
 
 void CPixelLabelCollector::ResolveAreaNames() {
     std::vector<LabelRecord*> names;
@@ -326,8 +330,7 @@ void CPixelLabelCollector::ResolveAreaNames() {
     }
     const RECT& view = m_configuration.GetPixelRect();
     const int64_t cx = std::min(view.left, view.right) + int64_t{m_configuration.GetHalfWidth()};
-    const int64_t cy =
-        std::min(view.top, view.bottom) + int64_t{m_configuration.GetHalfHeight()};
+    const int64_t cy = std::min(view.top, view.bottom) + int64_t{m_configuration.GetHalfHeight()};
     auto distance = [&](const LabelRecord* r) {
         return std::llabs(r->position.x - cx) + std::llabs(r->position.y - cy);
     };
@@ -355,7 +358,8 @@ void CPixelLabelCollector::ResolveAreaNames() {
             r->rankWord |= kHidden;
             continue;
         }
-        if (PlaceLabel(*r, 0, 0, 0, 0)) {
+        // A test only: the band's placement occupies the place of the label that stays.
+        if (PlaceLabel(*r, 0, 0, 0, 0, true)) {
             lastPlaced = &r->text;
             r->placementTested = true;
             r->placementResult = true;
@@ -404,9 +408,13 @@ bool CMapLabelCollector::AddTextLabel(const POINT* points, int32_t count, bool c
     double ratio = 0;
     if (!centred) {
         const auto cell = static_cast<uint32_t>(m_configuration.GetAreaCellSizeSquared());
-        ratio = cell != 0 ? double(size.width) * double(size.height) / cell : 0;
-        if (ratio <= m_configuration.GetCurrentFilterTextArea()) {
-            return false;
+        ratio = double(size.width) * double(size.height);
+        // Before a level has given a cell size there is nothing to measure against: no filter.
+        if (cell != 0) {
+            ratio /= cell;
+            if (ratio <= m_configuration.GetCurrentFilterTextArea()) {
+                return false;
+            }
         }
     }
     const int32_t before = m_labels.Count();
@@ -456,11 +464,10 @@ bool CMapLabelCollector::PlaceBox(LabelRecord& record, LabelExtent size) {
     }
     for (const int32_t position : m_positions) {
         const FixedPoint centre = MapPosition(record, position, size);
-        if (m_grid->OccupyOrientedBox(centre, m_grid->StoredViewAxis(),
-                                      m_grid->ToMapUnits(size.width / 2),
-                                      m_grid->ToMapUnits(size.height / 2),
-                                      m_configuration.GetTownAdditionalSpace(),
-                                      m_configuration.GetTownCheckSpace(), false, false)) {
+        if (m_grid->OccupyOrientedBox(
+                centre, m_grid->StoredViewAxis(), m_grid->ToMapUnits(size.width / 2),
+                m_grid->ToMapUnits(size.height / 2), m_configuration.GetTownAdditionalSpace(),
+                m_configuration.GetTownCheckSpace(), false, false)) {
             record.position = {static_cast<int32_t>(centre.x / 256),
                                static_cast<int32_t>(centre.y / 256)};
             return true;
@@ -470,7 +477,8 @@ bool CMapLabelCollector::PlaceBox(LabelRecord& record, LabelExtent size) {
 }
 
 bool CMapLabelCollector::PlaceLabel(LabelRecord& record, int32_t size, int32_t /*kind*/,
-                                    int32_t /*margin*/, int32_t /*extraMargin*/) {
+                                    int32_t /*margin*/, int32_t /*extraMargin*/,
+                                    bool /*testOnly*/) {
     if (m_grid == nullptr) {
         return true;
     }
@@ -480,8 +488,7 @@ bool CMapLabelCollector::PlaceLabel(LabelRecord& record, int32_t size, int32_t /
         return m_grid->OccupySymbolAt(at, length, size);
     }
     return m_grid->OccupySymbolAt(
-        {int64_t{record.mapAnchor[0].x} * 256, int64_t{record.mapAnchor[0].y} * 256}, length,
-        size);
+        {int64_t{record.mapAnchor[0].x} * 256, int64_t{record.mapAnchor[0].y} * 256}, length, size);
 }
 
 bool CMapLabelCollector::PlaceSymbol(LabelRecord& record, LabelExtent size) {
@@ -499,7 +506,9 @@ bool CMapLabelCollector::PlaceTextBlock(LabelRecord& record) {
     return PlaceBox(record, block);
 }
 
-void CMapLabelCollector::CleanUp() { ThinStreetNames(4); }
+void CMapLabelCollector::CleanUp() {
+    ThinStreetNames(4);
+}
 
 void CMapLabelCollector::ResolveAreaNames() {
     std::vector<LabelRecord*> names;
@@ -527,4 +536,6 @@ bool CMapLabelCollector::ClipSegment(POINT& a, POINT& b) {
     return (Outcode(view, a) & Outcode(view, b)) == 0;
 }
 
-std::vector<int32_t> CMapLabelCollector::GetPlacementPositions() const { return {plcRight}; }
+std::vector<int32_t> CMapLabelCollector::GetPlacementPositions() const {
+    return {plcRight};
+}

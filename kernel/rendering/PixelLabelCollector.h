@@ -23,7 +23,7 @@ public:
     void AddHouseNumbers(const LineRecord& segment, int32_t first, int32_t last,
                          int32_t shift) override;
     bool PlaceLabel(LabelRecord& record, int32_t size, int32_t kind, int32_t margin,
-                    int32_t extraMargin) override;
+                    int32_t extraMargin, bool testOnly) override;
     bool PlaceSymbol(LabelRecord& record, LabelExtent size) override;
     bool PlaceTextBlock(LabelRecord& record) override;
     bool AnchorOfLine(const POINT* points, int32_t count, bool centred, POINT& anchor,
@@ -49,7 +49,7 @@ public:
     void AddSymbolLabel(std::string_view text, POINT position, int32_t font, uint32_t colour,
                         int32_t priority, int32_t style) override;
     bool PlaceLabel(LabelRecord& record, int32_t size, int32_t kind, int32_t margin,
-                    int32_t extraMargin) override;
+                    int32_t extraMargin, bool testOnly) override;
     bool PlaceSymbol(LabelRecord& record, LabelExtent size) override;
     bool PlaceTextBlock(LabelRecord& record) override;
     bool InPixelRect(POINT /*p*/, int32_t /*margin*/) const override { return true; }
