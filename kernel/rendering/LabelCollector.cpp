@@ -146,7 +146,7 @@ void CLabelCollector::BeginFrame() {
     }
 }
 
-bool CLabelCollector::Add(LabelRecord record) {
+bool CLabelCollector::Add(const LabelRecord& record) {
     m_labels.Add(record);
     m_dirty = true;
     ++m_added;
@@ -255,7 +255,7 @@ void CLabelCollector::AddLineLabel(std::string_view text, POINT a, POINT b, cons
     if (static_cast<double>(visible) < kStreetNameMinimumFactor * m_configuration.GetScale()) {
         return;
     }
-    Add(std::move(r));
+    Add(r);
 }
 
 void CLabelCollector::AddTownLabel(std::string_view text, POINT point, int32_t townClass, bool name,
@@ -281,7 +281,7 @@ void CLabelCollector::AddTownLabel(std::string_view text, POINT point, int32_t t
         n.labelKind = lclTownName;
         n.rankWord = static_cast<uint32_t>(1500 + k);
         nameIndex = m_labels.Count();
-        Add(std::move(n));
+        Add(n);
     }
     if (symbol) {
         LabelRecord s = r;
@@ -289,7 +289,7 @@ void CLabelCollector::AddTownLabel(std::string_view text, POINT point, int32_t t
         s.labelKind = lclTownSymbol;
         s.rankWord = static_cast<uint32_t>(1400 + k);
         s.nameIndex = nameIndex;
-        Add(std::move(s));
+        Add(s);
     }
 }
 
@@ -329,7 +329,7 @@ void CLabelCollector::AddPointLabel(int32_t labelClass, std::string_view text, P
     r.signKind = signKind;
     r.mapAnchor[0] = a;
     r.mapAnchor[1] = b;
-    Add(std::move(r));
+    Add(r);
 }
 
 void CLabelCollector::AddTextLabelAt(std::string_view text, POINT anchor, LabelExtent size,
@@ -354,7 +354,7 @@ void CLabelCollector::AddTextLabelAt(std::string_view text, POINT anchor, LabelE
     r.extent = size;
     r.key = key;
     ++m_addedAt;
-    Add(std::move(r));
+    Add(r);
 }
 
 void CLabelCollector::AddIconGroup(const std::vector<int32_t>& icons, POINT pixel, int32_t priority,
@@ -369,7 +369,7 @@ void CLabelCollector::AddIconGroup(const std::vector<int32_t>& icons, POINT pixe
     r.position = pixel;
     r.framed = framed;
     r.icons = icons;
-    Add(std::move(r));
+    Add(r);
 }
 
 void CLabelCollector::ComputePosition(LabelRecord& r) const {

@@ -135,7 +135,7 @@ protected:
     void ComputePosition(LabelRecord& record) const;
     void SuppressTownDuplicates();
     void ThinStreetNames(int32_t limit);
-    bool Add(LabelRecord record);
+    bool Add(const LabelRecord& record);
     POINT ToPixels(POINT map) const;
     int32_t FontSize(const LabelRecord& record) const;
 

@@ -75,7 +75,7 @@ void CPixelLabelCollector::AddSymbolLabel(std::string_view text, POINT position,
     r.rankWord = static_cast<uint32_t>(priority + 3000);
     const int32_t s = style % 1000;
     r.styleIndex = s <= kStyleLimit ? s : kFallbackStyle;
-    Add(std::move(r));
+    Add(r);
 }
 
 void CPixelLabelCollector::AddHouseNumbers(const LineRecord& segment, int32_t first, int32_t last,
@@ -212,8 +212,7 @@ bool CPixelLabelCollector::PlaceTextBlock(LabelRecord& record) {
     const int64_t x = record.position.x;
     const int64_t y = record.position.y;
     const int64_t hs = m_halfSymbol;
-    for (size_t k = 0; k < m_positions.size(); ++k) {
-        const int32_t position = m_positions[k];
+    for (const int32_t position : m_positions) {
         LayOutBlock(record, position);
         if (m_configuration.GetTownTextAlways()) {
             return true; // the first position without a test
@@ -402,6 +401,8 @@ bool CMapLabelCollector::AddTextLabel(const POINT* points, int32_t count, bool c
     }
     POINT anchor{};
     LabelExtent size;
+    // The map collector's anchor is the base's, in map units, not the pixel collector's.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the base behaviour is the one wanted here
     if (!CLabelCollector::AnchorOfLine(points, count, centred, anchor, size) && !centred) {
         return false;
     }

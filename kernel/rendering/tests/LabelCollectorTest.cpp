@@ -68,9 +68,9 @@ TEST(LabelCollectorGeometry, IconGrid) {
     struct Case {
         int32_t n, columns, rows;
     };
-    for (const Case c : {Case{1, 1, 1}, Case{2, 2, 1}, Case{3, 2, 2}, Case{4, 2, 2}, Case{5, 3, 2},
-                         Case{6, 3, 2}, Case{7, 3, 3}, Case{9, 3, 3}, Case{10, 4, 3},
-                         Case{12, 4, 3}}) {
+    for (const Case c :
+         {Case{1, 1, 1}, Case{2, 2, 1}, Case{3, 2, 2}, Case{4, 2, 2}, Case{5, 3, 2}, Case{6, 3, 2},
+          Case{7, 3, 3}, Case{9, 3, 3}, Case{10, 4, 3}, Case{12, 4, 3}}) {
         SCOPED_TRACE(c.n);
         int32_t columns = 0;
         int32_t rows = 0;
@@ -195,10 +195,10 @@ TEST(MapCollector, AreaNamesKeepTheGreaterWeight) {
     ASSERT_TRUE(grid->Attach({0, 0, 800, 600}, *config));
     Recording<CMapLabelCollector> collector(*config, grid);
     collector.BeginFrame();
-    const POINT small[] = {{1000000, 3000000}, {1001000, 3000000}, {1001000, 3001000},
-                           {1000000, 3001000}};
-    const POINT large[] = {{1002000, 3000000}, {1004000, 3000000}, {1004000, 3002000},
-                           {1002000, 3002000}};
+    const POINT small[] = {
+        {1000000, 3000000}, {1001000, 3000000}, {1001000, 3001000}, {1000000, 3001000}};
+    const POINT large[] = {
+        {1002000, 3000000}, {1004000, 3000000}, {1004000, 3002000}, {1002000, 3002000}};
     ASSERT_TRUE(collector.AddTextLabel(small, 4, false, "See", {}, 100, lclAreaName, 3));
     ASSERT_TRUE(collector.AddTextLabel(large, 4, false, "See", {}, 100, lclAreaName, 3));
     for (int32_t i = 0; i < 2; ++i) {
