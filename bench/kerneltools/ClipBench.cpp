@@ -37,16 +37,20 @@ void Arrange(benchmark::State& state, bool withGrid) {
             const auto y = static_cast<LONG>((seed >> 13) % 1200);
             const RECT symbol{x, y, x + 8, y + 8};
             RECT text{0, 0, 40, 12};
-            placed += clip->text(&symbol, static_cast<EClipFlags>(clpARRANGE | clpINSERT), &text) ==
-                      S_OK;
+            placed +=
+                clip->text(&symbol, static_cast<EClipFlags>(clpARRANGE | clpINSERT), &text) == S_OK;
         }
     }
     benchmark::DoNotOptimize(placed);
     state.SetItemsProcessed(state.iterations() * kSymbols);
 }
 
-void BM_ClipArrangeOnRegion(benchmark::State& state) { Arrange(state, false); }
-void BM_ClipArrangeOnCoverGrid(benchmark::State& state) { Arrange(state, true); }
+void BM_ClipArrangeOnRegion(benchmark::State& state) {
+    Arrange(state, false);
+}
+void BM_ClipArrangeOnCoverGrid(benchmark::State& state) {
+    Arrange(state, true);
+}
 
 } // namespace
 

@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pixel.OccupyRect({a, b, c, d}, m, m / 2, false, (a & 1) != 0);
             break;
         case 2:
-            pixel.OccupyText(a, b, c % 4096, static_cast<double>(d % 720),
-                             static_cast<int8_t>(m), d & 0x55, false, m, m & 3);
+            pixel.OccupyText(a, b, c % 4096, static_cast<double>(d % 720), static_cast<int8_t>(m),
+                             d & 0x55, false, m, m & 3);
             break;
         case 3:
             pixel.OccupySymbol({a, b}, c % 10000, d % 10000, m, 0, false, false);

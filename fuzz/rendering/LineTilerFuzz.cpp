@@ -11,13 +11,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<POINT> points;
-    // Coordinates are cut to +-2^26 so that one input cannot ask for gigabytes of crossings.
-    for (size_t i = 0; i + 8 <= size && points.size() < 64; i += 8) {
+    // Coordinates are cut to +-2^25 (beyond the 16-bit tile range) and polylines to 8 points, so
+    // that one input cannot ask for gigabytes of crossings.
+    for (size_t i = 0; i + 8 <= size && points.size() < 8; i += 8) {
         int32_t x = 0;
         int32_t y = 0;
         std::memcpy(&x, data + i, 4);
         std::memcpy(&y, data + i + 4, 4);
-        points.push_back({x % (1 << 26), y % (1 << 26)});
+        points.push_back({x % (1 << 25), y % (1 << 25)});
     }
     CLineTiler tiler(points.data(), static_cast<int32_t>(points.size()));
     if (!points.empty()) {

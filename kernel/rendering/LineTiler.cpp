@@ -206,11 +206,15 @@ void CLineTiler::BuildIndex(RunIndex& index, int32_t level) const {
             index.runs.push_back({key, s, s + 1});
         }
     }
+    // Ascending keys; a run goes before the earlier runs of its key, as inserting each run
+    // before the first one whose key is not smaller would place it, in n log n.
+    index.sorted.reserve(index.runs.size() + 1);
     for (const Run& run : index.runs) {
-        auto at = std::find_if(index.sorted.begin(), index.sorted.end(),
-                               [&](const Run* r) { return r->key >= run.key; });
-        index.sorted.insert(at, &run);
+        index.sorted.push_back(&run);
     }
+    std::sort(index.sorted.begin(), index.sorted.end(), [](const Run* a, const Run* b) {
+        return a->key != b->key ? a->key < b->key : a > b;
+    });
     index.sorted.push_back(nullptr);
 }
 
@@ -223,12 +227,10 @@ const CLineTiler::Run* CLineTiler::FindRun(int32_t level, uint32_t key) {
         index = std::make_unique<RunIndex>();
         BuildIndex(*index, level);
     }
-    for (const Run* run : index->sorted) {
-        if (run != nullptr && run->key >= key) {
-            return run;
-        }
-    }
-    return nullptr;
+    const auto end = index->sorted.end() - 1; // the closing null pointer
+    const auto at = std::lower_bound(index->sorted.begin(), end, key,
+                                     [](const Run* run, uint32_t k) { return run->key < k; });
+    return at != end ? *at : nullptr;
 }
 
 bool CLineTiler::IntersectsRect(const RECT& rect, int32_t margin) const {
