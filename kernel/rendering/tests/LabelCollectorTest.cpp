@@ -1,5 +1,9 @@
+#include "kernel/rendering/Bitmap24.h"
 #include "kernel/rendering/PixelLabelCollector.h"
+#include "platform/base/Utf.h"
+#include "testing/BmpWriter.h"
 #include "testing/PlainRenderConfiguration.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +18,10 @@ public:
     using Base::Base;
     std::vector<std::u16string> texts;
     std::vector<POINT> textPoints;
+    std::vector<std::pair<int32_t, POINT>> icons;
 
 protected:
+    void OutputIcon(int32_t index, POINT centre) override { icons.emplace_back(index, centre); }
     void OutputText(LabelRecord& record, POINT at) override {
         texts.push_back(record.text);
         textPoints.push_back(at);
@@ -217,4 +223,33 @@ TEST(MapCollector, AreaNamesKeepTheGreaterWeight) {
     EXPECT_TRUE(collector.ClipSegment(c, d));
     EXPECT_EQ(c.x, -50);
     EXPECT_EQ(d.x, 900);
+}
+
+TEST_F(Collector, IconGroupsFillTheirGridRowByRow) {
+    // One 10 x 6 bitmap, the cell size of every group.
+    ScratchFolder folder("labels");
+    const std::string path = folder.Path() + "/icon.bmp";
+    ASSERT_TRUE(fixtures::WriteBmpFile(path, 10, 6, std::vector<uint32_t>(60, 0x00FF00), 24));
+    const std::u16string wide = platform::base::Utf8ToUtf16(path);
+    const BitmapEntry entry{wide.c_str(), nullptr};
+    ASSERT_EQ(config->GetBitmapCollection()->AddBitmap(&entry), 0);
+
+    collector->AddIconGroup({0}, {100, 200}, 600, false);
+    collector->OutputBand(nullptr, {0, 0, 800, 600}, 0, 50000);
+    ASSERT_EQ(collector->icons.size(), 1U);
+    EXPECT_EQ(collector->icons[0].second.x, 100);
+    EXPECT_EQ(collector->icons[0].second.y, 203); // 3 pixels above its point
+
+    collector->icons.clear();
+    collector->Flush();
+    collector->AddIconGroup({0, 0, 0, 0, 0}, {100, 200}, 600, false);
+    collector->OutputBand(nullptr, {0, 0, 800, 600}, 0, 50000);
+    std::vector<std::pair<int32_t, int32_t>> centres;
+    for (const auto& icon : collector->icons) {
+        centres.emplace_back(icon.second.x, icon.second.y);
+    }
+    // Three columns 12 pixels apart; rows at 3 + 7.5 and 3 - 7.5 truncated; the last cell of the
+    // lower row empty.
+    EXPECT_EQ(centres, (std::vector<std::pair<int32_t, int32_t>>{
+                           {88, 210}, {100, 210}, {112, 210}, {88, 196}, {100, 196}}));
 }
