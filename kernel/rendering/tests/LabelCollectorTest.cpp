@@ -253,3 +253,77 @@ TEST_F(Collector, IconGroupsFillTheirGridRowByRow) {
     EXPECT_EQ(centres, (std::vector<std::pair<int32_t, int32_t>>{
                            {88, 210}, {100, 210}, {112, 210}, {88, 196}, {100, 196}}));
 }
+
+namespace {
+
+// The town symbol of class 0 drawn at pixel (8, 8) as text: '#' symbol colour, 'o' frame
+// colour, '.' background; row 0 is pixel row 15 (y grows upward).
+std::vector<std::string> DrawnSymbol(int32_t kind) {
+    auto config = MakePlainConfiguration(1.0, 400, 300);
+    if (config == nullptr) {
+        return {};
+    }
+    TownConfiguration& town = config->Town();
+    town.SetSymbolKind(kind);
+    town.SetSymbolColor(0x0000FF);
+    town.SetSymbolFrameColor(0x00FF00);
+    town.SetSymbolSizeMin(6);
+    town.SetSymbolSizeMax(6);
+    CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+    ge->SetFillColour(0xFFFFFF);
+    ge->Clear();
+    auto grid = std::make_shared<CCoverGridInPixel>();
+    grid->Attach({0, 0, 800, 600}, *config);
+    Recording<CPixelLabelCollector> collector(*config, grid);
+    collector.BeginFrame();
+    POINT map{};
+    const POINT pixel{8, 8};
+    ge->InverseTransformPoints(&pixel, &map, 1);
+    collector.AddTownLabel("", map, 0, false, true, {});
+    collector.OutputBand(nullptr, {0, 0, 800, 600}, 0, 50000);
+    std::vector<std::string> rows;
+    for (int32_t y = 15; y >= 0; --y) {
+        std::string row;
+        for (int32_t x = 0; x < 16; ++x) {
+            uint32_t value = 0;
+            ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+            value &= 0xFFFFFF;
+            row += value == 0xFFFFFF                                ? '.'
+                   : ((value >> 8) & 0xFF) > ((value >> 16) & 0xFF) ? 'o'
+                                                                    : '#';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(TownSymbols, GoldenImages) {
+    // Pixel rows 12 down to 4 of a class-0 symbol of each kind: 0 a framed square, 1 a framed
+    // circle, 2 the two diagonals, 3 the square hatched in the frame colour.
+    const std::vector<std::vector<std::string>> expected = {
+        {"................", ".....ooooooo....", ".....o#####o....", ".....o#####o....",
+         ".....o#####o....", ".....o#####o....", ".....o#####o....", ".....ooooooo....",
+         "................"},
+        {"................", ".......ooo......", "......o###o.....", ".....o#####o....",
+         ".....o#####o....", ".....o#####o....", "......o###o.....", ".......ooo......",
+         "................"},
+        {"................", "................", "......#...#.....", ".......#.#......",
+         "........#.......", ".......#.#......", "......#...#.....", ".....#.....#....",
+         "................"},
+        {"................", ".....ooooooo....", ".....o#o##oo....", ".....oo##o#o....",
+         ".....o##o##o....", ".....o#o##oo....", ".....oo##o#o....", ".....ooooooo....",
+         "................"},
+    };
+    for (int32_t kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        const std::vector<std::string> rows = DrawnSymbol(kind);
+        ASSERT_EQ(rows.size(), 16U);
+        EXPECT_EQ(std::vector<std::string>(rows.begin() + 3, rows.begin() + 12),
+                  expected[static_cast<size_t>(kind)]);
+        for (int32_t r : {0, 1, 2, 12, 13, 14, 15}) {
+            EXPECT_EQ(rows[static_cast<size_t>(r)], std::string(16, '.'));
+        }
+    }
+}
