@@ -1,12 +1,22 @@
 #pragma once
 // One label of the renderer's label collection, as the labelers read and fill it.
 
+#include "platform/base/Rect.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct LabelExtent {
     int32_t width = 0;
     int32_t height = 0;
+};
+
+// One line of a split label: its text, measured size and text point (left, top).
+struct LabelPart {
+    std::u16string text;
+    LabelExtent size;
+    POINT point{};
 };
 
 struct LabelRecord {
@@ -31,4 +41,37 @@ struct LabelRecord {
     int32_t workBitmap = kNoSlot;
     // The descent of the text layout (set by the FreeType labeler).
     int16_t verticalOffset = 0;
+
+    // The collector's fields. The low 16 bits of the rank word are the rank (the sort key),
+    // bit 16 the done flag: drawn, suppressed as a duplicate, or without room.
+    static constexpr uint32_t kDone = 0x10000;
+    static constexpr size_t kMaxParts = 12;
+    uint32_t rankWord = 0;
+    int16_t secondaryKey = 0;
+    // Two anchors in map units and their pixel counterparts; the position (pixels, or map
+    // units x 256 in the map-position mode) and angle computed from them.
+    POINT mapAnchor[2]{};
+    POINT pixelAnchor[2]{};
+    POINT position{};
+    uint32_t frameColour = 0;
+    int32_t countryValue = 0;
+    int32_t townClass = 0;
+    int32_t nameIndex = -1; // a town symbol's name label, -1 without
+    int32_t signKind = 0;
+    int32_t signType = 0;
+    int32_t key = 0; // the caller's value: the street or area a name belongs to
+    int32_t nameType = 0;
+    int64_t segmentLength = 0; // octagonal map length of a street name's segment
+    int32_t reference = 0;
+    int32_t order[2]{};
+    double weight = 0;
+    std::vector<LabelPart> parts; // a split town name, at most kMaxParts
+    std::vector<int32_t> icons;   // bitmap indices of an icon group
+    bool framed = false;
+    bool placementTested = false;
+    bool placementResult = false;
+
+    bool IsDone() const { return (rankWord & kDone) != 0; }
+    void MarkDone() { rankWord |= kDone; }
+    uint32_t Rank() const { return rankWord & 0xFFFFU; }
 };

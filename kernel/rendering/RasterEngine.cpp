@@ -215,3 +215,30 @@ int DibRasterEngine::DestroySurface() {
     m_bitmap = BITMAP{};
     return result;
 }
+
+BufferRasterEngine::~BufferRasterEngine() {
+    BufferRasterEngine::DestroySurface();
+}
+
+int BufferRasterEngine::CreateSurface(HDC* /*target*/) {
+    if (m_width <= 0 || m_height <= 0) {
+        return kNoHeaderMemory;
+    }
+    try {
+        m_buffer.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
+        m_core->AttachSurface(m_record, m_buffer.data(), m_width, m_height);
+    } catch (const std::bad_alloc&) {
+        m_buffer.clear();
+        return kNoHeaderMemory;
+    }
+    m_pixels = m_buffer.data();
+    return 0;
+}
+
+int BufferRasterEngine::DestroySurface() {
+    RasterEngine::DestroySurface();
+    m_pixels = nullptr;
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+    return 0;
+}

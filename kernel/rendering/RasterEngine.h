@@ -1,7 +1,8 @@
 #pragma once
 // The raster engine object: one raster core and one surface, handed to a device context as a
-// finished picture. DibRasterEngine, the only concrete form, keeps the pixels in a 32-bit
-// bottom-up DIB section selected into a memory device context, so the core draws straight
+// finished picture. BufferRasterEngine keeps the surface in a plain owned buffer that no
+// device context sees (the cover grids count cells in it). DibRasterEngine keeps the pixels in a
+// 32-bit bottom-up DIB section selected into a memory device context, so the core draws straight
 // into the DIB's bits (buffer row 0 is the bottom line of the picture) and a paint is one
 // BitBlt. GDI text and bitmaps drawn on GetMemoryDC() land in the same pixels.
 //
@@ -89,4 +90,18 @@ private:
     HBITMAP m_dib = nullptr;
     HGDIOBJ m_previousBitmap = nullptr;
     BITMAP m_bitmap{};
+};
+
+// A surface of width * height words in a buffer the engine owns, zeroed on creation; nothing is
+// painted anywhere. CreateSurface answers kNoHeaderMemory when the buffer cannot be allocated.
+class BufferRasterEngine final : public RasterEngine {
+public:
+    BufferRasterEngine() = default;
+    ~BufferRasterEngine() override;
+
+    int CreateSurface(HDC* target) override;
+    int DestroySurface() override;
+
+private:
+    std::vector<uint32_t> m_buffer;
 };

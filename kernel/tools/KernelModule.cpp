@@ -13,6 +13,7 @@
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
 #include "kernel/tools/AliasManager.h"
+#include "kernel/tools/Clip.h"
 #include "kernel/tools/GeoTool.h"
 #include "kernel/tools/Logger.h"
 #include "platform/dynlib/DynamicLibrary.h"
@@ -94,12 +95,18 @@ const KernelClass kKernelClasses[] = {
       {&CLSID_Locator, u"Cartavion5.Kernel.Locator", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
+    {{&CLSID_Clip,
+      &CreateComInstance<CClip>,
+      {&CLSID_Clip, u"Cartavion5.Kernel.Clip", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
 };
 
-const ClassEntry kClassEntries[] = {
-    kKernelClasses[0].entry, kKernelClasses[1].entry, kKernelClasses[2].entry,
-    kKernelClasses[3].entry, kKernelClasses[4].entry, kKernelClasses[5].entry,
-    kKernelClasses[6].entry, kKernelClasses[7].entry, kKernelClasses[8].entry};
+const ClassEntry kClassEntries[] = {kKernelClasses[0].entry, kKernelClasses[1].entry,
+                                    kKernelClasses[2].entry, kKernelClasses[3].entry,
+                                    kKernelClasses[4].entry, kKernelClasses[5].entry,
+                                    kKernelClasses[6].entry, kKernelClasses[7].entry,
+                                    kKernelClasses[8].entry, kKernelClasses[9].entry};
 static_assert(std::size(kClassEntries) == std::size(kKernelClasses));
 
 void SetPlatformContext() {

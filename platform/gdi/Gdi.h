@@ -123,6 +123,15 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 // the pixels l <= x < r, t <= y < b.
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
+// The pixels whose centres lie inside the ellipse inscribed in the rectangle.
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+HRGN CreateEllipticRgnIndirect(const RECT* rect);
+// The pixels whose centres lie inside the polygon (closed implicitly) by the fill mode,
+// ALTERNATE (even-odd) or WINDING (non-zero). Null with ERROR_INVALID_PARAMETER for a null
+// point array, a count below 0 or another mode, and with ERROR_NOT_ENOUGH_MEMORY for a polygon
+// taller than kMaxRegionRows rows.
+inline constexpr int kMaxRegionRows = 1 << 20;
+HRGN CreatePolygonRgn(const POINT* points, int count, int mode);
 int CombineRgn(HRGN dest, HRGN first, HRGN second, int mode);
 int OffsetRgn(HRGN region, int dx, int dy);
 int GetRgnBox(HRGN region, RECT* box);

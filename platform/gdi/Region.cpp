@@ -3,6 +3,8 @@
 #include "platform/gdi/GdiObjects.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace platform::gdi {
 namespace {
@@ -25,6 +27,52 @@ HRGN NewRegion(int left, int top, int right, int bottom) {
                                   static_cast<unsigned>(bottom - top));
     }
     return static_cast<HRGN>(InsertObject(std::move(region)));
+}
+
+// A region made of row spans {x0, y, x1}: x0 <= x < x1 on row y.
+HRGN RegionOfBoxes(const std::vector<pixman_box32_t>& boxes) {
+    auto region = std::make_shared<RegionObject>();
+    if (!boxes.empty()) {
+        pixman_region32_fini(&region->region);
+        if (!pixman_region32_init_rects(&region->region, boxes.data(),
+                                        static_cast<int>(boxes.size()))) {
+            pixman_region32_init(&region->region);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+    }
+    return static_cast<HRGN>(InsertObject(std::move(region)));
+}
+
+HRGN NewEllipticRegion(int left, int top, int right, int bottom) {
+    if (left > right) {
+        std::swap(left, right);
+    }
+    if (top > bottom) {
+        std::swap(top, bottom);
+    }
+    if (int64_t{bottom} - top > kMaxRegionRows) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    std::vector<pixman_box32_t> boxes;
+    const double cx = (double(left) + right) / 2;
+    const double cy = (double(top) + bottom) / 2;
+    const double rx = (double(right) - left) / 2;
+    const double ry = (double(bottom) - top) / 2;
+    for (int y = top; y < bottom && rx > 0 && ry > 0; ++y) {
+        const double d = (y + 0.5 - cy) / ry;
+        if (d * d >= 1) {
+            continue;
+        }
+        const double half = rx * std::sqrt(1 - d * d);
+        const auto x0 = static_cast<int32_t>(std::ceil(cx - half - 0.5));
+        const auto x1 = static_cast<int32_t>(std::ceil(cx + half - 0.5));
+        if (x0 < x1) {
+            boxes.push_back({x0, y, x1, y + 1});
+        }
+    }
+    return RegionOfBoxes(boxes);
 }
 
 // The clip region of a context, made from the whole surface when it has none.
@@ -57,6 +105,73 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
         return nullptr;
     }
     return NewRegion(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+    return NewEllipticRegion(left, top, right, bottom);
+}
+
+HRGN CreateEllipticRgnIndirect(const RECT* rect) {
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return NewEllipticRegion(rect->left, rect->top, rect->right, rect->bottom);
+}
+
+HRGN CreatePolygonRgn(const POINT* points, int count, int mode) {
+    if ((points == nullptr && count > 0) || count < 0 || (mode != ALTERNATE && mode != WINDING)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (count < 3) {
+        return NewRegion(0, 0, 0, 0);
+    }
+    int64_t top = points[0].y;
+    int64_t bottom = points[0].y;
+    for (int i = 1; i < count; ++i) {
+        top = std::min<int64_t>(top, points[i].y);
+        bottom = std::max<int64_t>(bottom, points[i].y);
+    }
+    if (bottom - top > kMaxRegionRows) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    struct Crossing {
+        double x;
+        int direction;
+    };
+    std::vector<Crossing> crossings;
+    std::vector<pixman_box32_t> boxes;
+    for (int64_t y = top; y < bottom; ++y) {
+        const double yc = static_cast<double>(y) + 0.5;
+        crossings.clear();
+        for (int i = 0; i < count; ++i) {
+            const POINT& a = points[i];
+            const POINT& b = points[(i + 1) % count];
+            if ((a.y <= yc) == (b.y <= yc)) {
+                continue;
+            }
+            const double x = a.x + (yc - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
+            crossings.push_back({x, b.y > a.y ? 1 : -1});
+        }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+        int winding = 0;
+        for (size_t k = 0; k + 1 < crossings.size(); ++k) {
+            winding += mode == WINDING ? crossings[k].direction : 1;
+            const bool inside = mode == WINDING ? winding != 0 : (winding & 1) != 0;
+            if (!inside) {
+                continue;
+            }
+            const auto x0 = static_cast<int32_t>(std::ceil(crossings[k].x - 0.5));
+            const auto x1 = static_cast<int32_t>(std::ceil(crossings[k + 1].x - 0.5));
+            if (x0 < x1) {
+                boxes.push_back({x0, static_cast<int32_t>(y), x1, static_cast<int32_t>(y) + 1});
+            }
+        }
+    }
+    return RegionOfBoxes(boxes);
 }
 
 int CombineRgn(HRGN dest, HRGN first, HRGN second, int mode) {

@@ -606,3 +606,40 @@ TEST(GdiHandles, HandlesPassThrough32BitValuesAndStaleOnesAreRefused) {
 }
 
 } // namespace
+
+TEST(GdiRegions, EllipseAndPolygonRegionsHoldThePixelsWhoseCentresAreInside) {
+    HRGN ellipse = CreateEllipticRgn(0, 0, 10, 6);
+    ASSERT_NE(ellipse, nullptr);
+    RECT box{};
+    EXPECT_EQ(GetRgnBox(ellipse, &box), COMPLEXREGION);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.right, 10);
+    EXPECT_EQ(box.bottom, 6);
+    EXPECT_TRUE(PtInRegion(ellipse, 5, 3));
+    EXPECT_FALSE(PtInRegion(ellipse, 0, 0));
+    EXPECT_FALSE(PtInRegion(ellipse, 9, 5));
+
+    // A star drawn in one stroke: its centre is covered twice, so the even-odd rule leaves it
+    // out and the winding rule keeps it.
+    const POINT star[] = {{10, 0}, {16, 20}, {0, 7}, {20, 7}, {4, 20}};
+    HRGN alternate = CreatePolygonRgn(star, 5, ALTERNATE);
+    HRGN winding = CreatePolygonRgn(star, 5, WINDING);
+    ASSERT_NE(alternate, nullptr);
+    ASSERT_NE(winding, nullptr);
+    EXPECT_FALSE(PtInRegion(alternate, 10, 11));
+    EXPECT_TRUE(PtInRegion(winding, 10, 11));
+    EXPECT_TRUE(PtInRegion(winding, 10, 3));
+    EXPECT_FALSE(PtInRegion(winding, 1, 19));
+
+    const POINT square[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    HRGN polygon = CreatePolygonRgn(square, 4, WINDING);
+    EXPECT_TRUE(PtInRegion(polygon, 3, 3));
+    EXPECT_FALSE(PtInRegion(polygon, 4, 3)); // right and bottom edges excluded
+    EXPECT_FALSE(PtInRegion(polygon, 3, 4));
+    EXPECT_EQ(CreatePolygonRgn(nullptr, 3, WINDING), nullptr);
+    EXPECT_EQ(CreatePolygonRgn(square, 4, 7), nullptr);
+    for (HRGN r : {ellipse, alternate, winding, polygon}) {
+        DeleteObject(r);
+    }
+}

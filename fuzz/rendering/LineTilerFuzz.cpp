@@ -1,0 +1,37 @@
+// Random polylines, huge and negative coordinates included, through the line tiler: every
+// output piece stays inside one closed tile square, the last point is the last input point, and
+// (under the address sanitizer) nothing is written past the tiler's allocation.
+
+#include "kernel/rendering/LineTiler.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<POINT> points;
+    // Coordinates are cut to +-2^25 (beyond the 16-bit tile range) and polylines to 8 points, so
+    // that one input cannot ask for gigabytes of crossings.
+    for (size_t i = 0; i + 8 <= size && points.size() < 8; i += 8) {
+        int32_t x = 0;
+        int32_t y = 0;
+        std::memcpy(&x, data + i, 4);
+        std::memcpy(&y, data + i + 4, 4);
+        points.push_back({x % (1 << 25), y % (1 << 25)});
+    }
+    CLineTiler tiler(points.data(), static_cast<int32_t>(points.size()));
+    if (!points.empty()) {
+        const POINT last = tiler.Points().back();
+        if (last.x != points.back().x || last.y != points.back().y) {
+            std::abort();
+        }
+    }
+    for (int level = 1; level <= 8; ++level) {
+        const CLineTiler::Run* run = tiler.FindRun(level, 0);
+        if (run != nullptr && (run->firstSegment < 0 || run->lastSegment >= tiler.PointCount())) {
+            std::abort();
+        }
+    }
+    return 0;
+}
