@@ -25,6 +25,13 @@ inline constexpr IID IID_IRoadNetworkOptions = MakeGuid("25B1549A-7013-4B6C-A288
 inline constexpr IID IID_ITimeOptions = MakeGuid("26B18D33-52EB-409F-9A78-164A4FB6360C");
 inline constexpr IID IID_IVehicle = MakeGuid("550AB4CC-50A3-4C6E-82CB-81DBDE301A2D");
 inline constexpr IID IID_IRouteOptions = MakeGuid("7A3A91CD-5675-46EB-A2A4-CC596FC04484");
+inline constexpr IID IID_IRouteOptions2 = MakeGuid("26039B2F-2240-4C67-B394-DCC28A8DE6D9");
+inline constexpr IID IID_IRouteOptions3 = MakeGuid("16A712A1-078B-4CC2-97E7-272D1F98E6B0");
+inline constexpr IID IID_IRouteOptions4 = MakeGuid("8B9D8EDF-A287-4EB4-B7F6-782BF56258F7");
+inline constexpr IID IID_IRouteOptions5 = MakeGuid("635AB233-541C-4BE9-8EA0-E414C67588F6");
+inline constexpr IID IID_IRouteOptions8 = MakeGuid("01295DF0-80D3-4772-B2DE-E44BD8CAA199");
+inline constexpr IID IID_IRouteOptions10 = MakeGuid("13B6D2AF-76C4-45A3-A14E-E1C7BD82B796");
+inline constexpr IID IID_IRouteOptions12 = MakeGuid("E958A0D3-738C-46AA-BE3A-DDA6D2025ED9");
 inline constexpr IID IID_ITollOptions = MakeGuid("8F2E7181-6F54-467D-9F65-506E60C66868");
 inline constexpr IID IID_IVehicleOptions_5_6_1_13 =
     MakeGuid("579782C9-9C8D-4C39-9007-4AC064D223AD");
@@ -249,4 +256,202 @@ public:
 
 protected:
     ~IVehicleOptions() = default;
+};
+
+enum EEvaluation : int32_t {
+    eevStandard = 1,
+    eevVariant3 = 4,
+    eevStdWithAdditionalInfo = 5,
+};
+
+enum EOptimizeSequenzeTyp : int16_t {
+    eostNone = 0,
+    eostStraightLine = 1,
+    eostNormal = 2,
+    eostOpenEnd = 4,
+    eostOEStraightLine = 5,
+    eostOENormal = 6,
+};
+
+// The native route options: one custom interface chain, each version extending the one
+// before. Flags are stored as set or clear and read back as VARIANT_TRUE or VARIANT_FALSE.
+// Setters answer S_OK when a stored value changed and S_FALSE when every value was already
+// stored; argument errors are E_INVALIDARG with error info unless noted. Reads of a positive
+// section without options of their own answer E_INVALIDARG "no options for this section".
+class IRouteOptions : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions;
+    using Base = IUnknown;
+
+    virtual HRESULT put_TimeFactor(SHORT section, INT timeFactor) = 0;
+    virtual HRESULT put_MaxLinkRad(INT maxLinkRad) = 0;
+    // Accepted and ignored.
+    virtual HRESULT put_Linkmode(SHORT section, INT linkmode) = 0;
+    // Does not mark the options modified.
+    virtual HRESULT put_AltRoutes(SHORT section, INT altRoutes) = 0;
+    // The twelve class speeds (motorway fast .. city road slow), 0..255 each; always S_OK.
+    virtual HRESULT put_Speed(SHORT section, SHORT speed1, SHORT speed2, SHORT speed3, SHORT speed4,
+                              SHORT speed5, SHORT speed6, SHORT speed7, SHORT speed8, SHORT speed9,
+                              SHORT speed10, SHORT speed11, SHORT speed12) = 0;
+    // Accepted and ignored.
+    virtual HRESULT put_TourFactor(SHORT section, INT tourFactor) = 0;
+    virtual HRESULT put_AltRoutesMalus(SHORT section, INT altRouteMalus) = 0;
+    virtual HRESULT put_HighwaySelrad(SHORT section, INT selrad) = 0;
+    // Section 0 only; any other section answers E_INVALIDARG without error info.
+    virtual HRESULT put_RouteWithoutVignette(SHORT section, VARIANT_BOOL newVal) = 0;
+    virtual HRESULT put_Closings(VARIANT_BOOL lkw, VARIANT_BOOL lkw28t, VARIANT_BOOL gefGut,
+                                 VARIANT_BOOL h2oGef, VARIANT_BOOL fahrweg) = 0;
+    virtual HRESULT get_Closings(VARIANT_BOOL* lkw, VARIANT_BOOL* lkw28t, VARIANT_BOOL* gefGut,
+                                 VARIANT_BOOL* h2oGef, VARIANT_BOOL* fahrweg) = 0;
+    virtual HRESULT put_OptimizeSequenceMode(SHORT newVal) = 0;
+    virtual HRESULT put_DateTime(DATE dateTime, VARIANT_BOOL start) = 0;
+    // Does not mark the options modified.
+    virtual HRESULT put_AmountRoutesToCalcImmediately(INT newVal) = 0;
+    virtual HRESULT put_Pause(VARIANT_BOOL usePause, INT pauseTime, INT driveTime,
+                              INT stayTime) = 0;
+    virtual HRESULT AddCountryInfo(VARIANT_BOOL newVal) = 0;
+    virtual HRESULT get_MaxAltRoutes(INT* maxAltRoutes) = 0;
+    // Accepted and ignored: the route lister names the map.
+    virtual HRESULT put_MapName(BSTR mapName) = 0;
+    // A new copy for the caller to free (null when no map name is held).
+    virtual HRESULT get_MapName(BSTR* mapName) = 0;
+    // Accepted and ignored; the getter leaves its argument unwritten.
+    virtual HRESULT put_DynamicLinking(VARIANT_BOOL newVal) = 0;
+    virtual HRESULT get_DynamicLinking(VARIANT_BOOL* newVal) = 0;
+    virtual HRESULT put_DynamicLinkRadius(LONG newVal) = 0;
+    virtual HRESULT get_DynamicLinkRadius(LONG* newVal) = 0;
+    // The section options list of a section with options (empty for any other section).
+    virtual HRESULT GetOptionsVariantForSectionX(SHORT section, VARIANT* options) = 0;
+    // The general options list (map, date and time, general groups) and the section map list.
+    virtual HRESULT GetAllRoutingOptions(VARIANT* generalOptions, VARIANT* sectionOptions) = 0;
+    // The general options list of the map, date and time and pause groups.
+    virtual HRESULT GetAllListingOptions(VARIANT* options) = 0;
+    virtual HRESULT GetGeneralOptions(VARIANT* options) = 0;
+    // Every option back to its default (the map name stays).
+    virtual HRESULT SetDefaultParams() = 0;
+    // Section 1 or above; a section without options of its own is left as it is.
+    virtual HRESULT DeleteOptionsForSectionX(SHORT section) = 0;
+
+protected:
+    ~IRouteOptions() = default;
+};
+
+class IRouteOptions2 : public IRouteOptions {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions2;
+    using Base = IRouteOptions;
+
+    // eevStdWithAdditionalInfo is stored as eevStandard; eevVariant3 answers E_NOTIMPL.
+    virtual HRESULT put_EvaluationFlag(LONG flag) = 0;
+    virtual HRESULT get_EvaluationFlag(LONG* flag) = 0;
+    virtual HRESULT put_RouteWithoutAutoroute(SHORT section, VARIANT_BOOL newVal) = 0;
+    // Ferries allowed when either ferry value is 1 (each must be 0 or 1), the residents
+    // speed 0..255; always S_OK.
+    virtual HRESULT put_AdditionalSpeed(SHORT section, SHORT speedFerry1, SHORT speedFerry2,
+                                        SHORT speedResidents) = 0;
+    virtual HRESULT get_AdditionalSpeed(SHORT section, SHORT* speedFerry1, SHORT* speedFerry2,
+                                        SHORT* speedResidents) = 0;
+
+protected:
+    ~IRouteOptions2() = default;
+};
+
+class IRouteOptions3 : public IRouteOptions2 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions3;
+    using Base = IRouteOptions2;
+
+    virtual HRESULT put_UseTrafficInformation(VARIANT_BOOL use, VARIANT_BOOL detailed) = 0;
+    virtual HRESULT get_UseTrafficInformation(VARIANT_BOOL* use, VARIANT_BOOL* detailed) = 0;
+    virtual HRESULT put_UTurnMalus(LONG malus) = 0;
+    virtual HRESULT get_UTurnMalus(LONG* malus) = 0;
+    virtual HRESULT put_BlockTollRoads(SHORT section, VARIANT_BOOL block) = 0;
+    virtual HRESULT get_BlockTollRoads(SHORT section, VARIANT_BOOL* block) = 0;
+    virtual HRESULT ResetBlockTollRoads(SHORT section) = 0;
+    // Not offered: E_NOTIMPL.
+    virtual HRESULT IsBlockTollRoadsSet(SHORT section, VARIANT_BOOL* set) = 0;
+    virtual HRESULT put_IncludeTIUpToXMeter(LONG meters) = 0;
+    virtual HRESULT get_IncludeTIUpToXMeter(LONG* meters) = 0;
+
+protected:
+    ~IRouteOptions3() = default;
+};
+
+class IRouteOptions4 : public IRouteOptions3 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions4;
+    using Base = IRouteOptions3;
+
+    // 0 up to the stored value: the value can be kept or lowered.
+    virtual HRESULT put_AltRouteToContionue(LONG alternative) = 0;
+    virtual HRESULT get_AltRouteToContionue(LONG* alternative) = 0;
+
+protected:
+    ~IRouteOptions4() = default;
+};
+
+class IRouteOptions5 : public IRouteOptions4 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions5;
+    using Base = IRouteOptions4;
+
+    virtual HRESULT UseMetricSystem(VARIANT_BOOL flag) = 0;
+    // A negative time answers E_INVALIDARG without error info.
+    virtual HRESULT put_Pause2(VARIANT_BOOL bufferResetsPrescribed, VARIANT_BOOL useRespite,
+                               INT respiteTime, INT respiteDriveTime) = 0;
+
+protected:
+    ~IRouteOptions5() = default;
+};
+
+class IRouteOptions8 : public IRouteOptions5 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions8;
+    using Base = IRouteOptions5;
+
+    // Allowed while the route is calculated.
+    virtual HRESULT put_QuickInfoText(BSTR text) = 0;
+    // A new copy for the caller to free.
+    virtual HRESULT get_QuickInfoText(BSTR* text) = 0;
+
+protected:
+    ~IRouteOptions8() = default;
+};
+
+class IRouteOptions10 : public IRouteOptions8 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions10;
+    using Base = IRouteOptions8;
+
+    // The blocked countries (a country code, an array of variants or an array of longs) and
+    // whether the list names the allowed countries instead.
+    virtual HRESULT put_BlockCountries(VARIANT countries, VARIANT_BOOL positiveList) = 0;
+    virtual HRESULT get_BlockCountries(VARIANT* countries, VARIANT_BOOL* positiveList) = 0;
+
+protected:
+    ~IRouteOptions10() = default;
+};
+
+class IRouteOptions12 : public IRouteOptions10 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions12;
+    using Base = IRouteOptions10;
+
+    // The twelve class cost factors, 0..255 each. A section of 0 or more sets the section's
+    // CostFactorsActive; a negative one s addresses section -1 - s and clears it.
+    virtual HRESULT put_CostFactors(SHORT section, SHORT factor1, SHORT factor2, SHORT factor3,
+                                    SHORT factor4, SHORT factor5, SHORT factor6, SHORT factor7,
+                                    SHORT factor8, SHORT factor9, SHORT factor10, SHORT factor11,
+                                    SHORT factor12) = 0;
+    virtual HRESULT get_CostFactors(SHORT section, SHORT* factor1, SHORT* factor2, SHORT* factor3,
+                                    SHORT* factor4, SHORT* factor5, SHORT* factor6, SHORT* factor7,
+                                    SHORT* factor8, SHORT* factor9, SHORT* factor10,
+                                    SHORT* factor11, SHORT* factor12) = 0;
+    virtual HRESULT put_AdditionalCostFactors(SHORT section, SHORT speedFerry1, SHORT speedFerry2,
+                                              SHORT speedResidents) = 0;
+    virtual HRESULT get_AdditionalCostFactors(SHORT section, SHORT* speedFerry1, SHORT* speedFerry2,
+                                              SHORT* speedResidents) = 0;
+
+protected:
+    ~IRouteOptions12() = default;
 };

@@ -157,6 +157,11 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ISupportErrorInfo*>(this);
     } else if (riid == IID_IVehicle) {
         *ppv = static_cast<IVehicle*>(this);
+    } else if (riid == IID_IRouteOptions || riid == IID_IRouteOptions2 ||
+               riid == IID_IRouteOptions3 || riid == IID_IRouteOptions4 ||
+               riid == IID_IRouteOptions5 || riid == IID_IRouteOptions8 ||
+               riid == IID_IRouteOptions10 || riid == IID_IRouteOptions12) {
+        *ppv = static_cast<IRouteOptions12*>(this);
     } else if (riid == IID_IVehicleOptions_5_6_1_13 || riid == IID_IVehicleOptions_5_6_1_17 ||
                riid == IID_IVehicleOptions_5_6_2_13 || riid == IID_IVehicleOptions) {
         *ppv = static_cast<IVehicleOptions*>(this);

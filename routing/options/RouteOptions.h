@@ -6,8 +6,8 @@
 // from it, and hosts reach the options by querying a route.
 //
 // Interfaces (QueryInterface searches them in this order): ISupportErrorInfo, the persistence
-// interfaces of PropertyStore, IVehicle, the IVehicleOptions chain. A derived route answers its
-// own interfaces first and passes the rest here.
+// interfaces of PropertyStore, IVehicle, the IRouteOptions chain, the IVehicleOptions chain. A
+// derived route answers its own interfaces first and passes the rest here.
 //
 // Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
 // info), takes RouteLock (-2001 "Route is in use!" during a calculation), reaches the section
@@ -35,7 +35,8 @@ namespace rtg {
 class CRouteOptions : public PropertyStore,
                       public ISupportErrorInfo,
                       public IVehicle,
-                      public IVehicleOptions {
+                      public IVehicleOptions,
+                      public IRouteOptions12 {
 public:
     CRouteOptions();
     ~CRouteOptions() override;
@@ -141,6 +142,82 @@ public:
                              SHORT* nc4Slow, SHORT* nc5Fast, SHORT* nc5Slow, SHORT* nc6Fast,
                              SHORT* nc6Slow, SHORT* noCar) override;
 
+    // The IRouteOptions chain (NativeOptions.cpp; one implementation for every version).
+    HRESULT put_TimeFactor(SHORT section, INT timeFactor) override;
+    HRESULT put_MaxLinkRad(INT maxLinkRad) override;
+    HRESULT put_Linkmode(SHORT section, INT linkmode) override;
+    HRESULT put_AltRoutes(SHORT section, INT altRoutes) override;
+    HRESULT put_Speed(SHORT section, SHORT speed1, SHORT speed2, SHORT speed3, SHORT speed4,
+                      SHORT speed5, SHORT speed6, SHORT speed7, SHORT speed8, SHORT speed9,
+                      SHORT speed10, SHORT speed11, SHORT speed12) override;
+    HRESULT put_TourFactor(SHORT section, INT tourFactor) override;
+    HRESULT put_AltRoutesMalus(SHORT section, INT altRouteMalus) override;
+    HRESULT put_HighwaySelrad(SHORT section, INT selrad) override;
+    HRESULT put_RouteWithoutVignette(SHORT section, VARIANT_BOOL newVal) override;
+    HRESULT put_Closings(VARIANT_BOOL lkw, VARIANT_BOOL lkw28t, VARIANT_BOOL gefGut,
+                         VARIANT_BOOL h2oGef, VARIANT_BOOL fahrweg) override;
+    HRESULT get_Closings(VARIANT_BOOL* lkw, VARIANT_BOOL* lkw28t, VARIANT_BOOL* gefGut,
+                         VARIANT_BOOL* h2oGef, VARIANT_BOOL* fahrweg) override;
+    HRESULT put_OptimizeSequenceMode(SHORT newVal) override;
+    HRESULT put_DateTime(DATE dateTime, VARIANT_BOOL start) override;
+    HRESULT put_AmountRoutesToCalcImmediately(INT newVal) override;
+    HRESULT put_Pause(VARIANT_BOOL usePause, INT pauseTime, INT driveTime, INT stayTime) override;
+    HRESULT AddCountryInfo(VARIANT_BOOL newVal) override;
+    HRESULT get_MaxAltRoutes(INT* maxAltRoutes) override;
+    HRESULT put_MapName(BSTR mapName) override;
+    HRESULT get_MapName(BSTR* mapName) override;
+    HRESULT put_DynamicLinking(VARIANT_BOOL newVal) override;
+    HRESULT get_DynamicLinking(VARIANT_BOOL* newVal) override;
+    HRESULT put_DynamicLinkRadius(LONG newVal) override;
+    HRESULT get_DynamicLinkRadius(LONG* newVal) override;
+    HRESULT GetOptionsVariantForSectionX(SHORT section, VARIANT* options) override;
+    HRESULT GetAllRoutingOptions(VARIANT* generalOptions, VARIANT* sectionOptions) override;
+    HRESULT GetAllListingOptions(VARIANT* options) override;
+    HRESULT GetGeneralOptions(VARIANT* options) override;
+    HRESULT SetDefaultParams() override;
+    HRESULT DeleteOptionsForSectionX(SHORT section) override;
+    HRESULT put_EvaluationFlag(LONG flag) override;
+    HRESULT get_EvaluationFlag(LONG* flag) override;
+    HRESULT put_RouteWithoutAutoroute(SHORT section, VARIANT_BOOL newVal) override;
+    HRESULT put_AdditionalSpeed(SHORT section, SHORT speedFerry1, SHORT speedFerry2,
+                                SHORT speedResidents) override;
+    HRESULT get_AdditionalSpeed(SHORT section, SHORT* speedFerry1, SHORT* speedFerry2,
+                                SHORT* speedResidents) override;
+    HRESULT put_UseTrafficInformation(VARIANT_BOOL use, VARIANT_BOOL detailed) override;
+    HRESULT get_UseTrafficInformation(VARIANT_BOOL* use, VARIANT_BOOL* detailed) override;
+    HRESULT put_UTurnMalus(LONG malus) override;
+    HRESULT get_UTurnMalus(LONG* malus) override;
+    HRESULT put_BlockTollRoads(SHORT section, VARIANT_BOOL block) override;
+    HRESULT get_BlockTollRoads(SHORT section, VARIANT_BOOL* block) override;
+    HRESULT ResetBlockTollRoads(SHORT section) override;
+    HRESULT IsBlockTollRoadsSet(SHORT section, VARIANT_BOOL* set) override;
+    HRESULT put_IncludeTIUpToXMeter(LONG meters) override;
+    HRESULT get_IncludeTIUpToXMeter(LONG* meters) override;
+    HRESULT put_AltRouteToContionue(LONG alternative) override;
+    HRESULT get_AltRouteToContionue(LONG* alternative) override;
+    HRESULT UseMetricSystem(VARIANT_BOOL flag) override;
+    HRESULT put_Pause2(VARIANT_BOOL bufferResetsPrescribed, VARIANT_BOOL useRespite,
+                       INT respiteTime, INT respiteDriveTime) override;
+    HRESULT put_QuickInfoText(BSTR text) override;
+    HRESULT get_QuickInfoText(BSTR* text) override;
+    // The blocked countries: under the plain lock (also during a calculation), no change
+    // detection, m_Modified untouched. A variant the countries reader refuses leaves the list
+    // and the flag as they were.
+    HRESULT put_BlockCountries(VARIANT countries, VARIANT_BOOL positiveList) override;
+    HRESULT get_BlockCountries(VARIANT* countries, VARIANT_BOOL* positiveList) override;
+    HRESULT put_CostFactors(SHORT section, SHORT factor1, SHORT factor2, SHORT factor3,
+                            SHORT factor4, SHORT factor5, SHORT factor6, SHORT factor7,
+                            SHORT factor8, SHORT factor9, SHORT factor10, SHORT factor11,
+                            SHORT factor12) override;
+    HRESULT get_CostFactors(SHORT section, SHORT* factor1, SHORT* factor2, SHORT* factor3,
+                            SHORT* factor4, SHORT* factor5, SHORT* factor6, SHORT* factor7,
+                            SHORT* factor8, SHORT* factor9, SHORT* factor10, SHORT* factor11,
+                            SHORT* factor12) override;
+    HRESULT put_AdditionalCostFactors(SHORT section, SHORT speedFerry1, SHORT speedFerry2,
+                                      SHORT speedResidents) override;
+    HRESULT get_AdditionalCostFactors(SHORT section, SHORT* speedFerry1, SHORT* speedFerry2,
+                                      SHORT* speedResidents) override;
+
     // Members read directly by the route object, the engine side and route files.
     GeneralOptions m_General;
     bool m_Modified = false;
@@ -187,6 +264,16 @@ protected:
 private:
     template <class Storer>
     HRESULT PutVehicle(const char16_t* method, SHORT section, bool valid, Storer&& store) noexcept;
+    // The native setter template: an argument error (null when the arguments are in range)
+    // is thrown before the lock; then RouteLock, store (answers whether anything changed) and
+    // m_Modified on a change unless markModified is false; S_OK or S_FALSE. Failures are
+    // reported under iid at method.
+    template <class Storer>
+    HRESULT PutNative(const char16_t* method, REFIID iid, const char16_t* argumentError,
+                      bool markModified, Storer&& store) noexcept;
+    // The native getter template: under m_Lock, read(); S_OK. Failures reported as above.
+    template <class Reader>
+    HRESULT GetNative(const char16_t* method, REFIID iid, Reader&& read) noexcept;
     template <class Out, class Reader>
     HRESULT GetVehicle(const char16_t* method, REFIID iid, SHORT section, Out* value,
                        Reader&& read) noexcept;
