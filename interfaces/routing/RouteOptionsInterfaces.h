@@ -41,6 +41,16 @@ inline constexpr IID IID_IVehicleOptions_5_6_2_13 =
     MakeGuid("30D1A26E-E6D5-4A30-B900-A0E3C6B0800D");
 inline constexpr IID IID_IVehicleOptions = MakeGuid("5EB43E82-9441-4382-82F8-2327B1E40082");
 
+inline constexpr IID IID__IInternalOptions = MakeGuid("71320B9E-CAC6-4781-86A5-9DA1176A7EC2");
+// Option interfaces that the routing options hand out once their groups are offered.
+inline constexpr IID IID_ITollDispatch = MakeGuid("0F1E1D16-5112-4907-BDD9-CA362E74A764");
+inline constexpr IID IID_IDynamicRoutingOptions = MakeGuid("63EE31DB-A7AC-4340-AAE8-B9D0DD34579C");
+inline constexpr IID IID_IRoadEditorOptionsDispatch =
+    MakeGuid("BB8F63AE-8B08-42E2-9699-F3EE6FB33686");
+inline constexpr IID IID_IRoadMatchingOptions = MakeGuid("DFE2807B-F796-4C66-B3CC-6BE157307620");
+inline constexpr IID IID_IIsochroneOptions = MakeGuid("DA597A28-18C4-4C2B-A3B2-62424353ADD5");
+inline constexpr IID IID_IDrivingOptions = MakeGuid("DEC992F8-7A7C-468E-A6FC-78591FE8723D");
+
 // The host's break calculator, which a route holds and hands on (IExternalBreaks).
 inline constexpr IID IID_IBreakCalculator = MakeGuid("A7566A50-7758-45C8-923F-33421135B863");
 // The route lister's toll configuration, which a route holds for its toll options.
@@ -454,4 +464,125 @@ public:
 
 protected:
     ~IRouteOptions12() = default;
+};
+
+class IRoadNetworkOptions;
+class ITollDispatch;
+class IDynamicRoutingOptions;
+class IRoadEditorOptionsDispatch;
+class IRoadMatchingOptions;
+class IIsochroneOptions;
+
+// Two linking options of the defaults as a dual interface. Each property keeps the value last
+// set through it: a put equal to it answers S_FALSE, another value is handed to the native
+// options (MaximumLinkRadius in metres as MaxLinkRad -metres, the tolerance radius as the
+// highway selection radius of the defaults) and kept when they accept it.
+class ILinkingOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ILinkingOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidMaximumLinkRadius = 1,
+        dispidToleranceRadiusForHighwayLinking = 2,
+    };
+
+    virtual HRESULT put_MaximumLinkRadius(LONG meters) = 0;
+    virtual HRESULT get_MaximumLinkRadius(LONG* meters) = 0;
+    virtual HRESULT put_ToleranceRadiusForHighwayLinking(LONG radius) = 0;
+    virtual HRESULT get_ToleranceRadiusForHighwayLinking(LONG* radius) = 0;
+
+protected:
+    ~ILinkingOptions() = default;
+};
+
+// The time options as a dual interface. TimeFactor, DateTime and DateTimeIsStart hand their
+// value to the native options (the time factor of the defaults; the start date with the
+// flag last set here) and keep it when the native options accept it; the getters read the
+// kept values. ForceShortestTimeFactorTreshold is route-wide (0..100).
+class ITimeOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ITimeOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidTimeFactor = 1,
+        dispidUseOptimizedTimeFactor = 2,
+        dispidForceShortestTimeFactorTreshold = 3,
+        dispidDateTime = 4,
+        dispidDateTimeIsStart = 5,
+    };
+
+    virtual HRESULT put_TimeFactor(LONG factor) = 0;
+    virtual HRESULT get_TimeFactor(LONG* factor) = 0;
+    // Not offered: E_NOTIMPL.
+    virtual HRESULT UseOptimizedTimeFactor(LONG costPerKM, LONG costPerHour) = 0;
+    virtual HRESULT put_ForceShortestTimeFactorTreshold(SHORT treshold) = 0;
+    virtual HRESULT get_ForceShortestTimeFactorTreshold(SHORT* treshold) = 0;
+    virtual HRESULT put_DateTime(DATE dateTime) = 0;
+    virtual HRESULT get_DateTime(DATE* dateTime) = 0;
+    virtual HRESULT put_DateTimeIsStart(VARIANT_BOOL isStart) = 0;
+    virtual HRESULT get_DateTimeIsStart(VARIANT_BOOL* isStart) = 0;
+
+protected:
+    ~ITimeOptions() = default;
+};
+
+// The dispatch entry point of the route options: each property hands out another option
+// interface of the same object with a reference added (E_POINTER for a null result; E_NOTIMPL
+// for Drawing, which belongs to the routing view).
+class IRoutingOptions_5_7_1_10 : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IRoutingOptions_5_7_1_10;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidDrawing = 1,
+        dispidLinking = 2,
+        dispidRoadNetwork = 3,
+        dispidTime = 4,
+        dispidVehicle = 5,
+        dispidToll = 6,
+        dispidDynamicRouting = 7,
+        dispidRoadEditor = 8,
+        dispidRoadMatching = 9,
+        dispidIsochrones = 10,
+    };
+
+    virtual HRESULT get_Drawing(IDispatch** drawing) = 0;
+    virtual HRESULT get_Linking(ILinkingOptions** linking) = 0;
+    virtual HRESULT get_RoadNetwork(IRoadNetworkOptions** roadNetwork) = 0;
+    virtual HRESULT get_Time(ITimeOptions** time) = 0;
+    virtual HRESULT get_Vehicle(IVehicle** vehicle) = 0;
+    virtual HRESULT get_Toll(ITollDispatch** toll) = 0;
+    virtual HRESULT get_DynamicRouting(IDynamicRoutingOptions** dynamicRouting) = 0;
+    virtual HRESULT get_RoadEditor(IRoadEditorOptionsDispatch** roadEditor) = 0;
+    virtual HRESULT get_RoadMatching(IRoadMatchingOptions** roadMatching) = 0;
+
+protected:
+    ~IRoutingOptions_5_7_1_10() = default;
+};
+
+class IRoutingOptions : public IRoutingOptions_5_7_1_10 {
+public:
+    static constexpr const IID& kIid = IID_IRoutingOptions;
+    using Base = IRoutingOptions_5_7_1_10;
+
+    virtual HRESULT get_Isochrones(IIsochroneOptions** isochrones) = 0;
+
+protected:
+    ~IRoutingOptions() = default;
+};
+
+// The route-wide A* aggressiveness, handed to the router unchanged (any value).
+class _IInternalOptions : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID__IInternalOptions;
+    using Base = IUnknown;
+
+    virtual HRESULT put_AStarAggressiveness(DOUBLE value) = 0;
+    virtual HRESULT get_AStarAggressiveness(DOUBLE* value) = 0;
+
+protected:
+    ~_IInternalOptions() = default;
 };

@@ -2,6 +2,7 @@
 
 #include "routing/base/RouteLock.h"
 #include "routing/base/RtgException.h"
+#include "routing/options/OptionTemplates.h"
 #include "routing/options/OptionVariants.h"
 #include "routing/options/RouteOptions.h"
 
@@ -51,38 +52,6 @@ int16_t CostFactorSection(SHORT section) noexcept {
 
 } // namespace
 
-// --- the templates --------------------------------------------------------------------------
-
-template <class Storer>
-HRESULT CRouteOptions::PutNative(const char16_t* method, REFIID iid, const char16_t* argumentError,
-                                 bool markModified, Storer&& store) noexcept {
-    try {
-        if (argumentError != nullptr) {
-            throw ArgumentError(ExtBSTR(argumentError));
-        }
-        const RouteLock lock(m_Lock, m_InUse);
-        const bool changed = store();
-        if (changed && markModified) {
-            m_Modified = true;
-        }
-        return changed ? S_OK : S_FALSE;
-    } catch (...) {
-        return ReportFailure(method, iid);
-    }
-}
-
-template <class Reader>
-HRESULT CRouteOptions::GetNative(const char16_t* method, REFIID iid, Reader&& read) noexcept {
-    try {
-        CSyncLock lock(m_Lock);
-        lock.Lock(INFINITE);
-        read();
-        return S_OK;
-    } catch (...) {
-        return ReportFailure(method, iid);
-    }
-}
-
 // --- IRouteOptions --------------------------------------------------------------------------
 
 HRESULT CRouteOptions::put_TimeFactor(SHORT section, INT timeFactor) {
@@ -115,8 +84,8 @@ HRESULT CRouteOptions::put_Speed(SHORT section, SHORT speed1, SHORT speed2, SHOR
                                  SHORT speed4, SHORT speed5, SHORT speed6, SHORT speed7,
                                  SHORT speed8, SHORT speed9, SHORT speed10, SHORT speed11,
                                  SHORT speed12) {
-    const std::array<SHORT, kClassCount> speeds = {speed1, speed2, speed3, speed4,
-                                                   speed5, speed6, speed7, speed8,
+    const std::array<SHORT, kClassCount> speeds = {speed1, speed2,  speed3,  speed4,
+                                                   speed5, speed6,  speed7,  speed8,
                                                    speed9, speed10, speed11, speed12};
     const bool valid = std::all_of(speeds.begin(), speeds.end(), InSpeedRange);
     return PutNative(u"put_Speed", IID_IRouteOptions,
@@ -297,8 +266,8 @@ HRESULT CRouteOptions::GetAllRoutingOptions(VARIANT* generalOptions, VARIANT* se
     VariantInit(generalOptions);
     VariantInit(sectionOptions);
     return GetNative(u"GetAllRoutingOptions", IID_IRouteOptions, [&] {
-        m_General.MakeVariant(*generalOptions, generalgroup::Map | generalgroup::DateTime |
-                                                   generalgroup::General);
+        m_General.MakeVariant(*generalOptions,
+                              generalgroup::Map | generalgroup::DateTime | generalgroup::General);
         m_Sections.MakeVariant(*sectionOptions);
     });
 }
@@ -432,8 +401,7 @@ HRESULT CRouteOptions::get_UTurnMalus(LONG* malus) {
     if (malus == nullptr) {
         return E_POINTER;
     }
-    return GetNative(u"get_UTurnMalus", IID_IRouteOptions3,
-                     [&] { *malus = m_General.UTurnMalus; });
+    return GetNative(u"get_UTurnMalus", IID_IRouteOptions3, [&] { *malus = m_General.UTurnMalus; });
 }
 
 HRESULT CRouteOptions::put_BlockTollRoads(SHORT section, VARIANT_BOOL block) {
@@ -587,24 +555,23 @@ HRESULT CRouteOptions::get_BlockCountries(VARIANT* countries, VARIANT_BOOL* posi
 
 HRESULT CRouteOptions::put_CostFactors(SHORT section, SHORT factor1, SHORT factor2, SHORT factor3,
                                        SHORT factor4, SHORT factor5, SHORT factor6, SHORT factor7,
-                                       SHORT factor8, SHORT factor9, SHORT factor10,
-                                       SHORT factor11, SHORT factor12) {
-    const std::array<SHORT, kClassCount> factors = {factor1, factor2, factor3,  factor4,
-                                                    factor5, factor6, factor7,  factor8,
+                                       SHORT factor8, SHORT factor9, SHORT factor10, SHORT factor11,
+                                       SHORT factor12) {
+    const std::array<SHORT, kClassCount> factors = {factor1, factor2,  factor3,  factor4,
+                                                    factor5, factor6,  factor7,  factor8,
                                                     factor9, factor10, factor11, factor12};
     const bool valid = std::all_of(factors.begin(), factors.end(), InSpeedRange);
-    return PutNative(u"put_CostFactors", IID_IRouteOptions12,
-                     valid ? nullptr : u"Invalid speed (limit is 255)", true, [&] {
-                         CSectionOptions& options =
-                             m_Sections.Find(CostFactorSection(section), true);
-                         bool changed = false;
-                         for (size_t i = 0; i < factors.size(); ++i) {
-                             changed = Store(options.SpeedFactor[i], factors[i]) || changed;
-                         }
-                         const uint8_t active = section >= 0 ? 1 : 0;
-                         return Store(options.SpeedFactor[kCostFactorsActiveIndex], active) ||
-                                changed;
-                     });
+    return PutNative(
+        u"put_CostFactors", IID_IRouteOptions12, valid ? nullptr : u"Invalid speed (limit is 255)",
+        true, [&] {
+            CSectionOptions& options = m_Sections.Find(CostFactorSection(section), true);
+            bool changed = false;
+            for (size_t i = 0; i < factors.size(); ++i) {
+                changed = Store(options.SpeedFactor[i], factors[i]) || changed;
+            }
+            const uint8_t active = section >= 0 ? 1 : 0;
+            return Store(options.SpeedFactor[kCostFactorsActiveIndex], active) || changed;
+        });
 }
 
 HRESULT CRouteOptions::get_CostFactors(SHORT section, SHORT* factor1, SHORT* factor2,
@@ -612,8 +579,8 @@ HRESULT CRouteOptions::get_CostFactors(SHORT section, SHORT* factor1, SHORT* fac
                                        SHORT* factor6, SHORT* factor7, SHORT* factor8,
                                        SHORT* factor9, SHORT* factor10, SHORT* factor11,
                                        SHORT* factor12) {
-    const std::array<SHORT*, kClassCount> out = {factor1, factor2, factor3,  factor4,
-                                                 factor5, factor6, factor7,  factor8,
+    const std::array<SHORT*, kClassCount> out = {factor1, factor2,  factor3,  factor4,
+                                                 factor5, factor6,  factor7,  factor8,
                                                  factor9, factor10, factor11, factor12};
     if (std::find(out.begin(), out.end(), nullptr) != out.end()) {
         return E_POINTER;
@@ -630,16 +597,15 @@ HRESULT CRouteOptions::put_AdditionalCostFactors(SHORT section, SHORT speedFerry
                                                  SHORT speedFerry2, SHORT speedResidents) {
     const bool valid =
         InSpeedRange(speedFerry1) && InSpeedRange(speedFerry2) && InSpeedRange(speedResidents);
-    return PutNative(u"put_AdditionalCostFactors", IID_IRouteOptions12,
-                     valid ? nullptr : u"Invalid speed (0..255)", true, [&] {
-                         CSectionOptions& options = m_Sections.Find(section, true);
-                         const bool changed =
-                             Store(options.SpeedFactor[kResidentsIndex], speedResidents);
-                         const bool ferries = speedFerry1 != 0 || speedFerry2 != 0;
-                         return Store(options.FerryFactor,
-                                      ferries ? kFerriesAllowed : MalusValue::kBlocked) ||
-                                changed;
-                     });
+    return PutNative(
+        u"put_AdditionalCostFactors", IID_IRouteOptions12,
+        valid ? nullptr : u"Invalid speed (0..255)", true, [&] {
+            CSectionOptions& options = m_Sections.Find(section, true);
+            const bool changed = Store(options.SpeedFactor[kResidentsIndex], speedResidents);
+            const bool ferries = speedFerry1 != 0 || speedFerry2 != 0;
+            return Store(options.FerryFactor, ferries ? kFerriesAllowed : MalusValue::kBlocked) ||
+                   changed;
+        });
 }
 
 HRESULT CRouteOptions::get_AdditionalCostFactors(SHORT section, SHORT* speedFerry1,

@@ -153,8 +153,17 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
         return E_POINTER;
     }
     *ppv = nullptr;
-    if (riid == IID_ISupportErrorInfo) {
+    if (riid == IID_IDispatch || riid == IID_IRoutingOptions_5_7_1_10 ||
+        riid == IID_IRoutingOptions) {
+        *ppv = static_cast<IRoutingOptions*>(this);
+    } else if (riid == IID_ISupportErrorInfo) {
         *ppv = static_cast<ISupportErrorInfo*>(this);
+    } else if (riid == IID_ILinkingOptions) {
+        *ppv = static_cast<ILinkingOptions*>(this);
+    } else if (riid == IID_ITimeOptions) {
+        *ppv = static_cast<ITimeOptions*>(this);
+    } else if (riid == IID__IInternalOptions) {
+        *ppv = static_cast<_IInternalOptions*>(this);
     } else if (riid == IID_IVehicle) {
         *ppv = static_cast<IVehicle*>(this);
     } else if (riid == IID_IRouteOptions || riid == IID_IRouteOptions2 ||

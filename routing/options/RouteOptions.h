@@ -5,8 +5,11 @@
 // persistence of the section "Route". No class factory creates it: the route object derives
 // from it, and hosts reach the options by querying a route.
 //
-// Interfaces (QueryInterface searches them in this order): ISupportErrorInfo, the persistence
-// interfaces of PropertyStore, IVehicle, the IRouteOptions chain, the IVehicleOptions chain. A
+// Interfaces (QueryInterface searches them in this order): IDispatch (answered by
+// IRoutingOptions), ISupportErrorInfo, the persistence interfaces of PropertyStore, the
+// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, _IInternalOptions, the
+// IRouteOptions chain, the IVehicleOptions chain. Each dual interface answers its own member
+// names and ids (DispatchFacet). A
 // derived route answers its own interfaces first and passes the rest here.
 //
 // Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
@@ -18,13 +21,15 @@
 // "ROUTEOPTIONS.<method>[/<inner location>]: <text> (HRESULT: <code>)" and returns its code.
 //
 // Threads: any thread may call; m_Lock (recursive for its owner, its wait pumps messages)
-// guards m_General, m_Sections and m_InUse. The dispatch copies are read and written without
-// it.
+// guards m_General, m_Sections, m_InUse and the dispatch copies (m_DispMaximumLinkRadius to
+// m_DispAvoidVignette, m_ScenarioSelectionMode, m_DateOfScenarioSelection). The copies are
+// locked only around each read or write, never across a call.
 
 #include "common/settings/PropertyStore.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "platform/com/ErrorInfo.h"
+#include "routing/options/DispatchFacet.h"
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
 
@@ -34,9 +39,13 @@ namespace rtg {
 
 class CRouteOptions : public PropertyStore,
                       public ISupportErrorInfo,
-                      public IVehicle,
+                      public DispatchFacet<IRoutingOptions>,
+                      public DispatchFacet<ILinkingOptions>,
+                      public DispatchFacet<ITimeOptions>,
+                      public DispatchFacet<IVehicle>,
                       public IVehicleOptions,
-                      public IRouteOptions12 {
+                      public IRouteOptions12,
+                      public _IInternalOptions {
 public:
     CRouteOptions();
     ~CRouteOptions() override;
@@ -80,15 +89,52 @@ public:
     // ISupportErrorInfo: S_OK for IRoute only, S_FALSE for every other interface.
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
-    // IDispatch of IVehicle: names and member ids of IVehicle; type information is not
-    // offered (GetTypeInfo answers E_NOTIMPL).
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override;
-    HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
-                          DISPID* rgDispId) override;
-    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                   UINT* puArgErr) override;
+    // The late-bound members of each dual interface.
+    std::span<const DispatchName> NamesOf(IVehicle* facet) override;
+    HRESULT InvokeOf(IVehicle* facet, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                     UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(IRoutingOptions* facet) override;
+    HRESULT InvokeOf(IRoutingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(ILinkingOptions* facet) override;
+    HRESULT InvokeOf(ILinkingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(ITimeOptions* facet) override;
+    HRESULT InvokeOf(ITimeOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+
+    // IRoutingOptions: the object's option interfaces (E_NOINTERFACE for a group the object
+    // does not offer).
+    HRESULT get_Drawing(IDispatch** drawing) override;
+    HRESULT get_Linking(ILinkingOptions** linking) override;
+    HRESULT get_RoadNetwork(IRoadNetworkOptions** roadNetwork) override;
+    HRESULT get_Time(ITimeOptions** time) override;
+    HRESULT get_Vehicle(IVehicle** vehicle) override;
+    HRESULT get_Toll(ITollDispatch** toll) override;
+    HRESULT get_DynamicRouting(IDynamicRoutingOptions** dynamicRouting) override;
+    HRESULT get_RoadEditor(IRoadEditorOptionsDispatch** roadEditor) override;
+    HRESULT get_RoadMatching(IRoadMatchingOptions** roadMatching) override;
+    HRESULT get_Isochrones(IIsochroneOptions** isochrones) override;
+
+    // ILinkingOptions and ITimeOptions (TimeLinkingOptions.cpp). The kept copies are read and
+    // written under m_Lock, which is never held across the native call.
+    HRESULT put_MaximumLinkRadius(LONG meters) override;
+    HRESULT get_MaximumLinkRadius(LONG* meters) override;
+    HRESULT put_ToleranceRadiusForHighwayLinking(LONG radius) override;
+    HRESULT get_ToleranceRadiusForHighwayLinking(LONG* radius) override;
+    HRESULT put_TimeFactor(LONG factor) override;
+    HRESULT get_TimeFactor(LONG* factor) override;
+    HRESULT UseOptimizedTimeFactor(LONG costPerKM, LONG costPerHour) override;
+    HRESULT put_ForceShortestTimeFactorTreshold(SHORT treshold) override;
+    HRESULT get_ForceShortestTimeFactorTreshold(SHORT* treshold) override;
+    HRESULT put_DateTime(DATE dateTime) override;
+    HRESULT get_DateTime(DATE* dateTime) override;
+    HRESULT put_DateTimeIsStart(VARIANT_BOOL isStart) override;
+    HRESULT get_DateTimeIsStart(VARIANT_BOOL* isStart) override;
+
+    // _IInternalOptions
+    HRESULT put_AStarAggressiveness(DOUBLE value) override;
+    HRESULT get_AStarAggressiveness(DOUBLE* value) override;
 
     // IVehicle and the IVehicleOptions chain (one implementation each).
     HRESULT put_Type(SHORT section, LONG value) override;

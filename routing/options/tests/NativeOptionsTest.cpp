@@ -61,9 +61,7 @@ TEST_F(NativeOptionsTest, RangeChecksAnswerWithTheirTexts) {
          u"ROUTEOPTIONS.put_AltRoutes: Invalid amount of alternatives(0..4) (HRESULT: "
          u"-2147024809)"},
         {"one speed 256",
-         [](IRouteOptions12& o) {
-             return o.put_Speed(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 256);
-         },
+         [](IRouteOptions12& o) { return o.put_Speed(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 256); },
          E_INVALIDARG,
          u"ROUTEOPTIONS.put_Speed: One argument is not in range [0.. 255] (HRESULT: "
          u"-2147024809)"},
@@ -94,8 +92,8 @@ TEST_F(NativeOptionsTest, RangeChecksAnswerWithTheirTexts) {
          u"(HRESULT: -2147024809)"},
         {"negative pause", [](IRouteOptions12& o) { return o.put_Pause(VARIANT_TRUE, 1, -1, 0); },
          E_INVALIDARG, u"ROUTEOPTIONS.put_Pause: Negative time (HRESULT: -2147024809)"},
-        {"EvaluationFlag 4", [](IRouteOptions12& o) { return o.put_EvaluationFlag(4); },
-         E_NOTIMPL, nullptr},
+        {"EvaluationFlag 4", [](IRouteOptions12& o) { return o.put_EvaluationFlag(4); }, E_NOTIMPL,
+         nullptr},
         {"ferry 2", [](IRouteOptions12& o) { return o.put_AdditionalSpeed(0, 2, 0, 10); },
          E_INVALIDARG,
          u"ROUTEOPTIONS.put_AdditionalSpeed: Ferry speeds must be 0 or 1) (HRESULT: "
@@ -126,15 +124,14 @@ TEST_F(NativeOptionsTest, RangeChecksAnswerWithTheirTexts) {
          E_INVALIDARG,
          u"ROUTEOPTIONS.put_CostFactors: Invalid speed (limit is 255) (HRESULT: -2147024809)"},
         {"additional cost factor -1",
-         [](IRouteOptions12& o) { return o.put_AdditionalCostFactors(0, 0, -1, 0); },
-         E_INVALIDARG,
+         [](IRouteOptions12& o) { return o.put_AdditionalCostFactors(0, 0, -1, 0); }, E_INVALIDARG,
          u"ROUTEOPTIONS.put_AdditionalCostFactors: Invalid speed (0..255) (HRESULT: "
          u"-2147024809)"},
         {"delete section 0", [](IRouteOptions12& o) { return o.DeleteOptionsForSectionX(0); },
          E_INVALIDARG,
          u"ROUTEOPTIONS.DeleteOptionsForSectionX/Remove: Bad section (HRESULT: -2147024809)"},
-        {"delete section 7", [](IRouteOptions12& o) { return o.DeleteOptionsForSectionX(7); },
-         S_OK, nullptr},
+        {"delete section 7", [](IRouteOptions12& o) { return o.DeleteOptionsForSectionX(7); }, S_OK,
+         nullptr},
         {"IsBlockTollRoadsSet",
          [](IRouteOptions12& o) {
              VARIANT_BOOL set = 0;
@@ -204,7 +201,8 @@ TEST_F(NativeOptionsTest, CostFactorSectionsCarryTheActiveFlag) {
     const Case cases[] = {{-1, 0, 0}, {-3, 2, 0}, {2, 2, 1}, {0, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
-        EXPECT_EQ(m_Options->put_CostFactors(c.argument, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 + c.argument),
+        EXPECT_EQ(m_Options->put_CostFactors(c.argument, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                             12 + c.argument),
                   S_OK);
         const rtg::CSectionOptions& options = m_Route->m_Sections.Find(c.section);
         EXPECT_EQ(options.CostFactorsActive(), c.active);
