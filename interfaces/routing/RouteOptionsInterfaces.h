@@ -49,6 +49,9 @@ inline constexpr IID IID_IRoadEditorOptionsDispatch =
     MakeGuid("BB8F63AE-8B08-42E2-9699-F3EE6FB33686");
 inline constexpr IID IID_IRoadMatchingOptions = MakeGuid("DFE2807B-F796-4C66-B3CC-6BE157307620");
 inline constexpr IID IID_IIsochroneOptions = MakeGuid("DA597A28-18C4-4C2B-A3B2-62424353ADD5");
+inline constexpr IID IID_IRoadEditorOptions_5_4_2_23 =
+    MakeGuid("E9AADECF-CE06-4705-813A-DACFFA66DEFD");
+inline constexpr IID IID_IRoadEditorOptions = MakeGuid("DEC6EDC4-BB14-459D-AC9F-AAA1A2779132");
 inline constexpr IID IID_IDrivingOptions = MakeGuid("DEC992F8-7A7C-468E-A6FC-78591FE8723D");
 
 // The host's break calculator, which a route holds and hands on (IExternalBreaks).
@@ -585,4 +588,47 @@ public:
 
 protected:
     ~_IInternalOptions() = default;
+};
+
+// The road editor options: whether the distance manager may switch road-editor attributes by
+// itself (route-wide) and per section the fourteen attribute options, as VT_EMPTY (none
+// given) or a one-dimensional array of fourteen variants (VT_EMPTY or VT_NULL for an option
+// not given, VT_BOOL at positions 5 to 8, VT_I2, VT_I4 or VT_INT elsewhere; read back as
+// VT_BOOL and VT_I4). The four methods sit in the slots of the older version; the newer one
+// adds none.
+class IRoadEditorOptions_5_4_2_23 : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IRoadEditorOptions_5_4_2_23;
+    using Base = IUnknown;
+
+    virtual HRESULT put_AllowAutomaticConfiguration(VARIANT_BOOL allow) = 0;
+    virtual HRESULT get_AllowAutomaticConfiguration(VARIANT_BOOL* allow) = 0;
+    // E_INVALIDARG "Invalid dim count for options", "Invalid array size for options",
+    // "Invalid type for option. VT_BOOL expected" or "... VT_I4 expected" for a bad list.
+    virtual HRESULT put_AttributeOptions(SHORT section, VARIANT options) = 0;
+    // A new variant for the caller to clear.
+    virtual HRESULT get_AttributeOptions(SHORT section, VARIANT* options) = 0;
+
+protected:
+    ~IRoadEditorOptions_5_4_2_23() = default;
+};
+
+class IRoadEditorOptions : public IRoadEditorOptions_5_4_2_23 {
+public:
+    static constexpr const IID& kIid = IID_IRoadEditorOptions;
+    using Base = IRoadEditorOptions_5_4_2_23;
+
+protected:
+    ~IRoadEditorOptions() = default;
+};
+
+// The road editor options for late-bound clients: a dispatch interface without members (every
+// name lookup fails); a client queries it for IRoadEditorOptions.
+class IRoadEditorOptionsDispatch : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IRoadEditorOptionsDispatch;
+    using Base = IDispatch;
+
+protected:
+    ~IRoadEditorOptionsDispatch() = default;
 };

@@ -51,8 +51,8 @@ protected:
     DispatchFacet& operator=(const DispatchFacet&) = default;
 
     virtual std::span<const DispatchName> NamesOf(I* facet) = 0;
-    virtual HRESULT InvokeOf(I* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                             VARIANT* result, UINT* argErr) = 0;
+    virtual HRESULT InvokeOf(I* facet, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                             UINT* argErr) = 0;
 };
 
 template <class T> constexpr VARTYPE DispatchTypeOf() {

@@ -162,8 +162,12 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ILinkingOptions*>(this);
     } else if (riid == IID_ITimeOptions) {
         *ppv = static_cast<ITimeOptions*>(this);
+    } else if (riid == IID_IRoadEditorOptionsDispatch) {
+        *ppv = static_cast<IRoadEditorOptionsDispatch*>(this);
     } else if (riid == IID__IInternalOptions) {
         *ppv = static_cast<_IInternalOptions*>(this);
+    } else if (riid == IID_IRoadEditorOptions_5_4_2_23 || riid == IID_IRoadEditorOptions) {
+        *ppv = static_cast<IRoadEditorOptions*>(this);
     } else if (riid == IID_IVehicle) {
         *ppv = static_cast<IVehicle*>(this);
     } else if (riid == IID_IRouteOptions || riid == IID_IRouteOptions2 ||

@@ -7,8 +7,9 @@
 //
 // Interfaces (QueryInterface searches them in this order): IDispatch (answered by
 // IRoutingOptions), ISupportErrorInfo, the persistence interfaces of PropertyStore, the
-// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, _IInternalOptions, the
-// IRouteOptions chain, the IVehicleOptions chain. Each dual interface answers its own member
+// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, IRoadEditorOptionsDispatch,
+// _IInternalOptions, the IRoadEditorOptions chain, the IRouteOptions chain, the
+// IVehicleOptions chain. Each dual interface answers its own member
 // names and ids (DispatchFacet). A
 // derived route answers its own interfaces first and passes the rest here.
 //
@@ -43,6 +44,8 @@ class CRouteOptions : public PropertyStore,
                       public DispatchFacet<ILinkingOptions>,
                       public DispatchFacet<ITimeOptions>,
                       public DispatchFacet<IVehicle>,
+                      public DispatchFacet<IRoadEditorOptionsDispatch>,
+                      public IRoadEditorOptions,
                       public IVehicleOptions,
                       public IRouteOptions12,
                       public _IInternalOptions {
@@ -102,6 +105,16 @@ public:
     std::span<const DispatchName> NamesOf(ITimeOptions* facet) override;
     HRESULT InvokeOf(ITimeOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
                      VARIANT* result, UINT* argErr) override;
+
+    std::span<const DispatchName> NamesOf(IRoadEditorOptionsDispatch* facet) override;
+    HRESULT InvokeOf(IRoadEditorOptionsDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+
+    // The IRoadEditorOptions chain (RoadEditorOptions.cpp).
+    HRESULT put_AllowAutomaticConfiguration(VARIANT_BOOL allow) override;
+    HRESULT get_AllowAutomaticConfiguration(VARIANT_BOOL* allow) override;
+    HRESULT put_AttributeOptions(SHORT section, VARIANT options) override;
+    HRESULT get_AttributeOptions(SHORT section, VARIANT* options) override;
 
     // IRoutingOptions: the object's option interfaces (E_NOINTERFACE for a group the object
     // does not offer).

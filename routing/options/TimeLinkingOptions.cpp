@@ -220,8 +220,7 @@ HRESULT CRouteOptions::InvokeOf(ILinkingOptions* /*facet*/, DISPID id, WORD flag
     switch (id) {
     case ILinkingOptions::dispidMaximumLinkRadius:
         return InvokeValue<LONG, Self>(*this, &Self::put_MaximumLinkRadius,
-                                       &Self::get_MaximumLinkRadius, flags, params, result,
-                                       argErr);
+                                       &Self::get_MaximumLinkRadius, flags, params, result, argErr);
     case ILinkingOptions::dispidToleranceRadiusForHighwayLinking:
         return InvokeValue<LONG, Self>(*this, &Self::put_ToleranceRadiusForHighwayLinking,
                                        &Self::get_ToleranceRadiusForHighwayLinking, flags, params,
@@ -259,11 +258,10 @@ HRESULT CRouteOptions::UseOptimizedTimeFactor(LONG /*costPerKM*/, LONG /*costPer
 
 HRESULT CRouteOptions::put_ForceShortestTimeFactorTreshold(SHORT treshold) {
     const bool valid = treshold >= 0 && treshold <= kMaxForceShortestTreshold;
-    return PutNative(u"put_ForceShortestTimeFactorTreshold", IID_IDrivingOptions,
-                     valid ? nullptr : u"Incorrect value (0..100)", true, [&] {
-                         return SetOption(m_General.ForceShortestTimeFactorTreshold, treshold) ==
-                                S_OK;
-                     });
+    return PutNative(
+        u"put_ForceShortestTimeFactorTreshold", IID_IDrivingOptions,
+        valid ? nullptr : u"Incorrect value (0..100)", true,
+        [&] { return SetOption(m_General.ForceShortestTimeFactorTreshold, treshold) == S_OK; });
 }
 
 HRESULT CRouteOptions::get_ForceShortestTimeFactorTreshold(SHORT* treshold) {
@@ -330,8 +328,8 @@ std::span<const DispatchName> CRouteOptions::NamesOf(ITimeOptions* /*facet*/) {
     return kTimeNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(ITimeOptions* /*facet*/, DISPID id, WORD flags,
-                                DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+HRESULT CRouteOptions::InvokeOf(ITimeOptions* /*facet*/, DISPID id, WORD flags, DISPPARAMS* params,
+                                VARIANT* result, UINT* argErr) {
     using Self = CRouteOptions;
     switch (id) {
     case ITimeOptions::dispidTimeFactor:
@@ -358,9 +356,8 @@ HRESULT CRouteOptions::InvokeOf(ITimeOptions* /*facet*/, DISPID id, WORD flags,
 // --- _IInternalOptions ----------------------------------------------------------------------
 
 HRESULT CRouteOptions::put_AStarAggressiveness(DOUBLE value) {
-    return PutNative(u"put_AStarAggressiveness", IID_IRouteOptions, nullptr, true, [&] {
-        return SetOption(m_General.AStarAggressiveness, value) == S_OK;
-    });
+    return PutNative(u"put_AStarAggressiveness", IID_IRouteOptions, nullptr, true,
+                     [&] { return SetOption(m_General.AStarAggressiveness, value) == S_OK; });
 }
 
 HRESULT CRouteOptions::get_AStarAggressiveness(DOUBLE* value) {

@@ -156,13 +156,13 @@ TEST_F(TimeLinkingOptionsTest, RoutingOptionsHandOutTheGroups) {
     VARIANT value = I4(40);
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS put{&value, &named, 1, 1};
-    EXPECT_EQ(time->Invoke(ITimeOptions::dispidTimeFactor, IID_NULL, 0, DISPATCH_PROPERTYPUT,
-                           &put, nullptr, nullptr, nullptr),
+    EXPECT_EQ(time->Invoke(ITimeOptions::dispidTimeFactor, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put,
+                           nullptr, nullptr, nullptr),
               S_OK);
     EXPECT_EQ(m_Route->m_Sections.Defaults().TimeFactor, 40);
     Var read;
-    EXPECT_EQ(time->Invoke(ITimeOptions::dispidTimeFactor, IID_NULL, 0, DISPATCH_PROPERTYGET,
-                           &none, &read.Get(), nullptr, nullptr),
+    EXPECT_EQ(time->Invoke(ITimeOptions::dispidTimeFactor, IID_NULL, 0, DISPATCH_PROPERTYGET, &none,
+                           &read.Get(), nullptr, nullptr),
               S_OK);
     EXPECT_EQ(read.Get().vt, VT_I4);
     EXPECT_EQ(read.Get().lVal, 40);
@@ -174,13 +174,29 @@ TEST(RouteOptionsIdentity, EveryOfferedInterfaceAnswersOnOneIdentity) {
     ComPtr<IUnknown> identity;
     ASSERT_EQ(route->QueryInterface(IID_IUnknown, identity.PutVoid()), S_OK);
     const IID offered[] = {
-        IID_IDispatch,          IID_ISupportErrorInfo,  IID_IRoutingOptions_5_7_1_10,
-        IID_IRoutingOptions,    IID_ILinkingOptions,    IID_ITimeOptions,
-        IID_IVehicle,           IID__IInternalOptions,  IID_IRouteOptions,
-        IID_IRouteOptions2,     IID_IRouteOptions3,     IID_IRouteOptions4,
-        IID_IRouteOptions5,     IID_IRouteOptions8,     IID_IRouteOptions10,
-        IID_IRouteOptions12,    IID_IVehicleOptions_5_6_1_13, IID_IVehicleOptions_5_6_1_17,
-        IID_IVehicleOptions_5_6_2_13, IID_IVehicleOptions,
+        IID_IDispatch,
+        IID_ISupportErrorInfo,
+        IID_IRoutingOptions_5_7_1_10,
+        IID_IRoutingOptions,
+        IID_ILinkingOptions,
+        IID_ITimeOptions,
+        IID_IVehicle,
+        IID__IInternalOptions,
+        IID_IRouteOptions,
+        IID_IRoadEditorOptionsDispatch,
+        IID_IRoadEditorOptions_5_4_2_23,
+        IID_IRoadEditorOptions,
+        IID_IRouteOptions2,
+        IID_IRouteOptions3,
+        IID_IRouteOptions4,
+        IID_IRouteOptions5,
+        IID_IRouteOptions8,
+        IID_IRouteOptions10,
+        IID_IRouteOptions12,
+        IID_IVehicleOptions_5_6_1_13,
+        IID_IVehicleOptions_5_6_1_17,
+        IID_IVehicleOptions_5_6_2_13,
+        IID_IVehicleOptions,
     };
     for (const IID& iid : offered) {
         SCOPED_TRACE(::testing::PrintToString(iid.Data1));
