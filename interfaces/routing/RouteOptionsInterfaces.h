@@ -52,6 +52,8 @@ inline constexpr IID IID_IIsochroneOptions = MakeGuid("DA597A28-18C4-4C2B-A3B2-6
 inline constexpr IID IID_IRoadEditorOptions_5_4_2_23 =
     MakeGuid("E9AADECF-CE06-4705-813A-DACFFA66DEFD");
 inline constexpr IID IID_IRoadEditorOptions = MakeGuid("DEC6EDC4-BB14-459D-AC9F-AAA1A2779132");
+inline constexpr IID IID_IProjectDrivingOptions = MakeGuid("537DA4AA-466E-4A2C-9312-30CF4CF10737");
+inline constexpr IID IID_IExternalBreaks = MakeGuid("4AEABE85-5861-4D42-9B4D-3213852B4FC3");
 inline constexpr IID IID_IDrivingOptions = MakeGuid("DEC992F8-7A7C-468E-A6FC-78591FE8723D");
 
 // The host's break calculator, which a route holds and hands on (IExternalBreaks).
@@ -631,4 +633,38 @@ public:
 
 protected:
     ~IRoadEditorOptionsDispatch() = default;
+};
+
+// The per-section options of road-editor project roads. The three maluses take -99..2501
+// (2501 blocks; E_INVALIDARG "Invalid Factor" otherwise). Errors name IDrivingOptions.
+class IProjectDrivingOptions : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IProjectDrivingOptions;
+    using Base = IUnknown;
+
+    virtual HRESULT put_IgnoreFreeForProjectBannedTurns(SHORT section, VARIANT_BOOL ignore) = 0;
+    virtual HRESULT get_IgnoreFreeForProjectBannedTurns(SHORT section, VARIANT_BOOL* ignore) = 0;
+    virtual HRESULT put_FreeForProjectSegmentsMalus(SHORT section, SHORT malus) = 0;
+    virtual HRESULT get_FreeForProjectSegmentsMalus(SHORT section, SHORT* malus) = 0;
+    virtual HRESULT put_BlockedForProjectSegmentsMalus(SHORT section, SHORT malus) = 0;
+    virtual HRESULT get_BlockedForProjectSegmentsMalus(SHORT section, SHORT* malus) = 0;
+    virtual HRESULT put_FreeForProjectBannedTurnCosts(SHORT section, SHORT costs) = 0;
+    virtual HRESULT get_FreeForProjectBannedTurnCosts(SHORT section, SHORT* costs) = 0;
+
+protected:
+    ~IProjectDrivingOptions() = default;
+};
+
+// The host's break calculator, held for the routing side and handed on in the general options
+// list. S_FALSE when the held object was replaced or cleared, S_OK for the same object again
+// (compared by identity); null clears the holder.
+class IExternalBreaks : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IExternalBreaks;
+    using Base = IUnknown;
+
+    virtual HRESULT put_BreakCalculator(IUnknown* breakCalculator) = 0;
+
+protected:
+    ~IExternalBreaks() = default;
 };

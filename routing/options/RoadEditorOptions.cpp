@@ -7,11 +7,10 @@
 namespace rtg {
 
 HRESULT CRouteOptions::put_AllowAutomaticConfiguration(VARIANT_BOOL allow) {
-    return PutNative(u"put_AllowAutomaticConfiguration", IID_IRoadEditorOptions, nullptr, true,
-                     [&] {
-                         return SetOption(m_General.AllowAutomaticConfiguration,
-                                          allow != VARIANT_FALSE) == S_OK;
-                     });
+    return PutNative(
+        u"put_AllowAutomaticConfiguration", IID_IRoadEditorOptions, nullptr, true, [&] {
+            return SetOption(m_General.AllowAutomaticConfiguration, allow != VARIANT_FALSE) == S_OK;
+        });
 }
 
 HRESULT CRouteOptions::get_AllowAutomaticConfiguration(VARIANT_BOOL* allow) {

@@ -166,6 +166,10 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IRoadEditorOptionsDispatch*>(this);
     } else if (riid == IID__IInternalOptions) {
         *ppv = static_cast<_IInternalOptions*>(this);
+    } else if (riid == IID_IProjectDrivingOptions) {
+        *ppv = static_cast<IProjectDrivingOptions*>(this);
+    } else if (riid == IID_IExternalBreaks) {
+        *ppv = static_cast<IExternalBreaks*>(this);
     } else if (riid == IID_IRoadEditorOptions_5_4_2_23 || riid == IID_IRoadEditorOptions) {
         *ppv = static_cast<IRoadEditorOptions*>(this);
     } else if (riid == IID_IVehicle) {

@@ -8,10 +8,10 @@
 // Interfaces (QueryInterface searches them in this order): IDispatch (answered by
 // IRoutingOptions), ISupportErrorInfo, the persistence interfaces of PropertyStore, the
 // IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, IRoadEditorOptionsDispatch,
-// _IInternalOptions, the IRoadEditorOptions chain, the IRouteOptions chain, the
-// IVehicleOptions chain. Each dual interface answers its own member
-// names and ids (DispatchFacet). A
-// derived route answers its own interfaces first and passes the rest here.
+// _IInternalOptions, IProjectDrivingOptions, IExternalBreaks, the IRoadEditorOptions chain, the
+// IRouteOptions chain, the IVehicleOptions chain. Each dual interface answers its own member names
+// and ids (DispatchFacet). A derived route answers its own interfaces first and passes the rest
+// here.
 //
 // Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
 // info), takes RouteLock (-2001 "Route is in use!" during a calculation), reaches the section
@@ -48,7 +48,9 @@ class CRouteOptions : public PropertyStore,
                       public IRoadEditorOptions,
                       public IVehicleOptions,
                       public IRouteOptions12,
-                      public _IInternalOptions {
+                      public _IInternalOptions,
+                      public IProjectDrivingOptions,
+                      public IExternalBreaks {
 public:
     CRouteOptions();
     ~CRouteOptions() override;
@@ -115,6 +117,17 @@ public:
     HRESULT get_AllowAutomaticConfiguration(VARIANT_BOOL* allow) override;
     HRESULT put_AttributeOptions(SHORT section, VARIANT options) override;
     HRESULT get_AttributeOptions(SHORT section, VARIANT* options) override;
+
+    // IProjectDrivingOptions and IExternalBreaks (DrivingOptions.cpp).
+    HRESULT put_IgnoreFreeForProjectBannedTurns(SHORT section, VARIANT_BOOL ignore) override;
+    HRESULT get_IgnoreFreeForProjectBannedTurns(SHORT section, VARIANT_BOOL* ignore) override;
+    HRESULT put_FreeForProjectSegmentsMalus(SHORT section, SHORT malus) override;
+    HRESULT get_FreeForProjectSegmentsMalus(SHORT section, SHORT* malus) override;
+    HRESULT put_BlockedForProjectSegmentsMalus(SHORT section, SHORT malus) override;
+    HRESULT get_BlockedForProjectSegmentsMalus(SHORT section, SHORT* malus) override;
+    HRESULT put_FreeForProjectBannedTurnCosts(SHORT section, SHORT costs) override;
+    HRESULT get_FreeForProjectBannedTurnCosts(SHORT section, SHORT* costs) override;
+    HRESULT put_BreakCalculator(IUnknown* breakCalculator) override;
 
     // IRoutingOptions: the object's option interfaces (E_NOINTERFACE for a group the object
     // does not offer).
