@@ -28,12 +28,11 @@ ComPtr<IUnknown> ObjectIdentity(IUnknown* object) {
 } // namespace
 
 HRESULT CRouteOptions::put_IgnoreFreeForProjectBannedTurns(SHORT section, VARIANT_BOOL ignore) {
-    return PutNative(u"put_IgnoreFreeForProjectBannedTurns", IID_IDrivingOptions, nullptr, true,
-                     [&] {
-                         return SetOption(m_Sections.Find(section, true)
-                                              .IgnoreFreeForProjectBannedTurns,
-                                          ignore != VARIANT_FALSE) == S_OK;
-                     });
+    return PutNative(
+        u"put_IgnoreFreeForProjectBannedTurns", IID_IDrivingOptions, nullptr, true, [&] {
+            return SetOption(m_Sections.Find(section, true).IgnoreFreeForProjectBannedTurns,
+                             ignore != VARIANT_FALSE) == S_OK;
+        });
 }
 
 HRESULT CRouteOptions::get_IgnoreFreeForProjectBannedTurns(SHORT section, VARIANT_BOOL* ignore) {
@@ -41,18 +40,18 @@ HRESULT CRouteOptions::get_IgnoreFreeForProjectBannedTurns(SHORT section, VARIAN
         return E_POINTER;
     }
     return GetNative(u"get_IgnoreFreeForProjectBannedTurns", IID_IDrivingOptions, [&] {
-        *ignore = SectionForRead(section).IgnoreFreeForProjectBannedTurns ? VARIANT_TRUE
-                                                                          : VARIANT_FALSE;
+        *ignore =
+            SectionForRead(section).IgnoreFreeForProjectBannedTurns ? VARIANT_TRUE : VARIANT_FALSE;
     });
 }
 
 HRESULT CRouteOptions::put_FreeForProjectSegmentsMalus(SHORT section, SHORT malus) {
-    return PutNative(u"put_FreeForProjectSegmentsMalus", IID_IDrivingOptions,
-                     IsMalusValue(malus) ? nullptr : u"Invalid Factor", true, [&] {
-                         return SetOption(m_Sections.Find(section, true)
-                                              .FreeForProjectSegmentsMalus,
-                                          malus) == S_OK;
-                     });
+    return PutNative(
+        u"put_FreeForProjectSegmentsMalus", IID_IDrivingOptions,
+        IsMalusValue(malus) ? nullptr : u"Invalid Factor", true, [&] {
+            return SetOption(m_Sections.Find(section, true).FreeForProjectSegmentsMalus, malus) ==
+                   S_OK;
+        });
 }
 
 HRESULT CRouteOptions::get_FreeForProjectSegmentsMalus(SHORT section, SHORT* malus) {
@@ -66,9 +65,9 @@ HRESULT CRouteOptions::get_FreeForProjectSegmentsMalus(SHORT section, SHORT* mal
 HRESULT CRouteOptions::put_BlockedForProjectSegmentsMalus(SHORT section, SHORT malus) {
     return PutNative(u"put_BlockedForProjectSegmentsMalus", IID_IDrivingOptions,
                      IsMalusValue(malus) ? nullptr : u"Invalid Factor", true, [&] {
-                         return SetOption(m_Sections.Find(section, true)
-                                              .BlockedForProjectSegmentsMalus,
-                                          malus) == S_OK;
+                         return SetOption(
+                                    m_Sections.Find(section, true).BlockedForProjectSegmentsMalus,
+                                    malus) == S_OK;
                      });
 }
 
@@ -81,12 +80,12 @@ HRESULT CRouteOptions::get_BlockedForProjectSegmentsMalus(SHORT section, SHORT* 
 }
 
 HRESULT CRouteOptions::put_FreeForProjectBannedTurnCosts(SHORT section, SHORT costs) {
-    return PutNative(u"put_FreeForProjectBannedTurnCosts", IID_IDrivingOptions,
-                     IsMalusValue(costs) ? nullptr : u"Invalid Factor", true, [&] {
-                         return SetOption(m_Sections.Find(section, true)
-                                              .FreeForProjectBannedTurnCosts,
-                                          costs) == S_OK;
-                     });
+    return PutNative(
+        u"put_FreeForProjectBannedTurnCosts", IID_IDrivingOptions,
+        IsMalusValue(costs) ? nullptr : u"Invalid Factor", true, [&] {
+            return SetOption(m_Sections.Find(section, true).FreeForProjectBannedTurnCosts, costs) ==
+                   S_OK;
+        });
 }
 
 HRESULT CRouteOptions::get_FreeForProjectBannedTurnCosts(SHORT section, SHORT* costs) {

@@ -53,7 +53,9 @@ TEST_F(DrivingOptionsTest, ProjectMalusesTakeTheMalusScale) {
     };
     const Setter setters[] = {
         {u"put_FreeForProjectSegmentsMalus",
-         [](IProjectDrivingOptions& o, SHORT v) { return o.put_FreeForProjectSegmentsMalus(0, v); }},
+         [](IProjectDrivingOptions& o, SHORT v) {
+             return o.put_FreeForProjectSegmentsMalus(0, v);
+         }},
         {u"put_BlockedForProjectSegmentsMalus",
          [](IProjectDrivingOptions& o, SHORT v) {
              return o.put_BlockedForProjectSegmentsMalus(0, v);
@@ -95,8 +97,9 @@ TEST_F(DrivingOptionsTest, NewRouteProjectValues) {
 
     m_Route->SetInUse();
     EXPECT_EQ(m_Project->put_BlockedForProjectSegmentsMalus(0, 10), -2001);
-    EXPECT_EQ(Error(),
-              u"ROUTEOPTIONS.put_BlockedForProjectSegmentsMalus: Route is in use! (HRESULT: -2001)");
+    EXPECT_EQ(
+        Error(),
+        u"ROUTEOPTIONS.put_BlockedForProjectSegmentsMalus: Route is in use! (HRESULT: -2001)");
     m_Route->ClearInUse();
 }
 
