@@ -60,6 +60,9 @@ inline constexpr IID IID_IDrivingOptions = MakeGuid("DEC992F8-7A7C-468E-A6FC-785
 inline constexpr IID IID_IBreakCalculator = MakeGuid("A7566A50-7758-45C8-923F-33421135B863");
 // The route lister's toll configuration, which a route holds for its toll options.
 inline constexpr IID IID_IConfigureToll = MakeGuid("357B64BD-B222-4591-9DC5-A21965C78BE1");
+// The route lister's road matching settings, which a route holds for its road-matching
+// options. The identifier is this system's own.
+inline constexpr IID IID_IRoadMatching = MakeGuid("5819D2A3-A959-4523-A931-5B74569BD7FE");
 
 enum EVehicleType : int32_t {
     vtNone = 0,
@@ -667,4 +670,43 @@ public:
 
 protected:
     ~IExternalBreaks() = default;
+};
+
+// The route lister's toll configuration (implemented by the route lister). Each method runs
+// as a call of the lister and reports a toll-library failure as E_FAIL with its text.
+class IConfigureToll : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IConfigureToll;
+    using Base = IUnknown;
+
+    // An array with one row per factor of the toll library; E_INVALIDARG "Invalid toll factor
+    // table." for anything else, E_FAIL for another row count.
+    virtual HRESULT SetTollFactorTable(VARIANT table) = 0;
+    // The factor table (eight columns); left empty when the library has no factors.
+    virtual HRESULT GetTollFactorTable(VARIANT* table) = 0;
+    virtual HRESULT ResetTollFactorTable() = 0;
+    virtual HRESULT put_CurrentScenario(LONG countryCode, LONG scenario) = 0;
+    virtual HRESULT get_CurrentScenario(LONG countryCode, LONG* scenario) = 0;
+    // The country's scenarios (eight columns).
+    virtual HRESULT GetScenarioList(LONG countryCode, VARIANT* scenarios) = 0;
+    virtual HRESULT AutoSelectScenarioForAllCountries(DATE date) = 0;
+    virtual HRESULT put_AutoSelectScenarioOnRouting(VARIANT_BOOL autoSelect) = 0;
+
+protected:
+    ~IConfigureToll() = default;
+};
+
+// The route lister's road matching settings: the minimal distance of matched points and
+// their minimal amount, handed to every road matching the lister starts.
+class IRoadMatching : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IRoadMatching;
+    using Base = IUnknown;
+
+    virtual HRESULT put_MinMatchPointDist(LONG distance, LONG minAmount) = 0;
+    // Writes each result that is not null.
+    virtual HRESULT get_MinMatchPointDist(LONG* distance, LONG* minAmount) = 0;
+
+protected:
+    ~IRoadMatching() = default;
 };

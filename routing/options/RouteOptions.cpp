@@ -67,8 +67,13 @@ void CRouteOptions::ClearInUse() {
 
 void CRouteOptions::AttachListerInterfaces(IUnknown* lister) {
     m_TollConfig.Reset();
+    m_RoadMatching.Reset();
     if (lister == nullptr) {
         return;
+    }
+    IUnknown* matching = nullptr;
+    if (SUCCEEDED(lister->QueryInterface(IID_IRoadMatching, reinterpret_cast<void**>(&matching)))) {
+        m_RoadMatching.Attach(matching);
     }
     IUnknown* toll = nullptr;
     if (SUCCEEDED(lister->QueryInterface(IID_IConfigureToll, reinterpret_cast<void**>(&toll)))) {

@@ -68,7 +68,8 @@ public:
     // when the mark is already set.
     void SetInUse();
     void ClearInUse();
-    // Holds the route lister's toll configuration (a failed query leaves the holder empty).
+    // Holds the route lister's road matching and toll configuration (a failed query leaves
+    // its holder empty).
     void AttachListerInterfaces(IUnknown* lister);
 
     // The start of an alternative route (0..4): StartDateTime when it is the start time,

@@ -121,9 +121,9 @@ TEST(RouteOptionsEndResult, OptionsShowInTheListsAndPersist) {
     std::stringstream text;
     text << in.rdbuf();
     const std::string saved = text.str();
-    for (const char* line : {"[Route]\r\n", "Test=EndResult\r\n", "MaxLinkRad=-2000\r\n",
-                             "StartDateTime=46000.25\r\n", "IsTimeStartTime=TRUE\r\n",
-                             "Lkw=TRUE\r\n", "AmountRoutesToCalcImmediately=1\r\n"}) {
+    for (const char* line :
+         {"[Route]\r\n", "Test=EndResult\r\n", "MaxLinkRad=-2000\r\n", "StartDateTime=46000.25\r\n",
+          "IsTimeStartTime=TRUE\r\n", "Lkw=TRUE\r\n", "AmountRoutesToCalcImmediately=1\r\n"}) {
         EXPECT_NE(saved.find(line), std::string::npos) << line;
     }
     size_t keys = 0;
