@@ -25,6 +25,13 @@ inline constexpr IID IID_IRoadNetworkOptions = MakeGuid("25B1549A-7013-4B6C-A288
 inline constexpr IID IID_ITimeOptions = MakeGuid("26B18D33-52EB-409F-9A78-164A4FB6360C");
 inline constexpr IID IID_IVehicle = MakeGuid("550AB4CC-50A3-4C6E-82CB-81DBDE301A2D");
 inline constexpr IID IID_IRouteOptions = MakeGuid("7A3A91CD-5675-46EB-A2A4-CC596FC04484");
+inline constexpr IID IID_IRouteOptions2 = MakeGuid("26039B2F-2240-4C67-B394-DCC28A8DE6D9");
+inline constexpr IID IID_IRouteOptions3 = MakeGuid("16A712A1-078B-4CC2-97E7-272D1F98E6B0");
+inline constexpr IID IID_IRouteOptions4 = MakeGuid("8B9D8EDF-A287-4EB4-B7F6-782BF56258F7");
+inline constexpr IID IID_IRouteOptions5 = MakeGuid("635AB233-541C-4BE9-8EA0-E414C67588F6");
+inline constexpr IID IID_IRouteOptions8 = MakeGuid("01295DF0-80D3-4772-B2DE-E44BD8CAA199");
+inline constexpr IID IID_IRouteOptions10 = MakeGuid("13B6D2AF-76C4-45A3-A14E-E1C7BD82B796");
+inline constexpr IID IID_IRouteOptions12 = MakeGuid("E958A0D3-738C-46AA-BE3A-DDA6D2025ED9");
 inline constexpr IID IID_ITollOptions = MakeGuid("8F2E7181-6F54-467D-9F65-506E60C66868");
 inline constexpr IID IID_IVehicleOptions_5_6_1_13 =
     MakeGuid("579782C9-9C8D-4C39-9007-4AC064D223AD");
@@ -34,10 +41,28 @@ inline constexpr IID IID_IVehicleOptions_5_6_2_13 =
     MakeGuid("30D1A26E-E6D5-4A30-B900-A0E3C6B0800D");
 inline constexpr IID IID_IVehicleOptions = MakeGuid("5EB43E82-9441-4382-82F8-2327B1E40082");
 
+inline constexpr IID IID__IInternalOptions = MakeGuid("71320B9E-CAC6-4781-86A5-9DA1176A7EC2");
+// Option interfaces that the routing options hand out once their groups are offered.
+inline constexpr IID IID_ITollDispatch = MakeGuid("0F1E1D16-5112-4907-BDD9-CA362E74A764");
+inline constexpr IID IID_IDynamicRoutingOptions = MakeGuid("63EE31DB-A7AC-4340-AAE8-B9D0DD34579C");
+inline constexpr IID IID_IRoadEditorOptionsDispatch =
+    MakeGuid("BB8F63AE-8B08-42E2-9699-F3EE6FB33686");
+inline constexpr IID IID_IRoadMatchingOptions = MakeGuid("DFE2807B-F796-4C66-B3CC-6BE157307620");
+inline constexpr IID IID_IIsochroneOptions = MakeGuid("DA597A28-18C4-4C2B-A3B2-62424353ADD5");
+inline constexpr IID IID_IRoadEditorOptions_5_4_2_23 =
+    MakeGuid("E9AADECF-CE06-4705-813A-DACFFA66DEFD");
+inline constexpr IID IID_IRoadEditorOptions = MakeGuid("DEC6EDC4-BB14-459D-AC9F-AAA1A2779132");
+inline constexpr IID IID_IProjectDrivingOptions = MakeGuid("537DA4AA-466E-4A2C-9312-30CF4CF10737");
+inline constexpr IID IID_IExternalBreaks = MakeGuid("4AEABE85-5861-4D42-9B4D-3213852B4FC3");
+inline constexpr IID IID_IDrivingOptions = MakeGuid("DEC992F8-7A7C-468E-A6FC-78591FE8723D");
+
 // The host's break calculator, which a route holds and hands on (IExternalBreaks).
 inline constexpr IID IID_IBreakCalculator = MakeGuid("A7566A50-7758-45C8-923F-33421135B863");
 // The route lister's toll configuration, which a route holds for its toll options.
 inline constexpr IID IID_IConfigureToll = MakeGuid("357B64BD-B222-4591-9DC5-A21965C78BE1");
+// The route lister's road matching settings, which a route holds for its road-matching
+// options. The identifier is this system's own.
+inline constexpr IID IID_IRoadMatching = MakeGuid("5819D2A3-A959-4523-A931-5B74569BD7FE");
 
 enum EVehicleType : int32_t {
     vtNone = 0,
@@ -249,4 +274,439 @@ public:
 
 protected:
     ~IVehicleOptions() = default;
+};
+
+enum EEvaluation : int32_t {
+    eevStandard = 1,
+    eevVariant3 = 4,
+    eevStdWithAdditionalInfo = 5,
+};
+
+enum EOptimizeSequenzeTyp : int16_t {
+    eostNone = 0,
+    eostStraightLine = 1,
+    eostNormal = 2,
+    eostOpenEnd = 4,
+    eostOEStraightLine = 5,
+    eostOENormal = 6,
+};
+
+// The native route options: one custom interface chain, each version extending the one
+// before. Flags are stored as set or clear and read back as VARIANT_TRUE or VARIANT_FALSE.
+// Setters answer S_OK when a stored value changed and S_FALSE when every value was already
+// stored; argument errors are E_INVALIDARG with error info unless noted. Reads of a positive
+// section without options of their own answer E_INVALIDARG "no options for this section".
+class IRouteOptions : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions;
+    using Base = IUnknown;
+
+    virtual HRESULT put_TimeFactor(SHORT section, INT timeFactor) = 0;
+    virtual HRESULT put_MaxLinkRad(INT maxLinkRad) = 0;
+    // Accepted and ignored.
+    virtual HRESULT put_Linkmode(SHORT section, INT linkmode) = 0;
+    // Does not mark the options modified.
+    virtual HRESULT put_AltRoutes(SHORT section, INT altRoutes) = 0;
+    // The twelve class speeds (motorway fast .. city road slow), 0..255 each; always S_OK.
+    virtual HRESULT put_Speed(SHORT section, SHORT speed1, SHORT speed2, SHORT speed3, SHORT speed4,
+                              SHORT speed5, SHORT speed6, SHORT speed7, SHORT speed8, SHORT speed9,
+                              SHORT speed10, SHORT speed11, SHORT speed12) = 0;
+    // Accepted and ignored.
+    virtual HRESULT put_TourFactor(SHORT section, INT tourFactor) = 0;
+    virtual HRESULT put_AltRoutesMalus(SHORT section, INT altRouteMalus) = 0;
+    virtual HRESULT put_HighwaySelrad(SHORT section, INT selrad) = 0;
+    // Section 0 only; any other section answers E_INVALIDARG without error info.
+    virtual HRESULT put_RouteWithoutVignette(SHORT section, VARIANT_BOOL newVal) = 0;
+    virtual HRESULT put_Closings(VARIANT_BOOL lkw, VARIANT_BOOL lkw28t, VARIANT_BOOL gefGut,
+                                 VARIANT_BOOL h2oGef, VARIANT_BOOL fahrweg) = 0;
+    virtual HRESULT get_Closings(VARIANT_BOOL* lkw, VARIANT_BOOL* lkw28t, VARIANT_BOOL* gefGut,
+                                 VARIANT_BOOL* h2oGef, VARIANT_BOOL* fahrweg) = 0;
+    virtual HRESULT put_OptimizeSequenceMode(SHORT newVal) = 0;
+    virtual HRESULT put_DateTime(DATE dateTime, VARIANT_BOOL start) = 0;
+    // Does not mark the options modified.
+    virtual HRESULT put_AmountRoutesToCalcImmediately(INT newVal) = 0;
+    virtual HRESULT put_Pause(VARIANT_BOOL usePause, INT pauseTime, INT driveTime,
+                              INT stayTime) = 0;
+    virtual HRESULT AddCountryInfo(VARIANT_BOOL newVal) = 0;
+    virtual HRESULT get_MaxAltRoutes(INT* maxAltRoutes) = 0;
+    // Accepted and ignored: the route lister names the map.
+    virtual HRESULT put_MapName(BSTR mapName) = 0;
+    // A new copy for the caller to free (null when no map name is held).
+    virtual HRESULT get_MapName(BSTR* mapName) = 0;
+    // Accepted and ignored; the getter leaves its argument unwritten.
+    virtual HRESULT put_DynamicLinking(VARIANT_BOOL newVal) = 0;
+    virtual HRESULT get_DynamicLinking(VARIANT_BOOL* newVal) = 0;
+    virtual HRESULT put_DynamicLinkRadius(LONG newVal) = 0;
+    virtual HRESULT get_DynamicLinkRadius(LONG* newVal) = 0;
+    // The section options list of a section with options (empty for any other section).
+    virtual HRESULT GetOptionsVariantForSectionX(SHORT section, VARIANT* options) = 0;
+    // The general options list (map, date and time, general groups) and the section map list.
+    virtual HRESULT GetAllRoutingOptions(VARIANT* generalOptions, VARIANT* sectionOptions) = 0;
+    // The general options list of the map, date and time and pause groups.
+    virtual HRESULT GetAllListingOptions(VARIANT* options) = 0;
+    virtual HRESULT GetGeneralOptions(VARIANT* options) = 0;
+    // Every option back to its default (the map name stays).
+    virtual HRESULT SetDefaultParams() = 0;
+    // Section 1 or above; a section without options of its own is left as it is.
+    virtual HRESULT DeleteOptionsForSectionX(SHORT section) = 0;
+
+protected:
+    ~IRouteOptions() = default;
+};
+
+class IRouteOptions2 : public IRouteOptions {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions2;
+    using Base = IRouteOptions;
+
+    // eevStdWithAdditionalInfo is stored as eevStandard; eevVariant3 answers E_NOTIMPL.
+    virtual HRESULT put_EvaluationFlag(LONG flag) = 0;
+    virtual HRESULT get_EvaluationFlag(LONG* flag) = 0;
+    virtual HRESULT put_RouteWithoutAutoroute(SHORT section, VARIANT_BOOL newVal) = 0;
+    // Ferries allowed when either ferry value is 1 (each must be 0 or 1), the residents
+    // speed 0..255; always S_OK.
+    virtual HRESULT put_AdditionalSpeed(SHORT section, SHORT speedFerry1, SHORT speedFerry2,
+                                        SHORT speedResidents) = 0;
+    virtual HRESULT get_AdditionalSpeed(SHORT section, SHORT* speedFerry1, SHORT* speedFerry2,
+                                        SHORT* speedResidents) = 0;
+
+protected:
+    ~IRouteOptions2() = default;
+};
+
+class IRouteOptions3 : public IRouteOptions2 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions3;
+    using Base = IRouteOptions2;
+
+    virtual HRESULT put_UseTrafficInformation(VARIANT_BOOL use, VARIANT_BOOL detailed) = 0;
+    virtual HRESULT get_UseTrafficInformation(VARIANT_BOOL* use, VARIANT_BOOL* detailed) = 0;
+    virtual HRESULT put_UTurnMalus(LONG malus) = 0;
+    virtual HRESULT get_UTurnMalus(LONG* malus) = 0;
+    virtual HRESULT put_BlockTollRoads(SHORT section, VARIANT_BOOL block) = 0;
+    virtual HRESULT get_BlockTollRoads(SHORT section, VARIANT_BOOL* block) = 0;
+    virtual HRESULT ResetBlockTollRoads(SHORT section) = 0;
+    // Not offered: E_NOTIMPL.
+    virtual HRESULT IsBlockTollRoadsSet(SHORT section, VARIANT_BOOL* set) = 0;
+    virtual HRESULT put_IncludeTIUpToXMeter(LONG meters) = 0;
+    virtual HRESULT get_IncludeTIUpToXMeter(LONG* meters) = 0;
+
+protected:
+    ~IRouteOptions3() = default;
+};
+
+class IRouteOptions4 : public IRouteOptions3 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions4;
+    using Base = IRouteOptions3;
+
+    // 0 up to the stored value: the value can be kept or lowered.
+    virtual HRESULT put_AltRouteToContionue(LONG alternative) = 0;
+    virtual HRESULT get_AltRouteToContionue(LONG* alternative) = 0;
+
+protected:
+    ~IRouteOptions4() = default;
+};
+
+class IRouteOptions5 : public IRouteOptions4 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions5;
+    using Base = IRouteOptions4;
+
+    virtual HRESULT UseMetricSystem(VARIANT_BOOL flag) = 0;
+    // A negative time answers E_INVALIDARG without error info.
+    virtual HRESULT put_Pause2(VARIANT_BOOL bufferResetsPrescribed, VARIANT_BOOL useRespite,
+                               INT respiteTime, INT respiteDriveTime) = 0;
+
+protected:
+    ~IRouteOptions5() = default;
+};
+
+class IRouteOptions8 : public IRouteOptions5 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions8;
+    using Base = IRouteOptions5;
+
+    // Allowed while the route is calculated.
+    virtual HRESULT put_QuickInfoText(BSTR text) = 0;
+    // A new copy for the caller to free.
+    virtual HRESULT get_QuickInfoText(BSTR* text) = 0;
+
+protected:
+    ~IRouteOptions8() = default;
+};
+
+class IRouteOptions10 : public IRouteOptions8 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions10;
+    using Base = IRouteOptions8;
+
+    // The blocked countries (a country code, an array of variants or an array of longs) and
+    // whether the list names the allowed countries instead.
+    virtual HRESULT put_BlockCountries(VARIANT countries, VARIANT_BOOL positiveList) = 0;
+    virtual HRESULT get_BlockCountries(VARIANT* countries, VARIANT_BOOL* positiveList) = 0;
+
+protected:
+    ~IRouteOptions10() = default;
+};
+
+class IRouteOptions12 : public IRouteOptions10 {
+public:
+    static constexpr const IID& kIid = IID_IRouteOptions12;
+    using Base = IRouteOptions10;
+
+    // The twelve class cost factors, 0..255 each. A section of 0 or more sets the section's
+    // CostFactorsActive; a negative one s addresses section -1 - s and clears it.
+    virtual HRESULT put_CostFactors(SHORT section, SHORT factor1, SHORT factor2, SHORT factor3,
+                                    SHORT factor4, SHORT factor5, SHORT factor6, SHORT factor7,
+                                    SHORT factor8, SHORT factor9, SHORT factor10, SHORT factor11,
+                                    SHORT factor12) = 0;
+    virtual HRESULT get_CostFactors(SHORT section, SHORT* factor1, SHORT* factor2, SHORT* factor3,
+                                    SHORT* factor4, SHORT* factor5, SHORT* factor6, SHORT* factor7,
+                                    SHORT* factor8, SHORT* factor9, SHORT* factor10,
+                                    SHORT* factor11, SHORT* factor12) = 0;
+    virtual HRESULT put_AdditionalCostFactors(SHORT section, SHORT speedFerry1, SHORT speedFerry2,
+                                              SHORT speedResidents) = 0;
+    virtual HRESULT get_AdditionalCostFactors(SHORT section, SHORT* speedFerry1, SHORT* speedFerry2,
+                                              SHORT* speedResidents) = 0;
+
+protected:
+    ~IRouteOptions12() = default;
+};
+
+class IRoadNetworkOptions;
+class ITollDispatch;
+class IDynamicRoutingOptions;
+class IRoadEditorOptionsDispatch;
+class IRoadMatchingOptions;
+class IIsochroneOptions;
+
+// Two linking options of the defaults as a dual interface. Each property keeps the value last
+// set through it: a put equal to it answers S_FALSE, another value is handed to the native
+// options (MaximumLinkRadius in metres as MaxLinkRad -metres, the tolerance radius as the
+// highway selection radius of the defaults) and kept when they accept it.
+class ILinkingOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ILinkingOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidMaximumLinkRadius = 1,
+        dispidToleranceRadiusForHighwayLinking = 2,
+    };
+
+    virtual HRESULT put_MaximumLinkRadius(LONG meters) = 0;
+    virtual HRESULT get_MaximumLinkRadius(LONG* meters) = 0;
+    virtual HRESULT put_ToleranceRadiusForHighwayLinking(LONG radius) = 0;
+    virtual HRESULT get_ToleranceRadiusForHighwayLinking(LONG* radius) = 0;
+
+protected:
+    ~ILinkingOptions() = default;
+};
+
+// The time options as a dual interface. TimeFactor, DateTime and DateTimeIsStart hand their
+// value to the native options (the time factor of the defaults; the start date with the
+// flag last set here) and keep it when the native options accept it; the getters read the
+// kept values. ForceShortestTimeFactorTreshold is route-wide (0..100).
+class ITimeOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ITimeOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidTimeFactor = 1,
+        dispidUseOptimizedTimeFactor = 2,
+        dispidForceShortestTimeFactorTreshold = 3,
+        dispidDateTime = 4,
+        dispidDateTimeIsStart = 5,
+    };
+
+    virtual HRESULT put_TimeFactor(LONG factor) = 0;
+    virtual HRESULT get_TimeFactor(LONG* factor) = 0;
+    // Not offered: E_NOTIMPL.
+    virtual HRESULT UseOptimizedTimeFactor(LONG costPerKM, LONG costPerHour) = 0;
+    virtual HRESULT put_ForceShortestTimeFactorTreshold(SHORT treshold) = 0;
+    virtual HRESULT get_ForceShortestTimeFactorTreshold(SHORT* treshold) = 0;
+    virtual HRESULT put_DateTime(DATE dateTime) = 0;
+    virtual HRESULT get_DateTime(DATE* dateTime) = 0;
+    virtual HRESULT put_DateTimeIsStart(VARIANT_BOOL isStart) = 0;
+    virtual HRESULT get_DateTimeIsStart(VARIANT_BOOL* isStart) = 0;
+
+protected:
+    ~ITimeOptions() = default;
+};
+
+// The dispatch entry point of the route options: each property hands out another option
+// interface of the same object with a reference added (E_POINTER for a null result; E_NOTIMPL
+// for Drawing, which belongs to the routing view).
+class IRoutingOptions_5_7_1_10 : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IRoutingOptions_5_7_1_10;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidDrawing = 1,
+        dispidLinking = 2,
+        dispidRoadNetwork = 3,
+        dispidTime = 4,
+        dispidVehicle = 5,
+        dispidToll = 6,
+        dispidDynamicRouting = 7,
+        dispidRoadEditor = 8,
+        dispidRoadMatching = 9,
+        dispidIsochrones = 10,
+    };
+
+    virtual HRESULT get_Drawing(IDispatch** drawing) = 0;
+    virtual HRESULT get_Linking(ILinkingOptions** linking) = 0;
+    virtual HRESULT get_RoadNetwork(IRoadNetworkOptions** roadNetwork) = 0;
+    virtual HRESULT get_Time(ITimeOptions** time) = 0;
+    virtual HRESULT get_Vehicle(IVehicle** vehicle) = 0;
+    virtual HRESULT get_Toll(ITollDispatch** toll) = 0;
+    virtual HRESULT get_DynamicRouting(IDynamicRoutingOptions** dynamicRouting) = 0;
+    virtual HRESULT get_RoadEditor(IRoadEditorOptionsDispatch** roadEditor) = 0;
+    virtual HRESULT get_RoadMatching(IRoadMatchingOptions** roadMatching) = 0;
+
+protected:
+    ~IRoutingOptions_5_7_1_10() = default;
+};
+
+class IRoutingOptions : public IRoutingOptions_5_7_1_10 {
+public:
+    static constexpr const IID& kIid = IID_IRoutingOptions;
+    using Base = IRoutingOptions_5_7_1_10;
+
+    virtual HRESULT get_Isochrones(IIsochroneOptions** isochrones) = 0;
+
+protected:
+    ~IRoutingOptions() = default;
+};
+
+// The route-wide A* aggressiveness, handed to the router unchanged (any value).
+class _IInternalOptions : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID__IInternalOptions;
+    using Base = IUnknown;
+
+    virtual HRESULT put_AStarAggressiveness(DOUBLE value) = 0;
+    virtual HRESULT get_AStarAggressiveness(DOUBLE* value) = 0;
+
+protected:
+    ~_IInternalOptions() = default;
+};
+
+// The road editor options: whether the distance manager may switch road-editor attributes by
+// itself (route-wide) and per section the fourteen attribute options, as VT_EMPTY (none
+// given) or a one-dimensional array of fourteen variants (VT_EMPTY or VT_NULL for an option
+// not given, VT_BOOL at positions 5 to 8, VT_I2, VT_I4 or VT_INT elsewhere; read back as
+// VT_BOOL and VT_I4). The four methods sit in the slots of the older version; the newer one
+// adds none.
+class IRoadEditorOptions_5_4_2_23 : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IRoadEditorOptions_5_4_2_23;
+    using Base = IUnknown;
+
+    virtual HRESULT put_AllowAutomaticConfiguration(VARIANT_BOOL allow) = 0;
+    virtual HRESULT get_AllowAutomaticConfiguration(VARIANT_BOOL* allow) = 0;
+    // E_INVALIDARG "Invalid dim count for options", "Invalid array size for options",
+    // "Invalid type for option. VT_BOOL expected" or "... VT_I4 expected" for a bad list.
+    virtual HRESULT put_AttributeOptions(SHORT section, VARIANT options) = 0;
+    // A new variant for the caller to clear.
+    virtual HRESULT get_AttributeOptions(SHORT section, VARIANT* options) = 0;
+
+protected:
+    ~IRoadEditorOptions_5_4_2_23() = default;
+};
+
+class IRoadEditorOptions : public IRoadEditorOptions_5_4_2_23 {
+public:
+    static constexpr const IID& kIid = IID_IRoadEditorOptions;
+    using Base = IRoadEditorOptions_5_4_2_23;
+
+protected:
+    ~IRoadEditorOptions() = default;
+};
+
+// The road editor options for late-bound clients: a dispatch interface without members (every
+// name lookup fails); a client queries it for IRoadEditorOptions.
+class IRoadEditorOptionsDispatch : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IRoadEditorOptionsDispatch;
+    using Base = IDispatch;
+
+protected:
+    ~IRoadEditorOptionsDispatch() = default;
+};
+
+// The per-section options of road-editor project roads. The three maluses take -99..2501
+// (2501 blocks; E_INVALIDARG "Invalid Factor" otherwise). Errors name IDrivingOptions.
+class IProjectDrivingOptions : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IProjectDrivingOptions;
+    using Base = IUnknown;
+
+    virtual HRESULT put_IgnoreFreeForProjectBannedTurns(SHORT section, VARIANT_BOOL ignore) = 0;
+    virtual HRESULT get_IgnoreFreeForProjectBannedTurns(SHORT section, VARIANT_BOOL* ignore) = 0;
+    virtual HRESULT put_FreeForProjectSegmentsMalus(SHORT section, SHORT malus) = 0;
+    virtual HRESULT get_FreeForProjectSegmentsMalus(SHORT section, SHORT* malus) = 0;
+    virtual HRESULT put_BlockedForProjectSegmentsMalus(SHORT section, SHORT malus) = 0;
+    virtual HRESULT get_BlockedForProjectSegmentsMalus(SHORT section, SHORT* malus) = 0;
+    virtual HRESULT put_FreeForProjectBannedTurnCosts(SHORT section, SHORT costs) = 0;
+    virtual HRESULT get_FreeForProjectBannedTurnCosts(SHORT section, SHORT* costs) = 0;
+
+protected:
+    ~IProjectDrivingOptions() = default;
+};
+
+// The host's break calculator, held for the routing side and handed on in the general options
+// list. S_FALSE when the held object was replaced or cleared, S_OK for the same object again
+// (compared by identity); null clears the holder.
+class IExternalBreaks : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IExternalBreaks;
+    using Base = IUnknown;
+
+    virtual HRESULT put_BreakCalculator(IUnknown* breakCalculator) = 0;
+
+protected:
+    ~IExternalBreaks() = default;
+};
+
+// The route lister's toll configuration (implemented by the route lister). Each method runs
+// as a call of the lister and reports a toll-library failure as E_FAIL with its text.
+class IConfigureToll : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IConfigureToll;
+    using Base = IUnknown;
+
+    // An array with one row per factor of the toll library; E_INVALIDARG "Invalid toll factor
+    // table." for anything else, E_FAIL for another row count.
+    virtual HRESULT SetTollFactorTable(VARIANT table) = 0;
+    // The factor table (eight columns); left empty when the library has no factors.
+    virtual HRESULT GetTollFactorTable(VARIANT* table) = 0;
+    virtual HRESULT ResetTollFactorTable() = 0;
+    virtual HRESULT put_CurrentScenario(LONG countryCode, LONG scenario) = 0;
+    virtual HRESULT get_CurrentScenario(LONG countryCode, LONG* scenario) = 0;
+    // The country's scenarios (eight columns).
+    virtual HRESULT GetScenarioList(LONG countryCode, VARIANT* scenarios) = 0;
+    virtual HRESULT AutoSelectScenarioForAllCountries(DATE date) = 0;
+    virtual HRESULT put_AutoSelectScenarioOnRouting(VARIANT_BOOL autoSelect) = 0;
+
+protected:
+    ~IConfigureToll() = default;
+};
+
+// The route lister's road matching settings: the minimal distance of matched points and
+// their minimal amount, handed to every road matching the lister starts.
+class IRoadMatching : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IRoadMatching;
+    using Base = IUnknown;
+
+    virtual HRESULT put_MinMatchPointDist(LONG distance, LONG minAmount) = 0;
+    // Writes each result that is not null.
+    virtual HRESULT get_MinMatchPointDist(LONG* distance, LONG* minAmount) = 0;
+
+protected:
+    ~IRoadMatching() = default;
 };

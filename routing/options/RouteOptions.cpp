@@ -67,8 +67,13 @@ void CRouteOptions::ClearInUse() {
 
 void CRouteOptions::AttachListerInterfaces(IUnknown* lister) {
     m_TollConfig.Reset();
+    m_RoadMatching.Reset();
     if (lister == nullptr) {
         return;
+    }
+    IUnknown* matching = nullptr;
+    if (SUCCEEDED(lister->QueryInterface(IID_IRoadMatching, reinterpret_cast<void**>(&matching)))) {
+        m_RoadMatching.Attach(matching);
     }
     IUnknown* toll = nullptr;
     if (SUCCEEDED(lister->QueryInterface(IID_IConfigureToll, reinterpret_cast<void**>(&toll)))) {
@@ -153,10 +158,32 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
         return E_POINTER;
     }
     *ppv = nullptr;
-    if (riid == IID_ISupportErrorInfo) {
+    if (riid == IID_IDispatch || riid == IID_IRoutingOptions_5_7_1_10 ||
+        riid == IID_IRoutingOptions) {
+        *ppv = static_cast<IRoutingOptions*>(this);
+    } else if (riid == IID_ISupportErrorInfo) {
         *ppv = static_cast<ISupportErrorInfo*>(this);
+    } else if (riid == IID_ILinkingOptions) {
+        *ppv = static_cast<ILinkingOptions*>(this);
+    } else if (riid == IID_ITimeOptions) {
+        *ppv = static_cast<ITimeOptions*>(this);
+    } else if (riid == IID_IRoadEditorOptionsDispatch) {
+        *ppv = static_cast<IRoadEditorOptionsDispatch*>(this);
+    } else if (riid == IID__IInternalOptions) {
+        *ppv = static_cast<_IInternalOptions*>(this);
+    } else if (riid == IID_IProjectDrivingOptions) {
+        *ppv = static_cast<IProjectDrivingOptions*>(this);
+    } else if (riid == IID_IExternalBreaks) {
+        *ppv = static_cast<IExternalBreaks*>(this);
+    } else if (riid == IID_IRoadEditorOptions_5_4_2_23 || riid == IID_IRoadEditorOptions) {
+        *ppv = static_cast<IRoadEditorOptions*>(this);
     } else if (riid == IID_IVehicle) {
         *ppv = static_cast<IVehicle*>(this);
+    } else if (riid == IID_IRouteOptions || riid == IID_IRouteOptions2 ||
+               riid == IID_IRouteOptions3 || riid == IID_IRouteOptions4 ||
+               riid == IID_IRouteOptions5 || riid == IID_IRouteOptions8 ||
+               riid == IID_IRouteOptions10 || riid == IID_IRouteOptions12) {
+        *ppv = static_cast<IRouteOptions12*>(this);
     } else if (riid == IID_IVehicleOptions_5_6_1_13 || riid == IID_IVehicleOptions_5_6_1_17 ||
                riid == IID_IVehicleOptions_5_6_2_13 || riid == IID_IVehicleOptions) {
         *ppv = static_cast<IVehicleOptions*>(this);

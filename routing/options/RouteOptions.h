@@ -5,9 +5,13 @@
 // persistence of the section "Route". No class factory creates it: the route object derives
 // from it, and hosts reach the options by querying a route.
 //
-// Interfaces (QueryInterface searches them in this order): ISupportErrorInfo, the persistence
-// interfaces of PropertyStore, IVehicle, the IVehicleOptions chain. A derived route answers its
-// own interfaces first and passes the rest here.
+// Interfaces (QueryInterface searches them in this order): IDispatch (answered by
+// IRoutingOptions), ISupportErrorInfo, the persistence interfaces of PropertyStore, the
+// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, IRoadEditorOptionsDispatch,
+// _IInternalOptions, IProjectDrivingOptions, IExternalBreaks, the IRoadEditorOptions chain, the
+// IRouteOptions chain, the IVehicleOptions chain. Each dual interface answers its own member names
+// and ids (DispatchFacet). A derived route answers its own interfaces first and passes the rest
+// here.
 //
 // Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
 // info), takes RouteLock (-2001 "Route is in use!" during a calculation), reaches the section
@@ -18,13 +22,15 @@
 // "ROUTEOPTIONS.<method>[/<inner location>]: <text> (HRESULT: <code>)" and returns its code.
 //
 // Threads: any thread may call; m_Lock (recursive for its owner, its wait pumps messages)
-// guards m_General, m_Sections and m_InUse. The dispatch copies are read and written without
-// it.
+// guards m_General, m_Sections, m_InUse and the dispatch copies (m_DispMaximumLinkRadius to
+// m_DispAvoidVignette, m_ScenarioSelectionMode, m_DateOfScenarioSelection). The copies are
+// locked only around each read or write, never across a call.
 
 #include "common/settings/PropertyStore.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "platform/com/ErrorInfo.h"
+#include "routing/options/DispatchFacet.h"
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
 
@@ -34,8 +40,17 @@ namespace rtg {
 
 class CRouteOptions : public PropertyStore,
                       public ISupportErrorInfo,
-                      public IVehicle,
-                      public IVehicleOptions {
+                      public DispatchFacet<IRoutingOptions>,
+                      public DispatchFacet<ILinkingOptions>,
+                      public DispatchFacet<ITimeOptions>,
+                      public DispatchFacet<IVehicle>,
+                      public DispatchFacet<IRoadEditorOptionsDispatch>,
+                      public IRoadEditorOptions,
+                      public IVehicleOptions,
+                      public IRouteOptions12,
+                      public _IInternalOptions,
+                      public IProjectDrivingOptions,
+                      public IExternalBreaks {
 public:
     CRouteOptions();
     ~CRouteOptions() override;
@@ -53,7 +68,8 @@ public:
     // when the mark is already set.
     void SetInUse();
     void ClearInUse();
-    // Holds the route lister's toll configuration (a failed query leaves the holder empty).
+    // Holds the route lister's road matching and toll configuration (a failed query leaves
+    // its holder empty).
     void AttachListerInterfaces(IUnknown* lister);
 
     // The start of an alternative route (0..4): StartDateTime when it is the start time,
@@ -79,15 +95,73 @@ public:
     // ISupportErrorInfo: S_OK for IRoute only, S_FALSE for every other interface.
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
-    // IDispatch of IVehicle: names and member ids of IVehicle; type information is not
-    // offered (GetTypeInfo answers E_NOTIMPL).
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override;
-    HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
-                          DISPID* rgDispId) override;
-    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                   UINT* puArgErr) override;
+    // The late-bound members of each dual interface.
+    std::span<const DispatchName> NamesOf(IVehicle* facet) override;
+    HRESULT InvokeOf(IVehicle* facet, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                     UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(IRoutingOptions* facet) override;
+    HRESULT InvokeOf(IRoutingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(ILinkingOptions* facet) override;
+    HRESULT InvokeOf(ILinkingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(ITimeOptions* facet) override;
+    HRESULT InvokeOf(ITimeOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+
+    std::span<const DispatchName> NamesOf(IRoadEditorOptionsDispatch* facet) override;
+    HRESULT InvokeOf(IRoadEditorOptionsDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+
+    // The IRoadEditorOptions chain (RoadEditorOptions.cpp).
+    HRESULT put_AllowAutomaticConfiguration(VARIANT_BOOL allow) override;
+    HRESULT get_AllowAutomaticConfiguration(VARIANT_BOOL* allow) override;
+    HRESULT put_AttributeOptions(SHORT section, VARIANT options) override;
+    HRESULT get_AttributeOptions(SHORT section, VARIANT* options) override;
+
+    // IProjectDrivingOptions and IExternalBreaks (DrivingOptions.cpp).
+    HRESULT put_IgnoreFreeForProjectBannedTurns(SHORT section, VARIANT_BOOL ignore) override;
+    HRESULT get_IgnoreFreeForProjectBannedTurns(SHORT section, VARIANT_BOOL* ignore) override;
+    HRESULT put_FreeForProjectSegmentsMalus(SHORT section, SHORT malus) override;
+    HRESULT get_FreeForProjectSegmentsMalus(SHORT section, SHORT* malus) override;
+    HRESULT put_BlockedForProjectSegmentsMalus(SHORT section, SHORT malus) override;
+    HRESULT get_BlockedForProjectSegmentsMalus(SHORT section, SHORT* malus) override;
+    HRESULT put_FreeForProjectBannedTurnCosts(SHORT section, SHORT costs) override;
+    HRESULT get_FreeForProjectBannedTurnCosts(SHORT section, SHORT* costs) override;
+    HRESULT put_BreakCalculator(IUnknown* breakCalculator) override;
+
+    // IRoutingOptions: the object's option interfaces (E_NOINTERFACE for a group the object
+    // does not offer).
+    HRESULT get_Drawing(IDispatch** drawing) override;
+    HRESULT get_Linking(ILinkingOptions** linking) override;
+    HRESULT get_RoadNetwork(IRoadNetworkOptions** roadNetwork) override;
+    HRESULT get_Time(ITimeOptions** time) override;
+    HRESULT get_Vehicle(IVehicle** vehicle) override;
+    HRESULT get_Toll(ITollDispatch** toll) override;
+    HRESULT get_DynamicRouting(IDynamicRoutingOptions** dynamicRouting) override;
+    HRESULT get_RoadEditor(IRoadEditorOptionsDispatch** roadEditor) override;
+    HRESULT get_RoadMatching(IRoadMatchingOptions** roadMatching) override;
+    HRESULT get_Isochrones(IIsochroneOptions** isochrones) override;
+
+    // ILinkingOptions and ITimeOptions (TimeLinkingOptions.cpp). The kept copies are read and
+    // written under m_Lock, which is never held across the native call.
+    HRESULT put_MaximumLinkRadius(LONG meters) override;
+    HRESULT get_MaximumLinkRadius(LONG* meters) override;
+    HRESULT put_ToleranceRadiusForHighwayLinking(LONG radius) override;
+    HRESULT get_ToleranceRadiusForHighwayLinking(LONG* radius) override;
+    HRESULT put_TimeFactor(LONG factor) override;
+    HRESULT get_TimeFactor(LONG* factor) override;
+    HRESULT UseOptimizedTimeFactor(LONG costPerKM, LONG costPerHour) override;
+    HRESULT put_ForceShortestTimeFactorTreshold(SHORT treshold) override;
+    HRESULT get_ForceShortestTimeFactorTreshold(SHORT* treshold) override;
+    HRESULT put_DateTime(DATE dateTime) override;
+    HRESULT get_DateTime(DATE* dateTime) override;
+    HRESULT put_DateTimeIsStart(VARIANT_BOOL isStart) override;
+    HRESULT get_DateTimeIsStart(VARIANT_BOOL* isStart) override;
+
+    // _IInternalOptions
+    HRESULT put_AStarAggressiveness(DOUBLE value) override;
+    HRESULT get_AStarAggressiveness(DOUBLE* value) override;
 
     // IVehicle and the IVehicleOptions chain (one implementation each).
     HRESULT put_Type(SHORT section, LONG value) override;
@@ -141,6 +215,82 @@ public:
                              SHORT* nc4Slow, SHORT* nc5Fast, SHORT* nc5Slow, SHORT* nc6Fast,
                              SHORT* nc6Slow, SHORT* noCar) override;
 
+    // The IRouteOptions chain (NativeOptions.cpp; one implementation for every version).
+    HRESULT put_TimeFactor(SHORT section, INT timeFactor) override;
+    HRESULT put_MaxLinkRad(INT maxLinkRad) override;
+    HRESULT put_Linkmode(SHORT section, INT linkmode) override;
+    HRESULT put_AltRoutes(SHORT section, INT altRoutes) override;
+    HRESULT put_Speed(SHORT section, SHORT speed1, SHORT speed2, SHORT speed3, SHORT speed4,
+                      SHORT speed5, SHORT speed6, SHORT speed7, SHORT speed8, SHORT speed9,
+                      SHORT speed10, SHORT speed11, SHORT speed12) override;
+    HRESULT put_TourFactor(SHORT section, INT tourFactor) override;
+    HRESULT put_AltRoutesMalus(SHORT section, INT altRouteMalus) override;
+    HRESULT put_HighwaySelrad(SHORT section, INT selrad) override;
+    HRESULT put_RouteWithoutVignette(SHORT section, VARIANT_BOOL newVal) override;
+    HRESULT put_Closings(VARIANT_BOOL lkw, VARIANT_BOOL lkw28t, VARIANT_BOOL gefGut,
+                         VARIANT_BOOL h2oGef, VARIANT_BOOL fahrweg) override;
+    HRESULT get_Closings(VARIANT_BOOL* lkw, VARIANT_BOOL* lkw28t, VARIANT_BOOL* gefGut,
+                         VARIANT_BOOL* h2oGef, VARIANT_BOOL* fahrweg) override;
+    HRESULT put_OptimizeSequenceMode(SHORT newVal) override;
+    HRESULT put_DateTime(DATE dateTime, VARIANT_BOOL start) override;
+    HRESULT put_AmountRoutesToCalcImmediately(INT newVal) override;
+    HRESULT put_Pause(VARIANT_BOOL usePause, INT pauseTime, INT driveTime, INT stayTime) override;
+    HRESULT AddCountryInfo(VARIANT_BOOL newVal) override;
+    HRESULT get_MaxAltRoutes(INT* maxAltRoutes) override;
+    HRESULT put_MapName(BSTR mapName) override;
+    HRESULT get_MapName(BSTR* mapName) override;
+    HRESULT put_DynamicLinking(VARIANT_BOOL newVal) override;
+    HRESULT get_DynamicLinking(VARIANT_BOOL* newVal) override;
+    HRESULT put_DynamicLinkRadius(LONG newVal) override;
+    HRESULT get_DynamicLinkRadius(LONG* newVal) override;
+    HRESULT GetOptionsVariantForSectionX(SHORT section, VARIANT* options) override;
+    HRESULT GetAllRoutingOptions(VARIANT* generalOptions, VARIANT* sectionOptions) override;
+    HRESULT GetAllListingOptions(VARIANT* options) override;
+    HRESULT GetGeneralOptions(VARIANT* options) override;
+    HRESULT SetDefaultParams() override;
+    HRESULT DeleteOptionsForSectionX(SHORT section) override;
+    HRESULT put_EvaluationFlag(LONG flag) override;
+    HRESULT get_EvaluationFlag(LONG* flag) override;
+    HRESULT put_RouteWithoutAutoroute(SHORT section, VARIANT_BOOL newVal) override;
+    HRESULT put_AdditionalSpeed(SHORT section, SHORT speedFerry1, SHORT speedFerry2,
+                                SHORT speedResidents) override;
+    HRESULT get_AdditionalSpeed(SHORT section, SHORT* speedFerry1, SHORT* speedFerry2,
+                                SHORT* speedResidents) override;
+    HRESULT put_UseTrafficInformation(VARIANT_BOOL use, VARIANT_BOOL detailed) override;
+    HRESULT get_UseTrafficInformation(VARIANT_BOOL* use, VARIANT_BOOL* detailed) override;
+    HRESULT put_UTurnMalus(LONG malus) override;
+    HRESULT get_UTurnMalus(LONG* malus) override;
+    HRESULT put_BlockTollRoads(SHORT section, VARIANT_BOOL block) override;
+    HRESULT get_BlockTollRoads(SHORT section, VARIANT_BOOL* block) override;
+    HRESULT ResetBlockTollRoads(SHORT section) override;
+    HRESULT IsBlockTollRoadsSet(SHORT section, VARIANT_BOOL* set) override;
+    HRESULT put_IncludeTIUpToXMeter(LONG meters) override;
+    HRESULT get_IncludeTIUpToXMeter(LONG* meters) override;
+    HRESULT put_AltRouteToContionue(LONG alternative) override;
+    HRESULT get_AltRouteToContionue(LONG* alternative) override;
+    HRESULT UseMetricSystem(VARIANT_BOOL flag) override;
+    HRESULT put_Pause2(VARIANT_BOOL bufferResetsPrescribed, VARIANT_BOOL useRespite,
+                       INT respiteTime, INT respiteDriveTime) override;
+    HRESULT put_QuickInfoText(BSTR text) override;
+    HRESULT get_QuickInfoText(BSTR* text) override;
+    // The blocked countries: under the plain lock (also during a calculation), no change
+    // detection, m_Modified untouched. A variant the countries reader refuses leaves the list
+    // and the flag as they were.
+    HRESULT put_BlockCountries(VARIANT countries, VARIANT_BOOL positiveList) override;
+    HRESULT get_BlockCountries(VARIANT* countries, VARIANT_BOOL* positiveList) override;
+    HRESULT put_CostFactors(SHORT section, SHORT factor1, SHORT factor2, SHORT factor3,
+                            SHORT factor4, SHORT factor5, SHORT factor6, SHORT factor7,
+                            SHORT factor8, SHORT factor9, SHORT factor10, SHORT factor11,
+                            SHORT factor12) override;
+    HRESULT get_CostFactors(SHORT section, SHORT* factor1, SHORT* factor2, SHORT* factor3,
+                            SHORT* factor4, SHORT* factor5, SHORT* factor6, SHORT* factor7,
+                            SHORT* factor8, SHORT* factor9, SHORT* factor10, SHORT* factor11,
+                            SHORT* factor12) override;
+    HRESULT put_AdditionalCostFactors(SHORT section, SHORT speedFerry1, SHORT speedFerry2,
+                                      SHORT speedResidents) override;
+    HRESULT get_AdditionalCostFactors(SHORT section, SHORT* speedFerry1, SHORT* speedFerry2,
+                                      SHORT* speedResidents) override;
+
     // Members read directly by the route object, the engine side and route files.
     GeneralOptions m_General;
     bool m_Modified = false;
@@ -187,6 +337,16 @@ protected:
 private:
     template <class Storer>
     HRESULT PutVehicle(const char16_t* method, SHORT section, bool valid, Storer&& store) noexcept;
+    // The native setter template: an argument error (null when the arguments are in range)
+    // is thrown before the lock; then RouteLock, store (answers whether anything changed) and
+    // m_Modified on a change unless markModified is false; S_OK or S_FALSE. Failures are
+    // reported under iid at method.
+    template <class Storer>
+    HRESULT PutNative(const char16_t* method, REFIID iid, const char16_t* argumentError,
+                      bool markModified, Storer&& store) noexcept;
+    // The native getter template: under m_Lock, read(); S_OK. Failures reported as above.
+    template <class Reader>
+    HRESULT GetNative(const char16_t* method, REFIID iid, Reader&& read) noexcept;
     template <class Out, class Reader>
     HRESULT GetVehicle(const char16_t* method, REFIID iid, SHORT section, Out* value,
                        Reader&& read) noexcept;

@@ -426,30 +426,12 @@ HRESULT CRouteOptions::get_SpeedProfile(SHORT, SHORT*, SHORT*, SHORT*, SHORT*, S
 
 // --- IDispatch of IVehicle -------------------------------------------------------------------
 
-HRESULT CRouteOptions::GetTypeInfoCount(UINT* pctinfo) {
-    if (pctinfo == nullptr) {
-        return E_POINTER;
-    }
-    *pctinfo = 1;
-    return S_OK;
+std::span<const DispatchName> CRouteOptions::NamesOf(IVehicle* /*facet*/) {
+    return kVehicleNames;
 }
 
-HRESULT CRouteOptions::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
-    if (ppTInfo == nullptr) {
-        return E_POINTER;
-    }
-    *ppTInfo = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT CRouteOptions::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
-                                     DISPID* rgDispId) {
-    return DispatchGetIDsOfNames(kVehicleNames, rgszNames, cNames, rgDispId);
-}
-
-HRESULT CRouteOptions::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
-                              DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO*,
-                              UINT* puArgErr) {
+HRESULT CRouteOptions::InvokeOf(IVehicle* /*facet*/, DISPID dispIdMember, WORD wFlags,
+                                DISPPARAMS* pDispParams, VARIANT* pVarResult, UINT* puArgErr) {
     using Self = CRouteOptions;
     const auto call = [&](auto put, auto get) {
         return InvokeProperty(*this, put, get, wFlags, pDispParams, pVarResult, puArgErr);

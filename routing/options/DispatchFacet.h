@@ -1,0 +1,120 @@
+#pragma once
+// One dual interface of an object that offers several: the IDispatch members of interface I
+// answer from that interface's own names and member ids, which the object supplies by
+// overriding NamesOf and InvokeOf for I (the null pointer argument only selects the
+// interface). Type information: one type info is announced, GetTypeInfo answers E_NOTIMPL.
+//
+// InvokeValue serves a property without arguments: a put takes the value as the named
+// DISPID_PROPERTYPUT argument converted to the property's type, a get writes the value into
+// the result. Any thread may call; the object's methods lock for themselves.
+
+#include "platform/com/Dispatch.h"
+#include "platform/com/Variant.h"
+
+#include <span>
+#include <type_traits>
+
+namespace rtg {
+
+template <class I> class DispatchFacet : public I {
+public:
+    HRESULT GetTypeInfoCount(UINT* pctinfo) final {
+        if (pctinfo == nullptr) {
+            return E_POINTER;
+        }
+        *pctinfo = 1;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT /*iTInfo*/, LCID /*lcid*/, ITypeInfo** ppTInfo) final {
+        if (ppTInfo == nullptr) {
+            return E_POINTER;
+        }
+        *ppTInfo = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT cNames, LCID /*lcid*/,
+                          DISPID* rgDispId) final {
+        return DispatchGetIDsOfNames(NamesOf(static_cast<I*>(nullptr)), rgszNames, cNames,
+                                     rgDispId);
+    }
+    HRESULT Invoke(DISPID dispIdMember, REFIID /*riid*/, LCID /*lcid*/, WORD wFlags,
+                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* /*pExcepInfo*/,
+                   UINT* puArgErr) final {
+        return InvokeOf(static_cast<I*>(nullptr), dispIdMember, wFlags, pDispParams, pVarResult,
+                        puArgErr);
+    }
+
+protected:
+    DispatchFacet() = default;
+    ~DispatchFacet() = default;
+    DispatchFacet(const DispatchFacet&) = default;
+    DispatchFacet& operator=(const DispatchFacet&) = default;
+
+    virtual std::span<const DispatchName> NamesOf(I* facet) = 0;
+    virtual HRESULT InvokeOf(I* facet, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                             UINT* argErr) = 0;
+};
+
+template <class T> constexpr VARTYPE DispatchTypeOf() {
+    if constexpr (std::is_same_v<T, SHORT>) {
+        return VT_I2;
+    } else if constexpr (std::is_same_v<T, DOUBLE>) {
+        return VT_R8;
+    } else {
+        return VT_I4;
+    }
+}
+
+// A property of type T (SHORT, LONG, DOUBLE) without arguments; getter and setter are called
+// on self. VT_BOOL and VT_DATE properties pass their VARTYPE as vt.
+template <class T, class Self>
+HRESULT InvokeValue(Self& self, HRESULT (Self::*put)(T), HRESULT (Self::*get)(T*), WORD flags,
+                    DISPPARAMS* params, VARIANT* result, UINT* argErr,
+                    VARTYPE vt = DispatchTypeOf<T>()) {
+    if (params == nullptr) {
+        return E_INVALIDARG;
+    }
+    if ((flags & DISPATCH_PROPERTYPUT) != 0 && put != nullptr) {
+        if (params->cNamedArgs != 1 || params->rgdispidNamedArgs == nullptr ||
+            params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
+            return DISP_E_PARAMNOTFOUND;
+        }
+        VARIANT converted;
+        VariantInit(&converted);
+        const HRESULT hr = VariantChangeType(&converted, &params->rgvarg[0], 0, vt);
+        if (FAILED(hr)) {
+            if (argErr != nullptr) {
+                *argErr = 0;
+            }
+            return hr;
+        }
+        T value{};
+        if constexpr (std::is_same_v<T, SHORT>) {
+            value = vt == VT_BOOL ? converted.boolVal : converted.iVal;
+        } else if constexpr (std::is_same_v<T, DOUBLE>) {
+            value = vt == VT_DATE ? converted.date : converted.dblVal;
+        } else {
+            value = converted.lVal;
+        }
+        return (self.*put)(value);
+    }
+    if ((flags & DISPATCH_PROPERTYGET) != 0 && get != nullptr) {
+        T value{};
+        const HRESULT hr = (self.*get)(&value);
+        if (SUCCEEDED(hr) && result != nullptr) {
+            VariantClear(result);
+            result->vt = vt;
+            if constexpr (std::is_same_v<T, SHORT>) {
+                (vt == VT_BOOL ? result->boolVal : result->iVal) = value;
+            } else if constexpr (std::is_same_v<T, DOUBLE>) {
+                (vt == VT_DATE ? result->date : result->dblVal) = value;
+            } else {
+                result->lVal = value;
+            }
+        }
+        return hr;
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+} // namespace rtg

@@ -1,0 +1,52 @@
+// The kept copies of the dual option interfaces, set and read from several threads at once:
+// every read sees one of the values written, and the native values follow.
+
+#include "routing/options/tests/OptionsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace optionstest;
+
+TEST(DispatchCopiesThreads, SetAndReadFromSeveralThreads) {
+    ComPtr<TestRoute> route = TestRoute::Create(u"Threads");
+    ASSERT_TRUE(route);
+    ComPtr<ILinkingOptions> linking;
+    ComPtr<ITimeOptions> time;
+    ASSERT_EQ(route->QueryInterface(IID_ILinkingOptions, linking.PutVoid()), S_OK);
+    ASSERT_EQ(route->QueryInterface(IID_ITimeOptions, time.PutVoid()), S_OK);
+
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    std::vector<std::thread> threads;
+    std::vector<int> badReads(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                linking->put_MaximumLinkRadius(1000 + (i % 2) * 1000);
+                time->put_TimeFactor(10 + (i % 2) * 10);
+                time->put_DateTimeIsStart(i % 2 == 0 ? VARIANT_TRUE : VARIANT_FALSE);
+                LONG radius = 0;
+                LONG factor = 0;
+                linking->get_MaximumLinkRadius(&radius);
+                time->get_TimeFactor(&factor);
+                if ((radius != 1000 && radius != 2000) || (factor != 10 && factor != 20)) {
+                    ++badReads[static_cast<size_t>(t)];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int bad : badReads) {
+        EXPECT_EQ(bad, 0);
+    }
+    EXPECT_TRUE(route->m_General.MaxLinkRad == -1000 || route->m_General.MaxLinkRad == -2000);
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "routing/server/RoutingClasses.h"
+
+#include "common/module/ModuleGlobals.h"
+
+namespace rtg {
+
+namespace {
+
+// The route objects a route lister makes may be shared by the host's threads and the
+// lister's workers.
+constexpr uint8_t kMultiThreaded = 1;
+
+void RunStep(void (*step)()) noexcept {
+    try {
+        step();
+    } catch (...) {
+        // The module loads and unloads whatever one step meets; the step's own users fail
+        // later with their own errors.
+    }
+}
+
+void SetPlatformContext() {
+    PlatformContext::Set(kMultiThreaded);
+}
+
+} // namespace
+
+// The classes with class factories are entered by the work that builds them: the route
+// lister, the stations and the routing view with its presenter and property pages.
+std::span<const ClassEntry> RoutingClasses() noexcept {
+    return {};
+}
+
+HRESULT RegisterRoutingServer(const void* anchor) noexcept {
+    const std::span<const ClassEntry> classes = RoutingClasses();
+    const HRESULT removed = ModuleUnregisterServer(classes);
+    if (FAILED(removed)) {
+        return removed;
+    }
+    return ModuleRegisterServer(classes, anchor);
+}
+
+HRESULT UnregisterRoutingServer() noexcept {
+    return ModuleUnregisterServer(RoutingClasses());
+}
+
+void RoutingProcessAttach() noexcept {
+    RunStep(&SetPlatformContext);
+    RunStep(&InitModuleGlobals);
+}
+
+void RoutingProcessDetach() noexcept {
+    RunStep(&ReleaseGlobalInterfaceTable);
+}
+
+} // namespace rtg

@@ -1,0 +1,103 @@
+// The routing module as a host meets it: loaded by its path, registered into a test registry
+// folder and unregistered, asked for class objects and whether it can unload.
+
+#include "common/module/ModuleGlobals.h"
+#include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "platform/base/Environment.h"
+#include "platform/base/SharedObject.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/RegistryText.h"
+#include "platform/com/ServerModule.h"
+#include "platform/registry/Registry.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kRegistryVariable = "CARTAVION_REGISTRY_DIR";
+
+std::string ServerPath() {
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/')) + "/libpathrel.so";
+}
+
+// The registry of the test lives in a scratch folder for the life of the test.
+class TestRegistry {
+public:
+    TestRegistry() { platform::base::SetEnvironment(kRegistryVariable, m_folder.Path()); }
+    ~TestRegistry() { platform::base::ClearEnvironment(kRegistryVariable); }
+    TestRegistry(const TestRegistry&) = delete;
+    TestRegistry& operator=(const TestRegistry&) = delete;
+
+private:
+    ScratchFolder m_folder{"pathreltest"};
+};
+
+class PathrelServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        ASSERT_TRUE(m_server.Loaded()) << m_server.Error();
+        m_register = m_server.Function<PFN_DllRegisterServer>("DllRegisterServer");
+        m_unregister = m_server.Function<PFN_DllRegisterServer>("DllUnregisterServer");
+        m_canUnload = m_server.Function<PFN_DllCanUnloadNow>("DllCanUnloadNow");
+        m_getClassObject = m_server.Function<PFN_DllGetClassObject>("DllGetClassObject");
+        ASSERT_TRUE(m_register && m_unregister && m_canUnload && m_getClassObject);
+    }
+    void TearDown() override {
+        CoFreeUnusedLibraries();
+        CoUninitialize();
+    }
+
+    TestRegistry m_registry;
+    platform::base::SharedObject m_server{ServerPath()};
+    PFN_DllRegisterServer m_register = nullptr;
+    PFN_DllRegisterServer m_unregister = nullptr;
+    PFN_DllCanUnloadNow m_canUnload = nullptr;
+    PFN_DllGetClassObject m_getClassObject = nullptr;
+};
+
+TEST_F(PathrelServerTest, LoadRunsTheModuleStartUp) {
+    // The load handler marks the process's objects as shared by threads; the flag is one per
+    // process, kept by the platform library.
+    PlatformContext context;
+    PlatformContext::Get(context);
+    EXPECT_EQ(context.m_multiThreaded, 1);
+}
+
+TEST_F(PathrelServerTest, RegistersAndUnregistersNoRouteOptionsClass) {
+    ASSERT_EQ(m_register(), S_OK);
+    // The table holds no class yet, and never the route options.
+    EXPECT_TRUE(com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID").empty());
+    ASSERT_EQ(m_register(), S_OK); // a second registration leaves the same keys
+    EXPECT_TRUE(com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID").empty());
+    ASSERT_EQ(m_unregister(), S_OK);
+    ComPtr<IUnknown> object;
+    EXPECT_EQ(CoCreateInstance(CLSID_RouteOptions, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               object.PutVoid()),
+              REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(PathrelServerTest, HasNoClassObjectForRouteOptionsOrUnknownIds) {
+    const CLSID unknown = MakeGuid("0B5C1E2A-7D41-4F0E-9A63-2C8E5D7F1B44");
+    for (const CLSID& clsid : {CLSID_RouteOptions, unknown}) {
+        void* factory = &m_server; // must be cleared
+        EXPECT_EQ(m_getClassObject(clsid, IID_IClassFactory, &factory), CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(factory, nullptr);
+    }
+    EXPECT_EQ(m_getClassObject(CLSID_RouteOptions, IID_IClassFactory, nullptr), E_POINTER);
+}
+
+TEST_F(PathrelServerTest, CanUnloadOnceNoObjectIsAlive) {
+    EXPECT_EQ(m_canUnload(), S_OK);
+}
+
+} // namespace
