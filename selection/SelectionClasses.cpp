@@ -1,7 +1,5 @@
 #include "selection/SelectionClasses.h"
 
-#include "platform/com/RegistryText.h"
-#include "platform/registry/Registry.h"
 #include "selection/HandleSet.h"
 #include "selection/NotificationManager.h"
 #include "selection/NotificationSet.h"
@@ -43,18 +41,8 @@ std::span<const ClassEntry> SelectionClasses() noexcept {
 }
 
 HRESULT RegisterSelectionServer(const void* anchor) noexcept {
-    try {
-        for (const ClassEntry& entry : kClasses) {
-            // A class key left from an earlier registration goes first, with whatever it held.
-            if (!com::DeleteRegistryTree(HKEY_CLASSES_ROOT,
-                                         u"CLSID\\" + com::GuidText(*entry.clsid))) {
-                return SELFREG_E_CLASS;
-            }
-        }
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    return ModuleRegisterServer(kClasses, anchor);
+    // A class key left from an earlier registration goes first, with whatever it held.
+    return ModuleReregisterServer(kClasses, anchor);
 }
 
 HRESULT UnregisterSelectionServer() noexcept {

@@ -1,43 +1,30 @@
 #pragma once
-// A map view for tests: its map section, navigation and repaint requests, with every other
-// method answering E_NOTIMPL. It shows {0, 100, 100, 0} in map units on a 640 x 480 pixel
-// window, counts Refresh calls and answers get_Transform only while hasTransform is set (with
-// no transform object). Its map model is mapModel (none unless a test sets one). It offers
-// _ICvn5 only while offersRendering is set: the renderer address rendererAddress (with the
+// The tree's fake map views. FakeMapViewBase answers the map view's own methods and the view
+// manager's: Refresh counts its calls in refreshes, get_MapModel hands out mapModel (none unless
+// a test sets one), every other method answers E_NOTIMPL; a fake derives from it and overrides
+// what its tests need.
+//
+// FakeMapView: its map section, navigation and repaint requests. It shows {0, 100, 100, 0} in
+// map units on a 640 x 480 pixel window and answers get_Transform only while hasTransform is
+// set (with no transform object). It offers IMapViewManager only while offersManager is set,
+// and _ICvn5 only while offersRendering is set: the renderer address rendererAddress (with the
 // answer rendererResult) and the scale correction scaleCorrection.
 
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
+#include "testing/FakeNotUsed.h"
 
 namespace testing_fakes {
 
-#define CARTAVION_FAKE_NOT_USED(signature)                                                         \
-    HRESULT signature override {                                                                   \
-        return E_NOTIMPL;                                                                          \
-    }
-
-// A map view that shows {0, 100, 100, 0} and records its repaint requests; hasTransform says
-// whether get_Transform answers.
-class FakeMapView : public ComObject<FakeMapView, IMapView4, INavigate, IMapViewManager, _ICvn5> {
+// The map view and view manager methods every fake map view shares. Interfaces names the
+// interfaces the fake offers; they include IMapView (or a later step) and IMapViewManager.
+template <class Derived, class... Interfaces>
+class FakeMapViewBase : public ComObject<Derived, Interfaces...> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if ((riid == IID__ICvn5 && !offersRendering) ||
-            (riid == IID_IMapViewManager && !offersManager)) {
-            if (ppv != nullptr) {
-                *ppv = nullptr;
-            }
-            return E_NOINTERFACE;
-        }
-        return ComObject::QueryInterface(riid, ppv);
-    }
-
     CARTAVION_FAKE_NOT_USED(get_State(EMapState, char*))
     CARTAVION_FAKE_NOT_USED(put_State(EMapState, char))
-    HRESULT get_Transform(ITransform** out) override {
-        *out = nullptr;
-        return hasTransform ? S_OK : E_FAIL;
-    }
+    CARTAVION_FAKE_NOT_USED(get_Transform(ITransform**))
     CARTAVION_FAKE_NOT_USED(put_Transform(ITransform*))
     CARTAVION_FAKE_NOT_USED(get_Clip(IClip**))
     CARTAVION_FAKE_NOT_USED(put_Clip(IClip*))
@@ -68,6 +55,44 @@ public:
     CARTAVION_FAKE_NOT_USED(get_PrintMode(EPrintMode*))
     CARTAVION_FAKE_NOT_USED(put_PrintMode(EPrintMode))
     CARTAVION_FAKE_NOT_USED(ShowOptionDialog(POINT, BSTR))
+
+    CARTAVION_FAKE_NOT_USED(InsertLayerView(ILayerView*))
+    CARTAVION_FAKE_NOT_USED(RemoveLayerView(ILayerView*))
+    CARTAVION_FAKE_NOT_USED(EnumLayerViews(IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(InsertMapInteractor(IMapInteractor*))
+    CARTAVION_FAKE_NOT_USED(RemoveMapInteractor(IMapInteractor*))
+    CARTAVION_FAKE_NOT_USED(EnumMapInteractors(IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(ChangeMapInteractor(IMapInteractor*, ULONG))
+    HRESULT get_MapModel(IMapModel** out) override {
+        *out = ComPtr<IMapModel>(mapModel).Detach();
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(put_MapModel(IMapModel*))
+
+    int refreshes = 0;
+    ComPtr<IMapModel> mapModel;
+};
+
+// A map view that shows {0, 100, 100, 0} and records its repaint requests; hasTransform says
+// whether get_Transform answers.
+class FakeMapView
+    : public FakeMapViewBase<FakeMapView, IMapView4, INavigate, IMapViewManager, _ICvn5> {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if ((riid == IID__ICvn5 && !offersRendering) ||
+            (riid == IID_IMapViewManager && !offersManager)) {
+            if (ppv != nullptr) {
+                *ppv = nullptr;
+            }
+            return E_NOINTERFACE;
+        }
+        return ComObject::QueryInterface(riid, ppv);
+    }
+
+    HRESULT get_Transform(ITransform** out) override {
+        *out = nullptr;
+        return hasTransform ? S_OK : E_FAIL;
+    }
     CARTAVION_FAKE_NOT_USED(get_ExclusiveSelectable(ILayerView**))
     CARTAVION_FAKE_NOT_USED(put_ExclusiveSelectable(ILayerView*))
     CARTAVION_FAKE_NOT_USED(get_ScaleFactor(LONG, LONG, double*))
@@ -109,19 +134,6 @@ public:
     CARTAVION_FAKE_NOT_USED(put_LeftMouseButtonAction(ELeftMouseButtonAction))
     CARTAVION_FAKE_NOT_USED(get_LeftMouseButtonAction(ELeftMouseButtonAction*))
 
-    CARTAVION_FAKE_NOT_USED(InsertLayerView(ILayerView*))
-    CARTAVION_FAKE_NOT_USED(RemoveLayerView(ILayerView*))
-    CARTAVION_FAKE_NOT_USED(EnumLayerViews(IEnumUnknown**))
-    CARTAVION_FAKE_NOT_USED(InsertMapInteractor(IMapInteractor*))
-    CARTAVION_FAKE_NOT_USED(RemoveMapInteractor(IMapInteractor*))
-    CARTAVION_FAKE_NOT_USED(EnumMapInteractors(IEnumUnknown**))
-    CARTAVION_FAKE_NOT_USED(ChangeMapInteractor(IMapInteractor*, ULONG))
-    HRESULT get_MapModel(IMapModel** out) override {
-        *out = ComPtr<IMapModel>(mapModel).Detach();
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(put_MapModel(IMapModel*))
-
     HRESULT get_MapRenderer(intptr_t* out) override {
         *out = rendererAddress;
         return rendererResult;
@@ -135,16 +147,12 @@ public:
     CARTAVION_FAKE_NOT_USED(get_CountryInfo(intptr_t*))
     CARTAVION_FAKE_NOT_USED(IntermediateDraw())
 
-    int refreshes = 0;
     bool hasTransform = true;
-    ComPtr<IMapModel> mapModel;
     bool offersRendering = false;
     bool offersManager = true; // false: the view refuses IMapViewManager
     intptr_t rendererAddress = 0;
     HRESULT rendererResult = S_OK;
     double scaleCorrection = 1.0;
 };
-
-#undef CARTAVION_FAKE_NOT_USED
 
 } // namespace testing_fakes

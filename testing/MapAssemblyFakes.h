@@ -11,6 +11,8 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
+#include "testing/FakeMapView.h"
+#include "testing/FakeNotUsed.h"
 
 #include <functional>
 #include <map>
@@ -22,43 +24,47 @@ namespace mapfakes {
 
 using CallLog = std::vector<std::string>;
 
-#define MAPFAKE_NOT_USED(signature)                                                                \
-    HRESULT signature override {                                                                   \
-        return E_NOTIMPL;                                                                          \
-    }
-
 // The reference count of a component object, read by adding and dropping one.
 template <class T> ULONG RefCount(T* object) {
     object->AddRef();
     return object->Release();
 }
 
-// A layer view that records the map view it is attached to and the model it is linked to.
-class StubLayerView : public ComObject<StubLayerView, ILayerView, ILayerViewManager> {
+// The layer view part of the stand-ins that are layer views: put_MapView keeps the map view in
+// m_mapView and counts its calls in mapViewCalls; every other method answers E_NOTIMPL.
+template <class Derived, class... Interfaces>
+class StubLayerViewBase : public ComObject<Derived, Interfaces...> {
 public:
     HRESULT put_MapView(IUnknown* mapView) override {
         m_mapView = mapView;
         ++mapViewCalls;
         return S_OK;
     }
-    MAPFAKE_NOT_USED(get_State(ELayerState, char*))
-    MAPFAKE_NOT_USED(put_State(ELayerState, char))
-    MAPFAKE_NOT_USED(get_NumPriorities(LONG*))
-    MAPFAKE_NOT_USED(get_Priority(LONG, ULONG*))
-    MAPFAKE_NOT_USED(get_Detail(IDetail**))
-    MAPFAKE_NOT_USED(get_Selection(INotificationSet2**))
-    MAPFAKE_NOT_USED(InitPaint(LONG, LONG, RECT, ULONG*, LONG*))
-    MAPFAKE_NOT_USED(Paint(LONG, LONG, RECT, ULONG))
-    MAPFAKE_NOT_USED(Refresh(RECT))
-    MAPFAKE_NOT_USED(get_DimmFactor(double*))
-    MAPFAKE_NOT_USED(put_DimmFactor(double))
-    MAPFAKE_NOT_USED(get_PaintFilter(IHandleSet**))
-    MAPFAKE_NOT_USED(put_PaintFilter(IHandleSet*))
-    MAPFAKE_NOT_USED(PopupMenuCreated(VARIANT*, VARIANT*, LONG*))
-    MAPFAKE_NOT_USED(PopupMenuActivated(LONG))
-    MAPFAKE_NOT_USED(get_Level(LONG*))
-    MAPFAKE_NOT_USED(put_Level(LONG))
+    CARTAVION_FAKE_NOT_USED(get_State(ELayerState, char*))
+    CARTAVION_FAKE_NOT_USED(put_State(ELayerState, char))
+    CARTAVION_FAKE_NOT_USED(get_NumPriorities(LONG*))
+    CARTAVION_FAKE_NOT_USED(get_Priority(LONG, ULONG*))
+    CARTAVION_FAKE_NOT_USED(get_Detail(IDetail**))
+    CARTAVION_FAKE_NOT_USED(get_Selection(INotificationSet2**))
+    CARTAVION_FAKE_NOT_USED(InitPaint(LONG, LONG, RECT, ULONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(Paint(LONG, LONG, RECT, ULONG))
+    CARTAVION_FAKE_NOT_USED(Refresh(RECT))
+    CARTAVION_FAKE_NOT_USED(get_DimmFactor(double*))
+    CARTAVION_FAKE_NOT_USED(put_DimmFactor(double))
+    CARTAVION_FAKE_NOT_USED(get_PaintFilter(IHandleSet**))
+    CARTAVION_FAKE_NOT_USED(put_PaintFilter(IHandleSet*))
+    CARTAVION_FAKE_NOT_USED(PopupMenuCreated(VARIANT*, VARIANT*, LONG*))
+    CARTAVION_FAKE_NOT_USED(PopupMenuActivated(LONG))
+    CARTAVION_FAKE_NOT_USED(get_Level(LONG*))
+    CARTAVION_FAKE_NOT_USED(put_Level(LONG))
 
+    ComPtr<IUnknown> m_mapView;
+    int mapViewCalls = 0;
+};
+
+// A layer view that records the map view it is attached to and the model it is linked to.
+class StubLayerView : public StubLayerViewBase<StubLayerView, ILayerView, ILayerViewManager> {
+public:
     HRESULT get_LayerModel(ILayerModel** out) override {
         *out = ComPtr<ILayerModel>(m_model).Detach();
         return S_OK;
@@ -68,9 +74,7 @@ public:
         return S_OK;
     }
 
-    ComPtr<IUnknown> m_mapView;
     ComPtr<ILayerModel> m_model;
-    int mapViewCalls = 0;
     // Layer views created through the registered class, in order.
     static inline std::vector<StubLayerView*> created;
 };
@@ -170,17 +174,17 @@ private:
         *out = m_class;                                                                            \
         return S_OK;                                                                               \
     }                                                                                              \
-    MAPFAKE_NOT_USED(get_Path(BSTR*))                                                              \
-    MAPFAKE_NOT_USED(put_Path(BSTR))                                                               \
-    MAPFAKE_NOT_USED(get_VisibleName(BSTR*))                                                       \
-    MAPFAKE_NOT_USED(put_VisibleName(BSTR))                                                        \
+    CARTAVION_FAKE_NOT_USED(get_Path(BSTR*))                                                       \
+    CARTAVION_FAKE_NOT_USED(put_Path(BSTR))                                                        \
+    CARTAVION_FAKE_NOT_USED(get_VisibleName(BSTR*))                                                \
+    CARTAVION_FAKE_NOT_USED(put_VisibleName(BSTR))                                                 \
     HRESULT get_Name(BSTR* out) override {                                                         \
         *out = SysAllocString(m_name.c_str());                                                     \
         return S_OK;                                                                               \
     }                                                                                              \
-    MAPFAKE_NOT_USED(get_TotalRect(RECT*))                                                         \
-    MAPFAKE_NOT_USED(get_CoordFormat(ECoordFormat*))                                               \
-    MAPFAKE_NOT_USED(get_Categories(LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(get_TotalRect(RECT*))                                                  \
+    CARTAVION_FAKE_NOT_USED(get_CoordFormat(ECoordFormat*))                                        \
+    CARTAVION_FAKE_NOT_USED(get_Categories(LONG*, LONG*))
 
 // A managed layer model: its layer views are separate objects.
 class StubLayerModel : public ComObject<StubLayerModel, ILayerModel, ILayerModelManager> {
@@ -227,35 +231,11 @@ private:
 };
 
 // A self-viewing layer model: the model is its own layer view.
-class SelfViewingModel : public ComObject<SelfViewingModel, ILayerModel, ILayerView> {
+class SelfViewingModel : public StubLayerViewBase<SelfViewingModel, ILayerModel, ILayerView> {
 public:
     explicit SelfViewingModel(std::u16string name)
         : m_name(std::move(name)), m_class(CLSID_StubModelB) {}
     MAPFAKE_LAYER_MODEL_METHODS
-
-    HRESULT put_MapView(IUnknown* mapView) override {
-        m_mapView = mapView;
-        return S_OK;
-    }
-    MAPFAKE_NOT_USED(get_State(ELayerState, char*))
-    MAPFAKE_NOT_USED(put_State(ELayerState, char))
-    MAPFAKE_NOT_USED(get_NumPriorities(LONG*))
-    MAPFAKE_NOT_USED(get_Priority(LONG, ULONG*))
-    MAPFAKE_NOT_USED(get_Detail(IDetail**))
-    MAPFAKE_NOT_USED(get_Selection(INotificationSet2**))
-    MAPFAKE_NOT_USED(InitPaint(LONG, LONG, RECT, ULONG*, LONG*))
-    MAPFAKE_NOT_USED(Paint(LONG, LONG, RECT, ULONG))
-    MAPFAKE_NOT_USED(Refresh(RECT))
-    MAPFAKE_NOT_USED(get_DimmFactor(double*))
-    MAPFAKE_NOT_USED(put_DimmFactor(double))
-    MAPFAKE_NOT_USED(get_PaintFilter(IHandleSet**))
-    MAPFAKE_NOT_USED(put_PaintFilter(IHandleSet*))
-    MAPFAKE_NOT_USED(PopupMenuCreated(VARIANT*, VARIANT*, LONG*))
-    MAPFAKE_NOT_USED(PopupMenuActivated(LONG))
-    MAPFAKE_NOT_USED(get_Level(LONG*))
-    MAPFAKE_NOT_USED(put_Level(LONG))
-
-    ComPtr<IUnknown> m_mapView;
 
 private:
     std::u16string m_name;
@@ -267,78 +247,45 @@ private:
 // A temporary interactor that records Reset, put_Point and put_Object.
 class StubTemporaryInteractor : public ComObject<StubTemporaryInteractor, ITemporaryInteractor> {
 public:
-    MAPFAKE_NOT_USED(get_Visible(char*))
-    MAPFAKE_NOT_USED(put_Visible(char))
+    CARTAVION_FAKE_NOT_USED(get_Visible(char*))
+    CARTAVION_FAKE_NOT_USED(put_Visible(char))
     HRESULT Reset() override {
         calls.push_back("Reset");
         return S_OK;
     }
-    MAPFAKE_NOT_USED(get_Point(POINT*))
+    CARTAVION_FAKE_NOT_USED(get_Point(POINT*))
     HRESULT put_Point(POINT pt) override {
         calls.push_back("Point " + std::to_string(pt.x) + "," + std::to_string(pt.y));
         return S_OK;
     }
-    MAPFAKE_NOT_USED(get_Object(ILayerModel**, LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(get_Object(ILayerModel**, LONG*, LONG*))
     HRESULT put_Object(ILayerModel*, LONG high, LONG low) override {
         calls.push_back("Object " + std::to_string(high) + "," + std::to_string(low));
         return S_OK;
     }
-    MAPFAKE_NOT_USED(get_Shape(EShapeType*))
-    MAPFAKE_NOT_USED(put_Shape(EShapeType))
-    MAPFAKE_NOT_USED(get_BlinkRate(LONG*))
-    MAPFAKE_NOT_USED(put_BlinkRate(LONG))
-    MAPFAKE_NOT_USED(get_SymbolColor(ULONG*))
-    MAPFAKE_NOT_USED(put_SymbolColor(ULONG))
-    MAPFAKE_NOT_USED(get_Size(LONG*))
-    MAPFAKE_NOT_USED(put_Size(LONG))
-    MAPFAKE_NOT_USED(put_UseMiles(VARIANT_BOOL))
-    MAPFAKE_NOT_USED(get_UseMiles(VARIANT_BOOL*))
-    MAPFAKE_NOT_USED(put_Text(BSTR))
-    MAPFAKE_NOT_USED(get_Text(BSTR*))
+    CARTAVION_FAKE_NOT_USED(get_Shape(EShapeType*))
+    CARTAVION_FAKE_NOT_USED(put_Shape(EShapeType))
+    CARTAVION_FAKE_NOT_USED(get_BlinkRate(LONG*))
+    CARTAVION_FAKE_NOT_USED(put_BlinkRate(LONG))
+    CARTAVION_FAKE_NOT_USED(get_SymbolColor(ULONG*))
+    CARTAVION_FAKE_NOT_USED(put_SymbolColor(ULONG))
+    CARTAVION_FAKE_NOT_USED(get_Size(LONG*))
+    CARTAVION_FAKE_NOT_USED(put_Size(LONG))
+    CARTAVION_FAKE_NOT_USED(put_UseMiles(VARIANT_BOOL))
+    CARTAVION_FAKE_NOT_USED(get_UseMiles(VARIANT_BOOL*))
+    CARTAVION_FAKE_NOT_USED(put_Text(BSTR))
+    CARTAVION_FAKE_NOT_USED(get_Text(BSTR*))
 
     std::vector<std::string> calls;
 };
 
 // A map view that records put_MapModel, InsertLayerView and RemoveLayerView into the call log,
-// keeps its layer views and interactors, and counts Refresh calls.
-class StubMapView : public ComObject<StubMapView, IMapView, IMapViewManager> {
+// keeps its layer views and interactors, and counts Refresh calls (refreshes); its map model is
+// mapModel.
+class StubMapView : public testing_fakes::FakeMapViewBase<StubMapView, IMapView, IMapViewManager> {
 public:
     explicit StubMapView(CallLog* log = nullptr, std::string name = "view")
         : m_log(log), m_name(std::move(name)) {}
-
-    MAPFAKE_NOT_USED(get_State(EMapState, char*))
-    MAPFAKE_NOT_USED(put_State(EMapState, char))
-    MAPFAKE_NOT_USED(get_Transform(ITransform**))
-    MAPFAKE_NOT_USED(put_Transform(ITransform*))
-    MAPFAKE_NOT_USED(get_Clip(IClip**))
-    MAPFAKE_NOT_USED(put_Clip(IClip*))
-    MAPFAKE_NOT_USED(get_OwnerWindow(LONG*))
-    MAPFAKE_NOT_USED(put_OwnerWindow(LONG))
-    MAPFAKE_NOT_USED(get_BackgndColor(ULONG*))
-    MAPFAKE_NOT_USED(put_BackgndColor(ULONG))
-    MAPFAKE_NOT_USED(get_ZoomDelta(LONG*))
-    MAPFAKE_NOT_USED(put_ZoomDelta(LONG))
-    MAPFAKE_NOT_USED(get_ScrollFactor(LONG*))
-    MAPFAKE_NOT_USED(put_ScrollFactor(LONG))
-    MAPFAKE_NOT_USED(IsPainting())
-    MAPFAKE_NOT_USED(get_GraficEngine(LONG*))
-    MAPFAKE_NOT_USED(put_GraficEngine(LONG))
-    MAPFAKE_NOT_USED(get_PaintQuality(EPaintQuality*))
-    MAPFAKE_NOT_USED(put_PaintQuality(EPaintQuality))
-    MAPFAKE_NOT_USED(get_MessageBreak())
-    MAPFAKE_NOT_USED(put_MessageBreak())
-    MAPFAKE_NOT_USED(get_Interruptable(char*))
-    MAPFAKE_NOT_USED(put_Interruptable(char))
-    MAPFAKE_NOT_USED(get_PriorityPos(ILayerView*, ULONG, LONG*))
-    MAPFAKE_NOT_USED(put_PriorityPos(ILayerView*, ULONG, LONG))
-    HRESULT Refresh(char) override {
-        ++refreshes;
-        return S_OK;
-    }
-    MAPFAKE_NOT_USED(Print(LONG, RECT))
-    MAPFAKE_NOT_USED(get_PrintMode(EPrintMode*))
-    MAPFAKE_NOT_USED(put_PrintMode(EPrintMode))
-    MAPFAKE_NOT_USED(ShowOptionDialog(POINT, BSTR))
 
     HRESULT InsertLayerView(ILayerView* layerView) override {
         Log("InsertLayerView");
@@ -356,7 +303,6 @@ public:
     HRESULT EnumLayerViews(IEnumUnknown** out) override {
         return MakeEnumSnapshot(layerViews, out);
     }
-    MAPFAKE_NOT_USED(InsertMapInteractor(IMapInteractor*))
     HRESULT RemoveMapInteractor(IMapInteractor* interactor) override {
         Log("RemoveMapInteractor");
         std::erase_if(interactors, [&](const ComPtr<IUnknown>& i) {
@@ -367,11 +313,6 @@ public:
     HRESULT EnumMapInteractors(IEnumUnknown** out) override {
         return MakeEnumSnapshot(interactors, out);
     }
-    MAPFAKE_NOT_USED(ChangeMapInteractor(IMapInteractor*, ULONG))
-    HRESULT get_MapModel(IMapModel** out) override {
-        *out = ComPtr<IMapModel>(mapModel).Detach();
-        return S_OK;
-    }
     HRESULT put_MapModel(IMapModel* value) override {
         Log(value == nullptr ? "put_MapModel null" : "put_MapModel");
         mapModel = value;
@@ -380,9 +321,7 @@ public:
 
     std::vector<ComPtr<ILayerView>> layerViews;
     std::vector<ComPtr<IUnknown>> interactors;
-    ComPtr<IMapModel> mapModel;
     bool refuseLayerViews = false;
-    int refreshes = 0;
 
 private:
     void Log(const std::string& call) {
@@ -512,7 +451,5 @@ public:
 private:
     ComPtr<RecordingListener> m_inner;
 };
-
-#undef MAPFAKE_NOT_USED
 
 } // namespace mapfakes

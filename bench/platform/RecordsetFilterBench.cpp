@@ -1,4 +1,4 @@
-// Filters on the map editor's in-memory object data set of 50,000 rows: one clause on a
+// Filters on an in-memory object data set like the map editor's, of 50,000 rows: one clause on a
 // number, a text comparison and a LIKE pattern, and an AND/OR criterion with parentheses. Each
 // iteration sets the filter (which evaluates every row) and reads the count.
 

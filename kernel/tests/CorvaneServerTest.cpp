@@ -9,6 +9,7 @@
 #include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/ServerModule.h"
 #include "platform/registry/Registry.h"

@@ -139,7 +139,7 @@ TEST_F(CoordinateBinding, BindsFromTheModuleFolderAndSetsTheCoordinateTypeOnce) 
 
 // The real library lies beside this program, where a search would find it first.
 TEST_F(CoordinateBinding, WithoutTheLibraryInTheModuleFolderTheSlotsStayUnbound) {
-    ASSERT_TRUE(std::filesystem::exists(kerneltest::BinFolder() + "libgridmar.so"));
+    ASSERT_TRUE(std::filesystem::exists(fixtures::TestProgramFolder() + "libgridmar.so"));
     Bind();
     EXPECT_EQ(kernel::BoundExtKoorTrans(), nullptr);
     EXPECT_EQ(kernel::BoundMercatorLuftlinie(), nullptr);

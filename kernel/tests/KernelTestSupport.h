@@ -1,12 +1,10 @@
 #pragma once
-// Shared helpers of the kernel tests: a temporary folder, the program's own folder (where the
-// built libraries lie), the logging library's recording stand-in that the whole test program
-// logs into, and the thread's error info read back.
+// Shared helpers of the kernel tests: a temporary folder, the logging library's recording
+// stand-in that the whole test program logs into (the program sets CARTAVION_JOTLOG before its
+// first test), and the thread's error info read back.
 
-#include "platform/com/Bstr.h"
-#include "platform/com/ComPtr.h"
-#include "platform/com/ErrorInfo.h"
-#include "platform/jotlog/tests/lib/FakeJotlog.h"
+#include "testing/ErrorInfoReader.h"
+#include "testing/RecordingLog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +14,9 @@
 
 namespace kerneltest {
 
-// The folder of the test program, ending with "/".
-std::string BinFolder();
-
-// The recording stand-in of the logging library in bin/LogFake/, which this program's
-// logging client loads (the program sets CARTAVION_JOTLOG before its first test).
-std::string FakeLogPath();
-// Its record, with its gate open, cleared.
-FakeLogRecord* FreshLogRecord();
+using fixtures::FreshLogRecord;
+using fixtures::TakeThreadError;
+using fixtures::ThreadError;
 
 // A temporary folder, removed with everything in it when the holder goes.
 class TempFolder {
@@ -43,14 +36,5 @@ public:
 private:
     std::string m_root;
 };
-
-// What the calling thread's error info holds (it is taken out of the slot).
-struct ThreadError {
-    bool present = false;
-    GUID iid{};
-    std::u16string source;
-    std::u16string description;
-};
-ThreadError TakeThreadError();
 
 } // namespace kerneltest

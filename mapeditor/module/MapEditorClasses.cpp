@@ -3,8 +3,6 @@
 #include "common/module/ModuleGlobals.h"
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/view/MapEditSettings.h"
-#include "platform/com/RegistryText.h"
-#include "platform/registry/Registry.h"
 
 namespace mapeditor {
 namespace {
@@ -22,17 +20,8 @@ std::span<const ClassEntry> MapEditorClasses() noexcept {
 }
 
 HRESULT RegisterMapEditorServer(const void* anchor) noexcept {
-    try {
-        for (const ClassEntry& entry : kClasses) {
-            if (!com::DeleteRegistryTree(HKEY_CLASSES_ROOT,
-                                         u"CLSID\\" + com::GuidText(*entry.clsid))) {
-                return SELFREG_E_CLASS;
-            }
-        }
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    return ModuleRegisterServer(kClasses, anchor);
+    // A class key left from an earlier registration goes first, with whatever it held.
+    return ModuleReregisterServer(kClasses, anchor);
 }
 
 HRESULT UnregisterMapEditorServer() noexcept {

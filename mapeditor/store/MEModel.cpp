@@ -630,8 +630,9 @@ HRESULT CMEModel::UpdateGeoDataFromDB(VARIANT varInputData, LONG* plRecordID,
 }
 
 HRESULT CMEModel::DeleteGeoDataFromDB(LONG lRecordID, ERefreshType rtRefresh) {
-    if (UsesDataSet()) {
-        try {
+    return ChangeObjects(
+        rtRefresh,
+        [&] {
             if (m_dataSet && FindRow(lRecordID)) {
                 m_dataSet->Delete(adAffectCurrent);
                 --m_rowCount;
@@ -642,48 +643,32 @@ HRESULT CMEModel::DeleteGeoDataFromDB(LONG lRecordID, ERefreshType rtRefresh) {
                 }
                 CheckCompaction();
             }
-        } catch (...) {
-            return E_FAIL;
-        }
-        RefreshViews(rtRefresh);
-        return S_OK;
-    }
-    if (!m_layerDatabase || RefuseReadOnly()) {
-        return E_FAIL;
-    }
-    auto connection = m_layerDatabase->GetConnection();
-    if (!connection) {
-        return E_FAIL;
-    }
-    std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
-    bool begun = false;
-    try {
-        connection->BeginTrans();
-        begun = true;
-        DeleteObjectRows(connection.Get(), lRecordID);
-        connection->CommitTrans();
-    } catch (const _com_error& e) {
-        if (begun) {
-            (void)connection->raw_RollbackTrans();
-        }
-        kernel::ReportComError(ExtBSTR(e.Description().c_str()), IID_IMEModel, kLogChannel);
-        return E_FAIL;
-    } catch (...) {
-        if (begun) {
-            (void)connection->raw_RollbackTrans();
-        }
-        return E_FAIL;
-    }
-    RefreshViews(rtRefresh);
-    return S_OK;
+        },
+        [&](_Connection* connection) { DeleteObjectRows(connection, lRecordID); });
 }
 
 HRESULT CMEModel::DeleteAllDataFromDB(ERefreshType rtRefresh) {
-    if (UsesDataSet()) {
-        try {
+    return ChangeObjects(
+        rtRefresh,
+        [&] {
             DropDataSet();
             BuildDataSet();
             m_updateIds.clear();
+        },
+        [&](_Connection* connection) {
+            for (const auto* table : {u"%IndexTab%", u"%AttrTab%", u"%AreaTab%"}) {
+                connection->Execute(
+                    m_layerDatabase->PrepareSql(u"DELETE FROM " + std::u16string(table)), nullptr,
+                    adCmdText | adExecuteNoRecords);
+            }
+        });
+}
+
+HRESULT CMEModel::ChangeObjects(ERefreshType rtRefresh, const std::function<void()>& inDataSet,
+                                const std::function<void(_Connection*)>& inDatabase) {
+    if (UsesDataSet()) {
+        try {
+            inDataSet();
         } catch (...) {
             return E_FAIL;
         }
@@ -702,11 +687,7 @@ HRESULT CMEModel::DeleteAllDataFromDB(ERefreshType rtRefresh) {
     try {
         connection->BeginTrans();
         begun = true;
-        for (const auto* table : {u"%IndexTab%", u"%AttrTab%", u"%AreaTab%"}) {
-            connection->Execute(
-                m_layerDatabase->PrepareSql(u"DELETE FROM " + std::u16string(table)), nullptr,
-                adCmdText | adExecuteNoRecords);
-        }
+        inDatabase(connection.Get());
         connection->CommitTrans();
     } catch (const _com_error& e) {
         if (begun) {

@@ -23,6 +23,7 @@
 #include "mapeditor/store/MapObjectRecord.h"
 #include "platform/com/ErrorInfo.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,11 @@ private:
     HRESULT InsertIntoDatabase(VARIANT& data, LONG* plRecordID, bool withDelete);
     HRESULT InsertIntoDataSet(VARIANT& data, LONG* plRecordID);
     bool RefuseReadOnly();
+    // One change of the deleters: in the data set in temporary mode, else in one transaction
+    // of the layer database that a failure rolls back (a database error's text becomes the
+    // error info). The views are refreshed after a change that succeeded; E_FAIL otherwise.
+    HRESULT ChangeObjects(ERefreshType rtRefresh, const std::function<void()>& inDataSet,
+                          const std::function<void(_Connection*)>& inDatabase);
     // Finds the data set's row of an ID (the cursor on it); false at the end.
     bool FindRow(LONG id);
     int32_t NextId();

@@ -154,6 +154,20 @@ HRESULT ModuleRegisterServer(std::span<const ClassEntry> classes, const void* an
     return S_OK;
 }
 
+HRESULT ModuleReregisterServer(std::span<const ClassEntry> classes, const void* anchor) noexcept {
+    try {
+        for (const ClassEntry& entry : classes) {
+            if (!com::DeleteRegistryTree(HKEY_CLASSES_ROOT,
+                                         u"CLSID\\" + com::GuidText(*entry.clsid))) {
+                return SELFREG_E_CLASS;
+            }
+        }
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+    return ModuleRegisterServer(classes, anchor);
+}
+
 HRESULT ModuleUnregisterServer(std::span<const ClassEntry> classes) noexcept {
     HRESULT result = S_OK;
     for (const ClassEntry& entry : classes) {

@@ -54,5 +54,10 @@ ModuleGetClassObject(std::span<const ClassEntry> classes, REFCLSID clsid, REFIID
 // the component server). Stops at the first failure and returns it.
 HRESULT ModuleRegisterServer(std::span<const ClassEntry> classes, const void* anchor) noexcept;
 
+// Registers the table afresh: each class key, with whatever an earlier registration left in
+// it, is removed first (SELFREG_E_CLASS when one cannot be, E_OUTOFMEMORY on exhaustion),
+// then every class is registered as ModuleRegisterServer does.
+HRESULT ModuleReregisterServer(std::span<const ClassEntry> classes, const void* anchor) noexcept;
+
 // Unregisters every class of the table; returns the first failure after trying all.
 HRESULT ModuleUnregisterServer(std::span<const ClassEntry> classes) noexcept;

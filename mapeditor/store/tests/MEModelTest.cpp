@@ -379,36 +379,31 @@ TEST(ModelWithoutDatabase, PathAndNameFailBeforeOpen) {
 namespace storetest {
 namespace {
 
-#define ME_VIEW_NOT_USED(signature)                                                                \
-    HRESULT signature override {                                                                   \
-        return E_NOTIMPL;                                                                          \
-    }
-
 // A map editor view that counts its refreshes.
 class FakeMEView : public ComObject<FakeMEView, ILayerView, ILayerViewManager, IMEView> {
 public:
-    ME_VIEW_NOT_USED(put_MapView(IUnknown*))
-    ME_VIEW_NOT_USED(get_State(ELayerState, char*))
-    ME_VIEW_NOT_USED(put_State(ELayerState, char))
-    ME_VIEW_NOT_USED(get_NumPriorities(LONG*))
-    ME_VIEW_NOT_USED(get_Priority(LONG, ULONG*))
-    ME_VIEW_NOT_USED(get_Detail(IDetail**))
-    ME_VIEW_NOT_USED(get_Selection(INotificationSet2**))
-    ME_VIEW_NOT_USED(InitPaint(LONG, LONG, RECT, ULONG*, LONG*))
-    ME_VIEW_NOT_USED(Paint(LONG, LONG, RECT, ULONG))
-    ME_VIEW_NOT_USED(Refresh(RECT))
-    ME_VIEW_NOT_USED(get_DimmFactor(double*))
-    ME_VIEW_NOT_USED(put_DimmFactor(double))
-    ME_VIEW_NOT_USED(get_PaintFilter(IHandleSet**))
-    ME_VIEW_NOT_USED(put_PaintFilter(IHandleSet*))
-    ME_VIEW_NOT_USED(PopupMenuCreated(VARIANT*, VARIANT*, LONG*))
-    ME_VIEW_NOT_USED(PopupMenuActivated(LONG))
-    ME_VIEW_NOT_USED(get_Level(LONG*))
-    ME_VIEW_NOT_USED(put_Level(LONG))
-    ME_VIEW_NOT_USED(get_LayerModel(ILayerModel**))
+    CARTAVION_FAKE_NOT_USED(put_MapView(IUnknown*))
+    CARTAVION_FAKE_NOT_USED(get_State(ELayerState, char*))
+    CARTAVION_FAKE_NOT_USED(put_State(ELayerState, char))
+    CARTAVION_FAKE_NOT_USED(get_NumPriorities(LONG*))
+    CARTAVION_FAKE_NOT_USED(get_Priority(LONG, ULONG*))
+    CARTAVION_FAKE_NOT_USED(get_Detail(IDetail**))
+    CARTAVION_FAKE_NOT_USED(get_Selection(INotificationSet2**))
+    CARTAVION_FAKE_NOT_USED(InitPaint(LONG, LONG, RECT, ULONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(Paint(LONG, LONG, RECT, ULONG))
+    CARTAVION_FAKE_NOT_USED(Refresh(RECT))
+    CARTAVION_FAKE_NOT_USED(get_DimmFactor(double*))
+    CARTAVION_FAKE_NOT_USED(put_DimmFactor(double))
+    CARTAVION_FAKE_NOT_USED(get_PaintFilter(IHandleSet**))
+    CARTAVION_FAKE_NOT_USED(put_PaintFilter(IHandleSet*))
+    CARTAVION_FAKE_NOT_USED(PopupMenuCreated(VARIANT*, VARIANT*, LONG*))
+    CARTAVION_FAKE_NOT_USED(PopupMenuActivated(LONG))
+    CARTAVION_FAKE_NOT_USED(get_Level(LONG*))
+    CARTAVION_FAKE_NOT_USED(put_Level(LONG))
+    CARTAVION_FAKE_NOT_USED(get_LayerModel(ILayerModel**))
     HRESULT put_LayerModel(ILayerModel*) override { return S_OK; }
-    ME_VIEW_NOT_USED(put_UseBitmapCache(VARIANT_BOOL))
-    ME_VIEW_NOT_USED(get_UseBitmapCache(VARIANT_BOOL*))
+    CARTAVION_FAKE_NOT_USED(put_UseBitmapCache(VARIANT_BOOL))
+    CARTAVION_FAKE_NOT_USED(get_UseBitmapCache(VARIANT_BOOL*))
     HRESULT Refresh(RECT rect, signed char type) override {
         refreshes.push_back(type);
         lastRect = rect;

@@ -5,6 +5,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/TextConvert.h"
+#include "testing/FakeNotUsed.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -253,42 +254,37 @@ TEST(ValueConversion, ByAttributeId) {
 
 namespace {
 
-#define SETTINGS_FAKE_NOT_USED(signature)                                                          \
-    HRESULT signature override {                                                                   \
-        return E_NOTIMPL;                                                                          \
-    }
-
 // A map model that is its own presenter and shows the texts of one language.
 class LanguageMap : public ComObject<LanguageMap, IMapModel, IMapPresenter3> {
 public:
     explicit LanguageMap(USHORT language) : m_language(language) {}
-    SETTINGS_FAKE_NOT_USED(get_Path(BSTR*))
-    SETTINGS_FAKE_NOT_USED(put_Path(BSTR))
-    SETTINGS_FAKE_NOT_USED(get_VisibleName(BSTR*))
-    SETTINGS_FAKE_NOT_USED(put_VisibleName(BSTR))
-    SETTINGS_FAKE_NOT_USED(get_Name(BSTR*))
-    SETTINGS_FAKE_NOT_USED(get_TotalRect(RECT*))
-    SETTINGS_FAKE_NOT_USED(get_ID(LONG*))
-    SETTINGS_FAKE_NOT_USED(get_Version(LONG*, LONG*))
-    SETTINGS_FAKE_NOT_USED(get_ReleaseDate(LONG*, LONG*, LONG*))
-    SETTINGS_FAKE_NOT_USED(get_SubMaps(BSTR*))
-    SETTINGS_FAKE_NOT_USED(InsertLayerModel(ILayerModel*))
-    SETTINGS_FAKE_NOT_USED(RemoveLayerModel(ILayerModel*))
-    SETTINGS_FAKE_NOT_USED(EnumLayerModels(GUID, BSTR, IEnumUnknown**))
-    SETTINGS_FAKE_NOT_USED(InsertLayerPresenter(ILayerPresenter*))
-    SETTINGS_FAKE_NOT_USED(RemoveLayerPresenter(ILayerPresenter*))
-    SETTINGS_FAKE_NOT_USED(EnumLayerPresenters(IEnumUnknown**))
-    SETTINGS_FAKE_NOT_USED(GetTemporaryPoint(POINT*))
-    SETTINGS_FAKE_NOT_USED(SetTemporaryPoint(POINT))
-    SETTINGS_FAKE_NOT_USED(ResetTemporaryPoint())
-    SETTINGS_FAKE_NOT_USED(GetTemporaryObject(ILayerModel**, LONG*, LONG*))
-    SETTINGS_FAKE_NOT_USED(SetTemporaryObject(ILayerModel*, LONG, LONG))
-    SETTINGS_FAKE_NOT_USED(ResetTemporaryObject())
+    CARTAVION_FAKE_NOT_USED(get_Path(BSTR*))
+    CARTAVION_FAKE_NOT_USED(put_Path(BSTR))
+    CARTAVION_FAKE_NOT_USED(get_VisibleName(BSTR*))
+    CARTAVION_FAKE_NOT_USED(put_VisibleName(BSTR))
+    CARTAVION_FAKE_NOT_USED(get_Name(BSTR*))
+    CARTAVION_FAKE_NOT_USED(get_TotalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(get_ID(LONG*))
+    CARTAVION_FAKE_NOT_USED(get_Version(LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(get_ReleaseDate(LONG*, LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(get_SubMaps(BSTR*))
+    CARTAVION_FAKE_NOT_USED(InsertLayerModel(ILayerModel*))
+    CARTAVION_FAKE_NOT_USED(RemoveLayerModel(ILayerModel*))
+    CARTAVION_FAKE_NOT_USED(EnumLayerModels(GUID, BSTR, IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(InsertLayerPresenter(ILayerPresenter*))
+    CARTAVION_FAKE_NOT_USED(RemoveLayerPresenter(ILayerPresenter*))
+    CARTAVION_FAKE_NOT_USED(EnumLayerPresenters(IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(GetTemporaryPoint(POINT*))
+    CARTAVION_FAKE_NOT_USED(SetTemporaryPoint(POINT))
+    CARTAVION_FAKE_NOT_USED(ResetTemporaryPoint())
+    CARTAVION_FAKE_NOT_USED(GetTemporaryObject(ILayerModel**, LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(SetTemporaryObject(ILayerModel*, LONG, LONG))
+    CARTAVION_FAKE_NOT_USED(ResetTemporaryObject())
     HRESULT get_ActualLanguageID(USHORT* pVal) override {
         *pVal = m_language;
         return S_OK;
     }
-    SETTINGS_FAKE_NOT_USED(put_ActualLanguageID(USHORT))
+    CARTAVION_FAKE_NOT_USED(put_ActualLanguageID(USHORT))
 
 private:
     USHORT m_language;

@@ -1,6 +1,6 @@
-// Recordsets without a connection: the map editor's object data set filtered with the filter
-// grammar, sorted, searched, cloned and changed in memory; dates in filters over a client
-// recordset read from a database.
+// Recordsets without a connection: an object data set like the map editor's, filtered with
+// the filter grammar, sorted, searched, cloned and changed in memory; dates in filters over a
+// client recordset read from a database.
 
 #include "platform/ado/tests/AdoTestSupport.h"
 #include "testing/FilterCases.h"
@@ -131,7 +131,7 @@ TEST_F(FabricatedRecordset, FindDeleteAndUpdateBatchChangeTheRows) {
     LONG last = 0;
     SafeArrayGetUBound(rows.Get().parray, 2, &last);
     EXPECT_EQ(last + 1, 3);
-    LONG at[2] = {6, 0}; // ID of the first row
+    LONG at[2] = {0, 0}; // ID of the first row
     VARIANT id;
     ASSERT_EQ(SafeArrayGetElement(rows.Get().parray, at, &id), S_OK);
     EXPECT_EQ(id.lVal, 4);

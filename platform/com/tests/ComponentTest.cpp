@@ -325,6 +325,31 @@ TEST_F(ComponentTest, UnregisteringRemovesTheClass) {
     EXPECT_EQ(CLSIDFromProgID(kTestWidgetIndependentProgId, &clsid), CO_E_CLASSSTRING);
 }
 
+TEST_F(ComponentTest, ReregisteringReplacesAStaleClassKey) {
+    const std::u16string classKey = u"CLSID\\" + com::GuidText(CLSID_TestWidget);
+    ASSERT_TRUE(com::CreateRegistryKey(HKEY_CLASSES_ROOT, classKey + u"\\Stale"));
+    const ClassEntry classes[] = {{&CLSID_TestWidget, nullptr,
+                                   ClassRegistration{nullptr,
+                                                     kTestWidgetDescription,
+                                                     kTestWidgetProgId,
+                                                     kTestWidgetIndependentProgId,
+                                                     u"Both",
+                                                     nullptr,
+                                                     {}}}};
+    platform::base::SharedObject component(m_path);
+    const auto anchor =
+        reinterpret_cast<const void*>(component.Function<PFN_DllCanUnloadNow>("DllCanUnloadNow"));
+    ASSERT_EQ(ModuleReregisterServer(classes, anchor), S_OK);
+    EXPECT_EQ(
+        com::RegistrySubkeys(HKEY_CLASSES_ROOT, classKey),
+        (std::vector<std::u16string>{u"InprocServer32", u"ProgID", u"VersionIndependentProgID"}));
+    std::u16string text;
+    ASSERT_TRUE(
+        com::ReadRegistryString(HKEY_CLASSES_ROOT, classKey + u"\\InprocServer32", nullptr, text));
+    EXPECT_NE(text.find(u"libcomtestwidget.so"), std::u16string::npos);
+    EXPECT_TRUE(Create());
+}
+
 TEST_F(ComponentTest, RegistryPathsThatCannotBeLoaded) {
     const std::u16string key = u"CLSID\\" + com::GuidText(CLSID_TestWidget) + u"\\InprocServer32";
     struct Case {

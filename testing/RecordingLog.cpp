@@ -1,0 +1,38 @@
+#include "testing/RecordingLog.h"
+
+#include "common/log/LogLoader.h"
+#include "platform/base/Environment.h"
+#include "platform/dynlib/DynamicLibrary.h"
+#include "platform/fs/FileSystem.h"
+
+namespace fixtures {
+
+std::string TestProgramFolder() {
+    return platform::fs::FolderOf(platform::fs::ProcessFileName());
+}
+
+std::string RecordingLogPath() {
+    return TestProgramFolder() + "LogFake/libfakelog.so";
+}
+
+void RecordingLogEnvironment::SetUp() {
+    platform::base::SetEnvironment("CARTAVION_JOTLOG", RecordingLogPath());
+}
+
+FakeLogRecord* FreshLogRecord() {
+    LogLoader* loader = LogLoader::Instance();
+    if (loader == nullptr || !loader->Loaded()) {
+        return nullptr;
+    }
+    const auto recordOf = reinterpret_cast<FakeLogRecordOfFunction>(
+        GetProcAddress(loader->Module(), "FakeLogRecordOf"));
+    if (recordOf == nullptr) {
+        return nullptr;
+    }
+    FakeLogRecord* record = recordOf();
+    record->Reset();
+    record->gate = 1;
+    return record;
+}
+
+} // namespace fixtures
