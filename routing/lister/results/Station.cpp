@@ -80,8 +80,7 @@ std::vector<std::u16string_view> SplitAtSeparator(std::u16string_view text) {
 
 ExtBSTR ToText(std::u16string_view part) {
     ExtBSTR text(u"");
-    if (!part.empty() &&
-        FAILED(text.AppendChars(part.data(), static_cast<int32_t>(part.size())))) {
+    if (!part.empty() && FAILED(text.AppendChars(part.data(), static_cast<int32_t>(part.size())))) {
         throw std::bad_alloc();
     }
     return text;
@@ -130,9 +129,7 @@ void CloseGroup(tStation& station, PendingValues& pending) {
 void ReadRow(tStation& station, PendingValues& pending, const VariantArray& array, int32_t row,
              int32_t key) {
     int32_t number = 0;
-    const auto readNumber = [&]() {
-        return array.GetLong(number, row, kValueColumn) == S_OK;
-    };
+    const auto readNumber = [&]() { return array.GetLong(number, row, kValueColumn) == S_OK; };
     const bool own = !pending.inMultiPoints;
     switch (key) {
     case esNodeId:
@@ -246,9 +243,8 @@ tStation& tStation::operator=(const VARIANT& stationForm) {
 
         // A segment id is kept only with its top bit set: the marker of a real segment.
         const bool topBit = (pending.segmentHigh & 0x80000000U) != 0;
-        SegmentID = topBit ? (static_cast<uint64_t>(pending.segmentHigh) << 32U) |
-                                 pending.segmentLow
-                           : 0;
+        SegmentID =
+            topBit ? (static_cast<uint64_t>(pending.segmentHigh) << 32U) | pending.segmentLow : 0;
         if (ViaRadius < 0) {
             ViaRadius = 0;
         }

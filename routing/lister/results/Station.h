@@ -90,7 +90,12 @@ struct tStation {
 
     // Fills the station from the station form. The caller clears the record first.
     tStation& operator=(const VARIANT& stationForm);
+    tStation() = default;
+    tStation(const tStation&) = default;
+    tStation(tStation&&) noexcept = default;
     tStation& operator=(const tStation&) = default;
+    tStation& operator=(tStation&&) noexcept = default;
+    ~tStation() = default;
 
     // Writes the station form into out (overwritten, not cleared): 11 + 4 rows per
     // multi-point, two columns, both from 1.
