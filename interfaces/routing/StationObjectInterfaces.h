@@ -35,13 +35,13 @@ public:
     static constexpr const IID& kIid = IID_IMultiPoints;
     using Base = IDispatch;
 
-    virtual HRESULT get_Count(LONG* count) = 0;                       // 0x60020000
-    virtual HRESULT Add(LONG x, LONG y) = 0;                          // 1
-    virtual HRESULT Remove(LONG index) = 0;                           // 2
-    virtual HRESULT Clear() = 0;                                      // 3
-    virtual HRESULT get_Coordinate(LONG index, LONG* x, LONG* y) = 0; // 4
-    virtual HRESULT put_Coordinate(LONG index, LONG x, LONG y) = 0;   // 5
-    virtual HRESULT put_LinkType(LONG index, ELinkType linkType) = 0; // 6
+    virtual HRESULT get_Count(LONG* count) = 0;                        // 0x60020000
+    virtual HRESULT Add(LONG x, LONG y) = 0;                           // 1
+    virtual HRESULT Remove(LONG index) = 0;                            // 2
+    virtual HRESULT Clear() = 0;                                       // 3
+    virtual HRESULT get_Coordinate(LONG index, LONG* x, LONG* y) = 0;  // 4
+    virtual HRESULT put_Coordinate(LONG index, LONG x, LONG y) = 0;    // 5
+    virtual HRESULT put_LinkType(LONG index, ELinkType linkType) = 0;  // 6
     virtual HRESULT get_LinkType(LONG index, ELinkType* linkType) = 0; // 7
 
 protected:
@@ -101,14 +101,14 @@ public:
     static constexpr const IID& kIid = IID_IStations;
     using Base = IDispatch;
 
-    virtual HRESULT get_Count(LONG* count) = 0;                     // 0x60020000
+    virtual HRESULT get_Count(LONG* count) = 0;                      // 0x60020000
     virtual HRESULT get_Item(VARIANT index, IStation** station) = 0; // 0 (default member)
-    virtual HRESULT get__NewEnum(IUnknown** enumerator) = 0;        // -4
-    virtual HRESULT Add(LONG x, LONG y, BSTR Description) = 0;      // 1
-    virtual HRESULT Remove(VARIANT index) = 0;                      // 2
-    virtual HRESULT Clear() = 0;                                    // 3
-    virtual HRESULT MakeVariant(VARIANT* stations) = 0;             // 4
-    virtual HRESULT MoveToEnd(VARIANT station) = 0;                 // 5
+    virtual HRESULT get__NewEnum(IUnknown** enumerator) = 0;         // -4
+    virtual HRESULT Add(LONG x, LONG y, BSTR Description) = 0;       // 1
+    virtual HRESULT Remove(VARIANT index) = 0;                       // 2
+    virtual HRESULT Clear() = 0;                                     // 3
+    virtual HRESULT MakeVariant(VARIANT* stations) = 0;              // 4
+    virtual HRESULT MoveToEnd(VARIANT station) = 0;                  // 5
 
 protected:
     ~IStations() = default;

@@ -62,7 +62,7 @@ public:
 
 protected:
     virtual std::span<const DispatchName> DispatchNames(const Interface* tag) const noexcept = 0;
-    virtual HRESULT DispatchInvoke(const Interface* tag, DISPID id, WORD flags,
-                                   DISPPARAMS& params, VARIANT* result, UINT* argErr) = 0;
+    virtual HRESULT DispatchInvoke(const Interface* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                                   VARIANT* result, UINT* argErr) = 0;
     ~DualInterface() = default;
 };

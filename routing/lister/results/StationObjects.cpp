@@ -59,10 +59,14 @@ constexpr DispatchName kMultiPointNames[] = {
     {u"get_LinkType", kDispidGetLinkType},
 };
 constexpr DispatchName kStationsNames[] = {
-    {u"Count", kDispidCount},     {u"Item", DISPID_VALUE},
-    {u"_NewEnum", DISPID_NEWENUM}, {u"Add", kDispidAdd},
-    {u"Remove", kDispidRemove},   {u"Clear", kDispidClear},
-    {u"MakeVariant", kDispidMakeVariant}, {u"MoveToEnd", kDispidMoveToEnd},
+    {u"Count", kDispidCount},
+    {u"Item", DISPID_VALUE},
+    {u"_NewEnum", DISPID_NEWENUM},
+    {u"Add", kDispidAdd},
+    {u"Remove", kDispidRemove},
+    {u"Clear", kDispidClear},
+    {u"MakeVariant", kDispidMakeVariant},
+    {u"MoveToEnd", kDispidMoveToEnd},
 };
 
 [[noreturn]] void ThrowInvalidIndex() {
@@ -180,7 +184,9 @@ CStation::CStation() {
     CountObjectLifetime("CStation", true);
 }
 
-CStation::~CStation() { CountObjectLifetime("CStation", false); }
+CStation::~CStation() {
+    CountObjectLifetime("CStation", false);
+}
 
 void CStation::GetPosition(LONG& x, LONG& y) const noexcept {
     x = m_Station.XCoord;
@@ -260,8 +266,12 @@ HRESULT CStation::MakeVariant(VARIANT* station) noexcept {
 }
 
 // The segment id is not offered to hosts: the route lister binds stations to segments.
-HRESULT CStation::get_SegmentID(LONGLONG* /*id*/) noexcept { return E_NOTIMPL; }
-HRESULT CStation::put_SegmentID(LONGLONG /*id*/) noexcept { return E_NOTIMPL; }
+HRESULT CStation::get_SegmentID(LONGLONG* /*id*/) noexcept {
+    return E_NOTIMPL;
+}
+HRESULT CStation::put_SegmentID(LONGLONG /*id*/) noexcept {
+    return E_NOTIMPL;
+}
 
 HRESULT CStation::get_NodeID(LONG* id) noexcept {
     if (id == nullptr) {
@@ -347,13 +357,12 @@ HRESULT CStation::Add(LONG x, LONG y) noexcept {
 }
 
 HRESULT CStation::Remove(LONG index) noexcept {
-    return rtg::RtgGuarded(GetUnknown(), IID_IMultiPoints, ExtBSTR(kStationSource), u"Remove",
-                           [&] {
-                               PointAt(index);
-                               m_Station.MultiPoints.erase(m_Station.MultiPoints.begin() + index);
-                               Notify();
-                               return S_OK;
-                           });
+    return rtg::RtgGuarded(GetUnknown(), IID_IMultiPoints, ExtBSTR(kStationSource), u"Remove", [&] {
+        PointAt(index);
+        m_Station.MultiPoints.erase(m_Station.MultiPoints.begin() + index);
+        Notify();
+        return S_OK;
+    });
 }
 
 HRESULT CStation::Clear() noexcept {
@@ -386,8 +395,8 @@ HRESULT CStation::put_Coordinate(LONG index, LONG x, LONG y) noexcept {
 }
 
 HRESULT CStation::put_LinkType(LONG index, ELinkType linkType) noexcept {
-    return rtg::RtgGuarded(GetUnknown(), IID_IMultiPoints, ExtBSTR(kStationSource),
-                           u"put_LinkType", [&] {
+    return rtg::RtgGuarded(GetUnknown(), IID_IMultiPoints, ExtBSTR(kStationSource), u"put_LinkType",
+                           [&] {
                                PointAt(index).LinkType = linkType;
                                return S_OK;
                            });
@@ -397,8 +406,8 @@ HRESULT CStation::get_LinkType(LONG index, ELinkType* linkType) noexcept {
     if (linkType == nullptr) {
         return E_POINTER;
     }
-    return rtg::RtgGuarded(GetUnknown(), IID_IMultiPoints, ExtBSTR(kStationSource),
-                           u"get_LinkType", [&] {
+    return rtg::RtgGuarded(GetUnknown(), IID_IMultiPoints, ExtBSTR(kStationSource), u"get_LinkType",
+                           [&] {
                                *linkType = static_cast<ELinkType>(PointAt(index).LinkType);
                                return S_OK;
                            });
@@ -532,9 +541,13 @@ HRESULT CStation::DispatchInvoke(const IMultiPoints* /*tag*/, DISPID id, WORD /*
 
 // --- CStations -----------------------------------------------------------------------------
 
-CStations::CStations() { CountObjectLifetime("CStations", true); }
+CStations::CStations() {
+    CountObjectLifetime("CStations", true);
+}
 
-CStations::~CStations() { CountObjectLifetime("CStations", false); }
+CStations::~CStations() {
+    CountObjectLifetime("CStations", false);
+}
 
 void CStations::Notify() const {
     if (m_Sink != nullptr) {
@@ -607,8 +620,8 @@ HRESULT CStations::get__NewEnum(IUnknown** enumerator) noexcept {
     if (enumerator == nullptr) {
         return E_POINTER;
     }
-    return rtg::RtgGuarded(GetUnknown(), IID_IStations, ExtBSTR(kStationsSource),
-                           u"get__NewEnum", [&] {
+    return rtg::RtgGuarded(GetUnknown(), IID_IStations, ExtBSTR(kStationsSource), u"get__NewEnum",
+                           [&] {
                                std::vector<VARIANT> items(m_Stations.size());
                                for (size_t i = 0; i < items.size(); ++i) {
                                    VariantInit(&items[i]);
@@ -824,12 +837,16 @@ HRESULT CStations::DispatchInvoke(const IStations* /*tag*/, DISPID id, WORD /*fl
 namespace {
 
 const ClassEntry kStationClasses[] = {
-    {&CLSID_Stations, &CreateComInstance<CStations>,
+    {&CLSID_Stations,
+     &CreateComInstance<CStations>,
      {&CLSID_Stations, kStationsProgId, kStationsVersionedProgId, kStationsProgId, u"Apartment"}},
-    {&CLSID_station, &CreateComInstance<CStation>,
+    {&CLSID_station,
+     &CreateComInstance<CStation>,
      {&CLSID_station, kStationProgId, kStationVersionedProgId, kStationProgId, u"Apartment"}},
 };
 
 } // namespace
 
-std::span<const ClassEntry> StationClassEntries() noexcept { return kStationClasses; }
+std::span<const ClassEntry> StationClassEntries() noexcept {
+    return kStationClasses;
+}

@@ -202,8 +202,8 @@ TEST(Stations, TheSinkHearsExactlyTheListedChanges) {
     ComPtr<IStation> first;
     ASSERT_EQ(stations->get_Item(I4(0), first.ReleaseAndGetAddressOf()), S_OK);
     ComPtr<IStation3> station;
-    ASSERT_EQ(first->QueryInterface(IID_IStation3, reinterpret_cast<void**>(
-                                                       station.ReleaseAndGetAddressOf())),
+    ASSERT_EQ(first->QueryInterface(IID_IStation3,
+                                    reinterpret_cast<void**>(station.ReleaseAndGetAddressOf())),
               S_OK);
     ComPtr<IMultiPoints> points;
     ASSERT_EQ(station->get_MultiPoints(points.ReleaseAndGetAddressOf()), S_OK);
@@ -359,17 +359,16 @@ TEST(Stations, DispatchReachesEachInterfacesOwnMembers) {
     ASSERT_EQ(station->get_MultiPoints(points.ReleaseAndGetAddressOf()), S_OK);
     VARIANT xy[2] = {I4(20), I4(10)}; // reverse order: y, then x
     DISPPARAMS twoArgs{xy, nullptr, 2, 0};
-    EXPECT_EQ(points->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, &twoArgs, nullptr, nullptr,
-                             nullptr),
+    EXPECT_EQ(points->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, &twoArgs, nullptr, nullptr, nullptr),
               S_OK);
     LONG x = 0;
     LONG y = 0;
     EXPECT_EQ(points->get_Coordinate(0, &x, &y), S_OK);
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 20);
-    ASSERT_EQ(station->Invoke(1, GUID_NULL, 0, DISPATCH_PROPERTYGET, &noArgs, &result, nullptr,
-                              nullptr),
-              S_OK);
+    ASSERT_EQ(
+        station->Invoke(1, GUID_NULL, 0, DISPATCH_PROPERTYGET, &noArgs, &result, nullptr, nullptr),
+        S_OK);
     EXPECT_EQ(result.vt, VT_BSTR);
     EXPECT_EQ(Str(result.bstrVal), u"Depot");
 }
