@@ -23,14 +23,25 @@ constexpr DispatchName kNames[] = {
 
 // The pollutant of each value, in the records' order.
 constexpr std::array<int32_t, 15> kHbefa21Keys = {
-    eemHC, eemCO,   eemNox,  eemParticularMass, eemCh4, eemNmhc,     eemPb, eemSo2,
-    eemN2o, eemNh3, eemC6h6, eemC7h8,           eemC8h10, eemFC, eemCo2Total};
-constexpr std::array<int32_t, 16> kHbefa31Keys = {
-    eemHC,  eemCO,  eemNox, eemParticularMass, eemCh4,       eemNmhc,           eemPb,  eemSo2,
-    eemN2o, eemNh3, eemFC,  eemCo2Total,       eemNo2,       eemCo2Fossil,      eemParticleNumber,
-    eemC6h6};
-constexpr std::array<int32_t, 5> kCenKeys = {eemEN_TTW, eemEN_WTW, eemCO2_TTW, eemCO2_WTW,
-                                             eemFC};
+    eemHC,  eemCO,  eemNox,  eemParticularMass, eemCh4,   eemNmhc, eemPb,      eemSo2,
+    eemN2o, eemNh3, eemC6h6, eemC7h8,           eemC8h10, eemFC,   eemCo2Total};
+constexpr std::array<int32_t, 16> kHbefa31Keys = {eemHC,
+                                                  eemCO,
+                                                  eemNox,
+                                                  eemParticularMass,
+                                                  eemCh4,
+                                                  eemNmhc,
+                                                  eemPb,
+                                                  eemSo2,
+                                                  eemN2o,
+                                                  eemNh3,
+                                                  eemFC,
+                                                  eemCo2Total,
+                                                  eemNo2,
+                                                  eemCo2Fossil,
+                                                  eemParticleNumber,
+                                                  eemC6h6};
+constexpr std::array<int32_t, 5> kCenKeys = {eemEN_TTW, eemEN_WTW, eemCO2_TTW, eemCO2_WTW, eemFC};
 
 template <size_t N>
 void Fill(EmissionValueMap& map, const EmissionValues& record, const std::array<int32_t, N>& keys) {
@@ -100,7 +111,9 @@ CEmissionValues::CEmissionValues(int32_t version, EmissionValueMap values)
     CountObjectLifetime("CEmissionValues", true);
 }
 
-CEmissionValues::~CEmissionValues() { CountObjectLifetime("CEmissionValues", false); }
+CEmissionValues::~CEmissionValues() {
+    CountObjectLifetime("CEmissionValues", false);
+}
 
 HRESULT CEmissionValues::get_Count(LONG* c) noexcept {
     if (c == nullptr) {

@@ -77,8 +77,8 @@ TEST(EmissionValues, EachKindOfRecordGivesItsPollutants) {
         ComPtr<IUnknown> unknown;
         ASSERT_EQ(values->get__NewEnum(unknown.ReleaseAndGetAddressOf()), S_OK);
         ComPtr<IEnumVARIANT> items;
-        ASSERT_EQ(unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(
-                                                                items.ReleaseAndGetAddressOf())),
+        ASSERT_EQ(unknown->QueryInterface(IID_IEnumVARIANT,
+                                          reinterpret_cast<void**>(items.ReleaseAndGetAddressOf())),
                   S_OK);
         std::vector<VARIANT> got(c.keys.size() + 1);
         ULONG fetched = 0;
@@ -106,7 +106,8 @@ TEST(EmissionValues, CenWellToTankIsTheDifference) {
 }
 
 TEST(EmissionValues, ItemTakesIntegerIndexesNamingAPresentPollutant) {
-    ComPtr<CEmissionValues> values = MakeComObject<CEmissionValues>(2, FillEmissionValues(*Record(3)));
+    ComPtr<CEmissionValues> values =
+        MakeComObject<CEmissionValues>(2, FillEmissionValues(*Record(3)));
     struct Case {
         const char* name;
         VARIANT index;
