@@ -32,7 +32,9 @@ void Fail(ExtBSTR& error, const char16_t* message, const LevelKey* key = nullptr
     }
 }
 
-size_t At(int32_t index) noexcept { return static_cast<size_t>(index); }
+size_t At(int32_t index) noexcept {
+    return static_cast<size_t>(index);
+}
 
 // Whether index names an element of list.
 bool Holds(const std::vector<TreeElement>* list, int32_t index) noexcept {
@@ -269,8 +271,7 @@ void CResultListTree::Commit(const LevelKey& path) noexcept {
     m_Positioned = true;
 }
 
-bool CResultListTree::StepNext(LevelKey& path, int32_t& level, int32_t maxLevel,
-                               ExtBSTR& error) {
+bool CResultListTree::StepNext(LevelKey& path, int32_t& level, int32_t maxLevel, ExtBSTR& error) {
     TreeElement* current = ElementAt(path, level);
     if (current == nullptr) {
         return false;
@@ -319,8 +320,8 @@ bool CResultListTree::StepPrevious(LevelKey& path, int32_t& level, int32_t maxLe
     return false;
 }
 
-bool CResultListTree::MoveNext(TreeElement*& out, ExtBSTR& error, int32_t& level,
-                               int32_t maxLevel, bool skipEmpty, bool commit) {
+bool CResultListTree::MoveNext(TreeElement*& out, ExtBSTR& error, int32_t& level, int32_t maxLevel,
+                               bool skipEmpty, bool commit) {
     try {
         out = nullptr;
         LevelKey path = m_Cursor;

@@ -39,7 +39,7 @@ struct TreeElement {
     ~TreeElement() = default;
 
     std::unique_ptr<std::vector<TreeElement>> Children; // absent until the first child
-    std::unique_ptr<RouteListItem> Item;                 // absent for a placeholder
+    std::unique_ptr<RouteListItem> Item;                // absent for a placeholder
     int32_t Level = 0;
 };
 
