@@ -65,10 +65,30 @@ void AppendToken(ExtBSTR& text, const char16_t* token) {
 
 } // namespace
 
+EDirectionType DirectionTypeOf(const RouteListEntry& entry) noexcept {
+    constexpr uint8_t kLeft = 1;
+    constexpr uint8_t kRight = 2;
+    constexpr uint8_t kSharpAngleClass = 6;
+    const uint8_t side = entry.m_Turn;
+    if (side != kLeft && side != kRight) {
+        return edtStay;
+    }
+    const int32_t base = side == kLeft ? 0 : 3;
+    int32_t step = 0;
+    if (entry.m_Direction == 0) {
+        step = 4;
+    } else if (entry.m_Direction == 1) {
+        step = 3;
+    } else {
+        step = entry.m_ManeuverKind < kSharpAngleClass ? 5 : 4;
+    }
+    return static_cast<EDirectionType>(base + step);
+}
+
 void AppendFlagsText(const RouteListEntry& entry, int32_t position, ExtBSTR& text,
                      int32_t previousCountry) {
     if (entry.m_Importance == kStationKind) {
-        text = ExtBSTR(position == kFirstInList   ? u"sflag"
+        text = ExtBSTR(position == kFirstInList  ? u"sflag"
                        : position == kInsideList ? u"zflag"
                                                  : u"eflag");
     }
@@ -101,10 +121,10 @@ void AppendFlagsText(const RouteListEntry& entry, int32_t position, ExtBSTR& tex
         AppendToken(text, u"maut");
     }
     const int32_t previous = previousCountry == 0 ? kUnknownCountry : previousCountry;
-    const bool border = entry.m_LocationType == kBorderLocation ||
-                        (previous == -1 ? entry.m_CountryCode == kUnknownCountry
-                                        : previous != entry.m_CountryCode &&
-                                              previous != kUnknownCountry);
+    const bool border =
+        entry.m_LocationType == kBorderLocation ||
+        (previous == -1 ? entry.m_CountryCode == kUnknownCountry
+                        : previous != entry.m_CountryCode && previous != kUnknownCountry);
     if (border) {
         AppendToken(text, u"gzg");
     }

@@ -36,9 +36,19 @@ TEST(EntryLayouts, FlagsTextNamesTheEntrysMarks) {
          u"old",
          u"zflag,rest,maut"},
         {"destination", {1, 0, 0, 1, 49, 0, 0, u"", 0, 0, u"", 0, 0}, 15, 2, 49, u"", u"eflag"},
-        {"driving-time mark", {12, 0, 0, 1, 49, 0, 0, u"", 0x1040, 0, u"", 0, 0}, 15, 1, 49, u"",
+        {"driving-time mark",
+         {12, 0, 0, 1, 49, 0, 0, u"", 0x1040, 0, u"", 0, 0},
+         15,
+         1,
+         49,
+         u"",
          u"bass"},
-        {"two breaks", {12, 0, 0, 1, 49, 0, 0, u"", 4, 0, u"", 0, 0}, 15, 1, 49, u"",
+        {"two breaks",
+         {12, 0, 0, 1, 49, 0, 0, u"", 4, 0, u"", 0, 0},
+         15,
+         1,
+         49,
+         u"",
          u"pause,rest"},
         {"sb, tb and toll in order",
          {12, 0, 0, 1, 49, 0, 0, u"", 0, 0, u"maut,tb,sb", 0, 0},
@@ -47,13 +57,28 @@ TEST(EntryLayouts, FlagsTextNamesTheEntrysMarks) {
          49,
          u"",
          u"sb,tb,maut"},
-        {"border location", {12, 0, 0, 1, 49, 0, 0, u"", 0, 0, u"border", 0, 0}, 15, 1, 49, u"",
+        {"border location",
+         {12, 0, 0, 1, 49, 0, 0, u"", 0, 0, u"border", 0, 0},
+         15,
+         1,
+         49,
+         u"",
          u"gzg"},
         {"country change", {12, 0, 0, 1, 49, 0, 0, u"", 0, 0, u"", 0, 0}, 15, 1, 43, u"", u"gzg"},
-        {"from an unknown country", {12, 0, 0, 1, 49, 0, 0, u"", 0, 0, u"", 0, 0}, 15, 1, 99, u"",
+        {"from an unknown country",
+         {12, 0, 0, 1, 49, 0, 0, u"", 0, 0, u"", 0, 0},
+         15,
+         1,
+         99,
+         u"",
          u""},
-        {"previous code 0 reads as 99", {12, 0, 0, 1, 49, 0, 0, u"", 0, 0, u"", 0, 0}, 15, 1, 0,
-         u"", u""},
+        {"previous code 0 reads as 99",
+         {12, 0, 0, 1, 49, 0, 0, u"", 0, 0, u"", 0, 0},
+         15,
+         1,
+         0,
+         u"",
+         u""},
         {"first entry in an unknown country",
          {12, 0, 0, 1, 99, 0, 0, u"", 0, 0, u"", 0, 0},
          15,
@@ -90,6 +115,27 @@ TEST(EntryLayouts, TheTableBuilderFillsEntriesFromTheStart) {
     EXPECT_EQ(entries[1].m_Time, 30);
     EXPECT_EQ(entries[1].m_IsFerry, 1);
     EXPECT_EQ(entries[1].m_ManeuverType, -1);
+}
+
+TEST(EntryLayouts, DirectionTypeFromSideStrengthAndAngleClass) {
+    struct Case {
+        uint8_t side, strength, angleClass;
+        rtg::EDirectionType expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, rtg::edtStay},      {3, 1, 1, rtg::edtStay},  {1, 1, 0, rtg::edtHalfLeft},
+        {1, 0, 0, rtg::edtLeft},      {1, 2, 6, rtg::edtLeft},  {1, 2, 5, rtg::edtBackLeft},
+        {2, 1, 9, rtg::edtHalfRight}, {2, 0, 9, rtg::edtRight}, {2, 3, 7, rtg::edtRight},
+        {2, 3, 0, rtg::edtBackRight},
+    };
+    for (const Case& c : cases) {
+        rtg::RouteListEntry entry;
+        entry.m_Turn = c.side;
+        entry.m_Direction = c.strength;
+        entry.m_ManeuverKind = c.angleClass;
+        EXPECT_EQ(rtg::DirectionTypeOf(entry), c.expected)
+            << int(c.side) << "/" << int(c.strength) << "/" << int(c.angleClass);
+    }
 }
 
 } // namespace
