@@ -9,8 +9,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    constexpr std::array<int32_t, 7> kVersions = {507, 508, 509, 510, 514, 520,
-                                                  rtg::RtgStream::kCurrentVersion};
+    constexpr std::array<int32_t, 7> kVersions = {
+        507, 508, 509, 510, 514, 520, rtg::RtgStream::kCurrentVersion};
     if (size == 0) {
         return 0;
     }

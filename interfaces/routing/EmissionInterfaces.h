@@ -46,10 +46,10 @@ public:
     static constexpr const IID& kIid = IID_IEmissionValues;
     using Base = IDispatch;
 
-    virtual HRESULT get_Count(LONG* c) = 0;                        // 0x60020000
-    virtual HRESULT get_Item(VARIANT index, DOUBLE* value) = 0;    // 0 (default member)
-    virtual HRESULT get__NewEnum(IUnknown** ppvObject) = 0;        // -4
-    virtual HRESULT get_Version(LONG* emVersion) = 0;              // 1, an EEmissionVersion
+    virtual HRESULT get_Count(LONG* c) = 0;                     // 0x60020000
+    virtual HRESULT get_Item(VARIANT index, DOUBLE* value) = 0; // 0 (default member)
+    virtual HRESULT get__NewEnum(IUnknown** ppvObject) = 0;     // -4
+    virtual HRESULT get_Version(LONG* emVersion) = 0;           // 1, an EEmissionVersion
 
 protected:
     ~IEmissionValues() = default;
