@@ -96,11 +96,12 @@ protected:
     std::span<const DispatchName> DispatchNames(const IFirstDual* /*tag*/) const noexcept override {
         return kFirst;
     }
-    std::span<const DispatchName> DispatchNames(const ISecondDual* /*tag*/) const noexcept override {
+    std::span<const DispatchName>
+    DispatchNames(const ISecondDual* /*tag*/) const noexcept override {
         return kSecond;
     }
-    HRESULT DispatchInvoke(const IFirstDual* /*tag*/, DISPID id, WORD, DISPPARAMS&,
-                           VARIANT* result, UINT*) override {
+    HRESULT DispatchInvoke(const IFirstDual* /*tag*/, DISPID id, WORD, DISPPARAMS&, VARIANT* result,
+                           UINT*) override {
         *result = I4(100 + id);
         return S_OK;
     }
@@ -137,9 +138,9 @@ TEST(Dispatch, EachDualInterfaceReachesItsOwnMembers) {
     EXPECT_EQ(second->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
               S_OK);
     EXPECT_EQ(result.lVal, 201);
-    EXPECT_EQ(first->Invoke(1, IID_IFirstDual, 0, DISPATCH_METHOD, &none, &result, nullptr,
-                            nullptr),
-              DISP_E_UNKNOWNINTERFACE);
+    EXPECT_EQ(
+        first->Invoke(1, IID_IFirstDual, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+        DISP_E_UNKNOWNINTERFACE);
     EXPECT_EQ(first->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, nullptr, &result, nullptr, nullptr),
               E_INVALIDARG);
     UINT count = 9;
