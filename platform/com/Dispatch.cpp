@@ -76,3 +76,29 @@ HRESULT DispGetParam(DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* res
     }
     return hr;
 }
+
+HRESULT DispatchPutValue(DISPPARAMS& params, VARTYPE vt, VARIANT* result, UINT* argErr) noexcept {
+    if (result == nullptr) {
+        return E_INVALIDARG;
+    }
+    VariantInit(result);
+    if (params.cArgs == 0) {
+        return DISP_E_PARAMNOTFOUND;
+    }
+    if (params.rgvarg == nullptr || params.cNamedArgs > params.cArgs) {
+        return E_INVALIDARG;
+    }
+    // The value is named DISPID_PROPERTYPUT; without names it is the last argument, rgvarg[0].
+    UINT index = 0;
+    for (UINT i = 0; i < params.cNamedArgs && params.rgdispidNamedArgs != nullptr; ++i) {
+        if (params.rgdispidNamedArgs[i] == DISPID_PROPERTYPUT) {
+            index = i;
+            break;
+        }
+    }
+    const HRESULT hr = VariantChangeType(result, &params.rgvarg[index], 0, vt);
+    if (FAILED(hr) && argErr != nullptr) {
+        *argErr = index;
+    }
+    return hr;
+}

@@ -87,3 +87,8 @@ const char16_t* DispatchNameOf(std::span<const DispatchName> table, DISPID id) n
 // when it cannot be converted (*argErr then names the argument's index in rgvarg).
 HRESULT DispGetParam(DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* result,
                      UINT* argErr) noexcept;
+
+// The value of a property put (the argument named DISPID_PROPERTYPUT, or else the last one,
+// rgvarg[0]) converted to vt into *result (uninitialised on entry, owned by the caller
+// afterwards). DISP_E_PARAMNOTFOUND without arguments; conversion failures as DispGetParam.
+HRESULT DispatchPutValue(DISPPARAMS& params, VARTYPE vt, VARIANT* result, UINT* argErr) noexcept;

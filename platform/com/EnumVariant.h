@@ -3,6 +3,8 @@
 
 #include "platform/com/Unknown.h"
 
+#include <span>
+
 struct VARIANT;
 
 inline constexpr IID IID_IEnumVARIANT = MakeGuid("00020404-0000-0000-C000-000000000046");
@@ -21,3 +23,8 @@ public:
 protected:
     ~IEnumVARIANT() = default;
 };
+
+// A new enumerator in *out over a snapshot: copies (VariantCopy) of items taken now, so later
+// changes of what they came from do not show. Clones share the snapshot. E_POINTER for a null
+// out; a failed copy or no memory gives its code and a null *out.
+HRESULT CreateVariantSnapshotEnum(std::span<const VARIANT> items, IUnknown** out) noexcept;

@@ -8,6 +8,15 @@
 // and manoeuvre-text data). The entry owns its texts (empty = null), its polygon and its
 // attribute values. Assign copies or takes over; the attribute list is always copied.
 //
+// The route lister's names for the fields (its segment record is this entry): turn side, turn
+// grade and turn kind are m_Turn, m_Direction and m_ManeuverKind; the level code (entry kind
+// code: 1 station, 2 pause, 4 to 10 important, 12 detail) is m_Importance; distance and time
+// from the start are m_Value1 and m_Value2; the toll amount is m_SpareValue; length and
+// duration are m_Distance and m_Time; the second coordinate pair is m_Reference1 and
+// m_Reference2; the second country code is m_SegmentCountryCode; the road text is
+// m_StreetName; the location text is m_LocationInfo; the "sb" and "tb" marks are m_FlagB and
+// m_FlagC. Its fields without a counterpart here are not stored.
+//
 // WriteTo/ReadFrom store the entry on an RtgStream, each field from the route-file version
 // in which it appeared (fields a file lacks keep their defaults). ReadFrom throws RtgException:
 // -2005 at "RtgStream::Add" for an attribute of a type the stream cannot hold, and E_FAIL at

@@ -83,4 +83,16 @@ HRESULT RtgException::Report(IUnknown* owner, REFIID iid, const ExtBSTR& source)
     return Code();
 }
 
+RtgException FromComError(const char16_t* name, const _com_error& error) {
+    ExtBSTR message(u"ComError: ");
+    if (!error.Description().empty()) {
+        message.Append(ExtBSTR(error.Description().c_str()));
+    }
+    return RtgException(ExtBSTR(name), error.Error(), message);
+}
+
+RtgException FromUnknownFault(const char16_t* name) {
+    return RtgException(ExtBSTR(name), E_FAIL, ExtBSTR());
+}
+
 } // namespace rtg

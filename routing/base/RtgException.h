@@ -10,6 +10,7 @@
 // throws. An instance belongs to one thread at a time.
 
 #include "common/bstr/ExtBSTR.h"
+#include "platform/com/ComError.h"
 #include "platform/com/Guard.h"
 
 #include <cstdint>
@@ -77,5 +78,54 @@ class RtgCancelException : public RtgException {
 public:
     RtgCancelException() : RtgException(rtgcode::Cancelled, ExtBSTR("Cancelled by user.")) {}
 };
+
+// The RtgException that stands for a failed call through a throwing wrapper: location name,
+// the call's code and "ComError: " + its description ("ComError: " alone without one).
+RtgException FromComError(const char16_t* name, const _com_error& error);
+// The RtgException that stands for any other fault: location name, E_FAIL, no message.
+RtgException FromUnknownFault(const char16_t* name);
+
+// The error boundary of a routing component method. Runs body (which returns the method's
+// HRESULT) and turns what it throws into a report of owner's failure for interface iid with
+// the object's error prefix: an RtgException gets the method's name in front of its location
+// and returns its own code; a _com_error returns its code; anything else returns E_FAIL. The
+// text goes to the log and the calling thread's error info (RtgException::Report). owner is
+// borrowed for the call. Never throws.
+template <typename Body>
+HRESULT RtgGuarded(IUnknown* owner, REFIID iid, const ExtBSTR& prefix, const char16_t* method,
+                   Body&& body) noexcept {
+    try {
+        try {
+            return body();
+        } catch (RtgException& e) {
+            e.AddLocation(ExtBSTR(method));
+            return e.Report(owner, iid, prefix);
+        } catch (const _com_error& e) {
+            return FromComError(method, e).Report(owner, iid, prefix);
+        } catch (...) {
+            return FromUnknownFault(method).Report(owner, iid, prefix);
+        }
+    } catch (...) {
+        // Not even the report's exception could be made (no memory): the code stays.
+        return E_FAIL;
+    }
+}
+
+// The same three handlers for an internal operation, which passes the failure on to the
+// component method above it: an RtgException is rethrown with the operation's name added to
+// its location, anything else is rethrown as the RtgException that stands for it. Returns
+// what body returns.
+template <typename Body> decltype(auto) RtgRethrowing(const char16_t* operation, Body&& body) {
+    try {
+        return body();
+    } catch (RtgException& e) {
+        e.AddLocation(ExtBSTR(operation));
+        throw;
+    } catch (const _com_error& e) {
+        throw FromComError(operation, e);
+    } catch (...) {
+        throw FromUnknownFault(operation);
+    }
+}
 
 } // namespace rtg

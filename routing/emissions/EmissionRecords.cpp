@@ -59,19 +59,34 @@ bool EmissionValues::CopyFrom(const EmissionValues& other) {
     if (!SameKind(other)) {
         return false;
     }
+    if (&other == this) {
+        return true;
+    }
+    // A CEN record takes the source's type with its values: 2011 and 2012 combine freely.
+    m_type = other.m_type;
     m_values = other.m_values;
     return true;
 }
 
+size_t EmissionValues::SharedCount(const EmissionValues& other) const noexcept {
+    if (m_type == other.m_type || (IsCen(m_type) && IsCen(other.m_type))) {
+        return std::min(m_values.size(), other.m_values.size());
+    }
+    if (!IsCen(m_type) && !IsCen(other.m_type)) {
+        return kHbefaCommonCount; // the two HBEFA versions share their first ten values
+    }
+    return 0; // HBEFA and CEN values measure different things
+}
+
 void EmissionValues::Add(const EmissionValues& other) {
-    const size_t n = std::min(m_values.size(), other.m_values.size());
+    const size_t n = std::min({SharedCount(other), m_values.size(), other.m_values.size()});
     for (size_t k = 0; k < n; ++k) {
         m_values[k] += other.m_values[k];
     }
 }
 
 void EmissionValues::Subtract(const EmissionValues& other) {
-    const size_t n = std::min(m_values.size(), other.m_values.size());
+    const size_t n = std::min({SharedCount(other), m_values.size(), other.m_values.size()});
     for (size_t k = 0; k < n; ++k) {
         m_values[k] -= other.m_values[k];
     }

@@ -3,13 +3,16 @@
 //
 // A value record carries its type (1: HBEFA 2.1, 2: HBEFA 3.1, 3 and 4: CEN 2011 and 2012), a
 // declared value count and the values; it copies, adds, subtracts and scales. Arithmetic
-// between two records runs over the values both hold. A result owns all its records; its
+// between two records runs over the values both hold: all of them for one type or two CEN
+// types, the ten common values (HC to NH3) for the two HBEFA versions, none between HBEFA and
+// CEN. A CEN copy takes the source's type. A result owns all its records; its
 // setters copy into the record already held.
 //
 // Failures: CopyFrom and the result's setters return false (and leave the record unchanged)
 // for a record of another kind, a missing record or an index outside the counts given to
 // Init. Only the allocator throws. No locks: one thread at a time.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,6 +62,11 @@ public:
     void Scale(double factor);
     void Zero();
     bool SameKind(const EmissionValues& other) const noexcept;
+    // The number of leading values that mean the same in both records.
+    size_t SharedCount(const EmissionValues& other) const noexcept;
+
+    // The values the two HBEFA versions share, in the same places.
+    static constexpr size_t kHbefaCommonCount = 10;
 
     // A zeroed record of the type; null for an unknown type.
     static std::unique_ptr<EmissionValues> Create(int32_t type);

@@ -4,6 +4,10 @@
 #include "routing/base/RtgException.h"
 #include "routing/base/tests/RoutingTestSupport.h"
 
+#include "common/sync/SyncObject.h"
+#include "routing/base/RouteLock.h"
+
+#include "platform/com/ComError.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
 
@@ -48,6 +52,11 @@ const FormatCase kFormatCases[] = {
     {"alternative only", u"ROUTEOPTIONS", u"", 5, u"m", -1, 4,
      u"ROUTEOPTIONS: m (HRESULT: 5) (AltRoute: 4)"},
     {"empty source", u"", u"Find", 5, u"m", -1, -1, u"Find: m (HRESULT: 5)"},
+    {"lister, unknown error", u"ROUTELISTER", u"CalcRouteIntern", E_FAIL, u"", -1, -1,
+     u"ROUTELISTER.CalcRouteIntern: Unknown error (HRESULT: -2147467259)"},
+    {"lister, cancel", u"ROUTELISTER", u"OnListed", -777, u"Canceled by User", -1, -1,
+     u"ROUTELISTER: Canceled by User (HRESULT: -777)"},
+    {"empty source, nested location", u"", u"A/B", 5, u"m", -1, -1, u"A/B: m (HRESULT: 5)"},
 };
 
 TEST(RtgException, FormatsSourceLocationMessageCodeSectionAndAlternative) {
@@ -128,6 +137,67 @@ TEST(RtgException, ReportWithoutOwnerOnlyLogsWhenLoggingIsOn) {
     EXPECT_EQ(e.Report(nullptr, kIid, ExtBSTR(u"ROUTELISTER")), E_FAIL);
     EXPECT_EQ(record->writes, 1);
     EXPECT_FALSE(rtgtest::TakeThreadError().present);
+}
+
+// The boundary of a component method over an internal operation: each of the three kinds of
+// failure comes out with its code and text.
+TEST(RtgException, ComponentBoundaryReportsEachKindOfFailure) {
+    struct Case {
+        const char* name;
+        void (*fail)();
+        HRESULT code;
+        const char16_t* description;
+    };
+    const Case cases[] = {
+        {"routing exception", [] { throw RtgException(-71, ExtBSTR(u"No valid waypoints set")); },
+         -71,
+         u"ROUTELISTER.CalcNextAltRoute/PrepareForRouting: No valid waypoints set (HRESULT: "
+         u"-71)"},
+        {"COM support error", [] { throw _com_error(E_NOINTERFACE, u"no such interface"); },
+         E_NOINTERFACE,
+         u"ROUTELISTER.CalcNextAltRoute/PrepareForRouting: ComError: no such interface "
+         u"(HRESULT: -2147467262)"},
+        {"anything else", [] { throw 5; }, E_FAIL,
+         u"ROUTELISTER.CalcNextAltRoute/PrepareForRouting: Unknown error (HRESULT: "
+         u"-2147467259)"},
+    };
+    ComPtr<ICreateErrorInfo> owner;
+    ASSERT_EQ(CreateErrorInfo(owner.ReleaseAndGetAddressOf()), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HRESULT hr = rtg::RtgGuarded(
+            owner.Get(), kIid, ExtBSTR(u"ROUTELISTER"), u"CalcNextAltRoute", [&]() -> HRESULT {
+                return rtg::RtgRethrowing(u"PrepareForRouting", [&]() -> HRESULT {
+                    c.fail();
+                    return S_OK;
+                });
+            });
+        EXPECT_EQ(hr, c.code);
+        const rtgtest::ThreadError error = rtgtest::TakeThreadError();
+        ASSERT_TRUE(error.present);
+        EXPECT_EQ(error.description, c.description);
+        EXPECT_EQ(error.iid, kIid);
+    }
+    // A body that succeeds passes its result through and reports nothing.
+    EXPECT_EQ(rtg::RtgGuarded(owner.Get(), kIid, ExtBSTR(u"ROUTELISTER"), u"M",
+                              []() -> HRESULT { return S_FALSE; }),
+              S_FALSE);
+    EXPECT_FALSE(rtgtest::TakeThreadError().present);
+}
+
+TEST(RtgException, RouteLockRefusesARouteInUseUntilTheMarkIsCleared) {
+    CSyncMutex mutex;
+    bool inUse = true;
+    try {
+        const rtg::RouteLock lock(mutex, inUse);
+        FAIL() << "a route in use was locked";
+    } catch (const RtgException& e) {
+        EXPECT_EQ(e.Code(), -2001);
+        EXPECT_EQ(Text(e.Message()), u"Route is in use!");
+        EXPECT_EQ(e.Location().Length(), 0);
+    }
+    inUse = false;
+    { const rtg::RouteLock lock(mutex, inUse); }
 }
 
 } // namespace

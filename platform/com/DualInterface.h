@@ -1,0 +1,68 @@
+#pragma once
+// DualInterface<I>: the IDispatch half of a dual interface I (one that derives from
+// IDispatch), table-driven. A class that implements several dual interfaces derives from one
+// DualInterface per interface, so each interface's IDispatch slots reach its own member table
+// and dispatcher, told apart by a tag argument of type const I* (always null):
+//
+//   class CThing : public ComObject<CThing, DualInterface<IThing>, DualInterface<IOther>> {
+//       std::span<const DispatchName> DispatchNames(const IThing*) const noexcept override;
+//       HRESULT DispatchInvoke(const IThing*, DISPID, WORD, DISPPARAMS&, VARIANT*, UINT*)
+//           override;
+//       ...
+//   };
+//
+// There are no type libraries: GetTypeInfoCount answers 0 and GetTypeInfo E_NOTIMPL.
+// GetIDsOfNames answers from the table (names without regard to case). Invoke checks the
+// common arguments (E_INVALIDARG for null parameters, DISP_E_UNKNOWNINTERFACE for an riid
+// other than GUID_NULL) and calls DispatchInvoke, which converts the arguments with
+// DispGetParam and DispatchPutValue (platform/com/Dispatch.h) and calls the interface's own method.
+
+#include "platform/com/Dispatch.h"
+
+#include <span>
+
+template <class Interface> class DualInterface : public Interface {
+public:
+    using Base = Interface;
+    static constexpr const IID& kIid = Interface::kIid;
+
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override {
+        if (pctinfo == nullptr) {
+            return E_POINTER;
+        }
+        *pctinfo = 0;
+        return S_OK;
+    }
+
+    HRESULT GetTypeInfo(UINT /*iTInfo*/, LCID /*lcid*/, ITypeInfo** ppTInfo) override {
+        if (ppTInfo != nullptr) {
+            *ppTInfo = nullptr;
+        }
+        return E_NOTIMPL;
+    }
+
+    HRESULT GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT cNames, LCID /*lcid*/,
+                          DISPID* rgDispId) override {
+        return DispatchGetIDsOfNames(DispatchNames(static_cast<const Interface*>(nullptr)),
+                                     rgszNames, cNames, rgDispId);
+    }
+
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID /*lcid*/, WORD wFlags,
+                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* /*pExcepInfo*/,
+                   UINT* puArgErr) override {
+        if (riid != GUID_NULL) {
+            return DISP_E_UNKNOWNINTERFACE;
+        }
+        if (pDispParams == nullptr || (pDispParams->cArgs > 0 && pDispParams->rgvarg == nullptr)) {
+            return E_INVALIDARG;
+        }
+        return DispatchInvoke(static_cast<const Interface*>(nullptr), dispIdMember, wFlags,
+                              *pDispParams, pVarResult, puArgErr);
+    }
+
+protected:
+    virtual std::span<const DispatchName> DispatchNames(const Interface* tag) const noexcept = 0;
+    virtual HRESULT DispatchInvoke(const Interface* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                                   VARIANT* result, UINT* argErr) = 0;
+    ~DualInterface() = default;
+};

@@ -1,0 +1,151 @@
+// The dispatch helpers: the value of a property put, the snapshot enumerator of variants, and
+// a dual interface's IDispatch half reaching its own table and dispatcher.
+
+#include "platform/com/ComObject.h"
+#include "platform/com/DualInterface.h"
+#include "platform/com/EnumVariant.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+VARIANT I4(LONG value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+TEST(Dispatch, PutValueIsTheNamedOrTheLastArgument) {
+    VARIANT args[2] = {I4(7), I4(3)}; // reverse order: the last argument first
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS positional{args, nullptr, 2, 0};
+    VARIANT value;
+    EXPECT_EQ(DispatchPutValue(positional, VT_I4, &value, nullptr), S_OK);
+    EXPECT_EQ(value.lVal, 7);
+
+    VARIANT namedArgs[2] = {I4(9), I4(3)};
+    DISPPARAMS withName{namedArgs, &named, 2, 1};
+    EXPECT_EQ(DispatchPutValue(withName, VT_I4, &value, nullptr), S_OK);
+    EXPECT_EQ(value.lVal, 9);
+
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    EXPECT_EQ(DispatchPutValue(none, VT_I4, &value, nullptr), DISP_E_PARAMNOTFOUND);
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"x");
+    DISPPARAMS bad{&text, nullptr, 1, 0};
+    UINT argErr = 99;
+    EXPECT_NE(DispatchPutValue(bad, VT_I4, &value, &argErr), S_OK);
+    EXPECT_EQ(argErr, 0u);
+    VariantClear(&text);
+}
+
+TEST(Dispatch, SnapshotEnumeratorKeepsCopiesTakenAtCreation) {
+    VARIANT items[3] = {I4(1), I4(2), I4(3)};
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(CreateVariantSnapshotEnum(items, unknown.ReleaseAndGetAddressOf()), S_OK);
+    items[0].lVal = 100; // the snapshot has its own copy
+    ComPtr<IEnumVARIANT> values;
+    ASSERT_EQ(unknown->QueryInterface(IID_IEnumVARIANT,
+                                      reinterpret_cast<void**>(values.ReleaseAndGetAddressOf())),
+              S_OK);
+    VARIANT got[2];
+    ULONG fetched = 0;
+    EXPECT_EQ(values->Next(2, got, &fetched), S_OK);
+    EXPECT_EQ(got[0].lVal, 1);
+    EXPECT_EQ(got[1].lVal, 2);
+    ComPtr<IEnumVARIANT> clone;
+    ASSERT_EQ(values->Clone(clone.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(clone->Next(2, got, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 1u);
+    EXPECT_EQ(got[0].lVal, 3);
+    EXPECT_EQ(CreateVariantSnapshotEnum(items, nullptr), E_POINTER);
+
+    ComPtr<IUnknown> empty;
+    ASSERT_EQ(CreateVariantSnapshotEnum({}, empty.ReleaseAndGetAddressOf()), S_OK);
+}
+
+// Two dual interfaces on one object, with the same member id meaning different things.
+inline constexpr IID IID_IFirstDual = MakeGuid("0E0C4E9A-3C55-4B51-9F0B-6A3F7C2D1B01");
+inline constexpr IID IID_ISecondDual = MakeGuid("0E0C4E9A-3C55-4B51-9F0B-6A3F7C2D1B02");
+
+class IFirstDual : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IFirstDual;
+    using Base = IDispatch;
+
+protected:
+    ~IFirstDual() = default;
+};
+
+class ISecondDual : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ISecondDual;
+    using Base = IDispatch;
+
+protected:
+    ~ISecondDual() = default;
+};
+
+class CTwoDuals final
+    : public ComObject<CTwoDuals, DualInterface<IFirstDual>, DualInterface<ISecondDual>> {
+protected:
+    std::span<const DispatchName> DispatchNames(const IFirstDual* /*tag*/) const noexcept override {
+        return kFirst;
+    }
+    std::span<const DispatchName>
+    DispatchNames(const ISecondDual* /*tag*/) const noexcept override {
+        return kSecond;
+    }
+    HRESULT DispatchInvoke(const IFirstDual* /*tag*/, DISPID id, WORD, DISPPARAMS&, VARIANT* result,
+                           UINT*) override {
+        *result = I4(100 + id);
+        return S_OK;
+    }
+    HRESULT DispatchInvoke(const ISecondDual* /*tag*/, DISPID id, WORD, DISPPARAMS&,
+                           VARIANT* result, UINT*) override {
+        *result = I4(200 + id);
+        return S_OK;
+    }
+
+private:
+    static constexpr DispatchName kFirst[] = {{u"Alpha", 1}};
+    static constexpr DispatchName kSecond[] = {{u"Beta", 1}};
+};
+
+TEST(Dispatch, EachDualInterfaceReachesItsOwnMembers) {
+    ComPtr<CTwoDuals> object = MakeComObject<CTwoDuals>();
+    ComPtr<ISecondDual> second;
+    ASSERT_EQ(object->QueryInterface(IID_ISecondDual,
+                                     reinterpret_cast<void**>(second.ReleaseAndGetAddressOf())),
+              S_OK);
+    IFirstDual* first = static_cast<IFirstDual*>(object.Get());
+
+    LPOLESTR alpha = const_cast<LPOLESTR>(u"ALPHA");
+    DISPID id = 0;
+    EXPECT_EQ(first->GetIDsOfNames(GUID_NULL, &alpha, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(second->GetIDsOfNames(GUID_NULL, &alpha, 1, 0, &id), DISP_E_UNKNOWNNAME);
+
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT result;
+    EXPECT_EQ(first->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(result.lVal, 101);
+    EXPECT_EQ(second->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(result.lVal, 201);
+    EXPECT_EQ(
+        first->Invoke(1, IID_IFirstDual, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+        DISP_E_UNKNOWNINTERFACE);
+    EXPECT_EQ(first->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, nullptr, &result, nullptr, nullptr),
+              E_INVALIDARG);
+    UINT count = 9;
+    EXPECT_EQ(first->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 0u);
+}
+
+} // namespace
