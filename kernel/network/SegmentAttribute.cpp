@@ -8,7 +8,9 @@ namespace {
 
 constexpr int32_t kShortLimit = 65535;
 
-bool InRange(int32_t c, int32_t low, int32_t high) { return c >= low && c <= high; }
+bool InRange(int32_t c, int32_t low, int32_t high) {
+    return c >= low && c <= high;
+}
 
 // The kind that the free code ranges fix, or avkNone outside them.
 AttributeValueKind FreeCodeKind(int32_t c) {
@@ -92,9 +94,15 @@ double AttributeValue::AsDouble() const {
     return value;
 }
 
-void AttributeValue::SetBool(bool value) { m_number[0] = value ? 1 : 0; }
-void AttributeValue::SetShort(uint16_t value) { std::memcpy(m_number.data(), &value, sizeof value); }
-void AttributeValue::SetInt(int32_t value) { std::memcpy(m_number.data(), &value, sizeof value); }
+void AttributeValue::SetBool(bool value) {
+    m_number[0] = value ? 1 : 0;
+}
+void AttributeValue::SetShort(uint16_t value) {
+    std::memcpy(m_number.data(), &value, sizeof value);
+}
+void AttributeValue::SetInt(int32_t value) {
+    std::memcpy(m_number.data(), &value, sizeof value);
+}
 void AttributeValue::SetDouble(double value) {
     std::memcpy(m_number.data(), &value, sizeof value);
 }
@@ -211,8 +219,8 @@ int32_t SegmentAttributeValue::Validate() const {
     const int32_t c = code;
     const AttributeValueKind fixed = FreeCodeKind(c);
     if (fixed != avkNone) {
-        const bool fits = (k1 == fixed && (k2 == fixed || k2 == avkNone)) ||
-                          (k1 == avkNone && k2 == fixed);
+        const bool fits =
+            (k1 == fixed && (k2 == fixed || k2 == avkNone)) || (k1 == avkNone && k2 == fixed);
         return fits ? 0 : attrvalue::BadValue;
     }
     bool ok = false;

@@ -28,7 +28,9 @@ void Name(NameTable& table, int32_t code, const char* segment, const char* ferry
     entry.ferryUpper = AttributeCodeNames::UpperCaseForm(ferry);
 }
 
-void Name(NameTable& table, int32_t code, const char* both) { Name(table, code, both, both); }
+void Name(NameTable& table, int32_t code, const char* both) {
+    Name(table, code, both, both);
+}
 
 // Names numbered from 1: "<stem>1" .. "<stem><count>" for codes first .. first + count - 1.
 void NumberedNames(NameTable& table, int32_t first, int32_t count, const char* stem) {

@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string Std(const Utf8String& text) { return text.CStr(); }
+std::string Std(const Utf8String& text) {
+    return text.CStr();
+}
 
 TEST(AttributeCodeNames, TableEntries) {
     struct Case {
@@ -24,8 +26,7 @@ TEST(AttributeCodeNames, TableEntries) {
         {9, "", "", "", ""},
         {48, "HeavyLoad", "HeavyLoad", "HEAVYLOAD", "HEAVYLOAD"},
         {54, "ScenicRouteType5", "ScenicRouteType5", "SCENIC_ROUTE_TYPE5", "SCENIC_ROUTE_TYPE5"},
-        {67, "TunnelRestriction", "TunnelRestriction", "TUNNEL_RESTRICTION",
-         "TUNNEL_RESTRICTION"},
+        {67, "TunnelRestriction", "TunnelRestriction", "TUNNEL_RESTRICTION", "TUNNEL_RESTRICTION"},
         {99, "OptBlocks10", "OptBlocks10", "OPT_BLOCKS10", "OPT_BLOCKS10"},
         {254, "ExtInfo", "ExtInfo", "EXT_INFO", "EXT_INFO"},
         {255, "", "", "", ""},
