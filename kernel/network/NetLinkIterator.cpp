@@ -4,6 +4,8 @@
 #include "kernel/geoaccess/TileSet2.h"
 #include "kernel/network/RoadEditorLinkData.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kEntrySize = 3;
@@ -65,23 +67,35 @@ LinkTollFlags LinkTollFlags::Decode(const uint8_t* entry) {
     return value;
 }
 
-NetLinkIterator::NetLinkIterator(const CUniqueID& id, bool applyOverrides)
-    : m_bApply(applyOverrides) {
-    const RtgMapData* set = RtgMapData::Current();
-    const uint16_t index = set != nullptr ? set->FindCountryIndex(id.code) : RtgMapData::kNoCountry;
-    if (index != RtgMapData::kNoCountry) {
-        m_cursor.MoveTo(id.number, index);
-    }
-    if (m_cursor.IsValid() && m_cursor.Record() != nullptr &&
-        m_record.Attach(m_cursor.Record(), m_cursor.RecordEnd()) != 0) {
-        m_record = NetworkTileRecord();
-    }
+NetLinkIterator::NetLinkIterator(const CUniqueID& id, bool applyOverrides, const RtgMapData* set)
+    : m_pSet(set != nullptr ? set : RtgMapData::Current()), m_nCountryCode(id.code),
+      m_bApply(applyOverrides) {
+    MoveTo(m_pSet != nullptr ? m_pSet->FindRtgDataByCountry(id.code) : nullptr, id.number);
     SetLink(id.index);
 }
 
-uint16_t NetLinkIterator::CountryCode() const {
-    const RtgMapData* set = RtgMapData::Current();
-    return set != nullptr ? set->GetCountryCode(m_cursor.CountryIndex()) : RtgMapData::kNoCountry;
+NetLinkIterator::~NetLinkIterator() {
+    m_holder.Release();
+    if (m_pData != nullptr) {
+        RtgTileSetUse::Unaccess(m_pData);
+    }
+}
+
+void NetLinkIterator::MoveTo(CRtgDataAccess* data, uint32_t tile) {
+    m_holder.Release();
+    m_record = NetworkTileRecord();
+    if (data != m_pData) {
+        if (m_pData != nullptr) {
+            RtgTileSetUse::Unaccess(m_pData);
+        }
+        m_pData = data != nullptr && RtgTileSetUse::Access(data) == 0 ? data : nullptr;
+    }
+    m_accessor.Set(m_pData, tile);
+    if (m_pData == nullptr || !m_accessor.HasEntry() || m_accessor.TileNumber() == 0 ||
+        RtgTileData::ReadNetworkRecord(m_accessor, m_holder) != 0 ||
+        m_record.Attach(m_holder.Begin(), m_holder.End()) != 0) {
+        m_record = NetworkTileRecord();
+    }
 }
 
 void NetLinkIterator::SetLink(uint16_t link) {
@@ -89,8 +103,7 @@ void NetLinkIterator::SetLink(uint16_t link) {
     m_pOverrides = nullptr;
     m_bOverridden = false;
     m_stored = {};
-    const RtgMapData* set = RtgMapData::Current();
-    m_pModifier = set != nullptr ? set->GetLinkModifier() : nullptr;
+    m_pModifier = m_pSet != nullptr ? m_pSet->GetLinkModifier() : nullptr;
     const uint8_t* bytes = m_record.IsAttached() ? m_record.LinkAddress(link) : nullptr;
     m_bLinkValid = bytes != nullptr;
     if (!m_bLinkValid) {
@@ -109,13 +122,10 @@ void NetLinkIterator::Assign(const NetLinkIterator& other) {
         return;
     }
     m_bApply = other.m_bApply;
-    m_cursor.Assign(other.m_cursor);
-    m_record = NetworkTileRecord();
-    if (m_cursor.IsValid() && m_cursor.Record() != nullptr &&
-        m_record.Attach(m_cursor.Record(), m_cursor.RecordEnd()) != 0) {
-        m_record = NetworkTileRecord();
-    }
-    SetLink(m_cursor.IsValid() ? other.m_nLink : 0);
+    m_pSet = other.m_pSet;
+    m_nCountryCode = other.m_nCountryCode;
+    MoveTo(other.m_pData, other.TileNumber());
+    SetLink(m_record.IsAttached() ? other.m_nLink : 0);
 }
 
 uint16_t NetLinkIterator::Length() const {

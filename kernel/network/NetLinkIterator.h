@@ -1,11 +1,11 @@
 #pragma once
 // Stands on one link of the road network and hands out its 7 bytes and its length as they
-// apply at query time: the road editor's link modifier (borrowed from the module's current
-// routing map data set) may override a link's attributes code by code, each code only while
-// the modifier marks it active. Also the road editor's per-link toll flags.
+// apply at query time: the road editor's link modifier (borrowed from the routing map data
+// set, by default the module's current one) may override a link's attributes code by code, each
+// code only while the modifier marks it active. Also the road editor's per-link toll flags.
 //
 // An iterator belongs to one query on one thread and keeps its country's routing data in use
-// for its life; it must not outlive the current set. A link the record does not hold leaves
+// for its life; it must not outlive its set. A link the record does not hold leaves
 // the iterator invalid (IsValid false, zero link bytes). Dynamic layers are not consulted.
 //
 // Results: 0; netre::NoData (-7028) when the road editor has no data for the country or
@@ -13,7 +13,7 @@
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgMapData.h"
-#include "kernel/network/RtgRecordCursor.h"
+#include "kernel/network/RtgTileAccess.h"
 
 #include <array>
 #include <cstdint>
@@ -64,11 +64,12 @@ struct LinkTollFlags {
 
 class NetLinkIterator {
 public:
-    // Stands on link id.index of the tile id.number of country id.code of the current set.
-    NetLinkIterator(const CUniqueID& id, bool applyOverrides);
+    // Stands on link id.index of the tile id.number of country id.code of the set (null: the
+    // module's current set).
+    NetLinkIterator(const CUniqueID& id, bool applyOverrides, const RtgMapData* set = nullptr);
     NetLinkIterator(const NetLinkIterator&) = delete;
     NetLinkIterator& operator=(const NetLinkIterator&) = delete;
-    ~NetLinkIterator() = default;
+    ~NetLinkIterator();
 
     // Moves to another link of the same tile.
     void SetLink(uint16_t link);
@@ -76,11 +77,11 @@ public:
     void Assign(const NetLinkIterator& other);
 
     bool IsValid() const { return m_bLinkValid; }
-    const RtgRecordCursor& Cursor() const { return m_cursor; }
+    const RtgTileAccessor& Accessor() const { return m_accessor; }
     const NetworkTileRecord& Record() const { return m_record; }
     uint16_t LinkNumber() const { return m_nLink; }
-    uint16_t CountryCode() const;
-    uint32_t TileNumber() const { return m_cursor.Accessor().TileNumber(); }
+    uint16_t CountryCode() const { return m_nCountryCode; }
+    uint32_t TileNumber() const { return m_accessor.TileNumber(); }
     CUniqueID Id() const { return {CountryCode(), TileNumber(), m_nLink}; }
     // The stored bytes and the bytes as they apply.
     const LinkBytes& StoredLink() const { return m_stored; }
@@ -98,7 +99,14 @@ public:
                                    const LinkTollFlags& flags, LinkTollFlags& out);
 
 private:
-    RtgRecordCursor m_cursor;
+    // Takes the country's routing data in use and reads the tile's network record.
+    void MoveTo(CRtgDataAccess* data, uint32_t tile);
+
+    const RtgMapData* m_pSet;          // borrowed
+    CRtgDataAccess* m_pData = nullptr; // in use while held; owned by the manager
+    uint16_t m_nCountryCode = 0;
+    RtgTileAccessor m_accessor;
+    RtgRecordHolder m_holder;
     NetworkTileRecord m_record;
     uint16_t m_nLink = 0;
     bool m_bLinkValid = false;

@@ -28,11 +28,11 @@ public:
     bool IsValid() const { return m_bValid; }
 
 private:
-    const RtgMapData* m_pSet;                          // borrowed
+    const RtgMapData* m_pSet; // borrowed
     bool m_bEnabled = true;
-    const RoadEditorLinkData* m_pSeen = nullptr;       // borrowed from the set
-    const RoadEditorLinkData* m_pTollTable = nullptr;  // borrowed from the road editor
-    LinkModifier* m_pOverrides = nullptr;              // borrowed
+    const RoadEditorLinkData* m_pSeen = nullptr;      // borrowed from the set
+    const RoadEditorLinkData* m_pTollTable = nullptr; // borrowed from the road editor
+    LinkModifier* m_pOverrides = nullptr;             // borrowed
     LinkTollFlags m_flags;
     bool m_bValid = false;
 };
