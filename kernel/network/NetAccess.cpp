@@ -21,7 +21,9 @@ constexpr int32_t kParameterSection = 13;
 constexpr uint16_t kReferenceLinkMask = 0x3FFF;
 constexpr uint8_t kNodeValueMask = 0x0F;
 
-uint8_t ReferenceStep(uint16_t reference) { return static_cast<uint8_t>(reference >> 14); }
+uint8_t ReferenceStep(uint16_t reference) {
+    return static_cast<uint8_t>(reference >> 14);
+}
 uint16_t ReferenceLink(uint16_t reference) {
     return static_cast<uint16_t>(reference & kReferenceLinkMask);
 }
@@ -107,8 +109,7 @@ int32_t LinkEnd(uint16_t code, const TileRecords& tile, uint16_t linkNumber, con
         if (const int32_t result = reached.ReadDescription(); result != 0) {
             return result;
         }
-        if (const int32_t result = reached.description.NodePosition(node, position);
-            result != 0) {
+        if (const int32_t result = reached.description.NodePosition(node, position); result != 0) {
             return result;
         }
     }
@@ -119,8 +120,8 @@ int32_t LinkEnd(uint16_t code, const TileRecords& tile, uint16_t linkNumber, con
 
 // Which end of link `link` (stored in `linkTile`) node `node` of tile `nodeTile` is: 0 with
 // endB set or clear, NotAnEndOfLink, or NoNeighbourTile.
-int32_t EndTest(const TileRecords& linkTile, const NetLink& link, uint16_t node,
-                uint32_t nodeTile, bool& endB) {
+int32_t EndTest(const TileRecords& linkTile, const NetLink& link, uint16_t node, uint32_t nodeTile,
+                bool& endB) {
     RtgTileAccessor reached = linkTile.accessor;
     if (!reached.StepUp(link.StepA())) {
         return neterr::NoNeighbourTile;
@@ -141,8 +142,7 @@ int32_t EndTest(const TileRecords& linkTile, const NetLink& link, uint16_t node,
 }
 
 // Clears the out values of a failed query.
-template <typename... Out>
-int32_t Failed(int32_t result, Out&... out) {
+template <typename... Out> int32_t Failed(int32_t result, Out&... out) {
     if (result != 0) {
         ((out = Out()), ...);
     }
@@ -164,7 +164,9 @@ int32_t NetAccess::GetVersion(AnsiString& text) const {
     return 0;
 }
 
-int32_t NetAccess::Reserved(int32_t /*first*/, int32_t /*second*/) { return 0; }
+int32_t NetAccess::Reserved(int32_t /*first*/, int32_t /*second*/) {
+    return 0;
+}
 
 int32_t NetAccess::GetCountryCount(int32_t& count) const {
     if (m_pSet != nullptr) {
@@ -182,8 +184,7 @@ int32_t NetAccess::GetCountries(int16_t count, uint16_t* codes, AnsiString* vers
         if (versions != nullptr) {
             versions[i].Format("%d.%d.%d", 0, 0, 0);
             // The network version is not stored in the routing data yet.
-            LogFormat(kChannel, loglevel::Debug, "network version of country %u unknown",
-                      codes[i]);
+            LogFormat(kChannel, loglevel::Debug, "network version of country %u unknown", codes[i]);
         }
     }
     return 0;
@@ -211,8 +212,8 @@ int32_t NetAccess::GetNodePosition(const CUniqueID& node, UniqueGeoID& position)
         result = tile.description.NodePosition(node.index, offset);
     }
     if (result == 0) {
-        position = UniqueGeoID(static_cast<int16_t>(node.code), node.number, offset.x, offset.y,
-                               offset.n);
+        position =
+            UniqueGeoID(static_cast<int16_t>(node.code), node.number, offset.x, offset.y, offset.n);
     }
     return result;
 }
@@ -344,8 +345,8 @@ int32_t NetAccess::FindSegment(const UniqueGeoID& a, const UniqueGeoID& b, CUniq
         UniqueGeoID far;
         result = LinkEnd(node.code, linkTile, number, decoded, nodeIsA, far);
         if (result == 0 && far.offset == b.offset && far.tileNumber == b.tileNumber) {
-            link = CUniqueID(static_cast<uint16_t>(a.level),
-                             linkTile.accessor.TileNumber(), number);
+            link =
+                CUniqueID(static_cast<uint16_t>(a.level), linkTile.accessor.TileNumber(), number);
             return 0;
         }
     }
@@ -414,8 +415,7 @@ int32_t ReadNodeInfo(const RtgMapData* set, const CUniqueID& node, int32_t outOf
 
 } // namespace
 
-int32_t NetAccess::GetNodeInfo(const UniqueGeoID& position, NodeInfo& info,
-                               CUniqueID* node) const {
+int32_t NetAccess::GetNodeInfo(const UniqueGeoID& position, NodeInfo& info, CUniqueID* node) const {
     info = NodeInfo();
     CUniqueID found;
     int32_t result = FindNode(position, found);
@@ -769,8 +769,8 @@ int32_t NetAccess::GetBannedTurns(const UniqueGeoID& position, int32_t count,
                 result = EndTest(linkTile, decoded, node.index, node.number, nodeIsB);
                 if (result != 0) {
                     LogFormat(kChannel, loglevel::Error,
-                              "node %u of tile %u is neither end of link %u of tile %u",
-                              node.index, node.number, number, linkTile.accessor.TileNumber());
+                              "node %u of tile %u is neither end of link %u of tile %u", node.index,
+                              node.number, number, linkTile.accessor.TileNumber());
                 }
             }
             if (result == 0) {

@@ -32,7 +32,7 @@ struct NodeInfo {
 struct SegmentInfo {
     uint16_t length = 0; // the 11-bit field; 2047 for long links
     uint8_t speed = 0;
-    uint8_t carBlocking = 0;   // bit 0 first, bit 1 second driving direction
+    uint8_t carBlocking = 0; // bit 0 first, bit 1 second driving direction
     uint8_t truckBlocking = 0;
     uint8_t toll = 0; // 1 when any of the link's toll flags is set
     uint8_t urban = 0;
@@ -85,8 +85,7 @@ public:
     virtual int32_t FindSegment(const UniqueGeoID& a, const UniqueGeoID& b, CUniqueID& link) const;
     virtual int32_t FindTeleporter(const UniqueGeoID& a, const UniqueGeoID& b,
                                    CUniqueID& teleporter) const;
-    virtual int32_t GetNodeInfo(const UniqueGeoID& position, NodeInfo& info,
-                                CUniqueID* node) const;
+    virtual int32_t GetNodeInfo(const UniqueGeoID& position, NodeInfo& info, CUniqueID* node) const;
     virtual int32_t GetNodeInfo(const CUniqueID& node, NodeInfo& info) const;
     virtual int32_t GetSegmentInfo(const UniqueGeoID& a, const UniqueGeoID& b, SegmentInfo& info,
                                    CUniqueID* link);

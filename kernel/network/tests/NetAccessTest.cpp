@@ -248,9 +248,8 @@ TEST_F(NetAccessTest, Teleporters) {
 
     CUniqueID teleporter;
     TeleporterInfo info;
-    ASSERT_EQ(m_net.GetTeleporterInfo(At(49, kWest, 10, 10), At(45, kWest, 7, 7), info,
-                                      &teleporter),
-              0);
+    ASSERT_EQ(
+        m_net.GetTeleporterInfo(At(49, kWest, 10, 10), At(45, kWest, 7, 7), info, &teleporter), 0);
     EXPECT_EQ(teleporter, CUniqueID(49, kWest, 0));
     EXPECT_EQ(info.value1, 11u);
     EXPECT_EQ(info.value2, 22u);
