@@ -58,8 +58,7 @@ void FindNodes(CRtgDataAccess* data, uint32_t tile, const XYNOffset& first, uint
 
 } // namespace
 
-int RtgSuperSegmentHelper::GetSuperSegment(const CUniqueEdge& edge,
-                                           std::vector<CUniqueEdge>& edges,
+int RtgSuperSegmentHelper::GetSuperSegment(const CUniqueEdge& edge, std::vector<CUniqueEdge>& edges,
                                            int32_t& representative) {
     UniqueGeoID ends[2];
     edge.GetNodes(ends[0], ends[1]);

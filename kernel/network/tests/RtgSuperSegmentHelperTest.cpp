@@ -44,9 +44,10 @@ protected:
             {.value = 0, .references = {LinkReference(4)}},
             {.value = 0, .references = {LinkReference(5)}},
         };
-        west.links = {{.nodeA = 0, .nodeB = 1}, {.nodeA = 2, .nodeB = 1}, {.nodeA = 2, .nodeB = 3},
-                      {.nodeA = 4, .nodeB = 3}, {.nodeA = 4, .nodeB = 5},
-                      {.nodeA = 6, .stepB = fixtures::kStepX, .nodeB = 0}};
+        west.links = {
+            {.nodeA = 0, .nodeB = 1}, {.nodeA = 2, .nodeB = 1},
+            {.nodeA = 2, .nodeB = 3}, {.nodeA = 4, .nodeB = 3},
+            {.nodeA = 4, .nodeB = 5}, {.nodeA = 6, .stepB = fixtures::kStepX, .nodeB = 0}};
         fixtures::NetworkRecord east;
         east.nodes = {{.value = kPass,
                        .references = {LinkReference(5, fixtures::kStepX), LinkReference(0),
