@@ -30,9 +30,13 @@ constexpr int kTiles = 10;
 constexpr uint16_t kOrigin = 100;
 constexpr int kGrid = 5;
 
-uint16_t NodeAt(int row, int column) { return static_cast<uint16_t>(row * kGrid + column); }
+uint16_t NodeAt(int row, int column) {
+    return static_cast<uint16_t>(row * kGrid + column);
+}
 
-std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 // One tile: the grid's links, row links first, each node referencing its links.
 fixtures::RtgTile GridTile(uint32_t number, int column) {
@@ -61,7 +65,8 @@ fixtures::RtgTile GridTile(uint32_t number, int column) {
     const uint16_t back = column > 0 ? kTiles : 0;
     const uint16_t forward = column + 1 < kTiles ? kTiles : 0;
     return {number, 0, Text(fixtures::BuildNetworkRecord(network)),
-            fixtures::TileLinkValue(back, forward), Text(fixtures::BuildDescriptionRecord(description))};
+            fixtures::TileLinkValue(back, forward),
+            Text(fixtures::BuildDescriptionRecord(description))};
 }
 
 // Layers that carry a height limit and a blocking on every segment.

@@ -22,8 +22,10 @@ UniqueGeoID At(uint16_t code, uint32_t tile, uint8_t x, uint8_t y) {
 
 // Germany (49): two tiles side by side. West: node 0 (10,10) - link 0 - node 1 (100,10); from
 // node 1 link 1 runs to node 0 of the east tile, link 2 to a link-end coordinate (120,120),
-// and the turn from link 1 to link 2 is banned; node 2 (100,100) has no links; a charged
-// teleporter leads from node 0 to Denmark. East: node 0 (5,10) - link 0 - node 1 (50,10).
+// and the turn from link 1 to link 2 is banned; node 2 (100,100) has no links, yet link 3
+// runs from it into a tile at y + 1 that does not exist; node 3 (200,200) names links 0 and 1
+// and a banned turn between them, though it is neither of their ends; a charged teleporter
+// leads from node 0 to Denmark. East: node 0 (5,10) - link 0 - node 1 (50,10).
 // Denmark (45): one link. The two countries have different speed tables.
 class NetAccessTest : public ::testing::Test {
 protected:
@@ -35,7 +37,9 @@ protected:
         west.nodes = {{.references = {LinkReference(0)}},
                       {.references = {LinkReference(0), LinkReference(1), LinkReference(2)},
                        .bannedTurns = {{.first = 1, .second = 2}}},
-                      {}};
+                      {},
+                      {.references = {LinkReference(0), LinkReference(1)},
+                       .bannedTurns = {{.first = 0, .second = 1}}}};
         west.links = {
             {.nodeA = 0,
              .nodeB = 1,
@@ -49,6 +53,7 @@ protected:
              .nodeB = fixtures::kNoNode,
              .length = 30,
              .coordinateB = fixtures::LinkEndCoordinate{.position = {120, 120, 0}}},
+            {.nodeA = 2, .stepB = fixtures::kStepY, .nodeB = 0, .length = 10},
         };
         west.teleporters = {{.startNode = 0,
                              .codes = 0x9,
@@ -62,7 +67,7 @@ protected:
                              .flag = true}};
         const uint8_t fields[16] = {1, 2, 3, 1, 0, 5, 6, 7, 1, 0, 4, 5, 1, 0, 1, 1};
         fixtures::DescriptionRecord westNodes{
-            .nodes = {{10, 10, 0}, {100, 10, 0}, {100, 100, 0}},
+            .nodes = {{10, 10, 0}, {100, 10, 0}, {100, 100, 0}, {200, 200, 0}},
             .routeDescriptions = {fixtures::PackRouteDescription(fields), 0, 0}};
 
         fixtures::NetworkRecord east;
@@ -158,12 +163,12 @@ TEST_F(NetAccessTest, NodesAndTheirCodes) {
         {"position: unknown country", m_net.GetNodePosition({44, kWest, 0}, position),
          neterr::NoSuchCountry},
         {"position: tile 0", m_net.GetNodePosition({49, 0, 0}, position), neterr::NoSuchTile},
-        {"position: node past the count", m_net.GetNodePosition({49, kWest, 3}, position),
+        {"position: node past the count", m_net.GetNodePosition({49, kWest, 4}, position),
          neterr::NodeOutOfRange},
         {"find: no node there", m_net.FindNode(At(49, kWest, 11, 10), node), neterr::NoSuchNode},
         {"find: no such tile", m_net.FindNode(At(49, TileNumber(9, 9), 1, 1), node),
          neterr::NoSuchTile},
-        {"info by id past the count", m_net.GetNodeInfo(CUniqueID(49, kWest, 3), info),
+        {"info by id past the count", m_net.GetNodeInfo(CUniqueID(49, kWest, 4), info),
          neterr::NoSuchNode},
         {"banned turns by id past the count", m_net.GetBannedTurnCount(CUniqueID(49, kWest, 5)),
          neterr::NoSuchNode},
@@ -192,8 +197,10 @@ TEST_F(NetAccessTest, SegmentsAcrossTheTileBorderAndToALinkEndCoordinate) {
     EXPECT_EQ(m_net.FindSegment(At(49, kWest, 100, 10), At(49, kWest, 120, 120), link), 0);
     EXPECT_EQ(link, CUniqueID(49, kWest, 2));
 
-    EXPECT_EQ(m_net.GetSegmentEnds({49, kWest, 3}, a, b), neterr::LinkOutOfRange);
+    EXPECT_EQ(m_net.GetSegmentEnds({49, kWest, 4}, a, b), neterr::LinkOutOfRange);
     EXPECT_EQ(a, UniqueGeoID());
+    EXPECT_EQ(m_net.GetSegmentEnds({49, kWest, 3}, a, b), neterr::NoNeighbourTile);
+    EXPECT_EQ(b, UniqueGeoID());
     EXPECT_EQ(m_net.FindSegment(At(49, kWest, 100, 100), At(49, kWest, 10, 10), link),
               neterr::NodeWithoutLinks);
     EXPECT_EQ(m_net.FindSegment(At(49, kWest, 10, 10), At(49, kWest, 100, 100), link),
@@ -289,6 +296,9 @@ TEST_F(NetAccessTest, BannedTurns) {
     EXPECT_EQ(secondEnd[0], At(49, kWest, 120, 120));
     EXPECT_EQ(m_net.GetBannedTurns(node, 0, firstEnd, secondEnd, nullptr, nullptr),
               neterr::BannedTurnCountDiffers);
+    EXPECT_EQ(
+        m_net.GetBannedTurns(At(49, kWest, 200, 200), 1, firstEnd, secondEnd, nullptr, nullptr),
+        neterr::NotAnEndOfLink);
 }
 
 // Every slot answers on the sample map: each link of every tile is found again between its

@@ -148,7 +148,9 @@ TEST(SegmentAttributeSources, SameEdgeAnswersFromTheCacheUntilRefresh) {
 TEST(SegmentAttributeSources, LayerAndExtensionEntries) {
     FakeNet net;
     FakeLayers layers;
-    layers.values = {{esacMaxHeightDir, 196610}, {esacMaxHeight, 196610}, {esacMaxWidth, 300},
+    layers.values = {{esacMaxHeightDir, 196610},
+                     {esacMaxHeight, 196610},
+                     {esacMaxWidth, 300},
                      {attrcode::kExtInfo, 1}};
     layers.inactive = {esacMaxWidth, attrcode::kExtInfo};
     FakeRoadEditor editor;
