@@ -30,6 +30,14 @@ using Grid = std::pair<int32_t, int32_t>;
 // byte references), ".gcx" of use case 3.
 constexpr int32_t kLv1Values[8] = {1, 2, 3, 4, 5, 0x10203, 0x0304, 0x0300};
 constexpr int32_t kGcxValues[8] = {0, 0, 0, 0, 0, 0, 0, 0x30000};
+// The routing parameter section with the speed table of the network classes.
+constexpr int32_t kRoutingParameterSection = 13;
+
+// Every network class: 120 in speed class 0 down to 20 in speed class 7, as a line.
+std::vector<fixtures::SpeedRow> SpeedRows() {
+    return std::vector<fixtures::SpeedRow>(8, {.x1 = 0, .x2 = 7, .s1 = 120, .s2 = 20});
+}
+
 constexpr int32_t kRtgValues[8] = {1, 2, 3, 4, 5, 0x10203, 0x0304, 0x10203};
 constexpr int32_t kGcdVersions[4] = {1, 1, 0x100, 1};
 constexpr int kGcdRecordVersion = 1;
@@ -216,6 +224,11 @@ void WriteSections(FileCache& cache, const std::string& path,
     for (const auto& [id, bytes] : sections) {
         const auto patch = patchOffsets.find(id);
         int32_t at = frame.GetSectionOffset(id);
+        if (at < 0 && patch == patchOffsets.end()) {
+            Fail("adding a section", path,
+                 frame.CreateSection(id, static_cast<int32_t>(bytes.size())));
+            at = frame.GetSectionOffset(id);
+        }
         if (patch != patchOffsets.end()) {
             at += patch->second;
         } else if (frame.GetSectionEnd(id) - at < static_cast<int32_t>(bytes.size())) {
@@ -818,6 +831,8 @@ private:
         params[createparam::Tiles] = static_cast<int32_t>(m_tiles.size());
         params[createparam::TileDataBytes] = networkBytes;
         params[createparam::DescDataBytes] = descriptionBytes;
+        // Room behind the sections for the routing parameter section.
+        params[createparam::ExtraSpace] = 512;
         std::vector<uint32_t> order;
         int32_t categories = 0;
         {
@@ -863,7 +878,8 @@ private:
         WriteSections(m_cache, path,
                       {{CRtgDataAccess::sidTileLink, links},
                        {CRtgDataAccess::sidDescVector, sections.vector},
-                       {CRtgDataAccess::sidDescData, sections.data}});
+                       {CRtgDataAccess::sidDescData, sections.data},
+                       {kRoutingParameterSection, fixtures::BuildRoutingParameters(SpeedRows())}});
         WriteSections(m_cache, path,
                       {{kCommonMetaSection, CommonMetaPatch(m_country.code, Rectangle())}},
                       {{kCommonMetaSection, kCommonDataSetId}});

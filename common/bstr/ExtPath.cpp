@@ -114,6 +114,11 @@ ExtPath ExtPath::GetFileName(bool withExtension) const {
     return ExtPath(name.c_str());
 }
 
+ExtPath ExtPath::GetExtension() const {
+    SplitParts();
+    return ExtPath(m_extension.c_str());
+}
+
 ExtPath ExtPath::GetDirectory() const {
     SplitParts();
     const std::u16string folder = m_drive + m_directory;

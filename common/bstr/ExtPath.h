@@ -52,6 +52,8 @@ public:
     // Drive and directory parts (ending with the separator when there is a directory),
     // normalised.
     ExtPath GetDirectory() const;
+    // The extension part with its leading "." (empty when the file name has none).
+    ExtPath GetExtension() const;
 
     // The kernel module's folder, ending with "\", as the module start-up set it; empty
     // before.

@@ -78,17 +78,19 @@ TEST(ExtPath, SplitsIntoDirectoryNameAndExtension) {
         std::string directory;
         std::string nameWithExtension;
         std::string name;
+        std::string extension;
     } cases[] = {
-        {"C:/maps/a.ini", "C:\\maps\\", "a.ini", "a"},
-        {"/srv/maps/map.ini", "\\srv\\maps\\", "map.ini", "map"},
-        {"\\srv\\maps", "\\srv\\", "maps", "maps"},
-        {"a.b.c", "", "a.b.c", "a.b"},
-        {"dir.d\\file", "dir.d\\", "file", "file"},
-        {"C:file.txt", "C:", "file.txt", "file"},
-        {".hidden", "", ".hidden", ""},
-        {"", "", "", ""},
+        {"C:/maps/a.ini", "C:\\maps\\", "a.ini", "a", ".ini"},
+        {"/srv/maps/map.ini", "\\srv\\maps\\", "map.ini", "map", ".ini"},
+        {"\\srv\\maps", "\\srv\\", "maps", "maps", ""},
+        {"a.b.c", "", "a.b.c", "a.b", ".c"},
+        {"dir.d\\file", "dir.d\\", "file", "file", ""},
+        {"C:file.txt", "C:", "file.txt", "file", ".txt"},
+        {".hidden", "", ".hidden", "", ".hidden"},
+        {"b.LV1", "", "b.LV1", "b", ".LV1"},
+        {"", "", "", "", ""},
         {"/srv/" + longName + "/" + longName + ".ini", "\\srv\\" + longName + "\\",
-         longName + ".ini", longName},
+         longName + ".ini", longName, ".ini"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.substr(0, 40));
@@ -96,6 +98,7 @@ TEST(ExtPath, SplitsIntoDirectoryNameAndExtension) {
         EXPECT_EQ(Show(path.GetDirectory()), c.directory);
         EXPECT_EQ(Show(path.GetFileName(true)), c.nameWithExtension);
         EXPECT_EQ(Show(path.GetFileName(false)), c.name);
+        EXPECT_EQ(Show(path.GetExtension()), c.extension);
     }
 }
 

@@ -31,6 +31,7 @@ struct Country {
     uint16_t bottom = 0;
     uint8_t flag = 0; // flag byte 6 of the common meta information
     std::vector<Tile> tiles{};
+    std::vector<fixtures::SpeedRow> speeds{}; // section 13 when not empty
 };
 
 inline Bytes CommonMeta(const Country& country) {
@@ -67,6 +68,9 @@ inline void WriteCountry(FileCache& cache, const WideString& path, const Country
         sections[id] = bytes;
     }
     sections[17] = CommonMeta(country);
+    if (!country.speeds.empty()) {
+        sections[13] = fixtures::BuildRoutingParameters(country.speeds);
+    }
     ASSERT_TRUE(WriteSectionFile(cache, path, sections));
 }
 
