@@ -12,11 +12,8 @@ TEST(MercatorGrid, ScaleToMercatorOriginTruncatesTowardZero) {
         int32_t mercator;
     };
     // -1 gives a negative product that is truncated, not rounded half up.
-    constexpr std::array<Case, 5> kCases{{{0, -20015087},
-                                          {1, -20015082},
-                                          {4161536, -1},
-                                          {8323072, 20015086},
-                                          {-1, -20015091}}};
+    constexpr std::array<Case, 5> kCases{
+        {{0, -20015087}, {1, -20015082}, {4161536, -1}, {8323072, 20015086}, {-1, -20015091}}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.grid);
         EXPECT_EQ(coord::ScaleToMercatorOrigin(c.grid), c.mercator);

@@ -270,8 +270,8 @@ public:
     virtual HRESULT MovePrevious() = 0;
     virtual HRESULT MoveFirst() = 0;
     virtual HRESULT MoveLast() = 0;
-    virtual HRESULT Open(VARIANT source, VARIANT activeConnection, LONG cursorType,
-                         LONG lockType, LONG options) = 0;
+    virtual HRESULT Open(VARIANT source, VARIANT activeConnection, LONG cursorType, LONG lockType,
+                         LONG options) = 0;
     virtual HRESULT Requery(LONG options) = 0;
     virtual HRESULT _xResync(LONG affectRecords) = 0;
     virtual HRESULT Update(VARIANT fields, VARIANT values) = 0;
@@ -298,8 +298,7 @@ public:
     virtual HRESULT put_Collect(VARIANT index, VARIANT value) = 0;
     virtual HRESULT get_MarshalOptions(LONG* out) = 0;
     virtual HRESULT put_MarshalOptions(LONG value) = 0;
-    virtual HRESULT Find(BSTR criteria, LONG skipRecords, LONG searchDirection,
-                         VARIANT start) = 0;
+    virtual HRESULT Find(BSTR criteria, LONG skipRecords, LONG searchDirection, VARIANT start) = 0;
     virtual HRESULT Cancel() = 0;
     virtual HRESULT get_DataSource(IUnknown** out) = 0;
     virtual HRESULT putref_DataSource(IUnknown* source) = 0;

@@ -134,8 +134,8 @@ HRESULT CGeoConnection::GetState(LONG* out) noexcept {
     });
 }
 
-HRESULT CGeoConnection::OpenConnection(BSTR connectionString, BSTR /*userId*/,
-                                       BSTR /*password*/, LONG /*options*/) noexcept {
+HRESULT CGeoConnection::OpenConnection(BSTR connectionString, BSTR /*userId*/, BSTR /*password*/,
+                                       LONG /*options*/) noexcept {
     return Locked(m_lock, u"IGeoConnection::Open: An exception occured", [&] {
         UpdateState();
         if (m_nState == geoStateOpen) {
@@ -156,8 +156,8 @@ HRESULT CGeoConnection::CloseConnection() noexcept {
     });
 }
 
-HRESULT CGeoConnection::ExecuteCommand(BSTR commandText, VARIANT* /*recordsAffected*/,
-                                       LONG options, IGeoRecordset** out) noexcept {
+HRESULT CGeoConnection::ExecuteCommand(BSTR commandText, VARIANT* /*recordsAffected*/, LONG options,
+                                       IGeoRecordset** out) noexcept {
     try {
         if (out == nullptr) {
             return E_FAIL;
@@ -193,8 +193,7 @@ HRESULT CGeoConnection::ExecuteCommand(BSTR commandText, VARIANT* /*recordsAffec
                 VariantInit(&value);
                 hr = ownParameter->get_Value(&value);
                 if (SUCCEEDED(hr)) {
-                    hr = recordset->QueryInterface(IID_IGeoParameter,
-                                                   recordsetParameter.PutVoid());
+                    hr = recordset->QueryInterface(IID_IGeoParameter, recordsetParameter.PutVoid());
                 }
                 if (SUCCEEDED(hr)) {
                     hr = recordsetParameter->put_Value(value);
@@ -256,7 +255,9 @@ HRESULT CGeoConnection::FinalConstruct() noexcept {
 
 CLayerGeoConnection::CLayerGeoConnection() : m_countries(std::make_unique<CCountryData>()) {}
 
-CLayerGeoConnection::~CLayerGeoConnection() { ReleaseAccesses(); }
+CLayerGeoConnection::~CLayerGeoConnection() {
+    ReleaseAccesses();
+}
 
 CDataAccessManager_Impl* CLayerGeoConnection::Manager() noexcept {
     return KernelDataAccess().Get();
@@ -277,7 +278,8 @@ void CLayerGeoConnection::ReleaseAccesses() noexcept {
 
 HRESULT CLayerGeoConnection::OpenConnection(BSTR connectionString, BSTR userId, BSTR password,
                                             LONG options) noexcept {
-    const HRESULT base = CGeoConnection::OpenConnection(connectionString, userId, password, options);
+    const HRESULT base =
+        CGeoConnection::OpenConnection(connectionString, userId, password, options);
     if (FAILED(base)) {
         return base;
     }

@@ -123,7 +123,7 @@ private:
     void ReleaseAccesses() noexcept;
     void PublishCountries();
 
-    std::vector<CDataAccess*> m_accesses; // one use each at the manager
+    std::vector<CDataAccess*> m_accesses;          // one use each at the manager
     CDataAccessManager_Impl* m_pManager = nullptr; // the manager m_accesses came from
     GeoRect m_totalRect;
     std::unique_ptr<CCountryData> m_countries;
@@ -194,8 +194,7 @@ public:
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
         return DISP_E_UNKNOWNNAME;
     }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                   UINT*) override {
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return DISP_E_MEMBERNOTFOUND;
     }
 

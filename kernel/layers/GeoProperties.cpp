@@ -85,9 +85,13 @@ HRESULT GeoGetIDsOfNames(std::span<const DispatchName> names, LPOLESTR* rgszName
 // ---------------------------------------------------------------------------------------------
 // CGeoProperty
 
-CGeoProperty::CGeoProperty() noexcept { VariantInit(&m_value); }
+CGeoProperty::CGeoProperty() noexcept {
+    VariantInit(&m_value);
+}
 
-CGeoProperty::~CGeoProperty() { VariantClear(&m_value); }
+CGeoProperty::~CGeoProperty() {
+    VariantClear(&m_value);
+}
 
 HRESULT CGeoProperty::get_Value(VARIANT* out) noexcept {
     if (out == nullptr) {
@@ -150,7 +154,9 @@ HRESULT CGeoProperty::get_Attributes(LONG* out) noexcept {
     return S_OK;
 }
 
-HRESULT CGeoProperty::put_Attributes(LONG /*value*/) noexcept { return E_NOTIMPL; }
+HRESULT CGeoProperty::put_Attributes(LONG /*value*/) noexcept {
+    return E_NOTIMPL;
+}
 
 HRESULT CGeoProperty::InterfaceSupportsErrorInfo(REFIID riid) noexcept {
     return riid == IID_IGeoProperty ? S_OK : S_FALSE;
@@ -173,9 +179,8 @@ HRESULT CGeoProperty::GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT c
 }
 
 HRESULT CGeoProperty::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*lcid*/,
-                             WORD /*wFlags*/, DISPPARAMS* /*pDispParams*/,
-                             VARIANT* /*pVarResult*/, EXCEPINFO* /*pExcepInfo*/,
-                             UINT* /*puArgErr*/) noexcept {
+                             WORD /*wFlags*/, DISPPARAMS* /*pDispParams*/, VARIANT* /*pVarResult*/,
+                             EXCEPINFO* /*pExcepInfo*/, UINT* /*puArgErr*/) noexcept {
     return DISP_E_MEMBERNOTFOUND;
 }
 
@@ -236,7 +241,9 @@ HRESULT CGeoProperties::get__NewEnum(IUnknown** out) noexcept {
     }
 }
 
-HRESULT CGeoProperties::Refresh() noexcept { return E_NOTIMPL; }
+HRESULT CGeoProperties::Refresh() noexcept {
+    return E_NOTIMPL;
+}
 
 HRESULT CGeoProperties::get_Item(VARIANT index, IGeoProperty** out) noexcept {
     if (out == nullptr) {
@@ -258,8 +265,7 @@ HRESULT CGeoProperties::GetTypeInfoCount(UINT* pctinfo) noexcept {
     return GeoGetTypeInfoCount(pctinfo);
 }
 
-HRESULT CGeoProperties::GetTypeInfo(UINT /*iTInfo*/, LCID /*lcid*/,
-                                    ITypeInfo** ppTInfo) noexcept {
+HRESULT CGeoProperties::GetTypeInfo(UINT /*iTInfo*/, LCID /*lcid*/, ITypeInfo** ppTInfo) noexcept {
     if (ppTInfo != nullptr) {
         *ppTInfo = nullptr;
     }

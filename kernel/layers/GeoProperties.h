@@ -73,8 +73,7 @@ private:
     bool m_bInitialised = false;
 };
 
-class CGeoProperties final
-    : public ComObject<CGeoProperties, IGeoProperties, ISupportErrorInfo> {
+class CGeoProperties final : public ComObject<CGeoProperties, IGeoProperties, ISupportErrorInfo> {
 public:
     CGeoProperties() noexcept;
     ~CGeoProperties();

@@ -14,7 +14,7 @@ int32_t GeoRecordBase::DistanceTo(const POINT& point) const {
     return static_cast<int32_t>(std::round(std::sqrt(dx * dx + dy * dy)));
 }
 
-bool GeoRecordBase::GetColumns(int32_t& /*count*/, const char (*& /*names*/)[60]) const {
+bool GeoRecordBase::GetColumns(int32_t& /*count*/, const char (*&/*names*/)[60]) const {
     return false;
 }
 
@@ -28,6 +28,8 @@ bool GeoRecordBase::QueryColumnExtra(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/
     return false;
 }
 
-bool GeoRecordBase::GetColumnValue(int32_t /*column*/, VARIANT& /*out*/) const { return false; }
+bool GeoRecordBase::GetColumnValue(int32_t /*column*/, VARIANT& /*out*/) const {
+    return false;
+}
 
 } // namespace layers
