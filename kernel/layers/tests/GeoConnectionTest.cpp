@@ -111,7 +111,8 @@ public:
     HRESULT put_DataMember(BSTR) override { return E_NOTIMPL; }
     HRESULT CompareBookmarks(VARIANT, VARIANT, LONG*) override { return E_NOTIMPL; }
     HRESULT Clone(LONG, IGeoRecordset**) override { return E_NOTIMPL; }
-    HRESULT Resync(LONG, LONG) override { return E_NOTIMPL; }};
+    HRESULT Resync(LONG, LONG) override { return E_NOTIMPL; }
+};
 
 // A layer model of the tests: its recordsets are fakes.
 class TestModel final : public GeoConnectionObject<TestModel, CLayerGeoConnection> {
