@@ -137,8 +137,7 @@ FolderWalker::FolderWalker(const ExtPath& folder, const ExtBSTR& pattern, EFindK
     : m_kind(kind), m_pattern(pattern), m_folder(folder) {
     m_folder.AddTrailingBackslash();
     m_entries = std::make_unique<FileFinder>(ExtBSTR(m_folder) + m_pattern, kind);
-    m_folders = std::make_unique<FileFinder>(ExtBSTR(m_folder) + ExtBSTR(u"*.*"),
-                                             kFindDirectories);
+    m_folders = std::make_unique<FileFinder>(ExtBSTR(m_folder) + ExtBSTR(u"*.*"), kFindDirectories);
 }
 
 FolderWalker::~FolderWalker() = default;
@@ -207,8 +206,8 @@ HRESULT CLocatingEngineConnection::PutConnectionString(BSTR text) noexcept {
     return result;
 }
 
-HRESULT CLocatingEngineConnection::OpenConnection(BSTR connectionString, BSTR userId,
-                                                  BSTR password, LONG options) noexcept {
+HRESULT CLocatingEngineConnection::OpenConnection(BSTR connectionString, BSTR userId, BSTR password,
+                                                  LONG options) noexcept {
     const HRESULT result =
         CLayerGeoConnection::OpenConnection(connectionString, userId, password, options);
     if (FAILED(result)) {

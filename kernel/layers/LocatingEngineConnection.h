@@ -39,8 +39,7 @@ public:
 class LocatingEngineFactory {
 public:
     virtual ~LocatingEngineFactory() = default;
-    virtual std::unique_ptr<LocatingEngine> CreateEngine(const ExtPath& folder,
-                                                         int32_t& group) = 0;
+    virtual std::unique_ptr<LocatingEngine> CreateEngine(const ExtPath& folder, int32_t& group) = 0;
 };
 
 // Coordinates back to addresses over the routing data of a folder.
@@ -55,8 +54,8 @@ class ReverseLocatorFactory {
 public:
     virtual ~ReverseLocatorFactory() = default;
     // A new locator that reads its data through manager (borrowed); null when none can be made.
-    virtual std::unique_ptr<ReverseLocator> CreateReverseLocator(
-        CDataAccessManager_Impl* manager) = 0;
+    virtual std::unique_ptr<ReverseLocator>
+    CreateReverseLocator(CDataAccessManager_Impl* manager) = 0;
 };
 
 // The factories the town connections of the process use (borrowed; they must outlive every
@@ -82,9 +81,9 @@ public:
 
 private:
     ExtPath m_path;
-    CDataAccessManager_Impl* m_pManager;           // borrowed
-    LocatingEngine* m_pEngine = nullptr;           // owned by the registry
-    std::shared_ptr<CSyncMutex> m_pEngineLock;     // shared with the registry entry
+    CDataAccessManager_Impl* m_pManager;       // borrowed
+    LocatingEngine* m_pEngine = nullptr;       // owned by the registry
+    std::shared_ptr<CSyncMutex> m_pEngineLock; // shared with the registry entry
 };
 
 // Walks a folder and all its sub-folders, depth first, for the entries that match a pattern

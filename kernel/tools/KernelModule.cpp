@@ -15,6 +15,7 @@
 #include "kernel/tools/AliasManager.h"
 #include "kernel/tools/GeoTool.h"
 #include "kernel/tools/Logger.h"
+#include "kernel/tools/Transform.h"
 #include "platform/dynlib/DynamicLibrary.h"
 
 #include <atomic>
@@ -94,12 +95,18 @@ const KernelClass kKernelClasses[] = {
       {&CLSID_Locator, u"Cartavion5.Kernel.Locator", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
+    {{&CLSID_Transform,
+      &CreateComInstance<CTransform>,
+      {&CLSID_Transform, u"Cartavion5.Kernel.Transform", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
 };
 
-const ClassEntry kClassEntries[] = {
-    kKernelClasses[0].entry, kKernelClasses[1].entry, kKernelClasses[2].entry,
-    kKernelClasses[3].entry, kKernelClasses[4].entry, kKernelClasses[5].entry,
-    kKernelClasses[6].entry, kKernelClasses[7].entry, kKernelClasses[8].entry};
+const ClassEntry kClassEntries[] = {kKernelClasses[0].entry, kKernelClasses[1].entry,
+                                    kKernelClasses[2].entry, kKernelClasses[3].entry,
+                                    kKernelClasses[4].entry, kKernelClasses[5].entry,
+                                    kKernelClasses[6].entry, kKernelClasses[7].entry,
+                                    kKernelClasses[8].entry, kKernelClasses[9].entry};
 static_assert(std::size(kClassEntries) == std::size(kKernelClasses));
 
 void SetPlatformContext() {

@@ -78,8 +78,8 @@ public:
 
 class FakeReverseLocatorFactory final : public layers::ReverseLocatorFactory {
 public:
-    std::unique_ptr<layers::ReverseLocator> CreateReverseLocator(
-        CDataAccessManager_Impl*) override {
+    std::unique_ptr<layers::ReverseLocator>
+    CreateReverseLocator(CDataAccessManager_Impl*) override {
         return std::make_unique<FakeReverseLocator>();
     }
 };
