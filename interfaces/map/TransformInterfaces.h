@@ -31,8 +31,7 @@ public:
     using Base = ITransform2;
 
     // points: count (x, y) pairs.
-    virtual HRESULT DoubleTrans(ECoordFormat from, ECoordFormat to, double* points,
-                                LONG count) = 0;
+    virtual HRESULT DoubleTrans(ECoordFormat from, ECoordFormat to, double* points, LONG count) = 0;
     virtual HRESULT DoubleShrinkTrans(ECoordFormat from, ECoordFormat to, double* points,
                                       LONG* count) = 0;
     virtual HRESULT Angle(POINT first, POINT second, double* angle) = 0;

@@ -13,6 +13,7 @@
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
 #include "kernel/tools/AliasManager.h"
+#include "kernel/tools/CodingTool.h"
 #include "kernel/tools/GeoTool.h"
 #include "kernel/tools/Logger.h"
 #include "kernel/tools/Transform.h"
@@ -95,6 +96,11 @@ const KernelClass kKernelClasses[] = {
       {&CLSID_Locator, u"Cartavion5.Kernel.Locator", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
+    {{&CLSID_CodingTool,
+      &CCodingTool::Create,
+      {&CLSID_CodingTool, u"Cartavion5.Kernel.CodingTool", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
     {{&CLSID_Transform,
       &CreateComInstance<CTransform>,
       {&CLSID_Transform, u"Cartavion5.Kernel.Transform", nullptr, nullptr, kApartment}},
@@ -102,11 +108,11 @@ const KernelClass kKernelClasses[] = {
      &NoClassStep},
 };
 
-const ClassEntry kClassEntries[] = {kKernelClasses[0].entry, kKernelClasses[1].entry,
-                                    kKernelClasses[2].entry, kKernelClasses[3].entry,
-                                    kKernelClasses[4].entry, kKernelClasses[5].entry,
-                                    kKernelClasses[6].entry, kKernelClasses[7].entry,
-                                    kKernelClasses[8].entry, kKernelClasses[9].entry};
+const ClassEntry kClassEntries[] = {
+    kKernelClasses[0].entry, kKernelClasses[1].entry, kKernelClasses[2].entry,
+    kKernelClasses[3].entry, kKernelClasses[4].entry, kKernelClasses[5].entry,
+    kKernelClasses[6].entry, kKernelClasses[7].entry, kKernelClasses[8].entry,
+    kKernelClasses[9].entry, kKernelClasses[10].entry};
 static_assert(std::size(kClassEntries) == std::size(kKernelClasses));
 
 void SetPlatformContext() {

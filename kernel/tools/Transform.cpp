@@ -32,18 +32,30 @@ constexpr int16_t kMinSecToGeo = 21;
 constexpr int16_t kUtmToGeo = 4;
 constexpr int16_t kGkToGeo = 37;
 
-bool IsLogical(ECoordFormat f) noexcept { return f == cfLOGICAL || f == cfMERCATOR; }
-bool IsKnown(ECoordFormat f) noexcept { return f >= cfLOGICAL && f <= cfGK; }
+bool IsLogical(ECoordFormat f) noexcept {
+    return f == cfLOGICAL || f == cfMERCATOR;
+}
+bool IsKnown(ECoordFormat f) noexcept {
+    return f >= cfLOGICAL && f <= cfGK;
+}
 
-bool ValidPixelRect(const RECT& r) noexcept { return r.left < r.right && r.top < r.bottom; }
-bool ValidLogicalRect(const RECT& r) noexcept { return r.left < r.right && r.bottom < r.top; }
+bool ValidPixelRect(const RECT& r) noexcept {
+    return r.left < r.right && r.top < r.bottom;
+}
+bool ValidLogicalRect(const RECT& r) noexcept {
+    return r.left < r.right && r.bottom < r.top;
+}
 bool SameRect(const RECT& a, const RECT& b) noexcept {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 // Half away from zero, into 32 bits.
-LONG Round(double v) noexcept { return static_cast<LONG>(std::round(v)); }
-LONG Truncate(double v) noexcept { return static_cast<LONG>(std::trunc(v)); }
+LONG Round(double v) noexcept {
+    return static_cast<LONG>(std::round(v));
+}
+LONG Truncate(double v) noexcept {
+    return static_cast<LONG>(std::trunc(v));
+}
 
 // The carry of a packed degrees-minutes-seconds value: 60.0 seconds become the next minute,
 // 60 minutes the next degree.
@@ -64,27 +76,28 @@ double SnapToGrid(int64_t v, bool isX) noexcept {
     if (isX && v + kHalfCircumference < 0) {
         v += kCircumference;
     }
-    const double grid = std::floor(static_cast<double>(v + kHalfCircumference) / kGridToMercator +
-                                   0.5);
+    const double grid =
+        std::floor(static_cast<double>(v + kHalfCircumference) / kGridToMercator + 0.5);
     return grid * kGridToMercator - static_cast<double>(kHalfCircumference);
 }
 
 } // namespace
 
-CTransform::CTransform() noexcept
-    : m_logicalRect{INT_MAX, INT_MIN, INT_MIN, INT_MAX} {
+CTransform::CTransform() noexcept : m_logicalRect{INT_MAX, INT_MIN, INT_MIN, INT_MAX} {
     CountObjectLifetime(kCountedName, true);
 }
 
-CTransform::~CTransform() { CountObjectLifetime(kCountedName, false); }
+CTransform::~CTransform() {
+    CountObjectLifetime(kCountedName, false);
+}
 
 void CTransform::ComputeScale() noexcept {
-    const float vertical = static_cast<float>(m_pixelRect.bottom - m_pixelRect.top) /
-                           static_cast<float>(static_cast<int64_t>(m_logicalRect.top) -
-                                              m_logicalRect.bottom);
-    const float horizontal = static_cast<float>(m_pixelRect.right - m_pixelRect.left) /
-                             static_cast<float>(static_cast<int64_t>(m_logicalRect.right) -
-                                                m_logicalRect.left);
+    const float vertical =
+        static_cast<float>(m_pixelRect.bottom - m_pixelRect.top) /
+        static_cast<float>(static_cast<int64_t>(m_logicalRect.top) - m_logicalRect.bottom);
+    const float horizontal =
+        static_cast<float>(m_pixelRect.right - m_pixelRect.left) /
+        static_cast<float>(static_cast<int64_t>(m_logicalRect.right) - m_logicalRect.left);
     m_fScale = std::min(vertical, horizontal);
     m_bValid = true;
 }
@@ -513,8 +526,7 @@ HRESULT CTransform::ShrinkTrans(ECoordFormat from, ECoordFormat to, POINT* point
     }
 }
 
-HRESULT CTransform::Trans(ECoordFormat from, ECoordFormat to, POINT* points,
-                          LONG count) noexcept {
+HRESULT CTransform::Trans(ECoordFormat from, ECoordFormat to, POINT* points, LONG count) noexcept {
     if (from == to) {
         return S_OK;
     }
