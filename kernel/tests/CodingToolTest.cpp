@@ -80,7 +80,9 @@ VARIANT Long(LONG value) {
     return v;
 }
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 class CodingToolTest : public testing::Test {
 protected:
@@ -89,8 +91,8 @@ protected:
         ExtPath folder(ExtBSTR(m_folder.Root().c_str()));
         folder.AddTrailingBackslash();
         ExtPath::SetModuleDirectory(folder);
-        ASSERT_EQ(CCodingTool::Create(nullptr, IID_ICoding, reinterpret_cast<void**>(
-                                                                m_tool.ReleaseAndGetAddressOf())),
+        ASSERT_EQ(CCodingTool::Create(nullptr, IID_ICoding,
+                                      reinterpret_cast<void**>(m_tool.ReleaseAndGetAddressOf())),
                   S_OK);
         ASSERT_EQ(m_tool->get_Countries(m_countries.ReleaseAndGetAddressOf()), S_OK);
         ASSERT_EQ(m_tool->get_Currencies(m_currencies.ReleaseAndGetAddressOf()), S_OK);
@@ -154,12 +156,9 @@ TEST_F(CodingToolTest, NamesGiveCodesAndFirstAlternatives) {
         bool all;
         const char16_t* text;
     };
-    const Case cases[] = {{kNameTypeIso2, false, u"DE"},
-                          {kNameTypeIso3, false, u"DEU"},
-                          {kNameTypePlate, false, u"D"},
-                          {9, false, u"Germany"},
-                          {9, true, u"Germany,Deutschland"},
-                          {7, false, u"Deutschland"}};
+    const Case cases[] = {{kNameTypeIso2, false, u"DE"},     {kNameTypeIso3, false, u"DEU"},
+                          {kNameTypePlate, false, u"D"},     {9, false, u"Germany"},
+                          {9, true, u"Germany,Deutschland"}, {7, false, u"Deutschland"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         EXPECT_EQ(Name(*germany, c.language, c.all), c.text);
@@ -195,8 +194,8 @@ TEST_F(CodingToolTest, FindComparesAlternativesWithoutRegardToCase) {
         {9, u"", u"", E_INVALIDARG, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.country, c.country + std::char_traits<char16_t>::length(
-                                                            c.country)));
+        SCOPED_TRACE(
+            std::string(c.country, c.country + std::char_traits<char16_t>::length(c.country)));
         Bstr country(c.country);
         Bstr province(c.province);
         USHORT code = 1;

@@ -77,7 +77,9 @@ bool LongOf(const VARIANT& value, LONG& out) noexcept {
     return true;
 }
 
-LANGID LanguageOf(LONG nameType) noexcept { return static_cast<LANGID>(nameType & 0xFFFF); }
+LANGID LanguageOf(LONG nameType) noexcept {
+    return static_cast<LANGID>(nameType & 0xFFFF);
+}
 
 HRESULT CopyOut(const ExtBSTR& text, BSTR* out) noexcept {
     *out = nullptr;
@@ -130,9 +132,8 @@ ExtBSTR SectionName(const char16_t* kind, int32_t number) {
 
 ExtBSTR ReadString(const ExtPath& file, const ExtBSTR& section, const char16_t* key) {
     std::u16string buffer(4096, u'\0');
-    const DWORD length =
-        GetPrivateProfileStringW(section.Get(), key, u"", buffer.data(),
-                                 static_cast<DWORD>(buffer.size()), file.Get());
+    const DWORD length = GetPrivateProfileStringW(section.Get(), key, u"", buffer.data(),
+                                                  static_cast<DWORD>(buffer.size()), file.Get());
     buffer.resize(length);
     return ExtBSTR(buffer.c_str());
 }
@@ -277,7 +278,9 @@ HRESULT CCountry::get_ParentCode(USHORT* out) noexcept {
 // ---------------------------------------------------------------------------------------------
 // CCountries
 
-CCountries::~CCountries() { Clear(); }
+CCountries::~CCountries() {
+    Clear();
+}
 
 void CCountries::Clear() noexcept {
     for (auto& [code, entry] : m_entries) {
@@ -502,8 +505,8 @@ void CCurrencies::Write(const ExtPath& file) const {
 HRESULT CConfiguration::ReadFile(BSTR path) noexcept {
     return Guard([&] {
         const ExtPath file{ExtBSTR(path)};
-        const DWORD attributes = file.Length() > 0 ? GetFileAttributesW(file.Get())
-                                                   : INVALID_FILE_ATTRIBUTES;
+        const DWORD attributes =
+            file.Length() > 0 ? GetFileAttributesW(file.Get()) : INVALID_FILE_ATTRIBUTES;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             return E_INVALIDARG;
         }

@@ -34,8 +34,7 @@ public:
                           DISPID* rgDispId) override {
         return DispatchGetIDsOfNames(Derived::kDispatchNames, rgszNames, cNames, rgDispId);
     }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                   UINT*) override {
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return DISP_E_MEMBERNOTFOUND;
     }
 
