@@ -17,6 +17,9 @@ int32_t GridCoordinate(int32_t v) noexcept {
 } // namespace
 
 int32_t ScaleToMercatorOrigin(int32_t v) noexcept {
+    // Truncation after adding 0.5 is the conversion's definition: a negative product is
+    // rounded toward zero, not to the nearest value.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     const int64_t scaled = static_cast<int64_t>(static_cast<double>(v) * kGridToMercator + 0.5);
     return static_cast<int32_t>(static_cast<uint32_t>(scaled - kMercatorHalfCircumference));
 }

@@ -75,8 +75,7 @@ int32_t LocatingEngineRegistryCount() noexcept {
 // ---------------------------------------------------------------------------------------------
 // LocatingEngineRef
 
-LocatingEngineRef::LocatingEngineRef(const ExtPath& path, CDataAccessManager_Impl* manager)
-    : m_path(path), m_pManager(manager) {
+LocatingEngineRef::LocatingEngineRef(ExtPath path) : m_path(std::move(path)) {
     Registry& registry = TheRegistry();
     CSyncLock held(registry.lock);
     held.Lock(INFINITE);
@@ -133,8 +132,8 @@ LocatingEngineRef::~LocatingEngineRef() {
 // ---------------------------------------------------------------------------------------------
 // FolderWalker
 
-FolderWalker::FolderWalker(const ExtPath& folder, const ExtBSTR& pattern, EFindKind kind)
-    : m_kind(kind), m_pattern(pattern), m_folder(folder) {
+FolderWalker::FolderWalker(ExtPath folder, ExtBSTR pattern, EFindKind kind)
+    : m_kind(kind), m_pattern(std::move(pattern)), m_folder(std::move(folder)) {
     m_folder.AddTrailingBackslash();
     m_entries = std::make_unique<FileFinder>(ExtBSTR(m_folder) + m_pattern, kind);
     m_folders = std::make_unique<FileFinder>(ExtBSTR(m_folder) + ExtBSTR(u"*.*"), kFindDirectories);
@@ -243,7 +242,7 @@ HRESULT CLocatingEngineConnection::CloseConnection() noexcept {
 
 void CLocatingEngineConnection::EnsureLocatingEngine() {
     if (!m_pEngineRef) {
-        m_pEngineRef = std::make_unique<LocatingEngineRef>(m_connectionPath, Manager());
+        m_pEngineRef = std::make_unique<LocatingEngineRef>(m_connectionPath);
     }
 }
 

@@ -70,7 +70,7 @@ int32_t LocatingEngineRegistryCount() noexcept;
 // One connection's use of a shared engine.
 class LocatingEngineRef {
 public:
-    LocatingEngineRef(const ExtPath& path, CDataAccessManager_Impl* manager);
+    explicit LocatingEngineRef(ExtPath path);
     // Gives back the registry use; the last one destroys the engine.
     virtual ~LocatingEngineRef();
     LocatingEngineRef(const LocatingEngineRef&) = delete;
@@ -81,7 +81,6 @@ public:
 
 private:
     ExtPath m_path;
-    CDataAccessManager_Impl* m_pManager;       // borrowed
     LocatingEngine* m_pEngine = nullptr;       // owned by the registry
     std::shared_ptr<CSyncMutex> m_pEngineLock; // shared with the registry entry
 };
@@ -90,7 +89,7 @@ private:
 // (files or folders): the matches of a folder come before those of its sub-folders.
 class FolderWalker {
 public:
-    FolderWalker(const ExtPath& folder, const ExtBSTR& pattern, EFindKind kind);
+    FolderWalker(ExtPath folder, ExtBSTR pattern, EFindKind kind);
     ~FolderWalker();
     FolderWalker(const FolderWalker&) = delete;
     FolderWalker& operator=(const FolderWalker&) = delete;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
 #include <vector>
 
@@ -427,6 +428,9 @@ HRESULT CTransform::IntegerConversion(ECoordFormat from, ECoordFormat to, POINT*
 
 HRESULT CTransform::RealConversion(ECoordFormat from, ECoordFormat to, double* points,
                                    LONG& count) {
+    // The coordinates of pair i.
+    auto X = [points](LONG i) -> double& { return points[2 * static_cast<ptrdiff_t>(i)]; };
+    auto Y = [points](LONG i) -> double& { return points[2 * static_cast<ptrdiff_t>(i) + 1]; };
     ECoordFormat current = from;
     while (current != to && !(IsLogical(current) && IsLogical(to))) {
         if (IsLogical(current)) {
@@ -437,40 +441,39 @@ HRESULT CTransform::RealConversion(ECoordFormat from, ECoordFormat to, double* p
                 }
                 LONG written = 0;
                 for (LONG i = 0; i < count; ++i) {
-                    const float x = static_cast<float>(points[2 * i]);
-                    const float y = static_cast<float>(points[2 * i + 1]);
+                    const float x = static_cast<float>(X(i));
+                    const float y = static_cast<float>(Y(i));
                     const double px = std::round(
                         m_pixelCentreX + m_fScale * (x - static_cast<float>(m_logicalCentreX)));
                     const double py = std::round(
                         m_pixelCentreY + m_fScale * (static_cast<float>(m_logicalCentreY) - y));
-                    if (written > 0 && points[2 * (written - 1)] == px &&
-                        points[2 * (written - 1) + 1] == py) {
+                    if (written > 0 && X(written - 1) == px && Y(written - 1) == py) {
                         continue;
                     }
-                    points[2 * written] = px;
-                    points[2 * written + 1] = py;
+                    X(written) = px;
+                    Y(written) = py;
                     ++written;
                 }
                 count = written;
                 if (m_bRotated) {
                     for (LONG i = 0; i < count; ++i) {
-                        const double dx = points[2 * i] - m_pixelCentreX;
-                        const double dy = points[2 * i + 1] - m_pixelCentreY;
-                        points[2 * i] = m_pixelCentreX + dx * m_cosine - dy * m_sine;
-                        points[2 * i + 1] = m_pixelCentreY + dy * m_cosine + dx * m_sine;
+                        const double dx = X(i) - m_pixelCentreX;
+                        const double dy = Y(i) - m_pixelCentreY;
+                        X(i) = m_pixelCentreX + dx * m_cosine - dy * m_sine;
+                        Y(i) = m_pixelCentreY + dy * m_cosine + dx * m_sine;
                     }
                 }
                 return S_OK;
             }
             for (LONG i = 0; i < count; ++i) {
                 ECoordFormat step = cfMERCATOR;
-                PointD p{points[2 * i], points[2 * i + 1]};
+                PointD p{X(i), Y(i)};
                 const HRESULT hr = LibraryStep(step, to, p);
                 if (hr != S_OK) {
                     return hr;
                 }
-                points[2 * i] = p.x;
-                points[2 * i + 1] = p.y;
+                X(i) = p.x;
+                Y(i) = p.y;
             }
             return S_OK;
         }
@@ -480,16 +483,16 @@ HRESULT CTransform::RealConversion(ECoordFormat from, ECoordFormat to, double* p
                 return E_ABORT;
             }
             for (LONG i = 0; i < count; ++i) {
-                double x = points[2 * i];
-                double y = points[2 * i + 1];
+                double x = X(i);
+                double y = Y(i);
                 if (m_bRotated) {
                     const double dx = x - m_pixelCentreX;
                     const double dy = y - m_pixelCentreY;
                     x = m_pixelCentreX + dy * m_sine + dx * m_cosine;
                     y = m_pixelCentreY + dy * m_cosine - dx * m_sine;
                 }
-                points[2 * i] = (x - m_pixelCentreX) / m_fScale + m_logicalCentreX;
-                points[2 * i + 1] = (m_pixelCentreY - y) / m_fScale + m_logicalCentreY;
+                X(i) = (x - m_pixelCentreX) / m_fScale + m_logicalCentreX;
+                Y(i) = (m_pixelCentreY - y) / m_fScale + m_logicalCentreY;
             }
             current = cfLOGICAL;
             continue;
@@ -497,13 +500,13 @@ HRESULT CTransform::RealConversion(ECoordFormat from, ECoordFormat to, double* p
         ECoordFormat reached = IsLogical(to) || to == cfPIXEL ? cfMERCATOR : to;
         for (LONG i = 0; i < count; ++i) {
             reached = current;
-            PointD p{points[2 * i], points[2 * i + 1]};
+            PointD p{X(i), Y(i)};
             const HRESULT hr = LibraryStep(reached, to, p);
             if (hr != S_OK) {
                 return hr;
             }
-            points[2 * i] = p.x;
-            points[2 * i + 1] = p.y;
+            X(i) = p.x;
+            Y(i) = p.y;
         }
         current = reached;
     }
@@ -590,7 +593,7 @@ HRESULT CTransform::DoubleTrans(ECoordFormat from, ECoordFormat to, double* poin
     HRESULT hr = S_OK;
     for (LONG i = 0; i < count; ++i) {
         LONG one = 1;
-        hr = DoubleShrinkTrans(from, to, &points[2 * i], &one);
+        hr = DoubleShrinkTrans(from, to, points + 2 * static_cast<ptrdiff_t>(i), &one);
         if (FAILED(hr)) {
             return hr;
         }
