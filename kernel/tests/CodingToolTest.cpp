@@ -141,6 +141,14 @@ TEST_F(CodingToolTest, ReadingStopsAtAGapAndTheFirstOfACodeWins) {
     EXPECT_EQ(m_countries->get_count(&count), S_OK);
     EXPECT_EQ(count, 2);
 
+    // A code whose low 16 bits are 0 is passed over: written back it would end the table.
+    m_folder.Write("wide.ini", "[Country1]\nCode=65536\n[Country2]\nCode=2\n");
+    Bstr wide(Wide(m_folder.Path("wide.ini")));
+    EXPECT_EQ(configuration->ReadFile(wide.value), S_OK);
+    EXPECT_EQ(m_countries->get_count(&count), S_OK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(configuration->ReadFile(gap.value), S_OK);
+
     Bstr missing(Wide(m_folder.Path("none.ini")));
     EXPECT_EQ(configuration->ReadFile(missing.value), E_INVALIDARG);
     Bstr folder(Wide(m_folder.Root()));

@@ -372,7 +372,9 @@ void CCountries::Read(const ExtPath& file) {
             return;
         }
         const auto key = static_cast<USHORT>(code);
-        if (m_entries.count(key) != 0) {
+        // Codes are 16 bits: one whose low half is 0 would write a section that ends the
+        // table for the next reader, so it is passed over like a repeated code.
+        if (key == 0 || m_entries.count(key) != 0) {
             continue;
         }
         MultiLanguageText names;
@@ -477,7 +479,9 @@ void CCurrencies::Read(const ExtPath& file) {
             return;
         }
         const auto key = static_cast<USHORT>(code);
-        if (m_entries.count(key) != 0) {
+        // Codes are 16 bits: one whose low half is 0 would write a section that ends the
+        // table for the next reader, so it is passed over like a repeated code.
+        if (key == 0 || m_entries.count(key) != 0) {
             continue;
         }
         MultiLanguageText names;
