@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ComPtr<kernel::CCountries> countries = MakeComObject<kernel::CCountries>();
     ComPtr<kernel::CCurrencies> currencies = MakeComObject<kernel::CCurrencies>();
     const Tables first = Read(input, countries, currencies);
-    if (first.countries < 0) {
-        return 0;
+    if (first.countries <= 0 && first.currencies <= 0) {
+        return 0; // empty tables write no file
     }
     ComPtr<kernel::CConfiguration> configuration =
         MakeComObject<kernel::CConfiguration>(countries, currencies);
