@@ -2,8 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/layers/KernelError.h"
-#include "platform/com/EnumVariant.h"
-#include "platform/com/Enumerator.h"
+#include "platform/com/VariantSnapshot.h"
 
 #include <array>
 #include <memory>
@@ -19,32 +18,6 @@ constexpr std::array<DispatchName, 4> kCollectionNames = {
     {{u"count", 1}, {u"_NewEnum", DISPID_NEWENUM}, {u"Refresh", 2}, {u"Item", DISPID_VALUE}}};
 constexpr std::array<DispatchName, 5> kPropertyNames = {
     {{u"Value", DISPID_VALUE}, {u"name", 1}, {u"Type", 2}, {u"Attributes", 3}}};
-
-// A variant the enumerator's snapshot owns.
-struct OwnedVariant {
-    OwnedVariant() { VariantInit(&value); }
-    OwnedVariant(const OwnedVariant& other) {
-        VariantInit(&value);
-        if (FAILED(VariantCopy(&value, &other.value))) {
-            throw std::bad_alloc();
-        }
-    }
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-    ~OwnedVariant() { VariantClear(&value); }
-    VARIANT value;
-};
-
-struct VariantEnumPolicy {
-    using Stored = OwnedVariant;
-    using Out = VARIANT;
-    static HRESULT Copy(Out& out, const Stored& in) {
-        VariantInit(&out);
-        return VariantCopy(&out, &in.value);
-    }
-    static void Free(Out& out) { VariantClear(&out); }
-};
-
-using VariantEnumerator = Enumerator<IEnumVARIANT, VariantEnumPolicy>;
 
 // A copy of text for an out parameter: the null BSTR for the empty text.
 HRESULT CopyOut(const ExtBSTR& text, BSTR* out) noexcept {

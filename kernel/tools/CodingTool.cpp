@@ -2,9 +2,8 @@
 
 #include "common/bstr/ExtPath.h"
 #include "platform/base/CaseFold.h"
-#include "platform/com/EnumVariant.h"
-#include "platform/com/Enumerator.h"
 #include "platform/com/Guard.h"
+#include "platform/com/VariantSnapshot.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/profile/ProfileStrings.h"
 
@@ -20,32 +19,6 @@ constexpr const char16_t* kCodingFile = u"CodingInfo.ini";
 constexpr const char16_t* kCountrySection = u"Country";
 constexpr const char16_t* kCurrencySection = u"Currency";
 constexpr const char16_t* kNameKey = u"Name";
-
-// A variant the enumerator's snapshot owns.
-struct OwnedVariant {
-    OwnedVariant() { VariantInit(&value); }
-    OwnedVariant(const OwnedVariant& other) {
-        VariantInit(&value);
-        if (FAILED(VariantCopy(&value, &other.value))) {
-            throw std::bad_alloc();
-        }
-    }
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-    ~OwnedVariant() { VariantClear(&value); }
-    VARIANT value;
-};
-
-struct VariantEnumPolicy {
-    using Stored = OwnedVariant;
-    using Out = VARIANT;
-    static HRESULT Copy(Out& out, const Stored& in) {
-        VariantInit(&out);
-        return VariantCopy(&out, &in.value);
-    }
-    static void Free(Out& out) { VariantClear(&out); }
-};
-
-using VariantEnumerator = Enumerator<IEnumVARIANT, VariantEnumPolicy>;
 
 // A snapshot enumerator over the entries of a table, each as VT_DISPATCH, in code order.
 template <class Map> HRESULT EnumerateEntries(const Map& entries, IUnknown** out) {
