@@ -50,6 +50,9 @@ class CDataAccessManager_Impl;
 
 namespace layers {
 
+// The member names of IGeoConnection and IGeoResultLimit for late-bound callers.
+HRESULT GeoConnectionIDsOfNames(LPOLESTR* rgszNames, UINT cNames, DISPID* rgDispId) noexcept;
+
 class CGeoConnection : public CGeo {
 public:
     CGeoConnection();
@@ -191,8 +194,9 @@ public:
         }
         return E_NOTIMPL;
     }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-        return DISP_E_UNKNOWNNAME;
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
+                          DISPID* rgDispId) override {
+        return GeoConnectionIDsOfNames(rgszNames, cNames, rgDispId);
     }
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return DISP_E_MEMBERNOTFOUND;

@@ -313,6 +313,18 @@ TEST_F(GeoConnectionTest, TimeoutAndResultLimitAreOnlyStored) {
     EXPECT_EQ(model->get_ConnectionString(nullptr), E_FAIL);
 }
 
+TEST_F(GeoConnectionTest, LateBoundCallersFindTheMembersByName) {
+    ComPtr<TestModel> model = NewModel();
+    UINT count = 0;
+    EXPECT_EQ(model->GetTypeInfoCount(&count), S_OK);
+    EXPECT_EQ(count, 1U);
+    std::u16string name = u"resultlimit";
+    LPOLESTR names[] = {name.data()};
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(model->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, 22);
+}
+
 TEST_F(GeoConnectionTest, OnlyLevelOneFilesMakeTheTotalRectangleAndSubFoldersAreSearched) {
     ComPtr<TestModel> germany = NewModel();
     Bstr two(Path("two"));
