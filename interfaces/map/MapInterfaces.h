@@ -1,7 +1,7 @@
 #pragma once
 // The interfaces of the map model, map view, presenters and layers through which the kernel's
 // objects find each other. Each lists its methods in slot order; the objects behind them are
-// the kernel's map model, map view, map presenter and layer classes. ITransform, IQuickInfo,
+// the kernel's map model, map view, map presenter and layer classes. IQuickInfo,
 // IDetail and the layer search interfaces declare only their identity here: their methods come
 // with the classes that serve them.
 
@@ -319,6 +319,26 @@ protected:
     ~INavigate() = default;
 };
 
+// The point conversions of a view (the kernel's transform object; interfaces/map/
+// TransformInterfaces.h holds its further interfaces).
+class ITransform : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ITransform;
+    using Base = IUnknown;
+
+    virtual HRESULT get_LogicalRect(RECT* pVal) = 0;
+    virtual HRESULT put_LogicalRect(RECT newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_PixelRect(RECT* pVal) = 0;
+    virtual HRESULT put_PixelRect(RECT newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT get_RotationAngle(double* pVal) = 0;
+    virtual HRESULT put_RotationAngle(double newVal, ENavigateFlags navFlags) = 0;
+    virtual HRESULT Trans(ECoordFormat from, ECoordFormat to, POINT* points, LONG count) = 0;
+    virtual HRESULT ShrinkTrans(ECoordFormat from, ECoordFormat to, POINT* points, LONG* count) = 0;
+
+protected:
+    ~ITransform() = default;
+};
+
 // Identities whose methods come with their classes.
 #define CARTAVION_IDENTITY_INTERFACE(Name)                                                         \
     class Name : public IUnknown {                                                                 \
@@ -329,7 +349,6 @@ protected:
     protected:                                                                                     \
         ~Name() = default;                                                                         \
     };
-CARTAVION_IDENTITY_INTERFACE(ITransform)
 CARTAVION_IDENTITY_INTERFACE(IQuickInfo)
 #undef CARTAVION_IDENTITY_INTERFACE
 

@@ -2,9 +2,8 @@
 
 #include "common/component/ObjectLifetime.h"
 #include "common/variant/VariantArray.h"
-#include "platform/com/EnumVariant.h"
-#include "platform/com/Enumerator.h"
 #include "platform/com/Guard.h"
+#include "platform/com/VariantSnapshot.h"
 
 #include <array>
 #include <memory>
@@ -24,32 +23,6 @@ constexpr std::array<DispatchName, 6> kNames = {{{u"count", 1},
                                                  {u"Add", 2},
                                                  {u"Remove", 3},
                                                  {u"Clear", 4}}};
-
-// A variant the snapshot owns.
-struct OwnedVariant {
-    OwnedVariant() { VariantInit(&value); }
-    OwnedVariant(const OwnedVariant& other) {
-        VariantInit(&value);
-        if (FAILED(VariantCopy(&value, &other.value))) {
-            throw std::bad_alloc();
-        }
-    }
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-    ~OwnedVariant() { VariantClear(&value); }
-    VARIANT value;
-};
-
-struct VariantEnumPolicy {
-    using Stored = OwnedVariant;
-    using Out = VARIANT;
-    static HRESULT Copy(Out& out, const Stored& in) {
-        VariantInit(&out);
-        return VariantCopy(&out, &in.value);
-    }
-    static void Free(Out& out) { VariantClear(&out); }
-};
-
-using VariantEnumerator = Enumerator<IEnumVARIANT, VariantEnumPolicy>;
 
 // The element's VT_I4 value; false when it is empty or does not convert.
 bool LongOf(const VARIANT& element, LONG& out) {

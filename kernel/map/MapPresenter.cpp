@@ -1,5 +1,7 @@
 #include "kernel/map/MapPresenter.h"
 
+#include "kernel/layers/KernelDataAccess.h"
+
 #include "common/component/ComponentHelpers.h"
 #include "common/component/ObjectLifetime.h"
 #include "kernel/geoaccess/DataAccessManager.h"
@@ -54,8 +56,7 @@ ComPtr<ITemporaryInteractor> TemporaryInteractorOf(IUnknown* view) {
 } // namespace
 
 DataAccessManagerHolder& KernelDataAccess() {
-    static DataAccessManagerHolder holder;
-    return holder;
+    return layers::KernelDataAccess();
 }
 
 USHORT GeoLanguageID() noexcept {

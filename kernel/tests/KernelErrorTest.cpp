@@ -1,7 +1,7 @@
 // The kernel's failure reporting: what each kind of throw leaves in the thread's error info
 // and the log, and what the method returns.
 
-#include "kernel/tools/KernelError.h"
+#include "kernel/layers/KernelError.h"
 #include "kernel/tests/KernelTestSupport.h"
 
 #include "platform/com/ComError.h"

@@ -1,7 +1,7 @@
 #include "kernel/tools/AliasManager.h"
 
 #include "common/text/TextConversion.h"
-#include "kernel/tools/KernelError.h"
+#include "kernel/layers/KernelError.h"
 #include "platform/base/WholeFile.h"
 #include "platform/com/Bstr.h"
 #include "platform/fs/NativePath.h"

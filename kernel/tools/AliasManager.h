@@ -13,7 +13,7 @@
 // Word separators: space, "-", "/", "+".
 //
 // Errors: see interfaces/kernel/KernelToolInterfaces.h; every failure goes through the
-// kernel's reporting (kernel/tools/KernelError.h). Threads: one at a time, no lock.
+// kernel's reporting (kernel/layers/KernelError.h). Threads: one at a time, no lock.
 
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/kernel/KernelToolInterfaces.h"

@@ -14,11 +14,15 @@
 #include "kernel/map/MapPresenter.h"
 #include "kernel/tools/AliasManager.h"
 #include "kernel/tools/Clip.h"
+#include "kernel/tools/CodingTool.h"
 #include "kernel/tools/GeoTool.h"
 #include "kernel/tools/Logger.h"
+#include "kernel/tools/Transform.h"
 #include "platform/dynlib/DynamicLibrary.h"
 
+#include <array>
 #include <atomic>
+#include <utility>
 
 namespace kernel {
 
@@ -100,14 +104,25 @@ const KernelClass kKernelClasses[] = {
       {&CLSID_Clip, u"Cartavion5.Kernel.Clip", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
+    {{&CLSID_CodingTool,
+      &CCodingTool::Create,
+      {&CLSID_CodingTool, u"Cartavion5.Kernel.CodingTool", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_Transform,
+      &CreateComInstance<CTransform>,
+      {&CLSID_Transform, u"Cartavion5.Kernel.Transform", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
 };
 
-const ClassEntry kClassEntries[] = {kKernelClasses[0].entry, kKernelClasses[1].entry,
-                                    kKernelClasses[2].entry, kKernelClasses[3].entry,
-                                    kKernelClasses[4].entry, kKernelClasses[5].entry,
-                                    kKernelClasses[6].entry, kKernelClasses[7].entry,
-                                    kKernelClasses[8].entry, kKernelClasses[9].entry};
-static_assert(std::size(kClassEntries) == std::size(kKernelClasses));
+// The registration table: the entries of the class table, in its order.
+template <size_t... Index>
+std::array<ClassEntry, sizeof...(Index)> EntriesOf(std::index_sequence<Index...>) {
+    return {kKernelClasses[Index].entry...};
+}
+const std::array<ClassEntry, std::size(kKernelClasses)> kClassEntries =
+    EntriesOf(std::make_index_sequence<std::size(kKernelClasses)>());
 
 void SetPlatformContext() {
     PlatformContext::Set(kMultiThreaded);
@@ -224,10 +239,7 @@ std::span<const ClassEntry> KernelClasses() noexcept {
 }
 
 HRESULT RegisterKernelServer(const void* anchor) noexcept {
-    for (const ClassEntry& entry : kClassEntries) {
-        UnregisterComClass(entry.registration);
-    }
-    return ModuleRegisterServer(kClassEntries, anchor);
+    return ModuleReregisterServer(kClassEntries, anchor);
 }
 
 HRESULT UnregisterKernelServer() noexcept {

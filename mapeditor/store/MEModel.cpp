@@ -1,7 +1,7 @@
 #include "mapeditor/store/MEModel.h"
 
 #include "common/bstr/ExtPath.h"
-#include "kernel/tools/KernelError.h"
+#include "kernel/layers/KernelError.h"
 #include "mapeditor/view/MapEditSettings.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"

@@ -1,7 +1,7 @@
 #include "routing/base/RtgException.h"
 
 #include "common/log/LogClient.h"
-#include "kernel/tools/KernelError.h"
+#include "kernel/layers/KernelError.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "kernel/tools/KernelError.h"
+#include "kernel/layers/KernelError.h"
 
 #include "common/bstr/ExtPath.h"
 #include "common/log/LogClient.h"

@@ -1,0 +1,407 @@
+#include "kernel/layers/GeoConnection.h"
+
+#include "common/bstr/ExtPath.h"
+#include "common/coord/MercatorGrid.h"
+#include "common/variant/VariantArray.h"
+#include "kernel/geoaccess/CountryData.h"
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/DataLocator.h"
+#include "kernel/layers/KernelDataAccess.h"
+#include "kernel/layers/KernelError.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <stdexcept>
+
+namespace layers {
+namespace {
+
+constexpr const char16_t* kAvailableCountries = u"AvailableCountries";
+constexpr GeoDataTypeEnum kCountryListType = static_cast<GeoDataTypeEnum>(geoArray | geoVariant);
+constexpr int32_t kCountryColumns = 2;
+
+HRESULT Fail(HRESULT code, const char16_t* message) noexcept {
+    kernel::ReportComError(ExtBSTR(message), IID_IGeoConnection);
+    return code;
+}
+
+// Runs body under the connection lock; a fault gives E_FAIL with faultMessage.
+template <class Body>
+HRESULT Locked(CSyncMutex& lock, const char16_t* faultMessage, Body&& body) noexcept {
+    try {
+        CSyncLock held(lock);
+        held.Lock(INFINITE);
+        return body();
+    } catch (...) {
+        return Fail(E_FAIL, faultMessage);
+    }
+}
+
+// ".LV1" of a path ending in that extension, in any letter case.
+bool IsLevelOneFile(const WideString& path) {
+    const std::u16string text(path.IsEmpty() ? u"" : path.CStr());
+    const size_t dot = text.rfind(u'.');
+    const size_t separator = text.find_last_of(u"/\\");
+    if (dot == std::u16string::npos || (separator != std::u16string::npos && dot < separator)) {
+        return false;
+    }
+    return ExtBSTR(text.substr(dot).c_str()).ToUpper() == ExtBSTR(u".LV1");
+}
+
+// The members of IGeoConnection and IGeoResultLimit by name.
+constexpr std::array<DispatchName, 23> kConnectionNames{{
+    {u"Properties", 500},
+    {u"ConnectionString", DISPID_VALUE},
+    {u"CommandTimeout", 2},
+    {u"ConnectionTimeout", 3},
+    {u"Version", 4},
+    {u"Close", 5},
+    {u"Execute", 6},
+    {u"BeginTrans", 7},
+    {u"CommitTrans", 8},
+    {u"RollbackTrans", 9},
+    {u"Open", 10},
+    {u"Errors", 11},
+    {u"DefaultDatabase", 12},
+    {u"IsolationLevel", 13},
+    {u"Attributes", 14},
+    {u"CursorLocation", 15},
+    {u"Mode", 16},
+    {u"Provider", 17},
+    {u"State", 18},
+    {u"OpenSchema", 19},
+    {u"Cancel", 20},
+    {u"ExceedsResultLimit", 21},
+    {u"ResultLimit", 22},
+}};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CGeoConnection
+
+HRESULT GeoConnectionIDsOfNames(LPOLESTR* rgszNames, UINT cNames, DISPID* rgDispId) noexcept {
+    return GeoGetIDsOfNames(kConnectionNames, rgszNames, cNames, rgDispId);
+}
+
+CGeoConnection::CGeoConnection() = default;
+
+CGeoConnection::~CGeoConnection() = default;
+
+HRESULT CGeoConnection::GetConnectionString(BSTR* out) noexcept {
+    return Locked(m_lock, u"IGeoConnection::get_ConnectionString: An exception occured", [&] {
+        if (out == nullptr) {
+            throw std::invalid_argument("null out pointer");
+        }
+        *out = nullptr;
+        if (m_connectionString.Length() > 0) {
+            *out = SysAllocStringLen(m_connectionString.Get(),
+                                     static_cast<UINT>(m_connectionString.Length()));
+            if (*out == nullptr) {
+                throw std::bad_alloc();
+            }
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CGeoConnection::PutConnectionString(BSTR text) noexcept {
+    return Locked(m_lock, u"IGeoConnection::put_ConnectionString: An exception occured", [&] {
+        if (m_nState == geoStateOpen) {
+            return Fail(E_FAIL, u"IGeoConnection::put_ConnectionString: The table is still open");
+        }
+        m_connectionString = ExtBSTR(text);
+        return S_OK;
+    });
+}
+
+HRESULT CGeoConnection::GetCommandTimeout(LONG* out) noexcept {
+    if (out != nullptr) {
+        *out = m_nCommandTimeout;
+    }
+    return S_OK;
+}
+
+HRESULT CGeoConnection::PutCommandTimeout(LONG value) noexcept {
+    m_nCommandTimeout = value;
+    return S_OK;
+}
+
+HRESULT CGeoConnection::GetMode(GeoConnectModeEnum* out) noexcept {
+    return Locked(m_lock, u"IGeoConnection::get_Mode: An exception occured", [&] {
+        if (out == nullptr) {
+            throw std::invalid_argument("null out pointer");
+        }
+        *out = static_cast<GeoConnectModeEnum>(m_nMode);
+        return S_OK;
+    });
+}
+
+HRESULT CGeoConnection::PutMode(GeoConnectModeEnum value) noexcept {
+    return Locked(m_lock, u"IGeoConnection::put_Mode: An exception occured", [&] {
+        UpdateState();
+        if (m_nState == geoStateOpen) {
+            return Fail(E_FAIL, u"IGeoConnection::put_Mode: This property can not be written "
+                                u"while the connection is open");
+        }
+        if (value != geoModeRead && value != geoModeReadWrite) {
+            return Fail(E_INVALIDARG, u"IGeoConnection::put_Mode: Invalid value for property mode");
+        }
+        m_nMode = value;
+        return S_OK;
+    });
+}
+
+HRESULT CGeoConnection::GetState(LONG* out) noexcept {
+    return Locked(m_lock, u"IGeoConnection::get_State: An exception occured", [&] {
+        if (out == nullptr) {
+            throw std::invalid_argument("null out pointer");
+        }
+        UpdateState();
+        *out = m_nState;
+        return S_OK;
+    });
+}
+
+HRESULT CGeoConnection::OpenConnection(BSTR connectionString, BSTR /*userId*/, BSTR /*password*/,
+                                       LONG /*options*/) noexcept {
+    return Locked(m_lock, u"IGeoConnection::Open: An exception occured", [&] {
+        UpdateState();
+        if (m_nState == geoStateOpen) {
+            return Fail(E_FAIL, u"IGeoConnection::Open: The table is still open");
+        }
+        if (SysStringLen(connectionString) > 0 && FAILED(PutConnectionString(connectionString))) {
+            return Fail(E_FAIL, u"IGeoConnection::Open: Unable to set the connection string");
+        }
+        m_nState = geoStateOpen;
+        return S_OK;
+    });
+}
+
+HRESULT CGeoConnection::CloseConnection() noexcept {
+    return Locked(m_lock, u"IGeoConnection::Close: An exception occured", [&] {
+        m_nState = geoStateClosed;
+        return S_OK;
+    });
+}
+
+HRESULT CGeoConnection::ExecuteCommand(BSTR commandText, VARIANT* /*recordsAffected*/, LONG options,
+                                       IGeoRecordset** out) noexcept {
+    try {
+        if (out == nullptr) {
+            return E_FAIL;
+        }
+        *out = nullptr;
+        ComPtr<IGeoRecordset> recordset;
+        VARIANT connection;
+        VariantInit(&connection);
+        {
+            CSyncLock held(m_lock);
+            held.Lock(INFINITE);
+            UpdateState();
+            if (m_nState != geoStateOpen) {
+                return Fail(E_FAIL, u"IGeoConnection::Execute: The connection is not open");
+            }
+            HRESULT hr = CreateRecordset(recordset.ReleaseAndGetAddressOf());
+            if (FAILED(hr) || !recordset) {
+                return Fail(FAILED(hr) ? hr : E_FAIL,
+                            u"IGeoConnection::Execute: Could not create a new RecordSet object");
+            }
+            IGeoConnection* self = nullptr;
+            hr = Self()->QueryInterface(IID_IGeoConnection, reinterpret_cast<void**>(&self));
+            if (FAILED(hr)) {
+                return Fail(hr, u"IGeoConnection::Execute: Query for IGeoConnection failed");
+            }
+            connection.vt = VT_DISPATCH;
+            connection.pdispVal = self;
+            (void)recordset->put_ActiveConnection(connection);
+            ComPtr<IGeoParameter> ownParameter;
+            if (SUCCEEDED(Self()->QueryInterface(IID_IGeoParameter, ownParameter.PutVoid()))) {
+                ComPtr<IGeoParameter> recordsetParameter;
+                VARIANT value;
+                VariantInit(&value);
+                hr = ownParameter->get_Value(&value);
+                if (SUCCEEDED(hr)) {
+                    hr = recordset->QueryInterface(IID_IGeoParameter, recordsetParameter.PutVoid());
+                }
+                if (SUCCEEDED(hr)) {
+                    hr = recordsetParameter->put_Value(value);
+                }
+                VariantClear(&value);
+                if (FAILED(hr)) {
+                    VariantClear(&connection);
+                    return Fail(hr, u"IGeoConnection::Execute: Error on determining the "
+                                    u"parameters");
+                }
+            }
+        }
+        if (SysStringLen(commandText) > 0) {
+            VARIANT source;
+            VariantInit(&source);
+            source.vt = VT_BSTR;
+            source.bstrVal = commandText; // borrowed: not cleared
+            const HRESULT hr = recordset->Open(source, connection, -1, -1, options);
+            if (FAILED(hr)) {
+                VariantClear(&connection);
+                return hr;
+            }
+        }
+        VariantClear(&connection);
+        return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CGeoConnection::GetExceedsResultLimit(VARIANT_BOOL* out) noexcept {
+    if (out == nullptr) {
+        return E_FAIL;
+    }
+    *out = m_bResultLimitExceeded != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CGeoConnection::GetResultLimit(LONG* out) noexcept {
+    if (out == nullptr) {
+        return E_FAIL;
+    }
+    *out = m_nResultLimit;
+    return S_OK;
+}
+
+HRESULT CGeoConnection::PutResultLimit(LONG value) noexcept {
+    m_nResultLimit = value;
+    return S_OK;
+}
+
+HRESULT CGeoConnection::FinalConstruct() noexcept {
+    (void)GeoClearProperties();
+    return OnFinalConstruct();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CLayerGeoConnection
+
+CLayerGeoConnection::CLayerGeoConnection() : m_countries(std::make_unique<CCountryData>()) {}
+
+CLayerGeoConnection::~CLayerGeoConnection() {
+    ReleaseAccesses();
+}
+
+CDataAccessManager_Impl* CLayerGeoConnection::Manager() noexcept {
+    return KernelDataAccess().Get();
+}
+
+void CLayerGeoConnection::UpdateState() noexcept {
+    if (m_nState == geoStateOpen && (KernelDataAccess().Peek() == nullptr || m_accesses.empty())) {
+        m_nState = geoStateClosed;
+    }
+}
+
+void CLayerGeoConnection::ReleaseAccesses() noexcept {
+    for (CDataAccess* access : m_accesses) {
+        (void)m_pManager->ReleaseDataAccess(access);
+    }
+    m_accesses.clear();
+}
+
+HRESULT CLayerGeoConnection::OpenConnection(BSTR connectionString, BSTR userId, BSTR password,
+                                            LONG options) noexcept {
+    const HRESULT base =
+        CGeoConnection::OpenConnection(connectionString, userId, password, options);
+    if (FAILED(base)) {
+        return base;
+    }
+    if (SysStringLen(connectionString) == 0) {
+        return Fail(E_INVALIDARG, u"IGeoConnection::Open: Invalid connection string");
+    }
+    try {
+        const ExtPath folder = ExtPath(ExtBSTR(connectionString)).GetDirectory();
+        CDataLocator locator;
+        locator.SetSearchPattern(WideString(u"*.lv?"));
+        locator.SetRecursive(false);
+        std::vector<WideString> files;
+        if (!locator.Locate(WideString(folder.Get() != nullptr ? folder.Get() : u""), files)) {
+            return Fail(E_INVALIDARG, u"IGeoConnection::Open: Locate failed");
+        }
+        CDataAccessManager_Impl* manager = Manager();
+        m_pManager = manager;
+        m_accesses.reserve(files.size());
+        m_totalRect.SetEmpty();
+        auto countries = std::make_unique<CCountryData>();
+        for (const WideString& file : files) {
+            CDataAccess* access = nullptr;
+            if (manager->GetDataAccess(file, access, true, true) != 0 || access == nullptr) {
+                // Nothing of a half-opened folder stays in use.
+                ReleaseAccesses();
+                return E_FAIL;
+            }
+            m_accesses.push_back(access);
+            if (IsLevelOneFile(file)) {
+                int32_t extent[4] = {};
+                access->GetMetaInfo().GetExtent(extent);
+                GeoRect rect{extent[0], extent[1], extent[2], extent[3]};
+                coord::ScaleRectToMercatorOrigin(rect);
+                m_totalRect.left = std::min(m_totalRect.left, rect.left);
+                m_totalRect.top = std::max(m_totalRect.top, rect.top);
+                m_totalRect.right = std::max(m_totalRect.right, rect.right);
+                m_totalRect.bottom = std::min(m_totalRect.bottom, rect.bottom);
+            }
+            (void)countries->Add(*access);
+        }
+        m_countries = std::move(countries);
+        PublishCountries();
+        return S_OK;
+    } catch (...) {
+        ReleaseAccesses();
+        return Fail(E_FAIL, u"IGeoConnection::Open: An exception occured");
+    }
+}
+
+HRESULT CLayerGeoConnection::CloseConnection() noexcept {
+    ReleaseAccesses();
+    return CGeoConnection::CloseConnection();
+}
+
+void CLayerGeoConnection::PublishCountries() {
+    // One property for the life of the connection; each Open writes the list anew.
+    const ExtBSTR name(kAvailableCountries);
+    VARIANT key;
+    VariantInit(&key);
+    key.vt = VT_BSTR;
+    key.bstrVal = name.Get(); // borrowed: not cleared
+    if (Properties().FindIndex(key) < 0 &&
+        !AddProperty(name, kCountryListType, kGeoPropertyReadable)) {
+        return;
+    }
+    VARIANT list;
+    VariantInit(&list);
+    {
+        const int32_t rows = m_countries->Count();
+        VariantArray array(list, rows, 0, kCountryColumns, 0);
+        for (int32_t i = 0; i < rows; ++i) {
+            int16_t id = 0;
+            Utf8String code;
+            if (m_countries->GetCountryId(i, id) != 0 || m_countries->GetThirdText(i, code) != 0) {
+                continue;
+            }
+            VARIANT element;
+            VariantInit(&element);
+            element.vt = VT_UI2;
+            element.uiVal = static_cast<USHORT>(id);
+            array.SetAt(element, i, 0);
+            const WideString wide = WideString::FromUtf8(code);
+            const ExtBSTR text(wide.IsEmpty() ? u"" : wide.CStr());
+            element.vt = VT_BSTR;
+            element.bstrVal = text.Get(); // borrowed; SetAt copies
+            array.SetAt(element, i, 1);
+        }
+    }
+    (void)SetPropertyValue(ExtBSTR(kAvailableCountries), list);
+    VariantClear(&list);
+}
+
+} // namespace layers

@@ -1,0 +1,211 @@
+#pragma once
+// The geo connection of the recordset model, the base of the town, street and area layer
+// models. A client opens it on a place in the map data and runs query texts against it.
+//
+// CGeoConnection holds the connection string, mode, state, command timeout and result limit
+// under the connection lock (a recursive mutex whose waits pump messages); CLayerGeoConnection
+// adds the map data: Open finds every "*.lv?" file in and below the folder of the connection
+// string, opens each through the module's data access manager, merges the bounding
+// rectangles of the ".lv1" files (in map units) into the total rectangle and publishes the
+// countries of the files as the property "AvailableCountries" (an n x 2 array: the id as
+// VT_UI2 and the three-letter code). Close releases the files. A connection that holds no open
+// file reports itself closed.
+//
+// Results (messages go to the kernel's log and the thread's error info, with IID_IGeoConnection):
+//   Open       E_FAIL "IGeoConnection::Open: The table is still open" while open;
+//              E_INVALIDARG "...: Invalid connection string" for an empty string;
+//              E_INVALIDARG "...: Locate failed"; E_FAIL when a found file does not open (the
+//              files opened so far are released and the connection stays closed). A folder
+//              without map files opens with S_OK and then reports closed.
+//   put_ConnectionString  E_FAIL "...: The table is still open" while open (the state is not
+//              refreshed first).
+//   put_mode   E_FAIL while open; geoModeRead and geoModeReadWrite only, else E_INVALIDARG.
+//   Execute    E_FAIL "IGeoConnection::Execute: The connection is not open"; otherwise a new
+//              recordset of the model (CreateRecordset), bound to the connection, and opened
+//              on the command text unless it is empty.
+//   The other database-style members answer E_NOTIMPL without error info. A null out pointer
+//   gives E_FAIL with the operation's "An exception occured" message; get_CommandTimeout
+//   accepts it with S_OK.
+// Every successful Open rebuilds the country table from the files it opened, and the one
+// "AvailableCountries" property holds that list. Destroying the connection releases the files
+// that Close would.
+//
+// A concrete model derives from GeoConnectionObject<Model, CLayerGeoConnection, ...> and
+// supplies CreateRecordset. Any thread may call.
+
+#include "common/bstr/ExtBSTR.h"
+#include "common/coord/GeoRect.h"
+#include "common/sync/SyncObject.h"
+#include "interfaces/kernel/GeoInterfaces.h"
+#include "kernel/layers/GeoProperties.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ErrorInfo.h"
+
+#include <memory>
+#include <vector>
+
+class CCountryData;
+class CDataAccess;
+class CDataAccessManager_Impl;
+
+namespace layers {
+
+// The member names of IGeoConnection and IGeoResultLimit for late-bound callers.
+HRESULT GeoConnectionIDsOfNames(LPOLESTR* rgszNames, UINT cNames, DISPID* rgDispId) noexcept;
+
+class CGeoConnection : public CGeo {
+public:
+    CGeoConnection();
+    ~CGeoConnection() override;
+    CGeoConnection(const CGeoConnection&) = delete;
+    CGeoConnection& operator=(const CGeoConnection&) = delete;
+
+    // The operations of IGeoConnection and IGeoResultLimit that the object forwards here.
+    HRESULT GetConnectionString(BSTR* out) noexcept;
+    virtual HRESULT PutConnectionString(BSTR text) noexcept;
+    HRESULT GetCommandTimeout(LONG* out) noexcept;
+    HRESULT PutCommandTimeout(LONG value) noexcept;
+    HRESULT GetMode(GeoConnectModeEnum* out) noexcept;
+    HRESULT PutMode(GeoConnectModeEnum value) noexcept;
+    HRESULT GetState(LONG* out) noexcept;
+    virtual HRESULT OpenConnection(BSTR connectionString, BSTR userId, BSTR password,
+                                   LONG options) noexcept;
+    virtual HRESULT CloseConnection() noexcept;
+    HRESULT ExecuteCommand(BSTR commandText, VARIANT* recordsAffected, LONG options,
+                           IGeoRecordset** out) noexcept;
+    HRESULT GetExceedsResultLimit(VARIANT_BOOL* out) noexcept;
+    HRESULT GetResultLimit(LONG* out) noexcept;
+    HRESULT PutResultLimit(LONG value) noexcept;
+
+    // Called once right after construction: empties the property collection, then runs
+    // OnFinalConstruct.
+    virtual HRESULT FinalConstruct() noexcept;
+
+protected:
+    // A new recordset of the model in *out with one reference for the caller.
+    virtual HRESULT CreateRecordset(IGeoRecordset** out) noexcept = 0;
+    virtual HRESULT OnFinalConstruct() noexcept { return S_OK; }
+    // Brings the state up to date; called under the connection lock.
+    virtual void UpdateState() noexcept {}
+    // The object's own IGeoConnection, without a new reference.
+    virtual IGeoConnection* Self() noexcept = 0;
+
+    CSyncMutex& ConnectionLock() noexcept { return m_lock; }
+    LONG m_nMode = geoModeRead;
+    LONG m_nState = geoStateClosed;
+    ExtBSTR m_connectionString;
+
+private:
+    CSyncMutex m_lock; // recursive for its owner, so Open may store the string through it
+    LONG m_nCommandTimeout = 0;
+    LONG m_nResultLimit = 2000;
+    LONG m_bResultLimitExceeded = 0;
+};
+
+class CLayerGeoConnection : public CGeoConnection {
+public:
+    CLayerGeoConnection();
+    ~CLayerGeoConnection() override;
+
+    HRESULT OpenConnection(BSTR connectionString, BSTR userId, BSTR password,
+                           LONG options) noexcept override;
+    HRESULT CloseConnection() noexcept override;
+
+    // The total rectangle of the ".lv1" files of the last Open, in map units.
+    const GeoRect& TotalRect() const noexcept { return m_totalRect; }
+    // The open files, in the order they were found (borrowed; valid while open).
+    const std::vector<CDataAccess*>& DataAccesses() const noexcept { return m_accesses; }
+    const CCountryData& Countries() const noexcept { return *m_countries; }
+
+protected:
+    void UpdateState() noexcept override;
+    // The manager the files are opened through; the module's own unless a test sets another.
+    virtual CDataAccessManager_Impl* Manager() noexcept;
+
+private:
+    void ReleaseAccesses() noexcept;
+    void PublishCountries();
+
+    std::vector<CDataAccess*> m_accesses;          // one use each at the manager
+    CDataAccessManager_Impl* m_pManager = nullptr; // the manager m_accesses came from
+    GeoRect m_totalRect;
+    std::unique_ptr<CCountryData> m_countries;
+};
+
+// The component object of a connection class Core (CLayerGeoConnection or a class derived from
+// it): IGeoConnection (the identity), IGeoResultLimit and ISupportErrorInfo, then Own....
+template <class Derived, class Core, class... Own>
+class GeoConnectionObject
+    : public ComObject<Derived, IGeoConnection, IGeoResultLimit, ISupportErrorInfo, Own...>,
+      public Core {
+public:
+    // _Geo
+    HRESULT get_Properties(IGeoProperties** out) override { return Core::GetProperties(out); }
+    // IGeoConnection
+    HRESULT get_ConnectionString(BSTR* out) override { return Core::GetConnectionString(out); }
+    HRESULT put_ConnectionString(BSTR text) override { return Core::PutConnectionString(text); }
+    HRESULT get_CommandTimeout(LONG* out) override { return Core::GetCommandTimeout(out); }
+    HRESULT put_CommandTimeout(LONG value) override { return Core::PutCommandTimeout(value); }
+    HRESULT get_ConnectionTimeout(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_ConnectionTimeout(LONG) override { return E_NOTIMPL; }
+    HRESULT get_Version(BSTR*) override { return E_NOTIMPL; }
+    HRESULT Close() override { return Core::CloseConnection(); }
+    HRESULT Execute(BSTR commandText, VARIANT* recordsAffected, LONG options,
+                    IGeoRecordset** out) override {
+        return Core::ExecuteCommand(commandText, recordsAffected, options, out);
+    }
+    HRESULT BeginTrans(LONG*) override { return E_NOTIMPL; }
+    HRESULT CommitTrans() override { return E_NOTIMPL; }
+    HRESULT RollbackTrans() override { return E_NOTIMPL; }
+    HRESULT Open(BSTR connectionString, BSTR userId, BSTR password, LONG options) override {
+        return Core::OpenConnection(connectionString, userId, password, options);
+    }
+    HRESULT get_Errors(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT get_DefaultDatabase(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_DefaultDatabase(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_IsolationLevel(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_IsolationLevel(LONG) override { return E_NOTIMPL; }
+    HRESULT get_Attributes(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_Attributes(LONG) override { return E_NOTIMPL; }
+    HRESULT get_CursorLocation(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_CursorLocation(LONG) override { return E_NOTIMPL; }
+    HRESULT get_mode(GeoConnectModeEnum* out) override { return Core::GetMode(out); }
+    HRESULT put_mode(GeoConnectModeEnum value) override { return Core::PutMode(value); }
+    HRESULT get_Provider(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_Provider(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_State(LONG* out) override { return Core::GetState(out); }
+    HRESULT OpenSchema(LONG, VARIANT, VARIANT, IGeoRecordset**) override { return E_NOTIMPL; }
+    HRESULT Cancel() override { return E_NOTIMPL; }
+    // IGeoResultLimit
+    HRESULT get_ExceedsResultLimit(VARIANT_BOOL* out) override {
+        return Core::GetExceedsResultLimit(out);
+    }
+    HRESULT get_ResultLimit(LONG* out) override { return Core::GetResultLimit(out); }
+    HRESULT put_ResultLimit(LONG value) override { return Core::PutResultLimit(value); }
+    // ISupportErrorInfo
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+        return riid == IID_IGeoConnection || riid == IID_IGeoResultLimit ? S_OK : S_FALSE;
+    }
+    // IDispatch of both dual interfaces
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return GeoGetTypeInfoCount(pctinfo); }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
+        if (ppTInfo != nullptr) {
+            *ppTInfo = nullptr;
+        }
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
+                          DISPID* rgDispId) override {
+        return GeoConnectionIDsOfNames(rgszNames, cNames, rgDispId);
+    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+protected:
+    GeoConnectionObject() = default;
+    ~GeoConnectionObject() override = default;
+    IGeoConnection* Self() noexcept override { return this; }
+};
+
+} // namespace layers

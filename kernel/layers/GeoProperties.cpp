@@ -1,0 +1,380 @@
+#include "kernel/layers/GeoProperties.h"
+
+#include "common/log/LogClient.h"
+#include "kernel/layers/KernelError.h"
+#include "platform/com/VariantSnapshot.h"
+
+#include <array>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace layers {
+namespace {
+
+constexpr const char* kKernelChannel = "CVN.KE";
+
+constexpr std::array<DispatchName, 4> kCollectionNames = {
+    {{u"count", 1}, {u"_NewEnum", DISPID_NEWENUM}, {u"Refresh", 2}, {u"Item", DISPID_VALUE}}};
+constexpr std::array<DispatchName, 5> kPropertyNames = {
+    {{u"Value", DISPID_VALUE}, {u"name", 1}, {u"Type", 2}, {u"Attributes", 3}}};
+
+// A copy of text for an out parameter: the null BSTR for the empty text.
+HRESULT CopyOut(const ExtBSTR& text, BSTR* out) noexcept {
+    *out = nullptr;
+    if (text.Length() == 0) {
+        return S_OK;
+    }
+    *out = SysAllocStringLen(text.Get(), static_cast<UINT>(text.Length()));
+    return *out == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT PropertyFailure(const char16_t* message) noexcept {
+    kernel::ReportComError(ExtBSTR(message), IID_IGeoProperty);
+    return E_FAIL;
+}
+
+// A key converted to vt with the default flags; false when it does not convert.
+bool Converted(const VARIANT& key, VARTYPE vt, VARIANT& out) noexcept {
+    VariantInit(&out);
+    return SUCCEEDED(VariantChangeType(&out, &key, 0, vt));
+}
+
+} // namespace
+
+HRESULT GeoGetTypeInfoCount(UINT* count) noexcept {
+    if (count == nullptr) {
+        return E_POINTER;
+    }
+    *count = 1;
+    return S_OK;
+}
+
+HRESULT GeoGetIDsOfNames(std::span<const DispatchName> names, LPOLESTR* rgszNames, UINT cNames,
+                         DISPID* rgDispId) noexcept {
+    return DispatchGetIDsOfNames(names, rgszNames, cNames, rgDispId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CGeoProperty
+
+CGeoProperty::CGeoProperty() noexcept {
+    VariantInit(&m_value);
+}
+
+CGeoProperty::~CGeoProperty() {
+    VariantClear(&m_value);
+}
+
+HRESULT CGeoProperty::get_Value(VARIANT* out) noexcept {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    if (!m_bInitialised) {
+        return PropertyFailure(
+            u"IGeoProperty::get_Value: The property object is not initialized correctly");
+    }
+    if ((m_attributes & kGeoPropertyReadable) == 0) {
+        return PropertyFailure(u"IGeoProperty::get_Value: Property must not be read");
+    }
+    VariantInit(out);
+    return VariantCopy(out, &m_value);
+}
+
+HRESULT CGeoProperty::put_Value(VARIANT value) noexcept {
+    if (!m_bInitialised) {
+        return PropertyFailure(
+            u"IGeoProperty::put_Value: The property object is not initialized correctly");
+    }
+    if ((m_attributes & kGeoPropertyWritable) == 0) {
+        return PropertyFailure(u"IGeoProperty::put_Value: Property must not be written");
+    }
+    return SetValue(value);
+}
+
+HRESULT CGeoProperty::get_name(BSTR* out) noexcept {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    if (!m_bInitialised) {
+        return PropertyFailure(
+            u"IGeoProperty::get_Name: The property object is not initialized correctly");
+    }
+    return CopyOut(m_name, out);
+}
+
+HRESULT CGeoProperty::get_Type(GeoDataTypeEnum* out) noexcept {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    if (!m_bInitialised) {
+        return PropertyFailure(
+            u"IGeoProperty::get_Type: The property object is not initialized correctly");
+    }
+    *out = m_type;
+    return S_OK;
+}
+
+HRESULT CGeoProperty::get_Attributes(LONG* out) noexcept {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    if (!m_bInitialised) {
+        return PropertyFailure(
+            u"IGeoProperty::get_Attributes: The property object is not initialized correctly");
+    }
+    *out = m_attributes;
+    return S_OK;
+}
+
+HRESULT CGeoProperty::put_Attributes(LONG /*value*/) noexcept {
+    return E_NOTIMPL;
+}
+
+HRESULT CGeoProperty::InterfaceSupportsErrorInfo(REFIID riid) noexcept {
+    return riid == IID_IGeoProperty ? S_OK : S_FALSE;
+}
+
+HRESULT CGeoProperty::GetTypeInfoCount(UINT* pctinfo) noexcept {
+    return GeoGetTypeInfoCount(pctinfo);
+}
+
+HRESULT CGeoProperty::GetTypeInfo(UINT /*iTInfo*/, LCID /*lcid*/, ITypeInfo** ppTInfo) noexcept {
+    if (ppTInfo != nullptr) {
+        *ppTInfo = nullptr;
+    }
+    return E_NOTIMPL;
+}
+
+HRESULT CGeoProperty::GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT cNames,
+                                    LCID /*lcid*/, DISPID* rgDispId) noexcept {
+    return GeoGetIDsOfNames(kPropertyNames, rgszNames, cNames, rgDispId);
+}
+
+HRESULT CGeoProperty::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*lcid*/,
+                             WORD /*wFlags*/, DISPPARAMS* /*pDispParams*/, VARIANT* /*pVarResult*/,
+                             EXCEPINFO* /*pExcepInfo*/, UINT* /*puArgErr*/) noexcept {
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+void CGeoProperty::Init(const ExtBSTR& name, GeoDataTypeEnum type, LONG attributes) {
+    VariantClear(&m_value);
+    m_name = name;
+    m_type = type;
+    m_attributes = attributes;
+    m_bInitialised = true;
+}
+
+HRESULT CGeoProperty::SetValue(const VARIANT& value) noexcept {
+    // VariantCopy clears the destination first.
+    return VariantCopy(&m_value, &value);
+}
+
+HRESULT CGeoProperty::GetValue(VARIANT* out) const noexcept {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    VariantInit(out);
+    return VariantCopy(out, &m_value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CGeoProperties
+
+CGeoProperties::CGeoProperties() noexcept = default;
+
+CGeoProperties::~CGeoProperties() = default;
+
+HRESULT CGeoProperties::get_count(LONG* c) noexcept {
+    if (c == nullptr) {
+        return E_FAIL;
+    }
+    *c = static_cast<LONG>(m_items.size());
+    return S_OK;
+}
+
+HRESULT CGeoProperties::get__NewEnum(IUnknown** out) noexcept {
+    if (out == nullptr) {
+        return E_FAIL;
+    }
+    *out = nullptr;
+    try {
+        auto items = std::make_shared<std::vector<OwnedVariant>>(m_items.size());
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            VARIANT& value = (*items)[i].value;
+            value.vt = VT_DISPATCH;
+            value.pdispVal = ComPtr<IDispatch>(m_items[i]).Detach();
+        }
+        IEnumVARIANT* enumerator = nullptr;
+        const HRESULT hr = VariantEnumerator::Create(std::move(items), &enumerator);
+        *out = enumerator;
+        return hr;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CGeoProperties::Refresh() noexcept {
+    return E_NOTIMPL;
+}
+
+HRESULT CGeoProperties::get_Item(VARIANT index, IGeoProperty** out) noexcept {
+    if (out == nullptr) {
+        return E_FAIL;
+    }
+    *out = nullptr;
+    const LONG position = FindIndex(index);
+    if (position < 0) {
+        return E_INVALIDARG;
+    }
+    return ItemAs(position, IID_IGeoProperty, reinterpret_cast<void**>(out));
+}
+
+HRESULT CGeoProperties::InterfaceSupportsErrorInfo(REFIID riid) noexcept {
+    return riid == IID_IGeoProperties ? S_OK : S_FALSE;
+}
+
+HRESULT CGeoProperties::GetTypeInfoCount(UINT* pctinfo) noexcept {
+    return GeoGetTypeInfoCount(pctinfo);
+}
+
+HRESULT CGeoProperties::GetTypeInfo(UINT /*iTInfo*/, LCID /*lcid*/, ITypeInfo** ppTInfo) noexcept {
+    if (ppTInfo != nullptr) {
+        *ppTInfo = nullptr;
+    }
+    return E_NOTIMPL;
+}
+
+HRESULT CGeoProperties::GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT cNames,
+                                      LCID /*lcid*/, DISPID* rgDispId) noexcept {
+    return GeoGetIDsOfNames(kCollectionNames, rgszNames, cNames, rgDispId);
+}
+
+HRESULT CGeoProperties::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*lcid*/,
+                               WORD /*wFlags*/, DISPPARAMS* /*pDispParams*/,
+                               VARIANT* /*pVarResult*/, EXCEPINFO* /*pExcepInfo*/,
+                               UINT* /*puArgErr*/) noexcept {
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+HRESULT CGeoProperties::Add(IDispatch* item) noexcept {
+    if (item == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        m_items.emplace_back(item);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CGeoProperties::Remove(LONG index) noexcept {
+    if (index < 0 || static_cast<size_t>(index) >= m_items.size()) {
+        return E_FAIL;
+    }
+    m_items.erase(m_items.begin() + index);
+    return S_OK;
+}
+
+HRESULT CGeoProperties::ItemAs(LONG index, REFIID riid, void** out) noexcept {
+    if (out == nullptr) {
+        return E_FAIL;
+    }
+    *out = nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= m_items.size()) {
+        return E_INVALIDARG;
+    }
+    return m_items[static_cast<size_t>(index)]->QueryInterface(riid, out);
+}
+
+LONG CGeoProperties::FindIndex(const VARIANT& key) noexcept {
+    VARIANT converted;
+    if (Converted(key, VT_I4, converted)) {
+        const LONG index = converted.lVal;
+        return index >= 0 && static_cast<size_t>(index) < m_items.size() ? index : -1;
+    }
+    if (!Converted(key, VT_BSTR, converted)) {
+        return -2;
+    }
+    const ExtBSTR name(converted);
+    VariantClear(&converted);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        ComPtr<IGeoProperty> property;
+        if (FAILED(m_items[i]->QueryInterface(IID_IGeoProperty, property.PutVoid()))) {
+            continue;
+        }
+        BSTR itemName = nullptr;
+        if (SUCCEEDED(property->get_name(&itemName))) {
+            const bool equal = ExtBSTR(itemName) == name;
+            SysFreeString(itemName);
+            if (equal) {
+                return static_cast<LONG>(i);
+            }
+        }
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CGeo
+
+CGeo::CGeo() : m_properties(MakeComObject<CGeoProperties>()) {}
+
+CGeo::~CGeo() = default;
+
+HRESULT CGeo::GetProperties(IGeoProperties** out) noexcept {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    return m_properties->QueryInterface(IID_IGeoProperties, reinterpret_cast<void**>(out));
+}
+
+bool CGeo::AddProperty(const ExtBSTR& name, GeoDataTypeEnum type, LONG attributes) noexcept {
+    try {
+        ComPtr<CGeoProperty> property = MakeComObject<CGeoProperty>();
+        property->Init(name, type, attributes);
+        (void)m_properties->Add(static_cast<IGeoProperty*>(property.Get()));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CGeo::SetPropertyValue(const ExtBSTR& name, const VARIANT& value) noexcept {
+    try {
+        VARIANT key;
+        VariantInit(&key);
+        key.vt = VT_BSTR;
+        key.bstrVal = name.Get();
+        // The key borrows the name's text: it is not cleared.
+        const LONG index = m_properties->FindIndex(key);
+        if (index < 0) {
+            return false;
+        }
+        ComPtr<IGeoProperty> property;
+        if (FAILED(m_properties->ItemAs(index, IID_IGeoProperty, property.PutVoid()))) {
+            return false;
+        }
+        return SUCCEEDED(static_cast<CGeoProperty*>(property.Get())->SetValue(value));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CGeo::GeoClearProperties() noexcept {
+    try {
+        LONG count = 0;
+        while (SUCCEEDED(m_properties->get_count(&count)) && count > 0) {
+            if (FAILED(m_properties->Remove(0))) {
+                break;
+            }
+        }
+    } catch (...) {
+        LogText(kKernelChannel, loglevel::Error,
+                "In GeoClearProperties() ist ein Fehler aufgetreten");
+    }
+    return false;
+}
+
+} // namespace layers

@@ -1,0 +1,35 @@
+#include "kernel/layers/GeoRecordBase.h"
+
+#include <cmath>
+
+namespace layers {
+
+int32_t GeoRecordBase::DistanceTo(const POINT& point) const {
+    POINT reference{0, 0};
+    GetReferencePoint(reference);
+    const double dx = static_cast<double>(reference.x) - static_cast<double>(point.x);
+    const double dy = static_cast<double>(reference.y) - static_cast<double>(point.y);
+    // std::round rounds half away from zero; a distance fits 32 bits for 32-bit points
+    // within the map's range.
+    return static_cast<int32_t>(std::round(std::sqrt(dx * dx + dy * dy)));
+}
+
+bool GeoRecordBase::GetColumns(int32_t& /*count*/, const char (*&/*names*/)[60]) const {
+    return false;
+}
+
+bool GeoRecordBase::GetColumnGroup(const char* /*group*/, int32_t& /*count*/,
+                                   const int32_t*& /*columns*/) const {
+    return false;
+}
+
+bool GeoRecordBase::QueryColumnExtra(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/, void* /*d*/,
+                                     void* /*e*/) const {
+    return false;
+}
+
+bool GeoRecordBase::GetColumnValue(int32_t /*column*/, VARIANT& /*out*/) const {
+    return false;
+}
+
+} // namespace layers

@@ -1,0 +1,44 @@
+#pragma once
+// The IDispatch half of a dual interface, served from a table of member names:
+//
+//   class CWidget final : public DualDispatchObject<CWidget, IWidget> {
+//   public:
+//       static constexpr std::array<DispatchName, 2> kDispatchNames{...};
+//   };
+//
+// GetTypeInfoCount answers 1 (the interface has its type description), GetTypeInfo
+// E_NOTIMPL (type descriptions are not offered here), GetIDsOfNames looks the names up in
+// Derived::kDispatchNames, and Invoke answers DISP_E_MEMBERNOTFOUND: callers bind early
+// through the interface's slots. Every interface listed must derive from IDispatch.
+
+#include "platform/com/ComObject.h"
+#include "platform/com/Dispatch.h"
+
+template <class Derived, class... Interfaces>
+class DualDispatchObject : public ComObject<Derived, Interfaces...> {
+public:
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override {
+        if (pctinfo == nullptr) {
+            return E_POINTER;
+        }
+        *pctinfo = 1;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
+        if (ppTInfo != nullptr) {
+            *ppTInfo = nullptr;
+        }
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
+                          DISPID* rgDispId) override {
+        return DispatchGetIDsOfNames(Derived::kDispatchNames, rgszNames, cNames, rgDispId);
+    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+protected:
+    DualDispatchObject() noexcept = default;
+    ~DualDispatchObject() override = default;
+};
