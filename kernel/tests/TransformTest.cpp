@@ -142,12 +142,12 @@ TEST(Transform, SmallAnglesAreKeptButDoNotRotate) {
 class TransformLibrary : public testing::Test {
 protected:
     void SetUp() override {
-        ExtPath folder(ExtBSTR(kerneltest::BinFolder().c_str()));
+        ExtPath folder(ExtBSTR(fixtures::TestProgramFolder().c_str()));
         folder.AddTrailingBackslash();
         ExtPath::SetModuleDirectory(folder);
         kernel::BindCoordinateLibrary();
         ASSERT_NE(kernel::BoundExtKoorTrans(), nullptr);
-        m_library = std::make_unique<platform::base::SharedObject>(kerneltest::BinFolder() +
+        m_library = std::make_unique<platform::base::SharedObject>(fixtures::TestProgramFolder() +
                                                                    "libgridmar.so");
         m_convert = m_library->Function<kernel::ExtKoorTransFn>("ExtKoorTrans");
         ASSERT_NE(m_convert, nullptr);

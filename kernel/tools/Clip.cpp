@@ -1,9 +1,9 @@
 #include "kernel/tools/Clip.h"
 
 #include "common/component/ObjectLifetime.h"
+#include "kernel/layers/KernelError.h"
 #include "kernel/rendering/CoverGrid.h"
 #include "kernel/rendering/MapRenderer.h"
-#include "kernel/tools/KernelError.h"
 
 #include <mutex>
 #include <stdexcept>
