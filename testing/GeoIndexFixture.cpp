@@ -14,11 +14,25 @@ constexpr int32_t kAdDate = 7;
 constexpr int32_t kAdVarWChar = 202;
 constexpr int32_t kAdLongVarWChar = 203;
 
-constexpr std::array<const char*, 19> kRoles{
-    "ID",       "POSTALCODE", "TOWN",   "TOWNPART",     "STREET",       "COUNTRY",
-    "DESCRIPTION1", "DESCRIPTION2", "DESCRIPTION3", "ROUTEDESCRIPTION", "DURATION",
-    "X",        "Y",          "NAME",   "OPENFROM",     "OPENTIL",      "GEOFLAGS",
-    "LONGITUDE", "LATITUDE"};
+constexpr std::array<const char*, 19> kRoles{"ID",
+                                             "POSTALCODE",
+                                             "TOWN",
+                                             "TOWNPART",
+                                             "STREET",
+                                             "COUNTRY",
+                                             "DESCRIPTION1",
+                                             "DESCRIPTION2",
+                                             "DESCRIPTION3",
+                                             "ROUTEDESCRIPTION",
+                                             "DURATION",
+                                             "X",
+                                             "Y",
+                                             "NAME",
+                                             "OPENFROM",
+                                             "OPENTIL",
+                                             "GEOFLAGS",
+                                             "LONGITUDE",
+                                             "LATITUDE"};
 
 std::string DeclaredType(const GeoIndexColumn& column) {
     switch (column.adoType) {
@@ -63,9 +77,15 @@ GeoIndexDescription SharedGeoIndex(bool numericId) {
                      {"ORT", kAdVarWChar, 50},
                      {"BESCHREIBUNG", kAdVarWChar, 80},
                      {"UMSATZ", kAdDouble, 0}};
-    d.references = {{"ID", "KDNR"},      {"POSTALCODE", "PLZ"},  {"TOWN", "ORT"},
-                    {"STREET", "STRASSE"}, {"NAME", "NAME1"},    {"DESCRIPTION1", "BESCHREIBUNG"},
-                    {"X", "X"},          {"Y", "Y"},             {"GEOFLAGS", "GEOFLAGS"}};
+    d.references = {{"ID", "KDNR"},
+                    {"POSTALCODE", "PLZ"},
+                    {"TOWN", "ORT"},
+                    {"STREET", "STRASSE"},
+                    {"NAME", "NAME1"},
+                    {"DESCRIPTION1", "BESCHREIBUNG"},
+                    {"X", "X"},
+                    {"Y", "Y"},
+                    {"GEOFLAGS", "GEOFLAGS"}};
     const std::string sixty(60, 'L');
     struct Record {
         int32_t x, y, flags;
@@ -105,8 +125,8 @@ GeoIndexDescription SharedGeoIndex(bool numericId) {
         row.values.emplace_back(r.street);
         row.values.emplace_back(r.zip);
         row.values.emplace_back(r.town);
-        row.values.emplace_back(r.description == nullptr ? std::nullopt
-                                                         : std::optional<std::string>(r.description));
+        row.values.emplace_back(
+            r.description == nullptr ? std::nullopt : std::optional<std::string>(r.description));
         row.values.emplace_back(std::to_string(number * 100));
         d.rows.push_back(std::move(row));
         ++number;
@@ -132,9 +152,6 @@ std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& d) {
     std::string refs = "CREATE TABLE " + references + " (AUTOINC INTEGER PRIMARY KEY AUTOINCREMENT";
     for (const char* role : kRoles) {
         refs += std::string(", ") + role + " VARCHAR(50)";
-    }
-    if (d.lowerCaseXReference) {
-        refs += ", x VARCHAR(50)";
     }
     sql.push_back(refs + ")");
     sql.push_back("CREATE TABLE " + name(2, "_FILTERDEFINITIONS") +
@@ -172,10 +189,6 @@ std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& d) {
                 columns += ", " + role;
                 values += ", " + (column.empty() ? std::string("NULL") : Literal(column));
             }
-            if (d.lowerCaseXReference) {
-                columns += ", x";
-                values += ", 'XCOORD'";
-            }
             sql.push_back("INSERT INTO " + references + " (" + columns + ") VALUES (" + values +
                           ")");
         }
@@ -187,7 +200,7 @@ std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& d) {
         for (size_t i = 0; i < row.values.size() && i < d.userColumns.size(); ++i) {
             columns += ", " + d.userColumns[i].name;
             const auto& value = row.values[i];
-            values += ", " + (!value                              ? std::string("NULL")
+            values += ", " + (!value                             ? std::string("NULL")
                               : IsText(d.userColumns[i].adoType) ? Literal(*value)
                                                                  : *value);
         }

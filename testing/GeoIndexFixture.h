@@ -6,8 +6,8 @@
 // A description lists the user's columns with their ADO types and sizes, the reference
 // assignments (role name and column, an empty column for a null value) and the rows; the
 // index table gets the key "AUTOINC", "X", "Y" and "GEOFLAGS" in front of the user's columns.
-// Options: an IDXTABNAMES row, the two partial-word tables, an empty references table, and a
-// references row with the lower-case entry "x".
+// Options: an IDXTABNAMES row, the two partial-word tables, an empty or a longer references
+// table and a longer properties table.
 
 #include <cstdint>
 #include <map>
@@ -37,12 +37,11 @@ struct GeoIndexDescription {
     // Role name and column name; an empty column name is stored as null.
     std::vector<std::pair<std::string, std::string>> references;
     std::vector<GeoIndexRow> rows;
-    bool emptyReferences = false;        // the references table without a row
-    bool lowerCaseXReference = false;    // the references table has a column "x" = "XCOORD"
-    bool partialWordTables = false;      // "_TEILWORTE" and "_TEILWORTINDEX"
+    bool emptyReferences = false;                 // the references table without a row
+    bool partialWordTables = false;               // "_TEILWORTE" and "_TEILWORTINDEX"
     std::map<int32_t, std::string> renamedTables; // table kind 0 to 4 -> name in IDXTABNAMES
-    int32_t extraReferenceRows = 0;      // further rows of the references table
-    int32_t propertyRows = 0;            // rows of the properties table ("Name 1" ...)
+    int32_t extraReferenceRows = 0;               // further rows of the references table
+    int32_t propertyRows = 0;                     // rows of the properties table ("Name 1" ...)
 };
 
 // The address table shared by the address monitor's tests: about 20 records with the text ID

@@ -61,8 +61,8 @@ std::u16string ErrorText(std::string_view sourceFile, int32_t line, std::u16stri
                          std::u16string_view message) {
     const auto slash = sourceFile.find_last_of("\\/");
     const auto file = slash == std::string_view::npos ? sourceFile : sourceFile.substr(slash + 1);
-    std::u16string text = u"File: " + com::ToUtf16(file) + u", Line: " + DecimalText(line) +
-                          u" [" + std::u16string(method) + u"]: ";
+    std::u16string text = u"File: " + com::ToUtf16(file) + u", Line: " + DecimalText(line) + u" [" +
+                          std::u16string(method) + u"]: ";
     text += message;
     return text;
 }
@@ -122,7 +122,8 @@ std::u16string GuidText(const VARIANT& value) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     GUID guid{};
     guid.Data1 = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8U) |
-                 (static_cast<uint32_t>(bytes[2]) << 16U) | (static_cast<uint32_t>(bytes[3]) << 24U);
+                 (static_cast<uint32_t>(bytes[2]) << 16U) |
+                 (static_cast<uint32_t>(bytes[3]) << 24U);
     guid.Data2 = static_cast<uint16_t>(bytes[4] | (bytes[5] << 8U));
     guid.Data3 = static_cast<uint16_t>(bytes[6] | (bytes[7] << 8U));
     for (size_t i = 0; i < 8; ++i) {

@@ -12,15 +12,30 @@
 namespace addressmonitor {
 namespace {
 
-constexpr std::array<std::u16string_view, 20> kRoleNames{
-    u"",         u"ID",          u"POSTALCODE",   u"TOWN",         u"TOWNPART",
-    u"STREET",   u"COUNTRY",     u"DESCRIPTION1", u"DESCRIPTION2", u"DESCRIPTION3",
-    u"ROUTEDESCRIPTION", u"DURATION", u"X",       u"Y",            u"NAME",
-    u"OPENFROM", u"OPENTIL",     u"GEOFLAGS",     u"LONGITUDE",    u"LATITUDE"};
+constexpr std::array<std::u16string_view, 20> kRoleNames{u"",
+                                                         u"ID",
+                                                         u"POSTALCODE",
+                                                         u"TOWN",
+                                                         u"TOWNPART",
+                                                         u"STREET",
+                                                         u"COUNTRY",
+                                                         u"DESCRIPTION1",
+                                                         u"DESCRIPTION2",
+                                                         u"DESCRIPTION3",
+                                                         u"ROUTEDESCRIPTION",
+                                                         u"DURATION",
+                                                         u"X",
+                                                         u"Y",
+                                                         u"NAME",
+                                                         u"OPENFROM",
+                                                         u"OPENTIL",
+                                                         u"GEOFLAGS",
+                                                         u"LONGITUDE",
+                                                         u"LATITUDE"};
 
 constexpr std::array<std::u16string_view, kTableKinds> kBuiltInTables{
-    u"_INDEXDATA", u"_REFERENCES", u"_FILTERDEFINITIONS", u"_FILTERPROPERTIES",
-    u"_PROPERTIES", u"_TEILWORTE", u"_TEILWORTINDEX"};
+    u"_INDEXDATA",  u"_REFERENCES", u"_FILTERDEFINITIONS", u"_FILTERPROPERTIES",
+    u"_PROPERTIES", u"_TEILWORTE",  u"_TEILWORTINDEX"};
 
 constexpr std::array<std::u16string_view, 5> kTableNameColumns{
     u"IndexData", u"ReferenceFields", u"FilterDefinitions", u"FilterProperties", u"Properties"};
@@ -68,10 +83,10 @@ std::shared_ptr<const CachedColumns> ReadColumnsRowset(_Connection& connection) 
         const auto length = rowset->GetCollect(u"CHARACTER_MAXIMUM_LENGTH");
         columns->names.push_back({table, column});
         columns->types.push_back(IsNullOrEmpty(type.Get()) ? 0 : ToLong(type.Get(), 0));
-        columns->lengths.push_back(IsNullOrEmpty(length.Get())
-                                       ? 0
-                                       : static_cast<int32_t>(static_cast<uint32_t>(
-                                             ToDouble(length.Get(), 0.0))));
+        columns->lengths.push_back(
+            IsNullOrEmpty(length.Get())
+                ? 0
+                : static_cast<int32_t>(static_cast<uint32_t>(ToDouble(length.Get(), 0.0))));
         rowset->MoveNext();
     }
     return columns;
@@ -79,16 +94,18 @@ std::shared_ptr<const CachedColumns> ReadColumnsRowset(_Connection& connection) 
 
 ado::OwnedVariant BoolVariant(bool value) {
     ado::OwnedVariant v;
-    v.Out()->vt = VT_BOOL;
-    v.Out()->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    VARIANT* out = v.Out();
+    out->vt = VT_BOOL;
+    out->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
     return v;
 }
 
 ado::OwnedVariant TextVariant(std::u16string_view text) {
     ado::OwnedVariant v;
-    v.Out()->vt = VT_BSTR;
-    v.Out()->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (v.Get().bstrVal == nullptr && !text.empty()) {
+    VARIANT* out = v.Out();
+    out->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    out->vt = VT_BSTR;
+    if (out->bstrVal == nullptr && !text.empty()) {
         throw std::bad_alloc();
     }
     return v;
@@ -338,7 +355,8 @@ bool GeoIndexDB::ReadRefColNames() {
                 const auto error = m_connection->GetLastError();
                 throw _com_error(FAILED(error.hr) ? error.hr : E_FAIL, error.description);
             }
-            m_identityKey = !probe->GetEOF() && ToLong(probe->GetCollect(u"myColumn").Get(), 0) != 0;
+            m_identityKey =
+                !probe->GetEOF() && ToLong(probe->GetCollect(u"myColumn").Get(), 0) != 0;
         }
         return true;
     } catch (const _com_error& e) {
@@ -415,8 +433,8 @@ std::u16string GeoIndexDB::ReferenceColumn(int32_t role, bool quote) {
             break;
         }
     }
-    if (column.empty() && (role == msrefX || role == msrefY || role == msrefName ||
-                           role == msrefGeoflags)) {
+    if (column.empty() &&
+        (role == msrefX || role == msrefY || role == msrefName || role == msrefGeoflags)) {
         column = roleName;
     }
     if (column.empty()) {
@@ -457,7 +475,8 @@ std::u16string GeoIndexDB::BuildGeoflagQuery(uint32_t flags) {
 
 std::u16string BuildRectangleQuery(GeoIndexDB& db, const GeoRect& rect) {
     const auto quoted = [&db](const std::u16string& name) {
-        return name.empty() ? std::u16string() : db.QuoteName(name, true).value_or(std::u16string());
+        return name.empty() ? std::u16string()
+                            : db.QuoteName(name, true).value_or(std::u16string());
     };
     const auto x = quoted(db.ReferenceColumn(msrefX, false));
     const auto y = quoted(db.ReferenceColumn(msrefY, false));
@@ -567,12 +586,31 @@ int32_t GeoIndexDB::ColumnCategory(int32_t role) {
 
 int32_t GeoIndexDB::ColumnCategoryOfType(int32_t type) noexcept {
     switch (type) {
-    case 2: case 3: case 4: case 5: case 14: case 16: case 17: case 18: case 19: case 20:
-    case 21: case 72: case 131: case 139:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 14:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 72:
+    case 131:
+    case 139:
         return 2;
-    case 8: case 129: case 130: case 200: case 201: case 202: case 203:
+    case 8:
+    case 129:
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
         return 1;
-    case 128: case 204:
+    case 128:
+    case 204:
         return 3;
     default:
         return 0;
@@ -581,13 +619,30 @@ int32_t GeoIndexDB::ColumnCategoryOfType(int32_t type) noexcept {
 
 int32_t GeoIndexDB::NormalizeType(int32_t type) {
     switch (type) {
-    case 2: case 18:
+    case 2:
+    case 18:
         return 2;
-    case 3: case 4: case 14: case 16: case 17: case 19: case 20: case 21: case 131: case 139:
+    case 3:
+    case 4:
+    case 14:
+    case 16:
+    case 17:
+    case 19:
+    case 20:
+    case 21:
+    case 131:
+    case 139:
         return 3;
-    case 8: case 129: case 130: case 200: case 201: case 202: case 203:
+    case 8:
+    case 129:
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
         return 202;
-    case 128: case 204:
+    case 128:
+    case 204:
         return 128;
     default:
         return type;
@@ -692,8 +747,11 @@ bool GeoIndexDB::CreateTable(const std::u16string& name, const std::vector<Schem
         }
         for (const auto& descriptor : columns) {
             if (descriptor.name == kAutoInc) {
-                table->GetColumns()->GetItem(descriptor.name)->GetProperties()->GetItem(
-                    u"AutoIncrement")->PutValue(BoolVariant(true).Get());
+                table->GetColumns()
+                    ->GetItem(descriptor.name)
+                    ->GetProperties()
+                    ->GetItem(u"AutoIncrement")
+                    ->PutValue(BoolVariant(true).Get());
             }
         }
         catalog->GetTables()->Append(table.Get());
@@ -744,8 +802,8 @@ bool GeoIndexDB::DeleteTables() {
 }
 
 void GeoIndexDB::ForgetSchemaCache() {
-    auto connection = m_connection != nullptr ? m_connection->GetConnection(false)
-                                              : ComPtr<_Connection>();
+    auto connection =
+        m_connection != nullptr ? m_connection->GetConnection(false) : ComPtr<_Connection>();
     if (connection) {
         try {
             const auto key = UpperCased(connection->GetConnectionString());
@@ -871,14 +929,20 @@ void GeoIndexDB::ConvertValueForColumnType(VARIANT& value, int32_t type) {
         value.dblVal = 0.0;
     };
     switch (type) {
-    case 2: case 16: case 17: case 18:
+    case 2:
+    case 16:
+    case 17:
+    case 18:
         if (emptyText) {
             toNull();
         } else {
             (void)change(VT_I2);
         }
         break;
-    case 3: case 19: case 20: case 21:
+    case 3:
+    case 19:
+    case 20:
+    case 21:
         if (emptyText) {
             toNull();
         } else {
@@ -890,7 +954,10 @@ void GeoIndexDB::ConvertValueForColumnType(VARIANT& value, int32_t type) {
             zero();
         }
         break;
-    case 5: case 14: case 131: case 139:
+    case 5:
+    case 14:
+    case 131:
+    case 139:
         if (!change(VT_R8)) {
             zero();
         }
@@ -898,14 +965,21 @@ void GeoIndexDB::ConvertValueForColumnType(VARIANT& value, int32_t type) {
     case 6:
         (void)change(VT_CY);
         break;
-    case 7: case 135:
+    case 7:
+    case 135:
         if (emptyText || (value.vt == VT_BSTR && std::u16string_view(value.bstrVal) == u"0")) {
             toNull();
         } else {
             (void)change(VT_DATE);
         }
         break;
-    case 8: case 129: case 130: case 200: case 201: case 202: case 203:
+    case 8:
+    case 129:
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
         (void)change(VT_BSTR);
         break;
     default:

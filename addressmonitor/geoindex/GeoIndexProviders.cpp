@@ -19,8 +19,7 @@ bool IsBracketed(std::u16string_view name) {
 }
 
 // The name in the delimiters, or nullopt when it holds the closing one.
-std::optional<std::u16string> Delimited(const std::u16string& name, char16_t open,
-                                        char16_t close) {
+std::optional<std::u16string> Delimited(const std::u16string& name, char16_t open, char16_t close) {
     if (name.find(close) != std::u16string::npos) {
         return std::nullopt;
     }
@@ -99,9 +98,8 @@ bool GeoIndexDBJet::Connect() {
         return true;
     }
     for (const auto& password : m_passwords) {
-        const auto candidate = u"Provider=" + GetProviderName() +
-                               u";Jet OLEDB:Database Password=" + password +
-                               u";Data Source=" + GetDatabaseName();
+        const auto candidate = u"Provider=" + GetProviderName() + u";Jet OLEDB:Database Password=" +
+                               password + u";Data Source=" + GetDatabaseName();
         if (attempt(candidate)) {
             m_connectionString = candidate;
             return true;
@@ -178,15 +176,23 @@ bool GeoIndexDBJet::DeleteDatabase() {
 
 std::u16string GeoIndexDBJet::GetTypeName(int32_t type) {
     switch (type) {
-    case 2: case 3:
+    case 2:
+    case 3:
         return u" INT";
     case 5:
         return u" FLOAT";
-    case 7: case 133: case 134: case 135:
+    case 7:
+    case 133:
+    case 134:
+    case 135:
         return u" TIMESTAMP";
     case 11:
         return u" BIT";
-    case 130: case 200: case 201: case 202: case 203:
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
         return u" VARCHAR";
     default:
         return {};
@@ -209,8 +215,8 @@ std::u16string GeoIndexDBJet::PrepareSelect(const std::u16string& statement) {
     if (select == std::u16string::npos || from == std::u16string::npos || from < select + 6) {
         return statement;
     }
-    const auto list = TrimmedBlanks(
-        std::u16string_view(statement).substr(select + 6, from - select - 6));
+    const auto list =
+        TrimmedBlanks(std::u16string_view(statement).substr(select + 6, from - select - 6));
     std::u16string rewritten;
     bool first = true;
     for (auto item : SplitAt(list, u',')) {
@@ -269,9 +275,8 @@ bool GeoIndexDBServer::ParseConnectionString() {
 }
 
 std::u16string GeoIndexDBServer::TableName(int32_t kind) {
-    static constexpr std::array<std::u16string_view, 5> kSuffixes{u"__IDX", u"__REFS",
-                                                                   u"__FLTDEFS", u"__FLTPROPS",
-                                                                   u"__PROPS"};
+    static constexpr std::array<std::u16string_view, 5> kSuffixes{u"__IDX", u"__REFS", u"__FLTDEFS",
+                                                                  u"__FLTPROPS", u"__PROPS"};
     if (kind < 0 || kind >= static_cast<int32_t>(kSuffixes.size())) {
         return {};
     }
@@ -280,15 +285,23 @@ std::u16string GeoIndexDBServer::TableName(int32_t kind) {
 
 std::u16string GeoIndexDBServer::GetTypeName(int32_t type) {
     switch (type) {
-    case 2: case 3:
+    case 2:
+    case 3:
         return u" INT";
     case 5:
         return u" FLOAT";
-    case 7: case 133: case 134: case 135:
+    case 7:
+    case 133:
+    case 134:
+    case 135:
         return u" TIMESTAMP";
     case 11:
         return u" BINARY";
-    case 130: case 200: case 201: case 202: case 203:
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
         return u" VARCHAR";
     default:
         return {};
@@ -320,23 +333,30 @@ int32_t GeoIndexDBOracle::NormalizeType(int32_t type) {
 
 std::u16string GeoIndexDBOracle::GetTypeName(int32_t type) {
     switch (type) {
-    case 2: case 3:
+    case 2:
+    case 3:
         return u" NUMBER";
     case 5:
         return u" FLOAT";
-    case 7: case 133: case 134: case 135:
+    case 7:
+    case 133:
+    case 134:
+    case 135:
         return u" DATE";
     case 11:
         return u" BOOLEAN";
-    case 130: case 200: case 201: case 202: case 203:
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
         return u" VARCHAR2";
     default:
         return {};
     }
 }
 
-std::optional<std::u16string> GeoIndexDBOracle::QuoteName(const std::u16string& name,
-                                                          bool quote) {
+std::optional<std::u16string> GeoIndexDBOracle::QuoteName(const std::u16string& name, bool quote) {
     if (!quote) {
         return name;
     }

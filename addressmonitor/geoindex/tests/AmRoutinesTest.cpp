@@ -70,7 +70,8 @@ TEST(AmRoutines, ResourceTextsAreCutAndMissingOnesEmpty) {
     EXPECT_EQ(ResourceText(kMsgAdoError), u"ADO error: ");
     EXPECT_EQ(ResourceText(kMsgDeleteAccessFailed), u"delete MS Access database failed");
     EXPECT_EQ(ResourceText(999), u"");
-    for (const int32_t id : {101, 109, 301, 309, 310, 311, 313, 315, 318, 319, 321, 325, 331, 333}) {
+    for (const int32_t id :
+         {101, 109, 301, 309, 310, 311, 313, 315, 318, 319, 321, 325, 331, 333}) {
         EXPECT_LE(ResourceText(id).size(), kMaxResourceText) << id;
         EXPECT_FALSE(ResourceText(id).empty()) << id;
     }

@@ -2,11 +2,11 @@
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "common/variant/VariantArray.h"
 #include "platform/com/TextConvert.h"
 #include "testing/GeoIndexFixture.h"
 #include "testing/RecordingDatabase.h"
 #include "testing/SqliteFixture.h"
-#include "common/variant/VariantArray.h"
 
 #include <gtest/gtest.h>
 
@@ -172,9 +172,9 @@ TEST(GeoIndexProviders, ServerConnectionStrings) {
     EXPECT_EQ(shops.GetImagePath(), u"C:\\PICS");
 
     GeoIndexDBDB2 atEnd;
-    EXPECT_FALSE(atEnd.OpenDatabase(u"Provider=IBMDADB2;LAYERNAME=Shops;IMAGEPATH=C:\\pics", u"",
-                                    u"") &&
-                 false);
+    EXPECT_FALSE(
+        atEnd.OpenDatabase(u"Provider=IBMDADB2;LAYERNAME=Shops;IMAGEPATH=C:\\pics", u"", u"") &&
+        false);
     EXPECT_EQ(atEnd.GetImagePath(), u"");
 
     GeoIndexDBOracle noLayer;
@@ -249,9 +249,9 @@ TEST(GeoIndexProperties, NullClauseAndConversions) {
         const char16_t* shown; // ToText of the result
     };
     const Case cases[] = {{u"0", 7, VT_NULL, u""},      {u"", 135, VT_NULL, u""},
-                          {u"abc", 5, VT_R8, u"0"},      {u"", 3, VT_NULL, u""},
-                          {u"12", 202, VT_BSTR, u"12"},  {u"7", 3, VT_I4, u"7"},
-                          {u"abc", 4, VT_R8, u"0"},      {u"x", 11, VT_BSTR, u"x"}};
+                          {u"abc", 5, VT_R8, u"0"},     {u"", 3, VT_NULL, u""},
+                          {u"12", 202, VT_BSTR, u"12"}, {u"7", 3, VT_I4, u"7"},
+                          {u"abc", 4, VT_R8, u"0"},     {u"x", 11, VT_BSTR, u"x"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Show(c.text) + " " + std::to_string(c.type));
         VARIANT v;
@@ -295,29 +295,31 @@ TEST_F(SqliteGeoIndex, OpensReferencesAndSchema) {
     EXPECT_EQ(db->GetVisibleName(), u"Shops");
 }
 
-TEST_F(SqliteGeoIndex, QueryBuilders) {
-    auto description = fixtures::SharedGeoIndex();
-    description.userColumns.push_back({"XCOORD", 3, 0});
-    description.references = {{"ID", "KDNR"}, {"X", "XCOORD"}};
-    description.lowerCaseXReference = true;
-    Write(description);
-    auto db = Open();
-    EXPECT_EQ(db->ReferenceColumn(msrefID, true), u"[KDNR]");
-    EXPECT_EQ(db->ReferenceColumn(msrefX, false), u"XCOORD");
-    EXPECT_EQ(db->ReferenceColumn(msrefY, true), u"[Y]");
-    EXPECT_EQ(db->ReferenceColumn(msrefGeoflags, false), u"GEOFLAGS");
-    EXPECT_EQ(db->ReferenceColumn(msrefPostalcode, true), u"");
-    EXPECT_EQ(db->ReferenceColumn(0, true), u"");
-    EXPECT_EQ(BuildRectangleQuery(*db, {100, 900, 300, 700}),
+// A file provider with a reference list of the test's own and no database behind it.
+class ListedJet : public GeoIndexDBJet {
+public:
+    explicit ListedJet(std::vector<std::u16string> list) { m_references = std::move(list); }
+};
+
+TEST(GeoIndexQueryBuilders, RolesRectangleAndGeoflags) {
+    ListedJet db({u"ID=KDNR", u"X=XCOORD", u"x=OTHER"});
+    EXPECT_EQ(db.ReferenceColumn(msrefID, true), u"[KDNR]");
+    EXPECT_EQ(db.ReferenceColumn(msrefX, false), u"XCOORD");
+    EXPECT_EQ(db.ReferenceColumn(msrefY, true), u"[Y]");
+    EXPECT_EQ(db.ReferenceColumn(msrefGeoflags, false), u"GEOFLAGS");
+    EXPECT_EQ(db.ReferenceColumn(msrefPostalcode, true), u"");
+    EXPECT_EQ(db.ReferenceColumn(0, true), u"");
+    EXPECT_EQ(BuildRectangleQuery(db, {100, 900, 300, 700}),
               u"SELECT [XCOORD],[Y],[AUTOINC] FROM _INDEXDATA WHERE ([XCOORD] BETWEEN 100 AND "
               u"300 ) AND ([Y] BETWEEN 700 AND 900 )");
-    EXPECT_EQ(db->BuildGeoflagQuery(0x0005),
+    EXPECT_EQ(db.BuildGeoflagQuery(0x0005),
               u"SELECT [GEOFLAGS],[KDNR] FROM _INDEXDATA WHERE [GEOFLAGS] >= 4");
-    EXPECT_EQ(db->BuildGeoflagQuery(0x10000),
+    EXPECT_EQ(db.BuildGeoflagQuery(0x10000),
               u"SELECT [GEOFLAGS],[KDNR] FROM _INDEXDATA WHERE [GEOFLAGS] >= 0");
-    // The lower-case entry is read as it stands and matches no role.
-    const auto& refs = db->References();
-    EXPECT_NE(std::find(refs.begin(), refs.end(), u"x=XCOORD"), refs.end());
+
+    // The role is compared case-sensitively: a lower-case entry assigns nothing.
+    ListedJet lower({u"x=XCOORD"});
+    EXPECT_EQ(lower.ReferenceColumn(msrefX, false), u"X");
 }
 
 TEST_F(SqliteGeoIndex, GeoflagQueryWithoutIdSelectsFlagsAlone) {
@@ -325,8 +327,7 @@ TEST_F(SqliteGeoIndex, GeoflagQueryWithoutIdSelectsFlagsAlone) {
     description.references = {{"TOWN", "ORT"}};
     Write(description);
     auto db = Open();
-    EXPECT_EQ(db->BuildGeoflagQuery(1),
-              u"SELECT [GEOFLAGS] FROM _INDEXDATA WHERE [GEOFLAGS] >= 1");
+    EXPECT_EQ(db->BuildGeoflagQuery(1), u"SELECT [GEOFLAGS] FROM _INDEXDATA WHERE [GEOFLAGS] >= 1");
 }
 
 TEST_F(SqliteGeoIndex, StoredColumnNamesNeverReachStatements) {
@@ -437,7 +438,8 @@ TEST_F(SqliteGeoIndex, PartialWordTables) {
     }
     const auto other = m_folder / "other.mdb";
     fixtures::WriteSqliteDatabase(other, statements);
-    const std::u16string text = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(other);
+    const std::u16string text =
+        u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(other);
     GeoIndexDBJet second;
     ASSERT_TRUE(second.OpenDatabase(text, u"", u""));
     EXPECT_TRUE(second.CheckTeilwortTabs(true));
@@ -504,8 +506,8 @@ TEST(GeoIndexJetPasswords, RetriesWithEachPasswordAndKeepsTheOneThatOpened) {
     }
     db.SetPasswords(list);
     VariantClear(&list);
-    const std::u16string first =
-        u"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=wrong1;Data Source=C:\\g.mdb";
+    const std::u16string first = u"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database "
+                                 u"Password=wrong1;Data Source=C:\\g.mdb";
     db.OpenDatabase(first, u"", u"");
     EXPECT_EQ(db.GetConnectionString(),
               u"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=s3cret;"
