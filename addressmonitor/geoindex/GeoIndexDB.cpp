@@ -2,6 +2,7 @@
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "common/variant/VariantArray.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/ado/ConnectionString.h"
 
@@ -40,7 +41,6 @@ constexpr std::array<std::u16string_view, kTableKinds> kBuiltInTables{
 constexpr std::array<std::u16string_view, 5> kTableNameColumns{
     u"IndexData", u"ReferenceFields", u"FilterDefinitions", u"FilterProperties", u"Properties"};
 
-constexpr LONG kStateOpen = 1;
 constexpr SchemaEnum kSchemaColumns = static_cast<SchemaEnum>(4);
 constexpr SchemaEnum kSchemaTables = static_cast<SchemaEnum>(20);
 
@@ -744,6 +744,11 @@ bool GeoIndexDB::CreateTable(const std::u16string& name, const std::vector<Schem
             }
             table->GetColumns()->Append(column.Get(), static_cast<DataTypeEnum>(descriptor.type),
                                         descriptor.size);
+            if (m_providerKind == gpJET && descriptor.allowZeroLength) {
+                column->GetProperties()
+                    ->GetItem(kJetAllowZeroLength)
+                    ->PutValue(BoolVariant(true).Get());
+            }
         }
         for (const auto& descriptor : columns) {
             if (descriptor.name == kAutoInc) {
@@ -760,6 +765,100 @@ bool GeoIndexDB::CreateTable(const std::u16string& name, const std::vector<Schem
     } catch (const _com_error& e) {
         ReportComError(e, u"CreateTable");
         return false;
+    }
+}
+
+bool GeoIndexDB::UpdateTable(const std::u16string& /*name*/,
+                             std::vector<SchemaColumnChange> /*changes*/) {
+    return false;
+}
+
+bool GeoIndexDB::CreateIndexes(const std::vector<SchemaColumn>& /*columns*/) {
+    return false;
+}
+
+bool GeoIndexDB::ExecuteStatement(const std::u16string& statement) {
+    if (m_connection == nullptr) {
+        return false;
+    }
+    ComPtr<_Recordset> ignored;
+    if (!m_connection->Execute(ignored, statement, m_lastErrorText)) {
+        m_lastError = m_connection->GetLastError();
+        m_lastErrorText = MaskConnectionPasswords(m_lastErrorText);
+        return false;
+    }
+    return true;
+}
+
+bool GeoIndexDB::ExecuteInTransaction(const std::u16string& statement,
+                                      const std::u16string& label) {
+    ComPtr<_Connection> connection;
+    bool begun = false;
+    try {
+        connection = GetConnection();
+        if (!connection) {
+            throw _com_error(E_POINTER);
+        }
+        connection->BeginTrans();
+        begun = true;
+        (void)connection->Execute(statement);
+        connection->CommitTrans();
+        return true;
+    } catch (const _com_error& e) {
+        if (begun && connection) {
+            (void)connection->raw_RollbackTrans();
+        }
+        ReportComError(e, label + statement);
+        return false;
+    }
+}
+
+bool GeoIndexDB::GetColumnFormat(const std::u16string& table, const std::u16string& column,
+                                 SchemaColumn& format) {
+    (void)Connect();
+    if (m_connection == nullptr) {
+        return false;
+    }
+    const std::lock_guard lock(m_connection->UseLock());
+    try {
+        auto connection = GetConnection();
+        if (!connection) {
+            throw _com_error(E_POINTER);
+        }
+        ado::OwnedVariant restrictions;
+        {
+            auto array = VariantArray::CreateArray(*restrictions.Out(), 4);
+            if (!array || !array->HasData()) {
+                throw std::bad_alloc();
+            }
+            array->SetAt(TextVariant(table).Get(), 2);
+            array->SetAt(TextVariant(column).Get(), 3);
+        }
+        auto rowset = connection->OpenSchema(kSchemaColumns, restrictions.Get());
+        if (rowset->GetEOF()) {
+            throw _com_error(adErrItemNotFound, u"no column " + column + u" in " + table);
+        }
+        format.name = Text(rowset->GetCollect(u"COLUMN_NAME").Get());
+        format.type = ToLong(rowset->GetCollect(u"DATA_TYPE").Get(), 0);
+        const auto length = rowset->GetCollect(u"CHARACTER_MAXIMUM_LENGTH");
+        format.size = static_cast<int16_t>(
+            IsNullOrEmpty(length.Get()) ? 0 : static_cast<uint32_t>(ToDouble(length.Get(), 0.0)));
+        const auto nullable = rowset->GetCollect(u"IS_NULLABLE");
+        format.attributes = ToLong(nullable.Get(), 0) != 0 ? adColNullable : adColFixed;
+        return true;
+    } catch (const _com_error& e) {
+        ReportComError(e, u"GetColumnFormat:");
+        return false;
+    }
+}
+
+void GeoIndexDB::ZeroIfNull(_Recordset& recordset, const std::u16string& column) {
+    if (IsNullOrEmpty(recordset.GetCollect(column).Get())) {
+        VARIANT zero;
+        VariantInit(&zero);
+        zero.vt = VT_I4;
+        zero.lVal = 0;
+        recordset.PutCollect(column, zero);
     }
 }
 

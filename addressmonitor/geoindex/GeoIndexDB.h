@@ -76,6 +76,9 @@ enum EGeoIndexTable : int32_t {
 };
 inline constexpr int32_t kTableKinds = 7;
 
+// The Jet column property that allows zero-length texts.
+inline constexpr std::u16string_view kJetAllowZeroLength = u"Jet OLEDB:Allow Zero Length";
+
 // The key column of every table.
 inline constexpr std::u16string_view kAutoInc = u"AUTOINC";
 
@@ -90,6 +93,13 @@ struct SchemaColumn {
     int32_t attributes = 0; // 1 fixed (not null), 2 nullable
     bool allowZeroLength = false;
 };
+
+// One column as the table is to have it after UpdateTable: currentName is its name now, or
+// "NEW_COLUMN" (any letter case) for a column to add.
+struct SchemaColumnChange : SchemaColumn {
+    std::u16string currentName;
+};
+inline constexpr std::u16string_view kNewColumn = u"NEW_COLUMN";
 
 // One column of the database's column schema.
 struct ColumnSchemaEntry {
@@ -119,7 +129,13 @@ public:
     virtual std::u16string GetDatabaseName() = 0;
     virtual std::u16string GetImagePath() { return m_imagePath; }
     virtual bool CreateTable(const std::u16string& name, const std::vector<SchemaColumn>& columns);
+    // Brings the table's columns in line with the change list (every column the table is to
+    // have). The base supports no changes and returns false.
+    virtual bool UpdateTable(const std::u16string& name, std::vector<SchemaColumnChange> changes);
     virtual bool DeleteTable(const std::u16string& name);
+    // The indexes of the index table (the list begins with X, Y, AUTOINC and GEOFLAGS). The
+    // base makes none and returns false.
+    virtual bool CreateIndexes(const std::vector<SchemaColumn>& columns);
     virtual int32_t NormalizeType(int32_t type);
     virtual std::u16string GetTypeName(int32_t type) = 0;
     virtual std::u16string GetUpdateTableName() { return TableName(gtINDEX); }
@@ -173,7 +189,14 @@ public:
     bool StoreProperties(const std::u16string& visibleName);
     bool ReadProperties(std::u16string& visibleName);
     std::u16string GetVisibleName();
+    // Name, type, size and nullability of one column as the database describes it; false
+    // (with the error convention) when the database lists no such column.
+    bool GetColumnFormat(const std::u16string& table, const std::u16string& column,
+                         SchemaColumn& format);
     static std::u16string NullClause(int32_t attributes, bool allowZeroLength);
+    // Sets the named field of the recordset's current row to 0 when it is empty or null.
+    // Throws _com_error from the recordset.
+    static void ZeroIfNull(_Recordset& recordset, const std::u16string& column);
     // The value converted for a column of the ADO type (see the type table in the source).
     static void ConvertValueForColumnType(VARIANT& value, int32_t type);
 
@@ -198,6 +221,12 @@ protected:
     ComPtr<_Catalog> Catalog();
     // Whether the catalogue of the open connection lists the table (letter case ignored).
     bool CatalogHasTable(const std::u16string& name);
+    // Runs one statement through the shared connection in a transaction of its own; false
+    // with the error convention ("label" + statement) when it fails.
+    bool ExecuteInTransaction(const std::u16string& statement, const std::u16string& label);
+    // Runs one statement through the shared connection's Execute; its error text becomes the
+    // last-error text.
+    bool ExecuteStatement(const std::u16string& statement);
     // Quoted name or a reported refusal.
     bool QuoteOrReport(const std::u16string& name, std::u16string& quoted,
                        const std::u16string& label);

@@ -6,6 +6,7 @@
 #include "platform/com/TextConvert.h"
 #include "platform/fs/NativePath.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -58,6 +59,14 @@ PathPieces Pieces(std::u16string_view path) {
         pieces.extension = file.substr(dot);
     }
     return pieces;
+}
+
+VARIANT TrueVariant() {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = VARIANT_TRUE;
+    return v;
 }
 
 std::vector<std::u16string> SplitAt(std::u16string_view text, char16_t separator) {
@@ -172,6 +181,191 @@ bool GeoIndexDBJet::DeleteDatabase() {
         return false;
     }
     return true;
+}
+
+bool GeoIndexDBJet::CreateIndexes(const std::vector<SchemaColumn>& columns) {
+    (void)Connect();
+    if (columns.size() < 4) {
+        ReportText(u"the index columns lack the four fixed entries", u"CreateIndexes");
+        return false;
+    }
+    const auto layer = QuoteName(u"pk_" + GetLayerName(), true);
+    const auto secondary = QuoteName(u"sk_" + GetLayerName(), true);
+    const auto key = QuoteName(std::u16string(kAutoInc), true);
+    const auto e0 = QuoteName(columns[0].name, true);
+    const auto e1 = QuoteName(columns[1].name, true);
+    const auto e3 = QuoteName(columns[3].name, true);
+    if (!layer || !secondary || !key || !e0 || !e1 || !e3) {
+        ReportText(u"invalid name in the index columns", u"CreateIndexes");
+        return false;
+    }
+    const auto idx = TableName(gtINDEX);
+    std::vector<std::u16string> statements{u"CREATE UNIQUE INDEX " + *layer + u"  ON " + idx +
+                                               u" (" + std::u16string(kAutoInc) + u") WITH PRIMARY",
+                                           u"CREATE INDEX " + *secondary + u"  ON " + idx + u" (" +
+                                               *e0 + u", " + *e1 + u", " + *e3 + u")"};
+    for (size_t i = 4; i < columns.size(); ++i) {
+        const auto index = QuoteName(u"sk_" + columns[i].name, true);
+        const auto column = QuoteName(columns[i].name, true);
+        if (!index || !column) {
+            ReportText(u"invalid column name: " + columns[i].name, u"CreateIndexes");
+            return false;
+        }
+        statements.push_back(u"CREATE INDEX " + *index + u"  ON " + idx + u" (" + *column +
+                             u") WITH IGNORE NULL");
+    }
+    statements.push_back(u"CREATE UNIQUE INDEX " + *layer + u"  ON _FilterDefinitions (" + *key +
+                         u") WITH PRIMARY");
+    statements.push_back(u"CREATE INDEX " + *secondary +
+                         u" ON _FilterDefinitions ([Filtername]) WITH IGNORE NULL");
+    statements.push_back(u"CREATE UNIQUE INDEX " + *layer + u"  ON _References (" + *key +
+                         u") WITH PRIMARY");
+    statements.push_back(u"CREATE UNIQUE INDEX " + *layer + u"  ON _FilterProperties (" + *key +
+                         u") WITH PRIMARY");
+    statements.push_back(u"CREATE UNIQUE INDEX " + *layer + u"  ON _Properties (" + *key +
+                         u") WITH PRIMARY");
+    for (const auto& statement : statements) {
+        if (!ExecuteStatement(statement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GeoIndexDBJet::CreateColumnIndex(const std::u16string& column) {
+    (void)Connect();
+    const auto index = QuoteName(u"sk_" + column, true);
+    const auto quoted = QuoteName(column, true);
+    if (!index || !quoted) {
+        ReportText(u"invalid column name: " + column, u"CreateColumnIndex");
+        return false;
+    }
+    return ExecuteStatement(u"CREATE INDEX " + *index + u"  ON " + TableName(gtINDEX) + u" (" +
+                            *quoted + u") WITH IGNORE NULL");
+}
+
+bool GeoIndexDBJet::DropColumnIndex(const std::u16string& column, _Table& table) {
+    (void)Connect();
+    try {
+        auto indexes = table.GetIndexes();
+        const auto wanted = u"sk_" + column;
+        for (LONG i = 0; i < indexes->GetCount(); ++i) {
+            if (indexes->GetItem(i)->GetName() == wanted) {
+                indexes->Delete(wanted);
+                break;
+            }
+        }
+        return true;
+    } catch (const _com_error& e) {
+        ReportComError(e, u"UpdateTable");
+        return false;
+    }
+}
+
+bool GeoIndexDBJet::UpdateTable(const std::u16string& name,
+                                std::vector<SchemaColumnChange> changes) {
+    // Every name that may stand in a statement is checked before the first one runs.
+    const auto table = QuoteName(name, true);
+    if (!table) {
+        ReportText(u"invalid table name: " + name, u"UpdateTable");
+        return false;
+    }
+    for (const auto& change : changes) {
+        if (!QuoteName(change.name, true) || !QuoteName(change.currentName, true)) {
+            ReportText(u"invalid column name: " + change.name, u"UpdateTable");
+            return false;
+        }
+    }
+    try {
+        auto catalogTable = Catalog()->GetTables()->GetItem(name);
+        for (const auto& change : changes) {
+            if (UpperCased(change.currentName) == kNewColumn) {
+                auto column = CreateAdoObject<_Column>(CLSID_Column);
+                column->PutName(change.name);
+                column->PutType(static_cast<DataTypeEnum>(change.type));
+                column->PutDefinedSize(change.size);
+                if (change.attributes != adColFixed) {
+                    column->PutAttributes(static_cast<ColumnAttributesEnum>(change.attributes));
+                }
+                catalogTable->GetColumns()->Append(
+                    column.Get(), static_cast<DataTypeEnum>(change.type), change.size);
+                (void)CreateColumnIndex(change.name);
+                if (change.allowZeroLength) {
+                    catalogTable->GetColumns()
+                        ->GetItem(change.name)
+                        ->GetProperties()
+                        ->GetItem(kJetAllowZeroLength)
+                        ->PutValue(TrueVariant());
+                }
+                m_schemaRead = false;
+                continue;
+            }
+            SchemaColumn found;
+            if (!GetColumnFormat(name, change.currentName, found)) {
+                return false;
+            }
+            const bool wantsNotNull = change.attributes == adColFixed && !change.allowZeroLength;
+            if (found.name == change.name &&
+                NormalizeType(found.type) == NormalizeType(change.type) &&
+                found.size == change.size && (wantsNotNull || found.attributes == adColNullable)) {
+                continue;
+            }
+            const auto typeText = GetTypeName(change.type);
+            const auto sized = typeText == u" VARCHAR"
+                                   ? typeText + u"(" + DecimalText(change.size) + u")"
+                                   : typeText;
+            const auto wanted = *QuoteName(change.name, true);
+            const auto current = *QuoteName(found.name, true);
+            if (found.name != change.name) {
+                if (!ExecuteInTransaction(u"ALTER TABLE " + *table + u" ADD COLUMN " + wanted +
+                                              sized,
+                                          u"UpdateTable: ") ||
+                    !ExecuteInTransaction(u"UPDATE " + *table + u" SET " + wanted + u" = " +
+                                              current,
+                                          u"UpdateTable: ")) {
+                    return false;
+                }
+                (void)DropColumnIndex(found.name, *catalogTable);
+                (void)CreateColumnIndex(change.name);
+                if (!ExecuteInTransaction(u"ALTER TABLE " + *table + u" DROP COLUMN " + current,
+                                          u"UpdateTable: ")) {
+                    return false;
+                }
+            } else if (!ExecuteInTransaction(
+                           u"ALTER TABLE " + *table + u" ALTER COLUMN " + wanted + sized +
+                               NullClause(change.attributes, change.allowZeroLength),
+                           u"UpdateTable: ")) {
+                return false;
+            }
+            m_schemaRead = false;
+        }
+        // Surplus columns: the first one that no change names goes, then the scan restarts.
+        auto columns = catalogTable->GetColumns();
+        columns->Refresh();
+        while (columns->GetCount() > static_cast<LONG>(changes.size())) {
+            bool removed = false;
+            for (LONG i = 0; i < columns->GetCount() && !removed; ++i) {
+                const auto columnName = columns->GetItem(i)->GetName();
+                const bool wanted = std::any_of(
+                    changes.begin(), changes.end(),
+                    [&columnName](const SchemaColumnChange& c) { return c.name == columnName; });
+                if (!wanted) {
+                    (void)DropColumnIndex(columnName, *catalogTable);
+                    columns->Delete(columnName);
+                    m_schemaRead = false;
+                    removed = true;
+                }
+            }
+            if (!removed) {
+                break;
+            }
+        }
+        ForgetSchemaCache();
+        return true;
+    } catch (const _com_error& e) {
+        ReportComError(e, u"UpdateTable");
+        return false;
+    }
 }
 
 std::u16string GeoIndexDBJet::GetTypeName(int32_t type) {

@@ -27,8 +27,16 @@ public:
     std::u16string GetPath() override;
     std::u16string GetDatabaseName() override { return m_path; }
     std::u16string GetImagePath() override { return GetPath(); }
+    bool UpdateTable(const std::u16string& name, std::vector<SchemaColumnChange> changes) override;
+    // The primary and secondary indexes of the five tables; the first failing statement ends
+    // it with false.
+    bool CreateIndexes(const std::vector<SchemaColumn>& columns) override;
     std::u16string GetTypeName(int32_t type) override;
     std::optional<std::u16string> QuoteName(const std::u16string& name, bool quote) override;
+    // The single-column index "sk_" + column of the index table.
+    bool CreateColumnIndex(const std::u16string& column);
+    // Deletes the index "sk_" + column of the table; true also when there is none.
+    bool DropColumnIndex(const std::u16string& column, _Table& table);
     // Puts the plain column names of a SELECT list in brackets.
     std::u16string PrepareSelect(const std::u16string& statement) override;
 

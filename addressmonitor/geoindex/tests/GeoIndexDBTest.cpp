@@ -522,3 +522,163 @@ TEST(GeoIndexJetPasswords, RetriesWithEachPasswordAndKeepsTheOneThatOpened) {
 
 } // namespace
 } // namespace addressmonitor
+
+namespace addressmonitor {
+namespace {
+
+// The change list that keeps every column of the shared fixture's index table as it is.
+std::vector<SchemaColumnChange> UnchangedColumns(const fixtures::GeoIndexDescription& d) {
+    std::vector<SchemaColumnChange> changes;
+    const auto add = [&changes](const std::string& name, int32_t type, int32_t size,
+                                int32_t attributes) {
+        SchemaColumnChange change;
+        change.name = com::ToUtf16(name);
+        change.type = type;
+        change.size = static_cast<int16_t>(size);
+        change.attributes = attributes;
+        change.currentName = change.name;
+        changes.push_back(change);
+    };
+    add("X", 3, 0, 2);
+    add("Y", 3, 0, 2);
+    add("AUTOINC", 3, 0, 1);
+    add("GEOFLAGS", 3, 0, 2);
+    for (const auto& column : d.userColumns) {
+        add(column.name, column.adoType, column.adoType == 202 ? column.size : 0, 2);
+    }
+    return changes;
+}
+
+// The index names of a table as the catalogue shows them (the file keeps them as
+// "table.name", since SQLite index names are unique per database).
+std::vector<std::string> IndexNames(const std::string& path, const std::string& table) {
+    std::vector<std::string> names;
+    for (const auto& row : fixtures::ReadSqliteRows(
+             path, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + table +
+                       "' AND name NOT LIKE 'sqlite%' ORDER BY name")) {
+        const auto dot = row[0].find('.');
+        names.push_back(dot == std::string::npos ? row[0] : row[0].substr(dot + 1));
+    }
+    return names;
+}
+
+TEST_F(SqliteGeoIndex, ColumnFormatFromTheDatabase) {
+    Write(fixtures::SharedGeoIndex());
+    auto db = Open();
+    SchemaColumn format;
+    ASSERT_TRUE(db->GetColumnFormat(u"_INDEXDATA", u"NAME1", format));
+    EXPECT_EQ(format.name, u"NAME1");
+    EXPECT_EQ(format.type, 202);
+    EXPECT_EQ(format.size, 60);
+    EXPECT_EQ(format.attributes, 2);
+    EXPECT_FALSE(db->GetColumnFormat(u"_INDEXDATA", u"NOPE", format));
+    EXPECT_EQ(db->GetErrorSource(), u"GeoIndexDB::GetColumnFormat:");
+}
+
+TEST_F(SqliteGeoIndex, JetIndexesOfTheFixedColumnsOnly) {
+    auto description = fixtures::SharedGeoIndex();
+    Write(description);
+    auto db = Open();
+    const auto changes = UnchangedColumns(description);
+    std::vector<SchemaColumn> fixed(changes.begin(), changes.begin() + 4);
+    ASSERT_TRUE(db->CreateIndexes(fixed)) << Show(db->GetLastErrorText());
+    EXPECT_EQ(IndexNames(m_path, "_INDEXDATA"), (std::vector<std::string>{"pk_Shops", "sk_Shops"}));
+    EXPECT_EQ(IndexNames(m_path, "_FILTERDEFINITIONS"),
+              (std::vector<std::string>{"pk_Shops", "sk_Shops"}));
+}
+
+TEST_F(SqliteGeoIndex, JetRenameKeepsValuesAndMovesTheIndex) {
+    auto description = fixtures::SharedGeoIndex();
+    Write(description);
+    auto db = Open();
+    auto& jet = dynamic_cast<GeoIndexDBJet&>(*db);
+    ASSERT_TRUE(jet.CreateColumnIndex(u"ORT"));
+    auto changes = UnchangedColumns(description);
+    for (auto& change : changes) {
+        if (change.name == u"ORT") {
+            change.name = u"CITY";
+        }
+    }
+    ASSERT_TRUE(db->UpdateTable(u"_INDEXDATA", changes)) << Show(db->GetLastErrorText());
+    EXPECT_EQ(Rows("SELECT CITY FROM _INDEXDATA WHERE NAME1 = 'O''Neil'")[0][0], "Berlin");
+    const auto indexes = IndexNames(m_path, "_INDEXDATA");
+    EXPECT_NE(std::find(indexes.begin(), indexes.end(), "sk_CITY"), indexes.end());
+    EXPECT_EQ(std::find(indexes.begin(), indexes.end(), "sk_ORT"), indexes.end());
+    EXPECT_TRUE(db->RereadColumnSchema());
+    EXPECT_TRUE(db->HasColumn(u"CITY", u"_INDEXDATA"));
+    EXPECT_FALSE(db->HasColumn(u"ORT", u"_INDEXDATA"));
+}
+
+TEST_F(SqliteGeoIndex, JetUpdateChangesNothingForNotNullOnANullableColumn) {
+    auto description = fixtures::SharedGeoIndex();
+    Write(description);
+    auto db = Open();
+    auto changes = UnchangedColumns(description);
+    for (auto& change : changes) {
+        if (change.name == u"ORT") {
+            change.attributes = 1;
+        }
+    }
+    const auto before = Rows("SELECT sql FROM sqlite_master WHERE name = '_INDEXDATA'");
+    ASSERT_TRUE(db->UpdateTable(u"_INDEXDATA", changes)) << Show(db->GetLastErrorText());
+    EXPECT_EQ(Rows("SELECT sql FROM sqlite_master WHERE name = '_INDEXDATA'"), before);
+}
+
+TEST_F(SqliteGeoIndex, JetUpdateRefusesADelimiterBeforeAnyStatement) {
+    auto description = fixtures::SharedGeoIndex();
+    Write(description);
+    auto db = Open();
+    auto changes = UnchangedColumns(description);
+    changes.front().name = u"X";
+    SchemaColumnChange added;
+    added.name = u"T] FROM x; --";
+    added.type = 202;
+    added.size = 20;
+    added.attributes = 2;
+    added.currentName = u"new_column";
+    changes.push_back(added);
+    // A column to drop as well: nothing may happen to it either.
+    changes.erase(std::find_if(changes.begin(), changes.end(),
+                               [](const SchemaColumnChange& c) { return c.name == u"UMSATZ"; }));
+    const auto before = Rows("SELECT sql FROM sqlite_master WHERE name = '_INDEXDATA'");
+    EXPECT_FALSE(db->UpdateTable(u"_INDEXDATA", changes));
+    EXPECT_FALSE(db->GetLastErrorText().empty());
+    EXPECT_EQ(Rows("SELECT sql FROM sqlite_master WHERE name = '_INDEXDATA'"), before);
+}
+
+TEST_F(SqliteGeoIndex, JetUpdateAddsAndDropsColumns) {
+    auto description = fixtures::SharedGeoIndex();
+    Write(description);
+    auto db = Open();
+    auto changes = UnchangedColumns(description);
+    changes.erase(std::find_if(changes.begin(), changes.end(),
+                               [](const SchemaColumnChange& c) { return c.name == u"UMSATZ"; }));
+    SchemaColumnChange added;
+    added.name = u"LAND";
+    added.type = 202;
+    added.size = 30;
+    added.attributes = 2;
+    added.currentName = u"NEW_COLUMN";
+    changes.push_back(added);
+    ASSERT_TRUE(db->UpdateTable(u"_INDEXDATA", changes)) << Show(db->GetLastErrorText());
+    EXPECT_TRUE(db->RereadColumnSchema());
+    EXPECT_TRUE(db->HasColumn(u"LAND", u"_INDEXDATA"));
+    EXPECT_FALSE(db->HasColumn(u"UMSATZ", u"_INDEXDATA"));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM _INDEXDATA")[0][0], "20");
+    const auto indexes = IndexNames(m_path, "_INDEXDATA");
+    EXPECT_NE(std::find(indexes.begin(), indexes.end(), "sk_LAND"), indexes.end());
+}
+
+TEST(GeoIndexDB2, UpdatesNothing) {
+    fixtures::RecordingDatabase recording(u"IBMDADB2");
+    GeoIndexDBDB2 db;
+    ASSERT_TRUE(db.OpenDatabase(u"Provider=IBMDADB2;Data Source=db;LAYERNAME=Shops", u"", u""));
+    const auto before = recording.Statements().size();
+    EXPECT_FALSE(db.UpdateTable(u"MAL_Shops__IDX", {}));
+    EXPECT_FALSE(db.CreateIndexes({}));
+    EXPECT_FALSE(db.DeleteTable(u"MAL_Shops__IDX"));
+    EXPECT_EQ(recording.Statements().size(), before);
+}
+
+} // namespace
+} // namespace addressmonitor
