@@ -62,6 +62,17 @@ std::string Literal(const std::string& text) {
     return quoted + "'";
 }
 
+std::string Insert(const std::string& table, const std::string& columns,
+                   const std::string& values) {
+    std::string statement = "INSERT INTO " + table;
+    statement += " (";
+    statement += columns;
+    statement += ") VALUES (";
+    statement += values;
+    statement += ")";
+    return statement;
+}
+
 bool IsText(int32_t type) {
     return type == kAdVarWChar || type == kAdLongVarWChar || type == kAdDate;
 }
@@ -186,11 +197,12 @@ std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& d) {
             std::string columns = "AUTOINC";
             std::string values = std::to_string(extra + 1);
             for (const auto& [role, column] : d.references) {
-                columns += ", " + role;
-                values += ", " + (column.empty() ? std::string("NULL") : Literal(column));
+                columns += ", ";
+                columns += role;
+                values += ", ";
+                values += column.empty() ? std::string("NULL") : Literal(column);
             }
-            sql.push_back("INSERT INTO " + references + " (" + columns + ") VALUES (" + values +
-                          ")");
+            sql.push_back(Insert(references, columns, values));
         }
     }
     for (const auto& row : d.rows) {
@@ -198,13 +210,15 @@ std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& d) {
         std::string values = std::to_string(row.x) + ", " + std::to_string(row.y) + ", " +
                              std::to_string(row.geoflags);
         for (size_t i = 0; i < row.values.size() && i < d.userColumns.size(); ++i) {
-            columns += ", " + d.userColumns[i].name;
+            columns += ", ";
+            columns += d.userColumns[i].name;
             const auto& value = row.values[i];
-            values += ", " + (!value                             ? std::string("NULL")
-                              : IsText(d.userColumns[i].adoType) ? Literal(*value)
-                                                                 : *value);
+            values += ", ";
+            values += (!value                             ? std::string("NULL")
+                       : IsText(d.userColumns[i].adoType) ? Literal(*value)
+                                                          : *value);
         }
-        sql.push_back("INSERT INTO " + index + " (" + columns + ") VALUES (" + values + ")");
+        sql.push_back(Insert(index, columns, values));
     }
     return sql;
 }

@@ -769,7 +769,7 @@ bool GeoIndexDB::CreateTable(const std::u16string& name, const std::vector<Schem
 }
 
 bool GeoIndexDB::UpdateTable(const std::u16string& /*name*/,
-                             std::vector<SchemaColumnChange> /*changes*/) {
+                             const std::vector<SchemaColumnChange>& /*changes*/) {
     return false;
 }
 

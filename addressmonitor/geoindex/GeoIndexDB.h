@@ -131,7 +131,8 @@ public:
     virtual bool CreateTable(const std::u16string& name, const std::vector<SchemaColumn>& columns);
     // Brings the table's columns in line with the change list (every column the table is to
     // have). The base supports no changes and returns false.
-    virtual bool UpdateTable(const std::u16string& name, std::vector<SchemaColumnChange> changes);
+    virtual bool UpdateTable(const std::u16string& name,
+                             const std::vector<SchemaColumnChange>& changes);
     virtual bool DeleteTable(const std::u16string& name);
     // The indexes of the index table (the list begins with X, Y, AUTOINC and GEOFLAGS). The
     // base makes none and returns false.

@@ -263,7 +263,7 @@ bool GeoIndexDBJet::DropColumnIndex(const std::u16string& column, _Table& table)
 }
 
 bool GeoIndexDBJet::UpdateTable(const std::u16string& name,
-                                std::vector<SchemaColumnChange> changes) {
+                                const std::vector<SchemaColumnChange>& changes) {
     // Every name that may stand in a statement is checked before the first one runs.
     const auto table = QuoteName(name, true);
     if (!table) {
@@ -316,26 +316,34 @@ bool GeoIndexDBJet::UpdateTable(const std::u16string& name,
                                    : typeText;
             const auto wanted = *QuoteName(change.name, true);
             const auto current = *QuoteName(found.name, true);
+            const auto alter = u"ALTER TABLE " + *table;
             if (found.name != change.name) {
-                if (!ExecuteInTransaction(u"ALTER TABLE " + *table + u" ADD COLUMN " + wanted +
-                                              sized,
-                                          u"UpdateTable: ") ||
-                    !ExecuteInTransaction(u"UPDATE " + *table + u" SET " + wanted + u" = " +
-                                              current,
-                                          u"UpdateTable: ")) {
+                auto add = alter + u" ADD COLUMN ";
+                add += wanted;
+                add += sized;
+                auto copy = u"UPDATE " + *table + u" SET ";
+                copy += wanted;
+                copy += u" = ";
+                copy += current;
+                if (!ExecuteInTransaction(add, u"UpdateTable: ") ||
+                    !ExecuteInTransaction(copy, u"UpdateTable: ")) {
                     return false;
                 }
                 (void)DropColumnIndex(found.name, *catalogTable);
                 (void)CreateColumnIndex(change.name);
-                if (!ExecuteInTransaction(u"ALTER TABLE " + *table + u" DROP COLUMN " + current,
-                                          u"UpdateTable: ")) {
+                auto drop = alter + u" DROP COLUMN ";
+                drop += current;
+                if (!ExecuteInTransaction(drop, u"UpdateTable: ")) {
                     return false;
                 }
-            } else if (!ExecuteInTransaction(
-                           u"ALTER TABLE " + *table + u" ALTER COLUMN " + wanted + sized +
-                               NullClause(change.attributes, change.allowZeroLength),
-                           u"UpdateTable: ")) {
-                return false;
+            } else {
+                auto statement = alter + u" ALTER COLUMN ";
+                statement += wanted;
+                statement += sized;
+                statement += NullClause(change.attributes, change.allowZeroLength);
+                if (!ExecuteInTransaction(statement, u"UpdateTable: ")) {
+                    return false;
+                }
             }
             m_schemaRead = false;
         }

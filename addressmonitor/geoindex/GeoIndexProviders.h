@@ -27,7 +27,8 @@ public:
     std::u16string GetPath() override;
     std::u16string GetDatabaseName() override { return m_path; }
     std::u16string GetImagePath() override { return GetPath(); }
-    bool UpdateTable(const std::u16string& name, std::vector<SchemaColumnChange> changes) override;
+    bool UpdateTable(const std::u16string& name,
+                     const std::vector<SchemaColumnChange>& changes) override;
     // The primary and secondary indexes of the five tables; the first failing statement ends
     // it with false.
     bool CreateIndexes(const std::vector<SchemaColumn>& columns) override;
