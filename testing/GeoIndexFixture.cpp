@@ -1,8 +1,13 @@
 #include "testing/GeoIndexFixture.h"
 
+#include "platform/ado/Ado.h"
+#include "platform/ado/Adox.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/TextConvert.h"
 #include "testing/SqliteFixture.h"
 
 #include <array>
+#include <stdexcept>
 
 namespace fixtures {
 namespace {
@@ -225,6 +230,112 @@ std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& d) {
 
 void WriteGeoIndexSqlite(const std::string& path, const GeoIndexDescription& description) {
     WriteSqliteDatabase(path, GeoIndexStatements(description));
+}
+
+} // namespace fixtures
+
+namespace fixtures {
+namespace {
+
+template <class I> ComPtr<I> NewObject(REFCLSID clsid) {
+    ComPtr<I> object;
+    ComCheck(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, uuidof<I>(), object.PutVoid()));
+    return object;
+}
+
+void AppendColumn(_Table& table, const std::string& name, int32_t type, int32_t size) {
+    auto column = NewObject<_Column>(CLSID_Column);
+    column->PutName(com::ToUtf16(name));
+    column->PutType(static_cast<DataTypeEnum>(type));
+    column->PutDefinedSize(size);
+    column->PutAttributes(static_cast<ColumnAttributesEnum>(adColNullable));
+    table.GetColumns()->Append(column.Get(), static_cast<DataTypeEnum>(type), size);
+}
+
+std::u16string ServerInsert(const std::string& table, const std::vector<std::string>& names,
+                            const std::vector<std::string>& values) {
+    std::string columns;
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        columns += (i == 0 ? "[" : ", [") + names[i] + "]";
+        list += (i == 0 ? "" : ", ") + values[i];
+    }
+    return com::ToUtf16(Insert(table, columns, list));
+}
+
+} // namespace
+
+void WriteGeoIndexServer(const std::u16string& connectionString, const std::string& layer,
+                         const GeoIndexDescription& d, bool identityKey) {
+    try {
+        auto connection = NewObject<_Connection>(CLSID_Connection);
+        connection->Open(connectionString);
+        auto catalog = NewObject<_Catalog>(CLSID_Catalog);
+        catalog->PutRefActiveConnection(connection.Get());
+        const auto index = "MAL_" + layer + "__IDX";
+        const auto references = "MAL_" + layer + "__REFS";
+
+        auto indexTable = NewObject<_Table>(CLSID_Table);
+        indexTable->PutName(com::ToUtf16(index));
+        indexTable->PutRefParentCatalog(catalog.Get());
+        AppendColumn(*indexTable, "AUTOINC", kAdInteger, 0);
+        for (const char* name : {"X", "Y", "GEOFLAGS"}) {
+            AppendColumn(*indexTable, name, kAdInteger, 0);
+        }
+        for (const auto& column : d.userColumns) {
+            AppendColumn(*indexTable, column.name, column.adoType, column.size);
+        }
+        if (identityKey) {
+            VARIANT on;
+            VariantInit(&on);
+            on.vt = VT_BOOL;
+            on.boolVal = VARIANT_TRUE;
+            indexTable->GetColumns()
+                ->GetItem(u"AUTOINC")
+                ->GetProperties()
+                ->GetItem(u"AutoIncrement")
+                ->PutValue(on);
+        }
+        catalog->GetTables()->Append(indexTable.Get());
+
+        auto referenceTable = NewObject<_Table>(CLSID_Table);
+        referenceTable->PutName(com::ToUtf16(references));
+        referenceTable->PutRefParentCatalog(catalog.Get());
+        AppendColumn(*referenceTable, "AUTOINC", kAdInteger, 0);
+        for (const char* role : kRoles) {
+            AppendColumn(*referenceTable, role, kAdVarWChar, 50);
+        }
+        catalog->GetTables()->Append(referenceTable.Get());
+
+        std::vector<std::string> names{"AUTOINC"};
+        std::vector<std::string> values{"1"};
+        for (const auto& [role, column] : d.references) {
+            names.push_back(role);
+            values.push_back(column.empty() ? std::string("NULL") : Literal(column));
+        }
+        (void)connection->Execute(ServerInsert(references, names, values));
+        int32_t key = 1;
+        for (const auto& row : d.rows) {
+            std::vector<std::string> rowNames{"X", "Y", "GEOFLAGS"};
+            std::vector<std::string> rowValues{std::to_string(row.x), std::to_string(row.y),
+                                               std::to_string(row.geoflags)};
+            if (!identityKey) {
+                rowNames.emplace_back("AUTOINC");
+                rowValues.push_back(std::to_string(key++));
+            }
+            for (size_t i = 0; i < row.values.size() && i < d.userColumns.size(); ++i) {
+                rowNames.push_back(d.userColumns[i].name);
+                const auto& value = row.values[i];
+                rowValues.push_back(!value                             ? std::string("NULL")
+                                    : IsText(d.userColumns[i].adoType) ? Literal(*value)
+                                                                       : *value);
+            }
+            (void)connection->Execute(ServerInsert(index, rowNames, rowValues));
+        }
+        connection->Close();
+    } catch (const _com_error& e) {
+        throw std::runtime_error("geo-index server fixture: " + com::ToUtf8(e.Description()));
+    }
 }
 
 } // namespace fixtures

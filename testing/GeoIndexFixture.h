@@ -59,3 +59,15 @@ void WriteGeoIndexSqlite(const std::string& path, const GeoIndexDescription& des
 std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& description);
 
 } // namespace fixtures
+
+namespace fixtures {
+
+// Writes the index table ("MAL_" + layer + "__IDX") and the references table ("__REFS") of
+// the description into the database of a SQL Server connection string (served by the
+// server database), through the database access layer's catalogue so that the column names
+// keep their declared spelling. With identityKey the index table's "AUTOINC" is an identity
+// column, otherwise a plain integer. Throws std::runtime_error when the database refuses.
+void WriteGeoIndexServer(const std::u16string& connectionString, const std::string& layer,
+                         const GeoIndexDescription& description, bool identityKey);
+
+} // namespace fixtures

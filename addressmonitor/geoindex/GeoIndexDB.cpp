@@ -739,7 +739,15 @@ bool GeoIndexDB::CreateTable(const std::u16string& name, const std::vector<Schem
             column->PutName(descriptor.name);
             column->PutType(static_cast<DataTypeEnum>(descriptor.type));
             column->PutDefinedSize(descriptor.size);
-            if (descriptor.attributes != adColFixed) {
+            // Attributes per provider: DB2 takes them as given, SQL Server makes every column
+            // that is not plainly "not null" nullable, Jet sets them unless fixed.
+            if (m_providerKind == gpDB2) {
+                column->PutAttributes(static_cast<ColumnAttributesEnum>(descriptor.attributes));
+            } else if (m_providerKind == gpSQLSERVER) {
+                if (descriptor.allowZeroLength || descriptor.attributes != adColFixed) {
+                    column->PutAttributes(static_cast<ColumnAttributesEnum>(adColNullable));
+                }
+            } else if (descriptor.attributes != adColFixed) {
                 column->PutAttributes(static_cast<ColumnAttributesEnum>(descriptor.attributes));
             }
             table->GetColumns()->Append(column.Get(), static_cast<DataTypeEnum>(descriptor.type),
