@@ -233,6 +233,10 @@ bool GeoIndexDB::CatalogHasTable(const std::u16string& name) {
     return false;
 }
 
+std::u16string GeoIndexDB::CheckedTable(int32_t kind, const std::u16string& /*label*/) {
+    return TableName(kind);
+}
+
 bool GeoIndexDB::QuoteOrReport(const std::u16string& name, std::u16string& quoted,
                                const std::u16string& label) {
     auto result = QuoteName(name, true);
@@ -316,7 +320,11 @@ bool GeoIndexDB::ReadRefColNames() {
         return false;
     }
     const std::lock_guard lock(m_connection->UseLock());
-    std::u16string sql = u"SELECT * FROM " + TableName(gtREFERENCES);
+    const auto references = CheckedTable(gtREFERENCES, u"ReadRefColNames: ");
+    if (references.empty()) {
+        return false;
+    }
+    std::u16string sql = u"SELECT * FROM " + references;
     try {
         auto connection = GetConnection();
         if (!connection) {
@@ -372,10 +380,11 @@ bool GeoIndexDB::StoreReferences(const std::vector<std::u16string>& list) {
     }
     const std::lock_guard lock(m_connection->UseLock());
     std::u16string key;
-    if (!QuoteOrReport(std::u16string(kAutoInc), key, u"StoreReferences: ")) {
+    const auto references = CheckedTable(gtREFERENCES, u"StoreReferences: ");
+    if (references.empty() || !QuoteOrReport(std::u16string(kAutoInc), key, u"StoreReferences: ")) {
         return false;
     }
-    const auto sql = u"SELECT * FROM " + TableName(gtREFERENCES) + u" WHERE " + key + u" <> -1";
+    const auto sql = u"SELECT * FROM " + references + u" WHERE " + key + u" <> -1";
     ComPtr<_Connection> connection;
     bool begun = false;
     try {
@@ -469,7 +478,11 @@ std::u16string GeoIndexDB::BuildGeoflagQuery(uint32_t flags) {
     const auto geoflags = quoted(ReferenceColumn(msrefGeoflags, false));
     const auto id = quoted(ReferenceColumn(msrefID, false));
     const auto list = id.empty() ? geoflags : geoflags + u"," + id;
-    return u"SELECT " + list + u" FROM " + TableName(gtINDEX) + u" WHERE " + geoflags + u" >= " +
+    const auto index = CheckedTable(gtINDEX, u"BuildGeoflagQuery: ");
+    if (index.empty()) {
+        return {};
+    }
+    return u"SELECT " + list + u" FROM " + index + u" WHERE " + geoflags + u" >= " +
            DecimalText(static_cast<int32_t>(highest));
 }
 
@@ -481,13 +494,14 @@ std::u16string BuildRectangleQuery(GeoIndexDB& db, const GeoRect& rect) {
     const auto x = quoted(db.ReferenceColumn(msrefX, false));
     const auto y = quoted(db.ReferenceColumn(msrefY, false));
     const auto key = quoted(std::u16string(kAutoInc));
-    if (x.empty() || y.empty()) {
+    const auto index = db.CheckedTable(gtINDEX, u"BuildRectangleQuery: ");
+    if (x.empty() || y.empty() || index.empty()) {
         return {};
     }
-    return u"SELECT " + x + u"," + y + u"," + key + u" FROM " + db.TableName(gtINDEX) +
-           u" WHERE (" + x + u" BETWEEN " + DecimalText(rect.left) + u" AND " +
-           DecimalText(rect.right) + u" ) AND (" + y + u" BETWEEN " + DecimalText(rect.bottom) +
-           u" AND " + DecimalText(rect.top) + u" )";
+    return u"SELECT " + x + u"," + y + u"," + key + u" FROM " + index + u" WHERE (" + x +
+           u" BETWEEN " + DecimalText(rect.left) + u" AND " + DecimalText(rect.right) +
+           u" ) AND (" + y + u" BETWEEN " + DecimalText(rect.bottom) + u" AND " +
+           DecimalText(rect.top) + u" )";
 }
 
 bool GeoIndexDB::ReadColumnSchema() {
@@ -699,10 +713,11 @@ bool GeoIndexDB::ReadFilterNames(std::vector<std::u16string>& names) {
     }
     const std::lock_guard lock(m_connection->UseLock());
     std::u16string column;
-    if (!QuoteOrReport(u"FILTERNAME", column, u"ReadFilterNames: ")) {
+    const auto definitions = CheckedTable(gtFILTERDEFINITIONS, u"ReadFilterNames: ");
+    if (definitions.empty() || !QuoteOrReport(u"FILTERNAME", column, u"ReadFilterNames: ")) {
         return false;
     }
-    const auto sql = u"SELECT DISTINCT(" + column + u") FROM " + TableName(gtFILTERDEFINITIONS);
+    const auto sql = u"SELECT DISTINCT(" + column + u") FROM " + definitions;
     try {
         auto connection = GetConnection();
         if (!connection) {
@@ -939,10 +954,11 @@ bool GeoIndexDB::StoreProperties(const std::u16string& visibleName) {
     }
     const std::lock_guard lock(m_connection->UseLock());
     std::u16string key;
-    if (!QuoteOrReport(std::u16string(kAutoInc), key, u"StoreProperties: ")) {
+    const auto properties = CheckedTable(gtPROPERTIES, u"StoreProperties: ");
+    if (properties.empty() || !QuoteOrReport(std::u16string(kAutoInc), key, u"StoreProperties: ")) {
         return false;
     }
-    const auto sql = u"SELECT * FROM " + TableName(gtPROPERTIES) + u" WHERE " + key + u" <> -1";
+    const auto sql = u"SELECT * FROM " + properties + u" WHERE " + key + u" <> -1";
     ComPtr<_Connection> connection;
     bool begun = false;
     try {
@@ -983,10 +999,11 @@ bool GeoIndexDB::ReadProperties(std::u16string& visibleName) {
     }
     const std::lock_guard lock(m_connection->UseLock());
     std::u16string key;
-    if (!QuoteOrReport(std::u16string(kAutoInc), key, u"ReadProperties: ")) {
+    const auto properties = CheckedTable(gtPROPERTIES, u"ReadProperties: ");
+    if (properties.empty() || !QuoteOrReport(std::u16string(kAutoInc), key, u"ReadProperties: ")) {
         return false;
     }
-    const auto sql = u"SELECT * FROM " + TableName(gtPROPERTIES) + u" WHERE " + key + u" <> -1";
+    const auto sql = u"SELECT * FROM " + properties + u" WHERE " + key + u" <> -1";
     try {
         auto connection = GetConnection();
         if (!connection) {

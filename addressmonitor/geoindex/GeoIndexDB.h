@@ -145,6 +145,10 @@ public:
     // lookups. A name the provider cannot quote safely gives nullopt.
     virtual std::optional<std::u16string> QuoteName(const std::u16string& name, bool quote) = 0;
     virtual std::u16string PrepareSelect(const std::u16string& statement) { return statement; }
+    // The table of a kind, when it may stand in a statement: the file provider's names are
+    // built in or were found in the catalogue; a server table built from the layer name must
+    // be a table of the catalogue. Otherwise empty, with the error reported under the label.
+    virtual std::u16string CheckedTable(int32_t kind, const std::u16string& label);
 
     // --- opening and the connection ---
     bool OpenDatabase(const std::u16string& connectionString, const std::u16string& user,

@@ -485,6 +485,15 @@ std::u16string GeoIndexDBServer::TableName(int32_t kind) {
     return u"MAL_" + GetLayerName() + std::u16string(kSuffixes[static_cast<size_t>(kind)]);
 }
 
+std::u16string GeoIndexDBServer::CheckedTable(int32_t kind, const std::u16string& label) {
+    auto name = TableName(kind);
+    if (!CatalogHasTable(name)) {
+        ReportText(u"no table " + name + u" in the database", label);
+        return {};
+    }
+    return name;
+}
+
 std::u16string GeoIndexDBServer::GetTypeName(int32_t type) {
     switch (type) {
     case 2:

@@ -58,6 +58,7 @@ public:
     std::u16string GetDatabaseName() override { return m_layerName; }
     std::u16string GetTypeName(int32_t type) override;
     std::u16string TableName(int32_t kind) override;
+    std::u16string CheckedTable(int32_t kind, const std::u16string& label) override;
 
 protected:
     using GeoIndexDB::GeoIndexDB;

@@ -23,9 +23,7 @@ protected:
         m_database = std::make_unique<fixtures::PostgresDatabase>(*server);
     }
     void TearDown() override { GeoIndexDB::ClearSchemaCache(); }
-    std::u16string Spec() const {
-        return m_database->ConnectionString() + u";LAYERNAME=Shops";
-    }
+    std::u16string Spec() const { return m_database->ConnectionString() + u";LAYERNAME=Shops"; }
 
     std::unique_ptr<fixtures::PostgresDatabase> m_database;
 };
@@ -36,9 +34,8 @@ TEST_F(PostgresGeoIndex, IdentityKeyFollowsTheIndexTable) {
         // The column schema of a database is read once per process: tables written behind
         // the module's back are seen after the cache is dropped.
         GeoIndexDB::ClearSchemaCache();
-        fixtures::WriteGeoIndexServer(m_database->ConnectionString(),
-                                      identity ? "Shops" : "Plain", fixtures::SharedGeoIndex(),
-                                      identity);
+        fixtures::WriteGeoIndexServer(m_database->ConnectionString(), identity ? "Shops" : "Plain",
+                                      fixtures::SharedGeoIndex(), identity);
         const auto spec =
             m_database->ConnectionString() + (identity ? u";LAYERNAME=Shops" : u";LAYERNAME=Plain");
         auto db = CreateGeoIndexDB(spec);
@@ -65,6 +62,24 @@ TEST_F(PostgresGeoIndex, CatalogueTablesAreCreatedAndDropped) {
     EXPECT_EQ(m_database->Value("SELECT COUNT(*) FROM information_schema.tables WHERE "
                                 "table_name = 'mal_shops__props'"),
               "0");
+}
+
+} // namespace
+} // namespace addressmonitor
+
+namespace addressmonitor {
+namespace {
+
+TEST_F(PostgresGeoIndex, LayerTablesMustExistBeforeAnyStatement) {
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
+                                  fixtures::SharedGeoIndex(), true);
+    const auto spec =
+        m_database->ConnectionString() + u";LAYERNAME=Shops__IDX; DROP TABLE mal_shops__refs; --";
+    auto db = CreateGeoIndexDB(spec);
+    EXPECT_FALSE(db->OpenDatabase(spec, u"", u""));
+    EXPECT_FALSE(db->StoreProperties(u"Kunden"));
+    EXPECT_EQ(db->BuildGeoflagQuery(1), u"");
+    EXPECT_EQ(m_database->Value("SELECT COUNT(*) FROM mal_shops__refs"), "1");
 }
 
 } // namespace
