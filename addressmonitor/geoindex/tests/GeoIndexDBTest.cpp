@@ -454,6 +454,9 @@ TEST_F(SqliteGeoIndex, SharedConnectionOutlivesOneObject) {
     auto second = Open();
     ASSERT_NE(first->SharedConnection(), nullptr);
     EXPECT_EQ(first->SharedConnection(), second->SharedConnection());
+    const auto before = second->GetConnectionString();
+    EXPECT_TRUE(second->Connect());
+    EXPECT_EQ(second->GetConnectionString(), before);
     first.reset();
     EXPECT_TRUE(second->SharedConnection()->IsOpen());
     EXPECT_FALSE(second->References().empty());
