@@ -141,7 +141,10 @@ int32_t GeoIndexProviderKind(std::u16string_view text) {
 GeoIndexDB::GeoIndexDB(int32_t providerKind)
     : m_providerKind(providerKind),
       m_identityKey(providerKind == gpSQLSERVER || providerKind == gpDB2),
-      m_tableNames(kBuiltInTables.begin(), kBuiltInTables.end()) {}
+      m_tableNames(kBuiltInTables.begin(), kBuiltInTables.end()) {
+    // The address monitor's failure texts of the shared connection begin with its message 109.
+    DatabaseConnection::SetFailurePrefix(ResourceText(kMsgAdoError));
+}
 
 GeoIndexDB::~GeoIndexDB() {
     if (m_connection != nullptr) {

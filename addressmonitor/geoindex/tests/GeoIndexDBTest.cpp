@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace addressmonitor {
@@ -446,6 +447,18 @@ TEST_F(SqliteGeoIndex, PartialWordTables) {
     EXPECT_FALSE(second.CheckTeilwortTabs(false));
 
     Write(fixtures::SharedGeoIndex());
+}
+
+TEST_F(SqliteGeoIndex, AFileThatIsNoDatabaseIsAnAdoError) {
+    m_path = m_folder / "Broken.adr/Broken.MDB";
+    std::filesystem::create_directories(m_folder / "Broken.adr");
+    std::ofstream(m_path) << "Standard Jet DB, not an SQLite file";
+    GeoIndexDBJet db;
+    EXPECT_FALSE(
+        db.OpenDatabase(ConnectionString(u"Jet OLEDB:Database Password=geheim;"), u"", u""));
+    EXPECT_EQ(db.GetLastErrorText().rfind(u"ADO error: ", 0), 0u) << Show(db.GetLastErrorText());
+    EXPECT_EQ(db.GetLastErrorText().find(u"geheim"), std::u16string::npos);
+    EXPECT_EQ(db.GetErrorSource().find(u"geheim"), std::u16string::npos);
 }
 
 TEST_F(SqliteGeoIndex, SharedConnectionOutlivesOneObject) {
