@@ -3,6 +3,7 @@
 #include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/connection/DatabaseConnection.h"
 #include "platform/ado/Ado.h"
+#include "platform/base/Environment.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Guid.h"
 #include "platform/com/SafeArray.h"
@@ -207,6 +208,54 @@ int32_t ToLong(const VARIANT& value, int32_t fallback) {
 double ToDouble(const VARIANT& value, double fallback) {
     const auto number = Converted(value, VT_R8);
     return number.Get().vt == VT_R8 ? number.Get().dblVal : fallback;
+}
+
+std::u16string SystemMessageText(int32_t code) {
+    return com::ToUtf16(platform::base::SystemErrorText(code));
+}
+
+int32_t SecondsOfDay(const VARIANT& value, int32_t fallback) {
+    if (value.vt != VT_DATE || !std::isfinite(value.date) || std::fabs(value.date) > 2958465.0) {
+        return fallback;
+    }
+    // The time of day is the fraction's absolute value (dates before 1899-12-30 count
+    // backwards in whole days but forwards in time).
+    const double fraction = std::fabs(value.date - std::trunc(value.date));
+    const auto seconds = static_cast<int32_t>(std::lround(fraction * 86400.0));
+    return seconds >= 86400 ? 0 : seconds;
+}
+
+bool ArraySize2D(const VARIANT& value, int32_t& rows, int32_t& columns) {
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL) {
+        return false;
+    }
+    const int32_t wantedRows = rows;
+    const int32_t wantedColumns = columns;
+    rows = 0;
+    columns = 0;
+    if ((value.vt & VT_ARRAY) != 0 && value.parray != nullptr) {
+        const auto count = [&value](UINT dimension) {
+            LONG lower = 0;
+            LONG upper = -1;
+            if (SafeArrayGetDim(value.parray) < dimension ||
+                FAILED(SafeArrayGetLBound(value.parray, dimension, &lower)) ||
+                FAILED(SafeArrayGetUBound(value.parray, dimension, &upper))) {
+                return 0;
+            }
+            return static_cast<int32_t>(static_cast<int64_t>(upper) - lower + 1);
+        };
+        rows = count(1);
+        columns = count(2);
+    }
+    return rows >= wantedRows && columns >= wantedColumns;
+}
+
+HRESULT StringOut(std::u16string_view text, BSTR* out) noexcept {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out == nullptr && !text.empty() ? E_OUTOFMEMORY : S_OK;
 }
 
 int32_t NearestInteger(double value) noexcept {

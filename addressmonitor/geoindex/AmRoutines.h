@@ -59,6 +59,22 @@ std::u16string ToText(const VARIANT& value, std::u16string_view fallback);
 int32_t ToLong(const VARIANT& value, int32_t fallback);
 double ToDouble(const VARIANT& value, double fallback);
 
+// The system's message text for an error code (an errno value here).
+std::u16string SystemMessageText(int32_t code);
+
+// For a VT_DATE value hours * 3600 + minutes * 60 + seconds of its time of day; otherwise
+// the default.
+int32_t SecondsOfDay(const VARIANT& value, int32_t fallback);
+
+// False for VT_EMPTY or VT_NULL; otherwise writes the element counts of dimensions 1 and 2
+// of the variant's array back (0 where it has none) and returns whether both reach the
+// wanted counts.
+bool ArraySize2D(const VARIANT& value, int32_t& rows, int32_t& columns);
+
+// E_POINTER for a null out pointer; else a new BSTR copy of the text in *out (S_OK), or
+// E_OUTOFMEMORY when a non-empty text cannot be copied.
+HRESULT StringOut(std::u16string_view text, BSTR* out) noexcept;
+
 // The nearest integer, halves away from zero.
 int32_t NearestInteger(double value) noexcept;
 

@@ -116,5 +116,55 @@ TEST(AmRoutines, ConversionsFallBack) {
     VariantClear(&text);
 }
 
+TEST(AmRoutines, SecondsOfTheDayOfDates) {
+    struct Case {
+        VARTYPE vt;
+        double date;
+        int32_t seconds;
+    };
+    const Case cases[] = {{VT_DATE, 45000.5, 43200},
+                          {VT_DATE, 45000.0 + (13 * 3600 + 5 * 60 + 7) / 86400.0, 47107},
+                          {VT_DATE, -1.25, 21600},
+                          {VT_R8, 45000.5, -1},
+                          {VT_DATE, 1e300, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = c.vt;
+        v.date = c.date;
+        EXPECT_EQ(SecondsOfDay(v, -1), c.seconds);
+    }
+}
+
+TEST(AmRoutines, ArraySizesAndStringOut) {
+    VARIANT empty;
+    VariantInit(&empty);
+    int32_t rows = 1;
+    int32_t columns = 1;
+    EXPECT_FALSE(ArraySize2D(empty, rows, columns));
+    VARIANT array;
+    VariantInit(&array);
+    SAFEARRAYBOUND bounds[2] = {{4, 0}, {3, 1}};
+    array.vt = VT_ARRAY | VT_VARIANT;
+    array.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    rows = 4;
+    columns = 3;
+    EXPECT_TRUE(ArraySize2D(array, rows, columns));
+    rows = 5;
+    columns = 1;
+    EXPECT_FALSE(ArraySize2D(array, rows, columns));
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(columns, 3);
+    VariantClear(&array);
+
+    EXPECT_EQ(StringOut(u"x", nullptr), E_POINTER);
+    BSTR out = nullptr;
+    EXPECT_EQ(StringOut(u"Kunden", &out), S_OK);
+    EXPECT_EQ(std::u16string(out, SysStringLen(out)), u"Kunden");
+    SysFreeString(out);
+    EXPECT_FALSE(SystemMessageText(2).empty());
+}
+
 } // namespace
 } // namespace addressmonitor
