@@ -28,6 +28,10 @@ set(server_folders coordtrans selection converter routing sequencing geocoder ro
 foreach(server IN LISTS server_folders)
     set(rank_${server} 5)
 endforeach()
+# The map editor's pooled database connection is a library of its own that the address
+# monitor compiles in as well: it counts as a layer of its own among the component servers.
+set(shared_server_folders mapeditor/connection)
+set(rank_mapeditor/connection 5)
 set(rank_tools 6)
 set(rank_testing 7)
 set(rank_bench 8)
@@ -37,6 +41,12 @@ set(known_tops platform interfaces common kernel ${server_folders} tools testing
 # Sets <out> to the layer name of a repository path: "platform/<part>" or its top folder.
 function(layer_of path out)
     string(REGEX MATCH "^[^/]+" top "${path}")
+    foreach(shared IN LISTS shared_server_folders)
+        if(path MATCHES "^${shared}/")
+            set(${out} "${shared}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
     if(top STREQUAL "platform")
         string(REGEX MATCH "^platform/([^/]+)" _ "${path}")
         set(${out} "platform/${CMAKE_MATCH_1}" PARENT_SCOPE)
@@ -93,6 +103,9 @@ function(may_include from to in_tests out)
     endif()
     set(from_rank ${rank_${from}})
     set(to_rank ${rank_${to}})
+    if(to STREQUAL "mapeditor/connection" AND from MATCHES "^(mapeditor|addressmonitor)$")
+        return()
+    endif()
     if(from_rank EQUAL 5 AND to_rank EQUAL 5)
         set(${out} "component servers never include each other; publish in interfaces/"
             PARENT_SCOPE)

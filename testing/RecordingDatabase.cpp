@@ -22,7 +22,7 @@ struct RecordingDatabase::State {
     std::deque<Answer> answers;
     std::vector<Statement> statements;
     std::vector<std::u16string> opened;
-    std::optional<ado::DatabaseError> openFailure;
+    std::deque<ado::DatabaseError> openFailures; // the next opens fail, in order
     int64_t lastRowId = 0;
 
     // The first scripted answer for the statement, taken out of the script unless peeking.
@@ -123,9 +123,9 @@ RecordingDatabase::RecordingDatabase(std::u16string provider) : m_state(std::mak
             if (!state->released.wait_for(lock, limit, [&] { return !state->stalled; })) {
                 throw ado::DatabaseError(adErrInvalidConnection, "the connection timed out");
             }
-            if (state->openFailure) {
-                const ado::DatabaseError failure = *state->openFailure;
-                state->openFailure.reset();
+            if (!state->openFailures.empty()) {
+                const ado::DatabaseError failure = state->openFailures.front();
+                state->openFailures.pop_front();
                 throw failure;
             }
             return std::make_unique<RecordingSession>(state);
@@ -159,7 +159,7 @@ void RecordingDatabase::AnswerError(std::string match, HRESULT hr, std::string m
 
 void RecordingDatabase::FailNextOpen(HRESULT hr, const std::string& message) {
     std::lock_guard guard(m_state->mutex);
-    m_state->openFailure.emplace(hr, message);
+    m_state->openFailures.emplace_back(hr, message);
 }
 
 void RecordingDatabase::StallOpens() {

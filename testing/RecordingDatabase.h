@@ -43,7 +43,7 @@ public:
                     std::vector<std::vector<ado::DbValue>> rows);
     // An error for the next statement containing `match`.
     void AnswerError(std::string match, HRESULT hr, std::string message);
-    // The next open fails with this error.
+    // One more open fails with this error: each call scripts the next open not yet scripted.
     void FailNextOpen(HRESULT hr, const std::string& message);
 
     void StallOpens();

@@ -14,6 +14,11 @@ constexpr int32_t kNormalPriority = 0;
 std::atomic<int32_t> g_connectTimeout{kDefaultConnectTimeout};
 std::atomic<int32_t> g_openCount{0};
 
+// The text in front of a failure's description: each module that compiles this library in
+// supplies its own (the map editor's is empty).
+std::mutex g_prefixLock;
+std::u16string g_failurePrefix; // guarded by g_prefixLock
+
 std::mutex g_factoryLock;
 ConnectionFactory g_factory; // guarded by g_factoryLock
 
@@ -92,6 +97,16 @@ int32_t DatabaseConnection::ConnectTimeout() noexcept {
     return g_connectTimeout.load();
 }
 
+void DatabaseConnection::SetFailurePrefix(std::u16string prefix) {
+    const std::lock_guard lock(g_prefixLock);
+    g_failurePrefix = std::move(prefix);
+}
+
+std::u16string DatabaseConnection::FailurePrefix() {
+    const std::lock_guard lock(g_prefixLock);
+    return g_failurePrefix;
+}
+
 void DatabaseConnection::SetConnectionFactory(ConnectionFactory factory) {
     const std::lock_guard lock(g_factoryLock);
     g_factory = std::move(factory);
@@ -136,8 +151,8 @@ void DatabaseConnection::Remember(const _com_error& error) {
 }
 
 std::u16string DatabaseConnection::FailureText(const std::u16string& spec) const {
-    // The numbered prefix of these messages has no text, so the description leads.
-    return GetLastError().description + MaskConnectionPasswords(spec);
+    // The module's prefix (none for the map editor) leads, then the description.
+    return FailurePrefix() + GetLastError().description + MaskConnectionPasswords(spec);
 }
 
 void DatabaseConnection::CloseDirectly() noexcept {

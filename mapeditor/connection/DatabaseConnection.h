@@ -92,6 +92,10 @@ public:
     static void SetConnectTimeout(int32_t milliseconds) noexcept;
     static int32_t ConnectTimeout() noexcept;
     static void SetConnectionFactory(ConnectionFactory factory);
+    // The text in front of the description in a failed open's error text; the module that
+    // compiles this library in sets it once (empty until set).
+    static void SetFailurePrefix(std::u16string prefix);
+    static std::u16string FailurePrefix();
 
     // The listing statement that checks a server connection.
     static std::u16string ProbeStatement(EProviderKind kind);

@@ -1,0 +1,274 @@
+#pragma once
+// The address monitor's access object for one geo-index database: the user's address table
+// (the index table) and its side tables for references, filter definitions, filter
+// properties, properties and partial words, reached through the database access classes.
+//
+// GeoIndexDB is the common base of one subclass per provider kind (GeoIndexProviders.h);
+// CreateGeoIndexDB picks it from the connection string. Everything that differs between
+// providers is a virtual operation; the rest is written once here.
+//
+// Failures are results: operations return false (or an empty text, or 0) and leave the last
+// provider error, a user-facing error text (message 109 "ADO error: " + description) and an
+// error context (label + statement) in the object. No operation throws except for lack of
+// memory. Connection strings in error texts and contexts have their passwords masked.
+//
+// Names in statements: table names come from TableName, whose names are either built in or
+// were found in the database's catalogue; column names pass QuoteName, which refuses a name
+// holding the provider's closing delimiter (the statement is then not built). A role whose
+// column the index table lacks counts as unassigned.
+//
+// Threads: an object belongs to one thread. Objects opened on the same connection string
+// share one DatabaseConnection (the pool owns it; this object holds one use of it from
+// OpenDatabase to its destruction) and so one lock, which every database operation holds
+// from after its Connect until it returns.
+
+#include "mapeditor/connection/DatabaseConnection.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace addressmonitor {
+
+// Reference roles (MSReferenceColEnum).
+enum MSReferenceColEnum : int32_t {
+    msrefID = 1,
+    msrefPostalcode = 2,
+    msrefTown = 3,
+    msrefTownpart = 4,
+    msrefStreet = 5,
+    msrefCountry = 6,
+    msrefDescription1 = 7,
+    msrefDescription2 = 8,
+    msrefDescription3 = 9,
+    msrefRouteDescription = 10,
+    msrefDuration = 11,
+    msrefX = 12,
+    msrefY = 13,
+    msrefName = 14,
+    msrefOpenFrom = 15,
+    msrefOpenTil = 16,
+    msrefGeoflags = 17,
+    msrefLongitude = 18,
+    msrefLatitude = 19,
+};
+
+// Provider kinds.
+enum EGeoIndexProvider : int32_t {
+    gpJET = 0,
+    gpSQLSERVER = 1,
+    gpORACLE = 2,
+    gpDB2 = 3,
+    gpEMBEDDED = 4,
+};
+
+// Table kinds of TableName.
+enum EGeoIndexTable : int32_t {
+    gtINDEX = 0,
+    gtREFERENCES = 1,
+    gtFILTERDEFINITIONS = 2,
+    gtFILTERPROPERTIES = 3,
+    gtPROPERTIES = 4,
+    gtTEILWORTE = 5,
+    gtTEILWORTINDEX = 6,
+};
+inline constexpr int32_t kTableKinds = 7;
+
+// The Jet column property that allows zero-length texts.
+inline constexpr std::u16string_view kJetAllowZeroLength = u"Jet OLEDB:Allow Zero Length";
+
+// The key column of every table.
+inline constexpr std::u16string_view kAutoInc = u"AUTOINC";
+
+// The role name of a role number ("ID" ... "LATITUDE"); empty outside 1 to 19.
+std::u16string_view RoleName(int32_t role);
+
+// One column of a table to create.
+struct SchemaColumn {
+    std::u16string name;
+    int32_t type = 0;       // DataTypeEnum
+    int16_t size = 0;       // defined size
+    int32_t attributes = 0; // 1 fixed (not null), 2 nullable
+    bool allowZeroLength = false;
+};
+
+// One column as the table is to have it after UpdateTable: currentName is its name now, or
+// "NEW_COLUMN" (any letter case) for a column to add.
+struct SchemaColumnChange : SchemaColumn {
+    std::u16string currentName;
+};
+inline constexpr std::u16string_view kNewColumn = u"NEW_COLUMN";
+
+// One column of the database's column schema.
+struct ColumnSchemaEntry {
+    std::u16string table;
+    std::u16string column;
+    int32_t type = 0; // after NormalizeType
+    int32_t maxLength = 0;
+};
+
+class GeoIndexDB {
+public:
+    virtual ~GeoIndexDB();
+    GeoIndexDB(const GeoIndexDB&) = delete;
+    GeoIndexDB& operator=(const GeoIndexDB&) = delete;
+
+    // --- virtual operations, in slot order ---
+    // Keeps the shared connection open; on an open connection nothing changes.
+    virtual bool Connect();
+    virtual bool CreateDatabase() = 0;
+    virtual bool DeleteDatabase() = 0;
+    virtual bool Reorganize() { return false; }
+    // Takes layer name, database path and image path from the connection string.
+    virtual bool ParseConnectionString() = 0;
+    virtual void SetPasswords(const VARIANT& passwords);
+    virtual std::u16string GetProviderName() = 0;
+    virtual std::u16string GetPath() = 0;
+    virtual std::u16string GetDatabaseName() = 0;
+    virtual std::u16string GetImagePath() { return m_imagePath; }
+    virtual bool CreateTable(const std::u16string& name, const std::vector<SchemaColumn>& columns);
+    // Brings the table's columns in line with the change list (every column the table is to
+    // have). The base supports no changes and returns false.
+    virtual bool UpdateTable(const std::u16string& name,
+                             const std::vector<SchemaColumnChange>& changes);
+    virtual bool DeleteTable(const std::u16string& name);
+    // The indexes of the index table (the list begins with X, Y, AUTOINC and GEOFLAGS). The
+    // base makes none and returns false.
+    virtual bool CreateIndexes(const std::vector<SchemaColumn>& columns);
+    virtual int32_t NormalizeType(int32_t type);
+    virtual std::u16string GetTypeName(int32_t type) = 0;
+    virtual std::u16string GetUpdateTableName() { return TableName(gtINDEX); }
+    virtual std::u16string TableName(int32_t kind);
+    // The name quoted for a statement when quote is set; without quoting the plain name for
+    // lookups. A name the provider cannot quote safely gives nullopt.
+    virtual std::optional<std::u16string> QuoteName(const std::u16string& name, bool quote) = 0;
+    virtual std::u16string PrepareSelect(const std::u16string& statement) { return statement; }
+    // The table of a kind, when it may stand in a statement: the file provider's names are
+    // built in or were found in the catalogue; a server table built from the layer name must
+    // be a table of the catalogue. Otherwise empty, with the error reported under the label.
+    virtual std::u16string CheckedTable(int32_t kind, const std::u16string& label);
+
+    // --- opening and the connection ---
+    bool OpenDatabase(const std::u16string& connectionString, const std::u16string& user,
+                      const std::u16string& password);
+    // The provider connection, connected first; empty when there is none.
+    ComPtr<_Connection> GetConnection();
+    bool ReadIndexTableNames();
+    void Disconnect();
+
+    // --- references ---
+    bool ReadRefColNames();
+    bool StoreReferences(const std::vector<std::u16string>& list);
+    const std::vector<std::u16string>& References() const noexcept { return m_references; }
+    // The column of a role (quoted when asked), trimmed; empty when unassigned, when the
+    // index table lacks it (message 325 is reported) or when it cannot be quoted.
+    std::u16string ReferenceColumn(int32_t role, bool quote);
+    std::u16string BuildGeoflagQuery(uint32_t flags);
+
+    // --- column schema ---
+    bool ReadColumnSchema();
+    bool RereadColumnSchema();
+    const std::vector<ColumnSchemaEntry>& ColumnSchema() const noexcept { return m_schema; }
+    bool HasColumn(const std::u16string& column, const std::u16string& table);
+    int32_t GetColumnInfo(const std::u16string& column, const std::u16string& table,
+                          int32_t& maxLength, int32_t& dataType);
+    int32_t ColumnCategory(int32_t role);
+    static int32_t ColumnCategoryOfType(int32_t type) noexcept;
+    bool CheckTeilwortTabs(bool tablesOnly);
+    bool ReadFilterNames(std::vector<std::u16string>& names);
+
+    // --- tables ---
+    bool CreateTables(const std::vector<SchemaColumn>& index,
+                      const std::vector<SchemaColumn>& filterDefinitions,
+                      const std::vector<SchemaColumn>& filterProperties,
+                      const std::vector<SchemaColumn>& references,
+                      const std::vector<SchemaColumn>& properties);
+    bool DeleteTables();
+    void ForgetSchemaCache();
+    // Drops every cached column schema of the process (module unload).
+    static void ClearSchemaCache();
+
+    // --- properties and column formats ---
+    bool StoreProperties(const std::u16string& visibleName);
+    bool ReadProperties(std::u16string& visibleName);
+    std::u16string GetVisibleName();
+    // Name, type, size and nullability of one column as the database describes it; false
+    // (with the error convention) when the database lists no such column.
+    bool GetColumnFormat(const std::u16string& table, const std::u16string& column,
+                         SchemaColumn& format);
+    static std::u16string NullClause(int32_t attributes, bool allowZeroLength);
+    // Sets the named field of the recordset's current row to 0 when it is empty or null.
+    // Throws _com_error from the recordset.
+    static void ZeroIfNull(_Recordset& recordset, const std::u16string& column);
+    // The value converted for a column of the ADO type (see the type table in the source).
+    static void ConvertValueForColumnType(VARIANT& value, int32_t type);
+
+    // --- accessors ---
+    int32_t ProviderKind() const noexcept { return m_providerKind; }
+    bool IsReadOnly() const noexcept { return m_readOnly; }
+    bool HasIdentityKey() const noexcept { return m_identityKey; }
+    ProviderError GetLastError() const { return m_lastError; }
+    std::u16string GetLastErrorText() const { return m_lastErrorText; }
+    std::u16string GetErrorSource() const { return u"GeoIndexDB::" + m_lastErrorContext; }
+    std::u16string GetConnectionString() const { return m_connectionString; }
+    std::u16string GetLayerName();
+    DatabaseConnection* SharedConnection() const noexcept { return m_connection; }
+
+protected:
+    explicit GeoIndexDB(int32_t providerKind);
+
+    // Stores a provider error by the error convention.
+    void ReportComError(const _com_error& error, const std::u16string& context);
+    void ReportText(const std::u16string& text, const std::u16string& context);
+    // The shared connection's catalogue (connected first); throws _com_error without one.
+    ComPtr<_Catalog> Catalog();
+    // Whether the catalogue of the open connection lists the table (letter case ignored).
+    bool CatalogHasTable(const std::u16string& name);
+    // Runs one statement through the shared connection in a transaction of its own; false
+    // with the error convention ("label" + statement) when it fails.
+    bool ExecuteInTransaction(const std::u16string& statement, const std::u16string& label);
+    // Runs one statement through the shared connection's Execute; its error text becomes the
+    // last-error text.
+    bool ExecuteStatement(const std::u16string& statement);
+    // Quoted name or a reported refusal.
+    bool QuoteOrReport(const std::u16string& name, std::u16string& quoted,
+                       const std::u16string& label);
+
+    int32_t m_providerKind;
+    bool m_readOnly = false;
+    bool m_identityKey;
+    std::u16string m_lastErrorText;
+    std::u16string m_lastErrorContext;
+    ProviderError m_lastError;
+    std::vector<std::u16string> m_references;
+    std::u16string m_user;
+    std::u16string m_connectionString;
+    std::u16string m_password;
+    std::u16string m_layerName;
+    std::u16string m_path;
+    std::u16string m_visibleName;
+    std::u16string m_imagePath;
+    std::vector<std::u16string> m_tableNames;
+    DatabaseConnection* m_connection = nullptr; // one use of the pool's object
+    std::vector<ColumnSchemaEntry> m_schema;
+    bool m_schemaRead = false;
+};
+
+// The provider object for a connection string (not yet opened).
+std::unique_ptr<GeoIndexDB> CreateGeoIndexDB(const std::u16string& connectionString);
+// The provider kind of a connection string.
+int32_t GeoIndexProviderKind(std::u16string_view connectionString);
+
+// The model's rectangle search statement over the database's index table; empty when X or Y
+// is unassigned.
+struct GeoRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+std::u16string BuildRectangleQuery(GeoIndexDB& db, const GeoRect& rect);
+
+} // namespace addressmonitor

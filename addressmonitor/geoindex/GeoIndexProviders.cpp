@@ -1,0 +1,585 @@
+#include "addressmonitor/geoindex/GeoIndexProviders.h"
+
+#include "addressmonitor/geoindex/AmRoutines.h"
+#include "common/variant/VariantArray.h"
+#include "mapeditor/connection/ConnectionText.h"
+#include "platform/com/TextConvert.h"
+#include "platform/fs/NativePath.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+namespace addressmonitor {
+namespace {
+
+// One bracketed identifier: "[" + text without "]" + "]".
+bool IsBracketed(std::u16string_view name) {
+    return name.size() >= 2 && name.front() == u'[' && name.back() == u']' &&
+           name.substr(1, name.size() - 2).find(u']') == std::u16string_view::npos;
+}
+
+// The name in the delimiters, or nullopt when it holds the closing one.
+std::optional<std::u16string> Delimited(const std::u16string& name, char16_t open, char16_t close) {
+    if (name.find(close) != std::u16string::npos) {
+        return std::nullopt;
+    }
+    return std::u16string(1, open) + name + std::u16string(1, close);
+}
+
+// The text of the upper-cased string from the key up to the next ";" (or the end), trimmed.
+std::u16string KeyItem(const std::u16string& upper, std::u16string_view key) {
+    const auto at = upper.find(key);
+    if (at == std::u16string::npos) {
+        return {};
+    }
+    const auto end = upper.find(u';', at);
+    return TrimmedBlanks(std::u16string_view(upper).substr(
+        at, end == std::u16string::npos ? std::u16string::npos : end - at));
+}
+
+// Folder, name and extension of a path written with "\" or "/".
+struct PathPieces {
+    std::u16string folder; // without the trailing separator
+    std::u16string name;
+    std::u16string extension;
+};
+
+PathPieces Pieces(std::u16string_view path) {
+    PathPieces pieces;
+    const auto slash = path.find_last_of(u"\\/");
+    std::u16string_view file = path;
+    if (slash != std::u16string_view::npos) {
+        pieces.folder = path.substr(0, slash);
+        file = path.substr(slash + 1);
+    }
+    const auto dot = file.find_last_of(u'.');
+    pieces.name = file.substr(0, dot);
+    if (dot != std::u16string_view::npos) {
+        pieces.extension = file.substr(dot);
+    }
+    return pieces;
+}
+
+VARIANT TrueVariant() {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = VARIANT_TRUE;
+    return v;
+}
+
+std::vector<std::u16string> SplitAt(std::u16string_view text, char16_t separator) {
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    while (true) {
+        const auto at = text.find(separator, start);
+        parts.emplace_back(text.substr(start, at == std::u16string_view::npos ? at : at - start));
+        if (at == std::u16string_view::npos) {
+            return parts;
+        }
+        start = at + 1;
+    }
+}
+
+} // namespace
+
+// --- Jet ---
+
+bool GeoIndexDBJet::Connect() {
+    if (m_connection == nullptr) {
+        return false;
+    }
+    const std::lock_guard lock(m_connection->UseLock());
+    if (m_connection->IsOpen()) {
+        return true;
+    }
+    const auto attempt = [this](const std::u16string& connectionString) {
+        std::u16string errorText;
+        if (m_connection->Connect(connectionString, m_user, m_password, errorText, false)) {
+            return true;
+        }
+        m_lastError = m_connection->GetLastError();
+        ReportText(errorText, errorText);
+        return false;
+    };
+    if (attempt(m_connectionString)) {
+        return true;
+    }
+    for (const auto& password : m_passwords) {
+        const auto candidate = u"Provider=" + GetProviderName() + u";Jet OLEDB:Database Password=" +
+                               password + u";Data Source=" + GetDatabaseName();
+        if (attempt(candidate)) {
+            m_connectionString = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GeoIndexDBJet::ParseConnectionString() {
+    static constexpr std::u16string_view kKey = u"Data Source=";
+    const auto at = m_connectionString.find(kKey);
+    if (at == std::u16string::npos) {
+        ReportText(u"the connection string names no file (Data Source=)", u"ParseConnectionString");
+        return false;
+    }
+    m_path = m_connectionString.substr(at + kKey.size());
+    const auto file = Pieces(m_path);
+    const auto folder = Pieces(file.folder);
+    m_layerName = UpperCased(folder.extension) == u".ADR" ? folder.name : file.name;
+    return true;
+}
+
+void GeoIndexDBJet::SetPasswords(const VARIANT& passwords) {
+    m_passwords.clear();
+    auto copy = passwords;
+    VariantArray array(copy);
+    if (!array.HasData()) {
+        return;
+    }
+    for (int32_t i = 0; i < array.Rows(); ++i) {
+        m_passwords.push_back(ToText(array.GetAt(array.RowLowerBound() + i, -1), u""));
+    }
+}
+
+std::u16string GeoIndexDBJet::GetPath() {
+    const auto slash = m_path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? std::u16string() : m_path.substr(0, slash + 1);
+}
+
+bool GeoIndexDBJet::CreateDatabase() {
+    const auto folder = GetPath();
+    const auto native = platform::fs::NativePath(folder);
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(native, error) &&
+        !std::filesystem::create_directory(native, error)) {
+        ReportText(ResourceText(kMsgCreateFolderFailed) + u": " + com::ToUtf16(error.message()),
+                   u"CreateDatabase");
+        return false;
+    }
+    try {
+        auto catalog = CreateAdoObject<_Catalog>(CLSID_Catalog);
+        catalog->Create(u"Provider=" + GetProviderName() + u";Data Source=" + GetDatabaseName() +
+                        u";Jet OLEDB:Engine Type=5");
+        return true;
+    } catch (const _com_error& e) {
+        m_lastError = {e.Error(), e.Description()};
+        ReportText(e.Description(), u"CreateDatabase");
+        return false;
+    }
+}
+
+bool GeoIndexDBJet::DeleteDatabase() {
+    if (m_connection != nullptr && !m_connection->Close(m_lastErrorText)) {
+        m_lastError = m_connection->GetLastError();
+        m_lastErrorContext = m_lastErrorText;
+    }
+    std::error_code error;
+    if (!std::filesystem::remove(platform::fs::NativePath(GetDatabaseName()), error)) {
+        ReportText(ResourceText(kMsgDeleteAccessFailed), u"DeleteDatabase");
+        return false;
+    }
+    return true;
+}
+
+bool GeoIndexDBJet::CreateIndexes(const std::vector<SchemaColumn>& columns) {
+    (void)Connect();
+    if (columns.size() < 4) {
+        ReportText(u"the index columns lack the four fixed entries", u"CreateIndexes");
+        return false;
+    }
+    const auto layer = QuoteName(u"pk_" + GetLayerName(), true);
+    const auto secondary = QuoteName(u"sk_" + GetLayerName(), true);
+    const auto key = QuoteName(std::u16string(kAutoInc), true);
+    const auto e0 = QuoteName(columns[0].name, true);
+    const auto e1 = QuoteName(columns[1].name, true);
+    const auto e3 = QuoteName(columns[3].name, true);
+    if (!layer || !secondary || !key || !e0 || !e1 || !e3) {
+        ReportText(u"invalid name in the index columns", u"CreateIndexes");
+        return false;
+    }
+    const auto idx = TableName(gtINDEX);
+    std::vector<std::u16string> statements{u"CREATE UNIQUE INDEX " + *layer + u"  ON " + idx +
+                                               u" (" + std::u16string(kAutoInc) + u") WITH PRIMARY",
+                                           u"CREATE INDEX " + *secondary + u"  ON " + idx + u" (" +
+                                               *e0 + u", " + *e1 + u", " + *e3 + u")"};
+    for (size_t i = 4; i < columns.size(); ++i) {
+        const auto index = QuoteName(u"sk_" + columns[i].name, true);
+        const auto column = QuoteName(columns[i].name, true);
+        if (!index || !column) {
+            ReportText(u"invalid column name: " + columns[i].name, u"CreateIndexes");
+            return false;
+        }
+        statements.push_back(u"CREATE INDEX " + *index + u"  ON " + idx + u" (" + *column +
+                             u") WITH IGNORE NULL");
+    }
+    statements.push_back(u"CREATE UNIQUE INDEX " + *layer + u"  ON _FilterDefinitions (" + *key +
+                         u") WITH PRIMARY");
+    statements.push_back(u"CREATE INDEX " + *secondary +
+                         u" ON _FilterDefinitions ([Filtername]) WITH IGNORE NULL");
+    statements.push_back(u"CREATE UNIQUE INDEX " + *layer + u"  ON _References (" + *key +
+                         u") WITH PRIMARY");
+    statements.push_back(u"CREATE UNIQUE INDEX " + *layer + u"  ON _FilterProperties (" + *key +
+                         u") WITH PRIMARY");
+    statements.push_back(u"CREATE UNIQUE INDEX " + *layer + u"  ON _Properties (" + *key +
+                         u") WITH PRIMARY");
+    for (const auto& statement : statements) {
+        if (!ExecuteStatement(statement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GeoIndexDBJet::CreateColumnIndex(const std::u16string& column) {
+    (void)Connect();
+    const auto index = QuoteName(u"sk_" + column, true);
+    const auto quoted = QuoteName(column, true);
+    if (!index || !quoted) {
+        ReportText(u"invalid column name: " + column, u"CreateColumnIndex");
+        return false;
+    }
+    return ExecuteStatement(u"CREATE INDEX " + *index + u"  ON " + TableName(gtINDEX) + u" (" +
+                            *quoted + u") WITH IGNORE NULL");
+}
+
+bool GeoIndexDBJet::DropColumnIndex(const std::u16string& column, _Table& table) {
+    (void)Connect();
+    try {
+        auto indexes = table.GetIndexes();
+        const auto wanted = u"sk_" + column;
+        for (LONG i = 0; i < indexes->GetCount(); ++i) {
+            if (indexes->GetItem(i)->GetName() == wanted) {
+                indexes->Delete(wanted);
+                break;
+            }
+        }
+        return true;
+    } catch (const _com_error& e) {
+        ReportComError(e, u"UpdateTable");
+        return false;
+    }
+}
+
+bool GeoIndexDBJet::UpdateTable(const std::u16string& name,
+                                const std::vector<SchemaColumnChange>& changes) {
+    // Every name that may stand in a statement is checked before the first one runs.
+    const auto table = QuoteName(name, true);
+    if (!table) {
+        ReportText(u"invalid table name: " + name, u"UpdateTable");
+        return false;
+    }
+    for (const auto& change : changes) {
+        if (!QuoteName(change.name, true) || !QuoteName(change.currentName, true)) {
+            ReportText(u"invalid column name: " + change.name, u"UpdateTable");
+            return false;
+        }
+    }
+    try {
+        auto catalogTable = Catalog()->GetTables()->GetItem(name);
+        for (const auto& change : changes) {
+            if (UpperCased(change.currentName) == kNewColumn) {
+                auto column = CreateAdoObject<_Column>(CLSID_Column);
+                column->PutName(change.name);
+                column->PutType(static_cast<DataTypeEnum>(change.type));
+                column->PutDefinedSize(change.size);
+                if (change.attributes != adColFixed) {
+                    column->PutAttributes(static_cast<ColumnAttributesEnum>(change.attributes));
+                }
+                catalogTable->GetColumns()->Append(
+                    column.Get(), static_cast<DataTypeEnum>(change.type), change.size);
+                (void)CreateColumnIndex(change.name);
+                if (change.allowZeroLength) {
+                    catalogTable->GetColumns()
+                        ->GetItem(change.name)
+                        ->GetProperties()
+                        ->GetItem(kJetAllowZeroLength)
+                        ->PutValue(TrueVariant());
+                }
+                m_schemaRead = false;
+                continue;
+            }
+            SchemaColumn found;
+            if (!GetColumnFormat(name, change.currentName, found)) {
+                return false;
+            }
+            const bool wantsNotNull = change.attributes == adColFixed && !change.allowZeroLength;
+            if (found.name == change.name &&
+                NormalizeType(found.type) == NormalizeType(change.type) &&
+                found.size == change.size && (wantsNotNull || found.attributes == adColNullable)) {
+                continue;
+            }
+            const auto typeText = GetTypeName(change.type);
+            const auto sized = typeText == u" VARCHAR"
+                                   ? typeText + u"(" + DecimalText(change.size) + u")"
+                                   : typeText;
+            const auto wanted = *QuoteName(change.name, true);
+            const auto current = *QuoteName(found.name, true);
+            const auto alter = u"ALTER TABLE " + *table;
+            if (found.name != change.name) {
+                auto add = alter + u" ADD COLUMN ";
+                add += wanted;
+                add += sized;
+                auto copy = u"UPDATE " + *table + u" SET ";
+                copy += wanted;
+                copy += u" = ";
+                copy += current;
+                if (!ExecuteInTransaction(add, u"UpdateTable: ") ||
+                    !ExecuteInTransaction(copy, u"UpdateTable: ")) {
+                    return false;
+                }
+                (void)DropColumnIndex(found.name, *catalogTable);
+                (void)CreateColumnIndex(change.name);
+                auto drop = alter + u" DROP COLUMN ";
+                drop += current;
+                if (!ExecuteInTransaction(drop, u"UpdateTable: ")) {
+                    return false;
+                }
+            } else {
+                auto statement = alter + u" ALTER COLUMN ";
+                statement += wanted;
+                statement += sized;
+                statement += NullClause(change.attributes, change.allowZeroLength);
+                if (!ExecuteInTransaction(statement, u"UpdateTable: ")) {
+                    return false;
+                }
+            }
+            m_schemaRead = false;
+        }
+        // Surplus columns: the first one that no change names goes, then the scan restarts.
+        auto columns = catalogTable->GetColumns();
+        columns->Refresh();
+        while (columns->GetCount() > static_cast<LONG>(changes.size())) {
+            bool removed = false;
+            for (LONG i = 0; i < columns->GetCount() && !removed; ++i) {
+                const auto columnName = columns->GetItem(i)->GetName();
+                const bool wanted = std::any_of(
+                    changes.begin(), changes.end(),
+                    [&columnName](const SchemaColumnChange& c) { return c.name == columnName; });
+                if (!wanted) {
+                    (void)DropColumnIndex(columnName, *catalogTable);
+                    columns->Delete(columnName);
+                    m_schemaRead = false;
+                    removed = true;
+                }
+            }
+            if (!removed) {
+                break;
+            }
+        }
+        ForgetSchemaCache();
+        return true;
+    } catch (const _com_error& e) {
+        ReportComError(e, u"UpdateTable");
+        return false;
+    }
+}
+
+std::u16string GeoIndexDBJet::GetTypeName(int32_t type) {
+    switch (type) {
+    case 2:
+    case 3:
+        return u" INT";
+    case 5:
+        return u" FLOAT";
+    case 7:
+    case 133:
+    case 134:
+    case 135:
+        return u" TIMESTAMP";
+    case 11:
+        return u" BIT";
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
+        return u" VARCHAR";
+    default:
+        return {};
+    }
+}
+
+std::optional<std::u16string> GeoIndexDBJet::QuoteName(const std::u16string& name, bool quote) {
+    if (!quote || name.empty()) {
+        return name;
+    }
+    if (IsBracketed(name)) {
+        return name;
+    }
+    return Delimited(name, u'[', u']');
+}
+
+std::u16string GeoIndexDBJet::PrepareSelect(const std::u16string& statement) {
+    const auto select = statement.find(u"SELECT");
+    const auto from = statement.rfind(u"FROM");
+    if (select == std::u16string::npos || from == std::u16string::npos || from < select + 6) {
+        return statement;
+    }
+    const auto list =
+        TrimmedBlanks(std::u16string_view(statement).substr(select + 6, from - select - 6));
+    std::u16string rewritten;
+    bool first = true;
+    for (auto item : SplitAt(list, u',')) {
+        item = TrimmedBlanks(item);
+        const auto upper = UpperCased(item);
+        std::u16string out;
+        if (upper.find(u" AS ") != std::u16string::npos) {
+            for (const auto& word : SplitAt(item, u' ')) {
+                const auto upperWord = UpperCased(word);
+                out += upperWord == u"AS" ? std::u16string(u" AS ") : u"[" + upperWord + u"]";
+            }
+        } else if (item.find(u'[') != std::u16string::npos || item == u"*" || upper == u"AS" ||
+                   upper.find(u"COUNT(") != std::u16string::npos) {
+            out = item;
+        } else {
+            out = u"[" + item + u"]";
+        }
+        if (!first) {
+            rewritten += u',';
+        }
+        first = false;
+        rewritten += out;
+    }
+    return statement.substr(0, select) + u"SELECT " + rewritten + u" FROM" +
+           statement.substr(from + 4);
+}
+
+// --- servers ---
+
+bool GeoIndexDBServer::ParseConnectionString() {
+    m_layerName.clear();
+    static constexpr std::u16string_view kKey = u"LAYERNAME=";
+    const auto at = m_connectionString.find(kKey);
+    if (at == std::u16string::npos) {
+        return false;
+    }
+    m_layerName = m_connectionString.substr(at + kKey.size());
+    const auto upper = UpperCased(m_connectionString);
+    const auto dataSource = KeyItem(upper, u"DATA SOURCE");
+    const auto catalog = KeyItem(upper, u"INITIAL CATALOG");
+    m_imagePath.clear();
+    if (const auto image = upper.find(u"IMAGEPATH"); image != std::u16string::npos) {
+        const auto end = upper.find(u';', image);
+        if (end != std::u16string::npos) {
+            const auto item = std::u16string_view(upper).substr(image, end - image);
+            const auto eq = item.find(u'=');
+            if (eq != std::u16string_view::npos) {
+                const auto next = item.find(u'=', eq + 1);
+                m_imagePath = TrimmedBlanks(
+                    item.substr(eq + 1, next == std::u16string_view::npos ? next : next - eq - 1));
+            }
+        }
+    }
+    m_path = u"SQL:" + dataSource + u";" + catalog + u";" + UpperCased(m_layerName);
+    return true;
+}
+
+std::u16string GeoIndexDBServer::TableName(int32_t kind) {
+    static constexpr std::array<std::u16string_view, 5> kSuffixes{u"__IDX", u"__REFS", u"__FLTDEFS",
+                                                                  u"__FLTPROPS", u"__PROPS"};
+    if (kind < 0 || kind >= static_cast<int32_t>(kSuffixes.size())) {
+        return {};
+    }
+    return u"MAL_" + GetLayerName() + std::u16string(kSuffixes[static_cast<size_t>(kind)]);
+}
+
+std::u16string GeoIndexDBServer::CheckedTable(int32_t kind, const std::u16string& label) {
+    auto name = TableName(kind);
+    if (!CatalogHasTable(name)) {
+        ReportText(u"no table " + name + u" in the database", label);
+        return {};
+    }
+    return name;
+}
+
+std::u16string GeoIndexDBServer::GetTypeName(int32_t type) {
+    switch (type) {
+    case 2:
+    case 3:
+        return u" INT";
+    case 5:
+        return u" FLOAT";
+    case 7:
+    case 133:
+    case 134:
+    case 135:
+        return u" TIMESTAMP";
+    case 11:
+        return u" BINARY";
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
+        return u" VARCHAR";
+    default:
+        return {};
+    }
+}
+
+std::optional<std::u16string> GeoIndexDBSQLServer::QuoteName(const std::u16string& name,
+                                                             bool quote) {
+    std::u16string plain = name;
+    if (const auto colon = name.find(u':'); colon != std::u16string::npos) {
+        m_qualifier = name.substr(0, colon);
+        plain = name.substr(colon + 1);
+    } else {
+        m_qualifier.clear();
+    }
+    plain = TrimmedBlanks(plain);
+    if (!quote || plain.empty()) {
+        return plain;
+    }
+    if (IsBracketed(plain)) {
+        return plain;
+    }
+    return Delimited(plain, u'[', u']');
+}
+
+int32_t GeoIndexDBOracle::NormalizeType(int32_t type) {
+    return type == 72 ? 3 : GeoIndexDB::NormalizeType(type);
+}
+
+std::u16string GeoIndexDBOracle::GetTypeName(int32_t type) {
+    switch (type) {
+    case 2:
+    case 3:
+        return u" NUMBER";
+    case 5:
+        return u" FLOAT";
+    case 7:
+    case 133:
+    case 134:
+    case 135:
+        return u" DATE";
+    case 11:
+        return u" BOOLEAN";
+    case 130:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
+        return u" VARCHAR2";
+    default:
+        return {};
+    }
+}
+
+std::optional<std::u16string> GeoIndexDBOracle::QuoteName(const std::u16string& name, bool quote) {
+    if (!quote) {
+        return name;
+    }
+    return Delimited(name, u'"', u'"');
+}
+
+std::optional<std::u16string> GeoIndexDBDB2::QuoteName(const std::u16string& name, bool quote) {
+    auto plain = TrimmedBlanks(name);
+    if (!quote || plain.empty()) {
+        return plain;
+    }
+    return Delimited(plain, u'"', u'"');
+}
+
+} // namespace addressmonitor

@@ -1,0 +1,86 @@
+#include "addressmonitor/geoindex/GeoIndexDB.h"
+
+#include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "platform/com/TextConvert.h"
+#include "testing/GeoIndexFixture.h"
+#include "testing/PostgresFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace addressmonitor {
+namespace {
+
+class PostgresGeoIndex : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto server = fixtures::PostgresDatabase::ServerParameters();
+        if (!server) {
+            GTEST_SKIP() << "no test server (" << fixtures::kTestServerVariable << ")";
+        }
+        m_database = std::make_unique<fixtures::PostgresDatabase>(*server);
+    }
+    void TearDown() override { GeoIndexDB::ClearSchemaCache(); }
+    std::u16string Spec() const { return m_database->ConnectionString() + u";LAYERNAME=Shops"; }
+
+    std::unique_ptr<fixtures::PostgresDatabase> m_database;
+};
+
+TEST_F(PostgresGeoIndex, IdentityKeyFollowsTheIndexTable) {
+    for (const bool identity : {true, false}) {
+        SCOPED_TRACE(identity);
+        // The column schema of a database is read once per process: tables written behind
+        // the module's back are seen after the cache is dropped.
+        GeoIndexDB::ClearSchemaCache();
+        fixtures::WriteGeoIndexServer(m_database->ConnectionString(), identity ? "Shops" : "Plain",
+                                      fixtures::SharedGeoIndex(), identity);
+        const auto spec =
+            m_database->ConnectionString() + (identity ? u";LAYERNAME=Shops" : u";LAYERNAME=Plain");
+        auto db = CreateGeoIndexDB(spec);
+        ASSERT_EQ(db->ProviderKind(), gpSQLSERVER);
+        EXPECT_TRUE(db->HasIdentityKey());
+        ASSERT_TRUE(db->OpenDatabase(spec, u"", u"")) << com::ToUtf8(db->GetLastErrorText());
+        EXPECT_EQ(db->HasIdentityKey(), identity);
+        const auto& refs = db->References();
+        EXPECT_NE(std::find(refs.begin(), refs.end(), u"ID=KDNR"), refs.end());
+        EXPECT_TRUE(db->HasColumn(u"KDNR", identity ? u"MAL_Shops__IDX" : u"MAL_Plain__IDX"))
+            << com::ToUtf8(db->GetLastErrorText());
+    }
+}
+
+TEST_F(PostgresGeoIndex, CatalogueTablesAreCreatedAndDropped) {
+    GeoIndexDBSQLServer db;
+    ASSERT_FALSE(db.OpenDatabase(Spec(), u"", u"")); // no references table yet
+    const std::vector<SchemaColumn> columns{{u"AUTOINC", 3, 0, 1, false},
+                                            {u"Name", 202, 50, 2, true}};
+    ASSERT_TRUE(db.CreateTable(u"MAL_Shops__PROPS", columns)) << com::ToUtf8(db.GetLastErrorText());
+    m_database->Execute("INSERT INTO mal_shops__props (name) VALUES ('a'), ('b')");
+    EXPECT_EQ(m_database->Value("SELECT MAX(autoinc) FROM mal_shops__props"), "2");
+    EXPECT_TRUE(db.DeleteTable(u"MAL_Shops__PROPS"));
+    EXPECT_EQ(m_database->Value("SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                "table_name = 'mal_shops__props'"),
+              "0");
+}
+
+} // namespace
+} // namespace addressmonitor
+
+namespace addressmonitor {
+namespace {
+
+TEST_F(PostgresGeoIndex, LayerTablesMustExistBeforeAnyStatement) {
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
+                                  fixtures::SharedGeoIndex(), true);
+    const auto spec =
+        m_database->ConnectionString() + u";LAYERNAME=Shops__IDX; DROP TABLE mal_shops__refs; --";
+    auto db = CreateGeoIndexDB(spec);
+    EXPECT_FALSE(db->OpenDatabase(spec, u"", u""));
+    EXPECT_FALSE(db->StoreProperties(u"Kunden"));
+    EXPECT_EQ(db->BuildGeoflagQuery(1), u"");
+    EXPECT_EQ(m_database->Value("SELECT COUNT(*) FROM mal_shops__refs"), "1");
+}
+
+} // namespace
+} // namespace addressmonitor

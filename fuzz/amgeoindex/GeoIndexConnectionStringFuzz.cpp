@@ -1,0 +1,44 @@
+// Connection strings of every provider kind through the provider's reading of them, and the
+// same text as a SELECT statement through the file provider's select-list bracketing.
+#include "addressmonitor/geoindex/GeoIndexProviders.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// A provider object whose connection string the fuzzer sets, never opened.
+template <class Provider> class Parsed : public Provider {
+public:
+    explicit Parsed(std::u16string text) { this->m_connectionString = std::move(text); }
+    void Check() {
+        (void)this->ParseConnectionString();
+        (void)this->GetPath();
+        (void)this->GetImagePath();
+        (void)this->TableName(addressmonitor::gtINDEX);
+        (void)this->QuoteName(this->m_layerName, true);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::u16string text;
+    text.reserve(size / 2);
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8U)));
+    }
+    Parsed<addressmonitor::GeoIndexDBJet>(text).Check();
+    Parsed<addressmonitor::GeoIndexDBSQLServer>(text).Check();
+    Parsed<addressmonitor::GeoIndexDBOracle>(text).Check();
+    Parsed<addressmonitor::GeoIndexDBDB2>(text).Check();
+    addressmonitor::GeoIndexDBJet jet;
+    (void)jet.PrepareSelect(text);
+    std::u16string narrow(reinterpret_cast<const char*>(data),
+                          reinterpret_cast<const char*>(data) + size);
+    (void)jet.PrepareSelect(narrow);
+    Parsed<addressmonitor::GeoIndexDBSQLServer>(narrow).Check();
+    Parsed<addressmonitor::GeoIndexDBJet>(narrow).Check();
+    return 0;
+}
