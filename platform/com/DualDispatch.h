@@ -9,7 +9,9 @@
 // GetTypeInfoCount answers 1 (the interface has its type description), GetTypeInfo
 // E_NOTIMPL (type descriptions are not offered here), GetIDsOfNames looks the names up in
 // Derived::kDispatchNames, and Invoke answers DISP_E_MEMBERNOTFOUND: callers bind early
-// through the interface's slots. Every interface listed must derive from IDispatch.
+// through the interface's slots. Every interface listed must derive from IDispatch. An object
+// whose members are also called late-bound, or that has several dual interfaces with tables
+// of their own, derives from DualInterface<I> (DualInterface.h) per interface instead.
 
 #include "platform/com/ComObject.h"
 #include "platform/com/Dispatch.h"

@@ -11,7 +11,9 @@
 //       ...
 //   };
 //
-// There are no type libraries: GetTypeInfoCount answers 0 and GetTypeInfo E_NOTIMPL.
+// Like every dual interface here (see DualDispatch.h for objects that answer names only),
+// GetTypeInfoCount answers 1 — the interface has its type description — while GetTypeInfo
+// answers E_NOTIMPL, since type descriptions are not offered on this platform.
 // GetIDsOfNames answers from the table (names without regard to case). Invoke checks the
 // common arguments (E_INVALIDARG for null parameters, DISP_E_UNKNOWNINTERFACE for an riid
 // other than GUID_NULL) and calls DispatchInvoke, which converts the arguments with
@@ -30,7 +32,7 @@ public:
         if (pctinfo == nullptr) {
             return E_POINTER;
         }
-        *pctinfo = 0;
+        *pctinfo = 1;
         return S_OK;
     }
 

@@ -145,7 +145,7 @@ TEST(Dispatch, EachDualInterfaceReachesItsOwnMembers) {
               E_INVALIDARG);
     UINT count = 9;
     EXPECT_EQ(first->GetTypeInfoCount(&count), S_OK);
-    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(count, 1u);
 }
 
 } // namespace
