@@ -13,8 +13,12 @@
 
 namespace {
 
-Utf8String U(const char* text) { return Utf8String::FromUtf8(text); }
-std::string S(const Utf8String& text) { return text.CStr() != nullptr ? text.CStr() : ""; }
+Utf8String U(const char* text) {
+    return Utf8String::FromUtf8(text);
+}
+std::string S(const Utf8String& text) {
+    return text.CStr() != nullptr ? text.CStr() : "";
+}
 
 // Loads a "CityAlias.txt" with the given bytes from a temporary folder.
 struct AliasFile {
