@@ -1,5 +1,6 @@
 #include "testing/PostcodeIndexWriter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -51,8 +52,7 @@ std::vector<uint8_t> KxiBlockBytes(const KxiBlock& block, int32_t number) {
     return out;
 }
 
-void WriteKxiFile(const std::string& path, const KxiFile& file,
-                  const std::vector<std::vector<uint8_t>>& blockBytes) {
+std::vector<uint8_t> KxiHeaderBytes(const KxiFile& file) {
     KeyValueData header;
     if (file.version) {
         header.SetInt("Version", *file.version);
@@ -69,8 +69,15 @@ void WriteKxiFile(const std::string& path, const KxiFile& file,
     header.SetInt("ReusableBlocksBegin", -1);
     header.SetInt("NewBlocksBegin", static_cast<int32_t>(file.blocks.size()));
     std::vector<uint8_t> headerBytes(static_cast<size_t>(kHeaderRegion), 0);
-    Check(header.Write(headerBytes.data(), headerBytes.data() + headerBytes.size()),
-          "the header", path);
+    Check(header.Write(headerBytes.data(), headerBytes.data() + headerBytes.size()), "the header",
+          "a .kxi file");
+    return headerBytes;
+}
+
+void WriteKxiFile(const std::string& path, const KxiFile& file,
+                  const std::vector<std::vector<uint8_t>>& blockBytes) {
+    std::vector<uint8_t> headerBytes = file.rawHeader ? *file.rawHeader : KxiHeaderBytes(file);
+    headerBytes.resize(std::max(headerBytes.size(), static_cast<size_t>(kHeaderRegion)), 0);
 
     std::vector<uint8_t> blocks;
     if (!blockBytes.empty()) {

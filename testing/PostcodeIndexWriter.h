@@ -42,7 +42,12 @@ struct KxiFile {
     std::optional<std::string> separators; // absent: the reader's default " -"
     bool writeLevels = true;
     bool writeRootBlock = true;
+    // When set, replaces the encoded header region (padded with zeros to 3840 bytes).
+    std::optional<std::vector<uint8_t>> rawHeader;
 };
+
+// The header region of the file: its key-value data in 3840 bytes.
+std::vector<uint8_t> KxiHeaderBytes(const KxiFile& file);
 
 // The 4096 bytes of block `number`.
 std::vector<uint8_t> KxiBlockBytes(const KxiBlock& block, int32_t number);

@@ -41,7 +41,9 @@ std::vector<std::string> TextsOf(const std::vector<uint8_t>& entry) {
     return texts;
 }
 
-int32_t Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+int32_t Sign(int value) {
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
 
 } // namespace
 
@@ -192,8 +194,7 @@ int32_t BlockTreeCursor::Next(std::vector<uint8_t>& entry) {
         UsedBytes(m_levels[static_cast<size_t>(m_nCurrent)])) {
         return kEndOfTree;
     }
-    for (int32_t child = ChildOfCurrent(m_levels[static_cast<size_t>(m_nCurrent)]);
-         child != -1;) {
+    for (int32_t child = ChildOfCurrent(m_levels[static_cast<size_t>(m_nCurrent)]); child != -1;) {
         if (!EnterLevel(m_nCurrent + 1, child)) {
             return kEndOfTree;
         }
@@ -285,11 +286,13 @@ int32_t BlockTreeCursor::Seek(const std::vector<uint8_t>& searchEntry,
 
 ExtendedPostcodeIndex::ExtendedPostcodeIndex(FileCache* cache) : m_pCache(cache) {}
 
-ExtendedPostcodeIndex::~ExtendedPostcodeIndex() { Close(); }
+ExtendedPostcodeIndex::~ExtendedPostcodeIndex() {
+    Close();
+}
 
 std::vector<uint8_t> ExtendedPostcodeIndex::EncodeSearchEntry(const Utf8String& text) {
-    const size_t textLength = text.CStr() != nullptr ? std::char_traits<char>::length(text.CStr())
-                                                     : 0;
+    const size_t textLength =
+        text.CStr() != nullptr ? std::char_traits<char>::length(text.CStr()) : 0;
     const size_t total = kxi::kEntryHead + textLength + kxi::kTextCount;
     if (total > static_cast<size_t>(kxi::kMaxEntryLength)) {
         return {};

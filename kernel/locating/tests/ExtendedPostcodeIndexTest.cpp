@@ -29,9 +29,8 @@ KxiEntry Entry(const char* key, int32_t value, int32_t child = -1) {
 // One leaf: three spellings of one postcode and a later one.
 KxiFile OneLeaf() {
     KxiFile file;
-    file.blocks = {KxiBlock{-1,
-                            {Entry("AB1 2CD", 1), Entry("ab12cd", 2), Entry("AB1-2CD", 3),
-                             Entry("CD3 4EF", 4)}}};
+    file.blocks = {KxiBlock{
+        -1, {Entry("AB1 2CD", 1), Entry("ab12cd", 2), Entry("AB1-2CD", 3), Entry("CD3 4EF", 4)}}};
     return file;
 }
 
@@ -84,9 +83,9 @@ TEST(PostcodeKey, NormalisesCaseSeparatorsAndBlanks) {
         std::u16string separators;
         const char* key;
     } const cases[] = {
-        {"AB1 2CD", u" -", "ab12cd"},     {"ab12cd", u" -", "ab12cd"},
-        {"AB1-2CD", u" -", "ab12cd"},     {" AB1 - 2CD ", u" -", "ab12cd"},
-        {"AB1-2CD", u"/", "ab1-2cd"},     {"AB1/2CD", u"/", "ab12cd"},
+        {"AB1 2CD", u" -", "ab12cd"},         {"ab12cd", u" -", "ab12cd"},
+        {"AB1-2CD", u" -", "ab12cd"},         {" AB1 - 2CD ", u" -", "ab12cd"},
+        {"AB1-2CD", u"/", "ab1-2cd"},         {"AB1/2CD", u"/", "ab12cd"},
         {"\xC3\x84Z 1", u" -", "\xC3\xA4z1"}, {"", u" -", ""},
     };
     for (const Case& c : cases) {
@@ -239,8 +238,9 @@ TEST_F(ExtendedPostcodeIndexTest, SearchTextThatCannotFitOneEntryFindsNothing) {
     file.blocks = {KxiBlock{-1, {entry}}};
     ASSERT_TRUE(Open(file));
     EXPECT_EQ(Values(longest.c_str(), false), (std::vector<int32_t>{1}));
-    EXPECT_EQ(ExtendedPostcodeIndex::EncodeSearchEntry(Utf8String::FromUtf8(longest.c_str())).size(),
-              255U);
+    EXPECT_EQ(
+        ExtendedPostcodeIndex::EncodeSearchEntry(Utf8String::FromUtf8(longest.c_str())).size(),
+        255U);
     for (size_t length : {237U, 1028U, 5000U}) {
         SCOPED_TRACE(length);
         const std::string text(length, 'a');
