@@ -39,8 +39,9 @@ std::vector<GeoObjectEntry> Ferries() {
                       "d",
                       "Oslo\x07"
                       "d"),
-            Transport("Nameless", "Kiel\x07"
-                                  "d",
+            Transport("Nameless",
+                      "Kiel\x07"
+                      "d",
                       "KIEL\x07"
                       "d")};
 }
