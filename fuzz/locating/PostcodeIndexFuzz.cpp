@@ -1,7 +1,7 @@
 // Arbitrary bytes as the header and blocks of an extended postcode index: an odd first byte
 // lets the next 64 input bytes overwrite the start of the key-value header region, and the
-// rest overwrite the blocks of a small two-level tree written by the test writer. The file is opened and looked
-// up exactly and by prefix.
+// rest overwrite the blocks of a small two-level tree written by the test writer. The file is
+// opened and looked up exactly and by prefix.
 
 #include <algorithm>
 #include <cstddef>

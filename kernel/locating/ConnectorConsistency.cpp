@@ -49,10 +49,9 @@ int32_t CheckMultiWordConsistency(const char* relationKey, ListFile& lists, Mult
                           "  Index %d in *.LST -> Language %d. Datensatz %d in *.IDX verweist mit "
                           "LanguageOffset %d auf HandleID %d. Dieser Datensatz hat Language %d "
                           "(Name %s)",
-                          static_cast<int>(i), static_cast<int>(list.language),
-                          static_cast<int>(j), static_cast<int>(word.head[0]),
-                          static_cast<int>(handle), static_cast<int>(language),
-                          name.CStr() != nullptr ? name.CStr() : "");
+                          static_cast<int>(i), static_cast<int>(list.language), static_cast<int>(j),
+                          static_cast<int>(word.head[0]), static_cast<int>(handle),
+                          static_cast<int>(language), name.CStr() != nullptr ? name.CStr() : "");
                 ++errors;
             }
             if (j == list.lastIndex) {

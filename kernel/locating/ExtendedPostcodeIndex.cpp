@@ -153,7 +153,8 @@ void BlockTreeCursor::Advance(Level& level) const {
     if (level.position < 0) {
         level.position = 0;
     } else {
-        level.position += level.bytes[static_cast<size_t>(kxi::kBlockHead + level.position + 4)];
+        const auto lengthAt = static_cast<size_t>(level.position) + kxi::kBlockHead + 4;
+        level.position += level.bytes[lengthAt];
     }
 }
 

@@ -41,7 +41,7 @@ struct Connector {
         auto connection = std::make_unique<FakeConnection>(64);
         for (size_t h = 0; h < languages.size(); ++h) {
             connection->keys[static_cast<uint32_t>(h + 1)] = {"town" + std::to_string(h + 1),
-                                                               languages[h]};
+                                                              languages[h]};
         }
         index = std::make_unique<MultiWordIndex>(64, false);
         index->SetLocation(tree.Root() + "/", kRelation);
