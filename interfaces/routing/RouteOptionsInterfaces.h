@@ -49,6 +49,7 @@ inline constexpr IID IID_IRoadEditorOptionsDispatch =
     MakeGuid("BB8F63AE-8B08-42E2-9699-F3EE6FB33686");
 inline constexpr IID IID_IRoadMatchingOptions = MakeGuid("DFE2807B-F796-4C66-B3CC-6BE157307620");
 inline constexpr IID IID_IIsochroneOptions = MakeGuid("DA597A28-18C4-4C2B-A3B2-62424353ADD5");
+inline constexpr IID IID_IDynamicOptions = MakeGuid("C736C341-B0F4-429F-A333-06AE37C609D9");
 inline constexpr IID IID_IRoadEditorOptions_5_4_2_23 =
     MakeGuid("E9AADECF-CE06-4705-813A-DACFFA66DEFD");
 inline constexpr IID IID_IRoadEditorOptions = MakeGuid("DEC6EDC4-BB14-459D-AC9F-AAA1A2779132");
@@ -709,4 +710,151 @@ public:
 
 protected:
     ~IRoadMatching() = default;
+};
+
+// The dynamic speed profile and its cut-speeds flag per section (fifteen speeds 0..255 for the
+// base speeds 1, 10, 20, ... 140 km/h; E_INVALIDARG "exceeding max speed of 255" otherwise,
+// nothing stored) and the route-wide travel-time intervals (stored without a range check).
+class IDynamicOptions : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IDynamicOptions;
+    using Base = IUnknown;
+
+    virtual HRESULT put_DynamicSpeedProfile(SHORT section, SHORT speedVal1, SHORT speedVal10,
+                                            SHORT speedVal20, SHORT speedVal30, SHORT speedVal40,
+                                            SHORT speedVal50, SHORT speedVal60, SHORT speedVal70,
+                                            SHORT speedVal80, SHORT speedVal90, SHORT speedVal100,
+                                            SHORT speedVal110, SHORT speedVal120, SHORT speedVal130,
+                                            SHORT speedVal140) = 0;
+    virtual HRESULT get_DynamicSpeedProfile(SHORT section, SHORT* speedVal1, SHORT* speedVal10,
+                                            SHORT* speedVal20, SHORT* speedVal30, SHORT* speedVal40,
+                                            SHORT* speedVal50, SHORT* speedVal60, SHORT* speedVal70,
+                                            SHORT* speedVal80, SHORT* speedVal90,
+                                            SHORT* speedVal100, SHORT* speedVal110,
+                                            SHORT* speedVal120, SHORT* speedVal130,
+                                            SHORT* speedVal140) = 0;
+    virtual HRESULT put_CutSpeeds(SHORT section, VARIANT_BOOL cutSpeeds) = 0;
+    virtual HRESULT get_CutSpeeds(SHORT section, VARIANT_BOOL* cutSpeeds) = 0;
+    virtual HRESULT put_TravelIntervalCount(LONG count, VARIANT_BOOL startAtMidnight) = 0;
+    virtual HRESULT get_TravelIntervalCount(LONG* count, VARIANT_BOOL* startAtMidnight) = 0;
+    virtual HRESULT put_TravelInterval(LONG interval) = 0;
+    virtual HRESULT get_TravelInterval(LONG* interval) = 0;
+    virtual HRESULT put_EnableTravelTimeCalculation(VARIANT_BOOL enable) = 0;
+    virtual HRESULT get_EnableTravelTimeCalculation(VARIANT_BOOL* enable) = 0;
+
+protected:
+    ~IDynamicOptions() = default;
+};
+
+// The dynamic options of the defaults (section 0) as a dual interface: every member hands its
+// call to IDynamicOptions, whose errors it answers. TravelIntervalCount and
+// StartTravelIntervalAtMidnight each keep the other half of the stored pair.
+class IDynamicRoutingOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IDynamicRoutingOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidPutDynamicSpeedProfile = 1,
+        dispidGetDynamicSpeedProfile = 2,
+        dispidCutSpeeds = 3,
+        dispidEnableTravelTimeCalculation = 4,
+        dispidTravelIntervalCount = 5,
+        dispidStartTravelIntervalAtMidnight = 6,
+        dispidTravelIntervalLength = 7,
+    };
+
+    virtual HRESULT put_DynamicSpeedProfile(SHORT speedVal1, SHORT speedVal10, SHORT speedVal20,
+                                            SHORT speedVal30, SHORT speedVal40, SHORT speedVal50,
+                                            SHORT speedVal60, SHORT speedVal70, SHORT speedVal80,
+                                            SHORT speedVal90, SHORT speedVal100, SHORT speedVal110,
+                                            SHORT speedVal120, SHORT speedVal130,
+                                            SHORT speedVal140) = 0;
+    virtual HRESULT get_DynamicSpeedProfile(SHORT* speedVal1, SHORT* speedVal10, SHORT* speedVal20,
+                                            SHORT* speedVal30, SHORT* speedVal40, SHORT* speedVal50,
+                                            SHORT* speedVal60, SHORT* speedVal70, SHORT* speedVal80,
+                                            SHORT* speedVal90, SHORT* speedVal100,
+                                            SHORT* speedVal110, SHORT* speedVal120,
+                                            SHORT* speedVal130, SHORT* speedVal140) = 0;
+    virtual HRESULT put_CutSpeeds(VARIANT_BOOL cutSpeeds) = 0;
+    virtual HRESULT get_CutSpeeds(VARIANT_BOOL* cutSpeeds) = 0;
+    virtual HRESULT put_EnableTravelTimeCalculation(VARIANT_BOOL enable) = 0;
+    virtual HRESULT get_EnableTravelTimeCalculation(VARIANT_BOOL* enable) = 0;
+    virtual HRESULT put_TravelIntervalCount(LONG count) = 0;
+    virtual HRESULT get_TravelIntervalCount(LONG* count) = 0;
+    virtual HRESULT put_StartTravelIntervalAtMidnight(VARIANT_BOOL startAtMidnight) = 0;
+    virtual HRESULT get_StartTravelIntervalAtMidnight(VARIANT_BOOL* startAtMidnight) = 0;
+    virtual HRESULT put_TravelIntervalLength(LONG length) = 0;
+    virtual HRESULT get_TravelIntervalLength(LONG* length) = 0;
+
+protected:
+    ~IDynamicRoutingOptions() = default;
+};
+
+// The kind of the isochrone limits.
+enum ELimitType : int32_t { ltTime = 0, ltDistance = 1 };
+// The smoothing of the isochrone outlines, growing with the number.
+enum ESmoothingFilter : int32_t {
+    sfNone = 0,
+    sfFilter1 = 1,
+    sfFilter2 = 2,
+    sfFilter3 = 3,
+    sfFilter4 = 4,
+    sfFilter5 = 5
+};
+// How the isochrone calculation searches the network.
+enum ESearchMode : int32_t { smExactPosition = 0, smTileBased = 1 };
+
+// The settings of an isochrone calculation. The puts store any value (enumerations outside
+// their members included), answer S_FALSE for the stored one and leave the modified flag.
+// Limits takes a number or a one-dimensional array of variants that convert to 32-bit integers
+// (E_INVALIDARG without error info otherwise, the stored limits kept) and is read back as an
+// array of VT_I4 variants that the caller owns.
+class IIsochroneOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IIsochroneOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidCenterX = 1,
+        dispidCenterY = 2,
+        dispidLimitType = 3,
+        dispidLimits = 4,
+        dispidSmoothingFilter = 5,
+        dispidSearchMode = 6,
+    };
+
+    virtual HRESULT put_CenterX(LONG x) = 0;
+    virtual HRESULT get_CenterX(LONG* x) = 0;
+    virtual HRESULT put_CenterY(LONG y) = 0;
+    virtual HRESULT get_CenterY(LONG* y) = 0;
+    virtual HRESULT put_LimitType(ELimitType type) = 0;
+    virtual HRESULT get_LimitType(ELimitType* type) = 0;
+    virtual HRESULT put_Limits(VARIANT limits) = 0;
+    virtual HRESULT get_Limits(VARIANT* limits) = 0;
+    virtual HRESULT put_SmoothingFilter(ESmoothingFilter filter) = 0;
+    virtual HRESULT get_SmoothingFilter(ESmoothingFilter* filter) = 0;
+    virtual HRESULT put_SearchMode(ESearchMode mode) = 0;
+    virtual HRESULT get_SearchMode(ESearchMode* mode) = 0;
+
+protected:
+    ~IIsochroneOptions() = default;
+};
+
+// The minimal distance between the trail points of a road matching, kept by the route lister
+// that made the route: each member answers the lister's own result.
+class IRoadMatchingOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IRoadMatchingOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidMinimalDistanceForTrailPoints = 1,
+    };
+
+    virtual HRESULT put_MinimalDistanceForTrailPoints(LONG distance) = 0;
+    virtual HRESULT get_MinimalDistanceForTrailPoints(LONG* distance) = 0;
+
+protected:
+    ~IRoadMatchingOptions() = default;
 };

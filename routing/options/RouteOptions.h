@@ -7,11 +7,12 @@
 //
 // Interfaces (QueryInterface searches them in this order): IDispatch (answered by
 // IRoutingOptions), ISupportErrorInfo, the persistence interfaces of PropertyStore, the
-// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, IRoadEditorOptionsDispatch,
-// _IInternalOptions, IProjectDrivingOptions, IExternalBreaks, the IRoadEditorOptions chain, the
-// IRouteOptions chain, the IVehicleOptions chain. Each dual interface answers its own member names
-// and ids (DispatchFacet). A derived route answers its own interfaces first and passes the rest
-// here.
+// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, IDynamicRoutingOptions,
+// IRoadEditorOptionsDispatch, IRoadMatchingOptions, IIsochroneOptions, _IInternalOptions,
+// IProjectDrivingOptions, IExternalBreaks, the IRoadEditorOptions chain, the IRouteOptions
+// chain, IDynamicOptions, the IVehicleOptions chain. Each dual interface answers its own member
+// names and ids (DispatchFacet). A derived route answers its own interfaces first and passes the
+// rest here.
 //
 // Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
 // info), takes RouteLock (-2001 "Route is in use!" during a calculation), reaches the section
@@ -23,7 +24,8 @@
 //
 // Threads: any thread may call; m_Lock (recursive for its owner, its wait pumps messages)
 // guards m_General, m_Sections, m_InUse and the dispatch copies (m_DispMaximumLinkRadius to
-// m_DispAvoidVignette, m_ScenarioSelectionMode, m_DateOfScenarioSelection). The copies are
+// m_DispAvoidVignette, m_ScenarioSelectionMode, m_DateOfScenarioSelection), the lister
+// holders and the isochrone members. The copies are
 // locked only around each read or write, never across a call.
 
 #include "common/settings/PropertyStore.h"
@@ -45,6 +47,10 @@ class CRouteOptions : public PropertyStore,
                       public DispatchFacet<ITimeOptions>,
                       public DispatchFacet<IVehicle>,
                       public DispatchFacet<IRoadEditorOptionsDispatch>,
+                      public DispatchFacet<IDynamicRoutingOptions>,
+                      public DispatchFacet<IRoadMatchingOptions>,
+                      public DispatchFacet<IIsochroneOptions>,
+                      public IDynamicOptions,
                       public IRoadEditorOptions,
                       public IVehicleOptions,
                       public IRouteOptions12,
@@ -69,7 +75,7 @@ public:
     void SetInUse();
     void ClearInUse();
     // Holds the route lister's road matching and toll configuration (a failed query leaves
-    // its holder empty).
+    // its holder empty); the holders are written and read under m_Lock.
     void AttachListerInterfaces(IUnknown* lister);
 
     // The start of an alternative route (0..4): StartDateTime when it is the start time,
@@ -112,6 +118,75 @@ public:
     std::span<const DispatchName> NamesOf(IRoadEditorOptionsDispatch* facet) override;
     HRESULT InvokeOf(IRoadEditorOptionsDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
                      VARIANT* result, UINT* argErr) override;
+
+    std::span<const DispatchName> NamesOf(IDynamicRoutingOptions* facet) override;
+    HRESULT InvokeOf(IDynamicRoutingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(IRoadMatchingOptions* facet) override;
+    HRESULT InvokeOf(IRoadMatchingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(IIsochroneOptions* facet) override;
+    HRESULT InvokeOf(IIsochroneOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+
+    // IDynamicOptions, the IDynamicRoutingOptions views of its defaults, IIsochroneOptions and
+    // IRoadMatchingOptions (DynamicIsochroneOptions.cpp). EnableTravelTimeCalculation has one
+    // implementation for both dynamic interfaces.
+    HRESULT put_DynamicSpeedProfile(SHORT section, SHORT speedVal1, SHORT speedVal10,
+                                    SHORT speedVal20, SHORT speedVal30, SHORT speedVal40,
+                                    SHORT speedVal50, SHORT speedVal60, SHORT speedVal70,
+                                    SHORT speedVal80, SHORT speedVal90, SHORT speedVal100,
+                                    SHORT speedVal110, SHORT speedVal120, SHORT speedVal130,
+                                    SHORT speedVal140) override;
+    HRESULT get_DynamicSpeedProfile(SHORT section, SHORT* speedVal1, SHORT* speedVal10,
+                                    SHORT* speedVal20, SHORT* speedVal30, SHORT* speedVal40,
+                                    SHORT* speedVal50, SHORT* speedVal60, SHORT* speedVal70,
+                                    SHORT* speedVal80, SHORT* speedVal90, SHORT* speedVal100,
+                                    SHORT* speedVal110, SHORT* speedVal120, SHORT* speedVal130,
+                                    SHORT* speedVal140) override;
+    HRESULT put_CutSpeeds(SHORT section, VARIANT_BOOL cutSpeeds) override;
+    HRESULT get_CutSpeeds(SHORT section, VARIANT_BOOL* cutSpeeds) override;
+    HRESULT put_TravelIntervalCount(LONG count, VARIANT_BOOL startAtMidnight) override;
+    HRESULT get_TravelIntervalCount(LONG* count, VARIANT_BOOL* startAtMidnight) override;
+    HRESULT put_TravelInterval(LONG interval) override;
+    HRESULT get_TravelInterval(LONG* interval) override;
+    HRESULT put_EnableTravelTimeCalculation(VARIANT_BOOL enable) override;
+    HRESULT get_EnableTravelTimeCalculation(VARIANT_BOOL* enable) override;
+    HRESULT put_DynamicSpeedProfile(SHORT speedVal1, SHORT speedVal10, SHORT speedVal20,
+                                    SHORT speedVal30, SHORT speedVal40, SHORT speedVal50,
+                                    SHORT speedVal60, SHORT speedVal70, SHORT speedVal80,
+                                    SHORT speedVal90, SHORT speedVal100, SHORT speedVal110,
+                                    SHORT speedVal120, SHORT speedVal130,
+                                    SHORT speedVal140) override;
+    HRESULT get_DynamicSpeedProfile(SHORT* speedVal1, SHORT* speedVal10, SHORT* speedVal20,
+                                    SHORT* speedVal30, SHORT* speedVal40, SHORT* speedVal50,
+                                    SHORT* speedVal60, SHORT* speedVal70, SHORT* speedVal80,
+                                    SHORT* speedVal90, SHORT* speedVal100, SHORT* speedVal110,
+                                    SHORT* speedVal120, SHORT* speedVal130,
+                                    SHORT* speedVal140) override;
+    HRESULT put_CutSpeeds(VARIANT_BOOL cutSpeeds) override;
+    HRESULT get_CutSpeeds(VARIANT_BOOL* cutSpeeds) override;
+    HRESULT put_TravelIntervalCount(LONG count) override;
+    HRESULT get_TravelIntervalCount(LONG* count) override;
+    HRESULT put_StartTravelIntervalAtMidnight(VARIANT_BOOL startAtMidnight) override;
+    HRESULT get_StartTravelIntervalAtMidnight(VARIANT_BOOL* startAtMidnight) override;
+    HRESULT put_TravelIntervalLength(LONG length) override;
+    HRESULT get_TravelIntervalLength(LONG* length) override;
+    HRESULT put_CenterX(LONG x) override;
+    HRESULT get_CenterX(LONG* x) override;
+    HRESULT put_CenterY(LONG y) override;
+    HRESULT get_CenterY(LONG* y) override;
+    HRESULT put_LimitType(ELimitType type) override;
+    HRESULT get_LimitType(ELimitType* type) override;
+    HRESULT put_Limits(VARIANT limits) override;
+    HRESULT get_Limits(VARIANT* limits) override;
+    HRESULT put_SmoothingFilter(ESmoothingFilter filter) override;
+    HRESULT get_SmoothingFilter(ESmoothingFilter* filter) override;
+    HRESULT put_SearchMode(ESearchMode mode) override;
+    HRESULT get_SearchMode(ESearchMode* mode) override;
+    // Without a route lister attached both answer E_PENDING with error info.
+    HRESULT put_MinimalDistanceForTrailPoints(LONG distance) override;
+    HRESULT get_MinimalDistanceForTrailPoints(LONG* distance) override;
 
     // The IRoadEditorOptions chain (RoadEditorOptions.cpp).
     HRESULT put_AllowAutomaticConfiguration(VARIANT_BOOL allow) override;
@@ -335,6 +410,12 @@ protected:
     const CSectionOptions& SectionForRead(int16_t section);
 
 private:
+    // The isochrone puts of a 32-bit member: RouteLock, change detection, m_Modified untouched.
+    HRESULT PutIsoValue(const char16_t* method, int32_t& member, int32_t value) noexcept;
+    HRESULT GetIsoValue(const int32_t& member, int32_t* value) noexcept;
+    // The road matching of the attached route lister, or E_PENDING reported at method.
+    HRESULT ListerRoadMatching(const char16_t* method, ComPtr<IRoadMatching>& matching) noexcept;
+
     template <class Storer>
     HRESULT PutVehicle(const char16_t* method, SHORT section, bool valid, Storer&& store) noexcept;
     // The native setter template: an argument error (null when the arguments are in range)
