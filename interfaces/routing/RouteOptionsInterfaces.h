@@ -33,6 +33,9 @@ inline constexpr IID IID_IRouteOptions8 = MakeGuid("01295DF0-80D3-4772-B2DE-E44B
 inline constexpr IID IID_IRouteOptions10 = MakeGuid("13B6D2AF-76C4-45A3-A14E-E1C7BD82B796");
 inline constexpr IID IID_IRouteOptions12 = MakeGuid("E958A0D3-738C-46AA-BE3A-DDA6D2025ED9");
 inline constexpr IID IID_ITollOptions = MakeGuid("8F2E7181-6F54-467D-9F65-506E60C66868");
+inline constexpr IID IID_ITollOptions2 = MakeGuid("80A74B48-D638-4495-AB2D-690F5F827EBD");
+inline constexpr IID IID_ITollDispatch_5_5_1_23 = MakeGuid("FA4DE483-D1FC-45AA-BFE5-1867C632BAE9");
+inline constexpr IID IID_ITollDispatch_5_6_2_39 = MakeGuid("3950F128-8619-44B3-83FD-70397B31A1CF");
 inline constexpr IID IID_IVehicleOptions_5_6_1_13 =
     MakeGuid("579782C9-9C8D-4C39-9007-4AC064D223AD");
 inline constexpr IID IID_IVehicleOptions_5_6_1_17 =
@@ -857,4 +860,164 @@ public:
 
 protected:
     ~IRoadMatchingOptions() = default;
+};
+
+// How toll scenarios are chosen: left as they are, by the start date of each calculation, or
+// once for an explicit date.
+enum EScenarioSelectionMode : int32_t {
+    ssmUNCHANGED = 0,
+    ssmROUTINGSTARTDATE = 1,
+    ssmEXPLICITDATE = 2,
+};
+
+// The columns of a toll factor table (first dimension; the second runs over the rows).
+enum ETollFactorTable : int32_t {
+    tftFactor = 0,
+    tftCountry = 1,
+    tftCurrency = 2,
+    tftClassName = 3,
+    tftClassID = 4,
+    tftSpecialFactorID = 4,
+    tftSpecialFactorText = 5,
+    tftFactorEditable = 6,
+    tftOriginalCurrency = 7,
+    tftAMOUNTCOLUMNS = 8,
+};
+
+// The toll options as a dual interface, without section arguments. The vehicle members are the
+// vehicle options of the defaults (IVehicle with section 0, its checks and errors);
+// UseTollCostExtension is route-wide and never fails. The factor table and the scenarios belong
+// to the route lister's toll configuration: its results and error info are answered, and a
+// route without a lister answers E_PENDING with error info. The caller's factor table is never
+// changed.
+class ITollDispatch_5_5_1_23 : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ITollDispatch_5_5_1_23;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidUseTollCostExtension = 1,
+        dispidNumberOfAxles = 2,
+        dispidVehicleWeight = 3,
+        dispidTrailerWeight = 4,
+        dispidVehicleLength = 5,
+        dispidVehicleHeight = 6,
+        dispidVehicleWidth = 7,
+        dispidEmissionClass = 8,
+        dispidVehicleType = 9,
+        dispidTollFactorTable = 10,
+        dispidResetTollFactorTable = 11,
+        dispidCurrentScenario = 12,
+        dispidGetScenarioList = 13,
+        dispidStandardTollFactor = 14,
+        dispidExtraTollFactor = 15,
+        dispidAvoidVignette = 16,
+        dispidScenarioSelectionMode = 17,
+        dispidDateOfScenarioSelection = 18,
+    };
+
+    virtual HRESULT put_UseTollCostExtension(VARIANT_BOOL use) = 0;
+    virtual HRESULT get_UseTollCostExtension(VARIANT_BOOL* use) = 0;
+    virtual HRESULT put_NumberOfAxles(LONG value) = 0;
+    virtual HRESULT get_NumberOfAxles(LONG* value) = 0;
+    virtual HRESULT put_VehicleWeight(LONG value) = 0;
+    virtual HRESULT get_VehicleWeight(LONG* value) = 0;
+    virtual HRESULT put_TrailerWeight(LONG value) = 0;
+    virtual HRESULT get_TrailerWeight(LONG* value) = 0;
+    virtual HRESULT put_VehicleLength(LONG value) = 0;
+    virtual HRESULT get_VehicleLength(LONG* value) = 0;
+    virtual HRESULT put_VehicleHeight(LONG value) = 0;
+    virtual HRESULT get_VehicleHeight(LONG* value) = 0;
+    virtual HRESULT put_VehicleWidth(LONG value) = 0;
+    virtual HRESULT get_VehicleWidth(LONG* value) = 0;
+    virtual HRESULT put_EmissionClass(EEmissionClass value) = 0;
+    virtual HRESULT get_EmissionClass(EEmissionClass* value) = 0;
+    virtual HRESULT put_VehicleType(EVehicleType value) = 0;
+    virtual HRESULT get_VehicleType(EVehicleType* value) = 0;
+    virtual HRESULT put_TollFactorTable(VARIANT table) = 0;
+    // The table (VT_R4 factors, VT_I4 countries, currencies and class ids) for the caller.
+    virtual HRESULT get_TollFactorTable(VARIANT* table) = 0;
+    virtual HRESULT ResetTollFactorTable() = 0;
+
+protected:
+    ~ITollDispatch_5_5_1_23() = default;
+};
+
+class ITollDispatch_5_6_2_39 : public ITollDispatch_5_5_1_23 {
+public:
+    static constexpr const IID& kIid = IID_ITollDispatch_5_6_2_39;
+    using Base = ITollDispatch_5_5_1_23;
+
+    virtual HRESULT put_CurrentScenario(LONG countryCode, LONG scenario) = 0;
+    virtual HRESULT get_CurrentScenario(LONG countryCode, LONG* scenario) = 0;
+    virtual HRESULT GetScenarioList(LONG countryCode, VARIANT* scenarios) = 0;
+
+protected:
+    ~ITollDispatch_5_6_2_39() = default;
+};
+
+// Adds the toll factors of the defaults (-99..2501, E_INVALIDARG "Invalid Factor"), the
+// vignette switch (the native route-wide option) and the scenario selection.
+class ITollDispatch : public ITollDispatch_5_6_2_39 {
+public:
+    static constexpr const IID& kIid = IID_ITollDispatch;
+    using Base = ITollDispatch_5_6_2_39;
+
+    virtual HRESULT put_StandardTollFactor(SHORT factor) = 0;
+    virtual HRESULT get_StandardTollFactor(SHORT* factor) = 0;
+    virtual HRESULT put_ExtraTollFactor(SHORT factor) = 0;
+    virtual HRESULT get_ExtraTollFactor(SHORT* factor) = 0;
+    // S_FALSE without a call when the value was the last one set here.
+    virtual HRESULT put_AvoidVignette(VARIANT_BOOL avoid) = 0;
+    virtual HRESULT get_AvoidVignette(VARIANT_BOOL* avoid) = 0;
+    virtual HRESULT put_ScenarioSelectionMode(EScenarioSelectionMode mode) = 0;
+    virtual HRESULT get_ScenarioSelectionMode(EScenarioSelectionMode* mode) = 0;
+    virtual HRESULT put_DateOfScenarioSelection(DATE date) = 0;
+    virtual HRESULT get_DateOfScenarioSelection(DATE* date) = 0;
+
+protected:
+    ~ITollDispatch() = default;
+};
+
+// The vehicle part of the toll options for early-bound clients: the ITollDispatch members of
+// the same names.
+class ITollOptions : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ITollOptions;
+    using Base = IUnknown;
+
+    virtual HRESULT put_UseTollCostExtension(VARIANT_BOOL use) = 0;
+    virtual HRESULT get_UseTollCostExtension(VARIANT_BOOL* use) = 0;
+    virtual HRESULT put_NumberOfAxles(LONG value) = 0;
+    virtual HRESULT get_NumberOfAxles(LONG* value) = 0;
+    virtual HRESULT put_VehicleWeight(LONG value) = 0;
+    virtual HRESULT get_VehicleWeight(LONG* value) = 0;
+    virtual HRESULT put_TrailerWeight(LONG value) = 0;
+    virtual HRESULT get_TrailerWeight(LONG* value) = 0;
+    virtual HRESULT put_VehicleLength(LONG value) = 0;
+    virtual HRESULT get_VehicleLength(LONG* value) = 0;
+    virtual HRESULT put_VehicleHeight(LONG value) = 0;
+    virtual HRESULT get_VehicleHeight(LONG* value) = 0;
+    virtual HRESULT put_VehicleWidth(LONG value) = 0;
+    virtual HRESULT get_VehicleWidth(LONG* value) = 0;
+    virtual HRESULT put_EmissionClass(EEmissionClass value) = 0;
+    virtual HRESULT get_EmissionClass(EEmissionClass* value) = 0;
+    virtual HRESULT put_VehicleType(EVehicleType value) = 0;
+    virtual HRESULT get_VehicleType(EVehicleType* value) = 0;
+
+protected:
+    ~ITollOptions() = default;
+};
+
+// Adds the axle weight of the defaults (0 stores the unlimited 65535).
+class ITollOptions2 : public ITollOptions {
+public:
+    static constexpr const IID& kIid = IID_ITollOptions2;
+    using Base = ITollOptions;
+
+    virtual HRESULT put_VehicleAxleWeight(LONG value) = 0;
+    virtual HRESULT get_VehicleAxleWeight(LONG* value) = 0;
+
+protected:
+    ~ITollOptions2() = default;
 };

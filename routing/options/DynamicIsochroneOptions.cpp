@@ -41,49 +41,6 @@ VARIANT_BOOL AsVariantBool(bool value) {
     return value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
-// The value of a property put: the one named DISPID_PROPERTYPUT argument.
-const VARIANT* PutArgument(const DISPPARAMS* params) {
-    if (params == nullptr || params->cArgs != 1 || params->cNamedArgs != 1 ||
-        params->rgdispidNamedArgs == nullptr ||
-        params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
-        return nullptr;
-    }
-    return &params->rgvarg[0];
-}
-
-// A 32-bit property whose accessors take an enumeration or a long: put converts the argument
-// to VT_I4, get answers VT_I4.
-template <class Put, class Get>
-HRESULT InvokeLong(WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr, Put&& put,
-                   Get&& get) {
-    if ((flags & DISPATCH_PROPERTYPUT) != 0) {
-        const VARIANT* argument = PutArgument(params);
-        if (argument == nullptr) {
-            return DISP_E_PARAMNOTFOUND;
-        }
-        OwnedVariant converted;
-        const HRESULT hr = VariantChangeType(&converted.Get(), argument, 0, VT_I4);
-        if (FAILED(hr)) {
-            if (argErr != nullptr) {
-                *argErr = 0;
-            }
-            return hr;
-        }
-        return put(converted.Get().lVal);
-    }
-    if ((flags & DISPATCH_PROPERTYGET) != 0) {
-        int32_t value = 0;
-        const HRESULT hr = get(&value);
-        if (SUCCEEDED(hr) && result != nullptr) {
-            VariantClear(result);
-            result->vt = VT_I4;
-            result->lVal = value;
-        }
-        return hr;
-    }
-    return DISP_E_MEMBERNOTFOUND;
-}
-
 // Two arrays of VT_I4 limits are equal when their bounds and elements are; two empty variants
 // are equal too.
 bool SameLimits(const VARIANT& a, const VARIANT& b) {
@@ -175,45 +132,40 @@ HRESULT ConvertLimits(const VARIANT& limits, OwnedVariant& out) {
 // --- IDynamicOptions ------------------------------------------------------------------------
 
 HRESULT CRouteOptions::put_DynamicSpeedProfile(SHORT section, SHORT speedVal1, SHORT speedVal10,
-                                               SHORT speedVal20, SHORT speedVal30,
-                                               SHORT speedVal40, SHORT speedVal50,
-                                               SHORT speedVal60, SHORT speedVal70,
+                                               SHORT speedVal20, SHORT speedVal30, SHORT speedVal40,
+                                               SHORT speedVal50, SHORT speedVal60, SHORT speedVal70,
                                                SHORT speedVal80, SHORT speedVal90,
                                                SHORT speedVal100, SHORT speedVal110,
                                                SHORT speedVal120, SHORT speedVal130,
                                                SHORT speedVal140) {
     const std::array<SHORT, kDynamicSpeedCount> speeds = {
-        speedVal1,  speedVal10,  speedVal20,  speedVal30,  speedVal40,
-        speedVal50, speedVal60,  speedVal70,  speedVal80,  speedVal90,
+        speedVal1,   speedVal10,  speedVal20,  speedVal30,  speedVal40,
+        speedVal50,  speedVal60,  speedVal70,  speedVal80,  speedVal90,
         speedVal100, speedVal110, speedVal120, speedVal130, speedVal140};
     bool valid = true;
     for (const SHORT speed : speeds) {
         valid = valid && speed >= 0 && speed <= kMaxDynamicSpeed;
     }
-    return PutNative(u"put_DynamicSpeedProfile", IID_IDynamicOptions,
-                     valid ? nullptr : u"exceeding max speed of 255", true, [&] {
-                         CSectionOptions& target = m_Sections.Find(section, true);
-                         bool changed = false;
-                         for (size_t i = 0; i < kDynamicSpeedCount; ++i) {
-                             changed = (SetOption(target.DynamicSpeedProfile[i], speeds[i]) ==
-                                        S_OK) ||
-                                       changed;
-                         }
-                         return changed;
-                     });
+    return PutNative(
+        u"put_DynamicSpeedProfile", IID_IDynamicOptions,
+        valid ? nullptr : u"exceeding max speed of 255", true, [&] {
+            CSectionOptions& target = m_Sections.Find(section, true);
+            bool changed = false;
+            for (size_t i = 0; i < kDynamicSpeedCount; ++i) {
+                changed = (SetOption(target.DynamicSpeedProfile[i], speeds[i]) == S_OK) || changed;
+            }
+            return changed;
+        });
 }
 
-HRESULT CRouteOptions::get_DynamicSpeedProfile(SHORT section, SHORT* speedVal1, SHORT* speedVal10,
-                                               SHORT* speedVal20, SHORT* speedVal30,
-                                               SHORT* speedVal40, SHORT* speedVal50,
-                                               SHORT* speedVal60, SHORT* speedVal70,
-                                               SHORT* speedVal80, SHORT* speedVal90,
-                                               SHORT* speedVal100, SHORT* speedVal110,
-                                               SHORT* speedVal120, SHORT* speedVal130,
-                                               SHORT* speedVal140) {
+HRESULT CRouteOptions::get_DynamicSpeedProfile(
+    SHORT section, SHORT* speedVal1, SHORT* speedVal10, SHORT* speedVal20, SHORT* speedVal30,
+    SHORT* speedVal40, SHORT* speedVal50, SHORT* speedVal60, SHORT* speedVal70, SHORT* speedVal80,
+    SHORT* speedVal90, SHORT* speedVal100, SHORT* speedVal110, SHORT* speedVal120,
+    SHORT* speedVal130, SHORT* speedVal140) {
     const std::array<SHORT*, kDynamicSpeedCount> speeds = {
-        speedVal1,  speedVal10,  speedVal20,  speedVal30,  speedVal40,
-        speedVal50, speedVal60,  speedVal70,  speedVal80,  speedVal90,
+        speedVal1,   speedVal10,  speedVal20,  speedVal30,  speedVal40,
+        speedVal50,  speedVal60,  speedVal70,  speedVal80,  speedVal90,
         speedVal100, speedVal110, speedVal120, speedVal130, speedVal140};
     for (SHORT* speed : speeds) {
         if (speed == nullptr) {
@@ -239,9 +191,8 @@ HRESULT CRouteOptions::get_CutSpeeds(SHORT section, VARIANT_BOOL* cutSpeeds) {
     if (cutSpeeds == nullptr) {
         return E_POINTER;
     }
-    return GetNative(u"get_CutSpeeds", IID_IDynamicOptions, [&] {
-        *cutSpeeds = AsVariantBool(SectionForRead(section).DynamicCutSpeeds);
-    });
+    return GetNative(u"get_CutSpeeds", IID_IDynamicOptions,
+                     [&] { *cutSpeeds = AsVariantBool(SectionForRead(section).DynamicCutSpeeds); });
 }
 
 HRESULT CRouteOptions::put_TravelIntervalCount(LONG count, VARIANT_BOOL startAtMidnight) {
@@ -292,32 +243,26 @@ HRESULT CRouteOptions::get_EnableTravelTimeCalculation(VARIANT_BOOL* enable) {
 
 // --- IDynamicRoutingOptions: the defaults through IDynamicOptions ----------------------------
 
-HRESULT CRouteOptions::put_DynamicSpeedProfile(SHORT speedVal1, SHORT speedVal10,
-                                               SHORT speedVal20, SHORT speedVal30,
-                                               SHORT speedVal40, SHORT speedVal50,
-                                               SHORT speedVal60, SHORT speedVal70,
-                                               SHORT speedVal80, SHORT speedVal90,
-                                               SHORT speedVal100, SHORT speedVal110,
-                                               SHORT speedVal120, SHORT speedVal130,
-                                               SHORT speedVal140) {
+HRESULT CRouteOptions::put_DynamicSpeedProfile(SHORT speedVal1, SHORT speedVal10, SHORT speedVal20,
+                                               SHORT speedVal30, SHORT speedVal40, SHORT speedVal50,
+                                               SHORT speedVal60, SHORT speedVal70, SHORT speedVal80,
+                                               SHORT speedVal90, SHORT speedVal100,
+                                               SHORT speedVal110, SHORT speedVal120,
+                                               SHORT speedVal130, SHORT speedVal140) {
     return put_DynamicSpeedProfile(0, speedVal1, speedVal10, speedVal20, speedVal30, speedVal40,
                                    speedVal50, speedVal60, speedVal70, speedVal80, speedVal90,
-                                   speedVal100, speedVal110, speedVal120, speedVal130,
-                                   speedVal140);
+                                   speedVal100, speedVal110, speedVal120, speedVal130, speedVal140);
 }
 
-HRESULT CRouteOptions::get_DynamicSpeedProfile(SHORT* speedVal1, SHORT* speedVal10,
-                                               SHORT* speedVal20, SHORT* speedVal30,
-                                               SHORT* speedVal40, SHORT* speedVal50,
-                                               SHORT* speedVal60, SHORT* speedVal70,
-                                               SHORT* speedVal80, SHORT* speedVal90,
-                                               SHORT* speedVal100, SHORT* speedVal110,
-                                               SHORT* speedVal120, SHORT* speedVal130,
-                                               SHORT* speedVal140) {
+HRESULT
+CRouteOptions::get_DynamicSpeedProfile(SHORT* speedVal1, SHORT* speedVal10, SHORT* speedVal20,
+                                       SHORT* speedVal30, SHORT* speedVal40, SHORT* speedVal50,
+                                       SHORT* speedVal60, SHORT* speedVal70, SHORT* speedVal80,
+                                       SHORT* speedVal90, SHORT* speedVal100, SHORT* speedVal110,
+                                       SHORT* speedVal120, SHORT* speedVal130, SHORT* speedVal140) {
     return get_DynamicSpeedProfile(0, speedVal1, speedVal10, speedVal20, speedVal30, speedVal40,
                                    speedVal50, speedVal60, speedVal70, speedVal80, speedVal90,
-                                   speedVal100, speedVal110, speedVal120, speedVal130,
-                                   speedVal140);
+                                   speedVal100, speedVal110, speedVal120, speedVal130, speedVal140);
 }
 
 HRESULT CRouteOptions::put_CutSpeeds(VARIANT_BOOL cutSpeeds) {
@@ -399,10 +344,10 @@ HRESULT CRouteOptions::InvokeOf(IDynamicRoutingOptions* /*facet*/, DISPID id, WO
             speeds[i] = converted.Get().iVal;
         }
         if (put) {
-            return put_DynamicSpeedProfile(
-                speeds[0], speeds[1], speeds[2], speeds[3], speeds[4], speeds[5], speeds[6],
-                speeds[7], speeds[8], speeds[9], speeds[10], speeds[11], speeds[12], speeds[13],
-                speeds[14]);
+            return put_DynamicSpeedProfile(speeds[0], speeds[1], speeds[2], speeds[3], speeds[4],
+                                           speeds[5], speeds[6], speeds[7], speeds[8], speeds[9],
+                                           speeds[10], speeds[11], speeds[12], speeds[13],
+                                           speeds[14]);
         }
         for (UINT position = 0; position < kDynamicSpeedCount; ++position) {
             const VARTYPE vt = params->rgvarg[position].vt;
@@ -413,10 +358,10 @@ HRESULT CRouteOptions::InvokeOf(IDynamicRoutingOptions* /*facet*/, DISPID id, WO
                 return DISP_E_TYPEMISMATCH;
             }
         }
-        const HRESULT hr = get_DynamicSpeedProfile(
-            &speeds[0], &speeds[1], &speeds[2], &speeds[3], &speeds[4], &speeds[5], &speeds[6],
-            &speeds[7], &speeds[8], &speeds[9], &speeds[10], &speeds[11], &speeds[12],
-            &speeds[13], &speeds[14]);
+        const HRESULT hr = get_DynamicSpeedProfile(&speeds[0], &speeds[1], &speeds[2], &speeds[3],
+                                                   &speeds[4], &speeds[5], &speeds[6], &speeds[7],
+                                                   &speeds[8], &speeds[9], &speeds[10], &speeds[11],
+                                                   &speeds[12], &speeds[13], &speeds[14]);
         if (FAILED(hr)) {
             return hr;
         }
@@ -581,11 +526,11 @@ HRESULT CRouteOptions::InvokeOf(IIsochroneOptions* /*facet*/, DISPID id, WORD fl
     using Self = CRouteOptions;
     switch (id) {
     case IIsochroneOptions::dispidCenterX:
-        return InvokeValue<LONG, Self>(*this, &Self::put_CenterX, &Self::get_CenterX, flags,
-                                       params, result, argErr);
+        return InvokeValue<LONG, Self>(*this, &Self::put_CenterX, &Self::get_CenterX, flags, params,
+                                       result, argErr);
     case IIsochroneOptions::dispidCenterY:
-        return InvokeValue<LONG, Self>(*this, &Self::put_CenterY, &Self::get_CenterY, flags,
-                                       params, result, argErr);
+        return InvokeValue<LONG, Self>(*this, &Self::put_CenterY, &Self::get_CenterY, flags, params,
+                                       result, argErr);
     case IIsochroneOptions::dispidLimitType:
         return InvokeLong(
             flags, params, result, argErr,

@@ -178,6 +178,9 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ILinkingOptions*>(this);
     } else if (riid == IID_ITimeOptions) {
         *ppv = static_cast<ITimeOptions*>(this);
+    } else if (riid == IID_ITollDispatch_5_5_1_23 || riid == IID_ITollDispatch_5_6_2_39 ||
+               riid == IID_ITollDispatch) {
+        *ppv = static_cast<ITollDispatch*>(this);
     } else if (riid == IID_IDynamicRoutingOptions) {
         *ppv = static_cast<IDynamicRoutingOptions*>(this);
     } else if (riid == IID_IRoadEditorOptionsDispatch) {
@@ -201,6 +204,8 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
                riid == IID_IRouteOptions5 || riid == IID_IRouteOptions8 ||
                riid == IID_IRouteOptions10 || riid == IID_IRouteOptions12) {
         *ppv = static_cast<IRouteOptions12*>(this);
+    } else if (riid == IID_ITollOptions || riid == IID_ITollOptions2) {
+        *ppv = static_cast<ITollOptions2*>(this);
     } else if (riid == IID_IDynamicOptions) {
         *ppv = static_cast<IDynamicOptions*>(this);
     } else if (riid == IID_IVehicleOptions_5_6_1_13 || riid == IID_IVehicleOptions_5_6_1_17 ||

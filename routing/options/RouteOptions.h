@@ -7,12 +7,12 @@
 //
 // Interfaces (QueryInterface searches them in this order): IDispatch (answered by
 // IRoutingOptions), ISupportErrorInfo, the persistence interfaces of PropertyStore, the
-// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, IDynamicRoutingOptions,
-// IRoadEditorOptionsDispatch, IRoadMatchingOptions, IIsochroneOptions, _IInternalOptions,
-// IProjectDrivingOptions, IExternalBreaks, the IRoadEditorOptions chain, the IRouteOptions
-// chain, IDynamicOptions, the IVehicleOptions chain. Each dual interface answers its own member
-// names and ids (DispatchFacet). A derived route answers its own interfaces first and passes the
-// rest here.
+// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, the ITollDispatch chain,
+// IDynamicRoutingOptions, IRoadEditorOptionsDispatch, IRoadMatchingOptions, IIsochroneOptions,
+// _IInternalOptions, IProjectDrivingOptions, IExternalBreaks, the IRoadEditorOptions chain, the
+// IRouteOptions chain, the ITollOptions chain, IDynamicOptions, the IVehicleOptions chain. Each
+// dual interface answers its own member names and ids (DispatchFacet). A derived route answers its
+// own interfaces first and passes the rest here.
 //
 // Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
 // info), takes RouteLock (-2001 "Route is in use!" during a calculation), reaches the section
@@ -47,9 +47,11 @@ class CRouteOptions : public PropertyStore,
                       public DispatchFacet<ITimeOptions>,
                       public DispatchFacet<IVehicle>,
                       public DispatchFacet<IRoadEditorOptionsDispatch>,
+                      public DispatchFacet<ITollDispatch>,
                       public DispatchFacet<IDynamicRoutingOptions>,
                       public DispatchFacet<IRoadMatchingOptions>,
                       public DispatchFacet<IIsochroneOptions>,
+                      public ITollOptions2,
                       public IDynamicOptions,
                       public IRoadEditorOptions,
                       public IVehicleOptions,
@@ -119,6 +121,9 @@ public:
     HRESULT InvokeOf(IRoadEditorOptionsDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
                      VARIANT* result, UINT* argErr) override;
 
+    std::span<const DispatchName> NamesOf(ITollDispatch* facet) override;
+    HRESULT InvokeOf(ITollDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
     std::span<const DispatchName> NamesOf(IDynamicRoutingOptions* facet) override;
     HRESULT InvokeOf(IDynamicRoutingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
                      VARIANT* result, UINT* argErr) override;
@@ -187,6 +192,53 @@ public:
     // Without a route lister attached both answer E_PENDING with error info.
     HRESULT put_MinimalDistanceForTrailPoints(LONG distance) override;
     HRESULT get_MinimalDistanceForTrailPoints(LONG* distance) override;
+
+    // The ITollDispatch and ITollOptions chains (TollOptions.cpp; one implementation for the
+    // members both have). UseTollCostExtension, m_DispAvoidVignette, m_ScenarioSelectionMode
+    // and m_DateOfScenarioSelection are read and written under the plain lock, never held
+    // across a call of the toll configuration or the native options.
+    HRESULT put_UseTollCostExtension(VARIANT_BOOL use) override;
+    HRESULT get_UseTollCostExtension(VARIANT_BOOL* use) override;
+    HRESULT put_NumberOfAxles(LONG value) override;
+    HRESULT get_NumberOfAxles(LONG* value) override;
+    HRESULT put_VehicleWeight(LONG value) override;
+    HRESULT get_VehicleWeight(LONG* value) override;
+    HRESULT put_TrailerWeight(LONG value) override;
+    HRESULT get_TrailerWeight(LONG* value) override;
+    HRESULT put_VehicleLength(LONG value) override;
+    HRESULT get_VehicleLength(LONG* value) override;
+    HRESULT put_VehicleHeight(LONG value) override;
+    HRESULT get_VehicleHeight(LONG* value) override;
+    HRESULT put_VehicleWidth(LONG value) override;
+    HRESULT get_VehicleWidth(LONG* value) override;
+    HRESULT put_EmissionClass(EEmissionClass value) override;
+    HRESULT get_EmissionClass(EEmissionClass* value) override;
+    HRESULT put_VehicleType(EVehicleType value) override;
+    HRESULT get_VehicleType(EVehicleType* value) override;
+    HRESULT put_TollFactorTable(VARIANT table) override;
+    HRESULT get_TollFactorTable(VARIANT* table) override;
+    HRESULT ResetTollFactorTable() override;
+    HRESULT put_CurrentScenario(LONG countryCode, LONG scenario) override;
+    HRESULT get_CurrentScenario(LONG countryCode, LONG* scenario) override;
+    HRESULT GetScenarioList(LONG countryCode, VARIANT* scenarios) override;
+    HRESULT put_StandardTollFactor(SHORT factor) override;
+    HRESULT get_StandardTollFactor(SHORT* factor) override;
+    HRESULT put_ExtraTollFactor(SHORT factor) override;
+    HRESULT get_ExtraTollFactor(SHORT* factor) override;
+    HRESULT put_AvoidVignette(VARIANT_BOOL avoid) override;
+    HRESULT get_AvoidVignette(VARIANT_BOOL* avoid) override;
+    HRESULT put_ScenarioSelectionMode(EScenarioSelectionMode mode) override;
+    HRESULT get_ScenarioSelectionMode(EScenarioSelectionMode* mode) override;
+    HRESULT put_DateOfScenarioSelection(DATE date) override;
+    HRESULT get_DateOfScenarioSelection(DATE* date) override;
+    HRESULT put_VehicleAxleWeight(LONG value) override;
+    HRESULT get_VehicleAxleWeight(LONG* value) override;
+    // The toll factors of a section (-99..2501; "Invalid Factor"), errors under the road
+    // network options' id.
+    HRESULT put_StandardTollFactor(SHORT section, SHORT factor);
+    HRESULT get_StandardTollFactor(SHORT section, SHORT* factor);
+    HRESULT put_ExtraTollFactor(SHORT section, SHORT factor);
+    HRESULT get_ExtraTollFactor(SHORT section, SHORT* factor);
 
     // The IRoadEditorOptions chain (RoadEditorOptions.cpp).
     HRESULT put_AllowAutomaticConfiguration(VARIANT_BOOL allow) override;
@@ -413,6 +465,8 @@ private:
     // The isochrone puts of a 32-bit member: RouteLock, change detection, m_Modified untouched.
     HRESULT PutIsoValue(const char16_t* method, int32_t& member, int32_t value) noexcept;
     HRESULT GetIsoValue(const int32_t& member, int32_t* value) noexcept;
+    // The toll configuration of the attached route lister, or E_PENDING reported at method.
+    HRESULT ListerTollConfig(const char16_t* method, ComPtr<IConfigureToll>& toll) noexcept;
     // The road matching of the attached route lister, or E_PENDING reported at method.
     HRESULT ListerRoadMatching(const char16_t* method, ComPtr<IRoadMatching>& matching) noexcept;
 

@@ -38,9 +38,9 @@ public:
     }
 
     HRESULT PutSection(SHORT section, const Speeds& s) {
-        return m_Dynamic->put_DynamicSpeedProfile(section, s[0], s[1], s[2], s[3], s[4], s[5],
-                                                  s[6], s[7], s[8], s[9], s[10], s[11], s[12],
-                                                  s[13], s[14]);
+        return m_Dynamic->put_DynamicSpeedProfile(section, s[0], s[1], s[2], s[3], s[4], s[5], s[6],
+                                                  s[7], s[8], s[9], s[10], s[11], s[12], s[13],
+                                                  s[14]);
     }
     HRESULT PutDefaults(const Speeds& s) {
         return m_Routing->put_DynamicSpeedProfile(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7],
@@ -324,13 +324,13 @@ TEST_F(DynamicIsochroneOptionsTest, DispatchMembersReachTheSameOptions) {
     EXPECT_EQ(Limits(), std::vector<int32_t>{450});
     VARIANT seven = I4(7);
     DISPPARAMS putSeven{&seven, &named, 1, 1};
-    EXPECT_EQ(m_Iso->Invoke(IIsochroneOptions::dispidLimitType, IID_NULL, 0,
-                            DISPATCH_PROPERTYPUT, &putSeven, nullptr, nullptr, nullptr),
+    EXPECT_EQ(m_Iso->Invoke(IIsochroneOptions::dispidLimitType, IID_NULL, 0, DISPATCH_PROPERTYPUT,
+                            &putSeven, nullptr, nullptr, nullptr),
               S_OK);
     DISPPARAMS none{};
     Var result;
-    EXPECT_EQ(m_Iso->Invoke(IIsochroneOptions::dispidLimitType, IID_NULL, 0,
-                            DISPATCH_PROPERTYGET, &none, &result.Get(), nullptr, nullptr),
+    EXPECT_EQ(m_Iso->Invoke(IIsochroneOptions::dispidLimitType, IID_NULL, 0, DISPATCH_PROPERTYGET,
+                            &none, &result.Get(), nullptr, nullptr),
               S_OK);
     EXPECT_EQ(result.Get().vt, VT_I4);
     EXPECT_EQ(result.Get().lVal, 7);
@@ -387,16 +387,15 @@ TEST_F(DynamicIsochroneOptionsTest, RoadMatchingDistanceIsTheListersOwn) {
     m_Route->AttachListerInterfaces(lister->GetUnknown());
     LONG kept = 10;
     LONG amount = 5;
-    EXPECT_CALL(*lister, get_MinMatchPointDist(_, _))
-        .WillRepeatedly([&](LONG* d, LONG* a) {
-            if (d != nullptr) {
-                *d = kept;
-            }
-            if (a != nullptr) {
-                *a = amount;
-            }
-            return S_OK;
-        });
+    EXPECT_CALL(*lister, get_MinMatchPointDist(_, _)).WillRepeatedly([&](LONG* d, LONG* a) {
+        if (d != nullptr) {
+            *d = kept;
+        }
+        if (a != nullptr) {
+            *a = amount;
+        }
+        return S_OK;
+    });
     EXPECT_CALL(*lister, put_MinMatchPointDist(25, 5)).WillOnce([&](LONG d, LONG a) {
         kept = d;
         amount = a;
