@@ -295,11 +295,10 @@ HRESULT CRouteOptions::get_StandardTollFactor(SHORT section, SHORT* factor) {
 }
 
 HRESULT CRouteOptions::put_ExtraTollFactor(SHORT section, SHORT factor) {
-    return PutNative(u"put_ExtraTollFactor", IID_IRoadNetworkOptions,
-                     IsFactor(factor) ? nullptr : u"Invalid Factor", true, [&] {
-                         return SetOption(m_Sections.Find(section, true).ExtraTollFactor,
-                                          factor) == S_OK;
-                     });
+    return PutNative(
+        u"put_ExtraTollFactor", IID_IRoadNetworkOptions,
+        IsFactor(factor) ? nullptr : u"Invalid Factor", true,
+        [&] { return SetOption(m_Sections.Find(section, true).ExtraTollFactor, factor) == S_OK; });
 }
 
 HRESULT CRouteOptions::get_ExtraTollFactor(SHORT section, SHORT* factor) {
@@ -405,8 +404,8 @@ std::span<const DispatchName> CRouteOptions::NamesOf(ITollDispatch* /*facet*/) {
     return kTollNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(ITollDispatch* /*facet*/, DISPID id, WORD flags,
-                                DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+HRESULT CRouteOptions::InvokeOf(ITollDispatch* /*facet*/, DISPID id, WORD flags, DISPPARAMS* params,
+                                VARIANT* result, UINT* argErr) {
     using Self = CRouteOptions;
     using LongPut = HRESULT (Self::*)(LONG);
     using LongGet = HRESULT (Self::*)(LONG*);
@@ -419,7 +418,8 @@ HRESULT CRouteOptions::InvokeOf(ITollDispatch* /*facet*/, DISPID id, WORD flags,
     };
     switch (id) {
     case ITollDispatch::dispidUseTollCostExtension:
-        return InvokeValue<SHORT, Self>(*this, static_cast<BoolPut>(&Self::put_UseTollCostExtension),
+        return InvokeValue<SHORT, Self>(*this,
+                                        static_cast<BoolPut>(&Self::put_UseTollCostExtension),
                                         static_cast<BoolGet>(&Self::get_UseTollCostExtension),
                                         flags, params, result, argErr, VT_BOOL);
     case ITollDispatch::dispidNumberOfAxles:
@@ -458,8 +458,8 @@ HRESULT CRouteOptions::InvokeOf(ITollDispatch* /*facet*/, DISPID id, WORD flags,
             });
     case ITollDispatch::dispidStandardTollFactor:
         return InvokeValue<SHORT, Self>(*this, static_cast<ShortPut>(&Self::put_StandardTollFactor),
-                                        static_cast<ShortGet>(&Self::get_StandardTollFactor),
-                                        flags, params, result, argErr);
+                                        static_cast<ShortGet>(&Self::get_StandardTollFactor), flags,
+                                        params, result, argErr);
     case ITollDispatch::dispidExtraTollFactor:
         return InvokeValue<SHORT, Self>(*this, static_cast<ShortPut>(&Self::put_ExtraTollFactor),
                                         static_cast<ShortGet>(&Self::get_ExtraTollFactor), flags,
@@ -469,8 +469,8 @@ HRESULT CRouteOptions::InvokeOf(ITollDispatch* /*facet*/, DISPID id, WORD flags,
                                         flags, params, result, argErr, VT_BOOL);
     case ITollDispatch::dispidDateOfScenarioSelection:
         return InvokeValue<DOUBLE, Self>(*this, &Self::put_DateOfScenarioSelection,
-                                         &Self::get_DateOfScenarioSelection, flags, params,
-                                         result, argErr, VT_DATE);
+                                         &Self::get_DateOfScenarioSelection, flags, params, result,
+                                         argErr, VT_DATE);
     case ITollDispatch::dispidTollFactorTable:
         if ((flags & DISPATCH_PROPERTYPUT) != 0) {
             if (params == nullptr || params->cArgs != 1 || params->cNamedArgs != 1 ||

@@ -136,8 +136,7 @@ TEST_F(TollOptionsTest, ScenarioSelectionModesCallTheTollConfiguration) {
         EXPECT_CALL(*m_Lister, put_AutoSelectScenarioOnRouting(VARIANT_FALSE))
             .WillOnce(Return(S_OK));
         EXPECT_CALL(*m_Lister, AutoSelectScenarioForAllCountries(created)).WillOnce(Return(S_OK));
-        EXPECT_CALL(*m_Lister, AutoSelectScenarioForAllCountries(45000.0))
-            .WillOnce(Return(S_OK));
+        EXPECT_CALL(*m_Lister, AutoSelectScenarioForAllCountries(45000.0)).WillOnce(Return(S_OK));
         EXPECT_CALL(*m_Lister, put_AutoSelectScenarioOnRouting(VARIANT_TRUE))
             .WillOnce(Return(S_OK));
         EXPECT_CALL(*m_Lister, put_AutoSelectScenarioOnRouting(VARIANT_FALSE))
