@@ -329,8 +329,10 @@ public:
     HRESULT get_ParticleFilterType(SHORT section, LONG* value) override;
     HRESULT put_ParticleReductionClass(SHORT section, SHORT value) override;
     HRESULT get_ParticleReductionClass(SHORT section, SHORT* value) override;
-    // The speed profile belongs to the road network options, which are not offered yet:
-    // E_NOTIMPL.
+    // The speed profile of a section (RoadNetworkOptions.cpp): the maximum speed (0 stores
+    // 255, no limit, and counts as a change on every call) and the fast and slow speed of each
+    // network class, the class without cars flat at NoCar; E_INVALIDARG "Irresponsible speed
+    // (limit is 255)" for a value outside 0..255. Errors name IRoadNetworkOptions.
     HRESULT put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT motorWayFast, SHORT motorWaySlow,
                              SHORT nc1Fast, SHORT nc1Slow, SHORT nc2Fast, SHORT nc2Slow,
                              SHORT nc3Fast, SHORT nc3Slow, SHORT nc4Fast, SHORT nc4Slow,
@@ -462,6 +464,9 @@ protected:
     const CSectionOptions& SectionForRead(int16_t section);
 
 private:
+    // The speed profile members of a dual interface: seventeen arguments, last to first, the
+    // results of the get by reference (VT_BYREF|VT_I2 or VT_BYREF|VT_VARIANT).
+    HRESULT InvokeSpeedProfile(bool put, WORD flags, DISPPARAMS* params, UINT* argErr);
     // The isochrone puts of a 32-bit member: RouteLock, change detection, m_Modified untouched.
     HRESULT PutIsoValue(const char16_t* method, int32_t& member, int32_t value) noexcept;
     HRESULT GetIsoValue(const int32_t& member, int32_t* value) noexcept;

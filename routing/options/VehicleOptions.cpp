@@ -412,18 +412,6 @@ HRESULT CRouteOptions::get_ParticleReductionClass(SHORT section, SHORT* value) {
                       [](const TollVehicleParameter& v) { return v.m_ParticleReductionClass; });
 }
 
-HRESULT CRouteOptions::put_SpeedProfile(SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT,
-                                        SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT,
-                                        SHORT) {
-    return E_NOTIMPL;
-}
-
-HRESULT CRouteOptions::get_SpeedProfile(SHORT, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*,
-                                        SHORT*, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*,
-                                        SHORT*, SHORT*, SHORT*) {
-    return E_NOTIMPL;
-}
-
 // --- IDispatch of IVehicle -------------------------------------------------------------------
 
 std::span<const DispatchName> CRouteOptions::NamesOf(IVehicle* /*facet*/) {
@@ -478,6 +466,10 @@ HRESULT CRouteOptions::InvokeOf(IVehicle* /*facet*/, DISPID dispIdMember, WORD w
         return call(&Self::put_ParticleFilterType, &Self::get_ParticleFilterType);
     case IVehicle::dispidParticleReductionClass:
         return call(&Self::put_ParticleReductionClass, &Self::get_ParticleReductionClass);
+    case IVehicle::dispidPutSpeedProfile:
+    case IVehicle::dispidGetSpeedProfile:
+        return InvokeSpeedProfile(dispIdMember == IVehicle::dispidPutSpeedProfile, wFlags,
+                                  pDispParams, puArgErr);
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
