@@ -23,10 +23,9 @@ bool IsSpeedValue(SHORT value) noexcept {
 
 HRESULT CRouteOptions::put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT motorWayFast,
                                         SHORT motorWaySlow, SHORT nc1Fast, SHORT nc1Slow,
-                                        SHORT nc2Fast, SHORT nc2Slow, SHORT nc3Fast,
-                                        SHORT nc3Slow, SHORT nc4Fast, SHORT nc4Slow,
-                                        SHORT nc5Fast, SHORT nc5Slow, SHORT nc6Fast,
-                                        SHORT nc6Slow, SHORT noCar) {
+                                        SHORT nc2Fast, SHORT nc2Slow, SHORT nc3Fast, SHORT nc3Slow,
+                                        SHORT nc4Fast, SHORT nc4Slow, SHORT nc5Fast, SHORT nc5Slow,
+                                        SHORT nc6Fast, SHORT nc6Slow, SHORT noCar) {
     const std::array<SHORT, kProfileArguments> values = {
         maxSpeed, motorWayFast, motorWaySlow, nc1Fast, nc1Slow, nc2Fast, nc2Slow, nc3Fast,
         nc3Slow,  nc4Fast,      nc4Slow,      nc5Fast, nc5Slow, nc6Fast, nc6Slow, noCar};
@@ -45,18 +44,18 @@ HRESULT CRouteOptions::put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT mot
             profile.m_VMax = maxSpeed == 0 ? kNoSpeedLimit : static_cast<uint8_t>(maxSpeed);
             // The pairs as the new maximum caps them: byte 2 nc is category 0, 2 nc + 1 is 7.
             std::array<uint8_t, kProfileBytes> pairs{};
-            for (int nc = 0; nc < kNetworkClasses; ++nc) {
-                pairs[static_cast<size_t>(2 * nc)] = target.GetSpeed(nc, 0);
-                pairs[static_cast<size_t>(2 * nc + 1)] = target.GetSpeed(nc, kSpeedCategories - 1);
+            for (size_t nc = 0; nc < kNetworkClasses; ++nc) {
+                const int networkClass = static_cast<int>(nc);
+                pairs[2 * nc] = target.GetSpeed(networkClass, 0);
+                pairs[2 * nc + 1] = target.GetSpeed(networkClass, kSpeedCategories - 1);
             }
             for (size_t i = 0; i + 1 < kProfileBytes; ++i) {
                 changed = SetOption(pairs[i], values[i + 1]) == S_OK || changed;
             }
             // The class without cars is flat at the NoCar speed.
             changed = SetOption(pairs[kProfileBytes - 1], noCar) == S_OK || changed;
-            for (int nc = 0; nc < kNetworkClasses; ++nc) {
-                profile.FillRow(nc, pairs[static_cast<size_t>(2 * nc)],
-                                pairs[static_cast<size_t>(2 * nc + 1)]);
+            for (size_t nc = 0; nc < kNetworkClasses; ++nc) {
+                profile.FillRow(static_cast<int>(nc), pairs[2 * nc], pairs[2 * nc + 1]);
             }
             return changed;
         });
@@ -87,8 +86,7 @@ HRESULT CRouteOptions::get_SpeedProfile(SHORT section, SHORT* maxSpeed, SHORT* m
     });
 }
 
-HRESULT CRouteOptions::InvokeSpeedProfile(bool put, WORD flags, DISPPARAMS* params,
-                                          UINT* argErr) {
+HRESULT CRouteOptions::InvokeSpeedProfile(bool put, WORD flags, DISPPARAMS* params, UINT* argErr) {
     constexpr UINT kArguments = kProfileArguments + 1;
     if ((flags & DISPATCH_METHOD) == 0 || params == nullptr) {
         return DISP_E_MEMBERNOTFOUND;
@@ -123,8 +121,8 @@ HRESULT CRouteOptions::InvokeSpeedProfile(bool put, WORD flags, DISPPARAMS* para
     }
     auto& v = values;
     if (put) {
-        return put_SpeedProfile(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
-                                v[10], v[11], v[12], v[13], v[14], v[15], v[16]);
+        return put_SpeedProfile(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
+                                v[11], v[12], v[13], v[14], v[15], v[16]);
     }
     const HRESULT hr =
         get_SpeedProfile(v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9],

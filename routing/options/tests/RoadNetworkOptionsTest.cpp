@@ -78,9 +78,9 @@ TEST_F(RoadNetworkOptionsTest, SpeedAbove255IsRefusedAnywhere) {
         EXPECT_EQ(Get(0), kProfile);
     }
     Profile p{};
-    EXPECT_EQ(m_Vehicle->get_SpeedProfile(3, &p[0], &p[1], &p[2], &p[3], &p[4], &p[5], &p[6],
-                                          &p[7], &p[8], &p[9], &p[10], &p[11], &p[12], &p[13],
-                                          &p[14], &p[15]),
+    EXPECT_EQ(m_Vehicle->get_SpeedProfile(3, &p[0], &p[1], &p[2], &p[3], &p[4], &p[5], &p[6], &p[7],
+                                          &p[8], &p[9], &p[10], &p[11], &p[12], &p[13], &p[14],
+                                          &p[15]),
               E_INVALIDARG);
     m_Route->SetInUse();
     EXPECT_EQ(Put(0, kProfile), -2001);
@@ -95,8 +95,8 @@ TEST_F(RoadNetworkOptionsTest, DispatchMembersSetAndReadTheProfile) {
         arguments[15 - i] = I2(kProfile[i]);
     }
     DISPPARAMS put{arguments.data(), nullptr, 17, 0};
-    EXPECT_EQ(m_Vehicle->Invoke(IVehicle::dispidPutSpeedProfile, IID_NULL, 0, DISPATCH_METHOD,
-                                &put, nullptr, nullptr, nullptr),
+    EXPECT_EQ(m_Vehicle->Invoke(IVehicle::dispidPutSpeedProfile, IID_NULL, 0, DISPATCH_METHOD, &put,
+                                nullptr, nullptr, nullptr),
               S_OK);
     Profile read{};
     std::array<VARIANT, 17> outputs{};
@@ -106,8 +106,8 @@ TEST_F(RoadNetworkOptionsTest, DispatchMembersSetAndReadTheProfile) {
         outputs[15 - i].piVal = &read[i];
     }
     DISPPARAMS get{outputs.data(), nullptr, 17, 0};
-    EXPECT_EQ(m_Vehicle->Invoke(IVehicle::dispidGetSpeedProfile, IID_NULL, 0, DISPATCH_METHOD,
-                                &get, nullptr, nullptr, nullptr),
+    EXPECT_EQ(m_Vehicle->Invoke(IVehicle::dispidGetSpeedProfile, IID_NULL, 0, DISPATCH_METHOD, &get,
+                                nullptr, nullptr, nullptr),
               S_OK);
     EXPECT_EQ(read, kProfile);
 }
