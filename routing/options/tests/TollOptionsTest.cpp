@@ -218,4 +218,28 @@ TEST_F(TollOptionsTest, ScenarioMembersAnswerTheListersResults) {
     EXPECT_EQ(mode, ssmUNCHANGED);
 }
 
+TEST_F(TollOptionsTest, DispatchMembersReachTheSameImplementations) {
+    const LPOLESTR names[] = {const_cast<LPOLESTR>(u"VehicleWeight")};
+    DISPID id = 0;
+    ASSERT_EQ(m_Toll->GetIDsOfNames(IID_NULL, const_cast<LPOLESTR*>(names), 1, 0, &id), S_OK);
+    EXPECT_EQ(id, ITollDispatch::dispidVehicleWeight);
+    VARIANT weight = I4(7500);
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS put{&weight, &named, 1, 1};
+    EXPECT_EQ(
+        m_Toll->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+        S_OK);
+    LONG value = 0;
+    EXPECT_EQ(m_Options->get_VehicleWeight(&value), S_OK);
+    EXPECT_EQ(value, 7500);
+
+    // CurrentScenario takes the country code before the value.
+    EXPECT_CALL(*m_Lister, put_CurrentScenario(49, 4)).WillOnce(Return(S_OK));
+    VARIANT arguments[2] = {I4(4), I4(49)};
+    DISPPARAMS scenario{arguments, &named, 2, 1};
+    EXPECT_EQ(m_Toll->Invoke(ITollDispatch::dispidCurrentScenario, IID_NULL, 0,
+                             DISPATCH_PROPERTYPUT, &scenario, nullptr, nullptr, nullptr),
+              S_OK);
+}
+
 } // namespace
