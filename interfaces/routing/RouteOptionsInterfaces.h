@@ -33,6 +33,9 @@ inline constexpr IID IID_IRouteOptions8 = MakeGuid("01295DF0-80D3-4772-B2DE-E44B
 inline constexpr IID IID_IRouteOptions10 = MakeGuid("13B6D2AF-76C4-45A3-A14E-E1C7BD82B796");
 inline constexpr IID IID_IRouteOptions12 = MakeGuid("E958A0D3-738C-46AA-BE3A-DDA6D2025ED9");
 inline constexpr IID IID_ITollOptions = MakeGuid("8F2E7181-6F54-467D-9F65-506E60C66868");
+inline constexpr IID IID_ITollOptions2 = MakeGuid("80A74B48-D638-4495-AB2D-690F5F827EBD");
+inline constexpr IID IID_ITollDispatch_5_5_1_23 = MakeGuid("FA4DE483-D1FC-45AA-BFE5-1867C632BAE9");
+inline constexpr IID IID_ITollDispatch_5_6_2_39 = MakeGuid("3950F128-8619-44B3-83FD-70397B31A1CF");
 inline constexpr IID IID_IVehicleOptions_5_6_1_13 =
     MakeGuid("579782C9-9C8D-4C39-9007-4AC064D223AD");
 inline constexpr IID IID_IVehicleOptions_5_6_1_17 =
@@ -49,6 +52,7 @@ inline constexpr IID IID_IRoadEditorOptionsDispatch =
     MakeGuid("BB8F63AE-8B08-42E2-9699-F3EE6FB33686");
 inline constexpr IID IID_IRoadMatchingOptions = MakeGuid("DFE2807B-F796-4C66-B3CC-6BE157307620");
 inline constexpr IID IID_IIsochroneOptions = MakeGuid("DA597A28-18C4-4C2B-A3B2-62424353ADD5");
+inline constexpr IID IID_IDynamicOptions = MakeGuid("C736C341-B0F4-429F-A333-06AE37C609D9");
 inline constexpr IID IID_IRoadEditorOptions_5_4_2_23 =
     MakeGuid("E9AADECF-CE06-4705-813A-DACFFA66DEFD");
 inline constexpr IID IID_IRoadEditorOptions = MakeGuid("DEC6EDC4-BB14-459D-AC9F-AAA1A2779132");
@@ -709,4 +713,311 @@ public:
 
 protected:
     ~IRoadMatching() = default;
+};
+
+// The dynamic speed profile and its cut-speeds flag per section (fifteen speeds 0..255 for the
+// base speeds 1, 10, 20, ... 140 km/h; E_INVALIDARG "exceeding max speed of 255" otherwise,
+// nothing stored) and the route-wide travel-time intervals (stored without a range check).
+class IDynamicOptions : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IDynamicOptions;
+    using Base = IUnknown;
+
+    virtual HRESULT put_DynamicSpeedProfile(SHORT section, SHORT speedVal1, SHORT speedVal10,
+                                            SHORT speedVal20, SHORT speedVal30, SHORT speedVal40,
+                                            SHORT speedVal50, SHORT speedVal60, SHORT speedVal70,
+                                            SHORT speedVal80, SHORT speedVal90, SHORT speedVal100,
+                                            SHORT speedVal110, SHORT speedVal120, SHORT speedVal130,
+                                            SHORT speedVal140) = 0;
+    virtual HRESULT get_DynamicSpeedProfile(SHORT section, SHORT* speedVal1, SHORT* speedVal10,
+                                            SHORT* speedVal20, SHORT* speedVal30, SHORT* speedVal40,
+                                            SHORT* speedVal50, SHORT* speedVal60, SHORT* speedVal70,
+                                            SHORT* speedVal80, SHORT* speedVal90,
+                                            SHORT* speedVal100, SHORT* speedVal110,
+                                            SHORT* speedVal120, SHORT* speedVal130,
+                                            SHORT* speedVal140) = 0;
+    virtual HRESULT put_CutSpeeds(SHORT section, VARIANT_BOOL cutSpeeds) = 0;
+    virtual HRESULT get_CutSpeeds(SHORT section, VARIANT_BOOL* cutSpeeds) = 0;
+    virtual HRESULT put_TravelIntervalCount(LONG count, VARIANT_BOOL startAtMidnight) = 0;
+    virtual HRESULT get_TravelIntervalCount(LONG* count, VARIANT_BOOL* startAtMidnight) = 0;
+    virtual HRESULT put_TravelInterval(LONG interval) = 0;
+    virtual HRESULT get_TravelInterval(LONG* interval) = 0;
+    virtual HRESULT put_EnableTravelTimeCalculation(VARIANT_BOOL enable) = 0;
+    virtual HRESULT get_EnableTravelTimeCalculation(VARIANT_BOOL* enable) = 0;
+
+protected:
+    ~IDynamicOptions() = default;
+};
+
+// The dynamic options of the defaults (section 0) as a dual interface: every member hands its
+// call to IDynamicOptions, whose errors it answers. TravelIntervalCount and
+// StartTravelIntervalAtMidnight each keep the other half of the stored pair.
+class IDynamicRoutingOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IDynamicRoutingOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidPutDynamicSpeedProfile = 1,
+        dispidGetDynamicSpeedProfile = 2,
+        dispidCutSpeeds = 3,
+        dispidEnableTravelTimeCalculation = 4,
+        dispidTravelIntervalCount = 5,
+        dispidStartTravelIntervalAtMidnight = 6,
+        dispidTravelIntervalLength = 7,
+    };
+
+    virtual HRESULT put_DynamicSpeedProfile(SHORT speedVal1, SHORT speedVal10, SHORT speedVal20,
+                                            SHORT speedVal30, SHORT speedVal40, SHORT speedVal50,
+                                            SHORT speedVal60, SHORT speedVal70, SHORT speedVal80,
+                                            SHORT speedVal90, SHORT speedVal100, SHORT speedVal110,
+                                            SHORT speedVal120, SHORT speedVal130,
+                                            SHORT speedVal140) = 0;
+    virtual HRESULT get_DynamicSpeedProfile(SHORT* speedVal1, SHORT* speedVal10, SHORT* speedVal20,
+                                            SHORT* speedVal30, SHORT* speedVal40, SHORT* speedVal50,
+                                            SHORT* speedVal60, SHORT* speedVal70, SHORT* speedVal80,
+                                            SHORT* speedVal90, SHORT* speedVal100,
+                                            SHORT* speedVal110, SHORT* speedVal120,
+                                            SHORT* speedVal130, SHORT* speedVal140) = 0;
+    virtual HRESULT put_CutSpeeds(VARIANT_BOOL cutSpeeds) = 0;
+    virtual HRESULT get_CutSpeeds(VARIANT_BOOL* cutSpeeds) = 0;
+    virtual HRESULT put_EnableTravelTimeCalculation(VARIANT_BOOL enable) = 0;
+    virtual HRESULT get_EnableTravelTimeCalculation(VARIANT_BOOL* enable) = 0;
+    virtual HRESULT put_TravelIntervalCount(LONG count) = 0;
+    virtual HRESULT get_TravelIntervalCount(LONG* count) = 0;
+    virtual HRESULT put_StartTravelIntervalAtMidnight(VARIANT_BOOL startAtMidnight) = 0;
+    virtual HRESULT get_StartTravelIntervalAtMidnight(VARIANT_BOOL* startAtMidnight) = 0;
+    virtual HRESULT put_TravelIntervalLength(LONG length) = 0;
+    virtual HRESULT get_TravelIntervalLength(LONG* length) = 0;
+
+protected:
+    ~IDynamicRoutingOptions() = default;
+};
+
+// The kind of the isochrone limits.
+enum ELimitType : int32_t { ltTime = 0, ltDistance = 1 };
+// The smoothing of the isochrone outlines, growing with the number.
+enum ESmoothingFilter : int32_t {
+    sfNone = 0,
+    sfFilter1 = 1,
+    sfFilter2 = 2,
+    sfFilter3 = 3,
+    sfFilter4 = 4,
+    sfFilter5 = 5
+};
+// How the isochrone calculation searches the network.
+enum ESearchMode : int32_t { smExactPosition = 0, smTileBased = 1 };
+
+// The settings of an isochrone calculation. The puts store any value (enumerations outside
+// their members included), answer S_FALSE for the stored one and leave the modified flag.
+// Limits takes a number or a one-dimensional array of variants that convert to 32-bit integers
+// (E_INVALIDARG without error info otherwise, the stored limits kept) and is read back as an
+// array of VT_I4 variants that the caller owns.
+class IIsochroneOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IIsochroneOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidCenterX = 1,
+        dispidCenterY = 2,
+        dispidLimitType = 3,
+        dispidLimits = 4,
+        dispidSmoothingFilter = 5,
+        dispidSearchMode = 6,
+    };
+
+    virtual HRESULT put_CenterX(LONG x) = 0;
+    virtual HRESULT get_CenterX(LONG* x) = 0;
+    virtual HRESULT put_CenterY(LONG y) = 0;
+    virtual HRESULT get_CenterY(LONG* y) = 0;
+    virtual HRESULT put_LimitType(ELimitType type) = 0;
+    virtual HRESULT get_LimitType(ELimitType* type) = 0;
+    virtual HRESULT put_Limits(VARIANT limits) = 0;
+    virtual HRESULT get_Limits(VARIANT* limits) = 0;
+    virtual HRESULT put_SmoothingFilter(ESmoothingFilter filter) = 0;
+    virtual HRESULT get_SmoothingFilter(ESmoothingFilter* filter) = 0;
+    virtual HRESULT put_SearchMode(ESearchMode mode) = 0;
+    virtual HRESULT get_SearchMode(ESearchMode* mode) = 0;
+
+protected:
+    ~IIsochroneOptions() = default;
+};
+
+// The minimal distance between the trail points of a road matching, kept by the route lister
+// that made the route: each member answers the lister's own result.
+class IRoadMatchingOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IRoadMatchingOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidMinimalDistanceForTrailPoints = 1,
+    };
+
+    virtual HRESULT put_MinimalDistanceForTrailPoints(LONG distance) = 0;
+    virtual HRESULT get_MinimalDistanceForTrailPoints(LONG* distance) = 0;
+
+protected:
+    ~IRoadMatchingOptions() = default;
+};
+
+// How toll scenarios are chosen: left as they are, by the start date of each calculation, or
+// once for an explicit date.
+enum EScenarioSelectionMode : int32_t {
+    ssmUNCHANGED = 0,
+    ssmROUTINGSTARTDATE = 1,
+    ssmEXPLICITDATE = 2,
+};
+
+// The columns of a toll factor table (first dimension; the second runs over the rows).
+enum ETollFactorTable : int32_t {
+    tftFactor = 0,
+    tftCountry = 1,
+    tftCurrency = 2,
+    tftClassName = 3,
+    tftClassID = 4,
+    tftSpecialFactorID = 4,
+    tftSpecialFactorText = 5,
+    tftFactorEditable = 6,
+    tftOriginalCurrency = 7,
+    tftAMOUNTCOLUMNS = 8,
+};
+
+// The toll options as a dual interface, without section arguments. The vehicle members are the
+// vehicle options of the defaults (IVehicle with section 0, its checks and errors);
+// UseTollCostExtension is route-wide and never fails. The factor table and the scenarios belong
+// to the route lister's toll configuration: its results and error info are answered, and a
+// route without a lister answers E_PENDING with error info. The caller's factor table is never
+// changed.
+class ITollDispatch_5_5_1_23 : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ITollDispatch_5_5_1_23;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidUseTollCostExtension = 1,
+        dispidNumberOfAxles = 2,
+        dispidVehicleWeight = 3,
+        dispidTrailerWeight = 4,
+        dispidVehicleLength = 5,
+        dispidVehicleHeight = 6,
+        dispidVehicleWidth = 7,
+        dispidEmissionClass = 8,
+        dispidVehicleType = 9,
+        dispidTollFactorTable = 10,
+        dispidResetTollFactorTable = 11,
+        dispidCurrentScenario = 12,
+        dispidGetScenarioList = 13,
+        dispidStandardTollFactor = 14,
+        dispidExtraTollFactor = 15,
+        dispidAvoidVignette = 16,
+        dispidScenarioSelectionMode = 17,
+        dispidDateOfScenarioSelection = 18,
+    };
+
+    virtual HRESULT put_UseTollCostExtension(VARIANT_BOOL use) = 0;
+    virtual HRESULT get_UseTollCostExtension(VARIANT_BOOL* use) = 0;
+    virtual HRESULT put_NumberOfAxles(LONG value) = 0;
+    virtual HRESULT get_NumberOfAxles(LONG* value) = 0;
+    virtual HRESULT put_VehicleWeight(LONG value) = 0;
+    virtual HRESULT get_VehicleWeight(LONG* value) = 0;
+    virtual HRESULT put_TrailerWeight(LONG value) = 0;
+    virtual HRESULT get_TrailerWeight(LONG* value) = 0;
+    virtual HRESULT put_VehicleLength(LONG value) = 0;
+    virtual HRESULT get_VehicleLength(LONG* value) = 0;
+    virtual HRESULT put_VehicleHeight(LONG value) = 0;
+    virtual HRESULT get_VehicleHeight(LONG* value) = 0;
+    virtual HRESULT put_VehicleWidth(LONG value) = 0;
+    virtual HRESULT get_VehicleWidth(LONG* value) = 0;
+    virtual HRESULT put_EmissionClass(EEmissionClass value) = 0;
+    virtual HRESULT get_EmissionClass(EEmissionClass* value) = 0;
+    virtual HRESULT put_VehicleType(EVehicleType value) = 0;
+    virtual HRESULT get_VehicleType(EVehicleType* value) = 0;
+    virtual HRESULT put_TollFactorTable(VARIANT table) = 0;
+    // The table (VT_R4 factors, VT_I4 countries, currencies and class ids) for the caller.
+    virtual HRESULT get_TollFactorTable(VARIANT* table) = 0;
+    virtual HRESULT ResetTollFactorTable() = 0;
+
+protected:
+    ~ITollDispatch_5_5_1_23() = default;
+};
+
+class ITollDispatch_5_6_2_39 : public ITollDispatch_5_5_1_23 {
+public:
+    static constexpr const IID& kIid = IID_ITollDispatch_5_6_2_39;
+    using Base = ITollDispatch_5_5_1_23;
+
+    virtual HRESULT put_CurrentScenario(LONG countryCode, LONG scenario) = 0;
+    virtual HRESULT get_CurrentScenario(LONG countryCode, LONG* scenario) = 0;
+    virtual HRESULT GetScenarioList(LONG countryCode, VARIANT* scenarios) = 0;
+
+protected:
+    ~ITollDispatch_5_6_2_39() = default;
+};
+
+// Adds the toll factors of the defaults (-99..2501, E_INVALIDARG "Invalid Factor"), the
+// vignette switch (the native route-wide option) and the scenario selection.
+class ITollDispatch : public ITollDispatch_5_6_2_39 {
+public:
+    static constexpr const IID& kIid = IID_ITollDispatch;
+    using Base = ITollDispatch_5_6_2_39;
+
+    virtual HRESULT put_StandardTollFactor(SHORT factor) = 0;
+    virtual HRESULT get_StandardTollFactor(SHORT* factor) = 0;
+    virtual HRESULT put_ExtraTollFactor(SHORT factor) = 0;
+    virtual HRESULT get_ExtraTollFactor(SHORT* factor) = 0;
+    // S_FALSE without a call when the value was the last one set here.
+    virtual HRESULT put_AvoidVignette(VARIANT_BOOL avoid) = 0;
+    virtual HRESULT get_AvoidVignette(VARIANT_BOOL* avoid) = 0;
+    virtual HRESULT put_ScenarioSelectionMode(EScenarioSelectionMode mode) = 0;
+    virtual HRESULT get_ScenarioSelectionMode(EScenarioSelectionMode* mode) = 0;
+    virtual HRESULT put_DateOfScenarioSelection(DATE date) = 0;
+    virtual HRESULT get_DateOfScenarioSelection(DATE* date) = 0;
+
+protected:
+    ~ITollDispatch() = default;
+};
+
+// The vehicle part of the toll options for early-bound clients: the ITollDispatch members of
+// the same names.
+class ITollOptions : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ITollOptions;
+    using Base = IUnknown;
+
+    virtual HRESULT put_UseTollCostExtension(VARIANT_BOOL use) = 0;
+    virtual HRESULT get_UseTollCostExtension(VARIANT_BOOL* use) = 0;
+    virtual HRESULT put_NumberOfAxles(LONG value) = 0;
+    virtual HRESULT get_NumberOfAxles(LONG* value) = 0;
+    virtual HRESULT put_VehicleWeight(LONG value) = 0;
+    virtual HRESULT get_VehicleWeight(LONG* value) = 0;
+    virtual HRESULT put_TrailerWeight(LONG value) = 0;
+    virtual HRESULT get_TrailerWeight(LONG* value) = 0;
+    virtual HRESULT put_VehicleLength(LONG value) = 0;
+    virtual HRESULT get_VehicleLength(LONG* value) = 0;
+    virtual HRESULT put_VehicleHeight(LONG value) = 0;
+    virtual HRESULT get_VehicleHeight(LONG* value) = 0;
+    virtual HRESULT put_VehicleWidth(LONG value) = 0;
+    virtual HRESULT get_VehicleWidth(LONG* value) = 0;
+    virtual HRESULT put_EmissionClass(EEmissionClass value) = 0;
+    virtual HRESULT get_EmissionClass(EEmissionClass* value) = 0;
+    virtual HRESULT put_VehicleType(EVehicleType value) = 0;
+    virtual HRESULT get_VehicleType(EVehicleType* value) = 0;
+
+protected:
+    ~ITollOptions() = default;
+};
+
+// Adds the axle weight of the defaults (0 stores the unlimited 65535).
+class ITollOptions2 : public ITollOptions {
+public:
+    static constexpr const IID& kIid = IID_ITollOptions2;
+    using Base = ITollOptions;
+
+    virtual HRESULT put_VehicleAxleWeight(LONG value) = 0;
+    virtual HRESULT get_VehicleAxleWeight(LONG* value) = 0;
+
+protected:
+    ~ITollOptions2() = default;
 };

@@ -117,4 +117,48 @@ HRESULT InvokeValue(Self& self, HRESULT (Self::*put)(T), HRESULT (Self::*get)(T*
     return DISP_E_MEMBERNOTFOUND;
 }
 
+// The value of a property put: the one named DISPID_PROPERTYPUT argument.
+inline const VARIANT* PutArgument(const DISPPARAMS* params) {
+    if (params == nullptr || params->cArgs != 1 || params->cNamedArgs != 1 ||
+        params->rgdispidNamedArgs == nullptr ||
+        params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT) {
+        return nullptr;
+    }
+    return &params->rgvarg[0];
+}
+
+// A 32-bit property whose accessors take an enumeration or a long: put converts the argument
+// to VT_I4, get answers VT_I4.
+template <class Put, class Get>
+HRESULT InvokeLong(WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr, Put&& put,
+                   Get&& get) {
+    if ((flags & DISPATCH_PROPERTYPUT) != 0) {
+        const VARIANT* argument = PutArgument(params);
+        if (argument == nullptr) {
+            return DISP_E_PARAMNOTFOUND;
+        }
+        VARIANT converted;
+        VariantInit(&converted);
+        const HRESULT hr = VariantChangeType(&converted, argument, 0, VT_I4);
+        if (FAILED(hr)) {
+            if (argErr != nullptr) {
+                *argErr = 0;
+            }
+            return hr;
+        }
+        return put(converted.lVal);
+    }
+    if ((flags & DISPATCH_PROPERTYGET) != 0) {
+        int32_t value = 0;
+        const HRESULT hr = get(&value);
+        if (SUCCEEDED(hr) && result != nullptr) {
+            VariantClear(result);
+            result->vt = VT_I4;
+            result->lVal = value;
+        }
+        return hr;
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
+
 } // namespace rtg

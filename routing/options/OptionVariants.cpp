@@ -75,25 +75,6 @@ VARIANT Date(double value) {
     v.date = value;
     return v;
 }
-// Owns a variant built for one entry until the list takes it.
-class OwnedVariant {
-public:
-    OwnedVariant() noexcept { VariantInit(&m_Value); }
-    ~OwnedVariant() { VariantClear(&m_Value); }
-    OwnedVariant(const OwnedVariant&) = delete;
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-    VARIANT& Get() noexcept { return m_Value; }
-    // The value, which this holder no longer owns.
-    VARIANT Release() noexcept {
-        const VARIANT value = m_Value;
-        VariantInit(&m_Value);
-        return value;
-    }
-
-private:
-    VARIANT m_Value;
-};
-
 // A new copy of the text (the null text stays null).
 void MakeText(OwnedVariant& out, const ExtBSTR& text) {
     VariantClear(&out.Get());

@@ -30,6 +30,25 @@
 
 namespace rtg {
 
+// Owns a variant until its holder ends or hands the value on (Release).
+class OwnedVariant {
+public:
+    OwnedVariant() noexcept { VariantInit(&m_Value); }
+    ~OwnedVariant() { VariantClear(&m_Value); }
+    OwnedVariant(const OwnedVariant&) = delete;
+    OwnedVariant& operator=(const OwnedVariant&) = delete;
+    VARIANT& Get() noexcept { return m_Value; }
+    // The value, which this holder no longer owns.
+    VARIANT Release() noexcept {
+        const VARIANT value = m_Value;
+        VariantInit(&m_Value);
+        return value;
+    }
+
+private:
+    VARIANT m_Value;
+};
+
 void CreateSpeedTblVariant(VARIANT& out, const std::array<uint8_t, kSpeedTableSize>& table);
 void EvaluateSpeedTblVariant(const VARIANT& in, std::array<uint8_t, kSpeedTableSize>& table);
 // The speeds as CSectionOptions::GetSpeed reports them (limited to VMax).

@@ -6,6 +6,8 @@
 #include "routing/base/RtgException.h"
 #include "routing/options/CatchTemplate.h"
 
+#include <utility>
+
 namespace rtg {
 
 namespace {
@@ -24,8 +26,12 @@ CRouteOptions::CRouteOptions() : PropertyStore(&CLSID_RouteOptions) {
     m_DispDateTime = OleDateNowUtc();
     m_DateOfScenarioSelection = m_DispDateTime;
     VariantInit(&m_IsoLimits);
-    m_IsoLimits.vt = VT_I4;
-    m_IsoLimits.lVal = kDefaultIsoLimit;
+    // Stored as every later put stores it: a one-element array of VT_I4.
+    VARIANT limit;
+    VariantInit(&limit);
+    limit.vt = VT_I4;
+    limit.lVal = kDefaultIsoLimit;
+    put_Limits(limit);
 }
 
 CRouteOptions::~CRouteOptions() {
@@ -66,19 +72,24 @@ void CRouteOptions::ClearInUse() {
 }
 
 void CRouteOptions::AttachListerInterfaces(IUnknown* lister) {
-    m_TollConfig.Reset();
-    m_RoadMatching.Reset();
-    if (lister == nullptr) {
-        return;
+    ComPtr<IUnknown> matchingHeld;
+    ComPtr<IUnknown> tollHeld;
+    if (lister != nullptr) {
+        IUnknown* matching = nullptr;
+        if (SUCCEEDED(
+                lister->QueryInterface(IID_IRoadMatching, reinterpret_cast<void**>(&matching)))) {
+            matchingHeld.Attach(matching);
+        }
+        IUnknown* toll = nullptr;
+        if (SUCCEEDED(
+                lister->QueryInterface(IID_IConfigureToll, reinterpret_cast<void**>(&toll)))) {
+            tollHeld.Attach(toll);
+        }
     }
-    IUnknown* matching = nullptr;
-    if (SUCCEEDED(lister->QueryInterface(IID_IRoadMatching, reinterpret_cast<void**>(&matching)))) {
-        m_RoadMatching.Attach(matching);
-    }
-    IUnknown* toll = nullptr;
-    if (SUCCEEDED(lister->QueryInterface(IID_IConfigureToll, reinterpret_cast<void**>(&toll)))) {
-        m_TollConfig.Attach(toll);
-    }
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    m_RoadMatching = std::move(matchingHeld);
+    m_TollConfig = std::move(tollHeld);
 }
 
 double CRouteOptions::GetStartDateForSection(int32_t alternative) const {
@@ -167,8 +178,17 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ILinkingOptions*>(this);
     } else if (riid == IID_ITimeOptions) {
         *ppv = static_cast<ITimeOptions*>(this);
+    } else if (riid == IID_ITollDispatch_5_5_1_23 || riid == IID_ITollDispatch_5_6_2_39 ||
+               riid == IID_ITollDispatch) {
+        *ppv = static_cast<ITollDispatch*>(this);
+    } else if (riid == IID_IDynamicRoutingOptions) {
+        *ppv = static_cast<IDynamicRoutingOptions*>(this);
     } else if (riid == IID_IRoadEditorOptionsDispatch) {
         *ppv = static_cast<IRoadEditorOptionsDispatch*>(this);
+    } else if (riid == IID_IRoadMatchingOptions) {
+        *ppv = static_cast<IRoadMatchingOptions*>(this);
+    } else if (riid == IID_IIsochroneOptions) {
+        *ppv = static_cast<IIsochroneOptions*>(this);
     } else if (riid == IID__IInternalOptions) {
         *ppv = static_cast<_IInternalOptions*>(this);
     } else if (riid == IID_IProjectDrivingOptions) {
@@ -184,6 +204,10 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
                riid == IID_IRouteOptions5 || riid == IID_IRouteOptions8 ||
                riid == IID_IRouteOptions10 || riid == IID_IRouteOptions12) {
         *ppv = static_cast<IRouteOptions12*>(this);
+    } else if (riid == IID_ITollOptions || riid == IID_ITollOptions2) {
+        *ppv = static_cast<ITollOptions2*>(this);
+    } else if (riid == IID_IDynamicOptions) {
+        *ppv = static_cast<IDynamicOptions*>(this);
     } else if (riid == IID_IVehicleOptions_5_6_1_13 || riid == IID_IVehicleOptions_5_6_1_17 ||
                riid == IID_IVehicleOptions_5_6_2_13 || riid == IID_IVehicleOptions) {
         *ppv = static_cast<IVehicleOptions*>(this);

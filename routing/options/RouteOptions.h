@@ -7,11 +7,12 @@
 //
 // Interfaces (QueryInterface searches them in this order): IDispatch (answered by
 // IRoutingOptions), ISupportErrorInfo, the persistence interfaces of PropertyStore, the
-// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, IRoadEditorOptionsDispatch,
+// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, the ITollDispatch chain,
+// IDynamicRoutingOptions, IRoadEditorOptionsDispatch, IRoadMatchingOptions, IIsochroneOptions,
 // _IInternalOptions, IProjectDrivingOptions, IExternalBreaks, the IRoadEditorOptions chain, the
-// IRouteOptions chain, the IVehicleOptions chain. Each dual interface answers its own member names
-// and ids (DispatchFacet). A derived route answers its own interfaces first and passes the rest
-// here.
+// IRouteOptions chain, the ITollOptions chain, IDynamicOptions, the IVehicleOptions chain. Each
+// dual interface answers its own member names and ids (DispatchFacet). A derived route answers its
+// own interfaces first and passes the rest here.
 //
 // Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
 // info), takes RouteLock (-2001 "Route is in use!" during a calculation), reaches the section
@@ -23,7 +24,8 @@
 //
 // Threads: any thread may call; m_Lock (recursive for its owner, its wait pumps messages)
 // guards m_General, m_Sections, m_InUse and the dispatch copies (m_DispMaximumLinkRadius to
-// m_DispAvoidVignette, m_ScenarioSelectionMode, m_DateOfScenarioSelection). The copies are
+// m_DispAvoidVignette, m_ScenarioSelectionMode, m_DateOfScenarioSelection), the lister
+// holders and the isochrone members. The copies are
 // locked only around each read or write, never across a call.
 
 #include "common/settings/PropertyStore.h"
@@ -45,6 +47,12 @@ class CRouteOptions : public PropertyStore,
                       public DispatchFacet<ITimeOptions>,
                       public DispatchFacet<IVehicle>,
                       public DispatchFacet<IRoadEditorOptionsDispatch>,
+                      public DispatchFacet<ITollDispatch>,
+                      public DispatchFacet<IDynamicRoutingOptions>,
+                      public DispatchFacet<IRoadMatchingOptions>,
+                      public DispatchFacet<IIsochroneOptions>,
+                      public ITollOptions2,
+                      public IDynamicOptions,
                       public IRoadEditorOptions,
                       public IVehicleOptions,
                       public IRouteOptions12,
@@ -69,7 +77,7 @@ public:
     void SetInUse();
     void ClearInUse();
     // Holds the route lister's road matching and toll configuration (a failed query leaves
-    // its holder empty).
+    // its holder empty); the holders are written and read under m_Lock.
     void AttachListerInterfaces(IUnknown* lister);
 
     // The start of an alternative route (0..4): StartDateTime when it is the start time,
@@ -112,6 +120,125 @@ public:
     std::span<const DispatchName> NamesOf(IRoadEditorOptionsDispatch* facet) override;
     HRESULT InvokeOf(IRoadEditorOptionsDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
                      VARIANT* result, UINT* argErr) override;
+
+    std::span<const DispatchName> NamesOf(ITollDispatch* facet) override;
+    HRESULT InvokeOf(ITollDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(IDynamicRoutingOptions* facet) override;
+    HRESULT InvokeOf(IDynamicRoutingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(IRoadMatchingOptions* facet) override;
+    HRESULT InvokeOf(IRoadMatchingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> NamesOf(IIsochroneOptions* facet) override;
+    HRESULT InvokeOf(IIsochroneOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
+                     VARIANT* result, UINT* argErr) override;
+
+    // IDynamicOptions, the IDynamicRoutingOptions views of its defaults, IIsochroneOptions and
+    // IRoadMatchingOptions (DynamicIsochroneOptions.cpp). EnableTravelTimeCalculation has one
+    // implementation for both dynamic interfaces.
+    HRESULT put_DynamicSpeedProfile(SHORT section, SHORT speedVal1, SHORT speedVal10,
+                                    SHORT speedVal20, SHORT speedVal30, SHORT speedVal40,
+                                    SHORT speedVal50, SHORT speedVal60, SHORT speedVal70,
+                                    SHORT speedVal80, SHORT speedVal90, SHORT speedVal100,
+                                    SHORT speedVal110, SHORT speedVal120, SHORT speedVal130,
+                                    SHORT speedVal140) override;
+    HRESULT get_DynamicSpeedProfile(SHORT section, SHORT* speedVal1, SHORT* speedVal10,
+                                    SHORT* speedVal20, SHORT* speedVal30, SHORT* speedVal40,
+                                    SHORT* speedVal50, SHORT* speedVal60, SHORT* speedVal70,
+                                    SHORT* speedVal80, SHORT* speedVal90, SHORT* speedVal100,
+                                    SHORT* speedVal110, SHORT* speedVal120, SHORT* speedVal130,
+                                    SHORT* speedVal140) override;
+    HRESULT put_CutSpeeds(SHORT section, VARIANT_BOOL cutSpeeds) override;
+    HRESULT get_CutSpeeds(SHORT section, VARIANT_BOOL* cutSpeeds) override;
+    HRESULT put_TravelIntervalCount(LONG count, VARIANT_BOOL startAtMidnight) override;
+    HRESULT get_TravelIntervalCount(LONG* count, VARIANT_BOOL* startAtMidnight) override;
+    HRESULT put_TravelInterval(LONG interval) override;
+    HRESULT get_TravelInterval(LONG* interval) override;
+    HRESULT put_EnableTravelTimeCalculation(VARIANT_BOOL enable) override;
+    HRESULT get_EnableTravelTimeCalculation(VARIANT_BOOL* enable) override;
+    HRESULT put_DynamicSpeedProfile(SHORT speedVal1, SHORT speedVal10, SHORT speedVal20,
+                                    SHORT speedVal30, SHORT speedVal40, SHORT speedVal50,
+                                    SHORT speedVal60, SHORT speedVal70, SHORT speedVal80,
+                                    SHORT speedVal90, SHORT speedVal100, SHORT speedVal110,
+                                    SHORT speedVal120, SHORT speedVal130,
+                                    SHORT speedVal140) override;
+    HRESULT get_DynamicSpeedProfile(SHORT* speedVal1, SHORT* speedVal10, SHORT* speedVal20,
+                                    SHORT* speedVal30, SHORT* speedVal40, SHORT* speedVal50,
+                                    SHORT* speedVal60, SHORT* speedVal70, SHORT* speedVal80,
+                                    SHORT* speedVal90, SHORT* speedVal100, SHORT* speedVal110,
+                                    SHORT* speedVal120, SHORT* speedVal130,
+                                    SHORT* speedVal140) override;
+    HRESULT put_CutSpeeds(VARIANT_BOOL cutSpeeds) override;
+    HRESULT get_CutSpeeds(VARIANT_BOOL* cutSpeeds) override;
+    HRESULT put_TravelIntervalCount(LONG count) override;
+    HRESULT get_TravelIntervalCount(LONG* count) override;
+    HRESULT put_StartTravelIntervalAtMidnight(VARIANT_BOOL startAtMidnight) override;
+    HRESULT get_StartTravelIntervalAtMidnight(VARIANT_BOOL* startAtMidnight) override;
+    HRESULT put_TravelIntervalLength(LONG length) override;
+    HRESULT get_TravelIntervalLength(LONG* length) override;
+    HRESULT put_CenterX(LONG x) override;
+    HRESULT get_CenterX(LONG* x) override;
+    HRESULT put_CenterY(LONG y) override;
+    HRESULT get_CenterY(LONG* y) override;
+    HRESULT put_LimitType(ELimitType type) override;
+    HRESULT get_LimitType(ELimitType* type) override;
+    HRESULT put_Limits(VARIANT limits) override;
+    HRESULT get_Limits(VARIANT* limits) override;
+    HRESULT put_SmoothingFilter(ESmoothingFilter filter) override;
+    HRESULT get_SmoothingFilter(ESmoothingFilter* filter) override;
+    HRESULT put_SearchMode(ESearchMode mode) override;
+    HRESULT get_SearchMode(ESearchMode* mode) override;
+    // Without a route lister attached both answer E_PENDING with error info.
+    HRESULT put_MinimalDistanceForTrailPoints(LONG distance) override;
+    HRESULT get_MinimalDistanceForTrailPoints(LONG* distance) override;
+
+    // The ITollDispatch and ITollOptions chains (TollOptions.cpp; one implementation for the
+    // members both have). UseTollCostExtension, m_DispAvoidVignette, m_ScenarioSelectionMode
+    // and m_DateOfScenarioSelection are read and written under the plain lock, never held
+    // across a call of the toll configuration or the native options.
+    HRESULT put_UseTollCostExtension(VARIANT_BOOL use) override;
+    HRESULT get_UseTollCostExtension(VARIANT_BOOL* use) override;
+    HRESULT put_NumberOfAxles(LONG value) override;
+    HRESULT get_NumberOfAxles(LONG* value) override;
+    HRESULT put_VehicleWeight(LONG value) override;
+    HRESULT get_VehicleWeight(LONG* value) override;
+    HRESULT put_TrailerWeight(LONG value) override;
+    HRESULT get_TrailerWeight(LONG* value) override;
+    HRESULT put_VehicleLength(LONG value) override;
+    HRESULT get_VehicleLength(LONG* value) override;
+    HRESULT put_VehicleHeight(LONG value) override;
+    HRESULT get_VehicleHeight(LONG* value) override;
+    HRESULT put_VehicleWidth(LONG value) override;
+    HRESULT get_VehicleWidth(LONG* value) override;
+    HRESULT put_EmissionClass(EEmissionClass value) override;
+    HRESULT get_EmissionClass(EEmissionClass* value) override;
+    HRESULT put_VehicleType(EVehicleType value) override;
+    HRESULT get_VehicleType(EVehicleType* value) override;
+    HRESULT put_TollFactorTable(VARIANT table) override;
+    HRESULT get_TollFactorTable(VARIANT* table) override;
+    HRESULT ResetTollFactorTable() override;
+    HRESULT put_CurrentScenario(LONG countryCode, LONG scenario) override;
+    HRESULT get_CurrentScenario(LONG countryCode, LONG* scenario) override;
+    HRESULT GetScenarioList(LONG countryCode, VARIANT* scenarios) override;
+    HRESULT put_StandardTollFactor(SHORT factor) override;
+    HRESULT get_StandardTollFactor(SHORT* factor) override;
+    HRESULT put_ExtraTollFactor(SHORT factor) override;
+    HRESULT get_ExtraTollFactor(SHORT* factor) override;
+    HRESULT put_AvoidVignette(VARIANT_BOOL avoid) override;
+    HRESULT get_AvoidVignette(VARIANT_BOOL* avoid) override;
+    HRESULT put_ScenarioSelectionMode(EScenarioSelectionMode mode) override;
+    HRESULT get_ScenarioSelectionMode(EScenarioSelectionMode* mode) override;
+    HRESULT put_DateOfScenarioSelection(DATE date) override;
+    HRESULT get_DateOfScenarioSelection(DATE* date) override;
+    HRESULT put_VehicleAxleWeight(LONG value) override;
+    HRESULT get_VehicleAxleWeight(LONG* value) override;
+    // The toll factors of a section (-99..2501; "Invalid Factor"), errors under the road
+    // network options' id.
+    HRESULT put_StandardTollFactor(SHORT section, SHORT factor);
+    HRESULT get_StandardTollFactor(SHORT section, SHORT* factor);
+    HRESULT put_ExtraTollFactor(SHORT section, SHORT factor);
+    HRESULT get_ExtraTollFactor(SHORT section, SHORT* factor);
 
     // The IRoadEditorOptions chain (RoadEditorOptions.cpp).
     HRESULT put_AllowAutomaticConfiguration(VARIANT_BOOL allow) override;
@@ -202,8 +329,10 @@ public:
     HRESULT get_ParticleFilterType(SHORT section, LONG* value) override;
     HRESULT put_ParticleReductionClass(SHORT section, SHORT value) override;
     HRESULT get_ParticleReductionClass(SHORT section, SHORT* value) override;
-    // The speed profile belongs to the road network options, which are not offered yet:
-    // E_NOTIMPL.
+    // The speed profile of a section (RoadNetworkOptions.cpp): the maximum speed (0 stores
+    // 255, no limit, and counts as a change on every call) and the fast and slow speed of each
+    // network class, the class without cars flat at NoCar; E_INVALIDARG "Irresponsible speed
+    // (limit is 255)" for a value outside 0..255. Errors name IRoadNetworkOptions.
     HRESULT put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT motorWayFast, SHORT motorWaySlow,
                              SHORT nc1Fast, SHORT nc1Slow, SHORT nc2Fast, SHORT nc2Slow,
                              SHORT nc3Fast, SHORT nc3Slow, SHORT nc4Fast, SHORT nc4Slow,
@@ -335,6 +464,17 @@ protected:
     const CSectionOptions& SectionForRead(int16_t section);
 
 private:
+    // The speed profile members of a dual interface: seventeen arguments, last to first, the
+    // results of the get by reference (VT_BYREF|VT_I2 or VT_BYREF|VT_VARIANT).
+    HRESULT InvokeSpeedProfile(bool put, WORD flags, DISPPARAMS* params, UINT* argErr);
+    // The isochrone puts of a 32-bit member: RouteLock, change detection, m_Modified untouched.
+    HRESULT PutIsoValue(const char16_t* method, int32_t& member, int32_t value) noexcept;
+    HRESULT GetIsoValue(const int32_t& member, int32_t* value) noexcept;
+    // The toll configuration of the attached route lister, or E_PENDING reported at method.
+    HRESULT ListerTollConfig(const char16_t* method, ComPtr<IConfigureToll>& toll) noexcept;
+    // The road matching of the attached route lister, or E_PENDING reported at method.
+    HRESULT ListerRoadMatching(const char16_t* method, ComPtr<IRoadMatching>& matching) noexcept;
+
     template <class Storer>
     HRESULT PutVehicle(const char16_t* method, SHORT section, bool valid, Storer&& store) noexcept;
     // The native setter template: an argument error (null when the arguments are in range)

@@ -412,18 +412,6 @@ HRESULT CRouteOptions::get_ParticleReductionClass(SHORT section, SHORT* value) {
                       [](const TollVehicleParameter& v) { return v.m_ParticleReductionClass; });
 }
 
-HRESULT CRouteOptions::put_SpeedProfile(SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT,
-                                        SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT,
-                                        SHORT) {
-    return E_NOTIMPL;
-}
-
-HRESULT CRouteOptions::get_SpeedProfile(SHORT, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*,
-                                        SHORT*, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*,
-                                        SHORT*, SHORT*, SHORT*) {
-    return E_NOTIMPL;
-}
-
 // --- IDispatch of IVehicle -------------------------------------------------------------------
 
 std::span<const DispatchName> CRouteOptions::NamesOf(IVehicle* /*facet*/) {
@@ -437,44 +425,51 @@ HRESULT CRouteOptions::InvokeOf(IVehicle* /*facet*/, DISPID dispIdMember, WORD w
         return InvokeProperty(*this, put, get, wFlags, pDispParams, pVarResult, puArgErr);
     };
     switch (dispIdMember) {
-    case dispidType:
+    case IVehicle::dispidType:
         return call(&Self::put_Type, &Self::get_Type);
-    case dispidLength:
+    case IVehicle::dispidLength:
         return call(&Self::put_Length, &Self::get_Length);
-    case dispidWidth:
+    case IVehicle::dispidWidth:
         return call(&Self::put_Width, &Self::get_Width);
-    case dispidHeight:
+    case IVehicle::dispidHeight:
         return call(&Self::put_Height, &Self::get_Height);
-    case dispidHeightAboveFrontAxle:
+    case IVehicle::dispidHeightAboveFrontAxle:
         return call(&Self::put_HeightAboveFrontAxle, &Self::get_HeightAboveFrontAxle);
-    case dispidNumberOfAxles:
-        return call(&Self::put_NumberOfAxles, &Self::get_NumberOfAxles);
-    case dispidWeight:
+    case IVehicle::dispidNumberOfAxles:
+        return call(static_cast<HRESULT (Self::*)(SHORT, LONG)>(&Self::put_NumberOfAxles),
+                    static_cast<HRESULT (Self::*)(SHORT, LONG*)>(&Self::get_NumberOfAxles));
+    case IVehicle::dispidWeight:
         return call(&Self::put_Weight, &Self::get_Weight);
-    case dispidTrailerWeight:
-        return call(&Self::put_TrailerWeight, &Self::get_TrailerWeight);
-    case dispidEmptyWeight:
+    case IVehicle::dispidTrailerWeight:
+        return call(static_cast<HRESULT (Self::*)(SHORT, LONG)>(&Self::put_TrailerWeight),
+                    static_cast<HRESULT (Self::*)(SHORT, LONG*)>(&Self::get_TrailerWeight));
+    case IVehicle::dispidEmptyWeight:
         return call(&Self::put_EmptyWeight, &Self::get_EmptyWeight);
-    case dispidLoadWeight:
+    case IVehicle::dispidLoadWeight:
         return call(&Self::put_LoadWeight, &Self::get_LoadWeight);
-    case dispidAxleWeight:
+    case IVehicle::dispidAxleWeight:
         return call(&Self::put_AxleWeight, &Self::get_AxleWeight);
-    case dispidCylinderCapacity:
+    case IVehicle::dispidCylinderCapacity:
         return call(&Self::put_CylinderCapacity, &Self::get_CylinderCapacity);
-    case dispidFuelType:
+    case IVehicle::dispidFuelType:
         return call(&Self::put_FuelType, &Self::get_FuelType);
-    case dispidFuelConsumption:
+    case IVehicle::dispidFuelConsumption:
         return call(&Self::put_FuelConsumption, &Self::get_FuelConsumption);
-    case dispidBioFuelRatio:
+    case IVehicle::dispidBioFuelRatio:
         return call(&Self::put_BioFuelRatio, &Self::get_BioFuelRatio);
-    case dispidEmissionClass:
-        return call(&Self::put_EmissionClass, &Self::get_EmissionClass);
-    case dispidEmissionTechnology:
+    case IVehicle::dispidEmissionClass:
+        return call(static_cast<HRESULT (Self::*)(SHORT, LONG)>(&Self::put_EmissionClass),
+                    static_cast<HRESULT (Self::*)(SHORT, LONG*)>(&Self::get_EmissionClass));
+    case IVehicle::dispidEmissionTechnology:
         return call(&Self::put_EmissionTechnology, &Self::get_EmissionTechnology);
-    case dispidParticleFilterType:
+    case IVehicle::dispidParticleFilterType:
         return call(&Self::put_ParticleFilterType, &Self::get_ParticleFilterType);
-    case dispidParticleReductionClass:
+    case IVehicle::dispidParticleReductionClass:
         return call(&Self::put_ParticleReductionClass, &Self::get_ParticleReductionClass);
+    case IVehicle::dispidPutSpeedProfile:
+    case IVehicle::dispidGetSpeedProfile:
+        return InvokeSpeedProfile(dispIdMember == IVehicle::dispidPutSpeedProfile, wFlags,
+                                  pDispParams, puArgErr);
     default:
         return DISP_E_MEMBERNOTFOUND;
     }

@@ -1,30 +1,14 @@
 // The route lister's interfaces that a route holds: attached from the lister when the route is
 // made, each holder empty when the lister does not offer its interface.
 
+#include "routing/options/tests/MockLister.h"
 #include "routing/options/tests/OptionsTestSupport.h"
 
-#include "platform/com/ComObject.h"
-
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace optionstest;
-
-class MockLister final : public ComObject<MockLister, IConfigureToll, IRoadMatching> {
-public:
-    MOCK_METHOD(HRESULT, SetTollFactorTable, (VARIANT table), (override));
-    MOCK_METHOD(HRESULT, GetTollFactorTable, (VARIANT * table), (override));
-    MOCK_METHOD(HRESULT, ResetTollFactorTable, (), (override));
-    MOCK_METHOD(HRESULT, put_CurrentScenario, (LONG countryCode, LONG scenario), (override));
-    MOCK_METHOD(HRESULT, get_CurrentScenario, (LONG countryCode, LONG* scenario), (override));
-    MOCK_METHOD(HRESULT, GetScenarioList, (LONG countryCode, VARIANT* scenarios), (override));
-    MOCK_METHOD(HRESULT, AutoSelectScenarioForAllCountries, (DATE date), (override));
-    MOCK_METHOD(HRESULT, put_AutoSelectScenarioOnRouting, (VARIANT_BOOL autoSelect), (override));
-    MOCK_METHOD(HRESULT, put_MinMatchPointDist, (LONG distance, LONG minAmount), (override));
-    MOCK_METHOD(HRESULT, get_MinMatchPointDist, (LONG * distance, LONG* minAmount), (override));
-};
 
 TEST(ListerInterfaces, AttachesTollConfigurationAndRoadMatching) {
     ComPtr<TestRoute> route = TestRoute::Create();

@@ -52,8 +52,13 @@ TEST(CRouteOptions, NewRouteStartValues) {
     EXPECT_DOUBLE_EQ(g.AStarAggressiveness, 1.3);
     EXPECT_EQ(g.TIBlockingFactor, 2501);
     EXPECT_TRUE(route->m_Modified);
-    EXPECT_EQ(route->m_IsoLimits.vt, VT_I4);
-    EXPECT_EQ(route->m_IsoLimits.lVal, 10000);
+    // The isochrone limit is kept as a one-element array, as every put of the limits keeps it.
+    ASSERT_EQ(route->m_IsoLimits.vt, VT_ARRAY | VT_VARIANT);
+    LONG index = 0;
+    Var limit;
+    ASSERT_EQ(SafeArrayGetElement(route->m_IsoLimits.parray, &index, &limit.Get()), S_OK);
+    EXPECT_EQ(limit.Get().vt, VT_I4);
+    EXPECT_EQ(limit.Get().lVal, 10000);
 }
 
 TEST(CRouteOptions, SetterDetectsChangesAndCreatesSections) {

@@ -181,7 +181,15 @@ TEST(RouteOptionsIdentity, EveryOfferedInterfaceAnswersOnOneIdentity) {
         IID_ILinkingOptions,
         IID_ITimeOptions,
         IID_IVehicle,
+        IID_ITollDispatch_5_5_1_23,
+        IID_ITollDispatch_5_6_2_39,
+        IID_ITollDispatch,
+        IID_IDynamicRoutingOptions,
+        IID_IRoadMatchingOptions,
+        IID_IIsochroneOptions,
         IID__IInternalOptions,
+        IID_IProjectDrivingOptions,
+        IID_IExternalBreaks,
         IID_IRouteOptions,
         IID_IRoadEditorOptionsDispatch,
         IID_IRoadEditorOptions_5_4_2_23,
@@ -193,6 +201,9 @@ TEST(RouteOptionsIdentity, EveryOfferedInterfaceAnswersOnOneIdentity) {
         IID_IRouteOptions8,
         IID_IRouteOptions10,
         IID_IRouteOptions12,
+        IID_ITollOptions,
+        IID_ITollOptions2,
+        IID_IDynamicOptions,
         IID_IVehicleOptions_5_6_1_13,
         IID_IVehicleOptions_5_6_1_17,
         IID_IVehicleOptions_5_6_2_13,
@@ -211,6 +222,12 @@ TEST(RouteOptionsIdentity, EveryOfferedInterfaceAnswersOnOneIdentity) {
     ComPtr<IUnknown> last;
     route->QueryInterface(IID_IRouteOptions, first.PutVoid());
     route->QueryInterface(IID_IRouteOptions12, last.PutVoid());
+    EXPECT_EQ(first.Get(), last.Get());
+    route->QueryInterface(IID_ITollDispatch_5_5_1_23, first.PutVoid());
+    route->QueryInterface(IID_ITollDispatch, last.PutVoid());
+    EXPECT_EQ(first.Get(), last.Get());
+    route->QueryInterface(IID_ITollOptions, first.PutVoid());
+    route->QueryInterface(IID_ITollOptions2, last.PutVoid());
     EXPECT_EQ(first.Get(), last.Get());
 }
 
