@@ -201,7 +201,7 @@ HRESULT CGeoProperties::get__NewEnum(IUnknown** out) noexcept {
     try {
         auto items = std::make_shared<std::vector<OwnedVariant>>(m_items.size());
         for (size_t i = 0; i < m_items.size(); ++i) {
-            VARIANT& value = (*items)[i].value;
+            VARIANT& value = (*items)[i].Get();
             value.vt = VT_DISPATCH;
             value.pdispVal = ComPtr<IDispatch>(m_items[i]).Detach();
         }

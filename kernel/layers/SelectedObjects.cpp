@@ -112,7 +112,7 @@ HRESULT GeoObjectsBase::EnumerateHandles(IHandleSet2* handles, IUnknown** out) {
             handles->GetHandleHigh(pos, &high);
             handles->GetHandleLow(pos, &low);
             items->emplace_back();
-            MakeObjectIdentifier(high, low, &items->back().value);
+            MakeObjectIdentifier(high, low, &items->back().Get());
         }
     }
     IEnumVARIANT* enumerator = nullptr;

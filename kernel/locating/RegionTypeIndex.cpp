@@ -81,8 +81,8 @@ void CRegionTypeIndex::ComputeIndexBounds() {
     for (uint32_t i = 1; m_index.File().Read(i, record) == 0; ++i) {
         const int64_t value = IndexRecordHandle(record);
         // The first type whose last is above the record, or equal to it for a type above 0.
-        const auto found = std::upper_bound(lasts.begin(), lasts.end(),
-                                            std::pair<int64_t, uint32_t>(value, 0));
+        const auto found =
+            std::upper_bound(lasts.begin(), lasts.end(), std::pair<int64_t, uint32_t>(value, 0));
         if (found == lasts.end() || found->second < 1 || found->second > 32) {
             continue;
         }
@@ -96,8 +96,7 @@ CRegionTypeIndex::Bound CRegionTypeIndex::IndexBounds(uint32_t regionType) const
     return regionType < m_bounds.size() ? m_bounds[regionType] : Bound(kNoEntry, 0);
 }
 
-bool CRegionTypeIndex::RangeFor(int32_t selector, int32_t nameType, int64_t& first,
-                                int64_t& last) {
+bool CRegionTypeIndex::RangeFor(int32_t selector, int32_t nameType, int64_t& first, int64_t& last) {
     if (nameType != 0) {
         RegionPrimaryDataAccess::Range range;
         if (selector < 0 ||
@@ -108,8 +107,8 @@ bool CRegionTypeIndex::RangeFor(int32_t selector, int32_t nameType, int64_t& fir
         last = range.second;
     } else {
         // The bounds have 33 places; a selector outside them has no range.
-        const Bound bound = selector < 0 ? Bound(kNoEntry, 0)
-                                         : IndexBounds(static_cast<uint32_t>(selector));
+        const Bound bound =
+            selector < 0 ? Bound(kNoEntry, 0) : IndexBounds(static_cast<uint32_t>(selector));
         first = bound.first;
         last = bound.second;
     }

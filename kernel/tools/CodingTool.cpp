@@ -29,7 +29,7 @@ template <class Map> HRESULT EnumerateEntries(const Map& entries, IUnknown** out
     auto items = std::make_shared<std::vector<OwnedVariant>>(entries.size());
     size_t i = 0;
     for (const auto& [code, entry] : entries) {
-        VARIANT& value = (*items)[i++].value;
+        VARIANT& value = (*items)[i++].Get();
         value.vt = VT_DISPATCH;
         value.pdispVal = ComPtr<IDispatch>(entry.Get()).Detach();
     }

@@ -12,7 +12,7 @@ HRESULT CreateVariantSnapshotEnum(std::span<const VARIANT> items, IUnknown** out
     try {
         auto snapshot = std::make_shared<VariantEnumerator::Items>(items.size());
         for (size_t i = 0; i < items.size(); ++i) {
-            const HRESULT hr = VariantCopy(&(*snapshot)[i].value, &items[i]);
+            const HRESULT hr = VariantCopy(&(*snapshot)[i].Get(), &items[i]);
             if (FAILED(hr)) {
                 return hr;
             }

@@ -1,35 +1,19 @@
 #pragma once
 // A snapshot enumerator of variants (IEnumVARIANT), as collections hand it out for
-// _NewEnum: the snapshot owns a copy of each variant; Next hands out copies the caller
-// clears. Built on the generic Enumerator (platform/com/Enumerator.h): clones share the
+// _NewEnum: the snapshot owns a copy of each variant (OwnedVariant); Next hands out copies the
+// caller clears. Built on the generic Enumerator (platform/com/Enumerator.h): clones share the
 // snapshot. One thread at a time per enumerator.
 
 #include "platform/com/EnumVariant.h"
 #include "platform/com/Enumerator.h"
-#include "platform/com/Variant.h"
-
-#include <new>
-
-// A variant the snapshot owns.
-struct OwnedVariant {
-    OwnedVariant() { VariantInit(&value); }
-    OwnedVariant(const OwnedVariant& other) {
-        VariantInit(&value);
-        if (FAILED(VariantCopy(&value, &other.value))) {
-            throw std::bad_alloc();
-        }
-    }
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-    ~OwnedVariant() { VariantClear(&value); }
-    VARIANT value;
-};
+#include "platform/com/OwnedVariant.h"
 
 struct VariantEnumPolicy {
     using Stored = OwnedVariant;
     using Out = VARIANT;
     static HRESULT Copy(Out& out, const Stored& in) {
         VariantInit(&out);
-        return VariantCopy(&out, &in.value);
+        return VariantCopy(&out, &in.Get());
     }
     static void Free(Out& out) { VariantClear(&out); }
 };

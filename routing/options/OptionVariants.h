@@ -19,6 +19,7 @@
 // reader (the codes before the failing element stay), and the argument errors of the
 // attribute options reader. The out variants are overwritten without being cleared.
 
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 #include "routing/base/MalusValue.h"
 #include "routing/options/GeneralOptions.h"
@@ -29,25 +30,6 @@
 #include <vector>
 
 namespace rtg {
-
-// Owns a variant until its holder ends or hands the value on (Release).
-class OwnedVariant {
-public:
-    OwnedVariant() noexcept { VariantInit(&m_Value); }
-    ~OwnedVariant() { VariantClear(&m_Value); }
-    OwnedVariant(const OwnedVariant&) = delete;
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-    VARIANT& Get() noexcept { return m_Value; }
-    // The value, which this holder no longer owns.
-    VARIANT Release() noexcept {
-        const VARIANT value = m_Value;
-        VariantInit(&m_Value);
-        return value;
-    }
-
-private:
-    VARIANT m_Value;
-};
 
 void CreateSpeedTblVariant(VARIANT& out, const std::array<uint8_t, kSpeedTableSize>& table);
 void EvaluateSpeedTblVariant(const VARIANT& in, std::array<uint8_t, kSpeedTableSize>& table);

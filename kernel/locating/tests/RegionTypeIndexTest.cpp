@@ -95,10 +95,10 @@ TEST_F(RegionTypeIndexTest, PatchTurnsEntryRangesIntoRegionRangesAndDerivesIndex
     EXPECT_EQ(m_index.IndexBounds(2), CRegionTypeIndex::Bound(4294967295U, 0));
     EXPECT_EQ(m_index.IndexBounds(0), CRegionTypeIndex::Bound(4294967295U, 0));
     if (log.Active()) {
-        EXPECT_TRUE(log.Contains(
-            "Patch for region type 3: Old bounds (3-5) replaced by new bounds (5-7)"));
-        EXPECT_TRUE(log.Contains(
-            "Patch for region type 4: Old bounds (6-6) replaced by new bounds (9-9)"));
+        EXPECT_TRUE(
+            log.Contains("Patch for region type 3: Old bounds (3-5) replaced by new bounds (5-7)"));
+        EXPECT_TRUE(
+            log.Contains("Patch for region type 4: Old bounds (6-6) replaced by new bounds (9-9)"));
     }
 
     // The empty text lists the type: region records under name type 1, entry positions
