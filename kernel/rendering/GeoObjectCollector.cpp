@@ -62,9 +62,8 @@ void CAreaPolygonStore::SortByKey() {
     }
     // All areas of one type share a key, so the sort must not degrade on long runs of equal
     // keys; the library sort is iterative on them and bounded in depth.
-    std::sort(m_index.begin(), m_index.begin() + count, [this](int32_t a, int32_t b) {
-        return (*this)[a].orderKey < (*this)[b].orderKey;
-    });
+    std::sort(m_index.begin(), m_index.begin() + count,
+              [this](int32_t a, int32_t b) { return (*this)[a].orderKey < (*this)[b].orderKey; });
 }
 
 void CAreaPolygonStore::CopyPoints(CAreaRecord& record, const uint8_t* bytes, int32_t n) {
@@ -90,8 +89,7 @@ const uint8_t* CAreaPolygonStore::PointBytes(const CAreaRecord& record) const {
     return record.points;
 }
 
-const POINT* CAreaPolygonStore::ProjectRecord(const CAreaRecord& record,
-                                              const Projector& project) {
+const POINT* CAreaPolygonStore::ProjectRecord(const CAreaRecord& record, const Projector& project) {
     const int32_t n = record.pointCount;
     if (m_mapBuffer.size() < static_cast<size_t>(n)) {
         m_mapBuffer.resize(static_cast<size_t>(n));
@@ -135,8 +133,8 @@ void CAreaPolygonStore::PrepareBorderOutlines(const Projector& project) {
         }
         const CAreaRecord& record = RecordAt(i);
         const POINT* pixels = ProjectRecord(record, project);
-        m_outlines.push_back(
-            COutlineNode{record.tileX, record.tileY, std::vector<POINT>(pixels, pixels + record.pointCount)});
+        m_outlines.push_back(COutlineNode{record.tileX, record.tileY,
+                                          std::vector<POINT>(pixels, pixels + record.pointCount)});
     }
 
     const auto first = [](const COutlineNode& node) {

@@ -16,6 +16,7 @@
 
 #include "platform/base/Rect.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -24,8 +25,7 @@
 constexpr int32_t kTileSpan = 254;
 int32_t TileToMap(int32_t tile, int32_t offset, int32_t shift);
 
-template <typename T>
-class CCollector {
+template <typename T> class CCollector {
 public:
     explicit CCollector(int32_t startCapacity) : m_startCapacity(startCapacity) {}
     virtual ~CCollector() = default;

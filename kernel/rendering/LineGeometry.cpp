@@ -15,11 +15,17 @@ constexpr double kTurnMargin = 50.0;
 // Dash pieces and rests shorter than this are dropped.
 constexpr double kShortestPiece = 1.0;
 
-LONG RoundToLong(double v) { return static_cast<LONG>(std::lround(v)); }
+LONG RoundToLong(double v) {
+    return static_cast<LONG>(std::lround(v));
+}
 
-POINT RoundPoint(double x, double y) { return POINT{RoundToLong(x), RoundToLong(y)}; }
+POINT RoundPoint(double x, double y) {
+    return POINT{RoundToLong(x), RoundToLong(y)};
+}
 
-bool SamePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+bool SamePoint(POINT a, POINT b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 } // namespace
 
@@ -240,9 +246,9 @@ void ClipToRect(std::vector<POINT>& points, const RECT& rect) {
         std::sort(crossings.begin(), crossings.end(),
                   [](const Crossing& a, const Crossing& b) { return a.t < b.t; });
         for (const Crossing& c : crossings) {
-            const bool known = SamePoint(c.point, q) ||
-                               std::any_of(out.begin(), out.end(),
-                                           [&](POINT o) { return SamePoint(o, c.point); });
+            const bool known =
+                SamePoint(c.point, q) ||
+                std::any_of(out.begin(), out.end(), [&](POINT o) { return SamePoint(o, c.point); });
             if (!known) {
                 out.push_back(c.point);
             }

@@ -128,9 +128,8 @@ TEST(AreaPolygonStore, OutlinesOfOneTileOrderByFirstPoint) {
         record.points = p;
         record.pointCount = 1;
     }
-    store.PrepareBorderOutlines([](const POINT* map, int32_t n, POINT* pixels) {
-        std::copy(map, map + n, pixels);
-    });
+    store.PrepareBorderOutlines(
+        [](const POINT* map, int32_t n, POINT* pixels) { std::copy(map, map + n, pixels); });
     ASSERT_EQ(store.Outlines().size(), 2U);
     EXPECT_EQ(store.Outlines()[0].points[0].y, 10);
     EXPECT_EQ(store.Outlines()[1].points[0].y, 50);
@@ -147,7 +146,8 @@ TEST(AreaPolygonStore, CopiedPointsAreReadFromTheStore) {
     store.CopyPoints(record, bytes.data(), 2);
     const uint8_t* copy = store.PointBytes(record);
     ASSERT_NE(copy, bytes.data());
-    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 4), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(std::vector<uint8_t>(copy, copy + 4),
+              std::vector<uint8_t>(bytes.begin(), bytes.end()));
     record.seaFlag = 1;
     record.points = bytes.data();
     EXPECT_EQ(store.PointBytes(record), bytes.data());
