@@ -30,7 +30,9 @@ void CLevelCollection::Reset(const RECT& viewTilesAtLevel1, int32_t level) {
     m_rect = ShiftToLevel(viewTilesAtLevel1, level);
 }
 
-void CLevelCollection::ClearGrid() { std::fill(m_grid.begin(), m_grid.end(), uint8_t{0}); }
+void CLevelCollection::ClearGrid() {
+    std::fill(m_grid.begin(), m_grid.end(), uint8_t{0});
+}
 
 void CLevelCollection::Add(CMapBaseRenderer* renderer) {
     if (static_cast<size_t>(m_count) == m_list.size()) {
@@ -44,8 +46,8 @@ void CLevelCollection::Mark(int32_t x, int32_t y) {
     if (x < m_rect.left || x > m_rect.right || y < m_rect.bottom || y > m_rect.top) {
         return;
     }
-    const int64_t cell = (static_cast<int64_t>(x) - m_rect.left) +
-                         ((static_cast<int64_t>(y) - m_rect.bottom) * w);
+    const int64_t cell =
+        (static_cast<int64_t>(x) - m_rect.left) + ((static_cast<int64_t>(y) - m_rect.bottom) * w);
     if (cell < kGridCells) {
         m_grid[static_cast<size_t>(cell)] = 1;
     }
@@ -95,8 +97,7 @@ bool CMapBaseRenderer::ClipToRects(const RECT& cells, const RECT& cellsA, const 
                                    bool showStreetName, bool labelMode1) {
     const RECT view = ShiftToLevel(cells, m_level);
     const RECT& e = m_tileExtent;
-    if (e.left > view.right || e.right < view.left || e.top < view.bottom ||
-        e.bottom > view.top) {
+    if (e.left > view.right || e.right < view.left || e.top < view.bottom || e.bottom > view.top) {
         return false;
     }
     m_visibleTiles = Intersection(e, view);
@@ -131,8 +132,7 @@ void CMapBaseRenderer::SetActiveLevelOffset(int32_t offset) {
 }
 
 bool CMapBaseRenderer::UpdateHighLevelFlag(bool enable) {
-    const bool townAbove =
-        m_config != nullptr && m_config->Town().GetTownLevel() > kHighLevel;
+    const bool townAbove = m_config != nullptr && m_config->Town().GetTownLevel() > kHighLevel;
     m_level5 = (enable && m_level == kHighLevel && townAbove && HasNoKind()) ? 1 : 0;
     return m_level5 != 0;
 }

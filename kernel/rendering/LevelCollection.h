@@ -84,8 +84,8 @@ public:
     // false when the data does not reach the view.
     bool ClipToView(bool labelMode1);
     // The same from the given rectangles (level-1 tiles).
-    bool ClipToRects(const RECT& cells, const RECT& cellsA, const RECT& cellsB,
-                     bool showStreetName, bool labelMode1);
+    bool ClipToRects(const RECT& cells, const RECT& cellsA, const RECT& cellsB, bool showStreetName,
+                     bool labelMode1);
     void SetActiveLevelOffset(int32_t offset);
     bool UpdateHighLevelFlag(bool enable);
     bool HasNoKind() const { return m_seaLevel == 0 && m_ferryLevel == 0 && m_heightLevel == 0; }
@@ -105,7 +105,7 @@ public:
     int32_t m_level = 1;
     int32_t m_rank = 0;
     int32_t m_category = 0;
-    RECT m_extent{0, 0, 0, 0}; // map units, y upward
+    RECT m_extent{0, 0, 0, 0};                // map units, y upward
     CRenderConfiguration* m_config = nullptr; // borrowed
     uint8_t m_drawNow = 0;
     uint8_t m_level5 = 0;

@@ -14,11 +14,9 @@ TEST(LevelCollection, CoveredFromNinetyPercentOfTheTiles) {
         bool covered;
     };
     const std::vector<Case> cases = {
-        {{0, 9, 9, 0}, 90, true},
-        {{0, 9, 9, 0}, 89, false},
-        {{0, 9, 9, 0}, 100, true},
-        {{5, 4, 4, 5}, 0, false},     // no cells
-        {{0, 99, 99, 0}, 4096, false}, // beyond the grid
+        {{0, 9, 9, 0}, 90, true},      {{0, 9, 9, 0}, 89, false},
+        {{0, 9, 9, 0}, 100, true},     {{5, 4, 4, 5}, 0, false}, // no cells
+        {{0, 99, 99, 0}, 4096, false},                           // beyond the grid
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.marked);
