@@ -5,7 +5,9 @@ namespace {
 // The signed 16-bit reading of the far border.
 constexpr int32_t kFarBorderSigned = kBuildingTileSpan - 65536;
 
-bool OnBorder(int32_t v) { return v == 0 || v == kBuildingTileSpan || v == kFarBorderSigned; }
+bool OnBorder(int32_t v) {
+    return v == 0 || v == kBuildingTileSpan || v == kFarBorderSigned;
+}
 
 bool IsCutEdge(const BdgPoint& a, const BdgPoint& b) {
     return (a.x == b.x && OnBorder(a.x) && a.y != b.y) ||
@@ -19,8 +21,7 @@ bool BuildingBandDraws(int32_t from, int32_t to) {
     return to <= kLastDrawnPriority && from <= kBuildingPriority && kBuildingPriority < to;
 }
 
-std::vector<std::vector<BdgPoint>> BuildingOutlineRuns(std::vector<BdgPoint> points,
-                                                       bool tileCut) {
+std::vector<std::vector<BdgPoint>> BuildingOutlineRuns(std::vector<BdgPoint> points, bool tileCut) {
     std::vector<std::vector<BdgPoint>> runs;
     if (points.size() < 3) {
         return runs;

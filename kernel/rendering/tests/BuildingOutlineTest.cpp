@@ -29,7 +29,7 @@ TEST(BuildingOutline, CutBuildingLosesOnlyItsCutEdges) {
     const Outline east = {{0, 100}, {4000, 100}, {4000, 900}, {0, 900}};
     EXPECT_EQ(BuildingOutlineRuns(west, true),
               (std::vector<Outline>{{{60000, 100}, {kFar, 100}},
-                                {{kFar, 900}, {60000, 900}, {60000, 100}}}));
+                                    {{kFar, 900}, {60000, 900}, {60000, 100}}}));
     EXPECT_EQ(BuildingOutlineRuns(east, true),
               (std::vector<Outline>{{{0, 100}, {4000, 100}, {4000, 900}, {0, 900}}}));
     // The border as a signed 16-bit value counts too.

@@ -21,7 +21,11 @@ std::vector<CAreaRecord> Parse(const std::vector<uint8_t>& tile, int32_t* result
 }
 
 TEST(TileAreas, RecordsCarryTheirFieldsAndPointIntoTheTile) {
-    AreaRecord lake{.r = 2, .s = 5, .t = true, .name = 0x01020304U, .flags = 0x04,
+    AreaRecord lake{.r = 2,
+                    .s = 5,
+                    .t = true,
+                    .name = 0x01020304U,
+                    .flags = 0x04,
                     .points = {{1, 2}, {30, 2}, {30, 40}}};
     AreaRecord river{.r = 0, .s = 7, .t = false, .points = {{0, 0}, {254, 254}}};
     std::vector<uint8_t> tile = EncodeArea(lake, 1);
@@ -107,8 +111,10 @@ TEST(TileAreas, BuildingBlockIsTheFirstOfTypeZero) {
         std::vector<uint8_t> block;
     };
     const std::vector<Case> cases = {
-        {"after another block", {0x05, 0x02, 0xAA, 0xBB, 0x40, 0x01, 0xCC, 0x00, 0x01, 0xDD},
-         0, {0xCC}},                                   // type 0x40 has type 0 in its low bits
+        {"after another block",
+         {0x05, 0x02, 0xAA, 0xBB, 0x40, 0x01, 0xCC, 0x00, 0x01, 0xDD},
+         0,
+         {0xCC}}, // type 0x40 has type 0 in its low bits
         {"none", {0x05, 0x01, 0xAA}, 0, {}},
         {"empty tile", {}, 0, {}},
         {"block past the tile", {0x05, 0x09, 0xAA}, geoerr::CannotReadBuffer, {}},
