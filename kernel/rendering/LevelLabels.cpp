@@ -15,7 +15,9 @@ constexpr int32_t kLastCountry = 300;
 constexpr int32_t kFarCountry = 49;
 constexpr int32_t kCategoryModulus = 1000;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 struct Shield {
     int32_t kind = 0;
@@ -55,11 +57,15 @@ std::vector<Shield> ReadShields(std::string_view text) {
     return shields;
 }
 
-bool IsMarker(POINT p) { return p.x == kMarkerX; }
+bool IsMarker(POINT p) {
+    return p.x == kMarkerX;
+}
 
 } // namespace
 
-bool BandDrawsAnything(int32_t to) { return to <= kLastMapPriority; }
+bool BandDrawsAnything(int32_t to) {
+    return to <= kLastMapPriority;
+}
 bool BandDrawsAreas(int32_t from, int32_t to) {
     return BandDrawsAnything(to) && from < kAreaPriority && to >= kAreaPriority;
 }
@@ -184,9 +190,9 @@ std::string ShortJunctionName(std::string_view name) {
 }
 
 std::string JunctionLabel(std::string_view name, bool shortName) {
-    for (std::string_view prefix : {std::string_view("Anschlussstelle "),
-                                    std::string_view("Autobahndreieck "),
-                                    std::string_view("Autobahnkreuz ")}) {
+    for (std::string_view prefix :
+         {std::string_view("Anschlussstelle "), std::string_view("Autobahndreieck "),
+          std::string_view("Autobahnkreuz ")}) {
         if (name.starts_with(prefix)) {
             name.remove_prefix(prefix.size());
             break;

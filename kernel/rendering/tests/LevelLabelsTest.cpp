@@ -40,11 +40,10 @@ TEST(LevelLabels, OnewayArrow) {
         EOneway arrow;
     };
     // At scale 2 a line of 100 map units is 50 pixels: too short.
-    for (Case c : {Case{true, false, 100.0, EOneway::owNone},
-                   Case{true, false, 102.0, EOneway::owForward},
-                   Case{false, true, 500.0, EOneway::owBackward},
-                   Case{true, true, 500.0, EOneway::owNone},
-                   Case{false, false, 500.0, EOneway::owNone}}) {
+    for (Case c :
+         {Case{true, false, 100.0, EOneway::owNone}, Case{true, false, 102.0, EOneway::owForward},
+          Case{false, true, 500.0, EOneway::owBackward}, Case{true, true, 500.0, EOneway::owNone},
+          Case{false, false, 500.0, EOneway::owNone}}) {
         EXPECT_EQ(OnewayArrow(c.forward, c.backward, c.length, 2.0), c.arrow);
     }
 }
