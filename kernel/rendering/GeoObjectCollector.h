@@ -14,6 +14,7 @@
 // Failures: allocation failures throw std::bad_alloc; nothing else fails.
 // Threads: used only under the renderer's render lock.
 
+#include "kernel/rendering/RasterCore.h"
 #include "platform/base/Rect.h"
 
 #include <cstddef>
@@ -136,6 +137,8 @@ struct CDashState {
     bool penDown = true;
 };
 
+class CRenderConfiguration;
+
 class CAreaPolygonStore : public CCollector<CAreaRecord> {
 public:
     static constexpr int32_t kPointByteStart = 50000;
@@ -162,6 +165,13 @@ public:
     // call).
     const POINT* ProjectRecord(const CAreaRecord& record, const Projector& project);
 
+    // The configuration whose area lists, widths, view and engine DrawArea draws with
+    // (borrowed; it outlives the store).
+    void SetConfiguration(CRenderConfiguration* config) { m_config = config; }
+    // Draws the record at once: a filled area (kind 1) or a linear one (river, rail, borders);
+    // nothing for a type the selected area list hides or without a configuration.
+    void DrawArea(const CAreaRecord& record);
+
     // Copies n point pairs into the point-byte collector and marks the record as copied.
     void CopyPoints(CAreaRecord& record, const uint8_t* bytes, int32_t n);
     // The record's point bytes: the copy when it was copied (and is neither height nor sea
@@ -181,4 +191,11 @@ private:
     std::vector<POINT> m_pixelBuffer;
     std::vector<COutlineNode> m_outlines;
     CDashState m_dash;
+    CRenderConfiguration* m_config = nullptr; // borrowed
+
+    // The record's pixel points (the tile square for a record without points).
+    std::vector<RasterPoint> PixelPoints(const CAreaRecord& record);
+    void FillArea(const CAreaRecord& record);
+    void DrawLinearArea(const CAreaRecord& record);
+    void DrawDashedRail(int32_t width);
 };

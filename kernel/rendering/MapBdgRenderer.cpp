@@ -28,7 +28,9 @@ int32_t LevelOfMask(int32_t levelMask) {
     return level;
 }
 
-MapBdgRenderer::~MapBdgRenderer() { Release(); }
+MapBdgRenderer::~MapBdgRenderer() {
+    Release();
+}
 
 int32_t MapBdgRenderer::Initialize(std::unique_ptr<BdgDataAccessBase> access,
                                    CRenderConfiguration* config, CLabelCollector* labels,

@@ -65,9 +65,9 @@ private:
     EBuildingFileKind m_kind;
     std::unique_ptr<BdgDataAccessBase> m_access;
     std::unique_ptr<CBdgRecordReader> m_reader;
-    CRectCollector* m_coord2d = nullptr;   // borrowed
-    CRectCollector* m_pixR = nullptr;      // borrowed
-    CPointCollector* m_pix = nullptr;      // borrowed
+    CRectCollector* m_coord2d = nullptr;    // borrowed
+    CRectCollector* m_pixR = nullptr;       // borrowed
+    CPointCollector* m_pix = nullptr;       // borrowed
     CPointCollector* m_tileCoord = nullptr; // borrowed
 };
 
