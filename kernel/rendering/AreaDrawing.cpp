@@ -24,7 +24,9 @@ constexpr std::array<uint32_t, 2> kRailDash = {13, 7};
 constexpr int32_t kLineStyleSolid = 0;
 constexpr int32_t kLineStyleDashed = 1;
 
-RasterPoint ToRaster(POINT p) { return RasterPoint{p.x, p.y}; }
+RasterPoint ToRaster(POINT p) {
+    return RasterPoint{p.x, p.y};
+}
 
 } // namespace
 

@@ -50,7 +50,8 @@ protected:
         ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
         return value & 0xFFFFFF;
     }
-    CAreaRecord Record(uint8_t type, uint8_t kind, int32_t level, const std::vector<uint8_t>& bytes) {
+    CAreaRecord Record(uint8_t type, uint8_t kind, int32_t level,
+                       const std::vector<uint8_t>& bytes) {
         m_bytes = bytes;
         CAreaRecord record;
         record.areaType = type;
@@ -112,6 +113,52 @@ TEST_F(AreaDrawingTest, RiverIsOneWideLine) {
     EXPECT_EQ(Pixel(400, 300), kBand);
     EXPECT_EQ(Pixel(400, 302), kBand);
     EXPECT_EQ(Pixel(400, 306), kWhite);
+}
+
+TEST_F(AreaDrawingTest, HatchedTypeShowsItsLines) {
+    MakeView(1.0, 100.0, 3);
+    Area().SetColor(kFill, 6);
+    Area().SetHatchColor(kFrame, 6);
+    Area().SetHatchStyle(1, 6); // horizontal lines on every eighth row
+    Area().SetVisible(true, 6);
+    Area().UpdateForScale(1.0); // brings the brush up to the colours
+    m_config->SelectAreaConfiguration(false, 1, 0);
+    m_store.DrawArea(Record(6, 1, 1, {50, 50, 150, 50, 150, 150, 50, 150}));
+    // Inside the area every eighth row is a hatch line and the rest is the fill colour.
+    std::vector<int32_t> lineRows;
+    for (int32_t y = 260; y < 340; ++y) {
+        const uint32_t pixel = Pixel(400, y);
+        if (pixel == kFrame) {
+            lineRows.push_back(y);
+        } else {
+            EXPECT_EQ(pixel, kFill) << y;
+        }
+    }
+    ASSERT_EQ(lineRows.size(), 10U);
+    for (size_t i = 1; i < lineRows.size(); ++i) {
+        EXPECT_EQ(lineRows[i] - lineRows[i - 1], 8);
+    }
+    EXPECT_EQ(Pixel(340, lineRows[0]), kWhite);
+}
+
+TEST_F(AreaDrawingTest, DashedRailLeavesGaps) {
+    MakeView(1.0, 127.0, 7);
+    Area().SetLineStyle(1, atRail);
+    Area().SetLineStyleScale(1e9);
+    m_config->SelectAreaConfiguration(false, 1, 0);
+    ASSERT_EQ(m_config->GetAreaLineStyle(), 1);
+    CAreaRecord& rail = m_store.NextRecord();
+    rail = Record(atRail, 0, 1, {27, 127, 227, 127}); // pixels (300, 300) to (500, 300)
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    m_store.PrepareBorderOutlines(
+        [ge](const POINT* map, int32_t n, POINT* pixels) { ge->TransformPoints(map, pixels, n); });
+    m_store.DrawArea(m_store.RecordAt(0));
+    // Width 7: dashes of round(7 * 2.33) = 16 pixels from the start, gaps show the rail.
+    EXPECT_EQ(Pixel(308, 300), kFrame);
+    EXPECT_EQ(Pixel(324, 300), kBand);
+    EXPECT_EQ(Pixel(340, 300), kFrame);
+    EXPECT_EQ(Pixel(324, 303), kBand); // the rail's own width
+    EXPECT_EQ(Pixel(324, 306), kWhite);
 }
 
 } // namespace
