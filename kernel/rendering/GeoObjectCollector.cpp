@@ -72,8 +72,9 @@ void CAreaPolygonStore::CopyPoints(CAreaRecord& record, const uint8_t* bytes, in
     m_pointBytes.Reserve(position + n + 1);
     for (int32_t i = 0; i < n; ++i) {
         // One entry holds one (x, y) byte pair in file order.
-        const auto x = static_cast<uint16_t>(bytes[2 * i]);
-        const auto y = static_cast<uint16_t>(bytes[(2 * i) + 1]);
+        const size_t at = 2 * static_cast<size_t>(i);
+        const auto x = static_cast<uint16_t>(bytes[at]);
+        const auto y = static_cast<uint16_t>(bytes[at + 1]);
         m_pointBytes[position + i] = static_cast<uint16_t>(x | (y << 8U));
     }
     m_pointBytes.SetCount(position + n);
@@ -115,7 +116,7 @@ void CAreaPolygonStore::PrepareBorderOutlines(const Projector& project) {
             swapped = false;
             for (int32_t i = 0; i + 1 < count; ++i) {
                 if (isRail(i) && isRail(i + 1) && outOfOrder(RecordAt(i), RecordAt(i + 1))) {
-                    std::swap(m_index[static_cast<size_t>(i)], m_index[static_cast<size_t>(i + 1)]);
+                    std::swap(m_index[static_cast<size_t>(i)], m_index[static_cast<size_t>(i) + 1]);
                     swapped = true;
                 }
             }

@@ -99,7 +99,7 @@ int32_t LongestSegment(std::span<const POINT> points, VertexRange range) {
     double bestLength = -1.0;
     for (int32_t i = range.first; i + 1 < range.first + range.count; ++i) {
         const double length =
-            OctagonalLength(points[static_cast<size_t>(i)], points[static_cast<size_t>(i + 1)]);
+            OctagonalLength(points[static_cast<size_t>(i)], points[static_cast<size_t>(i) + 1]);
         if (length > bestLength) {
             bestLength = length;
             best = i;
@@ -109,12 +109,12 @@ int32_t LongestSegment(std::span<const POINT> points, VertexRange range) {
 }
 
 POINT LineMiddle(std::span<const POINT> points, VertexRange range) {
-    const int32_t half = range.count / 2;
+    const size_t middle = static_cast<size_t>(range.first) + static_cast<size_t>(range.count / 2);
     if (range.count % 2 == 1) {
-        return points[static_cast<size_t>(range.first + half)];
+        return points[middle];
     }
-    const POINT a = points[static_cast<size_t>(range.first + half - 1)];
-    const POINT b = points[static_cast<size_t>(range.first + half)];
+    const POINT a = points[middle - 1];
+    const POINT b = points[middle];
     return POINT{(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 
