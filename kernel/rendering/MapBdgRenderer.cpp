@@ -1,7 +1,12 @@
 #include "kernel/rendering/MapBdgRenderer.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/rendering/BuildingOutline.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/MapProjection.h"
+#include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/TileAreas.h"
 #include "platform/base/Utf.h"
 
 #include <new>
@@ -11,6 +16,10 @@ namespace {
 
 constexpr char kLibraryChannel[] = "relib";
 constexpr int32_t kLevelStep = 4;
+constexpr double kBuildingUnitsPerMapUnit = 256.0;
+// Patterns fill buildings only on fine levels and at large scales.
+constexpr int32_t kLastPatternLevel = 4;
+constexpr double kLastPatternScale = 180.0;
 
 std::string PathText(const WideString& path) {
     const char16_t* text = path.CStr();
@@ -68,6 +77,83 @@ void MapBdgRenderer::Release() {
 
 bool MapBdgRenderer::IntersectsView() const {
     return m_drawNow != 0 && CMapBaseRenderer::IntersectsView();
+}
+
+int32_t MapBdgRenderer::DrawTileData(std::span<const uint8_t> tile, int32_t tileX, int32_t tileY) {
+    auto* reader = dynamic_cast<CBdgRecordReader_v0*>(m_reader.get());
+    if (reader == nullptr || m_config == nullptr || m_config->GetCurrentArea() == nullptr) {
+        return 0;
+    }
+    std::span<const uint8_t> block;
+    const int32_t found = FindBuildingBlock(tile, block);
+    if (found != 0 || block.empty()) {
+        return found;
+    }
+    const PolygonConfigurationImpl& list = m_config->GetCurrentArea()->Impl();
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    const bool quick = m_config->GetQuickPass();
+    const bool patterns = m_level <= kLastPatternLevel &&
+                          m_config->GetScale() <= kLastPatternScale && !quick && list.HasPatterns();
+    const double factor = static_cast<double>(int64_t{1} << Shift());
+    const auto project = [&](const std::vector<BdgPoint>& local) {
+        std::vector<DoublePoint> map(local.size());
+        for (size_t i = 0; i < local.size(); ++i) {
+            map[i] = DoublePoint{((static_cast<double>(tileX) * kBuildingTileSpan) + local[i].x) /
+                                     kBuildingUnitsPerMapUnit * factor,
+                                 ((static_cast<double>(tileY) * kBuildingTileSpan) + local[i].y) /
+                                     kBuildingUnitsPerMapUnit * factor};
+        }
+        std::vector<DoublePoint> pixels(local.size());
+        ge->TransformPointsF(map.data(), pixels.data(), static_cast<int32_t>(map.size()));
+        std::vector<RasterPoint> out;
+        out.reserve(pixels.size());
+        for (const DoublePoint& p : pixels) {
+            out.push_back(
+                RasterPoint{MapProjection::RoundHalfAway(p.x), MapProjection::RoundHalfAway(p.y)});
+        }
+        return out;
+    };
+
+    std::vector<BdgPoint> outline;
+    // Setting the data reads the first building; a building that cannot be read ends the tile.
+    for (int32_t read = reader->SetTileData(block.data(), block.data() + block.size()); read == 0;
+         read = reader->ReadNext()) {
+        const int type = reader->Attribute1();
+        const bool fill = list.IsAnyVisible() && list.IsVisible(type);
+        const bool named =
+            list.IsAnyNameVisible() && list.IsNameVisible(type) && list.IsNameShown(type);
+        if (!fill && !named) {
+            continue;
+        }
+        const bool frame = !quick && list.IsFrameShown(type);
+        reader->GetOutline(outline);
+        if (outline.size() < 3) {
+            continue;
+        }
+        if (fill) {
+            const std::vector<RasterPoint> points = project(outline);
+            const uint8_t alpha = list.GetAlpha(type);
+            ge->SetRasterOp(alpha != 0 ? ropBlend : ropCopy);
+            ge->SetTransparency(alpha);
+            ge->SetPenColour(list.GetDimmedColor(type));
+            ge->SetFillColour(list.GetDimmedColor(type));
+            ge->FillPolygon(points.data(), static_cast<int32_t>(points.size()),
+                            patterns ? list.GetPatternInfo(type) : nullptr);
+            ge->SetRasterOp(ropCopy);
+            ge->SetTransparency(0);
+        }
+        if (frame) {
+            uint8_t cut = 0;
+            reader->GetBorderFlag(cut);
+            ge->SetPenWidth(static_cast<uint16_t>(list.GetFrameSize()));
+            ge->SetPenColour(list.GetDimmedFrameColor(type));
+            for (const std::vector<BdgPoint>& run : BuildingOutlineRuns(outline, cut != 0)) {
+                const std::vector<RasterPoint> points = project(run);
+                ge->Polyline(points.data(), static_cast<int32_t>(points.size()));
+            }
+        }
+    }
+    return 0;
 }
 
 std::unique_ptr<BdgDataAccessBase> BuildingDataAccessHelper::NewDataAccess(FileCache* cache) {

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class FileCache;
@@ -56,6 +57,11 @@ public:
         return true;
     }
     bool DrawsLate() const override { return true; }
+
+    // Draws the buildings of one tile's data with the area lists the configuration selected:
+    // fills, and outlines without the edges of a tile cut. 0; geoerr::CannotReadBuffer when a
+    // block runs past the tile; a building the reader cannot read ends the tile.
+    int32_t DrawTileData(std::span<const uint8_t> tile, int32_t tileX, int32_t tileY);
 
     EBuildingFileKind Kind() const { return m_kind; }
     BdgDataAccessBase* DataAccess() const { return m_access.get(); }

@@ -1,7 +1,10 @@
 #include "kernel/rendering/MapBdgRenderer.h"
 
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/PolygonConfiguration.h"
 #include "testing/BuildingRecordWriter.h"
+#include "testing/PlainRenderConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,78 @@ TEST(MapBdgRenderer, InitializeRefusesAMissingOrClosedFile) {
     EXPECT_EQ(LevelOfMask(1), 1);
     EXPECT_EQ(LevelOfMask(16), 3);
     EXPECT_EQ(LevelOfMask(4096), 7);
+}
+
+// A building tile: a block of another type, then the building block.
+Bytes BuildingTile(const std::vector<fixtures::BuildingRecord>& buildings) {
+    const Bytes payload = fixtures::BuildBuildingRecords(buildings);
+    Bytes tile = {0x07, 0x01, 0xEE, 0x00};
+    size_t size = payload.size();
+    do {
+        const auto low = static_cast<uint8_t>(size & 0x7FU);
+        size >>= 7U;
+        tile.push_back(size != 0 ? static_cast<uint8_t>(low | 0x80U) : low);
+    } while (size != 0);
+    tile.insert(tile.end(), payload.begin(), payload.end());
+    return tile;
+}
+
+fixtures::BuildingRecord Building(std::vector<std::pair<uint16_t, uint16_t>> points) {
+    fixtures::BuildingRecord building;
+    building.values = {{1, 3, 1}}; // kind 3
+    building.offsets = std::move(points);
+    building.heights.assign(building.offsets.size(), 0);
+    return building;
+}
+
+TEST_F(BuildingHelperTest, BuildingsDrawWithoutTheirCutEdges) {
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    constexpr uint32_t kFill = 0x336633;
+    constexpr uint32_t kFrame = 0x110011;
+    // Map units are building units / 256: the view is centred on the tile's east border.
+    std::unique_ptr<CRenderConfiguration> config = MakePlainConfiguration(1.0, 254.0, 150.0);
+    ASSERT_NE(config, nullptr);
+    config->SelectAreaConfiguration(false, 1, 0);
+    PolygonConfigurationImpl& list = config->GetCurrentArea()->Impl();
+    list.SetColor(kFill, 3);
+    list.SetFrameColor(kFrame, 3);
+    list.SetVisible(true, 3);
+    list.SetBuildingFrameSize(1);
+    list.UpdateForScale(1.0);
+    CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+    ge->SetPenColour(kWhite);
+    ge->FillRect({0, 0}, {800, 600});
+    const auto pixel = [ge](int32_t x, int32_t y) {
+        uint32_t value = 0;
+        ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+        return value & 0xFFFFFF;
+    };
+
+    WriteBuildingFile("a.bdg");
+    BuildingDataAccessHelper helper(EBuildingFileKind::bfClassic);
+    ASSERT_EQ(helper.CreateMapBdgRenderer(1, {Path("a.bdg")}, m_cache.get()), 1);
+    std::unique_ptr<MapBdgRenderer> renderer =
+        helper.create(0, config.get(), nullptr, &m_rects, &m_rects, &m_points, &m_points, 1);
+    ASSERT_NE(renderer, nullptr);
+
+    // West of the border: x 60000 .. 65024 (map 234.4 .. 254, pixels 380 .. 400), cut at the
+    // border; a building of two points beside it draws nothing.
+    const Bytes tile =
+        BuildingTile({Building({{60000, 25600}, {65024, 25600}, {65024, 51200}, {60000, 51200}}),
+                      Building({{30000, 30000}, {32560, 30000}})});
+    ASSERT_EQ(renderer->DrawTileData(tile, 0, 0), 0);
+    EXPECT_EQ(pixel(390, 300), kFill);
+    EXPECT_EQ(pixel(380, 300), kFrame); // the real west edge
+    EXPECT_NE(pixel(400, 300), kFrame); // no outline along the cut
+                                        // The two-point building lies at map (117 .. 127, 117),
+                                        // pixels (263 .. 273, 267 or 333).
+    for (int32_t x = 263; x <= 273; ++x) {
+        EXPECT_EQ(pixel(x, 267), kWhite);
+        EXPECT_EQ(pixel(x, 333), kWhite);
+    }
+
+    // A block that runs past the tile ends it.
+    EXPECT_EQ(renderer->DrawTileData(Bytes{0x00, 0x09, 0x01}, 0, 0), geoerr::CannotReadBuffer);
 }
 
 } // namespace
