@@ -1,0 +1,199 @@
+#include "kernel/rendering/MapBdgRenderer.h"
+
+#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/PolygonConfiguration.h"
+#include "testing/BuildingRecordWriter.h"
+#include "testing/PlainRenderConfiguration.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class BuildingHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini")); }
+    WideString Path(const std::string& name) const { return Wide(m_tree / name); }
+
+    // A classic building file with one tile of one building, written by the system's writer.
+    void WriteBuildingFile(const std::string& name) {
+        SCreateParams params;
+        params.nTiles = 1;
+        params.nTileDataBytes = 200;
+        params.nPool0Bytes = 200;
+        params.bReserveEmpty = 1;
+        params.nGlobalDataBytes = 400;
+        params.nGlobalAreas = 2;
+        const int32_t values[8] = {1, 2, 3, 4, 5, 0x10203, 0x0304, 0x100};
+        BdgDataAccess access(m_cache.get(), false);
+        ASSERT_EQ(access.Create(Path(name), params, values), 0);
+        ASSERT_EQ(access.CDataAccessBase::Access(), 0);
+        access.GetAttributeEncodings().Set({1, Utf8String("kind"), 1});
+        fixtures::BuildingRecord building;
+        building.offsets = {{0, 0}, {800, 0}, {800, 500}};
+        building.heights = {0, 0, 0};
+        const Bytes payload = fixtures::BuildBuildingRecords({building});
+        ASSERT_EQ(access.GetTileSet().InsertTile(0x00010002, payload.data(),
+                                                 static_cast<int32_t>(payload.size())),
+                  0);
+        ASSERT_EQ(access.CDataAccessBase::Unaccess(), 0);
+        ASSERT_EQ(access.Commit(), 0);
+        ASSERT_EQ(access.Close(), 0);
+    }
+
+    std::unique_ptr<MapBdgRenderer> Create(BuildingDataAccessHelper& helper, int32_t index) {
+        return helper.create(index, nullptr, nullptr, &m_rects, &m_rects, &m_points, &m_points, 1);
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<FileCache> m_cache;
+    CRectCollector m_rects{100};
+    CPointCollector m_points{100};
+};
+
+TEST_F(BuildingHelperTest, FileThatFailsToOpenIsSkippedAndLogged) {
+    LogCapture log(m_tree);
+    ASSERT_TRUE(log.Active());
+    WriteBuildingFile("a.bdg");
+    WriteBuildingFile("c.bdg");
+    const std::vector<WideString> paths = {Path("a.bdg"), Path("missing.bdg"), Path("c.bdg")};
+    BuildingDataAccessHelper helper(EBuildingFileKind::bfClassic);
+    EXPECT_EQ(helper.CreateMapBdgRenderer(3, paths, m_cache.get()), 2);
+    EXPECT_EQ(Create(helper, 1), nullptr);
+    std::unique_ptr<MapBdgRenderer> first = Create(helper, 0);
+    std::unique_ptr<MapBdgRenderer> third = Create(helper, 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(first->Prepare(false, {}, {}, nullptr, 0));
+    EXPECT_TRUE(first->DrawsLate());
+    EXPECT_EQ(first->Level(), 1);
+    // A slot is handed on once.
+    EXPECT_EQ(Create(helper, 0), nullptr);
+    EXPECT_TRUE(log.Contains("BdgDataAccess->Initialize(" + (m_tree / "missing.bdg")));
+}
+
+TEST_F(BuildingHelperTest, EmptyListIsRefused) {
+    BuildingDataAccessHelper helper(EBuildingFileKind::bfPaged);
+    EXPECT_EQ(helper.CreateMapBdgRenderer(0, {}, m_cache.get()),
+              BuildingDataAccessHelper::kNoBuildingFiles);
+    EXPECT_EQ(Create(helper, 0), nullptr);
+}
+
+// A helper that cannot make its first renderer.
+class FailingHelper : public BuildingDataAccessHelper {
+public:
+    FailingHelper() : BuildingDataAccessHelper(EBuildingFileKind::bfClassic) {}
+
+protected:
+    std::unique_ptr<MapBdgRenderer> NewRenderer() override {
+        if (m_calls++ == 0) {
+            return nullptr;
+        }
+        return BuildingDataAccessHelper::NewRenderer();
+    }
+
+private:
+    int32_t m_calls = 0;
+};
+
+TEST_F(BuildingHelperTest, RendererThatCannotBeMadeEndsTheHelper) {
+    WriteBuildingFile("a.bdg");
+    WriteBuildingFile("b.bdg");
+    FailingHelper helper;
+    ASSERT_EQ(helper.CreateMapBdgRenderer(2, {Path("a.bdg"), Path("b.bdg")}, m_cache.get()), 2);
+    EXPECT_EQ(Create(helper, 0), nullptr);
+    // Later calls answer none rather than read released slots.
+    EXPECT_EQ(Create(helper, 1), nullptr);
+    EXPECT_EQ(Create(helper, 0), nullptr);
+}
+
+TEST(MapBdgRenderer, InitializeRefusesAMissingOrClosedFile) {
+    MapBdgRenderer renderer(EBuildingFileKind::bfClassic);
+    EXPECT_EQ(renderer.Initialize(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1),
+              MapBdgRenderer::kNoDataAccess);
+    FileCache cache;
+    EXPECT_EQ(renderer.Initialize(std::make_unique<BdgDataAccess>(&cache, true), nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, 16),
+              -1);
+    EXPECT_EQ(LevelOfMask(1), 1);
+    EXPECT_EQ(LevelOfMask(16), 3);
+    EXPECT_EQ(LevelOfMask(4096), 7);
+}
+
+// A building tile: a block of another type, then the building block.
+Bytes BuildingTile(const std::vector<fixtures::BuildingRecord>& buildings) {
+    const Bytes payload = fixtures::BuildBuildingRecords(buildings);
+    Bytes tile = {0x07, 0x01, 0xEE, 0x00};
+    size_t size = payload.size();
+    do {
+        const auto low = static_cast<uint8_t>(size & 0x7FU);
+        size >>= 7U;
+        tile.push_back(size != 0 ? static_cast<uint8_t>(low | 0x80U) : low);
+    } while (size != 0);
+    tile.insert(tile.end(), payload.begin(), payload.end());
+    return tile;
+}
+
+fixtures::BuildingRecord Building(std::vector<std::pair<uint16_t, uint16_t>> points) {
+    fixtures::BuildingRecord building;
+    building.values = {{1, 3, 1}}; // kind 3
+    building.offsets = std::move(points);
+    building.heights.assign(building.offsets.size(), 0);
+    return building;
+}
+
+TEST_F(BuildingHelperTest, BuildingsDrawWithoutTheirCutEdges) {
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    constexpr uint32_t kFill = 0x336633;
+    constexpr uint32_t kFrame = 0x110011;
+    // Map units are building units / 256: the view is centred on the tile's east border.
+    std::unique_ptr<CRenderConfiguration> config = MakePlainConfiguration(1.0, 254.0, 150.0);
+    ASSERT_NE(config, nullptr);
+    config->SelectAreaConfiguration(false, 1, 0);
+    PolygonConfigurationImpl& list = config->GetCurrentArea()->Impl();
+    list.SetColor(kFill, 3);
+    list.SetFrameColor(kFrame, 3);
+    list.SetVisible(true, 3);
+    list.SetBuildingFrameSize(1);
+    list.UpdateForScale(1.0);
+    CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+    ge->SetPenColour(kWhite);
+    ge->FillRect({0, 0}, {800, 600});
+    const auto pixel = [ge](int32_t x, int32_t y) {
+        uint32_t value = 0;
+        ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+        return value & 0xFFFFFF;
+    };
+
+    WriteBuildingFile("a.bdg");
+    BuildingDataAccessHelper helper(EBuildingFileKind::bfClassic);
+    ASSERT_EQ(helper.CreateMapBdgRenderer(1, {Path("a.bdg")}, m_cache.get()), 1);
+    std::unique_ptr<MapBdgRenderer> renderer =
+        helper.create(0, config.get(), nullptr, &m_rects, &m_rects, &m_points, &m_points, 1);
+    ASSERT_NE(renderer, nullptr);
+
+    // West of the border: x 60000 .. 65024 (map 234.4 .. 254, pixels 380 .. 400), cut at the
+    // border; a building of two points beside it draws nothing.
+    const Bytes tile =
+        BuildingTile({Building({{60000, 25600}, {65024, 25600}, {65024, 51200}, {60000, 51200}}),
+                      Building({{30000, 30000}, {32560, 30000}})});
+    ASSERT_EQ(renderer->DrawTileData(tile, 0, 0), 0);
+    EXPECT_EQ(pixel(390, 300), kFill);
+    EXPECT_EQ(pixel(380, 300), kFrame); // the real west edge
+    EXPECT_NE(pixel(400, 300), kFrame); // no outline along the cut
+                                        // The two-point building lies at map (117 .. 127, 117),
+                                        // pixels (263 .. 273, 267 or 333).
+    for (int32_t x = 263; x <= 273; ++x) {
+        EXPECT_EQ(pixel(x, 267), kWhite);
+        EXPECT_EQ(pixel(x, 333), kWhite);
+    }
+
+    // A block that runs past the tile ends it.
+    EXPECT_EQ(renderer->DrawTileData(Bytes{0x00, 0x09, 0x01}, 0, 0), geoerr::CannotReadBuffer);
+}
+
+} // namespace
