@@ -1,0 +1,364 @@
+#include "routing/lister/results/Route.h"
+
+#include "common/component/ObjectLifetime.h"
+#include "platform/com/ErrorInfo.h"
+#include "routing/base/RtgException.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace rtg {
+
+namespace {
+
+constexpr int32_t kAllAlternatives = 31;
+constexpr int32_t kFirstDetailedClass = 3;
+constexpr int32_t kLastDetailedClass = 9;
+constexpr int32_t kFirstFinestClass = 10;
+constexpr int32_t kLastFinestClass = 13;
+constexpr int32_t kLastStationClass = 2;
+constexpr const char16_t* kSource = u"ROUTE";
+
+// The x and y extents of a rectangle in either orientation of its y axis.
+struct Extent {
+    int64_t minX, maxX, minY, maxY;
+};
+
+Extent ExtentOf(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept {
+    return {std::min<int64_t>(left, right), std::max<int64_t>(left, right),
+            std::min<int64_t>(top, bottom), std::max<int64_t>(top, bottom)};
+}
+
+bool Meets(const GeoRect& geo, const RECT& rect) noexcept {
+    if (geo.IsEmpty()) {
+        return false;
+    }
+    const Extent a = ExtentOf(geo.left, geo.top, geo.right, geo.bottom);
+    const Extent b = ExtentOf(rect.left, rect.top, rect.right, rect.bottom);
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+void Unite(GeoRect& into, const GeoRect& add) noexcept {
+    if (add.IsEmpty()) {
+        return;
+    }
+    into.ExtendByPoint(add.left, add.bottom);
+    into.ExtendByPoint(add.right, add.top);
+}
+
+RECT ToRect(const GeoRect& geo) noexcept {
+    return RECT{geo.left, geo.top, geo.right, geo.bottom};
+}
+
+// Sets the busy flag for the life of the scope.
+class BusyScope {
+public:
+    explicit BusyScope(std::atomic<bool>& busy) noexcept : m_busy(busy) { m_busy = true; }
+    ~BusyScope() { m_busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    std::atomic<bool>& m_busy;
+};
+
+} // namespace
+
+ComPtr<CRoute> CRoute::Create(const ExtBSTR& name) {
+    ComPtr<CRoute> route = MakeComObject<CRoute>();
+    if (route->FinalConstruct() != S_OK) {
+        return {};
+    }
+    route->SetIdentifingString(name);
+    return route;
+}
+
+CRoute::CRoute() {
+    CountObjectLifetime("CRoute", true);
+}
+
+CRoute::~CRoute() {
+    try {
+        ClearSegmentVectors();
+        for (CResultListTree& tree : m_Trees) {
+            tree.Clear();
+        }
+    } catch (...) {
+        // Destruction goes on whatever the clearing meets.
+    }
+    CountObjectLifetime("CRoute", false);
+}
+
+HRESULT CRoute::QueryInterface(REFIID riid, void** ppv) {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (riid == IID_IRoute || riid == IID_IRoute2 || riid == IID_IRoute3 ||
+        riid == IID__IRouteInternal) {
+        *ppv = static_cast<_IRouteInternal*>(this);
+    } else if (riid == IID__IRouteListeners) {
+        *ppv = static_cast<_IRouteListeners*>(this);
+    } else {
+        return CRouteObjectBase::QueryInterface(riid, ppv);
+    }
+    AddRef();
+    return S_OK;
+}
+
+size_t CRoute::Slot(int32_t alternative) {
+    if (alternative < 0 || alternative >= kRouteAlternatives) {
+        throw ArgumentError(ExtBSTR(u"Invalid alternative route index"));
+    }
+    return static_cast<size_t>(alternative);
+}
+
+HRESULT CRoute::Report(const RtgException& e) {
+    return e.Report(static_cast<_IRouteInternal*>(this), IID_IRoute, ExtBSTR(kSource));
+}
+
+HRESULT CRoute::IsDataInRect(RECT updateRect) {
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    return Meets(m_RouteRect, updateRect) ? S_OK : S_FALSE;
+}
+
+HRESULT CRoute::IsDataInRouteOrCorridorRect(RECT updateRect) {
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    return Meets(m_RouteRect, updateRect) || Meets(m_CorridorRect, updateRect) ? S_OK : S_FALSE;
+}
+
+HRESULT CRoute::GetRouteLineData(RECT /*updateRect*/, LONG* /*alternatives*/, LONG* /*flags*/,
+                                 VARIANT* /*data*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CRoute::GetDurationAndDistance(VARIANT* /*result*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CRoute::GetPointsOfStations(POINT* points, LONG* count, LONG size) {
+    if (count == nullptr) {
+        return E_POINTER;
+    }
+    if (m_Busy) {
+        return S_FALSE;
+    }
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    *count = static_cast<LONG>(m_Stations.size());
+    if (size < *count) {
+        return S_FALSE;
+    }
+    if (points == nullptr && *count > 0) {
+        return E_POINTER;
+    }
+    for (size_t i = 0; i < m_Stations.size(); ++i) {
+        points[i] = POINT{m_Stations[i].XCoord, m_Stations[i].YCoord};
+    }
+    return S_OK;
+}
+
+HRESULT CRoute::GetSurroundingRect(INT alternative, RECT* rect) {
+    if (rect == nullptr) {
+        return E_POINTER;
+    }
+    if (alternative == kStationsRect) {
+        CSyncLock lock(m_Lock);
+        lock.Lock(INFINITE);
+        GeoRect box;
+        for (const tStation& station : m_Stations) {
+            box.ExtendByPoint(station.XCoord, station.YCoord);
+        }
+        *rect = ToRect(box);
+        return S_OK;
+    }
+    if (alternative < -1 || alternative >= kRouteAlternatives) {
+        return E_INVALIDARG;
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    if (alternative == -1) {
+        *rect = ToRect(m_RouteRect);
+        return S_OK;
+    }
+    const GeoRect& own = m_Alternatives[static_cast<size_t>(alternative)].RouteRect;
+    *rect = ToRect(own);
+    const bool zero = own.left == 0 && own.top == 0 && own.right == 0 && own.bottom == 0;
+    return zero ? S_FALSE : S_OK;
+}
+
+HRESULT CRoute::PrepareForRouting(VARIANT& stations, bool keepResults) {
+    size_t count = 0;
+    {
+        CSyncLock lock(m_Lock);
+        lock.Lock(INFINITE);
+        count = m_Stations.size();
+    }
+    if (count <= 1) {
+        return ReportErrorInfo(routecode::NoStations, IID_IRoute, kSource,
+                               u"IRoute.PrepareForRouting: No valid waypoints set");
+    }
+    if (!keepResults) {
+        ClearAll();
+        m_StationsChanged = false;
+    } else if (m_StationsChanged) {
+        return routecode::OptionsChanged;
+    }
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    m_Stations.MakeVariant(stations);
+    return S_OK;
+}
+
+void CRoute::SetRouteStations(const VARIANT& list) {
+    RtgRethrowing(u"SetRouteStations", [&] {
+        ClearAll();
+        CStationVector stations;
+        stations = list;
+        CSyncLock lock(m_Lock);
+        lock.Lock(INFINITE);
+        m_Stations = std::move(stations);
+        m_StationsChanged = true;
+    });
+}
+
+void CRoute::ClearSegmentVectors() {
+    const BusyScope busy(m_Busy);
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    m_RouteRect.SetEmpty();
+    m_CorridorRect.SetEmpty();
+    m_CalculatedMask = 0;
+    for (AlternativeRouteData& data : m_Alternatives) {
+        data.Reset();
+    }
+}
+
+void CRoute::ClearAll() {
+    RtgRethrowing(u"ClearAll", [&] {
+        ClearSegmentVectors();
+        {
+            CSyncLock lock(m_DataLock);
+            lock.Lock(INFINITE);
+            for (CResultListTree& tree : m_Trees) {
+                tree.Clear();
+            }
+        }
+        NotifyChangeReceivers(kAllAlternatives);
+    });
+}
+
+void CRoute::ClearAllOfAltRoute(int32_t alternative) {
+    RtgRethrowing(u"ClearAllOfAltRoute", [&] {
+        const size_t slot = Slot(alternative);
+        {
+            const BusyScope busy(m_Busy);
+            CSyncLock lock(m_DataLock);
+            lock.Lock(INFINITE);
+            m_CalculatedMask &= ~(1 << alternative);
+            m_Alternatives[slot].Reset();
+            UpdateRects();
+            m_Trees[slot].Clear();
+        }
+        NotifyChangeReceivers(1 << alternative);
+    });
+}
+
+void CRoute::UpdateRects() {
+    m_RouteRect.SetEmpty();
+    m_CorridorRect.SetEmpty();
+    for (const AlternativeRouteData& data : m_Alternatives) {
+        Unite(m_RouteRect, data.RouteRect);
+        Unite(m_CorridorRect, data.CorridorRect);
+    }
+}
+
+void CRoute::AdvanceEntryKey(int32_t detailClass, LevelKey& key) noexcept {
+    if (detailClass == kCorridorDetailClass) {
+        for (size_t i = 0; i < 3; ++i) {
+            if (key[i] == -1) {
+                key[i] = 0;
+            }
+        }
+        ++key[3];
+    } else if (detailClass <= kLastStationClass) {
+        ++key[0];
+        key[1] = key[2] = key[3] = -1;
+    } else if (detailClass >= kFirstDetailedClass && detailClass <= kLastDetailedClass) {
+        ++key[1];
+        key[2] = key[3] = -1;
+    } else if (detailClass >= kFirstFinestClass && detailClass <= kLastFinestClass) {
+        if (key[1] == -1) {
+            key[1] = 0;
+        }
+        ++key[2];
+        key[3] = -1;
+    }
+}
+
+LevelKey CRoute::EntryKeyOf(const ExtBSTR& entryId) {
+    EntryKey key{};
+    if (!ParseEntryId(entryId, key)) {
+        throw ArgumentError(ExtBSTR(u"Invalid EntryID"));
+    }
+    return key;
+}
+
+HRESULT CRoute::InsertEntry(int32_t alternative, LevelKey& key,
+                            std::unique_ptr<RouteListItem>& item, ExtBSTR& error) {
+    try {
+        return m_Trees[Slot(alternative)].Insert(key, item, error);
+    } catch (...) {
+        error = ExtBSTR(u"CCROUTE: Unknown error in insert.");
+        for (const int32_t value : key) {
+            error = error + ExtBSTR((";" + std::to_string(value)).c_str());
+        }
+        return E_FAIL;
+    }
+}
+
+HRESULT CRoute::DeleteEntry(int32_t alternative, const ExtBSTR& entryId, bool subtree) {
+    try {
+        const LevelKey key = EntryKeyOf(entryId);
+        ExtBSTR error;
+        const HRESULT result = m_Trees[Slot(alternative)].DeleteEntry(key, subtree, error);
+        if (result != S_OK) {
+            return ReportErrorInfo(result, IID_IRoute, kSource, error.Get());
+        }
+        return result;
+    } catch (const RtgException& e) {
+        return Report(e);
+    }
+}
+
+HRESULT CRoute::DeleteEntries(int32_t alternative, const ExtBSTR& first, const ExtBSTR& last) {
+    return RtgRethrowing(u"DeleteEntries", [&] {
+        const LevelKey from = EntryKeyOf(first);
+        const LevelKey to = EntryKeyOf(last);
+        ExtBSTR error;
+        return m_Trees[Slot(alternative)].DeleteEntries(from, to, error);
+    });
+}
+
+AlternativeRouteData& CRoute::Alternative(int32_t alternative) {
+    return m_Alternatives[Slot(alternative)];
+}
+
+CResultListTree& CRoute::Tree(int32_t alternative) {
+    return m_Trees[Slot(alternative)];
+}
+
+void CRoute::SetCalculated(int32_t alternative, bool calculated) {
+    const size_t slot = Slot(alternative);
+    m_Alternatives[slot].Calculated = calculated;
+    if (calculated) {
+        m_CalculatedMask |= 1 << alternative;
+    } else {
+        m_CalculatedMask &= ~(1 << alternative);
+    }
+}
+
+} // namespace rtg

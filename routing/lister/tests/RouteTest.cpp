@@ -1,0 +1,271 @@
+// The route object as the route lister and a host meet it: stations given and prepared for a
+// calculation, rectangles of hand-filled alternatives, clearing with change notification,
+// entry keys and the entry operations on the route-list trees.
+
+#include "routing/lister/results/Route.h"
+
+#include "routing/lister/results/StationObjects.h"
+#include "platform/com/ErrorInfo.h"
+#include "routing/base/RtgException.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using rtg::CRoute;
+
+struct OwnedVariant {
+    VARIANT v;
+    OwnedVariant() { VariantInit(&v); }
+    ~OwnedVariant() { VariantClear(&v); }
+    OwnedVariant(const OwnedVariant&) = delete;
+    OwnedVariant& operator=(const OwnedVariant&) = delete;
+};
+
+tStation StationAt(int32_t x, int32_t y) {
+    tStation station;
+    station.XCoord = x;
+    station.YCoord = y;
+    return station;
+}
+
+// The station list form of stations at the points given.
+void StationList(VARIANT& out, const std::vector<POINT>& points) {
+    CStationVector stations;
+    for (const POINT& p : points) {
+        stations.push_back(StationAt(p.x, p.y));
+    }
+    stations.MakeVariant(out);
+}
+
+std::u16string ThreadErrorText() {
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || info == nullptr) {
+        return {};
+    }
+    BSTR text = nullptr;
+    info->GetDescription(&text);
+    std::u16string result = text != nullptr ? std::u16string(text, SysStringLen(text)) : u"";
+    SysFreeString(text);
+    info->Release();
+    return result;
+}
+
+GeoRect Box(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    GeoRect rect;
+    rect.left = left;
+    rect.top = top;
+    rect.right = right;
+    rect.bottom = bottom;
+    return rect;
+}
+
+class RecordingListener : public rtg::RouteListener {
+public:
+    void OnRouteChanged(int32_t serial, int32_t alternatives) override {
+        calls.emplace_back(serial, alternatives);
+    }
+    std::vector<std::pair<int32_t, int32_t>> calls;
+};
+
+class RouteTest : public ::testing::Test {
+protected:
+    ComPtr<CRoute> route = CRoute::Create(ExtBSTR(u"Tour A"));
+};
+
+TEST_F(RouteTest, PrepareForRoutingNeedsTwoStationsAndFreshResultsWhenKeeping) {
+    ASSERT_TRUE(route);
+    OwnedVariant out;
+    route->Stations().push_back(StationAt(1, 2));
+    EXPECT_EQ(route->PrepareForRouting(out.v, false), rtg::routecode::NoStations);
+    EXPECT_EQ(ThreadErrorText(), u"IRoute.PrepareForRouting: No valid waypoints set");
+    EXPECT_EQ(out.v.vt, VT_EMPTY);
+
+    OwnedVariant list;
+    StationList(list.v, {{10, 20}, {30, 40}});
+    route->SetRouteStations(list.v);
+    EXPECT_EQ(route->PrepareForRouting(out.v, true), rtg::routecode::OptionsChanged);
+    EXPECT_EQ(out.v.vt, VT_EMPTY);
+
+    // A full preparation clears the mark; then keeping results is allowed.
+    ASSERT_EQ(route->PrepareForRouting(out.v, false), S_OK);
+    EXPECT_EQ(out.v.vt, VT_ARRAY | VT_VARIANT);
+    CStationVector back;
+    back = out.v;
+    ASSERT_EQ(back.size(), 2U);
+    EXPECT_EQ(back[1].XCoord, 30);
+    VariantClear(&out.v);
+    EXPECT_EQ(route->PrepareForRouting(out.v, true), S_OK);
+}
+
+TEST_F(RouteTest, SurroundingRectOfEachKindOfAlternative) {
+    struct Case {
+        INT alternative;
+        HRESULT result;
+        RECT rect;
+    };
+    route->Alternative(1).RouteRect = Box(100, 500, 300, 200);
+    route->Alternative(3).RouteRect = Box(0, 0, 0, 0);
+    route->UpdateRects();
+    route->Stations().push_back(StationAt(7, 9));
+    route->Stations().push_back(StationAt(-3, 40));
+    const GeoRect empty;
+    const RECT emptyRect{empty.left, empty.top, empty.right, empty.bottom};
+    const std::vector<Case> cases{
+        {-1, S_OK, {0, 500, 300, 0}},  // union with the four zeros of alternative 3
+        {0, S_OK, emptyRect},          // uncalculated
+        {1, S_OK, {100, 500, 300, 200}},
+        {3, S_FALSE, {0, 0, 0, 0}},
+        {4, S_OK, emptyRect},
+        {rtg::kStationsRect, S_OK, {-3, 40, 7, 9}},
+    };
+    for (const Case& c : cases) {
+        RECT rect{1, 1, 1, 1};
+        EXPECT_EQ(route->GetSurroundingRect(c.alternative, &rect), c.result) << c.alternative;
+        EXPECT_EQ(rect.left, c.rect.left) << c.alternative;
+        EXPECT_EQ(rect.top, c.rect.top) << c.alternative;
+        EXPECT_EQ(rect.right, c.rect.right) << c.alternative;
+        EXPECT_EQ(rect.bottom, c.rect.bottom) << c.alternative;
+    }
+    RECT rect{};
+    EXPECT_EQ(route->GetSurroundingRect(5, &rect), E_INVALIDARG);
+    EXPECT_EQ(route->GetSurroundingRect(-2, &rect), E_INVALIDARG);
+}
+
+TEST_F(RouteTest, NewRouteHasAnEmptyRouteRectThatMeetsNothing) {
+    RECT rect{};
+    EXPECT_EQ(route->GetSurroundingRect(-1, &rect), S_OK);
+    EXPECT_EQ(rect.left, GeoRect{}.left);
+    EXPECT_EQ(route->IsDataInRect(RECT{-1000, 1000, 1000, -1000}), S_FALSE);
+
+    route->Alternative(0).RouteRect = Box(0, 10, 10, 0);
+    route->Alternative(0).CorridorRect = Box(50, 60, 60, 50);
+    route->UpdateRects();
+    EXPECT_EQ(route->IsDataInRect(RECT{5, 20, 20, 5}), S_OK);
+    EXPECT_EQ(route->IsDataInRect(RECT{55, 58, 58, 55}), S_FALSE);
+    EXPECT_EQ(route->IsDataInRouteOrCorridorRect(RECT{55, 58, 58, 55}), S_OK);
+    EXPECT_EQ(route->IsDataInRouteOrCorridorRect(RECT{70, 80, 80, 70}), S_FALSE);
+}
+
+TEST_F(RouteTest, PointsOfStationsNeedRoomForAll) {
+    for (int32_t i = 0; i < 3; ++i) {
+        route->Stations().push_back(StationAt(i, 10 * i));
+    }
+    POINT points[3] = {{-1, -1}, {-1, -1}, {-1, -1}};
+    LONG count = 0;
+    EXPECT_EQ(route->GetPointsOfStations(points, &count, 2), S_FALSE);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(points[0].x, -1);
+    EXPECT_EQ(route->GetPointsOfStations(points, &count, 3), S_OK);
+    EXPECT_EQ(points[2].x, 2);
+    EXPECT_EQ(points[2].y, 20);
+}
+
+TEST_F(RouteTest, IdentityComparesNamesAndRefusesOtherObjects) {
+    ComPtr<CRoute> same = CRoute::Create(ExtBSTR(u"Tour A"));
+    ComPtr<CRoute> other = CRoute::Create(ExtBSTR(u"Tour B"));
+    IUnknown* sameUnknown = static_cast<rtg::_IRouteInternal*>(same.Get());
+    EXPECT_EQ(route->IsRouteIdentical(sameUnknown), S_OK);
+    EXPECT_EQ(route->IsRouteIdentical(static_cast<rtg::_IRouteInternal*>(other.Get())), S_FALSE);
+    ComPtr<CStations> stations = MakeComObject<CStations>();
+    EXPECT_EQ(route->IsRouteIdentical(static_cast<IStations*>(stations.Get())), E_FAIL);
+    EXPECT_EQ(route->IsRouteIdentical(nullptr), E_FAIL);
+}
+
+TEST_F(RouteTest, ClearingOneAlternativeNotifiesItsBitAndKeepsTheOthers) {
+    RecordingListener listener;
+    LONG serial = 0;
+    ASSERT_EQ(route->AddListener(reinterpret_cast<intptr_t>(&listener), &serial), S_OK);
+    ASSERT_EQ(route->AddListener(reinterpret_cast<intptr_t>(&listener), &serial), S_OK);
+    EXPECT_EQ(serial, route->SerialNumber());
+
+    route->Alternative(0).RouteRect = Box(0, 10, 10, 0);
+    route->Alternative(2).RouteRect = Box(100, 200, 200, 100);
+    route->SetCalculated(0, true);
+    route->SetCalculated(2, true);
+    route->UpdateRects();
+    route->ClearAllOfAltRoute(2);
+
+    ASSERT_EQ(listener.calls.size(), 1U); // registered once
+    EXPECT_EQ(listener.calls[0], std::make_pair(route->SerialNumber(), 4));
+    EXPECT_EQ(route->CalculatedMask(), 1);
+    RECT rect{};
+    route->GetSurroundingRect(-1, &rect);
+    EXPECT_EQ(rect.right, 10);
+    EXPECT_EQ(rect.top, 10);
+
+    route->ClearAll();
+    ASSERT_EQ(listener.calls.size(), 2U);
+    EXPECT_EQ(listener.calls[1].second, 31);
+    EXPECT_EQ(route->CalculatedMask(), 0);
+    EXPECT_THROW(route->ClearAllOfAltRoute(5), rtg::RtgException);
+    route->RemoveListener(reinterpret_cast<intptr_t>(&listener));
+}
+
+TEST_F(RouteTest, RoutesCreatedOnTwoThreadsNeverShareANumber) {
+    constexpr int kPerThread = 200;
+    std::vector<int32_t> first;
+    std::vector<int32_t> second;
+    auto make = [](std::vector<int32_t>& numbers) {
+        for (int i = 0; i < kPerThread; ++i) {
+            numbers.push_back(CRoute::Create(ExtBSTR(u"r"))->SerialNumber());
+        }
+    };
+    std::thread a(make, std::ref(first));
+    std::thread b(make, std::ref(second));
+    a.join();
+    b.join();
+    first.insert(first.end(), second.begin(), second.end());
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(std::adjacent_find(first.begin(), first.end()), first.end());
+}
+
+TEST(RouteEntryKey, EntryIdTextsAndDetailClassesAdvanceTheKey) {
+    const LevelKey key = CRoute::EntryKeyOf(ExtBSTR(u"2;3;0;0"));
+    EXPECT_EQ(key, (LevelKey{1, 2, -1, -1}));
+
+    struct Case {
+        int32_t detailClass;
+        LevelKey before;
+        LevelKey after;
+    };
+    const std::vector<Case> cases{
+        {1, {-1, -1, -1, -1}, {0, -1, -1, -1}},
+        {2, {0, 3, 1, 2}, {1, -1, -1, -1}},
+        {3, {0, -1, -1, -1}, {0, 0, -1, -1}},
+        {9, {0, 4, 2, 1}, {0, 5, -1, -1}},
+        {10, {0, -1, -1, -1}, {0, 0, 0, -1}},
+        {13, {0, 2, 5, 1}, {0, 2, 6, -1}},
+        {rtg::kCorridorDetailClass, {-1, -1, -1, -1}, {0, 0, 0, 0}},
+        {rtg::kCorridorDetailClass, {1, 2, -1, 3}, {1, 2, 0, 4}},
+        {50, {1, 2, 3, 4}, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        LevelKey k = c.before;
+        CRoute::AdvanceEntryKey(c.detailClass, k);
+        EXPECT_EQ(k, c.after) << c.detailClass;
+    }
+}
+
+TEST_F(RouteTest, InsertedEntriesAreDeletedByTheirEntryIds) {
+    LevelKey key{-1, -1, -1, -1};
+    ExtBSTR error;
+    for (int32_t i = 0; i < 3; ++i) {
+        CRoute::AdvanceEntryKey(1, key);
+        auto item = std::make_unique<RouteListItem>(ExtBSTR(u"S"), ExtBSTR(u""), ExtBSTR(u""),
+                                                    i, 0.0, i);
+        ASSERT_EQ(route->InsertEntry(0, key, item, error), S_OK);
+    }
+    EXPECT_EQ(route->Tree(0).Root().size(), 3U);
+    EXPECT_EQ(route->DeleteEntry(0, ExtBSTR(u"2;0;0;0"), true), S_OK);
+    auto item = std::make_unique<RouteListItem>();
+    EXPECT_EQ(route->InsertEntry(7, key, item, error), E_FAIL);
+    EXPECT_EQ(std::u16string(error.Get()).rfind(u"CCROUTE: Unknown error in insert.;", 0), 0U);
+}
+
+} // namespace
