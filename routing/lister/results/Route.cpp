@@ -1,6 +1,7 @@
 #include "routing/lister/results/Route.h"
 
 #include "common/component/ObjectLifetime.h"
+#include "common/variant/VariantArray.h"
 #include "platform/com/ErrorInfo.h"
 #include "routing/base/RtgException.h"
 
@@ -19,6 +20,20 @@ constexpr int32_t kFirstFinestClass = 10;
 constexpr int32_t kLastFinestClass = 13;
 constexpr int32_t kLastStationClass = 2;
 constexpr const char16_t* kSource = u"ROUTE";
+constexpr int32_t kTenthsPerSecond = 10;
+constexpr double kYardsPerMetre = 1.0936;
+
+int32_t MetresToYards(int32_t metres) noexcept {
+    return static_cast<int32_t>(metres * kYardsPerMetre);
+}
+
+VARIANT LongVariant(int32_t value) noexcept {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
 
 // The x and y extents of a rectangle in either orientation of its y axis.
 struct Extent {
@@ -135,8 +150,60 @@ HRESULT CRoute::GetRouteLineData(RECT /*updateRect*/, LONG* /*alternatives*/, LO
     return E_NOTIMPL;
 }
 
-HRESULT CRoute::GetDurationAndDistance(VARIANT* /*result*/) {
-    return E_NOTIMPL;
+HRESULT CRoute::GetDurationAndDistance(VARIANT* result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    bool metric = true;
+    {
+        CSyncLock options(m_Lock);
+        options.Lock(INFINITE);
+        metric = m_General.UseMetricSystem;
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    VariantArray array(*result, 2, 1, kRouteAlternatives, 1);
+    if (!array.HasData()) {
+        return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
+                               u"IRoute.GetDurationAndDistance: No memory for result");
+    }
+    for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+        const AlternativeRouteData& data = m_Alternatives[static_cast<size_t>(i)];
+        const int32_t seconds = data.Calculated ? data.TotalDuration / kTenthsPerSecond : -1;
+        const int32_t distance = !data.Calculated ? -1
+                                 : metric         ? data.TotalDistance
+                                                  : MetresToYards(data.TotalDistance);
+        array.SetAt(LongVariant(seconds), 1, i + 1);
+        array.SetAt(LongVariant(distance), 2, i + 1);
+    }
+    return S_OK;
+}
+
+HRESULT CRoute::GetDynamicDurations(VARIANT* result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    const size_t count = m_Alternatives[0].DynamicDurations.size();
+    VariantArray array(*result, static_cast<int32_t>(count), 0, kRouteAlternatives, 0);
+    if (!array.HasData()) {
+        return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
+                               u"IRoute.GetDynamicDurations: No memory for result");
+    }
+    for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+        const AlternativeRouteData& data = m_Alternatives[static_cast<size_t>(i)];
+        for (size_t j = 0; j < count; ++j) {
+            // An alternative with fewer durations than the basis route answers -1 there
+            // rather than reading past its list.
+            const bool known = data.Calculated && j < data.DynamicDurations.size();
+            const int32_t seconds = known ? data.DynamicDurations[j] / kTenthsPerSecond : -1;
+            array.SetAt(LongVariant(seconds), static_cast<int32_t>(j), i);
+        }
+    }
+    return S_OK;
 }
 
 HRESULT CRoute::GetPointsOfStations(POINT* points, LONG* count, LONG size) {

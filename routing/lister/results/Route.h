@@ -37,8 +37,8 @@ struct AlternativeRouteData {
     int32_t PointCount = 0;
     GeoRect RouteRect;
     GeoRect CorridorRect;
-    int32_t TotalDistance = 0;              // metres
-    int32_t TotalDuration = 0;              // tenths of a second
+    int32_t TotalDistance = 0;             // metres
+    int32_t TotalDuration = 0;             // tenths of a second
     std::vector<int32_t> DynamicDurations; // tenths of a second
 
     // Back to an uncalculated alternative with empty rectangles.
@@ -88,7 +88,8 @@ public:
     HRESULT IsRouteIdentical(IUnknown* piRoute) override {
         return CRouteObjectBase::IsRouteIdentical(piRoute);
     }
-    // The result values are not built yet: E_NOTIMPL.
+    // Rows 1..2 (seconds, then metres or yards without the metric system) by columns 1..5
+    // (alternatives 0..4); -1 in both rows of an uncalculated alternative.
     HRESULT GetDurationAndDistance(VARIANT* result) override;
     HRESULT put_RouteIsSimple(LONG flag) override {
         return CRouteObjectBase::put_RouteIsSimple(flag);
@@ -99,6 +100,10 @@ public:
     HRESULT RemoveListener(intptr_t listener) override {
         return CRouteObjectBase::RemoveListener(listener);
     }
+
+    // n x 5 from 0 (n the basis route's dynamic durations): seconds of each calculated
+    // alternative, -1 for the others and for an alternative with fewer durations.
+    HRESULT GetDynamicDurations(VARIANT* result);
 
     // --- operations of the route lister -----------------------------------------------------
 
@@ -124,7 +129,8 @@ public:
     static LevelKey EntryKeyOf(const ExtBSTR& entryId);
 
     // Inserts item at key (the running entry key) into the alternative's tree; the tree's
-    // result. An unexpected failure gives E_FAIL and "CCROUTE: Unknown error in insert." with the key.
+    // result. An unexpected failure gives E_FAIL and "CCROUTE: Unknown error in insert." with the
+    // key.
     HRESULT InsertEntry(int32_t alternative, LevelKey& key, std::unique_ptr<RouteListItem>& item,
                         ExtBSTR& error);
     // Deletes the entry at entryId (with its subtree when asked); a failure is reported.

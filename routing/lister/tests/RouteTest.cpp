@@ -4,9 +4,10 @@
 
 #include "routing/lister/results/Route.h"
 
-#include "routing/lister/results/StationObjects.h"
+#include "common/variant/VariantArray.h"
 #include "platform/com/ErrorInfo.h"
 #include "routing/base/RtgException.h"
+#include "routing/lister/results/StationObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +118,8 @@ TEST_F(RouteTest, SurroundingRectOfEachKindOfAlternative) {
     const GeoRect empty;
     const RECT emptyRect{empty.left, empty.top, empty.right, empty.bottom};
     const std::vector<Case> cases{
-        {-1, S_OK, {0, 500, 300, 0}},  // union with the four zeros of alternative 3
-        {0, S_OK, emptyRect},          // uncalculated
+        {-1, S_OK, {0, 500, 300, 0}}, // union with the four zeros of alternative 3
+        {0, S_OK, emptyRect},         // uncalculated
         {1, S_OK, {100, 500, 300, 200}},
         {3, S_FALSE, {0, 0, 0, 0}},
         {4, S_OK, emptyRect},
@@ -225,6 +226,44 @@ TEST_F(RouteTest, RoutesCreatedOnTwoThreadsNeverShareANumber) {
     EXPECT_EQ(std::adjacent_find(first.begin(), first.end()), first.end());
 }
 
+int32_t LongAt(VARIANT& array, int32_t row, int32_t column) {
+    VariantArray read(array);
+    const VARIANT v = read.GetAt(row, column);
+    return v.vt == VT_I4 ? v.lVal : -999;
+}
+
+TEST_F(RouteTest, DurationAndDistanceOfTheCalculatedAlternatives) {
+    route->Alternative(0).TotalDuration = 36005; // tenths of a second
+    route->Alternative(0).TotalDistance = 1000;
+    route->SetCalculated(0, true);
+    route->Alternative(1).TotalDuration = 50; // not calculated: never read
+    OwnedVariant out;
+    ASSERT_EQ(route->GetDurationAndDistance(&out.v), S_OK);
+    EXPECT_EQ(LongAt(out.v, 1, 1), 3600);
+    EXPECT_EQ(LongAt(out.v, 2, 1), 1000);
+    for (int32_t column = 2; column <= 5; ++column) {
+        EXPECT_EQ(LongAt(out.v, 1, column), -1);
+        EXPECT_EQ(LongAt(out.v, 2, column), -1);
+    }
+    route->m_General.UseMetricSystem = false;
+    ASSERT_EQ(route->GetDurationAndDistance(&out.v), S_OK); // clears what it held
+    EXPECT_EQ(LongAt(out.v, 2, 1), 1093);
+}
+
+TEST_F(RouteTest, DynamicDurationsFollowTheBasisRoute) {
+    route->Alternative(0).DynamicDurations = {100, 205};
+    route->SetCalculated(0, true);
+    route->Alternative(2).DynamicDurations = {300};
+    route->SetCalculated(2, true);
+    OwnedVariant out;
+    ASSERT_EQ(route->GetDynamicDurations(&out.v), S_OK);
+    EXPECT_EQ(LongAt(out.v, 0, 0), 10);
+    EXPECT_EQ(LongAt(out.v, 1, 0), 20);
+    EXPECT_EQ(LongAt(out.v, 0, 2), 30);
+    EXPECT_EQ(LongAt(out.v, 1, 2), -1); // shorter list: never read past it
+    EXPECT_EQ(LongAt(out.v, 0, 1), -1);
+}
+
 TEST(RouteEntryKey, EntryIdTextsAndDetailClassesAdvanceTheKey) {
     const LevelKey key = CRoute::EntryKeyOf(ExtBSTR(u"2;3;0;0"));
     EXPECT_EQ(key, (LevelKey{1, 2, -1, -1}));
@@ -257,8 +296,8 @@ TEST_F(RouteTest, InsertedEntriesAreDeletedByTheirEntryIds) {
     ExtBSTR error;
     for (int32_t i = 0; i < 3; ++i) {
         CRoute::AdvanceEntryKey(1, key);
-        auto item = std::make_unique<RouteListItem>(ExtBSTR(u"S"), ExtBSTR(u""), ExtBSTR(u""),
-                                                    i, 0.0, i);
+        auto item =
+            std::make_unique<RouteListItem>(ExtBSTR(u"S"), ExtBSTR(u""), ExtBSTR(u""), i, 0.0, i);
         ASSERT_EQ(route->InsertEntry(0, key, item, error), S_OK);
     }
     EXPECT_EQ(route->Tree(0).Root().size(), 3U);
