@@ -3,6 +3,7 @@
 #include "common/component/ObjectLifetime.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
 
 #include <algorithm>
@@ -255,6 +256,52 @@ HRESULT CRoute::GetSurroundingRect(INT alternative, RECT* rect) {
     *rect = ToRect(own);
     const bool zero = own.left == 0 && own.top == 0 && own.right == 0 && own.bottom == 0;
     return zero ? S_FALSE : S_OK;
+}
+
+HRESULT CRoute::GetPolygon(int32_t alternative, VARIANT* result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives) {
+        return E_INVALIDARG;
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    const AlternativeRouteData& data = m_Alternatives[static_cast<size_t>(alternative)];
+    if (data.PointCount <= 0) {
+        return S_FALSE;
+    }
+    std::vector<POINT> points;
+    for (const RouteListEntry& entry : data.Entries) {
+        if (entry.m_Polygon.empty()) {
+            points.push_back(POINT{entry.m_X, entry.m_Y});
+        } else {
+            points.insert(points.end(), entry.m_Polygon.begin(), entry.m_Polygon.end() - 1);
+        }
+        if (points.size() > static_cast<size_t>(data.PointCount)) {
+            return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                                   u"CRoute::GetPolygon: Inconsistency in AmountPoints");
+        }
+    }
+    // The array holds exactly the rows filled, which may be fewer than the count.
+    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(points.size()), 1}, {2, 1}};
+    SAFEARRAY* array = SafeArrayCreate(VT_I4, 2, bounds);
+    if (array == nullptr) {
+        return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
+                               u"IRoute.GetPolygon: Not enough memory");
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+        LONG indices[2] = {static_cast<LONG>(i + 1), 1};
+        LONG x = points[i].x;
+        LONG y = points[i].y;
+        SafeArrayPutElement(array, indices, &x);
+        indices[1] = 2;
+        SafeArrayPutElement(array, indices, &y);
+    }
+    result->vt = VT_ARRAY | VT_I4;
+    result->parray = array;
+    return S_OK;
 }
 
 HRESULT CRoute::PrepareForRouting(VARIANT& stations, bool keepResults) {

@@ -105,6 +105,12 @@ public:
     // alternative, -1 for the others and for an alternative with fewer durations.
     HRESULT GetDynamicDurations(VARIANT* result);
 
+    // The alternative's polygon as an int32 array [n x 2] from 1 (x, y): each entry's points
+    // but its last, or its position when it has none. S_FALSE and an empty result for a
+    // polygon point count of 0; E_FAIL "Inconsistency in AmountPoints" when the entries hold
+    // more points than the count. E_INVALIDARG for an alternative outside 0..4.
+    HRESULT GetPolygon(int32_t alternative, VARIANT* result);
+
     // --- operations of the route lister -----------------------------------------------------
 
     // With more than one station: without keepResults the results are cleared and the

@@ -6,6 +6,7 @@
 
 #include "common/variant/VariantArray.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/results/StationObjects.h"
 
@@ -262,6 +263,48 @@ TEST_F(RouteTest, DynamicDurationsFollowTheBasisRoute) {
     EXPECT_EQ(LongAt(out.v, 0, 2), 30);
     EXPECT_EQ(LongAt(out.v, 1, 2), -1); // shorter list: never read past it
     EXPECT_EQ(LongAt(out.v, 0, 1), -1);
+}
+
+rtg::RouteListEntry EntryWith(int32_t x, int32_t y, std::vector<POINT> polygon) {
+    rtg::RouteListEntry entry;
+    entry.m_X = x;
+    entry.m_Y = y;
+    entry.m_Polygon = std::move(polygon);
+    return entry;
+}
+
+TEST_F(RouteTest, PolygonDropsEachEntrysLastPointAndChecksTheCount) {
+    rtg::AlternativeRouteData& data = route->Alternative(1);
+    data.Entries.push_back(EntryWith(0, 0, {{1, 2}, {3, 4}, {5, 6}}));
+    data.Entries.push_back(EntryWith(7, 8, {}));
+    data.PointCount = 4; // one more than the entries give: the array is cut to three rows
+    OwnedVariant out;
+    ASSERT_EQ(route->GetPolygon(1, &out.v), S_OK);
+    ASSERT_EQ(out.v.vt, VT_ARRAY | VT_I4);
+    LONG upper = 0;
+    SafeArrayGetUBound(out.v.parray, 1, &upper);
+    EXPECT_EQ(upper, 3);
+    const std::vector<POINT> expected{{1, 2}, {3, 4}, {7, 8}};
+    for (LONG row = 1; row <= 3; ++row) {
+        LONG x = 0;
+        LONG y = 0;
+        LONG ix[2] = {row, 1};
+        SafeArrayGetElement(out.v.parray, ix, &x);
+        ix[1] = 2;
+        SafeArrayGetElement(out.v.parray, ix, &y);
+        EXPECT_EQ(x, expected[static_cast<size_t>(row - 1)].x);
+        EXPECT_EQ(y, expected[static_cast<size_t>(row - 1)].y);
+    }
+
+    data.PointCount = 2;
+    EXPECT_EQ(route->GetPolygon(1, &out.v), E_FAIL);
+    EXPECT_EQ(ThreadErrorText(), u"CRoute::GetPolygon: Inconsistency in AmountPoints");
+    EXPECT_EQ(out.v.vt, VT_EMPTY);
+    data.PointCount = 0;
+    EXPECT_EQ(route->GetPolygon(1, &out.v), S_FALSE);
+    for (const int32_t bad : {-1, 5}) {
+        EXPECT_EQ(route->GetPolygon(bad, &out.v), E_INVALIDARG);
+    }
 }
 
 TEST(RouteEntryKey, EntryIdTextsAndDetailClassesAdvanceTheKey) {
