@@ -5,6 +5,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
+#include "routing/lister/results/EmissionValuesObject.h"
 
 #include <algorithm>
 #include <string>
@@ -80,6 +81,21 @@ private:
 };
 
 } // namespace
+
+void AlternativeRouteData::Reset() {
+    Calculated = false;
+    Entries.clear();
+    PointCount = 0;
+    RouteRect.SetEmpty();
+    CorridorRect.SetEmpty();
+    TotalDistance = 0;
+    TotalDuration = 0;
+    DynamicDurations.clear();
+    for (emissions::EmissionResultSet& set : Emissions) {
+        set.Reset();
+    }
+    EmissionError = ExtBSTR();
+}
 
 ComPtr<CRoute> CRoute::Create(const ExtBSTR& name) {
     ComPtr<CRoute> route = MakeComObject<CRoute>();
@@ -302,6 +318,120 @@ HRESULT CRoute::GetPolygon(int32_t alternative, VARIANT* result) {
     result->vt = VT_ARRAY | VT_I4;
     result->parray = array;
     return S_OK;
+}
+
+HRESULT CRoute::EmissionValuesArray(VARIANT* result, const emissions::EmissionValues& record) {
+    const int32_t type = record.Type();
+    if (type < emissions::kResultHbefa21 || type > emissions::kResultCen2012) {
+        return E_FAIL;
+    }
+    const EmissionValueMap values = FillEmissionValues(record);
+    std::unique_ptr<VariantArray> array = VariantArray::CreateArray(*result, eemAmountFields);
+    if (!array || !array->HasData()) {
+        return E_OUTOFMEMORY;
+    }
+    for (const auto& [key, value] : values) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_R8;
+        v.dblVal = value;
+        array->SetAt(v, key);
+    }
+    return S_OK;
+}
+
+bool CRoute::SectionStations(int32_t section, int32_t& first, int32_t& last) const {
+    // Stations with a via radius lie inside a section; the others bound the sections.
+    int32_t bound = 0;
+    first = -1;
+    for (size_t i = 0; i < m_Stations.size(); ++i) {
+        if (m_Stations[i].ViaRadius != 0) {
+            continue;
+        }
+        ++bound;
+        if (bound == section) {
+            first = static_cast<int32_t>(i);
+        } else if (bound == section + 1) {
+            last = static_cast<int32_t>(i);
+            return first >= 0;
+        }
+    }
+    return false;
+}
+
+HRESULT CRoute::GetTotalEmissions(VARIANT* result, int32_t alternative, int32_t emissionSet) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives || emissionSet < 0 ||
+        static_cast<size_t>(emissionSet) >= kEmissionSets) {
+        return E_INVALIDARG;
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    emissions::EmissionResultSet& set = m_Alternatives[static_cast<size_t>(alternative)]
+                                            .Emissions[static_cast<size_t>(emissionSet)];
+    if (set.Type() <= 0 || set.GetTotalValues() == nullptr) {
+        return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                               u"IRoute.GetTotalEmissions: No emissions calculated");
+    }
+    const HRESULT hr = EmissionValuesArray(result, *set.GetTotalValues());
+    if (FAILED(hr)) {
+        VariantClear(result);
+        return ReportErrorInfo(hr, IID_IRoute, kSource,
+                               u"IRoute.GetTotalEmissions: No memory for result");
+    }
+    return hr;
+}
+
+HRESULT CRoute::GetSectionEmissions(VARIANT* result, int32_t alternative, int32_t emissionSet,
+                                    int32_t section) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives || emissionSet < 0 ||
+        static_cast<size_t>(emissionSet) >= kEmissionSets) {
+        return E_INVALIDARG;
+    }
+    int32_t first = 0;
+    int32_t last = 0;
+    {
+        CSyncLock options(m_Lock);
+        options.Lock(INFINITE);
+        if (!SectionStations(section, first, last)) {
+            return E_INVALIDARG;
+        }
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    emissions::EmissionResultSet& set = m_Alternatives[static_cast<size_t>(alternative)]
+                                            .Emissions[static_cast<size_t>(emissionSet)];
+    if (set.Type() <= 0) {
+        return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                               u"IRoute.GetSectionEmissions: No emissions calculated");
+    }
+    const emissions::EmissionValues* end = set.GetStationValues(last);
+    const emissions::EmissionValues* start = set.GetStationValues(first);
+    std::unique_ptr<emissions::EmissionValues> difference =
+        emissions::EmissionValues::Create(set.Type());
+    if (end == nullptr || start == nullptr || !difference) {
+        // The set holds fewer station records than the route has stations.
+        return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                               u"IRoute.GetSectionEmissions: No emissions calculated");
+    }
+    difference->CopyFrom(*end);
+    if (section > 1) {
+        difference->Subtract(*start);
+    }
+    const HRESULT hr = EmissionValuesArray(result, *difference);
+    if (FAILED(hr)) {
+        VariantClear(result);
+        return ReportErrorInfo(hr, IID_IRoute, kSource,
+                               u"IRoute.GetSectionEmissions: No memory for result");
+    }
+    return hr;
 }
 
 HRESULT CRoute::PrepareForRouting(VARIANT& stations, bool keepResults) {

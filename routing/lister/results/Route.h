@@ -19,6 +19,7 @@
 #include "common/sync/SyncObject.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
+#include "routing/emissions/EmissionRecords.h"
 #include "routing/lister/results/ResultListTree.h"
 #include "routing/lister/results/Station.h"
 #include "routing/options/RouteObjectHelpers.h"
@@ -30,6 +31,8 @@
 
 namespace rtg {
 
+inline constexpr size_t kEmissionSets = 5;
+
 // The results of one alternative, filled by the result processing.
 struct AlternativeRouteData {
     bool Calculated = false;
@@ -40,9 +43,13 @@ struct AlternativeRouteData {
     int32_t TotalDistance = 0;             // metres
     int32_t TotalDuration = 0;             // tenths of a second
     std::vector<int32_t> DynamicDurations; // tenths of a second
+    // The emission block: HBEFA, CEN 2011, CEN 2011 from HBEFA 3.1, CEN 2012, CEN 2012 from
+    // HBEFA 3.1.
+    std::array<emissions::EmissionResultSet, kEmissionSets> Emissions;
+    ExtBSTR EmissionError;
 
-    // Back to an uncalculated alternative with empty rectangles.
-    void Reset() { *this = AlternativeRouteData{}; }
+    // Back to an uncalculated alternative with empty rectangles and no emissions.
+    void Reset();
 };
 
 // The codes the route object answers besides the platform's.
@@ -110,6 +117,20 @@ public:
     // polygon point count of 0; E_FAIL "Inconsistency in AmountPoints" when the entries hold
     // more points than the count. E_INVALIDARG for an alternative outside 0..4.
     HRESULT GetPolygon(int32_t alternative, VARIANT* result);
+
+    // The emission values array of set emissionSet (0..4, the block's order) of the
+    // alternative: its total (GetTotalEmissions) or its section 1.. (GetSectionEmissions), a
+    // section running between two stations without via radius. E_FAIL "... No emissions
+    // calculated" for an empty set; E_INVALIDARG for an alternative, set or section outside
+    // the route's.
+    HRESULT GetTotalEmissions(VARIANT* result, int32_t alternative, int32_t emissionSet);
+    HRESULT GetSectionEmissions(VARIANT* result, int32_t alternative, int32_t emissionSet,
+                                int32_t section);
+    // The station indices that begin and end section 1..; false beyond the route's sections.
+    bool SectionStations(int32_t section, int32_t& first, int32_t& last) const;
+    // A one-dimensional array of eemAmountFields VARIANTs from 0: the record's values under
+    // their pollutant keys as VT_R8, the other keys empty. E_FAIL for an unknown record type.
+    static HRESULT EmissionValuesArray(VARIANT* result, const emissions::EmissionValues& record);
 
     // --- operations of the route lister -----------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "routing/lister/results/Route.h"
 
 #include "common/variant/VariantArray.h"
+#include "interfaces/routing/EmissionInterfaces.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
@@ -305,6 +306,68 @@ TEST_F(RouteTest, PolygonDropsEachEntrysLastPointAndChecksTheCount) {
     for (const int32_t bad : {-1, 5}) {
         EXPECT_EQ(route->GetPolygon(bad, &out.v), E_INVALIDARG);
     }
+}
+
+double ValueAt(VARIANT& array, int32_t key) {
+    VariantArray read(array);
+    const VARIANT v = read.GetAt(key);
+    return v.vt == VT_R8 ? v.dblVal : -999.0;
+}
+
+TEST_F(RouteTest, SectionsRunBetweenStationsWithoutViaRadius) {
+    tStation via = StationAt(5, 5);
+    via.ViaRadius = 500;
+    route->Stations().clear();
+    route->Stations().push_back(StationAt(0, 0));
+    route->Stations().push_back(via);
+    route->Stations().push_back(StationAt(9, 9));
+    int32_t first = -1;
+    int32_t last = -1;
+    ASSERT_TRUE(route->SectionStations(1, first, last));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 2);
+    EXPECT_FALSE(route->SectionStations(2, first, last));
+    EXPECT_FALSE(route->SectionStations(0, first, last));
+}
+
+TEST_F(RouteTest, EmissionTotalsAndSectionsAsValueArrays) {
+    for (int32_t i = 0; i < 3; ++i) {
+        route->Stations().push_back(StationAt(i, i));
+    }
+    emissions::EmissionResultSet& cen = route->Alternative(0).Emissions[1];
+    ASSERT_TRUE(cen.Prepare(emissions::kResultCen2011, 2, 3));
+    emissions::EmissionValuesCEN total(emissions::kResultCen2011);
+    total[emissions::EmissionValuesCEN::EnergyTTW] = 10;
+    total[emissions::EmissionValuesCEN::EnergyWTW] = 12;
+    ASSERT_TRUE(cen.SetTotalValues(total));
+    emissions::EmissionValuesCEN atOne(emissions::kResultCen2011);
+    atOne[emissions::EmissionValuesCEN::FC] = 3;
+    emissions::EmissionValuesCEN atTwo(emissions::kResultCen2011);
+    atTwo[emissions::EmissionValuesCEN::FC] = 8;
+    ASSERT_TRUE(cen.SetStationValues(1, atOne));
+    ASSERT_TRUE(cen.SetStationValues(2, atTwo));
+
+    OwnedVariant out;
+    ASSERT_EQ(route->GetTotalEmissions(&out.v, 0, 1), S_OK);
+    EXPECT_EQ(ValueAt(out.v, eemEN_WTT), 2.0);
+    EXPECT_EQ(ValueAt(out.v, eemC6h6), -999.0); // a key CEN does not give stays empty
+    ASSERT_EQ(route->GetSectionEmissions(&out.v, 0, 1, 1), S_OK);
+    EXPECT_EQ(ValueAt(out.v, eemFC), 3.0);
+    ASSERT_EQ(route->GetSectionEmissions(&out.v, 0, 1, 2), S_OK);
+    EXPECT_EQ(ValueAt(out.v, eemFC), 5.0);
+
+    struct Refusal {
+        int32_t alternative, set, section;
+        HRESULT result;
+    };
+    for (const Refusal& r : {Refusal{0, 1, 3, E_INVALIDARG}, Refusal{5, 1, 1, E_INVALIDARG},
+                             Refusal{0, 5, 1, E_INVALIDARG}, Refusal{0, 0, 1, E_FAIL}}) {
+        EXPECT_EQ(route->GetSectionEmissions(&out.v, r.alternative, r.set, r.section), r.result)
+            << r.alternative << "/" << r.set << "/" << r.section;
+        EXPECT_EQ(out.v.vt, VT_EMPTY);
+    }
+    EXPECT_EQ(route->GetTotalEmissions(&out.v, 0, 0), E_FAIL);
+    EXPECT_EQ(ThreadErrorText(), u"IRoute.GetTotalEmissions: No emissions calculated");
 }
 
 TEST(RouteEntryKey, EntryIdTextsAndDetailClassesAdvanceTheKey) {
