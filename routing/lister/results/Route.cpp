@@ -320,6 +320,36 @@ HRESULT CRoute::GetPolygon(int32_t alternative, VARIANT* result) {
     return S_OK;
 }
 
+HRESULT CRoute::GetSegmentIds(int32_t alternative, VARIANT* result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives) {
+        return E_INVALIDARG;
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    const std::vector<RouteListEntry>& entries =
+        m_Alternatives[static_cast<size_t>(alternative)].Entries;
+    if (entries.empty()) {
+        return S_FALSE;
+    }
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI8, 1, static_cast<ULONG>(entries.size()));
+    if (array == nullptr) {
+        return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
+                               u"IRoute.GetSegmentIds: Not enough memory");
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        LONG index = static_cast<LONG>(i + 1);
+        auto id = static_cast<ULONGLONG>(entries[i].m_FirstLinkId);
+        SafeArrayPutElement(array, &index, &id);
+    }
+    result->vt = VT_ARRAY | VT_UI8;
+    result->parray = array;
+    return S_OK;
+}
+
 HRESULT CRoute::EmissionValuesArray(VARIANT* result, const emissions::EmissionValues& record) {
     const int32_t type = record.Type();
     if (type < emissions::kResultHbefa21 || type > emissions::kResultCen2012) {

@@ -118,6 +118,10 @@ public:
     // more points than the count. E_INVALIDARG for an alternative outside 0..4.
     HRESULT GetPolygon(int32_t alternative, VARIANT* result);
 
+    // One VT_UI8 per entry of the alternative, from 1: the entry's segment id (its first link
+    // id). S_FALSE and an empty result without entries; E_INVALIDARG outside 0..4.
+    HRESULT GetSegmentIds(int32_t alternative, VARIANT* result);
+
     // The emission values array of set emissionSet (0..4, the block's order) of the
     // alternative: its total (GetTotalEmissions) or its section 1.. (GetSectionEmissions), a
     // section running between two stations without via radius. E_FAIL "... No emissions

@@ -370,6 +370,28 @@ TEST_F(RouteTest, EmissionTotalsAndSectionsAsValueArrays) {
     EXPECT_EQ(ThreadErrorText(), u"IRoute.GetTotalEmissions: No emissions calculated");
 }
 
+TEST_F(RouteTest, SegmentIdsOnePerEntry) {
+    OwnedVariant out;
+    EXPECT_EQ(route->GetSegmentIds(2, &out.v), S_FALSE);
+    EXPECT_EQ(out.v.vt, VT_EMPTY);
+    rtg::RouteListEntry far = EntryWith(0, 0, {});
+    far.m_FirstLinkId = 0x7000000000000001LL; // needs all 64 bits
+    route->Alternative(2).Entries = {EntryWith(0, 0, {}), far};
+    ASSERT_EQ(route->GetSegmentIds(2, &out.v), S_OK);
+    ASSERT_EQ(out.v.vt, VT_ARRAY | VT_UI8);
+    LONG lower = 0;
+    LONG upper = 0;
+    SafeArrayGetLBound(out.v.parray, 1, &lower);
+    SafeArrayGetUBound(out.v.parray, 1, &upper);
+    EXPECT_EQ(lower, 1);
+    EXPECT_EQ(upper, 2);
+    LONG index = 2;
+    ULONGLONG id = 0;
+    SafeArrayGetElement(out.v.parray, &index, &id);
+    EXPECT_EQ(id, 0x7000000000000001ULL);
+    EXPECT_EQ(route->GetSegmentIds(-1, &out.v), E_INVALIDARG);
+}
+
 TEST(RouteEntryKey, EntryIdTextsAndDetailClassesAdvanceTheKey) {
     const LevelKey key = CRoute::EntryKeyOf(ExtBSTR(u"2;3;0;0"));
     EXPECT_EQ(key, (LevelKey{1, 2, -1, -1}));
