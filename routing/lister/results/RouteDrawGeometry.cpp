@@ -31,8 +31,7 @@ bool SegmentsMeet(const POINT& a, const POINT& b, const POINT& c, const POINT& d
     const int o4 = Orientation(c, d, b);
     if (o1 == 0 && o2 == 0) {
         // Both on one line: they meet only where their extents overlap.
-        return WithinBox(a, b, c) || WithinBox(a, b, d) || WithinBox(c, d, a) ||
-               WithinBox(c, d, b);
+        return WithinBox(a, b, c) || WithinBox(a, b, d) || WithinBox(c, d, a) || WithinBox(c, d, b);
     }
     return o1 * o2 <= 0 && o3 * o4 <= 0;
 }
@@ -59,7 +58,8 @@ bool PolylineTouchesRect(const POINT* points, size_t count, const GeoRect& rect)
         box.bottom > rect.top) {
         return false;
     }
-    const std::array<POINT, 4> corners = {POINT{rect.left, rect.bottom}, POINT{rect.right, rect.bottom},
+    const std::array<POINT, 4> corners = {POINT{rect.left, rect.bottom},
+                                          POINT{rect.right, rect.bottom},
                                           POINT{rect.right, rect.top}, POINT{rect.left, rect.top}};
     for (size_t i = 0; i + 1 < count; ++i) {
         for (size_t side = 0; side < corners.size(); ++side) {
