@@ -128,8 +128,8 @@ HRESULT CRoute::QueryInterface(REFIID riid, void** ppv) {
     }
     *ppv = nullptr;
     if (riid == IID_IRoute || riid == IID_IRoute2 || riid == IID_IRoute3 ||
-        riid == IID__IRouteInternal) {
-        *ppv = static_cast<_IRouteInternal*>(this);
+        riid == IID__IRouteInternal || riid == IID_IRoute5) {
+        *ppv = static_cast<IRoute5*>(this);
     } else if (riid == IID__IRouteListeners) {
         *ppv = static_cast<_IRouteListeners*>(this);
     } else {
@@ -147,7 +147,7 @@ size_t CRoute::Slot(int32_t alternative) {
 }
 
 HRESULT CRoute::Report(const RtgException& e) {
-    return e.Report(static_cast<_IRouteInternal*>(this), IID_IRoute, ExtBSTR(kSource));
+    return e.Report(static_cast<IRoute5*>(this), IID_IRoute, ExtBSTR(kSource));
 }
 
 HRESULT CRoute::IsDataInRect(RECT updateRect) {
@@ -160,6 +160,67 @@ HRESULT CRoute::IsDataInRouteOrCorridorRect(RECT updateRect) {
     CSyncLock lock(m_DataLock);
     lock.Lock(INFINITE);
     return Meets(m_RouteRect, updateRect) || Meets(m_CorridorRect, updateRect) ? S_OK : S_FALSE;
+}
+
+HRESULT CRoute::CheckDrawData(RECT updateRect, LONG* flags, LONG* alternatives) {
+    if (flags == nullptr || alternatives == nullptr) {
+        return E_POINTER;
+    }
+    // The stations are read under the options' lock before the data lock is taken, the
+    // order every holder of both keeps.
+    bool stationInside = false;
+    if ((*flags & drawflag::StationsWithoutResults) != 0) {
+        CSyncLock options(m_Lock);
+        options.Lock(INFINITE);
+        for (const tStation& station : m_Stations) {
+            GeoRect point;
+            point.ExtendByPoint(station.XCoord, station.YCoord);
+            stationInside = stationInside || Meets(point, updateRect);
+        }
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    if (m_CalculatedMask == 0 && (*flags & drawflag::StationsWithoutResults) != 0) {
+        *alternatives = 0;
+        if (stationInside) {
+            *flags = drawflag::StationsOnly;
+            return S_OK;
+        }
+        *flags = 0;
+        return S_FALSE;
+    }
+    LONG asked = *flags & ~drawflag::StationsWithoutResults;
+    if (!Meets(m_RouteRect, updateRect)) {
+        asked &= ~drawflag::Route;
+    }
+    if (!Meets(m_CorridorRect, updateRect)) {
+        asked &= ~drawflag::Corridor;
+    }
+    LONG kept = 0;
+    LONG noted = 0;
+    if ((asked & (drawflag::Route | drawflag::Corridor)) != 0) {
+        for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+            if ((*alternatives & (1 << i)) == 0) {
+                continue;
+            }
+            const AlternativeRouteData& data = m_Alternatives[static_cast<size_t>(i)];
+            if ((asked & drawflag::Route) != 0 && Meets(data.RouteRect, updateRect)) {
+                kept |= 1 << i;
+                noted |= drawflag::Route;
+            }
+            if ((asked & drawflag::Corridor) != 0 && Meets(data.CorridorRect, updateRect)) {
+                kept |= 1 << i;
+                noted |= drawflag::Corridor;
+            }
+        }
+    }
+    *alternatives = kept;
+    if (kept == 0) {
+        *flags = 0;
+        return S_FALSE;
+    }
+    *flags = (asked & ~(drawflag::Route | drawflag::Corridor)) | noted;
+    return S_OK;
 }
 
 HRESULT CRoute::GetRouteLineData(RECT /*updateRect*/, LONG* /*alternatives*/, LONG* /*flags*/,

@@ -63,7 +63,32 @@ inline constexpr int32_t kCorridorDetailClass = 100;
 // The alternative index that asks GetSurroundingRect for the stations' box.
 inline constexpr INT kStationsRect = 255;
 
-class CRoute final : public CRouteObjectBase, public _IRouteInternal, public _IRouteListeners {
+inline constexpr IID IID_IRoute5 = MakeGuid("CC638AEE-9A5E-4A17-A090-E4534034440D");
+
+// The drawing flags the routing view passes with its drawing calls.
+namespace drawflag {
+inline constexpr LONG Route = 0x01;
+inline constexpr LONG Corridor = 0x02;
+inline constexpr LONG StationsWithoutResults = 0x200;
+inline constexpr LONG StationsOnly = 512;
+} // namespace drawflag
+
+// The routing view's question before it paints a route (private to the routing module).
+class IRoute5 : public _IRouteInternal {
+public:
+    static constexpr const IID& kIid = IID_IRoute5;
+    using Base = _IRouteInternal;
+
+    // S_OK with flags and alternatives narrowed to what lies in updateRect; S_FALSE with both
+    // 0 when nothing does. A route without results draws its stations (flags 512) when asked
+    // with 0x200 and one of them lies in the rectangle.
+    virtual HRESULT CheckDrawData(RECT updateRect, LONG* flags, LONG* alternatives) = 0;
+
+protected:
+    ~IRoute5() = default;
+};
+
+class CRoute final : public CRouteObjectBase, public IRoute5, public _IRouteListeners {
 public:
     // A constructed and completed route, or null when its options could not be completed.
     static ComPtr<CRoute> Create(const ExtBSTR& name);
@@ -98,6 +123,7 @@ public:
     // Rows 1..2 (seconds, then metres or yards without the metric system) by columns 1..5
     // (alternatives 0..4); -1 in both rows of an uncalculated alternative.
     HRESULT GetDurationAndDistance(VARIANT* result) override;
+    HRESULT CheckDrawData(RECT updateRect, LONG* flags, LONG* alternatives) override;
     HRESULT put_RouteIsSimple(LONG flag) override {
         return CRouteObjectBase::put_RouteIsSimple(flag);
     }

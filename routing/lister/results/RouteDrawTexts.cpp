@@ -60,14 +60,29 @@ void Append(std::u16string& out, const std::string& ascii) {
 void AppendClock(std::u16string& out, const std::u16string& format, const CivilTime& t) {
     for (const char16_t c : format) {
         switch (c) {
-        case u'D': Append(out, std::to_string(t.day)); break;
-        case u'M': Append(out, std::to_string(t.month)); break;
-        case u'Y': Append(out, std::to_string(t.year)); break;
-        case u'y': Append(out, std::to_string(t.year % 100)); break;
-        case u'H': Append(out, std::to_string(t.hour)); break;
-        case u'm': Append(out, TwoDigits(t.minute)); break;
-        case u'@': break;
-        default: out += c; break;
+        case u'D':
+            Append(out, std::to_string(t.day));
+            break;
+        case u'M':
+            Append(out, std::to_string(t.month));
+            break;
+        case u'Y':
+            Append(out, std::to_string(t.year));
+            break;
+        case u'y':
+            Append(out, std::to_string(t.year % 100));
+            break;
+        case u'H':
+            Append(out, std::to_string(t.hour));
+            break;
+        case u'm':
+            Append(out, TwoDigits(t.minute));
+            break;
+        case u'@':
+            break;
+        default:
+            out += c;
+            break;
         }
     }
 }
@@ -76,9 +91,9 @@ void AppendClock(std::u16string& out, const std::u16string& format, const CivilT
 
 ExtBSTR QuickInfoText(const ExtBSTR& pattern, int32_t metres, int32_t seconds, double startDate,
                       bool metric) {
-    const std::u16string text =
-        pattern.Get() != nullptr ? std::u16string(pattern.Get(), SysStringLen(pattern.Get()))
-                                 : std::u16string();
+    const std::u16string text = pattern.Get() != nullptr
+                                    ? std::u16string(pattern.Get(), SysStringLen(pattern.Get()))
+                                    : std::u16string();
     std::u16string out;
     size_t i = 0;
     while (i < text.size()) {

@@ -172,9 +172,9 @@ TEST_F(RouteTest, PointsOfStationsNeedRoomForAll) {
 TEST_F(RouteTest, IdentityComparesNamesAndRefusesOtherObjects) {
     ComPtr<CRoute> same = CRoute::Create(ExtBSTR(u"Tour A"));
     ComPtr<CRoute> other = CRoute::Create(ExtBSTR(u"Tour B"));
-    IUnknown* sameUnknown = static_cast<rtg::_IRouteInternal*>(same.Get());
+    IUnknown* sameUnknown = static_cast<rtg::IRoute5*>(same.Get());
     EXPECT_EQ(route->IsRouteIdentical(sameUnknown), S_OK);
-    EXPECT_EQ(route->IsRouteIdentical(static_cast<rtg::_IRouteInternal*>(other.Get())), S_FALSE);
+    EXPECT_EQ(route->IsRouteIdentical(static_cast<rtg::IRoute5*>(other.Get())), S_FALSE);
     ComPtr<CStations> stations = MakeComObject<CStations>();
     EXPECT_EQ(route->IsRouteIdentical(static_cast<IStations*>(stations.Get())), E_FAIL);
     EXPECT_EQ(route->IsRouteIdentical(nullptr), E_FAIL);
@@ -390,6 +390,41 @@ TEST_F(RouteTest, SegmentIdsOnePerEntry) {
     SafeArrayGetElement(out.v.parray, &index, &id);
     EXPECT_EQ(id, 0x7000000000000001ULL);
     EXPECT_EQ(route->GetSegmentIds(-1, &out.v), E_INVALIDARG);
+}
+
+TEST_F(RouteTest, CheckDrawDataNarrowsFlagsAndAlternatives) {
+    route->Stations().push_back(StationAt(5, 5));
+    const RECT around{0, 10, 10, 0};
+    const RECT away{100, 200, 200, 100};
+    LONG flags = 0x211;
+    LONG mask = 0x1F;
+    EXPECT_EQ(route->CheckDrawData(around, &flags, &mask), S_OK);
+    EXPECT_EQ(flags, rtg::drawflag::StationsOnly);
+    EXPECT_EQ(mask, 0);
+    flags = 0x211;
+    mask = 0x1F;
+    EXPECT_EQ(route->CheckDrawData(away, &flags, &mask), S_FALSE);
+    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(mask, 0);
+
+    route->Alternative(0).RouteRect = Box(0, 10, 10, 0);
+    route->Alternative(0).CorridorRect = Box(0, 50, 50, 0);
+    route->SetCalculated(0, true);
+    route->UpdateRects();
+    flags = 0x213;
+    mask = 0x1F;
+    EXPECT_EQ(route->CheckDrawData(RECT{2, 8, 8, 2}, &flags, &mask), S_OK);
+    EXPECT_EQ(mask, 1);
+    EXPECT_EQ(flags, 0x13); // 0x200 cleared, the rest kept
+    flags = 0x03;
+    mask = 0x1F;
+    EXPECT_EQ(route->CheckDrawData(RECT{30, 40, 40, 30}, &flags, &mask), S_OK);
+    EXPECT_EQ(flags, 0x02); // only the corridor lies there
+    flags = 0x01;
+    mask = 0x1E; // the basis route not asked for
+    EXPECT_EQ(route->CheckDrawData(around, &flags, &mask), S_FALSE);
+    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(mask, 0);
 }
 
 TEST(RouteEntryKey, EntryIdTextsAndDetailClassesAdvanceTheKey) {
