@@ -1,18 +1,19 @@
 #pragma once
 // CRoute: the route object. It is the route's options (CRouteObjectBase over CRouteOptions),
 // its stations and the results of up to five alternatives (0 the basis route, 1 to 4 the
-// alternatives): each with its entries, rectangles, totals, route-list tree and corridor
-// objects. The route lister creates it (never a class factory) and hands it to the host as
-// IRoute; the routing view registers change receivers through _IRouteListeners.
+// alternatives): each with its entries, rectangles, totals, dynamic durations, emission block
+// and route-list tree. The route lister creates it (never a class factory) and hands it to the host
+// as IRoute; the routing view registers change receivers through _IRouteListeners.
 //
 // Locks: the data lock (a message-pumping CSyncMutex) guards the results; the busy flag is set
 // before it is taken and cleared after a clearing, and GetPointsOfStations answers S_FALSE
-// while it is set. The stations belong to the options' lock. Lock order: the options' RouteLock
-// before the data lock. Change receivers are called on the changing thread, without a lock.
+// while it is set. The stations belong to the options' lock. Lock order: the options' lock
+// (and RouteLock) before the data lock; no method holds the data lock while it takes the
+// options' lock. Change receivers are called on the changing thread, without a lock.
 //
-// Interface methods report failures as error info of IRoute with the source "ROUTE" and
-// return the code; the operations the route lister calls throw RtgException with their name
-// added to its location.
+// Failures are reported as error info of IRoute (source "ROUTE") with the code returned, as
+// each method states; the clearing operations and SetRouteStations throw RtgException with
+// their name added to its location, for the route lister to report.
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/coord/GeoRect.h"
