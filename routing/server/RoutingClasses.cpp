@@ -1,6 +1,7 @@
 #include "routing/server/RoutingClasses.h"
 
 #include "common/module/ModuleGlobals.h"
+#include "routing/lister/results/StationObjects.h"
 
 namespace rtg {
 
@@ -25,10 +26,11 @@ void SetPlatformContext() {
 
 } // namespace
 
-// The classes with class factories are entered by the work that builds them: the route
-// lister, the stations and the routing view with its presenter and property pages.
+// The classes with class factories: the stations collection and the station, which hosts
+// create to fill a route's stations before any calculation. The route lister and the routing
+// view with its presenter and property pages join the table as they are built.
 std::span<const ClassEntry> RoutingClasses() noexcept {
-    return {};
+    return StationClassEntries();
 }
 
 HRESULT RegisterRoutingServer(const void* anchor) noexcept {

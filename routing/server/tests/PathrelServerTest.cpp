@@ -3,6 +3,7 @@
 
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "interfaces/routing/StationObjectInterfaces.h"
 #include "platform/base/Environment.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -73,17 +76,62 @@ TEST_F(PathrelServerTest, LoadRunsTheModuleStartUp) {
     EXPECT_EQ(context.m_multiThreaded, 1);
 }
 
-TEST_F(PathrelServerTest, RegistersAndUnregistersNoRouteOptionsClass) {
+TEST_F(PathrelServerTest, RegistersTheStationClassesAndNeverTheRouteOptions) {
     ASSERT_EQ(m_register(), S_OK);
-    // The table holds no class yet, and never the route options.
-    EXPECT_TRUE(com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID").empty());
     ASSERT_EQ(m_register(), S_OK); // a second registration leaves the same keys
-    EXPECT_TRUE(com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID").empty());
+    std::vector<std::u16string> classes = com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID");
+    std::sort(classes.begin(), classes.end());
+    std::vector<std::u16string> expected{com::GuidText(CLSID_Stations),
+                                         com::GuidText(CLSID_station)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(classes, expected);
+
+    struct Registered {
+        const CLSID* clsid;
+        const char16_t* progId;
+        const char16_t* versionedProgId;
+    };
+    for (const Registered& entry :
+         {Registered{&CLSID_Stations, kStationsProgId, kStationsVersionedProgId},
+          Registered{&CLSID_station, kStationProgId, kStationVersionedProgId}}) {
+        const std::u16string key = u"CLSID\\" + com::GuidText(*entry.clsid);
+        std::u16string text;
+        ASSERT_TRUE(com::ReadRegistryString(HKEY_CLASSES_ROOT, key + u"\\ProgID", nullptr, text));
+        EXPECT_EQ(text, entry.versionedProgId);
+        ASSERT_TRUE(com::ReadRegistryString(HKEY_CLASSES_ROOT, key + u"\\InprocServer32",
+                                            u"ThreadingModel", text));
+        EXPECT_EQ(text, u"Apartment");
+        CLSID found{};
+        EXPECT_EQ(CLSIDFromProgID(entry.progId, &found), S_OK);
+        EXPECT_TRUE(IsEqualGUID(found, *entry.clsid));
+    }
+
     ASSERT_EQ(m_unregister(), S_OK);
+    EXPECT_TRUE(com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID").empty());
     ComPtr<IUnknown> object;
     EXPECT_EQ(CoCreateInstance(CLSID_RouteOptions, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                object.PutVoid()),
               REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(PathrelServerTest, ClassObjectsCreateStationsAndStations) {
+    {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(m_getClassObject(CLSID_Stations, IID_IClassFactory, factory.PutVoid()), S_OK);
+        ComPtr<IStations> stations;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IStations, stations.PutVoid()), S_OK);
+        LONG count = -1;
+        EXPECT_EQ(stations->get_Count(&count), S_OK);
+        EXPECT_EQ(count, 0);
+        ComPtr<IClassFactory> stationFactory;
+        ASSERT_EQ(m_getClassObject(CLSID_station, IID_IClassFactory, stationFactory.PutVoid()),
+                  S_OK);
+        ComPtr<IStation> station;
+        ASSERT_EQ(stationFactory->CreateInstance(nullptr, IID_IStation, station.PutVoid()), S_OK);
+        // A live object keeps the module loaded.
+        EXPECT_EQ(m_canUnload(), S_FALSE);
+    }
+    EXPECT_EQ(m_canUnload(), S_OK);
 }
 
 TEST_F(PathrelServerTest, HasNoClassObjectForRouteOptionsOrUnknownIds) {

@@ -1,0 +1,699 @@
+#include "routing/lister/results/Route.h"
+
+#include "common/component/ObjectLifetime.h"
+#include "common/variant/VariantArray.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/SafeArray.h"
+#include "routing/base/RtgException.h"
+#include "routing/lister/results/EmissionValuesObject.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace rtg {
+
+namespace {
+
+constexpr int32_t kAllAlternatives = 31;
+constexpr int32_t kFirstDetailedClass = 3;
+constexpr int32_t kLastDetailedClass = 9;
+constexpr int32_t kFirstFinestClass = 10;
+constexpr int32_t kLastFinestClass = 13;
+constexpr int32_t kLastStationClass = 2;
+constexpr const char16_t* kSource = u"ROUTE";
+constexpr int32_t kTenthsPerSecond = 10;
+constexpr double kYardsPerMetre = 1.0936;
+
+int32_t MetresToYards(int32_t metres) noexcept {
+    return static_cast<int32_t>(metres * kYardsPerMetre);
+}
+
+VARIANT LongVariant(int32_t value) noexcept {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+// The x and y extents of a rectangle in either orientation of its y axis.
+struct Extent {
+    int64_t minX, maxX, minY, maxY;
+};
+
+Extent ExtentOf(int32_t left, int32_t top, int32_t right, int32_t bottom) noexcept {
+    return {std::min<int64_t>(left, right), std::max<int64_t>(left, right),
+            std::min<int64_t>(top, bottom), std::max<int64_t>(top, bottom)};
+}
+
+bool Meets(const GeoRect& geo, const RECT& rect) noexcept {
+    if (geo.IsEmpty()) {
+        return false;
+    }
+    const Extent a = ExtentOf(geo.left, geo.top, geo.right, geo.bottom);
+    const Extent b = ExtentOf(rect.left, rect.top, rect.right, rect.bottom);
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+void Unite(GeoRect& into, const GeoRect& add) noexcept {
+    if (add.IsEmpty()) {
+        return;
+    }
+    into.ExtendByPoint(add.left, add.bottom);
+    into.ExtendByPoint(add.right, add.top);
+}
+
+RECT ToRect(const GeoRect& geo) noexcept {
+    return RECT{geo.left, geo.top, geo.right, geo.bottom};
+}
+
+// Sets the busy flag for the life of the scope.
+class BusyScope {
+public:
+    explicit BusyScope(std::atomic<bool>& busy) noexcept : m_busy(busy) { m_busy = true; }
+    ~BusyScope() { m_busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    std::atomic<bool>& m_busy;
+};
+
+} // namespace
+
+void AlternativeRouteData::Reset() {
+    Calculated = false;
+    Entries.clear();
+    PointCount = 0;
+    RouteRect.SetEmpty();
+    CorridorRect.SetEmpty();
+    TotalDistance = 0;
+    TotalDuration = 0;
+    DynamicDurations.clear();
+    for (emissions::EmissionResultSet& set : Emissions) {
+        set.Reset();
+    }
+    EmissionError = ExtBSTR();
+}
+
+ComPtr<CRoute> CRoute::Create(const ExtBSTR& name) {
+    ComPtr<CRoute> route = MakeComObject<CRoute>();
+    if (route->FinalConstruct() != S_OK) {
+        return {};
+    }
+    route->SetIdentifingString(name);
+    return route;
+}
+
+CRoute::CRoute() {
+    CountObjectLifetime("CRoute", true);
+}
+
+CRoute::~CRoute() {
+    try {
+        ClearSegmentVectors();
+        for (CResultListTree& tree : m_Trees) {
+            tree.Clear();
+        }
+    } catch (...) {
+        // Destruction goes on whatever the clearing meets.
+    }
+    CountObjectLifetime("CRoute", false);
+}
+
+HRESULT CRoute::QueryInterface(REFIID riid, void** ppv) {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (riid == IID_IRoute || riid == IID_IRoute2 || riid == IID_IRoute3 ||
+        riid == IID__IRouteInternal || riid == IID_IRoute5) {
+        *ppv = static_cast<IRoute5*>(this);
+    } else if (riid == IID__IRouteListeners) {
+        *ppv = static_cast<_IRouteListeners*>(this);
+    } else {
+        return CRouteObjectBase::QueryInterface(riid, ppv);
+    }
+    AddRef();
+    return S_OK;
+}
+
+size_t CRoute::Slot(int32_t alternative) {
+    if (alternative < 0 || alternative >= kRouteAlternatives) {
+        throw ArgumentError(ExtBSTR(u"Invalid alternative route index"));
+    }
+    return static_cast<size_t>(alternative);
+}
+
+HRESULT CRoute::Report(const RtgException& e) {
+    return e.Report(static_cast<IRoute5*>(this), IID_IRoute, ExtBSTR(kSource));
+}
+
+HRESULT CRoute::IsDataInRect(RECT updateRect) {
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    return Meets(m_RouteRect, updateRect) ? S_OK : S_FALSE;
+}
+
+HRESULT CRoute::IsDataInRouteOrCorridorRect(RECT updateRect) {
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    return Meets(m_RouteRect, updateRect) || Meets(m_CorridorRect, updateRect) ? S_OK : S_FALSE;
+}
+
+HRESULT CRoute::CheckDrawData(RECT updateRect, LONG* flags, LONG* alternatives) {
+    if (flags == nullptr || alternatives == nullptr) {
+        return E_POINTER;
+    }
+    // The stations are read under the options' lock before the data lock is taken, the
+    // order every holder of both keeps.
+    bool stationInside = false;
+    if ((*flags & drawflag::StationsWithoutResults) != 0) {
+        CSyncLock options(m_Lock);
+        options.Lock(INFINITE);
+        for (const tStation& station : m_Stations) {
+            GeoRect point;
+            point.ExtendByPoint(station.XCoord, station.YCoord);
+            stationInside = stationInside || Meets(point, updateRect);
+        }
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    if (m_CalculatedMask == 0 && (*flags & drawflag::StationsWithoutResults) != 0) {
+        *alternatives = 0;
+        if (stationInside) {
+            *flags = drawflag::StationsOnly;
+            return S_OK;
+        }
+        *flags = 0;
+        return S_FALSE;
+    }
+    LONG asked = *flags & ~drawflag::StationsWithoutResults;
+    if (!Meets(m_RouteRect, updateRect)) {
+        asked &= ~drawflag::Route;
+    }
+    if (!Meets(m_CorridorRect, updateRect)) {
+        asked &= ~drawflag::Corridor;
+    }
+    LONG kept = 0;
+    LONG noted = 0;
+    if ((asked & (drawflag::Route | drawflag::Corridor)) != 0) {
+        for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+            if ((*alternatives & (1 << i)) == 0) {
+                continue;
+            }
+            const AlternativeRouteData& data = m_Alternatives[static_cast<size_t>(i)];
+            if ((asked & drawflag::Route) != 0 && Meets(data.RouteRect, updateRect)) {
+                kept |= 1 << i;
+                noted |= drawflag::Route;
+            }
+            if ((asked & drawflag::Corridor) != 0 && Meets(data.CorridorRect, updateRect)) {
+                kept |= 1 << i;
+                noted |= drawflag::Corridor;
+            }
+        }
+    }
+    *alternatives = kept;
+    if (kept == 0) {
+        *flags = 0;
+        return S_FALSE;
+    }
+    *flags = (asked & ~(drawflag::Route | drawflag::Corridor)) | noted;
+    return S_OK;
+}
+
+HRESULT CRoute::GetRouteLineData(RECT /*updateRect*/, LONG* /*alternatives*/, LONG* /*flags*/,
+                                 VARIANT* /*data*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CRoute::GetDurationAndDistance(VARIANT* result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    bool metric = true;
+    {
+        CSyncLock options(m_Lock);
+        options.Lock(INFINITE);
+        metric = m_General.UseMetricSystem;
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    VariantArray array(*result, 2, 1, kRouteAlternatives, 1);
+    if (!array.HasData()) {
+        return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
+                               u"IRoute.GetDurationAndDistance: No memory for result");
+    }
+    for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+        const AlternativeRouteData& data = m_Alternatives[static_cast<size_t>(i)];
+        const int32_t seconds = data.Calculated ? data.TotalDuration / kTenthsPerSecond : -1;
+        const int32_t distance = !data.Calculated ? -1
+                                 : metric         ? data.TotalDistance
+                                                  : MetresToYards(data.TotalDistance);
+        array.SetAt(LongVariant(seconds), 1, i + 1);
+        array.SetAt(LongVariant(distance), 2, i + 1);
+    }
+    return S_OK;
+}
+
+HRESULT CRoute::GetDynamicDurations(VARIANT* result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    const size_t count = m_Alternatives[0].DynamicDurations.size();
+    VariantArray array(*result, static_cast<int32_t>(count), 0, kRouteAlternatives, 0);
+    if (!array.HasData()) {
+        return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
+                               u"IRoute.GetDynamicDurations: No memory for result");
+    }
+    for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+        const AlternativeRouteData& data = m_Alternatives[static_cast<size_t>(i)];
+        for (size_t j = 0; j < count; ++j) {
+            // An alternative with fewer durations than the basis route answers -1 there
+            // rather than reading past its list.
+            const bool known = data.Calculated && j < data.DynamicDurations.size();
+            const int32_t seconds = known ? data.DynamicDurations[j] / kTenthsPerSecond : -1;
+            array.SetAt(LongVariant(seconds), static_cast<int32_t>(j), i);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CRoute::GetPointsOfStations(POINT* points, LONG* count, LONG size) {
+    if (count == nullptr) {
+        return E_POINTER;
+    }
+    if (m_Busy) {
+        return S_FALSE;
+    }
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    *count = static_cast<LONG>(m_Stations.size());
+    if (size < *count) {
+        return S_FALSE;
+    }
+    if (points == nullptr && *count > 0) {
+        return E_POINTER;
+    }
+    for (size_t i = 0; i < m_Stations.size(); ++i) {
+        points[i] = POINT{m_Stations[i].XCoord, m_Stations[i].YCoord};
+    }
+    return S_OK;
+}
+
+HRESULT CRoute::GetSurroundingRect(INT alternative, RECT* rect) {
+    if (rect == nullptr) {
+        return E_POINTER;
+    }
+    if (alternative == kStationsRect) {
+        CSyncLock lock(m_Lock);
+        lock.Lock(INFINITE);
+        GeoRect box;
+        for (const tStation& station : m_Stations) {
+            box.ExtendByPoint(station.XCoord, station.YCoord);
+        }
+        *rect = ToRect(box);
+        return S_OK;
+    }
+    if (alternative < -1 || alternative >= kRouteAlternatives) {
+        return E_INVALIDARG;
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    if (alternative == -1) {
+        *rect = ToRect(m_RouteRect);
+        return S_OK;
+    }
+    const GeoRect& own = m_Alternatives[static_cast<size_t>(alternative)].RouteRect;
+    *rect = ToRect(own);
+    const bool zero = own.left == 0 && own.top == 0 && own.right == 0 && own.bottom == 0;
+    return zero ? S_FALSE : S_OK;
+}
+
+HRESULT CRoute::GetPolygon(int32_t alternative, VARIANT* result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives) {
+        return E_INVALIDARG;
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    const AlternativeRouteData& data = m_Alternatives[static_cast<size_t>(alternative)];
+    if (data.PointCount <= 0) {
+        return S_FALSE;
+    }
+    std::vector<POINT> points;
+    for (const RouteListEntry& entry : data.Entries) {
+        if (entry.m_Polygon.empty()) {
+            points.push_back(POINT{entry.m_X, entry.m_Y});
+        } else {
+            points.insert(points.end(), entry.m_Polygon.begin(), entry.m_Polygon.end() - 1);
+        }
+        if (points.size() > static_cast<size_t>(data.PointCount)) {
+            return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                                   u"CRoute::GetPolygon: Inconsistency in AmountPoints");
+        }
+    }
+    // The array holds exactly the rows filled, which may be fewer than the count.
+    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(points.size()), 1}, {2, 1}};
+    SAFEARRAY* array = SafeArrayCreate(VT_I4, 2, bounds);
+    if (array == nullptr) {
+        return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
+                               u"IRoute.GetPolygon: Not enough memory");
+    }
+    for (size_t i = 0; i < points.size(); ++i) {
+        LONG indices[2] = {static_cast<LONG>(i + 1), 1};
+        LONG x = points[i].x;
+        LONG y = points[i].y;
+        SafeArrayPutElement(array, indices, &x);
+        indices[1] = 2;
+        SafeArrayPutElement(array, indices, &y);
+    }
+    result->vt = VT_ARRAY | VT_I4;
+    result->parray = array;
+    return S_OK;
+}
+
+HRESULT CRoute::GetSegmentIds(int32_t alternative, VARIANT* result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives) {
+        return E_INVALIDARG;
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    const std::vector<RouteListEntry>& entries =
+        m_Alternatives[static_cast<size_t>(alternative)].Entries;
+    if (entries.empty()) {
+        return S_FALSE;
+    }
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI8, 1, static_cast<ULONG>(entries.size()));
+    if (array == nullptr) {
+        return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
+                               u"IRoute.GetSegmentIds: Not enough memory");
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        LONG index = static_cast<LONG>(i + 1);
+        auto id = static_cast<ULONGLONG>(entries[i].m_FirstLinkId);
+        SafeArrayPutElement(array, &index, &id);
+    }
+    result->vt = VT_ARRAY | VT_UI8;
+    result->parray = array;
+    return S_OK;
+}
+
+HRESULT CRoute::EmissionValuesArray(VARIANT* result, const emissions::EmissionValues& record) {
+    const int32_t type = record.Type();
+    if (type < emissions::kResultHbefa21 || type > emissions::kResultCen2012) {
+        return E_FAIL;
+    }
+    const EmissionValueMap values = FillEmissionValues(record);
+    std::unique_ptr<VariantArray> array = VariantArray::CreateArray(*result, eemAmountFields);
+    if (!array || !array->HasData()) {
+        return E_OUTOFMEMORY;
+    }
+    for (const auto& [key, value] : values) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_R8;
+        v.dblVal = value;
+        array->SetAt(v, key);
+    }
+    return S_OK;
+}
+
+bool CRoute::SectionStations(int32_t section, int32_t& first, int32_t& last) const {
+    // Stations with a via radius lie inside a section; the others bound the sections.
+    int32_t bound = 0;
+    first = -1;
+    for (size_t i = 0; i < m_Stations.size(); ++i) {
+        if (m_Stations[i].ViaRadius != 0) {
+            continue;
+        }
+        ++bound;
+        if (bound == section) {
+            first = static_cast<int32_t>(i);
+        } else if (bound == section + 1) {
+            last = static_cast<int32_t>(i);
+            return first >= 0;
+        }
+    }
+    return false;
+}
+
+HRESULT CRoute::GetTotalEmissions(VARIANT* result, int32_t alternative, int32_t emissionSet) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives || emissionSet < 0 ||
+        static_cast<size_t>(emissionSet) >= kEmissionSets) {
+        return E_INVALIDARG;
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    emissions::EmissionResultSet& set = m_Alternatives[static_cast<size_t>(alternative)]
+                                            .Emissions[static_cast<size_t>(emissionSet)];
+    if (set.Type() <= 0 || set.GetTotalValues() == nullptr) {
+        return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                               u"IRoute.GetTotalEmissions: No emissions calculated");
+    }
+    const HRESULT hr = EmissionValuesArray(result, *set.GetTotalValues());
+    if (FAILED(hr)) {
+        VariantClear(result);
+        return ReportErrorInfo(hr, IID_IRoute, kSource,
+                               u"IRoute.GetTotalEmissions: No memory for result");
+    }
+    return hr;
+}
+
+HRESULT CRoute::GetSectionEmissions(VARIANT* result, int32_t alternative, int32_t emissionSet,
+                                    int32_t section) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives || emissionSet < 0 ||
+        static_cast<size_t>(emissionSet) >= kEmissionSets) {
+        return E_INVALIDARG;
+    }
+    int32_t first = 0;
+    int32_t last = 0;
+    {
+        CSyncLock options(m_Lock);
+        options.Lock(INFINITE);
+        if (!SectionStations(section, first, last)) {
+            return E_INVALIDARG;
+        }
+    }
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    emissions::EmissionResultSet& set = m_Alternatives[static_cast<size_t>(alternative)]
+                                            .Emissions[static_cast<size_t>(emissionSet)];
+    if (set.Type() <= 0) {
+        return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                               u"IRoute.GetSectionEmissions: No emissions calculated");
+    }
+    const emissions::EmissionValues* end = set.GetStationValues(last);
+    const emissions::EmissionValues* start = set.GetStationValues(first);
+    std::unique_ptr<emissions::EmissionValues> difference =
+        emissions::EmissionValues::Create(set.Type());
+    if (end == nullptr || start == nullptr || !difference) {
+        // The set holds fewer station records than the route has stations.
+        return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                               u"IRoute.GetSectionEmissions: No emissions calculated");
+    }
+    difference->CopyFrom(*end);
+    if (section > 1) {
+        difference->Subtract(*start);
+    }
+    const HRESULT hr = EmissionValuesArray(result, *difference);
+    if (FAILED(hr)) {
+        VariantClear(result);
+        return ReportErrorInfo(hr, IID_IRoute, kSource,
+                               u"IRoute.GetSectionEmissions: No memory for result");
+    }
+    return hr;
+}
+
+HRESULT CRoute::PrepareForRouting(VARIANT& stations, bool keepResults) {
+    size_t count = 0;
+    {
+        CSyncLock lock(m_Lock);
+        lock.Lock(INFINITE);
+        count = m_Stations.size();
+    }
+    if (count <= 1) {
+        return ReportErrorInfo(routecode::NoStations, IID_IRoute, kSource,
+                               u"IRoute.PrepareForRouting: No valid waypoints set");
+    }
+    if (!keepResults) {
+        ClearAll();
+        m_StationsChanged = false;
+    } else if (m_StationsChanged) {
+        return routecode::OptionsChanged;
+    }
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    m_Stations.MakeVariant(stations);
+    return S_OK;
+}
+
+void CRoute::SetRouteStations(const VARIANT& list) {
+    RtgRethrowing(u"SetRouteStations", [&] {
+        ClearAll();
+        CStationVector stations;
+        stations = list;
+        CSyncLock lock(m_Lock);
+        lock.Lock(INFINITE);
+        m_Stations = std::move(stations);
+        m_StationsChanged = true;
+    });
+}
+
+void CRoute::ClearSegmentVectors() {
+    const BusyScope busy(m_Busy);
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    m_RouteRect.SetEmpty();
+    m_CorridorRect.SetEmpty();
+    m_CalculatedMask = 0;
+    for (AlternativeRouteData& data : m_Alternatives) {
+        data.Reset();
+    }
+}
+
+void CRoute::ClearAll() {
+    RtgRethrowing(u"ClearAll", [&] {
+        ClearSegmentVectors();
+        {
+            CSyncLock lock(m_DataLock);
+            lock.Lock(INFINITE);
+            for (CResultListTree& tree : m_Trees) {
+                tree.Clear();
+            }
+        }
+        NotifyChangeReceivers(kAllAlternatives);
+    });
+}
+
+void CRoute::ClearAllOfAltRoute(int32_t alternative) {
+    RtgRethrowing(u"ClearAllOfAltRoute", [&] {
+        const size_t slot = Slot(alternative);
+        {
+            const BusyScope busy(m_Busy);
+            CSyncLock lock(m_DataLock);
+            lock.Lock(INFINITE);
+            m_CalculatedMask &= ~(1 << alternative);
+            m_Alternatives[slot].Reset();
+            UpdateRects();
+            m_Trees[slot].Clear();
+        }
+        NotifyChangeReceivers(1 << alternative);
+    });
+}
+
+void CRoute::UpdateRects() {
+    m_RouteRect.SetEmpty();
+    m_CorridorRect.SetEmpty();
+    for (const AlternativeRouteData& data : m_Alternatives) {
+        Unite(m_RouteRect, data.RouteRect);
+        Unite(m_CorridorRect, data.CorridorRect);
+    }
+}
+
+void CRoute::AdvanceEntryKey(int32_t detailClass, LevelKey& key) noexcept {
+    if (detailClass == kCorridorDetailClass) {
+        for (size_t i = 0; i < 3; ++i) {
+            if (key[i] == -1) {
+                key[i] = 0;
+            }
+        }
+        ++key[3];
+    } else if (detailClass <= kLastStationClass) {
+        ++key[0];
+        key[1] = key[2] = key[3] = -1;
+    } else if (detailClass >= kFirstDetailedClass && detailClass <= kLastDetailedClass) {
+        ++key[1];
+        key[2] = key[3] = -1;
+    } else if (detailClass >= kFirstFinestClass && detailClass <= kLastFinestClass) {
+        if (key[1] == -1) {
+            key[1] = 0;
+        }
+        ++key[2];
+        key[3] = -1;
+    }
+}
+
+LevelKey CRoute::EntryKeyOf(const ExtBSTR& entryId) {
+    EntryKey key{};
+    if (!ParseEntryId(entryId, key)) {
+        throw ArgumentError(ExtBSTR(u"Invalid EntryID"));
+    }
+    return key;
+}
+
+HRESULT CRoute::InsertEntry(int32_t alternative, LevelKey& key,
+                            std::unique_ptr<RouteListItem>& item, ExtBSTR& error) {
+    try {
+        return m_Trees[Slot(alternative)].Insert(key, item, error);
+    } catch (...) {
+        error = ExtBSTR(u"CCROUTE: Unknown error in insert.");
+        for (const int32_t value : key) {
+            error = error + ExtBSTR((";" + std::to_string(value)).c_str());
+        }
+        return E_FAIL;
+    }
+}
+
+HRESULT CRoute::DeleteEntry(int32_t alternative, const ExtBSTR& entryId, bool subtree) {
+    try {
+        const LevelKey key = EntryKeyOf(entryId);
+        ExtBSTR error;
+        const HRESULT result = m_Trees[Slot(alternative)].DeleteEntry(key, subtree, error);
+        if (result != S_OK) {
+            return ReportErrorInfo(result, IID_IRoute, kSource, error.Get());
+        }
+        return result;
+    } catch (const RtgException& e) {
+        return Report(e);
+    }
+}
+
+HRESULT CRoute::DeleteEntries(int32_t alternative, const ExtBSTR& first, const ExtBSTR& last) {
+    return RtgRethrowing(u"DeleteEntries", [&] {
+        const LevelKey from = EntryKeyOf(first);
+        const LevelKey to = EntryKeyOf(last);
+        ExtBSTR error;
+        return m_Trees[Slot(alternative)].DeleteEntries(from, to, error);
+    });
+}
+
+AlternativeRouteData& CRoute::Alternative(int32_t alternative) {
+    return m_Alternatives[Slot(alternative)];
+}
+
+CResultListTree& CRoute::Tree(int32_t alternative) {
+    return m_Trees[Slot(alternative)];
+}
+
+void CRoute::SetCalculated(int32_t alternative, bool calculated) {
+    const size_t slot = Slot(alternative);
+    m_Alternatives[slot].Calculated = calculated;
+    if (calculated) {
+        m_CalculatedMask |= 1 << alternative;
+    } else {
+        m_CalculatedMask &= ~(1 << alternative);
+    }
+}
+
+} // namespace rtg

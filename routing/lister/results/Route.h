@@ -1,0 +1,226 @@
+#pragma once
+// CRoute: the route object. It is the route's options (CRouteObjectBase over CRouteOptions),
+// its stations and the results of up to five alternatives (0 the basis route, 1 to 4 the
+// alternatives): each with its entries, rectangles, totals, dynamic durations, emission block
+// and route-list tree. The route lister creates it (never a class factory) and hands it to the host
+// as IRoute; the routing view registers change receivers through _IRouteListeners.
+//
+// Locks: the data lock (a message-pumping CSyncMutex) guards the results; the busy flag is set
+// before it is taken and cleared after a clearing, and GetPointsOfStations answers S_FALSE
+// while it is set. The stations belong to the options' lock. Lock order: the options' lock
+// (and RouteLock) before the data lock; no method holds the data lock while it takes the
+// options' lock. Change receivers are called on the changing thread, without a lock.
+//
+// Failures are reported as error info of IRoute (source "ROUTE") with the code returned, as
+// each method states; the clearing operations and SetRouteStations throw RtgException with
+// their name added to its location, for the route lister to report.
+
+#include "common/bstr/ExtBSTR.h"
+#include "common/coord/GeoRect.h"
+#include "common/sync/SyncObject.h"
+#include "routing/base/RouteListEntry.h"
+#include "routing/base/RtgException.h"
+#include "routing/emissions/EmissionRecords.h"
+#include "routing/lister/results/ResultListTree.h"
+#include "routing/lister/results/Station.h"
+#include "routing/options/RouteObjectHelpers.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace rtg {
+
+inline constexpr size_t kEmissionSets = 5;
+
+// The results of one alternative, filled by the result processing.
+struct AlternativeRouteData {
+    bool Calculated = false;
+    std::vector<RouteListEntry> Entries;
+    int32_t PointCount = 0;
+    GeoRect RouteRect;
+    GeoRect CorridorRect;
+    int32_t TotalDistance = 0;             // metres
+    int32_t TotalDuration = 0;             // tenths of a second
+    std::vector<int32_t> DynamicDurations; // tenths of a second
+    // The emission block: HBEFA, CEN 2011, CEN 2011 from HBEFA 3.1, CEN 2012, CEN 2012 from
+    // HBEFA 3.1.
+    std::array<emissions::EmissionResultSet, kEmissionSets> Emissions;
+    ExtBSTR EmissionError;
+
+    // Back to an uncalculated alternative with empty rectangles and no emissions.
+    void Reset();
+};
+
+// The codes the route object answers besides the platform's.
+namespace routecode {
+inline constexpr HRESULT NoStations = -71;       // fewer than two stations
+inline constexpr HRESULT OptionsChanged = -2004; // stations changed since the last calculation
+} // namespace routecode
+
+// The detail class of corridor objects when the entry key advances.
+inline constexpr int32_t kCorridorDetailClass = 100;
+// The alternative index that asks GetSurroundingRect for the stations' box.
+inline constexpr INT kStationsRect = 255;
+
+inline constexpr IID IID_IRoute5 = MakeGuid("CC638AEE-9A5E-4A17-A090-E4534034440D");
+
+// The drawing flags the routing view passes with its drawing calls.
+namespace drawflag {
+inline constexpr LONG Route = 0x01;
+inline constexpr LONG Corridor = 0x02;
+inline constexpr LONG StationsWithoutResults = 0x200;
+inline constexpr LONG StationsOnly = 512;
+} // namespace drawflag
+
+// The routing view's question before it paints a route (private to the routing module).
+class IRoute5 : public _IRouteInternal {
+public:
+    static constexpr const IID& kIid = IID_IRoute5;
+    using Base = _IRouteInternal;
+
+    // S_OK with flags and alternatives narrowed to what lies in updateRect; S_FALSE with both
+    // 0 when nothing does. A route without results draws its stations (flags 512) when asked
+    // with 0x200 and one of them lies in the rectangle.
+    virtual HRESULT CheckDrawData(RECT updateRect, LONG* flags, LONG* alternatives) = 0;
+
+protected:
+    ~IRoute5() = default;
+};
+
+class CRoute final : public CRouteObjectBase, public IRoute5, public _IRouteListeners {
+public:
+    // A constructed and completed route, or null when its options could not be completed.
+    static ComPtr<CRoute> Create(const ExtBSTR& name);
+
+    CRoute();
+    ~CRoute() override;
+    CRoute(const CRoute&) = delete;
+    CRoute& operator=(const CRoute&) = delete;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override { return CRouteObjectBase::AddRef(); }
+    ULONG Release() override { return CRouteObjectBase::Release(); }
+
+    // IRoute, IRoute2: under the data lock, S_OK when the route rectangle (or the corridor
+    // rectangle) meets updateRect, else S_FALSE.
+    HRESULT IsDataInRect(RECT updateRect) override;
+    HRESULT IsDataInRouteOrCorridorRect(RECT updateRect) override;
+    // The drawing data is not built yet: E_NOTIMPL.
+    HRESULT GetRouteLineData(RECT updateRect, LONG* alternatives, LONG* flags,
+                             VARIANT* data) override;
+    // count = number of stations; S_FALSE and nothing written when busy or size is smaller.
+    HRESULT GetPointsOfStations(POINT* points, LONG* count, LONG size) override;
+    // -1 the route rectangle, 0..4 an alternative's (S_FALSE for four zeros), 255 the stations'
+    // box; E_INVALIDARG otherwise.
+    HRESULT GetSurroundingRect(INT alternative, RECT* rect) override;
+    HRESULT GetIdentifingString(BSTR* pIdStr) override {
+        return CRouteObjectBase::GetIdentifingString(pIdStr);
+    }
+    HRESULT IsRouteIdentical(IUnknown* piRoute) override {
+        return CRouteObjectBase::IsRouteIdentical(piRoute);
+    }
+    // Rows 1..2 (seconds, then metres or yards without the metric system) by columns 1..5
+    // (alternatives 0..4); -1 in both rows of an uncalculated alternative.
+    HRESULT GetDurationAndDistance(VARIANT* result) override;
+    HRESULT CheckDrawData(RECT updateRect, LONG* flags, LONG* alternatives) override;
+    HRESULT put_RouteIsSimple(LONG flag) override {
+        return CRouteObjectBase::put_RouteIsSimple(flag);
+    }
+    HRESULT AddListener(intptr_t listener, LONG* serial) override {
+        return CRouteObjectBase::AddListener(listener, serial);
+    }
+    HRESULT RemoveListener(intptr_t listener) override {
+        return CRouteObjectBase::RemoveListener(listener);
+    }
+
+    // n x 5 from 0 (n the basis route's dynamic durations): seconds of each calculated
+    // alternative, -1 for the others and for an alternative with fewer durations.
+    HRESULT GetDynamicDurations(VARIANT* result);
+
+    // The alternative's polygon as an int32 array [n x 2] from 1 (x, y): each entry's points
+    // but its last, or its position when it has none. S_FALSE and an empty result for a
+    // polygon point count of 0; E_FAIL "Inconsistency in AmountPoints" when the entries hold
+    // more points than the count. E_INVALIDARG for an alternative outside 0..4.
+    HRESULT GetPolygon(int32_t alternative, VARIANT* result);
+
+    // One VT_UI8 per entry of the alternative, from 1: the entry's segment id (its first link
+    // id). S_FALSE and an empty result without entries; E_INVALIDARG outside 0..4.
+    HRESULT GetSegmentIds(int32_t alternative, VARIANT* result);
+
+    // The emission values array of set emissionSet (0..4, the block's order) of the
+    // alternative: its total (GetTotalEmissions) or its section 1.. (GetSectionEmissions), a
+    // section running between two stations without via radius. E_FAIL "... No emissions
+    // calculated" for an empty set; E_INVALIDARG for an alternative, set or section outside
+    // the route's.
+    HRESULT GetTotalEmissions(VARIANT* result, int32_t alternative, int32_t emissionSet);
+    HRESULT GetSectionEmissions(VARIANT* result, int32_t alternative, int32_t emissionSet,
+                                int32_t section);
+    // The station indices that begin and end section 1..; false beyond the route's sections.
+    bool SectionStations(int32_t section, int32_t& first, int32_t& last) const;
+    // A one-dimensional array of eemAmountFields VARIANTs from 0: the record's values under
+    // their pollutant keys as VT_R8, the other keys empty. E_FAIL for an unknown record type.
+    static HRESULT EmissionValuesArray(VARIANT* result, const emissions::EmissionValues& record);
+
+    // --- operations of the route lister -----------------------------------------------------
+
+    // With more than one station: without keepResults the results are cleared and the
+    // stations-changed mark too; with keepResults and the mark set, -2004. Then the station
+    // list form into stations (overwritten) and S_OK. With fewer stations -71 and the error
+    // info "IRoute.PrepareForRouting: No valid waypoints set".
+    HRESULT PrepareForRouting(VARIANT& stations, bool keepResults);
+    // ClearAll, then the stations from the station list form; marks the stations changed.
+    void SetRouteStations(const VARIANT& list);
+    // Every alternative's results, trees, corridor objects; notifies mask 31.
+    void ClearAll();
+    // The data and rectangles of all alternatives, under the data lock.
+    void ClearSegmentVectors();
+    // One alternative 0..4 (ArgumentError otherwise); notifies its bit.
+    void ClearAllOfAltRoute(int32_t alternative);
+    void NotifyChangeReceivers(int32_t mask) { NotifyRouteChanged(mask); }
+
+    // The entry key for a new entry of detail class detailClass.
+    static void AdvanceEntryKey(int32_t detailClass, LevelKey& key) noexcept;
+    static void ResetEntryKey(LevelKey& key) noexcept { key = {-1, -1, -1, -1}; }
+    // The LevelKey of an EntryID text; ArgumentError when it cannot be read.
+    static LevelKey EntryKeyOf(const ExtBSTR& entryId);
+
+    // Inserts item at key (the running entry key) into the alternative's tree; the tree's
+    // result. An unexpected failure gives E_FAIL and "CCROUTE: Unknown error in insert." with the
+    // key.
+    HRESULT InsertEntry(int32_t alternative, LevelKey& key, std::unique_ptr<RouteListItem>& item,
+                        ExtBSTR& error);
+    // Deletes the entry at entryId (with its subtree when asked); a failure is reported.
+    HRESULT DeleteEntry(int32_t alternative, const ExtBSTR& entryId, bool subtree);
+    HRESULT DeleteEntries(int32_t alternative, const ExtBSTR& first, const ExtBSTR& last);
+
+    // The results, for the result processing and tests: take the data lock around changes,
+    // and call UpdateRects after changing an alternative's rectangles.
+    AlternativeRouteData& Alternative(int32_t alternative);
+    CResultListTree& Tree(int32_t alternative);
+    CSyncMutex& DataLock() noexcept { return m_DataLock; }
+    void SetCalculated(int32_t alternative, bool calculated);
+    int32_t CalculatedMask() const noexcept { return m_CalculatedMask; }
+    // The route and corridor rectangles as the unions over the five alternatives.
+    void UpdateRects();
+    CStationVector& Stations() noexcept { return m_Stations; }
+    LevelKey& RunningEntryKey() noexcept { return m_EntryKey; }
+
+private:
+    static size_t Slot(int32_t alternative);
+    HRESULT Report(const RtgException& e);
+
+    std::atomic<bool> m_Busy{false};
+    CSyncMutex m_DataLock;
+    std::array<AlternativeRouteData, kRouteAlternatives> m_Alternatives;
+    std::array<CResultListTree, kRouteAlternatives> m_Trees;
+    GeoRect m_RouteRect;
+    GeoRect m_CorridorRect;
+    int32_t m_CalculatedMask = 0;
+    CStationVector m_Stations; // guarded by the options' lock
+    bool m_StationsChanged = false;
+    LevelKey m_EntryKey{-1, -1, -1, -1};
+};
+
+} // namespace rtg
