@@ -31,7 +31,9 @@ std::unique_ptr<GeoPredicate> ReduceNode(std::unique_ptr<GeoPredicate> node) {
     return std::unique_ptr<GeoPredicate>(reduced);
 }
 
-void GeoQueryParser::Fail(const char* message) { throw ParseException(message); }
+void GeoQueryParser::Fail(const char* message) {
+    throw ParseException(message);
+}
 
 int32_t GeoQueryParser::Advance() {
     const int32_t token = m_lexer->NextToken();
@@ -41,7 +43,9 @@ int32_t GeoQueryParser::Advance() {
     return token;
 }
 
-int32_t GeoQueryParser::CurrentToken() const noexcept { return m_lexer->Token(); }
+int32_t GeoQueryParser::CurrentToken() const noexcept {
+    return m_lexer->Token();
+}
 
 void GeoQueryParser::Expect(int32_t token, const char* message) {
     if (CurrentToken() != token) {
@@ -165,8 +169,7 @@ bool GeoQueryParser::ParseLogic(std::unique_ptr<GeoPredicate>& out, int32_t op,
         out = std::move(first);
         return true;
     }
-    std::unique_ptr<GeoPredicate> node =
-        op == tokOR ? CreateOrPredicate() : CreateAndPredicate();
+    std::unique_ptr<GeoPredicate> node = op == tokOR ? CreateOrPredicate() : CreateAndPredicate();
     node->AddChild(std::move(first));
     while (CurrentToken() == op) {
         Advance();
@@ -548,9 +551,13 @@ std::unique_ptr<GeoPredicate> GeoQueryParser::CreateOrPredicate() {
     return std::make_unique<OrPredicate>();
 }
 
-std::unique_ptr<GeoPredicate> GeoQueryParser::CreateAllRecordPredicate() { return nullptr; }
+std::unique_ptr<GeoPredicate> GeoQueryParser::CreateAllRecordPredicate() {
+    return nullptr;
+}
 
-void GeoQueryParser::GetExtent(GeoRect& out) { out = GeoRect{0, 0, 0, 0}; }
+void GeoQueryParser::GetExtent(GeoRect& out) {
+    out = GeoRect{0, 0, 0, 0};
+}
 
 void GeoQueryParser::GetCategoryRange(int32_t& min, int32_t& max) {
     min = kDefaultCategoryMin;
@@ -588,10 +595,10 @@ GeoQueryParser::CreateNearestPredicate(const POINT& /*point*/, int32_t /*minElem
     return nullptr;
 }
 
-std::unique_ptr<GeoPredicate>
-GeoQueryParser::CreateTextPredicate(const std::u16string& /*value*/,
-                                    const std::string& /*columnName*/, int32_t /*columnToken*/,
-                                    uint16_t /*options*/) {
+std::unique_ptr<GeoPredicate> GeoQueryParser::CreateTextPredicate(const std::u16string& /*value*/,
+                                                                  const std::string& /*columnName*/,
+                                                                  int32_t /*columnToken*/,
+                                                                  uint16_t /*options*/) {
     return nullptr;
 }
 

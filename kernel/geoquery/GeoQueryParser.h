@@ -77,22 +77,21 @@ public:
     virtual std::unique_ptr<GeoPredicate> CreateAllRecordPredicate();
     virtual void GetExtent(GeoRect& out);
     virtual void GetCategoryRange(int32_t& min, int32_t& max);
-    virtual std::unique_ptr<GeoPredicate> CreateCutPredicate(const PointList& points,
-                                                             int32_t categoryMin,
-                                                             int32_t categoryMax);
+    virtual std::unique_ptr<GeoPredicate>
+    CreateCutPredicate(const PointList& points, int32_t categoryMin, int32_t categoryMax);
     virtual std::unique_ptr<GeoPredicate> CreateCorridorPredicate(const PointList& points,
                                                                   int32_t radius);
     virtual std::unique_ptr<GeoPredicate>
-    CreateTypePredicate(int32_t typeMin, int32_t typeMax, std::unique_ptr<GeoPredicate>& allRecords);
+    CreateTypePredicate(int32_t typeMin, int32_t typeMax,
+                        std::unique_ptr<GeoPredicate>& allRecords);
     // shape: the token tokELLIPSE, tokPOLYGON or tokRECTANGLE.
+    virtual std::unique_ptr<GeoPredicate> CreateRangePredicate(const PointList& points,
+                                                               int32_t shape, int32_t categoryMin,
+                                                               int32_t categoryMax,
+                                                               bool wholeExtent, int32_t mapLevel);
     virtual std::unique_ptr<GeoPredicate>
-    CreateRangePredicate(const PointList& points, int32_t shape, int32_t categoryMin,
-                         int32_t categoryMax, bool wholeExtent, int32_t mapLevel);
-    virtual std::unique_ptr<GeoPredicate> CreateNearestPredicate(const POINT& point,
-                                                                 int32_t minElements,
-                                                                 int32_t maxElements,
-                                                                 int32_t mapLevel,
-                                                                 const GeoRect& searchLimit);
+    CreateNearestPredicate(const POINT& point, int32_t minElements, int32_t maxElements,
+                           int32_t mapLevel, const GeoRect& searchLimit);
     // value: the string constant in upper case; columnName upper case.
     virtual std::unique_ptr<GeoPredicate> CreateTextPredicate(const std::u16string& value,
                                                               const std::string& columnName,
