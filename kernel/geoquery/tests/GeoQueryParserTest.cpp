@@ -78,7 +78,9 @@ std::string Parse(RecordingParser& parser, const std::u16string& query) {
     }
 }
 
-std::u16string Where(const std::u16string& condition) { return u"SELECT * WHERE " + condition; }
+std::u16string Where(const std::u16string& condition) {
+    return u"SELECT * WHERE " + condition;
+}
 
 TEST(GeoQueryParser, StatementErrors) {
     struct Case {
@@ -175,8 +177,8 @@ TEST(GeoQueryParser, PredicateForms) {
         {u"RECTANGLE IS (0, 10, 10, 0)", "", "range 31 0..255 level 0 (0,10) (10,0)"},
         {u"RECTANGLE IS (0, 0, 10, 10)",
          "RangePredicate: Points not correct for ELLIPSE or RECTANGLE", ""},
-        {u"ELLIPSE IS (10, 10, 0, 0)", "RangePredicate: Points not correct for ELLIPSE or RECTANGLE",
-         ""},
+        {u"ELLIPSE IS (10, 10, 0, 0)",
+         "RangePredicate: Points not correct for ELLIPSE or RECTANGLE", ""},
         {u"POLYGON IS (0, 0, 10, 10)", "", "range 29 0..255 level 0 (0,0) (10,10)"},
         {u"POLYGON IS (-5, 7, -3000000000, 3000000000)", "",
          "range 29 0..255 level 0 (-5,7) (-2147483648,2147483647)"},
