@@ -26,7 +26,9 @@ constexpr double kTextCost = 1.0;
 constexpr double kIdListCost = 0.1;
 constexpr int kHalfShift = 32;
 
-bool IsAttributeFamily(int32_t kind) noexcept { return kind >= epkAttribute && kind <= 5; }
+bool IsAttributeFamily(int32_t kind) noexcept {
+    return kind >= epkAttribute && kind <= 5;
+}
 
 __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
     std::array<char, 160> buffer{};
@@ -39,7 +41,9 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
 
 } // namespace
 
-bool IsEmptyRect(const GeoRect& r) noexcept { return r.right < r.left || r.top < r.bottom; }
+bool IsEmptyRect(const GeoRect& r) noexcept {
+    return r.right < r.left || r.top < r.bottom;
+}
 
 GeoRect Intersect(const GeoRect& a, const GeoRect& b) noexcept {
     return GeoRect{std::max(a.left, b.left), std::min(a.top, b.top), std::min(a.right, b.right),
@@ -71,8 +75,8 @@ bool AttributePredicate::CategoryMatches(const GeoRecord& record) const {
 }
 
 void AttributePredicate::Print(int32_t indent) {
-    PrintLine(indent, Format("Attribute, (%d,%d), MapLevel(%d)", m_categoryMin, m_categoryMax,
-                             m_mapLevel));
+    PrintLine(indent,
+              Format("Attribute, (%d,%d), MapLevel(%d)", m_categoryMin, m_categoryMax, m_mapLevel));
 }
 
 RangePredicate::RangePredicate(const PointList& points, int32_t shape, int32_t categoryMin,
@@ -150,17 +154,17 @@ int32_t RangePredicate::CombineAnd(GeoPredicate& other) {
 void RangePredicate::Print(int32_t indent) {
     std::string label;
     if (m_wholeExtent) {
-        label = Format("Range, TotalRect, (%d,%d), MapLevel(%d)", m_categoryMin,
-                       m_categoryMax, m_mapLevel);
+        label = Format("Range, TotalRect, (%d,%d), MapLevel(%d)", m_categoryMin, m_categoryMax,
+                       m_mapLevel);
     } else if (m_shape == tokELLIPSE) {
         label = Format("Range, Ellipse, (%d,%d), MapLevel(%d)", m_categoryMin, m_categoryMax,
                        m_mapLevel);
     } else if (m_shape == tokPOLYGON) {
-        label = Format("Range, Polygon, (%d,%d) %dPkt, MapLevel(%d)", m_categoryMin,
-                       m_categoryMax, static_cast<int>(m_points.size()), m_mapLevel);
+        label = Format("Range, Polygon, (%d,%d) %dPkt, MapLevel(%d)", m_categoryMin, m_categoryMax,
+                       static_cast<int>(m_points.size()), m_mapLevel);
     } else if (m_shape == tokRECTANGLE) {
-        label = Format("Range, Rect, (%d,%d), MapLevel(%d)", m_categoryMin, m_categoryMax,
-                       m_mapLevel);
+        label =
+            Format("Range, Rect, (%d,%d), MapLevel(%d)", m_categoryMin, m_categoryMax, m_mapLevel);
     } else {
         label = Format("Range, Shape = %d, (%d,%d), MapLevel(%d)", m_shape, m_categoryMin,
                        m_categoryMax, m_mapLevel);
@@ -191,7 +195,9 @@ void NearestPredicate::Print(int32_t indent) {
                           Format(", MapLevel(%d)", m_mapLevel));
 }
 
-double TypePredicate::Cost() { return kTypeCost; }
+double TypePredicate::Cost() {
+    return kTypeCost;
+}
 
 void TypePredicate::Reset() {
     m_cancelled = false;
@@ -217,13 +223,17 @@ bool TypePredicate::FetchNext(GeoRecord& record) {
 }
 
 void TypePredicate::Print(int32_t indent) {
-    PrintLine(indent, Format("Type-Pr\xC3\xA4" "dikat = (%d,%d)", m_typeMin, m_typeMax));
+    PrintLine(indent, Format("Type-Pr\xC3\xA4"
+                             "dikat = (%d,%d)",
+                             m_typeMin, m_typeMax));
     if (m_allRecords) {
         m_allRecords->Print(indent + 1);
     } else {
         const std::string line(static_cast<size_t>(std::max(indent + 1, 1)), ' ');
         LogText("CVN.KE", loglevel::Trace,
-                (line + " Kein g\xC3\xBCltiges AllRecord-Pr\xC3\xA4" "dikat").c_str());
+                (line + " Kein g\xC3\xBCltiges AllRecord-Pr\xC3\xA4"
+                        "dikat")
+                    .c_str());
     }
 }
 
@@ -231,8 +241,12 @@ TextPredicate::TextPredicate(TextCondition condition) : GeoPredicate(epkText) {
     m_conditions.push_back(std::move(condition));
 }
 
-double TextPredicate::Cost() { return kTextCost; }
-bool TextPredicate::CanMerge() { return true; }
+double TextPredicate::Cost() {
+    return kTextCost;
+}
+bool TextPredicate::CanMerge() {
+    return true;
+}
 
 int32_t TextPredicate::CombineAnd(GeoPredicate& other) {
     if (other.Kind() != epkText) {
@@ -255,8 +269,8 @@ void TextPredicate::Print(int32_t indent) {
         LogText("CVN.KE", loglevel::Trace, (pad + buffer.data()).c_str());
         const std::string childPad(static_cast<size_t>(std::max(indent + 1, 1)), ' ');
         for (const TextCondition& c : m_conditions) {
-            const std::string line = childPad + " " + c.columnName + " = '" +
-                                     platform::base::Utf16ToUtf8(c.value) + "'";
+            const std::string line =
+                childPad + " " + c.columnName + " = '" + platform::base::Utf16ToUtf8(c.value) + "'";
             LogText("CVN.KE", loglevel::Trace, line.c_str());
         }
     } catch (...) {
@@ -295,8 +309,7 @@ int64_t Combine(LONG high, ULONG low) noexcept {
 
 bool ReadHandleSet(IUnknown* unknown, std::vector<int64_t>& handles) {
     ComPtr<IHandleSet2> set;
-    if (unknown == nullptr ||
-        FAILED(unknown->QueryInterface(IID_IHandleSet2, set.PutVoid()))) {
+    if (unknown == nullptr || FAILED(unknown->QueryInterface(IID_IHandleSet2, set.PutVoid()))) {
         return false;
     }
     LONG count = 0;
@@ -382,9 +395,15 @@ IdListPredicate::IdListPredicate(void* layerData, IGeoParameter* parameter,
     }
 }
 
-double IdListPredicate::Cost() { return kIdListCost; }
-bool IdListPredicate::CanMerge() { return false; }
-bool IdListPredicate::LoadRecord(int64_t /*handle*/, GeoRecord& /*record*/) { return false; }
+double IdListPredicate::Cost() {
+    return kIdListCost;
+}
+bool IdListPredicate::CanMerge() {
+    return false;
+}
+bool IdListPredicate::LoadRecord(int64_t /*handle*/, GeoRecord& /*record*/) {
+    return false;
+}
 
 void IdListPredicate::Reset() {
     m_cancelled = false;

@@ -53,8 +53,8 @@ protected:
 class RangePredicate : public AttributePredicate {
 public:
     // shape: tokELLIPSE, tokPOLYGON or tokRECTANGLE; any other shape keeps an empty rectangle.
-    RangePredicate(const PointList& points, int32_t shape, int32_t categoryMin,
-                   int32_t categoryMax, bool wholeExtent, int32_t mapLevel);
+    RangePredicate(const PointList& points, int32_t shape, int32_t categoryMin, int32_t categoryMax,
+                   bool wholeExtent, int32_t mapLevel);
 
     bool Matches(GeoRecord& record) override;
     int32_t CombineAnd(GeoPredicate& other) override;
