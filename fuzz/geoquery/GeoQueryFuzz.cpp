@@ -21,12 +21,13 @@ public:
     std::unique_ptr<geoquery::GeoPredicate>
     CreateNearestPredicate(const POINT& point, int32_t minElements, int32_t maxElements,
                            int32_t mapLevel, const GeoRect& limit) override {
-        return std::make_unique<geoquery::NearestPredicate>(point, 0, 255, minElements,
-                                                            maxElements, mapLevel, limit);
+        return std::make_unique<geoquery::NearestPredicate>(point, 0, 255, minElements, maxElements,
+                                                            mapLevel, limit);
     }
-    std::unique_ptr<geoquery::GeoPredicate>
-    CreateTextPredicate(const std::u16string& value, const std::string& column, int32_t token,
-                        uint16_t options) override {
+    std::unique_ptr<geoquery::GeoPredicate> CreateTextPredicate(const std::u16string& value,
+                                                                const std::string& column,
+                                                                int32_t token,
+                                                                uint16_t options) override {
         if (token == geoquery::tokID) {
             return std::make_unique<geoquery::IdListPredicate>(nullptr, nullptr, value, column,
                                                                token);

@@ -333,17 +333,15 @@ bool ReadHandleArray(SAFEARRAY* array, std::vector<int64_t>& handles) {
     }
     LONG first = 0;
     LONG last = -1;
-    LONG halfBase = 0;
     if (FAILED(SafeArrayGetLBound(array, 2, &first)) ||
-        FAILED(SafeArrayGetUBound(array, 2, &last)) ||
-        FAILED(SafeArrayGetLBound(array, 1, &halfBase))) {
+        FAILED(SafeArrayGetUBound(array, 2, &last))) {
         return false;
     }
     for (LONG position = first; position <= last; ++position) {
         std::array<LONG, 2> halves{};
         for (LONG half = 0; half < 2; ++half) {
-            // The element-pointer call takes the right-most dimension's index first.
-            std::array<LONG, 2> index{position, halfBase + half};
+            // Element (half, position): the halves along dimension 1, the handles along 2.
+            std::array<LONG, 2> index{half, position};
             void* element = nullptr;
             if (FAILED(SafeArrayPtrOfIndex(array, index.data(), &element)) || element == nullptr) {
                 return false;

@@ -280,9 +280,15 @@ TEST(LeafPredicates, HandleTexts) {
         std::u16string text;
         std::vector<int64_t> handles;
     } const cases[] = {
-        {u"1,2", {1, 2}},       {u"1 2", {1, 2}},   {u"1,2,", {1, 2}},
-        {u"-5", {-5}},          {u"7 x 8", {7}},    {u"", {}},
-        {u"4294967297", {4294967297}}, {u"1%P", {}}, {u"12a", {}},
+        {u"1,2", {1, 2}},
+        {u"1 2", {1, 2}},
+        {u"1,2,", {1, 2}},
+        {u"-5", {-5}},
+        {u"7 x 8", {7}},
+        {u"", {}},
+        {u"4294967297", {4294967297}},
+        {u"1%P", {}},
+        {u"12a", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
