@@ -24,8 +24,7 @@ public:
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                   UINT*) override {
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return E_NOTIMPL;
     }
     HRESULT get_Properties(IGeoProperties**) override { return E_NOTIMPL; }
@@ -76,7 +75,9 @@ TEST(IdListPredicate, PlaceholderReadsTheParameter) {
         VARTYPE otherType;
         std::vector<int64_t> handles;
     } cases[] = {
-        {"array", HandleArray({{0, 7}, {1, -1}, {-1, 5}}, 3), VT_EMPTY,
+        {"array",
+         HandleArray({{0, 7}, {1, -1}, {-1, 5}}, 3),
+         VT_EMPTY,
          {7, (int64_t{1} << 32) + 0xFFFFFFFF, static_cast<int64_t>(0xFFFFFFFF00000005ULL)}},
         {"empty array", HandleArray({}, 0), VT_EMPTY, {}},
         {"other type", nullptr, VT_I4, {}},
