@@ -35,7 +35,9 @@ const char* GreenZoneName(int32_t type) {
     }
 }
 
-const char* BoolText(bool value) { return value ? "true" : "false"; }
+const char* BoolText(bool value) {
+    return value ? "true" : "false";
+}
 
 template <typename T> std::unique_ptr<T> CopyBlock(const std::unique_ptr<T>& source) {
     return source ? std::make_unique<T>(*source) : nullptr;
@@ -130,4 +132,6 @@ CStandardLinkDesc& CStandardLinkDesc::operator=(const CStandardLinkDesc& other) 
     return *this;
 }
 
-void CStandardLinkDesc::Clear() { *this = CStandardLinkDesc(); }
+void CStandardLinkDesc::Clear() {
+    *this = CStandardLinkDesc();
+}

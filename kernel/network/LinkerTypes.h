@@ -62,7 +62,9 @@ public:
     void SetMaximumNetworkClass(uint8_t value) { m_maximumNetworkClass = value; }
 
     // The heading test runs only for a tolerance in 0..179.
-    bool IsHeadingToleranceActive() const { return HeadingTolerance >= 0 && HeadingTolerance < 180; }
+    bool IsHeadingToleranceActive() const {
+        return HeadingTolerance >= 0 && HeadingTolerance < 180;
+    }
 
     // "LinkerParameter:\n" and one "Name = value\n" line per field in member order; vehicle
     // and green-zone types by name (nothing after "= " for an unknown value), booleans as

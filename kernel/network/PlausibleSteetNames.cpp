@@ -35,8 +35,8 @@ int32_t PlausibleSteetNames::Tokenize(const WideString& name, std::vector<AnsiSt
     std::u16string token;
     for (size_t i = 0; i < kept.size(); ++i) {
         const char16_t unit = kept[i];
-        if (unit == u'S' && ((i > 0 && kept[i - 1] == u'S') ||
-                             (i + 1 < kept.size() && kept[i + 1] == u'S'))) {
+        if (unit == u'S' &&
+            ((i > 0 && kept[i - 1] == u'S') || (i + 1 < kept.size() && kept[i + 1] == u'S'))) {
             continue;
         }
         if (unit == u'/' && !token.empty()) {

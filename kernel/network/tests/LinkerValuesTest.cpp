@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string Text(const AnsiString& text) { return text.CStr() == nullptr ? "" : text.CStr(); }
+std::string Text(const AnsiString& text) {
+    return text.CStr() == nullptr ? "" : text.CStr();
+}
 
 TEST(LinkerParameterTest, DefaultDumpListsEveryFieldInOrder) {
     const LinkerParameter parameters;
@@ -157,8 +159,7 @@ TEST(PlausibleSteetNamesTest, SegmentIsPlausibleWhenOneTokenMatches) {
     bool plausible = false;
     EXPECT_EQ(names.IsPlausibleForNames(WideString(), WideString(u"Main St"), plausible), 0);
     EXPECT_TRUE(plausible);
-    EXPECT_EQ(names.IsPlausibleForNames(WideString(u"B 27"), WideString(u"Main St"), plausible),
-              0);
+    EXPECT_EQ(names.IsPlausibleForNames(WideString(u"B 27"), WideString(u"Main St"), plausible), 0);
     EXPECT_TRUE(plausible);
     EXPECT_TRUE(names.SegmentNames() == WideString(u"B 27/Main St"));
     EXPECT_EQ(names.IsPlausibleForNames(WideString(u"B 27"), WideString(u"Ring"), plausible), 0);
