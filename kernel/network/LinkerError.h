@@ -31,6 +31,7 @@ inline constexpr int32_t InvalidMaximumNetworkClass = -3131;
 inline constexpr int32_t InvalidMaximumDistance = -3132;
 inline constexpr int32_t CombinedTransportNotFound = -3133;
 inline constexpr int32_t NoStreetNameLink = -3129;
+inline constexpr int32_t InvalidSegmentNodes = -3140;
 // Internal: the nearest segment of a segment search is a highway or a ramp.
 inline constexpr int32_t NearHighway = 3101;
 } // namespace linkerr

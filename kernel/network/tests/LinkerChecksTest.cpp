@@ -71,13 +71,19 @@ TEST(LinkRequestCheckTest, RulesAnswerInTheirOrder) {
          },
          linkerr::InvalidNodeIdConversion},
         {"x on the right edge",
-         [](CLinkRequest& r) { r.m_pWaypointList[1].m_pLocationList[0].SetCoordinate(8323072.0, 5e6); },
+         [](CLinkRequest& r) {
+             r.m_pWaypointList[1].m_pLocationList[0].SetCoordinate(8323072.0, 5e6);
+         },
          linkerr::InvalidLocation},
         {"x just inside",
-         [](CLinkRequest& r) { r.m_pWaypointList[1].m_pLocationList[0].SetCoordinate(8323071.9, 5e6); },
+         [](CLinkRequest& r) {
+             r.m_pWaypointList[1].m_pLocationList[0].SetCoordinate(8323071.9, 5e6);
+         },
          0},
         {"y on the bottom edge",
-         [](CLinkRequest& r) { r.m_pWaypointList[1].m_pLocationList[0].SetCoordinate(4e6, 2080768.0); },
+         [](CLinkRequest& r) {
+             r.m_pWaypointList[1].m_pLocationList[0].SetCoordinate(4e6, 2080768.0);
+         },
          linkerr::InvalidLocation},
         // A later waypoint claiming locations without a list is refused, not read.
         {"second without location list",
