@@ -37,7 +37,8 @@ int32_t CLinkerImpl::SetParams(const LinkerParameter& parameters) {
     LogText(kChannel, loglevel::Trace, "--> CLinkerImpl::SetParams()");
     LogText(kChannel, loglevel::Debug, parameters.Dump().CStr());
     if (m_tollFlags) {
-        m_tollFlags->SetEnabled(!(parameters.AllowTollSegments && parameters.AllowVignetteSegments));
+        m_tollFlags->SetEnabled(
+            !(parameters.AllowTollSegments && parameters.AllowVignetteSegments));
     } else {
         LogText(kChannel, loglevel::Warning, "The TollFlagHandler is not initialized");
     }
@@ -45,9 +46,10 @@ int32_t CLinkerImpl::SetParams(const LinkerParameter& parameters) {
     if (result != 0) {
         return result;
     }
-    m_vehicleProfile = (parameters.VehicleType >= 0 && parameters.VehicleType <= kHighestVehicleType)
-                           ? parameters.VehicleType
-                           : 0;
+    m_vehicleProfile =
+        (parameters.VehicleType >= 0 && parameters.VehicleType <= kHighestVehicleType)
+            ? parameters.VehicleType
+            : 0;
     m_parameters = parameters;
     LogText(kChannel, loglevel::Trace, "<-- CLinkerImpl::SetParams()");
     return 0;
@@ -62,7 +64,9 @@ int32_t CLinkerImpl::GetParams(LinkerParameter* parameters) const {
     return 0;
 }
 
-CLinkerImpl* CreateLinker() { return new CLinkerImpl(); }
+CLinkerImpl* CreateLinker() {
+    return new CLinkerImpl();
+}
 
 void DestroyLinker(CLinkerImpl** linker) {
     if (linker != nullptr) {

@@ -48,7 +48,7 @@ public:
     int32_t VehicleProfile() const { return m_vehicleProfile; }
 
 private:
-    RtgMapData* m_pMapData = nullptr;     // borrowed
+    RtgMapData* m_pMapData = nullptr;       // borrowed
     CCountryInfo* m_pCountryInfo = nullptr; // borrowed
     LinkerParameter m_parameters;
     std::unique_ptr<TollFlagHandler> m_tollFlags;
