@@ -70,7 +70,7 @@ CLinkerImpl* CreateLinker() {
 
 void DestroyLinker(CLinkerImpl** linker) {
     if (linker != nullptr) {
-        delete *linker;
+        delete *linker; // NOLINT(cppcoreguidelines-owning-memory): frees what CreateLinker made
         *linker = nullptr;
     }
 }

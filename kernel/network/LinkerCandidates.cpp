@@ -1,6 +1,8 @@
 #include "kernel/network/LinkerCandidates.h"
 
 #include "kernel/geoaccess/DataAccessBase.h"
+#include "kernel/geoaccess/PlanarGeometry.h"
+#include "kernel/network/LinkerError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,8 @@
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kUnitMetres = 4.809543;
+constexpr double kTileUnits = 254.0;
 
 int32_t EffectiveMost(int32_t mostCandidates) {
     return mostCandidates < 1 ? linkcand::kUnlimitedCandidates : mostCandidates;
@@ -86,7 +90,7 @@ bool HeadingMatches(int32_t pieceHeading, int32_t locationHeading, int32_t toler
                     int32_t directionMode, int16_t& directionInfo) {
     const bool forward = AngleDifference(pieceHeading, locationHeading) <= tolerance;
     const bool reverse = AngleDifference((pieceHeading + 180) % 360, locationHeading) <= tolerance;
-    directionInfo = reverse ? 0 : (forward ? 1 : -1);
+    directionInfo = static_cast<int16_t>(reverse ? 0 : (forward ? 1 : -1));
     if (directionMode == 1) {
         return forward;
     }
@@ -111,4 +115,38 @@ int32_t ReleaseHeldDataAccess(CDataAccessBase*& held) {
     const int32_t result = held->Unaccess();
     held = nullptr;
     return result;
+}
+
+int32_t SearchRingCount(double radius, double y) {
+    const auto tileMetres =
+        static_cast<int32_t>(std::trunc(kTileUnits * kUnitMetres * MercatorScale(y)));
+    if (tileMetres <= 0) {
+        return 1;
+    }
+    return static_cast<int32_t>(std::trunc(radius / tileMetres + 2.5));
+}
+
+TileColumnRow RingTile(TileColumnRow centre, int32_t ring, int32_t step, int32_t side) {
+    const int32_t h = (step + 1) / 2;
+    const int32_t s = (step % 2 == 0) ? -1 : 1;
+    switch (side) {
+    case 0:
+        return {centre.x + s * h, centre.y + ring};
+    case 1:
+        return {centre.x + ring, centre.y - s * h};
+    case 2:
+        return {centre.x - s * h, centre.y - ring};
+    default:
+        return {centre.x - ring, centre.y + s * h};
+    }
+}
+
+int32_t SmartMainNodeRadius(const LinkerParameter& parameters, int32_t segmentResult,
+                            int32_t waypointType) {
+    const bool startOrDestination = waypointType == 0 || waypointType == 2;
+    if (segmentResult == linkerr::NearHighway &&
+        !(parameters.SmartNCCheckOnlyForVias != 0 && startOrDestination)) {
+        return parameters.SmartNC0MainNodeDistance;
+    }
+    return parameters.SmartMainNodeDistance;
 }

@@ -82,3 +82,23 @@ bool RectIntersects(const RangeRect& a, const RangeRect& b);
 // Gives back the use of a held map data object and clears the holder; the release's result,
 // or 0 when nothing was held.
 int32_t ReleaseHeldDataAccess(CDataAccessBase*& held);
+
+struct TileColumnRow {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const TileColumnRow&) const = default;
+};
+
+// How many rings of tiles around the centre tile a search of radius metres at map y visits
+// (the centre counting as the first).
+int32_t SearchRingCount(double radius, double y);
+
+// The tile of ring k (1 and up), step j (0 .. 2k - 1) and side d (0 .. 3) around the centre:
+// each side starts in its middle and alternates outwards (offsets 0, +1, -1, +2, ...).
+TileColumnRow RingTile(TileColumnRow centre, int32_t ring, int32_t step, int32_t side);
+
+// The main-node radius of a smart link after its segment search: the wide highway radius
+// when the nearest segment is a highway or ramp (segmentResult linkerr::NearHighway) unless
+// that case is kept for vias and the waypoint is a start or destination.
+int32_t SmartMainNodeRadius(const LinkerParameter& parameters, int32_t segmentResult,
+                            int32_t waypointType);

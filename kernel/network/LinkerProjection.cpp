@@ -49,7 +49,7 @@ bool ProjectOnShape(const std::vector<qorlib::CPointI>& shape, qorlib::CPointF l
     }
     projection.lengthFromStart = fromStart;
     projection.lengthToEnd = toEnd;
-    projection.pieceHeading = PieceHeading(shape[index].x, shape[index].y, shape[index + 1].x,
-                                           shape[index + 1].y);
+    projection.pieceHeading =
+        PieceHeading(shape[index].x, shape[index].y, shape[index + 1].x, shape[index + 1].y);
     return true;
 }

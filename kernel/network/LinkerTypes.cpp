@@ -53,6 +53,15 @@ std::unique_ptr<T[]> CopyArray(const std::unique_ptr<T[]>& source, int32_t count
     return copy;
 }
 
+// A failed allocation leaves a null array that the request check refuses.
+template <typename T> std::unique_ptr<T[]> AllocateOrNull(uint32_t n) {
+    try {
+        return std::make_unique<T[]>(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 AnsiString LinkerParameter::Dump() const {
@@ -104,14 +113,14 @@ void CWaypointDesc::SetLocationCount(uint32_t n) {
     m_pLocationList.reset();
     m_nLocationCount = n;
     if (n > 0) {
-        m_pLocationList.reset(new (std::nothrow) CLocation[n]);
+        m_pLocationList = AllocateOrNull<CLocation>(n);
     }
 }
 
 void CLinkRequest::SetWaypointCount(uint32_t n) {
     m_pWaypointList.reset();
     m_nWaypointCount = n;
-    m_pWaypointList.reset(new (std::nothrow) CWaypointDesc[n]);
+    m_pWaypointList = AllocateOrNull<CWaypointDesc>(n);
 }
 
 CStandardLinkDesc::CStandardLinkDesc(const CStandardLinkDesc& other)

@@ -242,3 +242,33 @@ TEST(LinkGeometryTest, RectanglesTouchingOnBothAxesIntersect) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinkRingSearchTest, SidesStartInTheirMiddleAndAlternateOutwards) {
+    const TileColumnRow centre{100, 200};
+    std::vector<TileColumnRow> top;
+    for (int32_t j = 0; j < 4; ++j) {
+        top.push_back(RingTile(centre, 2, j, 0));
+    }
+    EXPECT_EQ(top, (std::vector<TileColumnRow>{{100, 202}, {101, 202}, {99, 202}, {102, 202}}));
+    EXPECT_EQ(RingTile(centre, 1, 1, 1), (TileColumnRow{101, 199}));
+    EXPECT_EQ(RingTile(centre, 1, 1, 2), (TileColumnRow{99, 199}));
+    EXPECT_EQ(RingTile(centre, 1, 1, 3), (TileColumnRow{99, 201}));
+    // A radius of 0 still searches the centre and the first ring.
+    EXPECT_EQ(SearchRingCount(0.0, 5000000.0), 2);
+    EXPECT_GT(SearchRingCount(5000.0, 5000000.0), SearchRingCount(1000.0, 5000000.0));
+}
+
+TEST(LinkRingSearchTest, SmartLinkWidensNearAHighwayForViasOnly) {
+    const LinkerParameter parameters;
+    EXPECT_EQ(SmartMainNodeRadius(parameters, linkerr::NearHighway, 1), 1500);
+    EXPECT_EQ(SmartMainNodeRadius(parameters, linkerr::NearHighway, 0), 100);
+    EXPECT_EQ(SmartMainNodeRadius(parameters, linkerr::NearHighway, 2), 100);
+    EXPECT_EQ(SmartMainNodeRadius(parameters, 0, 1), 100);
+    LinkerParameter everyWaypoint;
+    everyWaypoint.SmartNCCheckOnlyForVias = 0;
+    EXPECT_EQ(SmartMainNodeRadius(everyWaypoint, linkerr::NearHighway, 0), 1500);
+}
+
+} // namespace
