@@ -64,8 +64,9 @@ int32_t CLinkerImpl::GetParams(LinkerParameter* parameters) const {
     return 0;
 }
 
+// The caller owns the linker until it hands it to DestroyLinker.
 CLinkerImpl* CreateLinker() {
-    return new CLinkerImpl();
+    return new CLinkerImpl(); // NOLINT(cppcoreguidelines-owning-memory): plain factory pair
 }
 
 void DestroyLinker(CLinkerImpl** linker) {
