@@ -1,5 +1,6 @@
 #include "kernel/network/LinkerCandidates.h"
 
+#include "common/log/LogClient.h"
 #include "kernel/geoaccess/DataAccessBase.h"
 #include "kernel/geoaccess/PlanarGeometry.h"
 #include "kernel/network/LinkerError.h"
@@ -149,4 +150,26 @@ int32_t SmartMainNodeRadius(const LinkerParameter& parameters, int32_t segmentRe
         return parameters.SmartNC0MainNodeDistance;
     }
     return parameters.SmartMainNodeDistance;
+}
+
+bool IsHeadingTestActive(const LinkerParameter& parameters, bool considerRestrictions,
+                         int16_t locationHeading) {
+    return considerRestrictions && parameters.IsHeadingToleranceActive() && locationHeading != -1;
+}
+
+int32_t CheckLocationHeading(const LinkerParameter& parameters, int16_t locationHeading) {
+    if (parameters.IsHeadingToleranceActive() && locationHeading != -1 &&
+        (locationHeading < 0 || locationHeading > 360)) {
+        LogText("Router", loglevel::Error, "Invalid heading at location.");
+        return linkerr::InvalidLocation;
+    }
+    return 0;
+}
+
+void ScaleToRecordedLength(double& fromStart, double& toEnd, uint16_t recordedLength) {
+    const double sum = fromStart + toEnd;
+    if (sum > 0.0) {
+        fromStart = fromStart * recordedLength / sum;
+        toEnd = toEnd * recordedLength / sum;
+    }
 }

@@ -102,3 +102,14 @@ TileColumnRow RingTile(TileColumnRow centre, int32_t ring, int32_t step, int32_t
 // that case is kept for vias and the waypoint is a start or destination.
 int32_t SmartMainNodeRadius(const LinkerParameter& parameters, int32_t segmentResult,
                             int32_t waypointType);
+
+// The heading test runs with restrictions on, an active tolerance and a location heading.
+bool IsHeadingTestActive(const LinkerParameter& parameters, bool considerRestrictions,
+                         int16_t locationHeading);
+
+// A location's heading, when the heading test looks at it, must be -1 or within 0..360:
+// 0, or linkerr::InvalidLocation (logged "Invalid heading at location.").
+int32_t CheckLocationHeading(const LinkerParameter& parameters, int16_t locationHeading);
+
+// Metre lengths along a segment scaled to its recorded length; unchanged when they sum to 0.
+void ScaleToRecordedLength(double& fromStart, double& toEnd, uint16_t recordedLength);

@@ -25,13 +25,12 @@ int32_t SegmentDirectionMode(const LinkerParameter& parameters, int32_t oneWayCo
                              bool& openedByMark) {
     openedByMark = false;
     int32_t mode = oneWayCode;
-    if (mode == kClosedBoth &&
-        (((roadMarks & linkrule::kFreeForDelivery) != 0 &&
-          parameters.AllowFreeForDeliverySegments) ||
-         ((roadMarks & linkrule::kFreeForEmergency) != 0 &&
-          parameters.AllowFreeForEmergencySegments) ||
-         ((roadMarks & linkrule::kFreeForProject) != 0 &&
-          parameters.AllowFreeForProjectSegments))) {
+    if (mode == kClosedBoth && (((roadMarks & linkrule::kFreeForDelivery) != 0 &&
+                                 parameters.AllowFreeForDeliverySegments) ||
+                                ((roadMarks & linkrule::kFreeForEmergency) != 0 &&
+                                 parameters.AllowFreeForEmergencySegments) ||
+                                ((roadMarks & linkrule::kFreeForProject) != 0 &&
+                                 parameters.AllowFreeForProjectSegments))) {
         mode = kOpen;
         openedByMark = true;
     }

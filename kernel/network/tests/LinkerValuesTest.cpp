@@ -272,3 +272,37 @@ TEST(LinkRingSearchTest, SmartLinkWidensNearAHighwayForViasOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinkHeadingTest, HeadingIsCheckedOnlyWhenTheToleranceIsActive) {
+    LinkerParameter parameters;
+    EXPECT_EQ(CheckLocationHeading(parameters, 400), 0);
+    EXPECT_FALSE(IsHeadingTestActive(parameters, true, 90));
+    parameters.HeadingTolerance = 30;
+    EXPECT_TRUE(IsHeadingTestActive(parameters, true, 90));
+    EXPECT_FALSE(IsHeadingTestActive(parameters, false, 90));
+    EXPECT_FALSE(IsHeadingTestActive(parameters, true, -1));
+    for (const auto& [heading, expected] :
+         std::vector<std::pair<int16_t, int32_t>>{{-1, 0},
+                                                  {0, 0},
+                                                  {360, 0},
+                                                  {361, linkerr::InvalidLocation},
+                                                  {-2, linkerr::InvalidLocation}}) {
+        EXPECT_EQ(CheckLocationHeading(parameters, heading), expected) << heading;
+    }
+}
+
+TEST(LinkCandidateTest, MetreLengthsScaleToTheRecordedLength) {
+    double fromStart = 30.0;
+    double toEnd = 90.0;
+    ScaleToRecordedLength(fromStart, toEnd, 60);
+    EXPECT_DOUBLE_EQ(fromStart, 15.0);
+    EXPECT_DOUBLE_EQ(toEnd, 45.0);
+    double zeroA = 0.0;
+    double zeroB = 0.0;
+    ScaleToRecordedLength(zeroA, zeroB, 60);
+    EXPECT_EQ(zeroA, 0.0);
+}
+
+} // namespace
