@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
 #include <optional>
 
 namespace {
@@ -47,6 +50,10 @@ std::u16string CommaField(const std::u16string& text, size_t index) {
         start, end == std::u16string::npos ? std::u16string::npos : end - start));
 }
 
+} // namespace
+
+namespace mestore {
+
 // One value of a statement, bound with its column's type.
 class Bound {
 public:
@@ -60,6 +67,12 @@ public:
         Bound b(adUnsignedTinyInt);
         b.m_value.vt = VT_UI1;
         b.m_value.bVal = value;
+        return b;
+    }
+    static Bound Double(double value) {
+        Bound b(adDouble);
+        b.m_value.vt = VT_R8;
+        b.m_value.dblVal = value;
         return b;
     }
     static Bound Null(DataTypeEnum type) {
@@ -96,6 +109,12 @@ private:
     VARIANT m_value;
     LONG m_size = 0;
 };
+
+} // namespace mestore
+
+namespace {
+
+using mestore::Bound;
 
 // Runs a statement with its values bound to its "?" markers, in order.
 void ExecuteBound(_Connection* connection, const std::u16string& sql,
@@ -874,17 +893,528 @@ HRESULT CMEModel::get_UseTemporaryDataSet(signed char* pVal) {
     }
 }
 
-// --- offered by the model's reading, filter and layer-creation work
+// --- reading
 
-HRESULT CMEModel::ReadGeoDataFromDB(EFilterType, VARIANT, VARIANT* pvarObjects) {
-    return pvarObjects == nullptr ? E_POINTER : E_NOTIMPL;
+namespace {
+
+// Opens a client-side, static, read-only recordset of a statement with its values bound to
+// its "?" markers. A read-only command runs one query that writes nothing, or none at all.
+ComPtr<_Recordset> OpenStatement(_Connection* connection, const std::u16string& sql,
+                                 const std::vector<Bound>& values, bool readOnly) {
+    auto command = CreateAdoObject<_Command>(CLSID_Command);
+    command->PutRefActiveConnection(connection);
+    command->PutCommandText(sql);
+    if (readOnly) {
+        command->PutReadOnly(true);
+    }
+    auto parameters = command->GetParameters();
+    for (const auto& value : values) {
+        auto parameter =
+            command->CreateParameter(u"", value.Type(), adParamInput, value.Size(), value.Value());
+        parameters->Append(parameter.Get());
+    }
+    auto rs = CreateAdoObject<_Recordset>(CLSID_Recordset);
+    rs->PutCursorLocation(adUseClient);
+    rs->Open(command.Get(), adOpenStatic, adLockReadOnly);
+    return rs;
 }
-HRESULT CMEModel::GetRecordSetByQuery(BSTR, IUnknown** ppiRecordset) {
-    return ppiRecordset == nullptr ? E_POINTER : E_NOTIMPL;
+
+// Whether a text begins with the word SELECT (after blanks, in any letter case).
+bool IsStatement(std::u16string_view text) {
+    constexpr std::u16string_view kSelect = u"SELECT";
+    size_t start = 0;
+    while (start < text.size() && (text[start] == u' ' || text[start] == u'\t' ||
+                                   text[start] == u'\r' || text[start] == u'\n')) {
+        ++start;
+    }
+    if (text.size() - start < kSelect.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < kSelect.size(); ++i) {
+        if (std::towupper(text[start + i]) != kSelect[i]) {
+            return false;
+        }
+    }
+    const size_t after = start + kSelect.size();
+    return after == text.size() || !(std::iswalnum(text[after]) || text[after] == u'_');
 }
-HRESULT CMEModel::GetRecordSetByID(LONG, IUnknown** ppiRecordset) {
-    return ppiRecordset == nullptr ? E_POINTER : E_NOTIMPL;
+
+// A decimal integer with optional blanks around it and an optional sign; none otherwise.
+std::optional<int32_t> StrictInteger(std::u16string_view text) {
+    const auto trimmed = TrimmedBlanks(text);
+    if (trimmed.empty()) {
+        return std::nullopt;
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (trimmed[0] == u'+' || trimmed[0] == u'-') {
+        negative = trimmed[0] == u'-';
+        i = 1;
+    }
+    if (i == trimmed.size()) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (; i < trimmed.size(); ++i) {
+        if (trimmed[i] < u'0' || trimmed[i] > u'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (trimmed[i] - u'0');
+        if (value > int64_t{INT32_MAX} + 1) {
+            return std::nullopt;
+        }
+    }
+    value = negative ? -value : value;
+    if (value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(value);
 }
+
+// The coordinates of a point list text: pieces between commas (empty ones skipped), each read
+// as a decimal integer up to its first non-digit (no digits: 0). Exactly `count` values: a
+// short list repeats the last pair read (or 0 without one), surplus numbers are ignored.
+void ParseKoo(std::u16string_view koo, size_t count, std::vector<int32_t>& out) {
+    out.clear();
+    out.reserve(count);
+    size_t pos = 0;
+    while (pos < koo.size() && out.size() < count) {
+        size_t end = koo.find(u',', pos);
+        if (end == std::u16string_view::npos) {
+            end = koo.size();
+        }
+        if (end > pos) {
+            size_t i = pos;
+            while (i < end && (koo[i] == u' ' || koo[i] == u'\t')) {
+                ++i;
+            }
+            bool negative = false;
+            if (i < end && (koo[i] == u'+' || koo[i] == u'-')) {
+                negative = koo[i] == u'-';
+                ++i;
+            }
+            int64_t value = 0;
+            for (; i < end && koo[i] >= u'0' && koo[i] <= u'9'; ++i) {
+                value = std::min<int64_t>(value * 10 + (koo[i] - u'0'), int64_t{INT32_MAX} + 1);
+            }
+            value = negative ? -value : value;
+            out.push_back(static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)));
+        }
+        pos = end + 1;
+    }
+    while (out.size() < count) {
+        out.push_back(out.size() >= 2 ? out[out.size() - 2] : 0);
+    }
+}
+
+// A two-dimensional array of VARIANT, [0..rows-1] x [0..columns-1], owned by the variant.
+void MakeVariantArray(VARIANT& result, ULONG rows, ULONG columns) {
+    SAFEARRAYBOUND bounds[2] = {{rows, 0}, {columns, 0}};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    if (array == nullptr) {
+        throw _com_error(E_OUTOFMEMORY);
+    }
+    VariantInit(&result);
+    result.vt = VT_ARRAY | VT_VARIANT;
+    result.parray = array;
+}
+
+// Moves a value into a cell of a two-dimensional array of VARIANT.
+void PutCell(SAFEARRAY* array, LONG first, LONG second, VARIANT& value) {
+    std::array<LONG, 2> index{first, second};
+    void* cell = nullptr;
+    ComCheck(SafeArrayPtrOfIndex(array, index.data(), &cell));
+    auto* target = static_cast<VARIANT*>(cell);
+    VariantClear(target);
+    *target = value;
+    VariantInit(&value);
+}
+
+void PutEntry(SAFEARRAY* array, LONG j, int32_t id, VARIANT value) {
+    VARIANT idValue = ado::Long(id);
+    PutCell(array, 0, j, idValue);
+    PutCell(array, 1, j, value);
+    VariantClear(&value);
+}
+
+// A VARIANT cleared at scope end unless released.
+class HeldVariant {
+public:
+    HeldVariant() noexcept { VariantInit(&m_value); }
+    ~HeldVariant() { VariantClear(&m_value); }
+    HeldVariant(const HeldVariant&) = delete;
+    HeldVariant& operator=(const HeldVariant&) = delete;
+    VARIANT& Get() noexcept { return m_value; }
+    VARIANT Release() noexcept {
+        VARIANT out = m_value;
+        VariantInit(&m_value);
+        return out;
+    }
+
+private:
+    VARIANT m_value;
+};
+
+VARIANT LongVariant(int32_t value) {
+    return ado::Long(value);
+}
+
+constexpr int32_t kIndexColumns = 6;
+
+// The condition of a search kind: a statement tail with "?" markers and its values for the
+// database, and a criterion of the filter grammar for the data set. nullopt: no valid
+// condition (the query fails); a value that does not convert throws E_FAIL.
+struct Condition {
+    std::u16string statementTail;
+    std::vector<Bound> values;
+    std::u16string criterion;
+};
+
+VARIANT Converted(const VARIANT& value, VARTYPE type) {
+    VARIANT copy;
+    VariantInit(&copy);
+    if (value.vt == VT_NULL || FAILED(VariantChangeType(&copy, &value, 0, type))) {
+        throw _com_error(E_FAIL);
+    }
+    return copy;
+}
+
+std::optional<Condition> ConditionOf(EFilterType type, const VARIANT& value) {
+    Condition c;
+    const auto id = static_cast<int32_t>(type);
+    switch (id) {
+    case ftNONE:
+        return c;
+    case ftOBJECTGROUP:
+    case ftDESCRIPTION:
+    case ftTEXTOUT:
+    case ftTEXTFONT:
+    case ftIMAGEFILE: {
+        VARIANT text = Converted(value, VT_BSTR);
+        const std::u16string v(text.bstrVal, SysStringLen(text.bstrVal));
+        VariantClear(&text);
+        std::u16string quoted;
+        for (const char16_t ch : v) {
+            quoted += ch;
+            if (ch == u'\'') {
+                quoted += u'\'';
+            }
+        }
+        const auto column = AttributeColumnName(id);
+        c.statementTail = u" WHERE %AttrTab%." + column + u" = ?";
+        c.values.push_back(Bound::Text(v));
+        c.criterion = column + u" = '" + quoted + u"'";
+        return c;
+    }
+    case ftMAXSCALE: {
+        VARIANT real = Converted(value, VT_R8);
+        std::array<char, 64> text{};
+        (void)std::snprintf(text.data(), text.size(), "%.10g", real.dblVal);
+        c.statementTail = u"LEFT JOIN %FltPropsTab% ON %AttrTab%.ObjectGroup = "
+                          u"%FltPropsTab%.ObjectGroup WHERE %FltPropsTab%.MaxScale = ?";
+        c.values.push_back(Bound::Double(real.dblVal));
+        c.criterion =
+            u"MaxScale = " + std::u16string(text.data(), text.data() + std::strlen(text.data()));
+        return c;
+    }
+    case ftOBJECTPOINT: {
+        VARIANT text = Converted(value, VT_BSTR);
+        const std::u16string v(text.bstrVal, SysStringLen(text.bstrVal));
+        VariantClear(&text);
+        const auto comma = v.find(u',');
+        if (comma == std::u16string::npos) {
+            return std::nullopt;
+        }
+        const auto second = v.find(u',', comma + 1);
+        const auto x = StrictInteger(std::u16string_view(v).substr(0, comma));
+        const auto y = StrictInteger(std::u16string_view(v).substr(
+            comma + 1, second == std::u16string::npos ? std::u16string::npos : second - comma - 1));
+        if (!x || !y) {
+            return std::nullopt;
+        }
+        c.statementTail = u" WHERE %IndexTab%.NumberOfPoints = 0 AND %IndexTab%.Left_X = ? AND "
+                          u"%IndexTab%.Top_Y = ?";
+        c.values.push_back(Bound::Long(*x));
+        c.values.push_back(Bound::Long(*y));
+        c.criterion = u"NumberOfPoints = 0 AND Left_X = " + DecimalText(*x) + u" AND Top_Y = " +
+                      DecimalText(*y);
+        return c;
+    }
+    case ftOBJECTTYPE:
+    case ftNUMBEROFPOINTS: {
+        VARIANT n = Converted(value, VT_I4);
+        const std::u16string column = id == ftOBJECTTYPE ? u"ObjectType" : u"NumberOfPoints";
+        c.statementTail = u" WHERE %IndexTab%." + column + u" = ?";
+        c.values.push_back(Bound::Long(n.lVal));
+        c.criterion = column + u" = " + DecimalText(n.lVal);
+        return c;
+    }
+    default:
+        break;
+    }
+    if ((id >= ftID && id <= ftLAYER) || id == ftROTATIONANGLE) {
+        VARIANT n = Converted(value, VT_I4);
+        const auto column = AttributeColumnName(id);
+        c.statementTail = u" WHERE %AttrTab%." + column + u" = ?";
+        c.values.push_back(Bound::Long(n.lVal));
+        c.criterion = column + u" = " + DecimalText(n.lVal);
+        return c;
+    }
+    return std::nullopt;
+}
+
+// The description of a failure, for the error info.
+std::u16string FailureText(const _com_error& e) {
+    try {
+        return e.Description();
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+HRESULT CMEModel::ReportReadFailure(const std::u16string& text) {
+    kernel::ReportComError(ExtBSTR(text.c_str()), IID_IMEModel, kLogChannel);
+    return E_FAIL;
+}
+
+HRESULT CMEModel::QueryDatabase(const std::u16string& sqlTemplate,
+                                const std::vector<mestore::Bound>& values, bool hostText,
+                                ComPtr<_Recordset>& result) {
+    try {
+        if (!m_layerDatabase) {
+            return ReportReadFailure(u"");
+        }
+        auto connection = m_layerDatabase->GetConnection();
+        if (!connection) {
+            return ReportReadFailure(m_layerDatabase->LastError().description);
+        }
+        std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
+        result = OpenStatement(connection.Get(), m_layerDatabase->PrepareSql(sqlTemplate), values,
+                               hostText);
+        return S_OK;
+    } catch (const _com_error& e) {
+        if (hostText && e.Error() == E_ACCESSDENIED) {
+            // A query of a host may read the layer, never change it.
+            kernel::ReportComError(ExtBSTR(FailureText(e).c_str()), IID_IMEModel, kLogChannel);
+            return E_INVALIDARG;
+        }
+        return ReportReadFailure(FailureText(e));
+    } catch (...) {
+        return ReportReadFailure(u"");
+    }
+}
+
+HRESULT CMEModel::QueryDataSet(std::u16string_view query, ComPtr<_Recordset>& result) {
+    if (!m_dataSet) {
+        return ReportReadFailure(u"");
+    }
+    try {
+        result = m_dataSet->Clone(adLockUnspecified);
+    } catch (const _com_error& e) {
+        return ReportReadFailure(FailureText(e));
+    }
+    const ado::OwnedBstr sort(u"Layer ASC, ID ASC");
+    if (FAILED(result->put_Sort(sort.Get()))) {
+        return E_INVALIDARG;
+    }
+    std::u16string_view criterion = query;
+    if (IsStatement(query)) {
+        const auto where = UpperCased(query).find(u"WHERE");
+        if (where == std::u16string::npos) {
+            return E_INVALIDARG;
+        }
+        criterion = where + 6 <= query.size() ? query.substr(where + 6) : std::u16string_view();
+    }
+    if (!criterion.empty()) {
+        const ado::OwnedBstr text(criterion);
+        if (FAILED(result->put_Filter(ado::Text(text)))) {
+            return E_INVALIDARG;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CMEModel::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) {
+    if (ppiRecordset == nullptr) {
+        return E_POINTER;
+    }
+    *ppiRecordset = nullptr;
+    ComPtr<_Recordset> rs;
+    const HRESULT hr = UsesDataSet() ? QueryDataSet(TextOf(bstrQuery), rs)
+                                     : QueryDatabase(TextOf(bstrQuery), {}, true, rs);
+    if (rs) {
+        *ppiRecordset = rs.Detach();
+    }
+    return hr;
+}
+
+HRESULT CMEModel::GetRecordSetByID(LONG lID, IUnknown** ppiRecordset) {
+    if (ppiRecordset == nullptr) {
+        return E_POINTER;
+    }
+    *ppiRecordset = nullptr;
+    ComPtr<_Recordset> rs;
+    if (UsesDataSet()) {
+        if (!m_dataSet) {
+            return ReportReadFailure(u"");
+        }
+        try {
+            rs = m_dataSet->Clone(adLockUnspecified);
+            rs->PutFilter(u"ID = " + DecimalText(lID));
+        } catch (const _com_error& e) {
+            return ReportReadFailure(FailureText(e));
+        }
+        *ppiRecordset = rs.Detach();
+        return S_OK;
+    }
+    const std::u16string sql =
+        u"SELECT " + IndexColumnList() + u"," + AttributeColumnList() +
+        u", %FltPropsTab%.MaxScale, %AttrTab%.[Note]," + AreaColumnList() +
+        u" FROM ((%AttrTab% INNER JOIN %IndexTab% ON %AttrTab%.ID =  %IndexTab%.ID) LEFT JOIN "
+        u"%AreaTab% ON %AttrTab%.ID = %AreaTab%.ID) LEFT JOIN %FltPropsTab% ON "
+        u"%AttrTab%.ObjectGroup = %FltPropsTab%.ObjectGroup WHERE %IndexTab%.ID = ?";
+    std::vector<Bound> values;
+    values.push_back(Bound::Long(lID));
+    const HRESULT hr = QueryDatabase(sql, values, false, rs);
+    if (rs) {
+        *ppiRecordset = rs.Detach();
+    }
+    return hr;
+}
+
+HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
+                                    VARIANT* pvarObjects) {
+    if (pvarObjects == nullptr) {
+        return E_POINTER;
+    }
+    std::optional<Condition> condition;
+    try {
+        condition = ConditionOf(ftSearchType, varValue);
+    } catch (...) {
+        return E_FAIL; // the value does not convert to the search kind's type
+    }
+    if (!condition) {
+        return E_ABORT;
+    }
+    ComPtr<_Recordset> rs;
+    HRESULT hr = S_OK;
+    if (UsesDataSet()) {
+        hr = QueryDataSet(condition->criterion, rs);
+    } else {
+        const std::u16string sql =
+            u"SELECT " + IndexColumnList() + u"," + AttributeColumnList() +
+            u", %AttrTab%.[Note], " + AreaColumnList() +
+            u" FROM (%IndexTab% INNER JOIN (%AttrTab% LEFT JOIN %AreaTab% ON %AttrTab%.ID = "
+            u"%AreaTab%.ID) ON %IndexTab%.ID = %AttrTab%.ID)" +
+            condition->statementTail;
+        hr = QueryDatabase(sql, condition->values, false, rs);
+    }
+    if (FAILED(hr)) {
+        return E_ABORT;
+    }
+    try {
+        const int32_t attributeCount = UsesDataSet() ? 20 : 19;
+        HeldVariant rows;
+        LONG last = -1;
+        if (!rs->GetEOF()) {
+            ComCheck(rs->raw_GetRows(adGetRowsRest, ado::Missing(), ado::Missing(), &rows.Get()));
+            if ((rows.Get().vt & VT_ARRAY) == 0 || rows.Get().parray == nullptr ||
+                FAILED(SafeArrayGetUBound(rows.Get().parray, 2, &last))) {
+                return E_FAIL;
+            }
+        }
+        HeldVariant result;
+        MakeVariantArray(result.Get(), 1, static_cast<ULONG>(last + 1));
+        std::vector<int32_t> coordinates;
+        for (LONG row = 0; row <= last; ++row) {
+            auto cellOf = [&](LONG field) -> const VARIANT& {
+                std::array<LONG, 2> index{field, row};
+                void* cell = nullptr;
+                ComCheck(SafeArrayPtrOfIndex(rows.Get().parray, index.data(), &cell));
+                return *static_cast<const VARIANT*>(cell);
+            };
+            std::array<int32_t, kIndexColumns> index{};
+            for (LONG i = 0; i < kIndexColumns; ++i) {
+                index[static_cast<size_t>(i)] = LongValue(cellOf(i)).value_or(0);
+            }
+            const int32_t points = std::max(index[5], 0);
+            const int32_t geoFlag = LongValue(cellOf(kIndexColumns + 1)).value_or(0);
+            const bool withReference = points == 0 || geoFlag == 1;
+            if (points > 0) {
+                const auto& koo = cellOf(kIndexColumns + attributeCount);
+                std::u16string_view text;
+                if (koo.vt == VT_BSTR && koo.bstrVal != nullptr) {
+                    text = std::u16string_view(koo.bstrVal, SysStringLen(koo.bstrVal));
+                }
+                ParseKoo(text, static_cast<size_t>(points) * 2, coordinates);
+            } else {
+                coordinates.clear();
+            }
+            const auto entries = static_cast<ULONG>(attributeCount) +
+                                 static_cast<ULONG>(coordinates.size()) + (withReference ? 5 : 2);
+            HeldVariant object;
+            MakeVariantArray(object.Get(), 2, entries);
+            SAFEARRAY* a = object.Get().parray;
+            LONG j = 0;
+            PutEntry(a, j++, ftOBJECTTYPE, LongVariant(index[0]));
+            if (withReference) {
+                VARIANT empty;
+                VariantInit(&empty);
+                PutEntry(a, j++, ftOBJECTPOINT, empty);
+                PutEntry(a, j++, ftNONE, LongVariant(index[1]));
+                PutEntry(a, j++, ftNONE, LongVariant(index[2]));
+            }
+            PutEntry(a, j++, ftNUMBEROFPOINTS, LongVariant(points));
+            for (const int32_t c : coordinates) {
+                PutEntry(a, j++, ftNONE, LongVariant(c));
+            }
+            for (int32_t p = 0; p < attributeCount; ++p) {
+                const auto& value = cellOf(kIndexColumns + p);
+                VARIANT typed;
+                VariantInit(&typed);
+                if (value.vt == VT_NULL) {
+                    typed.vt = VT_NULL;
+                } else {
+                    typed = ToColumnVariant(value, p);
+                }
+                PutEntry(a, j++, p == attributeCount - 1 ? ftROTATIONANGLE : p, typed);
+            }
+            VARIANT element = object.Release();
+            PutCell(result.Get().parray, 0, row, element);
+        }
+        *pvarObjects = result.Release();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::get_ImagePath(BSTR* bstrImagePath) {
+    if (bstrImagePath == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        std::u16string folder;
+        if (!UsesDataSet() && m_layerDatabase) {
+            folder = m_layerDatabase->ImagePath();
+        }
+        if (folder.empty()) {
+            const auto parts = SplitPath(GetSettingsPath());
+            folder = parts.drive + parts.folder;
+            std::replace(folder.begin(), folder.end(), u'/', u'\\');
+            folder = TrimmedBlanks(folder);
+        }
+        *bstrImagePath = SysAllocStringLen(folder.data(), static_cast<UINT>(folder.size()));
+        return *bstrImagePath == nullptr ? E_FAIL : S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// --- offered by the model's filter and layer-creation work
+
 HRESULT CMEModel::put_DBName(BSTR, BSTR, BSTR) {
     return E_NOTIMPL;
 }
@@ -893,7 +1423,4 @@ HRESULT CMEModel::put_FilterProperties(BSTR, VARIANT) {
 }
 HRESULT CMEModel::get_FilterProperties(BSTR, VARIANT* varInputData) {
     return varInputData == nullptr ? E_POINTER : E_NOTIMPL;
-}
-HRESULT CMEModel::get_ImagePath(BSTR* bstrImagePath) {
-    return bstrImagePath == nullptr ? E_POINTER : E_NOTIMPL;
 }
