@@ -939,6 +939,41 @@ bool IsStatement(std::u16string_view text) {
     return after == text.size() || !(std::iswalnum(text[after]) || text[after] == u'_');
 }
 
+// Whether a statement text holds more than one statement: anything but blanks, ";" and
+// comments after a ";" outside quotes, identifiers and comments.
+bool HoldsSeveralStatements(std::u16string_view sql) {
+    bool ended = false;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char16_t c = sql[i];
+        if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+            const auto end = sql.find(u'\n', i);
+            i = end == std::u16string_view::npos ? sql.size() : end;
+            continue;
+        }
+        if (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*') {
+            const auto end = sql.find(u"*/", i + 2);
+            i = end == std::u16string_view::npos ? sql.size() : end + 1;
+            continue;
+        }
+        if (c == u';') {
+            ended = true;
+            continue;
+        }
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+            continue;
+        }
+        if (ended) {
+            return true;
+        }
+        if (c == u'\'' || c == u'"' || c == u'[' || c == u'`') {
+            const char16_t close = c == u'[' ? u']' : c;
+            const auto end = sql.find(close, i + 1);
+            i = end == std::u16string_view::npos ? sql.size() : end; // a doubled quote reopens
+        }
+    }
+    return false;
+}
+
 // A decimal integer with optional blanks around it and an optional sign; none otherwise.
 std::optional<int32_t> StrictInteger(std::u16string_view text) {
     const auto trimmed = TrimmedBlanks(text);
@@ -1189,6 +1224,11 @@ HRESULT CMEModel::QueryDatabase(const std::u16string& sqlTemplate,
         auto connection = m_layerDatabase->GetConnection();
         if (!connection) {
             return ReportReadFailure(m_layerDatabase->LastError().description);
+        }
+        if (hostText && HoldsSeveralStatements(sqlTemplate)) {
+            kernel::ReportComError(ExtBSTR(u"GetRecordSetByQuery runs one statement only"),
+                                   IID_IMEModel, kLogChannel);
+            return E_INVALIDARG;
         }
         std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
         result = OpenStatement(connection.Get(), m_layerDatabase->PrepareSql(sqlTemplate), values,
