@@ -82,18 +82,19 @@ VARIANT TextVariant(const ado::OwnedBstr& text) {
 
 LONG RecordCount(IUnknown* unknown) {
     ComPtr<_Recordset> rs;
-    EXPECT_EQ(unknown->QueryInterface(IID__Recordset, reinterpret_cast<void**>(rs.ReleaseAndGetAddressOf())), S_OK);
+    EXPECT_EQ(unknown->QueryInterface(IID__Recordset,
+                                      reinterpret_cast<void**>(rs.ReleaseAndGetAddressOf())),
+              S_OK);
     return rs ? rs->GetRecordCount() : -1;
 }
 
-const std::vector<ObjectEntry> kPoint = {{19, fsPOINT},   {20, 0}, {{}, 10}, {{}, 20}, {21, 0},
-                                         {7, u"Points"}, {17, 2}, {23, 45}};
-const std::vector<ObjectEntry> kPolygon = {{19, fsPOLYGON}, {20, 0},  {{}, 1},  {{}, 2},
-                                           {21, 3},         {{}, 0},  {{}, 0},  {{}, 10},
-                                           {{}, 0},         {{}, 10}, {{}, 10}, {1, 1},
-                                           {7, u"O'Brien"}, {17, 1}};
-const std::vector<ObjectEntry> kPointAt100 = {{19, fsPOINT}, {20, 0}, {{}, 100}, {{}, 200},
-                                              {21, 0},       {7, u"Selection"}, {17, 1}};
+const std::vector<ObjectEntry> kPoint = {{19, fsPOINT}, {20, 0},        {{}, 10}, {{}, 20},
+                                         {21, 0},       {7, u"Points"}, {17, 2},  {23, 45}};
+const std::vector<ObjectEntry> kPolygon = {
+    {19, fsPOLYGON}, {20, 0}, {{}, 1},  {{}, 2},  {21, 3}, {{}, 0},         {{}, 0},
+    {{}, 10},        {{}, 0}, {{}, 10}, {{}, 10}, {1, 1},  {7, u"O'Brien"}, {17, 1}};
+const std::vector<ObjectEntry> kPointAt100 = {
+    {19, fsPOINT}, {20, 0}, {{}, 100}, {{}, 200}, {21, 0}, {7, u"Selection"}, {17, 1}};
 
 // The fixture objects in a layer database or in the temporary data set.
 class ModelReading : public ::testing::TestWithParam<std::tuple<Backend, bool>> {
@@ -179,8 +180,9 @@ TEST_P(ModelReading, ObjectArraysOfEveryObject) {
         objects = {objects[2], objects[0]};
     }
     const auto& point = objects[0];
-    const std::vector<Entry> head = {{19, VT_I4, "12"}, {20, VT_EMPTY, ""}, {22, VT_I4, "10"},
-                                     {22, VT_I4, "20"}, {21, VT_I4, "0"},   {0, VT_I4, std::to_string(m_pointId)}};
+    const std::vector<Entry> head = {{19, VT_I4, "12"}, {20, VT_EMPTY, ""},
+                                     {22, VT_I4, "10"}, {22, VT_I4, "20"},
+                                     {21, VT_I4, "0"},  {0, VT_I4, std::to_string(m_pointId)}};
     ASSERT_GE(point.size(), head.size());
     EXPECT_EQ(std::vector<Entry>(point.begin(), point.begin() + 6), head);
     EXPECT_EQ(point.size(), Temporary() ? 25u : 24u);
@@ -194,10 +196,10 @@ TEST_P(ModelReading, ObjectArraysOfEveryObject) {
     }
     // GeoFlag 1: the reference point stands before the count and the six coordinates.
     const auto& polygon = objects[1];
-    const std::vector<Entry> polygonHead = {
-        {19, VT_I4, "10"}, {20, VT_EMPTY, ""}, {22, VT_I4, "1"},  {22, VT_I4, "2"},
-        {21, VT_I4, "3"},  {22, VT_I4, "0"},   {22, VT_I4, "0"},  {22, VT_I4, "10"},
-        {22, VT_I4, "0"},  {22, VT_I4, "10"},  {22, VT_I4, "10"}};
+    const std::vector<Entry> polygonHead = {{19, VT_I4, "10"}, {20, VT_EMPTY, ""}, {22, VT_I4, "1"},
+                                            {22, VT_I4, "2"},  {21, VT_I4, "3"},   {22, VT_I4, "0"},
+                                            {22, VT_I4, "0"},  {22, VT_I4, "10"},  {22, VT_I4, "0"},
+                                            {22, VT_I4, "10"}, {22, VT_I4, "10"}};
     ASSERT_GE(polygon.size(), polygonHead.size());
     EXPECT_EQ(std::vector<Entry>(polygon.begin(), polygon.begin() + 11), polygonHead);
 }
@@ -276,6 +278,29 @@ TEST_P(TemporaryQuery, CriteriaAndStatements) {
 
 INSTANTIATE_TEST_SUITE_P(Temporary, TemporaryQuery,
                          ::testing::Values(std::tuple{Backend::kSqlite, true}));
+
+TEST(ReadOnlyLayer, HostQueryThatWritesIsRefused) {
+    Layer layer(Backend::kSqlite);
+    layer.Execute(u"INSERT INTO %IndexTab% (ID, ObjectType, Left_X, Top_Y, Right_X, Bottom_Y, "
+                  u"NumberOfPoints) VALUES (1, 12, 0, 0, 0, 0, 0)");
+    auto model = MakeComObject<CMEModel>();
+    auto spec = layer.Spec();
+    spec.insert(spec.find(u"Data Source="), u"FORCEREADONLY=TRUE;");
+    const ado::OwnedBstr text(spec);
+    ASSERT_EQ(model->Open(text.Get(), nullptr, nullptr, 0), S_OK);
+    IUnknown* rs = nullptr;
+    const ado::OwnedBstr select(u"SELECT ID FROM %IndexTab%");
+    ASSERT_EQ(model->GetRecordSetByQuery(select.Get(), &rs), S_OK);
+    EXPECT_EQ(RecordCount(rs), 1);
+    rs->Release();
+    const ado::OwnedBstr del(u"DELETE FROM %IndexTab%");
+    rs = nullptr;
+    EXPECT_EQ(model->GetRecordSetByQuery(del.Get(), &rs), E_INVALIDARG);
+    EXPECT_EQ(rs, nullptr);
+    ComPtr<IErrorInfo> info;
+    EXPECT_EQ(GetErrorInfo(0, info.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(layer.Value(u"SELECT COUNT(*) FROM %IndexTab%"), "1");
+}
 
 TEST(ModelImagePath, AccessLayerGivesTheSettingsFolder) {
     Layer layer(Backend::kSqlite);
