@@ -1090,6 +1090,14 @@ private:
     VARIANT m_value;
 };
 
+VARIANT DoubleVariant(double value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_R8;
+    v.dblVal = value;
+    return v;
+}
+
 VARIANT LongVariant(int32_t value) {
     return ado::Long(value);
 }
@@ -1453,14 +1461,241 @@ HRESULT CMEModel::get_ImagePath(BSTR* bstrImagePath) {
     }
 }
 
-// --- offered by the model's filter and layer-creation work
+// --- filter properties
+
+namespace {
+
+// The entries of a filter property array: each entry's pairs set the group (id 7) and the
+// MaxScale (id 18), both carried on to the next entry; a group or scale that does not convert
+// throws E_FAIL. Other ids, and entries whose array cannot be read, are passed over.
+std::vector<CMEModel::FilterEntry> FilterEntriesOf(const VARIANT& input) {
+    if ((input.vt & VT_ARRAY) == 0 || input.parray == nullptr) {
+        throw _com_error(E_FAIL);
+    }
+    SAFEARRAY* outer = input.parray;
+    LONG lower = 0;
+    LONG upper = -1;
+    if (SafeArrayGetDim(outer) != 2 || FAILED(SafeArrayGetLBound(outer, 2, &lower)) ||
+        FAILED(SafeArrayGetUBound(outer, 2, &upper))) {
+        throw _com_error(E_FAIL);
+    }
+    LONG outerFirst = 0;
+    ComCheck(SafeArrayGetLBound(outer, 1, &outerFirst));
+    std::vector<CMEModel::FilterEntry> entries;
+    CMEModel::FilterEntry current;
+    for (LONG i = lower; i <= upper; ++i) {
+        HeldVariant element;
+        std::array<LONG, 2> index{outerFirst, i};
+        if (FAILED(SafeArrayGetElement(outer, index.data(), &element.Get()))) {
+            continue;
+        }
+        const VARIANT& e = element.Get();
+        SAFEARRAY* pairs = (e.vt & VT_ARRAY) != 0 ? e.parray : nullptr;
+        LONG first = 0;
+        LONG last = -1;
+        LONG row = 0;
+        if (pairs == nullptr || SafeArrayGetDim(pairs) != 2 ||
+            FAILED(SafeArrayGetLBound(pairs, 2, &first)) ||
+            FAILED(SafeArrayGetUBound(pairs, 2, &last)) ||
+            FAILED(SafeArrayGetLBound(pairs, 1, &row))) {
+            continue;
+        }
+        for (LONG j = first; j <= last; ++j) {
+            HeldVariant id;
+            HeldVariant value;
+            std::array<LONG, 2> idIndex{row, j};
+            std::array<LONG, 2> valueIndex{row + 1, j};
+            if (FAILED(SafeArrayGetElement(pairs, idIndex.data(), &id.Get())) ||
+                FAILED(SafeArrayGetElement(pairs, valueIndex.data(), &value.Get()))) {
+                continue;
+            }
+            const auto attribute = LongValue(id.Get());
+            if (attribute == ftOBJECTGROUP) {
+                HeldVariant text;
+                text.Get() = Converted(value.Get(), VT_BSTR);
+                current.group.assign(text.Get().bstrVal, SysStringLen(text.Get().bstrVal));
+            } else if (attribute == ftMAXSCALE) {
+                current.maxScale = Converted(value.Get(), VT_R8).dblVal;
+            }
+        }
+        entries.push_back(current);
+    }
+    return entries;
+}
+
+bool GroupEquals(const VARIANT& value, const std::u16string& group) {
+    if (value.vt != VT_BSTR || value.bstrVal == nullptr) {
+        return group.empty();
+    }
+    return std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)) == group;
+}
+
+} // namespace
+
+void CMEModel::SetDataSetScales(const FilterEntry* entry) {
+    _Recordset* rs = m_dataSet.Get();
+    try {
+        if (m_rowCount <= 0) {
+            return;
+        }
+        rs->MoveFirst();
+        while (!rs->GetEOF()) {
+            try {
+                if (entry == nullptr) {
+                    rs->PutCollect(u"MaxScale", DoubleVariant(0.0));
+                    rs->UpdateBatch(adAffectAll);
+                } else if (GroupEquals(rs->GetCollect(u"ObjectGroup").Get(), entry->group)) {
+                    rs->PutCollect(u"MaxScale", DoubleVariant(entry->maxScale));
+                    rs->UpdateBatch(adAffectAll);
+                }
+            } catch (const _com_error&) {
+                // a row that does not take the value keeps its old one
+            }
+            rs->MoveNext();
+        }
+    } catch (const _com_error&) {
+        // the walk ends at a failure of the data set itself
+    }
+}
+
+HRESULT CMEModel::put_FilterProperties(BSTR bstrName, VARIANT varInputData) {
+    std::vector<FilterEntry> entries;
+    try {
+        entries = FilterEntriesOf(varInputData);
+    } catch (...) {
+        return E_FAIL;
+    }
+    const auto name = TextOf(bstrName);
+    if (UsesDataSet()) {
+        if (!m_dataSet) {
+            return E_FAIL;
+        }
+        m_filters.clear();
+        SetDataSetScales(nullptr);
+        for (const auto& entry : entries) {
+            m_filters.push_back(entry);
+            SetDataSetScales(&entry);
+        }
+        if (m_rowCount > 0) {
+            (void)m_dataSet->raw_MoveFirst();
+        }
+        RefreshViews(rtALL);
+        return S_OK;
+    }
+    if (!m_layerDatabase || RefuseReadOnly()) {
+        return E_FAIL;
+    }
+    auto connection = m_layerDatabase->GetConnection();
+    if (!connection) {
+        return E_FAIL;
+    }
+    {
+        std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
+        bool begun = false;
+        try {
+            connection->BeginTrans();
+            begun = true;
+            std::vector<Bound> values;
+            values.push_back(Bound::Text(name));
+            ExecuteBound(
+                connection.Get(),
+                m_layerDatabase->PrepareSql(u"DELETE FROM %FltPropsTab% WHERE FilterName = ?"),
+                values);
+            const auto insert = m_layerDatabase->PrepareSql(
+                u"INSERT INTO %FltPropsTab% (FilterName, ObjectGroup, MaxScale) VALUES (?,?,?)");
+            for (const auto& entry : entries) {
+                std::vector<Bound> row;
+                row.push_back(Bound::Text(name));
+                row.push_back(Bound::Text(entry.group));
+                row.push_back(Bound::Double(entry.maxScale));
+                try {
+                    ExecuteBound(connection.Get(), insert, row);
+                } catch (const _com_error&) {
+                    // a row the table refuses is left out; the others stay
+                }
+            }
+            connection->CommitTrans();
+        } catch (...) {
+            if (begun) {
+                (void)connection->raw_RollbackTrans();
+            }
+            return E_FAIL;
+        }
+    }
+    RefreshViews(rtALL);
+    return S_OK;
+}
+
+HRESULT CMEModel::get_FilterProperties(BSTR bstrName, VARIANT* varInputData) {
+    if (varInputData == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        std::vector<FilterEntry> entries;
+        ComPtr<_Recordset> rs;
+        if (UsesDataSet()) {
+            entries = m_filters;
+        } else {
+            std::vector<Bound> values;
+            values.push_back(Bound::Text(TextOf(bstrName)));
+            const HRESULT hr = QueryDatabase(u"SELECT * FROM %FltPropsTab% WHERE FilterName = ?",
+                                             values, false, rs);
+            if (FAILED(hr) || !rs) {
+                return E_FAIL;
+            }
+        }
+        HeldVariant result;
+        const LONG count = UsesDataSet() ? static_cast<LONG>(entries.size()) : rs->GetRecordCount();
+        MakeVariantArray(result.Get(), 2, static_cast<ULONG>(std::max<LONG>(count, 0)));
+        for (LONG i = 0; i < count; ++i) {
+            HeldVariant group;
+            double maxScale = 0;
+            if (UsesDataSet()) {
+                const auto& e = entries[static_cast<size_t>(i)];
+                group.Get().vt = VT_BSTR;
+                group.Get().bstrVal =
+                    SysAllocStringLen(e.group.data(), static_cast<UINT>(e.group.size()));
+                maxScale = e.maxScale;
+            } else {
+                const auto groupValue = rs->GetCollect(u"ObjectGroup");
+                if (groupValue.Get().vt == VT_NULL) {
+                    group.Get().vt = VT_NULL;
+                } else {
+                    group.Get() = Converted(groupValue.Get(), VT_BSTR);
+                }
+                const auto scale = rs->GetCollect(u"MaxScale");
+                VARIANT number;
+                VariantInit(&number);
+                if (scale.Get().vt == VT_NULL ||
+                    FAILED(VariantChangeType(&number, &scale.Get(), 0, VT_R8))) {
+                    return ReportReadFailure(u"get_FilterProperties: MaxScale is no number");
+                }
+                maxScale = number.dblVal;
+                rs->MoveNext();
+            }
+            HeldVariant entry;
+            MakeVariantArray(entry.Get(), 2, 2);
+            SAFEARRAY* a = entry.Get().parray;
+            PutEntry(a, 0, ftOBJECTGROUP, group.Release());
+            VARIANT scaleValue;
+            VariantInit(&scaleValue);
+            scaleValue.vt = VT_R8;
+            scaleValue.dblVal = maxScale;
+            PutEntry(a, 1, ftMAXSCALE, scaleValue);
+            VARIANT element = entry.Release();
+            PutCell(result.Get().parray, 0, i, element);
+        }
+        *varInputData = result.Release();
+        return S_OK;
+    } catch (const _com_error& e) {
+        return ReportReadFailure(FailureText(e));
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// --- offered by the model's layer-creation work
 
 HRESULT CMEModel::put_DBName(BSTR, BSTR, BSTR) {
     return E_NOTIMPL;
-}
-HRESULT CMEModel::put_FilterProperties(BSTR, VARIANT) {
-    return E_NOTIMPL;
-}
-HRESULT CMEModel::get_FilterProperties(BSTR, VARIANT* varInputData) {
-    return varInputData == nullptr ? E_POINTER : E_NOTIMPL;
 }

@@ -11,8 +11,8 @@
 // writer with "You have only permission to read data!" as error info.
 //
 // Results: E_POINTER for a null out-pointer, E_FAIL for a failure (a database failure of the
-// deleters with error info; the inserter without, as hosts expect), E_NOTIMPL for the filters
-// and layer creation, which this model does not offer yet. Null plRecordID: E_POINTER.
+// deleters with error info; the inserter without, as hosts expect), E_NOTIMPL for layer
+// creation, which this model does not offer yet. Null plRecordID: E_POINTER.
 //
 // Readers: the model's own statements bind every value; a host's query (GetRecordSetByQuery)
 // runs read-only, and a text that would write is refused with E_INVALIDARG. In temporary mode
@@ -117,6 +117,9 @@ private:
     // (a text beginning with the word SELECT) behind its "WHERE"; E_INVALIDARG with the clone
     // as far as it got when the criterion does not apply.
     HRESULT QueryDataSet(std::u16string_view query, ComPtr<_Recordset>& result);
+    // Sets MaxScale of the data set's rows of the entry's group (every row to 0 for null);
+    // rows that refuse keep their value.
+    void SetDataSetScales(const FilterEntry* entry);
     // Reports a reading failure as error info and log line; E_FAIL.
     HRESULT ReportReadFailure(const std::u16string& text);
     // One change of the deleters: in the data set in temporary mode, else in one transaction

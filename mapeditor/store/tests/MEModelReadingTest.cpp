@@ -321,3 +321,131 @@ TEST(ModelImagePath, AccessLayerGivesTheSettingsFolder) {
 
 } // namespace
 } // namespace storetest
+
+namespace storetest {
+namespace {
+
+// A filter property array of entries, each a list of (id, value) pairs.
+class FilterArray {
+public:
+    explicit FilterArray(const std::vector<std::vector<ObjectEntry>>& entries) {
+        SAFEARRAYBOUND bounds[2] = {{2, 0}, {static_cast<ULONG>(entries.size()), 0}};
+        VariantInit(&m_value);
+        m_value.vt = VT_ARRAY | VT_VARIANT;
+        m_value.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            MapObjectArray entry(entries[i]);
+            std::array<LONG, 2> index{0, static_cast<LONG>(i)};
+            SafeArrayPutElement(m_value.parray, index.data(), &entry.Get());
+        }
+    }
+    ~FilterArray() { VariantClear(&m_value); }
+    FilterArray(const FilterArray&) = delete;
+    FilterArray& operator=(const FilterArray&) = delete;
+    VARIANT Get() const { return m_value; }
+
+private:
+    VARIANT m_value;
+};
+
+using FilterRows = std::vector<std::pair<std::string, double>>;
+
+class Filters : public ModelReading {
+protected:
+    HRESULT Put(const char16_t* name, const std::vector<std::vector<ObjectEntry>>& entries) {
+        FilterArray array(entries);
+        const ado::OwnedBstr text(name);
+        return m_model->put_FilterProperties(text.Get(), array.Get());
+    }
+    FilterRows Get(const char16_t* name) {
+        const ado::OwnedBstr text(name);
+        VARIANT result;
+        VariantInit(&result);
+        FilterRows rows;
+        EXPECT_EQ(m_model->get_FilterProperties(text.Get(), &result), S_OK);
+        EXPECT_EQ(Upper(result.parray, 1), 1);
+        for (LONG i = 0; i <= Upper(result.parray, 2); ++i) {
+            VARIANT entry = Cell(result.parray, 0, i);
+            VARIANT second = Cell(result.parray, 1, i);
+            EXPECT_EQ(second.vt, VT_EMPTY);
+            EXPECT_EQ(Upper(entry.parray, 2), 1);
+            EXPECT_EQ(Cell(entry.parray, 0, 0).lVal, ftOBJECTGROUP);
+            EXPECT_EQ(Cell(entry.parray, 0, 1).lVal, ftMAXSCALE);
+            VARIANT group = Cell(entry.parray, 1, 0);
+            VARIANT scale = Cell(entry.parray, 1, 1);
+            EXPECT_EQ(scale.vt, VT_R8);
+            rows.emplace_back(TextOfValue(group), scale.dblVal);
+            VariantClear(&group);
+            VariantClear(&entry);
+        }
+        VariantClear(&result);
+        return rows;
+    }
+};
+
+TEST_P(Filters, PutReplacesTheFilterAndGetReturnsIt) {
+    EXPECT_EQ(Get(u"Standard"), FilterRows{});
+    ASSERT_EQ(Put(u"Standard", {{{7, u"A"}, {18, 2.5}}, {{7, u"B"}, {18, 0.0}}}), S_OK);
+    ASSERT_EQ(Put(u"Standard", {{{7, u"Points"}, {18, 2.5}},
+                                {{18, 4.0}}, // the group of the entry before
+                                {{7, u"O'Brien"}, {18, u"7.5"}}}),
+              S_OK);
+    const FilterRows expected{{"Points", 2.5}, {"Points", 4.0}, {"O'Brien", 7.5}};
+    EXPECT_EQ(Get(u"Standard"), expected);
+    if (Temporary()) {
+        EXPECT_EQ(Get(u"Other"), expected); // one filter, whatever its name
+        EXPECT_EQ(Put(u"Standard", {{{7, u"points"}, {18, 2.5}}}), S_OK);
+        std::vector<std::vector<Entry>> objects;
+        ASSERT_EQ(Read(ftNONE, VARIANT{}, objects), S_OK);
+        for (const auto& object : objects) {
+            EXPECT_EQ(object[object.size() - 2], (Entry{18, VT_R8, "0"})); // case-sensitive
+        }
+    } else {
+        ASSERT_EQ(Put(u"It's", {{{7, u"Points"}, {18, 1.0}}}), S_OK);
+        EXPECT_EQ(Get(u"It's"), (FilterRows{{"Points", 1.0}}));
+        EXPECT_EQ(Get(u"Standard"), expected);
+        EXPECT_EQ(Put(u"Standard", {}), S_OK);
+        EXPECT_EQ(Get(u"Standard"), FilterRows{});
+        EXPECT_EQ(m_layer->Value(u"SELECT COUNT(*) FROM %FltPropsTab%"), "1");
+    }
+}
+
+TEST_P(Filters, ScalesReachTheObjects) {
+    ASSERT_EQ(Put(u"Standard", {{{7, u"Points"}, {18, 2.5}}}), S_OK);
+    std::vector<std::vector<Entry>> objects;
+    ASSERT_EQ(Read(ftMAXSCALE, ado::Long(0), objects), S_OK);
+    if (Temporary()) {
+        EXPECT_EQ(objects.size(), 2u); // the rows of the other groups are at 0
+    }
+    ASSERT_EQ(Read(ftMAXSCALE, ado::Long(2), objects), S_OK);
+    EXPECT_EQ(objects.size(), 0u);
+    const ado::OwnedBstr scale(u"2.5");
+    ASSERT_EQ(Read(ftMAXSCALE, ado::Text(scale), objects), S_OK);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0][5].text, std::to_string(m_pointId));
+}
+
+TEST_P(Filters, BadInputChangesNothing) {
+    ASSERT_EQ(Put(u"Standard", {{{7, u"Points"}, {18, 2.5}}}), S_OK);
+    EXPECT_EQ(m_model->put_FilterProperties(nullptr, VARIANT{}), E_FAIL);
+    EXPECT_EQ(Put(u"Standard", {{{7, u"A"}, {18, 1.0}}, {{18, u"not a number"}}}), E_FAIL);
+    EXPECT_EQ(Get(u"Standard"), (FilterRows{{"Points", 2.5}}));
+    EXPECT_EQ(m_model->get_FilterProperties(nullptr, nullptr), E_POINTER);
+}
+
+TEST_P(Filters, RefusedRowLeavesTheOthers) {
+    ASSERT_EQ(Put(u"Standard", {{{7, u"Points"}, {18, 2.5}}}), S_OK);
+    const std::u16string tooLong(51, u'x');
+    ASSERT_EQ(Put(u"Standard",
+                  {{{7, u"A"}, {18, 1.0}}, {{7, tooLong}, {18, 2.0}}, {{7, u"C"}, {18, 3.0}}}),
+              S_OK);
+    EXPECT_EQ(Get(u"Standard"), (FilterRows{{"A", 1.0}, {"C", 3.0}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, Filters, ::testing::Values(std::tuple{Backend::kSqlite, false}));
+INSTANTIATE_TEST_SUITE_P(Postgres, Filters,
+                         ::testing::Values(std::tuple{Backend::kPostgres, false}));
+INSTANTIATE_TEST_SUITE_P(Temporary, Filters, ::testing::Values(std::tuple{Backend::kSqlite, true}));
+
+} // namespace
+} // namespace storetest
