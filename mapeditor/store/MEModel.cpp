@@ -3,10 +3,17 @@
 #include "common/bstr/ExtPath.h"
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/view/MapEditSettings.h"
+#include "platform/base/LanguageId.h"
+#include "platform/base/StdioFile.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/SafeArray.h"
+#include "platform/com/TextConvert.h"
+#include "platform/dynlib/DynamicLibrary.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/NativePath.h"
+#include "platform/gdi/Resources.h"
 #include "platform/profile/ProfileStrings.h"
 
 #include <algorithm>
@@ -15,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -1694,8 +1702,148 @@ HRESULT CMEModel::get_FilterProperties(BSTR bstrName, VARIANT* varInputData) {
     }
 }
 
-// --- offered by the model's layer-creation work
+// --- new layer databases
 
-HRESULT CMEModel::put_DBName(BSTR, BSTR, BSTR) {
-    return E_NOTIMPL;
+namespace {
+
+constexpr int32_t kFirstGroupShape = fsTRIANGLE;
+constexpr int32_t kLastGroupShape = fsPICTURE;
+constexpr double kStandardMaxScale = 2.5;
+constexpr char16_t kStandardFilter[] = u"Standard";
+
+HMODULE g_templateModule = nullptr;
+
+// A layer name that may become a folder and file name: not empty after trimming, no path
+// separator, not "." or "..", no control character.
+bool IsPlainLayerName(std::u16string_view name) {
+    const auto trimmed = TrimmedBlanks(name);
+    if (trimmed.empty() || trimmed == u"." || trimmed == u"..") {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char16_t c) {
+        return c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F;
+    });
+}
+
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// A connection string value in double quotes (a quote inside doubled), so that it cannot
+// add keywords of its own.
+std::u16string QuotedConnectionValue(std::u16string_view value) {
+    std::u16string quoted = u"\"";
+    for (const char16_t c : value) {
+        quoted += c;
+        if (c == u'"') {
+            quoted += u'"';
+        }
+    }
+    return quoted + u"\"";
+}
+
+std::filesystem::path NativeOf(const std::u16string& path) {
+    return platform::fs::NativePath(com::ToUtf8(path));
+}
+
+// The template database the module carries, as bytes (empty when it is not there).
+std::string_view LayerTemplate(HMODULE module) {
+    HRSRC resource = FindResourceW(module, u"MDB_FILE", u"MDB_RESOURCE");
+    if (resource == nullptr) {
+        return {};
+    }
+    const DWORD size = SizeofResource(module, resource);
+    const void* data = LockResource(LoadResource(module, resource));
+    return data == nullptr ? std::string_view()
+                           : std::string_view(static_cast<const char*>(data), size);
+}
+
+} // namespace
+
+void SetLayerTemplateModule(HMODULE module) noexcept {
+    g_templateModule = module;
+}
+
+HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath) {
+    try {
+        const auto name = TextOf(bstrName);
+        if (!IsPlainLayerName(name)) {
+            return E_INVALIDARG;
+        }
+        // The module that carries the template: this code's own, unless one was named.
+        platform::dynlib::Library own(
+            g_templateModule == nullptr
+                ? LoadLibraryW(
+                      com::ToUtf16(platform::fs::ModuleFileNameOf(&g_templateModule)).c_str())
+                : nullptr);
+        const auto bytes =
+            LayerTemplate(g_templateModule != nullptr ? g_templateModule : own.Handle());
+        if (bytes.empty()) {
+            return E_FAIL;
+        }
+        auto parent = TextOf(bstrPath);
+        if (parent.empty()) {
+            ado::OwnedBstr pathText;
+            (void)get_Path(pathText.Out());
+            parent = pathText.Text();
+            const auto file = parent.find_last_of(u"\\/");
+            parent.resize(file == std::u16string::npos ? 0 : file); // the layer folder
+            const auto folder = parent.find_last_of(u"\\/");
+            parent.resize(folder == std::u16string::npos ? 0 : folder);
+            if (parent.empty()) {
+                return E_INVALIDARG; // never a layer at the root of the file system
+            }
+        }
+        if (!IsSeparator(parent.back())) {
+            parent += u'\\';
+        }
+        const auto folder = parent + name + u".edt";
+        const auto database = folder + u"\\" + name + u".mdb";
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(NativeOf(database), error)) {
+            if (!std::filesystem::is_directory(NativeOf(folder), error) &&
+                CreateDirectoryW(folder.c_str(), nullptr) == FALSE) {
+                return E_INVALIDARG;
+            }
+            {
+                auto out = platform::base::OpenStdioFile(NativeOf(database).c_str(), "wb");
+                if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() ||
+                    !platform::base::CloseStdioFile(out)) {
+                    return E_FAIL;
+                }
+            }
+            auto connection = CreateAdoObject<_Connection>(CLSID_Connection);
+            connection->Open(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                             QuotedConnectionValue(database));
+            const auto insert =
+                m_layerDatabase ? m_layerDatabase->PrepareSql(
+                                      u"INSERT INTO %FltPropsTab% (FilterName, ObjectGroup, "
+                                      u"MaxScale) VALUES (?,?,?)")
+                                : std::u16string(u"INSERT INTO [_FILTERPROPERTIES] (FilterName, "
+                                                 u"ObjectGroup, MaxScale) VALUES (?,?,?)");
+            const auto language = GetUserDefaultLangID();
+            for (int32_t shape = kFirstGroupShape; shape <= kLastGroupShape; ++shape) {
+                std::vector<Bound> row;
+                row.push_back(Bound::Text(kStandardFilter));
+                row.push_back(Bound::Text(TextOf(GroupName(shape, language))));
+                row.push_back(Bound::Double(kStandardMaxScale));
+                try {
+                    ExecuteBound(connection.Get(), insert, row);
+                } catch (const _com_error&) {
+                    // a row the table refuses is left out
+                }
+            }
+            connection->Close();
+        }
+        auto visible = TextOf(bstrVisiblename);
+        if (visible.empty()) {
+            visible = name;
+        }
+        const auto settings = folder + u"\\" + name + u".ini";
+        (void)WritePrivateProfileStringW((u"MapEdit " + name).c_str(), u"VisibleName",
+                                         visible.c_str(), settings.c_str());
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
 }

@@ -11,8 +11,11 @@
 // writer with "You have only permission to read data!" as error info.
 //
 // Results: E_POINTER for a null out-pointer, E_FAIL for a failure (a database failure of the
-// deleters with error info; the inserter without, as hosts expect), E_NOTIMPL for layer
-// creation, which this model does not offer yet. Null plRecordID: E_POINTER.
+// deleters with error info; the inserter without, as hosts expect), Null plRecordID:
+// E_POINTER.
+//
+// put_DBName makes a new layer on disk from the template database the module carries: a
+// layer name must be a plain name (no separator, not "." or ".."), else E_INVALIDARG.
 //
 // Readers: the model's own statements bind every value; a host's query (GetRecordSetByQuery)
 // runs read-only, and a text that would write is refused with E_INVALIDARG. In temporary mode
@@ -27,6 +30,7 @@
 #include "mapeditor/store/GeoIndexDB.h"
 #include "mapeditor/store/MapObjectRecord.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/dynlib/DynamicLibrary.h"
 
 #include <functional>
 #include <memory>
@@ -37,6 +41,9 @@ class ExtBSTR;
 namespace mestore {
 class Bound;
 }
+
+// The module whose resources hold the layer template (null: the module of this code).
+void SetLayerTemplateModule(HMODULE module) noexcept;
 
 class CMEModel : public CLayerModel<CMEModel, ISupportErrorInfo, ITemporaryDataSet, IMEModel2> {
 public:

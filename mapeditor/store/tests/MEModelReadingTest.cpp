@@ -2,9 +2,14 @@
 
 #include "mapeditor/store/tests/LayerFixture.h"
 #include "platform/com/SafeArray.h"
+#include "platform/profile/ProfileStrings.h"
 #include "testing/MapObjectArray.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -449,6 +454,99 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, Filters, ::testing::Values(std::tuple{Backend::
 INSTANTIATE_TEST_SUITE_P(Postgres, Filters,
                          ::testing::Values(std::tuple{Backend::kPostgres, false}));
 INSTANTIATE_TEST_SUITE_P(Temporary, Filters, ::testing::Values(std::tuple{Backend::kSqlite, true}));
+
+} // namespace
+} // namespace storetest
+
+namespace storetest {
+namespace {
+
+// New layers from the template that the built module carries.
+class NewLayer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char self[4096] = {};
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        const std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+        s_module =
+            LoadLibraryW(com::ToUtf16(path.substr(0, path.rfind('/')) + "/libtesmar.so").c_str());
+        SetLayerTemplateModule(s_module);
+    }
+    static void TearDownTestSuite() {
+        SetLayerTemplateModule(nullptr);
+        FreeLibrary(s_module);
+    }
+    void SetUp() override {
+        ASSERT_NE(s_module, nullptr);
+        m_model = MakeComObject<CMEModel>();
+    }
+    HRESULT Make(const char16_t* name, const char16_t* visible, const std::string& parent) {
+        const ado::OwnedBstr n(name == nullptr ? u"" : name);
+        const ado::OwnedBstr v(visible);
+        const ado::OwnedBstr p(com::ToUtf16(parent));
+        return m_model->put_DBName(name == nullptr ? nullptr : n.Get(), v.Get(), p.Get());
+    }
+    std::string Scalar(const std::string& database, const std::u16string& sql) {
+        auto connection = CreateAdoObject<_Connection>(CLSID_Connection);
+        connection->Open(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(database));
+        auto rs = connection->Execute(sql);
+        const auto value = rs->GetFields()->GetItem(0)->GetValue();
+        connection->Close();
+        return TextOfValue(value.Get());
+    }
+    std::string Visible(const std::string& ini, const char16_t* section) {
+        char16_t buffer[256] = {};
+        GetPrivateProfileStringW(section, u"VisibleName", u"<none>", buffer, 256,
+                                 com::ToUtf16(ini).c_str());
+        return com::ToUtf8(buffer);
+    }
+    static size_t Entries(const std::string& folder) {
+        std::error_code error;
+        size_t count = 0;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+             it != std::filesystem::recursive_directory_iterator(); ++it) {
+            ++count;
+        }
+        return count;
+    }
+
+    static HMODULE s_module;
+    ScratchFolder m_folder{"mestore-new"};
+    ComPtr<CMEModel> m_model;
+};
+
+HMODULE NewLayer::s_module = nullptr;
+
+TEST_F(NewLayer, MakesFolderDatabaseStandardFilterAndSettings) {
+    ASSERT_EQ(Make(u"Roads", u"", m_folder.Path()), S_OK);
+    const auto database = m_folder.Path() + "/Roads.edt/Roads.mdb";
+    const auto ini = m_folder.Path() + "/Roads.edt/Roads.ini";
+    EXPECT_EQ(Scalar(database, u"SELECT COUNT(*) FROM [_FILTERPROPERTIES] WHERE FilterName = "
+                               u"'Standard' AND MaxScale = 2.5"),
+              "16");
+    EXPECT_EQ(Visible(ini, u"MapEdit Roads"), "Roads");
+    // Again, with a trailing separator: the database stays, the visible name changes.
+    auto connection = CreateAdoObject<_Connection>(CLSID_Connection);
+    connection->Open(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(database));
+    connection->Execute(u"DELETE FROM [_FILTERPROPERTIES]", nullptr,
+                        adCmdText | adExecuteNoRecords);
+    connection->Close();
+    ASSERT_EQ(Scalar(database, u"SELECT COUNT(*) FROM [_FILTERPROPERTIES]"), "0");
+    ASSERT_EQ(Make(u"Roads", u"Main roads", m_folder.Path() + "/"), S_OK);
+    EXPECT_EQ(Scalar(database, u"SELECT COUNT(*) FROM [_FILTERPROPERTIES]"), "0");
+    EXPECT_EQ(Visible(ini, u"MapEdit Roads"), "Main roads");
+}
+
+TEST_F(NewLayer, RefusedNamesAndFoldersWriteNothing) {
+    for (const char16_t* name : {static_cast<const char16_t*>(nullptr), u"", u"  ", u"../x", u"a/b",
+                                 u"a\\b", u".", u".."}) {
+        EXPECT_EQ(Make(name, u"", m_folder.Path()), E_INVALIDARG);
+    }
+    EXPECT_EQ(Make(u"Roads", u"", m_folder.Path() + "/missing/deeper"), E_INVALIDARG);
+    // No path given, and a model without one: never the root of the file system.
+    EXPECT_EQ(Make(u"Roads", u"", ""), E_INVALIDARG);
+    EXPECT_EQ(Entries(m_folder.Path()), 0u);
+}
 
 } // namespace
 } // namespace storetest
