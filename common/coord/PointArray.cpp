@@ -1,6 +1,10 @@
 #include "common/coord/PointArray.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -136,4 +140,157 @@ bool PolygonContainsRect(const CPointArray& polygon, int32_t left, int32_t top, 
         codeJ = codeI;
     }
     return result;
+}
+
+namespace {
+
+int32_t RoundHalfAway(double value) noexcept {
+    return static_cast<int32_t>(value > 0 ? value + 0.5 : value - 0.5);
+}
+
+double SquaredDistance(POINT a, POINT p) noexcept {
+    const double dx = static_cast<double>(a.x) - p.x;
+    const double dy = static_cast<double>(a.y) - p.y;
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+int32_t CPointArray::DistanceToPoint(POINT p, bool closed, POINT* nearest) const noexcept {
+    const size_t count = m_points.size();
+    if (count == 0) {
+        return kNoDistance;
+    }
+    if (closed && PolygonContainsPoint(*this, p.x, p.y)) {
+        return 0;
+    }
+    POINT best = m_points[0];
+    double bestSq = SquaredDistance(best, p);
+    for (size_t i = 0; i < count; ++i) {
+        size_t j = i + 1;
+        if (j == count) {
+            if (!closed) {
+                break;
+            }
+            j = 0;
+        }
+        const POINT a = m_points[i];
+        const POINT b = m_points[j];
+        const double dx = static_cast<double>(b.x) - a.x;
+        const double dy = static_cast<double>(b.y) - a.y;
+        const double lenSq = dx * dx + dy * dy;
+        if (lenSq == 0) {
+            continue; // both ends equal
+        }
+        const double px = static_cast<double>(p.x) - a.x;
+        const double py = static_cast<double>(p.y) - a.y;
+        const double t = dx * px + dy * py;
+        double candidateSq = 0;
+        POINT candidate{};
+        if (t >= 0 && t <= lenSq) {
+            const double c = px * dy - py * dx;
+            candidateSq = c * c / lenSq;
+            const double f = t / lenSq;
+            candidate.x = RoundHalfAway(b.x * f + (1 - f) * a.x);
+            candidate.y = RoundHalfAway(b.y * f + (1 - f) * a.y);
+        } else {
+            candidate = b;
+            candidateSq = SquaredDistance(b, p);
+        }
+        if (candidateSq < bestSq) {
+            bestSq = candidateSq;
+            best = candidate;
+        }
+    }
+    if (nearest != nullptr) {
+        *nearest = best;
+    }
+    return static_cast<int32_t>(std::min(std::sqrt(bestSq), static_cast<double>(kNoDistance)));
+}
+
+RECT CPointArray::GetScreenBoundingRect() const noexcept {
+    RECT r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const POINT& p : m_points) {
+        r.left = std::min(r.left, p.x);
+        r.right = std::max(r.right, p.x);
+        r.top = std::min(r.top, p.y);
+        r.bottom = std::max(r.bottom, p.y);
+    }
+    return r;
+}
+
+int32_t ScreenOutcode(const RECT& r, POINT p) noexcept {
+    int32_t code = 0;
+    if (p.x < r.left) {
+        code |= 1;
+    } else if (p.x > r.right) {
+        code |= 2;
+    }
+    if (p.y > r.bottom) {
+        code |= 4;
+    } else if (p.y < r.top) {
+        code |= 8;
+    }
+    return code;
+}
+
+bool CPointArray::ContainsScreenRect(const RECT& r) const noexcept {
+    const size_t count = m_points.size();
+    if (count == 0) {
+        return false;
+    }
+    const RECT box = GetScreenBoundingRect();
+    if (r.left < box.left || r.top < box.top || box.right < r.right || box.bottom < r.bottom) {
+        return false;
+    }
+    int32_t prev = ScreenOutcode(r, m_points[count - 1]);
+    if (prev == 0) {
+        return false;
+    }
+    bool inside = false;
+    size_t j = count - 1;
+    const std::array<std::pair<double, double>, 4> corners{
+        {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}}};
+    for (size_t i = 0; i < count; ++i) {
+        const POINT pi = m_points[i];
+        const POINT pj = m_points[j];
+        const int32_t code = ScreenOutcode(r, pi);
+        if (code == 0) {
+            return false; // a vertex in the rectangle or on its border
+        }
+        if (((code ^ prev) & 8) != 0 && pj.y != pi.y) {
+            const int64_t xc = int64_t{pi.x} + (int64_t{pj.x} - pi.x) * (int64_t{r.top} - pi.y) /
+                                                   (int64_t{pj.y} - pi.y);
+            if (r.right < xc) {
+                inside = !inside;
+            }
+        }
+        if ((code & prev) == 0) {
+            const int32_t both = code | prev;
+            if (both == 3 || both == 12) {
+                return false;
+            }
+            std::array<double, 4> s{};
+            for (size_t k = 0; k < corners.size(); ++k) {
+                s[k] = SideOfLine(pi, pj, corners[k].first, corners[k].second);
+            }
+            const int32_t f = code ^ prev;
+            if (((f & 1) != 0 && s[0] * s[3] <= 0) || ((f & 2) != 0 && s[1] * s[2] <= 0) ||
+                ((f & 4) != 0 && s[3] * s[2] <= 0) || ((f & 8) != 0 && s[0] * s[1] <= 0)) {
+                return false;
+            }
+        }
+        prev = code;
+        j = i;
+    }
+    return inside;
+}
+
+int32_t RectDistance(const GeoRect& r, POINT p) noexcept {
+    if (r.left <= p.x && p.x <= r.right && r.bottom <= p.y && p.y <= r.top) {
+        return 0;
+    }
+    const std::array<POINT, 4> corners{
+        {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}}};
+    return CPointArray(corners.data(), 4).DistanceToPoint(p, true);
 }

@@ -14,7 +14,9 @@
 #include "common/coord/GeoRect.h"
 #include "platform/base/Rect.h"
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 class CPointArray {
@@ -29,9 +31,33 @@ public:
     // The empty accumulator extended by every point (the accumulator itself when empty).
     GeoRect GetBoundingRect() const noexcept;
 
+    // The distance from p to the figure (truncated toward zero), closed: with the segment from
+    // the last point back to the first, and 0 for a point the polygon contains. nearest, when
+    // given, receives the nearest point of the figure (rounded half away from zero); it is not
+    // written for an empty list (distance kNoDistance) or a point inside. On equal distances
+    // the earlier point stays.
+    int32_t DistanceToPoint(POINT p, bool closed, POINT* nearest = nullptr) const noexcept;
+    // Screen orientation (y growing downward): {min x, min y, max x, max y}; an empty list
+    // gives {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}.
+    RECT GetScreenBoundingRect() const noexcept;
+    // Whether the screen rectangle (top <= bottom) lies completely inside the polygon: within
+    // its bounding box, no vertex in or on it, no edge through it, and its upper right corner
+    // inside.
+    bool ContainsScreenRect(const RECT& r) const noexcept;
+
+    static constexpr int32_t kNoDistance = INT32_MAX;
+
 private:
     std::span<const POINT> m_points;
 };
+
+// Where p lies relative to a screen rectangle (top <= bottom): 1 left of it, 2 right of it,
+// 4 below (y > bottom), 8 above (y < top); 0 inside or on its border.
+int32_t ScreenOutcode(const RECT& r, POINT p) noexcept;
+
+// 0 when p lies in the map rectangle (top >= bottom) or on its border, else the distance from
+// p to its outline.
+int32_t RectDistance(const GeoRect& r, POINT p) noexcept;
 
 // Even-odd rule. An edge counts when y lies in the half-open range between its end points'
 // y values (a horizontal edge never counts, and a vertex on the ray counts once); the point

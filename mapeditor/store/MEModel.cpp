@@ -3,15 +3,26 @@
 #include "common/bstr/ExtPath.h"
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/view/MapEditSettings.h"
+#include "platform/base/LanguageId.h"
+#include "platform/base/StdioFile.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/SafeArray.h"
+#include "platform/com/TextConvert.h"
+#include "platform/dynlib/DynamicLibrary.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/NativePath.h"
+#include "platform/gdi/Resources.h"
 #include "platform/profile/ProfileStrings.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -47,6 +58,10 @@ std::u16string CommaField(const std::u16string& text, size_t index) {
         start, end == std::u16string::npos ? std::u16string::npos : end - start));
 }
 
+} // namespace
+
+namespace mestore {
+
 // One value of a statement, bound with its column's type.
 class Bound {
 public:
@@ -60,6 +75,12 @@ public:
         Bound b(adUnsignedTinyInt);
         b.m_value.vt = VT_UI1;
         b.m_value.bVal = value;
+        return b;
+    }
+    static Bound Double(double value) {
+        Bound b(adDouble);
+        b.m_value.vt = VT_R8;
+        b.m_value.dblVal = value;
         return b;
     }
     static Bound Null(DataTypeEnum type) {
@@ -96,6 +117,12 @@ private:
     VARIANT m_value;
     LONG m_size = 0;
 };
+
+} // namespace mestore
+
+namespace {
+
+using mestore::Bound;
 
 // Runs a statement with its values bound to its "?" markers, in order.
 void ExecuteBound(_Connection* connection, const std::u16string& sql,
@@ -874,26 +901,949 @@ HRESULT CMEModel::get_UseTemporaryDataSet(signed char* pVal) {
     }
 }
 
-// --- offered by the model's reading, filter and layer-creation work
+// --- reading
 
-HRESULT CMEModel::ReadGeoDataFromDB(EFilterType, VARIANT, VARIANT* pvarObjects) {
-    return pvarObjects == nullptr ? E_POINTER : E_NOTIMPL;
+namespace {
+
+// Opens a client-side, static, read-only recordset of a statement with its values bound to
+// its "?" markers. A read-only command runs one query that writes nothing, or none at all.
+ComPtr<_Recordset> OpenStatement(_Connection* connection, const std::u16string& sql,
+                                 const std::vector<Bound>& values, bool readOnly) {
+    auto command = CreateAdoObject<_Command>(CLSID_Command);
+    command->PutRefActiveConnection(connection);
+    command->PutCommandText(sql);
+    if (readOnly) {
+        command->PutReadOnly(true);
+    }
+    auto parameters = command->GetParameters();
+    for (const auto& value : values) {
+        auto parameter =
+            command->CreateParameter(u"", value.Type(), adParamInput, value.Size(), value.Value());
+        parameters->Append(parameter.Get());
+    }
+    auto rs = CreateAdoObject<_Recordset>(CLSID_Recordset);
+    rs->PutCursorLocation(adUseClient);
+    rs->Open(command.Get(), adOpenStatic, adLockReadOnly);
+    return rs;
 }
-HRESULT CMEModel::GetRecordSetByQuery(BSTR, IUnknown** ppiRecordset) {
-    return ppiRecordset == nullptr ? E_POINTER : E_NOTIMPL;
+
+// Whether a text begins with the word SELECT (after blanks, in any letter case).
+bool IsStatement(std::u16string_view text) {
+    constexpr std::u16string_view kSelect = u"SELECT";
+    size_t start = 0;
+    while (start < text.size() && (text[start] == u' ' || text[start] == u'\t' ||
+                                   text[start] == u'\r' || text[start] == u'\n')) {
+        ++start;
+    }
+    if (text.size() - start < kSelect.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < kSelect.size(); ++i) {
+        if (std::towupper(text[start + i]) != kSelect[i]) {
+            return false;
+        }
+    }
+    const size_t after = start + kSelect.size();
+    return after == text.size() || !(std::iswalnum(text[after]) || text[after] == u'_');
 }
-HRESULT CMEModel::GetRecordSetByID(LONG, IUnknown** ppiRecordset) {
-    return ppiRecordset == nullptr ? E_POINTER : E_NOTIMPL;
+
+// Whether a statement text holds more than one statement: anything but blanks, ";" and
+// comments after a ";" outside quotes, identifiers and comments.
+bool HoldsSeveralStatements(std::u16string_view sql) {
+    bool ended = false;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char16_t c = sql[i];
+        if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+            const auto end = sql.find(u'\n', i);
+            i = end == std::u16string_view::npos ? sql.size() : end;
+            continue;
+        }
+        if (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*') {
+            const auto end = sql.find(u"*/", i + 2);
+            i = end == std::u16string_view::npos ? sql.size() : end + 1;
+            continue;
+        }
+        if (c == u';') {
+            ended = true;
+            continue;
+        }
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+            continue;
+        }
+        if (ended) {
+            return true;
+        }
+        if (c == u'\'' || c == u'"' || c == u'[' || c == u'`') {
+            const char16_t close = c == u'[' ? u']' : c;
+            const auto end = sql.find(close, i + 1);
+            i = end == std::u16string_view::npos ? sql.size() : end; // a doubled quote reopens
+        }
+    }
+    return false;
 }
-HRESULT CMEModel::put_DBName(BSTR, BSTR, BSTR) {
-    return E_NOTIMPL;
+
+// A decimal integer with optional blanks around it and an optional sign; none otherwise.
+std::optional<int32_t> StrictInteger(std::u16string_view text) {
+    const auto trimmed = TrimmedBlanks(text);
+    if (trimmed.empty()) {
+        return std::nullopt;
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (trimmed[0] == u'+' || trimmed[0] == u'-') {
+        negative = trimmed[0] == u'-';
+        i = 1;
+    }
+    if (i == trimmed.size()) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (; i < trimmed.size(); ++i) {
+        if (trimmed[i] < u'0' || trimmed[i] > u'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (trimmed[i] - u'0');
+        if (value > int64_t{INT32_MAX} + 1) {
+            return std::nullopt;
+        }
+    }
+    value = negative ? -value : value;
+    if (value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(value);
 }
-HRESULT CMEModel::put_FilterProperties(BSTR, VARIANT) {
-    return E_NOTIMPL;
+
+// The coordinates of a point list text: pieces between commas (empty ones skipped), each read
+// as a decimal integer up to its first non-digit (no digits: 0). Exactly `count` values: a
+// short list repeats the last pair read (or 0 without one), surplus numbers are ignored.
+void ParseKoo(std::u16string_view koo, size_t count, std::vector<int32_t>& out) {
+    out.clear();
+    out.reserve(count);
+    size_t pos = 0;
+    while (pos < koo.size() && out.size() < count) {
+        size_t end = koo.find(u',', pos);
+        if (end == std::u16string_view::npos) {
+            end = koo.size();
+        }
+        if (end > pos) {
+            size_t i = pos;
+            while (i < end && (koo[i] == u' ' || koo[i] == u'\t')) {
+                ++i;
+            }
+            bool negative = false;
+            if (i < end && (koo[i] == u'+' || koo[i] == u'-')) {
+                negative = koo[i] == u'-';
+                ++i;
+            }
+            int64_t value = 0;
+            for (; i < end && koo[i] >= u'0' && koo[i] <= u'9'; ++i) {
+                value = std::min<int64_t>(value * 10 + (koo[i] - u'0'), int64_t{INT32_MAX} + 1);
+            }
+            value = negative ? -value : value;
+            out.push_back(static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)));
+        }
+        pos = end + 1;
+    }
+    while (out.size() < count) {
+        out.push_back(out.size() >= 2 ? out[out.size() - 2] : 0);
+    }
 }
-HRESULT CMEModel::get_FilterProperties(BSTR, VARIANT* varInputData) {
-    return varInputData == nullptr ? E_POINTER : E_NOTIMPL;
+
+// A two-dimensional array of VARIANT, [0..rows-1] x [0..columns-1], owned by the variant.
+void MakeVariantArray(VARIANT& result, ULONG rows, ULONG columns) {
+    SAFEARRAYBOUND bounds[2] = {{rows, 0}, {columns, 0}};
+    SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    if (array == nullptr) {
+        throw _com_error(E_OUTOFMEMORY);
+    }
+    VariantInit(&result);
+    result.vt = VT_ARRAY | VT_VARIANT;
+    result.parray = array;
 }
+
+// Moves a value into a cell of a two-dimensional array of VARIANT.
+void PutCell(SAFEARRAY* array, LONG first, LONG second, VARIANT& value) {
+    std::array<LONG, 2> index{first, second};
+    void* cell = nullptr;
+    ComCheck(SafeArrayPtrOfIndex(array, index.data(), &cell));
+    auto* target = static_cast<VARIANT*>(cell);
+    VariantClear(target);
+    *target = value;
+    VariantInit(&value);
+}
+
+void PutEntry(SAFEARRAY* array, LONG j, int32_t id, VARIANT value) {
+    VARIANT idValue = ado::Long(id);
+    PutCell(array, 0, j, idValue);
+    PutCell(array, 1, j, value);
+    VariantClear(&value);
+}
+
+// A VARIANT cleared at scope end unless released.
+class HeldVariant {
+public:
+    HeldVariant() noexcept { VariantInit(&m_value); }
+    ~HeldVariant() { VariantClear(&m_value); }
+    HeldVariant(const HeldVariant&) = delete;
+    HeldVariant& operator=(const HeldVariant&) = delete;
+    VARIANT& Get() noexcept { return m_value; }
+    VARIANT Release() noexcept {
+        VARIANT out = m_value;
+        VariantInit(&m_value);
+        return out;
+    }
+
+private:
+    VARIANT m_value;
+};
+
+VARIANT DoubleVariant(double value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_R8;
+    v.dblVal = value;
+    return v;
+}
+
+VARIANT LongVariant(int32_t value) {
+    return ado::Long(value);
+}
+
+constexpr int32_t kIndexColumns = 6;
+
+// The condition of a search kind: a statement tail with "?" markers and its values for the
+// database, and a criterion of the filter grammar for the data set. nullopt: no valid
+// condition (the query fails); a value that does not convert throws E_FAIL.
+struct Condition {
+    std::u16string statementTail;
+    std::vector<Bound> values;
+    std::u16string criterion;
+};
+
+VARIANT Converted(const VARIANT& value, VARTYPE type) {
+    VARIANT copy;
+    VariantInit(&copy);
+    if (value.vt == VT_NULL || FAILED(VariantChangeType(&copy, &value, 0, type))) {
+        throw _com_error(E_FAIL);
+    }
+    return copy;
+}
+
+std::optional<Condition> ConditionOf(EFilterType type, const VARIANT& value) {
+    Condition c;
+    const auto id = static_cast<int32_t>(type);
+    switch (id) {
+    case ftNONE:
+        return c;
+    case ftOBJECTGROUP:
+    case ftDESCRIPTION:
+    case ftTEXTOUT:
+    case ftTEXTFONT:
+    case ftIMAGEFILE: {
+        VARIANT text = Converted(value, VT_BSTR);
+        const std::u16string v(text.bstrVal, SysStringLen(text.bstrVal));
+        VariantClear(&text);
+        std::u16string quoted;
+        for (const char16_t ch : v) {
+            quoted += ch;
+            if (ch == u'\'') {
+                quoted += u'\'';
+            }
+        }
+        const auto column = AttributeColumnName(id);
+        c.statementTail = u" WHERE %AttrTab%." + column + u" = ?";
+        c.values.push_back(Bound::Text(v));
+        c.criterion = column + u" = '" + quoted + u"'";
+        return c;
+    }
+    case ftMAXSCALE: {
+        VARIANT real = Converted(value, VT_R8);
+        std::array<char, 64> text{};
+        (void)std::snprintf(text.data(), text.size(), "%.10g", real.dblVal);
+        c.statementTail = u"LEFT JOIN %FltPropsTab% ON %AttrTab%.ObjectGroup = "
+                          u"%FltPropsTab%.ObjectGroup WHERE %FltPropsTab%.MaxScale = ?";
+        c.values.push_back(Bound::Double(real.dblVal));
+        c.criterion =
+            u"MaxScale = " + std::u16string(text.data(), text.data() + std::strlen(text.data()));
+        return c;
+    }
+    case ftOBJECTPOINT: {
+        VARIANT text = Converted(value, VT_BSTR);
+        const std::u16string v(text.bstrVal, SysStringLen(text.bstrVal));
+        VariantClear(&text);
+        const auto comma = v.find(u',');
+        if (comma == std::u16string::npos) {
+            return std::nullopt;
+        }
+        const auto second = v.find(u',', comma + 1);
+        const auto x = StrictInteger(std::u16string_view(v).substr(0, comma));
+        const auto y = StrictInteger(std::u16string_view(v).substr(
+            comma + 1, second == std::u16string::npos ? std::u16string::npos : second - comma - 1));
+        if (!x || !y) {
+            return std::nullopt;
+        }
+        c.statementTail = u" WHERE %IndexTab%.NumberOfPoints = 0 AND %IndexTab%.Left_X = ? AND "
+                          u"%IndexTab%.Top_Y = ?";
+        c.values.push_back(Bound::Long(*x));
+        c.values.push_back(Bound::Long(*y));
+        c.criterion = u"NumberOfPoints = 0 AND Left_X = " + DecimalText(*x) + u" AND Top_Y = " +
+                      DecimalText(*y);
+        return c;
+    }
+    case ftOBJECTTYPE:
+    case ftNUMBEROFPOINTS: {
+        VARIANT n = Converted(value, VT_I4);
+        const std::u16string column = id == ftOBJECTTYPE ? u"ObjectType" : u"NumberOfPoints";
+        c.statementTail = u" WHERE %IndexTab%." + column + u" = ?";
+        c.values.push_back(Bound::Long(n.lVal));
+        c.criterion = column + u" = " + DecimalText(n.lVal);
+        return c;
+    }
+    default:
+        break;
+    }
+    if ((id >= ftID && id <= ftLAYER) || id == ftROTATIONANGLE) {
+        VARIANT n = Converted(value, VT_I4);
+        const auto column = AttributeColumnName(id);
+        c.statementTail = u" WHERE %AttrTab%." + column + u" = ?";
+        c.values.push_back(Bound::Long(n.lVal));
+        c.criterion = column + u" = " + DecimalText(n.lVal);
+        return c;
+    }
+    return std::nullopt;
+}
+
+// The description of a failure, for the error info.
+std::u16string FailureText(const _com_error& e) {
+    try {
+        return e.Description();
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+HRESULT CMEModel::ReportReadFailure(const std::u16string& text) {
+    kernel::ReportComError(ExtBSTR(text.c_str()), IID_IMEModel, kLogChannel);
+    return E_FAIL;
+}
+
+HRESULT CMEModel::QueryDatabase(const std::u16string& sqlTemplate,
+                                const std::vector<mestore::Bound>& values, bool hostText,
+                                ComPtr<_Recordset>& result) {
+    try {
+        if (!m_layerDatabase) {
+            return ReportReadFailure(u"");
+        }
+        auto connection = m_layerDatabase->GetConnection();
+        if (!connection) {
+            return ReportReadFailure(m_layerDatabase->LastError().description);
+        }
+        if (hostText && HoldsSeveralStatements(sqlTemplate)) {
+            kernel::ReportComError(ExtBSTR(u"GetRecordSetByQuery runs one statement only"),
+                                   IID_IMEModel, kLogChannel);
+            return E_INVALIDARG;
+        }
+        std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
+        result = OpenStatement(connection.Get(), m_layerDatabase->PrepareSql(sqlTemplate), values,
+                               hostText);
+        return S_OK;
+    } catch (const _com_error& e) {
+        if (hostText && e.Error() == E_ACCESSDENIED) {
+            // A query of a host may read the layer, never change it.
+            kernel::ReportComError(ExtBSTR(FailureText(e).c_str()), IID_IMEModel, kLogChannel);
+            return E_INVALIDARG;
+        }
+        return ReportReadFailure(FailureText(e));
+    } catch (...) {
+        return ReportReadFailure(u"");
+    }
+}
+
+HRESULT CMEModel::QueryDataSet(std::u16string_view query, ComPtr<_Recordset>& result) {
+    if (!m_dataSet) {
+        return ReportReadFailure(u"");
+    }
+    try {
+        result = m_dataSet->Clone(adLockUnspecified);
+    } catch (const _com_error& e) {
+        return ReportReadFailure(FailureText(e));
+    }
+    const ado::OwnedBstr sort(u"Layer ASC, ID ASC");
+    if (FAILED(result->put_Sort(sort.Get()))) {
+        return E_INVALIDARG;
+    }
+    std::u16string_view criterion = query;
+    if (IsStatement(query)) {
+        const auto where = UpperCased(query).find(u"WHERE");
+        if (where == std::u16string::npos) {
+            return E_INVALIDARG;
+        }
+        criterion = where + 6 <= query.size() ? query.substr(where + 6) : std::u16string_view();
+    }
+    if (!criterion.empty()) {
+        const ado::OwnedBstr text(criterion);
+        if (FAILED(result->put_Filter(ado::Text(text)))) {
+            return E_INVALIDARG;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CMEModel::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) {
+    if (ppiRecordset == nullptr) {
+        return E_POINTER;
+    }
+    *ppiRecordset = nullptr;
+    ComPtr<_Recordset> rs;
+    const HRESULT hr = UsesDataSet() ? QueryDataSet(TextOf(bstrQuery), rs)
+                                     : QueryDatabase(TextOf(bstrQuery), {}, true, rs);
+    if (rs) {
+        *ppiRecordset = rs.Detach();
+    }
+    return hr;
+}
+
+HRESULT CMEModel::GetRecordSetByID(LONG lID, IUnknown** ppiRecordset) {
+    if (ppiRecordset == nullptr) {
+        return E_POINTER;
+    }
+    *ppiRecordset = nullptr;
+    ComPtr<_Recordset> rs;
+    if (UsesDataSet()) {
+        if (!m_dataSet) {
+            return ReportReadFailure(u"");
+        }
+        try {
+            rs = m_dataSet->Clone(adLockUnspecified);
+            rs->PutFilter(u"ID = " + DecimalText(lID));
+        } catch (const _com_error& e) {
+            return ReportReadFailure(FailureText(e));
+        }
+        *ppiRecordset = rs.Detach();
+        return S_OK;
+    }
+    const std::u16string sql =
+        u"SELECT " + IndexColumnList() + u"," + AttributeColumnList() +
+        u", %FltPropsTab%.MaxScale, %AttrTab%.[Note]," + AreaColumnList() +
+        u" FROM ((%AttrTab% INNER JOIN %IndexTab% ON %AttrTab%.ID =  %IndexTab%.ID) LEFT JOIN "
+        u"%AreaTab% ON %AttrTab%.ID = %AreaTab%.ID) LEFT JOIN %FltPropsTab% ON "
+        u"%AttrTab%.ObjectGroup = %FltPropsTab%.ObjectGroup WHERE %IndexTab%.ID = ?";
+    std::vector<Bound> values;
+    values.push_back(Bound::Long(lID));
+    const HRESULT hr = QueryDatabase(sql, values, false, rs);
+    if (rs) {
+        *ppiRecordset = rs.Detach();
+    }
+    return hr;
+}
+
+HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
+                                    VARIANT* pvarObjects) {
+    if (pvarObjects == nullptr) {
+        return E_POINTER;
+    }
+    std::optional<Condition> condition;
+    try {
+        condition = ConditionOf(ftSearchType, varValue);
+    } catch (...) {
+        return E_FAIL; // the value does not convert to the search kind's type
+    }
+    if (!condition) {
+        return E_ABORT;
+    }
+    ComPtr<_Recordset> rs;
+    HRESULT hr = S_OK;
+    if (UsesDataSet()) {
+        hr = QueryDataSet(condition->criterion, rs);
+    } else {
+        const std::u16string sql =
+            u"SELECT " + IndexColumnList() + u"," + AttributeColumnList() +
+            u", %AttrTab%.[Note], " + AreaColumnList() +
+            u" FROM (%IndexTab% INNER JOIN (%AttrTab% LEFT JOIN %AreaTab% ON %AttrTab%.ID = "
+            u"%AreaTab%.ID) ON %IndexTab%.ID = %AttrTab%.ID)" +
+            condition->statementTail;
+        hr = QueryDatabase(sql, condition->values, false, rs);
+    }
+    if (FAILED(hr)) {
+        return E_ABORT;
+    }
+    try {
+        const int32_t attributeCount = UsesDataSet() ? 20 : 19;
+        HeldVariant rows;
+        LONG last = -1;
+        if (!rs->GetEOF()) {
+            ComCheck(rs->raw_GetRows(adGetRowsRest, ado::Missing(), ado::Missing(), &rows.Get()));
+            if ((rows.Get().vt & VT_ARRAY) == 0 || rows.Get().parray == nullptr ||
+                FAILED(SafeArrayGetUBound(rows.Get().parray, 2, &last))) {
+                return E_FAIL;
+            }
+        }
+        HeldVariant result;
+        MakeVariantArray(result.Get(), 1, static_cast<ULONG>(last + 1));
+        std::vector<int32_t> coordinates;
+        for (LONG row = 0; row <= last; ++row) {
+            auto cellOf = [&](LONG field) -> const VARIANT& {
+                std::array<LONG, 2> index{field, row};
+                void* cell = nullptr;
+                ComCheck(SafeArrayPtrOfIndex(rows.Get().parray, index.data(), &cell));
+                return *static_cast<const VARIANT*>(cell);
+            };
+            std::array<int32_t, kIndexColumns> index{};
+            for (LONG i = 0; i < kIndexColumns; ++i) {
+                index[static_cast<size_t>(i)] = LongValue(cellOf(i)).value_or(0);
+            }
+            const int32_t points = std::max(index[5], 0);
+            const int32_t geoFlag = LongValue(cellOf(kIndexColumns + 1)).value_or(0);
+            const bool withReference = points == 0 || geoFlag == 1;
+            if (points > 0) {
+                const auto& koo = cellOf(kIndexColumns + attributeCount);
+                std::u16string_view text;
+                if (koo.vt == VT_BSTR && koo.bstrVal != nullptr) {
+                    text = std::u16string_view(koo.bstrVal, SysStringLen(koo.bstrVal));
+                }
+                ParseKoo(text, static_cast<size_t>(points) * 2, coordinates);
+            } else {
+                coordinates.clear();
+            }
+            const auto entries = static_cast<ULONG>(attributeCount) +
+                                 static_cast<ULONG>(coordinates.size()) + (withReference ? 5 : 2);
+            HeldVariant object;
+            MakeVariantArray(object.Get(), 2, entries);
+            SAFEARRAY* a = object.Get().parray;
+            LONG j = 0;
+            PutEntry(a, j++, ftOBJECTTYPE, LongVariant(index[0]));
+            if (withReference) {
+                VARIANT empty;
+                VariantInit(&empty);
+                PutEntry(a, j++, ftOBJECTPOINT, empty);
+                PutEntry(a, j++, ftNONE, LongVariant(index[1]));
+                PutEntry(a, j++, ftNONE, LongVariant(index[2]));
+            }
+            PutEntry(a, j++, ftNUMBEROFPOINTS, LongVariant(points));
+            for (const int32_t c : coordinates) {
+                PutEntry(a, j++, ftNONE, LongVariant(c));
+            }
+            for (int32_t p = 0; p < attributeCount; ++p) {
+                const auto& value = cellOf(kIndexColumns + p);
+                VARIANT typed;
+                VariantInit(&typed);
+                if (value.vt == VT_NULL) {
+                    typed.vt = VT_NULL;
+                } else {
+                    typed = ToColumnVariant(value, p);
+                }
+                PutEntry(a, j++, p == attributeCount - 1 ? ftROTATIONANGLE : p, typed);
+            }
+            VARIANT element = object.Release();
+            PutCell(result.Get().parray, 0, row, element);
+        }
+        *pvarObjects = result.Release();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
 HRESULT CMEModel::get_ImagePath(BSTR* bstrImagePath) {
-    return bstrImagePath == nullptr ? E_POINTER : E_NOTIMPL;
+    if (bstrImagePath == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        std::u16string folder;
+        if (!UsesDataSet() && m_layerDatabase) {
+            folder = m_layerDatabase->ImagePath();
+        }
+        if (folder.empty()) {
+            const auto parts = SplitPath(GetSettingsPath());
+            folder = parts.drive + parts.folder;
+            std::replace(folder.begin(), folder.end(), u'/', u'\\');
+            folder = TrimmedBlanks(folder);
+        }
+        *bstrImagePath = SysAllocStringLen(folder.data(), static_cast<UINT>(folder.size()));
+        return *bstrImagePath == nullptr ? E_FAIL : S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// --- filter properties
+
+namespace {
+
+// The entries of a filter property array: each entry's pairs set the group (id 7) and the
+// MaxScale (id 18), both carried on to the next entry; a group or scale that does not convert
+// throws E_FAIL. Other ids, and entries whose array cannot be read, are passed over.
+std::vector<CMEModel::FilterEntry> FilterEntriesOf(const VARIANT& input) {
+    if ((input.vt & VT_ARRAY) == 0 || input.parray == nullptr) {
+        throw _com_error(E_FAIL);
+    }
+    SAFEARRAY* outer = input.parray;
+    LONG lower = 0;
+    LONG upper = -1;
+    if (SafeArrayGetDim(outer) != 2 || FAILED(SafeArrayGetLBound(outer, 2, &lower)) ||
+        FAILED(SafeArrayGetUBound(outer, 2, &upper))) {
+        throw _com_error(E_FAIL);
+    }
+    LONG outerFirst = 0;
+    ComCheck(SafeArrayGetLBound(outer, 1, &outerFirst));
+    std::vector<CMEModel::FilterEntry> entries;
+    CMEModel::FilterEntry current;
+    for (LONG i = lower; i <= upper; ++i) {
+        HeldVariant element;
+        std::array<LONG, 2> index{outerFirst, i};
+        if (FAILED(SafeArrayGetElement(outer, index.data(), &element.Get()))) {
+            continue;
+        }
+        const VARIANT& e = element.Get();
+        SAFEARRAY* pairs = (e.vt & VT_ARRAY) != 0 ? e.parray : nullptr;
+        LONG first = 0;
+        LONG last = -1;
+        LONG row = 0;
+        if (pairs == nullptr || SafeArrayGetDim(pairs) != 2 ||
+            FAILED(SafeArrayGetLBound(pairs, 2, &first)) ||
+            FAILED(SafeArrayGetUBound(pairs, 2, &last)) ||
+            FAILED(SafeArrayGetLBound(pairs, 1, &row))) {
+            continue;
+        }
+        for (LONG j = first; j <= last; ++j) {
+            HeldVariant id;
+            HeldVariant value;
+            std::array<LONG, 2> idIndex{row, j};
+            std::array<LONG, 2> valueIndex{row + 1, j};
+            if (FAILED(SafeArrayGetElement(pairs, idIndex.data(), &id.Get())) ||
+                FAILED(SafeArrayGetElement(pairs, valueIndex.data(), &value.Get()))) {
+                continue;
+            }
+            const auto attribute = LongValue(id.Get());
+            if (attribute == ftOBJECTGROUP) {
+                HeldVariant text;
+                text.Get() = Converted(value.Get(), VT_BSTR);
+                current.group.assign(text.Get().bstrVal, SysStringLen(text.Get().bstrVal));
+            } else if (attribute == ftMAXSCALE) {
+                current.maxScale = Converted(value.Get(), VT_R8).dblVal;
+            }
+        }
+        entries.push_back(current);
+    }
+    return entries;
+}
+
+bool GroupEquals(const VARIANT& value, const std::u16string& group) {
+    if (value.vt != VT_BSTR || value.bstrVal == nullptr) {
+        return group.empty();
+    }
+    return std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)) == group;
+}
+
+} // namespace
+
+void CMEModel::SetDataSetScales(const FilterEntry* entry) {
+    _Recordset* rs = m_dataSet.Get();
+    try {
+        if (m_rowCount <= 0) {
+            return;
+        }
+        rs->MoveFirst();
+        while (!rs->GetEOF()) {
+            try {
+                if (entry == nullptr) {
+                    rs->PutCollect(u"MaxScale", DoubleVariant(0.0));
+                    rs->UpdateBatch(adAffectAll);
+                } else if (GroupEquals(rs->GetCollect(u"ObjectGroup").Get(), entry->group)) {
+                    rs->PutCollect(u"MaxScale", DoubleVariant(entry->maxScale));
+                    rs->UpdateBatch(adAffectAll);
+                }
+            } catch (const _com_error&) {
+                // a row that does not take the value keeps its old one
+            }
+            rs->MoveNext();
+        }
+    } catch (const _com_error&) {
+        // the walk ends at a failure of the data set itself
+    }
+}
+
+HRESULT CMEModel::put_FilterProperties(BSTR bstrName, VARIANT varInputData) {
+    std::vector<FilterEntry> entries;
+    try {
+        entries = FilterEntriesOf(varInputData);
+    } catch (...) {
+        return E_FAIL;
+    }
+    const auto name = TextOf(bstrName);
+    if (UsesDataSet()) {
+        if (!m_dataSet) {
+            return E_FAIL;
+        }
+        m_filters.clear();
+        SetDataSetScales(nullptr);
+        for (const auto& entry : entries) {
+            m_filters.push_back(entry);
+            SetDataSetScales(&entry);
+        }
+        if (m_rowCount > 0) {
+            (void)m_dataSet->raw_MoveFirst();
+        }
+        RefreshViews(rtALL);
+        return S_OK;
+    }
+    if (!m_layerDatabase || RefuseReadOnly()) {
+        return E_FAIL;
+    }
+    auto connection = m_layerDatabase->GetConnection();
+    if (!connection) {
+        return E_FAIL;
+    }
+    {
+        std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
+        bool begun = false;
+        try {
+            connection->BeginTrans();
+            begun = true;
+            std::vector<Bound> values;
+            values.push_back(Bound::Text(name));
+            ExecuteBound(
+                connection.Get(),
+                m_layerDatabase->PrepareSql(u"DELETE FROM %FltPropsTab% WHERE FilterName = ?"),
+                values);
+            const auto insert = m_layerDatabase->PrepareSql(
+                u"INSERT INTO %FltPropsTab% (FilterName, ObjectGroup, MaxScale) VALUES (?,?,?)");
+            for (const auto& entry : entries) {
+                std::vector<Bound> row;
+                row.push_back(Bound::Text(name));
+                row.push_back(Bound::Text(entry.group));
+                row.push_back(Bound::Double(entry.maxScale));
+                try {
+                    ExecuteBound(connection.Get(), insert, row);
+                } catch (const _com_error&) {
+                    // a row the table refuses is left out; the others stay
+                }
+            }
+            connection->CommitTrans();
+        } catch (...) {
+            if (begun) {
+                (void)connection->raw_RollbackTrans();
+            }
+            return E_FAIL;
+        }
+    }
+    RefreshViews(rtALL);
+    return S_OK;
+}
+
+HRESULT CMEModel::get_FilterProperties(BSTR bstrName, VARIANT* varInputData) {
+    if (varInputData == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        std::vector<FilterEntry> entries;
+        ComPtr<_Recordset> rs;
+        if (UsesDataSet()) {
+            entries = m_filters;
+        } else {
+            std::vector<Bound> values;
+            values.push_back(Bound::Text(TextOf(bstrName)));
+            const HRESULT hr = QueryDatabase(u"SELECT * FROM %FltPropsTab% WHERE FilterName = ?",
+                                             values, false, rs);
+            if (FAILED(hr) || !rs) {
+                return E_FAIL;
+            }
+        }
+        HeldVariant result;
+        const LONG count = UsesDataSet() ? static_cast<LONG>(entries.size()) : rs->GetRecordCount();
+        MakeVariantArray(result.Get(), 2, static_cast<ULONG>(std::max<LONG>(count, 0)));
+        for (LONG i = 0; i < count; ++i) {
+            HeldVariant group;
+            double maxScale = 0;
+            if (UsesDataSet()) {
+                const auto& e = entries[static_cast<size_t>(i)];
+                group.Get().vt = VT_BSTR;
+                group.Get().bstrVal =
+                    SysAllocStringLen(e.group.data(), static_cast<UINT>(e.group.size()));
+                maxScale = e.maxScale;
+            } else {
+                const auto groupValue = rs->GetCollect(u"ObjectGroup");
+                if (groupValue.Get().vt == VT_NULL) {
+                    group.Get().vt = VT_NULL;
+                } else {
+                    group.Get() = Converted(groupValue.Get(), VT_BSTR);
+                }
+                const auto scale = rs->GetCollect(u"MaxScale");
+                VARIANT number;
+                VariantInit(&number);
+                if (scale.Get().vt == VT_NULL ||
+                    FAILED(VariantChangeType(&number, &scale.Get(), 0, VT_R8))) {
+                    return ReportReadFailure(u"get_FilterProperties: MaxScale is no number");
+                }
+                maxScale = number.dblVal;
+                rs->MoveNext();
+            }
+            HeldVariant entry;
+            MakeVariantArray(entry.Get(), 2, 2);
+            SAFEARRAY* a = entry.Get().parray;
+            PutEntry(a, 0, ftOBJECTGROUP, group.Release());
+            VARIANT scaleValue;
+            VariantInit(&scaleValue);
+            scaleValue.vt = VT_R8;
+            scaleValue.dblVal = maxScale;
+            PutEntry(a, 1, ftMAXSCALE, scaleValue);
+            VARIANT element = entry.Release();
+            PutCell(result.Get().parray, 0, i, element);
+        }
+        *varInputData = result.Release();
+        return S_OK;
+    } catch (const _com_error& e) {
+        return ReportReadFailure(FailureText(e));
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// --- new layer databases
+
+namespace {
+
+constexpr int32_t kFirstGroupShape = fsTRIANGLE;
+constexpr int32_t kLastGroupShape = fsPICTURE;
+constexpr double kStandardMaxScale = 2.5;
+constexpr char16_t kStandardFilter[] = u"Standard";
+
+HMODULE g_templateModule = nullptr;
+
+// A layer name that may become a folder and file name: not empty after trimming, no path
+// separator, not "." or "..", no control character.
+bool IsPlainLayerName(std::u16string_view name) {
+    const auto trimmed = TrimmedBlanks(name);
+    if (trimmed.empty() || trimmed == u"." || trimmed == u"..") {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char16_t c) {
+        return c == u'/' || c == u'\\' || c < 0x20 || c == 0x7F;
+    });
+}
+
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// A connection string value in double quotes (a quote inside doubled), so that it cannot
+// add keywords of its own.
+std::u16string QuotedConnectionValue(std::u16string_view value) {
+    std::u16string quoted = u"\"";
+    for (const char16_t c : value) {
+        quoted += c;
+        if (c == u'"') {
+            quoted += u'"';
+        }
+    }
+    return quoted + u"\"";
+}
+
+std::filesystem::path NativeOf(const std::u16string& path) {
+    return platform::fs::NativePath(com::ToUtf8(path));
+}
+
+// The template database the module carries, as bytes (empty when it is not there).
+std::string_view LayerTemplate(HMODULE module) {
+    HRSRC resource = FindResourceW(module, u"MDB_FILE", u"MDB_RESOURCE");
+    if (resource == nullptr) {
+        return {};
+    }
+    const DWORD size = SizeofResource(module, resource);
+    const void* data = LockResource(LoadResource(module, resource));
+    return data == nullptr ? std::string_view()
+                           : std::string_view(static_cast<const char*>(data), size);
+}
+
+} // namespace
+
+void SetLayerTemplateModule(HMODULE module) noexcept {
+    g_templateModule = module;
+}
+
+HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath) {
+    try {
+        const auto name = TextOf(bstrName);
+        if (!IsPlainLayerName(name)) {
+            return E_INVALIDARG;
+        }
+        // The module that carries the template: this code's own, unless one was named.
+        platform::dynlib::Library own(
+            g_templateModule == nullptr
+                ? LoadLibraryW(
+                      com::ToUtf16(platform::fs::ModuleFileNameOf(&g_templateModule)).c_str())
+                : nullptr);
+        const auto bytes =
+            LayerTemplate(g_templateModule != nullptr ? g_templateModule : own.Handle());
+        if (bytes.empty()) {
+            return E_FAIL;
+        }
+        auto parent = TextOf(bstrPath);
+        if (parent.empty()) {
+            ado::OwnedBstr pathText;
+            (void)get_Path(pathText.Out());
+            parent = pathText.Text();
+            const auto file = parent.find_last_of(u"\\/");
+            parent.resize(file == std::u16string::npos ? 0 : file); // the layer folder
+            const auto folder = parent.find_last_of(u"\\/");
+            parent.resize(folder == std::u16string::npos ? 0 : folder);
+            if (parent.empty()) {
+                return E_INVALIDARG; // never a layer at the root of the file system
+            }
+        }
+        if (!IsSeparator(parent.back())) {
+            parent += u'\\';
+        }
+        const auto folder = parent + name + u".edt";
+        const auto database = folder + u"\\" + name + u".mdb";
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(NativeOf(database), error)) {
+            if (!std::filesystem::is_directory(NativeOf(folder), error) &&
+                CreateDirectoryW(folder.c_str(), nullptr) == FALSE) {
+                return E_INVALIDARG;
+            }
+            {
+                auto out = platform::base::OpenStdioFile(NativeOf(database).c_str(), "wb");
+                if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() ||
+                    !platform::base::CloseStdioFile(out)) {
+                    return E_FAIL;
+                }
+            }
+            auto connection = CreateAdoObject<_Connection>(CLSID_Connection);
+            connection->Open(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                             QuotedConnectionValue(database));
+            const auto insert =
+                m_layerDatabase ? m_layerDatabase->PrepareSql(
+                                      u"INSERT INTO %FltPropsTab% (FilterName, ObjectGroup, "
+                                      u"MaxScale) VALUES (?,?,?)")
+                                : std::u16string(u"INSERT INTO [_FILTERPROPERTIES] (FilterName, "
+                                                 u"ObjectGroup, MaxScale) VALUES (?,?,?)");
+            const auto language = GetUserDefaultLangID();
+            for (int32_t shape = kFirstGroupShape; shape <= kLastGroupShape; ++shape) {
+                std::vector<Bound> row;
+                row.push_back(Bound::Text(kStandardFilter));
+                row.push_back(Bound::Text(TextOf(GroupName(shape, language))));
+                row.push_back(Bound::Double(kStandardMaxScale));
+                try {
+                    ExecuteBound(connection.Get(), insert, row);
+                } catch (const _com_error&) {
+                    // a row the table refuses is left out
+                }
+            }
+            connection->Close();
+        }
+        auto visible = TextOf(bstrVisiblename);
+        if (visible.empty()) {
+            visible = name;
+        }
+        const auto settings = folder + u"\\" + name + u".ini";
+        (void)WritePrivateProfileStringW((u"MapEdit " + name).c_str(), u"VisibleName",
+                                         visible.c_str(), settings.c_str());
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
 }

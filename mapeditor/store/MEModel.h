@@ -11,8 +11,16 @@
 // writer with "You have only permission to read data!" as error info.
 //
 // Results: E_POINTER for a null out-pointer, E_FAIL for a failure (a database failure of the
-// deleters with error info; the inserter without, as hosts expect), E_NOTIMPL for the readers,
-// filters and layer creation, which this model does not offer yet. Null plRecordID: E_POINTER.
+// deleters with error info; the inserter without, as hosts expect), Null plRecordID:
+// E_POINTER.
+//
+// put_DBName makes a new layer on disk from the template database the module carries: a
+// layer name must be a plain name (no separator, not "." or ".."), else E_INVALIDARG.
+//
+// Readers: the model's own statements bind every value; a host's query (GetRecordSetByQuery)
+// runs read-only, and a text that would write is refused with E_INVALIDARG. In temporary mode
+// a query is a filter criterion, or a statement beginning with SELECT whose condition behind
+// "WHERE" becomes the criterion.
 //
 // Threads: the model runs on its callers' threads without a lock of its own; a database
 // write holds the shared connection's use lock for its run.
@@ -22,6 +30,7 @@
 #include "mapeditor/store/GeoIndexDB.h"
 #include "mapeditor/store/MapObjectRecord.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/dynlib/DynamicLibrary.h"
 
 #include <functional>
 #include <memory>
@@ -29,6 +38,12 @@
 #include <vector>
 
 class ExtBSTR;
+namespace mestore {
+class Bound;
+}
+
+// The module whose resources hold the layer template (null: the module of this code).
+void SetLayerTemplateModule(HMODULE module) noexcept;
 
 class CMEModel : public CLayerModel<CMEModel, ISupportErrorInfo, ITemporaryDataSet, IMEModel2> {
 public:
@@ -99,6 +114,21 @@ private:
     HRESULT InsertIntoDatabase(VARIANT& data, LONG* plRecordID, bool withDelete);
     HRESULT InsertIntoDataSet(VARIANT& data, LONG* plRecordID);
     bool RefuseReadOnly();
+    // Reads: a statement (table placeholders, "?" markers bound to the values) on the layer
+    // database, as a client-side, static, read-only recordset. A host's text runs as a read-only
+    // command: one that would write is refused with E_INVALIDARG and error info.
+    HRESULT QueryDatabase(const std::u16string& sqlTemplate,
+                          const std::vector<mestore::Bound>& values, bool hostText,
+                          ComPtr<_Recordset>& result);
+    // A sorted clone of the data set filtered by a criterion, or by the condition of a statement
+    // (a text beginning with the word SELECT) behind its "WHERE"; E_INVALIDARG with the clone
+    // as far as it got when the criterion does not apply.
+    HRESULT QueryDataSet(std::u16string_view query, ComPtr<_Recordset>& result);
+    // Sets MaxScale of the data set's rows of the entry's group (every row to 0 for null);
+    // rows that refuse keep their value.
+    void SetDataSetScales(const FilterEntry* entry);
+    // Reports a reading failure as error info and log line; E_FAIL.
+    HRESULT ReportReadFailure(const std::u16string& text);
     // One change of the deleters: in the data set in temporary mode, else in one transaction
     // of the layer database that a failure rolls back (a database error's text becomes the
     // error info). The views are refreshed after a change that succeeded; E_FAIL otherwise.
