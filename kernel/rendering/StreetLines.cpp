@@ -3,7 +3,6 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/RenderConfiguration.h"
 
-
 namespace {
 
 // A line as one polyline when smoothing is on, else segment by segment (the segments meet
@@ -25,8 +24,7 @@ void DrawOpaque(CGraphicEngineManager& ge) {
 
 } // namespace
 
-int32_t InnerLineWidth(int32_t width, int32_t widthSwitch, int32_t lowerDelta,
-                       int32_t upperDelta) {
+int32_t InnerLineWidth(int32_t width, int32_t widthSwitch, int32_t lowerDelta, int32_t upperDelta) {
     const int32_t delta = width < widthSwitch ? lowerDelta : upperDelta;
     return delta < width ? width - delta : 0;
 }

@@ -23,7 +23,8 @@ TEST(StreetLines, InnerWidthLosesTheDeltaOfItsSide) {
 class StreetLinesDrawing : public ::testing::Test {
 protected:
     static constexpr uint32_t kWhite = 0xFFFFFF;
-    static constexpr uint32_t kFrame = 0x802080; // symmetric: the engine stores the bytes of a colour reversed
+    static constexpr uint32_t kFrame =
+        0x802080; // symmetric: the engine stores the bytes of a colour reversed
     static constexpr uint32_t kInner = 0x40F040;
     static constexpr int32_t kStreet = 2;
     static constexpr int32_t kHidden = 4;
