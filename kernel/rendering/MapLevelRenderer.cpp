@@ -4,11 +4,16 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/PointReader.h"
+#include "kernel/geoaccess/TileWalk.h"
+#include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/LevelLabels.h"
 #include "kernel/rendering/MapBdgRenderer.h"
+#include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/TileAreas.h"
 #include "kernel/rendering/TownConfiguration.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -104,24 +109,23 @@ int32_t CMapLevelRenderer::ReleaseReaders() {
 }
 
 bool CMapLevelRenderer::UpdateTownSource() {
-    const int32_t level = m_config != nullptr ? m_config->Town().GetTownDataLevel()
-                                              : TownConfiguration::kNoDataLevel;
+    const int32_t level =
+        m_config != nullptr ? m_config->Town().GetTownDataLevel() : TownConfiguration::kNoDataLevel;
     m_townSource = level != TownConfiguration::kNoDataLevel && level == m_level &&
                    m_seaLevel == 0 && m_heightLevel == 0;
     return m_townSource;
 }
 
 bool CMapLevelRenderer::UpdateStreetSource() {
-    const int32_t level = m_config != nullptr ? m_config->GetStreetDataLevel()
-                                              : CRenderConfiguration::kNoDataLevel;
+    const int32_t level =
+        m_config != nullptr ? m_config->GetStreetDataLevel() : CRenderConfiguration::kNoDataLevel;
     m_streetSource = level != CRenderConfiguration::kNoDataLevel && level == m_level &&
                      m_seaLevel == 0 && m_heightLevel == 0;
     return m_streetSource;
 }
 
 bool CMapLevelRenderer::IntersectsView() const {
-    return (m_townSource || m_streetSource || m_drawNow != 0) &&
-           CMapBaseRenderer::IntersectsView();
+    return (m_townSource || m_streetSource || m_drawNow != 0) && CMapBaseRenderer::IntersectsView();
 }
 
 bool CMapLevelRenderer::Prepare(bool /*quickPass*/, const RECT& /*tiles*/,
@@ -130,7 +134,71 @@ bool CMapLevelRenderer::Prepare(bool /*quickPass*/, const RECT& /*tiles*/,
     return m_open != 0 && (m_townSource || m_streetSource || m_drawNow != 0);
 }
 
-void CMapLevelRenderer::Draw(int32_t /*lower*/, int32_t upper) {
+namespace {
+
+uint16_t ClampTile(LONG value) {
+    return static_cast<uint16_t>(std::clamp<LONG>(value, 0, UINT16_MAX));
+}
+
+constexpr uint32_t kColumnShift = 16;
+constexpr uint32_t kRowMask = 0xFFFF;
+
+} // namespace
+
+void CMapLevelRenderer::WalkTiles(
+    const RECT& tiles, const std::function<void(const Lv1TileRanges&, int32_t, int32_t)>& onTile) {
+    if (m_access == nullptr || m_open == 0 || tiles.left > tiles.right ||
+        tiles.bottom > tiles.top || m_access->Access() != 0) {
+        return;
+    }
+    TileSetBase& table = m_access->GetTileSet();
+    TileRangeWalk walk(&table, ClampTile(tiles.left), ClampTile(tiles.top), ClampTile(tiles.right),
+                       ClampTile(tiles.bottom));
+    for (bool more = walk.First(); more && m_cancel == 0; more = walk.Next()) {
+        CachePointer pointer;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        Lv1TileRanges ranges;
+        if (table.LockTileData(walk.Position(), pointer, begin, end) != 0 || begin == nullptr ||
+            SplitLv1TileBlock(begin, end, ranges) != 0) {
+            continue;
+        }
+        const uint32_t tile = walk.Tile();
+        onTile(ranges, static_cast<int32_t>(tile >> kColumnShift),
+               static_cast<int32_t>(tile & kRowMask));
+        table.UnlockTileData(pointer);
+    }
+    m_access->Unaccess();
+}
+
+void CMapLevelRenderer::DrawAreas(const RECT& tiles) {
+    CAreaPolygonStore* store = m_shared.areas;
+    if (store == nullptr) {
+        return;
+    }
+    store->SetConfiguration(m_config);
+    WalkTiles(tiles, [&](const Lv1TileRanges& ranges, int32_t tileX, int32_t tileY) {
+        TileAreaContext context;
+        context.tileX = tileX;
+        context.tileY = tileY;
+        context.level = m_level;
+        context.heightFlag = m_heightLevel;
+        context.seaFlag = m_seaLevel;
+        context.drawingGroup = m_category;
+        // A record that runs past the tile ends it; the records before it are drawn.
+        ParseTileAreas(ranges.areas, ranges.areasEnd, context, [&](CAreaRecord& record) {
+            const bool footprint = (record.optionByte & kAreaOptionBuilding) != 0;
+            if (footprint && m_shared.hasBuildingRenderers && m_config != nullptr &&
+                !m_config->GetCurrentOnlyLevelBuildings()) {
+                return;
+            }
+            record.shift = m_shift;
+            store->DrawArea(record);
+        });
+    });
+}
+
+void CMapLevelRenderer::Draw(int32_t lower, int32_t upper) {
     if (m_shared.lines != nullptr) {
         m_shared.lines->clear();
     }
@@ -140,5 +208,13 @@ void CMapLevelRenderer::Draw(int32_t /*lower*/, int32_t upper) {
     if (!BandDrawsAnything(upper)) {
         return;
     }
-    // The area, street and town passes follow here.
+    if (m_ferryLevel == 0 && m_level5 == 0 && m_drawNow != 0 && m_config != nullptr &&
+        BandDrawsAreas(lower, upper)) {
+        m_config->SelectAreaConfiguration(m_heightLevel != 0, m_level, m_category);
+        const BackgroundConfiguration* area = m_config->GetCurrentArea();
+        if (area != nullptr && (area->Impl().IsAnyVisible() || area->Impl().IsAnyNameVisible())) {
+            DrawAreas(m_visibleTiles);
+        }
+    }
+    // The street and town passes follow here.
 }

@@ -17,10 +17,12 @@
 // the hook block belong to the map renderer, which outlives its level renderers.
 // Threads: only under the renderer's render lock.
 
+#include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/rendering/LevelCollection.h"
 #include "kernel/rendering/LineRecord.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,8 +51,10 @@ public:
         CAreaPolygonStore* areas = nullptr;
         CCollector<POINT>* mapUnits = nullptr;
         CCollector<POINT>* pixels = nullptr;
-        std::map<int32_t, uint8_t>* dataSetOrder = nullptr; // category code -> mark
+        std::map<int32_t, uint8_t>* dataSetOrder = nullptr;  // category code -> mark
         std::map<int32_t, int32_t>* categoryRanks = nullptr; // category code -> drawing rank
+        // Whether the map has building renderers (they draw the building footprints).
+        bool hasBuildingRenderers = false;
     };
     struct Kinds {
         bool sea = false;
@@ -77,6 +81,10 @@ public:
     bool UpdateTownSource();
     bool UpdateStreetSource();
     void SetSegmentHooks(SegmentHookBlock* hooks) { m_hooks = hooks; }
+    // The area pass over a tile rectangle (level tiles, y upward): every area of the tiles
+    // drawn at once through the area store; building footprints are left to the building
+    // renderers. Stops at the next tile when the cancel flag is set.
+    void DrawAreas(const RECT& tiles);
 
     int32_t Shift() const { return m_shift; }
     bool DataVersionFlag() const { return m_dataVersionFlag; }
@@ -87,6 +95,9 @@ public:
 
 private:
     void ReadPrefixes();
+    // Hands each existing tile of the rectangle, split into its record ranges, to `onTile`.
+    void WalkTiles(const RECT& tiles,
+                   const std::function<void(const Lv1TileRanges&, int32_t, int32_t)>& onTile);
 
     CDataAccess* m_access = nullptr; // borrowed
     std::unique_ptr<CPointReader> m_pointReader;

@@ -2,6 +2,9 @@
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "kernel/rendering/GeoObjectCollector.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/PolygonConfiguration.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"
@@ -15,10 +18,16 @@
 namespace {
 
 // One tile of one street.
+// One tile of one street and a lake of 80 x 32 map units south of it, its south-west corner at
+// the tile's south-west corner (100, 100).
 constexpr char kOneLine[] = R"(map:
   a----b
+  e----f
+  h----g
 ways:
   ab "Hauptstraße" class=local
+areas:
+  lake "See" efgh filled type=5
 countries:
   49 "Germany" deu columns=0-39
 )";
@@ -115,6 +124,49 @@ TEST_F(MapLevelRendererTest, BandBeyondTheLastPriorityClearsTheLineList) {
     renderer.Draw(0, 50001);
     EXPECT_TRUE(m_lines.empty());
     EXPECT_TRUE(m_points.empty());
+}
+
+TEST_F(MapLevelRendererTest, AreaPassFillsTheLakeOfTheVisibleTiles) {
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    constexpr uint32_t kFill = 0x30A030; // symmetric: the engine stores a colour's bytes reversed
+    constexpr int kLakeType = 5;         // a type without a default pattern
+    // The lake's centre (25440, 25416) at pixel (400, 300).
+    m_config = MakePlainConfiguration(1.0, 25440, 25416);
+    ASSERT_NE(m_config, nullptr);
+    CAreaPolygonStore store(16);
+    m_shared.areas = &store;
+    CMapLevelRenderer renderer;
+    ASSERT_EQ(renderer.Initialize(m_access.get(), m_config.get(), nullptr, m_shared, 1, {}), 0);
+    m_config->SelectAreaConfiguration(false, 1, renderer.m_category);
+    PolygonConfigurationImpl& list = m_config->GetCurrentArea()->Impl();
+    list.SetColor(kFill, kLakeType);
+    list.SetVisible(true, kLakeType);
+    list.SetAlpha(0, kLakeType); // opaque, so that the pixels show the colour itself
+    list.SetHatchStyle(0, kLakeType);
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    const auto pixel = [ge](int32_t x, int32_t y) {
+        uint32_t value = 0;
+        ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+        return value & 0xFFFFFF;
+    };
+    const auto draw = [&](int32_t lower, int32_t upper) {
+        ge->SetPenColour(kWhite);
+        ge->SetRasterOp(0);
+        ge->FillRect({0, 0}, {800, 600});
+        renderer.Draw(lower, upper);
+    };
+    renderer.m_drawNow = 1;
+    renderer.m_visibleTiles = {100, 100, 100, 100};
+
+    draw(0, 100);
+    EXPECT_EQ(pixel(400, 300), kFill);
+    EXPECT_EQ(pixel(370, 290), kFill);
+    EXPECT_EQ(pixel(400, 250), kWhite); // north of the lake
+    draw(80, 100);                      // the area priority must lie above the band's start
+    EXPECT_EQ(pixel(400, 300), kWhite);
+    renderer.m_visibleTiles = {101, 100, 101, 100};
+    draw(0, 100);
+    EXPECT_EQ(pixel(400, 300), kWhite);
 }
 
 } // namespace
