@@ -678,9 +678,9 @@ TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
         {"map:\n  a" + std::string(1000, ' ') + "b\n", 2, "node 'b' leaves the grid"},
         {"map:\n  a\n" + std::string(500, '\n'), 502, "more than 500 rows"},
         {head + country + "towns:\n  \"Berlin\" country=48 at=a\n", 6, "unknown country 48"},
-        {"map:\n  a-b\n  c-d\n" + country + "areas:\n  lake \"See\" abdc type=32\n", 6,
+        {"map:\n  a-b\n  c-d\n" + country + "areas:\n  lake \"See\" abdc type=32\n", 7,
          "unknown area attribute type=32"},
-        {"map:\n  a-b\n  c-d\n" + country + "areas:\n  lake \"See\" abdc deep\n", 6,
+        {"map:\n  a-b\n  c-d\n" + country + "areas:\n  lake \"See\" abdc deep\n", 7,
          "unknown area attribute deep"},
     };
     for (const Case& c : cases) {
