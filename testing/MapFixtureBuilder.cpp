@@ -489,6 +489,8 @@ private:
             for (const SketchArea* area : tile.areas) {
                 fixtures::AreaRecord encoded{};
                 encoded.r = kLakeCategory;
+                encoded.s = static_cast<uint8_t>(area->type);
+                encoded.t = area->filled;
                 encoded.name = name(area->name);
                 for (char id : area->nodes) {
                     encoded.points.push_back(Offset(place, m_layout.Position(id)));

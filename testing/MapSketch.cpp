@@ -226,13 +226,27 @@ void ParseTown(Sketch& sketch, const std::vector<std::string>& words, int line) 
 }
 
 void ParseArea(Sketch& sketch, const std::vector<std::string>& words, int line) {
-    if (words.size() != 3 || words[0] != "lake") {
-        throw SketchError(line, "an area is: lake \"name\" nodes");
+    constexpr int kLastAreaType = 31;
+    if (words.size() < 3 || words[0] != "lake") {
+        throw SketchError(line, "an area is: lake \"name\" nodes [filled] [type=N]");
     }
     if (words[2].size() < 3) {
         throw SketchError(line, "an area needs at least three nodes");
     }
-    sketch.areas.push_back({words[0], words[1], words[2], line});
+    SketchArea area{words[0], words[1], words[2], line};
+    for (size_t i = 3; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "filled") {
+            area.filled = true;
+        } else if (word.rfind("type=", 0) == 0 && word.size() > 5 && word.size() <= 7 &&
+                   word.find_first_not_of("0123456789", 5) == std::string::npos &&
+                   std::stoi(word.substr(5)) <= kLastAreaType) {
+            area.type = std::stoi(word.substr(5));
+        } else {
+            throw SketchError(line, "unknown area attribute " + word);
+        }
+    }
+    sketch.areas.push_back(area);
 }
 
 void Check(const Sketch& sketch) {

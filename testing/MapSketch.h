@@ -15,6 +15,7 @@
 //       "Berlin" country=49 state="Berlin" district="Mitte" postcodes=10115,10117 at=b
 //     areas:
 //       lake "Müggelsee" efgh
+//       lake "Wannsee" ijkl filled type=1
 //
 // In the drawing every letter or digit is a node; the other characters only show the roads.
 // A way lists its nodes in order and runs straight from one to the next. Way attributes:
@@ -108,6 +109,8 @@ struct SketchArea {
     std::string name;
     std::string nodes;
     int line = 0;
+    int type = 0;        // the area type of the record (type=, 0..31)
+    bool filled = false; // a filled polygon rather than a line (filled)
 };
 
 struct Sketch {

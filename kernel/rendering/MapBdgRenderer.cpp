@@ -3,12 +3,17 @@
 #include "common/log/LogClient.h"
 #include "kernel/rendering/BuildingOutline.h"
 #include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/LevelLabels.h"
 #include "kernel/rendering/MapProjection.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/rendering/TileAreas.h"
 #include "platform/base/Utf.h"
 
+#include "kernel/geoaccess/TileWalk.h"
+
+#include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -20,6 +25,7 @@ constexpr double kBuildingUnitsPerMapUnit = 256.0;
 // Patterns fill buildings only on fine levels and at large scales.
 constexpr int32_t kLastPatternLevel = 4;
 constexpr double kLastPatternScale = 180.0;
+constexpr int64_t kTileUnits = 254;
 
 std::string PathText(const WideString& path) {
     const char16_t* text = path.CStr();
@@ -61,6 +67,7 @@ int32_t MapBdgRenderer::Initialize(std::unique_ptr<BdgDataAccessBase> access,
         return -1;
     }
     m_level = LevelOfMask(levelMask);
+    ReadTileBounds(levelMask);
     m_reader = m_access->CreateRecordReader();
     m_open = 1;
     return 0;
@@ -73,6 +80,122 @@ void MapBdgRenderer::Release() {
         m_access.reset();
     }
     m_open = 0;
+}
+
+void MapBdgRenderer::ReadTileBounds(int32_t levelMask) {
+    uint16_t minColumn = 0;
+    uint16_t maxRow = 0;
+    uint16_t maxColumn = 0;
+    uint16_t minRow = 0;
+    if (m_access->Access() != 0) {
+        return;
+    }
+    if (auto* classic = dynamic_cast<BdgDataAccess*>(m_access.get())) {
+        classic->GetTileSet().TileBounds(minColumn, maxRow, maxColumn, minRow);
+    } else if (auto* paged = dynamic_cast<BdgDataAccess2*>(m_access.get())) {
+        paged->GetTileSet().GetTileExtent(minColumn, maxRow, maxColumn, minRow);
+    }
+    m_access->Unaccess();
+    if (minColumn > maxColumn || minRow > maxRow) {
+        return; // no tiles: the extent stays empty
+    }
+    m_tileExtent = {minColumn, maxRow, maxColumn, minRow};
+    const int64_t unit = int64_t{levelMask < 1 ? 1 : levelMask} * kTileUnits;
+    m_extent = {static_cast<LONG>(unit * minColumn), static_cast<LONG>(unit * (maxRow + 1)),
+                static_cast<LONG>(unit * (maxColumn + 1)), static_cast<LONG>(unit * minRow)};
+}
+
+bool MapBdgRenderer::BandDrawsBuildings(int32_t lower, int32_t upper) {
+    return upper <= kLastMapPriority && lower <= kBuildingPriority && kBuildingPriority <= upper;
+}
+
+void MapBdgRenderer::Draw(int32_t lower, int32_t upper) {
+    if (!BandDrawsBuildings(lower, upper) || m_open == 0 || m_drawNow == 0 || m_config == nullptr ||
+        m_config->GetQuickPass() || !m_access) {
+        return;
+    }
+    m_config->SelectAreaConfiguration(false, m_level, m_category);
+    const BackgroundConfiguration* area = m_config->GetCurrentArea();
+    if (area == nullptr || m_config->GetCurrentOnlyLevelBuildings() ||
+        !(area->Impl().IsAnyVisible() || area->Impl().IsAnyNameVisible())) {
+        return;
+    }
+    for (CRectCollector* collector : {m_coord2d, m_pixR}) {
+        if (collector != nullptr) {
+            collector->SetCount(0);
+        }
+    }
+    for (CPointCollector* collector : {m_pix, m_tileCoord}) {
+        if (collector != nullptr) {
+            collector->SetCount(0);
+        }
+    }
+    if (m_visibleTiles.left > m_visibleTiles.right || m_visibleTiles.bottom > m_visibleTiles.top ||
+        m_access->Access() != 0) {
+        return;
+    }
+    if (auto* classic = dynamic_cast<BdgDataAccess*>(m_access.get())) {
+        WalkClassicTiles(*classic);
+    } else if (auto* paged = dynamic_cast<BdgDataAccess2*>(m_access.get())) {
+        WalkPagedTiles(*paged);
+    }
+    m_access->Unaccess();
+}
+
+namespace {
+
+uint16_t ClampTile(LONG value) {
+    return static_cast<uint16_t>(std::clamp<LONG>(value, 0, UINT16_MAX));
+}
+
+constexpr uint32_t kColumnShift = 16;
+constexpr uint32_t kRowMask = 0xFFFF;
+
+} // namespace
+
+void MapBdgRenderer::WalkClassicTiles(BdgDataAccess& access) {
+    TileSetBase& table = access.GetTileSet();
+    TileRangeWalk walk(&table, ClampTile(m_visibleTiles.left), ClampTile(m_visibleTiles.top),
+                       ClampTile(m_visibleTiles.right), ClampTile(m_visibleTiles.bottom));
+    for (bool more = walk.First(); more && m_cancel == 0; more = walk.Next()) {
+        CachePointer pointer;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        if (table.LockTileData(walk.Position(), pointer, begin, end) != 0 || begin == nullptr ||
+            end < begin) {
+            continue;
+        }
+        const uint32_t tile = walk.Tile();
+        DrawTileData({begin, static_cast<size_t>(end - begin)},
+                     static_cast<int32_t>(tile >> kColumnShift),
+                     static_cast<int32_t>(tile & kRowMask));
+        table.UnlockTileData(pointer);
+    }
+}
+
+void MapBdgRenderer::WalkPagedTiles(BdgDataAccess2& access) {
+    TileSet2& tiles = access.GetTileSet();
+    const uint16_t minColumn = ClampTile(m_visibleTiles.left);
+    const uint16_t maxRow = ClampTile(m_visibleTiles.top);
+    const uint16_t maxColumn = ClampTile(m_visibleTiles.right);
+    const uint16_t minRow = ClampTile(m_visibleTiles.bottom);
+    PagedVectorPosition position;
+    for (bool more = tiles.FirstTileInRect(position, minColumn, maxRow, maxColumn, minRow);
+         more && m_cancel == 0;
+         more = tiles.NextTileInRect(position, minColumn, maxRow, maxColumn, minRow)) {
+        CachePointer pointer;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        if (tiles.ReadTileData(position, pointer, begin, end) != 0 || begin == nullptr ||
+            end < begin) {
+            continue;
+        }
+        const uint32_t tile = tiles.GetTileNumberAt(position);
+        DrawTileData({begin, static_cast<size_t>(end - begin)},
+                     static_cast<int32_t>(tile >> kColumnShift),
+                     static_cast<int32_t>(tile & kRowMask));
+        tiles.ReleaseTilePointer(pointer);
+    }
 }
 
 bool MapBdgRenderer::IntersectsView() const {

@@ -57,6 +57,12 @@ public:
         return true;
     }
     bool DrawsLate() const override { return true; }
+    // Draws the buildings of the visible tiles when the band holds the area priority, the frame is
+    // no quick pass, the file is open, the draw-now flag is set and the selected area list shows
+    // buildings or their names.
+    void Draw(int32_t lower, int32_t upper) override;
+    // Whether a band draws buildings: lower <= 80 <= upper <= 50000.
+    static bool BandDrawsBuildings(int32_t lower, int32_t upper);
 
     // Draws the buildings of one tile's data with the area lists the configuration selected:
     // fills, and outlines without the edges of a tile cut. 0; geoerr::CannotReadBuffer when a
@@ -68,6 +74,11 @@ public:
     int32_t Shift() const { return 2 * (m_level - 1); }
 
 private:
+    // Takes the tile bounds of the file's tile directory and the map bounds they span.
+    void ReadTileBounds(int32_t levelMask);
+    void WalkClassicTiles(BdgDataAccess& access);
+    void WalkPagedTiles(BdgDataAccess2& access);
+
     EBuildingFileKind m_kind;
     std::unique_ptr<BdgDataAccessBase> m_access;
     std::unique_ptr<CBdgRecordReader> m_reader;

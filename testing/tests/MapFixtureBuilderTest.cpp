@@ -678,6 +678,10 @@ TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
         {"map:\n  a" + std::string(1000, ' ') + "b\n", 2, "node 'b' leaves the grid"},
         {"map:\n  a\n" + std::string(500, '\n'), 502, "more than 500 rows"},
         {head + country + "towns:\n  \"Berlin\" country=48 at=a\n", 6, "unknown country 48"},
+        {"map:\n  a-b\n  c-d\n" + country + "areas:\n  lake \"See\" abdc type=32\n", 7,
+         "unknown area attribute type=32"},
+        {"map:\n  a-b\n  c-d\n" + country + "areas:\n  lake \"See\" abdc deep\n", 7,
+         "unknown area attribute deep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -692,6 +696,17 @@ TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(MapSketch, AreaTakesItsTypeAndFill) {
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(
+        "map:\n  a-b\n  c-d\ncountries:\n  49 \"Germany\" deu columns=0-9\nareas:\n"
+        "  lake \"See\" abdc filled type=31\n  lake \"Bach\" abd\n");
+    ASSERT_EQ(sketch.areas.size(), 2U);
+    EXPECT_TRUE(sketch.areas[0].filled);
+    EXPECT_EQ(sketch.areas[0].type, 31);
+    EXPECT_FALSE(sketch.areas[1].filled); // a line of type 0 unless told
+    EXPECT_EQ(sketch.areas[1].type, 0);
 }
 
 } // namespace

@@ -19,11 +19,13 @@ protected:
     void SetUp() override { m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini")); }
     WideString Path(const std::string& name) const { return Wide(m_tree / name); }
 
-    // A classic building file with one tile of one building, written by the system's writer.
-    void WriteBuildingFile(const std::string& name) {
+    // A classic building file with one tile, written by the system's writer: by default the
+    // records of one building at column 1, row 2.
+    void WriteBuildingFile(const std::string& name, uint32_t tileNumber = 0x00010002,
+                           const Bytes* tileData = nullptr) {
         SCreateParams params;
         params.nTiles = 1;
-        params.nTileDataBytes = 200;
+        params.nTileDataBytes = 400;
         params.nPool0Bytes = 200;
         params.bReserveEmpty = 1;
         params.nGlobalDataBytes = 400;
@@ -36,8 +38,9 @@ protected:
         fixtures::BuildingRecord building;
         building.offsets = {{0, 0}, {800, 0}, {800, 500}};
         building.heights = {0, 0, 0};
-        const Bytes payload = fixtures::BuildBuildingRecords({building});
-        ASSERT_EQ(access.GetTileSet().InsertTile(0x00010002, payload.data(),
+        const Bytes payload =
+            tileData != nullptr ? *tileData : fixtures::BuildBuildingRecords({building});
+        ASSERT_EQ(access.GetTileSet().InsertTile(tileNumber, payload.data(),
                                                  static_cast<int32_t>(payload.size())),
                   0);
         ASSERT_EQ(access.CDataAccessBase::Unaccess(), 0);
@@ -194,6 +197,69 @@ TEST_F(BuildingHelperTest, BuildingsDrawWithoutTheirCutEdges) {
 
     // A block that runs past the tile ends it.
     EXPECT_EQ(renderer->DrawTileData(Bytes{0x00, 0x09, 0x01}, 0, 0), geoerr::CannotReadBuffer);
+}
+
+TEST_F(BuildingHelperTest, DrawWalksTheVisibleTilesInTheAreaBand) {
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    constexpr uint32_t kFill = 0x336633;
+    std::unique_ptr<CRenderConfiguration> config = MakePlainConfiguration(1.0, 508.0, 404.0);
+    ASSERT_NE(config, nullptr);
+    config->SelectAreaConfiguration(false, 1, 0);
+    PolygonConfigurationImpl& list = config->GetCurrentArea()->Impl();
+    list.SetColor(kFill, 3);
+    list.SetVisible(true, 3);
+    list.UpdateForScale(1.0);
+    CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+    const auto pixel = [ge](int32_t x, int32_t y) {
+        uint32_t value = 0;
+        ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+        return value & 0xFFFFFF;
+    };
+    const auto clear = [ge] {
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+    };
+
+    // Column 1, row 1: a building at map (488 .. 508, 354 .. 454), pixels 380 .. 400.
+    const Bytes tile =
+        BuildingTile({Building({{60000, 25600}, {65024, 25600}, {65024, 51200}, {60000, 51200}})});
+    WriteBuildingFile("a.bdg", 0x00010001, &tile);
+    BuildingDataAccessHelper helper(EBuildingFileKind::bfClassic);
+    ASSERT_EQ(helper.CreateMapBdgRenderer(1, {Path("a.bdg")}, m_cache.get()), 1);
+    std::unique_ptr<MapBdgRenderer> renderer =
+        helper.create(0, config.get(), nullptr, &m_rects, &m_rects, &m_points, &m_points, 1);
+    ASSERT_NE(renderer, nullptr);
+    // The bounds come from the tile directory.
+    EXPECT_EQ(renderer->m_tileExtent.left, 1);
+    EXPECT_EQ(renderer->m_tileExtent.top, 1);
+    EXPECT_EQ(renderer->m_extent.left, 254);
+    EXPECT_EQ(renderer->m_extent.right, 508);
+    EXPECT_EQ(renderer->m_extent.top, 508);
+    EXPECT_EQ(renderer->m_extent.bottom, 254);
+    EXPECT_TRUE(renderer->IntersectsView() == false); // the draw-now flag is clear
+    renderer->m_visibleTiles = {1, 1, 1, 1};
+
+    struct Case {
+        int32_t lower;
+        int32_t upper;
+        uint8_t drawNow;
+        bool draws;
+    };
+    for (const Case& c : {Case{80, 150, 1, true}, Case{81, 150, 1, false}, Case{0, 79, 1, false},
+                          Case{0, 50001, 1, false}, Case{80, 150, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.lower << ".." << c.upper << " " << int{c.drawNow});
+        clear();
+        renderer->m_drawNow = c.drawNow;
+        renderer->Draw(c.lower, c.upper);
+        EXPECT_EQ(pixel(390, 300), c.draws ? kFill : kWhite);
+    }
+
+    // A tile outside the visible rectangle is not drawn.
+    clear();
+    renderer->m_drawNow = 1;
+    renderer->m_visibleTiles = {2, 1, 2, 1};
+    renderer->Draw(80, 150);
+    EXPECT_EQ(pixel(390, 300), kWhite);
 }
 
 } // namespace

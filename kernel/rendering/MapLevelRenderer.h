@@ -1,0 +1,113 @@
+#pragma once
+// The renderer of one map level data file (".lv1") of a map section: it takes part in a frame
+// when the file is open and it supplies the frame's streets or towns (or draws now), and draws
+// per priority band.
+//
+// Initialize answers 0; kNoDataAccess without a data access object; -1 when the file is not
+// open (the open flag is cleared). It takes the level and the coordinate shift from the level
+// mask (4 to the power of (level - 1)), the tile and map bounds and the category code from the
+// file's meta information, the drawing rank from the category table, and the two postcode
+// prefixes of the file's country record (each cut to its length and followed by a blank).
+//
+// Draw clears the shared line list and point buffer first; a band above the last map priority
+// draws nothing more.
+//
+// Ownership: the data access object is borrowed (its owner keeps it open while the renderer
+// lives); the readers are owned. The shared buffers, the area store, the two category maps and
+// the hook block belong to the map renderer, which outlives its level renderers.
+// Threads: only under the renderer's render lock.
+
+#include "kernel/geoaccess/Lv1TileBlock.h"
+#include "kernel/rendering/LevelCollection.h"
+#include "kernel/rendering/LineRecord.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDataAccess;
+class CLineReader;
+class CPointReader;
+class CAreaPolygonStore;
+struct SegmentHookBlock;
+template <typename T> class CCollector;
+
+class CMapLevelRenderer : public CMapBaseRenderer {
+public:
+    static constexpr int32_t kNoDataAccess = -5010;
+    // The prefix lengths a town label keeps (before the blank).
+    static constexpr size_t kPrefixALength = 10;
+    static constexpr size_t kPrefixBLength = 8;
+    // The mark of a level-5 category in the data-set order map.
+    static constexpr uint8_t kOrderMark = 1;
+
+    // What the map renderer lends every level renderer.
+    struct Shared {
+        std::vector<LineRecord>* lines = nullptr;
+        std::vector<POINT>* points = nullptr;
+        CAreaPolygonStore* areas = nullptr;
+        CCollector<POINT>* mapUnits = nullptr;
+        CCollector<POINT>* pixels = nullptr;
+        std::map<int32_t, uint8_t>* dataSetOrder = nullptr;  // category code -> mark
+        std::map<int32_t, int32_t>* categoryRanks = nullptr; // category code -> drawing rank
+        // Whether the map has building renderers (they draw the building footprints).
+        bool hasBuildingRenderers = false;
+    };
+    struct Kinds {
+        bool sea = false;
+        bool height = false;
+        bool ferry = false;
+    };
+
+    CMapLevelRenderer();
+    ~CMapLevelRenderer() override;
+    CMapLevelRenderer(const CMapLevelRenderer&) = delete;
+    CMapLevelRenderer& operator=(const CMapLevelRenderer&) = delete;
+
+    int32_t Initialize(CDataAccess* access, CRenderConfiguration* config, CLabelCollector* labels,
+                       const Shared& shared, int32_t levelMask, Kinds kinds);
+    // Deletes the point and line readers; 0.
+    int32_t ReleaseReaders();
+
+    void Draw(int32_t lower, int32_t upper) override;
+    bool IntersectsView() const override;
+    bool Prepare(bool quickPass, const RECT& tiles, const RECT& labelTiles,
+                 CLevelCollection* coverage, int32_t levelOffset) override;
+    // The renderer supplies the frame's towns (streets) when the configuration's town (street)
+    // data level is set and is its level, and it is neither a sea nor a height level.
+    bool UpdateTownSource();
+    bool UpdateStreetSource();
+    void SetSegmentHooks(SegmentHookBlock* hooks) { m_hooks = hooks; }
+    // The area pass over a tile rectangle (level tiles, y upward): every area of the tiles
+    // drawn at once through the area store; building footprints are left to the building
+    // renderers. Stops at the next tile when the cancel flag is set.
+    void DrawAreas(const RECT& tiles);
+
+    int32_t Shift() const { return m_shift; }
+    bool DataVersionFlag() const { return m_dataVersionFlag; }
+    const std::string& PrefixA() const { return m_prefixA; }
+    const std::string& PrefixB() const { return m_prefixB; }
+    bool IsTownSource() const { return m_townSource; }
+    bool IsStreetSource() const { return m_streetSource; }
+
+private:
+    void ReadPrefixes();
+    // Hands each existing tile of the rectangle, split into its record ranges, to `onTile`.
+    void WalkTiles(const RECT& tiles,
+                   const std::function<void(const Lv1TileRanges&, int32_t, int32_t)>& onTile);
+
+    CDataAccess* m_access = nullptr; // borrowed
+    std::unique_ptr<CPointReader> m_pointReader;
+    std::unique_ptr<CLineReader> m_lineReader;
+    Shared m_shared;
+    SegmentHookBlock* m_hooks = nullptr; // borrowed
+    int32_t m_shift = 0;
+    bool m_townSource = false;
+    bool m_streetSource = false;
+    bool m_dataVersionFlag = false;
+    std::string m_prefixA;
+    std::string m_prefixB;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The street passes of the map level renderer, in pixels: the casings of the collected lines
+// (list order, the frame colour of the road class at its full width) and their inner lines
+// (reverse order, the inner colour at the width less the inner-line delta), so that the inner
+// line of a street covers the casings of the streets drawn after it.
+//
+// A road class whose current width is 0 draws nothing; inner lines need a width above 2 and two
+// points. Ferries (road class 7) have a casing only; the other class drawn at width 1 is 10.
+//
+// Nothing here fails; the graphic engine's results are not checked per stroke.
+// Threads: under the renderer's render lock, like the configuration it draws with.
+
+#include "kernel/rendering/RasterCore.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class CRenderConfiguration;
+
+constexpr int32_t kFerryRoadClass = 7;
+constexpr int32_t kThinRoadClass = 10;
+// The least width of a street with an inner line.
+constexpr int32_t kInnerLineMinWidth = 3;
+
+// One collected street line, projected to pixels.
+struct StreetLinePixels {
+    int32_t roadClass = 0;
+    bool tunnel = false;
+    std::vector<RasterPoint> points;
+};
+
+// The inner width of a street of `width` pixels: width less the lower delta below the switch
+// width, less the upper delta from it on; 0 when the delta is not smaller than the width.
+int32_t InnerLineWidth(int32_t width, int32_t widthSwitch, int32_t lowerDelta, int32_t upperDelta);
+
+// `smooth` is the render pass's smoothing switch: lines as one polyline rather than segment by
+// segment (tunnels' inner lines and ferries always go segment by segment).
+void DrawStreetCasings(CRenderConfiguration& config, std::span<const StreetLinePixels> lines,
+                       bool smooth);
+void DrawStreetInnerLines(CRenderConfiguration& config, std::span<const StreetLinePixels> lines,
+                          bool smooth);

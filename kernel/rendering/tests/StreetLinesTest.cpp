@@ -1,0 +1,125 @@
+#include "kernel/rendering/StreetLines.h"
+
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/RenderConfiguration.h"
+#include "testing/PlainRenderConfiguration.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(StreetLines, InnerWidthLosesTheDeltaOfItsSide) {
+    struct Case {
+        int32_t width;
+        int32_t inner;
+    };
+    // Switch 20, lower delta 2, upper delta 6.
+    for (const Case& c : {Case{10, 8}, Case{19, 17}, Case{20, 14}, Case{2, 0}, Case{1, 0}}) {
+        EXPECT_EQ(InnerLineWidth(c.width, 20, 2, 6), c.inner) << c.width;
+    }
+    EXPECT_EQ(InnerLineWidth(6, 5, 2, 6), 0); // the upper delta eats the whole width
+}
+
+class StreetLinesDrawing : public ::testing::Test {
+protected:
+    static constexpr uint32_t kWhite = 0xFFFFFF;
+    static constexpr uint32_t kFrame =
+        0x802080; // symmetric: the engine stores the bytes of a colour reversed
+    static constexpr uint32_t kInner = 0x40F040;
+    static constexpr int32_t kStreet = 2;
+    static constexpr int32_t kHidden = 4;
+
+    void SetUp() override {
+        config = MakePlainConfiguration(1.0, 400, 300);
+        ASSERT_NE(config, nullptr);
+        for (int32_t region = 0; region < config->GetWidthRegionCount(); ++region) {
+            config->SetStreetWidth(kStreet, region, 10);
+            config->SetStreetWidth(kHidden, region, 0);
+        }
+        config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+        ASSERT_EQ(config->GetCurrentStreetWidth(kStreet), 10);
+        for (int32_t roadClass : {kStreet, kHidden}) {
+            config->SetStreetFrameColor(roadClass, kFrame);
+            config->SetStreetInnerColor(roadClass, kInner);
+        }
+        ge = config->GetGraphicEngineManager();
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+    }
+    uint32_t Pixel(int32_t x, int32_t y) const {
+        uint32_t value = 0;
+        ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+        return value & 0xFFFFFF;
+    }
+    void DrawBoth(const std::vector<StreetLinePixels>& lines, bool smooth = true) {
+        DrawStreetCasings(*config, lines, smooth);
+        DrawStreetInnerLines(*config, lines, smooth);
+    }
+    // Whether column x shows the frame colour in rows [from, to].
+    bool FrameIn(int32_t x, int32_t from, int32_t to) const {
+        for (int32_t y = from; y <= to; ++y) {
+            if (Pixel(x, y) == kFrame) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<CRenderConfiguration> config;
+    CGraphicEngineManager* ge = nullptr;
+};
+
+TEST_F(StreetLinesDrawing, CasingAtTheEdgesAndInnerColourAtTheCentre) {
+    for (bool smooth : {true, false}) {
+        SCOPED_TRACE(smooth);
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+        DrawBoth({StreetLinePixels{kStreet, false, {{100, 300}, {400, 300}, {700, 300}}}}, smooth);
+        EXPECT_EQ(Pixel(400, 300), kInner);
+        EXPECT_EQ(Pixel(250, 301), kInner);
+        EXPECT_TRUE(FrameIn(250, 293, 299)); // the edge above
+        EXPECT_TRUE(FrameIn(250, 301, 307)); // and below
+        EXPECT_EQ(Pixel(250, 290), kWhite);
+        EXPECT_EQ(Pixel(250, 310), kWhite);
+    }
+}
+
+TEST_F(StreetLinesDrawing, FirstStreetLiesOnTopAtACrossing) {
+    // Inner lines run in reverse order: the first street's inner line is drawn last and covers
+    // the crossing and the second street's casing beside it.
+    constexpr int32_t kOther = 3;
+    constexpr uint32_t kOtherInner = 0x10C010;
+    for (int32_t region = 0; region < config->GetWidthRegionCount(); ++region) {
+        config->SetStreetWidth(kOther, region, 10);
+    }
+    config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+    config->SetStreetFrameColor(kOther, kFrame);
+    config->SetStreetInnerColor(kOther, kOtherInner);
+    DrawBoth({StreetLinePixels{kStreet, false, {{100, 300}, {700, 300}}},
+              StreetLinePixels{kOther, false, {{400, 100}, {400, 500}}}});
+    EXPECT_EQ(Pixel(400, 300), kInner);
+    EXPECT_EQ(Pixel(400, 250), kOtherInner);
+    for (int32_t y = 297; y <= 303; ++y) {
+        EXPECT_NE(Pixel(395, y), kFrame) << y;
+    }
+}
+
+TEST_F(StreetLinesDrawing, RoadClassOfWidthZeroDrawsNothing) {
+    DrawBoth({StreetLinePixels{kHidden, false, {{100, 300}, {700, 300}}}});
+    for (int32_t y = 290; y <= 310; ++y) {
+        EXPECT_EQ(Pixel(400, y), kWhite) << y;
+    }
+}
+
+TEST_F(StreetLinesDrawing, FerryHasACasingOnly) {
+    for (int32_t region = 0; region < config->GetWidthRegionCount(); ++region) {
+        config->SetStreetWidth(kFerryRoadClass, region, 10);
+    }
+    config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+    config->SetStreetFrameColor(kFerryRoadClass, kFrame);
+    config->SetStreetInnerColor(kFerryRoadClass, kInner);
+    DrawBoth({StreetLinePixels{kFerryRoadClass, false, {{100, 300}, {700, 300}}}});
+    EXPECT_EQ(Pixel(400, 300), kFrame);
+}
+
+} // namespace
