@@ -3,7 +3,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/log/LogClient.h"
+#include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/locating/LevelConnection.h"
 #include "kernel/locating/MultiWordIndex.h"
@@ -56,8 +59,7 @@ constexpr RelationRow kRelations[] = {
     {"City.City2.MP", kCity, kCity2, MP, KeyField::None, IndexClass::MultiWord},
     {"Region.City2.MP", kRegion, kCity2, MP, KeyField::None, IndexClass::MultiWord},
     {"Region.Town.SN", kRegion, kTown, SN, KeyField::Town, IndexClass::Entry},
-    {"Region.TownPostcode.SN", kRegion, kTown, SN, KeyField::Postcode,
-     IndexClass::PostcodeVariant},
+    {"Region.TownPostcode.SN", kRegion, kTown, SN, KeyField::Postcode, IndexClass::PostcodeVariant},
     {"Region.Town.SP", kRegion, kTown, SP, KeyField::Town, IndexClass::Entry},
     {"Region.Town.MN", kRegion, kTown, MN, KeyField::None, IndexClass::MultiWord},
     {"Region.Town.MP", kRegion, kTown, MP, KeyField::None, IndexClass::MultiWord},
@@ -73,14 +75,14 @@ static_assert(std::size(kRelations) == CAddressDatabase::kRelationCount);
 
 // The order in which the relation indices are bound, and so numbered.
 constexpr const char* kBindOrder[] = {
-    "RegionType.Region.SN", "Region.City.SN",    "City.Street.SN",  "City.City2.SN",
-    "Street.HNr.SN",        "Region.Postcode.SN", "Region.City2.SN", "City.Postcode.SN",
-    "Region.Town.SN",       "Town.Town.SN",      "Town.Region.SN",  "Region.RegionPostcode.MN",
-    "Region.TownPostcode.SN", "Region.Street.SN", "Region.City.SP",  "City.Street.SP",
-    "City.City2.SP",        "Region.City2.SP",   "Region.Town.SP",  "Region.Street.SP",
-    "Region.City.MN",       "City.Street.MN",    "City.City2.MN",   "Region.City2.MN",
-    "Region.Town.MN",       "Region.Street.MN",  "Region.City.MP",  "City.Street.MP",
-    "City.City2.MP",        "Region.City2.MP",   "Region.Town.MP",  "Region.Street.MP",
+    "RegionType.Region.SN",   "Region.City.SN",     "City.Street.SN",  "City.City2.SN",
+    "Street.HNr.SN",          "Region.Postcode.SN", "Region.City2.SN", "City.Postcode.SN",
+    "Region.Town.SN",         "Town.Town.SN",       "Town.Region.SN",  "Region.RegionPostcode.MN",
+    "Region.TownPostcode.SN", "Region.Street.SN",   "Region.City.SP",  "City.Street.SP",
+    "City.City2.SP",          "Region.City2.SP",    "Region.Town.SP",  "Region.Street.SP",
+    "Region.City.MN",         "City.Street.MN",     "City.City2.MN",   "Region.City2.MN",
+    "Region.Town.MN",         "Region.Street.MN",   "Region.City.MP",  "City.Street.MP",
+    "City.City2.MP",          "Region.City2.MP",    "Region.Town.MP",  "Region.Street.MP",
 };
 static_assert(std::size(kBindOrder) == CAddressDatabase::kRelationCount);
 
@@ -130,7 +132,8 @@ CAddressDatabase::CAddressDatabase(CDataAccessManager_Impl* manager)
         }
         }
         if (std::string(row.name) == "Region.Town.MN") {
-            m_pTownStandardLevel = std::make_unique<RelationDataLevel>(*FindIndex("Region.Town.SN"));
+            m_pTownStandardLevel =
+                std::make_unique<RelationDataLevel>(*FindIndex("Region.Town.SN"));
             m_pTownMultiWordLevel = std::make_unique<RelationDataLevel>(*FindIndex(row.name));
         }
     }
@@ -213,4 +216,313 @@ void CAddressDatabase::BindRelations() {
         m_relations.push_back({name, row.parent, row.child, row.kind, index});
         ++number;
     }
+}
+
+namespace {
+
+constexpr const char* kChannel = "ZudoradaZev";
+constexpr size_t kStandardData = 0;
+constexpr size_t kPhoneticData = 1;
+constexpr size_t kMultiWordData = 2;
+constexpr size_t kMultiWordPhoneticData = 3;
+constexpr size_t kFound = 4;
+
+std::string Utf8(const WideString& text) {
+    return Utf8String(text).CStr();
+}
+
+struct DataGroup {
+    const char* label;
+    std::vector<const char*> own;
+    std::vector<const char*> extra;
+};
+
+// The relation indices that Open counts for each kind of search data, then the extra indices
+// opened after them, which do not count.
+const DataGroup kGroups[] = {
+    {"Data for standard search:            ",
+     {"Region.City.SN", "City.Street.SN", "City.City2.SN", "Street.HNr.SN", "Region.Postcode.SN",
+      "Region.City2.SN", "City.Postcode.SN"},
+     {"Region.Town.SN", "Town.Town.SN", "Town.Region.SN", "Region.RegionPostcode.MN",
+      "Region.TownPostcode.SN", "Region.Street.SN"}},
+    {"Data for phonetic search:            ",
+     {"Region.City.SP", "City.Street.SP", "City.City2.SP", "Region.City2.SP"},
+     {"Region.Town.SP", "Region.Street.SP"}},
+    {"Data for multi-word standard search: ",
+     {"Region.City.MN", "City.Street.MN", "City.City2.MN", "Region.City2.MN"},
+     {"Region.Town.MN", "Region.Street.MN"}},
+    {"Data for multi-word phonetic search: ",
+     {"Region.City.MP", "City.Street.MP", "City.City2.MP", "Region.City2.MP"},
+     {"Region.Town.MP", "Region.Street.MP"}},
+};
+
+// The indices that, with the Town level, make the street directory.
+const char* const kStreetDirectory[] = {
+    "Region.Town.SN", "Town.Town.SN",     "Region.TownPostcode.SN", "Region.Street.SN",
+    "Region.Town.SP", "Region.Street.SP", "Region.Town.MN",         "Region.Street.MN",
+    "Region.Town.MP", "Region.Street.MP",
+};
+const char* const kAdditionalStreetDirectory[] = {"Town.Region.SN", "Region.RegionPostcode.MN"};
+
+} // namespace
+
+int32_t CAddressDatabase::GetName(Utf8String& name) const {
+    name = Utf8String(m_baseName);
+    return locerr::NoError;
+}
+
+int32_t CAddressDatabase::OpenSource() {
+    if (m_pSource->IsOpen()) {
+        m_pSource->Close();
+    }
+    int32_t code = m_pSource->Open(m_directory + m_baseName);
+    if (code == geoerr::CannotOpenGcx) {
+        m_openFlags[1] = 0;
+        code = 0;
+    } else {
+        m_openFlags[1] = 1;
+    }
+    return code == 0 ? 0 : ReportGeoAccessError(code);
+}
+
+int32_t CAddressDatabase::SetPath(const WideString& directory, const WideString& name) {
+    m_directory = directory;
+    const std::string text = Utf8(directory);
+    if (text.empty() || (text.back() != '/' && text.back() != '\\')) {
+        m_directory = m_directory + u"/";
+    }
+    m_baseName = name;
+    const int32_t result = OpenSource();
+    const std::string dir = Utf8(m_directory);
+    const std::string base = Utf8(m_baseName);
+    auto place = [&](auto& level) {
+        level.SetDirectory(dir);
+        level.SetBaseName(base);
+    };
+    place(m_region);
+    place(*m_pTown);
+    place(m_city);
+    place(m_city2);
+    place(m_street);
+    place(m_hnr);
+    m_regionTypes.Index().SetLocation(dir, CRegionTypeIndex::kName);
+    for (const Relation& relation : m_relations) {
+        if (relation.index != nullptr) {
+            relation.index->SetLocation(dir, relation.name);
+        }
+    }
+    return result;
+}
+
+void CAddressDatabase::ReadVersions() {
+    StringFile statistics(".nam");
+    statistics.Open(Utf8(m_directory) + "Statistics", true, false, 0);
+    const VersionHeader& header = statistics.Header();
+    m_formatVersion = {header.formatMajor, header.formatMinor, header.formatRevision};
+    m_dataVersion = {header.dataMajor, header.dataMinor, header.dataRevision};
+    statistics.Close();
+}
+
+int32_t CAddressDatabase::GetFormatVersion(int32_t& major, int32_t& minor, int32_t& revision) {
+    if (m_formatVersion[0] == 0) {
+        ReadVersions();
+    }
+    major = static_cast<int32_t>(m_formatVersion[0]);
+    minor = static_cast<int32_t>(m_formatVersion[1]);
+    revision = static_cast<int32_t>(m_formatVersion[2]);
+    return locerr::NoError;
+}
+
+int32_t CAddressDatabase::GetDataVersion(int32_t& major, int32_t& minor, int32_t& revision) {
+    if (m_dataVersion[0] == 0) {
+        ReadVersions();
+    }
+    major = static_cast<int32_t>(m_dataVersion[0]);
+    minor = static_cast<int32_t>(m_dataVersion[1]);
+    revision = static_cast<int32_t>(m_dataVersion[2]);
+    return locerr::NoError;
+}
+
+int32_t CAddressDatabase::ClearIndexCaches() {
+    m_regionTypes.ClearCache();
+    for (const Relation& relation : m_relations) {
+        if (relation.index != nullptr) {
+            relation.index->ClearEntryIndexCache();
+        }
+    }
+    return locerr::NoError;
+}
+
+int32_t CAddressDatabase::ReleaseDataCaches() {
+    int32_t result = m_region.ReleaseCursor();
+    result |= m_city.ReleaseCursor();
+    result |= m_city2.ReleaseCursor();
+    result |= m_street.ReleaseCursor();
+    result |= m_hnr.ReleaseCursor();
+    result |= m_pTown->ReleaseCursor();
+    if (m_pSource) {
+        result |= m_pSource->Unaccess();
+    }
+    return result;
+}
+
+void CAddressDatabase::Close() {
+    m_region.Close();
+    m_city.Close();
+    m_city2.Close();
+    m_street.Close();
+    m_hnr.Close();
+    m_pTown->Close();
+    m_regionTypes.Close();
+    for (const Relation& relation : m_relations) {
+        if (relation.index != nullptr) {
+            relation.index->Close();
+        }
+    }
+    m_pExtendedPostcodes->Close();
+    m_pSource->Close();
+    m_formatVersion = {};
+    m_dataVersion = {};
+    m_openFlags[2] = 0;
+}
+
+// The metadata of the map's ".lv1" as the map data library keeps it; the fields that its
+// metadata record does not carry print as 0 or empty.
+void CAddressDatabase::DumpMetadata() {
+    CDataAccess* access = m_pSource->GetDataAccess();
+    if (access == nullptr) {
+        return;
+    }
+    const MetaInfo& meta = access->GetMetaInfo();
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t build = 0;
+    meta.GetFormatVersion(major, minor);
+    LogFormat(kChannel, loglevel::Detail, "  ContentVersion = %d.%d", major, minor);
+    LogFormat(kChannel, loglevel::Detail, "  BaseVersion = %d.%d.%d", 0, 0, 0);
+    LogFormat(kChannel, loglevel::Detail, "  Charset = %s", "");
+    LogFormat(kChannel, loglevel::Detail, "  Content = %s", "");
+    LogFormat(kChannel, loglevel::Detail, "  CoordinateSystem = %s", "");
+    LogFormat(kChannel, loglevel::Detail, "  CurrencyCode = %d", 0);
+    const uint8_t* guid = meta.GetGuid();
+    const uint32_t data1 =
+        guid[0] | (uint32_t{guid[1]} << 8) | (uint32_t{guid[2]} << 16) | (uint32_t{guid[3]} << 24);
+    const unsigned data2 = guid[4] | (unsigned{guid[5]} << 8);
+    const unsigned data3 = guid[6] | (unsigned{guid[7]} << 8);
+    LogFormat(kChannel, loglevel::Detail,
+              "  GenerationGUID = {%04X-%02X-%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1, data2,
+              data3, guid[8], guid[9], guid[10], guid[11], guid[12], guid[13], guid[14], guid[15]);
+    meta.GetDataVersion(major, minor, build);
+    LogFormat(kChannel, loglevel::Detail, "  DataVersion = %d.%d.%d", major, minor, build);
+    LogFormat(kChannel, loglevel::Detail, "  DecimalPlace = %d", 0);
+    LogFormat(kChannel, loglevel::Detail, "  DocumentVersion = %s", "");
+    MetaInfo::SplitVersion(meta.GetGeoDbVersion(), major, minor, build);
+    LogFormat(kChannel, loglevel::Detail, "  GeoDBVersion = %d.%d.%d", major, minor, build);
+    LogFormat(kChannel, loglevel::Detail, "  Id = %d", meta.GetDataSetId());
+    LogFormat(kChannel, loglevel::Detail, "  MapName = %s", Utf8(m_baseName).c_str());
+    LogFormat(kChannel, loglevel::Detail, "  MapVersion = %s", "");
+    LogFormat(kChannel, loglevel::Detail, "  Scale = %d", 0);
+    LogFormat(kChannel, loglevel::Detail, "  TAGFVersion = %d.%d.%d", 0, 0, 0);
+    LogFormat(kChannel, loglevel::Detail, "  UnitSystem = %d", 0);
+    LogFormat(kChannel, loglevel::Detail, "  VersionDate = %s", "");
+    LogFormat(kChannel, loglevel::Detail, "%s", "");
+}
+
+int32_t CAddressDatabase::Open(int32_t options) {
+    ClearIndexCaches();
+    m_searchData[kStandardData] = 1;
+    m_searchData[kPhoneticData] = 1;
+    m_searchData[kMultiWordData] = 0;
+    m_searchData[kMultiWordPhoneticData] = 0;
+    const std::string path = Utf8(m_directory) + Utf8(m_baseName);
+    LogFormat(kChannel, loglevel::Detail, "Opening connection to GeoDb %s", path.c_str());
+    int32_t running = OpenSource();
+    if (running != 0) {
+        LogFormat(kChannel, loglevel::Error, "Error: Couldn't set GeoAccess Source. Path: %s",
+                  path.c_str());
+    } else if ((options & kPreloadOption) != 0) {
+        const int32_t preload = m_pSource->Preload();
+        running = preload == 0 ? 0 : ReportGeoAccessError(preload);
+        if (running != 0) {
+            LogFormat(kChannel, loglevel::Error, "Error: Failed to preload data.");
+        }
+    }
+    if (running == 0) {
+        DumpMetadata();
+    }
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t revision = 0;
+    GetFormatVersion(major, minor, revision);
+    LogFormat(kChannel, loglevel::Info, "Format version: %d.%d.%d", major, minor, revision);
+    GetDataVersion(major, minor, revision);
+    LogFormat(kChannel, loglevel::Info, "Data version: %d.%d.%d", major, minor, revision);
+    for (size_t group = 0; group < std::size(kGroups); ++group) {
+        LogFormat(kChannel, loglevel::Detail, "%s%s", kGroups[group].label,
+                  m_searchData[group] != 0 ? "mandatory" : "optional");
+    }
+
+    const auto levelOptions = static_cast<uint32_t>(options);
+    GeoAccessSource* source = m_pSource.get();
+    const uint8_t phoneticMandatory = m_searchData[kPhoneticData];
+    m_searchData[kPhoneticData] = 0;
+    running |= m_region.Open(source, true, false, m_searchData, levelOptions);
+    running |= m_hnr.Open(source, true, false, m_searchData, levelOptions);
+    m_searchData[kPhoneticData] = phoneticMandatory;
+    running |= m_city.Open(source, true, false, m_searchData, levelOptions);
+    running |= m_city2.Open(source, true, false, m_searchData, levelOptions);
+    const int32_t town = m_pTown->Open(source, true, false, m_searchData, levelOptions);
+    running |= m_street.Open(source, true, false, m_searchData, levelOptions);
+    m_openFlags[0] = m_city2.ReadHeaderFlag() ? 1 : 0;
+
+    std::vector<std::pair<std::string, int32_t>> opened;
+    auto openIndex = [&](const char* name) {
+        const int32_t code = FindIndex(name)->Open();
+        opened.emplace_back(name, code);
+        return code;
+    };
+    int32_t result = running;
+    for (size_t group = 0; group < std::size(kGroups); ++group) {
+        int32_t own = group == kStandardData ? m_regionTypes.PrepareBounds() : 0;
+        for (const char* name : kGroups[group].own) {
+            own |= openIndex(name);
+        }
+        for (const char* name : kGroups[group].extra) {
+            openIndex(name);
+        }
+        m_searchData[kFound + group] = own == 0 ? 1 : 0;
+        if (m_searchData[group] != 0 && own != 0) {
+            result = locerr::Unspecified;
+        }
+    }
+    auto openedWell = [&](const char* name) {
+        for (const auto& [openedName, code] : opened) {
+            if (openedName == name) {
+                return code == 0;
+            }
+        }
+        return false;
+    };
+    bool streetDirectory = town == 0;
+    for (const char* name : kStreetDirectory) {
+        streetDirectory = streetDirectory && openedWell(name);
+    }
+    m_openFlags[2] = streetDirectory ? 1 : 0;
+
+    if (result != 0) {
+        LogFormat(kChannel, loglevel::Error, "Couldn't open database. Path: %s", path.c_str());
+    } else {
+        for (size_t group = 0; group < std::size(kGroups); ++group) {
+            LogFormat(kChannel, loglevel::Detail, "%s%s", kGroups[group].label,
+                      m_searchData[kFound + group] != 0 ? "found" : "MISSING");
+        }
+        if (openedWell(kAdditionalStreetDirectory[0]) &&
+            openedWell(kAdditionalStreetDirectory[1])) {
+            LogFormat(kChannel, loglevel::Detail, "Found additional street directory indices.");
+        }
+    }
+    m_pExtendedPostcodes->Open(m_directory + m_baseName + u".kxi", 1);
+    LogFormat(kChannel, loglevel::Detail, "Extended postcode index (*.kxi):     %s",
+              m_pExtendedPostcodes->IsOpen() ? "found" : "not found (optional)");
+    return result;
 }

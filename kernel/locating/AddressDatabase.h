@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text/WideString.h"
 #include "kernel/locating/AddressFields.h"
 #include "kernel/locating/AddressLevels.h"
 #include "kernel/locating/CityAlias.h"
@@ -23,7 +24,6 @@
 #include "kernel/locating/IndexDatabase.h"
 #include "kernel/locating/Preprocessor.h"
 #include "kernel/locating/RegionTypeIndex.h"
-#include "common/text/WideString.h"
 
 class CDataAccessManager_Impl;
 class GeoAccessSource;
@@ -82,10 +82,41 @@ public:
 
     const WideString& Directory() const noexcept { return m_directory; }
     const WideString& BaseName() const noexcept { return m_baseName; }
+    WideString GetDirectory() const { return m_directory; }
+    int32_t GetName(Utf8String& name) const;
+
+    // Stores the directory (with "/" appended unless it ends in "/" or "\\") and the name,
+    // opens the map data source on directory + name and hands the directory to every level and
+    // index. The source's result: 0 also without ".gcx" (see HasGcx), else the mapped code of
+    // GeoAccessError.h, logged; the other steps run in every case.
+    int32_t SetPath(const WideString& directory, const WideString& name);
+    // Opens the source, the levels, the relation indices and the extended postcode index and
+    // logs each step. options: passed to the levels; 0x10000 preloads the map data. 0, the
+    // OR of the failing codes, or -4000 when a mandatory kind of search data is incomplete.
+    int32_t Open(int32_t options);
+    // Closes everything Open opened; a second Close does nothing.
+    void Close();
+    // The version triples of "Statistics.nam", read on the first call after construction or
+    // Close (zeros while the file is missing or its major is 0); always 0.
+    int32_t GetFormatVersion(int32_t& major, int32_t& minor, int32_t& revision);
+    int32_t GetDataVersion(int32_t& major, int32_t& minor, int32_t& revision);
+    // Empties the search cache of every relation index; 0.
+    int32_t ClearIndexCaches();
+    // Releases the levels' cursors and the accessed map data; the OR of the results.
+    int32_t ReleaseDataCaches();
+
+    bool HasStreetDirectory() const noexcept { return m_openFlags[2] != 0; }
+    bool HasCityParts() const noexcept { return m_openFlags[0] != 0; }
+    bool HasGcx() const noexcept { return m_openFlags[1] != 0; }
+    // Mandatory [0..3] and found [4..7] flags of standard, phonetic, multi-word standard and
+    // multi-word phonetic data.
+    const std::array<uint8_t, 8>& SearchDataFlags() const noexcept { return m_searchData; }
+
+    static constexpr int32_t kPreloadOption = 0x10000;
 
 protected:
     CDataAccessManager_Impl* m_pManager; // borrowed
-    CPreprocessor m_preprocessor; // with the default word separators
+    CPreprocessor m_preprocessor;        // with the default word separators
     RegionPrimaryDataAccess m_region;
     CityPrimaryDataAccess m_city;
     City2PrimaryDataAccess m_city2;
@@ -112,11 +143,15 @@ protected:
     std::array<uint32_t, 3> m_dataVersion{};
     WideString m_directory;
     WideString m_baseName;
-    // Set by Open; the second records whether the map data source could be opened.
+    // Set by SetPath and Open: the city-parts flag, the ".gcx" presence flag and the
+    // street-directory flag.
     std::array<uint8_t, 3> m_openFlags{1, 0, 0};
-    std::array<uint8_t, 4> m_status{};
+    std::array<uint8_t, 8> m_searchData{};
 
 private:
+    int32_t OpenSource();
+    void ReadVersions();
+    void DumpMetadata();
     IndexDatabase& AddIndex(std::unique_ptr<IndexDatabase> index, const std::string& name);
     void BindRelations();
     std::vector<std::pair<std::string, IndexDatabase*>> m_constructed; // by name

@@ -6,7 +6,10 @@
 #include <set>
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/locating/tests/LocatingTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
+#include "testing/AddressIndexWriter.h"
+#include "testing/SampleMap.h"
 
 namespace {
 
@@ -56,7 +59,7 @@ TEST(CAddressDatabase, HoldsTheThirtyTwoRelationIndicesBoundToTheirLevels) {
     EXPECT_EQ(relations[20].name, "Region.City.MN");
     EXPECT_EQ(relations[31].name, "Region.Street.MP");
     for (size_t i = 14; i < 32; ++i) {
-        const auto kind = i < 20 ? CAddressDatabase::rkPhonetic
+        const auto kind = i < 20   ? CAddressDatabase::rkPhonetic
                           : i < 26 ? CAddressDatabase::rkMultiWord
                                    : CAddressDatabase::rkMultiWordPhonetic;
         EXPECT_EQ(relations[i].kind, kind) << relations[i].name;
@@ -70,7 +73,9 @@ TEST(CAddressDatabase, ItsIndicesSearchTheLevelOfTheirChild) {
     struct Case {
         const char* name;
         int32_t level;
-    } cases[] = {{"Region.Postcode.SN", 8}, {"Town.Region.SN", 2}, {"Region.Town.MP", 128},
+    } cases[] = {{"Region.Postcode.SN", 8},
+                 {"Town.Region.SN", 2},
+                 {"Region.Town.MP", 128},
                  {"Street.HNr.SN", 64}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,4 +84,139 @@ TEST(CAddressDatabase, ItsIndicesSearchTheLevelOfTheirChild) {
         EXPECT_EQ(index->GetEntryIndex().Connection()->LevelId(), c.level);
     }
     EXPECT_EQ(map.database.FindIndex("Region.Town.XX"), nullptr);
+}
+
+namespace {
+
+// The German data set of the sample map beside index files of every level and relation
+// index, all empty, and "Statistics.nam" with the given data version.
+struct IndexedMap {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    std::string dir = tree.Root() + "/";
+
+    explicit IndexedMap(uint32_t dataMinor = 1) {
+        mapfixture::BuildSampleMap(dir, *manager.GetFileCache());
+        for (const char* level : {"Region", "City", "City2", "Street", "HNr", "Town"}) {
+            addressindex::LevelLayout layout;
+            layout.level = level;
+            layout.phonetic = true;
+            addressindex::WriteLevel(tree.Root(), layout);
+        }
+        CAddressDatabase names{&manager};
+        addressindex::WriteIndexDatabase(tree.Root(), "RegionType.Region.SN", {});
+        for (const auto& relation : names.Relations()) {
+            addressindex::IndexDatabaseLayout layout;
+            layout.entryLength = relation.name == "Street.HNr.SN" ? 4 : 5;
+            addressindex::WriteIndexDatabase(tree.Root(), relation.name, layout);
+            if (relation.kind == CAddressDatabase::rkMultiWord ||
+                relation.kind == CAddressDatabase::rkMultiWordPhonetic) {
+                addressindex::WriteMultiWordIndex(tree.Root(), relation.name, {});
+            }
+        }
+        addressindex::LocFileLayout statistics;
+        statistics.recordLength = 1;
+        statistics.version->dataMinor = dataMinor;
+        addressindex::WriteBytesTo(dir + "Statistics.nam", addressindex::LocFileBytes(statistics));
+    }
+    void Remove(const std::string& prefix) {
+        for (const auto& entry : std::filesystem::directory_iterator(tree.Root())) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+    }
+    int32_t Open(CAddressDatabase& database, int32_t options = 0) {
+        database.SetPath(WideString::FromUtf8(tree.Root().c_str()), WideString::FromUtf8("deu"));
+        return database.Open(options);
+    }
+};
+
+} // namespace
+
+TEST(CAddressDatabase, OpensAnIndexedMapWithItsLogSequence) {
+    IndexedMap map;
+    LogCapture log;
+    CAddressDatabase database{&map.manager};
+    ASSERT_EQ(map.Open(database), 0);
+    EXPECT_TRUE(database.HasStreetDirectory());
+    EXPECT_TRUE(database.HasGcx());
+    const auto& flags = database.SearchDataFlags();
+    EXPECT_EQ(std::vector<uint8_t>(flags.begin(), flags.end()),
+              (std::vector<uint8_t>{1, 1, 0, 0, 1, 1, 1, 1}));
+    if (log.Active()) {
+        const std::string text = log.Text();
+        const char* sequence[] = {
+            "Opening connection to GeoDb ",
+            "  GenerationGUID = {",
+            "Format version: 1.1.0",
+            "Data version: 1.1.0",
+            "Data for standard search:            mandatory",
+            "Data for phonetic search:            mandatory",
+            "Data for multi-word standard search: optional",
+            "Data for multi-word phonetic search: optional",
+            "Data for standard search:            found",
+            "Data for phonetic search:            found",
+            "Data for multi-word standard search: found",
+            "Data for multi-word phonetic search: found",
+            "Found additional street directory indices.",
+            "Extended postcode index (*.kxi):     not found (optional)",
+        };
+        size_t at = 0;
+        for (const char* line : sequence) {
+            at = text.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+        }
+    }
+}
+
+TEST(CAddressDatabase, OpenChecksTheKindsOfSearchDataByWhatIsMissing) {
+    struct Case {
+        const char* removed;
+        bool opens;
+        bool streetDirectory;
+        const char* line;
+    } cases[] = {
+        {"Region.City.MN", true, true, "Data for multi-word standard search: MISSING"},
+        {"City.Street.SP", false, true, "Couldn't open database. Path: "},
+        {"Town.", true, false, "Data for standard search:            found"},
+        {"deu.gcx", true, true, "Data for standard search:            found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        IndexedMap map;
+        map.Remove(c.removed);
+        LogCapture log;
+        CAddressDatabase database{&map.manager};
+        const int32_t result = map.Open(database);
+        EXPECT_EQ(result == 0, c.opens) << result;
+        if (!c.opens) {
+            EXPECT_EQ(result, locerr::Unspecified);
+        }
+        EXPECT_EQ(database.HasStreetDirectory(), c.streetDirectory);
+        EXPECT_EQ(database.HasGcx(), std::string(c.removed) != "deu.gcx");
+        if (log.Active()) {
+            EXPECT_TRUE(log.Contains(c.line)) << log.Text();
+            EXPECT_FALSE(log.Contains("Error: Couldn't set GeoAccess Source"));
+            EXPECT_TRUE(log.Contains("Extended postcode index (*.kxi):     not found (optional)"));
+        }
+    }
+}
+
+TEST(CAddressDatabase, PathsAndVersions) {
+    IndexedMap map(2);
+    CAddressDatabase database{&map.manager};
+    database.SetPath(WideString::FromUtf8("C:\\maps\\"), WideString::FromUtf8("deu"));
+    EXPECT_EQ(Utf8String(database.GetDirectory()), Utf8String("C:\\maps\\"));
+    database.SetPath(WideString::FromUtf8(map.tree.Root().c_str()), WideString::FromUtf8("deu"));
+    EXPECT_EQ(Utf8String(database.GetDirectory()), Utf8String((map.dir).c_str()));
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t revision = 0;
+    database.GetDataVersion(major, minor, revision);
+    EXPECT_EQ(minor, 2);
+    database.Close();
+    std::filesystem::remove(map.dir + "Statistics.nam");
+    database.GetDataVersion(major, minor, revision);
+    EXPECT_EQ(major, 0) << "read again after Close";
 }
