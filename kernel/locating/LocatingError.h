@@ -15,6 +15,10 @@
 namespace locerr {
 inline constexpr int32_t NoError = 0;
 inline constexpr int32_t Unspecified = -4000;
+inline constexpr int32_t DatabaseMissing = -4012;
+inline constexpr int32_t DatabaseNotOpened = -4013;
+inline constexpr int32_t InvalidDatabaseHandle = -4014;
+inline constexpr int32_t TooManyDatabases = -4015;
 inline constexpr int32_t InvalidParameter = -4018;
 inline constexpr int32_t GeneralError = -4100;
 inline constexpr int32_t FeatureNotSupported = -4111;

@@ -1,4 +1,5 @@
 #include "kernel/locating/AddressDatabase.h"
+#include "kernel/locating/AddressDatabaseList.h"
 
 #include <gtest/gtest.h>
 
@@ -219,4 +220,86 @@ TEST(CAddressDatabase, PathsAndVersions) {
     std::filesystem::remove(map.dir + "Statistics.nam");
     database.GetDataVersion(major, minor, revision);
     EXPECT_EQ(major, 0) << "read again after Close";
+}
+
+TEST(CAddressDatabaseList, AFolderOpenedTwiceKeepsOneDatabasePerDataSet) {
+    IndexedMap map;
+    LogCapture log;
+    CAddressDatabaseList list(&map.manager);
+    CAddressDatabase* database = nullptr;
+    EXPECT_EQ(list.First(database), locerr::EndOfRecords);
+    EXPECT_EQ(database, nullptr);
+    EXPECT_TRUE(list.AllHaveStreetDirectory());
+
+    TempTree empty;
+    uint32_t group = 0;
+    EXPECT_EQ(list.OpenDatabases(WideString::FromUtf8(empty.Root().c_str()), 0, group),
+              locerr::DatabaseMissing);
+    EXPECT_EQ(group, 0u);
+    ASSERT_EQ(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    EXPECT_EQ(group, 1u) << "a folder without data sets uses no group";
+    int16_t count = 0;
+    list.GetDatabaseCount(count);
+    const int16_t dataSets = count;
+    ASSERT_GE(dataSets, 1);
+    EXPECT_EQ(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    EXPECT_EQ(group, 2u);
+    // The same data set spelled in other case is still the same database.
+    uint32_t handle = 99;
+    std::string upper = map.dir;
+    EXPECT_EQ(list.AddDatabase(WideString::FromUtf8(upper.c_str()), WideString::FromUtf8("DEU"), 0,
+                               handle),
+              0);
+    EXPECT_EQ(handle, 99u);
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count, dataSets);
+    EXPECT_TRUE(list.AllHaveStreetDirectory());
+
+    Utf8String name;
+    ASSERT_EQ(list.First(database), 0);
+    ASSERT_EQ(list.GetDatabaseName(1, name), 0);
+    EXPECT_EQ(name, Utf8String("deu"));
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t revision = 0;
+    EXPECT_EQ(list.GetDatabaseDataVersion(1, major, minor, revision), 0);
+    EXPECT_EQ(minor, 1);
+    EXPECT_EQ(list.RemoveDatabase(77), locerr::InvalidDatabaseHandle);
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("The database handle is invalid.")) << log.Text();
+    }
+    EXPECT_EQ(list.RemoveDatabases(2), 0) << "group 2 added nothing";
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count, dataSets);
+    EXPECT_EQ(list.RemoveDatabases(1), 0);
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(list.AliasRules().Rules().empty());
+}
+
+TEST(CAddressDatabaseList, DataSetsWhoseFoldersDifferOnlyInCaseStayTwo) {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    CAddressDatabaseList list(&manager);
+    for (const char* folder : {"maps", "MAPS"}) {
+        IndexedMap map;
+        std::filesystem::rename(map.tree.Root(), tree / folder);
+        uint32_t group = 0;
+        EXPECT_EQ(list.OpenDatabases(WideString::FromUtf8((tree / folder).c_str()), 0, group), 0);
+        std::filesystem::create_directories(map.tree.Root()); // for its own clean-up
+    }
+    int16_t count = 0;
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count % 2, 0);
+    EXPECT_GE(count, 2);
+    CAddressDatabase* first = nullptr;
+    ASSERT_EQ(list.First(first), 0);
+    CAddressDatabase* database = first;
+    int16_t seen = 0;
+    while (database != nullptr) {
+        ++seen;
+        list.Next(database);
+    }
+    EXPECT_EQ(seen, count);
+    EXPECT_EQ(list.Next(database), locerr::EndOfRecords);
 }
