@@ -93,8 +93,8 @@ int32_t CAddressDatabaseList::AddDatabase(const WideString& directory, const Wid
                       stem.c_str());
             return locerr::DatabaseMissing;
         }
-        LogFormat(kChannel, loglevel::Error, "The database %s%s could not be opened.",
-                  dir.c_str(), stem.c_str());
+        LogFormat(kChannel, loglevel::Error, "The database %s%s could not be opened.", dir.c_str(),
+                  stem.c_str());
         return locerr::DatabaseNotOpened;
     }
     if (database->HasStreetDirectory()) {

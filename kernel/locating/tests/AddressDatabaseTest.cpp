@@ -10,6 +10,7 @@
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/PostcodeIndexWriter.h"
 #include "testing/SampleMap.h"
 
 namespace {
@@ -220,6 +221,27 @@ TEST(CAddressDatabase, PathsAndVersions) {
     std::filesystem::remove(map.dir + "Statistics.nam");
     database.GetDataVersion(major, minor, revision);
     EXPECT_EQ(major, 0) << "read again after Close";
+}
+
+TEST(CAddressDatabase, TheExtendedPostcodeIndexIsOpenedBesideTheMapAlsoAfterAFailedOpen) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        IndexedMap map;
+        fixtures::KxiFile kxi;
+        kxi.blocks = {{-1, {{"ab1 2cd", 1, 2, -1, {}}}}};
+        fixtures::WriteKxiFile(map.dir + "deu.kxi", kxi);
+        if (failing) {
+            map.Remove("Region.City.SP");
+        }
+        LogCapture log;
+        CAddressDatabase database{&map.manager};
+        EXPECT_EQ(map.Open(database) != 0, failing);
+        EXPECT_TRUE(database.ExtendedPostcodes().IsOpen());
+        if (log.Active()) {
+            EXPECT_TRUE(log.Contains("Extended postcode index (*.kxi):     found")) << log.Text();
+            EXPECT_EQ(log.Contains("Couldn't open database. Path: " + map.dir + "deu"), failing);
+        }
+    }
 }
 
 TEST(CAddressDatabaseList, AFolderOpenedTwiceKeepsOneDatabasePerDataSet) {
