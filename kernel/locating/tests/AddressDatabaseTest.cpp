@@ -325,3 +325,27 @@ TEST(CAddressDatabaseList, DataSetsWhoseFoldersDifferOnlyInCaseStayTwo) {
     EXPECT_EQ(seen, count);
     EXPECT_EQ(list.Next(database), locerr::EndOfRecords);
 }
+
+TEST(CAddressDatabaseList, ADataSetThatFailsLeavesTheOtherUnderTheGroup) {
+    IndexedMap map;
+    std::filesystem::resize_file(map.dir + "dnk.gcd", 10);
+    LogCapture log;
+    CAddressDatabaseList list(&map.manager);
+    uint32_t group = 0;
+    EXPECT_NE(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    EXPECT_EQ(group, 1u);
+    int16_t count = 0;
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count, 1);
+    Utf8String name;
+    CAddressDatabase* database = nullptr;
+    ASSERT_EQ(list.First(database), 0);
+    EXPECT_EQ(database->GetName(name), 0);
+    EXPECT_EQ(name, Utf8String("deu"));
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("The database " + map.dir + "dnk could not be opened."))
+            << log.Text();
+    }
+    EXPECT_EQ(list.RemoveDatabases(1), 0);
+    EXPECT_EQ(list.First(database), locerr::EndOfRecords);
+}
