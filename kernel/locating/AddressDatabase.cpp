@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "common/log/LogClient.h"
-#include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GcdTableCursors.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/locating/LevelConnection.h"
@@ -386,25 +386,34 @@ void CAddressDatabase::Close() {
     m_openFlags[2] = 0;
 }
 
-// The metadata of the map's ".lv1" as the map data library keeps it; the fields that its
-// metadata record does not carry print as 0 or empty.
+// The metadata of the map's geocoding data, each value as its getter leaves it.
 void CAddressDatabase::DumpMetadata() {
-    CDataAccess* access = m_pSource->GetDataAccess();
-    if (access == nullptr) {
-        return;
-    }
-    const MetaInfo& meta = access->GetMetaInfo();
+    DataSetInfoCursor info;
+    info.SetSource(m_pSource.get());
     int32_t major = 0;
     int32_t minor = 0;
     int32_t build = 0;
-    meta.GetFormatVersion(major, minor);
+    std::array<uint8_t, 3> base{};
+    std::string text;
+    info.GetContentVersion(major, minor);
     LogFormat(kChannel, loglevel::Detail, "  ContentVersion = %d.%d", major, minor);
-    LogFormat(kChannel, loglevel::Detail, "  BaseVersion = %d.%d.%d", 0, 0, 0);
-    LogFormat(kChannel, loglevel::Detail, "  Charset = %s", "");
-    LogFormat(kChannel, loglevel::Detail, "  Content = %s", "");
-    LogFormat(kChannel, loglevel::Detail, "  CoordinateSystem = %s", "");
-    LogFormat(kChannel, loglevel::Detail, "  CurrencyCode = %d", 0);
-    const uint8_t* guid = meta.GetGuid();
+    info.GetBaseVersion1(base[0]);
+    info.GetBaseVersion2(base[1]);
+    info.GetBaseVersion3(base[2]);
+    LogFormat(kChannel, loglevel::Detail, "  BaseVersion = %d.%d.%d", base[0], base[1], base[2]);
+    info.GetCharset(text);
+    LogFormat(kChannel, loglevel::Detail, "  Charset = %s", text.c_str());
+    text.clear();
+    info.GetContent(text);
+    LogFormat(kChannel, loglevel::Detail, "  Content = %s", text.c_str());
+    text.clear();
+    info.GetCoordinateSystem(text);
+    LogFormat(kChannel, loglevel::Detail, "  CoordinateSystem = %s", text.c_str());
+    int16_t value16 = 0;
+    info.GetCurrencyCode(value16);
+    LogFormat(kChannel, loglevel::Detail, "  CurrencyCode = %d", value16);
+    uint8_t guid[16] = {};
+    info.GetGenerationGuid(guid);
     const uint32_t data1 =
         guid[0] | (uint32_t{guid[1]} << 8) | (uint32_t{guid[2]} << 16) | (uint32_t{guid[3]} << 24);
     const unsigned data2 = guid[4] | (unsigned{guid[5]} << 8);
@@ -412,19 +421,38 @@ void CAddressDatabase::DumpMetadata() {
     LogFormat(kChannel, loglevel::Detail,
               "  GenerationGUID = {%04X-%02X-%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", data1, data2,
               data3, guid[8], guid[9], guid[10], guid[11], guid[12], guid[13], guid[14], guid[15]);
-    meta.GetDataVersion(major, minor, build);
-    LogFormat(kChannel, loglevel::Detail, "  DataVersion = %d.%d.%d", major, minor, build);
-    LogFormat(kChannel, loglevel::Detail, "  DecimalPlace = %d", 0);
-    LogFormat(kChannel, loglevel::Detail, "  DocumentVersion = %s", "");
-    MetaInfo::SplitVersion(meta.GetGeoDbVersion(), major, minor, build);
+    text.clear();
+    info.GetDataVersion(text);
+    LogFormat(kChannel, loglevel::Detail, "  DataVersion = %s", text.c_str());
+    uint8_t value8 = 0;
+    info.GetDecimalPlace(value8);
+    LogFormat(kChannel, loglevel::Detail, "  DecimalPlace = %d", value8);
+    text.clear();
+    info.GetDocumentVersion(text);
+    LogFormat(kChannel, loglevel::Detail, "  DocumentVersion = %s", text.c_str());
+    info.GetGeoDbVersion(major, minor, build);
     LogFormat(kChannel, loglevel::Detail, "  GeoDBVersion = %d.%d.%d", major, minor, build);
-    LogFormat(kChannel, loglevel::Detail, "  Id = %d", meta.GetDataSetId());
-    LogFormat(kChannel, loglevel::Detail, "  MapName = %s", Utf8(m_baseName).c_str());
-    LogFormat(kChannel, loglevel::Detail, "  MapVersion = %s", "");
-    LogFormat(kChannel, loglevel::Detail, "  Scale = %d", 0);
-    LogFormat(kChannel, loglevel::Detail, "  TAGFVersion = %d.%d.%d", 0, 0, 0);
-    LogFormat(kChannel, loglevel::Detail, "  UnitSystem = %d", 0);
-    LogFormat(kChannel, loglevel::Detail, "  VersionDate = %s", "");
+    text.clear();
+    info.GetId(text);
+    LogFormat(kChannel, loglevel::Detail, "  Id = %s", text.c_str());
+    text.clear();
+    info.GetMapName(text);
+    LogFormat(kChannel, loglevel::Detail, "  MapName = %s", text.c_str());
+    text.clear();
+    info.GetMapVersion(text);
+    LogFormat(kChannel, loglevel::Detail, "  MapVersion = %s", text.c_str());
+    value16 = 0;
+    info.GetScale(value16);
+    LogFormat(kChannel, loglevel::Detail, "  Scale = %d", value16);
+    major = minor = build = 0;
+    info.GetTagfVersion(major, minor, build);
+    LogFormat(kChannel, loglevel::Detail, "  TAGFVersion = %d.%d.%d", major, minor, build);
+    value8 = 0;
+    info.GetUnitSystem(value8);
+    LogFormat(kChannel, loglevel::Detail, "  UnitSystem = %d", value8);
+    text.clear();
+    info.GetVersionDate(text);
+    LogFormat(kChannel, loglevel::Detail, "  VersionDate = %s", text.c_str());
     LogFormat(kChannel, loglevel::Detail, "%s", "");
 }
 
