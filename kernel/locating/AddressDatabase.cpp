@@ -554,3 +554,30 @@ int32_t CAddressDatabase::Open(int32_t options) {
               m_pExtendedPostcodes->IsOpen() ? "found" : "not found (optional)");
     return result;
 }
+
+int16_t ResolveLanguage(CAddressDatabase& database, const Utf8String& name, int16_t& code) {
+    constexpr int16_t kDefaultLanguage = 48;
+    std::string upper = name.CStr();
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    if (upper == "DEFAULT") {
+        code = kDefaultLanguage;
+        return locerr::NoError;
+    }
+    LanguageCursor languages;
+    languages.SetSource(&database.Source());
+    int16_t id = 0;
+    const int32_t found = languages.LookupLanguageId(upper.c_str(), id);
+    if (found == geoerr::NoLanguageInfo) {
+        LogFormat(kChannel, loglevel::Warning, "Warning: Language %s not supported", upper.c_str());
+        code = kDefaultLanguage;
+        return static_cast<int16_t>(locerr::LanguageNotAvailable);
+    }
+    if (found == 0) {
+        code = id;
+    }
+    return locerr::NoError;
+}

@@ -156,3 +156,8 @@ private:
     void BindRelations();
     std::vector<std::pair<std::string, IndexDatabase*>> m_constructed; // by name
 };
+
+// The map's code of a language name (case-insensitive): "DEFAULT" gives 48 and 0; a name the
+// map's language table lacks gives 48 and -4800 with a warning; without a language table the
+// code stays as the caller set it and the result is 0.
+int16_t ResolveLanguage(CAddressDatabase& database, const Utf8String& name, int16_t& code);

@@ -46,6 +46,7 @@ inline constexpr int32_t GeoAccess = -4300;
 inline constexpr int32_t EndOfRecords = -4401;
 inline constexpr int32_t DataLevelNotInitialized = -4402;
 inline constexpr int32_t ResultListFull = -4601; // warning
+inline constexpr int32_t LanguageNotAvailable = -4800;
 } // namespace locerr
 
 struct LocatingErrorEntry {

@@ -244,6 +244,28 @@ TEST(CAddressDatabase, TheExtendedPostcodeIndexIsOpenedBesideTheMapAlsoAfterAFai
     }
 }
 
+TEST(CAddressDatabase, ResolveLanguageTakesTheMapsLanguageTable) {
+    IndexedMap map;
+    CAddressDatabase database{&map.manager};
+    ASSERT_EQ(map.Open(database), 0);
+    LogCapture log;
+    int16_t code = 7;
+    EXPECT_EQ(ResolveLanguage(database, Utf8String("default"), code), 0);
+    EXPECT_EQ(code, 48);
+    code = 7;
+    EXPECT_EQ(ResolveLanguage(database, Utf8String("xq"), code), -4800);
+    EXPECT_EQ(code, 48);
+    code = 7;
+    EXPECT_EQ(ResolveLanguage(database, Utf8String("ger"), code), 0);
+    EXPECT_NE(code, 48);
+    if (log.Active()) {
+        const std::string text = log.Text();
+        const std::string warning = "Warning: Language XQ not supported";
+        EXPECT_NE(text.find(warning), std::string::npos) << text;
+        EXPECT_EQ(text.find(warning, text.find(warning) + 1), std::string::npos);
+    }
+}
+
 TEST(CAddressDatabaseList, AFolderOpenedTwiceKeepsOneDatabasePerDataSet) {
     IndexedMap map;
     LogCapture log;
