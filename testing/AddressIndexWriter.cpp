@@ -141,6 +141,7 @@ std::vector<std::string> WriteLevel(const std::string& folder, const LevelLayout
     const uint32_t handleSize = level == "Region"   ? 36
                                 : level == "City"   ? 21
                                 : level == "City2"  ? 33
+                                : level == "Town"   ? 37
                                 : level == "Street" ? 24
                                                     : 12;
     Bytes names(1, 0); // offset 0: the empty name
@@ -155,7 +156,9 @@ std::vector<std::string> WriteLevel(const std::string& folder, const LevelLayout
             Append(languages, LanguageEntryBytes(AddName(names, name.name), name.language));
             if (layout.phonetic) {
                 Append(phonLanguages,
-                       LanguageEntryBytes(AddName(phonNames, name.phonetic), name.language));
+                       LanguageEntryBytes(AddName(phonNames, name.phonetic),
+                                          name.phoneticLanguage != 0 ? name.phoneticLanguage
+                                                                     : name.language));
             }
         }
         const auto length = static_cast<uint8_t>(entry.names.empty() ? 0 : entry.names.size() - 1);
@@ -169,7 +172,7 @@ std::vector<std::string> WriteLevel(const std::string& folder, const LevelLayout
             for (const std::string& regionName : entry.regionNames) {
                 Put32(record, regionName.empty() ? 0 : AddName(names, regionName));
             }
-        } else if (level == "City" || level == "City2") {
+        } else if (level == "City" || level == "City2" || level == "Town") {
             Put32(record, languageIndex);
             record.push_back(length);
             record.insert(record.end(), 3, 0);
@@ -180,6 +183,12 @@ std::vector<std::string> WriteLevel(const std::string& folder, const LevelLayout
                 Put32(record, 0);
                 Put32(record, AddName(names, entry.postcode));
                 Put32(record, AddName(names, entry.repPostcode));
+            } else if (level == "Town") {
+                Put32(record, entry.linkedIndex);
+                const uint32_t postcode = AddName(names, entry.postcode);
+                Put32(record, entry.noPostcodeOffset ? 0 : postcode);
+                Put32(record, AddName(names, entry.repPostcode));
+                Put32(record, entry.extraValue);
             }
         } else if (level == "Street") {
             Put32(record, languageIndex | (uint32_t{length} << 24));

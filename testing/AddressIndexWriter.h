@@ -53,11 +53,13 @@ Bytes LanguageEntryBytes(uint32_t nameOffset, uint16_t language);
 void Append(Bytes& to, const Bytes& more);
 
 // One address level entry: its names per language, its map object and, per level, its
-// postcode names (City2, Street) or region names by type (Region).
+// postcode names (City2, Street, Town), region names by type (Region) or linked town and extra
+// value (Town).
 struct LevelName {
     uint16_t language = 57;
     std::string name;
-    std::string phonetic; // empty: no phonetic name
+    std::string phonetic;          // empty: no phonetic name
+    uint16_t phoneticLanguage = 0; // 0: the name's language
 };
 struct LevelEntry {
     uint64_t handle = 0;
@@ -65,9 +67,13 @@ struct LevelEntry {
     std::string postcode;
     std::string repPostcode;
     std::array<std::string, 5> regionNames; // name types 1 to 5
+    uint32_t linkedIndex = 0;
+    uint32_t extraValue = 0;
+    // Town only: store PostcodeOffset 0 instead of the postcode's offset.
+    bool noPostcodeOffset = false;
 };
 struct LevelLayout {
-    std::string level; // "Region", "City", "City2", "Street", "HNr"
+    std::string level; // "Region", "City", "City2", "Street", "HNr", "Town"
     std::vector<LevelEntry> entries;
     bool phonetic = false;
     LocVersion version;

@@ -258,6 +258,64 @@ int32_t PrimaryDataAccess<Level>::FillHNr(HNrPrimData& record, const HNrHandle& 
 }
 
 template <typename Level>
+int32_t PrimaryDataAccess<Level>::FillTown(TownPrimData& record, const TownHandle& handle,
+                                           uint8_t languageOffset, uint32_t multiWordOffset,
+                                           int32_t type) {
+    const auto geoHandle = static_cast<unsigned long long>(handle.GeoAccessHandle);
+    int32_t result = m_N.Read(handle.PostcodeOffset, record.Postcode);
+    result |= m_N.Read(handle.RepPostcodeOffset, record.RepPostcode);
+    // A run shorter than the offset: the message names Length also for the phonetic run.
+    auto checkRun = [&](uint8_t length) {
+        if (length < languageOffset) {
+            LogFormat(kChannel, loglevel::Error,
+                      "Error filling TownPrimData! The indices may be corrupt. languageOffset: "
+                      "%d, pLocHandle->Length: %d",
+                      languageOffset, length);
+            return false;
+        }
+        return true;
+    };
+    LanguageEntry entry;
+    switch (type) {
+    case kStandard:
+        if (!checkRun(handle.Length)) {
+            result |= locerr::GeneralError;
+            break;
+        }
+        result |= m_SN.Read(handle.LanguageIndex + languageOffset, entry);
+        record.Language = static_cast<int16_t>(entry.Language);
+        result |= m_N.Read(entry.NameOffset, record.Name);
+        break;
+    case kPhonetic:
+        if (!checkRun(handle.LengthPhoneme)) {
+            result |= locerr::GeneralError;
+            break;
+        }
+        result |= m_SP.Read(handle.PhonemeIndex + languageOffset, entry);
+        record.Language = static_cast<int16_t>(entry.Language);
+        result |= m_P.Read(entry.NameOffset, record.PhonName);
+        break;
+    case kMultiWordStandard:
+        result |= m_SN.Read(handle.LanguageIndex + languageOffset, entry);
+        record.Language = static_cast<int16_t>(entry.Language);
+        result |= m_MN.Read(multiWordOffset, record.Name);
+        break;
+    case kMultiWordPhonetic:
+        result |= m_MP.Read(multiWordOffset, record.PhonName);
+        result |= m_SN.Read(handle.PhonemeIndex + languageOffset, entry);
+        record.Language = static_cast<int16_t>(entry.Language);
+        break;
+    default:
+        LogFormat(kChannel, loglevel::Error, "geoAccessHandle is: 0x%llX", geoHandle);
+        return locerr::GeneralError;
+    }
+    if (result != locerr::NoError) {
+        LogFormat(kChannel, loglevel::Error, "geoAccessHandle is: 0x%llX", geoHandle);
+    }
+    return result;
+}
+
+template <typename Level>
 int32_t PrimaryDataAccess<Level>::Fill(Record& record, const Handle& handle, uint8_t languageOffset,
                                        uint32_t multiWordOffset, int32_t type) {
     if constexpr (std::is_same_v<Level, HNrLevel>) {
@@ -265,6 +323,8 @@ int32_t PrimaryDataAccess<Level>::Fill(Record& record, const Handle& handle, uin
         (void)multiWordOffset;
         (void)type;
         return FillHNr(record, handle);
+    } else if constexpr (std::is_same_v<Level, TownLevel>) {
+        return FillTown(record, handle, languageOffset, multiWordOffset, type);
     } else {
         const char* recordName = std::is_same_v<Level, RegionLevel>  ? "RegionPrimData"
                                  : std::is_same_v<Level, CityLevel>  ? "CityPrimData"
@@ -428,13 +488,51 @@ bool City2PrimaryDataAccess::ReadHeaderFlag() {
     return (flag & 1) != 0;
 }
 
+int32_t TownPrimaryDataAccess::Open(GeoAccessSource* source, bool readOnly, bool direct,
+                                    std::array<uint8_t, 8>& flags, uint32_t options) {
+    const int32_t result = PrimaryDataAccess::Open(source, readOnly, direct, flags, options);
+    const BufferedLocFile* file = S().File();
+    m_linkCache.resize(file != nullptr ? file->GetRecordCount() : 0, kUnread);
+    return result;
+}
+
+int32_t TownPrimaryDataAccess::GetLinkedIndex(uint32_t handleId) {
+    if (handleId < m_linkCache.size() && m_linkCache[handleId] != kUnread) {
+        return m_linkCache[handleId];
+    }
+    TownHandle handle;
+    if (S().Read(handleId, handle) != locerr::NoError) {
+        handle = TownHandle{};
+    }
+    const auto linked = static_cast<int32_t>(handle.LinkedIndex);
+    if (handleId < m_linkCache.size()) {
+        m_linkCache[handleId] = linked;
+    }
+    return linked;
+}
+
+int32_t TownPrimaryDataAccess::ResolveTownIndex(uint32_t handleId) {
+    PrimaryDataResult<TownLevel>* result = nullptr;
+    GetRecord(handleId, 0, result);
+    return result->handle.PostcodeOffset == 0 ? static_cast<int32_t>(handleId)
+                                              : static_cast<int32_t>(result->handle.LinkedIndex);
+}
+
+int32_t TownPrimaryDataAccess::GetExtraValue(uint32_t handleId) {
+    PrimaryDataResult<TownLevel>* result = nullptr;
+    GetRecord(handleId, 0, result);
+    return static_cast<int32_t>(result->handle.ExtraValue);
+}
+
 template class PrimaryDataAccess<RegionLevel>;
 template class PrimaryDataAccess<CityLevel>;
 template class PrimaryDataAccess<City2Level>;
 template class PrimaryDataAccess<StreetLevel>;
 template class PrimaryDataAccess<HNrLevel>;
+template class PrimaryDataAccess<TownLevel>;
 template struct PrimaryDataResult<RegionLevel>;
 template struct PrimaryDataResult<CityLevel>;
 template struct PrimaryDataResult<City2Level>;
 template struct PrimaryDataResult<StreetLevel>;
 template struct PrimaryDataResult<HNrLevel>;
+template struct PrimaryDataResult<TownLevel>;

@@ -1,5 +1,5 @@
 #pragma once
-// The address level objects (Region, City, City2, Street, HNr): each owns its primary data
+// The address level objects (Region, City, City2, Street, HNr, Town): each owns its primary data
 // files (PrimaryDataFiles.h), a reader of its objects in the map data (MapRecordReader.h) and
 // the result through which searches receive its records; it creates, opens and closes the
 // files, appends names and entries, reads handle entries and fills records.
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kernel/locating/MapRecordReader.h"
 #include "kernel/locating/PrimData.h"
@@ -71,6 +72,16 @@ struct HNrLevel {
     using Handle = HNrHandle;
     using Cursor = LineRecordCursor;
     using Record = HNrPrimData;
+};
+// The town level keeps the City2 level's files and fill with a longer handle entry.
+struct TownLevel {
+    static constexpr const char* kName = "Town";
+    static constexpr int32_t kId = 128;
+    static constexpr bool kMultiWord = true;
+    using HandleFile = TownHandleFile;
+    using Handle = TownHandle;
+    using Cursor = CityRecordCursor;
+    using Record = TownPrimData;
 };
 
 // The handle entry that stands for no record: zeros and the none map object.
@@ -176,6 +187,8 @@ protected:
 
 private:
     int32_t FillHNr(HNrPrimData& record, const HNrHandle& handle);
+    int32_t FillTown(TownPrimData& record, const TownHandle& handle, uint8_t languageOffset,
+                     uint32_t multiWordOffset, int32_t type);
 
     LanguageFile m_SN{".lan"};
     StringFile m_N{".nam"};
@@ -221,15 +234,37 @@ public:
 };
 
 class StreetPrimaryDataAccess : public PrimaryDataAccess<StreetLevel> {};
+
+// The town level. Its fill reads both postcode names before the name, so a corrupt language
+// offset (-4100, logged with the entry's map object) still leaves the postcodes filled; fill
+// type 4 takes its language from the standard language entry at PhonemeIndex + offset.
+class TownPrimaryDataAccess : public PrimaryDataAccess<TownLevel> {
+public:
+    // The level's open; whatever it returns, the link cache then holds one element per handle
+    // entry, the new ones unread, those of an earlier open kept.
+    int32_t Open(GeoAccessSource* source, bool readOnly, bool direct, std::array<uint8_t, 8>& flags,
+                 uint32_t options);
+    // LinkedIndex of the entry, read from S only the first time; 0 when it cannot be read.
+    int32_t GetLinkedIndex(uint32_t handleId);
+    // The entry's own number when its PostcodeOffset is 0, else its LinkedIndex.
+    int32_t ResolveTownIndex(uint32_t handleId);
+    int32_t GetExtraValue(uint32_t handleId);
+
+private:
+    static constexpr int32_t kUnread = -1;
+    std::vector<int32_t> m_linkCache;
+};
 class HNrPrimaryDataAccess : public PrimaryDataAccess<HNrLevel> {};
 
 using RegionHolder = RecordHolder<RegionLevel>;
 using CityHolder = RecordHolder<CityLevel>;
 using City2Holder = RecordHolder<City2Level>;
 using StreetHolder = RecordHolder<StreetLevel>;
+using TownHolder = RecordHolder<TownLevel>;
 
 extern template class PrimaryDataAccess<RegionLevel>;
 extern template class PrimaryDataAccess<CityLevel>;
 extern template class PrimaryDataAccess<City2Level>;
 extern template class PrimaryDataAccess<StreetLevel>;
 extern template class PrimaryDataAccess<HNrLevel>;
+extern template class PrimaryDataAccess<TownLevel>;

@@ -203,6 +203,16 @@ struct City2Handle : CityHandle {
     bool operator==(const City2Handle&) const = default;
 };
 
+// The town entry: the City2 layout with its word at 21 in use as the linked town's handle
+// number and one word more.
+struct TownHandle : CityHandle {
+    uint32_t LinkedIndex = 0;
+    uint32_t PostcodeOffset = 0;
+    uint32_t RepPostcodeOffset = 0;
+    uint32_t ExtraValue = 0;
+    bool operator==(const TownHandle&) const = default;
+};
+
 // The in-memory street entry; on disk Length and LengthPhoneme ride in the top bytes of
 // LanguageIndex and Reserved1.
 struct StreetHandle {
@@ -286,6 +296,27 @@ struct City2HandleCodec {
         r.Reserved2 = locbytes::U32(in + 21);
         r.PostcodeOffset = locbytes::U32(in + 25);
         r.RepPostcodeOffset = locbytes::U32(in + 29);
+    }
+};
+
+struct TownHandleCodec {
+    using Record = TownHandle;
+    static constexpr uint32_t kSize = 37;
+    static constexpr uint32_t kMaxSize = kSize;
+    static constexpr bool Accepts(uint32_t size) { return size == kSize; }
+    static void Pack(const Record& r, uint8_t* out) {
+        CityHandleCodec::Pack(r, out);
+        locbytes::Put32(out + 21, r.LinkedIndex);
+        locbytes::Put32(out + 25, r.PostcodeOffset);
+        locbytes::Put32(out + 29, r.RepPostcodeOffset);
+        locbytes::Put32(out + 33, r.ExtraValue);
+    }
+    static void Unpack(const uint8_t* in, uint32_t size, Record& r) {
+        CityHandleCodec::Unpack(in, size, r);
+        r.LinkedIndex = locbytes::U32(in + 21);
+        r.PostcodeOffset = locbytes::U32(in + 25);
+        r.RepPostcodeOffset = locbytes::U32(in + 29);
+        r.ExtraValue = locbytes::U32(in + 33);
     }
 };
 

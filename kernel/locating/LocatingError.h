@@ -15,6 +15,10 @@
 namespace locerr {
 inline constexpr int32_t NoError = 0;
 inline constexpr int32_t Unspecified = -4000;
+inline constexpr int32_t DatabaseMissing = -4012;
+inline constexpr int32_t DatabaseNotOpened = -4013;
+inline constexpr int32_t InvalidDatabaseHandle = -4014;
+inline constexpr int32_t TooManyDatabases = -4015;
 inline constexpr int32_t InvalidParameter = -4018;
 inline constexpr int32_t GeneralError = -4100;
 inline constexpr int32_t FeatureNotSupported = -4111;
@@ -42,6 +46,7 @@ inline constexpr int32_t GeoAccess = -4300;
 inline constexpr int32_t EndOfRecords = -4401;
 inline constexpr int32_t DataLevelNotInitialized = -4402;
 inline constexpr int32_t ResultListFull = -4601; // warning
+inline constexpr int32_t LanguageNotAvailable = -4800;
 } // namespace locerr
 
 struct LocatingErrorEntry {

@@ -14,6 +14,7 @@ using RegionHandleFile = RecordFile<RegionHandleCodec>;
 using CityHandleFile = RecordFile<CityHandleCodec>;
 using City2HandleFile = RecordFile<City2HandleCodec>;
 using HNrHandleFile = RecordFile<HNrHandleCodec>;
+using TownHandleFile = RecordFile<TownHandleCodec>;
 
 // Street entries carry Length and LengthPhoneme in the top bytes of LanguageIndex and
 // Reserved1, so an entry whose LanguageIndex or Reserved1 needs those bytes is refused

@@ -303,3 +303,150 @@ TEST(AddressLevels, TheTestingWriterAndTheLevelWriteTheSameFiles) {
         EXPECT_EQ(FileBytes(ours / name), FileBytes(theirs / name));
     }
 }
+
+namespace {
+
+// Two towns: "Berlin" in three languages (German, then 2 and 3) with phonetic names whose
+// second entry is in language 9, and "Mitte" whose PostcodeOffset is 0.
+LevelLayout Towns(uint32_t berlinLink) {
+    LevelLayout layout;
+    layout.level = "Town";
+    layout.phonetic = true;
+    LevelEntry berlin;
+    berlin.handle = 0x0000000300000030ull;
+    berlin.names = {{49, "berlin", "BRLN", 0}, {2, "berlino", "BRLN", 9}, {3, "berlim", "BRLM", 0}};
+    berlin.postcode = "10115";
+    berlin.repPostcode = "10117";
+    berlin.linkedIndex = berlinLink;
+    berlin.extraValue = 77;
+    LevelEntry mitte;
+    mitte.handle = 0x0000000400000040ull;
+    mitte.names = {{49, "mitte", "MT", 0}};
+    mitte.postcode = "10119";
+    mitte.linkedIndex = 1;
+    mitte.noPostcodeOffset = true;
+    layout.entries = {berlin, mitte};
+    return layout;
+}
+
+struct OpenTowns {
+    UnopenedSource map;
+    TempTree tree;
+    TownPrimaryDataAccess town;
+    explicit OpenTowns(uint32_t berlinLink = 2) {
+        WriteLevel(tree.Root(), Towns(berlinLink));
+        town.SetDirectory(Dir(tree));
+    }
+    int32_t Open() {
+        auto flags = Flags();
+        return town.Open(&map.source, true, false, flags, 0);
+    }
+};
+
+} // namespace
+
+TEST(TownLevel, HandleEntryIsTheCity2EntryWithLinkAndExtraValue) {
+    TownHandle handle;
+    handle.LanguageIndex = 0x04030201;
+    handle.Length = 5;
+    handle.GeoAccessHandle = 0x1112131415161718ull;
+    handle.PhonemeIndex = 0x24232221;
+    handle.LengthPhoneme = 6;
+    handle.LinkedIndex = 0x34333231;
+    handle.PostcodeOffset = 0x44434241;
+    handle.RepPostcodeOffset = 0x54535251;
+    handle.ExtraValue = 0x64636261;
+    uint8_t bytes[TownHandleCodec::kSize] = {};
+    TownHandleCodec::Pack(handle, bytes);
+    const uint8_t expected[37] = {0x01, 0x02, 0x03, 0x04, 5,    0,    0,    0,    0x18, 0x17,
+                                  0x16, 0x15, 0x14, 0x13, 0x12, 0x11, 0x21, 0x22, 0x23, 0x24,
+                                  6,    0x31, 0x32, 0x33, 0x34, 0x41, 0x42, 0x43, 0x44, 0x51,
+                                  0x52, 0x53, 0x54, 0x61, 0x62, 0x63, 0x64};
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 37),
+              std::vector<uint8_t>(expected, expected + 37));
+    TownHandle back;
+    TownHandleCodec::Unpack(bytes, 37, back);
+    EXPECT_EQ(back, handle);
+    EXPECT_STREQ(TownPrimaryDataAccess::Name(), "Town");
+    EXPECT_EQ(TownPrimaryDataAccess::LevelId(), 128);
+}
+
+TEST(TownLevel, AHandleFileOfAnotherRecordLengthIsRefused) {
+    TempTree tree;
+    LevelLayout city2 = Towns(0);
+    city2.level = "City2";
+    WriteLevel(tree.Root(), city2);
+    std::filesystem::rename(tree / "City2.S.hdl", tree / "Town.S.hdl");
+    TownHandleFile file(".hdl");
+    EXPECT_EQ(file.Open(Dir(tree) + "Town.S", true), locerr::RecordSize);
+}
+
+TEST(TownLevel, FillReadsPostcodesFirstAndLogsTheTownOnCorruptOffsets) {
+    OpenTowns towns;
+    LogCapture log;
+    ASSERT_EQ(towns.Open(), 0);
+    PrimaryDataResult<TownLevel>* result = nullptr;
+    ASSERT_EQ(towns.town.GetRecord(1, 0, result), 0);
+    const TownHandle handle = result->handle;
+    ASSERT_EQ(handle.Length, 2);
+
+    TownPrimData record;
+    EXPECT_EQ(towns.town.Fill(record, handle, 3, 0, 1), locerr::GeneralError);
+    EXPECT_STREQ(record.Postcode.CStr(), "10115");
+    EXPECT_STREQ(record.RepPostcode.CStr(), "10117");
+    EXPECT_TRUE(record.Name.IsEmpty());
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("Error filling TownPrimData! The indices may be corrupt. "
+                                 "languageOffset: 3, pLocHandle->Length: 2"))
+            << log.Text();
+        EXPECT_TRUE(log.Contains("geoAccessHandle is: 0x300000030")) << log.Text();
+    }
+
+    struct Case {
+        int32_t type;
+        uint8_t offset;
+        const char* name;
+        const char* phonName;
+        int16_t language;
+    } cases[] = {
+        {1, 1, "berlino", "", 2},
+        {2, 1, "", "BRLN", 9}, // the SP entry's language, not the SN entry's 2
+        {3, 2, "berlin", "", 3},
+        {4, 1, "", "BRLN", 2}, // the standard entry at PhonemeIndex + offset
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        TownPrimData filled;
+        EXPECT_EQ(towns.town.Fill(filled, handle, c.offset, c.type >= 3 ? 1 : 0, c.type), 0);
+        EXPECT_STREQ(filled.Name.CStr(), c.name);
+        EXPECT_STREQ(filled.PhonName.CStr(), c.phonName);
+        EXPECT_EQ(filled.Language, c.language);
+        EXPECT_STREQ(filled.Postcode.CStr(), "10115");
+    }
+    TownPrimData unknown;
+    EXPECT_EQ(towns.town.Fill(unknown, handle, 0, 0, 7), locerr::GeneralError);
+}
+
+TEST(TownLevel, LinkedIndexIsReadOnceAndKeptAcrossAReopen) {
+    OpenTowns towns(2);
+    ASSERT_EQ(towns.Open(), 0);
+    EXPECT_EQ(towns.town.GetLinkedIndex(1), 2);
+    towns.town.Close();
+    // The same files rewritten with another link: the cached value stays, the unread entry
+    // and the uncached reads see the new file.
+    WriteLevel(towns.tree.Root(), Towns(5));
+    ASSERT_EQ(towns.Open(), 0);
+    EXPECT_EQ(towns.town.GetLinkedIndex(1), 2);
+    EXPECT_EQ(towns.town.GetLinkedIndex(2), 1);
+    EXPECT_EQ(towns.town.ResolveTownIndex(1), 5);
+    EXPECT_EQ(towns.town.GetLinkedIndex(9), 0);
+}
+
+TEST(TownLevel, ResolveTownIndexReturnsTheEntryItselfWithoutPostcodeOffset) {
+    OpenTowns towns(2);
+    ASSERT_EQ(towns.Open(), 0);
+    EXPECT_EQ(towns.town.ResolveTownIndex(1), 2);
+    EXPECT_EQ(towns.town.ResolveTownIndex(2), 2); // its LinkedIndex 1 is not taken
+    EXPECT_EQ(towns.town.GetExtraValue(1), 77);
+    EXPECT_EQ(towns.town.GetExtraValue(2), 0);
+}

@@ -1,0 +1,197 @@
+#include "kernel/locating/AddressDatabaseList.h"
+
+#include <algorithm>
+
+#include "common/log/LogClient.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataLocator.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/locating/LocatingError.h"
+#include "platform/fs/NativePath.h"
+
+namespace {
+
+constexpr const char* kChannel = "ZudoradaZev";
+
+std::string Utf8(const WideString& text) {
+    return Utf8String(text).CStr();
+}
+
+void LogCode(int32_t code) {
+    LogFormat(kChannel, loglevel::Error, "%s", LocatingErrorText(code).CStr());
+}
+
+} // namespace
+
+CAddressDatabaseList::CAddressDatabaseList(CDataAccessManager_Impl* manager)
+    : m_pManager(manager) {}
+
+CAddressDatabaseList::~CAddressDatabaseList() {
+    for (DatabaseEntry& entry : m_entries) {
+        entry.database->Close();
+    }
+}
+
+int32_t CAddressDatabaseList::OpenDatabases(const WideString& path, int32_t options,
+                                            uint32_t& group) {
+    if (m_nNextGroup == 0) {
+        return locerr::TooManyDatabases;
+    }
+    std::string folder = platform::fs::NativePath(Utf8(path));
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    CDataLocator locator;
+    // A data set is a ".gcd" with its ".lv1" beside it, named by folder and stem.
+    locator.SetupGcd(true);
+    locator.RequireCompanions();
+    std::vector<WideString> found;
+    if (!locator.Locate(WideString::FromUtf8(folder.c_str()), found) || found.empty()) {
+        return locerr::DatabaseMissing;
+    }
+    m_aliasRules.Load(WideString::FromUtf8((folder + "/CityAlias.txt").c_str()));
+    if (m_pManager != nullptr && m_pManager->GetFileCache() != nullptr) {
+        m_pManager->GetFileCache()->LoadSpeedupFile(
+            WideString::FromUtf8((folder + "/Speedup.dat").c_str()));
+    }
+    int32_t result = locerr::NoError;
+    for (const WideString& dataSet : found) {
+        // A hit is the folder and the data set's stem.
+        const std::string text = Utf8(dataSet);
+        const size_t slash = text.find_last_of('/');
+        const std::string directory = slash == std::string::npos ? "" : text.substr(0, slash + 1);
+        const std::string stem = slash == std::string::npos ? text : text.substr(slash + 1);
+        uint32_t handle = 0;
+        result |= AddDatabase(WideString::FromUtf8(directory.c_str()),
+                              WideString::FromUtf8(stem.c_str()), options, handle);
+    }
+    group = m_nNextGroup++;
+    return result;
+}
+
+int32_t CAddressDatabaseList::AddDatabase(const WideString& directory, const WideString& name,
+                                          int32_t options, uint32_t& handle) {
+    if (m_nNextHandle == 0) {
+        return locerr::TooManyDatabases;
+    }
+    const std::string dir = Utf8(directory);
+    const std::string stem = Utf8(name);
+    // The data set's ".gcd" names it on disk; two spellings of it resolve alike.
+    const std::string resolved = platform::fs::NativePath(dir + "/" + stem + ".gcd");
+    const bool known = std::any_of(m_entries.begin(), m_entries.end(),
+                                   [&](const DatabaseEntry& e) { return e.resolved == resolved; });
+    if (known) {
+        return locerr::NoError;
+    }
+    auto database = std::make_unique<CAddressDatabase>(m_pManager);
+    database->SetPath(directory, name);
+    const int32_t code = database->Open(options);
+    if (code != locerr::NoError) {
+        handle = 0;
+        if (code == locerr::FileOpen) {
+            LogFormat(kChannel, loglevel::Error, "The database %s%s does not exist", dir.c_str(),
+                      stem.c_str());
+            return locerr::DatabaseMissing;
+        }
+        LogFormat(kChannel, loglevel::Error, "The database %s%s could not be opened.", dir.c_str(),
+                  stem.c_str());
+        return locerr::DatabaseNotOpened;
+    }
+    if (database->HasStreetDirectory()) {
+        ++m_nStreetDirectories;
+    }
+    const size_t underscore = stem.find('_');
+    database->AliasIndex().LoadRules(m_aliasRules, Utf8String(stem.substr(0, underscore).c_str()));
+    m_entries.push_back(
+        {m_nNextGroup, m_nNextHandle, std::move(database), directory + name, resolved});
+    handle = m_nNextHandle++;
+    return locerr::NoError;
+}
+
+int32_t CAddressDatabaseList::RemoveDatabase(uint32_t handle) {
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const DatabaseEntry& e) { return e.handle == handle; });
+    if (it == m_entries.end()) {
+        LogCode(locerr::InvalidDatabaseHandle);
+        return locerr::InvalidDatabaseHandle;
+    }
+    if (it->database->HasStreetDirectory()) {
+        --m_nStreetDirectories;
+    }
+    it->database->Close();
+    const auto position = static_cast<size_t>(it - m_entries.begin());
+    m_entries.erase(it);
+    if (m_nCursor > position) {
+        --m_nCursor;
+    }
+    return locerr::NoError;
+}
+
+int32_t CAddressDatabaseList::RemoveDatabases(uint32_t group) {
+    size_t position = 0;
+    while (position < m_entries.size()) {
+        if (m_entries[position].group == group) {
+            if (const int32_t code = RemoveDatabase(m_entries[position].handle); code != 0) {
+                return code;
+            }
+        } else {
+            ++position;
+        }
+    }
+    m_aliasRules.Clear();
+    return locerr::NoError;
+}
+
+int32_t CAddressDatabaseList::GetDatabaseCount(int16_t& count) const {
+    count = static_cast<int16_t>(m_entries.size());
+    return locerr::NoError;
+}
+
+CAddressDatabase* CAddressDatabaseList::Find(uint32_t handle) {
+    for (DatabaseEntry& entry : m_entries) {
+        if (entry.handle == handle) {
+            return entry.database.get();
+        }
+    }
+    LogCode(locerr::InvalidDatabaseHandle);
+    return nullptr;
+}
+
+int32_t CAddressDatabaseList::GetDatabaseName(uint32_t handle, Utf8String& name) {
+    CAddressDatabase* database = Find(handle);
+    return database == nullptr ? locerr::InvalidDatabaseHandle : database->GetName(name);
+}
+
+int32_t CAddressDatabaseList::GetDatabaseDirectory(uint32_t handle, WideString& directory) {
+    CAddressDatabase* database = Find(handle);
+    if (database == nullptr) {
+        return locerr::InvalidDatabaseHandle;
+    }
+    directory = database->GetDirectory();
+    return locerr::NoError;
+}
+
+int32_t CAddressDatabaseList::GetDatabaseDataVersion(uint32_t handle, int32_t& major,
+                                                     int32_t& minor, int32_t& revision) {
+    CAddressDatabase* database = Find(handle);
+    return database == nullptr ? locerr::InvalidDatabaseHandle
+                               : database->GetDataVersion(major, minor, revision);
+}
+
+int32_t CAddressDatabaseList::First(CAddressDatabase*& database) {
+    m_nCursor = 0;
+    database = m_entries.empty() ? nullptr : m_entries.front().database.get();
+    return database == nullptr ? locerr::EndOfRecords : locerr::NoError;
+}
+
+int32_t CAddressDatabaseList::Next(CAddressDatabase*& database) {
+    if (m_nCursor < m_entries.size()) {
+        ++m_nCursor;
+    }
+    database = m_nCursor < m_entries.size() ? m_entries[m_nCursor].database.get() : nullptr;
+    return database == nullptr ? locerr::EndOfRecords : locerr::NoError;
+}
+
+bool CAddressDatabaseList::AllHaveStreetDirectory() const {
+    return m_nStreetDirectories == m_entries.size();
+}

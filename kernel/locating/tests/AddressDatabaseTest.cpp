@@ -1,0 +1,373 @@
+#include "kernel/locating/AddressDatabase.h"
+#include "kernel/locating/AddressDatabaseList.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/locating/tests/LocatingTestSupport.h"
+#include "platform/fs/tests/TempTree.h"
+#include "testing/AddressIndexWriter.h"
+#include "testing/PostcodeIndexWriter.h"
+#include "testing/SampleMap.h"
+
+namespace {
+
+struct Unopened {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    CAddressDatabase database{&manager};
+};
+
+} // namespace
+
+TEST(CAddressDatabase, HoldsTheThirtyTwoRelationIndicesBoundToTheirLevels) {
+    Unopened map;
+    const auto& relations = map.database.Relations();
+    ASSERT_EQ(relations.size(), 32u);
+    std::set<std::string> names;
+    for (const auto& relation : relations) {
+        EXPECT_TRUE(names.insert(relation.name).second) << relation.name;
+        const bool regionTypes = relation.name == "RegionType.Region.SN";
+        EXPECT_EQ(relation.index == nullptr, regionTypes) << relation.name;
+        if (relation.index != nullptr) {
+            EXPECT_EQ(relation.index->Name(), relation.name);
+            EXPECT_EQ(map.database.FindIndex(relation.name), relation.index);
+        }
+    }
+    // Parent and child level codes (Region 2, City 4, City2 8, Street 32, HNr 64, Town 128)
+    // of the relations whose levels are easy to get wrong.
+    const std::map<std::string, std::pair<int32_t, int32_t>> levels = {
+        {"RegionType.Region.SN", {2, 2}},     {"Region.Postcode.SN", {2, 8}},
+        {"City.Postcode.SN", {4, 8}},         {"Town.Region.SN", {128, 2}},
+        {"Region.RegionPostcode.MN", {2, 2}}, {"Town.Town.SN", {128, 128}},
+        {"Street.HNr.SN", {32, 64}},          {"Region.TownPostcode.SN", {2, 128}},
+        {"City.Street.MP", {4, 32}},          {"Region.Street.SP", {2, 32}},
+    };
+    for (const auto& relation : relations) {
+        const auto it = levels.find(relation.name);
+        if (it != levels.end()) {
+            SCOPED_TRACE(relation.name);
+            EXPECT_EQ(relation.parentLevel, it->second.first);
+            EXPECT_EQ(relation.childLevel, it->second.second);
+        }
+    }
+    // The binding order: the standard indices, then SP, MN and MP in the same level order.
+    EXPECT_EQ(relations[12].name, "Region.TownPostcode.SN");
+    EXPECT_EQ(relations[14].name, "Region.City.SP");
+    EXPECT_EQ(relations[19].name, "Region.Street.SP");
+    EXPECT_EQ(relations[20].name, "Region.City.MN");
+    EXPECT_EQ(relations[31].name, "Region.Street.MP");
+    for (size_t i = 14; i < 32; ++i) {
+        const auto kind = i < 20   ? CAddressDatabase::rkPhonetic
+                          : i < 26 ? CAddressDatabase::rkMultiWord
+                                   : CAddressDatabase::rkMultiWordPhonetic;
+        EXPECT_EQ(relations[i].kind, kind) << relations[i].name;
+    }
+}
+
+TEST(CAddressDatabase, ItsIndicesSearchTheLevelOfTheirChild) {
+    Unopened map;
+    // Each entry index copies its child level's code into its hits, which the connection
+    // reports.
+    struct Case {
+        const char* name;
+        int32_t level;
+    } cases[] = {{"Region.Postcode.SN", 8},
+                 {"Town.Region.SN", 2},
+                 {"Region.Town.MP", 128},
+                 {"Street.HNr.SN", 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexDatabase* index = map.database.FindIndex(c.name);
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->GetEntryIndex().Connection()->LevelId(), c.level);
+    }
+    EXPECT_EQ(map.database.FindIndex("Region.Town.XX"), nullptr);
+}
+
+namespace {
+
+// The German data set of the sample map beside index files of every level and relation
+// index, all empty, and "Statistics.nam" with the given data version.
+struct IndexedMap {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    std::string dir = tree.Root() + "/";
+
+    explicit IndexedMap(uint32_t dataMinor = 1) {
+        mapfixture::BuildSampleMap(dir, *manager.GetFileCache());
+        for (const char* level : {"Region", "City", "City2", "Street", "HNr", "Town"}) {
+            addressindex::LevelLayout layout;
+            layout.level = level;
+            layout.phonetic = true;
+            addressindex::WriteLevel(tree.Root(), layout);
+        }
+        CAddressDatabase names{&manager};
+        addressindex::WriteIndexDatabase(tree.Root(), "RegionType.Region.SN", {});
+        for (const auto& relation : names.Relations()) {
+            addressindex::IndexDatabaseLayout layout;
+            layout.entryLength = relation.name == "Street.HNr.SN" ? 4 : 5;
+            addressindex::WriteIndexDatabase(tree.Root(), relation.name, layout);
+            if (relation.kind == CAddressDatabase::rkMultiWord ||
+                relation.kind == CAddressDatabase::rkMultiWordPhonetic) {
+                addressindex::WriteMultiWordIndex(tree.Root(), relation.name, {});
+            }
+        }
+        addressindex::LocFileLayout statistics;
+        statistics.recordLength = 1;
+        statistics.version->dataMinor = dataMinor;
+        addressindex::WriteBytesTo(dir + "Statistics.nam", addressindex::LocFileBytes(statistics));
+    }
+    void Remove(const std::string& prefix) {
+        for (const auto& entry : std::filesystem::directory_iterator(tree.Root())) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+    }
+    int32_t Open(CAddressDatabase& database, int32_t options = 0) {
+        database.SetPath(WideString::FromUtf8(tree.Root().c_str()), WideString::FromUtf8("deu"));
+        return database.Open(options);
+    }
+};
+
+} // namespace
+
+TEST(CAddressDatabase, OpensAnIndexedMapWithItsLogSequence) {
+    IndexedMap map;
+    LogCapture log;
+    CAddressDatabase database{&map.manager};
+    ASSERT_EQ(map.Open(database), 0);
+    EXPECT_TRUE(database.HasStreetDirectory());
+    EXPECT_TRUE(database.HasGcx());
+    const auto& flags = database.SearchDataFlags();
+    EXPECT_EQ(std::vector<uint8_t>(flags.begin(), flags.end()),
+              (std::vector<uint8_t>{1, 1, 0, 0, 1, 1, 1, 1}));
+    if (log.Active()) {
+        const std::string text = log.Text();
+        const char* sequence[] = {
+            "Opening connection to GeoDb ",
+            "  GenerationGUID = {",
+            "Format version: 1.1.0",
+            "Data version: 1.1.0",
+            "Data for standard search:            mandatory",
+            "Data for phonetic search:            mandatory",
+            "Data for multi-word standard search: optional",
+            "Data for multi-word phonetic search: optional",
+            "Data for standard search:            found",
+            "Data for phonetic search:            found",
+            "Data for multi-word standard search: found",
+            "Data for multi-word phonetic search: found",
+            "Found additional street directory indices.",
+            "Extended postcode index (*.kxi):     not found (optional)",
+        };
+        size_t at = 0;
+        for (const char* line : sequence) {
+            at = text.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+        }
+    }
+}
+
+TEST(CAddressDatabase, OpenChecksTheKindsOfSearchDataByWhatIsMissing) {
+    struct Case {
+        const char* removed;
+        bool opens;
+        bool streetDirectory;
+        const char* line;
+    } cases[] = {
+        {"Region.City.MN", true, true, "Data for multi-word standard search: MISSING"},
+        {"City.Street.SP", false, true, "Couldn't open database. Path: "},
+        {"Town.", true, false, "Data for standard search:            found"},
+        {"deu.gcx", true, true, "Data for standard search:            found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        IndexedMap map;
+        map.Remove(c.removed);
+        LogCapture log;
+        CAddressDatabase database{&map.manager};
+        const int32_t result = map.Open(database);
+        EXPECT_EQ(result == 0, c.opens) << result;
+        if (!c.opens) {
+            EXPECT_EQ(result, locerr::Unspecified);
+        }
+        EXPECT_EQ(database.HasStreetDirectory(), c.streetDirectory);
+        EXPECT_EQ(database.HasGcx(), std::string(c.removed) != "deu.gcx");
+        if (log.Active()) {
+            EXPECT_TRUE(log.Contains(c.line)) << log.Text();
+            EXPECT_FALSE(log.Contains("Error: Couldn't set GeoAccess Source"));
+            EXPECT_TRUE(log.Contains("Extended postcode index (*.kxi):     not found (optional)"));
+        }
+    }
+}
+
+TEST(CAddressDatabase, PathsAndVersions) {
+    IndexedMap map(2);
+    CAddressDatabase database{&map.manager};
+    database.SetPath(WideString::FromUtf8("C:\\maps\\"), WideString::FromUtf8("deu"));
+    EXPECT_EQ(Utf8String(database.GetDirectory()), Utf8String("C:\\maps\\"));
+    database.SetPath(WideString::FromUtf8(map.tree.Root().c_str()), WideString::FromUtf8("deu"));
+    EXPECT_EQ(Utf8String(database.GetDirectory()), Utf8String((map.dir).c_str()));
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t revision = 0;
+    database.GetDataVersion(major, minor, revision);
+    EXPECT_EQ(minor, 2);
+    database.Close();
+    std::filesystem::remove(map.dir + "Statistics.nam");
+    database.GetDataVersion(major, minor, revision);
+    EXPECT_EQ(major, 0) << "read again after Close";
+}
+
+TEST(CAddressDatabase, TheExtendedPostcodeIndexIsOpenedBesideTheMapAlsoAfterAFailedOpen) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        IndexedMap map;
+        fixtures::KxiFile kxi;
+        kxi.blocks = {{-1, {{"ab1 2cd", 1, 2, -1, {}}}}};
+        fixtures::WriteKxiFile(map.dir + "deu.kxi", kxi);
+        if (failing) {
+            map.Remove("Region.City.SP");
+        }
+        LogCapture log;
+        CAddressDatabase database{&map.manager};
+        EXPECT_EQ(map.Open(database) != 0, failing);
+        EXPECT_TRUE(database.ExtendedPostcodes().IsOpen());
+        if (log.Active()) {
+            EXPECT_TRUE(log.Contains("Extended postcode index (*.kxi):     found")) << log.Text();
+            EXPECT_EQ(log.Contains("Couldn't open database. Path: " + map.dir + "deu"), failing);
+        }
+    }
+}
+
+TEST(CAddressDatabase, ResolveLanguageTakesTheMapsLanguageTable) {
+    IndexedMap map;
+    CAddressDatabase database{&map.manager};
+    ASSERT_EQ(map.Open(database), 0);
+    LogCapture log;
+    int16_t code = 7;
+    EXPECT_EQ(ResolveLanguage(database, Utf8String("default"), code), 0);
+    EXPECT_EQ(code, 48);
+    code = 7;
+    EXPECT_EQ(ResolveLanguage(database, Utf8String("xq"), code), -4800);
+    EXPECT_EQ(code, 48);
+    code = 7;
+    EXPECT_EQ(ResolveLanguage(database, Utf8String("ger"), code), 0);
+    EXPECT_NE(code, 48);
+    if (log.Active()) {
+        const std::string text = log.Text();
+        const std::string warning = "Warning: Language XQ not supported";
+        EXPECT_NE(text.find(warning), std::string::npos) << text;
+        EXPECT_EQ(text.find(warning, text.find(warning) + 1), std::string::npos);
+    }
+}
+
+TEST(CAddressDatabaseList, AFolderOpenedTwiceKeepsOneDatabasePerDataSet) {
+    IndexedMap map;
+    LogCapture log;
+    CAddressDatabaseList list(&map.manager);
+    CAddressDatabase* database = nullptr;
+    EXPECT_EQ(list.First(database), locerr::EndOfRecords);
+    EXPECT_EQ(database, nullptr);
+    EXPECT_TRUE(list.AllHaveStreetDirectory());
+
+    TempTree empty;
+    uint32_t group = 0;
+    EXPECT_EQ(list.OpenDatabases(WideString::FromUtf8(empty.Root().c_str()), 0, group),
+              locerr::DatabaseMissing);
+    EXPECT_EQ(group, 0u);
+    ASSERT_EQ(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    EXPECT_EQ(group, 1u) << "a folder without data sets uses no group";
+    int16_t count = 0;
+    list.GetDatabaseCount(count);
+    const int16_t dataSets = count;
+    ASSERT_GE(dataSets, 1);
+    EXPECT_EQ(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    EXPECT_EQ(group, 2u);
+    // The same data set spelled in other case is still the same database.
+    uint32_t handle = 99;
+    std::string upper = map.dir;
+    EXPECT_EQ(list.AddDatabase(WideString::FromUtf8(upper.c_str()), WideString::FromUtf8("DEU"), 0,
+                               handle),
+              0);
+    EXPECT_EQ(handle, 99u);
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count, dataSets);
+    EXPECT_TRUE(list.AllHaveStreetDirectory());
+
+    Utf8String name;
+    ASSERT_EQ(list.First(database), 0);
+    ASSERT_EQ(list.GetDatabaseName(1, name), 0);
+    EXPECT_EQ(name, Utf8String("deu"));
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t revision = 0;
+    EXPECT_EQ(list.GetDatabaseDataVersion(1, major, minor, revision), 0);
+    EXPECT_EQ(minor, 1);
+    EXPECT_EQ(list.RemoveDatabase(77), locerr::InvalidDatabaseHandle);
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("The database handle is invalid.")) << log.Text();
+    }
+    EXPECT_EQ(list.RemoveDatabases(2), 0) << "group 2 added nothing";
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count, dataSets);
+    EXPECT_EQ(list.RemoveDatabases(1), 0);
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(list.AliasRules().Rules().empty());
+}
+
+TEST(CAddressDatabaseList, DataSetsWhoseFoldersDifferOnlyInCaseStayTwo) {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    CAddressDatabaseList list(&manager);
+    for (const char* folder : {"maps", "MAPS"}) {
+        IndexedMap map;
+        std::filesystem::rename(map.tree.Root(), tree / folder);
+        uint32_t group = 0;
+        EXPECT_EQ(list.OpenDatabases(WideString::FromUtf8((tree / folder).c_str()), 0, group), 0);
+        std::filesystem::create_directories(map.tree.Root()); // for its own clean-up
+    }
+    int16_t count = 0;
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count % 2, 0);
+    EXPECT_GE(count, 2);
+    CAddressDatabase* first = nullptr;
+    ASSERT_EQ(list.First(first), 0);
+    CAddressDatabase* database = first;
+    int16_t seen = 0;
+    while (database != nullptr) {
+        ++seen;
+        list.Next(database);
+    }
+    EXPECT_EQ(seen, count);
+    EXPECT_EQ(list.Next(database), locerr::EndOfRecords);
+}
+
+TEST(CAddressDatabaseList, ADataSetThatFailsLeavesTheOtherUnderTheGroup) {
+    IndexedMap map;
+    std::filesystem::resize_file(map.dir + "dnk.gcd", 10);
+    LogCapture log;
+    CAddressDatabaseList list(&map.manager);
+    uint32_t group = 0;
+    EXPECT_NE(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    EXPECT_EQ(group, 1u);
+    int16_t count = 0;
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count, 1);
+    Utf8String name;
+    CAddressDatabase* database = nullptr;
+    ASSERT_EQ(list.First(database), 0);
+    EXPECT_EQ(database->GetName(name), 0);
+    EXPECT_EQ(name, Utf8String("deu"));
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("The database " + map.dir + "dnk could not be opened."))
+            << log.Text();
+    }
+    EXPECT_EQ(list.RemoveDatabases(1), 0);
+    EXPECT_EQ(list.First(database), locerr::EndOfRecords);
+}
