@@ -72,7 +72,8 @@ TEST(ScreenRect, ContainedOnlyWhollyInside) {
     EXPECT_FALSE(polygon.ContainsScreenRect({0, 0, 20, 20}));    // a vertex on its border
     EXPECT_FALSE(polygon.ContainsScreenRect({90, 90, 110, 95})); // beyond the box
     // A notch reaching into the rectangle from above.
-    const std::vector<POINT> notched{{0, 0}, {40, 0}, {50, 15}, {60, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const std::vector<POINT> notched{{0, 0},   {40, 0},    {50, 15}, {60, 0},
+                                     {100, 0}, {100, 100}, {0, 100}};
     const CPointArray withNotch(notched.data(), 7);
     EXPECT_FALSE(withNotch.ContainsScreenRect({45, 10, 55, 20})); // a vertex inside
     EXPECT_FALSE(withNotch.ContainsScreenRect({30, 5, 70, 20}));  // an edge through it
