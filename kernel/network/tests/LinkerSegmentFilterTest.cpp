@@ -1,0 +1,149 @@
+#include "kernel/network/LinkerSegmentFilter.h"
+
+#include "kernel/network/LinkerSegmentRules.h"
+#include "kernel/network/NetLinkIterator.h"
+#include "kernel/network/PlausibleSteetNames.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint16_t kCarOneWay1 = 0x1000;
+constexpr uint16_t kCarClosedBoth = 0x3000;
+constexpr uint16_t kUrban = 0x0800;
+constexpr uint16_t kRefused = 0x8000;
+
+struct FilterCase {
+    const char* name;
+    uint16_t w1;
+    uint16_t w2;
+    uint8_t networkClass;
+    uint8_t roadMarks;
+    uint8_t tollFlags;
+    uint8_t permissions;
+    int32_t waypointType;
+    void (*adjust)(LinkerParameter&);
+    bool allowed;
+    int32_t mode;
+};
+
+void NoChange(LinkerParameter& /*parameters*/) {}
+void NoToll(LinkerParameter& p) { p.AllowTollSegments = false; }
+void NoVignette(LinkerParameter& p) { p.AllowVignetteSegments = false; }
+void NoUrban(LinkerParameter& p) { p.AllowUrbanSegments = false; }
+void Delivery(LinkerParameter& p) { p.AllowFreeForDeliverySegments = true; }
+void NoWinter(LinkerParameter& p) { p.AllowBlockedInWinterSegments = false; }
+void ClassOneToThree(LinkerParameter& p) {
+    p.SetMinimumNetworkClass(1);
+    p.SetMaximumNetworkClass(3);
+}
+
+TEST(LinkerSegmentFilterTest, TestsRunInOrderAndTheFirstFailureRejects) {
+    const FilterCase cases[] = {
+        {"plain segment", 0, 0, 2, 0, 0, 0, 0, NoChange, true, 0},
+        {"one way keeps mode", kCarOneWay1, 0, 2, 0, 0, 0, 0, NoChange, true, 1},
+        {"closed both ways", kCarClosedBoth, 0, 2, 0, 0, 0, 0, NoChange, false, 3},
+        {"closed but free for delivery", kCarClosedBoth, 0, 2, linkrule::kFreeForDelivery, 0,
+         0x01, 0, Delivery, true, 0},
+        {"start forbidden for a start", 0, 0, 2, 0, 0, 0x01, 0, NoChange, false, 0},
+        {"start forbidden for a destination", 0, 0, 2, 0, 0, 0x01, 2, NoChange, true, 0},
+        {"destination forbidden for a via", 0, 0, 2, 0, 0, 0x02, 1, NoChange, false, 0},
+        {"car toll refused", 0, 0, 2, 0, LinkTollFlags::bitTollCar, 0, 0, NoToll, false, 0},
+        {"truck toll ignored by a car", 0, 0, 2, 0, LinkTollFlags::bitTollTruck, 0, 0, NoToll,
+         true, 0},
+        {"toll for all refused", 0, 0, 2, 0, 0x08, 0, 0, NoToll, false, 0},
+        {"vignette refused", 0, 0, 2, 0, LinkTollFlags::bitVignetteCar, 0, 0, NoVignette, false,
+         0},
+        {"class below minimum", 0, 0, 0, 0, 0, 0, 0, ClassOneToThree, false, 0},
+        {"class above maximum", 0, 0, 4, 0, 0, 0, 0, ClassOneToThree, false, 0},
+        {"class inside", 0, 0, 3, 0, 0, 0, 0, ClassOneToThree, true, 0},
+        {"refused kind", 0, kRefused, 2, 0, 0, 0, 0, NoChange, false, 0},
+        {"urban refused", 0, kUrban, 2, 0, 0, 0, 0, NoUrban, false, 0},
+        {"blocked in winter refused", 0, 0, 2, linkrule::kBlockedInWinter, 0, 0, 0, NoWinter,
+         false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkerParameter parameters;
+        c.adjust(parameters);
+        SegmentFacts segment;
+        segment.link.w1 = c.w1;
+        segment.link.w2 = c.w2;
+        segment.link.b4 = c.networkClass;
+        segment.roadMarks = c.roadMarks;
+        segment.tollRead = true;
+        segment.tollFlags = c.tollFlags;
+        SegmentFilterRequest request;
+        request.linkPermissions = c.permissions;
+        request.waypointType = c.waypointType;
+        int32_t mode = -1;
+        EXPECT_EQ(IsSegmentAllowed(parameters, request, segment, nullptr, mode), c.allowed);
+        EXPECT_EQ(mode, c.mode);
+    }
+}
+
+TEST(LinkerSegmentFilterTest, RestrictionsOffAdmitsAnySegmentEvenWithoutAName) {
+    LinkerParameter parameters;
+    SegmentFacts segment;
+    segment.link.w1 = kCarClosedBoth;
+    segment.link.w2 = kRefused;
+    SegmentFilterRequest request;
+    request.considerRestrictions = false;
+    request.needStreetName = true;
+    int32_t mode = -1;
+    EXPECT_TRUE(IsSegmentAllowed(parameters, request, segment, nullptr, mode));
+    EXPECT_EQ(mode, 0);
+    request.considerRestrictions = true;
+    EXPECT_FALSE(IsSegmentAllowed(parameters, request, segment, nullptr, mode));
+}
+
+TEST(LinkerSegmentFilterTest, GreenZoneOfATruck) {
+    LinkerParameter truck;
+    truck.VehicleType = linkrule::kTruck;
+    truck.VehicleGreenZoneType = 2;
+    const struct {
+        uint8_t a;
+        uint8_t b;
+        bool allowed;
+    } cases[] = {{15, 15, true}, {1, 2, true}, {1, 1, false}};
+    for (const auto& c : cases) {
+        SegmentFacts segment;
+        segment.zoneA = c.a;
+        segment.zoneB = c.b;
+        int32_t mode = -1;
+        EXPECT_EQ(IsSegmentAllowed(truck, SegmentFilterRequest(), segment, nullptr, mode),
+                  c.allowed);
+    }
+}
+
+TEST(LinkerSegmentFilterTest, NamesDecideLast) {
+    LinkerParameter parameters;
+    SegmentFacts segment;
+    SegmentFilterRequest request;
+    int32_t mode = -1;
+    SegmentNameFacts missing;
+    SegmentNameFacts secondOnly;
+    secondOnly.lineFound = true;
+    secondOnly.secondPoolText = WideString(u"B 27");
+    SegmentNameFacts named;
+    named.lineFound = true;
+    named.name = WideString(u"Main St");
+
+    request.needAnyName = true;
+    EXPECT_FALSE(IsSegmentAllowed(parameters, request, segment, &missing, mode));
+    EXPECT_TRUE(IsSegmentAllowed(parameters, request, segment, &secondOnly, mode));
+    request.needAnyName = false;
+    request.needStreetName = true;
+    EXPECT_FALSE(IsSegmentAllowed(parameters, request, segment, &secondOnly, mode));
+    EXPECT_TRUE(IsSegmentAllowed(parameters, request, segment, &named, mode));
+
+    request.needStreetName = false;
+    PlausibleSteetNames street;
+    ASSERT_EQ(street.Init(WideString(u"main st")), 0);
+    request.streetName = &street;
+    EXPECT_TRUE(IsSegmentAllowed(parameters, request, segment, &named, mode));
+    EXPECT_FALSE(IsSegmentAllowed(parameters, request, segment, &secondOnly, mode));
+    EXPECT_FALSE(IsSegmentAllowed(parameters, request, segment, &missing, mode));
+}
+
+} // namespace
