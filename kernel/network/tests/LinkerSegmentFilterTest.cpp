@@ -1,8 +1,10 @@
 #include "kernel/network/LinkerSegmentFilter.h"
 
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/network/LinkerSegmentRules.h"
 #include "kernel/network/NetLinkIterator.h"
 #include "kernel/network/PlausibleSteetNames.h"
+#include "testing/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +30,21 @@ struct FilterCase {
 };
 
 void NoChange(LinkerParameter& /*parameters*/) {}
-void NoToll(LinkerParameter& p) { p.AllowTollSegments = false; }
-void NoVignette(LinkerParameter& p) { p.AllowVignetteSegments = false; }
-void NoUrban(LinkerParameter& p) { p.AllowUrbanSegments = false; }
-void Delivery(LinkerParameter& p) { p.AllowFreeForDeliverySegments = true; }
-void NoWinter(LinkerParameter& p) { p.AllowBlockedInWinterSegments = false; }
+void NoToll(LinkerParameter& p) {
+    p.AllowTollSegments = false;
+}
+void NoVignette(LinkerParameter& p) {
+    p.AllowVignetteSegments = false;
+}
+void NoUrban(LinkerParameter& p) {
+    p.AllowUrbanSegments = false;
+}
+void Delivery(LinkerParameter& p) {
+    p.AllowFreeForDeliverySegments = true;
+}
+void NoWinter(LinkerParameter& p) {
+    p.AllowBlockedInWinterSegments = false;
+}
 void ClassOneToThree(LinkerParameter& p) {
     p.SetMinimumNetworkClass(1);
     p.SetMaximumNetworkClass(3);
@@ -43,24 +55,23 @@ TEST(LinkerSegmentFilterTest, TestsRunInOrderAndTheFirstFailureRejects) {
         {"plain segment", 0, 0, 2, 0, 0, 0, 0, NoChange, true, 0},
         {"one way keeps mode", kCarOneWay1, 0, 2, 0, 0, 0, 0, NoChange, true, 1},
         {"closed both ways", kCarClosedBoth, 0, 2, 0, 0, 0, 0, NoChange, false, 3},
-        {"closed but free for delivery", kCarClosedBoth, 0, 2, linkrule::kFreeForDelivery, 0,
-         0x01, 0, Delivery, true, 0},
+        {"closed but free for delivery", kCarClosedBoth, 0, 2, linkrule::kFreeForDelivery, 0, 0x01,
+         0, Delivery, true, 0},
         {"start forbidden for a start", 0, 0, 2, 0, 0, 0x01, 0, NoChange, false, 0},
         {"start forbidden for a destination", 0, 0, 2, 0, 0, 0x01, 2, NoChange, true, 0},
         {"destination forbidden for a via", 0, 0, 2, 0, 0, 0x02, 1, NoChange, false, 0},
         {"car toll refused", 0, 0, 2, 0, LinkTollFlags::bitTollCar, 0, 0, NoToll, false, 0},
-        {"truck toll ignored by a car", 0, 0, 2, 0, LinkTollFlags::bitTollTruck, 0, 0, NoToll,
-         true, 0},
-        {"toll for all refused", 0, 0, 2, 0, 0x08, 0, 0, NoToll, false, 0},
-        {"vignette refused", 0, 0, 2, 0, LinkTollFlags::bitVignetteCar, 0, 0, NoVignette, false,
+        {"truck toll ignored by a car", 0, 0, 2, 0, LinkTollFlags::bitTollTruck, 0, 0, NoToll, true,
          0},
+        {"toll for all refused", 0, 0, 2, 0, 0x08, 0, 0, NoToll, false, 0},
+        {"vignette refused", 0, 0, 2, 0, LinkTollFlags::bitVignetteCar, 0, 0, NoVignette, false, 0},
         {"class below minimum", 0, 0, 0, 0, 0, 0, 0, ClassOneToThree, false, 0},
         {"class above maximum", 0, 0, 4, 0, 0, 0, 0, ClassOneToThree, false, 0},
         {"class inside", 0, 0, 3, 0, 0, 0, 0, ClassOneToThree, true, 0},
         {"refused kind", 0, kRefused, 2, 0, 0, 0, 0, NoChange, false, 0},
         {"urban refused", 0, kUrban, 2, 0, 0, 0, 0, NoUrban, false, 0},
-        {"blocked in winter refused", 0, 0, 2, linkrule::kBlockedInWinter, 0, 0, 0, NoWinter,
-         false, 0},
+        {"blocked in winter refused", 0, 0, 2, linkrule::kBlockedInWinter, 0, 0, 0, NoWinter, false,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +155,44 @@ TEST(LinkerSegmentFilterTest, NamesDecideLast) {
     EXPECT_TRUE(IsSegmentAllowed(parameters, request, segment, &named, mode));
     EXPECT_FALSE(IsSegmentAllowed(parameters, request, segment, &secondOnly, mode));
     EXPECT_FALSE(IsSegmentAllowed(parameters, request, segment, &missing, mode));
+}
+
+TEST(LinkerSegmentFilterTest, ReadsTheSegmentsRecordsAndRefusesAnIndexPastTheTile) {
+    fixtures::NetworkRecord r;
+    r.nodes = {{.references = {fixtures::LinkReference(0), fixtures::LinkReference(1)}},
+               {.references = {fixtures::LinkReference(0), fixtures::LinkReference(1)}}};
+    r.links = {{.nodeA = 0,
+                .nodeB = 1,
+                .carBlocking = 1,
+                .networkClass = 3,
+                .length = 100,
+                .greenZone = 0x21,
+                .routingFlags = linkrule::kBlockedInWinter,
+                .tollFlags = LinkTollFlags::bitTollCar},
+               {.nodeA = 1, .nodeB = 0, .length = 50}};
+    const std::vector<uint8_t> bytes = fixtures::BuildNetworkRecord(r);
+    NetworkTileRecord record;
+    ASSERT_EQ(record.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
+
+    SegmentFacts first;
+    ASSERT_EQ(ReadSegmentFacts(record, 0, true, first), 0);
+    EXPECT_EQ(first.link.NetworkClass(), 3);
+    EXPECT_EQ(VehicleOneWayCode(linkrule::kCar, first.link.w1), 1);
+    EXPECT_EQ(first.roadMarks, linkrule::kBlockedInWinter);
+    EXPECT_EQ(first.zoneA, 1);
+    EXPECT_EQ(first.zoneB, 2);
+    EXPECT_TRUE(first.tollRead);
+    EXPECT_EQ(first.tollFlags & LinkTollFlags::bitTollCar, LinkTollFlags::bitTollCar);
+
+    SegmentFacts second;
+    ASSERT_EQ(ReadSegmentFacts(record, 1, false, second), 0);
+    EXPECT_EQ(second.zoneA, linkrule::kNoGreenZone);
+    EXPECT_EQ(second.zoneB, linkrule::kNoGreenZone);
+    EXPECT_FALSE(second.tollRead);
+
+    // A host-supplied index at or past the tile's link count.
+    EXPECT_EQ(ReadSegmentFacts(record, 2, false, second), geoerr::NoSuchElement);
+    EXPECT_EQ(ReadSegmentFacts(record, 4095, true, second), geoerr::NoSuchElement);
 }
 
 } // namespace
