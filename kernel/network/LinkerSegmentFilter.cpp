@@ -1,6 +1,7 @@
 #include "kernel/network/LinkerSegmentFilter.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/LineReader.h"
 #include "kernel/network/LinkerSegmentRules.h"
 #include "kernel/network/NetLinkIterator.h"
 #include "kernel/network/PlausibleSteetNames.h"
@@ -163,4 +164,22 @@ bool IsSegmentAllowed(const LinkerParameter& parameters, const SegmentFilterRequ
         return false;
     }
     return NamesAllow(request, names);
+}
+
+int32_t ReadSegmentLineNames(CLineReader& reader, const SegmentEndPosition& start,
+                             const SegmentEndPosition& end, SegmentNameFacts& out) {
+    out = SegmentNameFacts();
+    if (reader.FindLine(start.x, start.y, start.n, end.x, end.y, end.n, false) != 0) {
+        return 0;
+    }
+    out.lineFound = true;
+    out.secondPoolText = WideString::FromUtf8(reader.GetSecondPoolText());
+    Utf8String name;
+    int32_t language = 0;
+    const int32_t result = reader.GetNameForEntry(name, 0, 0, language);
+    if (result != 0) {
+        return result;
+    }
+    out.name = WideString::FromUtf8(name);
+    return 0;
 }

@@ -35,6 +35,21 @@ struct SegmentNameFacts {
 };
 
 class PlausibleSteetNames;
+class CLineReader;
+
+// A network node's position in the map data's line records: tile column, row and marker.
+struct SegmentEndPosition {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t n = 0;
+};
+
+// Finds the segment's line among the line records the reader is bound to, by the positions of
+// its two end nodes, and reads its name (language 0, entry 0) and second-pool text. A line that
+// is not found leaves lineFound false and answers 0; a name that cannot be read answers the
+// reader's code with the name left empty.
+int32_t ReadSegmentLineNames(CLineReader& reader, const SegmentEndPosition& start,
+                             const SegmentEndPosition& end, SegmentNameFacts& out);
 
 struct SegmentFilterRequest {
     bool considerRestrictions = true;

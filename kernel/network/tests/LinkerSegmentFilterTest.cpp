@@ -1,9 +1,11 @@
 #include "kernel/network/LinkerSegmentFilter.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/LineReader.h"
 #include "kernel/network/LinkerSegmentRules.h"
 #include "kernel/network/NetLinkIterator.h"
 #include "kernel/network/PlausibleSteetNames.h"
+#include "testing/MapRecordWriter.h"
 #include "testing/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,38 @@ TEST(LinkerSegmentFilterTest, ReadsTheSegmentsRecordsAndRefusesAnIndexPastTheTil
     // A host-supplied index at or past the tile's link count.
     EXPECT_EQ(ReadSegmentFacts(record, 2, false, second), geoerr::NoSuchElement);
     EXPECT_EQ(ReadSegmentFacts(record, 4095, true, second), geoerr::NoSuchElement);
+}
+
+TEST(LinkerSegmentFilterTest, SegmentLineFoundByItsEndNodePositions) {
+    fixtures::LineRecordV1 first;
+    first.startMarker = 1;
+    first.points = {{10, 10}, {20, 10}};
+    first.endMarker = 2;
+    fixtures::LineRecordV1 second;
+    second.startMarker = 3;
+    second.points = {{20, 10}, {25, 30}, {40, 40}};
+    second.endMarker = 4;
+    std::vector<uint8_t> tile = fixtures::EncodeLineV1(first);
+    const std::vector<uint8_t> more = fixtures::EncodeLineV1(second);
+    tile.insert(tile.end(), more.begin(), more.end());
+    CLineReader_v1 reader(nullptr, nullptr, 0);
+    reader.SetTileData(tile.data(), tile.data() + tile.size());
+
+    SegmentNameFacts names;
+    ASSERT_EQ(ReadSegmentLineNames(reader, {20, 10, 3}, {40, 40, 4}, names), 0);
+    EXPECT_TRUE(names.lineFound);
+    EXPECT_EQ(reader.GetPointCount(), 3);
+    EXPECT_TRUE(names.name.IsEmpty());
+
+    // Another marker at the same place is another node: the line is not found and the
+    // segment counts as nameless.
+    names.lineFound = true;
+    ASSERT_EQ(ReadSegmentLineNames(reader, {20, 10, 5}, {40, 40, 4}, names), 0);
+    EXPECT_FALSE(names.lineFound);
+    SegmentFilterRequest request;
+    request.needStreetName = true;
+    int32_t mode = -1;
+    EXPECT_FALSE(IsSegmentAllowed(LinkerParameter(), request, SegmentFacts(), &names, mode));
 }
 
 } // namespace
