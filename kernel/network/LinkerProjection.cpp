@@ -1,13 +1,16 @@
 #include "kernel/network/LinkerProjection.h"
 
+#include "common/log/LogClient.h"
 #include "kernel/geoaccess/PlanarGeometry.h"
 #include "kernel/network/LinkerCandidates.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
 constexpr double kUnitMetres = 4.809543;
+constexpr const char* kChannel = "Router";
 
 qorlib::CPointF AsDouble(qorlib::CPointI p) {
     return {static_cast<double>(p.x), static_cast<double>(p.y)};
@@ -52,4 +55,37 @@ bool ProjectOnShape(const std::vector<qorlib::CPointI>& shape, qorlib::CPointF l
     projection.pieceHeading =
         PieceHeading(shape[index].x, shape[index].y, shape[index + 1].x, shape[index + 1].y);
     return true;
+}
+
+std::vector<qorlib::CPointI> GetSegmentShape(const SegmentShapeSource& source) {
+    std::vector<qorlib::CPointI> shape;
+    if (source.line != nullptr && source.line->size() >= 2) {
+        shape.reserve(source.line->size());
+        for (const qorlib::CPointI& p : *source.line) {
+            shape.push_back({p.x + source.tileOrigin.x, p.y + source.tileOrigin.y});
+        }
+        return shape;
+    }
+    if (source.shapeExpected) {
+        const std::string text =
+            "Polygon not found for segment in tile " + std::to_string(source.tileNumber);
+        LogText(kChannel, loglevel::Warning, text.c_str());
+    }
+    shape = {source.startNode, source.endNode};
+    return shape;
+}
+
+bool ProjectOnSegment(const SegmentShapeSource& source, qorlib::CPointF location,
+                      const LinkerParameter& parameters, bool considerRestrictions,
+                      int16_t locationHeading, int32_t directionMode, ShapeProjection& projection,
+                      int16_t& headingInfo) {
+    headingInfo = -1;
+    if (!ProjectOnShape(GetSegmentShape(source), location, projection)) {
+        return false;
+    }
+    if (!IsHeadingTestActive(parameters, considerRestrictions, locationHeading)) {
+        return true;
+    }
+    return HeadingMatches(projection.pieceHeading, locationHeading, parameters.HeadingTolerance,
+                          directionMode, headingInfo);
 }

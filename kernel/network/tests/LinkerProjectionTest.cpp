@@ -1,4 +1,5 @@
 #include "kernel/network/LinkerProjection.h"
+#include "kernel/network/tests/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,70 @@ TEST(ShapeProjectionTest, AShapeOfOnePointCannotBeProjected) {
     ShapeProjection projection;
     EXPECT_FALSE(ProjectOnShape({{0, kY}}, {5.0, kY}, projection));
     EXPECT_FALSE(ProjectOnShape({}, {5.0, kY}, projection));
+}
+
+SegmentShapeSource StraightSegment() {
+    SegmentShapeSource source;
+    source.startNode = {0, kY};
+    source.endNode = {1000, kY};
+    source.tileNumber = 4711;
+    return source;
+}
+
+TEST(SegmentShapeTest, FoundLineIsMovedByTheTileOriginAndAMissingOneFallsBackToTheNodes) {
+    const std::vector<qorlib::CPointI> line{{0, 0}, {10, 20}, {30, 0}};
+    SegmentShapeSource source = StraightSegment();
+    source.shapeExpected = true;
+    source.line = &line;
+    source.tileOrigin = {100, kY};
+    const std::vector<qorlib::CPointI> moved{{100, kY}, {110, kY + 20}, {130, kY}};
+    EXPECT_EQ(GetSegmentShape(source), moved);
+
+    const std::vector<qorlib::CPointI> nodes{{0, kY}, {1000, kY}};
+    const struct {
+        bool expected;
+        bool warned;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TempTree tree;
+        LogCapture log(tree);
+        source.line = nullptr;
+        source.shapeExpected = c.expected;
+        EXPECT_EQ(GetSegmentShape(source), nodes);
+        if (log.Active()) {
+            EXPECT_EQ(log.Contains("Polygon not found for segment in tile 4711"), c.warned);
+        }
+    }
+}
+
+TEST(SegmentShapeTest, HeadingTestByDirectionModeWhenOnlyTheReverseHeadingMatches) {
+    // The segment runs east (heading 90); the location heads west.
+    LinkerParameter parameters;
+    parameters.HeadingTolerance = 10;
+    const struct {
+        int32_t mode;
+        bool passes;
+    } cases[] = {{0, true}, {1, false}, {2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ShapeProjection projection;
+        int16_t info = 7;
+        EXPECT_EQ(ProjectOnSegment(StraightSegment(), {400.0, kY + 50.0}, parameters, true, 270,
+                                   c.mode, projection, info),
+                  c.passes);
+        EXPECT_EQ(info, 0);
+        EXPECT_EQ(projection.pieceHeading, 90);
+    }
+    // No location heading, or restrictions off: no heading test.
+    ShapeProjection projection;
+    int16_t info = 7;
+    EXPECT_TRUE(ProjectOnSegment(StraightSegment(), {400.0, kY + 50.0}, parameters, true, -1, 1,
+                                 projection, info));
+    EXPECT_EQ(info, -1);
+    EXPECT_TRUE(ProjectOnSegment(StraightSegment(), {400.0, kY + 50.0}, parameters, false, 270, 1,
+                                 projection, info));
+    EXPECT_GT(projection.lengthFromStart, 0.0);
 }
 
 } // namespace
