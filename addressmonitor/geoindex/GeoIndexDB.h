@@ -219,9 +219,12 @@ public:
 protected:
     explicit GeoIndexDB(int32_t providerKind);
 
-    // Stores a provider error by the error convention.
+    // Stores a provider error by the error convention; both also log the failure on the
+    // address monitor's channel "CVN.AM".
     void ReportComError(const _com_error& error, const std::u16string& context);
     void ReportText(const std::u16string& text, const std::u16string& context);
+    static void LogError(const std::u16string& context, const std::u16string& text);
+    static constexpr char kLogChannel[] = "CVN.AM";
     // The shared connection's catalogue (connected first); throws _com_error without one.
     ComPtr<_Catalog> Catalog();
     // Whether the catalogue of the open connection lists the table (letter case ignored).

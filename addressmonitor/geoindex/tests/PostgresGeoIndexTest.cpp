@@ -50,6 +50,19 @@ TEST_F(PostgresGeoIndex, IdentityKeyFollowsTheIndexTable) {
     }
 }
 
+TEST_F(PostgresGeoIndex, ServerPathReadsTheItemsOfTheLiveConnection) {
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
+                                  fixtures::SharedGeoIndex(), true);
+    auto db = CreateGeoIndexDB(Spec());
+    ASSERT_TRUE(db->OpenDatabase(Spec(), u"", u"")) << com::ToUtf8(db->GetLastErrorText());
+    auto* connection = db->SharedConnection();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->GetState(), adStateOpen);
+    EXPECT_EQ(db->GetPath(), u"SQL:" + connection->GetDataSourceItem() + u";" +
+                                 connection->GetInitialCatalogItem() + u";SHOPS");
+    EXPECT_FALSE(connection->GetDataSourceItem().empty());
+}
+
 TEST_F(PostgresGeoIndex, CatalogueTablesAreCreatedAndDropped) {
     GeoIndexDBSQLServer db;
     ASSERT_FALSE(db.OpenDatabase(Spec(), u"", u"")); // no references table yet
