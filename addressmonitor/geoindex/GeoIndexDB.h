@@ -177,6 +177,18 @@ public:
     int32_t ColumnCategory(int32_t role);
     static int32_t ColumnCategoryOfType(int32_t type) noexcept;
     bool CheckTeilwortTabs(bool tablesOnly);
+
+    // --- partial-word index (callers check CheckTeilwortTabs first) ---
+    // Files the words of the text under the record's AUTOINC key; true also for a text
+    // without words. New words get one more than the largest word number (1 at first).
+    bool InsertIntoTeilwortTabs(int32_t recordKey, const std::u16string& text);
+    // Removes the record's pairs and the words no other record uses; false when the record
+    // had none (nothing changes) or on failure (error convention).
+    bool DeleteFromTeilwortTabs(int32_t recordKey);
+    // The address search's word conditions for a search text: per word, the AUTOINC key IN
+    // the records with a word beginning with it, joined with " AND "; each begins with a
+    // blank. Empty when the text has no word or the tables have no names.
+    std::u16string PartialWordCondition(const std::u16string& text);
     bool ReadFilterNames(std::vector<std::u16string>& names);
 
     // --- tables ---
@@ -235,6 +247,14 @@ protected:
     // Runs one statement through the shared connection's Execute; its error text becomes the
     // last-error text.
     bool ExecuteStatement(const std::u16string& statement);
+    struct WordTableNames {
+        std::u16string words; // the word table
+        std::u16string index; // the pairs of word number and record key
+        std::u16string id;    // quoted column names
+        std::u16string word;
+        std::u16string key;
+    };
+    bool PartialWordTables(WordTableNames& names, const std::u16string& label);
     // Quoted name or a reported refusal.
     bool QuoteOrReport(const std::u16string& name, std::u16string& quoted,
                        const std::u16string& label);
