@@ -568,9 +568,11 @@ bool GeoIndexDB::ReadColumnSchema() {
                                 columns->lengths[row]});
             m_schemaRead = true;
         }
+        m_schemaReadFailed = false;
         return true;
     } catch (const _com_error& e) {
         m_schemaRead = true;
+        m_schemaReadFailed = true;
         ReportComError(e, u"ReadColumnSchema: " + table);
         return false;
     }

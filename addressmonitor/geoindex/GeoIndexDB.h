@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+class VariantArray;
+
 namespace addressmonitor {
 
 // Reference roles (MSReferenceColEnum).
@@ -109,6 +111,13 @@ struct ColumnSchemaEntry {
     int32_t maxLength = 0;
 };
 
+// A record ID bound as a statement parameter of the ID column's type.
+struct BoundRecordId {
+    DataTypeEnum type = adVarWChar;
+    ado::OwnedVariant value;
+    LONG size = 0;
+};
+
 class GeoIndexDB {
 public:
     virtual ~GeoIndexDB();
@@ -177,6 +186,20 @@ public:
     int32_t ColumnCategory(int32_t role);
     static int32_t ColumnCategoryOfType(int32_t type) noexcept;
     bool CheckTeilwortTabs(bool tablesOnly);
+
+    // --- records ---
+    // Writes a new record from a 2 x n array (names in row 0, values in row 1); false with
+    // the reason in the error members (read-only, message 313 without the ID column, a
+    // column schema that could not be read, a provider error).
+    bool InsertRecord(VARIANT* columns);
+    // Changes the record of the array's ID (inserts it when there is none); "AUTOINC" is
+    // never written. Message 321 for an array without elements, 331 for an ID that does not
+    // convert to the ID column's type.
+    bool UpdateRecord(VARIANT* columns);
+    // Deletes the records of the ID (true also when there is none); 331 as above.
+    bool DeleteRecord(const VARIANT& recordId);
+    // Empties the index table and the partial-word tables.
+    bool DeleteAllRecords();
 
     // --- partial-word index (callers check CheckTeilwortTabs first) ---
     // Files the words of the text under the record's AUTOINC key; true also for a text
@@ -247,6 +270,16 @@ protected:
     // Runs one statement through the shared connection's Execute; its error text becomes the
     // last-error text.
     bool ExecuteStatement(const std::u16string& statement);
+    // The record ID as a parameter of the ID column's type; nullopt when it does not convert.
+    std::optional<BoundRecordId> BindRecordId(const VARIANT& id);
+    // The AUTOINC key of the first record of the ID; nullopt when there is none. Throws
+    // _com_error; sql receives the statement.
+    std::optional<int32_t> RecordKeyById(_Connection& connection, const BoundRecordId& id,
+                                         std::u16string& sql);
+    // The column schema is there to write by; false (error convention) after a failed read.
+    bool SchemaReady(const std::u16string& label);
+    void PutColumnValue(_Recordset& recordset, const std::u16string& name, const VARIANT& value);
+    bool FindIdColumn(VariantArray& array, int32_t& idIndex);
     struct WordTableNames {
         std::u16string words; // the word table
         std::u16string index; // the pairs of word number and record key
@@ -277,6 +310,7 @@ protected:
     DatabaseConnection* m_connection = nullptr; // one use of the pool's object
     std::vector<ColumnSchemaEntry> m_schema;
     bool m_schemaRead = false;
+    bool m_schemaReadFailed = false; // the last read of the column schema failed
 };
 
 // The provider object for a connection string (not yet opened).
