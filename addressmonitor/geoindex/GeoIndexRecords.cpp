@@ -80,8 +80,8 @@ std::optional<BoundRecordId> GeoIndexDB::BindRecordId(const VARIANT& id) {
     return std::nullopt;
 }
 
-std::optional<int32_t> GeoIndexDB::RecordKeyById(_Connection& connection,
-                                                 const BoundRecordId& id, std::u16string& sql) {
+std::optional<int32_t> GeoIndexDB::RecordKeyById(_Connection& connection, const BoundRecordId& id,
+                                                 std::u16string& sql) {
     std::u16string key;
     std::u16string idColumn;
     if (!QuoteOrReport(std::u16string(kAutoInc), key, u"RecordKey: ") ||
@@ -130,8 +130,8 @@ void GeoIndexDB::PutColumnValue(_Recordset& recordset, const std::u16string& nam
 bool GeoIndexDB::FindIdColumn(VariantArray& array, int32_t& idIndex) {
     const auto idColumn = ReferenceColumn(msrefID, false);
     for (int32_t c = 0; c < array.Columns(); ++c) {
-        const auto name =
-            UpperCased(ToText(array.GetAt(array.RowLowerBound(), array.ColumnLowerBound() + c), u""));
+        const auto name = UpperCased(
+            ToText(array.GetAt(array.RowLowerBound(), array.ColumnLowerBound() + c), u""));
         if (!idColumn.empty() && name == idColumn) {
             idIndex = c;
             return true;
@@ -247,8 +247,8 @@ bool GeoIndexDB::UpdateRecord(VARIANT* columns) {
     if (!FindIdColumn(array, idIndex)) {
         return false;
     }
-    const auto id = BindRecordId(
-        array.GetAt(array.RowLowerBound() + 1, array.ColumnLowerBound() + idIndex));
+    const auto id =
+        BindRecordId(array.GetAt(array.RowLowerBound() + 1, array.ColumnLowerBound() + idIndex));
     if (!id) {
         m_lastErrorText = ResourceText(kMsgUnknownIdType);
         return false;

@@ -127,8 +127,8 @@ TEST_F(SqliteRecords, InsertWithoutTheIdColumnGivesMessage313) {
 
 TEST_F(SqliteRecords, UpdatesAndDeletesKeepEachRecordsOwnWords) {
     Open(false);
-    for (const auto& [id, text] : {std::pair{u"K-17", u"Müller Söhne"},
-                                   std::pair{u"K-18", u"Müller Bäckerei"}}) {
+    for (const auto& [id, text] :
+         {std::pair{u"K-17", u"Müller Söhne"}, std::pair{u"K-18", u"Müller Bäckerei"}}) {
         Owned pairs;
         MakePairs(pairs, {{u"KDNR", id}, {u"BESCHREIBUNG", text}});
         ASSERT_TRUE(m_db.InsertRecord(&pairs.v));
@@ -179,8 +179,7 @@ TEST_F(SqliteRecords, TextIdsWithQuotesAreFound) {
     Owned update;
     MakePairs(update, {{u"KDNR", u"O'Neil"}, {u"ORT", u"Dublin"}});
     ASSERT_TRUE(m_db.UpdateRecord(&update.v));
-    EXPECT_EQ(Query("SELECT ORT FROM _INDEXDATA WHERE KDNR = 'O''Neil'"),
-              (Rows{{"Dublin"}}));
+    EXPECT_EQ(Query("SELECT ORT FROM _INDEXDATA WHERE KDNR = 'O''Neil'"), (Rows{{"Dublin"}}));
     ASSERT_TRUE(m_db.DeleteRecord(Text(u"O'Neil").v));
     EXPECT_EQ(Count("KDNR = 'O''Neil'"), "0");
 }
