@@ -200,6 +200,10 @@ public:
     bool DeleteRecord(const VARIANT& recordId);
     // Empties the index table and the partial-word tables.
     bool DeleteAllRecords();
+    // The 19 x (rows + 1) array of role numbers and the columns each references row assigns
+    // to them (VT_ARRAY | VT_VARIANT, into a cleared out variant); message 323 for an empty
+    // references table.
+    bool GetReferenceFields(VARIANT* out);
 
     // --- partial-word index (callers check CheckTeilwortTabs first) ---
     // Files the words of the text under the record's AUTOINC key; true also for a text

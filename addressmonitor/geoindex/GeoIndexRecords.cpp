@@ -7,6 +7,7 @@
 #include "common/variant/VariantArray.h"
 #include "platform/com/TextConvert.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -384,6 +385,105 @@ bool GeoIndexDB::DeleteAllRecords() {
         }
     }
     return true;
+}
+
+namespace {
+
+// How a slot of the reference fields reads its role column.
+enum class SlotRule { Always, IfColumn, Fallback };
+
+struct ReferenceSlot {
+    int32_t role;
+    SlotRule rule;
+};
+
+constexpr std::array<ReferenceSlot, 19> kReferenceSlots{{
+    {msrefID, SlotRule::Always},           {msrefPostalcode, SlotRule::Always},
+    {msrefTown, SlotRule::Always},         {msrefTownpart, SlotRule::Always},
+    {msrefCountry, SlotRule::Always},      {msrefStreet, SlotRule::Always},
+    {msrefDescription1, SlotRule::Always}, {msrefDescription2, SlotRule::Always},
+    {msrefDescription3, SlotRule::Always}, {msrefRouteDescription, SlotRule::Always},
+    {msrefDuration, SlotRule::Always},     {msrefOpenFrom, SlotRule::IfColumn},
+    {msrefOpenTil, SlotRule::IfColumn},    {msrefX, SlotRule::Fallback},
+    {msrefY, SlotRule::Fallback},          {msrefName, SlotRule::Fallback},
+    {msrefLongitude, SlotRule::IfColumn},  {msrefLatitude, SlotRule::IfColumn},
+    {msrefGeoflags, SlotRule::Fallback},
+}};
+
+constexpr int32_t kMsgNoReferences = 323;
+constexpr int32_t kMsgNoArrayMemory = 324;
+
+} // namespace
+
+bool GeoIndexDB::GetReferenceFields(VARIANT* out) {
+    static const std::u16string kLabel = u"GetReferenceFields: ";
+    if (out == nullptr) {
+        return false;
+    }
+    (void)Connect();
+    if (m_connection == nullptr) {
+        return false;
+    }
+    const std::lock_guard lock(m_connection->UseLock());
+    const auto references = TableName(gtREFERENCES);
+    const auto sql = u"SELECT * FROM " + references;
+    try {
+        auto connection = GetConnection();
+        if (!connection) {
+            throw _com_error(E_POINTER);
+        }
+        auto recordset = CreateAdoObject<_Recordset>(CLSID_Recordset);
+        recordset->PutCursorLocation(adUseClient);
+        recordset->Open(sql, connection.Get(), adOpenStatic, adLockReadOnly, adCmdText);
+        const auto count = recordset->GetRecordCount();
+        if (count <= 0) {
+            m_lastErrorText = ResourceText(kMsgNoReferences);
+            return false;
+        }
+        std::array<bool, kReferenceSlots.size()> present{};
+        for (size_t s = 0; s < kReferenceSlots.size(); ++s) {
+            present[s] = kReferenceSlots[s].rule == SlotRule::Always ||
+                         HasColumn(std::u16string(RoleName(kReferenceSlots[s].role)), references);
+        }
+        VariantArray array(*out, static_cast<int32_t>(kReferenceSlots.size()), 0, count + 1, 0);
+        if (!array.HasData()) {
+            m_lastErrorText = ResourceText(kMsgNoArrayMemory);
+            return false;
+        }
+        for (int32_t r = 0; !recordset->GetEOF() && r < count; ++r) {
+            for (size_t s = 0; s < kReferenceSlots.size(); ++s) {
+                const auto& slot = kReferenceSlots[s];
+                const auto roleName = std::u16string(RoleName(slot.role));
+                const auto row = static_cast<int32_t>(s);
+                if (!present[s] && slot.rule == SlotRule::IfColumn) {
+                    continue;
+                }
+                array.SetAt(ado::Long(slot.role), row, 0);
+                std::u16string text;
+                if (present[s]) {
+                    text = ToText(recordset->GetCollect(roleName).Get(), u"");
+                    text = QuoteName(text, false).value_or(text);
+                }
+                if (slot.rule == SlotRule::Fallback && text.empty()) {
+                    text = roleName;
+                }
+                VARIANT value;
+                VariantInit(&value);
+                value.vt = VT_BSTR;
+                value.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+                array.SetAt(value, row, r + 1);
+                VariantClear(&value);
+            }
+            recordset->MoveNext();
+        }
+        return true;
+    } catch (const _com_error& e) {
+        ReportComError(e, kLabel + sql);
+        return false;
+    } catch (const std::exception&) {
+        m_lastErrorText = ResourceText(kMsgUnknownError);
+        return false;
+    }
 }
 
 } // namespace addressmonitor

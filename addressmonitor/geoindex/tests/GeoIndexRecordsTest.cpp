@@ -214,5 +214,63 @@ TEST_F(SqliteRecords, ReadOnlyGeoIndexRefusesTheWriters) {
     EXPECT_FALSE(readOnly.DeleteAllRecords());
 }
 
+// The role number and column text of slot s (row 0 of the references table).
+std::pair<int32_t, std::u16string> Slot(VARIANT& fields, int32_t s) {
+    VariantArray array(fields);
+    const VARIANT role = array.GetAt(s, 0);
+    return {role.vt == VT_EMPTY ? -1 : ToLong(role, -1), ToText(array.GetAt(s, 1), u"")};
+}
+
+TEST_F(SqliteRecords, ReferenceFieldsHoldRolesColumnsAndFallbacks) {
+    auto description = fixtures::SharedGeoIndex();
+    description.references.emplace_back("COUNTRY", "LAND");
+    for (auto& [role, column] : description.references) {
+        if (role == "X") {
+            column.clear(); // stored as null
+        }
+    }
+    auto statements = fixtures::GeoIndexStatements(description);
+    for (auto& sql : statements) {
+        if (sql.rfind("CREATE TABLE _REFERENCES", 0) == 0) {
+            for (const std::string drop : {", OPENFROM VARCHAR(50)", ", OPENTIL VARCHAR(50)"}) {
+                sql.erase(sql.find(drop), drop.size());
+            }
+        }
+    }
+    m_path = m_folder / "Shops.adr/Shops.MDB";
+    std::filesystem::create_directories(m_folder / "Shops.adr");
+    fixtures::WriteSqliteDatabase(m_path, statements);
+    ASSERT_TRUE(m_db.OpenDatabase(Connection(), u"", u"")) << com::ToUtf8(m_db.GetLastErrorText());
+    Owned fields;
+    ASSERT_TRUE(m_db.GetReferenceFields(&fields.v)) << com::ToUtf8(m_db.GetLastErrorText());
+    VariantArray array(fields.v);
+    EXPECT_EQ(array.Rows(), 19);
+    EXPECT_EQ(array.Columns(), 2);
+    struct Case {
+        int32_t slot;
+        int32_t role;
+        const char16_t* column;
+    };
+    const Case cases[] = {{0, 1, u"KDNR"},         {4, 6, u"LAND"}, {5, 5, u"STRASSE"},
+                          {6, 7, u"BESCHREIBUNG"}, {11, -1, u""},   {12, -1, u""},
+                          {13, 12, u"X"},          {14, 13, u"Y"},  {18, 17, u"GEOFLAGS"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_EQ(Slot(fields.v, c.slot), std::make_pair(c.role, std::u16string(c.column)));
+    }
+}
+
+TEST_F(SqliteRecords, EmptyReferencesTableGivesMessage323) {
+    auto description = fixtures::SharedGeoIndex();
+    description.emptyReferences = true;
+    m_path = m_folder / "Shops.adr/Shops.MDB";
+    std::filesystem::create_directories(m_folder / "Shops.adr");
+    fixtures::WriteGeoIndexSqlite(m_path, description);
+    (void)m_db.OpenDatabase(Connection(), u"", u"");
+    Owned fields;
+    EXPECT_FALSE(m_db.GetReferenceFields(&fields.v));
+    EXPECT_EQ(m_db.GetLastErrorText(), u"no reference field definitions in geoindex");
+}
+
 } // namespace
 } // namespace addressmonitor
