@@ -118,6 +118,14 @@ struct BoundRecordId {
     LONG size = 0;
 };
 
+// A single-record statement with its record ID bound to its one "?" marker; without a
+// parameter (an ID that does not convert to the ID column's type) the statement ends in " = "
+// and cannot run.
+struct BoundStatement {
+    std::u16string sql;
+    std::optional<BoundRecordId> id;
+};
+
 class GeoIndexDB {
 public:
     virtual ~GeoIndexDB();
@@ -204,6 +212,14 @@ public:
     // to them (VT_ARRAY | VT_VARIANT, into a cleared out variant); message 323 for an empty
     // references table.
     bool GetReferenceFields(VARIANT* out);
+    // "SELECT" the geo-flags column (GEOFLAGS when unassigned) of the record of the ID.
+    BoundStatement GeoflagsStatement(const VARIANT& recordId);
+    // "SELECT" the assigned columns of country, postal code, town, town part and street, then
+    // the ID column, of the record of the ID.
+    BoundStatement AddressStatement(const VARIANT& recordId);
+    // Runs a bound statement on the connection (under its lock, taken by the caller); throws
+    // _com_error, E_INVALIDARG for a statement without its parameter.
+    ComPtr<_Recordset> OpenBound(const BoundStatement& statement);
 
     // --- partial-word index (callers check CheckTeilwortTabs first) ---
     // Files the words of the text under the record's AUTOINC key; true also for a text

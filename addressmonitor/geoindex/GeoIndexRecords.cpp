@@ -387,6 +387,45 @@ bool GeoIndexDB::DeleteAllRecords() {
     return true;
 }
 
+BoundStatement GeoIndexDB::GeoflagsStatement(const VARIANT& recordId) {
+    auto column = ReferenceColumn(msrefGeoflags, true);
+    if (column.empty()) {
+        column = QuoteName(u"GEOFLAGS", true).value_or(u"GEOFLAGS");
+    }
+    auto id = BindRecordId(recordId);
+    auto sql = u"SELECT " + column + u" FROM " + TableName(gtINDEX) + u" WHERE " +
+               ReferenceColumn(msrefID, true) + (id ? u" = ?" : u" = ");
+    return BoundStatement{std::move(sql), std::move(id)};
+}
+
+BoundStatement GeoIndexDB::AddressStatement(const VARIANT& recordId) {
+    std::u16string list;
+    for (const int32_t role :
+         {msrefCountry, msrefPostalcode, msrefTown, msrefTownpart, msrefStreet}) {
+        const auto column = ReferenceColumn(role, true);
+        if (!column.empty()) {
+            list += column + u",";
+        }
+    }
+    const auto idColumn = ReferenceColumn(msrefID, true);
+    list += idColumn;
+    auto id = BindRecordId(recordId);
+    auto sql = u"SELECT " + list + u" FROM " + TableName(gtINDEX) + u" WHERE " + idColumn +
+               (id ? u" = ?" : u" = ");
+    return BoundStatement{std::move(sql), std::move(id)};
+}
+
+ComPtr<_Recordset> GeoIndexDB::OpenBound(const BoundStatement& statement) {
+    if (!statement.id) {
+        throw _com_error(E_INVALIDARG);
+    }
+    auto connection = GetConnection();
+    if (!connection) {
+        throw _com_error(E_POINTER);
+    }
+    return RunWithId(*connection, statement.sql, *statement.id);
+}
+
 namespace {
 
 // How a slot of the reference fields reads its role column.

@@ -184,6 +184,21 @@ TEST_F(SqliteRecords, TextIdsWithQuotesAreFound) {
     EXPECT_EQ(Count("KDNR = 'O''Neil'"), "0");
 }
 
+TEST_F(SqliteRecords, SingleRecordStatementsBindTheId) {
+    Open(false);
+    const auto flags = m_db.GeoflagsStatement(Text(u"O'Neil").v);
+    EXPECT_EQ(flags.sql, u"SELECT [GEOFLAGS] FROM _INDEXDATA WHERE [KDNR] = ?");
+    const auto address = m_db.AddressStatement(Text(u"O'Neil").v);
+    EXPECT_EQ(address.sql, u"SELECT [PLZ],[ORT],[STRASSE],[KDNR] FROM _INDEXDATA WHERE [KDNR] = ?");
+    Owned pairs;
+    MakePairs(pairs, {{u"KDNR", u"O'Neil"}, {u"ORT", u"Cork"}, {u"GEOFLAGS", 7}});
+    ASSERT_TRUE(m_db.InsertRecord(&pairs.v));
+    auto rows = m_db.OpenBound(flags);
+    ASSERT_TRUE(rows);
+    ASSERT_FALSE(rows->GetEOF());
+    EXPECT_EQ(ToLong(rows->GetCollect(u"GEOFLAGS").Get(), -1), 7);
+}
+
 TEST_F(SqliteRecords, DeleteAllEmptiesIndexAndWords) {
     Open(false);
     Owned pairs;
