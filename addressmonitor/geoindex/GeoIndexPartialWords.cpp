@@ -179,9 +179,15 @@ std::u16string GeoIndexDB::PartialWordCondition(const std::u16string& text) {
         if (!condition.empty()) {
             condition += u" AND";
         }
-        condition += u" " + t.key + u" IN (SELECT " + p + u"." + t.key + u" FROM " + w + u"," + p +
-                     u" WHERE " + w + u"." + t.id + u"=" + p + u"." + t.id + u" AND " + w + u"." +
-                     t.word + u" LIKE '" + com::ToUtf16(word) + u"%')";
+        const std::u16string_view pieces[] = {
+            u" ", t.key, u" IN (SELECT ", p, u".", t.key,  u" FROM ", w,
+            u",", p,     u" WHERE ",      w, u".", t.id,   u"=",      p,
+            u".", t.id,  u" AND ",        w, u".", t.word, u" LIKE '"};
+        for (const auto piece : pieces) {
+            condition += piece;
+        }
+        condition += com::ToUtf16(word);
+        condition += u"%')";
     }
     return condition;
 }

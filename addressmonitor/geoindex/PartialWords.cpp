@@ -39,9 +39,10 @@ constexpr std::array<char, 256> MakeFoldTable() {
     for (int b = '0'; b <= '9'; ++b) {
         table[static_cast<size_t>(b)] = static_cast<char>(b);
     }
-    for (int b = 'A'; b <= 'Z'; ++b) {
-        table[static_cast<size_t>(b)] = static_cast<char>(b);
-        table[static_cast<size_t>(b - 'A' + 'a')] = static_cast<char>(b);
+    constexpr size_t kLowerOffset = 'a' - 'A';
+    for (size_t b = 'A'; b <= 'Z'; ++b) {
+        table[b] = static_cast<char>(b);
+        table[b + kLowerOffset] = static_cast<char>(b);
     }
     for (const auto& range : kFoldRanges) {
         for (int b = range.first; b <= range.last; ++b) {
@@ -51,9 +52,10 @@ constexpr std::array<char, 256> MakeFoldTable() {
     // Single bytes outside the ranges above.
     table[0xD8] = 'O';
     table[0xF8] = 'O';
-    for (int b = 0xD9; b <= 0xDC; ++b) {
-        table[static_cast<size_t>(b)] = 'U';
-        table[static_cast<size_t>(b + 0x20)] = 'U';
+    constexpr size_t kSmallOffset = 0x20; // the small letters of 0xC0 to 0xDE lie 0x20 higher
+    for (size_t b = 0xD9; b <= 0xDC; ++b) {
+        table[b] = 'U';
+        table[b + kSmallOffset] = 'U';
     }
     table[0xDD] = 'Y';
     table[0xFD] = 'Y';
