@@ -84,7 +84,8 @@ void FileIndex(benchmark::State& state, bool words, bool update) {
     auto description = fixtures::SharedGeoIndex();
     description.partialWordTables = words;
     fixtures::WriteGeoIndexSqlite(path.string(), description);
-    const auto spec = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(path.string());
+    const auto spec =
+        u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(path.string());
     auto db = addressmonitor::CreateGeoIndexDB(spec);
     if (!db->OpenDatabase(spec, u"", u"")) {
         state.SkipWithError("the geo index could not be opened");
