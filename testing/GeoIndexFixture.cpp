@@ -193,8 +193,7 @@ std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& d) {
                       Literal(name(3, "_FILTERPROPERTIES")) + ", " + Literal(properties) + ")");
     }
     if (d.partialWordTables) {
-        sql.emplace_back("CREATE TABLE _TEILWORTE (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                         "TEILWORT VARCHAR(50))");
+        sql.emplace_back("CREATE TABLE _TEILWORTE (ID INTEGER, TEILWORT VARCHAR(50))");
         sql.emplace_back("CREATE TABLE _TEILWORTINDEX (ID INTEGER, AUTOINC INTEGER)");
     }
     if (!d.emptyReferences) {

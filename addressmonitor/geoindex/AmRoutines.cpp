@@ -35,11 +35,11 @@ constexpr std::array<StringEntry, 17> kStringTable{{
     {318, u"required schema object is not valid"},
     {319, u"internal error"},
     {321, u"variant array has invalid dimensions"},
+    {323, u"no reference field definitions in geoindex"},
+    {324, u"not enough memory to create variant array"},
     {kMsgReferencesInvalid, u"failed to read reference fields (wrong or incomplete definition)."},
     {331, u"ID has unknown data type"},
     {kMsgDeleteAccessFailed, u"delete MS Access database failed"},
-    {0, nullptr},
-    {0, nullptr},
     {0, nullptr},
 }};
 

@@ -20,6 +20,7 @@ inline constexpr size_t kMaxResourceText = 119;
 // String-table ids the geo-index database uses.
 inline constexpr int32_t kMsgCreateFolderFailed = 101;
 inline constexpr int32_t kMsgAdoError = 109;
+inline constexpr int32_t kMsgUnknownError = 310;
 inline constexpr int32_t kMsgReferencesInvalid = 325;
 inline constexpr int32_t kMsgDeleteAccessFailed = 333;
 

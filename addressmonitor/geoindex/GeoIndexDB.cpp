@@ -2,9 +2,11 @@
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "common/log/LogClient.h"
 #include "common/variant/VariantArray.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/com/TextConvert.h"
 
 #include <array>
 #include <map>
@@ -156,11 +158,18 @@ void GeoIndexDB::ReportComError(const _com_error& error, const std::u16string& c
     m_lastError = {error.Error(), error.Description()};
     m_lastErrorContext = MaskConnectionPasswords(context);
     m_lastErrorText = ResourceText(kMsgAdoError) + MaskConnectionPasswords(error.Description());
+    LogError(m_lastErrorContext, m_lastErrorText);
 }
 
 void GeoIndexDB::ReportText(const std::u16string& text, const std::u16string& context) {
     m_lastErrorText = MaskConnectionPasswords(text);
     m_lastErrorContext = MaskConnectionPasswords(context);
+    LogError(m_lastErrorContext, m_lastErrorText);
+}
+
+void GeoIndexDB::LogError(const std::u16string& context, const std::u16string& text) {
+    const auto line = context == text ? text : context + u": " + text;
+    (void)LogText(kLogChannel, loglevel::Error, com::ToUtf8(line).c_str());
 }
 
 bool GeoIndexDB::Connect() {
@@ -176,6 +185,10 @@ bool GeoIndexDB::Connect() {
         m_lastError = m_connection->GetLastError();
         ReportText(errorText, errorText);
         return false;
+    }
+    if (!errorText.empty()) {
+        // Only an alternative string opened: the failure of the first is worth a line.
+        LogError(u"Connect", errorText);
     }
     // Bring the layer specification in line with the string that opened.
     const auto upper = UpperCased(m_connectionString);
@@ -555,9 +568,11 @@ bool GeoIndexDB::ReadColumnSchema() {
                                 columns->lengths[row]});
             m_schemaRead = true;
         }
+        m_schemaReadFailed = false;
         return true;
     } catch (const _com_error& e) {
         m_schemaRead = true;
+        m_schemaReadFailed = true;
         ReportComError(e, u"ReadColumnSchema: " + table);
         return false;
     }

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+class VariantArray;
+
 namespace addressmonitor {
 
 // Reference roles (MSReferenceColEnum).
@@ -109,6 +111,21 @@ struct ColumnSchemaEntry {
     int32_t maxLength = 0;
 };
 
+// A record ID bound as a statement parameter of the ID column's type.
+struct BoundRecordId {
+    DataTypeEnum type = adVarWChar;
+    ado::OwnedVariant value;
+    LONG size = 0;
+};
+
+// A single-record statement with its record ID bound to its one "?" marker; without a
+// parameter (an ID that does not convert to the ID column's type) the statement ends in " = "
+// and cannot run.
+struct BoundStatement {
+    std::u16string sql;
+    std::optional<BoundRecordId> id;
+};
+
 class GeoIndexDB {
 public:
     virtual ~GeoIndexDB();
@@ -177,6 +194,44 @@ public:
     int32_t ColumnCategory(int32_t role);
     static int32_t ColumnCategoryOfType(int32_t type) noexcept;
     bool CheckTeilwortTabs(bool tablesOnly);
+
+    // --- records ---
+    // Writes a new record from a 2 x n array (names in row 0, values in row 1); false with
+    // the reason in the error members (read-only, message 313 without the ID column, a
+    // column schema that could not be read, a provider error).
+    bool InsertRecord(VARIANT* columns);
+    // Changes the record of the array's ID (inserts it when there is none); "AUTOINC" is
+    // never written. Message 321 for an array without elements, 331 for an ID that does not
+    // convert to the ID column's type.
+    bool UpdateRecord(VARIANT* columns);
+    // Deletes the records of the ID (true also when there is none); 331 as above.
+    bool DeleteRecord(const VARIANT& recordId);
+    // Empties the index table and the partial-word tables.
+    bool DeleteAllRecords();
+    // The 19 x (rows + 1) array of role numbers and the columns each references row assigns
+    // to them (VT_ARRAY | VT_VARIANT, into a cleared out variant); message 323 for an empty
+    // references table.
+    bool GetReferenceFields(VARIANT* out);
+    // "SELECT" the geo-flags column (GEOFLAGS when unassigned) of the record of the ID.
+    BoundStatement GeoflagsStatement(const VARIANT& recordId);
+    // "SELECT" the assigned columns of country, postal code, town, town part and street, then
+    // the ID column, of the record of the ID.
+    BoundStatement AddressStatement(const VARIANT& recordId);
+    // Runs a bound statement on the connection (under its lock, taken by the caller); throws
+    // _com_error, E_INVALIDARG for a statement without its parameter.
+    ComPtr<_Recordset> OpenBound(const BoundStatement& statement);
+
+    // --- partial-word index (callers check CheckTeilwortTabs first) ---
+    // Files the words of the text under the record's AUTOINC key; true also for a text
+    // without words. New words get one more than the largest word number (1 at first).
+    bool InsertIntoTeilwortTabs(int32_t recordKey, const std::u16string& text);
+    // Removes the record's pairs and the words no other record uses; false when the record
+    // had none (nothing changes) or on failure (error convention).
+    bool DeleteFromTeilwortTabs(int32_t recordKey);
+    // The address search's word conditions for a search text: per word, the AUTOINC key IN
+    // the records with a word beginning with it, joined with " AND "; each begins with a
+    // blank. Empty when the text has no word or the tables have no names.
+    std::u16string PartialWordCondition(const std::u16string& text);
     bool ReadFilterNames(std::vector<std::u16string>& names);
 
     // --- tables ---
@@ -219,9 +274,12 @@ public:
 protected:
     explicit GeoIndexDB(int32_t providerKind);
 
-    // Stores a provider error by the error convention.
+    // Stores a provider error by the error convention; both also log the failure on the
+    // address monitor's channel "CVN.AM".
     void ReportComError(const _com_error& error, const std::u16string& context);
     void ReportText(const std::u16string& text, const std::u16string& context);
+    static void LogError(const std::u16string& context, const std::u16string& text);
+    static constexpr char kLogChannel[] = "CVN.AM";
     // The shared connection's catalogue (connected first); throws _com_error without one.
     ComPtr<_Catalog> Catalog();
     // Whether the catalogue of the open connection lists the table (letter case ignored).
@@ -232,6 +290,24 @@ protected:
     // Runs one statement through the shared connection's Execute; its error text becomes the
     // last-error text.
     bool ExecuteStatement(const std::u16string& statement);
+    // The record ID as a parameter of the ID column's type; nullopt when it does not convert.
+    std::optional<BoundRecordId> BindRecordId(const VARIANT& id);
+    // The AUTOINC key of the first record of the ID; nullopt when there is none. Throws
+    // _com_error; sql receives the statement.
+    std::optional<int32_t> RecordKeyById(_Connection& connection, const BoundRecordId& id,
+                                         std::u16string& sql);
+    // The column schema is there to write by; false (error convention) after a failed read.
+    bool SchemaReady(const std::u16string& label);
+    void PutColumnValue(_Recordset& recordset, const std::u16string& name, const VARIANT& value);
+    bool FindIdColumn(VariantArray& array, int32_t& idIndex);
+    struct WordTableNames {
+        std::u16string words; // the word table
+        std::u16string index; // the pairs of word number and record key
+        std::u16string id;    // quoted column names
+        std::u16string word;
+        std::u16string key;
+    };
+    bool PartialWordTables(WordTableNames& names, const std::u16string& label);
     // Quoted name or a reported refusal.
     bool QuoteOrReport(const std::u16string& name, std::u16string& quoted,
                        const std::u16string& label);
@@ -254,6 +330,7 @@ protected:
     DatabaseConnection* m_connection = nullptr; // one use of the pool's object
     std::vector<ColumnSchemaEntry> m_schema;
     bool m_schemaRead = false;
+    bool m_schemaReadFailed = false; // the last read of the column schema failed
 };
 
 // The provider object for a connection string (not yet opened).

@@ -476,6 +476,14 @@ bool GeoIndexDBServer::ParseConnectionString() {
     return true;
 }
 
+std::u16string GeoIndexDBServer::GetPath() {
+    if (m_connection == nullptr || !m_connection->IsOpen()) {
+        return m_path;
+    }
+    return u"SQL:" + m_connection->GetDataSourceItem() + u";" +
+           m_connection->GetInitialCatalogItem() + u";" + UpperCased(m_layerName);
+}
+
 std::u16string GeoIndexDBServer::TableName(int32_t kind) {
     static constexpr std::array<std::u16string_view, 5> kSuffixes{u"__IDX", u"__REFS", u"__FLTDEFS",
                                                                   u"__FLTPROPS", u"__PROPS"};

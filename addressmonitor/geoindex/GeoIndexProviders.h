@@ -54,7 +54,10 @@ public:
     bool CreateDatabase() override { return true; }
     bool DeleteDatabase() override { return DeleteTables(); }
     bool ParseConnectionString() override;
-    std::u16string GetPath() override { return m_path; }
+    // "SQL:" + the DATA SOURCE and INITIAL CATALOG items of the live connection (in their own
+    // letter case) + the upper-cased layer name; the parsed path while the connection is
+    // not open.
+    std::u16string GetPath() override;
     std::u16string GetDatabaseName() override { return m_layerName; }
     std::u16string GetTypeName(int32_t type) override;
     std::u16string TableName(int32_t kind) override;

@@ -13,6 +13,7 @@ constexpr int32_t kNormalPriority = 0;
 
 std::atomic<int32_t> g_connectTimeout{kDefaultConnectTimeout};
 std::atomic<int32_t> g_openCount{0};
+std::atomic<int32_t> g_maxOpen{ConnectionPool::kMaxOpenConnections};
 
 // The text in front of a failure's description: each module that compiles this library in
 // supplies its own (the map editor's is empty).
@@ -65,6 +66,19 @@ std::optional<int32_t> KeyValue(const std::u16string& text, std::u16string_view 
         number = std::min<int64_t>(number * 10 + (value[i] - u'0'), INT32_MAX);
     }
     return static_cast<int32_t>(negative ? -number : number);
+}
+
+// The item from the first occurrence of the upper-case key (letter case of `text` ignored)
+// up to the next semicolon or the end, trimmed, in the letter case of `text`.
+std::u16string ItemOf(const std::u16string& text, std::u16string_view key) {
+    const auto upper = UpperCased(text);
+    const auto at = upper.find(key);
+    if (at == std::u16string::npos) {
+        return {};
+    }
+    const auto end = text.find(u';', at);
+    return std::u16string(TrimmedBlanks(std::u16string_view(text).substr(
+        at, end == std::u16string::npos ? std::u16string::npos : end - at)));
 }
 
 void CheckObject(const void* object) {
@@ -127,6 +141,41 @@ std::u16string DatabaseConnection::GetConnectionString() const {
 ProviderError DatabaseConnection::GetLastError() const {
     const std::lock_guard lock(m_textLock);
     return m_lastError;
+}
+
+LONG DatabaseConnection::GetState() const {
+    LONG state = adStateClosed;
+    if (!m_connection || FAILED(m_connection->get_State(&state))) {
+        return adStateClosed;
+    }
+    return state;
+}
+
+void DatabaseConnection::CreateCatalog(const std::u16string& connectionText) {
+    CheckObject(m_catalog.Get());
+    m_catalog->Create(connectionText);
+}
+
+std::u16string DatabaseConnection::GetDataSourceItem() const {
+    if (!m_connection) {
+        return {};
+    }
+    try {
+        return ItemOf(m_connection->GetConnectionString(), u"DATA SOURCE");
+    } catch (const _com_error&) {
+        return {};
+    }
+}
+
+std::u16string DatabaseConnection::GetInitialCatalogItem() const {
+    if (!m_connection) {
+        return {};
+    }
+    try {
+        return ItemOf(m_connection->GetConnectionString(), u"INITIAL CATALOG");
+    } catch (const _com_error&) {
+        return {};
+    }
 }
 
 bool DatabaseConnection::IsReadOnly() const {
@@ -239,12 +288,16 @@ bool DatabaseConnection::Connect(const std::u16string& specIn, const std::u16str
                 rest.erase(at, removed.size());
             }
             spec = alternative + u"|" + rest;
+            const auto firstFailure = GetLastError().description;
             for (int32_t made = 0; !ok && made < attempts + 1; ++made) {
                 if (OpenOnce(spec, user, password)) {
                     const std::lock_guard lock(m_textLock);
                     m_connectionString = spec;
                     ok = true;
                 }
+            }
+            if (ok) {
+                errorText = u"Connection1 failed: " + MaskConnectionPasswords(firstFailure);
             }
         }
         if (!ok) {
@@ -412,22 +465,45 @@ int32_t ConnectionPool::OpenCount() noexcept {
     return g_openCount.load();
 }
 
-void ConnectionPool::CloseLeastUsed() {
+int32_t ConnectionPool::GetMaxConnections() noexcept {
+    return g_maxOpen.load();
+}
+
+void ConnectionPool::SetMaxConnections(int32_t maximum) {
+    maximum = std::max<int32_t>(maximum, 1);
     const std::lock_guard lock(g_poolLock);
-    if (OpenCount() < kMaxOpenConnections) {
+    if (maximum == g_maxOpen.load()) {
         return;
     }
+    g_maxOpen = maximum;
+    if (!g_pool) {
+        return;
+    }
+    while (OpenCount() > maximum && g_pool->CloseOneLeastUsed()) {
+    }
+}
+
+void ConnectionPool::CloseLeastUsed() {
+    const std::lock_guard lock(g_poolLock);
+    if (OpenCount() < GetMaxConnections()) {
+        return;
+    }
+    (void)CloseOneLeastUsed();
+}
+
+bool ConnectionPool::CloseOneLeastUsed() {
     DatabaseConnection* least = nullptr;
     for (const auto& entry : m_entries) {
         if (entry->IsOpen() && (least == nullptr || entry->GetUseCount() < least->GetUseCount())) {
             least = entry.get();
         }
     }
-    if (least != nullptr) {
-        const std::lock_guard use(least->UseLock());
-        std::u16string ignored;
-        least->Close(ignored);
+    if (least == nullptr) {
+        return false;
     }
+    const std::lock_guard use(least->UseLock());
+    std::u16string ignored;
+    return least->Close(ignored);
 }
 
 size_t ConnectionPool::Size() {

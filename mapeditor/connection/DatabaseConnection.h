@@ -60,7 +60,9 @@ public:
 
     // Makes sure the connection is open: an open Jet connection is used as it is, an open
     // server connection is probed, a closed one is opened (with the attempts and alternatives
-    // above). In test mode the connection is closed again after a successful open.
+    // above). In test mode the connection is closed again after a successful open. An open
+    // that succeeded only with an alternative string returns true with the warning
+    // "Connection1 failed: " + the first string's failure in the error text.
     bool Connect(const std::u16string& spec, const std::u16string& user,
                  const std::u16string& password, std::u16string& errorText, bool testOnly);
     // One open attempt on the worker, waiting at most ConnectTimeout() milliseconds. False
@@ -76,11 +78,28 @@ public:
                  std::u16string& errorText);
 
     std::u16string GetConnectionString() const;
+    // The plain connection string with which the connection last opened (the pool's key).
+    std::u16string GetPlainConnectionString() const { return GetConnectionString(); }
+    // The state of the provider connection (adStateOpen when open), read without reopening;
+    // adStateClosed when there is no provider connection or it cannot tell.
+    LONG GetState() const;
     int32_t GetUseCount() const noexcept { return m_useCount.load(); }
     void AddUse(int32_t delta) noexcept { m_useCount += delta; }
     ProviderError GetLastError() const;
+    // The provider error kept from the last failure.
+    ProviderError GetLastComError() const { return GetLastError(); }
     // The catalogue bound to the open connection (empty when it could not be made).
     ComPtr<_Catalog> Catalog() const { return m_catalog; }
+    ComPtr<_Catalog> GetCatalog() const { return m_catalog; }
+    // Creates a new database through the catalogue ("Provider=…;Data Source=…;") and binds the
+    // catalogue to it; throws _com_error on failure (E_POINTER without a catalogue).
+    void CreateCatalog(const std::u16string& connectionText);
+    // From the live connection's string: the text from the first "DATA SOURCE" (letter case
+    // ignored) up to the next ";" or the end, trimmed, key included, in the string's own
+    // letter case; empty when absent or when the connection cannot tell.
+    std::u16string GetDataSourceItem() const;
+    // The same for "INITIAL CATALOG".
+    std::u16string GetInitialCatalogItem() const;
     std::recursive_mutex& UseLock() noexcept { return m_useLock; }
     // The connection string asks for a read-only connection ("FORCEREADONLY=TRUE").
     bool IsReadOnly() const;
@@ -129,6 +148,7 @@ private:
 // lives while its list holds an entry.
 class ConnectionPool {
 public:
+    // The maximum of open connections until SetMaxConnections changes it.
     static constexpr int32_t kMaxOpenConnections = 50;
 
     // The pool, created when there is none.
@@ -142,11 +162,19 @@ public:
     // The count of connections left open by Connect, changed by delta; the new count.
     static int32_t AddOpenCount(int32_t delta) noexcept;
     static int32_t OpenCount() noexcept;
-    // With kMaxOpenConnections or more open: closes the open one with the fewest users.
+    static int32_t GetOpenConnectionCount() noexcept { return OpenCount(); }
+    // Sets the maximum of open connections (values below 1 give 1; an unchanged value does
+    // nothing); while more are open, closes the open one with the fewest users, one at a time.
+    static void SetMaxConnections(int32_t maximum);
+    static int32_t GetMaxConnections() noexcept;
+    // With the maximum or more open: closes the open one with the fewest users.
     void CloseLeastUsed();
     // The number of pooled connections (0 when there is no pool).
     static size_t Size();
 
 private:
+    // Closes the open connection with the fewest users; false when none is open.
+    bool CloseOneLeastUsed();
+
     std::vector<std::unique_ptr<DatabaseConnection>> m_entries;
 };

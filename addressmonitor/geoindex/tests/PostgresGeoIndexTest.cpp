@@ -1,6 +1,7 @@
 #include "addressmonitor/geoindex/GeoIndexDB.h"
 
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "common/variant/VariantArray.h"
 #include "platform/com/TextConvert.h"
 #include "testing/GeoIndexFixture.h"
 #include "testing/PostgresFixture.h"
@@ -48,6 +49,87 @@ TEST_F(PostgresGeoIndex, IdentityKeyFollowsTheIndexTable) {
         EXPECT_TRUE(db->HasColumn(u"KDNR", identity ? u"MAL_Shops__IDX" : u"MAL_Plain__IDX"))
             << com::ToUtf8(db->GetLastErrorText());
     }
+}
+
+TEST_F(PostgresGeoIndex, ServerPathReadsTheItemsOfTheLiveConnection) {
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
+                                  fixtures::SharedGeoIndex(), true);
+    auto db = CreateGeoIndexDB(Spec());
+    ASSERT_TRUE(db->OpenDatabase(Spec(), u"", u"")) << com::ToUtf8(db->GetLastErrorText());
+    auto* connection = db->SharedConnection();
+    ASSERT_NE(connection, nullptr);
+    EXPECT_EQ(connection->GetState(), adStateOpen);
+    EXPECT_EQ(db->GetPath(), u"SQL:" + connection->GetDataSourceItem() + u";" +
+                                 connection->GetInitialCatalogItem() + u";SHOPS");
+    EXPECT_FALSE(connection->GetDataSourceItem().empty());
+}
+
+// A 2 x n column array of texts and numbers.
+void MakePairs(VARIANT& out, const std::vector<std::pair<std::u16string, VARIANT>>& pairs) {
+    VariantArray array(out, 2, 0, static_cast<int32_t>(pairs.size()), 0);
+    for (size_t c = 0; c < pairs.size(); ++c) {
+        VARIANT name;
+        VariantInit(&name);
+        name.vt = VT_BSTR;
+        name.bstrVal = SysAllocString(pairs[c].first.c_str());
+        array.SetAt(name, 0, static_cast<int32_t>(c));
+        VariantClear(&name);
+        array.SetAt(pairs[c].second, 1, static_cast<int32_t>(c));
+    }
+}
+
+VARIANT TextValue(const std::u16string& text) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(text.c_str());
+    return v;
+}
+
+VARIANT LongValue(int32_t value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+TEST_F(PostgresGeoIndex, RecordsAreWrittenWithTheIdentityKeyAndBoundIds) {
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
+                                  fixtures::SharedGeoIndex(true), true);
+    auto db = CreateGeoIndexDB(Spec());
+    ASSERT_TRUE(db->OpenDatabase(Spec(), u"", u"")) << com::ToUtf8(db->GetLastErrorText());
+    const auto count = [this](const std::string& where) {
+        return m_database->Value("SELECT COUNT(*) FROM MAL_Shops__IDX WHERE " + where);
+    };
+    const auto all = count("TRUE");
+
+    VARIANT pairs;
+    VariantInit(&pairs);
+    auto id = LongValue(777);
+    auto street = TextValue(std::u16string(60, u'S'));
+    auto key = LongValue(99999);
+    MakePairs(pairs, {{u"kdnr", id}, {u"STRASSE", street}, {u"AUTOINC", key}});
+    ASSERT_TRUE(db->InsertRecord(&pairs)) << com::ToUtf8(db->GetLastErrorText());
+    VariantClear(&pairs);
+    VariantClear(&street);
+    EXPECT_EQ(count("KDNR = 777 AND length(STRASSE) = 50 AND X = 0 AND "
+                    "GEOFLAGS = 0 AND AUTOINC <> 99999"),
+              "1");
+
+    auto town = TextValue(u"Bergen");
+    MakePairs(pairs, {{u"KDNR", id}, {u"ORT", town}});
+    ASSERT_TRUE(db->UpdateRecord(&pairs)) << com::ToUtf8(db->GetLastErrorText());
+    VariantClear(&pairs);
+    VariantClear(&town);
+    EXPECT_EQ(count("KDNR = 777 AND ORT = 'Bergen'"), "1");
+
+    auto injected = TextValue(u"1 OR 1=1");
+    EXPECT_FALSE(db->DeleteRecord(injected));
+    VariantClear(&injected);
+    EXPECT_EQ(db->GetLastErrorText(), u"ID has unknown data type");
+    ASSERT_TRUE(db->DeleteRecord(id)) << com::ToUtf8(db->GetLastErrorText());
+    EXPECT_EQ(count("TRUE"), all);
 }
 
 TEST_F(PostgresGeoIndex, CatalogueTablesAreCreatedAndDropped) {

@@ -110,6 +110,30 @@ TEST_F(DatabaseConnectionTest, AlternativesAreTriedExchanged) {
               u"Provider=Recording;Data Source=b|Provider=Recording;Data Source=a");
 }
 
+TEST_F(DatabaseConnectionTest, OpenWithAnAlternativeWarnsOfTheFirstFailure) {
+    RecordingDatabase db;
+    DatabaseConnection c;
+    db.FailNextOpen(E_FAIL, "first is down");
+    std::u16string warning;
+    ASSERT_TRUE(c.Connect(u"Provider=Recording;Data Source=a|Provider=Recording;Data Source=b", u"",
+                          u"", warning, false));
+    EXPECT_EQ(warning, u"Connection1 failed: first is down");
+    EXPECT_EQ(c.GetPlainConnectionString(), c.GetConnectionString());
+    EXPECT_EQ(c.GetLastComError().description, u"first is down");
+}
+
+TEST_F(DatabaseConnectionTest, ItemsComeFromTheLiveConnectionInItsLetterCase) {
+    RecordingDatabase db;
+    DatabaseConnection c;
+    EXPECT_EQ(c.GetState(), adStateClosed);
+    EXPECT_EQ(c.GetDataSourceItem(), u"");
+    ASSERT_TRUE(Connect(c, u"Provider=Recording;data Source = Srv1 ;Initial Catalog=Shops"));
+    EXPECT_EQ(c.GetState(), adStateOpen);
+    EXPECT_EQ(c.GetDataSourceItem(), u"data Source = Srv1");
+    EXPECT_EQ(c.GetInitialCatalogItem(), u"Initial Catalog=Shops");
+    EXPECT_TRUE(c.GetCatalog());
+}
+
 TEST_F(DatabaseConnectionTest, FailedFirstOpenReportsDescriptionAndMaskedSpec) {
     RecordingDatabase db;
     DatabaseConnection c;
@@ -211,6 +235,34 @@ TEST_F(DatabaseConnectionTest, FullPoolClosesTheLeastUsedOpenConnection) {
         ConnectionPool::Instance()->Release(c);
     }
     ConnectionPool::Instance()->Release(next);
+}
+
+TEST_F(DatabaseConnectionTest, LowerMaximumClosesTheLeastUsedUntilItFits) {
+    RecordingDatabase db;
+    auto* pool = ConnectionPool::Instance();
+    std::vector<DatabaseConnection*> open;
+    const int32_t base = ConnectionPool::GetOpenConnectionCount();
+    for (int32_t i = 0; i < 3; ++i) {
+        const auto spec = u"Provider=Recording;Data Source=m" + std::u16string(1, u'a' + i);
+        auto* c = pool->Acquire(spec);
+        c->AddUse(i); // the first has the fewest users, then the second
+        std::u16string error;
+        ASSERT_TRUE(c->Connect(spec, u"", u"", error, false));
+        open.push_back(c);
+    }
+    ConnectionPool::SetMaxConnections(base + 1);
+    EXPECT_EQ(ConnectionPool::GetMaxConnections(), base + 1);
+    EXPECT_EQ(ConnectionPool::GetOpenConnectionCount(), base + 1);
+    EXPECT_FALSE(open[0]->IsOpen());
+    EXPECT_FALSE(open[1]->IsOpen());
+    EXPECT_TRUE(open[2]->IsOpen());
+    ConnectionPool::SetMaxConnections(-5);
+    EXPECT_EQ(ConnectionPool::GetMaxConnections(), 1);
+    ConnectionPool::SetMaxConnections(ConnectionPool::kMaxOpenConnections);
+    for (auto* c : open) {
+        c->AddUse(-c->GetUseCount() + 1);
+        pool->Release(c);
+    }
 }
 
 } // namespace
