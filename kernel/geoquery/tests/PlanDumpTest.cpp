@@ -35,8 +35,8 @@ TEST(PlanDump, OneLinePerPredicateOnTheKernelChannel) {
     record->Reset();
     record->gate = 1;
     AndPredicate node;
-    node.AddChild(std::make_unique<RangePredicate>(PointList{{0, 10}, {10, 0}}, tokRECTANGLE, 2,
-                                                   4, false, 3));
+    node.AddChild(std::make_unique<RangePredicate>(PointList{{0, 10}, {10, 0}}, tokRECTANGLE, 2, 4,
+                                                   false, 3));
     node.AddChild(std::make_unique<TypePredicate>(1, 2, nullptr));
     node.Print(0);
     EXPECT_EQ(record->writes, 4);
