@@ -81,7 +81,9 @@ constexpr std::array<DispatchName, 5> kRecordsetNames = {{
 
 } // namespace
 
-CGeoRecordset::FetchThread::~FetchThread() { Wait(INFINITE); }
+CGeoRecordset::FetchThread::~FetchThread() {
+    Wait(INFINITE);
+}
 
 bool CGeoRecordset::FetchThread::Run() {
     return SUCCEEDED(static_cast<IGeoRecordset&>(m_owner).MoveFirst());
@@ -97,7 +99,9 @@ void CGeoRecordset::FetchThread::Exit() {
 
 CGeoRecordset::CGeoRecordset() : m_worker(std::make_unique<FetchThread>(*this)) {}
 
-CGeoRecordset::~CGeoRecordset() { m_worker.reset(); }
+CGeoRecordset::~CGeoRecordset() {
+    m_worker.reset();
+}
 
 HRESULT CGeoRecordset::GetTypeInfoCount(UINT* pctinfo) noexcept {
     return layers::GeoGetTypeInfoCount(pctinfo);
@@ -116,9 +120,8 @@ HRESULT CGeoRecordset::GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT 
 }
 
 HRESULT CGeoRecordset::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*lcid*/,
-                              WORD /*wFlags*/, DISPPARAMS* /*pDispParams*/,
-                              VARIANT* /*pVarResult*/, EXCEPINFO* /*pExcepInfo*/,
-                              UINT* /*puArgErr*/) noexcept {
+                              WORD /*wFlags*/, DISPPARAMS* /*pDispParams*/, VARIANT* /*pVarResult*/,
+                              EXCEPINFO* /*pExcepInfo*/, UINT* /*puArgErr*/) noexcept {
     return DISP_E_MEMBERNOTFOUND;
 }
 
@@ -132,12 +135,11 @@ HRESULT CGeoRecordset::put_ActiveConnection(VARIANT connection) noexcept {
         lock.Lock(INFINITE);
         if (connection.vt != VT_DISPATCH) {
             return ReportFailure(u"IGeoRecordSet::put_ActiveConnection: The given value was not a "
-                        u"Dispatch interface.");
+                                 u"Dispatch interface.");
         }
         ComPtr<IGeoConnection> next;
         if (connection.pdispVal != nullptr) {
-            connection.pdispVal->QueryInterface(IID_IGeoConnection,
-                                                next.PutVoid());
+            connection.pdispVal->QueryInterface(IID_IGeoConnection, next.PutVoid());
         }
         m_connection = std::move(next);
         return OnActiveConnection();
@@ -188,13 +190,43 @@ HRESULT CGeoRecordset::get_Source(VARIANT* out) noexcept {
 HRESULT CGeoRecordset::Open(VARIANT source, VARIANT /*activeConnection*/, LONG /*cursorType*/,
                             LONG /*lockType*/, LONG options) noexcept {
     return Guard(u"CGeoRecordset::Open: Unknown exception", [&]() -> HRESULT {
-        CSyncLock lock(m_lock);
-        lock.Lock(INFINITE);
-        return OpenLocked(source, options);
+        bool startFetch = false;
+        HRESULT hr = S_OK;
+        {
+            CSyncLock lock(m_lock);
+            lock.Lock(INFINITE);
+            hr = OpenLocked(source, options, startFetch);
+        }
+        if (startFetch) {
+            StartFetch();
+        }
+        return hr;
     });
 }
 
-HRESULT CGeoRecordset::OpenLocked(const VARIANT& source, LONG options) {
+// Starts the worker and returns once it holds the lock, so that every later call of the
+// client that takes the lock waits for the first row. The thread owns a reference until it
+// leaves; while an earlier fetch still runs no second thread starts.
+void CGeoRecordset::StartFetch() {
+    constexpr DWORD kPollMs = 10;
+    if (m_worker->Wait(0) == WAIT_TIMEOUT) {
+        return;
+    }
+    AddRef();
+    m_worker->holdsReference = true;
+    m_worker->Start(0);
+    while (m_fetchStarted.Wait(kPollMs) != WAIT_OBJECT_0) {
+        if (m_worker->Wait(0) != WAIT_TIMEOUT) {
+            break;
+        }
+    }
+    // A thread that never ran leaves its reference here; one that ran gave it up in Exit.
+    if (m_worker->Wait(0) == WAIT_FAILED && m_worker->holdsReference.exchange(false)) {
+        Release();
+    }
+}
+
+HRESULT CGeoRecordset::OpenLocked(const VARIANT& source, LONG options, bool& startFetch) {
     if (!m_connection) {
         return ReportFailure(u"IGeoRecordset::Open: Vonnection is not valid");
     }
@@ -221,17 +253,7 @@ HRESULT CGeoRecordset::OpenLocked(const VARIANT& source, LONG options) {
         Root()->SetFieldMask(GetRequiredFieldMask());
         if (options != -1 && (options & kAsyncFetch) != 0) {
             m_state = geoStateFetching;
-            // The thread owns a reference until it leaves, unless an earlier fetch still runs
-            // (then no second thread starts).
-            if (m_worker->Wait(0) != WAIT_TIMEOUT) {
-                AddRef();
-                m_worker->holdsReference = true;
-                m_worker->Start(0);
-                if (m_worker->Wait(0) == WAIT_FAILED && m_worker->holdsReference.exchange(false)) {
-                    Release();
-                }
-            }
-            Sleep(1);
+            startFetch = true;
         } else {
             m_state = geoStateOpen;
             const HRESULT first = MoveFirst();
@@ -262,6 +284,9 @@ HRESULT CGeoRecordset::MoveFirst() noexcept {
     return Guard(u"IGeoRecordset::MoveFirst: Unknown exception", [&]() -> HRESULT {
         CSyncLock lock(m_lock);
         lock.Lock(INFINITE);
+        if (m_state.load() == geoStateFetching) {
+            m_fetchStarted.Release();
+        }
         m_bEOF = true;
         WaitForFetch();
         const LONG state = m_state.load();
@@ -343,9 +368,10 @@ HRESULT CGeoRecordset::GetRows(LONG rows, VARIANT /*start*/, VARIANT /*fields*/,
 
 HRESULT CGeoRecordset::GetRowsBytes(LONG rows, VARIANT* out) {
     if (rows == -1) {
-        return ReportFailure(u"IGeoRecordset::GetRows: Amount of rows = -1 is only possible for fields "
-                    u"inquiry",
-                    E_NOTIMPL);
+        return ReportFailure(
+            u"IGeoRecordset::GetRows: Amount of rows = -1 is only possible for fields "
+            u"inquiry",
+            E_NOTIMPL);
     }
     const int32_t size = GetRowBufferSize();
     SAFEARRAYBOUND bound{static_cast<ULONG>(size), 0};
@@ -376,13 +402,12 @@ HRESULT CGeoRecordset::GetRowsBytes(LONG rows, VARIANT* out) {
             SAFEARRAYBOUND grown{static_cast<ULONG>(rowSize) + kCountBytes, 0};
             hr = SafeArrayRedim(array, &grown);
             if (FAILED(hr)) {
-                return FailWithoutInterface(u"IGeoRecordset::GetRows: Error in SafeArrayRedim",
-                                            hr);
+                return FailWithoutInterface(u"IGeoRecordset::GetRows: Error in SafeArrayRedim", hr);
             }
             hr = SafeArrayAccessData(array, &raw);
             if (FAILED(hr)) {
-                return FailWithoutInterface(
-                    u"IGeoRecordset::GetRows: Error in SafeArrayAccessData", hr);
+                return FailWithoutInterface(u"IGeoRecordset::GetRows: Error in SafeArrayAccessData",
+                                            hr);
             }
             data = static_cast<uint8_t*>(raw);
             capacity = static_cast<int64_t>(rowSize) + kCountBytes;
@@ -485,9 +510,13 @@ HRESULT CGeoRecordset::Cancel() noexcept {
     });
 }
 
-void CGeoRecordset::FinalRelease() noexcept { Close(); }
+void CGeoRecordset::FinalRelease() noexcept {
+    Close();
+}
 
-HRESULT CGeoRecordset::OnActiveConnection() { return S_OK; }
+HRESULT CGeoRecordset::OnActiveConnection() {
+    return S_OK;
+}
 
 HRESULT CGeoRecordset::RecordGetActualSize(int32_t /*index*/, LONG* /*out*/) noexcept {
     return Guard(nullptr, [&]() -> HRESULT {
@@ -568,8 +597,7 @@ bool CGeoRecordset::BuildColumnList() {
         }
         int32_t groupCount = 0;
         const int32_t* group = nullptr;
-        if (m_record->GetColumnGroup(column.name.c_str(), groupCount, group) &&
-            group != nullptr) {
+        if (m_record->GetColumnGroup(column.name.c_str(), groupCount, group) && group != nullptr) {
             m_columns.insert(m_columns.end(), group, group + groupCount);
         } else {
             m_columns.push_back(-1);
@@ -579,10 +607,14 @@ bool CGeoRecordset::BuildColumnList() {
 }
 
 // The record's column model carries no field masks, so every field is required.
-int32_t CGeoRecordset::GetRequiredFieldMask() { return -1; }
+int32_t CGeoRecordset::GetRequiredFieldMask() {
+    return -1;
+}
 
 #define GEO_NOTIMPL(signature)                                                                     \
-    HRESULT CGeoRecordset::signature noexcept { return E_NOTIMPL; }
+    HRESULT CGeoRecordset::signature noexcept {                                                    \
+        return E_NOTIMPL;                                                                          \
+    }
 
 GEO_NOTIMPL(get_AbsolutePosition(LONG* /*out*/))
 GEO_NOTIMPL(put_AbsolutePosition(LONG /*value*/))

@@ -41,13 +41,6 @@
 
 namespace geoquery {
 
-enum GeoObjectState : LONG {
-    geoStateClosed = 0,
-    geoStateOpen = 1,
-    geoStateExecuting = 4,
-    geoStateFetching = 8,
-};
-
 class CGeoRecordset : public IGeoRecordset, public layers::CGeo, public GeoQueryParser {
 public:
     // Open's option bit for a first fetch on the worker thread.
@@ -202,12 +195,16 @@ protected:
     };
 
 private:
-    HRESULT OpenLocked(const VARIANT& source, LONG options);
+    // Answers in startFetch whether the caller must start the first fetch on the worker.
+    HRESULT OpenLocked(const VARIANT& source, LONG options, bool& startFetch);
+    void StartFetch();
     HRESULT GetRowsBytes(LONG rows, VARIANT* out);
     HRESULT GetRowsVariants(LONG rows, VARIANT* out);
     void EnsureRecord();
 
     CSyncMutex m_lock;
+    // Set by the worker's first fetch once it holds the lock.
+    CSyncEvent m_fetchStarted{FALSE};
     bool m_bEOF = true;
     std::vector<int32_t> m_columns;
     ComPtr<IGeoConnection> m_connection;
