@@ -10,6 +10,7 @@
 #include "platform/com/Variant.h"
 #include "platform/sync/Clock.h"
 #include "platform/sync/SyncObjects.h"
+#include "platform/sync/Threads.h"
 
 #include <algorithm>
 #include <array>
@@ -82,7 +83,14 @@ constexpr std::array<DispatchName, 5> kRecordsetNames = {{
 } // namespace
 
 CGeoRecordset::FetchThread::~FetchThread() {
-    Wait(INFINITE);
+    if (m_threadId.load() != GetCurrentThreadId()) {
+        Wait(INFINITE);
+    }
+}
+
+void CGeoRecordset::FetchThread::Init() {
+    m_threadId = GetCurrentThreadId();
+    WorkerThread::Init();
 }
 
 bool CGeoRecordset::FetchThread::Run() {

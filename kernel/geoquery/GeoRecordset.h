@@ -187,11 +187,14 @@ protected:
         std::atomic<bool> holdsReference{false};
 
     protected:
+        void Init() override;
         bool Run() override;
         void Exit() override;
 
     private:
         CGeoRecordset& m_owner;
+        // The running thread; its own release of the recordset must not wait for itself.
+        std::atomic<DWORD> m_threadId{0};
     };
 
 private:

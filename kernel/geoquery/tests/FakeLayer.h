@@ -121,7 +121,9 @@ public:
         return S_OK;
     }
 #define NOT_SERVED(signature)                                                                      \
-    HRESULT signature override { return E_NOTIMPL; }
+    HRESULT signature override {                                                                   \
+        return E_NOTIMPL;                                                                          \
+    }
     NOT_SERVED(GetTypeInfoCount(UINT*))
     NOT_SERVED(GetTypeInfo(UINT, LCID, ITypeInfo**))
     NOT_SERVED(GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*))
@@ -289,7 +291,6 @@ protected:
     ComPtr<FakeConnection> connection;
     FakeRecordset* recordset = nullptr;
 };
-
 
 inline constexpr const char16_t* kQuery =
     u"SELECT * WHERE RECTANGLE IS (0, 100, 100, 0) AND CATEGORY IN (2, 4) ORDER BY TOWN";

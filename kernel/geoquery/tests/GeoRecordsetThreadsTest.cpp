@@ -8,7 +8,22 @@ namespace {
 
 using namespace testfakes;
 
-using GeoRecordsetThreadsTest = GeoRecordsetTest;
+// A worker may still hold the recordset when a test ends: wait until every recordset is gone,
+// so that the next test counts from zero.
+class GeoRecordsetThreadsTest : public GeoRecordsetTest {
+protected:
+    static bool AllFreedWithin(int milliseconds) {
+        for (int i = 0; i < milliseconds && g_liveRecordsets.load() != 0; ++i) {
+            Sleep(1);
+        }
+        return g_liveRecordsets.load() == 0;
+    }
+    void TearDown() override {
+        GeoRecordsetTest::TearDown();
+        EXPECT_TRUE(AllFreedWithin(kPatienceMs));
+    }
+    static constexpr int kPatienceMs = 5000;
+};
 
 TEST_F(GeoRecordsetThreadsTest, AsynchronousOpenAnswersFetchingAndEofWaitsForTheFirstRow) {
     ASSERT_EQ(Open(kQuery, CGeoRecordset::kAsyncFetch), S_OK);
@@ -20,15 +35,12 @@ TEST_F(GeoRecordsetThreadsTest, AsynchronousOpenAnswersFetchingAndEofWaitsForThe
 }
 
 TEST_F(GeoRecordsetThreadsTest, ReleasingDuringAnAsynchronousOpenFreesTheRecordsetOnce) {
-    const int before = g_liveRecordsets.load();
     ASSERT_EQ(Open(kQuery, CGeoRecordset::kAsyncFetch), S_OK);
     recordset->Release();
+    recordset = nullptr;
+    EXPECT_TRUE(AllFreedWithin(kPatienceMs));
     recordset = new FakeRecordset(Layer());
     recordset->AddRef();
-    for (int i = 0; i < 2000 && g_liveRecordsets.load() != before; ++i) {
-        Sleep(1);
-    }
-    EXPECT_EQ(g_liveRecordsets.load(), before);
 }
 
 } // namespace
