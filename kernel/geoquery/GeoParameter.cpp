@@ -2,11 +2,17 @@
 
 namespace geoquery {
 
-CGeoParameter::CGeoParameter() noexcept { VariantInit(&m_value); }
+CGeoParameter::CGeoParameter() noexcept {
+    VariantInit(&m_value);
+}
 
-CGeoParameter::~CGeoParameter() { VariantClear(&m_value); }
+CGeoParameter::~CGeoParameter() {
+    VariantClear(&m_value);
+}
 
-HRESULT CGeoParameter::get_Properties(IGeoProperties** out) noexcept { return GetProperties(out); }
+HRESULT CGeoParameter::get_Properties(IGeoProperties** out) noexcept {
+    return GetProperties(out);
+}
 
 HRESULT CGeoParameter::get_Value(VARIANT* out) noexcept {
     if (out == nullptr) {
@@ -29,7 +35,9 @@ HRESULT CGeoParameter::put_Value(VARIANT value) noexcept {
 }
 
 #define PARAMETER_NOTIMPL(signature)                                                               \
-    HRESULT CGeoParameter::signature noexcept { return E_NOTIMPL; }
+    HRESULT CGeoParameter::signature noexcept {                                                    \
+        return E_NOTIMPL;                                                                          \
+    }
 
 PARAMETER_NOTIMPL(get_name(BSTR* /*out*/))
 PARAMETER_NOTIMPL(put_name(BSTR /*value*/))
