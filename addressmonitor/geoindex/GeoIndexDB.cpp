@@ -190,7 +190,7 @@ bool GeoIndexDB::Connect() {
         // Only an alternative string opened: the failure of the first is worth a line.
         LogError(u"Connect", errorText);
     }
-    // Bring the layer specification in line with the string that opened.
+    // Bring the layer string in line with the string that opened.
     const auto upper = UpperCased(m_connectionString);
     std::u16string head;
     std::u16string tail;

@@ -84,10 +84,10 @@ void FileIndex(benchmark::State& state, bool words, bool update) {
     auto description = fixtures::SharedGeoIndex();
     description.partialWordTables = words;
     fixtures::WriteGeoIndexSqlite(path.string(), description);
-    const auto spec =
+    const auto layerString =
         u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(path.string());
-    auto db = addressmonitor::CreateGeoIndexDB(spec);
-    if (!db->OpenDatabase(spec, u"", u"")) {
+    auto db = addressmonitor::CreateGeoIndexDB(layerString);
+    if (!db->OpenDatabase(layerString, u"", u"")) {
         state.SkipWithError("the geo index could not be opened");
         return;
     }
@@ -105,9 +105,9 @@ void ServerIndex(benchmark::State& state, bool update) {
     fixtures::PostgresDatabase database(*server);
     fixtures::WriteGeoIndexServer(database.ConnectionString(), "Shops", fixtures::SharedGeoIndex(),
                                   true);
-    const auto spec = database.ConnectionString() + u";LAYERNAME=Shops";
-    auto db = addressmonitor::CreateGeoIndexDB(spec);
-    if (!db->OpenDatabase(spec, u"", u"")) {
+    const auto layerString = database.ConnectionString() + u";LAYERNAME=Shops";
+    auto db = addressmonitor::CreateGeoIndexDB(layerString);
+    if (!db->OpenDatabase(layerString, u"", u"")) {
         state.SkipWithError("the geo index could not be opened");
         return;
     }

@@ -29,19 +29,19 @@ const std::vector<fixtures::ObjectEntry>& Polygon() {
 }
 
 // Makes the layer's tables; false when the database is not there.
-bool MakeLayer(const std::u16string& spec) {
-    auto db = CreateGeoIndexDB(spec);
-    db->Initialize(spec, u"", u"");
+bool MakeLayer(const std::u16string& layerString) {
+    auto db = CreateGeoIndexDB(layerString);
+    db->Initialize(layerString, u"", u"");
     return db->CreateDatabase() && db->CreateTables();
 }
 
-void InsertInto(benchmark::State& state, const std::u16string& spec) {
-    if (!MakeLayer(spec)) {
+void InsertInto(benchmark::State& state, const std::u16string& layerString) {
+    if (!MakeLayer(layerString)) {
         state.SkipWithError("the layer could not be made");
         return;
     }
     auto model = MakeComObject<CMEModel>();
-    const ado::OwnedBstr text(spec);
+    const ado::OwnedBstr text(layerString);
     if (model->Open(text.Get(), nullptr, nullptr, 0) != S_OK) {
         state.SkipWithError("the layer could not be opened");
         return;

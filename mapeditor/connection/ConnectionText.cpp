@@ -23,10 +23,10 @@ std::u16string TrimmedBlanks(std::u16string_view text) {
     return std::u16string(text.substr(first, last - first + 1));
 }
 
-std::u16string ConnectionStringOf(std::u16string_view spec) {
+std::u16string ConnectionStringOf(std::u16string_view layerString) {
     static constexpr std::array<std::u16string_view, 3> kLayerKeys{u"LAYERNAME=", u"LAYERS=",
                                                                    u"IMAGEPATH="};
-    std::u16string text(spec);
+    std::u16string text(layerString);
     for (const auto key : kLayerKeys) {
         const auto at = UpperCased(text).find(key);
         if (at != std::u16string::npos) {

@@ -1,10 +1,10 @@
 #pragma once
-// The texts of a layer spec that the shared database connection needs: the connection string
-// part of a spec and the kind of database it names. Pure functions of their arguments; any
+// The texts of a layer string that the shared database connection needs: the connection string
+// part of a layer string and the kind of database it names. Pure functions of their arguments; any
 // thread may call them.
 //
-// A database layer spec is "SQL:" + a provider connection string + the layer keys
-// ("LAYERNAME=", "LAYERS=", "IMAGEPATH=", "MAPPATH="); a file layer spec is a path or a Jet
+// A database layer string is "SQL:" + a provider connection string + the layer keys
+// ("LAYERNAME=", "LAYERS=", "IMAGEPATH=", "MAPPATH="); a file layer string is a path or a Jet
 // connection string.
 
 #include <cstdint>
@@ -18,10 +18,10 @@ enum EProviderKind : int32_t {
     pkORACLE = 2,    // an Oracle database
 };
 
-// The layer spec cut before the first of "LAYERNAME=", "LAYERS=", "IMAGEPATH=" (each found in any
+// The layer string cut before the first of "LAYERNAME=", "LAYERS=", "IMAGEPATH=" (each found in any
 // letter case, the separator in front of it kept), without a leading "SQL:" (any letter case).
 // Connection keys written after a layer key are cut off with it.
-std::u16string ConnectionStringOf(std::u16string_view spec);
+std::u16string ConnectionStringOf(std::u16string_view layerString);
 
 // pkSQLSERVER when the text holds "SQLOLEDB" or "MSDASQL", else pkORACLE when it holds
 // "MSDAORA" or "OraOLEDB", else pkJET. The search is case-sensitive.

@@ -199,9 +199,9 @@ void DatabaseConnection::Remember(const _com_error& error) {
     m_lastError = {error.Error(), error.Description()};
 }
 
-std::u16string DatabaseConnection::FailureText(const std::u16string& spec) const {
+std::u16string DatabaseConnection::FailureText(const std::u16string& layerString) const {
     // The module's prefix (none for the map editor) leads, then the description.
-    return FailurePrefix() + GetLastError().description + MaskConnectionPasswords(spec);
+    return FailurePrefix() + GetLastError().description + MaskConnectionPasswords(layerString);
 }
 
 void DatabaseConnection::CloseDirectly() noexcept {
@@ -210,15 +210,15 @@ void DatabaseConnection::CloseDirectly() noexcept {
     }
 }
 
-bool DatabaseConnection::Connect(const std::u16string& specIn, const std::u16string& user,
+bool DatabaseConnection::Connect(const std::u16string& layerStringIn, const std::u16string& user,
                                  const std::u16string& password, std::u16string& errorText,
                                  bool testOnly) {
-    std::u16string spec = specIn;
+    std::u16string layerString = layerStringIn;
     bool ok = true;
     try {
         CheckObject(m_connection.Get());
         if (IsOpen()) {
-            const auto kind = ProviderKindOf(spec);
+            const auto kind = ProviderKindOf(layerString);
             if (kind == pkJET) {
                 return true;
             }
@@ -243,14 +243,14 @@ bool DatabaseConnection::Connect(const std::u16string& specIn, const std::u16str
                 g_pool->CloseLeastUsed();
             }
         }
-        spec = ConnectionStringOf(spec);
+        layerString = ConnectionStringOf(layerString);
         {
             const std::lock_guard lock(m_textLock);
-            if (spec != m_connectionString) {
-                m_connectionString = spec;
+            if (layerString != m_connectionString) {
+                m_connectionString = layerString;
             }
         }
-        if (const auto seconds = KeyValue(spec, u"TimeOutReconn=")) {
+        if (const auto seconds = KeyValue(layerString, u"TimeOutReconn=")) {
             try {
                 ComCheck(m_connection->put_ConnectionTimeout(*seconds));
             } catch (const _com_error& e) {
@@ -261,13 +261,13 @@ bool DatabaseConnection::Connect(const std::u16string& specIn, const std::u16str
         }
         int32_t attempts = 1;
         if (!ok) {
-            if (const auto count = KeyValue(spec, u"NumReconn=")) {
+            if (const auto count = KeyValue(layerString, u"NumReconn=")) {
                 attempts = *count;
             }
         }
         if (attempts > 0) {
             const bool wasOk = ok;
-            if (!OpenOnce(spec, user, password)) {
+            if (!OpenOnce(layerString, user, password)) {
                 ok = false;
                 --attempts;
             } else if (!wasOk) {
@@ -275,24 +275,25 @@ bool DatabaseConnection::Connect(const std::u16string& specIn, const std::u16str
             }
         }
         for (int32_t made = 0; !ok && made < attempts; ++made) {
-            ok = OpenOnce(spec, user, password);
+            ok = OpenOnce(layerString, user, password);
         }
-        const auto bar = spec.find(u'|');
+        const auto bar = layerString.find(u'|');
         if (!ok && bar != std::u16string::npos) {
-            const auto next = spec.find(u'|', bar + 1);
-            const auto alternative = TrimmedBlanks(std::u16string_view(spec).substr(
-                bar + 1, next == std::u16string::npos ? next : next - bar - 1));
-            std::u16string rest = spec;
+            const auto next = layerString.find(u'|', bar + 1);
+            const auto alternative = TrimmedBlanks(
+                std::u16string_view(layerString)
+                    .substr(bar + 1, next == std::u16string::npos ? next : next - bar - 1));
+            std::u16string rest = layerString;
             const std::u16string removed = u"|" + alternative;
             if (const auto at = rest.find(removed); at != std::u16string::npos) {
                 rest.erase(at, removed.size());
             }
-            spec = alternative + u"|" + rest;
+            layerString = alternative + u"|" + rest;
             const auto firstFailure = GetLastError().description;
             for (int32_t made = 0; !ok && made < attempts + 1; ++made) {
-                if (OpenOnce(spec, user, password)) {
+                if (OpenOnce(layerString, user, password)) {
                     const std::lock_guard lock(m_textLock);
-                    m_connectionString = spec;
+                    m_connectionString = layerString;
                     ok = true;
                 }
             }
@@ -301,7 +302,7 @@ bool DatabaseConnection::Connect(const std::u16string& specIn, const std::u16str
             }
         }
         if (!ok) {
-            errorText = FailureText(spec);
+            errorText = FailureText(layerString);
             return false;
         }
         if (testOnly) {
@@ -315,7 +316,7 @@ bool DatabaseConnection::Connect(const std::u16string& specIn, const std::u16str
         return true;
     } catch (const _com_error& e) {
         Remember(e);
-        errorText = FailureText(spec);
+        errorText = FailureText(layerString);
         return false;
     }
 }
@@ -427,9 +428,9 @@ ConnectionPool* ConnectionPool::Instance() {
     return g_pool.get();
 }
 
-DatabaseConnection* ConnectionPool::Acquire(const std::u16string& spec) {
+DatabaseConnection* ConnectionPool::Acquire(const std::u16string& layerString) {
     const std::lock_guard lock(g_poolLock);
-    const auto key = UpperCased(ConnectionStringOf(spec));
+    const auto key = UpperCased(ConnectionStringOf(layerString));
     for (const auto& entry : m_entries) {
         if (UpperCased(entry->GetConnectionString()) == key) {
             entry->AddUse(1);

@@ -63,7 +63,7 @@ public:
     // above). In test mode the connection is closed again after a successful open. An open
     // that succeeded only with an alternative string returns true with the warning
     // "Connection1 failed: " + the first string's failure in the error text.
-    bool Connect(const std::u16string& spec, const std::u16string& user,
+    bool Connect(const std::u16string& layerString, const std::u16string& user,
                  const std::u16string& password, std::u16string& errorText, bool testOnly);
     // One open attempt on the worker, waiting at most ConnectTimeout() milliseconds. False
     // at once while an abandoned open still runs.
@@ -127,7 +127,7 @@ protected:
 
 private:
     void Remember(const _com_error& error);
-    std::u16string FailureText(const std::u16string& spec) const;
+    std::u16string FailureText(const std::u16string& layerString) const;
     void CloseDirectly() noexcept;
 
     std::recursive_mutex m_useLock;
@@ -153,9 +153,9 @@ public:
 
     // The pool, created when there is none.
     static ConnectionPool* Instance();
-    // The connection for the layer spec's connection string (letter case ignored), created when
+    // The connection for the layer string's connection string (letter case ignored), created when
     // none has it; its use count raised by one. The pool owns it.
-    DatabaseConnection* Acquire(const std::u16string& spec);
+    DatabaseConnection* Acquire(const std::u16string& layerString);
     // One use less; the connection is destroyed at zero, and the pool with its last entry.
     // While an open runs on the connection's worker, nothing happens.
     void Release(DatabaseConnection* connection);

@@ -62,16 +62,16 @@ void GeoIndexDB::RememberConnectionError() {
     }
 }
 
-bool GeoIndexDB::Initialize(const std::u16string& spec, const std::u16string& user,
+bool GeoIndexDB::Initialize(const std::u16string& layerString, const std::u16string& user,
                             const std::u16string& password) {
-    m_spec = spec;
+    m_layerString = layerString;
     m_user = user;
     m_password = password;
-    if (!ParseSpec()) {
+    if (!ParseLayerString()) {
         return false;
     }
-    m_sharedConnection = ConnectionPool::Instance()->Acquire(m_spec);
-    return m_sharedConnection->Connect(m_spec, m_user, m_password, m_errorText, true);
+    m_sharedConnection = ConnectionPool::Instance()->Acquire(m_layerString);
+    return m_sharedConnection->Connect(m_layerString, m_user, m_password, m_errorText, true);
 }
 
 bool GeoIndexDB::ConnectShared() {
@@ -82,7 +82,7 @@ bool GeoIndexDB::ConnectShared() {
     if (m_sharedConnection->IsOpen()) {
         return true;
     }
-    if (!m_sharedConnection->Connect(m_spec, m_user, m_password, m_errorText, false)) {
+    if (!m_sharedConnection->Connect(m_layerString, m_user, m_password, m_errorText, false)) {
         RememberConnectionError();
         m_errorContext = m_errorText;
         return false;
@@ -94,34 +94,34 @@ bool GeoIndexDB::Connect() {
     if (!ConnectShared()) {
         return false;
     }
-    // Bring the layer spec in line with the string the connection opened (an alternative may
+    // Bring the layer string in line with the string the connection opened (an alternative may
     // have taken the first place).
-    const auto upper = UpperCased(m_spec);
+    const auto upper = UpperCased(m_layerString);
     std::u16string head;
     std::u16string tail;
     if (const auto h = upper.find(u";LAYERNAME="); h != std::u16string::npos) {
-        head = m_spec.substr(0, h);
-        tail = m_spec.substr(h + 1);
+        head = m_layerString.substr(0, h);
+        tail = m_layerString.substr(h + 1);
     }
     if (const auto i = UpperCased(head).find(u";IMAGEPATH="); i != std::u16string::npos) {
         head.resize(i);
     }
     const auto opened = m_sharedConnection->GetConnectionString();
     if (opened != head) {
-        m_spec = opened + tail;
+        m_layerString = opened + tail;
     }
-    m_providerKind = ProviderKindOf(m_spec);
+    m_providerKind = ProviderKindOf(m_layerString);
     return true;
 }
 
-bool GeoIndexDB::ParseSpec() {
+bool GeoIndexDB::ParseLayerString() {
     m_layerName.clear();
     static constexpr std::u16string_view kLayerKey = u"LAYERNAME=";
-    const auto at = m_spec.find(kLayerKey);
+    const auto at = m_layerString.find(kLayerKey);
     if (at == std::u16string::npos) {
         return false;
     }
-    m_layerName = m_spec.substr(at + kLayerKey.size());
+    m_layerName = m_layerString.substr(at + kLayerKey.size());
     if (m_layerName.empty()) {
         return false;
     }
@@ -131,7 +131,7 @@ bool GeoIndexDB::ParseSpec() {
             return false;
         }
     }
-    const auto upper = UpperCased(m_spec);
+    const auto upper = UpperCased(m_layerString);
     const auto dataSource = KeyToken(upper, u"DATA SOURCE");
     const auto catalog = KeyToken(upper, u"INITIAL CATALOG");
     m_imagePath.clear();
@@ -468,8 +468,8 @@ ComPtr<_Connection> GeoIndexDB::GetConnection() {
     return m_sharedConnection->GetConnection(true);
 }
 
-std::unique_ptr<GeoIndexDB> CreateGeoIndexDB(const std::u16string& spec) {
-    switch (ProviderKindOf(spec)) {
+std::unique_ptr<GeoIndexDB> CreateGeoIndexDB(const std::u16string& layerString) {
+    switch (ProviderKindOf(layerString)) {
     case pkSQLSERVER:
         return std::make_unique<SqlServerGeoIndexDB>();
     case pkORACLE:

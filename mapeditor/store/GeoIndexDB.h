@@ -1,17 +1,17 @@
 #pragma once
-// The layer database of one map editor layer: its spec, name, location and image folder, its
-// five tables and their names per database kind, the SQL templates turned into statements for
+// The layer database of one map editor layer: its layer string, name, location and image folder,
+// its five tables and their names per database kind, the SQL templates turned into statements for
 // the layer's provider, creating and dropping the tables, and the layer's display name in the
 // properties table.
 //
 // GeoIndexDB is abstract, with one subclass per database kind: JetGeoIndexDB (a database
 // file of its own per layer, served by the embedded engine), SqlServerGeoIndexDB (tables
 // "MML_" + layer + "__IDX" ... in a shared server database) and OracleGeoIndexDB (the same
-// names, its own DDL). CreateGeoIndexDB picks the class by the layer spec's provider.
+// names, its own DDL). CreateGeoIndexDB picks the class by the layer string's provider.
 //
 // Failures are results (false, an empty text or 0), never exceptions; the last provider error,
 // an error text and an error context stay for the caller. Table names come only from
-// TableName, and a server layer's name has passed the check of ParseSpec (letters, digits,
+// TableName, and a server layer's name has passed the check of ParseLayerString (letters, digits,
 // "_"), so they may stand in statements; values never do.
 //
 // Threads: an object belongs to its model's thread. Layers of one connection string share a
@@ -59,9 +59,9 @@ public:
     virtual bool DeleteDatabase() = 0;
     // Makes sure the shared connection is open.
     virtual bool Connect();
-    // Reads the layer spec ("...;LAYERNAME=name" for the server kinds); false without a layer name
-    // or with one that holds anything but letters, digits and "_".
-    virtual bool ParseSpec();
+    // Reads the layer string ("...;LAYERNAME=name" for the server kinds); false without a layer
+    // name or with one that holds anything but letters, digits and "_".
+    virtual bool ParseLayerString();
     virtual std::u16string DatabaseName();
     virtual std::u16string ImagePath();
     virtual bool RefreshCache();
@@ -91,10 +91,10 @@ public:
     // The defined size of a column, 0 on any failure.
     virtual int32_t ColumnSize(const std::u16string& table, const std::u16string& column);
 
-    // Stores the three texts, parses the layer spec and takes the pooled connection for it, which
-    // is tried and closed again. False (and no connection taken) when the layer spec does not
+    // Stores the three texts, parses the layer string and takes the pooled connection for it, which
+    // is tried and closed again. False (and no connection taken) when the layer string does not
     // parse.
-    bool Initialize(const std::u16string& spec, const std::u16string& user,
+    bool Initialize(const std::u16string& layerString, const std::u16string& user,
                     const std::u16string& password);
     EProviderKind ProviderKind() const noexcept { return m_providerKind; }
     // The name the model reports for the layer.
@@ -106,7 +106,7 @@ public:
     std::u16string ErrorSource() const { return u"GeoIndexDB::" + m_errorContext; }
     // The pooled connection (null before Initialize); this object holds one use of it.
     DatabaseConnection* SharedConnection() const noexcept { return m_sharedConnection; }
-    const std::u16string& Spec() const noexcept { return m_spec; }
+    const std::u16string& LayerString() const noexcept { return m_layerString; }
     const std::u16string& Location() const noexcept { return m_location; }
     // The five table definitions, in creation order.
     std::vector<TableDef> TableDefinitions();
@@ -123,7 +123,7 @@ protected:
     ProviderError m_lastError;
     DatabaseConnection* m_sharedConnection = nullptr; // one use held; the pool owns it
     std::u16string m_user;
-    std::u16string m_spec;
+    std::u16string m_layerString;
     std::u16string m_password;
     std::u16string m_layerName;
     std::u16string m_location;
@@ -131,8 +131,8 @@ protected:
     std::u16string m_imagePath;
 };
 
-// The layer database class for the layer spec's provider (the caller owns it).
-std::unique_ptr<GeoIndexDB> CreateGeoIndexDB(const std::u16string& spec);
+// The layer database class for the layer string's provider (the caller owns it).
+std::unique_ptr<GeoIndexDB> CreateGeoIndexDB(const std::u16string& layerString);
 
 // A path split as the platform's path splitter does: drive ("C:"), folder (with its final
 // separator), file name and extension (with its dot).

@@ -329,11 +329,11 @@ void CMEModel::RefreshViews(ERefreshType type) {
 
 HRESULT CMEModel::Open(BSTR bstrConnectionString, BSTR bstrUserID, BSTR bstrPassword, LONG) {
     try {
-        const auto spec = TextOf(bstrConnectionString);
-        m_layerDatabase = CreateGeoIndexDB(spec);
+        const auto layerString = TextOf(bstrConnectionString);
+        m_layerDatabase = CreateGeoIndexDB(layerString);
         m_descriptionSize = 0;
         m_textOutSize = 0;
-        return m_layerDatabase->Initialize(spec, TextOf(bstrUserID), TextOf(bstrPassword))
+        return m_layerDatabase->Initialize(layerString, TextOf(bstrUserID), TextOf(bstrPassword))
                    ? S_OK
                    : E_INVALIDARG;
     } catch (...) {

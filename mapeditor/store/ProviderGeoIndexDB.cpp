@@ -35,15 +35,15 @@ std::u16string ServerTableName(const std::u16string& layerName, int32_t table) {
 
 // --- Jet
 
-bool JetGeoIndexDB::ParseSpec() {
+bool JetGeoIndexDB::ParseLayerString() {
     static constexpr std::u16string_view kSourceKey = u"Data Source=";
     m_layerName.clear();
     m_location.clear();
-    const auto at = m_spec.find(kSourceKey);
+    const auto at = m_layerString.find(kSourceKey);
     if (at == std::u16string::npos) {
         return true; // no layer name: the layer cannot be opened, which Connect reports
     }
-    const auto parts = SplitPath(std::u16string_view(m_spec).substr(at + kSourceKey.size()));
+    const auto parts = SplitPath(std::u16string_view(m_layerString).substr(at + kSourceKey.size()));
     m_layerName = parts.name;
     m_location = parts.drive + parts.folder;
     if (UpperCased(parts.extension) == u".POI") {

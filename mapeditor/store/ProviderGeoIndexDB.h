@@ -16,7 +16,7 @@ public:
     bool DeleteDatabase() override;
     bool Connect() override;
     // Takes the layer name and folder from "Data Source="; always true.
-    bool ParseSpec() override;
+    bool ParseLayerString() override;
     std::u16string DatabaseName() override;
     bool RefreshCache() override;
     std::u16string TableName(int32_t table) override;

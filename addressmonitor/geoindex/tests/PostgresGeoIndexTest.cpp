@@ -24,7 +24,9 @@ protected:
         m_database = std::make_unique<fixtures::PostgresDatabase>(*server);
     }
     void TearDown() override { GeoIndexDB::ClearSchemaCache(); }
-    std::u16string Spec() const { return m_database->ConnectionString() + u";LAYERNAME=Shops"; }
+    std::u16string LayerString() const {
+        return m_database->ConnectionString() + u";LAYERNAME=Shops";
+    }
 
     std::unique_ptr<fixtures::PostgresDatabase> m_database;
 };
@@ -37,12 +39,12 @@ TEST_F(PostgresGeoIndex, IdentityKeyFollowsTheIndexTable) {
         GeoIndexDB::ClearSchemaCache();
         fixtures::WriteGeoIndexServer(m_database->ConnectionString(), identity ? "Shops" : "Plain",
                                       fixtures::SharedGeoIndex(), identity);
-        const auto spec =
+        const auto layerString =
             m_database->ConnectionString() + (identity ? u";LAYERNAME=Shops" : u";LAYERNAME=Plain");
-        auto db = CreateGeoIndexDB(spec);
+        auto db = CreateGeoIndexDB(layerString);
         ASSERT_EQ(db->ProviderKind(), gpSQLSERVER);
         EXPECT_TRUE(db->HasIdentityKey());
-        ASSERT_TRUE(db->OpenDatabase(spec, u"", u"")) << com::ToUtf8(db->GetLastErrorText());
+        ASSERT_TRUE(db->OpenDatabase(layerString, u"", u"")) << com::ToUtf8(db->GetLastErrorText());
         EXPECT_EQ(db->HasIdentityKey(), identity);
         const auto& refs = db->References();
         EXPECT_NE(std::find(refs.begin(), refs.end(), u"ID=KDNR"), refs.end());
@@ -54,8 +56,8 @@ TEST_F(PostgresGeoIndex, IdentityKeyFollowsTheIndexTable) {
 TEST_F(PostgresGeoIndex, ServerPathReadsTheItemsOfTheLiveConnection) {
     fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
                                   fixtures::SharedGeoIndex(), true);
-    auto db = CreateGeoIndexDB(Spec());
-    ASSERT_TRUE(db->OpenDatabase(Spec(), u"", u"")) << com::ToUtf8(db->GetLastErrorText());
+    auto db = CreateGeoIndexDB(LayerString());
+    ASSERT_TRUE(db->OpenDatabase(LayerString(), u"", u"")) << com::ToUtf8(db->GetLastErrorText());
     auto* connection = db->SharedConnection();
     ASSERT_NE(connection, nullptr);
     EXPECT_EQ(connection->GetState(), adStateOpen);
@@ -97,8 +99,8 @@ VARIANT LongValue(int32_t value) {
 TEST_F(PostgresGeoIndex, RecordsAreWrittenWithTheIdentityKeyAndBoundIds) {
     fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
                                   fixtures::SharedGeoIndex(true), true);
-    auto db = CreateGeoIndexDB(Spec());
-    ASSERT_TRUE(db->OpenDatabase(Spec(), u"", u"")) << com::ToUtf8(db->GetLastErrorText());
+    auto db = CreateGeoIndexDB(LayerString());
+    ASSERT_TRUE(db->OpenDatabase(LayerString(), u"", u"")) << com::ToUtf8(db->GetLastErrorText());
     const auto count = [this](const std::string& where) {
         return m_database->Value("SELECT COUNT(*) FROM MAL_Shops__IDX WHERE " + where);
     };
@@ -134,7 +136,7 @@ TEST_F(PostgresGeoIndex, RecordsAreWrittenWithTheIdentityKeyAndBoundIds) {
 
 TEST_F(PostgresGeoIndex, CatalogueTablesAreCreatedAndDropped) {
     GeoIndexDBSQLServer db;
-    ASSERT_FALSE(db.OpenDatabase(Spec(), u"", u"")); // no references table yet
+    ASSERT_FALSE(db.OpenDatabase(LayerString(), u"", u"")); // no references table yet
     const std::vector<SchemaColumn> columns{{u"AUTOINC", 3, 0, 1, false},
                                             {u"Name", 202, 50, 2, true}};
     ASSERT_TRUE(db.CreateTable(u"MAL_Shops__PROPS", columns)) << com::ToUtf8(db.GetLastErrorText());
@@ -155,10 +157,10 @@ namespace {
 TEST_F(PostgresGeoIndex, LayerTablesMustExistBeforeAnyStatement) {
     fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
                                   fixtures::SharedGeoIndex(), true);
-    const auto spec =
+    const auto layerString =
         m_database->ConnectionString() + u";LAYERNAME=Shops__IDX; DROP TABLE mal_shops__refs; --";
-    auto db = CreateGeoIndexDB(spec);
-    EXPECT_FALSE(db->OpenDatabase(spec, u"", u""));
+    auto db = CreateGeoIndexDB(layerString);
+    EXPECT_FALSE(db->OpenDatabase(layerString, u"", u""));
     EXPECT_FALSE(db->StoreProperties(u"Kunden"));
     EXPECT_EQ(db->BuildGeoflagQuery(1), u"");
     EXPECT_EQ(m_database->Value("SELECT COUNT(*) FROM mal_shops__refs"), "1");

@@ -17,11 +17,11 @@ TEST(ConnectionPoolThreads, OpenCountStaysRightUnderConcurrentOpensAndCloses) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
             DatabaseConnection c;
-            const std::u16string spec = u"Provider=Recording;Data Source=" +
-                                        std::u16string(static_cast<size_t>(t + 1), u'x');
+            const std::u16string layerString = u"Provider=Recording;Data Source=" +
+                                               std::u16string(static_cast<size_t>(t + 1), u'x');
             for (int i = 0; i < 20; ++i) {
                 std::u16string error;
-                EXPECT_TRUE(c.Connect(spec, u"", u"", error, false));
+                EXPECT_TRUE(c.Connect(layerString, u"", u"", error, false));
                 EXPECT_TRUE(c.Close(error));
             }
         });

@@ -31,9 +31,9 @@ protected:
         DatabaseConnection::SetConnectTimeout(m_timeout);
         EXPECT_EQ(ConnectionPool::Size(), 0u);
     }
-    bool Connect(DatabaseConnection& c, const std::u16string& spec, bool testOnly = false) {
+    bool Connect(DatabaseConnection& c, const std::u16string& layerString, bool testOnly = false) {
         std::u16string error;
-        return c.Connect(spec, u"", u"", error, testOnly);
+        return c.Connect(layerString, u"", u"", error, testOnly);
     }
 
     int32_t m_timeout = 0;
@@ -82,14 +82,14 @@ TEST_F(DatabaseConnectionTest, AttemptsAfterAFailedProbe) {
         SCOPED_TRACE(static_cast<int>(testCase.attempts));
         RecordingDatabase db(u"MSDAORA");
         DatabaseConnection c;
-        const auto spec = u"Provider=MSDAORA;TimeOutReconn=1;" + std::u16string(testCase.key) +
-                          u"Data Source=orcl";
-        ASSERT_TRUE(Connect(c, spec));
+        const auto layerString = u"Provider=MSDAORA;TimeOutReconn=1;" +
+                                 std::u16string(testCase.key) + u"Data Source=orcl";
+        ASSERT_TRUE(Connect(c, layerString));
         db.AnswerError("USER_ALL_TABLES", E_FAIL, "ORA-03113: end-of-file on channel");
         db.StallOpens();
         const auto before = db.OpenedConnectionStrings().size();
         std::u16string error;
-        EXPECT_FALSE(c.Connect(spec, u"", u"", error, false));
+        EXPECT_FALSE(c.Connect(layerString, u"", u"", error, false));
         EXPECT_EQ(db.OpenedConnectionStrings().size() - before, testCase.attempts);
         db.ReleaseOpens();
     }
@@ -99,9 +99,9 @@ TEST_F(DatabaseConnectionTest, AlternativesAreTriedExchanged) {
     RecordingDatabase db;
     DatabaseConnection c;
     db.FailNextOpen(E_FAIL, "first is down");
-    const std::u16string spec =
+    const std::u16string layerString =
         u"Provider=Recording;Data Source=a|Provider=Recording;Data Source=b";
-    ASSERT_TRUE(Connect(c, spec));
+    ASSERT_TRUE(Connect(c, layerString));
     const auto opened = db.OpenedConnectionStrings();
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], u"Provider=Recording;Data Source=a;");
@@ -134,7 +134,7 @@ TEST_F(DatabaseConnectionTest, ItemsComeFromTheLiveConnectionInItsLetterCase) {
     EXPECT_TRUE(c.GetCatalog());
 }
 
-TEST_F(DatabaseConnectionTest, FailedFirstOpenReportsDescriptionAndMaskedSpec) {
+TEST_F(DatabaseConnectionTest, FailedFirstOpenReportsDescriptionAndMaskedLayerString) {
     RecordingDatabase db;
     DatabaseConnection c;
     db.FailNextOpen(E_FAIL, "login refused");
@@ -215,12 +215,12 @@ TEST_F(DatabaseConnectionTest, FullPoolClosesTheLeastUsedOpenConnection) {
     auto* pool = ConnectionPool::Instance();
     const int32_t room = ConnectionPool::kMaxOpenConnections - ConnectionPool::OpenCount();
     for (int32_t i = 0; i < room; ++i) {
-        const auto spec = u"Provider=Recording;Data Source=" + std::u16string(1, u'A') +
-                          std::u16string(static_cast<size_t>(i + 1), u'x');
-        auto* c = pool->Acquire(spec);
+        const auto layerString = u"Provider=Recording;Data Source=" + std::u16string(1, u'A') +
+                                 std::u16string(static_cast<size_t>(i + 1), u'x');
+        auto* c = pool->Acquire(layerString);
         c->AddUse(i == 7 ? 0 : 2); // the eighth has the fewest users
         std::u16string error;
-        ASSERT_TRUE(c->Connect(spec, u"", u"", error, false));
+        ASSERT_TRUE(c->Connect(layerString, u"", u"", error, false));
         open.push_back(c);
     }
     ASSERT_EQ(ConnectionPool::OpenCount(), ConnectionPool::kMaxOpenConnections);
@@ -243,11 +243,11 @@ TEST_F(DatabaseConnectionTest, LowerMaximumClosesTheLeastUsedUntilItFits) {
     std::vector<DatabaseConnection*> open;
     const int32_t base = ConnectionPool::GetOpenConnectionCount();
     for (int32_t i = 0; i < 3; ++i) {
-        const auto spec = u"Provider=Recording;Data Source=m" + std::u16string(1, u'a' + i);
-        auto* c = pool->Acquire(spec);
+        const auto layerString = u"Provider=Recording;Data Source=m" + std::u16string(1, u'a' + i);
+        auto* c = pool->Acquire(layerString);
         c->AddUse(i); // the first has the fewest users, then the second
         std::u16string error;
-        ASSERT_TRUE(c->Connect(spec, u"", u"", error, false));
+        ASSERT_TRUE(c->Connect(layerString, u"", u"", error, false));
         open.push_back(c);
     }
     ConnectionPool::SetMaxConnections(base + 1);

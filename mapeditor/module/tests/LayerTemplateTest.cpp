@@ -39,10 +39,10 @@ TEST(LayerTemplate, NewLayerFromTheTemplateHasNoPropertiesTable) {
     std::ofstream(folder.Path() + "/Roads.edt/Roads.mdb", std::ios::binary).write(bytes, size);
     FreeLibrary(module);
 
-    const auto spec = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                      com::ToUtf16(folder.Path()) + u"/Roads.edt/Roads.mdb";
-    auto db = CreateGeoIndexDB(spec);
-    ASSERT_TRUE(db->Initialize(spec, u"", u""));
+    const auto layerString = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                             com::ToUtf16(folder.Path()) + u"/Roads.edt/Roads.mdb";
+    auto db = CreateGeoIndexDB(layerString);
+    ASSERT_TRUE(db->Initialize(layerString, u"", u""));
     std::u16string name;
     EXPECT_FALSE(db->ReadProperties(name));
     EXPECT_FALSE(db->StoreProperties(u"Main roads"));
@@ -50,7 +50,7 @@ TEST(LayerTemplate, NewLayerFromTheTemplateHasNoPropertiesTable) {
     EXPECT_EQ(db->ColumnSize(db->TableName(ltATTRIBUTES), u"Description"), 255);
 
     auto model = MakeComObject<CMEModel>();
-    const ado::OwnedBstr text(spec);
+    const ado::OwnedBstr text(layerString);
     ASSERT_EQ(model->Open(text.Get(), nullptr, nullptr, 0), S_OK);
     fixtures::MapObjectArray square({{19, 6}, {21, 1}, {{}, 5}, {{}, 6}, {7, u"Roads"}});
     LONG id = 0;

@@ -17,19 +17,19 @@ std::string Show(const std::u16string& text) {
     return com::ToUtf8(text);
 }
 
-TEST(GeoIndexDB, SpecWithoutLayerNameTakesNoConnection) {
-    for (const auto* spec : {u"SQL:Provider=SQLOLEDB;Data Source=srv;Initial Catalog=db",
-                             u"SQL:Provider=SQLOLEDB;Data Source=srv;LAYERNAME=Ro-ads",
-                             u"SQL:Provider=SQLOLEDB;Data Source=srv;LAYERNAME=Roads;x"}) {
-        SCOPED_TRACE(Show(spec));
-        auto db = CreateGeoIndexDB(spec);
-        EXPECT_FALSE(db->Initialize(spec, u"", u""));
+TEST(GeoIndexDB, LayerStringWithoutLayerNameTakesNoConnection) {
+    for (const auto* layerString : {u"SQL:Provider=SQLOLEDB;Data Source=srv;Initial Catalog=db",
+                                    u"SQL:Provider=SQLOLEDB;Data Source=srv;LAYERNAME=Ro-ads",
+                                    u"SQL:Provider=SQLOLEDB;Data Source=srv;LAYERNAME=Roads;x"}) {
+        SCOPED_TRACE(Show(layerString));
+        auto db = CreateGeoIndexDB(layerString);
+        EXPECT_FALSE(db->Initialize(layerString, u"", u""));
         EXPECT_EQ(db->SharedConnection(), nullptr);
         EXPECT_EQ(ConnectionPool::Size(), 0u);
     }
 }
 
-TEST(GeoIndexDB, ServerSpecGivesNameLocationAndImagePath) {
+TEST(GeoIndexDB, ServerLayerStringGivesNameLocationAndImagePath) {
     auto db = CreateGeoIndexDB(u"");
     SqlServerGeoIndexDB server;
     ASSERT_FALSE(server.Initialize(u"SQL:Provider=SQLOLEDB;Data Source=srv;Initial Catalog=db;"
@@ -218,11 +218,11 @@ INSTANTIATE_TEST_SUITE_P(Postgres, LayerDatabase, ::testing::Values(Backend::kPo
 
 TEST(JetLayerDatabase, CreateIntoAnExistingFolderFails) {
     ScratchFolder folder("mestore-jet");
-    const auto spec = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                      com::ToUtf16(folder.Path()) + u"/Roads.edt/Roads.mdb";
+    const auto layerString = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                             com::ToUtf16(folder.Path()) + u"/Roads.edt/Roads.mdb";
     std::filesystem::create_directory(folder.Path() + "/Roads.edt");
-    auto db = CreateGeoIndexDB(spec);
-    db->Initialize(spec, u"", u"");
+    auto db = CreateGeoIndexDB(layerString);
+    db->Initialize(layerString, u"", u"");
     EXPECT_FALSE(db->CreateDatabase());
     EXPECT_EQ(db->ErrorText().rfind(u"failed to create direcory for geoindex: ", 0), 0u);
     EXPECT_GT(db->ErrorText().size(),

@@ -31,25 +31,25 @@ public:
                    const std::u16string& extraKeys = u"")
         : m_backend(backend) {
         if (backend == Backend::kSqlite) {
-            m_spec = u"Provider=Microsoft.Jet.OLEDB.4.0;" + extraKeys + u"Data Source=" +
-                     com::ToUtf16(m_folder.Path()) + u"/" + name + u".edt/" + name + u".mdb";
+            m_layerString = u"Provider=Microsoft.Jet.OLEDB.4.0;" + extraKeys + u"Data Source=" +
+                            com::ToUtf16(m_folder.Path()) + u"/" + name + u".edt/" + name + u".mdb";
         } else {
             const auto server = fixtures::PostgresDatabase::ServerParameters();
             if (!server) {
                 return;
             }
             m_server = std::make_unique<fixtures::PostgresDatabase>(*server);
-            m_spec =
+            m_layerString =
                 u"SQL:" + m_server->ConnectionString() + u";" + extraKeys + u"LAYERNAME=" + name;
         }
-        m_db = CreateGeoIndexDB(m_spec);
-        m_db->Initialize(m_spec, u"", u"");
+        m_db = CreateGeoIndexDB(m_layerString);
+        m_db->Initialize(m_layerString, u"", u"");
         EXPECT_TRUE(m_db->CreateDatabase()) << com::ToUtf8(m_db->ErrorText());
         EXPECT_TRUE(m_db->CreateTables()) << com::ToUtf8(m_db->LastError().description);
     }
 
     bool Ready() const { return m_db != nullptr; }
-    const std::u16string& Spec() const { return m_spec; }
+    const std::u16string& LayerString() const { return m_layerString; }
     GeoIndexDB& Db() { return *m_db; }
     const std::string& Folder() const { return m_folder.Path(); }
 
@@ -97,7 +97,7 @@ private:
     Backend m_backend;
     ScratchFolder m_folder{"mestore"};
     std::unique_ptr<fixtures::PostgresDatabase> m_server;
-    std::u16string m_spec;
+    std::u16string m_layerString;
     std::unique_ptr<GeoIndexDB> m_db;
 };
 

@@ -114,8 +114,8 @@ protected:
             if (!m_layer->Ready()) {
                 GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
             }
-            const ado::OwnedBstr spec(m_layer->Spec());
-            ASSERT_EQ(m_model->Open(spec.Get(), nullptr, nullptr, 0), S_OK);
+            const ado::OwnedBstr layerString(m_layer->LayerString());
+            ASSERT_EQ(m_model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
         }
         m_pointId = Insert(kPoint);
         m_polygonId = Insert(kPolygon);
@@ -289,9 +289,9 @@ TEST(ReadOnlyLayer, HostQueryThatWritesIsRefused) {
     layer.Execute(u"INSERT INTO %IndexTab% (ID, ObjectType, Left_X, Top_Y, Right_X, Bottom_Y, "
                   u"NumberOfPoints) VALUES (1, 12, 0, 0, 0, 0, 0)");
     auto model = MakeComObject<CMEModel>();
-    auto spec = layer.Spec();
-    spec.insert(spec.find(u"Data Source="), u"FORCEREADONLY=TRUE;");
-    const ado::OwnedBstr text(spec);
+    auto layerString = layer.LayerString();
+    layerString.insert(layerString.find(u"Data Source="), u"FORCEREADONLY=TRUE;");
+    const ado::OwnedBstr text(layerString);
     ASSERT_EQ(model->Open(text.Get(), nullptr, nullptr, 0), S_OK);
     IUnknown* rs = nullptr;
     const ado::OwnedBstr select(u"SELECT ID FROM %IndexTab%");
@@ -310,8 +310,8 @@ TEST(ReadOnlyLayer, HostQueryThatWritesIsRefused) {
 TEST(ModelImagePath, AccessLayerGivesTheSettingsFolder) {
     Layer layer(Backend::kSqlite);
     auto model = MakeComObject<CMEModel>();
-    const ado::OwnedBstr spec(layer.Spec());
-    ASSERT_EQ(model->Open(spec.Get(), nullptr, nullptr, 0), S_OK);
+    const ado::OwnedBstr layerString(layer.LayerString());
+    ASSERT_EQ(model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
     const ado::OwnedBstr file(com::ToUtf16(layer.Folder()) + u"/Roads.edt/Roads.mdb");
     ASSERT_EQ(model->put_Path(file.Get()), S_OK);
     BSTR path = nullptr;

@@ -32,8 +32,8 @@ protected:
             GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
         }
         m_model = MakeComObject<CMEModel>();
-        const ado::OwnedBstr spec(m_layer->Spec());
-        ASSERT_EQ(m_model->Open(spec.Get(), nullptr, nullptr, 0), S_OK);
+        const ado::OwnedBstr layerString(m_layer->LayerString());
+        ASSERT_EQ(m_model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
     }
     void TearDown() override {
         m_model.Reset();
@@ -210,9 +210,9 @@ TEST(ReadOnlyLayer, WritersAreRefused) {
     Layer layer(Backend::kSqlite);
     auto model = MakeComObject<CMEModel>();
     // The same file, opened read-only.
-    auto spec = layer.Spec();
-    spec.insert(spec.find(u"Data Source="), u"forcereadonly=true;");
-    const ado::OwnedBstr text(spec);
+    auto layerString = layer.LayerString();
+    layerString.insert(layerString.find(u"Data Source="), u"forcereadonly=true;");
+    const ado::OwnedBstr text(layerString);
     ASSERT_EQ(model->Open(text.Get(), nullptr, nullptr, 0), S_OK);
     MapObjectArray array(kSquare);
     LONG id = 0;
@@ -355,8 +355,8 @@ TEST_F(DataSet, SwitchingOffWithoutALayerDatabase) {
 
 TEST(ModelWithoutDatabase, OpenWithoutLayerNameIsRefused) {
     auto model = MakeComObject<CMEModel>();
-    const ado::OwnedBstr spec(u"SQL:Provider=SQLOLEDB;Data Source=srv");
-    EXPECT_EQ(model->Open(spec.Get(), nullptr, nullptr, 0), E_INVALIDARG);
+    const ado::OwnedBstr layerString(u"SQL:Provider=SQLOLEDB;Data Source=srv");
+    EXPECT_EQ(model->Open(layerString.Get(), nullptr, nullptr, 0), E_INVALIDARG);
     EXPECT_EQ(ConnectionPool::Size(), 0u);
 }
 

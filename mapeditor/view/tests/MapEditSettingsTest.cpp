@@ -66,7 +66,7 @@ TEST_F(MapEditSettingsFile, ExtraLanguageOfAGroup) {
 
 TEST(ConnectionStringOf, CutsTheLayerKeys) {
     struct Case {
-        const char16_t* spec;
+        const char16_t* layerString;
         const char16_t* expected;
     };
     const Case cases[] = {
@@ -84,8 +84,8 @@ TEST(ConnectionStringOf, CutsTheLayerKeys) {
          u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Show(std::u16string(c.spec)));
-        EXPECT_EQ(Show(ConnectionStringOf(c.spec)), Show(std::u16string(c.expected)));
+        SCOPED_TRACE(Show(std::u16string(c.layerString)));
+        EXPECT_EQ(Show(ConnectionStringOf(c.layerString)), Show(std::u16string(c.expected)));
     }
 }
 
