@@ -5,9 +5,13 @@
 // The entry's kind code is its importance (1 station, 2 pause, 4 to 10 important, 12 detail).
 
 #include "common/bstr/ExtBSTR.h"
+#include "interfaces/routing/RouteListFields.h"
 #include "routing/base/RouteListEntry.h"
+#include "routing/lister/results/RouteCorridorObject.h"
+#include "routing/lister/results/RouteListItem.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace rtg {
 
@@ -37,5 +41,42 @@ EDirectionType DirectionTypeOf(const RouteListEntry& entry) noexcept;
 // low-emission zone ("lezg", "lezy", "lezr", "lezunk"), comma-separated.
 void AppendFlagsText(const RouteListEntry& entry, int32_t position, ExtBSTR& text,
                      int32_t previousCountry);
+
+// Values of the route's RouteListType that choose an entry layout.
+namespace listtype {
+inline constexpr int32_t Standard = 1;
+inline constexpr int32_t Variant1 = 2;
+inline constexpr int32_t Variant2 = 3;
+inline constexpr int32_t StandardToo = 5;
+} // namespace listtype
+
+// Rows of each layout.
+inline constexpr int32_t kStandardRows = 54;
+inline constexpr int32_t kVariant1Rows = 34;
+inline constexpr int32_t kVariant2Rows = 16;
+inline constexpr int32_t kCorridorRows = 11;
+// Miles per kilometre and yards per metre, as the lists convert them.
+inline constexpr double kMilesPerKm = 0.6215;
+inline constexpr double kYardsPerMetre = 1.0936;
+
+// What every entry of one list shares: the alternative's entries and corridor objects (which
+// items point into), the layout and the units.
+struct EntryListContext {
+    const std::vector<RouteListEntry>* Entries = nullptr;
+    const std::vector<RouteCorridorObject>* CorridorObjects = nullptr;
+    int32_t ListType = listtype::Standard;
+    bool Metric = true;
+};
+
+// The entry variant of item into out (overwritten, as an out parameter): a two-dimensional
+// array of VARIANT, rows 1..R and columns 1..2 (field id as VT_I4, then the value), laid out
+// by the item's kind and the context's list type. nextKm is the km of the next listed entry;
+// lastManeuver the manoeuvre id of the entry before in this list (-1 at its start), updated.
+// S_FALSE and out empty for an item of another kind. E_FAIL with the message in error for a
+// route entry under an unknown list type or an item that points outside its list,
+// E_OUTOFMEMORY when the array cannot be made; out is then empty.
+HRESULT CreateSingleRouteEntryVariant(VARIANT& out, const RouteListItem& item, double nextKm,
+                                      const ExtBSTR& entryId, const EntryListContext& context,
+                                      int32_t& lastManeuver, ExtBSTR& error);
 
 } // namespace rtg
