@@ -74,9 +74,21 @@ void CResultListTree::Clear() {
     m_Built = false;
 }
 
+void TreePosition::Reset() noexcept {
+    Key = {-1, -1, -1, -1};
+    Positioned = false;
+}
+
+void TreePosition::Set(const LevelKey& path) noexcept {
+    Key = path;
+    for (int32_t i = CResultListTree::DeepestLevel(path) + 1; i < CResultListTree::kLevels; ++i) {
+        Key[At(i)] = -1;
+    }
+    Positioned = true;
+}
+
 void CResultListTree::ResetCursor() noexcept {
-    m_Cursor = {-1, -1, -1, -1};
-    m_Positioned = false;
+    m_Cursor.Reset();
 }
 
 int32_t CResultListTree::Counter(int32_t level) const noexcept {
@@ -264,11 +276,7 @@ bool CResultListTree::FindTreeElement(const LevelKey& key, TreeElement*& out, Ex
 }
 
 void CResultListTree::Commit(const LevelKey& path) noexcept {
-    m_Cursor = path;
-    for (int32_t i = DeepestLevel(path) + 1; i < kLevels; ++i) {
-        m_Cursor[At(i)] = -1;
-    }
-    m_Positioned = true;
+    m_Cursor.Set(path);
 }
 
 bool CResultListTree::StepNext(LevelKey& path, int32_t& level, int32_t maxLevel, ExtBSTR& error) {
@@ -323,68 +331,78 @@ bool CResultListTree::StepPrevious(LevelKey& path, int32_t& level, int32_t maxLe
 bool CResultListTree::MoveNext(TreeElement*& out, ExtBSTR& error, int32_t& level, int32_t maxLevel,
                                bool skipEmpty, bool commit) {
     try {
-        out = nullptr;
-        LevelKey path = m_Cursor;
-        int32_t at = DeepestLevel(path);
-        if (!m_Positioned) {
-            if (m_Root.empty()) {
-                return false;
-            }
-            path = {0, -1, -1, -1};
-            at = 0;
-        } else if (!StepNext(path, at, maxLevel, error)) {
-            level = at;
+        return MoveNext(m_Cursor, out, error, level, maxLevel, skipEmpty, commit);
+    } catch (...) {
+        Fail(error, u"CResultListTree: Unknown error in MoveNext  aktpos = ", &m_Cursor.Key);
+        return false;
+    }
+}
+
+bool CResultListTree::MoveNext(TreePosition& position, TreeElement*& out, ExtBSTR& error,
+                               int32_t& level, int32_t maxLevel, bool skipEmpty, bool commit) {
+    out = nullptr;
+    LevelKey path = position.Key;
+    int32_t at = DeepestLevel(path);
+    if (!position.Positioned) {
+        if (m_Root.empty()) {
             return false;
         }
-        for (;;) {
-            TreeElement* element = ElementAt(path, at);
-            level = at;
-            if (element != nullptr && (!skipEmpty || element->Item)) {
-                out = element;
-                if (commit) {
-                    Commit(path);
-                }
-                return true;
-            }
-            if (!StepNext(path, at, maxLevel, error)) {
-                return false;
-            }
-        }
-    } catch (...) {
-        Fail(error, u"CResultListTree: Unknown error in MoveNext  aktpos = ", &m_Cursor);
+        path = {0, -1, -1, -1};
+        at = 0;
+    } else if (!StepNext(path, at, maxLevel, error)) {
+        level = at;
         return false;
+    }
+    for (;;) {
+        TreeElement* element = ElementAt(path, at);
+        level = at;
+        if (element != nullptr && (!skipEmpty || element->Item)) {
+            out = element;
+            if (commit) {
+                position.Set(path);
+            }
+            return true;
+        }
+        if (!StepNext(path, at, maxLevel, error)) {
+            return false;
+        }
     }
 }
 
 bool CResultListTree::MovePrevious(TreeElement*& out, ExtBSTR& error, int32_t maxLevel,
                                    bool skipEmpty, bool commit) {
     try {
-        out = nullptr;
-        if (m_Root.empty() || !m_Positioned) {
+        return MovePrevious(m_Cursor, out, maxLevel, skipEmpty, commit);
+    } catch (...) {
+        Fail(error, u"CResultListTree: Unknown error in MovePrevious, aktpos = ", &m_Cursor.Key);
+        return false;
+    }
+}
+
+bool CResultListTree::MovePrevious(TreePosition& position, TreeElement*& out, int32_t maxLevel,
+                                   bool skipEmpty, bool commit) noexcept {
+    out = nullptr;
+    if (m_Root.empty() || !position.Positioned) {
+        return false;
+    }
+    LevelKey path = position.Key;
+    int32_t at = DeepestLevel(path);
+    for (;;) {
+        if (!StepPrevious(path, at, maxLevel)) {
+            // Past the first element: the position goes before it.
+            if (commit) {
+                position.Reset();
+            }
             return false;
         }
-        LevelKey path = m_Cursor;
-        int32_t at = DeepestLevel(path);
-        for (;;) {
-            if (!StepPrevious(path, at, maxLevel)) {
-                // Past the first element: the cursor goes before it.
-                if (commit) {
-                    ResetCursor();
-                }
-                return false;
+        TreeElement* element = ElementAt(path, at);
+        if (element != nullptr && (!skipEmpty || element->Item)) {
+            out = element;
+            if (commit) {
+                position.Set(path);
             }
-            TreeElement* element = ElementAt(path, at);
-            if (element != nullptr && (!skipEmpty || element->Item)) {
-                out = element;
-                if (commit) {
-                    Commit(path);
-                }
-                return true;
-            }
+            return true;
         }
-    } catch (...) {
-        Fail(error, u"CResultListTree: Unknown error in MovePrevious, aktpos = ", &m_Cursor);
-        return false;
     }
 }
 
@@ -417,7 +435,7 @@ HRESULT CResultListTree::DeleteEntries(const LevelKey& first, const LevelKey& se
             firstPath[At(i)] = -1;
         }
         while (MovePrevious(element, error, kLevels - 1, true, true)) {
-            if (m_Cursor == firstPath) {
+            if (m_Cursor.Key == firstPath) {
                 break;
             }
             element->Item.reset();

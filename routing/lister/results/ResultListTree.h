@@ -43,6 +43,18 @@ struct TreeElement {
     int32_t Level = 0;
 };
 
+// A position in a tree: the key of an element, or before the first element. The tree's own
+// cursor is one; a navigator keeps another over the same tree.
+struct TreePosition {
+    LevelKey Key{-1, -1, -1, -1};
+    bool Positioned = false;
+
+    // Before the first element.
+    void Reset() noexcept;
+    // At the element of path (its levels below the deepest used one are set to -1).
+    void Set(const LevelKey& path) noexcept;
+};
+
 class CResultListTree {
 public:
     static constexpr int32_t kLevels = 4;
@@ -71,10 +83,16 @@ public:
                   bool skipEmpty, bool commit);
     bool MovePrevious(TreeElement*& out, ExtBSTR& error, int32_t maxLevel, bool skipEmpty,
                       bool commit);
+    // The same walks from position instead of the tree's cursor; with commit position moves.
+    // MoveNext may throw (std::bad_alloc); the cursor forms above catch it.
+    bool MoveNext(TreePosition& position, TreeElement*& out, ExtBSTR& error, int32_t& level,
+                  int32_t maxLevel, bool skipEmpty, bool commit);
+    bool MovePrevious(TreePosition& position, TreeElement*& out, int32_t maxLevel, bool skipEmpty,
+                      bool commit) noexcept;
     // Puts the cursor before the first element.
     void ResetCursor() noexcept;
     // The cursor's key; all -1 before the first element.
-    const LevelKey& CursorKey() const noexcept { return m_Cursor; }
+    const LevelKey& CursorKey() const noexcept { return m_Cursor.Key; }
 
     // Destroys the item at key, with subtree those of every element below it too; the
     // elements stay as placeholders and the counters unchanged.
@@ -108,7 +126,6 @@ private:
 
     std::vector<TreeElement> m_Root;
     std::array<int32_t, kLevels + 1> m_Counters{};
-    LevelKey m_Cursor{-1, -1, -1, -1};
-    bool m_Positioned = false;
+    TreePosition m_Cursor;
     bool m_Built = false;
 };

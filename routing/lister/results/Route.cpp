@@ -95,6 +95,7 @@ void AlternativeRouteData::Reset() {
         set.Reset();
     }
     EmissionError = ExtBSTR();
+    CorridorObjects.clear();
 }
 
 ComPtr<CRoute> CRoute::Create(const ExtBSTR& name) {
@@ -108,6 +109,12 @@ ComPtr<CRoute> CRoute::Create(const ExtBSTR& name) {
 
 CRoute::CRoute() {
     CountObjectLifetime("CRoute", true);
+    for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+        const auto slot = static_cast<size_t>(i);
+        ExtBSTR error;
+        m_Navigators[slot].Init(m_Trees[slot], m_Alternatives[slot].Entries,
+                                m_Alternatives[slot].CorridorObjects, i, error);
+    }
 }
 
 CRoute::~CRoute() {
@@ -693,6 +700,81 @@ void CRoute::SetCalculated(int32_t alternative, bool calculated) {
         m_CalculatedMask |= 1 << alternative;
     } else {
         m_CalculatedMask &= ~(1 << alternative);
+    }
+}
+
+bool CRoute::UsesMetricSystem() const {
+    CSyncLock options(m_Lock);
+    options.Lock(INFINITE);
+    return m_General.UseMetricSystem;
+}
+
+HRESULT CRoute::GetEntry(int32_t alternative, int32_t index, int32_t level, ExtBSTR& entryId,
+                         int32_t levelDistance, VARIANT* result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantInit(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives) {
+        return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
+                               u"ROUTELISTER: Value of AltRoute is invalid.");
+    }
+    const bool metric = UsesMetricSystem();
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    ExtBSTR error;
+    const HRESULT hr = m_Navigators[static_cast<size_t>(alternative)].GetEntryIntern(
+        index, level, entryId, levelDistance - 1, *result, metric, RouteListType(), error);
+    if (FAILED(hr)) {
+        return ReportErrorInfo(hr, IID_IRoute, kSource, error.Get());
+    }
+    return hr;
+}
+
+HRESULT CRoute::GetRoute(int32_t alternative, int32_t level, bool insertCorridorObjects,
+                         VARIANT* result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantInit(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives) {
+        return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
+                               u"ROUTELISTER: Value of AltRoute is invalid.");
+    }
+    const bool metric = UsesMetricSystem();
+    const double start = GetStartDateForSection(alternative);
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    ExtBSTR error;
+    const HRESULT hr = m_Navigators[static_cast<size_t>(alternative)].GetRoute(
+        level, insertCorridorObjects, *result, metric, RouteListType(), start, error);
+    if (FAILED(hr)) {
+        return ReportErrorInfo(hr, IID_IRoute, kSource, error.Get());
+    }
+    return hr;
+}
+
+HRESULT CRoute::InsertCorridorObject(int32_t alternative, const RouteCorridorObject& object,
+                                     int32_t runningNumber, double time) {
+    try {
+        const size_t slot = Slot(alternative);
+        AdvanceEntryKey(kCorridorDetailClass, m_EntryKey);
+        auto item = std::make_unique<RouteListItem>(object.Text, ExtBSTR(), object.Text2,
+                                                    object.RouteDistance / 1000.0, time,
+                                                    runningNumber, RouteListItem::kCorridorObject);
+        item->Coordinates = ExtBSTR(object.X);
+        item->Coordinates.Append(ExtBSTR(u","));
+        item->Coordinates.Append(ExtBSTR(object.Y));
+        ExtBSTR error;
+        const HRESULT hr = m_Trees[slot].Insert(m_EntryKey, item, error);
+        if (FAILED(hr)) {
+            return ReportErrorInfo(hr, IID_IRoute, kSource, error.Get());
+        }
+        return hr;
+    } catch (const RtgException& e) {
+        return Report(e);
+    } catch (...) {
+        return ReportErrorInfo(E_FAIL, IID_IRoute, kSource, u"CCROUTE: Unknown error in insert.");
     }
 }
 

@@ -22,6 +22,8 @@
 #include "routing/base/RtgException.h"
 #include "routing/emissions/EmissionRecords.h"
 #include "routing/lister/results/ResultListTree.h"
+#include "routing/lister/results/RouteCorridorObject.h"
+#include "routing/lister/results/RouteListNavigator.h"
 #include "routing/lister/results/Station.h"
 #include "routing/options/RouteObjectHelpers.h"
 
@@ -48,8 +50,11 @@ struct AlternativeRouteData {
     // HBEFA 3.1.
     std::array<emissions::EmissionResultSet, kEmissionSets> Emissions;
     ExtBSTR EmissionError;
+    // The objects the corridor search found along the alternative.
+    std::vector<RouteCorridorObject> CorridorObjects;
 
-    // Back to an uncalculated alternative with empty rectangles and no emissions.
+    // Back to an uncalculated alternative with empty rectangles, no emissions and no corridor
+    // objects.
     void Reset();
 };
 
@@ -186,6 +191,27 @@ public:
     // The LevelKey of an EntryID text; ArgumentError when it cannot be read.
     static LevelKey EntryKeyOf(const ExtBSTR& entryId);
 
+    // One entry of the alternative's route list as a variant (the navigator's GetEntryIntern,
+    // the difference taken down to levelDistance - 1), in the route's list type and units.
+    // Failures are reported as error info of IRoute with the navigator's message; E_INVALIDARG
+    // for an alternative outside 0..4.
+    HRESULT GetEntry(int32_t alternative, int32_t index, int32_t level, ExtBSTR& entryId,
+                     int32_t levelDistance, VARIANT* result);
+    // The alternative's route list at level 0..4 (the navigator's GetRoute), in the route's list
+    // type and units, the segment list timed from the alternative's start. Reported as
+    // GetEntry.
+    HRESULT GetRoute(int32_t alternative, int32_t level, bool insertCorridorObjects,
+                     VARIANT* result);
+    // The layout of the route lists: 1 and 5 standard, 2 variant 1, 3 variant 2.
+    int32_t RouteListType() const noexcept { return m_RouteListType.load(); }
+    void SetRouteListType(int32_t type) noexcept { m_RouteListType = type; }
+
+    // Files object (the alternative's corridor object runningNumber) as a corridor object item
+    // at the running entry key advanced for detail class 100; timed at time (DATE). A failure
+    // is reported as error info of IRoute with the tree's message and returned.
+    HRESULT InsertCorridorObject(int32_t alternative, const RouteCorridorObject& object,
+                                 int32_t runningNumber, double time);
+
     // Inserts item at key (the running entry key) into the alternative's tree; the tree's
     // result. An unexpected failure gives E_FAIL and "CCROUTE: Unknown error in insert." with the
     // key.
@@ -210,11 +236,15 @@ public:
 private:
     static size_t Slot(int32_t alternative);
     HRESULT Report(const RtgException& e);
+    // The units and the start of the alternative for a listing, under the options' lock.
+    bool UsesMetricSystem() const;
 
     std::atomic<bool> m_Busy{false};
     CSyncMutex m_DataLock;
     std::array<AlternativeRouteData, kRouteAlternatives> m_Alternatives;
     std::array<CResultListTree, kRouteAlternatives> m_Trees;
+    std::array<CRouteListTreeNavigator, kRouteAlternatives> m_Navigators;
+    std::atomic<int32_t> m_RouteListType{listtype::Standard};
     GeoRect m_RouteRect;
     GeoRect m_CorridorRect;
     int32_t m_CalculatedMask = 0;

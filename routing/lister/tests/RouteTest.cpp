@@ -470,4 +470,43 @@ TEST_F(RouteTest, InsertedEntriesAreDeletedByTheirEntryIds) {
     EXPECT_EQ(std::u16string(error.Get()).rfind(u"CCROUTE: Unknown error in insert.;", 0), 0U);
 }
 
+TEST_F(RouteTest, CorridorObjectsAreFiledUnderTheirEntryAndListedWithIt) {
+    rtg::AlternativeRouteData& data = route->Alternative(0);
+    data.Entries.resize(1);
+    data.Entries[0].m_Importance = 1;
+    data.CorridorObjects.resize(1);
+    data.CorridorObjects[0].Text = ExtBSTR(u"Fuel");
+    data.CorridorObjects[0].Text2 = ExtBSTR(u"17");
+    data.CorridorObjects[0].RouteDistance = 2500;
+    LevelKey& key = route->RunningEntryKey();
+    CRoute::ResetEntryKey(key);
+    CRoute::AdvanceEntryKey(1, key);
+    ExtBSTR error;
+    auto station =
+        std::make_unique<RouteListItem>(ExtBSTR(u"A"), ExtBSTR(u""), ExtBSTR(u""), 0, 0.0, 0);
+    ASSERT_EQ(route->InsertEntry(0, key, station, error), S_OK);
+    ASSERT_EQ(route->InsertCorridorObject(0, data.CorridorObjects[0], 0, 0.5), S_OK);
+    EXPECT_EQ(key, (LevelKey{0, 0, 0, 0}));
+    TreeElement* element = nullptr;
+    ASSERT_TRUE(route->Tree(0).FindTreeElement(key, element, error));
+    ASSERT_TRUE(element->Item);
+    EXPECT_EQ(element->Item->Kind, RouteListItem::kCorridorObject);
+    EXPECT_DOUBLE_EQ(element->Item->Km, 2.5);
+
+    ExtBSTR entryId(u"1;1;1;1");
+    OwnedVariant entry;
+    ASSERT_EQ(route->GetEntry(0, 0, 0, entryId, 1, &entry.v), S_OK);
+    VariantArray rows(entry.v);
+    EXPECT_EQ(rows.Rows(), 11);
+    OwnedVariant list;
+    ASSERT_EQ(route->GetRoute(0, 1, true, &list.v), S_OK);
+    EXPECT_EQ(VariantArray(list.v).Rows(), 2);
+
+    ExtBSTR missing(u"4;0;0;0");
+    EXPECT_EQ(route->GetEntry(0, 0, 0, missing, 1, &entry.v), E_FAIL);
+    EXPECT_EQ(ThreadErrorText(),
+              u"TreeNavigator.GetEntryIntern: CRouteListTreeNavigator: EntryId does not exist");
+    EXPECT_EQ(route->GetRoute(5, 1, true, &list.v), E_INVALIDARG);
+}
+
 } // namespace
