@@ -714,7 +714,7 @@ HRESULT CRoute::GetEntry(int32_t alternative, int32_t index, int32_t level, ExtB
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantInit(result);
+    VariantClear(result);
     if (alternative < 0 || alternative >= kRouteAlternatives) {
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
                                u"ROUTELISTER: Value of AltRoute is invalid.");
@@ -736,7 +736,7 @@ HRESULT CRoute::GetRoute(int32_t alternative, int32_t level, bool insertCorridor
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantInit(result);
+    VariantClear(result);
     if (alternative < 0 || alternative >= kRouteAlternatives) {
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
                                u"ROUTELISTER: Value of AltRoute is invalid.");

@@ -193,8 +193,8 @@ public:
 
     // One entry of the alternative's route list as a variant (the navigator's GetEntryIntern,
     // the difference taken down to levelDistance - 1), in the route's list type and units.
-    // Failures are reported as error info of IRoute with the navigator's message; E_INVALIDARG
-    // for an alternative outside 0..4.
+    // result is cleared first. Failures are reported as error info of IRoute with the
+    // navigator's message; E_INVALIDARG for an alternative outside 0..4.
     HRESULT GetEntry(int32_t alternative, int32_t index, int32_t level, ExtBSTR& entryId,
                      int32_t levelDistance, VARIANT* result);
     // The alternative's route list at level 0..4 (the navigator's GetRoute), in the route's list

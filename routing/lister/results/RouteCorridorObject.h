@@ -11,16 +11,16 @@
 namespace rtg {
 
 struct RouteCorridorObject {
-    int32_t Entry = 0;       // index (from 0) of the route point the object belongs to
-    ExtBSTR Text2;           // second text of the search result
-    int32_t Distance = 0;    // from the route point, metres
-    ExtBSTR Text;            // description of the search result
-    ExtBSTR Reserved;        // kept empty
-    int32_t X = 0;           // map units
-    int32_t Y = 0;           //
-    int32_t StayTime = 0;    // seconds
+    int32_t Entry = 0;         // index (from 0) of the route point the object belongs to
+    ExtBSTR Text2;             // second text of the search result
+    int32_t Distance = 0;      // from the route point, metres
+    ExtBSTR Text;              // description of the search result
+    ExtBSTR Reserved;          // kept empty
+    int32_t X = 0;             // map units
+    int32_t Y = 0;             //
+    int32_t StayTime = 0;      // seconds
     int32_t RouteDistance = 0; // from the start of the alternative to the entry, metres
-    ExtBSTR Info;            // the name text the lists show
+    ExtBSTR Info;              // the name text the lists show
 };
 
 } // namespace rtg

@@ -39,7 +39,9 @@ public:
         }
     }
 
-    bool Ready() const noexcept { return m_Array != nullptr && (m_Data != nullptr || m_Capacity == 0); }
+    bool Ready() const noexcept {
+        return m_Array != nullptr && (m_Data != nullptr || m_Capacity == 0);
+    }
     // The next element to fill, or null when the expected count is reached.
     VARIANT* Next() noexcept { return m_Written < m_Capacity ? &m_Data[m_Written] : nullptr; }
     void Written() noexcept { ++m_Written; }
@@ -107,9 +109,8 @@ const RouteListEntry* CRouteListTreeNavigator::EntryOf(const RouteListItem& item
     return &(*m_Entries)[static_cast<size_t>(item.Index)];
 }
 
-bool CRouteListTreeNavigator::MoveNext(const RouteListItem*& out, ExtBSTR& error,
-                                       int32_t& level, int32_t maxLevel, bool skipEmpty,
-                                       bool commit) {
+bool CRouteListTreeNavigator::MoveNext(const RouteListItem*& out, ExtBSTR& error, int32_t& level,
+                                       int32_t maxLevel, bool skipEmpty, bool commit) {
     out = nullptr;
     if (m_Tree == nullptr) {
         return false;
@@ -149,8 +150,8 @@ bool CRouteListTreeNavigator::MovePrevious(const RouteListItem*& out, ExtBSTR& /
     return true;
 }
 
-bool CRouteListTreeNavigator::Move(const RouteListItem*& out, const LevelKey& key,
-                                   ExtBSTR& error, bool commit) {
+bool CRouteListTreeNavigator::Move(const RouteListItem*& out, const LevelKey& key, ExtBSTR& error,
+                                   bool commit) {
     out = nullptr;
     TreeElement* element = nullptr;
     ExtBSTR findError;
@@ -180,8 +181,8 @@ int32_t CRouteListTreeNavigator::GetEntryCount(int32_t level, bool cumulative) c
 }
 
 HRESULT CRouteListTreeNavigator::GetEntryIntern(int32_t index, int32_t level, ExtBSTR& entryId,
-                                                int32_t differenceLevel, VARIANT& out,
-                                                bool metric, int32_t listType, ExtBSTR& error) {
+                                                int32_t differenceLevel, VARIANT& out, bool metric,
+                                                int32_t listType, ExtBSTR& error) {
     VariantInit(&out);
     try {
         if (index != 0 && (level < 0 || level > kSegmentListLevel)) {
@@ -221,8 +222,8 @@ HRESULT CRouteListTreeNavigator::GetEntryIntern(int32_t index, int32_t level, Ex
                 ? next->Km
                 : 0.0;
         int32_t lastManeuver = -1;
-        return CreateSingleRouteEntryVariant(out, *item, nextKm, entryId,
-                                             Context(metric, listType), lastManeuver, error);
+        return CreateSingleRouteEntryVariant(out, *item, nextKm, entryId, Context(metric, listType),
+                                             lastManeuver, error);
     } catch (...) {
         VariantClear(&out);
         error = ExtBSTR(u"TreeNavigator.GetEntry: Unknown error");
@@ -230,9 +231,9 @@ HRESULT CRouteListTreeNavigator::GetEntryIntern(int32_t index, int32_t level, Ex
     }
 }
 
-HRESULT CRouteListTreeNavigator::GetRoute(int32_t level, bool insertCorridorObjects,
-                                          VARIANT& out, bool metric, int32_t listType,
-                                          double startDate, ExtBSTR& error) {
+HRESULT CRouteListTreeNavigator::GetRoute(int32_t level, bool insertCorridorObjects, VARIANT& out,
+                                          bool metric, int32_t listType, double startDate,
+                                          ExtBSTR& error) {
     VariantInit(&out);
     if (level < 0 || level > kSegmentListLevel) {
         error = ExtBSTR(kLevelInvalid);
@@ -262,8 +263,9 @@ HRESULT CRouteListTreeNavigator::CreateCompleteRouteVariant(int32_t level,
     int32_t expected = GetEntryCount(level, true);
     if (insertCorridorObjects && (level == 1 || level == kDetailLevel)) {
         walkLevel = kCorridorLevel;
-        expected = level == kDetailLevel ? GetEntryCount(kCorridorLevel, true)
-                                         : GetEntryCount(1, true) + GetEntryCount(kCorridorLevel, false);
+        expected = level == kDetailLevel
+                       ? GetEntryCount(kCorridorLevel, true)
+                       : GetEntryCount(1, true) + GetEntryCount(kCorridorLevel, false);
     }
 
     // The listed items in order, each with its position.
@@ -340,8 +342,7 @@ HRESULT CRouteListTreeNavigator::CreateCompleteRouteVariantWithAllSegs(
     HRESULT result = S_OK;
     for (int32_t i = 0; i < count; ++i) {
         const RouteListEntry& entry = entries[static_cast<size_t>(i)];
-        RouteListItem item(ExtBSTR(), entry.m_SignText, entry.m_StreetName,
-                           entry.m_Value1 / 1000.0,
+        RouteListItem item(ExtBSTR(), entry.m_SignText, entry.m_StreetName, entry.m_Value1 / 1000.0,
                            startDate + (entry.m_Value2 + staySeconds) / kSecondsPerDay, i);
         item.Coordinates = PositionText(entry);
         const int32_t position = i == 0 ? kFirstInList : i == count - 1 ? kLastInList : kInsideList;

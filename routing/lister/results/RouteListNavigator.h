@@ -37,8 +37,8 @@ public:
     // the element's item (null for a placeholder).
     bool MoveNext(const RouteListItem*& out, ExtBSTR& error, int32_t& level, int32_t maxLevel,
                   bool skipEmpty, bool commit);
-    bool MovePrevious(const RouteListItem*& out, ExtBSTR& error, int32_t maxLevel,
-                      bool skipEmpty, bool commit);
+    bool MovePrevious(const RouteListItem*& out, ExtBSTR& error, int32_t maxLevel, bool skipEmpty,
+                      bool commit);
     // False with "CRouteListTreeNavigator: EntryId does not exist" when key names no element.
     bool Move(const RouteListItem*& out, const LevelKey& key, ExtBSTR& error, bool commit);
     // The EntryID of the position.
@@ -52,9 +52,8 @@ public:
     // entryId receives the position found; the difference is taken to the next element with
     // an item down to differenceLevel. E_INVALIDARG for a level outside 0..4 (index >= 1),
     // E_FAIL "TreeNavigator.GetEntryIntern: ..." when nothing or a placeholder is found.
-    HRESULT GetEntryIntern(int32_t index, int32_t level, ExtBSTR& entryId,
-                           int32_t differenceLevel, VARIANT& out, bool metric, int32_t listType,
-                           ExtBSTR& error);
+    HRESULT GetEntryIntern(int32_t index, int32_t level, ExtBSTR& entryId, int32_t differenceLevel,
+                           VARIANT& out, bool metric, int32_t listType, ExtBSTR& error);
 
     // The whole list at level 0..3 (the tree; with insertCorridorObjects levels 1 and 2 take
     // the corridor objects in) or 4 (the segment list, timed from startDate) as a

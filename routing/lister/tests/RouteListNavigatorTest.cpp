@@ -75,8 +75,8 @@ protected:
 
     void Add(LevelKey key, const char16_t* name, double km, int32_t index,
              uint8_t kind = RouteListItem::kRouteEntry) {
-        auto item = std::make_unique<RouteListItem>(ExtBSTR(name), ExtBSTR(), ExtBSTR(), km,
-                                                    kStart, index, kind);
+        auto item = std::make_unique<RouteListItem>(ExtBSTR(name), ExtBSTR(), ExtBSTR(), km, kStart,
+                                                    index, kind);
         ASSERT_EQ(tree.Insert(key, item, error), S_OK);
     }
 
@@ -222,8 +222,7 @@ TEST(Navigator, EmptyTreeAndSingleItem) {
         SafeArrayGetUBound(list.v.parray, 1, &upper);
         EXPECT_EQ(upper - lower + 1, 0) << level;
     }
-    auto item = std::make_unique<RouteListItem>(ExtBSTR(u"Only"), ExtBSTR(), ExtBSTR(), 2.5, 0,
-                                                0);
+    auto item = std::make_unique<RouteListItem>(ExtBSTR(u"Only"), ExtBSTR(), ExtBSTR(), 2.5, 0, 0);
     ASSERT_EQ(tree.Insert({0, -1, -1, -1}, item, error), S_OK);
     OwnedVariant list;
     ASSERT_EQ(navigator.GetRoute(0, false, list.v, true, 1, 0, error), S_OK);

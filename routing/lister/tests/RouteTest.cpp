@@ -496,8 +496,7 @@ TEST_F(RouteTest, CorridorObjectsAreFiledUnderTheirEntryAndListedWithIt) {
     ExtBSTR entryId(u"1;1;1;1");
     OwnedVariant entry;
     ASSERT_EQ(route->GetEntry(0, 0, 0, entryId, 1, &entry.v), S_OK);
-    VariantArray rows(entry.v);
-    EXPECT_EQ(rows.Rows(), 11);
+    EXPECT_EQ(VariantArray(entry.v).Rows(), 11);
     OwnedVariant list;
     ASSERT_EQ(route->GetRoute(0, 1, true, &list.v), S_OK);
     EXPECT_EQ(VariantArray(list.v).Rows(), 2);
