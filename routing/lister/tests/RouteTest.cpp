@@ -505,7 +505,8 @@ TEST_F(RouteTest, CorridorObjectsAreFiledUnderTheirEntryAndListedWithIt) {
     EXPECT_EQ(route->GetEntry(0, 0, 0, missing, 1, &entry.v), E_FAIL);
     EXPECT_EQ(ThreadErrorText(),
               u"TreeNavigator.GetEntryIntern: CRouteListTreeNavigator: EntryId does not exist");
-    EXPECT_EQ(route->GetRoute(5, 1, true, &list.v), E_INVALIDARG);
+    EXPECT_EQ(route->GetRoute(0, 5, true, &list.v), E_INVALIDARG);
+    EXPECT_EQ(ThreadErrorText(), u"ROUTELISTER: Value of Level is invalid.");
 }
 
 } // namespace
