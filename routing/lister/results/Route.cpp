@@ -5,6 +5,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
+#include "routing/lister/results/CountryInfo.h"
 #include "routing/lister/results/EmissionValuesObject.h"
 
 #include <algorithm>
@@ -27,6 +28,28 @@ constexpr double kYardsPerMetre = 1.0936;
 
 int32_t MetresToYards(int32_t metres) noexcept {
     return static_cast<int32_t>(metres * kYardsPerMetre);
+}
+
+// Rows of a section toll array (ECountryTollCosts).
+enum ECountryTollCosts : int32_t {
+    ectCountryCode = 0,
+    ectSummedTollCosts = 1,
+    ectStandardTollCosts = 2,
+    ectExtraTollCosts = 3,
+    ectCurrency = 4,
+    ectOriginalCurrency = 5,
+};
+constexpr int32_t kTollRows = 6;
+
+// Costs in hundredths of the currency as a currency value (the amount in currency units).
+VARIANT Currency(int64_t hundredths) noexcept {
+    constexpr double kRounding = 1e-6;
+    constexpr double kScale = 100.0;
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_CY;
+    v.cyVal.int64 = static_cast<LONGLONG>((static_cast<double>(hundredths) + kRounding) * kScale);
+    return v;
 }
 
 VARIANT LongVariant(int32_t value) noexcept {
@@ -588,6 +611,9 @@ void CRoute::ClearAll() {
             for (CResultListTree& tree : m_Trees) {
                 tree.Clear();
             }
+            for (CountryInfoList& countries : m_CountryInfo) {
+                countries.Clear();
+            }
         }
         NotifyChangeReceivers(kAllAlternatives);
     });
@@ -604,6 +630,7 @@ void CRoute::ClearAllOfAltRoute(int32_t alternative) {
             m_Alternatives[slot].Reset();
             UpdateRects();
             m_Trees[slot].Clear();
+            m_CountryInfo[slot].Clear();
         }
         NotifyChangeReceivers(1 << alternative);
     });
@@ -776,6 +803,94 @@ HRESULT CRoute::InsertCorridorObject(int32_t alternative, const RouteCorridorObj
     } catch (...) {
         return ReportErrorInfo(E_FAIL, IID_IRoute, kSource, u"CCROUTE: Unknown error in insert.");
     }
+}
+
+HRESULT CRoute::GetSectionToll(int32_t alternative, int32_t section, VARIANT* result,
+                               int32_t* key) {
+    if (result == nullptr || key == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    if (alternative < 0 || alternative >= kRouteAlternatives) {
+        return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
+                               u"IRoute.GetSectionToll: Invalid alternative route index");
+    }
+    const HRESULT hr = RtgGuarded(
+        static_cast<IRoute5*>(this), IID_IRoute, ExtBSTR(kSource), u"GetSectionToll.",
+        [&]() -> HRESULT {
+            CSyncLock lock(m_DataLock);
+            lock.Lock(INFINITE);
+            const std::vector<SectionTollRecord>& records =
+                m_CountryInfo[static_cast<size_t>(alternative)].SectionTolls;
+            if (records.empty()) {
+                return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                                       u"IRoute.GetSectionToll: No toll calculated");
+            }
+            if (section < 1 || static_cast<size_t>(section) > records.size()) {
+                return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
+                                       u"IRoute.GetSectionToll: Invalid section number");
+            }
+            const SectionTollRecord& record = records[static_cast<size_t>(section - 1)];
+            VariantArray array(*result, kTollRows, 0, static_cast<int32_t>(record.Items.size()), 0);
+            if (!array.HasData() && !record.Items.empty()) {
+                return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
+                                       u"IRoute.GetSectionToll: No memory for result");
+            }
+            for (size_t j = 0; j < record.Items.size(); ++j) {
+                const SectionTollItem& item = record.Items[j];
+                const auto column = static_cast<int32_t>(j);
+                array.SetAt(LongVariant(item.CountryCode), ectCountryCode, column);
+                array.SetAt(Currency(item.StandardCosts + item.ExtraCosts), ectSummedTollCosts,
+                            column);
+                array.SetAt(Currency(item.StandardCosts), ectStandardTollCosts, column);
+                array.SetAt(Currency(item.ExtraCosts), ectExtraTollCosts, column);
+                array.SetAt(LongVariant(CurrencyOfId(item.OriginalCurrency)), ectCurrency, column);
+                array.SetAt(LongVariant(item.OriginalCurrency), ectOriginalCurrency, column);
+            }
+            *key = record.Key;
+            return S_OK;
+        });
+    if (FAILED(hr)) {
+        VariantClear(result);
+    }
+    return hr;
+}
+
+HRESULT CRoute::CountryList(int32_t alternative, VARIANT* result, bool summedUp) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    VariantClear(result);
+    const char16_t* method = summedUp ? u"GetCountryListSumedUp" : u"GetCountryListSingle";
+    if (alternative < 0 || alternative >= kRouteAlternatives) {
+        return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
+                               u"IRoute.GetCountryList: Invalid alternative route index");
+    }
+    bool wanted = false;
+    {
+        CSyncLock options(m_Lock);
+        options.Lock(INFINITE);
+        wanted = m_General.AddCountryInfo;
+    }
+    return RtgGuarded(
+        static_cast<IRoute5*>(this), IID_IRoute, ExtBSTR(kSource), method, [&]() -> HRESULT {
+            CSyncLock lock(m_DataLock);
+            lock.Lock(INFINITE);
+            const CountryInfoList& list = m_CountryInfo[static_cast<size_t>(alternative)];
+            if (!wanted || list.Countries.empty() || !list.Valid) {
+                return S_FALSE;
+            }
+            if (list.Error.Length() > 0) {
+                return ReportErrorInfo(E_FAIL, IID_IRoute, kSource, list.Error.Get());
+            }
+            // The country list form is written by the toll evaluation, which is not part of
+            // this build.
+            return E_NOTIMPL;
+        });
+}
+
+CountryInfoList& CRoute::CountryInfo(int32_t alternative) {
+    return m_CountryInfo[Slot(alternative)];
 }
 
 } // namespace rtg

@@ -21,6 +21,7 @@
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
 #include "routing/emissions/EmissionRecords.h"
+#include "routing/lister/results/CountryInfo.h"
 #include "routing/lister/results/ResultListTree.h"
 #include "routing/lister/results/RouteCorridorObject.h"
 #include "routing/lister/results/RouteListNavigator.h"
@@ -168,6 +169,25 @@ public:
     // their pollutant keys as VT_R8, the other keys empty. E_FAIL for an unknown record type.
     static HRESULT EmissionValuesArray(VARIANT* result, const emissions::EmissionValues& record);
 
+    // The toll of section 1.. of the alternative as a [6 x items] array from 0 (rows country
+    // code, summed, standard and extra costs as currency values, ECurrency and the currency
+    // number), key the leg's toll distance. E_FAIL "IRoute.GetSectionToll: No toll
+    // calculated" without section tolls; E_INVALIDARG for an alternative outside 0..4 or a
+    // section the route does not have; an unknown currency number gives E_INVALIDARG.
+    HRESULT GetSectionToll(int32_t alternative, int32_t section, VARIANT* result, int32_t* key);
+    // The country lists of the alternative, each country once (SumedUp) or as passed
+    // (Single). S_FALSE and an empty result when the route adds no country information, the
+    // list is empty or not valid; E_FAIL with the list's error text when its calculation
+    // failed. The list form itself is written by the toll evaluation: E_NOTIMPL until then.
+    HRESULT GetCountryListSingle(int32_t alternative, VARIANT* result) {
+        return CountryList(alternative, result, false);
+    }
+    HRESULT GetCountryListSumedUp(int32_t alternative, VARIANT* result) {
+        return CountryList(alternative, result, true);
+    }
+    // The alternative's country information, for the toll evaluation and tests (data lock).
+    CountryInfoList& CountryInfo(int32_t alternative);
+
     // --- operations of the route lister -----------------------------------------------------
 
     // With more than one station: without keepResults the results are cleared and the
@@ -238,12 +258,14 @@ private:
     HRESULT Report(const RtgException& e);
     // The units and the start of the alternative for a listing, under the options' lock.
     bool UsesMetricSystem() const;
+    HRESULT CountryList(int32_t alternative, VARIANT* result, bool summedUp);
 
     std::atomic<bool> m_Busy{false};
     CSyncMutex m_DataLock;
     std::array<AlternativeRouteData, kRouteAlternatives> m_Alternatives;
     std::array<CResultListTree, kRouteAlternatives> m_Trees;
     std::array<CRouteListTreeNavigator, kRouteAlternatives> m_Navigators;
+    std::array<CountryInfoList, kRouteAlternatives> m_CountryInfo;
     std::atomic<int32_t> m_RouteListType{listtype::Standard};
     GeoRect m_RouteRect;
     GeoRect m_CorridorRect;

@@ -509,4 +509,78 @@ TEST_F(RouteTest, CorridorObjectsAreFiledUnderTheirEntryAndListedWithIt) {
     EXPECT_EQ(ThreadErrorText(), u"ROUTELISTER: Value of Level is invalid.");
 }
 
+TEST_F(RouteTest, SectionTollAsCurrencyValuesWithTheLegsTollDistance) {
+    OwnedVariant result;
+    int32_t key = -1;
+    EXPECT_EQ(route->GetSectionToll(0, 1, &result.v, &key), E_FAIL);
+    EXPECT_EQ(ThreadErrorText(), u"IRoute.GetSectionToll: No toll calculated");
+
+    rtg::CountryInfoList& info = route->CountryInfo(1);
+    info.SectionTolls.push_back({31000, {{1, 49, 1250, 0}, {93, 43, 700, 55}}});
+    info.SectionTolls.push_back({0, {}});
+    ASSERT_EQ(route->GetSectionToll(1, 1, &result.v, &key), S_OK);
+    EXPECT_EQ(key, 31000);
+    {
+        VariantArray array(result.v);
+        ASSERT_EQ(array.Rows(), 6);
+        ASSERT_EQ(array.Columns(), 2);
+        EXPECT_EQ(array.GetAt(0, 0).lVal, 49);
+        const LONGLONG first[] = {1250, 1250, 0};
+        for (int32_t row = 1; row <= 3; ++row) {
+            EXPECT_EQ(array.GetAt(row, 0).vt, VT_CY);
+            EXPECT_EQ(array.GetAt(row, 0).cyVal.int64, first[row - 1] * 100) << row;
+        }
+        EXPECT_EQ(array.GetAt(4, 0).lVal, 1);
+        EXPECT_EQ(array.GetAt(5, 0).lVal, 1);
+        EXPECT_EQ(array.GetAt(1, 1).cyVal.int64, 75500);
+        EXPECT_EQ(array.GetAt(4, 1).lVal, 162); // currency number 93
+        EXPECT_EQ(array.GetAt(5, 1).lVal, 93);
+    }
+    // Alternatives and sections outside the route's are refused before any use.
+    const std::pair<int32_t, int32_t> refused[] = {{-1, 1}, {5, 1}, {1, 0}, {1, 3}};
+    for (const auto& [alternative, section] : refused) {
+        EXPECT_EQ(route->GetSectionToll(alternative, section, &result.v, &key), E_INVALIDARG)
+            << alternative << "/" << section;
+        EXPECT_EQ(result.v.vt, VT_EMPTY);
+    }
+    // A currency number without a currency fails and leaves no result.
+    info.SectionTolls[1].Items.push_back({133, 49, 1, 1});
+    EXPECT_EQ(route->GetSectionToll(1, 2, &result.v, &key), E_INVALIDARG);
+    EXPECT_EQ(result.v.vt, VT_EMPTY);
+    EXPECT_NE(ThreadErrorText().find(u"unknown currency"), std::u16string::npos);
+}
+
+TEST(RouteCurrency, NumbersMapToTheirCurrencies) {
+    const std::pair<int32_t, int32_t> mapped[] = {
+        {1, 1},    {12, 34}, {13, 29}, {28, 230},  {35, 235},  {36, 36}, {93, 162},
+        {102, 10}, {103, 6}, {149, 8}, {152, 148}, {161, 161}, {162, 93}};
+    for (const auto& [id, currency] : mapped) {
+        EXPECT_EQ(rtg::CurrencyOfId(id), currency) << id;
+    }
+    for (const int32_t id : {0, 133, 163, -1}) {
+        EXPECT_THROW(rtg::CurrencyOfId(id), rtg::RtgException) << id;
+    }
+}
+
+TEST_F(RouteTest, CountryListsAnswerTheEmptyCasesAndTheCalculationsError) {
+    OwnedVariant result;
+    rtg::CountryInfoList& info = route->CountryInfo(0);
+    info.Countries.resize(2);
+    info.Valid = true;
+    // Country information not asked for.
+    EXPECT_EQ(route->GetCountryListSingle(0, &result.v), S_FALSE);
+    EXPECT_EQ(result.v.vt, VT_EMPTY);
+    ASSERT_EQ(route->AddCountryInfo(VARIANT_TRUE), S_OK);
+    info.Valid = false;
+    EXPECT_EQ(route->GetCountryListSumedUp(0, &result.v), S_FALSE);
+    info.Valid = true;
+    info.Error = ExtBSTR(u"Toll library not found");
+    EXPECT_EQ(route->GetCountryListSingle(0, &result.v), E_FAIL);
+    EXPECT_EQ(ThreadErrorText(), u"Toll library not found");
+    info.Countries.clear();
+    EXPECT_EQ(route->GetCountryListSingle(0, &result.v), S_FALSE);
+    EXPECT_EQ(route->GetCountryListSingle(5, &result.v), E_INVALIDARG);
+    ThreadErrorText();
+}
+
 } // namespace
