@@ -18,15 +18,15 @@ namespace rtg {
 
 struct CountryEntry {
     int32_t CountryCode = 0;
-    int64_t SegmentTollSum = 0; // eclMaut; ten-thousandths of the currency unit
-    bool NeedsVignette = false; // eclNeedsVignette
-    int32_t MetresOnVignetteRoads = 0; // eclMeterVignette
-    std::vector<ExtBSTR> Descriptions; // eclDescriptionList
-    int32_t MetresOnMotorways = 0;     // eclMeterHighWay
-    int32_t MetresOnTollRoads = 0;     // eclMeterStandardMaut
-    int32_t Distance = 0;              // eclDistance
-    int32_t Time = 0;                  // eclTime
-    toll::SCountry CountryResult;      // the toll library's result for the country
+    int64_t SegmentTollSum = 0;                   // eclMaut; ten-thousandths of the currency unit
+    bool NeedsVignette = false;                   // eclNeedsVignette
+    int32_t MetresOnVignetteRoads = 0;            // eclMeterVignette
+    std::vector<ExtBSTR> Descriptions;            // eclDescriptionList
+    int32_t MetresOnMotorways = 0;                // eclMeterHighWay
+    int32_t MetresOnTollRoads = 0;                // eclMeterStandardMaut
+    int32_t Distance = 0;                         // eclDistance
+    int32_t Time = 0;                             // eclTime
+    toll::SCountry CountryResult;                 // the toll library's result for the country
     std::vector<toll::STollSection> TollSections; // as many as the result's toll sections
     std::vector<POINT> SectionPositions;          // one per toll section
     std::vector<uint16_t> VehicleClasses;         // toll vehicle class ids

@@ -7,6 +7,7 @@
 #include "routing/base/RtgException.h"
 #include "routing/lister/results/CountryInfo.h"
 #include "routing/lister/results/EmissionValuesObject.h"
+#include "routing/lister/results/RouteDrawTexts.h"
 
 #include <algorithm>
 #include <string>
@@ -119,6 +120,8 @@ void AlternativeRouteData::Reset() {
     }
     EmissionError = ExtBSTR();
     CorridorObjects.clear();
+    SignTexts.clear();
+    QuickInfoTexts.clear();
 }
 
 ComPtr<CRoute> CRoute::Create(const ExtBSTR& name) {
@@ -162,6 +165,8 @@ HRESULT CRoute::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IRoute5*>(this);
     } else if (riid == IID__IRouteListeners) {
         *ppv = static_cast<_IRouteListeners*>(this);
+    } else if (riid == IID__IRouteDrawData) {
+        *ppv = static_cast<_IRouteDrawData*>(this);
     } else {
         return CRouteObjectBase::QueryInterface(riid, ppv);
     }
@@ -253,9 +258,114 @@ HRESULT CRoute::CheckDrawData(RECT updateRect, LONG* flags, LONG* alternatives) 
     return S_OK;
 }
 
-HRESULT CRoute::GetRouteLineData(RECT /*updateRect*/, LONG* /*alternatives*/, LONG* /*flags*/,
-                                 VARIANT* /*data*/) {
-    return E_NOTIMPL;
+HRESULT CRoute::GetRouteLineDataIntern(LONG left, LONG top, LONG right, LONG bottom,
+                                       LONG withPoints, LONG* alternatives, LONG* flags,
+                                       RouteDrawData* data) {
+    if (data == nullptr || alternatives == nullptr || flags == nullptr) {
+        return E_INVALIDARG;
+    }
+    data->Clear();
+    if (m_Busy) {
+        return S_FALSE;
+    }
+    return RtgGuarded(
+        static_cast<IRoute5*>(this), IID_IRoute, ExtBSTR(kSource), u"GetRouteLineDataIntern",
+        [&]() -> HRESULT {
+            const GeoRect rect = DrawRect(RECT{left, top, right, bottom});
+            // What the options give is read before the data lock is taken.
+            CStationVector stations;
+            ExtBSTR pattern;
+            bool metric = true;
+            {
+                CSyncLock options(m_Lock);
+                options.Lock(INFINITE);
+                if (*flags == drawrequest::StationsOnly) {
+                    stations = m_Stations;
+                }
+                pattern = m_General.QuickInfoText;
+                metric = m_General.UseMetricSystem;
+            }
+            std::array<double, kRouteAlternatives> starts{};
+            if ((*flags & drawrequest::QuickInfos) != 0) {
+                for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+                    starts[static_cast<size_t>(i)] = GetStartDateForSection(i);
+                }
+            }
+            CSyncLock lock(m_DataLock);
+            lock.Lock(INFINITE);
+            if (*flags == drawrequest::StationsOnly) {
+                AltDrawData record;
+                if (!BuildStationsDrawData(stations, rect, record)) {
+                    return S_FALSE;
+                }
+                data->Alternatives.push_back(std::move(record));
+                return S_OK;
+            }
+            *alternatives &= m_CalculatedMask;
+            const bool thin = (*flags & drawrequest::Thin) != 0;
+            if (!thin && !Meets(m_RouteRect, RECT{left, top, right, bottom}) &&
+                !Meets(m_CorridorRect, RECT{left, top, right, bottom})) {
+                return S_FALSE;
+            }
+            for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+                if ((*alternatives & (1 << i)) == 0) {
+                    continue;
+                }
+                const auto slot = static_cast<size_t>(i);
+                AlternativeRouteData& alternative = m_Alternatives[slot];
+                data->Alternatives.resize(slot);
+                AltDrawSource source;
+                source.Entries = &alternative.Entries;
+                source.CorridorObjects = &alternative.CorridorObjects;
+                source.Tree = &m_Trees[slot];
+                source.RouteRect = alternative.RouteRect;
+                source.CorridorRect = alternative.CorridorRect;
+                source.PointCount = alternative.PointCount;
+                if (alternative.SignTexts.size() != alternative.Entries.size()) {
+                    alternative.SignTexts = BuildSignTexts(alternative.Entries);
+                }
+                source.SignTexts = &alternative.SignTexts;
+                if ((*flags & drawrequest::QuickInfos) != 0) {
+                    if (alternative.QuickInfoTexts.size() != alternative.Entries.size()) {
+                        alternative.QuickInfoTexts.clear();
+                        for (const RouteListEntry& entry : alternative.Entries) {
+                            alternative.QuickInfoTexts.push_back(QuickInfoText(
+                                pattern, entry.m_Value1, entry.m_Value2, starts[slot], metric));
+                        }
+                    }
+                    source.QuickInfoTexts = &alternative.QuickInfoTexts;
+                }
+                AltDrawData record;
+                const bool built =
+                    thin ? BuildThinDrawData(source, record)
+                         : BuildAltDrawData(source, rect, withPoints != 0, *flags, record);
+                if (built) {
+                    data->Alternatives.push_back(std::move(record));
+                } else {
+                    *alternatives &= ~(1 << i);
+                }
+            }
+            return S_OK;
+        });
+}
+
+HRESULT CRoute::GetRouteLineData(RECT updateRect, LONG* alternatives, LONG* flags, VARIANT* data) {
+    if (alternatives == nullptr || flags == nullptr || data == nullptr) {
+        return E_POINTER;
+    }
+    RouteDrawData drawData;
+    const HRESULT hr = GetRouteLineDataIntern(updateRect.left, updateRect.top, updateRect.right,
+                                              updateRect.bottom, 1, alternatives, flags, &drawData);
+    if (hr != S_OK) {
+        return hr;
+    }
+    VariantClear(data);
+    const HRESULT made = DrawDataVariant(drawData, *flags, *data);
+    if (FAILED(made)) {
+        return ReportErrorInfo(made, IID_IRoute, kSource,
+                               u"IRoute.GetRouteLineData: No memory for result");
+    }
+    return S_OK;
 }
 
 HRESULT CRoute::GetDurationAndDistance(VARIANT* result) {

@@ -24,6 +24,7 @@
 #include "routing/lister/results/CountryInfo.h"
 #include "routing/lister/results/ResultListTree.h"
 #include "routing/lister/results/RouteCorridorObject.h"
+#include "routing/lister/results/RouteDrawData.h"
 #include "routing/lister/results/RouteListNavigator.h"
 #include "routing/lister/results/Station.h"
 #include "routing/options/RouteObjectHelpers.h"
@@ -53,6 +54,9 @@ struct AlternativeRouteData {
     ExtBSTR EmissionError;
     // The objects the corridor search found along the alternative.
     std::vector<RouteCorridorObject> CorridorObjects;
+    // The drawing texts of the entries, built on first use.
+    std::vector<ExtBSTR> SignTexts;
+    std::vector<ExtBSTR> QuickInfoTexts;
 
     // Back to an uncalculated alternative with empty rectangles, no emissions and no corridor
     // objects.
@@ -95,7 +99,29 @@ protected:
     ~IRoute5() = default;
 };
 
-class CRoute final : public CRouteObjectBase, public IRoute5, public _IRouteListeners {
+inline constexpr IID IID__IRouteDrawData = MakeGuid("F7D9CB05-F7BB-452B-818B-D474C3874ED8");
+
+// The routing view's access to the drawing data (private to the routing module).
+class _IRouteDrawData : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID__IRouteDrawData;
+
+    // Empties data, then fills it with the drawing data of the alternatives in *alternatives
+    // that lie in the rectangle (flags as CheckDrawData left them; 512 alone: the stations);
+    // alternatives not drawn are cleared from the mask. S_FALSE when the route is busy or
+    // nothing lies in the rectangle; E_INVALIDARG without data.
+    virtual HRESULT GetRouteLineDataIntern(LONG left, LONG top, LONG right, LONG bottom,
+                                           LONG withPoints, LONG* alternatives, LONG* flags,
+                                           RouteDrawData* data) = 0;
+
+protected:
+    ~_IRouteDrawData() = default;
+};
+
+class CRoute final : public CRouteObjectBase,
+                     public IRoute5,
+                     public _IRouteListeners,
+                     public _IRouteDrawData {
 public:
     // A constructed and completed route, or null when its options could not be completed.
     static ComPtr<CRoute> Create(const ExtBSTR& name);
@@ -113,7 +139,8 @@ public:
     // rectangle) meets updateRect, else S_FALSE.
     HRESULT IsDataInRect(RECT updateRect) override;
     HRESULT IsDataInRouteOrCorridorRect(RECT updateRect) override;
-    // The drawing data is not built yet: E_NOTIMPL.
+    // The drawing data of GetRouteLineDataIntern (with points) as a VARIANT (RouteDrawData.h);
+    // a result other than S_OK is returned with data untouched.
     HRESULT GetRouteLineData(RECT updateRect, LONG* alternatives, LONG* flags,
                              VARIANT* data) override;
     // count = number of stations; S_FALSE and nothing written when busy or size is smaller.
@@ -131,6 +158,8 @@ public:
     // (alternatives 0..4); -1 in both rows of an uncalculated alternative.
     HRESULT GetDurationAndDistance(VARIANT* result) override;
     HRESULT CheckDrawData(RECT updateRect, LONG* flags, LONG* alternatives) override;
+    HRESULT GetRouteLineDataIntern(LONG left, LONG top, LONG right, LONG bottom, LONG withPoints,
+                                   LONG* alternatives, LONG* flags, RouteDrawData* data) override;
     HRESULT put_RouteIsSimple(LONG flag) override {
         return CRouteObjectBase::put_RouteIsSimple(flag);
     }
