@@ -665,11 +665,28 @@ HRESULT CRoute::GetSectionEmissions(VARIANT* result, int32_t alternative, int32_
     return hr;
 }
 
-HRESULT CRoute::PrepareForRouting(VARIANT& stations, bool keepResults) {
+HRESULT CRoute::PrepareForRouting(VARIANT& stations, bool keepResults, const VARIANT* matchPoints) {
     size_t count = 0;
     {
         CSyncLock lock(m_Lock);
         lock.Lock(INFINITE);
+        count = m_Stations.size();
+    }
+    if (matchPoints != nullptr && count == 0) {
+        POINT first{};
+        POINT last{};
+        const HRESULT read = TrailEnds(*matchPoints, first, last);
+        if (read != S_OK) {
+            return read;
+        }
+        CSyncLock lock(m_Lock);
+        lock.Lock(INFINITE);
+        for (const POINT& at : {first, last}) {
+            tStation station;
+            station.XCoord = at.x;
+            station.YCoord = at.y;
+            m_Stations.push_back(std::move(station));
+        }
         count = m_Stations.size();
     }
     if (count <= 1) {
@@ -686,6 +703,67 @@ HRESULT CRoute::PrepareForRouting(VARIANT& stations, bool keepResults) {
     lock.Lock(INFINITE);
     m_Stations.MakeVariant(stations);
     return S_OK;
+}
+
+HRESULT CRoute::TrailEnds(const VARIANT& trail, POINT& first, POINT& last) {
+    constexpr LONG kXColumn = 0;
+    constexpr LONG kYColumn = 1;
+    const bool isArray =
+        (trail.vt & VT_ARRAY) != 0 && trail.parray != nullptr && SafeArrayGetDim(trail.parray) == 2;
+    LONG lower = 0;
+    LONG upper = -1;
+    if (isArray) {
+        SafeArrayGetLBound(trail.parray, 1, &lower);
+        SafeArrayGetUBound(trail.parray, 1, &upper);
+        if (lower != 0) {
+            return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                                   u"trail-variant needs to be 0-based");
+        }
+    }
+    // A coordinate that does not read as a number leaves the trail without its end points.
+    const auto read = [&](LONG row, POINT& point) {
+        VARIANT varray = trail;
+        VariantArray array(varray);
+        VARIANT x;
+        VARIANT y;
+        VariantInit(&x);
+        VariantInit(&y);
+        const VARIANT rawX = array.GetAt(row, kXColumn);
+        const VARIANT rawY = array.GetAt(row, kYColumn);
+        const bool ok = rawX.vt != VT_EMPTY && rawY.vt != VT_EMPTY &&
+                        SUCCEEDED(VariantChangeType(&x, &rawX, 0, VT_I4)) &&
+                        SUCCEEDED(VariantChangeType(&y, &rawY, 0, VT_I4));
+        point = {x.lVal, y.lVal};
+        VariantClear(&x);
+        VariantClear(&y);
+        return ok;
+    };
+    if (upper - lower + 1 < 2 || !read(lower, first) || !read(upper, last)) {
+        return ReportErrorInfo(E_FAIL, IID_IRoute, kSource,
+                               u"IRoute.PrepareForRouting: No waypoints and less than 2 "
+                               u"match-points");
+    }
+    return S_OK;
+}
+
+std::vector<TollVehicleParameter> CRoute::SectionVehicleData() {
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    std::vector<TollVehicleParameter> vehicles;
+    const auto sections = static_cast<int16_t>(m_Stations.size() > 1 ? m_Stations.size() - 1 : 0);
+    for (int16_t s = 1; s <= sections; ++s) {
+        vehicles.push_back(m_Sections.Find(s, false, true).Vehicle);
+    }
+    return vehicles;
+}
+
+void CRoute::SaveProperties() {
+    BSTR name = nullptr;
+    CRouteObjectBase::GetIdentifingString(&name);
+    const ExtBSTR text(name);
+    SysFreeString(name);
+    WriteString(ExtBSTR(u"Test"), text);
+    SaveOptions(*this);
 }
 
 void CRoute::SetRouteStations(const VARIANT& list) {

@@ -222,8 +222,16 @@ public:
     // With more than one station: without keepResults the results are cleared and the
     // stations-changed mark too; with keepResults and the mark set, -2004. Then the station
     // list form into stations (overwritten) and S_OK. With fewer stations -71 and the error
-    // info "IRoute.PrepareForRouting: No valid waypoints set".
-    HRESULT PrepareForRouting(VARIANT& stations, bool keepResults);
+    // info "IRoute.PrepareForRouting: No valid waypoints set". With matchPoints (a trail: a
+    // two-dimensional array from 0, one row per point, x and y in columns 0 and 1) and no
+    // stations, two stations at the first and the last match point are added first; fewer
+    // than two points give E_FAIL "IRoute.PrepareForRouting: No waypoints and less than 2
+    // match-points", a trail not from 0 E_FAIL "trail-variant needs to be 0-based".
+    HRESULT PrepareForRouting(VARIANT& stations, bool keepResults,
+                              const VARIANT* matchPoints = nullptr);
+    // The vehicle of each section 1 .. stations - 1 in section order (a section without
+    // options of its own has the defaults'); empty with fewer than two stations.
+    std::vector<TollVehicleParameter> SectionVehicleData();
     // ClearAll, then the stations from the station list form; marks the stations changed.
     void SetRouteStations(const VARIANT& list);
     // Every alternative's results, trees, corridor objects; notifies mask 31.
@@ -282,12 +290,18 @@ public:
     CStationVector& Stations() noexcept { return m_Stations; }
     LevelKey& RunningEntryKey() noexcept { return m_EntryKey; }
 
+protected:
+    // Saves "Test" with the route's name, then the route options' keys.
+    void SaveProperties() override;
+
 private:
     static size_t Slot(int32_t alternative);
     HRESULT Report(const RtgException& e);
     // The units and the start of the alternative for a listing, under the options' lock.
     bool UsesMetricSystem() const;
     HRESULT CountryList(int32_t alternative, VARIANT* result, bool summedUp);
+    // The first and the last point of a match point trail; failures reported as error info.
+    HRESULT TrailEnds(const VARIANT& trail, POINT& first, POINT& last);
 
     std::atomic<bool> m_Busy{false};
     CSyncMutex m_DataLock;

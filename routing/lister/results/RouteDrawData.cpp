@@ -13,15 +13,15 @@ namespace rtg {
 namespace {
 
 constexpr int32_t kStationKind = 1;
-constexpr int32_t kMotorway = 1;   // ESegmentTypes
-constexpr int32_t kFerry = 7;      // ESegmentTypes
-constexpr int32_t kRampRoad = 5;   // ERoadSpeedTypes of the ramps where entries and exits sign
-constexpr int16_t kEnter = 2;      // emtMEEnter
-constexpr int16_t kExit = 3;       // emtMEExit
-constexpr int16_t kJunction = 5;   // emtMJChange
-constexpr int16_t kChange = 7;     // emtMMPChange
-constexpr int16_t kTollEnter = 8;  // emtMTEnter
-constexpr int16_t kTollExit = 9;   // emtMTExit
+constexpr int32_t kMotorway = 1;  // ESegmentTypes
+constexpr int32_t kFerry = 7;     // ESegmentTypes
+constexpr int32_t kRampRoad = 5;  // ERoadSpeedTypes of the ramps where entries and exits sign
+constexpr int16_t kEnter = 2;     // emtMEEnter
+constexpr int16_t kExit = 3;      // emtMEExit
+constexpr int16_t kJunction = 5;  // emtMJChange
+constexpr int16_t kChange = 7;    // emtMMPChange
+constexpr int16_t kTollEnter = 8; // emtMTEnter
+constexpr int16_t kTollExit = 9;  // emtMTExit
 constexpr int32_t kLineResult = 0x01;
 constexpr int32_t kSignResult = 0x09;
 constexpr int32_t kStationResult = 0x11;
@@ -107,9 +107,9 @@ bool RectsMeet(const GeoRect& a, const GeoRect& b) noexcept {
 }
 
 // The line item of entry k; its result (0 when the entry's line misses rect).
-int32_t MakeLineItem(const std::vector<RouteListEntry>& entries, size_t k,
-                     const EntryGroup& group, const std::vector<ExtBSTR>* signTexts,
-                     const GeoRect& rect, bool withPoints, DrawLineItem& item) {
+int32_t MakeLineItem(const std::vector<RouteListEntry>& entries, size_t k, const EntryGroup& group,
+                     const std::vector<ExtBSTR>* signTexts, const GeoRect& rect, bool withPoints,
+                     DrawLineItem& item) {
     const RouteListEntry& entry = entries[k];
     std::array<POINT, 2> pair{};
     const POINT* points = entry.m_Polygon.data();
@@ -251,9 +251,8 @@ HRESULT PointsArray(VARIANT& out, const std::vector<POINT>& points, bool xyRows)
 }
 
 HRESULT VectorArray(VARIANT& out, const std::vector<int32_t>& values) {
-    return IntArray(out, values.size(), 1, false, [&](int32_t* data, size_t) {
-        std::copy(values.begin(), values.end(), data);
-    });
+    return IntArray(out, values.size(), 1, false,
+                    [&](int32_t* data, size_t) { std::copy(values.begin(), values.end(), data); });
 }
 
 // A VARIANT array [rows x columns] from 0, its elements written through element(r, c).
@@ -347,13 +346,12 @@ void LineItemsVariant(const AltDrawData& record, VARIANT& out) {
     }
     for (size_t i = 0; i < record.LineItems.size(); ++i) {
         const DrawLineItem& item = record.LineItems[i];
-        Check(IntArray(grid.At(0, i), item.Points.size() * 2, 1, false,
-                       [&](int32_t* data, size_t) {
-                           for (size_t p = 0; p < item.Points.size(); ++p) {
-                               data[2 * p] = item.Points[p].x;
-                               data[2 * p + 1] = item.Points[p].y;
-                           }
-                       }));
+        Check(IntArray(grid.At(0, i), item.Points.size() * 2, 1, false, [&](int32_t* data, size_t) {
+            for (size_t p = 0; p < item.Points.size(); ++p) {
+                data[2 * p] = item.Points[p].x;
+                data[2 * p + 1] = item.Points[p].y;
+            }
+        }));
         SetLong(grid.At(1, i), item.PointCount);
         SetLong(grid.At(2, i), item.SegmentType);
         SetLong(grid.At(3, i), item.LineKind);
@@ -402,8 +400,8 @@ void AltVariant(const AltDrawData& record, bool corridorLines, VARIANT& out) {
     }
     for (size_t q = 0; q < record.QuickInfos.size(); ++q) {
         SetLong(infos.At(0, q), record.QuickInfos[q].LineItem);
-        SetText(infos.At(1, q), record.QuickInfos[q].Text != nullptr ? *record.QuickInfos[q].Text
-                                                                    : ExtBSTR());
+        SetText(infos.At(1, q),
+                record.QuickInfos[q].Text != nullptr ? *record.QuickInfos[q].Text : ExtBSTR());
     }
     infos.Detach(parts.At(5));
     parts.Detach(out);
@@ -446,9 +444,8 @@ bool BuildAltDrawData(const AltDrawSource& source, const GeoRect& rect, bool wit
         out.LineItems.reserve(entries.size());
         const std::vector<EntryGroup> groups = Groups(entries);
         const auto stationEntries = static_cast<int32_t>(
-            std::count_if(entries.begin(), entries.end(), [](const RouteListEntry& e) {
-                return e.m_Importance == kStationKind;
-            }));
+            std::count_if(entries.begin(), entries.end(),
+                          [](const RouteListEntry& e) { return e.m_Importance == kStationKind; }));
         int32_t station = -1;
         for (size_t k = 0; k < entries.size(); ++k) {
             const RouteListEntry& entry = entries[k];
@@ -468,9 +465,7 @@ bool BuildAltDrawData(const AltDrawSource& source, const GeoRect& rect, bool wit
                 out.NavigationHints.push_back(index);
             }
             if (isStation && (flags & drawrequest::StationSymbols) != 0) {
-                const int16_t kind = station == 0                    ? 0
-                                     : station < stationEntries - 1 ? 1
-                                                                     : 2;
+                const int16_t kind = station == 0 ? 0 : station < stationEntries - 1 ? 1 : 2;
                 out.StationSymbols.push_back({entry.m_X, entry.m_Y, index, kind, {}});
             }
             if ((flags & drawrequest::QuickInfos) != 0 && source.QuickInfoTexts != nullptr &&
@@ -534,8 +529,7 @@ bool BuildThinDrawData(const AltDrawSource& source, AltDrawData& out) {
     return true;
 }
 
-bool BuildStationsDrawData(const CStationVector& stations, const GeoRect& rect,
-                           AltDrawData& out) {
+bool BuildStationsDrawData(const CStationVector& stations, const GeoRect& rect, AltDrawData& out) {
     const size_t count = stations.size();
     for (size_t s = 0; s < count; ++s) {
         const tStation& station = stations[s];

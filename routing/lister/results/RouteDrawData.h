@@ -53,7 +53,7 @@ struct StationSymbol {
     int32_t X = 0;
     int32_t Y = 0;
     int32_t LineItem = 0;
-    int16_t Kind = 0; // 0 start, 1 on the way, 2 destination
+    int16_t Kind = 0;          // 0 start, 1 on the way, 2 destination
     std::vector<POINT> Points; // the station's multi-points (stations-only data)
 };
 
@@ -119,8 +119,7 @@ bool BuildAltDrawData(const AltDrawSource& source, const GeoRect& rect, bool wit
 // hold more points than its count ("Inconsistency in AmountPoints").
 bool BuildThinDrawData(const AltDrawSource& source, AltDrawData& out);
 // The stations-only record: the stations in rect; false when none lies there.
-bool BuildStationsDrawData(const CStationVector& stations, const GeoRect& rect,
-                           AltDrawData& out);
+bool BuildStationsDrawData(const CStationVector& stations, const GeoRect& rect, AltDrawData& out);
 
 // The VARIANT form of data (flags as the drawing call returned them) into out (overwritten):
 // E_OUTOFMEMORY when an array cannot be made, out then empty.

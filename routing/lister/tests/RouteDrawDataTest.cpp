@@ -273,8 +273,7 @@ TEST_F(RouteDrawTest, OutsideTheRectangleTheVariantStaysAsItWas) {
     EXPECT_EQ(out.v.vt, VT_I4);
     EXPECT_EQ(out.v.lVal, 42);
     rtg::RouteDrawData data;
-    EXPECT_EQ(route->GetRouteLineDataIntern(0, 0, 1, 1, 1, &mask, &flags, nullptr),
-              E_INVALIDARG);
+    EXPECT_EQ(route->GetRouteLineDataIntern(0, 0, 1, 1, 1, &mask, &flags, nullptr), E_INVALIDARG);
 }
 
 TEST_F(RouteDrawTest, NormalFormAsVariant) {
@@ -300,8 +299,7 @@ TEST_F(RouteDrawTest, NormalFormAsVariant) {
         EXPECT_EQ(Element(lines, field, 2).lVal, expected[field - 1]) << field;
     }
     EXPECT_EQ(Element(lines, 6, 2).lVal, 49);
-    EXPECT_EQ(Ints(Element(parts, 1), &counts),
-              (std::vector<int32_t>{0, 0, 0, 0, 4, 40, 0, 2}));
+    EXPECT_EQ(Ints(Element(parts, 1), &counts), (std::vector<int32_t>{0, 0, 0, 0, 4, 40, 0, 2}));
     EXPECT_EQ(counts, (std::vector<LONG>{4, 2}));
     EXPECT_EQ(Ints(Element(parts, 2)), (std::vector<int32_t>{1}));
     counts.clear();
@@ -353,8 +351,7 @@ TEST_F(RouteDrawTest, StationsOnlyFormAsVariant) {
     EXPECT_EQ(Ints(Element(out.v, 1, 4), &counts), (std::vector<int32_t>{38, 42, 1, -1}));
     EXPECT_EQ(counts, (std::vector<LONG>{2, 2}));
     flags = 512;
-    EXPECT_EQ(route->GetRouteLineData(RECT{100, 200, 200, 100}, &mask, &flags, &out.v),
-              S_FALSE);
+    EXPECT_EQ(route->GetRouteLineData(RECT{100, 200, 200, 100}, &mask, &flags, &out.v), S_FALSE);
 }
 
 } // namespace

@@ -10,10 +10,13 @@
 #include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/results/StationObjects.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -581,6 +584,70 @@ TEST_F(RouteTest, CountryListsAnswerTheEmptyCasesAndTheCalculationsError) {
     EXPECT_EQ(route->GetCountryListSingle(0, &result.v), S_FALSE);
     EXPECT_EQ(route->GetCountryListSingle(5, &result.v), E_INVALIDARG);
     ThreadErrorText();
+}
+
+// A trail of match points as a two-dimensional array of rows (x, y) from lower.
+void Trail(VARIANT& out, const std::vector<POINT>& points, int32_t lower = 0) {
+    VariantArray array(out, static_cast<int32_t>(points.size()), lower, 2, 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto row = static_cast<int32_t>(i) + lower;
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = points[i].x;
+        array.SetAt(v, row, 0);
+        v.lVal = points[i].y;
+        array.SetAt(v, row, 1);
+    }
+}
+
+TEST_F(RouteTest, MatchPointsGiveTheStationsOfARouteWithout) {
+    OwnedVariant out;
+    OwnedVariant one;
+    Trail(one.v, {{5, 6}});
+    EXPECT_EQ(route->PrepareForRouting(out.v, false, &one.v), E_FAIL);
+    EXPECT_EQ(ThreadErrorText(),
+              u"IRoute.PrepareForRouting: No waypoints and less than 2 match-points");
+    OwnedVariant fromOne;
+    Trail(fromOne.v, {{5, 6}, {7, 8}}, 1);
+    EXPECT_EQ(route->PrepareForRouting(out.v, false, &fromOne.v), E_FAIL);
+    EXPECT_EQ(ThreadErrorText(), u"trail-variant needs to be 0-based");
+    EXPECT_TRUE(route->Stations().empty());
+
+    OwnedVariant trail;
+    Trail(trail.v, {{5, 6}, {7, 8}, {9, 10}});
+    ASSERT_EQ(route->PrepareForRouting(out.v, false, &trail.v), S_OK);
+    ASSERT_EQ(route->Stations().size(), 2U);
+    EXPECT_EQ(route->Stations()[0].XCoord, 5);
+    EXPECT_EQ(route->Stations()[1].YCoord, 10);
+    // With stations the match points are not read.
+    VariantClear(&out.v);
+    ASSERT_EQ(route->PrepareForRouting(out.v, false, &one.v), S_OK);
+    EXPECT_EQ(route->Stations().size(), 2U);
+}
+
+TEST_F(RouteTest, SectionVehiclesOnePerSection) {
+    EXPECT_TRUE(route->SectionVehicleData().empty());
+    OwnedVariant list;
+    StationList(list.v, {{0, 0}, {10, 0}, {20, 0}});
+    route->SetRouteStations(list.v);
+    ASSERT_EQ(route->put_Length(2, 1800), S_OK);
+    const std::vector<rtg::TollVehicleParameter> vehicles = route->SectionVehicleData();
+    ASSERT_EQ(vehicles.size(), 2U);
+    EXPECT_NE(vehicles[0].m_Length, 1800);
+    EXPECT_EQ(vehicles[1].m_Length, 1800);
+}
+
+TEST_F(RouteTest, SaveWritesTheNameBeforeTheOptions) {
+    ScratchFolder folder("rtgroute");
+    const std::string path = folder.Path() + "/route.ini";
+    ComPtr<IPersistFile> file;
+    ASSERT_EQ(route->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+    ASSERT_EQ(file->Save(ExtBSTR(path.c_str()).Get(), TRUE), S_OK);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("[Route]\r\nTest=Tour A\r\nMapName=\r\n", 0), 0U);
 }
 
 } // namespace
