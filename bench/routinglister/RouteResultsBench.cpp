@@ -55,7 +55,8 @@ void BM_GetRouteLineDataIntern(benchmark::State& state) {
     data.Entries = Entries(kEntries);
     for (const rtg::RouteListEntry& entry : data.Entries) {
         data.RouteRect.ExtendByPoint(entry.m_X, entry.m_Y);
-        data.PointCount += entry.m_Polygon.empty() ? 1 : static_cast<int32_t>(entry.m_Polygon.size()) - 1;
+        data.PointCount +=
+            entry.m_Polygon.empty() ? 1 : static_cast<int32_t>(entry.m_Polygon.size()) - 1;
     }
     route->SetCalculated(0, true);
     route->UpdateRects();

@@ -465,7 +465,9 @@ bool BuildAltDrawData(const AltDrawSource& source, const GeoRect& rect, bool wit
                 out.NavigationHints.push_back(index);
             }
             if (isStation && (flags & drawrequest::StationSymbols) != 0) {
-                const int16_t kind = station == 0 ? 0 : station < stationEntries - 1 ? 1 : 2;
+                const auto kind = static_cast<int16_t>(station == 0                   ? 0
+                                                       : station < stationEntries - 1 ? 1
+                                                                                      : 2);
                 out.StationSymbols.push_back({entry.m_X, entry.m_Y, index, kind, {}});
             }
             if ((flags & drawrequest::QuickInfos) != 0 && source.QuickInfoTexts != nullptr &&
@@ -542,7 +544,7 @@ bool BuildStationsDrawData(const CStationVector& stations, const GeoRect& rect, 
         item.End = item.Start;
         const auto index = static_cast<int32_t>(out.LineItems.size());
         out.LineItems.push_back(std::move(item));
-        const int16_t kind = s == 0 ? 0 : s + 1 == count ? 2 : 1;
+        const auto kind = static_cast<int16_t>(s == 0 ? 0 : s + 1 == count ? 2 : 1);
         StationSymbol symbol{station.XCoord, station.YCoord, index, kind, {}};
         for (const tMultiPoint& point : station.MultiPoints) {
             symbol.Points.push_back({point.X, point.Y});

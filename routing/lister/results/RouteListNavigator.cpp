@@ -347,10 +347,10 @@ HRESULT CRouteListTreeNavigator::CreateCompleteRouteVariantWithAllSegs(
         item.Coordinates = PositionText(entry);
         const int32_t position = i == 0 ? kFirstInList : i == count - 1 ? kLastInList : kInsideList;
         const int32_t previousCountry =
-            i == 0 ? -1 : entries[static_cast<size_t>(i - 1)].m_CountryCode;
+            i == 0 ? -1 : entries[static_cast<size_t>(i) - 1].m_CountryCode;
         AppendFlagsText(entry, position, item.Symbol, previousCountry);
         const double nextKm =
-            i + 1 < count ? entries[static_cast<size_t>(i + 1)].m_Value1 / 1000.0 : item.Km;
+            i + 1 < count ? entries[static_cast<size_t>(i) + 1].m_Value1 / 1000.0 : item.Km;
         result = CreateSingleRouteEntryVariant(*list.Next(), item, nextKm, noEntryId, context,
                                                lastManeuver, error);
         if (FAILED(result)) {
