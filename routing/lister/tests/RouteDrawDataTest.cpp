@@ -308,6 +308,20 @@ TEST_F(RouteDrawTest, NormalFormAsVariant) {
     EXPECT_EQ(Element(parts, 4).vt, VT_EMPTY);
 }
 
+TEST_F(RouteDrawTest, QuickInfosFromTheRoutesTemplate) {
+    ASSERT_EQ(route->put_QuickInfoText(ExtBSTR(u"@1 km").Get()), S_OK);
+    OwnedVariant out;
+    LONG mask = 1;
+    LONG flags = 0x41;
+    ASSERT_EQ(route->GetRouteLineData(RECT{-5, 5, 45, -5}, &mask, &flags, &out.v), S_OK);
+    const VARIANT infos = Element(Element(out.v, 0, 0), 5);
+    LONG items = 0;
+    SafeArrayGetUBound(infos.parray, 2, &items);
+    ASSERT_EQ(items, 4); // one per entry
+    EXPECT_EQ(Element(infos, 0, 3).lVal, 3);
+    EXPECT_EQ(std::u16string(Element(infos, 1, 3).bstrVal), u"0.3 km");
+}
+
 TEST_F(RouteDrawTest, ThinFormAsVariant) {
     OwnedVariant out;
     LONG mask = 1;
