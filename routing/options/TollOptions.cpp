@@ -279,7 +279,7 @@ HRESULT CRouteOptions::get_AvoidVignette(VARIANT_BOOL* avoid) {
 }
 
 HRESULT CRouteOptions::put_StandardTollFactor(SHORT section, SHORT factor) {
-    return PutNative(u"put_StandardTollFactor", IID_IRoadNetworkOptions,
+    return PutNative(u"put_StandardTollFactor", IID_IDrivingOptions,
                      IsFactor(factor) ? nullptr : u"Invalid Factor", true, [&] {
                          return SetOption(m_Sections.Find(section, true).StandardTollFactor,
                                           factor) == S_OK;
@@ -290,14 +290,14 @@ HRESULT CRouteOptions::get_StandardTollFactor(SHORT section, SHORT* factor) {
     if (factor == nullptr) {
         return E_POINTER;
     }
-    return GetNative(u"get_StandardTollFactor", IID_IRoadNetworkOptions,
+    return GetNative(u"get_StandardTollFactor", IID_IDrivingOptions,
                      [&] { *factor = SectionForRead(section).StandardTollFactor; });
 }
 
 HRESULT CRouteOptions::put_ExtraTollFactor(SHORT section, SHORT factor) {
     return PutNative(
-        u"put_ExtraTollFactor", IID_IRoadNetworkOptions,
-        IsFactor(factor) ? nullptr : u"Invalid Factor", true,
+        u"put_ExtraTollFactor", IID_IDrivingOptions, IsFactor(factor) ? nullptr : u"Invalid Factor",
+        true,
         [&] { return SetOption(m_Sections.Find(section, true).ExtraTollFactor, factor) == S_OK; });
 }
 
@@ -305,7 +305,7 @@ HRESULT CRouteOptions::get_ExtraTollFactor(SHORT section, SHORT* factor) {
     if (factor == nullptr) {
         return E_POINTER;
     }
-    return GetNative(u"get_ExtraTollFactor", IID_IRoadNetworkOptions,
+    return GetNative(u"get_ExtraTollFactor", IID_IDrivingOptions,
                      [&] { *factor = SectionForRead(section).ExtraTollFactor; });
 }
 
