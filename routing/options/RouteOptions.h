@@ -8,11 +8,11 @@
 // Interfaces (QueryInterface searches them in this order): IDispatch (answered by
 // IRoutingOptions), ISupportErrorInfo, the persistence interfaces of PropertyStore, the
 // IRoutingOptions chain, ILinkingOptions, IRoadNetworkOptions, ITimeOptions, IVehicle, the
-// IDrivingOptions chain, the ITollDispatch chain,
-// IDynamicRoutingOptions, IRoadEditorOptionsDispatch, IRoadMatchingOptions, IIsochroneOptions,
-// _IInternalOptions, IProjectDrivingOptions, IExternalBreaks, the IRoadEditorOptions chain, the
-// IRouteOptions chain, the ITollOptions chain, IDynamicOptions, the IVehicleOptions chain. Each
-// dual interface answers its own member names and ids (DispatchFacet). A derived route answers its
+// ITollDispatch chain, IDynamicRoutingOptions, IRoadEditorOptionsDispatch,
+// IRoadMatchingOptions, IIsochroneOptions, _IInternalOptions, IProjectDrivingOptions,
+// IExternalBreaks, the IRoadEditorOptions chain, the IRouteOptions chain, the ITollOptions
+// chain, IDynamicOptions, the IVehicleOptions chain, the IDrivingOptions chain. Each dual
+// interface answers its own member names and ids (DispatchFacet). A derived route answers its
 // own interfaces first and passes the rest here.
 //
 // Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
