@@ -292,26 +292,95 @@ HRESULT CRouteOptions::GetSectionFactor(const char16_t* method, int16_t CSection
                      [&] { *factor = SectionForRead(section).*field; });
 }
 
-#define RTG_SECTION_FACTOR(Name)                                                                   \
-    HRESULT CRouteOptions::put_##Name(SHORT section, SHORT factor) {                               \
-        return PutSectionFactor(u"put_" #Name, &CSectionOptions::Name, section, factor);           \
-    }                                                                                              \
-    HRESULT CRouteOptions::get_##Name(SHORT section, SHORT* factor) {                              \
-        return GetSectionFactor(u"get_" #Name, &CSectionOptions::Name, section, factor);           \
-    }
+HRESULT CRouteOptions::put_RampFactor(SHORT section, SHORT factor) {
+    return PutSectionFactor(u"put_RampFactor", &CSectionOptions::RampFactor, section, factor);
+}
 
-RTG_SECTION_FACTOR(RampFactor)
-RTG_SECTION_FACTOR(UrbanFactor)
-RTG_SECTION_FACTOR(FerryFactor)
-RTG_SECTION_FACTOR(PiggyBackFactor)
-RTG_SECTION_FACTOR(ResidentsOnlyFactor)
-RTG_SECTION_FACTOR(EmergencyFactor)
-RTG_SECTION_FACTOR(WinterFactor)
-RTG_SECTION_FACTOR(TimeBlockingFactor)
-RTG_SECTION_FACTOR(DeliveryFactor)
-RTG_SECTION_FACTOR(LEZFactor)
+HRESULT CRouteOptions::get_RampFactor(SHORT section, SHORT* factor) {
+    return GetSectionFactor(u"get_RampFactor", &CSectionOptions::RampFactor, section, factor);
+}
 
-#undef RTG_SECTION_FACTOR
+HRESULT CRouteOptions::put_UrbanFactor(SHORT section, SHORT factor) {
+    return PutSectionFactor(u"put_UrbanFactor", &CSectionOptions::UrbanFactor, section, factor);
+}
+
+HRESULT CRouteOptions::get_UrbanFactor(SHORT section, SHORT* factor) {
+    return GetSectionFactor(u"get_UrbanFactor", &CSectionOptions::UrbanFactor, section, factor);
+}
+
+HRESULT CRouteOptions::put_FerryFactor(SHORT section, SHORT factor) {
+    return PutSectionFactor(u"put_FerryFactor", &CSectionOptions::FerryFactor, section, factor);
+}
+
+HRESULT CRouteOptions::get_FerryFactor(SHORT section, SHORT* factor) {
+    return GetSectionFactor(u"get_FerryFactor", &CSectionOptions::FerryFactor, section, factor);
+}
+
+HRESULT CRouteOptions::put_PiggyBackFactor(SHORT section, SHORT factor) {
+    return PutSectionFactor(u"put_PiggyBackFactor", &CSectionOptions::PiggyBackFactor, section,
+                            factor);
+}
+
+HRESULT CRouteOptions::get_PiggyBackFactor(SHORT section, SHORT* factor) {
+    return GetSectionFactor(u"get_PiggyBackFactor", &CSectionOptions::PiggyBackFactor, section,
+                            factor);
+}
+
+HRESULT CRouteOptions::put_ResidentsOnlyFactor(SHORT section, SHORT factor) {
+    return PutSectionFactor(u"put_ResidentsOnlyFactor", &CSectionOptions::ResidentsOnlyFactor,
+                            section, factor);
+}
+
+HRESULT CRouteOptions::get_ResidentsOnlyFactor(SHORT section, SHORT* factor) {
+    return GetSectionFactor(u"get_ResidentsOnlyFactor", &CSectionOptions::ResidentsOnlyFactor,
+                            section, factor);
+}
+
+HRESULT CRouteOptions::put_EmergencyFactor(SHORT section, SHORT factor) {
+    return PutSectionFactor(u"put_EmergencyFactor", &CSectionOptions::EmergencyFactor, section,
+                            factor);
+}
+
+HRESULT CRouteOptions::get_EmergencyFactor(SHORT section, SHORT* factor) {
+    return GetSectionFactor(u"get_EmergencyFactor", &CSectionOptions::EmergencyFactor, section,
+                            factor);
+}
+
+HRESULT CRouteOptions::put_WinterFactor(SHORT section, SHORT factor) {
+    return PutSectionFactor(u"put_WinterFactor", &CSectionOptions::WinterFactor, section, factor);
+}
+
+HRESULT CRouteOptions::get_WinterFactor(SHORT section, SHORT* factor) {
+    return GetSectionFactor(u"get_WinterFactor", &CSectionOptions::WinterFactor, section, factor);
+}
+
+HRESULT CRouteOptions::put_TimeBlockingFactor(SHORT section, SHORT factor) {
+    return PutSectionFactor(u"put_TimeBlockingFactor", &CSectionOptions::TimeBlockingFactor,
+                            section, factor);
+}
+
+HRESULT CRouteOptions::get_TimeBlockingFactor(SHORT section, SHORT* factor) {
+    return GetSectionFactor(u"get_TimeBlockingFactor", &CSectionOptions::TimeBlockingFactor,
+                            section, factor);
+}
+
+HRESULT CRouteOptions::put_DeliveryFactor(SHORT section, SHORT factor) {
+    return PutSectionFactor(u"put_DeliveryFactor", &CSectionOptions::DeliveryFactor, section,
+                            factor);
+}
+
+HRESULT CRouteOptions::get_DeliveryFactor(SHORT section, SHORT* factor) {
+    return GetSectionFactor(u"get_DeliveryFactor", &CSectionOptions::DeliveryFactor, section,
+                            factor);
+}
+
+HRESULT CRouteOptions::put_LEZFactor(SHORT section, SHORT factor) {
+    return PutSectionFactor(u"put_LEZFactor", &CSectionOptions::LEZFactor, section, factor);
+}
+
+HRESULT CRouteOptions::get_LEZFactor(SHORT section, SHORT* factor) {
+    return GetSectionFactor(u"get_LEZFactor", &CSectionOptions::LEZFactor, section, factor);
+}
 
 HRESULT CRouteOptions::get_Speed(SHORT section, SHORT nc, SHORT sc, SHORT* speed) {
     if (speed == nullptr) {
@@ -670,7 +739,7 @@ struct DrivingMember {
 
 constexpr DISPID kOwnMember = 0;
 
-const DrivingMember kDrivingMembers[] = {
+constexpr DrivingMember kDrivingMembers[] = {
     {u"put_SpeedProfile", DO::dispidPutSpeedProfile, RN::dispidPutSpeedProfile, true},
     {u"get_SpeedProfile", DO::dispidGetSpeedProfile, RN::dispidGetSpeedProfile, false},
     {u"put_NCFactors", DO::dispidPutNCFactors, RN::dispidPutNCFactors, true},
@@ -752,7 +821,7 @@ constexpr std::array<DispatchName, kDrivingMemberCount> DrivingNames() {
     return names;
 }
 
-const std::array<DispatchName, kDrivingMemberCount> kDrivingNames = DrivingNames();
+constexpr std::array<DispatchName, kDrivingMemberCount> kDrivingNames = DrivingNames();
 
 // The country variant of put_BlockCountries, taken as given (a reference to a variant is
 // followed).
