@@ -996,15 +996,14 @@ HRESULT CRouteOptions::InvokeNetworkMember(DISPID id, bool put, DISPPARAMS* para
     }
 }
 
-std::span<const DispatchName> CRouteOptions::NamesOf(IRoadNetworkOptions* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const IRoadNetworkOptions* /*tag*/) const noexcept {
     return kRoadNetworkNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(IRoadNetworkOptions* /*facet*/, DISPID id, WORD flags,
-                                DISPPARAMS* params, VARIANT* result, UINT* argErr) {
-    if (params == nullptr) {
-        return E_INVALIDARG;
-    }
+HRESULT CRouteOptions::DispatchInvoke(const IRoadNetworkOptions* /*tag*/, DISPID id, WORD flags,
+                                      DISPPARAMS& paramsGiven, VARIANT* result, UINT* argErr) {
+    DISPPARAMS* params = &paramsGiven;
     if (DispatchNameOf(kRoadNetworkNames, id) == nullptr) {
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -1015,15 +1014,14 @@ HRESULT CRouteOptions::InvokeOf(IRoadNetworkOptions* /*facet*/, DISPID id, WORD 
     return InvokeNetworkMember(id, put, params, result, argErr);
 }
 
-std::span<const DispatchName> CRouteOptions::NamesOf(IDrivingOptions* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const IDrivingOptions* /*tag*/) const noexcept {
     return kDrivingNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(IDrivingOptions* /*facet*/, DISPID id, WORD flags,
-                                DISPPARAMS* params, VARIANT* result, UINT* argErr) {
-    if (params == nullptr) {
-        return E_INVALIDARG;
-    }
+HRESULT CRouteOptions::DispatchInvoke(const IDrivingOptions* /*tag*/, DISPID id, WORD flags,
+                                      DISPPARAMS& paramsGiven, VARIANT* result, UINT* argErr) {
+    DISPPARAMS* params = &paramsGiven;
     if ((flags & DISPATCH_METHOD) == 0) {
         return DISP_E_MEMBERNOTFOUND;
     }

@@ -12,7 +12,7 @@
 // IRoadMatchingOptions, IIsochroneOptions, _IInternalOptions, IProjectDrivingOptions,
 // IExternalBreaks, the IRoadEditorOptions chain, the IRouteOptions chain, the ITollOptions
 // chain, IDynamicOptions, the IVehicleOptions chain, the IDrivingOptions chain. Each dual
-// interface answers its own member names and ids (DispatchFacet). A derived route answers its
+// interface answers its own member names and ids (DualInterface). A derived route answers its
 // own interfaces first and passes the rest here.
 //
 // Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
@@ -32,8 +32,9 @@
 #include "common/settings/PropertyStore.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "platform/com/DualInterface.h"
 #include "platform/com/ErrorInfo.h"
-#include "routing/options/DispatchFacet.h"
+#include "routing/options/DispatchValues.h"
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
 
@@ -43,17 +44,17 @@ namespace rtg {
 
 class CRouteOptions : public PropertyStore,
                       public ISupportErrorInfo,
-                      public DispatchFacet<IRoutingOptions>,
-                      public DispatchFacet<ILinkingOptions>,
-                      public DispatchFacet<ITimeOptions>,
-                      public DispatchFacet<IVehicle>,
-                      public DispatchFacet<IRoadNetworkOptions>,
-                      public DispatchFacet<IDrivingOptions>,
-                      public DispatchFacet<IRoadEditorOptionsDispatch>,
-                      public DispatchFacet<ITollDispatch>,
-                      public DispatchFacet<IDynamicRoutingOptions>,
-                      public DispatchFacet<IRoadMatchingOptions>,
-                      public DispatchFacet<IIsochroneOptions>,
+                      public DualInterface<IRoutingOptions>,
+                      public DualInterface<ILinkingOptions>,
+                      public DualInterface<ITimeOptions>,
+                      public DualInterface<IVehicle>,
+                      public DualInterface<IRoadNetworkOptions>,
+                      public DualInterface<IDrivingOptions>,
+                      public DualInterface<IRoadEditorOptionsDispatch>,
+                      public DualInterface<ITollDispatch>,
+                      public DualInterface<IDynamicRoutingOptions>,
+                      public DualInterface<IRoadMatchingOptions>,
+                      public DualInterface<IIsochroneOptions>,
                       public ITollOptions2,
                       public IDynamicOptions,
                       public IRoadEditorOptions,
@@ -107,42 +108,47 @@ public:
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
     // The late-bound members of each dual interface.
-    std::span<const DispatchName> NamesOf(IVehicle* facet) override;
-    HRESULT InvokeOf(IVehicle* facet, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                     UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(IRoutingOptions* facet) override;
-    HRESULT InvokeOf(IRoutingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(ILinkingOptions* facet) override;
-    HRESULT InvokeOf(ILinkingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(ITimeOptions* facet) override;
-    HRESULT InvokeOf(ITimeOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const IVehicle* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IVehicle* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const IRoutingOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IRoutingOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const ILinkingOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const ILinkingOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const ITimeOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const ITimeOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
 
-    std::span<const DispatchName> NamesOf(IRoadNetworkOptions* facet) override;
-    HRESULT InvokeOf(IRoadNetworkOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(IDrivingOptions* facet) override;
-    HRESULT InvokeOf(IDrivingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const IRoadNetworkOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IRoadNetworkOptions* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const IDrivingOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IDrivingOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
 
-    std::span<const DispatchName> NamesOf(IRoadEditorOptionsDispatch* facet) override;
-    HRESULT InvokeOf(IRoadEditorOptionsDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const IRoadEditorOptionsDispatch* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IRoadEditorOptionsDispatch* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
 
-    std::span<const DispatchName> NamesOf(ITollDispatch* facet) override;
-    HRESULT InvokeOf(ITollDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(IDynamicRoutingOptions* facet) override;
-    HRESULT InvokeOf(IDynamicRoutingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(IRoadMatchingOptions* facet) override;
-    HRESULT InvokeOf(IRoadMatchingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(IIsochroneOptions* facet) override;
-    HRESULT InvokeOf(IIsochroneOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const ITollDispatch* tag) const noexcept override;
+    HRESULT DispatchInvoke(const ITollDispatch* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const IDynamicRoutingOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IDynamicRoutingOptions* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const IRoadMatchingOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IRoadMatchingOptions* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const IIsochroneOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IIsochroneOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
 
     // IDynamicOptions, the IDynamicRoutingOptions views of its defaults, IIsochroneOptions and
     // IRoadMatchingOptions (DynamicIsochroneOptions.cpp). EnableTravelTimeCalculation has one

@@ -400,12 +400,14 @@ HRESULT CRouteOptions::get_VehicleAxleWeight(LONG* value) {
 
 // --- IDispatch of ITollDispatch -------------------------------------------------------------
 
-std::span<const DispatchName> CRouteOptions::NamesOf(ITollDispatch* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const ITollDispatch* /*tag*/) const noexcept {
     return kTollNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(ITollDispatch* /*facet*/, DISPID id, WORD flags, DISPPARAMS* params,
-                                VARIANT* result, UINT* argErr) {
+HRESULT CRouteOptions::DispatchInvoke(const ITollDispatch* /*tag*/, DISPID id, WORD flags,
+                                      DISPPARAMS& paramsGiven, VARIANT* result, UINT* argErr) {
+    DISPPARAMS* params = &paramsGiven;
     using Self = CRouteOptions;
     using LongPut = HRESULT (Self::*)(LONG);
     using LongGet = HRESULT (Self::*)(LONG*);

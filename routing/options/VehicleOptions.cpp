@@ -416,12 +416,14 @@ HRESULT CRouteOptions::get_ParticleReductionClass(SHORT section, SHORT* value) {
 
 // --- IDispatch of IVehicle -------------------------------------------------------------------
 
-std::span<const DispatchName> CRouteOptions::NamesOf(IVehicle* /*facet*/) {
+std::span<const DispatchName> CRouteOptions::DispatchNames(const IVehicle* /*tag*/) const noexcept {
     return kVehicleNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(IVehicle* /*facet*/, DISPID dispIdMember, WORD wFlags,
-                                DISPPARAMS* pDispParams, VARIANT* pVarResult, UINT* puArgErr) {
+HRESULT CRouteOptions::DispatchInvoke(const IVehicle* /*tag*/, DISPID dispIdMember, WORD wFlags,
+                                      DISPPARAMS& pDispParamsGiven, VARIANT* pVarResult,
+                                      UINT* puArgErr) {
+    DISPPARAMS* pDispParams = &pDispParamsGiven;
     using Self = CRouteOptions;
     const auto call = [&](auto put, auto get) {
         return InvokeProperty(*this, put, get, wFlags, pDispParams, pVarResult, puArgErr);
