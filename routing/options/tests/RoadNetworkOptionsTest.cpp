@@ -538,6 +538,34 @@ TEST_F(NetworkOptionsTest, OmittedSectionMeansTheDefaults) {
     EXPECT_EQ(factors, (std::array<SHORT, 8>{0, 0, 0, 10, 20, 50, 100, 100}));
 }
 
+TEST_F(NetworkOptionsTest, BlockedCountriesLateBound) {
+    IDispatch* network = m_Network.Get();
+    EXPECT_EQ(Call(network, IdOf(network, u"put_BlockCountries"), DISPATCH_METHOD,
+                   {Bool(true), Text(u"43").Get()}, nullptr),
+              S_OK);
+    Var countries;
+    VARIANT_BOOL positive = VARIANT_FALSE;
+    VARIANT countriesOut{};
+    countriesOut.vt = VT_BYREF | VT_VARIANT;
+    countriesOut.pvarVal = &countries.Get();
+    VARIANT positiveOut{};
+    positiveOut.vt = VT_BYREF | VT_BOOL;
+    positiveOut.pboolVal = &positive;
+    EXPECT_EQ(Call(network, IRoadNetworkOptions::dispidGetBlockCountries, DISPATCH_METHOD,
+                   {positiveOut, countriesOut}, nullptr),
+              S_OK);
+    ASSERT_EQ(countries.Get().vt, VT_ARRAY | VT_I4);
+    LONG index = 0;
+    LONG code = 0;
+    ASSERT_EQ(SafeArrayGetElement(countries.Get().parray, &index, &code), S_OK);
+    EXPECT_EQ(code, 43);
+    EXPECT_EQ(positive, VARIANT_TRUE);
+    // The result arguments must be references.
+    EXPECT_EQ(Call(network, IRoadNetworkOptions::dispidGetBlockCountries, DISPATCH_METHOD,
+                   {Bool(false), I4(0)}, nullptr),
+              DISP_E_TYPEMISMATCH);
+}
+
 TEST_F(NetworkOptionsTest, DrivingOptionsServeTheirOwnIds) {
     IDispatch* driving = m_Driving.Get();
     EXPECT_EQ(IdOf(driving, u"put_UrbanFactor"), IDrivingOptions::dispidPutUrbanFactor);
