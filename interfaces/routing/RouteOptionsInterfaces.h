@@ -59,6 +59,23 @@ inline constexpr IID IID_IRoadEditorOptions = MakeGuid("DEC6EDC4-BB14-459D-AC9F-
 inline constexpr IID IID_IProjectDrivingOptions = MakeGuid("537DA4AA-466E-4A2C-9312-30CF4CF10737");
 inline constexpr IID IID_IExternalBreaks = MakeGuid("4AEABE85-5861-4D42-9B4D-3213852B4FC3");
 inline constexpr IID IID_IDrivingOptions = MakeGuid("DEC992F8-7A7C-468E-A6FC-78591FE8723D");
+inline constexpr IID IID_IDrivingOptions_5_4_0_0 = MakeGuid("00C54168-840C-4D4D-86CC-D9407DED69A3");
+inline constexpr IID IID_IDrivingOptions_5_4_0_47 =
+    MakeGuid("9D2EE7E3-F427-4BA9-A751-97A63F75AF34");
+inline constexpr IID IID_IDrivingOptions_5_4_0_59 =
+    MakeGuid("A2BDDCBC-FCE3-452E-8B7E-50072619C4E8");
+inline constexpr IID IID_IDrivingOptions_5_4_2_13 =
+    MakeGuid("48EEEAD2-7B17-4063-B59A-3D6178C7B950");
+inline constexpr IID IID_IDrivingOptions_5_4_2_26 =
+    MakeGuid("960415C3-14E1-43F9-9814-680E24976C41");
+inline constexpr IID IID_IDrivingOptions_5_4_2_44 =
+    MakeGuid("2EEC99EC-07C8-43B3-A493-D38BD3D5747A");
+inline constexpr IID IID_IDrivingOptions_5_5_1_23 =
+    MakeGuid("8903F430-6DB0-4BD1-A364-B5A3850BE26C");
+inline constexpr IID IID_IDrivingOptions_5_5_1_29 =
+    MakeGuid("E25217A0-A3EC-4CEE-B08E-8F0BFF122C0E");
+inline constexpr IID IID_IDrivingOptions_5_6_2_12 =
+    MakeGuid("C277097F-D3C5-466B-8B93-EC9781C09441");
 
 // The host's break calculator, which a route holds and hands on (IExternalBreaks).
 inline constexpr IID IID_IBreakCalculator = MakeGuid("A7566A50-7758-45C8-923F-33421135B863");
@@ -584,6 +601,355 @@ public:
 
 protected:
     ~IRoutingOptions() = default;
+};
+
+// The road network options as a dual interface: the speed profile and the maluses of network
+// classes and road kinds per section (-99..2501, 2501 blocks; "Invalid Factor" otherwise),
+// route-wide link, traffic information, low-emission and country options, and one call that
+// lifts every restriction of a section. The section argument of a dispatch property may be
+// omitted (the defaults). Errors name IDrivingOptions, the blocked countries IRouteOptions8.
+class IRoadNetworkOptions : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IRoadNetworkOptions;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidPutSpeedProfile = 1,
+        dispidGetSpeedProfile = 2,
+        dispidSpeed = 3,
+        dispidSpeedForLinkDistance = 4,
+        dispidPutNCFactors = 5,
+        dispidGetNCFactors = 6,
+        dispidIgnoreLinkFlags = 7,
+        dispidRampFactor = 8,
+        dispidUrbanFactor = 9,
+        dispidMinimumUrbanNetworkClass = 10,
+        dispidFerryFactor = 11,
+        dispidPiggyBackFactor = 12,
+        dispidResidentsOnlyFactor = 13,
+        dispidEmergencyFactor = 14,
+        dispidWinterFactor = 15,
+        dispidTimeBlockingFactor = 16,
+        dispidDeliveryFactor = 17,
+        dispidOpenAllRestrictedRoads = 18,
+        dispidRespectBannedTurns = 19,
+        dispidRespectBlockedRoads = 20,
+        dispidIgnoreAuthorizedVehiclesBannedTurn = 21,
+        dispidLEZFactor = 22,
+        dispidVehicleLEZClass = 23,
+        dispidStandardTollFactor = 24,
+        dispidExtraTollFactor = 25,
+        dispidPutTrafficInformationFactors = 26,
+        dispidGetTrafficInformationFactors = 27,
+        dispidUseEmissionCalculation = 28,
+        dispidMalusForAlternativeRoutes = 29,
+        dispidPutBlockCountries = 30,
+        dispidGetBlockCountries = 31,
+    };
+
+    // "Irresponsible speed (limit is 255)" for a value outside 0..255; maxSpeed 0 is no limit.
+    virtual HRESULT put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT motorWayFast,
+                                     SHORT motorWaySlow, SHORT nc1Fast, SHORT nc1Slow,
+                                     SHORT nc2Fast, SHORT nc2Slow, SHORT nc3Fast, SHORT nc3Slow,
+                                     SHORT nc4Fast, SHORT nc4Slow, SHORT nc5Fast, SHORT nc5Slow,
+                                     SHORT nc6Fast, SHORT nc6Slow, SHORT noCar) = 0;
+    virtual HRESULT get_SpeedProfile(SHORT section, SHORT* maxSpeed, SHORT* motorWayFast,
+                                     SHORT* motorWaySlow, SHORT* nc1Fast, SHORT* nc1Slow,
+                                     SHORT* nc2Fast, SHORT* nc2Slow, SHORT* nc3Fast, SHORT* nc3Slow,
+                                     SHORT* nc4Fast, SHORT* nc4Slow, SHORT* nc5Fast, SHORT* nc5Slow,
+                                     SHORT* nc6Fast, SHORT* nc6Slow, SHORT* noCar) = 0;
+    // The speed of network class nc and speed category sc (0..7 each), capped by the maximum.
+    virtual HRESULT get_Speed(SHORT section, SHORT nc, SHORT sc, SHORT* speed) = 0;
+    // 1..255 km/h ("Invalid speed").
+    virtual HRESULT put_SpeedForLinkDistance(SHORT speed) = 0;
+    virtual HRESULT get_SpeedForLinkDistance(SHORT* speed) = 0;
+    // Switches the section to its network-class maluses and sets the eight.
+    virtual HRESULT put_NCFactors(SHORT section, SHORT motorway, SHORT nc1, SHORT nc2, SHORT nc3,
+                                  SHORT nc4, SHORT nc5, SHORT nc6, SHORT noCar) = 0;
+    virtual HRESULT get_NCFactors(SHORT section, SHORT* motorway, SHORT* nc1, SHORT* nc2,
+                                  SHORT* nc3, SHORT* nc4, SHORT* nc5, SHORT* nc6, SHORT* noCar) = 0;
+    virtual HRESULT put_IgnoreLinkFlags(VARIANT_BOOL ignore) = 0;
+    virtual HRESULT get_IgnoreLinkFlags(VARIANT_BOOL* ignore) = 0;
+    virtual HRESULT put_RampFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_RampFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_UrbanFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_UrbanFactor(SHORT section, SHORT* factor) = 0;
+    // 0..8 ("Invalid NC value").
+    virtual HRESULT put_MinimumUrbanNetworkClass(SHORT section, SHORT nc) = 0;
+    virtual HRESULT get_MinimumUrbanNetworkClass(SHORT section, SHORT* nc) = 0;
+    virtual HRESULT put_FerryFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_FerryFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_PiggyBackFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_PiggyBackFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_ResidentsOnlyFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_ResidentsOnlyFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_EmergencyFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_EmergencyFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_WinterFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_WinterFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_TimeBlockingFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_TimeBlockingFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_DeliveryFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_DeliveryFactor(SHORT section, SHORT* factor) = 0;
+    // Lifts every restriction the section's options can express, step by step through the
+    // other members; a failing step ends the call with its result, earlier steps stay.
+    virtual HRESULT OpenAllRestrictedRoads(SHORT section) = 0;
+    // One flag each of the driving options' restriction pair.
+    virtual HRESULT put_RespectBannedTurns(SHORT section, VARIANT_BOOL respect) = 0;
+    virtual HRESULT get_RespectBannedTurns(SHORT section, VARIANT_BOOL* respect) = 0;
+    virtual HRESULT put_RespectBlockedRoads(SHORT section, VARIANT_BOOL respect) = 0;
+    virtual HRESULT get_RespectBlockedRoads(SHORT section, VARIANT_BOOL* respect) = 0;
+    virtual HRESULT put_IgnoreAuthorizedVehiclesBannedTurn(SHORT section, VARIANT_BOOL ignore) = 0;
+    virtual HRESULT get_IgnoreAuthorizedVehiclesBannedTurn(SHORT section, VARIANT_BOOL* ignore) = 0;
+    virtual HRESULT put_LEZFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_LEZFactor(SHORT section, SHORT* factor) = 0;
+    // The vehicle's low-emission-zone class (1 green, 2 yellow, 3 red, 15 none; any of 1..15
+    // is stored); also during a calculation.
+    virtual HRESULT put_VehicleLEZClass(LONG lezClass) = 0;
+    virtual HRESULT get_VehicleLEZClass(LONG* lezClass) = 0;
+    virtual HRESULT put_StandardTollFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_StandardTollFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_ExtraTollFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_ExtraTollFactor(SHORT section, SHORT* factor) = 0;
+    // Stored as given.
+    virtual HRESULT put_TrafficInformationFactors(SHORT shortJam, SHORT longJam,
+                                                  SHORT blocking) = 0;
+    virtual HRESULT get_TrafficInformationFactors(SHORT* shortJam, SHORT* longJam,
+                                                  SHORT* blocking) = 0;
+    virtual HRESULT put_UseEmissionCalculation(VARIANT_BOOL use) = 0;
+    virtual HRESULT get_UseEmissionCalculation(VARIANT_BOOL* use) = 0;
+    // The alternative-route malus through IRouteOptions (110..200); the get answers the value
+    // last accepted here, whatever the section.
+    virtual HRESULT put_MalusForAlternativeRoutes(SHORT section, INT malus) = 0;
+    virtual HRESULT get_MalusForAlternativeRoutes(SHORT section, INT* malus) = 0;
+    virtual HRESULT put_BlockCountries(VARIANT countries, VARIANT_BOOL positiveList) = 0;
+    virtual HRESULT get_BlockCountries(VARIANT* countries, VARIANT_BOOL* positiveList) = 0;
+
+protected:
+    ~IRoadNetworkOptions() = default;
+};
+
+// The driving options: the versions of one dual interface, each adding members to the one
+// before. Every member but the restriction pair has the name, signature and implementation of
+// the road network, toll or time options member of the same name; the dispatch ids are this
+// interface's own.
+class IDrivingOptions_5_4_0_0 : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IDrivingOptions_5_4_0_0;
+    using Base = IDispatch;
+
+    enum : DISPID {
+        dispidPutSpeedProfile = 1,
+        dispidGetSpeedProfile = 2,
+        dispidPutNCFactors = 3,
+        dispidGetNCFactors = 4,
+        dispidPutUrbanFactor = 5,
+        dispidGetUrbanFactor = 6,
+        dispidPutFerryFactor = 7,
+        dispidGetFerryFactor = 8,
+        dispidPutResidentsOnlyFactor = 9,
+        dispidGetResidentsOnlyFactor = 10,
+        dispidPutRampFactor = 11,
+        dispidGetRampFactor = 12,
+        dispidPutRespectRestrictions = 13,
+        dispidGetRespectRestrictions = 14,
+        dispidPutLEZFactor = 15,
+        dispidGetLEZFactor = 16,
+        dispidPutVehicleLEZClass = 17,
+        dispidGetVehicleLEZClass = 18,
+        dispidPutMinimumUrbanNetworkClass = 19,
+        dispidGetMinimumUrbanNetworkClass = 20,
+        dispidPutStandardTollFactor = 21,
+        dispidGetStandardTollFactor = 22,
+        dispidPutExtraTollFactor = 23,
+        dispidGetExtraTollFactor = 24,
+        dispidGetSpeed = 25,
+        dispidPutEmergencyFactor = 26,
+        dispidGetEmergencyFactor = 27,
+        dispidPutWinterFactor = 28,
+        dispidGetWinterFactor = 29,
+        dispidPutTimeBlockingFactor = 30,
+        dispidGetTimeBlockingFactor = 31,
+        dispidPutDeliveryFactor = 32,
+        dispidGetDeliveryFactor = 33,
+        dispidPutIgnoreAuthorizedVehiclesBannedTurn = 34,
+        dispidGetIgnoreAuthorizedVehiclesBannedTurn = 35,
+        dispidPutTrafficInformationFactors = 36,
+        dispidGetTrafficInformationFactors = 37,
+        dispidPutIgnoreLinkFlags = 38,
+        dispidGetIgnoreLinkFlags = 39,
+        dispidOpenAllRestrictedRoads = 40,
+        dispidPutPiggyBackFactor = 41,
+        dispidGetPiggyBackFactor = 42,
+        dispidPutSpeedForLinkDistance = 43,
+        dispidGetSpeedForLinkDistance = 44,
+        dispidPutUseTollCostExtension = 0x600A0000,
+        dispidGetUseTollCostExtension = 0x600A0001,
+        dispidPutUseEmissionCalculation = 0x600A0002,
+        dispidGetUseEmissionCalculation = 0x600A0003,
+        dispidPutForceShortestTimeFactorTreshold = 0x600B0000,
+        dispidGetForceShortestTimeFactorTreshold = 0x600B0001,
+    };
+
+    virtual HRESULT put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT motorWayFast,
+                                     SHORT motorWaySlow, SHORT nc1Fast, SHORT nc1Slow,
+                                     SHORT nc2Fast, SHORT nc2Slow, SHORT nc3Fast, SHORT nc3Slow,
+                                     SHORT nc4Fast, SHORT nc4Slow, SHORT nc5Fast, SHORT nc5Slow,
+                                     SHORT nc6Fast, SHORT nc6Slow, SHORT noCar) = 0;
+    virtual HRESULT get_SpeedProfile(SHORT section, SHORT* maxSpeed, SHORT* motorWayFast,
+                                     SHORT* motorWaySlow, SHORT* nc1Fast, SHORT* nc1Slow,
+                                     SHORT* nc2Fast, SHORT* nc2Slow, SHORT* nc3Fast, SHORT* nc3Slow,
+                                     SHORT* nc4Fast, SHORT* nc4Slow, SHORT* nc5Fast, SHORT* nc5Slow,
+                                     SHORT* nc6Fast, SHORT* nc6Slow, SHORT* noCar) = 0;
+    virtual HRESULT put_NCFactors(SHORT section, SHORT motorway, SHORT nc1, SHORT nc2, SHORT nc3,
+                                  SHORT nc4, SHORT nc5, SHORT nc6, SHORT noCar) = 0;
+    virtual HRESULT get_NCFactors(SHORT section, SHORT* motorway, SHORT* nc1, SHORT* nc2,
+                                  SHORT* nc3, SHORT* nc4, SHORT* nc5, SHORT* nc6, SHORT* noCar) = 0;
+    virtual HRESULT put_UrbanFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_UrbanFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_FerryFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_FerryFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_ResidentsOnlyFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_ResidentsOnlyFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_RampFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_RampFactor(SHORT section, SHORT* factor) = 0;
+    // Whether the section's route respects banned turns and blocked roads: S_OK when either
+    // flag changed, S_FALSE otherwise; the flags alone do not mark the options modified.
+    virtual HRESULT put_RespectRestrictions(SHORT section, VARIANT_BOOL bannedTurns,
+                                            VARIANT_BOOL blockings) = 0;
+    virtual HRESULT get_RespectRestrictions(SHORT section, VARIANT_BOOL* bannedTurns,
+                                            VARIANT_BOOL* blockings) = 0;
+
+protected:
+    ~IDrivingOptions_5_4_0_0() = default;
+};
+
+class IDrivingOptions_5_4_0_47 : public IDrivingOptions_5_4_0_0 {
+public:
+    static constexpr const IID& kIid = IID_IDrivingOptions_5_4_0_47;
+    using Base = IDrivingOptions_5_4_0_0;
+
+    virtual HRESULT put_LEZFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_LEZFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_VehicleLEZClass(LONG lezClass) = 0;
+    virtual HRESULT get_VehicleLEZClass(LONG* lezClass) = 0;
+    virtual HRESULT put_MinimumUrbanNetworkClass(SHORT section, SHORT nc) = 0;
+    virtual HRESULT get_MinimumUrbanNetworkClass(SHORT section, SHORT* nc) = 0;
+
+protected:
+    ~IDrivingOptions_5_4_0_47() = default;
+};
+
+class IDrivingOptions_5_4_0_59 : public IDrivingOptions_5_4_0_47 {
+public:
+    static constexpr const IID& kIid = IID_IDrivingOptions_5_4_0_59;
+    using Base = IDrivingOptions_5_4_0_47;
+
+    virtual HRESULT put_StandardTollFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_StandardTollFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_ExtraTollFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_ExtraTollFactor(SHORT section, SHORT* factor) = 0;
+
+protected:
+    ~IDrivingOptions_5_4_0_59() = default;
+};
+
+class IDrivingOptions_5_4_2_13 : public IDrivingOptions_5_4_0_59 {
+public:
+    static constexpr const IID& kIid = IID_IDrivingOptions_5_4_2_13;
+    using Base = IDrivingOptions_5_4_0_59;
+
+    virtual HRESULT get_Speed(SHORT section, SHORT nc, SHORT sc, SHORT* speed) = 0;
+
+protected:
+    ~IDrivingOptions_5_4_2_13() = default;
+};
+
+class IDrivingOptions_5_4_2_26 : public IDrivingOptions_5_4_2_13 {
+public:
+    static constexpr const IID& kIid = IID_IDrivingOptions_5_4_2_26;
+    using Base = IDrivingOptions_5_4_2_13;
+
+    virtual HRESULT put_EmergencyFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_EmergencyFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_WinterFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_WinterFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_TimeBlockingFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_TimeBlockingFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_DeliveryFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_DeliveryFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_IgnoreAuthorizedVehiclesBannedTurn(SHORT section, VARIANT_BOOL ignore) = 0;
+    virtual HRESULT get_IgnoreAuthorizedVehiclesBannedTurn(SHORT section, VARIANT_BOOL* ignore) = 0;
+
+protected:
+    ~IDrivingOptions_5_4_2_26() = default;
+};
+
+class IDrivingOptions_5_4_2_44 : public IDrivingOptions_5_4_2_26 {
+public:
+    static constexpr const IID& kIid = IID_IDrivingOptions_5_4_2_44;
+    using Base = IDrivingOptions_5_4_2_26;
+
+    virtual HRESULT put_TrafficInformationFactors(SHORT shortJam, SHORT longJam,
+                                                  SHORT blocking) = 0;
+    virtual HRESULT get_TrafficInformationFactors(SHORT* shortJam, SHORT* longJam,
+                                                  SHORT* blocking) = 0;
+
+protected:
+    ~IDrivingOptions_5_4_2_44() = default;
+};
+
+class IDrivingOptions_5_5_1_23 : public IDrivingOptions_5_4_2_44 {
+public:
+    static constexpr const IID& kIid = IID_IDrivingOptions_5_5_1_23;
+    using Base = IDrivingOptions_5_4_2_44;
+
+    virtual HRESULT put_IgnoreLinkFlags(VARIANT_BOOL ignore) = 0;
+    virtual HRESULT get_IgnoreLinkFlags(VARIANT_BOOL* ignore) = 0;
+
+protected:
+    ~IDrivingOptions_5_5_1_23() = default;
+};
+
+class IDrivingOptions_5_5_1_29 : public IDrivingOptions_5_5_1_23 {
+public:
+    static constexpr const IID& kIid = IID_IDrivingOptions_5_5_1_29;
+    using Base = IDrivingOptions_5_5_1_23;
+
+    virtual HRESULT OpenAllRestrictedRoads(SHORT section) = 0;
+
+protected:
+    ~IDrivingOptions_5_5_1_29() = default;
+};
+
+class IDrivingOptions_5_6_2_12 : public IDrivingOptions_5_5_1_29 {
+public:
+    static constexpr const IID& kIid = IID_IDrivingOptions_5_6_2_12;
+    using Base = IDrivingOptions_5_5_1_29;
+
+    virtual HRESULT put_UseTollCostExtension(VARIANT_BOOL use) = 0;
+    virtual HRESULT get_UseTollCostExtension(VARIANT_BOOL* use) = 0;
+    virtual HRESULT put_UseEmissionCalculation(VARIANT_BOOL use) = 0;
+    virtual HRESULT get_UseEmissionCalculation(VARIANT_BOOL* use) = 0;
+
+protected:
+    ~IDrivingOptions_5_6_2_12() = default;
+};
+
+class IDrivingOptions : public IDrivingOptions_5_6_2_12 {
+public:
+    static constexpr const IID& kIid = IID_IDrivingOptions;
+    using Base = IDrivingOptions_5_6_2_12;
+
+    virtual HRESULT put_ForceShortestTimeFactorTreshold(SHORT treshold) = 0;
+    virtual HRESULT get_ForceShortestTimeFactorTreshold(SHORT* treshold) = 0;
+    virtual HRESULT put_PiggyBackFactor(SHORT section, SHORT factor) = 0;
+    virtual HRESULT get_PiggyBackFactor(SHORT section, SHORT* factor) = 0;
+    virtual HRESULT put_SpeedForLinkDistance(SHORT speed) = 0;
+    virtual HRESULT get_SpeedForLinkDistance(SHORT* speed) = 0;
+
+protected:
+    ~IDrivingOptions() = default;
 };
 
 // The route-wide A* aggressiveness, handed to the router unchanged (any value).

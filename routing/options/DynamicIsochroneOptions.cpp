@@ -311,12 +311,14 @@ HRESULT CRouteOptions::get_TravelIntervalLength(LONG* length) {
     return get_TravelInterval(length);
 }
 
-std::span<const DispatchName> CRouteOptions::NamesOf(IDynamicRoutingOptions* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const IDynamicRoutingOptions* /*tag*/) const noexcept {
     return kDynamicRoutingNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(IDynamicRoutingOptions* /*facet*/, DISPID id, WORD flags,
-                                DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+HRESULT CRouteOptions::DispatchInvoke(const IDynamicRoutingOptions* /*tag*/, DISPID id, WORD flags,
+                                      DISPPARAMS& paramsGiven, VARIANT* result, UINT* argErr) {
+    DISPPARAMS* params = &paramsGiven;
     using Self = CRouteOptions;
     switch (id) {
     case IDynamicRoutingOptions::dispidPutDynamicSpeedProfile:
@@ -517,12 +519,14 @@ HRESULT CRouteOptions::get_SearchMode(ESearchMode* mode) {
     return hr;
 }
 
-std::span<const DispatchName> CRouteOptions::NamesOf(IIsochroneOptions* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const IIsochroneOptions* /*tag*/) const noexcept {
     return kIsochroneNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(IIsochroneOptions* /*facet*/, DISPID id, WORD flags,
-                                DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+HRESULT CRouteOptions::DispatchInvoke(const IIsochroneOptions* /*tag*/, DISPID id, WORD flags,
+                                      DISPPARAMS& paramsGiven, VARIANT* result, UINT* argErr) {
+    DISPPARAMS* params = &paramsGiven;
     using Self = CRouteOptions;
     switch (id) {
     case IIsochroneOptions::dispidCenterX:
@@ -613,12 +617,14 @@ HRESULT CRouteOptions::get_MinimalDistanceForTrailPoints(LONG* distance) {
     return matching->get_MinMatchPointDist(distance, nullptr);
 }
 
-std::span<const DispatchName> CRouteOptions::NamesOf(IRoadMatchingOptions* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const IRoadMatchingOptions* /*tag*/) const noexcept {
     return kRoadMatchingNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(IRoadMatchingOptions* /*facet*/, DISPID id, WORD flags,
-                                DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+HRESULT CRouteOptions::DispatchInvoke(const IRoadMatchingOptions* /*tag*/, DISPID id, WORD flags,
+                                      DISPPARAMS& paramsGiven, VARIANT* result, UINT* argErr) {
+    DISPPARAMS* params = &paramsGiven;
     using Self = CRouteOptions;
     if (id != IRoadMatchingOptions::dispidMinimalDistanceForTrailPoints) {
         return DISP_E_MEMBERNOTFOUND;

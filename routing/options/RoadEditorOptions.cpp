@@ -46,13 +46,14 @@ HRESULT CRouteOptions::get_AttributeOptions(SHORT section, VARIANT* options) {
     });
 }
 
-std::span<const DispatchName> CRouteOptions::NamesOf(IRoadEditorOptionsDispatch* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const IRoadEditorOptionsDispatch* /*tag*/) const noexcept {
     return {};
 }
 
-HRESULT CRouteOptions::InvokeOf(IRoadEditorOptionsDispatch* /*facet*/, DISPID /*id*/,
-                                WORD /*flags*/, DISPPARAMS* /*params*/, VARIANT* /*result*/,
-                                UINT* /*argErr*/) {
+HRESULT CRouteOptions::DispatchInvoke(const IRoadEditorOptionsDispatch* /*tag*/, DISPID /*id*/,
+                                      WORD /*flags*/, DISPPARAMS& /*params*/, VARIANT* /*result*/,
+                                      UINT* /*argErr*/) {
     return DISP_E_MEMBERNOTFOUND;
 }
 

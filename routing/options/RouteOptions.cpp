@@ -176,6 +176,8 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ISupportErrorInfo*>(this);
     } else if (riid == IID_ILinkingOptions) {
         *ppv = static_cast<ILinkingOptions*>(this);
+    } else if (riid == IID_IRoadNetworkOptions) {
+        *ppv = static_cast<IRoadNetworkOptions*>(this);
     } else if (riid == IID_ITimeOptions) {
         *ppv = static_cast<ITimeOptions*>(this);
     } else if (riid == IID_ITollDispatch_5_5_1_23 || riid == IID_ITollDispatch_5_6_2_39 ||
@@ -211,6 +213,12 @@ HRESULT CRouteOptions::QueryInterface(REFIID riid, void** ppv) {
     } else if (riid == IID_IVehicleOptions_5_6_1_13 || riid == IID_IVehicleOptions_5_6_1_17 ||
                riid == IID_IVehicleOptions_5_6_2_13 || riid == IID_IVehicleOptions) {
         *ppv = static_cast<IVehicleOptions*>(this);
+    } else if (riid == IID_IDrivingOptions_5_4_0_0 || riid == IID_IDrivingOptions_5_4_0_47 ||
+               riid == IID_IDrivingOptions_5_4_0_59 || riid == IID_IDrivingOptions_5_4_2_13 ||
+               riid == IID_IDrivingOptions_5_4_2_26 || riid == IID_IDrivingOptions_5_4_2_44 ||
+               riid == IID_IDrivingOptions_5_5_1_23 || riid == IID_IDrivingOptions_5_5_1_29 ||
+               riid == IID_IDrivingOptions_5_6_2_12 || riid == IID_IDrivingOptions) {
+        *ppv = static_cast<IDrivingOptions*>(this);
     } else {
         // IUnknown (the identity) and the persistence interfaces.
         return PropertyStore::QueryInterface(riid, ppv);

@@ -7,11 +7,12 @@
 //
 // Interfaces (QueryInterface searches them in this order): IDispatch (answered by
 // IRoutingOptions), ISupportErrorInfo, the persistence interfaces of PropertyStore, the
-// IRoutingOptions chain, ILinkingOptions, ITimeOptions, IVehicle, the ITollDispatch chain,
-// IDynamicRoutingOptions, IRoadEditorOptionsDispatch, IRoadMatchingOptions, IIsochroneOptions,
-// _IInternalOptions, IProjectDrivingOptions, IExternalBreaks, the IRoadEditorOptions chain, the
-// IRouteOptions chain, the ITollOptions chain, IDynamicOptions, the IVehicleOptions chain. Each
-// dual interface answers its own member names and ids (DispatchFacet). A derived route answers its
+// IRoutingOptions chain, ILinkingOptions, IRoadNetworkOptions, ITimeOptions, IVehicle, the
+// ITollDispatch chain, IDynamicRoutingOptions, IRoadEditorOptionsDispatch,
+// IRoadMatchingOptions, IIsochroneOptions, _IInternalOptions, IProjectDrivingOptions,
+// IExternalBreaks, the IRoadEditorOptions chain, the IRouteOptions chain, the ITollOptions
+// chain, IDynamicOptions, the IVehicleOptions chain, the IDrivingOptions chain. Each dual
+// interface answers its own member names and ids (DualInterface). A derived route answers its
 // own interfaces first and passes the rest here.
 //
 // Option methods: a setter refuses a value outside its range with E_INVALIDARG (no error
@@ -31,8 +32,9 @@
 #include "common/settings/PropertyStore.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "platform/com/DualInterface.h"
 #include "platform/com/ErrorInfo.h"
-#include "routing/options/DispatchFacet.h"
+#include "routing/options/DispatchValues.h"
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
 
@@ -42,15 +44,17 @@ namespace rtg {
 
 class CRouteOptions : public PropertyStore,
                       public ISupportErrorInfo,
-                      public DispatchFacet<IRoutingOptions>,
-                      public DispatchFacet<ILinkingOptions>,
-                      public DispatchFacet<ITimeOptions>,
-                      public DispatchFacet<IVehicle>,
-                      public DispatchFacet<IRoadEditorOptionsDispatch>,
-                      public DispatchFacet<ITollDispatch>,
-                      public DispatchFacet<IDynamicRoutingOptions>,
-                      public DispatchFacet<IRoadMatchingOptions>,
-                      public DispatchFacet<IIsochroneOptions>,
+                      public DualInterface<IRoutingOptions>,
+                      public DualInterface<ILinkingOptions>,
+                      public DualInterface<ITimeOptions>,
+                      public DualInterface<IVehicle>,
+                      public DualInterface<IRoadNetworkOptions>,
+                      public DualInterface<IDrivingOptions>,
+                      public DualInterface<IRoadEditorOptionsDispatch>,
+                      public DualInterface<ITollDispatch>,
+                      public DualInterface<IDynamicRoutingOptions>,
+                      public DualInterface<IRoadMatchingOptions>,
+                      public DualInterface<IIsochroneOptions>,
                       public ITollOptions2,
                       public IDynamicOptions,
                       public IRoadEditorOptions,
@@ -104,35 +108,47 @@ public:
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
 
     // The late-bound members of each dual interface.
-    std::span<const DispatchName> NamesOf(IVehicle* facet) override;
-    HRESULT InvokeOf(IVehicle* facet, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                     UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(IRoutingOptions* facet) override;
-    HRESULT InvokeOf(IRoutingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(ILinkingOptions* facet) override;
-    HRESULT InvokeOf(ILinkingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(ITimeOptions* facet) override;
-    HRESULT InvokeOf(ITimeOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const IVehicle* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IVehicle* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const IRoutingOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IRoutingOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const ILinkingOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const ILinkingOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const ITimeOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const ITimeOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
 
-    std::span<const DispatchName> NamesOf(IRoadEditorOptionsDispatch* facet) override;
-    HRESULT InvokeOf(IRoadEditorOptionsDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const IRoadNetworkOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IRoadNetworkOptions* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName> DispatchNames(const IDrivingOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IDrivingOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
 
-    std::span<const DispatchName> NamesOf(ITollDispatch* facet) override;
-    HRESULT InvokeOf(ITollDispatch* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(IDynamicRoutingOptions* facet) override;
-    HRESULT InvokeOf(IDynamicRoutingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(IRoadMatchingOptions* facet) override;
-    HRESULT InvokeOf(IRoadMatchingOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
-    std::span<const DispatchName> NamesOf(IIsochroneOptions* facet) override;
-    HRESULT InvokeOf(IIsochroneOptions* facet, DISPID id, WORD flags, DISPPARAMS* params,
-                     VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const IRoadEditorOptionsDispatch* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IRoadEditorOptionsDispatch* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+
+    std::span<const DispatchName> DispatchNames(const ITollDispatch* tag) const noexcept override;
+    HRESULT DispatchInvoke(const ITollDispatch* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const IDynamicRoutingOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IDynamicRoutingOptions* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const IRoadMatchingOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IRoadMatchingOptions* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const IIsochroneOptions* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IIsochroneOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
 
     // IDynamicOptions, the IDynamicRoutingOptions views of its defaults, IIsochroneOptions and
     // IRoadMatchingOptions (DynamicIsochroneOptions.cpp). EnableTravelTimeCalculation has one
@@ -233,12 +249,12 @@ public:
     HRESULT get_DateOfScenarioSelection(DATE* date) override;
     HRESULT put_VehicleAxleWeight(LONG value) override;
     HRESULT get_VehicleAxleWeight(LONG* value) override;
-    // The toll factors of a section (-99..2501; "Invalid Factor"), errors under the road
-    // network options' id.
-    HRESULT put_StandardTollFactor(SHORT section, SHORT factor);
-    HRESULT get_StandardTollFactor(SHORT section, SHORT* factor);
-    HRESULT put_ExtraTollFactor(SHORT section, SHORT factor);
-    HRESULT get_ExtraTollFactor(SHORT section, SHORT* factor);
+    // The toll factors of a section (-99..2501; "Invalid Factor"), errors under the driving
+    // options' id.
+    HRESULT put_StandardTollFactor(SHORT section, SHORT factor) override;
+    HRESULT get_StandardTollFactor(SHORT section, SHORT* factor) override;
+    HRESULT put_ExtraTollFactor(SHORT section, SHORT factor) override;
+    HRESULT get_ExtraTollFactor(SHORT section, SHORT* factor) override;
 
     // The IRoadEditorOptions chain (RoadEditorOptions.cpp).
     HRESULT put_AllowAutomaticConfiguration(VARIANT_BOOL allow) override;
@@ -343,6 +359,64 @@ public:
                              SHORT* nc2Slow, SHORT* nc3Fast, SHORT* nc3Slow, SHORT* nc4Fast,
                              SHORT* nc4Slow, SHORT* nc5Fast, SHORT* nc5Slow, SHORT* nc6Fast,
                              SHORT* nc6Slow, SHORT* noCar) override;
+
+    // The rest of IRoadNetworkOptions and the IDrivingOptions chain (RoadNetworkOptions.cpp;
+    // one implementation for the members of the same name). The factor setters refuse a value
+    // outside -99..2501 with "Invalid Factor" before the lock. Errors name IDrivingOptions.
+    HRESULT get_Speed(SHORT section, SHORT nc, SHORT sc, SHORT* speed) override;
+    HRESULT put_SpeedForLinkDistance(SHORT speed) override;
+    HRESULT get_SpeedForLinkDistance(SHORT* speed) override;
+    HRESULT put_NCFactors(SHORT section, SHORT motorway, SHORT nc1, SHORT nc2, SHORT nc3, SHORT nc4,
+                          SHORT nc5, SHORT nc6, SHORT noCar) override;
+    HRESULT get_NCFactors(SHORT section, SHORT* motorway, SHORT* nc1, SHORT* nc2, SHORT* nc3,
+                          SHORT* nc4, SHORT* nc5, SHORT* nc6, SHORT* noCar) override;
+    HRESULT put_IgnoreLinkFlags(VARIANT_BOOL ignore) override;
+    HRESULT get_IgnoreLinkFlags(VARIANT_BOOL* ignore) override;
+    HRESULT put_RampFactor(SHORT section, SHORT factor) override;
+    HRESULT get_RampFactor(SHORT section, SHORT* factor) override;
+    HRESULT put_UrbanFactor(SHORT section, SHORT factor) override;
+    HRESULT get_UrbanFactor(SHORT section, SHORT* factor) override;
+    HRESULT put_MinimumUrbanNetworkClass(SHORT section, SHORT nc) override;
+    HRESULT get_MinimumUrbanNetworkClass(SHORT section, SHORT* nc) override;
+    HRESULT put_FerryFactor(SHORT section, SHORT factor) override;
+    HRESULT get_FerryFactor(SHORT section, SHORT* factor) override;
+    HRESULT put_PiggyBackFactor(SHORT section, SHORT factor) override;
+    HRESULT get_PiggyBackFactor(SHORT section, SHORT* factor) override;
+    HRESULT put_ResidentsOnlyFactor(SHORT section, SHORT factor) override;
+    HRESULT get_ResidentsOnlyFactor(SHORT section, SHORT* factor) override;
+    HRESULT put_EmergencyFactor(SHORT section, SHORT factor) override;
+    HRESULT get_EmergencyFactor(SHORT section, SHORT* factor) override;
+    HRESULT put_WinterFactor(SHORT section, SHORT factor) override;
+    HRESULT get_WinterFactor(SHORT section, SHORT* factor) override;
+    HRESULT put_TimeBlockingFactor(SHORT section, SHORT factor) override;
+    HRESULT get_TimeBlockingFactor(SHORT section, SHORT* factor) override;
+    HRESULT put_DeliveryFactor(SHORT section, SHORT factor) override;
+    HRESULT get_DeliveryFactor(SHORT section, SHORT* factor) override;
+    HRESULT put_LEZFactor(SHORT section, SHORT factor) override;
+    HRESULT get_LEZFactor(SHORT section, SHORT* factor) override;
+    // Holds no lock across its steps: each step locks for itself. A section without options
+    // of its own is read from the defaults before the first put creates it.
+    HRESULT OpenAllRestrictedRoads(SHORT section) override;
+    HRESULT put_RespectBannedTurns(SHORT section, VARIANT_BOOL respect) override;
+    HRESULT get_RespectBannedTurns(SHORT section, VARIANT_BOOL* respect) override;
+    HRESULT put_RespectBlockedRoads(SHORT section, VARIANT_BOOL respect) override;
+    HRESULT get_RespectBlockedRoads(SHORT section, VARIANT_BOOL* respect) override;
+    HRESULT put_IgnoreAuthorizedVehiclesBannedTurn(SHORT section, VARIANT_BOOL ignore) override;
+    HRESULT get_IgnoreAuthorizedVehiclesBannedTurn(SHORT section, VARIANT_BOOL* ignore) override;
+    HRESULT put_VehicleLEZClass(LONG lezClass) override;
+    HRESULT get_VehicleLEZClass(LONG* lezClass) override;
+    HRESULT put_TrafficInformationFactors(SHORT shortJam, SHORT longJam, SHORT blocking) override;
+    HRESULT get_TrafficInformationFactors(SHORT* shortJam, SHORT* longJam,
+                                          SHORT* blocking) override;
+    HRESULT put_UseEmissionCalculation(VARIANT_BOOL use) override;
+    HRESULT get_UseEmissionCalculation(VARIANT_BOOL* use) override;
+    // m_DispAltRoutesMalus is read and written under the plain lock, never across the call.
+    HRESULT put_MalusForAlternativeRoutes(SHORT section, INT malus) override;
+    HRESULT get_MalusForAlternativeRoutes(SHORT section, INT* malus) override;
+    HRESULT put_RespectRestrictions(SHORT section, VARIANT_BOOL bannedTurns,
+                                    VARIANT_BOOL blockings) override;
+    HRESULT get_RespectRestrictions(SHORT section, VARIANT_BOOL* bannedTurns,
+                                    VARIANT_BOOL* blockings) override;
 
     // The IRouteOptions chain (NativeOptions.cpp; one implementation for every version).
     HRESULT put_TimeFactor(SHORT section, INT timeFactor) override;
@@ -467,6 +541,19 @@ private:
     // The speed profile members of a dual interface: seventeen arguments, last to first, the
     // results of the get by reference (VT_BYREF|VT_I2 or VT_BYREF|VT_VARIANT).
     HRESULT InvokeSpeedProfile(bool put, WORD flags, DISPPARAMS* params, UINT* argErr);
+    // A factor of a section: the setter template with the malus range check, the getter
+    // template; errors under IDrivingOptions.
+    HRESULT PutSectionFactor(const char16_t* method, int16_t CSectionOptions::*field, SHORT section,
+                             SHORT factor) noexcept;
+    HRESULT GetSectionFactor(const char16_t* method, int16_t CSectionOptions::*field, SHORT section,
+                             SHORT* factor) noexcept;
+    // A member of the road network options (by its IRoadNetworkOptions id), put or get,
+    // reached late-bound through either interface.
+    HRESULT InvokeNetworkMember(DISPID id, bool put, DISPPARAMS* params, VARIANT* result,
+                                UINT* argErr);
+    // The section whose options a read-then-write call reads: the defaults for a section
+    // without options of its own, which the write then creates from them.
+    SHORT SectionToRead(SHORT section) const;
     // The isochrone puts of a 32-bit member: RouteLock, change detection, m_Modified untouched.
     HRESULT PutIsoValue(const char16_t* method, int32_t& member, int32_t value) noexcept;
     HRESULT GetIsoValue(const int32_t& member, int32_t* value) noexcept;

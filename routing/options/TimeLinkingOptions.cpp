@@ -94,12 +94,13 @@ HRESULT CRouteOptions::get_Isochrones(IIsochroneOptions** isochrones) {
     return HandOut(GetUnknown(), IID_IIsochroneOptions, isochrones);
 }
 
-std::span<const DispatchName> CRouteOptions::NamesOf(IRoutingOptions* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const IRoutingOptions* /*tag*/) const noexcept {
     return kRoutingNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(IRoutingOptions* /*facet*/, DISPID id, WORD flags,
-                                DISPPARAMS* /*params*/, VARIANT* result, UINT* /*argErr*/) {
+HRESULT CRouteOptions::DispatchInvoke(const IRoutingOptions* /*tag*/, DISPID id, WORD flags,
+                                      DISPPARAMS& /*params*/, VARIANT* result, UINT* /*argErr*/) {
     if ((flags & DISPATCH_PROPERTYGET) == 0) {
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -210,12 +211,14 @@ HRESULT CRouteOptions::get_ToleranceRadiusForHighwayLinking(LONG* radius) {
     return S_OK;
 }
 
-std::span<const DispatchName> CRouteOptions::NamesOf(ILinkingOptions* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const ILinkingOptions* /*tag*/) const noexcept {
     return kLinkingNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(ILinkingOptions* /*facet*/, DISPID id, WORD flags,
-                                DISPPARAMS* params, VARIANT* result, UINT* argErr) {
+HRESULT CRouteOptions::DispatchInvoke(const ILinkingOptions* /*tag*/, DISPID id, WORD flags,
+                                      DISPPARAMS& paramsGiven, VARIANT* result, UINT* argErr) {
+    DISPPARAMS* params = &paramsGiven;
     using Self = CRouteOptions;
     switch (id) {
     case ILinkingOptions::dispidMaximumLinkRadius:
@@ -324,12 +327,14 @@ HRESULT CRouteOptions::get_DateTimeIsStart(VARIANT_BOOL* isStart) {
     return S_OK;
 }
 
-std::span<const DispatchName> CRouteOptions::NamesOf(ITimeOptions* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const ITimeOptions* /*tag*/) const noexcept {
     return kTimeNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(ITimeOptions* /*facet*/, DISPID id, WORD flags, DISPPARAMS* params,
-                                VARIANT* result, UINT* argErr) {
+HRESULT CRouteOptions::DispatchInvoke(const ITimeOptions* /*tag*/, DISPID id, WORD flags,
+                                      DISPPARAMS& paramsGiven, VARIANT* result, UINT* argErr) {
+    DISPPARAMS* params = &paramsGiven;
     using Self = CRouteOptions;
     switch (id) {
     case ITimeOptions::dispidTimeFactor:

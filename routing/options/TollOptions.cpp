@@ -279,7 +279,7 @@ HRESULT CRouteOptions::get_AvoidVignette(VARIANT_BOOL* avoid) {
 }
 
 HRESULT CRouteOptions::put_StandardTollFactor(SHORT section, SHORT factor) {
-    return PutNative(u"put_StandardTollFactor", IID_IRoadNetworkOptions,
+    return PutNative(u"put_StandardTollFactor", IID_IDrivingOptions,
                      IsFactor(factor) ? nullptr : u"Invalid Factor", true, [&] {
                          return SetOption(m_Sections.Find(section, true).StandardTollFactor,
                                           factor) == S_OK;
@@ -290,14 +290,14 @@ HRESULT CRouteOptions::get_StandardTollFactor(SHORT section, SHORT* factor) {
     if (factor == nullptr) {
         return E_POINTER;
     }
-    return GetNative(u"get_StandardTollFactor", IID_IRoadNetworkOptions,
+    return GetNative(u"get_StandardTollFactor", IID_IDrivingOptions,
                      [&] { *factor = SectionForRead(section).StandardTollFactor; });
 }
 
 HRESULT CRouteOptions::put_ExtraTollFactor(SHORT section, SHORT factor) {
     return PutNative(
-        u"put_ExtraTollFactor", IID_IRoadNetworkOptions,
-        IsFactor(factor) ? nullptr : u"Invalid Factor", true,
+        u"put_ExtraTollFactor", IID_IDrivingOptions, IsFactor(factor) ? nullptr : u"Invalid Factor",
+        true,
         [&] { return SetOption(m_Sections.Find(section, true).ExtraTollFactor, factor) == S_OK; });
 }
 
@@ -305,7 +305,7 @@ HRESULT CRouteOptions::get_ExtraTollFactor(SHORT section, SHORT* factor) {
     if (factor == nullptr) {
         return E_POINTER;
     }
-    return GetNative(u"get_ExtraTollFactor", IID_IRoadNetworkOptions,
+    return GetNative(u"get_ExtraTollFactor", IID_IDrivingOptions,
                      [&] { *factor = SectionForRead(section).ExtraTollFactor; });
 }
 
@@ -400,12 +400,14 @@ HRESULT CRouteOptions::get_VehicleAxleWeight(LONG* value) {
 
 // --- IDispatch of ITollDispatch -------------------------------------------------------------
 
-std::span<const DispatchName> CRouteOptions::NamesOf(ITollDispatch* /*facet*/) {
+std::span<const DispatchName>
+CRouteOptions::DispatchNames(const ITollDispatch* /*tag*/) const noexcept {
     return kTollNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(ITollDispatch* /*facet*/, DISPID id, WORD flags, DISPPARAMS* params,
-                                VARIANT* result, UINT* argErr) {
+HRESULT CRouteOptions::DispatchInvoke(const ITollDispatch* /*tag*/, DISPID id, WORD flags,
+                                      DISPPARAMS& paramsGiven, VARIANT* result, UINT* argErr) {
+    DISPPARAMS* params = &paramsGiven;
     using Self = CRouteOptions;
     using LongPut = HRESULT (Self::*)(LONG);
     using LongGet = HRESULT (Self::*)(LONG*);

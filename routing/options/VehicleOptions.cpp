@@ -106,7 +106,9 @@ HRESULT InvokeProperty(CRouteOptions& self, HRESULT (CRouteOptions::*put)(SHORT,
     }
     SHORT section = 0;
     const UINT positional = params->cArgs - params->cNamedArgs;
-    if (positional > 0) {
+    // An omitted section (VT_ERROR with DISP_E_PARAMNOTFOUND) is the defaults, as none given.
+    const VARIANT* given = positional > 0 ? &params->rgvarg[params->cArgs - 1] : nullptr;
+    if (given != nullptr && !(given->vt == VT_ERROR && given->scode == DISP_E_PARAMNOTFOUND)) {
         VARIANT converted;
         const HRESULT hr = DispGetParam(params, 0, VT_I2, &converted, argErr);
         if (FAILED(hr)) {
@@ -414,12 +416,14 @@ HRESULT CRouteOptions::get_ParticleReductionClass(SHORT section, SHORT* value) {
 
 // --- IDispatch of IVehicle -------------------------------------------------------------------
 
-std::span<const DispatchName> CRouteOptions::NamesOf(IVehicle* /*facet*/) {
+std::span<const DispatchName> CRouteOptions::DispatchNames(const IVehicle* /*tag*/) const noexcept {
     return kVehicleNames;
 }
 
-HRESULT CRouteOptions::InvokeOf(IVehicle* /*facet*/, DISPID dispIdMember, WORD wFlags,
-                                DISPPARAMS* pDispParams, VARIANT* pVarResult, UINT* puArgErr) {
+HRESULT CRouteOptions::DispatchInvoke(const IVehicle* /*tag*/, DISPID dispIdMember, WORD wFlags,
+                                      DISPPARAMS& pDispParamsGiven, VARIANT* pVarResult,
+                                      UINT* puArgErr) {
+    DISPPARAMS* pDispParams = &pDispParamsGiven;
     using Self = CRouteOptions;
     const auto call = [&](auto put, auto get) {
         return InvokeProperty(*this, put, get, wFlags, pDispParams, pVarResult, puArgErr);

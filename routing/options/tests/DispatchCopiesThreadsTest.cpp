@@ -18,8 +18,10 @@ TEST(DispatchCopiesThreads, SetAndReadFromSeveralThreads) {
     ASSERT_TRUE(route);
     ComPtr<ILinkingOptions> linking;
     ComPtr<ITimeOptions> time;
+    ComPtr<IRoadNetworkOptions> network;
     ASSERT_EQ(route->QueryInterface(IID_ILinkingOptions, linking.PutVoid()), S_OK);
     ASSERT_EQ(route->QueryInterface(IID_ITimeOptions, time.PutVoid()), S_OK);
+    ASSERT_EQ(route->QueryInterface(IID_IRoadNetworkOptions, network.PutVoid()), S_OK);
 
     constexpr int kThreads = 4;
     constexpr int kRounds = 200;
@@ -31,11 +33,15 @@ TEST(DispatchCopiesThreads, SetAndReadFromSeveralThreads) {
                 linking->put_MaximumLinkRadius(1000 + (i % 2) * 1000);
                 time->put_TimeFactor(10 + (i % 2) * 10);
                 time->put_DateTimeIsStart(i % 2 == 0 ? VARIANT_TRUE : VARIANT_FALSE);
+                network->put_MalusForAlternativeRoutes(0, 150 + (i % 2) * 10);
                 LONG radius = 0;
                 LONG factor = 0;
+                INT malus = 0;
                 linking->get_MaximumLinkRadius(&radius);
                 time->get_TimeFactor(&factor);
-                if ((radius != 1000 && radius != 2000) || (factor != 10 && factor != 20)) {
+                network->get_MalusForAlternativeRoutes(0, &malus);
+                if ((radius != 1000 && radius != 2000) || (factor != 10 && factor != 20) ||
+                    (malus != 150 && malus != 160)) {
                     ++badReads[static_cast<size_t>(t)];
                 }
             }

@@ -2,6 +2,7 @@
 
 #include "routing/options/OptionFields.h"
 #include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/ErrorInfoReader.h"
 
 #include "platform/com/ComObject.h"
 
@@ -127,6 +128,91 @@ TEST_F(DrivingOptionsTest, BreakCalculatorIsHeldAndHandedOn) {
 
     m_Route->SetInUse();
     EXPECT_EQ(breaks->put_BreakCalculator(calculator->GetUnknown()), -2001);
+    m_Route->ClearInUse();
+}
+
+TEST_F(DrivingOptionsTest, RespectRestrictionsPerSection) {
+    ComPtr<IDrivingOptions> driving;
+    ASSERT_EQ(m_Route->QueryInterface(IID_IDrivingOptions, driving.PutVoid()), S_OK);
+    VARIANT_BOOL bannedTurns = 7;
+    VARIANT_BOOL blockings = 7;
+    m_Route->m_Modified = false;
+    EXPECT_EQ(driving->put_RespectRestrictions(0, VARIANT_TRUE, VARIANT_TRUE), S_FALSE);
+    EXPECT_EQ(driving->put_RespectRestrictions(0, VARIANT_FALSE, 2), S_OK); // any non-zero is true
+    EXPECT_FALSE(m_Route->m_Modified); // the flags alone do not mark the options
+    EXPECT_EQ(driving->get_RespectRestrictions(0, &bannedTurns, &blockings), S_OK);
+    EXPECT_EQ(bannedTurns, VARIANT_FALSE);
+    EXPECT_EQ(blockings, VARIANT_TRUE);
+
+    EXPECT_EQ(driving->put_RespectRestrictions(4, VARIANT_FALSE, VARIANT_FALSE), S_OK);
+    EXPECT_TRUE(m_Route->m_Sections.HasOwnOptions(4));
+    EXPECT_TRUE(m_Route->m_Modified); // the created section does
+    EXPECT_EQ(driving->get_RespectRestrictions(4, &bannedTurns, &blockings), S_OK);
+    EXPECT_EQ(bannedTurns, VARIANT_FALSE);
+    EXPECT_EQ(blockings, VARIANT_FALSE);
+
+    bannedTurns = 7;
+    blockings = 7;
+    EXPECT_EQ(driving->get_RespectRestrictions(5, &bannedTurns, &blockings), E_INVALIDARG);
+    EXPECT_EQ(bannedTurns, 7);
+    EXPECT_EQ(blockings, 7);
+    EXPECT_EQ(driving->get_RespectRestrictions(0, nullptr, &blockings), E_POINTER);
+}
+
+TEST_F(DrivingOptionsTest, SettersDuringACalculationNameTheDrivingOptions) {
+    ComPtr<IDrivingOptions> driving;
+    ASSERT_EQ(m_Route->QueryInterface(IID_IDrivingOptions, driving.PutVoid()), S_OK);
+    using Put = std::function<HRESULT(IDrivingOptions&)>;
+    struct Setter {
+        const char16_t* name;
+        Put put;
+    };
+    const Setter setters[] = {
+        {u"put_SpeedProfile",
+         [](IDrivingOptions& o) {
+             return o.put_SpeedProfile(0, 100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 10, 10, 10, 10,
+                                       10, 5);
+         }},
+        {u"put_NCFactors",
+         [](IDrivingOptions& o) { return o.put_NCFactors(0, 1, 2, 3, 4, 5, 6, 7, 8); }},
+        {u"put_UrbanFactor", [](IDrivingOptions& o) { return o.put_UrbanFactor(0, 10); }},
+        {u"put_RespectRestrictions",
+         [](IDrivingOptions& o) {
+             return o.put_RespectRestrictions(0, VARIANT_FALSE, VARIANT_FALSE);
+         }},
+        {u"put_MinimumUrbanNetworkClass",
+         [](IDrivingOptions& o) { return o.put_MinimumUrbanNetworkClass(0, 3); }},
+        {u"put_StandardTollFactor",
+         [](IDrivingOptions& o) { return o.put_StandardTollFactor(0, 10); }},
+        {u"put_DeliveryFactor", [](IDrivingOptions& o) { return o.put_DeliveryFactor(0, 10); }},
+        {u"put_IgnoreAuthorizedVehiclesBannedTurn",
+         [](IDrivingOptions& o) {
+             return o.put_IgnoreAuthorizedVehiclesBannedTurn(0, VARIANT_TRUE);
+         }},
+        {u"put_TrafficInformationFactors",
+         [](IDrivingOptions& o) { return o.put_TrafficInformationFactors(1, 2, 3); }},
+        {u"put_IgnoreLinkFlags", [](IDrivingOptions& o) { return o.put_IgnoreLinkFlags(-1); }},
+        {u"put_UseEmissionCalculation",
+         [](IDrivingOptions& o) { return o.put_UseEmissionCalculation(-1); }},
+        {u"put_ForceShortestTimeFactorTreshold",
+         [](IDrivingOptions& o) { return o.put_ForceShortestTimeFactorTreshold(50); }},
+        {u"put_PiggyBackFactor", [](IDrivingOptions& o) { return o.put_PiggyBackFactor(0, 10); }},
+        {u"put_SpeedForLinkDistance",
+         [](IDrivingOptions& o) { return o.put_SpeedForLinkDistance(50); }},
+    };
+    m_Route->SetInUse();
+    for (const Setter& setter : setters) {
+        SCOPED_TRACE(ExtBSTR(setter.name).ToNarrow());
+        SetErrorInfo(0, nullptr);
+        EXPECT_EQ(setter.put(*driving), -2001);
+        const fixtures::ThreadError error = fixtures::TakeThreadError();
+        EXPECT_EQ(error.description, u"ROUTEOPTIONS." + std::u16string(setter.name) +
+                                         u": Route is in use! (HRESULT: -2001)");
+        EXPECT_EQ(error.iid, IID_IDrivingOptions);
+    }
+    // The toll cost extension and the low-emission class may change during a calculation.
+    EXPECT_EQ(driving->put_UseTollCostExtension(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(driving->put_VehicleLEZClass(2), S_OK);
     m_Route->ClearInUse();
 }
 

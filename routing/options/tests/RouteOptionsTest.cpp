@@ -433,6 +433,21 @@ TEST(VehicleOptions, LateBoundCalls) {
               S_OK);
     EXPECT_EQ(result.Get().vt, VT_I2);
     EXPECT_EQ(result.Get().iVal, 80);
+    // A section passed as omitted is the defaults too.
+    VARIANT omitted[2] = {I4(4000), {}};
+    omitted[1].vt = VT_ERROR;
+    omitted[1].scode = DISP_E_PARAMNOTFOUND;
+    DISPPARAMS putDefaults{omitted, &named, 2, 1};
+    EXPECT_EQ(vehicle->Invoke(IVehicle::dispidWeight, IID_NULL, 0, DISPATCH_PROPERTYPUT,
+                              &putDefaults, nullptr, nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(options->get_Weight(0, &weight), S_OK);
+    EXPECT_EQ(weight, 4000);
+    DISPPARAMS getDefaults{&omitted[1], nullptr, 1, 0};
+    EXPECT_EQ(vehicle->Invoke(IVehicle::dispidWeight, IID_NULL, 0, DISPATCH_PROPERTYGET,
+                              &getDefaults, &result.Get(), nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(result.Get().lVal, 4000);
     EXPECT_EQ(vehicle->Invoke(99, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result.Get(), nullptr,
                               nullptr),
               DISP_E_MEMBERNOTFOUND);

@@ -179,8 +179,19 @@ TEST(RouteOptionsIdentity, EveryOfferedInterfaceAnswersOnOneIdentity) {
         IID_IRoutingOptions_5_7_1_10,
         IID_IRoutingOptions,
         IID_ILinkingOptions,
+        IID_IRoadNetworkOptions,
         IID_ITimeOptions,
         IID_IVehicle,
+        IID_IDrivingOptions_5_4_0_0,
+        IID_IDrivingOptions_5_4_0_47,
+        IID_IDrivingOptions_5_4_0_59,
+        IID_IDrivingOptions_5_4_2_13,
+        IID_IDrivingOptions_5_4_2_26,
+        IID_IDrivingOptions_5_4_2_44,
+        IID_IDrivingOptions_5_5_1_23,
+        IID_IDrivingOptions_5_5_1_29,
+        IID_IDrivingOptions_5_6_2_12,
+        IID_IDrivingOptions,
         IID_ITollDispatch_5_5_1_23,
         IID_ITollDispatch_5_6_2_39,
         IID_ITollDispatch,
@@ -225,6 +236,9 @@ TEST(RouteOptionsIdentity, EveryOfferedInterfaceAnswersOnOneIdentity) {
     EXPECT_EQ(first.Get(), last.Get());
     route->QueryInterface(IID_ITollDispatch_5_5_1_23, first.PutVoid());
     route->QueryInterface(IID_ITollDispatch, last.PutVoid());
+    EXPECT_EQ(first.Get(), last.Get());
+    route->QueryInterface(IID_IDrivingOptions_5_4_0_0, first.PutVoid());
+    route->QueryInterface(IID_IDrivingOptions, last.PutVoid());
     EXPECT_EQ(first.Get(), last.Get());
     route->QueryInterface(IID_ITollOptions, first.PutVoid());
     route->QueryInterface(IID_ITollOptions2, last.PutVoid());

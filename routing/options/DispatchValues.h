@@ -1,8 +1,6 @@
 #pragma once
-// One dual interface of an object that offers several: the IDispatch members of interface I
-// answer from that interface's own names and member ids, which the object supplies by
-// overriding NamesOf and InvokeOf for I (the null pointer argument only selects the
-// interface). Type information: one type info is announced, GetTypeInfo answers E_NOTIMPL.
+// The late-bound values of the route options' dual interfaces (each served through
+// DualInterface, platform/com/DualInterface.h).
 //
 // InvokeValue serves a property without arguments: a put takes the value as the named
 // DISPID_PROPERTYPUT argument converted to the property's type, a get writes the value into
@@ -11,49 +9,9 @@
 #include "platform/com/Dispatch.h"
 #include "platform/com/Variant.h"
 
-#include <span>
 #include <type_traits>
 
 namespace rtg {
-
-template <class I> class DispatchFacet : public I {
-public:
-    HRESULT GetTypeInfoCount(UINT* pctinfo) final {
-        if (pctinfo == nullptr) {
-            return E_POINTER;
-        }
-        *pctinfo = 1;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT /*iTInfo*/, LCID /*lcid*/, ITypeInfo** ppTInfo) final {
-        if (ppTInfo == nullptr) {
-            return E_POINTER;
-        }
-        *ppTInfo = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT cNames, LCID /*lcid*/,
-                          DISPID* rgDispId) final {
-        return DispatchGetIDsOfNames(NamesOf(static_cast<I*>(nullptr)), rgszNames, cNames,
-                                     rgDispId);
-    }
-    HRESULT Invoke(DISPID dispIdMember, REFIID /*riid*/, LCID /*lcid*/, WORD wFlags,
-                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* /*pExcepInfo*/,
-                   UINT* puArgErr) final {
-        return InvokeOf(static_cast<I*>(nullptr), dispIdMember, wFlags, pDispParams, pVarResult,
-                        puArgErr);
-    }
-
-protected:
-    DispatchFacet() = default;
-    ~DispatchFacet() = default;
-    DispatchFacet(const DispatchFacet&) = default;
-    DispatchFacet& operator=(const DispatchFacet&) = default;
-
-    virtual std::span<const DispatchName> NamesOf(I* facet) = 0;
-    virtual HRESULT InvokeOf(I* facet, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                             UINT* argErr) = 0;
-};
 
 template <class T> constexpr VARTYPE DispatchTypeOf() {
     if constexpr (std::is_same_v<T, SHORT>) {
