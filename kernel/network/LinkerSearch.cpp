@@ -124,10 +124,9 @@ bool CLinkerImpl::FindTileCountry(int32_t tileX, int32_t tileY, uint16_t& countr
     return false;
 }
 
-int32_t CLinkerImpl::BorderCountryObjects(uint32_t tile, uint16_t found,
-                                          const CLocation& location, int32_t waypointType,
-                                          int32_t radius, double factor, int32_t mostCandidates,
-                                          LinkCandidateList& list) {
+int32_t CLinkerImpl::BorderCountryObjects(uint32_t tile, uint16_t found, const CLocation& location,
+                                          int32_t waypointType, int32_t radius, double factor,
+                                          int32_t mostCandidates, LinkCandidateList& list) {
     const uint16_t count = m_pMapData->CountryCount();
     const RangeRect tileRect{TileX(tile) * kTileUnits, TileX(tile) * kTileUnits + kTileUnits,
                              TileY(tile) * kTileUnits, TileY(tile) * kTileUnits + kTileUnits};
@@ -193,7 +192,8 @@ int32_t CLinkerImpl::LinkLocation(CLocation& location, LinkDescList& list, int32
     }
     if (location.m_pCoordinate) {
         for (CStandardLinkDesc& description : list) {
-            description.m_pLocationCoordinate = std::make_unique<LinkPoint>(*location.m_pCoordinate);
+            description.m_pLocationCoordinate =
+                std::make_unique<LinkPoint>(*location.m_pCoordinate);
         }
     }
     return result;
@@ -241,9 +241,8 @@ int32_t CLinkerImpl::LinkObjectImplicit(CLocation& location, LinkDescList& list,
                                     at.x * kTileUnits + kTileUnits, at.y * kTileUnits};
                 const double distance =
                     DistanceToRect(rect, {point.x, point.y}, MercatorScale, false) * kUnitMetres;
-                if (distance > radius ||
-                    AdmitCandidate(candidates, distance, factor, mostCandidates) ==
-                        linkcand::kRefused) {
+                if (distance > radius || AdmitCandidate(candidates, distance, factor,
+                                                        mostCandidates) == linkcand::kRefused) {
                     if (step == 0) {
                         open[side] = false;
                     }
@@ -375,8 +374,7 @@ int32_t CLinkerImpl::CollectTileObjects(uint32_t tile, uint16_t countryIndex,
     const uint16_t first = index < 0 ? 0 : static_cast<uint16_t>(index);
     const uint16_t last = index < 0 ? count : static_cast<uint16_t>(index + 1);
     const uint16_t countryCode = m_pMapData->GetCountryCode(countryIndex);
-    const bool applyOverrides =
-        m_roadEditorPresent || waypointType == CWaypointDesc::wtFuzzyVia;
+    const bool applyOverrides = m_roadEditorPresent || waypointType == CWaypointDesc::wtFuzzyVia;
     NetLinkIterator iterator(CUniqueID(countryCode, tile, first), applyOverrides, m_pMapData);
     const bool names = NeedsSegmentNames(location, m_streetNames);
     SegmentNameReader nameReader;
@@ -415,8 +413,7 @@ int32_t CLinkerImpl::CollectTileObjects(uint32_t tile, uint16_t countryIndex,
                 nameReaderOpen = nameReader.Open(tile, countryIndex) == 0;
             }
             if (nameReaderOpen) {
-                nameReader.FindLine({endA.x, endA.y, endA.n}, {endB.x, endB.y, endB.n},
-                                    nameFacts);
+                nameReader.FindLine({endA.x, endA.y, endA.n}, {endB.x, endB.y, endB.n}, nameFacts);
             }
         }
         int32_t directionMode = 0;
@@ -440,11 +437,10 @@ int32_t CLinkerImpl::CollectTileObjects(uint32_t tile, uint16_t countryIndex,
         }
         const double distance = projection.distance;
         const bool accepted =
-            !m_considerRestrictions ||
-            (distance <= m_parameters.MaximumDistance &&
-             (facts.link.NetworkClass() != 0 ||
-              distance <= m_parameters.MaximumDistanceForHighways) &&
-             headingPassed);
+            !m_considerRestrictions || (distance <= m_parameters.MaximumDistance &&
+                                        (facts.link.NetworkClass() != 0 ||
+                                         distance <= m_parameters.MaximumDistanceForHighways) &&
+                                        headingPassed);
         if (!accepted) {
             continue;
         }
@@ -543,13 +539,14 @@ int32_t CLinkerImpl::InsertNodes(const LinkCandidate& candidate, const CUniqueID
 
 int32_t CLinkerImpl::DescribeCandidate(const LinkCandidate& candidate, const CLocation& location,
                                        int32_t waypointType, CStandardLinkDesc& description) {
-    const CUniqueID elementId(m_pMapData->GetCountryCode(static_cast<uint16_t>(candidate.countryIndex)),
-                              candidate.tileNumber, static_cast<uint16_t>(candidate.elementIndex));
+    const CUniqueID elementId(
+        m_pMapData->GetCountryCode(static_cast<uint16_t>(candidate.countryIndex)),
+        candidate.tileNumber, static_cast<uint16_t>(candidate.elementIndex));
     int16_t nodeCount = 0;
     int32_t direction = 0;
-    const int32_t result = InsertNodes(candidate, elementId, location.m_pNodeId.get(),
-                                       location.m_nLinkType, waypointType, description, nodeCount,
-                                       direction);
+    const int32_t result =
+        InsertNodes(candidate, elementId, location.m_pNodeId.get(), location.m_nLinkType,
+                    waypointType, description, nodeCount, direction);
     if (result != 0) {
         return result;
     }
@@ -581,8 +578,8 @@ int32_t CLinkerImpl::LinkObjectExplicit(const CLocation& location, CStandardLink
     probe.m_sStreetName = location.m_sStreetName;
     probe.m_bNeedAnyName = location.m_bNeedAnyName;
     probe.m_bNeedStreetName = location.m_bNeedStreetName;
-    probe.m_pCoordinate = std::make_unique<LinkPoint>(
-        location.m_pCoordinate ? *location.m_pCoordinate : LinkPoint{});
+    probe.m_pCoordinate =
+        std::make_unique<LinkPoint>(location.m_pCoordinate ? *location.m_pCoordinate : LinkPoint{});
     if (!location.m_pCoordinate) {
         // Without a coordinate the element is taken where it lies: a node at its position, a
         // segment at its start.

@@ -217,8 +217,8 @@ int32_t CLinkerImpl::LinkWaypoint(CWaypointDesc& waypoint, CLinkDesc& result, do
         result.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(locations);
         for (uint32_t j = 0; j < locations; ++j) {
             LinkDescList list;
-            code = LinkLocation(waypoint.m_pLocationList[j], list, waypoint.m_nWaypointType, 0.0,
-                                1);
+            code =
+                LinkLocation(waypoint.m_pLocationList[j], list, waypoint.m_nWaypointType, 0.0, 1);
             if (code == 0 && list.size() == 1) {
                 result.m_pLinkList[j] = std::move(list.front());
                 m_previousTollStation = -1;
@@ -330,8 +330,8 @@ int32_t CLinkerImpl::LinkFuzzy(CWaypointDesc& waypoint, CLinkDesc& result) {
     request.needAnyName = location.m_bNeedAnyName;
     request.needStreetName = location.m_bNeedStreetName;
     request.streetName = m_streetNames.HasTokens() ? &m_streetNames : nullptr;
-    const bool names = request.streetName != nullptr || request.needAnyName ||
-                       request.needStreetName;
+    const bool names =
+        request.streetName != nullptr || request.needAnyName || request.needStreetName;
     for (uint16_t country = 0; country < m_pMapData->CountryCount(); ++country) {
         const RECT rect = m_pMapData->GetCountryRect(country);
         if (!RectIntersects({rect.left, rect.right, rect.bottom, rect.top},
@@ -428,9 +428,8 @@ int32_t CLinkerImpl::LinkFuzzy(CWaypointDesc& waypoint, CLinkDesc& result) {
                             static_cast<int16_t>(code), endTile,
                             static_cast<uint8_t>(grid[end].x -
                                                  static_cast<int32_t>(endTile >> 16) * kTileUnits),
-                            static_cast<uint8_t>(grid[end].y - static_cast<int32_t>(endTile &
-                                                                                    0xFFFF) *
-                                                                   kTileUnits),
+                            static_cast<uint8_t>(
+                                grid[end].y - static_cast<int32_t>(endTile & 0xFFFF) * kTileUnits),
                             end == 0 ? endA.n : endB.n);
                         description.m_pRtgNodeIds[end] = ends[end];
                         description.m_pGeoNodeIds[end] = geo;
@@ -443,7 +442,8 @@ int32_t CLinkerImpl::LinkFuzzy(CWaypointDesc& waypoint, CLinkDesc& result) {
                     description.m_pLocationCoordinate = std::make_unique<LinkPoint>(point);
                     description.m_nLength1 =
                         static_cast<int32_t>(std::trunc(projection.lengthFromStart));
-                    description.m_nLength2 = static_cast<int32_t>(std::trunc(projection.lengthToEnd));
+                    description.m_nLength2 =
+                        static_cast<int32_t>(std::trunc(projection.lengthToEnd));
                     description.m_dDistance = projection.distance;
                     list.push_back(std::move(description));
                 }
@@ -532,9 +532,9 @@ int32_t CLinkerImpl::LinkStreetName(CLocation& location, CLinkDesc& result, int3
         location.m_nLinkType = CLocation::ltStreetName;
         m_parameters.MaximumDistance = maximumDistance;
         if (code == 0 && location.m_pCoordinate) {
-            code = names.NodesFromSegments(segments.data(), segments.size(),
-                                           *location.m_pCoordinate, result.m_nSearchRadius, nodes,
-                                           m_fillGeoIds);
+            code =
+                names.NodesFromSegments(segments.data(), segments.size(), *location.m_pCoordinate,
+                                        result.m_nSearchRadius, nodes, m_fillGeoIds);
             if (code != 0) {
                 return code;
             }

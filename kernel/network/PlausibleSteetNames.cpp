@@ -133,16 +133,23 @@ int32_t PlausibleSteetNames::IsPlausible(const RtgSegmentRecord& segment, bool& 
 }
 
 void PlausibleSteetNames::AddNode(const StreetNameNode& node, std::vector<StreetNameNode>& list) {
-    for (StreetNameNode& listed : list) {
-        if (listed.rtgNode == node.rtgNode) {
-            listed.distance = std::min(listed.distance, node.distance);
+    StreetNameNode inserted = node;
+    const auto listed = std::find_if(list.begin(), list.end(), [&](const StreetNameNode& entry) {
+        return entry.rtgNode == node.rtgNode;
+    });
+    if (listed != list.end()) {
+        if (listed->distance <= node.distance) {
             return;
         }
+        // A nearer way to a listed node moves it forward, so the list stays sorted.
+        inserted = *listed;
+        inserted.distance = node.distance;
+        list.erase(listed);
     }
-    const auto at = std::find_if(list.begin(), list.end(), [&](const StreetNameNode& listed) {
-        return listed.distance > node.distance;
+    const auto at = std::find_if(list.begin(), list.end(), [&](const StreetNameNode& entry) {
+        return entry.distance > inserted.distance;
     });
-    list.insert(at, node);
+    list.insert(at, inserted);
 }
 
 int32_t PlausibleSteetNames::NodesFromSegments(const CStandardLinkDesc* descriptions, size_t count,

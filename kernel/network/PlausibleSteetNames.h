@@ -46,7 +46,7 @@ public:
     int32_t IsPlausible(const RtgSegmentRecord& segment, bool& plausible);
 
     // Inserts the node by ascending distance (behind equal ones); a node already listed keeps
-    // the smaller of the two distances and is not listed again.
+    // the smaller of the two distances (moving forward when it shrinks) and is listed once.
     static void AddNode(const StreetNameNode& node, std::vector<StreetNameNode>& list);
     // Empties the list, then records the ends (with a node) of each segment description that
     // lie within radius metres of the location, when the segment is plausible. The distance of
