@@ -93,9 +93,7 @@ protected:
         EXPECT_EQ(m_set->GetNodePosition(Node(id), position), 0);
         return position;
     }
-    static double Units(double metres, double y) {
-        return metres / (4.809543 * MercatorScale(y));
-    }
+    static double Units(double metres, double y) { return metres / (4.809543 * MercatorScale(y)); }
 
     // A request of one waypoint per entry, each with one location.
     static void Request(CLinkRequest& request, std::initializer_list<CLocation*> locations,
@@ -143,8 +141,7 @@ TEST_F(LinkerRunTest, OneWaySegmentLinksByTheWaypointsRoleWithSplitLengths) {
         int32_t waypointType;
         int32_t result;
         std::vector<char> nodes;
-    } cases[] = {
-        {0, 0, {'b'}}, {2, 0, {'a'}}, {1, 0, {'a', 'b'}}, {6, linkerr::Unknown, {}}};
+    } cases[] = {{0, 0, {'b'}}, {2, 0, {'a'}}, {1, 0, {'a', 'b'}}, {6, linkerr::Unknown, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.waypointType);
         CLinkRequest request;
@@ -338,8 +335,8 @@ TEST_F(LinkerRunTest, FuzzyLinkListsEveryAcceptableSegmentOnceInOrder) {
     ASSERT_EQ(m_linker.Link(&request, &response), 0);
     for (uint32_t i = 0; i < response.m_pLinkDescList[0].m_nLinkCount; ++i) {
         const CStandardLinkDesc& description = response.m_pLinkDescList[0].m_pLinkList[i];
-        const bool touchesC = description.m_pRtgNodeIds[0] == Node('c') ||
-                              description.m_pRtgNodeIds[1] == Node('c');
+        const bool touchesC =
+            description.m_pRtgNodeIds[0] == Node('c') || description.m_pRtgNodeIds[1] == Node('c');
         EXPECT_TRUE(touchesC);
     }
 }
@@ -383,6 +380,58 @@ TEST_F(LinkerRunTest, StreetNameLinksListANodeReachedTwiceOnce) {
     location.m_sStreetName = WideString::FromUtf8(" ,;. ");
     Request(request, {&location}, {1});
     EXPECT_EQ(m_linker.Link(&request, &response), linkerr::NoStreetNameToken);
+}
+
+// The sample map, drawn near the equator (its usual place lies south of the rows a location
+// may have).
+TEST(LinkerSampleMapTest, WaypointsByNameAndByALocationListAcrossTwoCountries) {
+    TempTree tree;
+    RtgMapData::SetCurrent(nullptr);
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(tree / "none.ini"));
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+    mapfixture::BuildMap(sketch, tree / "", *manager->GetFileCache(), kEquator);
+    RtgMapData set(RtgMapData::modeMapDataWherePresent);
+    ASSERT_EQ(set.Open(manager.get(), Wide(tree / "")), 0);
+    CLinkerImpl linker;
+    ASSERT_EQ(linker.Init(&set), 0);
+    const auto at = [&](char id, int32_t dx, int32_t dy) {
+        const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(id), kEquator);
+        return LinkPoint{static_cast<double>(x + dx), static_cast<double>(y + dy)};
+    };
+
+    // Start on Hauptstraße by name, and a destination given by two locations (Havnevej in
+    // Denmark and Lindenweg).
+    CLinkRequest request;
+    request.SetWaypointCount(2);
+    CWaypointDesc& start = request.m_pWaypointList[0];
+    start.SetLocationCount(1);
+    start.m_pLocationList[0].m_nLinkType = CLocation::ltStreetName;
+    start.m_pLocationList[0].m_sStreetName = WideString::FromUtf8("HAUPTSTRASSE");
+    const LinkPoint nearB = at('b', 2, -3);
+    start.m_pLocationList[0].SetCoordinate(nearB.x, nearB.y);
+    CWaypointDesc& destination = request.m_pWaypointList[1];
+    destination.m_nWaypointType = CWaypointDesc::wtDestination;
+    destination.SetLocationCount(2);
+    const LinkPoint havnevej = at('q', 20, 1);
+    const LinkPoint lindenweg = at('j', 24, -2);
+    destination.m_pLocationList[0].SetCoordinate(havnevej.x, havnevej.y);
+    destination.m_pLocationList[1].SetCoordinate(lindenweg.x, lindenweg.y);
+    CLinkResponse response;
+    ASSERT_EQ(linker.Link(&request, &response), 0);
+
+    const CLinkDesc& named = response.m_pLinkDescList[0];
+    ASSERT_GE(named.m_nLinkCount, 1u);
+    for (uint32_t i = 0; i < named.m_nLinkCount; ++i) {
+        EXPECT_EQ(named.m_pLinkList[i].m_nLinkType, CLocation::ltStreetName);
+        if (i > 0) {
+            EXPECT_LE(named.m_pLinkList[i - 1].m_dDistance, named.m_pLinkList[i].m_dDistance);
+        }
+    }
+    const CLinkDesc& listed = response.m_pLinkDescList[1];
+    ASSERT_EQ(listed.m_nLinkCount, 2u);
+    EXPECT_EQ(listed.m_pLinkList[0].m_pElementId->code, 45);
+    EXPECT_EQ(listed.m_pLinkList[1].m_pElementId->code, 49);
+    linker.Exit();
 }
 
 TEST(StreetNameNodeListTest, ANodeIsListedOnceWithItsSmallerDistance) {
