@@ -56,8 +56,9 @@ public:
     // freed first).
     int16_t Link(CLinkRequest* request, CLinkResponse* response);
 
-    // The steps of a run, open for the tests. They need Init and run inside Link's state (the
-    // request switches of the last run, true before any).
+    // The steps of a run, open for the tests. They need Init and use the request switches of
+    // the last run (true before any); the countries they take in use are given back by the
+    // next Link or Exit.
     //
     // One waypoint by its kind into its description.
     int32_t LinkWaypoint(CWaypointDesc& waypoint, CLinkDesc& result, double factor,

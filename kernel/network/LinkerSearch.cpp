@@ -27,6 +27,8 @@ constexpr int32_t kTileUnits = 254;
 constexpr int32_t kMostBorderCountries = 10;
 constexpr int32_t kHighestTileIndex = 0xFFFF;
 constexpr double kUnitMetres = 4.809543;
+// The route description field that marks a segment with a shape line in the map data.
+constexpr int kShapeField = 15;
 
 uint32_t TileNumberOf(int32_t x, int32_t y) {
     return (static_cast<uint32_t>(x) << 16) | static_cast<uint32_t>(y);
@@ -102,6 +104,9 @@ bool CLinkerImpl::FindTileCountry(int32_t tileX, int32_t tileY, uint16_t& countr
         return false;
     }
     const uint16_t count = m_pMapData->CountryCount();
+    if (m_countryUses.size() != count) {
+        TakeCountriesInUse();
+    }
     const RangeRect tileRect{tileX * kTileUnits, tileX * kTileUnits + kTileUnits,
                              tileY * kTileUnits, tileY * kTileUnits + kTileUnits};
     for (uint16_t k = 0; k < count; ++k) {
@@ -379,6 +384,7 @@ int32_t CLinkerImpl::CollectTileObjects(uint32_t tile, uint16_t countryIndex,
     const bool names = NeedsSegmentNames(location, m_streetNames);
     SegmentNameReader nameReader;
     bool nameReaderOpen = false;
+    bool nameReaderTried = false;
     SegmentFilterRequest request;
     request.considerRestrictions = m_considerRestrictions;
     request.waypointType = waypointType;
@@ -407,13 +413,21 @@ int32_t CLinkerImpl::CollectTileObjects(uint32_t tile, uint16_t countryIndex,
                                               &records.descriptionHolder, endA, endB) != 0) {
             continue;
         }
+        // The map-data line gives the segment's names and, where the segment is marked as
+        // shaped, its shape.
+        RouteDescriptionInfo routeDescription;
+        const bool shaped = records.description.RouteDescriptionOf(link, routeDescription) == 0 &&
+                            routeDescription.Field(kShapeField) != 0;
         SegmentNameFacts nameFacts;
-        if (names && m_considerRestrictions) {
-            if (!nameReaderOpen) {
+        std::vector<qorlib::CPointI> line;
+        if ((names && m_considerRestrictions) || shaped) {
+            if (!nameReaderTried) {
+                nameReaderTried = true;
                 nameReaderOpen = nameReader.Open(tile, countryIndex) == 0;
             }
             if (nameReaderOpen) {
-                nameReader.FindLine({endA.x, endA.y, endA.n}, {endB.x, endB.y, endB.n}, nameFacts);
+                nameReader.FindLine({endA.x, endA.y, endA.n}, {endB.x, endB.y, endB.n}, nameFacts,
+                                    shaped ? &line : nullptr);
             }
         }
         int32_t directionMode = 0;
@@ -426,6 +440,8 @@ int32_t CLinkerImpl::CollectTileObjects(uint32_t tile, uint16_t countryIndex,
         source.startNode = GridOf(tile, endA);
         source.endNode = GridOf(tile, endB);
         source.tileNumber = tile;
+        source.shapeExpected = shaped;
+        source.line = line.empty() ? nullptr : &line;
         ShapeProjection projection;
         int16_t headingInfo = -1;
         ++m_projections;

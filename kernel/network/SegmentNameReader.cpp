@@ -8,6 +8,9 @@
 #include "kernel/network/LinkerCandidates.h"
 #include "kernel/network/RtgMapData.h"
 
+#include <algorithm>
+#include <cstddef>
+
 SegmentNameReader::SegmentNameReader() = default;
 
 SegmentNameReader::~SegmentNameReader() {
@@ -67,10 +70,26 @@ int32_t SegmentNameReader::Open(uint32_t tile, uint16_t countryIndex) {
 }
 
 int32_t SegmentNameReader::FindLine(const SegmentEndPosition& start, const SegmentEndPosition& end,
-                                    SegmentNameFacts& names) {
+                                    SegmentNameFacts& names, std::vector<qorlib::CPointI>* shape) {
     names = SegmentNameFacts();
+    if (shape != nullptr) {
+        shape->clear();
+    }
     if (!m_bBound) {
         return geoerr::Unknown;
     }
-    return ReadSegmentLineNames(*m_reader, start, end, names);
+    const int32_t result = ReadSegmentLineNames(*m_reader, start, end, names);
+    if (shape != nullptr && names.lineFound) {
+        const int32_t count = m_reader->GetPointCount();
+        const int32_t* points = m_reader->GetPoints();
+        for (int32_t i = 0; points != nullptr && i < count; ++i) {
+            shape->push_back({points[ptrdiff_t{2} * i], points[ptrdiff_t{2} * i + 1]});
+        }
+        // A line drawn from the end node towards the start is turned round.
+        if (!shape->empty() && !(shape->front().x == start.x && shape->front().y == start.y) &&
+            shape->back().x == start.x && shape->back().y == start.y) {
+            std::reverse(shape->begin(), shape->end());
+        }
+    }
+    return result;
 }

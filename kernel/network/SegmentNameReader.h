@@ -9,10 +9,12 @@
 // closed). FindLine answers the line reader's codes (ReadSegmentLineNames). One query on one
 // thread; it must not outlive the current set.
 
+#include "kernel/geoaccess/GeoPredicates.h"
 #include "kernel/network/LinkerSegmentFilter.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CDataAccessBase;
 class CLineReader;
@@ -27,9 +29,11 @@ public:
     SegmentNameReader& operator=(const SegmentNameReader&) = delete;
 
     int32_t Open(uint32_t tile, uint16_t countryIndex);
-    // The names of the line between the two end-node positions of the open tile.
+    // The names of the line between the two end-node positions of the open tile, and with
+    // shape its points (tile-relative, from the start node on; left empty when the line is
+    // not found).
     int32_t FindLine(const SegmentEndPosition& start, const SegmentEndPosition& end,
-                     SegmentNameFacts& names);
+                     SegmentNameFacts& names, std::vector<qorlib::CPointI>* shape = nullptr);
     // The reader bound to the open tile's line records, or null.
     CLineReader* Reader() const { return m_bBound ? m_reader.get() : nullptr; }
     void Close();
