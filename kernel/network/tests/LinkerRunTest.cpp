@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -251,6 +252,26 @@ TEST_F(LinkerRunTest, FailingWaypointsAnswerTheirOwnCodeAloneAndTheRunCodeTogeth
     EXPECT_EQ(response.m_pLinkDescList[1].m_nWaypointType, 2);
 }
 
+TEST_F(LinkerRunTest, TheRunIsTracedAndAFailedStationLogged) {
+    LogCapture log(m_tree);
+    LinkerParameter parameters;
+    parameters.MaximumDistance = 50;
+    ASSERT_EQ(m_linker.SetParams(parameters), 0);
+    CLocation far = Located(At('a', 0, Units(1000, At('a').y)));
+    CLinkRequest request;
+    Request(request, {&far}, {0});
+    CLinkResponse response;
+    EXPECT_EQ(m_linker.Link(&request, &response), linkerr::SegmentNotFound);
+    if (log.Active()) {
+        for (const char* line : {"--> CLinkerImpl::Link()", "--> CLinkerImpl::LinkWaypoint()",
+                                 "--> CLinkerImpl::SetParams()",
+                                 "--> CLinkerImpl::LinkObjectImplicit()", "Link segment not found.",
+                                 "At least one station not linked.", "<-- CLinkerImpl::Link()"}) {
+            EXPECT_TRUE(log.Contains(line)) << line;
+        }
+    }
+}
+
 TEST_F(LinkerRunTest, LinkingBeforeInitAnswersACode) {
     CLinkerImpl fresh;
     CLinkRequest request;
@@ -431,6 +452,26 @@ TEST(LinkerSampleMapTest, WaypointsByNameAndByALocationListAcrossTwoCountries) {
     ASSERT_EQ(listed.m_nLinkCount, 2u);
     EXPECT_EQ(listed.m_pLinkList[0].m_pElementId->code, 45);
     EXPECT_EQ(listed.m_pLinkList[1].m_pElementId->code, 49);
+
+    // A fuzzy via over the whole map: every segment in country, tile and segment order.
+    CLinkRequest fuzzy;
+    fuzzy.SetWaypointCount(1);
+    fuzzy.m_pWaypointList[0].m_nWaypointType = CWaypointDesc::wtFuzzyVia;
+    fuzzy.m_pWaypointList[0].SetLocationCount(1);
+    fuzzy.m_pWaypointList[0].m_nFuzzyRadius = 20000;
+    fuzzy.m_pWaypointList[0].m_pLocationList[0].m_nLinkType = CLocation::ltFuzzy;
+    const LinkPoint middle = at('h', 0, 0);
+    fuzzy.m_pWaypointList[0].m_pLocationList[0].SetCoordinate(middle.x, middle.y);
+    ASSERT_EQ(linker.Link(&fuzzy, &response), 0);
+    const CLinkDesc& everything = response.m_pLinkDescList[0];
+    ASSERT_GT(everything.m_nLinkCount, 10u);
+    const auto key = [&](uint32_t i) {
+        const CUniqueID& id = *everything.m_pLinkList[i].m_pElementId;
+        return std::make_tuple(set.FindCountryIndex(id.code), id.number, id.index);
+    };
+    for (uint32_t i = 1; i < everything.m_nLinkCount; ++i) {
+        EXPECT_LT(key(i - 1), key(i)) << i;
+    }
     linker.Exit();
 }
 
