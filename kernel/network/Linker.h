@@ -110,7 +110,7 @@ private:
                                  int32_t waypointType, int32_t radius, double factor,
                                  int32_t mostCandidates, LinkCandidateList& list);
     int32_t CollectTileObjects(uint32_t tile, uint16_t countryIndex, const CLocation& location,
-                               int32_t waypointType, int32_t index, int32_t radius, double factor,
+                               int32_t waypointType, int32_t index, double factor,
                                int32_t mostCandidates, LinkCandidateList& list);
     void TakeCountriesInUse();
 

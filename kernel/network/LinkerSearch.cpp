@@ -307,16 +307,18 @@ int32_t CLinkerImpl::NearestTileObjects(uint32_t tile, uint16_t countryIndex,
             return result;
         }
     }
+    // The radius bounds main nodes only, and this map data offers none (CollectTileObjects).
+    static_cast<void>(radius);
     const int32_t result = CollectTileObjects(tile, countryIndex, location, waypointType, index,
-                                              radius, factor, mostCandidates, list);
+                                              factor, mostCandidates, list);
     m_streetNames.Reset();
     return result;
 }
 
 int32_t CLinkerImpl::CollectTileObjects(uint32_t tile, uint16_t countryIndex,
                                         const CLocation& location, int32_t waypointType,
-                                        int32_t index, int32_t radius, double factor,
-                                        int32_t mostCandidates, LinkCandidateList& list) {
+                                        int32_t index, double factor, int32_t mostCandidates,
+                                        LinkCandidateList& list) {
     if (m_pMapData == nullptr || !location.m_pCoordinate) {
         return linkerr::InvalidLocation;
     }
@@ -367,7 +369,7 @@ int32_t CLinkerImpl::CollectTileObjects(uint32_t tile, uint16_t countryIndex,
         }
         return 0;
     }
-    if (type != CLocation::ltSegment && type != CLocation::ltStreetName) {
+    if (type != CLocation::ltSegment) {
         return 0;
     }
     const uint16_t count = opened ? records.network.LinkCount() : 0;
@@ -484,7 +486,6 @@ int32_t CLinkerImpl::CollectTileObjects(uint32_t tile, uint16_t countryIndex,
         record.directionMode = directionMode;
         InsertCandidate(list, record, code, factor, mostCandidates);
     }
-    static_cast<void>(radius);
     return 0;
 }
 
