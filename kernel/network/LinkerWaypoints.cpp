@@ -15,6 +15,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgTileAccess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -345,8 +346,14 @@ int32_t CLinkerImpl::LinkFuzzy(CWaypointDesc& waypoint, CLinkDesc& result) {
         }
         const uint16_t code = m_pMapData->GetCountryCode(country);
         request.countryHasGreenZones = m_pMapData->GetCountryFlag(country);
-        for (int32_t tx = std::max(left / kTileUnits, 0); tx <= right / kTileUnits; ++tx) {
-            for (int32_t ty = std::max(bottom / kTileUnits, 0); ty <= top / kTileUnits; ++ty) {
+        // The walk stays inside the country's rectangle, which holds all its tiles, so that a
+        // huge radius costs no more than the country.
+        const int32_t firstColumn = std::max({left / kTileUnits, rect.left / kTileUnits, 0});
+        const int32_t lastColumn = std::min(right / kTileUnits, rect.right / kTileUnits);
+        const int32_t firstRow = std::max({bottom / kTileUnits, rect.bottom / kTileUnits, 0});
+        const int32_t lastRow = std::min(top / kTileUnits, rect.top / kTileUnits);
+        for (int32_t tx = firstColumn; tx <= lastColumn; ++tx) {
+            for (int32_t ty = firstRow; ty <= lastRow; ++ty) {
                 const uint32_t tile =
                     (static_cast<uint32_t>(tx) << 16) | static_cast<uint32_t>(ty & 0xFFFF);
                 if (units > kTileUnits) {

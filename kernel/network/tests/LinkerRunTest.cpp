@@ -349,6 +349,12 @@ TEST_F(LinkerRunTest, FuzzyLinkListsEveryAcceptableSegmentOnceInOrder) {
         EXPECT_LT(description.m_dDistance, 2000.0);
     }
 
+    // The largest radius a host can give walks the country's tiles only.
+    const uint32_t every = linked.m_nLinkCount;
+    request.m_pWaypointList[0].m_nFuzzyRadius = 4000000000U;
+    ASSERT_EQ(m_linker.Link(&request, &response), 0);
+    EXPECT_EQ(response.m_pLinkDescList[0].m_nLinkCount, every);
+
     // 100 m reach the segments around the location's corner only.
     CLocation corner = Located(At('c', 2, 2), CLocation::ltFuzzy);
     Request(request, {&corner}, {4});
