@@ -203,6 +203,50 @@ TEST_F(LinkerRunTest, AMotorwayBeyondItsOwnDistanceIsPassedOver) {
     }
 }
 
+TEST_F(LinkerRunTest, SmartLinkNearAMotorwayKeepsItsSegment) {
+    // Without main nodes in the data the smart link answers the nearest segment, also where
+    // the motorway widens its main-node search.
+    for (int32_t waypointType : {0, 1}) {
+        SCOPED_TRACE(waypointType);
+        CLinkRequest request;
+        CLocation location = Located(At('e', 96, -2), CLocation::ltSmart);
+        Request(request, {&location}, {waypointType});
+        CLinkResponse response;
+        ASSERT_EQ(m_linker.Link(&request, &response), 0);
+        const CStandardLinkDesc& description = response.m_pLinkDescList[0].m_pLinkList[0];
+        EXPECT_EQ(description.m_nLinkType, CLocation::ltSegment);
+        EXPECT_EQ(description.m_pRtgNodeIds[0], Node('e'));
+    }
+}
+
+TEST_F(LinkerRunTest, HeadingOnTheOneWayStreetMatchesItsOpenDirectionOnly) {
+    LinkerParameter parameters;
+    parameters.HeadingTolerance = 30;
+    ASSERT_EQ(m_linker.SetParams(parameters), 0);
+    const struct {
+        int16_t heading;
+        int32_t result;
+        bool onHauptstrasse;
+    } cases[] = {
+        {270, 0, true}, {90, 0, false}, {-1, 0, true}, {400, linkerr::InvalidLocation, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        CLinkRequest request;
+        CLocation location = Located(At('a', 60, -5));
+        Request(request, {&location}, {1});
+        request.m_pWaypointList[0].m_pLocationList[0].m_nHeading = c.heading;
+        CLinkResponse response;
+        ASSERT_EQ(m_linker.Link(&request, &response), c.result);
+        if (c.result != 0) {
+            continue;
+        }
+        const CStandardLinkDesc& description = response.m_pLinkDescList[0].m_pLinkList[0];
+        const bool onHauptstrasse =
+            description.m_pRtgNodeIds[0] == Node('a') && description.m_pRtgNodeIds[1] == Node('b');
+        EXPECT_EQ(onHauptstrasse, c.onHauptstrasse);
+    }
+}
+
 TEST_F(LinkerRunTest, NodeLinksAndExplicitElements) {
     CLinkRequest request;
     CLocation node = Located(At('d', -3, 2), CLocation::ltNode);
