@@ -451,6 +451,11 @@ TEST_F(LinkerRunTest, StreetNameLinksListANodeReachedTwiceOnce) {
     location.m_sStreetName = WideString::FromUtf8(" ,;. ");
     Request(request, {&location}, {1});
     EXPECT_EQ(m_linker.Link(&request, &response), linkerr::NoStreetNameToken);
+
+    // A segment link whose name has no tokens fails in its first tile.
+    location.m_nLinkType = CLocation::ltSegment;
+    Request(request, {&location}, {1});
+    EXPECT_EQ(m_linker.Link(&request, &response), linkerr::NoStreetNameToken);
 }
 
 // The sample map, drawn near the equator (its usual place lies south of the rows a location
