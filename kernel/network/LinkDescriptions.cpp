@@ -76,3 +76,17 @@ SplitLengths SplitSegmentLength(double fromStart, double toEnd, uint16_t recorde
     }
     return lengths;
 }
+
+uint32_t StepTileNumber(uint32_t tile, uint8_t borderCode) {
+    constexpr uint32_t kColumn = 0x10000;
+    switch (borderCode) {
+    case 1:
+        return tile + kColumn;
+    case 2:
+        return tile + kColumn + 1;
+    case 3:
+        return tile + 1;
+    default:
+        return tile;
+    }
+}

@@ -35,3 +35,8 @@ struct SplitLengths {
 // both nodes length1 + length2 is the recorded length.
 SplitLengths SplitSegmentLength(double fromStart, double toEnd, uint16_t recordedLength,
                                 int32_t linkedDirection);
+
+// The tile of a segment end from the segment's tile and the end's border code: 1 the next
+// column, 2 the next column and row, 3 the next row (the column is the high half of the
+// number); 0 the tile itself.
+uint32_t StepTileNumber(uint32_t tile, uint8_t borderCode);

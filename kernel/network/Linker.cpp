@@ -23,6 +23,7 @@ int32_t CLinkerImpl::Init(RtgMapData* mapData) {
 }
 
 int32_t CLinkerImpl::Exit() {
+    m_countryUses.clear();
     m_pMapData = nullptr;
     m_tollFlags.reset();
     return 0;

@@ -1,13 +1,31 @@
 #pragma once
 // Street-name plausibility: a requested street name and a segment's map-data names are cut
 // into tokens (upper-case letters, digits and "/"; "SS" dropped so that "ß" and "SS" spell
-// alike), and the segment is plausible when one token of each side is equal.
+// alike), and the segment is plausible when one token of each side is equal. The street-name
+// link also keeps here the routing nodes it reached over plausible segments, nearest first.
+//
+// IsPlausible reads the segment's line through the object's own SegmentNameReader (over the
+// module's current routing map data set) and answers 0, linkerr::TileNotOpen for a segment
+// cursor without its tile, linkerr::NoStreetNameToken for a line without name tokens, or the
+// name reader's code. One object belongs to one query on one thread.
 
 #include "common/text/AnsiString.h"
 #include "common/text/WideString.h"
+#include "kernel/network/LinkerTypes.h"
+#include "kernel/network/SegmentNameReader.h"
 
 #include <cstdint>
 #include <vector>
+
+class RtgSegmentRecord;
+
+// A routing node reached by the street-name link: its ids and its distance in metres.
+struct StreetNameNode {
+    CUniqueID rtgNode;
+    UniqueGeoID geoNode;
+    bool hasGeoNode = false;
+    double distance = 0.0;
+};
 
 class PlausibleSteetNames {
 public:
@@ -24,6 +42,20 @@ public:
     int32_t IsPlausibleForNames(const WideString& secondPoolText, const WideString& lineName,
                                 bool& plausible);
 
+    // The segment's line names tested against the requested tokens.
+    int32_t IsPlausible(const RtgSegmentRecord& segment, bool& plausible);
+
+    // Inserts the node by ascending distance (behind equal ones); a node already listed keeps
+    // the smaller of the two distances (moving forward when it shrinks) and is listed once.
+    static void AddNode(const StreetNameNode& node, std::vector<StreetNameNode>& list);
+    // Empties the list, then records the ends (with a node) of each segment description that
+    // lie within radius metres of the location, when the segment is plausible. The distance of
+    // an end is the description's distance plus its length towards that end. Codes of
+    // IsPlausible are returned at once.
+    int32_t NodesFromSegments(const CStandardLinkDesc* descriptions, size_t count,
+                              const LinkPoint& location, int32_t radius,
+                              std::vector<StreetNameNode>& list, bool fillGeoIds);
+
     bool HasTokens() const { return m_hasTokens; }
     const WideString& RequestedName() const { return m_requestedName; }
     const std::vector<AnsiString>& RequestedTokens() const { return m_requestedTokens; }
@@ -35,4 +67,5 @@ private:
     WideString m_segmentNames;
     std::vector<AnsiString> m_segmentTokens;
     bool m_hasTokens = false;
+    SegmentNameReader m_reader;
 };
