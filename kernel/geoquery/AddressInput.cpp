@@ -139,8 +139,7 @@ bool ApplyTownField(const char16_t*& cursor, uint16_t options, CAddressInput& in
 }
 
 bool ApplyTownPartField(const char16_t*& cursor, uint16_t options, CAddressInput& input) {
-    ApplyTown(input, cursor, options, input.m_townPart, input.m_townPartExact,
-              input.m_townPartLike,
+    ApplyTown(input, cursor, options, input.m_townPart, input.m_townPartExact, input.m_townPartLike,
               "Exakte Teilortangabe");
     StreetOptions(input, options);
     return true;

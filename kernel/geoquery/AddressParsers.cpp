@@ -163,15 +163,14 @@ bool IsAddressLetter(char16_t c) noexcept {
     if (c < 0x80) {
         return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
     }
-    return c == 0xAA || c == 0xB5 || c == 0xBA || (c >= 0xC0 && c <= 0x2C1 && c != 0xD7 &&
-                                                   c != 0xF7) ||
+    return c == 0xAA || c == 0xB5 || c == 0xBA ||
+           (c >= 0xC0 && c <= 0x2C1 && c != 0xD7 && c != 0xF7) ||
            (c >= 0x370 && c <= 0x3FF && c != 0x375 && c != 0x37E && c != 0x384 && c != 0x385 &&
             c != 0x387) ||
-           (c >= 0x400 && c <= 0x481) || (c >= 0x48A && c <= 0x52F) ||
-           (c >= 0x5D0 && c <= 0x5EA) || (c >= 0x620 && c <= 0x64A) ||
-           (c >= 0x1E00 && c <= 0x1FBC) || (c >= 0x3041 && c <= 0x3096) ||
-           (c >= 0x30A1 && c <= 0x30FA) || (c >= 0x4E00 && c <= 0x9FFF) ||
-           (c >= 0xAC00 && c <= 0xD7A3);
+           (c >= 0x400 && c <= 0x481) || (c >= 0x48A && c <= 0x52F) || (c >= 0x5D0 && c <= 0x5EA) ||
+           (c >= 0x620 && c <= 0x64A) || (c >= 0x1E00 && c <= 0x1FBC) ||
+           (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) ||
+           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3);
 }
 
 bool ParseNumericPostcode(CAddressInput& input, AddressCursor& cursor, uint16_t options) {
@@ -611,8 +610,8 @@ bool ParseAddressLine(CAddressInput& input, AddressCursor& cursor, uint16_t opti
         const size_t left = read ? std::u16string_view(at).size() : 1000;
         return left + (reading.m_country == 0 ? 1 : 0);
     };
-    const bool takeTown = score(townRead, townCursor, townFirst) <
-                          score(postcodeRead, postcodeCursor, postcodeFirst);
+    const bool takeTown =
+        score(townRead, townCursor, townFirst) < score(postcodeRead, postcodeCursor, postcodeFirst);
     input = takeTown ? townFirst : postcodeFirst;
     cursor = takeTown ? townCursor : postcodeCursor;
     const bool read = takeTown ? townRead : postcodeRead;

@@ -541,8 +541,9 @@ std::u16string RegionText(int32_t countryNumber, int32_t regionNumber, int32_t c
     }
     const auto& byPair = Indexes().byPair;
     const auto found = byPair.find(CountryIndexes::PairKey(countryNumber, regionNumber));
-    return found == byPair.end() ? std::u16string()
-                                 : std::u16string(found->second->texts[static_cast<size_t>(column)]);
+    return found == byPair.end()
+               ? std::u16string()
+               : std::u16string(found->second->texts[static_cast<size_t>(column)]);
 }
 
 uint8_t RegionNumberOfText(std::u16string_view text, int32_t countryNumber,

@@ -54,6 +54,7 @@ uint8_t RegionOfCode(uint16_t code) noexcept;
 std::u16string RegionText(int32_t countryNumber, int32_t regionNumber, int32_t column);
 // The region number of the first row of the country whose column equals the text ignoring
 // case; 0 when there is none.
-uint8_t RegionNumberOfText(std::u16string_view text, int32_t countryNumber, int32_t column) noexcept;
+uint8_t RegionNumberOfText(std::u16string_view text, int32_t countryNumber,
+                           int32_t column) noexcept;
 
 } // namespace geoquery

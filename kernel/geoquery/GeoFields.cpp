@@ -330,13 +330,13 @@ HRESULT CGeoFields::GetTypeInfo(UINT /*iTInfo*/, LCID /*lcid*/, ITypeInfo** ppTI
     return NoTypeInfo(ppTInfo);
 }
 
-HRESULT CGeoFields::GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT cNames,
-                                  LCID /*lcid*/, DISPID* rgDispId) noexcept {
+HRESULT CGeoFields::GetIDsOfNames(REFIID /*riid*/, LPOLESTR* rgszNames, UINT cNames, LCID /*lcid*/,
+                                  DISPID* rgDispId) noexcept {
     return layers::GeoGetIDsOfNames(kCollectionNames, rgszNames, cNames, rgDispId);
 }
 
-HRESULT CGeoFields::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*lcid*/,
-                           WORD /*wFlags*/, DISPPARAMS* /*pDispParams*/, VARIANT* /*pVarResult*/,
+HRESULT CGeoFields::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*lcid*/, WORD /*wFlags*/,
+                           DISPPARAMS* /*pDispParams*/, VARIANT* /*pVarResult*/,
                            EXCEPINFO* /*pExcepInfo*/, UINT* /*puArgErr*/) noexcept {
     return DISP_E_MEMBERNOTFOUND;
 }

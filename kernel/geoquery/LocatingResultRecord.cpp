@@ -161,8 +161,7 @@ void CLocatingResultRecord::GetReferencePoint(POINT& out) const {
 }
 
 std::u16string CLocatingResultRecord::GetCountryText() const {
-    return m_secondCountryCode < 0 ? std::u16string()
-                                   : CountryText(m_secondCountryCode, 0);
+    return m_secondCountryCode < 0 ? std::u16string() : CountryText(m_secondCountryCode, 0);
 }
 
 std::u16string CLocatingResultRecord::GetPostcodeText() const {
@@ -255,9 +254,9 @@ int32_t CLocatingResultRecord::Deserialize(const uint8_t* buffer, int32_t size,
     if (!ok) {
         return 0;
     }
-    m_handle = compact ? (low | static_cast<int64_t>(static_cast<uint16_t>(country)) << 32)
-                       : (static_cast<int64_t>(static_cast<uint64_t>(high) << 32) |
-                          (low & 0xFFFFFFFF));
+    m_handle = compact
+                   ? (low | static_cast<int64_t>(static_cast<uint16_t>(country)) << 32)
+                   : (static_cast<int64_t>(static_cast<uint64_t>(high) << 32) | (low & 0xFFFFFFFF));
     m_x = static_cast<int32_t>(x);
     m_y = static_cast<int32_t>(y);
     m_city.Set(Decode(city, compact));
@@ -323,13 +322,37 @@ bool CLocatingResultRecord::GetColumnValue(int32_t column, VARIANT& out) const {
     default:
         break;
     }
-    const std::array<int32_t, 31> values = {
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        m_classification, m_foundByCity, m_foundByCity2, m_foundByPostcode, m_foundByStreet,
-        m_foundByHouseNr, 0, m_population, 0, 0, 0,
-        m_postalCodeClassification, m_townClassification, m_streetClassification,
-        m_houseNrClassification, m_addressClassification, m_postalCodeCharacteristics,
-        m_townCharacteristics, m_streetCharacteristics, m_houseNrCharacteristics};
+    const std::array<int32_t, 31> values = {0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            m_classification,
+                                            m_foundByCity,
+                                            m_foundByCity2,
+                                            m_foundByPostcode,
+                                            m_foundByStreet,
+                                            m_foundByHouseNr,
+                                            0,
+                                            m_population,
+                                            0,
+                                            0,
+                                            0,
+                                            m_postalCodeClassification,
+                                            m_townClassification,
+                                            m_streetClassification,
+                                            m_houseNrClassification,
+                                            m_addressClassification,
+                                            m_postalCodeCharacteristics,
+                                            m_townCharacteristics,
+                                            m_streetCharacteristics,
+                                            m_houseNrCharacteristics};
     if (column < 0 || column >= kFieldCount) {
         return false;
     }

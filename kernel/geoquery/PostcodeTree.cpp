@@ -279,7 +279,9 @@ template <class Record> bool BplusTree2<Record>::ReadConfiguration() {
     if (!valid) {
         info.assign(info.size(), '\0');
     }
-    const std::string_view text(info.data(), strnlen(info.data(), info.size()));
+    const std::string_view text =
+        info.empty() ? std::string_view()
+                     : std::string_view(info.data(), strnlen(info.data(), info.size()));
     size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = text.find(',', start);

@@ -69,7 +69,8 @@ std::u16string Tidy(std::u16string_view text) {
 // The walk over the fields of one text.
 class Splitter {
 public:
-    explicit Splitter(std::u16string_view text) : m_text(Tidy(text)), m_fields(SplitFields(m_text)) {}
+    explicit Splitter(std::u16string_view text)
+        : m_text(Tidy(text)), m_fields(SplitFields(m_text)) {}
 
     void Run() {
         bool blankBefore = false;
@@ -181,7 +182,8 @@ private:
                 std::u16string separator;
                 std::u16string behind;
                 const bool leadingSeparator = SplitLeadingSeparator(q, separator, behind, {});
-                const bool leadingDigits = !leadingSeparator && SplitLeadingDigits(q, separator, behind);
+                const bool leadingDigits =
+                    !leadingSeparator && SplitLeadingDigits(q, separator, behind);
                 if (!leadingSeparator && !leadingDigits) {
                     break;
                 }
@@ -275,8 +277,8 @@ private:
             }
         }
         auto accepts = [&](int64_t at) {
-            return at >= 0 && IsHouseNumber(std::u16string_view(m_text).substr(
-                                  static_cast<size_t>(at) + 1));
+            return at >= 0 &&
+                   IsHouseNumber(std::u16string_view(m_text).substr(static_cast<size_t>(at) + 1));
         };
         int64_t found = -1;
         if (accepts(pos)) {

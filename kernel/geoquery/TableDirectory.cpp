@@ -61,8 +61,8 @@ bool TableDirectory::Resize(int32_t size, bool keep) {
 int32_t TableDirectory::EntrySize(int32_t offset, int32_t* valueAt, int32_t* length) const {
     const auto* end = m_data.data() + m_used;
     const auto* name = m_data.data() + offset;
-    const auto* zero = static_cast<const uint8_t*>(
-        std::memchr(name, 0, static_cast<size_t>(end - name)));
+    const auto* zero =
+        static_cast<const uint8_t*>(std::memchr(name, 0, static_cast<size_t>(end - name)));
     if (zero == nullptr || end - (zero + 1) < kLengthBytes) {
         return 0;
     }
@@ -80,8 +80,7 @@ int32_t TableDirectory::EntrySize(int32_t offset, int32_t* valueAt, int32_t* len
     return static_cast<int32_t>(value + valueLength - name);
 }
 
-int32_t TableDirectory::FindEntry(std::string_view name, int32_t& valueAt,
-                                  int32_t& length) const {
+int32_t TableDirectory::FindEntry(std::string_view name, int32_t& valueAt, int32_t& length) const {
     int32_t offset = 0;
     while (offset < m_used && m_data[static_cast<size_t>(offset)] != 0) {
         const int32_t size = EntrySize(offset, &valueAt, &length);
@@ -225,7 +224,9 @@ bool TableDirectory::Store(BlockChain& writer) const {
 }
 
 std::vector<uint8_t> TableDirectory::UsedBytes() const {
-    return {m_data.begin(), m_data.begin() + std::min<std::ptrdiff_t>(m_used, static_cast<std::ptrdiff_t>(m_data.size()))};
+    return {m_data.begin(),
+            m_data.begin() +
+                std::min<std::ptrdiff_t>(m_used, static_cast<std::ptrdiff_t>(m_data.size()))};
 }
 
 } // namespace geoquery

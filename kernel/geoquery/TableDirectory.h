@@ -55,8 +55,7 @@ private:
     // The offset of the entry with that name, -1 when there is none; valueAt and length of it.
     int32_t FindEntry(std::string_view name, int32_t& valueAt, int32_t& length) const;
     // The size of the entry at offset, 0 when it does not lie inside the used bytes.
-    int32_t EntrySize(int32_t offset, int32_t* valueAt = nullptr,
-                      int32_t* length = nullptr) const;
+    int32_t EntrySize(int32_t offset, int32_t* valueAt = nullptr, int32_t* length = nullptr) const;
 
     int32_t m_used = 0;
     int32_t m_capacity = 0;

@@ -61,8 +61,8 @@ TEST(AddressInput, FreshRecordAndFieldPasses) {
     EXPECT_EQ(town.m_houseNumberForm, 6);
 
     // COUNTRYLIST given last still decides how COUNTRYSHORTCUT is read.
-    const CAddressInput iso = Built({{u"DE", "COUNTRYSHORTCUT", 0, kExact},
-                                     {u"ISO2", "COUNTRYLIST", 0, kExact}});
+    const CAddressInput iso =
+        Built({{u"DE", "COUNTRYSHORTCUT", 0, kExact}, {u"ISO2", "COUNTRYLIST", 0, kExact}});
     EXPECT_EQ(iso.m_codeType, cctIso2);
     EXPECT_EQ(iso.m_country, 49);
     const CAddressInput vehicle = Built({{u"DE", "COUNTRYSHORTCUT", 0, kExact}});
@@ -221,8 +221,8 @@ TEST(AddressParsers, AddressLines) {
     EXPECT_EQ(springfield.m_houseNumberFrom, 5);
 
     // An exact TOWN field stays.
-    const CAddressInput exact = Built(
-        {{u"10115 Berlin, Hauptstra\u00DFe 12", "ADDRESS", 0, kNear}, {u"Mitte", "TOWN", 0, kExact}});
+    const CAddressInput exact = Built({{u"10115 Berlin, Hauptstra\u00DFe 12", "ADDRESS", 0, kNear},
+                                       {u"Mitte", "TOWN", 0, kExact}});
     EXPECT_EQ(exact.m_town, u"Mitte");
 
     // A street without number: its own-field form and the whole range.

@@ -14,7 +14,8 @@ TEST(CountryTables, HoldEveryRow) {
     for (const CountryRow& row : CountryRows()) {
         for (const char16_t* text : row.texts) {
             const std::u16string cell(text);
-            EXPECT_TRUE(cell.empty() || (cell.front() != u' ' && cell.back() != u' ')) << row.number;
+            EXPECT_TRUE(cell.empty() || (cell.front() != u' ' && cell.back() != u' '))
+                << row.number;
         }
     }
 }
@@ -25,8 +26,8 @@ TEST(CountryTables, CodeOfTextTakesTheLaterRowAndFallsBackToSubdivisions) {
         int32_t column;
         uint16_t code;
     } const cases[] = {
-        {u"DE", 1, 49},  {u"DE", 0, 110}, {u"de", 1, 0},      {u"CA", 1, 200},
-        {u"CA", 3, 106}, {u"XX", 1, 0},   {u"GB", 0, 44},     {u"Kanada", 4, 200},
+        {u"DE", 1, 49},  {u"DE", 0, 110}, {u"de", 1, 0},   {u"CA", 1, 200},
+        {u"CA", 3, 106}, {u"XX", 1, 0},   {u"GB", 0, 44},  {u"Kanada", 4, 200},
         {u"", 3, 0},     {u"TD", 1, 235}, {u"CA", 9, 106},
     };
     for (const Case& c : cases) {
@@ -41,7 +42,7 @@ TEST(CountryTables, TextOfNumberTakesTheLastRow) {
         int32_t column;
         const char16_t* text;
     } const cases[] = {
-        {101, 1, u"AL"}, {81, 0, u"SRB"}, {81, 4, u"Serbien"}, {11, 0, u"EST"},
+        {101, 1, u"AL"}, {81, 0, u"SRB"}, {81, 4, u"Serbien"},  {11, 0, u"EST"},
         {49, 5, u""},    {999, 0, u""},   {13, 4, u"Lettland"},
     };
     for (const Case& c : cases) {

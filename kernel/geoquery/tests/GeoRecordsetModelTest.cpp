@@ -18,7 +18,8 @@ namespace {
 
 using namespace testfakes;
 
-class SampleModel final : public layers::GeoConnectionObject<SampleModel, layers::CLayerGeoConnection> {
+class SampleModel final
+    : public layers::GeoConnectionObject<SampleModel, layers::CLayerGeoConnection> {
 public:
     FakeRecordset* lastRecordset = nullptr; // owned by the client of Execute
 

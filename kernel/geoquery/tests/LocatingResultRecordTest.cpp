@@ -34,18 +34,18 @@ TEST(LocatingResultRecord, FullFormByteForByte) {
     const CLocatingResultRecord record = Sample();
     const std::vector<uint8_t> bytes = Serialized(record, 0);
     const std::vector<uint8_t> expected = {
-        0x02, 0, 0, 0,          // handle low half
-        0x01, 0, 0, 0,          // handle high half
-        0x03, 0, 0, 0,          // X
+        0x02, 0,    0,    0,    // handle low half
+        0x01, 0,    0,    0,    // handle high half
+        0x03, 0,    0,    0,    // X
         0xFC, 0xFF, 0xFF, 0xFF, // Y
-        'A', 'b', 0,            // City
+        'A',  'b',  0,          // City
         0,                      // City2
-        49, 0,                  // country code
+        49,   0,                // country code
         0xFF, 0xFF,             // second country code
-        'S', 't', 0,            // Street
-        '5', 0,                 // HouseNr
+        'S',  't',  0,          // Street
+        '5',  0,                // HouseNr
         0x01, 0x40,             // search flags
-        '1', 0,                 // PostalCode
+        '1',  0,                // PostalCode
     };
     ASSERT_EQ(bytes.size(), expected.size() + 65);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 33), expected);
@@ -69,16 +69,16 @@ TEST(LocatingResultRecord, CompactFormByteForByte) {
     record.m_city.Set(u"\u00C4\u20AC");
     const std::vector<uint8_t> bytes = Serialized(record, 1);
     const std::vector<uint8_t> expected = {
-        0x02, 0, 0, 0,          // handle low half
-        0x03, 0, 0, 0,          // X
+        0x02, 0,    0,    0,    // handle low half
+        0x03, 0,    0,    0,    // X
         0xFC, 0xFF, 0xFF, 0xFF, // Y
         0xC4, 0x80, 0,          // City in code page 1252
         0,                      // City2
-        49, 0,                  // country code
+        49,   0,                // country code
         0xFF, 0xFF,             // second country code
-        'S', 't', 0,            // Street
-        '5', 0,                 // HouseNr
-        '1', 0,                 // PostalCode
+        'S',  't',  0,          // Street
+        '5',  0,                // HouseNr
+        '1',  0,                // PostalCode
     };
     ASSERT_EQ(bytes.size(), expected.size() + 69);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 27), expected);
@@ -128,8 +128,8 @@ TEST(LocatingResultRecord, Fields) {
         VARTYPE type;
         LONG value;
     } const cases[] = {
-        {0, VT_I4, 1},   {1, VT_I4, 2},   {4, VT_I4, 49},  {10, VT_I4, 0x4001},
-        {12, VT_I4, -1}, {18, VT_I4, -1}, {19, VT_I4, -1}, {21, VT_I4, 65535},
+        {0, VT_I4, 1},    {1, VT_I4, 2},     {4, VT_I4, 49},    {10, VT_I4, 0x4001},
+        {12, VT_I4, -1},  {18, VT_I4, -1},   {19, VT_I4, -1},   {21, VT_I4, 65535},
         {17, VT_BOOL, 0}, {31, VT_EMPTY, 0}, {-1, VT_EMPTY, 0},
     };
     for (const Case& c : cases) {

@@ -97,10 +97,10 @@ TEST_F(TableDirectoryTest, StoresItsChainByteForByte) {
     const std::vector<uint8_t> bytes = FileBytes(Path());
     ASSERT_EQ(bytes.size(), 8192U);
     const std::vector<uint8_t> expected = {
-        0x0F, 0, 0, 0,                      // used bytes
-        'l', 'e', 'v', 'e', 'l', 's', 0,    // name
-        0x04, 0, 0, 0,                      // value length
-        0x02, 0, 0, 0,                      // value
+        0x0F, 0,   0,   0,                // used bytes
+        'l',  'e', 'v', 'e', 'l', 's', 0, // name
+        0x04, 0,   0,   0,                // value length
+        0x02, 0,   0,   0,                // value
     };
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 19), expected);
     const std::vector<uint8_t> next = {0x00, 0x10, 0, 0}; // the next block at 4096
@@ -145,8 +145,10 @@ PostcodeTreeSketch TwoLevels() {
     sketch.levels = 2;
     sketch.nodes = {
         PostcodeTreeNode{1, {{"20095", "Hamburg", "", "inner", 0, 0, 49, 2}}},
-        PostcodeTreeNode{-1, {{"10115", "Berlin", "", "a"}, {"20095", "Hamburg", "", "left1"},
-                              {"20095", "Hamburg", "", "left2"}}},
+        PostcodeTreeNode{-1,
+                         {{"10115", "Berlin", "", "a"},
+                          {"20095", "Hamburg", "", "left1"},
+                          {"20095", "Hamburg", "", "left2"}}},
         PostcodeTreeNode{-1, {{"80331", "M\xC3\xBCnchen", "", "right"}}},
     };
     return sketch;
@@ -181,19 +183,18 @@ protected:
 };
 
 TEST_F(PostcodeTreeTest, NodeBlockByteForByte) {
-    const std::vector<uint8_t> block =
-        fixtures::PostcodeNodeBlock(PostcodeTreeNode{-1, {{"123", "A", "", "B", 5, -2, 49, -1}}},
-                                    4096);
+    const std::vector<uint8_t> block = fixtures::PostcodeNodeBlock(
+        PostcodeTreeNode{-1, {{"123", "A", "", "B", 5, -2, 49, -1}}}, 4096);
     const std::vector<uint8_t> expected = {
-        0x00, 0x10, 0, 0,       // own offset 4096
-        24, 0, 0, 0,            // used bytes
+        0x00, 0x10, 0,    0,    // own offset 4096
+        24,   0,    0,    0,    // used bytes
         0xFF, 0xFF, 0xFF, 0xFF, // leftmost child: none
         0xFF, 0xFF, 0xFF, 0xFF, // right child: none
-        5, 0, 0, 0,             // X
+        5,    0,    0,    0,    // X
         0xFE, 0xFF, 0xFF, 0xFF, // Y
-        49, 0,                  // country
+        49,   0,                // country
         24,                     // entry length
-        '1', '2', '3', 0, 'A', 0, 0, 'B', 0,
+        '1',  '2',  '3',  0,    'A', 0, 0, 'B', 0,
     };
     ASSERT_EQ(block.size(), 4096U);
     EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + 36), expected);
@@ -277,13 +278,23 @@ TEST_F(PostcodeTreeTest, DirectoryEntries) {
         EXPECT_EQ(lengths.PostcodeLengths(), c.lengths);
     }
 
+    // A length list of no bytes at all.
+    fixtures::DirectoryEntries entries = fixtures::PostcodeTreeDirectory(SingleLeaf());
+    entries[1].second = {0, 0, 0, 0};
+    entries[2].second = {};
+    std::vector<uint8_t> bytes = fixtures::DirectoryBlock(entries);
+    const std::vector<uint8_t> root = fixtures::PostcodeNodeBlock(SingleLeaf().nodes[0], 4096);
+    bytes.insert(bytes.end(), root.begin(), root.end());
+    PostcodeTree none;
+    ASSERT_EQ(none.Open(WriteBytes(bytes), 1, true), 1);
+    EXPECT_TRUE(none.PostcodeLengths().empty());
+
     PostcodeTreeSketch noLevels = SingleLeaf();
     noLevels.withLevels = false;
     const auto [message, printed] = OpenFailure(Write(noLevels));
     EXPECT_EQ(message, "ERROR - While opening file: Couldn't read number of levels");
-    EXPECT_EQ(printed,
-              "Exception: ERROR - While opening file: Couldn't read number of levels -- "
-              "BplusTree\n");
+    EXPECT_EQ(printed, "Exception: ERROR - While opening file: Couldn't read number of levels -- "
+                       "BplusTree\n");
 
     PostcodeTree absent;
     EXPECT_THROW(absent.Open(m_scratch.File("absent.bin"), 1, true), PostcodeTree::Exception);

@@ -1,5 +1,5 @@
-#include "kernel/geoquery/HouseNumber.h"
 #include "kernel/geoquery/StreetAddress.h"
+#include "kernel/geoquery/HouseNumber.h"
 
 #include <gtest/gtest.h>
 
