@@ -30,7 +30,8 @@ std::vector<uint8_t> PostcodeEntryBytes(const PostcodeTreeRecord& record) {
     AppendLE(bytes, static_cast<uint32_t>(record.y), 4);
     AppendLE(bytes, static_cast<uint16_t>(record.country), 2);
     bytes.push_back(0); // length, set below
-    for (const std::string* text : {&record.postcode, &record.town, &record.townPart, &record.street}) {
+    for (const std::string* text :
+         {&record.postcode, &record.town, &record.townPart, &record.street}) {
         AppendText(bytes, *text);
     }
     bytes[14] = static_cast<uint8_t>(bytes.size());
@@ -61,8 +62,7 @@ DirectoryEntries PostcodeTreeDirectory(const PostcodeTreeSketch& sketch) {
     const std::vector<uint8_t> info(sketch.pcdLengthInfo.begin(), sketch.pcdLengthInfo.end());
     std::vector<uint8_t> infoWithNul = info;
     infoWithNul.push_back(0);
-    entries.emplace_back("sizePcdLengthInfo",
-                         Int32Bytes(static_cast<int32_t>(infoWithNul.size())));
+    entries.emplace_back("sizePcdLengthInfo", Int32Bytes(static_cast<int32_t>(infoWithNul.size())));
     entries.emplace_back("PcdLengthInfo", infoWithNul);
     if (sketch.withLevels) {
         entries.emplace_back("levels", Int32Bytes(sketch.levels));
