@@ -17,8 +17,8 @@
 namespace {
 
 constexpr std::array<const char*, 11> kFields = {
-    "COUNTRYLIST", "COUNTRYSHORTCUT", "DEFAULTCOUNTRY", "POSTCODE", "TOWN",   "TOWNPART",
-    "STREETNAME",  "HOUSENUMBERS",    "COMBINEDPOSTCODE", "ADDRESS", "STREET"};
+    "COUNTRYLIST", "COUNTRYSHORTCUT", "DEFAULTCOUNTRY",   "POSTCODE", "TOWN",  "TOWNPART",
+    "STREETNAME",  "HOUSENUMBERS",    "COMBINEDPOSTCODE", "ADDRESS",  "STREET"};
 
 char16_t Character(uint8_t byte) {
     switch (byte) {

@@ -23,8 +23,8 @@ std::vector<uint8_t> SoundTree() {
     sketch.pcdLengthInfo = "5,7";
     sketch.nodes = {
         fixtures::PostcodeTreeNode{1, {{"20095", "Hamburg", "", "inner", 0, 0, 49, 2}}},
-        fixtures::PostcodeTreeNode{-1, {{"10115", "Berlin", "Mitte", "1-99"},
-                                        {"20095", "Hamburg", "", "2-98"}}},
+        fixtures::PostcodeTreeNode{
+            -1, {{"10115", "Berlin", "Mitte", "1-99"}, {"20095", "Hamburg", "", "2-98"}}},
         fixtures::PostcodeTreeNode{-1, {{"80331", "Muenchen", "", ""}}},
     };
     return fixtures::PostcodeTreeBytes(sketch);
