@@ -21,6 +21,8 @@ inline constexpr IID IID_IGeoProperty = MakeGuid("8932B028-AB83-11D6-8732-00105A
 inline constexpr IID IID_IGeoParameter = MakeGuid("8932B029-AB83-11D6-8732-00105A376200");
 inline constexpr IID IID_IGeoConnection = MakeGuid("8932B02B-AB83-11D6-8732-00105A376200");
 inline constexpr IID IID_IGeoRecordset = MakeGuid("8932B02C-AB83-11D6-8732-00105A376200");
+inline constexpr IID IID_IGeoFields = MakeGuid("8932B02D-AB83-11D6-8732-00105A376200");
+inline constexpr IID IID_IGeoField = MakeGuid("8932B02E-AB83-11D6-8732-00105A376200");
 inline constexpr IID IID_IGeoResultLimit = MakeGuid("270CB1C6-85FF-4B99-858C-8661E21847A8");
 
 enum GeoConnectModeEnum : int32_t {
@@ -232,6 +234,54 @@ protected:
     ~IGeoParameter() = default;
 };
 
+// One column of a recordset's row: its description and its value in the recordset's current
+// row (read live, so the same object follows the cursor).
+class IGeoField : public _Geo {
+public:
+    static constexpr const IID& kIid = IID_IGeoField;
+    using Base = _Geo;
+
+    virtual HRESULT get_ActualSize(LONG* out) = 0;
+    virtual HRESULT get_Attributes(LONG* out) = 0;
+    virtual HRESULT get_DefinedSize(LONG* out) = 0;
+    virtual HRESULT get_name(BSTR* out) = 0;
+    virtual HRESULT get_Type(GeoDataTypeEnum* out) = 0;
+    virtual HRESULT get_Value(VARIANT* out) = 0;
+    virtual HRESULT put_Value(VARIANT value) = 0;
+    virtual HRESULT get_Precision(BYTE* out) = 0;
+    virtual HRESULT get_NumericScale(BYTE* out) = 0;
+    virtual HRESULT AppendChunk(VARIANT data) = 0;
+    virtual HRESULT GetChunk(LONG length, VARIANT* out) = 0;
+    virtual HRESULT get_OriginalValue(VARIANT* out) = 0;
+    virtual HRESULT get_UnderlyingValue(VARIANT* out) = 0;
+    virtual HRESULT get_DataFormat(IUnknown** out) = 0;
+    virtual HRESULT putref_DataFormat(IUnknown* format) = 0;
+    virtual HRESULT put_Precision(BYTE value) = 0;
+    virtual HRESULT put_NumericScale(BYTE value) = 0;
+    virtual HRESULT put_Type(GeoDataTypeEnum value) = 0;
+    virtual HRESULT put_DefinedSize(LONG value) = 0;
+    virtual HRESULT put_Attributes(LONG value) = 0;
+
+protected:
+    ~IGeoField() = default;
+};
+
+// The fields of a recordset's row, in column order.
+class IGeoFields : public _GeoCollection {
+public:
+    static constexpr const IID& kIid = IID_IGeoFields;
+    using Base = _GeoCollection;
+
+    // By position (anything that converts to a number, an empty variant giving 0) or by name
+    // (case-insensitive); E_INVALIDARG when nothing answers the index.
+    virtual HRESULT get_Item(VARIANT index, IGeoField** out) = 0;
+    virtual HRESULT Append(BSTR name, GeoDataTypeEnum type, LONG definedSize, LONG attributes) = 0;
+    virtual HRESULT Delete(VARIANT index) = 0;
+
+protected:
+    ~IGeoFields() = default;
+};
+
 // A recordset of the geo query language.
 class IGeoRecordset : public _Geo {
 public:
@@ -251,7 +301,7 @@ public:
     virtual HRESULT get_CursorType(LONG* out) = 0;
     virtual HRESULT put_CursorType(LONG value) = 0;
     virtual HRESULT get_EOF(VARIANT_BOOL* out) = 0;
-    virtual HRESULT get_Fields(IDispatch** out) = 0;
+    virtual HRESULT get_Fields(IGeoFields** out) = 0;
     virtual HRESULT get_LockType(LONG* out) = 0;
     virtual HRESULT put_LockType(LONG value) = 0;
     virtual HRESULT get_MaxRecords(LONG* out) = 0;

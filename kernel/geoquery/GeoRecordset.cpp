@@ -1,6 +1,8 @@
 #include "kernel/geoquery/GeoRecordset.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/geoquery/GeoFields.h"
+#include "kernel/layers/GeoConnection.h"
 #include "kernel/layers/KernelError.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/Bstr.h"
@@ -62,6 +64,11 @@ std::u16string Upper(const OLECHAR* text) {
         }
     }
     return out;
+}
+
+// A column name up to its terminator or the end of its array.
+std::string NameOf(const layers::GeoFieldDescriptor& descriptor) {
+    return {descriptor.name, strnlen(descriptor.name, layers::GeoFieldDescriptor::kNameSize)};
 }
 
 std::u16string Widen(const char* narrow) {
@@ -150,6 +157,7 @@ HRESULT CGeoRecordset::put_ActiveConnection(VARIANT connection) noexcept {
             connection.pdispVal->QueryInterface(IID_IGeoConnection, next.PutVoid());
         }
         m_connection = std::move(next);
+        m_model = nullptr;
         return OnActiveConnection();
     });
 }
@@ -491,11 +499,46 @@ HRESULT CGeoRecordset::GetRowsVariants(LONG rows, VARIANT* out) {
     return S_OK;
 }
 
-HRESULT CGeoRecordset::get_Fields(IDispatch** out) noexcept {
-    if (out != nullptr) {
+HRESULT CGeoRecordset::get_Fields(IGeoFields** out) noexcept {
+    return Guard(nullptr, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        if (out == nullptr) {
+            return E_POINTER;
+        }
         *out = nullptr;
-    }
-    return E_NOTIMPL;
+        ComPtr<CGeoFields> fields;
+        try {
+            fields = MakeComObject<CGeoFields>();
+        } catch (const std::bad_alloc&) {
+            return ReportFailure(u"IGeoRecordset::get_Fields: Could not create new Fields object",
+                                 E_OUTOFMEMORY);
+        }
+        EnsureRecord();
+        int32_t count = 0;
+        const layers::GeoFieldDescriptor* table = nullptr;
+        if (!m_record->GetColumns(count, table)) {
+            return E_FAIL;
+        }
+        for (const int32_t index : m_columns) {
+            ComPtr<CGeoField> field;
+            try {
+                field = MakeComObject<CGeoField>();
+            } catch (const std::bad_alloc&) {
+                return ReportFailure(
+                    u"IGeoRecordset::get_Fields: Could not create new Fields object",
+                    E_OUTOFMEMORY);
+            }
+            const bool described = table != nullptr && index >= 0 && index < count;
+            field->Init(this, described ? &table[index] : nullptr, index);
+            const HRESULT added = fields->Add(field.Get());
+            if (FAILED(added)) {
+                return ReportFailure(
+                    u"IGeoRecordset::get_Fields: Could not add Fields object to collection", added);
+            }
+        }
+        return fields->QueryInterface(IID_IGeoFields, reinterpret_cast<void**>(out));
+    });
 }
 
 HRESULT CGeoRecordset::get_State(LONG* out) noexcept {
@@ -522,8 +565,23 @@ void CGeoRecordset::FinalRelease() noexcept {
     Close();
 }
 
+// The connection is the layer model object itself: the recordset reads the model's open files
+// and its total rectangle directly. A connection of another kind has neither.
 HRESULT CGeoRecordset::OnActiveConnection() {
+    m_model = dynamic_cast<layers::CLayerGeoConnection*>(m_connection.Get());
     return S_OK;
+}
+
+const std::vector<CDataAccess*>* CGeoRecordset::GetLayerData() const noexcept {
+    return m_model == nullptr ? nullptr : &m_model->DataAccesses();
+}
+
+void CGeoRecordset::GetExtent(GeoRect& out) {
+    if (m_model == nullptr) {
+        GeoQueryParser::GetExtent(out);
+        return;
+    }
+    out = m_model->TotalRect();
 }
 
 HRESULT CGeoRecordset::RecordGetActualSize(int32_t /*index*/, LONG* /*out*/) noexcept {
@@ -581,8 +639,8 @@ void CGeoRecordset::WaitForFetch() {}
 bool CGeoRecordset::BuildColumnList() {
     EnsureRecord();
     int32_t count = 0;
-    const char(*names)[60] = nullptr;
-    if (!m_record->GetColumns(count, names)) {
+    const layers::GeoFieldDescriptor* table = nullptr;
+    if (!m_record->GetColumns(count, table) || table == nullptr) {
         return false;
     }
     for (const SelectColumn& column : SelectList()) {
@@ -595,7 +653,7 @@ bool CGeoRecordset::BuildColumnList() {
         const std::u16string wanted = Upper(Widen(column.name.c_str()).c_str());
         bool found = false;
         for (int32_t i = 0; i < count && !found; ++i) {
-            if (Upper(Widen(names[i]).c_str()) == wanted) {
+            if (Upper(Widen(NameOf(table[i]).c_str()).c_str()) == wanted) {
                 m_columns.push_back(i);
                 found = true;
             }
@@ -614,9 +672,26 @@ bool CGeoRecordset::BuildColumnList() {
     return true;
 }
 
-// The record's column model carries no field masks, so every field is required.
+// The field masks of the selected columns joined; all ones when the record has no column table.
+// A fresh record answers, so the current row stays as it is.
 int32_t CGeoRecordset::GetRequiredFieldMask() {
-    return -1;
+    uint32_t mask = 0;
+    try {
+        const std::unique_ptr<layers::GeoRecordBase> record = CreateRecord();
+        int32_t count = 0;
+        const layers::GeoFieldDescriptor* table = nullptr;
+        if (!record || !record->GetColumns(count, table) || table == nullptr) {
+            return -1;
+        }
+        for (const int32_t index : m_columns) {
+            if (index >= 0 && index < count) {
+                mask |= table[index].fieldMask;
+            }
+        }
+    } catch (...) {
+        // The mask built so far is returned.
+    }
+    return static_cast<int32_t>(mask);
 }
 
 #define GEO_NOTIMPL(signature)                                                                     \

@@ -14,11 +14,13 @@
 // bytes (a larger first row comes alone in an array of its size plus 4), after named columns
 // as a two-dimensional VARIANT array, element (column, row). ORDER BY is kept, never applied.
 // The record's columns are its column model (GetColumns, GetColumnGroup, GetColumnValue); a
-// selected name that matches no column gives empty values.
+// selected name that matches no column gives empty values. get_Fields hands out a new field
+// collection over the column list (GeoFields.h); the field masks of the selected columns tell
+// the searches which fields the rows need.
 //
-// Only opening, forward moves, EOF, the state, GetRows, the source text, the active connection,
-// Close and Cancel are served; every other method answers E_NOTIMPL. Failures are set as error
-// info (IID_IGeoRecordset where the method's message concerns the interface) and logged on
+// Only opening, forward moves, EOF, the state, the fields, GetRows, the source text, the active
+// connection, Close and Cancel are served; every other method answers E_NOTIMPL. Failures are set
+// as error info (IID_IGeoRecordset where the method's message concerns the interface) and logged on
 // "CVN.KE". Every method but get_State and Cancel holds the recordset's mutex for its whole
 // run, so one may call another on the same thread.
 //
@@ -38,6 +40,12 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+class CDataAccess;
+
+namespace layers {
+class CLayerGeoConnection;
+}
 
 namespace geoquery {
 
@@ -79,7 +87,7 @@ public:
     HRESULT MovePrevious() noexcept override;
     HRESULT get_EOF(VARIANT_BOOL* out) noexcept override;
     HRESULT GetRows(LONG rows, VARIANT start, VARIANT fields, VARIANT* out) noexcept override;
-    HRESULT get_Fields(IDispatch** out) noexcept override;
+    HRESULT get_Fields(IGeoFields** out) noexcept override;
     HRESULT get_State(LONG* out) noexcept override;
     HRESULT Cancel() noexcept override;
 
@@ -148,8 +156,15 @@ public:
 
     // Run by the derived class when the last reference goes: Close.
     virtual void FinalRelease() noexcept;
-    // The hook after a connection was bound; S_OK.
+    // The hook after a connection was bound: takes the layer model behind it (none when the
+    // connection is not a layer model); S_OK.
     virtual HRESULT OnActiveConnection();
+    // The open files of the connection's layer model, handed to the layer's searches; null
+    // without a layer model. Borrowed from the model, valid while the connection stays open.
+    const std::vector<CDataAccess*>* GetLayerData() const noexcept;
+    // The total rectangle of the connection's layer model; the parser's empty rectangle
+    // without one.
+    void GetExtent(GeoRect& out) override;
 
     // The current row's column `index` (the field objects read it).
     virtual HRESULT RecordGetActualSize(int32_t index, LONG* out) noexcept;
@@ -214,6 +229,8 @@ private:
     std::atomic<LONG> m_state{geoStateClosed};
     ExtBSTR m_source;
     std::unique_ptr<layers::GeoRecordBase> m_record;
+    // The layer model behind m_connection, which keeps it alive.
+    layers::CLayerGeoConnection* m_model = nullptr;
     // Declared last so that its destructor, which waits for a running fetch, runs first.
     std::unique_ptr<FetchThread> m_worker;
 };

@@ -14,7 +14,7 @@ int32_t GeoRecordBase::DistanceTo(const POINT& point) const {
     return static_cast<int32_t>(std::round(std::sqrt(dx * dx + dy * dy)));
 }
 
-bool GeoRecordBase::GetColumns(int32_t& /*count*/, const char (*&/*names*/)[60]) const {
+bool GeoRecordBase::GetColumns(int32_t& /*count*/, const GeoFieldDescriptor*& /*columns*/) const {
     return false;
 }
 

@@ -31,7 +31,11 @@ struct FakeObject {
     int32_t extraBytes = 0; // serialised size beyond the handle
 };
 
-inline constexpr std::array<char[60], 3> kColumns = {{"IDHigh", "IDLow", "Town"}};
+inline constexpr std::array<layers::GeoFieldDescriptor, 3> kColumns = {{
+    {"IDHigh", geoInteger, 0, 4, 10, 0, 0x1},
+    {"IDLow", geoInteger, 0, 4, 10, 0, 0x2},
+    {"Town", geoBSTR, 0, 41, 0, 0, 0x10},
+}};
 
 class FakeRecord : public layers::GeoRecordBase {
 public:
@@ -53,9 +57,9 @@ public:
         std::memcpy(buffer, &object.handle, sizeof object.handle);
         std::memset(buffer + sizeof object.handle, 0xAB, static_cast<size_t>(object.extraBytes));
     }
-    bool GetColumns(int32_t& count, const char (*&names)[60]) const override {
+    bool GetColumns(int32_t& count, const layers::GeoFieldDescriptor*& columns) const override {
         count = static_cast<int32_t>(kColumns.size());
-        names = kColumns.data();
+        columns = kColumns.data();
         return true;
     }
     bool GetColumnValue(int32_t column, VARIANT& out) const override {
@@ -199,6 +203,7 @@ public:
                                                        int32_t categoryMin, int32_t categoryMax,
                                                        bool wholeExtent,
                                                        int32_t /*mapLevel*/) override {
+        lastRangePoints = points;
         GeoRect box{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
         for (const POINT& p : points) {
             box.left = std::min<int32_t>(box.left, p.x);
@@ -211,6 +216,9 @@ public:
         }
         return std::make_unique<FakeRange>(m_objects, box, categoryMin, categoryMax);
     }
+
+    // The corner points of the last range the parser asked for.
+    PointList lastRangePoints;
 
 private:
     std::atomic<ULONG> m_refs{0};
@@ -247,7 +255,9 @@ protected:
         Bind();
     }
     void TearDown() override {
-        recordset->Release();
+        if (recordset != nullptr) {
+            recordset->Release();
+        }
         SetErrorInfo(0, nullptr);
     }
     void Bind() {

@@ -1,7 +1,10 @@
 #include "interfaces/kernel/GeoInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/geoquery/LeafPredicates.h"
+#include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
+#include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,37 @@ TEST(IdListPredicate, PlaceholderReadsTheParameter) {
             IdListPredicate ids(nullptr, parameter.Get(), placeholder, "ID", tokID);
             EXPECT_EQ(ids.Handles(), c.handles);
         }
+    }
+}
+
+TEST(IdListPredicate, PlaceholderReadsAHandleSetInItsOrder) {
+    testing_fakes::SelectionServerInProcess server;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<LONG, ULONG>> halves;
+        std::vector<int64_t> handles;
+    } cases[] = {
+        {"three",
+         {{2, 9}, {0, 0xFFFFFFFF}, {-1, 1}},
+         {(int64_t{2} << 32) + 9, 0xFFFFFFFF, static_cast<int64_t>(0xFFFFFFFF00000001ULL)}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IHandleSet2> set;
+        ASSERT_EQ(CoCreateInstance(CLSID_HandleSet, nullptr, CLSCTX_INPROC_SERVER, IID_IHandleSet2,
+                                   set.PutVoid()),
+                  S_OK);
+        // Unsorted, so the list must keep the set's own order.
+        ASSERT_EQ(set->put_Sorted(0), S_OK);
+        for (const auto& [high, low] : c.halves) {
+            ASSERT_EQ(set->AddHandleEx(high, low), S_OK);
+        }
+        ComPtr<FakeParameter> parameter = MakeComObject<FakeParameter>();
+        parameter->value.vt = VT_UNKNOWN;
+        parameter->value.punkVal = ComPtr<IUnknown>(set).Detach();
+        IdListPredicate ids(nullptr, parameter.Get(), u"%P", "ID", tokID);
+        EXPECT_EQ(ids.Handles(), c.handles);
     }
 }
 

@@ -53,7 +53,7 @@ public:
     HRESULT get_CursorType(LONG*) override { return E_NOTIMPL; }
     HRESULT put_CursorType(LONG) override { return E_NOTIMPL; }
     HRESULT get_EOF(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT get_Fields(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT get_Fields(IGeoFields**) override { return E_NOTIMPL; }
     HRESULT get_LockType(LONG*) override { return E_NOTIMPL; }
     HRESULT put_LockType(LONG) override { return E_NOTIMPL; }
     HRESULT get_MaxRecords(LONG*) override { return E_NOTIMPL; }
@@ -481,7 +481,7 @@ TEST(GeoRecordBase, MeasuresFromTheReferencePointAndHasNoColumns) {
         EXPECT_EQ(record.DistanceTo(c.to), c.distance);
     }
     int32_t count = 0;
-    const char(*names)[60] = nullptr;
+    const layers::GeoFieldDescriptor* names = nullptr;
     const int32_t* columns = nullptr;
     VARIANT value;
     VariantInit(&value);
