@@ -261,6 +261,12 @@ public:
     // The background configuration of the country, or that of code 0.
     BackgroundConfiguration* GetBackgroundConfiguration(int32_t countryCode) const;
     BackgroundConfiguration* GetCurrentArea() const { return m_currentArea; }
+    // The drawing order key of an area type (0 ... 35); 0 outside.
+    int32_t GetAreaTypeOrder(int type) const {
+        return type >= 0 && static_cast<size_t>(type) < m_typeOrderA.size()
+                   ? m_typeOrderA[static_cast<size_t>(type)]
+                   : 0;
+    }
     // Transparency of a type in percent, rounded half away from zero.
     int32_t GetAreaTransparency(int type) const;
     int32_t GetHeightTransparency(int type) const;
