@@ -53,6 +53,13 @@ constexpr int8_t kNoByteDelta = -128;
 constexpr uint8_t kPostcodeList = 2;
 constexpr uint8_t kTownPointKind = 1;
 constexpr uint8_t kLakeCategory = 1;
+// A motorway junction point: the extended kind with the junction value.
+constexpr uint8_t kJunctionPointKind = 15;
+constexpr uint8_t kJunctionPointValue = 100;
+// The name-word flags of a line the map renders by: F1 bridge, F2 tunnel, F3 one-way.
+constexpr uint32_t kBridgeFlag = 1U << 25;
+constexpr uint32_t kTunnelFlag = 1U << 26;
+constexpr uint32_t kOnewayFlag = 1U << 27;
 constexpr uint32_t kCountryArea = 1;
 // The flag of block 4 for a toll for cars.
 constexpr uint8_t kCarToll = 0x01;
@@ -207,6 +214,7 @@ struct TileContent {
     std::vector<const Piece*> lines;
     std::vector<const SketchTown*> towns;
     std::vector<const SketchArea*> areas;
+    std::vector<const SketchJunction*> junctions;
     // network
     std::vector<Grid> nodes;
     std::vector<std::vector<uint16_t>> references;
@@ -379,6 +387,13 @@ private:
                 m_tiles[TileNumber(TileOf(at.first), TileOf(at.second))].towns.push_back(&town);
             }
         }
+        for (const SketchJunction& junction : m_layout.sketch.junctions) {
+            const Grid at = m_layout.Position(junction.at);
+            if (m_layout.CountryAt(at.first) == m_country.code) {
+                m_tiles[TileNumber(TileOf(at.first), TileOf(at.second))].junctions.push_back(
+                    &junction);
+            }
+        }
         for (const SketchArea& area : m_layout.sketch.areas) {
             std::set<uint32_t> tiles;
             for (char id : area.nodes) {
@@ -456,6 +471,10 @@ private:
             for (const SketchTown* town : tile.towns) {
                 params.nPool0Bytes += static_cast<int32_t>(town->name.size()) + 2;
             }
+            for (const SketchJunction* junction : tile.junctions) {
+                params.nTileDataBytes += 16;
+                params.nPool0Bytes += static_cast<int32_t>(junction->name.size()) + 2;
+            }
             for (const SketchArea* area : tile.areas) {
                 params.nTileDataBytes += 16 + 2 * static_cast<int32_t>(area->nodes.size());
                 params.nPool0Bytes += static_cast<int32_t>(area->name.size()) + 2;
@@ -505,6 +524,11 @@ private:
                 line.k = static_cast<uint8_t>(way.roadClass);
                 line.points = {Offset(place, piece->from), Offset(place, piece->to)};
                 line.nameWord = name(way.name);
+                if (line.nameWord) {
+                    *line.nameWord |= (way.bridge ? kBridgeFlag : 0U) |
+                                      (way.tunnel ? kTunnelFlag : 0U) |
+                                      (way.oneway ? kOnewayFlag : 0U);
+                }
                 const auto left = NumbersOf(way.left, piece->along0, piece->along1);
                 const auto right = NumbersOf(way.right, piece->along0, piece->along1);
                 if (left.first != 0 || right.first != 0) {
@@ -521,11 +545,22 @@ private:
             for (const SketchTown* town : tile.towns) {
                 const fixtures::Point at = Offset(place, m_layout.Position(town->at));
                 const std::vector<uint8_t> bytes = fixtures::EncodePoint(
-                    {.level = 1,
+                    {.level = static_cast<uint8_t>(town->townClass),
                      .kind = kTownPointKind,
                      .nameWord = static_cast<uint32_t>(pool.InsertString(town->name)),
                      .column = at.first,
                      .row = at.second});
+                points.insert(points.end(), bytes.begin(), bytes.end());
+            }
+            for (const SketchJunction* junction : tile.junctions) {
+                const fixtures::Point at = Offset(place, m_layout.Position(junction->at));
+                const std::vector<uint8_t> bytes = fixtures::EncodePoint(
+                    {.level = 0,
+                     .kind = kJunctionPointKind,
+                     .nameWord = static_cast<uint32_t>(pool.InsertString(junction->name)),
+                     .column = at.first,
+                     .row = at.second,
+                     .extra = kJunctionPointValue});
                 points.insert(points.end(), bytes.begin(), bytes.end());
             }
             std::vector<uint8_t> block;

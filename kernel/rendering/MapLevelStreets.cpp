@@ -185,7 +185,8 @@ std::vector<POINT> CMapLevelRenderer::MapPoints(const LineRecord& line) const {
     std::vector<POINT> out;
     out.reserve(line.points.size());
     for (const POINT& p : line.points) {
-        out.push_back(POINT{TileToMap(line.tileX, p.x, m_shift), TileToMap(line.tileY, p.y, m_shift)});
+        out.push_back(
+            POINT{TileToMap(line.tileX, p.x, m_shift), TileToMap(line.tileY, p.y, m_shift)});
     }
     return out;
 }
@@ -248,8 +249,8 @@ void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, const std::strin
             if (arrow != EOneway::owNone) {
                 const bool forward = arrow == EOneway::owForward;
                 m_labelCollector->AddPointLabel(lclOneWay, "", forward ? a : b, forward ? b : a,
-                                                LabelStyle{}, kOnewayPriority + line.nameType, 0,
-                                                0, 0);
+                                                LabelStyle{}, kOnewayPriority + line.nameType, 0, 0,
+                                                0);
             }
         }
     }
@@ -268,7 +269,8 @@ void CMapLevelRenderer::PlaceRoadNumberSigns(const LineRecord& line, const std::
     }
     const int32_t country = CountryNumber(m_category);
     const std::vector<POINT> map = MapPoints(line);
-    for (const RoadSign& sign : RoadNumberSigns(number, country, line.nameType, line.points, range)) {
+    for (const RoadSign& sign :
+         RoadNumberSigns(number, country, line.nameType, line.points, range)) {
         // The signs stand on tile points; the label collector takes map points.
         const POINT at{TileToMap(line.tileX, sign.at.x, m_shift),
                        TileToMap(line.tileY, sign.at.y, m_shift)};
@@ -317,8 +319,8 @@ void CMapLevelRenderer::DrawStyledLine(LineRecord& line, const std::vector<Raste
     }
     const int32_t width = m_config->GetCurrentStreetWidth(line.widthType);
     ge->SetPenColour(static_cast<uint32_t>(line.hookPen));
-    ge->SetPenWidth(PenWidth(line.hookWidthFactor < 0 ? -line.hookWidthFactor
-                                                      : width * line.hookWidthFactor));
+    ge->SetPenWidth(
+        PenWidth(line.hookWidthFactor < 0 ? -line.hookWidthFactor : width * line.hookWidthFactor));
     if (line.hookTransparency != 0) {
         ge->SetRasterOp(ropBlend);
         ge->SetTransparency(line.hookTransparency);
@@ -362,7 +364,8 @@ void CMapLevelRenderer::DrawHookLine(const LineRecord& line, const std::vector<P
     const int32_t width = m_config->GetCurrentStreetWidth(line.widthType);
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     ge->SetPenColour(static_cast<uint32_t>(style.pen));
-    ge->SetPenWidth(width > kLabelledWidth ? PenWidth(std::max(1.0, width * style.widthFactor)) : 1);
+    ge->SetPenWidth(width > kLabelledWidth ? PenWidth(std::max(1.0, width * style.widthFactor))
+                                           : 1);
     ge->Polyline(pixels.data(), static_cast<int32_t>(pixels.size()));
 }
 
@@ -403,8 +406,8 @@ void CMapLevelRenderer::DrawRequestedSegments(bool casingPass) {
                            request->points.begin() +
                                static_cast<std::ptrdiff_t>(first + segment.pointCount));
         std::vector<POINT> pixels(line.points.size());
-        m_config->GetGraphicEngineManager()->TransformPoints(
-            line.points.data(), pixels.data(), static_cast<int32_t>(pixels.size()));
+        m_config->GetGraphicEngineManager()->TransformPoints(line.points.data(), pixels.data(),
+                                                             static_cast<int32_t>(pixels.size()));
         std::vector<RasterPoint> raster;
         raster.reserve(pixels.size());
         for (const POINT& p : pixels) {
