@@ -83,9 +83,9 @@ protected:
         m_shared.points = &m_points;
         m_shared.dataSetOrder = &m_order;
         m_shared.categoryRanks = &m_ranks;
-        ASSERT_EQ(m_renderer.Initialize(m_access.get(), m_config.get(), m_labels.get(), m_shared,
-                                        1, {}),
-                  0);
+        ASSERT_EQ(
+            m_renderer.Initialize(m_access.get(), m_config.get(), m_labels.get(), m_shared, 1, {}),
+            0);
         m_renderer.m_drawNow = 1;
         m_renderer.m_outerTiles = {100, 100, 100, 100};
         m_renderer.m_labelTiles = {100, 100, 100, 100};
