@@ -174,7 +174,7 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
         const VertexRange range = RealVertices(line.points);
         lines.push_back(std::move(line));
         const LineRecord& kept = lines.back();
-        if (width > kLabelledWidth && range.count > 1) {
+        if (width > kLabelledWidth && range.count > 1 && m_labelCollector != nullptr) {
             PlaceRoadNumberSigns(kept, roadNumber, range);
             PlaceStreetName(kept, name, range);
         }
