@@ -5,6 +5,8 @@
 #include "kernel/geoaccess/FileFrame.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
+#include "testing/BuildingFileWriter.h"
+#include "testing/BuildingRecordWriter.h"
 #include "testing/FixtureBytes.h"
 #include "testing/GcdSectionWriter.h"
 #include "testing/MapRecordWriter.h"
@@ -336,6 +338,7 @@ public:
 
     BuiltCountry Write(const std::vector<Piece>& pieces) {
         Collect(pieces);
+        WriteBuildings();
         WriteLv1();
         WriteGcx();
         WriteGcd();
@@ -344,6 +347,59 @@ public:
     }
 
 private:
+    // Each building rectangle cut at the tile borders into one record per tile, in tile-local
+    // building units (256 per map unit).
+    void WriteBuildings() {
+        constexpr int32_t kBuildingUnits = 256;
+        std::map<uint32_t, std::vector<fixtures::BuildingRecord>> tiles;
+        for (const SketchBuilding& building : m_layout.sketch.buildings) {
+            const Grid a = m_layout.Position(building.corners[0]);
+            const Grid b = m_layout.Position(building.corners[1]);
+            if (m_layout.CountryAt(a.first) != m_country.code) {
+                continue;
+            }
+            const int32_t x0 = std::min(a.first, b.first);
+            const int32_t x1 = std::max(a.first, b.first);
+            const int32_t y0 = std::min(a.second, b.second);
+            const int32_t y1 = std::max(a.second, b.second);
+            for (int32_t column = TileOf(x0); column <= TileOf(x1); ++column) {
+                for (int32_t row = TileOf(y0); row <= TileOf(y1); ++row) {
+                    const int32_t left = std::max(x0, column * kTileUnits) - column * kTileUnits;
+                    const int32_t right =
+                        std::min(x1, (column + 1) * kTileUnits) - column * kTileUnits;
+                    const int32_t bottom = std::max(y0, row * kTileUnits) - row * kTileUnits;
+                    const int32_t top = std::min(y1, (row + 1) * kTileUnits) - row * kTileUnits;
+                    if (left >= right || bottom >= top) {
+                        continue; // the rectangle only touches this tile
+                    }
+                    fixtures::BuildingRecord record;
+                    record.values = {{1, building.type, 1}};
+                    record.form = 3;
+                    record.baseX = static_cast<uint16_t>(left * kBuildingUnits);
+                    record.baseY = static_cast<uint16_t>(bottom * kBuildingUnits);
+                    const auto width = static_cast<uint16_t>((right - left) * kBuildingUnits);
+                    const auto height = static_cast<uint16_t>((top - bottom) * kBuildingUnits);
+                    record.offsets = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+                    record.heights.assign(record.offsets.size(), 0);
+                    tiles[TileNumber(column, row)].push_back(record);
+                }
+            }
+        }
+        if (tiles.empty()) {
+            return;
+        }
+        std::map<uint32_t, std::vector<uint8_t>> payloads;
+        for (const auto& [number, records] : tiles) {
+            payloads[number] = fixtures::BuildBuildingTile(records);
+        }
+        m_built.bdg = m_built.lv1.substr(0, m_built.lv1.size() - 4) + ".bdg";
+        fixtures::WriteBuildingFile(m_cache, m_built.bdg,
+                                    m_layout.options.pagedBuildings
+                                        ? fixtures::BuildingFileClass::Paged
+                                        : fixtures::BuildingFileClass::Classic,
+                                    payloads);
+    }
+
     void Collect(const std::vector<Piece>& pieces) {
         for (const Piece& piece : pieces) {
             if (piece.code != m_country.code) {

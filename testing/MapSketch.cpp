@@ -11,12 +11,16 @@ namespace {
 
 constexpr int kLastTownClass = 15;
 
-enum class Section { None, Map, Ways, Countries, Towns, Areas, Junctions };
+enum class Section { None, Map, Ways, Countries, Towns, Areas, Junctions, Buildings };
 
 const std::map<std::string, Section>& SectionNames() {
-    static const std::map<std::string, Section> names = {
-        {"map:", Section::Map},     {"ways:", Section::Ways},   {"countries:", Section::Countries},
-        {"towns:", Section::Towns}, {"areas:", Section::Areas}, {"junctions:", Section::Junctions}};
+    static const std::map<std::string, Section> names = {{"map:", Section::Map},
+                                                         {"ways:", Section::Ways},
+                                                         {"countries:", Section::Countries},
+                                                         {"towns:", Section::Towns},
+                                                         {"areas:", Section::Areas},
+                                                         {"junctions:", Section::Junctions},
+                                                         {"buildings:", Section::Buildings}};
     return names;
 }
 
@@ -242,6 +246,22 @@ void ParseJunction(Sketch& sketch, const std::vector<std::string>& words, int li
     sketch.junctions.push_back({words[0], words[1][3], line});
 }
 
+void ParseBuilding(Sketch& sketch, const std::vector<std::string>& words, int line) {
+    constexpr int kLastAreaType = 31;
+    if (words.size() < 2 || words.size() > 3 || words[0] != "building" || words[1].size() != 2) {
+        throw SketchError(line, "a building is: building corners [type=N]");
+    }
+    SketchBuilding building{words[1], 3, line};
+    if (words.size() == 3) {
+        const auto [key, value] = KeyValue(words[2]);
+        if (key != "type") {
+            throw SketchError(line, "unknown building attribute " + words[2]);
+        }
+        building.type = Number(value, line, "area type", kLastAreaType);
+    }
+    sketch.buildings.push_back(building);
+}
+
 // The area kinds: filled polygons and lines, with the area type of each line kind.
 struct AreaKind {
     bool polygon;
@@ -315,6 +335,9 @@ void Check(const Sketch& sketch) {
     }
     for (const SketchArea& area : sketch.areas) {
         checkNodes(area.nodes, area.line);
+    }
+    for (const SketchBuilding& building : sketch.buildings) {
+        checkNodes(building.corners, building.line);
     }
     for (const SketchJunction& junction : sketch.junctions) {
         if (sketch.FindNode(junction.at) == nullptr) {
@@ -426,6 +449,9 @@ Sketch ParseSketch(const std::string& text) {
             break;
         case Section::Junctions:
             ParseJunction(sketch, words, line);
+            break;
+        case Section::Buildings:
+            ParseBuilding(sketch, words, line);
             break;
         default:
             throw SketchError(line, "\"" + trimmed + "\" stands outside a known section");

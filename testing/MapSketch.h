@@ -20,6 +20,8 @@
 //       river "Spree" qr
 //     junctions:
 //       "Autobahnkreuz Nord (12)" at=c
+//     buildings:
+//       building st type=3
 //
 // In the drawing every letter or digit is a node; the other characters only show the roads.
 // A way lists its nodes in order and runs straight from one to the next. Way attributes:
@@ -122,6 +124,12 @@ struct SketchJunction {
     int line = 0;
 };
 
+struct SketchBuilding {
+    std::string corners; // two opposite corners
+    int type = 3;
+    int line = 0;
+};
+
 struct SketchArea {
     std::string kind; // "lake", "wood", "river", "rail" or "border"
     std::string name;
@@ -140,6 +148,7 @@ struct Sketch {
     std::vector<SketchTown> towns;
     std::vector<SketchArea> areas;
     std::vector<SketchJunction> junctions;
+    std::vector<SketchBuilding> buildings;
 
     const SketchNode* FindNode(char id) const;
     // The country whose column range holds the column; null when none does.

@@ -7,8 +7,8 @@ const std::string& SampleMapSketch() {
 map:
   A=============================B=================C
   |                             |
-  r                             s
-  |                             |
+  r     w       x               s
+  |  v              y           |
   a-----b-----c---------g-------h-------i
         |                       |       |
   d-----e-----f                 j-------k   p~~~~~~~~~~~~~~~q-----t
@@ -43,6 +43,9 @@ areas:
   wood "Grunewald" WXZY
   river "Spree" 12
   border "Staatsgrenze" 34
+buildings:
+  building vw
+  building xy
 )";
     return sketch;
 }

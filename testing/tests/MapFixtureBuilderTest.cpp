@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -491,6 +492,9 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
     std::vector<std::string> lakes;
     std::vector<std::string> addresses;
     for (const BuiltCountry& country : first.countries) {
+        // The buildings stand in Berlin.
+        EXPECT_EQ(country.bdg.empty(), country.code != 49);
+        EXPECT_TRUE(country.bdg.empty() || std::filesystem::exists(country.bdg));
         // Plain map data: none of the name classes that the search and the renderer skip.
         EXPECT_FALSE(CDataAccess::IsHeightDataFile(Wide(country.lv1)) ||
                      CDataAccess::IsSClassFile(Wide(country.lv1)) ||
