@@ -81,6 +81,7 @@ void CMapLevelRenderer::DrawStreets() {
         m_lineReader->SetTileData(ranges.lines, ranges.linesEnd);
         CollectTileLines(*m_lineReader, tileX, tileY);
     });
+    m_config->CountLines(static_cast<int32_t>(m_shared.lines->size()));
     if (!m_config->GetShowStreetLine()) {
         return;
     }
@@ -128,7 +129,7 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
         line.firstPoint = static_cast<int32_t>(buffer.size());
         if (raw != nullptr && count > 0) {
             line.points.reserve(static_cast<size_t>(count));
-            for (int32_t i = 0; i < count; ++i) {
+            for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
                 line.points.push_back(POINT{raw[2 * i], raw[(2 * i) + 1]});
             }
             buffer.insert(buffer.end(), line.points.begin(), line.points.end());

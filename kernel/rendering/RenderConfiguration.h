@@ -38,6 +38,7 @@
 #include "kernel/rendering/SignColorMap.h"
 #include "kernel/rendering/TownConfiguration.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -328,6 +329,14 @@ public:
     const std::vector<uint8_t>& GetHeightSwitches() const { return m_heightSwitches; }
     const std::vector<uint32_t>& GetHeightColors() const { return m_heightColors; }
     bool IsViewDone() const { return m_viewDone; }
+    // The street lines the level renderers collected in this view: their sum and the most one
+    // renderer collected (both reset by SetViewport).
+    void CountLines(int32_t n) {
+        m_counters[0] += n;
+        m_counters[1] = std::max(m_counters[1], n);
+    }
+    int32_t GetLineCount() const { return m_counters[0]; }
+    int32_t GetMaxLineCount() const { return m_counters[1]; }
 
 private:
     void MarkChanged() { m_changed = true; }

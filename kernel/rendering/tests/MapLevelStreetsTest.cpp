@@ -141,6 +141,7 @@ TEST_F(MapLevelStreetsTest, StreetShowsItsCasingAtTheEdgeAndItsInnerColourAtTheC
     Build("");
     m_renderer.Draw(100, 200);
     ASSERT_EQ(m_lines.size(), 1U);
+    EXPECT_EQ(m_config->GetLineCount(), 1);
     EXPECT_EQ(Pixel(400, 300), kInner);
     EXPECT_TRUE(ColourIn(kFrame, 400, 292, 297)); // north edge
     EXPECT_TRUE(ColourIn(kFrame, 400, 303, 308)); // south edge
