@@ -186,7 +186,8 @@ std::string CMapLevelRenderer::AreaName(const CAreaRecord& record) {
         return {};
     }
     const int32_t offset = record.headerValue & kNameOffsetMask;
-    const char* text = m_access->GetStringPool(0).GetString(offset).CStr();
+    const Utf8String name = m_access->GetStringPool(0).GetString(offset);
+    const char* text = name.CStr();
     return text == nullptr ? std::string() : std::string(text);
 }
 

@@ -4,9 +4,11 @@
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapLevelRenderer.h"
 #include "kernel/rendering/PixelLabelCollector.h"
+#include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/TownConfiguration.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
@@ -22,7 +24,8 @@
 namespace {
 
 // One street of 128 map units across one tile (y = 25432), a town and a motorway junction
-// north of it. The view centre (25464, 25432) is pixel (400, 300).
+// north of it, and a lake whose corners are the town, the junction and z. The view centre (25464,
+// 25432) is pixel (400, 300).
 constexpr char kStreetTile[] = R"sketch(map:
   t   j
   a-------b
@@ -33,6 +36,8 @@ countries:
   100 "States" usa columns=0-39
 towns:
   "Springfield" country=100 at=t class=2
+areas:
+  lake "See" tjz filled type=5
 junctions:
   "Autobahnkreuz Nord (12)" at=j
 )sketch";
@@ -249,6 +254,47 @@ TEST_F(MapLevelStreetsTest, TownsAndJunctionsOfTheTileAreLabelled) {
     m_config->Town().SetClassVisible(2, false);
     m_renderer.Draw(300, 500);
     EXPECT_EQ(LabelsOfKind(lclTownName).size(), 1U); // no second label
+}
+
+// At scales below the area sorting scale the areas are kept in the area store (with their
+// points copied, since the tile is unlocked after the walk) for the frame's sorted drawing;
+// above it they are drawn at once. Their names go to the label collector.
+TEST_F(MapLevelStreetsTest, AreasAreKeptOrDrawnByScaleAndTheirNamesLabelled) {
+    constexpr int kLakeType = 5;
+    for (const double scale : {1.0, 100.0}) {
+        SCOPED_TRACE(scale);
+        Build("", scale);
+        CAreaPolygonStore store(16);
+        m_shared.areas = &store;
+        ASSERT_EQ(
+            m_renderer.Initialize(m_access.get(), m_config.get(), m_labels.get(), m_shared, 1, {}),
+            0);
+        m_renderer.m_drawNow = 1;
+        m_renderer.m_visibleTiles = {100, 100, 100, 100};
+        m_config->SelectAreaConfiguration(false, 1, m_renderer.m_category);
+        PolygonConfigurationImpl& list = m_config->GetCurrentArea()->Impl();
+        list.SetVisible(true, kLakeType);
+        list.SetNameVisible(true, kLakeType);
+        list.SetNameThreshold(1000.0, kLakeType);
+        list.UpdateForScale(scale);
+
+        m_renderer.Draw(0, 100);
+        const bool kept = scale < m_config->GetCurrentScaleAreaSort();
+        ASSERT_EQ(store.Count(), kept ? 1 : 0);
+        if (kept) {
+            const CAreaRecord& lake = store.RecordAt(0);
+            EXPECT_EQ(lake.areaType, kLakeType);
+            EXPECT_EQ(lake.copiedFlag, 1);
+            EXPECT_EQ(lake.MapPoint(0).x, kStreetStart); // the town's corner
+        }
+        // At scale 100 the lake covers about a pixel, too little for the collector to find a
+        // name anchor inside it.
+        const auto names = LabelsOfKind(lclAreaName);
+        ASSERT_EQ(names.size(), kept ? 1U : 0U);
+        if (kept) {
+            EXPECT_EQ(names[0]->text, u"See");
+        }
+    }
 }
 
 } // namespace
