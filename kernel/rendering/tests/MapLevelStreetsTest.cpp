@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -295,6 +296,81 @@ TEST_F(MapLevelStreetsTest, AreasAreKeptOrDrawnByScaleAndTheirNamesLabelled) {
             EXPECT_EQ(names[0]->text, u"See");
         }
     }
+}
+
+// A border line across a level-5 tile (shift 8: 65024 map units, 130 pixels at scale 500),
+// drawn by the area pass: below scale 1000 its wide transparent band lies under the thin line,
+// from 1000 on only the thin line is drawn.
+TEST(MapLevelBorderSketch, BorderBandOnlyBelowScaleThousand) {
+    constexpr char kBorder[] = R"(map:
+  a--------------b
+
+
+
+  z
+areas:
+  border "Grenze" ab
+countries:
+  49 "Germany" deu columns=0-39
+)";
+    constexpr uint32_t kBand = 0x60C060;
+    constexpr uint32_t kLine = 0x200020;
+    constexpr int32_t kLevel5Mask = 256;
+    constexpr int32_t kShift = 8;
+    // The line runs at tile-local y 128 from x 0 to 240; the view is centred on its middle.
+    constexpr double kCentreX = double{(25400 + 120) << kShift};
+    constexpr double kCentreY = double{(25400 + 128) << kShift};
+    TempTree tree;
+    FileCache cache(Wide(tree / "none.ini"));
+    const mapfixture::BuiltMap map =
+        mapfixture::BuildMap(mapfixture::ParseSketch(kBorder), tree / "", cache);
+    ASSERT_EQ(map.countries.size(), 1U);
+    CDataAccess access(0, &cache);
+    ASSERT_EQ(access.Open(Wide(map.countries[0].lv1)), 0);
+    for (const double scale : {500.0, 2000.0}) {
+        SCOPED_TRACE(scale);
+        std::unique_ptr<CRenderConfiguration> config =
+            MakePlainConfiguration(scale, kCentreX, kCentreY);
+        ASSERT_NE(config, nullptr);
+        std::vector<LineRecord> lines;
+        std::vector<POINT> points;
+        CAreaPolygonStore store(16);
+        CMapLevelRenderer::Shared shared;
+        shared.lines = &lines;
+        shared.points = &points;
+        shared.areas = &store;
+        CMapLevelRenderer renderer;
+        ASSERT_EQ(renderer.Initialize(&access, config.get(), nullptr, shared, kLevel5Mask, {}), 0);
+        config->SelectAreaConfiguration(false, renderer.Level(), renderer.m_category);
+        PolygonConfigurationImpl& list = config->GetCurrentArea()->Impl();
+        list.SetWidthRegionCount(atCountryBorder, 1);
+        const std::array<int32_t, 1> widths = {9};
+        list.SetWidths(atCountryBorder, widths);
+        list.SetColor(kBand, atCountryBorder);
+        list.SetFrameColor(kLine, atCountryBorder);
+        list.SetVisible(true, atCountryBorder);
+        CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+        renderer.m_drawNow = 1;
+        renderer.m_visibleTiles = {100, 100, 100, 100};
+        renderer.Draw(0, 100);
+        // Above the area sorting scale the border is drawn at once.
+        ASSERT_EQ(store.Count(), 0);
+        const auto pixel = [ge](int32_t x, int32_t y) {
+            uint32_t value = 0;
+            ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+            return value & 0xFFFFFF;
+        };
+        EXPECT_EQ(pixel(400, 300), kLine); // the thin line on top
+        if (scale < 1000.0) {
+            EXPECT_NE(pixel(400, 303), kWhite); // inside the wide band
+        } else {
+            EXPECT_EQ(pixel(400, 303), kWhite);
+        }
+        EXPECT_EQ(pixel(400, 310), kWhite);
+    }
+    access.Close();
 }
 
 } // namespace
