@@ -67,4 +67,17 @@ std::vector<uint8_t> BuildBuildingRecords(const std::vector<BuildingRecord>& rec
     return bytes;
 }
 
+std::vector<uint8_t> BuildBuildingTile(const std::vector<BuildingRecord>& records) {
+    const std::vector<uint8_t> payload = BuildBuildingRecords(records);
+    std::vector<uint8_t> tile = {0x00};
+    size_t size = payload.size();
+    do {
+        const auto low = static_cast<uint8_t>(size & 0x7FU);
+        size >>= 7U;
+        tile.push_back(size != 0 ? static_cast<uint8_t>(low | 0x80U) : low);
+    } while (size != 0);
+    tile.insert(tile.end(), payload.begin(), payload.end());
+    return tile;
+}
+
 } // namespace fixtures

@@ -38,6 +38,9 @@ struct BuildingRecord {
 };
 
 std::vector<uint8_t> BuildBuildingRecords(const std::vector<BuildingRecord>& records);
+// A building tile as the map stores it: one block of type 0 (the building block) whose size
+// (an unsigned variable-length integer) is followed by the records.
+std::vector<uint8_t> BuildBuildingTile(const std::vector<BuildingRecord>& records);
 // One value list as the records and the model-record block hold it.
 void AppendBuildingValues(std::vector<uint8_t>& bytes, const std::vector<BuildingValue>& values);
 

@@ -5,6 +5,8 @@
 #include "kernel/geoaccess/FileFrame.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
+#include "testing/BuildingFileWriter.h"
+#include "testing/BuildingRecordWriter.h"
 #include "testing/FixtureBytes.h"
 #include "testing/GcdSectionWriter.h"
 #include "testing/MapRecordWriter.h"
@@ -53,6 +55,13 @@ constexpr int8_t kNoByteDelta = -128;
 constexpr uint8_t kPostcodeList = 2;
 constexpr uint8_t kTownPointKind = 1;
 constexpr uint8_t kLakeCategory = 1;
+// A motorway junction point: the extended kind with the junction value.
+constexpr uint8_t kJunctionPointKind = 15;
+constexpr uint8_t kJunctionPointValue = 100;
+// The name-word flags of a line the map renders by: F1 bridge, F2 tunnel, F3 one-way.
+constexpr uint32_t kBridgeFlag = 1U << 25;
+constexpr uint32_t kTunnelFlag = 1U << 26;
+constexpr uint32_t kOnewayFlag = 1U << 27;
 constexpr uint32_t kCountryArea = 1;
 // The flag of block 4 for a toll for cars.
 constexpr uint8_t kCarToll = 0x01;
@@ -207,6 +216,7 @@ struct TileContent {
     std::vector<const Piece*> lines;
     std::vector<const SketchTown*> towns;
     std::vector<const SketchArea*> areas;
+    std::vector<const SketchJunction*> junctions;
     // network
     std::vector<Grid> nodes;
     std::vector<std::vector<uint16_t>> references;
@@ -328,6 +338,7 @@ public:
 
     BuiltCountry Write(const std::vector<Piece>& pieces) {
         Collect(pieces);
+        WriteBuildings();
         WriteLv1();
         WriteGcx();
         WriteGcd();
@@ -336,6 +347,59 @@ public:
     }
 
 private:
+    // Each building rectangle cut at the tile borders into one record per tile, in tile-local
+    // building units (256 per map unit).
+    void WriteBuildings() {
+        constexpr int32_t kBuildingUnits = 256;
+        std::map<uint32_t, std::vector<fixtures::BuildingRecord>> tiles;
+        for (const SketchBuilding& building : m_layout.sketch.buildings) {
+            const Grid a = m_layout.Position(building.corners[0]);
+            const Grid b = m_layout.Position(building.corners[1]);
+            if (m_layout.CountryAt(a.first) != m_country.code) {
+                continue;
+            }
+            const int32_t x0 = std::min(a.first, b.first);
+            const int32_t x1 = std::max(a.first, b.first);
+            const int32_t y0 = std::min(a.second, b.second);
+            const int32_t y1 = std::max(a.second, b.second);
+            for (int32_t column = TileOf(x0); column <= TileOf(x1); ++column) {
+                for (int32_t row = TileOf(y0); row <= TileOf(y1); ++row) {
+                    const int32_t left = std::max(x0, column * kTileUnits) - column * kTileUnits;
+                    const int32_t right =
+                        std::min(x1, (column + 1) * kTileUnits) - column * kTileUnits;
+                    const int32_t bottom = std::max(y0, row * kTileUnits) - row * kTileUnits;
+                    const int32_t top = std::min(y1, (row + 1) * kTileUnits) - row * kTileUnits;
+                    if (left >= right || bottom >= top) {
+                        continue; // the rectangle only touches this tile
+                    }
+                    fixtures::BuildingRecord record;
+                    record.values = {{1, building.type, 1}};
+                    record.form = 3;
+                    record.baseX = static_cast<uint16_t>(left * kBuildingUnits);
+                    record.baseY = static_cast<uint16_t>(bottom * kBuildingUnits);
+                    const auto width = static_cast<uint16_t>((right - left) * kBuildingUnits);
+                    const auto height = static_cast<uint16_t>((top - bottom) * kBuildingUnits);
+                    record.offsets = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+                    record.heights.assign(record.offsets.size(), 0);
+                    tiles[TileNumber(column, row)].push_back(record);
+                }
+            }
+        }
+        if (tiles.empty()) {
+            return;
+        }
+        std::map<uint32_t, std::vector<uint8_t>> payloads;
+        for (const auto& [number, records] : tiles) {
+            payloads[number] = fixtures::BuildBuildingTile(records);
+        }
+        m_built.bdg = m_built.lv1.substr(0, m_built.lv1.size() - 4) + ".bdg";
+        fixtures::WriteBuildingFile(m_cache, m_built.bdg,
+                                    m_layout.options.pagedBuildings
+                                        ? fixtures::BuildingFileClass::Paged
+                                        : fixtures::BuildingFileClass::Classic,
+                                    payloads);
+    }
+
     void Collect(const std::vector<Piece>& pieces) {
         for (const Piece& piece : pieces) {
             if (piece.code != m_country.code) {
@@ -377,6 +441,13 @@ private:
             if (town.country == m_country.code) {
                 const Grid at = m_layout.Position(town.at);
                 m_tiles[TileNumber(TileOf(at.first), TileOf(at.second))].towns.push_back(&town);
+            }
+        }
+        for (const SketchJunction& junction : m_layout.sketch.junctions) {
+            const Grid at = m_layout.Position(junction.at);
+            if (m_layout.CountryAt(at.first) == m_country.code) {
+                m_tiles[TileNumber(TileOf(at.first), TileOf(at.second))].junctions.push_back(
+                    &junction);
             }
         }
         for (const SketchArea& area : m_layout.sketch.areas) {
@@ -456,6 +527,10 @@ private:
             for (const SketchTown* town : tile.towns) {
                 params.nPool0Bytes += static_cast<int32_t>(town->name.size()) + 2;
             }
+            for (const SketchJunction* junction : tile.junctions) {
+                params.nTileDataBytes += 16;
+                params.nPool0Bytes += static_cast<int32_t>(junction->name.size()) + 2;
+            }
             for (const SketchArea* area : tile.areas) {
                 params.nTileDataBytes += 16 + 2 * static_cast<int32_t>(area->nodes.size());
                 params.nPool0Bytes += static_cast<int32_t>(area->name.size()) + 2;
@@ -505,6 +580,11 @@ private:
                 line.k = static_cast<uint8_t>(way.roadClass);
                 line.points = {Offset(place, piece->from), Offset(place, piece->to)};
                 line.nameWord = name(way.name);
+                if (line.nameWord) {
+                    *line.nameWord |= (way.bridge ? kBridgeFlag : 0U) |
+                                      (way.tunnel ? kTunnelFlag : 0U) |
+                                      (way.oneway ? kOnewayFlag : 0U);
+                }
                 const auto left = NumbersOf(way.left, piece->along0, piece->along1);
                 const auto right = NumbersOf(way.right, piece->along0, piece->along1);
                 if (left.first != 0 || right.first != 0) {
@@ -521,11 +601,22 @@ private:
             for (const SketchTown* town : tile.towns) {
                 const fixtures::Point at = Offset(place, m_layout.Position(town->at));
                 const std::vector<uint8_t> bytes = fixtures::EncodePoint(
-                    {.level = 1,
+                    {.level = static_cast<uint8_t>(town->townClass),
                      .kind = kTownPointKind,
                      .nameWord = static_cast<uint32_t>(pool.InsertString(town->name)),
                      .column = at.first,
                      .row = at.second});
+                points.insert(points.end(), bytes.begin(), bytes.end());
+            }
+            for (const SketchJunction* junction : tile.junctions) {
+                const fixtures::Point at = Offset(place, m_layout.Position(junction->at));
+                const std::vector<uint8_t> bytes = fixtures::EncodePoint(
+                    {.level = 0,
+                     .kind = kJunctionPointKind,
+                     .nameWord = static_cast<uint32_t>(pool.InsertString(junction->name)),
+                     .column = at.first,
+                     .row = at.second,
+                     .extra = kJunctionPointValue});
                 points.insert(points.end(), bytes.begin(), bytes.end());
             }
             std::vector<uint8_t> block;

@@ -4,7 +4,9 @@
 // town points, lake areas, the country record), "<base>.gcd" (country, state and district
 // regions, towns with their postcodes), "<base>.gcx" (crossings of named streets) and
 // "<base>.rtg" (network and description records of every tile, tile links, the country code
-// and tile rectangle in the common meta information).
+// and tile rectangle in the common meta information), and "<base>.bdg" (the buildings, classic
+// or paged as the options say) when the country has buildings; a building belongs to the
+// country of its first corner.
 //
 // Geometry: column c of the drawing lies at grid x = origin column x 254 + c x kColumnUnits,
 // row r at grid y = origin row x 254 + (rows - 1 - r) x kRowUnits (north is up). Ways are cut
@@ -35,6 +37,7 @@ inline constexpr int32_t kTileUnits = 254;
 struct BuildOptions {
     uint16_t originColumn = 100; // the tile of the drawing's lower left corner
     uint16_t originRow = 100;
+    bool pagedBuildings = false; // building files with the paged tile directory
 };
 
 // A network node as the builder placed it (for tests that compare).
@@ -49,6 +52,7 @@ struct BuiltCountry {
     uint16_t code = 0;
     std::string base;
     std::string lv1, gcd, gcx, rtg; // full paths
+    std::string bdg;                // empty when the country has no buildings
     std::vector<uint32_t> tiles;    // ascending
     std::vector<BuiltNode> nodes;
     size_t links = 0;

@@ -9,14 +9,18 @@ namespace mapfixture {
 
 namespace {
 
-enum class Section { None, Map, Ways, Countries, Towns, Areas };
+constexpr int kLastTownClass = 15;
+
+enum class Section { None, Map, Ways, Countries, Towns, Areas, Junctions, Buildings };
 
 const std::map<std::string, Section>& SectionNames() {
     static const std::map<std::string, Section> names = {{"map:", Section::Map},
                                                          {"ways:", Section::Ways},
                                                          {"countries:", Section::Countries},
                                                          {"towns:", Section::Towns},
-                                                         {"areas:", Section::Areas}};
+                                                         {"areas:", Section::Areas},
+                                                         {"junctions:", Section::Junctions},
+                                                         {"buildings:", Section::Buildings}};
     return names;
 }
 
@@ -122,7 +126,8 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
     }
     size_t next = 1;
     if (next < words.size() && words[next].find('=') == std::string::npos &&
-        words[next] != "oneway" && words[next] != "toll" && words[next] != "ramp") {
+        words[next] != "oneway" && words[next] != "toll" && words[next] != "ramp" &&
+        words[next] != "bridge" && words[next] != "tunnel") {
         way.name = words[next++];
     }
     for (; next < words.size(); ++next) {
@@ -139,6 +144,10 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
             way.toll = true;
         } else if (key == "ramp" && value.empty()) {
             way.ramp = true;
+        } else if (key == "bridge" && value.empty()) {
+            way.bridge = true;
+        } else if (key == "tunnel" && value.empty()) {
+            way.tunnel = true;
         } else if (key == "hn") {
             const size_t comma = value.find(',');
             if (comma == std::string::npos) {
@@ -151,6 +160,9 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
         } else {
             throw SketchError(line, "unknown way attribute \"" + words[next] + "\"");
         }
+    }
+    if ((way.oneway || way.bridge || way.tunnel) && way.name.empty()) {
+        throw SketchError(line, "oneway, bridge and tunnel need a named way");
     }
     sketch.ways.push_back(way);
 }
@@ -215,6 +227,8 @@ void ParseTown(Sketch& sketch, const std::vector<std::string>& words, int line) 
             }
         } else if (key == "at" && value.size() == 1) {
             town.at = value[0];
+        } else if (key == "class") {
+            town.townClass = Number(value, line, "town class", kLastTownClass);
         } else {
             throw SketchError(line, "unknown town attribute \"" + words[i] + "\"");
         }
@@ -225,15 +239,57 @@ void ParseTown(Sketch& sketch, const std::vector<std::string>& words, int line) 
     sketch.towns.push_back(town);
 }
 
+void ParseJunction(Sketch& sketch, const std::vector<std::string>& words, int line) {
+    if (words.size() != 2 || words[1].size() != 4 || words[1].rfind("at=", 0) != 0) {
+        throw SketchError(line, "a junction is: \"name\" at=node");
+    }
+    sketch.junctions.push_back({words[0], words[1][3], line});
+}
+
+void ParseBuilding(Sketch& sketch, const std::vector<std::string>& words, int line) {
+    constexpr int kLastAreaType = 31;
+    if (words.size() < 2 || words.size() > 3 || words[0] != "building" || words[1].size() != 2) {
+        throw SketchError(line, "a building is: building corners [type=N]");
+    }
+    SketchBuilding building{words[1], 3, line};
+    if (words.size() == 3) {
+        const auto [key, value] = KeyValue(words[2]);
+        if (key != "type") {
+            throw SketchError(line, "unknown building attribute " + words[2]);
+        }
+        building.type = Number(value, line, "area type", kLastAreaType);
+    }
+    sketch.buildings.push_back(building);
+}
+
+// The area kinds: filled polygons and lines, with the area type of each line kind.
+struct AreaKind {
+    bool polygon;
+    int type;
+};
+const std::map<std::string, AreaKind>& AreaKinds() {
+    static const std::map<std::string, AreaKind> kinds = {{"lake", {true, 0}},
+                                                          {"wood", {true, 3}},
+                                                          {"river", {false, 7}},
+                                                          {"rail", {false, 9}},
+                                                          {"border", {false, 20}}};
+    return kinds;
+}
+
 void ParseArea(Sketch& sketch, const std::vector<std::string>& words, int line) {
     constexpr int kLastAreaType = 31;
-    if (words.size() < 3 || words[0] != "lake") {
-        throw SketchError(line, "an area is: lake \"name\" nodes [filled] [type=N]");
+    const auto kind = words.empty() ? AreaKinds().end() : AreaKinds().find(words[0]);
+    if (words.size() < 3 || kind == AreaKinds().end()) {
+        throw SketchError(line, "an area is: lake|wood|river|rail|border \"name\" nodes [filled] "
+                                "[type=N]");
     }
-    if (words[2].size() < 3) {
-        throw SketchError(line, "an area needs at least three nodes");
+    if (words[2].size() < (kind->second.polygon ? 3U : 2U)) {
+        throw SketchError(line, kind->second.polygon ? "an area needs at least three nodes"
+                                                     : "a line needs at least two nodes");
     }
     SketchArea area{words[0], words[1], words[2], line};
+    area.type = kind->second.type;
+    area.filled = words[0] == "wood";
     for (size_t i = 3; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "filled") {
@@ -279,6 +335,15 @@ void Check(const Sketch& sketch) {
     }
     for (const SketchArea& area : sketch.areas) {
         checkNodes(area.nodes, area.line);
+    }
+    for (const SketchBuilding& building : sketch.buildings) {
+        checkNodes(building.corners, building.line);
+    }
+    for (const SketchJunction& junction : sketch.junctions) {
+        if (sketch.FindNode(junction.at) == nullptr) {
+            throw SketchError(junction.line,
+                              std::string("node '") + junction.at + "' is not drawn");
+        }
     }
     for (const SketchTown& town : sketch.towns) {
         if (sketch.FindNode(town.at) == nullptr) {
@@ -381,6 +446,12 @@ Sketch ParseSketch(const std::string& text) {
             break;
         case Section::Areas:
             ParseArea(sketch, words, line);
+            break;
+        case Section::Junctions:
+            ParseJunction(sketch, words, line);
+            break;
+        case Section::Buildings:
+            ParseBuilding(sketch, words, line);
             break;
         default:
             throw SketchError(line, "\"" + trimmed + "\" stands outside a known section");

@@ -16,15 +16,26 @@
 //     areas:
 //       lake "Müggelsee" efgh
 //       lake "Wannsee" ijkl filled type=1
+//       wood "Grunewald" mnop
+//       river "Spree" qr
+//     junctions:
+//       "Autobahnkreuz Nord (12)" at=c
+//     buildings:
+//       building st type=3
 //
 // In the drawing every letter or digit is a node; the other characters only show the roads.
 // A way lists its nodes in order and runs straight from one to the next. Way attributes:
 // class (motorway, trunk, primary, secondary, local, residential, service, ferry), oneway
-// (drivable from the first node towards the last only), toll, ramp, hn=LEFT,RIGHT house
-// number ranges (first-last, either may be "-"), town. A country owns the drawing's columns
-// in its range; its base name (three lower-case letters, so never one of the height, S or F
-// name classes that the search and the renderer skip) names its files. A town stands at a node; an
-// area is a closed ring of nodes.
+// (drivable from the first node towards the last only), toll, ramp, bridge, tunnel,
+// hn=LEFT,RIGHT house number ranges (first-last, either may be "-"), town. The line records
+// carry oneway, bridge and tunnel as flags of their name word, so a way with one of them needs
+// a name. A town has a class (class=N, 0..15, default 1) for its point. A country owns the
+// drawing's columns in its range; its base name (three lower-case letters, so never one of the
+// height, S or F name classes that the search and the renderer skip) names its files. A town stands
+// at a node; an area is a closed ring of nodes: a lake or a wood (filled polygons; lake of type=
+// and a wood of type 3 unless type= says otherwise), or a line of at least two nodes: a river (area
+// type 7), a rail (9) or a border (20, the border between countries). A junction is a motorway
+// junction point with its name at a node.
 //
 // ParseSketch throws SketchError, whose text names the sketch line ("sketch line 7: ..."), for
 // anything the builder cannot honour: an unknown section, class or attribute, a node drawn
@@ -79,6 +90,8 @@ struct SketchWay {
     bool oneway = false;
     bool toll = false;
     bool ramp = false;
+    bool bridge = false;
+    bool tunnel = false;
     HouseNumberRange left{};
     HouseNumberRange right{};
     std::string town;
@@ -101,11 +114,24 @@ struct SketchTown {
     std::string district;
     std::vector<std::string> postcodes;
     char at = 0;
+    int townClass = 1;
+    int line = 0;
+};
+
+struct SketchJunction {
+    std::string name;
+    char at = 0;
+    int line = 0;
+};
+
+struct SketchBuilding {
+    std::string corners; // two opposite corners
+    int type = 3;
     int line = 0;
 };
 
 struct SketchArea {
-    std::string kind; // "lake"
+    std::string kind; // "lake", "wood", "river", "rail" or "border"
     std::string name;
     std::string nodes;
     int line = 0;
@@ -121,6 +147,8 @@ struct Sketch {
     std::vector<SketchCountry> countries;
     std::vector<SketchTown> towns;
     std::vector<SketchArea> areas;
+    std::vector<SketchJunction> junctions;
+    std::vector<SketchBuilding> buildings;
 
     const SketchNode* FindNode(char id) const;
     // The country whose column range holds the column; null when none does.

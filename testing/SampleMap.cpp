@@ -7,14 +7,14 @@ const std::string& SampleMapSketch() {
 map:
   A=============================B=================C
   |                             |
-  r                             s
-  |                             |
+  r     w       x               s
+  |  v              y           |
   a-----b-----c---------g-------h-------i
         |                       |       |
   d-----e-----f                 j-------k   p~~~~~~~~~~~~~~~q-----t
         |                                                         |
-        m   L---N                                                 u
-            O---P
+        m   L---N                   W-----X        3              u
+            O---P     1~~~~~~~~~2   Y-----Z        4
 ways:
   ABC  "A 10" class=motorway
   Ar   class=trunk ramp
@@ -40,6 +40,12 @@ towns:
   "Rødby" country=45 state="Sjælland" postcodes=4970 at=t
 areas:
   lake "Müggelsee" LNPO
+  wood "Grunewald" WXZY
+  river "Spree" 12
+  border "Staatsgrenze" 34
+buildings:
+  building vw
+  building xy
 )";
     return sketch;
 }

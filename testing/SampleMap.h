@@ -7,8 +7,10 @@
 // "Hauptstraße" (1-99 odd on the left, 2-98 even on the right) crossed by the one-way
 // "Friedrichstraße", and "Unter den Linden"; "Berliner Allee" runs through both towns; a
 // motorway "A 10" with two ramps; the toll road "Mautstraße" to the ferry port; a lake
-// "Müggelsee". Denmark (45, files "dnk.*"): the town "Rødby" with "Havnevej" and
-// "Vestergade". The ferry "Fehmarnbelt" joins the two countries.
+// "Müggelsee", a wood "Grunewald", a river "Spree" and the border line "Staatsgrenze" at the
+// edge of Germany's columns; a town point (class 1) per town; two buildings in Berlin, the
+// second cut by the border between tiles 100 and 101. Denmark (45, files "dnk.*"): the town
+// "Rødby" with "Havnevej" and "Vestergade". The ferry "Fehmarnbelt" joins the two countries.
 
 #include "testing/MapFixtureBuilder.h"
 

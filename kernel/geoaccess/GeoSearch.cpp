@@ -49,10 +49,6 @@ std::string CutName(const std::string& stored) {
     return stored.substr(0, n);
 }
 
-uint16_t ClampTile(int64_t value) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, kMaxTileNumber));
-}
-
 // {minColumn, maxRow, maxColumn, minRow} of a file's meta information.
 struct TileRange {
     int32_t minColumn = 0;

@@ -14,6 +14,7 @@
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/TileSetBase.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tilestep {
@@ -26,6 +27,11 @@ inline constexpr int64_t kNorthWest = -0xFFFF;
 inline constexpr int64_t kSouth = -1;
 inline constexpr int64_t kNorth = 1;
 } // namespace tilestep
+
+// A column or row number clamped to the 16 bits a tile number gives it.
+inline uint16_t ClampTile(int64_t value) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, UINT16_MAX));
+}
 
 // Moves the position to the lower bound of (its tile number + delta); true when a tile with
 // exactly that number exists. A position without entry, or a target outside the 32-bit tile

@@ -1,6 +1,8 @@
 #pragma once
 // One street segment as the level renderer hands it on: its tile, its points as offsets inside
-// that tile (0 ... 254 on each axis), its width type and its house numbers (0 = none).
+// that tile (0 ... 254 on each axis; a first or last point whose x is 255 is a marker, no
+// vertex), its road class (widthType) and name type, its house numbers (0 = none), the flags
+// the street passes draw by, and the style a segment hook gave it.
 
 #include "platform/base/Rect.h"
 
@@ -11,9 +13,26 @@ struct LineRecord {
     int32_t tileX = 0;
     int32_t tileY = 0;
     std::vector<POINT> points;
-    int32_t widthType = 0;
+    int32_t widthType = 0; // the road class, 0 ... 15
     int32_t firstLeft = 0;
     int32_t firstRight = 0;
     int32_t lastLeft = 0;
     int32_t lastRight = 0;
+
+    int32_t nameType = 0;   // 0 ... 8
+    int32_t firstPoint = 0; // index of the first point in the shared point buffer
+    uint8_t attributeA = 0;
+    int32_t attributeB = 0;
+    bool houseNumbers = false;
+    bool bridge = false;
+    bool tunnel = false;
+    bool onewayForward = false;
+    bool onewayBackward = false;
+    // The style a hook stored for the inner pass.
+    bool hookStyled = false;
+    int32_t hookPen = 0;
+    uint8_t hookTransparency = 0;
+    bool hookPass = false;
+    double hookWidthFactor = 0.0;
+    double hookOffsetFactor = 0.0;
 };

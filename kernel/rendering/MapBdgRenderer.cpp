@@ -144,10 +144,6 @@ void MapBdgRenderer::Draw(int32_t lower, int32_t upper) {
 
 namespace {
 
-uint16_t ClampTile(LONG value) {
-    return static_cast<uint16_t>(std::clamp<LONG>(value, 0, UINT16_MAX));
-}
-
 constexpr uint32_t kColumnShift = 16;
 constexpr uint32_t kRowMask = 0xFFFF;
 

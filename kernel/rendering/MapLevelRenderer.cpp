@@ -6,6 +6,7 @@
 #include "kernel/geoaccess/PointReader.h"
 #include "kernel/geoaccess/TileWalk.h"
 #include "kernel/rendering/GeoObjectCollector.h"
+#include "kernel/rendering/LabelCollector.h"
 #include "kernel/rendering/LevelLabels.h"
 #include "kernel/rendering/MapBdgRenderer.h"
 #include "kernel/rendering/PolygonConfiguration.h"
@@ -28,6 +29,9 @@ constexpr int32_t kVersionedPatch = 3;
 // The country record's code texts that hold the two postcode prefixes.
 constexpr int32_t kPrefixAText = 0;
 constexpr int32_t kPrefixBText = 1;
+// An area's name word: the string offset in its low 25 bits.
+constexpr int32_t kNameOffsetMask = 0x01FFFFFF;
+constexpr int32_t kAreaLabelPriority = 517;
 
 } // namespace
 
@@ -136,10 +140,6 @@ bool CMapLevelRenderer::Prepare(bool /*quickPass*/, const RECT& /*tiles*/,
 
 namespace {
 
-uint16_t ClampTile(LONG value) {
-    return static_cast<uint16_t>(std::clamp<LONG>(value, 0, UINT16_MAX));
-}
-
 constexpr uint32_t kColumnShift = 16;
 constexpr uint32_t kRowMask = 0xFFFF;
 
@@ -171,6 +171,26 @@ void CMapLevelRenderer::WalkTiles(
     m_access->Unaccess();
 }
 
+bool CMapLevelRenderer::StoresArea(const CAreaRecord& record) const {
+    if (m_seaLevel != 0 || m_heightLevel != 0 || m_config == nullptr) {
+        return false;
+    }
+    const bool linearOverBuildings = m_shared.hasBuildingRenderers && record.areaType >= atRail &&
+                                     record.areaType <= atFederalBorder;
+    return m_config->GetScale() < m_config->GetCurrentScaleAreaSort() || linearOverBuildings;
+}
+
+std::string CMapLevelRenderer::AreaName(const CAreaRecord& record) {
+    if (m_access == nullptr || record.headerValue == 0 ||
+        record.headerValue == StringPool::kNoString) {
+        return {};
+    }
+    const int32_t offset = record.headerValue & kNameOffsetMask;
+    const Utf8String name = m_access->GetStringPool(0).GetString(offset);
+    const char* text = name.CStr();
+    return text == nullptr ? std::string() : std::string(text);
+}
+
 void CMapLevelRenderer::DrawAreas(const RECT& tiles) {
     CAreaPolygonStore* store = m_shared.areas;
     if (store == nullptr) {
@@ -193,9 +213,64 @@ void CMapLevelRenderer::DrawAreas(const RECT& tiles) {
                 return;
             }
             record.shift = m_shift;
-            store->DrawArea(record);
+            if (m_heightLevel == 0 && m_labelCollector != nullptr) {
+                AddAreaLabel(record, AreaName(record));
+            }
+            if (!StoresArea(record)) {
+                store->DrawArea(record);
+                return;
+            }
+            // The tile is unlocked after the walk: the stored record keeps a copy of its points.
+            CAreaRecord& stored = store->NextRecord();
+            stored = record;
+            stored.orderKey = m_config->GetAreaTypeOrder(record.areaType);
+            if (record.pointCount > 0) {
+                store->CopyPoints(stored, record.points, record.pointCount);
+            }
         });
     });
+}
+
+void CMapLevelRenderer::AddAreaLabel(const CAreaRecord& area, const std::string& name) {
+    if (m_config == nullptr || m_labelCollector == nullptr || name.empty()) {
+        return;
+    }
+    BackgroundConfiguration* selected = m_config->GetCurrentArea();
+    if (selected == nullptr) {
+        return;
+    }
+    const PolygonConfigurationImpl& list = selected->Impl();
+    if (!list.IsNameVisible(area.areaType) || !list.IsNameShown(area.areaType)) {
+        return;
+    }
+    std::vector<POINT> outline;
+    const bool tileSquare = area.pointCount == 0;
+    if (tileSquare) {
+        const int32_t x0 = TileToMap(area.tileX, 0, area.shift);
+        const int32_t y0 = TileToMap(area.tileY, 0, area.shift);
+        const int32_t x1 = TileToMap(area.tileX, kTileSpan, area.shift);
+        const int32_t y1 = TileToMap(area.tileY, kTileSpan, area.shift);
+        outline = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+    } else {
+        outline.reserve(area.pointCount);
+        for (int32_t i = 0; i < area.pointCount; ++i) {
+            outline.push_back(area.MapPoint(i));
+        }
+    }
+    // The outline is a quarter darker than the fill, channel by channel.
+    const uint32_t fill = list.GetDimmedColor(area.areaType);
+    uint32_t frame = 0;
+    for (uint32_t channel = 0; channel < 3; ++channel) {
+        const uint32_t value = (fill >> (8 * channel)) & 0xFFU;
+        frame |= (value - value / 4) << (8 * channel);
+    }
+    LabelStyle style;
+    style.font = list.GetFont();
+    style.textColour = frame;
+    style.frameColour = frame;
+    m_labelCollector->AddTextLabel(outline.data(), static_cast<int32_t>(outline.size()), tileSquare,
+                                   name, style, kAreaLabelPriority + area.areaType, lclAreaName,
+                                   m_rank);
 }
 
 void CMapLevelRenderer::Draw(int32_t lower, int32_t upper) {
@@ -216,5 +291,13 @@ void CMapLevelRenderer::Draw(int32_t lower, int32_t upper) {
             DrawAreas(m_visibleTiles);
         }
     }
-    // The street and town passes follow here.
+    if (m_config == nullptr) {
+        return;
+    }
+    if (BandDrawsStreets(lower, upper)) {
+        DrawStreets();
+    }
+    if (BandDrawsTowns(lower, upper)) {
+        DrawTowns();
+    }
 }

@@ -10,7 +10,15 @@
 // prefixes of the file's country record (each cut to its length and followed by a blank).
 //
 // Draw clears the shared line list and point buffer first; a band above the last map priority
-// draws nothing more.
+// draws nothing more. Then, each in its band: the areas of the visible tiles (drawn at once or
+// kept in the area store for the frame's sorted drawing, their names handed to the label
+// collector), the streets of the outer tiles (collected with their names, one-way arrows and
+// road-number signs, then drawn as casings, requested segments, inner lines and hook lines) and
+// the towns and motorway junctions of the label tiles.
+//
+// The name-word flags of a line record the street passes read: F1 bridge, F2 tunnel, F3 one-way
+// towards the last point, F4 one-way towards the first point, F5 hidden street. Attribute A of a
+// line is its start marker byte, attribute B its end marker byte.
 //
 // Ownership: the data access object is borrowed (its owner keeps it open while the renderer
 // lives); the readers are owned. The shared buffers, the area store, the two category maps and
@@ -19,7 +27,10 @@
 
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/rendering/LevelCollection.h"
+#include "kernel/rendering/LevelLabels.h"
 #include "kernel/rendering/LineRecord.h"
+#include "kernel/rendering/RasterCore.h"
+#include "kernel/rendering/SegmentHooks.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +43,7 @@ class CDataAccess;
 class CLineReader;
 class CPointReader;
 class CAreaPolygonStore;
-struct SegmentHookBlock;
+struct CAreaRecord;
 template <typename T> class CCollector;
 
 class CMapLevelRenderer : public CMapBaseRenderer {
@@ -86,6 +97,19 @@ public:
     // renderers. Stops at the next tile when the cancel flag is set.
     void DrawAreas(const RECT& tiles);
 
+    // The street pass's ferry switches (the render pass sets them per band from the ferry
+    // scales): ferry lines drawn, ferry names read.
+    void SetFerrySwitches(bool lines, bool names) {
+        m_ferryLines = lines;
+        m_ferryNames = names;
+    }
+    // Collects the line records of one tile into the shared line list and hands their labels on.
+    void CollectTileLines(CLineReader& reader, int32_t tileX, int32_t tileY);
+    // Hands the towns and motorway junctions of one tile to the label collector.
+    void LabelPoints(CPointReader& reader, int32_t tileX, int32_t tileY);
+    // Hands the name of an area to the label collector when its type's names are shown.
+    void AddAreaLabel(const CAreaRecord& area, const std::string& name);
+
     int32_t Shift() const { return m_shift; }
     bool DataVersionFlag() const { return m_dataVersionFlag; }
     const std::string& PrefixA() const { return m_prefixA; }
@@ -95,6 +119,23 @@ public:
 
 private:
     void ReadPrefixes();
+    void DrawStreets();
+    void DrawTowns();
+    bool StoresArea(const CAreaRecord& record) const;
+    std::string AreaName(const CAreaRecord& record);
+    void PlaceStreetName(const LineRecord& line, const std::string& name, VertexRange range);
+    void PlaceRoadNumberSigns(const LineRecord& line, const std::string& number, VertexRange range);
+    void CallPointHook(const LineRecord& line, int32_t segment);
+    // The line's points in map coordinates (markers included).
+    std::vector<POINT> MapPoints(const LineRecord& line) const;
+    std::vector<RasterPoint> PixelPoints(const LineRecord& line) const;
+    SegmentKey KeyOf(const LineRecord& line) const;
+    void DrawStyledLine(LineRecord& line, const std::vector<RasterPoint>& pixels, bool query);
+    void DrawHookLine(const LineRecord& line, const std::vector<POINT>& map,
+                      const std::vector<RasterPoint>& pixels);
+    void DrawHookLines();
+    void DrawRequestedSegments(bool casingPass);
+    void LabelPoint(CPointReader& reader, int32_t tileX, int32_t tileY);
     // Hands each existing tile of the rectangle, split into its record ranges, to `onTile`.
     void WalkTiles(const RECT& tiles,
                    const std::function<void(const Lv1TileRanges&, int32_t, int32_t)>& onTile);
@@ -110,4 +151,6 @@ private:
     bool m_dataVersionFlag = false;
     std::string m_prefixA;
     std::string m_prefixB;
+    bool m_ferryLines = true;
+    bool m_ferryNames = true;
 };

@@ -38,6 +38,7 @@
 #include "kernel/rendering/SignColorMap.h"
 #include "kernel/rendering/TownConfiguration.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -261,6 +262,12 @@ public:
     // The background configuration of the country, or that of code 0.
     BackgroundConfiguration* GetBackgroundConfiguration(int32_t countryCode) const;
     BackgroundConfiguration* GetCurrentArea() const { return m_currentArea; }
+    // The drawing order key of an area type (0 ... 35); 0 outside.
+    int32_t GetAreaTypeOrder(int type) const {
+        return type >= 0 && static_cast<size_t>(type) < m_typeOrderA.size()
+                   ? m_typeOrderA[static_cast<size_t>(type)]
+                   : 0;
+    }
     // Transparency of a type in percent, rounded half away from zero.
     int32_t GetAreaTransparency(int type) const;
     int32_t GetHeightTransparency(int type) const;
@@ -322,6 +329,14 @@ public:
     const std::vector<uint8_t>& GetHeightSwitches() const { return m_heightSwitches; }
     const std::vector<uint32_t>& GetHeightColors() const { return m_heightColors; }
     bool IsViewDone() const { return m_viewDone; }
+    // The street lines the level renderers collected in this view: their sum and the most one
+    // renderer collected (both reset by SetViewport).
+    void CountLines(int32_t n) {
+        m_counters[0] += n;
+        m_counters[1] = std::max(m_counters[1], n);
+    }
+    int32_t GetLineCount() const { return m_counters[0]; }
+    int32_t GetMaxLineCount() const { return m_counters[1]; }
 
 private:
     void MarkChanged() { m_changed = true; }

@@ -3,6 +3,9 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/RenderConfiguration.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A line as one polyline when smoothing is on, else segment by segment (the segments meet
@@ -22,6 +25,20 @@ void DrawOpaque(CGraphicEngineManager& ge) {
     ge.SetTransparency(0);
 }
 
+void DrawTransparent(CGraphicEngineManager& ge, uint8_t transparency) {
+    ge.SetRasterOp(ropBlend);
+    ge.SetTransparency(transparency);
+}
+
+// The bridge casing and the tunnel band are widened by a factor of the configuration; the tunnel
+// band is half as wide again as the inner line.
+constexpr double kTunnelBandFactor = 1.5;
+
+uint16_t PenWidth(double width) {
+    const auto rounded = static_cast<double>(std::lround(width));
+    return static_cast<uint16_t>(std::clamp(rounded, 1.0, double{UINT16_MAX}));
+}
+
 } // namespace
 
 int32_t InnerLineWidth(int32_t width, int32_t widthSwitch, int32_t lowerDelta, int32_t upperDelta) {
@@ -30,33 +47,48 @@ int32_t InnerLineWidth(int32_t width, int32_t widthSwitch, int32_t lowerDelta, i
 }
 
 void DrawStreetCasings(CRenderConfiguration& config, std::span<const StreetLinePixels> lines,
-                       bool smooth) {
+                       bool smooth, const StreetLineDone& done) {
     CGraphicEngineManager* ge = config.GetGraphicEngineManager();
     if (ge == nullptr) {
         return;
     }
     DrawOpaque(*ge);
-    for (const StreetLinePixels& line : lines) {
+    const bool bridges = config.GetScale() < config.GetLineStyleScaleA();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const StreetLinePixels& line = lines[i];
         const int32_t width = config.GetCurrentStreetWidth(line.roadClass);
         if (width <= 0 || line.points.size() < 2) {
             continue;
+        }
+        if (line.bridge && bridges) {
+            ge->SetPenWidth(PenWidth(width * config.GetBridgeWidthFactor()));
+            ge->SetPenColour(config.GetLineStyleColorA());
+            DrawTransparent(*ge, kBridgeTransparency);
+            Stroke(*ge, line.points, false);
+            DrawOpaque(*ge);
         }
         ge->SetPenColour(config.GetStreetFrameColor(line.roadClass));
         ge->SetPenWidth(static_cast<uint16_t>(line.roadClass == kThinRoadClass ? 1 : width));
         Stroke(*ge, line.points,
                smooth && line.roadClass != kFerryRoadClass && line.roadClass != kThinRoadClass);
+        if (done) {
+            done(i);
+            DrawOpaque(*ge);
+        }
     }
 }
 
 void DrawStreetInnerLines(CRenderConfiguration& config, std::span<const StreetLinePixels> lines,
-                          bool smooth) {
+                          bool smooth, const StreetLineDone& done) {
     CGraphicEngineManager* ge = config.GetGraphicEngineManager();
     if (ge == nullptr) {
         return;
     }
     DrawOpaque(*ge);
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        const StreetLinePixels& line = *it;
+    const bool tunnels =
+        config.GetShowStreetLine() && config.GetScale() < config.GetLineStyleScaleB();
+    for (size_t i = lines.size(); i-- > 0;) {
+        const StreetLinePixels& line = lines[i];
         const int32_t width = config.GetCurrentStreetWidth(line.roadClass);
         if (width < kInnerLineMinWidth || line.points.size() < 2 ||
             line.roadClass == kFerryRoadClass) {
@@ -71,5 +103,16 @@ void DrawStreetInnerLines(CRenderConfiguration& config, std::span<const StreetLi
         ge->SetPenColour(config.GetStreetInnerColor(line.roadClass));
         ge->SetPenWidth(static_cast<uint16_t>(inner));
         Stroke(*ge, line.points, smooth && !line.tunnel);
+        if (line.tunnel && tunnels) {
+            ge->SetPenWidth(PenWidth(config.GetTunnelWidthFactor() * inner * kTunnelBandFactor));
+            ge->SetPenColour(config.GetLineStyleColorB());
+            DrawTransparent(*ge, kTunnelTransparency);
+            ge->Polyline(line.points.data(), static_cast<int32_t>(line.points.size()));
+            DrawOpaque(*ge);
+        }
+        if (done) {
+            done(i);
+            DrawOpaque(*ge);
+        }
     }
 }

@@ -6,6 +6,8 @@
 //
 // A road class whose current width is 0 draws nothing; inner lines need a width above 2 and two
 // points. Ferries (road class 7) have a casing only; the other class drawn at width 1 is 10.
+// Below the bridge (tunnel) display scale a bridge gets a wide transparent casing under its
+// casing, and a tunnel a wide transparent band over its inner line, in the configured colours.
 //
 // Nothing here fails; the graphic engine's results are not checked per stroke.
 // Threads: under the renderer's render lock, like the configuration it draws with.
@@ -13,6 +15,7 @@
 #include "kernel/rendering/RasterCore.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -28,15 +31,24 @@ struct StreetLinePixels {
     int32_t roadClass = 0;
     bool tunnel = false;
     std::vector<RasterPoint> points;
+    bool bridge = false;
 };
 
 // The inner width of a street of `width` pixels: width less the lower delta below the switch
 // width, less the upper delta from it on; 0 when the delta is not smaller than the width.
 int32_t InnerLineWidth(int32_t width, int32_t widthSwitch, int32_t lowerDelta, int32_t upperDelta);
 
+// The transparency of the bridge casing and of the tunnel band.
+constexpr uint8_t kBridgeTransparency = 180;
+constexpr uint8_t kTunnelTransparency = 139;
+
+// Called with the index of each line after its casing (inner line) is drawn, with the engine's
+// drawing opaque again; the level renderer draws the hook styles there.
+using StreetLineDone = std::function<void(size_t index)>;
+
 // `smooth` is the render pass's smoothing switch: lines as one polyline rather than segment by
 // segment (tunnels' inner lines and ferries always go segment by segment).
 void DrawStreetCasings(CRenderConfiguration& config, std::span<const StreetLinePixels> lines,
-                       bool smooth);
+                       bool smooth, const StreetLineDone& done = {});
 void DrawStreetInnerLines(CRenderConfiguration& config, std::span<const StreetLinePixels> lines,
-                          bool smooth);
+                          bool smooth, const StreetLineDone& done = {});

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -491,6 +492,9 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
     std::vector<std::string> lakes;
     std::vector<std::string> addresses;
     for (const BuiltCountry& country : first.countries) {
+        // The buildings stand in Berlin.
+        EXPECT_EQ(country.bdg.empty(), country.code != 49);
+        EXPECT_TRUE(country.bdg.empty() || std::filesystem::exists(country.bdg));
         // Plain map data: none of the name classes that the search and the renderer skip.
         EXPECT_FALSE(CDataAccess::IsHeightDataFile(Wide(country.lv1)) ||
                      CDataAccess::IsSClassFile(Wide(country.lv1)) ||
@@ -529,7 +533,7 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
         EXPECT_TRUE(streets.count(street)) << street;
     }
     EXPECT_EQ(towns, (std::set<std::string>{"Berlin", "Potsdam", "Rødby"}));
-    EXPECT_EQ(lakes, (std::vector<std::string>{"Müggelsee"}));
+    EXPECT_EQ(lakes, (std::vector<std::string>{"Müggelsee", "Spree", "Grunewald", "Staatsgrenze"}));
     // Country, states and district, each with its parent's index; the towns with postcodes.
     EXPECT_EQ(addresses, (std::vector<std::string>{
                              "1 Germany (0)", "2 Berlin (0)", "2 Brandenburg (0)", "9 Mitte (1)",
@@ -682,6 +686,12 @@ TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
          "unknown area attribute type=32"},
         {"map:\n  a-b\n  c-d\n" + country + "areas:\n  lake \"See\" abdc deep\n", 7,
          "unknown area attribute deep"},
+        {"map:\n  a-b\n  c-d\n" + country + "areas:\n  river \"Bach\" a\n", 7,
+         "at least two nodes"},
+        {"map:\n  a-b\n  c-d\n" + country + "areas:\n  sea \"Meer\" abdc\n", 7, "an area is"},
+        {head + "ways:\n  ab bridge\n" + country, 4, "need a named way"},
+        {head + country + "towns:\n  \"Berlin\" country=49 at=a class=16\n", 6, "town class"},
+        {head + country + "junctions:\n  \"Kreuz\" at=z\n", 6, "node 'z' is not drawn"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -707,6 +717,31 @@ TEST(MapSketch, AreaTakesItsTypeAndFill) {
     EXPECT_EQ(sketch.areas[0].type, 31);
     EXPECT_FALSE(sketch.areas[1].filled); // a line of type 0 unless told
     EXPECT_EQ(sketch.areas[1].type, 0);
+}
+
+TEST(MapSketch, KindsOfAreasWayFlagsTownClassesAndJunctions) {
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(
+        "map:\n  a-b\n  c-d\ncountries:\n  49 \"Germany\" deu columns=0-9\nways:\n"
+        "  ab \"Brücke\" bridge tunnel oneway\ntowns:\n  \"Dorf\" country=49 at=c class=3\n"
+        "areas:\n  wood \"Forst\" abdc\n  river \"Fluss\" ab\n  rail \"Bahn\" cd\n"
+        "  border \"Grenze\" bd\njunctions:\n  \"Kreuz (1)\" at=d\n");
+    struct Expected {
+        bool filled;
+        int type;
+    };
+    const Expected areas[] = {{true, 3}, {false, 7}, {false, 9}, {false, 20}};
+    ASSERT_EQ(sketch.areas.size(), std::size(areas));
+    for (size_t i = 0; i < std::size(areas); ++i) {
+        EXPECT_EQ(sketch.areas[i].filled, areas[i].filled) << i;
+        EXPECT_EQ(sketch.areas[i].type, areas[i].type) << i;
+    }
+    ASSERT_EQ(sketch.ways.size(), 1U);
+    EXPECT_TRUE(sketch.ways[0].bridge && sketch.ways[0].tunnel && sketch.ways[0].oneway);
+    ASSERT_EQ(sketch.towns.size(), 1U);
+    EXPECT_EQ(sketch.towns[0].townClass, 3);
+    ASSERT_EQ(sketch.junctions.size(), 1U);
+    EXPECT_EQ(sketch.junctions[0].name, "Kreuz (1)");
+    EXPECT_EQ(sketch.junctions[0].at, 'd');
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "testing/BuildingRecordWriter.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +262,85 @@ TEST_F(BuildingHelperTest, DrawWalksTheVisibleTilesInTheAreaBand) {
     renderer->m_visibleTiles = {2, 1, 2, 1};
     renderer->Draw(80, 150);
     EXPECT_EQ(pixel(390, 300), kWhite);
+}
+
+// A building drawn across the border between tiles 100 and 101 (map x 25654) in a sketch: the
+// builder cuts it into one building per tile. Map (25624 .. 25688, 25432 .. 25464) lies at
+// pixels (370 .. 434, 284 .. 316) with the view centred on the border.
+TEST(MapBdgRendererSketch, BuildingCutAtATileBorderShowsOnlyItsRealEdges) {
+    constexpr char kSketch[] = R"(map:
+  y                 z
+                a
+                    b
+  w
+buildings:
+  building ab type=3
+countries:
+  49 "Germany" deu columns=0-39
+)";
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    constexpr uint32_t kFill = 0x336633;
+    constexpr uint32_t kFrame = 0x110011;
+    for (const bool paged : {false, true}) {
+        SCOPED_TRACE(paged ? "paged" : "classic");
+        TempTree tree;
+        FileCache cache(Wide(tree / "none.ini"));
+        mapfixture::BuildOptions options;
+        options.pagedBuildings = paged;
+        const mapfixture::BuiltMap map =
+            mapfixture::BuildMap(mapfixture::ParseSketch(kSketch), tree / "", cache, options);
+        ASSERT_EQ(map.countries.size(), 1U);
+        ASSERT_FALSE(map.countries[0].bdg.empty());
+
+        std::unique_ptr<CRenderConfiguration> config =
+            MakePlainConfiguration(1.0, 25654.0, 25448.0);
+        ASSERT_NE(config, nullptr);
+        config->SelectAreaConfiguration(false, 1, 0);
+        PolygonConfigurationImpl& list = config->GetCurrentArea()->Impl();
+        list.SetColor(kFill, 3);
+        list.SetFrameColor(kFrame, 3);
+        list.SetVisible(true, 3);
+        list.SetBuildingFrameSize(1);
+        list.UpdateForScale(1.0);
+        CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+        const auto pixel = [ge](int32_t x, int32_t y) {
+            uint32_t value = 0;
+            ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+            return value & 0xFFFFFF;
+        };
+        const auto frameBetween = [&pixel](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                for (int32_t y = y0; y <= y1; ++y) {
+                    if (pixel(x, y) == kFrame) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+
+        BuildingDataAccessHelper helper(paged ? EBuildingFileKind::bfPaged
+                                              : EBuildingFileKind::bfClassic);
+        ASSERT_EQ(helper.CreateMapBdgRenderer(1, {Wide(map.countries[0].bdg)}, &cache), 1);
+        CRectCollector rects{100};
+        CPointCollector points{100};
+        std::unique_ptr<MapBdgRenderer> renderer =
+            helper.create(0, config.get(), nullptr, &rects, &rects, &points, &points, 1);
+        ASSERT_NE(renderer, nullptr);
+        renderer->m_drawNow = 1;
+        renderer->m_visibleTiles = {100, 100, 101, 100};
+        renderer->Draw(80, 150);
+
+        EXPECT_EQ(pixel(390, 300), kFill);
+        EXPECT_EQ(pixel(410, 300), kFill);
+        EXPECT_FALSE(frameBetween(398, 402, 290, 310)); // no outline along the cut
+        EXPECT_TRUE(frameBetween(368, 372, 290, 310));  // the west edge
+        EXPECT_TRUE(frameBetween(432, 436, 290, 310));  // the east edge
+        EXPECT_TRUE(frameBetween(385, 385, 280, 288));  // the north edge, west of the cut
+        EXPECT_TRUE(frameBetween(415, 415, 280, 288));  // and east of it
+    }
 }
 
 } // namespace

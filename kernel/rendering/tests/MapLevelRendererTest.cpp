@@ -153,7 +153,13 @@ TEST_F(MapLevelRendererTest, AreaPassFillsTheLakeOfTheVisibleTiles) {
         ge->SetPenColour(kWhite);
         ge->SetRasterOp(0);
         ge->FillRect({0, 0}, {800, 600});
+        store.Clear();
         renderer.Draw(lower, upper);
+        // At this scale the areas are kept for the frame's sorted drawing.
+        store.SortByKey();
+        for (int32_t i = 0; i < store.Count(); ++i) {
+            store.DrawArea(store.RecordAt(i));
+        }
     };
     renderer.m_drawNow = 1;
     renderer.m_visibleTiles = {100, 100, 100, 100};

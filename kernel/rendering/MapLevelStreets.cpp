@@ -1,0 +1,495 @@
+// The street and town passes of the map level renderer: collecting the line records of the
+// outer tiles with their labels, drawing casings, inner lines and the hook styles, and handing
+// the towns and motorway junctions of the label tiles to the label collector.
+
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/PointReader.h"
+#include "kernel/rendering/GeoObjectCollector.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/LabelCollector.h"
+#include "kernel/rendering/LineGeometry.h"
+#include "kernel/rendering/MapLevelRenderer.h"
+#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/StreetLines.h"
+#include "kernel/rendering/TownConfiguration.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kBridgeFlag = 1;
+constexpr int32_t kTunnelFlag = 2;
+constexpr int32_t kOnewayForwardFlag = 3;
+constexpr int32_t kOnewayBackwardFlag = 4;
+constexpr int32_t kHiddenFlag = 5;
+
+constexpr size_t kMaxNameBytes = 254;
+constexpr size_t kMaxRoadNumberBytes = 63;
+// Road numbers of classes above this are read when their street names are visible.
+constexpr int32_t kNumberedRoadClass = 3;
+// Signs, names and arrows need a street wider than this.
+constexpr int32_t kLabelledWidth = 2;
+
+constexpr int32_t kStreetNamePriority = 600;
+constexpr int32_t kOnewayPriority = 450;
+constexpr int32_t kJunctionPriority = 501;
+constexpr uint32_t kSignTextColour = 0xFFFFFF;
+
+constexpr uint8_t kJunctionKind = 15;
+constexpr uint8_t kJunctionValue = 100;
+
+constexpr double kHookLineWidthFactor = 0.5;
+
+std::string Cut(std::string text, size_t limit) {
+    if (text.size() > limit) {
+        text.resize(limit);
+    }
+    return text;
+}
+
+std::string TextOf(const Utf8String& text) {
+    const char* bytes = text.CStr();
+    return bytes == nullptr ? std::string() : std::string(bytes);
+}
+
+uint16_t PenWidth(double width) {
+    const auto rounded = static_cast<double>(std::lround(width));
+    return static_cast<uint16_t>(std::clamp(rounded, 1.0, double{UINT16_MAX}));
+}
+
+POINT Midpoint(POINT a, POINT b) {
+    return POINT{static_cast<LONG>((int64_t{a.x} + b.x) / 2),
+                 static_cast<LONG>((int64_t{a.y} + b.y) / 2)};
+}
+
+} // namespace
+
+// ---- Street pass ----
+
+void CMapLevelRenderer::DrawStreets() {
+    const int32_t streetLevel = m_config->GetStreetDataLevel();
+    const bool unrestricted = streetLevel == CRenderConfiguration::kNoDataLevel;
+    const bool supplies = (m_drawNow != 0 && unrestricted) || m_streetSource || m_ferryLevel != 0;
+    if (m_seaLevel != 0 || m_heightLevel != 0 || (m_level5 != 0 && unrestricted) || !supplies ||
+        (!m_config->GetShowStreetLine() && !m_config->GetShowStreetName()) ||
+        m_shared.lines == nullptr || m_shared.points == nullptr || !m_lineReader) {
+        return;
+    }
+    WalkTiles(m_outerTiles, [&](const Lv1TileRanges& ranges, int32_t tileX, int32_t tileY) {
+        m_lineReader->SetTileData(ranges.lines, ranges.linesEnd);
+        CollectTileLines(*m_lineReader, tileX, tileY);
+    });
+    m_config->CountLines(static_cast<int32_t>(m_shared.lines->size()));
+    if (!m_config->GetShowStreetLine()) {
+        return;
+    }
+    std::vector<StreetLinePixels> pixels;
+    pixels.reserve(m_shared.lines->size());
+    for (const LineRecord& line : *m_shared.lines) {
+        StreetLinePixels out;
+        out.roadClass = line.widthType;
+        out.bridge = line.bridge;
+        out.tunnel = line.tunnel;
+        out.points = PixelPoints(line);
+        pixels.push_back(std::move(out));
+    }
+    const bool smooth = m_config->GetSmooth();
+    DrawStreetCasings(*m_config, pixels, smooth, [&](size_t i) {
+        DrawStyledLine((*m_shared.lines)[i], pixels[i].points, true);
+    });
+    DrawRequestedSegments(true);
+    DrawStreetInnerLines(*m_config, pixels, smooth, [&](size_t i) {
+        LineRecord& line = (*m_shared.lines)[i];
+        if (line.hookStyled) {
+            DrawStyledLine(line, pixels[i].points, false);
+        }
+    });
+    DrawHookLines();
+    DrawRequestedSegments(false);
+}
+
+void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int32_t tileY) {
+    std::vector<LineRecord>& lines = *m_shared.lines;
+    std::vector<POINT>& buffer = *m_shared.points;
+    const int32_t language = m_config->GetLanguage();
+    for (int32_t rc = reader.MoveFirst(); rc == 0 && m_cancel == 0;
+         rc = reader.MoveNext(nullptr, nullptr)) {
+        LineRecord line;
+        line.tileX = tileX;
+        line.tileY = tileY;
+        line.widthType = reader.GetValueK();
+        line.nameType = reader.GetValueL();
+        line.attributeA = reader.GetStartMarker();
+        line.attributeB = reader.GetEndMarker();
+        line.houseNumbers = reader.HasHouseNumbers();
+        const int32_t count = reader.GetPointCount();
+        const int32_t* raw = reader.GetPoints();
+        line.firstPoint = static_cast<int32_t>(buffer.size());
+        if (raw != nullptr && count > 0) {
+            line.points.reserve(static_cast<size_t>(count));
+            for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+                line.points.push_back(POINT{raw[2 * i], raw[(2 * i) + 1]});
+            }
+            buffer.insert(buffer.end(), line.points.begin(), line.points.end());
+        }
+        const int32_t roadClass = line.widthType;
+        const int32_t nameType = line.nameType;
+        const bool nameVisible = m_config->IsStreetNameVisible(nameType);
+        std::string name;
+        if (nameVisible || (roadClass == kFerryRoadClass && m_ferryNames)) {
+            Utf8String text;
+            int32_t found = 0;
+            if (reader.GetName(language, text, found) == 0) {
+                name = Cut(TextOf(text), kMaxNameBytes);
+            }
+        }
+        std::string roadNumber;
+        if ((nameVisible && roadClass > kNumberedRoadClass) || m_config->IsSignVisible(roadClass)) {
+            // The road number is the record's text of the second pool.
+            roadNumber = Cut(TextOf(reader.GetSecondPoolText()), kMaxRoadNumberBytes);
+        }
+        if (m_config->AreHouseNumbersVisible() && line.houseNumbers) {
+            reader.GetHouseNumbers(line.firstLeft, line.lastLeft, line.firstRight, line.lastRight);
+        }
+        uint8_t flag = 0;
+        reader.GetFlag(kBridgeFlag, flag);
+        line.bridge = flag != 0;
+        reader.GetFlag(kTunnelFlag, flag);
+        line.tunnel = flag != 0;
+        reader.GetFlag(kOnewayForwardFlag, flag);
+        line.onewayForward = flag != 0;
+        reader.GetFlag(kOnewayBackwardFlag, flag);
+        line.onewayBackward = flag != 0;
+        reader.GetFlag(kHiddenFlag, flag);
+        const bool hidden = flag != 0;
+
+        const int32_t width = m_config->GetCurrentStreetWidth(roadClass);
+        if ((hidden && !m_config->GetShowHiddenStreets()) ||
+            (!m_config->IsStreetVisible(nameType) && roadClass != kFerryRoadClass) || width == 0 ||
+            (roadClass == kFerryRoadClass && !m_ferryLines)) {
+            buffer.resize(static_cast<size_t>(line.firstPoint));
+            continue;
+        }
+        const VertexRange range = RealVertices(line.points);
+        lines.push_back(std::move(line));
+        const LineRecord& kept = lines.back();
+        if (width > kLabelledWidth && range.count > 1 && m_labelCollector != nullptr) {
+            PlaceRoadNumberSigns(kept, roadNumber, range);
+            PlaceStreetName(kept, name, range);
+        }
+    }
+}
+
+std::vector<POINT> CMapLevelRenderer::MapPoints(const LineRecord& line) const {
+    std::vector<POINT> out;
+    out.reserve(line.points.size());
+    for (const POINT& p : line.points) {
+        out.push_back(
+            POINT{TileToMap(line.tileX, p.x, m_shift), TileToMap(line.tileY, p.y, m_shift)});
+    }
+    return out;
+}
+
+std::vector<RasterPoint> CMapLevelRenderer::PixelPoints(const LineRecord& line) const {
+    const VertexRange range = RealVertices(line.points);
+    std::vector<RasterPoint> out;
+    if (range.count < 1) {
+        return out;
+    }
+    const std::vector<POINT> map = MapPoints(line);
+    std::vector<POINT> pixels(static_cast<size_t>(range.count));
+    m_config->GetGraphicEngineManager()->TransformPoints(map.data() + range.first, pixels.data(),
+                                                         range.count);
+    out.reserve(pixels.size());
+    for (const POINT& p : pixels) {
+        out.push_back(RasterPoint{p.x, p.y});
+    }
+    return out;
+}
+
+SegmentKey CMapLevelRenderer::KeyOf(const LineRecord& line) const {
+    SegmentKey key;
+    key.category = static_cast<uint16_t>(m_category);
+    key.tileY = static_cast<uint16_t>(line.tileY);
+    key.tileX = static_cast<uint16_t>(line.tileX);
+    if (!line.points.empty()) {
+        key.firstX = static_cast<uint8_t>(line.points.front().x);
+        key.firstY = static_cast<uint8_t>(line.points.front().y);
+        key.lastX = static_cast<uint8_t>(line.points.back().x);
+        key.lastY = static_cast<uint8_t>(line.points.back().y);
+    }
+    key.attributeA = line.attributeA;
+    key.attributeB = static_cast<uint8_t>(line.attributeB);
+    return key;
+}
+
+void CMapLevelRenderer::PlaceStreetName(const LineRecord& line, const std::string& name,
+                                        VertexRange range) {
+    const std::vector<POINT> map = MapPoints(line);
+    const int32_t segment = LongestSegment(map, range);
+    const std::string namePart(StreetNamePart(name));
+    const bool streetNames = m_config->GetShowStreetName();
+    if (!namePart.empty() || line.onewayForward || line.onewayBackward) {
+        const POINT a = map[static_cast<size_t>(segment)];
+        const POINT b = map[static_cast<size_t>(segment) + 1];
+        if (streetNames && !namePart.empty()) {
+            LabelStyle style;
+            style.font = m_config->GetCurrentStreetFont(line.nameType);
+            style.textColour = m_config->GetCurrentStreetNameColor(line.nameType);
+            m_labelCollector->AddLineLabel(namePart, a, b, style, lclStreetName,
+                                           kStreetNamePriority + line.nameType, m_rank,
+                                           line.nameType);
+        }
+        if (m_config->IsOnewayVisible(line.nameType) && m_config->GetShowStreetLine()) {
+            const POINT first = map[static_cast<size_t>(range.first)];
+            const POINT last = map[static_cast<size_t>(range.first + range.count - 1)];
+            const EOneway arrow = OnewayArrow(line.onewayForward, line.onewayBackward,
+                                              OctagonalLength(first, last), m_config->GetScale());
+            if (arrow != EOneway::owNone) {
+                const bool forward = arrow == EOneway::owForward;
+                m_labelCollector->AddPointLabel(lclOneWay, "", forward ? a : b, forward ? b : a,
+                                                LabelStyle{}, kOnewayPriority + line.nameType, 0, 0,
+                                                0);
+            }
+        }
+    }
+    CallPointHook(line, segment);
+    if (streetNames && m_config->AreHouseNumbersVisible() && line.houseNumbers) {
+        m_labelCollector->AddHouseNumbers(line, range.first, range.first + range.count - 1,
+                                          m_shift);
+    }
+}
+
+void CMapLevelRenderer::PlaceRoadNumberSigns(const LineRecord& line, const std::string& number,
+                                             VertexRange range) {
+    if (!m_config->GetShowStreetName() || number.empty() ||
+        line.widthType > m_config->GetMaxSignType()) {
+        return;
+    }
+    const int32_t country = CountryNumber(m_category);
+    const std::vector<POINT> map = MapPoints(line);
+    for (const RoadSign& sign :
+         RoadNumberSigns(number, country, line.nameType, line.points, range)) {
+        // The signs stand on tile points; the label collector takes map points.
+        const POINT at{TileToMap(line.tileX, sign.at.x, m_shift),
+                       TileToMap(line.tileY, sign.at.y, m_shift)};
+        LabelStyle style;
+        style.font = m_config->GetSignFont();
+        style.textColour = kSignTextColour;
+        style.countryValue = country;
+        m_labelCollector->AddPointLabel(lclRoadSign, sign.text, at, at, style, sign.priority, 0,
+                                        static_cast<int16_t>(line.widthType), sign.style);
+    }
+}
+
+void CMapLevelRenderer::CallPointHook(const LineRecord& line, int32_t segment) {
+    if (m_hooks == nullptr || m_hooks->hook1 == nullptr || !m_config->GetShowStreetName() ||
+        !m_config->AreStreetSymbolsVisible() || line.points.size() < 2) {
+        return;
+    }
+    const std::vector<POINT> map = MapPoints(line);
+    const auto at = static_cast<size_t>(segment);
+    m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(map[at], map[at + 1]), line.widthType);
+}
+
+void CMapLevelRenderer::DrawStyledLine(LineRecord& line, const std::vector<RasterPoint>& pixels,
+                                       bool query) {
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    if (pixels.size() < 2) {
+        return;
+    }
+    if (!line.hookStyled) {
+        if (!query || m_hooks == nullptr || m_hooks->hook2 == nullptr) {
+            return;
+        }
+        HookLineStyle style;
+        if (!m_hooks->hook2(m_hooks->context2, KeyOf(line), line.widthType, style)) {
+            return;
+        }
+        line.hookStyled = true;
+        line.hookPen = style.pen;
+        line.hookWidthFactor = style.widthFactor;
+        line.hookOffsetFactor = style.offsetFactor;
+        line.hookTransparency = style.transparency;
+        line.hookPass = style.pass;
+        if (!style.pass) {
+            return; // drawn in the inner pass
+        }
+    }
+    const int32_t width = m_config->GetCurrentStreetWidth(line.widthType);
+    ge->SetPenColour(static_cast<uint32_t>(line.hookPen));
+    ge->SetPenWidth(
+        PenWidth(line.hookWidthFactor < 0 ? -line.hookWidthFactor : width * line.hookWidthFactor));
+    if (line.hookTransparency != 0) {
+        ge->SetRasterOp(ropBlend);
+        ge->SetTransparency(line.hookTransparency);
+    }
+    const double offset = line.hookOffsetFactor;
+    if (offset == 0.0 || offset == 1.0) {
+        ge->Polyline(pixels.data(), static_cast<int32_t>(pixels.size()));
+    } else {
+        std::vector<POINT> in;
+        in.reserve(pixels.size());
+        for (const RasterPoint& p : pixels) {
+            in.push_back(POINT{p.x, p.y});
+        }
+        std::vector<POINT> moved;
+        OffsetPolyline(in.data(), static_cast<int32_t>(in.size()),
+                       std::round(width * std::fabs(offset)), offset > 0, moved);
+        std::vector<RasterPoint> out;
+        out.reserve(moved.size());
+        for (const POINT& p : moved) {
+            out.push_back(RasterPoint{p.x, p.y});
+        }
+        ge->Polyline(out.data(), static_cast<int32_t>(out.size()));
+    }
+    ge->SetRasterOp(ropCopy);
+    ge->SetTransparency(0);
+}
+
+void CMapLevelRenderer::DrawHookLine(const LineRecord& line, const std::vector<POINT>& map,
+                                     const std::vector<RasterPoint>& pixels) {
+    if (m_hooks == nullptr || m_hooks->hook0 == nullptr || pixels.size() < 2) {
+        return;
+    }
+    const VertexRange range = RealVertices(line.points);
+    const auto segment = static_cast<size_t>(LongestSegment(map, range));
+    HookLineStyle style;
+    style.midpoint = Midpoint(map[segment], map[segment + 1]);
+    style.widthFactor = kHookLineWidthFactor;
+    if (m_hooks->hook0(m_hooks->context0, KeyOf(line), style) != 1) {
+        return;
+    }
+    const int32_t width = m_config->GetCurrentStreetWidth(line.widthType);
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    ge->SetPenColour(static_cast<uint32_t>(style.pen));
+    ge->SetPenWidth(width > kLabelledWidth ? PenWidth(std::max(1.0, width * style.widthFactor))
+                                           : 1);
+    ge->Polyline(pixels.data(), static_cast<int32_t>(pixels.size()));
+}
+
+void CMapLevelRenderer::DrawHookLines() {
+    if (m_hooks == nullptr || m_hooks->hook0 == nullptr) {
+        return;
+    }
+    for (auto it = m_shared.lines->rbegin(); it != m_shared.lines->rend(); ++it) {
+        if (RealVertices(it->points).count > 1) {
+            DrawHookLine(*it, MapPoints(*it), PixelPoints(*it));
+        }
+    }
+}
+
+void CMapLevelRenderer::DrawRequestedSegments(bool casingPass) {
+    if (m_hooks == nullptr || m_level == 1 || !HasNoKind()) {
+        return;
+    }
+    const SegmentRequest* request = m_hooks->RequestFor(m_category);
+    if (request == nullptr) {
+        return;
+    }
+    for (const CollectedSegment& segment : request->segments) {
+        const int32_t nameType = segment.kind;
+        const int32_t width = m_config->GetCurrentStreetWidth(segment.roadClass);
+        const auto first = static_cast<size_t>(std::max(segment.firstPoint, 0));
+        if (!m_config->IsStreetVisible(nameType) || width <= kLabelledWidth ||
+            first + segment.pointCount > request->points.size() || segment.pointCount < 2) {
+            continue;
+        }
+        // A requested segment's points are map coordinates already.
+        LineRecord line;
+        line.widthType = segment.roadClass;
+        line.nameType = nameType;
+        line.tileX = segment.keyHigh;
+        line.tileY = segment.keyLow;
+        line.points.assign(request->points.begin() + static_cast<std::ptrdiff_t>(first),
+                           request->points.begin() +
+                               static_cast<std::ptrdiff_t>(first + segment.pointCount));
+        std::vector<POINT> pixels(line.points.size());
+        m_config->GetGraphicEngineManager()->TransformPoints(line.points.data(), pixels.data(),
+                                                             static_cast<int32_t>(pixels.size()));
+        std::vector<RasterPoint> raster;
+        raster.reserve(pixels.size());
+        for (const POINT& p : pixels) {
+            raster.push_back(RasterPoint{p.x, p.y});
+        }
+        if (m_hooks->hook1 != nullptr && m_config->GetShowStreetName() &&
+            m_config->AreStreetSymbolsVisible()) {
+            m_hooks->hook1(m_hooks->context1, KeyOf(line),
+                           Midpoint(line.points.front(), line.points.back()), line.widthType);
+        }
+        DrawStyledLine(line, raster, casingPass);
+        DrawHookLine(line, line.points, raster);
+    }
+}
+
+// ---- Town pass ----
+
+void CMapLevelRenderer::DrawTowns() {
+    const int32_t townLevel = m_config->Town().GetTownDataLevel();
+    const bool supplies =
+        (m_drawNow != 0 && townLevel == TownConfiguration::kNoDataLevel) || m_townSource;
+    if (!m_config->Town().GetNamesVisible() || (m_level5 == 0 && !supplies) || !m_pointReader ||
+        m_labelCollector == nullptr) {
+        return;
+    }
+    WalkTiles(m_labelTiles, [&](const Lv1TileRanges& ranges, int32_t tileX, int32_t tileY) {
+        m_pointReader->SetTileData(ranges.points, ranges.pointsEnd);
+        LabelPoints(*m_pointReader, tileX, tileY);
+    });
+}
+
+void CMapLevelRenderer::LabelPoints(CPointReader& reader, int32_t tileX, int32_t tileY) {
+    constexpr int32_t kFinestViewLevel = 7;
+    constexpr int32_t kFineViewLevel = 6;
+    const int32_t viewLevel = m_config->GetLevel();
+    for (int32_t rc = reader.MoveFirst(); rc == 0 && m_cancel == 0; rc = reader.MoveNext(nullptr)) {
+        const uint8_t townClass = reader.GetLevel();
+        if (m_level5 != 0 && ((viewLevel == kFinestViewLevel && townClass != 0) ||
+                              (viewLevel == kFineViewLevel && townClass > 1))) {
+            return;
+        }
+        LabelPoint(reader, tileX, tileY);
+    }
+}
+
+void CMapLevelRenderer::LabelPoint(CPointReader& reader, int32_t tileX, int32_t tileY) {
+    TownConfiguration& towns = m_config->Town();
+    const int32_t townClass = reader.GetLevel();
+    if (!towns.IsClassVisible(townClass)) {
+        return;
+    }
+    Utf8String text;
+    int32_t found = 0;
+    if (reader.GetName(m_config->GetLanguage(), text, found) != 0) {
+        return;
+    }
+    const std::string name = TextOf(text);
+    int32_t column = 0;
+    int32_t row = 0;
+    reader.GetPosition(column, row);
+    const POINT at{TileToMap(tileX, column, m_shift), TileToMap(tileY, row, m_shift)};
+    if (reader.GetKind() != kJunctionKind) {
+        // The point records carry no postcode: a town is labelled with its name.
+        const std::string label =
+            TownLabelText(name, "", m_prefixA, m_prefixB, towns.GetShowPostcode());
+        LabelStyle style;
+        style.font = towns.GetCurrentFont(townClass);
+        style.textColour = towns.GetCurrentColor(townClass);
+        m_labelCollector->AddTownLabel(label, at, townClass, true, !m_config->GetTownSymbolsOff(),
+                                       style);
+        return;
+    }
+    if (reader.GetExtraCode() != kJunctionValue ||
+        !(m_config->GetScale() < m_config->GetMainNodeScale())) {
+        return;
+    }
+    const std::string label = JunctionLabel(name, m_config->GetMainNodeShortName());
+    if (label.empty()) {
+        return;
+    }
+    LabelStyle style;
+    style.font = m_config->GetSignFont();
+    m_labelCollector->AddPointLabel(lclJunction, label, at, at, style, kJunctionPriority, 0, 0, 0);
+}

@@ -1,0 +1,376 @@
+// The street and town passes of the map level renderer on small sketches: the pixels of a
+// street's casing and inner line, the labels it hands to the label collector, and the town and
+// junction labels of a tile's points.
+
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "kernel/rendering/GeoObjectCollector.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/MapLevelRenderer.h"
+#include "kernel/rendering/PixelLabelCollector.h"
+#include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/rendering/TownConfiguration.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/MapSketch.h"
+#include "testing/PlainRenderConfiguration.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One street of 128 map units across one tile (y = 25432), a town and a motorway junction
+// north of it, and a lake whose corners are the town, the junction and z. The view centre (25464,
+// 25432) is pixel (400, 300).
+constexpr char kStreetTile[] = R"sketch(map:
+  t   j
+  a-------b
+           z
+ways:
+  ab "Hauptstraße" class=local oneway WAY
+countries:
+  100 "States" usa columns=0-39
+towns:
+  "Springfield" country=100 at=t class=2
+areas:
+  lake "See" tjz filled type=5
+junctions:
+  "Autobahnkreuz Nord (12)" at=j
+)sketch";
+
+constexpr int32_t kLocal = 4;
+constexpr int32_t kNameType = 0;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kFrame = 0x802080; // symmetric: the engine stores a colour's bytes reversed
+constexpr uint32_t kInner = 0x40F040;
+constexpr LONG kStreetY = 25432;
+constexpr LONG kStreetStart = 25400;
+constexpr LONG kStreetEnd = 25528;
+
+class MapLevelStreetsTest : public ::testing::Test {
+protected:
+    // Builds the sketch with the way attributes given (in place of WAY) and opens its level.
+    void Build(const std::string& wayAttributes, double scale = 1.0) {
+        std::string text = kStreetTile;
+        text.replace(text.find("WAY"), 3, wayAttributes);
+        if (m_access) {
+            m_access->Close();
+        }
+        m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
+        const mapfixture::BuiltMap map =
+            mapfixture::BuildMap(mapfixture::ParseSketch(text), m_tree / "", *m_cache);
+        ASSERT_EQ(map.countries.size(), 1U);
+        m_access = std::make_unique<CDataAccess>(0, m_cache.get());
+        ASSERT_EQ(m_access->Open(Wide(map.countries[0].lv1)), 0);
+        m_config = MakePlainConfiguration(scale, 25464, kStreetY);
+        ASSERT_NE(m_config, nullptr);
+        for (int32_t region = 0; region < m_config->GetWidthRegionCount(); ++region) {
+            m_config->SetStreetWidth(kLocal, region, 10);
+        }
+        m_config->SetStreetThreshold(kNameType, 100);
+        m_config->SetStreetNameThreshold(kNameType, 100);
+        m_config->SetOnewayThreshold(kNameType, 100);
+        m_config->SetStreetFrameColor(kLocal, kFrame);
+        m_config->SetStreetInnerColor(kLocal, kInner);
+        m_config->SetMainNodeShortName(true);
+        m_config->Town().SetNamesVisible(true);
+        m_config->Town().SetClassVisible(2, true);
+        m_config->SetViewport(false, {0, 0, 800, 600}, scale);
+        m_grid = std::make_shared<CCoverGridInPixel>();
+        ASSERT_TRUE(m_grid->Attach({0, 0, 800, 600}, *m_config));
+        m_labels = std::make_unique<CPixelLabelCollector>(*m_config, m_grid);
+        m_labels->BeginFrame();
+        m_shared.lines = &m_lines;
+        m_shared.points = &m_points;
+        m_shared.dataSetOrder = &m_order;
+        m_shared.categoryRanks = &m_ranks;
+        ASSERT_EQ(
+            m_renderer.Initialize(m_access.get(), m_config.get(), m_labels.get(), m_shared, 1, {}),
+            0);
+        m_renderer.m_drawNow = 1;
+        m_renderer.m_outerTiles = {100, 100, 100, 100};
+        m_renderer.m_labelTiles = {100, 100, 100, 100};
+        m_renderer.m_visibleTiles = {100, 100, 100, 100};
+        CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+    }
+    void TearDown() override {
+        if (m_access) {
+            m_access->Close();
+        }
+    }
+    uint32_t Pixel(int32_t x, int32_t y) const {
+        CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+        uint32_t value = 0;
+        ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+        return value & 0xFFFFFF;
+    }
+    bool ColourIn(uint32_t colour, int32_t x, int32_t from, int32_t to) const {
+        for (int32_t y = from; y <= to; ++y) {
+            if (Pixel(x, y) == colour) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<const LabelRecord*> LabelsOfKind(int32_t kind) {
+        std::vector<const LabelRecord*> out;
+        for (int32_t i = 0; i < m_labels->Labels().Count(); ++i) {
+            if (m_labels->Labels().At(i).labelKind == kind) {
+                out.push_back(&m_labels->Labels().At(i));
+            }
+        }
+        return out;
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<FileCache> m_cache;
+    std::unique_ptr<CDataAccess> m_access;
+    std::unique_ptr<CRenderConfiguration> m_config;
+    std::shared_ptr<CCoverGridInPixel> m_grid;
+    std::unique_ptr<CPixelLabelCollector> m_labels;
+    std::vector<LineRecord> m_lines;
+    std::vector<POINT> m_points;
+    std::map<int32_t, uint8_t> m_order;
+    std::map<int32_t, int32_t> m_ranks;
+    CMapLevelRenderer::Shared m_shared;
+    CMapLevelRenderer m_renderer;
+};
+
+TEST_F(MapLevelStreetsTest, StreetShowsItsCasingAtTheEdgeAndItsInnerColourAtTheCentre) {
+    Build("");
+    m_renderer.Draw(100, 200);
+    ASSERT_EQ(m_lines.size(), 1U);
+    EXPECT_EQ(m_config->GetLineCount(), 1);
+    EXPECT_EQ(Pixel(400, 300), kInner);
+    EXPECT_TRUE(ColourIn(kFrame, 400, 292, 297)); // north edge
+    EXPECT_TRUE(ColourIn(kFrame, 400, 303, 308)); // south edge
+    EXPECT_EQ(Pixel(400, 290), kWhite);
+    EXPECT_EQ(Pixel(300, 300), kWhite); // west of the street's start
+}
+
+TEST_F(MapLevelStreetsTest, StreetNameSitsOnTheOnlySegmentAndTheArrowPointsForward) {
+    Build("");
+    m_renderer.Draw(100, 200);
+    const auto names = LabelsOfKind(lclStreetName);
+    ASSERT_EQ(names.size(), 1U);
+    EXPECT_EQ(names[0]->text, u"Hauptstraße");
+    EXPECT_EQ(names[0]->mapAnchor[0].x, kStreetStart);
+    EXPECT_EQ(names[0]->mapAnchor[1].x, kStreetEnd);
+    EXPECT_EQ(names[0]->mapAnchor[0].y, kStreetY);
+    const auto arrows = LabelsOfKind(lclOneWay);
+    ASSERT_EQ(arrows.size(), 1U);
+    EXPECT_EQ(arrows[0]->mapAnchor[0].x, kStreetStart);
+    EXPECT_EQ(arrows[0]->mapAnchor[1].x, kStreetEnd);
+}
+
+TEST_F(MapLevelStreetsTest, OnewayStreetShorterThanFiftyPixelsGetsNoArrow) {
+    Build("", 4.0); // 128 map units are 32 pixels
+    m_renderer.Draw(100, 200);
+    EXPECT_EQ(m_lines.size(), 1U);
+    EXPECT_TRUE(LabelsOfKind(lclOneWay).empty());
+}
+
+TEST_F(MapLevelStreetsTest, RoadClassOfWidthZeroDrawsNothingAndGetsNoLabels) {
+    Build("");
+    for (int32_t region = 0; region < m_config->GetWidthRegionCount(); ++region) {
+        m_config->SetStreetWidth(kLocal, region, 0);
+    }
+    m_config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+    m_renderer.Draw(100, 200);
+    EXPECT_TRUE(m_lines.empty());
+    EXPECT_EQ(m_labels->Labels().Count(), 0);
+    EXPECT_FALSE(ColourIn(kFrame, 400, 280, 320));
+    EXPECT_EQ(Pixel(400, 300), kWhite);
+}
+
+TEST_F(MapLevelStreetsTest, TunnelLaysItsBandOverTheInnerLine) {
+    Build("tunnel");
+    m_renderer.Draw(100, 200);
+    const uint32_t centre = Pixel(400, 300);
+    EXPECT_NE(centre, kInner);
+    EXPECT_NE(centre, kWhite);
+    // Beyond the tunnel display scale the inner line shows plainly.
+    Build("tunnel", 20.0);
+    m_renderer.Draw(100, 200);
+    EXPECT_EQ(Pixel(400, 300), kInner);
+}
+
+TEST_F(MapLevelStreetsTest, HookStylesALineAndIsToldOfItsLabelSegment) {
+    struct Seen {
+        int calls = 0;
+        SegmentKey key;
+        POINT midpoint{};
+    } seen;
+    SegmentHookBlock hooks;
+    hooks.hook1 = [](void* context, const SegmentKey& key, POINT midpoint, int32_t) {
+        auto* s = static_cast<Seen*>(context);
+        ++s->calls;
+        s->key = key;
+        s->midpoint = midpoint;
+    };
+    hooks.context1 = &seen;
+    static constexpr uint32_t kHookPen = 0x20E020;
+    hooks.hook2 = [](void*, const SegmentKey&, int32_t, HookLineStyle& style) {
+        style.pen = static_cast<int32_t>(kHookPen);
+        style.widthFactor = -2.0; // two pixels wide
+        style.pass = false;       // drawn over the inner line
+        return true;
+    };
+    Build("");
+    m_config->SetStreetSymbolLimit(10.0);
+    m_config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+    m_renderer.SetSegmentHooks(&hooks);
+    m_renderer.Draw(100, 200);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.key.tileX, 100);
+    EXPECT_EQ(seen.key.firstX, 0);
+    EXPECT_EQ(seen.key.lastX, 128);
+    EXPECT_EQ(seen.midpoint.x, (kStreetStart + kStreetEnd) / 2);
+    ASSERT_EQ(m_lines.size(), 1U);
+    EXPECT_TRUE(m_lines[0].hookStyled);
+    EXPECT_EQ(Pixel(400, 300), kHookPen);
+    EXPECT_TRUE(ColourIn(kInner, 400, 295, 305)); // the inner line beside the styled one
+}
+
+TEST_F(MapLevelStreetsTest, TownsAndJunctionsOfTheTileAreLabelled) {
+    Build("");
+    m_config->Town().SetShowPostcode(true); // no prefix A: the name alone
+    m_renderer.Draw(300, 500);
+    EXPECT_TRUE(m_lines.empty()); // the street band is not part of this one
+    const auto towns = LabelsOfKind(lclTownName);
+    ASSERT_EQ(towns.size(), 1U);
+    EXPECT_EQ(towns[0]->text, u"Springfield");
+    EXPECT_EQ(towns[0]->townClass, 2);
+    const auto junctions = LabelsOfKind(lclJunction);
+    ASSERT_EQ(junctions.size(), 1U);
+    EXPECT_EQ(junctions[0]->text, u"(12)");
+
+    m_config->Town().SetClassVisible(2, false);
+    m_renderer.Draw(300, 500);
+    EXPECT_EQ(LabelsOfKind(lclTownName).size(), 1U); // no second label
+}
+
+// At scales below the area sorting scale the areas are kept in the area store (with their
+// points copied, since the tile is unlocked after the walk) for the frame's sorted drawing;
+// above it they are drawn at once. Their names go to the label collector.
+TEST_F(MapLevelStreetsTest, AreasAreKeptOrDrawnByScaleAndTheirNamesLabelled) {
+    constexpr int kLakeType = 5;
+    for (const double scale : {1.0, 100.0}) {
+        SCOPED_TRACE(scale);
+        Build("", scale);
+        CAreaPolygonStore store(16);
+        m_shared.areas = &store;
+        ASSERT_EQ(
+            m_renderer.Initialize(m_access.get(), m_config.get(), m_labels.get(), m_shared, 1, {}),
+            0);
+        m_renderer.m_drawNow = 1;
+        m_renderer.m_visibleTiles = {100, 100, 100, 100};
+        m_config->SelectAreaConfiguration(false, 1, m_renderer.m_category);
+        PolygonConfigurationImpl& list = m_config->GetCurrentArea()->Impl();
+        list.SetVisible(true, kLakeType);
+        list.SetNameVisible(true, kLakeType);
+        list.SetNameThreshold(1000.0, kLakeType);
+        list.UpdateForScale(scale);
+
+        m_renderer.Draw(0, 100);
+        const bool kept = scale < m_config->GetCurrentScaleAreaSort();
+        ASSERT_EQ(store.Count(), kept ? 1 : 0);
+        if (kept) {
+            const CAreaRecord& lake = store.RecordAt(0);
+            EXPECT_EQ(lake.areaType, kLakeType);
+            EXPECT_EQ(lake.copiedFlag, 1);
+            EXPECT_EQ(lake.MapPoint(0).x, kStreetStart); // the town's corner
+        }
+        // At scale 100 the lake covers about a pixel, too little for the collector to find a
+        // name anchor inside it.
+        const auto names = LabelsOfKind(lclAreaName);
+        ASSERT_EQ(names.size(), kept ? 1U : 0U);
+        if (kept) {
+            EXPECT_EQ(names[0]->text, u"See");
+        }
+    }
+}
+
+// A border line across a level-5 tile (shift 8: 65024 map units, 130 pixels at scale 500),
+// drawn by the area pass: below scale 1000 its wide transparent band lies under the thin line,
+// from 1000 on only the thin line is drawn.
+TEST(MapLevelBorderSketch, BorderBandOnlyBelowScaleThousand) {
+    constexpr char kBorder[] = R"(map:
+  a--------------b
+
+
+
+  z
+areas:
+  border "Grenze" ab
+countries:
+  49 "Germany" deu columns=0-39
+)";
+    constexpr uint32_t kBand = 0x60C060;
+    constexpr uint32_t kLine = 0x200020;
+    constexpr int32_t kLevel5Mask = 256;
+    constexpr int32_t kShift = 8;
+    // The line runs at tile-local y 128 from x 0 to 240; the view is centred on its middle.
+    constexpr double kCentreX = double{(25400 + 120) << kShift};
+    constexpr double kCentreY = double{(25400 + 128) << kShift};
+    TempTree tree;
+    FileCache cache(Wide(tree / "none.ini"));
+    const mapfixture::BuiltMap map =
+        mapfixture::BuildMap(mapfixture::ParseSketch(kBorder), tree / "", cache);
+    ASSERT_EQ(map.countries.size(), 1U);
+    CDataAccess access(0, &cache);
+    ASSERT_EQ(access.Open(Wide(map.countries[0].lv1)), 0);
+    for (const double scale : {500.0, 2000.0}) {
+        SCOPED_TRACE(scale);
+        std::unique_ptr<CRenderConfiguration> config =
+            MakePlainConfiguration(scale, kCentreX, kCentreY);
+        ASSERT_NE(config, nullptr);
+        std::vector<LineRecord> lines;
+        std::vector<POINT> points;
+        CAreaPolygonStore store(16);
+        CMapLevelRenderer::Shared shared;
+        shared.lines = &lines;
+        shared.points = &points;
+        shared.areas = &store;
+        CMapLevelRenderer renderer;
+        ASSERT_EQ(renderer.Initialize(&access, config.get(), nullptr, shared, kLevel5Mask, {}), 0);
+        config->SelectAreaConfiguration(false, renderer.Level(), renderer.m_category);
+        PolygonConfigurationImpl& list = config->GetCurrentArea()->Impl();
+        list.SetWidthRegionCount(atCountryBorder, 1);
+        const std::array<int32_t, 1> widths = {9};
+        list.SetWidths(atCountryBorder, widths);
+        list.SetColor(kBand, atCountryBorder);
+        list.SetFrameColor(kLine, atCountryBorder);
+        list.SetVisible(true, atCountryBorder);
+        CGraphicEngineManager* ge = config->GetGraphicEngineManager();
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+        renderer.m_drawNow = 1;
+        renderer.m_visibleTiles = {100, 100, 100, 100};
+        renderer.Draw(0, 100);
+        // Above the area sorting scale the border is drawn at once.
+        ASSERT_EQ(store.Count(), 0);
+        const auto pixel = [ge](int32_t x, int32_t y) {
+            uint32_t value = 0;
+            ge->Table().GetPixel({x, y}, &value, ge->ActiveEngine());
+            return value & 0xFFFFFF;
+        };
+        EXPECT_EQ(pixel(400, 300), kLine); // the thin line on top
+        if (scale < 1000.0) {
+            EXPECT_NE(pixel(400, 303), kWhite); // inside the wide band
+        } else {
+            EXPECT_EQ(pixel(400, 303), kWhite);
+        }
+        EXPECT_EQ(pixel(400, 310), kWhite);
+    }
+    access.Close();
+}
+
+} // namespace
