@@ -1,6 +1,7 @@
 #include "kernel/locating/AddressDatabase.h"
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "common/log/LogClient.h"
@@ -268,6 +269,34 @@ const char* const kAdditionalStreetDirectory[] = {"Town.Region.SN", "Region.Regi
 
 int32_t CAddressDatabase::GetName(Utf8String& name) const {
     name = Utf8String(m_baseName);
+    return locerr::NoError;
+}
+
+int32_t CAddressDatabase::GetTownNames(uint32_t townHandle, Utf8String& name,
+                                       Utf8String& secondText) {
+    name = Utf8String();
+    secondText = Utf8String();
+    PrimaryDataResult<TownLevel>* result = nullptr;
+    if (const int32_t code = m_pTown->GetRecord(townHandle, 0, result); code != locerr::NoError) {
+        return code;
+    }
+    CityRecordCursor& town = result->PositionCursor();
+    int32_t found = 0;
+    town.GetPostcode(secondText);
+    town.GetName(0, name, found);
+    if (!town.HasParent() || !HasCityParts()) {
+        return locerr::NoError;
+    }
+    GeoObjectId parentId;
+    if (town.GetParentRecord(parentId) != 0) {
+        return locerr::NoError;
+    }
+    CityRecordCursor parent(m_pSource.get());
+    Utf8String parentName;
+    if (parent.MoveToRecord(static_cast<uint32_t>(parentId.low), parentId.high) == 0 &&
+        parent.GetName(0, parentName, found) == 0) {
+        name = Utf8String((std::string(parentName.CStr()) + " " + name.CStr()).c_str());
+    }
     return locerr::NoError;
 }
 

@@ -84,6 +84,11 @@ public:
     const WideString& BaseName() const noexcept { return m_baseName; }
     WideString GetDirectory() const { return m_directory; }
     int32_t GetName(Utf8String& name) const;
+    // The names of Town record `townHandle` as results show them: `name` the town's map name
+    // in language 0, prefixed by its parent town's name and a blank when the town has a parent
+    // and the map has city parts; `secondText` the town's postcode. Both are emptied first;
+    // 0 or the code of the record read.
+    int32_t GetTownNames(uint32_t townHandle, Utf8String& name, Utf8String& secondText);
 
     // Stores the directory (with "/" appended unless it ends in "/" or "\\") and the name,
     // opens the map data source on directory + name and hands the directory to every level and

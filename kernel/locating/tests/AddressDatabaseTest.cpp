@@ -7,6 +7,8 @@
 #include <set>
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexWriter.h"
@@ -221,6 +223,92 @@ TEST(CAddressDatabase, PathsAndVersions) {
     std::filesystem::remove(map.dir + "Statistics.nam");
     database.GetDataVersion(major, minor, revision);
     EXPECT_EQ(major, 0) << "read again after Close";
+}
+
+namespace {
+
+// A database whose city-parts flag a test can set, as an opened map would.
+class CityPartsDatabase : public CAddressDatabase {
+public:
+    using CAddressDatabase::CAddressDatabase;
+    void SetCityParts(bool on) { m_openFlags[0] = on ? 1 : 0; }
+};
+
+// The map object handle of every town record of the data set (a town and each of its
+// postcodes), by its name in language 0 and its postcode: "Berlin|10115".
+std::map<std::string, uint64_t> TownHandles(CAddressDatabase& database) {
+    std::map<std::string, uint64_t> handles;
+    CityRecordCursor cursor(nullptr);
+    for (int32_t code = database.Town().Reader().First(cursor); code == 0;
+         code = database.Town().Reader().Next(cursor)) {
+        Utf8String name;
+        int32_t found = 0;
+        GeoObjectId id;
+        Utf8String postcode;
+        cursor.GetPostcode(postcode);
+        if (cursor.GetName(0, name, found) == 0 && cursor.GetID(id) == 0) {
+            handles[std::string(name.CStr()) + "|" + postcode.CStr()] =
+                static_cast<uint32_t>(id.low) | static_cast<uint64_t>(id.high) << 32;
+        }
+    }
+    return handles;
+}
+
+} // namespace
+
+TEST(CAddressDatabase, GetTownNamesPrefixesTheParentOnlyWithCityParts) {
+    IndexedMap map;
+    std::map<std::string, uint64_t> handles;
+    {
+        CAddressDatabase scan{&map.manager};
+        ASSERT_EQ(map.Open(scan), 0);
+        handles = TownHandles(scan);
+    }
+    ASSERT_EQ(handles.count("Berlin|10115"), 1u);
+    addressindex::LevelLayout town;
+    town.level = "Town";
+    town.phonetic = true;
+    addressindex::LevelEntry berlin;
+    berlin.handle = handles.at("Berlin|10115");
+    berlin.names = {{49, "berlin", "berlin"}};
+    town.entries = {berlin};
+    addressindex::WriteLevel(map.tree.Root(), town);
+
+    CityPartsDatabase database{&map.manager};
+    ASSERT_EQ(map.Open(database), 0);
+    Utf8String name("stale");
+    Utf8String second("stale");
+    database.SetCityParts(false);
+    ASSERT_EQ(database.GetTownNames(1, name, second), 0);
+    EXPECT_EQ(name, Utf8String("Berlin")) << "no city parts: the town's own name";
+    // The second text is the postcode of the map object the record names.
+    CityRecordCursor cursor(&database.Source());
+    ASSERT_EQ(cursor.MoveToRecord(static_cast<uint32_t>(berlin.handle),
+                                  static_cast<int32_t>(berlin.handle >> 32)),
+              0);
+    Utf8String postcode;
+    cursor.GetPostcode(postcode);
+    EXPECT_EQ(second, postcode);
+
+    // With city parts a town whose record has a parent carries the parent's name in front.
+    database.SetCityParts(true);
+    ASSERT_EQ(database.GetTownNames(1, name, second), 0);
+    GeoObjectId parentId;
+    Utf8String parentName;
+    int32_t found = 0;
+    CityRecordCursor parent(&database.Source());
+    if (cursor.HasParent() && cursor.GetParentRecord(parentId) == 0 &&
+        parent.MoveToRecord(static_cast<uint32_t>(parentId.low), parentId.high) == 0 &&
+        parent.GetName(0, parentName, found) == 0) {
+        EXPECT_EQ(name, Utf8String((std::string(parentName.CStr()) + " Berlin").c_str()));
+    } else {
+        EXPECT_EQ(name, Utf8String("Berlin"));
+    }
+    EXPECT_EQ(second, postcode);
+
+    EXPECT_NE(database.GetTownNames(7, name, second), 0) << "no such Town record";
+    EXPECT_EQ(name, Utf8String(""));
+    EXPECT_EQ(second, Utf8String(""));
 }
 
 TEST(CAddressDatabase, TheExtendedPostcodeIndexIsOpenedBesideTheMapAlsoAfterAFailedOpen) {
