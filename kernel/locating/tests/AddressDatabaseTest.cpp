@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/locating/LocFileAccess.h"
+#include "kernel/locating/LocatingFiles.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexWriter.h"
@@ -129,6 +133,20 @@ struct IndexedMap {
                 std::filesystem::remove(entry.path());
             }
         }
+    }
+    // Packs the index files into the folder's ".blk" container and removes them.
+    std::string Pack() {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(tree.Root())) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".nam" || extension == ".lan" || extension == ".hdl" ||
+                extension == ".con" || extension == ".lst" || extension == ".idx" ||
+                extension == ".mwe") {
+                files.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return addressindex::PackFolder(tree.Root(), files, true);
     }
     int32_t Open(CAddressDatabase& database, int32_t options = 0) {
         database.SetPath(WideString::FromUtf8(tree.Root().c_str()), WideString::FromUtf8("deu"));
@@ -359,9 +377,9 @@ TEST(CAddressDatabaseList, AFolderOpenedTwiceKeepsOneDatabasePerDataSet) {
     LogCapture log;
     CAddressDatabaseList list(&map.manager);
     CAddressDatabase* database = nullptr;
-    EXPECT_EQ(list.First(database), locerr::EndOfRecords);
+    EXPECT_EQ(list.GetFirstDatabase(database), locerr::EndOfRecords);
     EXPECT_EQ(database, nullptr);
-    EXPECT_TRUE(list.AllHaveStreetDirectory());
+    EXPECT_TRUE(list.AreAllDatabasesTownDatabases());
 
     TempTree empty;
     uint32_t group = 0;
@@ -385,10 +403,10 @@ TEST(CAddressDatabaseList, AFolderOpenedTwiceKeepsOneDatabasePerDataSet) {
     EXPECT_EQ(handle, 99u);
     list.GetDatabaseCount(count);
     EXPECT_EQ(count, dataSets);
-    EXPECT_TRUE(list.AllHaveStreetDirectory());
+    EXPECT_TRUE(list.AreAllDatabasesTownDatabases());
 
     Utf8String name;
-    ASSERT_EQ(list.First(database), 0);
+    ASSERT_EQ(list.GetFirstDatabase(database), 0);
     ASSERT_EQ(list.GetDatabaseName(1, name), 0);
     EXPECT_EQ(name, Utf8String("deu"));
     int32_t major = 0;
@@ -425,15 +443,15 @@ TEST(CAddressDatabaseList, DataSetsWhoseFoldersDifferOnlyInCaseStayTwo) {
     EXPECT_EQ(count % 2, 0);
     EXPECT_GE(count, 2);
     CAddressDatabase* first = nullptr;
-    ASSERT_EQ(list.First(first), 0);
+    ASSERT_EQ(list.GetFirstDatabase(first), 0);
     CAddressDatabase* database = first;
     int16_t seen = 0;
     while (database != nullptr) {
         ++seen;
-        list.Next(database);
+        list.GetNextDatabase(database);
     }
     EXPECT_EQ(seen, count);
-    EXPECT_EQ(list.Next(database), locerr::EndOfRecords);
+    EXPECT_EQ(list.GetNextDatabase(database), locerr::EndOfRecords);
 }
 
 TEST(CAddressDatabaseList, ADataSetThatFailsLeavesTheOtherUnderTheGroup) {
@@ -449,7 +467,7 @@ TEST(CAddressDatabaseList, ADataSetThatFailsLeavesTheOtherUnderTheGroup) {
     EXPECT_EQ(count, 1);
     Utf8String name;
     CAddressDatabase* database = nullptr;
-    ASSERT_EQ(list.First(database), 0);
+    ASSERT_EQ(list.GetFirstDatabase(database), 0);
     EXPECT_EQ(database->GetName(name), 0);
     EXPECT_EQ(name, Utf8String("deu"));
     if (log.Active()) {
@@ -457,5 +475,137 @@ TEST(CAddressDatabaseList, ADataSetThatFailsLeavesTheOtherUnderTheGroup) {
             << log.Text();
     }
     EXPECT_EQ(list.RemoveDatabases(1), 0);
-    EXPECT_EQ(list.First(database), locerr::EndOfRecords);
+    EXPECT_EQ(list.GetFirstDatabase(database), locerr::EndOfRecords);
+}
+
+TEST(CAddressDatabaseList, FeedsTheCombinedTransportsOnlyWhenEveryDatabaseOpened) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "one data set fails" : "every data set opens");
+        IndexedMap map;
+        if (failing) {
+            std::filesystem::resize_file(map.dir + "dnk.gcd", 10);
+        }
+        LogCapture log;
+        CAddressDatabaseList list(&map.manager);
+        uint32_t group = 0;
+        EXPECT_EQ(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group) == 0,
+                  !failing);
+        if (failing) {
+            EXPECT_EQ(list.CombinedTransportIndex().GetCount(), 0u);
+            if (log.Active()) {
+                EXPECT_FALSE(log.Contains("combined transports loaded.")) << log.Text();
+            }
+            continue;
+        }
+        // The sample map's ".lv1" files carry no combined transport records: the feed runs and
+        // finds none.
+        EXPECT_EQ(list.CombinedTransportIndex().GetCount(), 0u);
+        if (log.Active()) {
+            EXPECT_TRUE(log.Contains("0 combined transports loaded.")) << log.Text();
+            EXPECT_TRUE(log.Contains("Created combined transports index with 0 entries."));
+        }
+    }
+}
+
+TEST(CAddressDatabaseList, EntriesWalkTheDatabasesInListOrderBesideTheCursor) {
+    IndexedMap map;
+    CAddressDatabaseList list(&map.manager);
+    uint32_t group = 0;
+    ASSERT_EQ(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    std::vector<int32_t> handles;
+    ASSERT_EQ(list.GetDatabaseHandles(handles), 0);
+    ASSERT_EQ(handles, (std::vector<int32_t>{1, 2}));
+    CAddressDatabase* cursor = nullptr;
+    ASSERT_EQ(list.GetFirstDatabase(cursor), 0);
+    std::vector<std::string> names;
+    for (size_t at = list.EntriesBegin(); at != list.EntriesEnd(); ++at) {
+        Utf8String name;
+        list.EntryDatabase(at).GetName(name);
+        names.emplace_back(name.CStr());
+        EXPECT_EQ(&list.EntrySource(at), &list.EntryDatabase(at).Source());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"deu", "dnk"}));
+    CAddressDatabase* next = nullptr;
+    ASSERT_EQ(list.GetNextDatabase(next), 0) << "the walk left the cursor where it was";
+    EXPECT_EQ(next, &list.EntryDatabase(1));
+    EXPECT_EQ(list.GetNextDatabase(next), locerr::EndOfRecords);
+    EXPECT_EQ(list.GetNextDatabase(next), locerr::EndOfRecords);
+    EXPECT_EQ(next, nullptr);
+    EXPECT_EQ(cursor, &list.EntryDatabase(0));
+}
+
+namespace {
+
+// A list whose counters a test can run up to their last value.
+class WrappingList : public CAddressDatabaseList {
+public:
+    using CAddressDatabaseList::CAddressDatabaseList;
+    void SetNext(uint32_t group, uint32_t handle) {
+        m_nNextGroup = group;
+        m_nNextHandle = handle;
+    }
+};
+
+} // namespace
+
+TEST(CAddressDatabaseList, CountersThatWrappedAroundRefuseFurtherDatabases) {
+    IndexedMap map;
+    WrappingList list(&map.manager);
+    const WideString folder = WideString::FromUtf8(map.tree.Root().c_str());
+    list.SetNext(0xFFFFFFFFu, 0xFFFFFFFFu);
+    uint32_t group = 0;
+    // The last handle goes to the first data set; the second finds the counter at 0.
+    EXPECT_EQ(list.OpenDatabases(folder, 0, group), locerr::TooManyDatabases);
+    EXPECT_EQ(group, 0xFFFFFFFFu);
+    std::vector<int32_t> handles;
+    list.GetDatabaseHandles(handles);
+    EXPECT_EQ(handles, (std::vector<int32_t>{-1}));
+    group = 7;
+    EXPECT_EQ(list.OpenDatabases(folder, 0, group), locerr::TooManyDatabases);
+    EXPECT_EQ(group, 7u) << "no group once the group counter wrapped";
+    int16_t count = 0;
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count, 1);
+}
+
+TEST(CAddressDatabaseList, RemovingAGroupReleasesItsBlockContainer) {
+    IndexedMap map;
+    const std::string container = map.Pack();
+    CAddressDatabaseList list(&map.manager);
+    uint32_t group = 0;
+    ASSERT_EQ(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    // Only the process-wide cache holds the container now.
+    std::weak_ptr<BlockContainer> held = OpenBlockContainer(container);
+    ASSERT_FALSE(held.expired());
+    ASSERT_EQ(list.RemoveDatabases(group), 0);
+    EXPECT_TRUE(held.expired());
+}
+
+TEST(LocatingFiles, TheFirstManagerBoundStaysBound) {
+    TempTree tree;
+    CDataAccessManager_Impl first{WideString::FromUtf8((tree / "a.ini").c_str())};
+    CDataAccessManager_Impl second{WideString::FromUtf8((tree / "b.ini").c_str())};
+    ShutdownLocatingFiles();
+    EXPECT_TRUE(SetDataAccessManager(&first));
+    EXPECT_TRUE(SetDataAccessManager(&first));
+    EXPECT_FALSE(SetDataAccessManager(&second));
+    EXPECT_EQ(GetDataAccessManager(), &first);
+    EXPECT_EQ(GetLocatingFileCache(), first.GetFileCache());
+    EXPECT_TRUE(SetDataAccessManager(nullptr)) << "null unbinds";
+    EXPECT_TRUE(SetDataAccessManager(&second));
+    EXPECT_EQ(GetDataAccessManager(), &second);
+    ShutdownLocatingFiles();
+    // Without a binding the library makes a manager of its own, until shutdown.
+    CDataAccessManager_Impl* own = GetDataAccessManager();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, &second);
+    EXPECT_FALSE(SetDataAccessManager(&first));
+    ShutdownLocatingFiles();
+}
+
+TEST(LocatingFiles, ATenByteKeyIsFullWithoutAZeroByte) {
+    const uint8_t full[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const uint8_t gap[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+    EXPECT_TRUE(IsFullTenByteKey(full));
+    EXPECT_FALSE(IsFullTenByteKey(gap));
 }
