@@ -1,8 +1,10 @@
 #include "testing/AddressIndexWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "kernel/locating/LocFileFormat.h"
@@ -246,6 +248,29 @@ Bytes BlockContainerBytes(const std::vector<std::pair<std::string, Bytes>>& memb
     return LocFileBytes(container);
 }
 
+void WriteEmptyAddressIndex(const std::string& folder, const std::vector<RelationFiles>& relations,
+                            uint32_t dataMinor) {
+    for (const char* level : {"Region", "City", "City2", "Street", "HNr", "Town"}) {
+        LevelLayout layout;
+        layout.level = level;
+        layout.phonetic = true;
+        WriteLevel(folder, layout);
+    }
+    WriteIndexDatabase(folder, "RegionType.Region.SN", {});
+    for (const RelationFiles& relation : relations) {
+        IndexDatabaseLayout layout;
+        layout.entryLength = relation.name == "Street.HNr.SN" ? 4 : 5;
+        WriteIndexDatabase(folder, relation.name, layout);
+        if (relation.multiWord) {
+            WriteMultiWordIndex(folder, relation.name, {});
+        }
+    }
+    LocFileLayout statistics;
+    statistics.recordLength = 1;
+    statistics.version->dataMinor = dataMinor;
+    WriteBytesTo(folder + "/Statistics.nam", LocFileBytes(statistics));
+}
+
 std::string PackFolder(const std::string& folder, const std::vector<std::string>& files,
                        bool removeFiles) {
     std::vector<std::pair<std::string, Bytes>> members;
@@ -264,6 +289,19 @@ std::string PackFolder(const std::string& folder, const std::vector<std::string>
         }
     }
     return path;
+}
+
+std::string PackAddressIndex(const std::string& folder) {
+    static const std::set<std::string> kIndexExtensions = {".nam", ".lan", ".hdl", ".con",
+                                                           ".lst", ".idx", ".mwe"};
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (kIndexExtensions.count(entry.path().extension().string()) != 0) {
+            files.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return PackFolder(folder, files, true);
 }
 
 uint32_t

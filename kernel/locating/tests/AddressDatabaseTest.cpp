@@ -96,6 +96,18 @@ TEST(CAddressDatabase, ItsIndicesSearchTheLevelOfTheirChild) {
 
 namespace {
 
+// The relation indices of an address database, with the multi-word ones marked.
+std::vector<addressindex::RelationFiles> RelationFilesOf(CDataAccessManager_Impl& manager) {
+    std::vector<addressindex::RelationFiles> files;
+    CAddressDatabase names{&manager};
+    for (const auto& relation : names.Relations()) {
+        files.push_back(
+            {relation.name, relation.kind == CAddressDatabase::rkMultiWord ||
+                                relation.kind == CAddressDatabase::rkMultiWordPhonetic});
+    }
+    return files;
+}
+
 // The German data set of the sample map beside index files of every level and relation
 // index, all empty, and "Statistics.nam" with the given data version.
 struct IndexedMap {
@@ -105,27 +117,7 @@ struct IndexedMap {
 
     explicit IndexedMap(uint32_t dataMinor = 1) {
         mapfixture::BuildSampleMap(dir, *manager.GetFileCache());
-        for (const char* level : {"Region", "City", "City2", "Street", "HNr", "Town"}) {
-            addressindex::LevelLayout layout;
-            layout.level = level;
-            layout.phonetic = true;
-            addressindex::WriteLevel(tree.Root(), layout);
-        }
-        CAddressDatabase names{&manager};
-        addressindex::WriteIndexDatabase(tree.Root(), "RegionType.Region.SN", {});
-        for (const auto& relation : names.Relations()) {
-            addressindex::IndexDatabaseLayout layout;
-            layout.entryLength = relation.name == "Street.HNr.SN" ? 4 : 5;
-            addressindex::WriteIndexDatabase(tree.Root(), relation.name, layout);
-            if (relation.kind == CAddressDatabase::rkMultiWord ||
-                relation.kind == CAddressDatabase::rkMultiWordPhonetic) {
-                addressindex::WriteMultiWordIndex(tree.Root(), relation.name, {});
-            }
-        }
-        addressindex::LocFileLayout statistics;
-        statistics.recordLength = 1;
-        statistics.version->dataMinor = dataMinor;
-        addressindex::WriteBytesTo(dir + "Statistics.nam", addressindex::LocFileBytes(statistics));
+        addressindex::WriteEmptyAddressIndex(tree.Root(), RelationFilesOf(manager), dataMinor);
     }
     void Remove(const std::string& prefix) {
         for (const auto& entry : std::filesystem::directory_iterator(tree.Root())) {
@@ -135,19 +127,7 @@ struct IndexedMap {
         }
     }
     // Packs the index files into the folder's ".blk" container and removes them.
-    std::string Pack() {
-        std::vector<std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(tree.Root())) {
-            const std::string extension = entry.path().extension().string();
-            if (extension == ".nam" || extension == ".lan" || extension == ".hdl" ||
-                extension == ".con" || extension == ".lst" || extension == ".idx" ||
-                extension == ".mwe") {
-                files.push_back(entry.path().filename().string());
-            }
-        }
-        std::sort(files.begin(), files.end());
-        return addressindex::PackFolder(tree.Root(), files, true);
-    }
+    std::string Pack() { return addressindex::PackAddressIndex(tree.Root()); }
     int32_t Open(CAddressDatabase& database, int32_t options = 0) {
         database.SetPath(WideString::FromUtf8(tree.Root().c_str()), WideString::FromUtf8("deu"));
         return database.Open(options);
