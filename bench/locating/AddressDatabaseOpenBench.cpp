@@ -33,9 +33,9 @@ struct Maps {
         {
             const CAddressDatabase names{manager.get()};
             for (const auto& relation : names.Relations()) {
-                relations.push_back({relation.name,
-                                     relation.kind == CAddressDatabase::rkMultiWord ||
-                                         relation.kind == CAddressDatabase::rkMultiWordPhonetic});
+                relations.push_back(
+                    {relation.name, relation.kind == CAddressDatabase::rkMultiWord ||
+                                        relation.kind == CAddressDatabase::rkMultiWordPhonetic});
             }
         }
         for (const char* name : {"plain", "packed"}) {

@@ -31,7 +31,11 @@ void Bind(CDataAccessManager_Impl* manager) {
 CDataAccessManager_Impl* GetDataAccessManager() {
     ManagerBinding& binding = Binding();
     if (binding.bound == nullptr) {
-        binding.owned = std::make_unique<CDataAccessManager_Impl>();
+        // A manager the library made earlier may still be read by lists: bind it again rather
+        // than replace it.
+        if (!binding.owned) {
+            binding.owned = std::make_unique<CDataAccessManager_Impl>();
+        }
         Bind(binding.owned.get());
     }
     return binding.bound;
@@ -46,8 +50,7 @@ bool SetDataAccessManager(CDataAccessManager_Impl* manager) {
     if (binding.bound != nullptr && manager != nullptr) {
         return manager == binding.bound;
     }
-    // A manager the library created stays alive until shutdown: lists may still read through
-    // it.
+    // A manager the library created stays alive until shutdown: lists may still read through it.
     Bind(manager);
     return true;
 }

@@ -580,6 +580,9 @@ TEST(LocatingFiles, TheFirstManagerBoundStaysBound) {
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, &second);
     EXPECT_FALSE(SetDataAccessManager(&first));
+    // Unbound, it is bound again rather than replaced under the lists that read through it.
+    EXPECT_TRUE(SetDataAccessManager(nullptr));
+    EXPECT_EQ(GetDataAccessManager(), own);
     ShutdownLocatingFiles();
 }
 
