@@ -281,7 +281,7 @@ std::string PackFolder(const std::string& folder, const std::vector<std::string>
     if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos) {
         stem.resize(dot);
     }
-    const std::string path = folder + "/" + stem + ".blk";
+    std::string path = folder + "/" + stem + ".blk";
     WriteBytesTo(path, BlockContainerBytes(members));
     if (removeFiles) {
         for (const std::string& file : files) {
@@ -347,7 +347,7 @@ std::vector<std::string> WriteIndexDatabase(const std::string& folder, const std
             idx.data.push_back(e.languageOffset);
         }
     }
-    const std::vector<std::string> paths{stem + ".con", stem + ".lst", stem + ".idx"};
+    std::vector<std::string> paths{stem + ".con", stem + ".lst", stem + ".idx"};
     WriteBytesTo(paths[0], LocFileBytes(con));
     WriteBytesTo(paths[1], LocFileBytes(lst));
     WriteBytesTo(paths[2], LocFileBytes(idx));
@@ -394,7 +394,7 @@ std::vector<std::string> WriteMultiWordIndex(const std::string& folder, const st
     for (const int32_t posting : layout.postings) {
         Put32(mwe.data, static_cast<uint32_t>(posting));
     }
-    const std::vector<std::string> paths{stem + ".idx", stem + ".mwe"};
+    std::vector<std::string> paths{stem + ".idx", stem + ".mwe"};
     WriteBytesTo(paths[0], LocFileBytes(idx));
     WriteBytesTo(paths[1], LocFileBytes(mwe));
     return paths;
