@@ -211,7 +211,7 @@ std::vector<std::string> WriteLevel(const std::string& folder, const LevelLayout
         file.scrambled = scrambled;
         file.version = layout.version;
         file.data = data;
-        const std::string name = level + tag;
+        std::string name = level + tag;
         WriteBytesTo(folder + "/" + name, LocFileBytes(file));
         return name;
     };
@@ -274,8 +274,9 @@ void WriteEmptyAddressIndex(const std::string& folder, const std::vector<Relatio
 std::string PackFolder(const std::string& folder, const std::vector<std::string>& files,
                        bool removeFiles) {
     std::vector<std::pair<std::string, Bytes>> members;
+    members.reserve(files.size());
     for (const std::string& file : files) {
-        members.emplace_back(file, ReadFile(folder + "/" + file));
+        members.emplace_back(file, ReadFile((std::filesystem::path(folder) / file).string()));
     }
     std::string stem = std::filesystem::path(folder).filename().string();
     if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos) {
@@ -285,7 +286,7 @@ std::string PackFolder(const std::string& folder, const std::vector<std::string>
     WriteBytesTo(path, BlockContainerBytes(members));
     if (removeFiles) {
         for (const std::string& file : files) {
-            std::filesystem::remove(folder + "/" + file);
+            std::filesystem::remove(std::filesystem::path(folder) / file);
         }
     }
     return path;
