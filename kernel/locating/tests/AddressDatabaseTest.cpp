@@ -477,12 +477,13 @@ TEST(CAddressDatabaseList, FeedsTheCombinedTransportsOnlyWhenEveryDatabaseOpened
             }
             continue;
         }
-        // The sample map's ".lv1" files carry no combined transport records: the feed runs and
-        // finds none.
-        EXPECT_EQ(list.CombinedTransportIndex().GetCount(), 0u);
+        // The ferry between the two countries, one record per direction, found by its name.
+        ASSERT_EQ(list.CombinedTransportIndex().GetCount(), 2u);
+        std::vector<IndexHit> hits;
+        list.CombinedTransportIndex().Search(Utf8String("fehmarnbelt"), hits);
+        EXPECT_EQ(hits.size(), 2u);
         if (log.Active()) {
-            EXPECT_TRUE(log.Contains("0 combined transports loaded.")) << log.Text();
-            EXPECT_TRUE(log.Contains("Created combined transports index with 0 entries."));
+            EXPECT_TRUE(log.Contains("2 combined transports loaded.")) << log.Text();
         }
     }
 }
