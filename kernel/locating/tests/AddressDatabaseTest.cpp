@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +18,7 @@
 #include "kernel/locating/LocatingFiles.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
+#include "testing/AddressIndexBuilder.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/PostcodeIndexWriter.h"
 #include "testing/SampleMap.h"
@@ -592,4 +596,67 @@ TEST(LocatingFiles, ATenByteKeyIsFullWithoutAZeroByte) {
     const uint8_t gap[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
     EXPECT_TRUE(IsFullTenByteKey(full));
     EXPECT_FALSE(IsFullTenByteKey(gap));
+}
+
+namespace {
+
+// The sample map's German data set with the address index the builder makes of it.
+struct BuiltIndex {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    std::vector<addressindex::IndexedName> names;
+
+    BuiltIndex() {
+        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
+        names =
+            addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+} // namespace
+
+TEST(AddressIndexBuilder, EveryIndexedNameIsFoundUnderItsParentBySearchingItsName) {
+    BuiltIndex built;
+    CAddressDatabase database{&built.manager};
+    database.SetPath(WideString::FromUtf8(built.tree.Root().c_str()), WideString::FromUtf8("deu"));
+    ASSERT_EQ(database.Open(0), 0);
+    CPreprocessor::SetInstance(&database.Preprocessor());
+    std::set<std::string> towns;
+    for (const auto& name : built.names) {
+        if (name.relation != "Region.City.SN") {
+            continue;
+        }
+        SCOPED_TRACE(name.mapName);
+        towns.insert(name.mapName);
+        IndexSearchQuery query(Utf8String(addressindex::NormalisedName(name.mapName).c_str()),
+                               static_cast<int32_t>(name.parent), indexsearch::kBinary, 0, 0);
+        IndexHitSet hits;
+        ASSERT_EQ(database.FindIndex(name.relation)->SearchChildren(query, hits), 0);
+        bool found = false;
+        for (const IndexHit& hit : hits) {
+            found |= hit.HandleId == name.handleId;
+        }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_EQ(towns, (std::set<std::string>{"Berlin", "Potsdam"}));
+    CPreprocessor::SetInstance(nullptr);
+}
+
+TEST(AddressIndexBuilder, TwoBuildsOfTheSameMapWriteTheSameBytes) {
+    const auto bytesOf = [](const BuiltIndex& built) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(built.tree.Root())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("Region", 0) == 0 || name.rfind("City", 0) == 0) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return files;
+    };
+    const BuiltIndex first;
+    const BuiltIndex second;
+    const auto firstFiles = bytesOf(first);
+    EXPECT_EQ(firstFiles.count("Region.City.SN.idx"), 1u);
+    EXPECT_TRUE(firstFiles == bytesOf(second));
 }
