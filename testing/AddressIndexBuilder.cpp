@@ -211,6 +211,15 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         Check("opening the map data", database.SetPath(wideFolder, wideBase));
         WriteRegions(dir, base, &database.Source(), content, regionNumbers);
         WriteTowns(dir, base, &database.Source(), content);
+        // The rule tables from the built-in rows, the languages resolved by this map.
+        PhonemeTable phonemes;
+        phonemes.SetSource(&database.Languages());
+        phonemes.SetDirectory(dir);
+        Check("writing the phoneme table", phonemes.Load(true, Version11()));
+        SpecialCharacterTable specialCharacters;
+        specialCharacters.SetSource(&database.Languages());
+        specialCharacters.SetDirectory(dir);
+        Check("writing the special-character table", specialCharacters.Load(true, Version11()));
         database.Close();
     }
 

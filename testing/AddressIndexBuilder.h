@@ -6,8 +6,9 @@
 // What it builds: the Region level (standard names) and the City level (standard and
 // phonetic names) from the map data set's regions and towns, and the relation indices
 // "Region.City.SN" and "Region.City.SP" that lead from a region to the towns whose parent it
-// is. Every other level and relation index is written without entries (WriteEmptyAddressIndex),
-// with "Statistics.nam" at version 1.1.
+// is; the rule tables "Phoneme.nam" and "SpecialCharacter.nam" from the built-in rows. Every
+// other level and relation index is written without entries (WriteEmptyAddressIndex), with
+// "Statistics.nam" at version 1.1.
 //
 // Names are stored as the search hands its texts to the indices: lower case, one blank between
 // words, trimmed. The runs of a relation index are sorted by the keys that the database itself

@@ -1,5 +1,6 @@
 #include "kernel/locating/AddressDatabase.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -96,12 +97,33 @@ const RelationRow& RowOf(const std::string& name) {
     throw std::logic_error("unknown relation index " + name);
 }
 
+// The language ids of the map data set's language table, read through the database's source.
+class MapLanguages : public LanguageResolver {
+public:
+    explicit MapLanguages(GeoAccessSource* source) : m_pSource(source) {}
+    std::optional<int16_t> LanguageId(const Utf8String& code) const override {
+        LanguageCursor languages;
+        languages.SetSource(m_pSource);
+        int16_t id = 0;
+        if (languages.LookupLanguageId(code.CStr(), id) != 0) {
+            return std::nullopt;
+        }
+        return id;
+    }
+
+private:
+    GeoAccessSource* m_pSource; // the database's
+};
+
 } // namespace
 
 CAddressDatabase::CAddressDatabase(CDataAccessManager_Impl* manager)
     : m_pManager(manager), m_regionTypes(&m_preprocessor, aftREGION),
       m_pSource(std::make_unique<GeoAccessSource>(manager)),
+      m_pLanguages(std::make_unique<MapLanguages>(m_pSource.get())),
       m_pTown(std::make_unique<TownPrimaryDataAccess>()) {
+    m_phonemes.SetSource(m_pLanguages.get());
+    m_specialCharacters.SetSource(m_pLanguages.get());
     const bool phoneticKinds[] = {false, true, false, true};
     for (const RelationRow& row : kRelations) {
         const bool phonetic = phoneticKinds[row.kind];
@@ -335,6 +357,8 @@ int32_t CAddressDatabase::SetPath(const WideString& directory, const WideString&
     place(m_street);
     place(m_hnr);
     m_regionTypes.Index().SetLocation(dir, CRegionTypeIndex::kName);
+    m_phonemes.SetDirectory(dir);
+    m_specialCharacters.SetDirectory(dir);
     for (const Relation& relation : m_relations) {
         if (relation.index != nullptr) {
             relation.index->SetLocation(dir, relation.name);
@@ -560,6 +584,9 @@ int32_t CAddressDatabase::Open(int32_t options) {
         }
         return false;
     };
+    // The rule tables; a missing file gives the built-in rows.
+    result |= m_phonemes.Load(false);
+    result |= m_specialCharacters.Load(false);
     bool streetDirectory = town == 0;
     for (const char* name : kStreetDirectory) {
         streetDirectory = streetDirectory && openedWell(name);

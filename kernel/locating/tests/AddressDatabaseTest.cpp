@@ -147,6 +147,9 @@ TEST(CAddressDatabase, OpensAnIndexedMapWithItsLogSequence) {
     ASSERT_EQ(map.Open(database), 0);
     EXPECT_TRUE(database.HasStreetDirectory());
     EXPECT_TRUE(database.HasGcx());
+    // Without rule table files the tables are the built-in fallbacks.
+    EXPECT_TRUE(database.Phonemes().IsLoaded());
+    EXPECT_EQ(database.SpecialCharacters().RowCount(), 1);
     const auto& flags = database.SearchDataFlags();
     EXPECT_EQ(std::vector<uint8_t>(flags.begin(), flags.end()),
               (std::vector<uint8_t>{1, 1, 0, 0, 1, 1, 1, 1}));
@@ -620,6 +623,9 @@ TEST(AddressIndexBuilder, EveryIndexedNameIsFoundUnderItsParentBySearchingItsNam
     CAddressDatabase database{&built.manager};
     database.SetPath(WideString::FromUtf8(built.tree.Root().c_str()), WideString::FromUtf8("deu"));
     ASSERT_EQ(database.Open(0), 0);
+    // The rule tables come from the files the builder wrote, not from the one-row fallback.
+    EXPECT_TRUE(database.Phonemes().IsLoaded());
+    EXPECT_GT(database.SpecialCharacters().RowCount(), 1);
     CPreprocessor::SetInstance(&database.Preprocessor());
     std::set<std::string> towns;
     for (const auto& name : built.names) {
@@ -658,5 +664,7 @@ TEST(AddressIndexBuilder, TwoBuildsOfTheSameMapWriteTheSameBytes) {
     const BuiltIndex second;
     const auto firstFiles = bytesOf(first);
     EXPECT_EQ(firstFiles.count("Region.City.SN.idx"), 1u);
+    EXPECT_TRUE(std::filesystem::exists(first.tree / "Phoneme.nam"));
+    EXPECT_TRUE(std::filesystem::exists(first.tree / "SpecialCharacter.nam"));
     EXPECT_TRUE(firstFiles == bytesOf(second));
 }
