@@ -1,8 +1,10 @@
 #include "testing/AddressIndexWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 #include "kernel/locating/LocFileFormat.h"
@@ -209,7 +211,7 @@ std::vector<std::string> WriteLevel(const std::string& folder, const LevelLayout
         file.scrambled = scrambled;
         file.version = layout.version;
         file.data = data;
-        const std::string name = level + tag;
+        std::string name = level + tag;
         WriteBytesTo(folder + "/" + name, LocFileBytes(file));
         return name;
     };
@@ -246,24 +248,61 @@ Bytes BlockContainerBytes(const std::vector<std::pair<std::string, Bytes>>& memb
     return LocFileBytes(container);
 }
 
+void WriteEmptyAddressIndex(const std::string& folder, const std::vector<RelationFiles>& relations,
+                            uint32_t dataMinor) {
+    for (const char* level : {"Region", "City", "City2", "Street", "HNr", "Town"}) {
+        LevelLayout layout;
+        layout.level = level;
+        layout.phonetic = true;
+        WriteLevel(folder, layout);
+    }
+    WriteIndexDatabase(folder, "RegionType.Region.SN", {});
+    for (const RelationFiles& relation : relations) {
+        IndexDatabaseLayout layout;
+        layout.entryLength = relation.name == "Street.HNr.SN" ? 4 : 5;
+        WriteIndexDatabase(folder, relation.name, layout);
+        if (relation.multiWord) {
+            WriteMultiWordIndex(folder, relation.name, {});
+        }
+    }
+    LocFileLayout statistics;
+    statistics.recordLength = 1;
+    statistics.version->dataMinor = dataMinor;
+    WriteBytesTo(folder + "/Statistics.nam", LocFileBytes(statistics));
+}
+
 std::string PackFolder(const std::string& folder, const std::vector<std::string>& files,
                        bool removeFiles) {
     std::vector<std::pair<std::string, Bytes>> members;
+    members.reserve(files.size());
     for (const std::string& file : files) {
-        members.emplace_back(file, ReadFile(folder + "/" + file));
+        members.emplace_back(file, ReadFile((std::filesystem::path(folder) / file).string()));
     }
     std::string stem = std::filesystem::path(folder).filename().string();
     if (const size_t dot = stem.find_last_of('.'); dot != std::string::npos) {
         stem.resize(dot);
     }
-    const std::string path = folder + "/" + stem + ".blk";
+    std::string path = folder + "/" + stem + ".blk";
     WriteBytesTo(path, BlockContainerBytes(members));
     if (removeFiles) {
         for (const std::string& file : files) {
-            std::filesystem::remove(folder + "/" + file);
+            std::filesystem::remove(std::filesystem::path(folder) / file);
         }
     }
     return path;
+}
+
+std::string PackAddressIndex(const std::string& folder) {
+    static const std::set<std::string> kIndexExtensions = {".nam", ".lan", ".hdl", ".con",
+                                                           ".lst", ".idx", ".mwe"};
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (kIndexExtensions.count(entry.path().extension().string()) != 0) {
+            files.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return PackFolder(folder, files, true);
 }
 
 uint32_t
@@ -309,7 +348,7 @@ std::vector<std::string> WriteIndexDatabase(const std::string& folder, const std
             idx.data.push_back(e.languageOffset);
         }
     }
-    const std::vector<std::string> paths{stem + ".con", stem + ".lst", stem + ".idx"};
+    std::vector<std::string> paths{stem + ".con", stem + ".lst", stem + ".idx"};
     WriteBytesTo(paths[0], LocFileBytes(con));
     WriteBytesTo(paths[1], LocFileBytes(lst));
     WriteBytesTo(paths[2], LocFileBytes(idx));
@@ -356,7 +395,7 @@ std::vector<std::string> WriteMultiWordIndex(const std::string& folder, const st
     for (const int32_t posting : layout.postings) {
         Put32(mwe.data, static_cast<uint32_t>(posting));
     }
-    const std::vector<std::string> paths{stem + ".idx", stem + ".mwe"};
+    std::vector<std::string> paths{stem + ".idx", stem + ".mwe"};
     WriteBytesTo(paths[0], LocFileBytes(idx));
     WriteBytesTo(paths[1], LocFileBytes(mwe));
     return paths;

@@ -139,11 +139,26 @@ struct MultiWordLayout {
 std::vector<std::string> WriteMultiWordIndex(const std::string& folder, const std::string& name,
                                              const MultiWordLayout& layout);
 
+// One relation index of an address database by name, with its multi-word files or without.
+struct RelationFiles {
+    std::string name;
+    bool multiWord = false;
+};
+// An address index without entries in the folder: the six levels with phonetic names, every
+// relation index given (house numbers "Street.HNr.SN" with 4-byte entries) and the region type
+// index "RegionType.Region.SN", and "Statistics.nam" with data version 1.dataMinor.
+void WriteEmptyAddressIndex(const std::string& folder, const std::vector<RelationFiles>& relations,
+                            uint32_t dataMinor = 1);
+
 // A block container of the members given (name, the member's bytes), in that order.
 Bytes BlockContainerBytes(const std::vector<std::pair<std::string, Bytes>>& members);
 // Packs the named files of a folder into folder/N.blk (N: the folder's last component without
 // its extension) and removes them when asked; returns the container's path.
 std::string PackFolder(const std::string& folder, const std::vector<std::string>& files,
                        bool removeFiles);
+
+// Packs every index file of the folder (".nam", ".lan", ".hdl", ".con", ".lst", ".idx",
+// ".mwe"), in name order, into its container and removes them; the container's path.
+std::string PackAddressIndex(const std::string& folder);
 
 } // namespace addressindex

@@ -63,6 +63,12 @@ constexpr uint32_t kBridgeFlag = 1U << 25;
 constexpr uint32_t kTunnelFlag = 1U << 26;
 constexpr uint32_t kOnewayFlag = 1U << 27;
 constexpr uint32_t kCountryArea = 1;
+// The global area of the ".lv1" that lists the halves of the combined transports.
+constexpr uint32_t kCombinedTransportArea = 5;
+// The passage bits of a combined transport open for every kind of traffic.
+constexpr uint32_t kOpenForAll = 0xFFFFFFFF;
+// Between a name variant's text and its language code in a multi-language name.
+constexpr char kNameVariantSeparator = '\x07';
 // The flag of block 4 for a toll for cars.
 constexpr uint8_t kCarToll = 0x01;
 constexpr uint8_t kSpeedClass[8] = {7, 6, 5, 4, 3, 2, 1, 1};
@@ -473,6 +479,50 @@ private:
         }
     }
 
+    // The ferries whose first and last node lie in two countries, one of them this one.
+    std::vector<const SketchWay*> CrossingFerries() const {
+        std::vector<const SketchWay*> ferries;
+        for (const SketchWay& way : m_layout.sketch.ways) {
+            if (way.roadClass != RoadClass::Ferry || way.nodes.size() < 2) {
+                continue;
+            }
+            const uint16_t first = m_layout.CountryAt(m_layout.Position(way.nodes.front()).first);
+            const uint16_t last = m_layout.CountryAt(m_layout.Position(way.nodes.back()).first);
+            if (first != last && (first == m_country.code || last == m_country.code)) {
+                ferries.push_back(&way);
+            }
+        }
+        return ferries;
+    }
+
+    // This country's half of a crossing ferry: its own end (L and P) and the other country's
+    // end (Q); the two halves pair into one link per direction.
+    fixtures::CombinedTransportRecord FerryHalf(const SketchWay& ferry, uint32_t name) const {
+        Grid own = m_layout.Position(ferry.nodes.front());
+        Grid other = m_layout.Position(ferry.nodes.back());
+        if (m_layout.CountryAt(own.first) != m_country.code) {
+            std::swap(own, other);
+        }
+        const TilePlace ownTile{TileOf(own.first), TileOf(own.second)};
+        const TilePlace otherTile{TileOf(other.first), TileOf(other.second)};
+        const fixtures::Point ownAt = Offset(ownTile, own);
+        const fixtures::Point otherAt = Offset(otherTile, other);
+        fixtures::CombinedTransportRecord half;
+        half.tileL = TileNumber(ownTile.column, ownTile.row);
+        half.offsetL[0] = ownAt.first;
+        half.offsetL[1] = ownAt.second;
+        half.tileP = half.tileL;
+        half.offsetP[0] = ownAt.first;
+        half.offsetP[1] = ownAt.second;
+        half.dataSetQ = static_cast<int16_t>(m_layout.CountryAt(other.first));
+        half.tileQ = TileNumber(otherTile.column, otherTile.row);
+        half.offsetQ[0] = otherAt.first;
+        half.offsetQ[1] = otherAt.second;
+        half.name2 = name;
+        half.passage = kOpenForAll;
+        return half;
+    }
+
     const SketchTown* FindTown(const std::string& name) const {
         for (const SketchTown& town : m_layout.sketch.towns) {
             if (town.name == name && town.country == m_country.code) {
@@ -536,6 +586,11 @@ private:
                 params.nPool0Bytes += static_cast<int32_t>(area->name.size()) + 2;
             }
         }
+        const std::vector<const SketchWay*> ferries = CrossingFerries();
+        if (!ferries.empty()) {
+            params.nGlobalAreas += 1;
+            params.nGlobalDataBytes += 64 + 64 * static_cast<int32_t>(ferries.size());
+        }
         CDataAccess access(dataaccessflags::Writable, &m_cache);
         Fail("creating", path, access.Create(Wide(path), params, kLv1Values));
         Fail("accessing", path, access.Access());
@@ -557,6 +612,19 @@ private:
             }
             return static_cast<uint32_t>(pool.InsertString(text));
         };
+        if (!ferries.empty()) {
+            std::vector<std::vector<uint8_t>> halves;
+            for (const SketchWay* ferry : ferries) {
+                // The link's name as one name variant of the default language (48, "0").
+                const std::string variant = ferry->name + kNameVariantSeparator + "0";
+                halves.push_back(fixtures::CombinedTransportBytes(
+                    FerryHalf(*ferry, static_cast<uint32_t>(pool.InsertString(variant)))));
+            }
+            const std::vector<uint8_t> block = fixtures::CombinedTransportBlock(halves);
+            Fail("adding the combined transports", path,
+                 access.GetGlobalInfo().AddArea(kCombinedTransportArea, block.data(),
+                                                block.data() + block.size()));
+        }
         for (const auto& [number, tile] : m_tiles) {
             const TilePlace place{static_cast<int32_t>(number >> 16),
                                   static_cast<int32_t>(number & 0xFFFF)};

@@ -1,6 +1,8 @@
 #include "kernel/locating/AddressDatabase.h"
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "common/log/LogClient.h"
@@ -95,12 +97,33 @@ const RelationRow& RowOf(const std::string& name) {
     throw std::logic_error("unknown relation index " + name);
 }
 
+// The language ids of the map data set's language table, read through the database's source.
+class MapLanguages : public LanguageResolver {
+public:
+    explicit MapLanguages(GeoAccessSource* source) : m_pSource(source) {}
+    std::optional<int16_t> LanguageId(const Utf8String& code) const override {
+        LanguageCursor languages;
+        languages.SetSource(m_pSource);
+        int16_t id = 0;
+        if (languages.LookupLanguageId(code.CStr(), id) != 0) {
+            return std::nullopt;
+        }
+        return id;
+    }
+
+private:
+    GeoAccessSource* m_pSource; // the database's
+};
+
 } // namespace
 
 CAddressDatabase::CAddressDatabase(CDataAccessManager_Impl* manager)
     : m_pManager(manager), m_regionTypes(&m_preprocessor, aftREGION),
       m_pSource(std::make_unique<GeoAccessSource>(manager)),
+      m_pLanguages(std::make_unique<MapLanguages>(m_pSource.get())),
       m_pTown(std::make_unique<TownPrimaryDataAccess>()) {
+    m_phonemes.SetSource(m_pLanguages.get());
+    m_specialCharacters.SetSource(m_pLanguages.get());
     const bool phoneticKinds[] = {false, true, false, true};
     for (const RelationRow& row : kRelations) {
         const bool phonetic = phoneticKinds[row.kind];
@@ -271,6 +294,34 @@ int32_t CAddressDatabase::GetName(Utf8String& name) const {
     return locerr::NoError;
 }
 
+int32_t CAddressDatabase::GetTownNames(uint32_t townHandle, Utf8String& name,
+                                       Utf8String& secondText) {
+    name = Utf8String();
+    secondText = Utf8String();
+    PrimaryDataResult<TownLevel>* result = nullptr;
+    if (const int32_t code = m_pTown->GetRecord(townHandle, 0, result); code != locerr::NoError) {
+        return code;
+    }
+    CityRecordCursor& town = result->PositionCursor();
+    int32_t found = 0;
+    town.GetPostcode(secondText);
+    town.GetName(0, name, found);
+    if (!town.HasParent() || !HasCityParts()) {
+        return locerr::NoError;
+    }
+    GeoObjectId parentId;
+    if (town.GetParentRecord(parentId) != 0) {
+        return locerr::NoError;
+    }
+    CityRecordCursor parent(m_pSource.get());
+    Utf8String parentName;
+    if (parent.MoveToRecord(static_cast<uint32_t>(parentId.low), parentId.high) == 0 &&
+        parent.GetName(0, parentName, found) == 0) {
+        name = Utf8String((std::string(parentName.CStr()) + " " + name.CStr()).c_str());
+    }
+    return locerr::NoError;
+}
+
 int32_t CAddressDatabase::OpenSource() {
     if (m_pSource->IsOpen()) {
         m_pSource->Close();
@@ -306,6 +357,8 @@ int32_t CAddressDatabase::SetPath(const WideString& directory, const WideString&
     place(m_street);
     place(m_hnr);
     m_regionTypes.Index().SetLocation(dir, CRegionTypeIndex::kName);
+    m_phonemes.SetDirectory(dir);
+    m_specialCharacters.SetDirectory(dir);
     for (const Relation& relation : m_relations) {
         if (relation.index != nullptr) {
             relation.index->SetLocation(dir, relation.name);
@@ -531,6 +584,9 @@ int32_t CAddressDatabase::Open(int32_t options) {
         }
         return false;
     };
+    // The rule tables; a missing file gives the built-in rows.
+    result |= m_phonemes.Load(false);
+    result |= m_specialCharacters.Load(false);
     bool streetDirectory = town == 0;
     for (const char* name : kStreetDirectory) {
         streetDirectory = streetDirectory && openedWell(name);

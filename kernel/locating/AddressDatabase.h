@@ -22,8 +22,10 @@
 #include "kernel/locating/DataLevel.h"
 #include "kernel/locating/ExtendedPostcodeIndex.h"
 #include "kernel/locating/IndexDatabase.h"
+#include "kernel/locating/LanguageResolver.h"
 #include "kernel/locating/Preprocessor.h"
 #include "kernel/locating/RegionTypeIndex.h"
+#include "kernel/locating/RuleTables.h"
 
 class CDataAccessManager_Impl;
 class GeoAccessSource;
@@ -78,12 +80,23 @@ public:
     CAliasIndex& AliasIndex() noexcept { return *m_pAliasIndex; }
     ExtendedPostcodeIndex& ExtendedPostcodes() noexcept { return *m_pExtendedPostcodes; }
     GeoAccessSource& Source() noexcept { return *m_pSource; }
+    // The map's language table as the rule tables read it.
+    const LanguageResolver& Languages() const noexcept { return *m_pLanguages; }
+    // The rule tables of the index folder ("Phoneme.nam", "SpecialCharacter.nam"), loaded by
+    // Open (the built-in rows with a warning when a file is missing).
+    PhonemeTable& Phonemes() noexcept { return m_phonemes; }
+    SpecialCharacterTable& SpecialCharacters() noexcept { return m_specialCharacters; }
     CDataAccessManager_Impl* DataAccessManager() const noexcept { return m_pManager; }
 
     const WideString& Directory() const noexcept { return m_directory; }
     const WideString& BaseName() const noexcept { return m_baseName; }
     WideString GetDirectory() const { return m_directory; }
     int32_t GetName(Utf8String& name) const;
+    // The names of Town record `townHandle` as results show them: `name` the town's map name
+    // in language 0, prefixed by its parent town's name and a blank when the town has a parent
+    // and the map has city parts; `secondText` the town's postcode. Both are emptied first;
+    // 0 or the code of the record read.
+    int32_t GetTownNames(uint32_t townHandle, Utf8String& name, Utf8String& secondText);
 
     // Stores the directory (with "/" appended unless it ends in "/" or "\\") and the name,
     // opens the map data source on directory + name and hands the directory to every level and
@@ -91,8 +104,9 @@ public:
     // GeoAccessError.h, logged; the other steps run in every case.
     int32_t SetPath(const WideString& directory, const WideString& name);
     // Opens the source, the levels, the relation indices and the extended postcode index and
-    // logs each step. options: passed to the levels; 0x10000 preloads the map data. 0, the
-    // OR of the failing codes, or -4000 when a mandatory kind of search data is incomplete.
+    // logs each step, then loads the rule tables. options: passed to the levels; 0x10000
+    // preloads the map data. 0, the OR of the failing codes (the table loads' included), or
+    // -4000 when a mandatory kind of search data is incomplete.
     int32_t Open(int32_t options);
     // Closes everything Open opened; a second Close does nothing.
     void Close();
@@ -130,6 +144,9 @@ protected:
     CHouseNumberField m_houseNumberField;
     CRegionTypeIndex m_regionTypes;
     std::unique_ptr<GeoAccessSource> m_pSource;
+    std::unique_ptr<LanguageResolver> m_pLanguages; // over m_pSource
+    PhonemeTable m_phonemes;
+    SpecialCharacterTable m_specialCharacters;
     std::unique_ptr<TownPrimaryDataAccess> m_pTown;
     // Owned in construction order; m_relations lists them in binding order.
     std::vector<std::unique_ptr<IndexDatabase>> m_indices;

@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "common/log/LogClient.h"
+#include "kernel/geoaccess/CombinedTransports.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataLocator.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/locating/LocatingError.h"
+#include "kernel/locating/LocatingFiles.h"
 #include "platform/fs/NativePath.h"
 
 namespace {
@@ -21,7 +24,36 @@ void LogCode(int32_t code) {
     LogFormat(kChannel, loglevel::Error, "%s", LocatingErrorText(code).CStr());
 }
 
+// One end of a link as the combined transport search reports it.
+TransportLocation LocationOf(const UniqueGeoID& location) {
+    TransportLocation end;
+    end.tile = location.tileNumber;
+    end.nodeX = location.offset.x;
+    end.nodeY = location.offset.y;
+    end.nodeN = location.offset.n;
+    return end;
+}
+
+GeoObjectEntry EntryOf(const CombinedTransport& transport) {
+    GeoObjectEntry entry;
+    entry.start = LocationOf(transport.locationA);
+    entry.destination = LocationOf(transport.locationB);
+    entry.name = transport.name;
+    entry.startName = transport.nameA;
+    entry.destinationName = transport.nameB;
+    entry.id = Utf8String(transport.ToKeyText());
+    entry.duration = transport.value < 0 ? 0 : static_cast<uint32_t>(transport.value);
+    entry.networkLevel = transport.level;
+    entry.type = transport.type;
+    for (size_t i = 0; i < entry.blockedFor.size() && i < transport.blocked.size(); ++i) {
+        entry.blockedFor[i] = transport.blocked[i] != 0;
+    }
+    return entry;
+}
+
 } // namespace
+
+CAddressDatabaseList::CAddressDatabaseList() : CAddressDatabaseList(GetDataAccessManager()) {}
 
 CAddressDatabaseList::CAddressDatabaseList(CDataAccessManager_Impl* manager)
     : m_pManager(manager) {}
@@ -64,6 +96,9 @@ int32_t CAddressDatabaseList::OpenDatabases(const WideString& path, int32_t opti
         uint32_t handle = 0;
         result |= AddDatabase(WideString::FromUtf8(directory.c_str()),
                               WideString::FromUtf8(stem.c_str()), options, handle);
+    }
+    if (result == locerr::NoError) {
+        FeedCombinedTransports();
     }
     group = m_nNextGroup++;
     return result;
@@ -139,7 +174,26 @@ int32_t CAddressDatabaseList::RemoveDatabases(uint32_t group) {
         }
     }
     m_aliasRules.Clear();
+    PurgeContainerRegistry();
     return locerr::NoError;
+}
+
+void CAddressDatabaseList::FeedCombinedTransports() {
+    std::vector<CDataAccess*> accesses;
+    accesses.reserve(m_entries.size());
+    for (const DatabaseEntry& entry : m_entries) {
+        accesses.push_back(entry.database->Source().GetDataAccess());
+    }
+    CombinedTransports transports;
+    transports.Load(accesses.data(), accesses.data() + accesses.size());
+    std::vector<GeoObjectEntry> entries;
+    entries.reserve(transports.GetCount());
+    for (size_t i = 0; i < transports.GetCount(); ++i) {
+        entries.push_back(EntryOf(transports.GetAt(i)));
+    }
+    DictionaryDb* dictionaries =
+        m_entries.empty() ? nullptr : m_entries.front().database->Preprocessor().GetDictionaryDb();
+    m_combinedTransports.Build(std::move(entries), dictionaries);
 }
 
 int32_t CAddressDatabaseList::GetDatabaseCount(int16_t& count) const {
@@ -178,13 +232,21 @@ int32_t CAddressDatabaseList::GetDatabaseDataVersion(uint32_t handle, int32_t& m
                                : database->GetDataVersion(major, minor, revision);
 }
 
-int32_t CAddressDatabaseList::First(CAddressDatabase*& database) {
+int32_t CAddressDatabaseList::GetDatabaseHandles(std::vector<int32_t>& handles) const {
+    handles.clear();
+    for (const DatabaseEntry& entry : m_entries) {
+        handles.push_back(static_cast<int32_t>(entry.handle));
+    }
+    return locerr::NoError;
+}
+
+int32_t CAddressDatabaseList::GetFirstDatabase(CAddressDatabase*& database) {
     m_nCursor = 0;
     database = m_entries.empty() ? nullptr : m_entries.front().database.get();
     return database == nullptr ? locerr::EndOfRecords : locerr::NoError;
 }
 
-int32_t CAddressDatabaseList::Next(CAddressDatabase*& database) {
+int32_t CAddressDatabaseList::GetNextDatabase(CAddressDatabase*& database) {
     if (m_nCursor < m_entries.size()) {
         ++m_nCursor;
     }
@@ -192,6 +254,6 @@ int32_t CAddressDatabaseList::Next(CAddressDatabase*& database) {
     return database == nullptr ? locerr::EndOfRecords : locerr::NoError;
 }
 
-bool CAddressDatabaseList::AllHaveStreetDirectory() const {
+bool CAddressDatabaseList::AreAllDatabasesTownDatabases() const {
     return m_nStreetDirectories == m_entries.size();
 }

@@ -11,7 +11,10 @@
 // Results: 0 or a locating code (LocatingError.h): -4012 no data set or a missing database,
 // -4013 a database that could not be opened, -4014 an unknown handle (logged), -4015 the
 // counters used up, -4401 at the end of the iteration. The data access manager is borrowed
-// and must outlive the list; the databases are owned. One thread at a time.
+// and must outlive the list (the default one is the process-wide manager of LocatingFiles.h);
+// the databases are owned. After an OpenDatabases in which every database opened, the
+// combined transports of every database's map data are loaded and indexed. One thread at a
+// time.
 
 #include <cstdint>
 #include <memory>
@@ -20,11 +23,14 @@
 
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/CityAlias.h"
+#include "kernel/locating/CombinedTransportIndex.h"
 
 class CDataAccessManager_Impl;
 
 class CAddressDatabaseList {
 public:
+    // Reads through the process-wide data access manager (GetDataAccessManager).
+    CAddressDatabaseList();
     explicit CAddressDatabaseList(CDataAccessManager_Impl* manager);
     ~CAddressDatabaseList();
     CAddressDatabaseList(const CAddressDatabaseList&) = delete;
@@ -38,21 +44,40 @@ public:
     int32_t AddDatabase(const WideString& directory, const WideString& name, int32_t options,
                         uint32_t& handle);
     int32_t RemoveDatabase(uint32_t handle);
-    // Removes the group's databases, keeping the others' order, and empties the alias rules.
+    // Removes the group's databases, keeping the others' order, empties the alias rules and
+    // drops the block containers no longer read.
     int32_t RemoveDatabases(uint32_t group);
 
     int32_t GetDatabaseCount(int16_t& count) const;
+    // The handle of every database, in list order; 0.
+    int32_t GetDatabaseHandles(std::vector<int32_t>& handles) const;
     int32_t GetDatabaseName(uint32_t handle, Utf8String& name);
     int32_t GetDatabaseDirectory(uint32_t handle, WideString& directory);
     int32_t GetDatabaseDataVersion(uint32_t handle, int32_t& major, int32_t& minor,
                                    int32_t& revision);
-    // Iteration in list order; -4401 and null at the end.
-    int32_t First(CAddressDatabase*& database);
-    int32_t Next(CAddressDatabase*& database);
+    // Iteration in list order; -4401 and null at the end (also on every call after it).
+    int32_t GetFirstDatabase(CAddressDatabase*& database);
+    int32_t GetNextDatabase(CAddressDatabase*& database);
     // True when every database has a street directory (also for an empty list).
-    bool AllHaveStreetDirectory() const;
+    bool AreAllDatabasesTownDatabases() const;
+
+    // Positions in the list for the engines that walk the databases themselves, apart from
+    // the GetFirstDatabase cursor: EntriesBegin() up to EntriesEnd(), by one.
+    size_t EntriesBegin() const noexcept { return 0; }
+    size_t EntriesEnd() const noexcept { return m_entries.size(); }
+    // The database, and its map data source, at a position below EntriesEnd().
+    CAddressDatabase& EntryDatabase(size_t position) const {
+        return *m_entries.at(position).database;
+    }
+    GeoAccessSource& EntrySource(size_t position) const { return EntryDatabase(position).Source(); }
 
     const CityAliasRules& AliasRules() const noexcept { return m_aliasRules; }
+    CCombinedTransportIndex& CombinedTransportIndex() noexcept { return m_combinedTransports; }
+
+protected:
+    // The next group and handle; 0 once a counter has wrapped around (-4015).
+    uint32_t m_nNextGroup = 1;
+    uint32_t m_nNextHandle = 1;
 
 private:
     struct DatabaseEntry {
@@ -64,12 +89,14 @@ private:
     };
 
     CAddressDatabase* Find(uint32_t handle);
+    // Loads the combined transports of every database's map data and indexes their names
+    // with the first database's dictionaries.
+    void FeedCombinedTransports();
 
-    uint32_t m_nNextGroup = 1;
-    uint32_t m_nNextHandle = 1;
     std::vector<DatabaseEntry> m_entries;
     size_t m_nCursor = 0;
     CDataAccessManager_Impl* m_pManager; // borrowed
     size_t m_nStreetDirectories = 0;
     CityAliasRules m_aliasRules;
+    CCombinedTransportIndex m_combinedTransports;
 };

@@ -2,7 +2,8 @@
 // The connection of an entry index to its target address level: reads a target record through
 // the level's shared result, fills its names in the indexed language variant and lets the
 // index's address field turn the record into its key (the field's processed text, phonetic for
-// a phonetic index). Without a field the record's name is the key as it stands.
+// a phonetic index, after the same dictionary steps as a search key). Without a field the
+// record's name is the key as it stands.
 //
 // Codes: the level's reads and fills (AddressLevels.h) and the field's GetProcessedText. The
 // level and the field are borrowed and must outlive the connection; the field is shared, so
@@ -41,6 +42,13 @@ public:
             }
             m_pField->Clear();
             record.Accept(*m_pField);
+            // A name's key is made as the search key of a query is (MakeSearchKey): the stored
+            // name, already in the search's form, split into its words and run through the
+            // dictionary steps.
+            if (m_pField->IsStringField()) {
+                m_pField->Preprocess(ppsSPLITWORDS | (phonetic ? indexsearch::kPhoneticKeySteps
+                                                               : indexsearch::kKeySteps));
+            }
             return m_pField->GetProcessedText(key, phonetic, language);
         }
     }

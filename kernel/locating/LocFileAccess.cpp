@@ -351,3 +351,11 @@ int32_t ReleaseUnusedContainers() {
     }
     return dropped;
 }
+
+int32_t ReleaseAllContainers() {
+    ContainerRegistry& registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    const auto dropped = static_cast<int32_t>(registry.open.size());
+    registry.open.clear();
+    return dropped;
+}

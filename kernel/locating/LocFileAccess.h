@@ -144,3 +144,6 @@ void SetLocContainerFileCache(FileCache* cache);
 std::shared_ptr<BlockContainer> OpenBlockContainer(const std::string& path);
 // Drops the containers that only the cache still holds; the number dropped.
 int32_t ReleaseUnusedContainers();
+// Empties the cache; a container still read by an open file lives on until that file closes.
+// The number dropped.
+int32_t ReleaseAllContainers();

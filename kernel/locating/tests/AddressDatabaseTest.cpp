@@ -3,12 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/locating/LocFileAccess.h"
+#include "kernel/locating/LocatingFiles.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
+#include "testing/AddressIndexBuilder.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/PostcodeIndexWriter.h"
 #include "testing/SampleMap.h"
@@ -90,6 +100,18 @@ TEST(CAddressDatabase, ItsIndicesSearchTheLevelOfTheirChild) {
 
 namespace {
 
+// The relation indices of an address database, with the multi-word ones marked.
+std::vector<addressindex::RelationFiles> RelationFilesOf(CDataAccessManager_Impl& manager) {
+    std::vector<addressindex::RelationFiles> files;
+    CAddressDatabase names{&manager};
+    for (const auto& relation : names.Relations()) {
+        files.push_back(
+            {relation.name, relation.kind == CAddressDatabase::rkMultiWord ||
+                                relation.kind == CAddressDatabase::rkMultiWordPhonetic});
+    }
+    return files;
+}
+
 // The German data set of the sample map beside index files of every level and relation
 // index, all empty, and "Statistics.nam" with the given data version.
 struct IndexedMap {
@@ -99,27 +121,7 @@ struct IndexedMap {
 
     explicit IndexedMap(uint32_t dataMinor = 1) {
         mapfixture::BuildSampleMap(dir, *manager.GetFileCache());
-        for (const char* level : {"Region", "City", "City2", "Street", "HNr", "Town"}) {
-            addressindex::LevelLayout layout;
-            layout.level = level;
-            layout.phonetic = true;
-            addressindex::WriteLevel(tree.Root(), layout);
-        }
-        CAddressDatabase names{&manager};
-        addressindex::WriteIndexDatabase(tree.Root(), "RegionType.Region.SN", {});
-        for (const auto& relation : names.Relations()) {
-            addressindex::IndexDatabaseLayout layout;
-            layout.entryLength = relation.name == "Street.HNr.SN" ? 4 : 5;
-            addressindex::WriteIndexDatabase(tree.Root(), relation.name, layout);
-            if (relation.kind == CAddressDatabase::rkMultiWord ||
-                relation.kind == CAddressDatabase::rkMultiWordPhonetic) {
-                addressindex::WriteMultiWordIndex(tree.Root(), relation.name, {});
-            }
-        }
-        addressindex::LocFileLayout statistics;
-        statistics.recordLength = 1;
-        statistics.version->dataMinor = dataMinor;
-        addressindex::WriteBytesTo(dir + "Statistics.nam", addressindex::LocFileBytes(statistics));
+        addressindex::WriteEmptyAddressIndex(tree.Root(), RelationFilesOf(manager), dataMinor);
     }
     void Remove(const std::string& prefix) {
         for (const auto& entry : std::filesystem::directory_iterator(tree.Root())) {
@@ -128,6 +130,8 @@ struct IndexedMap {
             }
         }
     }
+    // Packs the index files into the folder's ".blk" container and removes them.
+    std::string Pack() { return addressindex::PackAddressIndex(tree.Root()); }
     int32_t Open(CAddressDatabase& database, int32_t options = 0) {
         database.SetPath(WideString::FromUtf8(tree.Root().c_str()), WideString::FromUtf8("deu"));
         return database.Open(options);
@@ -143,6 +147,9 @@ TEST(CAddressDatabase, OpensAnIndexedMapWithItsLogSequence) {
     ASSERT_EQ(map.Open(database), 0);
     EXPECT_TRUE(database.HasStreetDirectory());
     EXPECT_TRUE(database.HasGcx());
+    // Without rule table files the tables are the built-in fallbacks.
+    EXPECT_TRUE(database.Phonemes().IsLoaded());
+    EXPECT_EQ(database.SpecialCharacters().RowCount(), 1);
     const auto& flags = database.SearchDataFlags();
     EXPECT_EQ(std::vector<uint8_t>(flags.begin(), flags.end()),
               (std::vector<uint8_t>{1, 1, 0, 0, 1, 1, 1, 1}));
@@ -223,6 +230,92 @@ TEST(CAddressDatabase, PathsAndVersions) {
     EXPECT_EQ(major, 0) << "read again after Close";
 }
 
+namespace {
+
+// A database whose city-parts flag a test can set, as an opened map would.
+class CityPartsDatabase : public CAddressDatabase {
+public:
+    using CAddressDatabase::CAddressDatabase;
+    void SetCityParts(bool on) { m_openFlags[0] = on ? 1 : 0; }
+};
+
+// The map object handle of every town record of the data set (a town and each of its
+// postcodes), by its name in language 0 and its postcode: "Berlin|10115".
+std::map<std::string, uint64_t> TownHandles(CAddressDatabase& database) {
+    std::map<std::string, uint64_t> handles;
+    CityRecordCursor cursor(nullptr);
+    for (int32_t code = database.Town().Reader().First(cursor); code == 0;
+         code = database.Town().Reader().Next(cursor)) {
+        Utf8String name;
+        int32_t found = 0;
+        GeoObjectId id;
+        Utf8String postcode;
+        cursor.GetPostcode(postcode);
+        if (cursor.GetName(0, name, found) == 0 && cursor.GetID(id) == 0) {
+            handles[std::string(name.CStr()) + "|" + postcode.CStr()] =
+                static_cast<uint32_t>(id.low) | static_cast<uint64_t>(id.high) << 32;
+        }
+    }
+    return handles;
+}
+
+} // namespace
+
+TEST(CAddressDatabase, GetTownNamesPrefixesTheParentOnlyWithCityParts) {
+    IndexedMap map;
+    std::map<std::string, uint64_t> handles;
+    {
+        CAddressDatabase scan{&map.manager};
+        ASSERT_EQ(map.Open(scan), 0);
+        handles = TownHandles(scan);
+    }
+    ASSERT_EQ(handles.count("Berlin|10115"), 1u);
+    addressindex::LevelLayout town;
+    town.level = "Town";
+    town.phonetic = true;
+    addressindex::LevelEntry berlin;
+    berlin.handle = handles.at("Berlin|10115");
+    berlin.names = {{49, "berlin", "berlin"}};
+    town.entries = {berlin};
+    addressindex::WriteLevel(map.tree.Root(), town);
+
+    CityPartsDatabase database{&map.manager};
+    ASSERT_EQ(map.Open(database), 0);
+    Utf8String name("stale");
+    Utf8String second("stale");
+    database.SetCityParts(false);
+    ASSERT_EQ(database.GetTownNames(1, name, second), 0);
+    EXPECT_EQ(name, Utf8String("Berlin")) << "no city parts: the town's own name";
+    // The second text is the postcode of the map object the record names.
+    CityRecordCursor cursor(&database.Source());
+    ASSERT_EQ(cursor.MoveToRecord(static_cast<uint32_t>(berlin.handle),
+                                  static_cast<int32_t>(berlin.handle >> 32)),
+              0);
+    Utf8String postcode;
+    cursor.GetPostcode(postcode);
+    EXPECT_EQ(second, postcode);
+
+    // With city parts a town whose record has a parent carries the parent's name in front.
+    database.SetCityParts(true);
+    ASSERT_EQ(database.GetTownNames(1, name, second), 0);
+    GeoObjectId parentId;
+    Utf8String parentName;
+    int32_t found = 0;
+    CityRecordCursor parent(&database.Source());
+    if (cursor.HasParent() && cursor.GetParentRecord(parentId) == 0 &&
+        parent.MoveToRecord(static_cast<uint32_t>(parentId.low), parentId.high) == 0 &&
+        parent.GetName(0, parentName, found) == 0) {
+        EXPECT_EQ(name, Utf8String((std::string(parentName.CStr()) + " Berlin").c_str()));
+    } else {
+        EXPECT_EQ(name, Utf8String("Berlin"));
+    }
+    EXPECT_EQ(second, postcode);
+
+    EXPECT_NE(database.GetTownNames(7, name, second), 0) << "no such Town record";
+    EXPECT_EQ(name, Utf8String(""));
+    EXPECT_EQ(second, Utf8String(""));
+}
+
 TEST(CAddressDatabase, TheExtendedPostcodeIndexIsOpenedBesideTheMapAlsoAfterAFailedOpen) {
     for (const bool failing : {false, true}) {
         SCOPED_TRACE(failing);
@@ -271,9 +364,9 @@ TEST(CAddressDatabaseList, AFolderOpenedTwiceKeepsOneDatabasePerDataSet) {
     LogCapture log;
     CAddressDatabaseList list(&map.manager);
     CAddressDatabase* database = nullptr;
-    EXPECT_EQ(list.First(database), locerr::EndOfRecords);
+    EXPECT_EQ(list.GetFirstDatabase(database), locerr::EndOfRecords);
     EXPECT_EQ(database, nullptr);
-    EXPECT_TRUE(list.AllHaveStreetDirectory());
+    EXPECT_TRUE(list.AreAllDatabasesTownDatabases());
 
     TempTree empty;
     uint32_t group = 0;
@@ -297,10 +390,10 @@ TEST(CAddressDatabaseList, AFolderOpenedTwiceKeepsOneDatabasePerDataSet) {
     EXPECT_EQ(handle, 99u);
     list.GetDatabaseCount(count);
     EXPECT_EQ(count, dataSets);
-    EXPECT_TRUE(list.AllHaveStreetDirectory());
+    EXPECT_TRUE(list.AreAllDatabasesTownDatabases());
 
     Utf8String name;
-    ASSERT_EQ(list.First(database), 0);
+    ASSERT_EQ(list.GetFirstDatabase(database), 0);
     ASSERT_EQ(list.GetDatabaseName(1, name), 0);
     EXPECT_EQ(name, Utf8String("deu"));
     int32_t major = 0;
@@ -337,15 +430,15 @@ TEST(CAddressDatabaseList, DataSetsWhoseFoldersDifferOnlyInCaseStayTwo) {
     EXPECT_EQ(count % 2, 0);
     EXPECT_GE(count, 2);
     CAddressDatabase* first = nullptr;
-    ASSERT_EQ(list.First(first), 0);
+    ASSERT_EQ(list.GetFirstDatabase(first), 0);
     CAddressDatabase* database = first;
     int16_t seen = 0;
     while (database != nullptr) {
         ++seen;
-        list.Next(database);
+        list.GetNextDatabase(database);
     }
     EXPECT_EQ(seen, count);
-    EXPECT_EQ(list.Next(database), locerr::EndOfRecords);
+    EXPECT_EQ(list.GetNextDatabase(database), locerr::EndOfRecords);
 }
 
 TEST(CAddressDatabaseList, ADataSetThatFailsLeavesTheOtherUnderTheGroup) {
@@ -361,7 +454,7 @@ TEST(CAddressDatabaseList, ADataSetThatFailsLeavesTheOtherUnderTheGroup) {
     EXPECT_EQ(count, 1);
     Utf8String name;
     CAddressDatabase* database = nullptr;
-    ASSERT_EQ(list.First(database), 0);
+    ASSERT_EQ(list.GetFirstDatabase(database), 0);
     EXPECT_EQ(database->GetName(name), 0);
     EXPECT_EQ(name, Utf8String("deu"));
     if (log.Active()) {
@@ -369,5 +462,209 @@ TEST(CAddressDatabaseList, ADataSetThatFailsLeavesTheOtherUnderTheGroup) {
             << log.Text();
     }
     EXPECT_EQ(list.RemoveDatabases(1), 0);
-    EXPECT_EQ(list.First(database), locerr::EndOfRecords);
+    EXPECT_EQ(list.GetFirstDatabase(database), locerr::EndOfRecords);
+}
+
+TEST(CAddressDatabaseList, FeedsTheCombinedTransportsOnlyWhenEveryDatabaseOpened) {
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "one data set fails" : "every data set opens");
+        IndexedMap map;
+        if (failing) {
+            std::filesystem::resize_file(map.dir + "dnk.gcd", 10);
+        }
+        LogCapture log;
+        CAddressDatabaseList list(&map.manager);
+        uint32_t group = 0;
+        EXPECT_EQ(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group) == 0,
+                  !failing);
+        if (failing) {
+            EXPECT_EQ(list.CombinedTransportIndex().GetCount(), 0u);
+            if (log.Active()) {
+                EXPECT_FALSE(log.Contains("combined transports loaded.")) << log.Text();
+            }
+            continue;
+        }
+        // The ferry between the two countries, one record per direction, found by its name.
+        ASSERT_EQ(list.CombinedTransportIndex().GetCount(), 2u);
+        std::vector<IndexHit> hits;
+        list.CombinedTransportIndex().Search(Utf8String("fehmarnbelt"), hits);
+        EXPECT_EQ(hits.size(), 2u);
+        if (log.Active()) {
+            EXPECT_TRUE(log.Contains("2 combined transports loaded.")) << log.Text();
+        }
+    }
+}
+
+TEST(CAddressDatabaseList, EntriesWalkTheDatabasesInListOrderBesideTheCursor) {
+    IndexedMap map;
+    CAddressDatabaseList list(&map.manager);
+    uint32_t group = 0;
+    ASSERT_EQ(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    std::vector<int32_t> handles;
+    ASSERT_EQ(list.GetDatabaseHandles(handles), 0);
+    ASSERT_EQ(handles, (std::vector<int32_t>{1, 2}));
+    CAddressDatabase* cursor = nullptr;
+    ASSERT_EQ(list.GetFirstDatabase(cursor), 0);
+    std::vector<std::string> names;
+    for (size_t at = list.EntriesBegin(); at != list.EntriesEnd(); ++at) {
+        Utf8String name;
+        list.EntryDatabase(at).GetName(name);
+        names.emplace_back(name.CStr());
+        EXPECT_EQ(&list.EntrySource(at), &list.EntryDatabase(at).Source());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"deu", "dnk"}));
+    CAddressDatabase* next = nullptr;
+    ASSERT_EQ(list.GetNextDatabase(next), 0) << "the walk left the cursor where it was";
+    EXPECT_EQ(next, &list.EntryDatabase(1));
+    EXPECT_EQ(list.GetNextDatabase(next), locerr::EndOfRecords);
+    EXPECT_EQ(list.GetNextDatabase(next), locerr::EndOfRecords);
+    EXPECT_EQ(next, nullptr);
+    EXPECT_EQ(cursor, &list.EntryDatabase(0));
+}
+
+namespace {
+
+// A list whose counters a test can run up to their last value.
+class WrappingList : public CAddressDatabaseList {
+public:
+    using CAddressDatabaseList::CAddressDatabaseList;
+    void SetNext(uint32_t group, uint32_t handle) {
+        m_nNextGroup = group;
+        m_nNextHandle = handle;
+    }
+};
+
+} // namespace
+
+TEST(CAddressDatabaseList, CountersThatWrappedAroundRefuseFurtherDatabases) {
+    IndexedMap map;
+    WrappingList list(&map.manager);
+    const WideString folder = WideString::FromUtf8(map.tree.Root().c_str());
+    list.SetNext(0xFFFFFFFFu, 0xFFFFFFFFu);
+    uint32_t group = 0;
+    // The last handle goes to the first data set; the second finds the counter at 0.
+    EXPECT_EQ(list.OpenDatabases(folder, 0, group), locerr::TooManyDatabases);
+    EXPECT_EQ(group, 0xFFFFFFFFu);
+    std::vector<int32_t> handles;
+    list.GetDatabaseHandles(handles);
+    EXPECT_EQ(handles, (std::vector<int32_t>{-1}));
+    group = 7;
+    EXPECT_EQ(list.OpenDatabases(folder, 0, group), locerr::TooManyDatabases);
+    EXPECT_EQ(group, 7u) << "no group once the group counter wrapped";
+    int16_t count = 0;
+    list.GetDatabaseCount(count);
+    EXPECT_EQ(count, 1);
+}
+
+TEST(CAddressDatabaseList, RemovingAGroupReleasesItsBlockContainer) {
+    IndexedMap map;
+    const std::string container = map.Pack();
+    CAddressDatabaseList list(&map.manager);
+    uint32_t group = 0;
+    ASSERT_EQ(list.OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    // Only the process-wide cache holds the container now.
+    std::weak_ptr<BlockContainer> held = OpenBlockContainer(container);
+    ASSERT_FALSE(held.expired());
+    ASSERT_EQ(list.RemoveDatabases(group), 0);
+    EXPECT_TRUE(held.expired());
+}
+
+TEST(LocatingFiles, TheFirstManagerBoundStaysBound) {
+    TempTree tree;
+    CDataAccessManager_Impl first{WideString::FromUtf8((tree / "a.ini").c_str())};
+    CDataAccessManager_Impl second{WideString::FromUtf8((tree / "b.ini").c_str())};
+    ShutdownLocatingFiles();
+    EXPECT_TRUE(SetDataAccessManager(&first));
+    EXPECT_TRUE(SetDataAccessManager(&first));
+    EXPECT_FALSE(SetDataAccessManager(&second));
+    EXPECT_EQ(GetDataAccessManager(), &first);
+    EXPECT_EQ(GetLocatingFileCache(), first.GetFileCache());
+    EXPECT_TRUE(SetDataAccessManager(nullptr)) << "null unbinds";
+    EXPECT_TRUE(SetDataAccessManager(&second));
+    EXPECT_EQ(GetDataAccessManager(), &second);
+    ShutdownLocatingFiles();
+    // Without a binding the library makes a manager of its own, until shutdown.
+    CDataAccessManager_Impl* own = GetDataAccessManager();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, &second);
+    EXPECT_FALSE(SetDataAccessManager(&first));
+    // Unbound, it is bound again rather than replaced under the lists that read through it.
+    EXPECT_TRUE(SetDataAccessManager(nullptr));
+    EXPECT_EQ(GetDataAccessManager(), own);
+    ShutdownLocatingFiles();
+}
+
+TEST(LocatingFiles, ATenByteKeyIsFullWithoutAZeroByte) {
+    const uint8_t full[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const uint8_t gap[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+    EXPECT_TRUE(IsFullTenByteKey(full));
+    EXPECT_FALSE(IsFullTenByteKey(gap));
+}
+
+namespace {
+
+// The sample map's German data set with the address index the builder makes of it.
+struct BuiltIndex {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    std::vector<addressindex::IndexedName> names;
+
+    BuiltIndex() {
+        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
+        names =
+            addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+} // namespace
+
+TEST(AddressIndexBuilder, EveryIndexedNameIsFoundUnderItsParentBySearchingItsName) {
+    BuiltIndex built;
+    CAddressDatabase database{&built.manager};
+    database.SetPath(WideString::FromUtf8(built.tree.Root().c_str()), WideString::FromUtf8("deu"));
+    ASSERT_EQ(database.Open(0), 0);
+    // The rule tables come from the files the builder wrote, not from the one-row fallback.
+    EXPECT_TRUE(database.Phonemes().IsLoaded());
+    EXPECT_GT(database.SpecialCharacters().RowCount(), 1);
+    CPreprocessor::SetInstance(&database.Preprocessor());
+    std::set<std::string> towns;
+    for (const auto& name : built.names) {
+        if (name.relation != "Region.City.SN") {
+            continue;
+        }
+        SCOPED_TRACE(name.mapName);
+        towns.insert(name.mapName);
+        IndexSearchQuery query(Utf8String(addressindex::NormalisedName(name.mapName).c_str()),
+                               static_cast<int32_t>(name.parent), indexsearch::kBinary, 0, 0);
+        IndexHitSet hits;
+        ASSERT_EQ(database.FindIndex(name.relation)->SearchChildren(query, hits), 0);
+        bool found = false;
+        for (const IndexHit& hit : hits) {
+            found |= hit.HandleId == name.handleId;
+        }
+        EXPECT_TRUE(found);
+    }
+    EXPECT_EQ(towns, (std::set<std::string>{"Berlin", "Potsdam"}));
+    CPreprocessor::SetInstance(nullptr);
+}
+
+TEST(AddressIndexBuilder, TwoBuildsOfTheSameMapWriteTheSameBytes) {
+    const auto bytesOf = [](const BuiltIndex& built) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(built.tree.Root())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("Region", 0) == 0 || name.rfind("City", 0) == 0) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return files;
+    };
+    const BuiltIndex first;
+    const BuiltIndex second;
+    const auto firstFiles = bytesOf(first);
+    EXPECT_EQ(firstFiles.count("Region.City.SN.idx"), 1u);
+    EXPECT_TRUE(std::filesystem::exists(first.tree / "Phoneme.nam"));
+    EXPECT_TRUE(std::filesystem::exists(first.tree / "SpecialCharacter.nam"));
+    EXPECT_TRUE(firstFiles == bytesOf(second));
 }

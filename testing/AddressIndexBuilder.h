@@ -1,0 +1,49 @@
+#pragma once
+// The address index builder for tests: turns one map data set of a folder into an address
+// index beside it, written through the system's own level and index writers. The system only
+// opens and searches address indices; tests build them from the map fixtures with this.
+//
+// What it builds: the Region level (standard names) and the City level (standard and
+// phonetic names) from the map data set's regions and towns, and the relation indices
+// "Region.City.SN" and "Region.City.SP" that lead from a region to the towns whose parent it
+// is; the rule tables "Phoneme.nam" and "SpecialCharacter.nam" from the built-in rows. Every
+// other level and relation index is written without entries (WriteEmptyAddressIndex), with
+// "Statistics.nam" at version 1.1.
+//
+// Names are stored as the search hands its texts to the indices: lower case, one blank between
+// words, trimmed. The runs of a relation index are sorted by the keys that the database itself
+// computes from the stored names, so that its binary and fuzzy searches find them.
+//
+// Throws std::runtime_error naming the step and the code when a writer fails. Deterministic:
+// the same map gives the same bytes. The manager is borrowed; one thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testing/AddressIndexWriter.h"
+
+class CDataAccessManager_Impl;
+
+namespace addressindex {
+
+// A name the builder indexed: its level, its record number in that level, the parent record
+// number in the relation that leads to it, and the name as the map spells it.
+struct IndexedName {
+    std::string relation; // "Region.City.SN"
+    uint32_t parent = 0;
+    uint32_t handleId = 0;
+    std::string mapName;
+};
+
+// The name as the search tasks hand it to the indices: lower case (ASCII and the Latin-1
+// letters the map names use), one blank between words, trimmed.
+std::string NormalisedName(const std::string& name);
+
+// Builds the address index of folder/base (folder without a final "/"); the names indexed.
+// relations: every relation index of the database (CAddressDatabase::Relations()).
+std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std::string& base,
+                                           CDataAccessManager_Impl& manager,
+                                           const std::vector<RelationFiles>& relations);
+
+} // namespace addressindex
