@@ -12,8 +12,12 @@ namespace {
 constexpr int64_t kTileSize = 254;
 constexpr uint32_t kNoItem = 0xFFFFFFFF;
 
-int64_t MinOf(int32_t a, int32_t b) { return std::min<int64_t>(a, b); }
-int64_t MaxOf(int32_t a, int32_t b) { return std::max<int64_t>(a, b); }
+int64_t MinOf(int32_t a, int32_t b) {
+    return std::min<int64_t>(a, b);
+}
+int64_t MaxOf(int32_t a, int32_t b) {
+    return std::max<int64_t>(a, b);
+}
 
 bool Inside(int64_t x, int64_t y, const LayerRect& r) {
     return x >= MinOf(r.left, r.right) && x <= MaxOf(r.left, r.right) &&
@@ -240,9 +244,12 @@ int32_t LayerDataStore::FindObjectBySegment(uint16_t countryCode, LayerPoint a,
                 continue;
             }
             const LayerSegmentEntry key{
-                static_cast<int32_t>(keyX1), static_cast<int32_t>(keyY1),
-                static_cast<int32_t>(keyX2), static_cast<int32_t>(keyY2),
-                static_cast<uint8_t>((startExtension & 0x0F) | ((endExtension & 0x0F) << 4)), -1};
+                static_cast<int32_t>(keyX1),
+                static_cast<int32_t>(keyY1),
+                static_cast<int32_t>(keyX2),
+                static_cast<int32_t>(keyY2),
+                static_cast<uint8_t>((startExtension & 0x0F) | ((endExtension & 0x0F) << 4)),
+                -1};
             const auto begin = segments.items.begin() + static_cast<ptrdiff_t>(span.first);
             const auto end = segments.items.begin() + static_cast<ptrdiff_t>(span.end);
             // An item without object (-1) is not a stored segment of any object.
@@ -395,9 +402,8 @@ int32_t LayerAccess::GetObjectAttributes(uint16_t layerNumber, int32_t objectInd
                    : layererr::NoStore;
 }
 
-int32_t LayerAccess::FindObjectBySegment(uint16_t countryCode, LayerPoint a,
-                                         uint8_t startExtension, LayerPoint b,
-                                         uint8_t endExtension,
+int32_t LayerAccess::FindObjectBySegment(uint16_t countryCode, LayerPoint a, uint8_t startExtension,
+                                         LayerPoint b, uint8_t endExtension,
                                          const LayerSearchResult*& result) const {
     return m_store ? m_store->FindObjectBySegment(countryCode, a, startExtension, b, endExtension,
                                                   result)

@@ -74,8 +74,8 @@ public:
     };
     // The matches of one segment layer, ordered by (cell, distance): 0, NoOccupiedCell or
     // NoMatchInLayer. A or B unset: every item of the rectangle's cells (rectangle mode).
-    int32_t CollectMatches(const SegmentLayer& segments, LayerPoint a, LayerPoint b,
-                           int32_t radius, const LayerRect& query, std::vector<Match>& matches);
+    int32_t CollectMatches(const SegmentLayer& segments, LayerPoint a, LayerPoint b, int32_t radius,
+                           const LayerRect& query, std::vector<Match>& matches);
 
 private:
     struct CellRange {

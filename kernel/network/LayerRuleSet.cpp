@@ -37,7 +37,9 @@ AggregationEntry MakeEntry(size_t slots, uint32_t slotKind, int32_t slotDefault,
     return entry;
 }
 
-bool EqualsAsciiNoCase(const Utf8String& a, const char* b) { return a.CompareNoCase(b) == 0; }
+bool EqualsAsciiNoCase(const Utf8String& a, const char* b) {
+    return a.CompareNoCase(b) == 0;
+}
 
 std::string Text(const Utf8String& text) {
     return std::string(text.CStr());
@@ -71,7 +73,8 @@ bool LayerFilter::AllowsCountry(uint16_t code) const {
 
 DynamicLayerRequest::DynamicLayerRequest() : m_nIdentity(g_nextIdentity.fetch_add(1)) {}
 
-void DynamicLayerRequest::SetWaypoints(std::vector<std::shared_ptr<const LayerWaypoint>> waypoints) {
+void DynamicLayerRequest::SetWaypoints(
+    std::vector<std::shared_ptr<const LayerWaypoint>> waypoints) {
     if (waypoints != m_waypoints) {
         m_nIdentity = g_nextIdentity.fetch_add(1);
     }
@@ -112,7 +115,8 @@ int32_t PropertyConnector::Evaluate(const std::map<std::string, std::string>& re
                 if (bits.find_first_not_of("01") != std::string::npos) {
                     return layererr::BadLayerData;
                 }
-                const auto number = static_cast<uint32_t>(std::bitset<kMappingBits>(bits).to_ulong());
+                const auto number =
+                    static_cast<uint32_t>(std::bitset<kMappingBits>(bits).to_ulong());
                 text = std::to_string(number);
                 break;
             }
@@ -224,14 +228,17 @@ int32_t LayerRule::Match(const LayerObject& object, const ReferenceTime& referen
 
         m_featureValues = m_pValues->defaults;
         for (const PropertyValue& value : feature.values) {
-            if (value.Number() < 0 || static_cast<size_t>(value.Number()) >= m_featureValues.size()) {
+            if (value.Number() < 0 ||
+                static_cast<size_t>(value.Number()) >= m_featureValues.size()) {
                 continue;
             }
             if (!value.ReadInteger(m_featureValues[static_cast<size_t>(value.Number())])) {
                 return layererr::BadLayerData;
             }
         }
-        const auto featureValue = [&](int16_t p) { return m_featureValues[static_cast<size_t>(p)]; };
+        const auto featureValue = [&](int16_t p) {
+            return m_featureValues[static_cast<size_t>(p)];
+        };
         const auto profileValue = [&](int16_t p) {
             return m_pValues->profile[static_cast<size_t>(p)];
         };
@@ -411,18 +418,17 @@ int32_t LayerRuleSet::Build(const DynamicLayerRequest& request,
         if (const int32_t code = access.GetThemes(themes); code != 0) {
             return code;
         }
-        const bool knownCaller =
-            request.callerKind >= 0 &&
-            static_cast<size_t>(request.callerKind) < kCallerKindNames.size();
+        const bool knownCaller = request.callerKind >= 0 &&
+                                 static_cast<size_t>(request.callerKind) < kCallerKindNames.size();
         const auto knownProperty = [&](int16_t p) {
             return p >= 0 && static_cast<size_t>(p) < definitions.size();
         };
         for (LayerTheme& theme : themes) {
             const bool listens =
                 theme.listener.IsEmpty() ||
-                (knownCaller && EqualsAsciiNoCase(theme.listener,
-                                                  kCallerKindNames[static_cast<size_t>(
-                                                      request.callerKind)]));
+                (knownCaller &&
+                 EqualsAsciiNoCase(theme.listener,
+                                   kCallerKindNames[static_cast<size_t>(request.callerKind)]));
             if (!listens) {
                 continue;
             }
@@ -436,16 +442,15 @@ int32_t LayerRuleSet::Build(const DynamicLayerRequest& request,
                         return knownProperty(condition.property) &&
                                LayerFilter::Allows(
                                    filter.properties,
-                                   Text(definitions[static_cast<size_t>(condition.property)]
-                                            .name));
+                                   Text(definitions[static_cast<size_t>(condition.property)].name));
                     });
                 // Exemptions read the feature value of their property too.
-                const bool exemptionsKnown = std::all_of(
-                    definition.exemptionConditions.begin(), definition.exemptionConditions.end(),
-                    [&](const auto& condition) {
-                        return condition == nullptr || condition->kind != 1 ||
-                               knownProperty(condition->property);
-                    });
+                const bool exemptionsKnown =
+                    std::all_of(definition.exemptionConditions.begin(),
+                                definition.exemptionConditions.end(), [&](const auto& condition) {
+                                    return condition == nullptr || condition->kind != 1 ||
+                                           knownProperty(condition->property);
+                                });
                 if (!compiles || !exemptionsKnown) {
                     continue;
                 }
@@ -465,11 +470,10 @@ int32_t LayerRuleSet::Build(const DynamicLayerRequest& request,
                     }
                 }
                 std::vector<LayerRule>& rules = m_rules[kind];
-                const auto position = std::upper_bound(
-                    rules.begin(), rules.end(), rule.Priority(),
-                    [](int8_t priority, const LayerRule& other) {
-                        return priority > other.Priority();
-                    });
+                const auto position = std::upper_bound(rules.begin(), rules.end(), rule.Priority(),
+                                                       [](int8_t priority, const LayerRule& other) {
+                                                           return priority > other.Priority();
+                                                       });
                 rules.insert(position, std::move(rule));
             }
         }
@@ -508,8 +512,8 @@ int32_t LayerRuleSet::Apply(const DynamicLayerRequest& request, const LayerObjec
             }
             previous = rule.Priority();
             m_scratch.clear();
-            const int32_t code = rule.Match(object, m_referenceTime, offset,
-                                            request.referenceTimeKind, m_scratch);
+            const int32_t code =
+                rule.Match(object, m_referenceTime, offset, request.referenceTimeKind, m_scratch);
             if (code == layererr::NoValue) {
                 continue;
             }
@@ -531,8 +535,7 @@ FeatureLayer::FeatureLayer(LayerAccess access, std::shared_ptr<const LayerSegmen
     : m_access(std::move(access)), m_mapping(std::move(mapping)) {}
 
 int32_t FeatureLayer::GetRuleSet(const DynamicLayerRequest& request,
-                                 const PropertyConnector& connector,
-                                 const ActionAggregation& table,
+                                 const PropertyConnector& connector, const ActionAggregation& table,
                                  std::shared_ptr<LayerRuleSet>& out) {
     const uint32_t identity = request.Identity();
     if (const auto cached = m_cache.find(identity); cached != m_cache.end()) {

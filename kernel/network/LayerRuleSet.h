@@ -91,7 +91,7 @@ struct ConnectorProperty {
 };
 
 struct PropertyConnector {
-    std::map<std::string, ConnectorProperty> properties;           // by property id
+    std::map<std::string, ConnectorProperty> properties;              // by property id
     std::map<std::string, std::map<std::string, std::string>> tables; // table -> key -> value
 
     // The text of every property for the request; 0 or BadLayerData for a mapping value that

@@ -17,15 +17,25 @@ const std::array<const char*, 3> kReferenceTimeKindNames = {
     "Undefined", "CallerContextReferenceTime", "SegmentReferenceTime"};
 const std::array<const char*, 5> kConnectorOperatorNames = {"UNDEFINED", "EQUALS", "GREATER_THAN",
                                                             "LESS_THAN", "MAPPING"};
-const std::array<const char*, 12> kComparisonOperatorNames = {
-    "NONE",        "EQUALS",     "NOT_EQUALS",  "GREATER_THAN", "LESS_THAN",  "GREATER_THAN_OR_EQUALS",
-    "LESS_THAN_OR_EQUALS", "LOGICAL_AND", "LOGICAL_OR", "BITWISE_AND", "BITWISE_OR", "BITWISE_XOR"};
-const std::array<const char*, 10> kLayerValueTypeNames = {
-    "NONE", "BOOL", "INT_8", "UINT_8", "INT_16", "UINT_16", "INT_32", "UINT_32", "INT_64", "UINT_64"};
+const std::array<const char*, 12> kComparisonOperatorNames = {"NONE",
+                                                              "EQUALS",
+                                                              "NOT_EQUALS",
+                                                              "GREATER_THAN",
+                                                              "LESS_THAN",
+                                                              "GREATER_THAN_OR_EQUALS",
+                                                              "LESS_THAN_OR_EQUALS",
+                                                              "LOGICAL_AND",
+                                                              "LOGICAL_OR",
+                                                              "BITWISE_AND",
+                                                              "BITWISE_OR",
+                                                              "BITWISE_XOR"};
+const std::array<const char*, 10> kLayerValueTypeNames = {"NONE",   "BOOL",    "INT_8",  "UINT_8",
+                                                          "INT_16", "UINT_16", "INT_32", "UINT_32",
+                                                          "INT_64", "UINT_64"};
 const std::array<const char*, 3> kOperandKindNames = {"NONE", "@FIXED", "@AT_WAYPOINT"};
 const std::array<const char*, 11> kTimeDomainKindNames = {
-    "NONE",         "COMPLEX",       "SINGLETON",    "UNION", "SUBTRACTION", "INTERSECTION",
-    "INTER_UNION",  "DOUBLE_INTER",  "3U2I",         "2U2I",  "U2I"};
+    "NONE",        "COMPLEX",      "SINGLETON", "UNION", "SUBTRACTION", "INTERSECTION",
+    "INTER_UNION", "DOUBLE_INTER", "3U2I",      "2U2I",  "U2I"};
 const std::array<const char*, 4> kProfileMatchKindNames = {
     "NONE", "PROFILE_AND_FEATURE", "PROFILE_AND_VALUE", "FEATURE_AND_VALUE"};
 const std::array<const char*, 2> kLayerPurposeNames = {"NONE", "ROUTING"};
@@ -33,8 +43,8 @@ const std::array<const char*, 5> kLayerDetailKindNames = {"NONE", "DETAILED", "E
                                                           "TRANSIT", "CONTOUR"};
 const std::array<const char*, 3> kTextEncodingNames = {"NONE", "ASCII", "UTF_8"};
 const std::array<const char*, 19> kDigitSystemNames = {
-    "NONE",     "WESTERN_ARABIC", "EASTERN_ARABIC", "INDIAN",  "TAMIL",    "BURMESE", "KHMER",
-    "LAO",      "MONGOLIAN",      "THAI",           "CHINESE", "JAPANESE", "KOREAN",  "VIETNAMESE",
+    "NONE",     "WESTERN_ARABIC", "EASTERN_ARABIC", "INDIAN",   "TAMIL",    "BURMESE", "KHMER",
+    "LAO",      "MONGOLIAN",      "THAI",           "CHINESE",  "JAPANESE", "KOREAN",  "VIETNAMESE",
     "ARMENIAN", "CYRILLIC",       "GREEK",          "GEORGIAN", "HEBREW"};
 const std::array<const char*, 4> kGridKindNames = {"NONE", "GENERIC_GRID", "QOR_GRID",
                                                    "SECTION_BLOCKS"};
@@ -42,14 +52,14 @@ const std::array<const char*, 3> kSegmentIndexScopeNames = {"NONE", "SEGMENTS",
                                                             "TILES_AND_SEGMENTS"};
 const std::array<const char*, 4> kDirectionFilterNames = {"NONE", "FORWARD", "BACKWARD", "BOTH"};
 const std::array<const char*, 8> kCoordinateFormatNames = {
-    "NONE",           "QOR_MERCATOR", "QOR_GEODECIMAL", "QOR_GEOMINSEC",
-    "QOR_BRISKUNITS", "OG_GEODECIMAL", "QOR_CONFORM",   "QOR_SUPERCONFORM"};
+    "NONE",           "QOR_MERCATOR",  "QOR_GEODECIMAL", "QOR_GEOMINSEC",
+    "QOR_BRISKUNITS", "OG_GEODECIMAL", "QOR_CONFORM",    "QOR_SUPERCONFORM"};
 const std::array<const char*, 4> kFeatureSearchKindNames = {"NONE", "FEATURE_PROPERTY", "MBR",
                                                             "RADIUS"};
 const std::array<const char*, 5> kFeatureGeometryTypeNames = {"NONE", "SEGMENT", "POINT",
                                                               "POLYLINE", "POLYGON"};
-const std::array<const char*, 7> kPropertyStorageTypeNames = {"NONE",   "INT_8",  "UINT_8", "INT_16",
-                                                              "UINT_16", "INT_32", "UINT_32"};
+const std::array<const char*, 7> kPropertyStorageTypeNames = {
+    "NONE", "INT_8", "UINT_8", "INT_16", "UINT_16", "INT_32", "UINT_32"};
 const std::array<const char*, 4> kSetOperationNames = {"NONE", "UNION", "DIFFERENCE",
                                                        "INTERSECTION"};
 const std::array<const char*, 5> kLocationCodeKindNames = {"NONE", "DNN", "TN", "FXN", "LXN"};
@@ -68,7 +78,9 @@ bool PropertyValue::ReadInteger(Value64& value) const {
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {

@@ -165,11 +165,14 @@ inline constexpr const char* kXPathActionValue = "xPathActionValue";
 // half unsigned in every comparison of order, which is the order of a signed 64-bit integer.
 using Value64 = int64_t;
 
-inline constexpr uint32_t LowHalf(Value64 value) { return static_cast<uint32_t>(value); }
-inline constexpr int32_t HighHalf(Value64 value) { return static_cast<int32_t>(value >> 32); }
+inline constexpr uint32_t LowHalf(Value64 value) {
+    return static_cast<uint32_t>(value);
+}
+inline constexpr int32_t HighHalf(Value64 value) {
+    return static_cast<int32_t>(value >> 32);
+}
 inline constexpr Value64 MakeValue64(uint32_t low, int32_t high) {
-    return static_cast<Value64>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) |
-                                low);
+    return static_cast<Value64>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | low);
 }
 
 // One property value of a layer feature. The rules read the content as a signed 64-bit

@@ -17,7 +17,9 @@ constexpr uint16_t kCountry = 3;
 constexpr uint16_t kLayer = 5;
 constexpr int16_t kId = 0; // the property that names an object in these tests
 
-LayerPoint P(int32_t x, int32_t y) { return {x, y}; }
+LayerPoint P(int32_t x, int32_t y) {
+    return {x, y};
+}
 
 // Objects named by their property 0, one per index.
 void AddNamedObjects(layertest::StoreBuilder& builder, int count) {
@@ -85,7 +87,7 @@ TEST(LayerAccess, ExactQueriesMatchCoordinatesAndExtensions) {
     } misses[] = {
         {P(10, 10), 2, P(60, 20), 2, layererr::NothingFound}, // other extension values
         {P(10, 10), 1, P(60, 20), 0, layererr::NothingFound},
-        {P(60, 20), 2, P(10, 10), 1, layererr::NothingFound}, // the other direction
+        {P(60, 20), 2, P(10, 10), 1, layererr::NothingFound},     // the other direction
         {P(150, 150), 0, P(170, 180), 0, layererr::NothingFound}, // stored without object
         {P(5000, 5000), 0, P(5001, 5001), 0, layererr::NothingFound},
     };
@@ -131,8 +133,7 @@ TEST(LayerAccess, RadiusTestDoesNotWrapIn32Bits) {
     AddNamedObjects(builder, 1);
     // One cell of 200000 units: the stored start lies 65536 units above the query's start, a
     // distance whose square is 2^32.
-    builder.AddSegments(kCountry, kLayer, 0, 0, 200000, 1, 1,
-                        {{P(1000, 70000), P(2000, 1000), 0}});
+    builder.AddSegments(kCountry, kLayer, 0, 0, 200000, 1, 1, {{P(1000, 70000), P(2000, 1000), 0}});
     const LayerAccess access(builder.Finish());
     const LayerSearchResult* result = nullptr;
     EXPECT_EQ(access.FindObjectsNearSegment(kCountry, P(1000, 4464), P(2000, 1000), result, 10),
@@ -150,11 +151,11 @@ TEST(LayerAccess, RectangleModeTakesInteriorCellsAndBorderItemsInside) {
         {// Interior cell (column 2, row 2): taken although both ends lie outside the query.
          {P(250, 250), P(900, 900), 0},
          // Border cells (the query's outer cells): taken only with an end inside.
-         {P(120, 120), P(90, 90), 1},   // start inside
-         {P(390, 390), P(420, 250), 2}, // start inside, corner cell
-         {P(120, 105), P(900, 900), 3}, // start outside, end outside: left out
-         {P(105, 350), P(10, 10), 4},   // start outside, end outside
-         {P(140, 240), P(300, 300), 5}, // start outside, end inside
+         {P(120, 120), P(90, 90), 1},      // start inside
+         {P(390, 390), P(420, 250), 2},    // start inside, corner cell
+         {P(120, 105), P(900, 900), 3},    // start outside, end outside: left out
+         {P(105, 350), P(10, 10), 4},      // start outside, end outside
+         {P(140, 240), P(300, 300), 5},    // start outside, end inside
          {P(260, 260), P(270, 270), -1}}); // without object: never returned
     const std::shared_ptr<LayerDataStore> store = builder.Finish();
     const LayerRect query{115, 395, 395, 115};

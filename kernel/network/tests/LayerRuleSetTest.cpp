@@ -83,8 +83,8 @@ protected:
         return ruleSet;
     }
     // The values of a kind after applying the rules to the object.
-    std::vector<int32_t> ApplyTo(const LayerObject& object, int32_t kind,
-                                 int32_t expected = 0, uint32_t offset = 0) {
+    std::vector<int32_t> ApplyTo(const LayerObject& object, int32_t kind, int32_t expected = 0,
+                                 uint32_t offset = 0) {
         ActionResult result;
         const std::shared_ptr<LayerRuleSet> ruleSet = Built();
         EXPECT_EQ(ruleSet->Apply(m_request, object, offset, result), expected);
@@ -132,8 +132,7 @@ TEST_F(LayerRuleSetTest, RuleSetsAreCachedTenPerLayer) {
 TEST_F(LayerRuleSetTest, FailedBuildsAreNotCached) {
     FeatureLayer withoutStore{LayerAccess(), nullptr};
     std::shared_ptr<LayerRuleSet> ruleSet;
-    EXPECT_EQ(withoutStore.GetRuleSet(m_request, m_connector, m_table, ruleSet),
-              layererr::NoStore);
+    EXPECT_EQ(withoutStore.GetRuleSet(m_request, m_connector, m_table, ruleSet), layererr::NoStore);
     EXPECT_TRUE(withoutStore.CachedRuleSets().empty());
     EXPECT_EQ(ruleSet, nullptr);
     LayerRuleSet orphan(nullptr, 1, m_table);
@@ -190,8 +189,8 @@ TEST_F(LayerRuleSetTest, TimeModesTestTheValidityPeriod) {
         {1, refTimeCallerContext, 1, s, 0, true, false}, // duration 0 too
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("mode " + std::to_string(c.mode) + " kind " + std::to_string(c.kind) +
-                     " R " + std::to_string(c.reference));
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " kind " + std::to_string(c.kind) + " R " +
+                     std::to_string(c.reference));
         m_store->header.validFrom = c.from;
         m_store->header.validDuration = c.duration;
         DynamicLayerRequest request;
@@ -399,7 +398,8 @@ TEST_F(LayerRuleSetTest, TimeDomainsFollowTheReferenceTime) {
 }
 
 TEST_F(LayerRuleSetTest, ConnectorTurnsRequestValuesIntoTexts) {
-    m_connector.tables["axles"] = {{"three", "101"}, {"bad", "10x1"}, {"long", std::string(40, '1')}};
+    m_connector.tables["axles"] = {
+        {"three", "101"}, {"bad", "10x1"}, {"long", std::string(40, '1')}};
     m_connector.properties = {
         {"raw", {"a", "dflt", connectorUndefined, ""}},
         {"equal", {"a", "dflt", connectorEquals, "abc"}},
@@ -412,12 +412,12 @@ TEST_F(LayerRuleSetTest, ConnectorTurnsRequestValuesIntoTexts) {
     std::map<std::string, std::string> texts;
     ASSERT_EQ(m_connector.Evaluate({{"a", "abc"}, {"axles", "three"}}, texts), 0);
     EXPECT_EQ(texts, (std::map<std::string, std::string>{{"raw", "abc"},
-                                                          {"equal", "true"},
-                                                          {"greater", "true"},
-                                                          {"less", "false"},
-                                                          {"mapped", "5"},
-                                                          {"no table", "dflt"},
-                                                          {"absent", "dflt"}}));
+                                                         {"equal", "true"},
+                                                         {"greater", "true"},
+                                                         {"less", "false"},
+                                                         {"mapped", "5"},
+                                                         {"no table", "dflt"},
+                                                         {"absent", "dflt"}}));
     // A key the table lacks keeps the default; the first 32 digits count.
     ASSERT_EQ(m_connector.Evaluate({{"axles", "four"}}, texts), 0);
     EXPECT_EQ(texts["mapped"], "dflt");

@@ -5,6 +5,7 @@
 // and layer objects made of features with property values and time domains.
 
 #include "kernel/network/LayerAccess.h"
+#include "kernel/network/LayerRules.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -128,6 +129,45 @@ public:
 private:
     std::vector<uint8_t> m_file;
 };
+
+inline void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    if (bytes.size() < at + 4) {
+        bytes.resize(at + 4);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+// A mapping of one country whose tiles, from running index `first` on, list the (forward,
+// backward) objects of their segments from segment 0 on (dense tile index and entries).
+inline std::shared_ptr<layer::LayerSegmentMapping>
+DenseMapping(uint16_t country, uint32_t first,
+             const std::vector<std::vector<std::pair<int32_t, int32_t>>>& tiles) {
+    using Mapping = layer::LayerSegmentMapping;
+    auto mapping = std::make_shared<Mapping>();
+    Mapping::Country& entry = mapping->countries[country];
+    Put32(entry.tileIndex, 0, 0);
+    uint32_t total = 0;
+    for (size_t t = 0; t < tiles.size(); ++t) {
+        const size_t at = 4 + t * Mapping::kEntrySize;
+        Put32(entry.tileIndex, at + 4, first + static_cast<uint32_t>(t));
+        Put32(entry.tileIndex, at + 12, total);
+        for (const auto& [forward, backward] : tiles[t]) {
+            const size_t segmentAt = total * Mapping::kEntrySize;
+            Put32(entry.segments, segmentAt, 0);
+            Put32(entry.segments, segmentAt + 6, static_cast<uint32_t>(forward));
+            Put32(entry.segments, segmentAt + 10, static_cast<uint32_t>(backward));
+            entry.segments.resize(segmentAt + Mapping::kEntrySize);
+            ++total;
+        }
+    }
+    entry.tileIndex.resize(4 + tiles.size() * Mapping::kEntrySize);
+    Put32(entry.block, 10, total);
+    Put32(entry.block, 22, first);
+    Put32(entry.block, 26, first + static_cast<uint32_t>(tiles.size()) - 1);
+    return mapping;
+}
 
 // The value of the property in the first feature of the object; -1 when absent.
 inline int64_t ValueOf(const layer::LayerObject& object, int16_t property) {

@@ -161,9 +161,9 @@ TEST_F(TimeDomainTest, WeekdayTermsFindTheirDays) {
 }
 
 TEST_F(TimeDomainTest, KindsCombineTheirTerms) {
-    const TimeDomainTerm morning = Daily(8, 0, 3600);   // 08:00 to 09:00
-    const TimeDomainTerm later = Daily(8, 30, 5400);    // 08:30 to 10:00
-    const TimeDomainTerm evening = Daily(18, 0, 3600);  // 18:00 to 19:00
+    const TimeDomainTerm morning = Daily(8, 0, 3600);  // 08:00 to 09:00
+    const TimeDomainTerm later = Daily(8, 30, 5400);   // 08:30 to 10:00
+    const TimeDomainTerm evening = Daily(18, 0, 3600); // 18:00 to 19:00
     const std::tm at0815 = At(2026, 12, 17, 8, 15);
     const std::tm at0845 = At(2026, 12, 17, 8, 45);
     const std::tm at1830 = At(2026, 12, 17, 18, 30);
