@@ -24,8 +24,7 @@ void Empty(ActionResult& result) {
 
 } // namespace
 
-DynamicLayerAccess::DynamicLayerAccess()
-    : m_segmentCache(kCacheSize), m_linkCache(kCacheSize) {
+DynamicLayerAccess::DynamicLayerAccess() : m_segmentCache(kCacheSize), m_linkCache(kCacheSize) {
     try {
         m_rules = std::make_unique<LayerRules>();
     } catch (const std::bad_alloc&) {
@@ -48,8 +47,8 @@ int32_t DynamicLayerAccess::GetSegmentValue(const DynamicLayerRequest& request) 
             return entry->value;
         }
     }
-    const int32_t value = m_rules->EvaluateSegment(request, 0, LayerRuleSet::kNoOffset,
-                                                   m_rules->Applicable());
+    const int32_t value =
+        m_rules->EvaluateSegment(request, 0, LayerRuleSet::kNoOffset, m_rules->Applicable());
     if (entry == m_segmentCache.end()) {
         entry = std::prev(m_segmentCache.end());
         m_segmentCache.splice(m_segmentCache.begin(), m_segmentCache, entry);
@@ -121,8 +120,8 @@ int32_t DynamicLayerAccess::GetLinkValue(const DynamicLayerRequest& request,
         StoreLink(key, nullptr, nullptr);
         return segmentCode;
     }
-    const int32_t code = m_rules->EvaluateLink(request, applicable, link, offset, true, true,
-                                               forward, backward);
+    const int32_t code =
+        m_rules->EvaluateLink(request, applicable, link, offset, true, true, forward, backward);
     if (code != 0 && code != layererr::NotApplicable) {
         return code;
     }

@@ -60,8 +60,7 @@ private:
         uint8_t backwardState = stateNone;
         ActionResult backward;
     };
-    void StoreLink(const LinkEntry& key, const ActionResult* forward,
-                   const ActionResult* backward);
+    void StoreLink(const LinkEntry& key, const ActionResult* forward, const ActionResult* backward);
 
     std::unique_ptr<LayerRules> m_rules;
     std::list<SegmentEntry> m_segmentCache;

@@ -176,8 +176,9 @@ void ActionAggregation::Combine(int32_t kind, std::vector<int32_t>& current,
 }
 
 LayerRule::LayerRule(int32_t kind, RuleDefinition definition, const RuleSetValues& values,
-                     const AggregationEntry& entry)
-    : m_nKind(kind), m_definition(std::move(definition)), m_pValues(&values), m_entry(entry) {}
+                     AggregationEntry entry)
+    : m_nKind(kind), m_definition(std::move(definition)), m_pValues(&values),
+      m_entry(std::move(entry)) {}
 
 int32_t LayerRule::CollectWaypointValues(const std::vector<LayerObject>& objects) {
     for (const auto& condition : m_definition.exemptionConditions) {
@@ -302,9 +303,8 @@ int32_t LayerRule::Match(const LayerObject& object, const ReferenceTime& referen
     return matched ? 0 : layererr::NoValue;
 }
 
-LayerRuleSet::LayerRuleSet(const FeatureLayer* layer, uint32_t identity,
-                           const ActionAggregation& table)
-    : m_pLayer(layer), m_nIdentity(identity), m_aggregation(table) {}
+LayerRuleSet::LayerRuleSet(const FeatureLayer* layer, uint32_t identity, ActionAggregation table)
+    : m_pLayer(layer), m_nIdentity(identity), m_aggregation(std::move(table)) {}
 
 void LayerRuleSet::CollectWaypointObjects(const DynamicLayerRequest& request,
                                           std::vector<LayerObject>& objects) const {
@@ -505,8 +505,7 @@ int32_t LayerRuleSet::Apply(const DynamicLayerRequest& request, const LayerObjec
     for (auto& [kind, rules] : m_rules) {
         bool matched = false;
         int8_t previous = 0;
-        for (size_t i = 0; i < rules.size(); ++i) {
-            LayerRule& rule = rules[i];
+        for (LayerRule& rule : rules) {
             if (matched && rule.Priority() != previous) {
                 break;
             }

@@ -133,7 +133,7 @@ struct RuleSetValues {
 class LayerRule {
 public:
     LayerRule(int32_t kind, RuleDefinition definition, const RuleSetValues& values,
-              const AggregationEntry& entry);
+              AggregationEntry entry);
 
     int32_t Kind() const { return m_nKind; }
     int8_t Priority() const { return m_definition.Priority(); }
@@ -163,7 +163,7 @@ public:
     // Offsets in milliseconds; this one means "no link time".
     static constexpr uint32_t kNoOffset = 0xFFFFFFFF;
 
-    LayerRuleSet(const FeatureLayer* layer, uint32_t identity, const ActionAggregation& table);
+    LayerRuleSet(const FeatureLayer* layer, uint32_t identity, ActionAggregation table);
     LayerRuleSet(const LayerRuleSet&) = delete;
     LayerRuleSet& operator=(const LayerRuleSet&) = delete;
 

@@ -63,8 +63,8 @@ bool FindEntry(size_t base, size_t count, Key value, Reader read, size_t& found)
 
 } // namespace
 
-int32_t LayerSegmentMapping::Lookup(uint16_t countryCode, uint32_t runningIndex,
-                                    uint16_t segment, int32_t& forward, int32_t& backward) const {
+int32_t LayerSegmentMapping::Lookup(uint16_t countryCode, uint32_t runningIndex, uint16_t segment,
+                                    int32_t& forward, int32_t& backward) const {
     if (!enabled) {
         return layererr::NoValue;
     }
@@ -146,7 +146,9 @@ LayerRules::LayerRules() : m_aggregation(ActionAggregation::Standard()) {
     XmlLib::Initialize();
 }
 
-LayerRules::~LayerRules() { XmlLib::Terminate(); }
+LayerRules::~LayerRules() {
+    XmlLib::Terminate();
+}
 
 void LayerRules::AddFeatureLayer(const std::string& name, uint16_t countryCode,
                                  std::shared_ptr<FeatureLayer> featureLayer) {
@@ -332,7 +334,8 @@ int32_t LayerRules::EvaluateLink(const DynamicLayerRequest& request,
                         found != nullptr) {
                         for (const LayerObject& object : *found) {
                             clearOnce();
-                            const int32_t code = ruleSet->Apply(request, object, offset, *results[d]);
+                            const int32_t code =
+                                ruleSet->Apply(request, object, offset, *results[d]);
                             if (code == 0) {
                                 applied = true;
                             } else if (code != layererr::NoValue) {

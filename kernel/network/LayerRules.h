@@ -53,8 +53,8 @@ public:
     // 0 with the objects; NoValue (-8000) when the mapping is disabled; NotApplicable (-8406)
     // for a country without index or block, a tile without entries, a segment without entry,
     // or an index that does not fit its bytes.
-    int32_t Lookup(uint16_t countryCode, uint32_t runningIndex, uint16_t segment,
-                   int32_t& forward, int32_t& backward) const;
+    int32_t Lookup(uint16_t countryCode, uint32_t runningIndex, uint16_t segment, int32_t& forward,
+                   int32_t& backward) const;
 };
 
 class LayerRules {
@@ -71,11 +71,12 @@ public:
     const ActionAggregation& Aggregation() const { return m_aggregation; }
 
     int32_t EvaluateSegment(const DynamicLayerRequest& request, uint16_t countryCode,
-                            uint32_t offset, std::vector<std::shared_ptr<LayerRuleSet>>& applicable);
+                            uint32_t offset,
+                            std::vector<std::shared_ptr<LayerRuleSet>>& applicable);
     int32_t EvaluateLink(const DynamicLayerRequest& request,
                          const std::vector<std::shared_ptr<LayerRuleSet>>& applicable,
-                         const NetLinkIterator& link, uint32_t offset, bool forward,
-                         bool backward, ActionResult& forwardResult, ActionResult& backwardResult);
+                         const NetLinkIterator& link, uint32_t offset, bool forward, bool backward,
+                         ActionResult& forwardResult, ActionResult& backwardResult);
 
     std::vector<std::shared_ptr<LayerRuleSet>>& Applicable() { return m_applicable; }
 

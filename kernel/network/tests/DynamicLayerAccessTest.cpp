@@ -23,7 +23,9 @@ constexpr int16_t kSpeed = 1;
 constexpr int32_t kObjects = 10;
 constexpr int32_t kNoRuleObject = 8;
 
-LayerPoint P(int32_t x, int32_t y) { return {x, y}; }
+LayerPoint P(int32_t x, int32_t y) {
+    return {x, y};
+}
 
 // One tile of country 49 with nodes at (10, 10), (20, 10) and (10, 30); link 0 joins the
 // first two, link 1 the first and the third. In grid positions the tile starts at (254, 254).
@@ -218,8 +220,8 @@ TEST_F(DynamicLayerAccessTest, MappedObjectsWithoutValuesAreErrors) {
     const std::unique_ptr<NetLinkIterator> link0 = Link(0);
     const auto running = static_cast<uint32_t>(link0->Accessor().RunningIndex());
     LayerRules rules;
-    Register(rules, layertest::DenseMapping(kCountry, running,
-                                            {{{kNoRuleObject, -1}, {kObjects, -1}}}));
+    Register(rules,
+             layertest::DenseMapping(kCountry, running, {{{kNoRuleObject, -1}, {kObjects, -1}}}));
     std::vector<std::shared_ptr<LayerRuleSet>> applicable;
     ASSERT_EQ(rules.EvaluateSegment(m_request, kCountry, 0, applicable), 0);
     ActionResult forward;
@@ -244,8 +246,9 @@ TEST(LayerSegmentMapping, LookupsOfDamagedOrMissingEntries) {
     // Sparse tiles and segments are searched by their numbers.
     auto sparse = std::make_shared<LayerSegmentMapping>(*mapping);
     LayerSegmentMapping::Country& country = sparse->countries[5];
-    layertest::Put32(country.tileIndex, 0, LayerSegmentMapping::flagSparseTiles |
-                                               LayerSegmentMapping::flagSparseSegments);
+    layertest::Put32(country.tileIndex, 0,
+                     LayerSegmentMapping::flagSparseTiles |
+                         LayerSegmentMapping::flagSparseSegments);
     country.segments[16 + 4] = 4; // tile 11 holds segments 4 and 9
     country.segments[32 + 4] = 9;
     ASSERT_EQ(sparse->Lookup(5, 11, 9, forward, backward), 0);
@@ -297,8 +300,8 @@ TEST_F(DynamicLayerAccessTest, CachedLinksWithoutValues) {
     const std::unique_ptr<NetLinkIterator> link0 = Link(0);
     const auto running = static_cast<uint32_t>(link0->Accessor().RunningIndex());
     DynamicLayerAccess access;
-    auto mapping = layertest::DenseMapping(kCountry, running,
-                                           {{{-1, 4}, {kNoRuleObject, kNoRuleObject}}});
+    auto mapping =
+        layertest::DenseMapping(kCountry, running, {{{-1, 4}, {kNoRuleObject, kNoRuleObject}}});
     Register(*access.Rules(), mapping);
     ActionResult forward;
     ActionResult backward;
@@ -331,8 +334,8 @@ TEST_F(DynamicLayerAccessTest, CachedLinksWithoutValues) {
 TEST_F(DynamicLayerAccessTest, SegmentCodesAreCachedAsLinksWithoutValues) {
     DynamicLayerAccess access;
     // Layers only for another country: the link's country has none.
-    access.Rules()->AddFeatureLayer(
-        "elsewhere", kCountry + 5, std::make_shared<FeatureLayer>(LayerAccess(m_store), nullptr));
+    access.Rules()->AddFeatureLayer("elsewhere", kCountry + 5,
+                                    std::make_shared<FeatureLayer>(LayerAccess(m_store), nullptr));
     ActionResult forward;
     ActionResult backward;
     const std::unique_ptr<NetLinkIterator> link0 = Link(0);
