@@ -173,6 +173,16 @@ TEST_F(TimeDomainTest, KindsCombineTheirTerms) {
     EXPECT_EQ(Evaluate(domainIntersection, {morning, later}, at0845), kHolds);
     EXPECT_EQ(Evaluate(domainSubtraction, {morning, later}, at0815), kHolds);
     EXPECT_EQ(Evaluate(domainSubtraction, {morning, later}, at0845), kNot);
+    // Two open-ended terms, the second starting earlier: the domain holds unless only the
+    // second has begun.
+    TimeDomainTerm fromTen = Daily(10, 0, 0);
+    fromTen.hasDuration = 0;
+    TimeDomainTerm fromEight = Daily(8, 0, 0);
+    fromEight.hasDuration = 0;
+    EXPECT_EQ(Evaluate(domainSubtraction, {fromTen, fromEight}, at0845), kNot);
+    EXPECT_EQ(Evaluate(domainSubtraction, {fromTen, fromEight}, at1830), kHolds);
+    EXPECT_EQ(Evaluate(domainSubtraction, {fromTen, fromEight}, At(2026, 12, 17, 7)), kHolds);
+    EXPECT_EQ(Evaluate(domainSubtraction, {fromEight, fromTen}, at1830), kNot);
     EXPECT_EQ(Evaluate(domainU2I, {morning, later, evening, later}, at0845), kHolds);
     EXPECT_EQ(Evaluate(domainU2I, {morning, later, evening, evening}, at0845), kNot);
     // COMPLEX: 253 and, 252 and not, and 2c = n + 1 or nothing holds.
