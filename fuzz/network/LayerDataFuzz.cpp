@@ -82,8 +82,8 @@ void CheckStore(Input& in) {
             tables.features.push_back({static_cast<uint16_t>(in.Byte() % 5),
                                        static_cast<uint32_t>(in.Byte() % 12),
                                        static_cast<uint32_t>(in.Byte() % 3)});
-            tables.groups.push_back({static_cast<uint8_t>(in.Byte() % 4),
-                                     static_cast<uint32_t>(in.Byte() % 8)});
+            tables.groups.push_back(
+                {static_cast<uint8_t>(in.Byte() % 4), static_cast<uint32_t>(in.Byte() % 8)});
             tables.values.push_back({static_cast<int16_t>(in.Byte()), in.Byte(), 0});
         }
     }
