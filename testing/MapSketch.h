@@ -13,6 +13,7 @@
 //       49 "Germany" deu columns=0-39
 //     towns:
 //       "Berlin" country=49 state="Berlin" district="Mitte" postcodes=10115,10117 at=b
+//       "Wedding" country=49 within="Berlin" postcodes=13347 at=d
 //     areas:
 //       lake "Müggelsee" efgh
 //       lake "Wannsee" ijkl filled type=1
@@ -24,7 +25,8 @@
 // number ranges (first-last, either may be "-"), town. A country owns the drawing's columns
 // in its range; its base name (three lower-case letters, so never one of the height, S or F
 // name classes that the search and the renderer skip) names its files. A town stands at a node; an
-// area is a closed ring of nodes.
+// area is a closed ring of nodes. A town within another (listed before it) is a part of that
+// town: its city record refers to the other's as its parent.
 //
 // ParseSketch throws SketchError, whose text names the sketch line ("sketch line 7: ..."), for
 // anything the builder cannot honour: an unknown section, class or attribute, a node drawn
@@ -99,6 +101,7 @@ struct SketchTown {
     uint16_t country = 0;
     std::string state;
     std::string district;
+    std::string within; // a town of the sketch whose city record is this one's parent
     std::vector<std::string> postcodes;
     char at = 0;
     int line = 0;

@@ -15,7 +15,9 @@ constexpr int32_t kPasses = 4;
 constexpr int32_t kPassGrowth = 4;
 constexpr double kPercent = 0.01;
 
-void Trace(const char* text) { LogText(reverse::kChannel, loglevel::Trace, text); }
+void Trace(const char* text) {
+    LogText(reverse::kChannel, loglevel::Trace, text);
+}
 
 } // namespace
 
@@ -44,12 +46,11 @@ int32_t ReverseLinker::Link(double x, double y) {
             m_results.clear();
             return reverse::kLinkingFailed;
         }
-        const uint32_t links =
-            response.m_nLinkDescCount > 0 && response.m_pLinkDescList
-                ? response.m_pLinkDescList[0].m_nLinkCount
-                : 0;
-        const bool more = links >= static_cast<uint32_t>(candidates) ||
-                          m_parameters.tolerance * kPercent >= 1.0;
+        const uint32_t links = response.m_nLinkDescCount > 0 && response.m_pLinkDescList
+                                   ? response.m_pLinkDescList[0].m_nLinkCount
+                                   : 0;
+        const bool more =
+            links >= static_cast<uint32_t>(candidates) || m_parameters.tolerance * kPercent >= 1.0;
         for (uint32_t i = 0; i < links; ++i) {
             LinkedSegment segment;
             segment.requestX = x;
@@ -115,8 +116,8 @@ int32_t ReverseLinker::ReadLinkedSegment(uint32_t i, const CLinkResponse& respon
     } else {
         // A segment link names its element; its end nodes come from the network record.
         const RtgMapData* set = m_data.MapData();
-        const uint16_t country =
-            set != nullptr ? set->FindCountryIndex(link.m_pElementId->code) : RtgMapData::kNoCountry;
+        const uint16_t country = set != nullptr ? set->FindCountryIndex(link.m_pElementId->code)
+                                                : RtgMapData::kNoCountry;
         if (country == RtgMapData::kNoCountry) {
             return reverse::kNotReadable;
         }
@@ -136,8 +137,8 @@ int32_t ReverseLinker::ReadLinkedSegment(uint32_t i, const CLinkResponse& respon
     segment.endNode.GetXY(segment.endX, segment.endY);
     LogFormat(reverse::kChannel, loglevel::Trace, "Linked segment begins at x=%d, y=%d",
               segment.beginX, segment.beginY);
-    LogFormat(reverse::kChannel, loglevel::Trace, "Linked segment ends at x=%d, y=%d",
-              segment.endX, segment.endY);
+    LogFormat(reverse::kChannel, loglevel::Trace, "Linked segment ends at x=%d, y=%d", segment.endX,
+              segment.endY);
     segment.linkedX = link.m_pLinkPoint->x;
     segment.linkedY = link.m_pLinkPoint->y;
     LogFormat(reverse::kChannel, loglevel::Trace, "Request is linked to x=%d, y=%d",

@@ -83,7 +83,9 @@ ReverseLocatingData::ReverseLocatingData()
     }
 }
 
-ReverseLocatingData::~ReverseLocatingData() { Close(); }
+ReverseLocatingData::~ReverseLocatingData() {
+    Close();
+}
 
 int32_t ReverseLocatingData::Open(const Utf8String& path) {
     const WideString folder = AbsolutePath(path);
@@ -112,7 +114,8 @@ int32_t ReverseLocatingData::Open(const Utf8String& path) {
         const size_t dot = text.rfind(u'.');
         const size_t nameEnd = dot == std::u16string::npos || dot < nameStart ? text.size() : dot;
         const std::u16string name = text.substr(nameStart, nameEnd - nameStart);
-        sets->dataSetPaths[platform::base::FoldCase(name)] = WideString(text.substr(0, nameEnd).c_str());
+        sets->dataSetPaths[platform::base::FoldCase(name)] =
+            WideString(text.substr(0, nameEnd).c_str());
     }
     if (!m_pMapData) {
         return reverse::kNoDataSet;
@@ -136,8 +139,9 @@ GeoAccessSource* ReverseLocatingData::GetCountrySource(int32_t countryCode) {
     const auto name = m_pSets->countryNames.find(countryCode);
     // The routing data's name is lower-cased; a data set's file name may not be, and the
     // two name one data set whatever their case.
-    const std::u16string key = name == m_pSets->countryNames.end() ? std::u16string()
-                                                                    : platform::base::FoldCase(name->second);
+    const std::u16string key = name == m_pSets->countryNames.end()
+                                   ? std::u16string()
+                                   : platform::base::FoldCase(name->second);
     const auto path = m_pSets->dataSetPaths.find(key);
     if (path == m_pSets->dataSetPaths.end()) {
         return nullptr;
@@ -178,9 +182,9 @@ Utf8String ReverseLocatingData::GetCountryText(int32_t countryCode, int32_t coun
     }
     Utf8String text;
     int32_t found = 0;
-    const int32_t result =
-        countryCodeType == 0 ? cursor.GetName(languageId, text, found)
-                             : cursor.GetNameByType(countryCodeType, languageId, text, found);
+    const int32_t result = countryCodeType == 0
+                               ? cursor.GetName(languageId, text, found)
+                               : cursor.GetNameByType(countryCodeType, languageId, text, found);
     return result == 0 ? text : Utf8String();
 }
 

@@ -71,7 +71,7 @@ private:
         std::map<std::u16string, std::unique_ptr<GeoAccessSource>> openDataSets;
     };
 
-    CDataAccessManager_Impl* m_pManager = nullptr;     // lent, or held by m_ownManager
+    CDataAccessManager_Impl* m_pManager = nullptr;         // lent, or held by m_ownManager
     std::shared_ptr<CDataAccessManager_Impl> m_ownManager; // keeps the library's own alive
     std::unique_ptr<RtgMapData> m_pMapData;
     std::unique_ptr<CLinkerImpl, LinkerDeleter> m_pLinker;

@@ -15,7 +15,9 @@ constexpr const char* kDefaultLanguage = "DFT";
 
 } // namespace
 
-ReverseLocator::ReverseLocator() { XmlLib::Initialize(); }
+ReverseLocator::ReverseLocator() {
+    XmlLib::Initialize();
+}
 
 ReverseLocator::~ReverseLocator() {
     CloseRoutingData();

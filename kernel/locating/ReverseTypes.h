@@ -49,10 +49,10 @@ inline constexpr int32_t kUnknownSide = 2;
 } // namespace reverse
 
 struct ReverseLocatorParameters {
-    Utf8String language;           // a three-letter language code; empty by default
-    int32_t countryCodeType = 3;   // 7: the code as text; 0: the name; else a name type
-    int32_t targetSize = 20;       // the most results a search reports
-    int32_t tolerance = 160;       // percent
+    Utf8String language;         // a three-letter language code; empty by default
+    int32_t countryCodeType = 3; // 7: the code as text; 0: the name; else a name type
+    int32_t targetSize = 20;     // the most results a search reports
+    int32_t tolerance = 160;     // percent
     int32_t filterMode = reverse::kOnePerStreet;
 };
 

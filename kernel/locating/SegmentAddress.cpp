@@ -43,8 +43,12 @@ struct LineEnds {
     int32_t y2 = 0;
 };
 
-int32_t TileColumn(uint32_t tile) { return static_cast<int32_t>(tile >> 16); }
-int32_t TileRow(uint32_t tile) { return static_cast<int32_t>(tile & 0xFFFF); }
+int32_t TileColumn(uint32_t tile) {
+    return static_cast<int32_t>(tile >> 16);
+}
+int32_t TileRow(uint32_t tile) {
+    return static_cast<int32_t>(tile & 0xFFFF);
+}
 
 // A node's offset in the tile (0 to 254 for a node of the tile or on its far border).
 XYNOffset OffsetInTile(uint32_t tile, int32_t x, int32_t y, uint8_t n) {
@@ -83,7 +87,9 @@ bool MoveToCity(CityRecordCursor& cursor, const GeoObjectId& reference) {
     return cursor.GetID(at) == 0 && at == reference;
 }
 
-Utf8String ToUtf8(const WideString& text) { return Utf8String(text.CStr()); }
+Utf8String ToUtf8(const WideString& text) {
+    return Utf8String(text.CStr());
+}
 
 void LogNotReadable() {
     LogFormat(reverse::kChannel, loglevel::Error, "ERROR %d", reverse::kNotReadable);
@@ -114,7 +120,8 @@ bool SegmentAddress::ReadLineAddress(const LinkedSegment& segment) {
     CUniqueEdge edge;
     edge.dataSetId = static_cast<int16_t>(segment.country);
     edge.tileNumber = segment.tile;
-    edge.from = OffsetInTile(segment.tile, segment.beginX, segment.beginY, segment.beginNode.offset.n);
+    edge.from =
+        OffsetInTile(segment.tile, segment.beginX, segment.beginY, segment.beginNode.offset.n);
     edge.to = OffsetInTile(segment.tile, segment.endX, segment.endY, segment.endNode.offset.n);
     std::vector<CUniqueEdge> chain;
     const RtgMapData* set = data.MapData();
@@ -129,13 +136,14 @@ bool SegmentAddress::ReadLineAddress(const LinkedSegment& segment) {
     std::vector<LineEnds> candidates;
     if (chain.empty()) {
         LogText(reverse::kChannel, loglevel::Trace, "No SuperSegment found.");
-        candidates.push_back({segment.tile, segment.beginX, segment.beginY, segment.endX, segment.endY});
+        candidates.push_back(
+            {segment.tile, segment.beginX, segment.beginY, segment.endX, segment.endY});
     }
     for (const CUniqueEdge& piece : chain) {
         const int32_t x0 = TileColumn(piece.tileNumber) * kTileGridSize;
         const int32_t y0 = TileRow(piece.tileNumber) * kTileGridSize;
-        candidates.push_back(
-            {piece.tileNumber, x0 + piece.from.x, y0 + piece.from.y, x0 + piece.to.x, y0 + piece.to.y});
+        candidates.push_back({piece.tileNumber, x0 + piece.from.x, y0 + piece.from.y,
+                              x0 + piece.to.x, y0 + piece.to.y});
     }
     // The map keeps one line record per network edge, so of the chain's lines the one that
     // holds the linked point is taken; the first line found stands when none does.
@@ -282,7 +290,8 @@ int32_t SegmentAddress::ReadLineNames(LineRecordCursor& cursor, ReverseLocationR
 int32_t SegmentAddress::NearestTownAddress(const LinkedSegment& segment,
                                            ReverseLocationResult& result) {
     std::vector<ReverseLocationResult> towns;
-    const int32_t code = SearchNearestTowns(segment.country, segment.linkedX, segment.linkedY, towns);
+    const int32_t code =
+        SearchNearestTowns(segment.country, segment.linkedX, segment.linkedY, towns);
     if (!towns.empty()) {
         result = towns.front();
     }
@@ -333,8 +342,7 @@ int32_t SegmentAddress::SearchNearestTowns(int32_t country, double x, double y,
         if (cursor.PointReader()->GetName(language, town.city, found) != 0 || town.city.IsEmpty()) {
             town.city = cursor.PointReader()->GetStoredName();
         }
-        town.country =
-            data.GetCountryText(country, parameters.countryCodeType, language);
+        town.country = data.GetCountryText(country, parameters.countryCodeType, language);
         if (source != nullptr) {
             LiftDistrict(*source, GetHandleTile(handle), language, town);
         }
@@ -357,14 +365,18 @@ void SegmentAddress::LiftDistrict(GeoAccessSource& source, uint32_t tile, int16_
             continue;
         }
         // A town point carries no postal code of its own; its city record does.
-        if (result.postalCode.IsEmpty()) {
-            cities.GetPostcode(result.postalCode);
+        if (result.postalCode.IsEmpty() &&
+            (cities.GetPostcode(result.postalCode) != 0 || result.postalCode.IsEmpty())) {
+            cities.GetPostcodeFallback(result.postalCode);
         }
+        GeoObjectId own;
         GeoObjectId parentId;
         CityRecordCursor parent(&source);
         Utf8String parentName;
-        if (cities.HasParent() && cities.GetParentRecord(parentId) == 0 &&
-            MoveToCity(parent, parentId) && parent.GetName(language, parentName, found) == 0) {
+        // A record that names itself as its parent is no part of another town.
+        if (cities.HasParent() && cities.GetID(own) == 0 && cities.GetParentRecord(parentId) == 0 &&
+            !(parentId == own) && MoveToCity(parent, parentId) &&
+            parent.GetName(language, parentName, found) == 0) {
             result.cityDistrict = result.city;
             result.city = parentName;
         }
