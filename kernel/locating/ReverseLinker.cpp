@@ -8,6 +8,7 @@
 #include "kernel/network/RtgRecordCursor.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -21,8 +22,8 @@ void Trace(const char* text) {
 
 } // namespace
 
-ReverseLinker::ReverseLinker(ReverseLocatingData& data, const ReverseLocatorParameters& parameters)
-    : m_data(data), m_parameters(parameters) {
+ReverseLinker::ReverseLinker(ReverseLocatingData& data, ReverseLocatorParameters parameters)
+    : m_data(data), m_parameters(std::move(parameters)) {
     m_link = [this](CLinkRequest& request, CLinkResponse& response) -> int32_t {
         CLinkerImpl* linker = m_data.Linker();
         return linker == nullptr ? reverse::kLinkingFailed : linker->Link(&request, &response);

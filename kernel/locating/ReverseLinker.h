@@ -29,7 +29,7 @@ public:
     // The results of one linked segment, appended through AcceptResult and CompleteResult.
     using SegmentFunction = std::function<void(ReverseLinker&, const LinkedSegment&)>;
 
-    ReverseLinker(ReverseLocatingData& data, const ReverseLocatorParameters& parameters);
+    ReverseLinker(ReverseLocatingData& data, ReverseLocatorParameters parameters);
     ReverseLinker(const ReverseLinker&) = delete;
     ReverseLinker& operator=(const ReverseLinker&) = delete;
 

@@ -8,8 +8,8 @@ namespace {
 
 // The street (0,0) -> (100,0) -> (100,50), 150 units long; the request point 5 units left or
 // right of the linked point (left is +y on the first piece, -x on the second).
-HouseNumberInterpolator Street(const char* first, const char* last, int32_t scheme,
-                               double along, int32_t rangeSide = 0, double offset = 5.0) {
+HouseNumberInterpolator Street(const char* first, const char* last, int32_t scheme, double along,
+                               int32_t rangeSide = 0, double offset = 5.0) {
     HouseNumberInterpolator hn;
     hn.firstNumber = first;
     hn.lastNumber = last;

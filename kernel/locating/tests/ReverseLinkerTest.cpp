@@ -45,7 +45,8 @@ protected:
     // Each linked segment gives one result named after its link index.
     ReverseLinker& Linker(FakeLinker& fake) {
         m_linker = std::make_unique<ReverseLinker>(m_data, m_parameters);
-        m_linker->SetLinkFunction([&fake](CLinkRequest& q, CLinkResponse& r) { return fake(q, r); });
+        m_linker->SetLinkFunction(
+            [&fake](CLinkRequest& q, CLinkResponse& r) { return fake(q, r); });
         m_linker->SetSegmentFunction([](ReverseLinker& linker, const LinkedSegment& segment) {
             ReverseLocationResult result;
             result.street = Utf8String::FormatNew("link %d", segment.linkIndex);
@@ -67,9 +68,9 @@ TEST_F(ReverseLinkerTest, PassesGrowUntilEnoughResults) {
         size_t results;
     };
     const Case cases[] = {
-        {30, {40}, 21},                  // more than the target size: the loop stops at 21
-        {20, {40}, 20},                  // exactly the target size
-        {19, {40, 160, 640, 2560}, 19},  // never enough: four passes, then stop
+        {30, {40}, 21},                 // more than the target size: the loop stops at 21
+        {20, {40}, 20},                 // exactly the target size
+        {19, {40, 160, 640, 2560}, 19}, // never enough: four passes, then stop
         {0, {40, 160, 640, 2560}, 0},
     };
     for (const Case& c : cases) {
@@ -161,19 +162,41 @@ TEST_F(ReverseLinkerTest, FilterModes) {
     };
     const Case cases[] = {
         {"mode 0 keeps a nameless road", 0, {}, Candidate("", "", 0), true, 0},
-        {"mode 0 keeps a second piece", 0, {Candidate("A", "3", 0)}, Candidate("A", "3", 0), true, 1},
+        {"mode 0 keeps a second piece",
+         0,
+         {Candidate("A", "3", 0)},
+         Candidate("A", "3", 0),
+         true,
+         1},
         {"mode 1 drops a nameless road", 1, {}, Candidate("", "", 0), false, 0},
-        {"mode 1 keeps a second piece", 1, {Candidate("A", "3", 0)}, Candidate("A", "3", 0), true, 1},
+        {"mode 1 keeps a second piece",
+         1,
+         {Candidate("A", "3", 0)},
+         Candidate("A", "3", 0),
+         true,
+         1},
         {"mode 2 drops a nameless road", 2, {}, Candidate("", "", 0), false, 0},
         {"same number", 2, {Candidate("A", "3", kRange)}, Candidate("A", "3", kRange), false, 1},
         {"no numbers", 2, {Candidate("A", "", kOpposite)}, Candidate("A", "", kRange), false, 1},
         {"other number", 2, {Candidate("A", "3", kRange)}, Candidate("A", "5", kRange), false, 1},
-        {"replaces the opposite side", 2, {Candidate("B", "", 0), Candidate("A", "", kOpposite)},
-         Candidate("A", "5", kRange), true, 1},
-        {"unknown side replaces too", 2, {Candidate("A", "", kOpposite)},
-         Candidate("A", "5", kUnknown), true, 0},
-        {"opposite never replaces", 2, {Candidate("A", "", kOpposite)},
-         Candidate("A", "5", kOpposite), false, 1},
+        {"replaces the opposite side",
+         2,
+         {Candidate("B", "", 0), Candidate("A", "", kOpposite)},
+         Candidate("A", "5", kRange),
+         true,
+         1},
+        {"unknown side replaces too",
+         2,
+         {Candidate("A", "", kOpposite)},
+         Candidate("A", "5", kUnknown),
+         true,
+         0},
+        {"opposite never replaces",
+         2,
+         {Candidate("A", "", kOpposite)},
+         Candidate("A", "5", kOpposite),
+         false,
+         1},
         {"other street", 2, {Candidate("A", "3", 0)}, Candidate("Ä", "3", 0), true, 1},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,13 @@
 #include "kernel/locating/ReverseLocator.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/locating/ReverseLocatingData.h"
+#include "kernel/locating/SegmentAddress.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/ReverseTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,8 +26,9 @@ std::ostream& operator<<(std::ostream& out, const Address& a) {
 }
 
 Address AddressOf(const ReverseLocationResult& r) {
-    return {r.street.CStr(), r.houseNumber.CStr(), r.postalCode.CStr(), r.city.CStr(),
-            r.cityDistrict.CStr(), r.country.CStr(), r.side};
+    return {r.street.CStr(), r.houseNumber.CStr(),  r.postalCode.CStr(),
+            r.city.CStr(),   r.cityDistrict.CStr(), r.country.CStr(),
+            r.side};
 }
 
 // A search as the recordset layer runs it: country code type 7, filter mode 0, German.
@@ -110,7 +113,8 @@ struct FolderCase {
 TEST(ReverseLocatorEndToEnd, DataSetFilesOfTheFolder) {
     namespace fs = std::filesystem;
     const FolderCase cases[] = {
-        {"without .gcx", [](const fs::path& f) { fs::remove(f / "deu.gcx"); },
+        {"without .gcx",
+         [](const fs::path& f) { fs::remove(f / "deu.gcx"); },
          {"Hauptstraße", "12", "10115", "Berlin", "", "49", 0}},
         // The routing data name the country "deu"; the data set's files are spelled "Deu".
         {"capital letter",
@@ -207,21 +211,68 @@ towns:
   "Berlin" country=49 postcodes=10115 at=c
   "Wedding" country=49 within=Berlin postcodes=13347 at=b
 )";
+    // A town without state whose record the data make its own parent: the walk up the towns
+    // stops at a record it has seen.
+    const char* const ownParent = R"(map:
+  a------------b
+ways:
+  ab "Kirchweg" class=local hn=1-9,2-10 town=Dorf
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Dorf" country=49 postcodes=54321 at=a
+)";
     const SketchCase cases[] = {
-        {"two records, left", twoRanges, 'a', 'b', 0.25, 5,
+        {"town its own parent",
+         ownParent,
+         'a',
+         'b',
+         0.5,
+         3,
+         {"Kirchweg", "6", "54321", "Dorf", "", "49", 0},
+         {}},
+        {"two records, left",
+         twoRanges,
+         'a',
+         'b',
+         0.25,
+         5,
          {"Ringstraße", "26", "12345", "Neustadt", "", "49", 0},
          {{"Ringstraße", "26", "12345", "Neustadt", "", "49", 0},
           {"Ringstraße", "", "12345", "Neustadt", "", "49", 1}}},
-        {"two records, right", twoRanges, 'a', 'b', 0.25, -5,
+        {"two records, right",
+         twoRanges,
+         'a',
+         'b',
+         0.25,
+         -5,
          {"Ringstraße", "", "12345", "Neustadt", "", "49", 1},
          {{"Ringstraße", "", "12345", "Neustadt", "", "49", 1},
           {"Ringstraße", "27", "12345", "Neustadt", "", "49", 0}}},
-        {"no line record", noRecord, 'a', 'b', 0.5, 3,
-         {"Feldweg", "", "54321", "Dorf", "", "49", 0}, {}},
-        {"no line record, no name", noRecord, 'c', 'd', 0.5, -3,
-         {"", "", "54321", "Dorf", "", "49", 0}, {}},
-        {"street of a district", district, 'a', 'b', 0.5, 3,
-         {"Seestraße", "6", "13347", "Berlin", "Wedding", "49", 0}, {}},
+        {"no line record",
+         noRecord,
+         'a',
+         'b',
+         0.5,
+         3,
+         {"Feldweg", "", "54321", "Dorf", "", "49", 0},
+         {}},
+        {"no line record, no name",
+         noRecord,
+         'c',
+         'd',
+         0.5,
+         -3,
+         {"", "", "54321", "Dorf", "", "49", 0},
+         {}},
+        {"street of a district",
+         district,
+         'a',
+         'b',
+         0.5,
+         3,
+         {"Seestraße", "6", "13347", "Berlin", "Wedding", "49", 0},
+         {}},
     };
     for (const SketchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +287,34 @@ towns:
             EXPECT_EQ(found, c.all);
         }
     }
+}
+
+TEST(ReverseLocatorSegments, LinePieceOfTheLinkedPoint) {
+    const std::vector<int32_t> line = {0, 0, 100, 0, 100, 50};
+    struct Case {
+        double x, y;
+        bool found;
+        std::array<int32_t, 4> piece;
+    };
+    const Case cases[] = {
+        {40, 0, true, {0, 0, 100, 0}},
+        {100, 0, true, {0, 0, 100, 0}}, // a vertex: the piece of the lower index
+        {100, 20, true, {100, 0, 100, 50}},
+        {100, 50, true, {100, 0, 100, 50}},
+        {40, 1, false, {}},
+        {100, 51, false, {}},
+    };
+    for (const Case& c : cases) {
+        LinkedSegment segment;
+        EXPECT_EQ(SegmentAddress::FindLinePiece(line, c.x, c.y, segment), c.found) << c.x << c.y;
+        if (c.found) {
+            EXPECT_EQ((std::array<int32_t, 4>{segment.pieceX1, segment.pieceY1, segment.pieceX2,
+                                              segment.pieceY2}),
+                      c.piece);
+        }
+    }
+    LinkedSegment segment;
+    EXPECT_FALSE(SegmentAddress::FindLinePiece({0, 0}, 0, 0, segment));
 }
 
 // Results and selection --------------------------------------------------------------------
