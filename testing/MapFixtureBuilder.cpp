@@ -845,9 +845,19 @@ private:
             record.type = kCityType;
             record.level = 3;
             record.parent = {dx, dy, town->state.empty() ? countryIndex : states.at(town->state)};
-            record.second = town->district.empty()
-                                ? none
-                                : fixtures::ByteReference{dx, dy, districts.at(town->district)};
+            if (!town->within.empty()) {
+                const auto parent = cityOf.find(town->within);
+                if (parent == cityOf.end()) {
+                    throw SketchError(town->line, "the town \"" + town->within +
+                                                      "\" is not listed before this one");
+                }
+                record.parent = {static_cast<int8_t>(parent->second.first.column - tile.column),
+                                 static_cast<int8_t>(parent->second.first.row - tile.row),
+                                 parent->second.second};
+            }
+            // The second reference names the record itself: the number its tile's line
+            // records and parts refer to it by.
+            record.second = {0, 0, citiesInTile[TileNumber(tile.column, tile.row)]};
             record.name = text(town->name);
             record.postcodeMode = kPostcodeList;
             for (const std::string& postcode : town->postcodes) {

@@ -117,6 +117,9 @@ int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
     if (result != 0) {
         return result;
     }
+    // A version 0 reader leaves its line reader's binding to the caller; the later versions
+    // bind it again to the same lines.
+    m_pReader->LineReader().SetTileData(ranges.lines, ranges.linesEnd);
     result = m_pReader->SetTileData(ranges.lines, ranges.linesEnd, numbers, numbersEnd,
                                     static_cast<int16_t>(tile >> 16),
                                     static_cast<int16_t>(tile & 0xFFFF));

@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "testing/FixtureBytes.h"
 #include "testing/GcdSectionWriter.h"
+#include "testing/MapFixtureBuilder.h"
 #include "testing/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -243,4 +245,36 @@ TEST_F(LineRecordCursorTest, TracedGeometryComesFromTheLineTracer) {
     std::vector<int32_t> traced(6);
     ASSERT_EQ(cursor.GetTracedPoints(traced.data()), 0);
     EXPECT_EQ(traced, (std::vector<int32_t>{x + 30, y + 40, x + 40, y + 40, x + 45, y + 45}));
+}
+
+// A map of the fixture builder holds version 0 house-number groups, whose reader leaves the
+// binding of its line reader to the cursor.
+TEST(LineRecordCursorVersion0, WalksTheLinesOfAVersion0Tile) {
+    TempTree tree;
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(tree / "none.ini"));
+    const mapfixture::BuiltMap built = mapfixture::BuildMap(mapfixture::ParseSketch(R"(map:
+  a------b
+ways:
+  ab "Weg" class=local hn=1-9,2-10
+countries:
+  49 "Germany" deu columns=0-20
+)"),
+                                                            tree / "", *manager->GetFileCache());
+    GeoAccessSource source(manager.get());
+    ASSERT_EQ(source.Open(Wide(tree / "deu")), 0);
+    LineRecordCursor cursor(&source);
+    const uint32_t tile = built.countries.at(0).tiles.at(0);
+    const auto column = static_cast<uint16_t>(tile >> 16);
+    const auto row = static_cast<uint16_t>(tile & 0xFFFF);
+    ASSERT_EQ(cursor.SelectTileRange(column, row, column, row), 0);
+    // One line, its two ranges one after the other, the second range first.
+    std::vector<std::string> ranges;
+    do {
+        Utf8String first;
+        Utf8String last;
+        ASSERT_EQ(cursor.GetFirstHouseNumber(first), 0);
+        ASSERT_EQ(cursor.GetLastHouseNumber(last), 0);
+        ranges.push_back(std::string(first.CStr()) + "-" + last.CStr());
+    } while (cursor.MoveNext() == 0);
+    EXPECT_EQ(ranges, (std::vector<std::string>{"2-10", "1-9"}));
 }
