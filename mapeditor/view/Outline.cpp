@@ -170,8 +170,8 @@ void RotatedEllipse(int32_t angle, RECT& rect, bool topDown, int32_t count,
     const int32_t cx = Add(rect.left, hw);
     const int32_t cy = Add(rect.bottom, hh);
     if (points == nullptr && (angle == 90 || angle == 270)) {
-        rect = {Add(cx, -static_cast<int64_t>(hh)), Add(cy, -static_cast<int64_t>(hw)),
-                Add(cx, hh), Add(cy, hw)};
+        rect = {Add(cx, -static_cast<int64_t>(hh)), Add(cy, -static_cast<int64_t>(hw)), Add(cx, hh),
+                Add(cy, hw)};
         return;
     }
     if (count < 2) {

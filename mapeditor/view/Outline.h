@@ -39,8 +39,7 @@ void AlignAnchor(int32_t flags, int32_t width, int32_t height, POINT& point) noe
 // rotated by angle degrees, and replaces rect by their bounding box: top above bottom in map
 // orientation, the other way round with topDown. Without points and with an angle of 90 or
 // 270 the rectangle is only turned about its centre. A count below 2 changes nothing.
-void RotatedEllipse(int32_t angle, RECT& rect, bool topDown, int32_t count,
-                    POINT* points) noexcept;
+void RotatedEllipse(int32_t angle, RECT& rect, bool topDown, int32_t count, POINT* points) noexcept;
 
 // The pixel rectangle of a rectangle: the two corners of rect (map units) when rectGiven,
 // else a width x height box centred on the anchor. Without a transform rect is unchanged.

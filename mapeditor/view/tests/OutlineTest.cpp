@@ -75,8 +75,8 @@ TEST(EllipseOutline, UprightEllipsesGiveTwoCornersOthersAPolygon) {
         bool alwaysPolygon;
         size_t count;
     };
-    const Case cases[] = {{0, false, 2}, {180, false, 2}, {90, false, 2},
-                          {45, false, 361}, {0, true, 361}};
+    const Case cases[] = {
+        {0, false, 2}, {180, false, 2}, {90, false, 2}, {45, false, 361}, {0, true, 361}};
     auto transform = Transform();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
@@ -204,12 +204,10 @@ TEST(FigureOutline, ALargePolygonAroundTheClipHoldsIt) {
     EXPECT_TRUE(clipInside);
 
     std::vector<POINT> offsets{{1, 2}, {3, 4}};
-    FigureOutline(transform.Get(), false, 10, 990, 1.0, RECT{}, clip, offsets, useClip,
-                  clipInside);
+    FigureOutline(transform.Get(), false, 10, 990, 1.0, RECT{}, clip, offsets, useClip, clipInside);
     EXPECT_TRUE(Same(offsets[0], POINT{11, 12})); // pixel offsets from the anchor
     std::vector<POINT> none{{1, 2}, {3, 4}};
-    FigureOutline(nullptr, false, 0, 0, 1.0, RECT{0, 10, 20, 0}, clip, none, useClip,
-                  clipInside);
+    FigureOutline(nullptr, false, 0, 0, 1.0, RECT{0, 10, 20, 0}, clip, none, useClip, clipInside);
     ASSERT_EQ(none.size(), 1U);
     EXPECT_TRUE(Same(none[0], POINT{10, 5}));
 }
