@@ -367,7 +367,10 @@ void WrapText(std::u16string_view text, std::vector<ExtBSTR>& lines, int32_t wid
             lines.emplace_back(line.c_str());
             line = placed ? std::string() : word;
         } else {
-            line = line.empty() ? word : line + ' ' + word;
+            if (!line.empty()) {
+                line += ' ';
+            }
+            line += word;
             widest = std::max(widest, static_cast<int32_t>(measured.cx));
         }
     }
