@@ -1734,19 +1734,6 @@ bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-// A connection string value in double quotes (a quote inside doubled), so that it cannot
-// add keywords of its own.
-std::u16string QuotedConnectionValue(std::u16string_view value) {
-    std::u16string quoted = u"\"";
-    for (const char16_t c : value) {
-        quoted += c;
-        if (c == u'"') {
-            quoted += u'"';
-        }
-    }
-    return quoted + u"\"";
-}
-
 std::filesystem::path NativeOf(const std::u16string& path) {
     return platform::fs::NativePath(com::ToUtf8(path));
 }

@@ -121,8 +121,8 @@ protected:
         }
     }
     void Fill() {
-        polygon = Insert(Figure(fsPOLYGON, {{0, 0}, {100, 0}, {100, 100}, {0, 100}},
-                                {{7, u"Area"}}));
+        polygon =
+            Insert(Figure(fsPOLYGON, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{7, u"Area"}}));
         polyline = Insert(Figure(fsPOLYLINE, {{1000, 0}, {1000, 100}, {1100, 100}, {1100, 0}}));
         rectangle = Insert(Figure(fsSQUARE, {{2000, 0}, {2100, 100}}, {{7, u"Area"}}));
         ellipse = Insert(Figure(fsELLIPSE, {{3000, 0}, {3200, 100}}, {{23, 45}}));
@@ -173,8 +173,8 @@ protected:
     std::string Description(LONG id) {
         BSTR text = nullptr;
         EXPECT_EQ(m_model->GetDescription(0, id, 0, &text), S_OK);
-        std::string out = text == nullptr ? "<null>" : com::ToUtf8(std::u16string_view(
-                                                            text, SysStringLen(text)));
+        std::string out =
+            text == nullptr ? "<null>" : com::ToUtf8(std::u16string_view(text, SysStringLen(text)));
         SysFreeString(text);
         return out;
     }
