@@ -1,10 +1,16 @@
 #include "mapeditor/view/MEPresenter.h"
 
 #include "common/component/ComponentHelpers.h"
+#include "kernel/layers/KernelError.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/connection/DatabaseConnection.h"
+#include "mapeditor/view/MapEditSettings.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/profile/ProfileStrings.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -16,6 +22,15 @@ constexpr LONG kOpenDefaultOptions = -1;
 constexpr int32_t kModeBindToMap = 2;
 constexpr int32_t kModeCloseFromMap = -1;
 constexpr int32_t kModeCloseAnywhere = -2;
+constexpr char kLogChannel[] = "CVN.ME";
+constexpr std::u16string_view kLayerFolder = u"MapEdit";
+constexpr std::u16string_view kMapPathKey = u"MAPPATH=";
+constexpr std::u16string_view kLayersKey = u"LAYERS=";
+constexpr std::u16string_view kLayerNameKey = u"LAYERNAME=";
+constexpr std::u16string_view kImagePathKey = u"IMAGEPATH=";
+constexpr std::u16string_view kTablePrefix = u"MML_";
+constexpr std::u16string_view kIndexSuffix = u"__IDX";
+constexpr DWORD kProfileTextLength = 1000;
 
 // Models inserted only into the map model of one map path. No references: an entry goes
 // when its last model is destroyed.
@@ -35,7 +50,8 @@ std::u16string TextOf(const ExtBSTR& text) {
 }
 
 std::u16string TakeText(BSTR text) {
-    std::u16string out = text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+    std::u16string out =
+        text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
     SysFreeString(text);
     return out;
 }
@@ -99,6 +115,92 @@ std::u16string JetConnectionString(std::u16string_view path) {
     return u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + QuotedConnectionValue(path);
 }
 
+// Blanks trimmed, "/" turned into a backslash, one trailing backslash removed; letter case kept.
+std::u16string NormalizedPath(std::u16string_view path) {
+    std::u16string out = TrimmedBlanks(path);
+    std::replace(out.begin(), out.end(), u'/', u'\\');
+    if (!out.empty() && out.back() == u'\\') {
+        out.pop_back();
+    }
+    return out;
+}
+
+// The last element of a path without its extension.
+std::u16string Stem(std::u16string_view path) {
+    const size_t slash = path.find_last_of(u"\\/");
+    std::u16string name(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+    const size_t dot = name.rfind(u'.');
+    if (dot != std::u16string::npos) {
+        name.resize(dot);
+    }
+    return name;
+}
+
+bool IsFile(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// A key of the section "DB" of a settings file; empty when missing.
+std::u16string ProfileText(const std::u16string& file, const char16_t* key) {
+    std::u16string buffer(kProfileTextLength + 1, u'\0');
+    const DWORD length = GetPrivateProfileStringW(u"DB", key, u"", buffer.data(),
+                                                  kProfileTextLength + 1, file.c_str());
+    buffer.resize(std::min<DWORD>(length, kProfileTextLength));
+    return buffer;
+}
+
+// The ";"-ended field of text from at on, blanks trimmed.
+std::u16string FieldAt(const std::u16string& text, size_t at) {
+    const size_t end = text.find(u';', at);
+    return TrimmedBlanks(std::u16string_view(text).substr(
+        at, end == std::u16string::npos ? std::u16string::npos : end - at));
+}
+
+// Field i of a ","-separated list; empty beyond its end.
+std::u16string CommaField(const std::u16string& list, size_t index) {
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        start = list.find(u',', start);
+        if (start == std::u16string::npos) {
+            return {};
+        }
+        ++start;
+    }
+    const size_t end = list.find(u',', start);
+    return list.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+}
+
+// Cuts the option key (any letter case) with its value and the ";" after it out of text;
+// the value upper-cased, or none when text has no such option.
+std::optional<std::u16string> CutField(std::u16string& text, std::u16string_view key) {
+    const std::u16string upper = UpperCased(text);
+    const size_t at = upper.find(key);
+    if (at == std::u16string::npos) {
+        return std::nullopt;
+    }
+    const std::u16string field = FieldAt(upper, at);
+    const size_t again = upper.find(field);
+    if (again != std::u16string::npos && again + field.size() + 1 <= text.size()) {
+        text = text.substr(0, at) + text.substr(again + field.size() + 1);
+    } else {
+        text.resize(at);
+    }
+    return field.substr(key.size());
+}
+
+std::u16string FieldText(_Recordset* rs, std::u16string_view field) {
+    const auto value = rs->GetCollect(field);
+    const VARIANT& v = value.Get();
+    VARIANT text;
+    VariantInit(&text);
+    if (v.vt == VT_NULL || v.vt == VT_EMPTY || FAILED(VariantChangeType(&text, &v, 0, VT_BSTR))) {
+        return {};
+    }
+    std::u16string out = TakeText(text.bstrVal);
+    return out;
+}
+
 } // namespace
 
 CMEPresenter::CMEPresenter() = default;
@@ -152,7 +254,8 @@ HRESULT CMEPresenter::PrepareNewModel(ILayerModel* model, IMapModel* /*mapModel*
     if (FAILED(hr)) {
         return hr;
     }
-    BSTR connectionText = SysAllocStringLen(connection.data(), static_cast<UINT>(connection.size()));
+    BSTR connectionText =
+        SysAllocStringLen(connection.data(), static_cast<UINT>(connection.size()));
     BSTR empty = SysAllocString(u"");
     hr = connectionText == nullptr || empty == nullptr
              ? E_OUTOFMEMORY
@@ -214,8 +317,9 @@ void CMEPresenter::AttachNewestModel(IMapPresenter* mapPresenter, ILayerModel** 
             continue;
         }
         auto& bindings = MapBindingList();
-        const auto binding = std::find_if(bindings.begin(), bindings.end(),
-                                          [&](const MapBinding& b) { return b.mapPath == mapPath; });
+        const auto binding =
+            std::find_if(bindings.begin(), bindings.end(),
+                         [&](const MapBinding& b) { return b.mapPath == mapPath; });
         if (binding != bindings.end()) {
             binding->models.push_back(newest.Get());
         } else {
@@ -261,8 +365,9 @@ bool CMEPresenter::DestroyLayerModel(IMapPresenter* mapPresenter, ILayerModel** 
         mode = 0;
     }
     const ComPtr<ILayerModel> found =
-        processWide ? layers::LayerModelRegistry::Instance().Snapshot().at(static_cast<size_t>(index))
-                    : m_ownModels.at(static_cast<size_t>(index));
+        processWide
+            ? layers::LayerModelRegistry::Instance().Snapshot().at(static_cast<size_t>(index))
+            : m_ownModels.at(static_cast<size_t>(index));
     bool result = true;
     const std::u16string mapPath = TextOf(m_mapPath);
     for (const auto& mapModel : MapModelsOf(mapPresenter)) {
@@ -345,19 +450,333 @@ HRESULT CMEPresenter::Unlocate(IMapModel* mapModel) {
     return InsertLocated(mapModel, false);
 }
 
-HRESULT CMEPresenter::put_ExtraPath(IMapPresenter*, BSTR, LONG, ILayerModel** pLayerModel) {
+HRESULT CMEPresenter::put_Path(BSTR newVal) {
+    try {
+        BSTR currentText = nullptr;
+        CLayerPresenter::get_Path(&currentText);
+        const std::u16string current = TakeText(currentText);
+        const std::u16string wanted = newVal == nullptr ? u"" : TakeText(SysAllocString(newVal));
+        if (UpperCased(NormalizedPath(wanted)) == UpperCased(NormalizedPath(current))) {
+            return S_FALSE;
+        }
+        const bool clearing = wanted.empty();
+        if (!clearing) {
+            const HRESULT hr = CLayerPresenter::put_Path(newVal);
+            if (FAILED(hr)) {
+                return E_FAIL;
+            }
+        }
+        const std::u16string folder = NormalizedPath(clearing ? current : wanted);
+        const ExtBSTR pattern((folder + u"\\" + std::u16string(kLayerFolder) + u"\\*" +
+                               std::u16string(kTemporaryExtension))
+                                  .c_str());
+        auto locate = [&](const std::u16string& path) {
+            BSTR text = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+            if (clearing) {
+                UnlocateLayerModel(nullptr, text);
+            } else {
+                LocateLayerModel(nullptr, text);
+            }
+            SysFreeString(text);
+        };
+        ExtBSTR found;
+        layers::FileFinder files(pattern, layers::kFindFiles);
+        while (files.Next(found)) {
+            locate(TextOf(found));
+        }
+        layers::FileFinder folders(pattern, layers::kFindDirectories);
+        while (folders.Next(found)) {
+            const std::u16string path = TextOf(found);
+            const std::u16string base = path + u"\\" + Stem(path);
+            if (IsFile(base + u".MDB")) {
+                locate(base + u".MDB");
+            } else if (IsFile(base + u".INI")) {
+                std::u16string database = ProfileText(base + u".INI", u"Database");
+                const std::u16string name = ProfileText(base + u".INI", u"Name");
+                if (database.empty() || database.back() != u';') {
+                    database += u';';
+                }
+                const std::u16string spec =
+                    std::u16string(kServerPrefix) + database + std::u16string(kLayersKey) + name;
+                BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+                put_ExtraPath(nullptr, text, clearing ? 0 : 1, nullptr);
+                SysFreeString(text);
+            }
+        }
+        if (clearing) {
+            while (!m_ownModels.empty()) {
+                const std::u16string path = PathOf(m_ownModels.front().Get());
+                BSTR text = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+                UnlocateLayerModel(nullptr, text);
+                SysFreeString(text);
+                m_ownModels.erase(m_ownModels.begin());
+            }
+            BSTR empty = SysAllocString(u"");
+            CLayerPresenter::put_Path(empty);
+            SysFreeString(empty);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraPath, LONG lMode,
+                                    ILayerModel** pLayerModel) {
     if (pLayerModel != nullptr) {
         *pLayerModel = nullptr;
     }
-    return E_NOTIMPL;
+    ComPtr<ILayerModel> result;
+    HRESULT hr = S_OK;
+    try {
+        std::u16string spec =
+            TrimmedBlanks(bstrExtraPath == nullptr
+                              ? std::u16string_view()
+                              : std::u16string_view(bstrExtraPath, SysStringLen(bstrExtraPath)));
+        if (auto mapPath = CutField(spec, kMapPathKey)) {
+            m_mapPath = ExtBSTR(mapPath->c_str());
+        }
+        hr = spec.compare(0, kServerPrefix.size(), kServerPrefix) == 0
+                 ? OpenOrCloseTables(MapPresenter, spec, lMode, result)
+                 : OpenOrCloseFile(MapPresenter, spec, lMode, result);
+    } catch (...) {
+        kernel::ReportComError(ExtBSTR(u""), IID_IMEPresenter, kLogChannel);
+        return E_FAIL;
+    }
+    if (pLayerModel != nullptr && result && hr != E_INVALIDARG) {
+        *pLayerModel = result.Detach();
+    }
+    return hr;
 }
 
-HRESULT CMEPresenter::put_ExtraTemporaryModel(IMapPresenter*, BSTR, BSTR, LONG,
+HRESULT CMEPresenter::OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
+                                      ComPtr<ILayerModel>& result) {
+    if (spec.find(kTemporaryMark) == std::u16string::npos) {
+        const std::u16string normalized = NormalizedPath(spec);
+        if (EndsWithNoCase(normalized, kTemporaryExtension) && !IsFile(spec)) {
+            if (spec.empty() || spec.back() != u'\\') {
+                spec += u'\\';
+            }
+            spec += Stem(normalized) + u".MDB";
+            if (!IsFile(spec)) {
+                const ExtBSTR missing = LoadResourceText(kTextFileMissing);
+                kernel::ReportComError(
+                    ExtBSTR((u"MEPresenter::put_ExtraPath - " + TextOf(missing) + spec).c_str()),
+                    IID_IMEPresenter, kLogChannel);
+                return E_INVALIDARG;
+            }
+        }
+    }
+    const std::u16string wanted = UpperCased(spec);
+    const auto own =
+        std::find_if(m_ownModels.begin(), m_ownModels.end(), [&](const ComPtr<ILayerModel>& model) {
+            return UpperCased(PathOf(model.Get())) == wanted;
+        });
+    BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+    const auto freeText = [&text] { SysFreeString(text); };
+    if (mode != 0) {
+        if (own == m_ownModels.end()) {
+            if (FAILED(LocateLayerModel(nullptr, text))) {
+                freeText();
+                return E_FAIL;
+            }
+            result = NewestLiveModel();
+            if (result) {
+                for (const auto& mapModel : MapModelsOf(mapPresenter)) {
+                    mapModel->InsertLayerModel(result.Get());
+                }
+                m_ownModels.push_back(result);
+            }
+        }
+    } else if (own != m_ownModels.end()) {
+        result = *own;
+        for (const auto& mapModel : MapModelsOf(mapPresenter)) {
+            mapModel->RemoveLayerModel(result.Get());
+        }
+        if (SUCCEEDED(UnlocateLayerModel(nullptr, text))) {
+            m_ownModels.erase(std::find_if(m_ownModels.begin(), m_ownModels.end(),
+                                           [&](const ComPtr<ILayerModel>& model) {
+                                               return UpperCased(PathOf(model.Get())) == wanted;
+                                           }));
+        }
+    }
+    freeText();
+    return S_OK;
+}
+
+HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
+                                        ComPtr<ILayerModel>& result) {
+    if (spec.back() != u';') {
+        spec += u';';
+    }
+    std::u16string layers;
+    bool anyLayerOption = false;
+    if (auto value = CutField(spec, kLayersKey)) {
+        layers = *value;
+        anyLayerOption = true;
+    }
+    if (auto value = CutField(spec, kLayerNameKey)) {
+        layers = *value;
+        anyLayerOption = true;
+    }
+    std::u16string imagePart;
+    const size_t imageAt = UpperCased(spec).find(kImagePathKey);
+    if (imageAt != std::u16string::npos) {
+        imagePart = FieldAt(UpperCased(spec), imageAt) + u";";
+        spec.resize(imageAt);
+    }
+    const std::u16string prefix = spec + imagePart + std::u16string(kLayerNameKey);
+
+    if (mode <= 0) {
+        if (layers.empty()) {
+            const std::u16string wanted = UpperCased(spec);
+            for (size_t i = 0; i < m_ownModels.size(); ++i) {
+                const std::u16string path = PathOf(m_ownModels[i].Get());
+                if (UpperCased(path).find(wanted) == std::u16string::npos) {
+                    continue;
+                }
+                const size_t at = path.find(kLayerNameKey);
+                if (at != std::u16string::npos) {
+                    layers += path.substr(at + kLayerNameKey.size());
+                }
+                if (i + 1 < m_ownModels.size()) {
+                    layers += u',';
+                }
+            }
+        }
+        for (size_t i = 0;; ++i) {
+            const std::u16string name = TrimmedBlanks(CommaField(layers, i));
+            if (name.empty()) {
+                break;
+            }
+            ILayerModel* closed = nullptr;
+            if (!DestroyLayerModel(mapPresenter, &closed, ExtBSTR((prefix + name).c_str()),
+                                   static_cast<int32_t>(mode), false)) {
+                kernel::ReportComError(
+                    ExtBSTR(MaskConnectionPasswords(
+                                u"MEPresenter::put_ExtraPath - DestroyLayerModel failed! - Path: " +
+                                spec + std::u16string(kLayerNameKey) + name)
+                                .c_str()),
+                    IID_IMEPresenter, kLogChannel);
+            }
+            if (closed != nullptr) {
+                result = ComPtr<ILayerModel>(closed);
+                closed->Release();
+            }
+        }
+        return S_OK;
+    }
+
+    ConnectionPool* pool = ConnectionPool::Instance();
+    DatabaseConnection* connection = pool->Acquire(spec);
+    std::u16string errorText;
+    if (!connection->Connect(spec, u"", u"", errorText, false)) {
+        (void)connection->GetLastError();
+        pool->Release(connection);
+        return E_FAIL;
+    }
+    HRESULT hr = S_OK;
+    {
+        std::lock_guard lock(connection->UseLock());
+        try {
+            ComPtr<_Connection> provider = connection->GetConnection(true);
+            if (!provider) {
+                throw _com_error(E_POINTER);
+            }
+            ComPtr<_Recordset> tables = provider->OpenSchema(adSchemaTables);
+            const std::u16string moduleName = TextOf(LoadResourceText(kTextModuleName));
+            for (; !tables->GetEOF(); tables->MoveNext()) {
+                const std::u16string table =
+                    UpperCased(TrimmedBlanks(FieldText(tables.Get(), u"TABLE_NAME")));
+                if (table.compare(0, kTablePrefix.size(), kTablePrefix) != 0) {
+                    continue;
+                }
+                std::u16string name = table.substr(kTablePrefix.size());
+                const size_t suffix = name.find(kIndexSuffix);
+                if (suffix == std::u16string::npos) {
+                    continue;
+                }
+                name.erase(suffix, kIndexSuffix.size());
+                if (anyLayerOption && UpperCased(name) != UpperCased(layers)) {
+                    continue; // a list of several names matches no table
+                }
+                bool known = false;
+                for (const auto& model : m_ownModels) {
+                    std::u16string modelName = NameOf(model.Get());
+                    if (!moduleName.empty()) {
+                        const size_t at = modelName.find(moduleName);
+                        if (at != std::u16string::npos) {
+                            modelName.erase(at, moduleName.size());
+                        }
+                    }
+                    if (NamesEqual(modelName, name)) {
+                        result = model;
+                        known = true;
+                        bool boundHere = false;
+                        if (IsMapBound(model.Get(), boundHere) && !boundHere && anyLayerOption) {
+                            known = false;
+                        }
+                        break;
+                    }
+                }
+                const std::u16string key = prefix + name;
+                int32_t index = 0;
+                const bool wasLive = FindModel(ExtBSTR(key.c_str()), index, true, false);
+                if (known) {
+                    continue;
+                }
+                BSTR text = SysAllocStringLen(key.data(), static_cast<UINT>(key.size()));
+                const HRESULT located = LocateLayerModel(nullptr, text);
+                SysFreeString(text);
+                if (SUCCEEDED(located)) {
+                    if (wasLive) {
+                        connection->AddUse(1);
+                    }
+                    ILayerModel* attached = nullptr;
+                    AttachNewestModel(mapPresenter, &attached, static_cast<int32_t>(mode));
+                    if (attached != nullptr) {
+                        result = ComPtr<ILayerModel>(attached);
+                        attached->Release();
+                    }
+                }
+            }
+            tables->Close();
+        } catch (const _com_error& e) {
+            std::u16string description;
+            try {
+                description = e.Description();
+            } catch (...) {
+                description.clear();
+            }
+            kernel::ReportComError(
+                ExtBSTR((TextOf(LoadResourceText(kTextProviderErrorPrefix)) + description).c_str()),
+                IID_IMEPresenter, kLogChannel);
+            hr = E_FAIL;
+        }
+    }
+    pool->Release(connection);
+    return hr;
+}
+
+HRESULT CMEPresenter::put_ExtraTemporaryModel(IMapPresenter* MapPresenter, BSTR bstrName,
+                                              BSTR bstrVisiblename, LONG lMode,
                                               ILayerModel** pLayerModel) {
     if (pLayerModel != nullptr) {
         *pLayerModel = nullptr;
     }
-    return E_NOTIMPL;
+    try {
+        const auto textOf = [](BSTR text) {
+            return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+        };
+        const std::u16string spec = std::u16string(kTemporaryMark) + u"," + textOf(bstrName) +
+                                    u"," + textOf(bstrVisiblename);
+        BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+        const HRESULT hr = put_ExtraPath(MapPresenter, text, lMode, pLayerModel);
+        SysFreeString(text);
+        return hr;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
 HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter*, BSTR, BSTR, BSTR, BOOL, ILayerModel**) {

@@ -10,8 +10,10 @@
 // one map path; no references, no lock).
 //
 // Results: Locate and Unlocate E_FAIL for any failure, without error info; get_RootDir
-// E_POINTER for a null pointer. The layer strings of put_ExtraPath, the temporary layers and
-// creating and deleting layers are not served yet: they answer E_NOTIMPL.
+// E_POINTER for a null pointer. put_ExtraPath: E_INVALIDARG for a missing ".EDT" layer
+// ("file missing: " as error info), E_FAIL when a file layer cannot be located or a server's
+// connection cannot be opened. Creating and deleting layers are not served yet: E_NOTIMPL.
+// Texts with a layer string reach the error info and the log with their passwords masked.
 //
 // Threads: registered for the single-threaded apartment; the methods run on the thread of
 // the host that made the presenter. The map bindings have no lock of their own.
@@ -19,6 +21,7 @@
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "kernel/layers/LayerPresenter.h"
 
+#include <string>
 #include <vector>
 
 class CMEPresenter : public CLayerPresenter<CMEPresenter, IMEPresenter3> {
@@ -26,7 +29,11 @@ public:
     CMEPresenter();
     ~CMEPresenter() override;
 
-    // ILayerPresenter
+    // ILayerPresenter. put_Path locates the layers in the folder "MapEdit" under the path
+    // (".EDT" files, ".EDT" folders with their ".MDB" file, server layers by their ".INI"
+    // file); an empty path closes them and every model of the own list. S_FALSE for the path
+    // held already.
+    HRESULT put_Path(BSTR newVal) override;
     HRESULT get_LayerViewCLSID(CLSID* pVal) override;
     HRESULT get_LayerModelCLSID(CLSID* pVal) override;
     HRESULT Locate(IMapModel* mapModel) override;
@@ -81,6 +88,10 @@ protected:
 
 private:
     HRESULT InsertLocated(IMapModel* mapModel, bool insert);
+    HRESULT OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
+                            ComPtr<ILayerModel>& result);
+    HRESULT OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
+                              ComPtr<ILayerModel>& result);
 
     std::vector<ComPtr<ILayerModel>> m_ownModels;
     ExtBSTR m_mapPath;

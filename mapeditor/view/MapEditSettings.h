@@ -76,4 +76,5 @@ ExtBSTR SystemErrorText(uint32_t code);
 inline constexpr int32_t kTextProviderErrorPrefix = 102;
 inline constexpr int32_t kTextCreateFolderFailed = 128;
 inline constexpr int32_t kTextDeleteDatabaseFailed = 129;
+inline constexpr int32_t kTextFileMissing = 126;
 inline constexpr int32_t kTextModuleName = 130;

@@ -7,11 +7,15 @@
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/Enumerator.h"
 #include "platform/com/TextConvert.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/FakeNotUsed.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +23,7 @@
 namespace {
 
 std::string Show(BSTR text) {
-    return text == nullptr ? "<null>"
-                           : com::ToUtf8(std::u16string_view(text, SysStringLen(text)));
+    return text == nullptr ? "<null>" : com::ToUtf8(std::u16string_view(text, SysStringLen(text)));
 }
 
 // A map editor model that records how the presenter prepared it.
@@ -28,7 +31,7 @@ class FakeModel : public CLayerModel<FakeModel, ITemporaryDataSet, IMEModel> {
 public:
     FakeModel() : CLayerModel(&CLSID_MEModel) {}
 
-    std::string opened;  // the connection string of Open
+    std::string opened; // the connection string of Open
     bool temporary = false;
 
     HRESULT get_TotalRect(RECT*) override { return E_NOTIMPL; }
@@ -101,7 +104,7 @@ public:
             items->push_back(ComPtr<IUnknown>(static_cast<IMapModel*>(m.Get())));
         }
         return Enumerator<IEnumUnknown, InterfaceEnumPolicy<IUnknown>>::Create(std::move(items),
-                                                                              ppenum);
+                                                                               ppenum);
     }
 };
 
@@ -184,8 +187,7 @@ TEST_F(Presenter, PrepareNewModelByLayerString) {
     for (const auto& c : cases) {
         SCOPED_TRACE(com::ToUtf8(c.layerString));
         auto model = MakeComObject<FakeModel>();
-        ASSERT_EQ(m_presenter->PrepareNewModel(model.Get(), nullptr, ExtBSTR(c.layerString)),
-                  S_OK);
+        ASSERT_EQ(m_presenter->PrepareNewModel(model.Get(), nullptr, ExtBSTR(c.layerString)), S_OK);
         EXPECT_EQ(model->temporary, c.temporary);
         EXPECT_EQ(model->opened, c.opened);
     }
@@ -199,11 +201,9 @@ TEST_F(Presenter, FindsModelsByPathOrName) {
     m_presenter->AttachNewestModel(mapPresenter.Get(), nullptr, 1);
     ASSERT_EQ(m_presenter->OwnModels().size(), 1u);
     int32_t index = -1;
-    EXPECT_TRUE(m_presenter->FindModel(ExtBSTR(u" /MAPS/mapedit/roads.EDT "), index, false,
-                                       false));
+    EXPECT_TRUE(m_presenter->FindModel(ExtBSTR(u" /MAPS/mapedit/roads.EDT "), index, false, false));
     EXPECT_EQ(index, 0);
-    EXPECT_FALSE(m_presenter->FindModel(ExtBSTR(u"/maps/MapEdit/Rivers.edt"), index, false,
-                                        false));
+    EXPECT_FALSE(m_presenter->FindModel(ExtBSTR(u"/maps/MapEdit/Rivers.edt"), index, false, false));
     EXPECT_TRUE(m_presenter->FindModel(ExtBSTR(u"/maps/MapEdit/Roads.edt"), index, true, false));
     ASSERT_TRUE(m_presenter->DestroyLayerModel(nullptr, nullptr,
                                                ExtBSTR(u"/maps/MapEdit/Roads.edt"), 0, false));
@@ -263,6 +263,127 @@ TEST_F(Presenter, CloseAnywhereFindsAnotherPresentersModel) {
     EXPECT_EQ(Count(map2->removed, theirs.Get()), 1u);
     EXPECT_TRUE(m_presenter->OwnModels().empty());
     closed->Release();
+}
+
+// A presenter folder with its "MapEdit" tree: a file layer "A.EDT", a folder layer "B.edt"
+// holding "B.mdb" (found as "B.MDB"), an empty folder layer and the module's settings file.
+class Discovery : public Presenter {
+protected:
+    void SetUp() override {
+        const std::filesystem::path mapEdit = std::filesystem::path(m_folder.Path()) / "MapEdit";
+        std::filesystem::create_directories(mapEdit / "B.edt");
+        std::filesystem::create_directories(mapEdit / "Empty.edt");
+        std::ofstream(mapEdit / "A.EDT") << "layer";
+        std::ofstream(mapEdit / "B.edt" / "B.mdb") << "layer";
+        std::ofstream(mapEdit / "MapEdit.ini") << "[Settings]\n";
+        m_root = com::ToUtf16(m_folder.Path());
+    }
+    HRESULT PutPath(const std::u16string& path) {
+        BSTR text = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+        const HRESULT hr = m_presenter->put_Path(text);
+        SysFreeString(text);
+        return hr;
+    }
+    HRESULT Extra(const std::u16string& spec, LONG mode, ComPtr<ILayerModel>* model = nullptr,
+                  IMapPresenter* mapPresenter = nullptr) {
+        BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+        ILayerModel* out = nullptr;
+        const HRESULT hr = m_presenter->put_ExtraPath(mapPresenter, text, mode, &out);
+        SysFreeString(text);
+        if (model != nullptr) {
+            *model = ComPtr<ILayerModel>(out);
+        }
+        if (out != nullptr) {
+            out->Release();
+        }
+        return hr;
+    }
+    static std::string PathText(ILayerModel* model) {
+        BSTR path = nullptr;
+        model->get_Path(&path);
+        const std::string out = Show(path);
+        SysFreeString(path);
+        return out;
+    }
+    // The paths of the models Locate inserts into a map model, upper-cased, folder cut off.
+    std::vector<std::string> LocatedNames() {
+        auto mapModel = MapModel(u"/maps/Europe");
+        EXPECT_EQ(m_presenter->Locate(mapModel.Get()), S_OK);
+        std::vector<std::string> names;
+        for (ILayerModel* model : mapModel->inserted) {
+            std::string path = PathText(model);
+            const size_t cut = path.find("MapEdit");
+            names.push_back(cut == std::string::npos ? path : path.substr(cut));
+        }
+        return names;
+    }
+
+    ScratchFolder m_folder{"mepresenter"};
+    std::u16string m_root;
+};
+
+TEST_F(Discovery, PutPathLocatesTheLayersOfTheMapEditFolder) {
+    BSTR empty = SysAllocString(u"");
+    EXPECT_EQ(m_presenter->put_Path(empty), S_FALSE); // no path held yet
+    SysFreeString(empty);
+    ASSERT_EQ(PutPath(m_root), S_OK);
+    EXPECT_EQ(PutPath(m_root + u"/"), S_FALSE);
+    auto names = LocatedNames();
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "MapEdit\\A.EDT");
+    EXPECT_EQ(names[1], "MapEdit\\B.edt\\B.MDB");
+
+    ASSERT_EQ(PutPath(u""), S_OK); // closes them again
+    EXPECT_TRUE(LocatedNames().empty());
+}
+
+TEST_F(Discovery, FileLayerStrings) {
+    auto mapPresenter = MakeComObject<FakeMapPresenter>();
+    auto map = MapModel(u"/maps/Europe");
+    mapPresenter->mapModels = {map};
+    ComPtr<ILayerModel> model;
+    // A ".EDT" folder stands for its ".MDB" file; the map path is kept upper-cased.
+    ASSERT_EQ(
+        Extra(u"MAPPATH=MixedCase;" + m_root + u"/MapEdit/B.edt", 1, &model, mapPresenter.Get()),
+        S_OK);
+    ASSERT_TRUE(model);
+    EXPECT_NE(PathText(model.Get()).find("B.edt\\B.MDB"), std::string::npos);
+    EXPECT_EQ(Show(m_presenter->MapPath().Get()), "MIXEDCASE");
+    EXPECT_EQ(map->inserted.size(), 1u);
+    ASSERT_EQ(Extra(m_root + u"/MapEdit/B.edt", 1, &model), S_OK); // located once
+    EXPECT_FALSE(model);
+    EXPECT_EQ(m_presenter->OwnModels().size(), 1u);
+
+    const std::u16string mdb = com::ToUtf16(PathText(m_presenter->OwnModels()[0].Get()));
+    ASSERT_EQ(Extra(mdb, 0, &model, mapPresenter.Get()), S_OK);
+    EXPECT_TRUE(model);
+    EXPECT_EQ(map->removed.size(), 1u);
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+
+    EXPECT_EQ(Extra(m_root + u"/MapEdit/Empty.edt", 1), E_INVALIDARG);
+    const auto error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.iid, IID_IMEPresenter);
+    EXPECT_EQ(
+        com::ToUtf8(error.description).rfind("MEPresenter::put_ExtraPath - file missing: ", 0), 0u);
+}
+
+TEST_F(Discovery, LowerCaseSqlIsAFileAndTemporaryLayersGetTheirName) {
+    ComPtr<ILayerModel> model;
+    ASSERT_EQ(Extra(u"sql:host=db;LAYERS=roads", 1, &model), S_OK);
+    ASSERT_TRUE(model);
+    auto* fake = static_cast<FakeModel*>(static_cast<ILayerModel2*>(model.Get()));
+    EXPECT_EQ(fake->opened,
+              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"sql:host=db;LAYERS=roads\"");
+
+    ILayerModel* temporary = nullptr;
+    BSTR visible = SysAllocString(u"visible");
+    ASSERT_EQ(m_presenter->put_ExtraTemporaryModel(nullptr, nullptr, visible, 1, &temporary), S_OK);
+    SysFreeString(visible);
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_EQ(PathText(temporary), "__tmp__,,visible");
+    EXPECT_TRUE(static_cast<FakeModel*>(static_cast<ILayerModel2*>(temporary))->temporary);
+    temporary->Release();
 }
 
 } // namespace
