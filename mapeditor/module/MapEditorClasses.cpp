@@ -2,8 +2,8 @@
 
 #include "common/module/ModuleGlobals.h"
 #include "kernel/map/Locator.h"
+#include "mapeditor/presenter/MEPresenter.h"
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/view/MEPresenter.h"
 #include "mapeditor/view/MapEditSettings.h"
 
 namespace mapeditor {

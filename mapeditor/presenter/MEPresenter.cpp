@@ -1,15 +1,19 @@
-#include "mapeditor/view/MEPresenter.h"
+#include "mapeditor/presenter/MEPresenter.h"
 
 #include "common/component/ComponentHelpers.h"
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/connection/DatabaseConnection.h"
+#include "mapeditor/store/GeoIndexDB.h"
 #include "mapeditor/view/MapEditSettings.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/com/TextConvert.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/NativePath.h"
 #include "platform/profile/ProfileStrings.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,6 +35,7 @@ constexpr std::u16string_view kImagePathKey = u"IMAGEPATH=";
 constexpr std::u16string_view kTablePrefix = u"MML_";
 constexpr std::u16string_view kIndexSuffix = u"__IDX";
 constexpr DWORD kProfileTextLength = 1000;
+constexpr std::u16string_view kNewLayerName = u"New";
 
 // Models inserted only into the map model of one map path. No references: an entry goes
 // when its last model is destroyed.
@@ -214,7 +219,95 @@ std::u16string FieldText(_Recordset* rs, std::u16string_view field) {
     return out;
 }
 
+std::u16string BstrText(BSTR text) {
+    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+}
+
+std::filesystem::path Native(const std::u16string& path) {
+    return platform::fs::NativePath(com::ToUtf8(path));
+}
+
+// The folder part of a path (up to its last separator).
+std::u16string FolderOf(const std::u16string& path) {
+    const size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+// A folder that exists, or is made with the folders above it.
+bool MakeFolder(const std::u16string& folder) {
+    std::error_code error;
+    const auto native = Native(NormalizedPath(folder));
+    return std::filesystem::is_directory(native, error) ||
+           std::filesystem::create_directories(native, error);
+}
+
+// A layer name used as a folder and file name: not empty after trimming, no separator, not
+// "." or "..", no control character.
+bool IsPlainName(const std::u16string& name) {
+    const std::u16string trimmed = TrimmedBlanks(name);
+    if (trimmed.empty() || trimmed == u"." || trimmed == u"..") {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char16_t c) {
+        return c == u'/' || c == u'\\' || c < u' ' || c == u'\x7F';
+    });
+}
+
+// The connection string without the values of its password keys.
+std::u16string WithoutPasswords(const std::u16string& connection) {
+    std::u16string out;
+    for (size_t start = 0; start < connection.size();) {
+        size_t end = connection.find(u';', start);
+        if (end == std::u16string::npos) {
+            end = connection.size();
+        }
+        const std::u16string item = connection.substr(start, end - start);
+        const std::u16string key = UpperCased(TrimmedBlanks(item.substr(0, item.find(u'='))));
+        const bool secret = key == u"PASSWORD" || key == u"PWD";
+        // A libpq keyword string ("host=... password=...") keeps its items in one text.
+        std::u16string kept = secret ? std::u16string() : item;
+        if (!secret) {
+            const std::u16string upper = UpperCased(kept);
+            for (const std::u16string_view word : {u"PASSWORD=", u"PWD="}) {
+                size_t at = upper.find(word);
+                while (at != std::u16string::npos && at > 0 && upper[at - 1] != u' ') {
+                    at = upper.find(word, at + 1);
+                }
+                if (at != std::u16string::npos) {
+                    const size_t stop = kept.find(u' ', at);
+                    kept.erase(at,
+                               stop == std::u16string::npos ? std::u16string::npos : stop + 1 - at);
+                    break;
+                }
+            }
+        }
+        if (!kept.empty()) {
+            out += kept + u";";
+        }
+        start = end + 1;
+    }
+    if (!connection.empty() && connection.back() != u';' && !out.empty()) {
+        out.pop_back();
+    }
+    return out;
+}
+
 } // namespace
+
+HRESULT CMEPresenter::ReportCreateFolderFailure() {
+    kernel::ReportComError(ExtBSTR((u"MEPresenter::CreateNewMEModel - " +
+                                    TextOf(LoadResourceText(kTextCreateFolderFailed)))
+                                       .c_str()),
+                           IID_IMEPresenter, kLogChannel);
+    return S_FALSE;
+}
+
+HRESULT CMEPresenter::ReportDeleteFailure(int32_t text, const std::u16string& path) {
+    kernel::ReportComError(
+        ExtBSTR((u"MEPresenter::DeleteMEModel - " + TextOf(LoadResourceText(text)) + path).c_str()),
+        IID_IMEPresenter, kLogChannel);
+    return S_FALSE;
+}
 
 CMEPresenter::CMEPresenter() = default;
 CMEPresenter::~CMEPresenter() = default;
@@ -792,12 +885,157 @@ HRESULT CMEPresenter::put_ExtraTemporaryModel(IMapPresenter* MapPresenter, BSTR 
     }
 }
 
-HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter*, BSTR, BSTR, BSTR, BOOL, ILayerModel**) {
-    return E_NOTIMPL;
+HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrName,
+                                       BSTR bstrVisiblename, BSTR bstrPath, BOOL bInsert,
+                                       ILayerModel** ppLayerModel) {
+    try {
+        std::u16string folder = BstrText(bstrPath);
+        std::u16string spec = folder;
+        std::u16string plain = spec;
+        if (const size_t at = plain.find(kServerPrefix); at != std::u16string::npos) {
+            plain.erase(at, kServerPrefix.size());
+        }
+        std::u16string name = BstrText(bstrName);
+        if (name.empty()) {
+            name = kNewLayerName;
+        }
+        std::u16string visible = BstrText(bstrVisiblename);
+        if (visible.empty()) {
+            visible = kNewLayerName;
+        }
+        if (!IsPlainName(name)) {
+            return E_INVALIDARG; // a layer name becomes a folder and file name
+        }
+        std::unique_ptr<GeoIndexDB> database = CreateGeoIndexDB(spec);
+        const bool server = ProviderKindOf(spec) != pkJET && !spec.empty();
+        if (server) {
+            folder.clear();
+            spec += std::u16string(kLayerNameKey) + name;
+        }
+        if (folder.empty()) {
+            folder = TextOf(ExtPath::GetRootDirectory()) + u"\\" +
+                     TextOf(LoadResourceText(kTextModuleName));
+            if (!MakeFolder(folder)) {
+                return ReportCreateFolderFailure();
+            }
+        }
+        if (folder.back() != u'\\' && folder.back() != u'/') {
+            folder += u'\\';
+        }
+        folder += name + u".edt";
+        if (!server) {
+            // The path goes in as a quoted value, so that no character of it adds a keyword.
+            spec = JetConnectionString(folder + u"\\" + name + u".mdb");
+            database = CreateGeoIndexDB(spec);
+        }
+        if (server && !MakeFolder(folder)) {
+            return ReportCreateFolderFailure();
+        }
+        database->Initialize(spec, u"", u"");
+        const bool created = database->CreateDatabase();
+        const bool ok = created && database->CreateTables() && database->StoreProperties(visible);
+        if (!ok) {
+            kernel::ReportComError(
+                ExtBSTR(MaskConnectionPasswords(u"MEPresenter::CreateNewMEModel - " +
+                                                database->ErrorText())
+                            .c_str()),
+                IID_IMEPresenter, kLogChannel);
+            if (created) {
+                database->DeleteDatabase();
+            }
+            return E_ABORT;
+        }
+        database.reset();
+        if (server) {
+            // The password stays out of the settings file: it comes from the client
+            // library's password file when the layer is opened again.
+            const std::u16string settings = folder + u"\\" + name + u".INI";
+            const std::u16string stored = WithoutPasswords(plain);
+            WritePrivateProfileStringW(u"DB", u"Database", stored.c_str(), settings.c_str());
+            WritePrivateProfileStringW(u"DB", u"Name", name.c_str(), settings.c_str());
+            spec = std::u16string(kServerPrefix) + plain + std::u16string(kLayersKey) + name;
+        } else {
+            spec = folder;
+        }
+        if (!bInsert) {
+            return S_OK;
+        }
+        BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+        const HRESULT hr = put_ExtraPath(MapPresenter, text, 1, ppLayerModel);
+        SysFreeString(text);
+        return hr;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
-HRESULT CMEPresenter::DeleteMEModel(IMapPresenter*, BSTR) {
-    return E_NOTIMPL;
+HRESULT CMEPresenter::DeleteMEModel(IMapPresenter* MapPresenter, BSTR bstrName) {
+    try {
+        ILayerModel* closed = nullptr;
+        if (!DestroyLayerModel(MapPresenter, &closed, ExtBSTR(bstrName), kModeCloseAnywhere,
+                               true)) {
+            return E_INVALIDARG;
+        }
+        const ComPtr<ILayerModel> model(closed);
+        if (closed != nullptr) {
+            closed->Release();
+        }
+        std::u16string path = PathOf(model.Get());
+        if (path.find(kTemporaryMark) != std::u16string::npos) {
+            return S_OK; // nothing on disk
+        }
+        if (EndsWithNoCase(NormalizedPath(path), kTemporaryExtension) && IsFile(path)) {
+            std::error_code error;
+            if (!std::filesystem::remove(Native(path), error)) {
+                return ReportDeleteFailure(kTextDeleteSettingsFailed, path);
+            }
+            return S_OK;
+        }
+        const bool server = ProviderKindOf(path) != pkJET;
+        std::unique_ptr<GeoIndexDB> database =
+            CreateGeoIndexDB(server ? path : JetConnectionString(path));
+        database->Initialize(server ? path : JetConnectionString(path), u"", u"");
+        if (!database->DeleteDatabase()) {
+            return E_FAIL;
+        }
+        std::vector<std::u16string> settingsFiles;
+        if (server) {
+            // Where the presenter path holds it, else where CreateNewMEModel wrote it.
+            const std::u16string layer = database->LayerName();
+            const std::u16string inFolder = TextOf(LoadResourceText(kTextModuleName)) + u"\\" +
+                                            layer + u".edt\\" + layer + u".ini";
+            BSTR presenterPath = nullptr;
+            CLayerPresenter::get_Path(&presenterPath);
+            std::u16string base = TakeText(presenterPath);
+            if (!base.empty()) {
+                settingsFiles.push_back(NormalizedPath(base) + u"\\" + inFolder);
+            }
+            settingsFiles.push_back(TextOf(ExtPath::GetRootDirectory()) + u"\\" + inFolder);
+        } else {
+            const size_t dot = path.rfind(u'.');
+            settingsFiles.push_back((dot == std::u16string::npos ? path : path.substr(0, dot)) +
+                                    u".ini");
+        }
+        std::u16string settings = settingsFiles.front();
+        for (const auto& candidate : settingsFiles) {
+            if (IsFile(candidate)) {
+                settings = candidate;
+                break;
+            }
+        }
+        std::error_code error;
+        if (IsFile(settings) && !std::filesystem::remove(Native(settings), error)) {
+            return ReportDeleteFailure(kTextDeleteSettingsFailed, settings);
+        }
+        const std::u16string folder = FolderOf(settings);
+        if (std::filesystem::is_directory(Native(folder), error) &&
+            !std::filesystem::remove(Native(folder), error)) {
+            return ReportDeleteFailure(kTextDeleteFolderFailed, folder);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
 size_t CMEPresenter::MapBindingCount() {

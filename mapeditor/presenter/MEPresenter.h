@@ -12,7 +12,10 @@
 // Results: Locate and Unlocate E_FAIL for any failure, without error info; get_RootDir
 // E_POINTER for a null pointer. put_ExtraPath: E_INVALIDARG for a missing ".EDT" layer
 // ("file missing: " as error info), E_FAIL when a file layer cannot be located or a server's
-// connection cannot be opened. Creating and deleting layers are not served yet: E_NOTIMPL.
+// connection cannot be opened. CreateNewMEModel: E_INVALIDARG for a layer name that is no
+// plain file name, S_FALSE when a folder cannot be made, E_ABORT when the database cannot be
+// made; a server layer's settings file keeps its connection string without passwords.
+// DeleteMEModel: E_INVALIDARG for a name no model has, S_FALSE when a file or folder stays.
 // Texts with a layer string reach the error info and the log with their passwords masked.
 //
 // Threads: registered for the single-threaded apartment; the methods run on the thread of
@@ -87,6 +90,8 @@ protected:
     HRESULT DisconnectLayerModel(ILayerModel* model, IMapModel* mapModel) override;
 
 private:
+    HRESULT ReportCreateFolderFailure();
+    HRESULT ReportDeleteFailure(int32_t text, const std::u16string& path);
     HRESULT InsertLocated(IMapModel* mapModel, bool insert);
     HRESULT OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
                             ComPtr<ILayerModel>& result);

@@ -1,4 +1,4 @@
-#include "mapeditor/view/MEPresenter.h"
+#include "mapeditor/presenter/MEPresenter.h"
 
 #include "common/bstr/ExtBSTR.h"
 #include "kernel/layers/LayerModel.h"

@@ -1,7 +1,7 @@
 // The presenter opening and closing the layers of a server database through real models.
+#include "mapeditor/presenter/MEPresenter.h"
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/store/tests/LayerFixture.h"
-#include "mapeditor/view/MEPresenter.h"
 #include "platform/com/ClassFactory.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,7 @@ namespace storetest {
 namespace {
 
 std::string Show(BSTR text) {
-    return text == nullptr ? "<null>"
-                           : com::ToUtf8(std::u16string_view(text, SysStringLen(text)));
+    return text == nullptr ? "<null>" : com::ToUtf8(std::u16string_view(text, SysStringLen(text)));
 }
 
 class ServerLayers : public ::testing::Test {
