@@ -15,8 +15,7 @@ namespace storetest {
 namespace {
 
 std::string Show(BSTR text) {
-    return text == nullptr ? "<null>"
-                           : com::ToUtf8(std::u16string_view(text, SysStringLen(text)));
+    return text == nullptr ? "<null>" : com::ToUtf8(std::u16string_view(text, SysStringLen(text)));
 }
 
 class LayerFiles : public ::testing::Test {

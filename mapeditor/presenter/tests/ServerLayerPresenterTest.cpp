@@ -1,8 +1,14 @@
 // The presenter opening and closing the layers of a server database through real models.
+#include "common/module/ModuleGlobals.h"
 #include "mapeditor/presenter/MEPresenter.h"
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/store/tests/LayerFixture.h"
 #include "platform/com/ClassFactory.h"
+#include "platform/com/RegistryText.h"
+#include "platform/profile/ProfileStrings.h"
+#include "testing/ScratchFolder.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +93,91 @@ TEST_F(ServerLayers, WithoutLayerOptionsEveryTableOpensAndCloses) {
     EXPECT_EQ(m_presenter->OwnModels().size(), 1u);
     ASSERT_EQ(Extra(u"SQL:" + m_connection, 0), S_OK);
     EXPECT_TRUE(m_presenter->OwnModels().empty());
+}
+
+// The module's root folder for one test: a scratch folder named by the registry key.
+class RootFolder {
+public:
+    RootFolder() {
+        com::WriteRegistryString(HKEY_LOCAL_MACHINE, kKey, nullptr,
+                                 com::ToUtf16(m_folder.Path()).c_str());
+        Restart();
+    }
+    ~RootFolder() {
+        com::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKey);
+        Restart();
+    }
+    RootFolder(const RootFolder&) = delete;
+    RootFolder& operator=(const RootFolder&) = delete;
+    const std::string& Path() const { return m_folder.Path(); }
+
+private:
+    static void Restart() {
+        const std::string self = ::testing::internal::GetArgvs()[0];
+        ModuleGlobals::InitFrom(ExtPath(com::ToUtf16(self).c_str()),
+                                ExtPath(com::ToUtf16(self).c_str()));
+    }
+    static constexpr const char16_t* kKey =
+        u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\RootDirectory";
+    ScratchFolder m_folder{"meroot"};
+};
+
+std::string ProfileValue(const std::string& file, const char16_t* key) {
+    std::u16string buffer(1024, u'\0');
+    const DWORD length =
+        GetPrivateProfileStringW(u"DB", key, u"", buffer.data(), 1024, com::ToUtf16(file).c_str());
+    buffer.resize(length);
+    return com::ToUtf8(buffer);
+}
+
+TEST_F(ServerLayers, AServerLayerIsCreatedFoundByItsSettingsAndDeleted) {
+    RootFolder root;
+    BSTR name = SysAllocString(u"Rivers");
+    const std::u16string server = u"SQL:" + m_connection;
+    BSTR path = SysAllocStringLen(server.data(), static_cast<UINT>(server.size()));
+    ILayerModel* untouched = nullptr;
+    ASSERT_EQ(m_presenter->CreateNewMEModel(nullptr, name, name, path, FALSE, &untouched), S_OK);
+    SysFreeString(name);
+    SysFreeString(path);
+    EXPECT_EQ(m_roads->Value(u"SELECT COUNT(*) FROM MML_Rivers__IDX"), "0");
+    const std::string settings = root.Path() + "/MapEdit/Rivers.edt/Rivers.INI";
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    EXPECT_EQ(ProfileValue(settings, u"Database"), com::ToUtf8(m_connection));
+    EXPECT_EQ(ProfileValue(settings, u"Name"), "Rivers");
+
+    // The presenter's folder finds it again, a ";" added before "LAYERS=".
+    BSTR folder = SysAllocString(com::ToUtf16(root.Path()).c_str());
+    ASSERT_EQ(m_presenter->put_Path(folder), S_OK);
+    SysFreeString(folder);
+    ASSERT_EQ(m_presenter->OwnModels().size(), 1u);
+    BSTR modelName = nullptr;
+    m_presenter->OwnModels()[0]->get_Name(&modelName);
+    ASSERT_EQ(m_presenter->DeleteMEModel(nullptr, modelName), S_OK);
+    SysFreeString(modelName);
+    EXPECT_FALSE(std::filesystem::exists(root.Path() + "/MapEdit/Rivers.edt"));
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+}
+
+TEST_F(ServerLayers, TheSettingsFileGoesWhereItWasWritten) {
+    RootFolder root;
+    ScratchFolder elsewhere{"mepresenterpath"};
+    BSTR folder = SysAllocString(com::ToUtf16(elsewhere.Path()).c_str());
+    ASSERT_EQ(m_presenter->put_Path(folder), S_OK);
+    SysFreeString(folder);
+    BSTR name = SysAllocString(u"Lakes");
+    const std::u16string server = u"SQL:" + m_connection + u";";
+    BSTR path = SysAllocStringLen(server.data(), static_cast<UINT>(server.size()));
+    ILayerModel* model = nullptr;
+    ASSERT_EQ(m_presenter->CreateNewMEModel(nullptr, name, name, path, TRUE, &model), S_OK);
+    SysFreeString(name);
+    SysFreeString(path);
+    ASSERT_NE(model, nullptr);
+    BSTR modelName = nullptr;
+    model->get_Name(&modelName);
+    ASSERT_EQ(m_presenter->DeleteMEModel(nullptr, modelName), S_OK);
+    SysFreeString(modelName);
+    EXPECT_FALSE(std::filesystem::exists(root.Path() + "/MapEdit/Lakes.edt"));
+    model->Release();
 }
 
 } // namespace
