@@ -602,8 +602,10 @@ HRESULT CMEPresenter::put_Path(BSTR newVal) {
                 if (database.empty() || database.back() != u';') {
                     database += u';';
                 }
-                const std::u16string spec =
-                    std::u16string(kServerPrefix) + database + std::u16string(kLayersKey) + name;
+                std::u16string spec(kServerPrefix);
+                spec += database;
+                spec += kLayersKey;
+                spec += name;
                 BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
                 put_ExtraPath(nullptr, text, clearing ? 0 : 1, nullptr);
                 SysFreeString(text);
@@ -758,12 +760,13 @@ HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16str
             ILayerModel* closed = nullptr;
             if (!DestroyLayerModel(mapPresenter, &closed, ExtBSTR((prefix + name).c_str()),
                                    static_cast<int32_t>(mode), false)) {
-                kernel::ReportComError(
-                    ExtBSTR(MaskConnectionPasswords(
-                                u"MEPresenter::put_ExtraPath - DestroyLayerModel failed! - Path: " +
-                                spec + std::u16string(kLayerNameKey) + name)
-                                .c_str()),
-                    IID_IMEPresenter, kLogChannel);
+                std::u16string text =
+                    u"MEPresenter::put_ExtraPath - DestroyLayerModel failed! - Path: ";
+                text += spec;
+                text += kLayerNameKey;
+                text += name;
+                kernel::ReportComError(ExtBSTR(MaskConnectionPasswords(text).c_str()),
+                                       IID_IMEPresenter, kLogChannel);
             }
             if (closed != nullptr) {
                 result = ComPtr<ILayerModel>(closed);
