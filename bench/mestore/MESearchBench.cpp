@@ -34,9 +34,8 @@ std::vector<ObjectEntry> GridObject(int index) {
     const int x = (index % kGridSide) * kGridSpacing;
     const int y = (index / kGridSide) * kGridSpacing;
     if (index % 3 == 0) {
-        return {{19, 10},     {21, 4},      {{}, x},      {{}, y},      {{}, x + 10},
-                {{}, y},      {{}, x + 10}, {{}, y + 10}, {{}, x},      {{}, y + 10},
-                {7, u"Area"}};
+        return {{19, 10},     {21, 4},      {{}, x}, {{}, y},      {{}, x + 10}, {{}, y},
+                {{}, x + 10}, {{}, y + 10}, {{}, x}, {{}, y + 10}, {7, u"Area"}};
     }
     return {{19, 12}, {20, 0}, {{}, x}, {{}, y}, {21, 0}, {7, u"Points"}};
 }

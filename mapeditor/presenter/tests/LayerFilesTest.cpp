@@ -1,5 +1,6 @@
 // Creating and deleting map editor layers through the presenter, with real models.
 #include "mapeditor/presenter/MEPresenter.h"
+#include "mapeditor/presenter/tests/RootFolder.h"
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/store/tests/LayerFixture.h"
 #include "platform/com/ClassFactory.h"
@@ -125,6 +126,34 @@ TEST_F(LayerFiles, ATemporaryLayerIsOnlyClosed) {
     BSTR unknown = SysAllocString(u"MapEdit Nobody");
     EXPECT_EQ(m_presenter->DeleteMEModel(nullptr, unknown), E_INVALIDARG);
     SysFreeString(unknown);
+    model->Release();
+}
+
+TEST_F(LayerFiles, WithoutNamesAndPathANewLayerGoesUnderTheRootFolder) {
+    RootFolder root;
+    ILayerModel* model = nullptr;
+    ASSERT_EQ(m_presenter->CreateNewMEModel(nullptr, nullptr, nullptr, nullptr, TRUE, &model),
+              S_OK);
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(root.Path() + "/MapEdit/New.edt/New.MDB"));
+    BSTR visible = nullptr;
+    model->get_VisibleName(&visible);
+    EXPECT_EQ(Show(visible), "MapEdit New"); // the model shows its module before the name
+    SysFreeString(visible);
+    model->Release();
+}
+
+TEST_F(LayerFiles, ALayerOnlyAnotherPresenterHoldsIsDeleted) {
+    auto other = MakeComObject<CMEPresenter>();
+    BSTR name = SysAllocString(u"Theirs");
+    BSTR path = SysAllocStringLen(m_mapEdit.data(), static_cast<UINT>(m_mapEdit.size()));
+    ILayerModel* model = nullptr;
+    ASSERT_EQ(other->CreateNewMEModel(nullptr, name, name, path, TRUE, &model), S_OK);
+    SysFreeString(name);
+    SysFreeString(path);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(Delete(model), S_OK);
+    EXPECT_FALSE(Exists("Theirs.edt"));
     model->Release();
 }
 

@@ -1,10 +1,9 @@
 // The presenter opening and closing the layers of a server database through real models.
-#include "common/module/ModuleGlobals.h"
 #include "mapeditor/presenter/MEPresenter.h"
+#include "mapeditor/presenter/tests/RootFolder.h"
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/store/tests/LayerFixture.h"
 #include "platform/com/ClassFactory.h"
-#include "platform/com/RegistryText.h"
 #include "platform/profile/ProfileStrings.h"
 #include "testing/ScratchFolder.h"
 
@@ -94,33 +93,6 @@ TEST_F(ServerLayers, WithoutLayerOptionsEveryTableOpensAndCloses) {
     ASSERT_EQ(Extra(u"SQL:" + m_connection, 0), S_OK);
     EXPECT_TRUE(m_presenter->OwnModels().empty());
 }
-
-// The module's root folder for one test: a scratch folder named by the registry key.
-class RootFolder {
-public:
-    RootFolder() {
-        com::WriteRegistryString(HKEY_LOCAL_MACHINE, kKey, nullptr,
-                                 com::ToUtf16(m_folder.Path()).c_str());
-        Restart();
-    }
-    ~RootFolder() {
-        com::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKey);
-        Restart();
-    }
-    RootFolder(const RootFolder&) = delete;
-    RootFolder& operator=(const RootFolder&) = delete;
-    const std::string& Path() const { return m_folder.Path(); }
-
-private:
-    static void Restart() {
-        const std::string self = ::testing::internal::GetArgvs()[0];
-        ModuleGlobals::InitFrom(ExtPath(com::ToUtf16(self).c_str()),
-                                ExtPath(com::ToUtf16(self).c_str()));
-    }
-    static constexpr const char16_t* kKey =
-        u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\RootDirectory";
-    ScratchFolder m_folder{"meroot"};
-};
 
 std::string ProfileValue(const std::string& file, const char16_t* key) {
     std::u16string buffer(1024, u'\0');
