@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <numbers>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -2146,7 +2147,7 @@ HRESULT CMEModel::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* 
         const double scale = SearchScale(vResult);
         const int64_t wanted = std::abs(static_cast<int64_t>(maxResults));
         const bool popup = maxResults == -1 && m_popupMenuVisible != 0;
-        std::vector<int32_t> seen;
+        std::unordered_set<int32_t> seen; // a wider pass reads the rows of the smaller ones
         std::vector<Candidate> candidates;
         std::vector<Candidate> hits;
         const std::u16string head =
@@ -2169,10 +2170,9 @@ HRESULT CMEModel::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* 
             }
             for (; !rs->GetEOF(); rs->MoveNext()) {
                 const int32_t id = FieldLong(rs.Get(), u"ID");
-                if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
+                if (!seen.insert(id).second) {
                     continue;
                 }
-                seen.push_back(id);
                 if (!IsVisibleAtScale(rs->GetCollect(u"MaxScale").Get(), scale)) {
                     continue; // hidden at this scale, and not read again
                 }
