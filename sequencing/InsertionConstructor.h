@@ -1,0 +1,40 @@
+#pragma once
+// Builds the tour of the stops in first..last from scratch: the stops before and after the
+// range stay where they are, and the range's stops are inserted one by one, always the one
+// farthest from the stops already placed, where the tour becomes cheapest.
+
+#include "sequencing/SolverBase.h"
+
+#include <vector>
+
+namespace tourvy {
+
+class InsertionConstructor : public SolverBase {
+public:
+    // Copies the settings and the route; the stops stay borrowed from the caller.
+    InsertionConstructor(const SolverSettings& settings, const Route& route);
+
+    // 0, kStopCount (not 1..200 stops), kFirstPosition or kRange (first not before last,
+    // or last beyond the stops).
+    int32_t Validate() const noexcept;
+    // 0, kPairOrder (the fixed head or tail breaks a pair) or a failing leg's status.
+    int32_t Run();
+    // The tour built (partial after a failing run).
+    const Route& Result() const noexcept { return m_work; }
+
+private:
+    // The insertion distance from a placed stop to a candidate; a failing leg's status in
+    // `rc`.
+    int32_t InsertionDistance(const Stop& placed, const Stop& candidate, int32_t& rc) const;
+    int32_t UpdateDistances(size_t workPosition);
+
+    struct Candidate {
+        Stop* stop = nullptr;
+        int32_t distance = 0;
+    };
+    Route m_input;
+    std::vector<Candidate> m_candidates; // indexed by the input route's positions
+    Route m_work;
+};
+
+} // namespace tourvy
