@@ -46,11 +46,16 @@ void ConvertCoordinates(CoordinatePair& pair, int32_t mode) noexcept {
     pair.y = static_cast<int32_t>(y2 + 0.5);
 }
 
+bool MatrixFits(size_t n) noexcept {
+    return n <= std::numeric_limits<uint32_t>::max() &&
+           uint64_t{n} * n <= kMaxMatrixBytes / sizeof(MatrixCell);
+}
+
 bool DistanceProvider::ResizeMatrix(size_t n) noexcept {
-    const uint64_t cells = uint64_t{n} * n;
-    if (n > std::numeric_limits<uint32_t>::max() || cells > kMaxMatrixBytes / sizeof(MatrixCell)) {
+    if (!MatrixFits(n)) {
         return false;
     }
+    const uint64_t cells = uint64_t{n} * n;
     try {
         std::vector<MatrixCell> fresh(static_cast<size_t>(cells));
         m_cells.swap(fresh);
@@ -111,6 +116,9 @@ int32_t DistanceProvider::SetMat(int32_t n, const CoordinatePair* pairs, const M
         return status::kCoordinateMode;
     }
     const auto count = static_cast<size_t>(n);
+    if (!MatrixFits(count)) {
+        return status::kStorage;
+    }
     try {
         std::vector<CoordinatePair> locations(pairs, pairs + count);
         for (CoordinatePair& pair : locations) {
@@ -134,8 +142,8 @@ int32_t DistanceProvider::MapStops(StopList& stops) noexcept {
         return status::kStopCount;
     }
     for (Stop& stop : stops) {
-        const auto found = std::find(m_locations.begin(), m_locations.end(),
-                                     CoordinatePair{stop.x, stop.y});
+        const auto found =
+            std::find(m_locations.begin(), m_locations.end(), CoordinatePair{stop.x, stop.y});
         if (found == m_locations.end()) {
             m_mapping = Mapping::kFailed;
             return status::kStopNotInMatrix;

@@ -31,6 +31,9 @@ struct Leg {
 // statuses are kept.
 Leg PenalisedLeg(Leg leg) noexcept;
 
+// Whether a matrix of n × n cells stays within kMaxMatrixBytes.
+bool MatrixFits(size_t n) noexcept;
+
 // Converts a pair in the caller's coordinate kind (mode 1) into the library's; mode 0 keeps
 // it.
 void ConvertCoordinates(CoordinatePair& pair, int32_t mode) noexcept;

@@ -53,8 +53,8 @@ int32_t InsertionConstructor::UpdateDistances(size_t workPosition) {
     if (placed.locationIndex == kLocationDummy) {
         return status::kOk;
     }
-    for (auto p = static_cast<size_t>(m_settings.first);
-         p <= static_cast<size_t>(m_settings.last); ++p) {
+    for (auto p = static_cast<size_t>(m_settings.first); p <= static_cast<size_t>(m_settings.last);
+         ++p) {
         Candidate& candidate = m_candidates[p];
         if (candidate.stop == nullptr) {
             continue;
@@ -86,6 +86,7 @@ int32_t InsertionConstructor::Run() {
               });
 
     m_work = Route{};
+    m_order.clear();
     for (size_t p = 0; p < first; ++p) {
         m_work.entries.push_back(RouteEntry{0, 0, 0, input[p].stop});
     }
@@ -174,6 +175,7 @@ int32_t InsertionConstructor::Run() {
         for (size_t at = blockStart + 1; at < best; ++at) {
             std::swap(w[at], w[at + 1]);
         }
+        m_order.push_back(m_candidates[chosen].stop->id);
         m_candidates[chosen].stop = nullptr;
         if (int32_t rc = UpdateDistances(best); rc < 0) {
             return rc;

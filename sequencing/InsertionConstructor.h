@@ -21,11 +21,16 @@ public:
     int32_t Run();
     // The tour built (partial after a failing run).
     const Route& Result() const noexcept { return m_work; }
+    // The ids of the inserted stops, in the order they were chosen.
+    const std::vector<int32_t>& InsertionOrder() const noexcept { return m_order; }
+
+    // How far a candidate lies from a placed stop: with time windows the larger of the leg's
+    // minutes and the gap from the placed stop's window end to the candidate's window start,
+    // else the weighted leg. A leg without connection counts with the penalty values; another
+    // failing leg's status goes to `rc`.
+    int32_t InsertionDistance(const Stop& placed, const Stop& candidate, int32_t& rc) const;
 
 private:
-    // The insertion distance from a placed stop to a candidate; a failing leg's status in
-    // `rc`.
-    int32_t InsertionDistance(const Stop& placed, const Stop& candidate, int32_t& rc) const;
     int32_t UpdateDistances(size_t workPosition);
 
     struct Candidate {
@@ -35,6 +40,7 @@ private:
     Route m_input;
     std::vector<Candidate> m_candidates; // indexed by the input route's positions
     Route m_work;
+    std::vector<int32_t> m_order;
 };
 
 } // namespace tourvy

@@ -162,8 +162,8 @@ InsertionCandidate OrienteeringSolver::BestInsertion(const Stop& stop) const {
 void OrienteeringSolver::DropPhase(float weight) {
     std::vector<RouteEntry>& e = m_tour.entries;
     std::vector<int32_t> savings(e.size(), 0);
-    for (auto p = static_cast<size_t>(m_settings.first);
-         p <= static_cast<size_t>(m_settings.last); ++p) {
+    for (auto p = static_cast<size_t>(m_settings.first); p <= static_cast<size_t>(m_settings.last);
+         ++p) {
         savings[p] = Saving(p, weight);
     }
     while (m_tour.cost > m_budget && m_settings.last >= m_settings.first) {

@@ -14,8 +14,8 @@
 namespace tourvy {
 
 struct OrienteeringSteps {
-    int16_t construction = 1; // Step1Con: 0 keep the order, 1 insertion
-    int16_t improvement = 2;  // Step1Imp: 0 none, 1 reversal, 2 exchange
+    int16_t construction = 1;  // Step1Con: 0 keep the order, 1 insertion
+    int16_t improvement = 2;   // Step1Imp: 0 none, 1 reversal, 2 exchange
     float deviationWeight = 0; // DeviationWeight / 100
 };
 

@@ -40,9 +40,7 @@ protected:
                    ? EvaluateWithWindows(route, m_settings.day, *m_settings.legs, from)
                    : Evaluate(route, m_settings.day, *m_settings.legs, from);
     }
-    int32_t Cost(const Route& route) const noexcept {
-        return RouteCost(route, m_settings.weights);
-    }
+    int32_t Cost(const Route& route) const noexcept { return RouteCost(route, m_settings.weights); }
 
     SolverSettings m_settings;
     int32_t m_status = 0;

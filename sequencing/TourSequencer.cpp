@@ -228,8 +228,8 @@ int32_t TourSequencer::Sequence(const SequencingTour& tour, int32_t count, StopR
     return m_route.unreachable > 0 ? status::kUnreachableLeg : status::kOk;
 }
 
-int32_t TourSequencer::DoOrienteering(const OrienteeringTour& tour, int32_t* visited,
-                                      int32_t count, StopResult* results) noexcept {
+int32_t TourSequencer::DoOrienteering(const OrienteeringTour& tour, int32_t* visited, int32_t count,
+                                      StopResult* results) noexcept {
     try {
         return Orienteer(tour, visited, count, results);
     } catch (...) {

@@ -21,8 +21,7 @@ TOURVY_EXPORT int32_t SOInit() noexcept;
 TOURVY_EXPORT int32_t SOExit() noexcept;
 // Copies n stop records (coordinate mode 0 or 1). 0, kStopCount, kCoordinateMode,
 // kPairOrder, kStorage or kInvalidStop.
-TOURVY_EXPORT int32_t SOSetStops(int32_t n, const tourvy::StopRecord* stops,
-                                 int32_t mode) noexcept;
+TOURVY_EXPORT int32_t SOSetStops(int32_t n, const tourvy::StopRecord* stops, int32_t mode) noexcept;
 // Fills the matrix through the "MATCALC" of a loaded distance library, which stays the
 // caller's. 0, kNoLocations or kDistanceLibraryFailed.
 TOURVY_EXPORT int32_t SOCalcMatDistlib(HINSTANCE__* module, int32_t parameter) noexcept;

@@ -12,11 +12,11 @@
 namespace seqfixture {
 
 struct SequencingInstanceOptions {
-    int32_t stops = 10;       // besides the depot
+    int32_t stops = 10; // besides the depot
     uint32_t seed = 1;
-    bool timeWindows = true;  // else every window is the whole day
-    bool pairs = false;       // stops 1-2, 3-4, ... become pickup and delivery pairs
-    int32_t duration = 10;    // service minutes of every stop
+    bool timeWindows = true; // else every window is the whole day
+    bool pairs = false;      // stops 1-2, 3-4, ... become pickup and delivery pairs
+    int32_t duration = 10;   // service minutes of every stop
 };
 
 struct SequencingInstance {
