@@ -93,7 +93,7 @@ TEST_F(CalendarTest, AfterMinutesCarriesIntoMonthAndYear) {
     }
     CalendarRecord out;
     CalendarAfterMinutes(out, noonBase, 1500);
-    EXPECT_EQ(out.weekday, 0);   // 1 February 2004 was a Sunday
+    EXPECT_EQ(out.weekday, 0);    // 1 February 2004 was a Sunday
     EXPECT_EQ(out.dayOfYear, 31); // counted from 0
     EXPECT_EQ(out.daylightSaving, 0);
 }

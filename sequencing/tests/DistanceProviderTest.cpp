@@ -53,8 +53,7 @@ TEST(DistanceProvider, DistanceLibraryFailures) {
     DistanceProvider legs;
     EXPECT_EQ(legs.CalcMatDistlib(none, fake.library.Handle(), 0), status::kNoLocations);
     EXPECT_EQ(legs.CalcMatDistlib(stops, nullptr, 0), status::kDistanceLibraryFailed);
-    EXPECT_EQ(legs.CalcMatDistlib(stops, fake.library.Handle(), 3),
-              status::kDistanceLibraryFailed);
+    EXPECT_EQ(legs.CalcMatDistlib(stops, fake.library.Handle(), 3), status::kDistanceLibraryFailed);
     // A loaded library without "MATCALC": the library of the coordinate conversions.
     platform::dynlib::Library other(LoadLibraryA("gridmar.dll"));
     ASSERT_TRUE(other.Loaded());
@@ -69,8 +68,7 @@ TEST(DistanceProvider, SetMatArguments) {
     EXPECT_EQ(legs.SetMat(-3, &pair, &cell, 0), status::kStopCount);
     EXPECT_EQ(legs.SetMat(1, &pair, &cell, 2), status::kCoordinateMode);
     // A count whose n × n cells cannot be held is refused before anything is read.
-    EXPECT_EQ(legs.SetMat(std::numeric_limits<int32_t>::max(), &pair, &cell, 0),
-              status::kStorage);
+    EXPECT_EQ(legs.SetMat(std::numeric_limits<int32_t>::max(), &pair, &cell, 0), status::kStorage);
     EXPECT_EQ(legs.SetMat(1, &pair, &cell, 0), 0);
 }
 

@@ -26,8 +26,8 @@ protected:
         if (ini != nullptr) {
             std::ofstream(m_folder.Path() + "/libtourvy13.ini") << ini;
         }
-        m_library = platform::dynlib::Library(
-            LoadLibraryA((m_folder.Path() + "/tourvy13.dll").c_str()));
+        m_library =
+            platform::dynlib::Library(LoadLibraryA((m_folder.Path() + "/tourvy13.dll").c_str()));
         ASSERT_TRUE(m_library.Loaded());
         init = m_library.Proc<SOInitFn>("SOInit");
         exit = m_library.Proc<SOExitFn>("SOExit");
@@ -148,17 +148,22 @@ TEST_F(Exports, SetStopsChecks) {
         int32_t mode, rc;
     };
     const Case cases[] = {
-        {"kinds 1 and 1", {one, Record(2, 5, 0, At(0, 0), At(0, 0), 0, 1, 1)}, 0,
+        {"kinds 1 and 1",
+         {one, Record(2, 5, 0, At(0, 0), At(0, 0), 0, 1, 1)},
+         0,
          status::kPairOrder},
         {"kinds 1 and 2", {one, Record(2, 5, 0, At(0, 0), At(0, 0), 0, 1, 2)}, 0, 0},
         {"partner missing", {one, Record(3, 5, 0)}, 0, status::kPairOrder},
-        {"kind 3", {Record(1, 0, 0, At(0, 0), At(0, 0), 0, 2, 3), Record(2, 5, 0)}, 0,
+        {"kind 3",
+         {Record(1, 0, 0, At(0, 0), At(0, 0), 0, 2, 3), Record(2, 5, 0)},
+         0,
          status::kPairOrder},
         {"window ending at midnight", {Record(1, 0, 0, At(23, 59), At(0, 0))}, 0, 0},
-        {"window ending before it begins", {Record(1, 0, 0, At(10, 0), At(9, 0))}, 0,
+        {"window ending before it begins",
+         {Record(1, 0, 0, At(10, 0), At(9, 0))},
+         0,
          status::kInvalidStop},
-        {"negative duration", {Record(1, 0, 0, At(0, 0), At(0, 0), -1)}, 0,
-         status::kInvalidStop},
+        {"negative duration", {Record(1, 0, 0, At(0, 0), At(0, 0), -1)}, 0, status::kInvalidStop},
         {"coordinate mode 2", {Record(1, 0, 0)}, 2, status::kCoordinateMode},
         {"no stops", {}, 0, status::kStopCount},
     };

@@ -51,9 +51,9 @@ TEST(Schedule, WithoutWindowsTheFirstStopIsServedAtTheStart) {
 
 TEST(Schedule, ClosedWindowIsServedTheNextDay) {
     // Stop 2's window closed (09:00) before the arrival at 10:00.
-    TourFixture tour({Record(1, 0, 0, At(8, 0), At(18, 0), 90), Record(2, 10, 0, At(8, 30),
-                                                                        At(9, 0))},
-                     Minutes(30));
+    TourFixture tour(
+        {Record(1, 0, 0, At(8, 0), At(18, 0), 90), Record(2, 10, 0, At(8, 30), At(9, 0))},
+        Minutes(30));
     ASSERT_EQ(PrepareTimeWindows(tour.stops, At(8, 0), At(18, 0)), 0);
     ASSERT_EQ(EvaluateWithWindows(tour.route, DayWindow{480, 1080}, tour.legs), 0);
     EXPECT_EQ(tour.route.entries[2].time, 1440 + 510);
@@ -97,8 +97,8 @@ TEST(Schedule, MidnightEndWithMidnightStartHasNoNight) {
 }
 
 TEST(Schedule, PreparedWindows) {
-    TourFixture tour({Record(1, 0, 0, At(7, 0, 5), At(9, 0)), Record(2, 0, 0, At(10, 0, 1),
-                                                                     At(19, 0))});
+    TourFixture tour(
+        {Record(1, 0, 0, At(7, 0, 5), At(9, 0)), Record(2, 0, 0, At(10, 0, 1), At(19, 0))});
     ASSERT_EQ(PrepareTimeWindows(tour.stops, At(8, 0), At(18, 0)), 0);
     EXPECT_EQ(tour.stops[0].windowStartMinute, 480 + 2880);
     EXPECT_EQ(tour.stops[0].windowEndMinute, 540 + 2880);

@@ -24,8 +24,8 @@ inline CalendarRecord At(int hours, int minutes, int day = 3) {
 }
 
 inline StopRecord Record(int32_t id, int32_t x, int32_t y, CalendarRecord begin = At(0, 0),
-                         CalendarRecord end = At(0, 0), int32_t duration = 0,
-                         int32_t partnerId = 0, int32_t pairKind = 0) {
+                         CalendarRecord end = At(0, 0), int32_t duration = 0, int32_t partnerId = 0,
+                         int32_t pairKind = 0) {
     StopRecord record;
     record.id = id;
     record.x = x;

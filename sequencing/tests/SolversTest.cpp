@@ -57,8 +57,8 @@ TEST(InsertionConstructor, TwoStopsBetweenDummyNeighbours) {
 }
 
 TEST(InsertionConstructor, KeepsTheStopsBeforeTheRange) {
-    TourFixture tour({Record(1, 900, 0), Record(2, 800, 0), Record(3, 10, 0), Record(4, 0, 0),
-                      Record(5, 5, 0)});
+    TourFixture tour(
+        {Record(1, 900, 0), Record(2, 800, 0), Record(3, 10, 0), Record(4, 0, 0), Record(5, 5, 0)});
     InsertionConstructor constructor(tour.Settings(3, 5), tour.route);
     ASSERT_EQ(constructor.Run(), 0);
     const Ints ids = Ids(constructor.Result());
@@ -118,8 +118,7 @@ TEST(InsertionConstructor, InsertionDistances) {
     settings.timeWindows = 0;
     const InsertionConstructor plain(settings, tour.route);
     EXPECT_EQ(plain.InsertionDistance(tour.stops[0], tour.stops[1], rc), 2 * 100 + 3 * 10);
-    EXPECT_EQ(plain.InsertionDistance(tour.stops[0], tour.stops[2], rc),
-              2 * 10000000 + 3 * 10080);
+    EXPECT_EQ(plain.InsertionDistance(tour.stops[0], tour.stops[2], rc), 2 * 10000000 + 3 * 10080);
     EXPECT_EQ(rc, 0);
 }
 
@@ -243,15 +242,15 @@ TEST(Solvers, CrossCheckAgainstEveryPermutation) {
         options.pairs = seed % 2 == 0;
         const seqfixture::SequencingInstance instance = seqfixture::MakeSequencingInstance(options);
         SCOPED_TRACE(seed);
-        TourFixture tour(instance.stops, [&instance](const CoordinatePair& a,
-                                                     const CoordinatePair& b) {
-            const auto at = [&instance](const CoordinatePair& p) {
-                return static_cast<size_t>(std::find(instance.locations.begin(),
-                                                     instance.locations.end(), p) -
-                                           instance.locations.begin());
-            };
-            return instance.cells[at(a) * instance.locations.size() + at(b)];
-        });
+        TourFixture tour(instance.stops,
+                         [&instance](const CoordinatePair& a, const CoordinatePair& b) {
+                             const auto at = [&instance](const CoordinatePair& p) {
+                                 return static_cast<size_t>(std::find(instance.locations.begin(),
+                                                                      instance.locations.end(), p) -
+                                                            instance.locations.begin());
+                             };
+                             return instance.cells[at(a) * instance.locations.size() + at(b)];
+                         });
         ASSERT_EQ(PrepareTimeWindows(tour.stops, instance.dayStart, instance.dayEnd), 0);
         SolverSettings settings = tour.Settings(1, 0, 1);
         settings.day = TourDayWindow(instance.dayStart, instance.dayEnd);
@@ -365,8 +364,8 @@ TEST_F(Orienteering, OnlyStopsInTheRangeAreDropped) {
 
 TEST_F(Orienteering, DeviationWeightDropsStopsFarFromTheFixedNeighbours) {
     // F fixed at position 1; N makes a detour near F; Far1 and Far2 lie far from F.
-    const std::vector<StopRecord> stops = {Record(1, 0, 0), Record(2, 100, 300),
-                                           Record(3, 5000, 0), Record(4, 5100, 0)};
+    const std::vector<StopRecord> stops = {Record(1, 0, 0), Record(2, 100, 300), Record(3, 5000, 0),
+                                           Record(4, 5100, 0)};
     struct Case {
         const char* weight;
         int32_t dropped;
@@ -374,9 +373,8 @@ TEST_F(Orienteering, DeviationWeightDropsStopsFarFromTheFixedNeighbours) {
     for (const Case c : {Case{"0", 2}, Case{"100", 4}}) {
         SCOPED_TRACE(c.weight);
         TourFixture tour(stops);
-        const std::string file =
-            Settings(std::string("[OPTRIPLESTEPZEKT1]\nStep1Con=0\nDeviationWeight=") +
-                     c.weight + "\n");
+        const std::string file = Settings(
+            std::string("[OPTRIPLESTEPZEKT1]\nStep1Con=0\nDeviationWeight=") + c.weight + "\n");
         OrienteeringSolver solver(tour.Settings(2, 4), tour.route, 5600, file);
         ASSERT_EQ(solver.Run(), 0);
         EXPECT_EQ(solver.VisitedStops(), 3);
