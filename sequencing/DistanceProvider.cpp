@@ -42,8 +42,10 @@ void ConvertCoordinates(CoordinatePair& pair, int32_t mode) noexcept {
     double y2 = 0;
     ExtKoorTrans(kCallerToGeographic, pair.x, pair.y, &x1, &y1, &zone);
     ExtKoorTrans(kGeographicToLibrary, x1, y1, &x2, &y2, &zone);
-    pair.x = static_cast<int32_t>(x2 + 0.5);
-    pair.y = static_cast<int32_t>(y2 + 0.5);
+    // Half added and truncated toward zero (not rounded away from zero), as the routing
+    // module's stored coordinates were made.
+    pair.x = static_cast<int32_t>(x2 + 0.5); // NOLINT(bugprone-incorrect-roundings)
+    pair.y = static_cast<int32_t>(y2 + 0.5); // NOLINT(bugprone-incorrect-roundings)
 }
 
 bool MatrixFits(size_t n) noexcept {
@@ -160,9 +162,13 @@ Leg DistanceProvider::Lookup(const Stop& from, const Stop& to) const noexcept {
     }
     if (m_straightLine) {
         const double metres = MercatorLuftlinie(from.x, from.y, to.x, to.y);
-        // One kilometre per minute, 60 km/h.
-        return Leg{static_cast<int32_t>(metres + 0.5), static_cast<int32_t>(metres * 0.001 + 0.5),
-                   0};
+        // One kilometre per minute, 60 km/h; half added and truncated like the converted
+        // coordinates.
+        const auto distance =
+            static_cast<int32_t>(metres + 0.5); // NOLINT(bugprone-incorrect-roundings)
+        const auto minutes =
+            static_cast<int32_t>(metres * 0.001 + 0.5); // NOLINT(bugprone-incorrect-roundings)
+        return Leg{distance, minutes, 0};
     }
     if (m_mapping != Mapping::kMapped || from.locationIndex < 0 || to.locationIndex < 0) {
         return Leg{0, 0, status::kStopNotInMatrix};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 namespace tourvy {
 
@@ -10,8 +11,8 @@ namespace {
 constexpr int32_t kFarthest = std::numeric_limits<int32_t>::max();
 } // namespace
 
-InsertionConstructor::InsertionConstructor(const SolverSettings& settings, const Route& route)
-    : SolverBase(settings), m_input(route) {}
+InsertionConstructor::InsertionConstructor(const SolverSettings& settings, Route route)
+    : SolverBase(settings), m_input(std::move(route)) {}
 
 int32_t InsertionConstructor::Validate() const noexcept {
     const int32_t stops = m_input.StopCount();

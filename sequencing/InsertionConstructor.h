@@ -12,7 +12,7 @@ namespace tourvy {
 class InsertionConstructor : public SolverBase {
 public:
     // Copies the settings and the route; the stops stay borrowed from the caller.
-    InsertionConstructor(const SolverSettings& settings, const Route& route);
+    InsertionConstructor(const SolverSettings& settings, Route route);
 
     // 0, kStopCount (not 1..200 stops), kFirstPosition or kRange (first not before last,
     // or last beyond the stops).

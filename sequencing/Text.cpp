@@ -262,8 +262,7 @@ WideArg Wide(const BstrText& text) {
 } // namespace text_detail
 
 template <typename Unit, bool System, typename Derived>
-void BasicText<Unit, System, Derived>::SetText(const std::optional<String>& text,
-                                               bool keepEmpty) {
+void BasicText<Unit, System, Derived>::SetText(const std::optional<String>& text, bool keepEmpty) {
     if (!text || (text->empty() && !keepEmpty)) {
         Clear();
         return;

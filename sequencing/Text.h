@@ -103,9 +103,7 @@ public:
     const Unit* CStr() const noexcept { return m_text; }
     const Unit* CStrOrEmpty() const noexcept;
     // Appending to a string that holds nothing is Assign.
-    Derived& Append(const Derived& text) {
-        return IsEmpty() ? Assign(text) : Append(text.CStr());
-    }
+    Derived& Append(const Derived& text) { return IsEmpty() ? Assign(text) : Append(text.CStr()); }
     template <typename T> Derived& Append(const T& text) {
         AppendText(text_detail::ArgOf<Unit>::Get(text));
         return Self();
@@ -214,10 +212,10 @@ class NarrowText : public BasicText<char, false, NarrowText> {
 public:
     using BasicText::operator=;
     NarrowText() = default;
-    NarrowText(const char* text) { Assign(text); }             // NOLINT(google-explicit-constructor)
-    NarrowText(const char16_t* text) { Assign(text); }         // NOLINT(google-explicit-constructor)
-    NarrowText(const WideText& text) { Assign(text); }         // NOLINT(google-explicit-constructor)
-    NarrowText(const BstrText& text) { Assign(text); }         // NOLINT(google-explicit-constructor)
+    NarrowText(const char* text) { Assign(text); }     // NOLINT(google-explicit-constructor)
+    NarrowText(const char16_t* text) { Assign(text); } // NOLINT(google-explicit-constructor)
+    NarrowText(const WideText& text) { Assign(text); } // NOLINT(google-explicit-constructor)
+    NarrowText(const BstrText& text) { Assign(text); } // NOLINT(google-explicit-constructor)
 
     WideText ToWide() const;
     BstrText ToBstr() const;
@@ -232,9 +230,9 @@ class WideText : public BasicText<char16_t, false, WideText> {
 public:
     using BasicText::operator=;
     WideText() = default;
-    WideText(const char* text) { Assign(text); }       // NOLINT(google-explicit-constructor)
-    WideText(const char16_t* text) { Assign(text); }   // NOLINT(google-explicit-constructor)
-    WideText(const BstrText& text) { Assign(text); }   // NOLINT(google-explicit-constructor)
+    WideText(const char* text) { Assign(text); }     // NOLINT(google-explicit-constructor)
+    WideText(const char16_t* text) { Assign(text); } // NOLINT(google-explicit-constructor)
+    WideText(const BstrText& text) { Assign(text); } // NOLINT(google-explicit-constructor)
 
     NarrowText ToNarrow() const;
     BstrText ToBstr() const;
@@ -245,9 +243,9 @@ class BstrText : public BasicText<char16_t, true, BstrText> {
 public:
     using BasicText::operator=;
     BstrText() = default;
-    BstrText(const char* text) { Assign(text); }       // NOLINT(google-explicit-constructor)
-    BstrText(const char16_t* text) { Assign(text); }   // NOLINT(google-explicit-constructor)
-    BstrText(const WideText& text) { Assign(text); }   // NOLINT(google-explicit-constructor)
+    BstrText(const char* text) { Assign(text); }     // NOLINT(google-explicit-constructor)
+    BstrText(const char16_t* text) { Assign(text); } // NOLINT(google-explicit-constructor)
+    BstrText(const WideText& text) { Assign(text); } // NOLINT(google-explicit-constructor)
 
     NarrowText ToNarrow() const;
     WideText ToWide() const;

@@ -223,9 +223,9 @@ TEST(TextNumbers, ToInt) {
     const struct {
         const char* text;
         int32_t value;
-    } cases[] = {{" 0x1f ", 31},   {"0XFFFFFFFF", -1}, {"0X", 0},   {"0X123456789", -99},
-                 {"0X1G", -99},    {"12.9", 12},       {"-12.9", -12}, {"1,5", 1},
-                 {"abc", -99},     {"", -99},          {"-0X10", -99}, {"2E3", 2000},
+    } cases[] = {{" 0x1f ", 31},      {"0XFFFFFFFF", -1}, {"0X", 0},      {"0X123456789", -99},
+                 {"0X1G", -99},       {"12.9", 12},       {"-12.9", -12}, {"1,5", 1},
+                 {"abc", -99},        {"", -99},          {"-0X10", -99}, {"2E3", 2000},
                  {"1E10", 1410065408}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -243,11 +243,11 @@ TEST(TextNumbers, ParseReal) {
         bool ok;
         double value;
     } cases[] = {
-        {"  +3.25 ", true, true, 3.25}, {"- 5", true, true, -5},   {"3,25", true, true, 3.25},
-        {".5", true, true, 0.5},        {"5.", true, true, 5},     {",", true, true, 0},
-        {"1.2.3", true, false, 0},      {"1,2.3", true, false, 0}, {"--5", true, false, 0},
-        {"+-5", true, false, 0},        {"12a", true, false, 0},   {"1 2", true, false, 0},
-        {"-", true, false, 0},          {"2E3", false, false, 0},  {"2E", true, false, 0},
+        {"  +3.25 ", true, true, 3.25}, {"- 5", true, true, -5},    {"3,25", true, true, 3.25},
+        {".5", true, true, 0.5},        {"5.", true, true, 5},      {",", true, true, 0},
+        {"1.2.3", true, false, 0},      {"1,2.3", true, false, 0},  {"--5", true, false, 0},
+        {"+-5", true, false, 0},        {"12a", true, false, 0},    {"1 2", true, false, 0},
+        {"-", true, false, 0},          {"2E3", false, false, 0},   {"2E", true, false, 0},
         {"2E3E4", true, false, 0},      {"2 E3", true, true, 2000}, {"2e3", true, true, 2000},
         {"-1.5D-1", true, true, -0.15}, {"E3", true, false, 0},
     };
