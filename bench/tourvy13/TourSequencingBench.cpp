@@ -126,7 +126,8 @@ void BM_Orienteering(benchmark::State& state) {
 
 } // namespace
 
-// {stops, time windows, improvement mode}
+// {stops besides the depot, time windows, improvement mode}. The segment exchange on 200 stops
+// takes minutes per run and is left out.
 BENCHMARK(BM_Sequencing)
     ->Args({100, 1, 1})
     ->Args({100, 1, 2})
@@ -135,6 +136,5 @@ BENCHMARK(BM_Sequencing)
     ->Args({50, 0, 1})
     ->Args({50, 0, 2})
     ->Args({199, 0, 1})
-    ->Args({199, 0, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Orienteering)->Arg(100)->Unit(benchmark::kMillisecond);
