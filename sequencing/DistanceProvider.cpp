@@ -1,7 +1,7 @@
 #include "sequencing/DistanceProvider.h"
 
-#include "coordtrans/Gridmar.h"
 #include "platform/dynlib/DynamicLibrary.h"
+#include "sequencing/GridmarImports.h"
 
 #include <algorithm>
 #include <array>
