@@ -128,6 +128,10 @@ bool ParseNumber(std::string_view source, bool allowExponent, double& out) {
     if (hasExponent) {
         value *= std::pow(10.0, exponent);
     }
+    // A value beyond the double range (or zero times such a power) is no number.
+    if (!std::isfinite(value)) {
+        return false;
+    }
     out = value;
     return true;
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)narrow.ToInt(0);
     (void)narrow.ToDouble(0);
     (void)narrow.ToBool(false);
-    const tourvy::WideText wide(narrow);
+    const tourvy::WideText wide = narrow.ToWide();
     (void)wide.ToInt(0);
     tourvy::NarrowText copy = narrow;
     copy.Trim();

@@ -249,7 +249,8 @@ TEST(TextNumbers, ParseReal) {
         {"+-5", true, false, 0},        {"12a", true, false, 0},    {"1 2", true, false, 0},
         {"-", true, false, 0},          {"2E3", false, false, 0},   {"2E", true, false, 0},
         {"2E3E4", true, false, 0},      {"2 E3", true, true, 2000}, {"2e3", true, true, 2000},
-        {"-1.5D-1", true, true, -0.15}, {"E3", true, false, 0},
+        {"-1.5D-1", true, true, -0.15}, {"E3", true, false, 0},     {"1E400", true, false, 0},
+        {"0E400", true, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
