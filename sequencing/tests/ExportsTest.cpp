@@ -358,3 +358,28 @@ TEST_F(Exports, FailedMappingHoldsUntilNewStopsOrMatrix) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Exports, CoordinateModeOneConvertsStopsAndMatrixAlike) {
+    Load();
+    init();
+    // Points in the caller's coordinate kind; converted, they still meet in the matrix.
+    const std::vector<StopRecord> stops = {Record(1, 3500000, 5400000),
+                                           Record(2, 3501000, 5400000)};
+    ASSERT_EQ(setStops(2, stops.data(), 1), 0);
+    const std::vector<CoordinatePair> pairs = {{3501000, 5400000}, {3500000, 5400000}};
+    const std::vector<MatrixCell> cells = {{0, 0}, {700, 60}, {700, 60}, {0, 0}};
+    ASSERT_EQ(setMat(2, pairs.data(), cells.data(), 1), 0);
+    const CostValues weights{1, 0, 0, 0, 0};
+    setCosts(&weights);
+    std::vector<StopResult> results(2);
+    const SequencingTour tour = Tour(0, 0);
+    ASSERT_EQ(sequence(&tour, 2, results.data()), 0);
+    EXPECT_EQ(results[1].distance, 700);
+    // Unconverted stops miss the converted matrix.
+    ASSERT_EQ(setStops(2, stops.data(), 0), 0);
+    EXPECT_EQ(sequence(&tour, 2, results.data()), status::kStopNotInMatrix);
+}
+
+} // namespace
