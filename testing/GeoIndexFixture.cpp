@@ -349,6 +349,14 @@ void WriteGeoIndexServer(const std::u16string& connectionString, const std::stri
             catalog->GetTables()->Append(filterTable.Get());
         }
 
+        auto propertiesTable = NewObject<_Table>(CLSID_Table);
+        propertiesTable->PutName(com::ToUtf16("MAL_" + layer + "__PROPS"));
+        propertiesTable->PutRefParentCatalog(catalog.Get());
+        AppendColumn(*propertiesTable, "AUTOINC", kAdInteger, 0);
+        AppendColumn(*propertiesTable, "VISIBLENAME", kAdVarWChar, 50);
+        AppendColumn(*propertiesTable, "COORDUNIT", kAdInteger, 0);
+        catalog->GetTables()->Append(propertiesTable.Get());
+
         std::vector<std::string> names{"AUTOINC"};
         std::vector<std::string> values{"1"};
         for (const auto& [role, column] : d.references) {

@@ -64,8 +64,9 @@ std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& descripti
 
 namespace fixtures {
 
-// Writes the index table ("MAL_" + layer + "__IDX"), the references table ("__REFS") and the
-// empty filter tables ("__FLTDEFS", "__FLTPROPS", keys filled by the database) of the description
+// Writes the index table ("MAL_" + layer + "__IDX"), the references table ("__REFS"), the
+// empty filter tables ("__FLTDEFS", "__FLTPROPS", keys filled by the database) and the empty
+// properties table ("__PROPS": AUTOINC, VISIBLENAME, COORDUNIT) of the description
 // into the database of a SQL Server connection string (served by the server database), through the
 // database access layer's catalogue so that the column names keep their declared spelling. With
 // identityKey the index table's "AUTOINC" is an identity column, otherwise a plain integer. Throws

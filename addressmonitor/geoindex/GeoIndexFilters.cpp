@@ -222,7 +222,7 @@ bool GeoIndexDB::StoreFilter(const std::u16string& name, const VARIANT& conditio
                     // row still needs one to be written.
                     sql = u"SELECT MAX(" + key + u") AS MAXID FROM " + table;
                     auto maximum = CreateAdoObject<_Recordset>(CLSID_Recordset);
-                    maximum->Open(sql, connection.Get(), adOpenDynamic, adLockOptimistic,
+                    maximum->Open(sql, connection.Get(), adOpenForwardOnly, adLockReadOnly,
                                   adCmdText);
                     int32_t next = 1;
                     if (!maximum->GetEOF()) {
@@ -343,8 +343,8 @@ bool GeoIndexDB::GetFilterConditions(const std::u16string& name, VARIANT* condit
             throw _com_error(E_POINTER);
         }
         bool found = false;
-        if (ReadFilter(name, conditions, kConditionFields, table, nameColumn, *connection,
-                       sql, found)) {
+        if (ReadFilter(name, conditions, kConditionFields, table, nameColumn, *connection, sql,
+                       found)) {
             return true;
         }
         if (!found) {
@@ -379,8 +379,8 @@ bool GeoIndexDB::GetFilterProperties(const std::u16string& name, VARIANT* proper
             throw _com_error(E_POINTER);
         }
         bool found = false;
-        if (ReadFilter(name, properties, kPropertyFields, table, nameColumn, *connection,
-                       sql, found)) {
+        if (ReadFilter(name, properties, kPropertyFields, table, nameColumn, *connection, sql,
+                       found)) {
             return true;
         }
         m_lastErrorText = ResourceText(found ? kMsgNoSchemaMemory : kMsgFilterNotFound);

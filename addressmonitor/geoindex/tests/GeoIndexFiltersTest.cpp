@@ -145,7 +145,8 @@ void RunFilterScenarios(GeoIndexDB& db,
         Owned read;
         EXPECT_FALSE(db.GetFilterConditions(u"O'Brien", &read.v));
         EXPECT_EQ(db.GetLastErrorText(), u"required filter not found");
-        EXPECT_EQ(db.GetErrorSource(), u"GeoIndexDB::GetFilterConditions: Filter 'O'Brien' not exist!");
+        EXPECT_EQ(db.GetErrorSource(),
+                  u"GeoIndexDB::GetFilterConditions: Filter 'O'Brien' not exist!");
         EXPECT_EQ(rows(gtFILTERPROPERTIES, u"O'Brien"), 2);
         Owned sets;
         EXPECT_TRUE(db.GetFilterProperties(u"O'Brien", &sets.v));
@@ -201,19 +202,17 @@ TEST(SqliteFilters, StoreReadAndDeleteFilters) {
     const std::string path = folder / "Shops.adr/Shops.MDB";
     fixtures::WriteGeoIndexSqlite(path, fixtures::SharedGeoIndex());
     GeoIndexDBJet db;
-    ASSERT_TRUE(db.OpenDatabase(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                                    com::ToUtf16(path),
-                                u"", u""));
+    ASSERT_TRUE(db.OpenDatabase(
+        u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(path), u"", u""));
     RunFilterScenarios(db, [&path](int32_t kind, const std::u16string& name) {
-        const std::string table = kind == gtFILTERDEFINITIONS ? "_FILTERDEFINITIONS"
-                                                              : "_FILTERPROPERTIES";
+        const std::string table =
+            kind == gtFILTERDEFINITIONS ? "_FILTERDEFINITIONS" : "_FILTERPROPERTIES";
         std::string literal = "'";
         for (const char c : com::ToUtf8(name)) {
             literal += c == '\'' ? std::string("''") : std::string(1, c);
         }
-        return std::stoi(fixtures::ReadSqliteRows(path, "SELECT COUNT(*) FROM " + table +
-                                                            " WHERE FILTERNAME = " + literal +
-                                                            "'")[0][0]);
+        return std::stoi(fixtures::ReadSqliteRows(
+            path, "SELECT COUNT(*) FROM " + table + " WHERE FILTERNAME = " + literal + "'")[0][0]);
     });
     GeoIndexDB::ClearSchemaCache();
 }
