@@ -194,18 +194,18 @@ TEST_F(OracleStatements, TablesComeWithTheirSequenceAndTrigger) {
                                             {u"Odd\"Name", kText, 12, adColFixed, false}};
     ASSERT_TRUE(m_db.DeleteTable(u"MAL_Shops__FLTDEFS"));
     ASSERT_TRUE(m_db.CreateTable(u"MAL_Shops__FLTDEFS", columns)) << Show(m_db.GetLastErrorText());
-    EXPECT_EQ(Since(), (Texts{"DROP TABLE MAL_Shops__FLTDEFS",
-                              "DROP SEQUENCE AUTOINC_MAL_Shops__FLTDEFS",
-                              "CREATE TABLE MAL_Shops__FLTDEFS (\"AUTOINC\" NUMBER NOT NULL,"
-                              "\"FILTERNAME\" VARCHAR2(30),\"MAXSCALE\" FLOAT,"
-                              "\"ODD\"\"NAME\" VARCHAR2(12) NOT NULL, constraint "
-                              "PK_MAL_Shops__FLTDEFS PRIMARY KEY (AUTOINC))",
-                              "CREATE SEQUENCE AUTOINC_MAL_Shops__FLTDEFS INCREMENT BY 1 START "
-                              "WITH 1 NOMAXVALUE NOCYCLE",
-                              "CREATE OR REPLACE TRIGGER MAL_Shops__FLTDEFS_NEW BEFORE INSERT ON "
-                              "MAL_Shops__FLTDEFS FOR EACH ROW DECLARE DUMMY NUMBER; BEGIN SELECT "
-                              "AUTOINC_MAL_Shops__FLTDEFS.NEXTVAL INTO DUMMY FROM DUAL; "
-                              ":NEW.AUTOINC := DUMMY; END;"}));
+    EXPECT_EQ(Since(),
+              (Texts{"DROP TABLE MAL_Shops__FLTDEFS", "DROP SEQUENCE AUTOINC_MAL_Shops__FLTDEFS",
+                     "CREATE TABLE MAL_Shops__FLTDEFS (\"AUTOINC\" NUMBER NOT NULL,"
+                     "\"FILTERNAME\" VARCHAR2(30),\"MAXSCALE\" FLOAT,"
+                     "\"ODD\"\"NAME\" VARCHAR2(12) NOT NULL, constraint "
+                     "PK_MAL_Shops__FLTDEFS PRIMARY KEY (AUTOINC))",
+                     "CREATE SEQUENCE AUTOINC_MAL_Shops__FLTDEFS INCREMENT BY 1 START "
+                     "WITH 1 NOMAXVALUE NOCYCLE",
+                     "CREATE OR REPLACE TRIGGER MAL_Shops__FLTDEFS_NEW BEFORE INSERT ON "
+                     "MAL_Shops__FLTDEFS FOR EACH ROW DECLARE DUMMY NUMBER; BEGIN SELECT "
+                     "AUTOINC_MAL_Shops__FLTDEFS.NEXTVAL INTO DUMMY FROM DUAL; "
+                     ":NEW.AUTOINC := DUMMY; END;"}));
 
     m_recording.AnswerError("CREATE TABLE", DB_E_ERRORSINCOMMAND,
                             "ORA-00955: name is already used by an existing object");
@@ -241,8 +241,8 @@ TEST_F(OracleStatements, IndexesOfTheFixedAndUserColumns) {
     EXPECT_TRUE(Since().empty());
 }
 
-SchemaColumnChange Change(const char16_t* name, const char16_t* current, int32_t type,
-                          int16_t size, int32_t attributes) {
+SchemaColumnChange Change(const char16_t* name, const char16_t* current, int32_t type, int16_t size,
+                          int32_t attributes) {
     SchemaColumnChange change;
     change.name = name;
     change.currentName = current;
@@ -269,10 +269,10 @@ TEST_F(OracleStatements, ColumnChangesAddModifyAndDrop) {
     changes = {Change(u"AUTOINC", u"AUTOINC", kInteger, 0, adColFixed),
                Change(u"NAME", u"NAME", kText, 50, adColFixed)};
     ASSERT_TRUE(m_db.UpdateTable(u"MAL_Shops__IDX", changes)) << Show(m_db.GetLastErrorText());
-    EXPECT_EQ(Since(), (Texts{"BEGIN 1",
-                              "ALTER TABLE MAL_Shops__IDX MODIFY ( NAME VARCHAR2(50) NOT NULL)",
-                              "COMMIT 1", "BEGIN 1", "ALTER TABLE MAL_Shops__IDX DROP COLUMN TOWN",
-                              "COMMIT 1"}));
+    EXPECT_EQ(
+        Since(),
+        (Texts{"BEGIN 1", "ALTER TABLE MAL_Shops__IDX MODIFY ( NAME VARCHAR2(50) NOT NULL)",
+               "COMMIT 1", "BEGIN 1", "ALTER TABLE MAL_Shops__IDX DROP COLUMN TOWN", "COMMIT 1"}));
 
     // Names that cannot stand bare are refused before any statement.
     changes.back().name = u"NAME VARCHAR2(1)); DROP TABLE x; --";
@@ -299,19 +299,21 @@ TEST_F(OracleStatements, FilterRowsTakeTheNextKey) {
     m_recording.DefineTable("MAL_Shops__FLTDEFS", {{"AUTOINC", "INTEGER", false, false}});
     m_recording.DefineTable("MAL_Shops__FLTPROPS", {{"AUTOINC", "INTEGER", false, false}});
     // The recordsets that append rows read the row key first.
-    std::vector<ado::ResultColumn> definitions{{"rowid", "INTEGER", "", ""},
-                                               {"AUTOINC", "INTEGER", "MAL_Shops__FLTDEFS", "AUTOINC"},
-                                               {"FILTERNAME", "VARCHAR(30)", "MAL_Shops__FLTDEFS", "FILTERNAME"}};
+    std::vector<ado::ResultColumn> definitions{
+        {"rowid", "INTEGER", "", ""},
+        {"AUTOINC", "INTEGER", "MAL_Shops__FLTDEFS", "AUTOINC"},
+        {"FILTERNAME", "VARCHAR(30)", "MAL_Shops__FLTDEFS", "FILTERNAME"}};
     for (const char* field : {"PART", "COLUMNNAME", "LOWBOUND", "HIGHBOUND", "COLOR", "PIXSIZE",
                               "MAXSCALE", "SHAPE", "IMAGEFILE", "STRETCHIMAGE"}) {
         definitions.push_back({field, "VARCHAR(40)", "MAL_Shops__FLTDEFS", field});
     }
-    std::vector<ado::ResultColumn> properties{{"rowid", "INTEGER", "", ""},
-                                              {"AUTOINC", "INTEGER", "MAL_Shops__FLTPROPS", "AUTOINC"},
-                                              {"FILTERNAME", "VARCHAR(30)", "MAL_Shops__FLTPROPS", "FILTERNAME"}};
-    for (const char* field : {"DISPLAYMAXSCALE", "TEXTFIELD1", "TEXTFIELD2", "TEXTFIELD3",
-                              "TEXT1MAXSCALE", "TEXT2MAXSCALE", "TEXT3MAXSCALE", "BIGFONTMAXSCALE",
-                              "SMALLFONTMAXSCALE"}) {
+    std::vector<ado::ResultColumn> properties{
+        {"rowid", "INTEGER", "", ""},
+        {"AUTOINC", "INTEGER", "MAL_Shops__FLTPROPS", "AUTOINC"},
+        {"FILTERNAME", "VARCHAR(30)", "MAL_Shops__FLTPROPS", "FILTERNAME"}};
+    for (const char* field :
+         {"DISPLAYMAXSCALE", "TEXTFIELD1", "TEXTFIELD2", "TEXTFIELD3", "TEXT1MAXSCALE",
+          "TEXT2MAXSCALE", "TEXT3MAXSCALE", "BIGFONTMAXSCALE", "SMALLFONTMAXSCALE"}) {
         properties.push_back({field, "VARCHAR(40)", "MAL_Shops__FLTPROPS", field});
     }
     m_recording.AnswerRows("FROM MAL_Shops__FLTDEFS WHERE", definitions, {});
