@@ -236,7 +236,7 @@ std::vector<std::u16string> RecordingDatabase::OpenedConnectionStrings() const {
 
 void RecordingDatabase::DefineTable(std::string name, std::vector<ado::ColumnInfo> columns) {
     std::lock_guard guard(m_state->mutex);
-    m_state->tables.push_back({ado::TableInfo{std::move(name), false}, std::move(columns)});
+    m_state->tables.emplace_back(ado::TableInfo{std::move(name), false}, std::move(columns));
 }
 
 } // namespace fixtures

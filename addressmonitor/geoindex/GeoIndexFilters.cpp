@@ -199,7 +199,8 @@ bool GeoIndexDB::StoreFilter(const std::u16string& name, const VARIANT& conditio
         connection->BeginTrans();
         begun = true;
         for (const auto& table : {definitions, propertiesTable}) {
-            sql = u"DELETE FROM " + table + u" WHERE " + nameColumn + u" = ?";
+            sql = u"DELETE FROM " + table;
+            sql += u" WHERE " + nameColumn + u" = ?";
             (void)NameCommand(*connection, sql, name)
                 ->Execute(nullptr, nullptr, adCmdText | adExecuteNoRecords);
         }
@@ -220,7 +221,8 @@ bool GeoIndexDB::StoreFilter(const std::u16string& name, const VARIANT& conditio
                 if (m_providerKind == gpORACLE) {
                     // The insert trigger replaces the key by the sequence's next value; the
                     // row still needs one to be written.
-                    sql = u"SELECT MAX(" + key + u") AS MAXID FROM " + table;
+                    sql = u"SELECT MAX(" + key + u") AS MAXID FROM ";
+                    sql += table;
                     auto maximum = CreateAdoObject<_Recordset>(CLSID_Recordset);
                     maximum->Open(sql, connection.Get(), adOpenForwardOnly, adLockReadOnly,
                                   adCmdText);

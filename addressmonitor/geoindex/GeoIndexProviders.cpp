@@ -895,8 +895,9 @@ bool GeoIndexDBOracle::CreateIndexes(const std::vector<SchemaColumn>& columns) {
         u"CREATE INDEX SK_" + idx + u" ON " + idx + u" (" + OracleQuoted(columns[0].name) + u", " +
         OracleQuoted(columns[1].name) + u", " + OracleQuoted(columns[2].name) + u")"};
     for (size_t i = 4; i < columns.size(); ++i) {
-        statements.push_back(u"CREATE INDEX SK_" + layer + u"_" + UpperCased(columns[i].name) +
-                             u" ON " + idx + u" (" + OracleQuoted(columns[i].name) + u")");
+        auto statement = u"CREATE INDEX SK_" + layer + u"_" + UpperCased(columns[i].name);
+        statement += u" ON " + idx + u" (" + OracleQuoted(columns[i].name) + u")";
+        statements.push_back(std::move(statement));
     }
     statements.push_back(u"CREATE INDEX SK_" + definitions + u" ON " + definitions +
                          u" (\"FILTERNAME\")");
@@ -965,7 +966,9 @@ bool GeoIndexDBOracle::UpdateTable(const std::u16string& name,
                 ReportText(u"invalid column name: " + surplus, u"UpdateTable");
                 return false;
             }
-            if (!ExecuteInTransaction(alter + u" DROP COLUMN " + surplus, kLabel)) {
+            auto drop = alter + u" DROP COLUMN ";
+            drop += surplus;
+            if (!ExecuteInTransaction(drop, kLabel)) {
                 return false;
             }
             columns->Refresh();
