@@ -26,11 +26,17 @@ void CLayer::SetVisible(bool on, int32_t /*type*/) {
     m_visible = on;
 }
 
-bool CLayer::IsVisible(int32_t /*type*/) const { return m_visible; }
+bool CLayer::IsVisible(int32_t /*type*/) const {
+    return m_visible;
+}
 
-void CLayer::Invalidate(int32_t /*type*/) { MarkChanged(); }
+void CLayer::Invalidate(int32_t /*type*/) {
+    MarkChanged();
+}
 
-void CLayer::InvalidateSecond(bool /*on*/) { MarkChanged(); }
+void CLayer::InvalidateSecond(bool /*on*/) {
+    MarkChanged();
+}
 
 void CLayer::SetValue(double value) {
     const double clamped = std::clamp(std::trunc(value), 0.0, 255.0);
@@ -46,7 +52,9 @@ bool CLayer::BeginDraw(int32_t /*lower*/, int32_t /*upper*/) {
     return true;
 }
 
-void CLayer::EndDraw() { m_lastDuration = GetTickCount() - m_startTime; }
+void CLayer::EndDraw() {
+    m_lastDuration = GetTickCount() - m_startTime;
+}
 
 int32_t CLayerAdmin::AddLayer(CLayer* layer, CRenderConfiguration& config) {
     if (layer == nullptr || FindByName(layer->GetName()) != nullptr) {

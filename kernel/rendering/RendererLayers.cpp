@@ -107,8 +107,7 @@ std::vector<LabelPoint>& CTownLayer::CollectLabelPoints() {
     return m_points;
 }
 
-std::vector<LayerHit> CTownLayer::NearestSearch(double x, double y, uint8_t level,
-                                                int32_t count) {
+std::vector<LayerHit> CTownLayer::NearestSearch(double x, double y, uint8_t level, int32_t count) {
     return Nearest(m_search, m_config, geosearch::kPoints, geosearch::kPointHandles, x, y, level,
                    count);
 }
@@ -202,8 +201,7 @@ void CStreetLayer::SetVisible(bool on, int32_t /*type*/) {
 }
 
 bool CStreetLayer::IsVisible(int32_t /*type*/) const {
-    return m_config != nullptr &&
-           (m_config->GetShowStreetLine() || m_config->GetShowStreetName());
+    return m_config != nullptr && (m_config->GetShowStreetLine() || m_config->GetShowStreetName());
 }
 
 void CStreetLayer::Invalidate(int32_t type) {
@@ -331,8 +329,8 @@ bool CBackgroundLayer::ThirdSwitch() const {
 
 // ---- Sea and height layers ----
 
-CAreaLevelLayer::CAreaLevelLayer(std::string name, CRenderConfiguration* config,
-                                 int32_t priority, bool sea)
+CAreaLevelLayer::CAreaLevelLayer(std::string name, CRenderConfiguration* config, int32_t priority,
+                                 bool sea)
     : CLayer(std::move(name), config), m_sea(sea) {
     m_priorities = {priority};
 }
@@ -405,8 +403,7 @@ uint32_t CTraceLayer::GetTracePriority(int32_t id) const {
     return 0;
 }
 
-void CTraceLayer::Draw(GeoResultList& /*handles*/, int32_t lower, int32_t upper,
-                       bool finalPass) {
+void CTraceLayer::Draw(GeoResultList& /*handles*/, int32_t lower, int32_t upper, bool finalPass) {
     m_drawn = 0;
     if (m_config == nullptr || finalPass || !m_visible) {
         return;
@@ -450,13 +447,13 @@ void CTraceLayer::DrawElement(TraceElement& element) {
     const int32_t bottom = std::min(cells.top, cells.bottom);
     const int32_t top = std::max(cells.top, cells.bottom);
     for (int32_t x = cells.left; x <= cells.right; ++x) {
-        const uint32_t key = (static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(bottom) & 0xFFFF);
+        const uint32_t key =
+            (static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(bottom) & 0xFFFF);
         for (const CLineTiler::Run* run : element.tiler->RunsFrom(level, key)) {
             if (static_cast<int16_t>(run->key & 0xFFFF) > top) {
                 break;
             }
-            if (run->firstSegment < 0 ||
-                run->lastSegment >= static_cast<int32_t>(tiled.size())) {
+            if (run->firstSegment < 0 || run->lastSegment >= static_cast<int32_t>(tiled.size())) {
                 continue;
             }
             ge->MoveTo(project(tiled[static_cast<size_t>(run->firstSegment)]));
