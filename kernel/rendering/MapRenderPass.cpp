@@ -29,7 +29,9 @@ constexpr size_t kMaxBands = 120;
 
 } // namespace
 
-bool CMapRendererImpl::HasBuildings() const { return m_config->GetHasBuildings(); }
+bool CMapRendererImpl::HasBuildings() const {
+    return m_config->GetHasBuildings();
+}
 
 bool CMapRendererImpl::RenderMap(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) {
     if (!m_initialized) {
@@ -110,7 +112,11 @@ bool CMapRendererImpl::RenderBody(bool fast, bool begin, bool finish, uint32_t f
     if (from == 0 && to == 0) {
         return true;
     }
+    // The area detail switch is state of this pass, not a change of the settings: it must not
+    // keep the next whole frame from being served from the saved copy.
+    const bool changed = m_config->IsChanged();
     m_config->SetAreaDetailAllowed(!m_drawingOverview);
+    m_config->SetChanged(changed);
     const auto& bounds = m_config->GetPriorityBounds();
     auto key = [&bounds](size_t i) -> uint32_t {
         return i < bounds.size() ? static_cast<uint32_t>(bounds[i].first) : 0;
@@ -348,8 +354,7 @@ bool CMapRendererImpl::InitializeOverview() {
     }
     const int32_t width = m_section.right - m_section.left;
     const int32_t height = m_section.bottom - m_section.top;
-    m_overviewRect = {0, 0, m_section.left + std::max(width / 3, 80),
-                      m_section.top + height / 3};
+    m_overviewRect = {0, 0, m_section.left + std::max(width / 3, 80), m_section.top + height / 3};
     auto engine = std::make_unique<BufferRasterEngine>();
     if (engine->Initialize(nullptr, 0, 0, m_overviewRect.right, m_overviewRect.bottom) != 0) {
         engine.reset();
@@ -377,8 +382,8 @@ void CMapRendererImpl::DrawOverview(bool fast) {
     ge->InverseTransformPoints(corners, map, 4);
 
     const int32_t ovWidth = m_overviewEngine->Width();
-    const double ovFactor = std::max(
-        7.0, std::min(15.0 * factor, m_widestFactor * width / std::max(ovWidth, 1)));
+    const double ovFactor =
+        std::max(7.0, std::min(15.0 * factor, m_widestFactor * width / std::max(ovWidth, 1)));
     ge->PushRasterEngine(m_overviewEngine.get());
     ge->SetBirdView(0);
     ge->SetView({cx, cy}, ovFactor, 0);

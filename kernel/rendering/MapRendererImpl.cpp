@@ -29,15 +29,17 @@ constexpr uint16_t kSortedLevelBound = 7;
 
 // Map category code -> drawing rank.
 constexpr std::array<std::pair<int32_t, int32_t>, 51> kCategoryRanks{{
-    {1, 24},  {2, 34},  {3, 50},  {11, 30}, {12, 19}, {13, 35}, {14, 33}, {15, 37}, {16, 7},
-    {17, 10}, {18, 23}, {30, 6},  {31, 13}, {32, 15}, {33, 3},  {34, 4},  {36, 26}, {39, 5},
-    {40, 28}, {41, 22}, {43, 18}, {44, 2},  {45, 14}, {46, 9},  {47, 8},  {48, 20}, {49, 1},
-    {50, 47}, {51, 21}, {52, 44}, {53, 16}, {54, 17}, {55, 40}, {56, 49}, {57, 45}, {58, 12},
-    {59, 36}, {62, 46}, {75, 43}, {81, 32}, {85, 29}, {86, 38}, {87, 39}, {89, 42}, {90, 11},
+    {1, 24},  {2, 34},  {3, 50},  {11, 30}, {12, 19}, {13, 35},  {14, 33}, {15, 37}, {16, 7},
+    {17, 10}, {18, 23}, {30, 6},  {31, 13}, {32, 15}, {33, 3},   {34, 4},  {36, 26}, {39, 5},
+    {40, 28}, {41, 22}, {43, 18}, {44, 2},  {45, 14}, {46, 9},   {47, 8},  {48, 20}, {49, 1},
+    {50, 47}, {51, 21}, {52, 44}, {53, 16}, {54, 17}, {55, 40},  {56, 49}, {57, 45}, {58, 12},
+    {59, 36}, {62, 46}, {75, 43}, {81, 32}, {85, 29}, {86, 38},  {87, 39}, {89, 42}, {90, 11},
     {93, 48}, {94, 27}, {95, 25}, {96, 52}, {98, 51}, {382, 41},
 }};
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 std::u16string FileName(const std::u16string& path) {
     const size_t slash = path.find_last_of(u"/\\");
@@ -64,7 +66,9 @@ bool IsFerryFile(const std::u16string& name) {
     return StartsWith(name, u"f_") || IsLetterAndTwoDigits(name, u'f');
 }
 
-std::string Narrow(const std::u16string& text) { return platform::base::Utf16ToUtf8(text); }
+std::string Narrow(const std::u16string& text) {
+    return platform::base::Utf16ToUtf8(text);
+}
 
 } // namespace
 
@@ -102,8 +106,7 @@ int32_t CMapRendererImpl::DataSetOf(const CMapBaseRenderer& renderer) {
 
 // ---- Initialisation ----
 
-int32_t CMapRendererImpl::Initialize(const std::u16string& path,
-                                     CDataAccessManager_Impl* manager) {
+int32_t CMapRendererImpl::Initialize(const std::u16string& path, CDataAccessManager_Impl* manager) {
     const std::lock_guard lock(CMapRenderer::GlobalLock());
     int32_t result = 0;
     try {
@@ -133,6 +136,7 @@ int32_t CMapRendererImpl::InitializeLocked(const std::u16string& path,
     if (m_mapPath.back() != u'/' && m_mapPath.back() != u'\\') {
         m_mapPath += u'/';
     }
+    m_section = m_config->GetPixelRect();
     const int32_t stage = StageTwo(manager);
     if (stage != 0) {
         return stage;
@@ -252,8 +256,8 @@ int32_t CMapRendererImpl::LoadLevelFiles() {
         kinds.sea = IsSeaFile(name);
         kinds.ferry = IsFerryFile(name);
         auto renderer = std::make_unique<CMapLevelRenderer>();
-        const int32_t code =
-            renderer->Initialize(file.access, m_config.get(), m_labels.get(), shared, file.mask, kinds);
+        const int32_t code = renderer->Initialize(file.access, m_config.get(), m_labels.get(),
+                                                  shared, file.mask, kinds);
         m_maplevel.push_back(std::move(renderer));
         m_levelAccess.push_back(file.access);
         m_levelMasks.push_back(file.mask);
@@ -318,6 +322,12 @@ void CMapRendererImpl::LoadBuildings() {
     }
 }
 
+void CMapRendererImpl::AddRendererForTest(std::unique_ptr<CMapBaseRenderer> renderer) {
+    m_maplevel.push_back(std::move(renderer));
+    m_levelAccess.push_back(nullptr);
+    m_levelMasks.push_back(1);
+}
+
 bool CMapRendererImpl::OrderRenderers() {
     const auto n = static_cast<int32_t>(m_maplevel.size());
     if (n < 2) {
@@ -375,8 +385,8 @@ bool CMapRendererImpl::OrderRenderers() {
 }
 
 void CMapRendererImpl::ComputeWidestScaleFactor() {
-    const int32_t width = m_section.right - m_section.left;
-    const int32_t height = m_section.bottom - m_section.top;
+    const int64_t width = int64_t{m_section.right} - m_section.left;
+    const int64_t height = int64_t{m_section.bottom} - m_section.top;
     if (width <= 0 || height <= 0 || m_maplevel.empty()) {
         return;
     }
@@ -390,7 +400,8 @@ void CMapRendererImpl::ComputeWidestScaleFactor() {
     }
     const double extentWidth = static_cast<double>(all.right) - all.left;
     const double extentHeight = static_cast<double>(all.top) - all.bottom;
-    m_widestFactor = std::max(extentHeight / height, extentWidth / width);
+    m_widestFactor = std::max(extentHeight / static_cast<double>(height),
+                              extentWidth / static_cast<double>(width));
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     if (ge->GetMapScale() > m_widestFactor) {
         m_config->SetChanged(true);
@@ -442,10 +453,9 @@ int32_t CMapRendererImpl::InitializeLayerAdministration() {
     m_heightLayer = std::make_unique<CHeightLayer>(m_config.get());
     m_seaLayer = std::make_unique<CSeaLayer>(m_config.get());
     CRenderConfiguration& config = *m_config;
-    for (CLayer* layer :
-         std::initializer_list<CLayer*>{m_townLayer.get(), m_streetLayer.get(),
-                                        m_backgroundLayer.get(), m_traceLayer.get(),
-                                        m_heightLayer.get(), m_seaLayer.get()}) {
+    for (CLayer* layer : std::initializer_list<CLayer*>{m_townLayer.get(), m_streetLayer.get(),
+                                                        m_backgroundLayer.get(), m_traceLayer.get(),
+                                                        m_heightLayer.get(), m_seaLayer.get()}) {
         m_layerAdmin->AddLayer(layer, config);
     }
     m_townLayer->SetOption(1, 0);

@@ -103,6 +103,8 @@ public:
     // value and, when there are several order values, by data set within each. True when the
     // plain renderers fell into two or more order groups.
     bool OrderRenderers();
+    // Appends a renderer without a data file (for checks of the ordering).
+    void AddRendererForTest(std::unique_ptr<CMapBaseRenderer> renderer);
     // The widest scale factor: the whole data extent fits the section.
     double WidestScaleFactor() const { return m_widestFactor; }
 

@@ -198,8 +198,7 @@ int32_t CMapRendererImpl::AddTrace(const POINT* points, int32_t count, uint32_t 
     // Bitmaps are handed to the collection by path; a name the collection does not hold
     // draws the trace without one.
     (void)bitmapName;
-    const int32_t id =
-        m_traceLayer->AddTrace(points, count, colour, width, priority, alpha, -1);
+    const int32_t id = m_traceLayer->AddTrace(points, count, colour, width, priority, alpha, -1);
     m_config->AddPriorityBound(static_cast<int32_t>(priority) - 1);
     m_config->AddPriorityBound(static_cast<int32_t>(priority));
     return id;
@@ -281,9 +280,8 @@ void CMapRendererImpl::CollectSegments(int32_t n, const SegmentCollectRequest* r
         entry.segments.reserve(kLabelCapacity);
         entry.points.reserve(kPointBufferCapacity);
         const SegmentCollectRequest& request = requests[i];
-        entry.category = request.access != nullptr
-                             ? request.access->GetMetaInfo().GetDataSetId()
-                             : 0;
+        entry.category =
+            request.access != nullptr ? request.access->GetMetaInfo().GetDataSetId() : 0;
     }
 }
 
