@@ -195,6 +195,9 @@ void CMapRendererImpl::SelectLevelRenderers(bool fast, const RECT& tiles, int32_
     const int32_t level = m_config->GetLevel();
     const bool levelFlag = m_initialized && (level == 6 || level == 7);
     const bool labelMode1 = m_config->GetLabelMode() == 1;
+    const int which = labelMode1 ? 1 : 0;
+    m_config->ComputeMapRectA(m_labels->TownViewRect(), which);
+    m_config->ComputeMapRectB(m_labels->StreetViewRect(), which);
     for (auto& owned : m_maplevel) {
         CMapBaseRenderer* renderer = owned.get();
         if (m_newerData) {

@@ -73,6 +73,9 @@ std::string Narrow(const std::u16string& text) {
 } // namespace
 
 CMapRendererImpl::CMapRendererImpl() : m_config(std::make_unique<CRenderConfiguration>()) {
+    // The default settings until a "render.ini" is read over them.
+    m_config->SetDefaults(false);
+    m_config->SetChanged(true);
     Reset();
 }
 
