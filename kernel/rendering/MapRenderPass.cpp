@@ -234,11 +234,14 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
     const bool ferryNames = scale <= m_config->GetFerryInternationalName();
     if (ferryLines && lower <= kFerryPriority && kFerryPriority <= upper) {
         for (int32_t i = m_levels.Count() - 1; i >= 0; --i) {
-            auto* renderer = dynamic_cast<CMapLevelRenderer*>(m_levels.Get(i));
-            if (renderer != nullptr && renderer->IsFerryLevel() != 0) {
-                renderer->SetFerrySwitches(ferryLines, ferryNames);
-                renderer->Draw(lo, up);
+            CMapBaseRenderer* renderer = m_levels.Get(i);
+            if (renderer->IsFerryLevel() == 0) {
+                continue;
             }
+            if (auto* level = dynamic_cast<CMapLevelRenderer*>(renderer)) {
+                level->SetFerrySwitches(ferryLines, ferryNames);
+            }
+            renderer->Draw(lo, up);
         }
     }
     m_areaPolygon->Clear();

@@ -24,8 +24,12 @@ namespace {
 // y = 100 x 254 + (9 - r) x 32.
 constexpr int32_t kOrigin = 100 * 254;
 constexpr int32_t kRows = 10;
-int32_t MapX(int32_t column) { return kOrigin + column * 16; }
-int32_t MapY(int32_t row) { return kOrigin + (kRows - 1 - row) * 32; }
+int32_t MapX(int32_t column) {
+    return kOrigin + column * 16;
+}
+int32_t MapY(int32_t row) {
+    return kOrigin + (kRows - 1 - row) * 32;
+}
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;

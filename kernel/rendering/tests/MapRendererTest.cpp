@@ -4,8 +4,12 @@
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LevelCollection.h"
+#include "kernel/rendering/MapLevelRenderer.h"
+#include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/tests/IniText.h"
 #include "platform/sync/Clock.h"
+#include "testing/BuildingFileWriter.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/SampleMap.h"
@@ -14,6 +18,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -307,6 +312,173 @@ TEST_F(MapRendererTest, RenderProtocolAndFrameCache) {
     EXPECT_EQ(impl.Points().capacity(), 20000U);
     EXPECT_EQ(impl.AreaStore()->Capacity(), 3000);
     EXPECT_LE(impl.Coord2d()->Capacity(), 100);
+    renderer.Uninitialize();
+}
+
+} // namespace
+
+namespace {
+
+// A renderer without data that takes part in every frame and records its bands.
+class BandRecorder final : public CMapBaseRenderer {
+public:
+    BandRecorder(CRenderConfiguration* config, bool late, bool ferry) : m_late(late) {
+        m_config = config;
+        m_ferryLevel = ferry ? 1 : 0;
+        m_tileExtent = {INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2, INT32_MIN / 2};
+        m_extent = {0, 1, 1, 0};
+    }
+    bool IntersectsView() const override { return true; }
+    bool Prepare(bool, const RECT&, const RECT&, CLevelCollection*, int32_t) override {
+        return true;
+    }
+    bool DrawsLate() const override { return m_late; }
+    void Draw(int32_t lower, int32_t upper) override { bands.emplace_back(lower, upper); }
+    std::vector<std::pair<int32_t, int32_t>> bands;
+
+private:
+    bool m_late;
+};
+
+// An implementation that counts the bodies it runs (each one reads map tiles).
+class CountingImpl final : public CMapRendererImpl {
+public:
+    bool RenderBody(bool fast, bool begin, bool finish, uint32_t from, uint32_t to,
+                    bool inset) override {
+        ++bodies;
+        return CMapRendererImpl::RenderBody(fast, begin, finish, from, to, inset);
+    }
+    int32_t bodies = 0;
+};
+
+TEST_F(MapRendererTest, CachedFrameIsServedWithoutReadingAndNotAfterAFastOne) {
+    auto owned = std::make_unique<CountingImpl>();
+    CountingImpl* impl = owned.get();
+    CMapRenderer renderer(std::move(owned));
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    const bool fast[] = {false, false, true, false, false};
+    const int32_t bodies[] = {1, 1, 2, 3, 3};
+    for (size_t i = 0; i < std::size(fast); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(renderer.RenderMap(fast[i], true, true, 0, 50000));
+        EXPECT_EQ(impl->bodies, bodies[i]);
+    }
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, LateRenderersDrawOnceInTheAreaBandWithoutAreas) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    auto late = std::make_unique<BandRecorder>(&config, true, false);
+    BandRecorder* recorder = late.get();
+    renderer.Impl().AddRendererForTest(std::move(late));
+    config.SetHasBuildings(true);
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    ASSERT_EQ(recorder->bands.size(), 1U);
+    EXPECT_LT(recorder->bands[0].first, 80);
+    EXPECT_GE(recorder->bands[0].second, 80);
+    recorder->bands.clear();
+    ASSERT_TRUE(renderer.RenderMap(false, true, false, 0, 0));
+    ASSERT_TRUE(renderer.RenderMap(false, false, false, 100, 400));
+    EXPECT_TRUE(recorder->bands.empty());
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, FerryRendererDrawsInTheStreetBandAtFerryScales) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    auto ferry = std::make_unique<BandRecorder>(&config, false, true);
+    BandRecorder* recorder = ferry.get();
+    renderer.Impl().AddRendererForTest(std::move(ferry));
+    // The international ferry threshold is 0 by default: no scale shows ferries.
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_TRUE(recorder->bands.empty());
+    ASSERT_TRUE(config.ReadConfig(*initext::Document("[config.ferry]\ninternationalline=5\n"), true,
+                                  WideString(u"")));
+    renderer.SetScaleFactor(5);
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    ASSERT_EQ(recorder->bands.size(), 1U);
+    EXPECT_LE(recorder->bands[0].first, 150);
+    EXPECT_GE(recorder->bands[0].second, 150);
+    recorder->bands.clear();
+    renderer.SetScaleFactor(6);
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_TRUE(recorder->bands.empty());
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, BuildingFilesOfTheFirstKindOnly) {
+    const std::string folder = Folder("buildings", {"deu.lv1"});
+    const std::map<uint32_t, std::vector<uint8_t>> tiles{{(100U << 16) | 100U, {}}};
+    fixtures::WriteBuildingFile(*m_cache, folder + "/a.bdb", fixtures::BuildingFileClass::Paged,
+                                tiles);
+    fixtures::WriteBuildingFile(*m_cache, folder + "/b.bdb", fixtures::BuildingFileClass::Paged,
+                                tiles);
+    fixtures::WriteBuildingFile(*m_cache, folder + "/c.bdg", fixtures::BuildingFileClass::Classic,
+                                tiles);
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, folder), 0);
+    EXPECT_EQ(renderer.Impl().RendererCount(), 3);
+    EXPECT_TRUE(renderer.GetRenderConfiguration()->GetHasBuildings());
+    renderer.Uninitialize();
+    std::filesystem::remove(folder + "/a.bdb");
+    std::filesystem::remove(folder + "/b.bdb");
+    ASSERT_EQ(Init(renderer, folder), 0);
+    EXPECT_EQ(renderer.Impl().RendererCount(), 2);
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, Folder("kinds", {"m01.lv1", "height.lv2"})), 0);
+    CMapRendererImpl& impl = renderer.Impl();
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    auto* height = dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(0));
+    auto* sea = dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(1));
+    ASSERT_NE(height, nullptr);
+    ASSERT_NE(sea, nullptr);
+    impl.GetHeightLayer()->SetRenderers({height});
+    impl.GetSeaLayer()->SetRenderers({sea});
+    GeoResultList none(0, 0);
+    for (const int32_t level : {5, 6}) {
+        SCOPED_TRACE(level);
+        const double scale = (config.GetLevelFrom(level) + config.GetLevelTo(level)) / 2;
+        config.SetViewport(false, {0, 0, 200, 100}, scale);
+        ASSERT_EQ(config.GetLevel(), level);
+        const int32_t seaBefore = impl.GetSeaLayer()->AreaPasses();
+        const int32_t heightBefore = impl.GetHeightLayer()->AreaPasses();
+        impl.GetSeaLayer()->Draw(none, 20, 60, false);
+        impl.GetHeightLayer()->Draw(none, 0, 20, false);
+        // Only the band ending at the layer's own priority draws.
+        impl.GetHeightLayer()->Draw(none, 20, 60, false);
+        EXPECT_EQ(impl.GetSeaLayer()->AreaPasses() - seaBefore, level < 6 ? 1 : 0);
+        EXPECT_EQ(impl.GetHeightLayer()->AreaPasses() - heightBefore, 1);
+    }
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, BackgroundLayerSwitchesEveryType) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    CBackgroundLayer* layer = renderer.Impl().GetBackgroundLayer();
+    layer->SetVisible(true, -1);
+    EXPECT_TRUE(layer->IsVisible(-1));
+    EXPECT_TRUE(layer->ThirdSwitch());
+    layer->SetVisible(false, -1);
+    const PolygonConfigurationImpl& areas =
+        renderer.GetRenderConfiguration()->GetBackgroundConfiguration(0)->Impl();
+    for (int type = 0; type < BackgroundConfiguration::kTypes; ++type) {
+        EXPECT_FALSE(areas.IsVisible(type)) << type;
+        EXPECT_FALSE(areas.IsNameVisible(type)) << type;
+    }
+    EXPECT_FALSE(layer->IsVisible(-1));
+    EXPECT_FALSE(layer->SecondSwitch());
+    EXPECT_FALSE(layer->ThirdSwitch());
     renderer.Uninitialize();
 }
 
