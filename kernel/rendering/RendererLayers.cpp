@@ -302,7 +302,9 @@ bool CBackgroundLayer::IsVisible(int32_t type) const {
         return false;
     }
     const PolygonConfigurationImpl& list = m_config->GetBackgroundConfiguration(0)->Impl();
-    return list.IsNameVisible(type) || list.IsVisible(type);
+    // "Every type" (-1) is answered by the first type.
+    const int asked = std::max(type, 0);
+    return list.IsNameVisible(asked) || list.IsVisible(asked);
 }
 
 void CBackgroundLayer::Invalidate(int32_t type) {
@@ -313,7 +315,7 @@ void CBackgroundLayer::Invalidate(int32_t type) {
 
 bool CBackgroundLayer::SecondSwitch() const {
     return m_config != nullptr && m_config->GetBackgroundConfiguration(0) != nullptr &&
-           m_config->GetBackgroundConfiguration(0)->Impl().IsNameVisible(-1);
+           m_config->GetBackgroundConfiguration(0)->Impl().IsNameVisible(0);
 }
 
 void CBackgroundLayer::InvalidateSecond(bool on) {
@@ -324,7 +326,7 @@ void CBackgroundLayer::InvalidateSecond(bool on) {
 
 bool CBackgroundLayer::ThirdSwitch() const {
     return m_config != nullptr && m_config->GetBackgroundConfiguration(0) != nullptr &&
-           m_config->GetBackgroundConfiguration(0)->Impl().IsVisible(-1);
+           m_config->GetBackgroundConfiguration(0)->Impl().IsVisible(0);
 }
 
 // ---- Sea and height layers ----
