@@ -37,9 +37,10 @@ POINT TileOrigin(ObjectHandle handle) {
             static_cast<int32_t>((high >> 2) & 0x7fff) * kTileSpan};
 }
 
+// Map rectangles grow upwards: the top is the larger y.
 GeoRectI LimitOf(const RECT& rect) {
-    return {std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
-            std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)};
+    return {std::min(rect.left, rect.right), std::max(rect.top, rect.bottom),
+            std::max(rect.left, rect.right), std::min(rect.top, rect.bottom)};
 }
 
 std::vector<LayerHit> Nearest(CGeoSearch* search, CRenderConfiguration* config, int32_t kind,

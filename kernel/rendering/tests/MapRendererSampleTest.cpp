@@ -1,6 +1,7 @@
 #include "kernel/rendering/MapRenderer.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/ObjectHandle.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"
@@ -128,6 +129,68 @@ TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
     EXPECT_EQ(at(lake), Rgb(config.GetBackgroundConfiguration(0)->Impl().GetColor(7)));
     // An empty spot south of everything.
     EXPECT_EQ(at({kWidth / 2, kHeight - 10}), 0xFFFEB9U);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapRendererSampleTest, BandCallsAndOneCallGiveTheSamePicture) {
+    m_renderer.SetFrameCache(false);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
+    ASSERT_TRUE(m_renderer.RenderMap(false, false, false, 0, 50000));
+    m_renderer.RenderMap(false, false, true, 65536, 65536);
+    const std::vector<uint32_t> steps = Picture();
+    m_renderer.GetRenderConfiguration()->SetChanged(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_TRUE(steps == Picture());
+}
+
+TEST_F(MapRendererSampleTest, TownAndStreetAtAPixel) {
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    // Berlin's town point lies at b (column 6, row 4), on Hauptstraße.
+    const POINT berlin = PixelOf(MapX(6), MapY(4));
+    const POINT engine{berlin.x, kHeight - 1 - berlin.y};
+    std::string name;
+    int16_t townClass = -1;
+    EXPECT_GE(m_renderer.FindTownAt(engine, name, &townClass, 1), 0);
+    EXPECT_EQ(name, "Berlin");
+    EXPECT_GE(townClass, 0);
+    const POINT street = PixelOf(MapX(3), MapY(4));
+    name.clear();
+    EXPECT_GE(m_renderer.FindStreetAt({street.x, kHeight - 1 - street.y}, name, 1), 0);
+    EXPECT_EQ(name, "Hauptstraße");
+    // At a scale not below the first street threshold no street is searched.
+    m_renderer.GetRenderConfiguration()->SetStreetThreshold(0, 0.5);
+    name.clear();
+    EXPECT_EQ(m_renderer.FindStreetAt({street.x, kHeight - 1 - street.y}, name, 1), -1);
+    EXPECT_TRUE(name.empty());
+
+    CTownLayer* towns = m_renderer.Impl().GetTownLayer();
+    const std::vector<LayerHit> hits = towns->NearestSearch(MapX(6), MapY(4), 1, 1);
+    ASSERT_FALSE(hits.empty());
+    std::string names;
+    ASSERT_TRUE(towns->GetObjectNames(hits[0].handle, names));
+    EXPECT_EQ(names, std::to_string(GetHandleDataSetId(hits[0].handle)));
+}
+
+TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
+    m_renderer.SetOverview(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(m_renderer.Impl().InsetsDrawn(), 1);
+    const std::vector<uint32_t> picture = Picture();
+    // The inset's own frame and its darkened background at the bottom left of the engine's
+    // surface (its first rows and columns).
+    const uint32_t background = 0xFFFEB9U;
+    const uint32_t inner = picture[static_cast<size_t>(kHeight - 1 - 20) * kWidth + 20];
+    EXPECT_NE(inner, background);
+    EXPECT_LT(inner & 0xFF, background & 0xFF);
+
+    CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    config.SetFixedLevelOutput(true);
+    config.SetChanged(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(m_renderer.Impl().InsetsDrawn(), 1);
 }
 
 } // namespace
