@@ -25,7 +25,6 @@ namespace {
 
 constexpr char kChannel[] = "relib";
 constexpr int32_t kFileVersionMismatch = -1001;
-constexpr uint16_t kSortedLevelBound = 7;
 
 // Map category code -> drawing rank.
 constexpr std::array<std::pair<int32_t, int32_t>, 51> kCategoryRanks{{

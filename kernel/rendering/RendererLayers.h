@@ -111,9 +111,11 @@ public:
     const std::vector<int32_t>& GetPriorities() const override { return m_priorities; }
     void Draw(GeoResultList& /*handles*/, int32_t /*lower*/, int32_t /*upper*/,
               bool /*finalPass*/) override {}
+    // The renderer's geo search, kept for the layer's owners.
+    CGeoSearch* GetGeoSearch() const { return m_search; }
 
 private:
-    CGeoSearch* m_search; // borrowed, unused by the layer itself
+    CGeoSearch* m_search; // borrowed
 };
 
 // The sea and height layers: the area pass of their level renderers.
