@@ -171,7 +171,7 @@ TEST_F(MapRendererTest, TracesRegisterTheirBandAndDrawOnlyInIt) {
     EXPECT_EQ(renderer.AddTrace(points, 0, 255, 0, 3, 500, 0, nullptr), INT_MAX);
     EXPECT_EQ(CountOf(config, 499), 0);
     const int32_t a = renderer.AddTrace(points, 2, 255, 0, 3, 500, 0, nullptr);
-    const int32_t b = renderer.AddTrace(points, 2, 255, 0, -3, 500, 0, nullptr);
+    int32_t b = renderer.AddTrace(points, 2, 255, 0, -3, 500, 0, nullptr);
     EXPECT_EQ(CountOf(config, 499), 2);
     EXPECT_EQ(CountOf(config, 500), 2);
 
@@ -193,7 +193,18 @@ TEST_F(MapRendererTest, TracesRegisterTheirBandAndDrawOnlyInIt) {
     EXPECT_EQ(trace->DrawnCount(), 0);
     trace->Draw(none, 499, 500, false);
     EXPECT_EQ(trace->DrawnCount(), 2);
+    // Width -3 adds the current street width of width type 1.
     EXPECT_EQ(trace->LastPenWidth(), 3 + config.GetCurrentStreetWidth(1));
+    renderer.RemoveTrace(b);
+    trace->Draw(none, 499, 500, false);
+    EXPECT_EQ(trace->LastPenWidth(), 3);
+    b = renderer.AddTrace(points, 2, 255, 0, -3, 500, 0, nullptr);
+    // A trace beyond the view, even widened by half its width, is left out.
+    const POINT far[] = {{points[0].x + 5000, points[0].y}, {points[1].x + 5000, points[1].y}};
+    const int32_t c = renderer.AddTrace(far, 2, 255, 0, 40, 500, 0, nullptr);
+    trace->Draw(none, 499, 500, false);
+    EXPECT_EQ(trace->DrawnCount(), 2);
+    renderer.RemoveTrace(c);
 
     renderer.RemoveTrace(a);
     EXPECT_EQ(CountOf(config, 499), 1);
