@@ -217,7 +217,12 @@ TEST_F(MapRendererTest, TracesRegisterTheirBandAndDrawOnlyInIt) {
 
 TEST_F(MapRendererTest, InitialiseFailuresAndRepeats) {
     CMapRenderer renderer;
-    EXPECT_EQ(renderer.Initialize(u"", &m_manager), CMapRendererImpl::kEmptyPath);
+    {
+        LogCapture log(m_tree);
+        ASSERT_TRUE(log.Active());
+        EXPECT_EQ(renderer.Initialize(u"", &m_manager), CMapRendererImpl::kEmptyPath);
+        EXPECT_TRUE(log.Contains("CMapRendererImpl::Initialize path name  is empty"));
+    }
     EXPECT_FALSE(renderer.IsInitialized());
     EXPECT_EQ(renderer.Uninitialize(), CMapRendererImpl::kNotInitialized);
     EXPECT_EQ(Init(renderer, Folder("none", {"deu.lv8", "deu.lv0"})), CMapRendererImpl::kNoMapData);
