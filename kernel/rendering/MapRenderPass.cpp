@@ -48,8 +48,10 @@ bool CMapRendererImpl::RenderMap(bool fast, bool begin, bool finish, uint32_t fr
             m_config->SectionGuard().Check();
             ge->SetBirdView(m_config->GetBirdView() ? 1 : 0);
         }
+        // The inset goes onto the drawing with the call that finishes the frame, so that the
+        // bands of a frame drawn in steps do not cover it.
         const bool inset = m_overview && !m_drawingOverview && !m_config->GetFixedLevelOutput() &&
-                           m_overviewEngine != nullptr && begin;
+                           m_overviewEngine != nullptr && finish;
         if (inset && !reused) {
             DrawOverview(fast);
         }
