@@ -97,6 +97,37 @@ bool CMapRendererImpl::TryReuseFrame() {
     return true;
 }
 
+std::vector<std::pair<uint32_t, uint32_t>>
+CMapRendererImpl::BandsOf(const std::vector<std::pair<int32_t, int32_t>>& bounds, uint32_t from,
+                          uint32_t to) {
+    // b0 is the first i with from < key(i + 1), b1 the first i with to <= key(i) (0 when none),
+    // and keys past the table's pairs count as 0. The walk looks at no fewer than kMaxBands
+    // keys, and at every pair in use of a larger table.
+    auto key = [&bounds](size_t i) -> uint32_t {
+        return i < bounds.size() ? static_cast<uint32_t>(bounds[i].first) : 0;
+    };
+    const size_t walked = std::max(kMaxBands, bounds.size() + 1);
+    size_t b0 = 0;
+    for (size_t i = 0; i + 1 < walked; ++i) {
+        if (from < key(i + 1)) {
+            b0 = i;
+            break;
+        }
+    }
+    size_t b1 = 0;
+    for (size_t i = 0; i < walked; ++i) {
+        if (to <= key(i)) {
+            b1 = i;
+            break;
+        }
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> bands;
+    for (size_t l = b0; l <= b1; ++l) {
+        bands.emplace_back(std::max(from, key(l)), std::min(to, key(l + 1)));
+    }
+    return bands;
+}
+
 bool CMapRendererImpl::RenderBody(bool fast, bool begin, bool finish, uint32_t from, uint32_t to,
                                   bool inset) {
     if (m_noData) {
@@ -119,26 +150,11 @@ bool CMapRendererImpl::RenderBody(bool fast, bool begin, bool finish, uint32_t f
     const bool changed = m_config->IsChanged();
     m_config->SetAreaDetailAllowed(!m_drawingOverview);
     m_config->SetChanged(changed);
-    const auto& bounds = m_config->GetPriorityBounds();
-    auto key = [&bounds](size_t i) -> uint32_t {
-        return i < bounds.size() ? static_cast<uint32_t>(bounds[i].first) : 0;
-    };
-    size_t b0 = 0;
-    for (size_t i = 0; i + 1 < kMaxBands; ++i) {
-        if (from < key(i + 1)) {
-            b0 = i;
+    for (const auto& [lower, upper] : BandsOf(m_config->GetPriorityBounds(), from, to)) {
+        if (m_cancel.load()) {
             break;
         }
-    }
-    size_t b1 = 0;
-    for (size_t i = 0; i < kMaxBands; ++i) {
-        if (to <= key(i)) {
-            b1 = i;
-            break;
-        }
-    }
-    for (size_t l = b0; l < b1 && !m_cancel.load(); ++l) {
-        DrawBand(fast, std::max(from, key(l)), std::min(to, key(l + 1)), inset);
+        DrawBand(fast, lower, upper, inset);
     }
     if (!finish) {
         return true;

@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDataAccess;
@@ -75,6 +76,9 @@ public:
     virtual bool RenderBody(bool fast, bool begin, bool finish, uint32_t from, uint32_t to,
                             bool inset);
     int32_t Uninitialize();
+    // The bands (lower, upper) a call for the priorities from..to draws over the band table.
+    static std::vector<std::pair<uint32_t, uint32_t>>
+    BandsOf(const std::vector<std::pair<int32_t, int32_t>>& bounds, uint32_t from, uint32_t to);
     bool IsInitialized() const { return m_initialized; }
 
     CRenderConfiguration* GetRenderConfiguration() const { return m_config.get(); }

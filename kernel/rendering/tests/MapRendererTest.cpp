@@ -499,3 +499,41 @@ TEST_F(MapRendererTest, BackgroundLayerSwitchesEveryType) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MapRendererBands, BandsBetweenTheTableKeys) {
+    using Bands = std::vector<std::pair<uint32_t, uint32_t>>;
+    const std::vector<std::pair<int32_t, int32_t>> table{{0, 1},   {20, 1},  {80, 1},
+                                                         {149, 1}, {525, 1}, {50000, 1}};
+    struct Case {
+        uint32_t from;
+        uint32_t to;
+        Bands bands;
+    };
+    const Case cases[] = {
+        // A whole frame: every band, then the empty one past the last key.
+        {0, 50000, {{0, 20}, {20, 80}, {80, 149}, {149, 525}, {525, 50000}, {50000, 0}}},
+        // A layer view's range inside one band, and across a key.
+        {400, 416, {{400, 416}, {525, 416}}},
+        {10, 80, {{10, 20}, {20, 80}, {80, 80}}},
+        // Beyond every key: only the first band.
+        {0, 65536, {{0, 20}}},
+        // from past to: nothing.
+        {600, 100, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
+        EXPECT_EQ(CMapRendererImpl::BandsOf(table, c.from, c.to), c.bands);
+    }
+    // A table of more than 120 pairs is walked to its end.
+    std::vector<std::pair<int32_t, int32_t>> large;
+    for (int32_t k = 0; k <= 200; ++k) {
+        large.emplace_back(k * 10, 1);
+    }
+    const Bands last = CMapRendererImpl::BandsOf(large, 1995, 2000);
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.front(), (std::pair<uint32_t, uint32_t>{1995, 2000}));
+}
+
+} // namespace
