@@ -6,6 +6,7 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
 #include "platform/image/Image.h"
 #include "testing/MapFixtureBuilder.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,7 +110,15 @@ TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
 
     const std::vector<uint32_t> picture = Picture();
     ASSERT_EQ(picture.size(), static_cast<size_t>(kWidth) * kHeight);
-    const std::string png = "MapRendererSample.png";
+    // The picture is kept as the test's artefact: in the folder the setting
+    // CARTAVION_TEST_ARTEFACTS names, else in <temporary folder>/cartavion-artefacts.
+    const std::optional<std::string> setting =
+        platform::base::ReadSetting("CARTAVION_TEST_ARTEFACTS");
+    const std::filesystem::path folder =
+        setting ? std::filesystem::path(*setting)
+                : std::filesystem::temp_directory_path() / "cartavion-artefacts";
+    std::filesystem::create_directories(folder);
+    const std::string png = (folder / "MapRendererSample.png").string();
     ASSERT_TRUE(fixtures::DefaultPngWriter().Write(png, kWidth, kHeight, picture));
     int width = 0;
     int height = 0;
