@@ -10,9 +10,9 @@ auto Fields(const RESegment& s) {
                     s.FromX, s.FromY, s.ToX, s.ToY, s.REAttributeSetAutoID);
 }
 auto Fields(const RETeleporter& t) {
-    return std::tie(t.FromNodeCountryCode, t.FromNodeTileID, t.FromNodeX, t.FromNodeY,
-                    t.FromNodeN, t.ToNodeCountryCode, t.ToNodeTileID, t.ToNodeX, t.ToNodeY,
-                    t.ToNodeN, t.FromX, t.FromY, t.ToX, t.ToY, t.REAttributeSetAutoID);
+    return std::tie(t.FromNodeCountryCode, t.FromNodeTileID, t.FromNodeX, t.FromNodeY, t.FromNodeN,
+                    t.ToNodeCountryCode, t.ToNodeTileID, t.ToNodeX, t.ToNodeY, t.ToNodeN, t.FromX,
+                    t.FromY, t.ToX, t.ToY, t.REAttributeSetAutoID);
 }
 UniqueGeoID NormalisedNode(uint16_t country, uint32_t tile, uint8_t x, uint8_t y, uint8_t n) {
     UniqueGeoID node(static_cast<int16_t>(country), tile, x, y, n);
@@ -21,7 +21,9 @@ UniqueGeoID NormalisedNode(uint16_t country, uint32_t tile, uint8_t x, uint8_t y
 }
 } // namespace
 
-bool RESegment::operator==(const RESegment& other) const { return Fields(*this) == Fields(other); }
+bool RESegment::operator==(const RESegment& other) const {
+    return Fields(*this) == Fields(other);
+}
 
 CUniqueEdge RESegment::GetSnippetEdge() const {
     const UniqueGeoID first =

@@ -191,7 +191,8 @@ using AttributeSetRecords = std::vector<AttributeSetRecord>;
 // Orders (segment, attribute) pairs by their segments: CountryCode, SnippetTileID, then the
 // snippet offsets X1, Y1, N1, X2, Y2, N2, every comparison unsigned. A strict ordering.
 template <typename Attribute>
-bool SegmentLess(const std::pair<RESegment, Attribute>& a, const std::pair<RESegment, Attribute>& b);
+bool SegmentLess(const std::pair<RESegment, Attribute>& a,
+                 const std::pair<RESegment, Attribute>& b);
 bool SegmentKeyLess(const RESegment& a, const RESegment& b);
 
 template <typename Attribute>

@@ -17,7 +17,9 @@ constexpr std::array<ErrorText, 6> kCatalogue{{
 }};
 } // namespace
 
-std::span<const ErrorText> Catalogue() noexcept { return kCatalogue; }
+std::span<const ErrorText> Catalogue() noexcept {
+    return kCatalogue;
+}
 
 const char* TextOf(int32_t code) noexcept {
     for (const ErrorText& entry : kCatalogue) {
@@ -41,7 +43,9 @@ void CREInternalError::AppendDescription(const AnsiString& text) {
     m_description.Append(text.CStr());
 }
 
-const char* CREInternalError::what() const noexcept { return m_description.CStr(); }
+const char* CREInternalError::what() const noexcept {
+    return m_description.CStr();
+}
 
 } // namespace kx
 

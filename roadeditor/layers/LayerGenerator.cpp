@@ -40,16 +40,33 @@ const WidthTable& NodeWidths() {
     return table;
 }
 const WidthTable& SegmentWidths() {
-    static const WidthTable table =
-        MakeTable({{1, 1, 13}, {2, 3, 1}, {4, 4, 8}, {5, 8, 2}, {20, 24, 16}, {40, 44, 16},
-                   {45, 49, 2}, {50, 54, 1}, {60, 65, 1}, {67, 67, 16}, {70, 79, 16},
-                   {90, 119, 1}, {126, 127, 16}, {254, 254, 16}});
+    static const WidthTable table = MakeTable({{1, 1, 13},
+                                               {2, 3, 1},
+                                               {4, 4, 8},
+                                               {5, 8, 2},
+                                               {20, 24, 16},
+                                               {40, 44, 16},
+                                               {45, 49, 2},
+                                               {50, 54, 1},
+                                               {60, 65, 1},
+                                               {67, 67, 16},
+                                               {70, 79, 16},
+                                               {90, 119, 1},
+                                               {126, 127, 16},
+                                               {254, 254, 16}});
     return table;
 }
 const WidthTable& TeleporterWidths() {
-    static const WidthTable table =
-        MakeTable({{1, 2, 16}, {4, 4, 8}, {5, 8, 1}, {20, 24, 16}, {45, 54, 1}, {60, 65, 1},
-                   {70, 79, 16}, {90, 119, 1}, {126, 127, 16}, {254, 254, 16}});
+    static const WidthTable table = MakeTable({{1, 2, 16},
+                                               {4, 4, 8},
+                                               {5, 8, 1},
+                                               {20, 24, 16},
+                                               {45, 54, 1},
+                                               {60, 65, 1},
+                                               {70, 79, 16},
+                                               {90, 119, 1},
+                                               {126, 127, 16},
+                                               {254, 254, 16}});
     return table;
 }
 
@@ -59,7 +76,8 @@ bool Fits(const WidthTable& table, uint8_t code, uint32_t value) {
 
 // Merge mode 2: the classes of each element kind.
 bool IsSegmentMinimum(int32_t c) {
-    return c == 1 || c == 4 || (c >= 20 && c <= 44) || RoadAttributeCodeClasses::IsLimitWithMalus(c);
+    return c == 1 || c == 4 || (c >= 20 && c <= 44) ||
+           RoadAttributeCodeClasses::IsLimitWithMalus(c);
 }
 bool IsSegmentOr(int32_t c) {
     return c == 2 || c == 3 || (c >= 5 && c <= 8) || RoadAttributeCodeClasses::IsFlag(c);
@@ -68,10 +86,15 @@ bool IsTeleporterMinimum(int32_t c) {
     return c == 1 || c == 2 || c == 4 || RoadAttributeCodeClasses::IsLimit(c) ||
            RoadAttributeCodeClasses::IsMalusMaximum(c);
 }
-bool IsTeleporterOr(int32_t c) { return (c >= 5 && c <= 8) || RoadAttributeCodeClasses::IsFlag(c); }
-bool IsNodeMinimum(int32_t c) { return c >= 4 && c <= 9; }
+bool IsTeleporterOr(int32_t c) {
+    return (c >= 5 && c <= 8) || RoadAttributeCodeClasses::IsFlag(c);
+}
+bool IsNodeMinimum(int32_t c) {
+    return c >= 4 && c <= 9;
+}
 
-template <typename V> V Combine(V existing, V incoming, int32_t mode, bool minimum, bool logicalOr) {
+template <typename V>
+V Combine(V existing, V incoming, int32_t mode, bool minimum, bool logicalOr) {
     if (mode == kMergeTake) {
         return incoming;
     }
@@ -116,8 +139,8 @@ template <typename Element> void AddProperty(std::vector<Element>& list, const E
 }
 
 template <typename Element> Element* FindProperty(std::vector<Element>& list, uint8_t code) {
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [code](const Element& e) { return e.code == code; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [code](const Element& e) { return e.code == code; });
     return it == list.end() ? nullptr : &*it;
 }
 
@@ -132,7 +155,8 @@ int32_t SetInList(std::vector<Element>& list, const Element& e, int32_t mode) {
     return 0;
 }
 
-template <typename Element> void MergeProperties(std::vector<Element>& into, const std::vector<Element>& from, int32_t mode) {
+template <typename Element>
+void MergeProperties(std::vector<Element>& into, const std::vector<Element>& from, int32_t mode) {
     for (const Element& e : from) {
         if (Element* existing = FindProperty(into, e.code)) {
             CombineInto(*existing, e, mode);
@@ -274,12 +298,13 @@ void Prune(std::vector<CREPrgCountry>& countries, const CUniqueID& id) {
     }
 }
 
-template <typename Element> int32_t RemoveFromList(std::vector<Element>& list, uint8_t code, int32_t missing) {
+template <typename Element>
+int32_t RemoveFromList(std::vector<Element>& list, uint8_t code, int32_t missing) {
     if (code == kEndCode) {
         return missing;
     }
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [code](const Element& e) { return e.code == code; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [code](const Element& e) { return e.code == code; });
     if (it == list.end()) {
         return missing;
     }
@@ -308,14 +333,17 @@ uint32_t SegmentBlockSize(const std::vector<REPrgSegmentElement>& list) {
     }
     return kSegmentRecordSize * records;
 }
-template <typename T, typename Size> uint32_t SectionSize(const std::vector<T>& elements, Size blockSize) {
+template <typename T, typename Size>
+uint32_t SectionSize(const std::vector<T>& elements, Size blockSize) {
     uint32_t size = kSectionHead + kElementEntrySize * static_cast<uint32_t>(elements.size());
     for (const T& e : elements) {
         size += blockSize(e.properties);
     }
     return size;
 }
-uint32_t NodeBlock(const std::vector<REPrgNodeElement>& l) { return BlockSize(l, kNodeRecordSize); }
+uint32_t NodeBlock(const std::vector<REPrgNodeElement>& l) {
+    return BlockSize(l, kNodeRecordSize);
+}
 uint32_t TeleporterBlock(const std::vector<REPrgTeleporterElement>& l) {
     return BlockSize(l, kTeleporterRecordSize);
 }
@@ -643,8 +671,8 @@ int32_t CLayerGenerator::Create(const AnsiString& layerName, const AnsiString& /
     m_layer.lastModificationTime = now;
     m_layer.considerationTime = considerationTime;
     std::array<char, 96> text{};
-    std::snprintf(text.data(), text.size(), "%d_%d.%d.%d_%d.%d.%d", now, kFormatMajor,
-                  kFormatMinor, kFormatPatch, kGeneratorMajor, kGeneratorMinor, kGeneratorPatch);
+    std::snprintf(text.data(), text.size(), "%d_%d.%d.%d_%d.%d.%d", now, kFormatMajor, kFormatMinor,
+                  kFormatPatch, kGeneratorMajor, kGeneratorMinor, kGeneratorPatch);
     m_layer.identifier = text.data();
     m_layer.countries.clear();
     m_open = true;
@@ -704,8 +732,9 @@ int32_t CLayerGenerator::Merge(const AnsiString& fileName, int32_t mergeMode) {
 }
 
 int32_t CLayerGenerator::Serialize(CLayer& layer, std::vector<std::vector<uint8_t>>& buffers) {
-    std::stable_sort(layer.countries.begin(), layer.countries.end(),
-                     [](const CREPrgCountry& a, const CREPrgCountry& b) { return a.code < b.code; });
+    std::stable_sort(
+        layer.countries.begin(), layer.countries.end(),
+        [](const CREPrgCountry& a, const CREPrgCountry& b) { return a.code < b.code; });
     const auto byIndex = [](const auto& a, const auto& b) { return a.index < b.index; };
     std::vector<std::vector<TileLayout>> layouts;
     std::vector<uint64_t> countrySizes;
@@ -787,7 +816,8 @@ int32_t CLayerGenerator::Flush() {
     const int32_t result = Serialize(m_layer, buffers);
     if (result != 0) {
         LogFormat(kChannel, loglevel::Error,
-                  "CLayerGenerator::CLayer::Flush: a tile block exceeds %u bytes", kMaxTileBlockSize);
+                  "CLayerGenerator::CLayer::Flush: a tile block exceeds %u bytes",
+                  kMaxTileBlockSize);
         return result;
     }
     m_layer.modified = false;
@@ -825,8 +855,8 @@ int32_t CLayerGenerator::Dump(const AnsiString& fileName, bool omitTimes) {
     std::fprintf(out, "Dauer:\t\t\t\t %d\n", l.duration);
     std::fprintf(out, "LayerFormat-Version:\t\t %d.%d.%d\n", kFormatMajor, kFormatMinor,
                  kFormatPatch);
-    std::fprintf(out, "LayerGenerator-Version:\t\t %d.%d.%d\n", kGeneratorMajor,
-                 kGeneratorMinor, kGeneratorPatch);
+    std::fprintf(out, "LayerGenerator-Version:\t\t %d.%d.%d\n", kGeneratorMajor, kGeneratorMinor,
+                 kGeneratorPatch);
     std::fprintf(out, "\n");
     size_t tiles = 0, nodes = 0, segments = 0, teleporters = 0;
     for (const CREPrgCountry& country : l.countries) {
@@ -1025,8 +1055,9 @@ int32_t CLayerGenerator::SetTeleporterProperty(const CUniqueID& id, int8_t code,
 
 int32_t CLayerGenerator::RemoveNodeProperty(const CUniqueID& id, int8_t code) {
     REPrgNode* node = nullptr;
-    int32_t result = Locate(m_layer.countries, id, relayererr::kNoNode,
-                            [&](REPrgTile& t) { return FindLinear(t.nodes, id.index); }, node);
+    int32_t result = Locate(
+        m_layer.countries, id, relayererr::kNoNode,
+        [&](REPrgTile& t) { return FindLinear(t.nodes, id.index); }, node);
     if (result == 0) {
         result = RemoveFromList(node->properties, static_cast<uint8_t>(code),
                                 relayererr::kNoNodeProperty);
@@ -1040,8 +1071,9 @@ int32_t CLayerGenerator::RemoveNodeProperty(const CUniqueID& id, int8_t code) {
 
 int32_t CLayerGenerator::RemoveSegmentProperty(const CUniqueID& id, int8_t code) {
     REPrgSegment* segment = nullptr;
-    int32_t result = Locate(m_layer.countries, id, relayererr::kNoSegment,
-                            [&](REPrgTile& t) { return FindSegment(t, id.index); }, segment);
+    int32_t result = Locate(
+        m_layer.countries, id, relayererr::kNoSegment,
+        [&](REPrgTile& t) { return FindSegment(t, id.index); }, segment);
     if (result == 0) {
         result = RemoveFromList(segment->properties, static_cast<uint8_t>(code),
                                 relayererr::kNoSegmentProperty);
@@ -1055,9 +1087,9 @@ int32_t CLayerGenerator::RemoveSegmentProperty(const CUniqueID& id, int8_t code)
 
 int32_t CLayerGenerator::RemoveTeleporterProperty(const CUniqueID& id, int8_t code) {
     REPrgTeleporter* teleporter = nullptr;
-    int32_t result =
-        Locate(m_layer.countries, id, relayererr::kNoTeleporter,
-               [&](REPrgTile& t) { return FindLinear(t.teleporters, id.index); }, teleporter);
+    int32_t result = Locate(
+        m_layer.countries, id, relayererr::kNoTeleporter,
+        [&](REPrgTile& t) { return FindLinear(t.teleporters, id.index); }, teleporter);
     if (result == 0) {
         result = RemoveFromList(teleporter->properties, static_cast<uint8_t>(code),
                                 relayererr::kNoTeleporterProperty);
@@ -1095,9 +1127,9 @@ int32_t CLayerGenerator::GetNodePropertyCount(const CUniqueID& id, int32_t& coun
 
 int32_t CLayerGenerator::GetSegmentPropertyCount(const CUniqueID& id, int32_t& count) const {
     const REPrgSegment* segment = nullptr;
-    const int32_t result = LocateConst(m_layer.countries, id, relayererr::kNoSegment,
-                                       [&](REPrgTile& t) { return FindSegment(t, id.index); },
-                                       segment);
+    const int32_t result = LocateConst(
+        m_layer.countries, id, relayererr::kNoSegment,
+        [&](REPrgTile& t) { return FindSegment(t, id.index); }, segment);
     if (result == 0) {
         count = static_cast<int32_t>(segment->properties.size());
     }
@@ -1134,13 +1166,12 @@ int32_t CLayerGenerator::GetNodeProperties(const CUniqueID& id, int8_t capacity,
     return 0;
 }
 
-int32_t CLayerGenerator::GetSegmentProperties(const CUniqueID& id, int8_t capacity,
-                                              int16_t* codes, int16_t* values1,
-                                              int16_t* values2) const {
+int32_t CLayerGenerator::GetSegmentProperties(const CUniqueID& id, int8_t capacity, int16_t* codes,
+                                              int16_t* values1, int16_t* values2) const {
     const REPrgSegment* segment = nullptr;
-    const int32_t result = LocateConst(m_layer.countries, id, relayererr::kNoSegment,
-                                       [&](REPrgTile& t) { return FindSegment(t, id.index); },
-                                       segment);
+    const int32_t result = LocateConst(
+        m_layer.countries, id, relayererr::kNoSegment,
+        [&](REPrgTile& t) { return FindSegment(t, id.index); }, segment);
     if (result != 0) {
         return result;
     }

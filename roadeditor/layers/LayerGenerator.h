@@ -77,8 +77,8 @@ using REPrgTeleporter = REPrgElement<REPrgTeleporterElement>;
 
 struct REPrgTile {
     uint32_t number = 0;
-    std::vector<REPrgNode> nodes;          // in order of first use; Flush sorts them
-    std::vector<REPrgSegment> segments;    // ascending index
+    std::vector<REPrgNode> nodes;             // in order of first use; Flush sorts them
+    std::vector<REPrgSegment> segments;       // ascending index
     std::vector<REPrgTeleporter> teleporters; // in order of first use; Flush sorts them
 };
 
@@ -232,8 +232,8 @@ public:
                                          int16_t* values1, int16_t* values2) {
         return m_generator->GetSegmentProperties(id, capacity, codes, values1, values2);
     }
-    virtual int32_t GetTeleporterProperties(const CUniqueID& id, int8_t capacity,
-                                            int16_t* codes, int16_t* values) {
+    virtual int32_t GetTeleporterProperties(const CUniqueID& id, int8_t capacity, int16_t* codes,
+                                            int16_t* values) {
         return m_generator->GetTeleporterProperties(id, capacity, codes, values);
     }
 

@@ -18,10 +18,10 @@ TEST(REEntities, NewEntityHasNoKeyNullFieldsAndItsTable) {
     const REPeriod period;
     EXPECT_STREQ(period.TableName().CStr(), "REPeriod");
     EXPECT_FALSE(period.IsRecurrent);
-    for (const bool isNull : {period.BeginTime.isNull, period.EndTime.isNull,
-                              period.Frequence.isNull, period.Duration.isNull,
-                              period.Reference.isNull, period.BeginMonth.isNull,
-                              period.BeginDay.isNull, period.Months.isNull}) {
+    for (const bool isNull :
+         {period.BeginTime.isNull, period.EndTime.isNull, period.Frequence.isNull,
+          period.Duration.isNull, period.Reference.isNull, period.BeginMonth.isNull,
+          period.BeginDay.isNull, period.Months.isNull}) {
         EXPECT_TRUE(isNull);
     }
     EXPECT_STREQ(RETeleporter().TableName().CStr(), "RETeleporter");

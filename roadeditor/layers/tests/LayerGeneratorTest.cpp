@@ -17,8 +17,12 @@ namespace {
 
 constexpr uint32_t kTile = (5U << 16) | 9U;
 
-void Put(Bytes& b, uint64_t value, int width) { fixtures::AppendLE(b, value, width); }
-void Raw(Bytes& b, std::initializer_list<uint8_t> bytes) { b.insert(b.end(), bytes); }
+void Put(Bytes& b, uint64_t value, int width) {
+    fixtures::AppendLE(b, value, width);
+}
+void Raw(Bytes& b, std::initializer_list<uint8_t> bytes) {
+    b.insert(b.end(), bytes);
+}
 
 // The 48 header bytes and the country table, typed from the layout table.
 Bytes Head(const std::vector<std::pair<uint16_t, uint32_t>>& countries, uint32_t generated,
@@ -62,9 +66,7 @@ Bytes OneTileCountry(uint32_t tile, const Bytes& tileBlock) {
 
 class LayerGeneratorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_generator.SetLayerPath((m_folder.Path() + "/").c_str());
-    }
+    void SetUp() override { m_generator.SetLayerPath((m_folder.Path() + "/").c_str()); }
     std::string PathOf(const char* name) const { return m_folder.Path() + "/" + name; }
     Bytes FileBytes(const char* name) const {
         const auto file = platform::base::ReadWholeFile(PathOf(name));
@@ -129,10 +131,15 @@ struct GoldenCase {
 TEST_F(LayerGeneratorTest, WritesTheTabledBytesAndReadsThemBack) {
     const GoldenCase cases[] = {
         {"one segment",
-         [](CLayerGenerator& g) { ASSERT_EQ(g.SetSegmentProperty({276, kTile, 7}, 1, 300, 0, 0), 0); },
-         {0x11, 0x03, 0x00, 0x01, 0x00, 0x07, 0x00, 0x06, 0x00, 0x01, 0x2C, 0x01, 0xFF, 0x00, 0x00}},
+         [](CLayerGenerator& g) {
+             ASSERT_EQ(g.SetSegmentProperty({276, kTile, 7}, 1, 300, 0, 0), 0);
+         },
+         {0x11, 0x03, 0x00, 0x01, 0x00, 0x07, 0x00, 0x06, 0x00, 0x01, 0x2C, 0x01, 0xFF, 0x00,
+          0x00}},
         {"teleporters only",
-         [](CLayerGenerator& g) { ASSERT_EQ(g.SetTeleporterProperty({276, kTile, 2}, 20, 0x1234), 0); },
+         [](CLayerGenerator& g) {
+             ASSERT_EQ(g.SetTeleporterProperty({276, kTile, 2}, 20, 0x1234), 0);
+         },
          {0x12, 0x03, 0x00, 0x01, 0x00, 0x02, 0x00, 0x06, 0x00, 20, 0x34, 0x12, 0xFF, 0x00, 0x00}},
         {"nodes and segments",
          [](CLayerGenerator& g) {
@@ -144,8 +151,8 @@ TEST_F(LayerGeneratorTest, WritesTheTabledBytesAndReadsThemBack) {
          {// directory: nodes at 6, segments (last) at 6 + 20
           0x00, 0x06, 0x00, 0x11, 26, 0x00,
           // node section: two nodes sorted by index, the code-0 record 0x00 0x00
-          0x02, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x09, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x1F, 0x00,
-          0x04, 80, 0x02, 0x01, 0x1F, 0x00,
+          0x02, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x09, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x1F, 0x00, 0x04,
+          80, 0x02, 0x01, 0x1F, 0x00,
           // segment section
           0x01, 0x00, 0x03, 0x00, 0x06, 0x00, 21, 0xF4, 0x01, 0xFF, 0x00, 0x00}},
         {"directional runs",
@@ -153,9 +160,8 @@ TEST_F(LayerGeneratorTest, WritesTheTabledBytesAndReadsThemBack) {
              ASSERT_EQ(g.SetSegmentProperty({276, kTile, 1}, 40, 254, 0, 0), 0);
              ASSERT_EQ(g.SetSegmentProperty({276, kTile, 1}, 41, 253, 600, 0), 0);
          },
-         {0x11, 0x03, 0x00, 0x01, 0x00, 0x01, 0x00, 0x06, 0x00,
-          40, 254, 0, 40, 0, 0,                  // 254 and 0
-          41, 253, 254, 41, 0, 254, 41, 0, 92,    // 253 and 600
+         {0x11, 0x03, 0x00, 0x01, 0x00, 0x01, 0x00, 0x06, 0x00, 40, 254, 0, 40, 0, 0, // 254 and 0
+          41,   253,  254,  41,   0,    254,  41,   0,    92,                         // 253 and 600
           0xFF, 0x00, 0x00}},
     };
     for (const GoldenCase& c : cases) {
@@ -163,8 +169,8 @@ TEST_F(LayerGeneratorTest, WritesTheTabledBytesAndReadsThemBack) {
         ASSERT_EQ(m_generator.Create("golden.bin", "", -1), 0);
         c.fill(m_generator);
         const Bytes bytes = FlushBytes("golden.bin");
-        const Bytes golden = Join({Head({{276, 56}}, Generated(), Modified(), -1),
-                                   OneTileCountry(kTile, c.tileBlock)});
+        const Bytes golden = Join(
+            {Head({{276, 56}}, Generated(), Modified(), -1), OneTileCountry(kTile, c.tileBlock)});
         EXPECT_EQ(bytes, golden);
         ExpectReadsBack("golden.bin", golden);
     }
@@ -178,7 +184,9 @@ TEST_F(LayerGeneratorTest, CountriesAreWrittenInCodeOrderAndStoredOffsetsFindThe
     ASSERT_EQ(m_generator.SetSegmentProperty({40, kTile + 1, 7}, 1, 300, 0, 0), 0);
     ASSERT_EQ(m_generator.SetSegmentProperty({40, kTile, 7}, 1, 300, 0, 0), 0);
     const Bytes bytes = FlushBytes("two.bin");
-    const auto u16 = [&](size_t at) { return uint32_t{bytes.at(at)} | uint32_t{bytes.at(at + 1)} << 8; };
+    const auto u16 = [&](size_t at) {
+        return uint32_t{bytes.at(at)} | uint32_t{bytes.at(at + 1)} << 8;
+    };
     const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
     ASSERT_EQ(u16(48), 2U);
     EXPECT_EQ(u16(50), 40U);
@@ -211,14 +219,14 @@ TEST_F(LayerGeneratorTest, WidthTablesAcceptAndRefuse) {
         int32_t expected;
     };
     const Case cases[] = {
-        {'n', 0, 0, 0, 0},         {'n', 0, 1, 0, -6012},     {'n', 1, 15, 0, 0},
-        {'n', 1, 16, 0, -6012},    {'n', 4, 255, 0, 0},       {'n', 4, 256, 0, -6012},
-        {'n', 10, 0, 0, -6011},    {'n', -1, 0, 0, -6011},    {'n', -2, 0, 0, -6011},
-        {'s', -2, 65535, 0, 0},    {'s', -128, 0, 0, -6013},  {'s', 45, 3, 4, -6015},
-        {'s', 45, 4, 0, -6014},    {'s', 1, 8191, 0, 0},      {'s', 1, 8192, 0, -6014},
-        {'s', 9, 0, 0, 0},         {'s', 9, 1, 0, -6014},     {'s', 40, 64769, 64769, 0},
+        {'n', 0, 0, 0, 0},          {'n', 0, 1, 0, -6012},      {'n', 1, 15, 0, 0},
+        {'n', 1, 16, 0, -6012},     {'n', 4, 255, 0, 0},        {'n', 4, 256, 0, -6012},
+        {'n', 10, 0, 0, -6011},     {'n', -1, 0, 0, -6011},     {'n', -2, 0, 0, -6011},
+        {'s', -2, 65535, 0, 0},     {'s', -128, 0, 0, -6013},   {'s', 45, 3, 4, -6015},
+        {'s', 45, 4, 0, -6014},     {'s', 1, 8191, 0, 0},       {'s', 1, 8192, 0, -6014},
+        {'s', 9, 0, 0, 0},          {'s', 9, 1, 0, -6014},      {'s', 40, 64769, 64769, 0},
         {'s', 40, 64770, 0, -6014}, {'s', 40, 0, 65535, -6015}, {'t', -2, 65535, 0, 0},
-        {'t', -3, 0, 0, -6016},    {'t', 5, 2, 0, -6017},     {'t', 3, 1, 0, -6017},
+        {'t', -3, 0, 0, -6016},     {'t', 5, 2, 0, -6017},      {'t', 3, 1, 0, -6017},
         {'t', 1, 65535, 0, 0},
     };
     ASSERT_EQ(m_generator.Create("w.bin", "", 0), 0);
@@ -480,7 +488,8 @@ TEST_F(LayerGeneratorTest, DamagedFilesNeverReadPastTheirEnd) {
     for (const Patch& p : patches) {
         SCOPED_TRACE(p.name);
         Bytes damaged = whole;
-        std::copy(p.bytes.begin(), p.bytes.end(), damaged.begin() + static_cast<std::ptrdiff_t>(p.at));
+        std::copy(p.bytes.begin(), p.bytes.end(),
+                  damaged.begin() + static_cast<std::ptrdiff_t>(p.at));
         EXPECT_EQ(CLayerGenerator::Load(damaged.data(), damaged.size(), layer), -1);
     }
     // A run of 256 records of 254 sums past 64769.
@@ -528,68 +537,67 @@ TEST_F(LayerGeneratorTest, DumpOfTwoCountriesWithoutTimes) {
     ASSERT_EQ(m_generator.SetTeleporterProperty({40, 1, 4}, 2, 7), 0);
     ASSERT_EQ(m_generator.Dump("dump.txt", true), 0);
     const auto text = platform::base::ReadWholeFile(PathOf("dump.txt")).bytes;
-    const std::string golden =
-        "Consideration Time:\t\t 0, Thu Jan  1 00:00:00 1970\n"
-        "Dauer:\t\t\t\t 0\n"
-        "LayerFormat-Version:\t\t 0.9.0\n"
-        "LayerGenerator-Version:\t\t 0.1.0\n"
-        "\n"
-        "Anzahl aller im Layer vorhandenen L\xC3\xA4nder:\t    2\n"
-        "Anzahl aller im Layer vorhandenen Kacheln:\t    2\n"
-        "Anzahl aller im Layer vorhandenen Knoten:\t    1\n"
-        "Anzahl aller im Layer vorhandenen Segmente:\t    1\n"
-        "Anzahl aller im Layer vorhandenen Teleporter:\t    1\n"
-        "\n"
-        "Country Code: 276\n"
-        "\tAnzahl Kacheln: 1\n"
-        "\n"
-        "\tKachel-ID:\t    327689 (Kachelspalte: 5, Kachelzeile: 9)\n"
-        "\tAnzahl Knoten:\t         0\n"
-        "\tAnzahl Segmente:         1\n"
-        "\tAnzahl Teleporter:       0\n"
-        "\n"
-        "\t\tSegment mit Index 2\n"
-        "\t\tAnzahl SegmentDescriptionElements: 3\n"
-        "\n"
-        "\t\t\tProperty_Code:\t      1\n"
-        "\t\t\tProperty_Value:\t    300\n"
-        "\n"
-        "\t\t\tProperty_Code:\t     40\n"
-        "\t\t\tProperty_ValueDir1: 300\n"
-        "\t\t\tProperty_ValueDir2:   5\n"
-        "\n"
-        "\t\t\tProperty_Code:\t     -1\n"
-        "\t\t\tProperty_Value:\t      0\n"
-        "\n"
-        "\n"
-        "\n"
-        "Country Code: 40\n"
-        "\tAnzahl Kacheln: 1\n"
-        "\n"
-        "\tKachel-ID:\t         1 (Kachelspalte: 0, Kachelzeile: 1)\n"
-        "\tAnzahl Knoten:\t         1\n"
-        "\tAnzahl Segmente:         0\n"
-        "\tAnzahl Teleporter:       1\n"
-        "\n"
-        "\t\tKnoten mit Index 3\n"
-        "\t\tAnzahl NodeDescriptionElements: 2\n"
-        "\n"
-        "\t\t\tProperty_Code:\t  4\n"
-        "\t\t\tProperty_Value:\t 50\n"
-        "\n"
-        "\t\t\tProperty_Code:\t -1\n"
-        "\t\t\tProperty_Value:\t  0\n"
-        "\n"
-        "\t\tTeleporter mit Index 4\n"
-        "\t\tAnzahl TeleporterDescriptionElements: 2\n"
-        "\n"
-        "\t\t\tProperty_Code:\t  2\n"
-        "\t\t\tProperty_Value:\t  7\n"
-        "\n"
-        "\t\t\tProperty_Code:\t -1\n"
-        "\t\t\tProperty_Value:\t  0\n"
-        "\n"
-        "\n"
-        "\n";
+    const std::string golden = "Consideration Time:\t\t 0, Thu Jan  1 00:00:00 1970\n"
+                               "Dauer:\t\t\t\t 0\n"
+                               "LayerFormat-Version:\t\t 0.9.0\n"
+                               "LayerGenerator-Version:\t\t 0.1.0\n"
+                               "\n"
+                               "Anzahl aller im Layer vorhandenen L\xC3\xA4nder:\t    2\n"
+                               "Anzahl aller im Layer vorhandenen Kacheln:\t    2\n"
+                               "Anzahl aller im Layer vorhandenen Knoten:\t    1\n"
+                               "Anzahl aller im Layer vorhandenen Segmente:\t    1\n"
+                               "Anzahl aller im Layer vorhandenen Teleporter:\t    1\n"
+                               "\n"
+                               "Country Code: 276\n"
+                               "\tAnzahl Kacheln: 1\n"
+                               "\n"
+                               "\tKachel-ID:\t    327689 (Kachelspalte: 5, Kachelzeile: 9)\n"
+                               "\tAnzahl Knoten:\t         0\n"
+                               "\tAnzahl Segmente:         1\n"
+                               "\tAnzahl Teleporter:       0\n"
+                               "\n"
+                               "\t\tSegment mit Index 2\n"
+                               "\t\tAnzahl SegmentDescriptionElements: 3\n"
+                               "\n"
+                               "\t\t\tProperty_Code:\t      1\n"
+                               "\t\t\tProperty_Value:\t    300\n"
+                               "\n"
+                               "\t\t\tProperty_Code:\t     40\n"
+                               "\t\t\tProperty_ValueDir1: 300\n"
+                               "\t\t\tProperty_ValueDir2:   5\n"
+                               "\n"
+                               "\t\t\tProperty_Code:\t     -1\n"
+                               "\t\t\tProperty_Value:\t      0\n"
+                               "\n"
+                               "\n"
+                               "\n"
+                               "Country Code: 40\n"
+                               "\tAnzahl Kacheln: 1\n"
+                               "\n"
+                               "\tKachel-ID:\t         1 (Kachelspalte: 0, Kachelzeile: 1)\n"
+                               "\tAnzahl Knoten:\t         1\n"
+                               "\tAnzahl Segmente:         0\n"
+                               "\tAnzahl Teleporter:       1\n"
+                               "\n"
+                               "\t\tKnoten mit Index 3\n"
+                               "\t\tAnzahl NodeDescriptionElements: 2\n"
+                               "\n"
+                               "\t\t\tProperty_Code:\t  4\n"
+                               "\t\t\tProperty_Value:\t 50\n"
+                               "\n"
+                               "\t\t\tProperty_Code:\t -1\n"
+                               "\t\t\tProperty_Value:\t  0\n"
+                               "\n"
+                               "\t\tTeleporter mit Index 4\n"
+                               "\t\tAnzahl TeleporterDescriptionElements: 2\n"
+                               "\n"
+                               "\t\t\tProperty_Code:\t  2\n"
+                               "\t\t\tProperty_Value:\t  7\n"
+                               "\n"
+                               "\t\t\tProperty_Code:\t -1\n"
+                               "\t\t\tProperty_Value:\t  0\n"
+                               "\n"
+                               "\n"
+                               "\n";
     EXPECT_EQ(text, golden);
 }
