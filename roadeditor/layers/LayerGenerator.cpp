@@ -637,8 +637,15 @@ bool ReadCountry(LayerReader& in, CREPrgCountry& country) {
         if (FindTile(country, number) != nullptr) {
             return false; // a tile given twice
         }
-        if (!ReadTile(in, FindOrInsertTile(country, number))) {
+        REPrgTile& tile = FindOrInsertTile(country, number);
+        if (!ReadTile(in, tile)) {
             return false;
+        }
+        // A tile whose sections were all of unknown types holds nothing and is not kept, as
+        // the layer never keeps an empty tile.
+        if (tile.nodes.empty() && tile.segments.empty() && tile.teleporters.empty()) {
+            std::erase_if(country.tiles,
+                          [number](const REPrgTile& t) { return t.number == number; });
         }
     }
     return true;
