@@ -645,7 +645,7 @@ bool ReadCountry(LayerReader& in, CREPrgCountry& country) {
         // the layer never keeps an empty tile.
         if (tile.nodes.empty() && tile.segments.empty() && tile.teleporters.empty()) {
             std::erase_if(country.tiles,
-                          [number](const REPrgTile& t) { return t.number == number; });
+                          [number](const REPrgTile& held) { return held.number == number; });
         }
     }
     return true;
