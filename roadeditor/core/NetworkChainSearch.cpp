@@ -62,11 +62,10 @@ int32_t NetworkChainSearch::Search(const CUniqueEdge& snippet, std::vector<CUniq
                                    uint32_t& leastIndex,
                                    std::vector<std::pair<int32_t, int32_t>>* /*points*/) {
     const auto country = static_cast<uint16_t>(snippet.dataSetId);
-    UniqueGeoID ends[2] = {
-        UniqueGeoID(snippet.dataSetId, snippet.tileNumber, snippet.from.x, snippet.from.y,
-                    snippet.from.n),
-        UniqueGeoID(snippet.dataSetId, snippet.tileNumber, snippet.to.x, snippet.to.y,
-                    snippet.to.n)};
+    UniqueGeoID ends[2] = {UniqueGeoID(snippet.dataSetId, snippet.tileNumber, snippet.from.x,
+                                       snippet.from.y, snippet.from.n),
+                           UniqueGeoID(snippet.dataSetId, snippet.tileNumber, snippet.to.x,
+                                       snippet.to.y, snippet.to.n)};
     int32_t codes[2] = {0, 0};
     ends[0].Normalize(&codes[0]);
     ends[1].Normalize(&codes[1]);

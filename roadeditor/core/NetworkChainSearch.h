@@ -45,8 +45,7 @@ public:
     const RtgMapData* GetMapData() const { return m_data; }
 
     int32_t Search(const CUniqueEdge& snippet, std::vector<CUniqueEdge>& edges,
-                   uint32_t& leastIndex,
-                   std::vector<std::pair<int32_t, int32_t>>* points) override;
+                   uint32_t& leastIndex, std::vector<std::pair<int32_t, int32_t>>* points) override;
 
 private:
     const RtgMapData* m_data = nullptr; // borrowed

@@ -654,7 +654,7 @@ bool ReadCountry(LayerReader& in, CREPrgCountry& country) {
 } // namespace
 
 std::string CLayerGenerator::CLayer::Resolve(const AnsiString& fileName) const {
-    const std::string name = fileName.CStr();
+    std::string name = fileName.CStr();
     const bool drive = name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
     const bool rooted = !name.empty() && (name[0] == '/' || name[0] == '\\');
     if (drive || rooted) {

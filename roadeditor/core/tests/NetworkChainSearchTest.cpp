@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,12 +45,10 @@ protected:
         m_manager = std::make_unique<CDataAccessManager_Impl>(
             WideString::FromUtf8((m_folder.Path() + "/none.ini").c_str()));
         m_sketch = mapfixture::ParseSketch(kSketch);
-        mapfixture::BuildMap(m_sketch, m_folder.Path() + "/", *m_manager->GetFileCache(),
-                             kOptions);
+        mapfixture::BuildMap(m_sketch, m_folder.Path() + "/", *m_manager->GetFileCache(), kOptions);
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
-        ASSERT_EQ(m_set->Open(m_manager.get(),
-                              WideString::FromUtf8((m_folder.Path() + "/").c_str())),
-                  0);
+        ASSERT_EQ(
+            m_set->Open(m_manager.get(), WideString::FromUtf8((m_folder.Path() + "/").c_str())), 0);
         m_search.SetMapData(m_set.get());
     }
 
@@ -151,4 +152,124 @@ TEST_F(NetworkChainSearchTest, EndPointThatIsNoNodeHandsOutNothing) {
     CUniqueEdge otherCountry = Snippet(a, b);
     otherCountry.dataSetId = 40;
     EXPECT_EQ(m_search.Search(otherCountry, edges, least, nullptr), -6113);
+}
+
+namespace {
+
+// A seeded random road network inside one tile: nodes at distinct places of a 16 x 8 grid and
+// ways through random node sequences, no link drawn twice.
+struct RandomNetwork {
+    std::string sketch;
+    std::vector<std::pair<char, char>> links; // in drawing direction
+};
+
+RandomNetwork MakeRandomNetwork(uint32_t seed) {
+    uint32_t state = seed;
+    const auto next = [&state](uint32_t range) {
+        state = state * 1103515245U + 12345U;
+        return (state >> 16) % range;
+    };
+    const std::string ids = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ";
+    std::vector<std::string> rows(8, std::string(16, '-'));
+    for (const char id : ids) {
+        for (;;) {
+            const uint32_t column = next(16);
+            const uint32_t row = next(8);
+            if (rows[row][column] == '-') {
+                rows[row][column] = id;
+                break;
+            }
+        }
+    }
+    RandomNetwork network;
+    std::string ways;
+    std::set<std::pair<char, char>> used;
+    for (int w = 0; w < 28; ++w) {
+        std::string way(1, ids[next(static_cast<uint32_t>(ids.size()))]);
+        const uint32_t length = 2 + next(4);
+        while (way.size() < length) {
+            const char to = ids[next(static_cast<uint32_t>(ids.size()))];
+            const char from = way.back();
+            if (to == from || way.find(to) != std::string::npos ||
+                used.count({std::min(from, to), std::max(from, to)}) != 0) {
+                break;
+            }
+            used.insert({std::min(from, to), std::max(from, to)});
+            network.links.emplace_back(from, to);
+            way += to;
+        }
+        if (way.size() >= 2) {
+            ways += "  " + way + " \"W" + std::to_string(w) + "\" class=local\n";
+        }
+    }
+    network.sketch = "map:\n";
+    for (const std::string& row : rows) {
+        network.sketch += "  " + row + "\n";
+    }
+    network.sketch += "ways:\n" + ways + "countries:\n  276 \"Germany\" deu columns=0-40\n";
+    return network;
+}
+
+// The chain of a link found by walking the links: away from end A while the node has two
+// links (prepending), then away from end B (appending), stopping when a ring closes.
+std::vector<std::pair<char, char>> NaiveChain(const std::vector<std::pair<char, char>>& links,
+                                              size_t joining) {
+    std::map<char, std::vector<size_t>> at;
+    for (size_t i = 0; i < links.size(); ++i) {
+        at[links[i].first].push_back(i);
+        at[links[i].second].push_back(i);
+    }
+    std::deque<std::pair<char, char>> chain{links[joining]};
+    const auto walk = [&](char start, char stop, bool front) {
+        char current = start;
+        size_t arriving = joining;
+        while (at[current].size() == 2) {
+            const size_t link = at[current][0] == arriving ? at[current][1] : at[current][0];
+            const char nextNode =
+                links[link].first == current ? links[link].second : links[link].first;
+            if (front) {
+                chain.emplace_front(nextNode, current);
+            } else {
+                chain.emplace_back(current, nextNode);
+            }
+            if (nextNode == stop || nextNode == start) {
+                return true;
+            }
+            current = nextNode;
+            arriving = link;
+        }
+        return false;
+    };
+    if (!walk(links[joining].first, links[joining].second, true)) {
+        walk(links[joining].second, links[joining].first, false);
+    }
+    return {chain.begin(), chain.end()};
+}
+
+} // namespace
+
+TEST_F(NetworkChainSearchTest, EveryChainOfRandomNetworksEqualsTheNaiveWalk) {
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        const RandomNetwork network = MakeRandomNetwork(seed);
+        ScratchFolder folder("chainsearch-random");
+        RtgMapData::SetCurrent(nullptr);
+        auto manager = std::make_unique<CDataAccessManager_Impl>(
+            WideString::FromUtf8((folder.Path() + "/none.ini").c_str()));
+        m_sketch = mapfixture::ParseSketch(network.sketch);
+        mapfixture::BuildMap(m_sketch, folder.Path() + "/", *manager->GetFileCache(), kOptions);
+        RtgMapData set(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(set.Open(manager.get(), WideString::FromUtf8((folder.Path() + "/").c_str())), 0);
+        m_search.SetMapData(&set);
+        for (size_t i = 0; i < network.links.size(); ++i) {
+            const auto [from, to] = network.links[i];
+            std::vector<CUniqueEdge> expected;
+            for (const auto& [u, v] : NaiveChain(network.links, i)) {
+                expected.push_back(Edge(Node(u), Node(v)));
+            }
+            EXPECT_EQ(Chain(Snippet(Node(from), Node(to))), expected) << from << to;
+            EXPECT_EQ(Chain(Snippet(Node(to), Node(from))), expected) << to << from;
+        }
+        m_search.SetMapData(m_set.get());
+    }
 }
