@@ -15,7 +15,8 @@ namespace {
 constexpr uint32_t kSegmentsPerTile = 1000;
 
 CUniqueID SegmentId(uint32_t i) {
-    return {276, (100U + i / kSegmentsPerTile) << 16 | 100U, static_cast<uint16_t>(i % kSegmentsPerTile)};
+    return {276, (100U + i / kSegmentsPerTile) << 16 | 100U,
+            static_cast<uint16_t>(i % kSegmentsPerTile)};
 }
 
 void BM_SetSegmentProperty(benchmark::State& state) {
