@@ -32,14 +32,16 @@ void BM_SegmentSearch(benchmark::State& state) {
     std::vector<CUniqueEdge> snippets;
     for (const mapfixture::SketchWay& way : sketch.ways) {
         for (size_t i = 0; i + 1 < way.nodes.size(); ++i) {
-            const auto [x1, y1] = mapfixture::GridPosition(sketch, *sketch.FindNode(way.nodes[i]), options);
+            const auto [x1, y1] =
+                mapfixture::GridPosition(sketch, *sketch.FindNode(way.nodes[i]), options);
             const auto [x2, y2] =
                 mapfixture::GridPosition(sketch, *sketch.FindNode(way.nodes[i + 1]), options);
             if (x1 / 254 != x2 / 254 || y1 / 254 != y2 / 254) {
                 continue;
             }
             const auto column = static_cast<uint16_t>(x1 / 254);
-            const uint16_t country = sketch.CountryOfColumn(sketch.FindNode(way.nodes[i])->column)->code;
+            const uint16_t country =
+                sketch.CountryOfColumn(sketch.FindNode(way.nodes[i])->column)->code;
             CUniqueEdge snippet;
             snippet.dataSetId = static_cast<int16_t>(country);
             snippet.tileNumber = uint32_t{column} << 16 | static_cast<uint32_t>(y1 / 254);
@@ -59,9 +61,8 @@ void BM_SegmentSearch(benchmark::State& state) {
     constexpr int kSnippets = 10000;
     for (auto _ : state) {
         for (int i = 0; i < kSnippets; ++i) {
-            benchmark::DoNotOptimize(
-                search.Search(snippets[static_cast<size_t>(i) % snippets.size()], edges, least,
-                              nullptr));
+            benchmark::DoNotOptimize(search.Search(
+                snippets[static_cast<size_t>(i) % snippets.size()], edges, least, nullptr));
         }
     }
     state.SetItemsProcessed(state.iterations() * kSnippets);

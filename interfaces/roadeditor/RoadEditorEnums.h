@@ -289,7 +289,9 @@ enum class AttributeValues : int32_t {
 
 namespace AttributeCodeValues {
 
-constexpr bool In(int32_t c, int32_t first, int32_t last) { return c >= first && c <= last; }
+constexpr bool In(int32_t c, int32_t first, int32_t last) {
+    return c >= first && c <= last;
+}
 
 // The free ranges 300 to 699, the same for segments and ferries; Unrecognised elsewhere.
 constexpr AttributeValues FreeRange(int32_t c) {
