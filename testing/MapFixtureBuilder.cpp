@@ -114,6 +114,8 @@ void CutsAt(double a, double b, double step, double offset, std::set<double>& cu
     }
 }
 
+constexpr uint8_t kPassThroughNodeClass = 15;
+
 struct Layout {
     const Sketch& sketch;
     const BuildOptions& options;
@@ -961,6 +963,10 @@ private:
             fixtures::NetworkRecord record;
             for (const auto& references : tile.references) {
                 record.nodes.push_back({.references = references});
+                // A node where the road only continues (two links) takes the pass-through class.
+                if (m_layout.options.markPassThroughNodes && references.size() == 2) {
+                    record.nodes.back().value = kPassThroughNodeClass;
+                }
             }
             record.links = tile.links;
             // A node on a country border leads into each other country's node at the same
