@@ -56,7 +56,9 @@ inline constexpr uint32_t kSeed = 0x53059168U;
 inline constexpr uint32_t kMultiplier = 1000003U;
 inline constexpr uint32_t kModulus = 0x7FFFFFFFU;
 
-inline uint32_t Salt(uint32_t size) noexcept { return 3U * size + 1U; }
+inline uint32_t Salt(uint32_t size) noexcept {
+    return 3U * size + 1U;
+}
 } // namespace hashing
 
 inline uint32_t HashOf(const TileKey& key, uint32_t size) noexcept {
@@ -91,8 +93,7 @@ int32_t LargestPrimeAtMost(int32_t n);
 // Logs the allocation failure of a table's arrays.
 void LogHashTableNoMemory();
 
-template <typename Key, typename Value>
-class BlockHashTable {
+template <typename Key, typename Value> class BlockHashTable {
 public:
     struct Slot {
         Key key{};

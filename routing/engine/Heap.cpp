@@ -24,7 +24,8 @@ int32_t Heap::Init(int32_t capacity) {
     m_nSize = 0;
     m_nCapacity = capacity < 0 ? 0 : capacity;
     try {
-        m_pElements = std::make_unique<PriorityQueueElement[]>(static_cast<size_t>(m_nCapacity) + 1);
+        m_pElements =
+            std::make_unique<PriorityQueueElement[]>(static_cast<size_t>(m_nCapacity) + 1);
     } catch (const std::bad_alloc&) {
         return AllocateFailed();
     }

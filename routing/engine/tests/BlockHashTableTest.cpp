@@ -80,9 +80,9 @@ TEST(BlockHashTable, InsertRehashesAtTwoThirdsFull) {
         BlockHashTable<ElementKey, int32_t> table;
         ASSERT_TRUE(table.Reset(49999, 50000));
         for (int32_t i = 0; i < c.held; ++i) {
-            ASSERT_TRUE(table.Insert(ElementKey{0, static_cast<uint32_t>(i / 1000),
-                                                static_cast<uint16_t>(i % 1000)},
-                                     i));
+            ASSERT_TRUE(table.Insert(
+                ElementKey{0, static_cast<uint32_t>(i / 1000), static_cast<uint16_t>(i % 1000)},
+                i));
         }
         ASSERT_EQ(table.Size(), 49999);
         ASSERT_TRUE(table.Insert(ElementKey{7, 0, 0}, -1));
@@ -146,8 +146,8 @@ TEST(BlockHashTable, FindOrInsertStoresDefaultOnce) {
 }
 
 TEST(LargestPrimeAtMost, Values) {
-    const std::pair<int32_t, int32_t> cases[] = {{50000, 49999}, {1, 1}, {0, 1}, {2, 2},
-                                                 {1000, 997},    {49999, 49999}};
+    const std::pair<int32_t, int32_t> cases[] = {{50000, 49999}, {1, 1},      {0, 1},
+                                                 {2, 2},         {1000, 997}, {49999, 49999}};
     for (const auto& [n, prime] : cases) {
         EXPECT_EQ(rtg::LargestPrimeAtMost(n), prime) << n;
     }
