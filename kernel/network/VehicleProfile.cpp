@@ -15,9 +15,7 @@ public:
     uint8_t MarkReached(uint8_t linkFlags, uint8_t side) const override {
         return static_cast<uint8_t>(linkFlags & ~(side == 0 ? 0x02 : 0x01));
     }
-    bool GreenZoneApplies(bool countryHasGreenZones) const override {
-        return countryHasGreenZones;
-    }
+    bool GreenZoneApplies(bool countryHasGreenZones) const override { return countryHasGreenZones; }
     bool GreenZoneMatters() const override { return true; }
 };
 
@@ -66,5 +64,35 @@ const VehicleProfile& VehicleProfileFor(int32_t vehicleType) {
         return bike;
     default:
         return car;
+    }
+}
+
+const char* VehicleName(int32_t vehicleType) {
+    switch (vehicleType) {
+    case vehicletype::Car:
+        return "CAR";
+    case vehicletype::Truck:
+        return "TRUCK";
+    case vehicletype::Pedestrian:
+        return "PEDESTRIAN";
+    case vehicletype::Bike:
+        return "BIKE";
+    default:
+        return "";
+    }
+}
+
+const char* GreenZoneName(int32_t greenZoneType) {
+    switch (greenZoneType) {
+    case 1:
+        return "GREEN";
+    case 2:
+        return "YELLOW";
+    case 3:
+        return "RED";
+    case 15:
+        return "NONE";
+    default:
+        return "";
     }
 }

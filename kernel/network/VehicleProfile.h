@@ -43,3 +43,8 @@ inline constexpr int32_t Bike = 3;
 } // namespace vehicletype
 
 const VehicleProfile& VehicleProfileFor(int32_t vehicleType);
+
+// The names the parameter dumps print: "CAR", "TRUCK", "PEDESTRIAN", "BIKE"; "GREEN" (1),
+// "YELLOW" (2), "RED" (3), "NONE" (15); an empty text for any other value.
+const char* VehicleName(int32_t vehicleType);
+const char* GreenZoneName(int32_t greenZoneType);

@@ -15,8 +15,7 @@ constexpr int32_t kTileTableBlockSize = 50000;
 constexpr uint8_t kNodeBannedTurns = 0x10;
 constexpr uint8_t kNodeConnections = 0x20;
 
-template <typename T>
-std::unique_ptr<T[]> NewBucket(uint32_t size) {
+template <typename T> std::unique_ptr<T[]> NewBucket(uint32_t size) {
     return std::make_unique_for_overwrite<T[]>(size);
 }
 
@@ -224,7 +223,8 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
                 m_ppTravelTime[b] = NewBucket<uint32_t>(m_nBucketSize);
             }
         } catch (const std::bad_alloc&) {
-            return Fail("Not enough memory to create dynamic array m_ppTravelTime[m_nBucketCount].");
+            return Fail(
+                "Not enough memory to create dynamic array m_ppTravelTime[m_nBucketCount].");
         }
         try {
             if (m_bRouteDistance) {
@@ -323,8 +323,8 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     return routererr::Ok;
 }
 
-void BucketCalcFieldAgency::BuildChains(const ChainSource& tile, uint32_t first,
-                                        uint16_t nodeCount, uint8_t side) {
+void BucketCalcFieldAgency::BuildChains(const ChainSource& tile, uint32_t first, uint16_t nodeCount,
+                                        uint8_t side) {
     CalcField* base = Field(first);
     if (base == nullptr) {
         return;
@@ -349,12 +349,12 @@ void BucketCalcFieldAgency::BuildChains(const ChainSource& tile, uint32_t first,
         for (uint8_t k = 1; k < count; ++k) {
             CalcField& chain = base[next];
             const ChainLinkReference r = tile.LinkReference(j, k);
-            chain.SetChainWord(static_cast<uint16_t>((chain.ChainWord() & 0x3000) |
-                                                     (k + 1 < count ? 1 : 0)));
-            chain.SetLinkWord(static_cast<uint16_t>(
-                (chain.LinkWord() & CalcField::kReachedBit) |
-                (r.linkIndex & CalcField::kLinkIndexMask) | ((r.tileOffset & 3) << 12) |
-                (side != 0 ? CalcField::kSideBit : 0)));
+            chain.SetChainWord(
+                static_cast<uint16_t>((chain.ChainWord() & 0x3000) | (k + 1 < count ? 1 : 0)));
+            chain.SetLinkWord(static_cast<uint16_t>((chain.LinkWord() & CalcField::kReachedBit) |
+                                                    (r.linkIndex & CalcField::kLinkIndexMask) |
+                                                    ((r.tileOffset & 3) << 12) |
+                                                    (side != 0 ? CalcField::kSideBit : 0)));
             ++next;
         }
     }

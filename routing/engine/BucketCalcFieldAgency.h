@@ -85,8 +85,7 @@ public:
     int32_t TileTableSize() const noexcept { return m_TileTable.Size(); }
 
 private:
-    template <typename T>
-    using Buckets = std::vector<std::unique_ptr<T[]>>;
+    template <typename T> using Buckets = std::vector<std::unique_ptr<T[]>>;
 
     bool IsValid(uint32_t index) const noexcept { return index > 0 && index < m_nNextFree; }
     int32_t Fail(const char* message);

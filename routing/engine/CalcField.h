@@ -55,21 +55,23 @@ public:
     uint8_t Side() const noexcept { return (m_nLinkWord & kSideBit) != 0 ? 1 : 0; }
     bool IsReached() const noexcept { return (m_nLinkWord & kReachedBit) != 0; }
     void SetReached(bool on) noexcept {
-        m_nLinkWord = static_cast<uint16_t>(on ? (m_nLinkWord | kReachedBit)
-                                               : (m_nLinkWord & ~kReachedBit));
+        m_nLinkWord =
+            static_cast<uint16_t>(on ? (m_nLinkWord | kReachedBit) : (m_nLinkWord & ~kReachedBit));
     }
     // Sets the entering link reference (12-bit index and tile offset), keeping side and
     // reached bits.
     void SetLinkReference(uint16_t linkIndex, uint8_t tileOffset) noexcept {
-        m_nLinkWord = static_cast<uint16_t>((m_nLinkWord & ~kLinkReferenceMask) |
-                                            (linkIndex & kLinkIndexMask) | ((tileOffset & 3) << 12));
+        m_nLinkWord =
+            static_cast<uint16_t>((m_nLinkWord & ~kLinkReferenceMask) |
+                                  (linkIndex & kLinkIndexMask) | ((tileOffset & 3) << 12));
     }
 
     uint16_t ChainWord() const noexcept { return m_nChainWord; }
     void SetChainWord(uint16_t word) noexcept { m_nChainWord = word; }
     uint16_t ChainStep() const noexcept { return m_nChainWord & kChainStepMask; }
     void SetChainStep(uint16_t step) noexcept {
-        m_nChainWord = static_cast<uint16_t>((m_nChainWord & ~kChainStepMask) | (step & kChainStepMask));
+        m_nChainWord =
+            static_cast<uint16_t>((m_nChainWord & ~kChainStepMask) | (step & kChainStepMask));
     }
     bool IsUTurnPermitted() const noexcept { return (m_nChainWord & kUTurnPermitted) != 0; }
     bool IsAgainstDirection() const noexcept { return (m_nChainWord & kAgainstDirection) != 0; }
@@ -81,9 +83,7 @@ public:
                                              (static_cast<uint16_t>(kind) << kEntryKindShift));
     }
 
-    bool IsUnreached() const noexcept {
-        return m_nLinkWord == 0 && m_nChainWord == 0;
-    }
+    bool IsUnreached() const noexcept { return m_nLinkWord == 0 && m_nChainWord == 0; }
 
     // Follows the node's chain from this base field and returns the first field whose link
     // reference is (linkIndex, tileOffset) and whose entry kind is kind; null at the end of
