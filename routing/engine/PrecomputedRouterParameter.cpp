@@ -52,10 +52,10 @@ void PrecomputedRouterParameter::Init() {
     m_nLinkDistanceTime = SecondsPerKmAt(std::max<int32_t>(SpeedForLinkDistance, 1));
     m_nUTurnCost = static_cast<int32_t>((static_cast<int64_t>(UTurnCost) * 10 + 5) / 10);
     m_pProfile = &VehicleProfileFor(vehicletype::Car);
-    m_bBothForbidden = AgainstOneWayMalus == MalusValue::kBlocked &&
-                       BlockedSegmentsMalus == MalusValue::kBlocked;
-    m_bEitherForbidden = AgainstOneWayMalus == MalusValue::kBlocked ||
-                         BlockedSegmentsMalus == MalusValue::kBlocked;
+    m_bBothForbidden =
+        AgainstOneWayMalus == MalusValue::kBlocked && BlockedSegmentsMalus == MalusValue::kBlocked;
+    m_bEitherForbidden =
+        AgainstOneWayMalus == MalusValue::kBlocked || BlockedSegmentsMalus == MalusValue::kBlocked;
     m_bDynamicArrival = (m_bEnableDynamic || m_Auxiliary.flag != 0) && m_bIsDestTime;
     m_bAdditionalBlocking = m_enableAdditionalBlockingCost;
     m_nAdditionalBlockingCost = m_additionalBlockingCost;
@@ -85,13 +85,13 @@ void PrecomputedRouterParameter::Init() {
             throw kx::RouterLogicException(routererr::InvalidScope, "");
         }
     }
-    m_bSpecialSegments = !(BlockedForProjectSegmentsMalus == 0 &&
-                           BlockedInWinterSegmentsMalus == 0 &&
-                           BlockedTimeDependentSegmentsMalus == 0 &&
-                           FreeForDeliverySegmentsMalus == MalusValue::kBlocked &&
-                           FreeForEmergencySegmentsMalus == MalusValue::kBlocked &&
-                           FreeForProjectSegmentsMalus == MalusValue::kBlocked &&
-                           !m_pProfile->ResidentialMalusMatters(ResidentialSegmentsMalus));
+    m_bSpecialSegments =
+        !(BlockedForProjectSegmentsMalus == 0 && BlockedInWinterSegmentsMalus == 0 &&
+          BlockedTimeDependentSegmentsMalus == 0 &&
+          FreeForDeliverySegmentsMalus == MalusValue::kBlocked &&
+          FreeForEmergencySegmentsMalus == MalusValue::kBlocked &&
+          FreeForProjectSegmentsMalus == MalusValue::kBlocked &&
+          !m_pProfile->ResidentialMalusMatters(ResidentialSegmentsMalus));
 }
 
 } // namespace rtg

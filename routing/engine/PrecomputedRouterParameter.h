@@ -61,9 +61,7 @@ public:
     bool IsBlocked(int32_t networkClass, int32_t category) const {
         return m_Blocked[networkClass][category] != 0;
     }
-    bool IsUnlimitedLevelling(int32_t networkClass) const {
-        return m_Unlimited[networkClass] != 0;
-    }
+    bool IsUnlimitedLevelling(int32_t networkClass) const { return m_Unlimited[networkClass] != 0; }
     int32_t LinkDistanceSecondsPerKm() const { return m_nLinkDistanceTime; }
     int32_t EffectiveUTurnCost() const { return m_nUTurnCost; }
     const TileRectangle& TileRect() const { return m_TileRect; }

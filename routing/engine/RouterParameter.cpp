@@ -39,8 +39,7 @@ const char* BoolText(bool value) {
     return value ? "true" : "false";
 }
 
-template <typename T>
-AnsiString JoinedList(const T* values, size_t count, bool trailingComma) {
+template <typename T> AnsiString JoinedList(const T* values, size_t count, bool trailingComma) {
     AnsiString text;
     for (size_t i = 0; i < count; ++i) {
         if (i > 0 && !trailingComma) {
@@ -164,8 +163,7 @@ AnsiString RouterParameter::Dump() const {
     text.Append("\n");
     if (RectangleRestrictionMode == rectanglemode::Custom) {
         text.Append(AnsiString::FormatNew("m_rectangle = (%d,%d,%d,%d)\n", m_rectangle.left,
-                                          m_rectangle.bottom, m_rectangle.right,
-                                          m_rectangle.top));
+                                          m_rectangle.bottom, m_rectangle.right, m_rectangle.top));
     }
     line("m_RectangleExtension = %d\n", m_RectangleExtension);
     line("m_nStartTime = %d\n", m_nStartTime);
