@@ -26,8 +26,7 @@ constexpr uint8_t kFerry = 0;
 constexpr uint8_t kPiggyBack = 1;
 
 int16_t Clamp(int32_t value) {
-    return MalusValue(static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)))
-        .Get();
+    return MalusValue(static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX))).Get();
 }
 
 } // namespace
@@ -126,8 +125,8 @@ bool GreenZoneForbidden(const PrecomputedRouterParameter& p, uint8_t greenZone, 
     return nibble < p.VehicleGreenZoneType;
 }
 
-int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& link,
-                     uint8_t side, uint8_t direction) {
+int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& link, uint8_t side,
+                     uint8_t direction) {
     const int32_t networkClass = link.classByte & 7;
     const int32_t category = (link.classByte >> 3) & 7;
     if ((link.flagWord & kBlockedBit) != 0 || p.IsBlocked(networkClass, category)) {
@@ -181,13 +180,13 @@ int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& 
     return acc.Sum();
 }
 
-int32_t FullLinkCost(const PrecomputedRouterParameter& p, const LinkPriceInput& link,
-                     uint8_t side, uint8_t direction, int32_t additionalTimeMs,
-                     int16_t exceptionMalus, int32_t givenTimeMs) {
+int32_t FullLinkCost(const PrecomputedRouterParameter& p, const LinkPriceInput& link, uint8_t side,
+                     uint8_t direction, int32_t additionalTimeMs, int16_t exceptionMalus,
+                     int32_t givenTimeMs) {
     const int32_t networkClass = link.classByte & 7;
     const int32_t category = (link.classByte >> 3) & 7;
-    int32_t time = givenTimeMs >= 0 ? givenTimeMs
-                                    : p.SecondsPerKm(networkClass, category) * link.length;
+    int32_t time =
+        givenTimeMs >= 0 ? givenTimeMs : p.SecondsPerKm(networkClass, category) * link.length;
     time += additionalTimeMs;
     int32_t cost = LinkCost(time, link.length, p.TimeWeight(), p.DistanceWeight());
     const int16_t segment = SegmentMalus(p, link, side, direction);
@@ -211,8 +210,7 @@ int32_t ConnectionCost(const PrecomputedRouterParameter& p, const ConnectionPric
     if (length == 0) {
         length = 100 * duration / 36;
     }
-    const int32_t cost =
-        (duration * p.TimeWeight() + (length * p.DistanceWeight()) / 10 + 5) / 10;
+    const int32_t cost = (duration * p.TimeWeight() + (length * p.DistanceWeight()) / 10 + 5) / 10;
     return std::max(cost, 1);
 }
 

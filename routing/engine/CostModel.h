@@ -69,8 +69,8 @@ bool RestrictionMalus(const PrecomputedRouterParameter& p, const LinkPriceInput&
 
 // The static malus of a link driven from side (0 forward, 1 backward) in direction (1 along
 // the stored direction); 2501 when blocked.
-int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& link,
-                     uint8_t side, uint8_t direction);
+int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& link, uint8_t side,
+                     uint8_t direction);
 
 // Whether the link's green-zone nibble for the side and direction is below the vehicle's badge.
 bool GreenZoneForbidden(const PrecomputedRouterParameter& p, uint8_t greenZone, uint8_t side,
@@ -79,9 +79,9 @@ bool GreenZoneForbidden(const PrecomputedRouterParameter& p, uint8_t greenZone, 
 // The price of a link: time per metre of its class and category (or the time given, when not
 // negative) plus the additional time, the weighted cost, then the segment malus and the
 // exception malus; kImpassable when blocked.
-int32_t FullLinkCost(const PrecomputedRouterParameter& p, const LinkPriceInput& link,
-                     uint8_t side, uint8_t direction, int32_t additionalTimeMs,
-                     int16_t exceptionMalus, int32_t givenTimeMs = -1);
+int32_t FullLinkCost(const PrecomputedRouterParameter& p, const LinkPriceInput& link, uint8_t side,
+                     uint8_t direction, int32_t additionalTimeMs, int16_t exceptionMalus,
+                     int32_t givenTimeMs = -1);
 
 // A ferry or teleporter connection as its record gives it.
 struct ConnectionPriceInput {
