@@ -26,12 +26,11 @@ RouteConstraintViolation::RouteConstraintViolation(const RouteElementId& segment
     : codeRecord(code), segment(segmentId) {}
 
 AnsiString RouteConstraintViolation::Text() const {
-    return AnsiString::FormatNew("%d,%d,%d,%d | %d | %d,%u,%d",
-                                 static_cast<int32_t>(codeRecord.kind),
-                                 static_cast<int32_t>(codeRecord.code), codeRecord.value,
-                                 static_cast<int32_t>(codeRecord.againstDirection), extra,
-                                 static_cast<int32_t>(segment.country), segment.tile,
-                                 static_cast<int32_t>(segment.index));
+    return AnsiString::FormatNew(
+        "%d,%d,%d,%d | %d | %d,%u,%d", static_cast<int32_t>(codeRecord.kind),
+        static_cast<int32_t>(codeRecord.code), codeRecord.value,
+        static_cast<int32_t>(codeRecord.againstDirection), extra,
+        static_cast<int32_t>(segment.country), segment.tile, static_cast<int32_t>(segment.index));
 }
 
 CEngineRoute::CEngineRoute() : m_DynamicTravelTimes(1, 0), m_RouteLinks(kLegRouteLinks) {
