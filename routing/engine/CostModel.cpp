@@ -2,6 +2,8 @@
 
 #include "kernel/network/VehicleProfile.h"
 #include "routing/base/MalusValue.h"
+#include "routing/engine/RouterExceptions.h"
+#include "routing/engine/layers/LayerAccess.h"
 
 #include <algorithm>
 
@@ -24,6 +26,10 @@ constexpr int32_t kClosed = 3;
 constexpr int32_t kGreenBadge = 1;
 constexpr uint8_t kFerry = 0;
 constexpr uint8_t kPiggyBack = 1;
+constexpr int32_t kNormalSpeedCode = 4;
+// The layer's directions: 0 is direction 1 (along the stored direction), 1 direction 2.
+constexpr int32_t kLayerAlong = 0;
+constexpr int32_t kLayerAgainst = 1;
 
 int16_t Clamp(int32_t value) {
     return MalusValue(static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX))).Get();
@@ -227,6 +233,59 @@ bool ConnectionBlocked(const PrecomputedRouterParameter& p, const ConnectionPric
     return p.Profile().AccessState(c.accessWord) == kClosed ||
            (c.type == kFerry && p.FerryMalus == MalusValue::kBlocked) ||
            (c.type == kPiggyBack && p.PiggyBackMalus == MalusValue::kBlocked);
+}
+
+uint8_t RoadEditorSpeed(LayerAccess* layer, bool enabled, const ElementKey& key, int32_t d) {
+    if (!enabled || layer == nullptr ||
+        layer->GetSegmentAttributes(key.country, key.tile, key.index) == nullptr ||
+        !layer->IsActive() || !layer->GetAttributeValues().segments[kNormalSpeedCode].active) {
+        return 0;
+    }
+    int16_t first = 0;
+    int16_t second = 0;
+    if (!layer->FindSegmentValue(key, kNormalSpeedCode, first, second)) {
+        return 0;
+    }
+    const auto v = static_cast<uint8_t>((d == 1 ? first : second) & 0xFF);
+    return v > 1 ? v : 1;
+}
+
+int16_t RoadEditorMalus(LayerAccess* layer, bool enabled, const ElementKey& key, bool along) {
+    if (!enabled || layer == nullptr) {
+        return 0;
+    }
+    const uint8_t* list = layer->GetSegmentAttributes(key.country, key.tile, key.index);
+    if (list == nullptr) {
+        return 0;
+    }
+    const int32_t dir = along ? kLayerAlong : kLayerAgainst;
+    if (layer->IsBlockedForVehicle(list, false, dir)) {
+        return MalusValue::kBlocked;
+    }
+    int16_t malus = 0;
+    return layer->GetMalus(malus, list, false, dir);
+}
+
+int16_t ExceptionMalus(const PrecomputedRouterParameter& p, const RouterExceptions* exceptions,
+                       LayerAccess* layer, const ElementKey& key, bool along,
+                       bool streetNameMatched) {
+    MalusAccumulator acc;
+    if (exceptions != nullptr) {
+        ExceptionEntry entry;
+        if (exceptions->Links().Find(key, entry)) {
+            acc.Add(entry.AverageMalus());
+        }
+    }
+    if (p.m_bEnableRoadEditor) {
+        const int16_t roadEditor = RoadEditorMalus(layer, true, key, along);
+        if (roadEditor != 0) {
+            acc.Add(roadEditor);
+        }
+    }
+    if (streetNameMatched && p.StreetNameSegmentsCost < 0) {
+        acc.Add(p.StreetNameSegmentsMalus);
+    }
+    return acc.Average();
 }
 
 } // namespace rtg

@@ -14,6 +14,10 @@
 
 namespace rtg {
 
+class LayerAccess;
+class RouterExceptions;
+struct ElementKey;
+
 inline constexpr int32_t kImpassable = 2147483647;
 
 // A cost from a time (ms) and a length (m) at the parameters' weights; at least 1.
@@ -98,5 +102,22 @@ void ApplyConnectionMalus(const PrecomputedRouterParameter& p, const ConnectionP
 // Blocked by the vehicle profile or by a blocking ferry or piggy-back malus (the road-editor
 // block is the caller's).
 bool ConnectionBlocked(const PrecomputedRouterParameter& p, const ConnectionPriceInput& c);
+
+// The road-editor layer's speed of a link for direction d (1 along the stored direction, 0
+// against): 0 when the switch is off, there is no layer or list, the layer is not active or
+// the vehicle's table does not switch on the normal-speed code; else the layer's value, at
+// least 1.
+uint8_t RoadEditorSpeed(LayerAccess* layer, bool enabled, const ElementKey& key, int32_t d);
+
+// The road-editor malus of a link driven along (or against) its stored direction: 2501 when
+// the layer blocks it for the vehicle, else the list's malus; 0 without switch, layer or list.
+int16_t RoadEditorMalus(LayerAccess* layer, bool enabled, const ElementKey& key, bool along);
+
+// The dynamic malus of a link, an average: its exception-list entry (when the router holds
+// exceptions), the road-editor malus (when not 0) and the street-name malus (when the link's
+// name matched and the street-name cost is negative).
+int16_t ExceptionMalus(const PrecomputedRouterParameter& p, const RouterExceptions* exceptions,
+                       LayerAccess* layer, const ElementKey& key, bool along,
+                       bool streetNameMatched);
 
 } // namespace rtg

@@ -122,10 +122,10 @@ int32_t RouterExceptions::AddExceptionList(const CExceptionListElem& list,
                 match = link.otherNode == e.node;
             } else {
                 XYNOffset position;
-                match = network.PositionOf(NetworkNode{current.country, link.otherTile,
-                                                       link.otherNode},
-                                           position) &&
-                        position == e.position;
+                match =
+                    network.PositionOf(NetworkNode{current.country, link.otherTile, link.otherNode},
+                                       position) &&
+                    position == e.position;
             }
             if (match) {
                 result = Store(m_Links, ElementKey{current.country, link.linkTile, link.linkIndex},

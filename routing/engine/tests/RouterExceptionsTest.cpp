@@ -1,8 +1,8 @@
 // The exception lists: time shares, malus averages and fixed values, gaps, teleporter
 // crossings between countries, wrong codes on joined elements and refused starts.
 
-#include "routing/engine/RouterError.h"
 #include "routing/engine/RouterExceptions.h"
+#include "routing/engine/RouterError.h"
 #include "testing/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +35,14 @@ public:
     using Key = std::tuple<uint16_t, uint32_t, uint16_t>;
 
     SmallNetwork() {
-        Add(0, kTileP, 0, {10, 10, 0}, {{kTileP, 0, kTileP, 1}});                   // A
+        Add(0, kTileP, 0, {10, 10, 0}, {{kTileP, 0, kTileP, 1}});                         // A
         Add(0, kTileP, 1, {20, 10, 0}, {{kTileP, 0, kTileP, 0}, {kTileP, 1, kTileP, 2}}); // B
         Add(0, kTileP, 2, {30, 10, 0}, {{kTileP, 1, kTileP, 1}, {kTileP, 7, kTileP, 4095}});
-        Add(0, kTileP, 3, {10, 50, 0}, {{kTileP, 2, kTileP, 4}});                   // X
-        Add(0, kTileP, 4, {20, 50, 0}, {{kTileP, 2, kTileP, 3}});                   // Y
+        Add(0, kTileP, 3, {10, 50, 0}, {{kTileP, 2, kTileP, 4}}); // X
+        Add(0, kTileP, 4, {20, 50, 0}, {{kTileP, 2, kTileP, 3}}); // Y
         nodes[{0, kTileP, 2}].teleporters = {{3, kQ, kTileQ, {1, 1, 0}}};
-        Add(1, kTileQ, 0, {1, 1, 0}, {{kTileQ, 5, kTileQ, 1}});                     // Z
-        Add(1, kTileQ, 1, {2, 1, 0}, {{kTileQ, 5, kTileQ, 0}});                     // W
+        Add(1, kTileQ, 0, {1, 1, 0}, {{kTileQ, 5, kTileQ, 1}}); // Z
+        Add(1, kTileQ, 1, {2, 1, 0}, {{kTileQ, 5, kTileQ, 0}}); // W
     }
     void Add(uint16_t country, uint32_t tile, uint16_t node, XYNOffset position,
              std::vector<rtg::NetworkLinkEnd> links) {
@@ -192,8 +192,8 @@ TEST_F(ExceptionLists, RefusedStartsKeepWhatWasStored) {
               rtg::routererr::InvalidCountryCode);
     EXPECT_EQ(store.Links().Count(), 1);
 
-    for (const rtg::ExceptionNodeId start : {rtg::ExceptionNodeId{kP, 0x00090009, 0},
-                                             rtg::ExceptionNodeId{kP, kTileP, 99}}) {
+    for (const rtg::ExceptionNodeId start :
+         {rtg::ExceptionNodeId{kP, 0x00090009, 0}, rtg::ExceptionNodeId{kP, kTileP, 99}}) {
         RouterExceptions fresh;
         EXPECT_EQ(fresh.AddExceptionList(ById({start, B}, 5, 0), network),
                   rtg::routererr::InvalidNode);
