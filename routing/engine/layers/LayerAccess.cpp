@@ -170,9 +170,8 @@ uint8_t LayerAccess::GetProfileSpeed(int32_t /*segmentCode*/, uint8_t speed,
     kind = 0;
     return speed;
 }
-int32_t LayerAccess::GetTravelTime(int32_t /*segmentCode*/, uint16_t length,
-                                   uint16_t timePerMetre, const CurrTime& /*time*/,
-                                   int32_t /*dir*/) {
+int32_t LayerAccess::GetTravelTime(int32_t /*segmentCode*/, uint16_t length, uint16_t timePerMetre,
+                                   const CurrTime& /*time*/, int32_t /*dir*/) {
     return static_cast<int32_t>(length) * timePerMetre;
 }
 bool LayerAccess::HasGLLayer() const {
@@ -184,12 +183,12 @@ bool LayerAccess::WasGLUsed() const {
 void LayerAccess::ResetGLUsed() {
     m_bGLUsed = false;
 }
-int32_t LayerAccess::TravelTimeForward(int32_t segmentCode, uint16_t length,
-                                       uint16_t timePerMetre, const CurrTime& time, int32_t dir) {
+int32_t LayerAccess::TravelTimeForward(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
+                                       const CurrTime& time, int32_t dir) {
     return GetTravelTime(segmentCode, length, timePerMetre, time, dir);
 }
-int32_t LayerAccess::TravelTimeBackward(int32_t segmentCode, uint16_t length,
-                                        uint16_t timePerMetre, const CurrTime& time, int32_t dir) {
+int32_t LayerAccess::TravelTimeBackward(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
+                                        const CurrTime& time, int32_t dir) {
     return GetTravelTime(segmentCode, length, timePerMetre, time, dir);
 }
 void LayerAccess::PrepareForward(int32_t /*segmentCode*/, int32_t /*dir*/) {}

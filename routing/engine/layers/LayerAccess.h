@@ -25,66 +25,66 @@ public:
     LayerAccess(const LayerAccess&) = delete;
     LayerAccess& operator=(const LayerAccess&) = delete;
 
-    virtual ~LayerAccess();                                                  // slot 0
-    virtual int32_t Init(uint32_t sharedMemoryKey, const char* folder);      // 1
-    virtual int32_t Close();                                                 // 2
-    virtual int32_t SetActiveLayer(int16_t row);                             // 3
-    virtual bool IsActive() const;                                           // 4
-    virtual const uint8_t* GetCountry(uint16_t country);                     // 5
+    virtual ~LayerAccess();                                             // slot 0
+    virtual int32_t Init(uint32_t sharedMemoryKey, const char* folder); // 1
+    virtual int32_t Close();                                            // 2
+    virtual int32_t SetActiveLayer(int16_t row);                        // 3
+    virtual bool IsActive() const;                                      // 4
+    virtual const uint8_t* GetCountry(uint16_t country);                // 5
     virtual const uint8_t* GetTileAt(const uint8_t* country, uint16_t column, uint16_t row); // 6
-    virtual const uint8_t* GetTile(const uint8_t* country, uint32_t tile);   // 7
-    virtual const uint8_t* GetKind0Table(const uint8_t* tile);               // 8
-    virtual const uint8_t* GetKind0Element(const uint8_t* table, uint16_t index); // 9
-    virtual bool FindKind0Value(const ElementKey& key, int32_t code, uint8_t& value); // 10
-    virtual bool FindShortValue(const uint8_t* list, int32_t code, uint8_t& value); // 11
-    virtual const uint8_t* GetSegmentTable(const uint8_t* tile);             // 12
+    virtual const uint8_t* GetTile(const uint8_t* country, uint32_t tile);                   // 7
+    virtual const uint8_t* GetKind0Table(const uint8_t* tile);                               // 8
+    virtual const uint8_t* GetKind0Element(const uint8_t* table, uint16_t index);            // 9
+    virtual bool FindKind0Value(const ElementKey& key, int32_t code, uint8_t& value);        // 10
+    virtual bool FindShortValue(const uint8_t* list, int32_t code, uint8_t& value);          // 11
+    virtual const uint8_t* GetSegmentTable(const uint8_t* tile);                             // 12
     virtual const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile,
-                                                uint16_t index);             // 13
+                                                uint16_t index);                    // 13
     virtual const uint8_t* GetSegmentElement(const uint8_t* table, uint16_t index); // 14
     virtual bool FindSegmentValue(const ElementKey& key, int32_t code, int16_t& first,
-                                  int16_t& second);                          // 15
+                                  int16_t& second); // 15
     virtual bool FindDirectionalValue(const uint8_t* list, int32_t code, int16_t& first,
-                                      int16_t& second);                      // 16
-    virtual bool IsSegmentBlocked(const ElementKey& key, bool invert, int32_t dir); // 17
+                                      int16_t& second);                              // 16
+    virtual bool IsSegmentBlocked(const ElementKey& key, bool invert, int32_t dir);  // 17
     virtual bool IsBlockedForVehicle(const uint8_t* list, bool invert, int32_t dir); // 18
     virtual bool CollectSegmentRestrictions(const ElementKey& key, bool invert, int32_t dir,
                                             std::map<int32_t, int32_t>& out); // 19
     virtual bool CollectRestrictions(const uint8_t* list, bool invert, int32_t dir,
-                                     std::map<int32_t, int32_t>& out);       // 20
+                                     std::map<int32_t, int32_t>& out); // 20
     virtual int16_t& GetSegmentListMalus(int16_t& malus, const ElementKey& key, bool invert,
-                                         int32_t dir);                       // 21
+                                         int32_t dir);                                        // 21
     virtual int16_t& GetMalus(int16_t& malus, const uint8_t* list, bool invert, int32_t dir); // 22
-    virtual const uint8_t* GetFerryTable(const uint8_t* tile);               // 23
-    virtual const uint8_t* GetFerryElement(const uint8_t* table, uint16_t index); // 24
-    virtual const uint8_t* GetFerryAttributes(const ElementKey& key);        // 25
-    virtual bool FindFerryValue(const ElementKey& key, int32_t code, int16_t& value); // 26
-    virtual bool FindValue(const uint8_t* list, int32_t code, int16_t& value); // 27
-    virtual bool IsFerryBlocked(const ElementKey& key);                      // 28
-    virtual bool IsFerryListBlocked(const uint8_t* list);                    // 29
-    virtual int16_t& GetFerryMalus(int16_t& malus, const ElementKey& key);   // 30
-    virtual int16_t& GetFerryListMalus(int16_t& malus, const uint8_t* list); // 31
-    virtual int32_t SetGLLayerIndex(int16_t first, int16_t second);          // 32
-    virtual int32_t SetRoutingDirection(uint8_t direction);                  // 33
+    virtual const uint8_t* GetFerryTable(const uint8_t* tile);                                // 23
+    virtual const uint8_t* GetFerryElement(const uint8_t* table, uint16_t index);             // 24
+    virtual const uint8_t* GetFerryAttributes(const ElementKey& key);                         // 25
+    virtual bool FindFerryValue(const ElementKey& key, int32_t code, int16_t& value);         // 26
+    virtual bool FindValue(const uint8_t* list, int32_t code, int16_t& value);                // 27
+    virtual bool IsFerryBlocked(const ElementKey& key);                                       // 28
+    virtual bool IsFerryListBlocked(const uint8_t* list);                                     // 29
+    virtual int16_t& GetFerryMalus(int16_t& malus, const ElementKey& key);                    // 30
+    virtual int16_t& GetFerryListMalus(int16_t& malus, const uint8_t* list);                  // 31
+    virtual int32_t SetGLLayerIndex(int16_t first, int16_t second);                           // 32
+    virtual int32_t SetRoutingDirection(uint8_t direction);                                   // 33
     virtual uint8_t GetAverageSpeed(int32_t segmentCode, uint16_t length, uint8_t speed,
                                     uint16_t timePerMetre, const CurrTime& time,
-                                    int32_t dir);                            // 34
+                                    int32_t dir); // 34
     virtual uint8_t GetProfileSpeed(int32_t segmentCode, uint8_t speed, const CurrTime& time,
-                                    int32_t dir, uint8_t& kind);             // 35
+                                    int32_t dir, uint8_t& kind); // 35
     virtual int32_t GetTravelTime(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
-                                  const CurrTime& time, int32_t dir);        // 36
-    virtual bool HasGLLayer() const;                                         // 37
-    virtual bool WasGLUsed() const;                                          // 38
-    virtual void ResetGLUsed();                                              // 39
-    virtual int32_t TravelTimeForward(int32_t segmentCode, uint16_t length,
-                                      uint16_t timePerMetre, const CurrTime& time,
-                                      int32_t dir);                          // 40
-    virtual int32_t TravelTimeBackward(int32_t segmentCode, uint16_t length,
-                                       uint16_t timePerMetre, const CurrTime& time,
-                                       int32_t dir);                         // 41
-    virtual void PrepareForward(int32_t segmentCode, int32_t dir);           // 42
-    virtual void PrepareBackward(int32_t segmentCode, int32_t dir);          // 43
-    virtual int16_t FindHead(const CurrTime& time);                          // 44
-    virtual int16_t FindPhase(const CurrTime& time, int16_t head);           // 45
+                                  const CurrTime& time, int32_t dir); // 36
+    virtual bool HasGLLayer() const;                                  // 37
+    virtual bool WasGLUsed() const;                                   // 38
+    virtual void ResetGLUsed();                                       // 39
+    virtual int32_t TravelTimeForward(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
+                                      const CurrTime& time,
+                                      int32_t dir); // 40
+    virtual int32_t TravelTimeBackward(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
+                                       const CurrTime& time,
+                                       int32_t dir);                // 41
+    virtual void PrepareForward(int32_t segmentCode, int32_t dir);  // 42
+    virtual void PrepareBackward(int32_t segmentCode, int32_t dir); // 43
+    virtual int16_t FindHead(const CurrTime& time);                 // 44
+    virtual int16_t FindPhase(const CurrTime& time, int16_t head);  // 45
 
     const AttributeValueTable& GetAttributeValues() const { return m_AttributeValues; }
     void SetAttributeValues(const AttributeValueTable& table) { m_AttributeValues = table; }

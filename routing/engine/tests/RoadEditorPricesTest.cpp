@@ -27,8 +27,7 @@ public:
     FakeLayerAccess(const FakeLayerAccess&) = delete;
     FakeLayerAccess& operator=(const FakeLayerAccess&) = delete;
 
-    const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile,
-                                        uint16_t index) override {
+    const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile, uint16_t index) override {
         return ElementKey{country, tile, index} == segment ? list : nullptr;
     }
     bool FindSegmentValue(const ElementKey& key, int32_t code, int16_t& first,
