@@ -73,7 +73,8 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
         m_pCalcFieldAgency = std::make_unique<BucketCalcFieldAgency>(false, false, false);
         result = m_pCalcFieldAgency->Init(50000, 1, 1000000);
     } catch (const std::bad_alloc&) {
-        LogText(kChannel, loglevel::Error, "Not enough memory to create object m_pCalcFieldAgency.");
+        LogText(kChannel, loglevel::Error,
+                "Not enough memory to create object m_pCalcFieldAgency.");
         result = routererr::OutOfMemory;
     }
     RtgMapData::SetCurrent(mapData);
@@ -113,8 +114,8 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
     try {
         m_Params = PrecomputedRouterParameter(parameters);
         const int32_t mode = m_Params.RoutingMode;
-        m_bBidirectional = mode == routingmode::Bi || mode == routingmode::Bistar ||
-                           mode == routingmode::Kbistar;
+        m_bBidirectional =
+            mode == routingmode::Bi || mode == routingmode::Bistar || mode == routingmode::Kbistar;
         m_bEstimate = mode >= routingmode::Astar && mode <= routingmode::Kbistar;
         m_bKBest = mode == routingmode::Kstar || mode == routingmode::Kbistar;
     } catch (const kx::RouterLogicException& e) {
@@ -262,8 +263,8 @@ int32_t CRouterImpl::GetErrorText(AnsiString& out, int32_t code) const {
     return routererr::Ok;
 }
 
-void CRouterImpl::EvaluateConnection(const ConnectionPriceInput& connection,
-                                     int16_t exceptionMalus, ConnectionEvaluation& out) const {
+void CRouterImpl::EvaluateConnection(const ConnectionPriceInput& connection, int16_t exceptionMalus,
+                                     ConnectionEvaluation& out) const {
     if (ConnectionBlocked(m_Params, connection)) {
         out.blocked = true;
         return;

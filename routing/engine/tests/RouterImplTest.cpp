@@ -42,8 +42,7 @@ protected:
             country.tiles = {{.tile = (static_cast<uint32_t>(country.left) << 16) | country.bottom,
                               .network = network,
                               .description = {.nodes = {{1, 2, 0}}}}};
-            const WideString path =
-                Wide(m_tree / (folder + std::to_string(country.code) + ".rtg"));
+            const WideString path = Wide(m_tree / (folder + std::to_string(country.code) + ".rtg"));
             nettest::WriteCountry(*m_manager->GetFileCache(), path, country);
             names.push_back(Wide(m_tree / (folder + std::to_string(country.code))));
         }
@@ -82,10 +81,11 @@ TEST_F(RouterFrame, SecondInitKeepsOnlyTheSecondMap) {
     EXPECT_EQ(router.FirstDistanceBand(), firstBand);
     ASSERT_EQ(router.DistanceTable().size(), lastBand - firstBand + 1);
     for (uint32_t b = firstBand; b <= lastBand; ++b) {
-        const double low = 4.809543 * std::cos(2.0 * (std::atan(std::exp(
-                                                          (4.809543 * (b * 12000.0) - 20015087.0) /
-                                                          6371000.0)) -
-                                                      M_PI / 4));
+        const double low =
+            4.809543 *
+            std::cos(2.0 *
+                     (std::atan(std::exp((4.809543 * (b * 12000.0) - 20015087.0) / 6371000.0)) -
+                      M_PI / 4));
         const double high =
             4.809543 *
             std::cos(2.0 * (std::atan(std::exp((4.809543 * (b * 12000.0 + 11999) - 20015087.0) /
@@ -164,10 +164,11 @@ TEST(RouterImpl, ModeFlagsAndSecondsPerKm) {
 TEST(RouterImpl, ProgressFrequencyZeroIsRefused) {
     CRouterImpl router;
     int calls = 0;
-    ASSERT_EQ(router.SetProgressCallback(250, [&calls](int32_t) {
-        ++calls;
-        return true;
-    }),
+    ASSERT_EQ(router.SetProgressCallback(250,
+                                         [&calls](int32_t) {
+                                             ++calls;
+                                             return true;
+                                         }),
               0);
     FakeLogRecord* log = fixtures::FreshLogRecord();
     ASSERT_NE(log, nullptr);
