@@ -129,8 +129,8 @@ int32_t ReferenceLinkPrice(const ReferenceParameters& p, const GeneratedEdge& ed
     if ((edge.flagWord & 0x0800) != 0 && c >= p.minimumUrbanClass && maluses.Add(p.urban)) {
         return kReferenceImpassable;
     }
-    const bool residential = (edge.flagWord & 0x2000) != 0 ||
-                             (p.truck && special && (edge.restrictionBits & 0x01) != 0);
+    const bool residential =
+        (edge.flagWord & 0x2000) != 0 || (p.truck && special && (edge.restrictionBits & 0x01) != 0);
     if (residential && maluses.Add(p.residential)) {
         return kReferenceImpassable;
     }
@@ -170,8 +170,8 @@ ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const Refer
     for (uint32_t e = 0; e < network.edges.size(); ++e) {
         const GeneratedEdge& edge = network.edges[e];
         const bool connection = edge.kind != edgekind::Link;
-        const int32_t forward = connection ? ReferenceConnectionPrice(p, edge)
-                                           : ReferenceLinkPrice(p, edge, true);
+        const int32_t forward =
+            connection ? ReferenceConnectionPrice(p, edge) : ReferenceLinkPrice(p, edge, true);
         const int32_t reverse = connection ? forward : ReferenceLinkPrice(p, edge, false);
         // Driving edge.from -> edge.to costs `forward`; a backward search walks it reversed.
         if (forward != kReferenceImpassable) {

@@ -1,8 +1,8 @@
 #include "testing/RoadNetworkGenerator.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace fixtures {
@@ -46,14 +46,15 @@ uint32_t StraightMetres(const GeneratedNode& a, const GeneratedNode& b) {
 double MetresPerMapUnitAt(uint32_t y) {
     constexpr double kPerUnit = 4.809543;
     constexpr double kQuarterPi = 0.78539816339744830962;
-    return kPerUnit *
-           std::cos(2.0 * (std::atan(std::exp((kPerUnit * y - 20015087.0) / 6371000.0)) - kQuarterPi));
+    return kPerUnit * std::cos(2.0 * (std::atan(std::exp((kPerUnit * y - 20015087.0) / 6371000.0)) -
+                                      kQuarterPi));
 }
 
 GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
     Random random(settings.seed);
     GeneratedNetwork net;
-    const auto side = static_cast<uint32_t>(std::ceil(std::sqrt(std::max<uint32_t>(settings.nodeCount, 4))));
+    const auto side =
+        static_cast<uint32_t>(std::ceil(std::sqrt(std::max<uint32_t>(settings.nodeCount, 4))));
     const uint32_t rows = (settings.nodeCount + side - 1) / side;
     const uint32_t border = side / 2;
     net.nodes.reserve(static_cast<size_t>(side) * rows);
@@ -133,11 +134,13 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
             const int64_t right = nodeAt(r, c + 1);
             // Links do not cross the border; teleporters and ferries do below.
             if (right >= 0 && c + 1 != border && random.Chance(920)) {
-                addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(right), classOf(r, c, true), 0);
+                addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(right), classOf(r, c, true),
+                        0);
             }
             const int64_t up = nodeAt(r + 1, c);
             if (up >= 0 && random.Chance(920)) {
-                addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(up), classOf(r, c, false), 0);
+                addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(up), classOf(r, c, false),
+                        0);
             }
             // Long links of corridors: four cells, 2047 m and more.
             const int64_t far = nodeAt(r, c + 4);
@@ -165,9 +168,10 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
             ferry.to = static_cast<uint32_t>(b);
             ferry.kind = r % 2 == 0 ? edgekind::PiggyBack : edgekind::Ferry;
             ferry.duration = 300 + random.Below(3600);
-            ferry.length = random.Chance(300) ? 0
-                                              : StraightMetres(net.nodes[ferry.from], net.nodes[ferry.to]) +
-                                                    random.Below(500);
+            ferry.length = random.Chance(300)
+                               ? 0
+                               : StraightMetres(net.nodes[ferry.from], net.nodes[ferry.to]) +
+                                     random.Below(500);
             ferry.accessWord = random.Chance(100) ? static_cast<uint16_t>(3U << 12) : 0;
             net.edges.push_back(ferry);
         }
@@ -183,7 +187,8 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
     const uint8_t exemptions[] = {0x00, 0x01, 0x02, 0x04, 0x08};
     for (uint32_t n = 0; n < net.nodes.size(); ++n) {
         if (incident[n].size() >= 3 && random.Chance(30)) {
-            const uint32_t from = incident[n][random.Below(static_cast<uint32_t>(incident[n].size()))];
+            const uint32_t from =
+                incident[n][random.Below(static_cast<uint32_t>(incident[n].size()))];
             uint32_t to = incident[n][random.Below(static_cast<uint32_t>(incident[n].size()))];
             if (to == from) {
                 to = incident[n][(std::find(incident[n].begin(), incident[n].end(), from) -
@@ -217,13 +222,14 @@ std::string GeneratedNetwork::EdgeListText() const {
             static_cast<unsigned>(b.country), b.tile, static_cast<unsigned>(b.index),
             static_cast<unsigned>(e.kind), static_cast<unsigned>(e.networkClass),
             static_cast<unsigned>(e.category), e.length, static_cast<unsigned>(e.accessWord),
-            static_cast<unsigned>(e.flagWord), static_cast<unsigned>(e.restrictionBits), e.duration);
+            static_cast<unsigned>(e.flagWord), static_cast<unsigned>(e.restrictionBits),
+            e.duration);
         text.append(line, static_cast<size_t>(written));
     }
     for (const GeneratedTurnBan& ban : bans) {
-        const int written = std::snprintf(line, sizeof(line), "B %u %u %u %u\n", ban.node,
-                                          ban.fromEdge, ban.toEdge,
-                                          static_cast<unsigned>(ban.exemptions));
+        const int written =
+            std::snprintf(line, sizeof(line), "B %u %u %u %u\n", ban.node, ban.fromEdge, ban.toEdge,
+                          static_cast<unsigned>(ban.exemptions));
         text.append(line, static_cast<size_t>(written));
     }
     return text;

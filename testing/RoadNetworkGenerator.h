@@ -39,9 +39,9 @@ struct GeneratedEdge {
     uint8_t kind = edgekind::Link;
     uint8_t networkClass = 0;
     uint8_t category = 0;
-    uint32_t length = 0;      // metres; 0 for a connection without stored length
-    uint16_t accessWord = 0;  // bits 12-13 car, 14-15 truck access field
-    uint16_t flagWord = 0;    // 0x0800 urban, 0x1000 ramp, 0x2000 residential, 0x8000 blocked
+    uint32_t length = 0;     // metres; 0 for a connection without stored length
+    uint16_t accessWord = 0; // bits 12-13 car, 14-15 truck access field
+    uint16_t flagWord = 0;   // 0x0800 urban, 0x1000 ramp, 0x2000 residential, 0x8000 blocked
     uint8_t restrictionBits = 0;
     uint32_t duration = 0; // seconds, connections only
 };

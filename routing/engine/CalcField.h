@@ -101,7 +101,7 @@ private:
 
     uint32_t m_nCostWord = 0;
     uint8_t m_nState = 0;
-    uint8_t m_nReserved = 0;
+    [[maybe_unused]] uint8_t m_nReserved = 0; // byte 5 of the layout, always 0
     uint16_t m_nCountry = 0;
     uint16_t m_nLinkWord = 0;
     uint16_t m_nChainWord = 0;

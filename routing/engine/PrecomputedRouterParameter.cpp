@@ -7,6 +7,7 @@
 #include "routing/engine/RouterLogicException.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rtg {
 
@@ -28,8 +29,8 @@ int32_t TileOf(int32_t value, bool roundUp) {
 } // namespace
 
 PrecomputedRouterParameter::PrecomputedRouterParameter(const RouterParameter& parameters,
-                                                       const AuxiliarySpeedRecord& auxiliary)
-    : RouterParameter(parameters), m_Auxiliary(auxiliary) {
+                                                       AuxiliarySpeedRecord auxiliary)
+    : RouterParameter(parameters), m_Auxiliary(std::move(auxiliary)) {
     Init();
 }
 

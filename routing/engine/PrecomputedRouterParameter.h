@@ -43,7 +43,7 @@ inline constexpr int32_t kTileSize = 254;
 class PrecomputedRouterParameter : public RouterParameter {
 public:
     explicit PrecomputedRouterParameter(const RouterParameter& parameters,
-                                        const AuxiliarySpeedRecord& auxiliary = {});
+                                        AuxiliarySpeedRecord auxiliary = {});
     PrecomputedRouterParameter(const PrecomputedRouterParameter&) = default;
     PrecomputedRouterParameter& operator=(const PrecomputedRouterParameter&) = default;
     ~PrecomputedRouterParameter() override = default;

@@ -151,7 +151,7 @@ int32_t LayerAccess::SetGLLayerIndex(int16_t first, int16_t second) {
     if (first < -1 || second < -1) {
         return kNoLayer;
     }
-    m_nGLLayerCount = first == -1 ? 0 : (second == -1 ? 1 : 2);
+    m_nGLLayerCount = static_cast<int16_t>(first == -1 ? 0 : (second == -1 ? 1 : 2));
     m_GLRows[0] = first;
     m_GLRows[1] = second;
     return 0;

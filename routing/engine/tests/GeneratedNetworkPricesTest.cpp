@@ -183,8 +183,7 @@ TEST(GeneratedNetworkPrices, EngineMatchesTheReferenceForEveryLink) {
             const GeneratedEdge& e = net.edges[i];
             if (e.kind == fixtures::edgekind::Link) {
                 for (const bool along : {true, false}) {
-                    const int32_t engine =
-                        rtg::FullLinkCost(p, InputOf(e), 0, along ? 0 : 1, 0, 0);
+                    const int32_t engine = rtg::FullLinkCost(p, InputOf(e), 0, along ? 0 : 1, 0, 0);
                     ASSERT_EQ(engine, fixtures::ReferenceLinkPrice(reference, e, along))
                         << "edge " << i << (along ? " along" : " against");
                     ++priced;
@@ -192,7 +191,8 @@ TEST(GeneratedNetworkPrices, EngineMatchesTheReferenceForEveryLink) {
                 }
             } else if (e.kind != fixtures::edgekind::Teleporter) {
                 const rtg::ConnectionPriceInput connection{
-                    e.duration, e.length, static_cast<uint8_t>(e.kind == fixtures::edgekind::Ferry ? 0 : 1),
+                    e.duration, e.length,
+                    static_cast<uint8_t>(e.kind == fixtures::edgekind::Ferry ? 0 : 1),
                     e.accessWord};
                 int32_t engine = rtg::kImpassable;
                 if (!rtg::ConnectionBlocked(p, connection)) {
