@@ -67,8 +67,10 @@ void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code
 }
 
 uint8_t TileOffsetCode(uint32_t a, uint32_t b) {
-    const auto dx = static_cast<int16_t>(static_cast<uint16_t>(a >> 16) - static_cast<uint16_t>(b >> 16));
-    const auto dy = static_cast<int16_t>(static_cast<uint16_t>(a & 0xFFFF) - static_cast<uint16_t>(b & 0xFFFF));
+    const auto dx =
+        static_cast<int16_t>(static_cast<uint16_t>(a >> 16) - static_cast<uint16_t>(b >> 16));
+    const auto dy =
+        static_cast<int16_t>(static_cast<uint16_t>(a & 0xFFFF) - static_cast<uint16_t>(b & 0xFFFF));
     if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || dx * dy == -1) {
         return kNoTileOffset;
     }

@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/RecordingLog.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,15 @@ const uint32_t kTileA = TileNumber(4, 4);
 const uint32_t kTileB = TileNumber(5, 5);
 const uint32_t kTileC = TileNumber(5, 6);
 const uint32_t kTileD = TileNumber(8, 8);
+const uint32_t kTileE = TileNumber(9, 9);
+const uint32_t kTileF = TileNumber(7, 7);
 
 // Tile A (4, 4): node A0 and link 0 from A0 to B0 in tile (5, 5).
 // Tile B (5, 5): nodes B0, B1, B2; link 0 from B0 to C0 in tile (5, 6); links 1 and 2 both
 // from B0 to B1; link 3 from B1 to B2, 3000 m long; a teleporter record of B2.
 // Tile C (5, 6): node C0, whose references start at 0x01FE: one link and four empty ones.
-// Tile D (8, 8): a record whose link table lies past its end.
+// Tile D (8, 8): a record whose link table lies past its end; tile E (9, 9): a node whose
+// link starts reach past the references; tile F (7, 7) is not in the data.
 std::vector<nettest::Tile> Tiles() {
     fixtures::NetworkRecord a;
     a.nodes = {{.references = {LinkReference(0)}}};
@@ -54,11 +58,55 @@ std::vector<nettest::Tile> Tiles() {
                                fixtures::kEmptyReference, fixtures::kEmptyReference,
                                fixtures::kEmptyReference}}};
 
-    return {{.tile = kTileA, .network = a, .description = {.nodes = {{10, 10, 0}}}},
-            {.tile = kTileB,
-             .network = b,
-             .description = {.nodes = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}}},
-            {.tile = kTileC, .network = c, .description = {.nodes = {{5, 5, 0}}}}};
+    return {
+        {.tile = kTileA, .network = a, .description = {.nodes = {{10, 10, 0}}}},
+        {.tile = kTileB, .network = b, .description = {.nodes = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}}},
+        {.tile = kTileC, .network = c, .description = {.nodes = {{5, 5, 0}}}}};
+}
+
+// The record of tile D: one node with one link whose link table offset (header bytes 3-4)
+// points past the record's end, or whose second link start reaches past the references.
+std::string DamagedRecord(bool header) {
+    fixtures::NetworkRecord d;
+    d.nodes = {{.references = {LinkReference(0)}}, {.references = {LinkReference(0)}}};
+    d.links = {{.nodeA = 0, .nodeB = 1, .length = 100}};
+    std::vector<uint8_t> bytes = fixtures::BuildNetworkRecord(d);
+    if (header) {
+        bytes[3] = 0xFF;
+        bytes[4] = 0x3F;
+    } else {
+        const size_t starts = bytes[7] | bytes[8] << 8;
+        bytes[starts + 2] = 0xF0; // node 0: 240 references
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Writes the country like nettest::WriteCountry, with tiles D (damaged header) and E (damaged
+// link start) added as raw records.
+void WriteGermany(FileCache& cache, const WideString& path) {
+    nettest::Country germany{.code = kGermany, .left = 4, .top = 9, .right = 9, .bottom = 4};
+    fixtures::RtgFileLayout layout;
+    layout.categories = 1;
+    for (const nettest::Tile& tile : Tiles()) {
+        fixtures::RtgTile entry;
+        entry.tile = tile.tile;
+        entry.record = nettest::Text(fixtures::BuildNetworkRecord(tile.network));
+        entry.description = nettest::Text(fixtures::BuildDescriptionRecord(tile.description));
+        layout.tiles.push_back(entry);
+    }
+    const fixtures::DescriptionRecord two{.nodes = {{1, 1, 0}, {2, 2, 0}}};
+    layout.tiles.push_back({.tile = kTileD,
+                            .record = DamagedRecord(true),
+                            .description = nettest::Text(fixtures::BuildDescriptionRecord(two))});
+    layout.tiles.push_back({.tile = kTileE,
+                            .record = DamagedRecord(false),
+                            .description = nettest::Text(fixtures::BuildDescriptionRecord(two))});
+    std::map<int32_t, Bytes> sections;
+    for (auto& [id, bytes] : fixtures::BuildRtgSections(layout)) {
+        sections[id] = bytes;
+    }
+    sections[17] = nettest::CommonMeta(germany);
+    ASSERT_TRUE(WriteSectionFile(cache, path, sections));
 }
 
 class RouterCursors : public ::testing::Test {
@@ -66,13 +114,10 @@ protected:
     void SetUp() override {
         RtgMapData::SetCurrent(nullptr);
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
-        nettest::Country germany{.code = kGermany, .left = 4, .top = 8, .right = 8, .bottom = 4};
-        germany.tiles = Tiles();
-        nettest::WriteCountry(*m_manager->GetFileCache(), Wide(m_tree / "de.rtg"), germany);
+        WriteGermany(*m_manager->GetFileCache(), Wide(m_tree / "de.rtg"));
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
-        ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), {Wide(m_tree / "de")}, WideString(),
-                                          true),
-                  0);
+        ASSERT_EQ(
+            m_set->OpenCountryFiles(m_manager.get(), {Wide(m_tree / "de")}, WideString(), true), 0);
         RtgMapData::SetCurrent(m_set.get());
     }
     void TearDown() override {
@@ -153,10 +198,33 @@ TEST_F(RouterCursors, ConnectionListsOnlyForMarkedNodesAndLongLengths) {
 
 TEST_F(RouterCursors, MissingNodesAndTilesGiveInvalidCursors) {
     EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileB, 3)).IsValid());
-    EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileD, 0)).IsValid());
+    EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileF, 0)).IsValid());
     EXPECT_FALSE(RouterNodeCursor(CUniqueID(44, kTileB, 0)).IsValid());
     RouterNodeCursor node;
     EXPECT_FALSE(node.SetNode(RouterNodeCursor::kNoNode));
+}
+
+TEST_F(RouterCursors, DamagedRecordsCountAsNotLoadedAndAreLoggedOnce) {
+    FakeLogRecord* log = fixtures::FreshLogRecord();
+    ASSERT_NE(log, nullptr);
+    const int32_t before = UseState();
+    {
+        RouterNodeCursor d0(CUniqueID(kGermany, kTileD, 0));
+        EXPECT_FALSE(d0.IsValid());
+        EXPECT_FALSE(d0.Tile().IsLoaded());
+        EXPECT_EQ(log->writes, 1);
+        EXPECT_EQ(log->level, 20);
+        RouterNodeCursor again(CUniqueID(kGermany, kTileD, 1));
+        EXPECT_FALSE(again.IsValid());
+        EXPECT_EQ(log->writes, 1) << "logged once per tile";
+
+        RouterNodeCursor e0(CUniqueID(kGermany, kTileE, 0));
+        EXPECT_FALSE(e0.IsValid());
+        EXPECT_FALSE(e0.Tile().IsLoaded());
+        EXPECT_EQ(log->writes, 2);
+        EXPECT_EQ(log->format.rfind("Damaged routing tile ", 0), 0U);
+    }
+    EXPECT_EQ(UseState(), before);
 }
 
 } // namespace
