@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/network/RtgMapData.h"
+#include "kernel/network/RtgTileAccess.h"
 #include "kernel/network/TollFlagHandler.h"
 #include "routing/base/EngineErrors.h"
 #include "routing/engine/RouterError.h"
@@ -83,7 +84,45 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
     return result;
 }
 
+void CRouterImpl::TakeCountryData() {
+    const uint16_t countries = m_pMapData != nullptr ? m_pMapData->CountryCount() : 0;
+    for (uint16_t i = 0; i < countries; ++i) {
+        CRtgDataAccess* routing = m_pMapData->GetRtgData(i);
+        if (routing != nullptr && RtgTileSetUse::Access(routing) == 0) {
+            m_TakenCountries.push_back(routing);
+        }
+    }
+    TakeDynamicData();
+}
+
+void CRouterImpl::ReleaseCountryData() {
+    for (CRtgDataAccess* routing : m_TakenCountries) {
+        RtgTileSetUse::Unaccess(routing);
+    }
+    m_TakenCountries.clear();
+    ReleaseDynamicData();
+}
+
+void CRouterImpl::TakeDynamicData() {
+    const uint16_t countries = m_pMapData != nullptr ? m_pMapData->CountryCount() : 0;
+    for (uint16_t i = 0; i < countries; ++i) {
+        CRtgDataAccess* dynamic = m_pMapData->GetSecondRtgData(i);
+        if (dynamic != nullptr && RtgTileSetUse::Access(dynamic) == 0) {
+            m_TakenDynamic.push_back(dynamic);
+        }
+    }
+}
+
+void CRouterImpl::ReleaseDynamicData() {
+    for (CRtgDataAccess* dynamic : m_TakenDynamic) {
+        RtgTileSetUse::Unaccess(dynamic);
+    }
+    m_TakenDynamic.clear();
+}
+
 int32_t CRouterImpl::Exit() {
+    // Uses of the map data end before the map data is let go.
+    ReleaseCountryData();
     m_pTollFlagHandler.reset();
     m_pMapData = nullptr;
     m_pLayerAccess = nullptr;
@@ -234,11 +273,19 @@ int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* res
                                int32_t progress) {
     LogText(kChannel, loglevel::Trace, "CalcRoute start");
     if (m_Params.RoutingMode == routingmode::ContractionHierarchies) {
-        // The query client is checked before any country's dynamic data is taken, so an
-        // early return leaves every use count as it was.
-        if (!HasQueryClient()) {
-            return routererr::QueryClientMissing;
+        // Every return gives back the dynamic data taken here.
+        const bool dynamic = m_Params.m_bEnableDynamic;
+        if (dynamic) {
+            TakeDynamicData();
         }
+        int32_t result = routererr::QueryClientMissing;
+        if (HasQueryClient()) {
+            result = routererr::InternalError; // the adapter comes with the query client
+        }
+        if (dynamic) {
+            ReleaseDynamicData();
+        }
+        return result;
     }
     m_BlockedLinks.clear();
     return CalcNetworkRoute(request, response, progress);

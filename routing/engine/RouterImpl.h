@@ -31,6 +31,7 @@
 
 class RtgMapData;
 class TollFlagHandler;
+class CRtgDataAccess;
 
 namespace rtg {
 
@@ -103,6 +104,14 @@ public:
     // on different local days or more than 86400 s in all; else 0.
     int32_t CheckDynamicTravelTimeSteps() const;
 
+    // The bracket around one router operation: a use of every country's routing tile set and
+    // of its ".glx" dynamic data (TakeCountryData), or of the ".glx" data only
+    // (TakeDynamicData); each release gives back exactly what its take got.
+    void TakeCountryData();
+    void ReleaseCountryData();
+    void TakeDynamicData();
+    void ReleaseDynamicData();
+
     // Accessors for the searches.
     const PrecomputedRouterParameter& Params() const { return m_Params; }
     bool IsBidirectional() const { return m_bBidirectional; }
@@ -161,6 +170,9 @@ private:
     int32_t m_nRouteTotal2 = 0;
     SearchStatistics m_Statistics;
     std::vector<RouteConstraintViolation> m_BlockedLinks;
+    // The tile sets taken in use by the current bracket, given back by its release.
+    std::vector<CRtgDataAccess*> m_TakenCountries;
+    std::vector<CRtgDataAccess*> m_TakenDynamic;
 };
 
 } // namespace rtg

@@ -5,6 +5,7 @@
 #include "routing/engine/RouterImpl.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/TollFlagHandler.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
@@ -126,6 +127,36 @@ TEST_F(RouterFrame, CountryListsStopAtTheFirstMissingCode) {
     EXPECT_EQ(current.DistanceTimeWeighting, 80);
     EXPECT_EQ(current.ForbiddenCountries, std::vector<uint16_t>{41});
     EXPECT_EQ(router.CountryPermissions(), (std::vector<bool>{true, false, false}));
+}
+
+TEST_F(RouterFrame, CountryDataTakenIsGivenBack) {
+    auto map = Map("u", {{.code = 33, .left = 1, .top = 2, .right = 3, .bottom = 1},
+                         {.code = 49, .left = 10, .top = 21, .right = 11, .bottom = 20}});
+    CRouterImpl router;
+    ASSERT_EQ(router.Init(map.get()), 0);
+    auto state = [&map](uint16_t i) { return map->GetRtgData(i)->TileSet().AccessState(); };
+    const int32_t before0 = state(0);
+    const int32_t before1 = state(1);
+    router.TakeCountryData();
+    EXPECT_GT(state(0), before0);
+    EXPECT_GT(state(1), before1);
+    router.ReleaseCountryData();
+    EXPECT_EQ(state(0), before0);
+    EXPECT_EQ(state(1), before1);
+    // A contraction-hierarchies calculation without a query client takes nothing for good.
+    RouterParameter parameters;
+    parameters.RoutingMode = rtg::routingmode::ContractionHierarchies;
+    parameters.m_bEnableDynamic = true;
+    ASSERT_EQ(router.SetParams(parameters), 0);
+    rtg::C1To1RouteRequest request;
+    rtg::C1To1RouteResponse response;
+    EXPECT_EQ(router.CalcRoute(&request, &response, 0), rtg::routererr::QueryClientMissing);
+    EXPECT_EQ(response.m_pRoute, nullptr);
+    EXPECT_EQ(state(0), before0);
+    // Exit gives back a bracket left open.
+    router.TakeCountryData();
+    router.Exit();
+    EXPECT_EQ(state(1), before1);
 }
 
 TEST_F(RouterFrame, TollHandlerFollowsTheTollMaluses) {
