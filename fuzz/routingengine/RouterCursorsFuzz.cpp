@@ -1,4 +1,4 @@
-// The search cursors over one routing tile whose network record is the input: the record is
+// The search cursors over one routing tile whose network record comes from the input: it is
 // written as tile (5, 5) of a country beside a valid neighbour tile (4, 4), the country is
 // opened, and every node the record claims is walked with the node cursor: each link
 // reference, both ends of each link, its length and the link search back to the node. A
@@ -34,6 +34,23 @@ std::string Neighbour() {
     return Text(fixtures::BuildNetworkRecord(a));
 }
 
+// A valid tile (5, 5) with every block the cursors read: links to the neighbour and inside
+// the tile, a parallel pair, a long link and a teleporter. The input is laid over it byte by
+// byte (exclusive or) and appended past its end, so the empty input is the valid tile.
+std::vector<uint8_t> ValidTile() {
+    fixtures::NetworkRecord b;
+    b.nodes = {{.references = {fixtures::LinkReference(0, fixtures::kStepXY),
+                               fixtures::LinkReference(0), fixtures::LinkReference(1)}},
+               {.references = {fixtures::LinkReference(0), fixtures::LinkReference(1),
+                               fixtures::LinkReference(2)}},
+               {.references = {fixtures::LinkReference(2), fixtures::kEmptyReference}}};
+    b.links = {{.nodeA = 0, .nodeB = 1, .length = 120},
+               {.nodeA = 0, .nodeB = 1, .length = 300},
+               {.nodeA = 1, .nodeB = 2, .length = 3000}};
+    b.teleporters = {{.startNode = 2, .tileB = fixtures::TileNumber(9, 9), .countryB = 43}};
+    return fixtures::BuildNetworkRecord(b);
+}
+
 void Walk(rtg::RouterNodeCursor& node) {
     for (uint8_t k = 0; k < node.LinkCount(); ++k) {
         rtg::RouterLinkCursor link;
@@ -59,6 +76,15 @@ void Walk(rtg::RouterNodeCursor& node) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScratchFolder scratch("router-cursors-fuzz");
     CDataAccessManager_Impl manager(WideString::FromUtf8(scratch.File("none.ini").c_str()));
+    static const std::vector<uint8_t> valid = ValidTile();
+    std::vector<uint8_t> record = valid;
+    for (size_t i = 0; i < size; ++i) {
+        if (i < record.size()) {
+            record[i] ^= data[i];
+        } else {
+            record.push_back(data[i]);
+        }
+    }
     fixtures::RtgFileLayout layout;
     layout.categories = 1;
     const fixtures::DescriptionRecord one{.nodes = {{1, 1, 0}}};
@@ -66,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             .record = Neighbour(),
                             .description = Text(fixtures::BuildDescriptionRecord(one))});
     layout.tiles.push_back({.tile = fixtures::TileNumber(5, 5),
-                            .record = std::string(reinterpret_cast<const char*>(data), size),
+                            .record = Text(record),
                             .description = Text(fixtures::BuildDescriptionRecord(one))});
     std::map<int32_t, Bytes> sections;
     for (auto& [id, bytes] : fixtures::BuildRtgSections(layout)) {
