@@ -1,5 +1,9 @@
 #include "testing/RoadNetworkGenerator.h"
 
+#include "testing/CommonMetaInfoWriter.h"
+#include "testing/NetworkRecordWriter.h"
+#include "testing/RtgFileWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -92,6 +96,15 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
         return static_cast<uint8_t>(4 + (r + c) % 3);
     };
     auto addLink = [&](uint32_t a, uint32_t b, uint8_t networkClass, uint32_t extra) {
+        // The routing tiles hold a link only when its ends lie in the same or neighbouring
+        // tiles, one of them at most one column and one row forward of the other.
+        const auto dx = static_cast<int32_t>(net.nodes[b].tile >> 16) -
+                        static_cast<int32_t>(net.nodes[a].tile >> 16);
+        const auto dy = static_cast<int32_t>(net.nodes[b].tile & 0xFFFF) -
+                        static_cast<int32_t>(net.nodes[a].tile & 0xFFFF);
+        if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || dx * dy == -1) {
+            return;
+        }
         GeneratedEdge edge;
         const bool flip = random.Chance(500);
         edge.from = flip ? b : a;
@@ -142,10 +155,9 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
                 addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(up), classOf(r, c, false),
                         0);
             }
-            // Long links of corridors: four cells, 2047 m and more.
-            const int64_t far = nodeAt(r, c + 4);
-            if (r % 16 == 0 && c % 8 == 1 && far >= 0 && (c < border) == (c + 4 < border)) {
-                addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(far), 0, 2047);
+            // Long winding links beside corridors: 2047 m and more between neighbours.
+            if (r % 16 == 0 && c % 8 == 1 && right >= 0 && c + 1 != border) {
+                addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(right), 0, 2047);
             }
         }
     }
@@ -233,6 +245,180 @@ std::string GeneratedNetwork::EdgeListText() const {
         text.append(line, static_cast<size_t>(written));
     }
     return text;
+}
+
+namespace {
+
+// The tile offset code of tile b relative to tile a when b lies at most one step forward.
+bool ForwardCode(uint32_t a, uint32_t b, uint8_t& code) {
+    const auto dx = static_cast<int32_t>(b >> 16) - static_cast<int32_t>(a >> 16);
+    const auto dy = static_cast<int32_t>(b & 0xFFFF) - static_cast<int32_t>(a & 0xFFFF);
+    if (dx == 0 && dy == 0) {
+        code = kSameTile;
+    } else if (dx == 1 && dy == 0) {
+        code = kStepX;
+    } else if (dx == 1 && dy == 1) {
+        code = kStepXY;
+    } else if (dx == 0 && dy == 1) {
+        code = kStepY;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+NetPosition PositionOf(const GeneratedNode& node) {
+    return NetPosition{
+        static_cast<uint8_t>(node.x - static_cast<int32_t>(node.tile >> 16) * 254),
+        static_cast<uint8_t>(node.y - static_cast<int32_t>(node.tile & 0xFFFF) * 254), 0};
+}
+
+struct TileRecords {
+    NetworkRecord network;
+    DescriptionRecord description;
+};
+
+} // namespace
+
+std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& network,
+                                                    std::vector<StoredEdge>& stored) {
+    std::map<uint16_t, std::map<uint32_t, TileRecords>> countries;
+    for (const GeneratedNode& node : network.nodes) {
+        TileRecords& tile = countries[node.country][node.tile];
+        tile.network.nodes.emplace_back();
+        tile.description.nodes.push_back(PositionOf(node));
+    }
+    stored.assign(network.edges.size(), StoredEdge{});
+    // Connection records per tile in insertion order, to find their positions after the
+    // writer's stable sort by start node.
+    std::map<std::pair<uint16_t, uint32_t>, std::vector<std::pair<uint16_t, int64_t>>> free;
+    std::map<std::pair<uint16_t, uint32_t>, std::vector<std::pair<uint16_t, int64_t>>> charged;
+    for (size_t e = 0; e < network.edges.size(); ++e) {
+        const GeneratedEdge& edge = network.edges[e];
+        const GeneratedNode& a = network.nodes[edge.from];
+        const GeneratedNode& b = network.nodes[edge.to];
+        if (edge.kind == edgekind::Link) {
+            uint8_t code = 0;
+            NetworkLink link;
+            link.nodeA = a.index;
+            link.nodeB = b.index;
+            uint32_t home = a.tile;
+            if (ForwardCode(a.tile, b.tile, code)) {
+                link.stepB = code;
+            } else if (ForwardCode(b.tile, a.tile, code)) {
+                home = b.tile;
+                link.stepA = code;
+            } else {
+                continue; // the generator makes no such link
+            }
+            link.carBlocking = static_cast<uint8_t>((edge.accessWord >> 12) & 3);
+            link.truckBlocking = static_cast<uint8_t>((edge.accessWord >> 14) & 3);
+            link.networkClass = edge.networkClass;
+            link.speedClass = edge.category;
+            link.length = edge.length;
+            link.urban = (edge.flagWord & 0x0800) != 0;
+            link.ramp = (edge.flagWord & 0x1000) != 0;
+            link.residentsOnly = (edge.flagWord & 0x2000) != 0;
+            link.refused = (edge.flagWord & 0x8000) != 0;
+            if (edge.restrictionBits != 0) {
+                link.routingFlags = edge.restrictionBits;
+            }
+            TileRecords& tile = countries[a.country][home];
+            const auto index = static_cast<uint16_t>(tile.network.links.size());
+            tile.network.links.push_back(link);
+            countries[a.country][a.tile].network.nodes[a.index].references.push_back(
+                LinkReference(index, link.stepA));
+            countries[b.country][b.tile].network.nodes[b.index].references.push_back(
+                LinkReference(index, link.stepB));
+            stored[e] = StoredEdge{home, index};
+            continue;
+        }
+        const bool isCharged = edge.kind != edgekind::Teleporter;
+        auto record = [&](const GeneratedNode& from, const GeneratedNode& to, int64_t owner) {
+            Teleporter t;
+            t.startNode = from.index;
+            t.codes = static_cast<uint8_t>(edge.accessWord >> 12);
+            t.endA = PositionOf(from);
+            t.endB = PositionOf(to);
+            t.tileB = to.tile;
+            t.countryB = to.country;
+            t.charged = isCharged;
+            if (isCharged) {
+                t.value1 = edge.duration;
+                t.value1High = edge.kind == edgekind::PiggyBack ? 1 : 0;
+                t.value2 = edge.length;
+            }
+            countries[from.country][from.tile].network.teleporters.push_back(t);
+            (isCharged ? charged : free)[{from.country, from.tile}].push_back({from.index, owner});
+        };
+        record(a, b, static_cast<int64_t>(e));
+        record(b, a, -1);
+    }
+    for (auto* lists : {&free, &charged}) {
+        for (auto& [key, list] : *lists) {
+            std::stable_sort(list.begin(), list.end(),
+                             [](const auto& x, const auto& y) { return x.first < y.first; });
+            for (size_t k = 0; k < list.size(); ++k) {
+                if (list[k].second >= 0) {
+                    stored[static_cast<size_t>(list[k].second)] =
+                        StoredEdge{key.second, static_cast<uint16_t>(k)};
+                }
+            }
+        }
+    }
+    std::vector<GeneratedCountryFile> files;
+    for (auto& [code, tiles] : countries) {
+        RtgFileLayout layout;
+        layout.categories = 1;
+        CommonMetaValues meta;
+        meta.dataSetId = code;
+        meta.left = 0xFFFF;
+        meta.bottom = 0xFFFF;
+        for (const auto& [number, records] : tiles) {
+            const auto column = static_cast<uint16_t>(number >> 16);
+            const auto row = static_cast<uint16_t>(number & 0xFFFF);
+            meta.left = std::min(meta.left, column);
+            meta.right = std::max(meta.right, column);
+            meta.bottom = std::min(meta.bottom, row);
+            meta.top = std::max(meta.top, row);
+        }
+        // Every tile of the rectangle is present (empty where no node lies), so that the
+        // tile-link steps between neighbours always find their tile.
+        for (uint16_t column = meta.left; column <= meta.right; ++column) {
+            for (uint16_t row = meta.bottom; row <= meta.top; ++row) {
+                tiles[TileNumber(column, row)];
+            }
+        }
+        std::vector<uint32_t> numbers;
+        for (const auto& entry : tiles) {
+            numbers.push_back(entry.first);
+        }
+        auto position = [&numbers](uint32_t number) -> int64_t {
+            const auto it = std::lower_bound(numbers.begin(), numbers.end(), number);
+            return it != numbers.end() && *it == number ? it - numbers.begin() : -1;
+        };
+        for (auto& [number, records] : tiles) {
+            const int64_t here = position(number);
+            const int64_t next = position(number + 0x10000U);
+            const int64_t previous = position(number - 0x10000U);
+            RtgTile tile;
+            tile.tile = number;
+            tile.link = TileLinkValue(static_cast<uint16_t>(previous >= 0 ? here - previous : 0),
+                                      static_cast<uint16_t>(next >= 0 ? next - here : 0));
+            const std::vector<uint8_t> networkBytes = BuildNetworkRecord(records.network);
+            const std::vector<uint8_t> descriptionBytes =
+                BuildDescriptionRecord(records.description);
+            tile.record = std::string(networkBytes.begin(), networkBytes.end());
+            tile.description = std::string(descriptionBytes.begin(), descriptionBytes.end());
+            layout.tiles.push_back(std::move(tile));
+        }
+        GeneratedCountryFile file;
+        file.code = code;
+        file.sections = BuildRtgSections(layout);
+        file.sections[17] = BuildCommonMetaInfo(meta);
+        files.push_back(std::move(file));
+    }
+    return files;
 }
 
 } // namespace fixtures

@@ -13,6 +13,7 @@
 // same edge-list text, byte for byte. Plain values; any thread may generate its own.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,28 @@ struct RoadNetworkSettings {
 };
 
 GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings);
+
+// Where the routing tiles hold an edge: its tile and index (the link index, or the position
+// of the connection record of its first node in the ferry or teleporter block).
+struct StoredEdge {
+    uint32_t tile = 0;
+    uint16_t index = 0;
+};
+
+// One country's routing data file as sections (id -> bytes): the tile sections with each
+// tile's network and description record, and the common meta information with the country
+// code and its tile rectangle. Write them with the section file writer.
+struct GeneratedCountryFile {
+    uint16_t code = 0;
+    std::map<int32_t, std::vector<uint8_t>> sections;
+};
+
+// The routing data files of the network's countries (in country-code order) and where each
+// edge is stored. Links are stored in the tile of their first node (or of their second when
+// that lies one step back); every link's ends lie in neighbouring tiles, as the generator
+// makes them.
+std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& network,
+                                                    std::vector<StoredEdge>& stored);
 
 // The length in metres of one map unit at map y.
 double MetresPerMapUnitAt(uint32_t y);

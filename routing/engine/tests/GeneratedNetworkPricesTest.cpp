@@ -61,6 +61,15 @@ TEST(RoadNetworkGenerator, SameSeedSameBytes) {
     const std::string first = fixtures::GenerateRoadNetwork(settings).EdgeListText();
     EXPECT_EQ(first, fixtures::GenerateRoadNetwork(settings).EdgeListText());
     EXPECT_NE(first, fixtures::GenerateRoadNetwork({.seed = 8, .nodeCount = 2000}).EdgeListText());
+    std::vector<fixtures::StoredEdge> stored;
+    const auto files = fixtures::BuildRoutingFiles(fixtures::GenerateRoadNetwork(settings), stored);
+    const auto again = fixtures::BuildRoutingFiles(fixtures::GenerateRoadNetwork(settings), stored);
+    ASSERT_EQ(files.size(), 2U);
+    ASSERT_EQ(again.size(), 2U);
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].code, again[i].code);
+        EXPECT_EQ(files[i].sections, again[i].sections);
+    }
 }
 
 TEST(RoadNetworkGenerator, LinksAreNoShorterThanTheStraightLine) {
