@@ -210,4 +210,72 @@ bool RouterNodeCursor::FindLinkTo(const RouterNodeCursor& b, RouterLinkCursor& o
     return false;
 }
 
+ConnectionCursor::ConnectionCursor(bool ferry, const CUniqueID& id) : m_bFerry(ferry) {
+    const RtgMapData* map = RtgMapData::Current();
+    const uint16_t country =
+        map != nullptr ? map->FindCountryIndex(id.code) : RtgMapData::kNoCountry;
+    if (country == RtgMapData::kNoCountry) {
+        return;
+    }
+    m_Tile.MoveTo(id.number, country);
+    SetRecord(id.index);
+}
+
+const uint8_t* ConnectionCursor::RecordAt(uint16_t position, uint16_t& count) const {
+    count = 0;
+    NetBlock block;
+    const uint8_t tag = m_bFerry ? netrecord::tagChargedTeleporter : netrecord::tagFreeTeleporter;
+    const size_t size =
+        m_bFerry ? netrecord::kChargedTeleporterSize : netrecord::kFreeTeleporterSize;
+    if (!m_Tile.IsLoaded() || m_Tile.Record().FindBlock(tag, block) != 0 || !block ||
+        block.end - block.begin < 2) {
+        return nullptr;
+    }
+    count = static_cast<uint16_t>((block.begin[0] | block.begin[1] << 8) & 0xFFF);
+    const auto available = static_cast<size_t>(block.end - block.begin - 2) / size;
+    if (count > available) {
+        count = 0;
+        return nullptr;
+    }
+    return position < count ? block.begin + 2 + size * position : nullptr;
+}
+
+bool ConnectionCursor::SetRecord(uint16_t position) {
+    m_bValid = false;
+    m_nPosition = position;
+    uint16_t count = 0;
+    const uint8_t* entry = RecordAt(position, count);
+    if (entry == nullptr) {
+        return false;
+    }
+    m_Record = NetTeleporter::Decode(entry, m_bFerry);
+    m_nTypeByte = m_bFerry ? entry[17] : 0;
+    m_bValid = true;
+    return true;
+}
+
+bool ConnectionCursor::FindCounterpart(ConnectionCursor& target) const {
+    const RtgMapData* map = RtgMapData::Current();
+    if (!m_bValid || map == nullptr || target.m_bFerry != m_bFerry) {
+        return false;
+    }
+    const uint16_t country = map->FindCountryIndex(m_Record.countryB);
+    if (country == RtgMapData::kNoCountry) {
+        return false;
+    }
+    target.m_Tile.MoveTo(m_Record.tileB, country);
+    uint16_t count = 0;
+    target.RecordAt(0, count);
+    for (uint16_t k = 0; k < count; ++k) {
+        uint16_t unused = 0;
+        const uint8_t* entry = target.RecordAt(k, unused);
+        const NetTeleporter other = NetTeleporter::Decode(entry, m_bFerry);
+        if (other.endA == m_Record.endB && other.endB == m_Record.endA &&
+            other.tileB == m_Tile.TileNumber()) {
+            return other.startNode != RouterNodeCursor::kNoNode && target.SetRecord(k);
+        }
+    }
+    return false;
+}
+
 } // namespace rtg

@@ -124,4 +124,41 @@ private:
     NodeExtraData m_Ferries;
 };
 
+// A ferry (or piggy-back) record or a teleporter record of a tile: charged records (22 bytes,
+// block 2) are ferries, free records (14 bytes, block 1) teleporters.
+class ConnectionCursor {
+public:
+    explicit ConnectionCursor(bool ferry) : m_bFerry(ferry) {}
+    // From {country code, tile number, record position}; invalid when not in the data.
+    ConnectionCursor(bool ferry, const CUniqueID& id);
+
+    RouterTileCursor& Tile() { return m_Tile; }
+    const RouterTileCursor& Tile() const { return m_Tile; }
+    bool IsFerry() const { return m_bFerry; }
+    bool SetRecord(uint16_t position);
+    bool IsValid() const { return m_bValid; }
+    uint16_t Position() const { return m_nPosition; }
+    const NetTeleporter& Record() const { return m_Record; }
+    // Ferry fields: 24-bit duration (s), connection type, 24-bit length (m).
+    uint32_t Duration() const { return m_Record.value1 & 0xFFFFFF; }
+    uint8_t ConnectionType() const { return m_nTypeByte & 3; }
+    uint32_t StoredLength() const { return m_Record.value2 & 0xFFFFFF; }
+    uint16_t AccessWord() const {
+        return static_cast<uint16_t>(m_Record.code1 << 12 | m_Record.code2 << 14);
+    }
+    // Positions target on the record at the other end (in the other country for a
+    // teleporter); false when it is not found or names no node.
+    bool FindCounterpart(ConnectionCursor& target) const;
+
+private:
+    const uint8_t* RecordAt(uint16_t position, uint16_t& count) const;
+
+    RouterTileCursor m_Tile;
+    bool m_bFerry;
+    bool m_bValid = false;
+    uint16_t m_nPosition = 0;
+    NetTeleporter m_Record;
+    uint8_t m_nTypeByte = 0;
+};
+
 } // namespace rtg

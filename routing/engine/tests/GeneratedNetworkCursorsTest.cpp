@@ -34,8 +34,8 @@ protected:
         for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
             const std::string name = "c" + std::to_string(file.code);
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
-            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(),
-                                         Wide(m_tree / (name + ".rtg")), sections));
+            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
+                                         sections));
             names.push_back(Wide(m_tree / name));
         }
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
@@ -72,6 +72,24 @@ TEST_F(GeneratedNetworkCursors, EveryLinkAndConnectionIsReachedFromBothEnds) {
             const bool teleporter = edge.kind == fixtures::edgekind::Teleporter;
             EXPECT_GT(teleporter ? from.Teleporters().count : from.Ferries().count, 0);
             EXPECT_GT(teleporter ? to.Teleporters().count : to.Ferries().count, 0);
+            const rtg::ConnectionCursor record(
+                !teleporter, CUniqueID(a.country, m_stored[e].tile, m_stored[e].index));
+            ASSERT_TRUE(record.IsValid());
+            EXPECT_EQ(record.Record().startNode, a.index);
+            rtg::ConnectionCursor counterpart(!teleporter);
+            ASSERT_TRUE(record.FindCounterpart(counterpart));
+            EXPECT_EQ(counterpart.Record().startNode, b.index);
+            EXPECT_EQ(counterpart.Tile().TileNumber(), b.tile);
+            EXPECT_EQ(m_set->GetCountryCode(counterpart.Tile().CountryIndex()), b.country);
+            if (!teleporter) {
+                EXPECT_EQ(record.Duration(), edge.duration);
+                EXPECT_EQ(record.StoredLength(), edge.length);
+                EXPECT_EQ(record.ConnectionType(),
+                          edge.kind == fixtures::edgekind::PiggyBack ? 1 : 0);
+                EXPECT_EQ(record.AccessWord() & 0x3000, edge.accessWord & 0x3000);
+            } else {
+                EXPECT_NE(a.country, b.country);
+            }
             ++connections;
             continue;
         }
@@ -94,9 +112,8 @@ TEST_F(GeneratedNetworkCursors, EveryLinkAndConnectionIsReachedFromBothEnds) {
                 ASSERT_TRUE(second.ToSecondNode(link))
                     << std::hex << a.tile << " " << b.tile << " link tile "
                     << link.Tile().TileNumber() << " stepB " << int(link.Link().StepB())
-                    << " nodeB " << link.Link().NodeB() << " b.index " << b.index
-                    << " second tile " << second.Tile().TileNumber() << " loaded "
-                    << second.Tile().IsLoaded();
+                    << " nodeB " << link.Link().NodeB() << " b.index " << b.index << " second tile "
+                    << second.Tile().TileNumber() << " loaded " << second.Tile().IsLoaded();
                 EXPECT_TRUE(first.IsSameNode(from));
                 EXPECT_TRUE(second.IsSameNode(to));
             }
