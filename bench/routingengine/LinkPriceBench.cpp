@@ -1,12 +1,21 @@
-// The road-network generator on about 1 000 000 nodes, and the price of a link through the
-// cost model for every link of that network, with the default parameters and with every
-// malus set (ns per link). The network is generated once, outside the timed loops.
+// The road-network generator on about 1 000 000 nodes, and the price of a link for every link
+// of that network, with the default parameters and with every malus set (ns per link): from
+// the edge list through the cost model alone, and through the search cursors over the
+// network's routing data files (each node's references stepped to their links, each link read
+// and priced, so every link is priced once from each end). The network and its files are made
+// once, outside the timed loops.
 
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "routing/engine/CostModel.h"
+#include "routing/engine/RouterCursors.h"
 #include "testing/RoadNetworkGenerator.h"
+#include "testing/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -46,6 +55,86 @@ void BM_GenerateMillionNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateMillionNodes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The million-node network written as routing data files and opened as the current set.
+class GeneratedFiles {
+public:
+    GeneratedFiles()
+        : m_scratch("link-price-bench"),
+          m_manager(WideString::FromUtf8(m_scratch.File("none.ini").c_str())) {
+        std::vector<fixtures::StoredEdge> stored;
+        std::vector<WideString> names;
+        for (const auto& file : fixtures::BuildRoutingFiles(MillionNodes(), stored)) {
+            std::string name("c");
+            name += std::to_string(file.code);
+            std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
+            if (!WriteSectionFile(*m_manager.GetFileCache(),
+                                  WideString::FromUtf8(m_scratch.File(name + ".rtg").c_str()),
+                                  sections)) {
+                throw std::runtime_error("writing a routing file failed");
+            }
+            names.push_back(WideString::FromUtf8(m_scratch.File(name).c_str()));
+        }
+        if (m_set.OpenCountryFiles(&m_manager, names, WideString(), true) != 0) {
+            throw std::runtime_error("opening the routing files failed");
+        }
+        RtgMapData::SetCurrent(&m_set);
+    }
+    ~GeneratedFiles() { RtgMapData::SetCurrent(nullptr); }
+    GeneratedFiles(const GeneratedFiles&) = delete;
+    GeneratedFiles& operator=(const GeneratedFiles&) = delete;
+
+private:
+    ScratchFolder m_scratch;
+    CDataAccessManager_Impl m_manager;
+    RtgMapData m_set{RtgMapData::modeRoutingOnly};
+};
+
+void PriceThroughCursors(benchmark::State& state, const rtg::RouterParameter& parameters) {
+    static GeneratedFiles files;
+    const rtg::PrecomputedRouterParameter p(parameters);
+    const fixtures::GeneratedNetwork& network = MillionNodes();
+    int64_t priced = 0;
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const fixtures::GeneratedNode& n : network.nodes) {
+            rtg::RouterNodeCursor node(CUniqueID(n.country, n.tile, n.index));
+            for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+                rtg::RouterLinkCursor link;
+                bool along = false;
+                if (!node.LinkAt(k, link, along)) {
+                    continue;
+                }
+                rtg::LinkPriceInput in;
+                in.classByte = link.Link().b4;
+                in.accessWord = link.Link().w1;
+                in.flagWord = link.Link().w2;
+                in.length = link.Length();
+                if (p.SpecialSegments()) {
+                    LinkRoutingFlags flags;
+                    link.Tile().Record().ReadLinkRoutingFlags(link.LinkIndex(), flags);
+                    in.restrictionBits = flags.flags;
+                }
+                sum += rtg::FullLinkCost(p, in, 0, along ? 0 : 1, 0, 0);
+                ++priced;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(priced);
+}
+
+void BM_CursorLinkPriceDefault(benchmark::State& state) {
+    PriceThroughCursors(state, rtg::RouterParameter());
+}
+BENCHMARK(BM_CursorLinkPriceDefault)->Unit(benchmark::kMillisecond);
+
+rtg::RouterParameter AllMaluses();
+
+void BM_CursorLinkPriceAllMaluses(benchmark::State& state) {
+    PriceThroughCursors(state, AllMaluses());
+}
+BENCHMARK(BM_CursorLinkPriceAllMaluses)->Unit(benchmark::kMillisecond);
+
 void PriceEveryLink(benchmark::State& state, const rtg::RouterParameter& parameters) {
     const std::vector<rtg::LinkPriceInput> inputs = LinkInputs();
     const rtg::PrecomputedRouterParameter p(parameters);
@@ -64,7 +153,7 @@ void BM_LinkPriceDefault(benchmark::State& state) {
 }
 BENCHMARK(BM_LinkPriceDefault)->Unit(benchmark::kMillisecond);
 
-void BM_LinkPriceAllMaluses(benchmark::State& state) {
+rtg::RouterParameter AllMaluses() {
     rtg::RouterParameter parameters;
     for (int c = 0; c < 8; ++c) {
         parameters.NetworkClassMalus[c] = static_cast<int16_t>(5 + 10 * c);
@@ -78,7 +167,11 @@ void BM_LinkPriceAllMaluses(benchmark::State& state) {
     parameters.FreeForEmergencySegmentsMalus = 0;
     parameters.BlockedSegmentsMalus = 500;
     parameters.m_enableAdditionalBlockingCost = true;
-    PriceEveryLink(state, parameters);
+    return parameters;
+}
+
+void BM_LinkPriceAllMaluses(benchmark::State& state) {
+    PriceEveryLink(state, AllMaluses());
 }
 BENCHMARK(BM_LinkPriceAllMaluses)->Unit(benchmark::kMillisecond);
 

@@ -32,7 +32,8 @@ protected:
         m_network = fixtures::GenerateRoadNetwork({.seed = 5, .nodeCount = 3000});
         std::vector<WideString> names;
         for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
-            const std::string name = "c" + std::to_string(file.code);
+            std::string name("c");
+            name += std::to_string(file.code);
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
             ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
                                          sections));
