@@ -12,16 +12,26 @@ constexpr const char* kChannel = "ZudoradaZev";
 constexpr int32_t kBracket = 10;
 
 constexpr std::array<const char*, 20> kTaskTypeNames = {
-    "HNrSearch",          "RegionSearch",
-    "GlobalPostcodeSearch", "GlobalCity2Search",
-    "PostcodeSearch",     "CitySearch",
-    "StreetSearch",       "City2Search",
-    "AddToResultList",    "GetCityHandle",
-    "GetData",            "RateResult",
-    "CheckState",         "CrossingStreetSearch",
-    "CrossingSearch",     "TownSearch",
-    "TownPostcodeSearch", "MultifieldTownLevelSearch",
-    "TownStreetSearch",   "TownChildrenSearch",
+    "HNrSearch",
+    "RegionSearch",
+    "GlobalPostcodeSearch",
+    "GlobalCity2Search",
+    "PostcodeSearch",
+    "CitySearch",
+    "StreetSearch",
+    "City2Search",
+    "AddToResultList",
+    "GetCityHandle",
+    "GetData",
+    "RateResult",
+    "CheckState",
+    "CrossingStreetSearch",
+    "CrossingSearch",
+    "TownSearch",
+    "TownPostcodeSearch",
+    "MultifieldTownLevelSearch",
+    "TownStreetSearch",
+    "TownChildrenSearch",
 };
 
 } // namespace
@@ -91,8 +101,8 @@ int32_t CSearchTask::CopyFrom(const CSearchTask& source) {
     CopyTaskBase(source);
     // Through the virtual setter, so kinds that cache parts of the database refresh them.
     SetDatabase(source.m_pDatabase);
-    SetModes(source.m_nSwapAndSplitMode, source.m_pInputVariant,
-             source.m_nStreetHNrCombinationMode, source.m_pStreetInput, source.m_pTownInput);
+    SetModes(source.m_nSwapAndSplitMode, source.m_pInputVariant, source.m_nStreetHNrCombinationMode,
+             source.m_pStreetInput, source.m_pTownInput);
     m_text = source.m_text;
     m_pSettings = source.m_pSettings;
     m_result = source.m_result;
@@ -108,14 +118,14 @@ void CSearchTask::Dump(int16_t indent) const {
         LogFormat(kChannel, loglevel::Detail,
                   "%*sTaskId:%d, TaskType:%s, Priority:%d, SwapAndSplitMode:%d, "
                   "StreetHNrCombinationMode:%d",
-                  static_cast<int>(indent), "", TaskId(), name, GetPriority(),
-                  m_nSwapAndSplitMode, m_nStreetHNrCombinationMode);
+                  static_cast<int>(indent), "", TaskId(), name, GetPriority(), m_nSwapAndSplitMode,
+                  m_nStreetHNrCombinationMode);
     } else {
         LogFormat(kChannel, loglevel::Detail,
                   "%*sTaskId:%d, TaskType:%d, Priority:%d, SwapAndSplitMode:%d, "
                   "StreetHNrCombinationMode:%d",
-                  static_cast<int>(indent), "", TaskId(), type, GetPriority(),
-                  m_nSwapAndSplitMode, m_nStreetHNrCombinationMode);
+                  static_cast<int>(indent), "", TaskId(), type, GetPriority(), m_nSwapAndSplitMode,
+                  m_nStreetHNrCombinationMode);
     }
     m_result.DumpHandles(indent);
 }

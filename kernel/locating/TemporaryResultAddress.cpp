@@ -79,8 +79,7 @@ int32_t TemporaryResultAddress::setIndexSearchResult(int32_t taskType, const Ind
     return 0;
 }
 
-int32_t TemporaryResultAddress::addNewIndexSearchResultSet(int32_t taskType,
-                                                           IndexHitSet*& created,
+int32_t TemporaryResultAddress::addNewIndexSearchResultSet(int32_t taskType, IndexHitSet*& created,
                                                            const IndexHitSet& source) {
     if (taskType != ttCrossingStreetSearch) {
         LogText(kChannel, loglevel::Error,

@@ -30,7 +30,7 @@ TEST(CTask, DerivePriorityRoundsToTheBracketAddsLevelsAndSubtractsTheBonus) {
         int32_t priority, levels, bonus, expected;
     };
     const Case cases[] = {
-        {23, 2, 3, 47}, {0, 2, 3, 17}, {30, 0, 0, 30}, {23, -1, 3, -1},
+        {23, 2, 3, 47}, {0, 2, 3, 17}, {30, 0, 0, 30},  {23, -1, 3, -1},
         {-1, 2, 3, -1}, {0, 0, 5, 0},  {10, 1, -1, -1},
     };
     for (const Case& c : cases) {
@@ -244,8 +244,8 @@ TEST(PrioQueue, TakesTheLowestPriorityThenTheLowestIdAndInfiniteLast) {
     while (auto task = queue.TakeNext()) {
         order.emplace_back(task->GetPriority(), task->TaskId());
     }
-    const std::vector<std::pair<int32_t, int32_t>> expected = {
-        {5, 9}, {20, -1}, {20, 3}, {20, 7}, {1000000000, 1}, {-1, 0}};
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{5, 9},  {20, -1},        {20, 3},
+                                                               {20, 7}, {1000000000, 1}, {-1, 0}};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(queue.TakeNext(), nullptr) << "empty";
 }
