@@ -21,35 +21,53 @@ constexpr int32_t kFullScore = 100;
 constexpr size_t kMultiWordFound = 6;
 constexpr size_t kMultiWordPhoneticFound = 7;
 
-constexpr LevelSearchKind kHNr{ttHNrSearch, false, false, "Street.HNr.SN", nullptr, nullptr,
-                               nullptr, lcTaskHNrSearch};
-constexpr LevelSearchKind kGlobalPostcode{ttGlobalPostcodeSearch,
-                                          true,
-                                          false,
-                                          "Region.Postcode.SN",
-                                          nullptr,
-                                          nullptr,
-                                          nullptr,
-                                          lcTaskGlobalPostcodeSearch};
-constexpr LevelSearchKind kGlobalCity2{ttGlobalCity2Search, true,
-                                       true,                "Region.City2.SN",
-                                       "Region.City2.SP",   "Region.City2.MN",
-                                       "Region.City2.MP",   lcTaskGlobalCity2Search};
-constexpr LevelSearchKind kPostcode{ttPostcodeSearch, true,    false, "City.Postcode.SN",
+constexpr LevelSearchKind kHNr{ttHNrSearch, false,   false,   "Street.HNr.SN",
+                               nullptr,     nullptr, nullptr, lcTaskHNrSearch};
+constexpr LevelSearchKind kGlobalPostcode{
+    ttGlobalPostcodeSearch,    true, false, "Region.Postcode.SN", nullptr, nullptr, nullptr,
+    lcTaskGlobalPostcodeSearch};
+constexpr LevelSearchKind kGlobalCity2{ttGlobalCity2Search,
+                                       true,
+                                       true,
+                                       "Region.City2.SN",
+                                       "Region.City2.SP",
+                                       "Region.City2.MN",
+                                       "Region.City2.MP",
+                                       lcTaskGlobalCity2Search};
+constexpr LevelSearchKind kPostcode{ttPostcodeSearch, true,    false,   "City.Postcode.SN",
                                     nullptr,          nullptr, nullptr, lcTaskPostcodeSearch};
-constexpr LevelSearchKind kCity{ttCitySearch,     true,           true,
-                                "Region.City.SN", "Region.City.SP", "Region.City.MN",
-                                "Region.City.MP", lcTaskCitySearch};
-constexpr LevelSearchKind kStreet{ttStreetSearch,   false,            true,
-                                  "City.Street.SN", "City.Street.SP", "City.Street.MN",
-                                  "City.Street.MP", lcTaskStreetSearchCreated};
-constexpr LevelSearchKind kCrossingStreet{ttCrossingStreetSearch, false,
-                                          true,                   "City.Street.SN",
-                                          "City.Street.SP",       "City.Street.MN",
-                                          "City.Street.MP",       lcTaskStreetSearchCreated};
-constexpr LevelSearchKind kCity2{ttCity2Search,   true,            true,
-                                 "City.City2.SN", "City.City2.SP", "City.City2.MN",
-                                 "City.City2.MP", lcTaskCity2Search};
+constexpr LevelSearchKind kCity{ttCitySearch,
+                                true,
+                                true,
+                                "Region.City.SN",
+                                "Region.City.SP",
+                                "Region.City.MN",
+                                "Region.City.MP",
+                                lcTaskCitySearch};
+constexpr LevelSearchKind kStreet{ttStreetSearch,
+                                  false,
+                                  true,
+                                  "City.Street.SN",
+                                  "City.Street.SP",
+                                  "City.Street.MN",
+                                  "City.Street.MP",
+                                  lcTaskStreetSearchCreated};
+constexpr LevelSearchKind kCrossingStreet{ttCrossingStreetSearch,
+                                          false,
+                                          true,
+                                          "City.Street.SN",
+                                          "City.Street.SP",
+                                          "City.Street.MN",
+                                          "City.Street.MP",
+                                          lcTaskStreetSearchCreated};
+constexpr LevelSearchKind kCity2{ttCity2Search,
+                                 true,
+                                 true,
+                                 "City.City2.SN",
+                                 "City.City2.SP",
+                                 "City.City2.MN",
+                                 "City.City2.MP",
+                                 lcTaskCity2Search};
 
 IndexDatabase* Bind(CAddressDatabase* database, const char* name, bool available) {
     if (database == nullptr || name == nullptr || !available) {

@@ -55,10 +55,10 @@ private:
 struct LevelSearchKind {
     int32_t taskType;
     bool townLevel;
-    bool nameForm; // else the common form
-    const char* standard;       // null: the kind binds no index (it searches on its own)
-    const char* phonetic;       // null: none
-    const char* multiWord;      // null: none
+    bool nameForm;         // else the common form
+    const char* standard;  // null: the kind binds no index (it searches on its own)
+    const char* phonetic;  // null: none
+    const char* multiWord; // null: none
     const char* multiWordPhonetic;
     ELocatingCounter createdCounter;
 };

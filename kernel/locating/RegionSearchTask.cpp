@@ -21,9 +21,9 @@ constexpr int32_t kSecondNameForm = 2;
 constexpr int32_t kLastPlainCodeType = 4;
 constexpr int32_t kFallbackCodeType = 5;
 
-constexpr LevelSearchKind kRegion{ttRegionSearch, true,    true,   nullptr,
+constexpr LevelSearchKind kRegion{ttRegionSearch, true,    true,    nullptr,
                                   nullptr,        nullptr, nullptr, lcTaskRegionSearch};
-constexpr LevelSearchKind kCheckState{ttCheckState, true,    true,   nullptr,
+constexpr LevelSearchKind kCheckState{ttCheckState, true,    true,    nullptr,
                                       nullptr,      nullptr, nullptr, lcTaskRegionSearch};
 
 } // namespace

@@ -60,8 +60,8 @@ struct SampleIndex {
             addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
         for (const auto& entry : std::filesystem::directory_iterator(tree.Root())) {
             const std::string file = entry.path().filename().string();
-            if (!withMultiWord &&
-                (file.find(".MN.") != std::string::npos || file.find(".MP.") != std::string::npos)) {
+            if (!withMultiWord && (file.find(".MN.") != std::string::npos ||
+                                   file.find(".MP.") != std::string::npos)) {
                 std::filesystem::remove(entry.path());
             }
         }
@@ -133,7 +133,7 @@ struct CityRun {
 };
 
 // A level search of the common form over the city index, to see the count before the search.
-constexpr LevelSearchKind kCommonCity{ttPostcodeSearch, true,    false, "Region.City.SN",
+constexpr LevelSearchKind kCommonCity{ttPostcodeSearch, true,    false,   "Region.City.SN",
                                       nullptr,          nullptr, nullptr, lcTaskPostcodeSearch};
 
 class CommonCitySearch : public LevelSearchTask {
@@ -301,8 +301,7 @@ TEST(ThinLevelHits, KeepsTheExactHitsOfAGroupUnlessAllAreFullScoreInexact) {
     for (const IndexHit& h : hits) {
         kept.insert({h.HandleId, h.Language});
     }
-    const std::multiset<std::pair<uint32_t, uint16_t>> expected = {
-        {1, 1}, {2, 1}, {2, 2}, {3, 1}};
+    const std::multiset<std::pair<uint32_t, uint16_t>> expected = {{1, 1}, {2, 1}, {2, 2}, {3, 1}};
     EXPECT_EQ(kept, expected);
 }
 
