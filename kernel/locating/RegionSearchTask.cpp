@@ -76,6 +76,23 @@ void RegionSearchTask::Dump(int16_t indent) const {
     }
 }
 
+std::unique_ptr<RegionSearchTask> CreateRegionSearchTask(CAddressDatabase* database,
+                                                         SearchTimer* timer,
+                                                         const CSearchSettings* settings,
+                                                         const Utf8String& text, int32_t codeType,
+                                                         const WordList& words) {
+    auto task = std::make_unique<RegionSearchTask>();
+    task->SetDatabase(database);
+    task->SetTimer(timer);
+    task->SetSettings(settings);
+    task->SetDynamicPenalty(0);
+    task->SetRegionInput(text, RegionSearchTask::kCountryRegionType, codeType, words);
+    if (text.IsEmpty()) {
+        task->SetPriority(kLastResortPriority);
+    }
+    return task;
+}
+
 CheckStateTask::CheckStateTask() : RegionSearchTask(kCheckState) {
     GetLocatingStatistics().Increment(lcTaskCheckState);
 }

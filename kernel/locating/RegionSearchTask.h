@@ -7,6 +7,7 @@
 // The database's region index and level are borrowed; one search, one thread.
 
 #include <cstdint>
+#include <memory>
 
 #include "common/text/Utf8String.h"
 #include "kernel/locating/LevelSearchTasks.h"
@@ -50,6 +51,16 @@ protected:
     int32_t m_nRegionType = 0;
     int32_t m_nCodeType = 0;
 };
+
+// One first task of a search as the scheduler makes it: region search on the database with
+// the timer and settings, dynamic penalty 0, the text searched as a country (region type 3)
+// under the code type; an empty text gets the last-resort priority, so that the search
+// without a country comes after every search with one. Task id -1.
+std::unique_ptr<RegionSearchTask> CreateRegionSearchTask(CAddressDatabase* database,
+                                                         SearchTimer* timer,
+                                                         const CSearchSettings* settings,
+                                                         const Utf8String& text, int32_t codeType,
+                                                         const WordList& words);
 
 class CheckStateTask : public RegionSearchTask {
 public:

@@ -178,8 +178,8 @@ int32_t SearchInput::TransferSingleField(AddressInputObject& input, int32_t mode
     preprocessor.Preprocess(country);
     preprocessor.Preprocess(state);
     if (!country.IsEmpty()) {
-        Words.Append(WordRecord{country, WordRecord::kDefaultWeight, false, false,
-                                AddressFieldSet::C(), 1});
+        Words.Append(
+            WordRecord{country, WordRecord::kDefaultWeight, false, false, AddressFieldSet::C(), 1});
     }
     if (!state.IsEmpty()) {
         Words.Append(WordRecord{state, WordRecord::kDefaultWeight, false, false,

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr const char* kBuiltInFormat = "%Country%~%PostalCode%~%City%~%City2%~%Street%~%HouseNr%~~~";
+constexpr const char* kBuiltInFormat =
+    "%Country%~%PostalCode%~%City%~%City2%~%Street%~%HouseNr%~~~";
 
 struct Word {
     std::string text;
@@ -57,13 +58,18 @@ TEST(AddressInputObject, ParseAddressTemplateCutsTheLineAtTheTemplatesLiterals) 
         std::vector<const char*> absent;
     };
     const std::vector<Case> cases = {
-        {"%City%, %Street%", "Berlin, Hauptstraße 12", 0,
-         {{"City", "Berlin"}, {"Street", "Hauptstraße 12"}}, {}},
+        {"%City%, %Street%",
+         "Berlin, Hauptstraße 12",
+         0,
+         {{"City", "Berlin"}, {"Street", "Hauptstraße 12"}},
+         {}},
         {"%City%, %Street%", "Berlin Hauptstraße 12", -4022, {}, {"City", "Street"}},
         {"%City%!", "Berlin", -4022, {}, {"City"}},
         {"%City%, %Street%!", "Berlin, Haupt", -4022, {{"City", "Berlin"}}, {"Street"}},
         {"%City", "Berlin", -4022, {}, {"City"}},
-        {kBuiltInFormat, "D~10115~Berlin~~Hauptstraße~12~~~", 0,
+        {kBuiltInFormat,
+         "D~10115~Berlin~~Hauptstraße~12~~~",
+         0,
          {{"Country", "D"},
           {"PostalCode", "10115"},
           {"City", "Berlin"},
@@ -71,7 +77,10 @@ TEST(AddressInputObject, ParseAddressTemplateCutsTheLineAtTheTemplatesLiterals) 
           {"Street", "Hauptstraße"},
           {"HouseNr", "12"}},
          {}},
-        {kBuiltInFormat, "D~10115~Berlin~~Hauptstraße~12", -4022, {{"Street", "Hauptstraße"}},
+        {kBuiltInFormat,
+         "D~10115~Berlin~~Hauptstraße~12",
+         -4022,
+         {{"Street", "Hauptstraße"}},
          {"HouseNr"}},
         {kBuiltInFormat, "D~10115~Berlin~~Hauptstraße~12~~", -4022, {{"HouseNr", "12"}}, {}},
     };
@@ -100,8 +109,8 @@ TEST(SearchInput, ModeOneFillsTheFieldsTheTemplateParsedOrFailsWithItsCode) {
     EXPECT_EQ(fits.search.City2.ProcessedText(), Utf8String("mitte"));
     EXPECT_EQ(fits.search.Postcode.ProcessedText(), Utf8String("10115"));
     EXPECT_EQ(fits.search.HouseNumber.NumberFrom(), 7);
-    const std::vector<Word> expected = {{"berlin", 8},  {"mitte", 8}, {"10115", 4},
-                                        {"haupt", 48},  {"strasse", 48}, {"7", 32}};
+    const std::vector<Word> expected = {{"berlin", 8}, {"mitte", 8},    {"10115", 4},
+                                        {"haupt", 48}, {"strasse", 48}, {"7", 32}};
     EXPECT_EQ(WordsOf(fits.search.Words), expected);
 
     Transfer misfit;
@@ -142,8 +151,7 @@ TEST(SearchInput, ModeThreeWithTwoPiecesLetsTheSecondHoldStreetAndNumber) {
     Transfer t;
     t.input.SetString("Address", Utf8String("Berlin;Hauptstrasse 12a"));
     ASSERT_EQ(t.Run(inputmode::kSeparatedLine), 0);
-    const std::vector<Word> expected = {
-        {"berlin", 79}, {"hauptstrasse", 112}, {"12a", 112}};
+    const std::vector<Word> expected = {{"berlin", 79}, {"hauptstrasse", 112}, {"12a", 112}};
     EXPECT_EQ(WordsOf(t.search.Words), expected);
     // 12a: a house number input of its digits, no digit word; a word that begins with a
     // letter gives neither.
