@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/locating/AddressDatabase.h"
+#include "kernel/locating/AddressLevels.h"
 #include "kernel/locating/PrioQueue.h"
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
@@ -70,8 +73,8 @@ protected:
 TEST(RegionSearchTask, AnInputWithoutTextRunsOnlyWhenNothingLowerIsLeft) {
     CSearchSettings settings;
     PrioQueue queue;
-    auto withoutText = CreateRegionSearchTask(&Sample().database, nullptr, &settings,
-                                              Utf8String(), 3, WordList());
+    auto withoutText =
+        CreateRegionSearchTask(&Sample().database, nullptr, &settings, Utf8String(), 3, WordList());
     EXPECT_EQ(withoutText->GetPriority(), 1000000000);
     EXPECT_EQ(withoutText->GetDynamicPenalty(), 0);
     EXPECT_EQ(withoutText->RegionType(), 3);
@@ -180,4 +183,66 @@ TEST(CheckStateTask, AnotherCodeTypeIsTriedAloneAndAMissLeavesNoHit) {
     EXPECT_EQ(task.tried, std::vector<int32_t>{3});
     EXPECT_TRUE(task.Hits().Hits().IsEmpty());
     EXPECT_EQ(task.Words()[0].fields.Bits(), 10) << "a failed check changes no word";
+}
+
+namespace {
+
+// A region level of two states of region type 3, their names under code type 0 and their
+// short codes under code type 5 only.
+struct StateLevel {
+    TempTree tree;
+    TempTree mapTree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((mapTree / "none.ini").c_str())};
+    GeoAccessSource source{&manager};
+    RegionPrimaryDataAccess level;
+
+    StateLevel() {
+        addressindex::LevelLayout layout;
+        layout.level = "Region";
+        for (const auto& [name, code] : {std::pair{"Bayern", "BY"}, std::pair{"Hessen", "HE"}}) {
+            addressindex::LevelEntry entry;
+            entry.handle = layout.entries.size() + 1;
+            entry.names.push_back({57, name, "", 0});
+            entry.regionNames[4] = code;
+            layout.entries.push_back(entry);
+        }
+        addressindex::WriteLevel(tree.Root() + "/", layout);
+        level.SetDirectory(tree.Root() + "/");
+        std::array<uint8_t, 8> flags{1, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+        if (level.Open(&source, true, false, flags, 0) != 0) {
+            ADD_FAILURE() << "the region level does not open";
+        }
+        level.SetRegionTypeRange(3, 1, 2);
+    }
+};
+
+// The state check over a region level of its own.
+class StateCheck : public CheckStateTask {
+public:
+    explicit StateCheck(RegionPrimaryDataAccess& level) { m_pRegionLevel = &level; }
+};
+
+} // namespace
+
+TEST(CheckStateTask, ComparesTheStateRecordsNamesExactly) {
+    StateLevel states;
+    struct Case {
+        int32_t codeType;
+        const char* state;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0, "Hessen", true}, {0, "hessen", false}, {0, "Hesse", false}, {1, "HE", false},
+        {5, "HE", true},     {6, "HE", true},      {6, "Bayern", true}, {6, "by", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.state) + " code type " + std::to_string(c.codeType));
+        CSearchSettings settings;
+        settings.RegionCodeType = c.codeType;
+        StateCheck task(states.level);
+        task.SetSettings(&settings);
+        task.SetStateInput(1, Utf8String(c.state), 3, WordList());
+        EXPECT_EQ(task.Execute(), 0);
+        EXPECT_EQ(task.Hits().Hits().Size(), c.passes ? 1u : 0u);
+    }
 }
