@@ -120,6 +120,24 @@ TEST(SearchInput, ModeOneFillsTheFieldsTheTemplateParsedOrFailsWithItsCode) {
     EXPECT_TRUE(misfit.search.Words.IsEmpty());
 }
 
+TEST(SearchInput, ModeZeroTakesEachFieldWithItsOwnBits) {
+    Transfer t;
+    t.input.SetString("Country", Utf8String(" D "));
+    t.input.SetString("City", Utf8String("Berlin"));
+    t.input.SetString("PostalCode", Utf8String("10115"));
+    t.input.SetString("Street", Utf8String("Hauptstrasse 12a"));
+    ASSERT_EQ(t.Run(inputmode::kFields), 0);
+    const std::vector<Word> expected = {
+        {"d", 1}, {"berlin", 8}, {"10115", 4}, {"hauptstrasse", 48}, {"12a", 48}};
+    EXPECT_EQ(WordsOf(t.search.Words), expected);
+    EXPECT_EQ(t.search.Town.ProcessedText(), Utf8String("berlin"));
+    // The street's number word gives a house number input of its digits, no digit word.
+    ASSERT_EQ(t.search.HouseNumberInputs.size(), 1u);
+    EXPECT_EQ(t.search.HouseNumberInputs[0].NumberFrom(), 12);
+    EXPECT_TRUE(t.search.DigitWords.empty());
+    EXPECT_FALSE(t.input.HasFlag("City")) << "only the single-field modes flag the fields";
+}
+
 TEST(SearchInput, ModeThreeCutsTownStreetAndNumberPieces) {
     Transfer t;
     t.input.SetString("Address", Utf8String("10115 Berlin;Haupt Strasse;7"));

@@ -123,6 +123,11 @@ TEST(CSearchTask, DumpNamesTypesOneToTwentyAndNumbersTheOthers) {
 TEST(TemporaryResultAddress, BothOverloadsFillTheSlotOfTheTaskType) {
     TemporaryObjectStore store;
     TemporaryResultAddress record;
+    // Copying into a slot that holds no hit yet leaves it empty instead of writing through null.
+    IndexHit early;
+    early.HandleId = 5;
+    EXPECT_EQ(record.setIndexSearchResult(ttHNrSearch, early), 0);
+    EXPECT_EQ(record.HouseNr, nullptr);
     IndexHit* created = nullptr;
     ASSERT_EQ(record.setIndexSearchResult(ttHNrSearch, created), 0);
     ASSERT_NE(created, nullptr);
