@@ -20,6 +20,8 @@ inline constexpr int32_t DatabaseNotOpened = -4013;
 inline constexpr int32_t InvalidDatabaseHandle = -4014;
 inline constexpr int32_t TooManyDatabases = -4015;
 inline constexpr int32_t InvalidParameter = -4018;
+inline constexpr int32_t InputModeNotSupported = -4021;
+inline constexpr int32_t InvalidAddressField = -4022;
 inline constexpr int32_t GeneralError = -4100;
 inline constexpr int32_t FeatureNotSupported = -4111;
 inline constexpr int32_t NotInitialized = -4112;
@@ -45,6 +47,11 @@ inline constexpr int32_t IncompatibleFormat = -4219;
 inline constexpr int32_t GeoAccess = -4300;
 inline constexpr int32_t EndOfRecords = -4401;
 inline constexpr int32_t DataLevelNotInitialized = -4402;
+inline constexpr int32_t ConnectorNotInitialized = -4403;
+// The task queue of the address search.
+inline constexpr int32_t NoFurtherTasks = -4501;
+inline constexpr int32_t InvalidTaskType = -4502;
+inline constexpr int32_t TaskIgnored = -4504;
 inline constexpr int32_t ResultListFull = -4601; // warning
 inline constexpr int32_t LanguageNotAvailable = -4800;
 } // namespace locerr

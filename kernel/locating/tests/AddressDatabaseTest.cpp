@@ -16,6 +16,7 @@
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/locating/LocFileAccess.h"
 #include "kernel/locating/LocatingFiles.h"
+#include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
@@ -99,18 +100,6 @@ TEST(CAddressDatabase, ItsIndicesSearchTheLevelOfTheirChild) {
 }
 
 namespace {
-
-// The relation indices of an address database, with the multi-word ones marked.
-std::vector<addressindex::RelationFiles> RelationFilesOf(CDataAccessManager_Impl& manager) {
-    std::vector<addressindex::RelationFiles> files;
-    CAddressDatabase names{&manager};
-    for (const auto& relation : names.Relations()) {
-        files.push_back(
-            {relation.name, relation.kind == CAddressDatabase::rkMultiWord ||
-                                relation.kind == CAddressDatabase::rkMultiWordPhonetic});
-    }
-    return files;
-}
 
 // The German data set of the sample map beside index files of every level and relation
 // index, all empty, and "Statistics.nam" with the given data version.
