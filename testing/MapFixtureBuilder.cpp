@@ -753,7 +753,7 @@ private:
     }
 
     // Regions (country, states, districts) in the tile of the country's first town, towns in
-    // their own tiles with the state as parent and the district as second reference.
+    // their own tiles with the state as parent and their own reference as second reference.
     void WriteGcd() {
         const std::string& path = m_built.gcd;
         std::vector<const SketchTown*> towns;
@@ -845,16 +845,16 @@ private:
             record.type = kCityType;
             record.level = 3;
             record.parent = {dx, dy, town->state.empty() ? countryIndex : states.at(town->state)};
-            record.second = town->district.empty()
-                                ? none
-                                : fixtures::ByteReference{dx, dy, districts.at(town->district)};
+            // The second reference is the record's own: its index within its tile, which is
+            // how the street lines' house-number groups name their town.
+            const uint32_t number = TileNumber(tile.column, tile.row);
+            record.second = fixtures::ByteReference{0, 0, citiesInTile[number]};
             record.name = text(town->name);
             record.postcodeMode = kPostcodeList;
             for (const std::string& postcode : town->postcodes) {
                 record.entries.push_back({text(postcode), 0, 0, {}});
             }
             const std::vector<uint8_t> bytes = fixtures::CityRecordBytes(record, kGcdRecordVersion);
-            const uint32_t number = TileNumber(tile.column, tile.row);
             std::vector<uint8_t>& cities = cityBytes[number];
             cities.insert(cities.end(), bytes.begin(), bytes.end());
             cityOf.emplace(town->name, std::make_pair(tile, citiesInTile[number]++));

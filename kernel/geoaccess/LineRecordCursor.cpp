@@ -55,6 +55,7 @@ int32_t LineRecordCursor::Reset() {
     m_gcd.Release();
     m_pLv1Walk.reset();
     m_pReader.reset();
+    m_pLines = nullptr;
     m_handle = kNone;
     return 0;
 }
@@ -92,7 +93,9 @@ int32_t LineRecordCursor::Readers() {
     if (!lines) {
         return geoerr::NotOpen;
     }
+    CLineReader* bound = lines.get();
     m_pReader = m_pSource->GetGcdDataAccess()->CreateGcdLineReader(std::move(lines));
+    m_pLines = m_pReader ? bound : nullptr;
     return m_pReader ? 0 : geoerr::NotOpen;
 }
 
@@ -117,6 +120,9 @@ int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
     if (result != 0) {
         return result;
     }
+    // The house-number reader of version-0 files leaves its line reader unbound; binding it
+    // here serves every version (later versions bind the same lines again).
+    m_pLines->SetTileData(ranges.lines, ranges.linesEnd);
     result = m_pReader->SetTileData(ranges.lines, ranges.linesEnd, numbers, numbersEnd,
                                     static_cast<int16_t>(tile >> 16),
                                     static_cast<int16_t>(tile & 0xFFFF));

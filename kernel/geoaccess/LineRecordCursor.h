@@ -27,6 +27,7 @@
 
 class CDataAccess;
 class CGcdLineReader;
+class CLineReader;
 class GeoAccessSource;
 class TileRangeWalk;
 
@@ -94,5 +95,6 @@ private:
     GcdTileRange m_gcd;
     CachePointer m_lv1Lock;
     std::unique_ptr<CGcdLineReader> m_pReader;
+    CLineReader* m_pLines = nullptr; // owned by m_pReader
     uint32_t m_nTile = 0;
 };
