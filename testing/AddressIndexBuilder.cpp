@@ -1,6 +1,7 @@
 #include "testing/AddressIndexBuilder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/IndexRecords.h"
 
@@ -20,7 +22,8 @@ constexpr int32_t kPhonetic = 2;
 // Names of the map data that carry no language are indexed under the default language.
 constexpr uint16_t kDefaultLanguage = 48;
 constexpr size_t kRegionNameTypes = 5;
-constexpr const char* kTownRelations[] = {"Region.City.SN", "Region.City.SP"};
+constexpr const char* kStreetRelations[] = {"City.Street.SN", "City.Street.SP"};
+constexpr const char* kHouseNumberRelation = "Street.HNr.SN";
 
 void Check(const char* step, int32_t code) {
     if (code != 0) {
@@ -40,10 +43,44 @@ struct MapTown {
     uint64_t parent = 0; // the region's map object
 };
 
+// One step of the street line walk: one house-number range of a street line.
+struct MapLine {
+    uint64_t handle = 0;
+    std::string name;
+    uint64_t town = 0; // the town's map object
+    std::string postcode;
+    std::string firstNumber;
+    std::string lastNumber;
+};
+
 struct MapContent {
     std::vector<std::pair<uint64_t, std::string>> regions; // in walk order
     std::vector<MapTown> towns;
+    std::vector<MapLine> lines;
 };
+
+// A street of the Street level: its name under one town and the line steps that carry its
+// house numbers; its record stands for the first of them.
+struct MapStreet {
+    uint64_t town = 0;
+    std::string name;
+    std::vector<size_t> lines; // into MapContent::lines
+};
+
+// The streets of the lines, by town and name in the order of their first line.
+std::vector<MapStreet> StreetsOf(const MapContent& content) {
+    std::vector<MapStreet> streets;
+    std::map<std::pair<uint64_t, std::string>, size_t> known;
+    for (size_t i = 0; i < content.lines.size(); ++i) {
+        const MapLine& line = content.lines[i];
+        const auto [at, added] = known.try_emplace({line.town, line.name}, streets.size());
+        if (added) {
+            streets.push_back({line.town, line.name, {}});
+        }
+        streets[at->second].lines.push_back(i);
+    }
+    return streets;
+}
 
 MapContent WalkMap(CAddressDatabase& database) {
     MapContent content;
@@ -75,6 +112,29 @@ MapContent WalkMap(CAddressDatabase& database) {
         if (!known) {
             content.towns.push_back({handle, name.CStr(), HandleOf(parent)});
         }
+    }
+    // Street lines with a name and a town; one step per house-number range.
+    LineRecordCursor line(nullptr);
+    for (int32_t code = database.Street().Reader().First(line); code == 0;
+         code = database.Street().Reader().Next(line)) {
+        MapLine step;
+        Utf8String name;
+        Utf8String postcode;
+        Utf8String first;
+        Utf8String last;
+        step.handle = line.GetHandle();
+        if (line.GetName(0, name, nullptr) != 0 || name.IsEmpty() ||
+            line.GetParentRecord(step.town) != 0) {
+            continue;
+        }
+        line.GetPostcode(postcode);
+        line.GetFirstHouseNumber(first);
+        line.GetLastHouseNumber(last);
+        step.name = name.CStr();
+        step.postcode = postcode.CStr();
+        step.firstNumber = first.CStr();
+        step.lastNumber = last.CStr();
+        content.lines.push_back(std::move(step));
     }
     return content;
 }
@@ -125,7 +185,7 @@ void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSour
 
 // Writes the City level: one record per town, standard and phonetic name alike.
 void WriteTowns(const std::string& dir, const std::string& base, GeoAccessSource* source,
-                const MapContent& content) {
+                const MapContent& content, std::map<uint64_t, uint32_t>& numbers) {
     CityPrimaryDataAccess level;
     level.SetDirectory(dir);
     level.SetBaseName(base);
@@ -152,12 +212,85 @@ void WriteTowns(const std::string& dir, const std::string& base, GeoAccessSource
         entry.PhonemeIndex = phoneticIndex;
         entry.LengthPhoneme = 1;
         Check("writing a town record", level.AppendHandle(entry, number));
+        numbers[town.handle] = number;
     }
     FlushAndClose("writing the City names", level.N());
     FlushAndClose("writing the City languages", level.SN());
     FlushAndClose("writing the City phonetic names", level.P());
     FlushAndClose("writing the City phonetic languages", level.SP());
     FlushAndClose("writing the City records", level.S());
+}
+
+// Writes the Street level: one record per street of a town, standard and phonetic name alike
+// under one language index, the postcode of its first line as its representative postcode;
+// the names are left as "Street.N.nam" and "Street.P.nam", where the opening side reads them.
+// The record numbers by street.
+std::vector<uint32_t> WriteStreets(const std::string& dir, const std::string& base,
+                                   GeoAccessSource* source, const MapContent& content,
+                                   const std::vector<MapStreet>& streets) {
+    StreetPrimaryDataAccess level;
+    level.SetDirectory(dir);
+    level.SetBaseName(base);
+    Check("creating the Street level", level.CreateFiles(Version11(), source, kStandard));
+    Check("creating the Street phonetic names", level.CreateFiles(Version11(), source, kPhonetic));
+    std::vector<uint32_t> numbers;
+    for (const MapStreet& street : streets) {
+        const Utf8String name(NormalisedName(street.name).c_str());
+        const std::string& postcode = content.lines[street.lines.front()].postcode;
+        uint32_t offset = 0;
+        uint32_t phoneticOffset = 0;
+        uint32_t postcodeOffset = 0;
+        uint32_t index = 0;
+        uint32_t phoneticIndex = 0;
+        uint32_t number = 0;
+        Check("writing a street name", level.AppendName(name, offset, kStandard));
+        Check("writing a street phonetic name", level.AppendName(name, phoneticOffset, kPhonetic));
+        Check("writing a street postcode",
+              level.AppendName(Utf8String(postcode.c_str()), postcodeOffset, kStandard));
+        Check("writing a street language entry",
+              level.AppendLanguageEntry({offset, kDefaultLanguage}, index, kStandard));
+        Check("writing a street phonetic language entry",
+              level.AppendLanguageEntry({phoneticOffset, kDefaultLanguage}, phoneticIndex,
+                                        kPhonetic));
+        // The phonetic fill reads its language entry at the standard entry's index.
+        if (index != phoneticIndex) {
+            throw std::runtime_error("address index builder: street language entries diverge");
+        }
+        StreetHandle entry;
+        entry.LanguageIndex = index;
+        entry.GeoAccessHandle = content.lines[street.lines.front()].handle;
+        entry.RepPostcodeOffset = postcodeOffset;
+        Check("writing a street record", level.AppendHandle(entry, number));
+        numbers.push_back(number);
+    }
+    FlushAndClose("writing the Street names", level.N());
+    FlushAndClose("writing the Street languages", level.SN());
+    FlushAndClose("writing the Street phonetic names", level.P());
+    FlushAndClose("writing the Street phonetic languages", level.SP());
+    FlushAndClose("writing the Street records", level.S());
+    std::filesystem::rename(dir + "Street.SN.nam", dir + "Street.N.nam");
+    std::filesystem::rename(dir + "Street.SP.nam", dir + "Street.P.nam");
+    return numbers;
+}
+
+// Writes the HNr level: one record per line step, in walk order (record number = step + 1
+// when every step is written). The record numbers by line.
+std::vector<uint32_t> WriteHouseNumbers(const std::string& dir, const std::string& base,
+                                        GeoAccessSource* source, const MapContent& content) {
+    HNrPrimaryDataAccess level;
+    level.SetDirectory(dir);
+    level.SetBaseName(base);
+    Check("creating the HNr level", level.CreateFiles(Version11(), source, kStandard));
+    std::vector<uint32_t> numbers;
+    for (const MapLine& line : content.lines) {
+        HNrHandle entry;
+        entry.GeoAccessHandle = line.handle;
+        uint32_t number = 0;
+        Check("writing a house-number record", level.AppendHandle(entry, number));
+        numbers.push_back(number);
+    }
+    FlushAndClose("writing the HNr records", level.S());
+    return numbers;
 }
 
 // One run of a relation index: the child records of one parent with their keys.
@@ -197,7 +330,6 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     WriteEmptyAddressIndex(folder, relations);
 
     MapContent content;
-    std::map<uint64_t, uint32_t> regionNumbers;
     {
         // The empty index opens, and its levels walk the map data.
         CAddressDatabase database{&manager};
@@ -206,11 +338,18 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         content = WalkMap(database);
         database.Close();
     }
+    const std::vector<MapStreet> streets = StreetsOf(content);
+    std::map<uint64_t, uint32_t> regionNumbers;
+    std::map<uint64_t, uint32_t> townNumbers;
+    std::vector<uint32_t> streetNumbers;
+    std::vector<uint32_t> lineNumbers;
     {
         CAddressDatabase database{&manager};
         Check("opening the map data", database.SetPath(wideFolder, wideBase));
         WriteRegions(dir, base, &database.Source(), content, regionNumbers);
-        WriteTowns(dir, base, &database.Source(), content);
+        WriteTowns(dir, base, &database.Source(), content, townNumbers);
+        streetNumbers = WriteStreets(dir, base, &database.Source(), content, streets);
+        lineNumbers = WriteHouseNumbers(dir, base, &database.Source(), content);
         // The rule tables from the built-in rows, the languages resolved by this map.
         PhonemeTable phonemes;
         phonemes.SetSource(&database.Languages());
@@ -223,7 +362,60 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         database.Close();
     }
 
-    // The runs: the towns under their regions, keyed as the database computes the keys.
+    // Every relation written: its parent count and its (parent, child, map name) links.
+    struct Link {
+        uint32_t parent = 0;
+        uint32_t child = 0;
+        std::string mapName;
+        std::string firstNumber;
+        std::string lastNumber;
+    };
+    struct Relation {
+        const char* name = nullptr;
+        uint32_t parents = 0;
+        bool keyed = true; // house numbers are compared with every range of a run
+        std::vector<Link> links;
+    };
+    std::vector<Relation> written;
+    for (const char* name : {"Region.City.SN", "Region.City.SP"}) {
+        Relation relation{name, static_cast<uint32_t>(regionNumbers.size()), true, {}};
+        for (size_t i = 0; i < content.towns.size(); ++i) {
+            const auto region = regionNumbers.find(content.towns[i].parent);
+            if (region != regionNumbers.end()) {
+                relation.links.push_back({region->second,
+                                          townNumbers.at(content.towns[i].handle),
+                                          content.towns[i].name,
+                                          {},
+                                          {}});
+            }
+        }
+        written.push_back(std::move(relation));
+    }
+    for (const char* name : kStreetRelations) {
+        Relation relation{name, static_cast<uint32_t>(townNumbers.size()), true, {}};
+        for (size_t i = 0; i < streets.size(); ++i) {
+            const auto town = townNumbers.find(streets[i].town);
+            if (town != townNumbers.end()) {
+                relation.links.push_back({town->second, streetNumbers[i], streets[i].name, {}, {}});
+            }
+        }
+        written.push_back(std::move(relation));
+    }
+    {
+        Relation relation{kHouseNumberRelation, static_cast<uint32_t>(streets.size()), false, {}};
+        for (size_t i = 0; i < streets.size(); ++i) {
+            for (const size_t line : streets[i].lines) {
+                const MapLine& step = content.lines[line];
+                if (!step.firstNumber.empty()) {
+                    relation.links.push_back({streetNumbers[i], lineNumbers[line], streets[i].name,
+                                              step.firstNumber, step.lastNumber});
+                }
+            }
+        }
+        written.push_back(std::move(relation));
+    }
+
+    // The runs, keyed as the database computes the keys.
     std::map<std::string, std::vector<Run>> runs;
     {
         CAddressDatabase database{&manager};
@@ -231,27 +423,26 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         Check("opening the database", database.Open(0));
         // Keys are made with the database's own preprocessor, as its searches make them.
         CPreprocessor::SetInstance(&database.Preprocessor());
-        for (const char* relation : kTownRelations) {
-            IndexDatabase* index = database.FindIndex(relation);
-            const bool phonetic = std::string(relation).ends_with(".SP");
+        for (const Relation& relation : written) {
+            IndexDatabase* index = database.FindIndex(relation.name);
+            const bool phonetic = std::string(relation.name).ends_with(".SP");
             std::map<uint32_t, Run> byParent;
-            for (size_t i = 0; i < content.towns.size(); ++i) {
-                const auto found = regionNumbers.find(content.towns[i].parent);
-                if (found == regionNumbers.end()) {
-                    continue;
-                }
-                const auto number = static_cast<uint32_t>(i + 1);
+            for (const Link& link : relation.links) {
                 Utf8String key;
                 uint16_t language = 0;
-                Check("computing a town key", index->GetEntryIndex().Connection()->ReadKey(
-                                                  number, 0, phonetic, key, language));
-                Run& run = byParent[found->second];
-                run.parent = found->second;
-                run.children.emplace_back(key.CStr(), number);
+                if (relation.keyed) {
+                    Check("computing a key", index->GetEntryIndex().Connection()->ReadKey(
+                                                 link.child, 0, phonetic, key, language));
+                }
+                Run& run = byParent[link.parent];
+                run.parent = link.parent;
+                run.children.emplace_back(key.CStr(), link.child);
             }
             for (auto& [parent, run] : byParent) {
-                std::sort(run.children.begin(), run.children.end());
-                runs[relation].push_back(std::move(run));
+                if (relation.keyed) {
+                    std::sort(run.children.begin(), run.children.end());
+                }
+                runs[relation.name].push_back(std::move(run));
             }
         }
         CPreprocessor::SetInstance(nullptr);
@@ -261,23 +452,29 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     std::vector<IndexedName> indexed;
     CAddressDatabase writer{&manager};
     Check("setting the writer's path", writer.SetPath(wideFolder, wideBase));
-    for (const char* relation : kTownRelations) {
-        IndexDatabase* index = writer.FindIndex(relation);
+    for (const Relation& relation : written) {
+        IndexDatabase* index = writer.FindIndex(relation.name);
         Check("creating a relation index", index->CreateFiles(Version11()));
-        const std::vector<Run>& relationRuns = runs[relation];
+        std::map<uint32_t, const Link*> linkOf;
+        for (const Link& link : relation.links) {
+            linkOf[link.child] = &link;
+        }
+        const std::vector<Run>& relationRuns = runs[relation.name];
         auto next = relationRuns.begin();
         uint32_t list = 0;
         uint32_t entry = 0;
-        for (uint32_t region = 1; region <= regionNumbers.size(); ++region) {
+        for (uint32_t parent = 1; parent <= relation.parents; ++parent) {
             uint32_t number = 0;
-            if (next == relationRuns.end() || next->parent != region) {
+            if (next == relationRuns.end() || next->parent != parent) {
                 Check("writing a connector", index->AppendConnector({0, 0}, number));
                 continue;
             }
             const uint32_t first = entry + 1;
             for (const auto& [key, child] : next->children) {
                 Check("writing an index entry", index->AppendIndexEntry(child, 0, entry));
-                indexed.push_back({relation, region, child, content.towns[child - 1].name});
+                const Link& link = *linkOf.at(child);
+                indexed.push_back({relation.name, parent, child, link.mapName, link.firstNumber,
+                                   link.lastNumber});
             }
             Check("writing a list entry",
                   index->AppendList({kDefaultLanguage, first, entry}, list));

@@ -3,12 +3,14 @@
 // index beside it, written through the system's own level and index writers. The system only
 // opens and searches address indices; tests build them from the map fixtures with this.
 //
-// What it builds: the Region level (standard names) and the City level (standard and
-// phonetic names) from the map data set's regions and towns, and the relation indices
-// "Region.City.SN" and "Region.City.SP" that lead from a region to the towns whose parent it
-// is; the rule tables "Phoneme.nam" and "SpecialCharacter.nam" from the built-in rows. Every
-// other level and relation index is written without entries (WriteEmptyAddressIndex), with
-// "Statistics.nam" at version 1.1.
+// What it builds: the Region level (standard names), the City and Street levels (standard
+// and phonetic names) and the HNr level from the map data set's regions, towns and street
+// lines, and the relation indices that lead from a region to its towns ("Region.City.SN",
+// ".SP"), from a town to its streets ("City.Street.SN", ".SP") and from a street to its
+// house-number ranges ("Street.HNr.SN"); a street is one record per town and name, a
+// house-number range one record per line step. The rule tables "Phoneme.nam" and
+// "SpecialCharacter.nam" come from the built-in rows. Every other level and relation index is
+// written without entries (WriteEmptyAddressIndex), with "Statistics.nam" at version 1.1.
 //
 // Names are stored as the search hands its texts to the indices: lower case, one blank between
 // words, trimmed. The runs of a relation index are sorted by the keys that the database itself
@@ -33,7 +35,10 @@ struct IndexedName {
     std::string relation; // "Region.City.SN"
     uint32_t parent = 0;
     uint32_t handleId = 0;
-    std::string mapName;
+    std::string mapName; // a house-number range's: its street's
+    // "Street.HNr.SN" only: the range as the map data gives it.
+    std::string firstNumber;
+    std::string lastNumber;
 };
 
 // The name as the search tasks hand it to the indices: lower case (ASCII and the Latin-1

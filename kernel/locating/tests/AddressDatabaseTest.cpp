@@ -14,6 +14,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/LocFileAccess.h"
 #include "kernel/locating/LocatingFiles.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
@@ -618,6 +619,58 @@ struct BuiltIndex {
 
 } // namespace
 
+TEST(SampleMap, TheStreetLinesNameTheirTownsByTheTownRecordsIds) {
+    IndexedMap map;
+    CAddressDatabase database{&map.manager};
+    ASSERT_EQ(map.Open(database), 0);
+    std::map<uint64_t, std::string> towns;
+    CityRecordCursor town(nullptr);
+    for (int32_t code = database.City().Reader().First(town); code == 0;
+         code = database.City().Reader().Next(town)) {
+        Utf8String name;
+        int32_t found = 0;
+        GeoObjectId id;
+        ASSERT_EQ(town.GetName(0, name, found), 0);
+        ASSERT_EQ(town.GetID(id), 0);
+        const uint64_t handle = static_cast<uint32_t>(id.low) |
+                                static_cast<uint64_t>(static_cast<uint32_t>(id.high)) << 32;
+        const auto [at, added] = towns.emplace(handle, name.CStr());
+        EXPECT_TRUE(added || at->second == name.CStr()) << "two towns share one id";
+    }
+    std::set<std::string> streets;
+    LineRecordCursor line(nullptr);
+    for (int32_t code = database.Street().Reader().First(line); code == 0;
+         code = database.Street().Reader().Next(line)) {
+        Utf8String name;
+        uint64_t parent = 0;
+        ASSERT_EQ(line.GetName(0, name, nullptr), 0);
+        ASSERT_EQ(line.GetParentRecord(parent), 0);
+        const auto it = towns.find(parent);
+        ASSERT_NE(it, towns.end()) << name.CStr() << " names no town record";
+        streets.insert(std::string(name.CStr()) + " in " + it->second);
+    }
+    EXPECT_EQ(streets, (std::set<std::string>{"Hauptstraße in Berlin", "Unter den Linden in Berlin",
+                                              "Lindenweg in Potsdam"}));
+}
+
+namespace {
+
+// The hits of a search under a parent, by record number.
+std::set<uint32_t> Found(IndexDatabase& index, const std::string& text, uint32_t parent,
+                         int32_t method = indexsearch::kBinary, int32_t threshold = 0) {
+    IndexSearchQuery query(Utf8String(text.c_str()), static_cast<int32_t>(parent), method,
+                           threshold, 0);
+    IndexHitSet hits;
+    EXPECT_EQ(index.SearchChildren(query, hits), 0);
+    std::set<uint32_t> found;
+    for (const IndexHit& hit : hits) {
+        found.insert(hit.HandleId);
+    }
+    return found;
+}
+
+} // namespace
+
 TEST(AddressIndexBuilder, EveryIndexedNameIsFoundUnderItsParentBySearchingItsName) {
     BuiltIndex built;
     CAddressDatabase database{&built.manager};
@@ -627,24 +680,39 @@ TEST(AddressIndexBuilder, EveryIndexedNameIsFoundUnderItsParentBySearchingItsNam
     EXPECT_TRUE(database.Phonemes().IsLoaded());
     EXPECT_GT(database.SpecialCharacters().RowCount(), 1);
     CPreprocessor::SetInstance(&database.Preprocessor());
-    std::set<std::string> towns;
+    std::map<std::string, std::set<std::string>> names;
     for (const auto& name : built.names) {
-        if (name.relation != "Region.City.SN") {
+        SCOPED_TRACE(name.relation + " " + name.mapName + " " + name.firstNumber);
+        IndexDatabase& index = *database.FindIndex(name.relation);
+        if (name.relation != "Street.HNr.SN") {
+            names[name.relation].insert(name.mapName);
+            EXPECT_EQ(Found(index, addressindex::NormalisedName(name.mapName), name.parent)
+                          .count(name.handleId),
+                      1u);
             continue;
         }
-        SCOPED_TRACE(name.mapName);
-        towns.insert(name.mapName);
-        IndexSearchQuery query(Utf8String(addressindex::NormalisedName(name.mapName).c_str()),
-                               static_cast<int32_t>(name.parent), indexsearch::kBinary, 0, 0);
-        IndexHitSet hits;
-        ASSERT_EQ(database.FindIndex(name.relation)->SearchChildren(query, hits), 0);
-        bool found = false;
-        for (const IndexHit& hit : hits) {
-            found |= hit.HandleId == name.handleId;
+        // Every number of the range, in steps of two as the sides are numbered.
+        names[name.relation].insert(name.mapName + " " + name.firstNumber + "-" + name.lastNumber);
+        const int first = std::stoi(name.firstNumber);
+        const int last = std::stoi(name.lastNumber);
+        for (int number = std::min(first, last); number <= std::max(first, last); number += 2) {
+            EXPECT_EQ(Found(index, std::to_string(number), name.parent).count(name.handleId), 1u)
+                << number;
         }
-        EXPECT_TRUE(found);
+        EXPECT_EQ(Found(index, std::to_string(std::max(first, last) + 2), name.parent)
+                      .count(name.handleId),
+                  0u);
     }
-    EXPECT_EQ(towns, (std::set<std::string>{"Berlin", "Potsdam"}));
+    EXPECT_EQ(names["Region.City.SN"], (std::set<std::string>{"Berlin", "Potsdam"}));
+    EXPECT_EQ(names["City.Street.SP"], names["City.Street.SN"]);
+    EXPECT_EQ(names["City.Street.SN"],
+              (std::set<std::string>{"Hauptstraße", "Unter den Linden", "Lindenweg"}));
+    // A line's ranges are cut where the line crosses into the next tile.
+    EXPECT_EQ(names["Street.HNr.SN"],
+              (std::set<std::string>{"Hauptstraße 1-49", "Hauptstraße 51-99", "Hauptstraße 2-48",
+                                     "Hauptstraße 50-98", "Unter den Linden 1-9",
+                                     "Unter den Linden 11-21", "Lindenweg 1-1", "Lindenweg 3-9",
+                                     "Lindenweg 2-2", "Lindenweg 4-10"}));
     CPreprocessor::SetInstance(nullptr);
 }
 
