@@ -671,8 +671,27 @@ std::set<uint32_t> Found(IndexDatabase& index, const std::string& text, uint32_t
 
 } // namespace
 
+namespace {
+// Opens the built index and searches every name it indexed under its parent, and every house
+// number of every range under its street.
+void ExpectEveryNameFound(BuiltIndex& built);
+} // namespace
+
 TEST(AddressIndexBuilder, EveryIndexedNameIsFoundUnderItsParentBySearchingItsName) {
-    BuiltIndex built;
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed into its container" : "plain files");
+        BuiltIndex built;
+        if (packed) {
+            addressindex::PackAddressIndex(built.tree.Root());
+            ASSERT_FALSE(std::filesystem::exists(built.tree / "City.Street.SN.idx"));
+        }
+        ExpectEveryNameFound(built);
+    }
+}
+
+namespace {
+
+void ExpectEveryNameFound(BuiltIndex& built) {
     CAddressDatabase database{&built.manager};
     database.SetPath(WideString::FromUtf8(built.tree.Root().c_str()), WideString::FromUtf8("deu"));
     ASSERT_EQ(database.Open(0), 0);
@@ -716,12 +735,16 @@ TEST(AddressIndexBuilder, EveryIndexedNameIsFoundUnderItsParentBySearchingItsNam
     CPreprocessor::SetInstance(nullptr);
 }
 
+} // namespace
+
 TEST(AddressIndexBuilder, TwoBuildsOfTheSameMapWriteTheSameBytes) {
     const auto bytesOf = [](const BuiltIndex& built) {
         std::map<std::string, std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(built.tree.Root())) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind("Region", 0) == 0 || name.rfind("City", 0) == 0) {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".gcd" && extension != ".lv1" && extension != ".gcx" &&
+                extension != ".rtg" && extension != ".ini") {
                 std::ifstream in(entry.path(), std::ios::binary);
                 files[name] = std::string(std::istreambuf_iterator<char>(in), {});
             }
@@ -731,7 +754,11 @@ TEST(AddressIndexBuilder, TwoBuildsOfTheSameMapWriteTheSameBytes) {
     const BuiltIndex first;
     const BuiltIndex second;
     const auto firstFiles = bytesOf(first);
-    EXPECT_EQ(firstFiles.count("Region.City.SN.idx"), 1u);
+    for (const char* name : {"Region.City.SN.idx", "City.Street.SP.idx", "Street.HNr.SN.idx",
+                             "Street.N.nam", "Street.P.nam", "HNr.S.hdl"}) {
+        EXPECT_EQ(firstFiles.count(name), 1u) << name;
+    }
+    EXPECT_EQ(firstFiles.count("Street.SN.nam"), 0u) << "left under the name the opening reads";
     EXPECT_TRUE(std::filesystem::exists(first.tree / "Phoneme.nam"));
     EXPECT_TRUE(std::filesystem::exists(first.tree / "SpecialCharacter.nam"));
     EXPECT_TRUE(firstFiles == bytesOf(second));
