@@ -12,6 +12,7 @@
 #include <set>
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
@@ -209,6 +210,45 @@ TEST(CAddressDatabase, OpenChecksTheKindsOfSearchDataByWhatIsMissing) {
             EXPECT_TRUE(log.Contains(c.line)) << log.Text();
             EXPECT_FALSE(log.Contains("Error: Couldn't set GeoAccess Source"));
             EXPECT_TRUE(log.Contains("Extended postcode index (*.kxi):     not found (optional)"));
+        }
+    }
+}
+
+namespace {
+
+// A database whose map data preload fails, counting the attempts.
+class FailingPreloadDatabase : public CAddressDatabase {
+public:
+    using CAddressDatabase::CAddressDatabase;
+    int preloads = 0;
+
+protected:
+    int32_t PreloadSource() override {
+        ++preloads;
+        return geoerr::NotOpen;
+    }
+};
+
+} // namespace
+
+TEST(CAddressDatabase, AFailedPreloadSkipsTheMetadataDump) {
+    struct Case {
+        int32_t options;
+        int preloads;
+        bool dumped;
+    } cases[] = {{0, 0, true}, {CAddressDatabase::kPreloadOption, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        IndexedMap map;
+        LogCapture log;
+        FailingPreloadDatabase database{&map.manager};
+        const int32_t result = map.Open(database, c.options);
+        EXPECT_EQ(database.preloads, c.preloads);
+        EXPECT_EQ(result == 0, c.preloads == 0) << "a failed preload fails the open";
+        if (log.Active()) {
+            EXPECT_EQ(log.Contains("  GenerationGUID = {"), c.dumped) << log.Text();
+            EXPECT_EQ(log.Contains("Error: Failed to preload data."), !c.dumped);
+            EXPECT_TRUE(log.Contains("Format version: 1.1.0"));
         }
     }
 }
