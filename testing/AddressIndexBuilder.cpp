@@ -23,6 +23,7 @@ constexpr int32_t kPhonetic = 2;
 constexpr uint16_t kDefaultLanguage = 48;
 constexpr size_t kRegionNameTypes = 5;
 constexpr const char* kStreetRelations[] = {"City.Street.SN", "City.Street.SP"};
+constexpr const char* kRegionStreetRelations[] = {"Region.Street.SN", "Region.Street.SP"};
 constexpr const char* kHouseNumberRelation = "Street.HNr.SN";
 
 void Check(const char* step, int32_t code) {
@@ -40,7 +41,15 @@ uint64_t HandleOf(const GeoObjectId& id) {
 struct MapTown {
     uint64_t handle = 0;
     std::string name;
-    uint64_t parent = 0; // the region's map object
+    uint64_t parent = 0;     // the region's map object
+    uint64_t parentTown = 0; // the map object its record names as parent town
+    std::vector<std::string> postcodes;
+};
+
+struct MapRegion {
+    uint64_t handle = 0;
+    std::string name;
+    int32_t type = 0;
 };
 
 // One step of the street line walk: one house-number range of a street line.
@@ -54,7 +63,7 @@ struct MapLine {
 };
 
 struct MapContent {
-    std::vector<std::pair<uint64_t, std::string>> regions; // in walk order
+    std::vector<MapRegion> regions; // by type, in walk order within a type
     std::vector<MapTown> towns;
     std::vector<MapLine> lines;
 };
@@ -91,9 +100,12 @@ MapContent WalkMap(CAddressDatabase& database) {
         int32_t found = 0;
         GeoObjectId id;
         if (region.GetName(0, name, found) == 0 && region.GetID(id) == 0 && !name.IsEmpty()) {
-            content.regions.emplace_back(HandleOf(id), name.CStr());
+            content.regions.push_back({HandleOf(id), name.CStr(), region.GetType()});
         }
     }
+    // The region type index needs the records of a type together.
+    std::stable_sort(content.regions.begin(), content.regions.end(),
+                     [](const MapRegion& a, const MapRegion& b) { return a.type < b.type; });
     CityRecordCursor town(nullptr);
     for (int32_t code = database.City().Reader().First(town); code == 0;
          code = database.City().Reader().Next(town)) {
@@ -107,10 +119,18 @@ MapContent WalkMap(CAddressDatabase& database) {
         }
         // A town's postcodes are further steps of its record, under the town's own handle.
         const uint64_t handle = HandleOf(id);
-        const bool known = std::any_of(content.towns.begin(), content.towns.end(),
-                                       [&](const MapTown& t) { return t.handle == handle; });
-        if (!known) {
-            content.towns.push_back({handle, name.CStr(), HandleOf(parent)});
+        auto known = std::find_if(content.towns.begin(), content.towns.end(),
+                                  [&](const MapTown& t) { return t.handle == handle; });
+        if (known == content.towns.end()) {
+            GeoObjectId parentTown{0, 0};
+            town.GetParentRecord(parentTown);
+            content.towns.push_back(
+                {handle, name.CStr(), HandleOf(parent), HandleOf(parentTown), {}});
+            known = content.towns.end() - 1;
+        }
+        Utf8String postcode;
+        if (town.GetPostcode(postcode) == 0 && !postcode.IsEmpty()) {
+            known->postcodes.emplace_back(postcode.CStr());
         }
     }
     // Street lines with a name and a town; one step per house-number range.
@@ -161,7 +181,10 @@ void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSour
     level.SetDirectory(dir);
     level.SetBaseName(base);
     Check("creating the Region level", level.CreateFiles(Version11(), source, kStandard));
-    for (const auto& [handle, mapName] : content.regions) {
+    std::map<int32_t, std::pair<int32_t, int32_t>> types; // first and last record
+    for (const MapRegion& region : content.regions) {
+        const uint64_t handle = region.handle;
+        const std::string& mapName = region.name;
         uint32_t offset = 0;
         uint32_t index = 0;
         uint32_t number = 0;
@@ -176,7 +199,14 @@ void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSour
         entry.NameOffset.fill(offset);
         Check("writing a region record", level.AppendHandle(entry, number));
         numbers[handle] = number;
+        auto range = types.try_emplace(region.type, static_cast<int32_t>(number), 0).first;
+        range->second.second = static_cast<int32_t>(number);
     }
+    for (const auto& [type, range] : types) {
+        Check("setting a region type range",
+              level.SetRegionTypeRange(static_cast<uint32_t>(type), range.first, range.second));
+    }
+    Check("writing the region type table", level.WriteRegionTypeTable());
     static_assert(sizeof(RegionHandle::NameOffset) / sizeof(uint32_t) == kRegionNameTypes);
     FlushAndClose("writing the Region names", level.N());
     FlushAndClose("writing the Region languages", level.SN());
@@ -219,6 +249,79 @@ void WriteTowns(const std::string& dir, const std::string& base, GeoAccessSource
     FlushAndClose("writing the City phonetic names", level.P());
     FlushAndClose("writing the City phonetic languages", level.SP());
     FlushAndClose("writing the City records", level.S());
+}
+
+// One record of the City2 level: a town under one of its postcodes.
+struct MapTownPostcode {
+    size_t town = 0; // into MapContent::towns
+    std::string postcode;
+};
+
+std::vector<MapTownPostcode> TownPostcodesOf(const MapContent& content) {
+    std::vector<MapTownPostcode> records;
+    for (size_t i = 0; i < content.towns.size(); ++i) {
+        for (const std::string& postcode : content.towns[i].postcodes) {
+            records.push_back({i, postcode});
+        }
+    }
+    return records;
+}
+
+// Writes the City2 level: one record per town and postcode, the town's name standard and
+// phonetic, the postcode and the town's first postcode as representative; the city-parts
+// flag in the record file's header extension (set when a town's record names another town of
+// the map as its parent). The record numbers by entry.
+std::vector<uint32_t> WriteTownPostcodes(const std::string& dir, const std::string& base,
+                                         GeoAccessSource* source, const MapContent& content,
+                                         const std::vector<MapTownPostcode>& records) {
+    City2PrimaryDataAccess level;
+    level.SetDirectory(dir);
+    level.SetBaseName(base);
+    Check("creating the City2 level", level.CreateFiles(Version11(), source, kStandard));
+    Check("creating the City2 phonetic names", level.CreateFiles(Version11(), source, kPhonetic));
+    const bool cityParts =
+        std::any_of(content.towns.begin(), content.towns.end(), [&](const MapTown& town) {
+            return std::any_of(
+                content.towns.begin(), content.towns.end(), [&](const MapTown& other) {
+                    return other.handle == town.parentTown && other.handle != town.handle;
+                });
+        });
+    const uint8_t flag = cityParts ? 1 : 0;
+    Check("writing the city-parts flag", level.S().WriteHeaderExtension(&flag, 1));
+    std::vector<uint32_t> numbers;
+    for (const MapTownPostcode& record : records) {
+        const MapTown& town = content.towns[record.town];
+        const Utf8String name(NormalisedName(town.name).c_str());
+        uint32_t offset = 0;
+        uint32_t phoneticOffset = 0;
+        uint32_t index = 0;
+        uint32_t phoneticIndex = 0;
+        uint32_t number = 0;
+        City2Handle entry;
+        Check("writing a town name", level.AppendName(name, offset, kStandard));
+        Check("writing a town phonetic name", level.AppendName(name, phoneticOffset, kPhonetic));
+        Check("writing a postcode", level.AppendName(Utf8String(record.postcode.c_str()),
+                                                     entry.PostcodeOffset, kStandard));
+        Check("writing a representative postcode",
+              level.AppendName(Utf8String(town.postcodes.front().c_str()), entry.RepPostcodeOffset,
+                               kStandard));
+        Check("writing a town language entry",
+              level.AppendLanguageEntry({offset, kDefaultLanguage}, index, kStandard));
+        Check("writing a town phonetic language entry",
+              level.AppendLanguageEntry({phoneticOffset, kDefaultLanguage}, phoneticIndex,
+                                        kPhonetic));
+        entry.LanguageIndex = index;
+        entry.GeoAccessHandle = town.handle;
+        entry.PhonemeIndex = phoneticIndex;
+        Check("writing a City2 record", level.AppendHandle(entry, number));
+        numbers.push_back(number);
+    }
+    FlushAndClose("writing the City2 names", level.N());
+    FlushAndClose("writing the City2 languages", level.SN());
+    FlushAndClose("writing the City2 phonetic names", level.P());
+    FlushAndClose("writing the City2 phonetic languages", level.SP());
+    FlushAndClose("writing the City2 records", level.S());
+    return numbers;
 }
 
 // Writes the Street level: one record per street of a town, standard and phonetic name alike
@@ -341,6 +444,8 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     const std::vector<MapStreet> streets = StreetsOf(content);
     std::map<uint64_t, uint32_t> regionNumbers;
     std::map<uint64_t, uint32_t> townNumbers;
+    const std::vector<MapTownPostcode> townPostcodes = TownPostcodesOf(content);
+    std::vector<uint32_t> city2Numbers;
     std::vector<uint32_t> streetNumbers;
     std::vector<uint32_t> lineNumbers;
     {
@@ -348,6 +453,7 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         Check("opening the map data", database.SetPath(wideFolder, wideBase));
         WriteRegions(dir, base, &database.Source(), content, regionNumbers);
         WriteTowns(dir, base, &database.Source(), content, townNumbers);
+        city2Numbers = WriteTownPostcodes(dir, base, &database.Source(), content, townPostcodes);
         streetNumbers = WriteStreets(dir, base, &database.Source(), content, streets);
         lineNumbers = WriteHouseNumbers(dir, base, &database.Source(), content);
         // The rule tables from the built-in rows, the languages resolved by this map.
@@ -398,6 +504,54 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
             if (town != townNumbers.end()) {
                 relation.links.push_back({town->second, streetNumbers[i], streets[i].name, {}, {}});
             }
+        }
+        written.push_back(std::move(relation));
+    }
+    // The streets under the regions of their towns.
+    for (const char* name : kRegionStreetRelations) {
+        Relation relation{name, static_cast<uint32_t>(regionNumbers.size()), true, {}};
+        for (size_t i = 0; i < streets.size(); ++i) {
+            for (const MapTown& town : content.towns) {
+                const auto region = regionNumbers.find(town.parent);
+                if (town.handle == streets[i].town && region != regionNumbers.end()) {
+                    relation.links.push_back(
+                        {region->second, streetNumbers[i], streets[i].name, {}, {}});
+                }
+            }
+        }
+        written.push_back(std::move(relation));
+    }
+    // The towns by postcode under their regions and under themselves, by name and by postcode.
+    struct TownPostcodeRelation {
+        const char* name;
+        bool underRegion;
+        bool byPostcode;
+    };
+    const TownPostcodeRelation kTownPostcodeRelations[] = {
+        {"City.City2.SN", false, false},   {"City.City2.SP", false, false},
+        {"Region.City2.SN", true, false},  {"Region.City2.SP", true, false},
+        {"City.Postcode.SN", false, true}, {"Region.Postcode.SN", true, true}};
+    for (const TownPostcodeRelation& kind : kTownPostcodeRelations) {
+        Relation relation{
+            kind.name,
+            static_cast<uint32_t>(kind.underRegion ? regionNumbers.size() : townNumbers.size()),
+            true,
+            {}};
+        for (size_t i = 0; i < townPostcodes.size(); ++i) {
+            const MapTown& town = content.towns[townPostcodes[i].town];
+            uint32_t parent = townNumbers.at(town.handle);
+            if (kind.underRegion) {
+                const auto region = regionNumbers.find(town.parent);
+                if (region == regionNumbers.end()) {
+                    continue;
+                }
+                parent = region->second;
+            }
+            relation.links.push_back({parent,
+                                      city2Numbers[i],
+                                      kind.byPostcode ? townPostcodes[i].postcode : town.name,
+                                      {},
+                                      {}});
         }
         written.push_back(std::move(relation));
     }

@@ -3,14 +3,19 @@
 // index beside it, written through the system's own level and index writers. The system only
 // opens and searches address indices; tests build them from the map fixtures with this.
 //
-// What it builds: the Region level (standard names), the City and Street levels (standard
-// and phonetic names) and the HNr level from the map data set's regions, towns and street
-// lines, and the relation indices that lead from a region to its towns ("Region.City.SN",
-// ".SP"), from a town to its streets ("City.Street.SN", ".SP") and from a street to its
-// house-number ranges ("Street.HNr.SN"); a street is one record per town and name, a
-// house-number range one record per line step. The rule tables "Phoneme.nam" and
-// "SpecialCharacter.nam" come from the built-in rows. Every other level and relation index is
-// written without entries (WriteEmptyAddressIndex), with "Statistics.nam" at version 1.1.
+// What it builds: the Region level (standard names; the region type table in its record
+// file's header extension, the records of a type together), the City, City2 and Street levels
+// (standard and phonetic names) and the HNr level from the map data set's regions, towns and
+// street lines, and the relation indices that lead from a region to its towns
+// ("Region.City.SN", ".SP"), streets ("Region.Street.SN", ".SP"), towns by postcode
+// ("Region.City2.SN", ".SP", "Region.Postcode.SN"), from a town to its streets
+// ("City.Street.SN", ".SP") and postcodes ("City.City2.SN", ".SP", "City.Postcode.SN"), and
+// from a street to its house-number ranges ("Street.HNr.SN"). A City2 record is a town under
+// one of its postcodes (the city-parts flag in its record file's extension), a street one
+// record per town and name, a house-number range one record per line step. The rule tables
+// "Phoneme.nam" and "SpecialCharacter.nam" come from the built-in rows. Every other level and
+// relation index is written without entries (WriteEmptyAddressIndex), with "Statistics.nam"
+// at version 1.1.
 //
 // Names are stored as the search hands its texts to the indices: lower case, one blank between
 // words, trimmed. The runs of a relation index are sorted by the keys that the database itself

@@ -764,6 +764,21 @@ void ExpectEveryNameFound(BuiltIndex& built) {
     }
     EXPECT_EQ(names["Region.City.SN"], (std::set<std::string>{"Berlin", "Potsdam"}));
     EXPECT_EQ(names["City.Street.SP"], names["City.Street.SN"]);
+    EXPECT_EQ(names["Region.Street.SN"], names["City.Street.SN"]);
+    EXPECT_EQ(names["City.City2.SN"], names["Region.City.SN"]);
+    EXPECT_EQ(names["Region.City2.SP"], names["Region.City.SN"]);
+    EXPECT_EQ(names["Region.Postcode.SN"], (std::set<std::string>{"10115", "10117", "14467"}));
+    EXPECT_EQ(names["City.Postcode.SN"], names["Region.Postcode.SN"]);
+    // The region records lie together by type (country 1, states 2, district 9) and the
+    // towns of the map lie within no other town.
+    const std::pair<uint32_t, RegionPrimaryDataAccess::Range> types[] = {
+        {1, {1, 1}}, {2, {2, 3}}, {9, {4, 4}}, {3, {0, 0}}};
+    for (const auto& [type, expected] : types) {
+        RegionPrimaryDataAccess::Range range;
+        EXPECT_EQ(database.Region().GetRegionTypeRange(type, range), 0);
+        EXPECT_EQ(range, expected) << "type " << type;
+    }
+    EXPECT_FALSE(database.HasCityParts());
     EXPECT_EQ(names["City.Street.SN"],
               (std::set<std::string>{"Hauptstraße", "Unter den Linden", "Lindenweg"}));
     // A line's ranges are cut where the line crosses into the next tile.
