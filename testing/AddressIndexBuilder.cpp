@@ -251,6 +251,75 @@ void WriteTowns(const std::string& dir, const std::string& base, GeoAccessSource
     FlushAndClose("writing the City records", level.S());
 }
 
+// Appends a City2 or Town record of the town: its name standard and phonetic under the
+// default language, the postcode (none: offset 0) and the town's first postcode as its
+// representative. The record number.
+template <typename Access, typename Handle>
+uint32_t AppendTownRecord(Access& level, const MapTown& town, const std::string& postcode,
+                          Handle entry) {
+    const Utf8String name(NormalisedName(town.name).c_str());
+    uint32_t offset = 0;
+    uint32_t phoneticOffset = 0;
+    uint32_t index = 0;
+    uint32_t phoneticIndex = 0;
+    uint32_t number = 0;
+    Check("writing a town name", level.AppendName(name, offset, kStandard));
+    Check("writing a town phonetic name", level.AppendName(name, phoneticOffset, kPhonetic));
+    entry.PostcodeOffset = 0;
+    if (!postcode.empty()) {
+        Check("writing a postcode",
+              level.AppendName(Utf8String(postcode.c_str()), entry.PostcodeOffset, kStandard));
+    }
+    if (!town.postcodes.empty()) {
+        Check("writing a representative postcode",
+              level.AppendName(Utf8String(town.postcodes.front().c_str()), entry.RepPostcodeOffset,
+                               kStandard));
+    }
+    Check("writing a town language entry",
+          level.AppendLanguageEntry({offset, kDefaultLanguage}, index, kStandard));
+    Check("writing a town phonetic language entry",
+          level.AppendLanguageEntry({phoneticOffset, kDefaultLanguage}, phoneticIndex, kPhonetic));
+    entry.LanguageIndex = index;
+    entry.GeoAccessHandle = town.handle;
+    entry.PhonemeIndex = phoneticIndex;
+    Check("writing a town record", level.AppendHandle(entry, number));
+    return number;
+}
+
+// The Town level's records of one town: its own record and one per postcode, linked to it.
+struct TownRecords {
+    uint32_t own = 0;
+    std::vector<uint32_t> postcodes; // as MapTown::postcodes
+};
+
+// Writes the Town level: per town its own record (PostcodeOffset 0) and a record per postcode
+// whose LinkedIndex is the own record's number. The records by town.
+std::vector<TownRecords> WriteTownLevel(const std::string& dir, const std::string& base,
+                                        GeoAccessSource* source, const MapContent& content) {
+    TownPrimaryDataAccess level;
+    level.SetDirectory(dir);
+    level.SetBaseName(base);
+    Check("creating the Town level", level.CreateFiles(Version11(), source, kStandard));
+    Check("creating the Town phonetic names", level.CreateFiles(Version11(), source, kPhonetic));
+    std::vector<TownRecords> numbers;
+    for (const MapTown& town : content.towns) {
+        TownRecords records;
+        records.own = AppendTownRecord(level, town, std::string(), TownHandle{});
+        for (const std::string& postcode : town.postcodes) {
+            TownHandle entry;
+            entry.LinkedIndex = records.own;
+            records.postcodes.push_back(AppendTownRecord(level, town, postcode, entry));
+        }
+        numbers.push_back(std::move(records));
+    }
+    FlushAndClose("writing the Town names", level.N());
+    FlushAndClose("writing the Town languages", level.SN());
+    FlushAndClose("writing the Town phonetic names", level.P());
+    FlushAndClose("writing the Town phonetic languages", level.SP());
+    FlushAndClose("writing the Town records", level.S());
+    return numbers;
+}
+
 // One record of the City2 level: a town under one of its postcodes.
 struct MapTownPostcode {
     size_t town = 0; // into MapContent::towns
@@ -291,30 +360,7 @@ std::vector<uint32_t> WriteTownPostcodes(const std::string& dir, const std::stri
     std::vector<uint32_t> numbers;
     for (const MapTownPostcode& record : records) {
         const MapTown& town = content.towns[record.town];
-        const Utf8String name(NormalisedName(town.name).c_str());
-        uint32_t offset = 0;
-        uint32_t phoneticOffset = 0;
-        uint32_t index = 0;
-        uint32_t phoneticIndex = 0;
-        uint32_t number = 0;
-        City2Handle entry;
-        Check("writing a town name", level.AppendName(name, offset, kStandard));
-        Check("writing a town phonetic name", level.AppendName(name, phoneticOffset, kPhonetic));
-        Check("writing a postcode", level.AppendName(Utf8String(record.postcode.c_str()),
-                                                     entry.PostcodeOffset, kStandard));
-        Check("writing a representative postcode",
-              level.AppendName(Utf8String(town.postcodes.front().c_str()), entry.RepPostcodeOffset,
-                               kStandard));
-        Check("writing a town language entry",
-              level.AppendLanguageEntry({offset, kDefaultLanguage}, index, kStandard));
-        Check("writing a town phonetic language entry",
-              level.AppendLanguageEntry({phoneticOffset, kDefaultLanguage}, phoneticIndex,
-                                        kPhonetic));
-        entry.LanguageIndex = index;
-        entry.GeoAccessHandle = town.handle;
-        entry.PhonemeIndex = phoneticIndex;
-        Check("writing a City2 record", level.AppendHandle(entry, number));
-        numbers.push_back(number);
+        numbers.push_back(AppendTownRecord(level, town, record.postcode, City2Handle{}));
     }
     FlushAndClose("writing the City2 names", level.N());
     FlushAndClose("writing the City2 languages", level.SN());
@@ -446,6 +492,7 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     std::map<uint64_t, uint32_t> townNumbers;
     const std::vector<MapTownPostcode> townPostcodes = TownPostcodesOf(content);
     std::vector<uint32_t> city2Numbers;
+    std::vector<TownRecords> townRecords;
     std::vector<uint32_t> streetNumbers;
     std::vector<uint32_t> lineNumbers;
     {
@@ -454,6 +501,7 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         WriteRegions(dir, base, &database.Source(), content, regionNumbers);
         WriteTowns(dir, base, &database.Source(), content, townNumbers);
         city2Numbers = WriteTownPostcodes(dir, base, &database.Source(), content, townPostcodes);
+        townRecords = WriteTownLevel(dir, base, &database.Source(), content);
         streetNumbers = WriteStreets(dir, base, &database.Source(), content, streets);
         lineNumbers = WriteHouseNumbers(dir, base, &database.Source(), content);
         // The rule tables from the built-in rows, the languages resolved by this map.
@@ -555,6 +603,50 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         }
         written.push_back(std::move(relation));
     }
+    // The Town level: the towns by name and their postcode records by postcode under their
+    // regions, and from every Town record back to its region.
+    uint32_t townLevelRecords = 0;
+    for (const TownRecords& records : townRecords) {
+        townLevelRecords += 1 + static_cast<uint32_t>(records.postcodes.size());
+    }
+    for (const char* name : {"Region.Town.SN", "Region.Town.SP", "Region.TownPostcode.SN"}) {
+        const bool byPostcode = std::string(name) == "Region.TownPostcode.SN";
+        Relation relation{name, static_cast<uint32_t>(regionNumbers.size()), true, {}};
+        for (size_t i = 0; i < content.towns.size(); ++i) {
+            const MapTown& town = content.towns[i];
+            const auto region = regionNumbers.find(town.parent);
+            if (region == regionNumbers.end()) {
+                continue;
+            }
+            if (!byPostcode) {
+                relation.links.push_back({region->second, townRecords[i].own, town.name, {}, {}});
+                continue;
+            }
+            for (size_t p = 0; p < town.postcodes.size(); ++p) {
+                relation.links.push_back(
+                    {region->second, townRecords[i].postcodes[p], town.postcodes[p], {}, {}});
+            }
+        }
+        written.push_back(std::move(relation));
+    }
+    {
+        Relation relation{"Town.Region.SN", townLevelRecords, true, {}};
+        for (size_t i = 0; i < content.towns.size(); ++i) {
+            const auto region = regionNumbers.find(content.towns[i].parent);
+            if (region == regionNumbers.end()) {
+                continue;
+            }
+            const auto regionName =
+                std::find_if(content.regions.begin(), content.regions.end(),
+                             [&](const MapRegion& r) { return r.handle == region->first; });
+            relation.links.push_back(
+                {townRecords[i].own, region->second, regionName->name, {}, {}});
+            for (const uint32_t record : townRecords[i].postcodes) {
+                relation.links.push_back({record, region->second, regionName->name, {}, {}});
+            }
+        }
+        written.push_back(std::move(relation));
+    }
     {
         Relation relation{kHouseNumberRelation, static_cast<uint32_t>(streets.size()), false, {}};
         for (size_t i = 0; i < streets.size(); ++i) {
@@ -609,9 +701,9 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     for (const Relation& relation : written) {
         IndexDatabase* index = writer.FindIndex(relation.name);
         Check("creating a relation index", index->CreateFiles(Version11()));
-        std::map<uint32_t, const Link*> linkOf;
+        std::map<std::pair<uint32_t, uint32_t>, const Link*> linkOf; // by parent and child
         for (const Link& link : relation.links) {
-            linkOf[link.child] = &link;
+            linkOf[{link.parent, link.child}] = &link;
         }
         const std::vector<Run>& relationRuns = runs[relation.name];
         auto next = relationRuns.begin();
@@ -626,7 +718,7 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
             const uint32_t first = entry + 1;
             for (const auto& [key, child] : next->children) {
                 Check("writing an index entry", index->AppendIndexEntry(child, 0, entry));
-                const Link& link = *linkOf.at(child);
+                const Link& link = *linkOf.at({parent, child});
                 indexed.push_back({relation.name, parent, child, link.mapName, link.firstNumber,
                                    link.lastNumber});
             }

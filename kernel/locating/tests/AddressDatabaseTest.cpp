@@ -769,6 +769,15 @@ void ExpectEveryNameFound(BuiltIndex& built) {
     EXPECT_EQ(names["Region.City2.SP"], names["Region.City.SN"]);
     EXPECT_EQ(names["Region.Postcode.SN"], (std::set<std::string>{"10115", "10117", "14467"}));
     EXPECT_EQ(names["City.Postcode.SN"], names["Region.Postcode.SN"]);
+    EXPECT_EQ(names["Region.Town.SP"], names["Region.City.SN"]);
+    EXPECT_EQ(names["Region.TownPostcode.SN"], names["Region.Postcode.SN"]);
+    EXPECT_EQ(names["Town.Region.SN"], (std::set<std::string>{"Berlin", "Brandenburg"}));
+    // A town's own record and its postcode records, which link to it.
+    for (uint32_t record = 1; record <= 5; ++record) {
+        const int32_t own = record <= 3 ? 1 : 4;
+        EXPECT_EQ(database.Town().ResolveTownIndex(record), own) << record;
+    }
+    EXPECT_TRUE(database.HasStreetDirectory());
     // The region records lie together by type (country 1, states 2, district 9) and the
     // towns of the map lie within no other town.
     const std::pair<uint32_t, RegionPrimaryDataAccess::Range> types[] = {
