@@ -533,14 +533,11 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     std::vector<Relation> written;
     for (const char* name : {"Region.City.SN", "Region.City.SP"}) {
         Relation relation{name, static_cast<uint32_t>(regionNumbers.size()), true, {}};
-        for (size_t i = 0; i < content.towns.size(); ++i) {
-            const auto region = regionNumbers.find(content.towns[i].parent);
+        for (const MapTown& town : content.towns) {
+            const auto region = regionNumbers.find(town.parent);
             if (region != regionNumbers.end()) {
-                relation.links.push_back({region->second,
-                                          townNumbers.at(content.towns[i].handle),
-                                          content.towns[i].name,
-                                          {},
-                                          {}});
+                relation.links.push_back(
+                    {region->second, townNumbers.at(town.handle), town.name, {}, {}});
             }
         }
         written.push_back(std::move(relation));
