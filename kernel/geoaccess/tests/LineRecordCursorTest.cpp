@@ -116,8 +116,10 @@ protected:
         ASSERT_EQ(access.Unaccess(), 0);
         ASSERT_EQ(access.Commit(), 0);
     }
-    void WriteGcd(FileCache& cache, const std::string& base,
-                  const std::map<uint32_t, Bytes>& tiles) {
+    // useCase: the use-case version, which chooses the house-number reader (0x10000: version
+    // 1, 1: version 0).
+    void WriteGcd(FileCache& cache, const std::string& base, const std::map<uint32_t, Bytes>& tiles,
+                  int32_t useCase = 0x10000) {
         SGcdCreateParams create;
         create.path = Wide(m_tree / (base + ".gcd"));
         create.params.nTiles = 8;
@@ -125,7 +127,7 @@ protected:
         create.params.nPool0Bytes = 64;
         create.params.bReserveEmpty = 1;
         std::memcpy(create.metaBlock, "gcd identifier..", 16);
-        const int32_t versions[4] = {0x10000, 0x10000, 0x100, 0x10000};
+        const int32_t versions[4] = {useCase, useCase, 0x100, useCase};
         for (int i = 0; i < 4; ++i) {
             for (int b = 0; b < 4; ++b) {
                 create.metaBlock[16 + 4 * i + b] = static_cast<uint8_t>(versions[i] >> (8 * b));
@@ -208,6 +210,37 @@ TEST_F(LineRecordCursorTest, RecordsPointsAndHouseNumbers) {
     cursor.SetSource(m_source.get());
     EXPECT_TRUE(cursor.IsAtEnd());
     EXPECT_EQ(cursor.GetPointCount(count), geoerr::EndOfData);
+}
+
+TEST_F(LineRecordCursorTest, WalksGeocodingFilesWhoseHouseNumberReaderLeavesTheLinesUnbound) {
+    // Version-0 house-number groups (byte forms, 8-byte postcode) beside the same lines: the
+    // reader of those files does not bind its line reader, the cursor does.
+    FileCache& cache = *m_manager->GetFileCache();
+    WriteLv1(cache, "v0",
+             {{kMain, LineBlock(Line({{10, 20}, {30, 40}}) + Line({{1, 1}, {2, 2}}))}});
+    fixtures::HouseNumberGroup group;
+    group.first = group.second = {-128, 0, 0};
+    group.grid1[0] = group.grid2[0] = -128;
+    group.postcode = "89073";
+    group.entries = {{1, 1}, {2, 2}};
+    WriteGcd(cache, "v0", {{kMain, NumbersRecord(fixtures::HouseNumberGroupBytes(group, 0))}}, 1);
+    GeoAccessSource source(m_manager.get());
+    ASSERT_EQ(source.Open(Wide(m_tree / "v0")), geoerr::CannotOpenGcx);
+    LineRecordCursor cursor(&source);
+    ASSERT_EQ(cursor.SelectTileRange(3, 5, 3, 5), 0);
+    std::vector<std::string> steps;
+    do {
+        Utf8String postcode;
+        Utf8String number;
+        ASSERT_EQ(cursor.GetPostcode(postcode), 0);
+        ASSERT_EQ(cursor.GetFirstHouseNumber(number), 0);
+        steps.push_back(std::string(postcode.CStr()) + " " + number.CStr());
+    } while (cursor.MoveNext() == 0);
+    EXPECT_EQ(steps, (std::vector<std::string>{"89073 4", "89073 4"}));
+    ASSERT_EQ(cursor.MoveToRecord(kMain, 1), 0);
+    int32_t count = 0;
+    ASSERT_EQ(cursor.GetPointCount(count), 0);
+    EXPECT_EQ(count, 2);
 }
 
 TEST_F(LineRecordCursorTest, StreetRecordsFloodIntoNeighbours) {
