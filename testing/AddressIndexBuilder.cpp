@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/IndexRecords.h"
+#include "kernel/locating/WordList.h"
 
 namespace addressindex {
 
@@ -22,6 +24,11 @@ constexpr int32_t kPhonetic = 2;
 // Names of the map data that carry no language are indexed under the default language.
 constexpr uint16_t kDefaultLanguage = 48;
 constexpr size_t kRegionNameTypes = 5;
+// Level codes of the levels whose names the multi-word indices hold.
+constexpr int32_t kCityLevel = 4;
+constexpr int32_t kCity2Level = 8;
+constexpr int32_t kStreetLevel = 32;
+constexpr int32_t kTownLevel = 128;
 constexpr const char* kStreetRelations[] = {"City.Street.SN", "City.Street.SP"};
 constexpr const char* kRegionStreetRelations[] = {"Region.Street.SN", "Region.Street.SP"};
 constexpr const char* kHouseNumberRelation = "Street.HNr.SN";
@@ -174,6 +181,36 @@ void FlushAndClose(const char* what, IndexDataFile& file) {
     Check(what, file.Close());
 }
 
+// The words of a level's names as its multi-word indices hold them (the search's key steps,
+// standard and phonetic), and where each word's text lies in the level's name files.
+struct LevelWords {
+    std::map<std::string, std::vector<std::string>> standard; // by stored name
+    std::map<std::string, std::vector<std::string>> phonetic;
+    std::map<std::string, uint32_t> standardOffsets; // by word
+    std::map<std::string, uint32_t> phoneticOffsets;
+};
+
+// Appends every word of the level's names once, in byte order, to its standard and phonetic
+// names, and keeps their offsets.
+template <typename Access> void AppendWords(Access& level, LevelWords& words) {
+    std::set<std::string> standard;
+    std::set<std::string> phonetic;
+    for (const auto& [name, list] : words.standard) {
+        standard.insert(list.begin(), list.end());
+    }
+    for (const auto& [name, list] : words.phonetic) {
+        phonetic.insert(list.begin(), list.end());
+    }
+    for (const std::string& word : standard) {
+        Check("writing a word", level.AppendName(Utf8String::FromUtf8(word.c_str()),
+                                                 words.standardOffsets[word], kStandard));
+    }
+    for (const std::string& word : phonetic) {
+        Check("writing a phonetic word", level.AppendName(Utf8String::FromUtf8(word.c_str()),
+                                                          words.phoneticOffsets[word], kPhonetic));
+    }
+}
+
 // Writes the Region level: one record per region, its name under every name type.
 void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSource* source,
                   const MapContent& content, std::map<uint64_t, uint32_t>& numbers) {
@@ -189,7 +226,8 @@ void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSour
         uint32_t index = 0;
         uint32_t number = 0;
         Check("writing a region name",
-              level.AppendName(Utf8String(NormalisedName(mapName).c_str()), offset, kStandard));
+              level.AppendName(Utf8String::FromUtf8(NormalisedName(mapName).c_str()), offset,
+                               kStandard));
         Check("writing a region language entry",
               level.AppendLanguageEntry({offset, kDefaultLanguage}, index, kStandard));
         RegionHandle entry;
@@ -215,14 +253,15 @@ void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSour
 
 // Writes the City level: one record per town, standard and phonetic name alike.
 void WriteTowns(const std::string& dir, const std::string& base, GeoAccessSource* source,
-                const MapContent& content, std::map<uint64_t, uint32_t>& numbers) {
+                const MapContent& content, std::map<uint64_t, uint32_t>& numbers,
+                LevelWords& words) {
     CityPrimaryDataAccess level;
     level.SetDirectory(dir);
     level.SetBaseName(base);
     Check("creating the City level", level.CreateFiles(Version11(), source, kStandard));
     Check("creating the City phonetic names", level.CreateFiles(Version11(), source, kPhonetic));
     for (const MapTown& town : content.towns) {
-        const Utf8String name(NormalisedName(town.name).c_str());
+        const Utf8String name = Utf8String::FromUtf8(NormalisedName(town.name).c_str());
         uint32_t offset = 0;
         uint32_t phoneticOffset = 0;
         uint32_t index = 0;
@@ -244,6 +283,7 @@ void WriteTowns(const std::string& dir, const std::string& base, GeoAccessSource
         Check("writing a town record", level.AppendHandle(entry, number));
         numbers[town.handle] = number;
     }
+    AppendWords(level, words);
     FlushAndClose("writing the City names", level.N());
     FlushAndClose("writing the City languages", level.SN());
     FlushAndClose("writing the City phonetic names", level.P());
@@ -257,7 +297,7 @@ void WriteTowns(const std::string& dir, const std::string& base, GeoAccessSource
 template <typename Access, typename Handle>
 uint32_t AppendTownRecord(Access& level, const MapTown& town, const std::string& postcode,
                           Handle entry) {
-    const Utf8String name(NormalisedName(town.name).c_str());
+    const Utf8String name = Utf8String::FromUtf8(NormalisedName(town.name).c_str());
     uint32_t offset = 0;
     uint32_t phoneticOffset = 0;
     uint32_t index = 0;
@@ -267,13 +307,13 @@ uint32_t AppendTownRecord(Access& level, const MapTown& town, const std::string&
     Check("writing a town phonetic name", level.AppendName(name, phoneticOffset, kPhonetic));
     entry.PostcodeOffset = 0;
     if (!postcode.empty()) {
-        Check("writing a postcode",
-              level.AppendName(Utf8String(postcode.c_str()), entry.PostcodeOffset, kStandard));
+        Check("writing a postcode", level.AppendName(Utf8String::FromUtf8(postcode.c_str()),
+                                                     entry.PostcodeOffset, kStandard));
     }
     if (!town.postcodes.empty()) {
         Check("writing a representative postcode",
-              level.AppendName(Utf8String(town.postcodes.front().c_str()), entry.RepPostcodeOffset,
-                               kStandard));
+              level.AppendName(Utf8String::FromUtf8(town.postcodes.front().c_str()),
+                               entry.RepPostcodeOffset, kStandard));
     }
     Check("writing a town language entry",
           level.AppendLanguageEntry({offset, kDefaultLanguage}, index, kStandard));
@@ -295,7 +335,8 @@ struct TownRecords {
 // Writes the Town level: per town its own record (PostcodeOffset 0) and a record per postcode
 // whose LinkedIndex is the own record's number. The records by town.
 std::vector<TownRecords> WriteTownLevel(const std::string& dir, const std::string& base,
-                                        GeoAccessSource* source, const MapContent& content) {
+                                        GeoAccessSource* source, const MapContent& content,
+                                        LevelWords& words) {
     TownPrimaryDataAccess level;
     level.SetDirectory(dir);
     level.SetBaseName(base);
@@ -312,6 +353,7 @@ std::vector<TownRecords> WriteTownLevel(const std::string& dir, const std::strin
         }
         numbers.push_back(std::move(records));
     }
+    AppendWords(level, words);
     FlushAndClose("writing the Town names", level.N());
     FlushAndClose("writing the Town languages", level.SN());
     FlushAndClose("writing the Town phonetic names", level.P());
@@ -342,7 +384,8 @@ std::vector<MapTownPostcode> TownPostcodesOf(const MapContent& content) {
 // the map as its parent). The record numbers by entry.
 std::vector<uint32_t> WriteTownPostcodes(const std::string& dir, const std::string& base,
                                          GeoAccessSource* source, const MapContent& content,
-                                         const std::vector<MapTownPostcode>& records) {
+                                         const std::vector<MapTownPostcode>& records,
+                                         LevelWords& words) {
     City2PrimaryDataAccess level;
     level.SetDirectory(dir);
     level.SetBaseName(base);
@@ -362,6 +405,7 @@ std::vector<uint32_t> WriteTownPostcodes(const std::string& dir, const std::stri
         const MapTown& town = content.towns[record.town];
         numbers.push_back(AppendTownRecord(level, town, record.postcode, City2Handle{}));
     }
+    AppendWords(level, words);
     FlushAndClose("writing the City2 names", level.N());
     FlushAndClose("writing the City2 languages", level.SN());
     FlushAndClose("writing the City2 phonetic names", level.P());
@@ -376,7 +420,7 @@ std::vector<uint32_t> WriteTownPostcodes(const std::string& dir, const std::stri
 // The record numbers by street.
 std::vector<uint32_t> WriteStreets(const std::string& dir, const std::string& base,
                                    GeoAccessSource* source, const MapContent& content,
-                                   const std::vector<MapStreet>& streets) {
+                                   const std::vector<MapStreet>& streets, LevelWords& words) {
     StreetPrimaryDataAccess level;
     level.SetDirectory(dir);
     level.SetBaseName(base);
@@ -384,7 +428,7 @@ std::vector<uint32_t> WriteStreets(const std::string& dir, const std::string& ba
     Check("creating the Street phonetic names", level.CreateFiles(Version11(), source, kPhonetic));
     std::vector<uint32_t> numbers;
     for (const MapStreet& street : streets) {
-        const Utf8String name(NormalisedName(street.name).c_str());
+        const Utf8String name = Utf8String::FromUtf8(NormalisedName(street.name).c_str());
         const std::string& postcode = content.lines[street.lines.front()].postcode;
         uint32_t offset = 0;
         uint32_t phoneticOffset = 0;
@@ -395,7 +439,7 @@ std::vector<uint32_t> WriteStreets(const std::string& dir, const std::string& ba
         Check("writing a street name", level.AppendName(name, offset, kStandard));
         Check("writing a street phonetic name", level.AppendName(name, phoneticOffset, kPhonetic));
         Check("writing a street postcode",
-              level.AppendName(Utf8String(postcode.c_str()), postcodeOffset, kStandard));
+              level.AppendName(Utf8String::FromUtf8(postcode.c_str()), postcodeOffset, kStandard));
         Check("writing a street language entry",
               level.AppendLanguageEntry({offset, kDefaultLanguage}, index, kStandard));
         Check("writing a street phonetic language entry",
@@ -412,6 +456,7 @@ std::vector<uint32_t> WriteStreets(const std::string& dir, const std::string& ba
         Check("writing a street record", level.AppendHandle(entry, number));
         numbers.push_back(number);
     }
+    AppendWords(level, words);
     FlushAndClose("writing the Street names", level.N());
     FlushAndClose("writing the Street languages", level.SN());
     FlushAndClose("writing the Street phonetic names", level.P());
@@ -451,7 +496,7 @@ struct Run {
 } // namespace
 
 std::string NormalisedName(const std::string& name) {
-    Utf8String lower(name.c_str());
+    Utf8String lower = Utf8String::FromUtf8(name.c_str());
     lower.MakeLowerUnicode();
     std::string text = lower.CStr();
     std::string out;
@@ -496,15 +541,9 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     std::vector<uint32_t> streetNumbers;
     std::vector<uint32_t> lineNumbers;
     {
+        // The rule tables from the built-in rows, the languages resolved by this map.
         CAddressDatabase database{&manager};
         Check("opening the map data", database.SetPath(wideFolder, wideBase));
-        WriteRegions(dir, base, &database.Source(), content, regionNumbers);
-        WriteTowns(dir, base, &database.Source(), content, townNumbers);
-        city2Numbers = WriteTownPostcodes(dir, base, &database.Source(), content, townPostcodes);
-        townRecords = WriteTownLevel(dir, base, &database.Source(), content);
-        streetNumbers = WriteStreets(dir, base, &database.Source(), content, streets);
-        lineNumbers = WriteHouseNumbers(dir, base, &database.Source(), content);
-        // The rule tables from the built-in rows, the languages resolved by this map.
         PhonemeTable phonemes;
         phonemes.SetSource(&database.Languages());
         phonemes.SetDirectory(dir);
@@ -513,6 +552,57 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         specialCharacters.SetSource(&database.Languages());
         specialCharacters.SetDirectory(dir);
         Check("writing the special-character table", specialCharacters.Load(true, Version11()));
+        database.Close();
+    }
+    // The words of the names, made by the database's preprocessor with these rule tables.
+    std::map<int32_t, LevelWords> words; // by level code
+    {
+        CAddressDatabase database{&manager};
+        Check("setting the database path", database.SetPath(wideFolder, wideBase));
+        Check("opening the rule tables", database.Open(0));
+        CPreprocessor::SetInstance(&database.Preprocessor());
+        auto add = [&](int32_t level, const std::string& mapName) {
+            const std::string name = NormalisedName(mapName);
+            const int32_t fieldType = level == kStreetLevel ? aftSTREET : aftSTRING;
+            for (const bool phonetic : {false, true}) {
+                WordList list;
+                Utf8String processed;
+                // The search takes its query words whatever the dictionary steps answer (a
+                // database without dictionaries answers -4112); the words are made alike.
+                database.Preprocessor().PreprocessText(
+                    Utf8String::FromUtf8(name.c_str()),
+                    phonetic ? indexsearch::kPhoneticKeySteps : indexsearch::kKeySteps,
+                    kDefaultLanguage, fieldType, processed, list);
+                std::vector<std::string>& out =
+                    phonetic ? words[level].phonetic[name] : words[level].standard[name];
+                out.clear();
+                for (int32_t i = 0; i < list.Count(); ++i) {
+                    out.emplace_back(list[i].text.CStr());
+                }
+            }
+        };
+        for (const MapTown& town : content.towns) {
+            for (const int32_t level : {kCityLevel, kCity2Level, kTownLevel}) {
+                add(level, town.name);
+            }
+        }
+        for (const MapStreet& street : streets) {
+            add(kStreetLevel, street.name);
+        }
+        CPreprocessor::SetInstance(nullptr);
+        database.Close();
+    }
+    {
+        CAddressDatabase database{&manager};
+        Check("opening the map data", database.SetPath(wideFolder, wideBase));
+        WriteRegions(dir, base, &database.Source(), content, regionNumbers);
+        WriteTowns(dir, base, &database.Source(), content, townNumbers, words[kCityLevel]);
+        city2Numbers = WriteTownPostcodes(dir, base, &database.Source(), content, townPostcodes,
+                                          words[kCity2Level]);
+        townRecords = WriteTownLevel(dir, base, &database.Source(), content, words[kTownLevel]);
+        streetNumbers =
+            WriteStreets(dir, base, &database.Source(), content, streets, words[kStreetLevel]);
+        lineNumbers = WriteHouseNumbers(dir, base, &database.Source(), content);
         database.Close();
     }
 
@@ -725,6 +815,70 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
             ++next;
         }
         Check("closing a relation index", index->Close());
+    }
+    // The multi-word indices beside the standard ones: per parent the words of its children's
+    // names in byte order, each with the run of children whose name holds it.
+    for (const Relation& relation : written) {
+        const std::string name = relation.name;
+        if (!name.ends_with(".SN")) {
+            continue;
+        }
+        const std::string stem = name.substr(0, name.size() - 3);
+        for (const bool phonetic : {false, true}) {
+            const std::string multiWord = stem + (phonetic ? ".MP" : ".MN");
+            const auto bound = std::find_if(
+                writer.Relations().begin(), writer.Relations().end(),
+                [&](const CAddressDatabase::Relation& r) { return r.name == multiWord; });
+            if (bound == writer.Relations().end() || bound->index == nullptr ||
+                !words.contains(bound->childLevel)) {
+                continue;
+            }
+            const LevelWords& levelWords = words.at(bound->childLevel);
+            IndexDatabase& index = *bound->index;
+            Check("creating a multi-word index", index.CreateFiles(Version11()));
+            std::map<uint32_t, std::map<std::string, std::set<uint32_t>>> byParent;
+            std::map<std::pair<uint32_t, uint32_t>, std::string> mapNames;
+            for (const Link& link : relation.links) {
+                const auto& byName = phonetic ? levelWords.phonetic : levelWords.standard;
+                for (const std::string& word : byName.at(NormalisedName(link.mapName))) {
+                    byParent[link.parent][word].insert(link.child);
+                }
+                mapNames[{link.parent, link.child}] = link.mapName;
+            }
+            uint32_t list = 0;
+            for (uint32_t parent = 1; parent <= relation.parents; ++parent) {
+                uint32_t number = 0;
+                const auto run = byParent.find(parent);
+                if (run == byParent.end()) {
+                    Check("writing a connector", index.AppendConnector({0, 0}, number));
+                    continue;
+                }
+                uint32_t firstWord = 0;
+                uint32_t lastWord = 0;
+                for (const auto& [word, children] : run->second) {
+                    uint32_t firstPosting = 0;
+                    uint32_t lastPosting = 0;
+                    for (const uint32_t child : children) {
+                        Check("writing a posting",
+                              index.AppendPosting(static_cast<int32_t>(child), lastPosting));
+                        firstPosting = firstPosting == 0 ? lastPosting : firstPosting;
+                    }
+                    const auto& offsets =
+                        phonetic ? levelWords.phoneticOffsets : levelWords.standardOffsets;
+                    Check("writing a word record",
+                          index.AppendWordRecord(offsets.at(word), firstPosting, lastPosting, 0,
+                                                 lastWord));
+                    firstWord = firstWord == 0 ? lastWord : firstWord;
+                }
+                Check("writing a list entry",
+                      index.AppendList({kDefaultLanguage, firstWord, lastWord}, list));
+                Check("writing a connector", index.AppendConnector({list, 0}, number));
+            }
+            Check("closing a multi-word index", index.Close());
+            for (const auto& [link, mapName] : mapNames) {
+                indexed.push_back({multiWord, link.first, link.second, mapName, {}, {}});
+            }
+        }
     }
     writer.Close();
     return indexed;

@@ -659,6 +659,18 @@ struct BuiltIndex {
 
 } // namespace
 
+TEST(AddressIndexBuilder, NamesAreStoredLowerCaseWithOneBlankBetweenWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  Unter   den\tLinden ", "unter den linden"},
+        {"Hauptstraße", "hauptstraße"}, // UTF-8 in and out, not Latin-1
+        {"RØDBY", "rødby"},
+        {"", ""},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(addressindex::NormalisedName(name), expected) << name;
+    }
+}
+
 TEST(SampleMap, TheStreetLinesNameTheirTownsByTheTownRecordsIds) {
     IndexedMap map;
     CAddressDatabase database{&map.manager};
@@ -698,7 +710,7 @@ namespace {
 // The hits of a search under a parent, by record number.
 std::set<uint32_t> Found(IndexDatabase& index, const std::string& text, uint32_t parent,
                          int32_t method = indexsearch::kBinary, int32_t threshold = 0) {
-    IndexSearchQuery query(Utf8String(text.c_str()), static_cast<int32_t>(parent), method,
+    IndexSearchQuery query(Utf8String::FromUtf8(text.c_str()), static_cast<int32_t>(parent), method,
                            threshold, 0);
     IndexHitSet hits;
     EXPECT_EQ(index.SearchChildren(query, hits), 0);
@@ -745,7 +757,10 @@ void ExpectEveryNameFound(BuiltIndex& built) {
         IndexDatabase& index = *database.FindIndex(name.relation);
         if (name.relation != "Street.HNr.SN") {
             names[name.relation].insert(name.mapName);
-            EXPECT_EQ(Found(index, addressindex::NormalisedName(name.mapName), name.parent)
+            // A phonetic multi-word index is searched for its phonetic words.
+            const int32_t method =
+                name.relation.ends_with(".MP") ? indexsearch::kPhonetic : indexsearch::kBinary;
+            EXPECT_EQ(Found(index, addressindex::NormalisedName(name.mapName), name.parent, method)
                           .count(name.handleId),
                       1u);
             continue;
@@ -764,6 +779,13 @@ void ExpectEveryNameFound(BuiltIndex& built) {
     }
     EXPECT_EQ(names["Region.City.SN"], (std::set<std::string>{"Berlin", "Potsdam"}));
     EXPECT_EQ(names["City.Street.SP"], names["City.Street.SN"]);
+    for (const char* stem : {"Region.City", "City.Street", "Region.Street", "Region.Town",
+                             "City.City2", "Region.City2"}) {
+        for (const char* kind : {".MN", ".MP"}) {
+            EXPECT_EQ(names[std::string(stem) + kind], names[std::string(stem) + ".SN"])
+                << stem << kind;
+        }
+    }
     EXPECT_EQ(names["Region.Street.SN"], names["City.Street.SN"]);
     EXPECT_EQ(names["City.City2.SN"], names["Region.City.SN"]);
     EXPECT_EQ(names["Region.City2.SP"], names["Region.City.SN"]);
