@@ -13,6 +13,7 @@ namespace fixtures {
 namespace {
 
 // ADO type numbers of the column descriptions.
+constexpr int32_t kAdSmallInt = 2;
 constexpr int32_t kAdInteger = 3;
 constexpr int32_t kAdDouble = 5;
 constexpr int32_t kAdDate = 7;
@@ -41,6 +42,8 @@ constexpr std::array<const char*, 19> kRoles{"ID",
 
 std::string DeclaredType(const GeoIndexColumn& column) {
     switch (column.adoType) {
+    case kAdSmallInt:
+        return "SMALLINT";
     case kAdInteger:
         return "INTEGER";
     case kAdDouble:
@@ -76,6 +79,23 @@ std::string Insert(const std::string& table, const std::string& columns,
     statement += values;
     statement += ")";
     return statement;
+}
+
+// The columns of the filter tables after their key: conditions (kind 2) or properties (3).
+std::vector<GeoIndexColumn> FilterColumns(int32_t kind) {
+    if (kind == 2) {
+        return {{"FILTERNAME", kAdVarWChar, 30}, {"PART", kAdSmallInt, 0},
+                {"COLUMNNAME", kAdVarWChar, 30}, {"LOWBOUND", kAdVarWChar, 40},
+                {"HIGHBOUND", kAdVarWChar, 40},  {"COLOR", kAdInteger, 0},
+                {"PIXSIZE", kAdSmallInt, 0},     {"MAXSCALE", kAdDouble, 0},
+                {"SHAPE", kAdSmallInt, 0},       {"IMAGEFILE", kAdVarWChar, 180},
+                {"STRETCHIMAGE", kAdSmallInt, 0}};
+    }
+    return {{"FILTERNAME", kAdVarWChar, 30},   {"DISPLAYMAXSCALE", kAdDouble, 0},
+            {"TEXTFIELD1", kAdVarWChar, 30},   {"TEXTFIELD2", kAdVarWChar, 30},
+            {"TEXTFIELD3", kAdVarWChar, 30},   {"TEXT1MAXSCALE", kAdDouble, 0},
+            {"TEXT2MAXSCALE", kAdDouble, 0},   {"TEXT3MAXSCALE", kAdDouble, 0},
+            {"BIGFONTMAXSCALE", kAdDouble, 0}, {"SMALLFONTMAXSCALE", kAdDouble, 0}};
 }
 
 bool IsText(int32_t type) {
@@ -170,12 +190,15 @@ std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& d) {
         refs += std::string(", ") + role + " VARCHAR(50)";
     }
     sql.push_back(refs + ")");
-    sql.push_back("CREATE TABLE " + name(2, "_FILTERDEFINITIONS") +
-                  " (AUTOINC INTEGER PRIMARY KEY AUTOINCREMENT, FILTERNAME VARCHAR(50), "
-                  "FIELDNAME VARCHAR(50), VALUEFROM VARCHAR(255), VALUETO VARCHAR(255))");
-    sql.push_back("CREATE TABLE " + name(3, "_FILTERPROPERTIES") +
-                  " (AUTOINC INTEGER PRIMARY KEY AUTOINCREMENT, FILTERNAME VARCHAR(50), "
-                  "SYMBOL VARCHAR(255))");
+    for (const auto& [kind, builtIn] :
+         {std::pair{2, "_FILTERDEFINITIONS"}, std::pair{3, "_FILTERPROPERTIES"}}) {
+        std::string filters =
+            "CREATE TABLE " + name(kind, builtIn) + " (AUTOINC INTEGER PRIMARY KEY AUTOINCREMENT";
+        for (const auto& column : FilterColumns(kind)) {
+            filters += ", " + column.name + " " + DeclaredType(column);
+        }
+        sql.push_back(filters + ")");
+    }
     const auto properties = name(4, "_PROPERTIES");
     sql.push_back("CREATE TABLE " + properties +
                   " (AUTOINC INTEGER PRIMARY KEY AUTOINCREMENT, VISIBLENAME VARCHAR(50), "
@@ -251,6 +274,14 @@ void AppendColumn(_Table& table, const std::string& name, int32_t type, int32_t 
     table.GetColumns()->Append(column.Get(), static_cast<DataTypeEnum>(type), size);
 }
 
+VARIANT TrueVariant() {
+    VARIANT on;
+    VariantInit(&on);
+    on.vt = VT_BOOL;
+    on.boolVal = VARIANT_TRUE;
+    return on;
+}
+
 std::u16string ServerInsert(const std::string& table, const std::vector<std::string>& names,
                             const std::vector<std::string>& values) {
     std::string columns;
@@ -285,15 +316,11 @@ void WriteGeoIndexServer(const std::u16string& connectionString, const std::stri
             AppendColumn(*indexTable, column.name, column.adoType, column.size);
         }
         if (identityKey) {
-            VARIANT on;
-            VariantInit(&on);
-            on.vt = VT_BOOL;
-            on.boolVal = VARIANT_TRUE;
             indexTable->GetColumns()
                 ->GetItem(u"AUTOINC")
                 ->GetProperties()
                 ->GetItem(u"AutoIncrement")
-                ->PutValue(on);
+                ->PutValue(TrueVariant());
         }
         catalog->GetTables()->Append(indexTable.Get());
 
@@ -305,6 +332,30 @@ void WriteGeoIndexServer(const std::u16string& connectionString, const std::stri
             AppendColumn(*referenceTable, role, kAdVarWChar, 50);
         }
         catalog->GetTables()->Append(referenceTable.Get());
+
+        for (const auto& [kind, suffix] : {std::pair{2, "__FLTDEFS"}, std::pair{3, "__FLTPROPS"}}) {
+            auto filterTable = NewObject<_Table>(CLSID_Table);
+            filterTable->PutName(com::ToUtf16("MAL_" + layer + suffix));
+            filterTable->PutRefParentCatalog(catalog.Get());
+            AppendColumn(*filterTable, "AUTOINC", kAdInteger, 0);
+            for (const auto& column : FilterColumns(kind)) {
+                AppendColumn(*filterTable, column.name, column.adoType, column.size);
+            }
+            filterTable->GetColumns()
+                ->GetItem(u"AUTOINC")
+                ->GetProperties()
+                ->GetItem(u"AutoIncrement")
+                ->PutValue(TrueVariant());
+            catalog->GetTables()->Append(filterTable.Get());
+        }
+
+        auto propertiesTable = NewObject<_Table>(CLSID_Table);
+        propertiesTable->PutName(com::ToUtf16("MAL_" + layer + "__PROPS"));
+        propertiesTable->PutRefParentCatalog(catalog.Get());
+        AppendColumn(*propertiesTable, "AUTOINC", kAdInteger, 0);
+        AppendColumn(*propertiesTable, "VISIBLENAME", kAdVarWChar, 50);
+        AppendColumn(*propertiesTable, "COORDUNIT", kAdInteger, 0);
+        catalog->GetTables()->Append(propertiesTable.Get());
 
         std::vector<std::string> names{"AUTOINC"};
         std::vector<std::string> values{"1"};

@@ -6,6 +6,8 @@
 // A description lists the user's columns with their ADO types and sizes, the reference
 // assignments (role name and column, an empty column for a null value) and the rows; the
 // index table gets the key "AUTOINC", "X", "Y" and "GEOFLAGS" in front of the user's columns.
+// The two filter tables are written empty with the module's columns (FILTERNAME, PART,
+// COLUMNNAME ... STRETCHIMAGE; FILTERNAME, DISPLAYMAXSCALE ... SMALLFONTMAXSCALE).
 // Options: an IDXTABNAMES row, the two partial-word tables, an empty or a longer references
 // table and a longer properties table.
 
@@ -62,11 +64,13 @@ std::vector<std::string> GeoIndexStatements(const GeoIndexDescription& descripti
 
 namespace fixtures {
 
-// Writes the index table ("MAL_" + layer + "__IDX") and the references table ("__REFS") of
-// the description into the database of a SQL Server connection string (served by the
-// server database), through the database access layer's catalogue so that the column names
-// keep their declared spelling. With identityKey the index table's "AUTOINC" is an identity
-// column, otherwise a plain integer. Throws std::runtime_error when the database refuses.
+// Writes the index table ("MAL_" + layer + "__IDX"), the references table ("__REFS"), the
+// empty filter tables ("__FLTDEFS", "__FLTPROPS", keys filled by the database) and the empty
+// properties table ("__PROPS": AUTOINC, VISIBLENAME, COORDUNIT) of the description
+// into the database of a SQL Server connection string (served by the server database), through the
+// database access layer's catalogue so that the column names keep their declared spelling. With
+// identityKey the index table's "AUTOINC" is an identity column, otherwise a plain integer. Throws
+// std::runtime_error when the database refuses.
 void WriteGeoIndexServer(const std::u16string& connectionString, const std::string& layer,
                          const GeoIndexDescription& description, bool identityKey);
 

@@ -114,6 +114,8 @@ void CutsAt(double a, double b, double step, double offset, std::set<double>& cu
     }
 }
 
+constexpr uint8_t kPassThroughNodeClass = 15;
+
 struct Layout {
     const Sketch& sketch;
     const BuildOptions& options;
@@ -753,7 +755,7 @@ private:
     }
 
     // Regions (country, states, districts) in the tile of the country's first town, towns in
-    // their own tiles with the state as parent and their own reference as second reference.
+    // their own tiles with the state as parent and the district as second reference.
     void WriteGcd() {
         const std::string& path = m_built.gcd;
         std::vector<const SketchTown*> towns;
@@ -845,16 +847,26 @@ private:
             record.type = kCityType;
             record.level = 3;
             record.parent = {dx, dy, town->state.empty() ? countryIndex : states.at(town->state)};
-            // The second reference is the record's own: its index within its tile, which is
-            // how the street lines' house-number groups name their town.
-            const uint32_t number = TileNumber(tile.column, tile.row);
-            record.second = fixtures::ByteReference{0, 0, citiesInTile[number]};
+            if (!town->within.empty()) {
+                const auto parent = cityOf.find(town->within);
+                if (parent == cityOf.end()) {
+                    throw SketchError(town->line, "the town \"" + town->within +
+                                                      "\" is not listed before this one");
+                }
+                record.parent = {static_cast<int8_t>(parent->second.first.column - tile.column),
+                                 static_cast<int8_t>(parent->second.first.row - tile.row),
+                                 parent->second.second};
+            }
+            // The second reference names the record itself: the number its tile's line
+            // records and parts refer to it by.
+            record.second = {0, 0, citiesInTile[TileNumber(tile.column, tile.row)]};
             record.name = text(town->name);
             record.postcodeMode = kPostcodeList;
             for (const std::string& postcode : town->postcodes) {
                 record.entries.push_back({text(postcode), 0, 0, {}});
             }
             const std::vector<uint8_t> bytes = fixtures::CityRecordBytes(record, kGcdRecordVersion);
+            const uint32_t number = TileNumber(tile.column, tile.row);
             std::vector<uint8_t>& cities = cityBytes[number];
             cities.insert(cities.end(), bytes.begin(), bytes.end());
             cityOf.emplace(town->name, std::make_pair(tile, citiesInTile[number]++));
@@ -951,6 +963,10 @@ private:
             fixtures::NetworkRecord record;
             for (const auto& references : tile.references) {
                 record.nodes.push_back({.references = references});
+                // A node where the road only continues (two links) takes the pass-through class.
+                if (m_layout.options.markPassThroughNodes && references.size() == 2) {
+                    record.nodes.back().value = kPassThroughNodeClass;
+                }
             }
             record.links = tile.links;
             // A node on a country border leads into each other country's node at the same

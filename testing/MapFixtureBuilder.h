@@ -38,6 +38,8 @@ struct BuildOptions {
     uint16_t originColumn = 100; // the tile of the drawing's lower left corner
     uint16_t originRow = 100;
     bool pagedBuildings = false; // building files with the paged tile directory
+    // Nodes with exactly two links get node class 15 (pass-through) instead of 0.
+    bool markPassThroughNodes = false;
 };
 
 // A network node as the builder placed it (for tests that compare).

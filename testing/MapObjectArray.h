@@ -82,4 +82,28 @@ private:
     VARIANT m_value;
 };
 
+// A filter property array: a two-dimensional array of VARIANT whose row 0 holds one object
+// array of (id, value) pairs per entry (ids 7 the group, 18 the MaxScale). The object owns it.
+class FilterArray {
+public:
+    explicit FilterArray(const std::vector<std::vector<ObjectEntry>>& entries) {
+        SAFEARRAYBOUND bounds[2] = {{2, 0}, {static_cast<ULONG>(entries.size()), 0}};
+        VariantInit(&m_value);
+        m_value.vt = VT_ARRAY | VT_VARIANT;
+        m_value.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            MapObjectArray entry(entries[i]);
+            LONG index[2] = {0, static_cast<LONG>(i)};
+            SafeArrayPutElement(m_value.parray, index, &entry.Get());
+        }
+    }
+    ~FilterArray() { VariantClear(&m_value); }
+    FilterArray(const FilterArray&) = delete;
+    FilterArray& operator=(const FilterArray&) = delete;
+    VARIANT Get() const { return m_value; }
+
+private:
+    VARIANT m_value;
+};
+
 } // namespace fixtures

@@ -214,6 +214,8 @@ void ParseTown(Sketch& sketch, const std::vector<std::string>& words, int line) 
             town.state = value;
         } else if (key == "district") {
             town.district = value;
+        } else if (key == "within") {
+            town.within = value;
         } else if (key == "postcodes") {
             std::stringstream list(value);
             std::string code;

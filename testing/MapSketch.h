@@ -13,6 +13,7 @@
 //       49 "Germany" deu columns=0-39
 //     towns:
 //       "Berlin" country=49 state="Berlin" district="Mitte" postcodes=10115,10117 at=b
+//       "Wedding" country=49 within="Berlin" postcodes=13347 at=d
 //     areas:
 //       lake "Müggelsee" efgh
 //       lake "Wannsee" ijkl filled type=1
@@ -36,6 +37,8 @@
 // and a wood of type 3 unless type= says otherwise), or a line of at least two nodes: a river (area
 // type 7), a rail (9) or a border (20, the border between countries). A junction is a motorway
 // junction point with its name at a node.
+// A town within another (listed before it) is a part of that town: its city record refers to
+// the other's as its parent.
 //
 // ParseSketch throws SketchError, whose text names the sketch line ("sketch line 7: ..."), for
 // anything the builder cannot honour: an unknown section, class or attribute, a node drawn
@@ -112,6 +115,7 @@ struct SketchTown {
     uint16_t country = 0;
     std::string state;
     std::string district;
+    std::string within; // a town of the sketch whose city record is this one's parent
     std::vector<std::string> postcodes;
     char at = 0;
     int townClass = 1;

@@ -104,7 +104,7 @@ std::vector<uint8_t> TeleporterBlock(const NetworkRecord& record, bool charged) 
         AppendLE(block, t->countryB, 2);
         if (charged) {
             AppendLE(block, t->value1 & 0xFFFFFF, 3);
-            block.push_back(0);
+            block.push_back(t->value1High);
             AppendLE(block, t->value2 & 0xFFFFFF, 3);
             block.push_back(t->flag ? 1 : 0);
         }

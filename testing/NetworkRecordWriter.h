@@ -116,8 +116,9 @@ struct Teleporter {
     NetPosition endB{};
     uint32_t tileB = 0;
     uint16_t countryB = 0;
-    bool charged = false; // block 2 (22 bytes) instead of block 1 (14 bytes)
-    uint32_t value1 = 0;  // 24 bits, charged only
+    bool charged = false;   // block 2 (22 bytes) instead of block 1 (14 bytes)
+    uint32_t value1 = 0;    // 24 bits, charged only
+    uint8_t value1High = 0; // the byte after value1 (a ferry's connection type in bits 0-1)
     uint32_t value2 = 0;
     bool flag = false;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/ado/SqlDialect.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 
 namespace fixtures {
@@ -24,6 +26,7 @@ struct RecordingDatabase::State {
     std::vector<std::u16string> opened;
     std::deque<ado::DatabaseError> openFailures; // the next opens fail, in order
     int64_t lastRowId = 0;
+    std::vector<std::pair<ado::TableInfo, std::vector<ado::ColumnInfo>>> tables;
 
     // The first scripted answer for the statement, taken out of the script unless peeking.
     std::optional<Answer> Take(const std::string& sql, bool peek) {
@@ -63,6 +66,7 @@ public:
             }
             return result;
         }
+        DropDefinedColumn(sql);
         const std::string keyword = ado::FirstKeyword(sql);
         result.isQuery = keyword == "SELECT" || keyword == "WITH";
         if (keyword == "INSERT") {
@@ -91,8 +95,53 @@ public:
         return key;
     }
     bool ReadOnly() const override { return false; }
+    std::vector<ado::TableInfo> ListTables() override {
+        std::lock_guard guard(m_state->mutex);
+        std::vector<ado::TableInfo> tables;
+        for (const auto& table : m_state->tables) {
+            tables.push_back(table.first);
+        }
+        return tables;
+    }
+    std::vector<ado::ColumnInfo> ListColumns(const std::string& table) override {
+        std::lock_guard guard(m_state->mutex);
+        for (const auto& [info, columns] : m_state->tables) {
+            if (EqualNoCase(info.name, table)) {
+                return columns;
+            }
+        }
+        throw ado::DatabaseError(DB_E_ERRORSINCOMMAND, "no table " + table);
+    }
 
 private:
+    // "ALTER TABLE t DROP COLUMN c" on a defined table removes the column from it.
+    void DropDefinedColumn(const std::string& sql) {
+        std::vector<std::string> words;
+        for (const auto& token : ado::Tokenize(sql)) {
+            if (token.kind == ado::TokenKind::kWord || token.kind == ado::TokenKind::kQuoted) {
+                words.push_back(ado::Unquote(token.text));
+            }
+        }
+        if (words.size() != 6 || !EqualNoCase(words[0], "ALTER") ||
+            !EqualNoCase(words[1], "TABLE") || !EqualNoCase(words[3], "DROP") ||
+            !EqualNoCase(words[4], "COLUMN")) {
+            return;
+        }
+        for (auto& [info, columns] : m_state->tables) {
+            if (EqualNoCase(info.name, words[2])) {
+                std::erase_if(columns, [&words](const ado::ColumnInfo& column) {
+                    return EqualNoCase(column.name, words[5]);
+                });
+            }
+        }
+    }
+    static bool EqualNoCase(const std::string& a, const std::string& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) ==
+                   std::tolower(static_cast<unsigned char>(y));
+        });
+    }
+
     void Record(std::string text) {
         std::lock_guard guard(m_state->mutex);
         m_state->statements.push_back({std::move(text), {}});
@@ -183,6 +232,11 @@ std::vector<RecordingDatabase::Statement> RecordingDatabase::Statements() const 
 std::vector<std::u16string> RecordingDatabase::OpenedConnectionStrings() const {
     std::lock_guard guard(m_state->mutex);
     return m_state->opened;
+}
+
+void RecordingDatabase::DefineTable(std::string name, std::vector<ado::ColumnInfo> columns) {
+    std::lock_guard guard(m_state->mutex);
+    m_state->tables.emplace_back(ado::TableInfo{std::move(name), false}, std::move(columns));
 }
 
 } // namespace fixtures

@@ -6,6 +6,7 @@
 //   - it answers scripted rows or errors, each for the next statement whose text contains a
 //     given part (an empty part matches any statement), in the order they were scripted;
 //     statements without an answer succeed with no rows;
+//   - it lists the tables and columns defined for its catalogue;
 //   - it can stall every open until ReleaseOpens(); a stalled open fails with
 //     adErrInvalidConnection when the connection's time-out passes first.
 // Transactions are recorded as the statements "BEGIN <level>", "COMMIT <level>" and
@@ -45,6 +46,11 @@ public:
     void AnswerError(std::string match, HRESULT hr, std::string message);
     // One more open fails with this error: each call scripts the next open not yet scripted.
     void FailNextOpen(HRESULT hr, const std::string& message);
+
+    // A table of the catalogue (tables and columns schemas, the catalogue's Tables and
+    // Columns); none without a call. Of the statements only "ALTER TABLE t DROP COLUMN c"
+    // changes it.
+    void DefineTable(std::string name, std::vector<ado::ColumnInfo> columns);
 
     void StallOpens();
     void ReleaseOpens();

@@ -3,6 +3,7 @@
 #include "testing/FixtureBytes.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace fixtures {
 
@@ -78,14 +79,15 @@ std::map<int32_t, std::vector<uint8_t>> BuildRtgSections(const RtgFileLayout& la
     tileData.resize(tileData.size() + static_cast<size_t>(layout.spareBytes), 0);
     descData.resize(descData.size() + static_cast<size_t>(layout.descSpareBytes), 0);
 
-    // The entries refer to the listed tiles through their original index.
-    auto originalIndex = [&](const RtgTile& tile) {
-        for (size_t i = 0; i < layout.tiles.size(); ++i) {
-            if (layout.tiles[i].tile == tile.tile) {
-                return i;
-            }
-        }
-        return size_t{0};
+    // The entries refer to the listed tiles through their original index (the first listed
+    // tile of that number), looked up in a table so that large layouts stay linear.
+    std::unordered_map<uint32_t, size_t> firstIndex;
+    for (size_t i = 0; i < layout.tiles.size(); ++i) {
+        firstIndex.emplace(layout.tiles[i].tile, i);
+    }
+    auto originalIndex = [&firstIndex](const RtgTile& tile) {
+        const auto it = firstIndex.find(tile.tile);
+        return it != firstIndex.end() ? it->second : size_t{0};
     };
 
     std::vector<uint8_t> list;

@@ -39,7 +39,7 @@ towns:
   "Potsdam" country=49 state="Brandenburg" postcodes=14467 at=h
   "Rødby" country=45 state="Sjælland" postcodes=4970 at=t
 areas:
-  lake "Müggelsee" LNPO
+  lake "Müggelsee" LNPO filled type=7
   wood "Grunewald" WXZY
   river "Spree" 12
   border "Staatsgrenze" 34

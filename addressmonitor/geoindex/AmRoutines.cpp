@@ -23,7 +23,7 @@ struct StringEntry {
 };
 
 // The component's string table.
-constexpr std::array<StringEntry, 17> kStringTable{{
+constexpr std::array<StringEntry, 18> kStringTable{{
     {kMsgCreateFolderFailed, u"failed to create directory for geoindex"},
     {kMsgAdoError, u"ADO error: "},
     {301, u"AdrMon"},
@@ -35,6 +35,7 @@ constexpr std::array<StringEntry, 17> kStringTable{{
     {318, u"required schema object is not valid"},
     {319, u"internal error"},
     {321, u"variant array has invalid dimensions"},
+    {322, u"required filter not found"},
     {323, u"no reference field definitions in geoindex"},
     {324, u"not enough memory to create variant array"},
     {kMsgReferencesInvalid, u"failed to read reference fields (wrong or incomplete definition)."},

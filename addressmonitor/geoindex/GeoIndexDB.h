@@ -87,6 +87,53 @@ inline constexpr std::u16string_view kAutoInc = u"AUTOINC";
 // The role name of a role number ("ID" ... "LATITUDE"); empty outside 1 to 19.
 std::u16string_view RoleName(int32_t role);
 
+// Fields of a filter's condition (first index of the input array, second of the output).
+enum EFilterConditions : int32_t {
+    efcColumnName = 0,
+    efcPart = 1,
+    efcLowBound = 2,
+    efcHighBound = 3,
+    efcColor = 4,
+    efcPixSize = 5,
+    efcMaxScale = 6,
+    efcShape = 7,
+    efcImagefile = 8,
+    efcStretchImage = 9,
+};
+inline constexpr int32_t kFilterConditionFields = 10;
+
+// Fields of a filter's property set.
+enum EFilterProperties : int32_t {
+    efpDisplayMaxScale = 0,
+    efpTextfield1 = 1,
+    efpTextfield2 = 2,
+    efpTextfield3 = 3,
+    efpText1MaxScale = 4,
+    efpText2MaxScale = 5,
+    efpText3MaxScale = 6,
+    efpBigFontMaxScale = 7,
+    efpSmallFontMaxScale = 8,
+};
+inline constexpr int32_t kFilterPropertyFields = 9;
+
+// Symbol shapes of a shape condition (SHAPE).
+enum FilterShapeEnum : int32_t {
+    fsNone = 1,
+    fsCircle = 2,
+    fsEllipse = 3,
+    fsTriangle = 4,
+    fsSquare = 5,
+    fsDiamond = 6,
+    fsPentagon = 7,
+    fsHexagon = 8,
+    fsStar = 9,
+    fsPicture = 10,
+    fsNumber = 11,
+};
+
+// The longest filter name the filter tables hold.
+inline constexpr size_t kMaxFilterName = 30;
+
 // One column of a table to create.
 struct SchemaColumn {
     std::u16string name;
@@ -233,6 +280,25 @@ public:
     // blank. Empty when the text has no word or the tables have no names.
     std::u16string PartialWordCondition(const std::u16string& text);
     bool ReadFilterNames(std::vector<std::u16string>& names);
+
+    // --- filters (the name is always bound as a parameter) ---
+    // Replaces the filter's rows with the conditions (fields x conditions, at least 10 x 1)
+    // and property sets (at least 9 x 1), in one transaction. Message 321 for other shapes
+    // and a refusal of names longer than 30 characters, both before any statement.
+    bool StoreFilter(const std::u16string& name, const VARIANT& conditions,
+                     const VARIANT& properties);
+    // The filter's conditions as rows x 10 (out is cleared first); message 322 when the filter
+    // has none.
+    bool GetFilterConditions(const std::u16string& name, VARIANT* conditions);
+    // The filter's property sets as rows x 9; message 322 when there are none.
+    bool GetFilterProperties(const std::u16string& name, VARIANT* properties);
+    // Deletes the filter's conditions (its property rows stay until the next StoreFilter);
+    // true also when there were none.
+    bool DeleteFilter(const std::u16string& name);
+    // The default filter: a green colour, a 12-pixel size and a square shape condition over
+    // no column (10 x 3), and its property set (9 x 1). out is cleared first.
+    static void MakeDefaultFilterConditions(VARIANT* out);
+    static void MakeDefaultFilterProperties(VARIANT* out);
 
     // --- tables ---
     bool CreateTables(const std::vector<SchemaColumn>& index,

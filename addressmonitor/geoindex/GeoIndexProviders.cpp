@@ -27,6 +27,52 @@ std::optional<std::u16string> Delimited(const std::u16string& name, char16_t ope
     return std::u16string(1, open) + name + std::u16string(1, close);
 }
 
+// The name in brackets, or nullopt when it holds "]".
+std::optional<std::u16string> Bracketed(const std::u16string& name) {
+    return Delimited(name, u'[', u']');
+}
+
+// A name that may stand bare in an Oracle statement: letters, digits and "_" only.
+bool IsPlainName(std::u16string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+               c == u'_';
+    });
+}
+
+// The upper-cased name in double quotes, an inner '"' doubled.
+std::u16string OracleQuoted(const std::u16string& name) {
+    std::u16string quoted = u"\"";
+    for (const char16_t c : UpperCased(name)) {
+        quoted += c;
+        if (c == u'"') {
+            quoted += c;
+        }
+    }
+    return quoted + u"\"";
+}
+
+// Whether an existing column already is as the change wants it: same name, type class and
+// size, and either the change wants it not null or it is nullable already.
+bool IsUnchanged(GeoIndexDB& db, const SchemaColumn& found, const SchemaColumnChange& change) {
+    const bool wantsNotNull = change.attributes == adColFixed && !change.allowZeroLength;
+    return found.name == change.name &&
+           db.NormalizeType(found.type) == db.NormalizeType(change.type) &&
+           found.size == change.size && (wantsNotNull || found.attributes == adColNullable);
+}
+
+// The first column of the table that the change list does not name; empty when none.
+std::u16string SurplusColumn(Columns& columns, const std::vector<SchemaColumnChange>& changes) {
+    for (LONG i = 0; i < columns.GetCount(); ++i) {
+        auto name = columns.GetItem(i)->GetName();
+        if (std::none_of(changes.begin(), changes.end(),
+                         [&name](const SchemaColumnChange& c) { return c.name == name; })) {
+            return name;
+        }
+    }
+    return {};
+}
+
 // The text of the upper-cased string from the key up to the next ";" (or the end), trimmed.
 std::u16string KeyItem(const std::u16string& upper, std::u16string_view key) {
     const auto at = upper.find(key);
@@ -494,12 +540,25 @@ std::u16string GeoIndexDBServer::TableName(int32_t kind) {
 }
 
 std::u16string GeoIndexDBServer::CheckedTable(int32_t kind, const std::u16string& label) {
+    if (!Connect()) {
+        return {}; // the connection's own failure stays the reported one
+    }
     auto name = TableName(kind);
     if (!CatalogHasTable(name)) {
         ReportText(u"no table " + name + u" in the database", label);
         return {};
     }
     return name;
+}
+
+bool GeoIndexDBServer::FirstRemoval(const std::u16string& column,
+                                    std::vector<std::u16string>& removed) {
+    if (std::find(removed.begin(), removed.end(), column) != removed.end()) {
+        ReportText(u"the column is still there after its removal: " + column, u"UpdateTable");
+        return false;
+    }
+    removed.push_back(column);
+    return true;
 }
 
 std::u16string GeoIndexDBServer::GetTypeName(int32_t type) {
@@ -546,6 +605,169 @@ std::optional<std::u16string> GeoIndexDBSQLServer::QuoteName(const std::u16strin
     return Delimited(plain, u'[', u']');
 }
 
+bool GeoIndexDBSQLServer::UpdateTable(const std::u16string& name,
+                                      const std::vector<SchemaColumnChange>& changes) {
+    // Every name that may stand in a statement is checked before the first one runs.
+    const auto table = Bracketed(name);
+    if (!table) {
+        ReportText(u"invalid table name: " + name, u"UpdateTable");
+        return false;
+    }
+    for (const auto& change : changes) {
+        if (!Bracketed(change.name)) {
+            ReportText(u"invalid column name: " + change.name, u"UpdateTable");
+            return false;
+        }
+    }
+    (void)Connect();
+    if (m_connection == nullptr) {
+        return false;
+    }
+    const std::lock_guard lock(m_connection->UseLock());
+    try {
+        auto catalogTable = Catalog()->GetTables()->GetItem(name);
+        for (const auto& change : changes) {
+            if (UpperCased(change.currentName) == kNewColumn) {
+                auto column = CreateAdoObject<_Column>(CLSID_Column);
+                column->PutName(change.name);
+                column->PutType(static_cast<DataTypeEnum>(change.type));
+                column->PutDefinedSize(change.size);
+                if (change.allowZeroLength || change.attributes != adColFixed) {
+                    column->PutAttributes(static_cast<ColumnAttributesEnum>(adColNullable));
+                }
+                catalogTable->GetColumns()->Append(
+                    column.Get(), static_cast<DataTypeEnum>(change.type), change.size);
+                m_schemaRead = false;
+                continue;
+            }
+            SchemaColumn found;
+            if (!GetColumnFormat(name, change.currentName, found)) {
+                return false;
+            }
+            if (IsUnchanged(*this, found, change)) {
+                continue;
+            }
+            const auto typeText = GetTypeName(change.type);
+            auto statement = u"ALTER TABLE " + *table + u" ALTER COLUMN " + *Bracketed(change.name);
+            statement += typeText;
+            if (typeText == u" VARCHAR") {
+                statement += u"(" + DecimalText(change.size) + u")";
+            }
+            statement += NullClause(change.attributes, change.allowZeroLength);
+            if (!ExecuteInTransaction(statement, u"UpdateTable: ")) {
+                return false;
+            }
+            m_schemaRead = false;
+        }
+        // Surplus columns: the first one that no change names goes, then the scan restarts.
+        auto columns = catalogTable->GetColumns();
+        columns->Refresh();
+        std::vector<std::u16string> removed;
+        while (columns->GetCount() > static_cast<LONG>(changes.size())) {
+            const auto surplus = SurplusColumn(*columns, changes);
+            if (surplus.empty()) {
+                break;
+            }
+            if (!FirstRemoval(surplus, removed)) {
+                return false;
+            }
+            columns->Delete(surplus);
+            columns->Refresh();
+            m_schemaRead = false;
+        }
+        ForgetSchemaCache();
+        return true;
+    } catch (const _com_error& e) {
+        ReportComError(e, u"UpdateTable");
+        return false;
+    }
+}
+
+bool GeoIndexDBSQLServer::CreateIndexes(const std::vector<SchemaColumn>& columns) {
+    static const std::u16string kLabel = u"CreateIndexes";
+    (void)Connect();
+    if (columns.size() < 4) {
+        ReportText(u"the index columns lack the four fixed entries", kLabel);
+        return false;
+    }
+    if (m_connection == nullptr) {
+        return false;
+    }
+    const std::lock_guard lock(m_connection->UseLock());
+    // Tables must be tables of the catalogue; every name is bracketed, and one that cannot be
+    // is refused before the first statement runs.
+    std::array<std::u16string, 5> tables;
+    for (int32_t kind = gtINDEX; kind <= gtPROPERTIES; ++kind) {
+        const auto checked = CheckedTable(kind, kLabel);
+        const auto quoted = checked.empty() ? std::nullopt : Bracketed(checked);
+        if (!quoted) {
+            if (!checked.empty()) {
+                ReportText(u"invalid table name: " + checked, kLabel);
+            }
+            return false;
+        }
+        tables[static_cast<size_t>(kind)] = *quoted;
+    }
+    const auto layer = GetLayerName();
+    const auto primary = Bracketed(u"pk_" + layer);
+    const auto secondary = Bracketed(u"sk_" + layer);
+    if (!primary || !secondary) {
+        ReportText(u"invalid layer name: " + layer, kLabel);
+        return false;
+    }
+    std::vector<std::u16string> quoted;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const auto column = Bracketed(columns[i].name);
+        if (!column || (i >= 4 && !Bracketed(u"sk_" + columns[i].name))) {
+            ReportText(u"invalid column name: " + columns[i].name, kLabel);
+            return false;
+        }
+        quoted.push_back(*column);
+    }
+    const auto idColumn = ReferenceColumn(msrefID, false);
+    const auto& idx = tables[gtINDEX];
+    std::vector<std::u16string> statements{u"CREATE UNIQUE INDEX " + *primary + u"  ON " + idx +
+                                               u" (" + std::u16string(kAutoInc) + u")",
+                                           u"CREATE INDEX " + *secondary + u"  ON " + idx + u" (" +
+                                               quoted[0] + u", " + quoted[1] + u", " + quoted[2] +
+                                               u")"};
+    for (size_t i = 4; i < columns.size(); ++i) {
+        const auto unique = columns[i].name == idColumn ? u"UNIQUE " : u"";
+        statements.push_back(u"CREATE " + std::u16string(unique) + u"INDEX " +
+                             *Bracketed(u"sk_" + columns[i].name) + u"  ON " + idx + u" (" +
+                             quoted[i] + u")");
+    }
+    const auto keyIndex = [&primary](const std::u16string& table) {
+        return u"CREATE UNIQUE INDEX " + *primary + u"  ON " + table + u" ([" +
+               std::u16string(kAutoInc) + u"])";
+    };
+    statements.push_back(keyIndex(tables[gtFILTERDEFINITIONS]));
+    statements.push_back(u"CREATE INDEX " + *secondary + u" ON " + tables[gtFILTERDEFINITIONS] +
+                         u" ([Filtername])");
+    for (const int32_t kind : {gtREFERENCES, gtFILTERPROPERTIES, gtPROPERTIES}) {
+        statements.push_back(keyIndex(tables[static_cast<size_t>(kind)]));
+    }
+    for (const auto& statement : statements) {
+        if (!ExecuteStatement(statement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::u16string GeoIndexDBSQLServer::GetUpdateTableName() {
+    if (m_qualifier.empty()) {
+        return TableName(gtINDEX);
+    }
+    // Stored text decides the table: only a table of the catalogue is taken.
+    if (Bracketed(m_qualifier) && CatalogHasTable(m_qualifier)) {
+        return m_qualifier;
+    }
+    ReportText(u"the column qualifier names no table of the database: " + m_qualifier,
+               u"GetUpdateTableName");
+    return TableName(gtINDEX);
+}
+
 int32_t GeoIndexDBOracle::NormalizeType(int32_t type) {
     return type == 72 ? 3 : GeoIndexDB::NormalizeType(type);
 }
@@ -580,6 +802,184 @@ std::optional<std::u16string> GeoIndexDBOracle::QuoteName(const std::u16string& 
         return name;
     }
     return Delimited(name, u'"', u'"');
+}
+
+std::u16string GeoIndexDBOracle::GetNullClause(int32_t attributes, bool allowZeroLength) {
+    return attributes == adColFixed && !allowZeroLength ? u" NOT NULL" : u"";
+}
+
+std::u16string GeoIndexDBOracle::ColumnDefinition(const SchemaColumn& column, bool quoted) {
+    const auto typeText = GetTypeName(column.type);
+    auto definition = quoted ? OracleQuoted(column.name) : UpperCased(column.name);
+    definition += typeText;
+    if (typeText == u" VARCHAR2") {
+        definition += u"(" + DecimalText(column.size) + u")";
+    }
+    return definition + GetNullClause(column.attributes, column.allowZeroLength);
+}
+
+bool GeoIndexDBOracle::Run(const std::u16string& statement) {
+    return ExecuteStatement(statement);
+}
+
+bool GeoIndexDBOracle::CreateTable(const std::u16string& name,
+                                   const std::vector<SchemaColumn>& columns) {
+    (void)Connect();
+    if (!IsPlainName(name)) {
+        ReportText(u"invalid table name: " + name, u"CreateTable");
+        return false;
+    }
+    auto statement = u"CREATE TABLE " + name + u" (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            statement += u",";
+        }
+        statement += ColumnDefinition(columns[i], true);
+    }
+    statement += u", constraint PK_" + name + u" PRIMARY KEY (" + std::u16string(kAutoInc) + u"))";
+    if (!Run(statement)) {
+        return false;
+    }
+    const auto sequence = std::u16string(kAutoInc) + u"_" + name;
+    (void)Run(u"CREATE SEQUENCE " + sequence + u" INCREMENT BY 1 START WITH 1 NOMAXVALUE NOCYCLE");
+    return Run(u"CREATE OR REPLACE TRIGGER " + name + u"_NEW BEFORE INSERT ON " + name +
+               u" FOR EACH ROW DECLARE DUMMY NUMBER; BEGIN SELECT " + sequence +
+               u".NEXTVAL INTO DUMMY FROM DUAL; :NEW." + std::u16string(kAutoInc) +
+               u" := DUMMY; END;");
+}
+
+bool GeoIndexDBOracle::DeleteTable(const std::u16string& name) {
+    if (!IsPlainName(name)) {
+        ReportText(u"invalid table name: " + name, u"DeleteTable");
+        return false;
+    }
+    if (!Run(u"DROP TABLE " + name)) {
+        return false;
+    }
+    (void)Run(u"DROP SEQUENCE " + std::u16string(kAutoInc) + u"_" + name);
+    return true;
+}
+
+bool GeoIndexDBOracle::DeleteDatabase() {
+    if (!DeleteTables()) {
+        if (m_connection != nullptr) {
+            m_lastError = m_connection->GetLastError();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool GeoIndexDBOracle::CreateIndexes(const std::vector<SchemaColumn>& columns) {
+    static const std::u16string kLabel = u"CreateIndexes";
+    (void)Connect();
+    if (columns.size() < 4) {
+        ReportText(u"the index columns lack the four fixed entries", kLabel);
+        return false;
+    }
+    const auto idx = TableName(gtINDEX);
+    const auto definitions = TableName(gtFILTERDEFINITIONS);
+    const auto layer = GetDatabaseName();
+    if (!IsPlainName(idx) || !IsPlainName(definitions) || !IsPlainName(layer)) {
+        ReportText(u"invalid layer name: " + layer, kLabel);
+        return false;
+    }
+    for (size_t i = 4; i < columns.size(); ++i) {
+        // The column's name is part of its index's name.
+        if (!IsPlainName(columns[i].name)) {
+            ReportText(u"invalid column name: " + columns[i].name, kLabel);
+            return false;
+        }
+    }
+    std::vector<std::u16string> statements{
+        u"CREATE INDEX SK_" + idx + u" ON " + idx + u" (" + OracleQuoted(columns[0].name) + u", " +
+        OracleQuoted(columns[1].name) + u", " + OracleQuoted(columns[2].name) + u")"};
+    for (size_t i = 4; i < columns.size(); ++i) {
+        auto statement = u"CREATE INDEX SK_" + layer + u"_" + UpperCased(columns[i].name);
+        statement += u" ON " + idx + u" (" + OracleQuoted(columns[i].name) + u")";
+        statements.push_back(std::move(statement));
+    }
+    statements.push_back(u"CREATE INDEX SK_" + definitions + u" ON " + definitions +
+                         u" (\"FILTERNAME\")");
+    for (const auto& statement : statements) {
+        if (!Run(statement)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GeoIndexDBOracle::UpdateTable(const std::u16string& name,
+                                   const std::vector<SchemaColumnChange>& changes) {
+    static const std::u16string kLabel = u"UpdateTable: ";
+    (void)Connect();
+    // Names stand bare in ALTER statements: only plain ones are taken.
+    if (!IsPlainName(name)) {
+        ReportText(u"invalid table name: " + name, u"UpdateTable");
+        return false;
+    }
+    for (const auto& change : changes) {
+        if (!IsPlainName(change.name)) {
+            ReportText(u"invalid column name: " + change.name, u"UpdateTable");
+            return false;
+        }
+    }
+    const auto alter = u"ALTER TABLE " + name;
+    for (const auto& change : changes) {
+        std::u16string statement;
+        if (UpperCased(change.currentName) == kNewColumn) {
+            statement = alter + u" ADD ( " + UpperCased(change.name) + u" " +
+                        ColumnDefinition(change, false).substr(change.name.size()) + u")";
+        } else {
+            SchemaColumn found;
+            if (!GetColumnFormat(name, change.currentName, found)) {
+                return false;
+            }
+            if (IsUnchanged(*this, found, change)) {
+                continue;
+            }
+            statement = alter + u" MODIFY ( " + ColumnDefinition(change, false) + u")";
+        }
+        if (!ExecuteInTransaction(statement, kLabel)) {
+            return false;
+        }
+        m_schemaRead = false;
+    }
+    try {
+        auto table = Catalog()->GetTables()->GetItem(name);
+        if (!table) {
+            ReportText(u"table not found: " + name,
+                       u"UpdateTable: Table '" + name + u"' not found!");
+            return false;
+        }
+        auto columns = table->GetColumns();
+        std::vector<std::u16string> removed;
+        while (columns->GetCount() > static_cast<LONG>(changes.size())) {
+            const auto surplus = SurplusColumn(*columns, changes);
+            if (surplus.empty()) {
+                break;
+            }
+            if (!FirstRemoval(surplus, removed)) {
+                return false;
+            }
+            if (!IsPlainName(surplus)) {
+                ReportText(u"invalid column name: " + surplus, u"UpdateTable");
+                return false;
+            }
+            auto drop = alter + u" DROP COLUMN ";
+            drop += surplus;
+            if (!ExecuteInTransaction(drop, kLabel)) {
+                return false;
+            }
+            columns->Refresh();
+            m_schemaRead = false;
+        }
+        ForgetSchemaCache();
+        return true;
+    } catch (const _com_error& e) {
+        ReportComError(e, u"UpdateTable");
+        return false;
+    }
 }
 
 std::optional<std::u16string> GeoIndexDBDB2::QuoteName(const std::u16string& name, bool quote) {

@@ -65,12 +65,32 @@ public:
 
 protected:
     using GeoIndexDB::GeoIndexDB;
+    // Notes a surplus column about to be removed; false (reported) when it was removed once
+    // already and the table still lists it, so that the removal scan ends.
+    bool FirstRemoval(const std::u16string& column, std::vector<std::u16string>& removed);
 };
 
+// Tables and added or removed columns go through the catalogue; column changes and indexes
+// are statements, every name in them bracketed (a name holding "]" is refused before the
+// first statement runs).
 class GeoIndexDBSQLServer : public GeoIndexDBServer {
 public:
     GeoIndexDBSQLServer() : GeoIndexDBServer(gpSQLSERVER) {}
     std::u16string GetProviderName() override { return u"SQLOLEDB.1"; }
+    // Adds, alters (ALTER COLUMN with its null clause) and removes columns; a column whose
+    // current name differs from the wanted one is not moved (the statement names the wanted
+    // column and fails when there is none).
+    bool UpdateTable(const std::u16string& name,
+                     const std::vector<SchemaColumnChange>& changes) override;
+    // The unique key indexes of the five tables, the position index of the index table, one
+    // index per user column (unique on the ID column) and the filter-name index.
+    bool CreateIndexes(const std::vector<SchemaColumn>& columns) override;
+    // The table named by the last qualified column name ("SHOPS:TOWN" gives SHOPS) when the
+    // catalogue holds it; otherwise the index table, and a qualifier naming no table is
+    // reported.
+    std::u16string GetUpdateTableName() override;
+    // Splits off and remembers a table qualifier ("TABLE:COLUMN"), trims the name and
+    // brackets it when asked.
     std::optional<std::u16string> QuoteName(const std::u16string& name, bool quote) override;
     const std::u16string& Qualifier() const noexcept { return m_qualifier; }
 
@@ -78,13 +98,35 @@ private:
     std::u16string m_qualifier;
 };
 
+// Tables, keys, indexes and column changes are statements; each table gets a key sequence
+// "AUTOINC_" + table and an insert trigger table + "_NEW" that fill "AUTOINC". Column names
+// stand upper-cased in double quotes in CREATE statements (an inner '"' doubled) and bare in
+// ALTER statements, where, as for table names, only letters, digits and "_" are taken: any
+// other name is refused before the first statement runs.
 class GeoIndexDBOracle : public GeoIndexDBServer {
 public:
     GeoIndexDBOracle() : GeoIndexDBServer(gpORACLE) {}
+    bool DeleteDatabase() override;
     std::u16string GetProviderName() override { return u"MSDAORA.1"; }
+    // CREATE TABLE with the key constraint, then the sequence and the trigger; false when the
+    // table or the trigger cannot be made.
+    bool CreateTable(const std::u16string& name, const std::vector<SchemaColumn>& columns) override;
+    bool UpdateTable(const std::u16string& name,
+                     const std::vector<SchemaColumnChange>& changes) override;
+    // DROP TABLE, then its sequence.
+    bool DeleteTable(const std::u16string& name) override;
+    bool CreateIndexes(const std::vector<SchemaColumn>& columns) override;
     int32_t NormalizeType(int32_t type) override;
     std::u16string GetTypeName(int32_t type) override;
     std::optional<std::u16string> QuoteName(const std::u16string& name, bool quote) override;
+    // " NOT NULL" for a fixed column that takes no empty text; otherwise empty.
+    virtual std::u16string GetNullClause(int32_t attributes, bool allowZeroLength);
+
+private:
+    // The column's definition: quoted, or bare for ALTER statements.
+    std::u16string ColumnDefinition(const SchemaColumn& column, bool quoted);
+    // Execute's failure with the connection's last error kept.
+    bool Run(const std::u16string& statement);
 };
 
 class GeoIndexDBDB2 : public GeoIndexDBServer {

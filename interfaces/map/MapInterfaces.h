@@ -40,6 +40,7 @@ inline constexpr IID IID_IQuickInfo = MakeGuid("E35E5128-167A-46B3-BF30-02D0BBDB
 inline constexpr IID IID_ITransform = MakeGuid("184D0B73-E181-4B07-AB40-98172B04EA73");
 inline constexpr IID IID_ILayerGeoSearch = MakeGuid("1F2D756A-6A33-4BDF-BA06-00BE30B2B6B3");
 inline constexpr IID IID_ILayerCommando = MakeGuid("339F43D8-D1BF-485B-9F33-7241DAB495C6");
+inline constexpr IID IID_ILayerGeoSearchDispatch = MakeGuid("6B1E4C2A-93D7-4F58-A0B6-2E8C5D71F943");
 inline constexpr IID IID_IGeoObjects = MakeGuid("F12FB743-21B9-40C2-97F1-6ABAB1B71737");
 inline constexpr IID IID_IDetail = MakeGuid("6EC0134F-007B-4056-BF62-3F185E88D77C");
 inline constexpr IID IID_IDetail3 = MakeGuid("AF468FDB-21BF-4AE0-959B-032C20786C76");
@@ -606,6 +607,21 @@ public:
 
 protected:
     ~ILayerCommando() = default;
+};
+
+// The area searches of a layer model for scripts: the polygon as a two-dimensional array of
+// VARIANT, one entry of dimension 1 per point (at least 4) and exactly two of dimension 2 (x,
+// then y). E_INVALIDARG for another array. Dispatch ids: PolygonSearch 1, IntersectionSearch 2.
+class ILayerGeoSearchDispatch : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ILayerGeoSearchDispatch;
+    using Base = IDispatch;
+
+    virtual HRESULT PolygonSearch(VARIANT varPolyPoints, VARIANT* vResult) = 0;
+    virtual HRESULT IntersectionSearch(VARIANT varPolyPoints, VARIANT* vResult) = 0;
+
+protected:
+    ~ILayerGeoSearchDispatch() = default;
 };
 
 // A collection of object identifiers (the selected objects of a layer, or the objects its

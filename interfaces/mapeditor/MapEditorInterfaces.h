@@ -1,13 +1,15 @@
 #pragma once
 // The published interfaces of the map editor module that the map control, the address
 // monitor and scripting hosts call: the model's writers and readers (IMEModel, IMEModel2),
-// its switch to the in-memory data set (ITemporaryDataSet), and the refresh of the map editor
+// its switch to the in-memory data set (ITemporaryDataSet), the refresh of the map editor
 // view that the model asks for after a change (IMEView, of which the model uses the first
-// members; the view's own work declares the rest after them).
+// members; the view's own work declares the rest after them), and the presenter's opening,
+// closing, creating and deleting of layers (IMEPresenter to IMEPresenter3).
 //
 // Results and ownership are those of the component model: out-texts and out-variants belong
 // to the caller.
 
+#include "interfaces/map/MapInterfaces.h"
 #include "interfaces/mapeditor/MapEditorTypes.h"
 #include "platform/base/Rect.h"
 #include "platform/com/Guid.h"
@@ -18,6 +20,11 @@ inline constexpr CLSID CLSID_MEModel = MakeGuid("538DD3BF-3C93-4624-B3F3-D8696BA
 inline constexpr IID IID_IMEModel = MakeGuid("3CA30206-CD15-43FA-80E4-EA1E7AFCC01A");
 inline constexpr IID IID_IMEModel2 = MakeGuid("80AB8AF1-D7E4-4955-8303-2C65ADAE3B02");
 inline constexpr IID IID_ITemporaryDataSet = MakeGuid("12D35053-901F-4EF6-8D7A-211DDBC0BBB1");
+inline constexpr CLSID CLSID_MEPresenter = MakeGuid("5ADEA5B5-1964-48E8-9999-DB0EDFD5156E");
+inline constexpr CLSID CLSID_MEView = MakeGuid("4B9C599B-CF58-40ED-BB1C-0593D90A8C0C");
+inline constexpr IID IID_IMEPresenter = MakeGuid("02BC9073-4A28-426B-B058-AD15C83A8680");
+inline constexpr IID IID_IMEPresenter2 = MakeGuid("E4870660-3D84-4F7A-AA3A-5D77D7729959");
+inline constexpr IID IID_IMEPresenter3 = MakeGuid("E7D3ADEB-073E-4411-A081-9E8FE973C483");
 // The module's own identifier for the view's first interface.
 inline constexpr IID IID_IMEView = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E13");
 
@@ -86,4 +93,48 @@ public:
 
 protected:
     ~IMEView() = default;
+};
+
+// The map editor presenter's layer handling. Modes of put_ExtraPath: 0 closes; 1 (and above 2)
+// opens into every map model; 2 opens into the map model of the map path only; -1 closes from
+// that map model only; -2 closes, also a model another presenter of the module located.
+class IMEPresenter : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IMEPresenter;
+    using Base = IUnknown;
+
+    virtual HRESULT put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraPath, LONG lMode,
+                                  ILayerModel** pLayerModel) = 0;
+    // A copy of the presenter path (a null text without one); E_POINTER for a null pointer.
+    virtual HRESULT get_RootDir(BSTR* bstrRootDir) = 0;
+
+protected:
+    ~IMEPresenter() = default;
+};
+
+class IMEPresenter2 : public IMEPresenter {
+public:
+    static constexpr const IID& kIid = IID_IMEPresenter2;
+    using Base = IMEPresenter;
+
+    virtual HRESULT put_ExtraTemporaryModel(IMapPresenter* MapPresenter, BSTR bstrName,
+                                            BSTR bstrVisiblename, LONG lMode,
+                                            ILayerModel** pLayerModel) = 0;
+
+protected:
+    ~IMEPresenter2() = default;
+};
+
+class IMEPresenter3 : public IMEPresenter2 {
+public:
+    static constexpr const IID& kIid = IID_IMEPresenter3;
+    using Base = IMEPresenter2;
+
+    virtual HRESULT CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrName,
+                                     BSTR bstrVisiblename, BSTR bstrPath, BOOL bInsert,
+                                     ILayerModel** ppLayerModel) = 0;
+    virtual HRESULT DeleteMEModel(IMapPresenter* MapPresenter, BSTR bstrName) = 0;
+
+protected:
+    ~IMEPresenter3() = default;
 };

@@ -55,7 +55,6 @@ int32_t LineRecordCursor::Reset() {
     m_gcd.Release();
     m_pLv1Walk.reset();
     m_pReader.reset();
-    m_pLines = nullptr;
     m_handle = kNone;
     return 0;
 }
@@ -93,9 +92,7 @@ int32_t LineRecordCursor::Readers() {
     if (!lines) {
         return geoerr::NotOpen;
     }
-    CLineReader* bound = lines.get();
     m_pReader = m_pSource->GetGcdDataAccess()->CreateGcdLineReader(std::move(lines));
-    m_pLines = m_pReader ? bound : nullptr;
     return m_pReader ? 0 : geoerr::NotOpen;
 }
 
@@ -120,9 +117,9 @@ int32_t LineRecordCursor::BindTile(uint32_t tile, bool first) {
     if (result != 0) {
         return result;
     }
-    // The house-number reader of version-0 files leaves its line reader unbound; binding it
-    // here serves every version (later versions bind the same lines again).
-    m_pLines->SetTileData(ranges.lines, ranges.linesEnd);
+    // A version 0 reader leaves its line reader's binding to the caller; the later versions
+    // bind it again to the same lines.
+    m_pReader->LineReader().SetTileData(ranges.lines, ranges.linesEnd);
     result = m_pReader->SetTileData(ranges.lines, ranges.linesEnd, numbers, numbersEnd,
                                     static_cast<int16_t>(tile >> 16),
                                     static_cast<int16_t>(tile & 0xFFFF));

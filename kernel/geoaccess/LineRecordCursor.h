@@ -27,7 +27,6 @@
 
 class CDataAccess;
 class CGcdLineReader;
-class CLineReader;
 class GeoAccessSource;
 class TileRangeWalk;
 
@@ -95,6 +94,5 @@ private:
     GcdTileRange m_gcd;
     CachePointer m_lv1Lock;
     std::unique_ptr<CGcdLineReader> m_pReader;
-    CLineReader* m_pLines = nullptr; // owned by m_pReader
     uint32_t m_nTile = 0;
 };

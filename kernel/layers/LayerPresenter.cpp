@@ -176,6 +176,17 @@ size_t LayerModelRegistry::CountOf(ILayerModel* model) {
     return static_cast<size_t>(std::count(m_state->models.begin(), m_state->models.end(), model));
 }
 
+ComPtr<ILayerModel> LayerModelRegistry::Newest() {
+    CSyncReadLock lock(m_state->lock);
+    return m_state->models.empty() ? ComPtr<ILayerModel>()
+                                   : ComPtr<ILayerModel>(m_state->models.back());
+}
+
+std::vector<ComPtr<ILayerModel>> LayerModelRegistry::Snapshot() {
+    CSyncReadLock lock(m_state->lock);
+    return {m_state->models.begin(), m_state->models.end()};
+}
+
 // LayerPresenterCore
 
 LayerPresenterCore::LayerPresenterCore() {

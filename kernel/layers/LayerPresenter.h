@@ -76,6 +76,10 @@ public:
     void RemoveFirst(const ExtBSTR& path);
     // The registrations of model (for diagnostics and tests).
     size_t CountOf(ILayerModel* model);
+    // The newest registration with a reference; null when there is none.
+    ComPtr<ILayerModel> Newest();
+    // Every registration in order, each with a reference.
+    std::vector<ComPtr<ILayerModel>> Snapshot();
 
 private:
     LayerModelRegistry();
@@ -111,6 +115,8 @@ public:
     // The walks of a layer text; locate (true) or unlocate through self.
     static void WalkLayerText(ILayerPresenter& self, IMapModel* mapModel, const ExtBSTR& text,
                               EFindKind kind, bool locate);
+    // The models this presenter located, one entry per locate, in locate order.
+    const std::vector<ComPtr<ILayerModel>>& Located() const noexcept { return m_models; }
 
 private:
     ExtPath m_path;
@@ -143,6 +149,11 @@ protected:
     virtual void UnlocateLayerModels(IMapModel* mapModel, const ExtBSTR& text,
                                      layers::EFindKind kind) {
         layers::LayerPresenterCore::WalkLayerText(*this, mapModel, text, kind, false);
+    }
+
+    // The models this presenter located, one entry per locate, in locate order.
+    const std::vector<ComPtr<ILayerModel>>& LocatedModels() const noexcept {
+        return m_core.Located();
     }
 
 private:

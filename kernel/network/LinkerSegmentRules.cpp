@@ -1,5 +1,7 @@
 #include "kernel/network/LinkerSegmentRules.h"
 
+#include "kernel/network/VehicleProfile.h"
+
 namespace {
 
 constexpr int32_t kOpen = 0;
@@ -11,13 +13,7 @@ constexpr int32_t kGreenBadge = 1;
 } // namespace
 
 int32_t VehicleOneWayCode(int32_t vehicleType, uint16_t accessWord) {
-    if (vehicleType == linkrule::kCar) {
-        return (accessWord >> 12) & 3;
-    }
-    if (vehicleType == linkrule::kTruck) {
-        return (accessWord >> 14) & 3;
-    }
-    return 0;
+    return VehicleProfileFor(vehicleType).AccessState(accessWord);
 }
 
 int32_t SegmentDirectionMode(const LinkerParameter& parameters, int32_t oneWayCode,

@@ -1,39 +1,11 @@
 #include "kernel/network/LinkerTypes.h"
 
+#include "kernel/network/VehicleProfile.h"
+
 #include <algorithm>
 #include <new>
 
 namespace {
-
-const char* VehicleName(int32_t type) {
-    switch (type) {
-    case 0:
-        return "CAR";
-    case 1:
-        return "TRUCK";
-    case 2:
-        return "PEDESTRIAN";
-    case 3:
-        return "BIKE";
-    default:
-        return "";
-    }
-}
-
-const char* GreenZoneName(int32_t type) {
-    switch (type) {
-    case 1:
-        return "GREEN";
-    case 2:
-        return "YELLOW";
-    case 3:
-        return "RED";
-    case 15:
-        return "NONE";
-    default:
-        return "";
-    }
-}
 
 const char* BoolText(bool value) {
     return value ? "true" : "false";

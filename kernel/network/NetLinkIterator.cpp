@@ -2,6 +2,8 @@
 
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/TileSet2.h"
+#include "kernel/network/DynamicLayerAccess.h"
+#include "kernel/network/LayerError.h"
 #include "kernel/network/RoadEditorLinkData.h"
 
 #include <algorithm>
@@ -67,9 +69,10 @@ LinkTollFlags LinkTollFlags::Decode(const uint8_t* entry) {
     return value;
 }
 
-NetLinkIterator::NetLinkIterator(const CUniqueID& id, bool applyOverrides, const RtgMapData* set)
+NetLinkIterator::NetLinkIterator(const CUniqueID& id, bool applyOverrides, const RtgMapData* set,
+                                 const layer::DynamicLayerRequest* request)
     : m_pSet(set != nullptr ? set : RtgMapData::Current()), m_nCountryCode(id.code),
-      m_bApply(applyOverrides) {
+      m_bApply(applyOverrides), m_pRequest(request) {
     MoveTo(m_pSet != nullptr ? m_pSet->FindRtgDataByCountry(id.code) : nullptr, id.number);
     SetLink(id.index);
 }
@@ -98,7 +101,8 @@ void NetLinkIterator::MoveTo(CRtgDataAccess* data, uint32_t tile) {
     }
 }
 
-void NetLinkIterator::SetLink(uint16_t link) {
+int32_t NetLinkIterator::SetLink(uint16_t link) {
+    m_nDynamicCode = 0;
     m_nLink = link;
     m_pOverrides = nullptr;
     m_bOverridden = false;
@@ -107,7 +111,7 @@ void NetLinkIterator::SetLink(uint16_t link) {
     const uint8_t* bytes = m_record.IsAttached() ? m_record.LinkAddress(link) : nullptr;
     m_bLinkValid = bytes != nullptr;
     if (!m_bLinkValid) {
-        return;
+        return 0;
     }
     std::copy(bytes, bytes + netrecord::kLinkSize, m_stored.begin());
     if (m_bApply && m_pModifier != nullptr) {
@@ -115,6 +119,34 @@ void NetLinkIterator::SetLink(uint16_t link) {
         const LinkBytes* applied = &m_stored;
         m_bOverridden = ApplyOverrides(m_pOverrides, m_pModifier, m_stored, m_copy, applied);
     }
+    m_nDynamicCode = ApplyDynamicLayers();
+    return m_nDynamicCode;
+}
+
+int32_t NetLinkIterator::ApplyDynamicLayers() {
+    m_bForward = false;
+    m_bBackward = false;
+    if (!m_bApply || m_pRequest == nullptr) {
+        return 0;
+    }
+    layer::DynamicLayerAccess* access = layer::GetDynamicLayerAccess();
+    if (access == nullptr) {
+        return layererr::NoStore;
+    }
+    if (const int32_t code = access->GetSegmentValue(*m_pRequest); code != 0) {
+        return code;
+    }
+    if (const int32_t code = access->GetLinkValue(*m_pRequest, *this, 0, m_forward, m_backward);
+        code != 0) {
+        return code;
+    }
+    const auto holds = [](const layer::ActionResult& result) {
+        return std::any_of(result.begin(), result.end(),
+                           [](const std::vector<int32_t>& slot) { return !slot.empty(); });
+    };
+    m_bForward = holds(m_forward);
+    m_bBackward = holds(m_backward);
+    return 0;
 }
 
 void NetLinkIterator::Assign(const NetLinkIterator& other) {
@@ -122,6 +154,7 @@ void NetLinkIterator::Assign(const NetLinkIterator& other) {
         return;
     }
     m_bApply = other.m_bApply;
+    m_pRequest = other.m_pRequest;
     m_pSet = other.m_pSet;
     m_nCountryCode = other.m_nCountryCode;
     MoveTo(other.m_pData, other.TileNumber());

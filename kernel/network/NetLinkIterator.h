@@ -6,11 +6,19 @@
 //
 // An iterator belongs to one query on one thread and keeps its country's routing data in use
 // for its life; it must not outlive its set. A link the record does not hold leaves
-// the iterator invalid (IsValid false, zero link bytes). Dynamic layers are not consulted.
+// the iterator invalid (IsValid false, zero link bytes).
+//
+// An iterator made with the apply flag and a dynamic layer request (borrowed; it must outlive
+// the iterator) asks the process-wide dynamic layer access for every link it stands on and
+// keeps the action results of both directions; SetLink then answers that access's code (0, or
+// layererr::NotApplicable (-8406) when no direction holds values, layererr::NoStore (-8004)
+// when the access cannot be created, or a code of the rule evaluation). The link stays
+// positioned whatever the code.
 //
 // Results: 0; netre::NoData (-7028) when the road editor has no data for the country or
 // tile; the road editor decoder's codes.
 
+#include "kernel/network/LayerRuleSet.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgTileAccess.h"
@@ -65,16 +73,24 @@ struct LinkTollFlags {
 class NetLinkIterator {
 public:
     // Stands on link id.index of the tile id.number of country id.code of the set (null: the
-    // module's current set).
-    NetLinkIterator(const CUniqueID& id, bool applyOverrides, const RtgMapData* set = nullptr);
+    // module's current set). With a request, each link's dynamic layer values are asked for.
+    NetLinkIterator(const CUniqueID& id, bool applyOverrides, const RtgMapData* set = nullptr,
+                    const layer::DynamicLayerRequest* request = nullptr);
     NetLinkIterator(const NetLinkIterator&) = delete;
     NetLinkIterator& operator=(const NetLinkIterator&) = delete;
     ~NetLinkIterator();
 
-    // Moves to another link of the same tile.
-    void SetLink(uint16_t link);
-    // Takes the other iterator's tile, link, apply flag and modifier.
+    // Moves to another link of the same tile; 0 or the dynamic layer access's code.
+    int32_t SetLink(uint16_t link);
+    // Takes the other iterator's tile, link, apply flag, modifier and dynamic layer request.
     void Assign(const NetLinkIterator& other);
+    // The code of the last SetLink.
+    int32_t DynamicCode() const { return m_nDynamicCode; }
+    // The dynamic layer results of the current link per direction, and whether they hold values.
+    const layer::ActionResult& ForwardResult() const { return m_forward; }
+    const layer::ActionResult& BackwardResult() const { return m_backward; }
+    bool HasForwardResult() const { return m_bForward; }
+    bool HasBackwardResult() const { return m_bBackward; }
 
     bool IsValid() const { return m_bLinkValid; }
     const RtgTileAccessor& Accessor() const { return m_accessor; }
@@ -101,6 +117,8 @@ public:
 private:
     // Takes the country's routing data in use and reads the tile's network record.
     void MoveTo(CRtgDataAccess* data, uint32_t tile);
+    // Asks the dynamic layer access for the current link when a request is present.
+    int32_t ApplyDynamicLayers();
 
     const RtgMapData* m_pSet;          // borrowed
     CRtgDataAccess* m_pData = nullptr; // in use while held; owned by the manager
@@ -114,8 +132,14 @@ private:
     LinkBytes m_copy{};
     bool m_bOverridden = false;
     bool m_bApply = false;
-    const uint8_t* m_pOverrides = nullptr; // owned by the modifier
-    LinkModifier* m_pModifier = nullptr;   // borrowed from the current set
+    const uint8_t* m_pOverrides = nullptr;                  // owned by the modifier
+    LinkModifier* m_pModifier = nullptr;                    // borrowed from the current set
+    const layer::DynamicLayerRequest* m_pRequest = nullptr; // borrowed from the caller
+    layer::ActionResult m_forward;
+    layer::ActionResult m_backward;
+    bool m_bForward = false;
+    bool m_bBackward = false;
+    int32_t m_nDynamicCode = 0;
 };
 
 // The road editor's link data per country.

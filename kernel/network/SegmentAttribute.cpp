@@ -8,27 +8,6 @@ namespace {
 
 constexpr int32_t kShortLimit = 65535;
 
-bool InRange(int32_t c, int32_t low, int32_t high) {
-    return c >= low && c <= high;
-}
-
-// The kind that the free code ranges fix, or avkNone outside them.
-AttributeValueKind FreeCodeKind(int32_t c) {
-    if (InRange(c, 300, 399)) {
-        return avkText;
-    }
-    if (InRange(c, 400, 499)) {
-        return avkInt;
-    }
-    if (InRange(c, 500, 599)) {
-        return avkDouble;
-    }
-    if (InRange(c, 600, 699)) {
-        return avkBool;
-    }
-    return avkNone;
-}
-
 // A double truncated toward zero to 64 bits; values outside that range and NaN give 0, where
 // the plain conversion would be undefined.
 int64_t Truncate(double value) {
@@ -207,36 +186,52 @@ bool AttributeValue::IsShort() const {
     return m_kind == avkInt && AsInt() <= kShortLimit;
 }
 
-int32_t SegmentAttributeValue::Validate() const {
+int32_t ValidateAttributeValues(AttributeValues kinds, const AttributeValue& first,
+                                const AttributeValue& second) {
     const AttributeValueKind k1 = first.Kind();
     const AttributeValueKind k2 = second.Kind();
     if (k1 == avkNone && k2 == avkNone) {
         return attrvalue::NoValue;
     }
-    if (code == 0) {
-        return attrvalue::UndefinedCode;
-    }
-    const int32_t c = code;
-    const AttributeValueKind fixed = FreeCodeKind(c);
-    if (fixed != avkNone) {
-        const bool fits =
-            (k1 == fixed && (k2 == fixed || k2 == avkNone)) || (k1 == avkNone && k2 == fixed);
-        return fits ? 0 : attrvalue::BadValue;
-    }
+    const auto either = [&](AttributeValueKind fixed) {
+        return (k1 == fixed && (k2 == fixed || k2 == avkNone)) || (k1 == avkNone && k2 == fixed);
+    };
     bool ok = false;
-    if (c == 1 || c == 4 || InRange(c, 20, 24) || c == 67 || c == 150) {
-        ok = first.IsShort();
-    } else if (InRange(c, 2, 3) || InRange(c, 7, 8) || InRange(c, 50, 54)) {
-        ok = k1 == avkBool;
-    } else if (InRange(c, 5, 6) || InRange(c, 45, 49) || InRange(c, 60, 65) ||
-               InRange(c, 90, 119)) {
-        ok = k1 == avkBool || k2 == avkBool;
-    } else if (InRange(c, 40, 44) || InRange(c, 70, 79)) {
-        ok = first.IsShort() || second.IsShort();
-    } else {
+    switch (kinds) {
+    case AttributeValues::Refused:
+        return attrvalue::UndefinedCode;
+    case AttributeValues::Unrecognised:
         return attrvalue::UnknownCode;
+    case AttributeValues::Bool1:
+        ok = k1 == avkBool;
+        break;
+    case AttributeValues::BoolAny:
+        ok = k1 == avkBool || k2 == avkBool;
+        break;
+    case AttributeValues::Num1:
+        ok = first.IsShort();
+        break;
+    case AttributeValues::NumAny:
+        ok = first.IsShort() || second.IsShort();
+        break;
+    case AttributeValues::Text:
+        ok = either(avkText);
+        break;
+    case AttributeValues::Integer:
+        ok = either(avkInt);
+        break;
+    case AttributeValues::Float:
+        ok = either(avkDouble);
+        break;
+    case AttributeValues::Bool:
+        ok = either(avkBool);
+        break;
     }
     return ok ? 0 : attrvalue::BadValue;
+}
+
+int32_t SegmentAttributeValue::Validate() const {
+    return ValidateAttributeValues(AttributeCodeValues::Segment(code), first, second);
 }
 
 std::unique_ptr<SegmentAttributeList> SegmentAttributeList::Create() noexcept {

@@ -8,6 +8,7 @@
 // that no thread changes.
 
 #include "common/text/Utf8String.h"
+#include "interfaces/roadeditor/RoadEditorEnums.h"
 
 #include <array>
 #include <cstdint>
@@ -101,6 +102,12 @@ public:
     AttributeValue second;
     ValidityPeriod period;
 };
+
+// Whether two direction values fit the value kinds of an attribute code (the code table of
+// RoadEditorEnums.h): 0, attrvalue::NoValue when both are empty (checked first),
+// UndefinedCode for code 0, UnknownCode for an unrecognised code, BadValue otherwise.
+int32_t ValidateAttributeValues(AttributeValues kinds, const AttributeValue& first,
+                                const AttributeValue& second);
 
 class SegmentAttributeValue : public DirectionalValue {
 public:

@@ -17,6 +17,7 @@
 
 #include "platform/base/Rect.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -99,7 +100,7 @@ public:
     int32_t Level() const { return m_level; }
     uint8_t DrawNow() const { return m_drawNow; }
     void SetLabelCollector(CLabelCollector* collector) { m_labelCollector = collector; }
-    void SetCancel(uint8_t cancel) { m_cancel = cancel; }
+    void SetCancel(uint8_t cancel) { m_cancel.store(cancel); }
 
     // Set by the derived initialisation.
     int32_t m_level = 1;
@@ -118,5 +119,6 @@ public:
     uint8_t m_ferryLevel = 0;
     uint8_t m_heightLevel = 0;
     CLabelCollector* m_labelCollector = nullptr; // borrowed
-    uint8_t m_cancel = 0;
+    // Written by the thread that interrupts a frame, read by the painting thread.
+    std::atomic<uint8_t> m_cancel{0};
 };

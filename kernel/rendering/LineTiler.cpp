@@ -219,8 +219,13 @@ void CLineTiler::BuildIndex(RunIndex& index, int32_t level) const {
 }
 
 const CLineTiler::Run* CLineTiler::FindRun(int32_t level, uint32_t key) {
+    const std::span<const Run* const> runs = RunsFrom(level, key);
+    return runs.empty() ? nullptr : runs.front();
+}
+
+std::span<const CLineTiler::Run* const> CLineTiler::RunsFrom(int32_t level, uint32_t key) {
     if (level < 1 || level > kLevels || m_points.empty()) {
-        return nullptr;
+        return {};
     }
     auto& index = m_indexes[static_cast<size_t>(level - 1)];
     if (!index) {
@@ -230,7 +235,7 @@ const CLineTiler::Run* CLineTiler::FindRun(int32_t level, uint32_t key) {
     const auto end = index->sorted.end() - 1; // the closing null pointer
     const auto at = std::lower_bound(index->sorted.begin(), end, key,
                                      [](const Run* run, uint32_t k) { return run->key < k; });
-    return at != end ? *at : nullptr;
+    return {at, end};
 }
 
 bool CLineTiler::IntersectsRect(const RECT& rect, int32_t margin) const {

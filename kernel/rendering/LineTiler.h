@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CTiler {
@@ -60,6 +61,9 @@ public:
     // The first run of the level whose key is at least `key`; null when none or the level is
     // outside 1 ... 8. The pointer stays valid for the tiler's life.
     const Run* FindRun(int32_t level, uint32_t key);
+    // The runs of the level in ascending key order, from the first whose key is at least `key`
+    // to the last; empty when none or the level is outside 1 ... 8.
+    std::span<const Run* const> RunsFrom(int32_t level, uint32_t key);
     // Whether the points' bounding box, grown by margin on every side, meets the rectangle.
     bool IntersectsRect(const RECT& rect, int32_t margin) const;
 

@@ -92,6 +92,7 @@ public:
     bool UpdateTownSource();
     bool UpdateStreetSource();
     void SetSegmentHooks(SegmentHookBlock* hooks) { m_hooks = hooks; }
+    void SetHasBuildingRenderers(bool on) { m_shared.hasBuildingRenderers = on; }
     // The area pass over a tile rectangle (level tiles, y upward): every area of the tiles
     // drawn at once through the area store; building footprints are left to the building
     // renderers. Stops at the next tile when the cancel flag is set.

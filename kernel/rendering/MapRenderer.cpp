@@ -1,6 +1,26 @@
 #include "kernel/rendering/MapRenderer.h"
 
+#include "kernel/rendering/RenderConfiguration.h"
+
 std::recursive_mutex& CMapRenderer::GlobalLock() {
     static std::recursive_mutex lock;
     return lock;
+}
+
+CMapRenderer::CMapRenderer() : m_impl(std::make_unique<CMapRendererImpl>()) {}
+
+CMapRenderer::CMapRenderer(std::unique_ptr<CMapRendererImpl> impl) : m_impl(std::move(impl)) {}
+
+CMapRenderer::~CMapRenderer() = default;
+
+int32_t CMapRenderer::Initialize(const std::u16string& path, CDataAccessManager_Impl* manager) {
+    return m_impl->Initialize(path, manager);
+}
+
+bool CMapRenderer::RenderMap(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) {
+    return m_impl->RenderMap(fast, begin, finish, from, to);
+}
+
+CGraphicEngineManager* CMapRenderer::GetGraphicEngineManager() const {
+    return m_impl->GetRenderConfiguration()->GetGraphicEngineManager();
 }

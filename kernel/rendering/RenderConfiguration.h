@@ -244,6 +244,13 @@ public:
     void SetSectionGuardEnabled(bool on);
     void SetAreaDetailAllowed(bool on);
 
+    // Whether the plain level renderers fell into several order groups, and whether the map has
+    // building renderers (both set by the renderer's initialisation).
+    void SetSortedLevelRenderers(bool on) { m_sortedLevelRenderers = on; }
+    bool GetSortedLevelRenderers() const { return m_sortedLevelRenderers; }
+    void SetHasBuildings(bool on) { m_hasBuildings = on; }
+    bool GetHasBuildings() const { return m_hasBuildings; }
+
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }
 
@@ -515,4 +522,6 @@ private:
     std::vector<uint8_t> m_heightSwitches;
     std::vector<uint32_t> m_heightColors;
     bool m_viewDone = false;
+    bool m_sortedLevelRenderers = false;
+    bool m_hasBuildings = false;
 };

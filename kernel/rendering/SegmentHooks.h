@@ -67,6 +67,16 @@ struct SegmentRequest {
     std::vector<POINT> points; // map coordinates
 };
 
+class CDataAccess;
+
+// One request of a segment collection: the objects whose segments are collected, by key, in one
+// data access object (borrowed from the caller).
+struct SegmentCollectRequest {
+    int32_t count = 0;
+    const int32_t* keys = nullptr;
+    CDataAccess* access = nullptr;
+};
+
 struct SegmentHookBlock {
     static constexpr int32_t kMaxRequests = 20;
 

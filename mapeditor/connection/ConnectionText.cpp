@@ -66,3 +66,14 @@ void ReplaceEvery(std::u16string& text, std::u16string_view pattern, std::u16str
         text.replace(at, pattern.size(), with);
     }
 }
+
+std::u16string QuotedConnectionValue(std::u16string_view value) {
+    std::u16string quoted = u"\"";
+    for (const char16_t c : value) {
+        quoted += c;
+        if (c == u'"') {
+            quoted += u'"';
+        }
+    }
+    return quoted + u"\"";
+}

@@ -32,6 +32,9 @@ std::u16string UpperCased(std::u16string_view text);
 
 // The text with blanks (the space only) removed at both ends.
 std::u16string TrimmedBlanks(std::u16string_view text);
+// A connection string value in double quotes (a quote inside doubled), so that it cannot add
+// keywords of its own.
+std::u16string QuotedConnectionValue(std::u16string_view value);
 
 // The number in decimal ("%d").
 std::u16string DecimalText(int32_t value);

@@ -1,16 +1,24 @@
 #include "mapeditor/module/MapEditorClasses.h"
 
 #include "common/module/ModuleGlobals.h"
+#include "kernel/map/Locator.h"
+#include "mapeditor/presenter/MEPresenter.h"
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/view/MapEditSettings.h"
 
 namespace mapeditor {
 namespace {
 
+// The presenter is found by the Locator through the layer presenters' category.
+const CATID kPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
+
 const ClassEntry kClasses[] = {
     {&CLSID_MEModel, &CreateComInstance<CMEModel>,
      ClassRegistration{
          nullptr, u"Cartavion5.MapEditor.Model", nullptr, nullptr, u"Apartment", nullptr, {}}},
+    {&CLSID_MEPresenter, &CreateComInstance<CMEPresenter>,
+     ClassRegistration{nullptr, u"Cartavion5.MapEditor.Presenter", nullptr, nullptr, u"Apartment",
+                       nullptr, kPresenterCategories}},
 };
 
 } // namespace

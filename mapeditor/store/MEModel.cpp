@@ -1,8 +1,11 @@
 #include "mapeditor/store/MEModel.h"
 
 #include "common/bstr/ExtPath.h"
+#include "common/coord/Point.h"
+#include "common/coord/PointArray.h"
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/view/MapEditSettings.h"
+#include "mapeditor/view/Outline.h"
 #include "platform/base/LanguageId.h"
 #include "platform/base/StdioFile.h"
 #include "platform/com/Bstr.h"
@@ -19,11 +22,14 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
+#include <numbers>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -1729,19 +1735,6 @@ bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/';
 }
 
-// A connection string value in double quotes (a quote inside doubled), so that it cannot
-// add keywords of its own.
-std::u16string QuotedConnectionValue(std::u16string_view value) {
-    std::u16string quoted = u"\"";
-    for (const char16_t c : value) {
-        quoted += c;
-        if (c == u'"') {
-            quoted += u'"';
-        }
-    }
-    return quoted + u"\"";
-}
-
 std::filesystem::path NativeOf(const std::u16string& path) {
     return platform::fs::NativePath(com::ToUtf8(path));
 }
@@ -1842,6 +1835,747 @@ HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath)
         const auto settings = folder + u"\\" + name + u".ini";
         (void)WritePrivateProfileStringW((u"MapEdit " + name).c_str(), u"VisibleName",
                                          visible.c_str(), settings.c_str());
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// --- geo searches and commands
+
+namespace {
+
+constexpr int64_t kFirstRadius = 100000;      // half side of the first search square
+constexpr int64_t kLastRadius = 100000000;    // and of the fourth, the last
+constexpr int32_t kRadiusFactor = 10;         // each pass widens the square tenfold
+constexpr LONG kNearestColumns = 3;           // IDHIGH, IDLOW, distance
+constexpr LONG kAreaColumns = 2;              // IDHIGH, IDLOW
+constexpr int32_t kDispatchPolygonSearch = 1; // dispatch ids of ILayerGeoSearchDispatch
+constexpr int32_t kDispatchIntersectionSearch = 2;
+constexpr RECT kNoTextBox{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+constexpr RECT kNoClip{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+
+const DispatchName kGeoSearchNames[] = {
+    {u"PolygonSearch", kDispatchPolygonSearch},
+    {u"IntersectionSearch", kDispatchIntersectionSearch},
+};
+
+struct Candidate {
+    int32_t id;
+    int32_t distance;
+};
+
+int32_t Clamped(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// Halfway between two coordinates, truncated toward zero.
+int32_t Mid(int32_t a, int32_t b) {
+    return static_cast<int32_t>((static_cast<int64_t>(a) + b) / 2);
+}
+
+// The rectangle criterion with its four values bound: objects whose box overlaps the
+// rectangle {left, top, right, bottom} (top above bottom).
+std::u16string BoundRectangleCriterion(const RECT& rect, std::vector<Bound>& values) {
+    values.push_back(Bound::Long(rect.bottom));
+    values.push_back(Bound::Long(rect.right));
+    values.push_back(Bound::Long(rect.top));
+    values.push_back(Bound::Long(rect.left));
+    return u"%IndexTab%.Top_Y > ? AND %IndexTab%.Left_X < ? AND %IndexTab%.Bottom_Y < ? AND "
+           u"%IndexTab%.Right_X > ?";
+}
+
+// The scale a search tests the groups' maximum scales against: vResult as a double, changed
+// in place; 0 when it is absent or does not convert.
+double SearchScale(VARIANT* vResult) {
+    if (vResult == nullptr || FAILED(VariantChangeType(vResult, vResult, 0, VT_R8))) {
+        return 0;
+    }
+    return vResult->dblVal;
+}
+
+// The result array of a search: one column per entry of dimension 1, one object per entry
+// of dimension 2, every element VT_I4; IDHIGH is the sign extension of the ID.
+void WriteSearchResult(VARIANT* vResult, LONG columns, const std::vector<Candidate>& found) {
+    HeldVariant result;
+    MakeVariantArray(result.Get(), static_cast<ULONG>(columns), static_cast<ULONG>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i) {
+        const auto j = static_cast<LONG>(i);
+        VARIANT high = LongVariant(found[i].id < 0 ? -1 : 0);
+        VARIANT low = LongVariant(found[i].id);
+        PutCell(result.Get().parray, 0, j, high);
+        PutCell(result.Get().parray, 1, j, low);
+        if (columns > 2) {
+            VARIANT distance = LongVariant(found[i].distance);
+            PutCell(result.Get().parray, 2, j, distance);
+        }
+    }
+    VariantClear(vResult);
+    *vResult = result.Release();
+}
+
+int32_t FieldLong(_Recordset* rs, std::u16string_view field) {
+    return LongValue(rs->GetCollect(field).Get()).value_or(0);
+}
+
+std::u16string FieldText(_Recordset* rs, std::u16string_view field) {
+    const auto value = rs->GetCollect(field);
+    const VARIANT& v = value.Get();
+    if (v.vt == VT_BSTR && v.bstrVal != nullptr) {
+        return {v.bstrVal, SysStringLen(v.bstrVal)};
+    }
+    VARIANT text;
+    VariantInit(&text);
+    if (v.vt == VT_NULL || v.vt == VT_EMPTY || FAILED(VariantChangeType(&text, &v, 0, VT_BSTR))) {
+        return {};
+    }
+    std::u16string out(text.bstrVal, SysStringLen(text.bstrVal));
+    VariantClear(&text);
+    return out;
+}
+
+// The number of comma-separated fields of a point list text.
+size_t KooFieldCount(std::u16string_view koo) {
+    return koo.empty() ? 0 : static_cast<size_t>(std::count(koo.begin(), koo.end(), u',')) + 1;
+}
+
+// Field `index` of a point list text as a decimal integer; 0 when missing.
+int32_t KooField(std::u16string_view koo, size_t index) {
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        start = koo.find(u',', start);
+        if (start == std::u16string_view::npos) {
+            return 0;
+        }
+        ++start;
+    }
+    const auto end = koo.find(u',', start);
+    std::vector<int32_t> value;
+    ParseKoo(koo.substr(start, end == std::u16string_view::npos ? end : end - start), 1, value);
+    return value[0];
+}
+
+void ToMapUnits(ITransform* transform, POINT* points, size_t count) {
+    if (transform != nullptr && count > 0) {
+        transform->Trans(cfPIXEL, cfMERCATOR, points, static_cast<LONG>(count));
+    }
+}
+
+GeoRect MapRectOf(ITransform* transform, const RECT& rect) {
+    std::array<POINT, 2> corners{{{rect.left, rect.top}, {rect.right, rect.bottom}}};
+    ToMapUnits(transform, corners.data(), corners.size());
+    GeoRect r;
+    r.left = corners[0].x;
+    r.top = corners[0].y;
+    r.right = corners[1].x;
+    r.bottom = corners[1].y;
+    return r;
+}
+
+int32_t RoundedRotation(double value) {
+    return Clamped(static_cast<int64_t>(value > 0 ? value + 0.50001 : value - 0.49999));
+}
+
+// Whether p lies in the rotated ellipse of the box (popup mode's hit test).
+bool EllipseHit(const GeoRect& box, double angle, POINT p) {
+    const int64_t hw = (static_cast<int64_t>(box.right) - box.left) / 2;
+    const int64_t hh = (static_cast<int64_t>(box.top) - box.bottom) / 2;
+    if (hw == 0 || hh == 0) {
+        return false; // a flat ellipse holds no area
+    }
+    const int64_t dx = p.x - (box.left + hw);
+    const int64_t dy = p.y - (box.bottom + hh);
+    const double a = angle * std::numbers::pi / 180.0;
+    const double rx = RoundedRotation(std::cos(a) * dx - std::sin(a) * dy);
+    const double ry = RoundedRotation(std::sin(a) * dx + std::cos(a) * dy);
+    const auto w = static_cast<double>(hw);
+    const auto h = static_cast<double>(hh);
+    return (1 - rx * rx / (w * w)) * h * h >= ry * ry;
+}
+
+bool InEllipse(POINT m, int64_t cx, int64_t cy, int64_t ax, int64_t by) {
+    const auto dx = static_cast<double>(m.x - cx);
+    const auto dy = static_cast<double>(m.y - cy);
+    const auto a = static_cast<double>(ax);
+    const auto b = static_cast<double>(by);
+    return (1 - dx * dx / (a * a)) * b * b >= dy * dy;
+}
+
+// The 32-bit value of an element of a two-dimensional array of VARIANT.
+std::optional<int32_t> ArrayLong(SAFEARRAY* array, LONG first, LONG second) {
+    std::array<LONG, 2> index{first, second};
+    void* cell = nullptr;
+    if (FAILED(SafeArrayPtrOfIndex(array, index.data(), &cell))) {
+        return std::nullopt;
+    }
+    return LongValue(*static_cast<const VARIANT*>(cell));
+}
+
+bool IsTwoDimensionalVariantArray(const VARIANT& v) {
+    return v.vt == (VT_ARRAY | VT_VARIANT) && v.parray != nullptr && SafeArrayGetDim(v.parray) == 2;
+}
+
+} // namespace
+
+HRESULT CMEModel::ReportSearchFailure(const _com_error& e) {
+    std::u16string text = FailureText(e);
+    if (text.empty()) {
+        const ExtBSTR system = SystemErrorText(static_cast<uint32_t>(e.Error()));
+        text = TextOf(system);
+    }
+    return ReportReadFailure(text);
+}
+
+HRESULT CMEModel::QueryRectangle(const std::u16string& head, const RECT& rect,
+                                 ComPtr<_Recordset>& result) {
+    if (UsesDataSet()) {
+        return QueryDataSet(RectangleCriterion(false, rect), result);
+    }
+    std::vector<Bound> values;
+    const std::u16string sql = head + u" WHERE " + BoundRectangleCriterion(rect, values);
+    return QueryDatabase(sql, values, false, result);
+}
+
+HRESULT CMEModel::QueryIds(const std::vector<int32_t>& ids, ComPtr<_Recordset>& result) {
+    if (UsesDataSet()) {
+        std::u16string list;
+        for (const int32_t id : ids) {
+            list += (list.empty() ? u"" : u",") + DecimalText(id);
+        }
+        return QueryDataSet(IdListCriterion(false, list, static_cast<int32_t>(ids.size())), result);
+    }
+    std::vector<Bound> values;
+    std::u16string markers;
+    for (const int32_t id : ids) {
+        markers += markers.empty() ? u"?" : u",?";
+        values.push_back(Bound::Long(id));
+    }
+    return QueryDatabase(u"SELECT Left_X, Top_Y, Right_X, Bottom_Y FROM %IndexTab% WHERE "
+                         u"%IndexTab%.ID IN (" +
+                             markers + u")",
+                         values, false, result);
+}
+
+int32_t CMEModel::ObjectDistance(_Recordset* rs, POINT p) {
+    const int32_t type = FieldLong(rs, u"ObjectType");
+    const int32_t left = FieldLong(rs, u"Left_X");
+    const int32_t top = FieldLong(rs, u"Top_Y");
+    const int32_t right = FieldLong(rs, u"Right_X");
+    const int32_t bottom = FieldLong(rs, u"Bottom_Y");
+    const int32_t pointCount = FieldLong(rs, u"NumberOfPoints");
+    const bool mapUnits = FieldLong(rs, u"GeoFlag") == 0;
+    const std::u16string koo = FieldText(rs, u"KOO");
+    ITransform* transform = m_transform.Get();
+    const RECT box{left, top, right, bottom};
+
+    int32_t width = 0;
+    int32_t height = 0;
+    if (pointCount == 2) {
+        width = Clamped(std::abs(static_cast<int64_t>(KooField(koo, 0)) - KooField(koo, 2)));
+        height = Clamped(std::abs(static_cast<int64_t>(KooField(koo, 1)) - KooField(koo, 3)));
+    } else {
+        width = KooField(koo, 0);
+        height = KooField(koo, 1);
+    }
+    auto closedDistance = [&](std::vector<POINT>& points, bool closed) {
+        ToMapUnits(transform, points.data(), points.size());
+        const CPointArray figure(points.data(), static_cast<int32_t>(points.size()));
+        return figure.DistanceToPoint(p, closed);
+    };
+    std::vector<POINT> points;
+    switch (type) {
+    case fsLINE:
+    case fsARROW:
+    case fsPOLYLINE:
+    case fsPOLYGON: {
+        // Missing numbers repeat the point before; such repeats add nothing to the figure, so
+        // only as many points as the text holds are measured.
+        const size_t present = std::max<size_t>((KooFieldCount(koo) + 1) / 2, 1);
+        const size_t count = std::min(static_cast<size_t>(std::max(pointCount, 0)), present);
+        std::vector<int32_t> numbers;
+        ParseKoo(koo, count * 2, numbers);
+        for (size_t k = 0; k < count; ++k) {
+            points.push_back(POINT{numbers[2 * k], numbers[2 * k + 1]});
+        }
+        RECT clip = kNoClip;
+        bool useClip = false;
+        bool clipInside = false;
+        meview::FigureOutline(transform, mapUnits, left, top, 0, box, clip, points, useClip,
+                              clipInside);
+        return closedDistance(points, type == fsPOLYGON);
+    }
+    case fsSQUARE: {
+        RECT rect = box;
+        meview::RectangleOutline(transform, mapUnits, left, top, width, height, rect);
+        return RectDistance(MapRectOf(transform, rect), p);
+    }
+    case fsELLIPSE: {
+        RECT rect = box;
+        meview::EllipseOutline(transform, mapUnits, left, top, width, height,
+                               FieldLong(rs, u"Note"), true, rect, points);
+        return closedDistance(points, true);
+    }
+    case fsTEXTBOX: {
+        RECT rect = kNoTextBox;
+        if (pointCount == 2) {
+            rect = {KooField(koo, 0), KooField(koo, 1), KooField(koo, 2), KooField(koo, 3)};
+        }
+        meview::TextBoxOutline(transform, width, left, top, height, FieldLong(rs, u"ObjectAlign"),
+                               1.0, pointCount, rect);
+        return RectDistance(MapRectOf(transform, rect), p);
+    }
+    case fsTRIANGLE:
+    case fsDIAMOND:
+    case fsPENTAGON:
+    case fsHEXAGON:
+    case fsSTAR:
+        meview::SymbolOutline(type, transform, box, 1.0, mapUnits, width, height, points);
+        return closedDistance(points, true);
+    default: {
+        const Point centre{Mid(left, right), Mid(top, bottom)};
+        return centre.DistanceTo(Point{p.x, p.y});
+    }
+    }
+}
+
+HRESULT CMEModel::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) {
+    if (vResult == nullptr) {
+        return E_POINTER;
+    }
+    const POINT p = referencePoint;
+    try {
+        const double scale = SearchScale(vResult);
+        const int64_t wanted = std::abs(static_cast<int64_t>(maxResults));
+        const bool popup = maxResults == -1 && m_popupMenuVisible != 0;
+        std::unordered_set<int32_t> seen; // a wider pass reads the rows of the smaller ones
+        std::vector<Candidate> candidates;
+        std::vector<Candidate> hits;
+        const std::u16string head =
+            u"SELECT " + IndexColumnList() +
+            u", %IndexTab%.ID, %FltPropsTab%.MaxScale, %AttrTab%.[Note], %AttrTab%.GeoFlag, "
+            u"%AttrTab%.ObjectAlign," +
+            AreaColumnList() +
+            u" FROM ((%AttrTab% INNER JOIN %IndexTab% ON %AttrTab%.ID = %IndexTab%.ID) LEFT JOIN "
+            u"%AreaTab% ON %AreaTab%.ID = %IndexTab%.ID) LEFT JOIN %FltPropsTab% ON "
+            u"%AttrTab%.ObjectGroup = %FltPropsTab%.ObjectGroup";
+        for (int64_t radius = kFirstRadius;
+             static_cast<int64_t>(candidates.size()) < wanted && radius <= kLastRadius;
+             radius *= kRadiusFactor) {
+            const RECT square{Clamped(p.x - radius), Clamped(p.y + radius), Clamped(p.x + radius),
+                              Clamped(p.y - radius)};
+            ComPtr<_Recordset> rs;
+            QueryRectangle(head, square, rs);
+            if (!rs) {
+                throw _com_error(E_POINTER);
+            }
+            for (; !rs->GetEOF(); rs->MoveNext()) {
+                const int32_t id = FieldLong(rs.Get(), u"ID");
+                if (!seen.insert(id).second) {
+                    continue;
+                }
+                if (!IsVisibleAtScale(rs->GetCollect(u"MaxScale").Get(), scale)) {
+                    continue; // hidden at this scale, and not read again
+                }
+                const int32_t distance = ObjectDistance(rs.Get(), p);
+                if (popup) {
+                    const int32_t type = FieldLong(rs.Get(), u"ObjectType");
+                    const bool referenceOnly = FieldLong(rs.Get(), u"GeoFlag") == 1;
+                    GeoRect box;
+                    box.left = FieldLong(rs.Get(), u"Left_X");
+                    box.top = FieldLong(rs.Get(), u"Top_Y");
+                    box.right = FieldLong(rs.Get(), u"Right_X");
+                    box.bottom = FieldLong(rs.Get(), u"Bottom_Y");
+                    bool hit = false;
+                    if (type == fsELLIPSE && !referenceOnly) {
+                        const int32_t angle = FieldLong(rs.Get(), u"Note");
+                        const std::u16string koo = FieldText(rs.Get(), u"KOO");
+                        // The rotated ellipse's own rectangle is in its point list; a list
+                        // without four numbers leaves the stored box.
+                        if (angle != 0 && angle != 180 && KooFieldCount(koo) >= 4) {
+                            box.left = KooField(koo, 0);
+                            box.top = KooField(koo, 1);
+                            box.right = KooField(koo, 2);
+                            box.bottom = KooField(koo, 3);
+                        }
+                        hit = EllipseHit(box, angle, p);
+                    } else if (IsRectShape(type)) {
+                        hit = box.left <= p.x && p.x <= box.right && box.bottom <= p.y &&
+                              p.y <= box.top;
+                    }
+                    if (hit) {
+                        hits.push_back({id, distance});
+                    }
+                }
+                candidates.push_back({id, distance});
+            }
+        }
+        if (!hits.empty()) {
+            int32_t nearestHit = INT32_MAX;
+            for (const auto& h : hits) {
+                nearestHit = std::min(nearestHit, h.distance);
+            }
+            for (auto& c : candidates) {
+                if (c.distance <= m_captureDistance) {
+                    c.distance = std::min(c.distance, nearestHit);
+                }
+            }
+        }
+        // Candidates of equal distance keep the order in which the queries found them.
+        std::stable_sort(
+            candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+        if (static_cast<int64_t>(candidates.size()) > wanted) {
+            auto keep = static_cast<size_t>(wanted);
+            if (maxResults < 0 && keep > 0) {
+                const int32_t last = candidates[keep - 1].distance;
+                while (keep < candidates.size() && candidates[keep].distance == last) {
+                    ++keep;
+                }
+            }
+            candidates.resize(keep);
+        }
+        WriteSearchResult(vResult, kNearestColumns, candidates);
+        return candidates.empty() ? S_FALSE : S_OK;
+    } catch (const _com_error& e) {
+        return ReportSearchFailure(e);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::SearchArea(const RECT& rect, const std::vector<POINT>* polygon, bool ellipse,
+                             VARIANT* vResult) {
+    try {
+        const double scale = SearchScale(vResult);
+        const int64_t cx = (static_cast<int64_t>(rect.left) + rect.right) / 2;
+        const int64_t cy = (static_cast<int64_t>(rect.top) + rect.bottom) / 2;
+        const int64_t ax = (static_cast<int64_t>(rect.right) - rect.left) / 2;
+        const int64_t by = (static_cast<int64_t>(rect.top) - rect.bottom) / 2;
+        const std::u16string head =
+            u"SELECT " + IndexColumnList() +
+            u", %IndexTab%.ID, %FltPropsTab%.MaxScale FROM (%AttrTab% INNER JOIN %IndexTab% ON "
+            u"%AttrTab%.ID = %IndexTab%.ID) LEFT JOIN %FltPropsTab% ON %AttrTab%.ObjectGroup = "
+            u"%FltPropsTab%.ObjectGroup";
+        ComPtr<_Recordset> rs;
+        QueryRectangle(head, rect, rs);
+        if (!rs) {
+            throw _com_error(E_POINTER);
+        }
+        std::optional<CPointArray> area;
+        if (polygon != nullptr && !polygon->empty()) {
+            area.emplace(polygon->data(), static_cast<int32_t>(polygon->size()));
+        }
+        std::vector<Candidate> found;
+        for (; !rs->GetEOF(); rs->MoveNext()) {
+            if (!IsVisibleAtScale(rs->GetCollect(u"MaxScale").Get(), scale)) {
+                continue;
+            }
+            const POINT m{Mid(FieldLong(rs.Get(), u"Left_X"), FieldLong(rs.Get(), u"Right_X")),
+                          Mid(FieldLong(rs.Get(), u"Top_Y"), FieldLong(rs.Get(), u"Bottom_Y"))};
+            if (ellipse && !InEllipse(m, cx, cy, ax, by)) {
+                continue;
+            }
+            if (area && !PolygonContainsPoint(*area, m.x, m.y)) {
+                continue;
+            }
+            found.push_back({FieldLong(rs.Get(), u"ID"), 0});
+        }
+        WriteSearchResult(vResult, kAreaColumns, found);
+        return S_OK;
+    } catch (const _com_error& e) {
+        return ReportSearchFailure(e);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) {
+    if (vResult == nullptr || (polyPoints == nullptr && numPoints > 0)) {
+        return E_POINTER;
+    }
+    if (numPoints < 0) {
+        return E_INVALIDARG;
+    }
+    try {
+        const CPointArray points(polyPoints, numPoints);
+        const GeoRect bounds = points.GetBoundingRect();
+        const RECT rect{bounds.left, bounds.top, bounds.right, bounds.bottom};
+        bool axisRectangle = numPoints == 4;
+        for (LONG i = 0; axisRectangle && i < 4; ++i) {
+            const POINT& a = polyPoints[i];
+            const POINT& b = polyPoints[(i + 1) % 4];
+            axisRectangle = a.x == b.x || a.y == b.y;
+        }
+        if (axisRectangle) {
+            return SearchArea(rect, nullptr, false, vResult);
+        }
+        const std::vector<POINT> polygon(polyPoints, polyPoints + numPoints);
+        const HRESULT hr = SearchArea(rect, &polygon, false, vResult);
+        return FAILED(hr) ? hr : S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
+    if (vResult == nullptr) {
+        return E_POINTER;
+    }
+    const HRESULT hr = SearchArea(boundingRect, nullptr, true, vResult);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CMEModel::IntersectionSearch(POINT*, LONG, VARIANT*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CMEModel::TextSearch(LONG, BSTR, VARIANT*) {
+    return E_NOTIMPL;
+}
+
+HRESULT CMEModel::GetDescription(LONG /*idHigh*/, LONG idLow, LONG /*mode*/, BSTR* description) {
+    if (description == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        const std::u16string idText = DecimalText(idLow);
+        std::u16string text;
+        auto describe = [&](_Recordset* rs) {
+            for (const std::u16string_view field : {u"Description", u"TextOut", u"ObjectGroup"}) {
+                text = FieldText(rs, field);
+                if (!text.empty()) {
+                    return;
+                }
+            }
+            text = u"ID " + idText;
+        };
+        if (UsesDataSet()) {
+            if (!m_dataSet) {
+                return E_FAIL;
+            }
+            if (FindRow(idLow)) {
+                describe(m_dataSet.Get());
+            }
+        } else {
+            ComPtr<_Recordset> rs;
+            std::vector<Bound> values;
+            values.push_back(Bound::Long(idLow));
+            const HRESULT hr =
+                QueryDatabase(u"SELECT * FROM %AttrTab% WHERE ID = ?", values, false, rs);
+            if (FAILED(hr)) {
+                return E_FAIL;
+            }
+            if (!rs->GetEOF()) {
+                describe(rs.Get());
+            }
+        }
+        BSTR out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        if (out == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        *description = out;
+        return S_OK;
+    } catch (const _com_error& e) {
+        return ReportSearchFailure(e);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::GetReferencePoint(LONG /*idHigh*/, LONG idLow, POINT* referencePoint) {
+    if (referencePoint == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        ComPtr<_Recordset> rs;
+        QueryIds({idLow}, rs);
+        if (!rs) {
+            throw _com_error(E_POINTER);
+        }
+        if (!rs->GetEOF()) {
+            *referencePoint = {
+                Mid(FieldLong(rs.Get(), u"Right_X"), FieldLong(rs.Get(), u"Left_X")),
+                Mid(FieldLong(rs.Get(), u"Top_Y"), FieldLong(rs.Get(), u"Bottom_Y"))};
+        }
+        return S_OK;
+    } catch (const _com_error& e) {
+        return ReportSearchFailure(e);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) {
+    if (boundingRect == nullptr) {
+        return E_POINTER;
+    }
+    const bool wholeLayer = objectIDs.vt == VT_EMPTY || objectIDs.vt == VT_NULL;
+    if (!wholeLayer && !IsTwoDimensionalVariantArray(objectIDs)) {
+        return E_INVALIDARG;
+    }
+    try {
+        GeoRect rect;
+        auto extendByRows = [&rect](_Recordset* rs) {
+            for (; !rs->GetEOF(); rs->MoveNext()) {
+                const auto left = LongValue(rs->GetCollect(u"Left_X").Get());
+                const auto top = LongValue(rs->GetCollect(u"Top_Y").Get());
+                const auto right = LongValue(rs->GetCollect(u"Right_X").Get());
+                const auto bottom = LongValue(rs->GetCollect(u"Bottom_Y").Get());
+                if (left && top && right && bottom) {
+                    rect.ExtendByPoint(*left, *top);
+                    rect.ExtendByPoint(*right, *bottom);
+                }
+            }
+        };
+        if (wholeLayer) {
+            constexpr char16_t kNoCoordinates[] = u"GetMinimalBoundingRect: No Coordinates found!";
+            if (UsesDataSet()) {
+                // The temporary layer's own objects, not those of its layer database.
+                if (!m_dataSet) {
+                    return E_FAIL;
+                }
+                ComPtr<_Recordset> rs = m_dataSet->Clone(adLockUnspecified);
+                extendByRows(rs.Get());
+                if (rect.IsEmpty()) {
+                    return ReportReadFailure(kNoCoordinates);
+                }
+            } else {
+                ComPtr<_Recordset> rs;
+                const HRESULT hr = QueryDatabase(u"SELECT MIN(Left_X), MAX(Top_Y), MAX(Right_X), "
+                                                 u"MIN(Bottom_Y) FROM %IndexTab%",
+                                                 {}, false, rs);
+                if (FAILED(hr)) {
+                    return hr;
+                }
+                std::array<std::optional<int32_t>, 4> values;
+                if (!rs->GetEOF()) {
+                    auto fields = rs->GetFields();
+                    for (LONG i = 0; i < 4; ++i) {
+                        values[static_cast<size_t>(i)] =
+                            LongValue(fields->GetItem(i)->GetValue().Get());
+                    }
+                }
+                if (!values[0] || !values[1] || !values[2] || !values[3]) {
+                    return ReportReadFailure(kNoCoordinates);
+                }
+                rect.left = *values[0];
+                rect.top = *values[1];
+                rect.right = *values[2];
+                rect.bottom = *values[3];
+            }
+        } else {
+            SAFEARRAY* array = objectIDs.parray;
+            LONG low1 = 0;
+            LONG low2 = 0;
+            LONG high2 = -1;
+            ComCheck(SafeArrayGetLBound(array, 1, &low1));
+            ComCheck(SafeArrayGetLBound(array, 2, &low2));
+            ComCheck(SafeArrayGetUBound(array, 2, &high2));
+            std::vector<int32_t> ids;
+            for (LONG i = low2; i <= high2; ++i) {
+                ids.push_back(ArrayLong(array, low1 + 1, i).value_or(0));
+            }
+            if (!ids.empty()) {
+                ComPtr<_Recordset> rs;
+                QueryIds(ids, rs);
+                if (!rs) {
+                    throw _com_error(E_POINTER);
+                }
+                extendByRows(rs.Get());
+            }
+        }
+        *boundingRect = {rect.left, rect.top, rect.right, rect.bottom};
+        return S_OK;
+    } catch (const _com_error& e) {
+        return ReportSearchFailure(e);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEModel::PolygonSearch(VARIANT varPolyPoints, VARIANT* vResult) {
+    std::vector<POINT> points;
+    try {
+        if (!IsTwoDimensionalVariantArray(varPolyPoints)) {
+            return E_INVALIDARG;
+        }
+        SAFEARRAY* array = varPolyPoints.parray;
+        LONG low1 = 0;
+        LONG high1 = -1;
+        LONG low2 = 0;
+        LONG high2 = -1;
+        ComCheck(SafeArrayGetLBound(array, 1, &low1));
+        ComCheck(SafeArrayGetUBound(array, 1, &high1));
+        ComCheck(SafeArrayGetLBound(array, 2, &low2));
+        ComCheck(SafeArrayGetUBound(array, 2, &high2));
+        if (static_cast<int64_t>(high1) - low1 + 1 < 4 || high2 - low2 + 1 != 2) {
+            return E_INVALIDARG;
+        }
+        for (LONG i = low1; i <= high1; ++i) {
+            points.push_back(POINT{ArrayLong(array, i, low2).value_or(0),
+                                   ArrayLong(array, i, low2 + 1).value_or(0)});
+        }
+    } catch (...) {
+        return E_FAIL;
+    }
+    return PolygonSearch(points.data(), static_cast<LONG>(points.size()), vResult);
+}
+
+HRESULT CMEModel::IntersectionSearch(VARIANT varPolyPoints, VARIANT* vResult) {
+    if (!IsTwoDimensionalVariantArray(varPolyPoints)) {
+        return E_INVALIDARG;
+    }
+    LONG low1 = 0;
+    LONG high1 = -1;
+    LONG low2 = 0;
+    LONG high2 = -1;
+    if (FAILED(SafeArrayGetLBound(varPolyPoints.parray, 1, &low1)) ||
+        FAILED(SafeArrayGetUBound(varPolyPoints.parray, 1, &high1)) ||
+        FAILED(SafeArrayGetLBound(varPolyPoints.parray, 2, &low2)) ||
+        FAILED(SafeArrayGetUBound(varPolyPoints.parray, 2, &high2)) ||
+        static_cast<int64_t>(high1) - low1 + 1 < 4 || high2 - low2 + 1 != 2) {
+        return E_INVALIDARG;
+    }
+    return IntersectionSearch(static_cast<POINT*>(nullptr), 0, vResult);
+}
+
+std::span<const DispatchName>
+CMEModel::DispatchNames(const ILayerGeoSearchDispatch* /*tag*/) const noexcept {
+    return kGeoSearchNames;
+}
+
+HRESULT CMEModel::DispatchInvoke(const ILayerGeoSearchDispatch* /*tag*/, DISPID id, WORD /*flags*/,
+                                 DISPPARAMS& params, VARIANT* result, UINT* argErr) {
+    if (id != kDispatchPolygonSearch && id != kDispatchIntersectionSearch) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    if (params.cArgs < 1 || params.rgvarg == nullptr) {
+        return DISP_E_BADPARAMCOUNT;
+    }
+    // The last argument is the first one: the point array; a second, by reference, takes
+    // the result, else the call's own result does.
+    const VARIANT& points = params.rgvarg[params.cArgs - 1];
+    const VARIANT& array =
+        (points.vt & VT_BYREF) != 0 && points.pvarVal != nullptr ? *points.pvarVal : points;
+    VARIANT local;
+    VariantInit(&local);
+    VARIANT* out = result != nullptr ? result : &local;
+    if (params.cArgs >= 2 && params.rgvarg[0].vt == (VT_BYREF | VT_VARIANT)) {
+        out = params.rgvarg[0].pvarVal;
+    }
+    (void)argErr;
+    const HRESULT hr =
+        id == kDispatchPolygonSearch ? PolygonSearch(array, out) : IntersectionSearch(array, out);
+    VariantClear(&local);
+    return hr;
+}
+
+HRESULT CMEModel::SetSearchContext(LONG captureDistance, ITransform* transform,
+                                   SHORT popupMenuVisible) {
+    try {
+        m_captureDistance = captureDistance;
+        m_popupMenuVisible = popupMenuVisible;
+        m_transform = transform;
         return S_OK;
     } catch (...) {
         return E_FAIL;

@@ -28,12 +28,15 @@
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "kernel/layers/LayerModel.h"
 #include "mapeditor/store/GeoIndexDB.h"
+#include "mapeditor/store/MESearchContext.h"
 #include "mapeditor/store/MapObjectRecord.h"
+#include "platform/com/DualInterface.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/dynlib/DynamicLibrary.h"
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,9 @@ class Bound;
 // The module whose resources hold the layer template (null: the module of this code).
 void SetLayerTemplateModule(HMODULE module) noexcept;
 
-class CMEModel : public CLayerModel<CMEModel, ISupportErrorInfo, ITemporaryDataSet, IMEModel2> {
+class CMEModel
+    : public CLayerModel<CMEModel, ISupportErrorInfo, ITemporaryDataSet, IMEModel2, ILayerCommando,
+                         DualInterface<ILayerGeoSearchDispatch>, IMESearchContext> {
 public:
     CMEModel();
     ~CMEModel() override;
@@ -82,6 +87,27 @@ public:
     // IMEModel2
     HRESULT get_ImagePath(BSTR* bstrImagePath) override;
 
+    // ILayerGeoSearch
+    HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
+    HRESULT EllipseSearch(RECT boundingRect, VARIANT* vResult) override;
+    HRESULT NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) override;
+    HRESULT IntersectionSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
+    // ILayerCommando
+    HRESULT TextSearch(LONG type, BSTR searchText, VARIANT* vResult) override;
+    HRESULT GetDescription(LONG idHigh, LONG idLow, LONG mode, BSTR* description) override;
+    HRESULT GetReferencePoint(LONG idHigh, LONG idLow, POINT* referencePoint) override;
+    HRESULT GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) override;
+    // ILayerGeoSearchDispatch
+    HRESULT PolygonSearch(VARIANT varPolyPoints, VARIANT* vResult) override;
+    HRESULT IntersectionSearch(VARIANT varPolyPoints, VARIANT* vResult) override;
+    std::span<const DispatchName>
+    DispatchNames(const ILayerGeoSearchDispatch* tag) const noexcept override;
+    HRESULT DispatchInvoke(const ILayerGeoSearchDispatch* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    // IMESearchContext
+    HRESULT SetSearchContext(LONG captureDistance, ITransform* transform,
+                             SHORT popupMenuVisible) override;
+
     // Asks the registered map editor views to repaint (rtALL, rtCACHE; rtNO: none).
     void RefreshViews(ERefreshType type);
     std::u16string GetSettingsPath();
@@ -107,6 +133,20 @@ protected:
 
 private:
     bool UsesDataSet() const noexcept { return m_useDataSet; }
+    // The rows of the objects whose boxes meet a rectangle: in database mode the columns of
+    // the statement head (which ends before "WHERE") with the rectangle's values bound, in
+    // temporary mode a clone of the data set filtered to the rectangle.
+    HRESULT QueryRectangle(const std::u16string& head, const RECT& rect,
+                           ComPtr<_Recordset>& result);
+    // Likewise for a list of IDs; every column of the index table.
+    HRESULT QueryIds(const std::vector<int32_t>& ids, ComPtr<_Recordset>& result);
+    // The area searches: the objects whose box centres lie in the ellipse inscribed in the
+    // rectangle, in the polygon, or (neither) every object whose box meets the rectangle.
+    HRESULT SearchArea(const RECT& rect, const std::vector<POINT>* polygon, bool ellipse,
+                       VARIANT* vResult);
+    // The distance of one object's outline to p, in map units.
+    int32_t ObjectDistance(_Recordset* rs, POINT p);
+    HRESULT ReportSearchFailure(const _com_error& e);
     HRESULT InsertObject(VARIANT& data, LONG* plRecordID, ERefreshType rtRefresh);
     // The three rows of an object in the database, inside the caller's transaction.
     void WriteObjectRows(_Connection* connection, const MapObjectRecord& record, bool updating);
@@ -154,4 +194,8 @@ private:
     int32_t m_textOutSize = 0;
     std::unique_ptr<ExtBSTR> m_iniPath;    // kept for the layer base, which borrows it
     std::unique_ptr<ExtBSTR> m_iniSection; // likewise
+    // The view's search context for the next nearest search (see IMESearchContext).
+    int32_t m_captureDistance = 0;
+    ComPtr<ITransform> m_transform;
+    SHORT m_popupMenuVisible = 0;
 };

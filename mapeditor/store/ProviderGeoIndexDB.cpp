@@ -1,5 +1,7 @@
 #include "mapeditor/store/ProviderGeoIndexDB.h"
 
+#include "platform/ado/ConnectionString.h"
+
 #include "mapeditor/view/MapEditSettings.h"
 #include "platform/base/WinError.h"
 #include "platform/com/ClassRegistry.h"
@@ -43,7 +45,13 @@ bool JetGeoIndexDB::ParseLayerString() {
     if (at == std::u16string::npos) {
         return true; // no layer name: the layer cannot be opened, which Connect reports
     }
-    const auto parts = SplitPath(std::u16string_view(m_layerString).substr(at + kSourceKey.size()));
+    std::u16string source = m_layerString.substr(at + kSourceKey.size());
+    const std::u16string trimmed = TrimmedBlanks(source);
+    if (!trimmed.empty() && (trimmed[0] == u'"' || trimmed[0] == u'\'')) {
+        // A quoted path (so that none of its characters adds a keyword): its value unquoted.
+        source = ado::ConnectionString(m_layerString).Find(u"Data Source").value_or(u"");
+    }
+    const auto parts = SplitPath(source);
     m_layerName = parts.name;
     m_location = parts.drive + parts.folder;
     if (UpperCased(parts.extension) == u".POI") {

@@ -73,7 +73,10 @@ ExtBSTR LoadResourceText(int32_t number);
 ExtBSTR SystemErrorText(uint32_t code);
 
 // Numbers of the module's string table that the store uses.
+inline constexpr int32_t kTextDeleteFolderFailed = 101;
 inline constexpr int32_t kTextProviderErrorPrefix = 102;
+inline constexpr int32_t kTextDeleteSettingsFailed = 115;
 inline constexpr int32_t kTextCreateFolderFailed = 128;
 inline constexpr int32_t kTextDeleteDatabaseFailed = 129;
+inline constexpr int32_t kTextFileMissing = 126;
 inline constexpr int32_t kTextModuleName = 130;

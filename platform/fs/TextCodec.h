@@ -7,6 +7,7 @@
 
 #include "platform/base/CaseFold.h"
 #include "platform/base/Utf.h"
+#include "platform/sync/BaseTypes.h"
 
 #include <string>
 #include <string_view>
@@ -31,3 +32,13 @@ using platform::base::EqualsNoCase;
 using platform::base::FoldCase;
 
 } // namespace platform::fs
+
+// Conversions between the ANSI code page (1252) and the OEM code page (850) of zero-terminated
+// texts; `source` and `target` may be the same buffer for the narrow forms, and the target
+// must hold as many units as the source. A character the other code page lacks becomes "?".
+// FALSE (and nothing written) when either pointer is null.
+BOOL CharToOemA(const char* source, char* target);
+BOOL OemToCharA(const char* source, char* target);
+// UTF-16 to OEM bytes, and OEM bytes to UTF-16.
+BOOL CharToOemW(const char16_t* source, char* target);
+BOOL OemToCharW(const char* source, char16_t* target);

@@ -85,9 +85,13 @@ private:
     std::deque<uint32_t> m_free; // guarded by m_mutex
 };
 
+// The table lives as long as the process: objects with static storage in other libraries
+// close their handles while the process exits, possibly after this library's own statics are
+// gone, as kernel handles outlive every user on the original platform.
 Table& TheTable() {
-    static Table table;
-    return table;
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never freed on purpose
+    static Table* const table = new Table;
+    return *table;
 }
 
 } // namespace

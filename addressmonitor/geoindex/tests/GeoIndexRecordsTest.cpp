@@ -140,10 +140,26 @@ TEST_F(SqliteRecords, UpdatesAndDeletesKeepEachRecordsOwnWords) {
     EXPECT_EQ(WordsOf("K-18"), (std::vector<std::string>{"BACKEREI", "MULLER"}));
     EXPECT_EQ(Count("AUTOINC = 5000"), "0");
 
+    // The address search's word conditions find the records by their words now.
+    const auto found = [this](const std::u16string& search) {
+        std::vector<std::string> ids;
+        for (const auto& row :
+             Query("SELECT KDNR FROM _INDEXDATA WHERE" +
+                   com::ToUtf8(m_db.PartialWordCondition(search)) + " ORDER BY KDNR")) {
+            ids.push_back(row[0]);
+        }
+        return ids;
+    };
+    EXPECT_EQ(found(u"mül"), (std::vector<std::string>{"K-18"}));
+    EXPECT_EQ(found(u"str kio"), (std::vector<std::string>{"K-17"}));
+    EXPECT_EQ(found(u"str bäck"), (std::vector<std::string>{}));
+
     ASSERT_TRUE(m_db.DeleteRecord(Text(u"K-17").v));
     EXPECT_EQ(Count("KDNR = 'K-17'"), "0");
     EXPECT_EQ(WordsOf("K-18"), (std::vector<std::string>{"BACKEREI", "MULLER"}));
     EXPECT_EQ(Query("SELECT COUNT(*) FROM _TEILWORTE")[0][0], "2");
+    EXPECT_EQ(found(u"kiosk"), (std::vector<std::string>{}));
+    EXPECT_EQ(found(u"mul back"), (std::vector<std::string>{"K-18"}));
 }
 
 TEST_F(SqliteRecords, UpdateOfAnUnknownIdInsertsAndEmptyArraysAreRefused) {
@@ -227,6 +243,30 @@ TEST_F(SqliteRecords, ReadOnlyGeoIndexRefusesTheWriters) {
     EXPECT_FALSE(readOnly.DeleteRecord(Text(u"K-1").v));
     EXPECT_EQ(readOnly.GetLastErrorText(), u"No permission to delete data!");
     EXPECT_FALSE(readOnly.DeleteAllRecords());
+    // The database access layer refuses a write on that connection as well.
+    auto connection = readOnly.SharedConnection()->GetConnection(true);
+    ASSERT_TRUE(connection);
+    EXPECT_THROW((void)connection->Execute(u"DELETE FROM _INDEXDATA"), _com_error);
+    EXPECT_EQ(Count("1 = 1"), "20");
+}
+
+TEST_F(SqliteRecords, DeleteAllWithoutWordTablesEmptiesTheIndexTable) {
+    Open(false, false);
+    ASSERT_FALSE(m_db.CheckTeilwortTabs(true));
+    ASSERT_TRUE(m_db.DeleteAllRecords()) << com::ToUtf8(m_db.GetLastErrorText());
+    EXPECT_EQ(Count("1 = 1"), "0");
+}
+
+TEST_F(SqliteRecords, IdOfADateColumnGivesMessage331) {
+    auto description = fixtures::SharedGeoIndex();
+    description.userColumns[0].adoType = 7; // KDNR as a date column
+    m_path = m_folder / "Shops.adr/Shops.MDB";
+    std::filesystem::create_directories(m_folder / "Shops.adr");
+    fixtures::WriteGeoIndexSqlite(m_path, description);
+    ASSERT_TRUE(m_db.OpenDatabase(Connection(), u"", u"")) << com::ToUtf8(m_db.GetLastErrorText());
+    EXPECT_FALSE(m_db.DeleteRecord(Text(u"K1").v));
+    EXPECT_EQ(m_db.GetLastErrorText(), u"ID has unknown data type");
+    EXPECT_EQ(Count("1 = 1"), "20");
 }
 
 // The role number and column text of slot s (row 0 of the references table).

@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "testing/FixtureBytes.h"
 #include "testing/GcdSectionWriter.h"
+#include "testing/MapFixtureBuilder.h"
 #include "testing/MapRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -116,10 +118,8 @@ protected:
         ASSERT_EQ(access.Unaccess(), 0);
         ASSERT_EQ(access.Commit(), 0);
     }
-    // useCase: the use-case version, which chooses the house-number reader (0x10000: version
-    // 1, 1: version 0).
-    void WriteGcd(FileCache& cache, const std::string& base, const std::map<uint32_t, Bytes>& tiles,
-                  int32_t useCase = 0x10000) {
+    void WriteGcd(FileCache& cache, const std::string& base,
+                  const std::map<uint32_t, Bytes>& tiles) {
         SGcdCreateParams create;
         create.path = Wide(m_tree / (base + ".gcd"));
         create.params.nTiles = 8;
@@ -127,7 +127,7 @@ protected:
         create.params.nPool0Bytes = 64;
         create.params.bReserveEmpty = 1;
         std::memcpy(create.metaBlock, "gcd identifier..", 16);
-        const int32_t versions[4] = {useCase, useCase, 0x100, useCase};
+        const int32_t versions[4] = {0x10000, 0x10000, 0x100, 0x10000};
         for (int i = 0; i < 4; ++i) {
             for (int b = 0; b < 4; ++b) {
                 create.metaBlock[16 + 4 * i + b] = static_cast<uint8_t>(versions[i] >> (8 * b));
@@ -212,37 +212,6 @@ TEST_F(LineRecordCursorTest, RecordsPointsAndHouseNumbers) {
     EXPECT_EQ(cursor.GetPointCount(count), geoerr::EndOfData);
 }
 
-TEST_F(LineRecordCursorTest, WalksGeocodingFilesWhoseHouseNumberReaderLeavesTheLinesUnbound) {
-    // Version-0 house-number groups (byte forms, 8-byte postcode) beside the same lines: the
-    // reader of those files does not bind its line reader, the cursor does.
-    FileCache& cache = *m_manager->GetFileCache();
-    WriteLv1(cache, "v0",
-             {{kMain, LineBlock(Line({{10, 20}, {30, 40}}) + Line({{1, 1}, {2, 2}}))}});
-    fixtures::HouseNumberGroup group;
-    group.first = group.second = {-128, 0, 0};
-    group.grid1[0] = group.grid2[0] = -128;
-    group.postcode = "89073";
-    group.entries = {{1, 1}, {2, 2}};
-    WriteGcd(cache, "v0", {{kMain, NumbersRecord(fixtures::HouseNumberGroupBytes(group, 0))}}, 1);
-    GeoAccessSource source(m_manager.get());
-    ASSERT_EQ(source.Open(Wide(m_tree / "v0")), geoerr::CannotOpenGcx);
-    LineRecordCursor cursor(&source);
-    ASSERT_EQ(cursor.SelectTileRange(3, 5, 3, 5), 0);
-    std::vector<std::string> steps;
-    do {
-        Utf8String postcode;
-        Utf8String number;
-        ASSERT_EQ(cursor.GetPostcode(postcode), 0);
-        ASSERT_EQ(cursor.GetFirstHouseNumber(number), 0);
-        steps.push_back(std::string(postcode.CStr()) + " " + number.CStr());
-    } while (cursor.MoveNext() == 0);
-    EXPECT_EQ(steps, (std::vector<std::string>{"89073 4", "89073 4"}));
-    ASSERT_EQ(cursor.MoveToRecord(kMain, 1), 0);
-    int32_t count = 0;
-    ASSERT_EQ(cursor.GetPointCount(count), 0);
-    EXPECT_EQ(count, 2);
-}
-
 TEST_F(LineRecordCursorTest, StreetRecordsFloodIntoNeighbours) {
     LineRecordCursor cursor(m_source.get());
     std::vector<uint64_t> handles;
@@ -276,4 +245,36 @@ TEST_F(LineRecordCursorTest, TracedGeometryComesFromTheLineTracer) {
     std::vector<int32_t> traced(6);
     ASSERT_EQ(cursor.GetTracedPoints(traced.data()), 0);
     EXPECT_EQ(traced, (std::vector<int32_t>{x + 30, y + 40, x + 40, y + 40, x + 45, y + 45}));
+}
+
+// A map of the fixture builder holds version 0 house-number groups, whose reader leaves the
+// binding of its line reader to the cursor.
+TEST(LineRecordCursorVersion0, WalksTheLinesOfAVersion0Tile) {
+    TempTree tree;
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(tree / "none.ini"));
+    const mapfixture::BuiltMap built = mapfixture::BuildMap(mapfixture::ParseSketch(R"(map:
+  a------b
+ways:
+  ab "Weg" class=local hn=1-9,2-10
+countries:
+  49 "Germany" deu columns=0-20
+)"),
+                                                            tree / "", *manager->GetFileCache());
+    GeoAccessSource source(manager.get());
+    ASSERT_EQ(source.Open(Wide(tree / "deu")), 0);
+    LineRecordCursor cursor(&source);
+    const uint32_t tile = built.countries.at(0).tiles.at(0);
+    const auto column = static_cast<uint16_t>(tile >> 16);
+    const auto row = static_cast<uint16_t>(tile & 0xFFFF);
+    ASSERT_EQ(cursor.SelectTileRange(column, row, column, row), 0);
+    // One line, its two ranges one after the other, the second range first.
+    std::vector<std::string> ranges;
+    do {
+        Utf8String first;
+        Utf8String last;
+        ASSERT_EQ(cursor.GetFirstHouseNumber(first), 0);
+        ASSERT_EQ(cursor.GetLastHouseNumber(last), 0);
+        ranges.push_back(std::string(first.CStr()) + "-" + last.CStr());
+    } while (cursor.MoveNext() == 0);
+    EXPECT_EQ(ranges, (std::vector<std::string>{"2-10", "1-9"}));
 }

@@ -2,6 +2,7 @@
 
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
+#include "kernel/map/Locator.h"
 #include "platform/com/ErrorInfo.h"
 
 #include <gtest/gtest.h>
@@ -23,4 +24,27 @@ TEST(MapEditorClasses, ServesTheModelWithItsInterfaces) {
     CLSID classId{};
     EXPECT_EQ(layer->get_ClassID(&classId), S_OK);
     EXPECT_EQ(classId, CLSID_MEModel);
+}
+
+TEST(MapEditorClasses, ServesThePresenterInTheLayerPresenterCategory) {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(ModuleGetClassObject(mapeditor::MapEditorClasses(), CLSID_MEPresenter,
+                                   IID_IClassFactory, factory.PutVoid()),
+              S_OK);
+    ComPtr<IUnknown> presenter;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, presenter.PutVoid()), S_OK);
+    for (const IID* iid :
+         {&IID_ILayerPresenter, &IID_IMEPresenter, &IID_IMEPresenter2, &IID_IMEPresenter3}) {
+        ComPtr<IUnknown> answer;
+        EXPECT_EQ(presenter->QueryInterface(*iid, answer.PutVoid()), S_OK);
+    }
+    bool listed = false;
+    for (const auto& entry : mapeditor::MapEditorClasses()) {
+        if (*entry.clsid == CLSID_MEPresenter) {
+            ASSERT_EQ(entry.registration.categories.size(), 1u);
+            EXPECT_EQ(entry.registration.categories[0], maps::CATID_ILayerPresenterCategory);
+            listed = true;
+        }
+    }
+    EXPECT_TRUE(listed);
 }

@@ -17,6 +17,7 @@
 namespace storetest {
 namespace {
 
+using fixtures::FilterArray;
 using fixtures::MapObjectArray;
 using fixtures::ObjectEntry;
 
@@ -329,29 +330,6 @@ TEST(ModelImagePath, AccessLayerGivesTheSettingsFolder) {
 
 namespace storetest {
 namespace {
-
-// A filter property array of entries, each a list of (id, value) pairs.
-class FilterArray {
-public:
-    explicit FilterArray(const std::vector<std::vector<ObjectEntry>>& entries) {
-        SAFEARRAYBOUND bounds[2] = {{2, 0}, {static_cast<ULONG>(entries.size()), 0}};
-        VariantInit(&m_value);
-        m_value.vt = VT_ARRAY | VT_VARIANT;
-        m_value.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
-        for (size_t i = 0; i < entries.size(); ++i) {
-            MapObjectArray entry(entries[i]);
-            std::array<LONG, 2> index{0, static_cast<LONG>(i)};
-            SafeArrayPutElement(m_value.parray, index.data(), &entry.Get());
-        }
-    }
-    ~FilterArray() { VariantClear(&m_value); }
-    FilterArray(const FilterArray&) = delete;
-    FilterArray& operator=(const FilterArray&) = delete;
-    VARIANT Get() const { return m_value; }
-
-private:
-    VARIANT m_value;
-};
 
 using FilterRows = std::vector<std::pair<std::string, double>>;
 

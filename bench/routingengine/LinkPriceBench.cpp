@@ -1,0 +1,178 @@
+// The road-network generator on about 1 000 000 nodes, and the price of a link for every link
+// of that network, with the default parameters and with every malus set (ns per link): from
+// the edge list through the cost model alone, and through the search cursors over the
+// network's routing data files (each node's references stepped to their links, each link read
+// and priced, so every link is priced once from each end). The network and its files are made
+// once, outside the timed loops.
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "routing/engine/CostModel.h"
+#include "routing/engine/RouterCursors.h"
+#include "testing/RoadNetworkGenerator.h"
+#include "testing/ScratchFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kMillionNodes = 1000000;
+
+const fixtures::GeneratedNetwork& MillionNodes() {
+    static const fixtures::GeneratedNetwork network =
+        fixtures::GenerateRoadNetwork({.seed = 2026, .nodeCount = kMillionNodes});
+    return network;
+}
+
+std::vector<rtg::LinkPriceInput> LinkInputs() {
+    std::vector<rtg::LinkPriceInput> inputs;
+    for (const fixtures::GeneratedEdge& e : MillionNodes().edges) {
+        if (e.kind != fixtures::edgekind::Link) {
+            continue;
+        }
+        rtg::LinkPriceInput in;
+        in.classByte = static_cast<uint8_t>(e.networkClass | e.category << 3);
+        in.accessWord = e.accessWord;
+        in.flagWord = e.flagWord;
+        in.length = static_cast<uint16_t>(e.length);
+        in.restrictionBits = e.restrictionBits;
+        inputs.push_back(in);
+    }
+    return inputs;
+}
+
+void BM_GenerateMillionNodes(benchmark::State& state) {
+    for (auto _ : state) {
+        fixtures::GeneratedNetwork network =
+            fixtures::GenerateRoadNetwork({.seed = 2026, .nodeCount = kMillionNodes});
+        benchmark::DoNotOptimize(network.edges.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kMillionNodes);
+}
+BENCHMARK(BM_GenerateMillionNodes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The million-node network written as routing data files and opened as the current set.
+class GeneratedFiles {
+public:
+    GeneratedFiles()
+        : m_scratch("link-price-bench"),
+          m_manager(WideString::FromUtf8(m_scratch.File("none.ini").c_str())) {
+        std::vector<fixtures::StoredEdge> stored;
+        std::vector<WideString> names;
+        for (const auto& file : fixtures::BuildRoutingFiles(MillionNodes(), stored)) {
+            std::string name("c");
+            name += std::to_string(file.code);
+            std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
+            if (!WriteSectionFile(*m_manager.GetFileCache(),
+                                  WideString::FromUtf8(m_scratch.File(name + ".rtg").c_str()),
+                                  sections)) {
+                throw std::runtime_error("writing a routing file failed");
+            }
+            names.push_back(WideString::FromUtf8(m_scratch.File(name).c_str()));
+        }
+        if (m_set.OpenCountryFiles(&m_manager, names, WideString(), true) != 0) {
+            throw std::runtime_error("opening the routing files failed");
+        }
+        RtgMapData::SetCurrent(&m_set);
+    }
+    ~GeneratedFiles() { RtgMapData::SetCurrent(nullptr); }
+    GeneratedFiles(const GeneratedFiles&) = delete;
+    GeneratedFiles& operator=(const GeneratedFiles&) = delete;
+
+private:
+    ScratchFolder m_scratch;
+    CDataAccessManager_Impl m_manager;
+    RtgMapData m_set{RtgMapData::modeRoutingOnly};
+};
+
+void PriceThroughCursors(benchmark::State& state, const rtg::RouterParameter& parameters) {
+    static GeneratedFiles files;
+    const rtg::PrecomputedRouterParameter p(parameters);
+    const fixtures::GeneratedNetwork& network = MillionNodes();
+    int64_t priced = 0;
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const fixtures::GeneratedNode& n : network.nodes) {
+            rtg::RouterNodeCursor node(CUniqueID(n.country, n.tile, n.index));
+            for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+                rtg::RouterLinkCursor link;
+                bool along = false;
+                if (!node.LinkAt(k, link, along)) {
+                    continue;
+                }
+                rtg::LinkPriceInput in;
+                in.classByte = link.Link().b4;
+                in.accessWord = link.Link().w1;
+                in.flagWord = link.Link().w2;
+                in.length = link.Length();
+                if (p.SpecialSegments()) {
+                    LinkRoutingFlags flags;
+                    link.Tile().Record().ReadLinkRoutingFlags(link.LinkIndex(), flags);
+                    in.restrictionBits = flags.flags;
+                }
+                sum += rtg::FullLinkCost(p, in, 0, along ? 0 : 1, 0, 0);
+                ++priced;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(priced);
+}
+
+void BM_CursorLinkPriceDefault(benchmark::State& state) {
+    PriceThroughCursors(state, rtg::RouterParameter());
+}
+BENCHMARK(BM_CursorLinkPriceDefault)->Unit(benchmark::kMillisecond);
+
+rtg::RouterParameter AllMaluses();
+
+void BM_CursorLinkPriceAllMaluses(benchmark::State& state) {
+    PriceThroughCursors(state, AllMaluses());
+}
+BENCHMARK(BM_CursorLinkPriceAllMaluses)->Unit(benchmark::kMillisecond);
+
+void PriceEveryLink(benchmark::State& state, const rtg::RouterParameter& parameters) {
+    const std::vector<rtg::LinkPriceInput> inputs = LinkInputs();
+    const rtg::PrecomputedRouterParameter p(parameters);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const rtg::LinkPriceInput& in : inputs) {
+            sum += rtg::FullLinkCost(p, in, 0, 0, 0, 0);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inputs.size()));
+}
+
+void BM_LinkPriceDefault(benchmark::State& state) {
+    PriceEveryLink(state, rtg::RouterParameter());
+}
+BENCHMARK(BM_LinkPriceDefault)->Unit(benchmark::kMillisecond);
+
+rtg::RouterParameter AllMaluses() {
+    rtg::RouterParameter parameters;
+    for (int c = 0; c < 8; ++c) {
+        parameters.NetworkClassMalus[c] = static_cast<int16_t>(5 + 10 * c);
+    }
+    parameters.UrbanSegmentsMalus = 30;
+    parameters.RampSegmentsMalus = 12;
+    parameters.ResidentialSegmentsMalus = 40;
+    parameters.BlockedInWinterSegmentsMalus = 300;
+    parameters.BlockedForProjectSegmentsMalus = 60;
+    parameters.FreeForDeliverySegmentsMalus = 80;
+    parameters.FreeForEmergencySegmentsMalus = 0;
+    parameters.BlockedSegmentsMalus = 500;
+    parameters.m_enableAdditionalBlockingCost = true;
+    return parameters;
+}
+
+void BM_LinkPriceAllMaluses(benchmark::State& state) {
+    PriceEveryLink(state, AllMaluses());
+}
+BENCHMARK(BM_LinkPriceAllMaluses)->Unit(benchmark::kMillisecond);
+
+} // namespace

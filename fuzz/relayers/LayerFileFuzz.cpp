@@ -1,0 +1,84 @@
+// The layer file loader from arbitrary bytes. Half of the inputs are taken as they stand; the
+// other half patch a layer file written by the generator (two countries, nodes, directional
+// runs, teleporters), so the mutations reach the deep records. Every result is 0 or -1; a file
+// that loads is written again and must load to the same bytes.
+
+#include "roadeditor/layers/LayerGenerator.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& parts) {
+    std::vector<uint8_t> all;
+    for (const auto& p : parts) {
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
+}
+
+const std::vector<uint8_t>& Seed() {
+    static const std::vector<uint8_t> seed = [] {
+        CLayerGenerator g;
+        g.SetNodeProperty({40, 7, 1}, 4, 9);
+        g.SetNodeProperty({40, 7, 1}, 0, 0);
+        g.SetSegmentProperty({40, 7, 2}, 41, 253, 600, 0);
+        g.SetSegmentProperty({40, 7, 2}, 1, 300, 0, 0);
+        g.SetTeleporterProperty({276, 9, 3}, 20, 1000);
+        CLayerGenerator::CLayer layer = g.WorkingLayer();
+        std::vector<std::vector<uint8_t>> buffers;
+        CLayerGenerator::Serialize(layer, buffers);
+        return Join(buffers);
+    }();
+    return seed;
+}
+
+void Check(const std::vector<uint8_t>& bytes) {
+    CLayerGenerator::CLayer layer;
+    const int32_t result = CLayerGenerator::Load(bytes.data(), bytes.size(), layer);
+    if (result == -1) {
+        return;
+    }
+    if (result != 0) {
+        std::abort();
+    }
+    std::vector<std::vector<uint8_t>> first;
+    if (CLayerGenerator::Serialize(layer, first) != 0) {
+        return; // a tile too large for the format
+    }
+    const std::vector<uint8_t> written = Join(first);
+    CLayerGenerator::CLayer again;
+    if (CLayerGenerator::Load(written.data(), written.size(), again) != 0) {
+        std::abort();
+    }
+    std::vector<std::vector<uint8_t>> second;
+    if (CLayerGenerator::Serialize(again, second) != 0 || Join(second) != written) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    if ((data[0] & 1) == 0) {
+        Check(std::vector<uint8_t>(data + 1, data + size));
+        return 0;
+    }
+    // Pairs of (position, byte) patched into the seed file; a last odd byte cuts it.
+    std::vector<uint8_t> bytes = Seed();
+    size_t i = 1;
+    for (; i + 1 < size; i += 2) {
+        bytes[data[i] % bytes.size()] = data[i + 1];
+    }
+    if (i < size) {
+        bytes.resize(data[i] % (bytes.size() + 1));
+    }
+    Check(bytes);
+    return 0;
+}

@@ -1,0 +1,293 @@
+// The view and query operations of the map renderer: scale, rotation, centre, section, layers,
+// traces, town and street lookups and the segment collection requests.
+
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/LabelCollector.h"
+#include "kernel/rendering/MapLevelRenderer.h"
+#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/MapRendererImpl.h"
+#include "kernel/rendering/RenderConfiguration.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+constexpr int32_t kLabelCapacity = 100;
+constexpr int32_t kPointBufferCapacity = 200;
+
+} // namespace
+
+void CMapRendererImpl::SetCancel(bool on) {
+    m_cancel.store(on);
+    if (m_labels) {
+        m_labels->SetCancel(on);
+    }
+    for (auto& renderer : m_maplevel) {
+        renderer->SetCancel(on ? 1 : 0);
+    }
+}
+
+double CMapRendererImpl::SetScaleFactor(double factor) {
+    if (!m_initialized) {
+        return 0;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    double value = std::max(factor, m_config->GetMaxResolution());
+    if (m_widestFactor > 0) {
+        value = std::min(value, m_widestFactor);
+    }
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    if (value > 0) {
+        if (value != ge->GetMapScale()) {
+            m_config->SetChanged(true);
+        }
+        ge->SetMapScale(value);
+    }
+    return value;
+}
+
+double CMapRendererImpl::GetScaleFactor() const {
+    if (!m_initialized) {
+        return 0;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    return m_config->GetGraphicEngineManager()->GetMapScale();
+}
+
+void CMapRendererImpl::SetRotation(double degrees) {
+    if (!m_initialized) {
+        return;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    if (degrees != ge->GetRotation()) {
+        m_config->SetChanged(true);
+    }
+    ge->SetRotation(degrees);
+}
+
+double CMapRendererImpl::GetRotation() const {
+    if (!m_initialized) {
+        return 0;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    return m_config->GetGraphicEngineManager()->GetRotation();
+}
+
+void CMapRendererImpl::SetCenter(double x, double y) {
+    if (!m_initialized) {
+        return;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    double cx = 0;
+    double cy = 0;
+    ge->GetMapCenter(cx, cy);
+    if (x != cx || y != cy) {
+        m_config->SetChanged(true);
+    }
+    ge->SetMapCenter(x, y);
+}
+
+bool CMapRendererImpl::GetCenter(double* centre) const {
+    if (!m_initialized || centre == nullptr) {
+        return false;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    m_config->GetGraphicEngineManager()->GetMapCenter(centre[0], centre[1]);
+    return true;
+}
+
+void CMapRendererImpl::MoveCenter(POINT from, POINT to) {
+    if (!m_initialized) {
+        return;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    m_config->GetGraphicEngineManager()->MoveByPixels(from, to);
+}
+
+int32_t CMapRendererImpl::SetSection(const RECT& rect) {
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    if (!m_initialized) {
+        return kNotInitialized;
+    }
+    const int32_t width = rect.right - rect.left;
+    const int32_t height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) {
+        return kEmptySection;
+    }
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    const int code = ge->IsInitialized() ? ge->SetDeviceRect(rect) : ge->Initialize(rect);
+    if (code != 0) {
+        return code;
+    }
+    m_config->SetChanged(true);
+    if (m_overview) {
+        m_overviewEngine.reset();
+    }
+    m_section = {0, 0, width, height};
+    ComputeWidestScaleFactor();
+    m_config->SectionGuard().Init(&m_config->GetTotalRect(), m_section);
+    if (m_labels) {
+        m_labels->SetSection(m_section);
+    }
+    if (m_overview) {
+        InitializeOverview();
+    }
+    return 0;
+}
+
+int32_t CMapRendererImpl::SetEngineRect(const RECT& rect) {
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    if (!m_initialized) {
+        return kNotInitialized;
+    }
+    return m_config->GetGraphicEngineManager()->SetDeviceRect(rect);
+}
+
+void CMapRendererImpl::SetOverview(bool on) {
+    if (!m_initialized || on == m_overview) {
+        return;
+    }
+    m_overview = on;
+    m_config->SetChanged(true);
+    m_overviewEngine.reset();
+    m_overviewSaved.clear();
+    if (on) {
+        InitializeOverview();
+    }
+}
+
+void CMapRendererImpl::SetFrameCache(bool on) {
+    if (!m_initialized || on == m_frameCache) {
+        return;
+    }
+    m_frameCache = on;
+    m_config->SetChanged(true);
+    if (!on) {
+        m_config->GetGraphicEngineManager()->SaveSnapshot(false);
+    }
+}
+
+int32_t CMapRendererImpl::AddLayer(CLayer* layer) {
+    if (layer == nullptr || !m_layerAdmin) {
+        return 0;
+    }
+    m_config->SetChanged(true);
+    return m_layerAdmin->AddLayer(layer, *m_config);
+}
+
+bool CMapRendererImpl::RemoveLayer(int32_t id) {
+    if (!m_layerAdmin) {
+        return false;
+    }
+    m_config->SetChanged(true);
+    return m_layerAdmin->RemoveLayer(id, *m_config);
+}
+
+int32_t CMapRendererImpl::AddTrace(const POINT* points, int32_t count, uint32_t colour,
+                                   uint8_t alpha, int16_t width, uint32_t priority,
+                                   const char16_t* bitmapName) {
+    if (!m_traceLayer || points == nullptr || count <= 0) {
+        return INT_MAX;
+    }
+    // Bitmaps are handed to the collection by path; a name the collection does not hold
+    // draws the trace without one.
+    (void)bitmapName;
+    const int32_t id = m_traceLayer->AddTrace(points, count, colour, width, priority, alpha, -1);
+    m_config->AddPriorityBound(static_cast<int32_t>(priority) - 1);
+    m_config->AddPriorityBound(static_cast<int32_t>(priority));
+    return id;
+}
+
+void CMapRendererImpl::RemoveTrace(int32_t id) {
+    if (!m_traceLayer) {
+        return;
+    }
+    // An id the layer does not hold releases nothing: its priority would read as 0 and take
+    // the table's own 0 boundary away.
+    if (m_traceLayer->HoldsTrace(id)) {
+        const auto priority = static_cast<int32_t>(m_traceLayer->GetTracePriority(id));
+        m_config->RemovePriorityBound(priority - 1);
+        m_config->RemovePriorityBound(priority);
+    }
+    m_traceLayer->RemoveTrace(id);
+}
+
+int32_t CMapRendererImpl::FindTownAt(POINT pixel, std::string& name, int16_t* townClass,
+                                     int32_t argument) {
+    if (!m_initialized || !m_townLayer) {
+        return -1;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    POINT map{};
+    ge->InverseTransformPoints(&pixel, &map, 1);
+    // Town points are searched in the level-1 data, which holds every town.
+    const std::vector<LayerHit> hits =
+        m_townLayer->NearestSearch(map.x, map.y, 1, std::max(argument, 1));
+    if (hits.empty() || !m_townLayer->GetObjectName(hits.front().handle, name)) {
+        return -1;
+    }
+    if (townClass != nullptr) {
+        *townClass = static_cast<int16_t>(m_townLayer->GetObjectClass(hits.front().handle));
+    }
+    return static_cast<int32_t>(hits.front().distance);
+}
+
+int32_t CMapRendererImpl::FindStreetAt(POINT pixel, std::string& name, int32_t argument) {
+    if (!m_initialized || !m_streetLayer) {
+        return -1;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
+    const double scale = ge->GetMapScale();
+    if (scale >= m_config->GetStreetThreshold(0)) {
+        return -1;
+    }
+    POINT map{};
+    ge->InverseTransformPoints(&pixel, &map, 1);
+    const std::vector<LayerHit> hits =
+        m_streetLayer->NearestSearch(map.x, map.y, 1, std::max(argument, 1));
+    if (hits.empty() || !m_streetLayer->GetObjectName(hits.front().handle, name)) {
+        return -1;
+    }
+    return static_cast<int32_t>(hits.front().distance);
+}
+
+void CMapRendererImpl::CollectSegments(int32_t n, const SegmentCollectRequest* requests) {
+    if (n == 0 || n >= SegmentHookBlock::kMaxRequests || requests == nullptr) {
+        if (m_hooks.hook0 == nullptr && m_hooks.hook1 == nullptr && m_hooks.hook2 == nullptr) {
+            for (SegmentRequest& request : m_hooks.requests) {
+                request = SegmentRequest{};
+            }
+            m_hooks.requestCount = 0;
+        }
+        return;
+    }
+    if (n < 0) {
+        return;
+    }
+    m_hooks.requestCount = n;
+    for (int32_t i = 0; i < n; ++i) {
+        SegmentRequest& entry = m_hooks.requests[static_cast<size_t>(i)];
+        entry.segments.clear();
+        entry.points.clear();
+        entry.segments.reserve(kLabelCapacity);
+        entry.points.reserve(kPointBufferCapacity);
+        const SegmentCollectRequest& request = requests[i];
+        entry.category =
+            request.access != nullptr ? request.access->GetMetaInfo().GetDataSetId() : 0;
+    }
+}
+
+void CMapRendererImpl::AddIconGroup(const std::vector<int32_t>& icons, POINT pixel,
+                                    int32_t priority, bool framed) {
+    if (m_labels) {
+        m_labels->AddIconGroup(icons, pixel, priority, framed);
+    }
+}

@@ -1,0 +1,206 @@
+#include "kernel/rendering/MapRenderer.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/ObjectHandle.h"
+#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/LabelCollector.h"
+#include "kernel/rendering/RenderConfiguration.h"
+#include "platform/base/Environment.h"
+#include "platform/base/Utf.h"
+#include "platform/image/Image.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/PngWriter.h"
+#include "testing/SampleMap.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The sample map's drawing: column c at x = 100 x 254 + 16 c, row r (of 10) at
+// y = 100 x 254 + (9 - r) x 32.
+constexpr int32_t kOrigin = 100 * 254;
+constexpr int32_t kRows = 10;
+int32_t MapX(int32_t column) {
+    return kOrigin + column * 16;
+}
+int32_t MapY(int32_t row) {
+    return kOrigin + (kRows - 1 - row) * 32;
+}
+
+constexpr int32_t kWidth = 1024;
+constexpr int32_t kHeight = 768;
+// The view: centre between the town Berlin, the motorway and the lake, one map unit a pixel.
+constexpr int32_t kCentreColumn = 22;
+constexpr int32_t kCentreRow = 5;
+constexpr double kScale = 1.0;
+
+// A colour reference 0x00BBGGRR as the 0x00RRGGBB of a picture.
+uint32_t Rgb(uint32_t reference) {
+    return ((reference & 0xFF) << 16) | (reference & 0xFF00) | ((reference >> 16) & 0xFF);
+}
+
+class MapRendererSampleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
+        std::filesystem::create_directories(m_tree / "sample");
+        mapfixture::BuildSampleMap(m_tree / "sample/", *m_cache);
+        const std::string folder = m_tree / "sample";
+        // The sample map lies near the origin of the map units, outside the default total
+        // rectangle; its own render settings would name a rectangle holding it.
+        m_renderer.GetRenderConfiguration()->SetTotalRect({0, 100000, 100000, 0});
+        ASSERT_EQ(m_renderer.Initialize(std::u16string(folder.begin(), folder.end()), &m_manager),
+                  0);
+        ASSERT_EQ(m_renderer.SetSection({0, 0, kWidth, kHeight}), 0);
+        m_renderer.SetScaleFactor(kScale);
+        m_renderer.SetCenter(MapX(kCentreColumn), MapY(kCentreRow));
+    }
+    void TearDown() override { m_renderer.Uninitialize(); }
+
+    // The drawing, top row first.
+    std::vector<uint32_t> Picture() {
+        RasterEngine* raster = m_renderer.GetGraphicEngineManager()->GetRasterEngine();
+        std::vector<uint32_t> rows;
+        if (raster == nullptr || raster->Pixels() == nullptr) {
+            return rows;
+        }
+        const int32_t w = raster->Width();
+        const int32_t h = raster->Height();
+        for (int32_t y = h - 1; y >= 0; --y) {
+            const uint32_t* row = raster->Pixels() + static_cast<size_t>(y) * w;
+            rows.insert(rows.end(), row, row + w);
+        }
+        return rows;
+    }
+    // The pixel of a map point in the picture (top row first).
+    POINT PixelOf(int32_t x, int32_t y) {
+        POINT map{x, y};
+        POINT pixel{};
+        m_renderer.GetGraphicEngineManager()->TransformPoints(&map, &pixel, 1);
+        // The engines count pixel rows upwards; the picture's rows go down.
+        return {pixel.x, kHeight - 1 - pixel.y};
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<FileCache> m_cache;
+    CDataAccessManager_Impl m_manager;
+    CMapRenderer m_renderer;
+};
+
+TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
+    ASSERT_TRUE(m_renderer.RenderMap(false, false, false, 0, 50000));
+    std::set<std::string> labels;
+    CLabelList& list = m_renderer.Impl().GetLabelCollector()->Labels();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        labels.insert(platform::base::Utf16ToUtf8(list.At(i).text));
+    }
+    EXPECT_FALSE(m_renderer.RenderMap(false, false, true, 65536, 65536));
+    EXPECT_TRUE(labels.count("Berlin") == 1) << "labels: " << labels.size();
+    EXPECT_TRUE(labels.count("Hauptstraße") + labels.count("Friedrichstraße") +
+                    labels.count("Unter den Linden") + labels.count("Berliner Allee") >=
+                1);
+
+    const std::vector<uint32_t> picture = Picture();
+    ASSERT_EQ(picture.size(), static_cast<size_t>(kWidth) * kHeight);
+    // The picture is kept as the test's artefact: in the folder the setting
+    // CARTAVION_TEST_ARTEFACTS names, else in <temporary folder>/cartavion-artefacts.
+    const std::optional<std::string> setting =
+        platform::base::ReadSetting("CARTAVION_TEST_ARTEFACTS");
+    const std::filesystem::path folder =
+        setting ? std::filesystem::path(*setting)
+                : std::filesystem::temp_directory_path() / "cartavion-artefacts";
+    std::filesystem::create_directories(folder);
+    const std::string png = (folder / "MapRendererSample.png").string();
+    ASSERT_TRUE(fixtures::DefaultPngWriter().Write(png, kWidth, kHeight, picture));
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> read;
+    ASSERT_TRUE(fixtures::ReadPng(png, width, height, read));
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    auto at = [&](POINT p) { return read[static_cast<size_t>(p.y) * kWidth + p.x]; };
+
+    const CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    // The motorway between A and B, away from its name.
+    const POINT motorway = PixelOf(MapX(8), MapY(0));
+    EXPECT_EQ(at(motorway), Rgb(config.GetStreetInnerColor(0)));
+    // North is up: the motorway (row 0) lies above the view's centre.
+    EXPECT_LT(motorway.y, kHeight / 2);
+    // Inside the lake.
+    const POINT lake = PixelOf(MapX(12), (MapY(8) + MapY(9)) / 2);
+    EXPECT_EQ(at(lake), Rgb(config.GetBackgroundConfiguration(0)->Impl().GetColor(7)));
+    // An empty spot south of everything.
+    EXPECT_EQ(at({kWidth / 2, kHeight - 10}), 0xFFFEB9U);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapRendererSampleTest, BandCallsAndOneCallGiveTheSamePicture) {
+    m_renderer.SetFrameCache(false);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
+    ASSERT_TRUE(m_renderer.RenderMap(false, false, false, 0, 50000));
+    m_renderer.RenderMap(false, false, true, 65536, 65536);
+    const std::vector<uint32_t> steps = Picture();
+    m_renderer.GetRenderConfiguration()->SetChanged(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_TRUE(steps == Picture());
+}
+
+TEST_F(MapRendererSampleTest, TownAndStreetAtAPixel) {
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    // Berlin's town point lies at b (column 6, row 4), on Hauptstraße.
+    const POINT berlin = PixelOf(MapX(6), MapY(4));
+    const POINT engine{berlin.x, kHeight - 1 - berlin.y};
+    std::string name;
+    int16_t townClass = -1;
+    EXPECT_GE(m_renderer.FindTownAt(engine, name, &townClass, 1), 0);
+    EXPECT_EQ(name, "Berlin");
+    EXPECT_GE(townClass, 0);
+    const POINT street = PixelOf(MapX(3), MapY(4));
+    name.clear();
+    EXPECT_GE(m_renderer.FindStreetAt({street.x, kHeight - 1 - street.y}, name, 1), 0);
+    EXPECT_EQ(name, "Hauptstraße");
+    // At a scale not below the first street threshold no street is searched.
+    m_renderer.GetRenderConfiguration()->SetStreetThreshold(0, 0.5);
+    name.clear();
+    EXPECT_EQ(m_renderer.FindStreetAt({street.x, kHeight - 1 - street.y}, name, 1), -1);
+    EXPECT_TRUE(name.empty());
+
+    CTownLayer* towns = m_renderer.Impl().GetTownLayer();
+    const std::vector<LayerHit> hits = towns->NearestSearch(MapX(6), MapY(4), 1, 1);
+    ASSERT_FALSE(hits.empty());
+    std::string names;
+    ASSERT_TRUE(towns->GetObjectNames(hits[0].handle, names));
+    EXPECT_EQ(names, std::to_string(GetHandleDataSetId(hits[0].handle)));
+}
+
+TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
+    m_renderer.SetOverview(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(m_renderer.Impl().InsetsDrawn(), 1);
+    const std::vector<uint32_t> picture = Picture();
+    // The inset's own frame and its darkened background at the bottom left of the engine's
+    // surface (its first rows and columns).
+    const uint32_t background = 0xFFFEB9U;
+    const uint32_t inner = picture[static_cast<size_t>(kHeight - 1 - 20) * kWidth + 20];
+    EXPECT_NE(inner, background);
+    EXPECT_LT(inner & 0xFF, background & 0xFF);
+
+    CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    config.SetFixedLevelOutput(true);
+    config.SetChanged(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(m_renderer.Impl().InsetsDrawn(), 1);
+}
+
+} // namespace

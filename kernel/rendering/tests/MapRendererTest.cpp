@@ -1,0 +1,539 @@
+#include "kernel/rendering/MapRenderer.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/LevelCollection.h"
+#include "kernel/rendering/MapLevelRenderer.h"
+#include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/tests/IniText.h"
+#include "platform/sync/Clock.h"
+#include "testing/BuildingFileWriter.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/MapSketch.h"
+#include "testing/SampleMap.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kSmallMap[] = R"(map:
+  a----b
+ways:
+  ab "Hauptstraße" class=local
+countries:
+  49 "Germany" deu columns=0-39
+)";
+
+std::u16string U16(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+// A layer that records its calls.
+class RecordingLayer final : public CLayer {
+public:
+    RecordingLayer(std::string name, CRenderConfiguration* config, std::vector<int32_t> priorities)
+        : CLayer(std::move(name), config) {
+        m_priorities = std::move(priorities);
+    }
+    const std::vector<int32_t>& GetPriorities() const override { return m_priorities; }
+    bool BeginDraw(int32_t lower, int32_t upper) override {
+        const bool answer = refuse ? false : CLayer::BeginDraw(lower, upper);
+        calls.push_back(answer ? "begin" : "refused");
+        return answer;
+    }
+    void Draw(GeoResultList& /*handles*/, int32_t lower, int32_t upper, bool /*final*/) override {
+        calls.push_back("draw " + std::to_string(lower) + "-" + std::to_string(upper));
+    }
+    void EndDraw() override {
+        CLayer::EndDraw();
+        calls.push_back("end");
+    }
+    bool refuse = false;
+    std::vector<std::string> calls;
+};
+
+int32_t CountOf(const CRenderConfiguration& config, int32_t key) {
+    for (const auto& [k, count] : config.GetPriorityBounds()) {
+        if (k == key) {
+            return count;
+        }
+    }
+    return 0;
+}
+
+class MapRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
+        std::filesystem::create_directories(m_tree / "map");
+        m_built =
+            mapfixture::BuildMap(mapfixture::ParseSketch(kSmallMap), m_tree / "map/", *m_cache);
+        ASSERT_EQ(m_built.countries.size(), 1U);
+    }
+    // A folder holding copies of the small map's level file under the given names.
+    std::string Folder(const std::string& name, const std::vector<std::string>& files) {
+        const std::string folder = m_tree / name;
+        std::filesystem::create_directories(folder);
+        for (const std::string& file : files) {
+            std::filesystem::copy_file(m_built.countries[0].lv1, folder + "/" + file);
+        }
+        return folder;
+    }
+    int32_t Init(CMapRenderer& renderer, const std::string& folder) {
+        return renderer.Initialize(U16(folder), &m_manager);
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<FileCache> m_cache;
+    mapfixture::BuiltMap m_built;
+    CDataAccessManager_Impl m_manager;
+};
+
+TEST_F(MapRendererTest, LayerStackIdsNamesAndPriorities) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    CMapRendererImpl& impl = renderer.Impl();
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    const char* names[] = {"town", "street", "backgrounds", "trace", "heights", "sea"};
+    for (int32_t id = 1; id <= 6; ++id) {
+        ASSERT_NE(impl.GetLayerAdmin()->FindById(id), nullptr);
+        EXPECT_EQ(impl.GetLayerAdmin()->FindById(id)->GetName(), names[id - 1]);
+    }
+    EXPECT_EQ(impl.GetTownLayer()->GetOption(0), 1);
+    EXPECT_EQ(CountOf(config, 525), 1);
+    EXPECT_EQ(CountOf(config, 25000), 1);
+
+    RecordingLayer extra("extra", &config, {300, 300});
+    EXPECT_EQ(renderer.AddLayer(&extra), 7);
+    EXPECT_EQ(CountOf(config, 300), 2);
+    const auto before = config.GetPriorityBounds();
+    RecordingLayer trace("trace", &config, {42});
+    EXPECT_EQ(renderer.AddLayer(&trace), 0);
+    EXPECT_EQ(config.GetPriorityBounds(), before);
+    EXPECT_TRUE(renderer.RemoveLayer(7));
+    EXPECT_EQ(CountOf(config, 300), 0);
+    EXPECT_FALSE(renderer.RemoveLayer(7));
+    EXPECT_EQ(renderer.AddLayer(&extra), 8);
+    EXPECT_TRUE(renderer.RemoveLayer(8));
+    EXPECT_EQ(renderer.Uninitialize(), 0);
+    EXPECT_EQ(CountOf(config, 525), 0);
+}
+
+TEST(LayerTest, QuickPassSkipsLayersSlowerThanTwentyMilliseconds) {
+    platform::sync::TestClock clock(1000);
+    CRenderConfiguration config;
+    RecordingLayer exact("exact", &config, {});
+    RecordingLayer slow("slow", &config, {});
+    for (auto [layer, ms] : {std::pair{&exact, 20}, std::pair{&slow, 21}}) {
+        ASSERT_TRUE(layer->BeginDraw(0, 1));
+        clock.Advance(static_cast<uint64_t>(ms));
+        layer->EndDraw();
+        EXPECT_EQ(layer->LastDuration(), static_cast<uint32_t>(ms));
+    }
+    config.SetViewport(true, {0, 0, 100, 100}, 10);
+    ASSERT_TRUE(config.GetQuickPass());
+    EXPECT_TRUE(exact.BeginDraw(0, 1));
+    EXPECT_FALSE(slow.BeginDraw(0, 1));
+    config.SetViewport(false, {0, 0, 100, 100}, 10);
+    EXPECT_TRUE(slow.BeginDraw(0, 1));
+}
+
+TEST_F(MapRendererTest, RefusedLayerIsNotDrawnButEndsTheFrame) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    RecordingLayer refused("refused", renderer.GetRenderConfiguration(), {});
+    refused.refuse = true;
+    ASSERT_NE(renderer.AddLayer(&refused), 0);
+    EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    ASSERT_FALSE(refused.calls.empty());
+    for (size_t i = 0; i + 1 < refused.calls.size(); ++i) {
+        EXPECT_EQ(refused.calls[i], "refused");
+    }
+    EXPECT_EQ(refused.calls.back(), "end");
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, TracesRegisterTheirBandAndDrawOnlyInIt) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    const POINT points[] = {{100 * 254 + 10, 100 * 254 + 10}, {100 * 254 + 200, 100 * 254 + 10}};
+    EXPECT_EQ(renderer.AddTrace(points, 0, 255, 0, 3, 500, 0, nullptr), INT_MAX);
+    EXPECT_EQ(CountOf(config, 499), 0);
+    const int32_t a = renderer.AddTrace(points, 2, 255, 0, 3, 500, 0, nullptr);
+    int32_t b = renderer.AddTrace(points, 2, 255, 0, -3, 500, 0, nullptr);
+    EXPECT_EQ(CountOf(config, 499), 2);
+    EXPECT_EQ(CountOf(config, 500), 2);
+
+    // An unknown id leaves the table, its 0 boundary included, as it is.
+    const auto before = config.GetPriorityBounds();
+    renderer.RemoveTrace(99);
+    EXPECT_EQ(config.GetPriorityBounds(), before);
+    EXPECT_EQ(CountOf(config, 0), 1);
+
+    ASSERT_EQ(renderer.SetSection({0, 0, 400, 300}), 0);
+    renderer.SetScaleFactor(1.0);
+    renderer.SetCenter(100 * 254 + 100, 100 * 254 + 10);
+    CTraceLayer* trace = renderer.Impl().GetTraceLayer();
+    config.SetViewport(false, {0, 0, 400, 300}, 1.0);
+    GeoResultList none(0, 0);
+    trace->Draw(none, 498, 499, false);
+    EXPECT_EQ(trace->DrawnCount(), 0);
+    trace->Draw(none, 500, 501, false);
+    EXPECT_EQ(trace->DrawnCount(), 0);
+    trace->Draw(none, 499, 500, false);
+    EXPECT_EQ(trace->DrawnCount(), 2);
+    // Width -3 adds the current street width of width type 1.
+    EXPECT_EQ(trace->LastPenWidth(), 3 + config.GetCurrentStreetWidth(1));
+    renderer.RemoveTrace(b);
+    trace->Draw(none, 499, 500, false);
+    EXPECT_EQ(trace->LastPenWidth(), 3);
+    b = renderer.AddTrace(points, 2, 255, 0, -3, 500, 0, nullptr);
+    // A trace beyond the view, even widened by half its width, is left out.
+    const POINT far[] = {{points[0].x + 5000, points[0].y}, {points[1].x + 5000, points[1].y}};
+    const int32_t c = renderer.AddTrace(far, 2, 255, 0, 40, 500, 0, nullptr);
+    trace->Draw(none, 499, 500, false);
+    EXPECT_EQ(trace->DrawnCount(), 2);
+    renderer.RemoveTrace(c);
+
+    renderer.RemoveTrace(a);
+    EXPECT_EQ(CountOf(config, 499), 1);
+    EXPECT_EQ(CountOf(config, 500), 1);
+    renderer.RemoveTrace(b);
+    EXPECT_EQ(CountOf(config, 499), 0);
+    EXPECT_EQ(CountOf(config, 500), 0);
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, InitialiseFailuresAndRepeats) {
+    CMapRenderer renderer;
+    {
+        LogCapture log(m_tree);
+        ASSERT_TRUE(log.Active());
+        EXPECT_EQ(renderer.Initialize(u"", &m_manager), CMapRendererImpl::kEmptyPath);
+        EXPECT_TRUE(log.Contains("CMapRendererImpl::Initialize path name  is empty"));
+    }
+    EXPECT_FALSE(renderer.IsInitialized());
+    EXPECT_EQ(renderer.Uninitialize(), CMapRendererImpl::kNotInitialized);
+    EXPECT_EQ(Init(renderer, Folder("none", {"deu.lv8", "deu.lv0"})), CMapRendererImpl::kNoMapData);
+    EXPECT_EQ(renderer.Impl().RendererCount(), 0);
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    EXPECT_EQ(renderer.Impl().RendererCount(), 1);
+    EXPECT_EQ(renderer.Uninitialize(), 0);
+    EXPECT_EQ(renderer.Uninitialize(), CMapRendererImpl::kNotInitialized);
+}
+
+TEST_F(MapRendererTest, SeaAndHeightFilesByNameHeightFirst) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, Folder("kinds", {"m01.lv1", "height.lv2"})), 0);
+    CMapRendererImpl& impl = renderer.Impl();
+    ASSERT_EQ(impl.RendererCount(), 2);
+    EXPECT_NE(impl.RendererAt(0)->IsHeightLevel(), 0);
+    EXPECT_EQ(impl.LevelMaskAt(0), 4);
+    EXPECT_NE(impl.RendererAt(1)->IsSeaLevel(), 0);
+    EXPECT_EQ(impl.LevelMaskAt(1), 1);
+    renderer.Uninitialize();
+}
+
+TEST(MapRendererOrder, PlainRenderersByOrderThenDataSet) {
+    // The order pass on bare renderers: (order, data set) pairs.
+    struct Case {
+        std::vector<std::pair<int32_t, int32_t>> in;
+        std::vector<std::pair<int32_t, int32_t>> out;
+        bool grouped;
+    };
+    const Case cases[] = {
+        {{{2, 9}, {1, 5}, {2, 3}}, {{1, 5}, {2, 3}, {2, 9}}, true},
+        {{{4, 9}, {4, 5}}, {{4, 9}, {4, 5}}, false},
+    };
+    for (const Case& c : cases) {
+        CMapRendererImpl impl;
+        for (const auto& [order, dataSet] : c.in) {
+            auto r = std::make_unique<CMapBaseRenderer>();
+            r->m_rank = order;
+            r->m_category = dataSet;
+            impl.AddRendererForTest(std::move(r));
+        }
+        EXPECT_EQ(impl.OrderRenderers(), c.grouped);
+        for (size_t i = 0; i < c.out.size(); ++i) {
+            EXPECT_EQ(CMapRendererImpl::OrderOf(*impl.RendererAt(static_cast<int32_t>(i))),
+                      c.out[i].first);
+            EXPECT_EQ(CMapRendererImpl::DataSetOf(*impl.RendererAt(static_cast<int32_t>(i))),
+                      c.out[i].second);
+        }
+    }
+}
+
+TEST_F(MapRendererTest, FacadeBeforeAndAfterInitialise) {
+    CMapRenderer renderer;
+    EXPECT_EQ(renderer.GetScaleFactor(), 0);
+    EXPECT_EQ(renderer.GetRotation(), 0);
+    EXPECT_EQ(renderer.SetScaleFactor(5), 0);
+    EXPECT_FALSE(renderer.RenderMap(false, true, true, 0, 50000));
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    EXPECT_EQ(renderer.SetScaleFactor(0.0001), config.GetMaxResolution());
+    EXPECT_EQ(renderer.SetScaleFactor(1e9), renderer.Impl().WidestScaleFactor());
+    EXPECT_EQ(renderer.SetSection({10, 0, 10, 100}), CMapRendererImpl::kEmptySection);
+    EXPECT_EQ(renderer.GetSection().right, 200);
+
+    double centre[2] = {0, 0};
+    renderer.GetCenter(centre);
+    config.SetChanged(false);
+    renderer.SetCenter(centre[0], centre[1]);
+    EXPECT_FALSE(config.IsChanged());
+    renderer.MoveCenter({0, 0}, {10, 10});
+    EXPECT_FALSE(config.IsChanged());
+    renderer.SetCenter(centre[0] + 1, centre[1]);
+    EXPECT_TRUE(config.IsChanged());
+
+    renderer.Impl().Hooks().requestCount = 3;
+    renderer.CollectSegments(0, nullptr);
+    EXPECT_EQ(renderer.Impl().Hooks().requestCount, 0);
+    renderer.SetSegmentHook1([](void*, const SegmentKey&, POINT, int32_t) {}, nullptr);
+    renderer.Impl().Hooks().requestCount = 3;
+    renderer.CollectSegments(0, nullptr);
+    EXPECT_EQ(renderer.Impl().Hooks().requestCount, 3);
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, RenderProtocolAndFrameCache) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    EXPECT_FALSE(renderer.RenderMap(false, false, true, 65536, 65536));
+    EXPECT_TRUE(renderer.RenderMap(false, true, false, 0, 0));
+
+    CMapRendererImpl& impl = renderer.Impl();
+    EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(impl.ReusedFrames(), 0);
+    EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(impl.ReusedFrames(), 1);
+    EXPECT_TRUE(renderer.RenderMap(true, true, true, 0, 50000));
+    EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(impl.ReusedFrames(), 1);
+    // After a whole frame that is not fast, the work buffers are back at their start sizes.
+    EXPECT_EQ(impl.Segments().capacity(), 25000U);
+    EXPECT_EQ(impl.Points().capacity(), 20000U);
+    EXPECT_EQ(impl.AreaStore()->Capacity(), 3000);
+    EXPECT_LE(impl.Coord2d()->Capacity(), 100);
+    renderer.Uninitialize();
+}
+
+} // namespace
+
+namespace {
+
+// A renderer without data that takes part in every frame and records its bands.
+class BandRecorder final : public CMapBaseRenderer {
+public:
+    BandRecorder(CRenderConfiguration* config, bool late, bool ferry) : m_late(late) {
+        m_config = config;
+        m_ferryLevel = ferry ? 1 : 0;
+        m_tileExtent = {INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2, INT32_MIN / 2};
+        m_extent = {0, 1, 1, 0};
+    }
+    bool IntersectsView() const override { return true; }
+    bool Prepare(bool, const RECT&, const RECT&, CLevelCollection*, int32_t) override {
+        return true;
+    }
+    bool DrawsLate() const override { return m_late; }
+    void Draw(int32_t lower, int32_t upper) override { bands.emplace_back(lower, upper); }
+    std::vector<std::pair<int32_t, int32_t>> bands;
+
+private:
+    bool m_late;
+};
+
+// An implementation that counts the bodies it runs (each one reads map tiles).
+class CountingImpl final : public CMapRendererImpl {
+public:
+    bool RenderBody(bool fast, bool begin, bool finish, uint32_t from, uint32_t to,
+                    bool inset) override {
+        ++bodies;
+        return CMapRendererImpl::RenderBody(fast, begin, finish, from, to, inset);
+    }
+    int32_t bodies = 0;
+};
+
+TEST_F(MapRendererTest, CachedFrameIsServedWithoutReadingAndNotAfterAFastOne) {
+    auto owned = std::make_unique<CountingImpl>();
+    CountingImpl* impl = owned.get();
+    CMapRenderer renderer(std::move(owned));
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    const bool fast[] = {false, false, true, false, false};
+    const int32_t bodies[] = {1, 1, 2, 3, 3};
+    for (size_t i = 0; i < std::size(fast); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(renderer.RenderMap(fast[i], true, true, 0, 50000));
+        EXPECT_EQ(impl->bodies, bodies[i]);
+    }
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, LateRenderersDrawOnceInTheAreaBandWithoutAreas) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    auto late = std::make_unique<BandRecorder>(&config, true, false);
+    BandRecorder* recorder = late.get();
+    renderer.Impl().AddRendererForTest(std::move(late));
+    config.SetHasBuildings(true);
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    ASSERT_EQ(recorder->bands.size(), 1U);
+    EXPECT_LT(recorder->bands[0].first, 80);
+    EXPECT_GE(recorder->bands[0].second, 80);
+    recorder->bands.clear();
+    ASSERT_TRUE(renderer.RenderMap(false, true, false, 0, 0));
+    ASSERT_TRUE(renderer.RenderMap(false, false, false, 100, 400));
+    EXPECT_TRUE(recorder->bands.empty());
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, FerryRendererDrawsInTheStreetBandAtFerryScales) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    auto ferry = std::make_unique<BandRecorder>(&config, false, true);
+    BandRecorder* recorder = ferry.get();
+    renderer.Impl().AddRendererForTest(std::move(ferry));
+    // The international ferry threshold is 0 by default: no scale shows ferries.
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_TRUE(recorder->bands.empty());
+    ASSERT_TRUE(config.ReadConfig(*initext::Document("[config.ferry]\ninternationalline=5\n"), true,
+                                  WideString(u"")));
+    renderer.SetScaleFactor(5);
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    ASSERT_EQ(recorder->bands.size(), 1U);
+    EXPECT_LE(recorder->bands[0].first, 150);
+    EXPECT_GE(recorder->bands[0].second, 150);
+    recorder->bands.clear();
+    renderer.SetScaleFactor(6);
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_TRUE(recorder->bands.empty());
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, BuildingFilesOfTheFirstKindOnly) {
+    const std::string folder = Folder("buildings", {"deu.lv1"});
+    const std::map<uint32_t, std::vector<uint8_t>> tiles{{(100U << 16) | 100U, {}}};
+    fixtures::WriteBuildingFile(*m_cache, folder + "/a.bdb", fixtures::BuildingFileClass::Paged,
+                                tiles);
+    fixtures::WriteBuildingFile(*m_cache, folder + "/b.bdb", fixtures::BuildingFileClass::Paged,
+                                tiles);
+    fixtures::WriteBuildingFile(*m_cache, folder + "/c.bdg", fixtures::BuildingFileClass::Classic,
+                                tiles);
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, folder), 0);
+    EXPECT_EQ(renderer.Impl().RendererCount(), 3);
+    EXPECT_TRUE(renderer.GetRenderConfiguration()->GetHasBuildings());
+    renderer.Uninitialize();
+    std::filesystem::remove(folder + "/a.bdb");
+    std::filesystem::remove(folder + "/b.bdb");
+    ASSERT_EQ(Init(renderer, folder), 0);
+    EXPECT_EQ(renderer.Impl().RendererCount(), 2);
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, Folder("kinds", {"m01.lv1", "height.lv2"})), 0);
+    CMapRendererImpl& impl = renderer.Impl();
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    auto* height = dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(0));
+    auto* sea = dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(1));
+    ASSERT_NE(height, nullptr);
+    ASSERT_NE(sea, nullptr);
+    impl.GetHeightLayer()->SetRenderers({height});
+    impl.GetSeaLayer()->SetRenderers({sea});
+    GeoResultList none(0, 0);
+    for (const int32_t level : {5, 6}) {
+        SCOPED_TRACE(level);
+        const double scale = (config.GetLevelFrom(level) + config.GetLevelTo(level)) / 2;
+        config.SetViewport(false, {0, 0, 200, 100}, scale);
+        ASSERT_EQ(config.GetLevel(), level);
+        const int32_t seaBefore = impl.GetSeaLayer()->AreaPasses();
+        const int32_t heightBefore = impl.GetHeightLayer()->AreaPasses();
+        impl.GetSeaLayer()->Draw(none, 20, 60, false);
+        impl.GetHeightLayer()->Draw(none, 0, 20, false);
+        // Only the band ending at the layer's own priority draws.
+        impl.GetHeightLayer()->Draw(none, 20, 60, false);
+        EXPECT_EQ(impl.GetSeaLayer()->AreaPasses() - seaBefore, level < 6 ? 1 : 0);
+        EXPECT_EQ(impl.GetHeightLayer()->AreaPasses() - heightBefore, 1);
+    }
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, BackgroundLayerSwitchesEveryType) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    CBackgroundLayer* layer = renderer.Impl().GetBackgroundLayer();
+    layer->SetVisible(true, -1);
+    EXPECT_TRUE(layer->IsVisible(-1));
+    EXPECT_TRUE(layer->ThirdSwitch());
+    layer->SetVisible(false, -1);
+    const PolygonConfigurationImpl& areas =
+        renderer.GetRenderConfiguration()->GetBackgroundConfiguration(0)->Impl();
+    for (int type = 0; type < BackgroundConfiguration::kTypes; ++type) {
+        EXPECT_FALSE(areas.IsVisible(type)) << type;
+        EXPECT_FALSE(areas.IsNameVisible(type)) << type;
+    }
+    EXPECT_FALSE(layer->IsVisible(-1));
+    EXPECT_FALSE(layer->SecondSwitch());
+    EXPECT_FALSE(layer->ThirdSwitch());
+    renderer.Uninitialize();
+}
+
+} // namespace
+
+namespace {
+
+TEST(MapRendererBands, BandsBetweenTheTableKeys) {
+    using Bands = std::vector<std::pair<uint32_t, uint32_t>>;
+    const std::vector<std::pair<int32_t, int32_t>> table{{0, 1},   {20, 1},  {80, 1},
+                                                         {149, 1}, {525, 1}, {50000, 1}};
+    struct Case {
+        uint32_t from;
+        uint32_t to;
+        Bands bands;
+    };
+    const Case cases[] = {
+        // A whole frame: every band, then the empty one past the last key.
+        {0, 50000, {{0, 20}, {20, 80}, {80, 149}, {149, 525}, {525, 50000}, {50000, 0}}},
+        // A layer view's range inside one band, and across a key.
+        {400, 416, {{400, 416}, {525, 416}}},
+        {10, 80, {{10, 20}, {20, 80}, {80, 80}}},
+        // Beyond every key: only the first band.
+        {0, 65536, {{0, 20}}},
+        // from past to: nothing.
+        {600, 100, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
+        EXPECT_EQ(CMapRendererImpl::BandsOf(table, c.from, c.to), c.bands);
+    }
+    // A table of more than 120 pairs is walked to its end.
+    std::vector<std::pair<int32_t, int32_t>> large;
+    for (int32_t k = 0; k <= 200; ++k) {
+        large.emplace_back(k * 10, 1);
+    }
+    const Bands last = CMapRendererImpl::BandsOf(large, 1995, 2000);
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.front(), (std::pair<uint32_t, uint32_t>{1995, 2000}));
+}
+
+} // namespace

@@ -1,0 +1,1046 @@
+#include "mapeditor/presenter/MEPresenter.h"
+
+#include "common/component/ComponentHelpers.h"
+#include "kernel/layers/KernelError.h"
+#include "mapeditor/connection/ConnectionText.h"
+#include "mapeditor/connection/DatabaseConnection.h"
+#include "mapeditor/store/GeoIndexDB.h"
+#include "mapeditor/view/MapEditSettings.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/com/TextConvert.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/NativePath.h"
+#include "platform/profile/ProfileStrings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr std::u16string_view kTemporaryMark = u"__tmp__";
+constexpr std::u16string_view kTemporaryExtension = u".EDT";
+constexpr std::u16string_view kServerPrefix = u"SQL:";
+constexpr LONG kOpenDefaultOptions = -1;
+constexpr int32_t kModeBindToMap = 2;
+constexpr int32_t kModeCloseFromMap = -1;
+constexpr int32_t kModeCloseAnywhere = -2;
+constexpr char kLogChannel[] = "CVN.ME";
+constexpr std::u16string_view kLayerFolder = u"MapEdit";
+constexpr std::u16string_view kMapPathKey = u"MAPPATH=";
+constexpr std::u16string_view kLayersKey = u"LAYERS=";
+constexpr std::u16string_view kLayerNameKey = u"LAYERNAME=";
+constexpr std::u16string_view kImagePathKey = u"IMAGEPATH=";
+constexpr std::u16string_view kTablePrefix = u"MML_";
+constexpr std::u16string_view kIndexSuffix = u"__IDX";
+constexpr DWORD kProfileTextLength = 1000;
+constexpr std::u16string_view kNewLayerName = u"New";
+
+// Models inserted only into the map model of one map path. No references: an entry goes
+// when its last model is destroyed.
+struct MapBinding {
+    std::u16string mapPath;
+    std::vector<ILayerModel*> models;
+};
+
+std::vector<MapBinding>& MapBindingList() {
+    static std::vector<MapBinding> list;
+    return list;
+}
+
+std::u16string TextOf(const ExtBSTR& text) {
+    return text.Get() == nullptr ? std::u16string()
+                                 : std::u16string(text.Get(), static_cast<size_t>(text.Length()));
+}
+
+std::u16string TakeText(BSTR text) {
+    std::u16string out =
+        text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+    SysFreeString(text);
+    return out;
+}
+
+std::u16string PathOf(ILayerModel* model) {
+    BSTR path = nullptr;
+    if (model == nullptr || FAILED(model->get_Path(&path))) {
+        SysFreeString(path);
+        return {};
+    }
+    return TakeText(path);
+}
+
+std::u16string NameOf(ILayerModel* model) {
+    BSTR name = nullptr;
+    if (model == nullptr || FAILED(model->get_Name(&name))) {
+        SysFreeString(name);
+        return {};
+    }
+    return TakeText(name);
+}
+
+std::u16string MapPathOf(IMapModel* mapModel) {
+    BSTR path = nullptr;
+    if (mapModel == nullptr || FAILED(mapModel->get_Path(&path))) {
+        SysFreeString(path);
+        return {};
+    }
+    return TakeText(path);
+}
+
+// Both texts trimmed of blanks and upper-cased, then equal.
+bool NamesEqual(std::u16string_view first, std::u16string_view second) {
+    return UpperCased(TrimmedBlanks(first)) == UpperCased(TrimmedBlanks(second));
+}
+
+// The map models of a map presenter, each with a reference.
+std::vector<ComPtr<IMapModel>> MapModelsOf(IMapPresenter* mapPresenter) {
+    std::vector<ComPtr<IMapModel>> mapModels;
+    if (mapPresenter == nullptr) {
+        return mapModels;
+    }
+    UnknownEnumerator walk;
+    walk.ForMapModels(mapPresenter);
+    ComPtr<IUnknown> next;
+    while (walk.Next(next)) {
+        if (auto mapModel = GetMapModel(next.Get())) {
+            mapModels.push_back(std::move(mapModel));
+        }
+    }
+    return mapModels;
+}
+
+bool EndsWithNoCase(std::u16string_view text, std::u16string_view end) {
+    return text.size() >= end.size() && UpperCased(text.substr(text.size() - end.size())) == end;
+}
+
+// An Access file's connection string, its path a quoted value so that no character of it
+// can add a keyword.
+std::u16string JetConnectionString(std::u16string_view path) {
+    return u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + QuotedConnectionValue(path);
+}
+
+// Blanks trimmed, "/" turned into a backslash, one trailing backslash removed; letter case kept.
+std::u16string NormalizedPath(std::u16string_view path) {
+    std::u16string out = TrimmedBlanks(path);
+    std::replace(out.begin(), out.end(), u'/', u'\\');
+    if (!out.empty() && out.back() == u'\\') {
+        out.pop_back();
+    }
+    return out;
+}
+
+// The last element of a path without its extension.
+std::u16string Stem(std::u16string_view path) {
+    const size_t slash = path.find_last_of(u"\\/");
+    std::u16string name(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+    const size_t dot = name.rfind(u'.');
+    if (dot != std::u16string::npos) {
+        name.resize(dot);
+    }
+    return name;
+}
+
+bool IsFile(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// A key of the section "DB" of a settings file; empty when missing.
+std::u16string ProfileText(const std::u16string& file, const char16_t* key) {
+    std::u16string buffer(kProfileTextLength + 1, u'\0');
+    const DWORD length = GetPrivateProfileStringW(u"DB", key, u"", buffer.data(),
+                                                  kProfileTextLength + 1, file.c_str());
+    buffer.resize(std::min<DWORD>(length, kProfileTextLength));
+    return buffer;
+}
+
+// The ";"-ended field of text from at on, blanks trimmed.
+std::u16string FieldAt(const std::u16string& text, size_t at) {
+    const size_t end = text.find(u';', at);
+    return TrimmedBlanks(std::u16string_view(text).substr(
+        at, end == std::u16string::npos ? std::u16string::npos : end - at));
+}
+
+// Field i of a ","-separated list; empty beyond its end.
+std::u16string CommaField(const std::u16string& list, size_t index) {
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        start = list.find(u',', start);
+        if (start == std::u16string::npos) {
+            return {};
+        }
+        ++start;
+    }
+    const size_t end = list.find(u',', start);
+    return list.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+}
+
+// Whether a ","-separated list of layer names holds the name (blanks trimmed, any case).
+bool ListHolds(const std::u16string& list, const std::u16string& name) {
+    for (size_t i = 0;; ++i) {
+        const std::u16string entry = TrimmedBlanks(CommaField(list, i));
+        if (entry.empty()) {
+            return false;
+        }
+        if (UpperCased(entry) == UpperCased(name)) {
+            return true;
+        }
+    }
+}
+
+// Cuts the option key (any letter case) with its value and the ";" after it out of text;
+// the value upper-cased, or none when text has no such option.
+std::optional<std::u16string> CutField(std::u16string& text, std::u16string_view key) {
+    const std::u16string upper = UpperCased(text);
+    const size_t at = upper.find(key);
+    if (at == std::u16string::npos) {
+        return std::nullopt;
+    }
+    const std::u16string field = FieldAt(upper, at);
+    const size_t again = upper.find(field);
+    if (again != std::u16string::npos && again + field.size() + 1 <= text.size()) {
+        text = text.substr(0, at) + text.substr(again + field.size() + 1);
+    } else {
+        text.resize(at);
+    }
+    return field.substr(key.size());
+}
+
+std::u16string FieldText(_Recordset* rs, std::u16string_view field) {
+    const auto value = rs->GetCollect(field);
+    const VARIANT& v = value.Get();
+    VARIANT text;
+    VariantInit(&text);
+    if (v.vt == VT_NULL || v.vt == VT_EMPTY || FAILED(VariantChangeType(&text, &v, 0, VT_BSTR))) {
+        return {};
+    }
+    std::u16string out = TakeText(text.bstrVal);
+    return out;
+}
+
+std::u16string BstrText(BSTR text) {
+    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+}
+
+std::filesystem::path Native(const std::u16string& path) {
+    return platform::fs::NativePath(com::ToUtf8(path));
+}
+
+// The folder part of a path (up to its last separator).
+std::u16string FolderOf(const std::u16string& path) {
+    const size_t slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+}
+
+// A folder that exists, or is made with the folders above it.
+bool MakeFolder(const std::u16string& folder) {
+    std::error_code error;
+    const auto native = Native(NormalizedPath(folder));
+    return std::filesystem::is_directory(native, error) ||
+           std::filesystem::create_directories(native, error);
+}
+
+// A layer name used as a folder and file name: not empty after trimming, no separator, not
+// "." or "..", no control character.
+bool IsPlainName(const std::u16string& name) {
+    const std::u16string trimmed = TrimmedBlanks(name);
+    if (trimmed.empty() || trimmed == u"." || trimmed == u"..") {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char16_t c) {
+        return c == u'/' || c == u'\\' || c < u' ' || c == u'\x7F';
+    });
+}
+
+// The connection string without the values of its password keys.
+std::u16string WithoutPasswords(const std::u16string& connection) {
+    std::u16string out;
+    for (size_t start = 0; start < connection.size();) {
+        size_t end = connection.find(u';', start);
+        if (end == std::u16string::npos) {
+            end = connection.size();
+        }
+        const std::u16string item = connection.substr(start, end - start);
+        const std::u16string key = UpperCased(TrimmedBlanks(item.substr(0, item.find(u'='))));
+        const bool secret = key == u"PASSWORD" || key == u"PWD";
+        // A libpq keyword string ("host=... password=...") keeps its items in one text.
+        std::u16string kept = secret ? std::u16string() : item;
+        if (!secret) {
+            const std::u16string upper = UpperCased(kept);
+            for (const std::u16string_view word : {u"PASSWORD=", u"PWD="}) {
+                size_t at = upper.find(word);
+                while (at != std::u16string::npos && at > 0 && upper[at - 1] != u' ') {
+                    at = upper.find(word, at + 1);
+                }
+                if (at != std::u16string::npos) {
+                    const size_t stop = kept.find(u' ', at);
+                    kept.erase(at,
+                               stop == std::u16string::npos ? std::u16string::npos : stop + 1 - at);
+                    break;
+                }
+            }
+        }
+        if (!kept.empty()) {
+            out += kept + u";";
+        }
+        start = end + 1;
+    }
+    if (!connection.empty() && connection.back() != u';' && !out.empty()) {
+        out.pop_back();
+    }
+    return out;
+}
+
+} // namespace
+
+HRESULT CMEPresenter::ReportCreateFolderFailure() {
+    kernel::ReportComError(ExtBSTR((u"MEPresenter::CreateNewMEModel - " +
+                                    TextOf(LoadResourceText(kTextCreateFolderFailed)))
+                                       .c_str()),
+                           IID_IMEPresenter, kLogChannel);
+    return S_FALSE;
+}
+
+HRESULT CMEPresenter::ReportDeleteFailure(int32_t text, const std::u16string& path) {
+    kernel::ReportComError(
+        ExtBSTR((u"MEPresenter::DeleteMEModel - " + TextOf(LoadResourceText(text)) + path).c_str()),
+        IID_IMEPresenter, kLogChannel);
+    return S_FALSE;
+}
+
+CMEPresenter::CMEPresenter() = default;
+CMEPresenter::~CMEPresenter() = default;
+
+HRESULT CMEPresenter::get_LayerViewCLSID(CLSID* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = CLSID_MEView;
+    return S_OK;
+}
+
+HRESULT CMEPresenter::get_LayerModelCLSID(CLSID* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = CLSID_MEModel;
+    return S_OK;
+}
+
+HRESULT CMEPresenter::get_RootDir(BSTR* bstrRootDir) {
+    if (bstrRootDir == nullptr) {
+        return E_POINTER;
+    }
+    *bstrRootDir = nullptr;
+    const HRESULT hr = get_Path(bstrRootDir);
+    return hr == E_OUTOFMEMORY || SUCCEEDED(hr) ? hr : E_FAIL;
+}
+
+HRESULT CMEPresenter::PrepareNewModel(ILayerModel* model, IMapModel* /*mapModel*/,
+                                      const ExtBSTR& layerString) {
+    const std::u16string text = TextOf(layerString);
+    if (text.empty() || model == nullptr) {
+        return E_INVALIDARG;
+    }
+    if (text.find(kTemporaryMark) != std::u16string::npos ||
+        EndsWithNoCase(text, kTemporaryExtension)) {
+        ComPtr<ITemporaryDataSet> temporary;
+        const HRESULT hr = model->QueryInterface(IID_ITemporaryDataSet, temporary.PutVoid());
+        return FAILED(hr) ? hr : temporary->put_UseTemporaryDataSet(1);
+    }
+    std::u16string connection;
+    if (text.compare(0, kServerPrefix.size(), kServerPrefix) == 0) {
+        connection = text.substr(kServerPrefix.size());
+    } else {
+        connection = JetConnectionString(text);
+    }
+    ComPtr<IMEModel> meModel;
+    HRESULT hr = model->QueryInterface(IID_IMEModel, meModel.PutVoid());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    BSTR connectionText =
+        SysAllocStringLen(connection.data(), static_cast<UINT>(connection.size()));
+    BSTR empty = SysAllocString(u"");
+    hr = connectionText == nullptr || empty == nullptr
+             ? E_OUTOFMEMORY
+             : meModel->Open(connectionText, empty, empty, kOpenDefaultOptions);
+    SysFreeString(connectionText);
+    SysFreeString(empty);
+    return hr;
+}
+
+HRESULT CMEPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) {
+    try {
+        return PrepareNewModel(model, mapModel, ExtBSTR(path));
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEPresenter::DisconnectLayerModel(ILayerModel*, IMapModel*) {
+    return S_OK;
+}
+
+bool CMEPresenter::FindModel(const ExtBSTR& key, int32_t& index, bool processWide,
+                             bool compareNames) {
+    index = 0;
+    const std::u16string wanted = TextOf(key);
+    const std::vector<ComPtr<ILayerModel>> models =
+        processWide ? layers::LayerModelRegistry::Instance().Snapshot() : m_ownModels;
+    for (const auto& model : models) {
+        const std::u16string text = compareNames ? NameOf(model.Get()) : PathOf(model.Get());
+        if (NamesEqual(text, wanted)) {
+            return true;
+        }
+        ++index;
+    }
+    return false;
+}
+
+ComPtr<ILayerModel> CMEPresenter::NewestLiveModel() {
+    return layers::LayerModelRegistry::Instance().Newest();
+}
+
+void CMEPresenter::AttachNewestModel(IMapPresenter* mapPresenter, ILayerModel** model,
+                                     int32_t mode) {
+    if (model != nullptr) {
+        *model = nullptr;
+    }
+    ComPtr<ILayerModel> newest = NewestLiveModel();
+    if (!newest) {
+        return;
+    }
+    const std::u16string mapPath = TextOf(m_mapPath);
+    for (const auto& mapModel : MapModelsOf(mapPresenter)) {
+        if (mode != kModeBindToMap) {
+            mapModel->InsertLayerModel(newest.Get());
+            continue;
+        }
+        if (UpperCased(MapPathOf(mapModel.Get())) != UpperCased(mapPath) ||
+            FAILED(mapModel->InsertLayerModel(newest.Get()))) {
+            continue;
+        }
+        auto& bindings = MapBindingList();
+        const auto binding =
+            std::find_if(bindings.begin(), bindings.end(),
+                         [&](const MapBinding& b) { return b.mapPath == mapPath; });
+        if (binding != bindings.end()) {
+            binding->models.push_back(newest.Get());
+        } else {
+            bindings.push_back({mapPath, {newest.Get()}});
+        }
+    }
+    m_ownModels.push_back(newest);
+    if (model != nullptr) {
+        *model = newest.Detach();
+    }
+}
+
+bool CMEPresenter::IsMapBound(ILayerModel* model, bool& boundHere) {
+    const std::u16string path = PathOf(model);
+    const std::u16string mapPath = TextOf(m_mapPath);
+    bool bound = false;
+    for (const auto& binding : MapBindingList()) {
+        for (ILayerModel* entry : binding.models) {
+            if (PathOf(entry) == path) {
+                bound = true;
+                if (binding.mapPath == mapPath) {
+                    boundHere = true;
+                }
+                break;
+            }
+        }
+        if (boundHere) {
+            break;
+        }
+    }
+    return bound;
+}
+
+bool CMEPresenter::DestroyLayerModel(IMapPresenter* mapPresenter, ILayerModel** model,
+                                     const ExtBSTR& key, int32_t mode, bool compareNames) {
+    int32_t index = 0;
+    bool processWide = false;
+    if (!FindModel(key, index, false, compareNames)) {
+        if (mode != kModeCloseAnywhere || !FindModel(key, index, true, compareNames)) {
+            return false;
+        }
+        processWide = true;
+        mode = 0;
+    }
+    const ComPtr<ILayerModel> found =
+        processWide
+            ? layers::LayerModelRegistry::Instance().Snapshot().at(static_cast<size_t>(index))
+            : m_ownModels.at(static_cast<size_t>(index));
+    bool result = true;
+    const std::u16string mapPath = TextOf(m_mapPath);
+    for (const auto& mapModel : MapModelsOf(mapPresenter)) {
+        if (mode == kModeCloseFromMap) {
+            if (UpperCased(MapPathOf(mapModel.Get())) != UpperCased(mapPath) ||
+                FAILED(mapModel->RemoveLayerModel(found.Get()))) {
+                continue;
+            }
+            auto& bindings = MapBindingList();
+            const auto binding =
+                std::find_if(bindings.begin(), bindings.end(),
+                             [&](const MapBinding& b) { return b.mapPath == mapPath; });
+            if (binding != bindings.end()) {
+                const auto entry =
+                    std::find(binding->models.begin(), binding->models.end(), found.Get());
+                if (entry != binding->models.end()) {
+                    binding->models.erase(entry);
+                }
+                if (binding->models.empty()) {
+                    bindings.erase(binding);
+                }
+            }
+        } else {
+            result = SUCCEEDED(mapModel->RemoveLayerModel(found.Get()));
+        }
+    }
+    const std::u16string path = PathOf(found.Get());
+    BSTR pathText = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+    const HRESULT hr = UnlocateLayerModel(nullptr, pathText);
+    SysFreeString(pathText);
+    if (SUCCEEDED(hr)) {
+        result = true;
+        if (!processWide) {
+            m_ownModels.erase(m_ownModels.begin() + index);
+        }
+        int32_t again = 0;
+        if (FindModel(ExtBSTR(path.c_str()), again, processWide, false)) {
+            // The connection of that path has one user fewer.
+            ConnectionPool* pool = ConnectionPool::Instance();
+            DatabaseConnection* connection = pool->Acquire(path);
+            connection->AddUse(-1);
+            pool->Release(connection);
+        }
+    }
+    if (model != nullptr) {
+        *model = ComPtr<ILayerModel>(found).Detach();
+    }
+    return result;
+}
+
+HRESULT CMEPresenter::InsertLocated(IMapModel* mapModel, bool insert) {
+    if (mapModel == nullptr) {
+        return E_FAIL;
+    }
+    try {
+        m_mapPath = ExtBSTR(MapPathOf(mapModel).c_str());
+        bool boundHere = false;
+        const std::vector<ComPtr<ILayerModel>> located = LocatedModels();
+        for (const auto& model : located) {
+            if (IsMapBound(model.Get(), boundHere)) {
+                continue;
+            }
+            if (insert) {
+                mapModel->InsertLayerModel(model.Get());
+            } else {
+                mapModel->RemoveLayerModel(model.Get());
+            }
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEPresenter::Locate(IMapModel* mapModel) {
+    return InsertLocated(mapModel, true);
+}
+
+HRESULT CMEPresenter::Unlocate(IMapModel* mapModel) {
+    return InsertLocated(mapModel, false);
+}
+
+HRESULT CMEPresenter::put_Path(BSTR newVal) {
+    try {
+        BSTR currentText = nullptr;
+        CLayerPresenter::get_Path(&currentText);
+        const std::u16string current = TakeText(currentText);
+        const std::u16string wanted = newVal == nullptr ? u"" : TakeText(SysAllocString(newVal));
+        if (UpperCased(NormalizedPath(wanted)) == UpperCased(NormalizedPath(current))) {
+            return S_FALSE;
+        }
+        const bool clearing = wanted.empty();
+        if (!clearing) {
+            const HRESULT hr = CLayerPresenter::put_Path(newVal);
+            if (FAILED(hr)) {
+                return E_FAIL;
+            }
+        }
+        const std::u16string folder = NormalizedPath(clearing ? current : wanted);
+        const ExtBSTR pattern((folder + u"\\" + std::u16string(kLayerFolder) + u"\\*" +
+                               std::u16string(kTemporaryExtension))
+                                  .c_str());
+        auto locate = [&](const std::u16string& path) {
+            BSTR text = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+            if (clearing) {
+                UnlocateLayerModel(nullptr, text);
+            } else {
+                LocateLayerModel(nullptr, text);
+            }
+            SysFreeString(text);
+        };
+        ExtBSTR found;
+        layers::FileFinder files(pattern, layers::kFindFiles);
+        while (files.Next(found)) {
+            locate(TextOf(found));
+        }
+        layers::FileFinder folders(pattern, layers::kFindDirectories);
+        while (folders.Next(found)) {
+            const std::u16string path = TextOf(found);
+            const std::u16string base = path + u"\\" + Stem(path);
+            if (IsFile(base + u".MDB")) {
+                locate(base + u".MDB");
+            } else if (IsFile(base + u".INI")) {
+                std::u16string database = ProfileText(base + u".INI", u"Database");
+                const std::u16string name = ProfileText(base + u".INI", u"Name");
+                if (database.empty() || database.back() != u';') {
+                    database += u';';
+                }
+                std::u16string spec(kServerPrefix);
+                spec += database;
+                spec += kLayersKey;
+                spec += name;
+                BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+                put_ExtraPath(nullptr, text, clearing ? 0 : 1, nullptr);
+                SysFreeString(text);
+            }
+        }
+        if (clearing) {
+            while (!m_ownModels.empty()) {
+                const std::u16string path = PathOf(m_ownModels.front().Get());
+                BSTR text = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+                UnlocateLayerModel(nullptr, text);
+                SysFreeString(text);
+                m_ownModels.erase(m_ownModels.begin());
+            }
+            BSTR empty = SysAllocString(u"");
+            CLayerPresenter::put_Path(empty);
+            SysFreeString(empty);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraPath, LONG lMode,
+                                    ILayerModel** pLayerModel) {
+    if (pLayerModel != nullptr) {
+        *pLayerModel = nullptr;
+    }
+    ComPtr<ILayerModel> result;
+    HRESULT hr = S_OK;
+    try {
+        std::u16string spec =
+            TrimmedBlanks(bstrExtraPath == nullptr
+                              ? std::u16string_view()
+                              : std::u16string_view(bstrExtraPath, SysStringLen(bstrExtraPath)));
+        if (auto mapPath = CutField(spec, kMapPathKey)) {
+            m_mapPath = ExtBSTR(mapPath->c_str());
+        }
+        hr = spec.compare(0, kServerPrefix.size(), kServerPrefix) == 0
+                 ? OpenOrCloseTables(MapPresenter, spec, lMode, result)
+                 : OpenOrCloseFile(MapPresenter, spec, lMode, result);
+    } catch (...) {
+        kernel::ReportComError(ExtBSTR(u""), IID_IMEPresenter, kLogChannel);
+        return E_FAIL;
+    }
+    if (pLayerModel != nullptr && result && hr != E_INVALIDARG) {
+        *pLayerModel = result.Detach();
+    }
+    return hr;
+}
+
+HRESULT CMEPresenter::OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
+                                      ComPtr<ILayerModel>& result) {
+    if (spec.find(kTemporaryMark) == std::u16string::npos) {
+        const std::u16string normalized = NormalizedPath(spec);
+        if (EndsWithNoCase(normalized, kTemporaryExtension) && !IsFile(spec)) {
+            if (spec.empty() || spec.back() != u'\\') {
+                spec += u'\\';
+            }
+            spec += Stem(normalized) + u".MDB";
+            if (!IsFile(spec)) {
+                const ExtBSTR missing = LoadResourceText(kTextFileMissing);
+                kernel::ReportComError(
+                    ExtBSTR((u"MEPresenter::put_ExtraPath - " + TextOf(missing) + spec).c_str()),
+                    IID_IMEPresenter, kLogChannel);
+                return E_INVALIDARG;
+            }
+        }
+    }
+    const std::u16string wanted = UpperCased(spec);
+    const auto own =
+        std::find_if(m_ownModels.begin(), m_ownModels.end(), [&](const ComPtr<ILayerModel>& model) {
+            return UpperCased(PathOf(model.Get())) == wanted;
+        });
+    BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+    const auto freeText = [&text] { SysFreeString(text); };
+    if (mode != 0) {
+        if (own == m_ownModels.end()) {
+            if (FAILED(LocateLayerModel(nullptr, text))) {
+                freeText();
+                return E_FAIL;
+            }
+            result = NewestLiveModel();
+            if (result) {
+                for (const auto& mapModel : MapModelsOf(mapPresenter)) {
+                    mapModel->InsertLayerModel(result.Get());
+                }
+                m_ownModels.push_back(result);
+            }
+        }
+    } else if (own != m_ownModels.end()) {
+        result = *own;
+        for (const auto& mapModel : MapModelsOf(mapPresenter)) {
+            mapModel->RemoveLayerModel(result.Get());
+        }
+        if (SUCCEEDED(UnlocateLayerModel(nullptr, text))) {
+            m_ownModels.erase(std::find_if(m_ownModels.begin(), m_ownModels.end(),
+                                           [&](const ComPtr<ILayerModel>& model) {
+                                               return UpperCased(PathOf(model.Get())) == wanted;
+                                           }));
+        }
+    }
+    freeText();
+    return S_OK;
+}
+
+HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
+                                        ComPtr<ILayerModel>& result) {
+    if (spec.back() != u';') {
+        spec += u';';
+    }
+    std::u16string layers;
+    bool anyLayerOption = false;
+    if (auto value = CutField(spec, kLayersKey)) {
+        layers = *value;
+        anyLayerOption = true;
+    }
+    if (auto value = CutField(spec, kLayerNameKey)) {
+        layers = *value;
+        anyLayerOption = true;
+    }
+    std::u16string imagePart;
+    const size_t imageAt = UpperCased(spec).find(kImagePathKey);
+    if (imageAt != std::u16string::npos) {
+        imagePart = FieldAt(UpperCased(spec), imageAt) + u";";
+        spec.resize(imageAt);
+    }
+    const std::u16string prefix = spec + imagePart + std::u16string(kLayerNameKey);
+
+    if (mode <= 0) {
+        if (layers.empty()) {
+            const std::u16string wanted = UpperCased(spec);
+            for (size_t i = 0; i < m_ownModels.size(); ++i) {
+                const std::u16string path = PathOf(m_ownModels[i].Get());
+                if (UpperCased(path).find(wanted) == std::u16string::npos) {
+                    continue;
+                }
+                const size_t at = path.find(kLayerNameKey);
+                if (at != std::u16string::npos) {
+                    layers += path.substr(at + kLayerNameKey.size());
+                }
+                if (i + 1 < m_ownModels.size()) {
+                    layers += u',';
+                }
+            }
+        }
+        for (size_t i = 0;; ++i) {
+            const std::u16string name = TrimmedBlanks(CommaField(layers, i));
+            if (name.empty()) {
+                break;
+            }
+            ILayerModel* closed = nullptr;
+            if (!DestroyLayerModel(mapPresenter, &closed, ExtBSTR((prefix + name).c_str()),
+                                   static_cast<int32_t>(mode), false)) {
+                std::u16string text =
+                    u"MEPresenter::put_ExtraPath - DestroyLayerModel failed! - Path: ";
+                text += spec;
+                text += kLayerNameKey;
+                text += name;
+                kernel::ReportComError(ExtBSTR(MaskConnectionPasswords(text).c_str()),
+                                       IID_IMEPresenter, kLogChannel);
+            }
+            if (closed != nullptr) {
+                result = ComPtr<ILayerModel>(closed);
+                closed->Release();
+            }
+        }
+        return S_OK;
+    }
+
+    ConnectionPool* pool = ConnectionPool::Instance();
+    DatabaseConnection* connection = pool->Acquire(spec);
+    std::u16string errorText;
+    if (!connection->Connect(spec, u"", u"", errorText, false)) {
+        (void)connection->GetLastError();
+        pool->Release(connection);
+        return E_FAIL;
+    }
+    HRESULT hr = S_OK;
+    {
+        std::lock_guard lock(connection->UseLock());
+        try {
+            ComPtr<_Connection> provider = connection->GetConnection(true);
+            if (!provider) {
+                throw _com_error(E_POINTER);
+            }
+            ComPtr<_Recordset> tables = provider->OpenSchema(adSchemaTables);
+            const std::u16string moduleName = TextOf(LoadResourceText(kTextModuleName));
+            for (; !tables->GetEOF(); tables->MoveNext()) {
+                const std::u16string table =
+                    UpperCased(TrimmedBlanks(FieldText(tables.Get(), u"TABLE_NAME")));
+                if (table.compare(0, kTablePrefix.size(), kTablePrefix) != 0) {
+                    continue;
+                }
+                std::u16string name = table.substr(kTablePrefix.size());
+                const size_t suffix = name.find(kIndexSuffix);
+                if (suffix == std::u16string::npos) {
+                    continue;
+                }
+                name.erase(suffix, kIndexSuffix.size());
+                if (anyLayerOption && !ListHolds(layers, name)) {
+                    continue; // a table the options do not name
+                }
+                bool known = false;
+                for (const auto& model : m_ownModels) {
+                    std::u16string modelName = NameOf(model.Get());
+                    if (!moduleName.empty()) {
+                        const size_t at = modelName.find(moduleName);
+                        if (at != std::u16string::npos) {
+                            modelName.erase(at, moduleName.size());
+                        }
+                    }
+                    if (NamesEqual(modelName, name)) {
+                        result = model;
+                        known = true;
+                        bool boundHere = false;
+                        if (IsMapBound(model.Get(), boundHere) && !boundHere && anyLayerOption) {
+                            known = false;
+                        }
+                        break;
+                    }
+                }
+                const std::u16string key = prefix + name;
+                int32_t index = 0;
+                const bool wasLive = FindModel(ExtBSTR(key.c_str()), index, true, false);
+                if (known) {
+                    continue;
+                }
+                BSTR text = SysAllocStringLen(key.data(), static_cast<UINT>(key.size()));
+                const HRESULT located = LocateLayerModel(nullptr, text);
+                SysFreeString(text);
+                if (SUCCEEDED(located)) {
+                    if (wasLive) {
+                        connection->AddUse(1);
+                    }
+                    ILayerModel* attached = nullptr;
+                    AttachNewestModel(mapPresenter, &attached, static_cast<int32_t>(mode));
+                    if (attached != nullptr) {
+                        result = ComPtr<ILayerModel>(attached);
+                        attached->Release();
+                    }
+                }
+            }
+            tables->Close();
+        } catch (const _com_error& e) {
+            std::u16string description;
+            try {
+                description = e.Description();
+            } catch (...) {
+                description.clear();
+            }
+            kernel::ReportComError(
+                ExtBSTR((TextOf(LoadResourceText(kTextProviderErrorPrefix)) + description).c_str()),
+                IID_IMEPresenter, kLogChannel);
+            hr = E_FAIL;
+        }
+    }
+    pool->Release(connection);
+    return hr;
+}
+
+HRESULT CMEPresenter::put_ExtraTemporaryModel(IMapPresenter* MapPresenter, BSTR bstrName,
+                                              BSTR bstrVisiblename, LONG lMode,
+                                              ILayerModel** pLayerModel) {
+    if (pLayerModel != nullptr) {
+        *pLayerModel = nullptr;
+    }
+    try {
+        const auto textOf = [](BSTR text) {
+            return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+        };
+        const std::u16string spec = std::u16string(kTemporaryMark) + u"," + textOf(bstrName) +
+                                    u"," + textOf(bstrVisiblename);
+        BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+        const HRESULT hr = put_ExtraPath(MapPresenter, text, lMode, pLayerModel);
+        SysFreeString(text);
+        return hr;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrName,
+                                       BSTR bstrVisiblename, BSTR bstrPath, BOOL bInsert,
+                                       ILayerModel** ppLayerModel) {
+    try {
+        std::u16string folder = BstrText(bstrPath);
+        std::u16string spec = folder;
+        std::u16string plain = spec;
+        if (const size_t at = plain.find(kServerPrefix); at != std::u16string::npos) {
+            plain.erase(at, kServerPrefix.size());
+        }
+        std::u16string name = BstrText(bstrName);
+        if (name.empty()) {
+            name = kNewLayerName;
+        }
+        std::u16string visible = BstrText(bstrVisiblename);
+        if (visible.empty()) {
+            visible = kNewLayerName;
+        }
+        if (!IsPlainName(name)) {
+            return E_INVALIDARG; // a layer name becomes a folder and file name
+        }
+        std::unique_ptr<GeoIndexDB> database = CreateGeoIndexDB(spec);
+        const bool server = ProviderKindOf(spec) != pkJET && !spec.empty();
+        if (server) {
+            folder.clear();
+            spec += std::u16string(kLayerNameKey) + name;
+        }
+        if (folder.empty()) {
+            folder = TextOf(ExtPath::GetRootDirectory()) + u"\\" +
+                     TextOf(LoadResourceText(kTextModuleName));
+            if (!MakeFolder(folder)) {
+                return ReportCreateFolderFailure();
+            }
+        }
+        if (folder.back() != u'\\' && folder.back() != u'/') {
+            folder += u'\\';
+        }
+        folder += name + u".edt";
+        if (!server) {
+            // The path goes in as a quoted value, so that no character of it adds a keyword.
+            spec = JetConnectionString(folder + u"\\" + name + u".mdb");
+            database = CreateGeoIndexDB(spec);
+        }
+        if (server && !MakeFolder(folder)) {
+            return ReportCreateFolderFailure();
+        }
+        database->Initialize(spec, u"", u"");
+        const bool created = database->CreateDatabase();
+        const bool ok = created && database->CreateTables() && database->StoreProperties(visible);
+        if (!ok) {
+            kernel::ReportComError(
+                ExtBSTR(MaskConnectionPasswords(u"MEPresenter::CreateNewMEModel - " +
+                                                database->ErrorText())
+                            .c_str()),
+                IID_IMEPresenter, kLogChannel);
+            if (created) {
+                database->DeleteDatabase();
+            }
+            return E_ABORT;
+        }
+        database.reset();
+        if (server) {
+            // The password stays out of the settings file: it comes from the client
+            // library's password file when the layer is opened again.
+            const std::u16string settings = folder + u"\\" + name + u".INI";
+            const std::u16string stored = WithoutPasswords(plain);
+            WritePrivateProfileStringW(u"DB", u"Database", stored.c_str(), settings.c_str());
+            WritePrivateProfileStringW(u"DB", u"Name", name.c_str(), settings.c_str());
+            spec = std::u16string(kServerPrefix) + plain + std::u16string(kLayersKey) + name;
+        } else {
+            spec = folder;
+        }
+        if (!bInsert) {
+            return S_OK;
+        }
+        BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+        const HRESULT hr = put_ExtraPath(MapPresenter, text, 1, ppLayerModel);
+        SysFreeString(text);
+        return hr;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEPresenter::DeleteMEModel(IMapPresenter* MapPresenter, BSTR bstrName) {
+    try {
+        ILayerModel* closed = nullptr;
+        if (!DestroyLayerModel(MapPresenter, &closed, ExtBSTR(bstrName), kModeCloseAnywhere,
+                               true)) {
+            return E_INVALIDARG;
+        }
+        const ComPtr<ILayerModel> model(closed);
+        if (closed != nullptr) {
+            closed->Release();
+        }
+        std::u16string path = PathOf(model.Get());
+        if (path.find(kTemporaryMark) != std::u16string::npos) {
+            return S_OK; // nothing on disk
+        }
+        if (EndsWithNoCase(NormalizedPath(path), kTemporaryExtension) && IsFile(path)) {
+            std::error_code error;
+            if (!std::filesystem::remove(Native(path), error)) {
+                return ReportDeleteFailure(kTextDeleteSettingsFailed, path);
+            }
+            return S_OK;
+        }
+        const bool server = ProviderKindOf(path) != pkJET;
+        std::unique_ptr<GeoIndexDB> database =
+            CreateGeoIndexDB(server ? path : JetConnectionString(path));
+        database->Initialize(server ? path : JetConnectionString(path), u"", u"");
+        if (!database->DeleteDatabase()) {
+            return E_FAIL;
+        }
+        std::vector<std::u16string> settingsFiles;
+        if (server) {
+            // Where the presenter path holds it, else where CreateNewMEModel wrote it.
+            const std::u16string layer = database->LayerName();
+            const std::u16string inFolder = TextOf(LoadResourceText(kTextModuleName)) + u"\\" +
+                                            layer + u".edt\\" + layer + u".ini";
+            BSTR presenterPath = nullptr;
+            CLayerPresenter::get_Path(&presenterPath);
+            std::u16string base = TakeText(presenterPath);
+            if (!base.empty()) {
+                settingsFiles.push_back(NormalizedPath(base) + u"\\" + inFolder);
+            }
+            settingsFiles.push_back(TextOf(ExtPath::GetRootDirectory()) + u"\\" + inFolder);
+        } else {
+            const size_t dot = path.rfind(u'.');
+            settingsFiles.push_back((dot == std::u16string::npos ? path : path.substr(0, dot)) +
+                                    u".ini");
+        }
+        std::u16string settings = settingsFiles.front();
+        for (const auto& candidate : settingsFiles) {
+            if (IsFile(candidate)) {
+                settings = candidate;
+                break;
+            }
+        }
+        std::error_code error;
+        if (IsFile(settings) && !std::filesystem::remove(Native(settings), error)) {
+            return ReportDeleteFailure(kTextDeleteSettingsFailed, settings);
+        }
+        const std::u16string folder = FolderOf(settings);
+        if (std::filesystem::is_directory(Native(folder), error) &&
+            !std::filesystem::remove(Native(folder), error)) {
+            return ReportDeleteFailure(kTextDeleteFolderFailed, folder);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+size_t CMEPresenter::MapBindingCount() {
+    return MapBindingList().size();
+}

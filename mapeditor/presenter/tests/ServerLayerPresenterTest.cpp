@@ -1,0 +1,156 @@
+// The presenter opening and closing the layers of a server database through real models.
+#include "mapeditor/presenter/MEPresenter.h"
+#include "mapeditor/presenter/tests/RootFolder.h"
+#include "mapeditor/store/MEModel.h"
+#include "mapeditor/store/tests/LayerFixture.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/profile/ProfileStrings.h"
+#include "testing/ScratchFolder.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace storetest {
+namespace {
+
+std::string Show(BSTR text) {
+    return text == nullptr ? "<null>" : com::ToUtf8(std::u16string_view(text, SysStringLen(text)));
+}
+
+class ServerLayers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_roads = std::make_unique<Layer>(Backend::kPostgres, u"Roads");
+        if (!m_roads->Ready()) {
+            GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
+        }
+        auto factory = MakeComObject<ClassFactory>(&CreateComInstance<CMEModel>);
+        CoRegisterClassObject(CLSID_MEModel, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
+                              REGCLS_MULTIPLEUSE, &m_cookie);
+        // The server's connection string: the layer string without "SQL:" and its option.
+        const std::u16string& layerString = m_roads->LayerString();
+        m_connection = layerString.substr(4, layerString.find(u";LAYERNAME=") - 4);
+    }
+    void TearDown() override {
+        if (m_cookie != 0) {
+            CoRevokeClassObject(m_cookie);
+        }
+    }
+    HRESULT Extra(const std::u16string& spec, LONG mode, std::string* path = nullptr) {
+        BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+        ILayerModel* model = nullptr;
+        const HRESULT hr = m_presenter->put_ExtraPath(nullptr, text, mode, &model);
+        SysFreeString(text);
+        if (model != nullptr) {
+            BSTR modelPath = nullptr;
+            model->get_Path(&modelPath);
+            if (path != nullptr) {
+                *path = Show(modelPath);
+            }
+            SysFreeString(modelPath);
+            model->Release();
+        }
+        return hr;
+    }
+
+    std::unique_ptr<Layer> m_roads;
+    std::u16string m_connection;
+    DWORD m_cookie = 0;
+    ComPtr<CMEPresenter> m_presenter = MakeComObject<CMEPresenter>();
+};
+
+TEST_F(ServerLayers, OpensTheNamedTableAndClosesIt) {
+    std::string path;
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=roads;MAPPATH=MixedCase;", 1, &path), S_OK);
+    EXPECT_EQ(Show(m_presenter->MapPath().Get()), "MIXEDCASE");
+    EXPECT_EQ(path, com::ToUtf8(u"SQL:" + m_connection + u";LAYERNAME=ROADS"));
+    ASSERT_EQ(m_presenter->OwnModels().size(), 1u);
+
+    // Opened again: the model the own list holds, not a second one.
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERNAME=Roads;", 1, &path), S_OK);
+    EXPECT_EQ(m_presenter->OwnModels().size(), 1u);
+
+    // Several names: the close call closes each of them (one is not open: reported, skipped).
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=ROADS,RIVERS;", 0), S_OK);
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+}
+
+TEST_F(ServerLayers, EveryNameOfALayerListOpens) {
+    const std::u16string rivers = u"SQL:" + m_connection + u";LAYERNAME=Rivers";
+    auto db = CreateGeoIndexDB(rivers);
+    db->Initialize(rivers, u"", u"");
+    ASSERT_TRUE(db->CreateTables());
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=roads, Rivers;", 1), S_OK);
+    EXPECT_EQ(m_presenter->OwnModels().size(), 2u);
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=ROADS,RIVERS;", 0), S_OK);
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+}
+
+TEST_F(ServerLayers, WithoutLayerOptionsEveryTableOpensAndCloses) {
+    ASSERT_EQ(Extra(u"SQL:" + m_connection, 1), S_OK);
+    EXPECT_EQ(m_presenter->OwnModels().size(), 1u);
+    ASSERT_EQ(Extra(u"SQL:" + m_connection, 0), S_OK);
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+}
+
+std::string ProfileValue(const std::string& file, const char16_t* key) {
+    std::u16string buffer(1024, u'\0');
+    const DWORD length =
+        GetPrivateProfileStringW(u"DB", key, u"", buffer.data(), 1024, com::ToUtf16(file).c_str());
+    buffer.resize(length);
+    return com::ToUtf8(buffer);
+}
+
+TEST_F(ServerLayers, AServerLayerIsCreatedFoundByItsSettingsAndDeleted) {
+    RootFolder root;
+    BSTR name = SysAllocString(u"Rivers");
+    const std::u16string server = u"SQL:" + m_connection;
+    BSTR path = SysAllocStringLen(server.data(), static_cast<UINT>(server.size()));
+    ILayerModel* untouched = nullptr;
+    ASSERT_EQ(m_presenter->CreateNewMEModel(nullptr, name, name, path, FALSE, &untouched), S_OK);
+    SysFreeString(name);
+    SysFreeString(path);
+    EXPECT_EQ(m_roads->Value(u"SELECT COUNT(*) FROM MML_Rivers__IDX"), "0");
+    const std::string settings = root.Path() + "/MapEdit/Rivers.edt/Rivers.INI";
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    EXPECT_EQ(ProfileValue(settings, u"Database"), com::ToUtf8(m_connection));
+    EXPECT_EQ(ProfileValue(settings, u"Name"), "Rivers");
+
+    // The presenter's folder finds it again, a ";" added before "LAYERS=".
+    BSTR folder = SysAllocString(com::ToUtf16(root.Path()).c_str());
+    ASSERT_EQ(m_presenter->put_Path(folder), S_OK);
+    SysFreeString(folder);
+    ASSERT_EQ(m_presenter->OwnModels().size(), 1u);
+    BSTR modelName = nullptr;
+    m_presenter->OwnModels()[0]->get_Name(&modelName);
+    ASSERT_EQ(m_presenter->DeleteMEModel(nullptr, modelName), S_OK);
+    SysFreeString(modelName);
+    EXPECT_FALSE(std::filesystem::exists(root.Path() + "/MapEdit/Rivers.edt"));
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+}
+
+TEST_F(ServerLayers, TheSettingsFileGoesWhereItWasWritten) {
+    RootFolder root;
+    ScratchFolder elsewhere{"mepresenterpath"};
+    BSTR folder = SysAllocString(com::ToUtf16(elsewhere.Path()).c_str());
+    ASSERT_EQ(m_presenter->put_Path(folder), S_OK);
+    SysFreeString(folder);
+    BSTR name = SysAllocString(u"Lakes");
+    const std::u16string server = u"SQL:" + m_connection + u";";
+    BSTR path = SysAllocStringLen(server.data(), static_cast<UINT>(server.size()));
+    ILayerModel* model = nullptr;
+    ASSERT_EQ(m_presenter->CreateNewMEModel(nullptr, name, name, path, TRUE, &model), S_OK);
+    SysFreeString(name);
+    SysFreeString(path);
+    ASSERT_NE(model, nullptr);
+    BSTR modelName = nullptr;
+    model->get_Name(&modelName);
+    ASSERT_EQ(m_presenter->DeleteMEModel(nullptr, modelName), S_OK);
+    SysFreeString(modelName);
+    EXPECT_FALSE(std::filesystem::exists(root.Path() + "/MapEdit/Lakes.edt"));
+    model->Release();
+}
+
+} // namespace
+} // namespace storetest

@@ -1,0 +1,123 @@
+#pragma once
+// The cost model of the route search: the weighted cost of a link from its time and length,
+// the percentage maluses with 2501 meaning blocked, the malus accumulator that sums or
+// averages them, the malus kinds, the static segment malus of a link and the connection price
+// of ferries and teleporters. All integer arithmetic stays inside 32 bits.
+//
+// Nothing here fails: a blocked link is priced kImpassable (or its malus is 2501) and the
+// searches skip it. The functions read the router's precomputed parameters, which the caller
+// keeps alive; one router's thread.
+
+#include "routing/engine/PrecomputedRouterParameter.h"
+
+#include <cstdint>
+
+namespace rtg {
+
+class LayerAccess;
+class RouterExceptions;
+struct ElementKey;
+
+inline constexpr int32_t kImpassable = 2147483647;
+
+// A cost from a time (ms) and a length (m) at the parameters' weights; at least 1.
+int32_t LinkCost(int32_t timeMs, uint16_t lengthM, int32_t timeWeight, int32_t distanceWeight);
+
+// cost + malus percent of cost, split so the product stays inside 32 bits.
+void ApplyMalus(int16_t malus, int32_t& cost);
+
+// A running malus: a sum and a count, or a fixed value (count -1) once 2501 or -99 is met.
+class MalusAccumulator {
+public:
+    // True once the accumulator is blocked.
+    bool Add(int16_t malus);
+    // The clamped sum; a sum never becomes "blocked" unless a 2501 was added.
+    int16_t Sum() const;
+    // The clamped average (sum / count when more than one malus was added).
+    int16_t Average() const;
+
+    int16_t value = 0;
+    int16_t count = 0;
+};
+
+namespace maluskind {
+inline constexpr int32_t NotAdmissible = 0;
+inline constexpr int32_t Percentage = 1;
+inline constexpr int32_t AdditionalBlocking = 2;
+} // namespace maluskind
+
+int32_t MalusKind(int16_t malus, bool additionalBlocking);
+
+// What the segment malus reads of a link: its record fields and its segment attributes.
+struct LinkPriceInput {
+    uint8_t classByte = 0;   // bits 0-2 network class, 3-5 speed category
+    uint16_t accessWord = 0; // bits 12-13 car, 14-15 truck access field
+    uint16_t flagWord = 0;   // bit 11 urban, 12 ramp, 13 residential, 15 blocked
+    uint16_t length = 0;     // metres
+    // The link's restriction bits, read only when the special-segments flag is set.
+    uint8_t restrictionBits = 0;
+    // Segment attributes, when the attribute reader has them for the link.
+    bool hasAttributes = false;
+    bool toll = false;
+    bool vignette = false;
+    bool extraToll = false;
+    // The link's green-zone byte and whether its country has green zones.
+    uint8_t greenZone = 0xFF;
+    bool countryHasGreenZones = false;
+};
+
+// The access rules of a closed link lifted by its restriction bits, and the special closures.
+// True when blocked; exempted tells that a free-for mark lifted a closure.
+bool RestrictionMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& link,
+                      MalusAccumulator& accumulator, bool& exempted);
+
+// The static malus of a link driven from side (0 forward, 1 backward) in direction (1 along
+// the stored direction); 2501 when blocked.
+int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& link, uint8_t side,
+                     uint8_t direction);
+
+// Whether the link's green-zone nibble for the side and direction is below the vehicle's badge.
+bool GreenZoneForbidden(const PrecomputedRouterParameter& p, uint8_t greenZone, uint8_t side,
+                        uint8_t direction);
+
+// The price of a link: time per metre of its class and category (or the time given, when not
+// negative) plus the additional time, the weighted cost, then the segment malus and the
+// exception malus; kImpassable when blocked.
+int32_t FullLinkCost(const PrecomputedRouterParameter& p, const LinkPriceInput& link, uint8_t side,
+                     uint8_t direction, int32_t additionalTimeMs, int16_t exceptionMalus,
+                     int32_t givenTimeMs = -1);
+
+// A ferry or teleporter connection as its record gives it.
+struct ConnectionPriceInput {
+    uint32_t duration = 0; // seconds, 24 bits
+    uint32_t length = 0;   // metres, 24 bits; 0 when unknown
+    uint8_t type = 0;      // 0 ferry, 1 piggy-back
+    uint16_t accessWord = 0;
+};
+
+// The cost of a connection; an unknown length is taken as driven at 36 km/h. At least 1.
+int32_t ConnectionCost(const PrecomputedRouterParameter& p, const ConnectionPriceInput& c);
+void ApplyConnectionMalus(const PrecomputedRouterParameter& p, const ConnectionPriceInput& c,
+                          int32_t& cost);
+// Blocked by the vehicle profile or by a blocking ferry or piggy-back malus (the road-editor
+// block is the caller's).
+bool ConnectionBlocked(const PrecomputedRouterParameter& p, const ConnectionPriceInput& c);
+
+// The road-editor layer's speed of a link for direction d (1 along the stored direction, 0
+// against): 0 when the switch is off, there is no layer or list, the layer is not active or
+// the vehicle's table does not switch on the normal-speed code; else the layer's value, at
+// least 1.
+uint8_t RoadEditorSpeed(LayerAccess* layer, bool enabled, const ElementKey& key, int32_t d);
+
+// The road-editor malus of a link driven along (or against) its stored direction: 2501 when
+// the layer blocks it for the vehicle, else the list's malus; 0 without switch, layer or list.
+int16_t RoadEditorMalus(LayerAccess* layer, bool enabled, const ElementKey& key, bool along);
+
+// The dynamic malus of a link, an average: its exception-list entry (when the router holds
+// exceptions), the road-editor malus (when not 0) and the street-name malus (when the link's
+// name matched and the street-name cost is negative).
+int16_t ExceptionMalus(const PrecomputedRouterParameter& p, const RouterExceptions* exceptions,
+                       LayerAccess* layer, const ElementKey& key, bool along,
+                       bool streetNameMatched);
+
+} // namespace rtg

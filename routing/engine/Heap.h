@@ -1,0 +1,60 @@
+#pragma once
+// Heap: the binary min-heap of the label-setting searches, 1-based over a growable array of
+// PriorityQueueElement records ordered by their signed key. There is no decrease-key: a node
+// whose cost improves is pushed again and the search recognises the stale element through the
+// calc field it names.
+//
+// Init and Push return 0 or -3201 (no memory, logged on channel "Router"); PopMin returns 0 or
+// -3221 on an empty heap, leaving its output untouched. A heap that failed to grow holds no
+// elements any more. One heap belongs to one search on one thread.
+
+#include <cstdint>
+#include <memory>
+
+namespace rtg {
+
+// Where a node's tile lies in the routing network data, as the tile cursor holds it: enough
+// to put a cursor back onto the tile without a lookup. The pointers are borrowed from the
+// routing map data, which outlives every search.
+struct TileReference {
+    const void* accessor = nullptr;
+    const void* page = nullptr;
+    int16_t position16 = -1;
+    int32_t position32 = -1;
+};
+
+struct PriorityQueueElement {
+    uint16_t nodeIndex = 0;
+    TileReference tile;
+    int32_t key = 0;
+    uint32_t calcFieldIndex = 0;
+};
+
+class Heap {
+public:
+    Heap() = default;
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+
+    // Makes room for capacity elements and empties the heap.
+    int32_t Init(int32_t capacity);
+    int32_t Push(const PriorityQueueElement& element);
+    int32_t PopMin(PriorityQueueElement& out);
+    // Adds the capacity of other to this heap's capacity (Push passes the heap itself).
+    int32_t Grow(const Heap& other);
+    // Frees the array; capacity and size become 0.
+    int32_t Clear();
+
+    uint32_t Size() const noexcept { return m_nSize; }
+    int32_t Capacity() const noexcept { return m_nCapacity; }
+
+private:
+    int32_t AllocateFailed();
+
+    int32_t m_nCapacity = 0;
+    uint32_t m_nSize = 0;
+    // capacity + 1 slots; slot 0 is never used.
+    std::unique_ptr<PriorityQueueElement[]> m_pElements;
+};
+
+} // namespace rtg

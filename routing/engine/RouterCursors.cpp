@@ -1,0 +1,281 @@
+#include "routing/engine/RouterCursors.h"
+
+#include "common/log/LogClient.h"
+#include "common/text/AnsiString.h"
+
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace rtg {
+
+namespace {
+
+// Logs a damaged tile the first time it is met in this process.
+void LogDamagedOnce(uint16_t countryIndex, uint32_t tile) {
+    static std::mutex lock;
+    static std::set<std::pair<uint16_t, uint32_t>> logged;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!logged.insert({countryIndex, tile}).second) {
+            return;
+        }
+    }
+    LogText("Router", loglevel::Error,
+            AnsiString::FormatNew("Damaged routing tile %u in country %u: the tile is skipped.",
+                                  tile, static_cast<unsigned>(countryIndex))
+                .CStr());
+}
+
+} // namespace
+
+void RouterTileCursor::Attach() {
+    m_bLoaded = false;
+    m_Record = NetworkTileRecord();
+    if (!m_Records.IsValid() || m_Records.Record() == nullptr) {
+        return;
+    }
+    if (m_Record.Attach(m_Records.Record(), m_Records.RecordEnd()) != 0) {
+        LogDamagedOnce(m_Records.CountryIndex(), m_Records.Accessor().TileNumber());
+        return;
+    }
+    m_bLoaded = true;
+}
+
+void RouterTileCursor::RefuseDamagedRecord() {
+    if (m_bLoaded) {
+        LogDamagedOnce(CountryIndex(), TileNumber());
+    }
+    m_bLoaded = false;
+    m_Record = NetworkTileRecord();
+}
+
+void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
+    m_Records.MoveTo(tile, countryIndex);
+    Attach();
+}
+
+void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward) {
+    if (code == 0) {
+        m_Records.Assign(other.m_Records);
+    } else if (forward) {
+        m_Records.AssignAndStepUp(other.m_Records, code);
+    } else {
+        m_Records.AssignAndStepDown(other.m_Records, code);
+    }
+    Attach();
+}
+
+uint8_t TileOffsetCode(uint32_t a, uint32_t b) {
+    const auto dx =
+        static_cast<int16_t>(static_cast<uint16_t>(a >> 16) - static_cast<uint16_t>(b >> 16));
+    const auto dy =
+        static_cast<int16_t>(static_cast<uint16_t>(a & 0xFFFF) - static_cast<uint16_t>(b & 0xFFFF));
+    if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || dx * dy == -1) {
+        return kNoTileOffset;
+    }
+    if (dx == 0) {
+        return dy == 0 ? 0 : 3;
+    }
+    return dy == 0 ? 1 : 2;
+}
+
+bool RouterLinkCursor::SetLink(uint16_t link) {
+    m_bValid = false;
+    m_nLink = link;
+    if (!m_Tile.IsLoaded()) {
+        return false;
+    }
+    const int32_t result = m_Tile.Record().Link(link, m_Link);
+    if (result != 0) {
+        m_Tile.RefuseDamagedRecord();
+        return false;
+    }
+    m_bValid = true;
+    return true;
+}
+
+uint16_t RouterLinkCursor::Length() {
+    uint16_t length = 0;
+    if (m_bValid && m_Tile.Record().LinkLength(m_nLink, length) != 0) {
+        m_Tile.RefuseDamagedRecord();
+        m_bValid = false;
+        return 0;
+    }
+    return length;
+}
+
+CUniqueID RouterLinkCursor::SegmentKey() const {
+    const RtgMapData* map = RtgMapData::Current();
+    const uint16_t code = map != nullptr ? map->GetCountryCode(m_Tile.CountryIndex()) : 0;
+    return CUniqueID(code, m_Tile.TileNumber(), m_nLink);
+}
+
+RouterNodeCursor::RouterNodeCursor(const CUniqueID& node) {
+    const RtgMapData* map = RtgMapData::Current();
+    if (map == nullptr) {
+        return;
+    }
+    const uint16_t country = map->FindCountryIndex(node.code);
+    if (country == RtgMapData::kNoCountry) {
+        return;
+    }
+    m_Tile.MoveTo(node.number, country);
+    SetNode(node.index);
+}
+
+void RouterNodeCursor::Invalidate() {
+    m_bValid = false;
+    m_nFlags = 0;
+    m_Links = NodeLinkList();
+    m_Teleporters = NodeExtraData();
+    m_Ferries = NodeExtraData();
+}
+
+bool RouterNodeCursor::SetNode(uint16_t node) {
+    Invalidate();
+    m_nNode = node;
+    if (node == kNoNode || !m_Tile.IsLoaded() || node >= m_Tile.Record().NodeCount()) {
+        return false;
+    }
+    const NetworkTileRecord& record = m_Tile.Record();
+    if (record.Node(node, m_nFlags) != 0 || record.LinkList(node, m_Links) != 0 ||
+        record.FindNodeTeleporters(node, netrecord::tagFreeTeleporter, m_Teleporters) != 0 ||
+        record.FindNodeTeleporters(node, netrecord::tagChargedTeleporter, m_Ferries) != 0) {
+        Invalidate();
+        m_Tile.RefuseDamagedRecord();
+        return false;
+    }
+    m_bValid = true;
+    return true;
+}
+
+bool RouterNodeCursor::LinkAt(uint8_t position, RouterLinkCursor& link, bool& along) {
+    along = false;
+    if (!m_bValid || position >= m_Links.count) {
+        return false;
+    }
+    const uint16_t reference = m_Links.Reference(position);
+    if (IsEmptyReference(reference)) {
+        return false;
+    }
+    const auto code = static_cast<uint8_t>(reference >> 14);
+    link.Tile().AssignAndStep(m_Tile, code, false);
+    if (!link.SetLink(static_cast<uint16_t>(reference & 0x3FFF))) {
+        return false;
+    }
+    along = link.Link().NodeA() == m_nNode && link.Link().StepA() == code;
+    return true;
+}
+
+bool RouterNodeCursor::ToFirstNode(const RouterLinkCursor& link) {
+    m_Tile.AssignAndStep(link.Tile(), link.Link().StepA(), true);
+    return SetNode(link.Link().NodeA());
+}
+
+bool RouterNodeCursor::ToSecondNode(const RouterLinkCursor& link) {
+    m_Tile.AssignAndStep(link.Tile(), link.Link().StepB(), true);
+    return SetNode(link.Link().NodeB());
+}
+
+uint8_t RouterNodeCursor::LinkPosition(const RouterLinkCursor& link) const {
+    const uint8_t code = TileOffsetCode(m_Tile.TileNumber(), link.Tile().TileNumber());
+    const auto wanted = static_cast<uint16_t>((link.LinkIndex() & 0x3FFF) | (code & 3) << 14);
+    for (uint8_t k = 0; k < m_Links.count; ++k) {
+        if (m_Links.Reference(k) == wanted) {
+            return k;
+        }
+    }
+    return m_Links.count;
+}
+
+bool RouterNodeCursor::FindLinkTo(const RouterNodeCursor& b, RouterLinkCursor& out) {
+    if (!m_bValid) {
+        return false;
+    }
+    for (uint8_t k = 0; k < m_Links.count; ++k) {
+        bool along = false;
+        if (!LinkAt(k, out, along)) {
+            continue;
+        }
+        RouterNodeCursor other;
+        other.ToFirstNode(out);
+        if (other.IsSameNode(*this)) {
+            other.ToSecondNode(out);
+        }
+        if (other.IsSameNode(b)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ConnectionCursor::ConnectionCursor(bool ferry, const CUniqueID& id) : m_bFerry(ferry) {
+    const RtgMapData* map = RtgMapData::Current();
+    const uint16_t country =
+        map != nullptr ? map->FindCountryIndex(id.code) : RtgMapData::kNoCountry;
+    if (country == RtgMapData::kNoCountry) {
+        return;
+    }
+    m_Tile.MoveTo(id.number, country);
+    SetRecord(id.index);
+}
+
+const uint8_t* ConnectionCursor::RecordAt(uint16_t position, uint16_t& count) const {
+    count = 0;
+    NetBlock block;
+    const uint8_t tag = m_bFerry ? netrecord::tagChargedTeleporter : netrecord::tagFreeTeleporter;
+    const size_t size =
+        m_bFerry ? netrecord::kChargedTeleporterSize : netrecord::kFreeTeleporterSize;
+    if (!m_Tile.IsLoaded() || m_Tile.Record().FindBlock(tag, block) != 0 || !block ||
+        block.end - block.begin < 2) {
+        return nullptr;
+    }
+    count = static_cast<uint16_t>((block.begin[0] | block.begin[1] << 8) & 0xFFF);
+    const auto available = static_cast<size_t>(block.end - block.begin - 2) / size;
+    if (count > available) {
+        count = 0;
+        return nullptr;
+    }
+    return position < count ? block.begin + 2 + size * position : nullptr;
+}
+
+bool ConnectionCursor::SetRecord(uint16_t position) {
+    m_bValid = false;
+    m_nPosition = position;
+    uint16_t count = 0;
+    const uint8_t* entry = RecordAt(position, count);
+    if (entry == nullptr) {
+        return false;
+    }
+    m_Record = NetTeleporter::Decode(entry, m_bFerry);
+    m_nTypeByte = m_bFerry ? entry[17] : 0;
+    m_bValid = true;
+    return true;
+}
+
+bool ConnectionCursor::FindCounterpart(ConnectionCursor& target) const {
+    const RtgMapData* map = RtgMapData::Current();
+    if (!m_bValid || map == nullptr || target.m_bFerry != m_bFerry) {
+        return false;
+    }
+    const uint16_t country = map->FindCountryIndex(m_Record.countryB);
+    if (country == RtgMapData::kNoCountry) {
+        return false;
+    }
+    target.m_Tile.MoveTo(m_Record.tileB, country);
+    uint16_t count = 0;
+    target.RecordAt(0, count);
+    for (uint16_t k = 0; k < count; ++k) {
+        uint16_t unused = 0;
+        const uint8_t* entry = target.RecordAt(k, unused);
+        const NetTeleporter other = NetTeleporter::Decode(entry, m_bFerry);
+        if (other.endA == m_Record.endB && other.endB == m_Record.endA &&
+            other.tileB == m_Tile.TileNumber()) {
+            return other.startNode != RouterNodeCursor::kNoNode && target.SetRecord(k);
+        }
+    }
+    return false;
+}
+
+} // namespace rtg

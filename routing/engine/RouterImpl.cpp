@@ -1,0 +1,353 @@
+#include "routing/engine/RouterImpl.h"
+
+#include "common/log/LogClient.h"
+#include "kernel/network/RtgMapData.h"
+#include "kernel/network/RtgTileAccess.h"
+#include "kernel/network/TollFlagHandler.h"
+#include "routing/base/EngineErrors.h"
+#include "routing/engine/RouterError.h"
+#include "routing/engine/RouterLogicException.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace rtg {
+
+namespace {
+
+constexpr const char* kChannel = "Router";
+constexpr double kMetresPerUnitAtEquator = 4.809543;
+constexpr double kHalfCircumference = 20015087.0;
+constexpr double kEarthRadius = 6371000.0;
+constexpr double kQuarterPi = 0.78539816339744830962;
+constexpr uint32_t kMaximumSteps = 100;
+constexpr int64_t kSecondsPerDay = 86400;
+
+} // namespace
+
+CRouterImpl::CRouterImpl() : m_Params(RouterParameter()) {}
+
+CRouterImpl::~CRouterImpl() {
+    Exit();
+}
+
+double CRouterImpl::MetresPerMapUnit(uint32_t y) {
+    const double latitudeTerm =
+        std::atan(std::exp((kMetresPerUnitAtEquator * y - kHalfCircumference) / kEarthRadius));
+    return kMetresPerUnitAtEquator * std::cos(2.0 * (latitudeTerm - kQuarterPi));
+}
+
+int32_t CRouterImpl::Init(RtgMapData* mapData) {
+    LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Init()");
+    Exit();
+    m_pMapData = mapData;
+    const uint16_t countries = mapData != nullptr ? mapData->CountryCount() : 0;
+    m_pTollFlagHandler = std::make_unique<TollFlagHandler>(mapData);
+    m_CountryAllowed.assign(countries, true);
+    m_MapBox = MapBox{};
+    if (countries > 0) {
+        m_MapBox = MapBox{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+        for (uint16_t i = 0; i < countries; ++i) {
+            const RECT rect = mapData->GetCountryRect(i);
+            m_MapBox.minX = std::min<int32_t>(m_MapBox.minX, rect.left);
+            m_MapBox.maxX = std::max<int32_t>(m_MapBox.maxX, rect.right);
+            m_MapBox.minY = std::min<int32_t>(m_MapBox.minY, rect.bottom);
+            m_MapBox.maxY = std::max<int32_t>(m_MapBox.maxY, rect.top);
+        }
+    }
+    const uint32_t firstBand = static_cast<uint32_t>(m_MapBox.minY) / kBandHeight;
+    const uint32_t lastBand = static_cast<uint32_t>(m_MapBox.maxY) / kBandHeight;
+    m_nFirstBand = firstBand;
+    m_DistanceTable.clear();
+    if (lastBand >= firstBand) {
+        m_DistanceTable.reserve(lastBand - firstBand + 1);
+        for (uint32_t b = firstBand; b <= lastBand; ++b) {
+            const uint32_t y = b * static_cast<uint32_t>(kBandHeight);
+            m_DistanceTable.push_back(
+                std::min(MetresPerMapUnit(y), MetresPerMapUnit(y + kBandHeight - 1)));
+        }
+    }
+    int32_t result = routererr::Ok;
+    try {
+        m_pCalcFieldAgency = std::make_unique<BucketCalcFieldAgency>(false, false, false);
+        result = m_pCalcFieldAgency->Init(50000, 1, 1000000);
+    } catch (const std::bad_alloc&) {
+        LogText(kChannel, loglevel::Error,
+                "Not enough memory to create object m_pCalcFieldAgency.");
+        result = routererr::OutOfMemory;
+    }
+    RtgMapData::SetCurrent(mapData);
+    SetParams(RouterParameter());
+    LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::Init()");
+    return result;
+}
+
+void CRouterImpl::TakeCountryData() {
+    const uint16_t countries = m_pMapData != nullptr ? m_pMapData->CountryCount() : 0;
+    for (uint16_t i = 0; i < countries; ++i) {
+        CRtgDataAccess* routing = m_pMapData->GetRtgData(i);
+        if (routing != nullptr && RtgTileSetUse::Access(routing) == 0) {
+            m_TakenCountries.push_back(routing);
+        }
+    }
+    TakeDynamicData();
+}
+
+void CRouterImpl::ReleaseCountryData() {
+    for (CRtgDataAccess* routing : m_TakenCountries) {
+        RtgTileSetUse::Unaccess(routing);
+    }
+    m_TakenCountries.clear();
+    ReleaseDynamicData();
+}
+
+void CRouterImpl::TakeDynamicData() {
+    const uint16_t countries = m_pMapData != nullptr ? m_pMapData->CountryCount() : 0;
+    for (uint16_t i = 0; i < countries; ++i) {
+        CRtgDataAccess* dynamic = m_pMapData->GetSecondRtgData(i);
+        if (dynamic != nullptr && RtgTileSetUse::Access(dynamic) == 0) {
+            m_TakenDynamic.push_back(dynamic);
+        }
+    }
+}
+
+void CRouterImpl::ReleaseDynamicData() {
+    for (CRtgDataAccess* dynamic : m_TakenDynamic) {
+        RtgTileSetUse::Unaccess(dynamic);
+    }
+    m_TakenDynamic.clear();
+}
+
+int32_t CRouterImpl::Exit() {
+    // Uses of the map data end before the map data is let go.
+    ReleaseCountryData();
+    m_pTollFlagHandler.reset();
+    m_pMapData = nullptr;
+    m_pLayerAccess = nullptr;
+    m_pCalcFieldAgency.reset();
+    m_pExceptions.reset();
+    return routererr::Ok;
+}
+
+void CRouterImpl::GetParams(RouterParameter& out) const {
+    out = static_cast<const RouterParameter&>(m_Params);
+}
+
+int32_t CRouterImpl::SetCountryBit(uint16_t code, bool value) {
+    const uint16_t index =
+        m_pMapData != nullptr ? m_pMapData->FindCountryIndex(code) : RtgMapData::kNoCountry;
+    if (index == RtgMapData::kNoCountry || index >= m_CountryAllowed.size()) {
+        LogText(kChannel, loglevel::Error, "Invalid country code.");
+        return routererr::InvalidCountryCode;
+    }
+    m_CountryAllowed[index] = value;
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
+    LogText(kChannel, loglevel::Trace, "--> CRouterImpl::SetParams()");
+    LogText(kChannel, loglevel::Debug, parameters.Dump().CStr());
+    int32_t result = routererr::Ok;
+    try {
+        m_Params = PrecomputedRouterParameter(parameters);
+        const int32_t mode = m_Params.RoutingMode;
+        m_bBidirectional =
+            mode == routingmode::Bi || mode == routingmode::Bistar || mode == routingmode::Kbistar;
+        m_bEstimate = mode >= routingmode::Astar && mode <= routingmode::Kbistar;
+        m_bKBest = mode == routingmode::Kstar || mode == routingmode::Kbistar;
+    } catch (const kx::RouterLogicException& e) {
+        result = e.ErrorCode();
+    }
+    if (m_pTollFlagHandler) {
+        m_pTollFlagHandler->SetEnabled(m_Params.TollSegmentsMalus != 0 ||
+                                       m_Params.ExtraTollSegmentsMalus != 0 ||
+                                       m_Params.VignetteSegmentsMalus != 0);
+    } else {
+        LogText(kChannel, loglevel::Warning, "The TollFlagHandler is not initialized");
+    }
+    // The country lists are applied up to their first problem even when the set was refused;
+    // the forbidden list only while nothing has failed.
+    if (!parameters.AllowedCountries.empty()) {
+        std::fill(m_CountryAllowed.begin(), m_CountryAllowed.end(), false);
+        for (uint16_t code : parameters.AllowedCountries) {
+            const int32_t refused = SetCountryBit(code, true);
+            if (refused != routererr::Ok) {
+                result = refused;
+                break;
+            }
+        }
+    } else {
+        std::fill(m_CountryAllowed.begin(), m_CountryAllowed.end(), true);
+    }
+    if (result == routererr::Ok) {
+        for (uint16_t code : parameters.ForbiddenCountries) {
+            result = SetCountryBit(code, false);
+            if (result != routererr::Ok) {
+                break;
+            }
+        }
+    }
+    LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::SetParams()");
+    return result;
+}
+
+uint16_t CRouterImpl::GetSecondsPerKm(int16_t networkClass, int16_t category) const {
+    if (networkClass < 0 || networkClass >= kNetworkClasses || category < 0 ||
+        category >= kSpeedCategories) {
+        return 0;
+    }
+    return m_Params.SecondsPerKm(networkClass, category);
+}
+
+int32_t CRouterImpl::SetViaFunction(ViaFunction function) {
+    m_Via = std::move(function);
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::ClearViaFunction() {
+    m_Via = nullptr;
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::SetProgressCallback(uint32_t frequency, ProgressCallback callback) {
+    if (frequency == 0) {
+        LogText(kChannel, loglevel::Error,
+                AnsiString::FormatNew("Invalid progess frequency (%u).", frequency).CStr());
+        return routererr::InvalidProgressFrequency;
+    }
+    m_nProgressFrequency = frequency;
+    m_Progress = std::move(callback);
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::ClearProgressCallback() {
+    m_Progress = nullptr;
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::AddExceptionList(const CExceptionListElem& list,
+                                      const ExceptionNetwork& network) {
+    if (!m_pExceptions) {
+        try {
+            m_pExceptions = std::make_unique<RouterExceptions>();
+        } catch (const std::bad_alloc&) {
+            LogText(kChannel, loglevel::Error,
+                    "Not enough memory to create dynamic array m_pExceptions.");
+            return routererr::OutOfMemory;
+        }
+    }
+    return m_pExceptions->AddExceptionList(list, network);
+}
+
+int32_t CRouterImpl::SetExceptionLists(const CExceptionLists& lists,
+                                       const ExceptionNetwork& network) {
+    ClearExceptionLists();
+    const auto n = std::min<size_t>(lists.count, lists.lists.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t result = AddExceptionList(lists.lists[i], network);
+        if (result != routererr::Ok) {
+            return result;
+        }
+    }
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::ClearExceptionLists() {
+    m_pExceptions.reset();
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::SetLayerAccess(LayerAccess* layer) {
+    m_pLayerAccess = layer;
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::ClearLayerAccess() {
+    m_pLayerAccess = nullptr;
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* response,
+                               int32_t progress) {
+    LogText(kChannel, loglevel::Trace, "CalcRoute start");
+    if (m_Params.RoutingMode == routingmode::ContractionHierarchies) {
+        // Every return gives back the dynamic data taken here.
+        const bool dynamic = m_Params.m_bEnableDynamic;
+        if (dynamic) {
+            TakeDynamicData();
+        }
+        int32_t result = routererr::QueryClientMissing;
+        if (HasQueryClient()) {
+            result = routererr::InternalError; // the adapter comes with the query client
+        }
+        if (dynamic) {
+            ReleaseDynamicData();
+        }
+        return result;
+    }
+    m_BlockedLinks.clear();
+    return CalcNetworkRoute(request, response, progress);
+}
+
+int32_t CRouterImpl::CalcNetworkRoute(const CRouteRequest* /*request*/,
+                                      CRouteResponse* /*response*/, int32_t /*progress*/) {
+    LogText(kChannel, loglevel::Error, "Internal error.");
+    return routererr::InternalError;
+}
+
+int32_t CRouterImpl::GetRouteTotals(int32_t& first, int32_t& second) const {
+    first = std::max(m_nRouteTotal1, 0);
+    second = std::max(m_nRouteTotal2, 0);
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::GetErrorText(AnsiString& out, int32_t code) const {
+    out = GetEngineErrorText(code, engineerrortext::Description);
+    out.Append("\n");
+    out.Append(GetEngineErrorText(code, engineerrortext::Reasons).CStr());
+    return routererr::Ok;
+}
+
+void CRouterImpl::EvaluateConnection(const ConnectionPriceInput& connection, int16_t exceptionMalus,
+                                     ConnectionEvaluation& out) const {
+    if (ConnectionBlocked(m_Params, connection)) {
+        out.blocked = true;
+        return;
+    }
+    out.blocked = false;
+    int32_t cost = ConnectionCost(m_Params, connection);
+    ApplyConnectionMalus(m_Params, connection, cost);
+    ApplyMalus(exceptionMalus, cost);
+    out.cost = cost;
+    out.duration = static_cast<int32_t>(connection.duration & 0xFFFFFF);
+    out.storedLength = static_cast<int32_t>(connection.length & 0xFFFFFF);
+    out.length = out.storedLength != 0 ? out.storedLength : 100 * out.duration / 36;
+    out.type = connection.type;
+}
+
+int32_t CRouterImpl::CheckDynamicTravelTimeSteps() const {
+    const uint32_t count = m_Params.m_calculateDynamicTravelTimeStepCount;
+    const uint32_t size = m_Params.m_calculateDynamicTravelTimeStepSize;
+    if (count > kMaximumSteps) {
+        return routererr::StepCountTooLarge;
+    }
+    if (count > 1 && size == 0) {
+        return routererr::StepLengthInvalid;
+    }
+    if (count > 1) {
+        const time_t first = m_Params.m_nStartTime;
+        const time_t last = static_cast<time_t>(first + static_cast<int64_t>(count - 1) * size);
+        tm firstDay{};
+        tm lastDay{};
+        if (localtime_r(&first, &firstDay) == nullptr || localtime_r(&last, &lastDay) == nullptr ||
+            firstDay.tm_mday != lastDay.tm_mday ||
+            static_cast<int64_t>(count) * size > kSecondsPerDay) {
+            return routererr::StepRangeTooLong;
+        }
+    }
+    return routererr::Ok;
+}
+
+} // namespace rtg

@@ -1,0 +1,110 @@
+#pragma once
+// LayerAccess: what the route search reads the road-editor and time-dependent layers through.
+// The router borrows one (the layer management owns it) and calls its virtual operations,
+// which keep this slot order. Road-editor questions name a segment or ferry connection by its
+// element key and answer from the active layer's attribute lists; time-profile questions give
+// the travel time and speed of a segment at a point in time.
+//
+// The operations here answer as an access with no layer active and no shared memory open:
+// nothing is found, nothing is blocked, maluses are 0, travel times are the static ones. The
+// layer data access replaces these bodies; tests derive fakes that override what they need.
+// A list is the address of an attribute list inside the layer data (null finds nothing). One
+// router's thread.
+
+#include "routing/engine/BlockHashTable.h"
+#include "routing/engine/layers/DynamicParameter.h"
+
+#include <cstdint>
+#include <map>
+
+namespace rtg {
+
+class LayerAccess {
+public:
+    LayerAccess();
+    LayerAccess(const LayerAccess&) = delete;
+    LayerAccess& operator=(const LayerAccess&) = delete;
+
+    virtual ~LayerAccess();                                             // slot 0
+    virtual int32_t Init(uint32_t sharedMemoryKey, const char* folder); // 1
+    virtual int32_t Close();                                            // 2
+    virtual int32_t SetActiveLayer(int16_t row);                        // 3
+    virtual bool IsActive() const;                                      // 4
+    virtual const uint8_t* GetCountry(uint16_t country);                // 5
+    virtual const uint8_t* GetTileAt(const uint8_t* country, uint16_t column, uint16_t row); // 6
+    virtual const uint8_t* GetTile(const uint8_t* country, uint32_t tile);                   // 7
+    virtual const uint8_t* GetKind0Table(const uint8_t* tile);                               // 8
+    virtual const uint8_t* GetKind0Element(const uint8_t* table, uint16_t index);            // 9
+    virtual bool FindKind0Value(const ElementKey& key, int32_t code, uint8_t& value);        // 10
+    virtual bool FindShortValue(const uint8_t* list, int32_t code, uint8_t& value);          // 11
+    virtual const uint8_t* GetSegmentTable(const uint8_t* tile);                             // 12
+    virtual const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile,
+                                                uint16_t index);                    // 13
+    virtual const uint8_t* GetSegmentElement(const uint8_t* table, uint16_t index); // 14
+    virtual bool FindSegmentValue(const ElementKey& key, int32_t code, int16_t& first,
+                                  int16_t& second); // 15
+    virtual bool FindDirectionalValue(const uint8_t* list, int32_t code, int16_t& first,
+                                      int16_t& second);                              // 16
+    virtual bool IsSegmentBlocked(const ElementKey& key, bool invert, int32_t dir);  // 17
+    virtual bool IsBlockedForVehicle(const uint8_t* list, bool invert, int32_t dir); // 18
+    virtual bool CollectSegmentRestrictions(const ElementKey& key, bool invert, int32_t dir,
+                                            std::map<int32_t, int32_t>& out); // 19
+    virtual bool CollectRestrictions(const uint8_t* list, bool invert, int32_t dir,
+                                     std::map<int32_t, int32_t>& out); // 20
+    virtual int16_t& GetSegmentListMalus(int16_t& malus, const ElementKey& key, bool invert,
+                                         int32_t dir);                                        // 21
+    virtual int16_t& GetMalus(int16_t& malus, const uint8_t* list, bool invert, int32_t dir); // 22
+    virtual const uint8_t* GetFerryTable(const uint8_t* tile);                                // 23
+    virtual const uint8_t* GetFerryElement(const uint8_t* table, uint16_t index);             // 24
+    virtual const uint8_t* GetFerryAttributes(const ElementKey& key);                         // 25
+    virtual bool FindFerryValue(const ElementKey& key, int32_t code, int16_t& value);         // 26
+    virtual bool FindValue(const uint8_t* list, int32_t code, int16_t& value);                // 27
+    virtual bool IsFerryBlocked(const ElementKey& key);                                       // 28
+    virtual bool IsFerryListBlocked(const uint8_t* list);                                     // 29
+    virtual int16_t& GetFerryMalus(int16_t& malus, const ElementKey& key);                    // 30
+    virtual int16_t& GetFerryListMalus(int16_t& malus, const uint8_t* list);                  // 31
+    virtual int32_t SetGLLayerIndex(int16_t first, int16_t second);                           // 32
+    virtual int32_t SetRoutingDirection(uint8_t direction);                                   // 33
+    virtual uint8_t GetAverageSpeed(int32_t segmentCode, uint16_t length, uint8_t speed,
+                                    uint16_t timePerMetre, const CurrTime& time,
+                                    int32_t dir); // 34
+    virtual uint8_t GetProfileSpeed(int32_t segmentCode, uint8_t speed, const CurrTime& time,
+                                    int32_t dir, uint8_t& kind); // 35
+    virtual int32_t GetTravelTime(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
+                                  const CurrTime& time, int32_t dir); // 36
+    virtual bool HasGLLayer() const;                                  // 37
+    virtual bool WasGLUsed() const;                                   // 38
+    virtual void ResetGLUsed();                                       // 39
+    virtual int32_t TravelTimeForward(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
+                                      const CurrTime& time,
+                                      int32_t dir); // 40
+    virtual int32_t TravelTimeBackward(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
+                                       const CurrTime& time,
+                                       int32_t dir);                // 41
+    virtual void PrepareForward(int32_t segmentCode, int32_t dir);  // 42
+    virtual void PrepareBackward(int32_t segmentCode, int32_t dir); // 43
+    virtual int16_t FindHead(const CurrTime& time);                 // 44
+    virtual int16_t FindPhase(const CurrTime& time, int16_t head);  // 45
+
+    const AttributeValueTable& GetAttributeValues() const { return m_AttributeValues; }
+    void SetAttributeValues(const AttributeValueTable& table) { m_AttributeValues = table; }
+    const DynamicParameter& GetDynamicParameter() const { return m_DynamicParameter; }
+    void SetDynamicParameter(const DynamicParameter& parameter) { m_DynamicParameter = parameter; }
+
+protected:
+    bool m_bGLUsed = false;
+    int16_t m_nGLLayerCount = 0;
+    int16_t m_GLRows[2] = {-1, -1};
+    int16_t m_nActiveRow = -1;
+    uint8_t m_nRoutingDirection = 0;
+    // Country number -> {address of the country block, country number}.
+    struct CountryBlock {
+        int32_t address = 0;
+        int16_t country = 0;
+    };
+    BlockHashTable<CountryKey, CountryBlock> m_CountryCache;
+    AttributeValueTable m_AttributeValues;
+    DynamicParameter m_DynamicParameter;
+};
+
+} // namespace rtg

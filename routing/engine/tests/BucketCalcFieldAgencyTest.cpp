@@ -1,0 +1,208 @@
+// The calc fields and their agency: block placement across buckets, both search sides of a
+// tile, the one-entry cache, the chains of turn-restricted nodes, resets and the cost range.
+
+#include "routing/engine/BucketCalcFieldAgency.h"
+#include "routing/engine/RouterError.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using rtg::BucketCalcFieldAgency;
+using rtg::CalcField;
+using rtg::ChainLinkReference;
+using rtg::EEntryKind;
+using rtg::TileKey;
+
+constexpr uint32_t kBucket = 1000000;
+
+// A tile given as node bytes and each node's link references.
+class ChainTile final : public rtg::ChainSource {
+public:
+    struct Node {
+        uint8_t flags;
+        std::vector<ChainLinkReference> references;
+    };
+    explicit ChainTile(std::vector<Node> nodes) : m_Nodes(std::move(nodes)) {}
+    virtual ~ChainTile() = default;
+    ChainTile(const ChainTile&) = delete;
+    ChainTile& operator=(const ChainTile&) = delete;
+    uint8_t NodeFlags(uint16_t node) const override { return m_Nodes[node].flags; }
+    uint8_t LinkReferenceCount(uint16_t node) const override {
+        return static_cast<uint8_t>(m_Nodes[node].references.size());
+    }
+    ChainLinkReference LinkReference(uint16_t node, uint8_t k) const override {
+        return m_Nodes[node].references[k];
+    }
+    uint16_t Count() const { return static_cast<uint16_t>(m_Nodes.size()); }
+
+private:
+    std::vector<Node> m_Nodes;
+};
+
+class Agency : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(agency.Init(50000, 1, kBucket), 0); }
+    uint32_t Allocate(const TileKey& key, uint32_t n, uint8_t side = 0) {
+        uint32_t first = 0;
+        uint32_t other = 0;
+        EXPECT_EQ(agency.AllocateTile(key, n, side, first, other), 0);
+        return first;
+    }
+    BucketCalcFieldAgency agency{true, true, true};
+};
+
+TEST_F(Agency, FirstBlockStartsAtOneAndZeroIsNeverAField) {
+    EXPECT_EQ(agency.TileTableSize(), 49999);
+    EXPECT_EQ(Allocate(TileKey{0, 7}, 10), 1U);
+    EXPECT_EQ(agency.Field(0), nullptr);
+    EXPECT_NE(agency.Field(10), nullptr);
+    EXPECT_EQ(agency.Field(11), nullptr);
+    EXPECT_EQ(*agency.DestinationIndex(5), -1);
+    EXPECT_EQ(*agency.TravelTime(5), 0U);
+}
+
+TEST_F(Agency, BlockThatWouldStraddleBucketsStartsTheNextBucket) {
+    ASSERT_EQ(Allocate(TileKey{0, 1}, 999699), 1U);
+    ASSERT_EQ(agency.NextFreeIndex(), 999700U);
+    EXPECT_EQ(Allocate(TileKey{0, 2}, 500), 1000000U);
+    EXPECT_EQ(agency.BucketCount(), 2);
+    EXPECT_EQ(agency.NextFreeIndex(), 1000500U);
+    agency.Field(1000499)->SetCost(77);
+    EXPECT_EQ(agency.CostOf(1000499), 77);
+    EXPECT_EQ(*agency.DestinationIndex(1000000), -1);
+}
+
+TEST_F(Agency, BothSidesOfATileGetTheirOwnBlocks) {
+    const TileKey key{3, 0x00040005};
+    EXPECT_EQ(Allocate(key, 4, 0), 1U);
+    uint32_t first = 0;
+    uint32_t other = 0;
+    ASSERT_EQ(agency.AllocateTile(key, 4, 1, first, other), 0);
+    EXPECT_EQ(first, 5U);
+    EXPECT_EQ(other, 1U);
+    agency.FindTile(key, 1, first, other);
+    EXPECT_EQ(first, 5U);
+    EXPECT_EQ(other, 1U);
+    agency.FindTile(key, 0, first, other);
+    EXPECT_EQ(first, 1U);
+    EXPECT_EQ(other, 5U);
+    EXPECT_EQ(agency.TileCount(), 1);
+}
+
+TEST_F(Agency, CachedMissIsReplacedByALaterAllocation) {
+    const TileKey key{0, 9};
+    uint32_t own = 1;
+    uint32_t other = 1;
+    agency.FindTile(key, 0, own, other);
+    EXPECT_EQ(own, 0U);
+    EXPECT_EQ(other, 0U);
+    Allocate(key, 3, 0);
+    agency.FindTile(key, 0, own, other);
+    EXPECT_EQ(own, 1U);
+    // Another country's tile of the same number has no block.
+    agency.FindTile(TileKey{1, 9}, 0, own, other);
+    EXPECT_EQ(own, 0U);
+}
+
+TEST_F(Agency, ResetFreesAddedBucketsAndStartsAtOne) {
+    Allocate(TileKey{0, 1}, kBucket - 1);
+    Allocate(TileKey{0, 2}, kBucket);
+    Allocate(TileKey{0, 3}, 10);
+    ASSERT_EQ(agency.BucketCount(), 3);
+    ASSERT_EQ(agency.Reset(false, true, false), 0);
+    EXPECT_EQ(agency.BucketCount(), 1);
+    EXPECT_EQ(agency.NextFreeIndex(), 1U);
+    EXPECT_EQ(agency.TileCount(), 0);
+    EXPECT_EQ(Allocate(TileKey{0, 3}, 10), 1U);
+    EXPECT_EQ(agency.TravelTime(1), nullptr);
+    EXPECT_EQ(*agency.RouteDistance(1), 0U);
+}
+
+TEST(CalcField, CostRangeAndSignExtension) {
+    CalcField field;
+    for (int32_t cost : {0, 1, CalcField::kMaxCost, -1, -99}) {
+        field.SetCost(cost);
+        EXPECT_EQ(field.Cost(), cost);
+    }
+    EXPECT_TRUE(field.IsUnreached());
+    field.SetReached(true);
+    EXPECT_FALSE(field.IsUnreached());
+}
+
+TEST(TileOffset, CodesAndTheInternalError) {
+    uint8_t code = 9;
+    EXPECT_EQ(rtg::TileOffset(0x00050005, 0x00050005, code), 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(rtg::TileOffset(0x00060005, 0x00050005, code), 0);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(rtg::TileOffset(0x00060006, 0x00050005, code), 0);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(rtg::TileOffset(0x00050006, 0x00050005, code), 0);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(rtg::TileOffset(0x00040005, 0x00050005, code), rtg::routererr::InternalError);
+}
+
+TEST_F(Agency, TurnRestrictedNodeChainsItsLinkReferences) {
+    // Node 0 plain, node 1 restricted with {a, b, c}, node 2 restricted with one reference,
+    // node 3 restricted but with teleporters (no chain), node 4 restricted with {d, e}.
+    const ChainTile tile({{0x00, {{1, 0}, {2, 0}}},
+                          {0x10, {{11, 0}, {12, 1}, {13, 3}}},
+                          {0x10, {{21, 2}}},
+                          {0x30, {{31, 0}, {32, 0}}},
+                          {0x10, {{41, 0}, {42, 0}}}});
+    const uint32_t n = rtg::CalcFieldCountWithChains(tile, tile.Count());
+    ASSERT_EQ(n, 5U + 2U + 1U);
+    const uint32_t first = Allocate(TileKey{0, 1}, n, 1);
+    agency.BuildChains(tile, first, tile.Count(), 1);
+    CalcField* base = agency.Field(first);
+    // Node 1: base stands for a, step to the chain field of b (index 5), then c (6).
+    EXPECT_EQ(base[1].LinkIndex(), 11);
+    EXPECT_EQ(base[1].ChainStep(), 4);
+    EXPECT_EQ(base[5].LinkIndex(), 12);
+    EXPECT_EQ(base[5].TileOffset(), 1);
+    EXPECT_EQ(base[5].Side(), 1);
+    EXPECT_EQ(base[5].ChainStep(), 1);
+    EXPECT_EQ(base[6].LinkIndex(), 13);
+    EXPECT_EQ(base[6].TileOffset(), 3);
+    EXPECT_EQ(base[6].ChainStep(), 0);
+    EXPECT_EQ(base[2].LinkIndex(), 21);
+    EXPECT_EQ(base[2].ChainStep(), 0);
+    EXPECT_EQ(base[3].ChainWord(), 0);
+    EXPECT_EQ(base[3].LinkWord(), 0);
+    EXPECT_EQ(base[4].ChainStep(), 3);
+    EXPECT_EQ(base[7].LinkIndex(), 42);
+
+    EXPECT_EQ(base[1].FindChainField(13, 3, EEntryKind::eekLink), &base[6]);
+    EXPECT_EQ(base[1].FindChainField(11, 0, EEntryKind::eekLink), &base[1]);
+    EXPECT_EQ(base[1].FindChainField(13, 0, EEntryKind::eekLink), nullptr);
+    EXPECT_EQ(base[1].FindChainField(12, 1, EEntryKind::eekFerry), nullptr);
+
+    base[1].SetCost(1234);
+    base[1].SetLinkWord(static_cast<uint16_t>(base[1].LinkWord() | CalcField::kSideBit));
+    base[1].SetReached(true);
+    base[1].SetSettled(true);
+    base[1].SetCountryIndex(4);
+    base[1].SetChainWord(static_cast<uint16_t>(base[1].ChainWord() | CalcField::kAgainstDirection));
+    base[6].SetEntryKind(EEntryKind::eekFerry);
+    base[1].CopyToChain();
+    for (int i : {5, 6}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(base[i].Cost(), 1234);
+        EXPECT_TRUE(base[i].IsReached());
+        EXPECT_TRUE(base[i].IsSettled());
+        EXPECT_EQ(base[i].CountryIndex(), 4);
+        EXPECT_TRUE(base[i].IsAgainstDirection());
+        EXPECT_EQ(base[i].Side(), 1);
+    }
+    EXPECT_EQ(base[5].LinkIndex(), 12);
+    EXPECT_EQ(base[5].ChainStep(), 1);
+    EXPECT_EQ(base[6].EntryKind(), EEntryKind::eekFerry);
+    EXPECT_EQ(base[1].FindChainField(13, 3, EEntryKind::eekFerry), &base[6]);
+    // Node 4's chain is untouched by node 1's copy.
+    EXPECT_EQ(base[7].Cost(), 0);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// The cost model: weighted link cost, percentage maluses, the malus accumulator, the segment
+// malus of closed, exempted and blocked links, the full link price and connection prices.
+
+#include "routing/engine/CostModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using rtg::ApplyMalus;
+using rtg::LinkCost;
+using rtg::LinkPriceInput;
+using rtg::MalusAccumulator;
+using rtg::PrecomputedRouterParameter;
+using rtg::RouterParameter;
+
+constexpr uint16_t kCarClosed = 3U << 12;
+
+TEST(CostModel, LinkCostFormulas) {
+    struct Case {
+        int32_t time;
+        uint16_t length;
+        int32_t timeWeight;
+        int32_t cost;
+    };
+    const Case cases[] = {
+        {0, 0, 80, 1},
+        {1000, 0, 100, 10},
+        {1000, 5000, 100, 10},
+        {0, 100, 0, 100},
+        // Exact up to an hour; over it the time is cut to whole seconds first.
+        {3600000, 0, 100, 36000},
+        {3600000, 999, 80, 29000},
+        {3600999, 999, 80, ((3600999 / 1000) * 80 + (999 * 20) / 10 + 5) / 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        EXPECT_EQ(LinkCost(c.time, c.length, c.timeWeight, 100 - c.timeWeight), c.cost);
+    }
+    // At 3 600 001 ms the split formula drops the odd millisecond and the length's rounding.
+    EXPECT_EQ(LinkCost(3600001, 7, 50, 50), ((3600 * 50 + 35) + 5) / 10);
+    EXPECT_EQ(LinkCost(3600000, 7, 50, 50), ((3600000 * 50 + 355 * 100) / 1000 + 5) / 10);
+}
+
+TEST(CostModel, ApplyMalusSplitsThePercentage) {
+    int32_t cost = 1234;
+    ApplyMalus(20, cost);
+    EXPECT_EQ(cost, 1481);
+    cost = 1000;
+    ApplyMalus(-99, cost);
+    EXPECT_EQ(cost, 10);
+    cost = 2147483000;
+    ApplyMalus(2500, cost);
+    EXPECT_EQ(cost, 2147483647);
+}
+
+TEST(CostModel, MalusAccumulator) {
+    struct Case {
+        std::vector<int16_t> maluses;
+        int16_t sum;
+        int16_t average;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {{1500, 1500}, 2500, 1500, false}, {{-99, 300}, -99, -99, false},
+        {{300, 2501}, 2501, 2501, true},   {{100, 300}, 400, 200, false},
+        {{2501, -99}, 2501, 2501, true},   {{}, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.maluses));
+        MalusAccumulator acc;
+        bool blocked = false;
+        for (int16_t m : c.maluses) {
+            blocked = acc.Add(m);
+        }
+        EXPECT_EQ(blocked, c.blocked);
+        EXPECT_EQ(acc.Sum(), c.sum);
+        EXPECT_EQ(acc.Average(), c.average);
+    }
+}
+
+TEST(CostModel, ClosedLinkExemptedByItsFreeForMark) {
+    RouterParameter base;
+    base.FreeForEmergencySegmentsMalus = 0;
+    base.BlockedSegmentsMalus = 300;
+    const PrecomputedRouterParameter p(base);
+    ASSERT_TRUE(p.SpecialSegments());
+    LinkPriceInput link;
+    link.accessWord = kCarClosed;
+    link.restrictionBits = 0x04;
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 1), 0);
+    link.restrictionBits = 0x02; // free for delivery stays at 2501: no exemption
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 1), 300);
+    const PrecomputedRouterParameter strict{RouterParameter()};
+    EXPECT_EQ(rtg::SegmentMalus(strict, link, 0, 1), 2501);
+}
+
+TEST(CostModel, SegmentMalusComponents) {
+    RouterParameter base;
+    base.AgainstOneWayMalus = 50;
+    base.UrbanSegmentsMalus = 30;
+    base.RampSegmentsMalus = 7;
+    base.TollSegmentsMalus = 1000;
+    base.BlockedInWinterSegmentsMalus = 2501;
+    const PrecomputedRouterParameter p(base);
+    LinkPriceInput link;
+    link.classByte = 3; // class 3: malus 10
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 1), 10);
+    link.flagWord = 0x0800 | 0x1000;
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 1), 47);
+    // Not passable along the stored direction, which a side drives when the direction equals
+    // the side.
+    link.accessWord = 1U << 12;
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 0), 97);
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 1), 47);
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 1, 1), 97);
+    link.accessWord = 2U << 12;
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 0), 47);
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 1, 0), 97);
+    link.hasAttributes = true;
+    link.toll = true;
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 0), 1047);
+    link.restrictionBits = 0x08;
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 0), 2501);
+    link.restrictionBits = 0;
+    link.flagWord = 0x8000;
+    EXPECT_EQ(rtg::SegmentMalus(p, link, 0, 0), 2501);
+}
+
+TEST(CostModel, FullLinkPriceAndAdditionalBlocking) {
+    RouterParameter base;
+    base.DistanceTimeWeighting = 100;
+    PrecomputedRouterParameter p(base);
+    LinkPriceInput link;
+    link.classByte = 0; // 27 ms per metre, no class malus
+    link.length = 1000;
+    // 27 s in tenths of a second; 3 s more and doubled by the exception malus.
+    EXPECT_EQ(rtg::FullLinkCost(p, link, 0, 1, 0, 0), 270);
+    EXPECT_EQ(rtg::FullLinkCost(p, link, 0, 1, 3000, 100), 600);
+    EXPECT_EQ(rtg::FullLinkCost(p, link, 0, 1, 0, 0, 1000), 10);
+    EXPECT_EQ(rtg::FullLinkCost(p, link, 0, 1, 0, 2501), rtg::kImpassable);
+    base.m_enableAdditionalBlockingCost = true;
+    p = PrecomputedRouterParameter(base);
+    EXPECT_EQ(rtg::FullLinkCost(p, link, 0, 1, 0, 2501), 270 + 50000);
+    EXPECT_EQ(rtg::MalusKind(2501, true), rtg::maluskind::AdditionalBlocking);
+    EXPECT_EQ(rtg::MalusKind(2501, false), rtg::maluskind::NotAdmissible);
+    EXPECT_EQ(rtg::MalusKind(2500, false), rtg::maluskind::Percentage);
+}
+
+TEST(CostModel, ConnectionPrices) {
+    RouterParameter base;
+    base.DistanceTimeWeighting = 0;
+    base.FerryMalus = 50;
+    const PrecomputedRouterParameter byLength(base);
+    // A ferry of an hour without a stored length counts as 10 000 m.
+    rtg::ConnectionPriceInput ferry{3600, 0, 0, 0};
+    EXPECT_EQ(rtg::ConnectionCost(byLength, ferry), (10000 * 100 / 10 + 5) / 10);
+    int32_t cost = rtg::ConnectionCost(byLength, ferry);
+    rtg::ApplyConnectionMalus(byLength, ferry, cost);
+    EXPECT_EQ(cost, 15000);
+    rtg::ConnectionPriceInput train{1800, 5000, 1, 0};
+    base.DistanceTimeWeighting = 80;
+    base.PiggyBackMalus = 2501;
+    const PrecomputedRouterParameter mixed(base);
+    EXPECT_EQ(rtg::ConnectionCost(mixed, train), (1800 * 80 + 5000 * 20 / 10 + 5) / 10);
+    EXPECT_TRUE(rtg::ConnectionBlocked(mixed, train));
+    EXPECT_FALSE(rtg::ConnectionBlocked(mixed, ferry));
+    ferry.accessWord = kCarClosed;
+    EXPECT_TRUE(rtg::ConnectionBlocked(mixed, ferry));
+    EXPECT_EQ(rtg::ConnectionCost(mixed, rtg::ConnectionPriceInput{}), 1);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The seeded road-network generator and the reference: determinism, the length bound, the
+// reference Dijkstra on a small drawn case, and the engine's link and connection prices
+// against the reference's independent prices for every link of a generated network.
+
+#include "routing/engine/CostModel.h"
+#include "testing/ReferenceRouting.h"
+#include "testing/RoadNetworkGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using fixtures::GeneratedEdge;
+using fixtures::GeneratedNetwork;
+using fixtures::ReferenceParameters;
+using rtg::PrecomputedRouterParameter;
+using rtg::RouterParameter;
+
+ReferenceParameters ReferenceOf(const RouterParameter& r) {
+    ReferenceParameters p;
+    p.timeWeight = r.DistanceTimeWeighting;
+    for (int c = 0; c < 8; ++c) {
+        for (int k = 0; k < 8; ++k) {
+            p.speeds[c][k] = r.m_speedTable.Speeds[c][k];
+        }
+        p.classMalus[c] = r.GetEffectiveNetworkClassMalus()[c];
+    }
+    p.maximumSpeed = r.m_speedTable.MaximumSpeed;
+    p.blockedSegments = r.BlockedSegmentsMalus;
+    p.againstOneWay = r.AgainstOneWayMalus;
+    p.urban = r.UrbanSegmentsMalus;
+    p.minimumUrbanClass = r.MinimumUrbanNetworkClass;
+    p.residential = r.ResidentialSegmentsMalus;
+    p.ramp = r.RampSegmentsMalus;
+    p.ferry = r.FerryMalus;
+    p.piggyBack = r.PiggyBackMalus;
+    p.blockedInWinter = r.BlockedInWinterSegmentsMalus;
+    p.blockedTimeDependent = r.BlockedTimeDependentSegmentsMalus;
+    p.blockedForProject = r.BlockedForProjectSegmentsMalus;
+    p.freeForDelivery = r.FreeForDeliverySegmentsMalus;
+    p.freeForEmergency = r.FreeForEmergencySegmentsMalus;
+    p.freeForProject = r.FreeForProjectSegmentsMalus;
+    p.truck = r.VehicleType == 1;
+    return p;
+}
+
+rtg::LinkPriceInput InputOf(const GeneratedEdge& e) {
+    rtg::LinkPriceInput in;
+    in.classByte = static_cast<uint8_t>(e.networkClass | e.category << 3);
+    in.accessWord = e.accessWord;
+    in.flagWord = e.flagWord;
+    in.length = static_cast<uint16_t>(e.length);
+    in.restrictionBits = e.restrictionBits;
+    return in;
+}
+
+TEST(RoadNetworkGenerator, SameSeedSameBytes) {
+    const fixtures::RoadNetworkSettings settings{.seed = 7, .nodeCount = 2000};
+    const std::string first = fixtures::GenerateRoadNetwork(settings).EdgeListText();
+    EXPECT_EQ(first, fixtures::GenerateRoadNetwork(settings).EdgeListText());
+    EXPECT_NE(first, fixtures::GenerateRoadNetwork({.seed = 8, .nodeCount = 2000}).EdgeListText());
+    std::vector<fixtures::StoredEdge> stored;
+    const auto files = fixtures::BuildRoutingFiles(fixtures::GenerateRoadNetwork(settings), stored);
+    const auto again = fixtures::BuildRoutingFiles(fixtures::GenerateRoadNetwork(settings), stored);
+    ASSERT_EQ(files.size(), 2U);
+    ASSERT_EQ(again.size(), 2U);
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(files[i].code, again[i].code);
+        EXPECT_EQ(files[i].sections, again[i].sections);
+    }
+}
+
+TEST(RoadNetworkGenerator, LinksAreNoShorterThanTheStraightLine) {
+    const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 3, .nodeCount = 5000});
+    ASSERT_EQ(net.nodes.size(), 5000U);
+    int64_t longLinks = 0;
+    int64_t ferriesWithoutLength = 0;
+    int64_t teleporters = 0;
+    for (const GeneratedEdge& e : net.edges) {
+        const auto& a = net.nodes[e.from];
+        const auto& b = net.nodes[e.to];
+        if (e.kind == fixtures::edgekind::Link) {
+            const double metres =
+                std::hypot(double(a.x) - b.x, double(a.y) - b.y) *
+                std::max(fixtures::MetresPerMapUnitAt(a.y), fixtures::MetresPerMapUnitAt(b.y));
+            EXPECT_GE(double(e.length), metres);
+            EXPECT_EQ(a.country, b.country);
+            longLinks += e.length >= 2047 ? 1 : 0;
+        } else if (e.kind == fixtures::edgekind::Teleporter) {
+            EXPECT_NE(a.country, b.country);
+            ++teleporters;
+        } else {
+            ferriesWithoutLength += e.length == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(longLinks, 0);
+    EXPECT_GT(teleporters, 0);
+    EXPECT_GT(ferriesWithoutLength + 1, 0);
+    EXPECT_FALSE(net.bans.empty());
+}
+
+// A drawn case: 0 - 1 - 2 and a detour 0 - 3 - 2, a one-way 1 -> 2 of class 4.
+GeneratedNetwork SmallCase() {
+    GeneratedNetwork net;
+    net.nodes.resize(4);
+    auto link = [](uint32_t from, uint32_t to, uint32_t length, uint16_t access) {
+        GeneratedEdge e;
+        e.from = from;
+        e.to = to;
+        e.networkClass = 4;
+        e.length = length;
+        e.accessWord = access;
+        return e;
+    };
+    net.edges = {link(0, 1, 1000, 0), link(1, 2, 1000, 2U << 12), link(0, 3, 1500, 0),
+                 link(3, 2, 1500, 0)};
+    return net;
+}
+
+TEST(ReferenceDijkstra, OneWaysInitialCostsAndDirections) {
+    const GeneratedNetwork net = SmallCase();
+    ReferenceParameters p = ReferenceOf(RouterParameter());
+    p.timeWeight = 0; // cost = metres, with the class-4 malus of 20
+    const auto forward = fixtures::ReferenceShortestPath(net, p, {{0, 0}}, {{2, 0}}, false);
+    ASSERT_TRUE(forward.found);
+    EXPECT_EQ(forward.cost, 2400);
+    EXPECT_EQ(forward.edges, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(forward.length, 2000);
+    EXPECT_TRUE(forward.unique);
+    const auto backward = fixtures::ReferenceShortestPath(net, p, {{0, 0}}, {{2, 0}}, true);
+    EXPECT_EQ(backward.cost, forward.cost);
+    EXPECT_EQ(backward.edges, forward.edges);
+    // Against the one-way the detour is the way.
+    const auto reverse = fixtures::ReferenceShortestPath(net, p, {{2, 0}}, {{0, 0}}, false);
+    EXPECT_EQ(reverse.edges, (std::vector<uint32_t>{3, 2}));
+    // Several sources with initial costs: node 3 with 0 wins over node 0 with 700.
+    const auto seeded =
+        fixtures::ReferenceShortestPath(net, p, {{0, 700}, {3, 0}}, {{2, 0}}, false);
+    EXPECT_EQ(seeded.cost, 1800);
+    EXPECT_EQ(seeded.edges, (std::vector<uint32_t>{3}));
+    // Equal ways are reported as not unique.
+    const auto tie = fixtures::ReferenceShortestPath(net, p, {{0, 0}, {3, 600}}, {{2, 0}}, false);
+    EXPECT_FALSE(tie.unique);
+    // Time and per-segment seconds: class 4, category 0 at 50 km/h is 72 ms per metre.
+    EXPECT_EQ(forward.timeMs, 144000);
+    EXPECT_EQ(forward.segmentSeconds, (std::vector<int32_t>{72, 72}));
+}
+
+TEST(GeneratedNetworkPrices, EngineMatchesTheReferenceForEveryLink) {
+    const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 11, .nodeCount = 10000});
+    RouterParameter allMaluses;
+    for (int c = 0; c < 8; ++c) {
+        allMaluses.NetworkClassMalus[c] = static_cast<int16_t>(5 + 10 * c);
+    }
+    allMaluses.FerryMalus = 15;
+    allMaluses.PiggyBackMalus = 25;
+    allMaluses.UrbanSegmentsMalus = 30;
+    allMaluses.RampSegmentsMalus = 12;
+    allMaluses.ResidentialSegmentsMalus = 40;
+    allMaluses.BlockedInWinterSegmentsMalus = 300;
+    allMaluses.BlockedTimeDependentSegmentsMalus = 2501;
+    allMaluses.BlockedForProjectSegmentsMalus = 60;
+    allMaluses.FreeForDeliverySegmentsMalus = 80;
+    allMaluses.FreeForEmergencySegmentsMalus = 0;
+    allMaluses.FreeForProjectSegmentsMalus = -99;
+    allMaluses.BlockedSegmentsMalus = 500;
+    allMaluses.AgainstOneWayMalus = 2501;
+    allMaluses.m_enableAdditionalBlockingCost = true;
+    RouterParameter truck = allMaluses;
+    truck.VehicleType = 1;
+    RouterParameter timeOnly;
+    timeOnly.DistanceTimeWeighting = 100;
+    RouterParameter lengthOnly;
+    lengthOnly.DistanceTimeWeighting = 0;
+    const struct {
+        const char* name;
+        RouterParameter parameters;
+    } sets[] = {{"default", RouterParameter()},
+                {"weighting 100", timeOnly},
+                {"weighting 0", lengthOnly},
+                {"all maluses", allMaluses},
+                {"truck, all maluses", truck}};
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.name);
+        const PrecomputedRouterParameter p(set.parameters);
+        const ReferenceParameters reference = ReferenceOf(set.parameters);
+        int64_t priced = 0;
+        int64_t blocked = 0;
+        for (size_t i = 0; i < net.edges.size(); ++i) {
+            const GeneratedEdge& e = net.edges[i];
+            if (e.kind == fixtures::edgekind::Link) {
+                for (const bool along : {true, false}) {
+                    const int32_t engine = rtg::FullLinkCost(p, InputOf(e), 0, along ? 0 : 1, 0, 0);
+                    ASSERT_EQ(engine, fixtures::ReferenceLinkPrice(reference, e, along))
+                        << "edge " << i << (along ? " along" : " against");
+                    ++priced;
+                    blocked += engine == rtg::kImpassable ? 1 : 0;
+                }
+            } else if (e.kind != fixtures::edgekind::Teleporter) {
+                const rtg::ConnectionPriceInput connection{
+                    e.duration, e.length,
+                    static_cast<uint8_t>(e.kind == fixtures::edgekind::Ferry ? 0 : 1),
+                    e.accessWord};
+                int32_t engine = rtg::kImpassable;
+                if (!rtg::ConnectionBlocked(p, connection)) {
+                    engine = rtg::ConnectionCost(p, connection);
+                    rtg::ApplyConnectionMalus(p, connection, engine);
+                }
+                ASSERT_EQ(engine, fixtures::ReferenceConnectionPrice(reference, e)) << "edge " << i;
+            }
+        }
+        EXPECT_GT(priced, 20000);
+        EXPECT_GT(blocked, 0);
+        EXPECT_LT(blocked, priced);
+    }
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+// The search cursors over drawn tiles: links stored one step backward from their nodes,
+// second nodes one step forward, wrapping link starts, the tile offset codes, parallel links,
+// connection lists, long lengths, damaged records and the use counts of the country's data.
+
+#include "routing/engine/RouterCursors.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/RecordingLog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using fixtures::kStepXY;
+using fixtures::kStepY;
+using fixtures::LinkReference;
+using fixtures::TileNumber;
+using rtg::RouterLinkCursor;
+using rtg::RouterNodeCursor;
+
+constexpr uint16_t kGermany = 49;
+const uint32_t kTileA = TileNumber(4, 4);
+const uint32_t kTileB = TileNumber(5, 5);
+const uint32_t kTileC = TileNumber(5, 6);
+const uint32_t kTileD = TileNumber(8, 8);
+const uint32_t kTileE = TileNumber(9, 9);
+const uint32_t kTileF = TileNumber(7, 7);
+
+// Tile A (4, 4): node A0 and link 0 from A0 to B0 in tile (5, 5).
+// Tile B (5, 5): nodes B0, B1, B2; link 0 from B0 to C0 in tile (5, 6); links 1 and 2 both
+// from B0 to B1; link 3 from B1 to B2, 3000 m long; a teleporter record of B2.
+// Tile C (5, 6): node C0, whose references start at 0x01FE: one link and four empty ones.
+// Tile D (8, 8): a record whose link table lies past its end; tile E (9, 9): a node whose
+// link starts reach past the references; tile F (7, 7) is not in the data.
+std::vector<nettest::Tile> Tiles() {
+    fixtures::NetworkRecord a;
+    a.nodes = {{.references = {LinkReference(0)}}};
+    a.links = {{.nodeA = 0, .stepB = kStepXY, .nodeB = 0, .length = 700}};
+
+    fixtures::NetworkRecord b;
+    b.nodes = {{.references = {LinkReference(0, kStepXY), LinkReference(0), LinkReference(1),
+                               LinkReference(2)}},
+               {.references = {LinkReference(1), LinkReference(2), LinkReference(3)}},
+               {.references = {LinkReference(3)}}};
+    b.links = {{.nodeA = 0, .stepB = kStepY, .nodeB = 0, .length = 120},
+               {.nodeA = 0, .nodeB = 1, .length = 300},
+               {.nodeA = 0, .nodeB = 1, .length = 250},
+               {.nodeA = 1, .nodeB = 2, .length = 3000}};
+    b.teleporters = {{.startNode = 2, .tileB = TileNumber(9, 9), .countryB = 43}};
+
+    fixtures::NetworkRecord c;
+    c.firstLinkStart = 0x01FE;
+    c.nodes = {{.references = {LinkReference(0, kStepY), fixtures::kEmptyReference,
+                               fixtures::kEmptyReference, fixtures::kEmptyReference,
+                               fixtures::kEmptyReference}}};
+
+    return {
+        {.tile = kTileA, .network = a, .description = {.nodes = {{10, 10, 0}}}},
+        {.tile = kTileB, .network = b, .description = {.nodes = {{1, 1, 0}, {2, 2, 0}, {3, 3, 0}}}},
+        {.tile = kTileC, .network = c, .description = {.nodes = {{5, 5, 0}}}}};
+}
+
+// The record of tile D: one node with one link whose link table offset (header bytes 3-4)
+// points past the record's end, or whose second link start reaches past the references.
+std::string DamagedRecord(bool header) {
+    fixtures::NetworkRecord d;
+    d.nodes = {{.references = {LinkReference(0)}}, {.references = {LinkReference(0)}}};
+    d.links = {{.nodeA = 0, .nodeB = 1, .length = 100}};
+    std::vector<uint8_t> bytes = fixtures::BuildNetworkRecord(d);
+    if (header) {
+        bytes[3] = 0xFF;
+        bytes[4] = 0x3F;
+    } else {
+        const size_t starts = bytes[7] | bytes[8] << 8;
+        bytes[starts + 2] = 0xF0; // node 0: 240 references
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Writes the country like nettest::WriteCountry, with tiles D (damaged header) and E (damaged
+// link start) added as raw records.
+void WriteGermany(FileCache& cache, const WideString& path) {
+    nettest::Country germany{.code = kGermany, .left = 4, .top = 9, .right = 9, .bottom = 4};
+    fixtures::RtgFileLayout layout;
+    layout.categories = 1;
+    for (const nettest::Tile& tile : Tiles()) {
+        fixtures::RtgTile entry;
+        entry.tile = tile.tile;
+        entry.record = nettest::Text(fixtures::BuildNetworkRecord(tile.network));
+        entry.description = nettest::Text(fixtures::BuildDescriptionRecord(tile.description));
+        layout.tiles.push_back(entry);
+    }
+    const fixtures::DescriptionRecord two{.nodes = {{1, 1, 0}, {2, 2, 0}}};
+    layout.tiles.push_back({.tile = kTileD,
+                            .record = DamagedRecord(true),
+                            .description = nettest::Text(fixtures::BuildDescriptionRecord(two))});
+    layout.tiles.push_back({.tile = kTileE,
+                            .record = DamagedRecord(false),
+                            .description = nettest::Text(fixtures::BuildDescriptionRecord(two))});
+    std::map<int32_t, Bytes> sections;
+    for (auto& [id, bytes] : fixtures::BuildRtgSections(layout)) {
+        sections[id] = bytes;
+    }
+    sections[17] = nettest::CommonMeta(germany);
+    ASSERT_TRUE(WriteSectionFile(cache, path, sections));
+}
+
+class RouterCursors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RtgMapData::SetCurrent(nullptr);
+        m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        WriteGermany(*m_manager->GetFileCache(), Wide(m_tree / "de.rtg"));
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(
+            m_set->OpenCountryFiles(m_manager.get(), {Wide(m_tree / "de")}, WideString(), true), 0);
+        RtgMapData::SetCurrent(m_set.get());
+    }
+    void TearDown() override {
+        m_set.reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+    int32_t UseState() const { return m_set->GetRtgData(0)->TileSet().AccessState(); }
+
+    TempTree m_tree;
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    std::unique_ptr<RtgMapData> m_set;
+};
+
+TEST_F(RouterCursors, LinksLieOneStepBackAndNodesOneStepForward) {
+    const int32_t before = UseState();
+    {
+        RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+        ASSERT_TRUE(b0.IsValid());
+        RouterLinkCursor link;
+        bool along = true;
+        ASSERT_TRUE(b0.LinkAt(0, link, along));
+        EXPECT_EQ(link.Tile().TileNumber(), kTileA);
+        EXPECT_FALSE(along) << "B0 is the second node of A's link 0";
+        EXPECT_EQ(link.Length(), 700);
+        RouterNodeCursor a0;
+        ASSERT_TRUE(a0.ToFirstNode(link));
+        EXPECT_EQ(a0.Tile().TileNumber(), kTileA);
+        RouterNodeCursor back;
+        ASSERT_TRUE(back.ToSecondNode(link));
+        EXPECT_TRUE(back.IsSameNode(b0));
+
+        ASSERT_TRUE(b0.LinkAt(1, link, along));
+        EXPECT_TRUE(along);
+        RouterNodeCursor c0;
+        ASSERT_TRUE(c0.ToSecondNode(link));
+        EXPECT_EQ(c0.Tile().TileNumber(), kTileC);
+        EXPECT_EQ(c0.LinkCount(), 5) << "link starts 0x01FE and 0x0203";
+        EXPECT_EQ(b0.LinkPosition(link), 1);
+        EXPECT_EQ(link.SegmentKey(), CUniqueID(kGermany, kTileB, 0));
+        EXPECT_GT(UseState(), before);
+    }
+    EXPECT_EQ(UseState(), before) << "every cursor gave the country's data back";
+}
+
+TEST_F(RouterCursors, TileOffsetCodes) {
+    EXPECT_EQ(rtg::TileOffsetCode(TileNumber(5, 5), TileNumber(6, 4)), 4);
+    EXPECT_EQ(rtg::TileOffsetCode(TileNumber(5, 5), TileNumber(4, 4)), 2);
+    EXPECT_EQ(rtg::TileOffsetCode(TileNumber(5, 5), TileNumber(5, 5)), 0);
+    EXPECT_EQ(rtg::TileOffsetCode(TileNumber(5, 5), TileNumber(4, 5)), 1);
+    EXPECT_EQ(rtg::TileOffsetCode(TileNumber(5, 6), TileNumber(5, 5)), 3);
+    EXPECT_EQ(rtg::TileOffsetCode(TileNumber(5, 5), TileNumber(7, 5)), 4);
+}
+
+TEST_F(RouterCursors, FindLinkToTakesTheFirstParallelLink) {
+    RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+    RouterNodeCursor b1(CUniqueID(kGermany, kTileB, 1));
+    RouterLinkCursor link;
+    ASSERT_TRUE(b0.FindLinkTo(b1, link));
+    EXPECT_EQ(link.LinkIndex(), 1);
+    ASSERT_TRUE(b1.FindLinkTo(b0, link));
+    EXPECT_EQ(link.LinkIndex(), 1);
+    RouterNodeCursor a0(CUniqueID(kGermany, kTileA, 0));
+    EXPECT_FALSE(a0.FindLinkTo(b1, link));
+}
+
+TEST_F(RouterCursors, ConnectionListsOnlyForMarkedNodesAndLongLengths) {
+    RouterNodeCursor b1(CUniqueID(kGermany, kTileB, 1));
+    EXPECT_EQ(b1.Teleporters().count, 0);
+    EXPECT_EQ(b1.Ferries().count, 0);
+    RouterNodeCursor b2(CUniqueID(kGermany, kTileB, 2));
+    EXPECT_EQ(b2.Teleporters().count, 1);
+    RouterLinkCursor link;
+    bool along = false;
+    ASSERT_TRUE(b2.LinkAt(0, link, along));
+    EXPECT_EQ(link.Link().LengthField(), 2047);
+    EXPECT_EQ(link.Length(), 3000);
+}
+
+TEST_F(RouterCursors, MissingNodesAndTilesGiveInvalidCursors) {
+    EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileB, 3)).IsValid());
+    EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileF, 0)).IsValid());
+    EXPECT_FALSE(RouterNodeCursor(CUniqueID(44, kTileB, 0)).IsValid());
+    RouterNodeCursor node;
+    EXPECT_FALSE(node.SetNode(RouterNodeCursor::kNoNode));
+}
+
+TEST_F(RouterCursors, DamagedRecordsCountAsNotLoadedAndAreLoggedOnce) {
+    FakeLogRecord* log = fixtures::FreshLogRecord();
+    ASSERT_NE(log, nullptr);
+    const int32_t before = UseState();
+    {
+        RouterNodeCursor d0(CUniqueID(kGermany, kTileD, 0));
+        EXPECT_FALSE(d0.IsValid());
+        EXPECT_FALSE(d0.Tile().IsLoaded());
+        EXPECT_EQ(log->writes, 1);
+        EXPECT_EQ(log->level, 20);
+        RouterNodeCursor again(CUniqueID(kGermany, kTileD, 1));
+        EXPECT_FALSE(again.IsValid());
+        EXPECT_EQ(log->writes, 1) << "logged once per tile";
+
+        RouterNodeCursor e0(CUniqueID(kGermany, kTileE, 0));
+        EXPECT_FALSE(e0.IsValid());
+        EXPECT_FALSE(e0.Tile().IsLoaded());
+        EXPECT_EQ(log->writes, 2);
+        EXPECT_EQ(log->format.rfind("Damaged routing tile ", 0), 0U);
+    }
+    EXPECT_EQ(UseState(), before);
+}
+
+} // namespace

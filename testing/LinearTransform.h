@@ -1,0 +1,47 @@
+#pragma once
+// A transform with a fixed scale and origin, so that pixel and map-unit cases of a test are
+// exact: pixel x = (map x - originX) / unitsPerPixel, pixel y = (originY - map y) /
+// unitsPerPixel (pixels grow downward), and the reverse. Only Trans between cfMERCATOR and
+// cfPIXEL works; the other methods answer E_NOTIMPL. transCalls counts the converted points.
+
+#include "interfaces/map/MapInterfaces.h"
+#include "platform/com/ComObject.h"
+#include "testing/FakeNotUsed.h"
+
+namespace testing_fakes {
+
+class LinearTransform : public ComObject<LinearTransform, ITransform> {
+public:
+    int32_t originX = 0;
+    int32_t originY = 0;
+    int32_t unitsPerPixel = 1;
+    int32_t transCalls = 0;
+
+    CARTAVION_FAKE_NOT_USED(get_LogicalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_PixelRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(put_PixelRect(RECT, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(get_RotationAngle(double*))
+    CARTAVION_FAKE_NOT_USED(put_RotationAngle(double, ENavigateFlags))
+    CARTAVION_FAKE_NOT_USED(ShrinkTrans(ECoordFormat, ECoordFormat, POINT*, LONG*))
+
+    HRESULT Trans(ECoordFormat from, ECoordFormat to, POINT* points, LONG count) override {
+        if (points == nullptr && count > 0) {
+            return E_POINTER;
+        }
+        for (LONG i = 0; i < count; ++i) {
+            POINT& p = points[i];
+            if (from == cfMERCATOR && to == cfPIXEL) {
+                p = {(p.x - originX) / unitsPerPixel, (originY - p.y) / unitsPerPixel};
+            } else if (from == cfPIXEL && to == cfMERCATOR) {
+                p = {originX + p.x * unitsPerPixel, originY - p.y * unitsPerPixel};
+            } else {
+                return E_NOTIMPL;
+            }
+            ++transCalls;
+        }
+        return S_OK;
+    }
+};
+
+} // namespace testing_fakes

@@ -1,0 +1,279 @@
+#include "testing/ReferenceRouting.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <queue>
+
+namespace fixtures {
+
+namespace {
+
+constexpr int16_t kBlocked = 2501;
+constexpr int16_t kFree = -99;
+
+int16_t Clamped(int32_t m) {
+    if (m < kFree) {
+        return kFree;
+    }
+    return static_cast<int16_t>(m > kBlocked ? kBlocked : m);
+}
+
+// Percentage surcharge in integer steps: whole hundreds first, then the remainder rounded.
+int64_t WithMalus(int64_t cost, int32_t malus) {
+    const int64_t hundreds = cost / 100;
+    const int64_t rest = cost % 100;
+    return cost + malus * hundreds + (malus * rest + 50) / 100;
+}
+
+// Sums maluses; 2501 blocks for good, -99 frees (until a 2501).
+struct MalusSum {
+    int32_t sum = 0;
+    bool fixedBlocked = false;
+    bool fixedFree = false;
+
+    bool Add(int32_t m) {
+        if (fixedBlocked) {
+            return true;
+        }
+        if (m == kBlocked) {
+            fixedBlocked = true;
+            return true;
+        }
+        if (fixedFree) {
+            return false;
+        }
+        if (m == kFree) {
+            fixedFree = true;
+            return false;
+        }
+        sum += m;
+        return false;
+    }
+    int32_t Result() const {
+        if (fixedBlocked) {
+            return kBlocked;
+        }
+        if (fixedFree) {
+            return kFree;
+        }
+        return Clamped(std::min(sum, kBlocked - 1));
+    }
+};
+
+int64_t WeightedCost(int64_t timeMs, int64_t metres, int32_t timeWeight) {
+    const int32_t distanceWeight = 100 - timeWeight;
+    int64_t d = 0;
+    if (timeMs <= 3600000) {
+        d = (timeMs * timeWeight + (metres * distanceWeight + 5) * 100) / 1000;
+    } else {
+        d = (timeMs / 1000) * timeWeight + (metres * distanceWeight) / 10;
+    }
+    return std::max<int64_t>((d + 5) / 10, 1);
+}
+
+int32_t AccessField(const ReferenceParameters& p, uint16_t word) {
+    return p.truck ? (word >> 14) & 3 : (word >> 12) & 3;
+}
+
+} // namespace
+
+int32_t ReferenceMsPerMetre(const ReferenceParameters& p, uint8_t networkClass, uint8_t category) {
+    const int32_t speed = std::min(p.speeds[networkClass][category], p.maximumSpeed);
+    return speed == 0 ? 0 : (3600 + speed / 2) / speed;
+}
+
+int32_t ReferenceLinkPrice(const ReferenceParameters& p, const GeneratedEdge& edge, bool along) {
+    const uint8_t c = edge.networkClass;
+    if ((edge.flagWord & 0x8000) != 0 || p.classMalus[c] == kBlocked ||
+        std::min(p.speeds[c][edge.category], p.maximumSpeed) == 0) {
+        return kReferenceImpassable;
+    }
+    MalusSum maluses;
+    maluses.Add(p.classMalus[c]);
+    const int32_t access = AccessField(p, edge.accessWord);
+    const bool special = p.blockedInWinter != 0 || p.blockedTimeDependent != 0 ||
+                         p.blockedForProject != 0 || p.freeForDelivery != kBlocked ||
+                         p.freeForEmergency != kBlocked || p.freeForProject != kBlocked ||
+                         (p.truck && p.residential != 0);
+    bool opened = false;
+    if (special) {
+        const uint8_t bits = edge.restrictionBits;
+        if (access == 3) {
+            if ((bits & 0x04) != 0 && p.freeForEmergency != kBlocked) {
+                maluses.Add(p.freeForEmergency);
+                opened = true;
+            }
+            if ((bits & 0x02) != 0 && p.freeForDelivery != kBlocked) {
+                maluses.Add(p.freeForDelivery);
+                opened = true;
+            }
+            if ((bits & 0x20) != 0 && p.freeForProject != kBlocked) {
+                maluses.Add(p.freeForProject);
+                opened = true;
+            }
+        } else {
+            if (((bits & 0x40) != 0 && maluses.Add(p.blockedForProject)) ||
+                ((bits & 0x08) != 0 && maluses.Add(p.blockedInWinter)) ||
+                ((bits & 0x10) != 0 && maluses.Add(p.blockedTimeDependent))) {
+                return kReferenceImpassable;
+            }
+        }
+    }
+    if (access == 3 && !opened && maluses.Add(p.blockedSegments)) {
+        return kReferenceImpassable;
+    }
+    if (((access == 1 && along) || (access == 2 && !along)) && maluses.Add(p.againstOneWay)) {
+        return kReferenceImpassable;
+    }
+    if ((edge.flagWord & 0x0800) != 0 && c >= p.minimumUrbanClass && maluses.Add(p.urban)) {
+        return kReferenceImpassable;
+    }
+    const bool residential =
+        (edge.flagWord & 0x2000) != 0 || (p.truck && special && (edge.restrictionBits & 0x01) != 0);
+    if (residential && maluses.Add(p.residential)) {
+        return kReferenceImpassable;
+    }
+    if ((edge.flagWord & 0x1000) != 0 && maluses.Add(p.ramp)) {
+        return kReferenceImpassable;
+    }
+    const int64_t time = int64_t{ReferenceMsPerMetre(p, c, edge.category)} * edge.length;
+    const int64_t cost = WeightedCost(time, edge.length, p.timeWeight);
+    return static_cast<int32_t>(WithMalus(cost, maluses.Result()));
+}
+
+int32_t ReferenceConnectionPrice(const ReferenceParameters& p, const GeneratedEdge& edge) {
+    if (edge.kind == edgekind::Teleporter) {
+        return 1;
+    }
+    const int32_t malus = edge.kind == edgekind::Ferry ? p.ferry : p.piggyBack;
+    if (malus == kBlocked || AccessField(p, edge.accessWord) == 3) {
+        return kReferenceImpassable;
+    }
+    const int64_t seconds = edge.duration;
+    // Without a stored length the connection counts as driven at 36 km/h.
+    const int64_t metres = edge.length != 0 ? edge.length : seconds * 100 / 36;
+    const int64_t cost = std::max<int64_t>(
+        (seconds * p.timeWeight + metres * (100 - p.timeWeight) / 10 + 5) / 10, 1);
+    return static_cast<int32_t>(WithMalus(cost, malus));
+}
+
+ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const ReferenceParameters& p,
+                                    const std::vector<ReferenceSeed>& sources,
+                                    const std::vector<ReferenceSeed>& targets, bool backward) {
+    struct Arc {
+        uint32_t to;
+        uint32_t edge;
+        int32_t price;
+    };
+    std::vector<std::vector<Arc>> arcs(network.nodes.size());
+    for (uint32_t e = 0; e < network.edges.size(); ++e) {
+        const GeneratedEdge& edge = network.edges[e];
+        const bool connection = edge.kind != edgekind::Link;
+        const int32_t forward =
+            connection ? ReferenceConnectionPrice(p, edge) : ReferenceLinkPrice(p, edge, true);
+        const int32_t reverse = connection ? forward : ReferenceLinkPrice(p, edge, false);
+        // Driving edge.from -> edge.to costs `forward`; a backward search walks it reversed.
+        if (forward != kReferenceImpassable) {
+            if (backward) {
+                arcs[edge.to].push_back({edge.from, e, forward});
+            } else {
+                arcs[edge.from].push_back({edge.to, e, forward});
+            }
+        }
+        if (reverse != kReferenceImpassable) {
+            if (backward) {
+                arcs[edge.from].push_back({edge.to, e, reverse});
+            } else {
+                arcs[edge.to].push_back({edge.from, e, reverse});
+            }
+        }
+    }
+    const auto& starts = backward ? targets : sources;
+    const auto& goals = backward ? sources : targets;
+    constexpr int64_t kUnreached = std::numeric_limits<int64_t>::max();
+    std::vector<int64_t> best(network.nodes.size(), kUnreached);
+    std::vector<int64_t> parentEdge(network.nodes.size(), -1);
+    std::vector<uint32_t> parentNode(network.nodes.size(), 0);
+    std::vector<uint8_t> ties(network.nodes.size(), 0);
+    using Entry = std::pair<int64_t, uint32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    for (const ReferenceSeed& s : starts) {
+        if (s.cost < best[s.node]) {
+            best[s.node] = s.cost;
+            ties[s.node] = 0;
+            queue.push({s.cost, s.node});
+        } else if (s.cost == best[s.node]) {
+            ties[s.node] = 1;
+        }
+    }
+    std::vector<int64_t> goalExtra(network.nodes.size(), kUnreached);
+    for (const ReferenceSeed& g : goals) {
+        goalExtra[g.node] = std::min(goalExtra[g.node], g.cost);
+    }
+    ReferencePath path;
+    int64_t bestTotal = kUnreached;
+    int64_t bestGoal = -1;
+    bool tie = false;
+    while (!queue.empty()) {
+        const auto [cost, node] = queue.top();
+        queue.pop();
+        if (cost != best[node]) {
+            continue;
+        }
+        if (cost >= bestTotal) {
+            break;
+        }
+        if (goalExtra[node] != kUnreached) {
+            const int64_t total = cost + goalExtra[node];
+            if (total < bestTotal) {
+                bestTotal = total;
+                bestGoal = node;
+                tie = ties[node] != 0;
+            } else if (total == bestTotal) {
+                tie = true;
+            }
+        }
+        for (const Arc& arc : arcs[node]) {
+            const int64_t next = cost + arc.price;
+            if (next < best[arc.to]) {
+                best[arc.to] = next;
+                parentEdge[arc.to] = arc.edge;
+                parentNode[arc.to] = node;
+                ties[arc.to] = ties[node];
+                queue.push({next, arc.to});
+            } else if (next == best[arc.to]) {
+                ties[arc.to] = 1;
+            }
+        }
+    }
+    if (bestGoal < 0) {
+        return path;
+    }
+    path.found = true;
+    path.cost = bestTotal;
+    path.unique = !tie;
+    for (auto n = static_cast<uint32_t>(bestGoal); parentEdge[n] >= 0; n = parentNode[n]) {
+        path.edges.push_back(static_cast<uint32_t>(parentEdge[n]));
+    }
+    if (!backward) {
+        std::reverse(path.edges.begin(), path.edges.end());
+    }
+    for (uint32_t e : path.edges) {
+        const GeneratedEdge& edge = network.edges[e];
+        int64_t ms = 0;
+        int64_t metres = edge.length;
+        if (edge.kind == edgekind::Link) {
+            ms = int64_t{ReferenceMsPerMetre(p, edge.networkClass, edge.category)} * edge.length;
+        } else if (edge.kind != edgekind::Teleporter) {
+            ms = int64_t{edge.duration} * 1000;
+            metres = edge.length != 0 ? edge.length : int64_t{edge.duration} * 100 / 36;
+        }
+        path.length += metres;
+        path.timeMs += ms;
+        path.segmentSeconds.push_back(static_cast<int32_t>((ms + 500) / 1000));
+    }
+    return path;
+}
+
+} // namespace fixtures

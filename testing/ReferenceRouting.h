@@ -1,0 +1,71 @@
+#pragma once
+// The reference that route searches are measured against: a textbook Dijkstra over the edge
+// list of the road-network generator, written from scratch and sharing no code with the
+// routing engine, with its own pricing of links and connections (seconds per kilometre from
+// the speed table, the weighted cost of time and length, percentage maluses summed with 2501
+// as "blocked" and -99 as "free", connection costs, teleporters at 1).
+//
+// Plain functions over plain values; any thread may run its own.
+
+#include "testing/RoadNetworkGenerator.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace fixtures {
+
+// The pricing inputs, given as plain numbers.
+struct ReferenceParameters {
+    int32_t timeWeight = 80; // percent; distance weight is 100 minus it
+    uint8_t speeds[8][8] = {};
+    uint8_t maximumSpeed = 255;
+    int16_t classMalus[8] = {0, 0, 0, 10, 20, 50, 100, 100};
+    int16_t blockedSegments = 2501;
+    int16_t againstOneWay = 2501;
+    int16_t urban = 0;
+    uint8_t minimumUrbanClass = 2;
+    int16_t residential = 0;
+    int16_t ramp = 0;
+    int16_t ferry = 0;
+    int16_t piggyBack = 0;
+    int16_t blockedInWinter = 0;
+    int16_t blockedTimeDependent = 0;
+    int16_t blockedForProject = 0;
+    int16_t freeForDelivery = 2501;
+    int16_t freeForEmergency = 2501;
+    int16_t freeForProject = 2501;
+    bool truck = false; // reads the truck access field; the car field otherwise
+};
+
+inline constexpr int32_t kReferenceImpassable = 2147483647;
+
+// Milliseconds per metre of a class and category; 0 when the speed is 0.
+int32_t ReferenceMsPerMetre(const ReferenceParameters& p, uint8_t networkClass, uint8_t category);
+// The price of driving a link along (or against) its stored direction.
+int32_t ReferenceLinkPrice(const ReferenceParameters& p, const GeneratedEdge& edge, bool along);
+// The price of a ferry or piggy-back connection, kReferenceImpassable when blocked; 1 for a
+// teleporter.
+int32_t ReferenceConnectionPrice(const ReferenceParameters& p, const GeneratedEdge& edge);
+
+struct ReferenceSeed {
+    uint32_t node = 0;
+    int64_t cost = 0; // initial cost
+};
+
+struct ReferencePath {
+    bool found = false;
+    int64_t cost = 0;
+    int64_t length = 0; // metres
+    int64_t timeMs = 0;
+    std::vector<uint32_t> edges;         // in driving order
+    std::vector<int32_t> segmentSeconds; // rounded per edge
+    bool unique = true;                  // no second path of the same cost reaches the target
+};
+
+// Node-based Dijkstra from the sources to the nearest target (forward: along the driving
+// direction; backward: from the targets against it, reported in driving order).
+ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const ReferenceParameters& p,
+                                    const std::vector<ReferenceSeed>& sources,
+                                    const std::vector<ReferenceSeed>& targets, bool backward);
+
+} // namespace fixtures
