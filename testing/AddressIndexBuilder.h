@@ -3,16 +3,29 @@
 // index beside it, written through the system's own level and index writers. The system only
 // opens and searches address indices; tests build them from the map fixtures with this.
 //
-// What it builds: the Region level (standard names) and the City level (standard and
-// phonetic names) from the map data set's regions and towns, and the relation indices
-// "Region.City.SN" and "Region.City.SP" that lead from a region to the towns whose parent it
-// is; the rule tables "Phoneme.nam" and "SpecialCharacter.nam" from the built-in rows. Every
-// other level and relation index is written without entries (WriteEmptyAddressIndex), with
-// "Statistics.nam" at version 1.1.
+// What it builds, from the map data set's regions, towns and street lines:
+// - the levels: Region (standard names; the region type table in its record file's header
+//   extension, the records of a type together), City (a town), City2 (a town under one of its
+//   postcodes; the city-parts flag in its record file's extension), Town (a town's own record
+//   and one per postcode linked to it), Street (one record per town and street name) with
+//   standard and phonetic names, and HNr (one record per house-number range of a line step);
+// - the relation indices from a region to its towns ("Region.City", "Region.Town"), streets
+//   ("Region.Street"), towns by postcode ("Region.City2", "Region.Postcode",
+//   "Region.TownPostcode"), from a town to its streets ("City.Street") and postcodes
+//   ("City.City2", "City.Postcode"), from every Town record to its region ("Town.Region.SN")
+//   and from a street to its ranges ("Street.HNr.SN"); standard and phonetic, and for the
+//   towns and streets also multi-word (".MN", ".MP": per parent the words of the children's
+//   names in byte order, each with the run of children that hold it, the words' texts in the
+//   child level's name files);
+// - the rule tables "Phoneme.nam" and "SpecialCharacter.nam" from the built-in rows.
+// Every other level and relation index is written without entries (WriteEmptyAddressIndex),
+// with "Statistics.nam" at version 1.1.
 //
 // Names are stored as the search hands its texts to the indices: lower case, one blank between
-// words, trimmed. The runs of a relation index are sorted by the keys that the database itself
-// computes from the stored names, so that its binary and fuzzy searches find them.
+// words, trimmed, in UTF-8. The runs of a relation index are sorted by the keys that the
+// database itself computes from the stored names, so that its binary and fuzzy searches find
+// them; a multi-word index's words are a name's words after the search's key steps, made by
+// the database's own preprocessor.
 //
 // Throws std::runtime_error naming the step and the code when a writer fails. Deterministic:
 // the same map gives the same bytes. The manager is borrowed; one thread.
@@ -33,7 +46,10 @@ struct IndexedName {
     std::string relation; // "Region.City.SN"
     uint32_t parent = 0;
     uint32_t handleId = 0;
-    std::string mapName;
+    std::string mapName; // a house-number range's: its street's
+    // "Street.HNr.SN" only: the range as the map data gives it.
+    std::string firstNumber;
+    std::string lastNumber;
 };
 
 // The name as the search tasks hand it to the indices: lower case (ASCII and the Latin-1

@@ -1,8 +1,9 @@
-// Opening the address index database of the sample map's German data set, the work the
-// database list does per data set when the kernel registers a map folder: the map data
-// source, the six levels, the 32 relation indices and the tables, then closing it again. The
-// index files lie beside the map as plain files or packed into the folder's ".blk"
-// container; each is opened without and with the preload of the map data (option 0x10000).
+// Opening the address index database of the sample map's German data set (its address index
+// as the address index builder makes it), the work the database list does per data set when
+// the kernel registers a map folder: the map data source, the six levels, the 32 relation
+// indices and the tables, then closing it again. The index files lie beside the map as plain
+// files or packed into the folder's ".blk" container; each is opened without and with the
+// preload of the map data (option 0x10000).
 
 #include <benchmark/benchmark.h>
 
@@ -15,13 +16,14 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/LocFileAccess.h"
+#include "testing/AddressIndexBuilder.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 
 namespace {
 
-// The sample map and an address index without entries, in "plain" and in "packed".
+// The sample map and its built address index, in "plain" and in "packed".
 struct Maps {
     ScratchFolder folder{"addressdb-bench"};
     std::unique_ptr<CDataAccessManager_Impl> manager;
@@ -42,7 +44,7 @@ struct Maps {
             const std::string dir = folder.Path() + "/" + name;
             std::filesystem::create_directories(dir);
             mapfixture::BuildSampleMap(dir + "/", *manager->GetFileCache());
-            addressindex::WriteEmptyAddressIndex(dir, relations);
+            addressindex::BuildAddressIndex(dir, "deu", *manager, relations);
         }
         addressindex::PackAddressIndex(folder.Path() + "/packed");
         SetLocContainerFileCache(manager->GetFileCache());

@@ -509,6 +509,10 @@ void CAddressDatabase::DumpMetadata() {
     LogFormat(kChannel, loglevel::Detail, "%s", "");
 }
 
+int32_t CAddressDatabase::PreloadSource() {
+    return m_pSource->Preload();
+}
+
 int32_t CAddressDatabase::Open(int32_t options) {
     ClearIndexCaches();
     m_searchData[kStandardData] = 1;
@@ -522,7 +526,7 @@ int32_t CAddressDatabase::Open(int32_t options) {
         LogFormat(kChannel, loglevel::Error, "Error: Couldn't set GeoAccess Source. Path: %s",
                   path.c_str());
     } else if ((options & kPreloadOption) != 0) {
-        const int32_t preload = m_pSource->Preload();
+        const int32_t preload = PreloadSource();
         running = preload == 0 ? 0 : ReportGeoAccessError(preload);
         if (running != 0) {
             LogFormat(kChannel, loglevel::Error, "Error: Failed to preload data.");

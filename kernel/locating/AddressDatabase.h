@@ -129,6 +129,10 @@ public:
     static constexpr int32_t kPreloadOption = 0x10000;
 
 protected:
+    // Preloads the map data of the opened source (option 0x10000 of Open): 0 or a map data
+    // code. A derived database may stand in for the source here.
+    virtual int32_t PreloadSource();
+
     CDataAccessManager_Impl* m_pManager; // borrowed
     CPreprocessor m_preprocessor;        // with the default word separators
     RegionPrimaryDataAccess m_region;

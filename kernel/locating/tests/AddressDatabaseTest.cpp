@@ -12,8 +12,10 @@
 #include <set>
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/LocFileAccess.h"
 #include "kernel/locating/LocatingFiles.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
@@ -197,6 +199,45 @@ TEST(CAddressDatabase, OpenChecksTheKindsOfSearchDataByWhatIsMissing) {
             EXPECT_TRUE(log.Contains(c.line)) << log.Text();
             EXPECT_FALSE(log.Contains("Error: Couldn't set GeoAccess Source"));
             EXPECT_TRUE(log.Contains("Extended postcode index (*.kxi):     not found (optional)"));
+        }
+    }
+}
+
+namespace {
+
+// A database whose map data preload fails, counting the attempts.
+class FailingPreloadDatabase : public CAddressDatabase {
+public:
+    using CAddressDatabase::CAddressDatabase;
+    int preloads = 0;
+
+protected:
+    int32_t PreloadSource() override {
+        ++preloads;
+        return geoerr::NotOpen;
+    }
+};
+
+} // namespace
+
+TEST(CAddressDatabase, AFailedPreloadSkipsTheMetadataDump) {
+    struct Case {
+        int32_t options;
+        int preloads;
+        bool dumped;
+    } cases[] = {{0, 0, true}, {CAddressDatabase::kPreloadOption, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        IndexedMap map;
+        LogCapture log;
+        FailingPreloadDatabase database{&map.manager};
+        const int32_t result = map.Open(database, c.options);
+        EXPECT_EQ(database.preloads, c.preloads);
+        EXPECT_EQ(result == 0, c.preloads == 0) << "a failed preload fails the open";
+        if (log.Active()) {
+            EXPECT_EQ(log.Contains("  GenerationGUID = {"), c.dumped) << log.Text();
+            EXPECT_EQ(log.Contains("Error: Failed to preload data."), !c.dumped);
+            EXPECT_TRUE(log.Contains("Format version: 1.1.0"));
         }
     }
 }
@@ -607,8 +648,91 @@ struct BuiltIndex {
 
 } // namespace
 
+TEST(AddressIndexBuilder, NamesAreStoredLowerCaseWithOneBlankBetweenWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  Unter   den\tLinden ", "unter den linden"},
+        {"Hauptstraße", "hauptstraße"}, // UTF-8 in and out, not Latin-1
+        {"RØDBY", "rødby"},
+        {"", ""},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(addressindex::NormalisedName(name), expected) << name;
+    }
+}
+
+TEST(SampleMap, TheStreetLinesNameTheirTownsByTheTownRecordsIds) {
+    IndexedMap map;
+    CAddressDatabase database{&map.manager};
+    ASSERT_EQ(map.Open(database), 0);
+    std::map<uint64_t, std::string> towns;
+    CityRecordCursor town(nullptr);
+    for (int32_t code = database.City().Reader().First(town); code == 0;
+         code = database.City().Reader().Next(town)) {
+        Utf8String name;
+        int32_t found = 0;
+        GeoObjectId id;
+        ASSERT_EQ(town.GetName(0, name, found), 0);
+        ASSERT_EQ(town.GetID(id), 0);
+        const uint64_t handle = static_cast<uint32_t>(id.low) |
+                                static_cast<uint64_t>(static_cast<uint32_t>(id.high)) << 32;
+        const auto [at, added] = towns.emplace(handle, name.CStr());
+        EXPECT_TRUE(added || at->second == name.CStr()) << "two towns share one id";
+    }
+    std::set<std::string> streets;
+    LineRecordCursor line(nullptr);
+    for (int32_t code = database.Street().Reader().First(line); code == 0;
+         code = database.Street().Reader().Next(line)) {
+        Utf8String name;
+        uint64_t parent = 0;
+        ASSERT_EQ(line.GetName(0, name, nullptr), 0);
+        ASSERT_EQ(line.GetParentRecord(parent), 0);
+        const auto it = towns.find(parent);
+        ASSERT_NE(it, towns.end()) << name.CStr() << " names no town record";
+        streets.insert(std::string(name.CStr()) + " in " + it->second);
+    }
+    EXPECT_EQ(streets, (std::set<std::string>{"Hauptstraße in Berlin", "Unter den Linden in Berlin",
+                                              "Lindenweg in Potsdam"}));
+}
+
+namespace {
+
+// The hits of a search under a parent, by record number.
+std::set<uint32_t> Found(IndexDatabase& index, const std::string& text, uint32_t parent,
+                         int32_t method = indexsearch::kBinary, int32_t threshold = 0) {
+    IndexSearchQuery query(Utf8String::FromUtf8(text.c_str()), static_cast<int32_t>(parent), method,
+                           threshold, 0);
+    IndexHitSet hits;
+    EXPECT_EQ(index.SearchChildren(query, hits), 0);
+    std::set<uint32_t> found;
+    for (const IndexHit& hit : hits) {
+        found.insert(hit.HandleId);
+    }
+    return found;
+}
+
+} // namespace
+
+namespace {
+// Opens the built index and searches every name it indexed under its parent, and every house
+// number of every range under its street.
+void ExpectEveryNameFound(BuiltIndex& built);
+} // namespace
+
 TEST(AddressIndexBuilder, EveryIndexedNameIsFoundUnderItsParentBySearchingItsName) {
-    BuiltIndex built;
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed into its container" : "plain files");
+        BuiltIndex built;
+        if (packed) {
+            addressindex::PackAddressIndex(built.tree.Root());
+            ASSERT_FALSE(std::filesystem::exists(built.tree / "City.Street.SN.idx"));
+        }
+        ExpectEveryNameFound(built);
+    }
+}
+
+namespace {
+
+void ExpectEveryNameFound(BuiltIndex& built) {
     CAddressDatabase database{&built.manager};
     database.SetPath(WideString::FromUtf8(built.tree.Root().c_str()), WideString::FromUtf8("deu"));
     ASSERT_EQ(database.Open(0), 0);
@@ -616,33 +740,86 @@ TEST(AddressIndexBuilder, EveryIndexedNameIsFoundUnderItsParentBySearchingItsNam
     EXPECT_TRUE(database.Phonemes().IsLoaded());
     EXPECT_GT(database.SpecialCharacters().RowCount(), 1);
     CPreprocessor::SetInstance(&database.Preprocessor());
-    std::set<std::string> towns;
+    std::map<std::string, std::set<std::string>> names;
     for (const auto& name : built.names) {
-        if (name.relation != "Region.City.SN") {
+        SCOPED_TRACE(name.relation + " " + name.mapName + " " + name.firstNumber);
+        IndexDatabase& index = *database.FindIndex(name.relation);
+        if (name.relation != "Street.HNr.SN") {
+            names[name.relation].insert(name.mapName);
+            // A phonetic multi-word index is searched for its phonetic words.
+            const int32_t method =
+                name.relation.ends_with(".MP") ? indexsearch::kPhonetic : indexsearch::kBinary;
+            EXPECT_EQ(Found(index, addressindex::NormalisedName(name.mapName), name.parent, method)
+                          .count(name.handleId),
+                      1u);
             continue;
         }
-        SCOPED_TRACE(name.mapName);
-        towns.insert(name.mapName);
-        IndexSearchQuery query(Utf8String(addressindex::NormalisedName(name.mapName).c_str()),
-                               static_cast<int32_t>(name.parent), indexsearch::kBinary, 0, 0);
-        IndexHitSet hits;
-        ASSERT_EQ(database.FindIndex(name.relation)->SearchChildren(query, hits), 0);
-        bool found = false;
-        for (const IndexHit& hit : hits) {
-            found |= hit.HandleId == name.handleId;
+        // Every number of the range, in steps of two as the sides are numbered.
+        names[name.relation].insert(name.mapName + " " + name.firstNumber + "-" + name.lastNumber);
+        const int first = std::stoi(name.firstNumber);
+        const int last = std::stoi(name.lastNumber);
+        for (int number = std::min(first, last); number <= std::max(first, last); number += 2) {
+            EXPECT_EQ(Found(index, std::to_string(number), name.parent).count(name.handleId), 1u)
+                << number;
         }
-        EXPECT_TRUE(found);
+        EXPECT_EQ(Found(index, std::to_string(std::max(first, last) + 2), name.parent)
+                      .count(name.handleId),
+                  0u);
     }
-    EXPECT_EQ(towns, (std::set<std::string>{"Berlin", "Potsdam"}));
+    EXPECT_EQ(names["Region.City.SN"], (std::set<std::string>{"Berlin", "Potsdam"}));
+    EXPECT_EQ(names["City.Street.SP"], names["City.Street.SN"]);
+    for (const char* stem : {"Region.City", "City.Street", "Region.Street", "Region.Town",
+                             "City.City2", "Region.City2"}) {
+        for (const char* kind : {".MN", ".MP"}) {
+            EXPECT_EQ(names[std::string(stem) + kind], names[std::string(stem) + ".SN"])
+                << stem << kind;
+        }
+    }
+    EXPECT_EQ(names["Region.Street.SN"], names["City.Street.SN"]);
+    EXPECT_EQ(names["City.City2.SN"], names["Region.City.SN"]);
+    EXPECT_EQ(names["Region.City2.SP"], names["Region.City.SN"]);
+    EXPECT_EQ(names["Region.Postcode.SN"], (std::set<std::string>{"10115", "10117", "14467"}));
+    EXPECT_EQ(names["City.Postcode.SN"], names["Region.Postcode.SN"]);
+    EXPECT_EQ(names["Region.Town.SP"], names["Region.City.SN"]);
+    EXPECT_EQ(names["Region.TownPostcode.SN"], names["Region.Postcode.SN"]);
+    EXPECT_EQ(names["Town.Region.SN"], (std::set<std::string>{"Berlin", "Brandenburg"}));
+    // A town's own record and its postcode records, which link to it.
+    for (uint32_t record = 1; record <= 5; ++record) {
+        const int32_t own = record <= 3 ? 1 : 4;
+        EXPECT_EQ(database.Town().ResolveTownIndex(record), own) << record;
+    }
+    EXPECT_TRUE(database.HasStreetDirectory());
+    // The region records lie together by type (country 1, states 2, district 9) and the
+    // towns of the map lie within no other town.
+    const std::pair<uint32_t, RegionPrimaryDataAccess::Range> types[] = {
+        {1, {1, 1}}, {2, {2, 3}}, {9, {4, 4}}, {3, {0, 0}}};
+    for (const auto& [type, expected] : types) {
+        RegionPrimaryDataAccess::Range range;
+        EXPECT_EQ(database.Region().GetRegionTypeRange(type, range), 0);
+        EXPECT_EQ(range, expected) << "type " << type;
+    }
+    EXPECT_FALSE(database.HasCityParts());
+    EXPECT_EQ(names["City.Street.SN"],
+              (std::set<std::string>{"Hauptstraße", "Unter den Linden", "Lindenweg"}));
+    // A line's ranges are cut where the line crosses into the next tile.
+    EXPECT_EQ(names["Street.HNr.SN"],
+              (std::set<std::string>{"Hauptstraße 1-49", "Hauptstraße 51-99", "Hauptstraße 2-48",
+                                     "Hauptstraße 50-98", "Unter den Linden 1-9",
+                                     "Unter den Linden 11-21", "Lindenweg 1-1", "Lindenweg 3-9",
+                                     "Lindenweg 2-2", "Lindenweg 4-10"}));
     CPreprocessor::SetInstance(nullptr);
 }
+
+} // namespace
 
 TEST(AddressIndexBuilder, TwoBuildsOfTheSameMapWriteTheSameBytes) {
     const auto bytesOf = [](const BuiltIndex& built) {
         std::map<std::string, std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(built.tree.Root())) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind("Region", 0) == 0 || name.rfind("City", 0) == 0) {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".gcd" && extension != ".lv1" && extension != ".gcx" &&
+                extension != ".rtg" && extension != ".ini") {
                 std::ifstream in(entry.path(), std::ios::binary);
                 files[name] = std::string(std::istreambuf_iterator<char>(in), {});
             }
@@ -652,7 +829,11 @@ TEST(AddressIndexBuilder, TwoBuildsOfTheSameMapWriteTheSameBytes) {
     const BuiltIndex first;
     const BuiltIndex second;
     const auto firstFiles = bytesOf(first);
-    EXPECT_EQ(firstFiles.count("Region.City.SN.idx"), 1u);
+    for (const char* name : {"Region.City.SN.idx", "City.Street.SP.idx", "Street.HNr.SN.idx",
+                             "Street.N.nam", "Street.P.nam", "HNr.S.hdl"}) {
+        EXPECT_EQ(firstFiles.count(name), 1u) << name;
+    }
+    EXPECT_EQ(firstFiles.count("Street.SN.nam"), 0u) << "left under the name the opening reads";
     EXPECT_TRUE(std::filesystem::exists(first.tree / "Phoneme.nam"));
     EXPECT_TRUE(std::filesystem::exists(first.tree / "SpecialCharacter.nam"));
     EXPECT_TRUE(firstFiles == bytesOf(second));
