@@ -39,7 +39,8 @@ std::u16string ToU16(const ExtBSTR& text) {
 
 ExtBSTR ToExt(std::u16string_view text) {
     ExtBSTR result(u"");
-    if (!text.empty() && FAILED(result.AppendChars(text.data(), static_cast<int32_t>(text.size())))) {
+    if (!text.empty() &&
+        FAILED(result.AppendChars(text.data(), static_cast<int32_t>(text.size())))) {
         throw std::bad_alloc();
     }
     return result;

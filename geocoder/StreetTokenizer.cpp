@@ -40,8 +40,7 @@ bool StartsWithDigit(View text) noexcept {
     return !text.empty() && IsDigit(text.front());
 }
 
-template <size_t N>
-bool UpperEqualsOneOf(View text, const std::array<View, N>& list) {
+template <size_t N> bool UpperEqualsOneOf(View text, const std::array<View, N>& list) {
     const Text upper = Upper(text);
     for (const View entry : list) {
         if (upper == entry) {
@@ -65,8 +64,7 @@ bool IsSingleLetter(View token) {
 }
 
 bool IsSlashAddition(View token) {
-    return token.size() >= 2 && token[0] == u'/' &&
-           (IsDigit(token[1]) || IsAsciiLetter(token[1]));
+    return token.size() >= 2 && token[0] == u'/' && (IsDigit(token[1]) || IsAsciiLetter(token[1]));
 }
 
 // Whether the upper case of text at pos begins with entry.
@@ -342,8 +340,7 @@ struct Split {
 
 // The house number that begins the text, from token first on. Returns the index of the last
 // token it consumed, or -1 when the number is no house number and the token is dropped.
-int64_t NumberBeforeStreet(View text, const std::vector<Token>& tokens, size_t first,
-                           Split& out) {
+int64_t NumberBeforeStreet(View text, const std::vector<Token>& tokens, size_t first, Split& out) {
     auto token = [&](size_t i) { return text.substr(tokens[i].start, tokens[i].length); };
     Text number;
     Text backup;

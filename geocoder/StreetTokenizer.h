@@ -54,8 +54,7 @@ bool IsHouseNumber(const ExtBSTR& text, int32_t* trailingCount, ExtBSTR* additio
 void HouseNoStep(int32_t& state, const ExtBSTR& piece, ExtBSTR* addition1, ExtBSTR* addition2,
                  bool nested);
 // Feeds the pieces of one glued token (after its leading digits) to HouseNoStep.
-void ScanHouseNoToken(int32_t& state, const ExtBSTR& token, ExtBSTR* addition1,
-                      ExtBSTR* addition2);
+void ScanHouseNoToken(int32_t& state, const ExtBSTR& token, ExtBSTR* addition1, ExtBSTR* addition2);
 
 // A connector at the start of a token that does not begin with a digit: head as written,
 // rest behind it. Both empty and false otherwise.

@@ -16,7 +16,9 @@ protected:
     void WriteSettings(const std::string& text) {
         std::ofstream(m_folder.File("Findara.ini"), std::ios::binary) << text;
     }
-    CGeocoderSettings Load() { return CGeocoderSettings(ExtPath(ExtBSTR(m_folder.Path().c_str()))); }
+    CGeocoderSettings Load() {
+        return CGeocoderSettings(ExtPath(ExtBSTR(m_folder.Path().c_str())));
+    }
 
     ScratchFolder m_folder{"geocoder-settings"};
 };

@@ -48,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ranges are taken whole.
         SplitCase{u"HAUPTSTR 12-14", "HAUPTSTR", "12-14", hnpAfterStreet},
         SplitCase{u"RUE DE LA PAIX 12 BIS 14", "RUE DE LA PAIX", "12 BIS 14", hnpAfterStreet},
-        SplitCase{u"RUE DE LA PAIX 12 \u00C0 14", "RUE DE LA PAIX", "12 \u00C0 14",
-                  hnpAfterStreet},
+        SplitCase{u"RUE DE LA PAIX 12 \u00C0 14", "RUE DE LA PAIX", "12 \u00C0 14", hnpAfterStreet},
         // Additions stay with the number.
         SplitCase{u"HAUPTSTR 12A", "HAUPTSTR", "12A", hnpAfterStreet},
         SplitCase{u"HAUPTSTR 12/3", "HAUPTSTR", "12/3", hnpAfterStreet},
@@ -107,23 +106,17 @@ TEST_P(IsHouseNumberTest, FollowsTheGrammar) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IsHouseNumberTest,
-                         ::testing::Values(HouseNumberCase{u"12", true, 0, "", ""},
-                                           HouseNumberCase{u"12B", true, 0, "B", ""},
-                                           HouseNumberCase{u"12/3", true, 0, "/3", ""},
-                                           HouseNumberCase{u"12 BIS", true, 0, "BIS", ""},
-                                           HouseNumberCase{u"12-14", true, 0, "", ""},
-                                           HouseNumberCase{u"12B-14C", true, 0, "B", "C"},
-                                           HouseNumberCase{u"12 BIS 14", true, 0, "", ""},
-                                           HouseNumberCase{u"12-B", true, 0, "B", ""},
-                                           HouseNumberCase{u"12-14-C", true, 0, "", "C"},
-                                           HouseNumberCase{u"12 ;", true, 2, "", ""},
-                                           HouseNumberCase{u"12-", false, 0, "", ""},
-                                           HouseNumberCase{u"12 14", false, 0, "", ""},
-                                           HouseNumberCase{u"12B-", false, 0, "", ""},
-                                           HouseNumberCase{u"12#", false, 0, "", ""},
-                                           HouseNumberCase{u"A12", false, 0, "", ""},
-                                           HouseNumberCase{u"", false, 0, "", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsHouseNumberTest,
+    ::testing::Values(
+        HouseNumberCase{u"12", true, 0, "", ""}, HouseNumberCase{u"12B", true, 0, "B", ""},
+        HouseNumberCase{u"12/3", true, 0, "/3", ""}, HouseNumberCase{u"12 BIS", true, 0, "BIS", ""},
+        HouseNumberCase{u"12-14", true, 0, "", ""}, HouseNumberCase{u"12B-14C", true, 0, "B", "C"},
+        HouseNumberCase{u"12 BIS 14", true, 0, "", ""}, HouseNumberCase{u"12-B", true, 0, "B", ""},
+        HouseNumberCase{u"12-14-C", true, 0, "", "C"}, HouseNumberCase{u"12 ;", true, 2, "", ""},
+        HouseNumberCase{u"12-", false, 0, "", ""}, HouseNumberCase{u"12 14", false, 0, "", ""},
+        HouseNumberCase{u"12B-", false, 0, "", ""}, HouseNumberCase{u"12#", false, 0, "", ""},
+        HouseNumberCase{u"A12", false, 0, "", ""}, HouseNumberCase{u"", false, 0, "", ""}));
 
 struct RangeCase {
     const char16_t* text;
