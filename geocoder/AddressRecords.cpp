@@ -99,8 +99,8 @@ bool AllWordsIn(View a, View b, int32_t& count) {
     return all;
 }
 
-int32_t Compare(View queryText, View resultText, int32_t weight, bool emptyOk,
-                bool bothEmptyCounts, bool resultOnlyCounts, bool bothWays, int32_t& count) {
+int32_t Compare(View queryText, View resultText, int32_t weight, bool emptyOk, bool bothEmptyCounts,
+                bool resultOnlyCounts, bool bothWays, int32_t& count) {
     const Text q = Upper(queryText);
     const Text r = Upper(resultText);
     if (!q.empty()) {
@@ -137,8 +137,8 @@ namespace scoring {
 int32_t CompareWeighted(const ExtBSTR& query, const ExtBSTR& result, int32_t weight, bool emptyOk,
                         bool bothEmptyCounts, bool resultOnlyCounts, bool bothWays,
                         int32_t& count) {
-    return Compare(ToU16(query), ToU16(result), weight, emptyOk, bothEmptyCounts,
-                   resultOnlyCounts, bothWays, count);
+    return Compare(ToU16(query), ToU16(result), weight, emptyOk, bothEmptyCounts, resultOnlyCounts,
+                   bothWays, count);
 }
 } // namespace scoring
 
@@ -219,15 +219,15 @@ ExtBSTR CAddressRecord::PrefixedText(const ExtBSTR& source, const ExtBSTR& prefi
 
 // ---- CSearchQuery
 
-CSearchQuery::CSearchQuery(const ExtBSTR& country, const ExtBSTR& postCode,
-                           const ExtBSTR& location, const ExtBSTR& district, const ExtBSTR& street,
-                           const ExtBSTR& houseNo, int32_t countryCodeType, bool acceptOrdinals)
-    : CAddressRecord(CountryNumberOf(Upper(ToU16(country)), countryCodeType), postCode,
-                     location, district, street, houseNo) {
+CSearchQuery::CSearchQuery(const ExtBSTR& country, const ExtBSTR& postCode, const ExtBSTR& location,
+                           const ExtBSTR& district, const ExtBSTR& street, const ExtBSTR& houseNo,
+                           int32_t countryCodeType, bool acceptOrdinals)
+    : CAddressRecord(CountryNumberOf(Upper(ToU16(country)), countryCodeType), postCode, location,
+                     district, street, houseNo) {
     m_lHouseNoPosition = SplitHouseNo(acceptOrdinals);
     m_lCountryCodeType = countryCodeType;
-    for (ExtBSTR* text : {&m_strPostCode, &m_strLocation, &m_strDistrict, &m_strStreet,
-                          &m_strHouseNo}) {
+    for (ExtBSTR* text :
+         {&m_strPostCode, &m_strLocation, &m_strDistrict, &m_strStreet, &m_strHouseNo}) {
         Clean(*text);
     }
     m_strNormCountry = Normalise(ToExt(CountryTextOf(m_lCountry, m_lCountryCodeType)));
@@ -317,9 +317,9 @@ ResultItem::ResultItem(const ResultItemValues& v)
       m_lStreetCharacteristics(v.streetCharacteristics),
       m_lHouseNoCharacteristics(v.houseNoCharacteristics), m_lX(v.x), m_lY(v.y),
       m_lSearchFlags(v.searchFlags), m_strRefTable(v.refTable),
-      m_llRefPointId(static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(v.idHigh))
-                                           << 32U) |
-                                          static_cast<uint32_t>(v.idLow))),
+      m_llRefPointId(
+          static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(v.idHigh)) << 32U) |
+                               static_cast<uint32_t>(v.idLow))),
       m_lPopulation(v.population), m_bQueryWithoutHouseNo(v.queryWithoutHouseNo),
       m_bStreetWithoutLocation(v.streetWithoutLocation) {}
 
@@ -339,9 +339,9 @@ bool ResultItem::IsDuplicateOf(const ResultItem& other) const {
     };
     return m_llRefPointId == other.m_llRefPointId && m_lX == other.m_lX && m_lY == other.m_lY &&
            m_lCountry == other.m_lCountry && same(m_strPostCode, other.m_strPostCode) &&
-           same(m_strLocation, other.m_strLocation) &&
-           same(m_strDistrict, other.m_strDistrict) && same(m_strStreet, other.m_strStreet) &&
-           same(m_strHouseNo, other.m_strHouseNo) && same(m_strRefTable, other.m_strRefTable) &&
+           same(m_strLocation, other.m_strLocation) && same(m_strDistrict, other.m_strDistrict) &&
+           same(m_strStreet, other.m_strStreet) && same(m_strHouseNo, other.m_strHouseNo) &&
+           same(m_strRefTable, other.m_strRefTable) &&
            m_lCartavionCountryCode == other.m_lCartavionCountryCode;
 }
 
@@ -370,7 +370,8 @@ StreetMatch StreetCompare(const CSearchQuery& query, const ResultItem& result) {
     }
     const Text normStreet = ToU16(query.m_strNormStreet);
     const Text s = SplitOffHouseNo(Upper(normStreet), nullptr);
-    const int32_t weight = normStreet.empty() ? kStreetWeightWithoutStreet : kStreetWeightWithStreet;
+    const int32_t weight =
+        normStreet.empty() ? kStreetWeightWithoutStreet : kStreetWeightWithStreet;
     size_t at = Text::npos;
     size_t length = 0;
     if (s.size() >= 3 && s.compare(s.size() - 3, 3, u"STR") == 0) {
@@ -398,7 +399,8 @@ StreetMatch StreetCompare(const CSearchQuery& query, const ResultItem& result) {
     const Text prefix = s.substr(0, at);
     const Text suffix = s.substr(at + length);
     bool first = true;
-    for (const View spelling : {View(u"STR"), View(u"STR."), View(u"STRASSE"), View(u"STRA\u00DFE")}) {
+    for (const View spelling :
+         {View(u"STR"), View(u"STR."), View(u"STRASSE"), View(u"STRA\u00DFE")}) {
         int32_t count = 0;
         const int32_t score = Compare(prefix + Text(spelling) + suffix, resultStreet, weight, true,
                                       false, false, false, count);
@@ -437,8 +439,7 @@ int32_t HouseNumberScore(const CSearchQuery& query, const ResultItem& result) {
 
 } // namespace
 
-int32_t ResultItem::ComputeScore(const CSearchQuery& query, bool exactCountry,
-                                 bool exactPostCode) {
+int32_t ResultItem::ComputeScore(const CSearchQuery& query, bool exactCountry, bool exactPostCode) {
     const Text normCountry = ToU16(query.m_strNormCountry);
     if (exactCountry && !normCountry.empty() &&
         CountryTextOf(m_lCountry, query.m_lCountryCodeType) != normCountry) {
@@ -450,10 +451,10 @@ int32_t ResultItem::ComputeScore(const CSearchQuery& query, bool exactCountry,
     SplitPostCode(query.m_strNormPostCode, query.m_lCountryCodeType, &splitCountry, &splitPostCode);
     if (exactPostCode && !normPostCode.empty()) {
         const Text postCode = ToU16(m_strPostCode);
-        const bool matches =
-            postCode.starts_with(normPostCode) ||
-            (postCode.starts_with(u'0') && postCode.find(normPostCode) == 1) ||
-            (splitCountry.Length() != 0 && postCode == ToU16(splitPostCode)) || m_bTopScore;
+        const bool matches = postCode.starts_with(normPostCode) ||
+                             (postCode.starts_with(u'0') && postCode.find(normPostCode) == 1) ||
+                             (splitCountry.Length() != 0 && postCode == ToU16(splitPostCode)) ||
+                             m_bTopScore;
         if (!matches) {
             m_bPostCodeDiffers = true;
         }
@@ -474,12 +475,13 @@ int32_t ResultItem::ComputeScore(const CSearchQuery& query, bool exactCountry,
                 false, true, true, count);
     m_lScore += postCodeScore;
     const int32_t locationScore =
-        Compare(ToU16(query.m_strNormLocation), Upper(ToU16(m_strLocation)), kLocationWeight,
-                false, false, false, false, count);
+        Compare(ToU16(query.m_strNormLocation), Upper(ToU16(m_strLocation)), kLocationWeight, false,
+                false, false, false, count);
     m_lScore += locationScore;
 
     const bool townLevel = queryStreetEmpty && m_strStreet == kTownLevelStreet;
-    const bool full = townLevel && (normPostCode.empty() || (postCodeScore != 0 && locationScore != 0));
+    const bool full =
+        townLevel && (normPostCode.empty() || (postCodeScore != 0 && locationScore != 0));
     Text streetNumber;
     SplitOffHouseNo(ToU16(query.m_strNormStreet), &streetNumber);
     const bool emptyOk = full || (normPostCode.empty() && query.m_strNormHouseNo.Length() == 0 &&

@@ -19,6 +19,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/geocoder/GeocoderTypes.h"
+#include "platform/com/SafeArray.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,14 @@
 namespace geocoder {
 
 inline constexpr int32_t kHouseNoInOwnField = 3;
+
+// Bits of the geocoder's flag word beyond the additional flags.
+inline constexpr int32_t kFlagSortByKeys = 256;
+inline constexpr int32_t kFlagRefTableColumn = 2048;
+inline constexpr int32_t kFlagRefPointIdColumns = 4096;
+inline constexpr int32_t kFlagSearchFlagsColumn = 8192;
+inline constexpr int32_t kFlagGoodnessColumn = 16384;
+inline constexpr int32_t kFlagPropertyLayout = 8388608;
 inline constexpr const char16_t* kTownLevelStreet = u"@";
 
 class CAddressRecord {
@@ -52,8 +61,7 @@ public:
     ExtBSTR StreetWithHouseNo(const ExtBSTR& street);
     // prefix + the blanks that follow it in source + text, when prefix occurs in source but
     // not in text; otherwise text.
-    static ExtBSTR PrefixedText(const ExtBSTR& source, const ExtBSTR& prefix,
-                                const ExtBSTR& text);
+    static ExtBSTR PrefixedText(const ExtBSTR& source, const ExtBSTR& prefix, const ExtBSTR& text);
 
     int32_t m_lHouseNoState = 0;
     int32_t m_lCountry = 0;
@@ -80,8 +88,8 @@ public:
     // The caller's five texts from the chosen result, or all empty without one: the country in
     // its licence-plate form, the postcode keeping a country prefix the user typed, location and
     // district as found, and the street with the user's house number on the user's side.
-    void WriteBack(const ResultItem* result, ExtBSTR& country, ExtBSTR& postCode,
-                   ExtBSTR& location, ExtBSTR& district, ExtBSTR& street);
+    void WriteBack(const ResultItem* result, ExtBSTR& country, ExtBSTR& postCode, ExtBSTR& location,
+                   ExtBSTR& district, ExtBSTR& street);
     // The result's address into target, with the query's house number, and the query's street
     // in place of "@".
     void CopyResultAddress(const ResultItem* result, CAddressRecord& target) const;
@@ -153,6 +161,14 @@ public:
     // 100; an equal text scores twice its weight. A top-score record scores 5000000 alone.
     int32_t ComputeScore(const CSearchQuery& query, bool exactCountry, bool exactPostCode);
 
+    // Fills row of a result array (columns first) in the layout the flag word selects: the
+    // result-property layout with kFlagPropertyLayout, else the column-id layout, whose
+    // reference table, reference point id, search flags and goodness columns are filled only
+    // with their flag bits.
+    void WriteRow(SAFEARRAY* array, LONG row, int32_t searchFlags, int32_t houseNoPosition) const;
+    // The text of one column-id column; columns without a text leave text unchanged.
+    void ColumnText(int32_t column, ExtBSTR& text) const;
+
     ExtBSTR m_strSeparators;
     bool m_bCountryDiffers = false;
     bool m_bPostCodeDiffers = false;
@@ -186,8 +202,7 @@ namespace scoring {
 inline constexpr int32_t kTopScore = 5000000;
 // q and r are upper-cased first; count receives the words found.
 int32_t CompareWeighted(const ExtBSTR& query, const ExtBSTR& result, int32_t weight, bool emptyOk,
-                        bool bothEmptyCounts, bool resultOnlyCounts, bool bothWays,
-                        int32_t& count);
+                        bool bothEmptyCounts, bool resultOnlyCounts, bool bothWays, int32_t& count);
 } // namespace scoring
 
 } // namespace geocoder

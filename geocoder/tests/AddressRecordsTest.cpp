@@ -17,13 +17,12 @@ std::string Narrow(ExtBSTR text) {
 CSearchQuery Query(const char16_t* postCode, const char16_t* location, const char16_t* district,
                    const char16_t* street, const char16_t* houseNo = u"",
                    bool acceptOrdinals = false, const char16_t* country = u"") {
-    return CSearchQuery(ExtBSTR(country), ExtBSTR(postCode), ExtBSTR(location),
-                        ExtBSTR(district), ExtBSTR(street), ExtBSTR(houseNo), cctCCPlate,
-                        acceptOrdinals);
+    return CSearchQuery(ExtBSTR(country), ExtBSTR(postCode), ExtBSTR(location), ExtBSTR(district),
+                        ExtBSTR(street), ExtBSTR(houseNo), cctCCPlate, acceptOrdinals);
 }
 
-ResultItemValues Values(const char16_t* postCode, const char16_t* location,
-                        const char16_t* street, const char16_t* houseNo = u"") {
+ResultItemValues Values(const char16_t* postCode, const char16_t* location, const char16_t* street,
+                        const char16_t* houseNo = u"") {
     ResultItemValues v;
     v.refTable = ExtBSTR(u"town layer - map");
     v.idHigh = 1;
@@ -39,8 +38,7 @@ ResultItemValues Values(const char16_t* postCode, const char16_t* location,
 }
 
 TEST(CSearchQuery, NormalisesAndCleansTheTexts) {
-    const CSearchQuery query =
-        Query(u" 12345 ", u"berlin*", u" - ", u"*", u"\"12\"", false, u"d");
+    const CSearchQuery query = Query(u" 12345 ", u"berlin*", u" - ", u"*", u"\"12\"", false, u"d");
     EXPECT_EQ(Narrow(query.m_strNormPostCode), "12345");
     EXPECT_EQ(Narrow(query.m_strNormLocation), "BERLIN");
     EXPECT_EQ(Narrow(query.m_strLocation), "berlin");
@@ -51,7 +49,7 @@ TEST(CSearchQuery, NormalisesAndCleansTheTexts) {
     EXPECT_NE(query.m_lCountry, 0);
     EXPECT_EQ(Narrow(CSearchQuery::Normalise(ExtBSTR(u"-"))), "");
     EXPECT_EQ(Narrow(CSearchQuery::Normalise(ExtBSTR(u"stra\u00DFe"))), "STRA\xC3\x9F"
-                                                                         "E");
+                                                                        "E");
     EXPECT_EQ(Narrow(Query(u"", u"", u"", u"[HAUPTSTR]*").m_strStreet), "HAUPTSTR");
     EXPECT_EQ(Narrow(Query(u"", u"", u"", u"", u"", false, u"XYZQ").m_strNormCountry), "");
 }
@@ -225,14 +223,14 @@ TEST(CompareWeighted, CountsWords) {
               20);
     EXPECT_EQ(count, 3);
     count = 0;
-    EXPECT_EQ(scoring::CompareWeighted(ExtBSTR(u""), ExtBSTR(u""), 10, true, true, false, false,
-                                       count),
-              10);
+    EXPECT_EQ(
+        scoring::CompareWeighted(ExtBSTR(u""), ExtBSTR(u""), 10, true, true, false, false, count),
+        10);
     EXPECT_EQ(count, 2);
     count = 0;
-    EXPECT_EQ(scoring::CompareWeighted(ExtBSTR(u"X"), ExtBSTR(u""), 10, true, true, true, true,
-                                       count),
-              0);
+    EXPECT_EQ(
+        scoring::CompareWeighted(ExtBSTR(u"X"), ExtBSTR(u""), 10, true, true, true, true, count),
+        0);
     EXPECT_EQ(count, 0);
 }
 
