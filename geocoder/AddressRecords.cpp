@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace geocoder {
@@ -144,11 +145,11 @@ int32_t CompareWeighted(const ExtBSTR& query, const ExtBSTR& result, int32_t wei
 
 // ---- CAddressRecord
 
-CAddressRecord::CAddressRecord(int32_t country, const ExtBSTR& postCode, const ExtBSTR& location,
-                               const ExtBSTR& district, const ExtBSTR& street,
-                               const ExtBSTR& houseNo)
-    : m_lCountry(country), m_strPostCode(postCode), m_strLocation(location),
-      m_strDistrict(district), m_strStreet(street), m_strHouseNo(houseNo) {}
+CAddressRecord::CAddressRecord(int32_t country, ExtBSTR postCode, ExtBSTR location,
+                               ExtBSTR district, ExtBSTR street, ExtBSTR houseNo)
+    : m_lCountry(country), m_strPostCode(std::move(postCode)), m_strLocation(std::move(location)),
+      m_strDistrict(std::move(district)), m_strStreet(std::move(street)),
+      m_strHouseNo(std::move(houseNo)) {}
 
 void CAddressRecord::CopyAddress(const CAddressRecord& source) {
     m_lHouseNoState = source.m_lHouseNoState;
@@ -402,8 +403,11 @@ StreetMatch StreetCompare(const CSearchQuery& query, const ResultItem& result) {
     for (const View spelling :
          {View(u"STR"), View(u"STR."), View(u"STRASSE"), View(u"STRA\u00DFE")}) {
         int32_t count = 0;
-        const int32_t score = Compare(prefix + Text(spelling) + suffix, resultStreet, weight, true,
-                                      false, false, false, count);
+        Text candidate = prefix;
+        candidate += spelling;
+        candidate += suffix;
+        const int32_t score =
+            Compare(candidate, resultStreet, weight, true, false, false, false, count);
         if (first || score > best.score) {
             best = {score, count};
         } else if (score == best.score) {

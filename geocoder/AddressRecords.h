@@ -40,8 +40,8 @@ inline constexpr const char16_t* kTownLevelStreet = u"@";
 class CAddressRecord {
 public:
     CAddressRecord() = default;
-    CAddressRecord(int32_t country, const ExtBSTR& postCode, const ExtBSTR& location,
-                   const ExtBSTR& district, const ExtBSTR& street, const ExtBSTR& houseNo);
+    CAddressRecord(int32_t country, ExtBSTR postCode, ExtBSTR location, ExtBSTR district,
+                   ExtBSTR street, ExtBSTR houseNo);
     CAddressRecord(const CAddressRecord&) = default;
     CAddressRecord& operator=(const CAddressRecord&) = default;
     virtual ~CAddressRecord() = default;

@@ -107,7 +107,8 @@ std::vector<SortKey> ParseSortKeys(const ExtBSTR& text) {
         key.column = ToExt(View(part).substr(0, blank)).ToLong();
         if (blank != Text::npos) {
             const size_t next = part.find(u' ', blank + 1);
-            Text second = part.substr(blank + 1, next == Text::npos ? Text::npos : next - blank - 1);
+            Text second =
+                part.substr(blank + 1, next == Text::npos ? Text::npos : next - blank - 1);
             key.descending = second == u"-";
         }
         keys.push_back(key);
@@ -132,8 +133,8 @@ bool ComesBefore(const ResultItem& a, const ResultItem& b, const std::vector<Sor
 CResultList::CResultList(CGeocoderSettings* settings, int32_t coordFormat, bool uniqueRequested,
                          const CSearchQuery* query, ITransform* transform,
                          const ExtBSTR& profilePath)
-    : m_pSettings(settings), m_pQuery(query), m_lCoordFormat(coordFormat),
-      m_pTransform(transform), m_bProfileMode(profilePath.Length() != 0) {
+    : m_pSettings(settings), m_pQuery(query), m_lCoordFormat(coordFormat), m_pTransform(transform),
+      m_bProfileMode(profilePath.Length() != 0) {
     m_bUniqueMode = !m_bProfileMode && uniqueRequested;
 }
 
@@ -149,7 +150,8 @@ void CResultList::Add(std::unique_ptr<ResultItem> result, bool computeScore) {
 
 void CResultList::Sort() {
     LogTrace(m_pSettings->m_SortKeys);
-    if (m_pSettings->m_SortKeys == u"NONE" || (m_pSettings->m_nSearchFlags & kFlagSortByKeys) == 0) {
+    if (m_pSettings->m_SortKeys == u"NONE" ||
+        (m_pSettings->m_nSearchFlags & kFlagSortByKeys) == 0) {
         std::sort(m_items.begin(), m_items.end(),
                   [](const auto& a, const auto& b) { return a->m_lScore > b->m_lScore; });
         return;

@@ -206,7 +206,8 @@ int32_t CResultList::WriteResultArray(VARIANT* out) {
                                 {static_cast<ULONG>(m_items.size()), 0}};
     SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
     if (array == nullptr) {
-        throw CGeocodeError(E_OUTOFMEMORY, ExtBSTR(u"There is not enough memory for the result array"));
+        throw CGeocodeError(E_OUTOFMEMORY,
+                            ExtBSTR(u"There is not enough memory for the result array"));
     }
     const int32_t houseNoPosition = m_pQuery != nullptr ? m_pQuery->m_lHouseNoPosition : 0;
     bool deliverAll = m_pSettings->m_bListAllResults;
@@ -239,7 +240,8 @@ int32_t CResultList::WriteResultArray(VARIANT* out) {
 void CResultList::SuggestionArray(VARIANT* out) const {
     SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(m_items.size()));
     if (array == nullptr) {
-        throw CGeocodeError(E_OUTOFMEMORY, ExtBSTR(u"There is not enough memory for the result array"));
+        throw CGeocodeError(E_OUTOFMEMORY,
+                            ExtBSTR(u"There is not enough memory for the result array"));
     }
     for (size_t i = 0; i < m_items.size(); ++i) {
         const ExtBSTR location =

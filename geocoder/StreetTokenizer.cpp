@@ -549,7 +549,7 @@ Split SplitText(Text text) {
 
 } // namespace
 
-void SplitStreetHouseNo(ExtBSTR text, ExtBSTR* street, ExtBSTR* houseNo, int32_t* position) {
+void SplitStreetHouseNo(const ExtBSTR& text, ExtBSTR* street, ExtBSTR* houseNo, int32_t* position) {
     if (text.Length() == 0) {
         return;
     }

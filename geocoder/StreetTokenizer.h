@@ -42,7 +42,7 @@ inline constexpr int32_t kNoHouseNumber = 7;
 // Street, house number and where the number stood. An empty text writes nothing; a text of
 // blanks only writes an empty street, an empty number and hnpNone. Commas never remain in
 // the street.
-void SplitStreetHouseNo(ExtBSTR text, ExtBSTR* street, ExtBSTR* houseNo, int32_t* position);
+void SplitStreetHouseNo(const ExtBSTR& text, ExtBSTR* street, ExtBSTR* houseNo, int32_t* position);
 
 // Whether the text is a house number (it must begin with a digit). trailingCount receives the
 // number of separators that end the text and are not part of the number.

@@ -16,9 +16,8 @@ std::string Narrow(ExtBSTR text) {
 }
 
 // A result with the fields the list looks at.
-std::unique_ptr<ResultItem> Item(const char16_t* location, const char16_t* street,
-                                 int32_t score, const char16_t* houseNo = u"",
-                                 int32_t idLow = 0) {
+std::unique_ptr<ResultItem> Item(const char16_t* location, const char16_t* street, int32_t score,
+                                 const char16_t* houseNo = u"", int32_t idLow = 0) {
     ResultItemValues v;
     v.idLow = idLow;
     v.location = ExtBSTR(location);
@@ -31,8 +30,8 @@ std::unique_ptr<ResultItem> Item(const char16_t* location, const char16_t* stree
 }
 
 CSearchQuery Query(const char16_t* location = u"BERLIN") {
-    return CSearchQuery(ExtBSTR(u""), ExtBSTR(u""), ExtBSTR(location), ExtBSTR(u""),
-                        ExtBSTR(u""), ExtBSTR(u""), cctCCPlate, false);
+    return CSearchQuery(ExtBSTR(u""), ExtBSTR(u""), ExtBSTR(location), ExtBSTR(u""), ExtBSTR(u""),
+                        ExtBSTR(u""), cctCCPlate, false);
 }
 
 std::vector<std::string> Streets(const CResultList& list) {
@@ -300,8 +299,8 @@ TEST_F(ResultRowsTest, OptionalColumnsFollowTheirBits) {
     VariantClear(&street);
     VariantClear(&m_array);
 
-    m_settings.m_nSearchFlags = kFlagRefTableColumn | kFlagRefPointIdColumns |
-                                kFlagSearchFlagsColumn | kFlagGoodnessColumn;
+    m_settings.m_nSearchFlags =
+        kFlagRefTableColumn | kFlagRefPointIdColumns | kFlagSearchFlagsColumn | kFlagGoodnessColumn;
     CResultList all = MakeList(false);
     auto again = Item(u"BERLIN", u"MAIN", 5, u"7");
     again->m_llRefPointId = (int64_t{3} << 32) | 9;
