@@ -17,10 +17,18 @@ namespace {
 
 constexpr int32_t kCandidates = 500;
 
-constexpr std::array<const char16_t*, 12> kStreets = {
-    u"HAUPTSTR. 12",       u"12 MAIN STREET",     u"5TH AVENUE",      u"17. JUNI 5",
-    u"RUE DE LA PAIX 12 BIS 14", u"HAUPTSTRASSE 12A", u"KOENIGSALLEE 12/3", u"AM MARKT 3-5",
-    u"LINDENWEG",          u"BAHNHOFSTR 7;",      u"12, HAUPTSTR",    u"ALLEE 12 14"};
+constexpr std::array<const char16_t*, 12> kStreets = {u"HAUPTSTR. 12",
+                                                      u"12 MAIN STREET",
+                                                      u"5TH AVENUE",
+                                                      u"17. JUNI 5",
+                                                      u"RUE DE LA PAIX 12 BIS 14",
+                                                      u"HAUPTSTRASSE 12A",
+                                                      u"KOENIGSALLEE 12/3",
+                                                      u"AM MARKT 3-5",
+                                                      u"LINDENWEG",
+                                                      u"BAHNHOFSTR 7;",
+                                                      u"12, HAUPTSTR",
+                                                      u"ALLEE 12 14"};
 
 CSearchQuery MakeQuery() {
     return CSearchQuery(ExtBSTR(u"D"), ExtBSTR(u"10115"), ExtBSTR(u"BERLIN"), ExtBSTR(u""),

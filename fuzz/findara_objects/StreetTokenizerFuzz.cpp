@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr std::u16string_view kAlphabet = u" :;.-+\u00C0\u00E0BISEAbisea/,0123456789STHNDRX\u00DF@*";
+constexpr std::u16string_view kAlphabet =
+    u" :;.-+\u00C0\u00E0BISEAbisea/,0123456789STHNDRX\u00DF@*";
 
 std::u16string TextOf(const uint8_t* data, size_t size) {
     std::u16string text;
