@@ -39,10 +39,9 @@ public:
     using Base = IDispatch;
 
     virtual HRESULT GetReferenceTables(VARIANT* referenceTables) = 0; // 1
-    virtual HRESULT SearchCoordinates(VARIANT referenceTables, BSTR* countryCode,
-                                      BSTR* postalCode, BSTR* location, BSTR* district,
-                                      BSTR* street, LONG infoDistributionMask,
-                                      furtherResultProcessing emptyRes,
+    virtual HRESULT SearchCoordinates(VARIANT referenceTables, BSTR* countryCode, BSTR* postalCode,
+                                      BSTR* location, BSTR* district, BSTR* street,
+                                      LONG infoDistributionMask, furtherResultProcessing emptyRes,
                                       furtherResultProcessing uniqueRes,
                                       furtherResultProcessing ambiguousRes,
                                       furtherResultProcessing phoneticRes,
@@ -60,13 +59,13 @@ public:
     using Base = IGeocoder_5_6_0_12;
 
     virtual HRESULT SetMap(VARIANT varMap) = 0; // 3
-    virtual HRESULT FindCoordinates(BSTR countryCode, BSTR postalCode, BSTR location,
-                                    BSTR district, BSTR street, BSTR houseNo,
-                                    ECoordFormat coordFormat, VARIANT* searchResult) = 0; // 4
-    virtual HRESULT put_CCType(ECountryCodeType value) = 0;                                // 5
-    virtual HRESULT get_CCType(ECountryCodeType* value) = 0;                               // 5
-    virtual HRESULT SetFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL state) = 0;       // 6
-    virtual HRESULT GetFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL* state) = 0;      // 7
+    virtual HRESULT FindCoordinates(BSTR countryCode, BSTR postalCode, BSTR location, BSTR district,
+                                    BSTR street, BSTR houseNo, ECoordFormat coordFormat,
+                                    VARIANT* searchResult) = 0;                       // 4
+    virtual HRESULT put_CCType(ECountryCodeType value) = 0;                           // 5
+    virtual HRESULT get_CCType(ECountryCodeType* value) = 0;                          // 5
+    virtual HRESULT SetFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL state) = 0;  // 6
+    virtual HRESULT GetFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL* state) = 0; // 7
 
 protected:
     ~IGeocoder_5_6_2_18() = default;
