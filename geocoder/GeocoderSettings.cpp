@@ -37,6 +37,14 @@ void CGeocoderSettings::SetSearchFlags(int32_t value) noexcept {
     }
 }
 
+HRESULT CGeocoderSettings::SetFlag(int32_t mask, bool on) noexcept {
+    if (IsFlagSet(mask) == on) {
+        return S_FALSE;
+    }
+    m_nSearchFlags = on ? (m_nSearchFlags | mask) : (m_nSearchFlags & ~mask);
+    return S_OK;
+}
+
 void CGeocoderSettings::Read(const ExtPath& file) {
     for (int32_t n = 1;; ++n) {
         const ExtBSTR key = ExtBSTR::Format(u"ROOTDIR%d", n);

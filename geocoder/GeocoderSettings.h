@@ -17,6 +17,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/bstr/ExtPath.h"
+#include "platform/base/Types.h"
 
 #include <array>
 #include <cstdint>
@@ -43,6 +44,11 @@ public:
     // A value of 0 or more becomes the flag word; -1 to -8 select the predefined word. A value
     // below -8 names no predefined word and keeps the current one.
     void SetSearchFlags(int32_t value) noexcept;
+    // Whether any bit of mask is set in the flag word.
+    bool IsFlagSet(int32_t mask) const noexcept { return (m_nSearchFlags & mask) != 0; }
+    // Sets (on) or clears every bit of mask. S_FALSE and no change when the flag already reads
+    // as requested (a mask counts as set when any of its bits is), else S_OK.
+    HRESULT SetFlag(int32_t mask, bool on) noexcept;
 
     bool m_bListAllResults = false;
     ExtBSTR m_SortKeys;

@@ -1,5 +1,6 @@
 #include "geocoder/GeocoderSettings.h"
 
+#include "interfaces/geocoder/GeocoderTypes.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,25 @@ TEST(GeocoderSettings, SetSearchFlagsAndCopies) {
     const CGeocoderSettings copy(settings);
     EXPECT_EQ(copy.m_nSearchFlags, 0x1F);
     EXPECT_EQ(copy.m_SortKeys, settings.m_SortKeys);
+}
+
+TEST(GeocoderSettings, FlagsOfTheFlagWord) {
+    CGeocoderSettings settings;
+    EXPECT_TRUE(settings.IsFlagSet(afBestmatch));
+    EXPECT_FALSE(settings.IsFlagSet(afPCExact));
+    // The default word has the fuzzy search bit: setting it changes nothing.
+    EXPECT_EQ(settings.SetFlag(afFuzzySearch, true), S_FALSE);
+    EXPECT_EQ(settings.SetFlag(afFuzzySearch, false), S_OK);
+    EXPECT_EQ(settings.m_nSearchFlags & afFuzzySearch, 0);
+    EXPECT_FALSE(settings.IsFlagSet(afFuzzySearch));
+    // A mask of two bits reads as set when one of them is.
+    const int32_t mask = afBestmatch | afPCExact;
+    EXPECT_TRUE(settings.IsFlagSet(mask));
+    const int32_t before = settings.m_nSearchFlags;
+    EXPECT_EQ(settings.SetFlag(mask, true), S_FALSE);
+    EXPECT_EQ(settings.m_nSearchFlags, before);
+    EXPECT_EQ(settings.SetFlag(mask, false), S_OK);
+    EXPECT_EQ(settings.m_nSearchFlags & mask, 0);
 }
 
 } // namespace
