@@ -439,6 +439,10 @@ private:
                 link.tollFlags = kCarToll;
             }
             link.ramp = way.ramp;
+            link.residentsOnly = way.residents;
+            if (way.routingFlags != 0) {
+                link.routingFlags = way.routingFlags;
+            }
             link.carBlocking = way.oneway ? 2 : 0;
             link.length = static_cast<uint16_t>(std::lround(std::hypot(
                 piece.to.first - piece.from.first, piece.to.second - piece.from.second)));

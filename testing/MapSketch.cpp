@@ -117,6 +117,24 @@ std::pair<std::string, std::string> KeyValue(const std::string& word) {
     return {word.substr(0, equals), word.substr(equals + 1)};
 }
 
+// The flag byte of a link's routing flags entry from their names.
+uint8_t RoutingFlags(const std::string& value, int line) {
+    static const std::map<std::string, uint8_t> bits = {
+        {"residenttrucks", 0x01}, {"delivery", 0x02}, {"emergency", 0x04}, {"winter", 0x08}};
+    uint8_t flags = 0;
+    size_t start = 0;
+    while (start <= value.size()) {
+        const size_t comma = std::min(value.find(',', start), value.size());
+        const auto found = bits.find(value.substr(start, comma - start));
+        if (found == bits.end()) {
+            throw SketchError(line, "unknown routing flag in \"" + value + "\"");
+        }
+        flags = static_cast<uint8_t>(flags | found->second);
+        start = comma + 1;
+    }
+    return flags;
+}
+
 void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
     SketchWay way;
     way.line = line;
@@ -127,7 +145,7 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
     size_t next = 1;
     if (next < words.size() && words[next].find('=') == std::string::npos &&
         words[next] != "oneway" && words[next] != "toll" && words[next] != "ramp" &&
-        words[next] != "bridge" && words[next] != "tunnel") {
+        words[next] != "bridge" && words[next] != "tunnel" && words[next] != "residents") {
         way.name = words[next++];
     }
     for (; next < words.size(); ++next) {
@@ -148,6 +166,10 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
             way.bridge = true;
         } else if (key == "tunnel" && value.empty()) {
             way.tunnel = true;
+        } else if (key == "residents" && value.empty()) {
+            way.residents = true;
+        } else if (key == "routing") {
+            way.routingFlags = RoutingFlags(value, line);
         } else if (key == "hn") {
             const size_t comma = value.find(',');
             if (comma == std::string::npos) {

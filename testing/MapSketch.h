@@ -27,7 +27,8 @@
 // In the drawing every letter or digit is a node; the other characters only show the roads.
 // A way lists its nodes in order and runs straight from one to the next. Way attributes:
 // class (motorway, trunk, primary, secondary, local, residential, service, ferry), oneway
-// (drivable from the first node towards the last only), toll, ramp, bridge, tunnel,
+// (drivable from the first node towards the last only), toll, ramp, bridge, tunnel, the
+// routing flags routing=delivery,emergency,winter,residenttrucks (any of them), residents,
 // hn=LEFT,RIGHT house number ranges (first-last, either may be "-"), town. The line records
 // carry oneway, bridge and tunnel as flags of their name word, so a way with one of them needs
 // a name. A town has a class (class=N, 0..15, default 1) for its point. A country owns the
@@ -95,6 +96,10 @@ struct SketchWay {
     bool ramp = false;
     bool bridge = false;
     bool tunnel = false;
+    // The routing flags of the links (routing=delivery,emergency,winter,residenttrucks) and
+    // the residents' cars bit of their W2 word (residents).
+    uint8_t routingFlags = 0;
+    bool residents = false;
     HouseNumberRange left{};
     HouseNumberRange right{};
     std::string town;

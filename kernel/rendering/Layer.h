@@ -82,11 +82,15 @@ protected:
     std::vector<int32_t> m_extraPriorities;
 };
 
-// A labelled point of a layer.
+// A labelled point of a layer: its map position, a kind (0 unless the layer says otherwise),
+// its text and, for layers that place the point themselves, its pixel position.
 struct LabelPoint {
     double x = 0;
     double y = 0;
     std::string name;
+    int32_t kind = 0;
+    int32_t pixelX = 0;
+    int32_t pixelY = 0;
 };
 
 // A layer that keeps a list of labelled points.
