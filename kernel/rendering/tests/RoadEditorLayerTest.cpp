@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -98,6 +99,8 @@ protected:
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
         ASSERT_EQ(m_set->Open(&m_manager, Wide(m_folder + "/")), 0);
         RtgMapData::SetCurrent(m_set.get());
+        // The map lies at the origin of the map units, outside the default total rectangle.
+        m_renderer.GetRenderConfiguration()->SetTotalRect({0, 100000, 100000, 0});
         ASSERT_EQ(m_renderer.Initialize(U16(m_folder), &m_manager), 0);
         ASSERT_EQ(m_renderer.SetSection({0, 0, 100, 80}), 0);
         m_config = m_renderer.GetRenderConfiguration();
@@ -463,6 +466,35 @@ TEST_F(RoadEditorLayerTest, HookColoursFlaggedSegmentsAndLabelsThoseInView) {
     View(middle.x, middle.y, 3.0);
     layer.Prepare(true);
     EXPECT_EQ(RoutingFlagOverlay::SegmentHook(&layer, winterKey, style), 0);
+}
+
+// Drawn by the renderer: the first frame installs the hook, the second colours and labels the
+// flagged streets in view; each frame's points replace the last frame's.
+TEST_F(RoadEditorLayerTest, FramesOfTheRendererCollectTheFlaggedStreets) {
+    RoadEditorLayer layer(m_config);
+    ASSERT_EQ(layer.Initialize(&m_renderer, &m_manager, Wide(m_folder)), 0);
+    ASSERT_GT(m_renderer.AddLayer(&layer), 0);
+    ASSERT_EQ(m_renderer.SetSection({0, 0, 400, 300}), 0);
+    m_renderer.SetScaleFactor(1.0);
+    m_renderer.SetCenter(160, 254 + 12 * 32);
+    ASSERT_TRUE(m_renderer.RenderMap(true, true, true, 0, 50000));
+    EXPECT_EQ(m_renderer.Impl().Hooks().hook0, &RoutingFlagOverlay::SegmentHook);
+    ASSERT_TRUE(m_renderer.RenderMap(true, true, true, 0, 50000));
+    std::set<std::string> texts;
+    for (const LabelPoint& point : layer.CollectLabelPoints()) {
+        texts.insert(point.name);
+        EXPECT_EQ(point.kind, 1);
+    }
+    EXPECT_EQ(texts, (std::set<std::string>{
+                         "FREE_FOR_DELIVERY=0$$FREE_FOR_EMERGENCY=0$$BLOCKED_IN_WINTER=1$$"
+                         "RESIDENTCAR=0$$RESIDENTTRUCK=0",
+                         "FREE_FOR_DELIVERY=1$$FREE_FOR_EMERGENCY=0$$BLOCKED_IN_WINTER=1$$"
+                         "RESIDENTCAR=0$$RESIDENTTRUCK=0"}))
+        << "a-b and c-d; e-f lies outside the view, g-h has no flags";
+    const size_t points = layer.CollectLabelPoints().size();
+    ASSERT_TRUE(m_renderer.RenderMap(true, true, true, 0, 50000));
+    EXPECT_EQ(layer.CollectLabelPoints().size(), points) << "replaced, not appended";
+    EXPECT_TRUE(m_renderer.RemoveLayer(7));
 }
 
 } // namespace
