@@ -670,6 +670,7 @@ TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
         {head + "ways:\n  ab class=canal\n" + country, 4, "unknown class \"canal\""},
         {head + "ways:\n  ab hn=1-8,-\n" + country, 4, "both odd or both even"},
         {head + "ways:\n  ab colour=red\n" + country, 4, "unknown way attribute"},
+        {head + "ways:\n  ab routing=delivery,snow\n" + country, 4, "unknown routing flag"},
         {head + "ways:\n  a\n" + country, 4, "at least two nodes"},
         {head + country + "towns:\n  \"Berlin\" country=49 postcodes=101150000 at=a\n", 6,
          "does not fit the 8 bytes"},

@@ -301,6 +301,25 @@ TEST_F(NetAccessTest, BannedTurns) {
         neterr::NotAnEndOfLink);
 }
 
+// The remarks on a country's unknown network version and on a node that is neither end of
+// its link go to the log, never to the standard output.
+TEST_F(NetAccessTest, RemarksGoToTheLog) {
+    LogCapture log(m_tree);
+    ASSERT_TRUE(log.Active());
+    testing::internal::CaptureStdout();
+    uint16_t codes[2] = {};
+    AnsiString versions[2];
+    EXPECT_EQ(m_net.GetCountries(2, codes, versions), 0);
+    UniqueGeoID firstEnd[1];
+    UniqueGeoID secondEnd[1];
+    EXPECT_EQ(
+        m_net.GetBannedTurns(At(49, kWest, 200, 200), 1, firstEnd, secondEnd, nullptr, nullptr),
+        neterr::NotAnEndOfLink);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(log.Contains("network version of country 49 unknown"));
+    EXPECT_TRUE(log.Contains("node 3 of tile 65537 is neither end of link 0"));
+}
+
 // Every slot answers on the sample map: each link of every tile is found again between its
 // ends, with its information and route description.
 TEST(NetAccessSampleMap, EveryLinkIsFoundBetweenItsEnds) {
