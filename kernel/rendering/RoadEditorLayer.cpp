@@ -20,8 +20,8 @@ namespace {
 constexpr int32_t kTileUnits = 254;
 // The ids the style slots carry after construction; the other slots keep id 0.
 constexpr int32_t kNamedSlots[] = {
-    RoadEditorLayer::kCombinedStyle, RoadEditorLayer::kDeliveryStyle,
-    RoadEditorLayer::kEmergencyStyle, RoadEditorLayer::kWinterStyle,
+    RoadEditorLayer::kCombinedStyle,    RoadEditorLayer::kDeliveryStyle,
+    RoadEditorLayer::kEmergencyStyle,   RoadEditorLayer::kWinterStyle,
     RoadEditorLayer::kResidentCarStyle, RoadEditorLayer::kResidentTruckStyle};
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -69,8 +69,10 @@ int32_t RoadEditorLayer::Initialize(CMapRenderer* renderer, CDataAccessManager_I
     m_pointsOfFrame = false;
     if (m_folder.IsEmpty() || m_folder != folder) {
         CloseNetAccess();
-        // The tile list points at the map data given back below.
+        // The tile list points at the map data given back below; the next preparation
+        // computes the list of the new folder's files even for an unchanged view.
         ClearTileList();
+        m_cachedRect = EmptyRect();
         ReleaseMapData();
         m_folder = folder;
         ToForwardSlashes(m_folder);

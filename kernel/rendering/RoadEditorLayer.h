@@ -18,7 +18,8 @@
 // network access refuses the set. SetAttributeStyle answers kRefused for an unknown id.
 //
 // Ownership: the renderer and the data access manager are borrowed and must outlive the layer
-// (or the next Initialize with another folder); the map data files the layer opened are given
+// (or the next Initialize with another folder); the owner removes the layer from the renderer
+// before destroying it; the map data files the layer opened are given
 // back to that manager when it opens another folder and when it is destroyed. The network
 // access is the layer's own. The module's current routing map data set must stay open while
 // the layer is initialised on it.
@@ -147,7 +148,7 @@ private:
     // Adds a point of the current frame.
     void AddPoint(const LabelPoint& point);
 
-    CMapRenderer* m_renderer = nullptr;          // borrowed
+    CMapRenderer* m_renderer = nullptr;           // borrowed
     CDataAccessManager_Impl* m_manager = nullptr; // borrowed; the one that opened m_mapData
     std::vector<CDataAccess*> m_mapData;          // opened through m_manager
     RECT m_cachedRect = EmptyRect();

@@ -52,8 +52,7 @@ public:
                         double scale, std::string& text, HookLineStyle& record);
     // The routing flags of the edge into the layer's label text and the record; false when
     // the edge has no link, or no visible flag is set.
-    static bool FlagsOfEdge(RoadEditorLayer& layer, const CUniqueEdge& edge,
-                            HookLineStyle& record);
+    static bool FlagsOfEdge(RoadEditorLayer& layer, const CUniqueEdge& edge, HookLineStyle& record);
     // Adds the labelled point of the record's midpoint when its pixel lies in the renderer's
     // view rectangle.
     static void AddLabel(RoadEditorLayer& layer, const HookLineStyle& record);

@@ -299,6 +299,15 @@ TEST_F(RoadEditorLayerTest, PreparationInstallsTheHookAndHandsOutTheTilesInView)
     EXPECT_FALSE(layer.Prepare(false));
     EXPECT_EQ(hooks.hook0, nullptr);
     EXPECT_TRUE(layer.GetTileKeys().empty());
+
+    // A folder opened anew gets its tile list for an unchanged view.
+    View(300, 300, 5.0);
+    layer.Prepare(false);
+    ASSERT_EQ(layer.Initialize(&m_renderer, &m_manager, Wide(m_tree / "elsewhere")), 0);
+    EXPECT_TRUE(layer.GetTileKeys().empty());
+    ASSERT_EQ(layer.Initialize(&m_renderer, &m_manager, Wide(m_folder)), 0);
+    layer.Prepare(false);
+    EXPECT_EQ(layer.GetTileKeys().size(), 1U);
 }
 
 TEST_F(RoadEditorLayerTest, TileColumnsAndRowsOfARectangle) {
