@@ -101,16 +101,13 @@ CGeocoder::~CGeocoder() {
 }
 
 // The searches are connected by the search layer; until then these methods refuse.
-HRESULT CGeocoder::SearchCoordinates(VARIANT /*referenceTables*/, BSTR* /*countryCode*/,
-                                     BSTR* /*postalCode*/, BSTR* /*location*/, BSTR* /*district*/,
-                                     BSTR* /*street*/, LONG /*infoDistributionMask*/,
-                                     furtherResultProcessing /*emptyRes*/,
-                                     furtherResultProcessing /*uniqueRes*/,
-                                     furtherResultProcessing /*ambiguousRes*/,
-                                     furtherResultProcessing /*phoneticRes*/,
-                                     furtherResultProcessing /*correctedRes*/,
-                                     ECoordFormat /*coordFormat*/, VARIANT* /*searchResult*/,
-                                     furtherResultProcessing* /*furtherProcessing*/) {
+HRESULT CGeocoder::SearchCoordinates(
+    VARIANT /*referenceTables*/, BSTR* /*countryCode*/, BSTR* /*postalCode*/, BSTR* /*location*/,
+    BSTR* /*district*/, BSTR* /*street*/, LONG /*infoDistributionMask*/,
+    furtherResultProcessing /*emptyRes*/, furtherResultProcessing /*uniqueRes*/,
+    furtherResultProcessing /*ambiguousRes*/, furtherResultProcessing /*phoneticRes*/,
+    furtherResultProcessing /*correctedRes*/, ECoordFormat /*coordFormat*/,
+    VARIANT* /*searchResult*/, furtherResultProcessing* /*furtherProcessing*/) {
     return E_NOTIMPL;
 }
 
@@ -294,8 +291,8 @@ HRESULT CGeocoder::get_ProfilePath(BSTR* value) {
     if (m_strProfilePath.Get() == nullptr) {
         return S_OK;
     }
-    *value = SysAllocStringLen(m_strProfilePath.Get(),
-                               static_cast<UINT>(m_strProfilePath.Length()));
+    *value =
+        SysAllocStringLen(m_strProfilePath.Get(), static_cast<UINT>(m_strProfilePath.Length()));
     return *value != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -62,15 +62,13 @@ public:
 
     // IGeocoder_5_6_0_12
     HRESULT GetReferenceTables(VARIANT* referenceTables) override;
-    HRESULT SearchCoordinates(VARIANT referenceTables, BSTR* countryCode, BSTR* postalCode,
-                              BSTR* location, BSTR* district, BSTR* street,
-                              LONG infoDistributionMask, furtherResultProcessing emptyRes,
-                              furtherResultProcessing uniqueRes,
-                              furtherResultProcessing ambiguousRes,
-                              furtherResultProcessing phoneticRes,
-                              furtherResultProcessing correctedRes, ECoordFormat coordFormat,
-                              VARIANT* searchResult,
-                              furtherResultProcessing* furtherProcessing) override;
+    HRESULT
+    SearchCoordinates(VARIANT referenceTables, BSTR* countryCode, BSTR* postalCode, BSTR* location,
+                      BSTR* district, BSTR* street, LONG infoDistributionMask,
+                      furtherResultProcessing emptyRes, furtherResultProcessing uniqueRes,
+                      furtherResultProcessing ambiguousRes, furtherResultProcessing phoneticRes,
+                      furtherResultProcessing correctedRes, ECoordFormat coordFormat,
+                      VARIANT* searchResult, furtherResultProcessing* furtherProcessing) override;
     // IGeocoder_5_6_2_18
     HRESULT SetMap(VARIANT varMap) override;
     HRESULT FindCoordinates(BSTR countryCode, BSTR postalCode, BSTR location, BSTR district,
@@ -177,20 +175,20 @@ protected:
                            VARIANT* result, UINT* argErr) override;
     HRESULT DispatchInvoke(const ICountryCode* tag, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
-    HRESULT DispatchInvoke(const IAdditionalFlags* tag, DISPID id, WORD flags,
-                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const IAdditionalFlags* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
     HRESULT DispatchInvoke(const IGeocodingFlags* tag, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
-    HRESULT DispatchInvoke(const ILanguageID_5_3_2* tag, DISPID id, WORD flags,
-                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const ILanguageID_5_3_2* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
     HRESULT DispatchInvoke(const _IProfile* tag, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
     HRESULT DispatchInvoke(const IGeocoderAdmin* tag, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
     HRESULT DispatchInvoke(const ITableGeocoder* tag, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
-    HRESULT DispatchInvoke(const IReverseGeocoder* tag, DISPID id, WORD flags,
-                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const IReverseGeocoder* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
 
 private:
     HRESULT SetFlagState(EAdditionalFlags mask, bool on) noexcept;

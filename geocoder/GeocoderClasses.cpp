@@ -12,8 +12,13 @@ namespace {
 
 const ClassEntry kClasses[] = {
     {&CLSID_Geocoder, &CreateComInstance<CGeocoder>,
-     ClassRegistration{&CLSID_Geocoder, kGeocoderDescription, kGeocoderProgId,
-                       kGeocoderIndependentProgId, u"Apartment", nullptr, {}}},
+     ClassRegistration{&CLSID_Geocoder,
+                       kGeocoderDescription,
+                       kGeocoderProgId,
+                       kGeocoderIndependentProgId,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
 };
 
 // Writes the "Programmable" key below the class key.
@@ -26,8 +31,8 @@ HRESULT MarkProgrammable(const CLSID& clsid) noexcept {
     key += text.data();
     key += u"\\Programmable";
     HKEY created = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                        &created, nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created,
+                        nullptr) != ERROR_SUCCESS) {
         return SELFREG_E_CLASS;
     }
     RegCloseKey(created);

@@ -257,8 +257,7 @@ constexpr LONG kDefaultBlockSize = 100;
 std::span<const DispatchName> CGeocoder::DispatchNames(const IGeocoder* /*tag*/) const noexcept {
     return kGeocoderNames;
 }
-std::span<const DispatchName>
-CGeocoder::DispatchNames(const ICountryCode* /*tag*/) const noexcept {
+std::span<const DispatchName> CGeocoder::DispatchNames(const ICountryCode* /*tag*/) const noexcept {
     return kCountryCodeNames;
 }
 std::span<const DispatchName>
@@ -346,9 +345,8 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
         }
         VARIANT found;
         VariantInit(&found);
-        hr = FindCoordinates(texts[0].Get().bstrVal, texts[1].Get().bstrVal,
-                             texts[2].Get().bstrVal, texts[3].Get().bstrVal,
-                             texts[4].Get().bstrVal, texts[5].Get().bstrVal,
+        hr = FindCoordinates(texts[0].Get().bstrVal, texts[1].Get().bstrVal, texts[2].Get().bstrVal,
+                             texts[3].Get().bstrVal, texts[4].Get().bstrVal, texts[5].Get().bstrVal,
                              static_cast<ECoordFormat>(format), &found);
         ReturnValue(result, found);
         return hr;
@@ -402,8 +400,7 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
     }
     case 9:
         return LongProperty(
-            flags, args, result,
-            [this](LONG* v) { return get_MinimalCharactersForSuggestions(v); },
+            flags, args, result, [this](LONG* v) { return get_MinimalCharactersForSuggestions(v); },
             [this](LONG v) { return put_MinimalCharactersForSuggestions(v); });
     case 10: {
         OwnedVariant address;
@@ -417,8 +414,8 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
         }
         VARIANT found;
         VariantInit(&found);
-        hr = FindCoordinatesBySingleString(address.Get().bstrVal,
-                                           static_cast<ECoordFormat>(format), &found);
+        hr = FindCoordinatesBySingleString(address.Get().bstrVal, static_cast<ECoordFormat>(format),
+                                           &found);
         ReturnValue(result, found);
         return hr;
     }

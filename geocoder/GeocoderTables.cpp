@@ -155,8 +155,8 @@ void CGeocoder::LoadMapTownTable(const ExtBSTR& folder) {
             }
             return;
         }
-        LogGeocoderText(kTraceLevel, ExtBSTR(u"No towntable found in ") + folder +
-                                         ExtBSTR(u". Map rejected."));
+        LogGeocoderText(kTraceLevel,
+                        ExtBSTR(u"No towntable found in ") + folder + ExtBSTR(u". Map rejected."));
         m_pLocator->UnlocateLayerModels(nullptr, map.Get(), nullptr);
     }
 }
@@ -225,31 +225,28 @@ HRESULT CGeocoder::GetReferenceTables(VARIANT* referenceTables) {
     if (referenceTables == nullptr) {
         return E_POINTER;
     }
-    return GeocoderReported(u"GetReferenceTables: ", u"Unknown error in GetReferenceTables",
-                            IID_IGeocoder, [&] {
-                                EnsureReferenceTables();
-                                SAFEARRAY* names = SafeArrayCreateVector(
-                                    VT_VARIANT, 0, static_cast<ULONG>(m_RefTables.size()));
-                                if (names == nullptr) {
-                                    throw CGeocodeError(
-                                        E_OUTOFMEMORY,
-                                        ExtBSTR(u"There is not enought memory for the "
-                                                u"referencetable list"));
-                                }
-                                for (LONG i = 0; i < static_cast<LONG>(m_RefTables.size()); ++i) {
-                                    const ExtBSTR& name = m_RefTables[static_cast<size_t>(i)]
-                                                              ->m_strName;
-                                    VARIANT element;
-                                    VariantInit(&element);
-                                    element.vt = VT_BSTR;
-                                    element.bstrVal = name.Get();
-                                    SafeArrayPutElement(names, &i, &element);
-                                }
-                                VariantInit(referenceTables);
-                                referenceTables->vt = VT_ARRAY | VT_VARIANT;
-                                referenceTables->parray = names;
-                                return S_OK;
-                            });
+    return GeocoderReported(
+        u"GetReferenceTables: ", u"Unknown error in GetReferenceTables", IID_IGeocoder, [&] {
+            EnsureReferenceTables();
+            SAFEARRAY* names =
+                SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(m_RefTables.size()));
+            if (names == nullptr) {
+                throw CGeocodeError(E_OUTOFMEMORY, ExtBSTR(u"There is not enought memory for the "
+                                                           u"referencetable list"));
+            }
+            for (LONG i = 0; i < static_cast<LONG>(m_RefTables.size()); ++i) {
+                const ExtBSTR& name = m_RefTables[static_cast<size_t>(i)]->m_strName;
+                VARIANT element;
+                VariantInit(&element);
+                element.vt = VT_BSTR;
+                element.bstrVal = name.Get();
+                SafeArrayPutElement(names, &i, &element);
+            }
+            VariantInit(referenceTables);
+            referenceTables->vt = VT_ARRAY | VT_VARIANT;
+            referenceTables->parray = names;
+            return S_OK;
+        });
 }
 
 bool CGeocoder::ResetMaps() {
@@ -271,8 +268,8 @@ HRESULT CGeocoder::SetMap(VARIANT varMap) {
         } else if (varMap.vt == VT_UNKNOWN || varMap.vt == VT_DISPATCH) {
             IUnknown* object = varMap.vt == VT_UNKNOWN ? varMap.punkVal : varMap.pdispVal;
             ComPtr<IMapModel> map;
-            if (object == nullptr ||
-                FAILED(object->QueryInterface(IID_IMapModel, map.PutVoid())) || !map) {
+            if (object == nullptr || FAILED(object->QueryInterface(IID_IMapModel, map.PutVoid())) ||
+                !map) {
                 return E_INVALIDARG;
             }
             if (!ResetMaps()) {

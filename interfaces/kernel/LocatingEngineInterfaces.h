@@ -14,22 +14,23 @@
 inline constexpr CLSID CLSID_TownPresenter = MakeGuid("5D7FA713-3690-4EA5-B599-1DAD28172506");
 inline constexpr CLSID CLSID_TownModel = MakeGuid("316CA8EA-3ECA-4DB8-9967-B615B85E0A15");
 
-inline constexpr IID IID__ILocatingEngineProvider = MakeGuid("9690A011-90F5-42DB-BC2A-EF16000185C2");
+inline constexpr IID IID__ILocatingEngineProvider =
+    MakeGuid("9690A011-90F5-42DB-BC2A-EF16000185C2");
 inline constexpr IID IID__ILocatingEngineProfileProvider =
     MakeGuid("944B5086-ECA3-489C-A2C4-FE21974929CD");
 
 // The keys of an executeSearch request: a VT_ARRAY | VT_VARIANT array of two dimensions, the
 // first the pair, the second 0 for the VT_I4 key and 1 for the value.
 enum ELocatingSearchKey : int32_t {
-    lskCountry = 0,      // VT_BSTR
-    lskPostcode = 1,     // VT_BSTR
-    lskLocation = 2,     // VT_BSTR
-    lskDistrict = 3,     // VT_BSTR
-    lskStreet = 4,       // VT_BSTR
-    lskHouseNumber = 5,  // VT_BSTR
-    lskX = 6,            // VT_I4, map units
-    lskY = 7,            // VT_I4, map units
-    lskOptions = 8,      // VT_UI4, the option bits below
+    lskCountry = 0,          // VT_BSTR
+    lskPostcode = 1,         // VT_BSTR
+    lskLocation = 2,         // VT_BSTR
+    lskDistrict = 3,         // VT_BSTR
+    lskStreet = 4,           // VT_BSTR
+    lskHouseNumber = 5,      // VT_BSTR
+    lskX = 6,                // VT_I4, map units
+    lskY = 7,                // VT_I4, map units
+    lskOptions = 8,          // VT_UI4, the option bits below
     lskCountryCodeType = 10, // VT_I4: 0 licence plate, 1 two-letter ISO, 2 three-letter ISO
 };
 
