@@ -3,6 +3,8 @@
 // the optional arguments of GeocodeTable take their defaults when a caller leaves them out
 // (absent, or VT_ERROR with DISP_E_PARAMNOTFOUND).
 
+#include "geocoder/GeocoderDispatch.h"
+
 #include "geocoder/Geocoder.h"
 
 #include <array>
@@ -549,50 +551,57 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoderAdmin* /*tag*/, DISPID id, WORD
     return FAILED(hr) ? hr : AddReferenceTable(name.Get().bstrVal, table);
 }
 
+HRESULT ReadGeocodeTableCall(DISPPARAMS& params, UINT* argErr, GeocodeTableCall& call) {
+    const Arguments args(params, argErr);
+    // The values of an earlier call go first: the readers overwrite their targets.
+    VariantClear(&call.referenceTables.Get());
+    for (OwnedVariant& value : call.texts) {
+        VariantClear(&value.Get());
+    }
+    for (OwnedVariant& value : call.columns) {
+        VariantClear(&value.Get());
+    }
+    HRESULT hr = args.Value(0, call.referenceTables);
+    for (UINT i = 0; i < call.texts.size() && SUCCEEDED(hr); ++i) {
+        hr = args.Text(1 + i, call.texts[i]);
+    }
+    for (UINT i = 0; i < call.columns.size() && SUCCEEDED(hr); ++i) {
+        hr = args.Value(6 + i, call.columns[i]);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = args.Bool(9, call.sortTableData, kDefaultSortTableData);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = args.Long(10, call.coordFormat, kDefaultTableCoordFormat);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = args.Long(11, call.infoDistributionMask, kDefaultInfoDistribution);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = args.Long(12, call.progressNotifyInterval, kDefaultNotifyInterval);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = args.Long(13, call.progressBlockSize, kDefaultBlockSize);
+    }
+    return hr;
+}
+
 HRESULT CGeocoder::DispatchInvoke(const ITableGeocoder* /*tag*/, DISPID id, WORD flags,
                                   DISPPARAMS& params, VARIANT* /*result*/, UINT* argErr) {
     if (id != 1 || !IsCall(flags)) {
         return DISP_E_MEMBERNOTFOUND;
     }
-    const Arguments args(params, argErr);
-    OwnedVariant tables;
-    std::array<OwnedVariant, 5> texts;
-    std::array<OwnedVariant, 3> columns;
-    VARIANT_BOOL sortTableData = kDefaultSortTableData;
-    LONG coordFormat = kDefaultTableCoordFormat;
-    LONG infoDistribution = kDefaultInfoDistribution;
-    LONG notifyInterval = kDefaultNotifyInterval;
-    LONG blockSize = kDefaultBlockSize;
-    HRESULT hr = args.Value(0, tables);
-    for (UINT i = 0; i < texts.size() && SUCCEEDED(hr); ++i) {
-        hr = args.Text(1 + i, texts[i]);
-    }
-    for (UINT i = 0; i < columns.size() && SUCCEEDED(hr); ++i) {
-        hr = args.Value(6 + i, columns[i]);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = args.Bool(9, sortTableData, kDefaultSortTableData);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = args.Long(10, coordFormat, kDefaultTableCoordFormat);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = args.Long(11, infoDistribution, kDefaultInfoDistribution);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = args.Long(12, notifyInterval, kDefaultNotifyInterval);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = args.Long(13, blockSize, kDefaultBlockSize);
-    }
+    GeocodeTableCall call;
+    const HRESULT hr = ReadGeocodeTableCall(params, argErr, call);
     if (FAILED(hr)) {
         return hr;
     }
-    return GeocodeTable(tables.Get(), texts[0].Get().bstrVal, texts[1].Get().bstrVal,
-                        texts[2].Get().bstrVal, texts[3].Get().bstrVal, texts[4].Get().bstrVal,
-                        columns[0].Get(), columns[1].Get(), columns[2].Get(), sortTableData,
-                        static_cast<ECoordFormat>(coordFormat), infoDistribution, notifyInterval,
-                        blockSize);
+    return GeocodeTable(
+        call.referenceTables.Get(), call.texts[0].Get().bstrVal, call.texts[1].Get().bstrVal,
+        call.texts[2].Get().bstrVal, call.texts[3].Get().bstrVal, call.texts[4].Get().bstrVal,
+        call.columns[0].Get(), call.columns[1].Get(), call.columns[2].Get(), call.sortTableData,
+        static_cast<ECoordFormat>(call.coordFormat), call.infoDistributionMask,
+        call.progressNotifyInterval, call.progressBlockSize);
 }
 
 HRESULT CGeocoder::DispatchInvoke(const IReverseGeocoder* /*tag*/, DISPID id, WORD flags,

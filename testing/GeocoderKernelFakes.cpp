@@ -314,8 +314,7 @@ HRESULT FakeTownModel::get_VisibleName(BSTR* out) {
     return CopyText(name, out);
 }
 
-HRESULT FakeTownModel::executeSearch(LONG baseProfile, VARIANT searchInfo,
-                                     IGeoRecordset** result) {
+HRESULT FakeTownModel::executeSearch(LONG baseProfile, VARIANT searchInfo, IGeoRecordset** result) {
     if (result == nullptr) {
         return E_POINTER;
     }
@@ -353,7 +352,8 @@ ComPtr<FakeMapModel> MakeMap(const std::u16string& mapName, ComPtr<FakeTownModel
     auto map = MakeComObject<FakeMapModel>();
     map->name = mapName;
     if (townLayer) {
-        map->layers.push_back({CLSID_TownModel, ComPtr<IUnknown>(static_cast<ILayerModel*>(townLayer.Get()))});
+        map->layers.push_back(
+            {CLSID_TownModel, ComPtr<IUnknown>(static_cast<ILayerModel*>(townLayer.Get()))});
     }
     return map;
 }
@@ -515,9 +515,8 @@ GeocoderKernel::GeocoderKernel(GeocoderKernelOptions options)
     locator = MakeComObject<FakeLocator>(&log);
     transform = MakeComObject<FakeTransform>();
     if (options.presenter) {
-        Register(CLSID_ExtMapPresenter, [this] {
-            return ComPtr<IUnknown>(static_cast<IMapPresenter*>(presenter.Get()));
-        });
+        Register(CLSID_ExtMapPresenter,
+                 [this] { return ComPtr<IUnknown>(static_cast<IMapPresenter*>(presenter.Get())); });
     }
     if (options.locator) {
         Register(CLSID_Locator, [this] { return ComPtr<IUnknown>(locator.Get()); });

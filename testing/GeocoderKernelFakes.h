@@ -102,8 +102,7 @@ struct Candidate {
 // The row of a candidate with columns columns (31, or fewer to leave the last ones out).
 CandidateRow CandidateColumns(const Candidate& candidate, int32_t columns);
 
-class FakeTownModel final
-    : public ComObject<FakeTownModel, ILayerModel, _ILocatingEngineProvider> {
+class FakeTownModel final : public ComObject<FakeTownModel, ILayerModel, _ILocatingEngineProvider> {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
 

@@ -3,6 +3,7 @@
 // connection points, the late-bound calls and its registration.
 
 #include "geocoder/GeocoderClasses.h"
+#include "geocoder/GeocoderDispatch.h"
 #include "geocoder/GeocoderReport.h"
 #include "geocoder/tests/GeocoderTestSupport.h"
 #include "platform/com/ClassRegistry.h"
@@ -36,11 +37,11 @@ TEST_F(GeocoderObject, AnswersItsInterfacesAndDispatchThroughIGeocoder) {
     const ComPtr<CGeocoder> geocoder = CreateGeocoder();
     ASSERT_TRUE(geocoder);
     const std::array<IID, 15> answered = {
-        IID_IDispatch,        IID_IGeocoder,         IID_IGeocoder_5_6_0_12,
-        IID_IGeocoder_5_6_2_18, IID_ICountryCode,    IID_IAdditionalFlags,
-        IID_IGeocodingFlags,  IID_ILanguageID,       IID_ILanguageID_5_3_2,
-        IID__IProfile,        IID_IGeocoderAdmin,    IID_ITableGeocoder,
-        IID_IReverseGeocoder, IID_ISupportErrorInfo, IID_IConnectionPointContainer};
+        IID_IDispatch,          IID_IGeocoder,         IID_IGeocoder_5_6_0_12,
+        IID_IGeocoder_5_6_2_18, IID_ICountryCode,      IID_IAdditionalFlags,
+        IID_IGeocodingFlags,    IID_ILanguageID,       IID_ILanguageID_5_3_2,
+        IID__IProfile,          IID_IGeocoderAdmin,    IID_ITableGeocoder,
+        IID_IReverseGeocoder,   IID_ISupportErrorInfo, IID_IConnectionPointContainer};
     for (const IID& iid : answered) {
         ComPtr<IUnknown> itf;
         EXPECT_EQ(geocoder->QueryInterface(iid, itf.PutVoid()), S_OK);
@@ -247,9 +248,9 @@ TEST_F(GeocoderObject, AGeocodeErrorIsReportedWithTheMethodsPrefixAsPlainText) {
 }
 
 TEST(GeocoderReport, AnyOtherFailureGivesTheFixedTextAndEFail) {
-    const HRESULT hr = geocoder::GeocoderReported(u"Search: ", u"Unknown error in Search",
-                                                  IID_IGeocoder,
-                                                  []() -> HRESULT { throw std::bad_alloc(); });
+    const HRESULT hr =
+        geocoder::GeocoderReported(u"Search: ", u"Unknown error in Search", IID_IGeocoder,
+                                   []() -> HRESULT { throw std::bad_alloc(); });
     EXPECT_EQ(hr, E_FAIL);
     const fixtures::ThreadError error = fixtures::TakeThreadError();
     EXPECT_EQ(error.description, u"Unknown error in Search");
@@ -269,8 +270,7 @@ public:
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                   UINT*) override {
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return S_OK;
     }
 
@@ -332,8 +332,19 @@ public:
             VariantClear(&v);
         }
     }
+    // An argument left out by position, as script engines pass it.
+    void Missing() {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_ERROR;
+        v.scode = DISP_E_PARAMNOTFOUND;
+        m_args.insert(m_args.begin(), v);
+    }
+    DISPPARAMS Params() {
+        return DISPPARAMS{m_args.data(), nullptr, static_cast<UINT>(m_args.size()), 0};
+    }
     HRESULT Call(IDispatch* target, DISPID id, WORD flags, VARIANT* result) {
-        DISPPARAMS params{m_args.data(), nullptr, static_cast<UINT>(m_args.size()), 0};
+        DISPPARAMS params = Params();
         DISPID named = DISPID_PROPERTYPUT;
         if (flags == DISPATCH_PROPERTYPUT) {
             params.rgdispidNamedArgs = &named;
@@ -380,24 +391,87 @@ TEST_F(GeocoderObject, LateBoundCallsReachTheMethods) {
     EXPECT_EQ(result.cVal, 1);
 }
 
-// The nine required arguments of GeocodeTable reach the method, the five optional ones taking
-// their defaults; fewer arguments are refused before the method runs.
-TEST_F(GeocoderObject, GeocodeTableTakesItsOptionalArgumentsDefaults) {
-    const ComPtr<CGeocoder> geocoder = CreateGeocoder();
-    ASSERT_TRUE(geocoder);
-    ComPtr<ITableGeocoder> table;
-    ASSERT_EQ(geocoder->QueryInterface(IID_ITableGeocoder, table.PutVoid()), S_OK);
-    Invocation call;
+// The nine required arguments of GeocodeTable with the script engine's forms of leaving the
+// optional ones out.
+Invocation& NineArguments(Invocation& call) {
     call.Empty();
     for (const char16_t* text : {u"Provider=x", u"T", u"", u"", u"ID"}) {
         call.Text(text);
     }
     call.Empty();
     call.Empty();
-    EXPECT_EQ(call.Call(table.Get(), 1, DISPATCH_METHOD, nullptr), DISP_E_PARAMNOTFOUND);
     call.Empty();
-    // Until the table run is connected the method refuses; the arguments were complete.
-    EXPECT_EQ(call.Call(table.Get(), 1, DISPATCH_METHOD, nullptr), E_NOTIMPL);
+    return call;
+}
+
+TEST(GeocodeTableArguments, OptionalArgumentsTakeTheirDefaults) {
+    Invocation nine;
+    geocoder::GeocodeTableCall call;
+    DISPPARAMS params = NineArguments(nine).Params();
+    ASSERT_EQ(geocoder::ReadGeocodeTableCall(params, nullptr, call), S_OK);
+    EXPECT_EQ(call.sortTableData, VARIANT_TRUE);
+    EXPECT_EQ(call.coordFormat, cfMERCATOR);
+    EXPECT_EQ(call.infoDistributionMask, 0);
+    EXPECT_EQ(call.progressNotifyInterval, 100);
+    EXPECT_EQ(call.progressBlockSize, 100);
+    EXPECT_EQ(Text(call.texts[4].Get().bstrVal), u"ID");
+
+    // A skipped argument in the middle, given ones after it.
+    Invocation skipped;
+    NineArguments(skipped).Missing();
+    skipped.Long(cfGEODECIMAL);
+    skipped.Long(idPLZCORRECT);
+    skipped.Missing();
+    skipped.Long(7);
+    params = skipped.Params();
+    ASSERT_EQ(geocoder::ReadGeocodeTableCall(params, nullptr, call), S_OK);
+    EXPECT_EQ(call.sortTableData, VARIANT_TRUE);
+    EXPECT_EQ(call.coordFormat, cfGEODECIMAL);
+    EXPECT_EQ(call.infoDistributionMask, idPLZCORRECT);
+    EXPECT_EQ(call.progressNotifyInterval, 100);
+    EXPECT_EQ(call.progressBlockSize, 7);
+}
+
+TEST_F(GeocoderObject, GeocodeTableNeedsItsNineRequiredArguments) {
+    const ComPtr<CGeocoder> geocoder = CreateGeocoder();
+    ASSERT_TRUE(geocoder);
+    ComPtr<ITableGeocoder> table;
+    ASSERT_EQ(geocoder->QueryInterface(IID_ITableGeocoder, table.PutVoid()), S_OK);
+    Invocation eight;
+    eight.Empty();
+    for (const char16_t* text : {u"Provider=x", u"T", u"", u"", u"ID"}) {
+        eight.Text(text);
+    }
+    eight.Empty();
+    eight.Empty();
+    EXPECT_EQ(eight.Call(table.Get(), 1, DISPATCH_METHOD, nullptr), DISP_E_PARAMNOTFOUND);
+    Invocation nine;
+    // The table run is not connected yet: the complete call reaches the method, which refuses.
+    EXPECT_EQ(NineArguments(nine).Call(table.Get(), 1, DISPATCH_METHOD, nullptr), E_NOTIMPL);
+}
+
+// The values hosts bind to by number: the column counts of both row layouts and the bits and
+// ids that are not consecutive.
+TEST(GeocoderTypeLibrary, EnumerationsKeepTheirPublishedValues) {
+    const std::array<std::pair<int32_t, int32_t>, 14> cases = {{
+        {colMAXCOUNT, 29},
+        {colCARTAVIONCOUNTRYCODE, 19},
+        {erpMaxCount, 19},
+        {clExact, 7},
+        {cMatchExactExceptAdditions, 65536},
+        {GCF_TOWNIGNORED, 2048},
+        {idPLZCORRECT, 2},
+        {frpUSERREQUEST, 2},
+        {cctIso3, 2},
+        {afPhoneticSearch, 8},
+        {afCCExact, 16777216},
+        {GCN_PROTDURTWSEARCH, 56},
+        {GCN_USERBREAK, 98},
+        {cfGK, 7},
+    }};
+    for (const auto& [value, published] : cases) {
+        EXPECT_EQ(value, published);
+    }
 }
 
 TEST(GeocoderRegistration, RegistersTheClassWithItsProgramIdsAndMarks) {
@@ -419,9 +493,9 @@ TEST(GeocoderRegistration, RegistersTheClassWithItsProgramIdsAndMarks) {
         }
     }
     HKEY server = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, (key + u"\\InprocServer32").c_str(), 0, KEY_READ,
-                            &server),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, (key + u"\\InprocServer32").c_str(), 0, KEY_READ, &server),
+        ERROR_SUCCESS);
     char16_t model[32] = {};
     DWORD size = sizeof model;
     EXPECT_EQ(RegQueryValueExW(server, u"ThreadingModel", nullptr, nullptr,

@@ -45,8 +45,8 @@ private:
 // A new geocoder, or null with the creation's code in hr.
 inline ComPtr<geocoder::CGeocoder> CreateGeocoder(HRESULT* hr = nullptr) {
     IGeocoder* raw = nullptr;
-    const HRESULT result =
-        CreateComInstance<geocoder::CGeocoder>(nullptr, IID_IGeocoder, reinterpret_cast<void**>(&raw));
+    const HRESULT result = CreateComInstance<geocoder::CGeocoder>(nullptr, IID_IGeocoder,
+                                                                  reinterpret_cast<void**>(&raw));
     if (hr != nullptr) {
         *hr = result;
     }

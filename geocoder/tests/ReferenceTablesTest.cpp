@@ -275,8 +275,8 @@ TEST_F(ReferenceTables, AMapModelsFirstTownLayerMustOfferTheSearch) {
     auto lacking = Town(u"First");
     lacking->answersEngine = false;
     const auto map = MakeMap(u"Map", lacking);
-    map->layers.push_back({CLSID_TownModel, ComPtr<IUnknown>(static_cast<ILayerModel*>(
-                                                Town(u"Second").Get()))});
+    map->layers.push_back(
+        {CLSID_TownModel, ComPtr<IUnknown>(static_cast<ILayerModel*>(Town(u"Second").Get()))});
     EXPECT_EQ(Add(u"Map", map->GetUnknown()), E_NOINTERFACE);
     const fixtures::ThreadError error = fixtures::TakeThreadError();
     EXPECT_EQ(error.description, u"AddReferenceTable: The reference table Map does not support "
