@@ -216,34 +216,35 @@ HRESULT LongProperty(WORD flags, const Arguments& args, VARIANT* result, Get get
 }
 
 constexpr std::array<DispatchName, 10> kGeocoderNames{{
-    {u"GetReferenceTables", 1},
-    {u"SearchCoordinates", 2},
-    {u"SetMap", 3},
-    {u"FindCoordinates", 4},
-    {u"CCType", 5},
-    {u"SetFlag", 6},
-    {u"GetFlag", 7},
-    {u"FindSuggestions", 8},
-    {u"MinimalCharactersForSuggestions", 9},
-    {u"FindCoordinatesBySingleString", 10},
+    {u"GetReferenceTables", dispidGetReferenceTables},
+    {u"SearchCoordinates", dispidSearchCoordinates},
+    {u"SetMap", dispidSetMap},
+    {u"FindCoordinates", dispidFindCoordinates},
+    {u"CCType", dispidCCType},
+    {u"SetFlag", dispidSetFlag},
+    {u"GetFlag", dispidGetFlag},
+    {u"FindSuggestions", dispidFindSuggestions},
+    {u"MinimalCharactersForSuggestions", dispidMinimalCharactersForSuggestions},
+    {u"FindCoordinatesBySingleString", dispidFindCoordinatesBySingleString},
 }};
-constexpr std::array<DispatchName, 1> kCountryCodeNames{{{u"countryCodeType", 1}}};
-constexpr std::array<DispatchName, 1> kAdditionalFlagsNames{{{u"AdditionalFlag", 1}}};
+constexpr std::array<DispatchName, 1> kCountryCodeNames{{{u"countryCodeType", kDispidOnlyMember}}};
+constexpr std::array<DispatchName, 1> kAdditionalFlagsNames{
+    {{u"AdditionalFlag", kDispidOnlyMember}}};
 constexpr std::array<DispatchName, 2> kGeocodingFlagsNames{{
-    {u"SetGeocodingFlag", 1},
-    {u"GetGeocodingFlag", 2},
+    {u"SetGeocodingFlag", dispidSetGeocodingFlag},
+    {u"GetGeocodingFlag", dispidGetGeocodingFlag},
 }};
-constexpr std::array<DispatchName, 1> kLanguageNames{{{u"LanguageID", 1}}};
+constexpr std::array<DispatchName, 1> kLanguageNames{{{u"LanguageID", kDispidOnlyMember}}};
 constexpr std::array<DispatchName, 2> kProfileNames{{
-    {u"ProfilePath", 1},
-    {u"ResetProfilePath", 2},
+    {u"ProfilePath", dispidProfilePath},
+    {u"ResetProfilePath", dispidResetProfilePath},
 }};
-constexpr std::array<DispatchName, 1> kAdminNames{{{u"AddReferenceTable", 1}}};
-constexpr std::array<DispatchName, 1> kTableGeocoderNames{{{u"GeocodeTable", 1}}};
+constexpr std::array<DispatchName, 1> kAdminNames{{{u"AddReferenceTable", kDispidOnlyMember}}};
+constexpr std::array<DispatchName, 1> kTableGeocoderNames{{{u"GeocodeTable", kDispidOnlyMember}}};
 constexpr std::array<DispatchName, 3> kReverseNames{{
-    {u"SearchAddress", 1},
-    {u"RefTables", 2},
-    {u"coordFormat", 3},
+    {u"SearchAddress", dispidSearchAddress},
+    {u"RefTables", dispidRefTables},
+    {u"coordFormat", dispidCoordFormat},
 }};
 
 // The optional arguments of GeocodeTable and their defaults: sortTableData, coordFormat,
@@ -294,12 +295,12 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
                                   DISPPARAMS& params, VARIANT* result, UINT* argErr) {
     const Arguments args(params, argErr);
     switch (id) {
-    case 1: {
+    case dispidGetReferenceTables: {
         VARIANT* out = nullptr;
         const HRESULT hr = args.OutValue(0, out);
         return FAILED(hr) ? hr : GetReferenceTables(out);
     }
-    case 2: {
+    case dispidSearchCoordinates: {
         OwnedVariant tables;
         std::array<BSTR*, 5> texts{};
         std::array<LONG, 7> numbers{};
@@ -327,12 +328,12 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
         }
         return hr;
     }
-    case 3: {
+    case dispidSetMap: {
         OwnedVariant map;
         const HRESULT hr = args.Value(0, map);
         return FAILED(hr) ? hr : SetMap(map.Get());
     }
-    case 4: {
+    case dispidFindCoordinates: {
         std::array<OwnedVariant, 6> texts;
         LONG format = 0;
         HRESULT hr = S_OK;
@@ -353,7 +354,7 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
         ReturnValue(result, found);
         return hr;
     }
-    case 5:
+    case dispidCCType:
         return LongProperty(
             flags, args, result,
             [this](LONG* v) {
@@ -363,7 +364,7 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
                 return hr;
             },
             [this](LONG v) { return put_CCType(static_cast<ECountryCodeType>(v)); });
-    case 6: {
+    case dispidSetFlag: {
         LONG flag = 0;
         VARIANT_BOOL state = VARIANT_FALSE;
         HRESULT hr = args.Long(0, flag);
@@ -372,7 +373,7 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
         }
         return FAILED(hr) ? hr : SetFlag(static_cast<EAdditionalFlags>(flag), state);
     }
-    case 7: {
+    case dispidGetFlag: {
         LONG flag = 0;
         VARIANT_BOOL state = VARIANT_FALSE;
         HRESULT hr = args.Long(0, flag);
@@ -384,7 +385,7 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
         }
         return hr;
     }
-    case 8: {
+    case dispidFindSuggestions: {
         OwnedVariant input;
         VARIANT_BOOL asynchronous = VARIANT_FALSE;
         HRESULT hr = args.Text(0, input);
@@ -400,11 +401,11 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
         ReturnValue(result, found);
         return hr;
     }
-    case 9:
+    case dispidMinimalCharactersForSuggestions:
         return LongProperty(
             flags, args, result, [this](LONG* v) { return get_MinimalCharactersForSuggestions(v); },
             [this](LONG v) { return put_MinimalCharactersForSuggestions(v); });
-    case 10: {
+    case dispidFindCoordinatesBySingleString: {
         OwnedVariant address;
         LONG format = 0;
         HRESULT hr = args.Text(0, address);
@@ -428,7 +429,7 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
 
 HRESULT CGeocoder::DispatchInvoke(const ICountryCode* /*tag*/, DISPID id, WORD flags,
                                   DISPPARAMS& params, VARIANT* result, UINT* argErr) {
-    if (id != 1) {
+    if (id != kDispidOnlyMember) {
         return DISP_E_MEMBERNOTFOUND;
     }
     return LongProperty(
@@ -444,7 +445,7 @@ HRESULT CGeocoder::DispatchInvoke(const ICountryCode* /*tag*/, DISPID id, WORD f
 
 HRESULT CGeocoder::DispatchInvoke(const IAdditionalFlags* /*tag*/, DISPID id, WORD flags,
                                   DISPPARAMS& params, VARIANT* result, UINT* argErr) {
-    if (id != 1) {
+    if (id != kDispidOnlyMember) {
         return DISP_E_MEMBERNOTFOUND;
     }
     const Arguments args(params, argErr);
@@ -481,12 +482,12 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocodingFlags* /*tag*/, DISPID id, WOR
     if (FAILED(hr)) {
         return hr;
     }
-    if (id == 1) {
+    if (id == dispidSetGeocodingFlag) {
         VARIANT_BOOL state = VARIANT_FALSE;
         hr = args.Bool(1, state);
         return FAILED(hr) ? hr : SetGeocodingFlag(static_cast<EAdditionalFlags>(flag), state);
     }
-    if (id == 2) {
+    if (id == dispidGetGeocodingFlag) {
         VARIANT_BOOL state = VARIANT_FALSE;
         hr = GetGeocodingFlag(static_cast<EAdditionalFlags>(flag), &state);
         if (SUCCEEDED(hr)) {
@@ -499,7 +500,7 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocodingFlags* /*tag*/, DISPID id, WOR
 
 HRESULT CGeocoder::DispatchInvoke(const ILanguageID_5_3_2* /*tag*/, DISPID id, WORD flags,
                                   DISPPARAMS& params, VARIANT* result, UINT* argErr) {
-    if (id != 1) {
+    if (id != kDispidOnlyMember) {
         return DISP_E_MEMBERNOTFOUND;
     }
     return LongProperty(
@@ -510,10 +511,10 @@ HRESULT CGeocoder::DispatchInvoke(const ILanguageID_5_3_2* /*tag*/, DISPID id, W
 HRESULT CGeocoder::DispatchInvoke(const _IProfile* /*tag*/, DISPID id, WORD flags,
                                   DISPPARAMS& params, VARIANT* result, UINT* argErr) {
     const Arguments args(params, argErr);
-    if (id == 2) {
+    if (id == dispidResetProfilePath) {
         return ResetProfilePath();
     }
-    if (id != 1) {
+    if (id != dispidProfilePath) {
         return DISP_E_MEMBERNOTFOUND;
     }
     if (IsPut(flags)) {
@@ -538,7 +539,7 @@ HRESULT CGeocoder::DispatchInvoke(const _IProfile* /*tag*/, DISPID id, WORD flag
 
 HRESULT CGeocoder::DispatchInvoke(const IGeocoderAdmin* /*tag*/, DISPID id, WORD flags,
                                   DISPPARAMS& params, VARIANT* /*result*/, UINT* argErr) {
-    if (id != 1 || !IsCall(flags)) {
+    if (id != kDispidOnlyMember || !IsCall(flags)) {
         return DISP_E_MEMBERNOTFOUND;
     }
     const Arguments args(params, argErr);
@@ -588,7 +589,7 @@ HRESULT ReadGeocodeTableCall(DISPPARAMS& params, UINT* argErr, GeocodeTableCall&
 
 HRESULT CGeocoder::DispatchInvoke(const ITableGeocoder* /*tag*/, DISPID id, WORD flags,
                                   DISPPARAMS& params, VARIANT* /*result*/, UINT* argErr) {
-    if (id != 1 || !IsCall(flags)) {
+    if (id != kDispidOnlyMember || !IsCall(flags)) {
         return DISP_E_MEMBERNOTFOUND;
     }
     GeocodeTableCall call;
@@ -608,7 +609,7 @@ HRESULT CGeocoder::DispatchInvoke(const IReverseGeocoder* /*tag*/, DISPID id, WO
                                   DISPPARAMS& params, VARIANT* /*result*/, UINT* argErr) {
     const Arguments args(params, argErr);
     switch (id) {
-    case 1: {
+    case dispidSearchAddress: {
         LONG x = 0;
         LONG y = 0;
         VARIANT* out = nullptr;
@@ -621,7 +622,7 @@ HRESULT CGeocoder::DispatchInvoke(const IReverseGeocoder* /*tag*/, DISPID id, WO
         }
         return FAILED(hr) ? hr : SearchAddress(x, y, out);
     }
-    case 2: {
+    case dispidRefTables: {
         if (!IsPut(flags)) {
             return DISP_E_MEMBERNOTFOUND;
         }
@@ -629,7 +630,7 @@ HRESULT CGeocoder::DispatchInvoke(const IReverseGeocoder* /*tag*/, DISPID id, WO
         const HRESULT hr = args.PutValue(value);
         return FAILED(hr) ? hr : put_RefTables(value.Get());
     }
-    case 3: {
+    case dispidCoordFormat: {
         if (!IsPut(flags)) {
             return DISP_E_MEMBERNOTFOUND;
         }

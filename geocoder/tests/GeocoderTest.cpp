@@ -281,18 +281,23 @@ private:
 TEST_F(GeocoderObject, OffersTwoOfItsThreeSourceInterfaces) {
     const ComPtr<CGeocoder> geocoder = CreateGeocoder();
     ASSERT_TRUE(geocoder);
-    for (const IID& events : {IID_ISuggestionEvents, IID_IGCNotification}) {
+    for (const IID* incoming : kGeocoderIncomingInterfaces) {
+        ComPtr<IUnknown> itf;
+        EXPECT_EQ(geocoder->QueryInterface(*incoming, itf.PutVoid()), S_OK);
+    }
+    ASSERT_EQ(kGeocoderSourceInterfaces.size(), 3U);
+    for (const IID* events : {kGeocoderSourceInterfaces[0], kGeocoderSourceInterfaces[1]}) {
         ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(geocoder->FindConnectionPoint(events, point.ReleaseAndGetAddressOf()), S_OK);
-        const ComPtr<EventSink> sink = MakeComObject<EventSink>(events);
+        ASSERT_EQ(geocoder->FindConnectionPoint(*events, point.ReleaseAndGetAddressOf()), S_OK);
+        const ComPtr<EventSink> sink = MakeComObject<EventSink>(*events);
         DWORD cookie = 0;
         EXPECT_EQ(point->Advise(sink->GetUnknown(), &cookie), S_OK);
         EXPECT_EQ(point->Unadvise(cookie), S_OK);
     }
     ComPtr<IConnectionPoint> none;
-    EXPECT_EQ(geocoder->FindConnectionPoint(IID_IGeocodeTableProgressEvent,
-                                            none.ReleaseAndGetAddressOf()),
-              CONNECT_E_NOCONNECTION);
+    EXPECT_EQ(
+        geocoder->FindConnectionPoint(*kGeocoderSourceInterfaces[2], none.ReleaseAndGetAddressOf()),
+        CONNECT_E_NOCONNECTION);
     // The enumeration lists the suggestion events first.
     ComPtr<IEnumConnectionPoints> points;
     ASSERT_EQ(geocoder->EnumConnectionPoints(points.ReleaseAndGetAddressOf()), S_OK);
