@@ -146,9 +146,9 @@ TEST(ReferenceTableFolders, TheFirstSettingsFolderThatYieldsTablesEndsTheScan) {
     const ModuleFolder module;
     const std::string a = module.MakeFolder("A");
     const std::string b = module.MakeFolder("B");
-    module.MakeFolder("A/a.geo");
-    module.MakeFolder("A/b.geoo");
-    module.MakeFolder("B/c.geo");
+    for (const char* map : {"A/a.geo", "A/b.geoo", "B/c.geo"}) {
+        std::ofstream(module.MakeFolder(map) + "/map.ini") << "[MAP]\n";
+    }
     std::ofstream(module.Path() + "/Findara.ini")
         << "[REFTABLE]\nROOTDIR1=" << a << "\nROOTDIR2=" << b << "\n";
     geofakes::GeocoderKernel kernel;
@@ -348,7 +348,12 @@ TEST_F(ReferenceTables, TwoAliasFilesGoIntoOneManagerInDirectoryOrder) {
     }
     const auto town = Town(u"T");
     town->path = Wide(folder + "/layer.dat");
+    FakeLogRecord* record = fixtures::FreshLogRecord();
+    ASSERT_NE(record, nullptr);
     ASSERT_EQ(Add(u"With aliases", static_cast<ILayerModel*>(town.Get())), S_OK);
+    EXPECT_EQ(record->format, "RefTable erzeugt: With aliases");
+    EXPECT_EQ(record->level, 300);
+    record->gate = 0;
     ASSERT_EQ(kernel.aliasManagers.size(), 1U);
     std::u16string prefix = Wide(folder);
     std::replace(prefix.begin(), prefix.end(), u'/', u'\\');
