@@ -18,8 +18,11 @@
 // CGeocodeError as "<method>: <its text>" with its code, any other failure as "Unknown error
 // in <method>" with E_FAIL.
 //
-// Threads: registered for the apartment model; the host calls on one thread. The object lock
-// guards only the reference count's companions (event sinks); the members are not locked.
+// Threads: registered for the apartment model; the host calls on one thread. The suggestion
+// worker is the only other thread; it reads the tables, the settings, the profile path and the
+// transform, which are not locked: the host does not search or change the tables while a
+// background suggestion search runs. The object lock guards the taking of an event sink for a
+// notification.
 
 #include "common/bstr/ExtBSTR.h"
 #include "geocoder/GeocoderSettings.h"
