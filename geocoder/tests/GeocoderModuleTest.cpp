@@ -57,9 +57,9 @@ TEST_F(GeocoderModule, CreatesTheGeocoderByProgramIdWithTheSettingsOfItsFolder) 
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
     ComPtr<IGeocoder> geocoder;
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder,
-                               geocoder.PutVoid()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder, geocoder.PutVoid()),
+        S_OK);
     // Pattern -4 is the flag word 0xFF: phonetic search on, best match off.
     VARIANT_BOOL state = VARIANT_FALSE;
     EXPECT_EQ(geocoder->GetFlag(afPhoneticSearch, &state), S_OK);
