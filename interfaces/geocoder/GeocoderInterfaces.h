@@ -6,8 +6,11 @@
 // never reorder.
 
 #include "interfaces/geocoder/GeocoderTypes.h"
+#include "interfaces/map/LanguageId.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/Dispatch.h"
+
+#include <array>
 
 inline constexpr CLSID CLSID_Geocoder = MakeGuid("FA830658-A008-4209-B884-63EA06AE477A");
 
@@ -28,10 +31,45 @@ inline constexpr IID IID_IGCNotification = MakeGuid("336C441C-BDAB-49F8-BE79-A5D
 inline constexpr IID IID_IGeocodeTableProgressEvent =
     MakeGuid("C95F6A53-C985-4919-975C-3D2D195DFB21");
 
+// The dispatch ids of the incoming interfaces' members. IGeocoder carries the members of the
+// two interfaces it extends under their own ids.
+enum EGeocoderDispid : DISPID {
+    dispidGetReferenceTables = 1,
+    dispidSearchCoordinates = 2,
+    dispidSetMap = 3,
+    dispidFindCoordinates = 4,
+    dispidCCType = 5,
+    dispidSetFlag = 6,
+    dispidGetFlag = 7,
+    dispidFindSuggestions = 8,
+    dispidMinimalCharactersForSuggestions = 9,
+    dispidFindCoordinatesBySingleString = 10,
+};
+// ICountryCode, IAdditionalFlags, ILanguageID_5_3_2, IGeocoderAdmin and ITableGeocoder have one
+// member each, with id 1.
+inline constexpr DISPID kDispidOnlyMember = 1;
+enum EGeocodingFlagsDispid : DISPID { dispidSetGeocodingFlag = 1, dispidGetGeocodingFlag = 2 };
+enum EProfileDispid : DISPID { dispidProfilePath = 1, dispidResetProfilePath = 2 };
+enum EReverseGeocoderDispid : DISPID {
+    dispidSearchAddress = 1,
+    dispidRefTables = 2,
+    dispidCoordFormat = 3,
+};
+
+// The class's incoming interfaces, the default (IGeocoder) first, and its outgoing ones, the
+// default (ISuggestionEvents) first. The class offers connection points for the first two
+// outgoing interfaces only.
+inline constexpr std::array<const IID*, 12> kGeocoderIncomingInterfaces = {
+    &IID_IGeocoder,          &IID_ICountryCode,      &IID_ILanguageID,      &IID_IGeocoder_5_6_0_12,
+    &IID_IGeocoder_5_6_2_18, &IID_ILanguageID_5_3_2, &IID__IProfile,        &IID_IGeocoderAdmin,
+    &IID_ITableGeocoder,     &IID_IReverseGeocoder,  &IID_IAdditionalFlags, &IID_IGeocodingFlags};
+
 // The dispatch id of the single member of each outgoing interface: OnSuggestionsFound(VARIANT
 // result), OnNotify(ENotifyID* msgID, long val1, DATE val2) and OnNotifyProgress(long
 // progress, long done, VARIANT_BOOL* proceed).
 inline constexpr DISPID kDispidOnEvent = 1;
+inline constexpr std::array<const IID*, 3> kGeocoderSourceInterfaces = {
+    &IID_ISuggestionEvents, &IID_IGCNotification, &IID_IGeocodeTableProgressEvent};
 
 class IGeocoder_5_6_0_12 : public IDispatch {
 public:

@@ -1,0 +1,316 @@
+// The geocoder object: creation and destruction, the simple properties and flags, the
+// language forwarding, error info and the connection points.
+
+#include "geocoder/Geocoder.h"
+
+#include "common/bstr/ExtPath.h"
+#include "common/log/LogClient.h"
+#include "geocoder/GeocodeError.h"
+#include "geocoder/GeocoderReport.h"
+#include "geocoder/ResultList.h"
+#include "interfaces/map/TransformInterfaces.h"
+#include "platform/com/ClassRegistry.h"
+
+namespace geocoder {
+namespace {
+
+constexpr int32_t kErrorLevel = 20;
+
+// A property or flag method: an unexpected failure is E_FAIL without error info.
+template <class Body> HRESULT Plain(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// Sets a stored value; S_FALSE when it is unchanged.
+template <class T> HRESULT StoreValue(T& stored, T value) noexcept {
+    if (stored == value) {
+        return S_FALSE;
+    }
+    stored = value;
+    return S_OK;
+}
+
+} // namespace
+
+CGeocoder::CGeocoder()
+    : m_Settings(ExtPath::GetModuleDirectory()),
+      m_SuggestionEvents(static_cast<IConnectionPointContainer*>(this), IID_ISuggestionEvents),
+      m_Notifications(static_cast<IConnectionPointContainer*>(this), IID_IGCNotification),
+      m_ConnectionPoints({&m_SuggestionEvents, &m_Notifications}) {
+    if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
+                                m_pTransform.PutVoid()))) {
+        m_pTransform.Reset();
+        LogText(kGeocoderLogChannel, kErrorLevel,
+                "CGeocoder::CGeocoder: Couldn't create the transformation object. The "
+                "coordinates will be returned in mercator-format");
+    }
+}
+
+HRESULT CGeocoder::FinalConstruct() {
+    HRESULT hr = CoCreateInstance(CLSID_ExtMapPresenter, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IMapPresenter, m_pMapPresenter.PutVoid());
+    if (FAILED(hr)) {
+        LogText(kGeocoderLogChannel, kErrorLevel,
+                "CGeocoder::FinalConstruct: CoCreateInstance(CLSID_ExtMapPresenter ..) failed");
+        return hr;
+    }
+    hr = CoCreateInstance(CLSID_Locator, nullptr, CLSCTX_INPROC_SERVER, IID_ILocatorRemote,
+                          m_pLocator.PutVoid());
+    if (FAILED(hr)) {
+        LogText(kGeocoderLogChannel, kErrorLevel,
+                "CGeocoder::FinalConstruct: CoCreateInstance(CLSID_Locator ..) failed.");
+        return hr;
+    }
+    hr = m_pLocator->InitializeRemote(m_pMapPresenter.Get(), nullptr);
+    if (FAILED(hr)) {
+        LogText(kGeocoderLogChannel, kErrorLevel,
+                "CGeocoder::FinalConstruct: Locator could not be initialized.");
+        // Not initialised: the destructor must not finalise it.
+        m_pLocator.Reset();
+        return hr;
+    }
+    if (!m_Settings.m_RefTableFolders.empty()) {
+        try {
+            EnsureReferenceTables();
+        } catch (const CGeocodeError& error) {
+            LogGeocoderText(kErrorLevel, ExtBSTR(u"FinalConstruct: ") + error.Text());
+        } catch (...) {
+            LogText(kGeocoderLogChannel, kErrorLevel, "Unknown error in FinalConstruct");
+        }
+    }
+    return S_OK;
+}
+
+CGeocoder::~CGeocoder() {
+    if (m_pLocator) {
+        m_pLocator->FinalizeRemote();
+    }
+    m_RefTables.clear();
+    m_SuggestionWorker.Close();
+    VariantClear(&m_varReverseRefTables.Get());
+    m_strProfilePath = ExtBSTR();
+    m_SuggestionEvents.Disconnect();
+    m_Notifications.Disconnect();
+    m_pMapPresenter.Reset();
+    m_pLocator.Reset();
+    m_pTransform.Reset();
+}
+
+// The searches are connected by the search layer; until then these methods refuse.
+HRESULT CGeocoder::SearchCoordinates(
+    VARIANT /*referenceTables*/, BSTR* /*countryCode*/, BSTR* /*postalCode*/, BSTR* /*location*/,
+    BSTR* /*district*/, BSTR* /*street*/, LONG /*infoDistributionMask*/,
+    furtherResultProcessing /*emptyRes*/, furtherResultProcessing /*uniqueRes*/,
+    furtherResultProcessing /*ambiguousRes*/, furtherResultProcessing /*phoneticRes*/,
+    furtherResultProcessing /*correctedRes*/, ECoordFormat /*coordFormat*/,
+    VARIANT* /*searchResult*/, furtherResultProcessing* /*furtherProcessing*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CGeocoder::FindCoordinates(BSTR /*countryCode*/, BSTR /*postalCode*/, BSTR /*location*/,
+                                   BSTR /*district*/, BSTR /*street*/, BSTR /*houseNo*/,
+                                   ECoordFormat /*coordFormat*/, VARIANT* /*searchResult*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CGeocoder::FindSuggestions(BSTR /*userInput*/, VARIANT_BOOL /*asynchronous*/,
+                                   VARIANT* /*result*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CGeocoder::FindCoordinatesBySingleString(BSTR /*address*/, ECoordFormat /*coordFormat*/,
+                                                 VARIANT* /*searchResult*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CGeocoder::GeocodeTable(VARIANT /*referenceTables*/, BSTR /*providerStr*/,
+                                BSTR /*tableName*/, BSTR /*generalFilter*/,
+                                BSTR /*ungeocodedFilter*/, BSTR /*idField*/,
+                                VARIANT /*refColNames*/, VARIANT /*trgColNames*/,
+                                VARIANT /*searchList*/, VARIANT_BOOL /*sortTableData*/,
+                                ECoordFormat /*coordFormat*/, LONG /*infoDistributionMask*/,
+                                LONG /*progressNotifyInterval*/, LONG /*progressBlockSize*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CGeocoder::SearchAddress(LONG /*x*/, LONG /*y*/, VARIANT* /*searchResult*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CGeocoder::put_RefTables(VARIANT value) {
+    return Plain([&] {
+        OwnedVariant copy;
+        const HRESULT hr = VariantCopyInd(&copy.Get(), &value);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        VariantClear(&m_varReverseRefTables.Get());
+        m_varReverseRefTables.Get() = copy.Release();
+        return S_OK;
+    });
+}
+
+HRESULT CGeocoder::put_coordFormat(ECoordFormat value) {
+    m_lReverseCoordFormat = value;
+    return S_OK;
+}
+
+HRESULT CGeocoder::put_CCType(ECountryCodeType value) {
+    return put_countryCodeType(value);
+}
+
+HRESULT CGeocoder::get_CCType(ECountryCodeType* value) {
+    return get_countryCodeType(value);
+}
+
+HRESULT CGeocoder::put_countryCodeType(ECountryCodeType value) {
+    return StoreValue(m_lCountryCodeType, static_cast<int32_t>(value));
+}
+
+HRESULT CGeocoder::get_countryCodeType(ECountryCodeType* value) {
+    if (value == nullptr) {
+        return E_POINTER;
+    }
+    *value = static_cast<ECountryCodeType>(m_lCountryCodeType);
+    return S_OK;
+}
+
+HRESULT CGeocoder::put_MinimalCharactersForSuggestions(LONG value) {
+    return StoreValue(m_lMinimalCharacters, static_cast<int32_t>(value));
+}
+
+HRESULT CGeocoder::get_MinimalCharactersForSuggestions(LONG* value) {
+    if (value == nullptr) {
+        return E_POINTER;
+    }
+    *value = m_lMinimalCharacters;
+    return S_OK;
+}
+
+HRESULT CGeocoder::SetFlagState(EAdditionalFlags mask, bool on) noexcept {
+    return m_Settings.SetFlag(static_cast<int32_t>(mask), on);
+}
+
+HRESULT CGeocoder::put_AdditionalFlag(EAdditionalFlags flag, signed char state) {
+    return SetFlagState(flag, state != 0);
+}
+
+HRESULT CGeocoder::get_AdditionalFlag(EAdditionalFlags flag, signed char* state) {
+    if (state == nullptr) {
+        return E_POINTER;
+    }
+    *state = m_Settings.IsFlagSet(flag) ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CGeocoder::SetGeocodingFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL state) {
+    return SetFlagState(geocodingFlag, state != VARIANT_FALSE);
+}
+
+HRESULT CGeocoder::GetGeocodingFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL* state) {
+    if (state == nullptr) {
+        return E_POINTER;
+    }
+    *state = m_Settings.IsFlagSet(geocodingFlag) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CGeocoder::SetFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL state) {
+    return SetGeocodingFlag(geocodingFlag, state);
+}
+
+HRESULT CGeocoder::GetFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL* state) {
+    return GetGeocodingFlag(geocodingFlag, state);
+}
+
+ComPtr<ILanguageID> CGeocoder::PresenterLanguage() const noexcept {
+    ComPtr<ILanguageID> language;
+    if (m_pMapPresenter) {
+        m_pMapPresenter->QueryInterface(IID_ILanguageID, language.PutVoid());
+    }
+    return language;
+}
+
+HRESULT CGeocoder::put_GuiLanguageID(LONG newVal) {
+    const ComPtr<ILanguageID> language = PresenterLanguage();
+    return language ? language->put_GuiLanguageID(newVal) : E_FAIL;
+}
+
+HRESULT CGeocoder::get_GuiLanguageID(LONG* pVal) {
+    const ComPtr<ILanguageID> language = PresenterLanguage();
+    return language ? language->get_GuiLanguageID(pVal) : E_FAIL;
+}
+
+HRESULT CGeocoder::put_GeoLanguageID(LONG newVal) {
+    const ComPtr<ILanguageID> language = PresenterLanguage();
+    return language ? language->put_GeoLanguageID(newVal) : E_FAIL;
+}
+
+HRESULT CGeocoder::get_GeoLanguageID(LONG* pVal) {
+    const ComPtr<ILanguageID> language = PresenterLanguage();
+    return language ? language->get_GeoLanguageID(pVal) : E_FAIL;
+}
+
+HRESULT CGeocoder::put_GeoLanguageIDs(VARIANT newVal) {
+    const ComPtr<ILanguageID> language = PresenterLanguage();
+    return language ? language->put_GeoLanguageIDs(newVal) : E_FAIL;
+}
+
+HRESULT CGeocoder::get_GeoLanguageIDs(VARIANT* pVal) {
+    const ComPtr<ILanguageID> language = PresenterLanguage();
+    return language ? language->get_GeoLanguageIDs(pVal) : E_FAIL;
+}
+
+HRESULT CGeocoder::put_LanguageID(LONG value) {
+    return put_GeoLanguageID(value);
+}
+
+HRESULT CGeocoder::get_LanguageID(LONG* value) {
+    return get_GeoLanguageID(value);
+}
+
+HRESULT CGeocoder::put_ProfilePath(BSTR value) {
+    return Plain([&] {
+        if (VarBstrCmp(value, m_strProfilePath.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) {
+            return S_FALSE;
+        }
+        m_strProfilePath = ExtBSTR(value);
+        return S_OK;
+    });
+}
+
+HRESULT CGeocoder::get_ProfilePath(BSTR* value) {
+    if (value == nullptr) {
+        return E_POINTER;
+    }
+    *value = nullptr;
+    if (m_strProfilePath.Get() == nullptr) {
+        return S_OK;
+    }
+    *value =
+        SysAllocStringLen(m_strProfilePath.Get(), static_cast<UINT>(m_strProfilePath.Length()));
+    return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CGeocoder::ResetProfilePath() {
+    m_strProfilePath = ExtBSTR();
+    return S_OK;
+}
+
+HRESULT CGeocoder::InterfaceSupportsErrorInfo(REFIID riid) {
+    return riid == IID_IGeocoder ? S_OK : S_FALSE;
+}
+
+HRESULT CGeocoder::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
+    return m_ConnectionPoints.Enum(ppEnum);
+}
+
+HRESULT CGeocoder::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
+    return m_ConnectionPoints.Find(riid, ppCP);
+}
+
+} // namespace geocoder

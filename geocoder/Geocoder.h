@@ -1,0 +1,220 @@
+#pragma once
+// CGeocoder: the geocoder's one component class ("Cartavion5.Geocoder"). It searches nothing
+// itself: it creates the kernel's map presenter, Locator and Transform, attaches one kernel town
+// layer per map as a reference table, and hands every search to a reference table and a
+// result list.
+//
+// Creation (CreateComInstance): the constructor reads "Findara.ini" from the module's folder
+// and creates the Transform (a missing Transform is logged and tolerated: results then stay in
+// map units); FinalConstruct creates the map presenter and the Locator, initialises the Locator
+// and loads the reference tables at once when the settings name folders. A failure of those
+// steps ends the creation with the kernel's code. Destruction finalises the Locator, deletes
+// the tables, stops the suggestion worker and releases the kernel objects.
+//
+// Results: the property and flag methods return S_FALSE when a value is set to what it
+// already is; an unexpected failure there gives E_FAIL without error info. The methods that
+// list, add or select reference tables report their failures through ReportComError on
+// "CVN.GCD" (description, the method's interface, the host program as source): a
+// CGeocodeError as "<method>: <its text>" with its code, any other failure as "Unknown error
+// in <method>" with E_FAIL.
+//
+// Threads: registered for the apartment model; the host calls on one thread. The suggestion
+// worker is the only other thread; it reads the tables, the settings, the profile path and the
+// transform, which are not locked: the host does not search or change the tables while a
+// background suggestion search runs. The object lock guards the taking of an event sink for a
+// notification.
+
+#include "common/bstr/ExtBSTR.h"
+#include "geocoder/GeocoderSettings.h"
+#include "geocoder/RefTable.h"
+#include "geocoder/SuggestionWorker.h"
+#include "interfaces/geocoder/GeocoderInterfaces.h"
+#include "interfaces/map/LanguageId.h"
+#include "interfaces/map/LocatorInterfaces.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/DualInterface.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedVariant.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace geocoder {
+
+inline constexpr const char16_t* kGeocoderDescription = u"Cartavion5.Geocoder";
+inline constexpr const char16_t* kGeocoderProgId = u"Cartavion5.Geocoder.1";
+inline constexpr const char16_t* kGeocoderIndependentProgId = u"Cartavion5.Geocoder";
+inline constexpr int32_t kDefaultMinimalCharacters = 3;
+// The name of the table that SetMap makes of a map model.
+inline constexpr const char16_t* kSingleMapTable = u"SingleMap";
+
+// The geocoder's ILanguageID is the kernel presenter's interface, which is custom only.
+class CGeocoder final
+    : public ComObject<CGeocoder, DualInterface<IGeocoder>, DualInterface<ICountryCode>,
+                       DualInterface<IAdditionalFlags>, DualInterface<IGeocodingFlags>, ILanguageID,
+                       DualInterface<ILanguageID_5_3_2>, DualInterface<_IProfile>,
+                       DualInterface<IGeocoderAdmin>, DualInterface<ITableGeocoder>,
+                       DualInterface<IReverseGeocoder>, ISupportErrorInfo,
+                       IConnectionPointContainer> {
+public:
+    CGeocoder();
+    ~CGeocoder() override;
+    HRESULT FinalConstruct();
+
+    // IGeocoder_5_6_0_12
+    HRESULT GetReferenceTables(VARIANT* referenceTables) override;
+    HRESULT
+    SearchCoordinates(VARIANT referenceTables, BSTR* countryCode, BSTR* postalCode, BSTR* location,
+                      BSTR* district, BSTR* street, LONG infoDistributionMask,
+                      furtherResultProcessing emptyRes, furtherResultProcessing uniqueRes,
+                      furtherResultProcessing ambiguousRes, furtherResultProcessing phoneticRes,
+                      furtherResultProcessing correctedRes, ECoordFormat coordFormat,
+                      VARIANT* searchResult, furtherResultProcessing* furtherProcessing) override;
+    // IGeocoder_5_6_2_18
+    HRESULT SetMap(VARIANT varMap) override;
+    HRESULT FindCoordinates(BSTR countryCode, BSTR postalCode, BSTR location, BSTR district,
+                            BSTR street, BSTR houseNo, ECoordFormat coordFormat,
+                            VARIANT* searchResult) override;
+    HRESULT put_CCType(ECountryCodeType value) override;
+    HRESULT get_CCType(ECountryCodeType* value) override;
+    HRESULT SetFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL state) override;
+    HRESULT GetFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL* state) override;
+    // IGeocoder
+    HRESULT FindSuggestions(BSTR userInput, VARIANT_BOOL asynchronous, VARIANT* result) override;
+    HRESULT put_MinimalCharactersForSuggestions(LONG value) override;
+    HRESULT get_MinimalCharactersForSuggestions(LONG* value) override;
+    HRESULT FindCoordinatesBySingleString(BSTR address, ECoordFormat coordFormat,
+                                          VARIANT* searchResult) override;
+    // ICountryCode
+    HRESULT put_countryCodeType(ECountryCodeType value) override;
+    HRESULT get_countryCodeType(ECountryCodeType* value) override;
+    // IAdditionalFlags
+    HRESULT put_AdditionalFlag(EAdditionalFlags flag, signed char state) override;
+    HRESULT get_AdditionalFlag(EAdditionalFlags flag, signed char* state) override;
+    // IGeocodingFlags
+    HRESULT SetGeocodingFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL state) override;
+    HRESULT GetGeocodingFlag(EAdditionalFlags geocodingFlag, VARIANT_BOOL* state) override;
+    // ILanguageID: forwarded to the kernel map presenter; E_FAIL when it does not answer.
+    HRESULT put_GuiLanguageID(LONG newVal) override;
+    HRESULT get_GuiLanguageID(LONG* pVal) override;
+    HRESULT put_GeoLanguageID(LONG newVal) override;
+    HRESULT get_GeoLanguageID(LONG* pVal) override;
+    HRESULT put_GeoLanguageIDs(VARIANT newVal) override;
+    HRESULT get_GeoLanguageIDs(VARIANT* pVal) override;
+    // ILanguageID_5_3_2
+    HRESULT put_LanguageID(LONG value) override;
+    HRESULT get_LanguageID(LONG* value) override;
+    // _IProfile
+    HRESULT put_ProfilePath(BSTR value) override;
+    HRESULT get_ProfilePath(BSTR* value) override;
+    HRESULT ResetProfilePath() override;
+    // IGeocoderAdmin
+    HRESULT AddReferenceTable(BSTR refTableName, IUnknown* refTable) override;
+    // ITableGeocoder
+    HRESULT GeocodeTable(VARIANT referenceTables, BSTR providerStr, BSTR tableName,
+                         BSTR generalFilter, BSTR ungeocodedFilter, BSTR idField,
+                         VARIANT refColNames, VARIANT trgColNames, VARIANT searchList,
+                         VARIANT_BOOL sortTableData, ECoordFormat coordFormat,
+                         LONG infoDistributionMask, LONG progressNotifyInterval,
+                         LONG progressBlockSize) override;
+    // IReverseGeocoder
+    HRESULT SearchAddress(LONG x, LONG y, VARIANT* searchResult) override;
+    HRESULT put_RefTables(VARIANT value) override;
+    HRESULT put_coordFormat(ECoordFormat value) override;
+    // ISupportErrorInfo: S_OK for IGeocoder only.
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+    // IConnectionPointContainer: ISuggestionEvents and IGCNotification.
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+
+    // The reference tables, loaded once: the town table folders of the settings' folders in
+    // order (the first folder that yields tables ends the scan), else the first map of the
+    // Locator that has a town layer.
+    void EnsureReferenceTables();
+    // Attaches the town layer of the map in folder (or of the Locator's default maps when
+    // folder is not an existing folder) as a table; at most one table per call. Kernel failures
+    // are logged and end the attach.
+    void LoadMapTownTable(const ExtBSTR& folder);
+    // Attaches the town tables of the "*.geo" folders in folder, until the list is not empty.
+    void LoadTownTableFolder(const ExtBSTR& folder);
+    // Appends a table named name over the search of object (or of the first town layer of a map
+    // model); nothing when a table matches the name. Throws CGeocodeError(E_NOINTERFACE) when
+    // there is no search interface.
+    void InsertReferenceTable(const ExtBSTR& name, IUnknown* object);
+    // The index of the table the selector chooses, or -1; loads the tables first when the list
+    // is empty. Throws CGeocodeError(E_INVALIDARG) for a selector of another type.
+    int32_t FindReferenceTable(const VARIANT& selector);
+    // FindReferenceTable; when nothing matches, the folders named by the selector's elements
+    // are loaded first and the selection runs again.
+    int32_t SelectReferenceTable(const VARIANT& selector);
+    // Whether path names an existing folder.
+    static bool FolderExists(const ExtBSTR& path);
+
+    const std::vector<std::unique_ptr<CRefTableBase>>& ReferenceTables() const noexcept {
+        return m_RefTables;
+    }
+    bool ReferenceTablesLoaded() const noexcept { return m_bRefTablesLoaded; }
+    const CGeocoderSettings& Settings() const noexcept { return m_Settings; }
+    const ExtBSTR& ProfilePath() const noexcept { return m_strProfilePath; }
+    int32_t CountryCodeType() const noexcept { return m_lCountryCodeType; }
+    ITransform* Transform() const noexcept { return m_pTransform.Get(); }
+
+protected:
+    std::span<const DispatchName> DispatchNames(const IGeocoder* tag) const noexcept override;
+    std::span<const DispatchName> DispatchNames(const ICountryCode* tag) const noexcept override;
+    std::span<const DispatchName>
+    DispatchNames(const IAdditionalFlags* tag) const noexcept override;
+    std::span<const DispatchName> DispatchNames(const IGeocodingFlags* tag) const noexcept override;
+    std::span<const DispatchName>
+    DispatchNames(const ILanguageID_5_3_2* tag) const noexcept override;
+    std::span<const DispatchName> DispatchNames(const _IProfile* tag) const noexcept override;
+    std::span<const DispatchName> DispatchNames(const IGeocoderAdmin* tag) const noexcept override;
+    std::span<const DispatchName> DispatchNames(const ITableGeocoder* tag) const noexcept override;
+    std::span<const DispatchName>
+    DispatchNames(const IReverseGeocoder* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IGeocoder* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const ICountryCode* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const IAdditionalFlags* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const IGeocodingFlags* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const ILanguageID_5_3_2* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const _IProfile* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const IGeocoderAdmin* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const ITableGeocoder* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    HRESULT DispatchInvoke(const IReverseGeocoder* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+
+private:
+    HRESULT SetFlagState(EAdditionalFlags mask, bool on) noexcept;
+    ComPtr<ILanguageID> PresenterLanguage() const noexcept;
+    // Empties the table list and the Locator; false when the Locator refuses.
+    bool ResetMaps();
+
+    std::mutex m_Lock;
+    CGeocoderSettings m_Settings;
+    ComPtr<ITransform> m_pTransform;
+    ComPtr<ILocatorRemote> m_pLocator;
+    ComPtr<IMapPresenter> m_pMapPresenter;
+    bool m_bRefTablesLoaded = false;
+    std::vector<std::unique_ptr<CRefTableBase>> m_RefTables;
+    ExtBSTR m_strProfilePath;
+    int32_t m_lCountryCodeType = cctCCPlate;
+    OwnedVariant m_varReverseRefTables;
+    int32_t m_lReverseCoordFormat = cfMERCATOR;
+    int32_t m_lMinimalCharacters = kDefaultMinimalCharacters;
+    CSuggestionWorker m_SuggestionWorker;
+    ConnectionPoint m_SuggestionEvents;
+    ConnectionPoint m_Notifications;
+    ConnectionPoints m_ConnectionPoints;
+};
+
+} // namespace geocoder
