@@ -60,17 +60,22 @@ void StreetHitFilter::Run(CandidateList& input, CandidateList& output) {
             output.Clear();
             return;
         }
-        m_street.SetSearchInput(parent, &m_emptyField, false, kStreetSwapAndSplitMode, nullptr,
-                                kStreetCombinationMode, nullptr, nullptr);
-        m_street.SetIntersectionMode(false);
-        m_street.SetUseMultiwordIndex(true);
         CandidateList streets;
-        m_street.RunWordCombination(words, streets);
+        SearchStreets(parent, words, streets);
         for (const Candidate& street : streets) {
             output.PushBack(Merge(town, street));
         }
         output.SetOnlyNumericWordsFound(streets.OnlyNumericWordsFound());
     }
+}
+
+void StreetHitFilter::SearchStreets(int32_t parent, const WordList& words,
+                                    CandidateList& streets) {
+    m_street.SetSearchInput(parent, &m_emptyField, false, kStreetSwapAndSplitMode, nullptr,
+                            kStreetCombinationMode, nullptr, nullptr);
+    m_street.SetIntersectionMode(false);
+    m_street.SetUseMultiwordIndex(true);
+    m_street.RunWordCombination(words, streets);
 }
 
 Candidate StreetHitFilter::Merge(const Candidate& town, const Candidate& street) const {

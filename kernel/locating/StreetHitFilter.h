@@ -19,6 +19,9 @@ class TownPrimaryDataAccess;
 class StreetHitFilter : public CandidateModifier {
 public:
     StreetHitFilter();
+    ~StreetHitFilter() override = default;
+    StreetHitFilter(const StreetHitFilter&) = delete;
+    StreetHitFilter& operator=(const StreetHitFilter&) = delete;
 
     // Gives the database to the street search and keeps its town level.
     void SetDatabase(CAddressDatabase* database);
@@ -36,6 +39,11 @@ public:
 
     TownStreetSearchTask& StreetSearch() noexcept { return m_street; }
     const std::vector<bool>& RepeatedWords() const noexcept { return m_repeated; }
+
+protected:
+    // Searches the words as streets under the town's street parent handle: the embedded street
+    // search in union mode over the multi-word street index.
+    virtual void SearchStreets(int32_t parent, const WordList& words, CandidateList& streets);
 
 private:
     Candidate Merge(const Candidate& town, const Candidate& street) const;
