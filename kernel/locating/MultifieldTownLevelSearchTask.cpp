@@ -31,6 +31,18 @@ bool LooksLikePostcode(const Utf8String& word) {
            std::strpbrk(word.CStr(), "0123456789") != nullptr;
 }
 
+IndexHitSet::const_iterator FindTownOfEntry(const IndexHitSet& towns, uint32_t handle,
+                                            SetCombinerTask& combiner) {
+    std::set<uint32_t> seen;
+    for (; handle != 0 && seen.insert(handle).second; handle = combiner.AlternativeHandle(handle)) {
+        const auto town = towns.Find(Candidate::kEntryKind, handle);
+        if (town != towns.end()) {
+            return town;
+        }
+    }
+    return towns.end();
+}
+
 MultifieldTownLevelSearchTask::MultifieldTownLevelSearchTask()
     : m_postcodeMask(AddressFieldSet::P()) {}
 
@@ -186,20 +198,13 @@ void MultifieldTownLevelSearchTask::CombineTownAndPostcode(IndexHitSet& hits) {
         if (found.HandleId == 0) {
             continue;
         }
-        // Up the main entries until a rejected town hit stands for one of them; a damaged
-        // index whose main entries lead in a circle ends the walk where it began again.
-        std::set<uint32_t> seen;
-        for (uint32_t handle = found.HandleId; handle != 0 && seen.insert(handle).second;
-             handle = m_town.AlternativeHandle(handle)) {
-            const auto town = rejected.Find(Candidate::kEntryKind, handle);
-            if (town != rejected.end()) {
-                IndexHit hit = found;
-                hit.Match.FoundBy = GetSearchType();
-                hit.Language = town->Language;
-                hit.AliasId = town->AliasId;
-                hits.Insert(hit);
-                break;
-            }
+        const auto town = FindTownOfEntry(rejected, found.HandleId, m_town);
+        if (town != rejected.end()) {
+            IndexHit hit = found;
+            hit.Match.FoundBy = GetSearchType();
+            hit.Language = town->Language;
+            hit.AliasId = town->AliasId;
+            hits.Insert(hit);
         }
     }
 }

@@ -19,6 +19,13 @@
 // A word may be a postcode when its text is shorter than 3 bytes or holds a digit.
 bool LooksLikePostcode(const Utf8String& word);
 
+// The town hit of `towns` (kind 128) that an entry belongs to: the entry's own, else that of its
+// main entry, and so on up the chain of main entries of the combiner; end() when there is none.
+// Every entry of the chain is looked at once, so a damaged index whose main entries lead in a
+// circle ends the walk.
+IndexHitSet::const_iterator FindTownOfEntry(const IndexHitSet& towns, uint32_t handle,
+                                            SetCombinerTask& combiner);
+
 class MultifieldTownLevelSearchTask : public IndexSearchTask {
 public:
     MultifieldTownLevelSearchTask();

@@ -63,7 +63,9 @@ std::set<uint32_t> Handles(const IndexHitSet& hits) {
     return handles;
 }
 
+// A town field as the search input prepares it, with the database's preprocessor.
 CTownField Field(const char* town, const char* postcode) {
+    CPreprocessor::SetInstance(&Sample().database->Preprocessor());
     CTownField field;
     field.Set(Utf8String(town), Utf8String(town), 48);
     field.Preprocess(0x63);

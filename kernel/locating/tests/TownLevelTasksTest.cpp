@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "kernel/locating/MultifieldTownLevelSearchTask.h"
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/tests/TownLevelTestSupport.h"
 
@@ -196,4 +197,32 @@ TEST(TownPostcodeSearchTask, CountsAndTheCountBeforeTheSearch) {
     EXPECT_EQ(task.Execute(), 0);
     EXPECT_TRUE(task.Hits().Hits().IsEmpty());
     EXPECT_FALSE(task.AcceptsAsteriskPenalty());
+}
+
+TEST(MultifieldTownLevelSearchTask, MainEntryWalkFindsTheTownOfAnEntryOnce) {
+    TownSearchTask combiner;
+    combiner.SetDatabase(Towns().database.get());
+    using H = TownHierarchy;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> towns;
+        uint32_t entry;
+        uint32_t found; // 0: none
+    };
+    const Case cases[] = {
+        {"the entry itself", {H::kSecondary}, H::kSecondary, H::kSecondary},
+        {"a secondary entry's main entry", {H::kA}, H::kSecondary, H::kA},
+        {"no town of the chain", {H::kB}, H::kSecondary, 0},
+        {"main entries in a circle, one of them a town", {H::kY}, H::kX, H::kY},
+        {"main entries in a circle, no town: the walk ends", {H::kA}, H::kX, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexHitSet towns;
+        for (const uint32_t handle : c.towns) {
+            towns.Insert(TownHit(handle));
+        }
+        const auto found = FindTownOfEntry(towns, c.entry, combiner);
+        EXPECT_EQ(found == towns.end() ? 0u : found->HandleId, c.found);
+    }
 }
