@@ -169,8 +169,7 @@ void CandidateList::MergeByHandle() {
         }
         const auto language = unfound.find(m_items[first].Hit.Language);
         Candidate all;
-        all.WordStates =
-            language != unfound.end() ? language->second : m_items[first].WordStates;
+        all.WordStates = language != unfound.end() ? language->second : m_items[first].WordStates;
         Candidate direct = all;
         for (size_t i = first; i < last; ++i) {
             const Candidate& member = m_items[i];
@@ -180,8 +179,7 @@ void CandidateList::MergeByHandle() {
             }
         }
         for (size_t i = first; i < last; ++i) {
-            m_items[i].WordStates =
-                m_items[i].AltHandle != 0 ? all.WordStates : direct.WordStates;
+            m_items[i].WordStates = m_items[i].AltHandle != 0 ? all.WordStates : direct.WordStates;
         }
         first = last;
     }

@@ -75,9 +75,8 @@ int32_t MultifieldTownLevelSearchTask::SetParameters(int32_t handle, const CTown
     m_bUnionMode = unionMode;
     Result().TownLevelByUnion = unionMode;
     m_town.SetModifier(SingleFieldInput() ? &m_filter : nullptr);
-    const bool noAsterisk =
-        (m_bUnionMode && (!SingleFieldInput() || Words().Count() >= 2)) ||
-        (m_postcode.HasInput() && m_town.Field().IsEmpty());
+    const bool noAsterisk = (m_bUnionMode && (!SingleFieldInput() || Words().Count() >= 2)) ||
+                            (m_postcode.HasInput() && m_town.Field().IsEmpty());
     m_bAsterisk = !noAsterisk;
     return result;
 }
@@ -150,7 +149,8 @@ void MultifieldTownLevelSearchTask::FindPostcodeWords() {
         uint32_t first = 0;
         uint32_t second = 0;
         m_postcode.CountMatches(word.text, first, second);
-        const bool nextQualifies = i + 1 < words.Count() && words[i + 1].fields.Intersects(m_postcodeMask);
+        const bool nextQualifies =
+            i + 1 < words.Count() && words[i + 1].fields.Intersects(m_postcodeMask);
         if (first != second && nextQualifies) {
             m_postcode.SetCountBeforeSearch(true);
             m_postcode.SetInputText(word.text + Utf8String(" ") + words[i + 1].text);

@@ -112,8 +112,7 @@ int32_t SetCombinerTask::RunCombiner() {
             }
         }
     } else if (!IsTimedOut()) {
-        const bool fuzzy =
-            settings != nullptr && (settings->SearchMethods & kFuzzyMethodBit) != 0;
+        const bool fuzzy = settings != nullptr && (settings->SearchMethods & kFuzzyMethodBit) != 0;
         CandidateList modified;
         const auto modify = [&]() {
             m_pModifier->SetSearchType(searchtype::kBinary);
@@ -304,8 +303,7 @@ bool SetCombinerTask::SearchWords(const WordList& words, const std::vector<WordF
     return found;
 }
 
-void SetCombinerTask::BuildCandidates(const std::vector<IndexHitSet>& hits,
-                                      CandidateList& output) {
+void SetCombinerTask::BuildCandidates(const std::vector<IndexHitSet>& hits, CandidateList& output) {
     const auto count = static_cast<int32_t>(hits.size());
     for (int32_t i = 0; i < count; ++i) {
         for (const IndexHit& hit : hits[static_cast<size_t>(i)]) {
@@ -377,8 +375,7 @@ void SetCombinerTask::ClassifyWords(std::vector<WordFrequency>& classes, const W
     uint64_t sum = 0;
     uint32_t counted = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (!Contains(words[static_cast<int32_t>(i)].fields, mask) ||
-            classes[i].SecondCount == 0) {
+        if (!Contains(words[static_cast<int32_t>(i)].fields, mask) || classes[i].SecondCount == 0) {
             continue;
         }
         sum += std::clamp(classes[i].SecondCount, kCountFloor, kCountCeiling);
@@ -420,8 +417,7 @@ int32_t TownStreetSearchTask::Accept(CTaskFactory& factory) {
 int32_t TownStreetSearchTask::SetSearchInput(int32_t handle, CAddressField* field,
                                              bool searchAllFallback, int32_t swapAndSplitMode,
                                              const TownInputVariant* variant,
-                                             int32_t combinationMode,
-                                             StreetInputField* streetInput,
+                                             int32_t combinationMode, StreetInputField* streetInput,
                                              CAddressField* townInput) {
     m_field = CStreetField();
     if (const auto* text = dynamic_cast<const CAddressStringField*>(field)) {

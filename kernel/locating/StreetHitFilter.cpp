@@ -47,8 +47,7 @@ void StreetHitFilter::Run(CandidateList& input, CandidateList& output) {
             m_pLevel != nullptr ? m_pLevel->GetExtraValue(town.ResultHandle()) : 0;
         WordList words;
         for (size_t i = 0; i < static_cast<size_t>(m_words.Count()); ++i) {
-            const int32_t state =
-                i < town.WordStates.size() ? town.WordStates[i] : wmNOTCONCERNED;
+            const int32_t state = i < town.WordStates.size() ? town.WordStates[i] : wmNOTCONCERNED;
             if (IsStreetWord(i) && (state >= wmNOHIT || m_repeated[i])) {
                 words.Append(m_words[static_cast<int32_t>(i)]);
             }
@@ -69,8 +68,7 @@ void StreetHitFilter::Run(CandidateList& input, CandidateList& output) {
     }
 }
 
-void StreetHitFilter::SearchStreets(int32_t parent, const WordList& words,
-                                    CandidateList& streets) {
+void StreetHitFilter::SearchStreets(int32_t parent, const WordList& words, CandidateList& streets) {
     m_street.SetSearchInput(parent, &m_emptyField, false, kStreetSwapAndSplitMode, nullptr,
                             kStreetCombinationMode, nullptr, nullptr);
     m_street.SetIntersectionMode(false);

@@ -14,21 +14,20 @@ constexpr int32_t kPhoneticNames = 2;
 // The field's own comparison of the whole text, prefixes allowed.
 constexpr int32_t kWholeTextMethod = 1;
 
-constexpr LevelSearchKind kTown{ttTownSearch,     true,
-                                true,             "Region.Town.SN",
-                                "Region.Town.SP", "Region.Town.MN",
-                                "Region.Town.MP", lcTaskTownSearch};
-constexpr LevelSearchKind kTownPostcode{ttTownPostcodeSearch,
-                                        true,
-                                        false,
-                                        "Region.TownPostcode.SN",
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        lcTaskTownPostcodeSearch};
-constexpr LevelSearchKind kTownChildren{ttTownChildrenSearch, true,    false,
-                                        "Town.Town.SN",       nullptr, nullptr,
-                                        nullptr,              lcTaskTownChildrenSearch};
+constexpr LevelSearchKind kTown{ttTownSearch,
+                                true,
+                                true,
+                                "Region.Town.SN",
+                                "Region.Town.SP",
+                                "Region.Town.MN",
+                                "Region.Town.MP",
+                                lcTaskTownSearch};
+constexpr LevelSearchKind kTownPostcode{
+    ttTownPostcodeSearch,    true, false, "Region.TownPostcode.SN", nullptr, nullptr, nullptr,
+    lcTaskTownPostcodeSearch};
+constexpr LevelSearchKind kTownChildren{
+    ttTownChildrenSearch,    true, false, "Town.Town.SN", nullptr, nullptr, nullptr,
+    lcTaskTownChildrenSearch};
 
 } // namespace
 

@@ -229,8 +229,7 @@ namespace {
 class CountingIndex : public IndexDatabase {
 public:
     CountingIndex() : IndexDatabase(std::make_unique<EntryIndex>(aftSTRING, false)) {}
-    int32_t CountChildren(const IndexSearchQuery& query, int32_t& first,
-                          int32_t& second) override {
+    int32_t CountChildren(const IndexSearchQuery& query, int32_t& first, int32_t& second) override {
         const bool known = query.GetText() == Utf8String("berlin");
         first = !known ? 0 : query.GetSelector() == 1 ? 3 : 5;
         second = !known ? 0 : query.GetSelector() == 1 ? 4 : 6;

@@ -62,7 +62,8 @@ public:
 using TableStreetSearch = TableCombiner<TownStreetSearchTask>;
 using TableCrossingSearch = TableCombiner<CrossingStreetCombinerTask>;
 
-WordList Words(const std::vector<std::string>& texts, AddressFieldSet fields = AddressFieldSet::S()) {
+WordList Words(const std::vector<std::string>& texts,
+               AddressFieldSet fields = AddressFieldSet::S()) {
     WordList words;
     for (const std::string& text : texts) {
         WordRecord word;
@@ -130,7 +131,8 @@ TEST(SetCombinerTask, StreetIntersectionFiltersOnlyAboveFiftyCandidates) {
         const int32_t filtered = GetLocatingStatistics().Get(lcTaskParetoFiltered);
         task.Execute();
         EXPECT_EQ(GetLocatingStatistics().Get(lcTaskUnfiltered) - unfiltered, count == 50 ? 1 : 0);
-        EXPECT_EQ(GetLocatingStatistics().Get(lcTaskParetoFiltered) - filtered, count == 51 ? 1 : 0);
+        EXPECT_EQ(GetLocatingStatistics().Get(lcTaskParetoFiltered) - filtered,
+                  count == 51 ? 1 : 0);
         EXPECT_EQ(task.Hits().Hits().Size(), count == 50 ? 50u : 1u);
     }
 }

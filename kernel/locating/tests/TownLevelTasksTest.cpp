@@ -89,7 +89,10 @@ TEST(TownChildrenSearchTask, CollectsTheEntriesBelowATown) {
     };
     using H = TownHierarchy;
     const Case cases[] = {
-        {"every level, never a secondary entry named like its parent", H::kA, true, true,
+        {"every level, never a secondary entry named like its parent",
+         H::kA,
+         true,
+         true,
          {H::kB, H::kC, H::kSecondary}},
         {"no secondary entries", H::kA, false, true, {H::kB, H::kC}},
         {"no main entries: nor what lies below them", H::kA, true, false, {H::kSecondary}},
@@ -136,7 +139,10 @@ TEST(TownSearchTask, AcceptsWordHitsByTheEntriesNames) {
         // "alp" begins "alpha"; "beta" and "alp" do not begin each other.
         {"input is a prefix: only that hit", "alp", {H::kA, H::kB}, true, {H::kA}},
         // Both entries are named "alpha", which begins "alphabeta".
-        {"every entry is a prefix: all stay", "alphabeta", {H::kA, H::kSecondary}, false,
+        {"every entry is a prefix: all stay",
+         "alphabeta",
+         {H::kA, H::kSecondary},
+         false,
          {H::kA, H::kSecondary}},
         // "alpha" begins "alphax"; "gamma" and "alphax" do not: the stop mark keeps it out.
         {"entry is a prefix, then neither", "alphax", {H::kA, H::kC}, false, {H::kA}},
