@@ -118,13 +118,14 @@ void CandidateList::ParetoFilter(const ParetoFlags& town, const ParetoFlags& str
         }
     }
 
+    enum class Place { Front, Back, Dropped };
     Container kept;
     for (Candidate& candidate : m_items) {
-        bool placed = false;
+        Place place = Place::Front; // incomparable to every kept candidate
         auto it = kept.begin();
         while (it != kept.end()) {
             if (DominatesStates(it->WordStates, candidate.WordStates)) {
-                placed = true; // dropped
+                place = Place::Dropped;
                 break;
             }
             if (DominatesStates(candidate.WordStates, it->WordStates)) {
@@ -132,13 +133,14 @@ void CandidateList::ParetoFilter(const ParetoFlags& town, const ParetoFlags& str
                 continue;
             }
             if (it->WordStates == candidate.WordStates) {
-                kept.push_back(std::move(candidate));
-                placed = true;
+                place = Place::Back;
                 break;
             }
             ++it;
         }
-        if (!placed) {
+        if (place == Place::Back) {
+            kept.push_back(std::move(candidate));
+        } else if (place == Place::Front) {
             kept.push_front(std::move(candidate));
         }
     }

@@ -14,6 +14,7 @@
 #include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
+#include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/SearchTaskTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
@@ -191,6 +192,20 @@ TEST(MultifieldTownLevelSearchTask, AcceptAndDump) {
 
     MultifieldTownLevelSearchTask orphan;
     EXPECT_EQ(orphan.Execute(), -4112) << "no database";
+
+    LogCapture log;
+    if (!log.Active()) {
+        GTEST_SKIP() << "no logging library";
+    }
+    run.task.Dump(2);
+    const std::string text = log.Text();
+    const auto town = text.find("------------------- TownSearch");
+    const auto postcode = text.find("----------- TownPostcodeSearch");
+    ASSERT_NE(town, std::string::npos);
+    ASSERT_NE(postcode, std::string::npos);
+    EXPECT_LT(town, postcode);
+    EXPECT_NE(text.find("IntersectionSearch", town), std::string::npos);
+    EXPECT_NE(text.find("  fReturnSetIntersection:1", postcode), std::string::npos);
 }
 
 TEST(TownPostcodeSearchTask, ATextCountedNowhereIsNotSearchedEvenWithTheFallback) {
