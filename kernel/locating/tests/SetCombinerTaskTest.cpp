@@ -95,7 +95,66 @@ public:
     }
 };
 
+// Records each pass of the union's modifier: its search type and how many candidates it saw.
+class RecordingModifier : public CandidateModifier {
+public:
+    std::vector<std::pair<int32_t, size_t>> passes;
+    bool answer = false;
+    bool numeric = false;
+
+    void SetSearchType(int32_t type) override { m_type = type; }
+    void Run(CandidateList& input, CandidateList& output) override {
+        passes.emplace_back(m_type, input.Size());
+        output.Clear();
+        if (answer) {
+            output.PushBack(input[0]);
+        }
+        output.SetOnlyNumericWordsFound(numeric);
+    }
+
+private:
+    int32_t m_type = 0;
+};
+
 } // namespace
+
+TEST(SetCombinerTask, UnionModifierPasses) {
+    struct Case {
+        const char* name;
+        bool fuzzy;
+        bool mode3;
+        bool answer;
+        bool numeric;
+        std::vector<std::pair<int32_t, size_t>> passes;
+    };
+    // Entry 1 matches both words, entry 2 only the first: filtering leaves one candidate of
+    // entry 1 per word, unfiltered the modifier sees all three.
+    const Case cases[] = {
+        {"binary only", false, false, false, false, {{1, 3}}},
+        {"nothing found: a fuzzy pass follows", true, false, false, false, {{1, 3}, {4, 3}}},
+        {"streets found: no fuzzy pass", true, false, true, false, {{1, 3}}},
+        {"only numeric words found: a fuzzy pass", true, false, true, true, {{1, 3}, {4, 3}}},
+        {"mode 3 filters before the modifier", false, true, false, false, {{1, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSearchSettings settings;
+        settings.SearchMethods = c.fuzzy ? 5 : 1;
+        settings.SingleFieldInputMode3 = c.mode3;
+        TableStreetSearch task;
+        task.SetSettings(&settings);
+        task.SetIntersectionMode(false);
+        RecordingModifier modifier;
+        modifier.answer = c.answer;
+        modifier.numeric = c.numeric;
+        task.SetModifier(&modifier);
+        task.index.hits["x"] = {Hit(1, true), Hit(2, true)};
+        task.index.hits["y"] = {Hit(1, true)};
+        task.Words() = Words({"x", "y"});
+        task.Execute();
+        EXPECT_EQ(modifier.passes, c.passes);
+    }
+}
 
 TEST(SetCombinerTask, IntersectionNeedsEveryWord) {
     CSearchSettings settings;
