@@ -55,6 +55,7 @@ std::vector<Utf8String> SplitBySeparators(const Utf8String& text, const Utf8Stri
 
 void SearchInput::Reset(CPreprocessor& preprocessor, int32_t minimumScore) {
     Lookup.clear();
+    WordFrequencies.clear();
     DigitWords.clear();
     HouseNumberInputs.clear();
     Words.Clear();
@@ -81,17 +82,22 @@ int32_t SearchInput::TransferInput(int32_t mode, AddressInputObject& input,
     }
     const StatisticsTimer timer(lcTimeParameterTransfer);
     Reset(preprocessor, options.MinimumScore);
+    int32_t result = 0;
     if (mode == inputmode::kSingleLine || mode == inputmode::kSeparatedLine) {
-        return TransferSingleField(input, mode, preprocessor, options.Separators);
-    }
-    if (mode == inputmode::kTemplate) {
-        const int32_t parsed = input.ParseAddressTemplate(options.AddressFormat);
-        if (parsed != 0) {
-            LogText(kChannel, loglevel::Error, "AddressField is not valid");
-            return parsed;
+        result = TransferSingleField(input, mode, preprocessor, options.Separators);
+    } else {
+        if (mode == inputmode::kTemplate) {
+            const int32_t parsed = input.ParseAddressTemplate(options.AddressFormat);
+            if (parsed != 0) {
+                LogText(kChannel, loglevel::Error, "AddressField is not valid");
+                return parsed;
+            }
         }
+        result = TransferFields(input, preprocessor);
     }
-    return TransferFields(input, preprocessor);
+    // One frequency record per input word, counted later by the frequency tasks.
+    WordFrequencies.assign(static_cast<size_t>(Words.Count()), WordFrequency());
+    return result;
 }
 
 int32_t SearchInput::TransferFields(AddressInputObject& input, CPreprocessor& preprocessor) {

@@ -16,6 +16,7 @@
 #include "common/text/Utf8String.h"
 #include "kernel/locating/AddressFields.h"
 #include "kernel/locating/StreetFieldMap.h"
+#include "kernel/locating/WordFrequency.h"
 #include "kernel/locating/WordList.h"
 
 class AddressInputObject;
@@ -93,6 +94,9 @@ public:
     std::vector<Utf8String> DigitWords;
     std::vector<std::vector<WordState>> WordStates;
     std::map<Utf8String, int32_t> Lookup;
+    // One record per input word; the multi-word frequency tasks of the single-field input modes
+    // add their counts to it, and the town-level searches read them as precomputed word data.
+    std::vector<WordFrequency> WordFrequencies;
 
 private:
     void Reset(CPreprocessor& preprocessor, int32_t minimumScore);

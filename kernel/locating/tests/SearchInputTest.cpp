@@ -185,6 +185,11 @@ TEST(SearchInput, ModeTwoTakesTheCityFieldWhenTheLineIsEmpty) {
     ASSERT_EQ(t.Run(inputmode::kSingleLine), 0);
     const std::vector<Word> expected = {{"berlin", 2}, {"berlin", 124 | 1}, {"mitte", 124}};
     EXPECT_EQ(WordsOf(t.search.Words), expected);
+    // One frequency record per word, every count 0 until the frequency tasks count.
+    ASSERT_EQ(t.search.WordFrequencies.size(), expected.size());
+    for (const WordFrequency& record : t.search.WordFrequencies) {
+        EXPECT_EQ(record.FirstCount + record.SecondCount, 0u);
+    }
 }
 
 TEST(SearchInput, AnUnknownModeIsRefused) {
