@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessBase.h"
@@ -195,6 +196,8 @@ public:
     // The tile's record range, locked through the pointer (which keeps the lock); false when
     // the tile has no records.
     bool LockTile(uint32_t tile, CachePointer& pointer, TollTileData& data);
+    // The tile numbers of the file's tile index, in index order; empty when not accessed.
+    std::vector<uint32_t> TileNumbers();
 
     bool MoveFirst(int32_t blockType, int32_t& position, TollError& status,
                    const TollTileData* tileData = nullptr);
