@@ -60,25 +60,6 @@ constexpr int32_t kNoScenario = 1001;
 constexpr int32_t kCurrentScenario = 1002;
 constexpr uint16_t kEveryCountry = 0xFFFF;
 
-// More status codes of the country reader and the country information.
-namespace codes {
-constexpr int32_t kNotWritable = -7002;
-constexpr int32_t kNoObject = -7006;
-constexpr int32_t kNoDefaultCurrency = -7009;
-constexpr int32_t kNoLanguage = -7010;
-constexpr int32_t kNotFound = -7013;
-constexpr int32_t kResetFailed = -7015;
-constexpr int32_t kIterationFailed = -7016;
-constexpr int32_t kLocationSearchFailed = -7017;
-constexpr int32_t kTimePeriod = -7019;
-constexpr int32_t kSectionIndex = -7020;
-constexpr int32_t kStdException = -7021;
-constexpr int32_t kUnknownException = -7022;
-constexpr int32_t kUnknownCountry = -7024;
-constexpr int32_t kNoDataFile = -7026;
-constexpr int32_t kNoScenarioOne = -7027;
-constexpr int32_t kSegmentNotInData = -7028;
-} // namespace codes
 
 // One row of the cost factor table.
 struct TollFactorRecord {
