@@ -61,6 +61,7 @@ constexpr int32_t kScenarioLine = -7030;
 namespace codes {
 constexpr int32_t kNotWritable = -7002;
 constexpr int32_t kNoObject = -7006;
+constexpr int32_t kNoArray = -7008;
 constexpr int32_t kNoDefaultCurrency = -7009;
 constexpr int32_t kNoLanguage = -7010;
 constexpr int32_t kNotFound = -7013;
