@@ -521,6 +521,13 @@ void TollCalc::calcTollSectionsForCountry(TollError& status) {
     m_finishedCosts.push_back(m_costs);
 }
 
+void TollCalc::costUsedSections(TollError& status) {
+    bool noNationalTable = !m_reader.HasNationalTollTable(m_result.countryCode, status);
+    if (status.Ok()) {
+        CostSections(m_result.countryCode, status, noNationalTable);
+    }
+}
+
 void TollCalc::MatchSections(int32_t country, TollError& status, bool& noNationalTable,
                              bool& stdTollSeen) {
     (void)noNationalTable;

@@ -110,6 +110,8 @@ public:
     bool resetCountryResult(TollError& status);
     bool setNextSegment(const TollSegment& segment, TollError& status);
     void calcTollSectionsForCountry(TollError& status);
+    // The costing step alone over the current used sections, found locations and visits.
+    void costUsedSections(TollError& status);
     void resetTollChangeDetector();
 
     // The cost list of a finished country; empty beyond the finished countries.
