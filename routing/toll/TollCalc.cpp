@@ -474,6 +474,11 @@ int32_t TollCalc::DeleteTollLocation(int32_t location, int32_t visit) {
 
 void TollCalc::calcTollSectionsForCountry(TollError& status) {
     const int32_t country = m_result.countryCode;
+    if (!status.Ok()) {
+        // The walk failed: the country keeps its sums, without sections.
+        m_finishedCosts.push_back(m_costs);
+        return;
+    }
     if (TracingActive()) {
         m_trace += TollFormat("\nFOUND TOLL LOCATION(S) (COUNTRY: %d)\n", country);
         for (size_t k = 0; k < m_found.size(); ++k) {
