@@ -559,6 +559,8 @@ bool CCountryReader::IsTollLocation(const UniqueGeoID& node, TollError& status,
         return false;
     }
     std::vector<UniqueGeoID> candidates{node};
+    const int16_t level = node.level; // copied: the packed node binds no references
+    const uint8_t n = node.offset.n;
     const uint8_t x = node.offset.x;
     const uint8_t y = node.offset.y;
     const uint32_t tile = node.tileNumber;
@@ -569,13 +571,13 @@ bool CCountryReader::IsTollLocation(const UniqueGeoID& node, TollError& status,
     const uint32_t rowStep = y == 0 ? static_cast<uint32_t>(-1) : 1u;
     const uint8_t otherY = y == 0 ? kTileEdge : 0;
     if (xEdge) {
-        candidates.emplace_back(node.level, otherColumn, otherX, y, node.offset.n);
+        candidates.emplace_back(level, otherColumn, otherX, y, n);
     }
     if (yEdge) {
-        candidates.emplace_back(node.level, tile + rowStep, x, otherY, node.offset.n);
+        candidates.emplace_back(level, tile + rowStep, x, otherY, n);
     }
     if (xEdge && yEdge) {
-        candidates.emplace_back(node.level, otherColumn + rowStep, otherX, otherY, node.offset.n);
+        candidates.emplace_back(level, otherColumn + rowStep, otherX, otherY, n);
     }
     for (const UniqueGeoID& candidate : candidates) {
         if (ScanTile(candidate.tileNumber, &candidate, &location, nullptr, status)) {
