@@ -271,6 +271,7 @@ bool CCountryFileAccess::MoveNext(int32_t blockType, int32_t& key, TollError& st
 }
 
 bool CCountryFileAccess::ReadRecord(int32_t blockType, Cursor& c, int32_t& key) {
+    ++m_recordReads;
     const uint8_t* p = c.at;
     const size_t left = Left(p, c.end);
     if (left == 0) {

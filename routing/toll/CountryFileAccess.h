@@ -192,6 +192,8 @@ public:
     CCountryFileAccess& operator=(const CCountryFileAccess&) = delete;
 
     bool IsAccessed() const noexcept { return m_accessed; }
+    // The records read so far (every record of every scan, the link scans included).
+    uint64_t RecordReads() const noexcept { return m_recordReads; }
     uint16_t CountryCode() const noexcept { return m_countryCode; }
     // The tile's record range, locked through the pointer (which keeps the lock); false when
     // the tile has no records.
@@ -238,6 +240,7 @@ private:
     int32_t m_language = 0;
     uint16_t m_countryCode = 0;
     bool m_accessed = false;
+    uint64_t m_recordReads = 0;
     std::unique_ptr<CCountryDataAccess> m_access;
 
     std::array<Cursor, kBlockCount> m_blocks; // blocks 1 to 9

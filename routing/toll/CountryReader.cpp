@@ -174,12 +174,10 @@ void CCountryReader::ClearCountries() {
 
 bool CCountryReader::MoveFirst(int32_t type, int32_t& position, TollError& status,
                                const TollTileData* tile) {
-    ++m_blockReads;
     return m_file->MoveFirst(type, position, status, tile);
 }
 
 bool CCountryReader::MoveNext(int32_t type, int32_t& key, TollError& status) {
-    ++m_blockReads;
     return m_file->MoveNext(type, key, status);
 }
 
@@ -407,6 +405,9 @@ bool CCountryReader::OpenCurrent(int32_t country, TollError& status) {
 
 bool CCountryReader::ReleaseFileAccess(TollError& status) {
     try {
+        if (m_file) {
+            m_blockReads += m_file->RecordReads();
+        }
         m_file.reset();
     } catch (...) {
         status.Set(codes::kCloseFailed, Where("ReleaseFileAccess"),

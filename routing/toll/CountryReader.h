@@ -198,8 +198,10 @@ public:
     void SetScenarioAccessorFactory(ScenarioAccessorFactory factory) {
         m_accessorFactory = std::move(factory);
     }
-    // Counts the block reads (MoveFirst and MoveNext) of the open files.
-    uint64_t BlockReads() const noexcept { return m_blockReads; }
+    // The records read from toll files so far (the closed ones and the open one).
+    uint64_t BlockReads() const noexcept {
+        return m_blockReads + (m_file ? m_file->RecordReads() : 0);
+    }
 
 private:
     TollCountry* FindCountry(int32_t country);
