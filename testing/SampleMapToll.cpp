@@ -59,11 +59,10 @@ SampleTollRoad WriteSampleMapTollData(const std::string& folder, const mapfixtur
         throw std::runtime_error("the sample map has no German network");
     }
     for (const auto& position : {road.entry, road.exit}) {
-        const bool found = std::any_of(country->nodes.begin(), country->nodes.end(),
-                                       [&](const mapfixture::BuiltNode& node) {
-                                           return node.x == position.first &&
-                                                  node.y == position.second;
-                                       });
+        const bool found = std::any_of(
+            country->nodes.begin(), country->nodes.end(), [&](const mapfixture::BuiltNode& node) {
+                return node.x == position.first && node.y == position.second;
+            });
         if (!found) {
             throw std::runtime_error("a toll road end is no network node of the sample map");
         }

@@ -33,14 +33,16 @@ std::string WriteTollScenarioData(FileCache& cache, const std::string& folder,
                                   const std::string& stem, const std::string& suffix,
                                   uint16_t country, const std::vector<uint32_t>& tiles) {
     const std::string path = folder + "/" + stem + ".cid" + suffix;
-    WriteLv1Level(cache, path, country, [&](StringPool&) {
-        std::map<uint32_t, Lv1Tile> content;
-        for (uint32_t tile : tiles) {
-            content[tile] = Lv1Tile();
-        }
-        return content;
-    },
-                  Lv1Room{static_cast<int32_t>(tiles.size()) + 4, 4096, 4096});
+    WriteLv1Level(
+        cache, path, country,
+        [&](StringPool&) {
+            std::map<uint32_t, Lv1Tile> content;
+            for (uint32_t tile : tiles) {
+                content[tile] = Lv1Tile();
+            }
+            return content;
+        },
+        Lv1Room{static_cast<int32_t>(tiles.size()) + 4, 4096, 4096});
     return path;
 }
 

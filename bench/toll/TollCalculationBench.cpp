@@ -30,8 +30,9 @@ const uint16_t kCountries[3] = {49, 43, 41};
 
 // Segment i ends at node i + 1; node k lies at x offset k % 250 + 1 of tile column 1 + k / 250.
 toll::TollNodePosition NodeAt(int32_t k, uint16_t country) {
-    return {country, 1, static_cast<uint16_t>(1 + k / kPerTile),
-            static_cast<uint8_t>(k % kPerTile + 1), 50, 0};
+    return {
+        country, 1, static_cast<uint16_t>(1 + k / kPerTile), static_cast<uint8_t>(k % kPerTile + 1),
+        50,      0};
 }
 
 uint16_t CountryOf(int32_t segment) {
@@ -39,7 +40,8 @@ uint16_t CountryOf(int32_t segment) {
 }
 
 struct TollWorld {
-    TollWorld() : manager(WideString(Utf8String::FromUtf8((tree / "none.ini").c_str()).ToWide().get())) {
+    TollWorld()
+        : manager(WideString(Utf8String::FromUtf8((tree / "none.ini").c_str()).ToWide().get())) {
         fixtures::WriteTollCommonFiles(tree.Root());
         const char* stems[3] = {"deu", "aut", "che"};
         for (int32_t c = 0; c < 3; ++c) {
@@ -55,10 +57,11 @@ struct TollWorld {
                 const toll::TollNodePosition at = NodeAt(node, country);
                 tiles[at.TileId()].push_back(
                     {at.x, at.y, 0,
-                     fixtures::TollLocationDetail{id, {{"ENG", "Gate"}}, 1,
-                                                  entry ? fixtures::TollSectionOffset(
-                                                              static_cast<size_t>(l / 2))
-                                                        : -1},
+                     fixtures::TollLocationDetail{
+                         id,
+                         {{"ENG", "Gate"}},
+                         1,
+                         entry ? fixtures::TollSectionOffset(static_cast<size_t>(l / 2)) : -1},
                      std::nullopt});
                 if (entry) {
                     fixtures::TollSection section;
@@ -157,9 +160,9 @@ void BM_CalculateToll(benchmark::State& state) {
         benchmark::DoNotOptimize(countries.data());
     }
     state.SetItemsProcessed(state.iterations() * kSegments);
-    state.counters["s_per_route"] = benchmark::Counter(
-        static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_route"] =
+        benchmark::Counter(static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["priced_sections"] =
         static_cast<double>(sections) / static_cast<double>(state.iterations());
     state.counters["all_block_reads_per_section"] =

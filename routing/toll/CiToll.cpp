@@ -235,8 +235,7 @@ void CiToll::BuildFileNames() {
     std::string stem = m_reader->Options().m_LogPath;
     std::replace(stem.begin(), stem.end(), '\\', '/');
     stem += TollFormat("_CountryInfoLib_%4.4d%2.2d%2.2d_%2.2d%2.2d%2.2d", local.tm_year + 1900,
-                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                       local.tm_sec);
+                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     m_fileNames = {stem + ".log", stem + "_SegmentList.log", stem + "_CostFactor.log",
                    stem + "_VsnLayer.txt"};
 }
@@ -360,8 +359,10 @@ std::string CiToll::ResultReport(const std::vector<SCountry>& countries) const {
             const TollSectionResult& s = sections[j];
             std::string fromName = s.fromName;
             std::string toName = s.toName;
-            const size_t fromLength = static_cast<size_t>(Utf8String::FromUtf8(fromName.c_str()).Length());
-            const size_t toLength = static_cast<size_t>(Utf8String::FromUtf8(toName.c_str()).Length());
+            const size_t fromLength =
+                static_cast<size_t>(Utf8String::FromUtf8(fromName.c_str()).Length());
+            const size_t toLength =
+                static_cast<size_t>(Utf8String::FromUtf8(toName.c_str()).Length());
             if (fromLength < toLength) {
                 fromName.append(toLength - fromLength, ' ');
             } else {
@@ -379,8 +380,7 @@ std::string CiToll::ResultReport(const std::vector<SCountry>& countries) const {
                 localtime_r(&t, &r);
                 return r;
             }();
-            text += TollFormat("%3d From toll location ID %6d ", static_cast<int32_t>(j),
-                               s.fromId);
+            text += TollFormat("%3d From toll location ID %6d ", static_cast<int32_t>(j), s.fromId);
             text += "\"" + fromName + "\"";
             text += TollFormat(" - Type %d - Manoeuvre %d - Route list index %6d - Time "
                                "%02d/%02d/%04d  %02d:%02d:%02d\n    To   toll location ID %6d ",
@@ -470,8 +470,8 @@ bool CiToll::RouteLoop() {
         item.duration = static_cast<int32_t>(t - previousTime);
         previousTime = t;
         item.tollFlags = FlagsOf(entry.attributes, m_vehicle.parameter);
-        item.distance = entry.cumulativeDistance -
-                        (i == 0 ? 0 : in.entries[i - 1].cumulativeDistance);
+        item.distance =
+            entry.cumulativeDistance - (i == 0 ? 0 : in.entries[i - 1].cumulativeDistance);
         item.networkClass = entry.networkClass;
         item.streetIndex = entry.streetNameIndex;
         item.fromNode = in.nodes[entry.firstNode].GeoId();
@@ -588,9 +588,8 @@ void CiToll::PriceCountry(size_t k, SCountry& country, std::vector<TollSectionRe
                 }
             }
             if (price) {
-                const double amount = std::floor(static_cast<uint32_t>(s.distance) *
-                                                     s.regionalReductionFactor * f * 0.1 +
-                                                 0.5);
+                const double amount = std::floor(
+                    static_cast<uint32_t>(s.distance) * s.regionalReductionFactor * f * 0.1 + 0.5);
                 s.price = static_cast<int32_t>(amount);
             }
         }

@@ -197,7 +197,8 @@ int16_t CCountryInfo::SetRouteList(int64_t startTime, const TollNodePosition* no
         {waypointCount == 0, "Number of waypoints is 0. "},
         {!vehicles.empty() && vehicles.size() != waypointCount,
          "Number of vehicle parameters must match number of waypoints. "},
-        {(breaks == nullptr) != (breakCount == 0), "Breaklistsize does not fit to breaklist array. "},
+        {(breaks == nullptr) != (breakCount == 0),
+         "Breaklistsize does not fit to breaklist array. "},
     };
     for (const auto& check : checks) {
         if (check.failed) {
@@ -228,8 +229,8 @@ int16_t CCountryInfo::SetRouteList(int64_t startTime, const TollNodePosition* no
                                    const int32_t* waypoints, uint32_t waypointCount,
                                    const TollManoeuvre* manoeuvres, uint32_t manoeuvreCount,
                                    const TollBreak* breaks, uint32_t breakCount) {
-    return SetRouteList(startTime, nodes, entries, entryCount, waypoints, waypointCount,
-                        manoeuvres, manoeuvreCount, {}, breaks, breakCount);
+    return SetRouteList(startTime, nodes, entries, entryCount, waypoints, waypointCount, manoeuvres,
+                        manoeuvreCount, {}, breaks, breakCount);
 }
 
 int16_t CCountryInfo::CalculateCountryInfo(uint16_t& countryCount, bool selectScenarios) {
@@ -269,8 +270,7 @@ int16_t CCountryInfo::CalculateCountryInfo(uint16_t& countryCount, bool selectSc
 int16_t CCountryInfo::GetCountryList(SCountry* rows) {
     m_status.Reset();
     if (rows == nullptr) {
-        m_status.Set(codes::kNoArray, "",
-                     "The array of SCountry is not created by the client. ");
+        m_status.Set(codes::kNoArray, "", "The array of SCountry is not created by the client. ");
         return Fail("GetCountryList");
     }
     std::copy(m_countries.begin(), m_countries.end(), rows);
@@ -342,7 +342,7 @@ int32_t CCountryInfo::GetTollLocations(int32_t left, int32_t top, int32_t right,
     return result;
 }
 
-#define TOLL_NEEDS_READER(method)                                                                 \
+#define TOLL_NEEDS_READER(method)                                                                  \
     m_status.Reset();                                                                              \
     if (!m_toll) {                                                                                 \
         m_status.Set(codes::kNoObject, "", "CDataAccessManager is NULL. ");                        \
@@ -359,8 +359,8 @@ int16_t CCountryInfo::GetTollLocations(uint16_t country, uint16_t left, uint16_t
     return 0;
 }
 
-int16_t CCountryInfo::GetTollLocations(uint16_t left, uint16_t top, uint16_t right,
-                                       uint16_t bottom, std::vector<TollNode>& list) {
+int16_t CCountryInfo::GetTollLocations(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom,
+                                       std::vector<TollNode>& list) {
     TOLL_NEEDS_READER("GetTollLocations")
     if (!m_toll->Reader().GetTollLocations(left, top, right, bottom, list, m_status)) {
         return Fail("GetTollLocations");
@@ -431,8 +431,7 @@ int16_t CCountryInfo::GetScenarioInfo(uint16_t country, int32_t scenario,
         return 0;
     }
     record.id = scenario;
-    if (GetScenarioTexts(country, scenario, record.name, record.source, record.description) !=
-        0) {
+    if (GetScenarioTexts(country, scenario, record.name, record.source, record.description) != 0) {
         return Fail("GetScenarioInfo");
     }
     return 0;
@@ -483,8 +482,8 @@ int32_t CCountryInfo::GetCurrentScenario(uint16_t country) {
 int16_t CCountryInfo::GetCurrentScenarioName(uint16_t country, std::string& name) {
     TOLL_NEEDS_READER("GetCurrentScenarioName")
     TollScenarioRecord record;
-    const int16_t result = GetScenarioInfo(country, m_toll->Reader().GetCurrentScenario(country),
-                                           record);
+    const int16_t result =
+        GetScenarioInfo(country, m_toll->Reader().GetCurrentScenario(country), record);
     name = record.name;
     return result;
 }

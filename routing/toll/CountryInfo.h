@@ -131,8 +131,7 @@ public:
     using Clock = std::function<std::time_t()>;
 
     // The status, currency and types are borrowed from the owning CCountryInfo.
-    CiToll(TollError& status, CCurrency* currency, CTypes* types,
-           CDataAccessManager_Impl* manager);
+    CiToll(TollError& status, CCurrency* currency, CTypes* types, CDataAccessManager_Impl* manager);
     virtual ~CiToll();
     CiToll(const CiToll&) = delete;
     CiToll& operator=(const CiToll&) = delete;
@@ -177,9 +176,9 @@ private:
     bool RouteLoop();
     void PriceCountry(size_t k, SCountry& country, std::vector<TollSectionResult>& sections);
 
-    TollError& m_status;     // borrowed
-    CCurrency* m_currency;   // borrowed
-    CTypes* m_types;         // borrowed
+    TollError& m_status;                // borrowed
+    CCurrency* m_currency;              // borrowed
+    CTypes* m_types;                    // borrowed
     CDataAccessManager_Impl* m_manager; // borrowed
     std::unique_ptr<CCountryReader> m_reader;
     TollVehicle m_vehicle;
@@ -237,18 +236,17 @@ public:
     virtual int16_t GetName(int32_t id, int32_t nameType, std::string& name);
     virtual int16_t GetIToll(CiToll*& toll);
     virtual int16_t GetCurrency(CCurrency*& currency);
-    virtual int16_t GetTollLocations(uint16_t country, uint16_t left, uint16_t top,
-                                     uint16_t right, uint16_t bottom, std::vector<TollNode>& list);
-    virtual int16_t GetTollLocations(uint16_t left, uint16_t top, uint16_t right,
+    virtual int16_t GetTollLocations(uint16_t country, uint16_t left, uint16_t top, uint16_t right,
                                      uint16_t bottom, std::vector<TollNode>& list);
+    virtual int16_t GetTollLocations(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom,
+                                     std::vector<TollNode>& list);
     virtual int16_t GetOpenedTollNodes(uint16_t country, std::vector<TollNode>& list);
     virtual int16_t IsTollLocation(const UniqueGeoID& node, TollLocationRecord& location,
                                    bool& found);
     virtual int16_t GetScenarioCountries(std::vector<uint16_t>& countries);
     virtual int16_t GetMatchingVehicleTariffs(std::vector<std::pair<uint16_t, int32_t>>& list);
     virtual int16_t GetScenarioList(uint16_t country, std::vector<int32_t>& ids);
-    virtual int16_t GetScenarioInfo(uint16_t country, int32_t scenario,
-                                    TollScenarioRecord& record);
+    virtual int16_t GetScenarioInfo(uint16_t country, int32_t scenario, TollScenarioRecord& record);
     virtual int16_t GetScenarioTexts(uint16_t country, int32_t scenario, std::string& name,
                                      std::string& source, std::string& description);
     virtual int16_t SelectScenariosByTime(int32_t time);

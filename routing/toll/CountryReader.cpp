@@ -97,7 +97,8 @@ bool PeriodHolds(const TimePeriodRecord& p, int64_t time) {
             return false;
         }
     }
-    if (p.monthBegin != 0 && !InCyclicRange(local.tm_mon + 1, p.monthBegin, p.monthDuration, 1, 12)) {
+    if (p.monthBegin != 0 &&
+        !InCyclicRange(local.tm_mon + 1, p.monthBegin, p.monthDuration, 1, 12)) {
         return false;
     }
     if (p.dayBegin != 0) {
@@ -437,8 +438,7 @@ bool CCountryReader::ReleaseModifiedCostFactorFileAccess(TollError& status) {
     return true;
 }
 
-bool CCountryReader::GetCountryData(int32_t country, CountryDataRecord& record,
-                                    TollError& status) {
+bool CCountryReader::GetCountryData(int32_t country, CountryDataRecord& record, TollError& status) {
     if (!OpenCurrent(country, status)) {
         if (!status.Ok()) {
             status.AppendLocation(Where("GetCountryData"));
@@ -480,8 +480,8 @@ bool CCountryReader::HasNationalTollTable(int32_t country, TollError& status) {
     return false;
 }
 
-bool CCountryReader::GetTollSections(int32_t country, int32_t firstSectionOffset,
-                                     TollError& status, std::vector<TollSectionRecord>& sections) {
+bool CCountryReader::GetTollSections(int32_t country, int32_t firstSectionOffset, TollError& status,
+                                     std::vector<TollSectionRecord>& sections) {
     sections.clear();
     if (firstSectionOffset == -1) {
         return false;
@@ -631,9 +631,9 @@ bool CCountryReader::GetOpenedTollNodes(int32_t country, std::vector<TollNode>& 
     return !nodes.empty();
 }
 
-bool CCountryReader::GetTollLocations(int32_t country, uint16_t left, uint16_t top,
-                                      uint16_t right, uint16_t bottom,
-                                      std::vector<TollNode>& nodes, TollError& status) {
+bool CCountryReader::GetTollLocations(int32_t country, uint16_t left, uint16_t top, uint16_t right,
+                                      uint16_t bottom, std::vector<TollNode>& nodes,
+                                      TollError& status) {
     if (!OpenCurrent(country, status)) {
         if (!status.Ok()) {
             status.AppendLocation(Where("GetTollLocations"));
@@ -664,9 +664,8 @@ bool CCountryReader::GetTollLocations(int32_t country, uint16_t left, uint16_t t
     return true;
 }
 
-bool CCountryReader::GetTollLocations(uint16_t left, uint16_t top, uint16_t right,
-                                      uint16_t bottom, std::vector<TollNode>& nodes,
-                                      TollError& status) {
+bool CCountryReader::GetTollLocations(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom,
+                                      std::vector<TollNode>& nodes, TollError& status) {
     for (uint16_t country : GetScenarioCountries()) {
         if (!GetTollLocations(country, left, top, right, bottom, nodes, status)) {
             return false;
@@ -780,8 +779,8 @@ bool CCountryReader::GetTollCosts(int32_t country, int32_t priceOffset, int64_t 
             return false;
         }
         uint8_t value = 0;
-        if (inPeriod &&
-            vehicle.SpecialFactorSelected(static_cast<uint16_t>(candidate.specialFactorId), value)) {
+        if (inPeriod && vehicle.SpecialFactorSelected(
+                            static_cast<uint16_t>(candidate.specialFactorId), value)) {
             int32_t tariff = candidate.vehicleCategoryOffset;
             bool meets = true;
             if (tariff == -1) {
@@ -912,11 +911,10 @@ int32_t CCountryReader::SetCurrentScenario(int32_t country, int32_t scenario, To
         ReleaseFileAccess(status);
     }
     // The factors of the country come from the new scenario's file.
-    m_factorTable.erase(std::remove_if(m_factorTable.begin(), m_factorTable.end(),
-                                       [&](const TollFactorRecord& row) {
-                                           return row.country == country;
-                                       }),
-                        m_factorTable.end());
+    m_factorTable.erase(
+        std::remove_if(m_factorTable.begin(), m_factorTable.end(),
+                       [&](const TollFactorRecord& row) { return row.country == country; }),
+        m_factorTable.end());
     m_countriesRead.erase(static_cast<uint16_t>(country));
     return 0;
 }
@@ -926,8 +924,8 @@ int32_t CCountryReader::GetCurrentScenario(int32_t country) const {
     return entry == nullptr ? kNoScenario : entry->currentScenario;
 }
 
-bool CCountryReader::GetScenarioBlock(int32_t country, int32_t scenario,
-                                      TollScenarioRecord& record, TollError& status) {
+bool CCountryReader::GetScenarioBlock(int32_t country, int32_t scenario, TollScenarioRecord& record,
+                                      TollError& status) {
     if (!OpenFileAccess(country, scenario, status)) {
         if (!status.Ok()) {
             status.AppendLocation(Where("GetScenarioBlock"));

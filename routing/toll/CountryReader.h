@@ -60,7 +60,6 @@ constexpr int32_t kNoScenario = 1001;
 constexpr int32_t kCurrentScenario = 1002;
 constexpr uint16_t kEveryCountry = 0xFFFF;
 
-
 // One row of the cost factor table.
 struct TollFactorRecord {
     uint16_t country = 0;

@@ -25,8 +25,8 @@ bool Valid(int32_t index) {
 }
 
 int64_t MandatorySum(const TollLocationExt& visit) {
-    return std::accumulate(visit.mandatoryTollDistances.begin(),
-                           visit.mandatoryTollDistances.end(), int64_t{0});
+    return std::accumulate(visit.mandatoryTollDistances.begin(), visit.mandatoryTollDistances.end(),
+                           int64_t{0});
 }
 
 std::tm LocalTime(int64_t time) {
@@ -294,8 +294,9 @@ bool TollCalc::setNextSegment(const TollSegment& segment, TollError& status) {
             m_ext.manoeuvre = kManoeuvreExit;
             m_visits.push_back(m_ext);
             m_ext = TollLocationExt();
-            TraceSegment(segment,
-                         "via-station at this routelistpos detected - push-back m_tollLocationExt !");
+            TraceSegment(
+                segment,
+                "via-station at this routelistpos detected - push-back m_tollLocationExt !");
         }
         return true;
     }
@@ -440,9 +441,9 @@ int32_t TollCalc::DeleteTollLocation(int32_t location, int32_t visit) {
         if (gone.viaStation == -1) {
             if (static_cast<size_t>(visit) + 1 < m_visits.size()) {
                 TollLocationExt& next = m_visits[static_cast<size_t>(visit) + 1];
-                next.distance += static_cast<int32_t>(gone.distanceAfterRank +
-                                                      gone.distanceBeforeRank) +
-                                 gone.distance;
+                next.distance +=
+                    static_cast<int32_t>(gone.distanceAfterRank + gone.distanceBeforeRank) +
+                    gone.distance;
                 next.duration += gone.durationAfterRank + gone.durationBeforeRank + gone.duration;
                 next.extraTollDistance += gone.extraTollDistance;
                 next.stdTollDistance += gone.stdTollDistance;
@@ -570,12 +571,12 @@ void TollCalc::MatchSections(int32_t country, TollError& status, bool& noNationa
                                   "         Possibilities:\n",
                                   w, from.id, from.name.c_str());
             for (size_t c = 0; c < candidates.size(); ++c) {
-                m_trace += TollFormat("                %3d/%d: To toll location ID: %6d --> "
-                                      "section ID: %6d \"%hhs\"\n",
-                                      static_cast<int32_t>(c + 1),
-                                      static_cast<int32_t>(candidates.size()),
-                                      candidates[c].toLocationId, candidates[c].id,
-                                      candidates[c].sectionName.c_str());
+                m_trace +=
+                    TollFormat("                %3d/%d: To toll location ID: %6d --> "
+                               "section ID: %6d \"%hhs\"\n",
+                               static_cast<int32_t>(c + 1), static_cast<int32_t>(candidates.size()),
+                               candidates[c].toLocationId, candidates[c].id,
+                               candidates[c].sectionName.c_str());
             }
         }
         TollSectionRecord k;
@@ -701,7 +702,8 @@ void TollCalc::MatchSections(int32_t country, TollError& status, bool& noNationa
                         closed.toLocationIndex));
                     m_used.pop_back();
                 }
-                if (tollChangeLimited && k.toLocationIndex == u && k.toLocationIndex < locations()) {
+                if (tollChangeLimited && k.toLocationIndex == u &&
+                    k.toLocationIndex < locations()) {
                     w = k.toLocationIndex;
                 }
                 Trace(TollFormat("  INSERT SECTION: from toll location ID: %d to toll location "
@@ -750,8 +752,8 @@ void TollCalc::ReplaceThroughSections(int32_t country, TollError& status) {
             }
             size_t end = n;
             bool found = false;
-            for (size_t m = n; m < m_used.size() &&
-                               m_used[m].throughSectionOffset == s.throughSectionOffset;
+            for (size_t m = n;
+                 m < m_used.size() && m_used[m].throughSectionOffset == s.throughSectionOffset;
                  ++m) {
                 if (m_used[m].toLocationId == t.toLocationId) {
                     end = m;
@@ -799,9 +801,8 @@ void TollCalc::CostSections(int32_t country, TollError& status, bool& noNational
         }
         const int32_t vi = VisitIndexOf(s.fromLocationIndex);
         const int32_t pi = VisitIndexOf(s.toLocationIndex);
-        if (s.fromLocationIndex < 0 || s.toLocationIndex < 0 ||
-            s.fromLocationIndex >= locations || s.toLocationIndex >= locations ||
-            vi >= static_cast<int32_t>(m_visits.size()) ||
+        if (s.fromLocationIndex < 0 || s.toLocationIndex < 0 || s.fromLocationIndex >= locations ||
+            s.toLocationIndex >= locations || vi >= static_cast<int32_t>(m_visits.size()) ||
             pi >= static_cast<int32_t>(m_visits.size())) {
             fail(codes::kSectionIndex, "Tolllocation FROM or TO is not found for a tollsection. ");
             return;
@@ -821,10 +822,10 @@ void TollCalc::CostSections(int32_t country, TollError& status, bool& noNational
                     static_cast<size_t>(p.legIndex) < m_legVehicles.size()) {
                     m_vehicle = m_legVehicles[static_cast<size_t>(p.legIndex)];
                 }
-                const int64_t time = s.ownFlag ? p.time + p.durationBeforeRank
-                                               : v.time + v.durationBeforeRank;
-                const bool ok = m_reader.GetTollCosts(country, s.priceOffset, time, m_vehicle,
-                                                      status, price);
+                const int64_t time =
+                    s.ownFlag ? p.time + p.durationBeforeRank : v.time + v.durationBeforeRank;
+                const bool ok =
+                    m_reader.GetTollCosts(country, s.priceOffset, time, m_vehicle, status, price);
                 if (!ok && !status.Ok()) {
                     status.AppendLocation(kSectionsLocation);
                     return;
@@ -931,12 +932,12 @@ void TollCalc::CostSections(int32_t country, TollError& status, bool& noNational
                     "MonthDuration=%d DayBegin=%d DayDuration=%d\n                     "
                     "WeekDayType=%d WeekDayBegin=%d WeekDayDuration=%d TimeBegin=%d "
                     "(%02d:%02d:%02d) TimeDuration=%d (%02d:%02d:%02d)\n\n",
-                    period.yearBegin, period.yearDuration, period.monthBegin,
-                    period.monthDuration, period.dayBegin, period.dayDuration, period.weekDayType,
-                    period.weekDayBegin, period.weekDayDuration, period.timeBegin,
-                    period.timeBegin / 3600, period.timeBegin / 60 % 60, period.timeBegin % 60,
-                    period.timeDuration, period.timeDuration / 3600,
-                    period.timeDuration / 60 % 60, period.timeDuration % 60);
+                    period.yearBegin, period.yearDuration, period.monthBegin, period.monthDuration,
+                    period.dayBegin, period.dayDuration, period.weekDayType, period.weekDayBegin,
+                    period.weekDayDuration, period.timeBegin, period.timeBegin / 3600,
+                    period.timeBegin / 60 % 60, period.timeBegin % 60, period.timeDuration,
+                    period.timeDuration / 3600, period.timeDuration / 60 % 60,
+                    period.timeDuration % 60);
             }
             m_trace += "\n";
         }

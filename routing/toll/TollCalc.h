@@ -183,7 +183,7 @@ private:
     std::vector<TollVehicle> m_legVehicles;
     std::map<std::pair<size_t, int32_t>, int64_t> m_legDistances;
     bool m_throughSeen = false; // a used section has a through section
-    int32_t m_country = -1; // country of the segments walked since the last country change
+    int32_t m_country = -1;     // country of the segments walked since the last country change
 };
 
 // Adds the price to the first record of the list that matches it, or appends it with its toll

@@ -89,7 +89,7 @@ struct SCIOptions {
     std::string m_TypesFile = "CountryInfos.ini";
     std::string m_CostFactorsFile = "ModifiedCostFactors.bin";
     std::string m_ScenariosFile = "TollScenarios.ini";
-    bool m_Logging = false;                // log activated: write the trace files
+    bool m_Logging = false;                  // log activated: write the trace files
     std::string m_LogPath = "C:\\TollLog\\"; // folder and file name stem of the trace files
 };
 

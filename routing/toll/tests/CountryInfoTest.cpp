@@ -73,12 +73,11 @@ struct Route {
         }
     }
     int16_t Set(CCountryInfo& info, const std::vector<TollVehicleParameter>& vehicles = {}) {
-        return info.SetRouteList(start, nodes.data(), entries.data(),
-                                 static_cast<uint32_t>(entries.size()), waypoints.data(),
-                                 static_cast<uint32_t>(waypoints.size()), manoeuvres.data(),
-                                 static_cast<uint32_t>(manoeuvres.size()), vehicles,
-                                 breaks.empty() ? nullptr : breaks.data(),
-                                 static_cast<uint32_t>(breaks.size()));
+        return info.SetRouteList(
+            start, nodes.data(), entries.data(), static_cast<uint32_t>(entries.size()),
+            waypoints.data(), static_cast<uint32_t>(waypoints.size()), manoeuvres.data(),
+            static_cast<uint32_t>(manoeuvres.size()), vehicles,
+            breaks.empty() ? nullptr : breaks.data(), static_cast<uint32_t>(breaks.size()));
     }
 
     int64_t start = kStart;
@@ -104,10 +103,10 @@ TollDataFile GateFile(uint16_t country, const std::vector<fixtures::TollSection>
                 break;
             }
         }
-        gates.push_back({static_cast<uint8_t>(1 + 5 * id), 50, 0,
-                         fixtures::TollLocationDetail{id, {{"ENG", "Gate " + std::to_string(id)}},
-                                                      1, first},
-                         std::nullopt});
+        gates.push_back(
+            {static_cast<uint8_t>(1 + 5 * id), 50, 0,
+             fixtures::TollLocationDetail{id, {{"ENG", "Gate " + std::to_string(id)}}, 1, first},
+             std::nullopt});
     }
     file.tiles = {{kTile, gates}};
     file.sections = sections;
@@ -164,7 +163,8 @@ public:
 class CountryInfoTest : public ::testing::Test {
 protected:
     CountryInfoTest()
-        : m_manager(WideString(Utf8String::FromUtf8((m_tree / "none.ini").c_str()).ToWide().get())) {
+        : m_manager(
+              WideString(Utf8String::FromUtf8((m_tree / "none.ini").c_str()).ToWide().get())) {
         fixtures::WriteTollCommonFiles(m_tree.Root());
     }
     SCIOptions Options() const {
@@ -444,7 +444,8 @@ TEST_F(CountryInfoTest, TraceFilesWithTheirBlocks) {
         "\xEF\xBB\xBFOPTIONS\n  Language           : " + std::to_string(kEnglish) +
         "\n  Map root path      : " + m_tree.Root() + "\n  Common path        : " + m_tree.Root() +
         "\n  Currency file      : Currencies.ini\n  Types file         : CountryInfos.ini\n  Cost "
-        "factor file   : ModifiedCostFactors.bin\n  Log activated      : 1\n  Log path           : " +
+        "factor file   : ModifiedCostFactors.bin\n  Log activated      : 1\n  Log path           "
+        ": " +
         (m_tree / "log") +
         "\n\nVEHICLE PARAMETERS\n  Vehicle type             : 1\n  Total weight             : "
         "1750\n  Trailer weight           : 0\n  Axle load                : 0\n  Number of axles "
@@ -465,8 +466,8 @@ TEST_F(CountryInfoTest, TraceFilesWithTheirBlocks) {
                          "location ID      2 \"Gate 2\" - Type 1 - Manoeuvre 0"),
               std::string::npos);
     EXPECT_NE(trace.find("\tThe current route has 1 route leg(s)\n"), std::string::npos);
-    EXPECT_TRUE(sink.texts.empty() || sink.texts.back().find("TOLL CALC RESULT") !=
-                                          std::string::npos);
+    EXPECT_TRUE(sink.texts.empty() ||
+                sink.texts.back().find("TOLL CALC RESULT") != std::string::npos);
 
     const std::string layer = ReadAll(names[3]);
     EXPECT_NE(layer.find(";20;\n"), std::string::npos);

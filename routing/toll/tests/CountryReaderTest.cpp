@@ -1,5 +1,5 @@
-#include "routing/toll/CountryInfo.h"
 #include "routing/toll/CountryReader.h"
+#include "routing/toll/CountryInfo.h"
 #include "routing/toll/TollText.h"
 
 #include "common/text/Utf8String.h"
@@ -40,19 +40,19 @@ int64_t Local(int year, int month, int day, int hour = 12, int minute = 0) {
 TollDataFile CountryFile(uint16_t country, int32_t scenario, float carFactor = 0.12f) {
     TollDataFile file;
     file.country = country;
-    file.tiles = {{kTile,
-                   {{254, 5, 0, fixtures::TollLocationDetail{1, {{"ENG", "Gate 1"}}, 1, 0},
-                     std::nullopt},
-                    {100, 100, 0, fixtures::TollLocationDetail{2, {{"ENG", "Gate 2"}}, 1, -1},
-                     std::nullopt},
-                    {254, 254, 0, fixtures::TollLocationDetail{3, {{"ENG", "Corner"}}, 0xFE, -1},
-                     std::nullopt}}}};
+    file.tiles = {
+        {kTile,
+         {{254, 5, 0, fixtures::TollLocationDetail{1, {{"ENG", "Gate 1"}}, 1, 0}, std::nullopt},
+          {100, 100, 0, fixtures::TollLocationDetail{2, {{"ENG", "Gate 2"}}, 1, -1}, std::nullopt},
+          {254, 254, 0, fixtures::TollLocationDetail{3, {{"ENG", "Corner"}}, 0xFE, -1},
+           std::nullopt}}}};
     file.sections = {{10, 1, 2, 1, 0, 1, 12000, {{"ENG", "A 1"}}, {{"ENG", "Gate 1 - Gate 2"}}, 0},
                      {11, 3, 3, 1, 1, 1, 0, {}, {{"ENG", "Barrier"}}, 0}};
     file.priceGroups = {{{fixtures::TollCategoryOffset(0), 500, 1, 0, -1},
                          {fixtures::TollCategoryOffset(1), 900, 1, 0, -1}},
                         {{-1, 300, 1, 0, fixtures::TollTimePeriodOffset(1)}}};
-    file.timePeriods = {{0, 0, 0, 0, 0, 0, 1, 1, 5, 0, 0}, {0, 0, 11, 3, 0, 0, 0, 0, 0, 79200, 14400}};
+    file.timePeriods = {{0, 0, 0, 0, 0, 0, 1, 1, 5, 0, 0},
+                        {0, 0, 11, 3, 0, 0, 0, 0, 0, 79200, 14400}};
     file.conditionGroups = {{{2, 3500, 7500}, {8, 3, 20}}};
     file.categories = {{-1, 1, 1, carFactor, 0, 1},
                        {fixtures::TollConditionGroupOffset(file, 0), 2, 6, 0.2f, 3, 0},
@@ -68,7 +68,8 @@ TollDataFile CountryFile(uint16_t country, int32_t scenario, float carFactor = 0
 class CountryReaderTest : public ::testing::Test {
 protected:
     CountryReaderTest()
-        : m_manager(WideString(Utf8String::FromUtf8((m_tree / "none.ini").c_str()).ToWide().get())) {
+        : m_manager(
+              WideString(Utf8String::FromUtf8((m_tree / "none.ini").c_str()).ToWide().get())) {
         fixtures::WriteTollCommonFiles(m_tree.Root());
     }
     SCIOptions Options(uint16_t language = kEnglish) const {
@@ -162,10 +163,10 @@ TEST_F(CountryReaderTest, LocationsOnTileEdgesAreFoundFromTheNeighbourTile) {
         int32_t id;
     } cases[] = {
         {UniqueGeoID(49, kTile, 254, 5, 0), 1},
-        {UniqueGeoID(49, 0x00020001, 0, 5, 0), 1},   // x offset 0 of the tile to the right
-        {UniqueGeoID(49, 0x00020002, 0, 0, 0), 3},   // through the diagonal tile
+        {UniqueGeoID(49, 0x00020001, 0, 5, 0), 1}, // x offset 0 of the tile to the right
+        {UniqueGeoID(49, 0x00020002, 0, 0, 0), 3}, // through the diagonal tile
         {UniqueGeoID(49, kTile, 100, 100, 0), 2},
-        {UniqueGeoID(49, 0x00020001, 1, 5, 0), 0},   // not on the edge: nothing
+        {UniqueGeoID(49, 0x00020001, 1, 5, 0), 0}, // not on the edge: nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.node.ToString());
@@ -223,11 +224,11 @@ TEST_F(CountryReaderTest, TimePeriodBoundaries) {
         int64_t time;
         bool inside;
     } cases[] = {
-        {Local(2024, 11, 5, 22, 0), true},   // the start counts as inside
+        {Local(2024, 11, 5, 22, 0), true}, // the start counts as inside
         {Local(2024, 12, 31, 23, 30), true},
-        {Local(2025, 1, 10, 1, 59), true},   // across the year end and midnight
-        {Local(2025, 1, 10, 2, 0), false},   // the end counts as outside
-        {Local(2025, 2, 1, 23, 0), false},   // after the months
+        {Local(2025, 1, 10, 1, 59), true}, // across the year end and midnight
+        {Local(2025, 1, 10, 2, 0), false}, // the end counts as outside
+        {Local(2025, 2, 1, 23, 0), false}, // after the months
         {Local(2024, 11, 5, 21, 59), false},
     };
     for (const auto& c : cases) {
@@ -236,8 +237,8 @@ TEST_F(CountryReaderTest, TimePeriodBoundaries) {
         EXPECT_TRUE(status.Ok());
     }
     EXPECT_TRUE(reader.IsInTimePeriod(Local(2024, 1, 1), -1, status));
-    EXPECT_FALSE(reader.IsInTimePeriod(Local(2024, 1, 1), fixtures::TollTimePeriodOffset(0),
-                                       status));
+    EXPECT_FALSE(
+        reader.IsInTimePeriod(Local(2024, 1, 1), fixtures::TollTimePeriodOffset(0), status));
     EXPECT_EQ(status.code, -7019);
     EXPECT_EQ(status.message, "WeekDayType != 0 not supported!");
 }
@@ -272,7 +273,8 @@ TEST_F(CountryReaderTest, ScenariosAndScenarioData) {
     EXPECT_EQ(reader.GetCurrentScenario(45), kNoScenario);
 
     struct Accessor : CScenarioAttributeAccessor {
-        bool GetSegmentAttributes(const ScenarioSegmentRef&, ScenarioSegmentAttributes& v) override {
+        bool GetSegmentAttributes(const ScenarioSegmentRef&,
+                                  ScenarioSegmentAttributes& v) override {
             v = {1, 2, 3, 4, 5, 6, 7};
             return true;
         }

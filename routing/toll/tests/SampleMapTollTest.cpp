@@ -28,8 +28,12 @@ constexpr int32_t kMetresPerSecond = 14; // 50 km/h
 
 TollNodePosition NodeOf(char id) {
     const auto [x, y] = fixtures::SampleNodePosition(id);
-    return {49, static_cast<uint16_t>(y / 254), static_cast<uint16_t>(x / 254),
-            static_cast<uint8_t>(x % 254), static_cast<uint8_t>(y % 254), 0};
+    return {49,
+            static_cast<uint16_t>(y / 254),
+            static_cast<uint16_t>(x / 254),
+            static_cast<uint8_t>(x % 254),
+            static_cast<uint8_t>(y % 254),
+            0};
 }
 
 // The route through the sketch nodes in order; the pieces listed as toll pieces carry the toll

@@ -52,10 +52,10 @@ protected:
             const Step& s = steps[k];
             TollSegment segment;
             segment.routeListIndex = static_cast<int32_t>(k) + 1;
-            segment.toNode = s.node != 0
-                                 ? UniqueGeoID(static_cast<int16_t>(s.country), 0x00010001, s.node, 0, 0)
-                                 : UniqueGeoID(static_cast<int16_t>(s.country), 0x00020002,
-                                               static_cast<uint8_t>(k + 1), 0, 0);
+            segment.toNode =
+                s.node != 0 ? UniqueGeoID(static_cast<int16_t>(s.country), 0x00010001, s.node, 0, 0)
+                            : UniqueGeoID(static_cast<int16_t>(s.country), 0x00020002,
+                                          static_cast<uint8_t>(k + 1), 0, 0);
             segment.time = 1700000000 + static_cast<int64_t>(k) * 60;
             segment.duration = 60;
             segment.distance = s.distance;
@@ -323,8 +323,8 @@ TEST_F(TollMatching, SectionTypesNeedTheirFlags) {
         uint8_t flags;
         bool used;
     } cases[] = {
-        {3, kStdToll, false}, {3, kExtraToll, true}, {2, 0, true}, {1, kExtraToll, false},
-        {1, kTollGap, true},
+        {3, kStdToll, false},   {3, kExtraToll, true}, {2, 0, true},
+        {1, kExtraToll, false}, {1, kTollGap, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " flags " << int(c.flags));
@@ -439,10 +439,22 @@ TEST(LegPrices, MergeLegPriceAndMergeLegPrices) {
     } cases[] = {
         {"empty list takes the group as type", {}, {100, 1, 49, 9}, {{100, 1, 49, 1}}},
         {"same group adds", {{100, 1, 49, 1}}, {50, 1, 49, 8}, {{150, 1, 49, 1}}},
-        {"special charges form group 0", {{100, 1, 49, 1}}, {20, 1, 49, 4}, {{100, 1, 49, 1}, {20, 1, 49, 0}}},
-        {"other currency stays apart", {{100, 1, 49, 1}}, {50, 2, 49, 1}, {{100, 1, 49, 1}, {50, 2, 49, 1}}},
-        {"other country stays apart", {{100, 1, 49, 1}}, {50, 1, 45, 1}, {{100, 1, 49, 1}, {50, 1, 45, 1}}},
-        {"type outside the groups never merges", {{7, 1, 49, INT_MAX}}, {5, 1, 49, 11}, {{7, 1, 49, INT_MAX}, {5, 1, 49, INT_MAX}}},
+        {"special charges form group 0",
+         {{100, 1, 49, 1}},
+         {20, 1, 49, 4},
+         {{100, 1, 49, 1}, {20, 1, 49, 0}}},
+        {"other currency stays apart",
+         {{100, 1, 49, 1}},
+         {50, 2, 49, 1},
+         {{100, 1, 49, 1}, {50, 2, 49, 1}}},
+        {"other country stays apart",
+         {{100, 1, 49, 1}},
+         {50, 1, 45, 1},
+         {{100, 1, 49, 1}, {50, 1, 45, 1}}},
+        {"type outside the groups never merges",
+         {{7, 1, 49, INT_MAX}},
+         {5, 1, 49, 11},
+         {{7, 1, 49, INT_MAX}, {5, 1, 49, INT_MAX}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
