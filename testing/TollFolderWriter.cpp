@@ -22,7 +22,7 @@ void WriteText(const std::string& path, const std::string& text) {
 
 std::string WriteTollIndexFile(const std::string& folder, const std::string& stem,
                                const std::string& suffix, const TollDataFile& file) {
-    const std::string path = folder + "/" + stem + (suffix.empty() ? ".ci" : ".cix" + suffix);
+    std::string path = folder + "/" + stem + (suffix.empty() ? ".ci" : ".cix" + suffix);
     if (!WriteTollDataFile(path, file)) {
         throw std::runtime_error("writing " + path + " failed");
     }
@@ -32,7 +32,7 @@ std::string WriteTollIndexFile(const std::string& folder, const std::string& ste
 std::string WriteTollScenarioData(FileCache& cache, const std::string& folder,
                                   const std::string& stem, const std::string& suffix,
                                   uint16_t country, const std::vector<uint32_t>& tiles) {
-    const std::string path = folder + "/" + stem + ".cid" + suffix;
+    std::string path = folder + "/" + stem + ".cid" + suffix;
     WriteLv1Level(
         cache, path, country,
         [&](StringPool&) {

@@ -61,7 +61,7 @@ uint8_t FlagsOf(uint32_t attributes, const TollVehicleParameter& vehicle) {
 
 // Map units to Mercator metres: (v x 4.809543 + 0.5) truncated, minus 20015087.
 int32_t UnitsToMercator(int32_t units) {
-    return static_cast<int32_t>(units * 4.809543 + 0.5) - 20015087;
+    return static_cast<int32_t>(std::trunc(units * 4.809543 + 0.5)) - 20015087;
 }
 
 // Appends the text to the file behind a byte order mark written when the file was opened.
@@ -97,7 +97,7 @@ void LogClientTraceSink::Write(const std::string& text) {
 
 CiToll::CiToll(TollError& status, CCurrency* currency, CTypes* types,
                CDataAccessManager_Impl* manager)
-    : m_status(status), m_currency(currency), m_types(types), m_manager(manager),
+    : m_status(status), m_currency(currency), m_types(types),
       m_reader(std::make_unique<CCountryReader>(manager)),
       m_calc(std::make_unique<TollCalc>(m_vehicle, *m_reader)),
       m_clock([] { return std::time(nullptr); }) {}
@@ -670,8 +670,8 @@ void CiToll::PriceCountry(size_t k, SCountry& country, std::vector<TollSectionRe
                                country.distanceByTollType[0];
     } else {
         country.tollDistance = 0;
-        for (int32_t nc = 0; nc < kNetworkClasses; ++nc) {
-            country.tollDistance += country.tollDistanceByClass[nc];
+        for (const int32_t distance : country.tollDistanceByClass) {
+            country.tollDistance += distance;
         }
     }
     country.tollCosts =

@@ -342,17 +342,22 @@ int32_t CCountryInfo::GetTollLocations(int32_t left, int32_t top, int32_t right,
     return result;
 }
 
-#define TOLL_NEEDS_READER(method)                                                                  \
-    m_status.Reset();                                                                              \
-    if (!m_toll) {                                                                                 \
-        m_status.Set(codes::kNoObject, "", "CDataAccessManager is NULL. ");                        \
-        return Fail(method);                                                                       \
+bool CCountryInfo::ReaderMissing(const char* method) {
+    m_status.Reset();
+    if (m_toll) {
+        return false;
     }
+    m_status.Set(codes::kNoObject, "", "CDataAccessManager is NULL. ");
+    Fail(method);
+    return true;
+}
 
 int16_t CCountryInfo::GetTollLocations(uint16_t country, uint16_t left, uint16_t top,
                                        uint16_t right, uint16_t bottom,
                                        std::vector<TollNode>& list) {
-    TOLL_NEEDS_READER("GetTollLocations")
+    if (ReaderMissing("GetTollLocations")) {
+        return Result();
+    }
     if (!m_toll->Reader().GetTollLocations(country, left, top, right, bottom, list, m_status)) {
         return Fail("GetTollLocations");
     }
@@ -361,7 +366,9 @@ int16_t CCountryInfo::GetTollLocations(uint16_t country, uint16_t left, uint16_t
 
 int16_t CCountryInfo::GetTollLocations(uint16_t left, uint16_t top, uint16_t right, uint16_t bottom,
                                        std::vector<TollNode>& list) {
-    TOLL_NEEDS_READER("GetTollLocations")
+    if (ReaderMissing("GetTollLocations")) {
+        return Result();
+    }
     if (!m_toll->Reader().GetTollLocations(left, top, right, bottom, list, m_status)) {
         return Fail("GetTollLocations");
     }
@@ -369,27 +376,41 @@ int16_t CCountryInfo::GetTollLocations(uint16_t left, uint16_t top, uint16_t rig
 }
 
 int16_t CCountryInfo::GetOpenedTollNodes(uint16_t country, std::vector<TollNode>& list) {
-    TOLL_NEEDS_READER("GetOpenedTollNodes")
+    if (ReaderMissing("GetOpenedTollNodes")) {
+        return Result();
+    }
     m_toll->Reader().GetOpenedTollNodes(country, list, m_status);
-    return m_status.Ok() ? 0 : Fail("GetOpenedTollNodes");
+    if (!m_status.Ok()) {
+        return Fail("GetOpenedTollNodes");
+    }
+    return 0;
 }
 
 int16_t CCountryInfo::IsTollLocation(const UniqueGeoID& node, TollLocationRecord& location,
                                      bool& found) {
     found = false;
-    TOLL_NEEDS_READER("IsTollLocation")
+    if (ReaderMissing("IsTollLocation")) {
+        return Result();
+    }
     found = m_toll->Reader().IsTollLocation(node, m_status, location);
-    return m_status.Ok() ? 0 : Fail("IsTollLocation");
+    if (!m_status.Ok()) {
+        return Fail("IsTollLocation");
+    }
+    return 0;
 }
 
 int16_t CCountryInfo::GetScenarioCountries(std::vector<uint16_t>& countries) {
-    TOLL_NEEDS_READER("GetScenarioCountries")
+    if (ReaderMissing("GetScenarioCountries")) {
+        return Result();
+    }
     countries = m_toll->Reader().GetScenarioCountries();
     return 0;
 }
 
 int16_t CCountryInfo::GetMatchingVehicleTariffs(std::vector<std::pair<uint16_t, int32_t>>& list) {
-    TOLL_NEEDS_READER("GetMatchingVehicleTariffs")
+    if (ReaderMissing("GetMatchingVehicleTariffs")) {
+        return Result();
+    }
     if (!m_toll->Reader().GetMatchingVehicleTariffs(m_toll->Vehicle(), list, m_status)) {
         return Fail("GetMatchingVehicleTariffs");
     }
@@ -397,7 +418,9 @@ int16_t CCountryInfo::GetMatchingVehicleTariffs(std::vector<std::pair<uint16_t, 
 }
 
 int16_t CCountryInfo::GetScenarioList(uint16_t country, std::vector<int32_t>& ids) {
-    TOLL_NEEDS_READER("GetScenarioList")
+    if (ReaderMissing("GetScenarioList")) {
+        return Result();
+    }
     if (m_toll->Reader().GetScenarioList(country, ids, m_status) != 0) {
         return Fail("GetScenarioList");
     }
@@ -439,7 +462,9 @@ int16_t CCountryInfo::GetScenarioInfo(uint16_t country, int32_t scenario,
 
 int16_t CCountryInfo::GetScenarioTexts(uint16_t country, int32_t scenario, std::string& name,
                                        std::string& source, std::string& description) {
-    TOLL_NEEDS_READER("GetScenarioTexts")
+    if (ReaderMissing("GetScenarioTexts")) {
+        return Result();
+    }
     TollScenarioRecord record;
     if (scenario == kNoScenario ||
         !m_toll->Reader().GetScenarioBlock(country, scenario, record, m_status)) {
@@ -453,7 +478,9 @@ int16_t CCountryInfo::GetScenarioTexts(uint16_t country, int32_t scenario, std::
 }
 
 int16_t CCountryInfo::SelectScenariosByTime(int32_t time) {
-    TOLL_NEEDS_READER("SelectScenariosByTime")
+    if (ReaderMissing("SelectScenariosByTime")) {
+        return Result();
+    }
     CCountryReader& reader = m_toll->Reader();
     for (int32_t country : reader.Scenarios().Countries()) {
         TollError ignored; // countries of the table without toll files are skipped
@@ -463,7 +490,9 @@ int16_t CCountryInfo::SelectScenariosByTime(int32_t time) {
 }
 
 int16_t CCountryInfo::SetCurrentScenario(uint16_t country, int32_t scenario) {
-    TOLL_NEEDS_READER("SetCurrentScenario")
+    if (ReaderMissing("SetCurrentScenario")) {
+        return Result();
+    }
     if (m_toll->Reader().SetCurrentScenario(country, scenario, m_status) != 0) {
         return Fail("SetCurrentScenario");
     }
@@ -480,14 +509,14 @@ int32_t CCountryInfo::GetCurrentScenario(uint16_t country) {
 }
 
 int16_t CCountryInfo::GetCurrentScenarioName(uint16_t country, std::string& name) {
-    TOLL_NEEDS_READER("GetCurrentScenarioName")
+    if (ReaderMissing("GetCurrentScenarioName")) {
+        return Result();
+    }
     TollScenarioRecord record;
     const int16_t result =
         GetScenarioInfo(country, m_toll->Reader().GetCurrentScenario(country), record);
     name = record.name;
     return result;
 }
-
-#undef TOLL_NEEDS_READER
 
 } // namespace toll

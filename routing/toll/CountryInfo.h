@@ -176,10 +176,9 @@ private:
     bool RouteLoop();
     void PriceCountry(size_t k, SCountry& country, std::vector<TollSectionResult>& sections);
 
-    TollError& m_status;                // borrowed
-    CCurrency* m_currency;              // borrowed
-    CTypes* m_types;                    // borrowed
-    CDataAccessManager_Impl* m_manager; // borrowed
+    TollError& m_status;   // borrowed
+    CCurrency* m_currency; // borrowed
+    CTypes* m_types;       // borrowed
     std::unique_ptr<CCountryReader> m_reader;
     TollVehicle m_vehicle;
     std::unique_ptr<TollCalc> m_calc;
@@ -276,6 +275,8 @@ private:
     int16_t Result() const { return static_cast<int16_t>(m_status.code & 0xFFFF); }
     int16_t Fail(const char* method);
     bool EnsureToll();
+    // Resets the status; without a CiToll sets -7006 with the method's location: true.
+    bool ReaderMissing(const char* method);
     bool EnsureTypes();
 
     SCIOptions m_options;

@@ -1264,17 +1264,15 @@ bool AppendConditionText(const VehicleConditionRecord& condition, const std::str
 }
 
 float ApplyExtraParameters(float factor, uint16_t mask, const TollVehicleParameter& vehicle) {
+    // Weights count in whole tonnes.
+    const int32_t trailerTonnes = vehicle.trailerWeight / 1000;
+    const int32_t totalTonnes = vehicle.totalWeight / 1000;
     const float measures[10] = {
-        static_cast<float>(vehicle.trailerWeight / 1000),
-        static_cast<float>(vehicle.totalWeight / 1000),
-        static_cast<float>(vehicle.height),
-        static_cast<float>(vehicle.length),
-        static_cast<float>(vehicle.width),
-        static_cast<float>(vehicle.cylinderCapacity),
-        static_cast<float>(vehicle.axles),
-        static_cast<float>(vehicle.emissionClass),
-        static_cast<float>(vehicle.maxPassengers),
-        static_cast<float>(vehicle.axleLoad),
+        static_cast<float>(trailerTonnes),         static_cast<float>(totalTonnes),
+        static_cast<float>(vehicle.height),        static_cast<float>(vehicle.length),
+        static_cast<float>(vehicle.width),         static_cast<float>(vehicle.cylinderCapacity),
+        static_cast<float>(vehicle.axles),         static_cast<float>(vehicle.emissionClass),
+        static_cast<float>(vehicle.maxPassengers), static_cast<float>(vehicle.axleLoad),
     };
     for (int32_t bit = 0; bit < 10; ++bit) {
         if ((mask & (1u << bit)) != 0) {

@@ -584,7 +584,7 @@ void TollCalc::MatchSections(int32_t country, TollError& status, bool& noNationa
         bool sectionSeen = false;
         if (w + 1 < locations() &&
             isOpenTollLocation(from.firstSectionOffset,
-                               m_found[static_cast<size_t>(w + 1)].firstSectionOffset, status)) {
+                               m_found[static_cast<size_t>(w) + 1].firstSectionOffset, status)) {
             ++u;
         }
         const bool tollChangeLimited = TollChangeLimit(v, w, u);
