@@ -12,21 +12,16 @@ namespace fixtures {
 namespace {
 
 constexpr double kMetresPerUnit = 4.809543;
-constexpr int32_t kTileUnits = 254;
 constexpr uint16_t kGermany = 49;
 
-TollLocation LocationAt(std::pair<int32_t, int32_t> position, int32_t id, const std::string& name,
+TollLocation LocationAt(const SampleTollNode& node, int32_t id, const std::string& name,
                         int32_t firstSection) {
     TollLocation location;
-    location.x = static_cast<uint8_t>(position.first % kTileUnits);
-    location.y = static_cast<uint8_t>(position.second % kTileUnits);
+    location.x = node.x;
+    location.y = node.y;
+    location.n = node.n;
     location.detail = TollLocationDetail{id, {{"ENG", name}}, 1, firstSection};
     return location;
-}
-
-uint32_t TileOf(std::pair<int32_t, int32_t> position) {
-    return (static_cast<uint32_t>(position.first / kTileUnits) << 16) |
-           static_cast<uint32_t>(position.second / kTileUnits);
 }
 
 } // namespace
@@ -46,32 +41,12 @@ std::pair<int32_t, int32_t> SampleNodePosition(char id) {
     return mapfixture::GridPosition(sketch, *node);
 }
 
-SampleTollRoad WriteSampleMapTollData(const std::string& folder, const mapfixture::BuiltMap& map) {
-    SampleTollRoad road;
-    road.entry = SampleNodePosition('i');
-    road.exit = SampleNodePosition('p');
-    const auto k = SampleNodePosition('k');
-    road.lengthMetres = SampleGridMetres(road.entry, k) + SampleGridMetres(k, road.exit);
-    // Both ends must be nodes of the network the builder wrote.
-    const auto country = std::find_if(map.countries.begin(), map.countries.end(),
-                                      [](const auto& c) { return c.code == kGermany; });
-    if (country == map.countries.end()) {
-        throw std::runtime_error("the sample map has no German network");
-    }
-    for (const auto& position : {road.entry, road.exit}) {
-        const bool found = std::any_of(
-            country->nodes.begin(), country->nodes.end(), [&](const mapfixture::BuiltNode& node) {
-                return node.x == position.first && node.y == position.second;
-            });
-        if (!found) {
-            throw std::runtime_error("a toll road end is no network node of the sample map");
-        }
-    }
+void WriteSampleMapTollData(const std::string& folder, const SampleTollRoad& road) {
     TollDataFile file;
     file.country = kGermany;
     std::vector<TollTile> tiles;
-    const auto add = [&](std::pair<int32_t, int32_t> position, const TollLocation& location) {
-        const uint32_t tile = TileOf(position);
+    const auto add = [&](const SampleTollNode& node, const TollLocation& location) {
+        const uint32_t tile = node.tile;
         auto it = std::find_if(tiles.begin(), tiles.end(),
                                [&](const TollTile& t) { return t.tile == tile; });
         if (it == tiles.end()) {
@@ -103,7 +78,6 @@ SampleTollRoad WriteSampleMapTollData(const std::string& folder, const mapfixtur
     file.countryRecord = TollCountry{1, 276, {"DE", "Germany", "", "", ""}};
     WriteTollIndexFile(folder, "deu", "", file);
     WriteTollCommonFiles(folder);
-    return road;
 }
 
 } // namespace fixtures

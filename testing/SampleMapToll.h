@@ -1,12 +1,12 @@
 #pragma once
 // The toll data of the sample map's toll road "Mautstraße" (ways i - k - p), written into a
 // sample map folder: one single toll file "deu.ci" for Germany (49) with two toll locations at
-// the network nodes where the road's toll flags begin (i) and end (p), one section of type 1
-// between them with the road's length and its names, a price group with a car price and a lorry
-// price, a provider and the country record (currency EUR); and the toll library's common files.
+// the network nodes where the road's toll flags begin and end (the caller finds them through
+// the network access), one section of type 1 between them with the road's length and its
+// names, a price group with a car price and a lorry price, a provider and the country record
+// (currency EUR); and the toll library's common files.
 //
-// Throws std::runtime_error when a node of the road is not a network node of the built map or
-// a writer fails. One thread.
+// Throws std::runtime_error when a writer fails. One thread.
 
 #include "testing/MapFixtureBuilder.h"
 
@@ -16,9 +16,17 @@
 
 namespace fixtures {
 
+// A network node: tile number (column << 16 | row) and its three offset bytes.
+struct SampleTollNode {
+    uint32_t tile = 0;
+    uint8_t x = 0;
+    uint8_t y = 0;
+    uint8_t n = 0;
+};
+
 struct SampleTollRoad {
-    std::pair<int32_t, int32_t> entry; // grid position of the first toll location (i)
-    std::pair<int32_t, int32_t> exit;  // of the second (p)
+    SampleTollNode entry; // where the toll flags begin
+    SampleTollNode exit;  // where they end
     int32_t lengthMetres = 0;
     int32_t carPrice = 1250;   // cents
     int32_t lorryPrice = 4780; // vehicle types 2 and 4
@@ -33,6 +41,8 @@ int32_t SampleGridMetres(std::pair<int32_t, int32_t> from, std::pair<int32_t, in
 // The grid position of a sketch node of the sample map.
 std::pair<int32_t, int32_t> SampleNodePosition(char id);
 
-SampleTollRoad WriteSampleMapTollData(const std::string& folder, const mapfixture::BuiltMap& map);
+// Writes the toll data of the road; its ends and length must be set, the rest of the record
+// names the prices and texts written.
+void WriteSampleMapTollData(const std::string& folder, const SampleTollRoad& road);
 
 } // namespace fixtures

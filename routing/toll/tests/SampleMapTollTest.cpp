@@ -1,6 +1,7 @@
-// The toll cost of a route over the sample map's toll road "Mautstraße". The route list is the
-// sample map's ways from a street before the toll road to its end at the ferry port, one entry
-// per way piece, its entries on the toll road carrying the toll bits of their attribute word.
+// The toll cost of a route over the sample map's toll road "Mautstraße". The toll locations lie
+// where the network's toll links begin and end. The route list is the sample map's ways from a
+// street before the toll road to its end at the ferry port, one entry per way between two
+// network nodes, its entries on toll links carrying the toll bits of their attribute word.
 
 #include "routing/toll/CountryInfo.h"
 #include "routing/toll/TollText.h"
@@ -8,6 +9,9 @@
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/NetAccess.h"
+#include "kernel/network/NetworkError.h"
+#include "kernel/network/RtgMapData.h"
 #include "platform/base/Environment.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/SampleMap.h"
@@ -15,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,28 +32,105 @@ namespace {
 constexpr uint32_t kTollBits = routeattribute::kCarToll | routeattribute::kTruckToll;
 constexpr int32_t kMetresPerSecond = 14; // 50 km/h
 
-TollNodePosition NodeOf(char id) {
-    const auto [x, y] = fixtures::SampleNodePosition(id);
-    return {49,
-            static_cast<uint16_t>(y / 254),
-            static_cast<uint16_t>(x / 254),
-            static_cast<uint8_t>(x % 254),
-            static_cast<uint8_t>(y % 254),
-            0};
+TollNodePosition PositionOf(const UniqueGeoID& node) {
+    return {static_cast<uint16_t>(node.level),
+            static_cast<uint16_t>(node.tileNumber & 0xFFFF),
+            static_cast<uint16_t>(node.tileNumber >> 16),
+            node.offset.x,
+            node.offset.y,
+            node.offset.n};
 }
+
+int32_t Metres(const UniqueGeoID& a, const UniqueGeoID& b) {
+    int32_t ax = 0;
+    int32_t ay = 0;
+    int32_t bx = 0;
+    int32_t by = 0;
+    a.GetXY(ax, ay);
+    b.GetXY(bx, by);
+    return fixtures::SampleGridMetres({ax, ay}, {bx, by});
+}
+
+// The sample map's German network as the routing module reads it.
+class SampleNetwork {
+public:
+    SampleNetwork(CDataAccessManager_Impl& manager, const std::string& folder,
+                  const mapfixture::BuiltMap& map)
+        : m_set(RtgMapData::modeRoutingOnly) {
+        EXPECT_EQ(m_set.Open(&manager, WideString::FromUtf8(folder.c_str())), 0);
+        EXPECT_EQ(m_net.SetMapData(&m_set), 0);
+        for (const mapfixture::BuiltCountry& country : map.countries) {
+            if (country.code == 49) {
+                m_country = country;
+            }
+        }
+    }
+    ~SampleNetwork() { m_set.Close(); }
+    SampleNetwork(const SampleNetwork&) = delete;
+    SampleNetwork& operator=(const SampleNetwork&) = delete;
+
+    // The network node at a sketch node.
+    UniqueGeoID Node(char id) const {
+        const auto [x, y] = fixtures::SampleNodePosition(id);
+        UniqueGeoID position;
+        for (const mapfixture::BuiltNode& node : m_country.nodes) {
+            if (node.x == x && node.y == y) {
+                EXPECT_EQ(m_net.GetNodePosition({49, node.tile, node.index}, position), 0);
+            }
+        }
+        return position;
+    }
+    // The ends of the toll links that meet no other toll link, and the toll links' length.
+    void TollRoad(std::vector<UniqueGeoID>& ends, int32_t& metres) {
+        std::map<UniqueGeoID, int32_t> touching;
+        metres = 0;
+        for (uint32_t tile : m_country.tiles) {
+            for (uint16_t index = 0;; ++index) {
+                const CUniqueID link(49, tile, index);
+                UniqueGeoID a;
+                UniqueGeoID b;
+                if (m_net.GetSegmentEnds(link, a, b) != 0) {
+                    break;
+                }
+                SegmentInfo info;
+                ASSERT_EQ(m_net.GetSegmentInfo(link, info), 0);
+                if (info.toll != 0) {
+                    ++touching[a];
+                    ++touching[b];
+                    metres += Metres(a, b);
+                }
+            }
+        }
+        for (const auto& [node, count] : touching) {
+            if (count == 1) {
+                ends.push_back(node);
+            }
+        }
+    }
+    // Whether the link between two network nodes carries toll flags.
+    bool IsToll(const UniqueGeoID& a, const UniqueGeoID& b) {
+        SegmentInfo info;
+        return m_net.GetSegmentInfo(a, b, info, nullptr) == 0 && info.toll != 0;
+    }
+
+private:
+    RtgMapData m_set;
+    NetAccess m_net;
+    mapfixture::BuiltCountry m_country;
+};
 
 // The route through the sketch nodes in order; the pieces listed as toll pieces carry the toll
 // bits.
 struct SampleRoute {
-    SampleRoute(const std::string& path, const std::string& tollPieces) {
+    SampleRoute(SampleNetwork& network, const std::string& path) {
         int32_t distance = 0;
-        for (size_t k = 0; k < path.size(); ++k) {
-            nodes.push_back(NodeOf(path[k]));
-            if (k == 0) {
-                continue;
-            }
-            distance += fixtures::SampleGridMetres(fixtures::SampleNodePosition(path[k - 1]),
-                                                   fixtures::SampleNodePosition(path[k]));
+        std::vector<UniqueGeoID> along;
+        for (char id : path) {
+            along.push_back(network.Node(id));
+            nodes.push_back(PositionOf(along.back()));
+        }
+        for (size_t k = 1; k < along.size(); ++k) {
+            distance += Metres(along[k - 1], along[k]);
             TollRouteListEntry entry;
             entry.firstNode = static_cast<int32_t>(k) - 1;
             entry.nodeCount = 2;
@@ -56,12 +139,8 @@ struct SampleRoute {
             entry.cumulativeTime = distance / kMetresPerSecond;
             entry.networkClass = 2;
             entry.streetNameIndex = static_cast<int32_t>(k);
-            const std::string piece = path.substr(k - 1, 2);
-            for (size_t t = 0; t + 1 < tollPieces.size(); t += 2) {
-                if (tollPieces.substr(t, 2) == piece) {
-                    entry.attributes = kTollBits;
-                }
-            }
+            // A way between two sketch nodes is one network link or a chain of them.
+            entry.attributes = network.IsToll(along[k - 1], along[k]) ? kTollBits : 0;
             entries.push_back(entry);
         }
         waypoints = {0, static_cast<int32_t>(nodes.size()) - 1};
@@ -83,7 +162,18 @@ protected:
     void SetUp() override {
         const mapfixture::BuiltMap map =
             mapfixture::BuildSampleMap(m_tree.Root() + "/", *m_manager.GetFileCache());
-        m_road = fixtures::WriteSampleMapTollData(m_tree.Root(), map);
+        m_network = std::make_unique<SampleNetwork>(m_manager, m_tree.Root() + "/", map);
+        std::vector<UniqueGeoID> ends;
+        m_network->TollRoad(ends, m_road.lengthMetres);
+        ASSERT_EQ(ends.size(), 2u);
+        // The entry is the end nearer to the road's start i.
+        const UniqueGeoID start = m_network->Node('i');
+        if (Metres(ends[1], start) < Metres(ends[0], start)) {
+            std::swap(ends[0], ends[1]);
+        }
+        m_road.entry = {ends[0].tileNumber, ends[0].offset.x, ends[0].offset.y, ends[0].offset.n};
+        m_road.exit = {ends[1].tileNumber, ends[1].offset.x, ends[1].offset.y, ends[1].offset.n};
+        fixtures::WriteSampleMapTollData(m_tree.Root(), m_road);
         ASSERT_EQ(m_info.SetDataAccessMgr(&m_manager), 0);
         SCIOptions options;
         options.m_Language = static_cast<uint16_t>(LanguageIdOf("ENG"));
@@ -127,12 +217,13 @@ protected:
     CDataAccessManager_Impl m_manager{
         WideString(Utf8String::FromUtf8((m_tree / "none.ini").c_str()).ToWide().get())};
     CCountryInfo m_info;
+    std::unique_ptr<SampleNetwork> m_network;
     fixtures::SampleTollRoad m_road;
 };
 
 TEST_F(SampleMapToll, RouteOverTheTollRoadCostsTheVehiclesPrice) {
     // Berliner Allee (c g h i), then Mautstraße (i k p) to the ferry port.
-    const SampleRoute route("cghikp", "ikkp");
+    const SampleRoute route(*m_network, "cghikp");
     std::vector<SCountry> countries = Calculate(route);
     KeepTrace();
     ASSERT_EQ(countries.size(), 1u);
@@ -167,7 +258,7 @@ TEST_F(SampleMapToll, RouteOverTheTollRoadCostsTheVehiclesPrice) {
 
 TEST_F(SampleMapToll, RouteBesideTheTollRoadCostsNothing) {
     // Hauptstraße (a b c) and Berliner Allee (c g h).
-    std::vector<SCountry> countries = Calculate(SampleRoute("abcgh", ""));
+    std::vector<SCountry> countries = Calculate(SampleRoute(*m_network, "abcgh"));
     ASSERT_EQ(countries.size(), 1u);
     EXPECT_EQ(countries[0].tollCosts, 0);
     EXPECT_EQ(countries[0].tollSectionCount, 0);
