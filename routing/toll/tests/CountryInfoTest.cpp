@@ -404,6 +404,23 @@ TEST_F(CountryInfoTest, ScenarioQuestions) {
     EXPECT_EQ(info.GetName(2, 7, name), -7013);
 }
 
+TEST_F(CountryInfoTest, TollLocationsForTheWaypointLinker) {
+    Country("deu", GateFile(49, {}, {}));
+    ::CCountryInfo& linkerView = info;
+    std::vector<TollLocation> locations;
+    EXPECT_EQ(linkerView.GetTollLocations(0, 2, 2, 0, locations), -7006); // no reader yet
+    Open();
+    ASSERT_EQ(linkerView.GetTollLocations(0, 2, 2, 0, locations), 0);
+    ASSERT_EQ(locations.size(), 3u);
+    EXPECT_EQ(locations[1].stationNumber, 2);
+    EXPECT_EQ(locations[1].node, UniqueGeoID(49, kTile, 11, 50, 0));
+    locations.clear();
+    ASSERT_EQ(linkerView.GetCountryTollLocations(45, 0, 2, 2, 0, locations), 0);
+    EXPECT_TRUE(locations.empty());
+    ASSERT_EQ(linkerView.GetCountryTollLocations(49, 5, 9, 9, 5, locations), 0);
+    EXPECT_TRUE(locations.empty()); // tiles outside the rectangle
+}
+
 TEST_F(CountryInfoTest, ExceptionsInsideTheCalculation) {
     Country("deu", GateFile(49, {}, {}));
     Open();

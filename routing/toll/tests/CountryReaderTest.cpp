@@ -52,7 +52,8 @@ TollDataFile CountryFile(uint16_t country, int32_t scenario, float carFactor = 0
                          {fixtures::TollCategoryOffset(1), 900, 1, 0, -1}},
                         {{-1, 300, 1, 0, fixtures::TollTimePeriodOffset(1)}}};
     file.timePeriods = {{0, 0, 0, 0, 0, 0, 1, 1, 5, 0, 0},
-                        {0, 0, 11, 3, 0, 0, 0, 0, 0, 79200, 14400}};
+                        {0, 0, 11, 3, 0, 0, 0, 0, 0, 79200, 14400},
+                        {2024, 1, 0, 0, 0, 0, 0, 0, 0, 36000, 0}};
     file.conditionGroups = {{{2, 3500, 7500}, {8, 3, 20}}};
     file.categories = {{-1, 1, 1, carFactor, 0, 1},
                        {fixtures::TollConditionGroupOffset(file, 0), 2, 6, 0.2f, 3, 0},
@@ -236,6 +237,10 @@ TEST_F(CountryReaderTest, TimePeriodBoundaries) {
         EXPECT_EQ(reader.IsInTimePeriod(c.time, period, status), c.inside);
         EXPECT_TRUE(status.Ok());
     }
+    // A duration of 0 seconds is the whole day.
+    const int32_t wholeDay = fixtures::TollTimePeriodOffset(2);
+    EXPECT_TRUE(reader.IsInTimePeriod(Local(2024, 3, 3, 0, 30), wholeDay, status));
+    EXPECT_FALSE(reader.IsInTimePeriod(Local(2025, 3, 3, 0, 30), wholeDay, status));
     EXPECT_TRUE(reader.IsInTimePeriod(Local(2024, 1, 1), -1, status));
     EXPECT_FALSE(
         reader.IsInTimePeriod(Local(2024, 1, 1), fixtures::TollTimePeriodOffset(0), status));
