@@ -28,13 +28,19 @@ void Fail(const std::string& what, const std::string& path, int32_t code) {
 
 void WriteLv1Level(FileCache& cache, const std::string& path, int32_t dataSetId,
                    const std::function<std::map<uint32_t, Lv1Tile>(StringPool&)>& fill) {
+    WriteLv1Level(cache, path, dataSetId, fill, Lv1Room{kMaxTiles, 1 << 21, kPoolBytes});
+}
+
+void WriteLv1Level(FileCache& cache, const std::string& path, int32_t dataSetId,
+                   const std::function<std::map<uint32_t, Lv1Tile>(StringPool&)>& fill,
+                   const Lv1Room& room) {
     CDataAccess access(dataaccessflags::Writable, &cache);
     // The tile sizes are known only after `fill`; the file is created with room for a generous
     // pool and sized tile data.
     SCreateParams params;
-    params.nTiles = kMaxTiles;
-    params.nTileDataBytes = 1 << 21;
-    params.nPool0Bytes = kPoolBytes;
+    params.nTiles = room.tiles;
+    params.nTileDataBytes = room.tileDataBytes;
+    params.nPool0Bytes = room.poolBytes;
     params.bReserveEmpty = 1;
     params.nGlobalDataBytes = 64;
     params.nGlobalAreas = 2;

@@ -31,4 +31,15 @@ struct Lv1Tile {
 void WriteLv1Level(FileCache& cache, const std::string& path, int32_t dataSetId,
                    const std::function<std::map<uint32_t, Lv1Tile>(StringPool&)>& fill);
 
+// The room a new file is created with; the defaults serve generated levels, small fixtures
+// ask for less and are written faster.
+struct Lv1Room {
+    int32_t tiles = 1024;
+    int32_t tileDataBytes = 1 << 21;
+    int32_t poolBytes = 1 << 20;
+};
+void WriteLv1Level(FileCache& cache, const std::string& path, int32_t dataSetId,
+                   const std::function<std::map<uint32_t, Lv1Tile>(StringPool&)>& fill,
+                   const Lv1Room& room);
+
 } // namespace fixtures

@@ -186,6 +186,22 @@ bool CCountryFileAccess::LockTile(uint32_t tile, CachePointer& pointer, TollTile
     return true;
 }
 
+std::vector<uint32_t> CCountryFileAccess::TileNumbers() {
+    std::vector<uint32_t> tiles;
+    if (!m_accessed) {
+        return tiles;
+    }
+    TileSetBase& set = m_access->Tiles();
+    for (int32_t position = 0; position < set.EndPosition(); ++position) {
+        TileEntry entry;
+        if (set.ReadEntry(position, entry) != 0) {
+            break;
+        }
+        tiles.push_back(entry.tile);
+    }
+    return tiles;
+}
+
 CCountryFileAccess::Cursor* CCountryFileAccess::CursorOf(int32_t blockType) {
     if (blockType == blocktype::kLocation) {
         return &m_tile;
@@ -255,6 +271,7 @@ bool CCountryFileAccess::MoveNext(int32_t blockType, int32_t& key, TollError& st
 }
 
 bool CCountryFileAccess::ReadRecord(int32_t blockType, Cursor& c, int32_t& key) {
+    ++m_recordReads;
     const uint8_t* p = c.at;
     const size_t left = Left(p, c.end);
     if (left == 0) {

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessBase.h"
@@ -191,10 +192,14 @@ public:
     CCountryFileAccess& operator=(const CCountryFileAccess&) = delete;
 
     bool IsAccessed() const noexcept { return m_accessed; }
+    // The records read so far (every record of every scan, the link scans included).
+    uint64_t RecordReads() const noexcept { return m_recordReads; }
     uint16_t CountryCode() const noexcept { return m_countryCode; }
     // The tile's record range, locked through the pointer (which keeps the lock); false when
     // the tile has no records.
     bool LockTile(uint32_t tile, CachePointer& pointer, TollTileData& data);
+    // The tile numbers of the file's tile index, in index order; empty when not accessed.
+    std::vector<uint32_t> TileNumbers();
 
     bool MoveFirst(int32_t blockType, int32_t& position, TollError& status,
                    const TollTileData* tileData = nullptr);
@@ -235,6 +240,7 @@ private:
     int32_t m_language = 0;
     uint16_t m_countryCode = 0;
     bool m_accessed = false;
+    uint64_t m_recordReads = 0;
     std::unique_ptr<CCountryDataAccess> m_access;
 
     std::array<Cursor, kBlockCount> m_blocks; // blocks 1 to 9

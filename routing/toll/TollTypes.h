@@ -57,15 +57,40 @@ constexpr int32_t kInvalidScenarioId = -7029;
 constexpr int32_t kScenarioLine = -7030;
 } // namespace codes
 
-// Options of the toll library, as far as the file readers use them.
+// More status codes of the country reader and the country information.
+namespace codes {
+constexpr int32_t kNotWritable = -7002;
+constexpr int32_t kNoObject = -7006;
+constexpr int32_t kNoArray = -7008;
+constexpr int32_t kNoDefaultCurrency = -7009;
+constexpr int32_t kNoLanguage = -7010;
+constexpr int32_t kNotFound = -7013;
+constexpr int32_t kResetFailed = -7015;
+constexpr int32_t kIterationFailed = -7016;
+constexpr int32_t kLocationSearchFailed = -7017;
+constexpr int32_t kTimePeriod = -7019;
+constexpr int32_t kSectionIndex = -7020;
+constexpr int32_t kStdException = -7021;
+constexpr int32_t kUnknownException = -7022;
+constexpr int32_t kUnknownCountry = -7024;
+constexpr int32_t kNoDataFile = -7026;
+constexpr int32_t kNoScenarioOne = -7027;
+constexpr int32_t kSegmentNotInData = -7028;
+} // namespace codes
+
+// Options of the toll library. Paths are UTF-8; the reader turns backslashes into slashes.
 struct SCIOptions {
-    int32_t m_Language = 0;   // language id (MARCTransform) of names handed out
-    std::string m_CommonPath; // folder of the library's own files
+    static constexpr uint16_t kNoLanguage = 0xFFFF;
+
+    uint16_t m_Language = kNoLanguage; // language id (MARCTransform) of names handed out
+    std::string m_MapRootPath;         // root folder of the map data and its toll files
+    std::string m_CommonPath;          // folder of the library's own files
     std::string m_CurrenciesFile = "Currencies.ini";
+    std::string m_TypesFile = "CountryInfos.ini";
     std::string m_CostFactorsFile = "ModifiedCostFactors.bin";
-    std::string m_TypesFile;
     std::string m_ScenariosFile = "TollScenarios.ini";
-    bool m_Logging = false; // trace of the toll calculation
+    bool m_Logging = false;                  // log activated: write the trace files
+    std::string m_LogPath = "C:\\TollLog\\"; // folder and file name stem of the trace files
 };
 
 constexpr int32_t kNetworkClasses = 8;
