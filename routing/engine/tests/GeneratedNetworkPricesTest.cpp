@@ -148,6 +148,73 @@ TEST(ReferenceDijkstra, OneWaysInitialCostsAndDirections) {
     EXPECT_EQ(forward.segmentSeconds, (std::vector<int32_t>{72, 72}));
 }
 
+// A drawn crossing: 0 - 1 - 2 to the east, 1 - 3 to the north, and a one-way 3 -> 2; all of
+// class 0, so at weighting 0 a cost is the length in metres.
+// One ban at node 1: from link 0 into link `leaving`.
+GeneratedNetwork Crossing(uint8_t exemptions, uint32_t leaving) {
+    GeneratedNetwork net;
+    net.nodes.resize(4);
+    auto link = [](uint32_t from, uint32_t to, uint16_t access) {
+        GeneratedEdge e;
+        e.from = from;
+        e.to = to;
+        e.length = 1000;
+        e.accessWord = access;
+        return e;
+    };
+    net.edges = {link(0, 1, 0), link(1, 2, 0), link(1, 3, 0), link(3, 2, 2U << 12)};
+    net.bans = {{1, 0, leaving, exemptions}};
+    return net;
+}
+
+TEST(ReferenceDijkstra, TurnBansWithExemptionsAndUTurns) {
+    ReferenceParameters p = ReferenceOf(RouterParameter());
+    p.timeWeight = 0;
+    fixtures::ReferenceTurnRules car;
+    car.considerBans = true;
+    fixtures::ReferenceTurnRules truck = car;
+    truck.truck = true;
+    fixtures::ReferenceTurnRules emergency = car;
+    emergency.ignoreEmergency = true;
+    emergency.emergencyCost = 300;
+    emergency.projectCost = 900; // not a matching bit
+    const struct {
+        const char* name;
+        uint8_t exemptions;
+        fixtures::ReferenceTurnRules rules;
+        uint32_t target;
+        int64_t cost;
+        std::vector<uint32_t> edges;
+    } cases[] = {
+        {"bans not considered", 0, {}, 2, 2000, {0, 1}},
+        {"a ban is driven round", 0, car, 2, 3000, {0, 2, 3}},
+        {"a truck-only ban holds for trucks", 0x01, truck, 2, 3000, {0, 2, 3}},
+        {"and not for cars", 0x01, car, 2, 2000, {0, 1}},
+        {"an emergency exemption without the flag", 0x04, car, 2, 3000, {0, 2, 3}},
+        {"an emergency exemption with the flag costs extra", 0x04, emergency, 2, 2300, {0, 1}},
+        {"turning back where the node before restricts turns", 0, car, 3, 9000, {0, 1, 1, 2}},
+        {"no U-turn without bans", 0, {}, 3, 2000, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeneratedNetwork net = Crossing(c.exemptions, c.target == 2 ? 1 : 2);
+        for (const bool backward : {false, true}) {
+            const auto path = fixtures::ReferenceShortestPathWithTurns(net, p, c.rules, {{0, 0}},
+                                                                       {{c.target, 0}}, backward);
+            ASSERT_TRUE(path.found);
+            EXPECT_EQ(path.cost, c.cost);
+            EXPECT_EQ(path.edges, c.edges);
+            EXPECT_TRUE(path.unique);
+        }
+    }
+    // With 1 -> 2 one-way the U-turn at 2 is gone too, and 3 lies behind the ban.
+    GeneratedNetwork oneWay = Crossing(0, 2);
+    oneWay.edges[1].accessWord = 2U << 12; // 1 -> 2 only
+    const auto none =
+        fixtures::ReferenceShortestPathWithTurns(oneWay, p, car, {{0, 0}}, {{3, 0}}, false);
+    EXPECT_FALSE(none.found);
+}
+
 TEST(GeneratedNetworkPrices, EngineMatchesTheReferenceForEveryLink) {
     const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 11, .nodeCount = 10000});
     RouterParameter allMaluses;
