@@ -15,7 +15,8 @@ class LayerAccess;
 
 class FerryCursor : public ConnectionCursor {
 public:
-    FerryCursor(bool enabled, LayerAccess* layer) : ConnectionCursor(true), m_bEnabled(enabled), m_pLayer(layer) {}
+    FerryCursor(bool enabled, LayerAccess* layer)
+        : ConnectionCursor(true), m_bEnabled(enabled), m_pLayer(layer) {}
     // On the record {country code, tile number, position}; invalid when not in the data.
     FerryCursor(bool enabled, LayerAccess* layer, const CUniqueID& id);
 

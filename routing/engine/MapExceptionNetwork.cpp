@@ -104,7 +104,8 @@ std::vector<NetworkConnectionEnd> MapExceptionNetwork::ConnectionsOf(const Netwo
     return ends;
 }
 
-std::vector<NetworkConnectionEnd> MapExceptionNetwork::TeleportersOf(const NetworkNode& node) const {
+std::vector<NetworkConnectionEnd>
+MapExceptionNetwork::TeleportersOf(const NetworkNode& node) const {
     return ConnectionsOf(node, false);
 }
 

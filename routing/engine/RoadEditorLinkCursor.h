@@ -31,7 +31,7 @@ public:
 
 private:
     bool m_bEnabled;
-    LayerAccess* m_pLayer;           // borrowed from the router
+    LayerAccess* m_pLayer;            // borrowed from the router
     const uint8_t* m_pList = nullptr; // inside the layer data
 };
 

@@ -48,7 +48,7 @@ int32_t Router::SetIsochronParams(const CIsochroneRoutingParam* /*parameters*/) 
     return 0;
 }
 
-int32_t Router::SetViaFunction(ViaFunction /*function*/) {
+int32_t Router::SetViaFunction(const ViaFunction& /*function*/) {
     return 0;
 }
 
@@ -56,7 +56,7 @@ int32_t Router::ClearViaFunction() {
     return 0;
 }
 
-int32_t Router::SetProgressCallback(uint32_t /*frequency*/, ProgressCallback /*callback*/) {
+int32_t Router::SetProgressCallback(uint32_t /*frequency*/, const ProgressCallback& /*callback*/) {
     return 0;
 }
 

@@ -84,30 +84,30 @@ public:
     Router(const Router&) = delete;
     Router& operator=(const Router&) = delete;
 
-    virtual ~Router();                                                      // slot 0
-    virtual int32_t GetSearchStatistics(SearchStatistics& out) const;       // 1
-    virtual int32_t Init(RtgMapData* mapData);                              // 2
-    virtual int32_t Exit();                                                 // 3
-    virtual int32_t GetParams(RouterParameter& out) const;                  // 4
-    virtual int32_t Get1ToNParams(C1ToNRoutingParam& out) const;            // 5
-    virtual int32_t GetIsochroneParams(CIsochroneRoutingParam& out) const;  // 6
-    virtual int32_t SetParams(const RouterParameter* parameters);           // 7
-    virtual int32_t Set1ToNParams(const C1ToNRoutingParam* parameters);     // 8
+    virtual ~Router();                                                              // slot 0
+    virtual int32_t GetSearchStatistics(SearchStatistics& out) const;               // 1
+    virtual int32_t Init(RtgMapData* mapData);                                      // 2
+    virtual int32_t Exit();                                                         // 3
+    virtual int32_t GetParams(RouterParameter& out) const;                          // 4
+    virtual int32_t Get1ToNParams(C1ToNRoutingParam& out) const;                    // 5
+    virtual int32_t GetIsochroneParams(CIsochroneRoutingParam& out) const;          // 6
+    virtual int32_t SetParams(const RouterParameter* parameters);                   // 7
+    virtual int32_t Set1ToNParams(const C1ToNRoutingParam* parameters);             // 8
     virtual uint16_t GetSecondsPerKm(int16_t networkClass, int16_t category) const; // 9
     virtual int32_t SetIsochronParams(const CIsochroneRoutingParam* parameters);    // 10
-    virtual int32_t SetViaFunction(ViaFunction function);                           // 11
+    virtual int32_t SetViaFunction(const ViaFunction& function);                    // 11
     virtual int32_t ClearViaFunction();                                             // 12
-    virtual int32_t SetProgressCallback(uint32_t frequency, ProgressCallback callback); // 13
-    virtual int32_t ClearProgressCallback();                                            // 14
-    virtual int32_t SetExceptionLists(const CExceptionLists* lists);                    // 15
-    virtual int32_t AddExceptionList(const CExceptionListElem* list);                   // 16
-    virtual int32_t ClearExceptionLists();                                              // 17
-    virtual int32_t SetLayerAccess(LayerAccess* layer);                                 // 18
-    virtual int32_t ClearLayerAccess();                                                 // 19
-    virtual kx::ChData* getChData(const std::string& folder);                           // 20
+    virtual int32_t SetProgressCallback(uint32_t frequency, const ProgressCallback& callback); // 13
+    virtual int32_t ClearProgressCallback();                                                   // 14
+    virtual int32_t SetExceptionLists(const CExceptionLists* lists);                           // 15
+    virtual int32_t AddExceptionList(const CExceptionListElem* list);                          // 16
+    virtual int32_t ClearExceptionLists();                                                     // 17
+    virtual int32_t SetLayerAccess(LayerAccess* layer);                                        // 18
+    virtual int32_t ClearLayerAccess();                                                        // 19
+    virtual kx::ChData* getChData(const std::string& folder);                                  // 20
     virtual int32_t CalcRoute(const CRouteRequest* request, CRouteResponse* response,
-                              int32_t progress);                      // 21
-    virtual bool CheckRoute(const CRouteDescription& description);    // 22
+                              int32_t progress);                   // 21
+    virtual bool CheckRoute(const CRouteDescription& description); // 22
     virtual int32_t Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
                                   int32_t progress); // 23
     virtual int32_t CalcMatrix(const CMatrixRequest* request, const CMatrixRowSink* sink,
@@ -119,9 +119,9 @@ public:
     virtual int32_t CalcReachableObjects(const CReachableObjectsRequest* request,
                                          CReachableObjectsResponse* response); // 27
     virtual int32_t GenerateLinkFlags(const CLinkFlagRequest* request, CLinkFlagResponse* response,
-                                      CLinkFlagProgress* progress);      // 28
+                                      CLinkFlagProgress* progress);        // 28
     virtual int32_t GetRouteTotals(int32_t& first, int32_t& second) const; // 29
-    virtual int32_t GetErrorText(AnsiString& out, int32_t code) const;    // 30
+    virtual int32_t GetErrorText(AnsiString& out, int32_t code) const;     // 30
     virtual int32_t BuildRouteGraph(const CEngineRoute* route, const CLinkDesc* destination,
                                     const CRouteGraphParameter* parameters,
                                     CRouteGraph* graph); // 31

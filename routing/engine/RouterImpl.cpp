@@ -238,8 +238,8 @@ uint16_t CRouterImpl::GetSecondsPerKm(int16_t networkClass, int16_t category) co
     return m_Params.SecondsPerKm(networkClass, category);
 }
 
-int32_t CRouterImpl::SetViaFunction(ViaFunction function) {
-    m_Via = std::move(function);
+int32_t CRouterImpl::SetViaFunction(const ViaFunction& function) {
+    m_Via = function;
     return routererr::Ok;
 }
 
@@ -248,14 +248,14 @@ int32_t CRouterImpl::ClearViaFunction() {
     return routererr::Ok;
 }
 
-int32_t CRouterImpl::SetProgressCallback(uint32_t frequency, ProgressCallback callback) {
+int32_t CRouterImpl::SetProgressCallback(uint32_t frequency, const ProgressCallback& callback) {
     if (frequency == 0) {
         LogText(kChannel, loglevel::Error,
                 AnsiString::FormatNew("Invalid progess frequency (%u).", frequency).CStr());
         return routererr::InvalidProgressFrequency;
     }
     m_nProgressFrequency = frequency;
-    m_Progress = std::move(callback);
+    m_Progress = callback;
     return routererr::Ok;
 }
 

@@ -100,9 +100,9 @@ public:
     int32_t SetParams(const RouterParameter& parameters);
     int32_t SetIsochronParams(const CIsochroneRoutingParam* parameters) override;
     uint16_t GetSecondsPerKm(int16_t networkClass, int16_t category) const override;
-    int32_t SetViaFunction(ViaFunction function) override;
+    int32_t SetViaFunction(const ViaFunction& function) override;
     int32_t ClearViaFunction() override;
-    int32_t SetProgressCallback(uint32_t frequency, ProgressCallback callback) override;
+    int32_t SetProgressCallback(uint32_t frequency, const ProgressCallback& callback) override;
     int32_t ClearProgressCallback() override;
     // The lists are walked over the open map data's network (MapExceptionNetwork); the forms
     // with a network walk the one given (a test network).

@@ -67,12 +67,11 @@ uint32_t TravelTimeModel::ReadDynamicValue(const RouterLinkCursor& link) const {
         links = tile.Record().LinkCount();
     }
     LogText(kChannel, loglevel::Error,
-            AnsiString::FormatNew("Inconsistent data at tile %u in country %u: %u rtg and %u glx "
-                                  "segments. Requested segment index: %u",
-                                  tile.TileNumber(),
-                                  static_cast<unsigned>(map->GetCountryCode(tile.CountryIndex())),
-                                  static_cast<unsigned>(links), count,
-                                  static_cast<unsigned>(link.LinkIndex()))
+            AnsiString::FormatNew(
+                "Inconsistent data at tile %u in country %u: %u rtg and %u glx "
+                "segments. Requested segment index: %u",
+                tile.TileNumber(), static_cast<unsigned>(map->GetCountryCode(tile.CountryIndex())),
+                static_cast<unsigned>(links), count, static_cast<unsigned>(link.LinkIndex()))
                 .CStr());
     return 0;
 }
@@ -105,8 +104,8 @@ int32_t TravelTimeModel::Time(int64_t startMs, uint16_t length, int32_t dir) con
     if (m_nDynamicValue == 0 || m_pDynamic == nullptr) {
         return static_cast<int32_t>(m_nTimePerMetre) * length;
     }
-    return m_pDynamic->GetTravelTime(static_cast<int32_t>(m_nDynamicValue), length,
-                                     m_nTimePerMetre, TimeAt(startMs), dir);
+    return m_pDynamic->GetTravelTime(static_cast<int32_t>(m_nDynamicValue), length, m_nTimePerMetre,
+                                     TimeAt(startMs), dir);
 }
 
 uint8_t TravelTimeModel::Speed(int64_t startMs, uint16_t length, int32_t dir) const {

@@ -106,8 +106,8 @@ protected:
     void SetUp() override {
         RtgMapData::SetCurrent(nullptr);
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
-        const nettest::Country germany{.code = kGermany, .left = 5, .top = 5, .right = 5,
-                                       .bottom = 5};
+        const nettest::Country germany{
+            .code = kGermany, .left = 5, .top = 5, .right = 5, .bottom = 5};
         nettest::Country withTile = germany;
         withTile.tiles = {{.tile = kTile,
                            .network = Tile(),
@@ -128,7 +128,8 @@ protected:
             sections[id] = bytes;
         }
         sections[17] = nettest::CommonMeta(germany);
-        ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / "de.glx"), sections));
+        ASSERT_TRUE(
+            WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / "de.glx"), sections));
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
         ASSERT_EQ(
             m_set->OpenCountryFiles(m_manager.get(), {Wide(m_tree / "de")}, WideString(), true), 0);
