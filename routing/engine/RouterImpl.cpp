@@ -428,6 +428,53 @@ kx::ChData* CRouterImpl::getChData(const std::string& folder) {
     return nullptr;
 }
 
+int32_t CRouterImpl::SearchNotBound() const {
+    LogText(kChannel, loglevel::Error, "Internal error.");
+    return routererr::InternalError;
+}
+
+int32_t CRouterImpl::Get1ToNParams(C1ToNRoutingParam& /*out*/) const {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::Set1ToNParams(const C1ToNRoutingParam* /*parameters*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* /*request*/,
+                                   C1ToNRouteResponse* /*response*/, int32_t /*progress*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* /*request*/,
+                                   CIsochroneRouteResponse* /*response*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::CalcReachableObjects(const CReachableObjectsRequest* /*request*/,
+                                          CReachableObjectsResponse* /*response*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* /*request*/,
+                                       CLinkFlagResponse* /*response*/,
+                                       CLinkFlagProgress* /*progress*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::BuildRouteGraph(const CEngineRoute* /*route*/,
+                                     const CLinkDesc* /*destination*/,
+                                     const CRouteGraphParameter* /*parameters*/,
+                                     CRouteGraph* /*graph*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::Recalc1ToNRoute(const C1ToNRouteRequest* /*request*/,
+                                     const C1ToNRouteResponse* /*previous*/,
+                                     std::vector<int32_t>* /*times*/) {
+    return SearchNotBound();
+}
+
 int32_t CRouterImpl::GetRouteTotals(int32_t& first, int32_t& second) const {
     first = std::max(m_nRouteTotal1, 0);
     second = std::max(m_nRouteTotal2, 0);

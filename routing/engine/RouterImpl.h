@@ -134,6 +134,23 @@ public:
                        int32_t progress) override;
     int32_t CalcMatrix(const CMatrixRequest* request, CMatrixResult* result,
                        int32_t progress) override;
+    // The one-to-many, isochrone, reachable-object, link-flag and route-graph searches and
+    // their parameters run in the search layers built on this frame; until one is bound its
+    // slot logs "Internal error." and answers -3231, touching nothing.
+    int32_t Get1ToNParams(C1ToNRoutingParam& out) const override;
+    int32_t Set1ToNParams(const C1ToNRoutingParam* parameters) override;
+    int32_t Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
+                          int32_t progress) override;
+    int32_t CalcIsochrone(const CIsochroneRouteRequest* request,
+                          CIsochroneRouteResponse* response) override;
+    int32_t CalcReachableObjects(const CReachableObjectsRequest* request,
+                                 CReachableObjectsResponse* response) override;
+    int32_t GenerateLinkFlags(const CLinkFlagRequest* request, CLinkFlagResponse* response,
+                              CLinkFlagProgress* progress) override;
+    int32_t BuildRouteGraph(const CEngineRoute* route, const CLinkDesc* destination,
+                            const CRouteGraphParameter* parameters, CRouteGraph* graph) override;
+    int32_t Recalc1ToNRoute(const C1ToNRouteRequest* request, const C1ToNRouteResponse* previous,
+                            std::vector<int32_t>* times) override;
     int32_t GetRouteTotals(int32_t& first, int32_t& second) const override;
     // The engine catalogue's description of the code, "\n" and its severity.
     int32_t GetErrorText(AnsiString& out, int32_t code) const override;
@@ -228,6 +245,7 @@ protected:
 
 private:
     int32_t SetCountryBit(uint16_t code, bool value);
+    int32_t SearchNotBound() const;
     int32_t DispatchMatrix(const CMatrixRequest* request, CMatrixResult* result,
                            const CMatrixRowSink* sink, int32_t progress);
 

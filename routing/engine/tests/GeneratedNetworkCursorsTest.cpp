@@ -6,6 +6,8 @@
 
 #include "routing/engine/RouterCursors.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceRouting.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
@@ -297,6 +299,71 @@ TEST_F(GeneratedNetworkCursors, ExceptionListsWalkTheMapNetwork) {
     EXPECT_GT(connections, 0);
     EXPECT_GT(router.Exceptions()->Teleporters().Count() + router.Exceptions()->Ferries().Count(),
               0);
+}
+
+// The position of an edge's link in a node's reference list, or -1.
+int32_t PositionAt(RouterNodeCursor& node, const fixtures::StoredEdge& stored) {
+    for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+        RouterLinkCursor link;
+        bool along = false;
+        if (node.LinkAt(k, link, along) && link.Tile().TileNumber() == stored.tile &&
+            link.LinkIndex() == stored.index) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+TEST_F(GeneratedNetworkCursors, TurnBansLieAtTheirNodes) {
+    ASSERT_FALSE(m_network.bans.empty());
+    for (const fixtures::GeneratedTurnBan& ban : m_network.bans) {
+        const GeneratedNode& n = m_network.nodes[ban.node];
+        RouterNodeCursor node(IdOf(n));
+        ASSERT_TRUE(node.IsValid());
+        EXPECT_NE(node.FlagByte() & 0x10, 0);
+        const int32_t entering = PositionAt(node, m_stored[ban.fromEdge]);
+        const int32_t leaving = PositionAt(node, m_stored[ban.toEdge]);
+        ASSERT_GE(entering, 0);
+        ASSERT_GE(leaving, 0);
+        BannedTurnList turns;
+        ASSERT_EQ(node.Tile().Record().BannedTurnsOf(node.NodeIndex(), turns), 0);
+        bool found = false;
+        for (uint8_t k = 0; k < turns.count && !found; ++k) {
+            found = turns.turns[k] == (entering | leaving << 4) &&
+                    (turns.flags != nullptr ? turns.flags[k] : 0) == ban.exemptions;
+        }
+        EXPECT_TRUE(found) << "ban at node " << ban.node;
+    }
+}
+
+// The full link price read through the cursors equals the reference's price of the edge,
+// both ways, for the default set and for the one with every malus.
+TEST_F(GeneratedNetworkCursors, PricesThroughTheCursorsMatchTheReference) {
+    for (const rtg::RouterParameter& parameters : {rtg::RouterParameter(), rtgtest::AllMaluses()}) {
+        const rtg::PrecomputedRouterParameter p(parameters);
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(parameters);
+        int64_t priced = 0;
+        for (size_t e = 0; e < m_network.edges.size(); ++e) {
+            const GeneratedEdge& edge = m_network.edges[e];
+            if (edge.kind != fixtures::edgekind::Link) {
+                continue;
+            }
+            RouterNodeCursor from(IdOf(m_network.nodes[edge.from]));
+            const int32_t k = PositionAt(from, m_stored[e]);
+            ASSERT_GE(k, 0);
+            RouterLinkCursor link;
+            bool along = false;
+            ASSERT_TRUE(from.LinkAt(static_cast<uint8_t>(k), link, along));
+            const rtg::LinkPriceInput input = rtg::LinkPriceInputOf(link, p.SpecialSegments());
+            for (const bool forward : {true, false}) {
+                ASSERT_EQ(rtg::FullLinkCost(p, input, 0, forward ? 0 : 1, 0, 0),
+                          fixtures::ReferenceLinkPrice(reference, edge, forward))
+                    << "edge " << e;
+                ++priced;
+            }
+        }
+        EXPECT_GT(priced, 8000);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // against the reference's independent prices for every link of a generated network.
 
 #include "routing/engine/CostModel.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 
@@ -17,34 +18,7 @@ using fixtures::GeneratedNetwork;
 using fixtures::ReferenceParameters;
 using rtg::PrecomputedRouterParameter;
 using rtg::RouterParameter;
-
-ReferenceParameters ReferenceOf(const RouterParameter& r) {
-    ReferenceParameters p;
-    p.timeWeight = r.DistanceTimeWeighting;
-    for (int c = 0; c < 8; ++c) {
-        for (int k = 0; k < 8; ++k) {
-            p.speeds[c][k] = r.m_speedTable.Speeds[c][k];
-        }
-        p.classMalus[c] = r.GetEffectiveNetworkClassMalus()[c];
-    }
-    p.maximumSpeed = r.m_speedTable.MaximumSpeed;
-    p.blockedSegments = r.BlockedSegmentsMalus;
-    p.againstOneWay = r.AgainstOneWayMalus;
-    p.urban = r.UrbanSegmentsMalus;
-    p.minimumUrbanClass = r.MinimumUrbanNetworkClass;
-    p.residential = r.ResidentialSegmentsMalus;
-    p.ramp = r.RampSegmentsMalus;
-    p.ferry = r.FerryMalus;
-    p.piggyBack = r.PiggyBackMalus;
-    p.blockedInWinter = r.BlockedInWinterSegmentsMalus;
-    p.blockedTimeDependent = r.BlockedTimeDependentSegmentsMalus;
-    p.blockedForProject = r.BlockedForProjectSegmentsMalus;
-    p.freeForDelivery = r.FreeForDeliverySegmentsMalus;
-    p.freeForEmergency = r.FreeForEmergencySegmentsMalus;
-    p.freeForProject = r.FreeForProjectSegmentsMalus;
-    p.truck = r.VehicleType == 1;
-    return p;
-}
+using rtgtest::ReferenceOf;
 
 rtg::LinkPriceInput InputOf(const GeneratedEdge& e) {
     rtg::LinkPriceInput in;
@@ -217,24 +191,7 @@ TEST(ReferenceDijkstra, TurnBansWithExemptionsAndUTurns) {
 
 TEST(GeneratedNetworkPrices, EngineMatchesTheReferenceForEveryLink) {
     const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 11, .nodeCount = 10000});
-    RouterParameter allMaluses;
-    for (int c = 0; c < 8; ++c) {
-        allMaluses.NetworkClassMalus[c] = static_cast<int16_t>(5 + 10 * c);
-    }
-    allMaluses.FerryMalus = 15;
-    allMaluses.PiggyBackMalus = 25;
-    allMaluses.UrbanSegmentsMalus = 30;
-    allMaluses.RampSegmentsMalus = 12;
-    allMaluses.ResidentialSegmentsMalus = 40;
-    allMaluses.BlockedInWinterSegmentsMalus = 300;
-    allMaluses.BlockedTimeDependentSegmentsMalus = 2501;
-    allMaluses.BlockedForProjectSegmentsMalus = 60;
-    allMaluses.FreeForDeliverySegmentsMalus = 80;
-    allMaluses.FreeForEmergencySegmentsMalus = 0;
-    allMaluses.FreeForProjectSegmentsMalus = -99;
-    allMaluses.BlockedSegmentsMalus = 500;
-    allMaluses.AgainstOneWayMalus = 2501;
-    allMaluses.m_enableAdditionalBlockingCost = true;
+    const RouterParameter allMaluses = rtgtest::AllMaluses();
     RouterParameter truck = allMaluses;
     truck.VehicleType = 1;
     RouterParameter timeOnly;

@@ -428,6 +428,12 @@ TEST(RouterInterface, SlotsReachTheRouter) {
     EXPECT_EQ(router->GetErrorText(text, -3283), 0);
     EXPECT_NE(std::string(text.CStr()).find('\n'), std::string::npos);
 
+    // The searches built on the frame are not bound yet: their slots refuse.
+    EXPECT_EQ(router->Calc1ToNRoute(nullptr, nullptr, 0), rtg::routererr::InternalError);
+    EXPECT_EQ(router->CalcIsochrone(nullptr, nullptr), rtg::routererr::InternalError);
+    EXPECT_EQ(router->BuildRouteGraph(nullptr, nullptr, nullptr, nullptr),
+              rtg::routererr::InternalError);
+
     // The interface's own bodies answer 0 and change nothing.
     class Bare final : public rtg::Router {};
     Bare bare;
