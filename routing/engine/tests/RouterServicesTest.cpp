@@ -101,6 +101,33 @@ public:
     int32_t lastCode = -1;
 };
 
+// A road-editor layer with an attribute list for link 0 of the tile and its normal speeds.
+class SpeedLayer final : public rtg::LayerAccess {
+public:
+    SpeedLayer() {
+        rtg::AttributeValueTable table;
+        table.segments[4].active = true;
+        SetAttributeValues(table);
+        m_nActiveRow = 0;
+    }
+    const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile, uint16_t index) override {
+        return country == kGermany && tile == kTile && index == 0 ? list : nullptr;
+    }
+    bool FindSegmentValue(const rtg::ElementKey& key, int32_t code, int16_t& first,
+                          int16_t& second) override {
+        if (key.index != 0 || code != 4) {
+            return false;
+        }
+        first = along;
+        second = against;
+        return true;
+    }
+
+    const uint8_t list[1] = {0xFF};
+    int16_t along = 0;
+    int16_t against = 0;
+};
+
 class RouterServices : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -300,6 +327,56 @@ TEST_F(RouterServices, TravelTimesFromTheTimeDependentData) {
     ASSERT_EQ(m_router.SetParams(parameters), 0);
     model.LoadLink(link);
     EXPECT_EQ(model.DynamicValue(), 0U);
+}
+
+TEST_F(RouterServices, RoadEditorLinkCursorAndSpeeds) {
+    SpeedLayer layer;
+    auto on = [](rtg::RouterLinkCursor& link, uint16_t index) {
+        link.Tile().MoveTo(kTile, 0);
+        return link.SetLink(index);
+    };
+    rtg::RoadEditorLinkCursor link(true, &layer);
+    ASSERT_TRUE(on(link, 0));
+    EXPECT_TRUE(link.HasRoadEditorData());
+    const struct {
+        int16_t value;
+        uint8_t speed;
+    } speeds[] = {{0, 1}, {1, 1}, {2, 2}, {80, 80}};
+    for (const auto& c : speeds) {
+        SCOPED_TRACE(c.value);
+        layer.along = c.value;
+        EXPECT_EQ(link.RoadEditorSpeed(1), c.speed);
+    }
+    ASSERT_TRUE(on(link, 1));
+    EXPECT_FALSE(link.HasRoadEditorData());
+    EXPECT_EQ(link.RoadEditorSpeed(1), 0);
+    // The node cursor positions a road-editor cursor through its own SetLink.
+    rtg::RouterNodeCursor c(CUniqueID(kGermany, kTile, 0));
+    bool along = false;
+    ASSERT_TRUE(c.LinkAt(0, link, along));
+    EXPECT_TRUE(link.HasRoadEditorData());
+    rtg::RoadEditorLinkCursor off(false, &layer);
+    ASSERT_TRUE(on(off, 0));
+    EXPECT_FALSE(off.HasRoadEditorData());
+    EXPECT_EQ(off.RoadEditorSpeed(1), 0);
+
+    // The travel-time model drives the road-editor speeds where they are set.
+    m_router.SetLayerAccess(&layer);
+    RouterParameter parameters;
+    parameters.m_bEnableRoadEditor = true;
+    ASSERT_EQ(m_router.SetParams(parameters), 0);
+    layer.along = 80;
+    layer.against = 0;
+    rtg::TravelTimeModel& model = m_router.TravelTimes();
+    model.LoadLink(link);
+    EXPECT_EQ(model.Time(0, 100, 1), 45 * 100);
+    EXPECT_EQ(model.Time(0, 100, 0), 3600 * 100);
+    EXPECT_EQ(model.Speed(0, 100, 1), 80);
+    rtg::RouterLinkCursor plain;
+    ASSERT_TRUE(on(plain, 2));
+    model.LoadLink(plain);
+    EXPECT_EQ(model.Time(0, 300, 1), m_router.Params().SecondsPerKm(0, 0) * 300);
+    EXPECT_EQ(model.Speed(0, 300, 1), m_router.Params().EffectiveSpeed(0, 0));
 }
 
 // The contraction-hierarchies calculations take the ".glx" data for the call and give it back,
