@@ -48,19 +48,10 @@ uint32_t TravelTimeModel::ReadDynamicValue(const RouterLinkCursor& link) const {
     accessor.Set(glx, tile.TileNumber());
     RtgRecordHolder holder;
     uint32_t count = 0;
+    uint32_t value = 0;
     if (accessor.HasEntry() && RtgTileData::ReadNetworkRecord(accessor, holder) == 0 &&
-        holder.IsLocked() && holder.End() - holder.Begin() >= static_cast<ptrdiff_t>(kCountSize)) {
-        const uint8_t* table = holder.Begin();
-        count = (table[0] | static_cast<uint32_t>(table[1]) << 8) & kCountMask;
-        // Entries that the record does not hold are not there.
-        const auto present =
-            static_cast<uint32_t>((holder.End() - table - kCountSize) / kEntrySize);
-        count = std::min(count, present);
-        if (link.LinkIndex() < count) {
-            const uint8_t* entry = table + kCountSize + kEntrySize * link.LinkIndex();
-            return entry[0] | static_cast<uint32_t>(entry[1]) << 8 |
-                   static_cast<uint32_t>(entry[2]) << 16 | static_cast<uint32_t>(entry[3]) << 24;
-        }
+        ReadDynamicEntry(holder.Begin(), holder.End(), link.LinkIndex(), value, count)) {
+        return value;
     }
     uint16_t links = 0;
     if (tile.Record().IsAttached()) {
@@ -74,6 +65,24 @@ uint32_t TravelTimeModel::ReadDynamicValue(const RouterLinkCursor& link) const {
                 static_cast<unsigned>(links), count, static_cast<unsigned>(link.LinkIndex()))
                 .CStr());
     return 0;
+}
+
+bool TravelTimeModel::ReadDynamicEntry(const uint8_t* begin, const uint8_t* end, uint16_t link,
+                                       uint32_t& value, uint32_t& count) {
+    count = 0;
+    if (begin == nullptr || end == nullptr || end - begin < static_cast<ptrdiff_t>(kCountSize)) {
+        return false;
+    }
+    count = (begin[0] | static_cast<uint32_t>(begin[1]) << 8) & kCountMask;
+    // Entries that the record does not hold are not there.
+    count = std::min(count, static_cast<uint32_t>((end - begin - kCountSize) / kEntrySize));
+    if (link >= count) {
+        return false;
+    }
+    const uint8_t* entry = begin + kCountSize + kEntrySize * link;
+    value = entry[0] | static_cast<uint32_t>(entry[1]) << 8 |
+            static_cast<uint32_t>(entry[2]) << 16 | static_cast<uint32_t>(entry[3]) << 24;
+    return true;
 }
 
 void TravelTimeModel::LoadLink(const RouterLinkCursor& link) {

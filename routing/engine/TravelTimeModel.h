@@ -40,6 +40,13 @@ public:
     // km/h in direction dir.
     uint8_t Speed(int64_t startMs, uint16_t length, int32_t dir) const;
 
+    // The value of a link in a tile's ".glx" record [begin, end): a 12-bit count, then one
+    // 32-bit value per link. count receives the links the record holds (the count, cut to the
+    // entries present); false when the link is not below it. Nothing is read outside the
+    // record.
+    static bool ReadDynamicEntry(const uint8_t* begin, const uint8_t* end, uint16_t link,
+                                 uint32_t& value, uint32_t& count);
+
     uint8_t NetworkClass() const { return m_nClass; }
     uint8_t Category() const { return m_nCategory; }
     uint16_t TimePerMetre() const { return m_nTimePerMetre; }

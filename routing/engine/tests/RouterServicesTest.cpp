@@ -379,6 +379,36 @@ TEST_F(RouterServices, RoadEditorLinkCursorAndSpeeds) {
     EXPECT_EQ(model.Speed(0, 300, 1), m_router.Params().EffectiveSpeed(0, 0));
 }
 
+TEST(TravelTimeModel, DynamicRecordEntries) {
+    const struct {
+        const char* name;
+        std::string record;
+        uint16_t link;
+        bool found;
+        uint32_t value;
+        uint32_t count;
+    } cases[] = {
+        {"the first entry", GlxRecord(2, {0x04030201, 9}), 0, true, 0x04030201, 2},
+        {"the last entry", GlxRecord(2, {0x04030201, 9}), 1, true, 9, 2},
+        {"past the count", GlxRecord(2, {1, 2, 3}), 2, false, 0, 2},
+        {"the count's top bits are no count", GlxRecord(0xF001, {5}), 0, true, 5, 1},
+        {"a count past the entries present", GlxRecord(3, {1, 2}), 2, false, 0, 2},
+        {"a cut entry", GlxRecord(2, {1, 2}).substr(0, 9), 1, false, 0, 1},
+        {"no count", std::string(1, '\x01'), 0, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto* begin = reinterpret_cast<const uint8_t*>(c.record.data());
+        uint32_t value = 0;
+        uint32_t count = 99;
+        EXPECT_EQ(rtg::TravelTimeModel::ReadDynamicEntry(begin, begin + c.record.size(), c.link,
+                                                         value, count),
+                  c.found);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(count, c.count);
+    }
+}
+
 // The contraction-hierarchies calculations take the ".glx" data for the call and give it back,
 // with and without a query client.
 class ChRouter final : public CRouterImpl {
