@@ -79,7 +79,7 @@ std::string GlxRecord(uint16_t count, const std::vector<uint32_t>& values) {
 // for every ferry with a configurable malus and block.
 class TimeAndFerryLayer final : public rtg::LayerAccess {
 public:
-    bool HasGLLayer() const override { return true; }
+    bool HasGLLayer() const override { return gl; }
     int32_t GetTravelTime(int32_t segmentCode, uint16_t /*length*/, uint16_t /*timePerMetre*/,
                           const rtg::CurrTime& /*time*/, int32_t /*dir*/) override {
         lastCode = segmentCode;
@@ -95,6 +95,7 @@ public:
     }
 
     const uint8_t list[1] = {0xFF};
+    bool gl = true;
     bool ferryList = true;
     bool ferryBlocked = false;
     int16_t ferryMalus = 0;
@@ -377,6 +378,34 @@ TEST_F(RouterServices, RoadEditorLinkCursorAndSpeeds) {
     model.LoadLink(plain);
     EXPECT_EQ(model.Time(0, 300, 1), m_router.Params().SecondsPerKm(0, 0) * 300);
     EXPECT_EQ(model.Speed(0, 300, 1), m_router.Params().EffectiveSpeed(0, 0));
+}
+
+TEST_F(RouterServices, DynamicLayerPreparation) {
+    RouterParameter parameters;
+    parameters.m_bEnableDynamic = true;
+    ASSERT_EQ(m_router.SetParams(parameters), 0);
+    // Without a layer access nothing changes.
+    m_router.PrepareDynamicLayer();
+    EXPECT_TRUE(m_router.Params().m_bEnableDynamic);
+
+    TimeAndFerryLayer layer;
+    m_router.SetLayerAccess(&layer);
+    layer.gl = false;
+    rtg::DynamicParameter dynamic;
+    dynamic.m_bFreeFlow = true;
+    layer.SetDynamicParameter(dynamic);
+    m_router.PrepareDynamicLayer();
+    EXPECT_FALSE(m_router.Params().m_bEnableDynamic);
+    EXPECT_FALSE(m_router.TravelTimes().UsesDynamic());
+    EXPECT_FALSE(layer.GetDynamicParameter().m_bFreeFlow);
+
+    // Free-flow speeds switch the time-dependent layer on even without its layer.
+    parameters.EnableDynamicWithFreeFlowSpeed = true;
+    ASSERT_EQ(m_router.SetParams(parameters), 0);
+    m_router.PrepareDynamicLayer();
+    EXPECT_TRUE(m_router.Params().m_bEnableDynamic);
+    EXPECT_TRUE(m_router.TravelTimes().UsesDynamic());
+    EXPECT_TRUE(layer.GetDynamicParameter().m_bFreeFlow);
 }
 
 TEST(TravelTimeModel, DynamicRecordEntries) {
