@@ -290,7 +290,11 @@ TEST_F(RouterServices, TravelTimesFromTheTimeDependentData) {
     RouterParameter parameters;
     parameters.m_bEnableDynamic = true;
     ASSERT_EQ(m_router.SetParams(parameters), 0);
+    CRtgDataAccess* glx = m_set->GetSecondRtgData(0);
+    ASSERT_NE(glx, nullptr);
+    const int32_t glxBefore = glx->TileSet().AccessState();
     m_router.TakeCountryData();
+    EXPECT_GT(glx->TileSet().AccessState(), glxBefore);
     rtg::TravelTimeModel& model = m_router.TravelTimes();
     auto linkAt = [](uint16_t index, rtg::RouterLinkCursor& link) {
         link.Tile().MoveTo(kTile, 0);
@@ -322,6 +326,7 @@ TEST_F(RouterServices, TravelTimesFromTheTimeDependentData) {
                            "segments. Requested segment index: 5");
     EXPECT_EQ(log->channel, "Router");
     m_router.ReleaseCountryData();
+    EXPECT_EQ(glx->TileSet().AccessState(), glxBefore);
 
     // Dynamic times off: no value is read.
     parameters.m_bEnableDynamic = false;
