@@ -1,15 +1,18 @@
 #pragma once
-// CRouterImpl: the routing engine's router frame. It holds the map data it searches (borrowed),
-// the current precomputed parameter set, the per-country permissions, the map box and the
-// distance table of the goal-directed estimate, the calc-field agency, the exception store,
-// the toll-flag handler, the borrowed layer access, the caller's via and progress callbacks,
-// the route totals, the search statistics and the blocked-link list.
+// CRouterImpl: the routing engine's router (the Router interface). It holds the map data it
+// searches (borrowed), the current precomputed parameter set, the per-country permissions, the
+// map box and the distance table of the goal-directed estimate, the calc-field agency, the
+// exception store, the toll-flag handler, the borrowed layer access, the travel-time model,
+// the caller's via and progress callbacks, the route totals, the search statistics and the
+// blocked-link list, and offers the searches the small services of the network: route checks,
+// next nodes, pass-through tests, connection prices and the dynamic-layer bracket.
 //
 // Results are 0 or the engine's negative codes (routing/engine/RouterError.h), each logged on
 // channel "Router" as listed where it arises: -3201 no memory, -3202 a country code missing
 // from the map data, -3241/-3242 a refused parameter set (the previous one stays), -3250 a
 // progress frequency of 0, -3268/-3269/-3270 dynamic travel-time steps, -3283 a
-// contraction-hierarchies calculation without a query client (the response is not touched).
+// contraction-hierarchies calculation without a query client (the response is not touched),
+// -3231 a slot whose search is not bound to the frame.
 //
 // One thread at a time: the routing worker. Init makes the map data the module's current set
 // (one per process, last writer wins), so two routers must not search different map data at

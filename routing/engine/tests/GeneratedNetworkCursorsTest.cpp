@@ -337,14 +337,33 @@ TEST_F(GeneratedNetworkCursors, TurnBansLieAtTheirNodes) {
 }
 
 // The full link price read through the cursors equals the reference's price of the edge,
-// both ways, for the default set and for the one with every malus.
+// both ways, and the router's price of a ferry or piggy-back record the reference's price of
+// the connection, for the default set and for the one with every malus.
 TEST_F(GeneratedNetworkCursors, PricesThroughTheCursorsMatchTheReference) {
+    CRouterImpl router;
+    ASSERT_EQ(router.Init(m_set.get()), 0);
     for (const rtg::RouterParameter& parameters : {rtg::RouterParameter(), rtgtest::AllMaluses()}) {
+        ASSERT_EQ(router.SetParams(parameters), 0);
         const rtg::PrecomputedRouterParameter p(parameters);
         const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(parameters);
         int64_t priced = 0;
+        int64_t connections = 0;
         for (size_t e = 0; e < m_network.edges.size(); ++e) {
             const GeneratedEdge& edge = m_network.edges[e];
+            if (edge.kind == fixtures::edgekind::Ferry ||
+                edge.kind == fixtures::edgekind::PiggyBack) {
+                rtg::ConnectionEvaluation out;
+                ASSERT_TRUE(
+                    router.EvaluateConnection(CUniqueID(m_network.nodes[edge.from].country,
+                                                        m_stored[e].tile, m_stored[e].index),
+                                              out));
+                const int32_t expected = fixtures::ReferenceConnectionPrice(reference, edge);
+                EXPECT_EQ(out.blocked, expected == fixtures::kReferenceImpassable) << "edge " << e;
+                if (!out.blocked) {
+                    EXPECT_EQ(out.cost, expected) << "edge " << e;
+                }
+                ++connections;
+            }
             if (edge.kind != fixtures::edgekind::Link) {
                 continue;
             }
@@ -363,6 +382,7 @@ TEST_F(GeneratedNetworkCursors, PricesThroughTheCursorsMatchTheReference) {
             }
         }
         EXPECT_GT(priced, 8000);
+        EXPECT_GT(connections, 0);
     }
 }
 
