@@ -189,6 +189,45 @@ TEST(ReferenceDijkstra, TurnBansWithExemptionsAndUTurns) {
     EXPECT_FALSE(none.found);
 }
 
+// On a generated network the edge-based search without bans finds the node-based costs; with
+// the bans it never finds less, and forward and backward agree, with several seeds each side.
+TEST(ReferenceDijkstra, EdgeBasedAgreesWithNodeBased) {
+    const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 21, .nodeCount = 2000});
+    const ReferenceParameters p = ReferenceOf(RouterParameter());
+    fixtures::ReferenceTurnRules bans;
+    bans.considerBans = true;
+    int64_t found = 0;
+    int64_t dearer = 0;
+    for (uint32_t k = 0; k < 30; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<fixtures::ReferenceSeed> sources = {{(k * 37) % 2000, 0},
+                                                              {(k * 53 + 7) % 2000, 400}};
+        const std::vector<fixtures::ReferenceSeed> targets = {{(k * 91 + 1000) % 2000, 0},
+                                                              {(k * 13 + 500) % 2000, 250}};
+        const auto plain = fixtures::ReferenceShortestPath(net, p, sources, targets, false);
+        const auto edges =
+            fixtures::ReferenceShortestPathWithTurns(net, p, {}, sources, targets, false);
+        ASSERT_EQ(edges.found, plain.found);
+        if (!plain.found) {
+            continue;
+        }
+        ++found;
+        EXPECT_EQ(edges.cost, plain.cost);
+        const auto forward =
+            fixtures::ReferenceShortestPathWithTurns(net, p, bans, sources, targets, false);
+        const auto backward =
+            fixtures::ReferenceShortestPathWithTurns(net, p, bans, sources, targets, true);
+        ASSERT_EQ(forward.found, backward.found);
+        if (forward.found) {
+            EXPECT_GE(forward.cost, plain.cost);
+            EXPECT_EQ(forward.cost, backward.cost);
+            dearer += forward.cost > plain.cost ? 1 : 0;
+        }
+    }
+    EXPECT_GT(found, 20);
+    EXPECT_GT(dearer, 0); // some way is dearer for a ban
+}
+
 TEST(GeneratedNetworkPrices, EngineMatchesTheReferenceForEveryLink) {
     const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 11, .nodeCount = 10000});
     const RouterParameter allMaluses = rtgtest::AllMaluses();
