@@ -12,6 +12,7 @@
 #include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "testing/RecordingLog.h"
+#include "testing/RtgFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -62,17 +63,6 @@ fixtures::NetworkRecord Tile() {
                       .charged = true,
                       .value1 = 1800}};
     return t;
-}
-
-// The ".glx" record of a tile: a 12-bit count and one 32-bit value per link.
-std::string GlxRecord(uint16_t count, const std::vector<uint32_t>& values) {
-    std::string bytes{static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
-    for (uint32_t v : values) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
-        }
-    }
-    return bytes;
 }
 
 // A layer access with a time-dependent layer that answers a fixed time, and a road-editor list
@@ -150,7 +140,9 @@ protected:
         // The time-dependent data hold values for links 0 and 1 only.
         fixtures::RtgFileLayout glx;
         glx.categories = 1;
-        glx.tiles = {{.tile = kTile, .record = GlxRecord(2, {7, 0}), .description = {}}};
+        glx.tiles = {{.tile = kTile,
+                      .record = fixtures::BuildDynamicTileRecord(2, {7, 0}),
+                      .description = {}}};
         std::map<int32_t, Bytes> sections;
         for (auto& [id, bytes] : fixtures::BuildRtgSections(glx)) {
             sections[id] = bytes;
@@ -414,6 +406,8 @@ TEST_F(RouterServices, DynamicLayerPreparation) {
 }
 
 TEST(TravelTimeModel, DynamicRecordEntries) {
+    EXPECT_EQ(fixtures::BuildDynamicTileRecord(0x1002, {7}),
+              std::string("\x02\x10\x07\x00\x00\x00", 6));
     const struct {
         const char* name;
         std::string record;
@@ -422,12 +416,15 @@ TEST(TravelTimeModel, DynamicRecordEntries) {
         uint32_t value;
         uint32_t count;
     } cases[] = {
-        {"the first entry", GlxRecord(2, {0x04030201, 9}), 0, true, 0x04030201, 2},
-        {"the last entry", GlxRecord(2, {0x04030201, 9}), 1, true, 9, 2},
-        {"past the count", GlxRecord(2, {1, 2, 3}), 2, false, 0, 2},
-        {"the count's top bits are no count", GlxRecord(0xF001, {5}), 0, true, 5, 1},
-        {"a count past the entries present", GlxRecord(3, {1, 2}), 2, false, 0, 2},
-        {"a cut entry", GlxRecord(2, {1, 2}).substr(0, 9), 1, false, 0, 1},
+        {"the first entry", fixtures::BuildDynamicTileRecord(2, {0x04030201, 9}), 0, true,
+         0x04030201, 2},
+        {"the last entry", fixtures::BuildDynamicTileRecord(2, {0x04030201, 9}), 1, true, 9, 2},
+        {"past the count", fixtures::BuildDynamicTileRecord(2, {1, 2, 3}), 2, false, 0, 2},
+        {"the count's top bits are no count", fixtures::BuildDynamicTileRecord(0xF001, {5}), 0,
+         true, 5, 1},
+        {"a count past the entries present", fixtures::BuildDynamicTileRecord(3, {1, 2}), 2, false,
+         0, 2},
+        {"a cut entry", fixtures::BuildDynamicTileRecord(2, {1, 2}).substr(0, 9), 1, false, 0, 1},
         {"no count", std::string(1, '\x01'), 0, false, 0, 0},
     };
     for (const auto& c : cases) {
