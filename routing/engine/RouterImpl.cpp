@@ -505,6 +505,42 @@ void CRouterImpl::EvaluateConnection(const ConnectionPriceInput& connection, int
     out.type = connection.type;
 }
 
+int16_t CRouterImpl::RoadEditorMalus(const RoadEditorLinkCursor& link, bool along) const {
+    if (!link.Enabled() || link.AttributeList() == nullptr) {
+        return 0;
+    }
+    // The layer's direction 0 is the stored direction, 1 the opposite one.
+    const int32_t dir = along ? 0 : 1;
+    if (link.Layer()->IsBlockedForVehicle(link.AttributeList(), false, dir)) {
+        return kBlocked;
+    }
+    int16_t malus = 0;
+    return link.Layer()->GetMalus(malus, link.AttributeList(), false, dir);
+}
+
+int16_t CRouterImpl::ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
+                                    bool streetNameMatched) const {
+    MalusAccumulator acc;
+    if (m_pExceptions) {
+        ExceptionEntry entry;
+        if (m_pExceptions->Links().Find(
+                ElementKey{link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()},
+                entry)) {
+            acc.Add(entry.AverageMalus());
+        }
+    }
+    if (m_Params.m_bEnableRoadEditor) {
+        const int16_t roadEditor = RoadEditorMalus(link, along);
+        if (roadEditor != 0) {
+            acc.Add(MalusValue(roadEditor).Get());
+        }
+    }
+    if (streetNameMatched && m_Params.StreetNameSegmentsCost < 0) {
+        acc.Add(m_Params.StreetNameSegmentsMalus);
+    }
+    return acc.Average();
+}
+
 bool CRouterImpl::IsConnectionBlocked(const FerryCursor& ferry) const {
     if (m_Params.m_bEnableRoadEditor && ferry.Enabled() && ferry.AttributeList() != nullptr &&
         ferry.Layer()->IsFerryListBlocked(ferry.AttributeList())) {

@@ -24,6 +24,7 @@
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/FerryCursor.h"
 #include "routing/engine/PrecomputedRouterParameter.h"
+#include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterCursors.h"
@@ -169,6 +170,15 @@ public:
     // The dynamic malus of a ferry or piggy-back connection, an average of its exception-list
     // entry and its road-editor malus (counted even when 0).
     int16_t FerryExceptionMalus(const FerryCursor& ferry) const;
+    // The road-editor malus of the cursor's link driven along (or against) its stored
+    // direction: 2501 when the layer blocks it for the vehicle, else its list's malus; 0 when
+    // the cursor's switch is off or the link has no list.
+    int16_t RoadEditorMalus(const RoadEditorLinkCursor& link, bool along) const;
+    // The dynamic malus of the cursor's link, an average: its exception-list entry (looked up
+    // by country index, tile and link), its road-editor malus when not 0 (with the router's
+    // road-editor switch) and the street-name malus when the link's name matched.
+    int16_t ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
+                           bool streetNameMatched) const;
     // Whether the road-editor layer blocks the connection or the cost model does.
     bool IsConnectionBlocked(const FerryCursor& ferry) const;
     // A node of the segment: its first node when (dir is 0) differs from the direction bit,

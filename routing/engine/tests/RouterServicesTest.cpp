@@ -114,9 +114,20 @@ public:
         return true;
     }
 
+    bool IsBlockedForVehicle(const uint8_t* /*list*/, bool /*invert*/, int32_t dir) override {
+        return dir == 1 && blockAgainst;
+    }
+    int16_t& GetMalus(int16_t& malus, const uint8_t* /*list*/, bool /*invert*/,
+                      int32_t dir) override {
+        malus = dir == 0 ? malusAlong : 0;
+        return malus;
+    }
+
     const uint8_t list[1] = {0xFF};
     int16_t along = 0;
     int16_t against = 0;
+    bool blockAgainst = true;
+    int16_t malusAlong = 40;
 };
 
 class RouterServices : public ::testing::Test {
@@ -438,6 +449,36 @@ TEST(TravelTimeModel, DynamicRecordEntries) {
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(count, c.count);
     }
+}
+
+TEST_F(RouterServices, RoadEditorAndExceptionMalusOfALink) {
+    SpeedLayer layer;
+    m_router.SetLayerAccess(&layer);
+    RouterParameter parameters;
+    parameters.m_bEnableRoadEditor = true;
+    ASSERT_EQ(m_router.SetParams(parameters), 0);
+    rtg::RoadEditorLinkCursor link(true, &layer);
+    link.Tile().MoveTo(kTile, 0);
+    ASSERT_TRUE(link.SetLink(0));
+    EXPECT_EQ(m_router.RoadEditorMalus(link, true), 40);
+    EXPECT_EQ(m_router.RoadEditorMalus(link, false), 2501);
+    EXPECT_EQ(m_router.ExceptionMalus(link, true, false), 40);
+
+    // An exception list over link 0 (node 0 to node 1) joins the average.
+    rtg::CExceptionListElem list;
+    list.count = 2;
+    list.ids = {{kGermany, kTile, 0}, {kGermany, kTile, 1}};
+    list.positions.resize(2);
+    list.malus = 100;
+    ASSERT_EQ(m_router.AddExceptionList(&list), 0);
+    EXPECT_EQ(m_router.ExceptionMalus(link, true, false), 70);
+    EXPECT_EQ(m_router.ExceptionMalus(link, false, false), 2501);
+    // Without the cursor's switch only the exception counts.
+    rtg::RoadEditorLinkCursor off(false, &layer);
+    off.Tile().MoveTo(kTile, 0);
+    ASSERT_TRUE(off.SetLink(0));
+    EXPECT_EQ(m_router.RoadEditorMalus(off, false), 0);
+    EXPECT_EQ(m_router.ExceptionMalus(off, false, false), 100);
 }
 
 // The contraction-hierarchies calculations take the ".glx" data for the call and give it back,
