@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <queue>
+#include <tuple>
 
 namespace fixtures {
 
@@ -158,14 +160,18 @@ int32_t ReferenceConnectionPrice(const ReferenceParameters& p, const GeneratedEd
     return static_cast<int32_t>(WithMalus(cost, malus));
 }
 
-ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const ReferenceParameters& p,
-                                    const std::vector<ReferenceSeed>& sources,
-                                    const std::vector<ReferenceSeed>& targets, bool backward) {
-    struct Arc {
-        uint32_t to;
-        uint32_t edge;
-        int32_t price;
-    };
+namespace {
+
+struct Arc {
+    uint32_t to;
+    uint32_t edge;
+    int32_t price;
+};
+
+// The drivable arcs leaving each node in search direction: forward along the driving
+// direction, backward against it (an arc then leads to the node the vehicle came from).
+std::vector<std::vector<Arc>> SearchArcs(const GeneratedNetwork& network,
+                                         const ReferenceParameters& p, bool backward) {
     std::vector<std::vector<Arc>> arcs(network.nodes.size());
     for (uint32_t e = 0; e < network.edges.size(); ++e) {
         const GeneratedEdge& edge = network.edges[e];
@@ -189,6 +195,34 @@ ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const Refer
             }
         }
     }
+    return arcs;
+}
+
+// Length, time and rounded seconds of the path's edges.
+void AddLengthsAndTimes(const GeneratedNetwork& network, const ReferenceParameters& p,
+                        ReferencePath& path) {
+    for (uint32_t e : path.edges) {
+        const GeneratedEdge& edge = network.edges[e];
+        int64_t ms = 0;
+        int64_t metres = edge.length;
+        if (edge.kind == edgekind::Link) {
+            ms = int64_t{ReferenceMsPerMetre(p, edge.networkClass, edge.category)} * edge.length;
+        } else if (edge.kind != edgekind::Teleporter) {
+            ms = int64_t{edge.duration} * 1000;
+            metres = edge.length != 0 ? edge.length : int64_t{edge.duration} * 100 / 36;
+        }
+        path.length += metres;
+        path.timeMs += ms;
+        path.segmentSeconds.push_back(static_cast<int32_t>((ms + 500) / 1000));
+    }
+}
+
+} // namespace
+
+ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const ReferenceParameters& p,
+                                    const std::vector<ReferenceSeed>& sources,
+                                    const std::vector<ReferenceSeed>& targets, bool backward) {
+    const std::vector<std::vector<Arc>> arcs = SearchArcs(network, p, backward);
     const auto& starts = backward ? targets : sources;
     const auto& goals = backward ? sources : targets;
     constexpr int64_t kUnreached = std::numeric_limits<int64_t>::max();
@@ -259,20 +293,153 @@ ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const Refer
     if (!backward) {
         std::reverse(path.edges.begin(), path.edges.end());
     }
-    for (uint32_t e : path.edges) {
-        const GeneratedEdge& edge = network.edges[e];
-        int64_t ms = 0;
-        int64_t metres = edge.length;
-        if (edge.kind == edgekind::Link) {
-            ms = int64_t{ReferenceMsPerMetre(p, edge.networkClass, edge.category)} * edge.length;
-        } else if (edge.kind != edgekind::Teleporter) {
-            ms = int64_t{edge.duration} * 1000;
-            metres = edge.length != 0 ? edge.length : int64_t{edge.duration} * 100 / 36;
-        }
-        path.length += metres;
-        path.timeMs += ms;
-        path.segmentSeconds.push_back(static_cast<int32_t>((ms + 500) / 1000));
+    AddLengthsAndTimes(network, p, path);
+    return path;
+}
+
+bool ReferenceTurnAllowed(const ReferenceTurnRules& rules, uint8_t exemptions, int64_t& extra) {
+    extra = 0;
+    if ((exemptions & 0x01) != 0 && !rules.truck) {
+        return true; // a ban for trucks only
     }
+    const std::pair<uint8_t, std::pair<bool, int32_t>> lifts[] = {
+        {0x02, {rules.ignoreAuthorised, rules.authorisedCost}},
+        {0x04, {rules.ignoreEmergency, rules.emergencyCost}},
+        {0x08, {rules.ignoreProject, rules.projectCost}}};
+    bool lifted = false;
+    for (const auto& [bit, lift] : lifts) {
+        if ((exemptions & bit) != 0 && lift.first) {
+            lifted = true;
+            extra = std::max<int64_t>(extra, lift.second);
+        }
+    }
+    return lifted;
+}
+
+ReferencePath ReferenceShortestPathWithTurns(const GeneratedNetwork& network,
+                                             const ReferenceParameters& p,
+                                             const ReferenceTurnRules& rules,
+                                             const std::vector<ReferenceSeed>& sources,
+                                             const std::vector<ReferenceSeed>& targets,
+                                             bool backward) {
+    const std::vector<std::vector<Arc>> arcs = SearchArcs(network, p, backward);
+    // Bans by (node, entering edge, leaving edge) in driving terms; a node with connections
+    // counts as unrestricted.
+    std::vector<bool> connectionNode(network.nodes.size(), false);
+    for (const GeneratedEdge& e : network.edges) {
+        if (e.kind != edgekind::Link) {
+            connectionNode[e.from] = true;
+            connectionNode[e.to] = true;
+        }
+    }
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t>, uint8_t> bans;
+    std::vector<bool> restricted(network.nodes.size(), false);
+    for (const GeneratedTurnBan& ban : network.bans) {
+        bans.emplace(std::make_tuple(ban.node, ban.fromEdge, ban.toEdge), ban.exemptions);
+        restricted[ban.node] = rules.considerBans && !connectionNode[ban.node];
+    }
+    // A state is the node reached together with the edge that reached it (and the node before
+    // it); a start has no edge. States are numbered as they are met.
+    struct State {
+        uint32_t node;
+        int64_t edge;    // -1 at a start
+        uint32_t before; // the node the edge came from
+        int64_t parent;  // state, -1 at a start
+        int64_t cost;
+        bool tie;
+    };
+    std::vector<State> states;
+    std::map<std::pair<uint32_t, int64_t>, size_t> index;
+    using Entry = std::pair<int64_t, size_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    auto relax = [&](uint32_t node, int64_t edge, uint32_t before, int64_t parent, int64_t cost,
+                     bool tie) {
+        const auto [it, inserted] = index.emplace(std::make_pair(node, edge), states.size());
+        if (inserted) {
+            states.push_back({node, edge, before, parent, cost, tie});
+            queue.push({cost, it->second});
+            return;
+        }
+        State& s = states[it->second];
+        if (cost < s.cost) {
+            s = {node, edge, before, parent, cost, tie};
+            queue.push({cost, it->second});
+        } else if (cost == s.cost) {
+            s.tie = true;
+        }
+    };
+    for (const ReferenceSeed& s : backward ? targets : sources) {
+        relax(s.node, -1, s.node, -1, s.cost, false);
+    }
+    constexpr int64_t kUnreached = std::numeric_limits<int64_t>::max();
+    std::vector<int64_t> goalExtra(network.nodes.size(), kUnreached);
+    for (const ReferenceSeed& g : backward ? sources : targets) {
+        goalExtra[g.node] = std::min(goalExtra[g.node], g.cost);
+    }
+    int64_t bestTotal = kUnreached;
+    int64_t bestState = -1;
+    bool tie = false;
+    while (!queue.empty()) {
+        const auto [cost, id] = queue.top();
+        queue.pop();
+        const State current = states[id];
+        if (cost != current.cost) {
+            continue;
+        }
+        if (cost >= bestTotal) {
+            break;
+        }
+        if (goalExtra[current.node] != kUnreached) {
+            const int64_t total = cost + goalExtra[current.node];
+            if (total < bestTotal) {
+                bestTotal = total;
+                bestState = static_cast<int64_t>(id);
+                tie = current.tie;
+            } else if (total == bestTotal) {
+                tie = true;
+            }
+        }
+        const bool byLink = current.edge >= 0 &&
+                            network.edges[static_cast<size_t>(current.edge)].kind == edgekind::Link;
+        for (const Arc& arc : arcs[current.node]) {
+            int64_t next = cost + arc.price;
+            const bool link = network.edges[arc.edge].kind == edgekind::Link;
+            if (byLink && link && arc.edge == current.edge) {
+                // Back over the entering link: only where the node before restricts turns.
+                if (!restricted[current.before]) {
+                    continue;
+                }
+                next += rules.uTurnCost;
+            } else if (byLink && link && restricted[current.node]) {
+                const auto entering = static_cast<uint32_t>(backward ? arc.edge : current.edge);
+                const auto leaving = static_cast<uint32_t>(backward ? current.edge : arc.edge);
+                const auto ban = bans.find({current.node, entering, leaving});
+                if (ban != bans.end()) {
+                    int64_t extra = 0;
+                    if (!ReferenceTurnAllowed(rules, ban->second, extra)) {
+                        continue;
+                    }
+                    next += extra;
+                }
+            }
+            relax(arc.to, arc.edge, current.node, static_cast<int64_t>(id), next, current.tie);
+        }
+    }
+    ReferencePath path;
+    if (bestState < 0) {
+        return path;
+    }
+    path.found = true;
+    path.cost = bestTotal;
+    path.unique = !tie;
+    for (auto s = bestState; states[static_cast<size_t>(s)].edge >= 0;
+         s = states[static_cast<size_t>(s)].parent) {
+        path.edges.push_back(static_cast<uint32_t>(states[static_cast<size_t>(s)].edge));
+    }
+    if (!backward) {
+        std::reverse(path.edges.begin(), path.edges.end());
+    }
+    AddLengthsAndTimes(network, p, path);
     return path;
 }
 

@@ -62,10 +62,41 @@ struct ReferencePath {
     bool unique = true;                  // no second path of the same cost reaches the target
 };
 
-// Node-based Dijkstra from the sources to the nearest target (forward: along the driving
-// direction; backward: from the targets against it, reported in driving order).
+// Node-based Dijkstra (no turn rules) from the sources to the nearest target (forward: along the
+// driving direction; backward: from the targets against it, reported in driving order).
 ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const ReferenceParameters& p,
                                     const std::vector<ReferenceSeed>& sources,
                                     const std::vector<ReferenceSeed>& targets, bool backward);
+
+// The turn rules of the edge-based search: with considerBans the generated bans hold at their
+// nodes (a node with connections counts as unrestricted); a ban for trucks only (0x01) does not
+// hold for a car; a ban lifted for authorised vehicles (0x02), emergency vehicles (0x04) or a
+// project (0x08) is lifted when the matching ignore flag is set and then costs the largest of
+// the matching costs. Going back over the entering link is allowed only with considerBans, at
+// a node entered from a restricted node, and costs uTurnCost; after a start or a connection
+// every link may be taken.
+struct ReferenceTurnRules {
+    bool considerBans = false;
+    bool truck = false;
+    bool ignoreAuthorised = false;
+    bool ignoreEmergency = false;
+    bool ignoreProject = false;
+    int32_t authorisedCost = 0;
+    int32_t emergencyCost = 0;
+    int32_t projectCost = 0;
+    int32_t uTurnCost = 5000;
+};
+
+// Whether a ban with these exemption bits lets the turn be taken, and at which extra cost.
+bool ReferenceTurnAllowed(const ReferenceTurnRules& rules, uint8_t exemptions, int64_t& extra);
+
+// The edge-based Dijkstra: the same search over (node, entering edge) states with the turn
+// rules; its cost includes the turn and U-turn costs.
+ReferencePath ReferenceShortestPathWithTurns(const GeneratedNetwork& network,
+                                             const ReferenceParameters& p,
+                                             const ReferenceTurnRules& rules,
+                                             const std::vector<ReferenceSeed>& sources,
+                                             const std::vector<ReferenceSeed>& targets,
+                                             bool backward);
 
 } // namespace fixtures

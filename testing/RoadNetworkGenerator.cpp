@@ -289,6 +289,8 @@ std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& netw
         tile.description.nodes.push_back(PositionOf(node));
     }
     stored.assign(network.edges.size(), StoredEdge{});
+    // The position of each link in the reference lists of its two end nodes, for the bans.
+    std::map<std::pair<uint32_t, uint32_t>, uint8_t> positions;
     // Connection records per tile in insertion order, to find their positions after the
     // writer's stable sort by start node.
     std::map<std::pair<uint16_t, uint32_t>, std::vector<std::pair<uint16_t, int64_t>>> free;
@@ -326,10 +328,14 @@ std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& netw
             TileRecords& tile = countries[a.country][home];
             const auto index = static_cast<uint16_t>(tile.network.links.size());
             tile.network.links.push_back(link);
-            countries[a.country][a.tile].network.nodes[a.index].references.push_back(
-                LinkReference(index, link.stepA));
-            countries[b.country][b.tile].network.nodes[b.index].references.push_back(
-                LinkReference(index, link.stepB));
+            auto& fromReferences = countries[a.country][a.tile].network.nodes[a.index].references;
+            positions[{edge.from, static_cast<uint32_t>(e)}] =
+                static_cast<uint8_t>(fromReferences.size());
+            fromReferences.push_back(LinkReference(index, link.stepA));
+            auto& toReferences = countries[b.country][b.tile].network.nodes[b.index].references;
+            positions[{edge.to, static_cast<uint32_t>(e)}] =
+                static_cast<uint8_t>(toReferences.size());
+            toReferences.push_back(LinkReference(index, link.stepB));
             stored[e] = StoredEdge{home, index};
             continue;
         }
@@ -353,6 +359,18 @@ std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& netw
         };
         record(a, b, static_cast<int64_t>(e));
         record(b, a, -1);
+    }
+    // A ban names its entering link (low nibble) and its leaving link (high nibble) by their
+    // positions at the node; the exemption bits go into the ban's flag byte.
+    for (const GeneratedTurnBan& ban : network.bans) {
+        const auto from = positions.find({ban.node, ban.fromEdge});
+        const auto to = positions.find({ban.node, ban.toEdge});
+        if (from == positions.end() || to == positions.end()) {
+            continue;
+        }
+        const GeneratedNode& node = network.nodes[ban.node];
+        countries[node.country][node.tile].network.nodes[node.index].bannedTurns.push_back(
+            BannedTurn{from->second, to->second, ban.exemptions});
     }
     for (auto* lists : {&free, &charged}) {
         for (auto& [key, list] : *lists) {

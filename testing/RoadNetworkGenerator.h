@@ -90,9 +90,10 @@ struct GeneratedCountryFile {
 };
 
 // The routing data files of the network's countries (in country-code order) and where each
-// edge is stored. Links are stored in the tile of their first node (or of their second when
-// that lies one step back); every link's ends lie in neighbouring tiles, as the generator
-// makes them.
+// edge is stored. A ban is written at its node with the positions of its entering and leaving
+// links in the node's reference list and its exemption bits as the turn's flag byte. Links are
+// stored in the tile of their first node (or of their second when that lies one step back); every
+// link's ends lie in neighbouring tiles, as the generator makes them.
 std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& network,
                                                     std::vector<StoredEdge>& stored);
 

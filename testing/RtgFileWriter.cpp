@@ -144,4 +144,14 @@ std::map<int32_t, std::vector<uint8_t>> BuildRtgSections(const RtgFileLayout& la
     return sections;
 }
 
+std::string BuildDynamicTileRecord(uint16_t count, const std::vector<uint32_t>& values) {
+    std::string bytes{static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
+    for (const uint32_t v : values) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
 } // namespace fixtures

@@ -54,4 +54,11 @@ struct RtgFileLayout {
 
 std::map<int32_t, std::vector<uint8_t>> BuildRtgSections(const RtgFileLayout& layout);
 
+// The record of a tile in a country's time-dependent data file (".glx", laid out as a routing
+// data file): a uint16 whose bits 0-11 count the links, then one uint32 value per link given.
+// The count is written as given, so a test can claim more links than it writes.
+//
+//     BuildDynamicTileRecord(2, {7}) gives 02 00 07 00 00 00
+std::string BuildDynamicTileRecord(uint16_t count, const std::vector<uint32_t>& values);
+
 } // namespace fixtures

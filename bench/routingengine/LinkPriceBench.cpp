@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "routing/engine/CostModel.h"
 #include "routing/engine/RouterCursors.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/RoadNetworkGenerator.h"
 #include "testing/ScratchFolder.h"
 
@@ -104,16 +105,7 @@ void PriceThroughCursors(benchmark::State& state, const rtg::RouterParameter& pa
                 if (!node.LinkAt(k, link, along)) {
                     continue;
                 }
-                rtg::LinkPriceInput in;
-                in.classByte = link.Link().b4;
-                in.accessWord = link.Link().w1;
-                in.flagWord = link.Link().w2;
-                in.length = link.Length();
-                if (p.SpecialSegments()) {
-                    LinkRoutingFlags flags;
-                    link.Tile().Record().ReadLinkRoutingFlags(link.LinkIndex(), flags);
-                    in.restrictionBits = flags.flags;
-                }
+                const rtg::LinkPriceInput in = rtg::LinkPriceInputOf(link, p.SpecialSegments());
                 sum += rtg::FullLinkCost(p, in, 0, along ? 0 : 1, 0, 0);
                 ++priced;
             }
@@ -128,10 +120,8 @@ void BM_CursorLinkPriceDefault(benchmark::State& state) {
 }
 BENCHMARK(BM_CursorLinkPriceDefault)->Unit(benchmark::kMillisecond);
 
-rtg::RouterParameter AllMaluses();
-
 void BM_CursorLinkPriceAllMaluses(benchmark::State& state) {
-    PriceThroughCursors(state, AllMaluses());
+    PriceThroughCursors(state, rtgtest::AllMaluses());
 }
 BENCHMARK(BM_CursorLinkPriceAllMaluses)->Unit(benchmark::kMillisecond);
 
@@ -153,25 +143,8 @@ void BM_LinkPriceDefault(benchmark::State& state) {
 }
 BENCHMARK(BM_LinkPriceDefault)->Unit(benchmark::kMillisecond);
 
-rtg::RouterParameter AllMaluses() {
-    rtg::RouterParameter parameters;
-    for (int c = 0; c < 8; ++c) {
-        parameters.NetworkClassMalus[c] = static_cast<int16_t>(5 + 10 * c);
-    }
-    parameters.UrbanSegmentsMalus = 30;
-    parameters.RampSegmentsMalus = 12;
-    parameters.ResidentialSegmentsMalus = 40;
-    parameters.BlockedInWinterSegmentsMalus = 300;
-    parameters.BlockedForProjectSegmentsMalus = 60;
-    parameters.FreeForDeliverySegmentsMalus = 80;
-    parameters.FreeForEmergencySegmentsMalus = 0;
-    parameters.BlockedSegmentsMalus = 500;
-    parameters.m_enableAdditionalBlockingCost = true;
-    return parameters;
-}
-
 void BM_LinkPriceAllMaluses(benchmark::State& state) {
-    PriceEveryLink(state, AllMaluses());
+    PriceEveryLink(state, rtgtest::AllMaluses());
 }
 BENCHMARK(BM_LinkPriceAllMaluses)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include "kernel/network/VehicleProfile.h"
 #include "routing/base/MalusValue.h"
+#include "routing/engine/RouterCursors.h"
 #include "routing/engine/RouterExceptions.h"
 #include "routing/engine/layers/LayerAccess.h"
 
@@ -93,6 +94,33 @@ int32_t MalusKind(int16_t malus, bool additionalBlocking) {
         return maluskind::Percentage;
     }
     return additionalBlocking ? maluskind::AdditionalBlocking : maluskind::NotAdmissible;
+}
+
+LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, bool special) {
+    LinkPriceInput in;
+    in.classByte = link.Link().b4;
+    in.accessWord = link.Link().w1;
+    in.flagWord = link.Link().w2;
+    in.length = link.Length();
+    if (special) {
+        LinkRoutingFlags flags;
+        if (link.Tile().Record().ReadLinkRoutingFlags(link.LinkIndex(), flags) == 0) {
+            in.restrictionBits = flags.flags;
+        }
+    }
+    return in;
+}
+
+bool AccessAddsBlocking(const PrecomputedRouterParameter& p, const LinkPriceInput& link,
+                        uint8_t side, uint8_t direction) {
+    MalusAccumulator acc;
+    bool exempted = false;
+    if (p.SpecialSegments()) {
+        RestrictionMalus(p, link, acc, exempted);
+    }
+    const int32_t state = p.Profile().AccessState(link.accessWord);
+    const bool along = side <= 1 && side == direction;
+    return (state == kClosed && !exempted) || (state == 1 && along) || (state == 2 && !along);
 }
 
 bool RestrictionMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& link,

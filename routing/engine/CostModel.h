@@ -16,6 +16,7 @@ namespace rtg {
 
 class LayerAccess;
 class RouterExceptions;
+class RouterLinkCursor;
 struct ElementKey;
 
 inline constexpr int32_t kImpassable = 2147483647;
@@ -65,6 +66,15 @@ struct LinkPriceInput {
     uint8_t greenZone = 0xFF;
     bool countryHasGreenZones = false;
 };
+
+// The record fields of the cursor's link; its restriction bits only when special (the
+// precomputed special-segments flag), since only the restriction rules read them.
+LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, bool special);
+
+// Whether the access rules (a closure not lifted by an exemption, a one-way driven against)
+// would add BlockedSegmentsMalus or AgainstOneWayMalus to the link.
+bool AccessAddsBlocking(const PrecomputedRouterParameter& p, const LinkPriceInput& link,
+                        uint8_t side, uint8_t direction);
 
 // The access rules of a closed link lifted by its restriction bits, and the special closures.
 // True when blocked; exempted tells that a free-for mark lifted a closure.

@@ -254,6 +254,12 @@ bool ConnectionCursor::SetRecord(uint16_t position) {
     return true;
 }
 
+CUniqueID ConnectionCursor::SegmentKey() const {
+    const RtgMapData* map = RtgMapData::Current();
+    const uint16_t code = map != nullptr ? map->GetCountryCode(m_Tile.CountryIndex()) : 0;
+    return CUniqueID(code, m_Tile.TileNumber(), m_nPosition);
+}
+
 bool ConnectionCursor::FindCounterpart(ConnectionCursor& target) const {
     const RtgMapData* map = RtgMapData::Current();
     if (!m_bValid || map == nullptr || target.m_bFerry != m_bFerry) {

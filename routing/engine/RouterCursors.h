@@ -59,17 +59,25 @@ private:
 // pair, including diagonal neighbours across (dx * dy = -1).
 uint8_t TileOffsetCode(uint32_t a, uint32_t b);
 
+// A link record of the cursor's tile. The road-editor cursor (RoadEditorLinkCursor) extends
+// the positioning, so the node cursor's LinkAt loads what a derived cursor needs.
 class RouterLinkCursor {
 public:
+    RouterLinkCursor() = default;
+    RouterLinkCursor(const RouterLinkCursor&) = delete;
+    RouterLinkCursor& operator=(const RouterLinkCursor&) = delete;
+    virtual ~RouterLinkCursor() = default;
+
     RouterTileCursor& Tile() { return m_Tile; }
     const RouterTileCursor& Tile() const { return m_Tile; }
     // False (and not valid) when the tile is not loaded or the link is not in the record.
-    bool SetLink(uint16_t link);
+    virtual bool SetLink(uint16_t link);
     bool IsValid() const { return m_bValid; }
     uint16_t LinkIndex() const { return m_nLink; }
     const NetLink& Link() const { return m_Link; }
     // Metres; a length of 2047 is read from the long-length block (0 without an entry).
-    uint16_t Length();
+    virtual uint16_t Length();
+    // {country code, tile number, link index}.
     CUniqueID SegmentKey() const;
 
 private:
@@ -131,6 +139,9 @@ public:
     explicit ConnectionCursor(bool ferry) : m_bFerry(ferry) {}
     // From {country code, tile number, record position}; invalid when not in the data.
     ConnectionCursor(bool ferry, const CUniqueID& id);
+    ConnectionCursor(const ConnectionCursor&) = delete;
+    ConnectionCursor& operator=(const ConnectionCursor&) = delete;
+    virtual ~ConnectionCursor() = default;
 
     RouterTileCursor& Tile() { return m_Tile; }
     const RouterTileCursor& Tile() const { return m_Tile; }
@@ -146,6 +157,8 @@ public:
     uint16_t AccessWord() const {
         return static_cast<uint16_t>(m_Record.code1 << 12 | m_Record.code2 << 14);
     }
+    // {country code, tile number, record position}.
+    CUniqueID SegmentKey() const;
     // Positions target on the record at the other end (in the other country for a
     // teleporter); false when it is not found or names no node.
     bool FindCounterpart(ConnectionCursor& target) const;

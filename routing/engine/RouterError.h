@@ -19,5 +19,6 @@ inline constexpr int32_t StepCountTooLarge = -3268;
 inline constexpr int32_t StepLengthInvalid = -3269;
 inline constexpr int32_t StepRangeTooLong = -3270;
 inline constexpr int32_t QueryClientMissing = -3283;
+inline constexpr int32_t QueryTooClose = -3285;
 
 } // namespace rtg::routererr

@@ -1,12 +1,18 @@
 #include "routing/engine/RouterImpl.h"
 
 #include "common/log/LogClient.h"
+#include "common/os/PathHelpers.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "kernel/network/TollFlagHandler.h"
+#include "platform/fs/FileSystem.h"
 #include "routing/base/EngineErrors.h"
+#include "routing/base/MalusValue.h"
+#include "routing/engine/MapExceptionNetwork.h"
+#include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterLogicException.h"
+#include "routing/engine/layers/LayerAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,10 +30,17 @@ constexpr double kEarthRadius = 6371000.0;
 constexpr double kQuarterPi = 0.78539816339744830962;
 constexpr uint32_t kMaximumSteps = 100;
 constexpr int64_t kSecondsPerDay = 86400;
+constexpr uint8_t kConnectionNode = 0x20;
+constexpr uint8_t kPassThroughNibble = 0x0F;
+constexpr uint8_t kLevelBits = 0x07;
+constexpr int16_t kBlocked = 2501;
+constexpr uint16_t kEmptyReference = 0x3FFF;
 
 } // namespace
 
-CRouterImpl::CRouterImpl() : m_Params(RouterParameter()) {}
+CRouterImpl::CRouterImpl() : m_Params(RouterParameter()) {
+    m_TravelTimes.Bind(&m_Params, nullptr);
+}
 
 CRouterImpl::~CRouterImpl() {
     Exit();
@@ -126,13 +139,36 @@ int32_t CRouterImpl::Exit() {
     m_pTollFlagHandler.reset();
     m_pMapData = nullptr;
     m_pLayerAccess = nullptr;
+    m_TravelTimes.Bind(&m_Params, nullptr);
     m_pCalcFieldAgency.reset();
     m_pExceptions.reset();
     return routererr::Ok;
 }
 
-void CRouterImpl::GetParams(RouterParameter& out) const {
+int32_t CRouterImpl::GetParams(RouterParameter& out) const {
     out = static_cast<const RouterParameter&>(m_Params);
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::GetIsochroneParams(CIsochroneRoutingParam& out) const {
+    out = m_IsochroneParams;
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::SetIsochronParams(const CIsochroneRoutingParam* parameters) {
+    if (parameters == nullptr) {
+        return routererr::InternalError;
+    }
+    m_IsochroneParams = *parameters;
+    return routererr::Ok;
+}
+
+int32_t CRouterImpl::SetParams(const RouterParameter* parameters) {
+    if (parameters == nullptr) {
+        LogText(kChannel, loglevel::Error, "Internal error.");
+        return routererr::InternalError;
+    }
+    return SetParams(*parameters);
 }
 
 int32_t CRouterImpl::SetCountryBit(uint16_t code, bool value) {
@@ -157,6 +193,7 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
             mode == routingmode::Bi || mode == routingmode::Bistar || mode == routingmode::Kbistar;
         m_bEstimate = mode >= routingmode::Astar && mode <= routingmode::Kbistar;
         m_bKBest = mode == routingmode::Kstar || mode == routingmode::Kbistar;
+        m_TravelTimes.Bind(&m_Params, m_pLayerAccess);
     } catch (const kx::RouterLogicException& e) {
         result = e.ErrorCode();
     }
@@ -201,8 +238,8 @@ uint16_t CRouterImpl::GetSecondsPerKm(int16_t networkClass, int16_t category) co
     return m_Params.SecondsPerKm(networkClass, category);
 }
 
-int32_t CRouterImpl::SetViaFunction(ViaFunction function) {
-    m_Via = std::move(function);
+int32_t CRouterImpl::SetViaFunction(const ViaFunction& function) {
+    m_Via = function;
     return routererr::Ok;
 }
 
@@ -211,14 +248,14 @@ int32_t CRouterImpl::ClearViaFunction() {
     return routererr::Ok;
 }
 
-int32_t CRouterImpl::SetProgressCallback(uint32_t frequency, ProgressCallback callback) {
+int32_t CRouterImpl::SetProgressCallback(uint32_t frequency, const ProgressCallback& callback) {
     if (frequency == 0) {
         LogText(kChannel, loglevel::Error,
                 AnsiString::FormatNew("Invalid progess frequency (%u).", frequency).CStr());
         return routererr::InvalidProgressFrequency;
     }
     m_nProgressFrequency = frequency;
-    m_Progress = std::move(callback);
+    m_Progress = callback;
     return routererr::Ok;
 }
 
@@ -254,6 +291,20 @@ int32_t CRouterImpl::SetExceptionLists(const CExceptionLists& lists,
     return routererr::Ok;
 }
 
+int32_t CRouterImpl::AddExceptionList(const CExceptionListElem* list) {
+    if (list == nullptr) {
+        return routererr::InternalError;
+    }
+    return AddExceptionList(*list, MapExceptionNetwork());
+}
+
+int32_t CRouterImpl::SetExceptionLists(const CExceptionLists* lists) {
+    if (lists == nullptr) {
+        return routererr::InternalError;
+    }
+    return SetExceptionLists(*lists, MapExceptionNetwork());
+}
+
 int32_t CRouterImpl::ClearExceptionLists() {
     m_pExceptions.reset();
     return routererr::Ok;
@@ -261,11 +312,13 @@ int32_t CRouterImpl::ClearExceptionLists() {
 
 int32_t CRouterImpl::SetLayerAccess(LayerAccess* layer) {
     m_pLayerAccess = layer;
+    m_TravelTimes.Bind(&m_Params, layer);
     return routererr::Ok;
 }
 
 int32_t CRouterImpl::ClearLayerAccess() {
     m_pLayerAccess = nullptr;
+    m_TravelTimes.Bind(&m_Params, nullptr);
     return routererr::Ok;
 }
 
@@ -280,7 +333,14 @@ int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* res
         }
         int32_t result = routererr::QueryClientMissing;
         if (HasQueryClient()) {
-            result = routererr::InternalError; // the adapter comes with the query client
+            result = CalcChRoute(request, response);
+            if (result == routererr::QueryTooClose) {
+                // The search flags of mode 6 stay; only the mode the legs read changes.
+                m_Params.RoutingMode = routingmode::Bi;
+                m_BlockedLinks.clear();
+                result = CalcNetworkRoute(request, response, progress);
+                m_Params.RoutingMode = routingmode::ContractionHierarchies;
+            }
         }
         if (dynamic) {
             ReleaseDynamicData();
@@ -295,6 +355,124 @@ int32_t CRouterImpl::CalcNetworkRoute(const CRouteRequest* /*request*/,
                                       CRouteResponse* /*response*/, int32_t /*progress*/) {
     LogText(kChannel, loglevel::Error, "Internal error.");
     return routererr::InternalError;
+}
+
+int32_t CRouterImpl::CalcChRoute(const CRouteRequest* /*request*/, CRouteResponse* /*response*/) {
+    LogText(kChannel, loglevel::Error, "Internal error.");
+    return routererr::InternalError;
+}
+
+int32_t CRouterImpl::CalcMatrix(const CMatrixRequest* request, const CMatrixRowSink* sink,
+                                int32_t progress) {
+    return DispatchMatrix(request, nullptr, sink, progress);
+}
+
+int32_t CRouterImpl::CalcMatrix(const CMatrixRequest* request, CMatrixResult* result,
+                                int32_t progress) {
+    return DispatchMatrix(request, result, nullptr, progress);
+}
+
+int32_t CRouterImpl::DispatchMatrix(const CMatrixRequest* request, CMatrixResult* result,
+                                    const CMatrixRowSink* sink, int32_t progress) {
+    if (m_Params.RoutingMode != routingmode::ContractionHierarchies) {
+        return CalcNetworkMatrix(request, result, sink, progress);
+    }
+    const bool dynamic = m_Params.m_bEnableDynamic;
+    if (dynamic) {
+        TakeDynamicData();
+    }
+    const int32_t code = HasQueryClient() ? CalcChMatrix(request, result, sink, progress)
+                                          : routererr::QueryClientMissing;
+    if (dynamic) {
+        ReleaseDynamicData();
+    }
+    return code;
+}
+
+int32_t CRouterImpl::CalcChMatrix(const CMatrixRequest* /*request*/, CMatrixResult* /*result*/,
+                                  const CMatrixRowSink* /*sink*/, int32_t /*progress*/) {
+    LogText(kChannel, loglevel::Error, "Internal error.");
+    return routererr::InternalError;
+}
+
+int32_t CRouterImpl::CalcNetworkMatrix(const CMatrixRequest* /*request*/, CMatrixResult* /*result*/,
+                                       const CMatrixRowSink* /*sink*/, int32_t /*progress*/) {
+    LogText(kChannel, loglevel::Error, "Internal error.");
+    return routererr::InternalError;
+}
+
+std::string CRouterImpl::QueryProgramPath(const std::string& folder) {
+    std::string path = folder;
+    if (path.empty() || !IsAbsolutePath(WideString::FromUtf8(path.c_str()))) {
+        std::string base = platform::fs::FolderOf(platform::fs::ProcessFileName());
+        if (!base.empty() && base.back() != '/') {
+            base += '/';
+        }
+        path = base + path;
+    }
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    return path + kQueryProgram;
+}
+
+bool CRouterImpl::StartQueryClient(const std::string& /*programPath*/) {
+    return false;
+}
+
+kx::ChData* CRouterImpl::getChData(const std::string& folder) {
+    if (!m_bQueryClient) {
+        m_bQueryClient = StartQueryClient(QueryProgramPath(folder));
+    }
+    return nullptr;
+}
+
+int32_t CRouterImpl::SearchNotBound() const {
+    LogText(kChannel, loglevel::Error, "Internal error.");
+    return routererr::InternalError;
+}
+
+int32_t CRouterImpl::Get1ToNParams(C1ToNRoutingParam& /*out*/) const {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::Set1ToNParams(const C1ToNRoutingParam* /*parameters*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* /*request*/,
+                                   C1ToNRouteResponse* /*response*/, int32_t /*progress*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* /*request*/,
+                                   CIsochroneRouteResponse* /*response*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::CalcReachableObjects(const CReachableObjectsRequest* /*request*/,
+                                          CReachableObjectsResponse* /*response*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* /*request*/,
+                                       CLinkFlagResponse* /*response*/,
+                                       CLinkFlagProgress* /*progress*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::BuildRouteGraph(const CEngineRoute* /*route*/,
+                                     const CLinkDesc* /*destination*/,
+                                     const CRouteGraphParameter* /*parameters*/,
+                                     CRouteGraph* /*graph*/) {
+    return SearchNotBound();
+}
+
+int32_t CRouterImpl::Recalc1ToNRoute(const C1ToNRouteRequest* /*request*/,
+                                     const C1ToNRouteResponse* /*previous*/,
+                                     std::vector<int32_t>* /*times*/) {
+    return SearchNotBound();
 }
 
 int32_t CRouterImpl::GetRouteTotals(int32_t& first, int32_t& second) const {
@@ -325,6 +503,229 @@ void CRouterImpl::EvaluateConnection(const ConnectionPriceInput& connection, int
     out.storedLength = static_cast<int32_t>(connection.length & 0xFFFFFF);
     out.length = out.storedLength != 0 ? out.storedLength : 100 * out.duration / 36;
     out.type = connection.type;
+}
+
+int16_t CRouterImpl::RoadEditorMalus(const RoadEditorLinkCursor& link, bool along) const {
+    if (!link.Enabled() || link.AttributeList() == nullptr) {
+        return 0;
+    }
+    // The layer's direction 0 is the stored direction, 1 the opposite one.
+    const int32_t dir = along ? 0 : 1;
+    if (link.Layer()->IsBlockedForVehicle(link.AttributeList(), false, dir)) {
+        return kBlocked;
+    }
+    int16_t malus = 0;
+    return link.Layer()->GetMalus(malus, link.AttributeList(), false, dir);
+}
+
+int16_t CRouterImpl::ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
+                                    bool streetNameMatched) const {
+    MalusAccumulator acc;
+    if (m_pExceptions) {
+        ExceptionEntry entry;
+        if (m_pExceptions->Links().Find(
+                ElementKey{link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()},
+                entry)) {
+            acc.Add(entry.AverageMalus());
+        }
+    }
+    if (m_Params.m_bEnableRoadEditor) {
+        const int16_t roadEditor = RoadEditorMalus(link, along);
+        if (roadEditor != 0) {
+            acc.Add(MalusValue(roadEditor).Get());
+        }
+    }
+    if (streetNameMatched && m_Params.StreetNameSegmentsCost < 0) {
+        acc.Add(m_Params.StreetNameSegmentsMalus);
+    }
+    return acc.Average();
+}
+
+bool CRouterImpl::IsConnectionBlocked(const FerryCursor& ferry) const {
+    if (m_Params.m_bEnableRoadEditor && ferry.Enabled() && ferry.AttributeList() != nullptr &&
+        ferry.Layer()->IsFerryListBlocked(ferry.AttributeList())) {
+        return true;
+    }
+    const ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(), ferry.ConnectionType(),
+                                     ferry.AccessWord()};
+    return ConnectionBlocked(m_Params, input);
+}
+
+int16_t CRouterImpl::FerryExceptionMalus(const FerryCursor& ferry) const {
+    const bool roadEditor = ferry.Enabled() && ferry.AttributeList() != nullptr;
+    int16_t layerMalus = 0;
+    if (roadEditor) {
+        ferry.Layer()->GetFerryListMalus(layerMalus, ferry.AttributeList());
+    }
+    MalusAccumulator acc;
+    if (m_pExceptions) {
+        ExceptionEntry entry;
+        if (m_pExceptions->Ferries().Find(ElementKey{ferry.Tile().CountryIndex(),
+                                                     ferry.Tile().TileNumber(), ferry.Position()},
+                                          entry)) {
+            acc.Add(entry.AverageMalus());
+        }
+    }
+    // A road-editor malus counts in the average even when it is 0.
+    if (m_Params.m_bEnableRoadEditor && roadEditor) {
+        acc.Add(MalusValue(layerMalus).Get());
+    }
+    return acc.Average();
+}
+
+bool CRouterImpl::EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const {
+    const FerryCursor ferry(m_Params.m_bEnableRoadEditor, m_pLayerAccess, connection);
+    if (!ferry.IsValid()) {
+        return false;
+    }
+    if (IsConnectionBlocked(ferry)) {
+        out.blocked = true;
+        return true;
+    }
+    const ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(), ferry.ConnectionType(),
+                                     ferry.AccessWord()};
+    EvaluateConnection(input, FerryExceptionMalus(ferry), out);
+    return true;
+}
+
+void CRouterImpl::GetNextNode(NetworkNode& out, const SearchSegment& segment, int32_t dir) const {
+    RouterLinkCursor link;
+    link.Tile().MoveTo(segment.tile, segment.country);
+    RouterNodeCursor node;
+    if (link.SetLink(segment.link)) {
+        const bool first = (dir == 0) != segment.directionBit;
+        if (first ? node.ToFirstNode(link) : node.ToSecondNode(link)) {
+            out =
+                NetworkNode{node.Tile().CountryIndex(), node.Tile().TileNumber(), node.NodeIndex()};
+            return;
+        }
+    }
+    LogText(kChannel, loglevel::Error,
+            AnsiString::FormatNew("Error in GetNextNode(): segment is not valid (%u,%u,%u)",
+                                  segment.tile, static_cast<unsigned>(segment.country),
+                                  static_cast<unsigned>(segment.link))
+                .CStr());
+    out = NetworkNode{};
+}
+
+bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
+                                const LevellingTest& levelling) {
+    if (field.IsUTurnPermitted()) {
+        return false;
+    }
+    const uint8_t flags = node.FlagByte();
+    if ((flags & kPassThroughNibble) == kPassThroughNibble) {
+        return true;
+    }
+    if ((flags & kConnectionNode) != 0) {
+        return false;
+    }
+    const uint8_t side = field.Side();
+    const bool bothBlocked =
+        m_Params.AgainstOneWayMalus == kBlocked && m_Params.BlockedSegmentsMalus == kBlocked;
+    int32_t counting = 0;
+    for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+        const uint16_t reference = node.LinkReference(k);
+        if ((reference & kEmptyReference) == kEmptyReference ||
+            ((reference & CalcField::kLinkIndexMask) == field.LinkIndex() &&
+             (reference >> 14) == field.TileOffset())) {
+            continue;
+        }
+        RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_pLayerAccess);
+        bool along = false;
+        if (!node.LinkAt(k, link, along)) {
+            continue;
+        }
+        if ((levelByte & kLevelBits) == 0 && link.Link().NetworkClass() >= 1 && levelling &&
+            !levelling(link)) {
+            return true;
+        }
+        // Leaving through the first node drives a forward search along the stored direction.
+        const uint8_t direction = along ? 0 : 1;
+        const LinkPriceInput input = LinkPriceInputOf(link, m_Params.SpecialSegments());
+        if (link.HasRoadEditorData()) {
+            if (SegmentMalus(m_Params, input, side, direction) == kBlocked) {
+                continue;
+            }
+        } else if (bothBlocked && AccessAddsBlocking(m_Params, input, side, direction)) {
+            continue;
+        }
+        if (++counting >= 2) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CRouterImpl::CheckRoute(const CRouteDescription& description) {
+    const size_t n = description.nodes.size();
+    if (description.segments.size() + 1 != n && !(n == 0 && description.segments.empty())) {
+        return false;
+    }
+    const RtgMapData* map = RtgMapData::Current();
+    if (map == nullptr) {
+        return description.segments.empty();
+    }
+    auto idOf = [map](const RouterTileCursor& tile, uint16_t index) {
+        return RouteElementId{map->GetCountryCode(tile.CountryIndex()), tile.TileNumber(), index};
+    };
+    for (size_t i = 0; i < description.segments.size(); ++i) {
+        const RouteDescriptionSegment& s = description.segments[i];
+        const CUniqueID id(s.segment.country, s.segment.tile, s.segment.index);
+        RouteElementId start;
+        RouteElementId end;
+        if (s.kind == RouteDescriptionSegment::kLink) {
+            RouterLinkCursor link;
+            link.Tile().MoveTo(id.number, map->FindCountryIndex(id.code));
+            RouterNodeCursor first;
+            RouterNodeCursor second;
+            if (!link.SetLink(id.index) || !first.ToFirstNode(link) || !second.ToSecondNode(link)) {
+                return false;
+            }
+            start = idOf(first.Tile(), first.NodeIndex());
+            end = idOf(second.Tile(), second.NodeIndex());
+        } else if (s.kind == RouteDescriptionSegment::kFerry ||
+                   s.kind == RouteDescriptionSegment::kTeleporter) {
+            const bool ferry = s.kind == RouteDescriptionSegment::kFerry;
+            const ConnectionCursor record(ferry, id);
+            ConnectionCursor target(ferry);
+            if (!record.IsValid() || !record.FindCounterpart(target)) {
+                return false;
+            }
+            start = idOf(record.Tile(), record.Record().startNode);
+            end = idOf(target.Tile(), target.Record().startNode);
+        } else {
+            return false;
+        }
+        if (s.reverse) {
+            std::swap(start, end);
+        }
+        if (!(start == description.nodes[i]) || !(end == description.nodes[i + 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CRouterImpl::PrepareDynamicLayer() {
+    if (m_pLayerAccess == nullptr) {
+        return;
+    }
+    if (!m_pLayerAccess->HasGLLayer()) {
+        m_Params.m_bEnableDynamic = false;
+    }
+    DynamicParameter dynamic = m_pLayerAccess->GetDynamicParameter();
+    if (m_Params.EnableDynamicWithFreeFlowSpeed) {
+        m_Params.m_bEnableDynamic = true;
+        m_TravelTimes.SetUseDynamic(true);
+        dynamic.m_bFreeFlow = true;
+    } else {
+        if (!m_Params.m_bEnableDynamic) {
+            m_TravelTimes.SetUseDynamic(false);
+        }
+        dynamic.m_bFreeFlow = false;
+    }
+    m_pLayerAccess->SetDynamicParameter(dynamic);
 }
 
 int32_t CRouterImpl::CheckDynamicTravelTimeSteps() const {

@@ -1,32 +1,43 @@
 #pragma once
-// CRouterImpl: the routing engine's router frame. It holds the map data it searches (borrowed),
-// the current precomputed parameter set, the per-country permissions, the map box and the
-// distance table of the goal-directed estimate, the calc-field agency, the exception store,
-// the toll-flag handler, the borrowed layer access, the caller's via and progress callbacks,
-// the route totals, the search statistics and the blocked-link list.
+// CRouterImpl: the routing engine's router (the Router interface). It holds the map data it
+// searches (borrowed), the current precomputed parameter set, the per-country permissions, the
+// map box and the distance table of the goal-directed estimate, the calc-field agency, the
+// exception store, the toll-flag handler, the borrowed layer access, the travel-time model,
+// the caller's via and progress callbacks, the route totals, the search statistics and the
+// blocked-link list, and offers the searches the small services of the network: route checks,
+// next nodes, pass-through tests, connection prices and the dynamic-layer bracket.
 //
 // Results are 0 or the engine's negative codes (routing/engine/RouterError.h), each logged on
 // channel "Router" as listed where it arises: -3201 no memory, -3202 a country code missing
 // from the map data, -3241/-3242 a refused parameter set (the previous one stays), -3250 a
 // progress frequency of 0, -3268/-3269/-3270 dynamic travel-time steps, -3283 a
-// contraction-hierarchies calculation without a query client (the response is not touched).
+// contraction-hierarchies calculation without a query client (the response is not touched),
+// -3231 a slot whose search is not bound to the frame.
 //
 // One thread at a time: the routing worker. Init makes the map data the module's current set
 // (one per process, last writer wins), so two routers must not search different map data at
 // the same time. The map data and the layer access must outlive the router's use of them.
 
 #include "routing/engine/BucketCalcFieldAgency.h"
+#include "routing/engine/CalcField.h"
 #include "routing/engine/CostModel.h"
 #include "routing/engine/EngineRoute.h"
+#include "routing/engine/FerryCursor.h"
 #include "routing/engine/PrecomputedRouterParameter.h"
+#include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouteRequest.h"
+#include "routing/engine/Router.h"
+#include "routing/engine/RouterCursors.h"
+#include "routing/engine/RouterError.h"
 #include "routing/engine/RouterExceptions.h"
+#include "routing/engine/TravelTimeModel.h"
 
 #include <array>
 #include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class RtgMapData;
@@ -36,11 +47,6 @@ class CRtgDataAccess;
 namespace rtg {
 
 class LayerAccess;
-
-// The 16 counters the searches fill (times in ms, field, node and heap counts).
-struct SearchStatistics {
-    std::array<int32_t, 16> values{};
-};
 
 // The bounding box of a map's countries in map units.
 struct MapBox {
@@ -60,46 +66,132 @@ struct ConnectionEvaluation {
     int16_t type = 0; // 0 ferry, 1 piggy-back
 };
 
-class CRouterImpl {
+// A link of the open map data as a search holds it: country index, tile, link index and the
+// direction bit (set: driven against the stored direction).
+struct SearchSegment {
+    uint16_t country = 0xFFFF;
+    uint32_t tile = 0;
+    uint16_t link = 0;
+    bool directionBit = false;
+};
+
+// The levelling test of a search for a link of class 1 or above met in a tile of level 0:
+// true when the search may take the link.
+using LevellingTest = std::function<bool(const RouterLinkCursor& link)>;
+
+class CRouterImpl : public Router {
 public:
-    using ViaFunction = std::function<void(int32_t leg, RouterParameter* parameters)>;
-    using ProgressCallback = std::function<bool(int32_t)>;
     static constexpr uint32_t kDefaultProgressFrequency = 10000;
     static constexpr int32_t kBandHeight = 12000;
+    // The contraction-hierarchies query program, started from the data folder.
+    static constexpr const char* kQueryProgram = "Brenholt";
 
     CRouterImpl();
     CRouterImpl(const CRouterImpl&) = delete;
     CRouterImpl& operator=(const CRouterImpl&) = delete;
-    virtual ~CRouterImpl();
+    ~CRouterImpl() override;
 
-    void GetSearchStatistics(SearchStatistics& out) const { out = m_Statistics; }
-    int32_t Init(RtgMapData* mapData);
-    int32_t Exit();
-    void GetParams(RouterParameter& out) const;
+    int32_t GetSearchStatistics(SearchStatistics& out) const override {
+        out = m_Statistics;
+        return routererr::Ok;
+    }
+    int32_t Init(RtgMapData* mapData) override;
+    int32_t Exit() override;
+    int32_t GetParams(RouterParameter& out) const override;
+    int32_t GetIsochroneParams(CIsochroneRoutingParam& out) const override;
+    // Null: -3231 and nothing changes.
+    int32_t SetParams(const RouterParameter* parameters) override;
     int32_t SetParams(const RouterParameter& parameters);
-    uint16_t GetSecondsPerKm(int16_t networkClass, int16_t category) const;
-    int32_t SetViaFunction(ViaFunction function);
-    int32_t ClearViaFunction();
-    int32_t SetProgressCallback(uint32_t frequency, ProgressCallback callback);
-    int32_t ClearProgressCallback();
-    // The lists are walked over the given network (the map data's network cursors, or a test
-    // network).
+    int32_t SetIsochronParams(const CIsochroneRoutingParam* parameters) override;
+    uint16_t GetSecondsPerKm(int16_t networkClass, int16_t category) const override;
+    int32_t SetViaFunction(const ViaFunction& function) override;
+    int32_t ClearViaFunction() override;
+    int32_t SetProgressCallback(uint32_t frequency, const ProgressCallback& callback) override;
+    int32_t ClearProgressCallback() override;
+    // The lists are walked over the open map data's network (MapExceptionNetwork); the forms
+    // with a network walk the one given (a test network).
+    int32_t SetExceptionLists(const CExceptionLists* lists) override;
+    int32_t AddExceptionList(const CExceptionListElem* list) override;
     int32_t SetExceptionLists(const CExceptionLists& lists, const ExceptionNetwork& network);
     int32_t AddExceptionList(const CExceptionListElem& list, const ExceptionNetwork& network);
-    int32_t ClearExceptionLists();
-    int32_t SetLayerAccess(LayerAccess* layer);
-    int32_t ClearLayerAccess();
-    // Dispatch by routing mode. Mode 6 needs the contraction-hierarchies query client; the
-    // network searches run through the route calculator.
-    int32_t CalcRoute(const CRouteRequest* request, CRouteResponse* response, int32_t progress);
-    int32_t GetRouteTotals(int32_t& first, int32_t& second) const;
+    int32_t ClearExceptionLists() override;
+    int32_t SetLayerAccess(LayerAccess* layer) override;
+    int32_t ClearLayerAccess() override;
+    // Starts the contraction-hierarchies query program of the folder once (a relative or empty
+    // folder lies under the host program's folder); without it the router stays without a
+    // query client. The data object belongs to the contraction-hierarchies data layer; null
+    // until it is bound.
+    kx::ChData* getChData(const std::string& folder) override;
+    // Dispatch by routing mode. Mode 6 needs the contraction-hierarchies query client; when
+    // the query finds start and destination too close (-3285) the route runs as a plain
+    // bidirectional search for this call. The network searches run through the route
+    // calculator.
+    int32_t CalcRoute(const CRouteRequest* request, CRouteResponse* response,
+                      int32_t progress) override;
+    // True when every segment of the description joins its two listed nodes in the open map
+    // data (a link from its first or second node as driven, a ferry or teleporter record to its
+    // counterpart); false for a segment that cannot be read or a node count that does not fit.
+    bool CheckRoute(const CRouteDescription& description) override;
+    // Mode 6 as CalcRoute (dynamic data, -3283 without query client); other modes run the
+    // one-to-many matrix calculator. The row-sink form gives an empty result record.
+    int32_t CalcMatrix(const CMatrixRequest* request, const CMatrixRowSink* sink,
+                       int32_t progress) override;
+    int32_t CalcMatrix(const CMatrixRequest* request, CMatrixResult* result,
+                       int32_t progress) override;
+    // The one-to-many, isochrone, reachable-object, link-flag and route-graph searches and
+    // their parameters run in the search layers built on this frame; until one is bound its
+    // slot logs "Internal error." and answers -3231, touching nothing.
+    int32_t Get1ToNParams(C1ToNRoutingParam& out) const override;
+    int32_t Set1ToNParams(const C1ToNRoutingParam* parameters) override;
+    int32_t Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
+                          int32_t progress) override;
+    int32_t CalcIsochrone(const CIsochroneRouteRequest* request,
+                          CIsochroneRouteResponse* response) override;
+    int32_t CalcReachableObjects(const CReachableObjectsRequest* request,
+                                 CReachableObjectsResponse* response) override;
+    int32_t GenerateLinkFlags(const CLinkFlagRequest* request, CLinkFlagResponse* response,
+                              CLinkFlagProgress* progress) override;
+    int32_t BuildRouteGraph(const CEngineRoute* route, const CLinkDesc* destination,
+                            const CRouteGraphParameter* parameters, CRouteGraph* graph) override;
+    int32_t Recalc1ToNRoute(const C1ToNRouteRequest* request, const C1ToNRouteResponse* previous,
+                            std::vector<int32_t>* times) override;
+    int32_t GetRouteTotals(int32_t& first, int32_t& second) const override;
     // The engine catalogue's description of the code, "\n" and its severity.
-    int32_t GetErrorText(AnsiString& out, int32_t code) const;
+    int32_t GetErrorText(AnsiString& out, int32_t code) const override;
 
     // Prices a connection record as the contraction-hierarchies route adapter needs it, with
     // the connection's dynamic malus.
     void EvaluateConnection(const ConnectionPriceInput& connection, int16_t exceptionMalus,
                             ConnectionEvaluation& out) const;
+    // The same for the ferry or piggy-back record named {country code, tile, position}: its
+    // effective record, the road-editor block and the dynamic malus of FerryExceptionMalus.
+    // False (out untouched) when the record is not in the open map data.
+    bool EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const;
+    // The dynamic malus of a ferry or piggy-back connection, an average of its exception-list
+    // entry and its road-editor malus (counted even when 0).
+    int16_t FerryExceptionMalus(const FerryCursor& ferry) const;
+    // The road-editor malus of the cursor's link driven along (or against) its stored
+    // direction: 2501 when the layer blocks it for the vehicle, else its list's malus; 0 when
+    // the cursor's switch is off or the link has no list.
+    int16_t RoadEditorMalus(const RoadEditorLinkCursor& link, bool along) const;
+    // The dynamic malus of the cursor's link, an average: its exception-list entry (looked up
+    // by country index, tile and link), its road-editor malus when not 0 (with the router's
+    // road-editor switch) and the street-name malus when the link's name matched.
+    int16_t ExceptionMalus(const RoadEditorLinkCursor& link, bool along,
+                           bool streetNameMatched) const;
+    // Whether the road-editor layer blocks the connection or the cost model does.
+    bool IsConnectionBlocked(const FerryCursor& ferry) const;
+    // A node of the segment: its first node when (dir is 0) differs from the direction bit,
+    // its second node otherwise. An invalid segment is logged ("Error in GetNextNode(): segment is
+    // not valid (...)") and gives a cleared node.
+    void GetNextNode(NetworkNode& out, const SearchSegment& segment, int32_t dir) const;
+    // Whether node u, entered through field f, offers at most one way on (chain following):
+    // false when f permits a U-turn or u is a connection node, true for a pass-through node
+    // (flag nibble 0xF); else true unless a second link other than the entering one counts.
+    // A link of class 1 or above in a tile of level 0 that the search's levelling test
+    // (levelling, may be empty) rejects ends the look with true.
+    bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
+                       const LevellingTest& levelling);
     // -3268 more than 100 steps, -3269 a step size of 0 with several steps, -3270 departures
     // on different local days or more than 86400 s in all; else 0.
     int32_t CheckDynamicTravelTimeSteps() const;
@@ -137,7 +229,14 @@ public:
         m_nRouteTotal1 = first;
         m_nRouteTotal2 = second;
     }
-    bool HasQueryClient() const { return false; }
+    virtual bool HasQueryClient() const { return m_bQueryClient; }
+    TravelTimeModel& TravelTimes() { return m_TravelTimes; }
+    // Binds the dynamic layer state before a search: clears m_bEnableDynamic when the layer
+    // access has no time-dependent layer and installs its dynamic parameter with the free-flow
+    // flag of EnableDynamicWithFreeFlowSpeed. Nothing without a layer access.
+    void PrepareDynamicLayer();
+    // The program the query client starts for a data folder (see getChData).
+    static std::string QueryProgramPath(const std::string& folder);
 
     // The length in metres of one map unit at map y (4.809543 m at the equator).
     static double MetresPerMapUnit(uint32_t y);
@@ -146,9 +245,22 @@ protected:
     // The route calculator over the road network; 0 or its code.
     virtual int32_t CalcNetworkRoute(const CRouteRequest* request, CRouteResponse* response,
                                      int32_t progress);
+    // The contraction-hierarchies route adapter on the query client; 0 or its code.
+    virtual int32_t CalcChRoute(const CRouteRequest* request, CRouteResponse* response);
+    // The matrix calculators: over the query client in mode 6, one-to-many searches otherwise.
+    virtual int32_t CalcChMatrix(const CMatrixRequest* request, CMatrixResult* result,
+                                 const CMatrixRowSink* sink, int32_t progress);
+    virtual int32_t CalcNetworkMatrix(const CMatrixRequest* request, CMatrixResult* result,
+                                      const CMatrixRowSink* sink, int32_t progress);
+    // Starts the query program at the path and waits for its first reply; false when it did
+    // not start.
+    virtual bool StartQueryClient(const std::string& programPath);
 
 private:
     int32_t SetCountryBit(uint16_t code, bool value);
+    int32_t SearchNotBound() const;
+    int32_t DispatchMatrix(const CMatrixRequest* request, CMatrixResult* result,
+                           const CMatrixRowSink* sink, int32_t progress);
 
     RtgMapData* m_pMapData = nullptr; // borrowed from the engine facade
     std::vector<bool> m_CountryAllowed;
@@ -173,6 +285,9 @@ private:
     // The tile sets taken in use by the current bracket, given back by its release.
     std::vector<CRtgDataAccess*> m_TakenCountries;
     std::vector<CRtgDataAccess*> m_TakenDynamic;
+    bool m_bQueryClient = false;
+    CIsochroneRoutingParam m_IsochroneParams;
+    TravelTimeModel m_TravelTimes;
 };
 
 } // namespace rtg

@@ -1,8 +1,13 @@
 // A generated network of two countries written as routing data files: the map data set opens
 // them, and the search cursors reach every link of the edge list from both of its ends (across
 // tile borders, with its stored length) and every ferry and teleporter record at both ends.
+// The router checks stored routes over the network, finds the next node of every link and
+// walks exception lists over links, ferries and teleporters.
 
 #include "routing/engine/RouterCursors.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceRouting.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
@@ -12,11 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <set>
 
 namespace {
 
 using fixtures::GeneratedEdge;
 using fixtures::GeneratedNode;
+using rtg::CRouterImpl;
 using rtg::RouterLinkCursor;
 using rtg::RouterNodeCursor;
 
@@ -128,6 +136,254 @@ TEST_F(GeneratedNetworkCursors, EveryLinkAndConnectionIsReachedFromBothEnds) {
     EXPECT_GT(links, 4000);
     EXPECT_GT(crossTile, 1000);
     EXPECT_GT(connections, 0);
+}
+
+// Random walks over the edge list: node numbers and, between them, the edges taken.
+struct Walk {
+    std::vector<uint32_t> nodes;
+    std::vector<uint32_t> edges;
+};
+
+std::vector<Walk> RandomWalks(const fixtures::GeneratedNetwork& network, size_t count,
+                              size_t steps) {
+    std::vector<std::vector<uint32_t>> incident(network.nodes.size());
+    for (uint32_t e = 0; e < network.edges.size(); ++e) {
+        incident[network.edges[e].from].push_back(e);
+        incident[network.edges[e].to].push_back(e);
+    }
+    // Walks start at the ends of connections too, so every kind is driven both ways.
+    std::vector<uint32_t> starts;
+    for (const GeneratedEdge& e : network.edges) {
+        if (e.kind != fixtures::edgekind::Link) {
+            starts.push_back(e.from);
+            starts.push_back(e.to);
+        }
+    }
+    std::mt19937 random(11);
+    std::vector<Walk> walks;
+    for (size_t w = 0; w < count; ++w) {
+        Walk walk;
+        uint32_t node =
+            w < starts.size() ? starts[w] : static_cast<uint32_t>(random() % network.nodes.size());
+        walk.nodes.push_back(node);
+        for (size_t k = 0; k < steps && !incident[node].empty(); ++k) {
+            const uint32_t e = incident[node][random() % incident[node].size()];
+            const GeneratedEdge& edge = network.edges[e];
+            node = edge.from == node ? edge.to : edge.from;
+            walk.edges.push_back(e);
+            walk.nodes.push_back(node);
+        }
+        walks.push_back(walk);
+    }
+    return walks;
+}
+
+rtg::RouteElementId ElementOf(const GeneratedNode& node) {
+    return {node.country, node.tile, node.index};
+}
+
+TEST_F(GeneratedNetworkCursors, StoredRoutesAreCheckedSegmentBySegment) {
+    CRouterImpl router;
+    ASSERT_EQ(router.Init(m_set.get()), 0);
+    int64_t kinds[4] = {};
+    for (const Walk& walk : RandomWalks(m_network, 400, 25)) {
+        rtg::CRouteDescription description;
+        for (uint32_t n : walk.nodes) {
+            description.nodes.push_back(ElementOf(m_network.nodes[n]));
+        }
+        for (size_t k = 0; k < walk.edges.size(); ++k) {
+            const GeneratedEdge& edge = m_network.edges[walk.edges[k]];
+            const GeneratedNode& home = m_network.nodes[edge.from];
+            rtg::RouteDescriptionSegment segment;
+            segment.segment = {home.country, m_stored[walk.edges[k]].tile,
+                               m_stored[walk.edges[k]].index};
+            segment.reverse = edge.from != walk.nodes[k];
+            segment.kind = edge.kind == fixtures::edgekind::Link
+                               ? rtg::RouteDescriptionSegment::kLink
+                           : edge.kind == fixtures::edgekind::Teleporter
+                               ? rtg::RouteDescriptionSegment::kTeleporter
+                               : rtg::RouteDescriptionSegment::kFerry;
+            ++kinds[edge.kind];
+            description.segments.push_back(segment);
+        }
+        ASSERT_TRUE(router.CheckRoute(description));
+        if (description.segments.empty()) {
+            continue;
+        }
+        // A segment that does not join its nodes, one driven the wrong way, a missing node.
+        rtg::CRouteDescription wrong = description;
+        const size_t k = description.segments.size() / 2;
+        if (!(description.nodes[k] == description.nodes[k + 1])) {
+            wrong.segments[k].reverse = !wrong.segments[k].reverse;
+            EXPECT_FALSE(router.CheckRoute(wrong));
+        }
+        wrong = description;
+        wrong.segments[k].segment.index =
+            static_cast<uint16_t>(wrong.segments[k].segment.index + 1);
+        if (wrong.segments[k].kind == rtg::RouteDescriptionSegment::kLink) {
+            EXPECT_FALSE(router.CheckRoute(wrong));
+        }
+        wrong = description;
+        wrong.nodes.pop_back();
+        EXPECT_FALSE(router.CheckRoute(wrong));
+    }
+    EXPECT_GT(kinds[fixtures::edgekind::Link], 1000);
+    EXPECT_GT(kinds[fixtures::edgekind::Teleporter], 0);
+    EXPECT_GT(kinds[fixtures::edgekind::Ferry] + kinds[fixtures::edgekind::PiggyBack], 0);
+}
+
+TEST_F(GeneratedNetworkCursors, NextNodeOfEveryLink) {
+    CRouterImpl router;
+    ASSERT_EQ(router.Init(m_set.get()), 0);
+    for (size_t e = 0; e < m_network.edges.size(); ++e) {
+        const GeneratedEdge& edge = m_network.edges[e];
+        if (edge.kind != fixtures::edgekind::Link) {
+            continue;
+        }
+        SCOPED_TRACE(e);
+        const GeneratedNode& a = m_network.nodes[edge.from];
+        const GeneratedNode& b = m_network.nodes[edge.to];
+        const rtg::SearchSegment segment{m_set->FindCountryIndex(a.country), m_stored[e].tile,
+                                         m_stored[e].index, false};
+        rtg::NetworkNode out;
+        router.GetNextNode(out, segment, 1);
+        EXPECT_EQ(out.tile, b.tile);
+        EXPECT_EQ(out.node, b.index);
+        router.GetNextNode(out, segment, 0);
+        EXPECT_EQ(out.tile, a.tile);
+        EXPECT_EQ(out.node, a.index);
+    }
+}
+
+TEST_F(GeneratedNetworkCursors, ExceptionListsWalkTheMapNetwork) {
+    CRouterImpl router;
+    ASSERT_EQ(router.Init(m_set.get()), 0);
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    std::set<std::pair<uint32_t, uint32_t>> parallel;
+    for (const GeneratedEdge& e : m_network.edges) {
+        if (e.kind == fixtures::edgekind::Link && !seen.insert(std::minmax(e.from, e.to)).second) {
+            parallel.insert(std::minmax(e.from, e.to));
+        }
+    }
+    int64_t connections = 0;
+    for (const Walk& walk : RandomWalks(m_network, 60, 12)) {
+        rtg::CExceptionListElem list;
+        list.count = static_cast<uint32_t>(walk.nodes.size());
+        for (uint32_t n : walk.nodes) {
+            const GeneratedNode& node = m_network.nodes[n];
+            list.ids.push_back({node.country, node.tile, node.index});
+        }
+        list.positions.resize(list.count);
+        list.malus = 100;
+        ASSERT_EQ(router.AddExceptionList(&list), 0);
+        const rtg::RouterExceptions* exceptions = router.Exceptions();
+        ASSERT_NE(exceptions, nullptr);
+        for (size_t k = 0; k < walk.edges.size(); ++k) {
+            const GeneratedEdge& edge = m_network.edges[walk.edges[k]];
+            if (edge.kind != fixtures::edgekind::Link) {
+                ++connections;
+                continue;
+            }
+            if (parallel.count(std::minmax(edge.from, edge.to)) != 0) {
+                continue; // the list names nodes; the first of two parallel links is taken
+            }
+            const GeneratedNode& a = m_network.nodes[edge.from];
+            rtg::ExceptionEntry entry;
+            EXPECT_TRUE(exceptions->Links().Find({m_set->FindCountryIndex(a.country),
+                                                  m_stored[walk.edges[k]].tile,
+                                                  m_stored[walk.edges[k]].index},
+                                                 entry));
+            EXPECT_EQ(entry.AverageMalus(), 100);
+        }
+    }
+    EXPECT_GT(connections, 0);
+    EXPECT_GT(router.Exceptions()->Teleporters().Count() + router.Exceptions()->Ferries().Count(),
+              0);
+}
+
+// The position of an edge's link in a node's reference list, or -1.
+int32_t PositionAt(RouterNodeCursor& node, const fixtures::StoredEdge& stored) {
+    for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+        RouterLinkCursor link;
+        bool along = false;
+        if (node.LinkAt(k, link, along) && link.Tile().TileNumber() == stored.tile &&
+            link.LinkIndex() == stored.index) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+TEST_F(GeneratedNetworkCursors, TurnBansLieAtTheirNodes) {
+    ASSERT_FALSE(m_network.bans.empty());
+    for (const fixtures::GeneratedTurnBan& ban : m_network.bans) {
+        const GeneratedNode& n = m_network.nodes[ban.node];
+        RouterNodeCursor node(IdOf(n));
+        ASSERT_TRUE(node.IsValid());
+        EXPECT_NE(node.FlagByte() & 0x10, 0);
+        const int32_t entering = PositionAt(node, m_stored[ban.fromEdge]);
+        const int32_t leaving = PositionAt(node, m_stored[ban.toEdge]);
+        ASSERT_GE(entering, 0);
+        ASSERT_GE(leaving, 0);
+        BannedTurnList turns;
+        ASSERT_EQ(node.Tile().Record().BannedTurnsOf(node.NodeIndex(), turns), 0);
+        bool found = false;
+        for (uint8_t k = 0; k < turns.count && !found; ++k) {
+            found = turns.turns[k] == (entering | leaving << 4) &&
+                    (turns.flags != nullptr ? turns.flags[k] : 0) == ban.exemptions;
+        }
+        EXPECT_TRUE(found) << "ban at node " << ban.node;
+    }
+}
+
+// The full link price read through the cursors equals the reference's price of the edge,
+// both ways, and the router's price of a ferry or piggy-back record the reference's price of
+// the connection, for the default set and for the one with every malus.
+TEST_F(GeneratedNetworkCursors, PricesThroughTheCursorsMatchTheReference) {
+    CRouterImpl router;
+    ASSERT_EQ(router.Init(m_set.get()), 0);
+    for (const rtg::RouterParameter& parameters : {rtg::RouterParameter(), rtgtest::AllMaluses()}) {
+        ASSERT_EQ(router.SetParams(parameters), 0);
+        const rtg::PrecomputedRouterParameter p(parameters);
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(parameters);
+        int64_t priced = 0;
+        int64_t connections = 0;
+        for (size_t e = 0; e < m_network.edges.size(); ++e) {
+            const GeneratedEdge& edge = m_network.edges[e];
+            if (edge.kind == fixtures::edgekind::Ferry ||
+                edge.kind == fixtures::edgekind::PiggyBack) {
+                rtg::ConnectionEvaluation out;
+                ASSERT_TRUE(
+                    router.EvaluateConnection(CUniqueID(m_network.nodes[edge.from].country,
+                                                        m_stored[e].tile, m_stored[e].index),
+                                              out));
+                const int32_t expected = fixtures::ReferenceConnectionPrice(reference, edge);
+                EXPECT_EQ(out.blocked, expected == fixtures::kReferenceImpassable) << "edge " << e;
+                if (!out.blocked) {
+                    EXPECT_EQ(out.cost, expected) << "edge " << e;
+                }
+                ++connections;
+            }
+            if (edge.kind != fixtures::edgekind::Link) {
+                continue;
+            }
+            RouterNodeCursor from(IdOf(m_network.nodes[edge.from]));
+            const int32_t k = PositionAt(from, m_stored[e]);
+            ASSERT_GE(k, 0);
+            RouterLinkCursor link;
+            bool along = false;
+            ASSERT_TRUE(from.LinkAt(static_cast<uint8_t>(k), link, along));
+            const rtg::LinkPriceInput input = rtg::LinkPriceInputOf(link, p.SpecialSegments());
+            for (const bool forward : {true, false}) {
+                ASSERT_EQ(rtg::FullLinkCost(p, input, 0, forward ? 0 : 1, 0, 0),
+                          fixtures::ReferenceLinkPrice(reference, edge, forward))
+                    << "edge " << e;
+                ++priced;
+            }
+        }
+        EXPECT_GT(priced, 8000);
+        EXPECT_GT(connections, 0);
+    }
 }
 
 } // namespace

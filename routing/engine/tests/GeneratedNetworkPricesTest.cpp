@@ -3,6 +3,7 @@
 // against the reference's independent prices for every link of a generated network.
 
 #include "routing/engine/CostModel.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 
@@ -17,34 +18,7 @@ using fixtures::GeneratedNetwork;
 using fixtures::ReferenceParameters;
 using rtg::PrecomputedRouterParameter;
 using rtg::RouterParameter;
-
-ReferenceParameters ReferenceOf(const RouterParameter& r) {
-    ReferenceParameters p;
-    p.timeWeight = r.DistanceTimeWeighting;
-    for (int c = 0; c < 8; ++c) {
-        for (int k = 0; k < 8; ++k) {
-            p.speeds[c][k] = r.m_speedTable.Speeds[c][k];
-        }
-        p.classMalus[c] = r.GetEffectiveNetworkClassMalus()[c];
-    }
-    p.maximumSpeed = r.m_speedTable.MaximumSpeed;
-    p.blockedSegments = r.BlockedSegmentsMalus;
-    p.againstOneWay = r.AgainstOneWayMalus;
-    p.urban = r.UrbanSegmentsMalus;
-    p.minimumUrbanClass = r.MinimumUrbanNetworkClass;
-    p.residential = r.ResidentialSegmentsMalus;
-    p.ramp = r.RampSegmentsMalus;
-    p.ferry = r.FerryMalus;
-    p.piggyBack = r.PiggyBackMalus;
-    p.blockedInWinter = r.BlockedInWinterSegmentsMalus;
-    p.blockedTimeDependent = r.BlockedTimeDependentSegmentsMalus;
-    p.blockedForProject = r.BlockedForProjectSegmentsMalus;
-    p.freeForDelivery = r.FreeForDeliverySegmentsMalus;
-    p.freeForEmergency = r.FreeForEmergencySegmentsMalus;
-    p.freeForProject = r.FreeForProjectSegmentsMalus;
-    p.truck = r.VehicleType == 1;
-    return p;
-}
+using rtgtest::ReferenceOf;
 
 rtg::LinkPriceInput InputOf(const GeneratedEdge& e) {
     rtg::LinkPriceInput in;
@@ -148,26 +122,115 @@ TEST(ReferenceDijkstra, OneWaysInitialCostsAndDirections) {
     EXPECT_EQ(forward.segmentSeconds, (std::vector<int32_t>{72, 72}));
 }
 
+// A drawn crossing: 0 - 1 - 2 to the east, 1 - 3 to the north, and a one-way 3 -> 2; all of
+// class 0, so at weighting 0 a cost is the length in metres.
+// One ban at node 1: from link 0 into link `leaving`.
+GeneratedNetwork Crossing(uint8_t exemptions, uint32_t leaving) {
+    GeneratedNetwork net;
+    net.nodes.resize(4);
+    auto link = [](uint32_t from, uint32_t to, uint16_t access) {
+        GeneratedEdge e;
+        e.from = from;
+        e.to = to;
+        e.length = 1000;
+        e.accessWord = access;
+        return e;
+    };
+    net.edges = {link(0, 1, 0), link(1, 2, 0), link(1, 3, 0), link(3, 2, 2U << 12)};
+    net.bans = {{1, 0, leaving, exemptions}};
+    return net;
+}
+
+TEST(ReferenceDijkstra, TurnBansWithExemptionsAndUTurns) {
+    ReferenceParameters p = ReferenceOf(RouterParameter());
+    p.timeWeight = 0;
+    fixtures::ReferenceTurnRules car;
+    car.considerBans = true;
+    fixtures::ReferenceTurnRules truck = car;
+    truck.truck = true;
+    fixtures::ReferenceTurnRules emergency = car;
+    emergency.ignoreEmergency = true;
+    emergency.emergencyCost = 300;
+    emergency.projectCost = 900; // not a matching bit
+    const struct {
+        const char* name;
+        uint8_t exemptions;
+        fixtures::ReferenceTurnRules rules;
+        uint32_t target;
+        int64_t cost;
+        std::vector<uint32_t> edges;
+    } cases[] = {
+        {"bans not considered", 0, {}, 2, 2000, {0, 1}},
+        {"a ban is driven round", 0, car, 2, 3000, {0, 2, 3}},
+        {"a truck-only ban holds for trucks", 0x01, truck, 2, 3000, {0, 2, 3}},
+        {"and not for cars", 0x01, car, 2, 2000, {0, 1}},
+        {"an emergency exemption without the flag", 0x04, car, 2, 3000, {0, 2, 3}},
+        {"an emergency exemption with the flag costs extra", 0x04, emergency, 2, 2300, {0, 1}},
+        {"turning back where the node before restricts turns", 0, car, 3, 9000, {0, 1, 1, 2}},
+        {"no U-turn without bans", 0, {}, 3, 2000, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GeneratedNetwork net = Crossing(c.exemptions, c.target == 2 ? 1 : 2);
+        for (const bool backward : {false, true}) {
+            const auto path = fixtures::ReferenceShortestPathWithTurns(net, p, c.rules, {{0, 0}},
+                                                                       {{c.target, 0}}, backward);
+            ASSERT_TRUE(path.found);
+            EXPECT_EQ(path.cost, c.cost);
+            EXPECT_EQ(path.edges, c.edges);
+            EXPECT_TRUE(path.unique);
+        }
+    }
+    // With 1 -> 2 one-way the U-turn at 2 is gone too, and 3 lies behind the ban.
+    GeneratedNetwork oneWay = Crossing(0, 2);
+    oneWay.edges[1].accessWord = 2U << 12; // 1 -> 2 only
+    const auto none =
+        fixtures::ReferenceShortestPathWithTurns(oneWay, p, car, {{0, 0}}, {{3, 0}}, false);
+    EXPECT_FALSE(none.found);
+}
+
+// On a generated network the edge-based search without bans finds the node-based costs; with
+// the bans it never finds less, and forward and backward agree, with several seeds each side.
+TEST(ReferenceDijkstra, EdgeBasedAgreesWithNodeBased) {
+    const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 21, .nodeCount = 2000});
+    const ReferenceParameters p = ReferenceOf(RouterParameter());
+    fixtures::ReferenceTurnRules bans;
+    bans.considerBans = true;
+    int64_t found = 0;
+    int64_t dearer = 0;
+    for (uint32_t k = 0; k < 30; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<fixtures::ReferenceSeed> sources = {{(k * 37) % 2000, 0},
+                                                              {(k * 53 + 7) % 2000, 400}};
+        const std::vector<fixtures::ReferenceSeed> targets = {{(k * 91 + 1000) % 2000, 0},
+                                                              {(k * 13 + 500) % 2000, 250}};
+        const auto plain = fixtures::ReferenceShortestPath(net, p, sources, targets, false);
+        const auto edges =
+            fixtures::ReferenceShortestPathWithTurns(net, p, {}, sources, targets, false);
+        ASSERT_EQ(edges.found, plain.found);
+        if (!plain.found) {
+            continue;
+        }
+        ++found;
+        EXPECT_EQ(edges.cost, plain.cost);
+        const auto forward =
+            fixtures::ReferenceShortestPathWithTurns(net, p, bans, sources, targets, false);
+        const auto backward =
+            fixtures::ReferenceShortestPathWithTurns(net, p, bans, sources, targets, true);
+        ASSERT_EQ(forward.found, backward.found);
+        if (forward.found) {
+            EXPECT_GE(forward.cost, plain.cost);
+            EXPECT_EQ(forward.cost, backward.cost);
+            dearer += forward.cost > plain.cost ? 1 : 0;
+        }
+    }
+    EXPECT_GT(found, 20);
+    EXPECT_GT(dearer, 0); // some way is dearer for a ban
+}
+
 TEST(GeneratedNetworkPrices, EngineMatchesTheReferenceForEveryLink) {
     const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 11, .nodeCount = 10000});
-    RouterParameter allMaluses;
-    for (int c = 0; c < 8; ++c) {
-        allMaluses.NetworkClassMalus[c] = static_cast<int16_t>(5 + 10 * c);
-    }
-    allMaluses.FerryMalus = 15;
-    allMaluses.PiggyBackMalus = 25;
-    allMaluses.UrbanSegmentsMalus = 30;
-    allMaluses.RampSegmentsMalus = 12;
-    allMaluses.ResidentialSegmentsMalus = 40;
-    allMaluses.BlockedInWinterSegmentsMalus = 300;
-    allMaluses.BlockedTimeDependentSegmentsMalus = 2501;
-    allMaluses.BlockedForProjectSegmentsMalus = 60;
-    allMaluses.FreeForDeliverySegmentsMalus = 80;
-    allMaluses.FreeForEmergencySegmentsMalus = 0;
-    allMaluses.FreeForProjectSegmentsMalus = -99;
-    allMaluses.BlockedSegmentsMalus = 500;
-    allMaluses.AgainstOneWayMalus = 2501;
-    allMaluses.m_enableAdditionalBlockingCost = true;
+    const RouterParameter allMaluses = rtgtest::AllMaluses();
     RouterParameter truck = allMaluses;
     truck.VehicleType = 1;
     RouterParameter timeOnly;

@@ -1,0 +1,29 @@
+#include "routing/engine/RoadEditorLinkCursor.h"
+
+#include "routing/engine/CostModel.h"
+#include "routing/engine/layers/LayerAccess.h"
+
+namespace rtg {
+
+bool RoadEditorLinkCursor::SetLink(uint16_t link) {
+    m_pList = nullptr;
+    if (!RouterLinkCursor::SetLink(link)) {
+        return false;
+    }
+    if (m_bEnabled && m_pLayer != nullptr) {
+        const CUniqueID key = SegmentKey();
+        m_pList = m_pLayer->GetSegmentAttributes(key.code, key.number, key.index);
+    }
+    return true;
+}
+
+uint8_t RoadEditorLinkCursor::RoadEditorSpeed(int32_t d) const {
+    if (m_pList == nullptr) {
+        return 0;
+    }
+    const CUniqueID key = SegmentKey();
+    return rtg::RoadEditorSpeed(m_pLayer, m_bEnabled, ElementKey{key.code, key.number, key.index},
+                                d);
+}
+
+} // namespace rtg
