@@ -61,7 +61,7 @@ std::vector<std::string> RoadEditorFixtureRows() {
         "INSERT INTO RESegmentAttribute (RESegmentAutoID, Code, ValueType, Dir1ValueString) "
         "VALUES (2, 300, 3, 'abc')",
         "INSERT INTO RESegmentAttribute (RESegmentAutoID, Code, ValueType, Dir1ValueFloat, "
-        "REPeriodAutoID) VALUES (2, 400, 4, 2.75, 1)",
+        "REPeriodAutoID) VALUES (2, 500, 4, 2.75, 1)",
         "INSERT INTO RETeleporter (FromNodeCountryCode, FromNodeTileID, FromNodeX, FromNodeY, "
         "FromNodeN, ToNodeCountryCode, ToNodeTileID, ToNodeX, ToNodeY, ToNodeN, FromX, FromY, "
         "ToX, ToY, REAttributeSetAutoID) VALUES (276, " +
@@ -71,8 +71,7 @@ std::vector<std::string> RoadEditorFixtureRows() {
     };
 }
 
-void WriteRoadEditorSqlite(const std::string& path, const std::string& scriptPath,
-                           bool withRows) {
+void WriteRoadEditorSqlite(const std::string& path, const std::string& scriptPath, bool withRows) {
     std::vector<std::string> statements = SchemaStatements(scriptPath);
     if (withRows) {
         for (std::string& row : RoadEditorFixtureRows()) {

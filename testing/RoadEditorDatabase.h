@@ -9,7 +9,7 @@
 //   exchanged, (50,60,0)->(40,50,0)), both in set 1;
 //   segment attributes 1 (segment 1, code 6, Bool true, period 2), 2 (segment 1, code 20,
 //   Int 40, period 2), 3 (segment 2, code 300, String "abc", no period), 4 (segment 2,
-//   code 400, Float 2.75, period 1);
+//   code 500, Float 2.75, period 1);
 //   teleporter 1 in set 1 with attribute 1 (code 20, Int 30).
 
 #include <cstdint>

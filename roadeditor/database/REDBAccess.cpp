@@ -137,8 +137,7 @@ void RegisterRoadEditorSettings() {
     }
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExW(key, kJetPasswordValue, nullptr, &type, nullptr, &size) !=
-        ERROR_SUCCESS) {
+    if (RegQueryValueExW(key, kJetPasswordValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
         const std::u16string value = kDefaultJetPassword;
         RegSetValueExW(key, kJetPasswordValue, 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(value.c_str()),
@@ -156,8 +155,7 @@ std::u16string ReadJetDatabasePassword() {
     std::u16string value = kDefaultJetPassword;
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExW(key, kJetPasswordValue, nullptr, &type, nullptr, &size) ==
-            ERROR_SUCCESS &&
+    if (RegQueryValueExW(key, kJetPasswordValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         type == REG_SZ && size >= sizeof(char16_t)) {
         std::u16string buffer(size / sizeof(char16_t), u'\0');
         if (RegQueryValueExW(key, kJetPasswordValue, nullptr, &type,
@@ -212,8 +210,7 @@ void REDBAccessADO::Init(const AnsiString& initString, uint8_t mode) {
     m_mode = mode;
     try {
         m_formater = CreateQueryFormater(initString);
-        const InitStringParts parts =
-            SplitInitString(Utf8Of(initString));
+        const InitStringParts parts = SplitInitString(Utf8Of(initString));
         m_connectionString = parts.connection;
         m_alternative = parts.alternative;
         m_attempts = parts.attempts;
@@ -301,8 +298,7 @@ ComPtr<_Command> REDBAccessADO::MakeCommand(_Connection& connection, const AnsiS
         VARIANT v;
         value.ToVariant(v);
         try {
-            parameters->Append(
-                command->CreateParameter(u"", value.type, adParamInput, 0, v).Get());
+            parameters->Append(command->CreateParameter(u"", value.type, adParamInput, 0, v).Get());
         } catch (...) {
             VariantClear(&v);
             throw;
@@ -367,9 +363,9 @@ void REDBAccessADO::Update(REEntityADO& entity) {
 bool REDBAccessADO::Find(REEntityADO& entity) {
     const SqlCondition condition =
         entity.AutoID != 0 ? entity.GetKeyCondition() : entity.GetIdentityCondition();
-    ComPtr<_Recordset> rs = Execute("SELECT * FROM " + entity.TableName() + " " + Hint() +
-                                        " WHERE " + condition.text,
-                                    condition.values);
+    ComPtr<_Recordset> rs =
+        Execute("SELECT * FROM " + entity.TableName() + " " + Hint() + " WHERE " + condition.text,
+                condition.values);
     bool found = false;
     if (!rs->GetEOF()) {
         entity.ReadFields(*rs.Get(), AnsiString());
@@ -439,8 +435,8 @@ EntityPairList REDBAccessADO::QueryJoined(REEntityADO& first, REEntityADO& secon
     if (join.IsEmpty()) {
         throw kx::CREInternalError(reerr::kQuery, "No SQL-Join defined for entities");
     }
-    AnsiString text = "SELECT " + first.GetColumnList() + ", " + second.GetColumnList() +
-                      " FROM " + join;
+    AnsiString text =
+        "SELECT " + first.GetColumnList() + ", " + second.GetColumnList() + " FROM " + join;
     if (!condition.IsEmpty()) {
         text = text + " WHERE " + condition.text;
     }

@@ -343,8 +343,7 @@ template <typename Source> void Columns(Source& s, RETeleporter& e) {
 }
 
 template <typename Source>
-void AttributeColumns(Source& s, const char* parentColumn, int32_t& parent,
-                      REAttributeValues& e) {
+void AttributeColumns(Source& s, const char* parentColumn, int32_t& parent, REAttributeValues& e) {
     s.Field(parentColumn, parent);
     s.Field("Code", e.Code);
     s.Field("ValueType", e.ValueType);
@@ -610,7 +609,8 @@ SqlCondition RESegmentADO::GetFilterCondition() const {
 
 void RESegmentADO::WriteFields(_Recordset& recordset) const {
     Writer w{recordset};
-    Columns(w, const_cast<RESegmentADO&>(*this)); // NOLINT(cppcoreguidelines-pro-type-const-cast): the writer only reads
+    Columns(w, const_cast<RESegmentADO&>(
+                   *this)); // NOLINT(cppcoreguidelines-pro-type-const-cast): the writer only reads
 }
 
 void RESegmentADO::ReadFields(_Recordset& recordset, const AnsiString& keyColumn) {
@@ -660,7 +660,8 @@ SqlCondition RETeleporterADO::GetFilterCondition() const {
 
 void RETeleporterADO::WriteFields(_Recordset& recordset) const {
     Writer w{recordset};
-    Columns(w, const_cast<RETeleporterADO&>(*this)); // NOLINT(cppcoreguidelines-pro-type-const-cast): the writer only reads
+    Columns(w, const_cast<RETeleporterADO&>(
+                   *this)); // NOLINT(cppcoreguidelines-pro-type-const-cast): the writer only reads
 }
 
 void RETeleporterADO::ReadFields(_Recordset& recordset, const AnsiString& keyColumn) {
@@ -829,8 +830,7 @@ void REAttributeSetADO::WriteFields(_Recordset& recordset) const {
         PutValue(recordset, "Description", Description.value);
     }
     PutWith(recordset, "CreationTime", VT_I4, [&](VARIANT& v) { v.lVal = CreationTime; });
-    PutWith(recordset, "LastModifiedTime", VT_I4,
-            [&](VARIANT& v) { v.lVal = LastModifiedTime; });
+    PutWith(recordset, "LastModifiedTime", VT_I4, [&](VARIANT& v) { v.lVal = LastModifiedTime; });
 }
 
 void REAttributeSetADO::ReadFields(_Recordset& recordset, const AnsiString& keyColumn) {
@@ -936,8 +936,8 @@ void GetTeleporterNodeKeys(const RETeleporter& e, UniqueGeoID& fromNode, UniqueG
 }
 
 int32_t GridToMapUnits(int64_t grid) {
-    return static_cast<int32_t>(
-        static_cast<int64_t>(static_cast<double>(grid) * 4.809543 + 0.5) - 20015087);
+    return static_cast<int32_t>(static_cast<int64_t>(static_cast<double>(grid) * 4.809543 + 0.5) -
+                                20015087);
 }
 
 namespace {
@@ -949,8 +949,7 @@ void NodeMapUnits(const UniqueGeoID& node, int32_t& x, int32_t& y) {
 }
 } // namespace
 
-void MakeTeleporterEntity(const UniqueGeoID& fromNode, const UniqueGeoID& toNode,
-                          RETeleporter& e) {
+void MakeTeleporterEntity(const UniqueGeoID& fromNode, const UniqueGeoID& toNode, RETeleporter& e) {
     e.AutoID = 0;
     e.FromNodeCountryCode = static_cast<uint16_t>(fromNode.level);
     e.FromNodeTileID = fromNode.tileNumber;
@@ -990,7 +989,8 @@ void AttributeValueToEntity(const SegmentAttributeValue& value, REAttributeValue
                             int32_t& autoID) {
     autoID = value.identifier;
     e.Code = static_cast<int16_t>(value.code);
-    const AttributeValueKind kind = value.first.IsEmpty() ? value.second.Kind() : value.first.Kind();
+    const AttributeValueKind kind =
+        value.first.IsEmpty() ? value.second.Kind() : value.first.Kind();
     switch (kind) {
     case avkBool:
         e.ValueType = revaluetype::kBool;

@@ -99,8 +99,7 @@ public:
 class RETeleporterADO final : public RETeleporter, public REEntityADO {
 public:
     RETeleporterADO() : REEntity(kTableName) {}
-    explicit RETeleporterADO(const RETeleporter& entity)
-        : REEntity(entity), RETeleporter(entity) {}
+    explicit RETeleporterADO(const RETeleporter& entity) : REEntity(entity), RETeleporter(entity) {}
     AnsiString GetColumnList() const override;
     SqlCondition GetIdentityCondition() const override;
     SqlCondition GetFilterCondition() const override;

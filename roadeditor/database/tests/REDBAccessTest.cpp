@@ -212,8 +212,7 @@ TEST(REDBAccess, StatementTextsAndValuesWithTheServerHint) {
     access.Query(segment, SqlCondition(), "SnippetTileID");
     RESegmentADO both;
     RESegmentAttributeADO attribute;
-    EXPECT_EQ(CodeOf([&] { access.QueryJoined(both, both, SqlCondition(), ""); }),
-              reerr::kQuery);
+    EXPECT_EQ(CodeOf([&] { access.QueryJoined(both, both, SqlCondition(), ""); }), reerr::kQuery);
     access.QueryJoined(both, attribute, SqlCondition(), "");
     access.CommitTransaction(); // without BeginTransaction: nothing
 
@@ -287,7 +286,7 @@ TEST_F(REDBAccessSqlite, InsertTakesTheDatabaseKeyAndFindUsesIdentityOrKey) {
 
     RESegmentAttributeADO floating;
     floating.RESegmentAutoID = 2;
-    floating.Code = 400;
+    floating.Code = 500;
     floating.ValueType = revaluetype::kFloat;
     floating.Dir1ValueFloat.Set(2.75);
     floating.REPeriodAutoID.Set(1);
