@@ -72,7 +72,8 @@ void NodeUnits(const UniqueGeoID& node, int32_t& x, int32_t& y) {
 } // namespace
 
 RoadEditor* CreateRoadEditor() {
-    return new RoadEditorImpl(); // NOLINT(cppcoreguidelines-owning-memory): handed to DestroyRoadEditor
+    return new RoadEditorImpl(); // NOLINT(cppcoreguidelines-owning-memory): handed to
+                                 // DestroyRoadEditor
 }
 
 void DestroyRoadEditor(RoadEditor*& editor) {
@@ -163,8 +164,8 @@ void RoadEditorImpl::DeleteEntity(REEntity& entity) {
 
 void RoadEditorImpl::UpdateEntity(REEntity& entity) {
     REDBAccessADO& db = Db();
-    const AnsiString text = Describe("Error on updating '", entity.TableName(), "' ID: ") +
-                            AnsiString(entity.AutoID);
+    const AnsiString text =
+        Describe("Error on updating '", entity.TableName(), "' ID: ") + AnsiString(entity.AutoID);
     std::unique_ptr<REEntityADO> ado = MakeEntityADO(entity);
     if (!ado) {
         throw kx::CREInternalError(reerr::kDbUpdate, text);
@@ -195,9 +196,8 @@ std::vector<Entity> RoadEditorImpl::QueryEntities(const Entity& templ, const Sql
     if (!ado) {
         throw kx::CREInternalError(reerr::kQuery, text);
     }
-    const EntityList rows = Guard(db, reerr::kQuery, text, [&] {
-        return db.Query(*ado, extra, order);
-    });
+    const EntityList rows =
+        Guard(db, reerr::kQuery, text, [&] { return db.Query(*ado, extra, order); });
     std::vector<Entity> result(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         CopyBack(*rows[i], result[i]);
@@ -560,9 +560,8 @@ int32_t RoadEditorImpl::AddSegmentAttribute(int32_t set, const CUniqueEdge& key,
         SegmentAttributeValue stored = value;
         UsePeriod(attribute, stored);
         if (FindEntity(attribute)) {
-            throw kx::CREInternalError(reerr::kDuplicate,
-                                       AnsiString("Duplicate to ID #") +
-                                           AnsiString(attribute.AutoID));
+            throw kx::CREInternalError(reerr::kDuplicate, AnsiString("Duplicate to ID #") +
+                                                              AnsiString(attribute.AutoID));
         }
         InsertEntity(attribute);
         stored.identifier = attribute.AutoID;
@@ -764,8 +763,8 @@ int32_t RoadEditorImpl::DeleteSegment(int32_t set, const CUniqueEdge& key) {
 int32_t RoadEditorImpl::AddTeleporterAttribute(int32_t set, const UniqueGeoID& from,
                                                const UniqueGeoID& to,
                                                SegmentAttributeValue& value) {
-    if (ValidateAttributeValues(AttributeCodeValues::Ferry(value.code), value.first, value.second) !=
-        0) {
+    if (ValidateAttributeValues(AttributeCodeValues::Ferry(value.code), value.first,
+                                value.second) != 0) {
         return Run([] { throw Missing(reerr::kTeleporterAttributeInvalid); });
     }
     return RunInTransaction([&] {

@@ -83,8 +83,7 @@ public:
                                     const CUniqueEdge& validKey) = 0;
     virtual int32_t DeleteSegment(int32_t set, const CUniqueEdge& key) = 0;
     virtual int32_t AddTeleporterAttribute(int32_t set, const UniqueGeoID& from,
-                                           const UniqueGeoID& to,
-                                           SegmentAttributeValue& value) = 0;
+                                           const UniqueGeoID& to, SegmentAttributeValue& value) = 0;
     virtual int32_t GetAttributedTeleporters(int32_t set,
                                              std::vector<TeleporterEndsRecord>& list) = 0;
     virtual int32_t GetActiveTeleporterAttributes(int32_t set, int32_t time,
@@ -181,7 +180,7 @@ private:
     void ReadAttributes(int32_t parent, const SqlCondition& extra, bool activeOnly, int32_t time,
                         SegmentAttributeValues& list);
 
-    std::recursive_mutex m_mutex; // held for every operation
+    std::recursive_mutex m_mutex;          // held for every operation
     const RtgMapData* m_mapData = nullptr; // borrowed
     REDBAccess* m_access = nullptr;
     std::unique_ptr<REDBAccess> m_owned;

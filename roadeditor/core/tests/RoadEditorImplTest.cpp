@@ -91,8 +91,8 @@ TEST_F(RoadEditorImplTest, EqualAttributesAreDuplicatesFloatAndBoolIncluded) {
     floating.period.frequency = -1;
     floating.period.duration = 86400;
     floating.period.beginDay = 255; // -1: the last day of the month
-    SegmentAttributeValue boolean = Period(SegmentAttributeValue(6, AttributeValue::Bool(true)),
-                                           100, 200);
+    SegmentAttributeValue boolean =
+        Period(SegmentAttributeValue(6, AttributeValue::Bool(true)), 100, 200);
     const struct {
         const char* name;
         CUniqueEdge key;
@@ -245,9 +245,9 @@ protected:
         mapfixture::BuildMap(m_sketch, m_mapFolder.Path() + "/", *m_manager->GetFileCache(),
                              kOptions);
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
-        ASSERT_EQ(m_set->Open(m_manager.get(),
-                              WideString::FromUtf8((m_mapFolder.Path() + "/").c_str())),
-                  0);
+        ASSERT_EQ(
+            m_set->Open(m_manager.get(), WideString::FromUtf8((m_mapFolder.Path() + "/").c_str())),
+            0);
         m_path = m_folder / "RoadEditor.mdb";
         fixtures::WriteRoadEditorSqlite(m_path, kSqliteScript, true);
         ASSERT_EQ(m_editor.Init(MakeJetInitString(m_path), m_set.get()), 0);
@@ -279,8 +279,8 @@ TEST_F(RoadEditorMapTest, ASegmentOfTheMapGetsItsEndNodesAndMapUnits) {
         m_path, "SELECT FromNodeX, ToNodeX, FromX FROM RESegment WHERE AutoID = 3");
     ASSERT_EQ(rows.size(), 1u);
     const std::set<std::string> ends{rows[0][0], rows[0][1]};
-    EXPECT_EQ(ends, (std::set<std::string>{std::to_string(e.offset.x),
-                                            std::to_string(f.offset.x)}));
+    EXPECT_EQ(ends,
+              (std::set<std::string>{std::to_string(e.offset.x), std::to_string(f.offset.x)}));
 
     CUniqueEdge nowhere = Key(e.offset.x, static_cast<uint8_t>(e.offset.y + 3), f.offset.x,
                               static_cast<uint8_t>(f.offset.y + 3), tile);
