@@ -7,7 +7,7 @@
 namespace {
 
 struct tm Tm(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    struct tm t{};
+    struct tm t {};
     t.tm_year = year - 1900;
     t.tm_mon = month - 1;
     t.tm_mday = day;
@@ -23,9 +23,12 @@ TEST(OleDate, FromCalendarTime) {
         double date;
     } cases[] = {
         {Tm(1900, 1, 1), 2.0},
-        {Tm(1970, 1, 1), 25569.0},     {Tm(2000, 1, 1, 12), 36526.5},
-        {Tm(2000, 3, 1), 36586.0},     {Tm(2100, 3, 1), 73110.0},
-        {Tm(2024, 2, 29, 6), 45351.25}, {Tm(2038, 1, 19, 3, 14, 7), 50424.134803240741},
+        {Tm(1970, 1, 1), 25569.0},
+        {Tm(2000, 1, 1, 12), 36526.5},
+        {Tm(2000, 3, 1), 36586.0},
+        {Tm(2100, 3, 1), 73110.0},
+        {Tm(2024, 2, 29, 6), 45351.25},
+        {Tm(2038, 1, 19, 3, 14, 7), 50424.134803240741},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date);

@@ -77,7 +77,7 @@ int32_t OleDateToSeconds(double value, bool isOleDate) {
 
 DATE OleDateFromSecondsUtc(int64_t seconds) {
     const time_t t = static_cast<time_t>(seconds);
-    struct tm broken{};
+    struct tm broken {};
     gmtime_r(&t, &broken);
     DATE date = 0.0;
     OleDateFromTm(broken, date);

@@ -18,36 +18,6 @@ AnsiString Describe(const char* start, const AnsiString& table, const char* end)
     return AnsiString(start) + table + AnsiString(end);
 }
 
-SegmentAttributeExtra PeriodOf(const SegmentAttributeValue& value) {
-    const ValidityPeriod& p = value.period;
-    SegmentAttributeExtra e;
-    e.Begin = p.begin;
-    e.End = p.end;
-    e.IsRecurrent = p.recurrent;
-    e.Frequence = p.frequency;
-    e.Duration = p.duration;
-    e.Reference = p.reference;
-    e.BeginMonth = p.beginMonth;
-    e.BeginDay = static_cast<int8_t>(p.beginDay);
-    e.Months = p.months;
-    e.ID = p.tag;
-    return e;
-}
-
-void SetPeriod(SegmentAttributeValue& value, const SegmentAttributeExtra& e) {
-    ValidityPeriod& p = value.period;
-    p.begin = e.Begin;
-    p.end = e.End;
-    p.recurrent = e.IsRecurrent;
-    p.frequency = e.Frequence;
-    p.duration = e.Duration;
-    p.reference = e.Reference;
-    p.beginMonth = e.BeginMonth;
-    p.beginDay = static_cast<uint8_t>(e.BeginDay);
-    p.months = e.Months;
-    p.tag = e.ID;
-}
-
 kx::CREInternalError Missing(int32_t code) {
     return kx::CREInternalError(code, AnsiString());
 }
@@ -64,12 +34,37 @@ XYNOffset NeighbourTerms(XYNOffset o) {
     return XYNOffset(swap(o.x), swap(o.y), o.n);
 }
 
-void NodeUnits(const UniqueGeoID& node, int32_t& x, int32_t& y) {
-    x = GridToMapUnits(int64_t{node.tileNumber >> 16} * 254 + node.offset.x);
-    y = GridToMapUnits(int64_t{node.tileNumber & 0xFFFF} * 254 + node.offset.y);
+} // namespace
+
+SegmentAttributeExtra PeriodOfValue(const SegmentAttributeValue& value) {
+    const ValidityPeriod& p = value.period;
+    SegmentAttributeExtra e;
+    e.Begin = p.begin;
+    e.End = p.end;
+    e.IsRecurrent = p.recurrent;
+    e.Frequence = p.frequency;
+    e.Duration = p.duration;
+    e.Reference = p.reference;
+    e.BeginMonth = p.beginMonth;
+    e.BeginDay = static_cast<int8_t>(p.beginDay);
+    e.Months = p.months;
+    e.ID = p.tag;
+    return e;
 }
 
-} // namespace
+void SetValuePeriod(SegmentAttributeValue& value, const SegmentAttributeExtra& e) {
+    ValidityPeriod& p = value.period;
+    p.begin = e.Begin;
+    p.end = e.End;
+    p.recurrent = e.IsRecurrent;
+    p.frequency = e.Frequence;
+    p.duration = e.Duration;
+    p.reference = e.Reference;
+    p.beginMonth = e.BeginMonth;
+    p.beginDay = static_cast<uint8_t>(e.BeginDay);
+    p.months = e.Months;
+    p.tag = e.ID;
+}
 
 RoadEditor* CreateRoadEditor() {
     return new RoadEditorImpl(); // NOLINT(cppcoreguidelines-owning-memory): handed to
@@ -334,16 +329,16 @@ void RoadEditorImpl::FindSegmentInIntegrationUnits(const CUniqueEdge& key, RESeg
     entity.ToNodeX = toNode.offset.x;
     entity.ToNodeY = toNode.offset.y;
     entity.ToNodeN = toNode.offset.n;
-    NodeUnits(fromNode, entity.FromX, entity.FromY);
-    NodeUnits(toNode, entity.ToX, entity.ToY);
+    NodeToMapUnits(fromNode, entity.FromX, entity.FromY);
+    NodeToMapUnits(toNode, entity.ToX, entity.ToY);
 }
 
 void RoadEditorImpl::UsePeriod(REAttributeValues& attribute, SegmentAttributeValue& value) {
-    SegmentAttributeExtra period = PeriodOf(value);
+    SegmentAttributeExtra period = PeriodOfValue(value);
     if (period == SegmentAttributeExtra()) {
         attribute.REPeriodAutoID.SetNull();
         period.ID = 0;
-        SetPeriod(value, period);
+        SetValuePeriod(value, period);
         return;
     }
     REPeriod entity;
@@ -363,7 +358,7 @@ void RoadEditorImpl::UsePeriod(REAttributeValues& attribute, SegmentAttributeVal
     }
     attribute.REPeriodAutoID.Set(id);
     period.ID = id;
-    SetPeriod(value, period);
+    SetValuePeriod(value, period);
 }
 
 void RoadEditorImpl::DeletePeriodIfUnused(int32_t periodID) {
@@ -385,7 +380,7 @@ void RoadEditorImpl::ReadPeriod(int32_t periodID, SegmentAttributeValue& value) 
     if (!rows.empty()) {
         SegmentAttributeExtra period;
         EntityToPeriod(rows.front(), period);
-        SetPeriod(value, period);
+        SetValuePeriod(value, period);
     }
 }
 
@@ -409,7 +404,7 @@ void RoadEditorImpl::ReadAttributes(int32_t parent, const SqlCondition& extra, b
         if (!row.REPeriodAutoID.isNull) {
             ReadPeriod(row.REPeriodAutoID.value, value);
         }
-        if (activeOnly && !row.REPeriodAutoID.isNull && !PeriodOf(value).IsActive(time)) {
+        if (activeOnly && !row.REPeriodAutoID.isNull && !PeriodOfValue(value).IsActive(time)) {
             continue;
         }
         list.push_back(value);

@@ -187,6 +187,10 @@ private:
     bool m_borrowed = false;
 };
 
+// The validity period of a value as the core's period record, and back.
+SegmentAttributeExtra PeriodOfValue(const SegmentAttributeValue& value);
+void SetValuePeriod(SegmentAttributeValue& value, const SegmentAttributeExtra& period);
+
 // The factory and destruction functions of the net state.
 RoadEditor* CreateRoadEditor();
 void DestroyRoadEditor(RoadEditor*& editor);

@@ -940,14 +940,12 @@ int32_t GridToMapUnits(int64_t grid) {
                                 20015087);
 }
 
-namespace {
-void NodeMapUnits(const UniqueGeoID& node, int32_t& x, int32_t& y) {
+void NodeToMapUnits(const UniqueGeoID& node, int32_t& x, int32_t& y) {
     const int64_t gridX = int64_t{node.tileNumber >> 16} * 254 + node.offset.x;
     const int64_t gridY = int64_t{node.tileNumber & 0xFFFF} * 254 + node.offset.y;
     x = GridToMapUnits(gridX);
     y = GridToMapUnits(gridY);
 }
-} // namespace
 
 void MakeTeleporterEntity(const UniqueGeoID& fromNode, const UniqueGeoID& toNode, RETeleporter& e) {
     e.AutoID = 0;
@@ -961,8 +959,8 @@ void MakeTeleporterEntity(const UniqueGeoID& fromNode, const UniqueGeoID& toNode
     e.ToNodeX = toNode.offset.x;
     e.ToNodeY = toNode.offset.y;
     e.ToNodeN = toNode.offset.n;
-    NodeMapUnits(fromNode, e.FromX, e.FromY);
-    NodeMapUnits(toNode, e.ToX, e.ToY);
+    NodeToMapUnits(fromNode, e.FromX, e.FromY);
+    NodeToMapUnits(toNode, e.ToX, e.ToY);
 }
 
 void AttributeSetToRecord(const REAttributeSet& e, AttributeSetRecord& record) {

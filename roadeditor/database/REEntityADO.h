@@ -179,6 +179,8 @@ void MakeTeleporterEntity(const UniqueGeoID& fromNode, const UniqueGeoID& toNode
                           RETeleporter& entity);
 // Map units of a grid position: (grid * 4.809543 + 0.5) cut to an integer, less 20015087.
 int32_t GridToMapUnits(int64_t grid);
+// The map units of a node's grid position (column * 254 + x, row * 254 + y).
+void NodeToMapUnits(const UniqueGeoID& node, int32_t& x, int32_t& y);
 void AttributeSetToRecord(const REAttributeSet& entity, AttributeSetRecord& record);
 void RecordToAttributeSet(const AttributeSetRecord& record, REAttributeSet& entity);
 void AttributeValueToEntity(const SegmentAttributeValue& value, REAttributeValues& entity,

@@ -129,7 +129,8 @@ uint16_t PropertyValue(const REAttributeValues& a, bool first) {
 } // namespace
 
 RELayerBuilder* CreateLayerBuilder() {
-    return new RELayerBuilder(); // NOLINT(cppcoreguidelines-owning-memory): handed to DestroyLayerBuilder
+    return new RELayerBuilder(); // NOLINT(cppcoreguidelines-owning-memory): handed to
+                                 // DestroyLayerBuilder
 }
 
 void DestroyLayerBuilder(RELayerBuilder*& builder) {
@@ -396,7 +397,8 @@ int32_t RELayerBuilder::WriteLayer(RELayerInfo& info, int32_t time, int32_t exte
                                                         PropertyValue(r, true),
                                                         PropertyValue(r, false), 2);
                     }
-                } catch (...) { // NOLINT(bugprone-empty-catch): a refused segment property is left out
+                } catch (
+                    ...) { // NOLINT(bugprone-empty-catch): a refused segment property is left out
                 }
             }
         }
@@ -450,8 +452,7 @@ int32_t RELayerBuilder::WriteLayer(RELayerInfo& info, int32_t time, int32_t exte
         WriteLayerInfo(info);
         if (flushed != 0) {
             throw kx::CREInternalError(reerr::kInitLayer,
-                                       AnsiString("Failed to create layer file ") +
-                                           info.layerPath);
+                                       AnsiString("Failed to create layer file ") + info.layerPath);
         }
         if (!failures.empty()) {
             CREError::SetLastErrorDescription(
@@ -500,9 +501,8 @@ int32_t RELayerBuilder::BuildLayer(const AnsiString& name, const std::vector<REL
                           fs::copy_options::overwrite_existing, ec);
         } else {
             if (!m_generator || m_generator->Create(name, "RTELayerID", time) != 0) {
-                throw kx::CREInternalError(reerr::kInitLayer,
-                                           AnsiString("Failed to init layer ") +
-                                               AnsiString(layerPath.c_str()));
+                throw kx::CREInternalError(reerr::kInitLayer, AnsiString("Failed to init layer ") +
+                                                                  AnsiString(layerPath.c_str()));
             }
             for (const RELayerInfo& source : sources) {
                 if (source.IsValidAt(time)) {

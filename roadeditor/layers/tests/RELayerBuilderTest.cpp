@@ -63,9 +63,9 @@ protected:
         mapfixture::BuildMap(m_sketch, m_mapFolder.Path() + "/", *m_manager->GetFileCache(),
                              kOptions);
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
-        ASSERT_EQ(m_set->Open(m_manager.get(),
-                              WideString::FromUtf8((m_mapFolder.Path() + "/").c_str())),
-                  0);
+        ASSERT_EQ(
+            m_set->Open(m_manager.get(), WideString::FromUtf8((m_mapFolder.Path() + "/").c_str())),
+            0);
         m_path = m_folder / "RoadEditor.mdb";
         fixtures::WriteRoadEditorSqlite(m_path, kSqliteScript, false);
         m_layers = m_folder / "layers";
@@ -219,8 +219,8 @@ TEST_F(RELayerBuilderTest, ARefusedFerryPropertyIsReportedAfterTheLayerIsWritten
     ASSERT_EQ(m_editor.AddTeleporterAttribute(m_setID, g, h, value), 0) << Last();
     m_builder.SetGenerator(std::make_unique<RefusingGenerator>());
     EXPECT_EQ(m_builder.BuildLayer("F.bin", m_setID, 1000, 1, 1), reerr::kAddProperty);
-    EXPECT_EQ(Last(), "Failed to add property for segment(s): " +
-                          std::to_string(value.identifier) + ",");
+    EXPECT_EQ(Last(),
+              "Failed to add property for segment(s): " + std::to_string(value.identifier) + ",");
     EXPECT_TRUE(fs::exists(Layer("F.bin")));
 }
 
@@ -236,7 +236,8 @@ TEST_F(RELayerBuilderTest, AFerryAttributeWithAPeriodOfItsOwnGoesIntoTheLayer) {
     ASSERT_EQ(m_editor.AddTeleporterAttribute(m_setID, g, h, value), 0) << Last();
     ASSERT_EQ(m_builder.BuildLayer("P.bin", m_setID, 1000, 0, 1), 0) << Last();
     size_t carried = 0;
-    for (const CREPrgCountry& country : m_builder.Generator()->Generator().WorkingLayer().countries) {
+    for (const CREPrgCountry& country :
+         m_builder.Generator()->Generator().WorkingLayer().countries) {
         for (const REPrgTile& tile : country.tiles) {
             for (const REPrgTeleporter& teleporter : tile.teleporters) {
                 for (const REPrgTeleporterElement& p : teleporter.properties) {
@@ -276,9 +277,8 @@ TEST_F(RELayerBuilderTest, BuildFromLayerFilesCopiesTheOnlyValidSource) {
     std::ifstream b(Layer("REFinal.bin"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
               std::string(std::istreambuf_iterator<char>(b), {}));
-    ASSERT_EQ(m_builder.BuildLayer("REFinal2.bin", std::vector<RELayerInfo>{source, source}, 1000,
-                                   0),
-              0);
+    ASSERT_EQ(
+        m_builder.BuildLayer("REFinal2.bin", std::vector<RELayerInfo>{source, source}, 1000, 0), 0);
     EXPECT_TRUE(fs::exists(Layer("REFinal2.bin")));
 }
 
