@@ -2,6 +2,8 @@
 
 #include "testing/SqliteFixture.h"
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -79,6 +81,24 @@ void WriteRoadEditorSqlite(const std::string& path, const std::string& scriptPat
         }
     }
     WriteSqliteDatabase(path, statements);
+}
+
+void RunSqliteStatements(const std::string& path, const std::vector<std::string>& statements) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + path);
+    }
+    for (const std::string& sql : statements) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = message != nullptr ? message : "unknown failure";
+            sqlite3_free(message);
+            sqlite3_close(db);
+            throw std::runtime_error(sql + ": " + text);
+        }
+    }
+    sqlite3_close(db);
 }
 
 } // namespace fixtures

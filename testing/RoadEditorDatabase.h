@@ -27,4 +27,7 @@ std::vector<std::string> RoadEditorFixtureRows();
 // A new SQLite file made from the script, with the data set when withRows.
 void WriteRoadEditorSqlite(const std::string& path, const std::string& scriptPath, bool withRows);
 
+// Runs statements on an existing SQLite file; throws std::runtime_error with the engine's text.
+void RunSqliteStatements(const std::string& path, const std::vector<std::string>& statements);
+
 } // namespace fixtures

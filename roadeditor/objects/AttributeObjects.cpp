@@ -197,15 +197,15 @@ void UnpackFerry(LONG segmentIDHi, LONG segmentIDLo, LONG kxOffsets, LONG countr
     const bool sameTile = (hi & 0x8000u) != 0;
     const auto offsets = static_cast<uint32_t>(sameTile ? segmentIDLo : kxOffsets);
     const uint32_t secondTile = sameTile ? firstTile : static_cast<uint32_t>(segmentIDLo);
-    from = UniqueGeoID(static_cast<int16_t>(countryCodeFrom), firstTile,
-                       static_cast<uint8_t>(offsets >> 24), static_cast<uint8_t>(offsets >> 16),
-                       255);
+    from =
+        UniqueGeoID(static_cast<int16_t>(countryCodeFrom), firstTile,
+                    static_cast<uint8_t>(offsets >> 24), static_cast<uint8_t>(offsets >> 16), 255);
     to = UniqueGeoID(static_cast<int16_t>(countryCodeTo), secondTile,
                      static_cast<uint8_t>(offsets >> 8), static_cast<uint8_t>(offsets), 255);
 }
 
-void PackFerry(const UniqueGeoID& from, const UniqueGeoID& to, LONG& segmentIDHi,
-               LONG& segmentIDLo, LONG& kxOffsets) {
+void PackFerry(const UniqueGeoID& from, const UniqueGeoID& to, LONG& segmentIDHi, LONG& segmentIDLo,
+               LONG& kxOffsets) {
     const uint32_t offsets = uint32_t{from.offset.x} << 24 | uint32_t{from.offset.y} << 16 |
                              uint32_t{to.offset.x} << 8 | uint32_t{to.offset.y};
     const uint32_t fromTile = from.tileNumber;
@@ -336,8 +336,7 @@ HRESULT CoFerryAttributeManager::AddFerryAttributeDirect(
         RoadEditor& core = Core();
         UniqueGeoID from;
         UniqueGeoID to;
-        UnpackFerry(segmentIDHi, segmentIDLo, kxOffsets, countryCodeFrom, countryCodeTo, from,
-                    to);
+        UnpackFerry(segmentIDHi, segmentIDLo, kxOffsets, countryCodeFrom, countryCodeTo, from, to);
         SegmentAttributeValue record = MakeRecord(code, valueDir1, valueDir2, validityTime);
         if (ValidateFerryAttribute(record.code, record.first, record.second) != 0) {
             throw std::runtime_error("invalid attribute value");
@@ -377,8 +376,7 @@ HRESULT CoFerryAttributeManager::GetFerryAttributes(LONG segmentIDHi, LONG segme
         RoadEditor& core = Core();
         UniqueGeoID from;
         UniqueGeoID to;
-        UnpackFerry(segmentIDHi, segmentIDLo, kxOffsets, countryCodeFrom, countryCodeTo, from,
-                    to);
+        UnpackFerry(segmentIDHi, segmentIDLo, kxOffsets, countryCodeFrom, countryCodeTo, from, to);
         SegmentAttributeValues values;
         reobjects::CheckCore(core.GetTeleporterAttributes(attrSetID, from, to, values));
         AttributeList(values, *attributes);
@@ -431,26 +429,61 @@ namespace {
 
 const ClassEntry kClasses[] = {
     {&CLSID_AttributeSetManager, &CreateComInstance<CoAttributeSetManager>,
-     ClassRegistration{nullptr, u"Cartavion5.RoadEditor.AttributeSetManager", nullptr, nullptr,
-                       u"Apartment", nullptr, {}}},
+     ClassRegistration{nullptr,
+                       u"Cartavion5.RoadEditor.AttributeSetManager",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
     {&CLSID_AttributeSet, &CreateComInstance<CoAttributeSet>,
-     ClassRegistration{nullptr, u"Cartavion5.RoadEditor.AttributeSet", nullptr, nullptr,
-                       u"Apartment", nullptr, {}}},
+     ClassRegistration{nullptr,
+                       u"Cartavion5.RoadEditor.AttributeSet",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
     {&CLSID_SegmentAttributeManager, &CreateComInstance<CoSegmentAttributeManager>,
-     ClassRegistration{nullptr, u"Cartavion5.RoadEditor.SegmentAttributeManager", nullptr,
-                       nullptr, u"Apartment", nullptr, {}}},
+     ClassRegistration{nullptr,
+                       u"Cartavion5.RoadEditor.SegmentAttributeManager",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
     {&CLSID_SegmentAttribute, &CreateComInstance<CoSegmentAttribute>,
-     ClassRegistration{nullptr, u"Cartavion5.RoadEditor.SegmentAttribute", nullptr, nullptr,
-                       u"Apartment", nullptr, {}}},
+     ClassRegistration{nullptr,
+                       u"Cartavion5.RoadEditor.SegmentAttribute",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
     {&CLSID_FerryAttributeManager, &CreateComInstance<CoFerryAttributeManager>,
-     ClassRegistration{nullptr, u"Cartavion5.RoadEditor.FerryAttributeManager", nullptr, nullptr,
-                       u"Apartment", nullptr, {}}},
+     ClassRegistration{nullptr,
+                       u"Cartavion5.RoadEditor.FerryAttributeManager",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
     {&CLSID_FerryAttribute, &CreateComInstance<CoFerryAttribute>,
-     ClassRegistration{nullptr, u"Cartavion5.RoadEditor.FerryAttribute", nullptr, nullptr,
-                       u"Apartment", nullptr, {}}},
+     ClassRegistration{nullptr,
+                       u"Cartavion5.RoadEditor.FerryAttribute",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
     {&CLSID_TimePeriod, &CreateComInstance<CoTimePeriod>,
-     ClassRegistration{nullptr, u"Cartavion5.RoadEditor.TimePeriod", nullptr, nullptr,
-                       u"Apartment", nullptr, {}}},
+     ClassRegistration{nullptr,
+                       u"Cartavion5.RoadEditor.TimePeriod",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
 };
 
 } // namespace

@@ -216,10 +216,10 @@ HRESULT CoAttributeSetManager::GenerateLayerFiles(LONG attributeSetID, BSTR path
     // The line is formatted once and written as it stands.
     const std::string pathText = narrowPath.IsEmpty() ? std::string() : narrowPath.CStr();
     const std::string nameText = narrowName.IsEmpty() ? std::string() : narrowName.CStr();
-    const std::string line = "--> CoAttributeSetManager::GenerateLayerFiles: " +
-                             std::to_string(attributeSetID) + "/" +
-                             pathText.substr(0, static_cast<size_t>(pathLength)) + "/" +
-                             nameText.substr(0, static_cast<size_t>(nameLength));
+    const std::string line =
+        "--> CoAttributeSetManager::GenerateLayerFiles: " + std::to_string(attributeSetID) + "/" +
+        pathText.substr(0, static_cast<size_t>(pathLength)) + "/" +
+        nameText.substr(0, static_cast<size_t>(nameLength));
     LogText(reobjects::kLogChannel, loglevel::Trace, line.c_str());
     const HRESULT hr = Guarded(kIid, [&] {
         if (m_builder == nullptr) {
@@ -229,6 +229,7 @@ HRESULT CoAttributeSetManager::GenerateLayerFiles(LONG attributeSetID, BSTR path
             m_builder->GenerateLayerFiles(narrowPath, narrowName, attributeSetID, 0));
         return S_OK;
     });
-    LogText(reobjects::kLogChannel, loglevel::Trace, "<-- CoAttributeSetManager::GenerateLayerFiles");
+    LogText(reobjects::kLogChannel, loglevel::Trace,
+            "<-- CoAttributeSetManager::GenerateLayerFiles");
     return hr;
 }

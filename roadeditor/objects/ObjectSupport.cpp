@@ -18,8 +18,7 @@ namespace {
 std::u16string HostProgramName() {
     const std::string path = platform::fs::ProcessFileName();
     const size_t slash = path.find_last_of("/\\");
-    return platform::base::Utf8ToUtf16(slash == std::string::npos ? path
-                                                                  : path.substr(slash + 1));
+    return platform::base::Utf8ToUtf16(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 } // namespace
@@ -131,7 +130,7 @@ void FromAttributeValue(const AttributeValue& value, VARIANT& out) {
 
 DATE LocalOleDate(int32_t seconds) {
     const time_t t = seconds;
-    struct tm local{};
+    struct tm local {};
     localtime_r(&t, &local);
     DATE date = 0.0;
     OleDateFromTm(local, date);

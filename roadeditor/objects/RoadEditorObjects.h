@@ -110,8 +110,8 @@ private:
 
 // A segment or ferry attribute: one attribute value record and at most one time period.
 template <typename Interface, typename Code, const char* ClassName>
-class CoRoadAttribute final : public ComObject<CoRoadAttribute<Interface, Code, ClassName>,
-                                               Interface> {
+class CoRoadAttribute final
+    : public ComObject<CoRoadAttribute<Interface, Code, ClassName>, Interface> {
 public:
     CoRoadAttribute();
     ~CoRoadAttribute();
@@ -154,8 +154,8 @@ public:
 
     HRESULT AddSegmentAttributeDirect(LONG segmentIDHi, LONG segmentIDLo,
                                       ESegmentAttributeCode code, VARIANT valueDir1,
-                                      VARIANT valueDir2, ITimePeriod2* validityTime,
-                                      LONG attrSetID, ISegmentAttribute** newAttr) override;
+                                      VARIANT valueDir2, ITimePeriod2* validityTime, LONG attrSetID,
+                                      ISegmentAttribute** newAttr) override;
     HRESULT GetSegmentAttribute(LONG id, ISegmentAttribute** attribute) override;
     HRESULT GetSegmentAttributes(LONG segmentIDHi, LONG segmentIDLo, LONG attrSetID,
                                  VARIANT* attributes) override;
@@ -166,7 +166,7 @@ private:
     RoadEditor& Core();
     CUniqueEdge FindSegment(LONG segmentIDHi, LONG segmentIDLo) const;
 
-    RoadEditor* m_core = nullptr;           // borrowed
+    RoadEditor* m_core = nullptr;          // borrowed
     const RtgMapData* m_mapData = nullptr; // borrowed
 };
 
@@ -197,8 +197,8 @@ private:
 // The two nodes of a packed ferry identification, and the packing of two nodes.
 void UnpackFerry(LONG segmentIDHi, LONG segmentIDLo, LONG kxOffsets, LONG countryCodeFrom,
                  LONG countryCodeTo, UniqueGeoID& from, UniqueGeoID& to);
-void PackFerry(const UniqueGeoID& from, const UniqueGeoID& to, LONG& segmentIDHi,
-               LONG& segmentIDLo, LONG& kxOffsets);
+void PackFerry(const UniqueGeoID& from, const UniqueGeoID& to, LONG& segmentIDHi, LONG& segmentIDLo,
+               LONG& kxOffsets);
 
 // The classes the module serves, with their registration.
 std::span<const ClassEntry> RoadEditorClasses() noexcept;

@@ -244,4 +244,3 @@ HRESULT CoTimePeriod::Contains(DATE date, VARIANT_BOOL* contained) {
         return S_OK;
     });
 }
-

@@ -6,6 +6,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/MapFixtureBuilder.h"
+#include "testing/PostgresFixture.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
@@ -54,28 +55,90 @@ SegmentAttributeValue Period(SegmentAttributeValue value, int32_t begin, int32_t
     return value;
 }
 
-class RoadEditorImplTest : public ::testing::Test {
+const std::string kPostgresScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql";
+
+// The fixture database on one engine: made from that engine's shipped script with the data
+// set, read back without going through the objects under test.
+class FixtureDatabase {
+public:
+    virtual ~FixtureDatabase() = default;
+    virtual AnsiString InitString() const = 0;
+    virtual std::vector<std::vector<std::string>> Rows(const std::string& query) = 0;
+    // From now on the database refuses segment attributes of code 23.
+    virtual void RefuseCode23() = 0;
+};
+
+class SqliteFixtureDatabase final : public FixtureDatabase {
+public:
+    SqliteFixtureDatabase() { fixtures::WriteRoadEditorSqlite(m_path, kSqliteScript, true); }
+    AnsiString InitString() const override { return MakeJetInitString(m_path); }
+    std::vector<std::vector<std::string>> Rows(const std::string& query) override {
+        return fixtures::ReadSqliteRows(m_path, query);
+    }
+    void RefuseCode23() override {
+        fixtures::RunSqliteStatements(
+            m_path, {"CREATE TRIGGER Refuse BEFORE INSERT ON RESegmentAttribute WHEN NEW.Code = "
+                     "23 BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+    }
+
+private:
+    fixtures::TemporaryFolder m_folder;
+    std::string m_path = m_folder / "RoadEditor.mdb";
+};
+
+class PostgresFixtureDatabase final : public FixtureDatabase {
+public:
+    explicit PostgresFixtureDatabase(const std::string& server) : m_db(server) {
+        for (const std::string& statement : fixtures::SchemaStatements(kPostgresScript)) {
+            m_db.Execute(statement);
+        }
+        for (const std::string& row : fixtures::RoadEditorFixtureRows()) {
+            m_db.Execute(row);
+        }
+    }
+    AnsiString InitString() const override { return AnsiString(m_db.ConnectionString().c_str()); }
+    std::vector<std::vector<std::string>> Rows(const std::string& query) override {
+        return m_db.Rows(query);
+    }
+    void RefuseCode23() override {
+        m_db.Execute("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.Code = 23 THEN "
+                     "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+        m_db.Execute("CREATE TRIGGER Refuse BEFORE INSERT ON RESegmentAttribute FOR EACH ROW "
+                     "EXECUTE FUNCTION refuse()");
+    }
+
+private:
+    fixtures::PostgresDatabase m_db;
+};
+
+class RoadEditorImplTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        m_path = m_folder / "RoadEditor.mdb";
-        fixtures::WriteRoadEditorSqlite(m_path, kSqliteScript, true);
-        ASSERT_EQ(m_editor.Init(MakeJetInitString(m_path), &m_noMap), 0);
+        if (std::string(GetParam()) == "postgres") {
+            const auto server = fixtures::PostgresDatabase::ServerParameters();
+            if (!server) {
+                GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
+            }
+            m_db = std::make_unique<PostgresFixtureDatabase>(*server);
+        } else {
+            m_db = std::make_unique<SqliteFixtureDatabase>();
+        }
+        ASSERT_EQ(m_editor.Init(m_db->InitString(), &m_noMap), 0) << Last();
     }
     size_t Count(const std::string& table) {
-        return fixtures::ReadSqliteRows(m_path, "SELECT AutoID FROM " + table).size();
+        return m_db->Rows("SELECT AutoID FROM " + table).size();
     }
     std::string Value(const std::string& query) {
-        const auto rows = fixtures::ReadSqliteRows(m_path, query);
+        const auto rows = m_db->Rows(query);
         return rows.empty() ? std::string("none") : rows[0][0];
     }
 
-    fixtures::TemporaryFolder m_folder;
-    std::string m_path;
+    std::unique_ptr<FixtureDatabase> m_db;
     RtgMapData m_noMap{RtgMapData::modeWithMapData};
     RoadEditorImpl m_editor;
 };
 
-TEST_F(RoadEditorImplTest, ExchangedOffsetsAttachToTheStoredSegment) {
+TEST_P(RoadEditorImplTest, ExchangedOffsetsAttachToTheStoredSegment) {
     SegmentAttributeValue value(20, AttributeValue::Int(7));
     ASSERT_EQ(m_editor.AddSegmentAttribute(1, Key(40, 50, 50, 60), value), 0) << Last();
     EXPECT_EQ(Count("RESegment"), 2u);
@@ -85,7 +148,7 @@ TEST_F(RoadEditorImplTest, ExchangedOffsetsAttachToTheStoredSegment) {
     EXPECT_NE(Value("SELECT LastModifiedTime FROM REAttributeSet WHERE AutoID = 1"), "1000");
 }
 
-TEST_F(RoadEditorImplTest, EqualAttributesAreDuplicatesFloatAndBoolIncluded) {
+TEST_P(RoadEditorImplTest, EqualAttributesAreDuplicatesFloatAndBoolIncluded) {
     SegmentAttributeValue floating(500, AttributeValue::Double(2.75));
     floating.period.recurrent = 1;
     floating.period.frequency = -1;
@@ -112,7 +175,7 @@ TEST_F(RoadEditorImplTest, EqualAttributesAreDuplicatesFloatAndBoolIncluded) {
     }
 }
 
-TEST_F(RoadEditorImplTest, EqualPeriodsShareOneRowUntilTheLastUserGoes) {
+TEST_P(RoadEditorImplTest, EqualPeriodsShareOneRowUntilTheLastUserGoes) {
     SegmentAttributeValue first = Period(SegmentAttributeValue(21, AttributeValue::Int(1)), 5, 9);
     SegmentAttributeValue second = Period(SegmentAttributeValue(22, AttributeValue::Int(2)), 5, 9);
     ASSERT_EQ(m_editor.AddSegmentAttribute(1, Key(10, 20, 30, 40), first), 0) << Last();
@@ -125,7 +188,7 @@ TEST_F(RoadEditorImplTest, EqualPeriodsShareOneRowUntilTheLastUserGoes) {
     EXPECT_EQ(Count("REPeriod"), 2u);
 }
 
-TEST_F(RoadEditorImplTest, DeletingTheLastAttributeDeletesTheSegment) {
+TEST_P(RoadEditorImplTest, DeletingTheLastAttributeDeletesTheSegment) {
     ASSERT_EQ(m_editor.DeleteSegmentAttribute(3), 0);
     EXPECT_EQ(Count("RESegment"), 2u);
     ASSERT_EQ(m_editor.DeleteSegmentAttribute(4), 0);
@@ -134,7 +197,7 @@ TEST_F(RoadEditorImplTest, DeletingTheLastAttributeDeletesTheSegment) {
     EXPECT_NE(Value("SELECT LastModifiedTime FROM REAttributeSet WHERE AutoID = 1"), "1000");
 }
 
-TEST_F(RoadEditorImplTest, ActiveAttributesHaveExtendedCodesAndAnActivePeriod) {
+TEST_P(RoadEditorImplTest, ActiveAttributesHaveExtendedCodesAndAnActivePeriod) {
     // 2024-01-10 12:00 UTC: not the last day of the month, so period 1 is inactive.
     const int32_t midMonth = 1704888000;
     // 2024-01-31 12:00 UTC: the last day.
@@ -156,7 +219,7 @@ TEST_F(RoadEditorImplTest, ActiveAttributesHaveExtendedCodesAndAnActivePeriod) {
     EXPECT_EQ(values.Count(), 1u);
 }
 
-TEST_F(RoadEditorImplTest, ReadsByNameAndPeriodFromTheEndOfTheMonth) {
+TEST_P(RoadEditorImplTest, ReadsByNameAndPeriodFromTheEndOfTheMonth) {
     AttributeSetRecord record;
     ASSERT_EQ(m_editor.GetAttributeSetByName("O'Neil", record), 0);
     EXPECT_EQ(record.ID, 2);
@@ -166,7 +229,7 @@ TEST_F(RoadEditorImplTest, ReadsByNameAndPeriodFromTheEndOfTheMonth) {
     EXPECT_EQ(value.first.AsDouble(), 2.75);
 }
 
-TEST_F(RoadEditorImplTest, IdentifierZero) {
+TEST_P(RoadEditorImplTest, IdentifierZero) {
     SegmentAttributeValue value(20, AttributeValue::Int(7));
     std::vector<CUniqueEdge> keys{Key(1, 1, 2, 2)};
     std::vector<TeleporterEndsRecord> ends(1);
@@ -200,40 +263,33 @@ TEST_F(RoadEditorImplTest, IdentifierZero) {
     EXPECT_EQ(Count("REAttributeSet"), 2u);
 }
 
-TEST_F(RoadEditorImplTest, AFailingStatementRollsTheOperationBack) {
-    // A database that refuses the attribute row after the period row was written.
-    const std::string path = m_folder / "Refusing.mdb";
-    auto statements = fixtures::SchemaStatements(kSqliteScript);
-    for (auto& row : fixtures::RoadEditorFixtureRows()) {
-        statements.push_back(row);
-    }
-    statements.emplace_back("CREATE TRIGGER Refuse BEFORE INSERT ON RESegmentAttribute WHEN "
-                            "NEW.Code = 23 BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    fixtures::WriteSqliteDatabase(path, statements);
-    RoadEditorImpl editor;
-    ASSERT_EQ(editor.Init(MakeJetInitString(path), &m_noMap), 0);
-
+TEST_P(RoadEditorImplTest, AFailingStatementRollsTheOperationBack) {
+    // The database refuses the attribute row after the period row was written.
+    m_db->RefuseCode23();
     SegmentAttributeValue value = Period(SegmentAttributeValue(23, AttributeValue::Int(1)), 7, 8);
-    EXPECT_EQ(editor.AddSegmentAttribute(1, Key(10, 20, 30, 40), value), reerr::kDbInsertDelete);
+    EXPECT_EQ(m_editor.AddSegmentAttribute(1, Key(10, 20, 30, 40), value), reerr::kDbInsertDelete);
     EXPECT_EQ(Last().rfind("Error on inserting to 'RESegmentAttribute' / ", 0), 0u) << Last();
-    EXPECT_EQ(fixtures::ReadSqliteRows(path, "SELECT AutoID FROM REPeriod").size(), 2u);
+    EXPECT_EQ(Count("REPeriod"), 2u);
     // The editor goes on working after the failure.
     SegmentAttributeValue good(24, AttributeValue::Int(1));
-    EXPECT_EQ(editor.AddSegmentAttribute(1, Key(10, 20, 30, 40), good), 0) << Last();
+    EXPECT_EQ(m_editor.AddSegmentAttribute(1, Key(10, 20, 30, 40), good), 0) << Last();
 }
 
-TEST_F(RoadEditorImplTest, ACountryTheMapLacksIsNotInTheIntegrationUnits) {
+TEST_P(RoadEditorImplTest, ACountryTheMapLacksIsNotInTheIntegrationUnits) {
     SegmentAttributeValue value(20, AttributeValue::Int(7));
     EXPECT_EQ(m_editor.AddSegmentAttribute(1, Key(100, 100, 101, 101), value), reerr::kNoSegment);
     EXPECT_EQ(Last(), "Failed to find segment in current integration units");
     EXPECT_EQ(Count("RESegment"), 2u);
 }
 
-TEST_F(RoadEditorImplTest, TeleporterOnlyTheOtherWayRoundIsInvalid) {
+TEST_P(RoadEditorImplTest, TeleporterOnlyTheOtherWayRoundIsInvalid) {
     std::vector<InvalidTeleporterRecord> invalid;
     ASSERT_EQ(m_editor.CheckTeleporters(1, invalid), 0);
     EXPECT_EQ(invalid.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, RoadEditorImplTest, ::testing::Values("sqlite"));
+INSTANTIATE_TEST_SUITE_P(Postgres, RoadEditorImplTest, ::testing::Values("postgres"));
 
 class RoadEditorMapTest : public ::testing::Test {
 protected:

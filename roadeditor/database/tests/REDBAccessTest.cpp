@@ -7,6 +7,7 @@
 #include "kernel/network/SegmentAttribute.h"
 #include "platform/base/Utf.h"
 #include "roadeditor/core/REError.h"
+#include "testing/PostgresFixture.h"
 #include "testing/RecordingDatabase.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/SqliteFixture.h"
@@ -344,6 +345,57 @@ TEST_F(REDBAccessSqlite, QueryReadsInBatchesOfTenThousand) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->AutoID, second->RESegmentAutoID);
+}
+
+TEST(PostgresREDBAccess, TheServerHintAndBoundValuesOnTheServer) {
+    const auto server = fixtures::PostgresDatabase::ServerParameters();
+    if (!server) {
+        GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
+    }
+    fixtures::PostgresDatabase db(*server);
+    for (const std::string& statement :
+         fixtures::SchemaStatements(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql")) {
+        db.Execute(statement);
+    }
+    for (const std::string& row : fixtures::RoadEditorFixtureRows()) {
+        db.Execute(row);
+    }
+    REDBAccessADO access;
+    access.Init(AnsiString(db.ConnectionString().c_str()), 0);
+    EXPECT_EQ(Text(access.Formater()->GetTableHint()), "WITH (NOLOCK)");
+    RESegmentADO segments;
+    segments.REAttributeSetAutoID = 1;
+    EXPECT_EQ(access.Query(segments, SqlCondition(), "SnippetTileID").size(), 2u);
+
+    RESegmentADO wide;
+    wide.CountryCode = 276;
+    wide.SnippetTileID = 3000000000u;
+    wide.REAttributeSetAutoID = 1;
+    access.Insert(wide);
+    EXPECT_GT(wide.AutoID, 2);
+    RESegmentADO again = wide;
+    again.AutoID = 0;
+    ASSERT_TRUE(access.Find(again));
+    EXPECT_EQ(again.AutoID, wide.AutoID);
+
+    RESegmentAttributeADO floating;
+    floating.RESegmentAutoID = 2;
+    floating.Code = 500;
+    floating.ValueType = revaluetype::kFloat;
+    floating.Dir1ValueFloat.Set(2.75);
+    floating.REPeriodAutoID.Set(1);
+    EXPECT_TRUE(access.Find(floating));
+    RESegmentAttributeADO boolean;
+    boolean.RESegmentAutoID = 1;
+    boolean.Code = 6;
+    boolean.ValueType = revaluetype::kBool;
+    boolean.Dir1ValueBool.Set(true);
+    boolean.REPeriodAutoID.Set(2);
+    EXPECT_TRUE(access.Find(boolean));
+    REAttributeSetADO named;
+    SqlCondition byName;
+    byName.AndEquals("Name", SqlValue::Text(u"O'Neil"));
+    EXPECT_EQ(access.Query(named, byName, "").size(), 1u);
 }
 
 } // namespace

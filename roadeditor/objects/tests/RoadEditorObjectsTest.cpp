@@ -45,9 +45,9 @@ constexpr mapfixture::BuildOptions kOptions{.originColumn = 16384, .originRow = 
 
 template <typename I> ComPtr<I> Make(REFCLSID clsid) {
     ComPtr<IClassFactory> factory;
-    EXPECT_EQ(ModuleGetClassObject(RoadEditorClasses(), clsid, IID_IClassFactory,
-                                   factory.PutVoid()),
-              S_OK);
+    EXPECT_EQ(
+        ModuleGetClassObject(RoadEditorClasses(), clsid, IID_IClassFactory, factory.PutVoid()),
+        S_OK);
     ComPtr<I> object;
     EXPECT_EQ(factory->CreateInstance(nullptr, I::kIid, object.PutVoid()), S_OK);
     return object;
@@ -102,8 +102,10 @@ TEST(CoTimePeriod, ReadsWritesAndRefusals) {
         double date;
         VARTYPE readVt;
         double read;
-    } begins[] = {{36526.5, VT_DATE, 36526.5}, {-36526.5, VT_DATE, -36526.5},
-                  {-1.0, VT_DATE, -1.0},       {1000.0, VT_NULL, 0.0}};
+    } begins[] = {{36526.5, VT_DATE, 36526.5},
+                  {-36526.5, VT_DATE, -36526.5},
+                  {-1.0, VT_DATE, -1.0},
+                  {1000.0, VT_NULL, 0.0}};
     for (const auto& c : begins) {
         SCOPED_TRACE(c.date);
         ASSERT_EQ(period->put_Begin(Date(c.date)), S_OK);
@@ -219,9 +221,9 @@ protected:
         mapfixture::BuildMap(m_sketch, m_mapFolder.Path() + "/", *m_manager->GetFileCache(),
                              kOptions);
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
-        ASSERT_EQ(m_set->Open(m_manager.get(),
-                              WideString::FromUtf8((m_mapFolder.Path() + "/").c_str())),
-                  0);
+        ASSERT_EQ(
+            m_set->Open(m_manager.get(), WideString::FromUtf8((m_mapFolder.Path() + "/").c_str())),
+            0);
         m_path = m_folder / "RoadEditor.mdb";
         fixtures::WriteRoadEditorSqlite(m_path, kSqliteScript, true);
         ASSERT_EQ(m_core.Init(MakeJetInitString(m_path), m_set.get()), 0);
@@ -354,8 +356,7 @@ TEST_F(RoadEditorObjectsTest, SegmentAttributes) {
     // Offsets that name no segment: refused before anything is written.
     const size_t before = Count("RESegmentAttribute");
     EXPECT_EQ(m_segments->AddSegmentAttributeDirect(hi, lo ^ 0x03030303, esacIsBlockedForLKW,
-                                                    Bool(true), Var(VT_EMPTY), nullptr, 1,
-                                                    nullptr),
+                                                    Bool(true), Var(VT_EMPTY), nullptr, 1, nullptr),
               E_INVALIDARG);
     EXPECT_EQ(Description(), "Failed to find segment");
     EXPECT_EQ(Count("RESegmentAttribute"), before);
