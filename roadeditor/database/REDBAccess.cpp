@@ -65,30 +65,31 @@ std::vector<std::string> SplitParts(const std::string& text) {
     std::vector<std::string> parts(1);
     char quote = 0;
     bool valueStart = false;
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        parts.back() += c;
         if (quote != 0) {
-            parts.back() += c;
             if (c == quote) {
-                quote = 0; // a doubled quote reopens on the next character
-                valueStart = false;
+                if (i + 1 < text.size() && text[i + 1] == quote) {
+                    parts.back() += text[++i]; // a doubled quote stands for one
+                } else {
+                    quote = 0;
+                }
             }
             continue;
         }
         if (c == '|') {
+            parts.back().pop_back();
             parts.emplace_back();
             valueStart = false;
-            continue;
-        }
-        if (c == '=') {
+        } else if (c == '=') {
             valueStart = true;
         } else if ((c == '"' || c == '\'') && valueStart) {
             quote = c;
-        } else if (c == ';') {
             valueStart = false;
-        } else if (c != ' ' && valueStart) {
+        } else if (c != ' ') {
             valueStart = false;
         }
-        parts.back() += c;
     }
     return parts;
 }

@@ -322,6 +322,17 @@ TEST_F(REDBAccessSqlite, UpdateOfAMissingRowAndDeleteWithoutFilter) {
     EXPECT_TRUE(Rows("SELECT AutoID FROM REPeriod").empty());
 }
 
+TEST_F(REDBAccessSqlite, TheTemplateKeepsAPathWithSeparatorsAndQuotesWhole) {
+    const std::string odd = m_folder / "a;b'c\"d|e.mdb";
+    fixtures::WriteRoadEditorSqlite(odd, kSqliteScript, true);
+    REDBAccessADO access;
+    access.Init(MakeJetInitString(odd), 0);
+    REAttributeSetADO sets;
+    EXPECT_EQ(access.Query(sets, SqlCondition(), "").size(), 2u);
+    const std::string init = Text(MakeJetInitString(odd));
+    EXPECT_EQ(init.rfind("Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database Password=", 0), 0u);
+}
+
 TEST_F(REDBAccessSqlite, QueryReadsInBatchesOfTenThousand) {
     const std::string many = m_folder / "Many.mdb";
     std::vector<std::string> statements = fixtures::SchemaStatements(kSqliteScript);

@@ -42,6 +42,11 @@ countries:
 constexpr mapfixture::BuildOptions kOptions{
     .originColumn = 16384, .originRow = 16384, .markPassThroughNodes = true};
 
+std::string ReadJetDatabasePasswordText() {
+    const std::u16string password = ReadJetDatabasePassword();
+    return std::string(password.begin(), password.end());
+}
+
 std::string Last() {
     const AnsiString text = CREError::GetLastErrorDescription();
     return text.IsEmpty() ? std::string() : std::string(text.CStr());
@@ -138,6 +143,11 @@ TEST_F(RELayerBuilderTest, EveryLinkOfTheSnippetsRoadCarriesTheAttribute) {
     EXPECT_EQ(Carrying(20), (std::vector<std::pair<int, int>>(4, {40, 0})));
     EXPECT_TRUE(fs::exists(Layer("Winter_1.bin")));
     EXPECT_TRUE(fs::exists(Layer("Winter_1.bin.lif")));
+    // The info keeps the database text without the password's value.
+    const RELayerInfo info = ReadLayerInfo(WideString(AnsiString(Layer("Winter_1.bin").c_str())));
+    const std::string stored = info.DBInitStr.CStr();
+    EXPECT_NE(stored.find("Database Password="), std::string::npos);
+    EXPECT_EQ(stored.find(std::string(ReadJetDatabasePasswordText())), std::string::npos);
 }
 
 TEST_F(RELayerBuilderTest, AnUpToDateLayerIsKeptUntilAnEdit) {
