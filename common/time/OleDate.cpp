@@ -28,11 +28,12 @@ bool OleDateFromTm(const struct tm& time, DATE& date) {
         return false;
     }
     const int64_t year = y + 1900;
-    double days = static_cast<double>(365 * y + 1 + ((y + 1899) / 4 - 475) -
-                                      ((y + 1899) / 100 - 19) + ((y + 1899) / 400 - 4));
+    const int64_t leapDays =
+        ((y + 1899) / 4 - 475) - ((y + 1899) / 100 - 19) + ((y + 1899) / 400 - 4);
     const int month = time.tm_mon < 0 ? 0 : time.tm_mon > 11 ? 11 : time.tm_mon;
-    days += kMonthStart[month] + (month >= 2 && IsLeap(year) ? 1 : 0);
-    days += time.tm_mday;
+    const int64_t wholeDays = 365 * y + 1 + leapDays + kMonthStart[month] +
+                              (month >= 2 && IsLeap(year) ? 1 : 0) + time.tm_mday;
+    double days = static_cast<double>(wholeDays);
     days += time.tm_hour / 24.0 + time.tm_min / 1440.0 + time.tm_sec / 86400.0;
     date = days;
     return true;

@@ -15,8 +15,7 @@
 #include "platform/com/Variant.h"
 
 inline constexpr CLSID CLSID_NetState = MakeGuid("8FCE735C-B55B-43C4-BBD3-7A44254898B2");
-inline constexpr CLSID CLSID_AttributeSetManager =
-    MakeGuid("3395DAD5-3097-441A-98B7-AC2DA4E27BD2");
+inline constexpr CLSID CLSID_AttributeSetManager = MakeGuid("3395DAD5-3097-441A-98B7-AC2DA4E27BD2");
 inline constexpr CLSID CLSID_AttributeSet = MakeGuid("27991575-0F1C-4783-ADB6-D77B733595BF");
 inline constexpr CLSID CLSID_SegmentAttributeManager =
     MakeGuid("0CC5B2A6-EDCB-4BE7-BA22-E5351CDF4A56");

@@ -936,8 +936,9 @@ void GetTeleporterNodeKeys(const RETeleporter& e, UniqueGeoID& fromNode, UniqueG
 }
 
 int32_t GridToMapUnits(int64_t grid) {
-    return static_cast<int32_t>(static_cast<int64_t>(static_cast<double>(grid) * 4.809543 + 0.5) -
-                                20015087);
+    // The integer part of (grid * 4.809543 + 0.5); grid positions are never negative.
+    const double units = std::floor(static_cast<double>(grid) * 4.809543 + 0.5);
+    return static_cast<int32_t>(static_cast<int64_t>(units) - 20015087);
 }
 
 void NodeToMapUnits(const UniqueGeoID& node, int32_t& x, int32_t& y) {

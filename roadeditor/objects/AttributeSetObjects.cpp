@@ -11,10 +11,8 @@
 
 using reobjects::Guarded;
 
-namespace {
-
 // Both attribute-set classes name IAttributeSet in their error info.
-const IID& kIid = IID_IAttributeSet;
+namespace {
 
 DATE ShownTime(int32_t seconds) {
     return seconds == 0 ? 0.0 : reobjects::LocalOleDate(seconds);
@@ -44,14 +42,14 @@ HRESULT CoAttributeSet::get_Name(BSTR* name) {
     if (name == nullptr) {
         return E_POINTER;
     }
-    return Guarded(kIid, [&] {
+    return Guarded(IID_IAttributeSet, [&] {
         *name = reobjects::Widen(m_record.Name);
         return S_OK;
     });
 }
 
 HRESULT CoAttributeSet::put_Name(BSTR name) {
-    return Guarded(kIid, [&] {
+    return Guarded(IID_IAttributeSet, [&] {
         m_record.Name = reobjects::Narrow(name);
         return S_OK;
     });
@@ -61,14 +59,14 @@ HRESULT CoAttributeSet::get_Description(BSTR* description) {
     if (description == nullptr) {
         return E_POINTER;
     }
-    return Guarded(kIid, [&] {
+    return Guarded(IID_IAttributeSet, [&] {
         *description = reobjects::Widen(m_record.Description);
         return S_OK;
     });
 }
 
 HRESULT CoAttributeSet::put_Description(BSTR description) {
-    return Guarded(kIid, [&] {
+    return Guarded(IID_IAttributeSet, [&] {
         m_record.Description = reobjects::Narrow(description);
         return S_OK;
     });
@@ -116,7 +114,7 @@ HRESULT CoAttributeSetManager::CreateAttributeSet(BSTR name, BSTR description,
     if (newSet == nullptr) {
         return E_POINTER;
     }
-    return Guarded(kIid, [&] {
+    return Guarded(IID_IAttributeSet, [&] {
         AttributeSetRecord record;
         record.Name = reobjects::Narrow(name);
         record.Description = reobjects::Narrow(description);
@@ -129,7 +127,7 @@ HRESULT CoAttributeSetManager::CreateAttributeSet(BSTR name, BSTR description,
 }
 
 HRESULT CoAttributeSetManager::DeleteAttributeSet(LONG id) {
-    return Guarded(kIid, [&] {
+    return Guarded(IID_IAttributeSet, [&] {
         reobjects::CheckCore(Core().DeleteAttributeSet(id));
         return S_OK;
     });
@@ -137,9 +135,9 @@ HRESULT CoAttributeSetManager::DeleteAttributeSet(LONG id) {
 
 HRESULT CoAttributeSetManager::UpdateAttributeSet(IAttributeSet** set) {
     if (set == nullptr || *set == nullptr) {
-        return reobjects::Report(E_POINTER, kIid, "Invalid pointer");
+        return reobjects::Report(E_POINTER, IID_IAttributeSet, "Invalid pointer");
     }
-    return Guarded(kIid, [&] {
+    return Guarded(IID_IAttributeSet, [&] {
         auto* object = dynamic_cast<CoAttributeSet*>(*set);
         if (object == nullptr) {
             throw reobjects::ArgumentError("An attribute set of this module expected");
@@ -155,7 +153,7 @@ HRESULT CoAttributeSetManager::GetAttributeSet(LONG id, IAttributeSet** set) {
     if (set == nullptr) {
         return E_POINTER;
     }
-    return Guarded(kIid, [&] {
+    return Guarded(IID_IAttributeSet, [&] {
         AttributeSetRecord record;
         return HandOut(Core().GetAttributeSet(id, record), record, set);
     });
@@ -165,7 +163,7 @@ HRESULT CoAttributeSetManager::GetAttributeSetByName(BSTR name, IAttributeSet** 
     if (set == nullptr) {
         return E_POINTER;
     }
-    return Guarded(kIid, [&] {
+    return Guarded(IID_IAttributeSet, [&] {
         AttributeSetRecord record;
         return HandOut(Core().GetAttributeSetByName(reobjects::Narrow(name), record), record, set);
     });
@@ -175,7 +173,7 @@ HRESULT CoAttributeSetManager::GetAllAttributeSets(VARIANT* sets) {
     if (sets == nullptr) {
         return E_POINTER;
     }
-    return Guarded(kIid, [&] {
+    return Guarded(IID_IAttributeSet, [&] {
         AttributeSetRecords records;
         reobjects::CheckCore(Core().GetAllAttributeSets(records));
         VARIANT result;
@@ -221,7 +219,7 @@ HRESULT CoAttributeSetManager::GenerateLayerFiles(LONG attributeSetID, BSTR path
         pathText.substr(0, static_cast<size_t>(pathLength)) + "/" +
         nameText.substr(0, static_cast<size_t>(nameLength));
     LogText(reobjects::kLogChannel, loglevel::Trace, line.c_str());
-    const HRESULT hr = Guarded(kIid, [&] {
+    const HRESULT hr = Guarded(IID_IAttributeSet, [&] {
         if (m_builder == nullptr) {
             throw reobjects::NotAttached();
         }
