@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kSegments = 50000;     // two attributes each
-constexpr int kAdds = 10000;         // attributes with periods of their own
+constexpr int kSegments = 50000; // two attributes each
+constexpr int kAdds = 10000;     // attributes with periods of their own
 constexpr int kCheckedSegments = 10000;
 
 const std::string kSqliteScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql";
@@ -35,7 +35,8 @@ std::vector<std::string> Rows(const std::string& numbers) {
         "SnippetX2, SnippetY2, SnippetN2, FromNodeTileID, FromNodeX, FromNodeY, FromNodeN, "
         "ToNodeTileID, ToNodeX, ToNodeY, ToNodeN, FromX, FromY, ToX, ToY, REAttributeSetAutoID) "
         "SELECT 276, " +
-            tile + " + i / 200, i % 200, 1, 0, i % 200, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, " +
+            tile +
+            " + i / 200, i % 200, 1, 0, i % 200, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, " +
             "1 FROM " + numbers,
         "INSERT INTO RESegmentAttribute (RESegmentAutoID, Code, ValueType, Dir1ValueInt) SELECT "
         "AutoID, 20, 1, 40 FROM RESegment",
@@ -191,9 +192,9 @@ void BM_CheckSegments(benchmark::State& state) {
         benchmark::DoNotOptimize(invalid.data());
     }
     // Reported per 10,000 stored segments.
-    state.counters["per10000"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kSegments / kCheckedSegments,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per10000"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kSegments / kCheckedSegments,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CheckSegments)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 

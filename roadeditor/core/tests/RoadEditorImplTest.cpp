@@ -219,6 +219,15 @@ TEST_P(RoadEditorImplTest, ActiveAttributesHaveExtendedCodesAndAnActivePeriod) {
     EXPECT_EQ(values.Count(), 1u);
 }
 
+TEST_P(RoadEditorImplTest, RelocatingOntoAStoredSegmentMovesTheAttributes) {
+    ASSERT_EQ(m_editor.RelocateSegment(1, Key(30, 40, 10, 20), Key(40, 50, 50, 60)), 0) << Last();
+    EXPECT_EQ(Count("RESegment"), 1u);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM RESegmentAttribute WHERE RESegmentAutoID = 2"), "4");
+    EXPECT_NE(Value("SELECT LastModifiedTime FROM REAttributeSet WHERE AutoID = 1"), "1000");
+    EXPECT_EQ(m_editor.RelocateSegment(1, Key(1, 1, 2, 2), Key(40, 50, 50, 60)), reerr::kNoSegment);
+    EXPECT_EQ(Last(), "");
+}
+
 TEST_P(RoadEditorImplTest, ReadsByNameAndPeriodFromTheEndOfTheMonth) {
     AttributeSetRecord record;
     ASSERT_EQ(m_editor.GetAttributeSetByName("O'Neil", record), 0);
@@ -346,6 +355,25 @@ TEST_F(RoadEditorMapTest, ASegmentOfTheMapGetsItsEndNodesAndMapUnits) {
     std::vector<InvalidSegmentRecord> invalid;
     ASSERT_EQ(m_editor.CheckSegments(1, invalid), 0);
     EXPECT_EQ(invalid.size(), 2u); // the two fixture segments lie outside the map
+}
+
+TEST_F(RoadEditorMapTest, RelocatingOntoTheSameKeyRefreshesTheEndNodes) {
+    const UniqueGeoID e = Node('e');
+    const UniqueGeoID f = Node('f');
+    const uint32_t tile = e.tileNumber;
+    const CUniqueEdge key = Key(e.offset.x, e.offset.y, f.offset.x, f.offset.y, tile);
+    SegmentAttributeValue value(20, AttributeValue::Int(7));
+    ASSERT_EQ(m_editor.AddSegmentAttribute(1, key, value), 0) << Last();
+    const std::string query = "SELECT FromX, ToX, FromNodeX FROM RESegment WHERE AutoID = 3";
+    const auto stored = fixtures::ReadSqliteRows(m_path, query);
+    fixtures::RunSqliteStatements(m_path, {"UPDATE RESegment SET FromX = 0, ToX = 0, FromNodeX = 0 "
+                                           "WHERE AutoID = 3"});
+    ASSERT_EQ(m_editor.RelocateSegment(1, key, key), 0) << Last();
+    EXPECT_EQ(fixtures::ReadSqliteRows(m_path, query), stored);
+    EXPECT_EQ(fixtures::ReadSqliteRows(m_path, "SELECT AutoID FROM RESegmentAttribute WHERE "
+                                               "RESegmentAutoID = 3")
+                  .size(),
+              1u);
 }
 
 TEST_F(RoadEditorMapTest, AnEndAtXZeroIsAlsoTriedInTheTileToTheLeft) {
