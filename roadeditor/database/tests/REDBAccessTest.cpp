@@ -227,6 +227,31 @@ TEST(REDBAccess, StatementTextsAndValuesWithTheServerHint) {
     EXPECT_EQ(statements[1].sql.find("WHERE"), std::string::npos);
 }
 
+TEST(REDBAccess, InsertStartsFromKeyMinusOneAndFindUsesIdentityOrKey) {
+    fixtures::RecordingDatabase database(u"Recording");
+    REDBAccessADO access;
+    access.Init("Provider=Recording;Data Source=x", 0);
+    REAttributeSetADO set;
+    set.Name = WideString(u"Winter");
+    // The fake has no table to open an updatable row of; the key is -1 before the statement.
+    EXPECT_THROW(access.Insert(set), _com_error);
+    EXPECT_EQ(set.AutoID, -1);
+    REAttributeSetADO byKey;
+    byKey.AutoID = 4;
+    access.Find(byKey);
+    REAttributeSetADO byIdentity;
+    byIdentity.Name = WideString(u"Winter");
+    access.Find(byIdentity);
+    const auto statements = database.Statements();
+    ASSERT_GE(statements.size(), 2u);
+    const auto& key = statements[statements.size() - 2];
+    EXPECT_EQ(key.sql, "SELECT * FROM REAttributeSet  WHERE AutoID = ?");
+    EXPECT_EQ(std::get<int64_t>(key.parameters.at(0)), 4);
+    EXPECT_EQ(statements.back().sql,
+              "SELECT * FROM REAttributeSet  WHERE Name = ? AND Description IS NULL AND "
+              "CreationTime = ? AND LastModifiedTime = ?");
+}
+
 TEST(REDBAccess, CloseAfterAFailedInitHidesThePassword) {
     fixtures::RecordingDatabase database(u"Recording");
     for (int i = 0; i < 5; ++i) {

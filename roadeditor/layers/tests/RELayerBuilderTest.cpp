@@ -174,9 +174,14 @@ TEST_F(RELayerBuilderTest, AnUpToDateLayerIsKeptUntilAnEdit) {
 TEST_F(RELayerBuilderTest, PropertyValuesAndExtendedCodes) {
     Add(600, AttributeValue::Bool(true));
     Add(6, AttributeValue::Bool(true));
+    // A Float value under a code that takes none (written past the editor) gives 0 and 0.
+    fixtures::RunSqliteStatements(m_path, {"INSERT INTO RESegmentAttribute (RESegmentAutoID, "
+                                           "Code, ValueType, Dir1ValueFloat, Dir2ValueFloat) "
+                                           "VALUES (1, 7, 4, 2.5, 3.5)"});
     ASSERT_EQ(m_builder.BuildLayer("X.bin", m_setID, 1000, 0, 1), 0) << Last();
     EXPECT_EQ(Carrying(static_cast<int8_t>(254)).front(), std::make_pair(1, 1));
     EXPECT_EQ(Carrying(6).front(), std::make_pair(1, 0));
+    EXPECT_EQ(Carrying(7).front(), std::make_pair(0, 0));
     ASSERT_EQ(m_builder.BuildLayer("Y.bin", m_setID, 1000, 1, 0), 0) << Last();
     EXPECT_TRUE(Carrying(static_cast<int8_t>(254)).empty());
     EXPECT_FALSE(Carrying(6).empty());
