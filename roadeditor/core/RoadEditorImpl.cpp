@@ -117,25 +117,6 @@ REDBAccessADO& RoadEditorImpl::Db() {
 
 // --- typed statements
 
-namespace {
-template <typename Statement>
-auto Guard(REDBAccessADO& db, int32_t code, const AnsiString& description, Statement statement)
-    -> decltype(statement()) {
-    try {
-        return statement();
-    } catch (const _com_error& e) {
-        db.SetDisconnected();
-        kx::CREInternalError error(code, description);
-        error.AppendDescription(GetComErrorText(e));
-        throw error;
-    } catch (const kx::CREInternalError& inner) {
-        kx::CREInternalError error(code, description);
-        error.AppendDescription(inner.GetDescription());
-        throw error;
-    }
-}
-} // namespace
-
 void RoadEditorImpl::InsertEntity(REEntity& entity) {
     REDBAccessADO& db = Db();
     const AnsiString text = Describe("Error on inserting to '", entity.TableName(), "'");
@@ -143,7 +124,7 @@ void RoadEditorImpl::InsertEntity(REEntity& entity) {
     if (!ado) {
         throw kx::CREInternalError(reerr::kDbInsertDelete, text);
     }
-    Guard(db, reerr::kDbInsertDelete, text, [&] { db.Insert(*ado); });
+    RunStatement(db, reerr::kDbInsertDelete, text, [&] { db.Insert(*ado); });
     entity.AutoID = ado->AutoID;
 }
 
@@ -154,7 +135,7 @@ void RoadEditorImpl::DeleteEntity(REEntity& entity) {
     if (!ado) {
         throw kx::CREInternalError(reerr::kDbInsertDelete, text);
     }
-    Guard(db, reerr::kDbInsertDelete, text, [&] { db.Delete(*ado); });
+    RunStatement(db, reerr::kDbInsertDelete, text, [&] { db.Delete(*ado); });
 }
 
 void RoadEditorImpl::UpdateEntity(REEntity& entity) {
@@ -165,7 +146,7 @@ void RoadEditorImpl::UpdateEntity(REEntity& entity) {
     if (!ado) {
         throw kx::CREInternalError(reerr::kDbUpdate, text);
     }
-    Guard(db, reerr::kDbUpdate, text, [&] { db.Update(*ado); });
+    RunStatement(db, reerr::kDbUpdate, text, [&] { db.Update(*ado); });
 }
 
 bool RoadEditorImpl::FindEntity(REEntity& entity) {
@@ -175,7 +156,7 @@ bool RoadEditorImpl::FindEntity(REEntity& entity) {
     if (!ado) {
         throw kx::CREInternalError(reerr::kQuery, text);
     }
-    const bool found = Guard(db, reerr::kQuery, text, [&] { return db.Find(*ado); });
+    const bool found = RunStatement(db, reerr::kQuery, text, [&] { return db.Find(*ado); });
     if (found) {
         entity.AutoID = ado->AutoID;
     }
@@ -192,7 +173,7 @@ std::vector<Entity> RoadEditorImpl::QueryEntities(const Entity& templ, const Sql
         throw kx::CREInternalError(reerr::kQuery, text);
     }
     const EntityList rows =
-        Guard(db, reerr::kQuery, text, [&] { return db.Query(*ado, extra, order); });
+        RunStatement(db, reerr::kQuery, text, [&] { return db.Query(*ado, extra, order); });
     std::vector<Entity> result(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         CopyBack(*rows[i], result[i]);

@@ -18,6 +18,7 @@
 
 #include "common/text/AnsiString.h"
 #include "platform/ado/Ado.h"
+#include "roadeditor/core/REError.h"
 #include "roadeditor/database/REEntityADO.h"
 
 #include <cstdint>
@@ -127,6 +128,27 @@ private:
     std::vector<int32_t> m_lastBatches;
     bool m_comInitialized = false;
 };
+
+// Runs one statement of db under the error of its caller: a COM error marks the access as
+// disconnected (the next statement reconnects) and becomes kx::CREInternalError(code,
+// description / its text); a road-editor error from inside keeps code and description and
+// appends its own description.
+template <typename Statement>
+auto RunStatement(REDBAccessADO& db, int32_t code, const AnsiString& description,
+                  Statement statement) -> decltype(statement()) {
+    try {
+        return statement();
+    } catch (const _com_error& e) {
+        db.SetDisconnected();
+        kx::CREInternalError error(code, description);
+        error.AppendDescription(GetComErrorText(e));
+        throw error;
+    } catch (const kx::CREInternalError& inner) {
+        kx::CREInternalError error(code, description);
+        error.AppendDescription(inner.GetDescription());
+        throw error;
+    }
+}
 
 class REDBAccess {
 public:

@@ -85,19 +85,8 @@ AnsiString StoredForm(const AnsiString& initString) {
 template <typename Statement>
 auto Querying(REDBAccessADO& db, const std::string& table, Statement statement)
     -> decltype(statement()) {
-    const AnsiString text(("Error on querying '" + table + "'").c_str());
-    try {
-        return statement();
-    } catch (const _com_error& e) {
-        db.SetDisconnected();
-        kx::CREInternalError error(reerr::kQuery, text);
-        error.AppendDescription(GetComErrorText(e));
-        throw error;
-    } catch (const kx::CREInternalError& inner) {
-        kx::CREInternalError error(reerr::kQuery, text);
-        error.AppendDescription(inner.GetDescription());
-        throw error;
-    }
+    return RunStatement(db, reerr::kQuery,
+                        AnsiString(("Error on querying '" + table + "'").c_str()), statement);
 }
 
 template <typename Entity> const Entity& As(const std::unique_ptr<REEntityADO>& p) {
