@@ -261,6 +261,8 @@ public:
     bool GetReferenceFields(VARIANT* out);
     // "SELECT" the geo-flags column (GEOFLAGS when unassigned) of the record of the ID.
     BoundStatement GeoflagsStatement(const VARIANT& recordId);
+    // "SELECT" the ID column of the records of the ID.
+    BoundStatement IdStatement(const VARIANT& recordId);
     // "SELECT" the assigned columns of country, postal code, town, town part and street, then
     // the ID column, of the record of the ID.
     BoundStatement AddressStatement(const VARIANT& recordId);
@@ -334,6 +336,9 @@ public:
     std::u16string GetLastErrorText() const { return m_lastErrorText; }
     std::u16string GetErrorSource() const { return u"GeoIndexDB::" + m_lastErrorContext; }
     std::u16string GetConnectionString() const { return m_connectionString; }
+    // The user and password of the last OpenDatabase.
+    std::u16string GetUser() const { return m_user; }
+    std::u16string GetPassword() const { return m_password; }
     std::u16string GetLayerName();
     DatabaseConnection* SharedConnection() const noexcept { return m_connection; }
 
