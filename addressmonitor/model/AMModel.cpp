@@ -403,9 +403,8 @@ HRESULT CAMModel::SetDBPasswords(VARIANT* pvarDBPasswords) {
         const VariantArray array(copy);
         if (array.HasData()) {
             for (int32_t i = 0; i < array.Rows(); ++i) {
-                VARIANT element = array.GetAt(array.RowLowerBound() + i, -1);
-                passwords.push_back(ToText(element, u""));
-                VariantClear(&element);
+                // The element is the array's own (not a copy).
+                passwords.push_back(ToText(array.GetAt(array.RowLowerBound() + i, -1), u""));
             }
         }
         m_passwords = std::move(passwords);
@@ -619,11 +618,8 @@ std::optional<std::vector<POINT>> PointList(const VARIANT& value) {
     std::vector<POINT> points;
     for (int32_t i = 0; i < array.Rows(); ++i) {
         const int32_t row = array.RowLowerBound() + i;
-        VARIANT x = array.GetAt(row, array.ColumnLowerBound());
-        VARIANT y = array.GetAt(row, array.ColumnLowerBound() + 1);
-        points.push_back(POINT{ToLong(x, 0), ToLong(y, 0)});
-        VariantClear(&x);
-        VariantClear(&y);
+        points.push_back(POINT{ToLong(array.GetAt(row, array.ColumnLowerBound()), 0),
+                               ToLong(array.GetAt(row, array.ColumnLowerBound() + 1), 0)});
     }
     return points;
 }
