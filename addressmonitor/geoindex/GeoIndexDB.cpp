@@ -774,7 +774,7 @@ bool GeoIndexDB::CreateTable(const std::u16string& name, const std::vector<Schem
             column->PutDefinedSize(descriptor.size);
             // Attributes per provider: DB2 takes them as given, SQL Server makes every column
             // that is not plainly "not null" nullable, Jet sets them unless fixed.
-            if (m_providerKind == gpDB2) {
+            if (m_providerKind == gpDB2 || m_providerKind == gpEMBEDDED) {
                 column->PutAttributes(static_cast<ColumnAttributesEnum>(descriptor.attributes));
             } else if (m_providerKind == gpSQLSERVER) {
                 if (descriptor.allowZeroLength || descriptor.attributes != adColFixed) {
@@ -1138,7 +1138,7 @@ std::unique_ptr<GeoIndexDB> CreateGeoIndexDB(const std::u16string& connectionStr
     case gpDB2:
         return std::make_unique<GeoIndexDBDB2>();
     case gpEMBEDDED:
-        return nullptr; // the embedded provider comes with the model
+        return std::make_unique<GeoIndexDBEmbedded>();
     default:
         return std::make_unique<GeoIndexDBJet>();
     }
