@@ -22,6 +22,7 @@
 // OpenDatabase to its destruction) and so one lock, which every database operation holds
 // from after its Connect until it returns.
 
+#include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "mapeditor/connection/DatabaseConnection.h"
 
 #include <cstdint>
@@ -336,11 +337,21 @@ public:
     std::u16string GetLastErrorText() const { return m_lastErrorText; }
     std::u16string GetErrorSource() const { return u"GeoIndexDB::" + m_lastErrorContext; }
     std::u16string GetConnectionString() const { return m_connectionString; }
-    // The user and password of the last OpenDatabase.
-    std::u16string GetUser() const { return m_user; }
-    std::u16string GetPassword() const { return m_password; }
     std::u16string GetLayerName();
     DatabaseConnection* SharedConnection() const noexcept { return m_connection; }
+
+    // --- the names the schema maintenance gives the operations above ---
+    std::u16string Location() { return GetPath(); }
+    std::u16string LastErrorText() const { return GetLastErrorText(); }
+    bool DeleteStorage() { return DeleteDatabase(); }
+    bool Reorganise() { return Reorganize(); }
+    int32_t NormalisedType(int32_t type) { return NormalizeType(type); }
+    static int32_t TypeClass(int32_t type) noexcept { return ColumnCategoryOfType(type); }
+    bool EnsureConnected() { return Connect(); }
+    int32_t Kind() const noexcept { return m_providerKind; }
+    // Hands this database's connection string, user and password to the schema object's
+    // put_ActiveDatabase; its result.
+    HRESULT ActivateOnSchema(IAMSchema_5_5_0_10& schema);
 
 protected:
     explicit GeoIndexDB(int32_t providerKind);

@@ -448,12 +448,7 @@ HRESULT CAMModel::get_Schema(IAMSchema** ppiAMSchema) {
                                            const_cast<BSTR>(external.Get()),
                                            const_cast<BSTR>(path.Get()));
         }
-        const ExtBSTR connection(m_db->GetConnectionString().c_str());
-        const ExtBSTR user(m_db->GetUser().c_str());
-        const ExtBSTR password(m_db->GetPassword().c_str());
-        if (m_schema->put_ActiveDatabase(const_cast<BSTR>(connection.Get()),
-                                         const_cast<BSTR>(user.Get()),
-                                         const_cast<BSTR>(password.Get())) == S_OK) {
+        if (m_db->ActivateOnSchema(*m_schema) == S_OK) {
             *ppiAMSchema = ComPtr<IAMSchema>(m_schema).Detach();
             return S_OK;
         }

@@ -556,8 +556,12 @@ HRESULT CAMSchema::CreateGeoIndex(BSTR* bstrRootPath) {
         if (!m_db->StoreReferences(m_references) || !m_db->CreateIndexes(m_userColumns)) {
             return CreateFailure();
         }
-        if (!opened && (!m_db->ReadIndexTableNames() || !m_db->ReadRefColNames())) {
-            return CreateFailure();
+        if (!opened) {
+            // The list table of renamed tables is optional: its absence is no failure.
+            (void)m_db->ReadIndexTableNames();
+            if (!m_db->ReadRefColNames()) {
+                return CreateFailure();
+            }
         }
         if (!m_db->StoreProperties(m_externalName)) {
             return CreateFailure();
