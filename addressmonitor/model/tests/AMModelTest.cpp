@@ -1,7 +1,9 @@
 #include "addressmonitor/model/AMModel.h"
 
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMSchema.h"
+#include "platform/profile/ProfileStrings.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/TextConvert.h"
 #include "testing/ErrorInfoReader.h"
@@ -515,6 +517,106 @@ TEST(AMModelErrors, ComErrorTextsByCode) {
     EXPECT_EQ(CAMModel::ComErrorText(static_cast<HRESULT>(0x80040205), u""), u"IDispatch error #5");
     EXPECT_EQ(CAMModel::ComErrorText(static_cast<HRESULT>(0x8123ABCD), u""),
               u"Unknown error 0x8123ABCD");
+}
+
+} // namespace
+} // namespace addressmonitor
+
+namespace addressmonitor {
+namespace {
+
+// The whole way of a new layer: created by the schema object, assigned, filled, styled and
+// spread by the model, read back by a fresh model.
+TEST_F(SqliteModel, NewGeoIndexChain) {
+    auto schema = MakeComObject<CAMSchema>();
+    const Bstr internal(u"KUNDEN");
+    const Bstr external(u"Kunden");
+    ASSERT_EQ(schema->put_SchemaName(internal.b, external.b, nullptr), S_OK);
+    BSTR path = SysAllocString(com::ToUtf16(m_folder.Path()).c_str());
+    ASSERT_EQ(schema->CreateGeoIndex(&path), S_OK);
+    const std::u16string layer = Take(path);
+    schema.Reset();
+
+    m_model = NewModel();
+    // The presenter opens a layer path as the file provider's connection string.
+    const Bstr connection(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + layer);
+    ASSERT_EQ(m_model->Open(connection.b, nullptr, nullptr, 0), S_OK);
+    ComPtr<IAMSchema> own;
+    ASSERT_EQ(m_model->get_Schema(own.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IAMSchema> again;
+    ASSERT_EQ(m_model->get_Schema(again.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(own.Get(), again.Get());
+    Owned references;
+    {
+        VariantArray array(references.v, 5, 0, 2, 0);
+        const std::pair<int32_t, const char16_t*> pairs[] = {{msrefID, u"ID"},
+                                                             {msrefTown, u"TOWN"},
+                                                             {msrefX, u"X"},
+                                                             {msrefY, u"Y"},
+                                                             {msrefGeoflags, u"GEOFLAGS"}};
+        for (int32_t i = 0; i < 5; ++i) {
+            VARIANT value;
+            value.vt = VT_I4;
+            value.lVal = pairs[i].first;
+            array.SetAt(value, i, 0);
+            value.vt = VT_BSTR;
+            value.bstrVal = SysAllocString(pairs[i].second);
+            array.SetAt(value, i, 1);
+            VariantClear(&value);
+        }
+    }
+    ASSERT_EQ(own->put_References(&references.v), S_OK);
+    for (int i = 1; i <= 3; ++i) {
+        Owned record;
+        Pairs(record, {{u"ID", u"R" + com::ToUtf16(std::to_string(i))},
+                       {u"TOWN", u"Berlin"},
+                       {u"X", u"1000"},
+                       {u"Y", u"2000"},
+                       {u"GEOFLAGS", u"1"}});
+        ASSERT_EQ(m_model->InsertGeoRecord(&record.v), S_OK) << i;
+    }
+    Owned conditions;
+    Owned properties;
+    const Bstr standard(u"Standard");
+    ASSERT_EQ(m_model->DefineFilter(standard.b, &conditions.v, &properties.v, 0), S_OK);
+    ASSERT_EQ(m_model->AutoMove(50), S_OK);
+    own.Reset();
+    again.Reset();
+    m_model.Reset();
+
+    auto fresh = NewModel();
+    ASSERT_EQ(fresh->Open(connection.b, nullptr, nullptr, 0), S_OK);
+    BSTR names = nullptr;
+    ASSERT_EQ(fresh->get_FilterNames(&names), S_OK);
+    EXPECT_EQ(Take(names), u"Standard");
+    Owned fields;
+    ASSERT_EQ(fresh->get_References(&fields.v), S_OK);
+    const Bstr query(u"SELECT ID, X, Y, GEOFLAGS FROM %IndexTab% ORDER BY ID");
+    ComPtr<IUnknown> rows;
+    ASSERT_EQ(fresh->GetRecordSetByQuery(query.b, rows.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<_Recordset> recordset;
+    ASSERT_EQ(rows->QueryInterface(IID__Recordset, recordset.PutVoid()), S_OK);
+    const std::vector<std::array<int32_t, 3>> expected = {
+        {1000, 2000, 1}, {1000, 2050, 65}, {1050, 2050, 65}};
+    for (const auto& row : expected) {
+        ASSERT_FALSE(recordset->GetEOF());
+        EXPECT_EQ(ToLong(recordset->GetCollect(u"X").Get(), 0), row[0]);
+        EXPECT_EQ(ToLong(recordset->GetCollect(u"Y").Get(), 0), row[1]);
+        EXPECT_EQ(ToLong(recordset->GetCollect(u"GEOFLAGS").Get(), 0), row[2]);
+        recordset->MoveNext();
+    }
+    EXPECT_TRUE(recordset->GetEOF());
+
+    // The layer's visible name comes from the properties table and goes into its settings.
+    const Bstr layerPath(layer);
+    ASSERT_EQ(fresh->put_Path(layerPath.b), S_OK);
+    BSTR visible = nullptr;
+    ASSERT_EQ(fresh->get_VisibleName(&visible), S_OK);
+    EXPECT_EQ(Take(visible), u"Kunden");
+    auto ini = layer.substr(0, layer.size() - 4) + u".ini";
+    char16_t text[64] = {};
+    GetPrivateProfileStringW(u"AdrMon KUNDEN", u"VisibleName", u"", text, 64, ini.c_str());
+    EXPECT_EQ(std::u16string(text), u"Kunden");
 }
 
 } // namespace
