@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -455,6 +456,133 @@ TEST_F(SchemaTest, OneFileOneConnectionWhateverTheLetterCase) {
                                        com::ToUtf16(m_folder / "root/ADDRESS/kunden.ADR/Kunden.mdb"),
                                    u"", u""));
     EXPECT_EQ(lower.SharedConnection(), upper.SharedConnection());
+}
+
+} // namespace
+} // namespace addressmonitor
+
+#include "testing/GeoIndexFixture.h"
+#include "testing/PostgresFixture.h"
+
+namespace addressmonitor {
+namespace {
+
+// The server database: a geo index of its own per test.
+class PostgresSchema : public SchemaTest {
+protected:
+    void SetUp() override {
+        const auto server = fixtures::PostgresDatabase::ServerParameters();
+        if (!server) {
+            GTEST_SKIP() << "no test server (" << fixtures::kTestServerVariable << ")";
+        }
+        SchemaTest::SetUp();
+        m_database = std::make_unique<fixtures::PostgresDatabase>(*server);
+    }
+    void TearDown() override {
+        if (m_database) {
+            SchemaTest::TearDown();
+        }
+        m_database.reset();
+    }
+    // The password of the test server's role, from its password file.
+    static std::u16string ServerPassword() {
+        const auto file = platform::base::ReadEnvironment("PGPASSFILE");
+        std::ifstream in(file.value_or(""));
+        std::string line;
+        std::getline(in, line);
+        return com::ToUtf16(line.substr(line.find_last_of(':') + 1));
+    }
+    std::u16string IniFile() const {
+        return Root() + u"\\Address\\KUNDEN.adr\\KUNDEN.INI";
+    }
+
+    std::unique_ptr<fixtures::PostgresDatabase> m_database;
+};
+
+TEST_F(PostgresSchema, CreateGeoIndexKeepsNoPasswordInItsIni) {
+    m_schema = Named(u"KUNDEN", u"Kunden");
+    const auto connection = m_database->ConnectionString() + u";Password=" + ServerPassword();
+    BSTR text = SysAllocStringLen(connection.data(), static_cast<UINT>(connection.size()));
+    ASSERT_EQ(m_schema->CreateGeoIndex(&text), S_OK) << com::ToUtf8(LastError());
+    // As the layer grammar reads it: "LAYERS=" follows the string without a separator.
+    EXPECT_EQ(Take(text), u"SQL:" + connection + u"LAYERS=KUNDEN");
+    for (const char* table : {"mal_kunden__idx", "mal_kunden__refs", "mal_kunden__fltdefs",
+                              "mal_kunden__fltprops", "mal_kunden__props"}) {
+        EXPECT_EQ(m_database->Value("SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                    "lower(table_name) = '" +
+                                    std::string(table) + "'"),
+                  "1")
+            << table;
+    }
+    ASSERT_NE(m_schema->ActiveDatabase(), nullptr);
+    EXPECT_NE(m_schema->ActiveDatabase()->GetConnectionString().find(u";LAYERNAME=KUNDEN"),
+              std::u16string::npos);
+
+    // The ini names the database without its password; the layer opens again through it.
+    char16_t stored[512] = {};
+    GetPrivateProfileStringW(u"DB", u"Database", u"", stored, 512, IniFile().c_str());
+    char16_t name[32] = {};
+    GetPrivateProfileStringW(u"DB", u"Name", u"", name, 32, IniFile().c_str());
+    EXPECT_EQ(std::u16string(name), u"KUNDEN");
+    EXPECT_EQ(std::u16string(stored), m_database->ConnectionString() + u";");
+    std::ifstream in(com::ToUtf8(IniFile()).c_str());
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(whole.find(com::ToUtf8(ServerPassword())), std::string::npos);
+    auto model = MakeComObject<CAMModel>();
+    const Bstr layer(std::u16string(stored) + u"LAYERNAME=KUNDEN");
+    ASSERT_EQ(model->Open(layer.b, nullptr, nullptr, 0), S_OK);
+    Owned references;
+    EXPECT_EQ(model->get_References(&references.v), S_OK);
+}
+
+TEST_F(PostgresSchema, UpdateGeoIndexOnTheServer) {
+    m_schema = Named(u"KUNDEN", u"Kunden");
+    BSTR text = SysAllocString(m_database->ConnectionString().c_str());
+    ASSERT_EQ(m_schema->CreateGeoIndex(&text), S_OK) << com::ToUtf8(LastError());
+    SysFreeString(text);
+    Owned change;
+    Columns(change,
+            {{u"ID", msdText, 30, u"ID"},
+             {u"TOWN", msdText, 80, u"TOWN"},
+             {u"NAME", msdText, 30, u"NAME"},
+             {u"UMSATZ", msdFloat, 0, u"NEW_COLUMN"}},
+            4);
+    ASSERT_EQ(m_schema->UpdateGeoIndex(nullptr, &change.v), S_OK) << com::ToUtf8(LastError());
+    EXPECT_EQ(Names(change.v), (std::vector<std::u16string>{u"ID", u"TOWN", u"NAME", u"UMSATZ"}));
+}
+
+TEST_F(PostgresSchema, WrongPasswordShowsInTheLaterCalls) {
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
+                                  fixtures::SharedGeoIndex(), true);
+    auto schema = MakeComObject<CAMSchema>();
+    const Bstr wrong(m_database->ConnectionString() + u";Password=wrong;LAYERNAME=Shops");
+    EXPECT_EQ(schema->put_ActiveDatabase(wrong.b, nullptr, nullptr), S_OK);
+    Owned references;
+    EXPECT_EQ(schema->get_References(&references.v), E_FAIL);
+}
+
+// Relocation on the server: the row identity comes from the database access layer there too.
+TEST_F(PostgresSchema, AutoMoveOnTheServer) {
+    fixtures::GeoIndexDescription d;
+    d.userColumns = {{"KDNR", 202, 20}};
+    d.references = {{"ID", "KDNR"}, {"X", "X"}, {"Y", "Y"}, {"GEOFLAGS", "GEOFLAGS"}};
+    const int32_t rows[][3] = {{0, 0, 1}, {1000, 2000, 1}, {1000, 2000, 0},
+                               {1000, 2000, 1}, {1000, 2000, 3}, {3000, 3000, 1}};
+    int number = 1;
+    for (const auto& r : rows) {
+        d.rows.push_back({r[0], r[1], r[2], {"R" + std::to_string(number++)}});
+    }
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops", d, true);
+    auto model = MakeComObject<CAMModel>();
+    const Bstr layer(m_database->ConnectionString() + u";LAYERNAME=Shops");
+    ASSERT_EQ(model->Open(layer.b, nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(model->AutoMove(50), S_OK);
+    const Rows expected = {{"R1", "0", "0", "1"},        {"R2", "1000", "2000", "1"},
+                           {"R3", "1000", "2000", "0"},  {"R4", "1000", "2050", "65"},
+                           {"R5", "1050", "2050", "67"}, {"R6", "3000", "3000", "1"}};
+    EXPECT_EQ(m_database->Rows("SELECT kdnr, x, y, geoflags FROM "
+                               "mal_shops__idx ORDER BY kdnr"),
+              expected);
 }
 
 } // namespace
