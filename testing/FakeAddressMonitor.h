@@ -13,8 +13,7 @@
 namespace fixtures {
 
 // The presenter: OnAMError and OnADOError with their texts and codes, in order.
-class FakeAMPresenter
-    : public ComObject<FakeAMPresenter, ILayerPresenter, IAMErrorEvents> {
+class FakeAMPresenter : public ComObject<FakeAMPresenter, ILayerPresenter, IAMErrorEvents> {
 public:
     struct Event {
         std::u16string kind; // "AM" or "ADO"
@@ -27,8 +26,8 @@ public:
 
     HRESULT OnADOError(BSTR source, BSTR /*adoSource*/, LONG code, BSTR text, BSTR statement,
                        IAMModel* model) override {
-        events.push_back({u"ADO", Text(source), Text(text), Text(statement), code,
-                          model != nullptr});
+        events.push_back(
+            {u"ADO", Text(source), Text(text), Text(statement), code, model != nullptr});
         return S_OK;
     }
     HRESULT OnAMError(BSTR source, BSTR description, IAMModel* model, IAMView*) override {
@@ -71,8 +70,8 @@ public:
     }
     CARTAVION_FAKE_NOT_USED(get_BigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*,
                                         BYTE*, BYTE*, BYTE*, BYTE*, BYTE*, BSTR*))
-    CARTAVION_FAKE_NOT_USED(put_BigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE,
-                                        BYTE, BYTE, BYTE, BYTE, BSTR))
+    CARTAVION_FAKE_NOT_USED(put_BigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE,
+                                        BYTE, BYTE, BYTE, BSTR))
     CARTAVION_FAKE_NOT_USED(get_SmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*,
                                           BYTE*, BYTE*, BYTE*, BYTE*, BYTE*, BSTR*))
     CARTAVION_FAKE_NOT_USED(put_SmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE,

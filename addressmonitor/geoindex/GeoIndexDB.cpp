@@ -755,8 +755,8 @@ bool GeoIndexDB::ReadFilterNames(std::vector<std::u16string>& names) {
 }
 
 HRESULT GeoIndexDB::ActivateOnSchema(IAMSchema_5_5_0_10& schema) {
-    BSTR connection = SysAllocStringLen(m_connectionString.data(),
-                                        static_cast<UINT>(m_connectionString.size()));
+    BSTR connection =
+        SysAllocStringLen(m_connectionString.data(), static_cast<UINT>(m_connectionString.size()));
     BSTR user = SysAllocStringLen(m_user.data(), static_cast<UINT>(m_user.size()));
     BSTR password = SysAllocStringLen(m_password.data(), static_cast<UINT>(m_password.size()));
     const HRESULT hr = schema.put_ActiveDatabase(connection, user, password);

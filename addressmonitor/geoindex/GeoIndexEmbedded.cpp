@@ -88,15 +88,14 @@ bool StoreEmbeddedPasswordSetting(const std::u16string& password) {
     constexpr std::u16string_view kRoot = u"HKEY_LOCAL_MACHINE\\";
     const std::u16string subKey(std::u16string_view(kEmbeddedSettingsKey).substr(kRoot.size()));
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS) {
         return false;
     }
     const bool stored =
-        RegSetValueExW(key, kEmbeddedPasswordValue, 0, REG_SZ,
-                       reinterpret_cast<const BYTE*>(password.c_str()),
-                       static_cast<DWORD>((password.size() + 1) * sizeof(char16_t))) ==
-        ERROR_SUCCESS;
+        RegSetValueExW(
+            key, kEmbeddedPasswordValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(password.c_str()),
+            static_cast<DWORD>((password.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
     RegCloseKey(key);
     return stored;
 }
@@ -144,8 +143,7 @@ bool GeoIndexDBEmbedded::CreateDatabase() {
     const auto native = std::filesystem::path(platform::fs::NativePath(folder));
     if (!folder.empty() && !std::filesystem::is_directory(native, error) &&
         !std::filesystem::create_directories(native, error)) {
-        ReportText(ResourceText(kMsgCreateFolderFailed) + u": " +
-                       SystemMessageText(error.value()),
+        ReportText(ResourceText(kMsgCreateFolderFailed) + u": " + SystemMessageText(error.value()),
                    u"CreateDatabase");
         return false;
     }
@@ -167,8 +165,7 @@ bool GeoIndexDBEmbedded::DeleteDatabase() {
     std::error_code error;
     std::filesystem::remove(file, error);
     if (std::filesystem::exists(file, error)) {
-        ReportText(u"failed to delete the geo-index database file: " + m_path,
-                   u"DeleteDatabase");
+        ReportText(u"failed to delete the geo-index database file: " + m_path, u"DeleteDatabase");
         return false;
     }
     // The folder goes only when nothing else lies in it.
@@ -183,9 +180,8 @@ bool GeoIndexDBEmbedded::Reorganize() {
     const auto database = std::filesystem::path(platform::fs::NativePath(m_path));
     // The copy is written into a file of its own, created exclusively in the database's
     // folder, so no other process can take its name and the final rename stays on one disk.
-    std::string pattern = (database.parent_path() / ("." + database.filename().string() +
-                                                     ".reorg-XXXXXX"))
-                              .string();
+    std::string pattern =
+        (database.parent_path() / ("." + database.filename().string() + ".reorg-XXXXXX")).string();
     const int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0) {
         ReportText(SystemMessageText(errno), u"Reorganize");
@@ -254,8 +250,8 @@ bool GeoIndexDBEmbedded::CreateIndexes(const std::vector<SchemaColumn>& columns)
     // table's name behind the layer's.
     std::vector<std::u16string> statements{
         u"CREATE UNIQUE INDEX " + q(u"pk_" + layer) + u" ON " + idx + u" (" + key + u")",
-        u"CREATE INDEX " + q(u"sk_" + layer) + u" ON " + idx + u" (" + q(columns[0].name) +
-            u", " + q(columns[1].name) + u", " + q(columns[2].name) + u")"};
+        u"CREATE INDEX " + q(u"sk_" + layer) + u" ON " + idx + u" (" + q(columns[0].name) + u", " +
+            q(columns[1].name) + u", " + q(columns[2].name) + u")"};
     for (size_t i = 4; i < columns.size(); ++i) {
         const auto column = q(columns[i].name);
         statements.push_back(u"CREATE INDEX " + q(u"sk_" + columns[i].name) + u" ON " + idx +
@@ -265,12 +261,12 @@ bool GeoIndexDBEmbedded::CreateIndexes(const std::vector<SchemaColumn>& columns)
     statements.push_back(u"CREATE UNIQUE INDEX " + q(u"pk_" + layer + u"_" + definitions) +
                          u" ON " + definitions + u" (" + key + u")");
     statements.push_back(u"CREATE INDEX " + q(u"sk_" + layer + u"_" + definitions) + u" ON " +
-                         definitions + u" (" + q(u"FILTERNAME") + u") WHERE " +
-                         q(u"FILTERNAME") + u" IS NOT NULL");
+                         definitions + u" (" + q(u"FILTERNAME") + u") WHERE " + q(u"FILTERNAME") +
+                         u" IS NOT NULL");
     for (const int32_t kind : {gtREFERENCES, gtFILTERPROPERTIES, gtPROPERTIES}) {
         const auto table = TableName(kind);
-        statements.push_back(u"CREATE UNIQUE INDEX " + q(u"pk_" + layer + u"_" + table) +
-                             u" ON " + table + u" (" + key + u")");
+        statements.push_back(u"CREATE UNIQUE INDEX " + q(u"pk_" + layer + u"_" + table) + u" ON " +
+                             table + u" (" + key + u")");
     }
     for (const auto& statement : statements) {
         if (!ExecuteStatement(statement)) {
@@ -332,8 +328,8 @@ std::u16string GeoIndexDBEmbedded::PrepareSelect(const std::u16string& statement
         from < select + kSelect.size()) {
         return statement;
     }
-    const auto list = Trim(std::u16string_view(statement).substr(
-        select + kSelect.size(), from - select - kSelect.size()));
+    const auto list = Trim(std::u16string_view(statement).substr(select + kSelect.size(),
+                                                                 from - select - kSelect.size()));
     std::vector<std::u16string> pieces;
     size_t start = 0;
     for (;;) {

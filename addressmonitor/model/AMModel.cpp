@@ -76,8 +76,7 @@ void SetAdoVersionTextForTesting(std::optional<std::u16string> text) {
 
 CAMModel::CAMModel()
     : CLayerModel(&CLSID_AMModel),
-      m_progressPoint(static_cast<IConnectionPointContainer*>(this),
-                      IID_IAMGeocodingProgressEvent),
+      m_progressPoint(static_cast<IConnectionPointContainer*>(this), IID_IAMGeocodingProgressEvent),
       m_userRequestPoint(static_cast<IConnectionPointContainer*>(this),
                          IID_IAMGeocodingUserRequestEvent),
       m_points({&m_progressPoint, &m_userRequestPoint}) {}
@@ -162,8 +161,7 @@ void CAMModel::ReportLastDatabaseError(const std::u16string& method) {
         return;
     }
     const auto error = m_db->GetLastError();
-    ReportDatabaseError(method, u"GeoIndexDB", error.hr, error.description,
-                        m_db->GetErrorSource());
+    ReportDatabaseError(method, u"GeoIndexDB", error.hr, error.description, m_db->GetErrorSource());
 }
 
 void CAMModel::ReportComError(const std::u16string& text) {
@@ -353,8 +351,7 @@ HRESULT CAMModel::get_References(VARIANT* pvarReferences) {
     return E_FAIL;
 }
 
-HRESULT CAMModel::get_GeoIndexName(BSTR* bstrInternalName, BSTR* bstrExternalName,
-                                   BSTR* bstrPath) {
+HRESULT CAMModel::get_GeoIndexName(BSTR* bstrInternalName, BSTR* bstrExternalName, BSTR* bstrPath) {
     if (bstrInternalName == nullptr || bstrExternalName == nullptr || bstrPath == nullptr) {
         return E_POINTER;
     }
@@ -441,7 +438,8 @@ HRESULT CAMModel::get_Schema(IAMSchema** ppiAMSchema) {
             if (const auto cut = folder.find_last_of(u"\\/"); cut != std::u16string::npos) {
                 folder.resize(cut + 1);
             }
-            const ExtBSTR internal((m_db->GetLayerName() + u"|" + m_db->GetConnectionString()).c_str());
+            const ExtBSTR internal(
+                (m_db->GetLayerName() + u"|" + m_db->GetConnectionString()).c_str());
             const ExtBSTR external(m_db->GetVisibleName().c_str());
             const ExtBSTR path(folder.c_str());
             (void)m_schema->put_SchemaName(const_cast<BSTR>(internal.Get()),
@@ -498,18 +496,18 @@ HRESULT CAMModel::Fire_OnNotifyProgress(LONG treatedDataCount, LONG geocodedData
     return hr;
 }
 
-HRESULT CAMModel::Fire_OnUserRequest(VARIANT varID, BSTR* pbstrLKZ, BSTR* pbstrPLZ,
-                                     BSTR* pbstrTown, BSTR* pbstrTown2, BSTR* pbstrStreet,
-                                     VARIANT* pvarResultSet, VARIANT_BOOL bFirstData,
-                                     VARIANT_BOOL bLastData, VARIANT_BOOL* pbRefuseRespond) {
+HRESULT CAMModel::Fire_OnUserRequest(VARIANT varID, BSTR* pbstrLKZ, BSTR* pbstrPLZ, BSTR* pbstrTown,
+                                     BSTR* pbstrTown2, BSTR* pbstrStreet, VARIANT* pvarResultSet,
+                                     VARIANT_BOOL bFirstData, VARIANT_BOOL bLastData,
+                                     VARIANT_BOOL* pbRefuseRespond) {
     const std::lock_guard lock(m_lock);
     HRESULT hr = S_OK;
     try {
         for (const auto& sink : m_userRequestPoint.Sinks()) {
             auto* events = static_cast<IAMGeocodingUserRequestEvent*>(sink.Get());
-            hr = events->OnUserRequest(varID, pbstrLKZ, pbstrPLZ, pbstrTown, pbstrTown2,
-                                       pbstrStreet, pvarResultSet, bFirstData, bLastData,
-                                       pbRefuseRespond);
+            hr =
+                events->OnUserRequest(varID, pbstrLKZ, pbstrPLZ, pbstrTown, pbstrTown2, pbstrStreet,
+                                      pvarResultSet, bFirstData, bLastData, pbRefuseRespond);
         }
     } catch (...) {
         (void)LogText(kAMLogChannel, loglevel::Error, "Error in Fire_OnUserRequest");
@@ -559,8 +557,8 @@ HRESULT CAMModel::Geocode(VARIANT, VARIANT*, LONG, AMResultProcessing, AMResultP
                           AMResultProcessing, AMResultProcessing, AMResultProcessing) {
     return E_NOTIMPL;
 }
-HRESULT CAMModel::UserRequestResponse(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BSTR, BSTR, LONG,
-                                      BOOL, LONG) {
+HRESULT CAMModel::UserRequestResponse(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BSTR, BSTR, LONG, BOOL,
+                                      LONG) {
     return E_NOTIMPL;
 }
 HRESULT CAMModel::GeocodeByClientData(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BSTR, BSTR, LONG) {
@@ -650,9 +648,8 @@ CAMModel::DispatchNames(const ILayerGeoSearchDispatch* /*tag*/) const noexcept {
     return kGeoSearchDispatchNames;
 }
 
-HRESULT CAMModel::DispatchInvoke(const ILayerGeoSearchDispatch* /*tag*/, DISPID id,
-                                 WORD /*flags*/, DISPPARAMS& params, VARIANT* result,
-                                 UINT* /*argErr*/) {
+HRESULT CAMModel::DispatchInvoke(const ILayerGeoSearchDispatch* /*tag*/, DISPID id, WORD /*flags*/,
+                                 DISPPARAMS& params, VARIANT* result, UINT* /*argErr*/) {
     if (id != kDispatchPolygonSearch && id != kDispatchIntersectionSearch) {
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -669,8 +666,8 @@ HRESULT CAMModel::DispatchInvoke(const ILayerGeoSearchDispatch* /*tag*/, DISPID 
     if (params.cArgs >= 2 && params.rgvarg[0].vt == (VT_BYREF | VT_VARIANT)) {
         out = params.rgvarg[0].pvarVal;
     }
-    const HRESULT hr = id == kDispatchPolygonSearch ? PolygonSearch(points, out)
-                                                    : IntersectionSearch(points, out);
+    const HRESULT hr =
+        id == kDispatchPolygonSearch ? PolygonSearch(points, out) : IntersectionSearch(points, out);
     VariantClear(&local);
     return hr;
 }

@@ -27,10 +27,10 @@
 #include "platform/com/DualInterface.h"
 #include "platform/com/ErrorInfo.h"
 
-#include <optional>
-#include <span>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,18 +104,18 @@ public:
     HRESULT CorridorSearchExt(VARIANT* pvarBoundingRects, VARIANT* pvarResult) override;
     HRESULT get_ImagePath(BSTR* bstrImagePath) override;
     HRESULT get_InternalIDs(VARIANT* pvarExternalIDs, IHandleSet2** pInternalIDs) override;
-    HRESULT SearchAddressExt(LONGLONG llGeoIndexID, BSTR bstrID, BSTR bstrPostalCode,
-                             BSTR bstrTown, BSTR bstrTownpart, BSTR bstrStreet,
-                             BSTR bstrDescription1, BSTR bstrDescription2,
-                             BSTR bstrDescription3, VARIANT* pvarResult) override;
+    HRESULT SearchAddressExt(LONGLONG llGeoIndexID, BSTR bstrID, BSTR bstrPostalCode, BSTR bstrTown,
+                             BSTR bstrTownpart, BSTR bstrStreet, BSTR bstrDescription1,
+                             BSTR bstrDescription2, BSTR bstrDescription3,
+                             VARIANT* pvarResult) override;
     HRESULT GetGeoflags(LONG lIDHigh, LONG lIDLow, LONG* lGeoFlags) override;
     // IAMModel4
     HRESULT SetDBPasswords(VARIANT* pvarDBPasswords) override;
     // IAMModel5
-    HRESULT SearchAddress2(LONGLONG llGeoIndexID, BSTR bstrID, BSTR bstrPostalCode,
-                           BSTR bstrTown, BSTR bstrTownpart, BSTR bstrStreet,
-                           BSTR bstrDescription1, BSTR bstrDescription2,
-                           BSTR bstrDescription3, VARIANT* pvarResult) override;
+    HRESULT SearchAddress2(LONGLONG llGeoIndexID, BSTR bstrID, BSTR bstrPostalCode, BSTR bstrTown,
+                           BSTR bstrTownpart, BSTR bstrStreet, BSTR bstrDescription1,
+                           BSTR bstrDescription2, BSTR bstrDescription3,
+                           VARIANT* pvarResult) override;
 
     // IAMGraphicalFilterManager
     HRESULT DefineFilter(BSTR bstrFilterName, VARIANT* pvarFilterConditions,

@@ -53,8 +53,8 @@ HRESULT CAMModel::DefineFilter(BSTR bstrFilterName, VARIANT* pvarFilterCondition
         if (!m_db->StoreFilter(TextOf(bstrFilterName), *pvarFilterConditions,
                                *pvarFilterProperties)) {
             ReportLastDatabaseError(u"DefineFilter");
-            ReportComError(ErrorText(__FILE__, __LINE__, u"DefineFilter",
-                                     m_db->GetLastErrorText()));
+            ReportComError(
+                ErrorText(__FILE__, __LINE__, u"DefineFilter", m_db->GetLastErrorText()));
             return E_FAIL;
         }
         if (nDoRefresh == 1) {
@@ -73,8 +73,8 @@ HRESULT CAMModel::RemoveFilter(BSTR bstrFilterName) {
         }
         if (!m_db->DeleteFilter(TextOf(bstrFilterName))) {
             ReportLastDatabaseError(u"RemoveFilter");
-            ReportComError(ErrorText(__FILE__, __LINE__, u"RemoveFilter",
-                                     m_db->GetLastErrorText()));
+            ReportComError(
+                ErrorText(__FILE__, __LINE__, u"RemoveFilter", m_db->GetLastErrorText()));
             return E_FAIL;
         }
         return S_OK;
@@ -96,8 +96,8 @@ HRESULT CAMModel::get_FilterNames(BSTR* pbstrFilterNames) {
         if (!m_db->ReadFilterNames(names)) {
             *pbstrFilterNames = SysAllocString(u"");
             ReportLastDatabaseError(u"get_FilterNames");
-            ReportComError(ErrorText(__FILE__, __LINE__, u"GetFilterNames",
-                                     m_db->GetLastErrorText()));
+            ReportComError(
+                ErrorText(__FILE__, __LINE__, u"GetFilterNames", m_db->GetLastErrorText()));
             return E_FAIL;
         }
         std::u16string joined;
@@ -127,14 +127,12 @@ HRESULT CAMModel::get_Filter(BSTR bstrFilterName, VARIANT* pvarFilterConditions,
         }
         const auto name = TextOf(bstrFilterName);
         if (!m_db->GetFilterConditions(name, pvarFilterConditions)) {
-            ReportComError(
-                ErrorText(__FILE__, __LINE__, u"GetFilter", m_db->GetLastErrorText()));
+            ReportComError(ErrorText(__FILE__, __LINE__, u"GetFilter", m_db->GetLastErrorText()));
             return E_FAIL;
         }
         if (!m_db->GetFilterProperties(name, pvarFilterProperties)) {
             ReportLastDatabaseError(u"get_Filter - FilterProperties");
-            ReportComError(
-                ErrorText(__FILE__, __LINE__, u"GetFilter", m_db->GetLastErrorText()));
+            ReportComError(ErrorText(__FILE__, __LINE__, u"GetFilter", m_db->GetLastErrorText()));
             return E_FAIL;
         }
         return S_OK;

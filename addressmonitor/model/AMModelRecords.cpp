@@ -138,7 +138,8 @@ HRESULT CAMModel::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) {
                                 statement);
         }
         try {
-            statement = m_db->PrepareSelect(ReplaceIndexPlaceholder(statement, m_db->TableName(gtINDEX)));
+            statement =
+                m_db->PrepareSelect(ReplaceIndexPlaceholder(statement, m_db->TableName(gtINDEX)));
             auto connection = m_db->GetConnection();
             if (!connection) {
                 throw _com_error(adErrInvalidConnection, m_db->GetLastErrorText());
@@ -229,9 +230,9 @@ HRESULT CAMModel::AutoMove(LONG lDistance) {
         const auto xField = column(msrefX, u"X", false);
         const auto yField = column(msrefY, u"Y", false);
         const auto gField = column(msrefGeoflags, u"GEOFLAGS", false);
-        statement = m_db->PrepareSelect(u"SELECT " + x + u"," + y + u"," + g + u"," + id +
-                                        u" FROM " + m_db->TableName(gtINDEX) + u" ORDER BY " +
-                                        x + u"," + y);
+        statement =
+            m_db->PrepareSelect(u"SELECT " + x + u"," + y + u"," + g + u"," + id + u" FROM " +
+                                m_db->TableName(gtINDEX) + u" ORDER BY " + x + u"," + y);
         try {
             auto connection = m_db->GetConnection();
             if (!connection) {

@@ -53,9 +53,8 @@ SchemaColumn Column(std::u16string name, int32_t type, int16_t size, int32_t att
 // nullable.
 SchemaColumn InterfaceColumn(std::u16string name, int32_t interfaceType, int32_t size) {
     const bool fixed = interfaceType == msdText || interfaceType == msdBool;
-    return Column(std::move(name), AdoTypeOfSchemaType(interfaceType),
-                  static_cast<int16_t>(size), fixed ? adColFixed : adColNullable,
-                  interfaceType == msdText);
+    return Column(std::move(name), AdoTypeOfSchemaType(interfaceType), static_cast<int16_t>(size),
+                  fixed ? adColFixed : adColNullable, interfaceType == msdText);
 }
 
 bool IsFixedName(const std::vector<SchemaColumn>& fixed, const std::u16string& name) {
@@ -200,9 +199,8 @@ HRESULT CAMSchema::CreateDefaultSchema(VARIANT* pvarDefaultSchema) {
         const char16_t* name;
         int32_t size;
     };
-    static constexpr Proposal kProposal[] = {{u"Name", 80},     {u"Country", 30},
-                                             {u"PostalCode", 30}, {u"Town", 60},
-                                             {u"TownPart", 60}, {u"Street", 60}};
+    static constexpr Proposal kProposal[] = {{u"Name", 80}, {u"Country", 30},  {u"PostalCode", 30},
+                                             {u"Town", 60}, {u"TownPart", 60}, {u"Street", 60}};
     try {
         VariantClear(pvarDefaultSchema);
         VariantArray array(*pvarDefaultSchema, 6, 0, 3, 0);
@@ -254,8 +252,7 @@ HRESULT CAMSchema::put_SchemaName(BSTR bstrInternalName, BSTR bstrExternalName, 
     }
 }
 
-HRESULT CAMSchema::get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName,
-                                  BSTR* bstrPath) {
+HRESULT CAMSchema::get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName, BSTR* bstrPath) {
     if (bstrInternalName == nullptr || bstrExternalName == nullptr || bstrPath == nullptr) {
         return E_POINTER;
     }
@@ -382,8 +379,8 @@ HRESULT CAMSchema::get_Columns(VARIANT* pvarSchemaFields) {
             const auto row = static_cast<int32_t>(i);
             VARIANT value;
             value.vt = VT_BSTR;
-            value.bstrVal = SysAllocStringLen(user[i].column.data(),
-                                              static_cast<UINT>(user[i].column.size()));
+            value.bstrVal =
+                SysAllocStringLen(user[i].column.data(), static_cast<UINT>(user[i].column.size()));
             array.SetAt(value, row, 0);
             VariantClear(&value);
             value.vt = VT_I4;
@@ -413,8 +410,8 @@ HRESULT CAMSchema::put_References(VARIANT* pvarReferences) {
         return E_INVALIDARG;
     }
     try {
-        SAFEARRAY* array = pvarReferences->vt == (VT_ARRAY | VT_VARIANT) ? pvarReferences->parray
-                                                                         : nullptr;
+        SAFEARRAY* array =
+            pvarReferences->vt == (VT_ARRAY | VT_VARIANT) ? pvarReferences->parray : nullptr;
         LONG upper1 = -1;
         LONG upper2 = -1;
         if (array == nullptr || SafeArrayGetDim(array) != 2 ||
@@ -587,8 +584,7 @@ HRESULT CAMSchema::CreateGeoIndex(BSTR* bstrRootPath) {
             const auto ini = basePath + u"\\" + m_internalName + u".INI";
             const auto safe = ado::RemoveConnectionPasswords(stored);
             if (!WritePrivateProfileStringW(u"DB", u"Database", safe.c_str(), ini.c_str()) ||
-                !WritePrivateProfileStringW(u"DB", u"Name", m_internalName.c_str(),
-                                            ini.c_str())) {
+                !WritePrivateProfileStringW(u"DB", u"Name", m_internalName.c_str(), ini.c_str())) {
                 SCHEMA_REPORT(u"CreateGeoIndex", ResourceText(kMsgCreateFolderFailed));
                 return S_FALSE;
             }

@@ -53,8 +53,7 @@ public:
 
     HRESULT CreateDefaultSchema(VARIANT* pvarDefaultSchema) override;
     HRESULT put_SchemaName(BSTR bstrInternalName, BSTR bstrExternalName, BSTR bstrPath) override;
-    HRESULT get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName,
-                           BSTR* bstrPath) override;
+    HRESULT get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName, BSTR* bstrPath) override;
     HRESULT put_Columns(VARIANT* pvarSchemaFields) override;
     HRESULT get_Columns(VARIANT* pvarSchemaFields) override;
     HRESULT put_References(VARIANT* pvarReferences) override;

@@ -15,12 +15,15 @@ constexpr char16_t kEmbeddedPassword[] = u"plumvexat.SYSDBA";
 const ClassEntry kClasses[] = {
     {&CLSID_AMModel, &CreateComInstance<CAMModel>,
      ClassRegistration{
-         nullptr, u"Cartavion5.AddressMonitor.Model", nullptr, nullptr, u"Apartment", nullptr,
-         {}}},
+         nullptr, u"Cartavion5.AddressMonitor.Model", nullptr, nullptr, u"Apartment", nullptr, {}}},
     {&CLSID_AMSchema, &CreateComInstance<CAMSchema>,
-     ClassRegistration{
-         nullptr, u"Cartavion5.AddressMonitor.Schema", nullptr, nullptr, u"Apartment", nullptr,
-         {}}},
+     ClassRegistration{nullptr,
+                       u"Cartavion5.AddressMonitor.Schema",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
 };
 
 } // namespace

@@ -28,7 +28,9 @@ fixtures::GeoIndexDescription ManyRecords() {
                     {"X", "X"},     {"Y", "Y"},        {"GEOFLAGS", "GEOFLAGS"}};
     d.rows.reserve(kRecords);
     for (int i = 0; i < kRecords; ++i) {
-        d.rows.push_back({1000 + (i % 250) * 40, 2000 + (i / 250) * 40, 1,
+        d.rows.push_back({1000 + (i % 250) * 40,
+                          2000 + (i / 250) * 40,
+                          1,
                           {"K" + std::to_string(i), "Kunde " + std::to_string(i), "Berlin",
                            std::to_string(i * 3)}});
     }

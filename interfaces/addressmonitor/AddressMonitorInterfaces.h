@@ -194,8 +194,7 @@ public:
     using Base = IUnknown;
 
     virtual HRESULT CreateDefaultSchema(VARIANT* pvarDefaultSchema) = 0;
-    virtual HRESULT put_SchemaName(BSTR bstrInternalName, BSTR bstrExternalName,
-                                   BSTR bstrPath) = 0;
+    virtual HRESULT put_SchemaName(BSTR bstrInternalName, BSTR bstrExternalName, BSTR bstrPath) = 0;
     virtual HRESULT get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName,
                                    BSTR* bstrPath) = 0;
     virtual HRESULT put_Columns(VARIANT* pvarSchemaFields) = 0;
@@ -259,8 +258,8 @@ public:
     static constexpr const IID& kIid = IID_IAMErrorEvents;
     using Base = IUnknown;
 
-    virtual HRESULT OnADOError(BSTR AMSource, BSTR ADOSource, LONG ADOErrorCode,
-                               BSTR ADOErrorText, BSTR Statement, IAMModel* AMModel) = 0;
+    virtual HRESULT OnADOError(BSTR AMSource, BSTR ADOSource, LONG ADOErrorCode, BSTR ADOErrorText,
+                               BSTR Statement, IAMModel* AMModel) = 0;
     virtual HRESULT OnAMError(BSTR AMSource, BSTR Description, IAMModel* AMModel,
                               IAMView* AMView) = 0;
 
@@ -289,8 +288,8 @@ public:
                                   BYTE* quality, BYTE* pitchAndFamily, BSTR* faceName) = 0;
     virtual HRESULT put_SmallFont(LONG height, LONG width, LONG escapement, LONG orientation,
                                   LONG weight, BYTE italic, BYTE underline, BYTE strikeOut,
-                                  BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                                  BYTE quality, BYTE pitchAndFamily, BSTR faceName) = 0;
+                                  BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                                  BYTE pitchAndFamily, BSTR faceName) = 0;
     virtual HRESULT get_CurrentFilter(BSTR* pbstrFilterName) = 0;
     virtual HRESULT put_CurrentFilter(BSTR bstrFilterName) = 0;
     // The model's data changed: the view reloads its current filter.

@@ -158,7 +158,9 @@ template <class T> HRESULT CreateComInstance(IUnknown* outer, REFIID riid, void*
         return E_POINTER;
     }
     *ppv = nullptr;
-    constexpr bool aggregatable = requires { requires T::kAggregatable; };
+    constexpr bool aggregatable = requires {
+        requires T::kAggregatable;
+    };
     if (outer != nullptr && !aggregatable) {
         return CLASS_E_NOAGGREGATION;
     }

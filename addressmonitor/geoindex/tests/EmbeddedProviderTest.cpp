@@ -52,8 +52,8 @@ protected:
                                                  {u"FILTERNAME", adVarWChar, 30, adColFixed, true}};
         std::vector<SchemaColumn> references = {{u"AUTOINC", adInteger, 0, adColFixed, false}};
         for (int32_t role = 1; role <= 19; ++role) {
-            references.push_back({std::u16string(RoleName(role)), adVarWChar, 100,
-                                  adColNullable, false});
+            references.push_back(
+                {std::u16string(RoleName(role)), adVarWChar, 100, adColNullable, false});
         }
         const std::vector<SchemaColumn> properties = {
             {u"AUTOINC", adInteger, 0, adColFixed, false},
@@ -94,8 +94,9 @@ TEST_F(Embedded, ConnectionStringGivesPathLayerFolderAndItems) {
 
 TEST_F(Embedded, NamesTypesAndQuoting) {
     GeoIndexDBEmbedded db;
-    const std::u16string expected[] = {u"INDEXDATA", u"REFERENCES2", u"FILTERDEFINITIONS",
-                                       u"FILTERPROPERTIES", u"PROPERTIES", u"", u""};
+    const std::u16string expected[] = {
+        u"INDEXDATA", u"REFERENCES2", u"FILTERDEFINITIONS", u"FILTERPROPERTIES", u"PROPERTIES", u"",
+        u""};
     for (int32_t kind = 0; kind < 7; ++kind) {
         EXPECT_EQ(db.TableName(kind), expected[kind]) << kind;
     }
@@ -106,11 +107,11 @@ TEST_F(Embedded, NamesTypesAndQuoting) {
         int32_t type;
         const char16_t* text;
     };
-    for (const Case& c : {Case{adSmallInt, u" INT"}, Case{adInteger, u" INT"},
-                          Case{adDouble, u" FLOAT"}, Case{adDate, u" TIMESTAMP"},
-                          Case{adDBTimeStamp, u" TIMESTAMP"}, Case{adBoolean, u" BINARY"},
-                          Case{adWChar, u" VARCHAR"}, Case{adLongVarWChar, u" VARCHAR"},
-                          Case{adGUID, u""}}) {
+    for (const Case& c :
+         {Case{adSmallInt, u" INT"}, Case{adInteger, u" INT"}, Case{adDouble, u" FLOAT"},
+          Case{adDate, u" TIMESTAMP"}, Case{adDBTimeStamp, u" TIMESTAMP"},
+          Case{adBoolean, u" BINARY"}, Case{adWChar, u" VARCHAR"},
+          Case{adLongVarWChar, u" VARCHAR"}, Case{adGUID, u""}}) {
         EXPECT_EQ(db.GetTypeName(c.type), c.text) << c.type;
     }
     EXPECT_FALSE(db.UpdateTable(u"INDEXDATA", {}));

@@ -1,11 +1,11 @@
 #include "addressmonitor/model/AMModel.h"
 
-#include "addressmonitor/geoindex/GeoIndexProviders.h"
 #include "addressmonitor/geoindex/AmRoutines.h"
+#include "addressmonitor/geoindex/GeoIndexProviders.h"
 #include "addressmonitor/model/AMSchema.h"
-#include "platform/profile/ProfileStrings.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/TextConvert.h"
+#include "platform/profile/ProfileStrings.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/FakeAddressMonitor.h"
 #include "testing/GeoIndexFixture.h"
@@ -96,9 +96,7 @@ protected:
         m_presenter = MakeComObject<FakeAMPresenter>();
         ASSERT_EQ(m_model->put_LayerPresenter(m_presenter.Get()), S_OK);
     }
-    Rows Query(const std::string& sql) const {
-        return fixtures::ReadSqliteRows(m_path, sql);
-    }
+    Rows Query(const std::string& sql) const { return fixtures::ReadSqliteRows(m_path, sql); }
 
     mapfakes::StandardClasses m_classes; // the view list's enumerator
     fixtures::TemporaryFolder m_folder;
@@ -111,8 +109,7 @@ TEST(AMModelText, PlaceholderTakesTheCharacterInFront) {
     EXPECT_EQ(ReplaceIndexPlaceholder(u"SELECT * FROM %IndexTab% WHERE X > 0", u"T"),
               u"SELECT * FROM T  WHERE X > 0");
     EXPECT_EQ(ReplaceIndexPlaceholder(u"%IndexTab%", u"T"), u" T ");
-    EXPECT_EQ(ReplaceIndexPlaceholder(u"SELECT * FROM(%IndexTab%)", u"T"),
-              u"SELECT * FROM T )");
+    EXPECT_EQ(ReplaceIndexPlaceholder(u"SELECT * FROM(%IndexTab%)", u"T"), u"SELECT * FROM T )");
     EXPECT_EQ(ReplaceIndexPlaceholder(u"SELECT 1", u"T"), u"SELECT 1");
 }
 
@@ -143,8 +140,7 @@ TEST(AMModelCreation, AdoVersionDecidesCreation) {
         SetAdoVersionTextForTesting(c.version);
         (void)fixtures::TakeThreadError();
         ComPtr<IAMModel> model;
-        EXPECT_EQ(CreateComInstance<CAMModel>(nullptr, IID_IAMModel, model.PutVoid()),
-                  c.expected);
+        EXPECT_EQ(CreateComInstance<CAMModel>(nullptr, IID_IAMModel, model.PutVoid()), c.expected);
         const auto error = fixtures::TakeThreadError();
         if (c.expected != S_OK) {
             EXPECT_FALSE(model);
@@ -174,12 +170,12 @@ public:
 TEST(AMModelCreation, AggregatedModelHandsItsInterfacesThroughTheOuterObject) {
     SetAdoVersionTextForTesting(u"2.8");
     auto outer = MakeComObject<Outer>();
-    EXPECT_EQ(CreateComInstance<CAMModel>(outer->GetUnknown(), IID_IAMModel,
-                                          outer->inner.PutVoid()),
-              E_INVALIDARG);
-    ASSERT_EQ(CreateComInstance<CAMModel>(outer->GetUnknown(), IID_IUnknown,
-                                          outer->inner.PutVoid()),
-              S_OK);
+    EXPECT_EQ(
+        CreateComInstance<CAMModel>(outer->GetUnknown(), IID_IAMModel, outer->inner.PutVoid()),
+        E_INVALIDARG);
+    ASSERT_EQ(
+        CreateComInstance<CAMModel>(outer->GetUnknown(), IID_IUnknown, outer->inner.PutVoid()),
+        S_OK);
     ComPtr<IAMModel> model;
     ASSERT_EQ(outer->QueryInterface(IID_IAMModel, model.PutVoid()), S_OK);
     // Every interface of the inner object answers the outer object's identity.
@@ -234,9 +230,7 @@ TEST_F(SqliteModel, SmallMembersAndSearchesOfOtherKinds) {
     EXPECT_EQ(m_model->IntersectionSearch(static_cast<POINT*>(nullptr), 0, nullptr), E_NOTIMPL);
     EXPECT_EQ(m_model->TextSearch(0, nullptr, nullptr), E_NOTIMPL);
     Owned points;
-    {
-        VariantArray array(points.v, 3, 0, 2, 0);
-    }
+    { VariantArray array(points.v, 3, 0, 2, 0); }
     Owned result;
     EXPECT_EQ(m_model->PolygonSearch(points.v, &result.v), E_INVALIDARG);
     // Queries still run after Close.
@@ -399,15 +393,19 @@ fixtures::GeoIndexDescription Positions(const std::vector<std::array<int32_t, 3>
 TEST_F(SqliteModel, AutoMoveSpreadsRecordsThatShareAPosition) {
     // The record at the origin comes first in the order and keeps its place; the record that
     // is not geocoded does not break the group at (1000, 2000).
-    Write(Positions({{0, 0, 1}, {1000, 2000, 1}, {1000, 2000, 0}, {1000, 2000, 1},
-                     {1000, 2000, 3}, {3000, 3000, 1}}));
+    Write(Positions({{0, 0, 1},
+                     {1000, 2000, 1},
+                     {1000, 2000, 0},
+                     {1000, 2000, 1},
+                     {1000, 2000, 3},
+                     {3000, 3000, 1}}));
     OpenModel();
     EXPECT_EQ(m_model->AutoMove(0), E_INVALIDARG);
     ASSERT_EQ(m_model->AutoMove(50), S_OK);
     const auto rows = Query("SELECT KDNR, X, Y, GEOFLAGS FROM _INDEXDATA ORDER BY KDNR");
-    const Rows expected = {{"R1", "0", "0", "1"},          {"R2", "1000", "2000", "1"},
-                                     {"R3", "1000", "2000", "0"},    {"R4", "1000", "2050", "65"},
-                                     {"R5", "1050", "2050", "67"},   {"R6", "3000", "3000", "1"}};
+    const Rows expected = {{"R1", "0", "0", "1"},        {"R2", "1000", "2000", "1"},
+                           {"R3", "1000", "2000", "0"},  {"R4", "1000", "2050", "65"},
+                           {"R5", "1050", "2050", "67"}, {"R6", "3000", "3000", "1"}};
     EXPECT_EQ(rows, expected);
 }
 
@@ -463,9 +461,7 @@ TEST_F(SqliteModel, FilterManagerStoresListsAndRefreshes) {
 
     // A 9 x 3 condition array: refused, reported, no refresh.
     Owned wrong;
-    {
-        VariantArray array(wrong.v, 9, 0, 3, 0);
-    }
+    { VariantArray array(wrong.v, 9, 0, 3, 0); }
     Owned p;
     m_presenter->events.clear();
     (void)fixtures::TakeThreadError();

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace addressmonitor {
@@ -164,15 +164,24 @@ TEST(SchemaTypes, TablesAgreeWithTheDatabaseAndRoundTrip) {
         int32_t typeClass; // TypeClass
     };
     const Case cases[] = {
-        {adSmallInt, msdShort, adSmallInt, 2},  {adInteger, msdLong, adInteger, 2},
-        {adSingle, msdLong, adInteger, 2},      {adDouble, msdFloat, adDouble, 2},
-        {adDate, msdDate, adDate, 0},           {adBSTR, msdLong, adVarWChar, 1},
-        {adBoolean, msdBool, adBoolean, 0},     {adDecimal, msdLong, adInteger, 2},
-        {adGUID, msdGUID, adGUID, 2},           {adBinary, msdLong, adBinary, 3},
-        {adChar, msdLong, adVarWChar, 1},       {adWChar, msdText, adVarWChar, 1},
-        {adDBDate, msdDate, adDBDate, 0},       {adDBTime, msdTime, adDBTime, 0},
-        {adDBTimeStamp, msdTime, adDBTimeStamp, 0}, {adVarChar, msdText, adVarWChar, 1},
-        {adLongVarWChar, msdText, adVarWChar, 1}, {adVarBinary, msdLong, adBinary, 3},
+        {adSmallInt, msdShort, adSmallInt, 2},
+        {adInteger, msdLong, adInteger, 2},
+        {adSingle, msdLong, adInteger, 2},
+        {adDouble, msdFloat, adDouble, 2},
+        {adDate, msdDate, adDate, 0},
+        {adBSTR, msdLong, adVarWChar, 1},
+        {adBoolean, msdBool, adBoolean, 0},
+        {adDecimal, msdLong, adInteger, 2},
+        {adGUID, msdGUID, adGUID, 2},
+        {adBinary, msdLong, adBinary, 3},
+        {adChar, msdLong, adVarWChar, 1},
+        {adWChar, msdText, adVarWChar, 1},
+        {adDBDate, msdDate, adDBDate, 0},
+        {adDBTime, msdTime, adDBTime, 0},
+        {adDBTimeStamp, msdTime, adDBTimeStamp, 0},
+        {adVarChar, msdText, adVarWChar, 1},
+        {adLongVarWChar, msdText, adVarWChar, 1},
+        {adVarBinary, msdLong, adBinary, 3},
         {adCurrency, msdLong, adCurrency, 0},
     };
     GeoIndexDBJet db;
@@ -223,10 +232,11 @@ TEST_F(SchemaTest, SchemaNamesAreChecked) {
         std::u16string external;
         HRESULT expected;
     };
-    for (const Case& c : {Case{u"KUNDEN|Provider=X;Data Source=y", u"Kunden", S_OK},
-                          Case{u"ABCDEFGH", fifty, S_OK}, Case{u"ABCDEFGHI", u"x", E_INVALIDARG},
-                          Case{u"AB-C", u"x", E_INVALIDARG}, Case{u"", u"x", E_INVALIDARG},
-                          Case{u"AB", fifty + u"x", E_INVALIDARG}, Case{u"AB", u"", E_INVALIDARG}}) {
+    for (const Case& c :
+         {Case{u"KUNDEN|Provider=X;Data Source=y", u"Kunden", S_OK}, Case{u"ABCDEFGH", fifty, S_OK},
+          Case{u"ABCDEFGHI", u"x", E_INVALIDARG}, Case{u"AB-C", u"x", E_INVALIDARG},
+          Case{u"", u"x", E_INVALIDARG}, Case{u"AB", fifty + u"x", E_INVALIDARG},
+          Case{u"AB", u"", E_INVALIDARG}}) {
         SCOPED_TRACE(com::ToUtf8(c.internal));
         const Bstr i(c.internal);
         const Bstr e(c.external);
@@ -248,19 +258,15 @@ TEST_F(SchemaTest, ColumnInputAndAttributes) {
     Owned proposal;
     ASSERT_EQ(schema->CreateDefaultSchema(&proposal.v), S_OK);
     EXPECT_EQ(Names(proposal.v), (std::vector<std::u16string>{u"Name", u"Country", u"PostalCode",
-                                                               u"Town", u"TownPart", u"Street"}));
+                                                              u"Town", u"TownPart", u"Street"}));
 
     Owned empty;
-    {
-        VariantArray array(empty.v, 3, 0, 0, 0);
-    }
+    { VariantArray array(empty.v, 3, 0, 0, 0); }
     ASSERT_EQ(schema->put_Columns(&empty.v), S_OK);
     EXPECT_EQ(schema->UserColumns().size(), 4U);
 
     Owned transposed;
-    {
-        VariantArray array(transposed.v, 4, 0, 3, 0);
-    }
+    { VariantArray array(transposed.v, 4, 0, 3, 0); }
     (void)fixtures::TakeThreadError();
     EXPECT_EQ(schema->put_Columns(&transposed.v), E_INVALIDARG);
     EXPECT_NE(LastError().find(u"variant array has invalid dimensions"), std::u16string::npos);
@@ -317,9 +323,7 @@ TEST_F(SchemaTest, ReferencesTakeRolesOneToNineteen) {
         EXPECT_NE(LastError().find(u"variant array has invalid dimensions"), std::u16string::npos);
     }
     Owned threeWide;
-    {
-        VariantArray array(threeWide.v, 1, 0, 3, 0);
-    }
+    { VariantArray array(threeWide.v, 1, 0, 3, 0); }
     EXPECT_EQ(schema->put_References(&threeWide.v), E_INVALIDARG);
 }
 
@@ -329,9 +333,9 @@ TEST_F(SchemaTest, CreateGeoIndexMakesTheFileUnderTheRootFolder) {
     ASSERT_TRUE(fs::exists(KundenFile()));
     const auto columns = fixtures::ReadSqliteRows(
         KundenFile(), "SELECT name FROM pragma_table_info('_INDEXDATA') ORDER BY cid");
-    const Rows expected = {{"X"},         {"Y"},      {"AUTOINC"}, {"GEOFLAGS"}, {"ID"},
-                           {"POSTALCODE"}, {"TOWN"},  {"TOWNPART"}, {"STREET"},  {"COUNTRY"},
-                           {"NAME"}};
+    const Rows expected = {{"X"},      {"Y"},          {"AUTOINC"}, {"GEOFLAGS"},
+                           {"ID"},     {"POSTALCODE"}, {"TOWN"},    {"TOWNPART"},
+                           {"STREET"}, {"COUNTRY"},    {"NAME"}};
     EXPECT_EQ(columns, expected);
     EXPECT_EQ(fixtures::ReadSqliteRows(KundenFile(), "SELECT ID, TOWN, DESCRIPTION1, X FROM "
                                                      "_REFERENCES"),
@@ -388,8 +392,7 @@ TEST_F(SchemaTest, UpdateGeoIndexAddsWidensAndDrops) {
              {u"UMSATZ", msdFloat, 0, u"NEW_COLUMN"}},
             4);
     ASSERT_EQ(m_schema->UpdateGeoIndex(nullptr, &change.v), S_OK) << com::ToUtf8(LastError());
-    EXPECT_EQ(Names(change.v),
-              (std::vector<std::u16string>{u"ID", u"TOWN", u"NAME", u"UMSATZ"}));
+    EXPECT_EQ(Names(change.v), (std::vector<std::u16string>{u"ID", u"TOWN", u"NAME", u"UMSATZ"}));
     Owned columns;
     ASSERT_EQ(m_schema->get_Columns(&columns.v), S_OK);
     VariantArray array(columns.v);
@@ -401,8 +404,7 @@ TEST_F(SchemaTest, UpdateGeoIndexAddsWidensAndDrops) {
 TEST_F(SchemaTest, ActiveDatabaseStaysAndReloads) {
     CreateKunden();
     auto schema = MakeComObject<CAMSchema>();
-    const Bstr first(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                     com::ToUtf16(KundenFile()));
+    const Bstr first(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(KundenFile()));
     const Bstr second(u"Data Source=" + com::ToUtf16(m_folder / "elsewhere.MDB"));
     ASSERT_EQ(schema->put_ActiveDatabase(first.b, nullptr, nullptr), S_OK);
     ASSERT_EQ(schema->put_ActiveDatabase(second.b, nullptr, nullptr), S_OK);
@@ -450,11 +452,12 @@ TEST_F(SchemaTest, OneFileOneConnectionWhateverTheLetterCase) {
     GeoIndexDBJet lower;
     GeoIndexDBJet upper;
     const auto path = com::ToUtf16(KundenFile());
-    ASSERT_TRUE(lower.OpenDatabase(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path, u"",
-                                   u""));
-    ASSERT_TRUE(upper.OpenDatabase(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                                       com::ToUtf16(m_folder / "root/ADDRESS/kunden.ADR/Kunden.mdb"),
-                                   u"", u""));
+    ASSERT_TRUE(
+        lower.OpenDatabase(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path, u"", u""));
+    ASSERT_TRUE(
+        upper.OpenDatabase(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                               com::ToUtf16(m_folder / "root/ADDRESS/kunden.ADR/Kunden.mdb"),
+                           u"", u""));
     EXPECT_EQ(lower.SharedConnection(), upper.SharedConnection());
 }
 
@@ -492,9 +495,7 @@ protected:
         std::getline(in, line);
         return com::ToUtf16(line.substr(line.find_last_of(':') + 1));
     }
-    std::u16string IniFile() const {
-        return Root() + u"\\Address\\KUNDEN.adr\\KUNDEN.INI";
-    }
+    std::u16string IniFile() const { return Root() + u"\\Address\\KUNDEN.adr\\KUNDEN.INI"; }
 
     std::unique_ptr<fixtures::PostgresDatabase> m_database;
 };
@@ -566,7 +567,7 @@ TEST_F(PostgresSchema, AutoMoveOnTheServer) {
     fixtures::GeoIndexDescription d;
     d.userColumns = {{"KDNR", 202, 20}};
     d.references = {{"ID", "KDNR"}, {"X", "X"}, {"Y", "Y"}, {"GEOFLAGS", "GEOFLAGS"}};
-    const int32_t rows[][3] = {{0, 0, 1}, {1000, 2000, 1}, {1000, 2000, 0},
+    const int32_t rows[][3] = {{0, 0, 1},       {1000, 2000, 1}, {1000, 2000, 0},
                                {1000, 2000, 1}, {1000, 2000, 3}, {3000, 3000, 1}};
     int number = 1;
     for (const auto& r : rows) {

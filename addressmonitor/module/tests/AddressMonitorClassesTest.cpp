@@ -20,15 +20,14 @@ TEST(AddressMonitorClasses, ServesModelAndSchemaWithTheirDescriptions) {
         const char16_t* description;
         const IID* iid;
     };
-    for (const Case& c : {Case{&CLSID_AMModel, u"Cartavion5.AddressMonitor.Model", &IID_IAMModel5},
-                          Case{&CLSID_AMSchema, u"Cartavion5.AddressMonitor.Schema",
-                               &IID_IAMSchema}}) {
+    for (const Case& c :
+         {Case{&CLSID_AMModel, u"Cartavion5.AddressMonitor.Model", &IID_IAMModel5},
+          Case{&CLSID_AMSchema, u"Cartavion5.AddressMonitor.Schema", &IID_IAMSchema}}) {
         SCOPED_TRACE(std::string(c.description, c.description + 10));
         ComPtr<IClassFactory> factory;
-        ASSERT_EQ(
-            ModuleGetClassObject(AddressMonitorClasses(), *c.clsid, IID_IClassFactory,
-                                 factory.PutVoid()),
-            S_OK);
+        ASSERT_EQ(ModuleGetClassObject(AddressMonitorClasses(), *c.clsid, IID_IClassFactory,
+                                       factory.PutVoid()),
+                  S_OK);
         ComPtr<IUnknown> object;
         ASSERT_EQ(factory->CreateInstance(nullptr, *c.iid, object.PutVoid()), S_OK);
         bool listed = false;
@@ -54,9 +53,9 @@ TEST(AddressMonitorClasses, RegistrationWritesTheEmbeddedPasswordSetting) {
     EXPECT_EQ(RegisterAddressMonitorServer(&anchor), S_OK);
     const auto setting = GeoIndexDBEmbedded::PasswordSetting();
     ASSERT_TRUE(setting.has_value());
-    EXPECT_NE(GeoIndexDBEmbedded::ConnectionItems().find(u"Password=" + *setting +
-                                                         u";User ID=SYSDBA;"),
-              std::u16string::npos);
+    EXPECT_NE(
+        GeoIndexDBEmbedded::ConnectionItems().find(u"Password=" + *setting + u";User ID=SYSDBA;"),
+        std::u16string::npos);
     EXPECT_EQ(UnregisterAddressMonitorServer(), S_OK);
     if (previous) {
         platform::base::SetEnvironment("CARTAVION_REGISTRY_DIR", *previous);
