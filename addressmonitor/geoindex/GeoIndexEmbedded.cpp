@@ -246,27 +246,47 @@ bool GeoIndexDBEmbedded::CreateIndexes(const std::vector<SchemaColumn>& columns)
     }
     const auto idx = TableName(gtINDEX);
     const auto key = q(std::u16string(kAutoInc));
+    // One index statement; a column named in `nonNull` leaves its null values out.
+    const auto index = [](bool unique, const std::u16string& name, const std::u16string& table,
+                          const std::u16string& list, const std::u16string& nonNull) {
+        std::u16string sql = unique ? u"CREATE UNIQUE INDEX " : u"CREATE INDEX ";
+        sql += name;
+        sql += u" ON ";
+        sql += table;
+        sql += u" (";
+        sql += list;
+        sql += u")";
+        if (!nonNull.empty()) {
+            sql += u" WHERE ";
+            sql += nonNull;
+            sql += u" IS NOT NULL";
+        }
+        return sql;
+    };
     // Index names are one name space per database file: the side tables' indexes carry their
     // table's name behind the layer's.
-    std::vector<std::u16string> statements{
-        u"CREATE UNIQUE INDEX " + q(u"pk_" + layer) + u" ON " + idx + u" (" + key + u")",
-        u"CREATE INDEX " + q(u"sk_" + layer) + u" ON " + idx + u" (" + q(columns[0].name) + u", " +
-            q(columns[1].name) + u", " + q(columns[2].name) + u")"};
+    std::u16string positions = q(columns[0].name);
+    positions += u", ";
+    positions += q(columns[1].name);
+    positions += u", ";
+    positions += q(columns[2].name);
+    std::vector<std::u16string> statements{index(true, q(u"pk_" + layer), idx, key, u""),
+                                           index(false, q(u"sk_" + layer), idx, positions, u"")};
     for (size_t i = 4; i < columns.size(); ++i) {
         const auto column = q(columns[i].name);
-        statements.push_back(u"CREATE INDEX " + q(u"sk_" + columns[i].name) + u" ON " + idx +
-                             u" (" + column + u") WHERE " + column + u" IS NOT NULL");
+        statements.push_back(index(false, q(u"sk_" + columns[i].name), idx, column, column));
     }
-    const auto definitions = TableName(gtFILTERDEFINITIONS);
-    statements.push_back(u"CREATE UNIQUE INDEX " + q(u"pk_" + layer + u"_" + definitions) +
-                         u" ON " + definitions + u" (" + key + u")");
-    statements.push_back(u"CREATE INDEX " + q(u"sk_" + layer + u"_" + definitions) + u" ON " +
-                         definitions + u" (" + q(u"FILTERNAME") + u") WHERE " + q(u"FILTERNAME") +
-                         u" IS NOT NULL");
-    for (const int32_t kind : {gtREFERENCES, gtFILTERPROPERTIES, gtPROPERTIES}) {
+    const auto filterName = q(u"FILTERNAME");
+    for (const int32_t kind :
+         {gtFILTERDEFINITIONS, gtREFERENCES, gtFILTERPROPERTIES, gtPROPERTIES}) {
         const auto table = TableName(kind);
-        statements.push_back(u"CREATE UNIQUE INDEX " + q(u"pk_" + layer + u"_" + table) + u" ON " +
-                             table + u" (" + key + u")");
+        std::u16string suffix = layer;
+        suffix += u'_';
+        suffix += table;
+        statements.push_back(index(true, q(u"pk_" + suffix), table, key, u""));
+        if (kind == gtFILTERDEFINITIONS) {
+            statements.push_back(index(false, q(u"sk_" + suffix), table, filterName, filterName));
+        }
     }
     for (const auto& statement : statements) {
         if (!ExecuteStatement(statement)) {

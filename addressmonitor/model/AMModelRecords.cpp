@@ -60,8 +60,12 @@ POINT SpiralPosition(int64_t n, int64_t d, POINT centre) {
 std::u16string ReplaceIndexPlaceholder(std::u16string query, const std::u16string& table) {
     for (auto at = query.find(kIndexPlaceholder); at != std::u16string::npos;
          at = query.find(kIndexPlaceholder)) {
-        const auto head = at > 0 ? query.substr(0, at - 1) : std::u16string();
-        query = head + u" " + table + u" " + query.substr(at + kIndexPlaceholder.size());
+        std::u16string replaced = at > 0 ? query.substr(0, at - 1) : std::u16string();
+        replaced += u' ';
+        replaced += table;
+        replaced += u' ';
+        replaced.append(query, at + kIndexPlaceholder.size());
+        query = std::move(replaced);
     }
     return query;
 }
