@@ -31,6 +31,8 @@ void WriteSqliteDatabase(const std::string& path, const std::vector<std::string>
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
     Database db = OpenFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // A fixture needs no flush to disk after each statement; large ones are written at once.
+    (void)sqlite3_exec(db.get(), "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     for (const auto& sql : statements) {
         char* message = nullptr;
         if (sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {

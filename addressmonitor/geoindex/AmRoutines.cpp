@@ -23,7 +23,7 @@ struct StringEntry {
 };
 
 // The component's string table.
-constexpr std::array<StringEntry, 18> kStringTable{{
+constexpr std::array<StringEntry, 21> kStringTable{{
     {kMsgCreateFolderFailed, u"failed to create directory for geoindex"},
     {kMsgAdoError, u"ADO error: "},
     {301, u"AdrMon"},
@@ -40,7 +40,10 @@ constexpr std::array<StringEntry, 18> kStringTable{{
     {324, u"not enough memory to create variant array"},
     {kMsgReferencesInvalid, u"failed to read reference fields (wrong or incomplete definition)."},
     {331, u"ID has unknown data type"},
+    {332, u"invalid search criteria or reference fields not defined"},
     {kMsgDeleteAccessFailed, u"delete MS Access database failed"},
+    {334, u"failed to delete directory for geoindex"},
+    {335, u"failed to delete geoindex ini file"},
     {0, nullptr},
 }};
 

@@ -754,6 +754,18 @@ bool GeoIndexDB::ReadFilterNames(std::vector<std::u16string>& names) {
     }
 }
 
+HRESULT GeoIndexDB::ActivateOnSchema(IAMSchema_5_5_0_10& schema) {
+    BSTR connection =
+        SysAllocStringLen(m_connectionString.data(), static_cast<UINT>(m_connectionString.size()));
+    BSTR user = SysAllocStringLen(m_user.data(), static_cast<UINT>(m_user.size()));
+    BSTR password = SysAllocStringLen(m_password.data(), static_cast<UINT>(m_password.size()));
+    const HRESULT hr = schema.put_ActiveDatabase(connection, user, password);
+    SysFreeString(connection);
+    SysFreeString(user);
+    SysFreeString(password);
+    return hr;
+}
+
 void GeoIndexDB::Disconnect() {
     if (m_connection != nullptr && !m_connection->Close(m_lastErrorText)) {
         m_lastError = m_connection->GetLastError();
@@ -774,7 +786,7 @@ bool GeoIndexDB::CreateTable(const std::u16string& name, const std::vector<Schem
             column->PutDefinedSize(descriptor.size);
             // Attributes per provider: DB2 takes them as given, SQL Server makes every column
             // that is not plainly "not null" nullable, Jet sets them unless fixed.
-            if (m_providerKind == gpDB2) {
+            if (m_providerKind == gpDB2 || m_providerKind == gpEMBEDDED) {
                 column->PutAttributes(static_cast<ColumnAttributesEnum>(descriptor.attributes));
             } else if (m_providerKind == gpSQLSERVER) {
                 if (descriptor.allowZeroLength || descriptor.attributes != adColFixed) {
@@ -1138,7 +1150,7 @@ std::unique_ptr<GeoIndexDB> CreateGeoIndexDB(const std::u16string& connectionStr
     case gpDB2:
         return std::make_unique<GeoIndexDBDB2>();
     case gpEMBEDDED:
-        return nullptr; // the embedded provider comes with the model
+        return std::make_unique<GeoIndexDBEmbedded>();
     default:
         return std::make_unique<GeoIndexDBJet>();
     }

@@ -22,6 +22,7 @@
 // OpenDatabase to its destruction) and so one lock, which every database operation holds
 // from after its Connect until it returns.
 
+#include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "mapeditor/connection/DatabaseConnection.h"
 
 #include <cstdint>
@@ -261,6 +262,8 @@ public:
     bool GetReferenceFields(VARIANT* out);
     // "SELECT" the geo-flags column (GEOFLAGS when unassigned) of the record of the ID.
     BoundStatement GeoflagsStatement(const VARIANT& recordId);
+    // "SELECT" the ID column of the records of the ID.
+    BoundStatement IdStatement(const VARIANT& recordId);
     // "SELECT" the assigned columns of country, postal code, town, town part and street, then
     // the ID column, of the record of the ID.
     BoundStatement AddressStatement(const VARIANT& recordId);
@@ -336,6 +339,19 @@ public:
     std::u16string GetConnectionString() const { return m_connectionString; }
     std::u16string GetLayerName();
     DatabaseConnection* SharedConnection() const noexcept { return m_connection; }
+
+    // --- the names the schema maintenance gives the operations above ---
+    std::u16string Location() { return GetPath(); }
+    std::u16string LastErrorText() const { return GetLastErrorText(); }
+    bool DeleteStorage() { return DeleteDatabase(); }
+    bool Reorganise() { return Reorganize(); }
+    int32_t NormalisedType(int32_t type) { return NormalizeType(type); }
+    static int32_t TypeClass(int32_t type) noexcept { return ColumnCategoryOfType(type); }
+    bool EnsureConnected() { return Connect(); }
+    int32_t Kind() const noexcept { return m_providerKind; }
+    // Hands this database's connection string, user and password to the schema object's
+    // put_ActiveDatabase; its result.
+    HRESULT ActivateOnSchema(IAMSchema_5_5_0_10& schema);
 
 protected:
     explicit GeoIndexDB(int32_t providerKind);

@@ -138,4 +138,59 @@ public:
     std::optional<std::u16string> QuoteName(const std::u16string& name, bool quote) override;
 };
 
+// Embedded-database files (".GDB", served by SQLite files). The account's password is the
+// module's setting "EmbeddedPassword" of the registry key kEmbeddedSettingsKey, which the
+// module's registration writes; without it no account items are added to the connection
+// string. Table names are fixed ("INDEXDATA", "REFERENCES2", "FILTERDEFINITIONS",
+// "FILTERPROPERTIES", "PROPERTIES"; no partial-word tables); names are quoted in '"' (a name
+// holding '"' is refused). Table changes and removal are not offered: they fail with an error
+// text. The database file is created only where none exists, and replaced by Reorganize only
+// by a complete copy made in its own folder.
+class GeoIndexDBEmbedded : public GeoIndexDB {
+public:
+    GeoIndexDBEmbedded();
+
+    // The folder, then the file; false (error text) when the folder cannot be made or the file
+    // exists or cannot be made.
+    bool CreateDatabase() override;
+    // Closes the connection, deletes the file and its folder when empty; false with an error
+    // text when the file is still there afterwards.
+    bool DeleteDatabase() override;
+    // Writes a compacted copy of the database into a file created exclusively beside it and
+    // renames it over the database once complete; false with an error text otherwise (the
+    // database stays as it was).
+    bool Reorganize() override;
+    // The path after the first "Data Source=" (case-sensitive) up to the next ";"; the layer
+    // name is its file name without extension. Without "auto_commit" (any case) the connection
+    // items go in front of the string. False with an error text without "Data Source=".
+    bool ParseConnectionString() override;
+    std::u16string GetProviderName() override { return u"IBOLE.Provider.v4"; }
+    std::u16string GetPath() override;
+    std::u16string GetDatabaseName() override { return m_path; }
+    std::u16string GetImagePath() override { return GetPath(); }
+    bool UpdateTable(const std::u16string& name,
+                     const std::vector<SchemaColumnChange>& changes) override;
+    bool DeleteTable(const std::u16string& name) override;
+    bool CreateIndexes(const std::vector<SchemaColumn>& columns) override;
+    std::u16string GetTypeName(int32_t type) override;
+    std::u16string TableName(int32_t kind) override;
+    std::optional<std::u16string> QuoteName(const std::u16string& name, bool quote) override;
+    // Every select item upper-cased in '"': items already quoted stay, "name AS alias" quotes
+    // both names, "*" stays, items holding "[" are dropped.
+    std::u16string PrepareSelect(const std::u16string& statement) override;
+
+    // The connection items put in front of a connection string (with the account when the
+    // password setting is there).
+    static std::u16string ConnectionItems();
+    // The password setting; nullopt when it is not set.
+    static std::optional<std::u16string> PasswordSetting();
+};
+
+// The registry key of the address monitor's settings.
+inline constexpr char16_t kEmbeddedSettingsKey[] =
+    u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\AddressMonitor";
+inline constexpr char16_t kEmbeddedPasswordValue[] = u"EmbeddedPassword";
+// Writes the password setting (the module's registration); false when the registry refuses.
+bool StoreEmbeddedPasswordSetting(const std::u16string& password);
+
 } // namespace addressmonitor

@@ -19,6 +19,8 @@ constexpr int32_t kMsgInvalidDimensions = 321;
 constexpr int32_t kMsgUnknownIdType = 331;
 constexpr int32_t kCategoryText = 1;
 constexpr int32_t kCategoryNumber = 2;
+constexpr int32_t kCategoryBinary = 3;
+constexpr LONG kGuidBytes = 16;
 constexpr std::u16string_view kNoInsert = u"No permission to insert data!";
 constexpr std::u16string_view kNoUpdate = u"No permission to update data!";
 constexpr std::u16string_view kNoDelete = u"No permission to delete data!";
@@ -77,6 +79,19 @@ std::optional<BoundRecordId> GeoIndexDB::BindRecordId(const VARIANT& id) {
         bound.type = adDouble;
         bound.size = sizeof(double);
         return bound;
+    }
+    if (category == kCategoryBinary && id.vt == (VT_ARRAY | VT_UI1) && id.parray != nullptr &&
+        SafeArrayGetDim(id.parray) == 1) {
+        // A binary ID is a GUID: exactly 16 bytes, bound as they stand.
+        LONG low = 0;
+        LONG high = -1;
+        if (SUCCEEDED(SafeArrayGetLBound(id.parray, 1, &low)) &&
+            SUCCEEDED(SafeArrayGetUBound(id.parray, 1, &high)) && high - low + 1 == kGuidBytes &&
+            SUCCEEDED(VariantCopy(out, &id))) {
+            bound.type = adVarBinary;
+            bound.size = kGuidBytes;
+            return bound;
+        }
     }
     return std::nullopt;
 }
@@ -395,6 +410,14 @@ BoundStatement GeoIndexDB::GeoflagsStatement(const VARIANT& recordId) {
     auto id = BindRecordId(recordId);
     auto sql = u"SELECT " + column + u" FROM " + TableName(gtINDEX) + u" WHERE " +
                ReferenceColumn(msrefID, true) + (id ? u" = ?" : u" = ");
+    return BoundStatement{std::move(sql), std::move(id)};
+}
+
+BoundStatement GeoIndexDB::IdStatement(const VARIANT& recordId) {
+    const auto idColumn = ReferenceColumn(msrefID, true);
+    auto id = BindRecordId(recordId);
+    auto sql = u"SELECT " + idColumn + u" FROM " + TableName(gtINDEX) + u" WHERE " + idColumn +
+               (id ? u" = ?" : u" = ");
     return BoundStatement{std::move(sql), std::move(id)};
 }
 

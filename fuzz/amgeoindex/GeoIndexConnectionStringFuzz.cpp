@@ -1,5 +1,6 @@
 // Connection strings of every provider kind through the provider's reading of them, and the
-// same text as a SELECT statement through the file provider's select-list bracketing.
+// same text as a SELECT statement through the file and embedded providers' select-list
+// rewriting.
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
 
 #include <cstddef>
@@ -33,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Parsed<addressmonitor::GeoIndexDBSQLServer>(text).Check();
     Parsed<addressmonitor::GeoIndexDBOracle>(text).Check();
     Parsed<addressmonitor::GeoIndexDBDB2>(text).Check();
+    Parsed<addressmonitor::GeoIndexDBEmbedded>(text).Check();
+    addressmonitor::GeoIndexDBEmbedded embedded;
+    (void)embedded.PrepareSelect(text);
     addressmonitor::GeoIndexDBJet jet;
     (void)jet.PrepareSelect(text);
     std::u16string narrow(reinterpret_cast<const char*>(data),

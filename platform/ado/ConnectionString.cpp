@@ -47,6 +47,7 @@ bool EndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
 // One pair with the positions of its value in the text, so masking can replace it in place.
 struct ScannedItem {
     ConnectionItem item;
+    size_t keyBegin = 0;   // where the pair starts, leading blanks included
     size_t valueBegin = 0; // the value as written, quotes included
     size_t valueEnd = 0;
 };
@@ -75,6 +76,7 @@ std::vector<ScannedItem> Scan(std::u16string_view text, size_t& i) {
         }
         ScannedItem scanned;
         scanned.item.key = std::u16string(key);
+        scanned.keyBegin = keyBegin;
         scanned.valueBegin = i;
         bool stop = false;
         if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
@@ -181,6 +183,28 @@ std::u16string MaskConnectionPasswords(std::u16string_view text) {
             result.append(text.substr(copied, scanned.valueBegin - copied));
             result.append(kMask);
             copied = scanned.valueEnd;
+        }
+        ++position; // past the bar, or past the end
+    }
+    result.append(text.substr(copied));
+    return result;
+}
+
+std::u16string RemoveConnectionPasswords(std::u16string_view text) {
+    std::u16string result;
+    size_t copied = 0;
+    size_t position = 0;
+    while (position <= text.size()) {
+        for (const auto& scanned : Scan(text, position)) {
+            if (!IsPasswordKey(scanned.item.key)) {
+                continue;
+            }
+            result.append(text.substr(copied, scanned.keyBegin - copied));
+            copied = scanned.valueEnd;
+            // The pair goes with its separator.
+            if (copied < text.size() && text[copied] == u';') {
+                ++copied;
+            }
         }
         ++position; // past the bar, or past the end
     }

@@ -50,6 +50,10 @@ ProviderChoice ChooseProvider(const ConnectionString& items);
 // of the text stands as given. For traces, error texts and ConnectionString.
 std::u16string MaskConnectionPasswords(std::u16string_view text);
 
+// The text without the pairs of those password keys (each with its ";"); the rest stands as
+// given. For connection strings that are stored where others may read them.
+std::u16string RemoveConnectionPasswords(std::u16string_view text);
+
 } // namespace ado
 
 // The same masking in the names the components use.

@@ -103,19 +103,89 @@ template <class T, class... Args> ComPtr<T> MakeComObject(Args&&... args) {
     return ComPtr<T>(new T(std::forward<Args>(args)...));
 }
 
-// The creator of the class factories: a new object of class T, asked for riid. Refuses
-// aggregation (CLASS_E_NOAGGREGATION). When T has HRESULT FinalConstruct(), it runs after the
-// constructor and its failure is returned. E_POINTER, E_OUTOFMEMORY, E_NOINTERFACE, E_FAIL for
-// a constructor that throws.
+// An object of class T made part of an outer object (aggregation): every interface of T hands
+// QueryInterface, AddRef and Release to the outer object, while Inner() is the inner object's
+// own IUnknown, which counts T's references and answers T's interfaces. The outer object holds
+// Inner() and nothing else of T. A class opts in with `static constexpr bool kAggregatable =
+// true;`.
+template <class T> class Aggregated final : public T {
+public:
+    explicit Aggregated(IUnknown* outer) : m_outer(outer), m_inner(*this) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        return m_outer->QueryInterface(riid, ppv);
+    }
+    ULONG AddRef() override { return m_outer->AddRef(); }
+    ULONG Release() override { return m_outer->Release(); }
+
+    IUnknown* Inner() noexcept { return &m_inner; }
+
+private:
+    class InnerUnknown final : public IUnknown {
+    public:
+        explicit InnerUnknown(Aggregated& owner) : m_owner(owner) {}
+        HRESULT QueryInterface(REFIID riid, void** ppv) override {
+            if (ppv == nullptr) {
+                return E_POINTER;
+            }
+            if (riid == IID_IUnknown) {
+                *ppv = this;
+                AddRef();
+                return S_OK;
+            }
+            // T's answer adds its reference through the outer object, as aggregation asks.
+            return m_owner.T::QueryInterface(riid, ppv);
+        }
+        ULONG AddRef() override { return m_owner.T::AddRef(); }
+        ULONG Release() override { return m_owner.T::Release(); }
+
+    private:
+        Aggregated& m_owner;
+    };
+
+    IUnknown* m_outer; // the outer object, borrowed: it owns this object through Inner()
+    InnerUnknown m_inner;
+};
+
+// The creator of the class factories: a new object of class T, asked for riid. An outer
+// object aggregates a class that opts in (riid must then be IUnknown, else E_INVALIDARG; the
+// inner IUnknown is returned); other classes refuse it (CLASS_E_NOAGGREGATION). When T has
+// HRESULT FinalConstruct(), it runs after the constructor and its failure is returned (the
+// object is destroyed). E_POINTER, E_OUTOFMEMORY, E_NOINTERFACE, E_FAIL for a constructor
+// that throws.
 template <class T> HRESULT CreateComInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     if (ppv == nullptr) {
         return E_POINTER;
     }
     *ppv = nullptr;
-    if (outer != nullptr) {
+    constexpr bool aggregatable = requires {
+        requires T::kAggregatable;
+    };
+    if (outer != nullptr && !aggregatable) {
         return CLASS_E_NOAGGREGATION;
     }
+    if (outer != nullptr && riid != IID_IUnknown) {
+        return E_INVALIDARG;
+    }
     try {
+        if constexpr (aggregatable) {
+            if (outer != nullptr) {
+                auto* object = new Aggregated<T>(outer);
+                IUnknown* inner = object->Inner();
+                inner->AddRef();
+                if constexpr (requires(T & t) {
+                                  { t.FinalConstruct() } -> std::same_as<HRESULT>;
+                              }) {
+                    const HRESULT hr = object->FinalConstruct();
+                    if (FAILED(hr)) {
+                        inner->Release();
+                        return hr;
+                    }
+                }
+                *ppv = inner;
+                return S_OK;
+            }
+        }
         ComPtr<T> object(new T());
         if constexpr (requires(T & t) {
                           { t.FinalConstruct() } -> std::same_as<HRESULT>;

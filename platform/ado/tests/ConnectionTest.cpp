@@ -113,6 +113,23 @@ TEST_F(Connections, PasswordsNeverComeBack) {
     EXPECT_EQ(MaskConnectionPasswords(u"PWD='a''b' c;x=1"), u"PWD=***;x=1");
 }
 
+TEST(ConnectionText, PasswordItemsCanBeRemoved) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* expected;
+    };
+    for (const Case& c : {
+             Case{u"Provider=SQLOLEDB;Data Source=s;Password=secret;User ID=u",
+                  u"Provider=SQLOLEDB;Data Source=s;User ID=u"},
+             Case{u"Data Source=s; PWD='a;b' ;x=1", u"Data Source=s;x=1"},
+             Case{u"a=1;Jet OLEDB:Database Password=p|b=2;password=q", u"a=1;|b=2;"},
+             Case{u"Data Source=s;Password=last", u"Data Source=s;"},
+             Case{u"no password here", u"no password here"},
+         }) {
+        EXPECT_EQ(ado::RemoveConnectionPasswords(c.text), c.expected);
+    }
+}
+
 TEST_F(Connections, ForcedReadOnlyRefusesEveryWrite) {
     auto connection = Open(u"Data Source=" + U(m_db) + u";forcereadonly=true");
     EXPECT_EQ(FailureOf([&] { connection->Execute(u"INSERT INTO t VALUES (1)"); }).hr,

@@ -78,6 +78,48 @@ TEST_F(ObjectTest, CreatorRefusesAggregationAndCountsObjects) {
     EXPECT_EQ(ThisModule().CanUnloadNow(), S_FALSE);
 }
 
+// An object that can be part of another; its final construction fails on request.
+class CInner : public ComObject<CInner, comtest::ICounted> {
+public:
+    static constexpr bool kAggregatable = true;
+    static inline bool failConstruction = false;
+    HRESULT FinalConstruct() { return failConstruction ? E_FAIL : S_OK; }
+    ULONG References() override { return 0; }
+};
+
+TEST_F(ObjectTest, AggregatedObjectAnswersForItsOuterObject) {
+    const LONG before = ThisModule().LiveObjects();
+    ComPtr<CCounted> outer = MakeComObject<CCounted>();
+    ComPtr<IUnknown> inner;
+    EXPECT_EQ(CreateComInstance<CInner>(outer.Get(), comtest::IID_ICounted, inner.PutVoid()),
+              E_INVALIDARG);
+    ASSERT_EQ(CreateComInstance<CInner>(outer.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
+    // The inner unknown answers the inner object's interfaces; they count on the outer object.
+    comtest::ICounted* counted = nullptr;
+    ASSERT_EQ(inner->QueryInterface(comtest::IID_ICounted, reinterpret_cast<void**>(&counted)),
+              S_OK);
+    const ULONG outerCount = outer->AddRef();
+    outer->Release();
+    EXPECT_EQ(counted->AddRef(), outerCount); // one more than the outer count now
+    counted->Release();
+    IUnknown* identity = nullptr;
+    ASSERT_EQ(counted->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+    EXPECT_EQ(identity, outer->GetUnknown());
+    identity->Release();
+    counted->Release();
+    EXPECT_EQ(ThisModule().LiveObjects(), before + 2);
+    inner.Reset();
+    EXPECT_EQ(ThisModule().LiveObjects(), before + 1);
+
+    // A failed final construction leaves no object behind.
+    CInner::failConstruction = true;
+    EXPECT_EQ(CreateComInstance<CInner>(outer.Get(), IID_IUnknown, inner.PutVoid()), E_FAIL);
+    EXPECT_EQ(CreateComInstance<CInner>(nullptr, comtest::IID_ICounted, inner.PutVoid()), E_FAIL);
+    CInner::failConstruction = false;
+    EXPECT_FALSE(inner);
+    EXPECT_EQ(ThisModule().LiveObjects(), before + 1);
+}
+
 TEST(Guid, TextFormAndParsing) {
     OLECHAR text[39];
     ASSERT_EQ(StringFromGUID2(IID_IDispatch, text, 39), 39);

@@ -1,0 +1,723 @@
+// The address monitor schema object: column descriptions, reference assignments, and the
+// creation, change, deletion and reorganisation of a geo index.
+
+#include "addressmonitor/model/AMSchema.h"
+
+#include "addressmonitor/geoindex/AmRoutines.h"
+#include "addressmonitor/model/AMModel.h"
+#include "common/module/ModuleGlobals.h"
+#include "common/variant/VariantArray.h"
+#include "kernel/layers/KernelError.h"
+#include "mapeditor/connection/ConnectionText.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/com/TextConvert.h"
+#include "platform/fs/NativePath.h"
+#include "platform/profile/ProfileStrings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace addressmonitor {
+
+namespace {
+
+constexpr int32_t kMsgNoSchemaMemory = 309;
+constexpr int32_t kMsgUnknown = 310;
+constexpr int32_t kMsgDimensions = 321;
+constexpr int32_t kMsgDeleteFolder = 334;
+constexpr int32_t kMsgDeleteIni = 335;
+constexpr size_t kMaxInternalName = 8;
+constexpr size_t kMaxExternalName = 50;
+constexpr int32_t kRoles = 19;
+
+std::u16string TextOf(BSTR text) {
+    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+}
+
+std::u16string Trimmed(std::u16string_view text) {
+    const auto first = text.find_first_not_of(u' ');
+    if (first == std::u16string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(u' ');
+    return std::u16string(text.substr(first, last - first + 1));
+}
+
+SchemaColumn Column(std::u16string name, int32_t type, int16_t size, int32_t attributes,
+                    bool zeroLength = false) {
+    return SchemaColumn{std::move(name), type, size, attributes, zeroLength};
+}
+
+// A column of the interface type: texts and Booleans fixed (texts take empty values), the rest
+// nullable.
+SchemaColumn InterfaceColumn(std::u16string name, int32_t interfaceType, int32_t size) {
+    const bool fixed = interfaceType == msdText || interfaceType == msdBool;
+    return Column(std::move(name), AdoTypeOfSchemaType(interfaceType), static_cast<int16_t>(size),
+                  fixed ? adColFixed : adColNullable, interfaceType == msdText);
+}
+
+bool IsFixedName(const std::vector<SchemaColumn>& fixed, const std::u16string& name) {
+    const auto upper = UpperCased(name);
+    return std::any_of(fixed.begin(), fixed.end(),
+                       [&](const SchemaColumn& c) { return UpperCased(c.name) == upper; });
+}
+
+// A geo-index file path with "\" made usable on this system.
+std::filesystem::path FsPath(const std::u16string& path) {
+    return std::filesystem::path(platform::fs::NativePath(path));
+}
+
+#define SCHEMA_REPORT(method, text) Report(__FILE__, __LINE__, method, text)
+
+} // namespace
+
+int32_t AdoTypeOfSchemaType(int32_t type) noexcept {
+    switch (type) {
+    case msdText:
+        return adVarWChar;
+    case msdShort:
+        return adSmallInt;
+    case msdFloat:
+        return adDouble;
+    case msdDate:
+    case msdTime:
+        return adDate;
+    case msdBool:
+        return adBoolean;
+    case msdGUID:
+        return adGUID;
+    default:
+        return adInteger;
+    }
+}
+
+int32_t SchemaTypeOfAdoType(int32_t type) noexcept {
+    switch (type) {
+    case adSmallInt:
+        return msdShort;
+    case adDouble:
+        return msdFloat;
+    case adDate:
+    case adDBDate:
+        return msdDate;
+    case adBoolean:
+        return msdBool;
+    case adGUID:
+        return msdGUID;
+    case adWChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar:
+    case adLongVarWChar:
+        return msdText;
+    case adDBTime:
+    case adDBTimeStamp:
+        return msdTime;
+    default:
+        return msdLong;
+    }
+}
+
+ExtPath RootFolderPath() {
+    return ModuleGlobals::RootDirectory();
+}
+
+std::u16string SafeArrayElementText(SAFEARRAY* array, LONG* indices) {
+    VARIANT value;
+    VariantInit(&value);
+    std::u16string text;
+    if (array != nullptr && SUCCEEDED(SafeArrayGetElement(array, indices, &value)) &&
+        SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR)) && value.bstrVal != nullptr) {
+        text.assign(value.bstrVal, SysStringLen(value.bstrVal));
+    }
+    VariantClear(&value);
+    return text;
+}
+
+CAMSchema::CAMSchema() {
+    m_fixedColumns = {Column(u"X", adInteger, 0, adColNullable),
+                      Column(u"Y", adInteger, 0, adColNullable),
+                      Column(u"AUTOINC", adInteger, 0, adColFixed),
+                      Column(u"GEOFLAGS", adInteger, 0, adColNullable)};
+    const auto key = Column(u"AUTOINC", adInteger, 0, adColFixed);
+    const auto name = Column(u"FILTERNAME", adVarWChar, 30, adColFixed, true);
+    m_filterDefinitionColumns = {key,
+                                 name,
+                                 Column(u"PART", adSmallInt, 0, adColNullable),
+                                 Column(u"COLUMNNAME", adVarWChar, 30, adColNullable),
+                                 Column(u"LOWBOUND", adVarWChar, 40, adColNullable),
+                                 Column(u"HIGHBOUND", adVarWChar, 40, adColNullable),
+                                 Column(u"COLOR", adInteger, 0, adColNullable),
+                                 Column(u"PIXSIZE", adSmallInt, 0, adColNullable),
+                                 Column(u"MAXSCALE", adDouble, 0, adColNullable),
+                                 Column(u"SHAPE", adSmallInt, 0, adColNullable),
+                                 Column(u"IMAGEFILE", adVarWChar, 180, adColNullable),
+                                 Column(u"STRETCHIMAGE", adSmallInt, 0, adColNullable)};
+    m_filterPropertyColumns = {key,
+                               name,
+                               Column(u"DISPLAYMAXSCALE", adDouble, 0, adColNullable),
+                               Column(u"TEXTFIELD1", adVarWChar, 30, adColNullable),
+                               Column(u"TEXTFIELD2", adVarWChar, 30, adColNullable),
+                               Column(u"TEXTFIELD3", adVarWChar, 30, adColNullable),
+                               Column(u"TEXT1MAXSCALE", adDouble, 0, adColNullable),
+                               Column(u"TEXT2MAXSCALE", adDouble, 0, adColNullable),
+                               Column(u"TEXT3MAXSCALE", adDouble, 0, adColNullable),
+                               Column(u"BIGFONTMAXSCALE", adDouble, 0, adColNullable),
+                               Column(u"SMALLFONTMAXSCALE", adDouble, 0, adColNullable)};
+    m_propertyColumns = {key, Column(u"VISIBLENAME", adVarWChar, 50, adColNullable),
+                         Column(u"COORDUNIT", adInteger, 0, adColNullable)};
+    m_referenceColumns = {key};
+    for (int32_t role = 1; role <= kRoles; ++role) {
+        m_referenceColumns.push_back(
+            Column(std::u16string(RoleName(role)), adVarWChar, 100, adColNullable));
+    }
+}
+
+CAMSchema::~CAMSchema() = default;
+
+void CAMSchema::Report(const char* file, int32_t line, const std::u16string& method,
+                       const std::u16string& text) {
+    kernel::ReportComError(ExtBSTR(ErrorText(file, line, method, text).c_str()), IID_IAMSchema,
+                           kAMLogChannel);
+}
+
+HRESULT CAMSchema::NoDatabase(const std::u16string& method) {
+    SCHEMA_REPORT(method, u"no geo index attached");
+    return E_PENDING;
+}
+
+HRESULT CAMSchema::InterfaceSupportsErrorInfo(REFIID riid) {
+    return riid == IID_IAMSchema || riid == IID_IAMSchema_5_5_0_10 ? S_OK : S_FALSE;
+}
+
+HRESULT CAMSchema::CreateDefaultSchema(VARIANT* pvarDefaultSchema) {
+    if (pvarDefaultSchema == nullptr) {
+        return E_POINTER;
+    }
+    struct Proposal {
+        const char16_t* name;
+        int32_t size;
+    };
+    static constexpr Proposal kProposal[] = {{u"Name", 80}, {u"Country", 30},  {u"PostalCode", 30},
+                                             {u"Town", 60}, {u"TownPart", 60}, {u"Street", 60}};
+    try {
+        VariantClear(pvarDefaultSchema);
+        VariantArray array(*pvarDefaultSchema, 6, 0, 3, 0);
+        for (int32_t i = 0; i < 6; ++i) {
+            VARIANT value;
+            value.vt = VT_BSTR;
+            value.bstrVal = SysAllocString(kProposal[i].name);
+            array.SetAt(value, i, 0);
+            VariantClear(&value);
+            value.vt = VT_I4;
+            value.lVal = msdText;
+            array.SetAt(value, i, 1);
+            value.lVal = kProposal[i].size;
+            array.SetAt(value, i, 2);
+        }
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        SCHEMA_REPORT(u"CreateDefaultSchema", ResourceText(kMsgNoSchemaMemory));
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        SCHEMA_REPORT(u"CreateDefaultSchema", ResourceText(kMsgUnknown));
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::put_SchemaName(BSTR bstrInternalName, BSTR bstrExternalName, BSTR /*path*/) {
+    try {
+        auto internal = TextOf(bstrInternalName);
+        if (const auto bar = internal.find(u'|'); bar != std::u16string::npos) {
+            internal = Trimmed(std::u16string_view(internal).substr(0, bar));
+        }
+        const auto valid = [](char16_t c) {
+            return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                   (c >= u'0' && c <= u'9') || c == u'_';
+        };
+        if (internal.empty() || internal.size() > kMaxInternalName ||
+            !std::all_of(internal.begin(), internal.end(), valid)) {
+            return E_INVALIDARG;
+        }
+        const auto external = TextOf(bstrExternalName);
+        if (external.empty() || external.size() > kMaxExternalName) {
+            return E_INVALIDARG;
+        }
+        m_internalName = internal;
+        m_externalName = external;
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName, BSTR* bstrPath) {
+    if (bstrInternalName == nullptr || bstrExternalName == nullptr || bstrPath == nullptr) {
+        return E_POINTER;
+    }
+    *bstrInternalName = *bstrExternalName = *bstrPath = nullptr;
+    try {
+        if (!m_db) {
+            (void)NoDatabase(u"get_SchemaName");
+            return E_PENDING;
+        }
+        (void)m_db->Connect();
+        if (FAILED(StringOut(m_db->GetLayerName(), bstrInternalName)) ||
+            FAILED(StringOut(m_db->GetVisibleName(), bstrExternalName)) ||
+            FAILED(StringOut(m_db->GetPath(), bstrPath))) {
+            SysFreeString(*bstrInternalName);
+            SysFreeString(*bstrExternalName);
+            *bstrInternalName = *bstrExternalName = nullptr;
+            return E_FAIL;
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+bool CAMSchema::ReadColumnInput(VARIANT& input, int32_t fields,
+                                std::vector<SchemaColumnChange>& out) {
+    if (input.vt != (VT_ARRAY | VT_VARIANT) || input.parray == nullptr ||
+        SafeArrayGetDim(input.parray) != 2) {
+        return false;
+    }
+    LONG upper1 = -1;
+    LONG upper2 = -1;
+    if (FAILED(SafeArrayGetUBound(input.parray, 1, &upper1)) || upper1 != fields - 1 ||
+        FAILED(SafeArrayGetUBound(input.parray, 2, &upper2))) {
+        return false;
+    }
+    out.clear();
+    for (const auto& column : m_fixedColumns) {
+        SchemaColumnChange change;
+        static_cast<SchemaColumn&>(change) = column;
+        change.currentName = column.name;
+        out.push_back(change);
+    }
+    for (LONG i = 0; i <= upper2; ++i) {
+        VARIANT element;
+        VariantInit(&element);
+        const auto read = [&](LONG field) {
+            VariantClear(&element);
+            LONG indices[2] = {field, i};
+            return SUCCEEDED(SafeArrayGetElement(input.parray, indices, &element));
+        };
+        SchemaColumnChange change;
+        if (!read(0) || element.vt != VT_BSTR) {
+            VariantClear(&element);
+            return false;
+        }
+        const auto name = TextOf(element.bstrVal);
+        if (!read(1) || element.vt != VT_I4) {
+            VariantClear(&element);
+            return false;
+        }
+        const int32_t type = element.lVal;
+        if (!read(2) || element.vt != VT_I4) {
+            VariantClear(&element);
+            return false;
+        }
+        static_cast<SchemaColumn&>(change) = InterfaceColumn(name, type, element.lVal);
+        if (fields == 4) {
+            if (!read(3) || element.vt != VT_BSTR) {
+                VariantClear(&element);
+                return false;
+            }
+            change.currentName = TextOf(element.bstrVal);
+        }
+        VariantClear(&element);
+        out.push_back(change);
+    }
+    return true;
+}
+
+HRESULT CAMSchema::put_Columns(VARIANT* pvarSchemaFields) {
+    if (pvarSchemaFields == nullptr) {
+        return E_POINTER;
+    }
+    if (pvarSchemaFields->vt == VT_EMPTY || pvarSchemaFields->vt == VT_NULL) {
+        return E_INVALIDARG;
+    }
+    try {
+        std::vector<SchemaColumnChange> columns;
+        if (!ReadColumnInput(*pvarSchemaFields, 3, columns)) {
+            SCHEMA_REPORT(u"put_Columns", ResourceText(kMsgDimensions));
+            return E_INVALIDARG;
+        }
+        m_userColumns.assign(columns.begin(), columns.end());
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::get_Columns(VARIANT* pvarSchemaFields) {
+    if (pvarSchemaFields == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        if (!m_db) {
+            return NoDatabase(u"get_Columns");
+        }
+        (void)m_db->Connect();
+        VariantClear(pvarSchemaFields);
+        const auto table = UpperCased(m_db->TableName(gtINDEX));
+        if (!m_db->ReadColumnSchema()) {
+            SCHEMA_REPORT(u"get_Columns", m_db->GetLastErrorText());
+            return E_FAIL;
+        }
+        std::vector<ColumnSchemaEntry> user;
+        for (const auto& entry : m_db->ColumnSchema()) {
+            if (UpperCased(entry.table) == table && !IsFixedName(m_fixedColumns, entry.column)) {
+                user.push_back(entry);
+            }
+        }
+        VariantArray array(*pvarSchemaFields, static_cast<int32_t>(user.size()), 0, 3, 0);
+        for (size_t i = 0; i < user.size(); ++i) {
+            const auto row = static_cast<int32_t>(i);
+            VARIANT value;
+            value.vt = VT_BSTR;
+            value.bstrVal =
+                SysAllocStringLen(user[i].column.data(), static_cast<UINT>(user[i].column.size()));
+            array.SetAt(value, row, 0);
+            VariantClear(&value);
+            value.vt = VT_I4;
+            value.lVal = SchemaTypeOfAdoType(user[i].type);
+            array.SetAt(value, row, 1);
+            value.lVal = user[i].maxLength;
+            array.SetAt(value, row, 2);
+        }
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        SCHEMA_REPORT(u"get_Columns", ResourceText(kMsgNoSchemaMemory));
+        return E_OUTOFMEMORY;
+    } catch (const _com_error& e) {
+        SCHEMA_REPORT(u"get_Columns", e.Description());
+        return E_FAIL;
+    } catch (...) {
+        SCHEMA_REPORT(u"get_Columns", ResourceText(kMsgUnknown));
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::put_References(VARIANT* pvarReferences) {
+    if (pvarReferences == nullptr) {
+        return E_POINTER;
+    }
+    if (pvarReferences->vt == VT_EMPTY || pvarReferences->vt == VT_NULL) {
+        return E_INVALIDARG;
+    }
+    try {
+        SAFEARRAY* array =
+            pvarReferences->vt == (VT_ARRAY | VT_VARIANT) ? pvarReferences->parray : nullptr;
+        LONG upper1 = -1;
+        LONG upper2 = -1;
+        if (array == nullptr || SafeArrayGetDim(array) != 2 ||
+            FAILED(SafeArrayGetUBound(array, 2, &upper2)) || upper2 != 1 ||
+            FAILED(SafeArrayGetUBound(array, 1, &upper1))) {
+            SCHEMA_REPORT(u"put_References", ResourceText(kMsgDimensions));
+            return E_INVALIDARG;
+        }
+        std::vector<std::u16string> list;
+        for (LONG i = 0; i <= upper1; ++i) {
+            VARIANT role;
+            VariantInit(&role);
+            LONG roleIndex[2] = {i, 0};
+            const bool read = SUCCEEDED(SafeArrayGetElement(array, roleIndex, &role));
+            const int32_t value = read && role.vt == VT_I4 ? role.lVal : 0;
+            VariantClear(&role);
+            if (value < 1 || value > kRoles) {
+                SCHEMA_REPORT(u"put_References", ResourceText(kMsgDimensions));
+                return E_INVALIDARG;
+            }
+            LONG columnIndex[2] = {i, 1};
+            list.push_back(std::u16string(RoleName(value)) + u"=" +
+                           SafeArrayElementText(array, columnIndex));
+        }
+        m_references = std::move(list);
+        if (m_db) {
+            (void)m_db->StoreReferences(m_references);
+        }
+        if (m_owner != nullptr) {
+            (void)m_owner->ReloadGeoIndexSchema();
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::get_References(VARIANT* pvarReferences) {
+    if (pvarReferences == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        if (!m_db) {
+            return NoDatabase(u"get_References");
+        }
+        (void)m_db->Connect();
+        VariantClear(pvarReferences);
+        if (!m_db->GetReferenceFields(pvarReferences)) {
+            SCHEMA_REPORT(u"get_References", ResourceText(kMsgReferencesInvalid));
+            return E_FAIL;
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::CreateFailure() {
+    SCHEMA_REPORT(u"CreateGeoIndex", m_db->GetLastErrorText());
+    m_db->Disconnect();
+    (void)m_db->DeleteDatabase();
+    return E_ABORT;
+}
+
+HRESULT CAMSchema::CreateGeoIndex(BSTR* bstrRootPath) {
+    if (bstrRootPath == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        const auto argument = TextOf(*bstrRootPath);
+        if (!m_db) {
+            m_db = CreateGeoIndexDB(argument);
+        }
+        const bool fileDatabase = m_db->ProviderKind() == gpJET;
+        std::u16string connection;
+        std::u16string folder;
+        if (!fileDatabase) {
+            connection = argument;
+            if (connection.empty() || connection.back() != u';') {
+                connection += u";";
+            }
+            connection += u"LAYERNAME=" + m_internalName;
+        } else {
+            folder = argument;
+        }
+        if (folder.empty()) {
+            folder = std::u16string(RootFolderPath().Get()) + u"\\Address";
+            std::error_code error;
+            std::filesystem::create_directories(FsPath(folder), error);
+            if (!std::filesystem::is_directory(FsPath(folder))) {
+                SCHEMA_REPORT(u"CreateGeoIndex", ResourceText(kMsgCreateFolderFailed));
+                return S_FALSE;
+            }
+        }
+        const auto basePath = folder + u"\\" + m_internalName + u".adr";
+        if (fileDatabase) {
+            connection = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + basePath + u"\\" +
+                         m_internalName + u".MDB";
+        }
+        const bool opened = m_db->OpenDatabase(connection, u"", u"");
+        if (fileDatabase && std::filesystem::exists(FsPath(m_db->GetDatabaseName()))) {
+            return S_FALSE; // an existing geo index stays as it is
+        }
+        if (m_db->ProviderKind() != gpORACLE && !m_db->CreateDatabase()) {
+            return CreateFailure();
+        }
+        if (m_userColumns.size() <= m_fixedColumns.size()) {
+            m_userColumns = m_fixedColumns;
+            for (const char16_t* name :
+                 {u"ID", u"POSTALCODE", u"TOWN", u"TOWNPART", u"STREET", u"COUNTRY", u"NAME"}) {
+                m_userColumns.push_back(Column(name, adVarWChar, 30, adColNullable));
+            }
+        }
+        if (!m_db->CreateTables(m_userColumns, m_filterDefinitionColumns, m_filterPropertyColumns,
+                                m_referenceColumns, m_propertyColumns)) {
+            return CreateFailure();
+        }
+        if (m_references.empty()) {
+            m_references = {u"ID=ID",
+                            u"POSTALCODE=POSTALCODE",
+                            u"TOWN=TOWN",
+                            u"TOWNPART=TOWNPART",
+                            u"STREET=STREET",
+                            u"COUNTRY=COUNTRY",
+                            u"DESCRIPTION1=NULL",
+                            u"DESCRIPTION2=NULL",
+                            u"DESCRIPTION3=NULL",
+                            u"ROUTEDESCRIPTION=NULL",
+                            u"DURATION=NULL",
+                            u"LONGITUDE=NULL",
+                            u"LATITUDE=NULL",
+                            u"X=X",
+                            u"Y=Y",
+                            u"GEOFLAGS=GEOFLAGS",
+                            u"NAME=NAME",
+                            u"OPENFROM=NULL",
+                            u"OPENTIL=NULL"};
+        }
+        if (!m_db->StoreReferences(m_references) || !m_db->CreateIndexes(m_userColumns)) {
+            return CreateFailure();
+        }
+        if (!opened) {
+            // The list table of renamed tables is optional: its absence is no failure.
+            (void)m_db->ReadIndexTableNames();
+            if (!m_db->ReadRefColNames()) {
+                return CreateFailure();
+            }
+        }
+        if (!m_db->StoreProperties(m_externalName)) {
+            return CreateFailure();
+        }
+        if (m_owner != nullptr) {
+            (void)m_owner->ReloadGeoIndexSchema();
+        }
+        std::u16string result;
+        if (fileDatabase) {
+            result = m_db->GetDatabaseName();
+        } else {
+            std::error_code error;
+            std::filesystem::create_directories(FsPath(basePath), error);
+            if (!std::filesystem::is_directory(FsPath(basePath))) {
+                SCHEMA_REPORT(u"CreateGeoIndex", ResourceText(kMsgCreateFolderFailed));
+                return S_FALSE;
+            }
+            auto stored = argument;
+            if (const auto sql = stored.find(u"SQL:"); sql != std::u16string::npos) {
+                stored.erase(sql, 4);
+            }
+            // The ini file is readable by anyone who finds the layer: it keeps no password.
+            const auto ini = basePath + u"\\" + m_internalName + u".INI";
+            const auto safe = ado::RemoveConnectionPasswords(stored);
+            if (!WritePrivateProfileStringW(u"DB", u"Database", safe.c_str(), ini.c_str()) ||
+                !WritePrivateProfileStringW(u"DB", u"Name", m_internalName.c_str(), ini.c_str())) {
+                SCHEMA_REPORT(u"CreateGeoIndex", ResourceText(kMsgCreateFolderFailed));
+                return S_FALSE;
+            }
+            result = u"SQL:" + stored + u"LAYERS=" + m_internalName;
+        }
+        SysFreeString(*bstrRootPath);
+        *bstrRootPath = nullptr;
+        return StringOut(result, bstrRootPath);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::UpdateGeoIndex(BSTR /*name*/, VARIANT* pvarSchemaFields) {
+    if (pvarSchemaFields == nullptr) {
+        return E_POINTER;
+    }
+    if (pvarSchemaFields->vt == VT_EMPTY || pvarSchemaFields->vt == VT_NULL) {
+        return E_INVALIDARG;
+    }
+    try {
+        if (!m_db) {
+            return NoDatabase(u"UpdateGeoIndex");
+        }
+        std::vector<SchemaColumnChange> changes;
+        if (!ReadColumnInput(*pvarSchemaFields, 4, changes)) {
+            SCHEMA_REPORT(u"UpdateGeoIndex", ResourceText(kMsgDimensions));
+            return E_INVALIDARG;
+        }
+        m_changes = std::move(changes);
+        if (!m_db->UpdateTable(m_db->TableName(gtINDEX), m_changes)) {
+            SCHEMA_REPORT(u"UpdateGeoIndex", m_db->GetLastErrorText());
+            return E_ABORT;
+        }
+        (void)m_db->RereadColumnSchema();
+        if (m_owner != nullptr) {
+            (void)m_owner->ReloadGeoIndexSchema();
+        }
+        VariantClear(pvarSchemaFields);
+        return get_Columns(pvarSchemaFields);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::DeleteGeoIndex(BSTR bstrGIName) {
+    try {
+        if (!m_db) {
+            (void)NoDatabase(u"DeleteGeoIndex");
+            return E_FAIL;
+        }
+        const auto internal = m_db->GetLayerName();
+        auto name = TextOf(bstrGIName);
+        if (name.empty()) {
+            name = internal;
+        }
+        if (name != internal) {
+            return E_INVALIDARG;
+        }
+        if (!m_db->DeleteDatabase()) {
+            SCHEMA_REPORT(u"DeleteGeoIndex", m_db->GetLastErrorText());
+            return E_ABORT;
+        }
+        auto location = m_db->GetPath();
+        const bool server = location.rfind(u"SQL:", 0) == 0;
+        if (location.empty() || location.back() != u'\\') {
+            location += u"\\";
+        }
+        const auto ini = location + internal + u".ini";
+        m_db.reset();
+        if (server) {
+            return S_OK;
+        }
+        std::error_code error;
+        const auto iniPath = FsPath(ini);
+        if (std::filesystem::is_regular_file(iniPath, error) &&
+            !std::filesystem::remove(iniPath, error)) {
+            SCHEMA_REPORT(u"DeleteGeoIndex", ResourceText(kMsgDeleteIni));
+            return S_FALSE;
+        }
+        const auto folder = iniPath.parent_path();
+        if (std::filesystem::is_directory(folder, error) &&
+            !std::filesystem::remove(folder, error)) {
+            SCHEMA_REPORT(u"DeleteGeoIndex", ResourceText(kMsgDeleteFolder));
+            return S_FALSE;
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::ReorgGeoIndex(BSTR /*name*/) {
+    try {
+        if (!m_db) {
+            return NoDatabase(u"ReorgGeoIndex");
+        }
+        if (!m_db->Reorganize()) {
+            SCHEMA_REPORT(u"ReorgGeoIndex", m_db->GetLastErrorText());
+            return E_ABORT;
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::put_ActiveDatabase(BSTR bstrConnectionString, BSTR bstrUserID,
+                                      BSTR bstrPassword) {
+    try {
+        if (m_db) {
+            return S_OK;
+        }
+        const auto connection = TextOf(bstrConnectionString);
+        m_db = CreateGeoIndexDB(connection);
+        (void)m_db->OpenDatabase(connection, TextOf(bstrUserID), TextOf(bstrPassword));
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMSchema::ReloadSchemaFromDB() {
+    try {
+        if (!m_db) {
+            return S_FALSE;
+        }
+        (void)m_db->Connect();
+        m_db->ForgetSchemaCache();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+} // namespace addressmonitor

@@ -1,0 +1,619 @@
+#include "addressmonitor/model/AMModel.h"
+
+#include "addressmonitor/geoindex/AmRoutines.h"
+#include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "addressmonitor/model/AMSchema.h"
+#include "common/variant/VariantArray.h"
+#include "platform/com/TextConvert.h"
+#include "platform/profile/ProfileStrings.h"
+#include "testing/ErrorInfoReader.h"
+#include "testing/FakeAddressMonitor.h"
+#include "testing/GeoIndexFixture.h"
+#include "testing/SqliteFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace addressmonitor {
+namespace {
+
+using fixtures::FakeAMPresenter;
+using fixtures::FakeAMView;
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Owned {
+    Owned() { VariantInit(&v); }
+    ~Owned() { VariantClear(&v); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    VARIANT v;
+};
+
+struct Bstr {
+    explicit Bstr(const std::u16string& text)
+        : b(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+    ~Bstr() { SysFreeString(b); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR b;
+};
+
+std::u16string Take(BSTR& text) {
+    std::u16string result = text == nullptr ? u"" : text;
+    SysFreeString(text);
+    text = nullptr;
+    return result;
+}
+
+ComPtr<CAMModel> NewModel() {
+    ComPtr<IAMModel> model;
+    EXPECT_EQ(CreateComInstance<CAMModel>(nullptr, IID_IAMModel, model.PutVoid()), S_OK);
+    return ComPtr<CAMModel>(static_cast<CAMModel*>(static_cast<IAMModel5*>(model.Get())));
+}
+
+// The 2 x n name and value pairs of a record.
+void Pairs(Owned& out, const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
+    VariantArray array(out.v, 2, 0, static_cast<int32_t>(pairs.size()), 0);
+    for (size_t c = 0; c < pairs.size(); ++c) {
+        for (int32_t row = 0; row < 2; ++row) {
+            const auto& text = row == 0 ? pairs[c].first : pairs[c].second;
+            VARIANT value;
+            value.vt = VT_BSTR;
+            value.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+            array.SetAt(value, row, static_cast<int32_t>(c));
+            VariantClear(&value);
+        }
+    }
+}
+
+// A geo index of the shared address table with a few records of its own at given places.
+class SqliteModel : public ::testing::Test {
+protected:
+    void SetUp() override { SetAdoVersionTextForTesting(u"2.8"); }
+    void TearDown() override {
+        SetAdoVersionTextForTesting(std::nullopt);
+        GeoIndexDB::ClearSchemaCache();
+    }
+
+    void Write(fixtures::GeoIndexDescription description) {
+        std::filesystem::create_directories(m_folder / "Shops.adr");
+        m_path = m_folder / "Shops.adr/Shops.MDB";
+        fixtures::WriteGeoIndexSqlite(m_path, description);
+    }
+    std::u16string Connection(const std::u16string& extra = u"") const {
+        return u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(m_path) + extra;
+    }
+    void OpenShared(const std::u16string& extra = u"") {
+        Write(fixtures::SharedGeoIndex());
+        OpenModel(extra);
+    }
+    void OpenModel(const std::u16string& extra = u"") {
+        m_model = NewModel();
+        const Bstr connection(Connection(extra));
+        ASSERT_EQ(m_model->Open(connection.b, nullptr, nullptr, 0), S_OK);
+        m_presenter = MakeComObject<FakeAMPresenter>();
+        ASSERT_EQ(m_model->put_LayerPresenter(m_presenter.Get()), S_OK);
+    }
+    Rows Query(const std::string& sql) const { return fixtures::ReadSqliteRows(m_path, sql); }
+
+    mapfakes::StandardClasses m_classes; // the view list's enumerator
+    fixtures::TemporaryFolder m_folder;
+    std::string m_path;
+    ComPtr<CAMModel> m_model;
+    ComPtr<FakeAMPresenter> m_presenter;
+};
+
+TEST(AMModelText, PlaceholderTakesTheCharacterInFront) {
+    EXPECT_EQ(ReplaceIndexPlaceholder(u"SELECT * FROM %IndexTab% WHERE X > 0", u"T"),
+              u"SELECT * FROM T  WHERE X > 0");
+    EXPECT_EQ(ReplaceIndexPlaceholder(u"%IndexTab%", u"T"), u" T ");
+    EXPECT_EQ(ReplaceIndexPlaceholder(u"SELECT * FROM(%IndexTab%)", u"T"), u"SELECT * FROM T )");
+    EXPECT_EQ(ReplaceIndexPlaceholder(u"SELECT 1", u"T"), u"SELECT 1");
+}
+
+TEST(AMModelText, SpiralWalksRingsClockwiseFromNorth) {
+    const POINT c{1000, 2000};
+    const std::vector<POINT> expected = {{1000, 2050}, {1050, 2050}, {1050, 2000},
+                                         {1050, 1950}, {1000, 1950}, {950, 1950},
+                                         {950, 2000},  {950, 2050},  {950, 2100}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const POINT p = AutoMoveSpiralPosition(static_cast<int64_t>(i + 1), 50, c);
+        EXPECT_EQ(p.x, expected[i].x);
+        EXPECT_EQ(p.y, expected[i].y);
+    }
+    // The last position of ring 2 is its north-west corner.
+    const POINT last = AutoMoveSpiralPosition(24, 50, c);
+    EXPECT_EQ(last.x, 900);
+    EXPECT_EQ(last.y, 2100);
+}
+
+TEST(AMModelCreation, AdoVersionDecidesCreation) {
+    struct Case {
+        const char16_t* version;
+        HRESULT expected;
+    };
+    for (const Case& c : {Case{u"2.1", S_OK}, Case{u"2.0", E_FAIL}, Case{u"unknown", E_FAIL}}) {
+        SCOPED_TRACE(com::ToUtf8(c.version));
+        SetAdoVersionTextForTesting(c.version);
+        (void)fixtures::TakeThreadError();
+        ComPtr<IAMModel> model;
+        EXPECT_EQ(CreateComInstance<CAMModel>(nullptr, IID_IAMModel, model.PutVoid()), c.expected);
+        const auto error = fixtures::TakeThreadError();
+        if (c.expected != S_OK) {
+            EXPECT_FALSE(model);
+            ASSERT_TRUE(error.present);
+            const std::u16string tail = u"ADO not installed or invalid version";
+            ASSERT_GE(error.description.size(), tail.size());
+            EXPECT_EQ(error.description.substr(error.description.size() - tail.size()), tail);
+        }
+    }
+    SetAdoVersionTextForTesting(std::nullopt);
+}
+
+// An outer object that holds the model's inner unknown.
+class Outer : public ComObject<Outer, IPropertyBag> {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IPropertyBag || riid == IID_IUnknown) {
+            return ComObject::QueryInterface(riid, ppv);
+        }
+        return inner ? inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
+    }
+    HRESULT Read(LPCOLESTR, VARIANT*, IErrorLog*) override { return E_NOTIMPL; }
+    HRESULT Write(LPCOLESTR, VARIANT*) override { return E_NOTIMPL; }
+    ComPtr<IUnknown> inner;
+};
+
+TEST(AMModelCreation, AggregatedModelHandsItsInterfacesThroughTheOuterObject) {
+    SetAdoVersionTextForTesting(u"2.8");
+    auto outer = MakeComObject<Outer>();
+    EXPECT_EQ(
+        CreateComInstance<CAMModel>(outer->GetUnknown(), IID_IAMModel, outer->inner.PutVoid()),
+        E_INVALIDARG);
+    ASSERT_EQ(
+        CreateComInstance<CAMModel>(outer->GetUnknown(), IID_IUnknown, outer->inner.PutVoid()),
+        S_OK);
+    ComPtr<IAMModel> model;
+    ASSERT_EQ(outer->QueryInterface(IID_IAMModel, model.PutVoid()), S_OK);
+    // Every interface of the inner object answers the outer object's identity.
+    ComPtr<IUnknown> identity;
+    ASSERT_EQ(model->QueryInterface(IID_IUnknown, identity.PutVoid()), S_OK);
+    EXPECT_EQ(identity.Get(), outer->GetUnknown());
+    ComPtr<IPropertyBag> bag;
+    EXPECT_EQ(model->QueryInterface(IID_IPropertyBag, bag.PutVoid()), S_OK);
+    EXPECT_EQ(static_cast<IUnknown*>(bag.Get()), outer->GetUnknown());
+    LONG mode = 0;
+    EXPECT_EQ(model->put_SpecialMode(7), S_OK);
+    EXPECT_EQ(model->get_SpecialMode(&mode), S_OK);
+    EXPECT_EQ(mode, 7);
+    model.Reset();
+    bag.Reset();
+    identity.Reset();
+    outer->inner.Reset();
+    SetAdoVersionTextForTesting(std::nullopt);
+}
+
+TEST(AMModelCreation, InterfaceChainsAnswerOnePointer) {
+    SetAdoVersionTextForTesting(u"2.8");
+    auto model = NewModel();
+    const auto pointer = [&](REFIID iid) {
+        ComPtr<IUnknown> p;
+        EXPECT_EQ(model->QueryInterface(iid, p.PutVoid()), S_OK);
+        return p.Get();
+    };
+    EXPECT_EQ(pointer(IID_IAMModel), pointer(IID_IAMModel5));
+    EXPECT_EQ(pointer(IID_IAMModel2), pointer(IID_IAMModel3));
+    EXPECT_EQ(pointer(IID_ILayerGeoSearch), pointer(IID_ILayerCommando));
+    EXPECT_EQ(pointer(IID_ILayerModel), pointer(IID_ILayerModel2));
+    EXPECT_NE(pointer(IID_IAMGraphicalFilterManager), nullptr);
+    EXPECT_NE(pointer(IID_IConnectionPointContainer), nullptr);
+    EXPECT_EQ(model->InterfaceSupportsErrorInfo(IID_IAMModel), S_OK);
+    EXPECT_EQ(model->InterfaceSupportsErrorInfo(IID_ILayerModel), S_FALSE);
+    SetAdoVersionTextForTesting(std::nullopt);
+}
+
+TEST_F(SqliteModel, SmallMembersAndSearchesOfOtherKinds) {
+    auto fresh = NewModel();
+    BSTR name = nullptr;
+    (void)fixtures::TakeThreadError();
+    EXPECT_EQ(fresh->get_Name(&name), E_FAIL);
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"internal error"),
+              std::u16string::npos);
+
+    OpenShared();
+    ASSERT_EQ(m_model->get_Name(&name), S_OK);
+    EXPECT_EQ(Take(name), u"AdrMon Shops");
+    EXPECT_EQ(m_model->Close(), S_OK);
+    EXPECT_EQ(m_model->IntersectionSearch(static_cast<POINT*>(nullptr), 0, nullptr), E_NOTIMPL);
+    EXPECT_EQ(m_model->TextSearch(0, nullptr, nullptr), E_NOTIMPL);
+    Owned points;
+    { VariantArray array(points.v, 3, 0, 2, 0); }
+    Owned result;
+    EXPECT_EQ(m_model->PolygonSearch(points.v, &result.v), E_INVALIDARG);
+    // Queries still run after Close.
+    SHORT exists = 0;
+    Owned id;
+    id.v.vt = VT_BSTR;
+    id.v.bstrVal = SysAllocString(u"K1");
+    EXPECT_EQ(m_model->IDExists(id.v, &exists), S_OK);
+    EXPECT_EQ(exists, 1);
+}
+
+TEST_F(SqliteModel, OpenOfAMissingDatabaseIsAnInvalidArgument) {
+    auto model = NewModel();
+    const Bstr connection(u"Data Source=" + com::ToUtf16(m_folder / "none/none.MDB"));
+    EXPECT_EQ(model->Open(connection.b, nullptr, nullptr, 12345), E_INVALIDARG);
+    ASSERT_NE(model->Database(), nullptr);
+    EXPECT_EQ(model->Database()->ProviderKind(), gpJET);
+}
+
+TEST_F(SqliteModel, PasswordsAreKeptAsACopyForTheNextOpen) {
+    OpenShared();
+    Owned list;
+    {
+        auto array = VariantArray::CreateArray(list.v, 2);
+        VARIANT value;
+        value.vt = VT_BSTR;
+        value.bstrVal = SysAllocString(u"one");
+        array->SetAt(value, 0, -1);
+        VariantClear(&value);
+        value.vt = VT_BSTR;
+        value.bstrVal = SysAllocString(u"two");
+        array->SetAt(value, 1, -1);
+        VariantClear(&value);
+    }
+    ASSERT_EQ(m_model->SetDBPasswords(&list.v), S_OK);
+    auto* before = dynamic_cast<GeoIndexDBJet*>(m_model->Database());
+    ASSERT_NE(before, nullptr);
+    EXPECT_TRUE(before->Passwords().empty());
+    VariantClear(&list.v); // the caller's array goes; the kept list stays
+    const Bstr connection(Connection());
+    ASSERT_EQ(m_model->Open(connection.b, nullptr, nullptr, 0), S_OK);
+    auto* after = dynamic_cast<GeoIndexDBJet*>(m_model->Database());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Passwords(), (std::vector<std::u16string>{u"one", u"two"}));
+}
+
+TEST_F(SqliteModel, HostQueriesReadAndNeverWrite) {
+    OpenShared();
+    const Bstr query(u"SELECT * FROM %IndexTab% WHERE X > 0");
+    ComPtr<IUnknown> rows;
+    ASSERT_EQ(m_model->GetRecordSetByQuery(query.b, rows.ReleaseAndGetAddressOf()), S_OK);
+    m_model.Reset(); // the recordset lives on without the model and its connection
+    ComPtr<_Recordset> recordset;
+    ASSERT_EQ(rows->QueryInterface(IID__Recordset, recordset.PutVoid()), S_OK);
+    EXPECT_EQ(recordset->GetRecordCount(), 19);
+
+    OpenModel();
+    for (const char16_t* text :
+         {u"DELETE FROM %IndexTab%", u"SELECT 1 FROM %IndexTab%; DELETE FROM %IndexTab%",
+          u"SELECT * FROM(%IndexTab%)"}) {
+        SCOPED_TRACE(com::ToUtf8(text));
+        m_presenter->events.clear();
+        (void)fixtures::TakeThreadError();
+        const Bstr bad(text);
+        ComPtr<IUnknown> none;
+        EXPECT_EQ(m_model->GetRecordSetByQuery(bad.b, none.ReleaseAndGetAddressOf()), E_FAIL);
+        EXPECT_FALSE(none);
+        EXPECT_TRUE(fixtures::TakeThreadError().present);
+        ASSERT_EQ(m_presenter->events.size(), 1U);
+        EXPECT_EQ(m_presenter->events[0].kind, u"ADO");
+        EXPECT_EQ(m_presenter->events[0].source, u"AMModel 'AdrMon Shops'::GetRecordSetByQuery");
+    }
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM _INDEXDATA")[0][0], "20");
+}
+
+TEST_F(SqliteModel, ReadOnlyGeoIndexRefusesWritesAndHostQueries) {
+    OpenShared(u";FORCEREADONLY=TRUE");
+    Owned record;
+    Pairs(record, {{u"KDNR", u"K99"}, {u"NAME1", u"Neu"}});
+    (void)fixtures::TakeThreadError();
+    EXPECT_EQ(m_model->InsertGeoRecord(&record.v), E_FAIL);
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"No permission to insert data!"),
+              std::u16string::npos);
+    const Bstr bad(u"DELETE FROM %IndexTab%");
+    ComPtr<IUnknown> none;
+    EXPECT_EQ(m_model->GetRecordSetByQuery(bad.b, none.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM _INDEXDATA")[0][0], "20");
+}
+
+TEST_F(SqliteModel, IdExistsBindsTheIdByTheColumnType) {
+    auto description = fixtures::SharedGeoIndex();
+    description.rows[0].values[0] = "O'Neil";
+    description.rows[1].values[0] = "Twice";
+    description.rows[2].values[0] = "Twice";
+    Write(description);
+    OpenModel();
+    struct Case {
+        const char16_t* id;
+        SHORT expected;
+    };
+    for (const Case& c : {Case{u"O'Neil", 1}, Case{u"Twice", 1}, Case{u"none' OR '1'='1", 0}}) {
+        SCOPED_TRACE(com::ToUtf8(c.id));
+        Owned id;
+        id.v.vt = VT_BSTR;
+        id.v.bstrVal = SysAllocString(c.id);
+        SHORT exists = -1;
+        EXPECT_EQ(m_model->IDExists(id.v, &exists), S_OK);
+        EXPECT_EQ(exists, c.expected);
+    }
+}
+
+TEST_F(SqliteModel, NumericAndDateIdColumns) {
+    Write(fixtures::SharedGeoIndex(true));
+    OpenModel();
+    Owned id;
+    id.v.vt = VT_I4;
+    id.v.lVal = 42;
+    SHORT exists = -1;
+    EXPECT_EQ(m_model->IDExists(id.v, &exists), S_OK);
+    EXPECT_EQ(exists, 0);
+    id.v.lVal = 7;
+    EXPECT_EQ(m_model->IDExists(id.v, &exists), S_OK);
+    EXPECT_EQ(exists, 1);
+
+    auto description = fixtures::SharedGeoIndex();
+    description.userColumns[0] = {"KDNR", 7 /* adDate */, 0};
+    for (auto& row : description.rows) {
+        row.values[0] = "2024-01-01";
+    }
+    m_model.Reset();
+    std::filesystem::remove_all(m_folder / "Shops.adr");
+    GeoIndexDB::ClearSchemaCache();
+    Write(description);
+    OpenModel();
+    (void)fixtures::TakeThreadError();
+    EXPECT_EQ(m_model->IDExists(id.v, &exists), E_FAIL);
+    EXPECT_EQ(exists, 0);
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"ID has unknown data type"),
+              std::u16string::npos);
+}
+
+// A geo index of the given records (x, y, geoflags), IDs R1, R2, ...
+fixtures::GeoIndexDescription Positions(const std::vector<std::array<int32_t, 3>>& records,
+                                        bool idReference = true) {
+    fixtures::GeoIndexDescription d;
+    d.userColumns = {{"KDNR", 202, 20}};
+    if (idReference) {
+        d.references.emplace_back("ID", "KDNR");
+    }
+    d.references.emplace_back("X", "X");
+    d.references.emplace_back("Y", "Y");
+    d.references.emplace_back("GEOFLAGS", "GEOFLAGS");
+    int number = 1;
+    for (const auto& r : records) {
+        d.rows.push_back({r[0], r[1], r[2], {"R" + std::to_string(number++)}});
+    }
+    return d;
+}
+
+TEST_F(SqliteModel, AutoMoveSpreadsRecordsThatShareAPosition) {
+    // The record at the origin comes first in the order and keeps its place; the record that
+    // is not geocoded does not break the group at (1000, 2000).
+    Write(Positions({{0, 0, 1},
+                     {1000, 2000, 1},
+                     {1000, 2000, 0},
+                     {1000, 2000, 1},
+                     {1000, 2000, 3},
+                     {3000, 3000, 1}}));
+    OpenModel();
+    EXPECT_EQ(m_model->AutoMove(0), E_INVALIDARG);
+    ASSERT_EQ(m_model->AutoMove(50), S_OK);
+    const auto rows = Query("SELECT KDNR, X, Y, GEOFLAGS FROM _INDEXDATA ORDER BY KDNR");
+    const Rows expected = {{"R1", "0", "0", "1"},        {"R2", "1000", "2000", "1"},
+                           {"R3", "1000", "2000", "0"},  {"R4", "1000", "2050", "65"},
+                           {"R5", "1050", "2050", "67"}, {"R6", "3000", "3000", "1"}};
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_F(SqliteModel, AutoMoveWithoutAnIdReferenceRunsNothing) {
+    Write(Positions({{1000, 2000, 1}, {1000, 2000, 1}}, false));
+    OpenModel();
+    (void)fixtures::TakeThreadError();
+    EXPECT_EQ(m_model->AutoMove(50), E_FAIL);
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"failed to read reference fields"),
+              std::u16string::npos);
+    ASSERT_EQ(m_presenter->events.size(), 1U);
+    EXPECT_EQ(m_presenter->events[0].text, u"Missing or wrong references");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM _INDEXDATA WHERE Y = 2000")[0][0], "2");
+}
+
+TEST_F(SqliteModel, FilterManagerStoresListsAndRefreshes) {
+    OpenShared();
+    auto view = MakeComObject<FakeAMView>();
+    ASSERT_EQ(m_model->InsertLayerView(view.Get()), S_OK);
+    Owned conditions;
+    Owned properties;
+    const Bstr standard(u"Standard");
+    ASSERT_EQ(m_model->DefineFilter(standard.b, &conditions.v, &properties.v, 2), S_OK);
+    EXPECT_TRUE(view->changes.empty());
+    {
+        VariantArray c(conditions.v);
+        EXPECT_EQ(c.Rows(), 10);
+        EXPECT_EQ(c.Columns(), 3);
+        VariantArray p(properties.v);
+        EXPECT_EQ(p.Columns(), 1);
+    }
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM _FILTERDEFINITIONS")[0][0], "3");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM _FILTERPROPERTIES")[0][0], "1");
+
+    for (const char16_t* name : {u"A", u"B", u"C"}) {
+        const Bstr n(name);
+        Owned c;
+        Owned p;
+        ASSERT_EQ(m_model->DefineFilter(n.b, &c.v, &p.v, 1), S_OK);
+    }
+    ASSERT_EQ(view->changes.size(), 3U);
+    EXPECT_EQ(view->changes[0].text, u" ");
+    const Bstr removed(u"Standard");
+    ASSERT_EQ(m_model->RemoveFilter(removed.b), S_OK);
+    const Bstr never(u"Never");
+    EXPECT_EQ(m_model->RemoveFilter(never.b), S_OK);
+    BSTR names = nullptr;
+    ASSERT_EQ(m_model->get_FilterNames(&names), S_OK);
+    EXPECT_EQ(Take(names), u"A/B/C");
+    // The removed filter keeps its property rows.
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM _FILTERPROPERTIES WHERE FILTERNAME = 'Standard'")[0][0],
+              "1");
+
+    // A 9 x 3 condition array: refused, reported, no refresh.
+    Owned wrong;
+    { VariantArray array(wrong.v, 9, 0, 3, 0); }
+    Owned p;
+    m_presenter->events.clear();
+    (void)fixtures::TakeThreadError();
+    const Bstr d(u"D");
+    EXPECT_EQ(m_model->DefineFilter(d.b, &wrong.v, &p.v, 1), E_FAIL);
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"variant array has invalid dimensions"),
+              std::u16string::npos);
+    EXPECT_EQ(m_presenter->events.size(), 1U);
+    EXPECT_EQ(view->changes.size(), 3U);
+
+    // An unknown filter: error info, no event, the properties argument untouched.
+    Owned outConditions;
+    Owned outProperties;
+    outProperties.v.vt = VT_I4;
+    outProperties.v.lVal = 77;
+    m_presenter->events.clear();
+    EXPECT_EQ(m_model->get_Filter(d.b, &outConditions.v, &outProperties.v), E_FAIL);
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"required filter not found"),
+              std::u16string::npos);
+    EXPECT_TRUE(m_presenter->events.empty());
+    EXPECT_EQ(outProperties.v.vt, VT_I4);
+    EXPECT_EQ(outProperties.v.lVal, 77);
+    ASSERT_EQ(m_model->RemoveLayerView(view.Get()), S_OK);
+}
+
+TEST_F(SqliteModel, NoFilterGivesANullName) {
+    OpenShared();
+    BSTR names = SysAllocString(u"x");
+    SysFreeString(names);
+    names = nullptr;
+    EXPECT_EQ(m_model->get_FilterNames(&names), S_OK);
+    EXPECT_EQ(names, nullptr);
+}
+
+TEST_F(SqliteModel, ProgressSinksAndFiresWithoutSinks) {
+    OpenShared();
+    VARIANT_BOOL proceed = VARIANT_TRUE;
+    Owned data;
+    EXPECT_EQ(m_model->Fire_OnNotifyProgress(10, 5, data.v, &proceed), S_OK);
+    EXPECT_EQ(proceed, VARIANT_TRUE);
+    VARIANT_BOOL refuse = VARIANT_FALSE;
+    EXPECT_EQ(m_model->Fire_OnUserRequest(data.v, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, VARIANT_TRUE, VARIANT_TRUE, &refuse),
+              S_OK);
+}
+
+TEST(AMModelErrors, ComErrorTextsByCode) {
+    EXPECT_EQ(CAMModel::ComErrorText(E_FAIL, u"given"), u"given");
+    EXPECT_EQ(CAMModel::ComErrorText(static_cast<HRESULT>(0x80040205), u""), u"IDispatch error #5");
+    EXPECT_EQ(CAMModel::ComErrorText(static_cast<HRESULT>(0x8123ABCD), u""),
+              u"Unknown error 0x8123ABCD");
+}
+
+} // namespace
+} // namespace addressmonitor
+
+namespace addressmonitor {
+namespace {
+
+// The whole way of a new layer: created by the schema object, assigned, filled, styled and
+// spread by the model, read back by a fresh model.
+TEST_F(SqliteModel, NewGeoIndexChain) {
+    auto schema = MakeComObject<CAMSchema>();
+    const Bstr internal(u"KUNDEN");
+    const Bstr external(u"Kunden");
+    ASSERT_EQ(schema->put_SchemaName(internal.b, external.b, nullptr), S_OK);
+    BSTR path = SysAllocString(com::ToUtf16(m_folder.Path()).c_str());
+    ASSERT_EQ(schema->CreateGeoIndex(&path), S_OK);
+    const std::u16string layer = Take(path);
+    schema.Reset();
+
+    m_model = NewModel();
+    // The presenter opens a layer path as the file provider's connection string.
+    const Bstr connection(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + layer);
+    ASSERT_EQ(m_model->Open(connection.b, nullptr, nullptr, 0), S_OK);
+    ComPtr<IAMSchema> own;
+    ASSERT_EQ(m_model->get_Schema(own.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IAMSchema> again;
+    ASSERT_EQ(m_model->get_Schema(again.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(own.Get(), again.Get());
+    Owned references;
+    {
+        VariantArray array(references.v, 5, 0, 2, 0);
+        const std::pair<int32_t, const char16_t*> pairs[] = {{msrefID, u"ID"},
+                                                             {msrefTown, u"TOWN"},
+                                                             {msrefX, u"X"},
+                                                             {msrefY, u"Y"},
+                                                             {msrefGeoflags, u"GEOFLAGS"}};
+        for (int32_t i = 0; i < 5; ++i) {
+            VARIANT value;
+            value.vt = VT_I4;
+            value.lVal = pairs[i].first;
+            array.SetAt(value, i, 0);
+            value.vt = VT_BSTR;
+            value.bstrVal = SysAllocString(pairs[i].second);
+            array.SetAt(value, i, 1);
+            VariantClear(&value);
+        }
+    }
+    ASSERT_EQ(own->put_References(&references.v), S_OK);
+    for (int i = 1; i <= 3; ++i) {
+        Owned record;
+        Pairs(record, {{u"ID", u"R" + com::ToUtf16(std::to_string(i))},
+                       {u"TOWN", u"Berlin"},
+                       {u"X", u"1000"},
+                       {u"Y", u"2000"},
+                       {u"GEOFLAGS", u"1"}});
+        ASSERT_EQ(m_model->InsertGeoRecord(&record.v), S_OK) << i;
+    }
+    Owned conditions;
+    Owned properties;
+    const Bstr standard(u"Standard");
+    ASSERT_EQ(m_model->DefineFilter(standard.b, &conditions.v, &properties.v, 0), S_OK);
+    ASSERT_EQ(m_model->AutoMove(50), S_OK);
+    own.Reset();
+    again.Reset();
+    m_model.Reset();
+
+    auto fresh = NewModel();
+    ASSERT_EQ(fresh->Open(connection.b, nullptr, nullptr, 0), S_OK);
+    BSTR names = nullptr;
+    ASSERT_EQ(fresh->get_FilterNames(&names), S_OK);
+    EXPECT_EQ(Take(names), u"Standard");
+    Owned fields;
+    ASSERT_EQ(fresh->get_References(&fields.v), S_OK);
+    const Bstr query(u"SELECT ID, X, Y, GEOFLAGS FROM %IndexTab% ORDER BY ID");
+    ComPtr<IUnknown> rows;
+    ASSERT_EQ(fresh->GetRecordSetByQuery(query.b, rows.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<_Recordset> recordset;
+    ASSERT_EQ(rows->QueryInterface(IID__Recordset, recordset.PutVoid()), S_OK);
+    const std::vector<std::array<int32_t, 3>> expected = {
+        {1000, 2000, 1}, {1000, 2050, 65}, {1050, 2050, 65}};
+    for (const auto& row : expected) {
+        ASSERT_FALSE(recordset->GetEOF());
+        EXPECT_EQ(ToLong(recordset->GetCollect(u"X").Get(), 0), row[0]);
+        EXPECT_EQ(ToLong(recordset->GetCollect(u"Y").Get(), 0), row[1]);
+        EXPECT_EQ(ToLong(recordset->GetCollect(u"GEOFLAGS").Get(), 0), row[2]);
+        recordset->MoveNext();
+    }
+    EXPECT_TRUE(recordset->GetEOF());
+
+    // The layer's visible name comes from the properties table and goes into its settings.
+    const Bstr layerPath(layer);
+    ASSERT_EQ(fresh->put_Path(layerPath.b), S_OK);
+    BSTR visible = nullptr;
+    ASSERT_EQ(fresh->get_VisibleName(&visible), S_OK);
+    EXPECT_EQ(Take(visible), u"Kunden");
+    auto ini = layer.substr(0, layer.size() - 4) + u".ini";
+    char16_t text[64] = {};
+    GetPrivateProfileStringW(u"AdrMon KUNDEN", u"VisibleName", u"", text, 64, ini.c_str());
+    EXPECT_EQ(std::u16string(text), u"Kunden");
+}
+
+} // namespace
+} // namespace addressmonitor

@@ -1,0 +1,67 @@
+#include "addressmonitor/module/AddressMonitorClasses.h"
+
+#include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "addressmonitor/model/AMModel.h"
+#include "addressmonitor/model/AMSchema.h"
+#include "common/module/ModuleGlobals.h"
+
+namespace addressmonitor {
+namespace {
+
+// The embedded database's account password as the module is installed with it. It lives
+// here only: the provider reads it from the module's settings.
+constexpr char16_t kEmbeddedPassword[] = u"plumvexat.SYSDBA";
+
+const ClassEntry kClasses[] = {
+    {&CLSID_AMModel, &CreateComInstance<CAMModel>,
+     ClassRegistration{
+         nullptr, u"Cartavion5.AddressMonitor.Model", nullptr, nullptr, u"Apartment", nullptr, {}}},
+    {&CLSID_AMSchema, &CreateComInstance<CAMSchema>,
+     ClassRegistration{nullptr,
+                       u"Cartavion5.AddressMonitor.Schema",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
+};
+
+} // namespace
+
+std::span<const ClassEntry> AddressMonitorClasses() noexcept {
+    return kClasses;
+}
+
+HRESULT RegisterAddressMonitorServer(const void* anchor) noexcept {
+    const HRESULT hr = ModuleReregisterServer(kClasses, anchor);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    try {
+        return StoreEmbeddedPasswordSetting(kEmbeddedPassword) ? S_OK : E_FAIL;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT UnregisterAddressMonitorServer() noexcept {
+    return ModuleUnregisterServer(kClasses);
+}
+
+void AddressMonitorProcessAttach() noexcept {
+    try {
+        InitModuleGlobals();
+    } catch (...) {
+        // The module runs with its defaults.
+    }
+}
+
+void AddressMonitorProcessDetach() noexcept {
+    try {
+        GeoIndexDB::ClearSchemaCache();
+    } catch (...) {
+        // Nothing is left to release.
+    }
+}
+
+} // namespace addressmonitor

@@ -1,0 +1,68 @@
+#include "addressmonitor/module/AddressMonitorClasses.h"
+
+#include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "addressmonitor/model/AMModel.h"
+#include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
+#include "platform/base/Environment.h"
+#include "testing/SqliteFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace addressmonitor {
+namespace {
+
+TEST(AddressMonitorClasses, ServesModelAndSchemaWithTheirDescriptions) {
+    SetAdoVersionTextForTesting(u"2.8");
+    struct Case {
+        const CLSID* clsid;
+        const char16_t* description;
+        const IID* iid;
+    };
+    for (const Case& c :
+         {Case{&CLSID_AMModel, u"Cartavion5.AddressMonitor.Model", &IID_IAMModel5},
+          Case{&CLSID_AMSchema, u"Cartavion5.AddressMonitor.Schema", &IID_IAMSchema}}) {
+        SCOPED_TRACE(std::string(c.description, c.description + 10));
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(ModuleGetClassObject(AddressMonitorClasses(), *c.clsid, IID_IClassFactory,
+                                       factory.PutVoid()),
+                  S_OK);
+        ComPtr<IUnknown> object;
+        ASSERT_EQ(factory->CreateInstance(nullptr, *c.iid, object.PutVoid()), S_OK);
+        bool listed = false;
+        for (const auto& entry : AddressMonitorClasses()) {
+            if (*entry.clsid == *c.clsid) {
+                EXPECT_EQ(std::u16string(entry.registration.description), c.description);
+                EXPECT_EQ(std::u16string(entry.registration.threadingModel), u"Apartment");
+                listed = true;
+            }
+        }
+        EXPECT_TRUE(listed);
+    }
+    SetAdoVersionTextForTesting(std::nullopt);
+}
+
+TEST(AddressMonitorClasses, RegistrationWritesTheEmbeddedPasswordSetting) {
+    fixtures::TemporaryFolder folder;
+    const auto previous = platform::base::ReadEnvironment("CARTAVION_REGISTRY_DIR");
+    std::filesystem::create_directories(folder / "registry");
+    platform::base::SetEnvironment("CARTAVION_REGISTRY_DIR", folder / "registry");
+    EXPECT_EQ(GeoIndexDBEmbedded::PasswordSetting(), std::nullopt);
+    static const char anchor = 0;
+    EXPECT_EQ(RegisterAddressMonitorServer(&anchor), S_OK);
+    const auto setting = GeoIndexDBEmbedded::PasswordSetting();
+    ASSERT_TRUE(setting.has_value());
+    EXPECT_NE(
+        GeoIndexDBEmbedded::ConnectionItems().find(u"Password=" + *setting + u";User ID=SYSDBA;"),
+        std::u16string::npos);
+    EXPECT_EQ(UnregisterAddressMonitorServer(), S_OK);
+    if (previous) {
+        platform::base::SetEnvironment("CARTAVION_REGISTRY_DIR", *previous);
+    } else {
+        platform::base::ClearEnvironment("CARTAVION_REGISTRY_DIR");
+    }
+}
+
+} // namespace
+} // namespace addressmonitor
