@@ -27,22 +27,19 @@ int32_t SmallestTileDistance(const CLinkDesc& a, const CLinkDesc& b) {
             if (q == nullptr) {
                 continue;
             }
-            const int64_t dx = static_cast<int64_t>(static_cast<int32_t>(p->x)) /
-                                   ProgressInfo::kMapUnitsPerTile -
-                               static_cast<int64_t>(static_cast<int32_t>(q->x)) /
-                                   ProgressInfo::kMapUnitsPerTile;
-            const int64_t dy = static_cast<int64_t>(static_cast<int32_t>(p->y)) /
-                                   ProgressInfo::kMapUnitsPerTile -
-                               static_cast<int64_t>(static_cast<int32_t>(q->y)) /
-                                   ProgressInfo::kMapUnitsPerTile;
+            const int64_t dx =
+                static_cast<int64_t>(static_cast<int32_t>(p->x)) / ProgressInfo::kMapUnitsPerTile -
+                static_cast<int64_t>(static_cast<int32_t>(q->x)) / ProgressInfo::kMapUnitsPerTile;
+            const int64_t dy =
+                static_cast<int64_t>(static_cast<int32_t>(p->y)) / ProgressInfo::kMapUnitsPerTile -
+                static_cast<int64_t>(static_cast<int32_t>(q->y)) / ProgressInfo::kMapUnitsPerTile;
             best = std::min(best, TruncatedRoot(dx * dx + dy * dy));
         }
     }
     return best;
 }
 
-int32_t AxisGap(int16_t forwardMin, int16_t forwardMax, int16_t backwardMin,
-                int16_t backwardMax) {
+int32_t AxisGap(int16_t forwardMin, int16_t forwardMax, int16_t backwardMin, int16_t backwardMax) {
     if (forwardMax < backwardMin) {
         return backwardMin - forwardMax;
     }
@@ -59,10 +56,11 @@ int32_t ProgressInfo::init(uint32_t waypointCount, const CLinkDesc* links, bool 
     backwardBox.Reset();
     release();
     const uint32_t n = waypointCount > 1 && links != nullptr ? waypointCount - 1 : 0;
-    m_pTileDiff.reset(new (std::nothrow) int32_t[n]);
-    m_pPartBegin.reset(new (std::nothrow) int16_t[n]);
-    m_pPartDuration.reset(new (std::nothrow) int16_t[n]);
-    if (!m_pTileDiff || !m_pPartBegin || !m_pPartDuration) {
+    try {
+        m_pTileDiff = std::make_unique<int32_t[]>(n);
+        m_pPartBegin = std::make_unique<int16_t[]>(n);
+        m_pPartDuration = std::make_unique<int16_t[]>(n);
+    } catch (const std::bad_alloc&) {
         release();
         LogText("Router", loglevel::Error,
                 "Not enough memory to create dynamic array m_pTileDiff or m_pPartBegin or "
@@ -81,7 +79,7 @@ int32_t ProgressInfo::init(uint32_t waypointCount, const CLinkDesc* links, bool 
     }
     int64_t before = 0;
     for (uint32_t i = 0; i < n; ++i) {
-        m_pPartBegin[i] = total == 0 ? 0 : static_cast<int16_t>((total / 2 + 100 * before) / total);
+        m_pPartBegin[i] = static_cast<int16_t>(total == 0 ? 0 : (total / 2 + 100 * before) / total);
         before += m_pTileDiff[i];
     }
     for (uint32_t i = 0; i < n; ++i) {
@@ -105,8 +103,8 @@ void ProgressInfo::startLeg() {
 }
 
 int32_t ProgressInfo::gapInTiles() const {
-    const int64_t dx = AxisGap(forwardBox.FirstMin(), forwardBox.FirstMax(),
-                               backwardBox.FirstMin(), backwardBox.FirstMax());
+    const int64_t dx = AxisGap(forwardBox.FirstMin(), forwardBox.FirstMax(), backwardBox.FirstMin(),
+                               backwardBox.FirstMax());
     const int64_t dy = AxisGap(forwardBox.SecondMin(), forwardBox.SecondMax(),
                                backwardBox.SecondMin(), backwardBox.SecondMax());
     return TruncatedRoot(dx * dx + dy * dy);

@@ -122,8 +122,7 @@ void FillMatrixRow(ResultMatrix& matrix, uint32_t row, const std::vector<CostTim
     }
 }
 
-void FillMatrixColumn(ResultMatrix& matrix, uint32_t column,
-                      const std::vector<CostTime>& results) {
+void FillMatrixColumn(ResultMatrix& matrix, uint32_t column, const std::vector<CostTime>& results) {
     if (column >= matrix.columns) {
         return;
     }

@@ -92,8 +92,7 @@ struct ResultMatrix {
 // Copies the results (one per column, or one per row) into a row or column of the matrix.
 // Nothing is written for an index past the matrix; extra results are ignored.
 void FillMatrixRow(ResultMatrix& matrix, uint32_t row, const std::vector<CostTime>& results);
-void FillMatrixColumn(ResultMatrix& matrix, uint32_t column,
-                      const std::vector<CostTime>& results);
+void FillMatrixColumn(ResultMatrix& matrix, uint32_t column, const std::vector<CostTime>& results);
 
 // The arrays of a one-to-many response: cost and time per destination and optionally the
 // lengths.

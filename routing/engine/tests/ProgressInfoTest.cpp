@@ -46,8 +46,8 @@ TEST(ProgressInfo, LegsShareByTileDistanceForwardAndBackward) {
         std::vector<int16_t> begin;
         std::vector<int16_t> share;
     };
-    for (const Case& c : {Case{false, {1, 3}, {0, 25}, {25, 75}},
-                          Case{true, {3, 1}, {0, 75}, {75, 25}}}) {
+    for (const Case& c :
+         {Case{false, {1, 3}, {0, 25}, {25, 75}}, Case{true, {3, 1}, {0, 75}, {75, 25}}}) {
         ProgressInfo info;
         ASSERT_EQ(info.init(3, links.get(), c.backward), 0);
         ASSERT_EQ(info.legCount(), 2U);
