@@ -101,7 +101,8 @@ PreloadCircleSet PreloadCircles(const LinkPoint& start, const LinkPoint& destina
     const int32_t deltaY = static_cast<int32_t>(dy) - sy;
     const int64_t halfX = deltaX >> 1;
     const int64_t halfY = deltaY >> 1;
-    const auto u = static_cast<int32_t>(std::sqrt(static_cast<double>(halfX * halfX + halfY * halfY)));
+    const auto u =
+        static_cast<int32_t>(std::sqrt(static_cast<double>(halfX * halfX + halfY * halfY)));
     const int32_t w = std::clamp(static_cast<int32_t>(0.4 * u), 50, 500);
 
     // The corridor circles near both ends.

@@ -59,11 +59,11 @@ LinkPoint TilePoint(int32_t x, int32_t y) {
 TEST(TilePreload, StartAndDestinationInOneTile) {
     const PreloadCircleSet set =
         PreloadCircles(TilePoint(100, 200), TilePoint(100, 200), kNoLevelling, kSmallMemory);
-    const std::vector<Circle> expected{
-        {4, 100, 200, 33},  {4, 100, 200, 33}, {5, 100, 200, 33}, {5, 100, 200, 33},
-        {6, 100, 200, 33},  {6, 100, 200, 33}, {7, 100, 200, 33}, {7, 100, 200, 33},
-        {0, 100, 200, 65},  {0, 100, 200, 65}, {0, 100, 200, 120}, {0, 100, 200, 70},
-        {0, 100, 200, 70},  {0, 100, 200, 90}, {0, 100, 200, 90}};
+    const std::vector<Circle> expected{{4, 100, 200, 33}, {4, 100, 200, 33},  {5, 100, 200, 33},
+                                       {5, 100, 200, 33}, {6, 100, 200, 33},  {6, 100, 200, 33},
+                                       {7, 100, 200, 33}, {7, 100, 200, 33},  {0, 100, 200, 65},
+                                       {0, 100, 200, 65}, {0, 100, 200, 120}, {0, 100, 200, 70},
+                                       {0, 100, 200, 70}, {0, 100, 200, 90},  {0, 100, 200, 90}};
     EXPECT_EQ(Circles(set), expected);
     EXPECT_EQ(set.MinX(), -20);
     EXPECT_EQ(set.MaxX(), 220);
@@ -88,8 +88,8 @@ TEST(TilePreload, RadiiFollowLegLengthAndMemory) {
         {900, 300U << 20, {468, 468, 864, 503, 503, 648, 648}}, // 1.4 x 360 truncates to 503
     };
     for (const Case& c : cases) {
-        const PreloadCircleSet set =
-            PreloadCircles(TilePoint(10, 10), TilePoint(10 + 2 * c.u, 10), kNoScopeCircles, c.memory);
+        const PreloadCircleSet set = PreloadCircles(TilePoint(10, 10), TilePoint(10 + 2 * c.u, 10),
+                                                    kNoScopeCircles, c.memory);
         EXPECT_EQ(CorridorRadii(set), c.radii) << c.u << " " << c.memory;
     }
 }
@@ -99,16 +99,16 @@ TEST(TilePreload, CirclesLieAlongTheLegWithAShiftedYBase) {
     // below, so the first corridor circle truncates to 89 and 51), y base sy + 200.
     const PreloadCircleSet set =
         PreloadCircles(TilePoint(10, 50), TilePoint(4010, 150), kNoScopeCircles, kLargeMemory);
-    const std::vector<Circle> expected{{0, 89, 51, 650},    {0, 3930, 148, 650},
-                                       {0, 2010, 300, 1200}, {0, 1210, 280, 1100},
-                                       {0, 3210, 330, 1100}, {0, 810, 280, 900},
-                                       {0, 3210, 320, 900}};
+    const std::vector<Circle> expected{
+        {0, 89, 51, 650},     {0, 3930, 148, 650}, {0, 2010, 300, 1200}, {0, 1210, 280, 1100},
+        {0, 3210, 330, 1100}, {0, 810, 280, 900},  {0, 3210, 320, 900}};
     EXPECT_EQ(Circles(set), expected);
 }
 
 TEST(TilePreload, ScopesGiveTheClassCircles) {
     const std::array<int16_t, 8> scopes{9, 9, 9, 9, 0, 7, -1, 20};
-    const PreloadCircleSet set = PreloadCircles(TilePoint(5, 5), TilePoint(9, 5), scopes, kLargeMemory);
+    const PreloadCircleSet set =
+        PreloadCircles(TilePoint(5, 5), TilePoint(9, 5), scopes, kLargeMemory);
     std::vector<Circle> levels;
     for (const Circle& c : Circles(set)) {
         if (c.level != 0) {
@@ -175,7 +175,8 @@ TEST_F(TilePreloadMap, OnlyCountriesMeetingTheAreaRegisterPages) {
     ASSERT_EQ(map.OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
 
     PreloadTrace trace;
-    EXPECT_EQ(PreloadTilesAroundRoute(map, TilePoint(2, 2), TilePoint(3, 2), kNoLevelling, &trace), 0);
+    EXPECT_EQ(PreloadTilesAroundRoute(map, TilePoint(2, 2), TilePoint(3, 2), kNoLevelling, &trace),
+              0);
     EXPECT_EQ(trace.registeredCountries, (std::vector<uint16_t>{0}));
     EXPECT_TRUE(trace.jobRan);
 
@@ -188,7 +189,8 @@ TEST_F(TilePreloadMap, OnlyCountriesMeetingTheAreaRegisterPages) {
 TEST_F(TilePreloadMap, NoCountriesNoJob) {
     RtgMapData map(RtgMapData::modeRoutingOnly);
     PreloadTrace trace;
-    EXPECT_EQ(PreloadTilesAroundRoute(map, TilePoint(2, 2), TilePoint(3, 2), kNoLevelling, &trace), 0);
+    EXPECT_EQ(PreloadTilesAroundRoute(map, TilePoint(2, 2), TilePoint(3, 2), kNoLevelling, &trace),
+              0);
     EXPECT_FALSE(trace.jobRan);
     EXPECT_TRUE(trace.registeredCountries.empty());
 }
