@@ -49,8 +49,8 @@ MapPoint GoalEstimate::WaypointPoint(const CLinkDesc& waypoint) const {
     uint32_t n = 0;
     for (uint32_t i = 0; waypoint.m_pLinkList && i < waypoint.m_nLinkCount; ++i) {
         const CStandardLinkDesc& link = waypoint.m_pLinkList[i];
-        const LinkPoint* location = link.m_pLocationCoordinate ? link.m_pLocationCoordinate.get()
-                                                               : link.m_pLinkPoint.get();
+        const LinkPoint* location =
+            link.m_pLocationCoordinate ? link.m_pLocationCoordinate.get() : link.m_pLinkPoint.get();
         if (location == nullptr) {
             continue;
         }
@@ -81,8 +81,8 @@ int32_t GoalEstimate::Prepare(const PrecomputedRouterParameter& p, const Estimat
     bool fixed = false;
     for (const int16_t malus :
          {p.TollSegmentsMalus, p.ExtraTollSegmentsMalus, p.VignetteSegmentsMalus, p.FerryMalus,
-          p.PiggyBackMalus, p.UrbanSegmentsMalus, p.ResidentialSegmentsMalus,
-          p.RampSegmentsMalus, p.ForbiddenGreenZoneSegmentsMalus}) {
+          p.PiggyBackMalus, p.UrbanSegmentsMalus, p.ResidentialSegmentsMalus, p.RampSegmentsMalus,
+          p.ForbiddenGreenZoneSegmentsMalus}) {
         if (fixed || malus >= 0) {
             continue;
         }
@@ -115,7 +115,8 @@ int32_t GoalEstimate::Prepare(const PrecomputedRouterParameter& p, const Estimat
     for (int32_t i = 0; i < kNetworkClasses; ++i) {
         smallestClass = std::min<int32_t>(smallestClass, classMalus[i]);
     }
-    m_nSmallestClassMalus = static_cast<int16_t>(Clamp(smallestClass + m_nMalusSum, kFixedLowest, kBlocked));
+    m_nSmallestClassMalus =
+        static_cast<int16_t>(Clamp(smallestClass + m_nMalusSum, kFixedLowest, kBlocked));
 
     if (!usable) {
         m_dFactor = 1.0;
@@ -161,8 +162,8 @@ int32_t GoalEstimate::Prepare(const CRouterImpl& router, bool streetNamePreferen
 }
 
 double GoalEstimate::Distance(const MapPoint& p, const MapPoint& q) const {
-    const int64_t band = ((static_cast<int64_t>(p.y) + q.y) / 2) / kBandHeight -
-                         static_cast<int64_t>(m_nFirstBand);
+    const int64_t band =
+        ((static_cast<int64_t>(p.y) + q.y) / 2) / kBandHeight - static_cast<int64_t>(m_nFirstBand);
     double factor = kEquatorMetresPerUnit;
     if (m_pTable != nullptr && band >= 0 && band < static_cast<int64_t>(m_pTable->size())) {
         factor = (*m_pTable)[static_cast<size_t>(band)];
