@@ -141,8 +141,8 @@ void EvaluateMeetingAtNode(const MeetingNode& node, CalcField* forwardFirst,
         forwardFirst->EntryKind() != EEntryKind::eekLink ||
         backwardFirst->EntryKind() != EEntryKind::eekLink) {
         Record(node, forwardFirst->Cost() + backwardFirst->Cost(),
-               position(forwardFirst, forwardBlockFirst), position(backwardFirst, backwardBlockFirst),
-               meeting);
+               position(forwardFirst, forwardBlockFirst),
+               position(backwardFirst, backwardBlockFirst), meeting);
     }
 }
 

@@ -21,3 +21,12 @@ inline constexpr int32_t StepRangeTooLong = -3270;
 inline constexpr int32_t QueryClientMissing = -3283;
 
 } // namespace rtg::routererr
+
+// Codes of the one-to-one search.
+namespace rtg::routererr {
+
+inline constexpr int32_t EmptyRoute = -3206;
+inline constexpr int32_t RouteNotFound = -3211;
+inline constexpr int32_t MaximumCostExceeded = -3232;
+
+} // namespace rtg::routererr

@@ -11,10 +11,11 @@ namespace {
 
 using namespace rtg;
 
-CalcField Reached(int32_t cost, uint8_t side, uint16_t link, EEntryKind kind = EEntryKind::eekLink) {
+CalcField Reached(int32_t cost, uint8_t side, uint16_t link,
+                  EEntryKind kind = EEntryKind::eekLink) {
     CalcField field;
-    field.SetLinkWord(static_cast<uint16_t>(CalcField::kReachedBit |
-                                            (side != 0 ? CalcField::kSideBit : 0)));
+    field.SetLinkWord(
+        static_cast<uint16_t>(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0)));
     field.SetLinkReference(link, 0);
     field.SetEntryKind(kind);
     field.SetCost(cost);
@@ -46,8 +47,8 @@ TEST(Meeting, SeedsOnTwoSegmentsSharingANodeMeetAtTheSumOfTheirCosts) {
     forward[2] = Reached(120, 0, 3);
     backward[2] = Reached(80, 1, 4);
     MeetingRecord meeting;
-    EvaluateMeetingAtNode(kNode, &forward[2], forward.data(), &backward[2], backward.data(), nullptr,
-                          meeting);
+    EvaluateMeetingAtNode(kNode, &forward[2], forward.data(), &backward[2], backward.data(),
+                          nullptr, meeting);
     ASSERT_TRUE(meeting.found);
     EXPECT_FALSE(meeting.direct);
     EXPECT_EQ(meeting.bestCost, 200);
