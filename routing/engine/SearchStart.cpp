@@ -98,8 +98,10 @@ int32_t FindSameSegmentRoute(const PrecomputedRouterParameter& p, SameSegmentNet
                         continue;
                     }
                     // Partial lengths of the descriptions: one entry per node entry.
-                    const auto partialA = static_cast<uint32_t>(k == 0 ? a.m_nLength1 : a.m_nLength2);
-                    const auto partialB = static_cast<uint32_t>(m == 0 ? b.m_nLength1 : b.m_nLength2);
+                    const auto partialA =
+                        static_cast<uint32_t>(k == 0 ? a.m_nLength1 : a.m_nLength2);
+                    const auto partialB =
+                        static_cast<uint32_t>(m == 0 ? b.m_nLength1 : b.m_nLength2);
                     if (partialA + partialB < length) {
                         continue;
                     }
@@ -108,7 +110,8 @@ int32_t FindSameSegmentRoute(const PrecomputedRouterParameter& p, SameSegmentNet
                     const int32_t fromMs =
                         p.m_bIsDestTime ? destinationApproach.timeMs : startApproach.timeMs;
                     const int32_t timeMs = network.TravelTime(segmentId, along, d, fromMs);
-                    int32_t cost = LinkCost(timeMs, Metres16(d), p.TimeWeight(), p.DistanceWeight());
+                    int32_t cost =
+                        LinkCost(timeMs, Metres16(d), p.TimeWeight(), p.DistanceWeight());
                     const int16_t fixed = network.StaticMalus(segmentId, along);
                     const int32_t kind = MalusKind(fixed, p.AdditionalBlocking());
                     if (kind == maluskind::NotAdmissible) {
@@ -148,6 +151,197 @@ int32_t FindSameSegmentRoute(const PrecomputedRouterParameter& p, SameSegmentNet
         }
     }
     return 0;
+}
+
+namespace {
+
+// A node with a turn chain: restricted turns and no teleporter.
+bool TurnRestricted(uint8_t flags) {
+    return (flags & 0x10) != 0 && (flags & 0x20) == 0;
+}
+
+} // namespace
+
+int32_t InitQueue(const PrecomputedRouterParameter& p, SeedNetwork& network,
+                  BucketCalcFieldAgency& agency, const Continuation* continuations,
+                  bool oneForWaypoint, const CLinkDesc& waypoint, bool targetsOnly, uint8_t side,
+                  Heap& heap, std::vector<SeedListEntry>& seeds, const MeetingRecord& meeting) {
+    LogText(kChannel, loglevel::Trace, "--> CRouterImpl::InitQueue()");
+    seeds.clear();
+    int32_t error = 0;
+    const bool chains = p.ConsiderBannedTurns;
+    for (uint32_t d = 0; error == 0 && waypoint.m_pLinkList && d < waypoint.m_nLinkCount; ++d) {
+        const CStandardLinkDesc& link = waypoint.m_pLinkList[d];
+        const Continuation* continuation =
+            continuations == nullptr ? nullptr
+                                     : (oneForWaypoint ? continuations : continuations + d);
+        const Approach approach = ApproachOf(p, waypoint.m_nWaypointType, link);
+        for (int16_t k = 0; error == 0 && link.m_pRtgNodeIds && k < link.m_nNodeCount; ++k) {
+            const CUniqueID& node = link.m_pRtgNodeIds[k];
+            if (continuation != nullptr && continuation->valid && !(continuation->node == node)) {
+                continue;
+            }
+            if (waypoint.m_nWaypointType == CWaypointDesc::wtByName && k == side) {
+                continue;
+            }
+            uint16_t country = 0;
+            if (!network.CountryIndex(node.code, country)) {
+                LogText(kChannel, loglevel::Error, "Invalid country code.");
+                error = routererr::InvalidCountryCode;
+                break;
+            }
+            if (!network.CountryAllowed(country)) {
+                continue;
+            }
+            const uint8_t flags = network.NodeFlags(node);
+            const bool restricted = chains && TurnRestricted(flags);
+            const TileKey key{country, node.number};
+            uint32_t first = 0;
+            uint32_t other = 0;
+            agency.FindTile(key, side, first, other);
+            if (first == 0) {
+                const uint32_t count = network.TileFieldCount(node, chains);
+                error = agency.AllocateTile(key, count, side, first, other);
+                if (error != 0) {
+                    break;
+                }
+                if (chains) {
+                    network.BuildChains(agency, first, node, side);
+                }
+            }
+            uint32_t index = first + node.index;
+            // The seed's incoming link: the description's segment, or the continuation's.
+            const CUniqueID* incoming = nullptr;
+            if (link.m_nLinkType == CLocation::ltSegment && link.m_pElementId) {
+                incoming = link.m_pElementId.get();
+            } else if (continuation != nullptr && continuation->valid) {
+                incoming = &continuation->segment;
+            }
+            ChainLinkReference reference;
+            const bool knownIncoming =
+                incoming != nullptr && network.LinkReference(node, *incoming, reference);
+            if (restricted && knownIncoming) {
+                CalcField* base = agency.Field(index);
+                CalcField* chainField = base == nullptr ? nullptr
+                                                        : base->FindChainField(reference.linkIndex,
+                                                                               reference.tileOffset,
+                                                                               EEntryKind::eekLink);
+                if (chainField != nullptr) {
+                    index += static_cast<uint32_t>(chainField - base);
+                }
+            }
+            network.ReportTile(side, node.number);
+
+            int32_t seedCost = 0;
+            int32_t partialTimeMs = 0;
+            int32_t partialLength = 0;
+            bool against = false;
+            if (link.m_nLinkType == CLocation::ltSegment && link.m_pElementId) {
+                partialLength = k == 0 ? link.m_nLength1 : link.m_nLength2;
+                int16_t fixed = 0;
+                int16_t dynamic = 0;
+                if (!network.PartialSegment(*link.m_pElementId, node, side,
+                                            static_cast<uint32_t>(partialLength), approach.timeMs,
+                                            partialTimeMs, fixed, dynamic, against)) {
+                    continue;
+                }
+                const int32_t kind = MalusKind(fixed, p.AdditionalBlocking());
+                if (kind == maluskind::NotAdmissible) {
+                    continue;
+                }
+                seedCost = LinkCost(partialTimeMs, Metres16(partialLength), p.TimeWeight(),
+                                    p.DistanceWeight());
+                if (kind == maluskind::AdditionalBlocking) {
+                    seedCost += p.AdditionalBlockingCost();
+                } else {
+                    ApplyMalus(fixed, seedCost);
+                }
+                if (dynamic == kBlockedMalus) {
+                    if (!p.AdditionalBlocking()) {
+                        continue;
+                    }
+                    seedCost += p.AdditionalBlockingCost();
+                } else {
+                    ApplyMalus(dynamic, seedCost);
+                }
+            }
+            seedCost += network.SeedPotential(node, side);
+            const bool covered = network.CoveredByDirect(meeting, node, side);
+            const int64_t total = static_cast<int64_t>(approach.cost) + seedCost;
+            if (total > CalcField::kMaxCost) {
+                LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+                error = routererr::MaximumCostExceeded;
+                break;
+            }
+            CalcField* field = agency.Field(index);
+            if (field == nullptr) {
+                error = routererr::InternalError;
+                break;
+            }
+            if (!covered && (!field->IsReached() || total < field->Cost())) {
+                field->SetSeed(true);
+                field->SetCost(static_cast<int32_t>(total));
+                uint16_t word = CalcField::kReachedBit;
+                if (side != 0) {
+                    word |= CalcField::kSideBit;
+                }
+                field->SetLinkWord(static_cast<uint16_t>(
+                    (field->LinkWord() & CalcField::kLinkReferenceMask) | word));
+                uint16_t chain = field->ChainWord() & CalcField::kChainStepMask;
+                if (against) {
+                    chain |= CalcField::kAgainstDirection;
+                }
+                if (p.ConsiderBannedTurns) {
+                    chain |= CalcField::kUTurnPermitted;
+                }
+                field->SetChainWord(chain);
+                if (knownIncoming) {
+                    field->SetLinkReference(reference.linkIndex, reference.tileOffset);
+                    field->SetEntryKind(EEntryKind::eekLink);
+                } else if (!restricted) {
+                    field->SetEntryKind(EEntryKind::eekSeed);
+                }
+                field->SetCountryIndex(country);
+                if (uint32_t* time = agency.TravelTime(index);
+                    time != nullptr && p.m_bEnableDynamic) {
+                    *time = static_cast<uint32_t>(partialTimeMs + Seconds(approach.timeMs) * 1000);
+                }
+                if (restricted && !knownIncoming) {
+                    field->CopyToChain();
+                }
+                if (!targetsOnly) {
+                    for (CalcField* f = field; f != nullptr;
+                         f = (restricted && !knownIncoming && f->ChainStep() != 0)
+                                 ? f + f->ChainStep()
+                                 : nullptr) {
+                        PriorityQueueElement element;
+                        element.nodeIndex = node.index;
+                        element.key = f->Cost();
+                        element.calcFieldIndex = index + static_cast<uint32_t>(f - field);
+                        error = heap.Push(element);
+                        if (error != 0) {
+                            break;
+                        }
+                    }
+                }
+            }
+            if (error != 0) {
+                break;
+            }
+            SeedListEntry entry;
+            entry.countryIndex = country;
+            entry.tileNumber = node.number;
+            entry.nodeIndex = node.index;
+            entry.nodeEntry = k;
+            entry.description = static_cast<int32_t>(d);
+            entry.cost = static_cast<int32_t>(total);
+            entry.length = partialLength + approach.length;
+            entry.time = Seconds(partialTimeMs) + Seconds(approach.timeMs);
+            seeds.push_back(entry);
+        }
+    }
+    LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::InitQueue()");
+    return error;
 }
 
 } // namespace rtg

@@ -12,11 +12,14 @@
 // at level 20. The network is read through SameSegmentNetwork, which the search supplies.
 
 #include "kernel/network/LinkerTypes.h"
+#include "routing/engine/BucketCalcFieldAgency.h"
 #include "routing/engine/EngineRoute.h"
+#include "routing/engine/Heap.h"
 #include "routing/engine/Meeting.h"
 #include "routing/engine/PrecomputedRouterParameter.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace rtg {
 
@@ -68,5 +71,57 @@ protected:
 int32_t FindSameSegmentRoute(const PrecomputedRouterParameter& p, SameSegmentNetwork& network,
                              const CLinkDesc& start, const CLinkDesc& destination,
                              MeetingRecord& meeting, CEngineRoute& leg);
+
+// Where the neighbouring leg arrived or left a via point: that node and its last segment.
+struct Continuation {
+    bool valid = false;
+    CUniqueID node;
+    CUniqueID segment;
+};
+
+// What seeding reads of the network.
+class SeedNetwork {
+public:
+    virtual bool CountryIndex(uint16_t code, uint16_t& index) const = 0;
+    // The router's allowed-country set.
+    virtual bool CountryAllowed(uint16_t countryIndex) const = 0;
+    virtual uint8_t NodeFlags(const CUniqueID& node) = 0;
+    // The fields of the node's tile block: one per node, with the chain fields when chains.
+    virtual uint32_t TileFieldCount(const CUniqueID& node, bool chains) = 0;
+    // Writes the chains of a block just allocated with chains.
+    virtual void BuildChains(BucketCalcFieldAgency& agency, uint32_t first, const CUniqueID& node,
+                             uint8_t side) = 0;
+    // The reference of segment at node (link index, tile offset); false when not a link of it.
+    virtual bool LinkReference(const CUniqueID& node, const CUniqueID& segment,
+                               ChainLinkReference& reference) = 0;
+    // The stretch of segment between a point and node, partialLength metres, for side: its
+    // time (ms, from fromMs on), static and dynamic malus, and whether node is reached against
+    // the stored direction; false when the segment cannot be read.
+    virtual bool PartialSegment(const CUniqueID& segment, const CUniqueID& node, uint8_t side,
+                                uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
+                                int16_t& staticMalus, int16_t& dynamicMalus, bool& against) = 0;
+    // The direct connection's end node that a seed on side must not push (step of the
+    // same-segment check), or false when the node is not covered.
+    virtual bool CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
+                                 uint8_t side) = 0;
+    // The seed's estimate term; 0 without the estimate.
+    virtual int32_t SeedPotential(const CUniqueID& node, uint8_t side) = 0;
+    // A seeded tile, for the side's progress box.
+    virtual void ReportTile(uint8_t side, uint32_t tileNumber) = 0;
+
+protected:
+    ~SeedNetwork() = default;
+};
+
+// Seeds one side from a waypoint: a calc field per admissible node entry with the cost of
+// reaching it from the waypoint (side 0) or of leaving it towards the waypoint (side 1), a
+// heap element unless targetsOnly, and a seed list entry. Continuations: one for the
+// waypoint (oneForWaypoint) or one per description. 0, -3202 "Invalid country code.", -3232
+// "Exceeded maximum cost." or the agency's and heap's codes; after an error the seeds so far
+// stay in the list.
+int32_t InitQueue(const PrecomputedRouterParameter& p, SeedNetwork& network,
+                  BucketCalcFieldAgency& agency, const Continuation* continuations,
+                  bool oneForWaypoint, const CLinkDesc& waypoint, bool targetsOnly, uint8_t side,
+                  Heap& heap, std::vector<SeedListEntry>& seeds, const MeetingRecord& meeting);
 
 } // namespace rtg

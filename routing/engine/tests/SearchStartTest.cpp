@@ -65,9 +65,10 @@ TEST(SearchStart, ApproachCostsOnlyForStartAndDestinationOffTheNodes) {
         int32_t kind;
         bool charged;
     };
-    for (const Case c : {Case{0, CLocation::ltSegment, true}, Case{2, CLocation::ltSegment, true},
-                         Case{1, CLocation::ltSegment, false}, Case{4, CLocation::ltSegment, false},
-                         Case{0, CLocation::ltMainNode, false}, Case{5, CLocation::ltSmart, true}}) {
+    for (const Case c :
+         {Case{0, CLocation::ltSegment, true}, Case{2, CLocation::ltSegment, true},
+          Case{1, CLocation::ltSegment, false}, Case{4, CLocation::ltSegment, false},
+          Case{0, CLocation::ltMainNode, false}, Case{5, CLocation::ltSmart, true}}) {
         CStandardLinkDesc link;
         link.m_nLinkType = c.kind;
         link.m_dDistance = 99.6;
@@ -166,6 +167,157 @@ TEST(SearchStart, UnknownCountryFailsTheCheck) {
     CEngineRoute leg;
     EXPECT_EQ(FindSameSegmentRoute(p, network, start, destination, meeting, leg),
               routererr::InvalidCountryCode);
+}
+
+} // namespace
+
+namespace {
+
+// Seeding over kSegment in country 49 (index 0): tile 0x00030004 has 4 nodes; node kFirst is
+// reached along the segment, kSecond against it; partial stretches at 1 ms per metre.
+struct SeedFake final : SameSegmentNetwork, SeedNetwork {
+    bool allowed = true;
+    int16_t fixedMalus = 0;
+    int16_t dynamicMalus = 0;
+    int32_t potential = 0;
+    std::vector<uint32_t> tiles;
+    bool CountryIndex(uint16_t code, uint16_t& index) const override {
+        index = 0;
+        return code == 49;
+    }
+    bool Segment(const CUniqueID&, uint32_t& length, CUniqueID& first, CUniqueID& second) override {
+        length = 1000;
+        first = kFirst;
+        second = kSecond;
+        return true;
+    }
+    int32_t TravelTime(const CUniqueID&, bool, uint32_t length, int32_t) override {
+        return static_cast<int32_t>(length);
+    }
+    int16_t StaticMalus(const CUniqueID&, bool) override { return fixedMalus; }
+    int16_t DynamicMalus(const CUniqueID&, bool) override { return dynamicMalus; }
+    bool CountryAllowed(uint16_t) const override { return allowed; }
+    uint8_t NodeFlags(const CUniqueID&) override { return 0; }
+    uint32_t TileFieldCount(const CUniqueID&, bool) override { return 4; }
+    void BuildChains(BucketCalcFieldAgency&, uint32_t, const CUniqueID&, uint8_t) override {}
+    bool LinkReference(const CUniqueID&, const CUniqueID& segment,
+                       ChainLinkReference& reference) override {
+        reference = {segment.index, 0};
+        return true;
+    }
+    bool PartialSegment(const CUniqueID&, const CUniqueID& node, uint8_t, uint32_t partialLength,
+                        int32_t, int32_t& timeMs, int16_t& staticMalus, int16_t& dynamic,
+                        bool& against) override {
+        timeMs = static_cast<int32_t>(partialLength);
+        staticMalus = fixedMalus;
+        dynamic = dynamicMalus;
+        against = node == kSecond;
+        return true;
+    }
+    bool CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
+                         uint8_t side) override {
+        return meeting.direct && node == (side == 0 ? kSecond : kFirst);
+    }
+    int32_t SeedPotential(const CUniqueID&, uint8_t) override { return potential; }
+    void ReportTile(uint8_t, uint32_t tile) override { tiles.push_back(tile); }
+};
+
+class Seeding : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(agency.Init(100, 1, 1000), 0); }
+
+    int32_t Seed(const CLinkDesc& waypoint, uint8_t side, bool targetsOnly = false,
+                 const RouterParameter& parameters = RouterParameter()) {
+        return InitQueue(PrecomputedRouterParameter(parameters), network, agency, nullptr, true,
+                         waypoint, targetsOnly, side, heap, seeds, meeting);
+    }
+    const CalcField& FieldOf(const CUniqueID& node, uint8_t side) {
+        uint32_t own = 0;
+        uint32_t other = 0;
+        agency.FindTile({0, node.number}, side, own, other);
+        return *agency.Field(own + node.index);
+    }
+
+    SeedFake network;
+    BucketCalcFieldAgency agency{true, false, false};
+    Heap heap;
+    std::vector<SeedListEntry> seeds;
+    MeetingRecord meeting;
+};
+
+TEST_F(Seeding, BothEndsOfTheSegmentWithTheirPartialCosts) {
+    ASSERT_EQ(heap.Init(8), 0);
+    const PrecomputedRouterParameter p{RouterParameter()};
+    const CLinkDesc start = OnSegment(300.0, 300, 700, 10.0);
+    ASSERT_EQ(Seed(start, 0), 0);
+    ASSERT_EQ(seeds.size(), 2U);
+    const Approach approach = ApproachOf(p, 0, start.m_pLinkList[0]);
+    const int32_t toFirst = approach.cost + LinkCost(300, 300, p.TimeWeight(), p.DistanceWeight());
+    EXPECT_EQ(seeds[0].cost, toFirst);
+    EXPECT_EQ(seeds[0].length, 310);
+    EXPECT_EQ(seeds[0].nodeEntry, 0);
+    EXPECT_EQ(seeds[1].nodeIndex, 2);
+    const CalcField& first = FieldOf(kFirst, 0);
+    EXPECT_TRUE(first.IsReached());
+    EXPECT_TRUE(first.IsSeed());
+    EXPECT_EQ(first.Cost(), toFirst);
+    EXPECT_EQ(first.LinkIndex(), 7);
+    EXPECT_FALSE(first.IsAgainstDirection());
+    EXPECT_TRUE(FieldOf(kSecond, 0).IsAgainstDirection());
+    EXPECT_EQ(heap.Size(), 2U);
+    PriorityQueueElement top;
+    ASSERT_EQ(heap.PopMin(top), 0);
+    EXPECT_EQ(top.key, toFirst);
+    EXPECT_EQ(network.tiles.size(), 2U);
+
+    // The destination side's seeds are targets only in a one-sided search: fields, no heap.
+    Heap backward;
+    ASSERT_EQ(backward.Init(8), 0);
+    ASSERT_EQ(InitQueue(p, network, agency, nullptr, true, OnSegment(800.0, 800, 200), true, 1,
+                        backward, seeds, meeting),
+              0);
+    EXPECT_EQ(backward.Size(), 0U);
+    EXPECT_EQ(FieldOf(kSecond, 1).Side(), 1);
+}
+
+TEST_F(Seeding, SkippedEntries) {
+    ASSERT_EQ(heap.Init(8), 0);
+    // A type-5 waypoint drops entry 0 forward and entry 1 backward.
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700, 0.0, CWaypointDesc::wtByName), 0), 0);
+    ASSERT_EQ(seeds.size(), 1U);
+    EXPECT_EQ(seeds[0].nodeEntry, 1);
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700, 0.0, CWaypointDesc::wtByName), 1), 0);
+    ASSERT_EQ(seeds.size(), 1U);
+    EXPECT_EQ(seeds[0].nodeEntry, 0);
+    // A country outside the allowed set, and a blocked stretch: no seed at all.
+    network.allowed = false;
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700), 0), 0);
+    EXPECT_TRUE(seeds.empty());
+    network.allowed = true;
+    network.dynamicMalus = 2501;
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700), 0), 0);
+    EXPECT_TRUE(seeds.empty());
+}
+
+TEST_F(Seeding, CoveredEntryIsListedButNotSeeded) {
+    ASSERT_EQ(heap.Init(8), 0);
+    meeting.found = true;
+    meeting.direct = true;
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700), 0), 0);
+    EXPECT_EQ(seeds.size(), 2U);
+    EXPECT_EQ(heap.Size(), 1U);
+    EXPECT_FALSE(FieldOf(kSecond, 0).IsReached());
+}
+
+TEST_F(Seeding, SeedReachingTheMaximumCostFails) {
+    ASSERT_EQ(heap.Init(8), 0);
+    CLinkDesc node = OnSegment(300.0, 300, 700);
+    node.m_pLinkList[0].m_nLinkType = CLocation::ltMainNode; // no approach, no partial cost
+    network.potential = 536870911;
+    ASSERT_EQ(Seed(node, 0), 0);
+    network.potential = 536870912;
+    EXPECT_EQ(Seed(node, 0), routererr::MaximumCostExceeded);
+    EXPECT_TRUE(seeds.empty());
 }
 
 } // namespace
