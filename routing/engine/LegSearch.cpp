@@ -60,8 +60,8 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
     }
     bool forward = !settings.isDestTime;
     if (error == 0) {
-        error = hooks.Seed(0, !bidirectional && settings.isDestTime, forwardHeap, startSeeds,
-                           meeting);
+        error =
+            hooks.Seed(0, !bidirectional && settings.isDestTime, forwardHeap, startSeeds, meeting);
         if (error == 0) {
             error = hooks.Seed(1, !bidirectional && !settings.isDestTime, backwardHeap,
                                destinationSeeds, meeting);
@@ -116,13 +116,15 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
                     }
                 }
             }
-            statistics.largestHeaps = std::max(
-                statistics.largestHeaps, static_cast<int32_t>(forwardHeap.Size() + backwardHeap.Size()));
+            statistics.largestHeaps =
+                std::max(statistics.largestHeaps,
+                         static_cast<int32_t>(forwardHeap.Size() + backwardHeap.Size()));
             if (active->Size() == 0) {
                 break;
             }
             if (bidirectional &&
-                static_cast<uint32_t>(statistics.iterations) % LegSearchSettings::kSideSwitch == 0) {
+                static_cast<uint32_t>(statistics.iterations) % LegSearchSettings::kSideSwitch ==
+                    0) {
                 forward = !forward;
                 active = active == &forwardHeap ? &backwardHeap : &forwardHeap;
             }

@@ -136,7 +136,8 @@ std::vector<Edge> RandomGraph(uint16_t nodes, uint32_t seed) {
         edges.push_back({static_cast<uint16_t>(n + 1), n, static_cast<int32_t>(1 + next() % 100)});
     }
     for (int i = 0; i < nodes * 2; ++i) {
-        edges.push_back({static_cast<uint16_t>(next() % nodes), static_cast<uint16_t>(next() % nodes),
+        edges.push_back({static_cast<uint16_t>(next() % nodes),
+                         static_cast<uint16_t>(next() % nodes),
                          static_cast<int32_t>(1 + next() % 400)});
     }
     return edges;
