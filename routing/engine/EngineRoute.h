@@ -120,6 +120,9 @@ public:
     CEngineRoute();
     CEngineRoute(const CEngineRoute&) = default;
     CEngineRoute& operator=(const CEngineRoute& other);
+    // Moves are member-wise; the copy assignment swaps through them.
+    CEngineRoute(CEngineRoute&&) noexcept = default;
+    CEngineRoute& operator=(CEngineRoute&&) noexcept = default;
     ~CEngineRoute() = default;
 
     // Sets the node count and makes room for n - 1 segments (none for n <= 1) and, when

@@ -22,3 +22,13 @@ inline constexpr int32_t QueryClientMissing = -3283;
 inline constexpr int32_t QueryTooClose = -3285;
 
 } // namespace rtg::routererr
+
+// Codes of the one-to-one search.
+namespace rtg::routererr {
+
+inline constexpr int32_t EmptyRoute = -3206;
+inline constexpr int32_t RouteNotFound = -3211;
+inline constexpr int32_t MaximumCostExceeded = -3232;
+inline constexpr int32_t Canceled = -3503;
+
+} // namespace rtg::routererr

@@ -71,6 +71,19 @@ TEST(RouteRecords, CopiedRouteOwnsItsViolations) {
     EXPECT_EQ(copied.m_pRoute->m_Violations[0].reserved, 0);
 }
 
+TEST(RouteRecords, AssignedRouteReplacesTheOldOne) {
+    CEngineRoute first;
+    first.SetNodeCount(3, false, false);
+    first.m_nRouteCost = 70;
+    CEngineRoute second;
+    second = first;
+    EXPECT_EQ(second.SegmentCount(), 2U);
+    EXPECT_EQ(second.m_nRouteCost, 70);
+    second = CEngineRoute();
+    EXPECT_EQ(second.SegmentCount(), 0U);
+    EXPECT_EQ(first.m_nRouteCost, 70);
+}
+
 TEST(RouteRecords, ExceptionListWithoutIdentifiersCopiesWithout) {
     rtg::CExceptionListElem list;
     list.count = 2;

@@ -1,0 +1,180 @@
+// The lower-bound factor of the goal-directed modes, the distance bands and the potentials.
+
+#include "routing/engine/GoalEstimate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace rtg;
+
+CLinkDesc Waypoint(double x, double y) {
+    CLinkDesc desc;
+    desc.m_nLinkCount = 1;
+    desc.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    desc.m_pLinkList[0].m_pLocationCoordinate = std::make_unique<LinkPoint>(LinkPoint{x, y});
+    return desc;
+}
+
+struct Leg {
+    CLinkDesc start = Waypoint(1000.0, 1000.0);
+    CLinkDesc destination = Waypoint(61000.0, 1000.0);
+};
+
+double FactorOf(const RouterParameter& parameters, const EstimateBounds& bounds = {}) {
+    const PrecomputedRouterParameter p(parameters);
+    GoalEstimate estimate;
+    const Leg leg;
+    estimate.Prepare(p, bounds, leg.start, leg.destination);
+    return estimate.Factor();
+}
+
+TEST(GoalEstimate, FactorFromTheFastestUsableClassAndSpeed) {
+    // Only class 0 at speed category 0 is usable: 100 km/h gives 36 s/km.
+    RouterParameter only;
+    for (auto& row : only.m_speedTable.Speeds) {
+        for (uint8_t& speed : row) {
+            speed = 0;
+        }
+    }
+    only.m_speedTable.Speeds[0][0] = 100;
+    only.NetworkClassMalus[0] = 20;
+    only.DistanceTimeWeighting = 80;
+    only.AstarAggressiveness = 1.0;
+    const PrecomputedRouterParameter p(only);
+    GoalEstimate estimate;
+    const Leg leg;
+    estimate.Prepare(p, {}, leg.start, leg.destination);
+    EXPECT_EQ(estimate.SmallestTimePerKm(), 36U * 120U / 100U);
+    EXPECT_EQ(estimate.SmallestClassMalus(), 0); // no negative class malus
+    EXPECT_DOUBLE_EQ(estimate.Factor(), (100.0 * 20 + 80.0 * 43) * 0.001);
+}
+
+TEST(GoalEstimate, FactorBounds) {
+    RouterParameter blocked;
+    for (int16_t& malus : blocked.NetworkClassMalus) {
+        malus = 2501;
+    }
+    EXPECT_EQ(FactorOf(blocked), 1.0);
+
+    // Weighting below 30 ignores the aggressiveness; from 30 on it scales the factor.
+    RouterParameter low;
+    low.DistanceTimeWeighting = 20;
+    RouterParameter lowAggressive = low;
+    lowAggressive.AstarAggressiveness = 1.3;
+    EXPECT_EQ(FactorOf(low), FactorOf(lowAggressive));
+    RouterParameter high;
+    high.DistanceTimeWeighting = 80;
+    RouterParameter highAggressive = high;
+    highAggressive.AstarAggressiveness = 1.3;
+    EXPECT_DOUBLE_EQ(FactorOf(highAggressive), 1.3 * FactorOf(high));
+
+    // A negative street-name malus bounds the factor only while the preference is active and
+    // its cost is negative.
+    RouterParameter names = high;
+    names.StreetNameSegmentsMalus = -50;
+    names.StreetNameSegmentsCost = -1;
+    EXPECT_DOUBLE_EQ(FactorOf(names, {.streetNamePreference = true}), 0.5 * FactorOf(high));
+    EXPECT_DOUBLE_EQ(FactorOf(names, {.streetNamePreference = false}), FactorOf(high));
+}
+
+TEST(GoalEstimate, GeneralMalusSum) {
+    struct Case {
+        int16_t toll;
+        int16_t ferry;
+        int16_t urban;
+        int16_t sum;
+    };
+    for (const Case& c : {Case{-10, -20, 5, -30}, Case{-10, -99, -50, -99}, Case{-60, 0, -60, -99},
+                          Case{0, 0, 0, 0}}) {
+        RouterParameter parameters;
+        parameters.TollSegmentsMalus = c.toll;
+        parameters.FerryMalus = c.ferry;
+        parameters.UrbanSegmentsMalus = c.urban;
+        parameters.ForbiddenGreenZoneSegmentsMalus = 0;
+        const PrecomputedRouterParameter p(parameters);
+        GoalEstimate estimate;
+        const Leg leg;
+        estimate.Prepare(p, {}, leg.start, leg.destination);
+        EXPECT_EQ(estimate.GeneralMalusSum(), c.sum) << c.toll << " " << c.ferry << " " << c.urban;
+    }
+}
+
+TEST(GoalEstimate, DistanceUsesTheBandOrTheEquatorFactor) {
+    const std::vector<double> table{2.0, 3.0};
+    GoalEstimate estimate;
+    estimate.SetDistanceTable(&table, 5); // bands 5 and 6: y 60000 .. 83999
+    EXPECT_DOUBLE_EQ(estimate.Distance({0, 61000}, {30, 61040}), 2.0 * 50.0);
+    EXPECT_DOUBLE_EQ(estimate.Distance({0, 73000}, {0, 73100}), 3.0 * 100.0);
+    EXPECT_DOUBLE_EQ(estimate.Distance({0, 1000}, {0, 1100}), 4.809543 * 100.0);
+    EXPECT_DOUBLE_EQ(estimate.Distance({0, 90000}, {0, 90100}), 4.809543 * 100.0);
+}
+
+TEST(GoalEstimate, TwoSidedPotentialsMeetAtOneConstant) {
+    RouterParameter parameters;
+    const PrecomputedRouterParameter p(parameters);
+    GoalEstimate estimate;
+    estimate.SetMode(true, false);
+    const Leg leg;
+    estimate.Prepare(p, {}, leg.start, leg.destination);
+    const MapPoint s = estimate.StartPoint();
+    const MapPoint t = estimate.DestinationPoint();
+    // A forward label at v is the seed potential at s plus the terms along s .. v; a backward
+    // label the seed potential at t plus the terms along t .. v. Their sum must not depend on v.
+    const int32_t seeds = estimate.SeedPotential(s, 0) + estimate.SeedPotential(t, 1);
+    int32_t constant = 0;
+    bool first = true;
+    for (const MapPoint v : {MapPoint{5000, 3000}, MapPoint{30000, -9000}, MapPoint{61000, 1000}}) {
+        const int32_t forward = GoalEstimate::LinkTerm(estimate.At(s), estimate.At(v), 0, true);
+        const int32_t backward = GoalEstimate::LinkTerm(estimate.At(t), estimate.At(v), 1, true);
+        const int32_t sum = seeds + forward + backward;
+        if (!first) {
+            EXPECT_EQ(sum, constant);
+        }
+        constant = sum;
+        first = false;
+    }
+    // One-sided backward search: the goal is the start, and the backward seed gets a plus.
+    estimate.SetMode(false, false);
+    estimate.SetCurrentSide(1);
+    EXPECT_EQ(estimate.TowardGoal(s), 0);
+    EXPECT_GT(estimate.SeedPotential(t, 1), 0);
+    estimate.SetCurrentSide(0);
+    EXPECT_LT(estimate.SeedPotential(s, 1), 0); // towards the destination, negated
+}
+
+TEST(GoalEstimate, KBestWorksPerTile) {
+    RouterParameter parameters;
+    const PrecomputedRouterParameter p(parameters);
+    GoalEstimate estimate;
+    estimate.SetMode(true, true);
+    const Leg leg;
+    estimate.Prepare(p, {}, leg.start, leg.destination);
+    EXPECT_EQ(estimate.StartPoint().x, 1000 / 254 * 254);
+    const auto bound = static_cast<uint32_t>(std::sqrt(2.0) * 4.809543 * 254 * estimate.Factor());
+    EXPECT_EQ(estimate.KBestOffset(), static_cast<int32_t>((bound + 6) / 10));
+    const uint32_t tile = (40U << 16) | 2U;
+    EXPECT_EQ(estimate.AtNode(tile, 3, 200), estimate.AtNode(tile, 250, 7));
+    EXPECT_EQ(estimate.AtNode(tile, 3, 200), estimate.At(GoalEstimate::NodePoint(tile, 0, 0)));
+
+    estimate.SetMode(true, false);
+    estimate.Prepare(p, {}, leg.start, leg.destination);
+    EXPECT_EQ(estimate.KBestOffset(), 0);
+    EXPECT_NE(estimate.AtNode(tile, 0, 0), estimate.AtNode(tile, 253, 0));
+}
+
+TEST(GoalEstimate, SmallestAttributeMalus) {
+    AttributeValueTable table;
+    EXPECT_EQ(SmallestAttributeMalus(table), 2501);
+    table.segments[10] = {.active = true, .malus1 = 40, .malus2 = -20};
+    EXPECT_EQ(SmallestAttributeMalus(table), -20);
+    table.ferries[3] = {.active = true, .malus1 = -99, .malus2 = 0};
+    EXPECT_EQ(SmallestAttributeMalus(table), -99);
+    AttributeValueTable blocking;
+    blocking.segments[45] = {.active = true, .malus1 = -50, .malus2 = -50};
+    EXPECT_EQ(SmallestAttributeMalus(blocking), 2501);
+}
+
+} // namespace

@@ -1,0 +1,323 @@
+// Approaches of the waypoint kinds and the same-segment check: empty route, direct
+// connection, stretches too short, blocked stretches and unknown countries.
+
+#include "routing/engine/SearchStart.h"
+
+#include "routing/engine/CostModel.h"
+#include "routing/engine/RouterError.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace rtg;
+
+const CUniqueID kSegment{49, 0x00030004, 7};
+const CUniqueID kFirst{49, 0x00030004, 1};
+const CUniqueID kSecond{49, 0x00030004, 2};
+
+// One segment of 1000 m from kFirst to kSecond in country 49, at 1 ms per metre.
+struct OneSegment final : SameSegmentNetwork {
+    int16_t fixedMalus = 0;
+    int16_t dynamicMalus = 0;
+    bool CountryIndex(uint16_t code, uint16_t& index) const override {
+        index = 0;
+        return code == 49;
+    }
+    bool Segment(const CUniqueID&, uint32_t& length, CUniqueID& first, CUniqueID& second) override {
+        length = 1000;
+        first = kFirst;
+        second = kSecond;
+        return true;
+    }
+    int32_t TravelTime(const CUniqueID&, bool, uint32_t length, int32_t) override {
+        return static_cast<int32_t>(length);
+    }
+    int16_t StaticMalus(const CUniqueID&, bool) override { return fixedMalus; }
+    int16_t DynamicMalus(const CUniqueID&, bool) override { return dynamicMalus; }
+};
+
+// A waypoint on kSegment at point x with the partial lengths to both nodes.
+CLinkDesc OnSegment(double x, int32_t toFirst, int32_t toSecond, double approach = 0.0,
+                    int32_t type = 0, CUniqueID segment = kSegment) {
+    CLinkDesc desc;
+    desc.m_nWaypointType = type;
+    desc.m_nLinkCount = 1;
+    desc.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = desc.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltSegment;
+    link.m_pElementId = std::make_unique<CUniqueID>(segment);
+    link.m_nNodeCount = 2;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
+    link.m_pRtgNodeIds[0] = kFirst;
+    link.m_pRtgNodeIds[1] = kSecond;
+    link.m_nLength1 = toFirst;
+    link.m_nLength2 = toSecond;
+    link.m_dDistance = approach;
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{x, 0.0});
+    return desc;
+}
+
+TEST(SearchStart, ApproachCostsOnlyForStartAndDestinationOffTheNodes) {
+    const PrecomputedRouterParameter p{RouterParameter()};
+    struct Case {
+        int32_t type;
+        int32_t kind;
+        bool charged;
+    };
+    for (const Case c :
+         {Case{0, CLocation::ltSegment, true}, Case{2, CLocation::ltSegment, true},
+          Case{1, CLocation::ltSegment, false}, Case{4, CLocation::ltSegment, false},
+          Case{0, CLocation::ltMainNode, false}, Case{5, CLocation::ltSmart, true}}) {
+        CStandardLinkDesc link;
+        link.m_nLinkType = c.kind;
+        link.m_dDistance = 99.6;
+        const Approach approach = ApproachOf(p, c.type, link);
+        if (!c.charged) {
+            EXPECT_EQ(approach.cost, 0) << c.type << " " << c.kind;
+            EXPECT_EQ(approach.length, 0);
+            continue;
+        }
+        EXPECT_EQ(approach.length, 100);
+        EXPECT_EQ(approach.timeMs, std::lround(99.6 * p.LinkDistanceSecondsPerKm()));
+        EXPECT_EQ(approach.cost,
+                  LinkCost(approach.timeMs, 100, p.TimeWeight(), p.DistanceWeight()));
+    }
+}
+
+TEST(SearchStart, StartAndDestinationAtOnePointAreAnEmptyRoute) {
+    const PrecomputedRouterParameter p{RouterParameter()};
+    OneSegment network;
+    const CLinkDesc start = OnSegment(500.0, 300, 700, 20.0);
+    const CLinkDesc destination = OnSegment(500.0, 300, 700, 40.0);
+    MeetingRecord meeting;
+    CEngineRoute leg;
+    EXPECT_EQ(FindSameSegmentRoute(p, network, start, destination, meeting, leg),
+              routererr::EmptyRoute);
+    ASSERT_EQ(leg.SegmentCount(), 2U);
+    EXPECT_EQ(leg.m_pSegments[0].length, 20);
+    EXPECT_EQ(leg.m_pSegments[1].length, 40);
+    EXPECT_EQ(leg.m_pSegments[1].id, (RouteElementId{49, 0x00030004, 7}));
+    EXPECT_FALSE(meeting.found);
+}
+
+TEST(SearchStart, DirectConnectionAlongTheSharedSegment) {
+    const PrecomputedRouterParameter p{RouterParameter()};
+    OneSegment network;
+    // Partial lengths 300 + 900 at kFirst over a segment of 1000 m: 200 m; at kSecond the pair
+    // (700 + 100) is too short. Each approach of 0 m still costs the smallest cost, 1.
+    const CLinkDesc start = OnSegment(300.0, 300, 700);
+    const CLinkDesc destination = OnSegment(100.0, 900, 100);
+    MeetingRecord meeting;
+    CEngineRoute leg;
+    EXPECT_EQ(FindSameSegmentRoute(p, network, start, destination, meeting, leg), 0);
+    ASSERT_TRUE(meeting.found);
+    EXPECT_TRUE(meeting.direct);
+    EXPECT_EQ(meeting.directLength, 200);
+    EXPECT_EQ(meeting.bestCost, LinkCost(200, 200, p.TimeWeight(), p.DistanceWeight()) + 2);
+    EXPECT_EQ(meeting.directTime, 0);
+    EXPECT_EQ(meeting.orientation, 1); // the common node is the first node
+    EXPECT_EQ(meeting.segmentLinkIndex, 7);
+
+    // a + b < L at both nodes: nothing recorded.
+    MeetingRecord none;
+    const CLinkDesc near = OnSegment(300.0, 300, 700);
+    const CLinkDesc far = OnSegment(600.0, 600, 200);
+    EXPECT_EQ(FindSameSegmentRoute(p, network, near, far, none, leg), 0);
+    EXPECT_FALSE(none.found);
+}
+
+TEST(SearchStart, BlockedStretchLeavesTheLegToTheSearch) {
+    RouterParameter base;
+    OneSegment network;
+    const CLinkDesc start = OnSegment(300.0, 300, 700);
+    const CLinkDesc destination = OnSegment(100.0, 900, 100);
+    CEngineRoute leg;
+    for (const auto& [fixed, dynamic] : {std::pair<int16_t, int16_t>{2501, 0}, {0, 2501}}) {
+        network.fixedMalus = fixed;
+        network.dynamicMalus = dynamic;
+        MeetingRecord meeting;
+        EXPECT_EQ(FindSameSegmentRoute(PrecomputedRouterParameter(base), network, start,
+                                       destination, meeting, leg),
+                  0);
+        EXPECT_FALSE(meeting.found) << fixed << " " << dynamic;
+    }
+    // With additional blocking the blocked stretch is charged instead.
+    base.m_enableAdditionalBlockingCost = true;
+    base.m_additionalBlockingCost = 50000;
+    const PrecomputedRouterParameter p(base);
+    MeetingRecord meeting;
+    EXPECT_EQ(FindSameSegmentRoute(p, network, start, destination, meeting, leg), 0);
+    ASSERT_TRUE(meeting.found);
+    EXPECT_EQ(meeting.bestCost, LinkCost(200, 200, p.TimeWeight(), p.DistanceWeight()) + 50000 + 2);
+    // A percentage applies.
+    network.dynamicMalus = 100;
+    meeting.Clear();
+    FindSameSegmentRoute(p, network, start, destination, meeting, leg);
+    EXPECT_EQ(meeting.bestCost, 2 * LinkCost(200, 200, p.TimeWeight(), p.DistanceWeight()) + 2);
+}
+
+TEST(SearchStart, UnknownCountryFailsTheCheck) {
+    const PrecomputedRouterParameter p{RouterParameter()};
+    OneSegment network;
+    const CUniqueID foreign{77, 0x00030004, 7};
+    const CLinkDesc start = OnSegment(300.0, 300, 700, 0.0, 0, foreign);
+    const CLinkDesc destination = OnSegment(100.0, 900, 100, 0.0, 2, foreign);
+    MeetingRecord meeting;
+    CEngineRoute leg;
+    EXPECT_EQ(FindSameSegmentRoute(p, network, start, destination, meeting, leg),
+              routererr::InvalidCountryCode);
+}
+
+} // namespace
+
+namespace {
+
+// Seeding over kSegment in country 49 (index 0): tile 0x00030004 has 4 nodes; node kFirst is
+// reached along the segment, kSecond against it; partial stretches at 1 ms per metre.
+struct SeedFake final : SameSegmentNetwork, SeedNetwork {
+    bool allowed = true;
+    int16_t fixedMalus = 0;
+    int16_t dynamicMalus = 0;
+    int32_t potential = 0;
+    std::vector<uint32_t> tiles;
+    bool CountryIndex(uint16_t code, uint16_t& index) const override {
+        index = 0;
+        return code == 49;
+    }
+    bool Segment(const CUniqueID&, uint32_t& length, CUniqueID& first, CUniqueID& second) override {
+        length = 1000;
+        first = kFirst;
+        second = kSecond;
+        return true;
+    }
+    int32_t TravelTime(const CUniqueID&, bool, uint32_t length, int32_t) override {
+        return static_cast<int32_t>(length);
+    }
+    int16_t StaticMalus(const CUniqueID&, bool) override { return fixedMalus; }
+    int16_t DynamicMalus(const CUniqueID&, bool) override { return dynamicMalus; }
+    bool CountryAllowed(uint16_t) const override { return allowed; }
+    uint8_t NodeFlags(const CUniqueID&) override { return 0; }
+    uint32_t TileFieldCount(const CUniqueID&, bool) override { return 4; }
+    void BuildChains(BucketCalcFieldAgency&, uint32_t, const CUniqueID&, uint8_t) override {}
+    bool LinkReference(const CUniqueID&, const CUniqueID& segment,
+                       ChainLinkReference& reference) override {
+        reference = {segment.index, 0};
+        return true;
+    }
+    bool PartialSegment(const CUniqueID&, const CUniqueID& node, uint8_t, uint32_t partialLength,
+                        int32_t, int32_t& timeMs, int16_t& staticMalus, int16_t& dynamic,
+                        bool& against) override {
+        timeMs = static_cast<int32_t>(partialLength);
+        staticMalus = fixedMalus;
+        dynamic = dynamicMalus;
+        against = node == kSecond;
+        return true;
+    }
+    bool CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
+                         uint8_t side) override {
+        return meeting.direct && node == (side == 0 ? kSecond : kFirst);
+    }
+    int32_t SeedPotential(const CUniqueID&, uint8_t) override { return potential; }
+    void ReportTile(uint8_t, uint32_t tile) override { tiles.push_back(tile); }
+};
+
+class Seeding : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(agency.Init(100, 1, 1000), 0); }
+
+    int32_t Seed(const CLinkDesc& waypoint, uint8_t side, bool targetsOnly = false,
+                 const RouterParameter& parameters = RouterParameter()) {
+        return InitQueue(PrecomputedRouterParameter(parameters), network, agency, nullptr, true,
+                         waypoint, targetsOnly, side, heap, seeds, meeting);
+    }
+    const CalcField& FieldOf(const CUniqueID& node, uint8_t side) {
+        uint32_t own = 0;
+        uint32_t other = 0;
+        agency.FindTile({0, node.number}, side, own, other);
+        return *agency.Field(own + node.index);
+    }
+
+    SeedFake network;
+    BucketCalcFieldAgency agency{true, false, false};
+    Heap heap;
+    std::vector<SeedListEntry> seeds;
+    MeetingRecord meeting;
+};
+
+TEST_F(Seeding, BothEndsOfTheSegmentWithTheirPartialCosts) {
+    ASSERT_EQ(heap.Init(8), 0);
+    const PrecomputedRouterParameter p{RouterParameter()};
+    const CLinkDesc start = OnSegment(300.0, 300, 700, 10.0);
+    ASSERT_EQ(Seed(start, 0), 0);
+    ASSERT_EQ(seeds.size(), 2U);
+    const Approach approach = ApproachOf(p, 0, start.m_pLinkList[0]);
+    const int32_t toFirst = approach.cost + LinkCost(300, 300, p.TimeWeight(), p.DistanceWeight());
+    EXPECT_EQ(seeds[0].cost, toFirst);
+    EXPECT_EQ(seeds[0].length, 310);
+    EXPECT_EQ(seeds[0].nodeEntry, 0);
+    EXPECT_EQ(seeds[1].nodeIndex, 2);
+    const CalcField& first = FieldOf(kFirst, 0);
+    EXPECT_TRUE(first.IsReached());
+    EXPECT_TRUE(first.IsSeed());
+    EXPECT_EQ(first.Cost(), toFirst);
+    EXPECT_EQ(first.LinkIndex(), 7);
+    EXPECT_FALSE(first.IsAgainstDirection());
+    EXPECT_TRUE(FieldOf(kSecond, 0).IsAgainstDirection());
+    EXPECT_EQ(heap.Size(), 2U);
+    PriorityQueueElement top;
+    ASSERT_EQ(heap.PopMin(top), 0);
+    EXPECT_EQ(top.key, toFirst);
+    EXPECT_EQ(network.tiles.size(), 2U);
+
+    // The destination side's seeds are targets only in a one-sided search: fields, no heap.
+    Heap backward;
+    ASSERT_EQ(backward.Init(8), 0);
+    ASSERT_EQ(InitQueue(p, network, agency, nullptr, true, OnSegment(800.0, 800, 200), true, 1,
+                        backward, seeds, meeting),
+              0);
+    EXPECT_EQ(backward.Size(), 0U);
+    EXPECT_EQ(FieldOf(kSecond, 1).Side(), 1);
+}
+
+TEST_F(Seeding, SkippedEntries) {
+    ASSERT_EQ(heap.Init(8), 0);
+    // A type-5 waypoint drops entry 0 forward and entry 1 backward.
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700, 0.0, CWaypointDesc::wtByName), 0), 0);
+    ASSERT_EQ(seeds.size(), 1U);
+    EXPECT_EQ(seeds[0].nodeEntry, 1);
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700, 0.0, CWaypointDesc::wtByName), 1), 0);
+    ASSERT_EQ(seeds.size(), 1U);
+    EXPECT_EQ(seeds[0].nodeEntry, 0);
+    // A country outside the allowed set, and a blocked stretch: no seed at all.
+    network.allowed = false;
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700), 0), 0);
+    EXPECT_TRUE(seeds.empty());
+    network.allowed = true;
+    network.dynamicMalus = 2501;
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700), 0), 0);
+    EXPECT_TRUE(seeds.empty());
+}
+
+TEST_F(Seeding, CoveredEntryIsListedButNotSeeded) {
+    ASSERT_EQ(heap.Init(8), 0);
+    meeting.found = true;
+    meeting.direct = true;
+    ASSERT_EQ(Seed(OnSegment(300.0, 300, 700), 0), 0);
+    EXPECT_EQ(seeds.size(), 2U);
+    EXPECT_EQ(heap.Size(), 1U);
+    EXPECT_FALSE(FieldOf(kSecond, 0).IsReached());
+}
+
+TEST_F(Seeding, SeedReachingTheMaximumCostFails) {
+    ASSERT_EQ(heap.Init(8), 0);
+    CLinkDesc node = OnSegment(300.0, 300, 700);
+    node.m_pLinkList[0].m_nLinkType = CLocation::ltMainNode; // no approach, no partial cost
+    network.potential = 536870911;
+    ASSERT_EQ(Seed(node, 0), 0);
+    network.potential = 536870912;
+    EXPECT_EQ(Seed(node, 0), routererr::MaximumCostExceeded);
+    EXPECT_TRUE(seeds.empty());
+}
+
+} // namespace
