@@ -105,7 +105,8 @@ int32_t TownRecord::GetSerializedSize(int32_t codePageFlag) const {
         size += kFullExtraBytes;
     }
     if (HasStreet()) {
-        size += 8 + 8 * m_segments.size() + Encoded(m_houseNumber.View(), compact, kHouseNumberBytes);
+        size +=
+            8 + 8 * m_segments.size() + Encoded(m_houseNumber.View(), compact, kHouseNumberBytes);
     }
     return static_cast<int32_t>(size);
 }
