@@ -46,9 +46,8 @@ void StreetRecord::SetHouseNumberText(size_t index, std::string_view text) noexc
 }
 
 bool StreetRecord::HasHouseNumbers() const noexcept {
-    return std::any_of(m_houseNumbers.begin(), m_houseNumbers.end(), [](const HouseNumber& n) {
-        return n.value != 0 || n.text[0] != 0;
-    });
+    return std::any_of(m_houseNumbers.begin(), m_houseNumbers.end(),
+                       [](const HouseNumber& n) { return n.value != 0 || n.text[0] != 0; });
 }
 
 void StreetRecord::GetMBR(GeoRect& out) const {
@@ -82,14 +81,13 @@ int32_t StreetRecord::DistanceTo(const POINT& point) const {
 int32_t StreetRecord::Length() const {
     ComPtr<ITransform2> transform;
     const bool viaTransform =
-        SUCCEEDED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ITransform2, reinterpret_cast<void**>(&transform))) &&
+        SUCCEEDED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform2,
+                                   reinterpret_cast<void**>(&transform))) &&
         transform;
     double sum = 0;
     for (size_t i = 1; i < m_points.size(); ++i) {
         double metres = 0;
-        if (viaTransform &&
-            SUCCEEDED(transform->Distance(m_points[i - 1], m_points[i], &metres))) {
+        if (viaTransform && SUCCEEDED(transform->Distance(m_points[i - 1], m_points[i], &metres))) {
             sum += metres;
             continue;
         }
