@@ -79,8 +79,8 @@ HRESULT SegmentEndPoints(const VARIANT& rows, POINT& from, POINT& to) noexcept {
     return hr;
 }
 
-HRESULT GetSegmentCoordinates(IGeoConnection* connection, LONG segmentIdHigh,
-                              LONG segmentIdLow, POINT* from, POINT* to) noexcept {
+HRESULT GetSegmentCoordinates(IGeoConnection* connection, LONG segmentIdHigh, LONG segmentIdLow,
+                              POINT* from, POINT* to) noexcept {
     try {
         if (connection == nullptr || from == nullptr || to == nullptr) {
             return E_POINTER;

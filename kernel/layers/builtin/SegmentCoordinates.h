@@ -19,8 +19,8 @@
 
 namespace builtinlayers {
 
-HRESULT GetSegmentCoordinates(IGeoConnection* connection, LONG segmentIdHigh,
-                              LONG segmentIdLow, POINT* from, POINT* to) noexcept;
+HRESULT GetSegmentCoordinates(IGeoConnection* connection, LONG segmentIdHigh, LONG segmentIdLow,
+                              POINT* from, POINT* to) noexcept;
 
 // The query text for the points of one segment.
 std::u16string SegmentPointsQuery(LONG segmentIdHigh, LONG segmentIdLow);

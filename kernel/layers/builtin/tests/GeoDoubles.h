@@ -47,8 +47,14 @@ public:
     }
     HRESULT GetTypeInfoCount(UINT* count) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* arg) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                          DISPID* ids) override {
+        return E_NOTIMPL;
+    }
+    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, EXCEPINFO* excep, UINT* arg) override {
+        return E_NOTIMPL;
+    }
     HRESULT get_Properties(IGeoProperties** out) override { return E_NOTIMPL; }
     HRESULT get_AbsolutePosition(LONG* out) override { return E_NOTIMPL; }
     HRESULT put_AbsolutePosition(LONG value) override { return E_NOTIMPL; }
@@ -80,7 +86,10 @@ public:
     HRESULT MovePrevious() override { return E_NOTIMPL; }
     HRESULT MoveFirst() override { return E_NOTIMPL; }
     HRESULT MoveLast() override { return E_NOTIMPL; }
-    HRESULT Open(VARIANT source, VARIANT activeConnection, LONG cursorType, LONG lockType, LONG options) override { return E_NOTIMPL; }
+    HRESULT Open(VARIANT source, VARIANT activeConnection, LONG cursorType, LONG lockType,
+                 LONG options) override {
+        return E_NOTIMPL;
+    }
     HRESULT Requery(LONG options) override { return E_NOTIMPL; }
     HRESULT _xResync(LONG affectRecords) override { return E_NOTIMPL; }
     HRESULT Update(VARIANT fields, VARIANT values) override { return E_NOTIMPL; }
@@ -101,13 +110,17 @@ public:
     HRESULT CancelBatch(LONG affectRecords) override { return E_NOTIMPL; }
     HRESULT get_CursorLocation(LONG* out) override { return E_NOTIMPL; }
     HRESULT put_CursorLocation(LONG value) override { return E_NOTIMPL; }
-    HRESULT NextRecordset(VARIANT* recordsAffected, IGeoRecordset** out) override { return E_NOTIMPL; }
+    HRESULT NextRecordset(VARIANT* recordsAffected, IGeoRecordset** out) override {
+        return E_NOTIMPL;
+    }
     HRESULT Supports(LONG cursorOptions, VARIANT_BOOL* out) override { return E_NOTIMPL; }
     HRESULT get_Collect(VARIANT index, VARIANT* out) override { return E_NOTIMPL; }
     HRESULT put_Collect(VARIANT index, VARIANT value) override { return E_NOTIMPL; }
     HRESULT get_MarshalOptions(LONG* out) override { return E_NOTIMPL; }
     HRESULT put_MarshalOptions(LONG value) override { return E_NOTIMPL; }
-    HRESULT Find(BSTR criteria, LONG skipRecords, LONG searchDirection, VARIANT start) override { return E_NOTIMPL; }
+    HRESULT Find(BSTR criteria, LONG skipRecords, LONG searchDirection, VARIANT start) override {
+        return E_NOTIMPL;
+    }
     HRESULT Cancel() override { return E_NOTIMPL; }
     HRESULT get_DataSource(IUnknown** out) override { return E_NOTIMPL; }
     HRESULT putref_DataSource(IUnknown* source) override { return E_NOTIMPL; }
@@ -115,10 +128,15 @@ public:
     HRESULT get_ActiveCommand(IDispatch** out) override { return E_NOTIMPL; }
     HRESULT put_StayInSync(VARIANT_BOOL value) override { return E_NOTIMPL; }
     HRESULT get_StayInSync(VARIANT_BOOL* out) override { return E_NOTIMPL; }
-    HRESULT GetString(LONG stringFormat, LONG numRows, BSTR columnDelimiter, BSTR rowDelimiter, BSTR nullExpr, BSTR* out) override { return E_NOTIMPL; }
+    HRESULT GetString(LONG stringFormat, LONG numRows, BSTR columnDelimiter, BSTR rowDelimiter,
+                      BSTR nullExpr, BSTR* out) override {
+        return E_NOTIMPL;
+    }
     HRESULT get_DataMember(BSTR* out) override { return E_NOTIMPL; }
     HRESULT put_DataMember(BSTR value) override { return E_NOTIMPL; }
-    HRESULT CompareBookmarks(VARIANT first, VARIANT second, LONG* out) override { return E_NOTIMPL; }
+    HRESULT CompareBookmarks(VARIANT first, VARIANT second, LONG* out) override {
+        return E_NOTIMPL;
+    }
     HRESULT Clone(LONG lockType, IGeoRecordset** out) override { return E_NOTIMPL; }
     HRESULT Resync(LONG affectRecords, LONG resyncValues) override { return E_NOTIMPL; }
 
@@ -144,8 +162,14 @@ public:
     }
     HRESULT GetTypeInfoCount(UINT* count) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep, UINT* arg) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                          DISPID* ids) override {
+        return E_NOTIMPL;
+    }
+    HRESULT Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
+                   VARIANT* result, EXCEPINFO* excep, UINT* arg) override {
+        return E_NOTIMPL;
+    }
     HRESULT get_Properties(IGeoProperties** out) override { return E_NOTIMPL; }
     HRESULT get_ConnectionString(BSTR* out) override { return E_NOTIMPL; }
     HRESULT put_ConnectionString(BSTR text) override { return E_NOTIMPL; }
@@ -158,7 +182,9 @@ public:
     HRESULT BeginTrans(LONG* level) override { return E_NOTIMPL; }
     HRESULT CommitTrans() override { return E_NOTIMPL; }
     HRESULT RollbackTrans() override { return E_NOTIMPL; }
-    HRESULT Open(BSTR connectionString, BSTR userId, BSTR password, LONG options) override { return E_NOTIMPL; }
+    HRESULT Open(BSTR connectionString, BSTR userId, BSTR password, LONG options) override {
+        return E_NOTIMPL;
+    }
     HRESULT get_Errors(IDispatch** out) override { return E_NOTIMPL; }
     HRESULT get_DefaultDatabase(BSTR* out) override { return E_NOTIMPL; }
     HRESULT put_DefaultDatabase(BSTR value) override { return E_NOTIMPL; }
@@ -172,7 +198,10 @@ public:
     HRESULT put_mode(GeoConnectModeEnum value) override { return E_NOTIMPL; }
     HRESULT get_Provider(BSTR* out) override { return E_NOTIMPL; }
     HRESULT put_Provider(BSTR value) override { return E_NOTIMPL; }
-    HRESULT OpenSchema(LONG schema, VARIANT restrictions, VARIANT schemaId, IGeoRecordset** out) override { return E_NOTIMPL; }
+    HRESULT OpenSchema(LONG schema, VARIANT restrictions, VARIANT schemaId,
+                       IGeoRecordset** out) override {
+        return E_NOTIMPL;
+    }
     HRESULT Cancel() override { return E_NOTIMPL; }
 };
 

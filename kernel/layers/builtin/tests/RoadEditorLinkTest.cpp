@@ -1,9 +1,9 @@
 #include "kernel/layers/builtin/RoadEditorLink.h"
 
+#include "platform/base/Utf.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Com.h"
-#include "platform/base/Utf.h"
 #include "platform/fs/NativePath.h"
 #include "testing/ScratchFolder.h"
 
@@ -55,7 +55,8 @@ class RoadEditorLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_log = {};
-        ComPtr<ClassFactory> factory = MakeComObject<ClassFactory>(&CreateComInstance<FakeNetState>);
+        ComPtr<ClassFactory> factory =
+            MakeComObject<ClassFactory>(&CreateComInstance<FakeNetState>);
         CoRegisterClassObject(CLSID_NetState, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
                               REGCLS_MULTIPLEUSE, &m_cookie);
         // A lower-case layer folder: the link names it upper-cased.
@@ -91,8 +92,7 @@ TEST_F(RoadEditorLinkTest, WithoutIniTheDatabaseFileOfTheUpperCasedFolderIsLinke
     EXPECT_TRUE(link.Linked());
     EXPECT_TRUE(link.Enabled());
     ASSERT_EQ(g_log.tablePaths.size(), 1U);
-    const std::u16string expected =
-        RoadEditorLink::LayerFolder(ModelPath()) + u"RoadEditor.mdb";
+    const std::u16string expected = RoadEditorLink::LayerFolder(ModelPath()) + u"RoadEditor.mdb";
     EXPECT_EQ(g_log.tablePaths[0], expected);
     EXPECT_NE(g_log.tablePaths[0].find(u"/STREETS/"), std::u16string::npos);
     EXPECT_EQ(g_log.managers, std::vector<intptr_t>{1234});
