@@ -1,12 +1,13 @@
 #pragma once
 // Doubles of the geo connection and its recordset for the street model's segment lookup: the
 // connection records the command texts it executes and answers a recordset that holds the
-// rows it was given; every other member answers E_NOTIMPL.
+// rows (point lists or packed records) it was given; every other member answers E_NOTIMPL.
 
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,31 @@ namespace geodoubles {
 
 // Rows of one "Points" column: each row is a list of x, y values.
 using PointRows = std::vector<std::vector<int32_t>>;
+// The packed rows of "SELECT *": the row count (int32) and the packed records.
+using PackedRows = std::vector<uint8_t>;
 
 class StubRecordset final : public ComObject<StubRecordset, IGeoRecordset> {
 public:
-    explicit StubRecordset(PointRows rows) : m_rows(std::move(rows)) {}
+    StubRecordset(PointRows rows, PackedRows packed)
+        : m_rows(std::move(rows)), m_packed(std::move(packed)) {}
     HRESULT get_EOF(VARIANT_BOOL* out) override {
-        *out = m_rows.empty() ? VARIANT_TRUE : VARIANT_FALSE;
+        *out = m_rows.empty() && m_packed.empty() ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
-    // A fields x rows array of VARIANTs, each holding a VT_I4 array.
+    // The packed bytes when there are any, else a fields x rows array of VARIANTs, each
+    // holding a VT_I4 array.
     HRESULT GetRows(LONG rows, VARIANT start, VARIANT fields, VARIANT* out) override {
+        if (!m_packed.empty()) {
+            SAFEARRAY* bytes =
+                SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(m_packed.size()));
+            void* data = nullptr;
+            SafeArrayAccessData(bytes, &data);
+            std::copy(m_packed.begin(), m_packed.end(), static_cast<uint8_t*>(data));
+            SafeArrayUnaccessData(bytes);
+            out->vt = VT_ARRAY | VT_UI1;
+            out->parray = bytes;
+            return S_OK;
+        }
         SAFEARRAYBOUND bounds[2] = {{1, 0}, {static_cast<ULONG>(m_rows.size()), 0}};
         SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
         for (size_t r = 0; r < m_rows.size(); ++r) {
@@ -142,12 +158,14 @@ public:
 
 private:
     PointRows m_rows;
+    PackedRows m_packed;
 };
 
 class StubConnection final : public ComObject<StubConnection, IGeoConnection> {
 public:
     LONG state = geoStateOpen;
     PointRows rows;
+    PackedRows packed;
     std::vector<std::u16string> commands;
 
     HRESULT get_State(LONG* out) override {
@@ -157,7 +175,7 @@ public:
     HRESULT Execute(BSTR commandText, VARIANT* recordsAffected, LONG options,
                     IGeoRecordset** out) override {
         commands.emplace_back(commandText, SysStringLen(commandText));
-        *out = MakeComObject<StubRecordset>(rows).Detach();
+        *out = MakeComObject<StubRecordset>(rows, packed).Detach();
         return S_OK;
     }
     HRESULT GetTypeInfoCount(UINT* count) override { return E_NOTIMPL; }

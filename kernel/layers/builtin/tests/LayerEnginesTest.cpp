@@ -120,8 +120,9 @@ TEST(LayerEngines, CategoryFilterPassesItsBoundsOnly) {
         search.hits.push_back({category, -1, 0, category});
     }
     search.hits.push_back({-1, -1, 0, -3});
-    auto inner = std::make_unique<TownRangeEngine>(search, nullptr, geoquery::PointList{{0, 0}, {9, 9}},
-                                                   geoquery::tokRECTANGLE, 0, 255, false, 0);
+    auto inner =
+        std::make_unique<TownRangeEngine>(search, nullptr, geoquery::PointList{{0, 0}, {9, 9}},
+                                          geoquery::tokRECTANGLE, 0, 255, false, 0);
     TownCategoryFilter filter(3, 5, std::move(inner));
     EXPECT_EQ((Drain<TownRecord>(filter)), (std::vector<int64_t>{3, 4, 5}));
 }
