@@ -34,7 +34,8 @@ bool FirstRow(IGeoConnection* connection, const std::u16string& query,
         throw std::bad_alloc();
     }
     ComPtr<IGeoRecordset> recordset;
-    const HRESULT hr = connection->Execute(command, nullptr, -1, recordset.ReleaseAndGetAddressOf());
+    const HRESULT hr =
+        connection->Execute(command, nullptr, -1, recordset.ReleaseAndGetAddressOf());
     SysFreeString(command);
     VARIANT_BOOL eof = VARIANT_TRUE;
     if (FAILED(hr) || !recordset || FAILED(recordset->get_EOF(&eof)) || eof != VARIANT_FALSE) {
@@ -80,8 +81,8 @@ ECompassDirection CompassDirection(const POINT& reference, const POINT& point) n
     static constexpr std::array<std::array<double, 2>, 4> kSlopes = {
         {{0.5, 2.0}, {-0.5, -2.0}, {-2.0, -0.5}, {2.0, 0.5}}};
     static constexpr std::array<ECompassDirection, 12> kDirections = {
-        ecdWest,      ecdEast,      ecdNorth,     ecdNorth, ecdSouthWest, ecdSouthEast,
-        ecdNorthWest, ecdNorthEast, ecdSouth,     ecdSouth, ecdWest,      ecdEast};
+        ecdWest,      ecdEast,      ecdNorth, ecdNorth, ecdSouthWest, ecdSouthEast,
+        ecdNorthWest, ecdNorthEast, ecdSouth, ecdSouth, ecdWest,      ecdEast};
     const int q = (reference.x < point.x ? 1 : 0) + (reference.y < point.y ? 2 : 0);
     const auto line = [&](double slope) {
         return slope * point.x + (reference.y - slope * reference.x);
@@ -102,8 +103,7 @@ bool TownQueryAttributesValid(int32_t attributes) noexcept {
 
 std::u16string NearestQuery(int32_t detailLevel, const POINT& point) {
     return u"SELECT * WHERE CATEGORY IN (0," + Decimal(detailLevel) + u") AND POINT IS (" +
-           Decimal(point.x) + u"," + Decimal(point.y) +
-           u") RADIUS IS 1 NUMELEMENTS IN (1, 1)";
+           Decimal(point.x) + u"," + Decimal(point.y) + u") RADIUS IS 1 NUMELEMENTS IN (1, 1)";
 }
 
 HRESULT DescribeLocation(IGeoConnection* towns, IUnknown* streetModel, const POINT& point,

@@ -21,9 +21,15 @@ TEST(TownLocation, CompassDirections) {
         ECompassDirection expected;
     };
     const Case cases[] = {
-        {0, 0, ecdExact},           {10000, 0, ecdEast},        {10000, 10000, ecdNorthEast},
-        {1000, 10000, ecdNorth},    {-10000, 1000, ecdWest},    {0, -10000, ecdSouth},
-        {-10000, -10000, ecdSouthWest}, {10000, -9000, ecdSouthEast}, {-9000, 10000, ecdNorthWest},
+        {0, 0, ecdExact},
+        {10000, 0, ecdEast},
+        {10000, 10000, ecdNorthEast},
+        {1000, 10000, ecdNorth},
+        {-10000, 1000, ecdWest},
+        {0, -10000, ecdSouth},
+        {-10000, -10000, ecdSouthWest},
+        {10000, -9000, ecdSouthEast},
+        {-9000, 10000, ecdNorthWest},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CompassDirection(town, POINT{town.x + c.dx, town.y + c.dy}), c.expected)
@@ -77,9 +83,9 @@ TEST(TownLocation, DescribesThePositionByTownAndStreet) {
     streets->packed = Packed(street);
 
     LocationDescription d = Untouched();
-    ASSERT_EQ(DescribeLocation(towns.Get(), streets->GetUnknown(), POINT{400, 200}, 3, 5,
-                               &Straight, d),
-              S_OK);
+    ASSERT_EQ(
+        DescribeLocation(towns.Get(), streets->GetUnknown(), POINT{400, 200}, 3, 5, &Straight, d),
+        S_OK);
     EXPECT_EQ(towns->commands,
               std::vector<std::u16string>{u"SELECT * WHERE CATEGORY IN (0,3) AND POINT IS "
                                           u"(400,200) RADIUS IS 1 NUMELEMENTS IN (1, 1)"});
@@ -98,8 +104,8 @@ TEST(TownLocation, DescribesThePositionByTownAndStreet) {
     // Without a street the street outputs stay as they were and the answer is S_OK.
     streets->packed.clear();
     LocationDescription noStreet = Untouched();
-    EXPECT_EQ(DescribeLocation(towns.Get(), streets->GetUnknown(), POINT{400, 200}, 3, 5,
-                               &Straight, noStreet),
+    EXPECT_EQ(DescribeLocation(towns.Get(), streets->GetUnknown(), POINT{400, 200}, 3, 5, &Straight,
+                               noStreet),
               S_OK);
     EXPECT_EQ(noStreet.street, u"old");
     EXPECT_EQ(noStreet.referenceStreet.x, -9);
@@ -114,8 +120,7 @@ TEST(TownLocation, WithoutStreetModelOrTownNothingIsWritten) {
     EXPECT_EQ(DescribeLocation(towns.Get(), nullptr, POINT{1, 2}, 3, 5, &Straight, d), S_FALSE);
     EXPECT_TRUE(towns->commands.empty());
     towns->packed.clear();
-    EXPECT_EQ(DescribeLocation(towns.Get(), streets->GetUnknown(), POINT{1, 2}, 3, 5, &Straight,
-                               d),
+    EXPECT_EQ(DescribeLocation(towns.Get(), streets->GetUnknown(), POINT{1, 2}, 3, 5, &Straight, d),
               S_FALSE);
     EXPECT_TRUE(streets->commands.empty());
     EXPECT_EQ(d.distanceTown, -5);
