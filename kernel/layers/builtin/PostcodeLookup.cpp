@@ -45,8 +45,8 @@ bool SameParity(std::initializer_list<int32_t> numbers) {
 }
 
 // Keeps the one record whose house-number range holds the number, when exactly one does.
-void NarrowByHouseNumber(std::vector<TownRecord>& results,
-                         const std::u16string& street, const std::u16string& houseNumber) {
+void NarrowByHouseNumber(std::vector<TownRecord>& results, const std::u16string& street,
+                         const std::u16string& houseNumber) {
     std::u16string number = houseNumber;
     if (number.empty() && !street.empty()) {
         std::u16string streetName;

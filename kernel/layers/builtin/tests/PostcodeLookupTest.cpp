@@ -21,11 +21,11 @@ TEST(PostcodeLookup, Normalisation) {
         std::u16string out;
     };
     const Case cases[] = {
-        {u"AB1  2CD", u"AB1 2CD"},  // two blanks in a row lose one
-        {u"AB  1CD", u"AB  1CD"},   // 7 characters, blanks at 2 and 3: kept
-        {u"1234 567", u"1234567"},  // 8 characters, blank at 4: removed
-        {u"AB 1CD", u"AB  1CD"},    // 6 characters, blank at 2: doubled
-        {u"1234 56", u"123456"},    // 7 characters, blank at 4: removed
+        {u"AB1  2CD", u"AB1 2CD"}, // two blanks in a row lose one
+        {u"AB  1CD", u"AB  1CD"},  // 7 characters, blanks at 2 and 3: kept
+        {u"1234 567", u"1234567"}, // 8 characters, blank at 4: removed
+        {u"AB 1CD", u"AB  1CD"},   // 6 characters, blank at 2: doubled
+        {u"1234 56", u"123456"},   // 7 characters, blank at 4: removed
         {u"80331", u"80331"},
     };
     for (const Case& c : cases) {
@@ -35,7 +35,8 @@ TEST(PostcodeLookup, Normalisation) {
 
 class PostcodeLookupFiles : public ::testing::Test {
 protected:
-    std::u16string Write(const std::string& name, std::vector<fixtures::PostcodeTreeRecord> records) {
+    std::u16string Write(const std::string& name,
+                         std::vector<fixtures::PostcodeTreeRecord> records) {
         fixtures::PostcodeTreeSketch sketch;
         sketch.nodes.push_back({-1, std::move(records)});
         const std::string path = m_folder.File(name);
@@ -66,9 +67,9 @@ TEST_F(PostcodeLookupFiles, EmptyPostcodeOrFileListAnswersFalse) {
 }
 
 TEST_F(PostcodeLookupFiles, FillsTownRecordsFromTheIndex) {
-    const std::u16string file = Write(
-        "a.idx", {{"10115", "M\xC3\xBCnster", "Nord", "Main 2-20", 100, 200, 49},
-                  {"10117", "Other", "", "", 0, 0, 49}});
+    const std::u16string file =
+        Write("a.idx", {{"10115", "M\xC3\xBCnster", "Nord", "Main 2-20", 100, 200, 49},
+                        {"10117", "Other", "", "", 0, 0, 49}});
     std::vector<TownRecord> results;
     ASSERT_TRUE(ExtendedPostcodeLookup(results, {file}, u"10115", u"", u""));
     ASSERT_EQ(results.size(), 1U);
