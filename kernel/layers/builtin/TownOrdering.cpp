@@ -47,9 +47,8 @@ void PrefixStage(Range begin, Range& end, FieldOf field, std::u16string_view val
         if (found == end || PrefixBefore(key, field(**found))) {
             continue;
         }
-        end = std::stable_partition(begin, end, [&](const TownRecord* r) {
-            return PrefixMatches(field(*r), key, n);
-        });
+        end = std::stable_partition(
+            begin, end, [&](const TownRecord* r) { return PrefixMatches(field(*r), key, n); });
         return;
     }
 }
@@ -146,8 +145,8 @@ void OrderResults(std::vector<TownRecord*>& results, const TownQueryInput& input
         };
         const Range found = std::partition_point(begin, end, differs);
         if (found != end && !differs(*found)) {
-            end = std::stable_partition(begin, end,
-                                        [&](const TownRecord* r) { return !differs(r); });
+            end =
+                std::stable_partition(begin, end, [&](const TownRecord* r) { return !differs(r); });
         }
     }
     if (!input.street.empty()) {

@@ -118,9 +118,9 @@ TEST(TownOrdering, HouseNumberParity) {
         bool matches;
     };
     const Case cases[] = {
-        {u"1-21", 2, 10, false}, {u"1-21", 3, 11, true},  {u"1-21", 2, 11, true},
-        {u"1-21", 4, 4, false},  {u"2-20", 4, 4, true},   {u"12", 12, 12, true},
-        {u"12", 10, 14, true},   {u"12", 11, 13, false},  {u"", 1, 1, false},
+        {u"1-21", 2, 10, false},  {u"1-21", 3, 11, true}, {u"1-21", 2, 11, true},
+        {u"1-21", 4, 4, false},   {u"2-20", 4, 4, true},  {u"12", 12, 12, true},
+        {u"12", 10, 14, true},    {u"12", 11, 13, false}, {u"", 1, 1, false},
         {u"1-21", 23, 23, false},
     };
     for (const Case& c : cases) {
