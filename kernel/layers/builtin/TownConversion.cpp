@@ -123,9 +123,9 @@ int32_t ConvertResult(TownRecord& record, const LocatingHit& hit, ITransform& tr
     record.m_x = reference.x;
     record.m_y = reference.y;
     record.m_adminPoint = ToMercator(transform, read.Long("AdminX"), read.Long("AdminY"));
-    record.m_valueC = static_cast<int32_t>(
-        (static_cast<uint32_t>(record.m_adminPoint.x >> 8) << 16) |
-        (static_cast<uint32_t>(record.m_adminPoint.y >> 8) & 0xFFFF));
+    record.m_valueC =
+        static_cast<int32_t>((static_cast<uint32_t>(record.m_adminPoint.x >> 8) << 16) |
+                             (static_cast<uint32_t>(record.m_adminPoint.y >> 8) & 0xFFFF));
     record.m_streetPoint = ToMercator(transform, read.Long("StreetX"), read.Long("StreetY"));
     record.m_resultKind = read.Long("DetailLevel");
     record.m_valueB = static_cast<uint8_t>(read.Long("Population"));
@@ -137,8 +137,8 @@ int32_t ConvertResult(TownRecord& record, const LocatingHit& hit, ITransform& tr
     record.m_countryCode = country;
     const int64_t high = read.Long("IDHigh");
     const int64_t low = static_cast<uint32_t>(read.Long("IDLow"));
-    record.m_handle = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) |
-                                           static_cast<uint64_t>(low));
+    record.m_handle =
+        static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | static_cast<uint64_t>(low));
     record.m_category = 3;
     record.m_valueA = 0;
     int32_t flags = record.m_resultKind == 13 ? 0x8000 : 0;
@@ -282,9 +282,8 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
                     nearest = &other;
                     break;
                 }
-                const double distance =
-                    std::hypot(static_cast<double>(other.m_x) - record.m_x,
-                               static_cast<double>(other.m_y) - record.m_y);
+                const double distance = std::hypot(static_cast<double>(other.m_x) - record.m_x,
+                                                   static_cast<double>(other.m_y) - record.m_y);
                 if (otherPostcode.find(pattern) != std::u16string_view::npos &&
                     distance < smallest) {
                     smallest = distance;

@@ -8,6 +8,8 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Com.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,6 +92,55 @@ public:
 
 private:
     DWORD m_cookie = 0;
+};
+
+} // namespace enginedoubles
+
+namespace enginedoubles {
+
+// An address search engine that answers prepared searches in turn (code and hits) and records
+// the request it was sent. The last answer repeats.
+class StubEngine final : public builtinlayers::LocatingEngine {
+public:
+    struct Answer {
+        int32_t code = 0;
+        std::vector<StubHit> hits;
+    };
+    std::vector<Answer> answers;
+    std::map<std::string, int32_t> parameters;
+    StubInput input;
+    StubResults results;
+    int searches = 0;
+    int stops = 0;
+    // Runs inside each search (while the engine is busy).
+    std::function<void()> duringSearch;
+
+    builtinlayers::LocatingParameterSet& Parameters() override { return m_parameters; }
+    builtinlayers::LocatingInputAddress& Input() override { return input; }
+    int32_t Search(int32_t& count) override {
+        if (duringSearch) {
+            duringSearch();
+        }
+        const Answer& answer =
+            answers.at(std::min<size_t>(static_cast<size_t>(searches), answers.size() - 1));
+        ++searches;
+        results.hits = answer.hits;
+        count = static_cast<int32_t>(answer.hits.size());
+        return answer.code;
+    }
+    void Stop() override { ++stops; }
+    const builtinlayers::LocatingResultList& Results() const override { return results; }
+
+private:
+    class RecordedParameters final : public builtinlayers::LocatingParameterSet {
+    public:
+        explicit RecordedParameters(std::map<std::string, int32_t>& values) : m_values(values) {}
+        void SetLong(const char* key, int32_t value) override { m_values[key] = value; }
+
+    private:
+        std::map<std::string, int32_t>& m_values;
+    };
+    RecordedParameters m_parameters{parameters};
 };
 
 } // namespace enginedoubles

@@ -16,10 +16,8 @@ using enginedoubles::StubHit;
 StubHit Hit(const char* town, const char* district, const char* postcode, int32_t x = 1,
             int32_t y = 2, int32_t kind = 2, const char* street = "") {
     StubHit hit;
-    hit.texts = {{"City", town}, {"City2", district}, {"PostalCode", postcode},
-                 {"Street", street}};
-    hit.longs = {{"CoordX", x}, {"CoordY", y}, {"AdminX", x}, {"AdminY", y},
-                 {"DetailLevel", kind}};
+    hit.texts = {{"City", town}, {"City2", district}, {"PostalCode", postcode}, {"Street", street}};
+    hit.longs = {{"CoordX", x}, {"CoordY", y}, {"AdminX", x}, {"AdminY", y}, {"DetailLevel", kind}};
     return hit;
 }
 
