@@ -43,7 +43,8 @@ std::vector<StreetRecord> Streets() {
     for (int i = 0; i < kRecords; ++i) {
         StreetRecord& s = streets[static_cast<size_t>(i)];
         s.m_handle = (int64_t{49} << 32) | i;
-        s.SetName("Hauptstra\xC3\x9F" "e\\B2");
+        s.SetName("Hauptstra\xC3\x9F"
+                  "e\\B2");
         s.m_points = {{i, 0}, {i + 10, 5}, {i + 20, 5}, {i + 30, 0}};
         s.m_houseNumbers[0].value = 1;
         s.m_houseNumbers[1].value = 99;

@@ -71,7 +71,8 @@ int32_t TownTextSearchEngine::SetEngineInput() {
     if (m_input.firstHouseNumber == m_input.lastHouseNumber) {
         set("HouseNr", Decimal(m_input.firstHouseNumber));
     } else if (m_input.firstHouseNumber != 0 || m_input.lastHouseNumber != 9999) {
-        set("HouseNr", Decimal(m_input.firstHouseNumber) + u" - " + Decimal(m_input.lastHouseNumber));
+        set("HouseNr",
+            Decimal(m_input.firstHouseNumber) + u" - " + Decimal(m_input.lastHouseNumber));
     }
     return result;
 }
@@ -118,9 +119,8 @@ bool TownTextSearchEngine::Search() {
     requestOptions |= (options & 0x0A) == 0x0A ? 0x01 : 0;
     requestOptions |= m_input.exactPostcode ? 0x02 : 0;
     requestOptions |= (options & 0x400) != 0 ? 0x04 : 0;
-    requestOptions |= (m_queryAttributes & tqaSpeedupLess5Letters) != 0 && m_input.town.size() <= 4
-                          ? 0x20
-                          : 0;
+    requestOptions |=
+        (m_queryAttributes & tqaSpeedupLess5Letters) != 0 && m_input.town.size() <= 4 ? 0x20 : 0;
     requestOptions |= (m_queryAttributes & tqaOnlyPhoneticNotBinary) != 0 ? 0x40 : 0;
     requestOptions |= (m_queryAttributes & tqaCitySearch) != 0 ? 0x80 : 0;
     const auto setUp = [&] { return m_setup ? m_setup(bestMatch, requestOptions) : 0; };
