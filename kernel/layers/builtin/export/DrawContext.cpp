@@ -4,7 +4,5 @@ DrawContext::DrawContext() noexcept : m_dc(nullptr) {}
 
 DrawContext::DrawContext(HDC dc) noexcept : m_dc(dc) {}
 
-DrawContext& DrawContext::operator=(const DrawContext& other) noexcept {
-    m_dc = other.m_dc;
-    return *this;
-}
+// Defined here, not in the class, so that the server exports it.
+DrawContext& DrawContext::operator=(const DrawContext& other) noexcept = default;
