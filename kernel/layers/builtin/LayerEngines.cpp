@@ -1,0 +1,226 @@
+#include "kernel/layers/builtin/LayerEngines.h"
+
+#include "kernel/geoquery/GeoQueryLexer.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace builtinlayers {
+
+namespace {
+
+constexpr double kMercatorOffset = 20015087.0;
+constexpr double kMercatorWidth = 40030174.0;
+
+// A street of type 7 or 11 is never a result of the street layer's range searches.
+bool Deliverable(const TownRecord& /*record*/) {
+    return true;
+}
+bool Deliverable(const StreetRecord& record) {
+    return record.m_type != 7 && record.m_type != 11;
+}
+
+uint16_t Category(int32_t value) {
+    return static_cast<uint16_t>(value);
+}
+
+// Holds the layer's data lock, when it has one, while hits are read.
+class DataLockScope {
+public:
+    explicit DataLockScope(std::mutex* lock) : m_lock(lock) {
+        if (m_lock != nullptr) {
+            m_lock->lock();
+        }
+    }
+    ~DataLockScope() {
+        if (m_lock != nullptr) {
+            m_lock->unlock();
+        }
+    }
+    DataLockScope(const DataLockScope&) = delete;
+    DataLockScope& operator=(const DataLockScope&) = delete;
+
+private:
+    std::mutex* m_lock;
+};
+
+constexpr bool IsTown(const TownRecord* /*tag*/) {
+    return true;
+}
+constexpr bool IsTown(const StreetRecord* /*tag*/) {
+    return false;
+}
+
+} // namespace
+
+double MapToGridX(double x, double scale) noexcept {
+    if (x < -kMercatorOffset) {
+        x += kMercatorWidth;
+    }
+    return (x + kMercatorOffset) / scale;
+}
+
+double MapToGridY(double y, double scale) noexcept {
+    return (y + kMercatorOffset) / scale;
+}
+
+int32_t DistanceKey(double distance) noexcept {
+    return static_cast<int32_t>(std::round(distance));
+}
+
+template <class Record> void NearestEngine<Record>::Reset() {
+    m_cancelled = false;
+    Execute();
+    m_cursor = m_results.begin();
+}
+
+template <class Record> bool NearestEngine<Record>::FetchNext(geoquery::GeoRecord& record) {
+    if (m_cursor == m_results.end()) {
+        return false;
+    }
+    static_cast<Record&>(record) = m_cursor->second;
+    ++m_cursor;
+    return true;
+}
+
+template <class Record> bool NearestEngine<Record>::Matches(geoquery::GeoRecord& record) {
+    Execute();
+    const int64_t handle = record.GetID();
+    for (const auto& [key, result] : m_results) {
+        if (result.GetID() == handle) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class Record> bool NearestEngine<Record>::Execute() {
+    if (m_ready) {
+        return true;
+    }
+    m_results.clear();
+    const double scale = m_source.MapGridScale();
+    NearestRequest request;
+    request.x = MapToGridX(m_point.x, scale);
+    request.y = MapToGridY(m_point.y, scale);
+    request.minCategory = Category(m_categoryMin);
+    request.maxCategory = Category(m_categoryMax);
+    request.minCount = static_cast<uint16_t>(std::abs(m_minElements));
+    request.maxCount = static_cast<uint16_t>(std::abs(m_maxElements));
+    request.keepTies = m_maxElements < 0;
+    request.layerSwitch = IsTown(static_cast<const Record*>(nullptr));
+    request.mapLevel = static_cast<uint8_t>(m_mapLevel);
+    request.limit = GeoRect{static_cast<int32_t>(MapToGridX(m_searchLimit.left, scale)),
+                            static_cast<int32_t>(MapToGridY(m_searchLimit.top, scale)),
+                            static_cast<int32_t>(MapToGridX(m_searchLimit.right, scale)),
+                            static_cast<int32_t>(MapToGridY(m_searchLimit.bottom, scale))};
+    const std::vector<double> distances = m_source.Nearest(request);
+    {
+        DataLockScope lock(m_dataLock);
+        for (size_t i = 0; i < distances.size(); ++i) {
+            Record record;
+            if (!m_source.ReadHit(i, record)) {
+                continue;
+            }
+            // A multimap puts an equal key behind the ones there: the search's order stays.
+            m_results.emplace(DistanceKey(distances[i]), record);
+        }
+    }
+    m_ready = true;
+    m_cursor = m_results.begin();
+    return true;
+}
+
+template <class Record> void RangeEngine<Record>::Reset() {
+    m_cancelled = false;
+    Execute();
+    m_cursor = 0;
+}
+
+template <class Record> bool RangeEngine<Record>::FetchNext(geoquery::GeoRecord& record) {
+    if (m_cursor >= m_results.size()) {
+        return false;
+    }
+    static_cast<Record&>(record) = m_results[m_cursor++];
+    return true;
+}
+
+template <class Record> bool RangeEngine<Record>::Execute() {
+    if (m_ready) {
+        return true;
+    }
+    m_results.clear();
+    const double scale = m_source.MapGridScale();
+    FormRequest request;
+    request.minCategory = Category(m_categoryMin);
+    request.maxCategory = Category(m_categoryMax);
+    request.layerSwitch = IsTown(static_cast<const Record*>(nullptr));
+    request.mapLevel = static_cast<uint8_t>(m_mapLevel);
+    size_t hits = 0;
+    if (m_shape == geoquery::tokPOLYGON) {
+        request.form = 3;
+        for (const POINT& p : m_points) {
+            request.polygon.emplace_back(MapToGridX(p.x, scale), MapToGridY(p.y, scale));
+        }
+        hits = m_source.Form(request);
+    } else if (m_shape == geoquery::tokRECTANGLE || m_shape == geoquery::tokELLIPSE) {
+        request.form = m_shape == geoquery::tokRECTANGLE ? 1 : 2;
+        request.rect[0] = MapToGridX(m_boundingRect.left, scale);
+        request.rect[1] = MapToGridY(m_boundingRect.top, scale);
+        request.rect[2] = MapToGridX(m_boundingRect.right, scale);
+        request.rect[3] = MapToGridY(m_boundingRect.bottom, scale);
+        hits = m_source.Form(request);
+    }
+    {
+        DataLockScope lock(m_dataLock);
+        m_results.reserve(hits);
+        for (size_t i = 0; i < hits; ++i) {
+            Record record;
+            if (m_source.ReadHit(i, record) && Deliverable(record)) {
+                m_results.push_back(std::move(record));
+            }
+        }
+    }
+    m_ready = true;
+    m_cursor = 0;
+    return true;
+}
+
+void TownCategoryFilter::Reset() {
+    m_cancelled = false;
+    if (m_started && m_inner) {
+        m_inner->Reset();
+    }
+}
+
+bool TownCategoryFilter::FetchNext(geoquery::GeoRecord& record) {
+    if (!m_inner) {
+        return false;
+    }
+    if (!m_started) {
+        m_started = true;
+        m_inner->Reset();
+    }
+    while (m_inner->FetchNext(record)) {
+        if (Matches(record)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TownCategoryFilter::Matches(geoquery::GeoRecord& record) {
+    const auto* town = dynamic_cast<const TownRecord*>(&record);
+    if (town == nullptr) {
+        return false;
+    }
+    const int32_t category = town->m_category;
+    return m_lower <= category && category <= m_upper;
+}
+
+template class NearestEngine<TownRecord>;
+template class NearestEngine<StreetRecord>;
+template class RangeEngine<TownRecord>;
+template class RangeEngine<StreetRecord>;
+
+} // namespace builtinlayers

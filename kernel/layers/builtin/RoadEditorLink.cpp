@@ -1,0 +1,143 @@
+#include "kernel/layers/builtin/RoadEditorLink.h"
+
+#include "common/os/PlatformWrappers.h"
+#include "common/text/WideString.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/profile/ProfileStrings.h"
+
+#include <array>
+
+namespace builtinlayers {
+
+namespace {
+
+constexpr DWORD kConnectionChars = 1000;
+
+// A road-editor call that failed: its own error text becomes the street model's, E_ABORT.
+HRESULT RoadEditorFailure() noexcept {
+    std::u16string text;
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
+        BSTR description = nullptr;
+        if (SUCCEEDED(info->GetDescription(&description)) && description != nullptr) {
+            text.assign(description, SysStringLen(description));
+        }
+        SysFreeString(description);
+        info->Release();
+    }
+    if (text.empty()) {
+        text = u"The road editor could not be linked";
+    }
+    return ReportErrorInfo(E_ABORT, IID_IStreetModel, u"StreetModel", text.c_str());
+}
+
+// Hands the data access manager and the map model to the road editor.
+HRESULT HandOver(INetState* netState, intptr_t manager, IUnknown* mapModel) noexcept {
+    ComPtr<_ICvn5NetState> internal;
+    if (FAILED(netState->QueryInterface(IID__ICvn5NetState, internal.PutVoid())) || !internal) {
+        return E_NOINTERFACE;
+    }
+    HRESULT hr = internal->put_DataAccessManager(manager);
+    if (SUCCEEDED(hr)) {
+        hr = internal->put_MapModel(mapModel);
+    }
+    return hr;
+}
+
+} // namespace
+
+std::u16string RoadEditorLink::LayerFolder(const std::u16string& modelPath) {
+    WideString drive;
+    WideString directory;
+    WideString fileName;
+    WideString extension;
+    SplitPath(WideString(modelPath.c_str()), drive, directory, fileName, extension);
+    drive.MakeUpper();
+    directory.MakeUpper();
+    return std::u16string(drive.CStr()) + directory.CStr();
+}
+
+HRESULT RoadEditorLink::GetNetState(INetState** out) const noexcept {
+    return m_netState.CopyTo(out);
+}
+
+HRESULT RoadEditorLink::Unlink() noexcept {
+    if (!m_netState) {
+        return S_OK;
+    }
+    BSTR empty = SysAllocString(u"");
+    const HRESULT hr = m_netState->put_TablePath(empty);
+    SysFreeString(empty);
+    return hr;
+}
+
+HRESULT RoadEditorLink::PutNetState(IUnknown* netState) noexcept {
+    if (netState == nullptr) {
+        return E_INVALIDARG;
+    }
+    Unlink();
+    ComPtr<INetState> next;
+    if (FAILED(netState->QueryInterface(IID_INetState, next.PutVoid()))) {
+        next.Reset();
+    }
+    m_netState = next;
+    return S_OK;
+}
+
+HRESULT RoadEditorLink::Enable(bool enable, const std::u16string& modelPath, intptr_t manager,
+                               IUnknown* mapModel) noexcept {
+    try {
+        if (!enable) {
+            Unlink();
+            m_netState.Reset();
+            m_enabled = false;
+            return S_OK;
+        }
+        if (m_netState) {
+            if (FAILED(HandOver(m_netState.Get(), manager, mapModel))) {
+                return RoadEditorFailure();
+            }
+            m_enabled = true;
+            return S_OK;
+        }
+        if (FAILED(CoCreateInstance(CLSID_NetState, nullptr, CLSCTX_ALL, IID_INetState,
+                                    m_netState.PutVoid())) ||
+            !m_netState) {
+            m_netState.Reset();
+            return RoadEditorFailure();
+        }
+        if (FAILED(HandOver(m_netState.Get(), manager, mapModel))) {
+            return RoadEditorFailure();
+        }
+        const std::u16string folder = LayerFolder(modelPath);
+        const std::u16string ini = folder + u"RoadEditor.ini";
+        std::array<char16_t, kConnectionChars + 1> value{};
+        GetPrivateProfileStringW(u"Database", u"DB", u"", value.data(),
+                                 static_cast<DWORD>(value.size()), ini.c_str());
+        HRESULT hr = S_OK;
+        if (value[0] != 0) {
+            VARIANT connection;
+            VariantInit(&connection);
+            connection.vt = VT_BSTR;
+            connection.bstrVal = SysAllocString(value.data());
+            value.fill(0);
+            hr = connection.bstrVal == nullptr ? E_OUTOFMEMORY
+                                               : m_netState->put_Connection(connection);
+            VariantClear(&connection);
+        } else {
+            BSTR path = SysAllocString((folder + u"RoadEditor.mdb").c_str());
+            hr = path == nullptr ? E_OUTOFMEMORY : m_netState->put_TablePath(path);
+            SysFreeString(path);
+        }
+        if (FAILED(hr)) {
+            return RoadEditorFailure();
+        }
+        m_enabled = true;
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+} // namespace builtinlayers

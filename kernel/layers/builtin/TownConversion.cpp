@@ -1,0 +1,311 @@
+#include "kernel/layers/builtin/TownConversion.h"
+
+#include "interfaces/map/TransformInterfaces.h"
+#include "kernel/geoquery/CountryTables.h"
+#include "platform/base/CaseFold.h"
+#include "platform/base/Utf.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ComPtr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace builtinlayers {
+
+namespace {
+
+constexpr int16_t kPostcodeRecord = static_cast<int16_t>(0x8000);
+
+std::u16string Upper(std::u16string_view text) {
+    std::u16string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](char16_t c) {
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
+    });
+    return out;
+}
+
+// Reads the fields of a hit, remembering the last failing code.
+class HitReader {
+public:
+    explicit HitReader(const LocatingHit& hit) : m_hit(hit) {}
+    std::u16string Text(const char* key) {
+        std::string value;
+        Note(m_hit.GetText(key, value));
+        return platform::base::Utf8ToUtf16(value);
+    }
+    int32_t Long(const char* key) {
+        int32_t value = 0;
+        Note(m_hit.GetLong(key, value));
+        return value;
+    }
+    int32_t Code() const noexcept { return m_code; }
+
+private:
+    void Note(int32_t code) {
+        if (code != 0) {
+            m_code = code;
+        }
+    }
+    const LocatingHit& m_hit;
+    int32_t m_code = 0;
+};
+
+POINT ToMercator(ITransform& transform, int32_t x, int32_t y) {
+    POINT p{x, y};
+    transform.Trans(cfGEODECIMAL, cfMERCATOR, &p, 1);
+    return p;
+}
+
+bool SameHit(const TownRecord& a, const TownRecord& b) {
+    if (a.m_countryCode != b.m_countryCode || a.m_postcode.View() != b.m_postcode.View() ||
+        a.m_town.View() != b.m_town.View() || a.m_district.View() != b.m_district.View() ||
+        a.m_street.View() != b.m_street.View() ||
+        a.m_houseNumber.View() != b.m_houseNumber.View()) {
+        return false;
+    }
+    return !a.m_postcode.View().empty() ||
+           (a.m_adminPoint.x == b.m_adminPoint.x && a.m_adminPoint.y == b.m_adminPoint.y);
+}
+
+bool HasWildcard(std::u16string_view postcode) {
+    return postcode.find(u'.') != std::u16string_view::npos;
+}
+
+// The postcode the user typed without its country prefix ("D-80331" gives "80331").
+std::u16string PostcodeOfInput(const std::u16string& typed, bool& withCountry) {
+    const size_t dash = typed.find(u'-');
+    withCountry = dash != std::u16string::npos;
+    return withCountry ? typed.substr(dash + 1) : typed;
+}
+
+bool Disagrees(const TownRecord& record, const std::u16string& postcode, bool withCountry) {
+    if (postcode.empty()) {
+        return false;
+    }
+    const std::u16string_view own = record.m_postcode.View();
+    const bool startsWith = own.substr(0, postcode.size()) == postcode;
+    const bool zeroPrefixed = !own.empty() && own[0] == u'0' && own.substr(1) == postcode;
+    const bool exactWithCountry = withCountry && own == postcode;
+    return !startsWith && !zeroPrefixed && !exactWithCountry &&
+           (record.m_flags & kPostcodeRecord) == 0;
+}
+
+} // namespace
+
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    const auto trim = [](std::u16string_view t) {
+        const size_t first = t.find_first_not_of(u' ');
+        if (first == std::u16string_view::npos) {
+            return std::u16string_view();
+        }
+        return t.substr(first, t.find_last_not_of(u' ') - first + 1);
+    };
+    return platform::base::FoldCase(trim(a)) == platform::base::FoldCase(trim(b));
+}
+
+int32_t ConvertResult(TownRecord& record, const LocatingHit& hit, ITransform& transform,
+                      const ConversionContext& context, bool* skipped) {
+    if (context.cancelled != nullptr && context.cancelled->load()) {
+        return -1;
+    }
+    HitReader read(hit);
+    record.m_town.Set(read.Text("City"));
+    record.m_district.Set(read.Text("City2"));
+    std::u16string postcode = read.Text("PostalCode");
+    const bool wildcard = postcode.find(u'*') != std::u16string::npos;
+    std::replace(postcode.begin(), postcode.end(), u'*', u'.');
+    record.m_postcode.Set(postcode);
+    record.m_postcodeCopy.Set(postcode);
+    record.m_street.Set(read.Text("Street"));
+    record.m_houseNumber.Set(read.Text("HouseNr"));
+    const POINT reference = ToMercator(transform, read.Long("CoordX"), read.Long("CoordY"));
+    record.m_x = reference.x;
+    record.m_y = reference.y;
+    record.m_adminPoint = ToMercator(transform, read.Long("AdminX"), read.Long("AdminY"));
+    record.m_valueC =
+        static_cast<int32_t>((static_cast<uint32_t>(record.m_adminPoint.x >> 8) << 16) |
+                             (static_cast<uint32_t>(record.m_adminPoint.y >> 8) & 0xFFFF));
+    record.m_streetPoint = ToMercator(transform, read.Long("StreetX"), read.Long("StreetY"));
+    record.m_resultKind = read.Long("DetailLevel");
+    record.m_valueB = static_cast<uint8_t>(read.Long("Population"));
+    record.m_objectType = static_cast<uint8_t>(read.Long("Level"));
+    uint16_t country = geoquery::CountryCodeOfText(read.Text("State"), 3);
+    if (country == 0) {
+        country = geoquery::CountryCodeOfText(read.Text("Country"), context.countryColumn);
+    }
+    record.m_countryCode = country;
+    const int64_t high = read.Long("IDHigh");
+    const int64_t low = static_cast<uint32_t>(read.Long("IDLow"));
+    record.m_handle =
+        static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | static_cast<uint64_t>(low));
+    record.m_category = 3;
+    record.m_valueA = 0;
+    int32_t flags = record.m_resultKind == 13 ? 0x8000 : 0;
+    flags |= read.Long("HouseNr.Side") != 0 ? 0x6000 : 0x4000;
+    const int32_t structure = read.Long("HouseNr.Structure");
+    flags |= structure == 1 ? 0x40 : (structure == 2 ? 0x20 : 0);
+    if (wildcard || record.m_resultKind == 3 || record.m_resultKind == 6 ||
+        record.m_resultKind == 7) {
+        flags |= 0x0001;
+    }
+    if (record.m_resultKind == 9) {
+        flags |= 0x0180;
+    }
+    record.m_flags = static_cast<int16_t>(flags);
+    record.m_segments.clear();
+    if (skipped != nullptr) {
+        const int32_t artificial = read.Long("ArtificialTownCharacterization");
+        *skipped = artificial == 1 && (record.m_resultKind == 3 || record.m_resultKind == 4);
+    }
+    return read.Code();
+}
+
+int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
+                       const LocatingInputAddress& input, bool asteriskRetry,
+                       const ConversionContext& context, std::vector<TownRecord>& primary) {
+    if (context.cancelled != nullptr && context.cancelled->load()) {
+        return -1;
+    }
+    ComPtr<ITransform> transform;
+    if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
+                                transform.PutVoid())) ||
+        !transform) {
+        return -1;
+    }
+    const auto total = static_cast<size_t>(std::max(count, 0));
+    // Every hit converted once; the look-ahead and the postcode completion read these.
+    std::vector<TownRecord> converted(total);
+    std::vector<bool> skippedHits(total, false);
+    for (size_t i = 0; i < total; ++i) {
+        const LocatingHit* hit = hits.Hit(i);
+        if (hit == nullptr) {
+            continue;
+        }
+        bool skipped = false;
+        const int32_t code = ConvertResult(converted[i], *hit, *transform, context, &skipped);
+        if (code != 0) {
+            return code;
+        }
+        skippedHits[i] = skipped;
+        converted[i].m_countryTable = context.countryTable;
+    }
+
+    std::vector<TownRecord> secondary;
+    primary.reserve(primary.size() + total);
+    const bool bestMatch = (context.parsedOptions & 0x30) != 0;
+    bool bestDecided = false;
+    bool reducible = false;
+    std::u16string firstTown;
+    bool haveFirstTown = false;
+    TownRecord best;
+    bool haveBest = false;
+
+    std::u16string exact;
+    bool withCountry = false;
+    if (context.exactPostcode) {
+        exact = PostcodeOfInput(
+            platform::base::Utf8ToUtf16(input.GetField("PostalCode")).substr(0, 10), withCountry);
+    }
+
+    // Runs of identical hits: one hit represents each, the others are passed over.
+    size_t runEnd = 0;
+    std::vector<bool> passOver(total, false);
+    for (size_t i = 0; i < total; ++i) {
+        if (skippedHits[i] || passOver[i]) {
+            continue;
+        }
+        if (i >= runEnd) {
+            const TownRecord& representative = converted[i];
+            size_t chosen = i;
+            size_t j = i + 1;
+            while (j < total && SameHit(representative, converted[j])) {
+                const TownRecord& next = converted[j];
+                if (!skippedHits[j] && next.m_street.View().empty() && next.m_resultKind == 3 &&
+                    next.m_resultKind != converted[chosen].m_resultKind) {
+                    chosen = j;
+                }
+                ++j;
+            }
+            runEnd = j;
+            for (size_t k = i; k < j; ++k) {
+                passOver[k] = k != chosen;
+            }
+            if (chosen != i) {
+                continue;
+            }
+        }
+        TownRecord record = converted[i];
+        const bool disagrees = context.exactPostcode && Disagrees(record, exact, withCountry);
+
+        if (bestMatch && !bestDecided) {
+            if (!haveFirstTown) {
+                firstTown = record.m_town.View();
+                haveFirstTown = true;
+            }
+            if (record.m_town.View() != firstTown || !record.m_street.View().empty()) {
+                bestDecided = true;
+                reducible = false;
+            } else if (!haveBest) {
+                if (record.m_district.View().empty()) {
+                    best = record;
+                    haveBest = true;
+                    reducible = true;
+                }
+            } else if (record.m_district.View().empty()) {
+                bestDecided = true;
+                reducible = false;
+            }
+        }
+
+        if (asteriskRetry) {
+            const bool townFits =
+                EqualsIgnoringCase(record.m_district.View(), context.inputTown) ||
+                Upper(record.m_town.View()).find(Upper(context.inputTown)) != std::u16string::npos;
+            if (!townFits || !EqualsIgnoringCase(record.m_street.View(), context.inputStreet)) {
+                continue;
+            }
+        }
+
+        if ((context.queryAttributes & 2) != 0 && HasWildcard(record.m_postcode.View())) {
+            std::u16string pattern(record.m_postcode.View());
+            std::erase(pattern, u'.');
+            const TownRecord* nearest = nullptr;
+            double smallest = 2147483647.0;
+            for (size_t k = 0; k < total; ++k) {
+                const TownRecord& other = converted[k];
+                const std::u16string_view otherPostcode = other.m_postcode.View();
+                if (k == i || otherPostcode.empty() || HasWildcard(otherPostcode)) {
+                    continue;
+                }
+                if (other.m_x == record.m_x && other.m_y == record.m_y) {
+                    nearest = &other;
+                    break;
+                }
+                const double distance = std::hypot(static_cast<double>(other.m_x) - record.m_x,
+                                                   static_cast<double>(other.m_y) - record.m_y);
+                if (otherPostcode.find(pattern) != std::u16string_view::npos &&
+                    distance < smallest) {
+                    smallest = distance;
+                    nearest = &other;
+                }
+            }
+            if (nearest != nullptr) {
+                record.m_postcode.Set(nearest->m_postcode.View());
+            }
+        }
+
+        record.m_countryTable = context.countryTable;
+        (disagrees ? secondary : primary).push_back(record);
+    }
+    if (primary.empty()) {
+        primary = std::move(secondary);
+    }
+    secondary.clear();
+    if (bestMatch && reducible && haveBest) {
+        primary.assign(1, best);
+    }
+    return 0;
+}
+
+} // namespace builtinlayers

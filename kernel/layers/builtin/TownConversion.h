@@ -1,0 +1,56 @@
+#pragma once
+// Turning the hits of the address search engine into town records for the town text search.
+//
+// ConvertResult fills one record from one hit (names, postcode with "*" made ".", points
+// converted from geographic decimal degrees to map units, the result kind, population, level,
+// country, handle and flags) and answers the last non-zero code of its field reads, or -1 when
+// the search was cancelled. With a skip flag it reports a hit of an artificial town
+// characterisation 1 and result kind 3 or 4 as skipped.
+//
+// ConvertResults converts every hit: runs of identical hits (same country, postcode, town,
+// district, street and house number, and without postcodes the same administrative point)
+// give one record; hits that disagree with an exact postcode are kept apart and only returned
+// when no hit agrees; with tqaCOMPLETEPC a postcode with wildcards takes the postcode of the
+// nearest hit that contains the rest of it; in best-match mode a town with only its districts
+// is reduced to the town; an asterisk retry keeps only the hits of the typed town and street.
+// It answers 0, -1 when cancelled or when the kernel's transform object cannot be created, or
+// the first non-zero code of a conversion (the records converted so far stay).
+//
+// The transform object is created and released within one call; one thread at a time.
+
+#include "interfaces/map/MapInterfaces.h"
+#include "kernel/layers/builtin/AddressSearchEngine.h"
+#include "kernel/layers/builtin/TownRecord.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace builtinlayers {
+
+// What the conversion reads of the town search engine.
+struct ConversionContext {
+    const std::atomic<bool>* cancelled = nullptr;
+    int32_t queryAttributes = 0;
+    // The column of the country table that names countries in the "Country" field.
+    int32_t countryColumn = 0;
+    CountryTextSource countryTable = nullptr;
+    // Option bits of the parsed input: 0x10 and 0x20 ask for the best match.
+    int32_t parsedOptions = 0;
+    bool exactPostcode = false;
+    std::u16string inputTown;
+    std::u16string inputStreet;
+};
+
+int32_t ConvertResult(TownRecord& record, const LocatingHit& hit, ITransform& transform,
+                      const ConversionContext& context, bool* skipped);
+
+int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
+                       const LocatingInputAddress& input, bool asteriskRetry,
+                       const ConversionContext& context, std::vector<TownRecord>& primary);
+
+// Trimmed, upper-cased and compared.
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
+
+} // namespace builtinlayers

@@ -1,0 +1,156 @@
+#include "kernel/layers/builtin/TownLocation.h"
+
+#include "kernel/layers/builtin/StreetRecord.h"
+#include "kernel/layers/builtin/TownRecord.h"
+#include "platform/base/Utf.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/SafeArray.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace builtinlayers {
+
+namespace {
+
+std::u16string Decimal(int64_t value) {
+    std::u16string text;
+    for (const char c : std::to_string(value)) {
+        text += static_cast<char16_t>(c);
+    }
+    return text;
+}
+
+// The first packed record of a "SELECT *" query's first row, or false when there is none.
+bool FirstRow(IGeoConnection* connection, const std::u16string& query,
+              layers::GeoRecordBase& record) {
+    if (connection == nullptr) {
+        return false;
+    }
+    BSTR command = SysAllocString(query.c_str());
+    if (command == nullptr) {
+        throw std::bad_alloc();
+    }
+    ComPtr<IGeoRecordset> recordset;
+    const HRESULT hr =
+        connection->Execute(command, nullptr, -1, recordset.ReleaseAndGetAddressOf());
+    SysFreeString(command);
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    if (FAILED(hr) || !recordset || FAILED(recordset->get_EOF(&eof)) || eof != VARIANT_FALSE) {
+        return false;
+    }
+    VARIANT none;
+    VariantInit(&none);
+    VARIANT rows;
+    VariantInit(&rows);
+    if (FAILED(recordset->GetRows(1, none, none, &rows))) {
+        return false;
+    }
+    bool read = false;
+    if (rows.vt == (VT_ARRAY | VT_UI1) && rows.parray != nullptr) {
+        LONG lower = 0;
+        LONG upper = -1;
+        SafeArrayGetLBound(rows.parray, 1, &lower);
+        SafeArrayGetUBound(rows.parray, 1, &upper);
+        void* data = nullptr;
+        const LONG size = upper - lower + 1;
+        if (size >= 4 && SUCCEEDED(SafeArrayAccessData(rows.parray, &data))) {
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            const int32_t count = static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                                       static_cast<uint32_t>(bytes[3]) << 24);
+            read = count > 0 && record.Deserialize(bytes + 4, size - 4, 0) > 0;
+            SafeArrayUnaccessData(rows.parray);
+        }
+    }
+    VariantClear(&rows);
+    return read;
+}
+
+int32_t Distance(StraightDistanceFn distance, const POINT& a, const POINT& b) {
+    return distance == nullptr ? 0 : static_cast<int32_t>(distance(a.x, a.y, b.x, b.y));
+}
+
+} // namespace
+
+ECompassDirection CompassDirection(const POINT& reference, const POINT& point) noexcept {
+    if (reference.x == point.x && reference.y == point.y) {
+        return ecdExact;
+    }
+    static constexpr std::array<std::array<double, 2>, 4> kSlopes = {
+        {{0.5, 2.0}, {-0.5, -2.0}, {-2.0, -0.5}, {2.0, 0.5}}};
+    static constexpr std::array<ECompassDirection, 12> kDirections = {
+        ecdWest,      ecdEast,      ecdNorth, ecdNorth, ecdSouthWest, ecdSouthEast,
+        ecdNorthWest, ecdNorthEast, ecdSouth, ecdSouth, ecdWest,      ecdEast};
+    const int q = (reference.x < point.x ? 1 : 0) + (reference.y < point.y ? 2 : 0);
+    const auto line = [&](double slope) {
+        return slope * point.x + (reference.y - slope * reference.x);
+    };
+    const auto& slopes = kSlopes[static_cast<size_t>(q)];
+    int sector = q + 8;
+    if (point.y > line(slopes[0])) {
+        sector = q;
+    } else if (point.y > line(slopes[1])) {
+        sector = q + 4;
+    }
+    return kDirections[static_cast<size_t>(sector)];
+}
+
+bool TownQueryAttributesValid(int32_t attributes) noexcept {
+    return (attributes & ~0x2F) == 0;
+}
+
+std::u16string NearestQuery(int32_t detailLevel, const POINT& point) {
+    return u"SELECT * WHERE CATEGORY IN (0," + Decimal(detailLevel) + u") AND POINT IS (" +
+           Decimal(point.x) + u"," + Decimal(point.y) + u") RADIUS IS 1 NUMELEMENTS IN (1, 1)";
+}
+
+HRESULT DescribeLocation(IGeoConnection* towns, IUnknown* streetModel, const POINT& point,
+                         int32_t detailLevelTown, int32_t detailLevelStreet,
+                         StraightDistanceFn distance, LocationDescription& out) noexcept {
+    try {
+        if (streetModel == nullptr) {
+            return S_FALSE;
+        }
+        TownRecord town;
+        if (!FirstRow(towns, NearestQuery(detailLevelTown, point), town)) {
+            return S_FALSE;
+        }
+        const POINT townPoint{town.m_x, town.m_y};
+        out.referenceTown = townPoint;
+        out.distanceTown = Distance(distance, point, townPoint);
+        out.directionTown = CompassDirection(townPoint, point);
+        out.postcode = town.m_postcode.View();
+        out.mainLocation = town.m_town.View();
+        out.subLocation = town.m_district.View();
+        out.countryTown = Decimal(town.m_countryCode);
+
+        ComPtr<IGeoConnection> streets;
+        if (FAILED(streetModel->QueryInterface(IID_IGeoConnection, streets.PutVoid()))) {
+            return S_OK;
+        }
+        StreetRecord street;
+        if (!FirstRow(streets.Get(), NearestQuery(detailLevelStreet, point), street)) {
+            return S_OK;
+        }
+        POINT streetPoint{0, 0};
+        street.GetReferencePoint(streetPoint);
+        out.referenceStreet = streetPoint;
+        out.distanceStreet = Distance(distance, point, streetPoint);
+        out.directionStreet = CompassDirection(streetPoint, point);
+        std::string_view name = street.m_name;
+        if (!name.empty() && name.front() == '\\') {
+            name.remove_prefix(1);
+        }
+        out.street = platform::base::Utf8ToUtf16(name);
+        out.countryStreet = Decimal(street.m_countryCode);
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+} // namespace builtinlayers

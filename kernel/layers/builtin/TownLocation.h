@@ -1,0 +1,74 @@
+#pragma once
+// What the town model says about a map position: the compass direction between two points,
+// the description of a position by its nearest town and nearest street, and the town search
+// attributes it accepts.
+//
+// DescribeLocation runs a nearest query on the town connection and, when that gave a town, on
+// the street model's connection, both over the packed rows of "SELECT *". It answers S_FALSE
+// with every output untouched when there is no street model or no town; otherwise S_OK with
+// the town outputs filled and the street outputs filled when the street query gave a street
+// (a failing street query leaves them as they were). Distances come from the coordinate
+// library's straight-line distance; without it they are 0.
+
+#include "interfaces/kernel/GeoInterfaces.h"
+#include "platform/base/Rect.h"
+
+#include <cstdint>
+#include <string>
+
+namespace builtinlayers {
+
+enum ECompassDirection : int32_t {
+    ecdNorth = 0,
+    ecdNorthWest = 1,
+    ecdWest = 2,
+    ecdSouthWest = 3,
+    ecdSouth = 4,
+    ecdSouthEast = 5,
+    ecdEast = 6,
+    ecdNorthEast = 7,
+    ecdExact = 8,
+};
+
+enum ETownQueryAttributes : int32_t {
+    tqaNONE = 0,
+    tqaFILLSEGMENTIDS = 1,
+    tqaCOMPLETEPC = 2,
+    tqaLIMITRESULT = 4,
+    tqaSpeedupLess5Letters = 8,
+    tqaOnlyPhoneticNotBinary = 16,
+    tqaCitySearch = 32,
+};
+
+// The direction of point seen from reference (y grows northwards). Sectors are bounded by the
+// slopes 1/2 and 2; a point on a boundary falls into the next sector clockwise from it.
+ECompassDirection CompassDirection(const POINT& reference, const POINT& point) noexcept;
+
+// Whether the town search attributes may be stored: only the bits of 0x2F.
+bool TownQueryAttributesValid(int32_t attributes) noexcept;
+
+using StraightDistanceFn = double (*)(double x1, double y1, double x2, double y2);
+
+struct LocationDescription {
+    int32_t distanceTown = 0;
+    ECompassDirection directionTown = ecdNorth;
+    std::u16string postcode;
+    std::u16string mainLocation;
+    std::u16string subLocation;
+    std::u16string countryTown;
+    POINT referenceTown{0, 0};
+    int32_t distanceStreet = 0;
+    ECompassDirection directionStreet = ecdNorth;
+    std::u16string street;
+    std::u16string countryStreet;
+    POINT referenceStreet{0, 0};
+};
+
+// The nearest-object query of a layer at a category level.
+std::u16string NearestQuery(int32_t detailLevel, const POINT& point);
+
+HRESULT DescribeLocation(IGeoConnection* towns, IUnknown* streetModel, const POINT& point,
+                         int32_t detailLevelTown, int32_t detailLevelStreet,
+                         StraightDistanceFn distance, LocationDescription& out) noexcept;
+
+} // namespace builtinlayers

@@ -1,0 +1,176 @@
+#include "kernel/layers/builtin/RoadEditorLink.h"
+
+#include "platform/base/Utf.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/Com.h"
+#include "platform/fs/NativePath.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using builtinlayers::RoadEditorLink;
+
+// The road editor's network state: records what the street layer hands it.
+struct NetStateLog {
+    std::vector<std::u16string> tablePaths;
+    std::vector<std::u16string> connections;
+    std::vector<intptr_t> managers;
+    int mapModels = 0;
+    bool failTablePath = false;
+};
+NetStateLog g_log;
+
+class FakeNetState final : public ComObject<FakeNetState, INetState, _ICvn5NetState> {
+public:
+    HRESULT put_TablePath(BSTR path) override {
+        g_log.tablePaths.emplace_back(path, SysStringLen(path));
+        if (g_log.failTablePath && SysStringLen(path) != 0) {
+            return ReportErrorInfo(E_FAIL, IID_INetState, u"NetState", u"table is locked");
+        }
+        return S_OK;
+    }
+    HRESULT put_Connection(VARIANT connection) override {
+        g_log.connections.emplace_back(connection.bstrVal, SysStringLen(connection.bstrVal));
+        return S_OK;
+    }
+    HRESULT put_MapModel(IUnknown* /*mapModel*/) override {
+        ++g_log.mapModels;
+        return S_OK;
+    }
+    HRESULT put_DataAccessManager(intptr_t manager) override {
+        g_log.managers.push_back(manager);
+        return S_OK;
+    }
+};
+
+class RoadEditorLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log = {};
+        ComPtr<ClassFactory> factory =
+            MakeComObject<ClassFactory>(&CreateComInstance<FakeNetState>);
+        CoRegisterClassObject(CLSID_NetState, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
+                              REGCLS_MULTIPLEUSE, &m_cookie);
+        // A lower-case layer folder: the link names it upper-cased.
+        std::filesystem::create_directory(m_scratch.File("streets"));
+        m_folder = m_scratch.File("streets") + "/";
+    }
+    void TearDown() override { CoRevokeClassObject(m_cookie); }
+
+    std::u16string ModelPath() const {
+        return platform::base::Utf8ToUtf16(m_folder + "streets.lv1");
+    }
+    void WriteIni(const std::string& text) const {
+        std::ofstream(m_folder + "roadeditor.ini") << text;
+    }
+
+    ScratchFolder m_scratch{"roadlink"};
+    std::string m_folder;
+    DWORD m_cookie = 0;
+};
+
+TEST_F(RoadEditorLinkTest, DisablingWithoutALinkChangesNothing) {
+    RoadEditorLink link;
+    EXPECT_EQ(link.Enable(false, ModelPath(), 0, nullptr), S_OK);
+    EXPECT_FALSE(link.Linked());
+    EXPECT_FALSE(link.Enabled());
+    EXPECT_TRUE(g_log.tablePaths.empty());
+}
+
+TEST_F(RoadEditorLinkTest, WithoutIniTheDatabaseFileOfTheUpperCasedFolderIsLinked) {
+    std::ofstream(m_folder + "roadeditor.mdb") << "db";
+    RoadEditorLink link;
+    ASSERT_EQ(link.Enable(true, ModelPath(), 1234, nullptr), S_OK);
+    EXPECT_TRUE(link.Linked());
+    EXPECT_TRUE(link.Enabled());
+    ASSERT_EQ(g_log.tablePaths.size(), 1U);
+    const std::u16string expected = RoadEditorLink::LayerFolder(ModelPath()) + u"RoadEditor.mdb";
+    EXPECT_EQ(g_log.tablePaths[0], expected);
+    EXPECT_NE(g_log.tablePaths[0].find(u"/STREETS/"), std::u16string::npos);
+    EXPECT_EQ(g_log.managers, std::vector<intptr_t>{1234});
+    // The upper-cased name reaches the one file there is, not a second one beside it.
+    EXPECT_EQ(platform::fs::NativePath(g_log.tablePaths[0]), m_folder + "roadeditor.mdb");
+
+    // Enabling again hands the manager over once more and reads no settings.
+    ASSERT_EQ(link.Enable(true, ModelPath(), 99, nullptr), S_OK);
+    EXPECT_EQ(g_log.tablePaths.size(), 1U);
+    EXPECT_EQ(g_log.managers.size(), 2U);
+
+    // Disabling unlinks the database and drops the link.
+    ASSERT_EQ(link.Enable(false, ModelPath(), 0, nullptr), S_OK);
+    EXPECT_FALSE(link.Linked());
+    ASSERT_EQ(g_log.tablePaths.size(), 2U);
+    EXPECT_TRUE(g_log.tablePaths[1].empty());
+}
+
+TEST_F(RoadEditorLinkTest, AConnectionStringInTheIniIsHandedOverInsteadOfTheFile) {
+    WriteIni("[Database]\nDB=Driver=x;User=u;Password=secret\n");
+    RoadEditorLink link;
+    ASSERT_EQ(link.Enable(true, ModelPath(), 0, nullptr), S_OK);
+    EXPECT_EQ(g_log.connections, std::vector<std::u16string>{u"Driver=x;User=u;Password=secret"});
+    EXPECT_TRUE(g_log.tablePaths.empty());
+}
+
+TEST_F(RoadEditorLinkTest, AnEmptyConnectionStringFallsBackToTheFile) {
+    WriteIni("[Database]\nDB=\n");
+    RoadEditorLink link;
+    ASSERT_EQ(link.Enable(true, ModelPath(), 0, nullptr), S_OK);
+    EXPECT_TRUE(g_log.connections.empty());
+    EXPECT_EQ(g_log.tablePaths.size(), 1U);
+}
+
+std::u16string ErrorText() {
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || info == nullptr) {
+        return {};
+    }
+    BSTR text = nullptr;
+    GUID iid{};
+    info->GetDescription(&text);
+    info->GetGUID(&iid);
+    info->Release();
+    std::u16string result(text, SysStringLen(text));
+    SysFreeString(text);
+    return iid == builtinlayers::IID_IStreetModel ? result : u"<other interface>";
+}
+
+TEST_F(RoadEditorLinkTest, FailuresOfTheRoadEditorAnswerAbortWithItsText) {
+    g_log.failTablePath = true;
+    RoadEditorLink link;
+    EXPECT_EQ(link.Enable(true, ModelPath(), 0, nullptr), E_ABORT);
+    EXPECT_EQ(ErrorText(), u"table is locked");
+    EXPECT_TRUE(link.Linked());
+    EXPECT_FALSE(link.Enabled());
+
+    CoRevokeClassObject(m_cookie);
+    m_cookie = 0;
+    RoadEditorLink unregistered;
+    EXPECT_EQ(unregistered.Enable(true, ModelPath(), 0, nullptr), E_ABORT);
+    EXPECT_FALSE(unregistered.Linked());
+}
+
+TEST_F(RoadEditorLinkTest, PutNetStateUnlinksTheOldOneAndLeavesTheFlagAlone) {
+    RoadEditorLink link;
+    EXPECT_EQ(link.PutNetState(nullptr), E_INVALIDARG);
+    ComPtr<FakeNetState> first = MakeComObject<FakeNetState>();
+    ComPtr<FakeNetState> second = MakeComObject<FakeNetState>();
+    ASSERT_EQ(link.PutNetState(first->GetUnknown()), S_OK);
+    EXPECT_TRUE(g_log.tablePaths.empty());
+    ASSERT_EQ(link.PutNetState(second->GetUnknown()), S_OK);
+    EXPECT_EQ(g_log.tablePaths, std::vector<std::u16string>{u""});
+    EXPECT_FALSE(link.Enabled());
+    ComPtr<INetState> held;
+    ASSERT_EQ(link.GetNetState(held.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(static_cast<void*>(held.Get()), static_cast<INetState*>(second.Get()));
+    EXPECT_EQ(link.GetNetState(nullptr), E_POINTER);
+}
+
+} // namespace
