@@ -30,8 +30,7 @@ int32_t NumberOf(const std::string& text) {
 
 LayerTransport::LayerTransport(platform::ipc::TcpSocket& socket,
                                std::chrono::milliseconds receiveTimeout,
-                               std::chrono::milliseconds sendTimeout, bool framing,
-                               bool clientRole)
+                               std::chrono::milliseconds sendTimeout, bool framing, bool clientRole)
     : httpFraming(framing), m_socket(socket), m_receiveTimeout(receiveTimeout),
       m_sendTimeout(sendTimeout), m_clientRole(clientRole) {}
 
@@ -87,8 +86,7 @@ bool LayerTransport::Send(const std::string& text) {
             std::snprintf(header, sizeof header,
                           "%s\r\nContent-Type: text/xml; charset=\"%s\"\r\nContent-Length: "
                           "%d\r\n\r\n",
-                          errorResponse ? "HTTP/1.1 500 Internal Server Error"
-                                        : "HTTP/1.1 200 OK",
+                          errorResponse ? "HTTP/1.1 500 Internal Server Error" : "HTTP/1.1 200 OK",
                           charset.c_str(), length);
         }
         if (!SendRaw(header, std::strlen(header))) {
@@ -150,7 +148,8 @@ bool LayerTransport::ReadHeader(const char first[4], int32_t& status) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         const size_t colon = lower.find(':');
         if (lower.rfind("content-length", 0) == 0 && colon != std::string::npos) {
-            contentLength = static_cast<int32_t>(std::strtol(lower.c_str() + colon + 1, nullptr, 10));
+            contentLength =
+                static_cast<int32_t>(std::strtol(lower.c_str() + colon + 1, nullptr, 10));
         } else if (lower.rfind("soapaction", 0) == 0) {
             soap = true;
         } else if (lower.rfind("content-type", 0) == 0 &&
@@ -161,9 +160,8 @@ bool LayerTransport::ReadHeader(const char first[4], int32_t& status) {
                 const size_t equals = text.find('=', at);
                 if (quote != std::string::npos) {
                     const size_t end = text.find('"', quote + 1);
-                    charset = text.substr(quote + 1, end == std::string::npos
-                                                         ? std::string::npos
-                                                         : end - quote - 1);
+                    charset = text.substr(quote + 1, end == std::string::npos ? std::string::npos
+                                                                              : end - quote - 1);
                 } else if (equals != std::string::npos) {
                     charset = text.substr(equals + 1);
                 }
@@ -274,8 +272,7 @@ bool LayerTransport::ReceiveUntilClose(std::string& buffer) {
     }
 }
 
-bool LayerTransport::ReceiveBlock(std::vector<uint8_t>& block, int32_t length,
-                                  int64_t maxLength) {
+bool LayerTransport::ReceiveBlock(std::vector<uint8_t>& block, int32_t length, int64_t maxLength) {
     if (length < 0 || length > maxLength) {
         return Fail("Invalid length " + std::to_string(length) + ".", 1);
     }
@@ -366,7 +363,8 @@ std::string StatusFromError(const std::string& error) {
     if (separator == std::string::npos) {
         return StatusText(1, 0);
     }
-    const auto n = static_cast<int32_t>(std::strtol(error.substr(0, separator).c_str(), nullptr, 10));
+    const auto n =
+        static_cast<int32_t>(std::strtol(error.substr(0, separator).c_str(), nullptr, 10));
     return n >= 900 ? StatusText(0, n) : StatusText(n, 0);
 }
 
@@ -401,6 +399,16 @@ std::string BuildFileRequest(const std::string& prefix, int32_t requested, std::
         text += buffer;
     }
     return text;
+}
+
+bool HttpFramingOf(const std::string& portText) {
+    if (!portText.empty() && portText.back() == 'D') {
+        return false;
+    }
+    if (!portText.empty() && portText.back() == 'H') {
+        return true;
+    }
+    return std::strtol(portText.c_str(), nullptr, 10) == 80;
 }
 
 bool IsPlainFileName(const std::string& name) {
@@ -441,24 +449,20 @@ void LayerControlClient::Request(const std::string& address, const std::string& 
     const std::string host = address.substr(0, colon);
     const std::string portText = address.substr(colon + 1);
     const long port = std::strtol(portText.c_str(), nullptr, 10);
-    bool http = port == 80;
-    if (!portText.empty() && portText.back() == 'D') {
-        http = false;
-    } else if (!portText.empty() && portText.back() == 'H') {
-        http = true;
-    }
+    const bool http = HttpFramingOf(portText);
 
     platform::ipc::TcpSocket socket;
     if (!socket.Create() ||
         !socket.Connect(host, static_cast<uint16_t>(port < 0 || port > 65535 ? 0 : port),
                         timeout)) {
-        response = socket.ErrorText().rfind("Connect", 0) == 0 ? StatusText(3, 0)
-                                                               : StatusFromError(socket.ErrorText());
+        response = socket.ErrorText().rfind("Connect", 0) == 0
+                       ? StatusText(3, 0)
+                       : StatusFromError(socket.ErrorText());
         return;
     }
     LayerTransport transport(socket, timeout, timeout, http, true);
-    const bool sent = binary ? transport.SendRaw(request.data(), request.size())
-                             : transport.Send(request);
+    const bool sent =
+        binary ? transport.SendRaw(request.data(), request.size()) : transport.Send(request);
     if (!sent) {
         response = transport.errorText.find("Send timeout") != std::string::npos
                        ? StatusText(3, 0)

@@ -74,8 +74,7 @@ private:
 // The kind of a response text: 3 a status record, for a status text 0 (nothing to do), 1 (a
 // file follows) or 2 (any other second number), -1 malformed or a first number other than 0.
 // The numbers (-1 when empty) and the third part are set from a status text.
-int32_t ParseResponse(const std::string& text, int32_t& first, int32_t& second,
-                      std::string& third);
+int32_t ParseResponse(const std::string& text, int32_t& first, int32_t& second, std::string& third);
 // The status text of a transport error text: "0;n;" for a server error n >= 900 before the
 // separator byte, "n;0;" for a smaller one, "1;0;" without separator.
 std::string StatusFromError(const std::string& error);
@@ -90,8 +89,8 @@ public:
     // One request to "a.b.c.d:port" (a port text ending in "D" switches the HTTP framing
     // off, one ending in "H" on; port 80 has it on). The results are left in the fields.
     void Request(const std::string& address, const std::string& request,
-                 const std::string& receiveFolder, std::chrono::milliseconds timeout,
-                 bool binary, int64_t maxFileLength);
+                 const std::string& receiveFolder, std::chrono::milliseconds timeout, bool binary,
+                 int64_t maxFileLength);
 
     std::string response;
     std::string fileName;
@@ -99,6 +98,9 @@ public:
     int32_t firstNumber = -1;
     int32_t secondNumber = -1;
 };
+
+// The HTTP framing of a port text: on for port 80, off after "D", on after "H".
+bool HttpFramingOf(const std::string& portText);
 
 // A file name that names a file inside the receive folder: not empty, no "/" or "\", not
 // "." or "..".

@@ -2,8 +2,8 @@
 
 #include "platform/sync/BaseTypes.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -102,8 +102,7 @@ int32_t SharedMemoryHandler::Create(int32_t size) {
 
 int32_t SharedMemoryHandler::Attach() {
     Close();
-    if (!m_file.Open(WidePath(FilePath()), false) || !m_file.LockShared() ||
-        m_file.Size() < 4) {
+    if (!m_file.Open(WidePath(FilePath()), false) || !m_file.LockShared() || m_file.Size() < 4) {
         m_file.CloseMapping();
         return kMapFailed;
     }
@@ -289,9 +288,7 @@ namespace {
 class DumpWriter {
 public:
     void Text(const char* text) { m_out += text; }
-    void Key(const char* name, int64_t value) {
-        Format("%s\t= %" PRId64 "\n", name, value);
-    }
+    void Key(const char* name, int64_t value) { Format("%s\t= %" PRId64 "\n", name, value); }
     void Date(const char* name, int32_t value) {
         const time_t seconds = value;
         struct tm local {};
@@ -311,7 +308,8 @@ public:
         const int length = std::vsnprintf(line.data(), line.size(), format, args);
         va_end(args);
         if (length > 0) {
-            m_out.append(line.data(), std::min<size_t>(static_cast<size_t>(length), line.size() - 1));
+            m_out.append(line.data(),
+                         std::min<size_t>(static_cast<size_t>(length), line.size() - 1));
         }
     }
     std::string Take() { return std::move(m_out); }

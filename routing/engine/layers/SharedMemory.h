@@ -81,9 +81,7 @@ struct Layout {
 
     int64_t TableEnd() const { return kMainSize + int64_t{kRowSize} * (glCount + reCount); }
     int64_t GLSlot(int32_t i) const { return TableEnd() + int64_t{i} * glSize; }
-    int64_t RESlot(int32_t row) const {
-        return GLSlot(glCount) + int64_t{row - glCount} * reSize;
-    }
+    int64_t RESlot(int32_t row) const { return GLSlot(glCount) + int64_t{row - glCount} * reSize; }
     // The data size; -1 for negative sizes or counts, or a block of 2 GiB and more.
     int64_t DataSize() const;
 };
