@@ -83,8 +83,8 @@ void LoopbackLayerServer::Run() {
         }
         size_t done = 0;
         while (done < exchange.reply.size()) {
-            const ssize_t n = send(peer, exchange.reply.data() + done,
-                                   exchange.reply.size() - done, MSG_NOSIGNAL);
+            const ssize_t n = send(peer, exchange.reply.data() + done, exchange.reply.size() - done,
+                                   MSG_NOSIGNAL);
             if (n <= 0) {
                 break;
             }

@@ -25,8 +25,8 @@ bool IsBlocking(int32_t code) {
     return (code >= 45 && code <= 54) || (code >= 60 && code <= 65) || (code >= 90 && code <= 119);
 }
 bool IsSegmentMalusCode(int32_t code) {
-    return (code >= 50 && code <= 54) || (code >= 60 && code <= 67) ||
-           (code >= 70 && code <= 79) || (code >= 100 && code <= 119);
+    return (code >= 50 && code <= 54) || (code >= 60 && code <= 67) || (code >= 70 && code <= 79) ||
+           (code >= 100 && code <= 119);
 }
 bool IsFerryMalusCode(int32_t code) {
     return (code >= 50 && code <= 79) || (code >= 100 && code <= 119);
@@ -135,8 +135,7 @@ const uint8_t* LayerAccess::Inside(const uint8_t* base, int64_t offset, int64_t 
 }
 
 const uint8_t* LayerAccess::ListEnd(const uint8_t* list) const {
-    if (m_pActiveData != nullptr && list >= m_pActiveData &&
-        list < m_pActiveData + m_nActiveSize) {
+    if (m_pActiveData != nullptr && list >= m_pActiveData && list < m_pActiveData + m_nActiveSize) {
         return m_pActiveData + m_nActiveSize;
     }
     // A list of the caller's own is walked to its end marker.
@@ -906,8 +905,9 @@ int32_t LayerAccess::TravelTimeForward(int32_t segmentCode, uint16_t length, uin
         return Clamp(result);
     };
     const GLHead* head = &m_Heads[static_cast<size_t>(h)];
-    const int64_t firstPiece = (int64_t{head->start} + int64_t{head->End(p)} * head->step -
-                                time.seconds) * 1000 - time.milliseconds;
+    const int64_t firstPiece =
+        (int64_t{head->start} + int64_t{head->End(p)} * head->step - time.seconds) * 1000 -
+        time.milliseconds;
     const uint64_t r0 = static_cast<uint64_t>(std::max<int64_t>(firstPiece, 0));
     uint32_t v = head->Value(p);
     uint64_t total = 0;
@@ -1028,10 +1028,10 @@ int32_t LayerAccess::TravelTimeBackward(int32_t segmentCode, uint16_t length, ui
         return Clamp(result);
     };
     const GLHead* head = &m_Heads[static_cast<size_t>(h)];
-    const int64_t firstPiece =
-        (int64_t{time.seconds} - (int64_t{head->start} + int64_t{head->Start(p) - 1} * head->step)) *
-            1000 +
-        time.milliseconds;
+    const int64_t firstPiece = (int64_t{time.seconds} -
+                                (int64_t{head->start} + int64_t{head->Start(p) - 1} * head->step)) *
+                                   1000 +
+                               time.milliseconds;
     const uint64_t r0 = static_cast<uint64_t>(std::max<int64_t>(firstPiece, 0));
     uint32_t v = head->Value(p);
     uint64_t total = 0;

@@ -93,8 +93,10 @@ TEST(LayerResponseTest, FileRequestTexts) {
     const std::optional<std::string> zone = platform::base::ReadEnvironment("TZ");
     platform::base::SetEnvironment("TZ", "UTC");
     tzset();
-    const std::string prefix = "eVLK25Server.File" + kSep + "1" + kSep + "login" + kSep + "*" + kSep;
-    const std::string shm = BuildFileRequest(prefix, 1'600'000'000, "N", 1'599'990'000, "Weekday", "SHM");
+    const std::string prefix =
+        "eVLK25Server.File" + kSep + "1" + kSep + "login" + kSep + "*" + kSep;
+    const std::string shm =
+        BuildFileRequest(prefix, 1'600'000'000, "N", 1'599'990'000, "Weekday", "SHM");
     const std::string old = BuildFileRequest(prefix, 1'600'000'000, "N", 0, "Weekday", "GL");
     const std::string all = BuildFileRequest(prefix, 1'600'000'000, "A", 0, "Weekday", "");
     if (zone) {
@@ -111,8 +113,8 @@ TEST(LayerResponseTest, FileRequestTexts) {
 
 TEST(LayerControlClientTest, ReceivesAnnouncedFileUnderItsName) {
     TempFolder folder;
-    LoopbackLayerServer server({{fixtures::Join({fixtures::LengthPrefixed("0;1;layer.gl"),
-                                                 fixtures::LengthPrefixed("GLDATA")})}});
+    LoopbackLayerServer server({{fixtures::Join(
+        {fixtures::LengthPrefixed("0;1;layer.gl"), fixtures::LengthPrefixed("GLDATA")})}});
     LayerControlClient client;
     client.Request(server.Address(), "ask", folder.Path(), 2000ms, false, 1000);
     EXPECT_EQ(client.status, 1);
@@ -135,9 +137,10 @@ TEST(LayerControlClientTest, HttpFramingBothWays) {
     EXPECT_EQ(client.secondNumber, 910);
     const std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1U);
-    EXPECT_EQ(requests[0], std::string("POST / HTTP/1.0\r\nContent-Type: application/octet-stream\r\n"
-                                       "Content-Length: 10\r\n\r\n\x06\0\0\0status",
-                                       89));
+    EXPECT_EQ(requests[0],
+              std::string("POST / HTTP/1.0\r\nContent-Type: application/octet-stream\r\n"
+                          "Content-Length: 10\r\n\r\n\x06\0\0\0status",
+                          89));
 }
 
 TEST(LayerControlClientTest, FailedRequestsGiveStatusTexts) {
@@ -153,13 +156,15 @@ TEST(LayerControlClientTest, FailedRequestsGiveStatusTexts) {
         int32_t status;
     };
     const std::vector<Case> cases = {
-        {"empty file", fixtures::Join({fixtures::LengthPrefixed("0;1;zero"), fixtures::LengthPrefixed("")}),
-         true, "306;0;", -1},
-        {"name with a folder",
-         fixtures::Join({fixtures::LengthPrefixed("0;1;../x"), fixtures::LengthPrefixed("EVIL")}), true,
+        {"empty file",
+         fixtures::Join({fixtures::LengthPrefixed("0;1;zero"), fixtures::LengthPrefixed("")}), true,
          "306;0;", -1},
+        {"name with a folder",
+         fixtures::Join({fixtures::LengthPrefixed("0;1;../x"), fixtures::LengthPrefixed("EVIL")}),
+         true, "306;0;", -1},
         {"file above the limit",
-         fixtures::Join({fixtures::LengthPrefixed("0;1;big"), fixtures::LengthPrefixed(std::string(2000, 'b'))}),
+         fixtures::Join({fixtures::LengthPrefixed("0;1;big"),
+                         fixtures::LengthPrefixed(std::string(2000, 'b'))}),
          true, "1;0;", -1},
         {"negative text length", {0xFF, 0xFF, 0xFF, 0xFF}, true, "4;0;", -1},
         {"text above 1 MiB", {0x01, 0x00, 0x20, 0x00}, true, "4;0;", -1},
