@@ -48,8 +48,8 @@ std::vector<uint8_t> TileBlock(const RETile& tile) {
     }
     std::vector<uint8_t> block(3 * sections.size(), 0);
     for (size_t i = 0; i < sections.size(); ++i) {
-        block[3 * i] = static_cast<uint8_t>(sections[i].kind |
-                                            (i + 1 == sections.size() ? 0x10 : 0x00));
+        block[3 * i] =
+            static_cast<uint8_t>(sections[i].kind | (i + 1 == sections.size() ? 0x10 : 0x00));
         Put(block, 3 * i + 1, block.size(), 2);
         block.insert(block.end(), sections[i].bytes.begin(), sections[i].bytes.end());
     }

@@ -20,6 +20,8 @@ public:
     static constexpr int32_t kTimeoutCode = 10060;
 
     TcpSocket() noexcept = default;
+    // Takes over a connected stream socket (one end of a socket pair, an accepted peer).
+    explicit TcpSocket(int fd) noexcept : m_fd(fd) {}
     TcpSocket(TcpSocket&& other) noexcept;
     TcpSocket& operator=(TcpSocket&& other) noexcept;
     TcpSocket(const TcpSocket&) = delete;

@@ -163,7 +163,7 @@ const uint8_t* LayerAccess::GetCountry(uint16_t country) {
     int32_t hi = count - 1;
     while (lo <= hi) {
         const int32_t mid = (lo + hi) / 2;
-        const uint8_t* entry = table + 2 + 6 * mid;
+        const uint8_t* entry = table + 2 + int64_t{6} * mid;
         const auto number = Get<uint16_t>(entry);
         if (number == country) {
             const int32_t offset = Get<int32_t>(entry + 2);
@@ -245,7 +245,7 @@ const uint8_t* LayerAccess::FindElement(const uint8_t* table, uint16_t index) {
     int32_t hi = count - 1;
     while (lo <= hi) {
         const int32_t mid = (lo + hi) / 2;
-        const uint8_t* entry = table + 2 + 4 * mid;
+        const uint8_t* entry = table + 2 + int64_t{4} * mid;
         const auto number = Get<uint16_t>(entry);
         if (number == index) {
             return Inside(table, Get<uint16_t>(entry + 2), 1);
@@ -806,7 +806,7 @@ void LayerAccess::Prepare(int32_t segmentCode, int32_t dir, bool backward) {
                 if (j > 0) {
                     start = static_cast<uint8_t>(start + record[4 + 2 * (j - 1)]);
                 }
-                entries[2 * j] = start;
+                entries[static_cast<size_t>(2 * j)] = start;
                 entries[2 * j + 1] = record[4 + 2 * j + 1];
             }
             head.phases = entries;
@@ -869,7 +869,7 @@ int16_t LayerAccess::FindPhase(const CurrTime& time, int16_t h) {
             }
         }
     }
-    return lo == hi ? static_cast<int16_t>(lo) : -1;
+    return static_cast<int16_t>(lo == hi ? lo : -1);
 }
 
 namespace {

@@ -245,7 +245,7 @@ int32_t ShmLayerAccess::GetProfileRecord(int16_t row, int32_t segmentCode, int32
     }
     const uint8_t* layer = m_pData + slot;
     const auto area = [&](int32_t kind) {
-        return shm::Read<int32_t>(layer + shm::kHeadAreasAt + 4 * (kind * 256 + country));
+        return shm::Read<int32_t>(layer + shm::kHeadAreasAt + int64_t{4} * (kind * 256 + country));
     };
     const int64_t head = area(0);
     const int64_t index = area(1);
@@ -256,7 +256,7 @@ int32_t ShmLayerAccess::GetProfileRecord(int16_t row, int32_t segmentCode, int32
     if (shm::Read<int32_t>(layer + head + shm::kCountryHeadSegmentsAt) < segment) {
         return kNone;
     }
-    const int64_t entry = index + 8 * int64_t{segment - 1} + 4 * direction;
+    const int64_t entry = index + 8 * int64_t{segment - 1} + int64_t{4} * direction;
     if (entry + 4 > size) {
         return kNone;
     }
@@ -404,7 +404,8 @@ std::string DumpSharedMemory(const uint8_t* data, int32_t dataSize) {
             out.Key("TableInfot-HashTabRecs",
                     shm::Read<int32_t>(head.data() + shm::kHeadHashRecsAt));
             for (int32_t j = 0; j < 1024; ++j) {
-                const int32_t area = shm::Read<int32_t>(head.data() + shm::kHeadAreasAt + 4 * j);
+                const int32_t area =
+                    shm::Read<int32_t>(head.data() + shm::kHeadAreasAt + int64_t{4} * j);
                 if (area <= 0) {
                     continue;
                 }

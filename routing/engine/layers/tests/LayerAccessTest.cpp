@@ -129,7 +129,8 @@ TEST_F(LayerAccessFixture, PhasesHeadsAndFreeFlow) {
         int32_t step;
         int16_t phase;
     };
-    for (const Case& c : {Case{1, 0}, Case{3, 0}, Case{4, 1}, Case{5, 1}, Case{6, 2}, Case{12, 2}}) {
+    for (const Case& c :
+         {Case{1, 0}, Case{3, 0}, Case{4, 1}, Case{5, 1}, Case{6, 2}, Case{12, 2}}) {
         EXPECT_EQ(access.FindPhase(At(kStart + (c.step - 1) * 300), 0), c.phase) << c.step;
     }
     // One phase: 0; phases that start after the time's step: -1.
@@ -209,7 +210,8 @@ protected:
 TEST_F(RoadEditorLayerFixture, LooksUpElementsAndValues) {
     ASSERT_NE(access.GetCountry(7), nullptr);
     EXPECT_EQ(access.GetCountry(5), nullptr);
-    EXPECT_EQ(access.GetTileAt(access.GetCountry(7), 1, 2), access.GetTile(access.GetCountry(7), kTile));
+    EXPECT_EQ(access.GetTileAt(access.GetCountry(7), 1, 2),
+              access.GetTile(access.GetCountry(7), kTile));
     EXPECT_EQ(access.GetSegmentAttributes(7, kTile, 4), nullptr);
     uint8_t value = 0;
     EXPECT_TRUE(access.FindKind0Value(Key(1), 3, value));
@@ -269,7 +271,8 @@ TEST_F(RoadEditorLayerFixture, RecordsTakeTheSwitchedOnValues) {
     uint8_t ferry[22] = {};
     ferry[17] = 0xAB;
     uint8_t ferryCopy[22] = {};
-    ASSERT_TRUE(access.ApplyToFerryRecord(access.GetFerryAttributes(Key(2)), ferry, ferryCopy, out));
+    ASSERT_TRUE(
+        access.ApplyToFerryRecord(access.GetFerryAttributes(Key(2)), ferry, ferryCopy, out));
     EXPECT_EQ(shm::Read<uint32_t>(ferryCopy + 14), 0xAB000000U | 100U);
     EXPECT_EQ(shm::Read<uint32_t>(ferryCopy + 18), 500U);
 }
@@ -282,8 +285,8 @@ TEST_F(RoadEditorLayerFixture, DamagedOffsetsFindNothing) {
     };
     const size_t countryTable = 48;
     const Patch patches[] = {
-        {10, 1'000'000},                 // country table past the layer
-        {countryTable, 30'000},          // country count past the layer
+        {10, 1'000'000},                  // country table past the layer
+        {countryTable, 30'000},           // country count past the layer
         {countryTable + 2 + 6 + 2, 5000}, // country block past the layer
     };
     for (const Patch& patch : patches) {
