@@ -71,14 +71,16 @@ public:
 
 private:
     static std::string MakeFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "layerbenchXXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "layerbenchXXXXXX").string();
         return mkdtemp(pattern.data()) != nullptr ? pattern : std::string(".");
     }
     void Put(int32_t row, const std::vector<uint8_t>& data, int32_t start) {
         uint8_t* record = m_handler.Data() + rtg::shm::kMainSize + rtg::shm::kRowSize * row;
         const int32_t slot = rtg::shm::Read<int32_t>(record + rtg::shm::kSlotOffsetAt);
         std::memcpy(m_handler.Data() + slot, data.data(), data.size());
-        rtg::shm::Write<int32_t>(record + rtg::shm::kLayerSizeAt, static_cast<int32_t>(data.size()));
+        rtg::shm::Write<int32_t>(record + rtg::shm::kLayerSizeAt,
+                                 static_cast<int32_t>(data.size()));
         rtg::shm::Write<int32_t>(record + rtg::shm::kStartAt, start);
         rtg::shm::Write<int32_t>(record + rtg::shm::kDurationAt, 60);
     }
@@ -122,7 +124,8 @@ void BM_RoadEditorLookup(benchmark::State& state) {
     const bool hit = state.range(0) == 1;
     uint16_t index = 0;
     for (auto _ : state) {
-        const rtg::ElementKey key{1, hit ? 3U : static_cast<uint32_t>(index % 16), static_cast<uint16_t>(index % 200)};
+        const rtg::ElementKey key{1, hit ? 3U : static_cast<uint32_t>(index % 16),
+                                  static_cast<uint16_t>(index % 200)};
         benchmark::DoNotOptimize(access.GetSegmentAttributes(key.country, key.tile, key.index));
         benchmark::DoNotOptimize(access.IsSegmentBlocked(key, false, 0));
         ++index;
