@@ -21,6 +21,23 @@ bool MappedFile::Open(const WideString& path, bool readOnly) {
     return CreateMapping();
 }
 
+bool MappedFile::Create(const WideString& path, uint32_t size) {
+    CloseMapping();
+    m_path = path;
+    m_bReadOnly = false;
+    m_file = platform::fs::CreateFileAlways(
+        platform::fs::Utf16ToUtf8(std::u16string_view(path.CStr(), path.Length())));
+    if (!m_file.Valid() || !m_file.Resize(size)) {
+        CloseMapping();
+        return false;
+    }
+    return CreateMapping();
+}
+
+bool MappedFile::LockShared() {
+    return m_file.Valid() && platform::fs::LockFileShared(m_file);
+}
+
 bool MappedFile::CreateMapping() {
     if (!m_file.Valid()) {
         return false;

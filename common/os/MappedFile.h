@@ -34,6 +34,13 @@ public:
     // Closes what was open, then opens an existing, non-empty file read-only or read-write
     // and prepares its mapping. False leaves the object closed.
     bool Open(const WideString& path, bool readOnly);
+    // Closes what was open, then creates the file read-write (or empties the existing one),
+    // sets its size (zero bytes) and prepares its mapping; views of it are writable and shared
+    // with every process that maps the file. False leaves the object closed.
+    bool Create(const WideString& path, uint32_t size);
+    // Holds a shared lock on the open file until it is closed, so that a process asking for
+    // an exclusive lock tells the file is in use. False when nothing is open or it is refused.
+    bool LockShared();
     // Maps length bytes from offset (see MappedView). False when nothing is open or the range
     // does not lie inside the file.
     bool MapView(MappedView& view, uint32_t offset);

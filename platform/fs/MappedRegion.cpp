@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,28 @@ FileDescriptor OpenExistingFile(std::string_view path, bool readOnly) {
         return FileDescriptor();
     }
     return file;
+}
+
+FileDescriptor CreateFileAlways(std::string_view path) {
+    const std::string native = NativePath(path);
+    FileDescriptor file(open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!file.Valid()) {
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                         : ERROR_ACCESS_DENIED);
+    }
+    return file;
+}
+
+bool LockFileShared(const FileDescriptor& file) {
+    int rc = 0;
+    do {
+        rc = flock(file.Get(), LOCK_SH);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
 }
 
 MappedRegion::MappedRegion(MappedRegion&& other) noexcept

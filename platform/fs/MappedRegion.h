@@ -18,6 +18,12 @@ using platform::base::FileDescriptor;
 // Opens an existing regular file (through NativePath) for reading, or reading and writing; an
 // invalid descriptor on failure, with the last error set.
 FileDescriptor OpenExistingFile(std::string_view path, bool readOnly);
+// Creates a regular file (through NativePath) for reading and writing, mode 0600, or empties
+// the one that exists; an invalid descriptor on failure, with the last error set.
+FileDescriptor CreateFileAlways(std::string_view path);
+// Takes a shared advisory lock (flock) on the open file, waiting for an exclusive holder; it
+// goes with the descriptor's last close. False, with the last error set, when refused.
+bool LockFileShared(const FileDescriptor& file);
 
 class MappedRegion {
 public:

@@ -5,17 +5,21 @@
 // element key and answer from the active layer's attribute lists; time-profile questions give
 // the travel time and speed of a segment at a point in time.
 //
-// The operations here answer as an access with no layer active and no shared memory open:
-// nothing is found, nothing is blocked, maluses are 0, travel times are the static ones. The
-// layer data access replaces these bodies; tests derive fakes that override what they need.
-// A list is the address of an attribute list inside the layer data (null finds nothing). One
-// router's thread.
+// Init attaches the access to the shared memory of the layers; without it (or without an
+// active layer) nothing is found, nothing is blocked, maluses are 0 and travel times are the
+// static ones. Tests derive fakes that override what they need. A list is the address of an
+// attribute list (null finds nothing); a list inside the active layer is walked no further
+// than the layer's end, and every table offset of the layer is checked against its size, so a
+// damaged layer finds nothing rather than reading past its slot. One router's thread.
 
 #include "routing/engine/BlockHashTable.h"
 #include "routing/engine/layers/DynamicParameter.h"
+#include "routing/engine/layers/SharedMemory.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 namespace rtg {
 
@@ -86,12 +90,57 @@ public:
     virtual int16_t FindHead(const CurrTime& time);                 // 44
     virtual int16_t FindPhase(const CurrTime& time, int16_t head);  // 45
 
+    // The segment's length from a switched-on code 1 (the last one wins), else the default.
+    void GetSegmentLength(const uint8_t* list, int16_t defaultLength, int16_t& length);
+    // The switched-on codes of a list applied to a copy of a 7-byte segment record or a
+    // 22-byte ferry record: out is the copy when something changed, else the record.
+    bool ApplyToSegmentRecord(const uint8_t* list, const uint8_t* record, uint8_t* copy,
+                              const uint8_t*& out);
+    bool ApplyToFerryRecord(const uint8_t* list, const uint8_t* record, uint8_t* copy,
+                            const uint8_t*& out);
+    // The active layer's data after its 48-byte head, and its size; -5012 without an active
+    // layer or for a layer below 48 bytes.
+    int32_t GetActiveLayerBody(const uint8_t*& body, int32_t& size) const;
+
     const AttributeValueTable& GetAttributeValues() const { return m_AttributeValues; }
     void SetAttributeValues(const AttributeValueTable& table) { m_AttributeValues = table; }
     const DynamicParameter& GetDynamicParameter() const { return m_DynamicParameter; }
     void SetDynamicParameter(const DynamicParameter& parameter) { m_DynamicParameter = parameter; }
 
 protected:
+    struct GLHead {
+        bool valid = false;
+        int32_t start = 0;
+        int32_t duration = 0;
+        const uint8_t* phases = nullptr; // (start step, value) pairs
+        int16_t raster = 0;
+        int16_t count = 0;
+        int32_t step = 0;
+        bool speedMode = true;
+        uint8_t freeFlow = 0;
+
+        uint8_t Start(int32_t i) const { return phases[2 * i]; }
+        uint8_t Value(int32_t i) const { return phases[2 * i + 1]; }
+        int32_t End(int32_t i) const { return i + 1 < count ? Start(i + 1) - 1 : raster; }
+    };
+
+    void Prepare(int32_t segmentCode, int32_t dir, bool backward);
+    // The inside of the active layer: base + offset when need bytes from there lie inside.
+    const uint8_t* Inside(const uint8_t* base, int64_t offset, int64_t need) const;
+    // The end of the walk of a list: the active layer's end for a list inside it.
+    const uint8_t* ListEnd(const uint8_t* list) const;
+    const uint8_t* FindTable(const uint8_t* tile, uint8_t kind);
+    const uint8_t* FindElement(const uint8_t* table, uint16_t index);
+
+    std::unique_ptr<ShmLayerAccess> m_pShm;
+    std::array<GLHead, 2> m_Heads{};
+    std::array<uint8_t, 2 * 1024> m_Entries{};
+    const uint8_t* m_pActiveData = nullptr;
+    int32_t m_nActiveSize = 0;
+    uint16_t m_nCachedCountry = 0;
+    uint32_t m_nCachedTile = 0;
+    const uint8_t* m_pCachedTable = nullptr;
+
     bool m_bGLUsed = false;
     int16_t m_nGLLayerCount = 0;
     int16_t m_GLRows[2] = {-1, -1};

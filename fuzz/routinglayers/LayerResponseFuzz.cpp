@@ -1,0 +1,51 @@
+// A layer server's answer from the input, received by the transport over a socket pair: one
+// framed message, then (when it parses as a file announcement) a file of at most 4 KiB into a
+// temporary folder. Lengths from the peer must be refused before they are allocated, and no
+// read may pass what was received (ASan).
+
+#include "routing/engine/layers/LayerServerClient.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace std::chrono_literals;
+    if (size > 32768) {
+        return 0;
+    }
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "layerrespXXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        return pattern;
+    }();
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        return 0;
+    }
+    if (size > 0 && write(ends[1], data, size) != static_cast<ssize_t>(size)) {
+        std::abort();
+    }
+    close(ends[1]);
+    platform::ipc::TcpSocket socket(ends[0]);
+    rtg::LayerTransport transport(socket, 0ms, 0ms, false, true);
+    std::string text;
+    if (transport.Receive(text)) {
+        int32_t first = -1;
+        int32_t second = -1;
+        std::string third;
+        if (rtg::ParseResponse(text, first, second, third) == 1) {
+            const std::string path = folder + "/received";
+            std::filesystem::remove(path);
+            transport.ReceiveFile(path, 4096);
+        }
+        rtg::StatusFromError(text);
+    }
+    return 0;
+}

@@ -1,0 +1,302 @@
+#include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/layers/tests/LayerBlockFixture.h"
+
+#include "testing/GLLayerWriter.h"
+#include "testing/RoadEditorLayerWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace rtg {
+namespace {
+
+using testing::LayerBlock;
+using testing::TempFolder;
+
+constexpr int32_t kImpassable = std::numeric_limits<int32_t>::max();
+constexpr int32_t kStart = 1'600'000'000;
+constexpr uint32_t kKey = 77;
+// Two GL rows, two road-editor rows (2 and 3).
+constexpr shm::Layout kLayout{16384, 2, 4096, 2};
+constexpr int32_t kSegment = 20'000'001; // country index 2, segment 1
+
+fixtures::GLProfileRecord Record(int16_t count, std::vector<std::pair<uint8_t, uint8_t>> e) {
+    return fixtures::GLProfileRecord{12, count, std::move(e)};
+}
+
+// A GL layer of one hour (12 steps of 300 s) from start whose segment 1 of country 2 has the
+// record in both directions.
+std::vector<uint8_t> GLWith(int32_t start, const fixtures::GLProfileRecord& record) {
+    fixtures::GLLayer layer;
+    layer.start = start;
+    layer.durationMinutes = 60;
+    fixtures::GLCountry country;
+    country.index = 2;
+    country.segmentCount = 3;
+    country.profiles[1] = {record, record};
+    layer.countries.push_back(country);
+    return fixtures::GLLayerData(layer);
+}
+
+class LayerAccessFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(access.Init(kKey, folder.Path().c_str()), 0);
+        DynamicParameter parameter;
+        parameter.LimitDynamicSpeedToStaticSpeed = false;
+        access.SetDynamicParameter(parameter);
+    }
+    void PutGL(int32_t row, int32_t start, const fixtures::GLProfileRecord& record) {
+        block.Put(row, GLWith(start, record), start, 60);
+    }
+    static CurrTime At(int32_t seconds, int16_t ms = 0) {
+        CurrTime time;
+        time.Set(seconds, ms);
+        return time;
+    }
+
+    TempFolder folder;
+    LayerBlock block{folder.Path(), kKey, kLayout};
+    LayerAccess access;
+};
+
+TEST_F(LayerAccessFixture, StaticTimesWithoutProfile) {
+    PutGL(0, kStart, Record(-1, {{1, 50}}));
+    access.SetGLLayerIndex(0, -1);
+    EXPECT_EQ(access.GetTravelTime(kSegment, 0, 10, At(kStart), 0), 0);
+    EXPECT_EQ(access.GetTravelTime(20'000'002, 120, 10, At(kStart), 0), 1200);
+    EXPECT_EQ(access.GetTravelTime(20'000'002, 120, 0, At(kStart), 0), kImpassable);
+    // A time outside the layer takes the static time as well, and uses no profile.
+    EXPECT_EQ(access.GetTravelTime(kSegment, 120, 10, At(kStart - 5), 0), 1200);
+    EXPECT_FALSE(access.WasGLUsed());
+}
+
+TEST_F(LayerAccessFixture, SpeedModeFirstPiece) {
+    PutGL(0, kStart, Record(-1, {{1, 50}}));
+    access.SetGLLayerIndex(0, -1);
+    // 30 s to the end of the phase at 50 km/h cover 417 m: a 400 m segment takes 28800 ms.
+    EXPECT_EQ(access.GetTravelTime(kSegment, 400, 10, At(kStart + 3570), 0), 28800);
+    EXPECT_TRUE(access.WasGLUsed());
+    access.ResetGLUsed();
+    EXPECT_FALSE(access.WasGLUsed());
+    // With the limit flag a dynamic time below the static one is raised to it.
+    DynamicParameter limited;
+    access.SetDynamicParameter(limited);
+    EXPECT_EQ(access.GetTravelTime(kSegment, 400, 100, At(kStart + 3570), 0), 40000);
+}
+
+TEST_F(LayerAccessFixture, DurationModeCountsUnitsAndMapsOnlyTheFinalPiece) {
+    // Steps 1 (2 minutes) and 2 to 12 (10 minutes); 1 s before the end of step 1 a 100 m
+    // segment (10100 units) covers 84 units, the rest is priced in the second phase.
+    PutGL(0, kStart, Record(-3, {{0, 0}, {1, 2}, {2, 10}}));
+    access.SetGLLayerIndex(0, -1);
+    EXPECT_EQ(access.GetTravelTime(kSegment, 100, 1, At(kStart + 299), 0), 596010);
+    DynamicParameter mapped;
+    mapped.LimitDynamicSpeedToStaticSpeed = false;
+    mapped.m_SpeedTable[10] = 20;
+    access.SetDynamicParameter(mapped);
+    EXPECT_EQ(access.GetTravelTime(kSegment, 100, 1, At(kStart + 299), 0), 1191020);
+}
+
+TEST_F(LayerAccessFixture, ClosedPhasesAreImpassable) {
+    PutGL(0, kStart, Record(-3, {{0, 0}, {1, 255}, {5, 255}}));
+    access.SetGLLayerIndex(0, -1);
+    EXPECT_EQ(access.GetTravelTime(kSegment, 100, 1, At(kStart + 10), 0), kImpassable);
+}
+
+TEST_F(LayerAccessFixture, WalksOverTwoLayersForwardAndBackward) {
+    PutGL(0, kStart, Record(-1, {{1, 36}}));
+    PutGL(1, kStart + 3600, Record(-1, {{1, 72}}));
+    access.SetGLLayerIndex(0, 1);
+    EXPECT_TRUE(access.HasGLLayer());
+    // 10 s at 36 km/h cover 100 m, the other 200 m at 72 km/h take 10 s.
+    EXPECT_EQ(access.GetTravelTime(kSegment, 300, 1, At(kStart + 3590), 0), 20000);
+    // Arriving 10 s into the second layer: 200 m at 72 km/h, then 100 m at 36 km/h.
+    access.SetRoutingDirection(1);
+    access.SetGLLayerIndex(1, 0);
+    EXPECT_EQ(access.GetTravelTime(kSegment, 300, 1, At(kStart + 3610), 0), 20000);
+}
+
+TEST_F(LayerAccessFixture, PhasesHeadsAndFreeFlow) {
+    // Difference-coded starts: (3, a), (2, b), (4, c) start at steps 1, 4 and 6.
+    PutGL(0, kStart, Record(3, {{3, 10}, {2, 20}, {4, 30}}));
+    access.SetGLLayerIndex(0, -1);
+    access.PrepareForward(kSegment, 0);
+    ASSERT_EQ(access.FindHead(At(kStart)), 0);
+    EXPECT_EQ(access.FindHead(At(kStart + 3600)), -1);
+    struct Case {
+        int32_t step;
+        int16_t phase;
+    };
+    for (const Case& c :
+         {Case{1, 0}, Case{3, 0}, Case{4, 1}, Case{5, 1}, Case{6, 2}, Case{12, 2}}) {
+        EXPECT_EQ(access.FindPhase(At(kStart + (c.step - 1) * 300), 0), c.phase) << c.step;
+    }
+    // One phase: 0; phases that start after the time's step: -1.
+    PutGL(0, kStart, Record(-1, {{5, 40}}));
+    access.PrepareForward(kSegment, 0);
+    EXPECT_EQ(access.FindPhase(At(kStart + 3000), 0), 0);
+    PutGL(0, kStart, Record(-2, {{5, 40}, {8, 50}}));
+    access.PrepareForward(kSegment, 0);
+    EXPECT_EQ(access.FindPhase(At(kStart + 10), 0), -1);
+    // A last entry beyond the raster is the free-flow value, not a phase.
+    PutGL(0, kStart, Record(-2, {{1, 40}, {200, 90}}));
+    uint8_t kind = 0;
+    EXPECT_EQ(access.GetProfileSpeed(kSegment, 7, At(kStart), 0, kind), 90);
+    EXPECT_EQ(kind, 2);
+    PutGL(0, kStart, Record(-2, {{1, 40}, {6, 60}}));
+    EXPECT_EQ(access.GetProfileSpeed(kSegment, 7, At(kStart), 0, kind), 60);
+    EXPECT_EQ(kind, 1);
+    // Duration mode has no profile speed.
+    PutGL(0, kStart, Record(-2, {{0, 0}, {1, 60}}));
+    EXPECT_EQ(access.GetProfileSpeed(kSegment, 7, At(kStart), 0, kind), 7);
+    EXPECT_EQ(kind, 0);
+}
+
+TEST_F(LayerAccessFixture, LayerIndexes) {
+    EXPECT_EQ(access.SetGLLayerIndex(-1, 5), 0);
+    EXPECT_FALSE(access.HasGLLayer());
+    EXPECT_EQ(access.SetGLLayerIndex(3, -1), 0);
+    EXPECT_TRUE(access.HasGLLayer());
+    EXPECT_EQ(access.SetGLLayerIndex(3, 5), 0);
+    EXPECT_EQ(access.SetGLLayerIndex(-2, 0), -5012);
+    EXPECT_EQ(access.SetActiveLayer(-2), -5012);
+    EXPECT_EQ(access.SetActiveLayer(0), -5012); // a GL row
+    EXPECT_EQ(access.SetActiveLayer(4), -5012); // beyond the table
+    EXPECT_EQ(access.SetActiveLayer(-1), 0);
+    EXPECT_FALSE(access.IsActive());
+    EXPECT_EQ(access.GetCountry(7), nullptr);
+    // A layer below 48 bytes has no body.
+    block.Put(3, std::vector<uint8_t>(40, 0), 0, 60);
+    ASSERT_EQ(access.SetActiveLayer(3), 0);
+    const uint8_t* body = nullptr;
+    int32_t size = 0;
+    EXPECT_EQ(access.GetActiveLayerBody(body, size), -5012);
+}
+
+class RoadEditorLayerFixture : public LayerAccessFixture {
+protected:
+    void SetUp() override {
+        LayerAccessFixture::SetUp();
+        fixtures::RETile tile;
+        tile.number = kTile;
+        tile.kind0 = {{1, {0x03, 9, 0x1E, 4}}};
+        tile.segments = {
+            {3, {90, 1, 0, 40, 200, 0, 40, 50, 0}}, // blocked in direction 1; height run 250
+            {5, {50, 0x34, 0x12, 7, 0, 0}},         // scenic route (one int16), toll value 0
+        };
+        tile.ferries = {{2, {1, 10, 0, 2, 5, 0}}};
+        fixtures::RELayerFile layer;
+        layer.start = kStart;
+        layer.minutes = 600;
+        layer.countries = {{4, {}}, {7, {tile}}};
+        bytes = fixtures::RoadEditorLayerBytes(layer);
+        block.Put(2, bytes, kStart, 600);
+        ASSERT_EQ(access.SetActiveLayer(2), 0);
+    }
+    ElementKey Key(uint16_t index) const { return ElementKey{7, kTile, index}; }
+    void SwitchOn(int code, uint16_t limit1 = 0, uint16_t limit2 = 0, int16_t malus1 = 0,
+                  int16_t malus2 = 0) {
+        AttributeValueTable table = access.GetAttributeValues();
+        table.segments[static_cast<size_t>(code)] = {true, limit1, limit2, malus1, malus2};
+        access.SetAttributeValues(table);
+    }
+
+    static constexpr uint32_t kTile = 0x00010002;
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(RoadEditorLayerFixture, LooksUpElementsAndValues) {
+    ASSERT_NE(access.GetCountry(7), nullptr);
+    EXPECT_EQ(access.GetCountry(5), nullptr);
+    EXPECT_EQ(access.GetTileAt(access.GetCountry(7), 1, 2),
+              access.GetTile(access.GetCountry(7), kTile));
+    EXPECT_EQ(access.GetSegmentAttributes(7, kTile, 4), nullptr);
+    uint8_t value = 0;
+    EXPECT_TRUE(access.FindKind0Value(Key(1), 3, value));
+    EXPECT_EQ(value, 9);
+    EXPECT_TRUE(access.FindKind0Value(Key(1), -2, value));
+    EXPECT_EQ(value, 4);
+    int16_t first = 0;
+    int16_t second = 0;
+    EXPECT_TRUE(access.FindSegmentValue(Key(3), 40, first, second));
+    EXPECT_EQ(first, 250);
+    EXPECT_TRUE(access.FindSegmentValue(Key(5), 50, first, second));
+    EXPECT_EQ(first, 0x1234);
+    const uint8_t* body = nullptr;
+    int32_t size = 0;
+    ASSERT_EQ(access.GetActiveLayerBody(body, size), 0);
+    EXPECT_EQ(size, static_cast<int32_t>(bytes.size()) - 48);
+}
+
+TEST_F(RoadEditorLayerFixture, BlockingFollowsTheVehicleAndTheDirection) {
+    // Switched off: not blocking, but still found.
+    EXPECT_FALSE(access.IsSegmentBlocked(Key(3), false, 0));
+    int16_t first = 0;
+    int16_t second = 0;
+    EXPECT_TRUE(access.FindSegmentValue(Key(3), 90, first, second));
+    SwitchOn(90);
+    EXPECT_TRUE(access.IsSegmentBlocked(Key(3), false, 0));
+    EXPECT_FALSE(access.IsSegmentBlocked(Key(3), false, 1));
+    EXPECT_TRUE(access.IsSegmentBlocked(Key(3), true, 1));
+    access.SetAttributeValues(AttributeValueTable());
+    SwitchOn(40, 251, 0); // the vehicle is higher than the summed run allows
+    EXPECT_TRUE(access.IsSegmentBlocked(Key(3), false, 0));
+    SwitchOn(40, 250, 0);
+    EXPECT_FALSE(access.IsSegmentBlocked(Key(3), false, 0));
+    std::map<int32_t, int32_t> restrictions;
+    SwitchOn(50, 0, 0, 0, 2501);
+    EXPECT_TRUE(access.CollectSegmentRestrictions(Key(5), false, 1, restrictions));
+    EXPECT_EQ(restrictions, (std::map<int32_t, int32_t>{{50, 0x12}}));
+    int16_t malus = 0;
+    access.GetSegmentListMalus(malus, Key(5), false, 1);
+    EXPECT_EQ(malus, 2501);
+}
+
+TEST_F(RoadEditorLayerFixture, RecordsTakeTheSwitchedOnValues) {
+    SwitchOn(7);
+    const uint8_t* list = access.GetSegmentAttributes(7, kTile, 5);
+    const uint8_t record[7] = {1, 2, 3, 4, 5, 6, 7};
+    uint8_t copy[7] = {};
+    const uint8_t* out = nullptr;
+    EXPECT_TRUE(access.ApplyToSegmentRecord(list, record, copy, out));
+    EXPECT_EQ(out, copy);
+    EXPECT_EQ(copy[4], 5); // a value of 0 sets no toll bit
+
+    AttributeValueTable table;
+    table.ferries[1].active = true;
+    table.ferries[2].active = true;
+    access.SetAttributeValues(table);
+    uint8_t ferry[22] = {};
+    ferry[17] = 0xAB;
+    uint8_t ferryCopy[22] = {};
+    ASSERT_TRUE(
+        access.ApplyToFerryRecord(access.GetFerryAttributes(Key(2)), ferry, ferryCopy, out));
+    EXPECT_EQ(shm::Read<uint32_t>(ferryCopy + 14), 0xAB000000U | 100U);
+    EXPECT_EQ(shm::Read<uint32_t>(ferryCopy + 18), 500U);
+}
+
+TEST_F(RoadEditorLayerFixture, DamagedOffsetsFindNothing) {
+    const std::vector<uint8_t> good = bytes;
+    struct Patch {
+        size_t at;
+        uint32_t value;
+    };
+    const size_t countryTable = 48;
+    const Patch patches[] = {
+        {10, 1'000'000},                  // country table past the layer
+        {countryTable, 30'000},           // country count past the layer
+        {countryTable + 2 + 6 + 2, 5000}, // country block past the layer
+    };
+    for (const Patch& patch : patches) {
+        std::vector<uint8_t> bad = good;
+        std::memcpy(bad.data() + patch.at, &patch.value, patch.at == countryTable ? 2 : 4);
+        block.Put(2, bad, kStart, 600);
+        ASSERT_EQ(access.SetActiveLayer(2), 0);
+        EXPECT_EQ(access.GetSegmentAttributes(7, kTile, 3), nullptr) << patch.at;
+    }
+}
+
+} // namespace
+} // namespace rtg
