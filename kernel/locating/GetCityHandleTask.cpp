@@ -1,7 +1,7 @@
 #include "kernel/locating/GetCityHandleTask.h"
 
-#include "kernel/locating/AddressDatabase.h"
 #include "common/log/LogClient.h"
+#include "kernel/locating/AddressDatabase.h"
 
 namespace {
 constexpr const char* kChannel = "ZudoradaZev";
@@ -43,7 +43,9 @@ int32_t GetCityHandleTask::Execute() {
     return 0;
 }
 
-int32_t GetCityHandleTask::Accept(CTaskFactory& factory) { return factory.CreateTasks(*this); }
+int32_t GetCityHandleTask::Accept(CTaskFactory& factory) {
+    return factory.CreateTasks(*this);
+}
 
 void GetCityHandleTask::Dump(int16_t indent) const {
     CSearchTask::Dump(indent);

@@ -40,7 +40,6 @@ ObjectHandle HandleOf(uint64_t handle) {
             static_cast<int32_t>(static_cast<uint32_t>(handle >> 32))};
 }
 
-
 // A name read with the cursor; empty with language 57 when the read fails.
 template <typename Cursor> std::pair<Utf8String, int16_t> NameOf(Cursor& cursor, int32_t language) {
     Utf8String text;
@@ -393,8 +392,7 @@ void GetDataTask::FillFromCity(ResultAddress& address) {
     }
     CityRecordCursor& cursor = record->PositionCursor();
     std::tie(CityName(address), CityNameLanguage(address)) = NameOf(cursor, ResultLanguage());
-    std::tie(MatchedCityName(address), MatchedCityLanguage(address)) =
-        NameOf(cursor, hit.Language);
+    std::tie(MatchedCityName(address), MatchedCityLanguage(address)) = NameOf(cursor, hit.Language);
     address.CityHandle = CurrentHandle(cursor);
     ReadObjectText(address);
     FillStateFromObject(cursor, address);
@@ -428,8 +426,7 @@ void GetDataTask::PromoteParentCity(CityRecordCursor& found, bool townFlag,
         MatchedCityLanguage(address) = static_cast<int16_t>(town->Language);
     } else {
         const uint16_t language = town != nullptr ? town->Language : CityHitLanguage();
-        std::tie(MatchedCityName(address), MatchedCityLanguage(address)) =
-            NameOf(parent, language);
+        std::tie(MatchedCityName(address), MatchedCityLanguage(address)) = NameOf(parent, language);
     }
     if (address.DetailLevel < dlPostcode) {
         address.DetailLevel = dlCity2;
@@ -440,8 +437,8 @@ void GetDataTask::FillStateFromObject(GeoRecordCursor& found, ResultAddress& add
     ObjectHandle start = address.RegionReference;
     if (!address.CityHandle.IsNone()) {
         GeoObjectId region;
-        start = found.GetParentID(region) == 0 ? ObjectHandle{region.low, region.high}
-                                               : ObjectHandle{};
+        start =
+            found.GetParentID(region) == 0 ? ObjectHandle{region.low, region.high} : ObjectHandle{};
     }
     FillState(start, address);
 }
@@ -487,12 +484,11 @@ CityNames GetDataTask::ReadCityNames(const PointKey& key) {
         }
     }
     GeoObjectId parentId;
-    const bool hasParent = city.GetParentRecord(parentId) == 0 &&
-                           !(parentId.low == 0 && parentId.high == 0);
+    const bool hasParent =
+        city.GetParentRecord(parentId) == 0 && !(parentId.low == 0 && parentId.high == 0);
     if (GetDatabase()->HasCityParts() && hasParent) {
         std::tie(names.City2.Name, names.City2.Language) = NameOf(city, ResultLanguage());
-        std::tie(names.City2.MatchedName, names.City2.MatchedLanguage) =
-            NameOf(city, key.Language);
+        std::tie(names.City2.MatchedName, names.City2.MatchedLanguage) = NameOf(city, key.Language);
         names.City2.Handle = CurrentHandle(city);
         names.City2.FoundBy = kFromMapData;
         CityRecordCursor parent(&GetDatabase()->Source());
@@ -502,8 +498,7 @@ CityNames GetDataTask::ReadCityNames(const PointKey& key) {
     } else {
         ReadLevelNames(city, townHandle, key, names.City);
     }
-    if (hasParent &&
-        city.MoveToRecord(static_cast<uint32_t>(parentId.low), parentId.high) == 0) {
+    if (hasParent && city.MoveToRecord(static_cast<uint32_t>(parentId.low), parentId.high) == 0) {
         names.ParentName = NameOf(city, ResultLanguage()).first;
         Address()->ParentCityName = names.ParentName;
     }

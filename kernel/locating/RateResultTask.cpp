@@ -25,8 +25,8 @@ int32_t AdjustScore(int32_t score, int32_t w, int32_t W, int32_t minFieldScore) 
     if (score < minFieldScore) {
         score = 0;
     }
-    const auto cap = static_cast<int32_t>(
-        100.0 - std::ceil(static_cast<double>(W) / static_cast<double>(w)));
+    const auto cap =
+        static_cast<int32_t>(100.0 - std::ceil(static_cast<double>(W) / static_cast<double>(w)));
     return score < cap ? score : cap;
 }
 
@@ -79,8 +79,9 @@ RateResultTask::RateResultTask(bool townLevel) : ResultTask(townLevel) {
 
 bool RateResultTask::Accepted() const {
     const int32_t minimum = GetSettings() != nullptr ? GetSettings()->MinFieldScore : 0;
-    if (m_scores.hasStreetHit && (m_scores.foundByStreet == 1 || m_scores.foundByStreet == 2 ||
-                                  m_scores.foundByStreet == 4) &&
+    if (m_scores.hasStreetHit &&
+        (m_scores.foundByStreet == 1 || m_scores.foundByStreet == 2 ||
+         m_scores.foundByStreet == 4) &&
         m_scores.streetGiven && !m_scores.streetByUnion && m_nStreetHitScore < minimum) {
         return false;
     }

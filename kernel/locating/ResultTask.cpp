@@ -97,7 +97,9 @@ int32_t ResultTask::CopyResultFrom(CSearchTask& source) {
     return result;
 }
 
-void ResultTask::PassOn() { m_hits.Hits().Insert(IndexHit()); }
+void ResultTask::PassOn() {
+    m_hits.Hits().Insert(IndexHit());
+}
 
 int16_t ResultTask::ResultLanguage() const {
     return GetSettings() != nullptr ? GetSettings()->ResultLanguage : int16_t{48};
@@ -108,8 +110,8 @@ void ResultTask::ReadObjectText(ResultAddress& address) {
         return;
     }
     CityRecordCursor city(&GetDatabase()->Source());
-    if (city.MoveToRecord(static_cast<uint32_t>(address.CityHandle.low),
-                          address.CityHandle.high) != 0) {
+    if (city.MoveToRecord(static_cast<uint32_t>(address.CityHandle.low), address.CityHandle.high) !=
+        0) {
         return;
     }
     Utf8String text;
@@ -129,9 +131,10 @@ void ResultTask::ReadLevelNames(CityRecordCursor& city, const ObjectHandle& town
     pair.Handle = CurrentHandle(city);
     GeoObjectId main;
     const bool hasMain = city.GetMainRecordID(main) == 0;
-    const bool isTown = !townHandle.IsNone() &&
-                        ((townHandle.low == pair.Handle.low && townHandle.high == pair.Handle.high) ||
-                         (hasMain && townHandle.low == main.low && townHandle.high == main.high));
+    const bool isTown =
+        !townHandle.IsNone() &&
+        ((townHandle.low == pair.Handle.low && townHandle.high == pair.Handle.high) ||
+         (hasMain && townHandle.low == main.low && townHandle.high == main.high));
     const IndexHit* town = Result().TownLevel;
     if (isTown && town != nullptr && GetDatabase() != nullptr) {
         pair.MatchedName = GetDatabase()->AliasIndex().GetAliasName(town->AliasId);

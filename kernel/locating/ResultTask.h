@@ -70,26 +70,62 @@ using CityNamesCache = std::map<PointKey, CityNames>;
 
 // Accessors for the named fields of a result address that live in its name blocks.
 namespace resultfields {
-inline Utf8String& CityName(ResultAddress& r) { return r.Names[niCity]; }
-inline Utf8String& City2Name(ResultAddress& r) { return r.Names[niCity2]; }
-inline Utf8String& StreetName(ResultAddress& r) { return r.Names[niStreet]; }
-inline Utf8String& HouseNr(ResultAddress& r) { return r.Names[niHouseNr]; }
-inline Utf8String& PostalCode(ResultAddress& r) { return r.Names[niPostalCode]; }
-inline Utf8String& StateName(ResultAddress& r) { return r.Names[niState]; }
-inline Utf8String& MatchedCityName(ResultAddress& r) { return r.MatchedNames[niCity]; }
-inline Utf8String& MatchedCity2Name(ResultAddress& r) { return r.MatchedNames[niCity2]; }
-inline Utf8String& MatchedStreetName(ResultAddress& r) { return r.MatchedNames[niStreet]; }
+inline Utf8String& CityName(ResultAddress& r) {
+    return r.Names[niCity];
+}
+inline Utf8String& City2Name(ResultAddress& r) {
+    return r.Names[niCity2];
+}
+inline Utf8String& StreetName(ResultAddress& r) {
+    return r.Names[niStreet];
+}
+inline Utf8String& HouseNr(ResultAddress& r) {
+    return r.Names[niHouseNr];
+}
+inline Utf8String& PostalCode(ResultAddress& r) {
+    return r.Names[niPostalCode];
+}
+inline Utf8String& StateName(ResultAddress& r) {
+    return r.Names[niState];
+}
+inline Utf8String& MatchedCityName(ResultAddress& r) {
+    return r.MatchedNames[niCity];
+}
+inline Utf8String& MatchedCity2Name(ResultAddress& r) {
+    return r.MatchedNames[niCity2];
+}
+inline Utf8String& MatchedStreetName(ResultAddress& r) {
+    return r.MatchedNames[niStreet];
+}
 // The input words given for the country and the state field.
-inline Utf8String& CountryWords(ResultAddress& r) { return r.MatchedNames[niCountry]; }
-inline Utf8String& StateWords(ResultAddress& r) { return r.MatchedNames[niState]; }
+inline Utf8String& CountryWords(ResultAddress& r) {
+    return r.MatchedNames[niCountry];
+}
+inline Utf8String& StateWords(ResultAddress& r) {
+    return r.MatchedNames[niState];
+}
 // The additional text a combined transport result is compared with.
-inline Utf8String& AdditionalText(ResultAddress& r) { return r.MatchedNames[niExtra]; }
-inline int16_t& CityNameLanguage(ResultAddress& r) { return r.NameLanguages[0]; }
-inline int16_t& City2NameLanguage(ResultAddress& r) { return r.NameLanguages[1]; }
-inline int16_t& StreetNameLanguage(ResultAddress& r) { return r.NameLanguages[2]; }
-inline int16_t& MatchedCityLanguage(ResultAddress& r) { return r.MatchedNameLanguages[0]; }
-inline int16_t& MatchedCity2Language(ResultAddress& r) { return r.MatchedNameLanguages[1]; }
-inline int16_t& MatchedStreetLanguage(ResultAddress& r) { return r.MatchedNameLanguages[2]; }
+inline Utf8String& AdditionalText(ResultAddress& r) {
+    return r.MatchedNames[niExtra];
+}
+inline int16_t& CityNameLanguage(ResultAddress& r) {
+    return r.NameLanguages[0];
+}
+inline int16_t& City2NameLanguage(ResultAddress& r) {
+    return r.NameLanguages[1];
+}
+inline int16_t& StreetNameLanguage(ResultAddress& r) {
+    return r.NameLanguages[2];
+}
+inline int16_t& MatchedCityLanguage(ResultAddress& r) {
+    return r.MatchedNameLanguages[0];
+}
+inline int16_t& MatchedCity2Language(ResultAddress& r) {
+    return r.MatchedNameLanguages[1];
+}
+inline int16_t& MatchedStreetLanguage(ResultAddress& r) {
+    return r.MatchedNameLanguages[2];
+}
 } // namespace resultfields
 
 // The display text of a combined transport result (detail level 12): its name, start and
@@ -137,8 +173,8 @@ public:
     // Reads into pair the name of the city record city stands on in the result language and,
     // for the matched name, the alias text of the town-level hit when townHandle names this
     // record, else its name in key's language.
-    void ReadLevelNames(CityRecordCursor& city, const ObjectHandle& townHandle,
-                        const PointKey& key, NamePair& pair);
+    void ReadLevelNames(CityRecordCursor& city, const ObjectHandle& townHandle, const PointKey& key,
+                        NamePair& pair);
 
 protected:
     // Lets the candidate pass on to the next task.

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "kernel/locating/GetCityHandleTask.h"
+#include "kernel/locating/GetDataTask.h"
+#include "kernel/locating/RateResultTask.h"
+#include "kernel/locating/SearchSettings.h"
+#include "kernel/locating/tests/LocatingTestSupport.h"
+#include "kernel/locating/tests/SearchTaskTestSupport.h"
+
+using namespace resultfields;
+
+namespace {
+
+StreetSection Section(const char* city, const char* city2, const char* postcode, int32_t id) {
+    StreetSection section;
+    section.City = city;
+    section.City2 = city2;
+    section.Postcode = postcode;
+    section.X = id;
+    section.Y = id;
+    return section;
+}
+
+// A region chain given as a table: region id -> (level, parent id).
+class TableChain final : public RegionChain {
+public:
+    std::map<int32_t, std::pair<int32_t, int32_t>> regions;
+    int32_t steps = 0;
+
+    int32_t MoveTo(const ObjectHandle& region) override {
+        ++steps;
+        if (regions.count(region.low) == 0 || steps > 100) {
+            return -1;
+        }
+        m_current = region.low;
+        return 0;
+    }
+    int32_t Level() override { return regions[m_current].first; }
+    int32_t Parent(ObjectHandle& parent) override {
+        parent = {regions[m_current].second, 0};
+        return parent.low == 0 ? -1 : 0;
+    }
+
+private:
+    int32_t m_current = 0;
+};
+
+} // namespace
+
+TEST(ResultTask, RateResultTakesTheAddressOfGetDataWhichKeepsNone) {
+    GetDataTask data(false);
+    ResultAddress* address = data.Address();
+    ASSERT_NE(address, nullptr);
+    data.SetCreatorValue(7);
+    RateResultTask rate(false);
+    EXPECT_EQ(rate.CopyResultFrom(data), 0);
+    EXPECT_EQ(rate.Address(), address);
+    EXPECT_EQ(data.Address(), nullptr);
+    EXPECT_EQ(rate.CreatorValue(), 7);
+}
+
+TEST(ResultTask, GetDataCopiedFromGetDataKeepsItsOwnAddress) {
+    GetDataTask source(false);
+    GetDataTask copy(false);
+    ResultAddress* own = copy.Address();
+    ResultAddress* theirs = source.Address();
+    EXPECT_EQ(copy.CopyResultFrom(source), 0);
+    EXPECT_EQ(copy.Address(), own);
+    EXPECT_EQ(source.Address(), theirs);
+}
+
+TEST(ResultTask, CopyFromATaskThatIsNoResultTaskChangesNothing) {
+    ProbeTask street(ttStreetSearch);
+    street.SetDynamicPenalty(33);
+    RateResultTask rate(false);
+    rate.SetAddress(std::make_unique<ResultAddress>());
+    ResultAddress* own = rate.Address();
+    rate.SetCreatorValue(5);
+    EXPECT_EQ(rate.CopyResultFrom(street), -4502);
+    EXPECT_EQ(rate.Address(), own);
+    EXPECT_EQ(rate.CreatorValue(), 5);
+    EXPECT_NE(rate.GetDynamicPenalty(), 0);
+}
+
+TEST(ResultTask, CombinedTransportTextOnlyForCombinedTransports) {
+    ResultAddress address;
+    address.CombinedTransportName = "Ferry";
+    address.CombinedTransportStartName = "North";
+    address.CombinedTransportDestinationName = "South";
+    address.DetailLevel = dlIntersection;
+    EXPECT_TRUE(CombinedTransportText(address).IsEmpty());
+    address.DetailLevel = dlCombinedTransport;
+    EXPECT_EQ(CombinedTransportText(address), Utf8String("Ferry North South"));
+}
+
+TEST(ResultTask, PointKeysOrderByYThenXThenLanguageUnsigned) {
+    EXPECT_TRUE((PointKey{5, 5, 1} < PointKey{5, 5, 2}));
+    EXPECT_FALSE((PointKey{5, 5, 2} < PointKey{5, 5, 1}));
+    EXPECT_TRUE((PointKey{9, 1, 9} < PointKey{1, 2, 0}));
+    EXPECT_TRUE((PointKey{1, 2, 9} < PointKey{2, 2, 0}));
+    // Negative values compare as large unsigned ones.
+    EXPECT_TRUE((PointKey{0, 1, 0} < PointKey{0, -1, 0}));
+}
+
+TEST(ResultTask, StreetSectionsOrderKindThenFlagThenTexts) {
+    StreetSection plain = Section("A", "", "1", 1);
+    StreetSection flagged = Section("Z", "", "9", 2);
+    flagged.Flag = true;
+    StreetSection kind = Section("Z", "", "9", 3);
+    kind.Kind = true;
+    EXPECT_TRUE(kind < flagged);
+    EXPECT_TRUE(flagged < plain);
+    EXPECT_TRUE(Section("A", "", "1", 1) < Section("A", "", "2", 1));
+    EXPECT_FALSE(Section("A", "", "1", 1) < Section("A", "", "1", 2));
+}
+
+TEST(ResultTask, FillFromLevelRecordWritesCityDistrictAndParent) {
+    CityNames names;
+    names.City.Handle = {1, 2};
+    names.City.Name = "Munich";
+    names.City.MatchedName = "Muenchen";
+    names.City.FoundBy = 32;
+    names.City2.Name = "Schwabing";
+    names.City2.Handle = {3, 4};
+    names.ParentName = "Munich";
+    ResultAddress address;
+    FillFromLevelRecord(names, address);
+    EXPECT_EQ(CityName(address), Utf8String("Munich"));
+    EXPECT_EQ(MatchedCityName(address), Utf8String("Muenchen"));
+    EXPECT_EQ(address.FoundByCity, 32);
+    EXPECT_EQ(City2Name(address), Utf8String("Schwabing"));
+    EXPECT_EQ(address.City2Handle.high, 4);
+    EXPECT_EQ(address.ParentCityName, Utf8String("Munich"));
+}
+
+TEST(Rating, TotalScoreRoundsOnlyBelowNinetyNine) {
+    struct Case {
+        int32_t E, W, total;
+    };
+    for (const Case& c : {Case{996, 10, 99}, Case{985, 10, 99}, Case{1000, 10, 100},
+                          Case{999, 10, 99}, Case{984, 10, 98}, Case{0, 0, 0}}) {
+        EXPECT_EQ(rating::TotalScore(c.E, c.W), c.total) << c.E << "/" << c.W;
+    }
+}
+
+TEST(Rating, AdjustScoreCapsImperfectFields) {
+    // Minimum field score 50; the field has weight 10 of 40: cap 100 - 4 = 96.
+    EXPECT_EQ(rating::AdjustScore(40, 10, 40, 50), 0);
+    EXPECT_EQ(rating::AdjustScore(100, 10, 40, 50), 100);
+    EXPECT_EQ(rating::AdjustScore(99, 10, 40, 50), 96);
+    EXPECT_EQ(rating::AdjustScore(80, 10, 40, 50), 80);
+    EXPECT_EQ(rating::AdjustScore(30, 0, 40, 50), 30);
+    // ceil(35 / 10) = 4.
+    EXPECT_EQ(rating::AdjustScore(99, 10, 35, 50), 96);
+}
+
+TEST(Rating, PenaltyOfScores) {
+    EXPECT_EQ(rating::ScoreToPenalty(100, 50), 0);
+    EXPECT_EQ(rating::ScoreToPenalty(0, 50), 50);
+    EXPECT_EQ(rating::ScoreToPenalty(50, 11), 6);
+    EXPECT_EQ(rating::ScoreToPenalty(0, -1000), -1);
+}
+
+TEST(Rating, CombinesTheFieldsWithTheirWeights) {
+    CSearchSettings settings;
+    settings.FieldWeights[0] = 30; // city
+    settings.FieldWeights[1] = 0;  // City2
+    settings.FieldWeights[2] = 20; // postcode
+    settings.FieldWeights[3] = 50; // street
+    settings.MinFieldScore = 60;
+    rating::FieldScores scores;
+    scores.townGiven = scores.streetGiven = scores.hasStreetHit = true;
+    scores.foundByStreet = 1;
+    scores.town = scores.postcode = scores.street = 100;
+    EXPECT_EQ(rating::CombineFieldScores(scores, settings), 100);
+    // A postcode below the minimum adds 0 with its full weight.
+    scores.postcode = 10;
+    EXPECT_EQ(rating::CombineFieldScores(scores, settings), 80);
+    // A crossing rates its street 100 whatever was compared.
+    scores.postcode = 100;
+    scores.street = 0;
+    scores.foundByStreet = 512;
+    EXPECT_EQ(rating::CombineFieldScores(scores, settings), 100);
+    // A street found otherwise than by a street search counts nothing.
+    scores.foundByStreet = 32;
+    EXPECT_EQ(rating::CombineFieldScores(scores, settings), 50);
+}
+
+TEST(RateResultTask, WithoutWeightTheTotalIsZero) {
+    CSearchSettings settings;
+    settings.PenaltyMaxDynamic = 40;
+    RateResultTask rate(false);
+    rate.SetSettings(&settings);
+    rate.SetAddress(std::make_unique<ResultAddress>());
+    EXPECT_EQ(rate.Execute(), 0);
+    EXPECT_EQ(rate.Address()->TotalScore, 0);
+    EXPECT_EQ(rate.GetDynamicPenalty(), rating::ScoreToPenalty(0, 40));
+    EXPECT_EQ(rate.Hits().GetCount(), 1);
+}
+
+TEST(RateResultTask, AStateMismatchDropsTheCandidateWhenStatesAreChecked) {
+    CSearchSettings settings;
+    settings.FieldWeights[0] = 100;
+    settings.RegionCheckState = true;
+    RateResultTask rate(false);
+    rate.SetSettings(&settings);
+    rate.SetAddress(std::make_unique<ResultAddress>());
+    rating::FieldScores scores;
+    scores.townGiven = true;
+    scores.town = 100;
+    rate.SetFieldScores(scores);
+    rate.SetStateScore(40, true);
+    EXPECT_EQ(rate.Execute(), 0);
+    EXPECT_EQ(rate.Address()->TotalScore, 0);
+    EXPECT_EQ(rate.Hits().GetCount(), 0);
+    RecordingFactory factory;
+    EXPECT_EQ(rate.Accept(factory), 0);
+    EXPECT_TRUE(factory.calls.empty());
+
+    settings.RegionCheckState = false;
+    RateResultTask unchecked(false);
+    unchecked.SetSettings(&settings);
+    unchecked.SetAddress(std::make_unique<ResultAddress>());
+    unchecked.SetFieldScores(scores);
+    unchecked.SetStateScore(40, true);
+    unchecked.Execute();
+    EXPECT_EQ(unchecked.Address()->TotalScore, 100);
+    EXPECT_EQ(unchecked.Hits().GetCount(), 1);
+}
+
+TEST(RateResultTask, WithoutAnAddressTheRatingIsRefused) {
+    CSearchSettings settings;
+    RateResultTask rate(false);
+    rate.SetSettings(&settings);
+    EXPECT_EQ(rate.Execute(), -4018);
+}
+
+TEST(GetCityHandleTask, SetSourceTakesOnlyGlobalSearches) {
+    GetCityHandleTask task;
+    ASSERT_EQ(task.SetSource(17, ttGlobalCity2Search), 0);
+    for (int32_t type : {1, 5, 10}) {
+        EXPECT_EQ(task.SetSource(99, type), -4502) << type;
+        EXPECT_EQ(task.GetHandle(), 17);
+        EXPECT_EQ(task.SourceTaskType(), ttGlobalCity2Search);
+    }
+}
+
+TEST(GetCityHandleTask, DumpAndTheHitItYields) {
+    LogCapture log;
+    ASSERT_TRUE(log.Active());
+    GetCityHandleTask task;
+    task.Dump(1);
+    EXPECT_TRUE(log.Contains(" SourceTaskType:0, Handle:0"));
+    EXPECT_FALSE(log.Contains("SearchType:"));
+    EXPECT_EQ(task.Execute(), 0);
+    ASSERT_EQ(task.Hits().GetCount(), 1);
+    const IndexHit& hit = *task.Hits().Hits().begin();
+    EXPECT_EQ(hit.FieldType, 4);
+    EXPECT_EQ(hit.Match.FoundBy, 128);
+    EXPECT_EQ(hit.Language, 57);
+    EXPECT_EQ(hit.AliasId, -1);
+    RecordingFactory factory;
+    task.Accept(factory);
+    EXPECT_EQ(factory.calls.size(), 1U);
+}
+
+TEST(GetDataStreet, SectionsThatAgreeGiveOneStreetResult) {
+    std::vector<StreetSection> sections{Section("Berlin", "", "10115", 1),
+                                        Section("Berlin", "", "10115", 2)};
+    SortAndDeduplicateSections(sections);
+    ASSERT_EQ(sections.size(), 1U);
+    const auto choices = ChooseStreetEntries(sections, {TemporaryEntry("10115", "Berlin")});
+    ASSERT_EQ(choices.size(), 1U);
+    ResultAddress address;
+    ApplyStreetChoice(choices[0].flags, choices[0].sections, "99999", address);
+    EXPECT_EQ(address.DetailLevel, dlStreet);
+    EXPECT_TRUE(address.StreetSectionHandle.IsNone());
+    EXPECT_EQ(PostalCode(address), Utf8String("10115"));
+}
+
+TEST(GetDataStreet, APostcodeOfSomeSectionsGivesASectionResult) {
+    std::vector<StreetSection> sections{Section("Berlin", "", "10115", 1),
+                                        Section("Berlin", "", "10117", 2)};
+    SortAndDeduplicateSections(sections);
+    const auto choices = ChooseStreetEntries(sections, {TemporaryEntry("10117", "Berlin")});
+    ASSERT_EQ(choices.size(), 1U);
+    EXPECT_FALSE(choices[0].flags.allEqual);
+    ResultAddress address;
+    ApplyStreetChoice(choices[0].flags, choices[0].sections, "", address);
+    EXPECT_EQ(address.DetailLevel, dlHNrSection);
+    EXPECT_EQ(address.StreetSectionHandle.low, 2);
+    EXPECT_EQ(PostalCode(address), Utf8String("10117"));
+}
+
+TEST(GetDataStreet, AStreetThroughTwoTownsGivesOneResultPerTown) {
+    std::vector<StreetSection> sections{Section("Aachen", "", "52062", 1),
+                                        Section("Eschweiler", "", "52249", 2)};
+    SortAndDeduplicateSections(sections);
+    const auto choices = ChooseStreetEntries(
+        sections, {TemporaryEntry("", "Aachen"), TemporaryEntry("", "Eschweiler")});
+    ASSERT_EQ(choices.size(), 2U);
+    EXPECT_EQ(choices[0].sections.front().City, Utf8String("Aachen"));
+    EXPECT_EQ(choices[1].sections.front().City, Utf8String("Eschweiler"));
+    for (const auto& choice : choices) {
+        ResultAddress address;
+        ApplyStreetChoice(choice.flags, choice.sections, "", address);
+        EXPECT_EQ(address.DetailLevel, dlHNrSection);
+    }
+}
+
+TEST(GetDataStreet, TwoEntriesWithEquallyMatchingSectionsGiveOneResult) {
+    const std::vector<StreetSection> sections{Section("Berlin", "", "10115", 1)};
+    const auto choices = ChooseStreetEntries(
+        sections, {TemporaryEntry("10115", "Berlin"), TemporaryEntry("", "Berlin")});
+    ASSERT_EQ(choices.size(), 1U);
+    EXPECT_EQ(choices[0].entry, 0U);
+}
+
+TEST(GetDataStreet, EvaluationOfCityDistrictAndPostcode) {
+    std::vector<StreetSection> sections{Section("Munich", "Au", "81541", 1),
+                                        Section("Munich", "Haidhausen", "81541", 2)};
+    const SectionFlags flags = EvaluateSections(sections);
+    EXPECT_TRUE(flags.allEqual);
+    EXPECT_TRUE(flags.cityUnique);
+    EXPECT_FALSE(flags.city2Unique);
+    EXPECT_TRUE(flags.postcodeUnique);
+    std::vector<StreetSection> none;
+    const SectionFlags empty = EvaluateSections(none);
+    EXPECT_TRUE(empty.allEqual);
+    EXPECT_FALSE(empty.cityUnique || empty.city2Unique || empty.postcodeUnique);
+}
+
+TEST(GetDataWords, SingleFieldInputCollectsCountryAndStateWords) {
+    WordList words;
+    words.SplitInto("Upper Bavaria Germany Georgia", AddressFieldSet(0));
+    words[0].fields = AddressFieldSet::State();
+    words[1].fields = AddressFieldSet::State();
+    words[2].fields = AddressFieldSet::C();
+    words[3].fields = AddressFieldSet(AddressFieldSet::bitCountry | AddressFieldSet::bitState);
+    ResultAddress address;
+    CountryWords(address) = "kept";
+    StateWords(address) = "kept";
+    CollectInputWords(words, false, address);
+    EXPECT_EQ(StateWords(address), Utf8String("kept"));
+    CollectInputWords(words, true, address);
+    EXPECT_EQ(StateWords(address), Utf8String("Upper Bavaria Georgia"));
+    EXPECT_EQ(CountryWords(address), Utf8String("Germany Georgia"));
+}
+
+TEST(GetDataState, TheWalkFindsTheStateLevelOrNothing) {
+    TableChain chain;
+    chain.regions = {{1, {6, 2}}, {2, {5, 3}}, {3, {4, 9}}, {9, {2, 0}}};
+    EXPECT_EQ(FindStateRegion(chain, {1, 0}).low, 3);
+    // A chain without a state-level region gives no state.
+    TableChain stateless;
+    stateless.regions = {{1, {6, 2}}, {2, {3, 0}}};
+    EXPECT_TRUE(FindStateRegion(stateless, {1, 0}).IsNone());
+    // A chain that leads back to a region already passed ends without a state.
+    TableChain cyclic;
+    cyclic.regions = {{1, {6, 2}}, {2, {5, 1}}};
+    EXPECT_TRUE(FindStateRegion(cyclic, {1, 0}).IsNone());
+    EXPECT_LT(cyclic.steps, 10);
+    EXPECT_TRUE(FindStateRegion(chain, {}).IsNone());
+}
+
+TEST(GetDataTask, CreationValuesAndExtraResults) {
+    GetDataTask task(true);
+    CityNamesCache cache;
+    EXPECT_EQ(task.SetCreationValues(11, 4, &cache), 0);
+    EXPECT_EQ(task.Address()->DetailLevel, 11);
+    EXPECT_EQ(task.CreatorValue(), 4);
+    EXPECT_FALSE(task.HasExtraResults());
+    // Without hits nothing is filled, and the candidate still passes on.
+    EXPECT_EQ(task.Execute(), 0);
+    EXPECT_EQ(task.Address()->DetailLevel, dlUndefined);
+    EXPECT_EQ(task.Hits().GetCount(), 1);
+    EXPECT_EQ(task.GetDynamicPenalty(), 0);
+}
