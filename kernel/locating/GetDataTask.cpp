@@ -172,6 +172,11 @@ void CollectInputWords(const WordList& words, bool singleFieldInput, ResultAddre
     }
 }
 
+Utf8String CrossingName(const Utf8String& b, const Utf8String& a) {
+    Utf8String name = b + " / ";
+    return name + a;
+}
+
 ObjectHandle FindStateRegion(RegionChain& chain, const ObjectHandle& start) {
     if (start.IsNone() || chain.MoveTo(start) != 0) {
         return {};
@@ -576,30 +581,28 @@ void GetDataTask::FillFromCrossing(ResultAddress& address) {
     StatisticsTimer timer(lcTimeFillResultFromCrossing);
     address.DetailLevel = dlIntersection;
     const CrossingKey& crossing = *Result().Crossing;
-    // The crossing key names its two streets' line records.
+    // The crossing key names the line records of its two streets, A and B.
     LineRecordCursor line(&GetDatabase()->Source());
     const uint16_t streetLanguage =
         Result().Street != nullptr ? Result().Street->Language : uint16_t{kNoNameLanguage};
-    const auto moveTo = [&line](int32_t reference) {
-        const ObjectHandle h = HandleOf(static_cast<uint32_t>(reference));
-        return line.MoveToRecord(static_cast<uint32_t>(h.low), static_cast<uint32_t>(h.high));
+    const auto moveTo = [&line](uint64_t reference) {
+        return line.MoveToRecord(static_cast<uint32_t>(reference),
+                                 static_cast<uint32_t>(reference >> 32));
     };
     Utf8String nameA;
     Utf8String matchedA;
-    if (moveTo(crossing.First) == 0) {
+    if (moveTo(crossing.LineA) == 0) {
         nameA = NameOf(line, ResultLanguage()).first;
         matchedA = NameOf(line, streetLanguage).first;
     }
-    if (moveTo(crossing.Second) != 0) {
+    if (moveTo(crossing.LineB) != 0) {
         return;
     }
     std::tie(StreetName(address), StreetNameLanguage(address)) = NameOf(line, ResultLanguage());
     std::tie(MatchedStreetName(address), MatchedStreetLanguage(address)) =
         NameOf(line, streetLanguage);
-    StreetName(address) = StreetName(address) + " / ";
-    StreetName(address) = StreetName(address) + nameA;
-    MatchedStreetName(address) = MatchedStreetName(address) + " / ";
-    MatchedStreetName(address) = MatchedStreetName(address) + matchedA;
+    StreetName(address) = CrossingName(StreetName(address), nameA);
+    MatchedStreetName(address) = CrossingName(MatchedStreetName(address), matchedA);
     address.FoundByStreet = kCrossingStreet;
     address.CrossingHandle = {crossing.First, crossing.Second};
     PostalCode(address) = Utf8String();

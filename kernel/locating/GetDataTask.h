@@ -59,6 +59,9 @@ void ApplyStreetChoice(const SectionFlags& flags, const std::vector<StreetSectio
 // joined by single blanks; a word marked for both goes to both. Other input leaves them.
 void CollectInputWords(const WordList& words, bool singleFieldInput, ResultAddress& address);
 
+// The name of the crossing of street a with street b: "b / a".
+Utf8String CrossingName(const Utf8String& b, const Utf8String& a);
+
 // The steps of a region chain, as the state lookup walks it.
 class RegionChain {
 public:

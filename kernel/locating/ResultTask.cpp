@@ -148,3 +148,59 @@ void ResultTask::ReadLevelNames(CityRecordCursor& city, const ObjectHandle& town
     }
     pair.MatchedLanguage = static_cast<int16_t>(found);
 }
+
+int32_t FillCountry(ResultAddress& address, RegionRecordCursor& country, int32_t language,
+                    int32_t codeType) {
+    address.CountryObjectHandle = CurrentHandle(country);
+    int32_t found = 0;
+    address.CountryLongName = Utf8String();
+    country.GetName(language, address.CountryLongName, found);
+    Utf8String* codes[] = {&address.CountryISO2, &address.CountryISO3, &address.CountryCodePlate,
+                           &address.CountryDialingCode};
+    for (int32_t type = 1; type <= 4; ++type) {
+        Utf8String& code = *codes[type - 1];
+        code = Utf8String();
+        if (country.GetNameByType(type, 0, code, found) != 0) {
+            code = Utf8String();
+        }
+    }
+    switch (codeType) {
+    case 0:
+    case 5:
+        address.CountryName = address.CountryLongName;
+        break;
+    case 1:
+        address.CountryName = address.CountryISO2;
+        break;
+    case 2:
+        address.CountryName = address.CountryISO3;
+        break;
+    case 4:
+        address.CountryName = address.CountryDialingCode;
+        break;
+    default:
+        address.CountryName = address.CountryCodePlate;
+        break;
+    }
+    Utf8String& words = resultfields::CountryWords(address);
+    if (words.IsEmpty()) {
+        words = address.CountryLongName;
+        for (const Utf8String* code : codes) {
+            words = words + " ";
+            words = words + *code;
+        }
+    }
+    address.CountryCapital = Utf8String();
+    return country.GetSecondText(language, address.CountryCapital, found);
+}
+
+void BestFieldCompare(const FieldComparer& compare, FieldMatch& result, int32_t minimumScore) {
+    compare(5, minimumScore, result);
+    FieldMatch other;
+    for (const int32_t method : {7, 6}) {
+        compare(method, 0, other);
+        if (other.Score > result.Score) {
+            result = other;
+        }
+    }
+}

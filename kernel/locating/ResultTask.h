@@ -10,6 +10,7 @@
 // data. The map data source and the database are borrowed; one search thread.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -135,6 +136,22 @@ Utf8String CombinedTransportText(const ResultAddress& address);
 // Writes the city and district of names into the city and City2 fields of address, and the
 // parent name into ParentCityName.
 void FillFromLevelRecord(const CityNames& names, ResultAddress& address);
+
+class RegionRecordCursor;
+
+// Fills the country fields of address from the country's region record: the long name in
+// language, the ISO, plate and dialling codes, the name by codeType (0 and 5 the long name, 1
+// ISO2, 2 ISO3, 4 the dialling code, any other the plate code), the country words when none
+// were given and the capital. Returns the code of the capital's read.
+int32_t FillCountry(ResultAddress& address, RegionRecordCursor& country, int32_t language,
+                    int32_t codeType);
+
+// One comparison of a field with a request by method and minimum score into a result; the
+// comparer's own code is ignored.
+using FieldComparer = std::function<void(int32_t method, int32_t minimumScore, FieldMatch&)>;
+// The best of three comparisons: the fuzzy one (method 5) with the minimum score, then the
+// plain (7) and the phonetic (6) one without minimum, each taken only when it scores higher.
+void BestFieldCompare(const FieldComparer& compare, FieldMatch& result, int32_t minimumScore);
 
 class ResultTask : public CSearchTask {
 public:
