@@ -21,7 +21,9 @@ constexpr int32_t kCrossingStreet = 512;
 constexpr int32_t kLargestStructure = 4;
 
 // Map units to the stored coordinate unit.
-int32_t Stored(int32_t mapValue) { return static_cast<int32_t>(static_cast<uint32_t>(mapValue) << 8); }
+int32_t Stored(int32_t mapValue) {
+    return static_cast<int32_t>(static_cast<uint32_t>(mapValue) << 8);
+}
 
 int32_t MoveCity(CityRecordCursor& cursor, const ObjectHandle& handle) {
     return cursor.MoveToRecord(static_cast<uint32_t>(handle.low), handle.high);

@@ -30,7 +30,9 @@ public:
     void SetHouseNrText(const Utf8String& text) { m_houseNrText = text; }
     void SetResultList(CResultList* list) noexcept { m_pList = list; }
     // What the result list knows of the task's database.
-    void SetResultDatabase(const ResultDatabase* database) noexcept { m_pResultDatabase = database; }
+    void SetResultDatabase(const ResultDatabase* database) noexcept {
+        m_pResultDatabase = database;
+    }
 
 private:
     void FillCountryFields(ResultAddress& address);

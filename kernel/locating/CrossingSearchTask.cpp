@@ -24,7 +24,9 @@ CrossingSearchTask::CrossingSearchTask() {
     GetLocatingStatistics().Increment(lcTaskCrossingSearch);
 }
 
-int32_t CrossingSearchTask::Execute() { return FindCrossings(m_crossings); }
+int32_t CrossingSearchTask::Execute() {
+    return FindCrossings(m_crossings);
+}
 
 std::vector<StreetSegment> CrossingSearchTask::SegmentsOf(const IndexHit& street) {
     std::vector<StreetSegment> segments;

@@ -32,7 +32,9 @@ public:
 
     // FindCrossings into the task's own container; 0.
     int32_t Execute() override;
-    int32_t Accept(CTaskFactory& factory) override { return factory.CreateCrossingFollowUps(*this); }
+    int32_t Accept(CTaskFactory& factory) override {
+        return factory.CreateCrossingFollowUps(*this);
+    }
     HitContainer* GetHits() override { return &m_crossings; }
     int32_t GetTaskType() const override { return ttCrossingSearch; }
     bool IsTownLevel() const override { return false; }

@@ -3,9 +3,14 @@
 #include <map>
 #include <vector>
 
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/locating/AddToResultListTask.h"
+#include "kernel/locating/AddressDatabase.h"
+#include "kernel/locating/CrossingSearchTask.h"
 #include "kernel/locating/GetCityHandleTask.h"
 #include "kernel/locating/GetDataTask.h"
 #include "kernel/locating/RateResultTask.h"
+#include "kernel/locating/ResultList.h"
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/SearchTaskTestSupport.h"
@@ -378,4 +383,131 @@ TEST(GetDataTask, CreationValuesAndExtraResults) {
     EXPECT_EQ(task.Address()->DetailLevel, dlUndefined);
     EXPECT_EQ(task.Hits().GetCount(), 1);
     EXPECT_EQ(task.GetDynamicPenalty(), 0);
+}
+
+TEST(BestFieldCompare, KeepsTheFuzzyResultUnlessAnotherScoresHigher) {
+    struct Case {
+        int32_t fuzzy, plain, phonetic, expectedMethod;
+    };
+    for (const Case& c :
+         {Case{80, 80, 70, 5}, Case{80, 60, 80, 5}, Case{80, 90, 70, 7}, Case{80, 85, 95, 6}}) {
+        std::vector<std::pair<int32_t, int32_t>> calls;
+        const FieldComparer compare = [&](int32_t method, int32_t minimum, FieldMatch& out) {
+            calls.emplace_back(method, minimum);
+            out.Score = method == 5 ? c.fuzzy : method == 7 ? c.plain : c.phonetic;
+            out.FoundBy = method;
+        };
+        FieldMatch result;
+        BestFieldCompare(compare, result, 60);
+        EXPECT_EQ(result.FoundBy, c.expectedMethod)
+            << c.fuzzy << " " << c.plain << " " << c.phonetic;
+        ASSERT_EQ(calls.size(), 3U);
+        EXPECT_EQ(calls[0], std::make_pair(5, 60));
+        EXPECT_EQ(calls[1], std::make_pair(7, 0));
+        EXPECT_EQ(calls[2], std::make_pair(6, 0));
+    }
+}
+
+TEST(CrossingSearch, StreetsThatTouchTwiceGiveTwoKeys) {
+    const std::vector<StreetSegment> a{{11, 0, 0, 10, 0}, {12, 10, 0, 20, 0}};
+    const std::vector<StreetSegment> b{{21, 10, 0, 10, 10}, {22, 10, 10, 20, 0}};
+    CrossingHitContainer crossings;
+    InsertCrossings(a, b, crossings);
+    ASSERT_EQ(crossings.GetCount(), 2);
+    std::vector<std::pair<int32_t, int32_t>> places;
+    for (const CrossingKey& key : crossings.Crossings()) {
+        places.emplace_back(key.First, key.Second);
+        EXPECT_NE(key.LineA, 0U);
+        EXPECT_NE(key.LineB, 0U);
+    }
+    EXPECT_EQ(places, (std::vector<std::pair<int32_t, int32_t>>{{10, 0}, {20, 0}}));
+
+    CrossingHitContainer none;
+    InsertCrossings(a, {}, none);
+    InsertCrossings({}, b, none);
+    EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST(CrossingSearch, WithoutStreetOrDatabaseNothingIsFound) {
+    CrossingSearchTask task;
+    EXPECT_EQ(task.Execute(), 0);
+    EXPECT_EQ(task.GetHits()->GetCount(), 0);
+    EXPECT_EQ(task.GetHits()->HoldsCrossings(), 1);
+}
+
+TEST(GetDataCrossing, TheCrossingOfAAndBIsNamedBFirst) {
+    EXPECT_EQ(CrossingName("B", "A"), Utf8String("B / A"));
+}
+
+namespace {
+
+struct UnopenedDatabase {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    CAddressDatabase database{&manager};
+};
+
+ResultAddress Scored(int32_t score, const char* city, int32_t handle) {
+    ResultAddress address;
+    address.TotalScore = score;
+    address.DetailLevel = dlCity;
+    CityName(address) = city;
+    address.CityHandle = {handle, 1};
+    return address;
+}
+
+} // namespace
+
+TEST(AddToResultListTask, AddsOnceCountsDuplicatesAndRefusesWhenFull) {
+    UnopenedDatabase map;
+    CSearchSettings settings;
+    CResultList list;
+    list.SetMaxResults(1);
+    IndexHit city;
+    city.HandleId = 3;
+    auto run = [&](const ResultAddress& candidate, int32_t priority) {
+        AddToResultListTask task(true);
+        task.SetDatabase(&map.database);
+        task.SetSettings(&settings);
+        task.SetResultList(&list);
+        task.SetPriority(priority);
+        task.Result().City = &city;
+        task.SetAddress(std::make_unique<ResultAddress>(candidate));
+        task.Hits().Hits().Insert(IndexHit());
+        const int32_t result = task.Execute();
+        EXPECT_EQ(task.Hits().GetCount(), 0);
+        return result;
+    };
+    const int32_t before = GetLocatingStatistics().Get(lcDupGeneral);
+    EXPECT_EQ(run(Scored(80, "Berlin", 7), 20), 0);
+    ASSERT_EQ(list.Count(), 1);
+    ResultAddress* held = nullptr;
+    ASSERT_EQ(list.First(held), 0);
+    EXPECT_EQ(held->SortKey, 80);
+    EXPECT_EQ(held->FinalPenalty, 20);
+    EXPECT_EQ(held->TownIndexHandle, 3);
+    EXPECT_EQ(held->StreetX, -1);
+    EXPECT_EQ(held->CoordX, -1) << "a failed map read keeps the reset value";
+
+    EXPECT_EQ(run(Scored(80, "Berlin", 7), 20), 0);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(GetLocatingStatistics().Get(lcDupGeneral), before + 1);
+
+    EXPECT_EQ(run(Scored(70, "Potsdam", 9), 30), -4601);
+    ASSERT_EQ(list.First(held), 0);
+    EXPECT_EQ(CityName(*held), Utf8String("Berlin"));
+}
+
+TEST(AddToResultListTask, RefusesWithoutDatabaseOrAddress) {
+    CResultList list;
+    AddToResultListTask task(false);
+    task.SetResultList(&list);
+    task.SetAddress(std::make_unique<ResultAddress>());
+    EXPECT_EQ(task.Execute(), -4112);
+    UnopenedDatabase map;
+    AddToResultListTask empty(false);
+    empty.SetDatabase(&map.database);
+    empty.SetResultList(&list);
+    EXPECT_EQ(empty.Execute(), -4112);
+    EXPECT_EQ(list.Count(), 0);
 }
