@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/FileCache.h"
 #include "kernel/locating/AddToResultListTask.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/CrossingSearchTask.h"
+#include "kernel/locating/ExtendedPostcodeSearchTask.h"
 #include "kernel/locating/GetCityHandleTask.h"
 #include "kernel/locating/GetDataTask.h"
 #include "kernel/locating/RateResultTask.h"
@@ -14,6 +16,7 @@
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/SearchTaskTestSupport.h"
+#include "testing/PostcodeIndexWriter.h"
 
 using namespace resultfields;
 
@@ -510,4 +513,130 @@ TEST(AddToResultListTask, RefusesWithoutDatabaseOrAddress) {
     empty.SetResultList(&list);
     EXPECT_EQ(empty.Execute(), -4112);
     EXPECT_EQ(list.Count(), 0);
+}
+
+namespace {
+
+WordList PostcodeWords(const std::vector<const char*>& texts) {
+    WordList words;
+    std::string joined;
+    for (const char* text : texts) {
+        joined += std::string(joined.empty() ? "" : " ") + text;
+    }
+    words.SplitInto(Utf8String(joined.c_str()), AddressFieldSet::P());
+    return words;
+}
+
+ExtendedPostcodeRecord Record(const char* postcode) {
+    ExtendedPostcodeRecord record;
+    record.Postcode = postcode;
+    return record;
+}
+
+// A lookup over a table of whole keys; records the texts it was asked for.
+struct TableLookup {
+    std::map<std::string, std::vector<ExtendedPostcodeRecord>> keys;
+    std::vector<std::string> asked;
+    ExtendedPostcodeLookup Function() {
+        return [this](const Utf8String& text, std::vector<ExtendedPostcodeRecord>& records,
+                      bool prefix) {
+            asked.push_back(std::string(prefix ? "prefix:" : "") + text.CStr());
+            records.clear();
+            const auto found = keys.find(text.CStr());
+            if (found != keys.end()) {
+                records = found->second;
+            }
+            return false;
+        };
+    }
+};
+
+} // namespace
+
+TEST(ExtendedPostcodeSearch, AWordThatStartsALongerKeyIsExtendedByTheNext) {
+    TempTree tree;
+    FileCache cache(WideString::FromUtf8((tree / "none.ini").c_str()));
+    ExtendedPostcodeIndex index(&cache);
+    fixtures::KxiFile file;
+    fixtures::KxiEntry entry;
+    entry.key = "1234AB";
+    entry.value1 = 700;
+    entry.value2 = 800;
+    entry.texts = {"Utrecht", "", "Dorpsstraat", "5", "9"};
+    file.blocks = {fixtures::KxiBlock{-1, {entry}}};
+    const std::string path = tree / "db.kxi";
+    fixtures::WriteKxiFile(path, file);
+    index.Open(WideString::FromUtf8(path.c_str()), 1);
+    ASSERT_TRUE(index.IsOpen());
+    const ExtendedPostcodeLookup lookup = LookupIn(index);
+
+    std::vector<ExtendedPostcodeRecord> records;
+    EXPECT_TRUE(lookup("1234", records, false)) << "a longer key follows";
+    EXPECT_TRUE(records.empty());
+
+    const auto found = SearchPostcodeWords(PostcodeWords({"1234", "AB"}), lookup);
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].Postcode, Utf8String("1234AB"));
+    EXPECT_EQ(found[0].Street, Utf8String("Dorpsstraat"));
+    EXPECT_EQ(found[0].X, 700);
+}
+
+TEST(ExtendedPostcodeSearch, TheWalkStopsAfterTheSecondWordThatFindsRecords) {
+    TableLookup table;
+    table.keys = {{"111", {Record("111")}},
+                  {"222", {Record("222"), Record("222")}},
+                  {"333", {Record("333")}}};
+    const auto found = SearchPostcodeWords(PostcodeWords({"111", "222", "333"}), table.Function());
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0].Postcode, Utf8String("222"));
+    EXPECT_EQ(table.asked, (std::vector<std::string>{"111", "222"}));
+}
+
+TEST(ExtendedPostcodeSearch, TheJoinedSearchAsksTheIndexOnlyForLongUnknownTexts) {
+    struct Case {
+        std::vector<const char*> words;
+        int32_t count;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases{
+        {{"12", "3"}, 0, {}},                // four characters
+        {{"12", "34"}, 2, {}},               // an ordinary postcode
+        {{"12", "34"}, 0, {"prefix:12 34"}}, // unknown and long enough
+    };
+    for (const Case& c : cases) {
+        TableLookup table;
+        std::vector<std::string> counted;
+        const PostcodeCount count = [&](const Utf8String& text) {
+            counted.emplace_back(text.CStr());
+            return c.count;
+        };
+        SearchJoinedPostcode(PostcodeWords(c.words), table.Function(), count);
+        EXPECT_EQ(table.asked, c.asked);
+    }
+}
+
+TEST(ExtendedPostcodeSearch, ResultsOfLevelThirteenWithHouseNumberRanges) {
+    EXPECT_EQ(HouseNrRangeText("5", "5"), Utf8String("5"));
+    EXPECT_EQ(HouseNrRangeText("5", "9"), Utf8String("5 - 9"));
+
+    CResultList list;
+    ExtendedPostcodeResultTask task;
+    task.SetResultList(&list);
+    ExtendedPostcodeRecord first = Record("1234AB");
+    first.HouseNrFrom = "5";
+    first.HouseNrTo = "9";
+    first.X = 12;
+    ExtendedPostcodeRecord second = Record("1234AC");
+    second.HouseNrFrom = second.HouseNrTo = "2";
+    task.SetRecords({first, second});
+    EXPECT_EQ(task.Execute(), 0);
+    ASSERT_EQ(list.Count(), 2);
+    ResultAddress* held = nullptr;
+    ASSERT_EQ(list.First(held), 0);
+    EXPECT_EQ(held->DetailLevel, dlExtendedPostcode);
+    EXPECT_EQ(held->SortKey, held->TotalScore);
+    EXPECT_EQ(held->TownIndexHandle, 0);
+    EXPECT_EQ(HouseNr(*held), Utf8String("5 - 9"));
+    EXPECT_EQ(held->CoordX, 12);
+    EXPECT_EQ(held->MatchedNames[niPostalCode], Utf8String("1234AB"));
 }
