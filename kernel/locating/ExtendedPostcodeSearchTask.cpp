@@ -20,7 +20,9 @@ constexpr const char* kChannel = "ZudoradaZev";
 // Joined texts of at most this many characters are never looked up by prefix.
 constexpr int32_t kShortestPrefixText = 5;
 
-bool MayBePostcode(const WordRecord& word) { return word.fields.HasPostcode(); }
+bool MayBePostcode(const WordRecord& word) {
+    return word.fields.HasPostcode();
+}
 
 } // namespace
 
@@ -51,8 +53,8 @@ std::vector<ExtendedPostcodeRecord> SearchPostcodeWords(const WordList& words,
         if (!spare.empty()) {
             std::swap(spare, output);
         }
-        for (int32_t next = start + 1;
-             more && next < words.Count() && MayBePostcode(words[next]); ++next) {
+        for (int32_t next = start + 1; more && next < words.Count() && MayBePostcode(words[next]);
+             ++next) {
             text = text + " ";
             text = text + words[next].text;
             more = lookup(text, spare, false);
@@ -101,7 +103,8 @@ HitContainer* ExtendedPostcodeSearchTask::GetHits() {
 }
 
 void ExtendedPostcodeSearchTask::Dump(int16_t indent) const {
-    LogFormat(kChannel, loglevel::Detail, "%*sTaskId:%d, TaskType:ExtendedPostcodeSearch, Priority:%d",
+    LogFormat(kChannel, loglevel::Detail,
+              "%*sTaskId:%d, TaskType:ExtendedPostcodeSearch, Priority:%d",
               static_cast<int>(indent), "", TaskId(), GetPriority());
 }
 
@@ -140,8 +143,8 @@ int32_t ExtendedPostcodeResultTask::Execute() {
     ResultAddress address;
     if (GetDatabase() != nullptr) {
         PrimaryDataResult<RegionLevel>* record = nullptr;
-        if (GetDatabase()->Region().GetRecord(static_cast<uint32_t>(m_nCountryHandle), 0,
-                                              record) == 0 &&
+        if (GetDatabase()->Region().GetRecord(static_cast<uint32_t>(m_nCountryHandle), 0, record) ==
+                0 &&
             record != nullptr) {
             FillCountry(address, record->PositionCursor(), ResultLanguage(),
                         GetSettings() != nullptr ? GetSettings()->CountryCodeType : 3);

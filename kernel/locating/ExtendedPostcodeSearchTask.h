@@ -93,7 +93,9 @@ public:
     void SetRecords(const std::vector<ExtendedPostcodeRecord>& records) { m_records = records; }
     void SetResultList(CResultList* list) noexcept { m_pList = list; }
     void SetCountryHandle(int32_t handle) noexcept { m_nCountryHandle = handle; }
-    void SetResultDatabase(const ResultDatabase* database) noexcept { m_pResultDatabase = database; }
+    void SetResultDatabase(const ResultDatabase* database) noexcept {
+        m_pResultDatabase = database;
+    }
 
 private:
     std::vector<ExtendedPostcodeRecord> m_records;

@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/locating/AddToResultListTask.h"
 #include "kernel/locating/AddressDatabase.h"
+#include "kernel/locating/CombinedTransportSearchTask.h"
 #include "kernel/locating/CrossingSearchTask.h"
 #include "kernel/locating/ExtendedPostcodeSearchTask.h"
 #include "kernel/locating/GetCityHandleTask.h"
@@ -639,4 +640,86 @@ TEST(ExtendedPostcodeSearch, ResultsOfLevelThirteenWithHouseNumberRanges) {
     EXPECT_EQ(HouseNr(*held), Utf8String("5 - 9"));
     EXPECT_EQ(held->CoordX, 12);
     EXPECT_EQ(held->MatchedNames[niPostalCode], Utf8String("1234AB"));
+}
+
+namespace {
+
+// Names as the map stores them: text, 0x07, language code.
+GeoObjectEntry Ferry(const char* name, uint16_t country) {
+    GeoObjectEntry entry;
+    entry.name = MultiLanguageString(Utf8String::FromUtf8((std::string(name) + "\x07"
+                                                                               "d")
+                                                              .c_str()));
+    entry.startName = MultiLanguageString(Utf8String::FromUtf8("Kiel\x07"
+                                                               "d"));
+    entry.destinationName = MultiLanguageString(Utf8String::FromUtf8("Oslo\x07"
+                                                                     "d"));
+    entry.start.countryCode = country;
+    entry.start.coordinateX = 3;
+    return entry;
+}
+
+struct TransportSearch {
+    CCombinedTransportIndex index;
+    CResultList list;
+    CSearchSettings settings;
+    CombinedTransportSearchTask task;
+
+    explicit TransportSearch(std::vector<GeoObjectEntry> transports) {
+        index.Build(std::move(transports), nullptr);
+        task.SetTransports(&index);
+        task.SetResultList(&list);
+        task.SetSettings(&settings);
+        TransportCountry germany;
+        germany.texts = {"Germany", "DE", "DEU", "D", "49"};
+        task.AddCountry(49, germany);
+    }
+    int32_t Run(const char* text, AddressFieldSet fields) {
+        WordList words;
+        words.SplitInto(text, fields);
+        task.SetWords(words);
+        return task.Execute();
+    }
+};
+
+} // namespace
+
+TEST(CombinedTransportSearch, OnlyWordsForOtherTextFindConnections) {
+    // The ferry of a country without an open database is not reported.
+    TransportSearch search({Ferry("Oslo Ferry", 47), Ferry("Kiel Ferry", 49)});
+    EXPECT_EQ(search.Run("ferry", AddressFieldSet::PTSHA()), 0);
+    ASSERT_EQ(search.list.Count(), 1);
+    ResultAddress* held = nullptr;
+    ASSERT_EQ(search.list.First(held), 0);
+    EXPECT_EQ(held->DetailLevel, dlCombinedTransport);
+    EXPECT_EQ(held->CoordX, 3 * 256);
+    EXPECT_EQ(CombinedTransportText(*held), Utf8String("Kiel Ferry Kiel Oslo"));
+
+    TransportSearch street({Ferry("Oslo Ferry", 47), Ferry("Kiel Ferry", 49)});
+    street.Run("ferry", AddressFieldSet::SH());
+    EXPECT_EQ(street.list.Count(), 0);
+}
+
+TEST(CombinedTransportSearch, OneResultPerNameAndOnlyWithAnOpenCountry) {
+    TransportSearch search({Ferry("Oslo Ferry", 47), Ferry("Kiel Ferry", 49),
+                            Ferry("Kiel Ferry", 49), Ferry("Bergen Ferry", 47)});
+    search.Run("ferry", AddressFieldSet::A());
+    ASSERT_EQ(search.list.Count(), 1);
+    ResultAddress* held = nullptr;
+    ASSERT_EQ(search.list.First(held), 0);
+    EXPECT_EQ(held->CombinedTransportName, Utf8String("Kiel Ferry"));
+}
+
+TEST(CombinedTransportSearch, CountryTextsByCodeType) {
+    TransportSearch search({});
+    struct Case {
+        int32_t code, type;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{49, 7, "49"}, Case{47, 7, "47"}, Case{49, 0, "Germany"}, Case{49, 5, "Germany"},
+          Case{49, 6, "D"}, Case{49, 2, "DEU"}, Case{47, 1, ""}}) {
+        EXPECT_EQ(search.task.CountryText(c.code, c.type), Utf8String(c.text))
+            << c.code << " " << c.type;
+    }
 }
