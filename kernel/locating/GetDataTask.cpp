@@ -694,11 +694,13 @@ void GetDataTask::FillStreetEntry(const SectionFlags& flags,
         }
         ReadObjectText(address);
     } else {
-        // The street runs through several towns: it has no single town.
+        // No single town from the street's own lines: the town the street was searched in
+        // stands for it when the chain has one, else the street has none.
         (void)street;
         CityName(address) = Utf8String();
         MatchedCityName(address) = Utf8String();
         address.CityHandle = {};
+        NamesOfSearchedTown(address);
         address.FallbackPostcode = streetPostcode;
     }
     if (flags.allEqual && !flags.city2Unique) {
@@ -706,6 +708,22 @@ void GetDataTask::FillStreetEntry(const SectionFlags& flags,
         MatchedCity2Name(address) = Utf8String();
         address.City2Handle = {};
     }
+}
+
+void GetDataTask::NamesOfSearchedTown(ResultAddress& address) {
+    const IndexHit* hit = Result().City;
+    if (hit == nullptr) {
+        return;
+    }
+    PrimaryDataResult<CityLevel>* record = nullptr;
+    if (GetDatabase()->City().GetRecord(hit->HandleId, 0, record) != 0 || record == nullptr) {
+        return;
+    }
+    CityRecordCursor& cursor = record->PositionCursor();
+    std::tie(CityName(address), CityNameLanguage(address)) = NameOf(cursor, ResultLanguage());
+    std::tie(MatchedCityName(address), MatchedCityLanguage(address)) =
+        NameOf(cursor, hit->Language);
+    address.CityHandle = CurrentHandle(cursor);
 }
 
 void GetDataTask::FillFromStreet(ResultAddress& address) {

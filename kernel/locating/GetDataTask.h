@@ -105,6 +105,8 @@ private:
     void FillFromCity2(ResultAddress& address);
     void FillFromCity(ResultAddress& address);
     void FillFromStreet(ResultAddress& address);
+    // The names and handle of the city hit's town.
+    void NamesOfSearchedTown(ResultAddress& address);
     void FillFromHouseNumber(ResultAddress& address);
     void FillFromCrossing(ResultAddress& address);
     void PromoteParentCity(CityRecordCursor& found, bool townFlag, ResultAddress& address);

@@ -5,8 +5,10 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/AddToResultListTask.h"
 #include "kernel/locating/AddressDatabase.h"
+#include "kernel/locating/AddressLevels.h"
 #include "kernel/locating/CombinedTransportSearchTask.h"
 #include "kernel/locating/CrossingSearchTask.h"
 #include "kernel/locating/ExtendedPostcodeSearchTask.h"
@@ -15,9 +17,11 @@
 #include "kernel/locating/RateResultTask.h"
 #include "kernel/locating/ResultList.h"
 #include "kernel/locating/SearchSettings.h"
+#include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/SearchTaskTestSupport.h"
 #include "testing/PostcodeIndexWriter.h"
+#include "testing/SampleMap.h"
 
 using namespace resultfields;
 
@@ -722,4 +726,128 @@ TEST(CombinedTransportSearch, CountryTextsByCodeType) {
         EXPECT_EQ(search.task.CountryText(c.code, c.type), Utf8String(c.text))
             << c.code << " " << c.type;
     }
+}
+
+namespace {
+
+// The sample map with an address index whose town, city and street levels hold the given
+// map objects, opened as a database.
+struct SampleDatabase {
+    TempTree tree;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    std::string dir = tree.Root() + "/";
+    std::unique_ptr<CAddressDatabase> database;
+
+    SampleDatabase() {
+        mapfixture::BuildSampleMap(dir, *manager.GetFileCache());
+        addressindex::WriteEmptyAddressIndex(tree.Root(), RelationFilesOf(manager), 1);
+    }
+    // The levels' cursors stay on the map data until the database is closed.
+    ~SampleDatabase() { Close(); }
+    void Close() {
+        if (database != nullptr) {
+            database->Close();
+            database.reset();
+        }
+    }
+    int32_t Open() {
+        Close();
+        database = std::make_unique<CAddressDatabase>(&manager);
+        database->SetPath(WideString::FromUtf8(tree.Root().c_str()), WideString::FromUtf8("deu"));
+        return database->Open(0);
+    }
+    // Every city record by "name|postcode", every line record by name.
+    std::map<std::string, uint64_t> Towns() {
+        std::map<std::string, uint64_t> handles;
+        CityRecordCursor cursor(nullptr);
+        for (int32_t code = database->Town().Reader().First(cursor); code == 0;
+             code = database->Town().Reader().Next(cursor)) {
+            Utf8String name;
+            Utf8String postcode;
+            int32_t found = 0;
+            GeoObjectId id;
+            cursor.GetPostcode(postcode);
+            if (cursor.GetName(0, name, found) == 0 && cursor.GetID(id) == 0) {
+                handles[std::string(name.CStr()) + "|" + postcode.CStr()] =
+                    static_cast<uint32_t>(id.low) | static_cast<uint64_t>(id.high) << 32;
+            }
+        }
+        return handles;
+    }
+    std::map<std::string, uint64_t> Lines() {
+        std::map<std::string, uint64_t> handles;
+        LineRecordCursor cursor(nullptr);
+        for (int32_t code = database->Street().Reader().First(cursor); code == 0;
+             code = database->Street().Reader().Next(cursor)) {
+            Utf8String name;
+            int32_t found = 0;
+            if (cursor.GetName(0, name, &found) == 0 && handles.count(name.CStr()) == 0) {
+                handles[name.CStr()] = cursor.GetHandle();
+            }
+        }
+        return handles;
+    }
+    void Write(const char* level, uint64_t handle, const char* name) {
+        addressindex::LevelLayout layout;
+        layout.level = level;
+        layout.phonetic = std::string(level) != "HNr";
+        addressindex::LevelEntry entry;
+        entry.handle = handle;
+        entry.names = {{49, name, name}};
+        layout.entries = {entry};
+        addressindex::WriteLevel(tree.Root(), layout);
+    }
+};
+
+} // namespace
+
+TEST(GetDataOnTheSampleMap, ATownAndAStreetHit) {
+    SampleDatabase map;
+    ASSERT_EQ(map.Open(), 0);
+    const auto towns = map.Towns();
+    const auto lines = map.Lines();
+    ASSERT_EQ(towns.count("Berlin|10115"), 1U);
+    ASSERT_EQ(lines.count("Hauptstraße"), 1U);
+    map.Close();
+    map.Write("City", towns.at("Berlin|10115"), "berlin");
+    map.Write("Street", lines.at("Hauptstraße"), "hauptstraße");
+    ASSERT_EQ(map.Open(), 0);
+
+    CSearchSettings settings;
+    settings.ResultLanguage = 0;
+    IndexHit city;
+    city.HandleId = 1;
+    city.Language = 0;
+    city.Match.FoundBy = 1;
+    {
+        GetDataTask task(false);
+        task.SetDatabase(map.database.get());
+        task.SetSettings(&settings);
+        task.Result().City = &city;
+        ASSERT_EQ(task.Execute(), 0);
+        const ResultAddress& address = *task.Address();
+        EXPECT_EQ(address.DetailLevel, dlCity);
+        EXPECT_EQ(CityName(const_cast<ResultAddress&>(address)), Utf8String("Berlin"));
+        EXPECT_EQ(address.FoundByCity, 1);
+        EXPECT_FALSE(address.CityHandle.IsNone());
+    }
+    IndexHit street;
+    street.HandleId = 1;
+    street.Language = 0;
+    street.Match.FoundBy = 1;
+    CityNamesCache cache;
+    GetDataTask task(false);
+    task.SetDatabase(map.database.get());
+    task.SetSettings(&settings);
+    task.SetCreationValues(0, 0, &cache);
+    task.Result().City = &city;
+    task.Result().Street = &street;
+    ASSERT_EQ(task.Execute(), 0);
+    ASSERT_TRUE(task.HasExtraResults());
+    task.TakeLastExtraResult();
+    ResultAddress& address = *task.Address();
+    EXPECT_EQ(StreetName(address), Utf8String::FromUtf8("Hauptstraße"));
+    EXPECT_EQ(address.DetailLevel, dlStreet);
+    EXPECT_EQ(address.FoundByStreet, 1);
+    EXPECT_EQ(CityName(address), Utf8String("Berlin")) << "the town of the street's lines";
 }
