@@ -48,7 +48,8 @@ int32_t GetCityHandleTask::Accept(CTaskFactory& factory) {
 }
 
 void GetCityHandleTask::Dump(int16_t indent) const {
-    CSearchTask::Dump(indent);
+    // The source line replaces the level search line, so the level search dump is skipped.
+    CSearchTask::Dump(indent); // NOLINT(bugprone-parent-virtual-call)
     LogFormat(kChannel, loglevel::Detail, "%*sSourceTaskType:%d, Handle:%ld",
               static_cast<int>(indent), "", m_nSourceTaskType, static_cast<long>(GetHandle()));
 }
