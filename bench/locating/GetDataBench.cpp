@@ -46,8 +46,8 @@ struct LongStreetMap {
         uint64_t street = 0;
         {
             LineRecordCursor cursor(nullptr);
-            for (int32_t code = database->Street().Reader().First(cursor);
-                 code == 0 && street == 0; code = database->Street().Reader().Next(cursor)) {
+            for (int32_t code = database->Street().Reader().First(cursor); code == 0 && street == 0;
+                 code = database->Street().Reader().Next(cursor)) {
                 street = cursor.GetHandle();
             }
         }
@@ -94,8 +94,12 @@ void RunGetData(benchmark::State& state, bool withCache) {
     }
 }
 
-void BM_GetDataLongStreet(benchmark::State& state) { RunGetData(state, false); }
-void BM_GetDataLongStreetCached(benchmark::State& state) { RunGetData(state, true); }
+void BM_GetDataLongStreet(benchmark::State& state) {
+    RunGetData(state, false);
+}
+void BM_GetDataLongStreetCached(benchmark::State& state) {
+    RunGetData(state, true);
+}
 
 } // namespace
 
