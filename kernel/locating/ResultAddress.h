@@ -241,6 +241,11 @@ struct ResultAddress {
     Utf8String CombinedTransportStartCountry;
     Utf8String CombinedTransportDestinationCountry;
 
+    // The country's full name in the result language and its region record, besides the
+    // country texts above.
+    Utf8String CountryLongName;
+    ObjectHandle CountryObjectHandle;
+
     // The exported "IDHigh"/"IDLow" pair: the postcode handle when set, else the City2
     // handle when set, else the city handle.
     ObjectHandle ExportedId() const noexcept;

@@ -1,0 +1,293 @@
+#include "kernel/locating/AddToResultListTask.h"
+
+#include "common/log/LogClient.h"
+#include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/locating/AddressDatabase.h"
+#include "kernel/locating/AddressLevels.h"
+#include "kernel/locating/LocatingStatistics.h"
+#include "kernel/locating/ResultList.h"
+#include "kernel/locating/SearchSettings.h"
+
+using namespace resultfields;
+
+namespace {
+
+constexpr const char* kChannel = "ZudoradaZev";
+constexpr int32_t kNotInitialized = -4112;
+constexpr int32_t kFromMapData = 32;
+constexpr int32_t kTownPostcode = 8;
+constexpr int32_t kCrossingStreet = 512;
+constexpr int32_t kLargestStructure = 4;
+
+// Map units to the stored coordinate unit.
+int32_t Stored(int32_t mapValue) {
+    return static_cast<int32_t>(static_cast<uint32_t>(mapValue) << 8);
+}
+
+int32_t MoveCity(CityRecordCursor& cursor, const ObjectHandle& handle) {
+    return cursor.MoveToRecord(static_cast<uint32_t>(handle.low), handle.high);
+}
+
+int32_t MoveLine(LineRecordCursor& cursor, const ObjectHandle& handle) {
+    return cursor.MoveToRecord(static_cast<uint32_t>(handle.low),
+                               static_cast<uint32_t>(handle.high));
+}
+
+} // namespace
+
+AddToResultListTask::AddToResultListTask(bool townLevel) : ResultTask(townLevel) {
+    GetLocatingStatistics().Increment(lcTaskAddToResultList);
+}
+
+int32_t AddToResultListTask::Execute() {
+    StatisticsTimer timer(lcTimeAddToResultList);
+    GetLocatingStatistics().Increment(lcTaskAddToResultListExecuted);
+    int32_t result = kNotInitialized;
+    ResultAddress* address = Address();
+    if (GetDatabase() != nullptr && address != nullptr && m_pList != nullptr) {
+        const int32_t mode = StreetHNrCombinationMode();
+        if (m_pList->ResolveDuplicate(*address, address->DetailLevel, mode, m_houseNrText)) {
+            GetLocatingStatistics().Increment(lcDupGeneral);
+            result = 0;
+        } else {
+            address->Database = m_pResultDatabase;
+            if (Result().Country == nullptr) {
+                LogFormat(kChannel, loglevel::Error, "ERROR: No Country available");
+            } else {
+                FillCountryFields(*address);
+                FillTown(*address);
+                FillSecondTown(*address);
+                FillStreet(*address);
+                FillCrossing(*address);
+                FillHouseNumber(*address);
+            }
+            Complete(*address);
+            result = m_pList->AddResult(*address, mode);
+        }
+    }
+    Hits().Clear();
+    return result;
+}
+
+void AddToResultListTask::FillCountryFields(ResultAddress& address) {
+    const CSearchSettings* settings = GetSettings();
+    PrimaryDataResult<RegionLevel>* record = nullptr;
+    if (GetDatabase()->Region().GetRecord(Result().Country->HandleId, 0, record) == 0 &&
+        record != nullptr) {
+        FillCountry(address, record->PositionCursor(), ResultLanguage(),
+                    settings != nullptr ? settings->CountryCodeType : 3);
+    }
+    address.IsCityDistrict = false;
+    address.ExtensionClass = 0;
+    address.Level = 0;
+    address.Population = 0;
+}
+
+void AddToResultListTask::AdminPosition(const ObjectHandle& object, bool isLine,
+                                        ResultAddress& address) {
+    // A line carries no region of its own: it lies in its town's.
+    const ObjectHandle town = isLine ? address.CityHandle : object;
+    CityRecordCursor city(&GetDatabase()->Source());
+    GeoObjectId region;
+    if (town.IsNone() || MoveCity(city, town) != 0 || city.GetParentID(region) != 0) {
+        return;
+    }
+    RegionRecordCursor cursor(&GetDatabase()->Source());
+    if (cursor.MoveToRecord(static_cast<uint32_t>(region.low), region.high) != 0) {
+        return;
+    }
+    address.RegionReference = {region.low, region.high};
+    address.AdminX = Stored(cursor.GetX());
+    address.AdminY = Stored(cursor.GetY());
+    Utf8String name;
+    int32_t found = 0;
+    if (cursor.GetName(ResultLanguage(), name, found) == 0) {
+        address.Names[niAdminRegion] = name;
+    }
+}
+
+void AddToResultListTask::FillTown(ResultAddress& address) {
+    if (address.CityHandle.IsNone()) {
+        return;
+    }
+    CityRecordCursor city(&GetDatabase()->Source());
+    if (MoveCity(city, address.CityHandle) != 0) {
+        return;
+    }
+    int32_t found = 0;
+    if (address.DetailLevel == dlCity) {
+        address.CoordX = Stored(city.GetX());
+        address.CoordY = Stored(city.GetY());
+        Utf8String postcode;
+        if (city.GetPostcodeFallback(postcode) == 0) {
+            PostalCode(address) = postcode;
+        }
+        address.FoundByPostcode = kTownPostcode;
+        AdminPosition(address.CityHandle, false, address);
+        Utf8String appendix;
+        if (city.GetText(ResultLanguage(), appendix, found) == 0) {
+            address.Appendix = appendix;
+        }
+    }
+    address.IsCityDistrict = city.HasParent();
+    uint8_t value = 0;
+    if (city.GetAttribute(value) == 0) {
+        address.ExtensionClass = value;
+    }
+    if (city.GetType(value) == 0) {
+        address.Level = value;
+    }
+    if (city.GetAttribute2(value) == 0) {
+        address.Population = value;
+    }
+    Utf8String fallback;
+    if (city.GetPostcodeFallback(fallback) == 0) {
+        address.FallbackPostcode = fallback;
+    }
+    int32_t artificial = 0;
+    address.ArtificialTownCharacterization = 0;
+    if (GetSettings() != nullptr && GetSettings()->CheckArtificialTownCharacterization &&
+        city.Classify(artificial) == 0) {
+        address.ArtificialTownCharacterization = artificial;
+    }
+}
+
+void AddToResultListTask::FillSecondTown(ResultAddress& address) {
+    ObjectHandle second;
+    if (!address.City2Handle.IsNone() && address.FoundByCity2 != kFromMapData) {
+        second = address.City2Handle;
+    } else if (!address.PostcodeHandle.IsNone() && address.FoundByPostcode != kFromMapData) {
+        second = address.PostcodeHandle;
+    } else {
+        return;
+    }
+    CityRecordCursor city(&GetDatabase()->Source());
+    if (MoveCity(city, second) != 0) {
+        return;
+    }
+    if (address.DetailLevel == dlCity2 || address.DetailLevel == dlPostcode) {
+        address.CoordX = Stored(city.GetX());
+        address.CoordY = Stored(city.GetY());
+        AdminPosition(second, false, address);
+    }
+    address.IsCityDistrict = city.HasParent();
+    uint8_t value = 0;
+    if (city.GetAttribute(value) == 0) {
+        address.ExtensionClass = value;
+    }
+    if (city.GetType(value) == 0) {
+        address.Level = value;
+    }
+}
+
+void AddToResultListTask::FillStreet(ResultAddress& address) {
+    if (Result().Street == nullptr || Result().Crossing != nullptr) {
+        address.StreetX = -1;
+        address.StreetY = -1;
+        return;
+    }
+    LineRecordCursor line(&GetDatabase()->Source());
+    if (MoveLine(line, address.StreetHandle) == 0) {
+        address.StreetX = line.GetFirstPositionX();
+        address.StreetY = line.GetFirstPositionY();
+    }
+    if (address.DetailLevel != dlStreet && address.DetailLevel != dlHNrSection) {
+        return;
+    }
+    if (address.StreetSectionHandle.IsNone()) {
+        if (address.StreetX != -1) {
+            address.CoordX = Stored(address.StreetX);
+            address.CoordY = Stored(address.StreetY);
+        }
+    } else if (address.DetailLevel == dlHNrSection &&
+               MoveLine(line, address.StreetSectionHandle) == 0) {
+        address.CoordX = Stored(line.GetSecondPositionX());
+        address.CoordY = Stored(line.GetSecondPositionY());
+    }
+    HouseNr(address) = Utf8String();
+    address.HouseNrSide = -1;
+    address.HouseNrStartFormat = -1;
+    address.HouseNrEndFormat = -1;
+    address.HouseNrStructure = 0;
+    AdminPosition(address.StreetHandle, true, address);
+}
+
+void AddToResultListTask::FillCrossing(ResultAddress& address) {
+    const CrossingKey* crossing = Result().Crossing;
+    if (crossing == nullptr) {
+        return;
+    }
+    // The crossing key holds the place where its streets meet.
+    address.CoordX = Stored(crossing->First);
+    address.CoordY = Stored(crossing->Second);
+    AdminPosition(address.CityHandle, false, address);
+    address.FoundByStreet = kCrossingStreet;
+}
+
+void AddToResultListTask::FillHouseNumber(ResultAddress& address) {
+    const IndexHit* hit = Result().HouseNr;
+    if (hit == nullptr) {
+        return;
+    }
+    PrimaryDataResult<HNrLevel>* record = nullptr;
+    if (GetDatabase()->HNr().GetRecord(hit->HandleId, 0, record) != 0 || record == nullptr) {
+        return;
+    }
+    const HNrPrimData values = record->record;
+    LineRecordCursor& line = record->PositionCursor();
+    const uint64_t handle = line.GetHandle();
+    address.HouseNrHandle = {static_cast<int32_t>(static_cast<uint32_t>(handle)),
+                             static_cast<int32_t>(static_cast<uint32_t>(handle >> 32))};
+    AdminPosition(address.HouseNrHandle, true, address);
+    HouseNr(address) = m_houseNrText;
+    address.HouseNrEndFormat = values.HNrEndFormat;
+    uint8_t side = 0;
+    if (line.GetSide(side) == 0) {
+        address.HouseNrSide = side;
+    }
+    address.HouseNrStartFormat = values.HNrStartFormat;
+    // Values above the known structures keep what the address held.
+    if (values.HNrStructure >= 0 && values.HNrStructure <= kLargestStructure) {
+        address.HouseNrStructure = values.HNrStructure;
+    }
+    switch (address.DetailLevel) {
+    case dlHNrSection:
+        address.CoordX = Stored(line.GetSecondPositionX());
+        address.CoordY = Stored(line.GetSecondPositionY());
+        break;
+    case dlHNrLink:
+    case dlHNrInterpolated:
+        address.CoordX = Stored(line.GetEntryPositionX());
+        address.CoordY = Stored(line.GetEntryPositionY());
+        break;
+    case dlHNrExact:
+        address.CoordX = -1;
+        address.CoordY = -1;
+        LogFormat(kChannel, loglevel::Error, "ERROR: Exact Housenumbers not supported so far");
+        break;
+    default:
+        break;
+    }
+}
+
+void AddToResultListTask::Complete(ResultAddress& address) {
+    const TemporaryResultAddress& hits = Result();
+    address.FinalPenalty = GetPriority();
+    address.SortKey = address.TotalScore;
+    address.Classification = 0;
+    address.PostalCodeClassification = 0;
+    address.TownClassification = 0;
+    address.StreetClassification = 0;
+    address.HouseNrClassification = 0;
+    address.HasTownLevelHit = hits.TownLevel != nullptr;
+    address.TownIndexHandle = 0;
+    if (address.DetailLevel == dlCity) {
+        const IndexHit* town = hits.TownLevel != nullptr ? hits.TownLevel : hits.City;
+        address.TownIndexHandle = town != nullptr ? static_cast<int32_t>(town->HandleId) : 0;
+    } else if (address.DetailLevel == dlCity2 && hits.TownLevel != nullptr) {
+        address.TownIndexHandle = static_cast<int32_t>(hits.TownLevel->HandleId);
+    }
+    address.StreetIndexHandle =
+        hits.Street != nullptr ? static_cast<int32_t>(hits.Street->HandleId) : 0;
+}
