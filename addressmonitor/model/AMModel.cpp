@@ -567,12 +567,6 @@ HRESULT CAMModel::GeocodeByClientData(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BST
 HRESULT CAMModel::GetGeoflags(VARIANT, LONG*) {
     return E_NOTIMPL;
 }
-HRESULT CAMModel::PolygonSearch(POINT*, LONG, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::EllipseSearch(RECT, VARIANT*) {
-    return E_NOTIMPL;
-}
 HRESULT CAMModel::NearestSearch(POINT, LONG, VARIANT*) {
     return E_NOTIMPL;
 }
@@ -586,9 +580,6 @@ HRESULT CAMModel::GetDescription(LONG, LONG, LONG, BSTR*) {
     return E_NOTIMPL;
 }
 HRESULT CAMModel::GetReferencePoint(LONG, LONG, POINT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::GetMinimalBoundingRect(VARIANT, RECT*) {
     return E_NOTIMPL;
 }
 

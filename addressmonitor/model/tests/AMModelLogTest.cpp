@@ -22,8 +22,7 @@ public:
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                   UINT*) override {
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return E_NOTIMPL;
     }
     std::pair<LONG, LONG> seen{-1, -1};
@@ -33,8 +32,9 @@ TEST(AMModelLog, ASinkThatStopsTheRunIsLogged) {
     SetAdoVersionTextForTesting(u"2.8");
     auto model = MakeComObject<CAMModel>();
     ComPtr<IConnectionPoint> point;
-    ASSERT_EQ(model->FindConnectionPoint(IID_IAMGeocodingProgressEvent, point.ReleaseAndGetAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        model->FindConnectionPoint(IID_IAMGeocodingProgressEvent, point.ReleaseAndGetAddressOf()),
+        S_OK);
     auto sink = MakeComObject<StoppingSink>();
     DWORD cookie = 0;
     ASSERT_EQ(point->Advise(sink->GetUnknown(), &cookie), S_OK);

@@ -615,5 +615,131 @@ TEST_F(SqliteModel, NewGeoIndexChain) {
     EXPECT_EQ(std::u16string(text), u"Kunden");
 }
 
+// --- geometric searches ---
+
+// The IDs of a search result as (high, low) pairs.
+std::vector<std::pair<LONG, LONG>> ResultIds(VARIANT& result) {
+    std::vector<std::pair<LONG, LONG>> ids;
+    EXPECT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
+    const VariantArray array(result);
+    EXPECT_EQ(array.Rows(), 2);
+    for (int32_t c = 0; c < array.Columns(); ++c) {
+        ids.emplace_back(array.GetAt(0, c).lVal, array.GetAt(1, c).lVal);
+    }
+    return ids;
+}
+
+// A result-shaped array of the given low IDs, as a view passes its visible objects.
+void VisibleList(Owned& out, const std::vector<LONG>& lows) {
+    VariantArray array(out.v, 2, 0, static_cast<int32_t>(lows.size()), 0);
+    for (size_t c = 0; c < lows.size(); ++c) {
+        VARIANT value;
+        value.vt = VT_I4;
+        value.lVal = 0;
+        array.SetAt(value, 0, static_cast<int32_t>(c));
+        value.lVal = lows[c];
+        array.SetAt(value, 1, static_cast<int32_t>(c));
+    }
+}
+
+TEST(AMModelShapes, PointInPolygonCountsLeftAndLowerEdgesInside) {
+    const POINT triangle[] = {{0, 0}, {10, 0}, {0, 10}};
+    const struct {
+        int64_t x, y;
+        bool inside;
+    } cases[] = {{0, 5, true}, {0, 0, true},   {5, 5, false}, {0, 10, false},
+                 {2, 2, true}, {-1, 2, false}, {9, 0, true},  {10, 0, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PointInPolygon(triangle, 3, c.x, c.y), c.inside) << c.x << "," << c.y;
+    }
+    EXPECT_FALSE(PointInPolygon(triangle, 0, 0, 0));
+}
+
+class SearchModel : public SqliteModel {
+protected:
+    // Records R1 (2, 2), R2 (8, 8), R3 (1, 5) whose key lies above 32 bits, R4 (50, 50).
+    void SetUp() override {
+        SqliteModel::SetUp();
+        std::filesystem::create_directories(m_folder / "Shops.adr");
+        m_path = m_folder / "Shops.adr/Shops.MDB";
+        auto statements =
+            fixtures::GeoIndexStatements(Positions({{2, 2, 1}, {8, 8, 1}, {1, 5, 1}, {50, 50, 1}}));
+        statements.emplace_back("UPDATE _INDEXDATA SET AUTOINC = 4294967299 WHERE KDNR = 'R3'");
+        fixtures::WriteSqliteDatabase(m_path, statements);
+        OpenModel();
+    }
+    POINT m_triangle[3] = {{0, 0}, {10, 0}, {0, 10}};
+};
+
+TEST_F(SearchModel, PolygonFindsPointsInsideWithBothHalvesOfTheKey) {
+    Owned result;
+    ASSERT_EQ(m_model->PolygonSearch(m_triangle, 3, &result.v), S_OK);
+    const std::vector<std::pair<LONG, LONG>> expected = {{0, 1}, {1, 3}};
+    EXPECT_EQ(ResultIds(result.v), expected);
+
+    // The visible list compares the low half only.
+    Owned visible;
+    VisibleList(visible, {3});
+    ASSERT_EQ(m_model->PolygonSearch(m_triangle, 3, &visible.v), S_OK);
+    const std::vector<std::pair<LONG, LONG>> onlyR3 = {{1, 3}};
+    EXPECT_EQ(ResultIds(visible.v), onlyR3);
+
+    // An empty visible list finds nothing and leaves the result empty.
+    Owned none;
+    VisibleList(none, {});
+    ASSERT_EQ(m_model->PolygonSearch(m_triangle, 3, &none.v), S_OK);
+    EXPECT_EQ(none.v.vt, VT_EMPTY);
+    VisibleList(none, {});
+    ASSERT_EQ(m_model->EllipseSearch(RECT{0, 100, 100, 0}, &none.v), S_OK);
+    EXPECT_EQ(none.v.vt, VT_EMPTY);
+
+    // No points: an array of no columns.
+    Owned empty;
+    ASSERT_EQ(m_model->PolygonSearch(m_triangle, 0, &empty.v), S_OK);
+    EXPECT_TRUE(ResultIds(empty.v).empty());
+}
+
+TEST_F(SearchModel, EllipseLeavesOutTheRectanglesCorners) {
+    Owned result;
+    ASSERT_EQ(m_model->EllipseSearch(RECT{0, 100, 100, 0}, &result.v), S_OK);
+    const std::vector<std::pair<LONG, LONG>> centreOnly = {{0, 4}};
+    EXPECT_EQ(ResultIds(result.v), centreOnly);
+    // Top below bottom: the y range is empty.
+    Owned upsideDown;
+    ASSERT_EQ(m_model->EllipseSearch(RECT{0, 0, 100, 100}, &upsideDown.v), S_OK);
+    EXPECT_TRUE(ResultIds(upsideDown.v).empty());
+}
+
+TEST_F(SearchModel, MinimalBoundingRectOfAllOrListedRecords) {
+    RECT rect{};
+    Owned all;
+    ASSERT_EQ(m_model->GetMinimalBoundingRect(all.v, &rect), S_OK);
+    EXPECT_EQ((std::array{rect.left, rect.top, rect.right, rect.bottom}),
+              (std::array<LONG, 4>{1, 50, 50, 2}));
+    Owned listed;
+    VisibleList(listed, {1, 2});
+    ASSERT_EQ(m_model->GetMinimalBoundingRect(listed.v, &rect), S_OK);
+    EXPECT_EQ((std::array{rect.left, rect.top, rect.right, rect.bottom}),
+              (std::array<LONG, 4>{2, 8, 8, 2}));
+    Owned none;
+    VisibleList(none, {});
+    ASSERT_EQ(m_model->GetMinimalBoundingRect(none.v, &rect), S_OK);
+    EXPECT_EQ((std::array{rect.left, rect.top, rect.right, rect.bottom}),
+              (std::array<LONG, 4>{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX}));
+    Owned flat;
+    { VariantArray array(flat.v, 2, 0, -1, 0); }
+    EXPECT_EQ(m_model->GetMinimalBoundingRect(flat.v, &rect), E_INVALIDARG);
+}
+
+TEST_F(SqliteModel, SearchesBeforeOpenFail) {
+    auto fresh = NewModel();
+    Owned result;
+    POINT point{0, 0};
+    EXPECT_EQ(fresh->PolygonSearch(&point, 1, &result.v), E_FAIL);
+    EXPECT_EQ(fresh->EllipseSearch(RECT{0, 1, 1, 0}, &result.v), E_FAIL);
+    RECT rect{};
+    EXPECT_EQ(fresh->GetMinimalBoundingRect(result.v, &rect), E_FAIL);
+}
+
 } // namespace
 } // namespace addressmonitor
