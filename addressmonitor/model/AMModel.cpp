@@ -521,12 +521,6 @@ HRESULT CAMModel::SearchAddress(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BS
                                 VARIANT*) {
     return E_NOTIMPL;
 }
-HRESULT CAMModel::CorridorSearch(RECT, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::CorridorSearchExt(VARIANT*, VARIANT*) {
-    return E_NOTIMPL;
-}
 HRESULT CAMModel::get_InternalIDs(VARIANT*, IHandleSet2**) {
     return E_NOTIMPL;
 }
@@ -539,9 +533,6 @@ HRESULT CAMModel::GetGeoflags(LONG, LONG, LONG*) {
 }
 HRESULT CAMModel::SearchAddress2(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
                                  VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::GetSubset(LONG, VARIANT*) {
     return E_NOTIMPL;
 }
 HRESULT CAMModel::SetGeocoder(BSTR) {
@@ -565,9 +556,6 @@ HRESULT CAMModel::GeocodeByClientData(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BST
     return E_NOTIMPL;
 }
 HRESULT CAMModel::GetGeoflags(VARIANT, LONG*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::NearestSearch(POINT, LONG, VARIANT*) {
     return E_NOTIMPL;
 }
 HRESULT CAMModel::IntersectionSearch(POINT*, LONG, VARIANT*) {

@@ -201,6 +201,24 @@ private:
     HRESULT StatementFailure(const std::u16string& method, const _com_error& error,
                              const std::u16string& statement, bool errorInfo);
     std::u16string SourceText(const std::u16string& method);
+    // A record of the corridor searches.
+    struct CorridorRecordRow {
+        int64_t key = 0;
+        int32_t distance = 0;
+        std::u16string description;
+        int32_t x = 0;
+        int32_t y = 0;
+        std::shared_ptr<ado::OwnedVariant> id; // null without an ID column
+    };
+    std::u16string CorridorColumns(bool keyFirst);
+    // The records of the rectangle into rows; a database error is reported and ends the read
+    // with the rows read until then.
+    HRESULT ReadCorridorRecords(const std::u16string& method, const RECT& rect, bool keyFirst,
+                                std::vector<CorridorRecordRow>& rows);
+    // The 7 x n result (handle halves, distance, description, x, y, ID) of the picked rows (all
+    // rows without a pick list).
+    static void StoreCorridorRows(VARIANT& out, const std::vector<CorridorRecordRow>& rows,
+                                  const std::vector<size_t>* pick);
     // The visible-object list a view passes in vResult (row 1 of a result-shaped array; used
     // says whether an array came); vResult is cleared. False: an empty list, nothing to find.
     bool GetVisibleObjects(std::vector<uint32_t>& list, bool& used, VARIANT* vResult);

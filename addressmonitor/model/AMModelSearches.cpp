@@ -223,10 +223,11 @@ HRESULT CAMModel::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
             constexpr double kStep = 2.0 * 3.14159265358979323846 / 29.0;
             std::vector<POINT> polygon(31);
             for (int k = 1; k <= 30; ++k) {
-                polygon[k - 1] = POINT{
-                    static_cast<LONG>(std::trunc(std::cos(k * kStep) * static_cast<double>(a) + cx)),
-                    static_cast<LONG>(
-                        std::trunc(std::sin(k * kStep) * static_cast<double>(b) + cy))};
+                polygon[k - 1] =
+                    POINT{static_cast<LONG>(
+                              std::trunc(std::cos(k * kStep) * static_cast<double>(a) + cx)),
+                          static_cast<LONG>(
+                              std::trunc(std::sin(k * kStep) * static_cast<double>(b) + cy))};
             }
             polygon[30] = polygon[0];
             const GeoRect rect{boundingRect.left, boundingRect.top, boundingRect.right,

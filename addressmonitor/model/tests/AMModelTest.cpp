@@ -9,6 +9,7 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/FakeAddressMonitor.h"
 #include "testing/GeoIndexFixture.h"
+#include "testing/ScaledDistanceTransform.h"
 #include "testing/SqliteFixture.h"
 
 #include <gtest/gtest.h>
@@ -739,6 +740,140 @@ TEST_F(SqliteModel, SearchesBeforeOpenFail) {
     EXPECT_EQ(fresh->EllipseSearch(RECT{0, 1, 1, 0}, &result.v), E_FAIL);
     RECT rect{};
     EXPECT_EQ(fresh->GetMinimalBoundingRect(result.v, &rect), E_FAIL);
+}
+
+// --- corridor, nearest and flag searches ---
+
+class DistanceModel : public SqliteModel {
+protected:
+    void WriteAndOpen(const std::vector<std::array<int32_t, 3>>& records) {
+        Write(Positions(records));
+        OpenModel();
+    }
+    mapfakes::ClassRegistration m_transform{CLSID_Transform,
+                                            &testing_fakes::ScaledDistanceTransform::Create};
+};
+
+// Column c of a search result: (high, low, distance) and, for corridors, x and y.
+std::vector<std::array<LONG, 5>> CorridorRows(VARIANT& result) {
+    std::vector<std::array<LONG, 5>> rows;
+    const VariantArray array(result);
+    EXPECT_EQ(array.Rows(), 7);
+    for (int32_t c = 0; c < array.Columns(); ++c) {
+        rows.push_back({array.GetAt(0, c).lVal, array.GetAt(1, c).lVal, array.GetAt(2, c).lVal,
+                        array.GetAt(4, c).lVal, array.GetAt(5, c).lVal});
+    }
+    return rows;
+}
+
+void LongArray(Owned& out, const std::vector<LONG>& values) {
+    SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
+    out.v.vt = VT_ARRAY | VT_I4;
+    out.v.parray = SafeArrayCreate(VT_I4, 1, &bound);
+    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
+        LONG value = values[static_cast<size_t>(i)];
+        SafeArrayPutElement(out.v.parray, &i, &value);
+    }
+}
+
+TEST_F(DistanceModel, CorridorKeepsTheInscribedEllipseNearestFirst) {
+    WriteAndOpen({{60, 50, 1}, {50, 80, 1}, {2, 2, 1}, {50, 50, 1}});
+    Owned result;
+    ASSERT_EQ(m_model->CorridorSearch(RECT{0, 100, 100, 0}, &result.v), S_OK);
+    const std::vector<std::array<LONG, 5>> expected = {
+        {0, 4, 0, 50, 50}, {0, 2, 30, 50, 80}, {0, 1, 10, 60, 50}};
+    auto rows = CorridorRows(result.v);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0], expected[0]);
+    EXPECT_EQ(rows[1], expected[2]);
+    EXPECT_EQ(rows[2], expected[1]);
+    const VariantArray array(result.v);
+    EXPECT_EQ(std::u16string(array.GetAt(6, 0).bstrVal), u"R4");
+}
+
+TEST_F(DistanceModel, CorridorExtListsEachRectanglesRecordsByX) {
+    WriteAndOpen({{60, 50, 1}, {50, 80, 1}, {2, 2, 1}, {150, 50, 1}});
+    Owned rects;
+    LongArray(rects, {0, 100, 100, 0, 55, 100, 200, 0});
+    Owned result;
+    ASSERT_EQ(m_model->CorridorSearchExt(&rects.v, &result.v), S_OK);
+    EXPECT_EQ(rects.v.vt, VT_EMPTY);
+    const VariantArray outer(result.v);
+    ASSERT_EQ(outer.Rows(), 2);
+    VARIANT first = outer.GetAt(0, 0);
+    VARIANT second = outer.GetAt(1, 0);
+    std::vector<LONG> firstX;
+    for (const auto& row : CorridorRows(first)) {
+        firstX.push_back(row[3]);
+    }
+    EXPECT_EQ(firstX, (std::vector<LONG>{2, 50, 60}));
+    std::vector<LONG> secondX;
+    for (const auto& row : CorridorRows(second)) {
+        secondX.push_back(row[3]);
+    }
+    EXPECT_EQ(secondX, (std::vector<LONG>{60, 150}));
+    // The record at (60, 50) from the second rectangle's centre (127, 50).
+    EXPECT_EQ(CorridorRows(second)[0][2], 67);
+
+    const struct {
+        std::vector<LONG> values;
+        int32_t rectangles;
+    } cases[] = {{{0, 100, 100, 0}, 1},
+                 {{0, 100, 100, 0, 7}, 1},
+                 {{0, 100, 100, 0, 0, 100}, 2},
+                 {{0, 100, 100, 0, 0, 100, 100, 0}, 2}};
+    for (const auto& c : cases) {
+        Owned input;
+        LongArray(input, c.values);
+        Owned out;
+        ASSERT_EQ(m_model->CorridorSearchExt(&input.v, &out.v), S_OK);
+        const VariantArray array(out.v);
+        EXPECT_EQ(array.Rows(), c.rectangles) << c.values.size();
+    }
+    // (0, 100, 0, 0): the second rectangle is the line x = 0 up to y = 100.
+    Owned six;
+    LongArray(six, {0, 100, 100, 0, 0, 100});
+    Owned sixOut;
+    ASSERT_EQ(m_model->CorridorSearchExt(&six.v, &sixOut.v), S_OK);
+    const VariantArray sixArray(sixOut.v);
+    VARIANT line = sixArray.GetAt(1, 0);
+    EXPECT_TRUE(CorridorRows(line).empty());
+
+    Owned texts;
+    Pairs(texts, {{u"0", u"1"}});
+    Owned none;
+    EXPECT_EQ(m_model->CorridorSearchExt(&texts.v, &none.v), E_INVALIDARG);
+}
+
+TEST_F(DistanceModel, NearestTakesTiesOnlyWithANegativeCount) {
+    WriteAndOpen({{5, 0, 1}, {0, 5, 1}, {-5, 0, 1}, {0, -5, 1}, {100, 0, 1}, {2000000, 0, 1}});
+    const struct {
+        LONG maxResults;
+        size_t count;
+        HRESULT hr;
+    } cases[] = {{3, 3, S_OK}, {-3, 4, S_OK}, {10, 5, S_OK}, {0, 0, S_FALSE}};
+    for (const auto& c : cases) {
+        Owned result;
+        EXPECT_EQ(m_model->NearestSearch(POINT{0, 0}, c.maxResults, &result.v), c.hr);
+        const VariantArray array(result.v);
+        EXPECT_EQ(array.Rows(), 3);
+        EXPECT_EQ(static_cast<size_t>(array.Columns()), c.count) << c.maxResults;
+        if (c.count > 0) {
+            EXPECT_EQ(array.GetAt(2, 0).lVal, 5);
+        }
+    }
+    Owned far;
+    EXPECT_EQ(m_model->NearestSearch(POINT{5000000, 5000000}, 1, &far.v), S_FALSE);
+}
+
+TEST_F(DistanceModel, SubsetMatchesTheMaskedFlags) {
+    WriteAndOpen({{1, 1, 2}, {1, 1, 6}, {1, 1, 3}, {1, 1, 4}, {1, 1, 0}});
+    Owned ids;
+    ASSERT_EQ(m_model->GetSubset((6 << 16) | 2, &ids.v), S_OK);
+    const VariantArray array(ids.v);
+    ASSERT_EQ(array.Rows(), 2);
+    EXPECT_EQ(std::u16string(array.GetAt(0, 0).bstrVal), u"R1");
+    EXPECT_EQ(std::u16string(array.GetAt(1, 0).bstrVal), u"R3");
 }
 
 } // namespace
