@@ -521,9 +521,6 @@ HRESULT CAMModel::SearchAddress(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BS
                                 VARIANT*) {
     return E_NOTIMPL;
 }
-HRESULT CAMModel::get_InternalIDs(VARIANT*, IHandleSet2**) {
-    return E_NOTIMPL;
-}
 HRESULT CAMModel::SearchAddressExt(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
                                    VARIANT*) {
     return E_NOTIMPL;

@@ -5,8 +5,9 @@
 #include "addressmonitor/model/AMModel.h"
 #include "common/bstr/ExtBSTR.h"
 #include "common/variant/VariantArray.h"
-#include "kernel/layers/KernelError.h"
 #include "interfaces/map/TransformInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
+#include "kernel/layers/KernelError.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/com/ClassRegistry.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int32_t kMsgInternal = 319;
 constexpr int32_t kMsgUnknown = 310;
+constexpr int32_t kMsgIdType = 331;
+constexpr size_t kIdsPerList = 20000;
 constexpr int32_t kNearestPasses[] = {1000, 10000, 100000, 1000000};
 
 std::unique_lock<std::recursive_mutex> ConnectionLock(GeoIndexDB& db) {
@@ -127,8 +130,8 @@ std::u16string CAMModel::CorridorColumns(bool keyFirst) {
     return list;
 }
 
-HRESULT CAMModel::ReadCorridorRecords(const std::u16string& method, const RECT& rect,
-                                      bool keyFirst, std::vector<CorridorRecordRow>& rows) {
+HRESULT CAMModel::ReadCorridorRecords(const std::u16string& method, const RECT& rect, bool keyFirst,
+                                      std::vector<CorridorRecordRow>& rows) {
     const auto xField = m_db->ReferenceColumn(msrefX, false).empty()
                             ? std::u16string(u"X")
                             : m_db->ReferenceColumn(msrefX, false);
@@ -145,11 +148,11 @@ HRESULT CAMModel::ReadCorridorRecords(const std::u16string& method, const RECT& 
     }
     const auto x = m_db->QuoteName(xField, true).value_or(xField);
     const auto y = m_db->QuoteName(yField, true).value_or(yField);
-    const std::u16string statement =
-        u"SELECT " + CorridorColumns(keyFirst) + u" FROM " + m_db->TableName(gtINDEX) +
-        u" WHERE (" + x + u" BETWEEN " + DecimalText(rect.left) + u" AND " +
-        DecimalText(rect.right) + u" ) AND (" + y + u" BETWEEN " + DecimalText(rect.bottom) +
-        u" AND " + DecimalText(rect.top) + u" )";
+    const std::u16string statement = u"SELECT " + CorridorColumns(keyFirst) + u" FROM " +
+                                     m_db->TableName(gtINDEX) + u" WHERE (" + x + u" BETWEEN " +
+                                     DecimalText(rect.left) + u" AND " + DecimalText(rect.right) +
+                                     u" ) AND (" + y + u" BETWEEN " + DecimalText(rect.bottom) +
+                                     u" AND " + DecimalText(rect.top) + u" )";
     try {
         auto recordset = OpenForReading(*m_db, statement, adUseClient);
         while (!recordset->GetEOF()) {
@@ -186,16 +189,20 @@ HRESULT CAMModel::CorridorSearch(RECT boundingRect, VARIANT* vResult) {
         }
         const auto lock = ConnectionLock(*m_db);
         auto transform = NewTransform();
-        const int64_t rx = std::llabs((static_cast<int64_t>(boundingRect.right) - boundingRect.left) / 2);
-        const int64_t ry = std::llabs((static_cast<int64_t>(boundingRect.top) - boundingRect.bottom) / 2);
+        const int64_t rx =
+            std::llabs((static_cast<int64_t>(boundingRect.right) - boundingRect.left) / 2);
+        const int64_t ry =
+            std::llabs((static_cast<int64_t>(boundingRect.top) - boundingRect.bottom) / 2);
         const POINT centre{static_cast<LONG>(boundingRect.left + rx),
                            static_cast<LONG>(boundingRect.bottom + ry)};
         constexpr double kStep = 2.0 * 3.14159265358979323846 / 29.0;
         std::vector<POINT> polygon(31);
         for (int k = 1; k <= 30; ++k) {
-            polygon[k - 1] = POINT{
-                static_cast<LONG>(std::trunc(centre.x + static_cast<double>(rx) * std::cos(k * kStep))),
-                static_cast<LONG>(std::trunc(centre.y + static_cast<double>(ry) * std::sin(k * kStep)))};
+            polygon[k - 1] =
+                POINT{static_cast<LONG>(
+                          std::trunc(centre.x + static_cast<double>(rx) * std::cos(k * kStep))),
+                      static_cast<LONG>(
+                          std::trunc(centre.y + static_cast<double>(ry) * std::sin(k * kStep)))};
         }
         polygon[30] = polygon[0];
         std::vector<CorridorRecordRow> rows;
@@ -256,7 +263,8 @@ HRESULT CAMModel::CorridorSearchExt(VARIANT* pvarBoundingRects, VARIANT* pvarRes
         }
         std::vector<RECT> rects;
         if (pvarBoundingRects->vt != VT_EMPTY && pvarBoundingRects->vt != VT_NULL) {
-            if (pvarBoundingRects->vt != (VT_ARRAY | VT_I4) || pvarBoundingRects->parray == nullptr ||
+            if (pvarBoundingRects->vt != (VT_ARRAY | VT_I4) ||
+                pvarBoundingRects->parray == nullptr ||
                 SafeArrayGetDim(pvarBoundingRects->parray) != 1) {
                 return E_INVALIDARG;
             }
@@ -468,6 +476,107 @@ HRESULT CAMModel::GetSubset(LONG lGeoFlags, VARIANT* pvarAMIDs) {
         return S_OK;
     } catch (...) {
         report(AM_ERROR_TEXT(u"GetSubset", ResourceText(kMsgUnknown)));
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMModel::get_InternalIDs(VARIANT* pvarExternalIDs, IHandleSet2** pInternalIDs) {
+    if (pvarExternalIDs == nullptr || pInternalIDs == nullptr) {
+        return E_POINTER;
+    }
+    if (pvarExternalIDs->vt == VT_EMPTY || pvarExternalIDs->vt == VT_NULL) {
+        return S_OK;
+    }
+    try {
+        if (!m_db) {
+            ReportComError(AM_ERROR_TEXT(u"get_InternalIDs", ResourceText(kMsgInternal)));
+            return E_FAIL;
+        }
+        if ((pvarExternalIDs->vt & VT_ARRAY) == 0 || pvarExternalIDs->parray == nullptr ||
+            SafeArrayGetDim(pvarExternalIDs->parray) != 1) {
+            return E_INVALIDARG;
+        }
+        const auto lock = ConnectionLock(*m_db);
+        // Every ID is bound as a parameter of the ID column's type, one "?" each; an ID that
+        // does not convert is refused before any statement runs.
+        std::vector<std::vector<BoundRecordId>> lists;
+        {
+            VARIANT copy = *pvarExternalIDs;
+            const VariantArray array(copy);
+            const int32_t count = array.Rows();
+            for (int32_t i = 0; i < count; ++i) {
+                const VARIANT element = array.GetAt(array.RowLowerBound() + i, 0);
+                if (ToText(element, u"").empty()) {
+                    continue;
+                }
+                auto bound = m_db->BindRecordId(element);
+                if (!bound) {
+                    ReportComError(AM_ERROR_TEXT(u"get_InternalIDs", ResourceText(kMsgIdType)));
+                    return E_INVALIDARG;
+                }
+                const auto list = static_cast<size_t>(i) / kIdsPerList;
+                if (lists.size() <= list) {
+                    lists.resize(list + 1);
+                }
+                lists[list].push_back(std::move(*bound));
+            }
+        }
+        ComPtr<IHandleSet2> set;
+        HRESULT hr = CoCreateInstance(CLSID_HandleSet, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IHandleSet2, set.PutVoid());
+        if (FAILED(hr) || !set) {
+            return FAILED(hr) ? hr : E_NOINTERFACE;
+        }
+        (void)set->put_Sorted(0);
+        (void)set->put_AllowDuplicates(1);
+        const auto key = m_db->QuoteName(u"AUTOINC", true).value_or(u"AUTOINC");
+        const auto id = m_db->ReferenceColumn(msrefID, true);
+        hr = S_OK;
+        for (const auto& list : lists) {
+            if (list.empty()) {
+                continue;
+            }
+            std::u16string markers;
+            for (size_t i = 0; i < list.size(); ++i) {
+                markers += i == 0 ? u"?" : u", ?";
+            }
+            const std::u16string statement = u"SELECT " + key + u" FROM " +
+                                             m_db->TableName(gtINDEX) + u" WHERE " + id +
+                                             u" IN ( " + markers + u" )";
+            try {
+                auto connection = m_db->GetConnection();
+                if (!connection) {
+                    throw _com_error(adErrInvalidConnection, m_db->GetLastErrorText());
+                }
+                auto command = CreateAdoObject<_Command>(CLSID_Command);
+                command->PutRefActiveConnection(connection.Get());
+                command->PutCommandText(statement);
+                for (const auto& bound : list) {
+                    auto parameter = command->CreateParameter(u"", bound.type, adParamInput,
+                                                              bound.size, bound.value.Get());
+                    command->GetParameters()->Append(parameter.Get());
+                }
+                auto recordset = command->Execute(nullptr, nullptr, adCmdText);
+                while (recordset && !recordset->GetEOF()) {
+                    hr = set->AddHandle(ToLong(recordset->GetCollect(u"AUTOINC").Get(), 0));
+                    if (FAILED(hr)) {
+                        break;
+                    }
+                    recordset->MoveNext();
+                }
+            } catch (const _com_error& e) {
+                ReportDatabaseError(u"get_InternalIDs", e.Source(), e.Error(), e.Description(),
+                                    statement);
+                hr = E_FAIL;
+            }
+            if (FAILED(hr)) {
+                break;
+            }
+        }
+        VariantClear(pvarExternalIDs);
+        *pInternalIDs = set.Detach();
+        return hr;
+    } catch (...) {
         return E_FAIL;
     }
 }

@@ -4,12 +4,14 @@
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
 #include "addressmonitor/model/AMSchema.h"
 #include "common/variant/VariantArray.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/TextConvert.h"
 #include "platform/profile/ProfileStrings.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/FakeAddressMonitor.h"
 #include "testing/GeoIndexFixture.h"
 #include "testing/ScaledDistanceTransform.h"
+#include "testing/SelectionServerInProcess.h"
 #include "testing/SqliteFixture.h"
 
 #include <gtest/gtest.h>
@@ -874,6 +876,76 @@ TEST_F(DistanceModel, SubsetMatchesTheMaskedFlags) {
     ASSERT_EQ(array.Rows(), 2);
     EXPECT_EQ(std::u16string(array.GetAt(0, 0).bstrVal), u"R1");
     EXPECT_EQ(std::u16string(array.GetAt(1, 0).bstrVal), u"R3");
+}
+
+// A one-dimensional array of texts.
+void TextArray(Owned& out, const std::vector<std::u16string>& texts) {
+    auto array = VariantArray::CreateArray(out.v, static_cast<int32_t>(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        VARIANT value;
+        value.vt = VT_BSTR;
+        value.bstrVal = SysAllocStringLen(texts[i].data(), static_cast<UINT>(texts[i].size()));
+        array->SetAt(value, static_cast<int32_t>(i));
+        VariantClear(&value);
+    }
+}
+
+std::vector<LONG> Handles(IHandleSet2* set) {
+    std::vector<LONG> handles;
+    LONG count = 0;
+    EXPECT_EQ(set->get_Count(&count), S_OK);
+    for (LONG position = 1; position <= count; ++position) {
+        LONG handle = 0;
+        EXPECT_EQ(set->GetHandle(position, &handle), S_OK);
+        handles.push_back(handle);
+    }
+    std::sort(handles.begin(), handles.end());
+    return handles;
+}
+
+TEST_F(DistanceModel, InternalIdsOfManyTextIdsInBlocks) {
+    testing_fakes::SelectionServerInProcess selection;
+    WriteAndOpen({{1, 1, 1}, {2, 2, 1}, {3, 3, 1}});
+    // 45,000 IDs in three lists; R1 in the first, R3 in the last, one quote-holding ID.
+    std::vector<std::u16string> ids(45000, u"none");
+    ids[0] = u"R1";
+    ids[44999] = u"R3";
+    ids[20000] = u"x' OR '1'='1";
+    ids[1] = u"";
+    Owned external;
+    TextArray(external, ids);
+    IHandleSet2* set = nullptr;
+    ASSERT_EQ(m_model->get_InternalIDs(&external.v, &set), S_OK);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(Handles(set), (std::vector<LONG>{1, 3}));
+    set->Release();
+    EXPECT_EQ(external.v.vt, VT_EMPTY);
+
+    Owned empty;
+    set = nullptr;
+    EXPECT_EQ(m_model->get_InternalIDs(&empty.v, &set), S_OK);
+    EXPECT_EQ(set, nullptr);
+}
+
+TEST_F(SqliteModel, InternalIdsRefuseAnIdThatIsNoNumber) {
+    testing_fakes::SelectionServerInProcess selection;
+    auto d = Positions({{1, 1, 1}, {2, 2, 1}});
+    d.userColumns = {{"KDNR", 3, 4}};
+    d.rows[0].values = {"1"};
+    d.rows[1].values = {"2"};
+    Write(d);
+    OpenModel();
+    Owned good;
+    TextArray(good, {u"2"});
+    IHandleSet2* set = nullptr;
+    ASSERT_EQ(m_model->get_InternalIDs(&good.v, &set), S_OK);
+    EXPECT_EQ(Handles(set), (std::vector<LONG>{2}));
+    set->Release();
+    Owned injected;
+    TextArray(injected, {u"1 OR 1=1"});
+    set = nullptr;
+    EXPECT_EQ(m_model->get_InternalIDs(&injected.v, &set), E_INVALIDARG);
+    EXPECT_EQ(set, nullptr);
 }
 
 } // namespace
