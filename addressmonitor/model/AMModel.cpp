@@ -525,9 +525,6 @@ HRESULT CAMModel::SearchAddressExt(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
                                    VARIANT*) {
     return E_NOTIMPL;
 }
-HRESULT CAMModel::GetGeoflags(LONG, LONG, LONG*) {
-    return E_NOTIMPL;
-}
 HRESULT CAMModel::SearchAddress2(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
                                  VARIANT*) {
     return E_NOTIMPL;
@@ -552,19 +549,10 @@ HRESULT CAMModel::UserRequestResponse(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BST
 HRESULT CAMModel::GeocodeByClientData(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BSTR, BSTR, LONG) {
     return E_NOTIMPL;
 }
-HRESULT CAMModel::GetGeoflags(VARIANT, LONG*) {
-    return E_NOTIMPL;
-}
 HRESULT CAMModel::IntersectionSearch(POINT*, LONG, VARIANT*) {
     return E_NOTIMPL;
 }
 HRESULT CAMModel::TextSearch(LONG, BSTR, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::GetDescription(LONG, LONG, LONG, BSTR*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::GetReferencePoint(LONG, LONG, POINT*) {
     return E_NOTIMPL;
 }
 

@@ -201,6 +201,9 @@ private:
     HRESULT StatementFailure(const std::u16string& method, const _com_error& error,
                              const std::u16string& statement, bool errorInfo);
     std::u16string SourceText(const std::u16string& method);
+    // A lookup's database failure: both reports with the statement, E_FAIL.
+    HRESULT LookupFailure(const std::u16string& method, const _com_error& error,
+                          const std::u16string& statement);
     // A record of the corridor searches.
     struct CorridorRecordRow {
         int64_t key = 0;

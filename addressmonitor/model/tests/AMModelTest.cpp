@@ -948,5 +948,84 @@ TEST_F(SqliteModel, InternalIdsRefuseAnIdThatIsNoNumber) {
     EXPECT_EQ(set, nullptr);
 }
 
+// --- single-record lookups ---
+
+// R1 "O'Neil" with the descriptions Shop, "" and Mo-Fr; R2 with null GEOFLAGS and null Y.
+class LookupModel : public SqliteModel {
+protected:
+    void SetUp() override {
+        SqliteModel::SetUp();
+        fixtures::GeoIndexDescription d;
+        d.userColumns = {{"KDNR", 202, 20}, {"D1", 202, 20}, {"D2", 202, 20}, {"D3", 202, 20}};
+        d.references = {{"ID", "KDNR"},
+                        {"X", "X"},
+                        {"Y", "Y"},
+                        {"GEOFLAGS", "GEOFLAGS"},
+                        {"DESCRIPTION1", "D1"},
+                        {"DESCRIPTION2", "D2"},
+                        {"DESCRIPTION3", "D3"}};
+        d.rows = {{10, 20, 5, {"O'Neil", "Shop", "", "Mo-Fr"}},
+                  {30, 40, 1, {"R2", std::nullopt, std::nullopt, std::nullopt}}};
+        auto statements = fixtures::GeoIndexStatements(d);
+        statements.emplace_back(
+            "UPDATE _INDEXDATA SET GEOFLAGS = NULL, Y = NULL WHERE KDNR = 'R2'");
+        std::filesystem::create_directories(m_folder / "Shops.adr");
+        m_path = m_folder / "Shops.adr/Shops.MDB";
+        fixtures::WriteSqliteDatabase(m_path, statements);
+        OpenModel();
+    }
+};
+
+TEST_F(LookupModel, GeoflagsByHandleAndById) {
+    const struct {
+        LONG key;
+        LONG flags;
+    } byHandle[] = {{1, 5}, {2, -1}, {99, -1}};
+    for (const auto& c : byHandle) {
+        LONG flags = 0;
+        EXPECT_EQ(m_model->GetGeoflags(0, c.key, &flags), S_OK);
+        EXPECT_EQ(flags, c.flags) << c.key;
+    }
+    const struct {
+        const char16_t* id;
+        LONG flags;
+    } byId[] = {{u"O'Neil", 5}, {u"R2", -1}, {u"none", -1}};
+    for (const auto& c : byId) {
+        Owned id;
+        id.v.vt = VT_BSTR;
+        id.v.bstrVal = SysAllocString(c.id);
+        LONG flags = 0;
+        EXPECT_EQ(m_model->GetGeoflags(id.v, &flags), S_OK);
+        EXPECT_EQ(flags, c.flags);
+    }
+}
+
+TEST_F(LookupModel, ReferencePointAndDescription) {
+    POINT point{7, 7};
+    EXPECT_EQ(m_model->GetReferencePoint(0, 99, &point), S_OK);
+    EXPECT_EQ(point.x, 0);
+    EXPECT_EQ(point.y, 0);
+    EXPECT_EQ(m_model->GetReferencePoint(0, 2, &point), S_OK);
+    EXPECT_EQ(point.x, 30);
+    EXPECT_EQ(point.y, -1);
+    BSTR text = nullptr;
+    EXPECT_EQ(m_model->GetDescription(0, 1, 0, &text), S_OK);
+    EXPECT_EQ(Take(text), u"Shop,Mo-Fr");
+    EXPECT_EQ(m_model->GetDescription(0, 2, 0, &text), S_OK);
+    EXPECT_EQ(Take(text), u"");
+}
+
+TEST_F(SqliteModel, DescriptionWithoutColumnsIsEmpty) {
+    Write(Positions({{1, 1, 1}}));
+    OpenModel();
+    BSTR text = nullptr;
+    EXPECT_EQ(m_model->GetDescription(0, 1, 0, &text), S_OK);
+    EXPECT_EQ(Take(text), u"");
+    auto fresh = NewModel();
+    LONG flags = 0;
+    EXPECT_EQ(fresh->GetGeoflags(0, 1, &flags), E_FAIL);
+    EXPECT_EQ(flags, -1);
+}
+
 } // namespace
 } // namespace addressmonitor
