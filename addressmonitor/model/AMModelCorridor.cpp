@@ -540,9 +540,14 @@ HRESULT CAMModel::get_InternalIDs(VARIANT* pvarExternalIDs, IHandleSet2** pInter
             for (size_t i = 0; i < list.size(); ++i) {
                 markers += i == 0 ? u"?" : u", ?";
             }
-            const std::u16string statement = u"SELECT " + key + u" FROM " +
-                                             m_db->TableName(gtINDEX) + u" WHERE " + id +
-                                             u" IN ( " + markers + u" )";
+            std::u16string statement = u"SELECT " + key;
+            statement += u" FROM ";
+            statement += m_db->TableName(gtINDEX);
+            statement += u" WHERE ";
+            statement += id;
+            statement += u" IN ( ";
+            statement += markers;
+            statement += u" )";
             try {
                 auto connection = m_db->GetConnection();
                 if (!connection) {

@@ -71,10 +71,9 @@ HRESULT CAMModel::GetGeoflags(LONG /*lIDHigh*/, LONG lIDLow, LONG* lGeoFlags) {
                     DecimalText(lIDLow);
         try {
             if (auto row = FirstRow(*m_db, statement)) {
-                *lGeoFlags =
-                    ToLong(row->GetCollect(RoleColumn(*m_db, msrefGeoflags, u"GEOFLAGS", false))
-                               .Get(),
-                           -1);
+                *lGeoFlags = ToLong(
+                    row->GetCollect(RoleColumn(*m_db, msrefGeoflags, u"GEOFLAGS", false)).Get(),
+                    -1);
             }
             return S_OK;
         } catch (const _com_error& e) {
@@ -148,10 +147,10 @@ HRESULT CAMModel::GetDescription(LONG /*idHigh*/, LONG idLow, LONG /*mode*/, BST
         }
         std::u16string text;
         if (!fields.empty()) {
-            statement = m_db->PrepareSelect(
-                u"SELECT " + columns + u" FROM " + m_db->TableName(gtINDEX) + u" WHERE " +
-                m_db->QuoteName(u"AUTOINC", true).value_or(u"AUTOINC") + u" = " +
-                DecimalText(idLow));
+            statement = m_db->PrepareSelect(u"SELECT " + columns + u" FROM " +
+                                            m_db->TableName(gtINDEX) + u" WHERE " +
+                                            m_db->QuoteName(u"AUTOINC", true).value_or(u"AUTOINC") +
+                                            u" = " + DecimalText(idLow));
             try {
                 if (auto row = FirstRow(*m_db, statement)) {
                     for (const auto& field : fields) {
