@@ -270,6 +270,8 @@ public:
     // Runs a bound statement on the connection (under its lock, taken by the caller); throws
     // _com_error, E_INVALIDARG for a statement without its parameter.
     ComPtr<_Recordset> OpenBound(const BoundStatement& statement);
+    // The record ID as a parameter of the ID column's type; nullopt when it does not convert.
+    std::optional<BoundRecordId> BindRecordId(const VARIANT& id);
 
     // --- partial-word index (callers check CheckTeilwortTabs first) ---
     // Files the words of the text under the record's AUTOINC key; true also for a text
@@ -372,8 +374,6 @@ protected:
     // Runs one statement through the shared connection's Execute; its error text becomes the
     // last-error text.
     bool ExecuteStatement(const std::u16string& statement);
-    // The record ID as a parameter of the ID column's type; nullopt when it does not convert.
-    std::optional<BoundRecordId> BindRecordId(const VARIANT& id);
     // The AUTOINC key of the first record of the ID; nullopt when there is none. Throws
     // _com_error; sql receives the statement.
     std::optional<int32_t> RecordKeyById(_Connection& connection, const BoundRecordId& id,

@@ -521,27 +521,12 @@ HRESULT CAMModel::SearchAddress(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BS
                                 VARIANT*) {
     return E_NOTIMPL;
 }
-HRESULT CAMModel::CorridorSearch(RECT, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::CorridorSearchExt(VARIANT*, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::get_InternalIDs(VARIANT*, IHandleSet2**) {
-    return E_NOTIMPL;
-}
 HRESULT CAMModel::SearchAddressExt(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
                                    VARIANT*) {
     return E_NOTIMPL;
 }
-HRESULT CAMModel::GetGeoflags(LONG, LONG, LONG*) {
-    return E_NOTIMPL;
-}
 HRESULT CAMModel::SearchAddress2(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
                                  VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::GetSubset(LONG, VARIANT*) {
     return E_NOTIMPL;
 }
 HRESULT CAMModel::SetGeocoder(BSTR) {
@@ -564,31 +549,10 @@ HRESULT CAMModel::UserRequestResponse(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BST
 HRESULT CAMModel::GeocodeByClientData(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BSTR, BSTR, LONG) {
     return E_NOTIMPL;
 }
-HRESULT CAMModel::GetGeoflags(VARIANT, LONG*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::PolygonSearch(POINT*, LONG, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::EllipseSearch(RECT, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::NearestSearch(POINT, LONG, VARIANT*) {
-    return E_NOTIMPL;
-}
 HRESULT CAMModel::IntersectionSearch(POINT*, LONG, VARIANT*) {
     return E_NOTIMPL;
 }
 HRESULT CAMModel::TextSearch(LONG, BSTR, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::GetDescription(LONG, LONG, LONG, BSTR*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::GetReferencePoint(LONG, LONG, POINT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::GetMinimalBoundingRect(VARIANT, RECT*) {
     return E_NOTIMPL;
 }
 

@@ -38,6 +38,13 @@ namespace addressmonitor {
 
 class CAMSchema;
 
+// The even-odd test of a point against the closed polygon of count points: a point on a left
+// or lower edge is inside, one on a right or upper edge outside.
+bool PointInPolygon(const POINT* points, LONG count, int64_t px, int64_t py);
+// The 2 x n search result of record IDs in out (overwritten): row 0 holds the high, row 1 the
+// low 32 bits of each ID, as VT_I4.
+void StoreResultIds(VARIANT& out, const std::vector<int64_t>& ids);
+
 // The model's log channel.
 inline constexpr char kAMLogChannel[] = "CVN.AM";
 
@@ -194,6 +201,34 @@ private:
     HRESULT StatementFailure(const std::u16string& method, const _com_error& error,
                              const std::u16string& statement, bool errorInfo);
     std::u16string SourceText(const std::u16string& method);
+    // A lookup's database failure: both reports with the statement, E_FAIL.
+    HRESULT LookupFailure(const std::u16string& method, const _com_error& error,
+                          const std::u16string& statement);
+    // A record of the corridor searches.
+    struct CorridorRecordRow {
+        int64_t key = 0;
+        int32_t distance = 0;
+        std::u16string description;
+        int32_t x = 0;
+        int32_t y = 0;
+        std::shared_ptr<ado::OwnedVariant> id; // null without an ID column
+    };
+    std::u16string CorridorColumns(bool keyFirst);
+    // The records of the rectangle into rows; a database error is reported and ends the read
+    // with the rows read until then.
+    HRESULT ReadCorridorRecords(const std::u16string& method, const RECT& rect, bool keyFirst,
+                                std::vector<CorridorRecordRow>& rows);
+    // The 7 x n result (handle halves, distance, description, x, y, ID) of the picked rows (all
+    // rows without a pick list).
+    static void StoreCorridorRows(VARIANT& out, const std::vector<CorridorRecordRow>& rows,
+                                  const std::vector<size_t>* pick);
+    // The visible-object list a view passes in vResult (row 1 of a result-shaped array; used
+    // says whether an array came); vResult is cleared. False: an empty list, nothing to find.
+    bool GetVisibleObjects(std::vector<uint32_t>& list, bool& used, VARIANT* vResult);
+    // The records of the rectangle whose point lies inside the polygon (and whose low ID half is
+    // in visible, when given) into vResult; a database error keeps the IDs found until then.
+    HRESULT RunShapeSearch(const std::u16string& method, const GeoRect& rect, const POINT* polygon,
+                           LONG count, VARIANT* vResult, const std::vector<uint32_t>* visible);
     // The internal name ("" before Open).
     std::u16string InternalName();
     void RefreshViews();

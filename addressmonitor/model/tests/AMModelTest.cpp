@@ -4,11 +4,14 @@
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
 #include "addressmonitor/model/AMSchema.h"
 #include "common/variant/VariantArray.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/TextConvert.h"
 #include "platform/profile/ProfileStrings.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/FakeAddressMonitor.h"
 #include "testing/GeoIndexFixture.h"
+#include "testing/ScaledDistanceTransform.h"
+#include "testing/SelectionServerInProcess.h"
 #include "testing/SqliteFixture.h"
 
 #include <gtest/gtest.h>
@@ -613,6 +616,415 @@ TEST_F(SqliteModel, NewGeoIndexChain) {
     char16_t text[64] = {};
     GetPrivateProfileStringW(u"AdrMon KUNDEN", u"VisibleName", u"", text, 64, ini.c_str());
     EXPECT_EQ(std::u16string(text), u"Kunden");
+}
+
+// --- geometric searches ---
+
+// The IDs of a search result as (high, low) pairs.
+std::vector<std::pair<LONG, LONG>> ResultIds(VARIANT& result) {
+    std::vector<std::pair<LONG, LONG>> ids;
+    EXPECT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
+    const VariantArray array(result);
+    EXPECT_EQ(array.Rows(), 2);
+    for (int32_t c = 0; c < array.Columns(); ++c) {
+        ids.emplace_back(array.GetAt(0, c).lVal, array.GetAt(1, c).lVal);
+    }
+    return ids;
+}
+
+// A result-shaped array of the given low IDs, as a view passes its visible objects.
+void VisibleList(Owned& out, const std::vector<LONG>& lows) {
+    VariantArray array(out.v, 2, 0, static_cast<int32_t>(lows.size()), 0);
+    for (size_t c = 0; c < lows.size(); ++c) {
+        VARIANT value;
+        value.vt = VT_I4;
+        value.lVal = 0;
+        array.SetAt(value, 0, static_cast<int32_t>(c));
+        value.lVal = lows[c];
+        array.SetAt(value, 1, static_cast<int32_t>(c));
+    }
+}
+
+TEST(AMModelShapes, PointInPolygonCountsLeftAndLowerEdgesInside) {
+    const POINT triangle[] = {{0, 0}, {10, 0}, {0, 10}};
+    const struct {
+        int64_t x, y;
+        bool inside;
+    } cases[] = {{0, 5, true}, {0, 0, true},   {5, 5, false}, {0, 10, false},
+                 {2, 2, true}, {-1, 2, false}, {9, 0, true},  {10, 0, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PointInPolygon(triangle, 3, c.x, c.y), c.inside) << c.x << "," << c.y;
+    }
+    EXPECT_FALSE(PointInPolygon(triangle, 0, 0, 0));
+}
+
+class SearchModel : public SqliteModel {
+protected:
+    // Records R1 (2, 2), R2 (8, 8), R3 (1, 5) whose key lies above 32 bits, R4 (50, 50).
+    void SetUp() override {
+        SqliteModel::SetUp();
+        std::filesystem::create_directories(m_folder / "Shops.adr");
+        m_path = m_folder / "Shops.adr/Shops.MDB";
+        auto statements =
+            fixtures::GeoIndexStatements(Positions({{2, 2, 1}, {8, 8, 1}, {1, 5, 1}, {50, 50, 1}}));
+        statements.emplace_back("UPDATE _INDEXDATA SET AUTOINC = 4294967299 WHERE KDNR = 'R3'");
+        fixtures::WriteSqliteDatabase(m_path, statements);
+        OpenModel();
+    }
+    POINT m_triangle[3] = {{0, 0}, {10, 0}, {0, 10}};
+};
+
+TEST_F(SearchModel, PolygonFindsPointsInsideWithBothHalvesOfTheKey) {
+    Owned result;
+    ASSERT_EQ(m_model->PolygonSearch(m_triangle, 3, &result.v), S_OK);
+    const std::vector<std::pair<LONG, LONG>> expected = {{0, 1}, {1, 3}};
+    EXPECT_EQ(ResultIds(result.v), expected);
+
+    // The visible list compares the low half only.
+    Owned visible;
+    VisibleList(visible, {3});
+    ASSERT_EQ(m_model->PolygonSearch(m_triangle, 3, &visible.v), S_OK);
+    const std::vector<std::pair<LONG, LONG>> onlyR3 = {{1, 3}};
+    EXPECT_EQ(ResultIds(visible.v), onlyR3);
+
+    // An empty visible list finds nothing and leaves the result empty.
+    Owned none;
+    VisibleList(none, {});
+    ASSERT_EQ(m_model->PolygonSearch(m_triangle, 3, &none.v), S_OK);
+    EXPECT_EQ(none.v.vt, VT_EMPTY);
+    VisibleList(none, {});
+    ASSERT_EQ(m_model->EllipseSearch(RECT{0, 100, 100, 0}, &none.v), S_OK);
+    EXPECT_EQ(none.v.vt, VT_EMPTY);
+
+    // No points: an array of no columns.
+    Owned empty;
+    ASSERT_EQ(m_model->PolygonSearch(m_triangle, 0, &empty.v), S_OK);
+    EXPECT_TRUE(ResultIds(empty.v).empty());
+}
+
+TEST_F(SearchModel, EllipseLeavesOutTheRectanglesCorners) {
+    Owned result;
+    ASSERT_EQ(m_model->EllipseSearch(RECT{0, 100, 100, 0}, &result.v), S_OK);
+    const std::vector<std::pair<LONG, LONG>> centreOnly = {{0, 4}};
+    EXPECT_EQ(ResultIds(result.v), centreOnly);
+    // Top below bottom: the y range is empty.
+    Owned upsideDown;
+    ASSERT_EQ(m_model->EllipseSearch(RECT{0, 0, 100, 100}, &upsideDown.v), S_OK);
+    EXPECT_TRUE(ResultIds(upsideDown.v).empty());
+}
+
+TEST_F(SearchModel, MinimalBoundingRectOfAllOrListedRecords) {
+    RECT rect{};
+    Owned all;
+    ASSERT_EQ(m_model->GetMinimalBoundingRect(all.v, &rect), S_OK);
+    EXPECT_EQ((std::array{rect.left, rect.top, rect.right, rect.bottom}),
+              (std::array<LONG, 4>{1, 50, 50, 2}));
+    Owned listed;
+    VisibleList(listed, {1, 2});
+    ASSERT_EQ(m_model->GetMinimalBoundingRect(listed.v, &rect), S_OK);
+    EXPECT_EQ((std::array{rect.left, rect.top, rect.right, rect.bottom}),
+              (std::array<LONG, 4>{2, 8, 8, 2}));
+    Owned none;
+    VisibleList(none, {});
+    ASSERT_EQ(m_model->GetMinimalBoundingRect(none.v, &rect), S_OK);
+    EXPECT_EQ((std::array{rect.left, rect.top, rect.right, rect.bottom}),
+              (std::array<LONG, 4>{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX}));
+    Owned flat;
+    { VariantArray array(flat.v, 2, 0, -1, 0); }
+    EXPECT_EQ(m_model->GetMinimalBoundingRect(flat.v, &rect), E_INVALIDARG);
+}
+
+TEST_F(SqliteModel, SearchesBeforeOpenFail) {
+    auto fresh = NewModel();
+    Owned result;
+    POINT point{0, 0};
+    EXPECT_EQ(fresh->PolygonSearch(&point, 1, &result.v), E_FAIL);
+    EXPECT_EQ(fresh->EllipseSearch(RECT{0, 1, 1, 0}, &result.v), E_FAIL);
+    RECT rect{};
+    EXPECT_EQ(fresh->GetMinimalBoundingRect(result.v, &rect), E_FAIL);
+}
+
+// --- corridor, nearest and flag searches ---
+
+class DistanceModel : public SqliteModel {
+protected:
+    void WriteAndOpen(const std::vector<std::array<int32_t, 3>>& records) {
+        Write(Positions(records));
+        OpenModel();
+    }
+    mapfakes::ClassRegistration m_transform{CLSID_Transform,
+                                            &testing_fakes::ScaledDistanceTransform::Create};
+};
+
+// Column c of a search result: (high, low, distance) and, for corridors, x and y.
+std::vector<std::array<LONG, 5>> CorridorRows(VARIANT& result) {
+    std::vector<std::array<LONG, 5>> rows;
+    const VariantArray array(result);
+    EXPECT_EQ(array.Rows(), 7);
+    for (int32_t c = 0; c < array.Columns(); ++c) {
+        rows.push_back({array.GetAt(0, c).lVal, array.GetAt(1, c).lVal, array.GetAt(2, c).lVal,
+                        array.GetAt(4, c).lVal, array.GetAt(5, c).lVal});
+    }
+    return rows;
+}
+
+void LongArray(Owned& out, const std::vector<LONG>& values) {
+    SAFEARRAYBOUND bound{static_cast<ULONG>(values.size()), 0};
+    out.v.vt = VT_ARRAY | VT_I4;
+    out.v.parray = SafeArrayCreate(VT_I4, 1, &bound);
+    for (LONG i = 0; i < static_cast<LONG>(values.size()); ++i) {
+        LONG value = values[static_cast<size_t>(i)];
+        SafeArrayPutElement(out.v.parray, &i, &value);
+    }
+}
+
+TEST_F(DistanceModel, CorridorKeepsTheInscribedEllipseNearestFirst) {
+    WriteAndOpen({{60, 50, 1}, {50, 80, 1}, {2, 2, 1}, {50, 50, 1}});
+    Owned result;
+    ASSERT_EQ(m_model->CorridorSearch(RECT{0, 100, 100, 0}, &result.v), S_OK);
+    const std::vector<std::array<LONG, 5>> expected = {
+        {0, 4, 0, 50, 50}, {0, 2, 30, 50, 80}, {0, 1, 10, 60, 50}};
+    auto rows = CorridorRows(result.v);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0], expected[0]);
+    EXPECT_EQ(rows[1], expected[2]);
+    EXPECT_EQ(rows[2], expected[1]);
+    const VariantArray array(result.v);
+    EXPECT_EQ(std::u16string(array.GetAt(6, 0).bstrVal), u"R4");
+}
+
+TEST_F(DistanceModel, CorridorExtListsEachRectanglesRecordsByX) {
+    WriteAndOpen({{60, 50, 1}, {50, 80, 1}, {2, 2, 1}, {150, 50, 1}});
+    Owned rects;
+    LongArray(rects, {0, 100, 100, 0, 55, 100, 200, 0});
+    Owned result;
+    ASSERT_EQ(m_model->CorridorSearchExt(&rects.v, &result.v), S_OK);
+    EXPECT_EQ(rects.v.vt, VT_EMPTY);
+    const VariantArray outer(result.v);
+    ASSERT_EQ(outer.Rows(), 2);
+    VARIANT first = outer.GetAt(0, 0);
+    VARIANT second = outer.GetAt(1, 0);
+    std::vector<LONG> firstX;
+    for (const auto& row : CorridorRows(first)) {
+        firstX.push_back(row[3]);
+    }
+    EXPECT_EQ(firstX, (std::vector<LONG>{2, 50, 60}));
+    std::vector<LONG> secondX;
+    for (const auto& row : CorridorRows(second)) {
+        secondX.push_back(row[3]);
+    }
+    EXPECT_EQ(secondX, (std::vector<LONG>{60, 150}));
+    // The record at (60, 50) from the second rectangle's centre (127, 50).
+    EXPECT_EQ(CorridorRows(second)[0][2], 67);
+
+    const struct {
+        std::vector<LONG> values;
+        int32_t rectangles;
+    } cases[] = {{{0, 100, 100, 0}, 1},
+                 {{0, 100, 100, 0, 7}, 1},
+                 {{0, 100, 100, 0, 0, 100}, 2},
+                 {{0, 100, 100, 0, 0, 100, 100, 0}, 2}};
+    for (const auto& c : cases) {
+        Owned input;
+        LongArray(input, c.values);
+        Owned out;
+        ASSERT_EQ(m_model->CorridorSearchExt(&input.v, &out.v), S_OK);
+        const VariantArray array(out.v);
+        EXPECT_EQ(array.Rows(), c.rectangles) << c.values.size();
+    }
+    // (0, 100, 0, 0): the second rectangle is the line x = 0 up to y = 100.
+    Owned six;
+    LongArray(six, {0, 100, 100, 0, 0, 100});
+    Owned sixOut;
+    ASSERT_EQ(m_model->CorridorSearchExt(&six.v, &sixOut.v), S_OK);
+    const VariantArray sixArray(sixOut.v);
+    VARIANT line = sixArray.GetAt(1, 0);
+    EXPECT_TRUE(CorridorRows(line).empty());
+
+    Owned texts;
+    Pairs(texts, {{u"0", u"1"}});
+    Owned none;
+    EXPECT_EQ(m_model->CorridorSearchExt(&texts.v, &none.v), E_INVALIDARG);
+}
+
+TEST_F(DistanceModel, NearestTakesTiesOnlyWithANegativeCount) {
+    WriteAndOpen({{5, 0, 1}, {0, 5, 1}, {-5, 0, 1}, {0, -5, 1}, {100, 0, 1}, {2000000, 0, 1}});
+    const struct {
+        LONG maxResults;
+        size_t count;
+        HRESULT hr;
+    } cases[] = {{3, 3, S_OK}, {-3, 4, S_OK}, {10, 5, S_OK}, {0, 0, S_FALSE}};
+    for (const auto& c : cases) {
+        Owned result;
+        EXPECT_EQ(m_model->NearestSearch(POINT{0, 0}, c.maxResults, &result.v), c.hr);
+        const VariantArray array(result.v);
+        EXPECT_EQ(array.Rows(), 3);
+        EXPECT_EQ(static_cast<size_t>(array.Columns()), c.count) << c.maxResults;
+        if (c.count > 0) {
+            EXPECT_EQ(array.GetAt(2, 0).lVal, 5);
+        }
+    }
+    Owned far;
+    EXPECT_EQ(m_model->NearestSearch(POINT{5000000, 5000000}, 1, &far.v), S_FALSE);
+}
+
+TEST_F(DistanceModel, SubsetMatchesTheMaskedFlags) {
+    WriteAndOpen({{1, 1, 2}, {1, 1, 6}, {1, 1, 3}, {1, 1, 4}, {1, 1, 0}});
+    Owned ids;
+    ASSERT_EQ(m_model->GetSubset((6 << 16) | 2, &ids.v), S_OK);
+    const VariantArray array(ids.v);
+    ASSERT_EQ(array.Rows(), 2);
+    EXPECT_EQ(std::u16string(array.GetAt(0, 0).bstrVal), u"R1");
+    EXPECT_EQ(std::u16string(array.GetAt(1, 0).bstrVal), u"R3");
+}
+
+// A one-dimensional array of texts.
+void TextArray(Owned& out, const std::vector<std::u16string>& texts) {
+    auto array = VariantArray::CreateArray(out.v, static_cast<int32_t>(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        VARIANT value;
+        value.vt = VT_BSTR;
+        value.bstrVal = SysAllocStringLen(texts[i].data(), static_cast<UINT>(texts[i].size()));
+        array->SetAt(value, static_cast<int32_t>(i));
+        VariantClear(&value);
+    }
+}
+
+std::vector<LONG> Handles(IHandleSet2* set) {
+    std::vector<LONG> handles;
+    LONG count = 0;
+    EXPECT_EQ(set->get_Count(&count), S_OK);
+    for (LONG position = 1; position <= count; ++position) {
+        LONG handle = 0;
+        EXPECT_EQ(set->GetHandle(position, &handle), S_OK);
+        handles.push_back(handle);
+    }
+    std::sort(handles.begin(), handles.end());
+    return handles;
+}
+
+TEST_F(DistanceModel, InternalIdsOfManyTextIdsInBlocks) {
+    testing_fakes::SelectionServerInProcess selection;
+    WriteAndOpen({{1, 1, 1}, {2, 2, 1}, {3, 3, 1}});
+    // 45,000 IDs in three lists; R1 in the first, R3 in the last, one quote-holding ID.
+    std::vector<std::u16string> ids(45000, u"none");
+    ids[0] = u"R1";
+    ids[44999] = u"R3";
+    ids[20000] = u"x' OR '1'='1";
+    ids[1] = u"";
+    Owned external;
+    TextArray(external, ids);
+    IHandleSet2* set = nullptr;
+    ASSERT_EQ(m_model->get_InternalIDs(&external.v, &set), S_OK);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(Handles(set), (std::vector<LONG>{1, 3}));
+    set->Release();
+    EXPECT_EQ(external.v.vt, VT_EMPTY);
+
+    Owned empty;
+    set = nullptr;
+    EXPECT_EQ(m_model->get_InternalIDs(&empty.v, &set), S_OK);
+    EXPECT_EQ(set, nullptr);
+}
+
+TEST_F(SqliteModel, InternalIdsRefuseAnIdThatIsNoNumber) {
+    testing_fakes::SelectionServerInProcess selection;
+    auto d = Positions({{1, 1, 1}, {2, 2, 1}});
+    d.userColumns = {{"KDNR", 3, 4}};
+    d.rows[0].values = {"1"};
+    d.rows[1].values = {"2"};
+    Write(d);
+    OpenModel();
+    Owned good;
+    TextArray(good, {u"2"});
+    IHandleSet2* set = nullptr;
+    ASSERT_EQ(m_model->get_InternalIDs(&good.v, &set), S_OK);
+    EXPECT_EQ(Handles(set), (std::vector<LONG>{2}));
+    set->Release();
+    Owned injected;
+    TextArray(injected, {u"1 OR 1=1"});
+    set = nullptr;
+    EXPECT_EQ(m_model->get_InternalIDs(&injected.v, &set), E_INVALIDARG);
+    EXPECT_EQ(set, nullptr);
+}
+
+// --- single-record lookups ---
+
+// R1 "O'Neil" with the descriptions Shop, "" and Mo-Fr; R2 with null GEOFLAGS and null Y.
+class LookupModel : public SqliteModel {
+protected:
+    void SetUp() override {
+        SqliteModel::SetUp();
+        fixtures::GeoIndexDescription d;
+        d.userColumns = {{"KDNR", 202, 20}, {"D1", 202, 20}, {"D2", 202, 20}, {"D3", 202, 20}};
+        d.references = {{"ID", "KDNR"},
+                        {"X", "X"},
+                        {"Y", "Y"},
+                        {"GEOFLAGS", "GEOFLAGS"},
+                        {"DESCRIPTION1", "D1"},
+                        {"DESCRIPTION2", "D2"},
+                        {"DESCRIPTION3", "D3"}};
+        d.rows = {{10, 20, 5, {"O'Neil", "Shop", "", "Mo-Fr"}},
+                  {30, 40, 1, {"R2", std::nullopt, std::nullopt, std::nullopt}}};
+        auto statements = fixtures::GeoIndexStatements(d);
+        statements.emplace_back(
+            "UPDATE _INDEXDATA SET GEOFLAGS = NULL, Y = NULL WHERE KDNR = 'R2'");
+        std::filesystem::create_directories(m_folder / "Shops.adr");
+        m_path = m_folder / "Shops.adr/Shops.MDB";
+        fixtures::WriteSqliteDatabase(m_path, statements);
+        OpenModel();
+    }
+};
+
+TEST_F(LookupModel, GeoflagsByHandleAndById) {
+    const struct {
+        LONG key;
+        LONG flags;
+    } byHandle[] = {{1, 5}, {2, -1}, {99, -1}};
+    for (const auto& c : byHandle) {
+        LONG flags = 0;
+        EXPECT_EQ(m_model->GetGeoflags(0, c.key, &flags), S_OK);
+        EXPECT_EQ(flags, c.flags) << c.key;
+    }
+    const struct {
+        const char16_t* id;
+        LONG flags;
+    } byId[] = {{u"O'Neil", 5}, {u"R2", -1}, {u"none", -1}};
+    for (const auto& c : byId) {
+        Owned id;
+        id.v.vt = VT_BSTR;
+        id.v.bstrVal = SysAllocString(c.id);
+        LONG flags = 0;
+        EXPECT_EQ(m_model->GetGeoflags(id.v, &flags), S_OK);
+        EXPECT_EQ(flags, c.flags);
+    }
+}
+
+TEST_F(LookupModel, ReferencePointAndDescription) {
+    POINT point{7, 7};
+    EXPECT_EQ(m_model->GetReferencePoint(0, 99, &point), S_OK);
+    EXPECT_EQ(point.x, 0);
+    EXPECT_EQ(point.y, 0);
+    EXPECT_EQ(m_model->GetReferencePoint(0, 2, &point), S_OK);
+    EXPECT_EQ(point.x, 30);
+    EXPECT_EQ(point.y, -1);
+    BSTR text = nullptr;
+    EXPECT_EQ(m_model->GetDescription(0, 1, 0, &text), S_OK);
+    EXPECT_EQ(Take(text), u"Shop,Mo-Fr");
+    EXPECT_EQ(m_model->GetDescription(0, 2, 0, &text), S_OK);
+    EXPECT_EQ(Take(text), u"");
+}
+
+TEST_F(SqliteModel, DescriptionWithoutColumnsIsEmpty) {
+    Write(Positions({{1, 1, 1}}));
+    OpenModel();
+    BSTR text = nullptr;
+    EXPECT_EQ(m_model->GetDescription(0, 1, 0, &text), S_OK);
+    EXPECT_EQ(Take(text), u"");
+    auto fresh = NewModel();
+    LONG flags = 0;
+    EXPECT_EQ(fresh->GetGeoflags(0, 1, &flags), E_FAIL);
+    EXPECT_EQ(flags, -1);
 }
 
 } // namespace
