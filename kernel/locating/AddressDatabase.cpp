@@ -167,7 +167,11 @@ CAddressDatabase::CAddressDatabase(CDataAccessManager_Impl* manager)
     BindRelations();
 }
 
-CAddressDatabase::~CAddressDatabase() = default;
+// The levels' cursors point into the map source, which is a member destroyed before
+// them; closing first releases them while the source is still there.
+CAddressDatabase::~CAddressDatabase() {
+    Close();
+}
 
 IndexDatabase& CAddressDatabase::AddIndex(std::unique_ptr<IndexDatabase> index,
                                           const std::string& name) {

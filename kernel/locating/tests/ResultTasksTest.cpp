@@ -742,14 +742,9 @@ struct SampleDatabase {
         mapfixture::BuildSampleMap(dir, *manager.GetFileCache());
         addressindex::WriteEmptyAddressIndex(tree.Root(), RelationFilesOf(manager), 1);
     }
-    // The levels' cursors stay on the map data until the database is closed.
-    ~SampleDatabase() { Close(); }
-    void Close() {
-        if (database != nullptr) {
-            database->Close();
-            database.reset();
-        }
-    }
+    // Destroyed without a Close of its own: the database closes itself, while its
+    // levels' cursors still stand on the map data.
+    void Close() { database.reset(); }
     int32_t Open() {
         Close();
         database = std::make_unique<CAddressDatabase>(&manager);
