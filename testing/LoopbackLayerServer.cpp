@@ -115,12 +115,4 @@ std::vector<uint8_t> HttpReply(const std::string& text) {
     return out;
 }
 
-std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& parts) {
-    std::vector<uint8_t> out;
-    for (const auto& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 } // namespace fixtures

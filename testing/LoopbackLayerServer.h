@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/MapRecordWriter.h" // Join, for the replies a test strings together
+
 namespace fixtures {
 
 struct ScriptedExchange {
@@ -47,7 +49,5 @@ private:
 std::vector<uint8_t> LengthPrefixed(const std::string& bytes);
 // "HTTP/1.0 200 OK" with an octet-stream header and the length-prefixed text.
 std::vector<uint8_t> HttpReply(const std::string& text);
-// Concatenation.
-std::vector<uint8_t> Join(const std::vector<std::vector<uint8_t>>& parts);
 
 } // namespace fixtures
