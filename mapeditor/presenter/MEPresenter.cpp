@@ -602,11 +602,12 @@ HRESULT CMEPresenter::put_Path(BSTR newVal) {
                 if (database.empty() || database.back() != u';') {
                     database += u';';
                 }
-                std::u16string spec(kServerPrefix);
-                spec += database;
-                spec += kLayersKey;
-                spec += name;
-                BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+                std::u16string layerString(kServerPrefix);
+                layerString += database;
+                layerString += kLayersKey;
+                layerString += name;
+                BSTR text =
+                    SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
                 put_ExtraPath(nullptr, text, clearing ? 0 : 1, nullptr);
                 SysFreeString(text);
             }
@@ -637,16 +638,16 @@ HRESULT CMEPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraP
     ComPtr<ILayerModel> result;
     HRESULT hr = S_OK;
     try {
-        std::u16string spec =
+        std::u16string layerString =
             TrimmedBlanks(bstrExtraPath == nullptr
                               ? std::u16string_view()
                               : std::u16string_view(bstrExtraPath, SysStringLen(bstrExtraPath)));
-        if (auto mapPath = CutField(spec, kMapPathKey)) {
+        if (auto mapPath = CutField(layerString, kMapPathKey)) {
             m_mapPath = ExtBSTR(mapPath->c_str());
         }
-        hr = spec.compare(0, kServerPrefix.size(), kServerPrefix) == 0
-                 ? OpenOrCloseTables(MapPresenter, spec, lMode, result)
-                 : OpenOrCloseFile(MapPresenter, spec, lMode, result);
+        hr = layerString.compare(0, kServerPrefix.size(), kServerPrefix) == 0
+                 ? OpenOrCloseTables(MapPresenter, layerString, lMode, result)
+                 : OpenOrCloseFile(MapPresenter, layerString, lMode, result);
     } catch (...) {
         kernel::ReportComError(ExtBSTR(u""), IID_IMEPresenter, kLogChannel);
         return E_FAIL;
@@ -657,30 +658,31 @@ HRESULT CMEPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraP
     return hr;
 }
 
-HRESULT CMEPresenter::OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
-                                      ComPtr<ILayerModel>& result) {
-    if (spec.find(kTemporaryMark) == std::u16string::npos) {
-        const std::u16string normalized = NormalizedPath(spec);
-        if (EndsWithNoCase(normalized, kTemporaryExtension) && !IsFile(spec)) {
-            if (spec.empty() || spec.back() != u'\\') {
-                spec += u'\\';
+HRESULT CMEPresenter::OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16string layerString,
+                                      LONG mode, ComPtr<ILayerModel>& result) {
+    if (layerString.find(kTemporaryMark) == std::u16string::npos) {
+        const std::u16string normalized = NormalizedPath(layerString);
+        if (EndsWithNoCase(normalized, kTemporaryExtension) && !IsFile(layerString)) {
+            if (layerString.empty() || layerString.back() != u'\\') {
+                layerString += u'\\';
             }
-            spec += Stem(normalized) + u".MDB";
-            if (!IsFile(spec)) {
+            layerString += Stem(normalized) + u".MDB";
+            if (!IsFile(layerString)) {
                 const ExtBSTR missing = LoadResourceText(kTextFileMissing);
                 kernel::ReportComError(
-                    ExtBSTR((u"MEPresenter::put_ExtraPath - " + TextOf(missing) + spec).c_str()),
+                    ExtBSTR(
+                        (u"MEPresenter::put_ExtraPath - " + TextOf(missing) + layerString).c_str()),
                     IID_IMEPresenter, kLogChannel);
                 return E_INVALIDARG;
             }
         }
     }
-    const std::u16string wanted = UpperCased(spec);
+    const std::u16string wanted = UpperCased(layerString);
     const auto own =
         std::find_if(m_ownModels.begin(), m_ownModels.end(), [&](const ComPtr<ILayerModel>& model) {
             return UpperCased(PathOf(model.Get())) == wanted;
         });
-    BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+    BSTR text = SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
     const auto freeText = [&text] { SysFreeString(text); };
     if (mode != 0) {
         if (own == m_ownModels.end()) {
@@ -712,32 +714,32 @@ HRESULT CMEPresenter::OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16strin
     return S_OK;
 }
 
-HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
-                                        ComPtr<ILayerModel>& result) {
-    if (spec.back() != u';') {
-        spec += u';';
+HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16string layerString,
+                                        LONG mode, ComPtr<ILayerModel>& result) {
+    if (layerString.back() != u';') {
+        layerString += u';';
     }
     std::u16string layers;
     bool anyLayerOption = false;
-    if (auto value = CutField(spec, kLayersKey)) {
+    if (auto value = CutField(layerString, kLayersKey)) {
         layers = *value;
         anyLayerOption = true;
     }
-    if (auto value = CutField(spec, kLayerNameKey)) {
+    if (auto value = CutField(layerString, kLayerNameKey)) {
         layers = *value;
         anyLayerOption = true;
     }
     std::u16string imagePart;
-    const size_t imageAt = UpperCased(spec).find(kImagePathKey);
+    const size_t imageAt = UpperCased(layerString).find(kImagePathKey);
     if (imageAt != std::u16string::npos) {
-        imagePart = FieldAt(UpperCased(spec), imageAt) + u";";
-        spec.resize(imageAt);
+        imagePart = FieldAt(UpperCased(layerString), imageAt) + u";";
+        layerString.resize(imageAt);
     }
-    const std::u16string prefix = spec + imagePart + std::u16string(kLayerNameKey);
+    const std::u16string prefix = layerString + imagePart + std::u16string(kLayerNameKey);
 
     if (mode <= 0) {
         if (layers.empty()) {
-            const std::u16string wanted = UpperCased(spec);
+            const std::u16string wanted = UpperCased(layerString);
             for (size_t i = 0; i < m_ownModels.size(); ++i) {
                 const std::u16string path = PathOf(m_ownModels[i].Get());
                 if (UpperCased(path).find(wanted) == std::u16string::npos) {
@@ -762,7 +764,7 @@ HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16str
                                    static_cast<int32_t>(mode), false)) {
                 std::u16string text =
                     u"MEPresenter::put_ExtraPath - DestroyLayerModel failed! - Path: ";
-                text += spec;
+                text += layerString;
                 text += kLayerNameKey;
                 text += name;
                 kernel::ReportComError(ExtBSTR(MaskConnectionPasswords(text).c_str()),
@@ -777,9 +779,9 @@ HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16str
     }
 
     ConnectionPool* pool = ConnectionPool::Instance();
-    DatabaseConnection* connection = pool->Acquire(spec);
+    DatabaseConnection* connection = pool->Acquire(layerString);
     std::u16string errorText;
-    if (!connection->Connect(spec, u"", u"", errorText, false)) {
+    if (!connection->Connect(layerString, u"", u"", errorText, false)) {
         (void)connection->GetLastError();
         pool->Release(connection);
         return E_FAIL;
@@ -877,9 +879,9 @@ HRESULT CMEPresenter::put_ExtraTemporaryModel(IMapPresenter* MapPresenter, BSTR 
         const auto textOf = [](BSTR text) {
             return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
         };
-        const std::u16string spec = std::u16string(kTemporaryMark) + u"," + textOf(bstrName) +
-                                    u"," + textOf(bstrVisiblename);
-        BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+        const std::u16string layerString = std::u16string(kTemporaryMark) + u"," +
+                                           textOf(bstrName) + u"," + textOf(bstrVisiblename);
+        BSTR text = SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
         const HRESULT hr = put_ExtraPath(MapPresenter, text, lMode, pLayerModel);
         SysFreeString(text);
         return hr;
@@ -893,8 +895,8 @@ HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrNam
                                        ILayerModel** ppLayerModel) {
     try {
         std::u16string folder = BstrText(bstrPath);
-        std::u16string spec = folder;
-        std::u16string plain = spec;
+        std::u16string layerString = folder;
+        std::u16string plain = layerString;
         if (const size_t at = plain.find(kServerPrefix); at != std::u16string::npos) {
             plain.erase(at, kServerPrefix.size());
         }
@@ -909,11 +911,11 @@ HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrNam
         if (!IsPlainName(name)) {
             return E_INVALIDARG; // a layer name becomes a folder and file name
         }
-        std::unique_ptr<GeoIndexDB> database = CreateGeoIndexDB(spec);
-        const bool server = ProviderKindOf(spec) != pkJET && !spec.empty();
+        std::unique_ptr<GeoIndexDB> database = CreateGeoIndexDB(layerString);
+        const bool server = ProviderKindOf(layerString) != pkJET && !layerString.empty();
         if (server) {
             folder.clear();
-            spec += std::u16string(kLayerNameKey) + name;
+            layerString += std::u16string(kLayerNameKey) + name;
         }
         if (folder.empty()) {
             folder = TextOf(ExtPath::GetRootDirectory()) + u"\\" +
@@ -928,13 +930,13 @@ HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrNam
         folder += name + u".edt";
         if (!server) {
             // The path goes in as a quoted value, so that no character of it adds a keyword.
-            spec = JetConnectionString(folder + u"\\" + name + u".mdb");
-            database = CreateGeoIndexDB(spec);
+            layerString = JetConnectionString(folder + u"\\" + name + u".mdb");
+            database = CreateGeoIndexDB(layerString);
         }
         if (server && !MakeFolder(folder)) {
             return ReportCreateFolderFailure();
         }
-        database->Initialize(spec, u"", u"");
+        database->Initialize(layerString, u"", u"");
         const bool created = database->CreateDatabase();
         const bool ok = created && database->CreateTables() && database->StoreProperties(visible);
         if (!ok) {
@@ -956,14 +958,14 @@ HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrNam
             const std::u16string stored = WithoutPasswords(plain);
             WritePrivateProfileStringW(u"DB", u"Database", stored.c_str(), settings.c_str());
             WritePrivateProfileStringW(u"DB", u"Name", name.c_str(), settings.c_str());
-            spec = std::u16string(kServerPrefix) + plain + std::u16string(kLayersKey) + name;
+            layerString = std::u16string(kServerPrefix) + plain + std::u16string(kLayersKey) + name;
         } else {
-            spec = folder;
+            layerString = folder;
         }
         if (!bInsert) {
             return S_OK;
         }
-        BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+        BSTR text = SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
         const HRESULT hr = put_ExtraPath(MapPresenter, text, 1, ppLayerModel);
         SysFreeString(text);
         return hr;

@@ -93,9 +93,9 @@ private:
     HRESULT ReportCreateFolderFailure();
     HRESULT ReportDeleteFailure(int32_t text, const std::u16string& path);
     HRESULT InsertLocated(IMapModel* mapModel, bool insert);
-    HRESULT OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
+    HRESULT OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16string layerString, LONG mode,
                             ComPtr<ILayerModel>& result);
-    HRESULT OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16string spec, LONG mode,
+    HRESULT OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16string layerString, LONG mode,
                               ComPtr<ILayerModel>& result);
 
     std::vector<ComPtr<ILayerModel>> m_ownModels;

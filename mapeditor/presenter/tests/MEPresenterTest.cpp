@@ -284,9 +284,9 @@ protected:
         SysFreeString(text);
         return hr;
     }
-    HRESULT Extra(const std::u16string& spec, LONG mode, ComPtr<ILayerModel>* model = nullptr,
-                  IMapPresenter* mapPresenter = nullptr) {
-        BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+    HRESULT Extra(const std::u16string& layerString, LONG mode,
+                  ComPtr<ILayerModel>* model = nullptr, IMapPresenter* mapPresenter = nullptr) {
+        BSTR text = SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
         ILayerModel* out = nullptr;
         const HRESULT hr = m_presenter->put_ExtraPath(mapPresenter, text, mode, &out);
         SysFreeString(text);

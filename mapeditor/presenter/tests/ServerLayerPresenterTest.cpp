@@ -37,8 +37,8 @@ protected:
             CoRevokeClassObject(m_cookie);
         }
     }
-    HRESULT Extra(const std::u16string& spec, LONG mode, std::string* path = nullptr) {
-        BSTR text = SysAllocStringLen(spec.data(), static_cast<UINT>(spec.size()));
+    HRESULT Extra(const std::u16string& layerString, LONG mode, std::string* path = nullptr) {
+        BSTR text = SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
         ILayerModel* model = nullptr;
         const HRESULT hr = m_presenter->put_ExtraPath(nullptr, text, mode, &model);
         SysFreeString(text);
