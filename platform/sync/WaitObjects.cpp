@@ -151,9 +151,12 @@ private:
 
 namespace {
 
+// Lives as long as the process: a thread still ending while the process exits removes
+// its record after static objects are destroyed.
 std::unordered_map<DWORD, std::weak_ptr<ThreadRecord>>& Registry() {
-    static std::unordered_map<DWORD, std::weak_ptr<ThreadRecord>> registry;
-    return registry;
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never freed on purpose
+    static auto* registry = new std::unordered_map<DWORD, std::weak_ptr<ThreadRecord>>();
+    return *registry;
 }
 
 std::atomic<DWORD> g_nextThreadId{1};
