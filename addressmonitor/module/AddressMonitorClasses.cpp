@@ -3,7 +3,9 @@
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
 #include "addressmonitor/model/AMModel.h"
 #include "addressmonitor/model/AMSchema.h"
+#include "addressmonitor/presenter/AMPresenter.h"
 #include "common/module/ModuleGlobals.h"
+#include "kernel/map/Locator.h"
 
 namespace addressmonitor {
 namespace {
@@ -11,6 +13,9 @@ namespace {
 // The embedded database's account password as the module is installed with it. It lives
 // here only: the provider reads it from the module's settings.
 constexpr char16_t kEmbeddedPassword[] = u"plumvexat.SYSDBA";
+
+// The presenter is found by the Locator through the layer presenters' category.
+const CATID kPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
 
 const ClassEntry kClasses[] = {
     {&CLSID_AMModel, &CreateComInstance<CAMModel>,
@@ -24,6 +29,9 @@ const ClassEntry kClasses[] = {
                        u"Apartment",
                        nullptr,
                        {}}},
+    {&CLSID_AMPresenter, &CreateComInstance<CAMPresenter>,
+     ClassRegistration{nullptr, u"Cartavion5.AddressMonitor.Presenter", nullptr, nullptr,
+                       u"Apartment", nullptr, kPresenterCategories}},
 };
 
 } // namespace

@@ -15,6 +15,8 @@ class IHandleSet2;
 
 inline constexpr CLSID CLSID_AMModel = MakeGuid("3A4F6E89-D1B7-4765-A719-A39BDEB2C721");
 inline constexpr CLSID CLSID_AMSchema = MakeGuid("598E7616-C531-460F-BCFC-44A6BF9EDF96");
+inline constexpr CLSID CLSID_AMPresenter = MakeGuid("6D6C13F9-BC89-4768-9D2F-62F6B8C2BD62");
+inline constexpr CLSID CLSID_AMView = MakeGuid("A5D82858-677E-4519-B1EA-665E22A98787");
 
 inline constexpr IID IID_IAMModel = MakeGuid("FEB3A0F8-7910-4EBD-9F94-2971B324FBE4");
 inline constexpr IID IID_IAMModel2 = MakeGuid("FB8135B8-0EFE-4E49-BE0A-320854EBA936");
@@ -28,6 +30,10 @@ inline constexpr IID IID_IAMSchema_5_5_0_10 = MakeGuid("DAAFB1B5-E5F2-46B0-A5EF-
 inline constexpr IID IID_IAMSchema = MakeGuid("EA9C3837-6672-46B5-B369-604BA08B6418");
 inline constexpr IID IID_IAMErrorEvents = MakeGuid("047698A8-136D-4580-8BB3-986971848E93");
 inline constexpr IID IID_IAMView = MakeGuid("4DAAE515-3E13-4D05-B3D0-7DB150483D86");
+inline constexpr IID IID_IAMPresenter = MakeGuid("0D0019A7-F613-4F50-91D0-787E580338A3");
+inline constexpr IID IID_IAMPresenter2 = MakeGuid("AB7EB564-24B6-41D7-BE25-78FA25ECB142");
+inline constexpr IID IID_IAMPresenter3 = MakeGuid("1E1F477D-760D-4824-9FE6-45F6B708A20B");
+inline constexpr IID IID_IAMPresenter4 = MakeGuid("9FECD4D0-9108-4735-BCDE-8ED81D783F1D");
 // The two outgoing interfaces of the model.
 inline constexpr IID IID_IAMGeocodingProgressEvent =
     MakeGuid("5E8A3C21-7B4D-4F1E-9A62-3D0C8B7E41A5");
@@ -265,6 +271,62 @@ public:
 
 protected:
     ~IAMErrorEvents() = default;
+};
+
+// The address monitor presenter's layer paths: put_ExtraPath adds (lMode > 0: 2 binds the
+// layers to the map of the presenter's map path, any other value inserts them into every map
+// model) or removes (lMode <= 0: -1 from the map of the map path only, -2 also models another
+// presenter located) the layers a layer path names. *pLayerModel receives the last layer's
+// model with one reference, or null; a null pLayerModel answers E_INVALIDARG.
+class IAMPresenter : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IAMPresenter;
+    using Base = IUnknown;
+
+    virtual HRESULT put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraPath, LONG lMode,
+                                  ILayerModel** pLayerModel) = 0;
+
+protected:
+    ~IAMPresenter() = default;
+};
+
+class IAMPresenter2 : public IAMPresenter {
+public:
+    static constexpr const IID& kIid = IID_IAMPresenter2;
+    using Base = IAMPresenter;
+
+    // put_ExtraPath with bstrConnection + ";LAYERS=" + bstrAdrLayer.
+    virtual HRESULT put_ExtraPath2(IMapPresenter* MapPresenter, BSTR bstrConnection,
+                                   BSTR bstrAdrLayer, LONG lMode, ILayerModel** pLayerModel) = 0;
+
+protected:
+    ~IAMPresenter2() = default;
+};
+
+// The limit of the process-wide shared database connections (50 until set; below 1 gives 1).
+class IAMPresenter3 : public IAMPresenter2 {
+public:
+    static constexpr const IID& kIid = IID_IAMPresenter3;
+    using Base = IAMPresenter2;
+
+    virtual HRESULT put_MaxConnections(LONG lMaxConnections) = 0;
+    virtual HRESULT get_MaxConnections(LONG* plMaxConnections) = 0;
+    virtual HRESULT ActualConnectionCount(LONG* plConnectionCount) = 0;
+
+protected:
+    ~IAMPresenter3() = default;
+};
+
+// A password that Access geo indexes are tried with (kept in the order of addition).
+class IAMPresenter4 : public IAMPresenter3 {
+public:
+    static constexpr const IID& kIid = IID_IAMPresenter4;
+    using Base = IAMPresenter3;
+
+    virtual HRESULT AddDBPassword(BSTR bstrDBPassword) = 0;
+
+protected:
+    ~IAMPresenter4() = default;
 };
 
 // The address monitor view. Font arguments are the LOGFONTW fields in their order, then the

@@ -1,0 +1,983 @@
+#include "addressmonitor/presenter/AMPresenter.h"
+
+#include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "addressmonitor/model/AMModel.h"
+#include "addressmonitor/presenter/LayerSpecification.h"
+#include "common/component/ComponentHelpers.h"
+#include "common/log/LogClient.h"
+#include "kernel/layers/KernelError.h"
+#include "mapeditor/connection/ConnectionText.h"
+#include "mapeditor/connection/DatabaseConnection.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/com/SafeArray.h"
+#include "platform/com/TextConvert.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/profile/ProfileStrings.h"
+#include "platform/registry/Registry.h"
+
+#include <algorithm>
+
+namespace addressmonitor {
+namespace {
+
+constexpr int32_t kTraceLevel = 300;
+constexpr LONG kModeBindToMap = 2;
+constexpr LONG kModeRemoveFromMap = -1;
+constexpr LONG kModeRemoveAnywhere = -2;
+constexpr LONG kOpenDefaultOptions = -1;
+constexpr std::u16string_view kExtraPathSource = u"AMPresenter::put_ExtraPath";
+constexpr std::u16string_view kLogHead = u"put_ExtraPath: ";
+constexpr std::u16string_view kInternalNamePrefix = u"AdrMon ";
+constexpr std::u16string_view kAdoErrorText = u"ADO error: ";
+constexpr std::u16string_view kFileMissingText = u"file missing: ";
+constexpr std::u16string_view kInternalErrorText = u"internal error";
+constexpr std::u16string_view kAddressFolder = u"Address";
+constexpr std::u16string_view kAMIniFile = u"\\AM.INI";
+constexpr DWORD kProfileTextLength = 4096;
+
+// Models inserted only into the map model of one map folder. No references: an entry goes
+// when its last model is removed from that map.
+struct MapLayerEntry {
+    std::u16string mapPath;
+    std::vector<ILayerModel*> models;
+};
+
+std::vector<MapLayerEntry>& MapLayerRegistry() {
+    static std::vector<MapLayerEntry> registry;
+    return registry;
+}
+
+std::u16string TakeText(BSTR text) {
+    std::u16string out =
+        text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+    SysFreeString(text);
+    return out;
+}
+
+std::u16string TextOf(BSTR text) {
+    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+}
+
+// A BSTR that frees itself.
+class Text {
+public:
+    explicit Text(std::u16string_view text)
+        : m_text(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
+        if (m_text == nullptr) {
+            throw _com_error(E_OUTOFMEMORY);
+        }
+    }
+    ~Text() { SysFreeString(m_text); }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    BSTR Get() const noexcept { return m_text; }
+
+private:
+    BSTR m_text;
+};
+
+std::u16string PathOf(ILayerModel* model) {
+    BSTR path = nullptr;
+    if (model == nullptr || FAILED(model->get_Path(&path))) {
+        SysFreeString(path);
+        return {};
+    }
+    return TakeText(path);
+}
+
+std::u16string MapPathOf(IMapModel* mapModel) {
+    BSTR path = nullptr;
+    if (mapModel == nullptr || FAILED(mapModel->get_Path(&path))) {
+        SysFreeString(path);
+        return {};
+    }
+    return TakeText(path);
+}
+
+// The geo index a model shows: its internal name without "AdrMon ".
+std::u16string GeoIndexNameOf(ILayerModel* model) {
+    ComPtr<IAMModel2> amModel;
+    if (model == nullptr ||
+        FAILED(model->QueryInterface(IID_IAMModel2, amModel.PutVoid()))) {
+        return {};
+    }
+    BSTR internalName = nullptr;
+    BSTR externalName = nullptr;
+    BSTR path = nullptr;
+    const HRESULT hr = amModel->get_GeoIndexName(&internalName, &externalName, &path);
+    SysFreeString(externalName);
+    SysFreeString(path);
+    std::u16string name = TakeText(internalName);
+    if (FAILED(hr)) {
+        return {};
+    }
+    if (const size_t at = name.find(kInternalNamePrefix); at != std::u16string::npos) {
+        name.erase(at, kInternalNamePrefix.size());
+    }
+    return name;
+}
+
+// The map models of a map presenter (or the map model itself), each with a reference.
+std::vector<ComPtr<IMapModel>> MapModelsOf(IMapPresenter* mapPresenter) {
+    std::vector<ComPtr<IMapModel>> mapModels;
+    if (mapPresenter == nullptr) {
+        return mapModels;
+    }
+    if (auto single = GetMapModel(mapPresenter)) {
+        mapModels.push_back(std::move(single));
+        return mapModels;
+    }
+    UnknownEnumerator walk;
+    walk.ForMapModels(mapPresenter);
+    ComPtr<IUnknown> next;
+    while (walk.Next(next)) {
+        if (auto mapModel = GetMapModel(next.Get())) {
+            mapModels.push_back(std::move(mapModel));
+        }
+    }
+    return mapModels;
+}
+
+bool IsFile(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::u16string ProfileText(const std::u16string& file, std::u16string_view section,
+                           std::u16string_view key) {
+    const std::u16string sectionText(section);
+    const std::u16string keyText(key);
+    std::u16string buffer(kProfileTextLength + 1, u'\0');
+    const DWORD length =
+        GetPrivateProfileStringW(sectionText.c_str(), keyText.c_str(), u"", buffer.data(),
+                                 kProfileTextLength + 1, file.c_str());
+    buffer.resize(std::min<DWORD>(length, kProfileTextLength));
+    return TrimmedBlanks(buffer);
+}
+
+// Blanks trimmed, "/" as "\", without one trailing "\", upper-cased.
+std::u16string ComparablePath(std::u16string_view path) {
+    std::u16string out = TrimmedBlanks(path);
+    std::replace(out.begin(), out.end(), u'/', u'\\');
+    if (!out.empty() && out.back() == u'\\') {
+        out.pop_back();
+    }
+    return UpperCased(out);
+}
+
+// The default passwords of the module's settings (a multi-string value); none when unset.
+std::vector<std::u16string> DefaultPasswords() {
+    constexpr std::u16string_view kRoot = u"HKEY_LOCAL_MACHINE\\";
+    const std::u16string subKey(std::u16string_view(kEmbeddedSettingsKey).substr(kRoot.size()));
+    std::vector<std::u16string> passwords;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return passwords;
+    }
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, CAMPresenter::kDefaultPasswordsValue, nullptr, &type, nullptr,
+                         &size) == ERROR_SUCCESS &&
+        type == REG_MULTI_SZ && size > 0) {
+        std::u16string data(size / sizeof(char16_t) + 1, u'\0');
+        if (RegQueryValueExW(key, CAMPresenter::kDefaultPasswordsValue, nullptr, &type,
+                             reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS) {
+            data.resize(size / sizeof(char16_t));
+            size_t start = 0;
+            while (start < data.size() && data[start] != u'\0') {
+                const size_t end = data.find(u'\0', start);
+                const size_t stop = end == std::u16string::npos ? data.size() : end;
+                passwords.push_back(data.substr(start, stop - start));
+                start = stop + 1;
+            }
+        }
+    }
+    RegCloseKey(key);
+    return passwords;
+}
+
+void Trace(std::u16string_view text) {
+    LogText(kAMLogChannel, kTraceLevel, com::ToUtf8(text).c_str());
+}
+
+void TraceStep(std::u16string_view text) {
+    Trace(std::u16string(kLogHead) + std::u16string(text));
+}
+
+void TraceResult(HRESULT hr) {
+    TraceStep(u"leaving with result " + DecimalText(static_cast<int32_t>(hr)));
+}
+
+// The error info of put_ExtraPath, on IAMView as the host's scripts expect it.
+void ReportError(std::u16string_view text) {
+    kernel::ReportComError(ExtBSTR(std::u16string(text).c_str()), IID_IAMView, kAMLogChannel);
+}
+
+ComPtr<IAMModel> AMModelOf(ILayerModel* model) {
+    ComPtr<IAMModel> amModel;
+    if (model != nullptr) {
+        model->QueryInterface(IID_IAMModel, amModel.PutVoid());
+    }
+    return amModel;
+}
+
+} // namespace
+
+CAMPresenter::CAMPresenter()
+    : m_errorPoint(static_cast<IConnectionPointContainer*>(this), IID_IAMErrorEvents),
+      m_points({&m_errorPoint}), m_dbPasswords(DefaultPasswords()) {}
+
+CAMPresenter::~CAMPresenter() {
+    m_errorPoint.Disconnect();
+}
+
+size_t CAMPresenter::MapBindingCount() {
+    return MapLayerRegistry().size();
+}
+
+HRESULT CAMPresenter::get_LayerViewCLSID(CLSID* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = CLSID_AMView;
+    return S_OK;
+}
+
+HRESULT CAMPresenter::get_LayerModelCLSID(CLSID* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = CLSID_AMModel;
+    return S_OK;
+}
+
+HRESULT CAMPresenter::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
+    return m_points.Enum(ppEnum);
+}
+
+HRESULT CAMPresenter::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
+    return m_points.Find(riid, ppCP);
+}
+
+HRESULT CAMPresenter::OnADOError(BSTR AMSource, BSTR ADOSource, LONG ADOErrorCode,
+                                 BSTR ADOErrorText, BSTR Statement, IAMModel* AMModel) {
+    HRESULT hr = S_OK;
+    for (const auto& sink : m_errorPoint.Sinks()) {
+        try {
+            hr = static_cast<IAMErrorEvents*>(sink.Get())
+                     ->OnADOError(AMSource, ADOSource, ADOErrorCode, ADOErrorText, Statement,
+                                  AMModel);
+        } catch (...) {
+            hr = E_FAIL; // one failing client does not stop the others
+        }
+    }
+    return hr;
+}
+
+HRESULT CAMPresenter::OnAMError(BSTR AMSource, BSTR Description, IAMModel* AMModel,
+                                IAMView* AMView) {
+    HRESULT hr = S_OK;
+    for (const auto& sink : m_errorPoint.Sinks()) {
+        try {
+            hr = static_cast<IAMErrorEvents*>(sink.Get())
+                     ->OnAMError(AMSource, Description, AMModel, AMView);
+        } catch (...) {
+            hr = E_FAIL;
+        }
+    }
+    return hr;
+}
+
+void CAMPresenter::RaiseAMError(const std::u16string& description, ILayerModel* model) {
+    const Text source(kExtraPathSource);
+    const Text text(MaskConnectionPasswords(description));
+    OnAMError(source.Get(), text.Get(), AMModelOf(model).Get(), nullptr);
+}
+
+void CAMPresenter::RaiseADOError(const std::u16string& adoSource, HRESULT code,
+                                 const std::u16string& description,
+                                 const std::u16string& statement, ILayerModel* model) {
+    const Text source(kExtraPathSource);
+    const Text errorSource(adoSource);
+    const Text text(MaskConnectionPasswords(description));
+    const Text statementText(MaskConnectionPasswords(statement));
+    OnADOError(source.Get(), errorSource.Get(), code, text.Get(), statementText.Get(),
+               AMModelOf(model).Get());
+}
+
+// --- connection limit, passwords ---
+
+HRESULT CAMPresenter::put_MaxConnections(LONG lMaxConnections) {
+    try {
+        ConnectionPool::SetMaxConnections(lMaxConnections);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMPresenter::get_MaxConnections(LONG* plMaxConnections) {
+    if (plMaxConnections == nullptr) {
+        return E_POINTER;
+    }
+    *plMaxConnections = ConnectionPool::GetMaxConnections();
+    return S_OK;
+}
+
+HRESULT CAMPresenter::ActualConnectionCount(LONG* plConnectionCount) {
+    if (plConnectionCount == nullptr) {
+        return E_POINTER;
+    }
+    *plConnectionCount = ConnectionPool::OpenCount();
+    return S_OK;
+}
+
+HRESULT CAMPresenter::AddDBPassword(BSTR bstrDBPassword) {
+    try {
+        m_dbPasswords.push_back(TextOf(bstrDBPassword));
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// --- the connect step ---
+
+HRESULT CAMPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* /*mapModel*/, BSTR path) {
+    try {
+        const std::u16string parameters = TextOf(path);
+        if (parameters.empty() || model == nullptr) {
+            return E_INVALIDARG;
+        }
+        ComPtr<IAMModel> amModel;
+        HRESULT hr = model->QueryInterface(IID_IAMModel, amModel.PutVoid());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (!IsServerSpecification(parameters)) {
+            ComPtr<IAMModel4> withPasswords;
+            hr = model->QueryInterface(IID_IAMModel4, withPasswords.PutVoid());
+            if (FAILED(hr)) {
+                return hr;
+            }
+            SAFEARRAY* list = SafeArrayCreateVector(
+                VT_BSTR, 0, static_cast<ULONG>(m_dbPasswords.size()));
+            if (list == nullptr) {
+                return E_OUTOFMEMORY;
+            }
+            VARIANT passwords;
+            VariantInit(&passwords);
+            passwords.vt = VT_ARRAY | VT_BSTR;
+            passwords.parray = list;
+            for (size_t i = 0; i < m_dbPasswords.size(); ++i) {
+                LONG index = static_cast<LONG>(i);
+                const Text password(m_dbPasswords[i]);
+                SafeArrayPutElement(list, &index, password.Get());
+            }
+            withPasswords->SetDBPasswords(&passwords);
+            VariantClear(&passwords);
+        }
+        const Text connection(ModelConnectionString(parameters));
+        const Text empty(u"");
+        return amModel->Open(connection.Get(), empty.Get(), empty.Get(), kOpenDefaultOptions);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMPresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapModel* /*mapModel*/) {
+    return S_OK;
+}
+
+// --- lists and bindings ---
+
+ComPtr<ILayerModel> CAMPresenter::LastLayerModel() {
+    return layers::LayerModelRegistry::Instance().Newest();
+}
+
+HRESULT CAMPresenter::ExistLayerModel(const std::u16string& path, int32_t& index, bool liveList) {
+    const std::u16string wanted = UpperCased(TrimmedBlanks(path));
+    const std::vector<ComPtr<ILayerModel>> models =
+        liveList ? layers::LayerModelRegistry::Instance().Snapshot() : m_ownModels;
+    for (size_t i = 0; i < models.size(); ++i) {
+        if (UpperCased(TrimmedBlanks(PathOf(models[i].Get()))) == wanted) {
+            index = static_cast<int32_t>(i);
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+bool CAMPresenter::IsRegisteredInMap(ILayerModel* model, bool& boundHere) {
+    const std::u16string path = PathOf(model);
+    for (const auto& entry : MapLayerRegistry()) {
+        for (ILayerModel* bound : entry.models) {
+            if (PathOf(bound) == path) {
+                if (entry.mapPath == m_mapPath) {
+                    boundHere = true;
+                }
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CAMPresenter::IsInMapGroup(ILayerModel* model) {
+    bool boundHere = false;
+    return IsRegisteredInMap(model, boundHere) && boundHere;
+}
+
+// --- Locate, Unlocate, AM.INI ---
+
+HRESULT CAMPresenter::Locate(IMapModel* mapModel) {
+    try {
+        if (mapModel == nullptr) {
+            return E_INVALIDARG;
+        }
+        m_mapPath = MapPathOf(mapModel);
+        for (const auto& model : layers::LayerModelRegistry::Instance().Snapshot()) {
+            bool boundHere = false;
+            if (!IsRegisteredInMap(model.Get(), boundHere)) {
+                mapModel->InsertLayerModel(model.Get());
+            }
+        }
+        if (IsFile(m_mapPath + std::u16string(kAMIniFile))) {
+            ReadAMIni(mapModel, kModeBindToMap);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMPresenter::Unlocate(IMapModel* mapModel) {
+    try {
+        if (mapModel == nullptr) {
+            return E_INVALIDARG;
+        }
+        m_mapPath = MapPathOf(mapModel);
+        if (IsFile(m_mapPath + std::u16string(kAMIniFile))) {
+            ReadAMIni(mapModel, kModeRemoveFromMap);
+        }
+        for (const auto& model : layers::LayerModelRegistry::Instance().Snapshot()) {
+            bool boundHere = false;
+            if (!IsRegisteredInMap(model.Get(), boundHere)) {
+                mapModel->RemoveLayerModel(model.Get());
+            }
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMPresenter::ReadAMIni(IMapModel* mapModel, LONG mode) {
+    try {
+        const std::u16string file = m_mapPath + std::u16string(kAMIniFile);
+        const auto configuration = ReadAMIniConfiguration(
+            [&file](std::u16string_view section, std::u16string_view key) {
+                return ProfileText(file, section, key);
+            });
+        if (!configuration) {
+            return S_OK;
+        }
+        m_iniLayers = configuration->layers;
+        ComPtr<IMapModelManager> manager;
+        ComPtr<IMapPresenter> mapPresenter;
+        if (mapModel != nullptr &&
+            SUCCEEDED(mapModel->QueryInterface(IID_IMapModelManager, manager.PutVoid())) &&
+            SUCCEEDED(manager->get_MapPresenter(mapPresenter.ReleaseAndGetAddressOf())) &&
+            mapPresenter) {
+            const Text path(std::u16string(kServerPrefix) + configuration->connection);
+            ILayerModel* model = nullptr;
+            put_ExtraPath(mapPresenter.Get(), path.Get(), mode, &model);
+            if (model != nullptr) {
+                model->Release();
+            }
+        }
+        m_iniLayers.clear();
+        return S_OK;
+    } catch (...) {
+        m_iniLayers.clear();
+        return E_FAIL;
+    }
+}
+
+// --- put_Path: the geo indexes below a map folder ---
+
+HRESULT CAMPresenter::LocateOrUnlocate(const std::u16string& path, bool locate) {
+    const Text text(path);
+    return locate ? LocateLayerModel(nullptr, text.Get()) : UnlocateLayerModel(nullptr, text.Get());
+}
+
+HRESULT CAMPresenter::put_Path(BSTR newVal) {
+    try {
+        BSTR currentText = nullptr;
+        CLayerPresenter::get_Path(&currentText);
+        const std::u16string current = TakeText(currentText);
+        const std::u16string wanted = TextOf(newVal);
+        if (ComparablePath(wanted) == ComparablePath(current)) {
+            return S_FALSE;
+        }
+        const bool locate = !wanted.empty();
+        if (locate) {
+            const HRESULT hr = CLayerPresenter::put_Path(newVal);
+            if (FAILED(hr)) {
+                return hr;
+            }
+        }
+        HRESULT result = S_OK;
+        std::u16string folder = TrimmedBlanks(locate ? wanted : current);
+        std::replace(folder.begin(), folder.end(), u'/', u'\\');
+        if (!folder.empty() && folder.back() == u'\\') {
+            folder.pop_back();
+        }
+        const ExtBSTR pattern(
+            (folder + u"\\" + std::u16string(kAddressFolder) + u"\\*.ADR").c_str());
+        layers::FileFinder folders(pattern, layers::kFindDirectories);
+        ExtBSTR found;
+        while (folders.Next(found)) {
+            const std::u16string adrFolder(found.Get(), static_cast<size_t>(found.Length()));
+            const size_t slash = adrFolder.find_last_of(u"\\/");
+            std::u16string name = adrFolder.substr(slash == std::u16string::npos ? 0 : slash + 1);
+            name.resize(std::min(name.size(), name.rfind(u'.')));
+            const std::u16string base = adrFolder + u"\\" + name;
+            if (IsFile(base + u".MDB")) {
+                result = LocateOrUnlocate(base + u".MDB", locate);
+            } else if (IsFile(base + u".GDB")) {
+                result = LocateOrUnlocate(base + u".GDB", locate);
+            } else if (IsFile(base + u".INI")) {
+                const std::u16string ini = base + u".INI";
+                const Text specification(ServerSpecification(ProfileText(ini, u"DB", u"Database"),
+                                                             ProfileText(ini, u"DB", u"Name")));
+                ILayerModel* model = nullptr;
+                put_ExtraPath(nullptr, specification.Get(), locate ? 1 : 0, &model);
+                if (model != nullptr) {
+                    model->Release();
+                }
+            }
+        }
+        if (!locate) {
+            while (!m_ownModels.empty()) {
+                result = LocateOrUnlocate(PathOf(m_ownModels.front().Get()), false);
+                m_ownModels.erase(m_ownModels.begin());
+            }
+            const Text empty(u"");
+            CLayerPresenter::put_Path(empty.Get());
+        }
+        return result;
+    } catch (...) {
+        ReportError(kInternalErrorText);
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMPresenter::put_ExtraPath2(IMapPresenter* MapPresenter, BSTR bstrConnection,
+                                     BSTR bstrAdrLayer, LONG lMode, ILayerModel** pLayerModel) {
+    try {
+        const Text path(LayerSelection(TextOf(bstrConnection), TextOf(bstrAdrLayer)));
+        return put_ExtraPath(MapPresenter, path.Get(), lMode, pLayerModel);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// --- adding to and removing from the map models ---
+
+HRESULT CAMPresenter::AddLayerModelToMapModel(IMapPresenter* mapPresenter,
+                                              ComPtr<ILayerModel>& model, LONG mode) {
+    model = LastLayerModel();
+    if (!model) {
+        return S_OK;
+    }
+    HRESULT result = S_OK;
+    const std::u16string mapPath = UpperCased(m_mapPath);
+    for (const auto& mapModel : MapModelsOf(mapPresenter)) {
+        if (mode != kModeBindToMap) {
+            result = mapModel->InsertLayerModel(model.Get());
+            continue;
+        }
+        if (UpperCased(MapPathOf(mapModel.Get())) != mapPath) {
+            continue;
+        }
+        result = mapModel->InsertLayerModel(model.Get());
+        if (FAILED(result)) {
+            continue;
+        }
+        auto& registry = MapLayerRegistry();
+        const auto entry =
+            std::find_if(registry.begin(), registry.end(),
+                         [&](const MapLayerEntry& e) { return e.mapPath == m_mapPath; });
+        if (entry != registry.end()) {
+            entry->models.push_back(model.Get());
+        } else {
+            registry.push_back({m_mapPath, {model.Get()}});
+        }
+    }
+    m_ownModels.push_back(model);
+    return result;
+}
+
+HRESULT CAMPresenter::DestroyLayerModel(IMapPresenter* mapPresenter, ComPtr<ILayerModel>& model,
+                                        const std::u16string& path, LONG mode) {
+    int32_t index = 0;
+    bool live = false;
+    if (FAILED(ExistLayerModel(path, index, false))) {
+        if (mode != kModeRemoveAnywhere || FAILED(ExistLayerModel(path, index, true))) {
+            RaiseAMError(u"Layer not found - Path: " + path, model.Get());
+            model.Reset();
+            return E_FAIL;
+        }
+        live = true;
+        mode = 0;
+    }
+    const ComPtr<ILayerModel> found =
+        live ? layers::LayerModelRegistry::Instance().Snapshot().at(static_cast<size_t>(index))
+             : m_ownModels.at(static_cast<size_t>(index));
+    HRESULT result = E_FAIL;
+    const std::u16string mapPath = UpperCased(m_mapPath);
+    for (const auto& mapModel : MapModelsOf(mapPresenter)) {
+        if (mode != kModeRemoveFromMap) {
+            result = mapModel->RemoveLayerModel(found.Get());
+            continue;
+        }
+        if (UpperCased(MapPathOf(mapModel.Get())) != mapPath ||
+            FAILED(mapModel->RemoveLayerModel(found.Get()))) {
+            continue;
+        }
+        auto& registry = MapLayerRegistry();
+        const auto entry =
+            std::find_if(registry.begin(), registry.end(),
+                         [&](const MapLayerEntry& e) { return e.mapPath == m_mapPath; });
+        if (entry != registry.end()) {
+            const auto bound = std::find(entry->models.begin(), entry->models.end(), found.Get());
+            if (bound != entry->models.end()) {
+                entry->models.erase(bound);
+            }
+            if (entry->models.empty()) {
+                registry.erase(entry);
+            }
+        }
+        result = S_OK;
+    }
+    const std::u16string modelPath = PathOf(found.Get());
+    if (SUCCEEDED(LocateOrUnlocate(modelPath, false))) {
+        if (!live) {
+            m_ownModels.erase(m_ownModels.begin() + index);
+        }
+        result = S_OK;
+        int32_t again = 0;
+        if (SUCCEEDED(ExistLayerModel(modelPath, again, true)) && IsServerSpecification(path)) {
+            // Another presenter or map still uses the model: its shared connection has one
+            // user fewer (the one put_ExtraPath added when it handed the model out again).
+            ConnectionPool* pool = ConnectionPool::Instance();
+            DatabaseConnection* connection = pool->Acquire(path);
+            connection->AddUse(-1);
+            pool->Release(connection);
+        }
+    }
+    model = found;
+    return result;
+}
+
+// --- put_ExtraPath ---
+
+HRESULT CAMPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraPath, LONG lMode,
+                                    ILayerModel** pLayerModel) {
+    if (pLayerModel == nullptr) {
+        return E_INVALIDARG;
+    }
+    *pLayerModel = nullptr;
+    try {
+        const std::u16string original = TrimmedBlanks(TextOf(bstrExtraPath));
+        TraceStep(u"Path of Address layer: " + MaskConnectionPasswords(original));
+        const ExtraPathParts parts = SplitExtraPath(original);
+        if (parts.mapPath) {
+            m_mapPath = *parts.mapPath;
+        }
+        ComPtr<ILayerModel> model;
+        HRESULT hr = S_OK;
+        if (!parts.server) {
+            hr = AccessLayer(MapPresenter, parts.path, lMode, model);
+        } else {
+            TraceStep(u"other DB server, no access layer");
+            if (parts.hasLayers) {
+                TraceStep(u"distinct layers chosen");
+                TraceStep(u"chosen layers = " + parts.layers);
+            }
+            if (parts.hasLayerName) {
+                TraceStep(u"disinct layer chosen");
+                TraceStep(u"chosen layer = " + parts.chosen);
+            }
+            const bool allLayers = !parts.hasLayers && !parts.hasLayerName && m_iniLayers.empty();
+            if (!parts.image.empty()) {
+                TraceStep(u"image path found");
+                TraceStep(u"image path = " + parts.image);
+            }
+            TraceStep(u"path without add ons = " + MaskConnectionPasswords(parts.path));
+            hr = lMode > 0 ? AddServerLayers(MapPresenter, parts.path, parts.chosen, allLayers,
+                                             parts.image, lMode, model)
+                           : RemoveServerLayers(MapPresenter, parts.path, parts.chosen,
+                                                parts.image, lMode, model);
+        }
+        *pLayerModel = model.Detach();
+        return hr;
+    } catch (...) {
+        ReportError(kInternalErrorText);
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMPresenter::AccessLayer(IMapPresenter* mapPresenter, const std::u16string& path,
+                                  LONG mode, ComPtr<ILayerModel>& model) {
+    TraceStep(u"access layer");
+    if (mode <= 0) {
+        TraceStep(u"removing the layer");
+        TraceStep(u"Calling DestroyLayerModel");
+        if (SUCCEEDED(DestroyLayerModel(mapPresenter, model, path, mode))) {
+            TraceResult(S_OK);
+            return S_OK;
+        }
+        RaiseAMError(u"DestroyLayerModel failed - Path: " + path, model.Get());
+        TraceStep(u"DestroyLayerModel failed with path " + path);
+        TraceResult(E_FAIL);
+        return E_FAIL;
+    }
+    TraceStep(u"adding the layer");
+    if (!IsFile(path)) {
+        RaiseAMError(u"File missing:" + path, model.Get());
+        TraceStep(u"the database does not exist " + path);
+        ReportError(std::u16string(kFileMissingText) + path);
+        TraceResult(E_INVALIDARG);
+        return E_INVALIDARG;
+    }
+    TraceStep(u"Calling ExistLayerModel and LocateLayerModel.");
+    int32_t index = -1;
+    if (SUCCEEDED(ExistLayerModel(path, index, false)) ||
+        FAILED(LocateOrUnlocate(path, true))) {
+        TraceStep(u"Error in ExistLayerModel or LocateLayerModel " + path + u" " +
+                  DecimalText(index));
+        TraceResult(E_FAIL);
+        return E_FAIL;
+    }
+    TraceStep(u"Calling AddLayerModelToMapModel.");
+    if (SUCCEEDED(AddLayerModelToMapModel(mapPresenter, model, mode))) {
+        TraceResult(S_OK);
+        return S_OK;
+    }
+    RaiseAMError(u"AddLayerModelToMapModel failed - Path: " + path, model.Get());
+    TraceStep(u"AddLayerModelToMapModel failed with path " + path);
+    TraceResult(E_FAIL);
+    return E_FAIL;
+}
+
+HRESULT CAMPresenter::AddServerLayers(IMapPresenter* mapPresenter, const std::u16string& connectionPath,
+                                      const std::u16string& chosen, bool allLayers,
+                                      const std::u16string& image, LONG mode,
+                                      ComPtr<ILayerModel>& model) {
+    TraceStep(u"adding the layer");
+    std::u16string path = connectionPath;
+    HRESULT result = S_OK;
+    bool added = false;
+    ConnectionPool* pool = ConnectionPool::Instance();
+    DatabaseConnection* connection = pool->Acquire(path);
+    std::u16string warning;
+    const bool opened = connection->Connect(path, u"", u"", warning, false);
+    if (!opened || !warning.empty()) {
+        const ProviderError error = connection->GetLastError();
+        RaiseADOError(u"", error.hr, error.description, warning, model.Get());
+        TraceStep(MaskConnectionPasswords(
+            (opened ? u"ADO error when opening the connection. " : u"ADO error occurred. ") +
+            warning + u" " + error.description));
+        if (!opened) {
+            pool->Release(connection);
+            TraceResult(E_FAIL);
+            return E_FAIL;
+        }
+        path = std::u16string(kServerPrefix) + connection->GetConnectionString();
+    }
+    const std::vector<std::u16string> names = SplitLayerNames(chosen);
+    std::u16string table;
+    {
+        std::lock_guard lock(connection->UseLock());
+        try {
+            ComPtr<_Connection> provider = connection->GetConnection(true);
+            if (!provider) {
+                throw _com_error(E_POINTER);
+            }
+            ComPtr<_Recordset> tables = provider->OpenSchema(adSchemaTables);
+            TraceStep(u"Searching for the layer tables.");
+            for (; !tables->GetEOF(); tables->MoveNext()) {
+                const ado::OwnedVariant value = tables->GetCollect(u"TABLE_NAME");
+                const VARIANT& cell = value.Get();
+                table = cell.vt == VT_BSTR ? UpperCased(TrimmedBlanks(TextOf(cell.bstrVal)))
+                                           : std::u16string();
+                const auto layer = GeoIndexOfTable(table);
+                if (!layer) {
+                    continue;
+                }
+                if (!allLayers && m_iniLayers.empty() &&
+                    std::find(names.begin(), names.end(), *layer) == names.end()) {
+                    continue;
+                }
+                bool open = false;
+                for (const auto& own : m_ownModels) {
+                    if (UpperCased(GeoIndexNameOf(own.Get())) != *layer) {
+                        continue;
+                    }
+                    model = own;
+                    open = true;
+                    bool boundHere = false;
+                    if (IsRegisteredInMap(own.Get(), boundHere) && !boundHere && !allLayers) {
+                        open = false;
+                    }
+                    break;
+                }
+                std::u16string layerImage = image;
+                if (!open && !m_iniLayers.empty()) {
+                    open = true; // a layer the map's configuration does not name stays alone
+                    for (const auto& entry : m_iniLayers) {
+                        const size_t semicolon = entry.find(u';');
+                        if (UpperCased(entry.substr(0, semicolon)) != *layer) {
+                            continue;
+                        }
+                        layerImage.clear();
+                        if (semicolon != std::u16string::npos) {
+                            const size_t end = entry.find(u';', semicolon + 1);
+                            layerImage = entry.substr(semicolon + 1, end == std::u16string::npos
+                                                                         ? std::u16string::npos
+                                                                         : end - semicolon - 1) +
+                                         u";";
+                        }
+                        open = false;
+                        break;
+                    }
+                }
+                TraceStep(u"Calling ExistLayerModel.");
+                const std::u16string key = path + layerImage + std::u16string(kLayerNameKey) + *layer;
+                int32_t index = 0;
+                const bool shared = SUCCEEDED(ExistLayerModel(key, index, true));
+                TraceStep(u"Calling LocateLayerModel.");
+                if (open || FAILED(LocateOrUnlocate(key, true))) {
+                    continue;
+                }
+                if (shared) {
+                    connection->AddUse(1);
+                }
+                TraceStep(u"Calling AddLayerModelToMapModel.");
+                if (SUCCEEDED(AddLayerModelToMapModel(mapPresenter, model, mode))) {
+                    added = true;
+                } else {
+                    RaiseAMError(u"AddLayerModelToMapModel failed! Path: " + path, model.Get());
+                    TraceStep(u"AddLayerModelToMapModel failed with path " +
+                              MaskConnectionPasswords(path));
+                    result = E_FAIL;
+                }
+            }
+            tables->Close();
+        } catch (const _com_error& error) {
+            std::u16string description;
+            try {
+                description = error.Description();
+            } catch (...) {
+                description.clear();
+            }
+            ReportError(std::u16string(kAdoErrorText) + MaskConnectionPasswords(description));
+            RaiseADOError(u"", error.Error(), description, table, model.Get());
+            TraceStep(u"ADO error. " + table + u" " + MaskConnectionPasswords(description));
+            result = E_FAIL;
+            if (!added) {
+                model.Reset();
+            }
+        } catch (...) {
+            RaiseAMError(u"Unknown error in AMPresenter", model.Get());
+            TraceStep(u"Unknown error occurred.");
+            result = E_FAIL;
+            if (!added) {
+                model.Reset();
+            }
+        }
+    }
+    pool->Release(connection);
+    TraceResult(result);
+    return result;
+}
+
+HRESULT CAMPresenter::RemoveServerLayers(IMapPresenter* mapPresenter, const std::u16string& path,
+                                         std::u16string chosen, const std::u16string& image,
+                                         LONG mode, ComPtr<ILayerModel>& model) {
+    TraceStep(u"removing the layer");
+    const auto destroy = [&](const std::u16string& name, const std::u16string& layerImage) {
+        return DestroyLayerModel(mapPresenter, model,
+                                 path + layerImage + std::u16string(kLayerNameKey) + name, mode);
+    };
+    const auto failed = [&](const std::u16string& name) {
+        RaiseAMError(u"DestroyLayerModel failed - Path: " + path + std::u16string(kLayerNameKey) +
+                         name,
+                     model.Get());
+    };
+    if (!m_iniLayers.empty()) {
+        for (const auto& entry : m_iniLayers) {
+            const size_t semicolon = entry.find(u';');
+            const std::u16string name = entry.substr(0, semicolon);
+            std::u16string layerImage;
+            if (semicolon != std::u16string::npos) {
+                const size_t end = entry.find(u';', semicolon + 1);
+                layerImage = entry.substr(semicolon + 1, end == std::u16string::npos
+                                                             ? std::u16string::npos
+                                                             : end - semicolon - 1) +
+                             u";";
+            }
+            TraceStep(u"Calling DestroyLayerModel.");
+            if (FAILED(destroy(UpperCased(name), layerImage))) {
+                failed(name);
+                TraceStep(u"Error in DestroyLayerModel with path " + MaskConnectionPasswords(path));
+            }
+        }
+        TraceResult(S_OK);
+        return S_OK;
+    }
+    if (chosen.empty()) {
+        const std::u16string wanted = UpperCased(path);
+        std::vector<std::u16string> found;
+        for (const auto& own : m_ownModels) {
+            const std::u16string modelPath = PathOf(own.Get());
+            if (UpperCased(modelPath).find(wanted) == std::u16string::npos) {
+                continue;
+            }
+            const size_t at = modelPath.find(kLayerNameKey);
+            if (at != std::u16string::npos) {
+                found.push_back(modelPath.substr(at + kLayerNameKey.size()));
+            }
+        }
+        for (size_t i = 0; i < found.size(); ++i) {
+            chosen += (i == 0 ? u"" : u",") + found[i];
+        }
+    }
+    if (chosen.empty()) {
+        TraceResult(S_OK);
+        return S_OK;
+    }
+    std::vector<std::u16string> names = SplitLayerNames(chosen);
+    const std::u16string last = names.back();
+    names.pop_back();
+    for (const auto& name : names) {
+        TraceStep(u"Calling DestroyLayerModel for distinctly chosen layer.");
+        if (FAILED(destroy(name, image))) {
+            failed(name);
+            TraceStep(u"Error in DestroyLayerModel for distinctly chosen layer" + name);
+        }
+    }
+    TraceStep(u"Calling DestroyLayerModel for last layer.");
+    if (SUCCEEDED(destroy(last, image))) {
+        TraceResult(S_OK);
+        return S_OK;
+    }
+    failed(last);
+    TraceStep(u"Error in DestroyLayerModel for last layer " + last);
+    TraceResult(E_FAIL);
+    return E_FAIL;
+}
+
+} // namespace addressmonitor
