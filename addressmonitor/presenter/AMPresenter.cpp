@@ -97,8 +97,7 @@ std::u16string MapPathOf(IMapModel* mapModel) {
 // The geo index a model shows: its internal name without "AdrMon ".
 std::u16string GeoIndexNameOf(ILayerModel* model) {
     ComPtr<IAMModel2> amModel;
-    if (model == nullptr ||
-        FAILED(model->QueryInterface(IID_IAMModel2, amModel.PutVoid()))) {
+    if (model == nullptr || FAILED(model->QueryInterface(IID_IAMModel2, amModel.PutVoid()))) {
         return {};
     }
     BSTR internalName = nullptr;
@@ -295,8 +294,8 @@ void CAMPresenter::RaiseAMError(const std::u16string& description, ILayerModel* 
 }
 
 void CAMPresenter::RaiseADOError(const std::u16string& adoSource, HRESULT code,
-                                 const std::u16string& description,
-                                 const std::u16string& statement, ILayerModel* model) {
+                                 const std::u16string& description, const std::u16string& statement,
+                                 ILayerModel* model) {
     const Text source(kExtraPathSource);
     const Text errorSource(adoSource);
     const Text text(MaskConnectionPasswords(description));
@@ -360,8 +359,8 @@ HRESULT CAMPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* /*mapMode
             if (FAILED(hr)) {
                 return hr;
             }
-            SAFEARRAY* list = SafeArrayCreateVector(
-                VT_BSTR, 0, static_cast<ULONG>(m_dbPasswords.size()));
+            SAFEARRAY* list =
+                SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(m_dbPasswords.size()));
             if (list == nullptr) {
                 return E_OUTOFMEMORY;
             }
@@ -475,8 +474,8 @@ HRESULT CAMPresenter::Unlocate(IMapModel* mapModel) {
 HRESULT CAMPresenter::ReadAMIni(IMapModel* mapModel, LONG mode) {
     try {
         const std::u16string file = m_mapPath + std::u16string(kAMIniFile);
-        const auto configuration = ReadAMIniConfiguration(
-            [&file](std::u16string_view section, std::u16string_view key) {
+        const auto configuration =
+            ReadAMIniConfiguration([&file](std::u16string_view section, std::u16string_view key) {
                 return ProfileText(file, section, key);
             });
         if (!configuration) {
@@ -718,8 +717,8 @@ HRESULT CAMPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraP
             TraceStep(u"path without add ons = " + MaskConnectionPasswords(parts.path));
             hr = lMode > 0 ? AddServerLayers(MapPresenter, parts.path, parts.chosen, allLayers,
                                              parts.image, lMode, model)
-                           : RemoveServerLayers(MapPresenter, parts.path, parts.chosen,
-                                                parts.image, lMode, model);
+                           : RemoveServerLayers(MapPresenter, parts.path, parts.chosen, parts.image,
+                                                lMode, model);
         }
         *pLayerModel = model.Detach();
         return hr;
@@ -754,8 +753,7 @@ HRESULT CAMPresenter::AccessLayer(IMapPresenter* mapPresenter, const std::u16str
     }
     TraceStep(u"Calling ExistLayerModel and LocateLayerModel.");
     int32_t index = -1;
-    if (SUCCEEDED(ExistLayerModel(path, index, false)) ||
-        FAILED(LocateOrUnlocate(path, true))) {
+    if (SUCCEEDED(ExistLayerModel(path, index, false)) || FAILED(LocateOrUnlocate(path, true))) {
         TraceStep(u"Error in ExistLayerModel or LocateLayerModel " + path + u" " +
                   DecimalText(index));
         TraceResult(E_FAIL);
@@ -772,7 +770,8 @@ HRESULT CAMPresenter::AccessLayer(IMapPresenter* mapPresenter, const std::u16str
     return E_FAIL;
 }
 
-HRESULT CAMPresenter::AddServerLayers(IMapPresenter* mapPresenter, const std::u16string& connectionPath,
+HRESULT CAMPresenter::AddServerLayers(IMapPresenter* mapPresenter,
+                                      const std::u16string& connectionPath,
                                       const std::u16string& chosen, bool allLayers,
                                       const std::u16string& image, LONG mode,
                                       ComPtr<ILayerModel>& model) {
@@ -855,7 +854,8 @@ HRESULT CAMPresenter::AddServerLayers(IMapPresenter* mapPresenter, const std::u1
                     }
                 }
                 TraceStep(u"Calling ExistLayerModel.");
-                const std::u16string key = path + layerImage + std::u16string(kLayerNameKey) + *layer;
+                const std::u16string key =
+                    path + layerImage + std::u16string(kLayerNameKey) + *layer;
                 int32_t index = 0;
                 const bool shared = SUCCEEDED(ExistLayerModel(key, index, true));
                 TraceStep(u"Calling LocateLayerModel.");
@@ -924,10 +924,10 @@ HRESULT CAMPresenter::RemoveServerLayers(IMapPresenter* mapPresenter, const std:
             std::u16string layerImage;
             if (semicolon != std::u16string::npos) {
                 const size_t end = entry.find(u';', semicolon + 1);
-                layerImage = entry.substr(semicolon + 1, end == std::u16string::npos
-                                                             ? std::u16string::npos
-                                                             : end - semicolon - 1) +
-                             u";";
+                layerImage =
+                    entry.substr(semicolon + 1, end == std::u16string::npos ? std::u16string::npos
+                                                                            : end - semicolon - 1) +
+                    u";";
             }
             TraceStep(u"Calling DestroyLayerModel.");
             if (FAILED(destroy(UpperCased(name), layerImage))) {

@@ -53,8 +53,7 @@ public:
     // not stop the others); the last client's result, S_OK without clients.
     HRESULT OnADOError(BSTR AMSource, BSTR ADOSource, LONG ADOErrorCode, BSTR ADOErrorText,
                        BSTR Statement, IAMModel* AMModel) override;
-    HRESULT OnAMError(BSTR AMSource, BSTR Description, IAMModel* AMModel,
-                      IAMView* AMView) override;
+    HRESULT OnAMError(BSTR AMSource, BSTR Description, IAMModel* AMModel, IAMView* AMView) override;
 
     // IConnectionPointContainer: one point, IAMErrorEvents.
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;

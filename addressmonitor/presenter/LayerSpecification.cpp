@@ -133,7 +133,8 @@ ExtraPathParts SplitExtraPath(std::u16string_view extraPath) {
         const size_t slash = folder.rfind(u'\\');
         std::u16string name = slash == std::u16string::npos ? folder : folder.substr(slash + 1);
         const size_t dot = name.rfind(u'.');
-        if (dot != std::u16string::npos && UpperCased(std::u16string_view(name).substr(dot)) == u".ADR") {
+        if (dot != std::u16string::npos &&
+            UpperCased(std::u16string_view(name).substr(dot)) == u".ADR") {
             name.resize(dot);
             path = folder + u"\\" + name + u".MDB";
         }
@@ -165,8 +166,9 @@ std::vector<std::u16string> SplitLayerNames(std::u16string_view list) {
     size_t start = 0;
     for (;;) {
         const size_t comma = list.find(u',', start);
-        names.push_back(TrimmedBlanks(list.substr(
-            start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start)));
+        names.push_back(TrimmedBlanks(list.substr(start, comma == std::u16string_view::npos
+                                                             ? std::u16string_view::npos
+                                                             : comma - start)));
         if (comma == std::u16string_view::npos) {
             return names;
         }
@@ -177,7 +179,8 @@ std::vector<std::u16string> SplitLayerNames(std::u16string_view list) {
 std::optional<std::u16string> GeoIndexOfTable(std::u16string_view table) {
     const std::u16string upper = UpperCased(TrimmedBlanks(table));
     const size_t suffix = upper.find(kTableSuffix, kTablePrefix.size());
-    if (upper.compare(0, kTablePrefix.size(), kTablePrefix) != 0 || suffix == std::u16string::npos) {
+    if (upper.compare(0, kTablePrefix.size(), kTablePrefix) != 0 ||
+        suffix == std::u16string::npos) {
         return std::nullopt;
     }
     return upper.substr(kTablePrefix.size(), suffix - kTablePrefix.size());
@@ -208,7 +211,8 @@ std::optional<AMIniConfiguration> ReadAMIniConfiguration(const IniLookup& lookup
     configuration.connection = std::move(connection);
     const int64_t count = LeadingNumber(lookup(u"Layers", u"Layers"));
     for (int64_t n = 1; n <= count; ++n) {
-        std::u16string entry = lookup(u"Layers", u"Layer" + std::u16string(DecimalText(static_cast<int32_t>(n))));
+        std::u16string entry =
+            lookup(u"Layers", u"Layer" + std::u16string(DecimalText(static_cast<int32_t>(n))));
         const std::u16string id = lookup(entry, u"ImageFolder");
         const std::u16string folder = lookup(u"ImageFolders", u"ImageFolder" + id);
         if (!folder.empty()) {

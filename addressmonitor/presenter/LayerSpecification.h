@@ -74,7 +74,8 @@ std::optional<std::u16string> GeoIndexOfTable(std::u16string_view table);
 
 // Reads one value of a map's "AM.INI": section and key, the value trimmed (empty when
 // missing).
-using IniLookup = std::function<std::u16string(std::u16string_view section, std::u16string_view key)>;
+using IniLookup =
+    std::function<std::u16string(std::u16string_view section, std::u16string_view key)>;
 
 // What a map's "AM.INI" configures.
 struct AMIniConfiguration {

@@ -20,11 +20,14 @@ TEST(LayerSpecification, ReductionCutsItemsAndTheExactPrefix) {
         std::u16string in;
         std::u16string out;
     } cases[] = {
-        {u"SQL:Provider=SQLOLEDB.1;Data Source=srv;LAYERNAME=kunden", u"Provider=SQLOLEDB.1;Data Source=srv;"},
-        {u"SQL:Provider=SQLOLEDB.1;Data Source=srv;LAYERS=A;IMAGEPATH=C:\\p;", u"Provider=SQLOLEDB.1;Data Source=srv;"},
+        {u"SQL:Provider=SQLOLEDB.1;Data Source=srv;LAYERNAME=kunden",
+         u"Provider=SQLOLEDB.1;Data Source=srv;"},
+        {u"SQL:Provider=SQLOLEDB.1;Data Source=srv;LAYERS=A;IMAGEPATH=C:\\p;",
+         u"Provider=SQLOLEDB.1;Data Source=srv;"},
         {u"SQL:Provider=SQLOLEDB.1;imagepath=C:\\p;Data Source=srv", u"Provider=SQLOLEDB.1;"},
         // The test ignores letter case, the removal does not.
-        {u"sql:Provider=SQLOLEDB.1;Data Source=srv;LAYERNAME=a", u"sql:Provider=SQLOLEDB.1;Data Source=srv;"},
+        {u"sql:Provider=SQLOLEDB.1;Data Source=srv;LAYERNAME=a",
+         u"sql:Provider=SQLOLEDB.1;Data Source=srv;"},
         {u"C:\\Maps\\Address\\k.adr\\k.MDB", u"C:\\Maps\\Address\\k.adr\\k.MDB"},
     };
     for (const auto& c : cases) {
@@ -43,7 +46,8 @@ TEST(LayerSpecification, TheConnectStepTreatsOnlyTheExactPrefixAsServer) {
 }
 
 TEST(LayerSpecification, LayerSelectionAndServerSpecification) {
-    EXPECT_EQ(U8(LayerSelection(u"SQL:Data Source=srv", u"Kunden")), "SQL:Data Source=srv;LAYERS=Kunden");
+    EXPECT_EQ(U8(LayerSelection(u"SQL:Data Source=srv", u"Kunden")),
+              "SQL:Data Source=srv;LAYERS=Kunden");
     EXPECT_EQ(U8(LayerSelection(u"SQL:Data Source=srv;", u"Kunden")),
               "SQL:Data Source=srv;;LAYERS=Kunden");
     EXPECT_EQ(U8(ServerSpecification(u"Data Source=srv", u"K")), "SQL:Data Source=srv;LAYERS=K");
@@ -66,7 +70,8 @@ TEST(LayerSpecification, AServerPathSplitsIntoConnectionLayerAndImage) {
 
 TEST(LayerSpecification, PathForms) {
     {
-        const auto parts = SplitExtraPath(u"MAPPATH=C:\\Maps\\De;SQL:Provider=SQLOLEDB.1;Data Source=srv;");
+        const auto parts =
+            SplitExtraPath(u"MAPPATH=C:\\Maps\\De;SQL:Provider=SQLOLEDB.1;Data Source=srv;");
         ASSERT_TRUE(parts.mapPath.has_value());
         EXPECT_EQ(U8(*parts.mapPath), "C:\\MAPS\\DE");
         EXPECT_TRUE(parts.server);
@@ -111,11 +116,8 @@ TEST(LayerSpecification, LayerNamesAndIndexTables) {
         std::u16string table;
         std::optional<std::u16string> layer;
     } cases[] = {
-        {u"MAL_A__IDX", u"A"},
-        {u" mal_kunden__idx ", u"KUNDEN"},
-        {u"MAL_X", std::nullopt},
-        {u"XMAL_A__IDX", std::nullopt},
-        {u"MAL_A__REFS", std::nullopt},
+        {u"MAL_A__IDX", u"A"},          {u" mal_kunden__idx ", u"KUNDEN"}, {u"MAL_X", std::nullopt},
+        {u"XMAL_A__IDX", std::nullopt}, {u"MAL_A__REFS", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(U8(c.table));

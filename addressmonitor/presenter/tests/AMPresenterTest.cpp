@@ -1,0 +1,287 @@
+// The address monitor presenter with real models over geo indexes in SQLite files: discovery
+// below a map folder, Access layers by path, map bindings, the map's "AM.INI", the connection
+// limit and passwords, the events and the log.
+#include "addressmonitor/presenter/tests/PresenterFixture.h"
+
+#include "kernel/layers/LayerPresenter.h"
+#include "mapeditor/connection/ConnectionText.h"
+
+
+#include <algorithm>
+
+namespace amtest {
+namespace {
+
+using addressmonitor::CAMPresenter;
+
+std::vector<std::string> LivePaths() {
+    std::vector<std::string> paths;
+    for (const auto& model : layers::LayerModelRegistry::Instance().Snapshot()) {
+        paths.push_back(PathOf(model.Get()));
+    }
+    return paths;
+}
+
+bool Holds(const std::vector<std::string>& paths, const std::string& end) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
+        return p.size() >= end.size() && p.compare(p.size() - end.size(), end.size(), end) == 0;
+    });
+}
+
+TEST_F(PresenterTest, SmallEntryPoints) {
+    CLSID clsid{};
+    EXPECT_EQ(m_presenter->get_LayerModelCLSID(&clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_AMModel);
+    EXPECT_EQ(m_presenter->get_LayerViewCLSID(&clsid), S_OK);
+    EXPECT_EQ(clsid, CLSID_AMView);
+
+    LONG maximum = 0;
+    EXPECT_EQ(m_presenter->get_MaxConnections(&maximum), S_OK);
+    EXPECT_EQ(maximum, 50);
+    EXPECT_EQ(m_presenter->put_MaxConnections(0), S_OK);
+    EXPECT_EQ(m_presenter->get_MaxConnections(&maximum), S_OK);
+    EXPECT_EQ(maximum, 1);
+    EXPECT_EQ(m_presenter->put_MaxConnections(50), S_OK);
+
+    Bstr password(u"geheim");
+    EXPECT_EQ(m_presenter->AddDBPassword(password.b), S_OK);
+    EXPECT_EQ(m_presenter->AddDBPassword(password.b), S_OK);
+    EXPECT_EQ(std::count(m_presenter->DBPasswords().begin(), m_presenter->DBPasswords().end(),
+                         u"geheim"),
+              2);
+
+    ComPtr<IAMPresenter> first;
+    EXPECT_EQ(m_presenter->QueryInterface(IID_IAMPresenter, first.PutVoid()), S_OK);
+    ComPtr<IAMPresenter3> third;
+    EXPECT_EQ(m_presenter->QueryInterface(IID_IAMPresenter3, third.PutVoid()), S_OK);
+}
+
+TEST_F(PresenterTest, ANullOutPointerIsRefusedWithoutALogLine) {
+    LogFile log;
+    Bstr path(u"C:\\none.MDB");
+    EXPECT_EQ(m_presenter->put_ExtraPath(nullptr, path.b, 1, nullptr), E_INVALIDARG);
+    EXPECT_EQ(log.Text(), "");
+    EXPECT_TRUE(m_sink->events.empty());
+}
+
+TEST_F(PresenterTest, DiscoveryLocatesFileAndServerGeoIndexes) {
+    const std::u16string shops = WriteGeoIndex("shops", ".MDB");
+    const std::u16string depot = CreateEmbeddedGeoIndex("depot");
+    WriteGeoIndex("both", ".MDB");
+    WriteFile("Address/both.adr/both.INI", "[DB]\nDatabase=Provider=Nowhere;Data Source=b\nName=both\n");
+    WriteFile("Address/remote.adr/remote.INI",
+              "[DB]\nDatabase=Provider=Nowhere;Data Source=r\nName=remote\n");
+    LogFile log;
+
+    Bstr root(m_root);
+    EXPECT_EQ(m_presenter->put_Path(root.b), S_OK);
+    const auto live = LivePaths();
+    EXPECT_TRUE(Holds(live, "shops.adr\\shops.MDB"));
+    EXPECT_TRUE(Holds(live, "depot.adr\\depot.GDB"));
+    EXPECT_TRUE(Holds(live, "both.adr\\both.MDB"));
+    // The server geo index is read from section "DB"; its provider is unknown here, so the
+    // presenter reports the failed open.
+    const std::string text = log.Text();
+    if (log.Active()) {
+        EXPECT_NE(text.find("SQL:Provider=Nowhere;Data Source=r;LAYERS=remote"), std::string::npos);
+        EXPECT_EQ(text.find("Data Source=b;LAYERS=both"), std::string::npos);
+    }
+    ASSERT_EQ(m_sink->events.size(), 1u);
+    EXPECT_EQ(m_sink->events[0].kind, "ADO");
+    EXPECT_EQ(m_sink->events[0].source, "AMPresenter::put_ExtraPath");
+
+    // The same folder in other letters, or with a trailing separator: nothing happens.
+    for (const std::u16string& same : {m_root + u"/", UpperCased(m_root)}) {
+        Bstr again(same);
+        EXPECT_EQ(m_presenter->put_Path(again.b), S_FALSE);
+    }
+    EXPECT_EQ(LivePaths().size(), live.size());
+
+    Bstr empty(u"");
+    EXPECT_EQ(m_presenter->put_Path(empty.b), S_OK);
+    const auto after = LivePaths();
+    EXPECT_FALSE(Holds(after, "shops.MDB"));
+    EXPECT_FALSE(Holds(after, "depot.GDB"));
+    EXPECT_FALSE(Holds(after, "both.MDB"));
+    BSTR path = nullptr;
+    m_presenter->get_Path(&path);
+    EXPECT_EQ(U8(path), "");
+    SysFreeString(path);
+    (void)shops;
+    (void)depot;
+}
+
+TEST_F(PresenterTest, AnAdrFolderNamesItsAccessFileWhichOpensOnce) {
+    const std::u16string shops = WriteGeoIndex("shops", ".MDB");
+    ComPtr<ILayerModel> model;
+    ASSERT_EQ(Extra(nullptr, m_root + u"/Address/shops.adr\\", 1, &model), S_OK);
+    ASSERT_TRUE(model);
+    EXPECT_NE(PathOf(model.Get()).find("shops.adr\\shops.MDB"), std::string::npos);
+    EXPECT_EQ(m_presenter->OwnModels().size(), 1u);
+
+    // The presenter holds the file already.
+    EXPECT_EQ(Extra(nullptr, m_root + u"/Address/shops.adr\\", 1), E_FAIL);
+    EXPECT_EQ(m_presenter->OwnModels().size(), 1u);
+
+    int32_t index = -1;
+    EXPECT_EQ(m_presenter->ExistLayerModel(
+                  u"  " + UpperCased(com::ToUtf16(PathOf(model.Get()))) + u" ", index, false),
+              S_OK);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(m_presenter->ExistLayerModel(u"other", index, false), E_FAIL);
+
+    ASSERT_EQ(Extra(nullptr, com::ToUtf16(PathOf(model.Get())), 0), S_OK);
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+    (void)shops;
+}
+
+TEST_F(PresenterTest, AMissingFileIsReportedAndRefused) {
+    const std::u16string missing = m_root + u"/Address/none.adr/none.MDB";
+    EXPECT_EQ(Extra(nullptr, missing, 1), E_INVALIDARG);
+    ASSERT_EQ(m_sink->events.size(), 1u);
+    EXPECT_EQ(m_sink->events[0].kind, "AM");
+    EXPECT_EQ(m_sink->events[0].source, "AMPresenter::put_ExtraPath");
+    EXPECT_EQ(m_sink->events[0].text, "File missing:" + com::ToUtf8(missing));
+
+    // Removing a layer that is not open.
+    EXPECT_EQ(Extra(nullptr, missing, 0), E_FAIL);
+    ASSERT_EQ(m_sink->events.size(), 3u);
+    EXPECT_EQ(m_sink->events[1].text, "Layer not found - Path: " + com::ToUtf8(missing));
+    EXPECT_EQ(m_sink->events[2].text, "DestroyLayerModel failed - Path: " + com::ToUtf8(missing));
+}
+
+TEST_F(PresenterTest, TheLogTracesAnAccessLayerInOrder) {
+    LogFile log;
+    if (!log.Active()) {
+        GTEST_SKIP() << "no logging library";
+    }
+    const std::u16string shops = WriteGeoIndex("shops", ".MDB");
+    ASSERT_EQ(Extra(nullptr, shops, 1), S_OK);
+    const std::string text = log.Text();
+    size_t at = 0;
+    for (const std::string& line :
+         {"put_ExtraPath: Path of Address layer: " + com::ToUtf8(shops),
+          std::string("put_ExtraPath: access layer"), std::string("put_ExtraPath: adding the layer"),
+          std::string("put_ExtraPath: Calling ExistLayerModel and LocateLayerModel."),
+          std::string("put_ExtraPath: Calling AddLayerModelToMapModel."),
+          std::string("put_ExtraPath: leaving with result 0")}) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+        at = found + line.size();
+    }
+}
+
+TEST_F(PresenterTest, ModesBindToMapsAndLocateAndUnlocateFollowTheBindings) {
+    const std::u16string all = WriteGeoIndex("all", ".MDB");
+    const std::u16string bound = WriteGeoIndex("bound", ".MDB");
+    auto maps = MakeComObject<FakeMapPresenter>();
+    FakeMapModel& first = maps->AddMap(u"/maps/one");
+    FakeMapModel& second = maps->AddMap(u"/maps/two");
+
+    ComPtr<ILayerModel> allModel;
+    ASSERT_EQ(Extra(maps.Get(), all, 1, &allModel), S_OK);
+    EXPECT_EQ(first.inserted, std::vector<ILayerModel*>{allModel.Get()});
+    EXPECT_EQ(second.inserted, std::vector<ILayerModel*>{allModel.Get()});
+
+    ComPtr<ILayerModel> boundModel;
+    ASSERT_EQ(Extra(maps.Get(), u"MAPPATH=/maps/two;" + bound, 2, &boundModel), S_OK);
+    EXPECT_EQ(m_presenter->MapPath(), u"/MAPS/TWO");
+    EXPECT_EQ(first.inserted.size(), 1u);
+    EXPECT_EQ(second.inserted.back(), boundModel.Get());
+    EXPECT_TRUE(m_presenter->IsInMapGroup(boundModel.Get()));
+    EXPECT_EQ(CAMPresenter::MapBindingCount(), 1u);
+
+    // The first map goes: the unbound model leaves it, the bound one was never in it.
+    ASSERT_EQ(m_presenter->Unlocate(static_cast<IMapModel*>(&first)), S_OK);
+    EXPECT_EQ(first.removed, std::vector<ILayerModel*>{allModel.Get()});
+    first.inserted.clear();
+    ASSERT_EQ(m_presenter->Locate(static_cast<IMapModel*>(&first)), S_OK);
+    EXPECT_EQ(first.inserted, std::vector<ILayerModel*>{allModel.Get()});
+    EXPECT_FALSE(m_presenter->IsInMapGroup(boundModel.Get()));
+
+    // Mode -1 removes the bound model from its own map only, with its binding.
+    ASSERT_EQ(Extra(maps.Get(), u"MAPPATH=/maps/two;" + bound, -1), S_OK);
+    EXPECT_EQ(second.removed, std::vector<ILayerModel*>{boundModel.Get()});
+    EXPECT_EQ(first.removed.size(), 1u);
+    EXPECT_EQ(CAMPresenter::MapBindingCount(), 0u);
+}
+
+TEST_F(PresenterTest, ModeMinusTwoFindsAModelAnotherPresenterLocated) {
+    const std::u16string shops = WriteGeoIndex("shops", ".MDB");
+    auto maps = MakeComObject<FakeMapPresenter>();
+    FakeMapModel& map = maps->AddMap(u"/maps/one");
+    auto other = MakeComObject<CAMPresenter>();
+    Bstr path(shops);
+    ILayerModel* model = nullptr;
+    ASSERT_EQ(other->put_ExtraPath(maps.Get(), path.b, 1, &model), S_OK);
+    ASSERT_NE(model, nullptr);
+
+    EXPECT_EQ(Extra(maps.Get(), shops, 0), E_FAIL);
+    EXPECT_TRUE(map.removed.empty());
+    ComPtr<ILayerModel> found;
+    EXPECT_EQ(Extra(maps.Get(), shops, -2, &found), S_OK);
+    EXPECT_EQ(found.Get(), model);
+    EXPECT_EQ(map.removed, std::vector<ILayerModel*>{model});
+    model->Release();
+    ASSERT_EQ(other->put_ExtraPath(nullptr, path.b, 0, &model), S_OK);
+    model->Release();
+    EXPECT_FALSE(Holds(LivePaths(), "shops.adr\\shops.MDB"));
+}
+
+TEST_F(PresenterTest, WithoutAConfiguredConnectionAMapOpensNothing) {
+    auto maps = MakeComObject<FakeMapPresenter>();
+    const std::string folder = m_folder.Path() + "/map";
+    std::filesystem::create_directories(folder);
+    FakeMapModel& map = maps->AddMap(com::ToUtf16(folder));
+    const size_t before = LivePaths().size();
+    EXPECT_EQ(m_presenter->Locate(static_cast<IMapModel*>(&map)), S_OK);
+    WriteFile("map/AM.INI", "[ConnectBehaviour]\nConnection1=\nConnection2=Provider=Nowhere;\n");
+    EXPECT_EQ(m_presenter->Locate(static_cast<IMapModel*>(&map)), S_OK);
+    EXPECT_EQ(LivePaths().size(), before);
+    EXPECT_TRUE(m_sink->events.empty());
+}
+
+TEST_F(PresenterTest, PasswordsStayOutOfTheLogAndTheEvents) {
+    LogFile log;
+    auto maps = MakeComObject<FakeMapPresenter>();
+    FakeMapModel& map = maps->AddMap(m_root + u"/map");
+    WriteFile("map/AM.INI",
+              "[ConnectBehaviour]\nConnection1=Provider=Nowhere;Data Source=s;Password=secret\n"
+              "[Layers]\nLayers=1\nLayer1=Kunden\n");
+    EXPECT_EQ(m_presenter->Locate(static_cast<IMapModel*>(&map)), S_OK);
+    ASSERT_FALSE(m_sink->events.empty());
+    for (const auto& event : m_sink->events) {
+        EXPECT_EQ(event.text.find("secret"), std::string::npos) << event.text;
+        EXPECT_EQ(event.statement.find("secret"), std::string::npos) << event.statement;
+    }
+    if (log.Active()) {
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("Path of Address layer: SQL:Provider=Nowhere"), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+    }
+}
+
+TEST_F(PresenterTest, ExtraPath2AddsTheLayerItem) {
+    LogFile log;
+    if (!log.Active()) {
+        GTEST_SKIP() << "no logging library";
+    }
+    for (const std::u16string& connection : {std::u16string(u"SQL:Provider=Nowhere;Data Source=a"),
+                                              std::u16string(u"SQL:Provider=Nowhere;Data Source=a;")}) {
+        Bstr text(connection);
+        Bstr layer(u"Kunden");
+        ILayerModel* model = nullptr;
+        EXPECT_EQ(m_presenter->put_ExtraPath2(nullptr, text.b, layer.b, 1, &model), E_FAIL);
+        EXPECT_EQ(model, nullptr);
+    }
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Path of Address layer: SQL:Provider=Nowhere;Data Source=a;LAYERS=Kunden"),
+              std::string::npos);
+    EXPECT_NE(text.find("Path of Address layer: SQL:Provider=Nowhere;Data Source=a;;LAYERS=Kunden"),
+              std::string::npos);
+    EXPECT_NE(text.find("put_ExtraPath: chosen layers = KUNDEN"), std::string::npos);
+}
+
+} // namespace
+} // namespace amtest
