@@ -6,7 +6,6 @@
 #include "kernel/layers/LayerPresenter.h"
 #include "mapeditor/connection/ConnectionText.h"
 
-
 #include <algorithm>
 
 namespace amtest {
@@ -46,9 +45,9 @@ TEST_F(PresenterTest, SmallEntryPoints) {
     Bstr password(u"geheim");
     EXPECT_EQ(m_presenter->AddDBPassword(password.b), S_OK);
     EXPECT_EQ(m_presenter->AddDBPassword(password.b), S_OK);
-    EXPECT_EQ(std::count(m_presenter->DBPasswords().begin(), m_presenter->DBPasswords().end(),
-                         u"geheim"),
-              2);
+    EXPECT_EQ(
+        std::count(m_presenter->DBPasswords().begin(), m_presenter->DBPasswords().end(), u"geheim"),
+        2);
 
     ComPtr<IAMPresenter> first;
     EXPECT_EQ(m_presenter->QueryInterface(IID_IAMPresenter, first.PutVoid()), S_OK);
@@ -68,7 +67,8 @@ TEST_F(PresenterTest, DiscoveryLocatesFileAndServerGeoIndexes) {
     const std::u16string shops = WriteGeoIndex("shops", ".MDB");
     const std::u16string depot = CreateEmbeddedGeoIndex("depot");
     WriteGeoIndex("both", ".MDB");
-    WriteFile("Address/both.adr/both.INI", "[DB]\nDatabase=Provider=Nowhere;Data Source=b\nName=both\n");
+    WriteFile("Address/both.adr/both.INI",
+              "[DB]\nDatabase=Provider=Nowhere;Data Source=b\nName=both\n");
     WriteFile("Address/remote.adr/remote.INI",
               "[DB]\nDatabase=Provider=Nowhere;Data Source=r\nName=remote\n");
     LogFile log;
@@ -161,7 +161,8 @@ TEST_F(PresenterTest, TheLogTracesAnAccessLayerInOrder) {
     size_t at = 0;
     for (const std::string& line :
          {"put_ExtraPath: Path of Address layer: " + com::ToUtf8(shops),
-          std::string("put_ExtraPath: access layer"), std::string("put_ExtraPath: adding the layer"),
+          std::string("put_ExtraPath: access layer"),
+          std::string("put_ExtraPath: adding the layer"),
           std::string("put_ExtraPath: Calling ExistLayerModel and LocateLayerModel."),
           std::string("put_ExtraPath: Calling AddLayerModelToMapModel."),
           std::string("put_ExtraPath: leaving with result 0")}) {
@@ -267,8 +268,9 @@ TEST_F(PresenterTest, ExtraPath2AddsTheLayerItem) {
     if (!log.Active()) {
         GTEST_SKIP() << "no logging library";
     }
-    for (const std::u16string& connection : {std::u16string(u"SQL:Provider=Nowhere;Data Source=a"),
-                                              std::u16string(u"SQL:Provider=Nowhere;Data Source=a;")}) {
+    for (const std::u16string& connection :
+         {std::u16string(u"SQL:Provider=Nowhere;Data Source=a"),
+          std::u16string(u"SQL:Provider=Nowhere;Data Source=a;")}) {
         Bstr text(connection);
         Bstr layer(u"Kunden");
         ILayerModel* model = nullptr;

@@ -169,14 +169,13 @@ class PresenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         addressmonitor::SetAdoVersionTextForTesting(u"2.8");
-        auto factory =
-            MakeComObject<ClassFactory>(&CreateComInstance<addressmonitor::CAMModel>);
+        auto factory = MakeComObject<ClassFactory>(&CreateComInstance<addressmonitor::CAMModel>);
         CoRegisterClassObject(CLSID_AMModel, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
                               REGCLS_MULTIPLEUSE, &m_cookie);
         ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(m_presenter->FindConnectionPoint(IID_IAMErrorEvents,
-                                                   point.ReleaseAndGetAddressOf()),
-                  S_OK);
+        ASSERT_EQ(
+            m_presenter->FindConnectionPoint(IID_IAMErrorEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
         ASSERT_EQ(point->Advise(m_sink->GetUnknown(), &m_adviseCookie), S_OK);
         m_root = com::ToUtf16(m_folder.Path());
     }
