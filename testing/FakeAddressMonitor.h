@@ -78,6 +78,8 @@ public:
                                           BYTE, BYTE, BYTE, BYTE, BSTR))
     CARTAVION_FAKE_NOT_USED(get_CurrentFilter(BSTR*))
     CARTAVION_FAKE_NOT_USED(put_CurrentFilter(BSTR))
+    CARTAVION_FAKE_NOT_USED(ResetSpiderSearch())
+    CARTAVION_FAKE_NOT_USED(SpiderSearch(POINT, LONG, LONG, SHORT, VARIANT*))
 
     struct Change {
         LONG first;

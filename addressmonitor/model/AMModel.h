@@ -182,6 +182,11 @@ public:
     GeoIndexDB* Database() const noexcept { return m_db.get(); }
     const std::vector<std::u16string>& Passwords() const noexcept { return m_passwords; }
 
+    // How the index table's statements write a column: the column as the table spells it
+    // (the name compared without regard to letter case), quoted by the provider's rules. None
+    // before Open, for a column the index table lacks, or for a name that cannot be quoted.
+    std::optional<std::u16string> IndexColumnName(const std::u16string& name);
+
     // The error reports every method uses.
     void ReportModelError(const std::u16string& text, const std::u16string& method);
     void ReportDatabaseError(const std::u16string& method, const std::u16string& errorSource,

@@ -4,6 +4,7 @@
 #include "addressmonitor/model/AMModel.h"
 #include "addressmonitor/model/AMSchema.h"
 #include "addressmonitor/presenter/AMPresenter.h"
+#include "addressmonitor/view/AMView.h"
 #include "common/module/ModuleGlobals.h"
 #include "kernel/map/Locator.h"
 
@@ -32,6 +33,9 @@ const ClassEntry kClasses[] = {
     {&CLSID_AMPresenter, &CreateComInstance<CAMPresenter>,
      ClassRegistration{nullptr, u"Cartavion5.AddressMonitor.Presenter", nullptr, nullptr,
                        u"Apartment", nullptr, kPresenterCategories}},
+    {&CLSID_AMView, &CreateComInstance<CAMView>,
+     ClassRegistration{
+         nullptr, u"Cartavion5.AddressMonitor.View", nullptr, nullptr, u"Apartment", nullptr, {}}},
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The classes the address monitor module libfenmoor.so serves (AMModel, AMSchema, AMPresenter),
-// with their registration, and its load and unload steps, for its entry points.
+// The classes the address monitor module libfenmoor.so serves (AMModel, AMSchema, AMPresenter,
+// AMView), with their registration, and its load and unload steps, for its entry points.
 
 #include "platform/com/ServerModule.h"
 

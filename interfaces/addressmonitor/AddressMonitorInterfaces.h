@@ -2,9 +2,8 @@
 // The address monitor's published interfaces: the classes AMModel and AMSchema, the model's
 // own interfaces, its graphical filter manager and geocoder interface, the schema object's two
 // interfaces, the two geocoding event interfaces the model fires, and the interfaces of the
-// presenter and view that the model calls (IAMErrorEvents, IAMView). Slot order is a binary
-// contract: never reorder. IAMView declares its slots up to DataChanged; the view's later
-// slots follow them.
+// presenter and view (IAMErrorEvents, IAMPresenter to IAMPresenter4, IAMView to IAMView4).
+// Slot order is a binary contract: never reorder.
 
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/Dispatch.h"
@@ -30,6 +29,9 @@ inline constexpr IID IID_IAMSchema_5_5_0_10 = MakeGuid("DAAFB1B5-E5F2-46B0-A5EF-
 inline constexpr IID IID_IAMSchema = MakeGuid("EA9C3837-6672-46B5-B369-604BA08B6418");
 inline constexpr IID IID_IAMErrorEvents = MakeGuid("047698A8-136D-4580-8BB3-986971848E93");
 inline constexpr IID IID_IAMView = MakeGuid("4DAAE515-3E13-4D05-B3D0-7DB150483D86");
+inline constexpr IID IID_IAMView2 = MakeGuid("04045AEE-73DF-433E-843E-B48B2B85BFF9");
+inline constexpr IID IID_IAMView3 = MakeGuid("594AFCB4-1F9C-4041-9F81-D6A9D4C35C7A");
+inline constexpr IID IID_IAMView4 = MakeGuid("7DC2A459-83A1-45D3-98EB-3C83C74FE5AA");
 inline constexpr IID IID_IAMPresenter = MakeGuid("0D0019A7-F613-4F50-91D0-787E580338A3");
 inline constexpr IID IID_IAMPresenter2 = MakeGuid("AB7EB564-24B6-41D7-BE25-78FA25ECB142");
 inline constexpr IID IID_IAMPresenter3 = MakeGuid("1E1F477D-760D-4824-9FE6-45F6B708A20B");
@@ -356,7 +358,54 @@ public:
     virtual HRESULT put_CurrentFilter(BSTR bstrFilterName) = 0;
     // The model's data changed: the view reloads its current filter.
     virtual HRESULT DataChanged(LONG lParam1, LONG lParam2, BSTR bstrParam3) = 0;
+    virtual HRESULT ResetSpiderSearch() = 0;
+    virtual HRESULT SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResult, SHORT iMode,
+                                 VARIANT* pvarResult) = 0;
 
 protected:
     ~IAMView() = default;
+};
+
+class IAMView2 : public IAMView {
+public:
+    static constexpr const IID& kIid = IID_IAMView2;
+    using Base = IAMView;
+
+    virtual HRESULT put_PaintMode(LONG lPaintMode) = 0;
+    // The objects the last paint passes drew: a 6 x n array (key high half, key, empty,
+    // text, x, y per object).
+    virtual HRESULT get_VisibleObjects(VARIANT* vResult) = 0;
+    virtual HRESULT put_AdditionalSpiderIDs(VARIANT* pvarIDs, signed char fRefresh) = 0;
+    virtual HRESULT ResetPaintFilter() = 0;
+
+protected:
+    ~IAMView2() = default;
+};
+
+class IAMView3 : public IAMView2 {
+public:
+    static constexpr const IID& kIid = IID_IAMView3;
+    using Base = IAMView2;
+
+    virtual HRESULT put_ShowNumbers(VARIANT_BOOL bShowNumbers) = 0;
+    virtual HRESULT get_ShowNumbers(VARIANT_BOOL* pbShowNumbers) = 0;
+    virtual HRESULT put_ColorObjectText(LONG clrObjectText) = 0;
+    virtual HRESULT get_ColorObjectText(LONG* pclrObjectText) = 0;
+    virtual HRESULT put_ColorObjectTextBK(LONG clrObjectTextBK) = 0;
+    virtual HRESULT get_ColorObjectTextBK(LONG* pclrObjectTextBK) = 0;
+
+protected:
+    ~IAMView3() = default;
+};
+
+class IAMView4 : public IAMView3 {
+public:
+    static constexpr const IID& kIid = IID_IAMView4;
+    using Base = IAMView3;
+
+    virtual HRESULT put_TransparentColor(LONG clrTransBmp) = 0;
+    virtual HRESULT get_TransparentColor(LONG* pclrTransBmp) = 0;
+
+protected:
+    ~IAMView4() = default;
 };

@@ -64,8 +64,8 @@ TEST_F(ServerLayers, EveryIndexTableOpensAndClosesByItsConnection) {
 
 TEST_F(ServerLayers, ANamedLayerWithItsImageFolder) {
     ComPtr<ILayerModel> model;
-    ASSERT_EQ(Extra(nullptr, u"  SQL:" + m_connection + u";LAYERNAME=kunden;IMAGEPATH=C:\\poi",
-                    1, &model),
+    ASSERT_EQ(Extra(nullptr, u"  SQL:" + m_connection + u";LAYERNAME=kunden;IMAGEPATH=C:\\poi", 1,
+                    &model),
               S_OK);
     ASSERT_TRUE(model);
     EXPECT_EQ(PathOf(model.Get()), Key("KUNDEN", "IMAGEPATH=C:\\POI;"));

@@ -1,0 +1,1034 @@
+#include "addressmonitor/view/AMView.h"
+
+#include "addressmonitor/model/AMModel.h"
+#include "common/component/ComponentHelpers.h"
+#include "common/coord/PointsFromVariant.h"
+#include "common/variant/VariantArray.h"
+#include "interfaces/selection/SelectionInterfaces.h"
+#include "kernel/layers/KernelError.h"
+#include "mapeditor/connection/ConnectionText.h"
+
+#include <cmath>
+
+namespace addressmonitor {
+namespace {
+
+constexpr DISPID kDispFilter = 1;
+constexpr DISPID kDispGetFilterNames = 2;
+constexpr DISPID kDispGetColumns = 3;
+constexpr DISPID kDispSpiderSearch = 4;
+constexpr DISPID kDispResetSpiderSearch = 5;
+constexpr DISPID kDispGetRecordSetByQuery = 6;
+constexpr DISPID kDispInsertGeoRecord = 7;
+constexpr DISPID kDispUpdateGeoRecord = 8;
+constexpr DISPID kDispDeleteGeoRecord = 9;
+constexpr DISPID kDispDeleteAllGeoRecords = 10;
+constexpr DISPID kDispGetVisibleObjects = 11;
+constexpr DISPID kDispPolygonSearch = 1;
+constexpr DISPID kDispIntersectionSearch = 2;
+
+const DispatchName kDispatchNames[] = {
+    {u"Filter", kDispFilter},
+    {u"GetFilterNames", kDispGetFilterNames},
+    {u"GetColumns", kDispGetColumns},
+    {u"SpiderSearch", kDispSpiderSearch},
+    {u"ResetSpiderSearch", kDispResetSpiderSearch},
+    {u"GetRecordSetByQuery", kDispGetRecordSetByQuery},
+    {u"InsertGeoRecord", kDispInsertGeoRecord},
+    {u"UpdateGeoRecord", kDispUpdateGeoRecord},
+    {u"DeleteGeoRecord", kDispDeleteGeoRecord},
+    {u"DeleteAllGeoRecords", kDispDeleteAllGeoRecords},
+    {u"GetVisibleObjects", kDispGetVisibleObjects},
+};
+
+const DispatchName kGeoSearchNames[] = {
+    {u"PolygonSearch", kDispPolygonSearch},
+    {u"IntersectionSearch", kDispIntersectionSearch},
+};
+
+constexpr std::u16string_view kInternalError = u"internal error";
+constexpr std::u16string_view kModelError = u"AMModel ADOError";
+
+std::u16string TextOf(BSTR text) {
+    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+}
+
+std::u16string TakeText(BSTR text) {
+    std::u16string out = TextOf(text);
+    SysFreeString(text);
+    return out;
+}
+
+// The text of a variant, empty when it does not convert.
+std::u16string VariantText(const VARIANT& value) {
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL) {
+        return {};
+    }
+    VARIANT text;
+    VariantInit(&text);
+    if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR))) {
+        return {};
+    }
+    return TakeText(text.bstrVal);
+}
+
+bool IsEmptyOrNull(const VARIANT& value) {
+    return value.vt == VT_EMPTY || value.vt == VT_NULL;
+}
+
+// The argument at position, by reference resolved; null when absent.
+const VARIANT* ArgAt(const DISPPARAMS& params, UINT position) {
+    const UINT unnamed = params.cArgs - params.cNamedArgs;
+    if (position >= unnamed) {
+        return nullptr;
+    }
+    const VARIANT* arg = &params.rgvarg[params.cArgs - 1 - position];
+    if (arg->vt == (VT_BYREF | VT_VARIANT) && arg->pvarVal != nullptr) {
+        arg = arg->pvarVal;
+    }
+    return arg;
+}
+
+// The caller's result variant of a by-reference out argument at position, else fallback.
+VARIANT* OutArg(DISPPARAMS& params, UINT position, VARIANT* fallback) {
+    const UINT unnamed = params.cArgs - params.cNamedArgs;
+    if (position < unnamed) {
+        VARIANT& arg = params.rgvarg[params.cArgs - 1 - position];
+        if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal != nullptr) {
+            return arg.pvarVal;
+        }
+    }
+    return fallback;
+}
+
+// The names of a "/"-separated list, each trimmed; an empty text is one empty name.
+std::vector<std::u16string> SplitFilterNames(const std::u16string& text) {
+    std::vector<std::u16string> names;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = text.find(u'/', start);
+        names.push_back(TrimmedBlanks(std::u16string_view(text).substr(
+            start, slash == std::u16string::npos ? std::u16string::npos : slash - start)));
+        if (slash == std::u16string::npos) {
+            return names;
+        }
+        start = slash + 1;
+    }
+}
+
+LONG RoundHalfAway(double value) {
+    return static_cast<LONG>(std::round(value));
+}
+
+} // namespace
+
+RECT ScaleRect(const RECT& rect, double horizontal, double vertical) {
+    const LONG d = RoundHalfAway(static_cast<double>(rect.top - rect.bottom) * (vertical - 1.0) / 2.0);
+    const LONG f =
+        RoundHalfAway(static_cast<double>(rect.right - rect.left) * (horizontal - 1.0) / 2.0);
+    return RECT{rect.left - f, rect.top + d, rect.right + f, rect.bottom - d};
+}
+
+CAMView::CAMView() : CLayerView(&CLSID_AMView), m_currentFilter(kNoFilter) {
+    VariantInit(&m_conditions);
+    VariantInit(&m_properties);
+    m_queries.SetGate(
+        [this](const std::u16string& name) -> std::optional<std::u16string> {
+            auto* model = dynamic_cast<CAMModel*>(m_amModel.Get());
+            if (model == nullptr) {
+                return name; // a model of another kind checks its own statements
+            }
+            return model->IndexColumnName(name);
+        },
+        [this](const std::u16string& name) {
+            FireAMError(u"InitGraphicalFilter", u"Column not found: " + name, m_amModel.Get());
+        });
+}
+
+CAMView::~CAMView() {
+    VariantClear(&m_conditions);
+    VariantClear(&m_properties);
+}
+
+HRESULT CAMView::FinalConstruct() {
+    try {
+        SetPriorities(kPriorities, std::size(kPriorities));
+        return S_OK;
+    } catch (...) {
+        ReportInternalError(u"FinalConstruct");
+        return E_FAIL;
+    }
+}
+
+void CAMView::ReportInternalError(const std::u16string& method) {
+    kernel::ReportComError(
+        ExtBSTR((u"AMView::" + method + u" - " + std::u16string(kInternalError)).c_str()),
+        IID_IAMView, kAMLogChannel);
+}
+
+HRESULT CAMView::QueryInterface(REFIID riid, void** ppv) {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (riid == IID_IAMView || riid == IID_IAMView2 || riid == IID_IAMView3 ||
+        riid == IID_IAMView4) {
+        *ppv = static_cast<IAMView4*>(this);
+    } else if (riid == IID_IAMDispatch || riid == IID_IDispatch) {
+        *ppv = static_cast<IAMDispatch*>(this);
+    } else if (riid == IID_ILayerGeoSearch) {
+        *ppv = static_cast<ILayerGeoSearch*>(this);
+    } else if (riid == IID_ILayerGeoSearchDispatch) {
+        *ppv = static_cast<ILayerGeoSearchDispatch*>(this);
+    } else {
+        return CLayerView::QueryInterface(riid, ppv);
+    }
+    AddRef();
+    return S_OK;
+}
+
+bool CAMView::SupportsState(ELayerState capability) {
+    return capability == lsSUPPORTSELECTION || capability == lsSUPPORTQUICKINFO;
+}
+
+HRESULT CAMView::OnInitPaint(LONG, LONG, RECT, ULONG*, LONG* numPriorities) {
+    // Drawing is not part of this view: no paint pass is announced.
+    if (numPriorities != nullptr) {
+        *numPriorities = 0;
+    }
+    return S_OK;
+}
+
+template <class I> ComPtr<I> CAMView::Model() {
+    ComPtr<I> out;
+    ComPtr<ILayerModel> model = GetLayerModel(static_cast<ILayerView3*>(this));
+    if (model) {
+        model->QueryInterface(I::kIid, out.PutVoid());
+    }
+    return out;
+}
+
+void CAMView::FireAMError(const std::u16string& method, const std::u16string& description,
+                          IAMModel* model) {
+    try {
+        ComPtr<ILayerModel> layerModel = GetLayerModel(static_cast<ILayerView3*>(this));
+        if (!layerModel) {
+            return;
+        }
+        ComPtr<ILayerPresenter> presenter = GetLayerPresenter(layerModel.Get());
+        ComPtr<IAMErrorEvents> events;
+        if (!presenter ||
+            FAILED(presenter->QueryInterface(IID_IAMErrorEvents, events.PutVoid()))) {
+            return;
+        }
+        const std::u16string source = u"AMView::" + method;
+        BSTR sourceText = SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
+        BSTR text = SysAllocStringLen(description.data(), static_cast<UINT>(description.size()));
+        events->OnAMError(sourceText, text, model, static_cast<IAMView4*>(this));
+        SysFreeString(sourceText);
+        SysFreeString(text);
+    } catch (...) {
+        // Reporting never fails its caller.
+    }
+}
+
+// --- the layer model ---
+
+HRESULT CAMView::put_LayerModel(ILayerModel* model) {
+    try {
+        m_amModel.Reset();
+        if (model != nullptr) {
+            model->QueryInterface(IID_IAMModel, m_amModel.PutVoid());
+        }
+        return CLayerView::put_LayerModel(model);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+ComPtr<IAMGraphicalFilterManager> CAMView::FilterManager() {
+    return Model<IAMGraphicalFilterManager>();
+}
+
+std::vector<std::u16string> CAMView::FilterNames() {
+    ComPtr<IAMGraphicalFilterManager> manager = FilterManager();
+    if (!manager) {
+        return {};
+    }
+    BSTR names = nullptr;
+    if (FAILED(manager->get_FilterNames(&names))) {
+        SysFreeString(names);
+        return {};
+    }
+    return SplitFilterNames(TakeText(names));
+}
+
+// --- the current filter ---
+
+HRESULT CAMView::get_CurrentFilter(BSTR* pbstrFilterName) {
+    if (pbstrFilterName == nullptr) {
+        return E_POINTER;
+    }
+    *pbstrFilterName = SysAllocStringLen(m_currentFilter.data(),
+                                         static_cast<UINT>(m_currentFilter.size()));
+    return *pbstrFilterName == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT CAMView::put_CurrentFilter(BSTR bstrFilterName) {
+    try {
+        const std::u16string name = TextOf(bstrFilterName);
+        if (!name.empty()) {
+            if (UpperCased(TrimmedBlanks(name)) == UpperCased(TrimmedBlanks(m_currentFilter))) {
+                return S_FALSE;
+            }
+            m_currentFilter = name;
+        }
+        ComPtr<ILayerModel> model = GetLayerModel(static_cast<ILayerView3*>(this));
+        InitReferences(model.Get());
+        InitGraphicalFilter(model.Get());
+        m_queries.ComputeAutoIncAlias();
+        Refresh(layers::kAllRect);
+        return S_OK;
+    } catch (...) {
+        ReportInternalError(u"put_CurrentFilter");
+        FireAMError(u"put_CurrentFilter", u"Filtername:" + m_currentFilter, m_amModel.Get());
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMView::DataChanged(LONG, LONG, BSTR) {
+    return put_CurrentFilter(nullptr);
+}
+
+bool CAMView::InitReferences(ILayerModel* /*model*/) {
+    try {
+        if (!m_amModel) {
+            return false;
+        }
+        VARIANT references;
+        VariantInit(&references);
+        if (FAILED(m_amModel->get_References(&references))) {
+            FireAMError(u"InitReferences", std::u16string(kModelError), m_amModel.Get());
+        }
+        m_queries.idColumn.clear();
+        bool result = true;
+        if (IsEmptyOrNull(references) || (references.vt & VT_ARRAY) == 0) {
+            VariantClear(&references);
+            return false;
+        }
+        {
+            VariantArray array(references);
+            if (!array.HasData()) {
+                result = false;
+            } else {
+                const auto cell = [&array](int32_t row) { return array.GetAt(row, 1); };
+                const VARIANT id = cell(0);
+                if (!IsEmptyOrNull(id)) {
+                    m_queries.idColumn = UpperCased(TrimmedBlanks(VariantText(id)));
+                }
+                m_queries.ClearDescriptionColumns();
+                for (const int32_t row : {6, 7, 8}) {
+                    const std::u16string name = TrimmedBlanks(VariantText(cell(row)));
+                    if (!name.empty()) {
+                        m_queries.AddDescriptionColumn(name);
+                    }
+                }
+                const std::pair<int32_t, std::u16string*> roles[] = {
+                    {1, &m_queries.postalCodeColumn}, {2, &m_queries.townColumn},
+                    {3, &m_queries.townPartColumn},   {13, &m_queries.xColumn},
+                    {14, &m_queries.yColumn},         {18, &m_queries.geoflagsColumn}};
+                for (const auto& [row, member] : roles) {
+                    const VARIANT value = cell(row);
+                    if (!IsEmptyOrNull(value)) {
+                        *member = TrimmedBlanks(VariantText(value));
+                    }
+                }
+            }
+        }
+        VariantClear(&references);
+        ComPtr<IAMModel3> model3;
+        if (SUCCEEDED(m_amModel->QueryInterface(IID_IAMModel3, model3.PutVoid()))) {
+            BSTR image = nullptr;
+            model3->get_ImagePath(&image);
+            m_imageFolder = TakeText(image);
+        }
+        return result;
+    } catch (...) {
+        ReportInternalError(u"InitReferences");
+        FireAMError(u"InitReferences", u"", m_amModel.Get());
+        return false;
+    }
+}
+
+bool CAMView::InitGraphicalFilter(ILayerModel* model) {
+    try {
+        ComPtr<IAMGraphicalFilterManager> manager;
+        ComPtr<IAMModel3> model3;
+        if (model == nullptr ||
+            FAILED(model->QueryInterface(IID_IAMGraphicalFilterManager, manager.PutVoid())) ||
+            FAILED(model->QueryInterface(IID_IAMModel3, model3.PutVoid()))) {
+            // A model of another kind offers no graphical filters: nothing is painted.
+            const std::u16string previous = m_currentFilter;
+            m_currentFilter = kNoFilter;
+            if (model != nullptr) {
+                FireAMError(u"InitGraphicalFilter", u"Filtername: " + previous, m_amModel.Get());
+            }
+            return false;
+        }
+        if (m_currentFilter.empty()) {
+            m_queries.InitBaseColumns();
+            return true;
+        }
+        VariantClear(&m_conditions);
+        VARIANT properties;
+        VariantInit(&properties);
+        BSTR name =
+            SysAllocStringLen(m_currentFilter.data(), static_cast<UINT>(m_currentFilter.size()));
+        const HRESULT hr = manager->get_Filter(name, &m_conditions, &properties);
+        SysFreeString(name);
+        if (FAILED(hr)) {
+            VariantClear(&properties);
+            m_currentFilter = kNoFilter;
+            return false;
+        }
+        VariantClear(&m_properties);
+        VariantCopy(&m_properties, &properties);
+        ReadConditionTable();
+        InitFilterProperties(properties);
+        VariantClear(&properties);
+        m_colorColumn = m_sizeColumn = m_shapeColumn = -1;
+        const auto& select = m_queries.SelectList();
+        for (size_t i = 4; i < select.size(); ++i) {
+            switch (select[i].kind) {
+            case cpColor:
+                m_colorColumn = static_cast<int32_t>(i);
+                break;
+            case cpSize:
+                m_sizeColumn = static_cast<int32_t>(i);
+                break;
+            case cpShape:
+                m_shapeColumn = static_cast<int32_t>(i);
+                break;
+            default:
+                break;
+            }
+        }
+        return true;
+    } catch (...) {
+        ReportInternalError(u"InitGraphicalFilter");
+        FireAMError(u"InitGraphicalFilter", u"Filtername: " + m_currentFilter, m_amModel.Get());
+        return false;
+    }
+}
+
+bool CAMView::ReadConditionTable() {
+    if (IsEmptyOrNull(m_conditions) || (m_conditions.vt & VT_ARRAY) == 0) {
+        return false;
+    }
+    m_defaultColor = m_defaultSize = m_defaultShape = -1;
+    m_defaultStretch = false;
+    m_queries.InitBaseColumns();
+    VariantArray array(m_conditions);
+    if (!array.HasData()) {
+        return false;
+    }
+    const int32_t first = array.RowLowerBound();
+    for (int32_t row = first; row < first + array.Rows(); ++row) {
+        const std::u16string name = UpperCased(VariantText(array.GetAt(row, efcColumnName)));
+        int32_t part = -1;
+        if (FAILED(array.GetLong(part, row, efcPart))) {
+            part = -1;
+        }
+        if (name.empty()) {
+            continue;
+        }
+        if (!IsColumnInUse(name)) {
+            int32_t value = 0;
+            if (part == cpColor && array.GetLong(value, row, efcColor) == S_OK) {
+                m_defaultColor = value;
+            } else if (part == cpSize && array.GetLong(value, row, efcPixSize) == S_OK) {
+                m_defaultSize = value;
+            } else if (part == cpShape && array.GetLong(value, row, efcShape) == S_OK) {
+                m_defaultShape = value;
+                if (value == fsPicture) {
+                    m_defaultImageFile = VariantText(array.GetAt(row, efcImagefile));
+                    int32_t stretch = 0;
+                    if (array.GetLong(stretch, row, efcStretchImage) == S_OK) {
+                        m_defaultStretch = static_cast<int16_t>(stretch) == 1;
+                    }
+                }
+            }
+            continue;
+        }
+        m_queries.AddQueryColumn(name, part);
+    }
+    return true;
+}
+
+bool CAMView::InitFilterProperties(VARIANT& properties) {
+    try {
+        if (IsEmptyOrNull(properties) || (properties.vt & VT_ARRAY) == 0) {
+            return false;
+        }
+        VariantArray array(properties);
+        if (!array.HasData()) {
+            return false;
+        }
+        const int32_t scales[] = {efpDisplayMaxScale, efpText1MaxScale,   efpText2MaxScale,
+                                  efpText3MaxScale,   efpBigFontMaxScale, efpSmallFontMaxScale};
+        for (size_t i = 0; i < std::size(scales); ++i) {
+            const VARIANT cell = array.GetAt(0, scales[i]);
+            VARIANT number;
+            VariantInit(&number);
+            if (SUCCEEDED(VariantChangeType(&number, &cell, 0, VT_R8))) {
+                m_scales[i] = number.dblVal;
+            }
+        }
+        for (int32_t i = 0; i < 3; ++i) {
+            const VARIANT cell = array.GetAt(0, efpTextfield1 + i);
+            if (IsEmptyOrNull(cell)) {
+                continue; // the previous text field stays
+            }
+            VARIANT text;
+            VariantInit(&text);
+            if (FAILED(VariantChangeType(&text, &cell, 0, VT_BSTR))) {
+                continue;
+            }
+            m_textfields[static_cast<size_t>(i)] = UpperCased(TakeText(text.bstrVal));
+            m_queries.AddQueryColumn(m_textfields[static_cast<size_t>(i)], -1);
+        }
+        return true;
+    } catch (...) {
+        ReportInternalError(u"InitFilterProperties");
+        FireAMError(u"InitFilterProperties", m_currentFilter, nullptr);
+        return false;
+    }
+}
+
+// --- paint filter, visible objects, selection ---
+
+HRESULT CAMView::put_PaintFilter(IHandleSet* filter) {
+    try {
+        m_paintFilter.clear();
+        if ((m_paintFilterActive && filter == nullptr) ||
+            (!m_paintFilterActive && filter != nullptr)) {
+            Refresh(layers::kAllRect);
+        }
+        if (filter != nullptr) {
+            LONG count = 0;
+            filter->get_Count(&count);
+            for (LONG position = 1; position <= count; ++position) {
+                LONG handle = 0;
+                if (SUCCEEDED(filter->GetHandle(position, &handle))) {
+                    m_paintFilter.push_back(handle);
+                }
+            }
+            Refresh(layers::kAllRect);
+        }
+        m_paintFilterActive = filter != nullptr;
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMView::get_PaintFilter(IHandleSet** out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    try {
+        ComPtr<IHandleSet2> set;
+        if (FAILED(CoCreateInstance(CLSID_HandleSet, nullptr, CLSCTX_ALL, IID_IHandleSet2,
+                                    set.PutVoid())) ||
+            !set) {
+            return E_FAIL;
+        }
+        for (const int32_t value : m_paintFilter) {
+            set->AddHandleEx(0, static_cast<ULONG>(value));
+        }
+        *out = set.Detach();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMView::ResetPaintFilter() {
+    m_paintFilter.clear();
+    m_paintFilterActive = false;
+    return S_OK;
+}
+
+HRESULT CAMView::get_VisibleObjects(VARIANT* vResult) {
+    if (vResult == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        VariantInit(vResult);
+        VariantArray array(*vResult, 6, 0, static_cast<int32_t>(m_visible.size()), 0);
+        for (size_t i = 0; i < m_visible.size(); ++i) {
+            const auto column = static_cast<int32_t>(i);
+            const VisibleObject& object = m_visible[i];
+            VARIANT value;
+            VariantInit(&value);
+            value.vt = VT_I4;
+            value.lVal = object.key < 0 ? -1 : 0;
+            array.SetAt(value, 0, column);
+            value.lVal = object.key;
+            array.SetAt(value, 1, column);
+            value.lVal = object.x;
+            array.SetAt(value, 4, column);
+            value.lVal = object.y;
+            array.SetAt(value, 5, column);
+            VARIANT text;
+            VariantInit(&text);
+            text.vt = VT_BSTR;
+            text.bstrVal =
+                SysAllocStringLen(object.text.data(), static_cast<UINT>(object.text.size()));
+            array.SetAt(text, 3, column);
+            VariantClear(&text);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+bool CAMView::BuildSelectionQuery(std::u16string& query, bool withAddressColumns) {
+    std::vector<int32_t> keys;
+    ComPtr<INotificationSet2> selection;
+    if (SUCCEEDED(get_Selection(selection.ReleaseAndGetAddressOf())) && selection) {
+        ComPtr<IHandleSet> set;
+        if (SUCCEEDED(selection->get_Set(set.ReleaseAndGetAddressOf())) && set) {
+            LONG count = 0;
+            set->get_Count(&count);
+            for (LONG position = 1; position <= count; ++position) {
+                LONG handle = 0;
+                if (SUCCEEDED(set->GetHandle(position, &handle))) {
+                    keys.push_back(handle);
+                }
+            }
+        }
+    }
+    return m_queries.BuildSelectionQuery(keys, query, withAddressColumns);
+}
+
+bool CAMView::CanSearch(ComPtr<ILayerCommando>& commando) {
+    commando.Reset();
+    if (!m_amModel ||
+        FAILED(m_amModel->QueryInterface(IID_ILayerCommando, commando.PutVoid())) || !commando) {
+        return false;
+    }
+    const auto state = [this](ELayerState flag) {
+        char value = 0;
+        return SUCCEEDED(get_State(flag, &value)) && value != 0;
+    };
+    if (state(lsALLSELECTABLE)) {
+        return true;
+    }
+    if (!state(lsSELECTABLE) && !state(lsEXCLUSIVESELECTABLE)) {
+        return false;
+    }
+    return m_currentFilter.empty() || m_mapScale <= m_scales[0];
+}
+
+// --- settings the view keeps ---
+
+HRESULT CAMView::get_ShowNumbers(VARIANT_BOOL* pbShowNumbers) {
+    if (pbShowNumbers == nullptr) {
+        return E_POINTER;
+    }
+    *pbShowNumbers = m_showNumbers ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CAMView::put_ShowNumbers(VARIANT_BOOL bShowNumbers) {
+    const bool value = bShowNumbers != VARIANT_FALSE;
+    if (value == m_showNumbers) {
+        return S_FALSE;
+    }
+    m_showNumbers = value;
+    return S_OK;
+}
+
+namespace {
+HRESULT PutColor(LONG& member, LONG value) {
+    if (member == value) {
+        return S_FALSE;
+    }
+    member = value;
+    return S_OK;
+}
+HRESULT GetColor(LONG member, LONG* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = member;
+    return S_OK;
+}
+} // namespace
+
+HRESULT CAMView::put_ColorObjectText(LONG value) {
+    return PutColor(m_colorObjectText, value);
+}
+HRESULT CAMView::get_ColorObjectText(LONG* out) {
+    return GetColor(m_colorObjectText, out);
+}
+HRESULT CAMView::put_ColorObjectTextBK(LONG value) {
+    return PutColor(m_colorObjectTextBK, value);
+}
+HRESULT CAMView::get_ColorObjectTextBK(LONG* out) {
+    return GetColor(m_colorObjectTextBK, out);
+}
+HRESULT CAMView::put_TransparentColor(LONG value) {
+    return PutColor(m_transparentColor, value);
+}
+HRESULT CAMView::get_TransparentColor(LONG* out) {
+    return GetColor(m_transparentColor, out);
+}
+
+// --- not part of this view ---
+
+HRESULT CAMView::get_BigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
+                             BYTE*, BYTE*, BYTE*, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::put_BigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                             BYTE, BYTE, BSTR) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::get_SmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*,
+                               BYTE*, BYTE*, BYTE*, BYTE*, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::put_SmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                               BYTE, BYTE, BSTR) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::GetBigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
+                            BYTE*, BYTE*, BYTE*, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::PutBigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                            BYTE, BYTE, BSTR) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::GetSmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*,
+                              BYTE*, BYTE*, BYTE*, BYTE*, BSTR*) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::PutSmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                              BYTE, BYTE, BSTR) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::ResetSpiderSearch() {
+    m_queries.SpiderKeys().clear();
+    return S_OK;
+}
+HRESULT CAMView::SpiderSearch(POINT, LONG, LONG, SHORT, VARIANT*) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::SpiderSearch(LONG, LONG, LONG, LONG, SHORT, VARIANT*) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::put_PaintMode(LONG) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::put_AdditionalSpiderIDs(VARIANT*, signed char) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::PolygonSearch(POINT*, LONG, VARIANT*) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::EllipseSearch(RECT, VARIANT*) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::NearestSearch(POINT, LONG, VARIANT*) {
+    return E_NOTIMPL;
+}
+HRESULT CAMView::IntersectionSearch(POINT*, LONG, VARIANT*) {
+    return E_NOTIMPL;
+}
+
+// --- ILayerGeoSearchDispatch ---
+
+namespace {
+template <class Search>
+HRESULT SearchWithPoints(VARIANT& points, Search search) {
+    try {
+        std::unique_ptr<Point[]> list;
+        int32_t count = 0;
+        const HRESULT hr = PointsFromVariant(points, list, count);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        std::vector<POINT> converted(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            converted[static_cast<size_t>(i)] = POINT{list[i].x, list[i].y};
+        }
+        return search(converted.data(), count);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+} // namespace
+
+HRESULT CAMView::PolygonSearch(VARIANT varPolyPoints, VARIANT* vResult) {
+    return SearchWithPoints(varPolyPoints, [&](POINT* points, LONG count) {
+        return PolygonSearch(points, count, vResult);
+    });
+}
+
+HRESULT CAMView::IntersectionSearch(VARIANT varPolyPoints, VARIANT* vResult) {
+    return SearchWithPoints(varPolyPoints, [&](POINT* points, LONG count) {
+        return IntersectionSearch(points, count, vResult);
+    });
+}
+
+std::span<const DispatchName>
+CAMView::DispatchNames(const ILayerGeoSearchDispatch*) const noexcept {
+    return kGeoSearchNames;
+}
+
+HRESULT CAMView::DispatchInvoke(const ILayerGeoSearchDispatch*, DISPID id, WORD, DISPPARAMS& params,
+                                VARIANT* result, UINT*) {
+    if (id != kDispPolygonSearch && id != kDispIntersectionSearch) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    const VARIANT* points = ArgAt(params, 0);
+    if (points == nullptr) {
+        return DISP_E_BADPARAMCOUNT;
+    }
+    VARIANT local;
+    VariantInit(&local);
+    VARIANT* out = OutArg(params, 1, result != nullptr ? result : &local);
+    VARIANT copy = *points;
+    const HRESULT hr = id == kDispPolygonSearch ? PolygonSearch(copy, out)
+                                                : IntersectionSearch(copy, out);
+    VariantClear(&local);
+    return hr;
+}
+
+// --- IAMDispatch ---
+
+HRESULT CAMView::get_Filter(IAMFilterDispatch** Filter) {
+    if (Filter == nullptr) {
+        return E_POINTER;
+    }
+    *Filter = nullptr;
+    try {
+        if (!GetLayerModel(static_cast<ILayerView3*>(this))) {
+            return E_PENDING; // the view is not bound to a model yet
+        }
+        auto filter = MakeComObject<CAMFilter>(*this);
+        *Filter = ComPtr<IAMFilterDispatch>(filter).Detach();
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT CAMView::GetFilterNames(VARIANT* FilterNames) {
+    if (FilterNames == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        ComPtr<IAMGraphicalFilterManager> manager = FilterManager();
+        if (!manager) {
+            return E_FAIL;
+        }
+        BSTR text = nullptr;
+        const HRESULT hr = manager->get_FilterNames(&text);
+        if (FAILED(hr)) {
+            SysFreeString(text);
+            return E_FAIL;
+        }
+        const std::vector<std::u16string> names = SplitFilterNames(TakeText(text));
+        VariantClear(FilterNames);
+        VariantArray array(*FilterNames, static_cast<int32_t>(names.size()), 0, 1, 0);
+        for (size_t i = 0; i < names.size(); ++i) {
+            VARIANT name;
+            VariantInit(&name);
+            name.vt = VT_BSTR;
+            name.bstrVal =
+                SysAllocStringLen(names[i].data(), static_cast<UINT>(names[i].size()));
+            array.SetAt(name, static_cast<int32_t>(i), 0);
+            VariantClear(&name);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMView::GetColumns(VARIANT* varSchemaFields) {
+    if (varSchemaFields == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        ComPtr<IAMModel> model = Model<IAMModel>();
+        ComPtr<IAMSchema> schema;
+        if (!model || FAILED(model->get_Schema(schema.ReleaseAndGetAddressOf())) || !schema) {
+            return E_FAIL;
+        }
+        schema->get_Columns(varSchemaFields);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+namespace {
+template <class Call> HRESULT ModelCall(ComPtr<IAMModel> model, VARIANT_BOOL* pVal, Call call) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = VARIANT_FALSE;
+    try {
+        if (!model) {
+            return E_FAIL;
+        }
+        if (SUCCEEDED(call(*model))) {
+            *pVal = VARIANT_TRUE;
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+} // namespace
+
+HRESULT CAMView::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset, VARIANT_BOOL* pVal) {
+    return ModelCall(Model<IAMModel>(), pVal, [&](IAMModel& model) {
+        return model.GetRecordSetByQuery(bstrQuery, ppiRecordset);
+    });
+}
+
+HRESULT CAMView::InsertGeoRecord(VARIANT* varColumns, VARIANT_BOOL* pVal) {
+    return ModelCall(Model<IAMModel>(), pVal,
+                     [&](IAMModel& model) { return model.InsertGeoRecord(varColumns); });
+}
+
+HRESULT CAMView::UpdateGeoRecord(VARIANT* varColumns, VARIANT_BOOL* pVal) {
+    return ModelCall(Model<IAMModel>(), pVal,
+                     [&](IAMModel& model) { return model.UpdateGeoRecord(varColumns); });
+}
+
+HRESULT CAMView::DeleteGeoRecord(VARIANT varRecordID, VARIANT_BOOL* pVal) {
+    return ModelCall(Model<IAMModel>(), pVal,
+                     [&](IAMModel& model) { return model.DeleteGeoRecord(varRecordID); });
+}
+
+HRESULT CAMView::DeleteAllGeoRecords(VARIANT_BOOL* pVal) {
+    return ModelCall(Model<IAMModel>(), pVal,
+                     [&](IAMModel& model) { return model.DeleteAllGeoRecords(); });
+}
+
+HRESULT CAMView::GetVisibleObjects(VARIANT* vResult) {
+    if (vResult == nullptr) {
+        return E_POINTER;
+    }
+    get_VisibleObjects(vResult);
+    return S_OK;
+}
+
+std::span<const DispatchName> CAMView::DispatchNames(const IAMDispatch*) const noexcept {
+    return kDispatchNames;
+}
+
+HRESULT CAMView::DispatchInvoke(const IAMDispatch*, DISPID id, WORD, DISPPARAMS& params,
+                                VARIANT* result, UINT* argErr) {
+    VARIANT local;
+    VariantInit(&local);
+    VARIANT* out = result != nullptr ? result : &local;
+    VariantInit(out);
+    HRESULT hr = S_OK;
+    VARIANT_BOOL done = VARIANT_FALSE;
+    const auto answer = [&] {
+        out->vt = VT_BOOL;
+        out->boolVal = done;
+    };
+    switch (id) {
+    case kDispFilter: {
+        IAMFilterDispatch* filter = nullptr;
+        hr = get_Filter(&filter);
+        if (SUCCEEDED(hr)) {
+            out->vt = VT_DISPATCH;
+            out->pdispVal = filter;
+        }
+        break;
+    }
+    case kDispGetFilterNames:
+        hr = GetFilterNames(OutArg(params, 0, out));
+        break;
+    case kDispGetColumns:
+        hr = GetColumns(OutArg(params, 0, out));
+        break;
+    case kDispResetSpiderSearch:
+        hr = ResetSpiderSearch();
+        break;
+    case kDispGetVisibleObjects:
+        hr = GetVisibleObjects(OutArg(params, 0, out));
+        break;
+    case kDispGetRecordSetByQuery: {
+        VARIANT query;
+        hr = DispGetParam(&params, 0, VT_BSTR, &query, argErr);
+        if (FAILED(hr)) {
+            break;
+        }
+        IUnknown* recordset = nullptr;
+        hr = GetRecordSetByQuery(query.bstrVal, &recordset, &done);
+        VariantClear(&query);
+        VARIANT* target = OutArg(params, 1, nullptr);
+        if (target != nullptr) {
+            VariantClear(target);
+            target->vt = VT_UNKNOWN;
+            target->punkVal = recordset;
+        } else if (recordset != nullptr) {
+            recordset->Release();
+        }
+        answer();
+        break;
+    }
+    case kDispInsertGeoRecord:
+    case kDispUpdateGeoRecord: {
+        const VARIANT* columns = ArgAt(params, 0);
+        if (columns == nullptr) {
+            hr = DISP_E_PARAMNOTFOUND;
+            break;
+        }
+        VARIANT copy;
+        VariantInit(&copy);
+        VariantCopy(&copy, columns);
+        hr = id == kDispInsertGeoRecord ? InsertGeoRecord(&copy, &done)
+                                        : UpdateGeoRecord(&copy, &done);
+        VariantClear(&copy);
+        answer();
+        break;
+    }
+    case kDispDeleteGeoRecord: {
+        const VARIANT* key = ArgAt(params, 0);
+        if (key == nullptr) {
+            hr = DISP_E_PARAMNOTFOUND;
+            break;
+        }
+        hr = DeleteGeoRecord(*key, &done);
+        answer();
+        break;
+    }
+    case kDispDeleteAllGeoRecords:
+        hr = DeleteAllGeoRecords(&done);
+        answer();
+        break;
+    case kDispSpiderSearch:
+        hr = E_NOTIMPL;
+        break;
+    default:
+        hr = DISP_E_MEMBERNOTFOUND;
+    }
+    VariantClear(&local);
+    return hr;
+}
+
+} // namespace addressmonitor

@@ -1,0 +1,207 @@
+#pragma once
+// CAMView, the component class AMView: the layer view of an address monitor layer. This part
+// of it holds the view's data side: the column roles and the current graphical filter read
+// from the model, the record queries built from them (ViewQueries.h), the paint filter, the
+// visible-object list, the scripting facade IAMDispatch with the filter object (AMFilter.h),
+// the model's records through the facade, and the error events it raises at the presenter.
+// Drawing, the spider search, the geographic searches and the display settings are not part of
+// it: the view announces no draw priorities to a paint, and those methods answer E_NOTIMPL.
+//
+// Results: every method catches every failure (E_FAIL); null out pointers answer E_POINTER.
+// put_CurrentFilter answers S_FALSE for the name already current. The facade's record methods
+// answer S_OK and report the model's answer in their VARIANT_BOOL; get_Filter answers E_PENDING
+// before the view has a layer model.
+//
+// Column names of the references and of filters pass the model's column gate
+// (CAMModel::IndexColumnName) before they reach a statement; a refused name is left out and
+// reported as an error event ("AMView::InitGraphicalFilter").
+//
+// Threads: apartment-threaded; the host's thread.
+
+#include "addressmonitor/view/AMFilter.h"
+#include "addressmonitor/view/ViewQueries.h"
+#include "kernel/layers/LayerView.h"
+#include "platform/com/DualInterface.h"
+
+#include <string>
+#include <vector>
+
+namespace addressmonitor {
+
+// One object that a paint pass drew.
+struct VisibleObject {
+    int32_t key = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    std::u16string text;
+};
+
+// The rectangle {left, top, right, bottom} scaled about its centre; each change rounded to the
+// nearest integer, halves away from zero.
+RECT ScaleRect(const RECT& rect, double horizontal, double vertical);
+
+class CAMView : public CLayerView,
+                public IAMView4,
+                public DualInterface<IAMDispatch>,
+                public ILayerGeoSearch,
+                public DualInterface<ILayerGeoSearchDispatch>,
+                public FilterHost {
+public:
+    // The draw priorities: text in the area, selected records, the area without cache, the
+    // spider result.
+    static constexpr ULONG kPriorities[4] = {0x60648600, 0xA0000001, 0x80000001, 0xA0000000};
+
+    CAMView();
+    ~CAMView() override;
+    HRESULT FinalConstruct();
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override { return CLayerView::AddRef(); }
+    ULONG Release() override { return CLayerView::Release(); }
+
+    // ILayerView
+    HRESULT get_PaintFilter(IHandleSet** out) override;
+    HRESULT put_PaintFilter(IHandleSet* filter) override;
+    // ILayerViewManager
+    HRESULT put_LayerModel(ILayerModel* model) override;
+
+    // IAMView to IAMView4
+    HRESULT get_BigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
+                        BYTE*, BYTE*, BYTE*, BSTR*) override;
+    HRESULT put_BigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                        BYTE, BSTR) override;
+    HRESULT get_SmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
+                          BYTE*, BYTE*, BYTE*, BSTR*) override;
+    HRESULT put_SmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                          BYTE, BSTR) override;
+    HRESULT get_CurrentFilter(BSTR* pbstrFilterName) override;
+    HRESULT put_CurrentFilter(BSTR bstrFilterName) override;
+    HRESULT DataChanged(LONG lParam1, LONG lParam2, BSTR bstrParam3) override;
+    HRESULT ResetSpiderSearch() override;
+    HRESULT SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResult, SHORT iMode,
+                         VARIANT* pvarResult) override;
+    HRESULT put_PaintMode(LONG lPaintMode) override;
+    HRESULT get_VisibleObjects(VARIANT* vResult) override;
+    HRESULT put_AdditionalSpiderIDs(VARIANT* pvarIDs, signed char fRefresh) override;
+    HRESULT ResetPaintFilter() override;
+    HRESULT put_ShowNumbers(VARIANT_BOOL bShowNumbers) override;
+    HRESULT get_ShowNumbers(VARIANT_BOOL* pbShowNumbers) override;
+    HRESULT put_ColorObjectText(LONG clrObjectText) override;
+    HRESULT get_ColorObjectText(LONG* pclrObjectText) override;
+    HRESULT put_ColorObjectTextBK(LONG clrObjectTextBK) override;
+    HRESULT get_ColorObjectTextBK(LONG* pclrObjectTextBK) override;
+    HRESULT put_TransparentColor(LONG clrTransBmp) override;
+    HRESULT get_TransparentColor(LONG* pclrTransBmp) override;
+
+    // IAMDispatch
+    HRESULT get_Filter(IAMFilterDispatch** Filter) override;
+    HRESULT GetFilterNames(VARIANT* FilterNames) override;
+    HRESULT GetColumns(VARIANT* varSchemaFields) override;
+    HRESULT SpiderSearch(LONG lXRefCoord, LONG lYRefCoord, LONG lMaxRadius, LONG lMaxResult,
+                         SHORT iMode, VARIANT* vResult) override;
+    HRESULT GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset,
+                                VARIANT_BOOL* pVal) override;
+    HRESULT InsertGeoRecord(VARIANT* varColumns, VARIANT_BOOL* pVal) override;
+    HRESULT UpdateGeoRecord(VARIANT* varColumns, VARIANT_BOOL* pVal) override;
+    HRESULT DeleteGeoRecord(VARIANT varRecordID, VARIANT_BOOL* pVal) override;
+    HRESULT DeleteAllGeoRecords(VARIANT_BOOL* pVal) override;
+    HRESULT GetVisibleObjects(VARIANT* vResult) override;
+    HRESULT GetBigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
+                       BYTE*, BYTE*, BSTR*) override;
+    HRESULT PutBigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                       BYTE, BSTR) override;
+    HRESULT GetSmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
+                         BYTE*, BYTE*, BYTE*, BSTR*) override;
+    HRESULT PutSmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                         BYTE, BSTR) override;
+    std::span<const DispatchName> DispatchNames(const IAMDispatch* tag) const noexcept override;
+    HRESULT DispatchInvoke(const IAMDispatch* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+
+    // ILayerGeoSearch (the view's searches are not part of this view: E_NOTIMPL)
+    HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
+    HRESULT EllipseSearch(RECT boundingRect, VARIANT* vResult) override;
+    HRESULT NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) override;
+    HRESULT IntersectionSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
+    // ILayerGeoSearchDispatch: the point array (more than 3 x exactly 2) handed to the search
+    // of the same name; the conversion's failure otherwise.
+    HRESULT PolygonSearch(VARIANT varPolyPoints, VARIANT* vResult) override;
+    HRESULT IntersectionSearch(VARIANT varPolyPoints, VARIANT* vResult) override;
+    std::span<const DispatchName>
+    DispatchNames(const ILayerGeoSearchDispatch* tag) const noexcept override;
+    HRESULT DispatchInvoke(const ILayerGeoSearchDispatch* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+
+    // FilterHost
+    VARIANT& ConditionTable() override { return m_conditions; }
+    VARIANT& PropertyTable() override { return m_properties; }
+    ComPtr<IAMGraphicalFilterManager> FilterManager() override;
+    std::vector<std::u16string> FilterNames() override;
+    IAMView4* View() override { return this; }
+
+    // --- the data side, for painting and searching ---
+    // The geo-search gate: true when the layer may be searched at the current map scale; the
+    // model's ILayerCommando goes into commando (null when false for lack of it).
+    bool CanSearch(ComPtr<ILayerCommando>& commando);
+    // The map scale of the last paint (painting sets it).
+    void SetCurrentMapScale(double scale) noexcept { m_mapScale = scale; }
+    // The query of the selected records (false when none is selected).
+    bool BuildSelectionQuery(std::u16string& query, bool withAddressColumns);
+    ViewQueries& Queries() noexcept { return m_queries; }
+    std::vector<VisibleObject>& VisibleObjects() noexcept { return m_visible; }
+    const std::vector<int32_t>& PaintFilterList() const noexcept { return m_paintFilter; }
+    bool PaintFilterActive() const noexcept { return m_paintFilterActive; }
+    const std::u16string& CurrentFilterName() const noexcept { return m_currentFilter; }
+    const std::u16string& Textfield(int32_t index) const { return m_textfields.at(index); }
+    double DisplayMaxScale() const noexcept { return m_scales[0]; }
+    int32_t DefaultColor() const noexcept { return m_defaultColor; }
+    int32_t DefaultSize() const noexcept { return m_defaultSize; }
+    int32_t DefaultShape() const noexcept { return m_defaultShape; }
+    const std::u16string& ImageFolder() const noexcept { return m_imageFolder; }
+    // Raises OnAMError at the presenter of the view's model ("AMView::" + method); never fails.
+    void FireAMError(const std::u16string& method, const std::u16string& description,
+                     IAMModel* model);
+
+protected:
+    // CLayerView
+    bool SupportsState(ELayerState capability) override;
+    HRESULT OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* priorities,
+                        LONG* numPriorities) override;
+
+private:
+    bool InitReferences(ILayerModel* model);
+    bool InitGraphicalFilter(ILayerModel* model);
+    bool ReadConditionTable();
+    bool InitFilterProperties(VARIANT& properties);
+    // The model's interface, or null.
+    template <class I> ComPtr<I> Model();
+    void ReportInternalError(const std::u16string& method);
+
+    ComPtr<IAMModel> m_amModel;
+    std::u16string m_currentFilter;
+    ViewQueries m_queries;
+    std::u16string m_imageFolder;
+    VARIANT m_conditions;
+    VARIANT m_properties;
+    int32_t m_defaultColor = -1;
+    int32_t m_defaultSize = -1;
+    int32_t m_defaultShape = -1;
+    std::u16string m_defaultImageFile;
+    bool m_defaultStretch = false;
+    int32_t m_colorColumn = -1;
+    int32_t m_sizeColumn = -1;
+    int32_t m_shapeColumn = -1;
+    double m_scales[6] = {}; // DisplayMaxScale, Text1 to Text3, BigFont, SmallFont
+    std::vector<std::u16string> m_textfields{3};
+    std::vector<int32_t> m_paintFilter;
+    bool m_paintFilterActive = false;
+    std::vector<VisibleObject> m_visible;
+    double m_mapScale = 0.0;
+    bool m_showNumbers = false;
+    LONG m_colorObjectText = 0;
+    LONG m_colorObjectTextBK = 0xFFFFFF;
+    LONG m_transparentColor = 0xFF00FF;
+};
+
+} // namespace addressmonitor

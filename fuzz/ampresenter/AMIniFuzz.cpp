@@ -1,0 +1,44 @@
+// A map's "AM.INI" composed into its connection text and layer entries. The input is read as
+// lines "section|key|value"; the layer count is kept small so that a run stays short.
+#include "addressmonitor/presenter/LayerSpecification.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::map<std::pair<std::u16string, std::u16string>, std::u16string> ini;
+    std::u16string line;
+    const auto store = [&ini](const std::u16string& entry) {
+        const size_t first = entry.find(u'|');
+        const size_t second = first == std::u16string::npos ? first : entry.find(u'|', first + 1);
+        if (second == std::u16string::npos) {
+            return;
+        }
+        std::u16string value = entry.substr(second + 1);
+        if (entry.compare(first + 1, second - first - 1, u"Layers") == 0 && value.size() > 3) {
+            value.resize(3);
+        }
+        ini[{entry.substr(0, first), entry.substr(first + 1, second - first - 1)}] = value;
+    };
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') {
+            store(line);
+            line.clear();
+        } else {
+            line.push_back(static_cast<char16_t>(data[i]));
+        }
+    }
+    store(line);
+    const auto configuration = addressmonitor::ReadAMIniConfiguration(
+        [&ini](std::u16string_view section, std::u16string_view key) {
+            const auto it = ini.find({std::u16string(section), std::u16string(key)});
+            return it == ini.end() ? std::u16string() : it->second;
+        });
+    if (configuration && (configuration->connection.empty() ||
+                          configuration->connection.back() != u';')) {
+        __builtin_trap();
+    }
+    return 0;
+}
