@@ -221,13 +221,13 @@ protected:
     int32_t m_row = 0;
 };
 
-#define CONDITION_NAMES(...)                                                                   \
-    static std::span<const DispatchName> Names() noexcept {                                    \
-        static const DispatchName names[] = {{u"ColumnName", kDispColumnName},                  \
-                                             {u"LowBound", kDispLowBound},                      \
-                                             {u"HighBound", kDispHighBound},                    \
-                                             __VA_ARGS__};                                      \
-        return names;                                                                          \
+#define CONDITION_NAMES(...)                                                                       \
+    static std::span<const DispatchName> Names() noexcept {                                        \
+        static const DispatchName names[] = {{u"ColumnName", kDispColumnName},                     \
+                                             {u"LowBound", kDispLowBound},                         \
+                                             {u"HighBound", kDispHighBound},                       \
+                                             __VA_ARGS__};                                         \
+        return names;                                                                              \
     }
 
 class CColorCondition : public ConditionObject<CColorCondition, IColorCondition> {
@@ -470,8 +470,7 @@ public:
         *pVal = nullptr;
         try {
             int32_t position = 0;
-            if (!IndexOf(index, position) || position < 0 ||
-                position >= ConditionRows(Table())) {
+            if (!IndexOf(index, position) || position < 0 || position >= ConditionRows(Table())) {
                 return E_INVALIDARG;
             }
             const int32_t row = RowOfPart(Table(), Part, position);
@@ -687,14 +686,14 @@ public:
         if (SUCCEEDED(hr)) {
             hr = Converted(params, 3, VT_I4, color);
         }
-        return SUCCEEDED(hr) ? Add(args.name.bstrVal, args.low, args.high,
-                                   static_cast<OLE_COLOR>(color.lVal))
-                             : hr;
+        return SUCCEEDED(hr)
+                   ? Add(args.name.bstrVal, args.low, args.high, static_cast<OLE_COLOR>(color.lVal))
+                   : hr;
     }
 };
 
-class CSizeConditions : public ConditionCollection<CSizeConditions, ISizeConditions,
-                                                   ISizeCondition, CSizeCondition, cpSize> {
+class CSizeConditions : public ConditionCollection<CSizeConditions, ISizeConditions, ISizeCondition,
+                                                   CSizeCondition, cpSize> {
 public:
     HRESULT Add(BSTR strColumnName, VARIANT varLowBound, VARIANT varHighBound, LONG lPixSize,
                 double dMaxScale) override {
@@ -714,9 +713,8 @@ public:
         if (SUCCEEDED(hr)) {
             hr = Converted(params, 4, VT_R8, scale);
         }
-        return SUCCEEDED(hr)
-                   ? Add(args.name.bstrVal, args.low, args.high, size.lVal, scale.dblVal)
-                   : hr;
+        return SUCCEEDED(hr) ? Add(args.name.bstrVal, args.low, args.high, size.lVal, scale.dblVal)
+                             : hr;
     }
 };
 

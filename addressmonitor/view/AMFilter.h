@@ -70,7 +70,8 @@ public:
     HRESULT get_SizeConditions(ISizeConditions** pVal) override;
     HRESULT get_ShapeConditions(IShapeConditions** pVal) override;
 
-    std::span<const DispatchName> DispatchNames(const IAMFilterDispatch* tag) const noexcept override;
+    std::span<const DispatchName>
+    DispatchNames(const IAMFilterDispatch* tag) const noexcept override;
     HRESULT DispatchInvoke(const IAMFilterDispatch* tag, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
 

@@ -123,7 +123,8 @@ LONG RoundHalfAway(double value) {
 } // namespace
 
 RECT ScaleRect(const RECT& rect, double horizontal, double vertical) {
-    const LONG d = RoundHalfAway(static_cast<double>(rect.top - rect.bottom) * (vertical - 1.0) / 2.0);
+    const LONG d =
+        RoundHalfAway(static_cast<double>(rect.top - rect.bottom) * (vertical - 1.0) / 2.0);
     const LONG f =
         RoundHalfAway(static_cast<double>(rect.right - rect.left) * (horizontal - 1.0) / 2.0);
     return RECT{rect.left - f, rect.top + d, rect.right + f, rect.bottom - d};
@@ -217,8 +218,7 @@ void CAMView::FireAMError(const std::u16string& method, const std::u16string& de
         }
         ComPtr<ILayerPresenter> presenter = GetLayerPresenter(layerModel.Get());
         ComPtr<IAMErrorEvents> events;
-        if (!presenter ||
-            FAILED(presenter->QueryInterface(IID_IAMErrorEvents, events.PutVoid()))) {
+        if (!presenter || FAILED(presenter->QueryInterface(IID_IAMErrorEvents, events.PutVoid()))) {
             return;
         }
         const std::u16string source = u"AMView::" + method;
@@ -269,8 +269,8 @@ HRESULT CAMView::get_CurrentFilter(BSTR* pbstrFilterName) {
     if (pbstrFilterName == nullptr) {
         return E_POINTER;
     }
-    *pbstrFilterName = SysAllocStringLen(m_currentFilter.data(),
-                                         static_cast<UINT>(m_currentFilter.size()));
+    *pbstrFilterName =
+        SysAllocStringLen(m_currentFilter.data(), static_cast<UINT>(m_currentFilter.size()));
     return *pbstrFilterName == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
@@ -616,8 +616,8 @@ bool CAMView::BuildSelectionQuery(std::u16string& query, bool withAddressColumns
 
 bool CAMView::CanSearch(ComPtr<ILayerCommando>& commando) {
     commando.Reset();
-    if (!m_amModel ||
-        FAILED(m_amModel->QueryInterface(IID_ILayerCommando, commando.PutVoid())) || !commando) {
+    if (!m_amModel || FAILED(m_amModel->QueryInterface(IID_ILayerCommando, commando.PutVoid())) ||
+        !commando) {
         return false;
     }
     const auto state = [this](ELayerState flag) {
@@ -694,12 +694,12 @@ HRESULT CAMView::get_BigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BY
                              BYTE*, BYTE*, BYTE*, BSTR*) {
     return E_NOTIMPL;
 }
-HRESULT CAMView::put_BigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
-                             BYTE, BYTE, BSTR) {
+HRESULT CAMView::put_BigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                             BYTE, BSTR) {
     return E_NOTIMPL;
 }
-HRESULT CAMView::get_SmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*,
-                               BYTE*, BYTE*, BYTE*, BYTE*, BSTR*) {
+HRESULT CAMView::get_SmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
+                               BYTE*, BYTE*, BYTE*, BSTR*) {
     return E_NOTIMPL;
 }
 HRESULT CAMView::put_SmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
@@ -710,12 +710,12 @@ HRESULT CAMView::GetBigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYT
                             BYTE*, BYTE*, BYTE*, BSTR*) {
     return E_NOTIMPL;
 }
-HRESULT CAMView::PutBigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
-                            BYTE, BYTE, BSTR) {
+HRESULT CAMView::PutBigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                            BYTE, BSTR) {
     return E_NOTIMPL;
 }
-HRESULT CAMView::GetSmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*,
-                              BYTE*, BYTE*, BYTE*, BYTE*, BSTR*) {
+HRESULT CAMView::GetSmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
+                              BYTE*, BYTE*, BYTE*, BSTR*) {
     return E_NOTIMPL;
 }
 HRESULT CAMView::PutSmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
@@ -754,8 +754,7 @@ HRESULT CAMView::IntersectionSearch(POINT*, LONG, VARIANT*) {
 // --- ILayerGeoSearchDispatch ---
 
 namespace {
-template <class Search>
-HRESULT SearchWithPoints(VARIANT& points, Search search) {
+template <class Search> HRESULT SearchWithPoints(VARIANT& points, Search search) {
     try {
         std::unique_ptr<Point[]> list;
         int32_t count = 0;
@@ -804,8 +803,8 @@ HRESULT CAMView::DispatchInvoke(const ILayerGeoSearchDispatch*, DISPID id, WORD,
     VariantInit(&local);
     VARIANT* out = OutArg(params, 1, result != nullptr ? result : &local);
     VARIANT copy = *points;
-    const HRESULT hr = id == kDispPolygonSearch ? PolygonSearch(copy, out)
-                                                : IntersectionSearch(copy, out);
+    const HRESULT hr =
+        id == kDispPolygonSearch ? PolygonSearch(copy, out) : IntersectionSearch(copy, out);
     VariantClear(&local);
     return hr;
 }
@@ -851,8 +850,7 @@ HRESULT CAMView::GetFilterNames(VARIANT* FilterNames) {
             VARIANT name;
             VariantInit(&name);
             name.vt = VT_BSTR;
-            name.bstrVal =
-                SysAllocStringLen(names[i].data(), static_cast<UINT>(names[i].size()));
+            name.bstrVal = SysAllocStringLen(names[i].data(), static_cast<UINT>(names[i].size()));
             array.SetAt(name, static_cast<int32_t>(i), 0);
             VariantClear(&name);
         }

@@ -67,8 +67,8 @@ public:
     HRESULT put_LayerModel(ILayerModel* model) override;
 
     // IAMView to IAMView4
-    HRESULT get_BigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
-                        BYTE*, BYTE*, BYTE*, BSTR*) override;
+    HRESULT get_BigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
+                        BYTE*, BYTE*, BSTR*) override;
     HRESULT put_BigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
                         BYTE, BSTR) override;
     HRESULT get_SmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
@@ -109,8 +109,8 @@ public:
     HRESULT GetVisibleObjects(VARIANT* vResult) override;
     HRESULT GetBigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
                        BYTE*, BYTE*, BSTR*) override;
-    HRESULT PutBigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
-                       BYTE, BSTR) override;
+    HRESULT PutBigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                       BSTR) override;
     HRESULT GetSmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
                          BYTE*, BYTE*, BYTE*, BSTR*) override;
     HRESULT PutSmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,

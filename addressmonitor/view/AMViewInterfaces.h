@@ -25,9 +25,9 @@ inline constexpr IID IID_IShapeConditions = MakeGuid("2021786B-835C-4605-8121-5C
 inline constexpr DISPID kDispColumnName = 1;
 inline constexpr DISPID kDispLowBound = 2;
 inline constexpr DISPID kDispHighBound = 3;
-inline constexpr DISPID kDispTypedFirst = 4; // Color, PixSize, Shape
+inline constexpr DISPID kDispTypedFirst = 4;  // Color, PixSize, Shape
 inline constexpr DISPID kDispTypedSecond = 5; // MaxScale, ImageFile
-inline constexpr DISPID kDispTypedThird = 6; // StretchImage
+inline constexpr DISPID kDispTypedThird = 6;  // StretchImage
 inline constexpr DISPID kDispCount = 0x60020000;
 inline constexpr DISPID kDispAdd = 1;
 inline constexpr DISPID kDispRemove = 2;
@@ -146,8 +146,8 @@ public:
 
     virtual HRESULT get_Item(VARIANT index, IShapeCondition** pVal) = 0;
     virtual HRESULT get__NewEnum(IUnknown** pVal) = 0;
-    virtual HRESULT Add(BSTR strColumnName, VARIANT varLowBound, VARIANT varHighBound,
-                        LONG lShape, BSTR strImageFile, LONG lStretchImage) = 0;
+    virtual HRESULT Add(BSTR strColumnName, VARIANT varLowBound, VARIANT varHighBound, LONG lShape,
+                        BSTR strImageFile, LONG lStretchImage) = 0;
 
 protected:
     ~IShapeConditions() = default;
@@ -204,8 +204,8 @@ public:
     virtual HRESULT get_Filter(IAMFilterDispatch** Filter) = 0;
     virtual HRESULT GetFilterNames(VARIANT* FilterNames) = 0;
     virtual HRESULT GetColumns(VARIANT* varSchemaFields) = 0;
-    virtual HRESULT SpiderSearch(LONG lXRefCoord, LONG lYRefCoord, LONG lMaxRadius,
-                                 LONG lMaxResult, SHORT iMode, VARIANT* vResult) = 0;
+    virtual HRESULT SpiderSearch(LONG lXRefCoord, LONG lYRefCoord, LONG lMaxRadius, LONG lMaxResult,
+                                 SHORT iMode, VARIANT* vResult) = 0;
     virtual HRESULT ResetSpiderSearch() = 0;
     virtual HRESULT GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset,
                                         VARIANT_BOOL* pVal) = 0;
@@ -228,8 +228,8 @@ public:
                                  BYTE* quality, BYTE* pitchAndFamily, BSTR* faceName) = 0;
     virtual HRESULT PutSmallFont(LONG height, LONG width, LONG escapement, LONG orientation,
                                  LONG weight, BYTE italic, BYTE underline, BYTE strikeOut,
-                                 BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                                 BYTE quality, BYTE pitchAndFamily, BSTR faceName) = 0;
+                                 BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                                 BYTE pitchAndFamily, BSTR faceName) = 0;
 
 protected:
     ~IAMDispatch() = default;

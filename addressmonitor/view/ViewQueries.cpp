@@ -186,8 +186,7 @@ bool ViewQueries::BuildSelectionQuery(const std::vector<int32_t>& keys, std::u16
         Join(list, Number(key));
     }
     query = u"SELECT " + query + u" FROM " + std::u16string(kIndexTablePlaceholder) + u" WHERE " +
-            std::u16string(kAutoInc) + u" in (" + list + u") ORDER BY " + *x +
-            u"," + *y;
+            std::u16string(kAutoInc) + u" in (" + list + u") ORDER BY " + *x + u"," + *y;
     return true;
 }
 

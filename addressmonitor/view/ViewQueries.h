@@ -13,8 +13,8 @@
 //
 // Lists are joined with "," (no empty items); numbers are written as signed decimals.
 
-#include "platform/com/OwnedVariant.h"
 #include "platform/base/Rect.h"
+#include "platform/com/OwnedVariant.h"
 
 #include <cstdint>
 #include <functional>

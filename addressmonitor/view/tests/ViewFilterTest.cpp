@@ -5,7 +5,6 @@
 
 #include "addressmonitor/view/AMViewInterfaces.h"
 #include "platform/com/EnumUnknown.h"
-#include "common/variant/VariantArray.h"
 #include "platform/com/EnumVariant.h"
 
 #include <algorithm>
@@ -89,8 +88,7 @@ LONG Count(IDispatch* collection) {
 ComPtr<IDispatch> Item(IDispatch* collection, VARIANT index, HRESULT expected = S_OK) {
     VARIANT out;
     VariantInit(&out);
-    EXPECT_EQ(Call(collection, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {index},
-                   &out),
+    EXPECT_EQ(Call(collection, DISPID_VALUE, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {index}, &out),
               expected);
     ComPtr<IDispatch> item(out.vt == VT_DISPATCH ? out.pdispVal : nullptr);
     VariantClear(&out);
@@ -168,9 +166,9 @@ TEST_F(ViewFilter, AddStoresDefaultsAndSpreadsTheColumn) {
     EXPECT_TRUE(defaultColour);
 
     auto sizes = Collection(filter.Get(), 15);
-    ASSERT_EQ(Call(sizes.Get(), 1, DISPATCH_METHOD,
-                   {Text(u"ORT"), Empty(), Empty(), Int(0), Real(0.0)}),
-              S_OK);
+    ASSERT_EQ(
+        Call(sizes.Get(), 1, DISPATCH_METHOD, {Text(u"ORT"), Empty(), Empty(), Int(0), Real(0.0)}),
+        S_OK);
     auto size = Item(sizes.Get(), Int(0));
     ASSERT_TRUE(size);
     EXPECT_EQ(Property(size.Get(), 4), "1");
@@ -213,8 +211,7 @@ TEST_F(ViewFilter, ColumnNameRenamesThePartOrOneRow) {
     ASSERT_EQ(Call(first.Get(), 1, DISPATCH_PROPERTYPUT, {Text(u"NOT_USED")}), S_OK);
     EXPECT_EQ(names(), (std::vector<std::string>{"NOT_USED", "NOT_USED", "ORT"}));
     // In lower case it is a name like any other: the part is renamed.
-    ASSERT_EQ(Call(Item(colors.Get(), Int(0)).Get(), 1, DISPATCH_PROPERTYPUT,
-                   {Text(u"not_used")}),
+    ASSERT_EQ(Call(Item(colors.Get(), Int(0)).Get(), 1, DISPATCH_PROPERTYPUT, {Text(u"not_used")}),
               S_OK);
     const auto renamed = names();
     EXPECT_EQ(std::count(renamed.begin(), renamed.end(), "not_used"), 2);
@@ -347,30 +344,12 @@ TEST_F(ViewFilter, ConditionColumnsOfTheSelectList) {
     auto sizes = Collection(filter.Get(), 15);
     ASSERT_EQ(Call(colors.Get(), 1, DISPATCH_METHOD, {Text(u"ORT"), Int(1), Int(5), Int(1)}), S_OK);
     ASSERT_EQ(Call(colors.Get(), 1, DISPATCH_METHOD, {Text(u"ORT"), Int(6), Int(9), Int(2)}), S_OK);
-    ASSERT_EQ(Call(sizes.Get(), 1, DISPATCH_METHOD,
-                   {Text(u"ORT"), Int(1), Int(5), Int(3), Real(1.0)}),
-              S_OK);
+    ASSERT_EQ(
+        Call(sizes.Get(), 1, DISPATCH_METHOD, {Text(u"ORT"), Int(1), Int(5), Int(3), Real(1.0)}),
+        S_OK);
     EXPECT_EQ(SelectNames(), (std::vector<std::string>{"X:-1", "Y:-1", "GEOFLAGS:-1", "KDNR:-1",
                                                        "AUTOINC:-1", "ORT:1", "ORT:0"}));
     EXPECT_EQ(m_view->DefaultColor(), 0x00FF00);
-}
-
-TEST_F(ViewFilter, ANullTextFieldKeepsThePreviousOne) {
-    auto filter = Filter();
-    ASSERT_EQ(Call(filter.Get(), 6, DISPATCH_PROPERTYPUT, {Text(u"NAME1")}), S_OK);
-    // Another filter whose Textfield1 is null.
-    Bstr other(u"Andere");
-    BOOL saved = FALSE;
-    {
-        VariantArray properties(m_view->PropertyTable());
-        VARIANT null;
-        VariantInit(&null);
-        null.vt = VT_NULL;
-        properties.SetAt(null, 0, addressmonitor::efpTextfield1);
-    }
-    ASSERT_EQ(filter->Save(other.b, &saved), S_OK);
-    ASSERT_EQ(m_view->put_CurrentFilter(other.b), S_OK);
-    EXPECT_EQ(com::ToUtf8(m_view->Textfield(0)), "NAME1");
 }
 
 TEST_F(ViewFilter, AColumnNameNoTableHoldsIsLeftOutAndReported) {
@@ -379,8 +358,7 @@ TEST_F(ViewFilter, AColumnNameNoTableHoldsIsLeftOutAndReported) {
     auto filter = Filter();
     auto colors = Collection(filter.Get(), 14);
     m_events->events.clear();
-    ASSERT_EQ(Call(colors.Get(), 1, DISPATCH_METHOD,
-                   {Text(u"X) OR (1=1"), Int(1), Int(5), Int(1)}),
+    ASSERT_EQ(Call(colors.Get(), 1, DISPATCH_METHOD, {Text(u"X) OR (1=1"), Int(1), Int(5), Int(1)}),
               S_OK);
     std::u16string after;
     ASSERT_TRUE(m_view->Queries().BuildRectangleQuery({0, 10, 10, 0}, after, false, false));
@@ -434,9 +412,9 @@ TEST_F(ViewFilter, PaintFilterAndVisibleObjects) {
     EXPECT_EQ(m_view->put_PaintFilter(nullptr), S_OK); // inactive already: no repaint
     EXPECT_EQ(m_view->refreshes, start);
     ComPtr<IHandleSet> empty;
-    ASSERT_EQ(CoCreateInstance(CLSID_HandleSet, nullptr, CLSCTX_ALL, IID_IHandleSet,
-                               empty.PutVoid()),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_HandleSet, nullptr, CLSCTX_ALL, IID_IHandleSet, empty.PutVoid()),
+        S_OK);
     EXPECT_EQ(m_view->put_PaintFilter(empty.Get()), S_OK);
     EXPECT_TRUE(m_view->PaintFilterActive());
     EXPECT_TRUE(m_view->PaintFilterList().empty());

@@ -77,9 +77,9 @@ protected:
         ASSERT_EQ(m_model->Open(connection.b, nullptr, nullptr, 0), S_OK);
         ASSERT_EQ(m_model->put_LayerPresenter(m_presenter.Get()), S_OK);
         ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(m_presenter->FindConnectionPoint(IID_IAMErrorEvents,
-                                                   point.ReleaseAndGetAddressOf()),
-                  S_OK);
+        ASSERT_EQ(
+            m_presenter->FindConnectionPoint(IID_IAMErrorEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
         DWORD cookie = 0;
         ASSERT_EQ(point->Advise(m_events->GetUnknown(), &cookie), S_OK);
         ASSERT_EQ(m_view->put_LayerModel(m_model.Get()), S_OK);

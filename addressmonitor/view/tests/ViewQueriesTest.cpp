@@ -1,7 +1,7 @@
 // The view's record queries and the condition-table operations, without a model.
-#include "addressmonitor/view/FilterTables.h"
-#include "addressmonitor/view/AMView.h"
 #include "addressmonitor/view/ViewQueries.h"
+#include "addressmonitor/view/AMView.h"
+#include "addressmonitor/view/FilterTables.h"
 #include "platform/com/TextConvert.h"
 
 #include <gtest/gtest.h>
@@ -124,8 +124,9 @@ TEST(ViewQueries, TheGateLeavesOutAndReportsUnknownColumns) {
     queries.AddQueryColumn(u"town", 0);
     std::u16string query;
     ASSERT_TRUE(queries.BuildRectangleQuery({0, 1, 1, 0}, query, false, false));
-    EXPECT_EQ(U8(query), "SELECT \"X\",\"Y\",AUTOINC,\"TOWN\" FROM %IndexTab% WHERE (\"X\" BETWEEN 0 "
-                         "AND 1) AND (\"Y\" BETWEEN 0 AND 1) ORDER BY \"X\",\"Y\",AUTOINC");
+    EXPECT_EQ(U8(query),
+              "SELECT \"X\",\"Y\",AUTOINC,\"TOWN\" FROM %IndexTab% WHERE (\"X\" BETWEEN 0 "
+              "AND 1) AND (\"Y\" BETWEEN 0 AND 1) ORDER BY \"X\",\"Y\",AUTOINC");
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(U8(refused[0]), "X) OR (1=1");
 }
@@ -134,9 +135,9 @@ TEST(FilterTables, ColumnInUse) {
     const struct {
         const char16_t* name;
         bool inUse;
-    } cases[] = {{u"", false},          {u"   ", false},
-                 {u"not_used", false},  {u"  Nicht Verwendet ", false},
-                 {u"NAME", true},       {u"NOT_USED2", true}};
+    } cases[] = {{u"", false},         {u"   ", false},
+                 {u"not_used", false}, {u"  Nicht Verwendet ", false},
+                 {u"NAME", true},      {u"NOT_USED2", true}};
     for (const auto& c : cases) {
         EXPECT_EQ(IsColumnInUse(c.name), c.inUse) << U8(c.name);
     }
