@@ -68,12 +68,16 @@ protected:
     }
 
     void Open(const fixtures::GeoIndexDescription& description) {
-        addressmonitor::SetAdoVersionTextForTesting(u"2.8");
         const std::string path = m_folder.Path() + "/Shops.adr/Shops.MDB";
         std::filesystem::create_directories(m_folder.Path() + "/Shops.adr");
         fixtures::WriteGeoIndexSqlite(path, description);
+        OpenConnection(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(path));
+    }
+    // A model opened on the connection string, with the presenter and the view bound to it.
+    void OpenConnection(const std::u16string& connectionString) {
+        addressmonitor::SetAdoVersionTextForTesting(u"2.8");
         m_model = MakeComObject<addressmonitor::CAMModel>();
-        Bstr connection(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(path));
+        Bstr connection(connectionString);
         ASSERT_EQ(m_model->Open(connection.b, nullptr, nullptr, 0), S_OK);
         ASSERT_EQ(m_model->put_LayerPresenter(m_presenter.Get()), S_OK);
         ComPtr<IConnectionPoint> point;

@@ -135,9 +135,9 @@ class ScriptedView : public ::testing::Test {
 protected:
     void SetUp() override {
         ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(m_presenter->FindConnectionPoint(IID_IAMErrorEvents,
-                                                   point.ReleaseAndGetAddressOf()),
-                  S_OK);
+        ASSERT_EQ(
+            m_presenter->FindConnectionPoint(IID_IAMErrorEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
         DWORD cookie = 0;
         ASSERT_EQ(point->Advise(m_events->GetUnknown(), &cookie), S_OK);
         m_model->put_LayerPresenter(m_presenter.Get());
