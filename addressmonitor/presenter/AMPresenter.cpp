@@ -541,7 +541,9 @@ HRESULT CAMPresenter::put_Path(BSTR newVal) {
             const size_t slash = adrFolder.find_last_of(u"\\/");
             std::u16string name = adrFolder.substr(slash == std::u16string::npos ? 0 : slash + 1);
             name.resize(std::min(name.size(), name.rfind(u'.')));
-            const std::u16string base = adrFolder + u"\\" + name;
+            std::u16string base = adrFolder;
+            base += u'\\';
+            base += name;
             if (IsFile(base + u".MDB")) {
                 result = LocateOrUnlocate(base + u".MDB", locate);
             } else if (IsFile(base + u".GDB")) {

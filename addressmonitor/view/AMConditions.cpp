@@ -485,7 +485,8 @@ public:
             return E_FAIL;
         }
     }
-    HRESULT get__NewEnum(IUnknown** pVal) override {
+    // The name is the collection protocol's own.
+    HRESULT get__NewEnum(IUnknown** pVal) override { // NOLINT(bugprone-reserved-identifier)
         if (pVal == nullptr) {
             return E_POINTER;
         }
@@ -589,7 +590,7 @@ protected:
             }
             VariantArray array(Table());
             const VARIANT cell = array.GetAt(row, efcColumnName);
-            const std::u16string name = CellText(Table(), row, efcColumnName);
+            std::u16string name = CellText(Table(), row, efcColumnName);
             if (cell.vt != VT_EMPTY && name != kNotUsed) {
                 return name;
             }

@@ -15,7 +15,6 @@ constexpr DISPID kDispFilterClear = 3;
 constexpr DISPID kDispFilterName = 4;
 constexpr DISPID kDispDisplayMaxScale = 5;
 constexpr DISPID kDispTextfield1 = 6;
-constexpr DISPID kDispText1MaxScale = 9;
 constexpr DISPID kDispSmallFontMaxScale = 13;
 constexpr DISPID kDispColorConditions = 14;
 constexpr DISPID kDispSizeConditions = 15;

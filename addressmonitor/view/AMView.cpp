@@ -878,7 +878,8 @@ HRESULT CAMView::GetColumns(VARIANT* varSchemaFields) {
 }
 
 namespace {
-template <class Call> HRESULT ModelCall(ComPtr<IAMModel> model, VARIANT_BOOL* pVal, Call call) {
+template <class Call>
+HRESULT ModelCall(const ComPtr<IAMModel>& model, VARIANT_BOOL* pVal, Call call) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
