@@ -5,11 +5,11 @@
 #include "addressmonitor/presenter/LayerSpecification.h"
 #include "common/component/ComponentHelpers.h"
 #include "common/log/LogClient.h"
+#include "common/variant/VariantArray.h"
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/connection/DatabaseConnection.h"
 #include "platform/ado/ConnectionString.h"
-#include "platform/com/SafeArray.h"
 #include "platform/com/TextConvert.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/profile/ProfileStrings.h"
@@ -179,9 +179,10 @@ std::vector<std::u16string> DefaultPasswords() {
                          &size) == ERROR_SUCCESS &&
         type == REG_MULTI_SZ && size > 0) {
         std::u16string data(size / sizeof(char16_t) + 1, u'\0');
+        DWORD capacity = static_cast<DWORD>(data.size() * sizeof(char16_t));
         if (RegQueryValueExW(key, CAMPresenter::kDefaultPasswordsValue, nullptr, &type,
-                             reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS) {
-            data.resize(size / sizeof(char16_t));
+                             reinterpret_cast<BYTE*>(data.data()), &capacity) == ERROR_SUCCESS) {
+            data.resize(std::min<size_t>(data.size(), capacity / sizeof(char16_t)));
             size_t start = 0;
             while (start < data.size() && data[start] != u'\0') {
                 const size_t end = data.find(u'\0', start);
@@ -359,19 +360,25 @@ HRESULT CAMPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* /*mapMode
             if (FAILED(hr)) {
                 return hr;
             }
-            SAFEARRAY* list =
-                SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(m_dbPasswords.size()));
-            if (list == nullptr) {
-                return E_OUTOFMEMORY;
-            }
+            // The list as the model reads it: an array of variants holding the texts.
             VARIANT passwords;
             VariantInit(&passwords);
-            passwords.vt = VT_ARRAY | VT_BSTR;
-            passwords.parray = list;
-            for (size_t i = 0; i < m_dbPasswords.size(); ++i) {
-                LONG index = static_cast<LONG>(i);
-                const Text password(m_dbPasswords[i]);
-                SafeArrayPutElement(list, &index, password.Get());
+            {
+                const auto list = VariantArray::CreateArray(
+                    passwords, static_cast<int32_t>(m_dbPasswords.size()));
+                if (!list || (!list->HasData() && !m_dbPasswords.empty())) {
+                    VariantClear(&passwords);
+                    return E_OUTOFMEMORY;
+                }
+                for (size_t i = 0; i < m_dbPasswords.size(); ++i) {
+                    VARIANT password;
+                    VariantInit(&password);
+                    password.vt = VT_BSTR;
+                    password.bstrVal = SysAllocStringLen(
+                        m_dbPasswords[i].data(), static_cast<UINT>(m_dbPasswords[i].size()));
+                    list->SetAt(password, static_cast<int32_t>(i));
+                    VariantClear(&password);
+                }
             }
             withPasswords->SetDBPasswords(&passwords);
             VariantClear(&passwords);

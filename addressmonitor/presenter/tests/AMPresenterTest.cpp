@@ -3,8 +3,11 @@
 // limit and passwords, the events and the log.
 #include "addressmonitor/presenter/tests/PresenterFixture.h"
 
+#include "addressmonitor/geoindex/GeoIndexProviders.h"
 #include "kernel/layers/LayerPresenter.h"
 #include "mapeditor/connection/ConnectionText.h"
+#include "platform/base/Environment.h"
+#include "platform/registry/Registry.h"
 
 #include <algorithm>
 
@@ -283,6 +286,44 @@ TEST_F(PresenterTest, ExtraPath2AddsTheLayerItem) {
     EXPECT_NE(text.find("Path of Address layer: SQL:Provider=Nowhere;Data Source=a;;LAYERS=Kunden"),
               std::string::npos);
     EXPECT_NE(text.find("put_ExtraPath: chosen layers = KUNDEN"), std::string::npos);
+}
+
+TEST_F(PresenterTest, DefaultPasswordsComeFromTheSettingsAndStayOutOfTheLog) {
+    ScratchFolder registry{"amregistry"};
+    const auto previous = platform::base::ReadEnvironment("CARTAVION_REGISTRY_DIR");
+    platform::base::SetEnvironment("CARTAVION_REGISTRY_DIR", registry.Path());
+    const std::u16string subKey = std::u16string(addressmonitor::kEmbeddedSettingsKey)
+                                      .substr(std::u16string_view(u"HKEY_LOCAL_MACHINE\\").size());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string list(u"kennwort1\0kennwort2\0\0", 21);
+    ASSERT_EQ(RegSetValueExW(key, CAMPresenter::kDefaultPasswordsValue, 0, REG_MULTI_SZ,
+                             reinterpret_cast<const BYTE*>(list.data()),
+                             static_cast<DWORD>(list.size() * sizeof(char16_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    auto presenter = MakeComObject<CAMPresenter>();
+    EXPECT_EQ(presenter->DBPasswords(), (std::vector<std::u16string>{u"kennwort1", u"kennwort2"}));
+
+    LogFile log;
+    const std::u16string shops = WriteGeoIndex("shops", ".MDB");
+    Bstr path(shops);
+    ILayerModel* model = nullptr;
+    ASSERT_EQ(presenter->put_ExtraPath(nullptr, path.b, 1, &model), S_OK);
+    auto* opened = dynamic_cast<addressmonitor::CAMModel*>(model);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->Passwords(), presenter->DBPasswords());
+    EXPECT_EQ(presenter->put_ExtraPath(nullptr, path.b, 0, &model), S_OK);
+    model->Release();
+    model->Release();
+    EXPECT_EQ(log.Text().find("kennwort"), std::string::npos);
+    if (previous) {
+        platform::base::SetEnvironment("CARTAVION_REGISTRY_DIR", *previous);
+    } else {
+        platform::base::ClearEnvironment("CARTAVION_REGISTRY_DIR");
+    }
 }
 
 } // namespace
