@@ -70,6 +70,9 @@ public:
                 SetText(table, row, 0, rows[i].first);
                 SetInt(table, row, 1, rows[i].second);
                 SetInt(table, row, 4, 0x123456);
+                if (rows[i].second == 2) {
+                    SetText(table, row, 9, nullptr); // a null stretch cell
+                }
             }
         }
         VariantArray props(*properties, 1, 0, 9, 0);
@@ -143,6 +146,7 @@ protected:
         m_model->put_LayerPresenter(m_presenter.Get());
         m_model->filters[u"A"] = {{{u"ORT", 0}, {u"nicht verwendet", 0}}, u"Name"};
         m_model->filters[u"B"] = {{{u"ORT", 0}}, nullptr};
+        m_model->filters[u"C"] = {{{u"ORT", 2}}, u"Name"};
         ASSERT_EQ(m_view->put_LayerModel(m_model.Get()), S_OK);
     }
     void TearDown() override {
@@ -222,6 +226,23 @@ TEST_F(ScriptedView, ARefusedCommitAnswersTheModelsFailureAndReloads) {
     BOOL saved = TRUE;
     EXPECT_EQ(filter->Save(text.b, &saved), E_FAIL);
     EXPECT_EQ(saved, FALSE);
+}
+
+TEST_F(ScriptedView, ANullStretchCellReadsZero) {
+    ASSERT_EQ(Current(u"C"), S_OK);
+    ComPtr<IAMFilterDispatch> filter;
+    ASSERT_EQ(m_view->get_Filter(filter.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IShapeConditions> shapes;
+    ASSERT_EQ(filter->get_ShapeConditions(shapes.ReleaseAndGetAddressOf()), S_OK);
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_I2;
+    index.iVal = 0;
+    ComPtr<IShapeCondition> shape;
+    ASSERT_EQ(shapes->get_Item(index, shape.ReleaseAndGetAddressOf()), S_OK);
+    LONG stretch = 7;
+    EXPECT_EQ(shape->get_StretchImage(&stretch), S_OK);
+    EXPECT_EQ(stretch, 0);
 }
 
 TEST_F(ScriptedView, EmptyPropertiesLeaveGettersUntouched) {
