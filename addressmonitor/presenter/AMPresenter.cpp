@@ -2,7 +2,7 @@
 
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
 #include "addressmonitor/model/AMModel.h"
-#include "addressmonitor/presenter/LayerSpecification.h"
+#include "addressmonitor/presenter/LayerPath.h"
 #include "common/component/ComponentHelpers.h"
 #include "common/log/LogClient.h"
 #include "common/variant/VariantArray.h"
@@ -354,7 +354,7 @@ HRESULT CAMPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* /*mapMode
         if (FAILED(hr)) {
             return hr;
         }
-        if (!IsServerSpecification(parameters)) {
+        if (!IsServerLayerPath(parameters)) {
             ComPtr<IAMModel4> withPasswords;
             hr = model->QueryInterface(IID_IAMModel4, withPasswords.PutVoid());
             if (FAILED(hr)) {
@@ -557,10 +557,10 @@ HRESULT CAMPresenter::put_Path(BSTR newVal) {
                 result = LocateOrUnlocate(base + u".GDB", locate);
             } else if (IsFile(base + u".INI")) {
                 const std::u16string ini = base + u".INI";
-                const Text specification(ServerSpecification(ProfileText(ini, u"DB", u"Database"),
-                                                             ProfileText(ini, u"DB", u"Name")));
+                const Text serverPath(ServerLayerPath(ProfileText(ini, u"DB", u"Database"),
+                                                      ProfileText(ini, u"DB", u"Name")));
                 ILayerModel* model = nullptr;
-                put_ExtraPath(nullptr, specification.Get(), locate ? 1 : 0, &model);
+                put_ExtraPath(nullptr, serverPath.Get(), locate ? 1 : 0, &model);
                 if (model != nullptr) {
                     model->Release();
                 }
@@ -676,7 +676,7 @@ HRESULT CAMPresenter::DestroyLayerModel(IMapPresenter* mapPresenter, ComPtr<ILay
         }
         result = S_OK;
         int32_t again = 0;
-        if (SUCCEEDED(ExistLayerModel(modelPath, again, true)) && IsServerSpecification(path)) {
+        if (SUCCEEDED(ExistLayerModel(modelPath, again, true)) && IsServerLayerPath(path)) {
             // Another presenter or map still uses the model: its shared connection has one
             // user fewer (the one put_ExtraPath added when it handed the model out again).
             ConnectionPool* pool = ConnectionPool::Instance();

@@ -1,6 +1,6 @@
 #pragma once
 // CAMPresenter, the component class AMPresenter: the layer presenter of the address monitor.
-// It turns layer paths (LayerSpecification.h) into address monitor layer models, inserts them
+// It turns layer paths (LayerPath.h) into address monitor layer models, inserts them
 // into the map models of the host's map presenter and removes them again, opens the layers a
 // map's "AM.INI" configures when the map is located, keeps the passwords Access geo indexes are
 // opened with, and reports database and path errors to its IAMErrorEvents clients.
@@ -84,7 +84,7 @@ public:
     static constexpr char16_t kDefaultPasswordsValue[] = u"DBPasswords";
 
 protected:
-    // PresenterLinks: opens a new model on its path (LayerSpecification.h); Access files get
+    // PresenterLinks: opens a new model on its path (LayerPath.h); Access files get
     // the password list first.
     HRESULT ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) override;
     HRESULT DisconnectLayerModel(ILayerModel* model, IMapModel* mapModel) override;

@@ -1,6 +1,6 @@
 // A map's "AM.INI" composed into its connection text and layer entries. The input is read as
 // lines "section|key|value"; the layer count is kept small so that a run stays short.
-#include "addressmonitor/presenter/LayerSpecification.h"
+#include "addressmonitor/presenter/LayerPath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto it = ini.find({std::u16string(section), std::u16string(key)});
             return it == ini.end() ? std::u16string() : it->second;
         });
-    if (configuration && (configuration->connection.empty() ||
-                          configuration->connection.back() != u';')) {
+    if (configuration &&
+        (configuration->connection.empty() || configuration->connection.back() != u';')) {
         __builtin_trap();
     }
     return 0;

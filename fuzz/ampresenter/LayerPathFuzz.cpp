@@ -1,6 +1,6 @@
 // Layer paths through the presenter's splitting, the reduction to a connection string and the
 // connect step's connection string, with the properties every split keeps.
-#include "addressmonitor/presenter/LayerSpecification.h"
+#include "addressmonitor/presenter/LayerPath.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ExtraPathParts parts = SplitExtraPath(text);
     if (parts.server) {
         // A server path keeps its prefix, ends with ";" and holds no image item any more.
-        if (!IsServerSpecification(parts.path) || parts.path.empty()) {
+        if (!IsServerLayerPath(parts.path) || parts.path.empty()) {
             std::abort();
         }
         if (!parts.image.empty() && parts.image.back() != u';') {
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         (void)SplitLayerNames(parts.chosen);
     }
-    (void)ReduceLayerSpecification(text);
+    (void)ReduceLayerPath(text);
     (void)ModelConnectionString(text);
     (void)GeoIndexOfTable(text);
     (void)LayerSelection(text, parts.chosen);

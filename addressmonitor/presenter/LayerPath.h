@@ -25,12 +25,12 @@ inline constexpr std::u16string_view kImagePathKey = u"IMAGEPATH=";
 inline constexpr std::u16string_view kMapPathKey = u"MAPPATH=";
 
 // Whether text begins with "SQL:" in exactly this letter case.
-bool IsServerSpecification(std::u16string_view text);
+bool IsServerLayerPath(std::u16string_view text);
 
-// The connection string of a specification: cut at "LAYERNAME=", then "LAYERS=", then
+// The connection string of a layer path: cut at "LAYERNAME=", then "LAYERS=", then
 // "IMAGEPATH=" (the separator in front stays); when the first four characters are "SQL:" in
 // any case, the first "SQL:" written exactly so is removed. A file path comes back unchanged.
-std::u16string ReduceLayerSpecification(std::u16string_view specification);
+std::u16string ReduceLayerPath(std::u16string_view layerPath);
 
 // The connection string a new model opens with for its path: for "SQL:" the rest of the
 // text, items included; for anything else the Jet provider with the text as data source.
@@ -39,9 +39,9 @@ std::u16string ModelConnectionString(std::u16string_view parameters);
 // connection + ";LAYERS=" + layer.
 std::u16string LayerSelection(std::u16string_view connection, std::u16string_view layer);
 
-// The specification of a server geo index from its description file: "SQL:" + database,
+// The layer path of a server geo index from its description file: "SQL:" + database,
 // ";" unless it ends with one, "LAYERS=" + name.
-std::u16string ServerSpecification(std::u16string_view database, std::u16string_view name);
+std::u16string ServerLayerPath(std::u16string_view database, std::u16string_view name);
 
 // A layer path split as the presenter's put_ExtraPath reads it.
 struct ExtraPathParts {

@@ -1,6 +1,6 @@
 // The texts that name address monitor layers: reduction, the connect step's connection
 // string, the splitting of layer paths and the composition of a map's "AM.INI".
-#include "addressmonitor/presenter/LayerSpecification.h"
+#include "addressmonitor/presenter/LayerPath.h"
 
 #include "platform/com/TextConvert.h"
 
@@ -15,7 +15,7 @@ std::string U8(std::u16string_view text) {
     return com::ToUtf8(text);
 }
 
-TEST(LayerSpecification, ReductionCutsItemsAndTheExactPrefix) {
+TEST(LayerPath, ReductionCutsItemsAndTheExactPrefix) {
     const struct {
         std::u16string in;
         std::u16string out;
@@ -32,11 +32,11 @@ TEST(LayerSpecification, ReductionCutsItemsAndTheExactPrefix) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(U8(c.in));
-        EXPECT_EQ(U8(ReduceLayerSpecification(c.in)), U8(c.out));
+        EXPECT_EQ(U8(ReduceLayerPath(c.in)), U8(c.out));
     }
 }
 
-TEST(LayerSpecification, TheConnectStepTreatsOnlyTheExactPrefixAsServer) {
+TEST(LayerPath, TheConnectStepTreatsOnlyTheExactPrefixAsServer) {
     EXPECT_EQ(U8(ModelConnectionString(u"SQL:Provider=SQLOLEDB.1;Data Source=srv;LAYERNAME=A")),
               "Provider=SQLOLEDB.1;Data Source=srv;LAYERNAME=A");
     EXPECT_EQ(U8(ModelConnectionString(u"sql:x.mdb")),
@@ -45,17 +45,17 @@ TEST(LayerSpecification, TheConnectStepTreatsOnlyTheExactPrefixAsServer) {
               "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\a\\b.GDB");
 }
 
-TEST(LayerSpecification, LayerSelectionAndServerSpecification) {
+TEST(LayerPath, LayerSelectionAndServerLayerPath) {
     EXPECT_EQ(U8(LayerSelection(u"SQL:Data Source=srv", u"Kunden")),
               "SQL:Data Source=srv;LAYERS=Kunden");
     EXPECT_EQ(U8(LayerSelection(u"SQL:Data Source=srv;", u"Kunden")),
               "SQL:Data Source=srv;;LAYERS=Kunden");
-    EXPECT_EQ(U8(ServerSpecification(u"Data Source=srv", u"K")), "SQL:Data Source=srv;LAYERS=K");
-    EXPECT_EQ(U8(ServerSpecification(u"Data Source=srv;", u"K")), "SQL:Data Source=srv;LAYERS=K");
-    EXPECT_EQ(U8(ServerSpecification(u"", u"")), "SQL:;LAYERS=");
+    EXPECT_EQ(U8(ServerLayerPath(u"Data Source=srv", u"K")), "SQL:Data Source=srv;LAYERS=K");
+    EXPECT_EQ(U8(ServerLayerPath(u"Data Source=srv;", u"K")), "SQL:Data Source=srv;LAYERS=K");
+    EXPECT_EQ(U8(ServerLayerPath(u"", u"")), "SQL:;LAYERS=");
 }
 
-TEST(LayerSpecification, AServerPathSplitsIntoConnectionLayerAndImage) {
+TEST(LayerPath, AServerPathSplitsIntoConnectionLayerAndImage) {
     const auto parts = SplitExtraPath(
         u"  SQL:Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=adr;LAYERNAME=kunden;"
         u"IMAGEPATH=C:\\poi");
@@ -68,7 +68,7 @@ TEST(LayerSpecification, AServerPathSplitsIntoConnectionLayerAndImage) {
     EXPECT_FALSE(parts.mapPath.has_value());
 }
 
-TEST(LayerSpecification, PathForms) {
+TEST(LayerPath, PathForms) {
     {
         const auto parts =
             SplitExtraPath(u"MAPPATH=C:\\Maps\\De;SQL:Provider=SQLOLEDB.1;Data Source=srv;");
@@ -109,7 +109,7 @@ TEST(LayerSpecification, PathForms) {
     EXPECT_EQ(U8(SplitExtraPath(u"C:\\Address\\k.adr\\k.GDB;").path), "C:\\Address\\k.adr\\k.GDB");
 }
 
-TEST(LayerSpecification, LayerNamesAndIndexTables) {
+TEST(LayerPath, LayerNamesAndIndexTables) {
     EXPECT_EQ(SplitLayerNames(u"A, B").size(), 2u);
     EXPECT_EQ(U8(SplitLayerNames(u"A, B")[1]), "B");
     const struct {

@@ -1,4 +1,4 @@
-#include "addressmonitor/presenter/LayerSpecification.h"
+#include "addressmonitor/presenter/LayerPath.h"
 
 #include "mapeditor/connection/ConnectionText.h"
 
@@ -63,12 +63,12 @@ std::u16string EndedWithSemicolon(std::u16string text) {
 
 } // namespace
 
-bool IsServerSpecification(std::u16string_view text) {
+bool IsServerLayerPath(std::u16string_view text) {
     return text.substr(0, kServerPrefix.size()) == kServerPrefix;
 }
 
-std::u16string ReduceLayerSpecification(std::u16string_view specification) {
-    std::u16string text(specification);
+std::u16string ReduceLayerPath(std::u16string_view layerPath) {
+    std::u16string text(layerPath);
     for (const std::u16string_view key : {kLayerNameKey, kLayersKey, kImagePathKey}) {
         const size_t at = UpperCased(text).find(key);
         if (at != std::u16string::npos) {
@@ -86,7 +86,7 @@ std::u16string ReduceLayerSpecification(std::u16string_view specification) {
 }
 
 std::u16string ModelConnectionString(std::u16string_view parameters) {
-    if (IsServerSpecification(parameters)) {
+    if (IsServerLayerPath(parameters)) {
         return std::u16string(parameters.substr(kServerPrefix.size()));
     }
     return std::u16string(kJetConnectionHead) + std::u16string(parameters);
@@ -100,7 +100,7 @@ std::u16string LayerSelection(std::u16string_view connection, std::u16string_vie
     return text;
 }
 
-std::u16string ServerSpecification(std::u16string_view database, std::u16string_view name) {
+std::u16string ServerLayerPath(std::u16string_view database, std::u16string_view name) {
     std::u16string text(kServerPrefix);
     text += EndedWithSemicolon(std::u16string(database));
     text += kLayersKey;
@@ -120,7 +120,7 @@ ExtraPathParts SplitExtraPath(std::u16string_view extraPath) {
             path.erase(at, std::min(end + 1, path.size()) - at);
         }
     }
-    parts.server = IsServerSpecification(path);
+    parts.server = IsServerLayerPath(path);
     if (!parts.server) {
         if (!path.empty() && path.back() == u';') {
             path.pop_back();
