@@ -153,6 +153,20 @@ TEST_F(PresenterTest, AMissingFileIsReportedAndRefused) {
     EXPECT_EQ(m_sink->events[2].text, "DestroyLayerModel failed - Path: " + com::ToUtf8(missing));
 }
 
+TEST_F(PresenterTest, AMapThatRefusesTheModelIsReported) {
+    const std::u16string shops = WriteGeoIndex("shops", ".MDB");
+    auto maps = MakeComObject<FakeMapPresenter>();
+    maps->AddMap(u"/maps/one").insertResult = E_FAIL;
+    ComPtr<ILayerModel> model;
+    EXPECT_EQ(Extra(maps.Get(), shops, 1, &model), E_FAIL);
+    ASSERT_EQ(m_sink->events.size(), 1u);
+    EXPECT_EQ(m_sink->events[0].text,
+              "AddLayerModelToMapModel failed - Path: " + com::ToUtf8(shops));
+    EXPECT_TRUE(m_sink->events[0].hasModel);
+    // The presenter keeps the model, so it can be removed again.
+    EXPECT_EQ(m_presenter->OwnModels().size(), 1u);
+}
+
 TEST_F(PresenterTest, TheLogTracesAnAccessLayerInOrder) {
     LogFile log;
     if (!log.Active()) {

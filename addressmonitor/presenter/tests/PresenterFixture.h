@@ -60,6 +60,7 @@ public:
     std::vector<ILayerModel*> inserted;
     std::vector<ILayerModel*> removed;
     IMapPresenter* presenter = nullptr; // borrowed
+    HRESULT insertResult = S_OK;        // what InsertLayerModel answers
 
     HRESULT get_Path(BSTR* pVal) override {
         *pVal = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
@@ -76,7 +77,7 @@ public:
     CARTAVION_FAKE_NOT_USED(get_SubMaps(BSTR*))
     HRESULT InsertLayerModel(ILayerModel* layerModel) override {
         inserted.push_back(layerModel);
-        return S_OK;
+        return insertResult;
     }
     HRESULT RemoveLayerModel(ILayerModel* layerModel) override {
         removed.push_back(layerModel);
