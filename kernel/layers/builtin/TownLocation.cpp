@@ -145,6 +145,7 @@ HRESULT DescribeLocation(IGeoConnection* towns, IUnknown* streetModel, const POI
         }
         out.street = platform::base::Utf8ToUtf16(name);
         out.countryStreet = Decimal(street.m_countryCode);
+        out.streetFound = true;
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

@@ -11,34 +11,13 @@
 // library's straight-line distance; without it they are 0.
 
 #include "interfaces/kernel/GeoInterfaces.h"
+#include "interfaces/kernel/LayerModelInterfaces.h"
 #include "platform/base/Rect.h"
 
 #include <cstdint>
 #include <string>
 
 namespace builtinlayers {
-
-enum ECompassDirection : int32_t {
-    ecdNorth = 0,
-    ecdNorthWest = 1,
-    ecdWest = 2,
-    ecdSouthWest = 3,
-    ecdSouth = 4,
-    ecdSouthEast = 5,
-    ecdEast = 6,
-    ecdNorthEast = 7,
-    ecdExact = 8,
-};
-
-enum ETownQueryAttributes : int32_t {
-    tqaNONE = 0,
-    tqaFILLSEGMENTIDS = 1,
-    tqaCOMPLETEPC = 2,
-    tqaLIMITRESULT = 4,
-    tqaSpeedupLess5Letters = 8,
-    tqaOnlyPhoneticNotBinary = 16,
-    tqaCitySearch = 32,
-};
 
 // The direction of point seen from reference (y grows northwards). Sectors are bounded by the
 // slopes 1/2 and 2; a point on a boundary falls into the next sector clockwise from it.
@@ -62,6 +41,8 @@ struct LocationDescription {
     std::u16string street;
     std::u16string countryStreet;
     POINT referenceStreet{0, 0};
+    // Whether the street outputs were filled.
+    bool streetFound = false;
 };
 
 // The nearest-object query of a layer at a category level.

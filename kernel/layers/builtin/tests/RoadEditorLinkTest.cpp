@@ -139,7 +139,7 @@ std::u16string ErrorText() {
     info->Release();
     std::u16string result(text, SysStringLen(text));
     SysFreeString(text);
-    return iid == builtinlayers::IID_IStreetModel ? result : u"<other interface>";
+    return iid == IID_IStreetModel ? result : u"<other interface>";
 }
 
 TEST_F(RoadEditorLinkTest, FailuresOfTheRoadEditorAnswerAbortWithItsText) {
