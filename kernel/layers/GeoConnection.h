@@ -251,6 +251,21 @@ public:
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
         return riid == IID_IGeoConnection || riid == IID_IGeoResultLimit ? S_OK : S_FALSE;
     }
+    // IDispatch of both dual interfaces, once for callers of the object itself.
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return GeoGetTypeInfoCount(pctinfo); }
+    HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override {
+        return GeoConnectionPart<Derived>::GetTypeInfo(iTInfo, lcid, ppTInfo);
+    }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                          DISPID* rgDispId) override {
+        return GeoConnectionPart<Derived>::GetIDsOfNames(riid, rgszNames, cNames, lcid, rgDispId);
+    }
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                   UINT* puArgErr) override {
+        return GeoConnectionPart<Derived>::Invoke(dispIdMember, riid, lcid, wFlags, pDispParams,
+                                                  pVarResult, pExcepInfo, puArgErr);
+    }
 
 protected:
     GeoConnectionObject() = default;
