@@ -129,9 +129,8 @@ TownRecordset::CreateRangePredicate(const geoquery::PointList& points, int32_t s
 }
 
 std::unique_ptr<geoquery::GeoPredicate>
-TownRecordset::CreateNearestPredicate(const POINT& point, int32_t minElements,
-                                      int32_t maxElements, int32_t mapLevel,
-                                      const GeoRect& searchLimit) {
+TownRecordset::CreateNearestPredicate(const POINT& point, int32_t minElements, int32_t maxElements,
+                                      int32_t mapLevel, const GeoRect& searchLimit) {
     int32_t categoryMin = 0;
     int32_t categoryMax = 0;
     GetCategoryRange(categoryMin, categoryMax);
@@ -139,9 +138,8 @@ TownRecordset::CreateNearestPredicate(const POINT& point, int32_t minElements,
     if (source == nullptr) {
         return nullptr;
     }
-    return std::make_unique<TownNearestEngine>(*source, m_dataLock, point, categoryMin,
-                                               categoryMax, minElements, maxElements, mapLevel,
-                                               searchLimit);
+    return std::make_unique<TownNearestEngine>(*source, m_dataLock, point, categoryMin, categoryMax,
+                                               minElements, maxElements, mapLevel, searchLimit);
 }
 
 std::unique_ptr<geoquery::GeoPredicate>
@@ -206,9 +204,8 @@ StreetRecordset::CreateNearestPredicate(const POINT& point, int32_t minElements,
     if (source == nullptr) {
         return nullptr;
     }
-    return std::make_unique<StreetNearestEngine>(*source, nullptr, point, categoryMin,
-                                                 categoryMax, minElements, maxElements, mapLevel,
-                                                 searchLimit);
+    return std::make_unique<StreetNearestEngine>(*source, nullptr, point, categoryMin, categoryMax,
+                                                 minElements, maxElements, mapLevel, searchLimit);
 }
 
 std::unique_ptr<geoquery::GeoPredicate>
@@ -221,8 +218,8 @@ StreetRecordset::CreateTextPredicate(const std::u16string& value, const std::str
     if (source == nullptr) {
         return nullptr;
     }
-    return std::make_unique<IdentifierEngine<StreetRecord>>(*source, Parameter(), value,
-                                                            columnName, columnToken);
+    return std::make_unique<IdentifierEngine<StreetRecord>>(*source, Parameter(), value, columnName,
+                                                            columnToken);
 }
 
 } // namespace builtinlayers

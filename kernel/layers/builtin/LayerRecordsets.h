@@ -97,8 +97,8 @@ public:
     HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
                    DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
                    UINT* puArgErr) noexcept override {
-        return geoquery::CGeoRecordset::Invoke(dispIdMember, riid, lcid, wFlags, pDispParams, pVarResult,
-                                     pExcepInfo, puArgErr);
+        return geoquery::CGeoRecordset::Invoke(dispIdMember, riid, lcid, wFlags, pDispParams,
+                                               pVarResult, pExcepInfo, puArgErr);
     }
 
 protected:

@@ -112,10 +112,10 @@ public:
         if (polygon.size() > std::numeric_limits<uint16_t>::max()) {
             return 0;
         }
-        const int32_t result = m_search.FormSearch(
-            request.form, request.minCategory, request.maxCategory, *m_hits, request.rect,
-            polygon.empty() ? nullptr : polygon.data(), static_cast<uint16_t>(polygon.size()),
-            false, request.mapLevel);
+        const int32_t result =
+            m_search.FormSearch(request.form, request.minCategory, request.maxCategory, *m_hits,
+                                request.rect, polygon.empty() ? nullptr : polygon.data(),
+                                static_cast<uint16_t>(polygon.size()), false, request.mapLevel);
         return result == 0 ? m_hits->GetCount() : 0;
     }
 
@@ -129,7 +129,8 @@ public:
             return town != nullptr && ReadTown(m_hits->HandleAt(at), *town);
         }
         auto* street = dynamic_cast<StreetRecord*>(&record);
-        return street != nullptr && ReadStreet(m_hits->SuperSegmentAt(at).edges, *street);
+        const SuperSegment& hit = m_hits->SuperSegmentAt(at);
+        return street != nullptr && ReadStreet(hit.edges, hit.value, *street);
     }
 
     bool ReadHandle(int64_t handle, layers::GeoRecordBase& record) override {
@@ -138,17 +139,16 @@ public:
             return town != nullptr && ReadTown(static_cast<ObjectHandle>(handle), *town);
         }
         auto* street = dynamic_cast<StreetRecord*>(&record);
-        return street != nullptr && ReadPiece(static_cast<ObjectHandle>(handle), *street);
+        return street != nullptr && ReadStreetOfPiece(static_cast<ObjectHandle>(handle), *street);
     }
 
     double MapGridScale() const override { return kMapGridScale; }
 
 private:
     void NewList() {
-        m_hits = m_town ? std::make_unique<GeoResultList>(geosearch::kPoints,
-                                                          geosearch::kPointHandles)
-                        : std::make_unique<GeoResultList>(geosearch::kStreets,
-                                                          geosearch::kStreets);
+        m_hits = m_town
+                     ? std::make_unique<GeoResultList>(geosearch::kPoints, geosearch::kPointHandles)
+                     : std::make_unique<GeoResultList>(geosearch::kStreets, geosearch::kStreets);
     }
 
     bool ReadTown(ObjectHandle handle, TownRecord& record) {
@@ -211,10 +211,15 @@ private:
         return false;
     }
 
-    bool ReadStreet(const std::vector<CUniqueEdge>& pieces, StreetRecord& record) {
+    // The street of the pieces; its handle is the main piece's.
+    bool ReadStreet(const std::vector<CUniqueEdge>& pieces, int32_t mainPiece,
+                    StreetRecord& record) {
         if (pieces.empty()) {
             return false;
         }
+        const size_t main = mainPiece >= 0 && static_cast<size_t>(mainPiece) < pieces.size()
+                                ? static_cast<size_t>(mainPiece)
+                                : 0;
         StreetRecord street;
         for (size_t i = 0; i < pieces.size(); ++i) {
             GeoDataCursor cursor;
@@ -226,6 +231,8 @@ private:
             CLineReader& reader = *cursor.LineReader();
             if (i == 0) {
                 ReadStreetAttributes(reader, dataSet, street);
+            }
+            if (i == main) {
                 street.m_handle = static_cast<int64_t>(
                     MakeObjectHandle(pieces[i].tileNumber, index, dataSet, -1));
             }
@@ -235,17 +242,33 @@ private:
         return true;
     }
 
-    bool ReadPiece(ObjectHandle handle, StreetRecord& record) {
-        GeoDataCursor cursor;
-        if (!m_search.FindLineByHandle(handle, cursor) || cursor.LineReader() == nullptr ||
-            cursor.LineReader()->IsEOF()) {
+    // The whole street that a road piece belongs to.
+    bool ReadStreetOfPiece(ObjectHandle handle, StreetRecord& record) {
+        CUniqueEdge piece;
+        {
+            GeoDataCursor cursor;
+            if (!m_search.FindLineByHandle(handle, cursor) || cursor.LineReader() == nullptr ||
+                cursor.LineReader()->IsEOF() ||
+                GetLineEndNodes(*cursor.LineReader(), piece.from, piece.to) != 0) {
+                return false;
+            }
+            piece.dataSetId = static_cast<int16_t>(GetHandleDataSetId(handle));
+            piece.tileNumber = GetHandleTile(handle);
+        }
+        std::vector<CUniqueEdge> pieces;
+        int32_t main = 0;
+        if (!m_search.FindLineChainByEdge(piece, &pieces, &main)) {
             return false;
         }
-        StreetRecord street;
-        ReadStreetAttributes(*cursor.LineReader(), GetHandleDataSetId(handle), street);
-        street.m_handle = static_cast<int64_t>(handle);
-        street.AppendPiece(LinePoints(*cursor.LineReader(), GetHandleTile(handle)), 0);
-        record = std::move(street);
+        if (pieces.empty()) {
+            pieces.push_back(piece);
+            main = 0;
+        }
+        if (!ReadStreet(pieces, main, record)) {
+            return false;
+        }
+        // The street answers to the handle it was asked by.
+        static_cast<StreetRecord&>(record).m_handle = static_cast<int64_t>(handle);
         return true;
     }
 

@@ -6,9 +6,9 @@
 // record (name, position, category, the country of its file). Street layer: the searches find
 // whole streets, whose road pieces the search joins; a hit is read piece by piece into one
 // street record (StreetRecord::AppendPiece): road class, name ("first\second"), house numbers
-// and country from the first piece, the handle of the first piece, the points of all of them.
-// A hit whose piece cannot be found is not read. ReadHandle reads one point object, or one road
-// piece, by its handle.
+// and country from the first piece, the handle of the street's main piece (the one the search
+// names), the points of all of them. A hit whose piece cannot be found is not read. ReadHandle
+// reads a point object, or the whole street of a road piece (then under the handle asked).
 //
 // The files are borrowed and must stay open while the source lives. One thread at a time.
 

@@ -1,10 +1,13 @@
 #pragma once
-// IGeoParameter of the town and street layer models. Only the attributes are the model's own
-// (Derived::GetParameterAttributes and PutParameterAttributes); the other members answer
-// E_NOTIMPL, and the properties are the model's geo connection's. Threads as the model.
+// IGeoParameter of the town and street layer models: the value a client hands in (put_Value
+// copies it; the connection hands it on to each recordset it makes) and the attributes, which
+// are the model's own (Derived::GetParameterAttributes and PutParameterAttributes). The other
+// members answer E_NOTIMPL, and the properties are the model's geo connection's. The value is
+// set by the client before it runs a query; no lock.
 
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "kernel/layers/GeoProperties.h"
+#include "platform/com/Variant.h"
 
 namespace builtinlayers {
 
@@ -13,8 +16,14 @@ public:
     HRESULT get_Properties(IGeoProperties** out) override { return Model().GetProperties(out); }
     HRESULT get_name(BSTR*) override { return E_NOTIMPL; }
     HRESULT put_name(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_Value(VARIANT*) override { return E_NOTIMPL; }
-    HRESULT put_Value(VARIANT) override { return E_NOTIMPL; }
+    HRESULT get_Value(VARIANT* out) override {
+        if (out == nullptr) {
+            return E_POINTER;
+        }
+        VariantInit(out);
+        return VariantCopy(out, &m_value);
+    }
+    HRESULT put_Value(VARIANT value) override { return VariantCopy(&m_value, &value); }
     HRESULT get_Type(GeoDataTypeEnum*) override { return E_NOTIMPL; }
     HRESULT put_Type(GeoDataTypeEnum) override { return E_NOTIMPL; }
     HRESULT put_Direction(LONG) override { return E_NOTIMPL; }
@@ -45,11 +54,15 @@ public:
         return DISP_E_MEMBERNOTFOUND;
     }
 
+    ModelParameterPart(const ModelParameterPart&) = delete;
+    ModelParameterPart& operator=(const ModelParameterPart&) = delete;
+
 protected:
-    ModelParameterPart() = default;
-    ~ModelParameterPart() = default;
+    ModelParameterPart() noexcept { VariantInit(&m_value); }
+    ~ModelParameterPart() { VariantClear(&m_value); }
 
 private:
+    VARIANT m_value;
     Derived& Model() noexcept { return static_cast<Derived&>(*this); }
 };
 

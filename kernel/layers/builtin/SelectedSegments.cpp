@@ -64,8 +64,7 @@ HRESULT SelectedSegments::ReadBlock(const VARIANT& rows) {
     try {
         for (int32_t row = 0; row < count; ++row) {
             StreetRecord record;
-            const int32_t used =
-                record.Deserialize(bytes + at, static_cast<int32_t>(size - at), 0);
+            const int32_t used = record.Deserialize(bytes + at, static_cast<int32_t>(size - at), 0);
             if (used <= 0) {
                 hr = E_FAIL; // a cut-short row: the rest of the block cannot be read
                 break;

@@ -109,8 +109,7 @@ HRESULT CStreetModel::GetSegmentCoordinates(LONG segmentIDHi, LONG segmentIDLo, 
     if (fromCoord == nullptr || toCoord == nullptr) {
         return E_POINTER;
     }
-    return builtinlayers::GetSegmentCoordinates(this, segmentIDHi, segmentIDLo, fromCoord,
-                                                toCoord);
+    return builtinlayers::GetSegmentCoordinates(this, segmentIDHi, segmentIDLo, fromCoord, toCoord);
 }
 
 HRESULT CStreetModel::InterfaceSupportsErrorInfo(REFIID riid) {

@@ -33,9 +33,8 @@ SearchSourceFactory LayerSearchSourceFactory(bool townLayer);
 
 class CStreetModel
     : public CLayerModel<CStreetModel, layers::GeoConnectionPart<CStreetModel>,
-                         ModelParameterPart<CStreetModel>,
-                         layers::GeoResultLimitPart<CStreetModel>, IStreetModel, ISegmentProvider,
-                         ISupportErrorInfo>,
+                         ModelParameterPart<CStreetModel>, layers::GeoResultLimitPart<CStreetModel>,
+                         IStreetModel, ISegmentProvider, ISupportErrorInfo>,
       public layers::CLayerGeoConnection {
 public:
     static constexpr bool kAggregatable = true;

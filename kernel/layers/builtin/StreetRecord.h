@@ -61,6 +61,8 @@ public:
     void Serialize(uint8_t* buffer, int32_t codePageFlag) const override;
     // The shortest distance from the point to the open polyline; 2147483647 without points.
     int32_t DistanceTo(const POINT& point) const override;
+    // The column catalogue: names and types of the columns 0 to 21.
+    bool GetColumns(int32_t& count, const layers::GeoFieldDescriptor*& columns) const override;
     bool GetColumnGroup(const char* group, int32_t& count, const int32_t*& columns) const override;
     bool GetColumnValue(int32_t column, VARIANT& out) const override;
 

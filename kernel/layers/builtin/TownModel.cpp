@@ -113,9 +113,9 @@ HRESULT CTownModel::executeSearch(LONG baseProfile, VARIANT searchInfo, IGeoReco
     }
 }
 
-HRESULT CTownModel::Geocode(BSTR countryCode, BSTR postCode, BSTR town, BSTR townpart,
-                            BSTR street, BSTR houseNumber, BSTR profilePath,
-                            LONG countryCodeType, IGeoRecordset** result) {
+HRESULT CTownModel::Geocode(BSTR countryCode, BSTR postCode, BSTR town, BSTR townpart, BSTR street,
+                            BSTR houseNumber, BSTR profilePath, LONG countryCodeType,
+                            IGeoRecordset** result) {
     if (result == nullptr) {
         return E_POINTER;
     }
@@ -124,7 +124,7 @@ HRESULT CTownModel::Geocode(BSTR countryCode, BSTR postCode, BSTR town, BSTR tow
         LocatingRecordsetMaker* maker = g_maker.load();
         LONG limit = 0;
         GetResultLimit(&limit);
-        const NativeAddress address{countryCode, postCode, town,       townpart,
+        const NativeAddress address{countryCode, postCode,    town,        townpart,
                                     street,      houseNumber, profilePath, countryCodeType};
         return HandOut(maker != nullptr ? maker->Geocode(*this, *this, address, limit)
                                         : ComPtr<IGeoRecordset>(),
@@ -194,7 +194,8 @@ HRESULT CTownModel::get_StreetModel(ILayerModel** pVal) {
     if (!m_streetModel) {
         return S_OK;
     }
-    const HRESULT hr = m_streetModel->QueryInterface(IID_ILayerModel, reinterpret_cast<void**>(pVal));
+    const HRESULT hr =
+        m_streetModel->QueryInterface(IID_ILayerModel, reinterpret_cast<void**>(pVal));
     return FAILED(hr) ? hr : S_OK;
 }
 

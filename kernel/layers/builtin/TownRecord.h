@@ -76,6 +76,8 @@ public:
     int32_t GetSerializedSize(int32_t codePageFlag) const override;
     int32_t Deserialize(const uint8_t* buffer, int32_t size, int32_t codePageFlag) override;
     void Serialize(uint8_t* buffer, int32_t codePageFlag) const override;
+    // The column catalogue: names and types of the columns 0 to 22.
+    bool GetColumns(int32_t& count, const layers::GeoFieldDescriptor*& columns) const override;
     bool GetColumnValue(int32_t column, VARIANT& out) const override;
 
     int32_t GeometryColumn() const noexcept { return kGeometryColumn; }
