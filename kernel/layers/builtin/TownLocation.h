@@ -8,7 +8,8 @@
 // with every output untouched when there is no street model or no town; otherwise S_OK with
 // the town outputs filled and the street outputs filled when the street query gave a street
 // (a failing street query leaves them as they were). Distances come from the coordinate
-// library's straight-line distance; without it they are 0.
+// library's straight-line distance; without it they are 0. The street's name is its record's
+// "first\second" without a separator at either end (an empty first or second name).
 
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"

@@ -3,52 +3,21 @@
 
 #include "kernel/layers/builtin/StreetModel.h"
 
-#include "kernel/geoaccess/FileCache.h"
-#include "kernel/layers/builtin/MapSearchSource.h"
-#include "kernel/layers/builtin/StreetRecord.h"
-#include "common/bstr/ExtBSTR.h"
-#include "platform/com/SafeArray.h"
-#include "testing/ErrorInfoReader.h"
-#include "testing/MapFixtureBuilder.h"
-#include "testing/ScratchFolder.h"
-#include "testing/SelectionServerInProcess.h"
 #include "kernel/layers/builtin/SelectedSegments.h"
+#include "kernel/layers/builtin/tests/LayerMapFixture.h"
+#include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace builtinlayers;
-
-// Two ways: "Langer Weg" crosses the border between the tiles of columns 0-15 and 16-31, so
-// the builder cuts it into two pieces that meet head to head; "Kurzer Weg" stays in one tile.
-const char* const kSketch = R"(
-map:
-  a-----------------------------b
-  |
-  c
-ways:
-  ab "Langer Weg" class=local hn=1-9,2-10
-  ac "Kurzer Weg" class=residential
-countries:
-  49 "Germany" deu columns=0-39
-)";
-
-std::string Narrow(const std::u16string& text) {
-    return {text.begin(), text.end()};
-}
-
-std::u16string Decimal(int64_t value) {
-    const std::string digits = std::to_string(value);
-    return {digits.begin(), digits.end()};
-}
+using namespace layermap;
 
 const StreetRecord& Named(const std::vector<StreetRecord>& streets, const std::string& name) {
     const auto found = std::find_if(streets.begin(), streets.end(),
@@ -59,56 +28,14 @@ const StreetRecord& Named(const std::vector<StreetRecord>& streets, const std::s
     return *found;
 }
 
-std::vector<StreetRecord> Rows(IGeoRecordset& recordset) {
-    std::vector<StreetRecord> records;
-    VARIANT_BOOL eof = VARIANT_TRUE;
-    while (SUCCEEDED(recordset.get_EOF(&eof)) && eof == VARIANT_FALSE) {
-        VARIANT none;
-        VariantInit(&none);
-        VARIANT rows;
-        VariantInit(&rows);
-        if (FAILED(recordset.GetRows(50, none, none, &rows))) {
-            break;
-        }
-        void* data = nullptr;
-        LONG upper = 0;
-        SafeArrayGetUBound(rows.parray, 1, &upper);
-        SafeArrayAccessData(rows.parray, &data);
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        int32_t count = 0;
-        std::memcpy(&count, bytes, 4);
-        int32_t at = 4;
-        for (int32_t i = 0; i < count; ++i) {
-            StreetRecord record;
-            const int32_t used = record.Deserialize(bytes + at, upper + 1 - at, 0);
-            EXPECT_GT(used, 0);
-            at += used;
-            records.push_back(record);
-        }
-        SafeArrayUnaccessData(rows.parray);
-        VariantClear(&rows);
-    }
-    return records;
-}
-
 class StreetModelMap : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_folder = m_scratch.File("map");
-        std::filesystem::create_directories(m_folder);
-        FileCache cache(WideString::FromUtf8((m_folder + "/KxCacheSettings.ini").c_str()));
-        const mapfixture::Sketch sketch = mapfixture::ParseSketch(kSketch);
-        mapfixture::BuildMap(sketch, m_folder, cache);
-        for (const char node : {'a', 'b', 'c'}) {
-            const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(node));
-            m_nodes.push_back(
-                POINT{GridToMapUnits(x, kMapGridScale), GridToMapUnits(y, kMapGridScale)});
-        }
+        m_nodes = m_map.nodes;
         ASSERT_EQ(CreateComInstance<CStreetModel>(nullptr, IID_IStreetModel, m_model.PutVoid()),
                   S_OK);
         ASSERT_EQ(m_model->QueryInterface(IID_IGeoConnection, m_connection.PutVoid()), S_OK);
-        const ExtBSTR folder((m_folder + "/").c_str());
-        ASSERT_EQ(m_connection->Open(folder.Get(), nullptr, nullptr, 0), S_OK);
+        ASSERT_EQ(m_map.Open(*m_connection.Get()), S_OK);
     }
     void TearDown() override {
         m_connection = nullptr;
@@ -118,39 +45,22 @@ protected:
     ComPtr<IGeoRecordset> Execute(const std::u16string& query) {
         ComPtr<IGeoRecordset> recordset;
         const ExtBSTR text(query.c_str());
-        EXPECT_EQ(m_connection->Execute(text.Get(), nullptr, -1,
-                                        recordset.ReleaseAndGetAddressOf()),
-                  S_OK)
-            << Narrow(fixtures::TakeThreadError().description);
+        EXPECT_EQ(
+            m_connection->Execute(text.Get(), nullptr, -1, recordset.ReleaseAndGetAddressOf()),
+            S_OK)
+            << ErrorText();
         return recordset;
     }
-    // A rectangle around the points with a margin.
-    static std::u16string Around(std::initializer_list<POINT> points) {
-        LONG left = INT32_MAX;
-        LONG top = INT32_MIN;
-        LONG right = INT32_MIN;
-        LONG bottom = INT32_MAX;
-        for (const POINT& p : points) {
-            left = std::min(left, p.x - 50);
-            right = std::max(right, p.x + 50);
-            top = std::max(top, p.y + 50);
-            bottom = std::min(bottom, p.y - 50);
-        }
-        return u"SELECT * WHERE RECTANGLE IS (" + Decimal(left) + u"," + Decimal(top) + u"," +
-               Decimal(right) + u"," + Decimal(bottom) + u")";
-    }
-
-    ScratchFolder m_scratch{"streetmodel"};
-    std::string m_folder;
+    LayerMap m_map;
     std::vector<POINT> m_nodes; // a, b, c in map units
     ComPtr<IStreetModel> m_model;
     ComPtr<IGeoConnection> m_connection;
 };
 
 TEST_F(StreetModelMap, ARectangleFindsEveryStreetJoinedFromItsPieces) {
-    ComPtr<IGeoRecordset> rows = Execute(Around({m_nodes[0], m_nodes[1], m_nodes[2]}));
+    ComPtr<IGeoRecordset> rows = Execute(LayerMap::Around({m_nodes[0], m_nodes[1], m_nodes[2]}));
     ASSERT_TRUE(rows);
-    const std::vector<StreetRecord> streets = Rows(*rows);
+    const std::vector<StreetRecord> streets = Rows<StreetRecord>(*rows);
     ASSERT_EQ(streets.size(), 2U);
     const StreetRecord& longWay = Named(streets, "Langer Weg\\");
     // Two pieces joined head to head: a, the cut point at the tile border, b.
@@ -167,11 +77,10 @@ TEST_F(StreetModelMap, ARectangleFindsEveryStreetJoinedFromItsPieces) {
 
 TEST_F(StreetModelMap, TheNearestStreetOfAPointAndTheEndPointsOfItsSegment) {
     const POINT nearC{m_nodes[2].x + 3, m_nodes[2].y + 5};
-    ComPtr<IGeoRecordset> rows =
-        Execute(u"SELECT * WHERE POINT IS (" + Decimal(nearC.x) + u"," + Decimal(nearC.y) +
-                u") RADIUS IS 1 NUMELEMENTS IN (1, 1)");
+    ComPtr<IGeoRecordset> rows = Execute(u"SELECT * WHERE POINT IS (" + Decimal(nearC.x) + u"," +
+                                         Decimal(nearC.y) + u") RADIUS IS 1 NUMELEMENTS IN (1, 1)");
     ASSERT_TRUE(rows);
-    const std::vector<StreetRecord> streets = Rows(*rows);
+    const std::vector<StreetRecord> streets = Rows<StreetRecord>(*rows);
     ASSERT_EQ(streets.size(), 1U);
     EXPECT_EQ(streets[0].m_name, "Kurzer Weg\\");
 
@@ -181,23 +90,21 @@ TEST_F(StreetModelMap, TheNearestStreetOfAPointAndTheEndPointsOfItsSegment) {
     POINT to{};
     const auto high = static_cast<LONG>(streets[0].m_handle >> 32);
     const auto low = static_cast<LONG>(streets[0].m_handle & 0xFFFFFFFF);
-    ASSERT_EQ(segments->GetSegmentCoordinates(high, low, &from, &to), S_OK)
-        << Narrow(fixtures::TakeThreadError().description);
+    ASSERT_EQ(segments->GetSegmentCoordinates(high, low, &from, &to), S_OK) << ErrorText();
     const std::vector<POINT> ends = {from, to};
     for (const POINT& node : {m_nodes[0], m_nodes[2]}) {
-        EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](const POINT& p) {
-            return p.x == node.x && p.y == node.y;
-        }));
+        EXPECT_TRUE(std::any_of(ends.begin(), ends.end(),
+                                [&](const POINT& p) { return p.x == node.x && p.y == node.y; }));
     }
     // A handle that names no segment.
     EXPECT_EQ(segments->GetSegmentCoordinates(high, low + (1 << 22) * 100, &from, &to),
               E_INVALIDARG);
-    EXPECT_EQ(Narrow(fixtures::TakeThreadError().description), "Invalid SegmentID");
+    EXPECT_EQ(ErrorText(), "Invalid SegmentID");
 }
 
 TEST_F(StreetModelMap, SelectedSegmentsAreReadOnceForTheSameSelection) {
-    ComPtr<IGeoRecordset> all = Execute(Around({m_nodes[0], m_nodes[1], m_nodes[2]}));
-    const std::vector<StreetRecord> streets = Rows(*all);
+    ComPtr<IGeoRecordset> all = Execute(LayerMap::Around({m_nodes[0], m_nodes[1], m_nodes[2]}));
+    const std::vector<StreetRecord> streets = Rows<StreetRecord>(*all);
     ASSERT_EQ(streets.size(), 2U);
     testing_fakes::SelectionServerInProcess selection;
     ComPtr<IHandleSet2> handles;
