@@ -47,20 +47,20 @@ void CheckInterfaces(IUnknown& model, const std::vector<Offered>& table) {
 
 TEST(LayerModelObjects, TheTownModelOffersItsInterfaces) {
     ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
-    CheckInterfaces(*town.Get(),
-                    {{&IID_ILayerModel, "ILayerModel", S_OK, S_FALSE},
-                     {&IID_ILayerModel2, "ILayerModel2", S_OK, S_FALSE},
-                     {&IID_ILayerModelManager, "ILayerModelManager", S_OK, S_FALSE},
-                     {&IID_IGeoConnection, "IGeoConnection", S_OK, S_OK},
-                     {&IID_IGeoParameter, "IGeoParameter", S_OK, S_FALSE},
-                     {&IID_IGeoResultLimit, "IGeoResultLimit", S_OK, S_FALSE},
-                     {&IID__ILocatingEngineProvider, "_ILocatingEngineProvider", S_OK, S_FALSE},
-                     {&IID__ILocatingEngineProfileProvider, "_ILocatingEngineProfileProvider",
-                      S_OK, S_FALSE},
-                     {&IID_ITownModel, "ITownModel", S_OK, S_FALSE},
-                     {&IID_ITownModel2, "ITownModel2", S_OK, S_FALSE},
-                     {&IID_ILayerCommando, "ILayerCommando", E_NOINTERFACE, S_OK},
-                     {&IID_IStreetModel, "IStreetModel", E_NOINTERFACE, S_FALSE}});
+    CheckInterfaces(
+        *town.Get(),
+        {{&IID_ILayerModel, "ILayerModel", S_OK, S_FALSE},
+         {&IID_ILayerModel2, "ILayerModel2", S_OK, S_FALSE},
+         {&IID_ILayerModelManager, "ILayerModelManager", S_OK, S_FALSE},
+         {&IID_IGeoConnection, "IGeoConnection", S_OK, S_OK},
+         {&IID_IGeoParameter, "IGeoParameter", S_OK, S_FALSE},
+         {&IID_IGeoResultLimit, "IGeoResultLimit", S_OK, S_FALSE},
+         {&IID__ILocatingEngineProvider, "_ILocatingEngineProvider", S_OK, S_FALSE},
+         {&IID__ILocatingEngineProfileProvider, "_ILocatingEngineProfileProvider", S_OK, S_FALSE},
+         {&IID_ITownModel, "ITownModel", S_OK, S_FALSE},
+         {&IID_ITownModel2, "ITownModel2", S_OK, S_FALSE},
+         {&IID_ILayerCommando, "ILayerCommando", E_NOINTERFACE, S_OK},
+         {&IID_IStreetModel, "IStreetModel", E_NOINTERFACE, S_FALSE}});
 }
 
 TEST(LayerModelObjects, TheStreetModelOffersItsInterfaces) {
@@ -104,8 +104,7 @@ TEST(LayerModelObjects, AClosedStreetModelAnswersItsSegmentAndRoadEditorCalls) {
     ASSERT_EQ(street->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
     ComPtr<IGeoRecordset> rows;
     const ExtBSTR query(u"SELECT * WHERE ID IS \"1\"");
-    EXPECT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()),
-              E_FAIL);
+    EXPECT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), E_FAIL);
     EXPECT_FALSE(rows);
 }
 
@@ -196,10 +195,9 @@ struct Description {
         }
     }
     HRESULT Ask(ITownModel2& town, POINT at) {
-        return town.get_LocationDescription(at, 15, 255, &distanceTown, &directionTown,
-                                            &postcode, &main, &sub, &countryTown, &townPoint,
-                                            &distanceStreet, &directionStreet, &street,
-                                            &countryStreet, &streetPoint);
+        return town.get_LocationDescription(
+            at, 15, 255, &distanceTown, &directionTown, &postcode, &main, &sub, &countryTown,
+            &townPoint, &distanceStreet, &directionStreet, &street, &countryStreet, &streetPoint);
     }
     static std::string Text(BSTR text) {
         return text == nullptr ? "<null>" : Narrow(std::u16string(text, SysStringLen(text)));
@@ -282,12 +280,168 @@ TEST_F(TownModelMap, TheTownsOfARectangleAndOfTheirHandles) {
     ASSERT_EQ(found.size(), 1U);
     EXPECT_EQ(found[0].m_town.View(), u"Dorf");
 
-    const ExtBSTR byHandle((u"SELECT * WHERE ID IS \"" + Decimal(found[0].m_handle) + u"\"").c_str());
+    const ExtBSTR byHandle(
+        (u"SELECT * WHERE ID IS \"" + Decimal(found[0].m_handle) + u"\"").c_str());
     ASSERT_EQ(towns->Execute(byHandle.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), S_OK);
     const std::vector<TownRecord> again = Rows<TownRecord>(*rows.Get());
     ASSERT_EQ(again.size(), 1U);
     EXPECT_EQ(again[0].m_handle, found[0].m_handle);
     EXPECT_EQ(again[0].m_x, found[0].m_x);
+}
+
+// The address search's recordsets: records what the town model asked for.
+class RecordingMaker final : public LocatingRecordsetMaker {
+public:
+    ComPtr<IGeoRecordset> ExecuteSearch(IGeoConnection& connection, ITownModel& /*model*/,
+                                        LONG baseProfile, const VARIANT& /*searchInfo*/,
+                                        LONG resultLimit) override {
+        calls.push_back("executeSearch " + std::to_string(baseProfile) + " " +
+                        std::to_string(resultLimit));
+        return Recordset(connection);
+    }
+    ComPtr<IGeoRecordset> Geocode(IGeoConnection& connection, ITownModel& /*model*/,
+                                  const NativeAddress& address, LONG resultLimit) override {
+        calls.push_back("Geocode " + Narrow(address.town) + " " +
+                        std::to_string(address.countryCodeType) + " " +
+                        std::to_string(resultLimit));
+        return Recordset(connection);
+    }
+    std::vector<std::string> calls;
+
+private:
+    static ComPtr<IGeoRecordset> Recordset(IGeoConnection& connection) {
+        ComPtr<IGeoRecordset> recordset;
+        connection.Execute(nullptr, nullptr, -1, recordset.ReleaseAndGetAddressOf());
+        return recordset;
+    }
+};
+
+TEST_F(TownModelMap, TheAddressSearchEntriesNeedTheAddressSearch) {
+    ComPtr<_ILocatingEngineProvider> provider;
+    ASSERT_EQ(m_town->QueryInterface(IID__ILocatingEngineProvider, provider.PutVoid()), S_OK);
+    ComPtr<_ILocatingEngineProfileProvider> profiles;
+    ASSERT_EQ(m_town->QueryInterface(IID__ILocatingEngineProfileProvider, profiles.PutVoid()),
+              S_OK);
+    VARIANT request;
+    VariantInit(&request);
+    const ExtBSTR town(u"Dorf");
+    ComPtr<IGeoRecordset> result;
+    EXPECT_EQ(provider->executeSearch(1, request, result.ReleaseAndGetAddressOf()), S_FALSE);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(ErrorText(), "_ILocatingEngineProvider::executeSearch(): LocatingEngineRecordSet "
+                           "object could not be created");
+    EXPECT_EQ(profiles->Geocode(nullptr, nullptr, town.Get(), nullptr, nullptr, nullptr, nullptr, 1,
+                                result.ReleaseAndGetAddressOf()),
+              S_FALSE);
+    EXPECT_EQ(ErrorText(), "_ILocatingEngineProfileProvider::Geocode: LocatingEngineRecordSet "
+                           "object could not be created");
+    EXPECT_EQ(provider->executeSearch(1, request, nullptr), E_POINTER);
+
+    RecordingMaker maker;
+    SetLocatingRecordsetMaker(&maker);
+    EXPECT_EQ(provider->executeSearch(100, request, result.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(profiles->Geocode(nullptr, nullptr, town.Get(), nullptr, nullptr, nullptr, nullptr, 2,
+                                result.ReleaseAndGetAddressOf()),
+              S_OK);
+    EXPECT_TRUE(result);
+    SetLocatingRecordsetMaker(nullptr);
+    EXPECT_EQ(maker.calls,
+              (std::vector<std::string>{"executeSearch 100 2000", "Geocode Dorf 2 2000"}));
+}
+
+TEST_F(TownModelMap, AnAddressTextIsSplitIntoItsParts) {
+    ComPtr<_ILocatingEngineProvider> provider;
+    ASSERT_EQ(m_town->QueryInterface(IID__ILocatingEngineProvider, provider.PutVoid()), S_OK);
+    const ExtBSTR text(u"10115 Berlin, Hauptstra\u00DFe 12");
+    LONG country = -1;
+    BSTR parts[5] = {};
+    ASSERT_EQ(provider->parseAddress(text.Get(), 0, &country, &parts[0], &parts[1], &parts[2],
+                                     &parts[3], &parts[4]),
+              S_OK);
+    EXPECT_EQ(Description::Text(parts[0]), "10115");
+    EXPECT_EQ(Description::Text(parts[1]), "Berlin");
+    EXPECT_EQ(parts[2], nullptr); // no district
+    EXPECT_EQ(std::u16string(parts[3]), u"Hauptstra\u00DFe");
+    EXPECT_EQ(Description::Text(parts[4]), "12");
+    for (BSTR part : parts) {
+        SysFreeString(part);
+    }
+    EXPECT_EQ(provider->parseAddress(text.Get(), 0, &country, nullptr, &parts[1], &parts[2],
+                                     &parts[3], &parts[4]),
+              E_POINTER);
+}
+
+// The map folder's address search engine, as the town connections share it, with the town
+// layer's search interface over a stub.
+class DualEngine final : public layers::LocatingEngine, public builtinlayers::LocatingEngine {
+public:
+    explicit DualEngine(enginedoubles::StubEngine& stub) : m_stub(stub) {}
+    void CloseDatabaseGroup(int32_t /*group*/) override {}
+    LocatingParameterSet& Parameters() override { return m_stub.Parameters(); }
+    LocatingInputAddress& Input() override { return m_stub.Input(); }
+    int32_t Search(int32_t& count) override { return m_stub.Search(count); }
+    void Stop() override { m_stub.Stop(); }
+    const LocatingResultList& Results() const override { return m_stub.Results(); }
+
+private:
+    enginedoubles::StubEngine& m_stub;
+};
+
+class DualEngineFactory final : public layers::LocatingEngineFactory {
+public:
+    explicit DualEngineFactory(enginedoubles::StubEngine& stub) : m_stub(stub) {}
+    std::unique_ptr<layers::LocatingEngine> CreateEngine(const ExtPath& /*folder*/,
+                                                         int32_t& group) override {
+        group = 1;
+        return std::make_unique<DualEngine>(m_stub);
+    }
+
+private:
+    enginedoubles::StubEngine& m_stub;
+};
+
+TEST(TownTextQueries, TextConditionsAreSearchedAsOneAddress) {
+    LayerMap map;
+    enginedoubles::TransformRegistration transform;
+    enginedoubles::StubEngine stub;
+    enginedoubles::StubHit hit;
+    hit.texts = {{"City", "Dorf"}, {"PostalCode", "12345"}, {"Street", "Kurzer Weg"}};
+    hit.longs = {{"IDLow", 9}};
+    stub.answers = {{0, {hit}}};
+    DualEngineFactory factory(stub);
+    layers::SetLocatingEngineFactory(&factory);
+    {
+        ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+        ComPtr<IGeoConnection> connection;
+        ASSERT_EQ(town->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+        ASSERT_EQ(map.Open(*connection.Get()), S_OK);
+        const ExtBSTR query(u"SELECT * WHERE TOWN IS \"DORF\" AND STREETNAME IS \"KURZER WEG\"");
+        ComPtr<IGeoRecordset> rows;
+        ASSERT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()),
+                  S_OK)
+            << ErrorText();
+        const std::vector<TownRecord> found = Rows<TownRecord>(*rows.Get());
+        EXPECT_EQ(stub.searches, 1);
+        EXPECT_EQ(stub.input.fields["City"], "DORF");
+        EXPECT_EQ(stub.input.fields["Street"], "KURZER WEG");
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_EQ(found[0].m_town.View(), u"Dorf");
+        EXPECT_EQ(found[0].m_street.View(), u"Kurzer Weg");
+        rows = nullptr;
+        connection->Close();
+    }
+    layers::SetLocatingEngineFactory(nullptr);
+}
+
+TEST_F(TownModelMap, WithoutAnAddressSearchEngineATextQueryFailsToOpen) {
+    ComPtr<IGeoConnection> connection;
+    ASSERT_EQ(m_town->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+    const ExtBSTR query(u"SELECT * WHERE TOWN IS \"DORF\"");
+    ComPtr<IGeoRecordset> rows;
+    EXPECT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_EQ(ErrorText(),
+              "TownTextSearch: the address search engine of the town layer is not available");
 }
 
 } // namespace
