@@ -125,12 +125,14 @@ using TownRangeEngine = RangeEngine<TownRecord>;
 using StreetRangeEngine = RangeEngine<StreetRecord>;
 
 // Passes the records of its inner engine whose category lies within its bounds: the town
-// record's signed category, the street record's road class.
+// record's signed category, the street record's road class. It answers TYPE IN and is of the
+// type predicates' kind, so that the range and nearest predicates beside it under an AND never
+// take it for one of their own family.
 template <class Record> class CategoryFilter final : public geoquery::GeoPredicate {
 public:
     CategoryFilter(int32_t lower, int32_t upper,
                    std::unique_ptr<geoquery::GeoPredicate> inner) noexcept
-        : GeoPredicate(geoquery::epkAttribute), m_lower(lower), m_upper(upper),
+        : GeoPredicate(geoquery::epkType), m_lower(lower), m_upper(upper),
           m_inner(std::move(inner)) {}
 
     double Cost() override { return 3.0; }
