@@ -105,9 +105,9 @@ TEST_F(LayerRecordsets, TypeInFiltersBothLayersByTheirCategory) {
 }
 
 TEST_F(LayerRecordsets, TheIdentifierEngineReadsEachHandleInListOrder) {
-    EXPECT_EQ((Handles<CStreetModel, IStreetModel, StreetRecord>(
-                  u"SELECT * WHERE ID IS \"4, 99, 1\"")),
-              (std::vector<int64_t>{4, 1}));
+    EXPECT_EQ(
+        (Handles<CStreetModel, IStreetModel, StreetRecord>(u"SELECT * WHERE ID IS \"4, 99, 1\"")),
+        (std::vector<int64_t>{4, 1}));
     EXPECT_EQ(m_objects.handlesRead, (std::vector<int64_t>{4, 99, 1}));
     m_objects.handlesRead.clear();
     EXPECT_EQ((Handles<CTownModel, ITownModel2, TownRecord>(u"SELECT * WHERE ID IS \"5\"")),
@@ -116,9 +116,8 @@ TEST_F(LayerRecordsets, TheIdentifierEngineReadsEachHandleInListOrder) {
 }
 
 TEST_F(LayerRecordsets, WithoutASearchSourceNoPredicateIsAnswered) {
-    SetLayerSearchSourceFactory([](const std::vector<CDataAccess*>&) {
-        return std::unique_ptr<SearchSource>();
-    });
+    SetLayerSearchSourceFactory(
+        [](const std::vector<CDataAccess*>&) { return std::unique_ptr<SearchSource>(); });
     EXPECT_TRUE((Handles<CStreetModel, IStreetModel, StreetRecord>(
                      u"SELECT * WHERE RECTANGLE IS (0, 10, 10, 0)"))
                     .empty());
