@@ -54,7 +54,7 @@ std::vector<POINT> LinePoints(const CLineReader& reader, uint32_t tile) {
     }
     const POINT origin = TileOrigin(tile);
     points.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
+    for (ptrdiff_t i = 0; i < count; ++i) {
         points.push_back(ToMap(origin, values[2 * i], values[2 * i + 1]));
     }
     return points;

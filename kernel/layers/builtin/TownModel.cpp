@@ -45,7 +45,7 @@ std::u16string Decimal(int64_t value) {
 }
 
 // Answers what the maker gave as the caller's recordset, or the creation failure.
-HRESULT HandOut(ComPtr<IGeoRecordset> recordset, IGeoRecordset** result, REFIID iid,
+HRESULT HandOut(const ComPtr<IGeoRecordset>& recordset, IGeoRecordset** result, REFIID iid,
                 const OLECHAR* failure) {
     if (!recordset) {
         ReportErrorInfo(S_FALSE, iid, u"TownModel", failure);
