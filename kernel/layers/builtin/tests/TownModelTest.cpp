@@ -269,6 +269,25 @@ TEST_F(TownModelMap, APositionIsDescribedByItsNearestTownAndStreet) {
     EXPECT_EQ(d.directionStreet, ecdEast);
 }
 
+// The layer geo searches start from an unopened recordset of the model's own connection.
+TEST_F(TownModelMap, BothModelsHandOutAnUnopenedRecordsetOnlyWhileOpen) {
+    auto* town = static_cast<CTownModel*>(m_town.Get());
+    auto* street = static_cast<CStreetModel*>(m_street.Get());
+    ComPtr<IGeoRecordset> towns = town->EmptyRecordset();
+    ComPtr<IGeoRecordset> streets = street->EmptyRecordset();
+    ASSERT_TRUE(towns);
+    ASSERT_TRUE(streets);
+    LONG state = -1;
+    EXPECT_EQ(streets->get_State(&state), S_OK);
+    EXPECT_EQ(state, geoStateClosed);
+    towns = nullptr;
+    streets = nullptr;
+    ComPtr<IGeoConnection> connection;
+    ASSERT_EQ(m_street->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+    ASSERT_EQ(connection->Close(), S_OK);
+    EXPECT_FALSE(street->EmptyRecordset());
+}
+
 TEST_F(TownModelMap, TheTownsOfARectangleAndOfTheirHandles) {
     ComPtr<IGeoConnection> towns;
     ASSERT_EQ(m_town->QueryInterface(IID_IGeoConnection, towns.PutVoid()), S_OK);
