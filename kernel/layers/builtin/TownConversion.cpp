@@ -91,6 +91,15 @@ bool Disagrees(const TownRecord& record, const std::u16string& postcode, bool wi
            (record.m_flags & kPostcodeRecord) == 0;
 }
 
+// Whether a record continues the street group of the one before it.
+bool SameStreetGroup(const TownRecord& before, const TownRecord& record) {
+    return before.m_adminPoint.x == record.m_adminPoint.x &&
+           before.m_adminPoint.y == record.m_adminPoint.y &&
+           before.m_street.View() == record.m_street.View() &&
+           before.m_streetPoint.x == record.m_streetPoint.x &&
+           before.m_streetPoint.y == record.m_streetPoint.y;
+}
+
 } // namespace
 
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
@@ -208,6 +217,16 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
             platform::base::Utf8ToUtf16(input.GetField("PostalCode")).substr(0, 10), withCountry);
     }
 
+    // Street groups: consecutive records of one administrative point, street and street point.
+    // When the asked house number is missing from a group, the group's street is offered as a
+    // record of its own (flag 0x0001, at the street point, without house number).
+    const std::u16string askedNumber = platform::base::Utf8ToUtf16(input.GetField("HouseNr"));
+    bool hasPrevious = false;
+    TownRecord previousKey;
+    TownRecord streetRecord;
+    bool groupOpen = false;
+    bool missing = false;
+
     // Runs of identical hits: one hit represents each, the others are passed over.
     size_t runEnd = 0;
     std::vector<bool> passOver(total, false);
@@ -295,8 +314,36 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
             }
         }
 
+        bool heldBack = false;
+        const bool newGroup = !hasPrevious || !SameStreetGroup(previousKey, record);
+        previousKey = record;
+        hasPrevious = true;
+        if (newGroup && !record.m_street.View().empty() && (record.m_flags & 0x0001) == 0) {
+            if (groupOpen && missing) {
+                primary.push_back(streetRecord);
+            }
+            streetRecord = record;
+            streetRecord.m_flags = static_cast<int16_t>(streetRecord.m_flags | 0x0001);
+            streetRecord.m_x = record.m_streetPoint.x;
+            streetRecord.m_y = record.m_streetPoint.y;
+            streetRecord.m_houseNumber.Set(u"");
+            groupOpen = true;
+            missing = !askedNumber.empty() &&
+                      !EqualsIgnoringCase(askedNumber, record.m_houseNumber.View());
+            heldBack = !askedNumber.empty() && record.m_houseNumber.View().empty();
+        } else if (!newGroup && groupOpen) {
+            missing = missing && !EqualsIgnoringCase(askedNumber, record.m_houseNumber.View());
+        }
+
         record.m_countryTable = context.countryTable;
-        (disagrees ? secondary : primary).push_back(record);
+        if (!heldBack) {
+            (disagrees ? secondary : primary).push_back(record);
+        }
+    }
+    // The last group still without the asked house number offers its street.
+    if (groupOpen && missing) {
+        streetRecord.m_countryTable = context.countryTable;
+        primary.push_back(streetRecord);
     }
     if (primary.empty()) {
         primary = std::move(secondary);

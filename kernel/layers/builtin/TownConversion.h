@@ -10,7 +10,11 @@
 // ConvertResults converts every hit: runs of identical hits (same country, postcode, town,
 // district, street and house number, and without postcodes the same administrative point)
 // give one record; hits that disagree with an exact postcode are kept apart and only returned
-// when no hit agrees; with tqaCOMPLETEPC a postcode with wildcards takes the postcode of the
+// when no hit agrees; a street whose records lack the asked house number ("HouseNr" of the
+// input) is offered once more as a record of the street itself (flag 0x0001, at the street
+// point, without house number), and when a house number was asked, the street's first record
+// is left out if it has none; with
+// tqaCOMPLETEPC a postcode with wildcards takes the postcode of the
 // nearest hit that contains the rest of it; in best-match mode a town with only its districts
 // is reduced to the town; an asterisk retry keeps only the hits of the typed town and street.
 // It answers 0, -1 when cancelled or when the kernel's transform object cannot be created, or

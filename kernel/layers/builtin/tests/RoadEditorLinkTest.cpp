@@ -1,5 +1,7 @@
 #include "kernel/layers/builtin/RoadEditorLink.h"
 
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/layers/KernelDataAccess.h"
 #include "kernel/layers/builtin/StreetModel.h"
 
 #include "platform/base/Utf.h"
@@ -195,7 +197,8 @@ TEST_F(RoadEditorLinkTest, TheStreetModelLinksItsFolderAndUnlinksWhenReleased) {
     EXPECT_EQ(g_log.tablePaths, std::vector<std::u16string>{
                                     RoadEditorLink::LayerFolder(ModelPath()) + u"RoadEditor.mdb"});
     ASSERT_EQ(g_log.managers.size(), 1U);
-    EXPECT_NE(g_log.managers[0], 0); // the kernel's data access manager
+    // The kernel's data access manager, its address handed over whole.
+    EXPECT_EQ(g_log.managers[0], reinterpret_cast<intptr_t>(layers::KernelDataAccess().Get()));
     EXPECT_EQ(g_log.mapModels, 1);
 
     layer = nullptr;

@@ -92,6 +92,55 @@ TEST_F(TownConversionTest, RunsOfIdenticalHitsGiveOneRecord) {
     EXPECT_EQ(Convert(), (Names{"Berg//", "Berg//"}));
 }
 
+// Hits of one street with house numbers; the asked number decides whether the street itself is
+// offered as well.
+TEST_F(TownConversionTest, AStreetWithoutTheAskedHouseNumberIsOfferedAsTheStreet) {
+    const auto house = [](const char* number) {
+        StubHit hit = Hit("Berg", "", "1000", 1, 1, 2, "Main");
+        hit.texts["HouseNr"] = number;
+        hit.longs["StreetX"] = 7;
+        hit.longs["StreetY"] = 8;
+        return hit;
+    };
+    struct Case {
+        const char* asked;
+        std::vector<const char*> numbers;
+        std::vector<std::string> expected; // house numbers, "street" for the street record
+    };
+    const Case cases[] = {
+        {"12", {"10", "14"}, {"10", "14", "street"}},
+        {"14", {"10", "14"}, {"10", "14"}},
+        {"", {"10", "14"}, {"10", "14"}},
+        // The street's first record without house number is left out when one was asked.
+        {"12", {"", "14"}, {"14", "street"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        hits.hits.clear();
+        for (const char* number : c.numbers) {
+            hits.hits.push_back(house(number));
+        }
+        input.fields.clear();
+        if (*c.asked != 0) {
+            input.fields["HouseNr"] = c.asked;
+        }
+        Convert();
+        ASSERT_EQ(code, 0);
+        std::vector<std::string> got;
+        for (const TownRecord& r : results) {
+            if ((r.m_flags & 0x0001) != 0) {
+                got.emplace_back("street");
+                EXPECT_TRUE(r.m_houseNumber.View().empty());
+                EXPECT_EQ(r.m_x, 70); // the street point, scaled by the transform double
+                EXPECT_EQ(r.m_y, 80);
+            } else {
+                got.push_back(platform::base::Utf16ToUtf8(std::u16string(r.m_houseNumber.View())));
+            }
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 TEST_F(TownConversionTest, ArtificialTownOfKind4IsNotConverted) {
     hits.hits = {Hit("Berg", "", "1000", 1, 1, 4), Hit("Tal", "", "2000")};
     hits.hits[0].longs["ArtificialTownCharacterization"] = 1;
