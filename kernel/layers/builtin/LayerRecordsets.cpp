@@ -34,6 +34,7 @@ private:
             m_engine = std::make_unique<TownTextSearchEngine>(
                 *m_search.engine, *m_search.searchLock, m_search.indexFiles,
                 ParseTextConditions(m_conditions), m_search.queryAttributes, m_search.setup);
+            m_engine->SetAddressHelpers(m_search.helpers);
             if (m_cancelled) {
                 m_engine->Cancel();
             }

@@ -56,6 +56,7 @@ struct TownSearch {
     std::vector<std::u16string> indexFiles;
     int32_t queryAttributes = 0;
     SearchSetup setup;
+    AddressHelpers helpers;
 };
 
 // The typed address of a text predicate's conditions, in the form the town text search reads.

@@ -1,10 +1,13 @@
 #include "kernel/layers/builtin/TownConversion.h"
 
+#include "interfaces/kernel/LayerModelInterfaces.h"
+
 #include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
 #include "platform/base/Utf.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,55 @@ TEST_F(TownConversionTest, AStreetWithoutTheAskedHouseNumberIsOfferedAsTheStreet
         }
         EXPECT_EQ(got, c.expected);
     }
+}
+
+TEST_F(TownConversionTest, TheAddressHelpersMatchRecordsAndFillSegmentHandles) {
+    hits.hits = {Hit("Berg", "Mitte", "1000", 1, 1), Hit("Berg", "Nord", "1000", 2, 2),
+                 Hit("Berg", "", "1000", 3, 3)};
+    hits.hits[1].longs["StreetX"] = 4;
+    std::vector<std::array<std::u16string, 7>> asked;
+    ConversionContext context;
+    context.helpers.match = [&](const std::array<std::u16string, 7>& inputs,
+                                const TownRecord& record) {
+        asked.push_back(inputs);
+        return record.m_district.View() == u"Nord";
+    };
+    context.helpers.loadSegments = [](const POINT& streetPoint, uint16_t,
+                                      std::vector<std::pair<int32_t, int32_t>>& handles) {
+        handles = {{0, streetPoint.x}};
+        return true;
+    };
+    std::vector<TownRecord> matching;
+    const auto run = [&](int32_t attributes) {
+        context.queryAttributes = attributes;
+        matching.clear();
+        asked.clear();
+        results.clear();
+        code = ConvertResults(hits, static_cast<int32_t>(hits.hits.size()), input, false, context,
+                              results, &matching);
+    };
+
+    // Without a postcode and a town in the input nothing is matched.
+    run(0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(matching.empty());
+    ASSERT_EQ(results.size(), 3U);
+    EXPECT_TRUE(results[1].m_segments.empty());
+
+    // With them, the records with a district are asked about, in order.
+    input.fields = {{"PostalCode", "1000"}, {"City", "BERG"}, {"Country", "D"}};
+    run(tqaFILLSEGMENTIDS);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[0][0], u"D");
+    EXPECT_EQ(asked[0][2], u"1000");
+    EXPECT_EQ(asked[0][3], u"BERG");
+    ASSERT_EQ(matching.size(), 1U);
+    EXPECT_EQ(matching[0].m_district.View(), u"Nord");
+    // Every record delivered carries the handles of its street.
+    ASSERT_EQ(results.size(), 3U);
+    EXPECT_EQ(results[1].m_segments,
+              (std::vector<std::pair<int32_t, int32_t>>{{0, results[1].m_streetPoint.x}}));
 }
 
 TEST_F(TownConversionTest, ArtificialTownOfKind4IsNotConverted) {
