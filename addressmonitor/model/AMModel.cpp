@@ -517,18 +517,6 @@ HRESULT CAMModel::Fire_OnUserRequest(VARIANT varID, BSTR* pbstrLKZ, BSTR* pbstrP
 
 // --- searches of other parts of the module ---
 
-HRESULT CAMModel::SearchAddress(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
-                                VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::SearchAddressExt(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
-                                   VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::SearchAddress2(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
-                                 VARIANT*) {
-    return E_NOTIMPL;
-}
 HRESULT CAMModel::SetGeocoder(BSTR) {
     return E_NOTIMPL;
 }

@@ -229,6 +229,10 @@ private:
     // in visible, when given) into vResult; a database error keeps the IDs found until then.
     HRESULT RunShapeSearch(const std::u16string& method, const GeoRect& rect, const POINT* polygon,
                            LONG count, VARIANT* vResult, const std::vector<uint32_t>* visible);
+    // The address searches: kind 0 all values (14 columns), 1 all values (17 columns), 2 any
+    // address value; values are ID, postal code, town, town part, street, descriptions 1-3.
+    HRESULT RunAddressSearch(int32_t kind, LONGLONG geoIndexId,
+                             std::span<const std::u16string, 8> values, VARIANT* pvarResult);
     // The internal name ("" before Open).
     std::u16string InternalName();
     void RefreshViews();
