@@ -155,13 +155,13 @@ void CAMGeocoder::CreateGeocoder() {
         return;
     }
     ComPtr<IGeocoder> geocoder;
-    const HRESULT hr = CoCreateInstance(m_class, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder,
-                                        geocoder.PutVoid());
+    const HRESULT hr =
+        CoCreateInstance(m_class, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder, geocoder.PutVoid());
     if (FAILED(hr) || !geocoder) {
         std::array<OLECHAR, 40> text{};
         (void)StringFromGUID2(m_class, text.data(), static_cast<int>(text.size()));
-        throw AMGeocodeError(E_ABORT,
-                             u"Could not create the geocoder object " + std::u16string(text.data()));
+        throw AMGeocodeError(E_ABORT, u"Could not create the geocoder object " +
+                                          std::u16string(text.data()));
     }
     m_geocoder = std::move(geocoder);
     m_positionRowKnown = false;
@@ -323,12 +323,11 @@ SearchResultRead CAMGeocoder::UnwrapSearchResult(const VARIANT& result, LONG& x,
             IID_IAMGeocoder, kAMLogChannel);
         // The line is formatted whole, however long its texts are.
         const auto narrow = [](const std::u16string& text) { return com::ToUtf8(text); };
-        const std::string line = "***** x: " + std::to_string(x) + ", y: " + std::to_string(y) +
-                                 ", LKZ: " + narrow(fields.country) +
-                                 ", PLZ: " + narrow(fields.postalCode) +
-                                 ", Ort: " + narrow(fields.town) +
-                                 ", Teilort: " + narrow(fields.townPart) +
-                                 ", Straße: " + narrow(fields.street);
+        const std::string line =
+            "***** x: " + std::to_string(x) + ", y: " + std::to_string(y) +
+            ", LKZ: " + narrow(fields.country) + ", PLZ: " + narrow(fields.postalCode) +
+            ", Ort: " + narrow(fields.town) + ", Teilort: " + narrow(fields.townPart) +
+            ", Straße: " + narrow(fields.street);
         (void)LogText(kAMLogChannel, loglevel::Trace, line.c_str());
         return SearchResultRead::Unreadable;
     }
@@ -475,8 +474,7 @@ HRESULT CAMGeocoder::GetAddressDescription(const VARIANT& id, AddressFields& fie
 }
 
 bool CAMGeocoder::RunUpdate(_Connection& connection, const std::u16string& sql,
-                            const std::vector<BoundRecordId>& parameters,
-                            const char16_t* failure) {
+                            const std::vector<BoundRecordId>& parameters, const char16_t* failure) {
     for (int32_t attempt = 0; attempt < kUpdateAttempts; ++attempt) {
         bool begun = false;
         try {
@@ -554,8 +552,8 @@ bool CAMGeocoder::Update(const VARIANT& id, LONG x, LONG y, AddressFields fields
             if (length > 0 && value.size() > static_cast<size_t>(length)) {
                 value.resize(static_cast<size_t>(length));
             }
-            assignments += (assignments.empty() ? u"" : u",") + db->ReferenceColumn(a.role, true) +
-                           u"=?";
+            assignments +=
+                (assignments.empty() ? u"" : u",") + db->ReferenceColumn(a.role, true) + u"=?";
             shown += (shown.empty() ? u"" : u", ") + SqlStringLiteral(value);
             parameters.push_back(TextParameter(value));
         }
@@ -566,11 +564,11 @@ bool CAMGeocoder::Update(const VARIANT& id, LONG x, LONG y, AddressFields fields
         const auto idText = IdText(id);
         std::u16string addressSql;
         if (!assignments.empty()) {
-            addressSql = u"UPDATE " + table + u" SET " + assignments + u" WHERE " + idColumn +
-                         u" = ?";
+            addressSql =
+                u"UPDATE " + table + u" SET " + assignments + u" WHERE " + idColumn + u" = ?";
         }
-        const auto coordinateSql = u"UPDATE " + table + u" SET " + roleColumn(msrefX, u"X") +
-                                   u"=" + DecimalText(x) + u"," + roleColumn(msrefY, u"Y") + u"=" +
+        const auto coordinateSql = u"UPDATE " + table + u" SET " + roleColumn(msrefX, u"X") + u"=" +
+                                   DecimalText(x) + u"," + roleColumn(msrefY, u"Y") + u"=" +
                                    DecimalText(y) + u"," + roleColumn(msrefGeoflags, u"GEOFLAGS") +
                                    u"=" + DecimalText(geoflags) + u" WHERE " + idColumn + u" = ?";
         // The trace shows each statement with its markers, then the values bound to them.
@@ -745,8 +743,7 @@ HRESULT CAMGeocoder::ProceedGeocode() {
                         static_cast<furtherResultProcessing>(m_handling[2]),
                         static_cast<furtherResultProcessing>(m_handling[3]),
                         static_cast<furtherResultProcessing>(m_handling[4]),
-                        static_cast<ECoordFormat>(kCoordFormatMercator), &m_searchResult,
-                        &further);
+                        static_cast<ECoordFormat>(kCoordFormatMercator), &m_searchResult, &further);
                     if (result != S_OK) {
                         ReportGeocoderError(u"ProceedGeocode: Error in SearchCoordinates: ID = " +
                                             idText);

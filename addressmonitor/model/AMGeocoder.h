@@ -163,8 +163,8 @@ private:
     int32_t m_idLower = 0;
     SAFEARRAY* m_ids = nullptr; // the array inside m_recordIds
     bool m_inProgress = false;
-    bool m_suspended = false;   // waiting for the host's answer
-    uint64_t m_responses = 0;   // answers taken, to tell a re-entered answer
+    bool m_suspended = false; // waiting for the host's answer
+    uint64_t m_responses = 0; // answers taken, to tell a re-entered answer
     bool m_positionRowPresent = false;
     bool m_positionRowKnown = false;
     int32_t m_houseNumberPosition = 0;

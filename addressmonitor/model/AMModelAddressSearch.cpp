@@ -63,12 +63,12 @@ std::optional<std::u16string> ConvertedText(const VARIANT& value) {
 
 HRESULT CAMModel::SearchAddress(LONGLONG llGeoIndexID, BSTR bstrID, BSTR bstrPostalCode,
                                 BSTR bstrTown, BSTR bstrTownpart, BSTR bstrStreet,
-                                BSTR bstrDescription1, BSTR bstrDescription2,
-                                BSTR bstrDescription3, VARIANT* pvarResult) {
-    const std::u16string values[] = {
-        TextOfBstr(bstrID),           TextOfBstr(bstrPostalCode),   TextOfBstr(bstrTown),
-        TextOfBstr(bstrTownpart),     TextOfBstr(bstrStreet),       TextOfBstr(bstrDescription1),
-        TextOfBstr(bstrDescription2), TextOfBstr(bstrDescription3)};
+                                BSTR bstrDescription1, BSTR bstrDescription2, BSTR bstrDescription3,
+                                VARIANT* pvarResult) {
+    const std::u16string values[] = {TextOfBstr(bstrID),           TextOfBstr(bstrPostalCode),
+                                     TextOfBstr(bstrTown),         TextOfBstr(bstrTownpart),
+                                     TextOfBstr(bstrStreet),       TextOfBstr(bstrDescription1),
+                                     TextOfBstr(bstrDescription2), TextOfBstr(bstrDescription3)};
     return RunAddressSearch(0, llGeoIndexID, values, pvarResult);
 }
 
@@ -76,10 +76,10 @@ HRESULT CAMModel::SearchAddress2(LONGLONG llGeoIndexID, BSTR bstrID, BSTR bstrPo
                                  BSTR bstrTown, BSTR bstrTownpart, BSTR bstrStreet,
                                  BSTR bstrDescription1, BSTR bstrDescription2,
                                  BSTR bstrDescription3, VARIANT* pvarResult) {
-    const std::u16string values[] = {
-        TextOfBstr(bstrID),           TextOfBstr(bstrPostalCode),   TextOfBstr(bstrTown),
-        TextOfBstr(bstrTownpart),     TextOfBstr(bstrStreet),       TextOfBstr(bstrDescription1),
-        TextOfBstr(bstrDescription2), TextOfBstr(bstrDescription3)};
+    const std::u16string values[] = {TextOfBstr(bstrID),           TextOfBstr(bstrPostalCode),
+                                     TextOfBstr(bstrTown),         TextOfBstr(bstrTownpart),
+                                     TextOfBstr(bstrStreet),       TextOfBstr(bstrDescription1),
+                                     TextOfBstr(bstrDescription2), TextOfBstr(bstrDescription3)};
     return RunAddressSearch(1, llGeoIndexID, values, pvarResult);
 }
 
@@ -87,10 +87,10 @@ HRESULT CAMModel::SearchAddressExt(LONGLONG llGeoIndexID, BSTR bstrID, BSTR bstr
                                    BSTR bstrTown, BSTR bstrTownpart, BSTR bstrStreet,
                                    BSTR bstrDescription1, BSTR bstrDescription2,
                                    BSTR bstrDescription3, VARIANT* pvarResult) {
-    const std::u16string values[] = {
-        TextOfBstr(bstrID),           TextOfBstr(bstrPostalCode),   TextOfBstr(bstrTown),
-        TextOfBstr(bstrTownpart),     TextOfBstr(bstrStreet),       TextOfBstr(bstrDescription1),
-        TextOfBstr(bstrDescription2), TextOfBstr(bstrDescription3)};
+    const std::u16string values[] = {TextOfBstr(bstrID),           TextOfBstr(bstrPostalCode),
+                                     TextOfBstr(bstrTown),         TextOfBstr(bstrTownpart),
+                                     TextOfBstr(bstrStreet),       TextOfBstr(bstrDescription1),
+                                     TextOfBstr(bstrDescription2), TextOfBstr(bstrDescription3)};
     return RunAddressSearch(2, llGeoIndexID, values, pvarResult);
 }
 
@@ -114,7 +114,8 @@ HRESULT CAMModel::RunAddressSearch(int32_t kindNumber, LONGLONG geoIndexId,
             return RoleColumn{m_db->ReferenceColumn(r, true), m_db->ReferenceColumn(r, false)};
         };
         const auto fixedRole = [this](int32_t r, const char16_t* name) {
-            auto column = RoleColumn{m_db->ReferenceColumn(r, true), m_db->ReferenceColumn(r, false)};
+            auto column =
+                RoleColumn{m_db->ReferenceColumn(r, true), m_db->ReferenceColumn(r, false)};
             if (column.field.empty()) {
                 column.field = name;
                 column.quoted = m_db->QuoteName(name, true).value_or(name);
@@ -148,8 +149,9 @@ HRESULT CAMModel::RunAddressSearch(int32_t kindNumber, LONGLONG geoIndexId,
         }
         // A value compared by the category of its column: a text by LIKE with "%" appended
         // (or equality for the ID), a number or GUID by equality with its converted value.
-        const auto byCategory = [&](int32_t r, const RoleColumn& column, const std::u16string& value,
-                                    bool exactText, bool orJoined) -> bool {
+        const auto byCategory = [&](int32_t r, const RoleColumn& column,
+                                    const std::u16string& value, bool exactText,
+                                    bool orJoined) -> bool {
             const auto category = m_db->ColumnCategory(r);
             if (category == kCategoryText) {
                 append(column.quoted + (exactText ? u" = ?" : u" LIKE ?"), orJoined);
@@ -157,8 +159,8 @@ HRESULT CAMModel::RunAddressSearch(int32_t kindNumber, LONGLONG geoIndexId,
                 return true;
             }
             if (category == kCategoryNumber || category == kCategoryBinary) {
-                auto parameter = category == kCategoryNumber ? NumberParameter(value)
-                                                             : GuidParameter(value);
+                auto parameter =
+                    category == kCategoryNumber ? NumberParameter(value) : GuidParameter(value);
                 if (!parameter) {
                     return false;
                 }
@@ -210,8 +212,7 @@ HRESULT CAMModel::RunAddressSearch(int32_t kindNumber, LONGLONG geoIndexId,
                     wordConditions += u" " + key + u" IN (SELECT " + quote(p) + u"." + key +
                                       u" FROM " + w + u"," + p + u" WHERE " + quote(w) + u"." +
                                       quote(u"ID") + u"=" + quote(p) + u"." + quote(u"ID") +
-                                      u" AND " + quote(w) + u"." + quote(u"TEILWORT") +
-                                      u" LIKE ?)";
+                                      u" AND " + quote(w) + u"." + quote(u"TEILWORT") + u" LIKE ?)";
                     wordParameters.push_back(TextParameter(com::ToUtf16(word) + u"%"));
                 }
             } else if (const auto column = role(msrefDescription1); !column.quoted.empty()) {
@@ -229,10 +230,10 @@ HRESULT CAMModel::RunAddressSearch(int32_t kindNumber, LONGLONG geoIndexId,
         }
 
         const int32_t selectRoles[] = {
-            msrefID,           msrefTown,         msrefTownpart,     msrefStreet,
-            msrefPostalcode,   msrefCountry,      msrefDescription1, msrefDescription2,
-            msrefDescription3, msrefDuration,     msrefRouteDescription,
-            msrefOpenFrom,     msrefOpenTil};
+            msrefID,           msrefTown,     msrefTownpart,         msrefStreet,
+            msrefPostalcode,   msrefCountry,  msrefDescription1,     msrefDescription2,
+            msrefDescription3, msrefDuration, msrefRouteDescription, msrefOpenFrom,
+            msrefOpenTil};
         statement = u"SELECT " + x.quoted + u"," + y.quoted;
         for (const int32_t r : selectRoles) {
             const auto column = role(r);
@@ -355,8 +356,7 @@ HRESULT CAMModel::RunAddressSearch(int32_t kindNumber, LONGLONG geoIndexId,
             }
             for (size_t r = 0; r < rows.size(); ++r) {
                 for (int32_t c = 0; c < columns; ++c) {
-                    array.SetAt(rows[r][static_cast<size_t>(c)].Get(), static_cast<int32_t>(r),
-                                c);
+                    array.SetAt(rows[r][static_cast<size_t>(c)].Get(), static_cast<int32_t>(r), c);
                 }
             }
         }

@@ -16,9 +16,15 @@ fixtures::GeoIndexDescription AddressIndex() {
     fixtures::GeoIndexDescription d;
     d.userColumns = {{"KDNR", 202, 20}, {"PLZ", 202, 10}, {"ORT", 202, 50}, {"STRASSE", 202, 50},
                      {"D1", 202, 40},   {"D2", 202, 20},  {"D3", 202, 20}};
-    d.references = {{"ID", "KDNR"},          {"POSTALCODE", "PLZ"}, {"TOWN", "ORT"},
-                    {"STREET", "STRASSE"},   {"DESCRIPTION1", "D1"}, {"DESCRIPTION2", "D2"},
-                    {"DESCRIPTION3", "D3"}, {"X", "X"},             {"Y", "Y"},
+    d.references = {{"ID", "KDNR"},
+                    {"POSTALCODE", "PLZ"},
+                    {"TOWN", "ORT"},
+                    {"STREET", "STRASSE"},
+                    {"DESCRIPTION1", "D1"},
+                    {"DESCRIPTION2", "D2"},
+                    {"DESCRIPTION3", "D3"},
+                    {"X", "X"},
+                    {"Y", "Y"},
                     {"GEOFLAGS", "GEOFLAGS"}};
     d.rows = {{10, 11, 1, {"K1", "8001", "Berlin", "Hauptstr. 1", "A", "", std::nullopt}},
               {20, 21, 1, {"K2", "8291", "Bergen", "O'Neil Road", "Kiosk-Markt"}},
@@ -65,8 +71,8 @@ HRESULT RunSearch(CAMModel& model, Method method, const Search& s, VARIANT* resu
         return model.SearchAddress2(s.number, id.b, plz.b, town.b, part.b, street.b, d1.b, d2.b,
                                     d3.b, result);
     case Method::Ext:
-        return model.SearchAddressExt(s.number, id.b, plz.b, town.b, part.b, street.b, d1.b,
-                                      d2.b, d3.b, result);
+        return model.SearchAddressExt(s.number, id.b, plz.b, town.b, part.b, street.b, d1.b, d2.b,
+                                      d3.b, result);
     }
     return E_UNEXPECTED;
 }
@@ -160,7 +166,8 @@ TEST_F(AddressModel, ResultColumnsOfBothLayouts) {
     ASSERT_EQ(array.Columns(), 17);
     const auto text = [&array](int32_t c) {
         const VARIANT v = array.GetAt(0, c);
-        return v.vt == VT_BSTR ? std::u16string(v.bstrVal) : u"<" + com::ToUtf16(std::to_string(v.vt)) + u">";
+        return v.vt == VT_BSTR ? std::u16string(v.bstrVal)
+                               : u"<" + com::ToUtf16(std::to_string(v.vt)) + u">";
     };
     EXPECT_EQ(text(0), u"K1");
     EXPECT_EQ(ToLong(array.GetAt(0, 1), -1), 10);

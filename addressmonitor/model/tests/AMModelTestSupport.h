@@ -108,7 +108,6 @@ protected:
     ComPtr<FakeAMPresenter> m_presenter;
 };
 
-
 // A geo index of the given records (x, y, geoflags), IDs R1, R2, ...
 inline fixtures::GeoIndexDescription Positions(const std::vector<std::array<int32_t, 3>>& records,
                                                bool idReference = true) {
