@@ -136,14 +136,18 @@ public:
         list->bstrVal = SysAllocString(u"DE");
         return S_OK;
     }
-    HRESULT SearchCoordinates(VARIANT, BSTR* country, BSTR* postalCode, BSTR* town,
-                              BSTR* townPart, BSTR* street, LONG mask,
-                              furtherResultProcessing empty, furtherResultProcessing unique,
-                              furtherResultProcessing ambiguous, furtherResultProcessing phonetic,
-                              furtherResultProcessing corrected, ECoordFormat, VARIANT* result,
+    HRESULT SearchCoordinates(VARIANT, BSTR* country, BSTR* postalCode, BSTR* town, BSTR* townPart,
+                              BSTR* street, LONG mask, furtherResultProcessing empty,
+                              furtherResultProcessing unique, furtherResultProcessing ambiguous,
+                              furtherResultProcessing phonetic, furtherResultProcessing corrected,
+                              ECoordFormat, VARIANT* result,
                               furtherResultProcessing* further) override {
-        script->searches.push_back({Text(*country), Text(*postalCode), Text(*town),
-                                    Text(*townPart), Text(*street), mask,
+        script->searches.push_back({Text(*country),
+                                    Text(*postalCode),
+                                    Text(*town),
+                                    Text(*townPart),
+                                    Text(*street),
+                                    mask,
                                     {empty, unique, ambiguous, phonetic, corrected}});
         const auto it = script->answers.find(Text(*street));
         const Answer& answer = it == script->answers.end() ? script->fallback : it->second;
@@ -277,8 +281,8 @@ public:
         bool first;
         bool last;
     };
-    HRESULT OnUserRequest(VARIANT id, BSTR*, BSTR* postalCode, BSTR*, BSTR*, BSTR* street,
-                          VARIANT*, VARIANT_BOOL first, VARIANT_BOOL last,
+    HRESULT OnUserRequest(VARIANT id, BSTR*, BSTR* postalCode, BSTR*, BSTR*, BSTR* street, VARIANT*,
+                          VARIANT_BOOL first, VARIANT_BOOL last,
                           VARIANT_BOOL* refuseRespond) override {
         VARIANT text;
         VariantInit(&text);

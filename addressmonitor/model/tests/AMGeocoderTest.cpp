@@ -50,11 +50,17 @@ VARIANT TextId(const std::u16string& id) {
 // column), town part Mitte, street "Hauptstr. <n>", at (0, 0) and not geocoded.
 fixtures::GeoIndexDescription AddressTable(int count) {
     fixtures::GeoIndexDescription d;
-    d.userColumns = {{"KDNR", 202, 20},     {"LKZ", 202, 3},      {"PLZ", 202, 10},
-                     {"ORT", 202, 10},      {"ORTSTEIL", 202, 20}, {"STRASSE", 202, 30}};
-    d.references = {{"ID", "KDNR"},         {"COUNTRY", "LKZ"},      {"POSTALCODE", "PLZ"},
-                    {"TOWN", "ORT"},        {"TOWNPART", "ORTSTEIL"}, {"STREET", "STRASSE"},
-                    {"X", "X"},             {"Y", "Y"},              {"GEOFLAGS", "GEOFLAGS"}};
+    d.userColumns = {{"KDNR", 202, 20}, {"LKZ", 202, 3},       {"PLZ", 202, 10},
+                     {"ORT", 202, 10},  {"ORTSTEIL", 202, 20}, {"STRASSE", 202, 30}};
+    d.references = {{"ID", "KDNR"},
+                    {"COUNTRY", "LKZ"},
+                    {"POSTALCODE", "PLZ"},
+                    {"TOWN", "ORT"},
+                    {"TOWNPART", "ORTSTEIL"},
+                    {"STREET", "STRASSE"},
+                    {"X", "X"},
+                    {"Y", "Y"},
+                    {"GEOFLAGS", "GEOFLAGS"}};
     for (int i = 1; i <= count; ++i) {
         d.rows.push_back({0,
                           0,
@@ -114,13 +120,14 @@ protected:
     }
     // KDNR, X, Y, GEOFLAGS of a record.
     std::vector<std::string> Record(const std::string& id) const {
-        const auto rows = Query("SELECT KDNR, X, Y, GEOFLAGS FROM _INDEXDATA WHERE KDNR = '" +
-                                id + "'");
+        const auto rows =
+            Query("SELECT KDNR, X, Y, GEOFLAGS FROM _INDEXDATA WHERE KDNR = '" + id + "'");
         return rows.empty() ? std::vector<std::string>() : rows[0];
     }
     std::vector<std::string> Address(const std::string& id) const {
         const auto rows = Query("SELECT LKZ, PLZ, ORT, ORTSTEIL, STRASSE FROM _INDEXDATA WHERE "
-                                "KDNR = '" + id + "'");
+                                "KDNR = '" +
+                                id + "'");
         return rows.empty() ? std::vector<std::string>() : rows[0];
     }
 
@@ -201,9 +208,8 @@ TEST_F(GeocodeModel, HouseNumberPositionFollowsTheResults) {
     auto& binding = m_model->Geocoder();
     const auto read = [&binding](const char16_t* country, int32_t rows, LONG position) {
         Owned result;
-        geofakes::MakeResult(result.v, {{1, 2, Country(country), u"1", u"T", u"", u"S", 1,
-                                         position}},
-                             rows);
+        geofakes::MakeResult(result.v,
+                             {{1, 2, Country(country), u"1", u"T", u"", u"S", 1, position}}, rows);
         LONG x = 0, y = 0, flags = 0;
         AddressFields fields;
         EXPECT_EQ(binding.UnwrapSearchResult(result.v, x, y, fields, flags),
@@ -250,8 +256,7 @@ TEST_F(GeocodeModel, ResultWithoutRowsOrWithABadCell) {
     country.bstrVal = SysAllocString(u"not a number");
     geofakes::MakeResult(bad.v, {{1, 2, country, u"1", u"T", u"", u"S", 1, 0}});
     VariantClear(&country);
-    EXPECT_EQ(binding.UnwrapSearchResult(bad.v, x, y, fields, flags),
-              SearchResultRead::Unreadable);
+    EXPECT_EQ(binding.UnwrapSearchResult(bad.v, x, y, fields, flags), SearchResultRead::Unreadable);
     const auto error = fixtures::TakeThreadError();
     EXPECT_EQ(error.description, u"CAMGeocoder::UnwrapSearchResult: Error on reading searchresult");
     EXPECT_EQ(error.iid, IID_IAMGeocoder);
@@ -261,10 +266,10 @@ TEST(AMGeocoderText, HouseNumberAtTheEndOfTheStreet) {
     const struct {
         const char16_t* street;
         const char16_t* number;
-    } cases[] = {{u"Hauptstr. 12", u"12"},     {u"Hauptstr. 12- 14", u"12- 14"},
-                 {u"Hauptstr.12a", u"12a"},    {u"Hauptstr12", u"12"},
-                 {u"Hauptstraße", u""},        {u"", u""},
-                 {u"12 Rue Royale", u"12"},    {u"Am  Park   4", u"4"}};
+    } cases[] = {{u"Hauptstr. 12", u"12"},  {u"Hauptstr. 12- 14", u"12- 14"},
+                 {u"Hauptstr.12a", u"12a"}, {u"Hauptstr12", u"12"},
+                 {u"Hauptstraße", u""},     {u"", u""},
+                 {u"12 Rue Royale", u"12"}, {u"Am  Park   4", u"4"}};
     for (const auto& c : cases) {
         EXPECT_EQ(CAMGeocoder::ExtractHouseNumber(c.street), c.number) << com::ToUtf8(c.street);
     }
@@ -297,15 +302,15 @@ TEST_F(GeocodeModel, ProfileAndFlagsThroughTheDispatchTables) {
     VARIANT value = TextId(u"/srv/profiles");
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS put{&value, &named, 1, 1};
-    ASSERT_EQ(profile->Invoke(kDispidProfilePath, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &put,
-                              nullptr, nullptr, nullptr),
+    ASSERT_EQ(profile->Invoke(kDispidProfilePath, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr,
+                              nullptr, nullptr),
               S_OK);
     VariantClear(&value);
     EXPECT_EQ(m_script.profilePath, u"/srv/profiles");
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     Owned got;
-    ASSERT_EQ(profile->Invoke(kDispidProfilePath, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none,
-                              &got.v, nullptr, nullptr),
+    ASSERT_EQ(profile->Invoke(kDispidProfilePath, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &got.v,
+                              nullptr, nullptr),
               S_OK);
     ASSERT_EQ(got.v.vt, VT_BSTR);
     EXPECT_EQ(std::u16string(got.v.bstrVal), u"/srv/profiles");
@@ -343,8 +348,7 @@ TEST_F(GeocodeModel, WriteBackCutsClearsAndKeepsTexts) {
     auto& binding = m_model->Geocoder();
     binding.SetInput(u"Hauptstr. 1", u"D 70565");
     VARIANT id = TextId(u"K1");
-    ASSERT_TRUE(binding.Update(id, 11, 12,
-                               {u"", u"70569", u"", u"", u"Hauptstraße"}, 5));
+    ASSERT_TRUE(binding.Update(id, 11, 12, {u"", u"70569", u"", u"", u"Hauptstraße"}, 5));
     EXPECT_EQ(Record("K1"), (std::vector<std::string>{"K1", "11", "12", "5"}));
     // An empty town part clears its column; the other empty texts leave theirs.
     EXPECT_EQ(Address("K1"),
@@ -469,7 +473,8 @@ TEST_F(RecordingWriteBack, RetryLaterIsTriedNineteenTimesThenReported) {
     EXPECT_EQ(updates[0], "UPDATE MAL_Shops__IDX SET \"ORT\"=? WHERE \"KDNR\" = ?");
     EXPECT_EQ(m_waits, std::vector<DWORD>(19, 500));
     const auto error = fixtures::TakeThreadError();
-    EXPECT_EQ(error.description, u"CAMGeocoder<T>::Update: The update of the address fields failed");
+    EXPECT_EQ(error.description,
+              u"CAMGeocoder<T>::Update: The update of the address fields failed");
     EXPECT_EQ(error.iid, IID_IAMModel);
     // Each attempt's transaction was rolled back before the next.
     size_t rollbacks = 0;
@@ -499,7 +504,8 @@ TEST_F(RecordingWriteBack, OtherErrorsFailAtOnceAndOnlyCoordinatesWithoutAddress
               "UPDATE MAL_Shops__IDX SET \"X\"=1,\"Y\"=2,\"GEOFLAGS\"=3 WHERE \"KDNR\" = ?");
     for (const auto& statement : m_recording.Statements()) {
         if (statement.sql.rfind("UPDATE", 0) == 0) {
-            EXPECT_EQ(statement.parameters.size(), statement.sql.find("ORT") == std::string::npos ? 1U : 2U);
+            EXPECT_EQ(statement.parameters.size(),
+                      statement.sql.find("ORT") == std::string::npos ? 1U : 2U);
         }
     }
 }
@@ -538,14 +544,13 @@ TEST_F(GeocodeModel, AcceptedRecordsAreWrittenAndReportedInBlocksOfTen) {
     EXPECT_EQ(Record("K7"), (std::vector<std::string>{"K7", "1000", "2000", "3"}));
     // The record's house number goes back into the result's street; the postal code keeps
     // its country prefix.
-    EXPECT_EQ(Address("K7"),
-              (std::vector<std::string>{"D", "D 70565", "Stuttgart", "Vaihingen",
-                                        "Hauptstraße 7"}));
+    EXPECT_EQ(Address("K7"), (std::vector<std::string>{"D", "D 70565", "Stuttgart", "Vaihingen",
+                                                       "Hauptstraße 7"}));
     ASSERT_EQ(m_script.searches.size(), 25U);
     EXPECT_EQ(m_script.searches[0].street, u"Hauptstr. 1");
-    EXPECT_EQ(m_script.searches[0].handling,
-              (std::vector<int32_t>{frpSKIP, frpACCEPT, frpUSERREQUEST, frpUSERREQUEST,
-                                    frpUSERREQUEST}));
+    EXPECT_EQ(
+        m_script.searches[0].handling,
+        (std::vector<int32_t>{frpSKIP, frpACCEPT, frpUSERREQUEST, frpUSERREQUEST, frpUSERREQUEST}));
     EXPECT_FALSE(m_model->Geocoder().InProgress());
 }
 
@@ -582,8 +587,8 @@ TEST_F(GeocodeModel, HostAnswersGoBackWriteAndSkip) {
 
     VARIANT k1 = TextId(u"K1");
     // Going back from the first record stays on it.
-    EXPECT_EQ(m_model->UserRequestResponse(k1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           0, -1, -1),
+    EXPECT_EQ(m_model->UserRequestResponse(k1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                                           -1, -1),
               S_OK);
     ASSERT_EQ(requests->requests.size(), 2U);
     EXPECT_EQ(requests->requests[1].id, u"K1");
@@ -598,8 +603,8 @@ TEST_F(GeocodeModel, HostAnswersGoBackWriteAndSkip) {
     EXPECT_EQ(requests->requests[2].id, u"K2");
     // -1 goes back to the record before the one asked about.
     VARIANT k2 = TextId(u"K2");
-    EXPECT_EQ(m_model->UserRequestResponse(k2, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           0, -1, -1),
+    EXPECT_EQ(m_model->UserRequestResponse(k2, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                                           -1, -1),
               S_OK);
     EXPECT_EQ(requests->requests.back().id, u"K1");
     // 1 skips: K1, then K2, then K3, the last.
@@ -617,8 +622,8 @@ TEST_F(GeocodeModel, HostAnswersGoBackWriteAndSkip) {
     EXPECT_EQ(Record("K2"), (std::vector<std::string>{"K2", "0", "0", "0"}));
     // Nothing is suspended now.
     VARIANT k3 = TextId(u"K3");
-    EXPECT_EQ(m_model->UserRequestResponse(k3, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                           0, -1, 1),
+    EXPECT_EQ(m_model->UserRequestResponse(k3, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                                           -1, 1),
               S_FALSE);
     VariantClear(&k3);
 }
@@ -674,9 +679,9 @@ TEST_F(GeocodeModel, ClientDataKeepsTheFieldsTheHostLeavesEmpty) {
     OpenTable(2);
     VARIANT id = TextId(u"K2");
     const Bstr street(u"Königstr. 5");
-    EXPECT_EQ(m_model->GeocodeByClientData(id, 31, 32, nullptr, nullptr, nullptr, nullptr,
-                                           street.b, 4),
-              S_OK);
+    EXPECT_EQ(
+        m_model->GeocodeByClientData(id, 31, 32, nullptr, nullptr, nullptr, nullptr, street.b, 4),
+        S_OK);
     VariantClear(&id);
     EXPECT_EQ(Record("K2"), (std::vector<std::string>{"K2", "31", "32", "4"}));
     EXPECT_EQ(Address("K2"),

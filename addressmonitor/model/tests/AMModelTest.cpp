@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace addressmonitor {
@@ -744,6 +745,28 @@ TEST_F(DistanceModel, CorridorExtListsEachRectanglesRecordsByX) {
     Pairs(texts, {{u"0", u"1"}});
     Owned none;
     EXPECT_EQ(m_model->CorridorSearchExt(&texts.v, &none.v), E_INVALIDARG);
+}
+
+TEST_F(DistanceModel, CorridorExtReadsPastABlockOfRows) {
+    // More records than one block of rows: none is lost or read twice at the block's end.
+    std::vector<std::array<int32_t, 3>> records;
+    for (int32_t i = 0; i < 5003; ++i) {
+        records.push_back({i % 100, i / 100, 1});
+    }
+    WriteAndOpen(records);
+    Owned rects;
+    LongArray(rects, {0, 1000, 1000, 0});
+    Owned result;
+    ASSERT_EQ(m_model->CorridorSearchExt(&rects.v, &result.v), S_OK);
+    const VariantArray outer(result.v);
+    VARIANT all = outer.GetAt(0, 0);
+    const auto rows = CorridorRows(all);
+    ASSERT_EQ(rows.size(), 5003U);
+    std::set<LONG> keys;
+    for (const auto& row : rows) {
+        keys.insert(row[1]);
+    }
+    EXPECT_EQ(keys.size(), 5003U);
 }
 
 TEST_F(DistanceModel, NearestTakesTiesOnlyWithANegativeCount) {
