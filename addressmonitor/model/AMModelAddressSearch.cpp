@@ -205,15 +205,22 @@ HRESULT CAMModel::RunAddressSearch(int32_t kindNumber, LONGLONG geoIndexId,
                 const auto quote = [this](const std::u16string& name) {
                     return m_db->QuoteName(name, true).value_or(name);
                 };
-                for (const auto& word : words) {
+                const auto qw = quote(w);
+                const auto qp = quote(p);
+                const auto number = quote(u"ID");
+                const auto word = quote(u"TEILWORT");
+                const std::u16string_view pieces[] = {
+                    u" ", key,    u" IN (SELECT ", qp, u".", key,    u" FROM ",  w,
+                    u",", p,      u" WHERE ",      qw, u".", number, u"=",       qp,
+                    u".", number, u" AND ",        qw, u".", word,   u" LIKE ?)"};
+                for (const auto& text : words) {
                     if (!wordConditions.empty()) {
                         wordConditions += u" AND";
                     }
-                    wordConditions += u" " + key + u" IN (SELECT " + quote(p) + u"." + key +
-                                      u" FROM " + w + u"," + p + u" WHERE " + quote(w) + u"." +
-                                      quote(u"ID") + u"=" + quote(p) + u"." + quote(u"ID") +
-                                      u" AND " + quote(w) + u"." + quote(u"TEILWORT") + u" LIKE ?)";
-                    wordParameters.push_back(TextParameter(com::ToUtf16(word) + u"%"));
+                    for (const auto piece : pieces) {
+                        wordConditions += piece;
+                    }
+                    wordParameters.push_back(TextParameter(com::ToUtf16(text) + u"%"));
                 }
             } else if (const auto column = role(msrefDescription1); !column.quoted.empty()) {
                 wordConditions = u" " + column.quoted + u" LIKE ?";

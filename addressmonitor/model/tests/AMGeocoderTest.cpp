@@ -1,9 +1,9 @@
 #include "addressmonitor/model/AMGeocoder.h"
 
-#include "addressmonitor/model/tests/AMGeocoderFakes.h"
 #include "addressmonitor/model/tests/AMModelTestSupport.h"
 #include "kernel/geoquery/CountryTables.h"
 #include "platform/com/Guid.h"
+#include "testing/AMGeocoderFakes.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/RecordingDatabase.h"
 
