@@ -33,11 +33,17 @@ constexpr int kGeocoded = 10000;
 // 100,000 records on a grid, in 50 towns ("Town 0" ... "Town 49").
 fixtures::GeoIndexDescription ManyRecords() {
     fixtures::GeoIndexDescription d;
-    d.userColumns = {{"KDNR", 202, 20},     {"LKZ", 202, 3},   {"PLZ", 202, 10},
-                     {"ORT", 202, 30},      {"STRASSE", 202, 40}, {"BESCHREIBUNG", 202, 40}};
-    d.references = {{"ID", "KDNR"},     {"COUNTRY", "LKZ"},     {"POSTALCODE", "PLZ"},
-                    {"TOWN", "ORT"},    {"STREET", "STRASSE"},  {"DESCRIPTION1", "BESCHREIBUNG"},
-                    {"X", "X"},         {"Y", "Y"},             {"GEOFLAGS", "GEOFLAGS"}};
+    d.userColumns = {{"KDNR", 202, 20}, {"LKZ", 202, 3},      {"PLZ", 202, 10},
+                     {"ORT", 202, 30},  {"STRASSE", 202, 40}, {"BESCHREIBUNG", 202, 40}};
+    d.references = {{"ID", "KDNR"},
+                    {"COUNTRY", "LKZ"},
+                    {"POSTALCODE", "PLZ"},
+                    {"TOWN", "ORT"},
+                    {"STREET", "STRASSE"},
+                    {"DESCRIPTION1", "BESCHREIBUNG"},
+                    {"X", "X"},
+                    {"Y", "Y"},
+                    {"GEOFLAGS", "GEOFLAGS"}};
     d.rows.reserve(kRecords);
     for (int i = 0; i < kRecords; ++i) {
         d.rows.push_back({(i % kGrid) * 25,
@@ -175,16 +181,23 @@ void Polygon(benchmark::State& state, Store& store) {
     GeoIndexDB::ClearSchemaCache();
 }
 
+// The index that the geo index's creation puts on a user column ("sk_" + layer + column).
+void CreateColumnIndex(Store& store, const std::string& column) {
+    if (!store.error.empty()) {
+        return;
+    }
+    const std::string statement = "CREATE INDEX IF NOT EXISTS sk_Shops_" + column + " ON ";
+    if (store.server) {
+        store.server->Execute(statement + "MAL_Shops__IDX (\"" + column + "\")");
+    } else {
+        const auto path = std::filesystem::path(store.folder->Path()) / "Shops.adr" / "Shops.MDB";
+        fixtures::AddToSqliteDatabase(path.string(), {statement + "_INDEXDATA (" + column + ")"});
+    }
+}
+
 void TownPrefix(benchmark::State& state, Store& store, bool index) {
-    if (index && store.error.empty()) {
-        const std::string statement = "CREATE INDEX IF NOT EXISTS sk_Shops_ORT ON ";
-        if (store.server) {
-            store.server->Execute(statement + "MAL_Shops__IDX (\"ORT\")");
-        } else {
-            const auto path = std::filesystem::path(store.folder->Path()) / "Shops.adr" /
-                              "Shops.MDB";
-            (void)fixtures::ReadSqliteRows(path.string(), statement + "_INDEXDATA (ORT)");
-        }
+    if (index) {
+        CreateColumnIndex(store, "ORT");
     }
     auto model = OpenModel(state, store);
     if (!model) {
@@ -207,18 +220,19 @@ void TownPrefix(benchmark::State& state, Store& store, bool index) {
 
 void Geocoding(benchmark::State& state, Store& store) {
     addressmonitor::geofakes::GeocoderScript script;
-    script.fallback.results = {{1000, 2000, addressmonitor::geofakes::Long(1), u"10001",
-                                u"Town 1", u"", u"Weg 1", 1, 0}};
+    script.fallback.results = {
+        {1000, 2000, addressmonitor::geofakes::Long(1), u"10001", u"Town 1", u"", u"Weg 1", 1, 0}};
     addressmonitor::geofakes::FakeGeocoder::script = &script;
     mapfakes::ClassRegistration geocoder{CLSID_Geocoder,
                                          &addressmonitor::geofakes::FakeGeocoder::Create};
+    // Every record is read and written by its ID, as on a geo index with its column indexes.
+    CreateColumnIndex(store, "KDNR");
     auto model = OpenModel(state, store);
     if (!model) {
         return;
     }
     ComPtr<IConnectionPoint> point;
-    (void)model->FindConnectionPoint(IID_IAMGeocodingProgressEvent,
-                                     point.ReleaseAndGetAddressOf());
+    (void)model->FindConnectionPoint(IID_IAMGeocodingProgressEvent, point.ReleaseAndGetAddressOf());
     auto sink = MakeComObject<addressmonitor::geofakes::ProgressSink>();
     DWORD cookie = 0;
     (void)point->Advise(sink->GetUnknown(), &cookie);
@@ -247,16 +261,36 @@ void Geocoding(benchmark::State& state, Store& store) {
     GeoIndexDB::ClearSchemaCache();
 }
 
-void BM_CorridorExtFile(benchmark::State& s) { Corridor(s, FileStore()); }
-void BM_CorridorExtServer(benchmark::State& s) { Corridor(s, ServerStore()); }
-void BM_PolygonVisibleFile(benchmark::State& s) { Polygon(s, FileStore()); }
-void BM_PolygonVisibleServer(benchmark::State& s) { Polygon(s, ServerStore()); }
-void BM_TownPrefixFile(benchmark::State& s) { TownPrefix(s, FileStore(), false); }
-void BM_TownPrefixFileIndexed(benchmark::State& s) { TownPrefix(s, FileStore(), true); }
-void BM_TownPrefixServer(benchmark::State& s) { TownPrefix(s, ServerStore(), false); }
-void BM_TownPrefixServerIndexed(benchmark::State& s) { TownPrefix(s, ServerStore(), true); }
-void BM_GeocodeFile(benchmark::State& s) { Geocoding(s, FileStore()); }
-void BM_GeocodeServer(benchmark::State& s) { Geocoding(s, ServerStore()); }
+void BM_CorridorExtFile(benchmark::State& s) {
+    Corridor(s, FileStore());
+}
+void BM_CorridorExtServer(benchmark::State& s) {
+    Corridor(s, ServerStore());
+}
+void BM_PolygonVisibleFile(benchmark::State& s) {
+    Polygon(s, FileStore());
+}
+void BM_PolygonVisibleServer(benchmark::State& s) {
+    Polygon(s, ServerStore());
+}
+void BM_TownPrefixFile(benchmark::State& s) {
+    TownPrefix(s, FileStore(), false);
+}
+void BM_TownPrefixFileIndexed(benchmark::State& s) {
+    TownPrefix(s, FileStore(), true);
+}
+void BM_TownPrefixServer(benchmark::State& s) {
+    TownPrefix(s, ServerStore(), false);
+}
+void BM_TownPrefixServerIndexed(benchmark::State& s) {
+    TownPrefix(s, ServerStore(), true);
+}
+void BM_GeocodeFile(benchmark::State& s) {
+    Geocoding(s, FileStore());
+}
+void BM_GeocodeServer(benchmark::State& s) {
+    Geocoding(s, ServerStore());
+}
 
 BENCHMARK(BM_CorridorExtFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CorridorExtServer)->Unit(benchmark::kMillisecond);
