@@ -5,6 +5,7 @@
 #include "platform/com/Guid.h"
 #include "testing/AMGeocoderFakes.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/PostgresFixture.h"
 #include "testing/RecordingDatabase.h"
 
 #include <gtest/gtest.h>
@@ -687,6 +688,49 @@ TEST_F(GeocodeModel, ClientDataKeepsTheFieldsTheHostLeavesEmpty) {
     EXPECT_EQ(Address("K2"),
               (std::vector<std::string>{"D", "D 70565", "Stuttgart", "Mitte", "Königstr. 5"}));
     EXPECT_EQ(m_script.created, 0);
+}
+
+TEST(PostgresGeocoding, RunWritesBackOnTheServer) {
+    const auto server = fixtures::PostgresDatabase::ServerParameters();
+    if (!server) {
+        GTEST_SKIP() << "no test server (" << fixtures::kTestServerVariable << ")";
+    }
+    SetAdoVersionTextForTesting(u"2.8");
+    fixtures::PostgresDatabase database(*server);
+    fixtures::WriteGeoIndexServer(database.ConnectionString(), "Shops", AddressTable(3), true);
+    geofakes::GeocoderScript script;
+    script.fallback.results = {{1000, 2000, Country(u"D"), u"70565", u"Stuttgart", u"Vaihingen",
+                                u"Hauptstraße", GCF_GEOCODED, 0}};
+    script.answers[u"Hauptstr. 2"] = Answer{{}, frpACCEPT, S_OK, false};
+    FakeGeocoder::script = &script;
+    {
+        mapfakes::ClassRegistration geocoder{CLSID_Geocoder, &FakeGeocoder::Create};
+        auto model = NewModel();
+        const Bstr layer(database.ConnectionString() + u";LAYERNAME=Shops");
+        ASSERT_EQ(model->Open(layer.b, nullptr, nullptr, 0), S_OK);
+        Owned ids;
+        IdArray(ids, {u"K1", u"K2", u"K3"});
+        Owned tables;
+        ASSERT_EQ(
+            model->Geocode(tables.v, &ids.v, 0, frpSKIP, frpACCEPT, frpSKIP, frpSKIP, frpSKIP),
+            S_OK);
+        VARIANT id = TextId(u"K2");
+        const Bstr town(u"O'Hara");
+        EXPECT_EQ(
+            model->GeocodeByClientData(id, 5, 6, nullptr, nullptr, town.b, nullptr, nullptr, 4),
+            S_OK);
+        VariantClear(&id);
+    }
+    FakeGeocoder::script = nullptr;
+    const Rows expected = {
+        {"K1", "1000", "2000", "3", "D 70565", "Stuttgart", "Vaihingen", "Hauptstraße 1"},
+        {"K2", "5", "6", "4", "D 70565", "O'Hara", "Mitte", "Hauptstr. 2"},
+        {"K3", "1000", "2000", "3", "D 70565", "Stuttgart", "Vaihingen", "Hauptstraße 3"}};
+    EXPECT_EQ(database.Rows("SELECT kdnr, x, y, geoflags, plz, ort, ortsteil, strasse FROM "
+                            "mal_shops__idx ORDER BY kdnr"),
+              expected);
+    SetAdoVersionTextForTesting(std::nullopt);
+    GeoIndexDB::ClearSchemaCache();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/FakeAddressMonitor.h"
 #include "testing/GeoIndexFixture.h"
+#include "testing/PostgresFixture.h"
 #include "testing/ScaledDistanceTransform.h"
 #include "testing/SelectionServerInProcess.h"
 #include "testing/SqliteFixture.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -947,6 +949,84 @@ TEST_F(SqliteModel, DescriptionWithoutColumnsIsEmpty) {
     LONG flags = 0;
     EXPECT_EQ(fresh->GetGeoflags(0, 1, &flags), E_FAIL);
     EXPECT_EQ(flags, -1);
+}
+
+// --- the searches on the server database ---
+
+class PostgresSearches : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetAdoVersionTextForTesting(u"2.8");
+        const auto server = fixtures::PostgresDatabase::ServerParameters();
+        if (!server) {
+            GTEST_SKIP() << "no test server (" << fixtures::kTestServerVariable << ")";
+        }
+        m_database = std::make_unique<fixtures::PostgresDatabase>(*server);
+    }
+    void TearDown() override {
+        m_model.Reset();
+        SetAdoVersionTextForTesting(std::nullopt);
+        GeoIndexDB::ClearSchemaCache();
+    }
+    void WriteAndOpen(const fixtures::GeoIndexDescription& d) {
+        fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops", d, true);
+        m_model = NewModel();
+        const Bstr layer(m_database->ConnectionString() + u";LAYERNAME=Shops");
+        ASSERT_EQ(m_model->Open(layer.b, nullptr, nullptr, 0), S_OK);
+    }
+    std::unique_ptr<fixtures::PostgresDatabase> m_database;
+    ComPtr<CAMModel> m_model;
+    mapfakes::StandardClasses m_classes;
+    mapfakes::ClassRegistration m_transform{CLSID_Transform,
+                                            &testing_fakes::ScaledDistanceTransform::Create};
+};
+
+TEST_F(PostgresSearches, ShapesCorridorsNearestAndLookups) {
+    WriteAndOpen(Positions({{2, 2, 1}, {8, 8, 1}, {1, 5, 3}, {50, 50, 1}}));
+    POINT triangle[3] = {{0, 0}, {10, 0}, {0, 10}};
+    Owned polygon;
+    ASSERT_EQ(m_model->PolygonSearch(triangle, 3, &polygon.v), S_OK);
+    EXPECT_EQ(ResultIds(polygon.v), (std::vector<std::pair<LONG, LONG>>{{0, 1}, {0, 3}}));
+    Owned visible;
+    VisibleList(visible, {3});
+    ASSERT_EQ(m_model->PolygonSearch(triangle, 3, &visible.v), S_OK);
+    EXPECT_EQ(ResultIds(visible.v), (std::vector<std::pair<LONG, LONG>>{{0, 3}}));
+    Owned ellipse;
+    ASSERT_EQ(m_model->EllipseSearch(RECT{0, 100, 100, 0}, &ellipse.v), S_OK);
+    EXPECT_EQ(ResultIds(ellipse.v), (std::vector<std::pair<LONG, LONG>>{{0, 4}}));
+
+    Owned rects;
+    LongArray(rects, {0, 100, 100, 0});
+    Owned corridor;
+    ASSERT_EQ(m_model->CorridorSearchExt(&rects.v, &corridor.v), S_OK);
+    const VariantArray outer(corridor.v);
+    VARIANT first = outer.GetAt(0, 0);
+    std::vector<LONG> xs;
+    for (const auto& row : CorridorRows(first)) {
+        xs.push_back(row[3]);
+    }
+    EXPECT_EQ(xs, (std::vector<LONG>{1, 2, 8, 50}));
+
+    Owned nearest;
+    ASSERT_EQ(m_model->NearestSearch(POINT{0, 0}, 2, &nearest.v), S_OK);
+    const VariantArray near(nearest.v);
+    ASSERT_EQ(near.Columns(), 2);
+    EXPECT_EQ(near.GetAt(1, 0).lVal, 1);
+    EXPECT_EQ(near.GetAt(2, 0).lVal, 2);
+
+    Owned subset;
+    ASSERT_EQ(m_model->GetSubset((2 << 16) | 2, &subset.v), S_OK);
+    const VariantArray ids(subset.v);
+    ASSERT_EQ(ids.Rows(), 1);
+    EXPECT_EQ(std::u16string(ids.GetAt(0, 0).bstrVal), u"R3");
+
+    LONG flags = 0;
+    EXPECT_EQ(m_model->GetGeoflags(0, 3, &flags), S_OK);
+    EXPECT_EQ(flags, 3);
+    POINT point{};
+    EXPECT_EQ(m_model->GetReferencePoint(0, 4, &point), S_OK);
+    EXPECT_EQ(point.x, 50);
+    EXPECT_EQ(point.y, 50);
 }
 
 } // namespace
