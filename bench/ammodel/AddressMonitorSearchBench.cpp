@@ -188,7 +188,7 @@ void CreateColumnIndex(Store& store, const std::string& column) {
     }
     const std::string statement = "CREATE INDEX IF NOT EXISTS sk_Shops_" + column + " ON ";
     if (store.server) {
-        store.server->Execute(statement + "MAL_Shops__IDX (\"" + column + "\")");
+        store.server->Execute(statement + "MAL_Shops__IDX (" + column + ")");
     } else {
         const auto path = std::filesystem::path(store.folder->Path()) / "Shops.adr" / "Shops.MDB";
         fixtures::AddToSqliteDatabase(path.string(), {statement + "_INDEXDATA (" + column + ")"});
