@@ -234,6 +234,31 @@ TEST_F(SqliteModel, NumericIdSearchTakesOnlyNumbers) {
     EXPECT_EQ(ToLong(array.GetAt(0, 0), -1), 3);
 }
 
+TEST_F(SqliteModel, GuidIdIsSearchedByItsBracedText) {
+    fixtures::GeoIndexDescription d;
+    d.userColumns = {{"GID", 204, 16}, {"ORT", 202, 20}};
+    d.references = {
+        {"ID", "GID"}, {"TOWN", "ORT"}, {"X", "X"}, {"Y", "Y"}, {"GEOFLAGS", "GEOFLAGS"}};
+    // {00112233-4455-6677-8899-AABBCCDDEEFF} in the byte order of a GUID in memory.
+    d.rows = {{1, 2, 1, {"X'33221100554477668899AABBCCDDEEFF'", "Ulm"}},
+              {3, 4, 1, {"X'00000000000000000000000000000001'", "Ulm"}}};
+    Write(d);
+    OpenModel();
+    const std::u16string guid = u"{00112233-4455-6677-8899-AABBCCDDEEFF}";
+    Owned result;
+    ASSERT_EQ(RunSearch(*m_model, Method::Search, {.id = u"{00112233-4455-6677-8899-aabbccddeeff}"},
+                        &result.v),
+              S_OK);
+    EXPECT_EQ(Ids(result.v), std::set<std::u16string>{guid});
+    for (const char16_t* bad : {u"00112233-4455-6677-8899-AABBCCDDEEFF", u"Ulm", u"{0011}"}) {
+        Owned none;
+        EXPECT_EQ(RunSearch(*m_model, Method::Search, {.id = bad}, &none.v), E_INVALIDARG);
+        EXPECT_EQ(none.v.vt, VT_EMPTY);
+    }
+    ASSERT_EQ(RunSearch(*m_model, Method::Ext, {.town = u"Ulm"}, &result.v), S_OK);
+    EXPECT_EQ(Ids(result.v).count(guid), 1U);
+}
+
 class PostgresAddressModel : public ::testing::Test {
 protected:
     void SetUp() override {
