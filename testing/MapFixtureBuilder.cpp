@@ -229,6 +229,7 @@ struct TileContent {
     std::vector<Grid> nodes;
     std::vector<std::vector<uint16_t>> references;
     std::vector<fixtures::NetworkLink> links;
+    std::vector<uint8_t> formsOfWay; // per link
 };
 
 using Tiles = std::map<uint32_t, TileContent>;
@@ -444,9 +445,12 @@ private:
                 link.routingFlags = way.routingFlags;
             }
             link.carBlocking = way.oneway ? 2 : 0;
-            link.length = static_cast<uint16_t>(std::lround(std::hypot(
-                piece.to.first - piece.from.first, piece.to.second - piece.from.second)));
+            link.length = static_cast<uint32_t>(
+                std::lround(std::hypot(piece.to.first - piece.from.first,
+                                       piece.to.second - piece.from.second) *
+                            m_layout.options.lengthScale));
             m_tiles[number].links.push_back(link);
+            m_tiles[number].formsOfWay.push_back(way.formOfWay);
             ++m_built.links;
         }
         for (const SketchTown& town : m_layout.sketch.towns) {
@@ -1001,8 +1005,14 @@ private:
                 const fixtures::Point at = Offset(place, node);
                 description.nodes.push_back({at.first, at.second, 0});
             }
-            // Route descriptions and link values carry nothing the sketch draws.
+            // Route descriptions carry the form of way (field 6); link values nothing the
+            // sketch draws.
             description.routeDescriptions.assign(tile.links.size(), 0);
+            for (size_t i = 0; i < tile.formsOfWay.size(); ++i) {
+                uint8_t fields[16] = {};
+                fields[5] = tile.formsOfWay[i];
+                description.routeDescriptions[i] = fixtures::PackRouteDescription(fields);
+            }
             description.linkValues.assign(tile.links.size(), 0);
             descriptions[number] = fixtures::BuildDescriptionRecord(description);
             networkBytes += static_cast<int32_t>(network[number].size()) + 8;

@@ -168,6 +168,8 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
             way.tunnel = true;
         } else if (key == "residents" && value.empty()) {
             way.residents = true;
+        } else if (key == "fow") {
+            way.formOfWay = static_cast<uint8_t>(Number(value, line, "form of way", 15));
         } else if (key == "routing") {
             way.routingFlags = RoutingFlags(value, line);
         } else if (key == "hn") {

@@ -29,7 +29,7 @@
 // class (motorway, trunk, primary, secondary, local, residential, service, ferry), oneway
 // (drivable from the first node towards the last only), toll, ramp, bridge, tunnel, the
 // routing flags routing=delivery,emergency,winter,residenttrucks (any of them), residents,
-// hn=LEFT,RIGHT house number ranges (first-last, either may be "-"), town. The line records
+// fow=N the form of way of the links (0..15), hn=LEFT,RIGHT house number ranges (first-last, either may be "-"), town. The line records
 // carry oneway, bridge and tunnel as flags of their name word, so a way with one of them needs
 // a name. A town has a class (class=N, 0..15, default 1) for its point. A country owns the
 // drawing's columns in its range; its base name (three lower-case letters, so never one of the
@@ -100,6 +100,8 @@ struct SketchWay {
     // the residents' cars bit of their W2 word (residents).
     uint8_t routingFlags = 0;
     bool residents = false;
+    // The form of way of the links (fow=0..15), route description field 6.
+    uint8_t formOfWay = 0;
     HouseNumberRange left{};
     HouseNumberRange right{};
     std::string town;
