@@ -112,8 +112,8 @@ const char* const kDefaultDump =
 TEST(MapMatcherConfig, DefaultDumpListsEveryMemberWithEmptyArraysRunningOn) {
     const std::string dump = MapMatcherConfig().Dump();
     EXPECT_EQ(dump, kDefaultDump);
-    // 69 members on 61 lines: the nine empty arrays run into the next line.
-    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 69 - 9 + 1);
+    // 69 members on 60 lines: the nine empty arrays run into the next line.
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 69 - 9);
 }
 
 TEST(MapMatcherConfig, DumpPrintsArrayValuesOnOneLine) {
