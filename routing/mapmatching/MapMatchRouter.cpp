@@ -38,8 +38,12 @@ bool SameNode(const UniqueGeoID& a, const UniqueGeoID& b) {
     return ax == bx && ay == by && a.offset.n == b.offset.n && a.level == b.level;
 }
 
-bool SameAttributes(const CrawlingCandidate& a, const CrawlingCandidate& b) {
-    return a.networkClass == b.networkClass && a.formOfWay == b.formOfWay &&
+// Whether b may follow a in a chain: the same attributes, and not a's own road driven back
+// (the two directions of one link stay apart, each a candidate of its own).
+bool Continues(const CrawlingCandidate& a, const CrawlingCandidate& b) {
+    const bool sameRoad = a.key.country == b.key.country && a.key.tile == b.key.tile &&
+                          a.key.index == b.key.index;
+    return !sameRoad && a.networkClass == b.networkClass && a.formOfWay == b.formOfWay &&
            a.linkFlag == b.linkFlag;
 }
 
@@ -270,7 +274,7 @@ std::vector<CandidateGroup> BuildGroups(const CrawlingResponse& response) {
                     next = i;
                 }
             }
-            if (starting != 1 || otherEnds || !SameAttributes(response[next], response[last])) {
+            if (starting != 1 || otherEnds || !Continues(response[last], response[next])) {
                 break;
             }
             assigned[next] = true;
@@ -292,7 +296,7 @@ std::vector<CandidateGroup> BuildGroups(const CrawlingResponse& response) {
                 }
             }
             if (ending != 1 || otherStarts ||
-                !SameAttributes(response[previous], response[first])) {
+                !Continues(response[previous], response[first])) {
                 break;
             }
             assigned[previous] = true;
