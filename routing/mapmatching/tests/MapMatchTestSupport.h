@@ -10,7 +10,7 @@
 #include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
 
-#include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cmath>
 #include <memory>
