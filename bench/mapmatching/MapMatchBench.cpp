@@ -2,7 +2,8 @@
 // metres) with the road-matching configuration: a town trace of about 2.3 km at 10 m/s and a
 // motorway trace at 30 m/s, both at 1 Hz with 5 m noise. The map is opened and the traces are
 // generated outside the timed loop; each pass matches the whole trace with a fresh matcher.
-// Counters: positions per second, and the tiles searched and links examined per position.
+// Counters: positions per second, and the tiles looked up (the linker's search and the
+// crawl's steps from node to link) and links examined per position.
 
 #include "routing/mapmatching/MapMatcherImpl.h"
 #include "routing/mapmatching/tests/MapMatchTestSupport.h"
@@ -48,7 +49,7 @@ void MatchTrace(benchmark::State& state, const char* path, double speed) {
         }
         state.PauseTiming();
         positions += inputs.size();
-        tiles += matcher->SearchedTiles();
+        tiles += matcher->TileLookups();
         links += matcher->ExaminedLinks();
         matcher.reset();
         state.ResumeTiming();

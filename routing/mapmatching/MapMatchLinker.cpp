@@ -137,7 +137,6 @@ int32_t MapMatchLinker::LinkArea(const LinkAreaRequest& request,
                     continue;
                 }
                 const NetTile& tile = m_network.Tile(country, TileNumber(column, row));
-                ++m_tiles;
                 for (uint16_t index = 0; index < tile.links.size(); ++index) {
                     if (!tile.valid[index]) {
                         continue;

@@ -81,14 +81,11 @@ public:
     void LookupAreas(const LinkKey& key, double x, double y, std::vector<MatchedArea>& areas) const;
     // The number of links whose sections LinkArea and SectionsOf examined (for benchmarks).
     size_t ExaminedLinks() const { return m_examined; }
-    // The tiles LinkArea searched (for benchmarks).
-    size_t SearchedTiles() const { return m_tiles; }
 
 private:
     MapMatchNetwork& m_network;
     const MapMatcherConfig& m_config; // borrowed
     mutable size_t m_examined = 0;
-    size_t m_tiles = 0;
 };
 
 } // namespace mapmatch

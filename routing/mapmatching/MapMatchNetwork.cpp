@@ -23,6 +23,7 @@ uint64_t CacheKey(uint16_t countryIndex, uint32_t tile) {
 } // namespace
 
 const NetTile& MapMatchNetwork::Tile(uint16_t countryIndex, uint32_t tile) {
+    ++m_lookups;
     const uint64_t key = CacheKey(countryIndex, tile);
     auto found = m_tiles.find(key);
     if (found == m_tiles.end()) {

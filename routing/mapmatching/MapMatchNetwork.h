@@ -94,14 +94,17 @@ public:
     // Whether the direction is closed for the vehicle type with blocking info on.
     static bool IsClosed(const NetLinkData& link, bool reversed, int32_t vehicleType,
                          bool useBlocking);
-    // The tiles decoded so far.
+    // The tiles decoded so far, and the tile lookups of the linker and the crawl (for
+    // benchmarks).
     size_t TileCount() const { return m_tiles.size(); }
+    size_t TileLookups() const { return m_lookups; }
 
 private:
     std::unique_ptr<NetTile> Decode(uint16_t countryIndex, uint32_t tile) const;
 
     const RtgMapData* m_pData; // borrowed
     std::unordered_map<uint64_t, std::unique_ptr<NetTile>> m_tiles;
+    size_t m_lookups = 0;
 };
 
 } // namespace mapmatch

@@ -54,7 +54,7 @@ public:
     const HistoryElement& Current() const { return m_current; }
     size_t HistorySize() const { return m_history.Size(); }
     size_t DecodedTiles() const { return m_network ? m_network->TileCount() : 0; }
-    size_t SearchedTiles() const { return m_linker ? m_linker->SearchedTiles() : 0; }
+    size_t TileLookups() const { return m_network ? m_network->TileLookups() : 0; }
     size_t ExaminedLinks() const {
         return (m_linker ? m_linker->ExaminedLinks() : 0) +
                (m_router ? m_router->VisitedLinks() : 0);
