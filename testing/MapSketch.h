@@ -23,6 +23,8 @@
 //       "Autobahnkreuz Nord (12)" at=c
 //     buildings:
 //       building st type=3
+//     turns:
+//       abe
 //
 // In the drawing every letter or digit is a node; the other characters only show the roads.
 // A way lists its nodes in order and runs straight from one to the next. Way attributes:
@@ -37,7 +39,10 @@
 // at a node; an area is a closed ring of nodes: a lake or a wood (filled polygons; lake of type=
 // and a wood of type 3 unless type= says otherwise), or a line of at least two nodes: a river (area
 // type 7), a rail (9) or a border (20, the border between countries). A junction is a motorway
-// junction point with its name at a node.
+// junction point with its name at a node. A turn names three nodes: at the middle one the turn
+// from the way coming from the first onto the way towards the third is banned. A way's
+// closed=N (1 forward, 2 backward, 3 both, in the way's direction) sets the closure pair of
+// vehicle type 0 of its links, in place of the one oneway gives.
 // A town within another (listed before it) is a part of that town: its city record refers to
 // the other's as its parent.
 //
@@ -100,6 +105,7 @@ struct SketchWay {
     // the residents' cars bit of their W2 word (residents).
     uint8_t routingFlags = 0;
     bool residents = false;
+    int closed = -1; // closed=N; -1: as oneway says
     // The form of way of the links (fow=0..15), route description field 6.
     uint8_t formOfWay = 0;
     HouseNumberRange left{};
@@ -135,6 +141,13 @@ struct SketchJunction {
     int line = 0;
 };
 
+struct SketchTurn {
+    char from = 0;
+    char via = 0;
+    char to = 0;
+    int line = 0;
+};
+
 struct SketchBuilding {
     std::string corners; // two opposite corners
     int type = 3;
@@ -160,6 +173,7 @@ struct Sketch {
     std::vector<SketchArea> areas;
     std::vector<SketchJunction> junctions;
     std::vector<SketchBuilding> buildings;
+    std::vector<SketchTurn> turns;
 
     const SketchNode* FindNode(char id) const;
     // The country whose column range holds the column; null when none does.
