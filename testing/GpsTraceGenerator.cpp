@@ -80,8 +80,8 @@ Trace Generate(const std::vector<UniqueGeoID>& path, const Options& options) {
         const double dy = noise(random) * options.positionNoise / metresPerUnit;
         Fix fix;
         GridToDegrees(x + dx, y + dy, fix.longitude, fix.latitude);
-        double heading = std::atan2(b.x - a.x, b.y - a.y) * kDegrees +
-                         noise(random) * options.headingNoise;
+        double heading =
+            std::atan2(b.x - a.x, b.y - a.y) * kDegrees + noise(random) * options.headingNoise;
         heading = std::fmod(heading + 720.0, 360.0);
         fix.heading = heading;
         fix.speed = options.speed;

@@ -446,12 +446,11 @@ private:
             if (way.routingFlags != 0) {
                 link.routingFlags = way.routingFlags;
             }
-            link.carBlocking = static_cast<uint8_t>(way.closed >= 0 ? way.closed
-                                                                    : (way.oneway ? 2 : 0));
-            link.length = static_cast<uint32_t>(
-                std::lround(std::hypot(piece.to.first - piece.from.first,
-                                       piece.to.second - piece.from.second) *
-                            m_layout.options.lengthScale));
+            link.carBlocking =
+                static_cast<uint8_t>(way.closed >= 0 ? way.closed : (way.oneway ? 2 : 0));
+            link.length = static_cast<uint32_t>(std::lround(
+                std::hypot(piece.to.first - piece.from.first, piece.to.second - piece.from.second) *
+                m_layout.options.lengthScale));
             m_tiles[number].links.push_back(link);
             m_tiles[number].formsOfWay.push_back(way.formOfWay);
             ++m_built.links;

@@ -31,20 +31,20 @@
 // class (motorway, trunk, primary, secondary, local, residential, service, ferry), oneway
 // (drivable from the first node towards the last only), toll, ramp, bridge, tunnel, the
 // routing flags routing=delivery,emergency,winter,residenttrucks (any of them), residents,
-// fow=N the form of way of the links (0..15), hn=LEFT,RIGHT house number ranges (first-last, either may be "-"), town. The line records
-// carry oneway, bridge and tunnel as flags of their name word, so a way with one of them needs
-// a name. A town has a class (class=N, 0..15, default 1) for its point. A country owns the
-// drawing's columns in its range; its base name (three lower-case letters, so never one of the
-// height, S or F name classes that the search and the renderer skip) names its files. A town stands
-// at a node; an area is a closed ring of nodes: a lake or a wood (filled polygons; lake of type=
-// and a wood of type 3 unless type= says otherwise), or a line of at least two nodes: a river (area
-// type 7), a rail (9) or a border (20, the border between countries). A junction is a motorway
-// junction point with its name at a node. A turn names three nodes: at the middle one the turn
-// from the way coming from the first onto the way towards the third is banned. A way's
-// closed=N (1 forward, 2 backward, 3 both, in the way's direction) sets the closure pair of
-// vehicle type 0 of its links, in place of the one oneway gives.
-// A town within another (listed before it) is a part of that town: its city record refers to
-// the other's as its parent.
+// fow=N the form of way of the links (0..15), hn=LEFT,RIGHT house number ranges (first-last, either
+// may be "-"), town. The line records carry oneway, bridge and tunnel as flags of their name word,
+// so a way with one of them needs a name. A town has a class (class=N, 0..15, default 1) for its
+// point. A country owns the drawing's columns in its range; its base name (three lower-case
+// letters, so never one of the height, S or F name classes that the search and the renderer skip)
+// names its files. A town stands at a node; an area is a closed ring of nodes: a lake or a wood
+// (filled polygons; lake of type= and a wood of type 3 unless type= says otherwise), or a line of
+// at least two nodes: a river (area type 7), a rail (9) or a border (20, the border between
+// countries). A junction is a motorway junction point with its name at a node. A turn names three
+// nodes: at the middle one the turn from the way coming from the first onto the way towards the
+// third is banned. A way's closed=N (1 forward, 2 backward, 3 both, in the way's direction) sets
+// the closure pair of vehicle type 0 of its links, in place of the one oneway gives. A town within
+// another (listed before it) is a part of that town: its city record refers to the other's as its
+// parent.
 //
 // ParseSketch throws SketchError, whose text names the sketch line ("sketch line 7: ..."), for
 // anything the builder cannot honour: an unknown section, class or attribute, a node drawn

@@ -73,7 +73,8 @@ std::unique_ptr<NetTile> MapMatchNetwork::Decode(uint16_t countryIndex, uint32_t
     RtgRecordHolder networkHolder;
     NetworkTileRecord network;
     RouteDescriptionRecord description;
-    if (!accessor.HasEntry() || RtgTileIterator::LoadCurrentTile(accessor, descriptionHolder) != 0 ||
+    if (!accessor.HasEntry() ||
+        RtgTileIterator::LoadCurrentTile(accessor, descriptionHolder) != 0 ||
         description.Attach(descriptionHolder.Begin(), descriptionHolder.End()) != 0 ||
         RtgTileData::ReadNetworkRecord(accessor, networkHolder) != 0 ||
         network.Attach(networkHolder.Begin(), networkHolder.End()) != 0) {
@@ -122,10 +123,10 @@ std::unique_ptr<NetTile> MapMatchNetwork::Decode(uint16_t countryIndex, uint32_t
         out.index = index;
         out.nodeA = {countryIndex, StepTileNumber(tile, link.StepA()), link.NodeA()};
         out.nodeB = {countryIndex, StepTileNumber(tile, link.StepB()), link.NodeB()};
-        out.keyA = UniqueGeoID(static_cast<int16_t>(decoded->countryCode), tile, endA.x, endA.y,
-                               endA.n);
-        out.keyB = UniqueGeoID(static_cast<int16_t>(decoded->countryCode), tile, endB.x, endB.y,
-                               endB.n);
+        out.keyA =
+            UniqueGeoID(static_cast<int16_t>(decoded->countryCode), tile, endA.x, endA.y, endA.n);
+        out.keyB =
+            UniqueGeoID(static_cast<int16_t>(decoded->countryCode), tile, endB.x, endB.y, endB.n);
         out.keyA.Normalize();
         out.keyB.Normalize();
         if (network.LinkLength(index, out.length) != 0) {
@@ -145,8 +146,9 @@ std::unique_ptr<NetTile> MapMatchNetwork::Decode(uint16_t countryIndex, uint32_t
             }
             std::vector<qorlib::CPointI> line;
             SegmentNameFacts names;
-            if (shapesOpen && shapes.FindLine({endA.x, endA.y, endA.n}, {endB.x, endB.y, endB.n},
-                                              names, &line) == 0 &&
+            if (shapesOpen &&
+                shapes.FindLine({endA.x, endA.y, endA.n}, {endB.x, endB.y, endB.n}, names, &line) ==
+                    0 &&
                 line.size() >= 2) {
                 for (const qorlib::CPointI& point : line) {
                     out.shape.push_back({originX + point.x, originY + point.y});
@@ -154,7 +156,8 @@ std::unique_ptr<NetTile> MapMatchNetwork::Decode(uint16_t countryIndex, uint32_t
             }
         }
         if (out.shape.empty()) {
-            out.shape = {{originX + endA.x, originY + endA.y}, {originX + endB.x, originY + endB.y}};
+            out.shape = {{originX + endA.x, originY + endA.y},
+                         {originX + endB.x, originY + endB.y}};
         }
         decoded->valid[index] = true;
     }

@@ -41,8 +41,8 @@ bool SameNode(const UniqueGeoID& a, const UniqueGeoID& b) {
 // Whether b may follow a in a chain: the same attributes, and not a's own road driven back
 // (the two directions of one link stay apart, each a candidate of its own).
 bool Continues(const CrawlingCandidate& a, const CrawlingCandidate& b) {
-    const bool sameRoad = a.key.country == b.key.country && a.key.tile == b.key.tile &&
-                          a.key.index == b.key.index;
+    const bool sameRoad =
+        a.key.country == b.key.country && a.key.tile == b.key.tile && a.key.index == b.key.index;
     return !sameRoad && a.networkClass == b.networkClass && a.formOfWay == b.formOfWay &&
            a.linkFlag == b.linkFlag;
 }
@@ -170,7 +170,8 @@ void MapMatchRouter::Expand(const NodeRef& node, const NetTile* arrivedTile, uin
         if (route.crawlDistance + crawlLength >= window.minCrD) {
             CrawlingPath recorded = route;
             recorded.portionStart = std::max(window.minCrD - route.crawlDistance, 0);
-            recorded.portionEnd = std::min<int32_t>(window.maxCrD - route.realDistance, data.length);
+            recorded.portionEnd =
+                std::min<int32_t>(window.maxCrD - route.realDistance, data.length);
             Record(link, recorded, reached);
         }
         if (route.crawlDistance + crawlLength < window.maxCrD) {
@@ -189,8 +190,8 @@ int32_t MapMatchRouter::Crawl(const CrawlingRequest& request, CrawlingResponse& 
     const CrawlWindow& window = request.window;
     std::vector<Reached> all;
     for (const MapMatchPosition& start : request.starts) {
-        const DirectedLink link = m_network.Find(start.key.country, start.key.tile,
-                                                 start.key.index, start.key.reversed);
+        const DirectedLink link =
+            m_network.Find(start.key.country, start.key.tile, start.key.index, start.key.reversed);
         if (link.tile == nullptr) {
             continue;
         }
@@ -295,8 +296,7 @@ std::vector<CandidateGroup> BuildGroups(const CrawlingResponse& response) {
                     previous = i;
                 }
             }
-            if (ending != 1 || otherStarts ||
-                !Continues(response[previous], response[first])) {
+            if (ending != 1 || otherStarts || !Continues(response[previous], response[first])) {
                 break;
             }
             assigned[previous] = true;

@@ -148,7 +148,8 @@ std::string MapMatcherConfig::Dump() const {
     AppendFormat(text, "m_bUseBlockingInfo = %d\n", int{m_bUseBlockingInfo});
     AppendFormat(text, "m_bUseBannedTurnInfo = %d\n", int{m_bUseBannedTurnInfo});
     AppendFormat(text, "m_bUTurnsAllowed = %d\n", int{m_bUTurnsAllowed});
-    AppendFormat(text, "m_nDistRateFuncObjPointCounter = %d\n", int{m_nDistRateFuncObjPointCounter});
+    AppendFormat(text, "m_nDistRateFuncObjPointCounter = %d\n",
+                 int{m_nDistRateFuncObjPointCounter});
     AppendFormat(text, "m_nAngleRateFuncObjPointCounter = %d\n",
                  int{m_nAngleRateFuncObjPointCounter});
     AppendFormat(text, "m_nQualityRateFuncObjPointCounter = %d\n",
@@ -179,8 +180,10 @@ std::string MapMatcherConfig::Dump() const {
                  int{m_nMaxNumOfCandidatesLocalRatingReduced});
     AppendFormat(text, "m_fMinLocalRating = %3.3f\n", m_fMinLocalRating);
     AppendFormat(text, "m_fMaxQuotientLocalRating = %3.3f\n", m_fMaxQuotientLocalRating);
-    AppendFormat(text, "m_nMinAdditionalMovingDistance = %d\n", int{m_nMinAdditionalMovingDistance});
-    AppendFormat(text, "m_nMaxAdditionalMovingDistance = %d\n", int{m_nMaxAdditionalMovingDistance});
+    AppendFormat(text, "m_nMinAdditionalMovingDistance = %d\n",
+                 int{m_nMinAdditionalMovingDistance});
+    AppendFormat(text, "m_nMaxAdditionalMovingDistance = %d\n",
+                 int{m_nMaxAdditionalMovingDistance});
     AppendFormat(text, "m_nRelNormAdditionalMovingDistance = %d\n",
                  int{m_nRelNormAdditionalMovingDistance});
     AppendFormat(text, "m_nMaxAbsCrawlingDistance = %d\n", int{m_nMaxAbsCrawlingDistance});

@@ -139,9 +139,8 @@ int32_t MapMatcherImpl::MovementUpdate(const MapMatcherInput& input, MercatorPoi
         if (!m_bFirst) {
             if (m_config.m_bUsingOdometer) {
                 // Straight distances between the odometer's points, the step capped in the sum.
-                m_odometer.stepDistance = GroundDistance(m_odometer.previous.x,
-                                                         m_odometer.previous.y, position.x,
-                                                         position.y);
+                m_odometer.stepDistance = GroundDistance(
+                    m_odometer.previous.x, m_odometer.previous.y, position.x, position.y);
                 const double cap = m_config.m_fOdometerMaxDistanceStraight;
                 if (m_nFailed > 0) {
                     m_odometer.sinceFailure =
@@ -155,8 +154,7 @@ int32_t MapMatcherImpl::MovementUpdate(const MapMatcherInput& input, MercatorPoi
                     }
                 } else {
                     m_odometer.capped = m_odometer.stepDistance > cap;
-                    m_odometer.lastContribution =
-                        m_odometer.capped ? cap : m_odometer.stepDistance;
+                    m_odometer.lastContribution = m_odometer.capped ? cap : m_odometer.stepDistance;
                     m_odometer.sum += m_odometer.lastContribution;
                 }
                 if (m_config.m_eMovingDistanceSource == 0) {
@@ -210,7 +208,8 @@ void MapMatcherImpl::TurnDetection(const MapMatcherInput& input) {
 int32_t MapMatcherImpl::LocalMatching(const MapMatcherInput& input, double x, double y,
                                       Candidate& best, HistoryElement& set) {
     std::vector<GeoLinkSegment> links;
-    const int32_t code = m_linker->LinkArea({x, y, static_cast<double>(m_config.m_nMaxLinkingDistance)}, links);
+    const int32_t code =
+        m_linker->LinkArea({x, y, static_cast<double>(m_config.m_nMaxLinkingDistance)}, links);
     if (code != 0) {
         return code;
     }
@@ -301,7 +300,8 @@ int32_t MapMatcherImpl::GlobalMatching(const MapMatcherInput& input, double x, d
             candidates.push_back(std::move(candidate));
         }
     }
-    std::vector<Candidate> reduced = m_rating.ReduceGlobal(std::move(candidates), input.tunnel != 0);
+    std::vector<Candidate> reduced =
+        m_rating.ReduceGlobal(std::move(candidates), input.tunnel != 0);
     m_rating.Probability(reduced, best, true);
     set.candidates = std::move(reduced);
     set.local = false;
@@ -325,8 +325,8 @@ void MapMatcherImpl::FillSegment(const Candidate& candidate, MatchedSegment& seg
         static_cast<int32_t>(std::trunc(edge.distanceAlong * kCentimetres + 0.5));
     segment.distanceToEnd =
         static_cast<int32_t>(std::trunc((edge.length - edge.distanceAlong) * kCentimetres + 0.5));
-    segment.length = static_cast<int32_t>(
-        std::trunc(edge.length * kCentimetres + (truncateLength ? 0.0 : 0.5)));
+    segment.length =
+        static_cast<int32_t>(std::trunc(edge.length * kCentimetres + (truncateLength ? 0.0 : 0.5)));
     segment.networkClass = edge.networkClass;
     segment.matchedX = edge.footX;
     segment.matchedY = edge.footY;
@@ -393,8 +393,7 @@ int32_t MapMatcherImpl::ReleaseHistory(const Candidate& best, MapMatcherOutput& 
             record.special = current.special ? 1 : 0;
         }
         record.probability =
-            element.local ? 100
-                          : static_cast<uint8_t>(RoundProbability(current.edge.probability));
+            element.local ? 100 : static_cast<uint8_t>(RoundProbability(current.edge.probability));
         FillSegment(current, record.segment, true);
         if (m_config.m_bDoAreaMatching) {
             m_linker->LookupAreas(current.edge.key, current.edge.footX, current.edge.footY,

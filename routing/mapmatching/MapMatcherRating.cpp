@@ -10,10 +10,9 @@ namespace mapmatch {
 namespace {
 
 void SortByRating(std::vector<Candidate>& candidates) {
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) {
-                         return a.edge.rating < b.edge.rating;
-                     });
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const Candidate& a, const Candidate& b) { return a.edge.rating < b.edge.rating; });
 }
 
 // From the best (last) down: above the minimum and within the quotient, at most `count`.
@@ -66,8 +65,8 @@ double CandidateRating::LocalRating(double distance, double angle, double qualit
     if (ra >= 0.0) {
         const bool turnWeight =
             (m_flags.turn && m_config.m_fWeightHeadingTolerance != 0.0) || linkFlag == 1;
-        const double angleWeight =
-            turnWeight ? m_config.m_fWeightTurnHeadingTolerance : m_config.m_fWeightHeadingTolerance;
+        const double angleWeight = turnWeight ? m_config.m_fWeightTurnHeadingTolerance
+                                              : m_config.m_fWeightHeadingTolerance;
         sum += ra * angleWeight;
         if (angle != -1.0) {
             weight += angleWeight;
@@ -93,8 +92,8 @@ void CandidateRating::SearchCandidates(const std::vector<GeoLinkSegment>& links,
         const UniqueGeoID& from = link.link.FromKey();
         const UniqueGeoID& to = link.link.ToKey();
         if (m_pTrace != nullptr) {
-            Trace(FormatText("\nTileID: %d, SegmentNodes: %s\n", static_cast<int>(link.link.tile->tile),
-                             NodeBytes(from, to).c_str()));
+            Trace(FormatText("\nTileID: %d, SegmentNodes: %s\n",
+                             static_cast<int>(link.link.tile->tile), NodeBytes(from, to).c_str()));
         }
         double best = 0.0;
         const LinkSection* bestSection = nullptr;
@@ -192,9 +191,8 @@ double CandidateRating::RouteRating(double local, bool withDistance, double dist
     return weight > 0.0 ? sum / weight : 0.0;
 }
 
-int32_t CandidateRating::RateGroup(const std::vector<GroupLink>& group,
-                                   const RouteContext& context, Candidate& candidate,
-                                   bool& made) const {
+int32_t CandidateRating::RateGroup(const std::vector<GroupLink>& group, const RouteContext& context,
+                                   Candidate& candidate, bool& made) const {
     made = false;
     double best = 0.0;
     const GroupLink* bestLink = nullptr;
@@ -290,8 +288,7 @@ int32_t CandidateRating::RateGroup(const std::vector<GroupLink>& group,
     candidate.edge.probability = -1.0;
     candidate.localRating = best;
     candidate.route = *route;
-    candidate.cumulativeDistance =
-        (start != nullptr ? start->cumulativeDistance : 0) + distCourse;
+    candidate.cumulativeDistance = (start != nullptr ? start->cumulativeDistance : 0) + distCourse;
     candidate.stepDistance = context.stepDistance;
     candidate.odometerSum = context.odometerSum;
     candidate.time = context.time;
@@ -376,8 +373,7 @@ void CandidateRating::Probability(std::vector<Candidate>& candidates, Candidate&
         }
     }
     for (Candidate& candidate : candidates) {
-        candidate.edge.normProbability =
-            highest > 0.0 ? candidate.edge.probability / highest : 0.0;
+        candidate.edge.normProbability = highest > 0.0 ? candidate.edge.probability / highest : 0.0;
         if (m_pTrace != nullptr) {
             Trace(FormatText("Candidate: %d, %s\n", TileNumberOf(candidate.edge.key),
                              NodeBytes(candidate.edge.from, candidate.edge.to).c_str()));

@@ -69,8 +69,8 @@ public:
     double LocalRating(double distance, double angle, double quality, uint8_t linkFlag) const;
 
     // The best section of each link as a candidate (the local candidate search).
-    void SearchCandidates(const std::vector<GeoLinkSegment>& links, double heading,
-                          double quality, std::vector<Candidate>& candidates) const;
+    void SearchCandidates(const std::vector<GeoLinkSegment>& links, double heading, double quality,
+                          std::vector<Candidate>& candidates) const;
 
     // Sorts ascending by local rating and keeps, from the best down, those above the minimum
     // and within the quotient, at most the count. The best is the last of the result.

@@ -35,7 +35,7 @@ TEST(MapMatcherConfig, NetworkClassTableRatesBySpeedAndIgnoresUnknownClasses) {
     config.m_pNCRateMinorV0Vector = {0.2, 0.9};
     config.m_pNCRateMajorV0Vector = {1.0, 0.4};
     const NetworkClassTable table(config);
-    EXPECT_EQ(table.Rate(0, 10.0), 0.2);      // 36 km/h below 50
+    EXPECT_EQ(table.Rate(0, 10.0), 0.2);       // 36 km/h below 50
     EXPECT_EQ(table.Rate(0, 50.0 / 3.6), 1.0); // at the limit: major
     EXPECT_EQ(table.Rate(1, 5.0), 0.9);
     EXPECT_EQ(table.Rate(0, -1.0), 0.0);

@@ -63,9 +63,9 @@ void ExpectDrivenLinks(const gpstrace::Trace& trace, const MatchRun& run) {
             std::any_of(trace.links.begin(), trace.links.end(), [&](const auto& link) {
                 return SameLink(link, record.segment.from, record.segment.to);
             });
-        EXPECT_TRUE(driven) << "record at " << record.time << " matched a link not driven: "
-                            << record.segment.from.ToString() << " -> "
-                            << record.segment.to.ToString();
+        EXPECT_TRUE(driven) << "record at " << record.time
+                            << " matched a link not driven: " << record.segment.from.ToString()
+                            << " -> " << record.segment.to.ToString();
         for (const TraversedSegment& traversed : record.traversed) {
             add(traversed.from, traversed.to);
         }

@@ -71,9 +71,8 @@ TEST(MapMatcherFixtures, BannedTurnsAreNotCrawledUnlessSwitchedOff) {
     const auto [ax, ay] = map.Grid('a');
     std::vector<mapmatch::GeoLinkSegment> start = LinksNear(linker, ax + 1.0, ay);
     ASSERT_FALSE(start.empty());
-    const auto startLink = std::find_if(start.begin(), start.end(), [](const auto& link) {
-        return !link.link.reversed;
-    });
+    const auto startLink = std::find_if(start.begin(), start.end(),
+                                        [](const auto& link) { return !link.link.reversed; });
     ASSERT_NE(startLink, start.end());
     const auto reaches = [&](char from, char to) {
         mapmatch::CrawlingRequest request;

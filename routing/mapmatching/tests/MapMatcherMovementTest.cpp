@@ -28,8 +28,7 @@ TEST(MapMatcherMovement, SectionDirectionsAndAngleDifferences) {
         {0, 0, 10, 0, 0, 90, 90},     // east
         {0, 0, 0, -10, 0, 180, 180},  // south
         {0, 0, -10, 0, 90, 270, 180}, // west against east
-        {0, 0, 10, 10, 10, 45, 35},
-        {0, 0, -10, -10, 200, 225, 25},
+        {0, 0, 10, 10, 10, 45, 35},   {0, 0, -10, -10, 200, 225, 25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.direction);

@@ -23,8 +23,7 @@ TEST(MapMatcherRouteRating, WeightsCombineThePartialRatings) {
     EXPECT_NEAR(rating.RouteRating(0.8, false, 0.5, 0.0, 1.0), (0.52 + 0.25) / 0.9, 1e-12);
     // Wandering takes the small distance weight.
     rating.SetFlags({false, true, false});
-    EXPECT_NEAR(rating.RouteRating(0.8, true, 0.5, 0.0, 1.0), (0.52 + 0.005 + 0.25) / 0.91,
-                1e-12);
+    EXPECT_NEAR(rating.RouteRating(0.8, true, 0.5, 0.0, 1.0), (0.52 + 0.005 + 0.25) / 0.91, 1e-12);
 }
 
 TEST(MapMatcherRouteRating, DistanceDifferenceRatingStaysWithinZeroAndOne) {
