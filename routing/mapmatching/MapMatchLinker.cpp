@@ -137,7 +137,9 @@ int32_t MapMatchLinker::LinkArea(const LinkAreaRequest& request,
                     continue;
                 }
                 const NetTile& tile = m_network.Tile(country, TileNumber(column, row));
-                for (uint16_t index = 0; index < tile.links.size(); ++index) {
+                // A tile holds at most 65535 links (16-bit count).
+                const auto count = static_cast<uint16_t>(tile.links.size());
+                for (uint16_t index = 0; index < count; ++index) {
                     if (!tile.valid[index]) {
                         continue;
                     }

@@ -191,6 +191,13 @@ TEST(MapMatchCrawl, LinksWithoutJunctionFormOneGroupAndAJunctionSplitsThem) {
     }
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (std::vector<size_t>{1, 2, 2}));
+
+    // The two directions of one link meet at both ends but never form a chain: each stays a
+    // candidate of its own.
+    const DirectedLink there = FindLink(network, map, map.Key('m'), map.Key('x'));
+    const DirectedLink back = FindLink(network, map, map.Key('x'), map.Key('m'));
+    const CrawlingResponse both = ResponseOf(network, map, {}, {there, back});
+    EXPECT_EQ(mapmatch::BuildGroups(both).size(), 2U);
 }
 
 // A one-way street (drivable from b to c only) and a ramp-like way of form 4 between two
