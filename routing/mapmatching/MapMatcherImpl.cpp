@@ -359,18 +359,23 @@ int32_t MapMatcherImpl::RecordFromCandidate(const MapMatcherInput& input,
                          int{record.probability}));
     }
     FillSegment(candidate, record.segment, false);
-    if (m_config.m_bDoAreaMatching) {
-        if (m_config.m_bAreaMatchingOnMatchedPoint == 1) {
-            m_linker->LookupAreas(candidate.edge.key, candidate.edge.footX, candidate.edge.footY,
-                                  record.areas);
-        } else {
-            LinkKey key = candidate.edge.key;
-            key.tile = TileNumber(static_cast<int32_t>(candidate.positionX / kTileGridSize),
-                                  static_cast<int32_t>(candidate.positionY / kTileGridSize));
-            m_linker->LookupAreas(key, candidate.positionX, candidate.positionY, record.areas);
-        }
-    }
+    LookupAreas(candidate, record.areas);
     return 0;
+}
+
+void MapMatcherImpl::LookupAreas(const Candidate& candidate, std::vector<MatchedArea>& areas) {
+    if (!m_config.m_bDoAreaMatching) {
+        return;
+    }
+    if (m_config.m_bAreaMatchingOnMatchedPoint == 1) {
+        m_linker->LookupAreas(candidate.edge.key, candidate.edge.footX, candidate.edge.footY,
+                              areas);
+        return;
+    }
+    LinkKey key = candidate.edge.key;
+    key.tile = TileNumber(static_cast<int32_t>(candidate.positionX / kTileGridSize),
+                          static_cast<int32_t>(candidate.positionY / kTileGridSize));
+    m_linker->LookupAreas(key, candidate.positionX, candidate.positionY, areas);
 }
 
 int32_t MapMatcherImpl::ReleaseHistory(const Candidate& best, MapMatcherOutput& output) {
@@ -395,10 +400,7 @@ int32_t MapMatcherImpl::ReleaseHistory(const Candidate& best, MapMatcherOutput& 
         record.probability =
             element.local ? 100 : static_cast<uint8_t>(RoundProbability(current.edge.probability));
         FillSegment(current, record.segment, true);
-        if (m_config.m_bDoAreaMatching) {
-            m_linker->LookupAreas(current.edge.key, current.edge.footX, current.edge.footY,
-                                  record.areas);
-        }
+        LookupAreas(current, record.areas);
         const std::vector<PathLink>& links = current.route.links;
         for (size_t k = 1; k + 1 < links.size(); ++k) {
             const PathLink& link = links[k];

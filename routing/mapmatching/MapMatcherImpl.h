@@ -78,6 +78,8 @@ private:
     int32_t GlobalMatching(const MapMatcherInput& input, double x, double y, Candidate& best,
                            HistoryElement& set);
     void FillSegment(const Candidate& candidate, MatchedSegment& segment, bool truncateLength);
+    // The toll areas at the matched point (or, when configured, at the GPS position).
+    void LookupAreas(const Candidate& candidate, std::vector<MatchedArea>& areas);
     void Trace(const std::string& text) { m_trace.Log(text); }
 
     MapMatcherConfig m_config;

@@ -164,6 +164,12 @@ TEST_F(RecordsTest, AttributeLayerGivesAreasAndLinkTexts) {
     record = areasAt(100, 100);
     ASSERT_EQ(record.areas.size(), 1U);
     EXPECT_EQ(record.areas[0].tollInfo, "Land");
+    // Looked up at the GPS position instead: the outlined area holds the position.
+    m_config.m_bAreaMatchingOnMatchedPoint = 0;
+    ASSERT_EQ(m_matcher.SetConfig(m_config), 0);
+    record = areasAt(100, 100);
+    ASSERT_EQ(record.areas.size(), 2U);
+    EXPECT_EQ(record.areas[0].x, candidate.positionX);
     EXPECT_EQ(m_map.Set()->SetAttributeLayer(1, &layer), neterr::NotFound);
     ASSERT_EQ(m_map.Set()->SetAttributeLayer(0, nullptr), 0);
 }
