@@ -1,5 +1,6 @@
 #include "testing/GpsTraceGenerator.h"
 
+#include "common/coord/GeoLib.h"
 #include "kernel/geoaccess/PlanarGeometry.h"
 
 #include <cmath>
@@ -10,8 +11,6 @@ namespace gpstrace {
 namespace {
 
 constexpr double kUnit = 4.809543;
-constexpr double kOrigin = 20015087.0;
-constexpr double kRadius = 6371000.0;
 constexpr double kDegrees = 180.0 / M_PI;
 
 struct Grid {
@@ -33,10 +32,10 @@ double MetresBetween(const Grid& a, const Grid& b) {
 } // namespace
 
 void GridToDegrees(double x, double y, double& longitude, double& latitude) {
-    const double mx = x * kUnit - kOrigin;
-    const double my = y * kUnit - kOrigin;
-    longitude = mx / kRadius * kDegrees;
-    latitude = (2.0 * std::atan(std::exp(my / kRadius)) - M_PI / 2.0) * kDegrees;
+    // Grid units at the scale 10 are map units of 4.809543 m.
+    int32_t scale = 10;
+    GeoLib::Convert(GeoLib::ckGRID, GeoLib::ckDEGREES, x, y, &longitude, &latitude, &scale,
+                    nullptr);
 }
 
 Trace Generate(const std::vector<UniqueGeoID>& path, const Options& options) {

@@ -171,6 +171,40 @@ TEST_F(TraceTest, ReleaseDrawsItsRecordsAndTheLinksTheyPassed) {
     EXPECT_EQ(lines[3].substr(lines[3].find(";;") + 2, 5), "0:0:4");
 }
 
+TEST_F(TraceTest, OutputLogAndSpecialCasesOfAMatchedFix) {
+    m_config.m_bOutputLogging = true;
+    m_config.m_sOutputLoggingpath = Path("output.txt");
+    m_config.m_bSpecialCasesPositionsLogging = true;
+    m_config.m_sSpecialCasesPositionsLoggingpath = Path("special.txt");
+    m_config.m_nSpecialCasesCounter = 1;
+    m_config.m_pSpecialCases = {1, 1, 1}; // entries beyond the count are off
+    mapmatch::MapMatcherImpl matcher;
+    ASSERT_EQ(matcher.Init(m_map.Set(), &m_config), 0);
+    ASSERT_EQ(matcher.MatchPosition(On('a', 'b', 0.5, 90, 61), m_output), 0);
+    ASSERT_EQ(m_output.records.size(), 1U);
+    const MatchedRecord& record = m_output.records[0];
+    const std::string log = ReadFile(Path("output.txt"));
+    const UniqueGeoID& a = m_map.Key('a');
+    const UniqueGeoID& b = m_map.Key('b');
+    const std::string nodes = "(" + std::to_string(a.offset.x) + "," + std::to_string(a.offset.y) +
+                              ",0)->(" + std::to_string(b.offset.x) + "," +
+                              std::to_string(b.offset.y) + ",0)";
+    EXPECT_NE(log.find("1. Pearl: Timestamp 0:1:1\t61\n\nSegmentInformations: " + nodes +
+                       "\tDeposite\nGPSRaw(x,y): \t("),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Propability: 100\n\nTraversed Segments: \nAreaInformations:\n"
+                       "NumberOfMatchedAreas: 0\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("SegLength: " + std::to_string(record.segment.length) + ", "),
+              std::string::npos);
+    // A local record goes to the special cases by switch 0.
+    const std::vector<std::string> special = Lines(ReadFile(Path("special.txt")));
+    ASSERT_EQ(special.size(), 1U);
+    EXPECT_NE(special[0].find(";255,0,0;10;;0:1:1;right"), std::string::npos);
+}
+
 TEST_F(TraceTest, AFileThatCannotBeOpenedIsSwitchedOffAndMatchingGoesOn) {
     m_config.m_bLogging = true;
     m_config.m_sLoggingpath = Path("missing/folder/trace.txt");
