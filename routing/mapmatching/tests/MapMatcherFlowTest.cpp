@@ -122,6 +122,33 @@ TEST_F(FlowTest, WithoutHistoryEveryFixGivesItsBestCandidate) {
     EXPECT_EQ(m_output.records[0].cumulativeDistance, 0);
 }
 
+TEST_F(FlowTest, OdometerModeCapsItsStepsAndCarriesTheDistancesIntoTheRecords) {
+    m_config.m_bDoHistoryHandling = false;
+    m_config.m_nMinPropability = 0;
+    m_config.m_bUsingOdometer = true;
+    m_config.m_fOdometerMaxStoppingVelocity = 1.0;
+    m_config.m_fOdometerMaxDistanceStraight = 50.0;
+    Init();
+    // ab is 12 columns (about 923 m): 0.02 of it about 18 m, 0.1 about 92 m.
+    ASSERT_EQ(Match(On('a', 'b', 0.2, 90, 10, 1)), 0);
+    ASSERT_EQ(Match(On('a', 'b', 0.22, 90, 10, 2)), 0);
+    ASSERT_EQ(m_output.records.size(), 1U);
+    const double first = m_output.records[0].stepDistance;
+    EXPECT_NEAR(first, 923.0 * 0.02, 1.0);
+    EXPECT_NEAR(m_output.records[0].odometerSum, first, 1e-9);
+    const double total = m_output.records[0].odometerTotal;
+    EXPECT_EQ(total, m_output.records[0].cumulativeDistance);
+    ASSERT_EQ(Match(On('a', 'b', 0.32, 90, 10, 3)), 0);
+    ASSERT_EQ(m_output.records.size(), 1U);
+    EXPECT_NEAR(m_output.records[0].stepDistance, 923.0 * 0.1, 1.0);
+    // The long step counts with the cap in the sum.
+    EXPECT_NEAR(m_output.records[0].odometerSum, first + 50.0, 1e-9);
+    EXPECT_EQ(m_output.records[0].odometerTotal, total + m_output.records[0].cumulativeDistance);
+    // Below the odometer's stopping velocity the position stands.
+    ASSERT_EQ(Match(On('a', 'b', 0.32, 90, 0.5, 4)), 0);
+    EXPECT_TRUE(m_matcher.Standstill());
+}
+
 TEST_F(FlowTest, SetConfigAdjustsToleranceAndQualityWithoutRebuildingRatings) {
     Init();
     MapMatcherConfig other = m_config;
