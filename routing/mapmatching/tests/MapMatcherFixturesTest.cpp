@@ -94,6 +94,43 @@ TEST(MapMatcherFixtures, BannedTurnsAreNotCrawledUnlessSwitchedOff) {
     EXPECT_TRUE(reaches('b', 'd'));
 }
 
+// Just past a crossing the heading decides: driving east only the east-west road is a
+// candidate, in its eastward direction; near the crossing the link before it competes.
+TEST(MapMatcherFixtures, HeadingPicksTheRoadAtACrossing) {
+    mmtest::TestMap map(R"(map:
+  .     n
+        |
+  w-----x-----e
+        |
+        s
+ways:
+  wxe "Quer" class=local
+  nxs "Längs" class=local
+countries:
+  49 "Germany" deu columns=0-20
+)");
+    ASSERT_EQ(map.Opened(), 0);
+    const MapMatcherConfig config = RoadMatchingConfig();
+    mapmatch::MapMatcherImpl matcher;
+    ASSERT_EQ(matcher.Init(map.Set(), &config), 0);
+    const auto [x, y] = map.Grid('x');
+    MapMatcherOutput output;
+    ASSERT_EQ(matcher.MatchPosition(mmtest::InputAt(x + 10.0, y + 1.0, 85, 10, 1), output), 0);
+    ASSERT_EQ(output.records.size(), 1U);
+    EXPECT_EQ(output.records[0].segment.from, map.Key('x'));
+    EXPECT_EQ(output.records[0].segment.to, map.Key('e'));
+    mapmatch::MapMatcherImpl near;
+    ASSERT_EQ(near.Init(map.Set(), &config), 0);
+    EXPECT_EQ(near.MatchPosition(mmtest::InputAt(x + 2.0, y + 1.0, 85, 10, 1), output), 0);
+    EXPECT_TRUE(output.records.empty());
+    for (const Candidate& candidate : near.Current().candidates) {
+        EXPECT_NE(candidate.edge.to, map.Key('w'));
+        EXPECT_NE(candidate.edge.to, map.Key('s'));
+        EXPECT_NE(candidate.edge.to, map.Key('n'));
+    }
+    EXPECT_EQ(near.Current().candidates.size(), 2U);
+}
+
 // A roundabout entered from the west and left to the north.
 const char* const kRoundabout = R"(map:
   .       n
