@@ -910,8 +910,7 @@ LayerAccess::FirstPiece LayerAccess::FirstPhase(const GLHead& head, int32_t p, u
     if (v != 255) {
         // A piece that lasts the whole phase value or more covers the segment: its time is
         // the phase value in minutes.
-        const double x =
-            static_cast<double>(first.total) * static_cast<double>(r0) / (v * 60000.0);
+        const double x = static_cast<double>(first.total) * static_cast<double>(r0) / (v * 60000.0);
         if (x >= static_cast<double>(first.total)) {
             first.done = true;
         } else {

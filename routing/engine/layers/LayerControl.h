@@ -139,8 +139,7 @@ public:
     virtual int32_t LogOnRERequest(int32_t time, int16_t& index, const std::string& profile,
                                    const std::string& layerName);
     // Logs on the road-editor layer file at the path (its folder and name).
-    virtual int32_t AnfrageAnmeldungReByFile(int32_t time, int16_t& index,
-                                             const std::string& path);
+    virtual int32_t AnfrageAnmeldungReByFile(int32_t time, int16_t& index, const std::string& path);
     virtual int32_t LogOffRERequest(int16_t index);
 
     LayerControlInt* Worker() const { return m_pInt.get(); }

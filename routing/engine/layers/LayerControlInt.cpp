@@ -123,8 +123,8 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
     va_start(args, format);
     const int length = std::vsnprintf(line.data(), line.size(), format, args);
     va_end(args);
-    return length > 0 ? std::string(line.data(), std::min<size_t>(static_cast<size_t>(length),
-                                                                  line.size() - 1))
+    return length > 0 ? std::string(line.data(),
+                                    std::min<size_t>(static_cast<size_t>(length), line.size() - 1))
                       : std::string();
 }
 
@@ -330,8 +330,8 @@ int32_t LayerControlInt::CloseSharedMemory() {
 
 // Log-on and log-off.
 
-int32_t LayerControlInt::LogOnGLRequest(int32_t time, bool arrival, int16_t& first,
-                                        int16_t& second, const std::string& profile) {
+int32_t LayerControlInt::LogOnGLRequest(int32_t time, bool arrival, int16_t& first, int16_t& second,
+                                        const std::string& profile) {
     Request rq;
     return LogOn(rq, time, arrival, first, second, profile);
 }
@@ -354,7 +354,8 @@ int32_t LayerControlInt::AnfrageAnmeldungReByFile(int32_t time, int16_t& index,
     std::string file = path;
     std::replace(file.begin(), file.end(), '\\', '/');
     const size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     // The request by file looks in the file's own folder, without prefix, for this one log-on.
     Request rq;
@@ -580,8 +581,7 @@ void LayerControlInt::Window(int32_t time, const std::string& profile, int16_t c
         }
     }
     start = prevEnd >= 0 ? static_cast<int32_t>(prevEnd) : LocalMidnight(Now());
-    const int64_t fallback =
-        int64_t{LocalMidnight(time)} + int64_t{m_s.MaxLayerDuration} * 86400;
+    const int64_t fallback = int64_t{LocalMidnight(time)} + int64_t{m_s.MaxLayerDuration} * 86400;
     end = nextStart >= 0 ? static_cast<int32_t>(nextStart)
                          : static_cast<int32_t>(std::min<int64_t>(fallback, INT32_MAX));
 }
@@ -672,8 +672,8 @@ int32_t LayerControlInt::CheckStatusShMem(Request& rq, int32_t time, const std::
 }
 
 int32_t LayerControlInt::CheckStatusCurrGLDB(const Request& rq, int32_t time,
-                                             const std::string& folder,
-                                             const std::string& profile, Cycle& c) {
+                                             const std::string& folder, const std::string& profile,
+                                             Cycle& c) {
     std::vector<std::string> names;
     if (rq.re) {
         // A layer named by its file alone is that file: "<profile>.<extension>".
@@ -1055,10 +1055,10 @@ void LayerControlInt::Protocol(const char* text, int64_t elapsed, const int32_t*
     std::lock_guard lock(m_lock);
     const uint8_t* first = Row(0);
     const int32_t field =
-        first != nullptr ? std::atomic_ref<int32_t>(*reinterpret_cast<int32_t*>(
-                                                        const_cast<uint8_t*>(first)))
-                               .load(std::memory_order_relaxed)
-                         : kNoTableField;
+        first != nullptr
+            ? std::atomic_ref<int32_t>(*reinterpret_cast<int32_t*>(const_cast<uint8_t*>(first)))
+                  .load(std::memory_order_relaxed)
+            : kNoTableField;
     const std::clock_t now = std::clock();
     if (std::strncmp(text, "start", 5) == 0) {
         m_StartClock = now;
@@ -1140,9 +1140,10 @@ void LayerControlInt::ShMemOutLogOn(int32_t time, bool arrival, const std::strin
     std::string body = kDashes + "\n";
     body += "--------------------    Anmeldung    ---------------------\n";
     body += kDashes + "\n\n";
-    body += Format("%s\t=%s\n", arrival ? "Ankunftszeit\t" : "Abfahrtzeit\t",
-                   LocalText(time).c_str());
-    body += profile.empty() ? "Profil\t\t\t= \n" : Format("%s\t=%s\n", "Profil\t\t", profile.c_str());
+    body +=
+        Format("%s\t=%s\n", arrival ? "Ankunftszeit\t" : "Abfahrtzeit\t", LocalText(time).c_str());
+    body +=
+        profile.empty() ? "Profil\t\t\t= \n" : Format("%s\t=%s\n", "Profil\t\t", profile.c_str());
     body += Format("%s\t= %d\n", "LayerTabIndex1\t", first);
     body += Format("%s\t= %d\n", "LayerTabIndex2\t", second);
     body += "\n\n";
