@@ -33,7 +33,8 @@ protected:
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -132,9 +133,7 @@ protected:
     }
     LayerControlInt& Worker() { return *control.Worker(); }
     const uint8_t* Row(int32_t row) { return Worker().Row(row); }
-    int16_t AccessCount(int32_t row) {
-        return shm::Read<int16_t>(Row(row) + shm::kAccessCountAt);
-    }
+    int16_t AccessCount(int32_t row) { return shm::Read<int16_t>(Row(row) + shm::kAccessCountAt); }
     const uint8_t* Slot(int32_t row) {
         return Worker().Data() + shm::Read<int32_t>(Row(row) + shm::kSlotOffsetAt);
     }
@@ -228,7 +227,8 @@ TEST_F(LayerControlTest, LocalGLLayerIsLoadedOnceAndCounted) {
     ASSERT_EQ(first, 0);
     EXPECT_EQ(second, -1);
     EXPECT_EQ(AccessCount(0), 1);
-    EXPECT_EQ(shm::Read<int32_t>(Row(0) + shm::kLayerSizeAt), static_cast<int32_t>(file.size() - 4));
+    EXPECT_EQ(shm::Read<int32_t>(Row(0) + shm::kLayerSizeAt),
+              static_cast<int32_t>(file.size() - 4));
     EXPECT_TRUE(std::equal(file.begin() + 4, file.end(), Slot(0)));
     EXPECT_EQ(shm::Read<int32_t>(Row(0) + shm::kLastAccessAt), kNow);
 
@@ -276,8 +276,7 @@ TEST_F(LayerControlTest, NeighbourLayerForThePreview) {
         EXPECT_EQ(shm::Read<int32_t>(Row(first) + shm::kStartAt), c.firstStart);
         EXPECT_EQ(second >= 0, c.neighbour);
         if (c.neighbour) {
-            EXPECT_EQ(shm::Read<int32_t>(Row(second) + shm::kStartAt),
-                      c.arrival ? kDay : end);
+            EXPECT_EQ(shm::Read<int32_t>(Row(second) + shm::kStartAt), c.arrival ? kDay : end);
         }
         EXPECT_EQ(control.LogOffGLRequest(first, second), 0);
     }
@@ -378,7 +377,8 @@ TEST_F(LayerControlTest, RoadEditorLayersByNameByFileAndByInfoFile) {
     EXPECT_TRUE(std::equal(named.begin(), named.end(), Slot(2)));
 
     int16_t second = -1;
-    ASSERT_EQ(control.AnfrageAnmeldungReByFile(kNow, second, dir.Path() + "\\other\\Limits.bin"), 0);
+    ASSERT_EQ(control.AnfrageAnmeldungReByFile(kNow, second, dir.Path() + "\\other\\Limits.bin"),
+              0);
     ASSERT_EQ(second, 3);
     EXPECT_TRUE(std::equal(byFile.begin(), byFile.end(), Slot(3)));
 
