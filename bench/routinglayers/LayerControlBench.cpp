@@ -59,7 +59,8 @@ void LogOn(benchmark::State& state, bool inSharedMemory) {
     layer.countries.push_back(country);
     const std::vector<uint8_t> file = fixtures::GLLayerFile(layer);
     std::ofstream(folder.Path() + "/gl/qor_p_1.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
 
     rtg::LayerControlSettings settings;
     settings.GLEnabled = true;
@@ -78,7 +79,10 @@ void LogOn(benchmark::State& state, bool inSharedMemory) {
     for (auto _ : state) {
         int16_t first = -1;
         int16_t second = -1;
-        control.LogOnGLRequest(now, false, first, second, "p");
+        if (control.LogOnGLRequest(now, false, first, second, "p") != 0 || first != 0) {
+            state.SkipWithError("log-on failed");
+            break;
+        }
         benchmark::DoNotOptimize(first);
         control.LogOffGLRequest(first, second);
         if (!inSharedMemory) {
