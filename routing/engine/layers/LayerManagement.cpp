@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -91,7 +91,7 @@ CLayerManagement::CLayerManagement(LayerObjectFactory* factory)
     : m_SegmentAttributeStates(kAttributeCodes), m_TeleporterAttributeStates(kAttributeCodes),
       m_pFactory(factory != nullptr ? factory : &m_DefaultFactory) {
     LogText(kChannel, kInfo, "CLayerManagement::CLayerManagement");
-    static constexpr uint8_t kBaseSpeeds[15] = {1,  10, 20, 30,  40,  50,  60, 70,
+    static constexpr uint8_t kBaseSpeeds[15] = {1,  10, 20,  30,  40,  50,  60, 70,
                                                 80, 90, 100, 110, 120, 130, 140};
     SetDynamicSpeedProfile(kBaseSpeeds, false);
     SetRELayerPath(DefaultRELayerPath());
@@ -274,7 +274,8 @@ void CLayerManagement::InitKXLayerControl() {
     settings.GLFileExtension = "bin";
     settings.GLLayerMaxCount = 2;
     settings.GLLayerSize = settings.GLEnabled ? 25000000 : 1024;
-    LogFormat(kChannel, kInfo, "%lu CLayerManagement::InitKXLayerControl LayerControlPtr->Init RE:%d, GL:%d",
+    LogFormat(kChannel, kInfo,
+              "%lu CLayerManagement::InitKXLayerControl LayerControlPtr->Init RE:%d, GL:%d",
               ThreadId(), settings.REEnabled ? 1 : 0, settings.GLEnabled ? 1 : 0);
     m_pLayerControl = m_pFactory->MakeLayerControl();
     int32_t key = 0;
@@ -284,18 +285,17 @@ void CLayerManagement::InitKXLayerControl() {
     }
     LogText(kChannel, kInfo, "CLayerManagement::InitKXLayerControl LayerAccessPtr->Init");
     m_pLayerAccess = m_pFactory->MakeLayerAccess();
-    if (const int32_t r = m_pLayerAccess->Init(static_cast<uint32_t>(key),
-                                               Native(m_ShMemPath).c_str());
+    if (const int32_t r =
+            m_pLayerAccess->Init(static_cast<uint32_t>(key), Native(m_ShMemPath).c_str());
         r != 0) {
-        throw LayerManagementError("LayerAccess initialization failed (" + std::to_string(r) +
-                                   ")");
+        throw LayerManagementError("LayerAccess initialization failed (" + std::to_string(r) + ")");
     }
     if (settings.GLEnabled) {
         m_pLayerAccess->SetDynamicParameter(DynamicParameter());
     }
-    m_pLayerCache = std::make_unique<CLayerCache>(m_pLayerAccess.get(), m_pLayerControl.get(),
-                                                  m_RELayerPath, MakeProcessTag(),
-                                                  m_pSavedCacheState.get());
+    m_pLayerCache =
+        std::make_unique<CLayerCache>(m_pLayerAccess.get(), m_pLayerControl.get(), m_RELayerPath,
+                                      MakeProcessTag(), m_pSavedCacheState.get());
     m_RELayerPathChanged = false;
     m_GLLayerPathChanged = false;
     m_RELayerSizeChanged = false;
@@ -469,7 +469,8 @@ bool CLayerManagement::ActivateGLLayer(int32_t* time, bool backward, bool atMidn
     }
     local.tm_isdst = -1;
     *time = static_cast<int32_t>(mktime(&local));
-    LogFormat(kChannel, kInfo, "CLayerManagement::ActivateGLLayer LogOnGLRequest  %02i.%02i.%04i %02i:%02i",
+    LogFormat(kChannel, kInfo,
+              "CLayerManagement::ActivateGLLayer LogOnGLRequest  %02i.%02i.%04i %02i:%02i",
               local.tm_mday, local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min);
     // The flag means what it says: an arrival time logs on as one and walks backwards.
     if (m_pLayerControl->LogOnGLRequest(*time, backward, m_GLLayerIndex1, m_GLLayerIndex2,
@@ -538,8 +539,7 @@ bool CLayerManagement::SetSegmentAttributeState(int32_t code, int16_t malus1, in
     return true;
 }
 
-bool CLayerManagement::SetTeleporterAttributeState(int32_t code, int16_t malus,
-                                                   uint16_t maxLevel) {
+bool CLayerManagement::SetTeleporterAttributeState(int32_t code, int16_t malus, uint16_t maxLevel) {
     if (code < 0 || code >= kAttributeCodes) {
         return false;
     }
@@ -606,12 +606,11 @@ void CLayerManagement::PushAttributeStates() {
     for (size_t code = 0; code < static_cast<size_t>(kAttributeCodes); ++code) {
         const AttributeState& segment = m_SegmentAttributeStates[code];
         table.segments[code] = {segment.active, segment.maxLevel1, segment.maxLevel2,
-                                MalusValue(segment.malus1).Get(),
-                                MalusValue(segment.malus2).Get()};
+                                MalusValue(segment.malus1).Get(), MalusValue(segment.malus2).Get()};
         const AttributeState& teleporter = m_TeleporterAttributeStates[code];
         const int16_t malus = MalusValue(teleporter.malus1).Get();
-        table.ferries[code] = {teleporter.active, teleporter.maxLevel1, teleporter.maxLevel1,
-                               malus, malus};
+        table.ferries[code] = {teleporter.active, teleporter.maxLevel1, teleporter.maxLevel1, malus,
+                               malus};
     }
     m_pLayerAccess->SetAttributeValues(table);
     m_AttributeStatesChanged = false;
@@ -658,7 +657,8 @@ void CLayerManagement::CLayerCache::RemoveLayer(int16_t index) {
     if (!m_StateTaken) {
         const std::string& name = entry->second.name;
         std::string moved = name;
-        if (const size_t at = moved.find(m_ProcessTag); !m_ProcessTag.empty() && at != std::string::npos) {
+        if (const size_t at = moved.find(m_ProcessTag);
+            !m_ProcessTag.empty() && at != std::string::npos) {
             moved.replace(at, m_ProcessTag.size(), "RCE");
         }
         if (moved != name) {
@@ -721,8 +721,7 @@ void CLayerManagement::CLayerCache::RebuildLayerCache(const LayerCacheState& sav
     LogText(kChannel, kInfo, "<-- CLayerManagement::CLayerCache::RebuildLayerCache");
 }
 
-int16_t CLayerManagement::CLayerCache::InsertLayer(int32_t requestTime,
-                                                   const std::string& baseName,
+int16_t CLayerManagement::CLayerCache::InsertLayer(int32_t requestTime, const std::string& baseName,
                                                    const std::vector<std::string>& names) {
     const int32_t n = m_InsertCounter++;
     const std::string cacheName = baseName + "_" + m_ProcessTag + "_" + std::to_string(n);

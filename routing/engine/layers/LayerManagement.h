@@ -145,8 +145,8 @@ public:
     static std::string DefaultRELayerPath();
 
     // Road attribute states of codes 0..254.
-    bool SetSegmentAttributeState(int32_t code, int16_t malus1, int16_t malus2,
-                                  uint16_t maxLevel1, uint16_t maxLevel2);
+    bool SetSegmentAttributeState(int32_t code, int16_t malus1, int16_t malus2, uint16_t maxLevel1,
+                                  uint16_t maxLevel2);
     bool ClearSegmentAttributeState(int32_t code);
     bool SetTeleporterAttributeState(int32_t code, int16_t malus, uint16_t maxLevel);
     bool ClearTeleporterAttributeState(int32_t code);
