@@ -722,7 +722,9 @@ void LayerControlInt::PickProfileFolderFile(const Request& rq, const std::string
     }
     std::string chosen = names.front();
     for (const std::string& name : names) {
-        const std::string info = platform::fs::NativePath(sub + "/" + name + ".lif");
+        std::string info = sub;
+        info.append("/").append(name).append(".lif");
+        info = platform::fs::NativePath(info);
         std::error_code error;
         if (!fs::is_regular_file(info, error)) {
             continue;

@@ -27,8 +27,8 @@ public:
     MOCK_METHOD(int32_t, LogOnGLRequest, (int32_t, bool, int16_t&, int16_t&, const std::string&),
                 (override));
     MOCK_METHOD(int32_t, LogOffGLRequest, (int16_t, int16_t), (override));
-    MOCK_METHOD(int32_t, LogOnRERequest, (int32_t, int16_t&, const std::string&, const std::string&),
-                (override));
+    MOCK_METHOD(int32_t, LogOnRERequest,
+                (int32_t, int16_t&, const std::string&, const std::string&), (override));
     MOCK_METHOD(int32_t, LogOffRERequest, (int16_t), (override));
 };
 
@@ -52,12 +52,12 @@ public:
                 return initResult;
             });
         ON_CALL(*control, LogOnRERequest(_, _, _, _))
-            .WillByDefault([this](int32_t, int16_t& index, const std::string& name,
-                                  const std::string&) {
-                reLogOns.push_back(name);
-                index = static_cast<int16_t>(nextIndex++);
-                return name.size() >= 64 ? -3621 : 0;
-            });
+            .WillByDefault(
+                [this](int32_t, int16_t& index, const std::string& name, const std::string&) {
+                    reLogOns.push_back(name);
+                    index = static_cast<int16_t>(nextIndex++);
+                    return name.size() >= 64 ? -3621 : 0;
+                });
         ON_CALL(*control, LogOnGLRequest(_, _, _, _, _))
             .WillByDefault([this](int32_t time, bool arrival, int16_t& first, int16_t& second,
                                   const std::string&) {
