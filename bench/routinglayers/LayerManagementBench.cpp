@@ -47,7 +47,8 @@ void WriteLayer(const std::string& path) {
     layer.countries.push_back({40, {{7, {}, {{1, {10, 1, 0}}}, {}}}});
     const std::vector<uint8_t> bytes = fixtures::RoadEditorLayerBytes(layer);
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 void BM_UpdateNothingPending(benchmark::State& state) {
