@@ -465,9 +465,6 @@ int32_t LayerControlInt::RequestLayer(Request& rq, int32_t time, const std::stri
         ++m_nRequestCounter;
     }
     Protocol("vor a) CheckStatusShMem");
-    if (Data() == nullptr) {
-        return lc::kNoLayerTable;
-    }
     const std::string p = Lower(profile);
     std::string folder = m_GLFolder;
     if (rq.re) {

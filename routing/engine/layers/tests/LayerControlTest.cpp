@@ -200,6 +200,10 @@ TEST_F(LayerControlTest, InitLaysOutTheBlock) {
     EXPECT_EQ(shm::Read<int32_t>(Row(3) + shm::kSlotOffsetAt), glArea + 2 * 8192 + 4096);
     EXPECT_EQ(control.CloseSharedMemory(), 0);
     EXPECT_EQ(control.CloseSharedMemory(), -1);
+    int16_t first = 0;
+    int16_t second = 0;
+    EXPECT_EQ(control.LogOnGLRequest(1, false, first, second, "p"), lc::kFetchTabWithoutMemory);
+    EXPECT_EQ(control.LogOffGLRequest(0, -1), lc::kNoLayerTable);
 
     settings.RELayerSize = -1;
     EXPECT_EQ(Init(), lc::kBadSetting);
