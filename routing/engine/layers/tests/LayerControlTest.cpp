@@ -425,7 +425,8 @@ TEST_F(LayerControlTest, StatusCheckAgainstTheServer) {
 }
 
 TEST_F(LayerControlTest, GLLayerFromTheServer) {
-    // The server answers the status check, then the file request with a file.
+    // The server answers the status check, the file request with a file, and a later check
+    // of the layer with an error.
     std::string record = "s";
     for (int i = 0; i < 8; ++i) {
         record += std::string(1, kFieldSeparator) + "f";
@@ -434,7 +435,8 @@ TEST_F(LayerControlTest, GLLayerFromTheServer) {
     fixtures::LoopbackLayerServer server(
         {{fixtures::LengthPrefixed(record)},
          {fixtures::Join({fixtures::LengthPrefixed("0;1;qor_p_9.bin"),
-                          fixtures::LengthPrefixed(std::string(file.begin(), file.end()))})}});
+                          fixtures::LengthPrefixed(std::string(file.begin(), file.end()))})},
+         {fixtures::LengthPrefixed("0;5;")}});
     settings.IPGLServer = server.Address();
     ASSERT_EQ(Init(), 0);
     int16_t first = -1;
@@ -444,9 +446,17 @@ TEST_F(LayerControlTest, GLLayerFromTheServer) {
     EXPECT_TRUE(fs::exists(glFolder + "qor_p_9.bin"));
     EXPECT_TRUE(std::equal(file.begin() + 4, file.end(), Slot(0)));
     EXPECT_EQ(shm::Read<int32_t>(Row(0) + shm::kUpdateCheckTimeAt), kNow);
+
+    // The check is due again; the server's error is returned and the row is free again.
+    shm::Write<int32_t>(Worker().Row(0) + shm::kUpdateCheckTimeAt, 0);
+    int16_t again = -1;
+    EXPECT_EQ(control.LogOnGLRequest(kDay + 60, false, again, second, "p"), -5);
+    EXPECT_EQ(shm::Read<int32_t>(Row(0) + shm::kSemaphoreAt), 0);
+    EXPECT_EQ(AccessCount(0), 1);
     const std::vector<std::string> requests = server.Requests();
-    ASSERT_EQ(requests.size(), 2U);
+    ASSERT_EQ(requests.size(), 3U);
     EXPECT_NE(requests[1].find(settings.PreFileRequestGL), std::string::npos);
+    EXPECT_NE(requests[2].find(";N;"), std::string::npos); // the layer in shared memory
 }
 
 TEST_F(LayerControlTest, TwoProcessesShareTheCounts) {

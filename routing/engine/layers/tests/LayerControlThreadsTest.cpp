@@ -41,7 +41,8 @@ TEST(LayerControlThreadsTest, RowLoggedOnWhileItsSemaphoreIsAwaitedIsNotClaimed)
     layer.generated = kDay;
     const std::vector<uint8_t> file = fixtures::GLLayerFile(layer);
     std::ofstream(dir.Path() + "/qor_p_1.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     LayerControlSettings settings;
     settings.GLEnabled = true;
     settings.ShMemPath = dir.Path();
