@@ -156,7 +156,7 @@ bool CLayerManagement::CreateFolder(const std::string& folder, const char* what,
 }
 
 bool CLayerManagement::SetRELayerPath(const std::string& folder) {
-    LogFormat(kChannel, kDetail, "CLayerManagement::SetRELayerPath: %*s", 50, folder.c_str());
+    LogFormat(kChannel, kDetail, "CLayerManagement::SetRELayerPath: %s", folder.c_str());
     CSyncLock lock(m_Mutex);
     lock.Lock(INFINITE);
     if (folder == m_RELayerPath) {
@@ -178,7 +178,7 @@ bool CLayerManagement::SetRELayerPath(const std::string& folder) {
         if (!CreateFolder(m_ShMemPath, "ShMem path", "SetRELayerPath")) {
             m_ShMemPath.clear();
         } else if (!existed) {
-            LogFormat(kChannel, kDetail, "CLayerManagement::SetRELayerPath: Create Dir %*s", 50,
+            LogFormat(kChannel, kDetail, "CLayerManagement::SetRELayerPath: Create Dir %s",
                       m_ShMemPath.c_str());
         }
     }
@@ -206,7 +206,7 @@ bool CLayerManagement::AssertLayerPaths() {
         m_ShMemPath.clear();
         result = false;
     } else if (!existed) {
-        LogFormat(kChannel, kDetail, "CLayerManagement::AssertLayerPaths: Create Dir %*s", 50,
+        LogFormat(kChannel, kDetail, "CLayerManagement::AssertLayerPaths: Create Dir %s",
                   m_ShMemPath.c_str());
     }
     return result;
@@ -221,13 +221,13 @@ void CLayerManagement::DeleteSharedMemPath(bool previous) {
     const size_t slash = parent.find_last_of("/\\");
     parent = slash == std::string::npos ? std::string() : parent.substr(0, slash + 1);
     const std::string pattern = parent + "ShMem_*";
-    LogFormat(kChannel, kDetail, "CoNetState::DeleteSharedMemPath: %*s", 50, pattern.c_str());
+    LogFormat(kChannel, kDetail, "CoNetState::DeleteSharedMemPath: %s", pattern.c_str());
     layers::FileFinder finder(ExtBSTR(Native(pattern).c_str()), layers::kFindDirectories);
     ExtBSTR found;
     while (finder.Next(found)) {
         const std::string folder = Narrow(found);
         if (RemoveUnusedShMemFolder(folder)) {
-            LogFormat(kChannel, kDetail, "CoNetState::DeleteSharedMemPath: Remove Dir %*s", 50,
+            LogFormat(kChannel, kDetail, "CoNetState::DeleteSharedMemPath: Remove Dir %s",
                       folder.c_str());
         }
     }
@@ -252,8 +252,8 @@ bool CLayerManagement::SetRELayerMaxCount(int32_t count) {
 }
 
 void CLayerManagement::InitKXLayerControl() {
-    LogFormat(kChannel, kInfo, "%lu CLayerManagement::InitKXLayerControl BEGIN:  %*s", ThreadId(),
-              50, m_RELayerPath.c_str());
+    LogFormat(kChannel, kInfo, "%lu CLayerManagement::InitKXLayerControl BEGIN:  %s", ThreadId(),
+              m_RELayerPath.c_str());
     m_bInitialised = false;
     LayerControlSettings settings;
     if (!AssertLayerPaths()) {
@@ -366,7 +366,7 @@ bool CLayerManagement::Update() {
 }
 
 bool CLayerManagement::SetGLLayerPath(const std::string& folder) {
-    LogFormat(kChannel, kDetail, "%lu CLayerManagement::SetGLLayerPath: %*s", ThreadId(), 50,
+    LogFormat(kChannel, kDetail, "%lu CLayerManagement::SetGLLayerPath: %s", ThreadId(),
               folder.c_str());
     m_GLDayByWeekday.clear();
     m_GLFileDates.clear();

@@ -1,4 +1,5 @@
 #include "routing/engine/layers/tests/LayerManagementMocks.h"
+#include "testing/RecordingLog.h"
 
 #include "platform/base/Environment.h"
 #include "platform/sync/SyncObjects.h"
@@ -25,6 +26,24 @@ using ::testing::NiceMock;
 using testing::PinnedRuntimeFolder;
 using testing::PinnedTimeZone;
 using testing::TempFolder;
+
+// The program logs into the recording stand-in; a test that reads it opens its gate and
+// closes it again.
+const ::testing::Environment* const kRecordingLog =
+    ::testing::AddGlobalTestEnvironment(new fixtures::RecordingLogEnvironment);
+
+class OpenLogGate {
+public:
+    OpenLogGate() : record(fixtures::FreshLogRecord()) {}
+    ~OpenLogGate() {
+        if (record != nullptr) {
+            record->gate = 0;
+        }
+    }
+    OpenLogGate(const OpenLogGate&) = delete;
+    OpenLogGate& operator=(const OpenLogGate&) = delete;
+    FakeLogRecord* record;
+};
 
 void Touch(const std::string& path) {
     std::ofstream(path) << "";
@@ -116,7 +135,13 @@ TEST_F(LayerManagementTest, SettingTheRELayerPath) {
     CLayerManagement management(&factory);
     ASSERT_TRUE(management.Update());
     const std::string shmem = management.m_ShMemPath;
-    EXPECT_TRUE(management.SetRELayerPath(management.m_RELayerPath));
+    {
+        OpenLogGate log;
+        ASSERT_NE(log.record, nullptr);
+        EXPECT_TRUE(management.SetRELayerPath(management.m_RELayerPath));
+        EXPECT_EQ(log.record->writes, 1);
+        EXPECT_EQ(log.record->format, "CLayerManagement::SetRELayerPath: %s");
+    }
     EXPECT_FALSE(management.m_RELayerPathChanged);
     EXPECT_EQ(management.m_ShMemPath, shmem);
 
@@ -143,6 +168,7 @@ TEST_F(LayerManagementTest, UnusedSharedMemoryFoldersAreRemoved) {
     Touch(re + "/ShMem_3_4/1.fmo");
     CLayerManagement management(&factory);
     management.DeleteSharedMemPath(true); // no previous folder: nothing happens
+    EXPECT_TRUE(fs::exists(re + "/ShMem_1_2/1.fmo"));
     {
         LockHolder live(re + "/ShMem_3_4/1.fmo");
         ASSERT_TRUE(management.SetRELayerPath(re));
