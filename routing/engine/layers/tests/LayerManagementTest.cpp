@@ -2,18 +2,15 @@
 #include "testing/RecordingLog.h"
 
 #include "platform/base/Environment.h"
-#include "platform/sync/SyncObjects.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace rtg {
@@ -371,32 +368,6 @@ TEST_F(LayerCacheTest, NamesWithoutTheTagStayAndTakenStateKeepsNames) {
     EXPECT_EQ(rebuilt.m_ActiveLayer, index);
     EXPECT_EQ(factory.activated, std::vector<int16_t>{index});
     EXPECT_EQ(rebuilt.m_InsertCounter, 2);
-}
-
-TEST_F(LayerManagementTest, UpdateReinitialisesOnlyWhenSomethingIsPending) {
-    CLayerManagement management(&factory);
-    EXPECT_TRUE(management.Update());
-    EXPECT_EQ(factory.controls, 1);
-    // Nothing pending: the call returns while another thread holds the mutex.
-    std::atomic<bool> held{false};
-    std::atomic<bool> release{false};
-    std::thread holder([&] {
-        management.m_Mutex.Wait(INFINITE);
-        held = true;
-        while (!release) {
-            std::this_thread::yield();
-        }
-        management.m_Mutex.Release();
-    });
-    while (!held) {
-        std::this_thread::yield();
-    }
-    EXPECT_FALSE(management.Update());
-    // The road editor's try without waiting answers "busy" at once.
-    EXPECT_EQ(management.m_Mutex.Wait(0), static_cast<DWORD>(WAIT_TIMEOUT));
-    release = true;
-    holder.join();
-    EXPECT_EQ(factory.controls, 1);
 }
 
 TEST_F(LayerManagementTest, GLFolderChangeKeepsTheCachedRELayers) {

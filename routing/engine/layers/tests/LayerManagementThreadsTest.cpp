@@ -1,6 +1,7 @@
 // The routing worker brings the layers up to date and activates GL layers while the road
 // editor, on another thread, changes its folder, size and count, takes and gives back the
-// layer management's mutex and sets attribute states under it.
+// layer management's mutex and sets attribute states under it; an update with nothing pending
+// does not wait for the mutex.
 
 #include "platform/sync/SyncObjects.h"
 #include "routing/engine/layers/tests/LayerManagementMocks.h"
@@ -60,6 +61,38 @@ TEST(LayerManagementThreadsTest, WorkerAndRoadEditorShareTheObject) {
     // Whatever is still pending is applied by one more update.
     management.Update();
     EXPECT_FALSE(management.Update());
+}
+
+TEST(LayerManagementThreadsTest, UpdateTakesTheMutexOnlyWhenSomethingIsPending) {
+    testing::TempFolder dir;
+    testing::PinnedRuntimeFolder runtime(dir.Path());
+    testing::MockFactory factory;
+    CLayerManagement management(&factory);
+    EXPECT_TRUE(management.Update());
+    EXPECT_EQ(factory.controls, 1);
+    // Nothing pending: the call returns while another thread holds the mutex.
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        management.m_Mutex.Wait(INFINITE);
+        held = true;
+        while (!release) {
+            std::this_thread::yield();
+        }
+        management.m_Mutex.Release();
+    });
+    while (!held) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(management.Update());
+    // The road editor's try without waiting answers "busy" at once.
+    EXPECT_EQ(management.m_Mutex.Wait(0), static_cast<DWORD>(WAIT_TIMEOUT));
+    // A release by a thread that does not hold it changes nothing.
+    EXPECT_FALSE(management.m_Mutex.Release());
+    EXPECT_EQ(management.m_Mutex.Wait(0), static_cast<DWORD>(WAIT_TIMEOUT));
+    release = true;
+    holder.join();
+    EXPECT_EQ(factory.controls, 1);
 }
 
 } // namespace
