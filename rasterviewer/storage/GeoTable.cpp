@@ -338,7 +338,7 @@ int GeoTable::Close() {
         }
         SetCategories(static_cast<uint8_t>(lowest), static_cast<uint8_t>(highest));
         try {
-            BlockChainWriter writer(*m_cache, chain);
+            BlockChainWriter writer(*m_cache, chain, true);
             if (chain == -1) {
                 WriteLE32(value.data(), writer.FirstHandle());
                 SetRootValue(kBinaryTree, value.data(), 4);

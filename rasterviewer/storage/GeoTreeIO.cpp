@@ -10,8 +10,8 @@ namespace rasterviewer {
 
 // ---- BlockChainWriter -------------------------------------------------------------------------
 
-BlockChainWriter::BlockChainWriter(BlockCache& cache, int32_t handle)
-    : m_cache(cache), m_first(handle) {
+BlockChainWriter::BlockChainWriter(BlockCache& cache, int32_t handle, bool rewrite)
+    : m_cache(cache), m_first(handle), m_rewrite(rewrite) {
     if (!m_cache.IsOpen()) {
         throw BlockRefError("the block cache is not open");
     }
@@ -38,7 +38,8 @@ void BlockChainWriter::SetArea() {
         return;
     }
     m_end = m_block->Capacity();
-    m_write = std::clamp(m_block->Header()->used, kChainHeaderSize, m_end);
+    m_write = m_rewrite ? kChainHeaderSize
+                        : std::clamp(m_block->Header()->used, kChainHeaderSize, m_end);
 }
 
 void BlockChainWriter::WriteBack() {

@@ -21,8 +21,11 @@ class GeoTree;
 
 class BlockChainWriter {
 public:
-    // handle -1 starts a new chain.
-    BlockChainWriter(BlockCache& cache, int32_t handle);
+    // handle -1 starts a new chain. On an existing chain the writer appends behind what each
+    // block holds, unless rewrite is set: then each block it reaches is written from its
+    // start, so a table closed again replaces its trees instead of hiding new ones behind
+    // the old.
+    BlockChainWriter(BlockCache& cache, int32_t handle, bool rewrite = false);
     ~BlockChainWriter();
     BlockChainWriter(const BlockChainWriter&) = delete;
     BlockChainWriter& operator=(const BlockChainWriter&) = delete;
@@ -41,6 +44,7 @@ private:
     BlockCache& m_cache; // borrowed
     std::unique_ptr<ChainBlockRef> m_block;
     int32_t m_first;
+    bool m_rewrite;
     int32_t m_end = 0;
     int32_t m_write = 0;
 };
