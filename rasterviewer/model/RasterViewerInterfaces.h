@@ -1,0 +1,39 @@
+#pragma once
+// The raster viewer's own interfaces and class identifiers; no other module uses them.
+
+#include "interfaces/map/MapInterfaces.h"
+#include "platform/com/ComObject.h"
+
+inline constexpr CLSID CLSID_RVModel = MakeGuid("C338E0C0-B844-4DB6-B6F2-734327C6BDA0");
+inline constexpr CLSID CLSID_RVView = MakeGuid("28FAB3B1-2F60-4E37-956D-217D8DF74C8F");
+inline constexpr CLSID CLSID_RVPresenter = MakeGuid("0608A021-C8C2-4E31-AE17-C93936DCDCB4");
+inline constexpr CLSID CLSID_RasterViewPropertyPage =
+    MakeGuid("793C5A15-8C5B-474D-B325-23907B61B3CD");
+inline constexpr CLSID CLSID_RasterViewPropertyPage2 =
+    MakeGuid("2B7F8407-368D-47FF-8C3D-ABD7EB31A287");
+inline constexpr IID IID_IRVModel = MakeGuid("A05A5E29-2491-4AC0-B0CC-042CDACFB68F");
+inline constexpr IID IID_IRVView = MakeGuid("25566831-4854-4DD4-BB85-65DF3B82B625");
+inline constexpr IID IID_IRVPresenter = MakeGuid("4231ECE0-69B1-4C41-9E98-80E13B2C499F");
+inline constexpr IID IID_IRVDispatch = MakeGuid("1F4C5672-B11F-485E-856E-30DF3849AF6D");
+
+// The raster model: converts a raster list into a raster database and keeps the folder of
+// the raster images.
+class IRVModel : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IRVModel;
+    using Base = IUnknown;
+
+    // S_OK; E_INVALIDARG for cfPIXEL, an empty destination or source, or a source that cannot
+    // be opened; E_FAIL for a wrong line or when the database cannot be written whole. The
+    // error log tells why.
+    virtual HRESULT CreateRasterViewDBFile(BSTR srcASCIIFile, BSTR destBinaryDBFile,
+                                           ECoordFormat cf) = 0;
+    // The whole error log, as a new BSTR the caller frees; the log is kept.
+    virtual HRESULT GetErrorlog(BSTR* pErrorlog) = 0;
+    // S_FALSE when equal (case-sensitive).
+    virtual HRESULT put_RasterImagePath(BSTR newVal) = 0;
+    virtual HRESULT get_RasterImagePath(BSTR* pVal) = 0;
+
+protected:
+    ~IRVModel() = default;
+};
