@@ -22,8 +22,8 @@ std::vector<uint8_t> RectValue(int32_t left, int32_t top, int32_t right, int32_t
 
 // The root values of a created raster database, in the order they are first stored.
 std::vector<RvdbEntry> TableEntries(int32_t firstBat, int32_t maxBlockSize,
-                                    std::vector<uint8_t> totalRect, uint8_t lowest,
-                                    uint8_t highest, int32_t treeChain) {
+                                    std::vector<uint8_t> totalRect, uint8_t lowest, uint8_t highest,
+                                    int32_t treeChain) {
     return {{"FirstBatBlock", RvdbInt(firstBat)},
             {"MaxBlockSize", RvdbInt(maxBlockSize)},
             {"FREE_BLOCK_LIST", RvdbInt(-1)},

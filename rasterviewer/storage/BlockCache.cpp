@@ -73,8 +73,8 @@ bool BlockBuffer::ReadHeader(int32_t blockBytes) {
     m_header.used = ReadLE32(m_data.data() + 4);
     m_header.next = ReadLE32(m_data.data() + 8);
     if (m_header.used < HeaderSize() || m_header.used > blockBytes) {
-        RvLog(loglevel::Error, "BlockCache: a block holds %d bytes in use of %d\n",
-              m_header.used, blockBytes);
+        RvLog(loglevel::Error, "BlockCache: a block holds %d bytes in use of %d\n", m_header.used,
+              blockBytes);
         return false;
     }
     if (HeaderSize() == kLeafHeaderSize) {
@@ -113,8 +113,7 @@ bool BlockCache::Create(const std::string& name, int32_t maxBlockSize, int32_t c
     m_maxBlockSize = (maxBlockSize + kUnitBytes - 1) / kUnitBytes * kUnitBytes;
     m_file.SetFileName(name);
     m_file.Create(1);
-    if (!WriteInt(m_file, kMaxBlockSize, m_maxBlockSize) ||
-        !WriteInt(m_file, kFreeBlockList, -1)) {
+    if (!WriteInt(m_file, kMaxBlockSize, m_maxBlockSize) || !WriteInt(m_file, kFreeBlockList, -1)) {
         return false;
     }
     SetCacheSize(std::max(cacheSize, 0));
@@ -133,8 +132,7 @@ bool BlockCache::Open(const std::string& name, int32_t cacheSize, int32_t mode) 
     }
     const int32_t size = ReadInt(m_file, kMaxBlockSize, 0);
     if (size <= 0 || size % kUnitBytes != 0) {
-        RvLog(loglevel::Error, "BlockCache: %s has no usable maximum block size\n",
-              name.c_str());
+        RvLog(loglevel::Error, "BlockCache: %s has no usable maximum block size\n", name.c_str());
         m_file.Close();
         return false;
     }
@@ -155,9 +153,8 @@ bool BlockCache::Close() {
 bool BlockCache::SetCacheSize(int32_t count) {
     CSyncLock lock(m_lock);
     lock.Lock();
-    const auto permanent =
-        static_cast<int32_t>(std::count_if(m_slots.begin(), m_slots.end(),
-                                           [](const auto& s) { return s->permanent == 1; }));
+    const auto permanent = static_cast<int32_t>(std::count_if(
+        m_slots.begin(), m_slots.end(), [](const auto& s) { return s->permanent == 1; }));
     int32_t delta = count - permanent;
     for (; delta > 0; --delta) {
         auto slot = std::make_unique<CacheSlot>();
@@ -211,7 +208,9 @@ bool BlockCache::WriteBack(CacheSlot& slot) {
     return true;
 }
 
-void BlockCache::RemoveSlot(size_t index) { m_slots.erase(m_slots.begin() + static_cast<ptrdiff_t>(index)); }
+void BlockCache::RemoveSlot(size_t index) {
+    m_slots.erase(m_slots.begin() + static_cast<ptrdiff_t>(index));
+}
 
 CacheSlot* BlockCache::FindSlot(int32_t handle) {
     if (CacheSlot* held = HeldSlot(handle)) {
@@ -462,8 +461,8 @@ int32_t BlockCache::SlotCount() {
 int32_t BlockCache::TemporarySlotCount() {
     CSyncLock lock(m_lock);
     lock.Lock();
-    return static_cast<int32_t>(
-        std::count_if(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->permanent == 0; }));
+    return static_cast<int32_t>(std::count_if(m_slots.begin(), m_slots.end(),
+                                              [](const auto& s) { return s->permanent == 0; }));
 }
 
 int32_t BlockCache::SlotHandle(int32_t index) {
@@ -518,7 +517,9 @@ bool BlockRef::Load() {
     return m_header != nullptr;
 }
 
-bool BlockRef::SetDirty() { return m_cache.MarkDirty(m_handle); }
+bool BlockRef::SetDirty() {
+    return m_cache.MarkDirty(m_handle);
+}
 
 void BlockRef::Free() {
     m_cache.FreeBlock(m_handle);

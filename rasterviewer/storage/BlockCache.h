@@ -196,7 +196,9 @@ protected:
 class ChainBlockRef : public BlockRef {
 public:
     ChainBlockRef(BlockCache& cache, int32_t handle) : BlockRef(cache, handle, bkChain) {}
-    uint8_t* Payload() const noexcept { return Data() != nullptr ? Data() + kChainHeaderSize : nullptr; }
+    uint8_t* Payload() const noexcept {
+        return Data() != nullptr ? Data() + kChainHeaderSize : nullptr;
+    }
 };
 
 class RasterRecord;

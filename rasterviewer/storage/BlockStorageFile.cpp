@@ -41,7 +41,9 @@ void RvLog(int32_t level, const char* format, ...) {
 DirectoryStream::DirectoryStream(BlockStorageFile& file, bool writer)
     : m_file(file), m_writer(writer) {}
 
-DirectoryStream::~DirectoryStream() { Flush(); }
+DirectoryStream::~DirectoryStream() {
+    Flush();
+}
 
 bool DirectoryStream::Flush() {
     bool ok = true;
@@ -73,7 +75,9 @@ bool DirectoryStream::Load(int32_t unit) {
     return true;
 }
 
-int32_t DirectoryStream::Allocate() { return m_writer ? m_file.Grow(kBlockUnits) : -1; }
+int32_t DirectoryStream::Allocate() {
+    return m_writer ? m_file.Grow(kBlockUnits) : -1;
+}
 
 void DirectoryStream::SetArea() {
     if (m_unit < 0) {
@@ -149,9 +153,9 @@ bool BlockStorageFile::Open(int32_t mode) {
         return false;
     }
     m_mode = mode;
-    m_fd = platform::fs::OpenShareRead(m_fileName, mode == 0
-                                                       ? platform::fs::ShareOpen::ReadExisting
-                                                       : platform::fs::ShareOpen::WriteExisting);
+    m_fd =
+        platform::fs::OpenShareRead(m_fileName, mode == 0 ? platform::fs::ShareOpen::ReadExisting
+                                                          : platform::fs::ShareOpen::WriteExisting);
     if (!m_fd.Valid()) {
         return false;
     }
@@ -201,8 +205,7 @@ int32_t BlockStorageFile::Grow(int32_t n) {
         return -1;
     }
     const auto first = static_cast<int64_t>(size / kUnitBytes);
-    if (!PositionFits(first, n) ||
-        !m_fd.Resize(size + static_cast<uint64_t>(n) * kUnitBytes)) {
+    if (!PositionFits(first, n) || !m_fd.Resize(size + static_cast<uint64_t>(n) * kUnitBytes)) {
         return -1;
     }
     const std::array<uint8_t, kUnitBytes> zeros{};
@@ -260,8 +263,7 @@ bool BlockStorageFile::WriteUnits(int32_t unit, int32_t count, const uint8_t* bu
     return true;
 }
 
-bool BlockStorageFile::SetRootValue(const std::string& name, const uint8_t* value,
-                                    int32_t length) {
+bool BlockStorageFile::SetRootValue(const std::string& name, const uint8_t* value, int32_t length) {
     if (!m_open) {
         return false;
     }
@@ -269,9 +271,8 @@ bool BlockStorageFile::SetRootValue(const std::string& name, const uint8_t* valu
         return true;
     }
     if (m_root.Capacity() == 0) {
-        m_root.Resize(m_root.Capacity() + DirectoryStream::kLinkOffset -
-                          DirectoryStream::kAreaOffset,
-                      true);
+        m_root.Resize(
+            m_root.Capacity() + DirectoryStream::kLinkOffset - DirectoryStream::kAreaOffset, true);
         return m_root.Set(name, value, length);
     }
     return false;
@@ -301,8 +302,8 @@ bool BlockStorageFile::Check(int32_t unit) {
         return true;
     }
     RvLog(loglevel::Error, "BlockStorageFile::Check() : BlockNo ist zu gross:\n");
-    RvLog(loglevel::Error, " %ld >= %ld / %ld\n", static_cast<long>(unit),
-          static_cast<long>(size), static_cast<long>(kUnitBytes));
+    RvLog(loglevel::Error, " %ld >= %ld / %ld\n", static_cast<long>(unit), static_cast<long>(size),
+          static_cast<long>(kUnitBytes));
     return false;
 }
 
@@ -531,8 +532,8 @@ bool BlockStorageFileWithBAT::LoadBat() {
         const int32_t used = ReadLE32(block.data() + 4);
         if (used < kBatHeader || used > DirectoryStream::kLinkOffset ||
             (used - kBatHeader) % 8 != 0) {
-            RvLog(loglevel::Error,
-                  "BlockStorageFileWithBAT: table block %d has %d bytes in use\n", cur, used);
+            RvLog(loglevel::Error, "BlockStorageFileWithBAT: table block %d has %d bytes in use\n",
+                  cur, used);
             return false;
         }
         const int32_t n = (used - kBatHeader) / 8;

@@ -19,7 +19,9 @@ constexpr GeoRect kEverything{-2147483647, 2147483647, 2147483647, -2147483647};
 
 } // namespace
 
-bool RectIsEmpty(const GeoRect& r) noexcept { return r.left > r.right || r.bottom > r.top; }
+bool RectIsEmpty(const GeoRect& r) noexcept {
+    return r.left > r.right || r.bottom > r.top;
+}
 
 GeoRect RectIntersect(const GeoRect& a, const GeoRect& b) noexcept {
     return {std::max(a.left, b.left), std::min(a.top, b.top), std::min(a.right, b.right),
@@ -189,9 +191,13 @@ GeoTable::GeoTable() = default;
 
 GeoTable::~GeoTable() = default;
 
-bool GeoTable::IsOpen() { return m_cache && m_cache->IsOpen(); }
+bool GeoTable::IsOpen() {
+    return m_cache && m_cache->IsOpen();
+}
 
-bool GeoTable::IsReadOnly() { return !m_cache || m_cache->IsReadOnly(); }
+bool GeoTable::IsReadOnly() {
+    return !m_cache || m_cache->IsReadOnly();
+}
 
 int32_t GeoTable::GetMaxBlockSize() const noexcept {
     return m_cache ? m_cache->GetMaxBlockSize() : 0;
@@ -430,8 +436,7 @@ int32_t GeoTable::InsertOnce(const RasterRecord& record, bool& again) {
     }
     const int32_t cat = record.GetCategory();
     GeoRect r = record.GetRect();
-    if (RectIsEmpty(r) || !RectInside(r, m_bounds) ||
-        record.GetSize() > GetMaxBlockSize() - 64) {
+    if (RectIsEmpty(r) || !RectInside(r, m_bounds) || record.GetSize() > GetMaxBlockSize() - 64) {
         return -1;
     }
     GeoTree& tree = m_trees[cat];

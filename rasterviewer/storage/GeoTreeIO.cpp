@@ -22,7 +22,9 @@ BlockChainWriter::BlockChainWriter(BlockCache& cache, int32_t handle, bool rewri
     SetArea();
 }
 
-BlockChainWriter::~BlockChainWriter() { WriteBack(); }
+BlockChainWriter::~BlockChainWriter() {
+    WriteBack();
+}
 
 std::unique_ptr<ChainBlockRef> BlockChainWriter::CreateBlock(int32_t handle) {
     auto block = std::make_unique<ChainBlockRef>(m_cache, handle);
@@ -38,8 +40,8 @@ void BlockChainWriter::SetArea() {
         return;
     }
     m_end = m_block->Capacity();
-    m_write = m_rewrite ? kChainHeaderSize
-                        : std::clamp(m_block->Header()->used, kChainHeaderSize, m_end);
+    m_write =
+        m_rewrite ? kChainHeaderSize : std::clamp(m_block->Header()->used, kChainHeaderSize, m_end);
 }
 
 void BlockChainWriter::WriteBack() {

@@ -24,10 +24,14 @@ constexpr layers::GeoFieldDescriptor MakeField(const char* name, int32_t type, i
 // Each entry: a 32-character name field and seven int32, of which the third is the variant
 // type and the fifth the width; the 60-byte column entry has them at the same offsets.
 const std::array<layers::GeoFieldDescriptor, RasterRecord::kFieldCount> kFields = {
-    MakeField("MBR", VT_BSTR, 48),          MakeField("Category", VT_I4, 4),
-    MakeField("IDHigh", VT_I4, 4),          MakeField("IDLow", VT_UI4, 4),
-    MakeField("Size", VT_I4, 4),            MakeField("Referencepoint", VT_BSTR, 24),
-    MakeField("Description", VT_BSTR, 256), MakeField("Type", VT_I4, 4),
+    MakeField("MBR", VT_BSTR, 48),
+    MakeField("Category", VT_I4, 4),
+    MakeField("IDHigh", VT_I4, 4),
+    MakeField("IDLow", VT_UI4, 4),
+    MakeField("Size", VT_I4, 4),
+    MakeField("Referencepoint", VT_BSTR, 24),
+    MakeField("Description", VT_BSTR, 256),
+    MakeField("Type", VT_I4, 4),
 };
 
 void SetText(VARIANT& out, const char* narrow) {
@@ -48,7 +52,9 @@ void RasterRecord::GetReferencePoint(POINT& out) const {
     out.y = static_cast<int32_t>((static_cast<int64_t>(m_rect.top) + m_rect.bottom) / 2);
 }
 
-void RasterRecord::GetDescription(ExtBSTR& out) const { out = ExtBSTR(m_name.c_str()); }
+void RasterRecord::GetDescription(ExtBSTR& out) const {
+    out = ExtBSTR(m_name.c_str());
+}
 
 void RasterRecord::SetName(std::string name) {
     const size_t zero = name.find('\0');

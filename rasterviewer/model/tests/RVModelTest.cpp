@@ -56,7 +56,8 @@ protected:
     std::vector<RasterRecord> Records(const std::string& path) {
         GeoTable table;
         EXPECT_TRUE(table.Open(path, 0));
-        RasterRangePredicate search({&table}, {{-2147483647, 2147483647}, {2147483647, -2147483647}},
+        RasterRangePredicate search({&table},
+                                    {{-2147483647, 2147483647}, {2147483647, -2147483647}},
                                     geoquery::tokRECTANGLE, 0, 255, false, 1);
         search.Reset();
         std::vector<RasterRecord> records;
@@ -178,7 +179,8 @@ TEST_F(RVModelTest, RefusedArgumentsLeaveTheLogAloneAndFailuresAppendInOrder) {
     EXPECT_EQ(Convert("missing.txt", Path("m.rvDB")), E_INVALIDARG);
     WriteList("bad.txt", "x;1\n");
     EXPECT_EQ(Convert("bad.txt", Path("b.rvDB")), E_FAIL);
-    EXPECT_EQ(ErrorLog(), "Wrong file: " + Path("missing.txt") + "wrong line 1\nx;1\n\nWrong separator: ;");
+    EXPECT_EQ(ErrorLog(),
+              "Wrong file: " + Path("missing.txt") + "wrong line 1\nx;1\n\nWrong separator: ;");
 }
 
 TEST_F(RVModelTest, AGridListLandsAtItsMercatorPoints) {

@@ -90,7 +90,8 @@ TEST_F(GeoTableTest, AFullLeafSplitsInItsLongerAxis) {
         GeoTable table;
         ASSERT_TRUE(table.Create(Path("s.rvDB"), c.bounds, 512, {}));
         for (int i = 0; i < 5; ++i) {
-            ASSERT_GE(table.Insert(MakeRecord(2, {0, 0, 0, 0}, 100, static_cast<char>('a' + i))), 0);
+            ASSERT_GE(table.Insert(MakeRecord(2, {0, 0, 0, 0}, 100, static_cast<char>('a' + i))),
+                      0);
         }
         const GeoTreeNode* root = table.Tree(2).Root();
         ASSERT_TRUE(root->left);
@@ -284,10 +285,10 @@ TEST_F(GeoTableTest, AnotherVersionOrAMissingTreeChainFailsTheOpenAndClosesTheFi
     const size_t binaryTreeName = 12 + 22 + 21 + 24 + 30 + 16 + 17;
     noTree[binaryTreeName] = 'B';
     const std::string path = Path("v.rvDB");
-    for (const Case& c :
-         {Case{"version 1,0", version,
-               "Die Tabelle " + path + " hat Version '1,0' und kann deshalb nicht gelesen werden\n"},
-          Case{"no binaryTree", noTree, ""}}) {
+    for (const Case& c : {Case{"version 1,0", version,
+                               "Die Tabelle " + path +
+                                   " hat Version '1,0' und kann deshalb nicht gelesen werden\n"},
+                          Case{"no binaryTree", noTree, ""}}) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(fixtures::WriteFileBytes(path, c.bytes));
         FakeLogRecord* log = fixtures::FreshLogRecord();
