@@ -224,7 +224,7 @@ bool BlockStorageFile::ReadUnits(int32_t unit, int32_t count, uint8_t* buffer) {
     int64_t offset = static_cast<int64_t>(unit) * kUnitBytes;
     int64_t remaining = static_cast<int64_t>(count) * kUnitBytes;
     while (remaining > 0) {
-        const int64_t piece = std::min<int64_t>(remaining, kReadPieceUnits * kUnitBytes);
+        const int64_t piece = std::min<int64_t>(remaining, int64_t{kReadPieceUnits} * kUnitBytes);
         int64_t done = 0;
         while (done < piece) {
             const ssize_t got = ::pread(m_fd.Get(), buffer + done, piece - done, offset + done);
@@ -537,7 +537,7 @@ bool BlockStorageFileWithBAT::LoadBat() {
             return false;
         }
         const int32_t n = (used - kBatHeader) / 8;
-        for (int32_t k = 0; k < n; ++k) {
+        for (size_t k = 0; k < static_cast<size_t>(n); ++k) {
             BatEntry entry{ReadLE32(block.data() + kBatHeader + 8 * k),
                            ReadLE32(block.data() + kBatHeader + 8 * k + 4)};
             const bool none = entry.first == -1 && entry.count == 0;
