@@ -37,3 +37,32 @@ public:
 protected:
     ~IRVModel() = default;
 };
+
+// The raster layer view's settings: scales, category visibility, transparent colour,
+// priority and scale ranges. Setters answer S_FALSE when nothing changes and repaint the
+// layer when something does.
+class IRVView : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IRVView;
+    using Base = IUnknown;
+
+    // E_INVALIDARG for a negative scale or a minimum above the maximum.
+    virtual HRESULT put_RasterImageScale(double dMaxScale, double dMinScale) = 0;
+    virtual HRESULT get_RasterImageScale(double* pdMaxScale, double* pdMinScale) = 0;
+    // 16-bit booleans; E_INVALIDARG for a negative count or a null array with a positive one.
+    virtual HRESULT put_CategoryVisible(VARIANT_BOOL* newVal, LONG clRanges) = 0;
+    // A new task-allocator array (-1 true, 0 false) the caller frees.
+    virtual HRESULT get_CategoryVisible(VARIANT_BOOL** pVal, LONG* pclRanges) = 0;
+    virtual HRESULT put_TransparentColor(LONG clrTransparent) = 0;
+    virtual HRESULT get_TransparentColor(LONG* pclrTransparent) = 0;
+    virtual HRESULT put_Priority(ULONG newVal) = 0;
+    virtual HRESULT get_Priority(ULONG* pVal) = 0;
+    virtual HRESULT put_Ranges(double* rgRanges, LONG* rgDrawCategories, LONG clRanges) = 0;
+    // Task-allocator arrays the caller frees.
+    virtual HRESULT get_Ranges(double** rgRanges, LONG** rgDrawCategories, LONG* pclRanges) = 0;
+    virtual HRESULT get_CurrentCategoryAndScale(double* pdMaxRange, double* pdMinRange,
+                                                LONG* plCategory) = 0;
+
+protected:
+    ~IRVView() = default;
+};

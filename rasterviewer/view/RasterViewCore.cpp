@@ -63,7 +63,8 @@ bool RangeOfScale(const std::vector<double>& boundaries, double scale, double& m
 
 HRESULT PaintTiles(GeoTable& table, int32_t category, const RECT& update, ITransform& transform,
                    double rotationAngle, const ExtBSTR& imageFolder, const TileDrawer& draw) {
-    RasterRangePredicate search({&table}, {{update.left, update.top}, {update.right, update.bottom}},
+    RasterRangePredicate search({&table},
+                                {{update.left, update.top}, {update.right, update.bottom}},
                                 geoquery::tokRECTANGLE, category, category, false, 1);
     search.Reset();
     ExtBSTR folderCopy(imageFolder);

@@ -73,7 +73,8 @@ bool RangeOfScale(const std::vector<double>& boundaries, double scale, double& m
 
 // Draws one tile: the image file's path, the origin and size in pixels (0 or less: the
 // image's own). False when the image cannot be had; the paint then goes on.
-using TileDrawer = std::function<bool(const std::string& path, int x, int y, int width, int height)>;
+using TileDrawer =
+    std::function<bool(const std::string& path, int x, int y, int width, int height)>;
 
 // The paint step over the table: the records of category that meet update (map units) are
 // converted to pixels through transform and drawn; with an angle above 0 each tile is placed

@@ -30,10 +30,8 @@ TEST(CategoryVisibility, StoredTextGivesOneFlagPerRange) {
         int32_t count;
         std::vector<bool> flags;
     };
-    for (const Case& c : {Case{u"1,0", 4, {true, false, true, true}},
-                          Case{u"", 2, {true, true}},
-                          Case{u"0,x,2,1", 4, {false, true, false, true}},
-                          Case{u"1,1,1", 0, {}}}) {
+    for (const Case& c : {Case{u"1,0", 4, {true, false, true, true}}, Case{u"", 2, {true, true}},
+                          Case{u"0,x,2,1", 4, {false, true, false, true}}, Case{u"1,1,1", 0, {}}}) {
         EXPECT_EQ(ParseCategoryVisibility(ExtBSTR(c.text), c.count), c.flags);
     }
     ExtBSTR text = FormatCategoryVisibility({true, false, true});
@@ -100,7 +98,8 @@ protected:
 
     ScratchFolder m_folder{"rvpaint"};
     GeoTable m_table;
-    ComPtr<testing_fakes::LinearTransform> m_transform = MakeComObject<testing_fakes::LinearTransform>();
+    ComPtr<testing_fakes::LinearTransform> m_transform =
+        MakeComObject<testing_fakes::LinearTransform>();
 };
 
 TEST_F(PaintTilesTest, OnlyTilesOfTheCategoryMeetingTheUpdateRectangleAreDrawn) {
