@@ -228,3 +228,62 @@ TEST_F(RVViewTest, SettingsComeFromTheFileTheConversionWrote) {
 
 } // namespace
 } // namespace rasterviewer
+
+namespace rasterviewer {
+namespace {
+
+TEST_F(RVViewTest, VisibilitySurvivesASaveAndLoadOfTheConversionsSettings) {
+    AttachTiles();
+    ComPtr<IPersistStorage> storage;
+    ASSERT_EQ(m_view->QueryInterface(IID_IPersistStorage, storage.PutVoid()), S_OK);
+    ASSERT_EQ(storage->InitNew(nullptr), S_OK);
+    std::vector<VARIANT_BOOL> flags(14, VARIANT_TRUE);
+    flags[1] = VARIANT_FALSE;
+    ASSERT_EQ(m_rv->put_CategoryVisible(flags.data(), 14), S_OK);
+    ComPtr<IPersistFile> file;
+    ASSERT_EQ(m_view->QueryInterface(IID_IPersistFile, file.PutVoid()), S_OK);
+    const ExtBSTR ini(m_folder.File("saved.ini").c_str());
+    ASSERT_EQ(file->Save(ini.Get(), FALSE), S_OK);
+
+    ComPtr<IRVView> other;
+    ASSERT_EQ(CRVView::Create(nullptr, IID_IRVView, other.PutVoid()), S_OK);
+    // The section is the layer's: the other view shows the same layer model.
+    ComPtr<ILayerViewManager> manager;
+    ASSERT_EQ(other->QueryInterface(IID_ILayerViewManager, manager.PutVoid()), S_OK);
+    ComPtr<ILayerModel> layer;
+    ASSERT_EQ(m_model->QueryInterface(IID_ILayerModel, layer.PutVoid()), S_OK);
+    ASSERT_EQ(manager->put_LayerModel(layer.Get()), S_OK);
+    ComPtr<IPersistFile> otherFile;
+    ASSERT_EQ(other->QueryInterface(IID_IPersistFile, otherFile.PutVoid()), S_OK);
+    ASSERT_EQ(otherFile->Load(ini.Get(), 0), S_OK);
+    VARIANT_BOOL* loaded = nullptr;
+    LONG count = 0;
+    ASSERT_EQ(other->get_CategoryVisible(&loaded, &count), S_OK);
+    ASSERT_EQ(count, 14);
+    EXPECT_EQ(loaded[0], VARIANT_TRUE);
+    EXPECT_EQ(loaded[1], VARIANT_FALSE);
+    CoTaskMemFree(loaded);
+    manager->put_LayerModel(nullptr);
+}
+
+// With the view turned, tiles come from the rotated cache; a new angle empties only that one.
+TEST_F(RVViewTest, ANewAngleEmptiesTheRotatedCacheAndKeepsTheUnrotatedOne) {
+    AttachTiles();
+    m_map->scale = 20;
+    Paint();
+    EXPECT_EQ(m_view->ImageLoads(), 1);
+    m_map->rotation = 0.5;
+    Paint();
+    EXPECT_EQ(m_view->ImageLoads(), 2);
+    Paint();
+    EXPECT_EQ(m_view->ImageLoads(), 2);
+    m_map->rotation = 0.25;
+    Paint();
+    EXPECT_EQ(m_view->ImageLoads(), 3);
+    m_map->rotation = 0;
+    Paint();
+    EXPECT_EQ(m_view->ImageLoads(), 3) << "the unrotated image is still cached";
+}
+
+} // namespace
+} // namespace rasterviewer
