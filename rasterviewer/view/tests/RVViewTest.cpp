@@ -287,3 +287,54 @@ TEST_F(RVViewTest, ANewAngleEmptiesTheRotatedCacheAndKeepsTheUnrotatedOne) {
 
 } // namespace
 } // namespace rasterviewer
+
+namespace rasterviewer {
+namespace {
+
+// A 256 x 256 tile placed by its world file: the list line comes from the world file, the
+// conversion puts it into Tiles.rvDB, and the view draws it where the transform puts its
+// outer corners. The transparent colour is one the tile does not use.
+TEST_F(RVViewTest, AWorldFilePlacedTileIsDrawnAtItsComputedPixelRectangle) {
+    constexpr uint32_t kTileFill = 0x0030A0F0;
+    constexpr uint32_t kTileFrame = 0x00E02020;
+    ASSERT_TRUE(fixtures::WriteTile(m_folder.File("w.png"), ImageFormat::Png, 256, 256, kTileFill,
+                                    kTileFrame));
+    // Two map units per pixel; the upper-left pixel's centre at (201, 899).
+    const fixtures::WorldFile world{2, -2, 201, 899};
+    ASSERT_TRUE(fixtures::WriteWorldFile(m_folder.File("w.pgw"), world));
+    const std::string line = fixtures::RasterListLine("w.png", world, 256, 256, 5) + "\n";
+    EXPECT_EQ(line, "w.png,200,900,712,388,5\n");
+    ASSERT_TRUE(fixtures::WriteFileBytes(m_folder.File("w.txt"), {line.begin(), line.end()}));
+    ASSERT_EQ(CRVModel::Create(nullptr, IID_IRVModel, m_model.PutVoid()), S_OK);
+    ExtBSTR folder(m_folder.Path().c_str());
+    m_model->put_RasterImagePath(folder.Get());
+    ExtBSTR src(m_folder.File("w.txt").c_str());
+    ExtBSTR dest(m_folder.File("Tiles.rvDB").c_str());
+    ASSERT_EQ(m_model->CreateRasterViewDBFile(src.Get(), dest.Get(), cfMERCATOR), S_OK);
+    ComPtr<ILayerModel> layer;
+    ASSERT_EQ(m_model->QueryInterface(IID_ILayerModel, layer.PutVoid()), S_OK);
+    ASSERT_EQ(layer->put_Path(dest.Get()), S_OK);
+    ASSERT_EQ(m_view->put_LayerModel(layer.Get()), S_OK);
+    ASSERT_EQ(m_rv->put_TransparentColor(0x00FF00FF), S_OK);
+    m_map->scale = 20;
+    Paint();
+    // The corners (200, 900) and (712, 388) are pixels (200, 100) and (712, 612).
+    const COLORREF fill = RGB(0x30, 0xA0, 0xF0);
+    const COLORREF frame = RGB(0xE0, 0x20, 0x20);
+    const COLORREF background = RGB(128, 128, 128);
+    EXPECT_EQ(GetPixel(m_dc, 456, 356), fill);
+    EXPECT_EQ(GetPixel(m_dc, 200, 356), frame);
+    EXPECT_EQ(GetPixel(m_dc, 711, 356), frame);
+    EXPECT_EQ(GetPixel(m_dc, 456, 100), frame);
+    EXPECT_EQ(GetPixel(m_dc, 456, 611), frame);
+    EXPECT_EQ(GetPixel(m_dc, 199, 356), background);
+    EXPECT_EQ(GetPixel(m_dc, 712, 356), background);
+    EXPECT_EQ(GetPixel(m_dc, 456, 99), background);
+    EXPECT_EQ(GetPixel(m_dc, 456, 612), background);
+    m_map->scale = 150;
+    Paint();
+    EXPECT_EQ(GetPixel(m_dc, 456, 356), background) << "above the maximum scale no tile shows";
+}
+
+} // namespace
+} // namespace rasterviewer
