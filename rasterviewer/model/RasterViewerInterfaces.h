@@ -3,6 +3,7 @@
 
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/Dispatch.h"
 
 inline constexpr CLSID CLSID_RVModel = MakeGuid("C338E0C0-B844-4DB6-B6F2-734327C6BDA0");
 inline constexpr CLSID CLSID_RVView = MakeGuid("28FAB3B1-2F60-4E37-956D-217D8DF74C8F");
@@ -65,4 +66,39 @@ public:
 
 protected:
     ~IRVView() = default;
+};
+
+// The raster view's scripting interface: each member forwards to IRVView or to the layer
+// model's IRVModel (DISPIDs 1 to 15 in declaration order of the members). Before a layer
+// model is attached every member answers E_PENDING.
+class IRVDispatch : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IRVDispatch;
+    using Base = IDispatch;
+
+    virtual HRESULT get_priority(LONG* pVal) = 0;                            // 1
+    virtual HRESULT put_priority(LONG newVal) = 0;                           // 1
+    virtual HRESULT get_TransparentImageColor(LONG* pVal) = 0;               // 2
+    virtual HRESULT put_TransparentImageColor(LONG newVal) = 0;              // 2
+    virtual HRESULT get_MaxRasterImageScale(double* pVal) = 0;               // 3
+    virtual HRESULT put_MaxRasterImageScale(double newVal) = 0;              // 3
+    virtual HRESULT get_MinRasterImageScale(double* pVal) = 0;               // 4
+    virtual HRESULT put_MinRasterImageScale(double newVal) = 0;              // 4
+    virtual HRESULT get_numRanges(LONG* pVal) = 0;                           // 5
+    virtual HRESULT put_numRanges(LONG newVal) = 0;                          // 5
+    virtual HRESULT get_ScaleRange(double* pdRange, LONG pos) = 0;           // 6
+    virtual HRESULT put_ScaleRange(double dRange, LONG pos) = 0;             // 7
+    virtual HRESULT get_DrawCategory(LONG* plDrawCategory, LONG pos) = 0;    // 8
+    virtual HRESULT put_DrawCategory(LONG lDrawCategory, LONG pos) = 0;      // 9
+    virtual HRESULT get_CategoryVisible(VARIANT_BOOL* newVal, LONG pos) = 0; // 10
+    virtual HRESULT put_CategoryVisible(VARIANT_BOOL newVal, LONG pos) = 0;  // 11
+    virtual HRESULT get_CurrentCategoryAndScale(double* pdMaxRange, double* pdMinRange,
+                                                LONG* plCategory) = 0;                // 12
+    virtual HRESULT get_RasterImagePath(BSTR* pVal) = 0;                              // 13
+    virtual HRESULT put_RasterImagePath(BSTR newVal) = 0;                             // 13
+    virtual HRESULT CreateRasterViewDBFile(BSTR src, BSTR dest, ECoordFormat cf) = 0; // 14
+    virtual HRESULT GetErrorlog(BSTR* pErrorlog) = 0;                                 // 15
+
+protected:
+    ~IRVDispatch() = default;
 };

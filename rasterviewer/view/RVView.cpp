@@ -58,6 +58,8 @@ HRESULT CRVView::QueryInterface(REFIID riid, void** ppv) {
     }
     if (riid == IID_IRVView) {
         *ppv = static_cast<IRVView*>(this);
+    } else if (riid == IID_IRVDispatch || riid == IID_IDispatch) {
+        *ppv = static_cast<IRVDispatch*>(this);
     } else if (riid == IID_ISupportErrorInfo) {
         *ppv = static_cast<ISupportErrorInfo*>(this);
     } else {
@@ -263,7 +265,11 @@ HRESULT CRVView::put_LayerModel(ILayerModel* model) {
         m_table.Close();
         m_unrotated.Clear();
         m_rotated.Clear();
+        m_dispatchModel = nullptr;
         if (model != nullptr) {
+            model->QueryInterface(IID_IRVModel, m_dispatchModel.PutVoid());
+            FetchRanges();
+            FetchFlags();
             BSTR path = nullptr;
             model->get_Path(&path);
             ExtBSTR text(path);

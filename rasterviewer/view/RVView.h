@@ -24,7 +24,7 @@
 
 namespace rasterviewer {
 
-class CRVView : public CLayerView, public IRVView, public ISupportErrorInfo {
+class CRVView : public CLayerView, public IRVView, public IRVDispatch, public ISupportErrorInfo {
 public:
     CRVView();
     ~CRVView() override;
@@ -51,6 +51,39 @@ public:
     HRESULT get_CurrentCategoryAndScale(double* pdMaxRange, double* pdMinRange,
                                         LONG* plCategory) override;
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+
+    // IDispatch of IRVDispatch: names and ids from the member table, no type information.
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override;
+    HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                          DISPID* rgDispId) override;
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                   UINT* puArgErr) override;
+    // IRVDispatch. The arrays it passes on are the ones it fetched last; a position outside
+    // them, or a count larger than them, answers E_INVALIDARG.
+    HRESULT get_priority(LONG* pVal) override;
+    HRESULT put_priority(LONG newVal) override;
+    HRESULT get_TransparentImageColor(LONG* pVal) override;
+    HRESULT put_TransparentImageColor(LONG newVal) override;
+    HRESULT get_MaxRasterImageScale(double* pVal) override;
+    HRESULT put_MaxRasterImageScale(double newVal) override;
+    HRESULT get_MinRasterImageScale(double* pVal) override;
+    HRESULT put_MinRasterImageScale(double newVal) override;
+    HRESULT get_numRanges(LONG* pVal) override;
+    HRESULT put_numRanges(LONG newVal) override;
+    HRESULT get_ScaleRange(double* pdRange, LONG pos) override;
+    HRESULT put_ScaleRange(double dRange, LONG pos) override;
+    HRESULT get_DrawCategory(LONG* plDrawCategory, LONG pos) override;
+    HRESULT put_DrawCategory(LONG lDrawCategory, LONG pos) override;
+    using IRVView::get_CategoryVisible;
+    using IRVView::put_CategoryVisible;
+    HRESULT get_CategoryVisible(VARIANT_BOOL* newVal, LONG pos) override;
+    HRESULT put_CategoryVisible(VARIANT_BOOL newVal, LONG pos) override;
+    HRESULT get_RasterImagePath(BSTR* pVal) override;
+    HRESULT put_RasterImagePath(BSTR newVal) override;
+    HRESULT CreateRasterViewDBFile(BSTR src, BSTR dest, ECoordFormat cf) override;
+    HRESULT GetErrorlog(BSTR* pErrorlog) override;
 
     // ILayerView, ILayerViewManager
     HRESULT get_Detail(IDetail** out) override;
@@ -89,6 +122,15 @@ private:
     TileImageCache<GdiBitmap> m_unrotated;
     TileImageCache<GdiBitmap> m_rotated;
     int64_t m_imageLoads = 0;
+    // The dispatch interface's view of the layer model (set while one is attached) and the
+    // arrays it fetched last.
+    ComPtr<IRVModel> m_dispatchModel;
+    std::vector<double> m_cachedRanges;
+    std::vector<LONG> m_cachedCategories;
+    std::vector<VARIANT_BOOL> m_cachedFlags;
+    void FetchRanges();
+    void FetchFlags();
+    HRESULT PutCachedRanges(LONG count);
 };
 
 } // namespace rasterviewer

@@ -338,3 +338,88 @@ TEST_F(RVViewTest, AWorldFilePlacedTileIsDrawnAtItsComputedPixelRectangle) {
 
 } // namespace
 } // namespace rasterviewer
+
+namespace rasterviewer {
+namespace {
+
+TEST_F(RVViewTest, TheDispatchInterfaceWaitsForALayerModel) {
+    ComPtr<IRVDispatch> dispatch;
+    ASSERT_EQ(m_rv->QueryInterface(IID_IRVDispatch, dispatch.PutVoid()), S_OK);
+    LONG value = 0;
+    EXPECT_EQ(dispatch->get_priority(&value), E_PENDING);
+    EXPECT_EQ(dispatch->put_numRanges(3), E_PENDING);
+    BSTR text = nullptr;
+    EXPECT_EQ(dispatch->GetErrorlog(&text), E_PENDING);
+}
+
+TEST_F(RVViewTest, DispatchMembersWorkOnTheirCachedArrays) {
+    AttachTiles();
+    ComPtr<IRVDispatch> dispatch;
+    ASSERT_EQ(m_rv->QueryInterface(IID_IRVDispatch, dispatch.PutVoid()), S_OK);
+    LONG count = 0;
+    ASSERT_EQ(dispatch->get_numRanges(&count), S_OK);
+    EXPECT_EQ(count, 14);
+    double range = 0;
+    EXPECT_EQ(dispatch->get_ScaleRange(&range, 14), E_INVALIDARG);
+    ASSERT_EQ(dispatch->get_ScaleRange(&range, 4), S_OK);
+    EXPECT_EQ(range, 18.75);
+    EXPECT_EQ(dispatch->put_numRanges(15), E_INVALIDARG) << "more than the cached arrays hold";
+    ASSERT_EQ(dispatch->put_DrawCategory(7, 4), S_OK);
+    LONG category = 0;
+    ASSERT_EQ(dispatch->get_DrawCategory(&category, 4), S_OK);
+    EXPECT_EQ(category, 7);
+    ASSERT_EQ(dispatch->put_numRanges(5), S_OK);
+    ASSERT_EQ(dispatch->get_numRanges(&count), S_OK);
+    EXPECT_EQ(count, 5);
+    std::vector<VARIANT_BOOL> flags(3, VARIANT_TRUE);
+    ASSERT_EQ(m_rv->put_CategoryVisible(flags.data(), 3), S_OK);
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    EXPECT_EQ(dispatch->put_CategoryVisible(VARIANT_FALSE, 1), E_INVALIDARG)
+        << "the flags cached at attachment are none";
+    ASSERT_EQ(dispatch->get_CategoryVisible(&flag, 1), S_OK) << "a get fetches them again";
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    ASSERT_EQ(dispatch->put_CategoryVisible(VARIANT_FALSE, 1), S_OK);
+    ASSERT_EQ(dispatch->get_CategoryVisible(&flag, 1), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+    EXPECT_EQ(dispatch->put_CategoryVisible(VARIANT_FALSE, 3), E_INVALIDARG);
+}
+
+TEST_F(RVViewTest, InvokeReachesTheMembersByTheirIds) {
+    AttachTiles();
+    ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(m_rv->QueryInterface(IID_IDispatch, dispatch.PutVoid()), S_OK);
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_I4;
+    argument.lVal = 1234;
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS put{&argument, &named, 1, 1};
+    ASSERT_EQ(
+        dispatch->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+        S_OK);
+    ULONG priority = 0;
+    m_rv->get_Priority(&priority);
+    EXPECT_EQ(priority, 1234u);
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    ASSERT_EQ(
+        dispatch->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+        S_OK);
+    EXPECT_EQ(result.vt, VT_R8);
+    EXPECT_EQ(result.dblVal, 100);
+    LPOLESTR name = const_cast<LPOLESTR>(u"numranges");
+    DISPID id = 0;
+    ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, 5);
+    VARIANT position;
+    VariantInit(&position);
+    position.vt = VT_I4;
+    position.lVal = 14;
+    DISPPARAMS at{&position, nullptr, 1, 0};
+    EXPECT_EQ(dispatch->Invoke(6, IID_NULL, 0, DISPATCH_METHOD, &at, &result, nullptr, nullptr),
+              E_INVALIDARG);
+}
+
+} // namespace
+} // namespace rasterviewer
