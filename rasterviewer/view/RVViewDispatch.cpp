@@ -48,7 +48,8 @@ void CRVView::FetchFlags() {
     VARIANT_BOOL* flags = nullptr;
     LONG count = 0;
     m_cachedFlags.clear();
-    if (SUCCEEDED(static_cast<IRVView*>(this)->get_CategoryVisible(&flags, &count)) && flags != nullptr) {
+    if (SUCCEEDED(static_cast<IRVView*>(this)->get_CategoryVisible(&flags, &count)) &&
+        flags != nullptr) {
         m_cachedFlags.assign(flags, flags + count);
     }
     CoTaskMemFree(flags);
@@ -211,7 +212,8 @@ HRESULT CRVView::put_CategoryVisible(VARIANT_BOOL newVal, LONG pos) {
         return E_INVALIDARG;
     }
     m_cachedFlags[static_cast<size_t>(pos)] = newVal;
-    static_cast<IRVView*>(this)->put_CategoryVisible(m_cachedFlags.data(), static_cast<LONG>(m_cachedFlags.size()));
+    static_cast<IRVView*>(this)->put_CategoryVisible(m_cachedFlags.data(),
+                                                     static_cast<LONG>(m_cachedFlags.size()));
     return S_OK;
 }
 
