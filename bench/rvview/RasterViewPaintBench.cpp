@@ -82,7 +82,8 @@ struct PaintSetup {
     mapfakes::ClassRegistration transformClass{CLSID_Transform,
                                                &testing_fakes::GridTransform::Create};
     fixtures::FakeConverterRegistration converter;
-    ComPtr<testing_fakes::NavigatingMapView> map = MakeComObject<testing_fakes::NavigatingMapView>();
+    ComPtr<testing_fakes::NavigatingMapView> map =
+        MakeComObject<testing_fakes::NavigatingMapView>();
     ComPtr<testing_fakes::LinearTransform> transform =
         MakeComObject<testing_fakes::LinearTransform>();
     ComPtr<IRVModel> model;

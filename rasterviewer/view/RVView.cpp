@@ -1,9 +1,11 @@
 #include "rasterviewer/view/RVView.h"
 
+#include "kernel/layers/LayerViewPage.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -60,12 +62,32 @@ HRESULT CRVView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IRVView*>(this);
     } else if (riid == IID_IRVDispatch || riid == IID_IDispatch) {
         *ppv = static_cast<IRVDispatch*>(this);
+    } else if (riid == IID_ISpecifyPropertyPages) {
+        *ppv = static_cast<ISpecifyPropertyPages*>(this);
     } else if (riid == IID_ISupportErrorInfo) {
         *ppv = static_cast<ISupportErrorInfo*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }
     AddRef();
+    return S_OK;
+}
+
+HRESULT CRVView::GetPages(CAUUID* pPages) {
+    if (pPages == nullptr) {
+        return E_POINTER;
+    }
+    const GUID pages[] = {CLSID_LayerViewPropertyPage, CLSID_RasterViewPropertyPage,
+                          CLSID_RasterViewPropertyPage2};
+    auto* elements = static_cast<GUID*>(CoTaskMemAlloc(sizeof pages));
+    if (elements == nullptr) {
+        pPages->cElems = 0;
+        pPages->pElems = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    std::copy(std::begin(pages), std::end(pages), elements);
+    pPages->cElems = 3;
+    pPages->pElems = elements;
     return S_OK;
 }
 

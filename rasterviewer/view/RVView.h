@@ -16,6 +16,7 @@
 #include "common/draw/GdiBitmap.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/PropertyPage.h"
 #include "rasterviewer/model/RasterViewerInterfaces.h"
 #include "rasterviewer/storage/GeoTable.h"
 #include "rasterviewer/view/RasterViewCore.h"
@@ -24,7 +25,11 @@
 
 namespace rasterviewer {
 
-class CRVView : public CLayerView, public IRVView, public IRVDispatch, public ISupportErrorInfo {
+class CRVView : public CLayerView,
+                public IRVView,
+                public IRVDispatch,
+                public ISpecifyPropertyPages,
+                public ISupportErrorInfo {
 public:
     CRVView();
     ~CRVView() override;
@@ -84,6 +89,9 @@ public:
     HRESULT put_RasterImagePath(BSTR newVal) override;
     HRESULT CreateRasterViewDBFile(BSTR src, BSTR dest, ECoordFormat cf) override;
     HRESULT GetErrorlog(BSTR* pErrorlog) override;
+
+    // The kernel's layer view page, then the raster settings and database pages.
+    HRESULT GetPages(CAUUID* pPages) override;
 
     // ILayerView, ILayerViewManager
     HRESULT get_Detail(IDetail** out) override;

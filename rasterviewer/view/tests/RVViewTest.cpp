@@ -423,3 +423,21 @@ TEST_F(RVViewTest, InvokeReachesTheMembersByTheirIds) {
 
 } // namespace
 } // namespace rasterviewer
+
+namespace rasterviewer {
+namespace {
+
+TEST_F(RVViewTest, ThePagesAreTheLayerViewPageThenTheRasterPages) {
+    ComPtr<ISpecifyPropertyPages> pages;
+    ASSERT_EQ(m_rv->QueryInterface(IID_ISpecifyPropertyPages, pages.PutVoid()), S_OK);
+    CAUUID list{};
+    ASSERT_EQ(pages->GetPages(&list), S_OK);
+    ASSERT_EQ(list.cElems, 3u);
+    EXPECT_EQ(list.pElems[0], MakeGuid("698561E7-47AF-4268-BC59-33663B6839DC"));
+    EXPECT_EQ(list.pElems[1], CLSID_RasterViewPropertyPage);
+    EXPECT_EQ(list.pElems[2], CLSID_RasterViewPropertyPage2);
+    CoTaskMemFree(list.pElems);
+}
+
+} // namespace
+} // namespace rasterviewer
