@@ -147,7 +147,7 @@ std::vector<uint8_t> EmptyRasterDatabaseBytes(int32_t maxBlockSize, int32_t left
     area.insert(area.end(), entries.begin(), entries.end());
     image.PutDirectoryBlock(0, area, continuation);
     image.PutBatBlock(8, {{16, chainUnits}}, -1);
-    image.PutBytes(16 * 512, RvdbTreeChainBlock(chainUnits, left, top, right, bottom, {}));
+    image.PutBytes(size_t{16} * 512, RvdbTreeChainBlock(chainUnits, left, top, right, bottom, {}));
     image.PutDirectoryBlock(continuation, {}, 0);
     return image.Bytes();
 }
@@ -163,11 +163,11 @@ std::vector<uint8_t> OneRecordDatabaseBytes() {
     area.insert(area.end(), entries.begin(), entries.end());
     image.PutDirectoryBlock(0, area, 273);
     image.PutBatBlock(8, {{16, 1}, {17, 256}}, -1);
-    image.PutBytes(16 * 512, RvdbLeafBlock(1, -1, 100, 200, 300, 50, 1,
-                                           RvdbRecord(7, 100, 200, 300, 50, "a.bmp")));
+    image.PutBytes(size_t{16} * 512, RvdbLeafBlock(1, -1, 100, 200, 300, 50, 1,
+                                                   RvdbRecord(7, 100, 200, 300, 50, "a.bmp")));
     std::vector<int32_t> handles(256, -1);
     handles[7] = 0;
-    image.PutBytes(17 * 512, RvdbTreeChainBlock(256, 100, 200, 300, 50, handles));
+    image.PutBytes(size_t{17} * 512, RvdbTreeChainBlock(256, 100, 200, 300, 50, handles));
     image.PutDirectoryBlock(273, {}, 0);
     return image.Bytes();
 }

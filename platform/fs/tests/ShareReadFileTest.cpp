@@ -17,7 +17,8 @@ namespace {
 class ShareReadFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sharefile-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "sharefile-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_folder = pattern;
         m_path = m_folder + "/held.bin";
