@@ -1,5 +1,6 @@
 #include "rasterviewer/model/RVModel.h"
 
+#include "common/component/ObjectLifetime.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
@@ -20,9 +21,13 @@ std::string Narrow(BSTR text) {
 
 } // namespace
 
-CRVModel::CRVModel() : CLayerModel(&CLSID_RVModel) {}
+CRVModel::CRVModel() : CLayerModel(&CLSID_RVModel) {
+    CountObjectLifetime("CRVModel", true);
+}
 
-CRVModel::~CRVModel() = default;
+CRVModel::~CRVModel() {
+    CountObjectLifetime("CRVModel", false);
+}
 
 HRESULT CRVModel::Create(IUnknown* outer, REFIID riid, void** ppv) {
     return CreateComInstance<CRVModel>(outer, riid, ppv);

@@ -1,5 +1,7 @@
 #include "rasterviewer/presenter/RVPresenter.h"
 
+#include "common/component/ObjectLifetime.h"
+
 namespace rasterviewer {
 
 namespace {
@@ -8,6 +10,14 @@ namespace {
 constexpr char16_t kDatabasePattern[] = u"*.rvDB";
 
 } // namespace
+
+CRVPresenter::CRVPresenter() {
+    CountObjectLifetime("CRVPresenter", true);
+}
+
+CRVPresenter::~CRVPresenter() {
+    CountObjectLifetime("CRVPresenter", false);
+}
 
 HRESULT CRVPresenter::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     return CreateComInstance<CRVPresenter>(outer, riid, ppv);

@@ -21,6 +21,9 @@ protected:
 
 class CRVPresenter : public CLayerPresenter<CRVPresenter, IRVPresenter, ISupportErrorInfo> {
 public:
+    CRVPresenter();
+    ~CRVPresenter() override;
+
     static HRESULT Create(IUnknown* outer, REFIID riid, void** ppv) noexcept;
 
     HRESULT get_LayerViewCLSID(CLSID* out) override;

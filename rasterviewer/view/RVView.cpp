@@ -1,5 +1,6 @@
 #include "rasterviewer/view/RVView.h"
 
+#include "common/component/ObjectLifetime.h"
 #include "kernel/layers/LayerViewPage.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
@@ -23,10 +24,12 @@ constexpr char16_t kVisibilityKey[] = u"RasterImageRanges.ZoomProperty1";
 CRVView::CRVView() : CLayerView(&CLSID_RVView) {
     const ULONG priority = kDefaultRasterPriority;
     SetPriorities(&priority, 1);
+    CountObjectLifetime("CRVView", true);
 }
 
 CRVView::~CRVView() {
     m_table.Close();
+    CountObjectLifetime("CRVView", false);
 }
 
 bool CRVView::Init() {
