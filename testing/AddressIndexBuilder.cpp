@@ -393,12 +393,14 @@ std::vector<MapTownPostcode> TownPostcodesOf(const MapContent& content) {
 }
 
 // Writes the City2 level: one record per town and postcode, the town's name standard and
-// phonetic, the postcode and the town's first postcode as representative; the city-parts
+// phonetic, the postcode, the town's first postcode as representative and the town's City
+// record; the city-parts
 // flag in the record file's header extension (set when a town's record names another town of
 // the map as its parent). The record numbers by entry.
 std::vector<uint32_t> WriteTownPostcodes(const std::string& dir, const std::string& base,
                                          GeoAccessSource* source, const MapContent& content,
                                          const std::vector<MapTownPostcode>& records,
+                                         const std::map<uint64_t, uint32_t>& cityNumbers,
                                          LevelWords& words) {
     City2PrimaryDataAccess level;
     level.SetDirectory(dir);
@@ -417,7 +419,10 @@ std::vector<uint32_t> WriteTownPostcodes(const std::string& dir, const std::stri
     std::vector<uint32_t> numbers;
     for (const MapTownPostcode& record : records) {
         const MapTown& town = content.towns[record.town];
-        numbers.push_back(AppendTownRecord(level, town, record.postcode, City2Handle{}));
+        // The City record of the town, by which a postcode found without its town leads to it.
+        City2Handle entry;
+        entry.Reserved2 = cityNumbers.at(town.handle);
+        numbers.push_back(AppendTownRecord(level, town, record.postcode, entry));
     }
     AppendWords(level, words);
     FlushAndClose("writing the City2 names", level.N());
@@ -617,7 +622,7 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         WriteRegions(dir, base, &database.Source(), content, regionNumbers, words[kRegionLevel]);
         WriteTowns(dir, base, &database.Source(), content, townNumbers, words[kCityLevel]);
         city2Numbers = WriteTownPostcodes(dir, base, &database.Source(), content, townPostcodes,
-                                          words[kCity2Level]);
+                                          townNumbers, words[kCity2Level]);
         townRecords =
             WriteTownLevel(dir, base, &database.Source(), content, townNumbers, words[kTownLevel]);
         streetNumbers =

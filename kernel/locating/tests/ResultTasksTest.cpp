@@ -19,6 +19,7 @@
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
+#include "kernel/locating/tests/SampleIndexSupport.h"
 #include "kernel/locating/tests/SearchTaskTestSupport.h"
 #include "testing/PostcodeIndexWriter.h"
 #include "testing/SampleMap.h"
@@ -264,13 +265,26 @@ TEST(GetCityHandleTask, SetSourceTakesOnlyGlobalSearches) {
 TEST(GetCityHandleTask, DumpAndTheHitItYields) {
     LogCapture log;
     ASSERT_TRUE(log.Active());
-    GetCityHandleTask task;
-    task.Dump(1);
+    GetCityHandleTask orphan;
+    orphan.Dump(1);
     EXPECT_TRUE(log.Contains(" SourceTaskType:0, Handle:0"));
     EXPECT_FALSE(log.Contains("SearchType:"));
+    EXPECT_EQ(orphan.Execute(), -4013) << "no database";
+    EXPECT_EQ(orphan.Hits().GetCount(), 0);
+
+    // A postcode entry of Berlin leads to Berlin's City record.
+    SampleIndex& sample = SharedSampleIndex();
+    const auto* postcode = sample.Find("Region.Postcode.SN", "10115");
+    const auto* berlin = sample.Find("Region.City.SN", "Berlin");
+    ASSERT_NE(postcode, nullptr);
+    ASSERT_NE(berlin, nullptr);
+    GetCityHandleTask task;
+    task.SetDatabase(sample.database.get());
+    ASSERT_EQ(task.SetSource(static_cast<int32_t>(postcode->handleId), ttGlobalPostcodeSearch), 0);
     EXPECT_EQ(task.Execute(), 0);
     ASSERT_EQ(task.Hits().GetCount(), 1);
     const IndexHit& hit = *task.Hits().Hits().begin();
+    EXPECT_EQ(hit.HandleId, berlin->handleId);
     EXPECT_EQ(hit.FieldType, 4);
     EXPECT_EQ(hit.Match.FoundBy, 128);
     EXPECT_EQ(hit.Language, 57);
@@ -278,6 +292,13 @@ TEST(GetCityHandleTask, DumpAndTheHitItYields) {
     RecordingFactory factory;
     task.Accept(factory);
     EXPECT_EQ(factory.calls.size(), 1U);
+
+    // A record that cannot be read leads nowhere: its code, and no hit on a made-up city.
+    GetCityHandleTask unread;
+    unread.SetDatabase(sample.database.get());
+    ASSERT_EQ(unread.SetSource(9999, ttGlobalCity2Search), 0);
+    EXPECT_NE(unread.Execute(), 0);
+    EXPECT_EQ(unread.Hits().GetCount(), 0);
 }
 
 TEST(GetDataStreet, SectionsThatAgreeGiveOneStreetResult) {
