@@ -16,6 +16,7 @@
 #include "kernel/locating/GetDataTask.h"
 #include "kernel/locating/RateResultTask.h"
 #include "kernel/locating/ResultList.h"
+#include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
@@ -209,6 +210,9 @@ TEST(RateResultTask, WithoutWeightTheTotalIsZero) {
     RateResultTask rate(false);
     rate.SetSettings(&settings);
     rate.SetAddress(std::make_unique<ResultAddress>());
+    EXPECT_EQ(rate.Execute(), -4018) << "no input";
+    SearchInput nothing;
+    rate.AttachInput(&nothing);
     EXPECT_EQ(rate.Execute(), 0);
     EXPECT_EQ(rate.Address()->TotalScore, 0);
     EXPECT_EQ(rate.GetDynamicPenalty(), rating::ScoreToPenalty(0, 40));
