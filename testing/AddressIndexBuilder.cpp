@@ -880,6 +880,7 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     // The multi-word indices beside the standard ones: per parent the words of its children's
     // names in byte order, each with the run of children whose name holds it.
     std::vector<const Relation*> multiWordSources;
+    multiWordSources.reserve(written.size() + multiWordOnly.size());
     for (const Relation& relation : written) {
         multiWordSources.push_back(&relation);
     }
