@@ -1,7 +1,7 @@
 #include "kernel/locating/ResultComparisons.h"
 
-#include "kernel/locating/PrimData.h"
 #include "kernel/locating/Preprocessor.h"
+#include "kernel/locating/PrimData.h"
 #include "kernel/locating/ResultTask.h"
 #include "kernel/locating/SearchInput.h"
 
@@ -46,12 +46,10 @@ WordCompareResult CompareTownName(const Utf8String& name, int16_t language, int3
     const int32_t method = foundBy == kFoundFuzzy ? comparemethod::kFuzzy
                            : phonetic             ? comparemethod::kPhonetic
                                                   : comparemethod::kStandard;
-    CAddressStringField request = MakeRequest(name, language, phonetic ? kCityStepsPhonetic
-                                                                       : kCitySteps,
-                                              aftTOWN);
-    const WordCompareResult result =
-        CompareFieldWithRequest(field, request, method, true,
-                                method == comparemethod::kFuzzy ? minimumScore : 0);
+    CAddressStringField request =
+        MakeRequest(name, language, phonetic ? kCityStepsPhonetic : kCitySteps, aftTOWN);
+    const WordCompareResult result = CompareFieldWithRequest(
+        field, request, method, true, method == comparemethod::kFuzzy ? minimumScore : 0);
     const auto key = static_cast<uint16_t>(language);
     const WordList* fieldWords = field.FindLanguageEntry(phonetic, key);
     const WordList* requestWords = request.FindLanguageEntry(phonetic, key);
@@ -164,8 +162,8 @@ void BuildResultWordList(ResultAddress& address, CPreprocessor& preprocessor, Wo
                 MatchedStreetLanguage(address), kHouseNrArgument, words);
 }
 
-void ComparePostcodeWith(const CPostcodeField& field, ResultAddress& address,
-                         int32_t minimumScore, WordCompareResult& result) {
+void ComparePostcodeWith(const CPostcodeField& field, ResultAddress& address, int32_t minimumScore,
+                         WordCompareResult& result) {
     City2PrimData record;
     record.Postcode = resultfields::PostalCode(address);
     record.RepPostcode = address.FallbackPostcode;
@@ -207,6 +205,6 @@ WordCompareResult CompareCity2WithField(ResultAddress& address, CAddressStringFi
                                         bool& sameWordCount, bool& allInputWordsMatched,
                                         int32_t minimumScore) {
     return CompareTownName(resultfields::MatchedCity2Name(address),
-                           resultfields::MatchedCity2Language(address), address.FoundByCity2,
-                           field, sameWordCount, allInputWordsMatched, minimumScore);
+                           resultfields::MatchedCity2Language(address), address.FoundByCity2, field,
+                           sameWordCount, allInputWordsMatched, minimumScore);
 }

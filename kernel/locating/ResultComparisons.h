@@ -54,8 +54,8 @@ void BuildResultWordList(ResultAddress& address, CPreprocessor& preprocessor, Wo
 // result's PostalCode and FallbackPostcode; "*" is no word separator meanwhile.
 void ComparePostcode(ResultAddress& address, SearchInput& input, int32_t minimumScore);
 // The same comparison of the given postcode field (whose maluses apply) into result.
-void ComparePostcodeWith(const CPostcodeField& field, ResultAddress& address,
-                         int32_t minimumScore, WordCompareResult& result);
+void ComparePostcodeWith(const CPostcodeField& field, ResultAddress& address, int32_t minimumScore,
+                         WordCompareResult& result);
 
 // The field against MatchedCityName in MatchedCityLanguage, by the method its found-by value
 // (FoundByCity, or FoundByCity2 when that is 32) asks for: fuzzy (4) method 5 with the minimum

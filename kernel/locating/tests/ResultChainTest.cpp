@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <utility>
+#include <string>
+
+#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/locating/AddressInputObject.h"
+#include "kernel/locating/tests/ResultChainSupport.h"
+#include "kernel/locating/tests/SampleIndexSupport.h"
+
+using namespace resultfields;
+
+namespace {
+
+class SampleResultDatabase final : public ResultDatabase {
+public:
+    Utf8String Name() const override { return "deu"; }
+    std::optional<int16_t> LanguageId(const Utf8String& /*code*/) const override {
+        return std::nullopt;
+    }
+};
+
+Utf8String U(const char* text) {
+    return Utf8String::FromUtf8(text);
+}
+
+// An index hit of the sample index found by a direct search of its name.
+IndexHit HitOf(const addressindex::IndexedName* name, int32_t fieldType) {
+    IndexHit hit;
+    EXPECT_NE(name, nullptr);
+    if (name != nullptr) {
+        hit.SetSource(fieldType, name->handleId, 48);
+    }
+    hit.Match.Score = 100;
+    hit.Match.Exact = 1;
+    hit.Match.Matched = 1;
+    hit.Match.FoundBy = 1;
+    return hit;
+}
+
+} // namespace
+
+TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
+    SampleIndex& sample = SharedSampleIndex();
+    CPreprocessor& preprocessor = sample.database->Preprocessor();
+    CPreprocessor::SetInstance(&preprocessor);
+    AddressInputObject object;
+    object.SetString("City", U("Berlin"));
+    object.SetString("Street", U("Hauptstraße"));
+    object.SetString("HouseNr", U("12"));
+    SearchInput input;
+    ASSERT_EQ(input.TransferInput(inputmode::kFields, object, preprocessor, {}), 0);
+
+    // The hits the town, street and house-number searches leave for Berlin, Hauptstraße and
+    // the range 2-48 that holds 12.
+    const addressindex::IndexedName* range = nullptr;
+    for (const auto& name : sample.names) {
+        if (name.relation == "Street.HNr.SN" && name.firstNumber == "2" &&
+            name.mapName == "Hauptstraße") {
+            range = &name;
+        }
+    }
+    IndexHit city = HitOf(sample.Find("Region.City.SN", "Berlin"), 4);
+    IndexHit street = HitOf(sample.Find("City.Street.SN", "Hauptstraße"), 32);
+    IndexHit houseNumber = HitOf(range, 64);
+    // The region search's hit on Germany: the country records come first in the Region level.
+    IndexHit country;
+    country.SetSource(2, 1, 48);
+
+    CSearchSettings settings;
+    settings.FieldWeights[0] = 30;
+    settings.FieldWeights[3] = 50;
+    settings.FieldWeights[4] = 20;
+    settings.MinFieldScore = 70;
+    settings.PenaltyMaxDynamic = 50;
+    settings.CountryCodeType = 0; // the country's name
+    settings.ResultLanguage = 0; // the map's first language, German
+    SampleResultDatabase resultDatabase;
+    CResultList list;
+    ResultChain chain;
+    chain.database = sample.database.get();
+    chain.settings = &settings;
+    chain.input = &input;
+    chain.list = &list;
+    chain.resultDatabase = &resultDatabase;
+    chain.houseNumber = U("12");
+    chain.hits.Country = &country;
+    chain.hits.City = &city;
+    chain.hits.Street = &street;
+    chain.hits.HouseNr = &houseNumber;
+
+    EXPECT_EQ(chain.Run(), 1);
+    EXPECT_EQ(chain.getData, 0);
+    EXPECT_EQ(chain.rate, 0);
+    EXPECT_EQ(chain.add, 0);
+    ASSERT_EQ(list.Count(), 1);
+    ResultAddress* result = nullptr;
+    ASSERT_EQ(list.First(result), 0);
+    EXPECT_EQ(CityName(*result), U("Berlin"));
+    EXPECT_EQ(StreetName(*result), U("Hauptstraße"));
+    // The sample map's states are regions of type 2, none of level 4: the state stays unset.
+    EXPECT_TRUE(StateName(*result).IsEmpty());
+    EXPECT_EQ(result->DetailLevel, dlHNrLink);
+    EXPECT_EQ(result->FoundByCity, 32) << "the town of the street's line";
+    EXPECT_EQ(result->CountryName, U("Germany"));
+    EXPECT_EQ(result->FoundByStreet, 1);
+    EXPECT_FALSE(result->CityHandle.IsNone());
+    EXPECT_FALSE(result->StreetHandle.IsNone());
+    EXPECT_FALSE(result->HouseNrHandle.IsNone());
+    EXPECT_EQ(result->TotalScore, 100);
+    EXPECT_EQ(result->SortKey, 100);
+    EXPECT_EQ(result->Database, &resultDatabase);
+
+    // The street point is the first point of a Hauptstraße line, the result's position the
+    // entry point of the line that carries 12 (map units times 256).
+    std::set<std::pair<int32_t, int32_t>> firstPoints;
+    std::set<std::pair<int32_t, int32_t>> entryPoints;
+    LineRecordCursor line(nullptr);
+    for (int32_t code = sample.database->Street().Reader().First(line); code == 0;
+         code = sample.database->Street().Reader().Next(line)) {
+        Utf8String name;
+        if (line.GetName(0, name, nullptr) == 0 && name == U("Hauptstraße")) {
+            firstPoints.insert({line.GetFirstPositionX(), line.GetFirstPositionY()});
+            entryPoints.insert({line.GetEntryPositionX() * 256, line.GetEntryPositionY() * 256});
+        }
+    }
+    EXPECT_EQ(firstPoints.count({result->StreetX, result->StreetY}), 1u);
+    EXPECT_EQ(entryPoints.count({result->CoordX, result->CoordY}), 1u);
+}
