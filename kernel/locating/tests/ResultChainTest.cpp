@@ -2,11 +2,12 @@
 
 #include <optional>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/AddressInputObject.h"
+#include "kernel/locating/CrossingSearchTask.h"
 #include "kernel/locating/tests/ResultChainSupport.h"
 #include "kernel/locating/tests/SampleIndexSupport.h"
 
@@ -76,7 +77,7 @@ TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
     settings.MinFieldScore = 70;
     settings.PenaltyMaxDynamic = 50;
     settings.CountryCodeType = 0; // the country's name
-    settings.ResultLanguage = 0; // the map's first language, German
+    settings.ResultLanguage = 0;  // the map's first language, German
     SampleResultDatabase resultDatabase;
     CResultList list;
     ResultChain chain;
@@ -128,4 +129,52 @@ TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
     }
     EXPECT_EQ(firstPoints.count({result->StreetX, result->StreetY}), 1u);
     EXPECT_EQ(entryPoints.count({result->CoordX, result->CoordY}), 1u);
+}
+
+TEST(ResultChain, ACrossingOfTwoStreetsOfTheSampleMapIsNamedBFirst) {
+    SampleIndex& sample = SharedSampleIndex();
+    // A line of Hauptstraße (A) and one of Unter den Linden (B), walked over every tile of the
+    // map (the lines without house numbers carry no name in the map data).
+    std::vector<StreetSegment> a;
+    std::vector<StreetSegment> b;
+    LineRecordCursor line(&sample.database->Source());
+    ASSERT_EQ(line.SelectTileRange(0, 0xFFFF, 0xFFFF, 0), 0);
+    for (int32_t code = line.MoveNext(); code == 0 && !line.IsAtEnd(); code = line.MoveNext()) {
+        Utf8String name;
+        int32_t count = 0;
+        if (line.GetName(0, name, nullptr) != 0 || line.GetPointCount(count) != 0 || count < 2) {
+            continue;
+        }
+        std::vector<int32_t> points(2 * static_cast<size_t>(count));
+        line.GetPoints(points.data());
+        const StreetSegment segment{line.GetHandle(), points[0], points[1],
+                                    points[points.size() - 2], points.back()};
+        if (name == U("Hauptstraße")) {
+            a.push_back(segment);
+        } else if (name == U("Unter den Linden")) {
+            b.push_back(segment);
+        }
+    }
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    // The crossing key as the crossing search makes it: the place and both lines.
+    CrossingKey crossing{a.front().x2, a.front().y2, a.front().line, b.front().line};
+    CSearchSettings settings;
+    settings.ResultLanguage = 0;
+    IndexHit street = HitOf(sample.Find("City.Street.SN", "Hauptstraße"), 32);
+    street.Language = 0;
+    GetDataTask task(false);
+    task.SetDatabase(sample.database.get());
+    task.SetSettings(&settings);
+    task.Result().Street = &street;
+    task.Result().Crossing = &crossing;
+    ASSERT_EQ(task.Execute(), 0);
+    const ResultAddress& address = *task.Address();
+    EXPECT_EQ(address.DetailLevel, dlIntersection);
+    EXPECT_EQ(address.Names[niStreet], U("Unter den Linden / Hauptstraße"));
+    EXPECT_EQ(address.MatchedNames[niStreet], U("Unter den Linden / Hauptstraße"));
+    EXPECT_EQ(address.FoundByStreet, 512);
+    EXPECT_EQ(address.CrossingHandle.low, crossing.First);
+    EXPECT_EQ(address.CrossingHandle.high, crossing.Second);
+    EXPECT_EQ(address.Names[niCity], U("Berlin"));
 }
