@@ -8,6 +8,7 @@
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/LocatingStatistics.h"
 #include "kernel/locating/ResultComparisons.h"
+#include "kernel/locating/ResultFilter.h"
 #include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
 
@@ -313,25 +314,6 @@ int32_t RateResultTask::RateStreet() {
 
 namespace {
 
-// The classification of a word state by the four switches (additional words as exact,
-// asterisk as additional word, asterisk with additional words as asterisk, no match as
-// asterisk with additional words).
-int32_t ClassifyState(int32_t state, const bool* flags) {
-    if (state >= 4 && state <= 6 && flags[3]) {
-        state = 3;
-    }
-    if (state == 3 && flags[2]) {
-        state = 2;
-    }
-    if (state == 2 && flags[1]) {
-        state = 1;
-    }
-    if (state == 1 && flags[0]) {
-        state = 0;
-    }
-    return state;
-}
-
 // Each word run alone through the affix step; every word that comes out is one entry with the
 // index of its source word.
 std::vector<GroupedWord> Grouped(const WordList& words, CPreprocessor* preprocessor,
@@ -478,8 +460,9 @@ void RateResultTask::DetermineParetoRating() {
     for (size_t i = 0; i < states.size(); ++i) {
         const bool streetOnly = i < static_cast<size_t>(input.Count()) &&
                                 input[static_cast<int32_t>(i)].fields.IsStreetOnly();
-        address.WordClasses.push_back(
-            ClassifyState(states[i], settings.ParetoFilter + (streetOnly ? 4 : 0)));
+        CategoryFlags flags;
+        std::copy_n(settings.ParetoFilter + (streetOnly ? 4 : 0), 4, flags.flags);
+        address.WordClasses.push_back(MapCategory(flags, states[i]));
     }
 }
 
