@@ -25,6 +25,9 @@ public:
     virtual Utf8String Name() const = 0;
     // The database's id of a three-letter language code; nothing when it has none.
     virtual std::optional<int16_t> LanguageId(const Utf8String& code) const = 0;
+    // Whether the street entry of the street index has house numbers: an entry under it with
+    // a first and a last house-number entry. False for a database that cannot tell.
+    virtual bool StreetHasHouseNumbers(int32_t /*streetIndexHandle*/) const { return false; }
 
 protected:
     ~ResultDatabase() = default;

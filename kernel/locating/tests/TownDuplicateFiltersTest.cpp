@@ -37,7 +37,8 @@ std::vector<int32_t> Levels(CResultList& list) {
     return levels;
 }
 
-void RunFilter(ResultListFilter& filter, CResultList& list, const CResultProcessingSettings& settings) {
+void RunFilter(ResultListFilter& filter, CResultList& list,
+               const CResultProcessingSettings& settings) {
     filter.SetSettings(&settings);
     filter.Reset();
     filter.Apply(list);
