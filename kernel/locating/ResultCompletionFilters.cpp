@@ -42,8 +42,7 @@ WordList WordsOf(CPreprocessor* preprocessor, Utf8String text, uint32_t steps, i
     }
     words.Split(text);
     if (preprocessor != nullptr) {
-        preprocessor->ProcessWordList(steps, static_cast<uint16_t>(language), kTownArgument,
-                                      words);
+        preprocessor->ProcessWordList(steps, static_cast<uint16_t>(language), kTownArgument, words);
     }
     return words;
 }
@@ -115,7 +114,8 @@ int32_t FirstWordFilter::Collect(ResultAddress& entry) {
     }
     const bool district = !entry.MatchedNames[niCity2].IsEmpty();
     const Utf8String& name = district ? entry.MatchedNames[niCity2] : entry.MatchedNames[niCity];
-    const int16_t language = district ? entry.MatchedNameLanguages[1] : entry.MatchedNameLanguages[0];
+    const int16_t language =
+        district ? entry.MatchedNameLanguages[1] : entry.MatchedNameLanguages[0];
     const WordList words = WordsOf(m_pPreprocessor, name, kFirstWordEntrySteps, language);
     const WordList input = WordsOf(m_pPreprocessor, InputText(m_input, AddressFieldSet::T(), " "),
                                    kFirstWordInputSteps, entry.MatchedNameLanguages[0]);

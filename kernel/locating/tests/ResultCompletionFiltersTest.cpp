@@ -174,9 +174,8 @@ TEST(FieldCompletionFilter, MatchingDigitsAndTheHouseNumberDirectory) {
         int32_t mode;
     };
     const Case cases[] = {
-        {dlPostcode, "10115", 0, 4, 0},    {dlStreet, "1 0 1 1 x", 3, 5, 1},
-        {dlStreet, "", 7, 0, 2},           {dlHNrLink, "20115", 3, 0, 2},
-        {dlCity, "101", 0, 3, 0},
+        {dlPostcode, "10115", 0, 4, 0}, {dlStreet, "1 0 1 1 x", 3, 5, 1}, {dlStreet, "", 7, 0, 2},
+        {dlHNrLink, "20115", 3, 0, 2},  {dlCity, "101", 0, 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.postcode);
