@@ -83,8 +83,7 @@ int32_t AsteriskFilter::Collect(ResultAddress& entry) {
     bool cityExact = false;
     bool city2Exact = false;
     bool streetExact = false;
-    const auto judgeTown = [&](CAddressStringField& field, bool second, uint8_t& flag,
-                               bool& seen) {
+    const auto judgeTown = [&](CAddressStringField& field, bool second, uint8_t& flag, bool& seen) {
         bool same = false;
         bool all = false;
         const WordCompareResult result =
@@ -110,8 +109,8 @@ int32_t AsteriskFilter::Collect(ResultAddress& entry) {
     if (street != nullptr && !street->IsEmpty()) {
         const bool phonetic = entry.FoundByStreet == kFoundPhonetic;
         const int16_t language = entry.MatchedNameLanguages[2];
-        CAddressStringField request = MakeRequest(entry.MatchedNames[niStreet], language,
-                                                  phonetic ? 255 : 127, aftSTREET);
+        CAddressStringField request =
+            MakeRequest(entry.MatchedNames[niStreet], language, phonetic ? 255 : 127, aftSTREET);
         const WordCompareResult result =
             CompareFieldWithRequest(*street, request, phonetic ? 7 : 6, true, 0);
         streetExact = result.exact;

@@ -35,7 +35,8 @@ public:
 
     // Clears the filter's state before a run; its result is ignored.
     virtual int32_t Reset() { return 0; }
-    void Apply(CResultList& list);
+    // The shared run; a filter may skip it by its settings and then call it.
+    virtual void Apply(CResultList& list);
     // Releases what the run collected.
     virtual void Finish() {}
     bool Mark(CResultList& list);
