@@ -93,9 +93,8 @@ TEST(ResultClassification, FromTheFieldClassifications) {
         int32_t classification;
     };
     const Case cases[] = {
-        {7, 7, 7, 7, 7, 0, 7}, {7, 7, 7, 7, 7, 1, 5}, {1, 7, 2, 2, 2, 0, 6},
-        {5, 5, 5, 6, 5, 0, 5}, {4, 4, 4, 6, 4, 0, 4}, {7, 3, 7, 6, 2, 0, 4},
-        {3, 3, 3, 6, 2, 0, 3}, {7, 7, 7, 4, 7, 0, 3},
+        {7, 7, 7, 7, 7, 0, 7}, {7, 7, 7, 7, 7, 1, 5}, {1, 7, 2, 2, 2, 0, 6}, {5, 5, 5, 6, 5, 0, 5},
+        {4, 4, 4, 6, 4, 0, 4}, {7, 3, 7, 6, 2, 0, 4}, {3, 3, 3, 6, 2, 0, 3}, {7, 7, 7, 4, 7, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.p << c.t << c.s << c.h << c.a << " " << c.unmatched);
