@@ -338,8 +338,7 @@ bool HouseNumberComparer::RangeMatch(bool every) {
     bool all = !words.IsEmpty();
     for (int32_t i = 0; i < words.Count(); ++i) {
         const std::string word = words[i].text.CStr();
-        const bool inside =
-            IsNumber(word) && NumberOf(word) >= low && NumberOf(word) <= high;
+        const bool inside = IsNumber(word) && NumberOf(word) >= low && NumberOf(word) <= high;
         any = any || inside;
         all = all && inside;
     }

@@ -11,8 +11,8 @@ Utf8String U(const char* text) {
     return Utf8String::FromUtf8(text);
 }
 
-const FieldComparer::Flags& Compared(FieldComparer& comparer, const char* input,
-                                     const char* result, int32_t score = 100) {
+const FieldComparer::Flags& Compared(FieldComparer& comparer, const char* input, const char* result,
+                                     int32_t score = 100) {
     comparer.SetInputText(U(input));
     comparer.SetResultText(U(result), 0);
     comparer.SetScore(score);
