@@ -162,10 +162,9 @@ void ClassificationFilter::Classify(ResultAddress& entry) {
     m_street.Classify(m_texts[tStreet], entry);
     m_houseNumber.Classify(m_texts[tHouseNr], entry);
     m_additional.Classify(m_texts[tAdditional], entry);
-    entry.Classification =
-        ClassifyResult(entry.PostalCodeClassification, entry.TownClassification,
-                       entry.StreetClassification, entry.HouseNrClassification,
-                       entry.AdditionalTextClassification, m_nUnmatched);
+    entry.Classification = ClassifyResult(entry.PostalCodeClassification, entry.TownClassification,
+                                          entry.StreetClassification, entry.HouseNrClassification,
+                                          entry.AdditionalTextClassification, m_nUnmatched);
 }
 
 int32_t ClassificationFilter::Collect(ResultAddress& entry) {
