@@ -1,8 +1,12 @@
 #include "kernel/locating/StreetPointFilters.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <string>
 
+#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/PlanarGeometry.h"
 #include "kernel/locating/ResultAddress.h"
 #include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
@@ -45,6 +49,121 @@ std::pair<int32_t, int32_t> PointAtFraction(const std::vector<std::pair<int32_t,
         }
     }
     return line.back();
+}
+
+// HouseNumberInterpolationFilter --------------------------------------------------------------
+
+namespace {
+
+constexpr double kMetresToMapUnits = 0.2079199624579716; // 1 / (10 x 0.4809543)
+
+// The leading decimal digits of text (blanks and a sign may precede them); 0 without.
+int32_t LeadingNumber(const Utf8String& text) {
+    const std::string s = text.CStr();
+    size_t i = s.find_first_not_of(' ');
+    if (i == std::string::npos) {
+        return 0;
+    }
+    bool negative = false;
+    if (s[i] == '-' || s[i] == '+') {
+        negative = s[i] == '-';
+        ++i;
+    }
+    int64_t value = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && value < INT32_MAX; ++i) {
+        value = value * 10 + (s[i] - '0');
+    }
+    value = std::min<int64_t>(value, INT32_MAX);
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+// The section's polyline (times 256) and its side flag; false when a read fails, the side is
+// neither 0 nor 1 or the section has fewer than two points.
+bool ReadSection(LineRecordCursor& line, std::vector<GridPoint>& points, bool& side) {
+    uint8_t flag = 0;
+    int32_t count = 0;
+    if (line.GetSide(flag) != 0 || flag > 1 || line.GetPointCount(count) != 0 || count < 2) {
+        return false;
+    }
+    std::vector<int32_t> raw(2 * static_cast<size_t>(count));
+    if (line.GetPoints(raw.data()) != 0) {
+        return false;
+    }
+    points.clear();
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        points.push_back({static_cast<int32_t>(static_cast<uint32_t>(raw[i]) << 8),
+                          static_cast<int32_t>(static_cast<uint32_t>(raw[i + 1]) << 8)});
+    }
+    side = flag == 1;
+    return true;
+}
+
+} // namespace
+
+int32_t HouseNumberInterpolationFilter::Collect(ResultAddress& entry) {
+    if (entry.HouseNrHandle.IsNone() || entry.DetailLevel != dlHNrLink ||
+        entry.Database == nullptr || entry.Database->MapSource() == nullptr) {
+        return 0;
+    }
+    LineRecordCursor line(entry.Database->MapSource());
+    if (line.MoveToRecord(static_cast<uint32_t>(entry.HouseNrHandle.low),
+                          static_cast<uint32_t>(entry.HouseNrHandle.high)) != 0) {
+        return 0;
+    }
+    // Range check, the house number text rewritten with the section's range.
+    Utf8String firstText;
+    Utf8String lastText;
+    line.GetFirstHouseNumber(firstText);
+    line.GetLastHouseNumber(lastText);
+    int32_t first = firstText.ToInt(0);
+    int32_t last = lastText.ToInt(0);
+    const int32_t number = LeadingNumber(entry.Names[niHouseNr]);
+    const bool requested = !entry.Names[niHouseNr].IsEmpty();
+    if (first == last) {
+        entry.Names[niHouseNr] = firstText;
+    } else {
+        entry.Names[niHouseNr] = first < last ? firstText + Utf8String(" - ") + lastText
+                                              : lastText + Utf8String(" - ") + firstText;
+    }
+    const int32_t structure = entry.HouseNrStructure;
+    if (!requested || (structure == 2 && number % 2 == 1) || (structure == 1 && number % 2 == 0) ||
+        number < std::min(first, last) || number > std::max(first, last)) {
+        return 0;
+    }
+    if (m_settings == nullptr || !m_settings->InterpolateHNr) {
+        entry.CoordX = static_cast<int32_t>(static_cast<uint32_t>(line.GetEntryPositionX()) << 8);
+        entry.CoordY = static_cast<int32_t>(static_cast<uint32_t>(line.GetEntryPositionY()) << 8);
+        return 0;
+    }
+    std::vector<GridPoint> points;
+    bool side = false;
+    if (!ReadSection(line, points, side)) {
+        return 0;
+    }
+    if (last < first) {
+        std::reverse(points.begin(), points.end());
+        std::swap(first, last);
+        side = !side;
+    }
+    const auto offset = static_cast<int32_t>(m_settings->HNrOffset * kMetresToMapUnits);
+    if (offset != 0) {
+        points =
+            OffsetPolyline(points.data(), static_cast<uint32_t>(points.size()), offset * 256, side);
+        if (points.empty()) {
+            return 0;
+        }
+    }
+    std::vector<std::pair<int32_t, int32_t>> shifted;
+    shifted.reserve(points.size());
+    for (const GridPoint& p : points) {
+        shifted.emplace_back(p.x, p.y);
+    }
+    const auto [x, y] = PointAtFraction(shifted, PositionFraction(number, first, last, structure));
+    entry.Names[niHouseNr] = Utf8String(std::to_string(number).c_str());
+    entry.CoordX = x;
+    entry.CoordY = y;
+    entry.DetailLevel = dlHNrInterpolated;
+    return 0;
 }
 
 // StreetLevelFilter ---------------------------------------------------------------------------
@@ -118,9 +237,8 @@ namespace {
 
 // The names the duplicates compare, in the order of the sort.
 std::vector<const Utf8String*> SortedNames(const ResultAddress& r) {
-    return {&r.Names[niPostalCode], &r.Names[niCity2],   &r.Names[niCity],
-            &r.Names[niAdminRegion], &r.Names[niState], &r.CountryName,
-            &r.Names[niHouseNr],     &r.Names[niStreet]};
+    return {&r.Names[niPostalCode], &r.Names[niCity2], &r.Names[niCity],    &r.Names[niAdminRegion],
+            &r.Names[niState],      &r.CountryName,    &r.Names[niHouseNr], &r.Names[niStreet]};
 }
 
 bool Before(const ResultAddress* a, const ResultAddress* b) {

@@ -22,6 +22,16 @@ double PositionFraction(int32_t n, int32_t first, int32_t last, int32_t structur
 std::pair<int32_t, int32_t> PointAtFraction(const std::vector<std::pair<int32_t, int32_t>>& line,
                                             double t);
 
+// Places an "HNrLink" result on its section: the section's number range becomes its house
+// number text, and a requested number inside the range (of the section's parity) moves the
+// result to its place along the section, shifted sideways by "HNr.Offset" metres, at level 9
+// ("HNrInterpolated"); with "HNr.Interpolate" off it takes the section's own point. Reads the
+// section through the map data of the result's database. Never removes an entry.
+class HouseNumberInterpolationFilter : public ResultListFilter {
+public:
+    int32_t Collect(ResultAddress& entry) override;
+};
+
 class StreetLevelFilter : public ResultListFilter {
 public:
     int32_t Reset() override;

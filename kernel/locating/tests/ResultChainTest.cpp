@@ -8,6 +8,7 @@
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/AddressInputObject.h"
 #include "kernel/locating/CrossingSearchTask.h"
+#include "kernel/locating/StreetPointFilters.h"
 #include "kernel/locating/tests/ResultChainSupport.h"
 #include "kernel/locating/tests/SampleIndexSupport.h"
 
@@ -177,4 +178,80 @@ TEST(ResultChain, ACrossingOfTwoStreetsOfTheSampleMapIsNamedBFirst) {
     EXPECT_EQ(address.CrossingHandle.low, crossing.First);
     EXPECT_EQ(address.CrossingHandle.high, crossing.Second);
     EXPECT_EQ(address.Names[niCity], U("Berlin"));
+}
+
+namespace {
+
+// The sample map's data as the result list's database gives it to the filters.
+class SampleMapDatabase final : public ResultDatabase {
+public:
+    explicit SampleMapDatabase(GeoAccessSource* source) : m_pSource(source) {}
+    Utf8String Name() const override { return "deu"; }
+    std::optional<int16_t> LanguageId(const Utf8String& /*code*/) const override {
+        return std::nullopt;
+    }
+    GeoAccessSource* MapSource() const override { return m_pSource; }
+
+private:
+    GeoAccessSource* m_pSource;
+};
+
+} // namespace
+
+TEST(ResultChain, HouseNumbersArePlacedOnTheirSectionOfTheSampleMap) {
+    SampleIndex& sample = SharedSampleIndex();
+    // The section of Hauptstraße with the even numbers 2 to 48, and its points.
+    uint64_t section = 0;
+    std::vector<std::pair<int32_t, int32_t>> points;
+    std::pair<int32_t, int32_t> entryPoint;
+    LineRecordCursor line(nullptr);
+    for (int32_t code = sample.database->Street().Reader().First(line); code == 0;
+         code = sample.database->Street().Reader().Next(line)) {
+        Utf8String first;
+        Utf8String last;
+        line.GetFirstHouseNumber(first);
+        line.GetLastHouseNumber(last);
+        int32_t count = 0;
+        if (first == U("2") && last == U("48") && line.GetPointCount(count) == 0) {
+            section = line.GetHandle();
+            std::vector<int32_t> raw(2 * static_cast<size_t>(count));
+            line.GetPoints(raw.data());
+            for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+                points.emplace_back(raw[i] * 256, raw[i + 1] * 256);
+            }
+            entryPoint = {line.GetEntryPositionX() * 256, line.GetEntryPositionY() * 256};
+        }
+    }
+    ASSERT_NE(section, 0u);
+    ASSERT_GE(points.size(), 2u);
+    SampleMapDatabase database(&sample.database->Source());
+    CResultProcessingSettings settings;
+    HouseNumberInterpolationFilter filter;
+    filter.SetSettings(&settings);
+    const auto placed = [&](const char* number, bool interpolate) {
+        settings.InterpolateHNr = interpolate;
+        ResultAddress entry;
+        entry.DetailLevel = dlHNrLink;
+        entry.Database = &database;
+        entry.HouseNrHandle = {static_cast<int32_t>(static_cast<uint32_t>(section)),
+                               static_cast<int32_t>(section >> 32)};
+        entry.HouseNrStructure = 2;
+        entry.Names[niHouseNr] = U(number);
+        filter.Collect(entry);
+        return entry;
+    };
+    const ResultAddress range = placed("", true);
+    EXPECT_EQ(range.Names[niHouseNr], U("2 - 48")) << "no number asked: the section's range";
+    EXPECT_EQ(range.DetailLevel, dlHNrLink);
+    const ResultAddress odd = placed("13", true);
+    EXPECT_EQ(odd.Names[niHouseNr], U("2 - 48")) << "an odd number on an even section";
+    EXPECT_EQ(odd.DetailLevel, dlHNrLink);
+    const ResultAddress own = placed("12", false);
+    EXPECT_EQ(own.DetailLevel, dlHNrLink);
+    EXPECT_EQ(std::make_pair(own.CoordX, own.CoordY), entryPoint);
+    const ResultAddress twelve = placed("12", true);
+    EXPECT_EQ(twelve.DetailLevel, dlHNrInterpolated);
+    EXPECT_EQ(twelve.Names[niHouseNr], U("12"));
+    EXPECT_EQ(std::make_pair(twelve.CoordX, twelve.CoordY),
+              PointAtFraction(points, PositionFraction(12, 2, 48, 2)));
 }
