@@ -5,9 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "common/coord/GeoLib.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/AddressInputObject.h"
 #include "kernel/locating/CrossingSearchTask.h"
+#include "kernel/locating/ResultListChain.h"
 #include "kernel/locating/StreetPointFilters.h"
 #include "kernel/locating/tests/ResultChainSupport.h"
 #include "kernel/locating/tests/SampleIndexSupport.h"
@@ -130,6 +132,28 @@ TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
     }
     EXPECT_EQ(firstPoints.count({result->StreetX, result->StreetY}), 1u);
     EXPECT_EQ(entryPoints.count({result->CoordX, result->CoordY}), 1u);
+
+    // The filter chain leaves it classified as the one exact result, its position in degrees.
+    const int32_t mapX = result->CoordX / 256;
+    CResultProcessingSettings processing;
+    processing.MinFieldScore = 70;
+    ResultListChain filters(&preprocessor);
+    filters.Run(&input, list, processing);
+    ASSERT_EQ(list.Count(), 1);
+    ASSERT_EQ(list.First(result), 0);
+    EXPECT_EQ(result->TownClassification, 7);
+    EXPECT_EQ(result->StreetClassification, 7);
+    EXPECT_EQ(result->HouseNrClassification, 7);
+    EXPECT_EQ(result->PostalCodeClassification, 2) << "no postcode typed";
+    EXPECT_EQ(result->Classification, 7);
+    EXPECT_EQ(result->AddressClassification, 5);
+    EXPECT_EQ(result->TotalScore, 100);
+    EXPECT_EQ(result->HouseNrMode, 2);
+    double x = 0;
+    double y = 0;
+    int32_t scale = 10;
+    GeoLib::Convert(GeoLib::ckGRID, GeoLib::ckGEODECIMAL, mapX, 0, &x, &y, &scale, nullptr);
+    EXPECT_NEAR(result->CoordX, x, 1);
 }
 
 TEST(ResultChain, ACrossingOfTwoStreetsOfTheSampleMapIsNamedBFirst) {

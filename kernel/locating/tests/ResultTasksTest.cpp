@@ -425,7 +425,7 @@ TEST(BestFieldCompare, KeepsTheFuzzyResultUnlessAnotherScoresHigher) {
     for (const Case& c :
          {Case{80, 80, 70, 5}, Case{80, 60, 80, 5}, Case{80, 90, 70, 7}, Case{80, 85, 95, 6}}) {
         std::vector<std::pair<int32_t, int32_t>> calls;
-        const FieldComparer compare = [&](int32_t method, int32_t minimum, FieldMatch& out) {
+        const FieldComparison compare = [&](int32_t method, int32_t minimum, FieldMatch& out) {
             calls.emplace_back(method, minimum);
             out.Score = method == 5 ? c.fuzzy : method == 7 ? c.plain : c.phonetic;
             out.FoundBy = method;
