@@ -1,0 +1,223 @@
+// The one-to-one search over generated networks against the reference Dijkstra: for node pairs
+// of several seeds the exact modes (plain and goal-directed, one and two sides) find the
+// reference's optimum, their legs join node to node and pass the router's route check, and the
+// recomputed segments add up to the optimum with the reference path's length and links. The
+// k-best modes and the default set give valid routes never cheaper than the optimum.
+
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceRouting.h"
+#include "testing/RoadNetworkGenerator.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/tests/NetworkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+using fixtures::GeneratedNetwork;
+using fixtures::GeneratedNode;
+using rtg::CEngineRoute;
+using rtg::CRouterImpl;
+using rtg::RouterParameter;
+
+// A waypoint linked to a node (no approach, no partial segment).
+CLinkDesc NodeWaypoint(const GeneratedNode& node, int32_t type) {
+    CLinkDesc waypoint;
+    waypoint.m_nWaypointType = type;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltMainNode;
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
+    link.m_pLocationCoordinate =
+        std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
+    return waypoint;
+}
+
+rtg::CRouteDescription DescriptionOf(const CEngineRoute& leg) {
+    rtg::CRouteDescription description;
+    description.nodes = leg.m_pNodeIDs;
+    for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+        rtg::RouteDescriptionSegment segment;
+        segment.segment = s.id;
+        if ((s.flags & rtg::segmentflag::Ferry) != 0) {
+            segment.kind = rtg::RouteDescriptionSegment::kFerry;
+        } else if ((s.flags & rtg::segmentflag::Teleporter) != 0) {
+            segment.kind = rtg::RouteDescriptionSegment::kTeleporter;
+        } else {
+            segment.reverse = (s.flags & rtg::segmentflag::Along) == 0;
+        }
+        description.segments.push_back(segment);
+    }
+    return description;
+}
+
+class OneToOneSearch : public ::testing::Test {
+protected:
+    void Open(uint64_t seed, uint32_t nodes) {
+        RtgMapData::SetCurrent(nullptr);
+        m_set.reset();
+        m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        m_network = fixtures::GenerateRoadNetwork({.seed = seed, .nodeCount = nodes});
+        m_stored.clear();
+        std::vector<WideString> names;
+        for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
+            std::string name("s" + std::to_string(seed) + "c" + std::to_string(file.code));
+            std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
+            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(),
+                                         Wide(m_tree / (name + ".rtg")), sections));
+            names.push_back(Wide(m_tree / name));
+        }
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
+        ASSERT_EQ(m_router.Init(m_set.get()), 0);
+    }
+    void TearDown() override {
+        m_router.Exit();
+        m_set.reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+
+    int32_t Route(uint32_t from, uint32_t to, CEngineRoute& leg) {
+        const CLinkDesc start = NodeWaypoint(m_network.nodes[from], 0);
+        const CLinkDesc destination = NodeWaypoint(m_network.nodes[to], 2);
+        const rtg::Continuation none;
+        return m_router.Calc1To1Intern(none, start, none, destination, leg, {});
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    GeneratedNetwork m_network;
+    std::vector<fixtures::StoredEdge> m_stored;
+    std::unique_ptr<RtgMapData> m_set;
+    CRouterImpl m_router;
+};
+
+RouterParameter ExactParameters(int32_t mode) {
+    RouterParameter r;
+    r.RoutingMode = mode;
+    r.AstarAggressiveness = 1.0;
+    for (int16_t& scope : r.NetworkClassLevellingScope) {
+        scope = -1;
+    }
+    r.ConsiderBannedTurns = false;
+    return r;
+}
+
+TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
+    for (const uint64_t seed : {11U, 12U}) {
+        SCOPED_TRACE(seed);
+        Open(seed, 1500);
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        for (int i = 0; i < 25; ++i) {
+            pairs.emplace_back(pick(random), pick(random));
+        }
+        for (const int32_t mode : {0, 1, 2, 3}) {
+            SCOPED_TRACE(mode);
+            const RouterParameter r = ExactParameters(mode);
+            ASSERT_EQ(m_router.SetParams(r), 0);
+            const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+            for (const auto& [from, to] : pairs) {
+                if (from == to) {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << from << " -> " << to);
+                const fixtures::ReferencePath path =
+                    fixtures::ReferenceShortestPath(m_network, reference, {{from, 0}}, {{to, 0}},
+                                                    false);
+                CEngineRoute leg;
+                const int32_t result = Route(from, to, leg);
+                if (!path.found) {
+                    EXPECT_EQ(result, rtg::routererr::RouteNotFound);
+                    continue;
+                }
+                ASSERT_EQ(result, 0);
+                int64_t sum = 0;
+                for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+                    sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+                }
+                EXPECT_EQ(sum, path.cost);
+                if (mode < 2) {
+                    EXPECT_EQ(leg.m_nRouteCost, path.cost);
+                }
+                EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+                ASSERT_EQ(leg.m_pNodeIDs.size(), leg.m_pSegments.size() + 1);
+                const GeneratedNode& a = m_network.nodes[from];
+                const GeneratedNode& b = m_network.nodes[to];
+                EXPECT_EQ(leg.m_pNodeIDs.front(), (rtg::RouteElementId{a.country, a.tile, a.index}));
+                EXPECT_EQ(leg.m_pNodeIDs.back(), (rtg::RouteElementId{b.country, b.tile, b.index}));
+                if (path.unique) {
+                    EXPECT_EQ(leg.m_nTotalLength, path.length);
+                    ASSERT_EQ(leg.m_pSegments.size(), path.edges.size());
+                    for (size_t i = 0; i < path.edges.size(); ++i) {
+                        // A connection is named by the record at its departure end, which is
+                        // the stored one only when driven from its first node.
+                        const fixtures::GeneratedEdge& edge = m_network.edges[path.edges[i]];
+                        if (edge.kind != fixtures::edgekind::Link) {
+                            const uint8_t bit = edge.kind == fixtures::edgekind::Teleporter
+                                                    ? rtg::segmentflag::Teleporter
+                                                    : rtg::segmentflag::Ferry;
+                            EXPECT_NE(leg.m_pSegments[i].flags & bit, 0);
+                            continue;
+                        }
+                        EXPECT_EQ(leg.m_pSegments[i].id.tile, m_stored[path.edges[i]].tile);
+                        EXPECT_EQ(leg.m_pSegments[i].id.index, m_stored[path.edges[i]].index);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(OneToOneSearch, KBestAndDefaultModesAreValidAndNeverCheaper) {
+    Open(13, 1500);
+    std::mt19937 random(13);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    const RouterParameter kStar = ExactParameters(4);
+    const RouterParameter kBiStar = ExactParameters(5);
+    const RouterParameter defaults;
+    for (const RouterParameter* r : {&kStar, &kBiStar, &defaults}) {
+        ASSERT_EQ(m_router.SetParams(*r), 0);
+        // The optimum of the same set with levelling off and the exact search.
+        RouterParameter exact = *r;
+        for (int16_t& scope : exact.NetworkClassLevellingScope) {
+            scope = -1;
+        }
+        exact.ConsiderBannedTurns = false;
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(exact);
+        for (int i = 0; i < 20; ++i) {
+            const uint32_t from = pick(random);
+            const uint32_t to = pick(random);
+            if (from == to) {
+                continue;
+            }
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                m_network, reference, {{from, 0}}, {{to, 0}}, false);
+            CEngineRoute leg;
+            const int32_t result = Route(from, to, leg);
+            if (result != 0) {
+                EXPECT_EQ(result, rtg::routererr::RouteNotFound);
+                continue;
+            }
+            ASSERT_TRUE(path.found);
+            int64_t sum = 0;
+            for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+                sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+            }
+            EXPECT_GE(sum, path.cost);
+            EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+        }
+    }
+}
+
+} // namespace
