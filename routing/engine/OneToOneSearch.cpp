@@ -93,7 +93,8 @@ uint8_t PositionOf(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t til
 // The banned turns of a turn-restricted node.
 class NodeTurns final : public MeetingTurnTest {
 public:
-    NodeTurns(const PrecomputedRouterParameter& p, const RouterNodeCursor& node) : m_P(p), m_Node(node) {
+    NodeTurns(const PrecomputedRouterParameter& p, const RouterNodeCursor& node)
+        : m_P(p), m_Node(node) {
         if (node.IsValid()) {
             node.Tile().Record().BannedTurnsOf(node.NodeIndex(), m_List);
         }
@@ -367,9 +368,9 @@ int32_t OneToOneSearch::PrepareEstimate() {
     m_Estimate.SetDistanceTable(&m_Router.DistanceTable(), m_Router.FirstDistanceBand());
     m_Estimate.SetMode(m_Config.bidirectional, m_Config.kBest);
     m_Estimate.SetCurrentSide(!m_Config.bidirectional && m_bIsDestTime ? 1 : 0);
-    const int32_t result = m_Estimate.Prepare(
-        m_Router.Params(), {m_Router.Exceptions(), m_Router.Layer(), false}, m_Start,
-        m_Destination);
+    const int32_t result =
+        m_Estimate.Prepare(m_Router.Params(), {m_Router.Exceptions(), m_Router.Layer(), false},
+                           m_Start, m_Destination);
     if (m_pSettings != nullptr) {
         m_pSettings->kBestOffset = m_Estimate.KBestOffset();
     }
@@ -381,8 +382,7 @@ int32_t OneToOneSearch::Seed(uint8_t side, bool targetsOnly, Heap& heap,
     m_pSeeds[side] = &seeds;
     const Continuation& continuation = side == 0 ? m_StartContinuation : m_DestinationContinuation;
     return InitQueue(m_Router.Params(), *this, m_Agency, &continuation, true,
-                     side == 0 ? m_Start : m_Destination, targetsOnly, side, heap, seeds,
-                     meeting);
+                     side == 0 ? m_Start : m_Destination, targetsOnly, side, heap, seeds, meeting);
 }
 
 int32_t OneToOneSearch::EvaluateMeetingNodes(MeetingRecord& meeting) {
@@ -397,8 +397,7 @@ int32_t OneToOneSearch::EvaluateMeetingNodes(MeetingRecord& meeting) {
             continue;
         }
         RouterNodeCursor node;
-        const bool valid =
-            PositionNode(node, seed.countryIndex, seed.tileNumber, seed.nodeIndex);
+        const bool valid = PositionNode(node, seed.countryIndex, seed.tileNumber, seed.nodeIndex);
         const bool restricted = valid && Chains() && TurnRestricted(node.FlagByte());
         const NodeTurns turns(m_Router.Params(), node);
         EvaluateMeetingAtNode(MeetingNode{seed.countryIndex, seed.tileNumber, seed.nodeIndex},
@@ -466,9 +465,9 @@ int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side, uint
     }
     const NetworkTileRecord& record = node.Tile().Record();
     const bool chains = Chains();
-    const uint32_t count = chains ? CalcFieldCountWithChains(TileChainSource(record),
-                                                             record.NodeCount())
-                                  : record.NodeCount();
+    const uint32_t count =
+        chains ? CalcFieldCountWithChains(TileChainSource(record), record.NodeCount())
+               : record.NodeCount();
     const int32_t error = m_Agency.AllocateTile(key, count, side, own, other);
     if (error == 0 && chains) {
         m_Agency.BuildChains(TileChainSource(record), own, record.NodeCount(), side);
@@ -480,9 +479,8 @@ bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_
                                int64_t fromMs, int32_t& cost, int32_t& timeMs) {
     const PrecomputedRouterParameter& p = m_Router.Params();
     const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
-    const int16_t fixed =
-        SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
-                     DirectionArg(side, drivingAlong));
+    const int16_t fixed = SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
+                                       DirectionArg(side, drivingAlong));
     const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
     if (fixedKind == maluskind::NotAdmissible) {
         return false;
@@ -607,8 +605,8 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         if (IsEmpty(reference)) {
             continue;
         }
-        const bool uTurn = enteredByLink && (reference & CalcField::kLinkIndexMask) ==
-                                                t.LinkIndex() &&
+        const bool uTurn = enteredByLink &&
+                           (reference & CalcField::kLinkIndexMask) == t.LinkIndex() &&
                            (reference >> 14) == t.TileOffset();
         if (uTurn && !(p.ConsiderBannedTurns && t.IsUTurnPermitted())) {
             continue;
@@ -675,8 +673,8 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             }
         }
         if (m_Config.estimate) {
-            const int32_t ev = EstimateAt(v.Tile().CountryIndex(), v.Tile().TileNumber(),
-                                          v.NodeIndex());
+            const int32_t ev =
+                EstimateAt(v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex());
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
         }
         if (uTurn) {
@@ -736,9 +734,9 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         const bool restricted = Chains() && TurnRestricted(current.FlagByte());
         const NodeTurns turns(p, current);
         const bool enteredByLink = f->EntryKind() == EEntryKind::eekLink;
-        const uint8_t enteringPosition =
-            enteredByLink ? PositionOf(current, f->LinkIndex(), f->TileOffset())
-                          : current.LinkCount();
+        const uint8_t enteringPosition = enteredByLink
+                                             ? PositionOf(current, f->LinkIndex(), f->TileOffset())
+                                             : current.LinkCount();
         const uint32_t tile = current.Tile().TileNumber();
         RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
         bool uIsFirst = false;
@@ -786,10 +784,9 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
                        current.Tile().CountryIndex() + 1);
         }
         if (m_Config.estimate) {
-            const int32_t eu =
-                EstimateAt(current.Tile().CountryIndex(), tile, current.NodeIndex());
-            const int32_t ev = EstimateAt(next.Tile().CountryIndex(), next.Tile().TileNumber(),
-                                          next.NodeIndex());
+            const int32_t eu = EstimateAt(current.Tile().CountryIndex(), tile, current.NodeIndex());
+            const int32_t ev =
+                EstimateAt(next.Tile().CountryIndex(), next.Tile().TileNumber(), next.NodeIndex());
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
         }
         c += turnCost;
@@ -867,10 +864,10 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         FerryCursor farFerry(p.m_bEnableRoadEditor, m_Router.Layer());
         ConnectionCursor nearTeleporter(false);
         ConnectionCursor farTeleporter(false);
-        ConnectionCursor& nearCursor = ferries ? static_cast<ConnectionCursor&>(nearFerry)
-                                               : nearTeleporter;
-        ConnectionCursor& farCursor = ferries ? static_cast<ConnectionCursor&>(farFerry)
-                                              : farTeleporter;
+        ConnectionCursor& nearCursor =
+            ferries ? static_cast<ConnectionCursor&>(nearFerry) : nearTeleporter;
+        ConnectionCursor& farCursor =
+            ferries ? static_cast<ConnectionCursor&>(farFerry) : farTeleporter;
         nearCursor.Tile().Assign(u.Tile());
         const bool positioned =
             ferries ? nearFerry.SetFerryRecord(position) : nearTeleporter.SetRecord(position);
@@ -910,8 +907,8 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         }
         if (m_Config.estimate) {
             c += GoalEstimate::LinkTerm(
-                eu, EstimateAt(v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()),
-                side, m_Config.bidirectional);
+                eu, EstimateAt(v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()), side,
+                m_Config.bidirectional);
         }
         uint32_t own = 0;
         uint32_t other = 0;
@@ -923,10 +920,9 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         uint32_t fi = own + v.NodeIndex();
         if (Chains() && TurnRestricted(v.FlagByte())) {
             CalcField* base = m_Agency.Field(fi);
-            CalcField* chainField =
-                base != nullptr && base->EntryKind() != EEntryKind::eekSeed
-                    ? base->FindChainField(farCursor.Position(), 0, kind)
-                    : nullptr;
+            CalcField* chainField = base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                                        ? base->FindChainField(farCursor.Position(), 0, kind)
+                                        : nullptr;
             if (chainField != nullptr) {
                 fi += static_cast<uint32_t>(chainField - base);
             }
@@ -949,8 +945,8 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
 // ---------------------------------------------------------------------------------------------
 // Reconstruction.
 
-int32_t OneToOneSearch::FindSeed(uint8_t side, uint16_t countryIndex, uint32_t tile,
-                                 uint16_t node, SeedListEntry& out) const {
+int32_t OneToOneSearch::FindSeed(uint8_t side, uint16_t countryIndex, uint32_t tile, uint16_t node,
+                                 SeedListEntry& out) const {
     bool found = false;
     if (m_pSeeds[side] != nullptr) {
         for (const SeedListEntry& seed : *m_pSeeds[side]) {
@@ -996,7 +992,8 @@ CalcField* OneToOneSearch::ChooseChainField(RouterNodeCursor& node, CalcField* b
     const uint16_t outReference = out < node.LinkCount() ? node.LinkReference(out) : 0;
     CalcField* best = nullptr;
     int64_t bestCost = 0;
-    for (CalcField* p = base; p != nullptr; p = p->ChainStep() != 0 ? p + p->ChainStep() : nullptr) {
+    for (CalcField* p = base; p != nullptr;
+         p = p->ChainStep() != 0 ? p + p->ChainStep() : nullptr) {
         if (!p->IsReached() || p->Side() != side) {
             continue;
         }
@@ -1107,9 +1104,9 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 (ferry ? segmentflag::Ferry : segmentflag::Teleporter) |
                 (departure.ConnectionType() << segmentflag::ConnectionTypeShift));
             if (ferry) {
-                const FerryCursor priced(p.m_bEnableRoadEditor, m_Router.Layer(),
-                                         CUniqueID(segment.id.country, segment.id.tile,
-                                                   segment.id.index));
+                const FerryCursor priced(
+                    p.m_bEnableRoadEditor, m_Router.Layer(),
+                    CUniqueID(segment.id.country, segment.id.tile, segment.id.index));
                 segment.time = static_cast<int32_t>(departure.Duration());
                 const ConnectionPriceInput input{departure.Duration(), departure.StoredLength(),
                                                  departure.ConnectionType(),
@@ -1134,8 +1131,8 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 LogText(kChannel, loglevel::Error, "Internal error.");
                 return routererr::InternalError;
             }
-            segment.id = ElementOf(link.Tile().CountryIndex(), link.Tile().TileNumber(),
-                                   link.LinkIndex());
+            segment.id =
+                ElementOf(link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex());
             const uint16_t length = link.Length();
             segment.length = length;
             TravelTimeModel& times = m_Router.TravelTimes();
@@ -1144,8 +1141,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
             if (timeMs == TravelTimeModel::kImpassableTime) {
                 timeMs = 0;
             }
-            if (const RouterExceptions* exceptions = m_Router.Exceptions();
-                exceptions != nullptr) {
+            if (const RouterExceptions* exceptions = m_Router.Exceptions(); exceptions != nullptr) {
                 timeMs += exceptions->AdditionalTime(ElementKey{
                     link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()});
             }
@@ -1253,10 +1249,9 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
         // Side 0 drives from the point to the seed's node, side 1 away from it.
         const bool along = side == 0 ? !nodeIsFirst : nodeIsFirst;
         CRouteSegment segment;
-        segment.id = ElementOf(link.Tile().CountryIndex(), link.Tile().TileNumber(),
-                               link.LinkIndex());
-        const int32_t partial =
-            seed.nodeEntry == 0 ? candidate->m_nLength1 : candidate->m_nLength2;
+        segment.id =
+            ElementOf(link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex());
+        const int32_t partial = seed.nodeEntry == 0 ? candidate->m_nLength1 : candidate->m_nLength2;
         segment.length = Metres16(partial);
         TravelTimeModel& times = m_Router.TravelTimes();
         times.LoadLink(link);
@@ -1311,10 +1306,10 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
                 return w.m_pLinkList != nullptr && w.m_nLinkCount > 0 &&
                        w.m_pLinkList[0].m_nLinkType == CLocation::ltSegment;
             };
-            segment.flags = static_cast<uint8_t>(
-                (meeting.orientation == 0 ? segmentflag::Along : 0) |
-                (kindOf(m_Start) ? segmentflag::PartialStart : 0) |
-                (kindOf(m_Destination) ? segmentflag::PartialDestination : 0));
+            segment.flags =
+                static_cast<uint8_t>((meeting.orientation == 0 ? segmentflag::Along : 0) |
+                                     (kindOf(m_Start) ? segmentflag::PartialStart : 0) |
+                                     (kindOf(m_Destination) ? segmentflag::PartialDestination : 0));
             segment.time = meeting.directTime;
             segment.length = Metres16(meeting.directLength);
             segment.cost = meeting.bestCost;
@@ -1322,10 +1317,10 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             segments.push_back(segment);
             const RouterNodeCursor& a = meeting.orientation == 0 ? first : second;
             const RouterNodeCursor& b = meeting.orientation == 0 ? second : first;
-            nodes.push_back(ElementOf(a.Tile().CountryIndex(), a.Tile().TileNumber(),
-                                      a.NodeIndex()));
-            nodes.push_back(ElementOf(b.Tile().CountryIndex(), b.Tile().TileNumber(),
-                                      b.NodeIndex()));
+            nodes.push_back(
+                ElementOf(a.Tile().CountryIndex(), a.Tile().TileNumber(), a.NodeIndex()));
+            nodes.push_back(
+                ElementOf(b.Tile().CountryIndex(), b.Tile().TileNumber(), b.NodeIndex()));
             SeedListEntry seed;
             const auto find = [&](const RouterNodeCursor& n, uint8_t firstSide) {
                 for (const uint8_t side : {firstSide, static_cast<uint8_t>(1 - firstSide)}) {
@@ -1334,8 +1329,7 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
                     }
                     for (const SeedListEntry& s : *m_pSeeds[side]) {
                         if (s.countryIndex == n.Tile().CountryIndex() &&
-                            s.tileNumber == n.Tile().TileNumber() &&
-                            s.nodeIndex == n.NodeIndex()) {
+                            s.tileNumber == n.Tile().TileNumber() && s.nodeIndex == n.NodeIndex()) {
                             seed = s;
                             return side;
                         }
@@ -1402,9 +1396,9 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
             }
             map->GetNodePosition(CUniqueID(nodes[i].country, nodes[i].tile, nodes[i].index),
                                  position);
-            route.m_pGeoNodeIDs[i] = RouteGeoNodeId{nodes[i].country, nodes[i].tile,
-                                                    position.offset.x, position.offset.y,
-                                                    position.offset.n};
+            route.m_pGeoNodeIDs[i] =
+                RouteGeoNodeId{nodes[i].country, nodes[i].tile, position.offset.x,
+                               position.offset.y, position.offset.n};
         }
         m_Router.SetLegTime(legTime);
         leg = std::move(route);

@@ -39,9 +39,10 @@ using LinkCallback = std::function<void(int32_t, int32_t, int32_t, int32_t)>;
 
 class OneToOneSearch final : public LegSearchHooks, public SeedNetwork, public SameSegmentNetwork {
 public:
-    OneToOneSearch(CRouterImpl& router, const CalcInfo& config, const Continuation& startContinuation,
-                   const CLinkDesc& start, const Continuation& destinationContinuation,
-                   const CLinkDesc& destination, const LinkCallback& callback, bool isDestTime);
+    OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
+                   const Continuation& startContinuation, const CLinkDesc& start,
+                   const Continuation& destinationContinuation, const CLinkDesc& destination,
+                   const LinkCallback& callback, bool isDestTime);
     OneToOneSearch(const OneToOneSearch&) = delete;
     OneToOneSearch& operator=(const OneToOneSearch&) = delete;
 

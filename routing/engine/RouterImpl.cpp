@@ -791,8 +791,7 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
     if (settings.enableDynamic && !settings.dynamicWithFreeFlowSpeed) {
         effective.bidirectional = false;
     }
-    int32_t result =
-        m_pCalcFieldAgency->Reset(m_Params.m_bEnableDynamic, false, false);
+    int32_t result = m_pCalcFieldAgency->Reset(m_Params.m_bEnableDynamic, false, false);
     if (result == routererr::Ok) {
         OneToOneSearch search(*this, effective, startContinuation, start, destinationContinuation,
                               destination, callback, settings.isDestTime);

@@ -72,8 +72,8 @@ protected:
         for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
             std::string name("s" + std::to_string(seed) + "c" + std::to_string(file.code));
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
-            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(),
-                                         Wide(m_tree / (name + ".rtg")), sections));
+            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
+                                         sections));
             names.push_back(Wide(m_tree / name));
         }
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
@@ -132,9 +132,8 @@ TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
                     continue;
                 }
                 SCOPED_TRACE(testing::Message() << from << " -> " << to);
-                const fixtures::ReferencePath path =
-                    fixtures::ReferenceShortestPath(m_network, reference, {{from, 0}}, {{to, 0}},
-                                                    false);
+                const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                    m_network, reference, {{from, 0}}, {{to, 0}}, false);
                 CEngineRoute leg;
                 const int32_t result = Route(from, to, leg);
                 if (!path.found) {
@@ -154,7 +153,8 @@ TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
                 ASSERT_EQ(leg.m_pNodeIDs.size(), leg.m_pSegments.size() + 1);
                 const GeneratedNode& a = m_network.nodes[from];
                 const GeneratedNode& b = m_network.nodes[to];
-                EXPECT_EQ(leg.m_pNodeIDs.front(), (rtg::RouteElementId{a.country, a.tile, a.index}));
+                EXPECT_EQ(leg.m_pNodeIDs.front(),
+                          (rtg::RouteElementId{a.country, a.tile, a.index}));
                 EXPECT_EQ(leg.m_pNodeIDs.back(), (rtg::RouteElementId{b.country, b.tile, b.index}));
                 if (path.unique) {
                     EXPECT_EQ(leg.m_nTotalLength, path.length);
