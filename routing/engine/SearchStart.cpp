@@ -311,6 +311,12 @@ int32_t InitQueue(const PrecomputedRouterParameter& p, SeedNetwork& network,
                 }
                 if (restricted && !knownIncoming) {
                     field->CopyToChain();
+                    // The route begins (or ends) at the node: no turn is driven there, so no
+                    // chain field counts as entered by its link.
+                    for (CalcField* f = field; f != nullptr;
+                         f = f->ChainStep() != 0 ? f + f->ChainStep() : nullptr) {
+                        f->SetEntryKind(EEntryKind::eekSeed);
+                    }
                 }
                 if (!targetsOnly) {
                     for (CalcField* f = field; f != nullptr;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <random>
 
@@ -79,6 +80,18 @@ protected:
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
         ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
         ASSERT_EQ(m_router.Init(m_set.get()), 0);
+        m_edgeOf.clear();
+        for (size_t e = 0; e < m_network.edges.size(); ++e) {
+            if (m_network.edges[e].kind == fixtures::edgekind::Link) {
+                m_edgeOf[uint64_t{m_stored[e].tile} << 16 | m_stored[e].index] =
+                    static_cast<uint32_t>(e);
+            }
+        }
+    }
+    static uint64_t Key(const rtg::CRouteSegment& segment) {
+        return (segment.flags & (rtg::segmentflag::Ferry | rtg::segmentflag::Teleporter)) != 0
+                   ? ~uint64_t{0}
+                   : uint64_t{segment.id.tile} << 16 | segment.id.index;
     }
     void TearDown() override {
         m_router.Exit();
@@ -99,6 +112,7 @@ protected:
     std::vector<fixtures::StoredEdge> m_stored;
     std::unique_ptr<RtgMapData> m_set;
     CRouterImpl m_router;
+    std::map<uint64_t, uint32_t> m_edgeOf; // link (tile, index) -> edge
 };
 
 RouterParameter ExactParameters(int32_t mode) {
@@ -177,6 +191,93 @@ TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
             }
         }
     }
+}
+
+TEST_F(OneToOneSearch, WithTurnBansTheCostsAreTheEdgeBasedReferences) {
+    Open(21, 1500);
+    std::mt19937 random(21);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (int i = 0; i < 15; ++i) {
+        pairs.emplace_back(pick(random), pick(random));
+    }
+    // Across banned turns: from the far end of the entering link to the far end of the leaving
+    // one.
+    const auto farEnd = [this](uint32_t edge, uint32_t node) {
+        const fixtures::GeneratedEdge& e = m_network.edges[edge];
+        return e.from == node ? e.to : e.from;
+    };
+    for (size_t i = 0; i < m_network.bans.size() && i < 40; ++i) {
+        const fixtures::GeneratedTurnBan& ban = m_network.bans[i];
+        pairs.emplace_back(farEnd(ban.fromEdge, ban.node), farEnd(ban.toEdge, ban.node));
+        // Starting or ending at a restricted node drives no turn there.
+        pairs.emplace_back(ban.node, farEnd(ban.toEdge, ban.node));
+        pairs.emplace_back(farEnd(ban.fromEdge, ban.node), ban.node);
+    }
+    int32_t changed = 0; // pairs whose optimum the bans change
+    int32_t exact = 0;
+    for (const int32_t mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        RouterParameter r = ExactParameters(mode);
+        r.ConsiderBannedTurns = true;
+        r.IgnoreFreeForEmergencyBannedTurns = true;
+        r.FreeForEmergencyBannedTurnsCost = 300;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+        fixtures::ReferenceTurnRules rules;
+        rules.considerBans = true;
+        rules.ignoreEmergency = true;
+        rules.emergencyCost = 300;
+        rules.uTurnCost = m_router.Params().EffectiveUTurnCost();
+        for (const auto& [from, to] : pairs) {
+            if (from == to) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << from << " -> " << to);
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPathWithTurns(
+                m_network, reference, rules, {{from, 0}}, {{to, 0}}, false);
+            const fixtures::ReferencePath free = fixtures::ReferenceShortestPath(
+                m_network, reference, {{from, 0}}, {{to, 0}}, false);
+            changed += free.cost != path.cost ? 1 : 0;
+            CEngineRoute leg;
+            const int32_t result = Route(from, to, leg);
+            if (!path.found) {
+                EXPECT_EQ(result, rtg::routererr::RouteNotFound);
+                continue;
+            }
+            ASSERT_EQ(result, 0);
+            // Labels are kept per entering link only at turn-restricted nodes, so a U-turn
+            // next to such a node can hide a dearer label that the edge-based search keeps:
+            // the route is never cheaper, and exact where the bans do not matter.
+            if (mode < 2) {
+                EXPECT_GE(leg.m_nRouteCost, path.cost);
+                if (free.cost == path.cost) {
+                    EXPECT_EQ(leg.m_nRouteCost, path.cost);
+                }
+            }
+            exact += leg.m_nRouteCost == path.cost ? 1 : 0;
+            // No turn of the route is banned unless an exemption lifts it.
+            for (size_t i = 0; i + 1 < leg.m_pSegments.size(); ++i) {
+                const auto in = m_edgeOf.find(Key(leg.m_pSegments[i]));
+                const auto out = m_edgeOf.find(Key(leg.m_pSegments[i + 1]));
+                if (in == m_edgeOf.end() || out == m_edgeOf.end()) {
+                    continue;
+                }
+                for (const fixtures::GeneratedTurnBan& ban : m_network.bans) {
+                    const GeneratedNode& at = m_network.nodes[ban.node];
+                    int64_t extra = 0;
+                    EXPECT_FALSE(ban.fromEdge == in->second && ban.toEdge == out->second &&
+                                 leg.m_pNodeIDs[i + 1] ==
+                                     (rtg::RouteElementId{at.country, at.tile, at.index}) &&
+                                 !fixtures::ReferenceTurnAllowed(rules, ban.exemptions, extra))
+                        << "banned turn at node " << ban.node;
+                }
+            }
+            EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+        }
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(exact, 0);
 }
 
 TEST_F(OneToOneSearch, KBestAndDefaultModesAreValidAndNeverCheaper) {
