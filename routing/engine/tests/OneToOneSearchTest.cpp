@@ -61,20 +61,71 @@ rtg::CRouteDescription DescriptionOf(const CEngineRoute& leg) {
     return description;
 }
 
+// A network drawn by hand: nodes on a row of one tile (x in map units from the tile's origin),
+// links of class 4 with the lengths given.
+struct Drawn {
+    static constexpr int32_t kColumn = 4000;
+    static constexpr int32_t kRow = 1800;
+
+    GeneratedNetwork net;
+
+    uint32_t Node(int32_t x, int32_t y = 100, uint16_t country = 49) {
+        GeneratedNode node;
+        node.country = country;
+        node.x = kColumn * 254 + x;
+        node.y = kRow * 254 + y;
+        node.tile = static_cast<uint32_t>(node.x / 254) << 16 | static_cast<uint32_t>(node.y / 254);
+        for (const GeneratedNode& other : net.nodes) {
+            node.index += other.tile == node.tile && other.country == country ? 1 : 0;
+        }
+        net.nodes.push_back(node);
+        return static_cast<uint32_t>(net.nodes.size() - 1);
+    }
+    uint32_t Link(uint32_t from, uint32_t to, uint32_t length, uint16_t access = 0) {
+        fixtures::GeneratedEdge e;
+        e.from = from;
+        e.to = to;
+        e.networkClass = 4;
+        e.category = 2;
+        e.length = length;
+        e.accessWord = access;
+        net.edges.push_back(e);
+        return static_cast<uint32_t>(net.edges.size() - 1);
+    }
+    uint32_t Connection(uint32_t from, uint32_t to, uint8_t kind, uint32_t duration,
+                        uint32_t length) {
+        fixtures::GeneratedEdge e;
+        e.from = from;
+        e.to = to;
+        e.kind = kind;
+        e.duration = duration;
+        e.length = length;
+        net.edges.push_back(e);
+        return static_cast<uint32_t>(net.edges.size() - 1);
+    }
+    void Ban(uint32_t node, uint32_t fromEdge, uint32_t toEdge, uint8_t exemptions = 0) {
+        net.bans.push_back({node, fromEdge, toEdge, exemptions});
+    }
+};
+
 class OneToOneSearch : public ::testing::Test {
 protected:
     void Open(uint64_t seed, uint32_t nodes) {
+        OpenNetwork(fixtures::GenerateRoadNetwork({.seed = seed, .nodeCount = nodes}),
+                    "s" + std::to_string(seed));
+    }
+    void OpenNetwork(GeneratedNetwork network, const std::string& prefix) {
         RtgMapData::SetCurrent(nullptr);
         m_set.reset();
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
-        m_network = fixtures::GenerateRoadNetwork({.seed = seed, .nodeCount = nodes});
+        m_network = std::move(network);
         m_stored.clear();
         std::vector<WideString> names;
         for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
-            std::string name("s" + std::to_string(seed) + "c" + std::to_string(file.code));
+            std::string name(prefix + "c" + std::to_string(file.code));
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
-            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
-                                         sections));
+            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(),
+                                         Wide(m_tree / (name + ".rtg")), sections));
             names.push_back(Wide(m_tree / name));
         }
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
@@ -99,6 +150,10 @@ protected:
         RtgMapData::SetCurrent(nullptr);
     }
 
+    int32_t Price(uint32_t edge, bool along) const {
+        return fixtures::ReferenceLinkPrice(rtgtest::ReferenceOf(m_router.Params()),
+                                            m_network.edges[edge], along);
+    }
     int32_t Route(uint32_t from, uint32_t to, CEngineRoute& leg) {
         const CLinkDesc start = NodeWaypoint(m_network.nodes[from], 0);
         const CLinkDesc destination = NodeWaypoint(m_network.nodes[to], 2);
@@ -318,6 +373,30 @@ TEST_F(OneToOneSearch, KBestAndDefaultModesAreValidAndNeverCheaper) {
             EXPECT_GE(sum, path.cost);
             EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
         }
+    }
+}
+
+// A route that starts or ends at a turn-restricted node drives no turn there.
+TEST_F(OneToOneSearch, NoTurnAtAWaypointNode) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    const uint32_t ab = d.Link(a, b, 500);
+    const uint32_t bc = d.Link(b, c, 600);
+    d.Ban(b, ab, bc);
+    d.Ban(b, bc, ab);
+    OpenNetwork(d.net, "noturn");
+    for (const int32_t mode : {0, 1}) {
+        RouterParameter r = ExactParameters(mode);
+        r.ConsiderBannedTurns = true;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(b, c, leg), 0);
+        EXPECT_EQ(leg.m_nRouteCost, Price(bc, true));
+        ASSERT_EQ(Route(a, b, leg), 0);
+        EXPECT_EQ(leg.m_nRouteCost, Price(ab, true));
+        EXPECT_EQ(Route(a, c, leg), rtg::routererr::RouteNotFound);
     }
 }
 
