@@ -43,6 +43,32 @@ CLinkDesc NodeWaypoint(const GeneratedNode& node, int32_t type) {
     return waypoint;
 }
 
+// A waypoint linked onto a link at metres from its first node, with both partial lengths.
+CLinkDesc OnLink(const GeneratedNetwork& net, const fixtures::StoredEdge& stored, uint32_t edge,
+                 int32_t fromFirst, int32_t type) {
+    const fixtures::GeneratedEdge& e = net.edges[edge];
+    const GeneratedNode& a = net.nodes[e.from];
+    const GeneratedNode& b = net.nodes[e.to];
+    CLinkDesc waypoint;
+    waypoint.m_nWaypointType = type;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltSegment;
+    link.m_pElementId = std::make_unique<CUniqueID>(a.country, stored.tile, stored.index);
+    link.m_nNodeCount = 2;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
+    link.m_pRtgNodeIds[0] = CUniqueID(a.country, a.tile, a.index);
+    link.m_pRtgNodeIds[1] = CUniqueID(b.country, b.tile, b.index);
+    link.m_nLength1 = fromFirst;
+    link.m_nLength2 = static_cast<int32_t>(e.length) - fromFirst;
+    const double share = double(fromFirst) / e.length;
+    const LinkPoint point{a.x + share * (b.x - a.x), a.y + share * (b.y - a.y)};
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(point);
+    link.m_pLocationCoordinate = std::make_unique<LinkPoint>(point);
+    return waypoint;
+}
+
 rtg::CRouteDescription DescriptionOf(const CEngineRoute& leg) {
     rtg::CRouteDescription description;
     description.nodes = leg.m_pNodeIDs;
@@ -124,8 +150,8 @@ protected:
         for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
             std::string name(prefix + "c" + std::to_string(file.code));
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
-            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(),
-                                         Wide(m_tree / (name + ".rtg")), sections));
+            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
+                                         sections));
             names.push_back(Wide(m_tree / name));
         }
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
@@ -397,6 +423,131 @@ TEST_F(OneToOneSearch, NoTurnAtAWaypointNode) {
         ASSERT_EQ(Route(a, b, leg), 0);
         EXPECT_EQ(leg.m_nRouteCost, Price(ab, true));
         EXPECT_EQ(Route(a, c, leg), rtg::routererr::RouteNotFound);
+    }
+}
+
+// A ferry of 1800 s without stored length between two links, and a teleporter into the
+// second country: their prices, the blocking ferry malus and the segments they give.
+TEST_F(OneToOneSearch, FerriesAndTeleporters) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    const uint32_t twin = d.Node(240, 100, 43);
+    const uint32_t f = d.Node(250, 150, 43);
+    const uint32_t ab = d.Link(a, b, 300);
+    d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    const uint32_t ce = d.Link(c, e, 250);
+    d.Connection(e, twin, fixtures::edgekind::Teleporter, 0, 0);
+    const uint32_t tf = d.Link(twin, f, 400);
+    OpenNetwork(d.net, "ferry");
+    for (const int32_t mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        RouterParameter r = ExactParameters(mode);
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(a, e, leg), 0);
+        // 100 * 1800 / 36 = 5000 m; (1800 * 80 + 5000 * 20 / 10 + 5) / 10.
+        const int32_t ferry = 15400;
+        if (mode < 2) {
+            EXPECT_EQ(leg.m_nRouteCost, Price(ab, true) + ferry + Price(ce, true));
+        }
+        ASSERT_EQ(leg.m_pSegments.size(), 3U);
+        EXPECT_NE(leg.m_pSegments[1].flags & rtg::segmentflag::Ferry, 0);
+        EXPECT_EQ(leg.m_pSegments[1].length, 0);
+        EXPECT_EQ(leg.m_pSegments[1].time, 1800);
+        EXPECT_EQ(leg.m_pSegments[1].cost, ferry);
+        EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+
+        ASSERT_EQ(Route(a, f, leg), 0);
+        if (mode < 2) {
+            EXPECT_EQ(leg.m_nRouteCost,
+                      Price(ab, true) + ferry + Price(ce, true) + 1 + Price(tf, true));
+        }
+        ASSERT_EQ(leg.m_pSegments.size(), 5U);
+        EXPECT_NE(leg.m_pSegments[3].flags & rtg::segmentflag::Teleporter, 0);
+        EXPECT_EQ(leg.m_pSegments[3].cost, 0);
+        EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+        // Against the stored direction the backward side prices the record at the far end.
+        ASSERT_EQ(Route(f, a, leg), 0);
+        if (mode < 2) {
+            EXPECT_EQ(leg.m_nRouteCost,
+                      Price(ab, false) + ferry + Price(ce, false) + 1 + Price(tf, false));
+        }
+
+        r.FerryMalus = 2501;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        EXPECT_EQ(Route(a, e, leg), rtg::routererr::RouteNotFound);
+        r.FerryMalus = 0;
+        r.ForbiddenCountries = {43};
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        EXPECT_EQ(Route(a, f, leg), rtg::routererr::RouteNotFound);
+    }
+}
+
+// A cost above the largest one a calc field holds ends the search.
+TEST_F(OneToOneSearch, ExceedingTheMaximumCostEndsTheSearch) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    d.Link(a, b, 300);
+    d.Connection(b, c, fixtures::edgekind::Ferry, 0xFFFFFF, 0xFFFFFF);
+    OpenNetwork(d.net, "maxcost");
+    RouterParameter r = ExactParameters(0);
+    r.FerryMalus = 400;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    CEngineRoute leg;
+    EXPECT_EQ(Route(a, c, leg), rtg::routererr::MaximumCostExceeded);
+}
+
+// Start and destination on one link: the direct connection is one partial segment; when the
+// link is a one-way against the way between them the search finds the detour around it.
+TEST_F(OneToOneSearch, OneLinkDirectlyOrAroundABlock) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(200);
+    const uint32_t c = d.Node(100, 200);
+    const uint32_t ab = d.Link(a, b, 1000);
+    d.Link(a, c, 900);
+    d.Link(c, b, 900);
+    OpenNetwork(d.net, "direct");
+    const GeneratedNode nc = m_network.nodes[c];
+    const GeneratedNetwork twoWay = m_network;
+    for (const int32_t mode : {0, 1, 3}) {
+        SCOPED_TRACE(mode);
+        OpenNetwork(twoWay, "twoway" + std::to_string(mode));
+        RouterParameter r = ExactParameters(mode);
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const CLinkDesc start = OnLink(m_network, m_stored[ab], ab, 300, 0);
+        const CLinkDesc destination = OnLink(m_network, m_stored[ab], ab, 700, 2);
+        const rtg::Continuation none;
+        CEngineRoute leg;
+        ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+        ASSERT_EQ(leg.m_pSegments.size(), 1U);
+        EXPECT_EQ(leg.m_pSegments[0].length, 400);
+        EXPECT_EQ(leg.m_pSegments[0].flags, rtg::segmentflag::Along |
+                                                rtg::segmentflag::PartialStart |
+                                                rtg::segmentflag::PartialDestination);
+        // Backwards along the link.
+        ASSERT_EQ(m_router.Calc1To1Intern(none, destination, none, start, leg, {}), 0);
+        ASSERT_EQ(leg.m_pSegments.size(), 1U);
+        EXPECT_EQ(leg.m_pSegments[0].length, 400);
+        EXPECT_EQ(leg.m_pSegments[0].flags & rtg::segmentflag::Along, 0);
+
+        r.AgainstOneWayMalus = 2501;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        m_network.edges[ab].accessWord = 1U << 12;
+        OpenNetwork(m_network, "oneway" + std::to_string(mode));
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+        // Back to a, around over c to b and back onto the link.
+        ASSERT_EQ(leg.m_pNodeIDs.size(), 5U);
+        EXPECT_EQ(leg.m_pNodeIDs[2], (rtg::RouteElementId{nc.country, nc.tile, nc.index}));
+        EXPECT_NE(leg.m_pSegments.front().flags & rtg::segmentflag::PartialStart, 0);
+        EXPECT_NE(leg.m_pSegments.back().flags & rtg::segmentflag::PartialDestination, 0);
+        EXPECT_EQ(leg.m_nTotalLength, 300 + 900 + 900 + 300);
     }
 }
 
