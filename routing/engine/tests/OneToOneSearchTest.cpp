@@ -217,9 +217,12 @@ TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
         for (int i = 0; i < 25; ++i) {
             pairs.emplace_back(pick(random), pick(random));
         }
-        for (const int32_t mode : {0, 1, 2, 3}) {
-            SCOPED_TRACE(mode);
-            const RouterParameter r = ExactParameters(mode);
+        // Modes 0 and 2 also as searches from the destination alone (arrival time given).
+        for (const int32_t variant : {0, 1, 2, 3, 10, 12}) {
+            const int32_t mode = variant % 10;
+            SCOPED_TRACE(variant);
+            RouterParameter r = ExactParameters(mode);
+            r.m_bIsDestTime = variant >= 10;
             ASSERT_EQ(m_router.SetParams(r), 0);
             const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
             for (const auto& [from, to] : pairs) {
@@ -549,6 +552,38 @@ TEST_F(OneToOneSearch, OneLinkDirectlyOrAroundABlock) {
         EXPECT_NE(leg.m_pSegments.back().flags & rtg::segmentflag::PartialDestination, 0);
         EXPECT_EQ(leg.m_nTotalLength, 300 + 900 + 900 + 300);
     }
+}
+
+// Alternatives as the engine bridge makes them: the links of the first route in an exception
+// list of malus 100 give a different route that costs at least as much.
+TEST_F(OneToOneSearch, AnAlternativeAroundTheFirstRoute) {
+    Open(31, 1500);
+    std::mt19937 random(31);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    int32_t compared = 0;
+    for (int i = 0; i < 15; ++i) {
+        const uint32_t from = pick(random);
+        const uint32_t to = pick(random);
+        ASSERT_EQ(m_router.ClearExceptionLists(), 0);
+        CEngineRoute first;
+        if (Route(from, to, first) != 0 || first.m_pSegments.size() < 4) {
+            continue;
+        }
+        rtg::CExceptionListElem list;
+        for (const rtg::RouteElementId& node : first.m_pNodeIDs) {
+            list.ids.push_back({node.country, node.tile, node.index});
+        }
+        list.count = static_cast<uint32_t>(list.ids.size());
+        list.malus = 100;
+        ASSERT_EQ(m_router.AddExceptionList(&list), 0);
+        CEngineRoute second;
+        ASSERT_EQ(Route(from, to, second), 0);
+        EXPECT_GE(second.m_nRouteCost, first.m_nRouteCost);
+        EXPECT_NE(second.m_pNodeIDs, first.m_pNodeIDs);
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 } // namespace
