@@ -45,6 +45,9 @@ rtg::CRouterImpl& Router() {
     static rtg::CRouterImpl* router = [] {
         auto* r = new rtg::CRouterImpl;
         r->Init(&Files().Set());
+        // The routing tile sets stay in use for every leg, as the route calculator keeps them
+        // in use for a request.
+        r->TakeCountryData();
         return r;
     }();
     return *router;
@@ -113,9 +116,9 @@ const std::vector<Pair>& Pairs(int band) {
             const auto begin = std::chrono::steady_clock::now();
             const fixtures::ReferencePath path =
                 fixtures::ReferenceShortestPath(net, reference, {{from, 0}}, {{to, 0}}, false);
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - begin)
-                                  .count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count();
             if (!path.found) {
                 continue;
             }
@@ -160,11 +163,10 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
             const rtg::Continuation none;
             rtg::CEngineRoute leg;
             const auto begin = std::chrono::steady_clock::now();
-            const int32_t result =
-                router.Calc1To1Intern(none, start, none, destination, leg, {});
-            engineMs += std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - begin)
-                            .count();
+            const int32_t result = router.Calc1To1Intern(none, start, none, destination, leg, {});
+            engineMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count();
             referenceMs += pair.referenceMs;
             ++queries;
             const rtg::LegStatistics& s = router.LastLegStatistics();

@@ -419,7 +419,7 @@ uint32_t OneToOneSearch::TileNumber(const PriorityQueueElement& element) {
 int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side,
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     CalcField* t = m_Agency.Field(element.calcFieldIndex);
-    RouterNodeCursor u;
+    RouterNodeCursor& u = m_ExpandedNode;
     if (t == nullptr ||
         !PositionNode(u, t->CountryIndex(), TileNumber(element), element.nodeIndex)) {
         return 0;
@@ -446,14 +446,21 @@ int32_t OneToOneSearch::EstimateAt(uint16_t countryIndex, uint32_t tile, uint16_
     if (m_Config.kBest) {
         return m_Estimate.AtNode(tile, 0, 0);
     }
+    // A node's position is read from its tile's description once per leg.
+    const uint64_t key = (uint64_t{countryIndex} << 48) | (uint64_t{tile} << 16) | node;
+    if (const auto known = m_NodeEstimates.find(key); known != m_NodeEstimates.end()) {
+        return known->second;
+    }
     const RtgMapData* map = RtgMapData::Current();
     UniqueGeoID position;
-    if (map == nullptr ||
-        map->GetNodePosition(CUniqueID(map->GetCountryCode(countryIndex), tile, node), position) !=
-            0) {
-        return m_Estimate.AtNode(tile, 0, 0);
-    }
-    return m_Estimate.AtNode(tile, position.offset.x, position.offset.y);
+    const int32_t estimate =
+        map == nullptr ||
+                map->GetNodePosition(CUniqueID(map->GetCountryCode(countryIndex), tile, node),
+                                     position) != 0
+            ? m_Estimate.AtNode(tile, 0, 0)
+            : m_Estimate.AtNode(tile, position.offset.x, position.offset.y);
+    m_NodeEstimates.emplace(key, estimate);
+    return estimate;
 }
 
 int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
@@ -600,6 +607,9 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
     const int32_t tCost = t.Cost();
 
     int32_t result = 0;
+    // The cursors stay on their tiles from link to link, keeping the records locked.
+    RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
+    RouterNodeCursor v;
     for (uint8_t k = 0; k < u.LinkCount(); ++k) {
         const uint16_t reference = u.LinkReference(k);
         if (IsEmpty(reference)) {
@@ -619,12 +629,10 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                 continue;
             }
         }
-        RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
         bool uIsFirst = false;
         if (!u.LinkAt(k, link, uIsFirst)) {
             continue;
         }
-        RouterNodeCursor v;
         if (!(uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link))) {
             continue;
         }
@@ -719,6 +727,8 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
     current.Tile().Assign(start.Tile());
     current.SetNode(start.NodeIndex());
     uint32_t fi = startIndex;
+    RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
+    RouterNodeCursor next;
     while (true) {
         CalcField* f = m_Agency.Field(fi);
         if (f == nullptr) {
@@ -738,7 +748,6 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
                                              ? PositionOf(current, f->LinkIndex(), f->TileOffset())
                                              : current.LinkCount();
         const uint32_t tile = current.Tile().TileNumber();
-        RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
         bool uIsFirst = false;
         int32_t turnCost = 0;
         int32_t c = 0;
@@ -773,7 +782,6 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         if (!found || !PriceLink(link, uIsFirst, side, arrival, c, timeMs)) {
             return 0;
         }
-        RouterNodeCursor next;
         if (!(uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link))) {
             return 0;
         }

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace rtg {
@@ -145,6 +146,9 @@ private:
     GoalEstimate m_Estimate;
     std::vector<SeedListEntry>* m_pSeeds[2] = {nullptr, nullptr};
     LegSearchSettings* m_pSettings = nullptr;
+    RouterNodeCursor m_ExpandedNode; // stays on its tile from pop to pop
+    // The estimate of every node met, by country index, tile and node index.
+    std::unordered_map<uint64_t, int32_t> m_NodeEstimates;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
 };
 

@@ -624,6 +624,8 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     const bool bothBlocked =
         m_Params.AgainstOneWayMalus == kBlocked && m_Params.BlockedSegmentsMalus == kBlocked;
     int32_t counting = 0;
+    // One cursor for every link: it keeps its tile's record locked from link to link.
+    RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_pLayerAccess);
     for (uint8_t k = 0; k < node.LinkCount(); ++k) {
         const uint16_t reference = node.LinkReference(k);
         if ((reference & kEmptyReference) == kEmptyReference ||
@@ -631,7 +633,6 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
              (reference >> 14) == field.TileOffset())) {
             continue;
         }
-        RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_pLayerAccess);
         bool along = false;
         if (!node.LinkAt(k, link, along)) {
             continue;
