@@ -586,4 +586,89 @@ TEST_F(OneToOneSearch, AnAlternativeAroundTheFirstRoute) {
     EXPECT_GT(compared, 0);
 }
 
+// A start at the end of a dead end, linked to that end alone: without banned turns the search
+// never turns there; with them the seed may turn at the U-turn cost.
+TEST_F(OneToOneSearch, DeadEndTurnsOnlyWithBannedTurnsConsidered) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t end = d.Node(100, 200);
+    const uint32_t ab = d.Link(a, b, 500);
+    const uint32_t spur = d.Link(b, end, 600);
+    OpenNetwork(d.net, "deadend");
+    CLinkDesc start = OnLink(m_network, m_stored[spur], spur, 400, 0);
+    // Only the dead end's node is seeded, 200 m from the point.
+    CStandardLinkDesc& link = start.m_pLinkList[0];
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds[0] = link.m_pRtgNodeIds[1];
+    link.m_nLength1 = 200;
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[a], 2);
+    const rtg::Continuation none;
+    for (const int32_t mode : {0, 1}) {
+        RouterParameter r = ExactParameters(mode);
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        EXPECT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}),
+                  rtg::routererr::RouteNotFound);
+        r.ConsiderBannedTurns = true;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+        // The point to the end, back over the whole spur, then to a.
+        EXPECT_GE(leg.m_nRouteCost,
+                  Price(spur, false) + Price(ab, false) + m_router.Params().EffectiveUTurnCost());
+        ASSERT_EQ(leg.m_pSegments.size(), 3U);
+        EXPECT_EQ(leg.m_pSegments[0].length, 200);
+        EXPECT_EQ(leg.m_pSegments[1].length, 600);
+    }
+}
+
+// Banned turns with exemptions: a ban for trucks does not hold for a car; a ban lifted for
+// emergency vehicles costs its extra cost when ignored, and forces the detour otherwise.
+TEST_F(OneToOneSearch, BannedTurnExemptions) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(190);
+    const uint32_t x = d.Node(100, 250);
+    const uint32_t ab = d.Link(a, b, 500);
+    const uint32_t bc = d.Link(b, c, 500);
+    const uint32_t ax = d.Link(a, x, 1500);
+    const uint32_t xc = d.Link(x, c, 1500);
+    d.Ban(b, ab, bc, 0x01);
+    const GeneratedNetwork truckBan = d.net;
+    d.net.bans.back().exemptions = 0x04;
+    const GeneratedNetwork emergencyBan = d.net;
+
+    OpenNetwork(truckBan, "truckban");
+    RouterParameter r = ExactParameters(1);
+    r.ConsiderBannedTurns = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const int32_t straight = Price(ab, true) + Price(bc, true);
+    const int32_t detour = Price(ax, true) + Price(xc, true);
+    ASSERT_LT(straight + 300, detour);
+    CEngineRoute leg;
+    ASSERT_EQ(Route(a, c, leg), 0);
+    EXPECT_EQ(leg.m_nRouteCost, straight);
+    RouterParameter truck = r;
+    truck.VehicleType = 1;
+    ASSERT_EQ(m_router.SetParams(truck), 0);
+    ASSERT_EQ(Route(a, c, leg), 0);
+    EXPECT_EQ(leg.m_nRouteCost, Price(ax, true) + Price(xc, true));
+
+    OpenNetwork(emergencyBan, "emergencyban");
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    ASSERT_EQ(Route(a, c, leg), 0);
+    EXPECT_EQ(leg.m_nRouteCost, detour);
+    r.IgnoreFreeForEmergencyBannedTurns = true;
+    r.FreeForEmergencyBannedTurnsCost = 300;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    ASSERT_EQ(Route(a, c, leg), 0);
+    EXPECT_EQ(leg.m_nRouteCost, straight + 300);
+    // Without banned turns considered the ban is not looked at.
+    r.ConsiderBannedTurns = false;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    ASSERT_EQ(Route(a, c, leg), 0);
+    EXPECT_EQ(leg.m_nRouteCost, straight);
+}
+
 } // namespace
