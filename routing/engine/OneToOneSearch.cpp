@@ -312,6 +312,11 @@ void OneToOneSearch::ReportTile(uint8_t side, uint32_t tileNumber) {
     }
 }
 
+int32_t OneToOneSearch::ConnectionDurationMs(const CUniqueID& connection) {
+    const ConnectionCursor record(true, connection);
+    return record.IsValid() ? static_cast<int32_t>(record.Duration() * 1000) : -1;
+}
+
 bool OneToOneSearch::Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
                              CUniqueID& second) {
     RouterLinkCursor link;
@@ -1241,6 +1246,45 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                 static_cast<uint32_t>(seed.description) < waypoint.m_nLinkCount
             ? &waypoint.m_pLinkList[seed.description]
             : nullptr;
+    if (side == 0 && candidate != nullptr &&
+        candidate->m_nLinkType == CLocation::ltCombinedTransport && candidate->m_pElementId) {
+        // The start lies on a connection: the route begins with it.
+        const FerryCursor ferry(p.m_bEnableRoadEditor, m_Router.Layer(), *candidate->m_pElementId);
+        ConnectionCursor counterpart(true);
+        if (!ferry.IsValid() || !ferry.FindCounterpart(counterpart)) {
+            LogText(kChannel, loglevel::Error, "Internal error.");
+            return routererr::InternalError;
+        }
+        if (m_Router.IsConnectionBlocked(ferry) ||
+            m_Router.FerryExceptionMalus(ferry) == kBlocked) {
+            return routererr::RouteNotFound;
+        }
+        const ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(),
+                                         ferry.ConnectionType(), ferry.AccessWord()};
+        CRouteSegment segment;
+        segment.id =
+            ElementOf(ferry.Tile().CountryIndex(), ferry.Tile().TileNumber(), ferry.Position());
+        segment.flags =
+            static_cast<uint8_t>((ferry.ConnectionType() << segmentflag::ConnectionTypeShift) |
+                                 segmentflag::Along | segmentflag::Ferry);
+        segment.time = static_cast<int32_t>(ferry.Duration());
+        segment.length = static_cast<uint16_t>(ferry.StoredLength() & 0xFFFF);
+        int32_t cost = ConnectionCost(p, input);
+        ApplyConnectionMalus(p, input, cost);
+        ApplyMalus(m_Router.FerryExceptionMalus(ferry), cost);
+        segment.cost = cost;
+        // The node at the other end of the connection from the seed.
+        const bool seedAtRecord = ferry.Tile().TileNumber() == tile &&
+                                  ferry.Tile().CountryIndex() == country &&
+                                  ferry.Record().startNode == nodeIndex;
+        const ConnectionCursor& departure =
+            seedAtRecord ? counterpart : static_cast<const ConnectionCursor&>(ferry);
+        half.legTime += segment.time;
+        half.segments.push_back(segment);
+        half.nodes.push_back(ElementOf(departure.Tile().CountryIndex(),
+                                       departure.Tile().TileNumber(),
+                                       departure.Record().startNode));
+    }
     if (candidate != nullptr && candidate->m_nLinkType == CLocation::ltSegment &&
         candidate->m_pElementId) {
         RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());

@@ -75,6 +75,7 @@ public:
                          uint8_t side) override;
     int32_t SeedPotential(const CUniqueID& node, uint8_t side) override;
     void ReportTile(uint8_t side, uint32_t tileNumber) override;
+    int32_t ConnectionDurationMs(const CUniqueID& connection) override;
 
     // SameSegmentNetwork.
     bool Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,

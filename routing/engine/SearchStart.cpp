@@ -308,6 +308,14 @@ int32_t InitQueue(const PrecomputedRouterParameter& p, SeedNetwork& network,
                 if (uint32_t* time = agency.TravelTime(index);
                     time != nullptr && p.m_bEnableDynamic) {
                     *time = static_cast<uint32_t>(partialTimeMs + Seconds(approach.timeMs) * 1000);
+                    // A start linked onto a connection arrives when the connection does.
+                    if (side == 0 && link.m_nLinkType == CLocation::ltCombinedTransport &&
+                        link.m_pElementId) {
+                        const int32_t duration = network.ConnectionDurationMs(*link.m_pElementId);
+                        if (duration >= 0) {
+                            *time = static_cast<uint32_t>(duration);
+                        }
+                    }
                 }
                 if (restricted && !knownIncoming) {
                     field->CopyToChain();
