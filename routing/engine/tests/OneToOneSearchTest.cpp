@@ -5,6 +5,7 @@
 // k-best modes and the default set give valid routes never cheaper than the optimum.
 
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
@@ -711,6 +712,54 @@ TEST_F(OneToOneSearch, StartOnAConnection) {
     ASSERT_EQ(m_router.SetParams(r), 0);
     EXPECT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}),
               rtg::routererr::RouteNotFound);
+}
+
+// A layer access without road-editor data whose vehicle table switches one code on.
+class CodeLayer final : public rtg::LayerAccess {
+public:
+    explicit CodeLayer(int32_t code) {
+        rtg::AttributeValueTable table;
+        table.segments[static_cast<size_t>(code)].active = true;
+        SetAttributeValues(table);
+    }
+    const uint8_t* GetSegmentAttributes(uint16_t, uint32_t, uint16_t) override { return nullptr; }
+};
+
+// A route over a one-way driven against it, taken at the additional blocking cost: the link
+// goes into the blocked-link list with the car code and its access state when the layer's
+// table switches the car code on, and stays out of it otherwise.
+TEST_F(OneToOneSearch, BlockedLinksOfTheRoute) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t ab = d.Link(a, b, 500, 1U << 12);
+    OpenNetwork(d.net, "blocked");
+    RouterParameter r = ExactParameters(1);
+    r.AgainstOneWayMalus = 2501;
+    r.m_enableAdditionalBlockingCost = true;
+    r.m_additionalBlockingCost = 50000;
+    for (const int32_t code : {5, 6}) {
+        SCOPED_TRACE(code);
+        CodeLayer layer(code);
+        ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        m_router.BlockedLinks().clear();
+        CEngineRoute leg;
+        ASSERT_EQ(Route(a, b, leg), 0);
+        EXPECT_GT(leg.m_nRouteCost, 50000);
+        if (code == 5) {
+            ASSERT_EQ(m_router.BlockedLinks().size(), 1U);
+            const rtg::RouteConstraintViolation& v = m_router.BlockedLinks()[0];
+            EXPECT_EQ(v.codeRecord.code, 5);
+            EXPECT_EQ(v.codeRecord.value, 1);
+            EXPECT_EQ(v.codeRecord.againstDirection, 0);
+            EXPECT_EQ(v.segment.tile, m_stored[ab].tile);
+            EXPECT_EQ(v.segment.index, m_stored[ab].index);
+        } else {
+            EXPECT_TRUE(m_router.BlockedLinks().empty());
+        }
+        ASSERT_EQ(m_router.ClearLayerAccess(), 0);
+    }
 }
 
 } // namespace
