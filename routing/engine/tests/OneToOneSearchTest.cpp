@@ -496,14 +496,24 @@ TEST_F(OneToOneSearch, ExceedingTheMaximumCostEndsTheSearch) {
     const uint32_t a = d.Node(10);
     const uint32_t b = d.Node(100);
     const uint32_t c = d.Node(200);
+    const uint32_t near = d.Node(150, 30);
+    const uint32_t after = d.Node(150, 170);
     d.Link(a, b, 300);
+    // Three ferries at b, the second beyond the largest cost: the search ends at b even for
+    // the destination behind the cheap first one.
+    d.Connection(b, near, fixtures::edgekind::Ferry, 100, 0);
     d.Connection(b, c, fixtures::edgekind::Ferry, 0xFFFFFF, 0xFFFFFF);
+    d.Connection(b, after, fixtures::edgekind::Ferry, 100, 0);
     OpenNetwork(d.net, "maxcost");
     RouterParameter r = ExactParameters(0);
     r.FerryMalus = 400;
     ASSERT_EQ(m_router.SetParams(r), 0);
     CEngineRoute leg;
     EXPECT_EQ(Route(a, c, leg), rtg::routererr::MaximumCostExceeded);
+    EXPECT_EQ(Route(a, near, leg), rtg::routererr::MaximumCostExceeded);
+    r.FerryMalus = 0;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    EXPECT_EQ(Route(a, near, leg), 0);
 }
 
 // Start and destination on one link: the direct connection is one partial segment; when the
