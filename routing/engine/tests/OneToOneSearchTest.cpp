@@ -772,4 +772,39 @@ TEST_F(OneToOneSearch, BlockedLinksOfTheRoute) {
     }
 }
 
+// A waypoint with two descriptions that both seed one node: the cheaper seed's description
+// becomes the route link and gives the partial start segment.
+TEST_F(OneToOneSearch, TheCheaperOfTwoSeedsOnANodeStartsTheRoute) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(190);
+    const uint32_t e = d.Node(100, 250);
+    const uint32_t ab = d.Link(a, b, 500);
+    const uint32_t bc = d.Link(b, c, 500);
+    d.Link(b, e, 500);
+    OpenNetwork(d.net, "twoseeds");
+    CLinkDesc onAb = OnLink(m_network, m_stored[ab], ab, 400, 0); // 100 m from b
+    CLinkDesc onBc = OnLink(m_network, m_stored[bc], bc, 50, 0);  // 50 m from b
+    CLinkDesc start;
+    start.m_nWaypointType = 0;
+    start.m_nLinkCount = 2;
+    start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(2);
+    start.m_pLinkList[0] = onAb.m_pLinkList[0];
+    start.m_pLinkList[1] = onBc.m_pLinkList[0];
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[e], 2);
+    const rtg::Continuation none;
+    for (const int32_t mode : {0, 1}) {
+        ASSERT_EQ(m_router.SetParams(ExactParameters(mode)), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+        EXPECT_EQ(leg.m_RouteLinks[0].linkedX,
+                  static_cast<int32_t>(start.m_pLinkList[1].m_pLinkPoint->x));
+        ASSERT_EQ(leg.m_pSegments.size(), 2U);
+        EXPECT_EQ(leg.m_pSegments[0].length, 50);
+        EXPECT_EQ(leg.m_pSegments[0].id.index, m_stored[bc].index);
+        EXPECT_NE(leg.m_pSegments[0].flags & rtg::segmentflag::PartialStart, 0);
+    }
+}
+
 } // namespace
