@@ -1,13 +1,13 @@
 // The one-to-one leg search on the generated network of about 1 000 000 nodes, against the
 // reference Dijkstra on the same origin-destination pairs. Pairs are seeded and fall into three
 // bands of straight-line distance (local below 10 km, regional 10 to 80 km, country-wide above
-// 80 km). Per search kind (UNI, BI, ASTAR, BISTAR, KSTAR, KBISTAR with exact settings: levelling
-// off, aggressiveness 1.0; and the default parameter set) and band: milliseconds per query, the
-// speed-up over the reference, settled nodes, heap pops, stale pops and the largest heap per
-// query; for the k-best kinds and the defaults the cost over the optimum (mean, 99th percentile,
-// maximum, in percent). The fixed cost of an empty search (start and destination at one node:
-// agency reset, heaps, seeding) is measured on its own. The network, its files and the
-// reference's answers are made once, outside the timed loops.
+// 80 km; four of them, twelve of the others). Per search kind (UNI, BI, ASTAR, BISTAR, KSTAR,
+// KBISTAR with exact settings: levelling off, aggressiveness 1.0; and the default parameter set)
+// and band: milliseconds per query, the speed-up over the reference, settled nodes, heap pops,
+// stale pops and the largest heap per query; for the k-best kinds and the defaults the cost over
+// the optimum (mean, 99th percentile, maximum, in percent). The fixed cost of an empty search
+// (start and destination at one node: agency reset, heaps, seeding) is measured on its own. The
+// network, its files and the reference's answers are made once, outside the timed loops.
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/tests/GeneratedRoutingFiles.h"
@@ -27,7 +27,8 @@
 namespace {
 
 constexpr uint32_t kMillionNodes = 1000000;
-constexpr int kPairsPerBand = 12;
+// Country-wide queries take seconds each: fewer of them.
+constexpr int kPairsPerBand[] = {12, 12, 4};
 constexpr int kBands = 3;
 
 const fixtures::GeneratedNetwork& MillionNodes() {
@@ -110,7 +111,7 @@ const std::vector<Pair>& Pairs(int band) {
             while (band < kBands && metres >= limits[band + 1]) {
                 ++band;
             }
-            if (from == to || out[band].size() >= kPairsPerBand) {
+            if (from == to || out[band].size() >= size_t(kPairsPerBand[band])) {
                 continue;
             }
             const auto begin = std::chrono::steady_clock::now();
@@ -123,7 +124,7 @@ const std::vector<Pair>& Pairs(int band) {
                 continue;
             }
             out[band].push_back({from, to, path.cost, ms});
-            filled += out[band].size() == kPairsPerBand ? 1 : 0;
+            filled += out[band].size() == size_t(kPairsPerBand[band]) ? 1 : 0;
         }
         return out;
     }();
