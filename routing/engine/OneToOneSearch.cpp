@@ -185,7 +185,9 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
     : m_Router(router), m_Agency(*router.CalcFieldAgency()), m_Config(config),
       m_StartContinuation(startContinuation), m_Start(start),
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
-      m_Callback(callback), m_bIsDestTime(isDestTime) {}
+      m_Callback(callback), m_bIsDestTime(isDestTime),
+      m_PassLink(router.Params().m_bEnableRoadEditor, router.Layer()),
+      m_ChainLink(router.Params().m_bEnableRoadEditor, router.Layer()) {}
 
 bool OneToOneSearch::Chains() const {
     return m_Router.Params().ConsiderBannedTurns;
@@ -713,7 +715,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             uint8_t level = levelByte;
             return LevellingPasses(l, v.Tile().TileNumber(), level);
         };
-        if (m_Router.PassesThrough(v, *f, levelByte, levelling)) {
+        if (m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink)) {
             result = ExpandChain(v, fi, side, levelByte, heap, meeting);
             if (result != 0) {
                 return result;
@@ -728,12 +730,12 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
 int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, uint8_t side,
                                     uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     const PrecomputedRouterParameter& p = m_Router.Params();
-    RouterNodeCursor current;
+    RouterNodeCursor& current = m_ChainCurrent;
     current.Tile().Assign(start.Tile());
     current.SetNode(start.NodeIndex());
     uint32_t fi = startIndex;
-    RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
-    RouterNodeCursor next;
+    RoadEditorLinkCursor& link = m_ChainLink;
+    RouterNodeCursor& next = m_ChainNext;
     while (true) {
         CalcField* f = m_Agency.Field(fi);
         if (f == nullptr) {
@@ -840,7 +842,7 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
             uint8_t level = levelByte;
             return LevellingPasses(l, next.Tile().TileNumber(), level);
         };
-        const bool passes = m_Router.PassesThrough(next, *nf, levelByte, levelling);
+        const bool passes = m_Router.PassesThrough(next, *nf, levelByte, levelling, m_PassLink);
         if (!passes) {
             Push(heap, next, ni);
         }

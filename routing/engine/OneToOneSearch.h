@@ -21,6 +21,7 @@
 #include "routing/engine/GoalEstimate.h"
 #include "routing/engine/LegSearch.h"
 #include "routing/engine/Meeting.h"
+#include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouterCursors.h"
 #include "routing/engine/SearchStart.h"
 
@@ -32,7 +33,6 @@
 namespace rtg {
 
 class CRouterImpl;
-class RoadEditorLinkCursor;
 
 // Called for every link the expansion accepts: (99, signed link index + 1 of the side, the
 // link's tile number, the country index + 1).
@@ -147,7 +147,12 @@ private:
     GoalEstimate m_Estimate;
     std::vector<SeedListEntry>* m_pSeeds[2] = {nullptr, nullptr};
     LegSearchSettings* m_pSettings = nullptr;
-    RouterNodeCursor m_ExpandedNode; // stays on its tile from pop to pop
+    // Cursors that stay on their tiles from pop to pop, keeping the records locked.
+    RouterNodeCursor m_ExpandedNode;
+    RoadEditorLinkCursor m_PassLink;
+    RouterNodeCursor m_ChainCurrent;
+    RouterNodeCursor m_ChainNext;
+    RoadEditorLinkCursor m_ChainLink;
     // The estimate of every node met, by country index, tile and node index.
     std::unordered_map<uint64_t, int32_t> m_NodeEstimates;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded

@@ -610,6 +610,12 @@ void CRouterImpl::GetNextNode(NetworkNode& out, const SearchSegment& segment, in
 
 bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                                 const LevellingTest& levelling) {
+    RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_pLayerAccess);
+    return PassesThrough(node, field, levelByte, levelling, link);
+}
+
+bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
+                                const LevellingTest& levelling, RoadEditorLinkCursor& link) {
     if (field.IsUTurnPermitted()) {
         return false;
     }
@@ -624,8 +630,6 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     const bool bothBlocked =
         m_Params.AgainstOneWayMalus == kBlocked && m_Params.BlockedSegmentsMalus == kBlocked;
     int32_t counting = 0;
-    // One cursor for every link: it keeps its tile's record locked from link to link.
-    RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_pLayerAccess);
     for (uint8_t k = 0; k < node.LinkCount(); ++k) {
         const uint16_t reference = node.LinkReference(k);
         if ((reference & kEmptyReference) == kEmptyReference ||

@@ -195,6 +195,10 @@ public:
     // (levelling, may be empty) rejects ends the look with true.
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                        const LevellingTest& levelling);
+    // The same with the caller's link cursor, which keeps its tile's record locked from call
+    // to call.
+    bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
+                       const LevellingTest& levelling, RoadEditorLinkCursor& link);
     // The search of one leg from the start waypoint to the destination waypoint, each with its
     // continuation record (the neighbouring leg's node and segment, when valid), into leg: the
     // configuration of the routing mode with the waypoints' tile boxes, the parameter set saved
