@@ -189,6 +189,7 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
     state.counters["heap_pops"] = pops / n;
     state.counters["stale_pops"] = stale / n;
     state.counters["largest_heap"] = largest / n;
+    state.counters["found_pct"] = 100.0 * double(over.size()) / n;
     if (!over.empty()) {
         std::sort(over.begin(), over.end());
         double mean = 0;
