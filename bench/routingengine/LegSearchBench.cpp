@@ -107,11 +107,11 @@ const std::vector<Pair>& Pairs(int band) {
             const auto& b = net.nodes[to];
             const double metres = std::hypot(double(a.x) - b.x, double(a.y) - b.y) *
                                   fixtures::MetresPerMapUnitAt(uint32_t(a.y));
-            int band = 0;
-            while (band < kBands && metres >= limits[band + 1]) {
-                ++band;
+            int pairBand = 0;
+            while (pairBand < kBands && metres >= limits[pairBand + 1]) {
+                ++pairBand;
             }
-            if (from == to || out[band].size() >= size_t(kPairsPerBand[band])) {
+            if (from == to || out[pairBand].size() >= size_t(kPairsPerBand[pairBand])) {
                 continue;
             }
             const auto begin = std::chrono::steady_clock::now();
@@ -123,8 +123,8 @@ const std::vector<Pair>& Pairs(int band) {
             if (!path.found) {
                 continue;
             }
-            out[band].push_back({from, to, path.cost, ms});
-            filled += out[band].size() == size_t(kPairsPerBand[band]) ? 1 : 0;
+            out[pairBand].push_back({from, to, path.cost, ms});
+            filled += out[pairBand].size() == size_t(kPairsPerBand[pairBand]) ? 1 : 0;
         }
         return out;
     }();
