@@ -89,7 +89,9 @@ GeoRect BoundsOf(std::span<const POINT> points) noexcept {
     return CPointArray(points.data(), static_cast<int32_t>(points.size())).GetBoundingRect();
 }
 
-Point ToPoint(const POINT& p) noexcept { return Point{p.x, p.y}; }
+Point ToPoint(const POINT& p) noexcept {
+    return Point{p.x, p.y};
+}
 
 // The complete (x, y) pairs of a VT_ARRAY | VT_I4 value; nothing for any other value.
 std::vector<POINT> PairsOf(const VARIANT& value) {
@@ -211,8 +213,8 @@ int32_t ReadBlock(const VARIANT& block, std::vector<std::pair<int64_t, int32_t>>
     int32_t read = 0;
     Record record;
     for (; read < count && position < size; ++read) {
-        const int32_t used = record.Deserialize(bytes + position,
-                                                static_cast<int32_t>(size - position), 0);
+        const int32_t used =
+            record.Deserialize(bytes + position, static_cast<int32_t>(size - position), 0);
         if (used <= 0) {
             break;
         }
@@ -289,15 +291,14 @@ HRESULT CLayerGeoSearchImpl::EllipseSearch(RECT boundingRect, VARIANT* vResult) 
             return E_FAIL;
         }
         const RECT& b = boundingRect;
-        POINT corners[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom},
-                            {b.left, b.bottom}};
+        POINT corners[4] = {
+            {b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
         LONG count = 4;
         ConvertPoints(corners, &count);
         if (AxisParallel(corners)) {
-            const ExtBSTR query =
-                ExtBSTR::Format(kEllipseQuery, m_minCategory, int32_t{GetMaxCategory()},
-                                corners[0].x, corners[0].y, corners[2].x, corners[2].y,
-                                GetMapLevel());
+            const ExtBSTR query = ExtBSTR::Format(
+                kEllipseQuery, m_minCategory, int32_t{GetMaxCategory()}, corners[0].x, corners[0].y,
+                corners[2].x, corners[2].y, GetMapLevel());
             return DirectQuery(*recordset, query.Get(), vResult);
         }
         // A rotated view: the circle of the vertical half axis around the centre.
@@ -336,7 +337,8 @@ HRESULT CLayerGeoSearchImpl::IntersectionSearch(POINT* polyPoints, LONG numPoint
         }
         LONG count = numPoints;
         ConvertPoints(polyPoints, &count);
-        const CutLineShape shape{std::span<const POINT>(polyPoints, static_cast<size_t>(numPoints))};
+        const CutLineShape shape{
+            std::span<const POINT>(polyPoints, static_cast<size_t>(numPoints))};
         return FilterCandidates(*recordset, BoundsOf(shape.line), &KeepCut, &shape, vResult);
     } catch (...) {
         return E_FAIL;
@@ -344,8 +346,7 @@ HRESULT CLayerGeoSearchImpl::IntersectionSearch(POINT* polyPoints, LONG numPoint
 }
 
 HRESULT CLayerGeoSearchImpl::FilterCandidates(IGeoRecordset& recordset, const GeoRect& bounds,
-                                              KeepTest keep, const void* shape,
-                                              VARIANT* vResult) {
+                                              KeepTest keep, const void* shape, VARIANT* vResult) {
     const ExtBSTR query =
         ExtBSTR::Format(kCandidateQuery, m_minCategory, int32_t{GetMaxCategory()}, bounds.left,
                         bounds.top, bounds.right, bounds.bottom, GetMapLevel());
@@ -515,32 +516,35 @@ HRESULT CLayerGeoSearchImpl::TextSearch(LONG /*type*/, BSTR /*searchText*/, VARI
     return E_NOTIMPL;
 }
 
-void CLayerGeoSearchImpl::ObjectValue(IGeoRecordset& recordset, const char16_t* select,
-                                      LONG idHigh, LONG idLow, VARIANT& value) {
+bool CLayerGeoSearchImpl::ObjectValue(IGeoRecordset& recordset, const char16_t* select, LONG idHigh,
+                                      LONG idLow, VARIANT& value) {
     VariantInit(&value);
-    const int64_t id = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(idHigh))
-                                             << 32) |
-                                            static_cast<uint32_t>(idLow));
+    const int64_t id =
+        static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(idHigh)) << 32) |
+                             static_cast<uint32_t>(idLow));
     ExtBSTR query(select);
     query.Append(ExtBSTR::Format(u"\"%I64d\"", id));
     const RecordsetOpenScope scope(recordset, query);
     VARIANT_BOOL eof = VARIANT_TRUE;
     if (FAILED(recordset.get_EOF(&eof)) || eof == VARIANT_TRUE) {
-        return;
+        return false;
     }
     VARIANT rows;
     VariantInit(&rows);
+    bool found = false;
     if (SUCCEEDED(recordset.GetRows(1, Missing(), Missing(), &rows)) &&
         (rows.vt & VT_VARIANT) != 0 && (rows.vt & VT_ARRAY) != 0 && rows.parray != nullptr &&
         SafeArrayGetDim(rows.parray) == 2) {
         LONG at[2] = {0, 0};
         SafeArrayGetLBound(rows.parray, 1, &at[0]);
         SafeArrayGetLBound(rows.parray, 2, &at[1]);
-        if (FAILED(SafeArrayGetElement(rows.parray, at, &value))) {
+        found = SUCCEEDED(SafeArrayGetElement(rows.parray, at, &value));
+        if (!found) {
             VariantInit(&value);
         }
     }
     VariantClear(&rows);
+    return found;
 }
 
 namespace {
@@ -575,9 +579,10 @@ HRESULT CLayerGeoSearchImpl::GetDescription(LONG idHigh, LONG idLow, LONG /*mode
             return E_FAIL;
         }
         VARIANT value;
-        ObjectValue(*recordset, u"SELECT DESCRIPTION WHERE ID IS ", idHigh, idLow, value);
+        const bool found =
+            ObjectValue(*recordset, u"SELECT DESCRIPTION WHERE ID IS ", idHigh, idLow, value);
         *description = nullptr;
-        if (value.vt != VT_EMPTY) {
+        if (found) {
             const ExtBSTR text = TextOf(value);
             VariantClear(&value);
             if (text.Get() != nullptr) {
@@ -604,8 +609,7 @@ HRESULT CLayerGeoSearchImpl::GetReferencePoint(LONG idHigh, LONG idLow, POINT* r
             return E_FAIL;
         }
         VARIANT value;
-        ObjectValue(*recordset, u"SELECT REFERENCEPOINT WHERE ID IS ", idHigh, idLow, value);
-        if (value.vt != VT_EMPTY) {
+        if (ObjectValue(*recordset, u"SELECT REFERENCEPOINT WHERE ID IS ", idHigh, idLow, value)) {
             const ExtBSTR text = TextOf(value);
             VariantClear(&value);
             *referencePoint = ParsePointText(text.Get());
@@ -642,8 +646,7 @@ HRESULT CLayerGeoSearchImpl::GetMinimalBoundingRect(VARIANT objectIDs, RECT* bou
             const LONG high = table.GetAt(field, row).lVal;
             const LONG low = table.GetAt(field + 1, row).lVal;
             VARIANT value;
-            ObjectValue(*recordset, u"SELECT MBR WHERE ID IS ", high, low, value);
-            if (value.vt == VT_EMPTY) {
+            if (!ObjectValue(*recordset, u"SELECT MBR WHERE ID IS ", high, low, value)) {
                 continue;
             }
             const ExtBSTR text = value.vt == VT_BSTR ? ExtBSTR(value.bstrVal) : ExtBSTR();
@@ -671,7 +674,8 @@ std::vector<POINT> TablePoints(const VARIANT& table, HRESULT& hr) {
     if (SUCCEEDED(hr)) {
         out.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
-            out.push_back(POINT{points[static_cast<size_t>(i)].x, points[static_cast<size_t>(i)].y});
+            out.push_back(
+                POINT{points[static_cast<size_t>(i)].x, points[static_cast<size_t>(i)].y});
         }
     }
     return out;
@@ -679,8 +683,7 @@ std::vector<POINT> TablePoints(const VARIANT& table, HRESULT& hr) {
 
 } // namespace
 
-HRESULT CLayerGeoSearchImpl::DispatchPolygonSearch(const VARIANT& varPolyPoints,
-                                                   VARIANT* vResult) {
+HRESULT CLayerGeoSearchImpl::DispatchPolygonSearch(const VARIANT& varPolyPoints, VARIANT* vResult) {
     try {
         HRESULT hr = S_OK;
         std::vector<POINT> points = TablePoints(varPolyPoints, hr);
@@ -707,7 +710,9 @@ HRESULT CLayerGeoSearchImpl::DispatchIntersectionSearch(const VARIANT& varPolyPo
     }
 }
 
-std::span<const DispatchName> LayerGeoSearchDispatchNames() noexcept { return kDispatchNames; }
+std::span<const DispatchName> LayerGeoSearchDispatchNames() noexcept {
+    return kDispatchNames;
+}
 
 HRESULT InvokeLayerGeoSearch(CLayerGeoSearchImpl& search, DISPID id, DISPPARAMS& params,
                              VARIANT* result) {

@@ -94,8 +94,9 @@ private:
     HRESULT DirectQuery(IGeoRecordset& recordset, const BSTR query, VARIANT* vResult);
     HRESULT FilteredPolygon(IGeoRecordset& recordset, std::span<const POINT> polygon,
                             VARIANT* vResult);
-    // The value of the single field the object query selects; VT_EMPTY when nothing.
-    static void ObjectValue(IGeoRecordset& recordset, const char16_t* select, LONG idHigh,
+    // The value of the single field the object query selects; false when the object yields
+    // nothing (no such object, or a query that failed).
+    static bool ObjectValue(IGeoRecordset& recordset, const char16_t* select, LONG idHigh,
                             LONG idLow, VARIANT& value);
 
     int32_t m_nearestRadius;

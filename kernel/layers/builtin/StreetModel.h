@@ -35,8 +35,7 @@ SearchSourceFactory LayerSearchSourceFactory(bool townLayer);
 class CStreetModel
     : public CLayerModel<CStreetModel, layers::GeoConnectionPart<CStreetModel>,
                          ModelParameterPart<CStreetModel>, layers::GeoResultLimitPart<CStreetModel>,
-                         LayerCommandoPart<CStreetModel>,
-                         LayerGeoSearchDispatchPart<CStreetModel>,
+                         LayerCommandoPart<CStreetModel>, LayerGeoSearchDispatchPart<CStreetModel>,
                          IStreetModel, ISegmentProvider, ISupportErrorInfo>,
       public layers::CLayerGeoConnection {
 public:
@@ -95,6 +94,7 @@ private:
         void GetRecordset(IGeoRecordset** out) override {
             *out = m_model.EmptyRecordset().Detach();
         }
+
     private:
         CStreetModel& m_model;
     };

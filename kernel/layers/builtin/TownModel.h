@@ -73,8 +73,7 @@ void SetStraightDistance(StraightDistanceFn distance) noexcept;
 class CTownModel
     : public CLayerModel<CTownModel, layers::GeoConnectionPart<CTownModel>,
                          ModelParameterPart<CTownModel>, layers::GeoResultLimitPart<CTownModel>,
-                         LayerCommandoPart<CTownModel>,
-                         LayerGeoSearchDispatchPart<CTownModel>,
+                         LayerCommandoPart<CTownModel>, LayerGeoSearchDispatchPart<CTownModel>,
                          _ILocatingEngineProvider, _ILocatingEngineProfileProvider, ITownModel2,
                          ISupportErrorInfo>,
       public layers::CLocatingEngineConnection {
@@ -135,6 +134,7 @@ private:
         void GetRecordset(IGeoRecordset** out) override {
             *out = m_model.EmptyRecordset().Detach();
         }
+
     private:
         CTownModel& m_model;
     };
