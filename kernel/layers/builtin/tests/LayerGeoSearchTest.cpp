@@ -39,7 +39,9 @@ protected:
     }
 };
 
-std::string Narrow(const std::u16string& text) { return {text.begin(), text.end()}; }
+std::string Narrow(const std::u16string& text) {
+    return {text.begin(), text.end()};
+}
 
 // The table's (field, row) cell as a number, and its type.
 struct Cell {
@@ -59,9 +61,7 @@ public:
     Variant(const Variant&) = delete;
     Variant& operator=(const Variant&) = delete;
     VARIANT v;
-    int32_t Fields() {
-        return VariantArray(v).Rows();
-    }
+    int32_t Fields() { return VariantArray(v).Rows(); }
     int32_t Rows() { return VariantArray(v).Columns(); }
 };
 
@@ -74,16 +74,28 @@ TEST(LayerGeoSearch, QueryTextsOfTheStreetAndTownKinds) {
         const char* query;
     };
     const Case cases[] = {
-        {GeoSearchKind::Street, "street rectangle", {{10, 20}, {30, 20}, {30, 5}, {10, 5}}, false,
+        {GeoSearchKind::Street,
+         "street rectangle",
+         {{10, 20}, {30, 20}, {30, 5}, {10, 5}},
+         false,
          "SELECT IDHIGH, IDLOW WHERE CATEGORY IN (1,255) AND RECTANGLE IS (10,20,30,5) AND "
          "MAPLEVEL IS 0;"},
-        {GeoSearchKind::Town, "town rectangle", {{-5, -7}, {-5, 9}, {8, 9}, {8, -7}}, false,
+        {GeoSearchKind::Town,
+         "town rectangle",
+         {{-5, -7}, {-5, 9}, {8, 9}, {8, -7}},
+         false,
          "SELECT IDHIGH, IDLOW WHERE CATEGORY IN (0,255) AND RECTANGLE IS (-5,9,8,-7) AND "
          "MAPLEVEL IS 0;"},
-        {GeoSearchKind::Street, "street ellipse", {{10, 5}, {30, 20}}, true,
+        {GeoSearchKind::Street,
+         "street ellipse",
+         {{10, 5}, {30, 20}},
+         true,
          "SELECT IDHIGH, IDLOW WHERE CATEGORY IN (1,255) AND ELLIPSE IS (10,5,30,20) AND "
          "MAPLEVEL IS 0;"},
-        {GeoSearchKind::Town, "town rhombus", {{0, 10}, {10, 0}, {0, -10}, {-10, 0}}, false,
+        {GeoSearchKind::Town,
+         "town rhombus",
+         {{0, 10}, {10, 0}, {0, -10}, {-10, 0}},
+         false,
          "SELECT IDHIGH, IDLOW, POINTS, REFERENCEPOINT WHERE CATEGORY IN (0,255) AND RECTANGLE "
          "IS (-10,10,10,-10) AND MAPLEVEL IS 0;"},
     };
@@ -92,9 +104,8 @@ TEST(LayerGeoSearch, QueryTextsOfTheStreetAndTownKinds) {
         TestSearch search(c.kind);
         Variant result;
         if (c.ellipse) {
-            search.EllipseSearch(RECT{c.polygon[0].x, c.polygon[0].y, c.polygon[1].x,
-                                      c.polygon[1].y},
-                                 &result.v);
+            search.EllipseSearch(
+                RECT{c.polygon[0].x, c.polygon[0].y, c.polygon[1].x, c.polygon[1].y}, &result.v);
         } else {
             std::vector<POINT> points = c.polygon;
             search.PolygonSearch(points.data(), static_cast<LONG>(points.size()), &result.v);
@@ -144,8 +155,9 @@ TEST(LayerGeoSearch, RectangleCornersInBoundaryOrderTakeTheRectangleQuery) {
                 points.push_back(ring[k]);
             }
             TestSearch search(GeoSearchKind::Street);
-            search.recordset->answers = {RecordingGeoRecordset::Table(
-                {{TableCell::Long(0), TableCell::Long(7)}, {TableCell::Long(1), TableCell::Long(8)}})};
+            search.recordset->answers = {
+                RecordingGeoRecordset::Table({{TableCell::Long(0), TableCell::Long(7)},
+                                              {TableCell::Long(1), TableCell::Long(8)}})};
             Variant result;
             ASSERT_EQ(search.PolygonSearch(points.data(), 4, &result.v), S_OK);
             EXPECT_EQ(Narrow(search.recordset->sources.at(0)), rectangle);
@@ -187,7 +199,8 @@ TEST(LayerGeoSearch, CandidatesAreFilteredByTheirPointsOrTheirReferencePoint) {
         EXPECT_EQ(At(result.v, 1, row).value, lows[row]);
         EXPECT_EQ(At(result.v, 1, row).vt, VT_I4);
         EXPECT_EQ(At(result.v, 2, row).vt, VT_UI4);
-        EXPECT_EQ(At(result.v, 2, row).value, static_cast<int64_t>(static_cast<uint32_t>(lows[row])));
+        EXPECT_EQ(At(result.v, 2, row).value,
+                  static_cast<int64_t>(static_cast<uint32_t>(lows[row])));
     }
 }
 
@@ -250,14 +263,16 @@ TEST(LayerGeoSearch, CutLinesKeepCrossedPolylinesAndReferencePointsOnTheLine) {
         const char16_t* reference;
         bool kept;
     };
-    const Case cases[] = {{&vertical, u"1000,-5", true}, {&vertical, u"1001,-5", false},
-                          {&horizontal, u"-5,100000", true}, {&horizontal, u"-5,100001", false}};
+    const Case cases[] = {{&vertical, u"1000,-5", true},
+                          {&vertical, u"1001,-5", false},
+                          {&horizontal, u"-5,100000", true},
+                          {&horizontal, u"-5,100001", false}};
     for (const Case& c : cases) {
         TestSearch one(GeoSearchKind::Town);
-        one.recordset->answers = {RecordingGeoRecordset::Table(
-            {{TableCell::Long(0), TableCell::Long(1), TableCell::Empty(),
-              TableCell::Text(c.reference)}},
-            4)};
+        one.recordset->answers = {
+            RecordingGeoRecordset::Table({{TableCell::Long(0), TableCell::Long(1),
+                                           TableCell::Empty(), TableCell::Text(c.reference)}},
+                                         4)};
         Variant out;
         ASSERT_EQ(one.IntersectionSearch(c.cut->data(), 2, &out.v), S_OK);
         EXPECT_EQ(out.v.vt != VT_EMPTY, c.kept) << Narrow(c.reference);
@@ -268,10 +283,10 @@ TEST(LayerGeoSearch, CutLinesKeepCrossedPolylinesAndReferencePointsOnTheLine) {
     EXPECT_EQ(single.IntersectionSearch(line.data(), 1, &result.v), E_INVALIDARG);
     EXPECT_TRUE(single.recordset->sources.empty());
     TestSearch empty(GeoSearchKind::Street);
-    empty.recordset->answers = {RecordingGeoRecordset::Table(
-        {{TableCell::Long(0), TableCell::Long(1), TableCell::Longs({0, 0, 5, 5}),
-          TableCell::Text(u"0,0")}},
-        4)};
+    empty.recordset->answers = {
+        RecordingGeoRecordset::Table({{TableCell::Long(0), TableCell::Long(1),
+                                       TableCell::Longs({0, 0, 5, 5}), TableCell::Text(u"0,0")}},
+                                     4)};
     EXPECT_EQ(empty.IntersectionSearch(nullptr, 0, &result.v), S_OK);
     EXPECT_EQ(result.v.vt, VT_EMPTY);
 }
@@ -281,8 +296,11 @@ TEST(LayerGeoSearch, ReferencePointTexts) {
         const char16_t* text;
         POINT point;
     };
-    const Case cases[] = {{u"12,-34", {12, -34}}, {u"56", {56, 0}}, {u"", {0, 0}},
-                          {u",7", {0, 7}}, {u" 3 , 4 ", {3, 4}}};
+    const Case cases[] = {{u"12,-34", {12, -34}},
+                          {u"56", {56, 0}},
+                          {u"", {0, 0}},
+                          {u",7", {0, 7}},
+                          {u" 3 , 4 ", {3, 4}}};
     for (const Case& c : cases) {
         const ExtBSTR text(c.text);
         const POINT p = CLayerGeoSearchImpl::ParsePointText(text.Get());
@@ -312,10 +330,9 @@ TownRecord Town(int64_t handle, int32_t x, int32_t y) {
 
 TEST(LayerGeoSearch, NearestTownsArriveInBlocksWithTheirRoundedDistances) {
     TestSearch search(GeoSearchKind::Town);
-    search.recordset->answers = {
-        RecordingGeoRecordset::Packed(
-            PackedTowns({Town((int64_t{3} << 32) | 0xFFFFFFF0, 3, 4), Town(9, 1, 1)})),
-        RecordingGeoRecordset::Packed(PackedTowns({Town(10, 0, 0)}))};
+    search.recordset->answers = {RecordingGeoRecordset::Packed(PackedTowns(
+                                     {Town((int64_t{3} << 32) | 0xFFFFFFF0, 3, 4), Town(9, 1, 1)})),
+                                 RecordingGeoRecordset::Packed(PackedTowns({Town(10, 0, 0)}))};
     Variant result;
     ASSERT_EQ(search.NearestSearch(POINT{0, 0}, 2, &result.v), S_OK);
     EXPECT_EQ(search.recordset->fetches, (std::vector<LONG>{2, 2}));
@@ -358,8 +375,8 @@ TEST(LayerGeoSearch, NearestSearchEndsOnABlockWithoutRecords) {
         Variant result;
         ASSERT_EQ(search.NearestSearch(POINT{}, maxResults, &result.v), S_FALSE);
         EXPECT_EQ(search.recordset->fetches.size(), 1U);
-        EXPECT_EQ(search.recordset->fetches[0], maxResults == INT32_MIN ? INT32_MAX
-                                                                         : std::abs(maxResults));
+        EXPECT_EQ(search.recordset->fetches[0],
+                  maxResults == INT32_MIN ? INT32_MAX : std::abs(maxResults));
         EXPECT_EQ(result.Fields(), 4);
         EXPECT_EQ(result.Rows(), 0);
     }
@@ -476,9 +493,8 @@ TEST(LayerGeoSearch, TheBoundingRectangleOfTheObjectsOfAnyResultTable) {
     EXPECT_EQ(r.bottom, INT32_MAX);
     // An empty MBR text widens the union with (0, 0, 0, 0).
     TestSearch blank(GeoSearchKind::Town);
-    blank.recordset->answers = {
-        RecordingGeoRecordset::Table({{TableCell::Text(u"5,10,8,2")}}, 1),
-        RecordingGeoRecordset::Table({{TableCell::Text(u"")}}, 1)};
+    blank.recordset->answers = {RecordingGeoRecordset::Table({{TableCell::Text(u"5,10,8,2")}}, 1),
+                                RecordingGeoRecordset::Table({{TableCell::Text(u"")}}, 1)};
     Variant two;
     two.v = fixtures::IdTable({{0, 1}, {0, 2}});
     ASSERT_EQ(blank.GetMinimalBoundingRect(two.v, &r), S_OK);
