@@ -66,6 +66,7 @@ VARIANT MakeTable(const std::vector<std::vector<TableCell>>& rows, int32_t field
 
 VARIANT IdTable(const std::vector<ObjectId>& ids) {
     std::vector<std::vector<TableCell>> rows;
+    rows.reserve(ids.size());
     for (const ObjectId& id : ids) {
         rows.push_back({TableCell::Long(id.high), TableCell::Long(id.low)});
     }
@@ -74,6 +75,7 @@ VARIANT IdTable(const std::vector<ObjectId>& ids) {
 
 VARIANT FilteredTable(const std::vector<ObjectId>& ids) {
     std::vector<std::vector<TableCell>> rows;
+    rows.reserve(ids.size());
     for (const ObjectId& id : ids) {
         rows.push_back({TableCell::Long(id.high), TableCell::Long(id.low),
                         TableCell::ULong(static_cast<uint32_t>(id.low))});
@@ -83,6 +85,7 @@ VARIANT FilteredTable(const std::vector<ObjectId>& ids) {
 
 VARIANT NearestTable(const std::vector<NearestHit>& hits) {
     std::vector<std::vector<TableCell>> rows;
+    rows.reserve(hits.size());
     for (const NearestHit& hit : hits) {
         rows.push_back({TableCell::Long(hit.id.high), TableCell::Long(hit.id.low),
                         TableCell::Long(hit.distance),
@@ -93,6 +96,7 @@ VARIANT NearestTable(const std::vector<NearestHit>& hits) {
 
 TableRows CandidateRows(const std::vector<CandidateRow>& rows) {
     TableRows cells;
+    cells.reserve(rows.size());
     for (const CandidateRow& row : rows) {
         cells.push_back({TableCell::Long(row.id.high), TableCell::Long(row.id.low),
                          row.points ? TableCell::Longs(*row.points) : TableCell::Empty(),

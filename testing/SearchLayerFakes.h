@@ -10,6 +10,7 @@
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/SafeArray.h"
 #include "testing/FakeNotUsed.h"
 #include "testing/MapAssemblyFakes.h"
 
@@ -55,7 +56,9 @@ struct SearchAnswers {
     HRESULT PolygonSearch(POINT* p, LONG n, VARIANT* out) override {                               \
         return searches.Polygon(p, n, out);                                                        \
     }                                                                                              \
-    HRESULT EllipseSearch(RECT r, VARIANT* out) override { return searches.Ellipse(r, out); }      \
+    HRESULT EllipseSearch(RECT r, VARIANT* out) override {                                         \
+        return searches.Ellipse(r, out);                                                           \
+    }                                                                                              \
     HRESULT NearestSearch(POINT p, LONG maxResults, VARIANT* out) override {                       \
         return searches.Nearest(p, maxResults, out);                                               \
     }                                                                                              \
@@ -135,7 +138,8 @@ public:
 // A layer view of the given state flags (ELayerState bits) whose searches answer as prepared;
 // its layer model is model.
 class SearchLayerView final
-    : public mapfakes::StubLayerViewBase<SearchLayerView, ILayerView, ILayerViewManager, ILayerGeoSearch> {
+    : public mapfakes::StubLayerViewBase<SearchLayerView, ILayerView, ILayerViewManager,
+                                         ILayerGeoSearch> {
 public:
     explicit SearchLayerView(int32_t stateFlags) : state(stateFlags) {}
 

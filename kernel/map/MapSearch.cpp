@@ -138,8 +138,8 @@ bool Accepted(HRESULT hr, const VARIANT& answer, AcceptedFields fields) {
 
 // Runs the search over the entries and writes the result table. transform null: the points go
 // to every layer as they are.
-HRESULT SearchEntries(std::vector<SearchEntry>& entries, int mode, const POINT* points,
-                      LONG count, LONG maxResults, ITransform* transform, ECoordFormat from,
+HRESULT SearchEntries(std::vector<SearchEntry>& entries, int mode, const POINT* points, LONG count,
+                      LONG maxResults, ITransform* transform, ECoordFormat from,
                       AcceptedFields fields, VARIANT* vResult) {
     std::vector<POINT> buffer(static_cast<size_t>(count));
     std::vector<ResultRow> rows;
@@ -231,7 +231,8 @@ HRESULT CMapCommando::Search(int mode, ECoordFormat cf, const POINT* points, LON
         ComPtr<IMapModel> map;
         if (SUCCEEDED(m_owner.QueryInterface(IID_IMapModel, map.PutVoid()))) {
             ComPtr<IEnumUnknown> models;
-            if (SUCCEEDED(map->EnumLayerModels(GUID_NULL, nullptr, models.ReleaseAndGetAddressOf()))) {
+            if (SUCCEEDED(
+                    map->EnumLayerModels(GUID_NULL, nullptr, models.ReleaseAndGetAddressOf()))) {
                 for (const ComPtr<IUnknown>& item : Enumerate(models.Get())) {
                     SearchEntry entry;
                     ComPtr<ILayerCommando> commando;
@@ -390,8 +391,8 @@ HRESULT CMapGeoSearch::Search(int mode, const POINT* points, LONG count, LONG ma
                     }
                     if (FAILED(item->QueryInterface(IID_ILayerModel, entry.model.PutVoid()))) {
                         ComPtr<ILayerViewManager> manager;
-                        if (SUCCEEDED(item->QueryInterface(IID_ILayerViewManager,
-                                                           manager.PutVoid()))) {
+                        if (SUCCEEDED(
+                                item->QueryInterface(IID_ILayerViewManager, manager.PutVoid()))) {
                             manager->get_LayerModel(entry.model.ReleaseAndGetAddressOf());
                         }
                     }

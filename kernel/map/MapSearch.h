@@ -34,8 +34,7 @@ public:
 
     HRESULT PolygonSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints, VARIANT* vResult);
     HRESULT EllipseSearch(ECoordFormat cf, RECT boundingRect, VARIANT* vResult);
-    HRESULT NearestSearch(ECoordFormat cf, POINT referencePoint, LONG maxResults,
-                          VARIANT* vResult);
+    HRESULT NearestSearch(ECoordFormat cf, POINT referencePoint, LONG maxResults, VARIANT* vResult);
     HRESULT IntersectionSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints,
                                VARIANT* vResult);
     HRESULT TextSearch(LONG mode, BSTR searchText, VARIANT* vResult);

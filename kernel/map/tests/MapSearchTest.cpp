@@ -229,7 +229,8 @@ protected:
     ComPtr<SearchLayerView> AddView(int32_t state) {
         auto view = MakeComObject<SearchLayerView>(state);
         view->model = static_cast<ILayerModel*>(MakeComObject<SearchLayerModel>().Get());
-        view->searches.SetTable(fixtures::IdTable({{0, static_cast<int32_t>(m_view->layerViews.size())}}));
+        view->searches.SetTable(
+            fixtures::IdTable({{0, static_cast<int32_t>(m_view->layerViews.size())}}));
         m_view->layerViews.emplace_back(static_cast<ILayerView*>(view.Get()));
         return view;
     }
