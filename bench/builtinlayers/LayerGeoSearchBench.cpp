@@ -43,8 +43,8 @@ RecordingGeoRecordset::Answer Candidates() {
             points.push_back(x0 + k * 37);
             points.push_back(y0 + (k % 2) * 53);
         }
-        rows.push_back({TableCell::Long(0), TableCell::Long(i), TableCell::Longs(points),
-                        TableCell::Empty()});
+        rows.push_back(
+            {TableCell::Long(0), TableCell::Long(i), TableCell::Longs(points), TableCell::Empty()});
     }
     return RecordingGeoRecordset::Table(std::move(rows), 4);
 }
