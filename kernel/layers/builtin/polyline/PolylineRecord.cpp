@@ -108,8 +108,7 @@ void PolylineRecord::Serialize(uint8_t* buffer, int32_t /*codePageFlag*/) const 
     }
 }
 
-int32_t PolylineRecord::Deserialize(const uint8_t* buffer, int32_t size,
-                                    int32_t /*codePageFlag*/) {
+int32_t PolylineRecord::Deserialize(const uint8_t* buffer, int32_t size, int32_t /*codePageFlag*/) {
     RecordReader in(buffer, size);
     int64_t v[6] = {};
     for (int64_t& value : v) {
@@ -167,8 +166,8 @@ bool PolylineRecord::GetColumnValue(int32_t column, VARIANT& out) const {
     VariantClear(&out);
     switch (column) {
     case 0:
-        return SetColumnText(out, NumberList({m_bounds.left, m_bounds.top, m_bounds.right,
-                                              m_bounds.bottom}));
+        return SetColumnText(
+            out, NumberList({m_bounds.left, m_bounds.top, m_bounds.right, m_bounds.bottom}));
     case 1:
         return SetColumnInt(out, m_category);
     case 2:

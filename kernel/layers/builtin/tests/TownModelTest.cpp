@@ -4,6 +4,8 @@
 
 #include "kernel/layers/builtin/TownModel.h"
 
+#include "common/variant/VariantArray.h"
+
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
@@ -321,6 +323,35 @@ TEST_F(TownModelMap, BothModelsHandOutAnUnopenedRecordsetOnlyWhileOpen) {
     ASSERT_EQ(m_street->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
     ASSERT_EQ(connection->Close(), S_OK);
     EXPECT_FALSE(street->EmptyRecordset());
+}
+
+TEST_F(TownModelMap, TheNearestTownAndItsCommandsOnTheQueryEngine) {
+    ComPtr<ILayerCommando> commando;
+    ASSERT_EQ(m_town->QueryInterface(IID_ILayerCommando, commando.PutVoid()), S_OK);
+    const POINT a = m_map.nodes[0];
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(commando->NearestSearch(POINT{a.x + 30, a.y + 40}, 5, &result), S_OK);
+    LONG high = 0;
+    LONG low = 0;
+    {
+        const VariantArray table(result);
+        ASSERT_EQ(table.Rows(), 4);
+        ASSERT_EQ(table.Columns(), 1);
+        high = table.GetAt(0, 0).lVal;
+        low = table.GetAt(1, 0).lVal;
+        EXPECT_EQ(table.GetAt(2, 0).lVal, 50);
+    }
+    VariantClear(&result);
+    BSTR name = nullptr;
+    ASSERT_EQ(commando->GetDescription(high, low, 0, &name), S_OK);
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(std::u16string(name, SysStringLen(name)).find(u"Dorf"), std::u16string::npos);
+    SysFreeString(name);
+    POINT at{};
+    ASSERT_EQ(commando->GetReferencePoint(high, low, &at), S_OK);
+    EXPECT_EQ(at.x, a.x);
+    EXPECT_EQ(at.y, a.y);
 }
 
 TEST_F(TownModelMap, TheTownsOfARectangleAndOfTheirHandles) {
