@@ -6,8 +6,8 @@
 //
 // Interfaces: ILayerModel (the identity), ILayerModel2, ILayerModelManager, IPropertyBag,
 // IGeoConnection, IGeoParameter, IGeoResultLimit, IStreetModel, ISegmentProvider,
-// ISupportErrorInfo (S_OK for IStreetModel and IGeoConnection only). The layer's geo searches
-// and commands (ILayerGeoSearch, ILayerCommando) are not offered.
+// ILayerGeoSearch, ILayerCommando, ILayerGeoSearchDispatch (LayerGeoSearch.h: categories 1 to
+// 255, nearest radius 30), ISupportErrorInfo (S_OK for IStreetModel and IGeoConnection only).
 //
 // Results: Open answers the connection's failure code or S_OK; a recordset that cannot be made
 // answers E_OUTOFMEMORY with "IGeoConnection::Execute: Could not create a new RecordSet object".
@@ -20,6 +20,7 @@
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "kernel/layers/GeoConnection.h"
 #include "kernel/layers/LayerModel.h"
+#include "kernel/layers/builtin/LayerGeoSearch.h"
 #include "kernel/layers/builtin/LayerRecordsets.h"
 #include "kernel/layers/builtin/ModelParameter.h"
 #include "kernel/layers/builtin/RoadEditorLink.h"
@@ -34,6 +35,7 @@ SearchSourceFactory LayerSearchSourceFactory(bool townLayer);
 class CStreetModel
     : public CLayerModel<CStreetModel, layers::GeoConnectionPart<CStreetModel>,
                          ModelParameterPart<CStreetModel>, layers::GeoResultLimitPart<CStreetModel>,
+                         LayerCommandoPart<CStreetModel>, LayerGeoSearchDispatchPart<CStreetModel>,
                          IStreetModel, ISegmentProvider, ISupportErrorInfo>,
       public layers::CLayerGeoConnection {
 public:
@@ -74,11 +76,30 @@ public:
     HRESULT GetParameterAttributes(LONG*) { return E_NOTIMPL; }
     HRESULT PutParameterAttributes(LONG) { return E_NOTIMPL; }
 
+    // The layer's geo searches and commands (LayerGeoSearch.h).
+    CLayerGeoSearchImpl& LayerSearch() noexcept { return m_search; }
+
 protected:
     HRESULT CreateRecordset(IGeoRecordset** out) noexcept override;
     IGeoConnection* Self() noexcept override { return this; }
 
 private:
+    // The searches run on unopened recordsets of the model's own connection.
+    class Search final : public CLayerGeoSearchImpl {
+    public:
+        explicit Search(CStreetModel& model) noexcept
+            : CLayerGeoSearchImpl(GeoSearchKind::Street), m_model(model) {}
+
+    protected:
+        void GetRecordset(IGeoRecordset** out) override {
+            *out = m_model.EmptyRecordset().Detach();
+        }
+
+    private:
+        CStreetModel& m_model;
+    };
+
+    Search m_search{*this};
     RoadEditorLink m_roadEditor;
     ComPtr<IUnknown> m_mapModel;
     bool m_stateFlags[2] = {false, false};

@@ -9,8 +9,8 @@
 // IGeoConnection, IGeoParameter (its Attributes are the town search attributes: only the bits
 // of 0x2F are accepted, E_INVALIDARG otherwise), IGeoResultLimit, _ILocatingEngineProvider,
 // _ILocatingEngineProfileProvider, ITownModel, ITownModel2, ISupportErrorInfo (S_OK for
-// ILayerCommando and IGeoConnection only). The layer's geo searches and commands are not
-// offered.
+// ILayerCommando and IGeoConnection only), ILayerGeoSearch, ILayerCommando and
+// ILayerGeoSearchDispatch (LayerGeoSearch.h: categories 0 to 255, nearest radius 1000).
 //
 // executeSearch and Geocode run on the locating-engine recordset that the address search
 // supplies through SetLocatingRecordsetMaker; without one they answer S_FALSE with the error
@@ -30,6 +30,7 @@
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "kernel/layers/LayerModel.h"
 #include "kernel/layers/LocatingEngineConnection.h"
+#include "kernel/layers/builtin/LayerGeoSearch.h"
 #include "kernel/layers/builtin/LayerRecordsets.h"
 #include "kernel/layers/builtin/ModelParameter.h"
 #include "kernel/layers/builtin/TownLocation.h"
@@ -72,6 +73,7 @@ void SetStraightDistance(StraightDistanceFn distance) noexcept;
 class CTownModel
     : public CLayerModel<CTownModel, layers::GeoConnectionPart<CTownModel>,
                          ModelParameterPart<CTownModel>, layers::GeoResultLimitPart<CTownModel>,
+                         LayerCommandoPart<CTownModel>, LayerGeoSearchDispatchPart<CTownModel>,
                          _ILocatingEngineProvider, _ILocatingEngineProfileProvider, ITownModel2,
                          ISupportErrorInfo>,
       public layers::CLocatingEngineConnection {
@@ -114,11 +116,30 @@ public:
     // An unopened recordset of the model's own connection; null when it cannot be made.
     ComPtr<IGeoRecordset> EmptyRecordset();
 
+    // The layer's geo searches and commands (LayerGeoSearch.h).
+    CLayerGeoSearchImpl& LayerSearch() noexcept { return m_search; }
+
 protected:
     HRESULT CreateRecordset(IGeoRecordset** out) noexcept override;
     IGeoConnection* Self() noexcept override { return this; }
 
 private:
+    // The searches run on unopened recordsets of the model's own connection.
+    class Search final : public CLayerGeoSearchImpl {
+    public:
+        explicit Search(CTownModel& model) noexcept
+            : CLayerGeoSearchImpl(GeoSearchKind::Town), m_model(model) {}
+
+    protected:
+        void GetRecordset(IGeoRecordset** out) override {
+            *out = m_model.EmptyRecordset().Detach();
+        }
+
+    private:
+        CTownModel& m_model;
+    };
+
+    Search m_search{*this};
     ComPtr<IStreetModel> m_streetModel;
     int32_t m_queryAttributes = tqaNONE;
     std::mutex m_dataLock;   // around reading the town data

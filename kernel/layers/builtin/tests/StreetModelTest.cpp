@@ -3,6 +3,7 @@
 
 #include "kernel/layers/builtin/StreetModel.h"
 
+#include "common/variant/VariantArray.h"
 #include "kernel/layers/builtin/SelectedSegments.h"
 #include "kernel/layers/builtin/tests/LayerMapFixture.h"
 #include "testing/SelectionServerInProcess.h"
@@ -100,6 +101,54 @@ TEST_F(StreetModelMap, TheNearestStreetOfAPointAndTheEndPointsOfItsSegment) {
     EXPECT_EQ(segments->GetSegmentCoordinates(high, low + (1 << 22) * 100, &from, &to),
               E_INVALIDARG);
     EXPECT_EQ(ErrorText(), "Invalid SegmentID");
+}
+
+TEST_F(StreetModelMap, TheLayerSearchesRunOnTheQueryEngine) {
+    ComPtr<ILayerCommando> commando;
+    ASSERT_EQ(m_model->QueryInterface(IID_ILayerCommando, commando.PutVoid()), S_OK);
+    const POINT& a = m_nodes[0];
+    const POINT& b = m_nodes[1];
+    const POINT& c = m_nodes[2];
+    VARIANT result;
+    VariantInit(&result);
+    // A rectangle around the three nodes: both streets, as the two-field table.
+    POINT box[4] = {
+        {a.x - 10, a.y + 10}, {b.x + 10, a.y + 10}, {b.x + 10, c.y - 10}, {a.x - 10, c.y - 10}};
+    ASSERT_EQ(commando->PolygonSearch(box, 4, &result), S_OK);
+    {
+        const VariantArray table(result);
+        EXPECT_EQ(table.Rows(), 2);
+        EXPECT_EQ(table.Columns(), 2);
+    }
+    VariantClear(&result);
+    // A cut line across the short street only.
+    POINT cut[2] = {{a.x - 50, (a.y + c.y) / 2}, {a.x + 50, (a.y + c.y) / 2}};
+    ASSERT_EQ(commando->IntersectionSearch(cut, 2, &result), S_OK);
+    LONG high = 0;
+    LONG low = 0;
+    {
+        const VariantArray table(result);
+        ASSERT_EQ(table.Rows(), 3);
+        ASSERT_EQ(table.Columns(), 1);
+        high = table.GetAt(0, 0).lVal;
+        low = table.GetAt(1, 0).lVal;
+    }
+    VariantClear(&result);
+    BSTR name = nullptr;
+    ASSERT_EQ(commando->GetDescription(high, low, 0, &name), S_OK);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(Narrow(std::u16string(name, SysStringLen(name))), "Kurzer Weg\\");
+    SysFreeString(name);
+    // The nearest street of a point beside c.
+    ASSERT_EQ(commando->NearestSearch(POINT{c.x + 3, c.y}, 1, &result), S_OK);
+    {
+        const VariantArray table(result);
+        ASSERT_EQ(table.Rows(), 4);
+        ASSERT_GE(table.Columns(), 1);
+        EXPECT_EQ(table.GetAt(1, 0).lVal, low);
+        EXPECT_EQ(table.GetAt(2, 0).lVal, 3);
+    }
+    VariantClear(&result);
 }
 
 TEST_F(StreetModelMap, SelectedSegmentsAreReadOnceForTheSameSelection) {

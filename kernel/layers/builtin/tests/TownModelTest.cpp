@@ -4,6 +4,8 @@
 
 #include "kernel/layers/builtin/TownModel.h"
 
+#include "common/variant/VariantArray.h"
+
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
@@ -59,20 +61,26 @@ TEST(LayerModelObjects, TheTownModelOffersItsInterfaces) {
          {&IID__ILocatingEngineProfileProvider, "_ILocatingEngineProfileProvider", S_OK, S_FALSE},
          {&IID_ITownModel, "ITownModel", S_OK, S_FALSE},
          {&IID_ITownModel2, "ITownModel2", S_OK, S_FALSE},
-         {&IID_ILayerCommando, "ILayerCommando", E_NOINTERFACE, S_OK},
+         {&IID_ILayerCommando, "ILayerCommando", S_OK, S_OK},
+         {&IID_ILayerGeoSearch, "ILayerGeoSearch", S_OK, S_FALSE},
+         {&IID_ILayerGeoSearchDispatch, "ILayerGeoSearchDispatch", S_OK, S_FALSE},
          {&IID_IStreetModel, "IStreetModel", E_NOINTERFACE, S_FALSE}});
 }
 
 TEST(LayerModelObjects, TheStreetModelOffersItsInterfaces) {
     ComPtr<IStreetModel> street = Make<CStreetModel, IStreetModel>();
-    CheckInterfaces(*street.Get(), {{&IID_ILayerModel, "ILayerModel", S_OK, S_FALSE},
-                                    {&IID_ILayerModelManager, "ILayerModelManager", S_OK, S_FALSE},
-                                    {&IID_IGeoConnection, "IGeoConnection", S_OK, S_OK},
-                                    {&IID_IGeoParameter, "IGeoParameter", S_OK, S_FALSE},
-                                    {&IID_IGeoResultLimit, "IGeoResultLimit", S_OK, S_FALSE},
-                                    {&IID_IStreetModel, "IStreetModel", S_OK, S_OK},
-                                    {&IID_ISegmentProvider, "ISegmentProvider", S_OK, S_FALSE},
-                                    {&IID_ITownModel, "ITownModel", E_NOINTERFACE, S_FALSE}});
+    CheckInterfaces(*street.Get(),
+                    {{&IID_ILayerModel, "ILayerModel", S_OK, S_FALSE},
+                     {&IID_ILayerModelManager, "ILayerModelManager", S_OK, S_FALSE},
+                     {&IID_IGeoConnection, "IGeoConnection", S_OK, S_OK},
+                     {&IID_IGeoParameter, "IGeoParameter", S_OK, S_FALSE},
+                     {&IID_IGeoResultLimit, "IGeoResultLimit", S_OK, S_FALSE},
+                     {&IID_IStreetModel, "IStreetModel", S_OK, S_OK},
+                     {&IID_ISegmentProvider, "ISegmentProvider", S_OK, S_FALSE},
+                     {&IID_ILayerCommando, "ILayerCommando", S_OK, S_FALSE},
+                     {&IID_ILayerGeoSearch, "ILayerGeoSearch", S_OK, S_FALSE},
+                     {&IID_ILayerGeoSearchDispatch, "ILayerGeoSearchDispatch", S_OK, S_FALSE},
+                     {&IID_ITownModel, "ITownModel", E_NOINTERFACE, S_FALSE}});
     LONG low = -1;
     LONG high = -1;
     ComPtr<ILayerModel> layer;
@@ -142,6 +150,35 @@ TEST(LayerModelObjects, TheTownSearchAttributesTakeOnlyTheirBits) {
         LONG stored = -5;
         EXPECT_EQ(parameter->get_Attributes(&stored), S_OK);
         EXPECT_EQ(stored, c.stored);
+    }
+}
+
+TEST(LayerModelObjects, NewModelsHoldNoDataAndSearchNothing) {
+    ComPtr<ILayerModel> models[2];
+    ASSERT_EQ(CreateComInstance<CStreetModel>(nullptr, IID_ILayerModel, models[0].PutVoid()), S_OK);
+    ASSERT_EQ(CreateComInstance<CTownModel>(nullptr, IID_ILayerModel, models[1].PutVoid()), S_OK);
+    for (const auto& model : models) {
+        RECT total{};
+        ASSERT_EQ(model->get_TotalRect(&total), S_OK);
+        EXPECT_EQ(total.left, INT32_MAX);
+        EXPECT_EQ(total.top, INT32_MIN);
+        EXPECT_EQ(total.right, INT32_MIN);
+        EXPECT_EQ(total.bottom, INT32_MAX);
+        LONG low = -1;
+        LONG high = -1;
+        ASSERT_EQ(model->get_Categories(&low, &high), S_OK);
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, 255);
+        // Without an open connection there is no recordset to search on.
+        ComPtr<ILayerCommando> commando;
+        ASSERT_EQ(model->QueryInterface(IID_ILayerCommando, commando.PutVoid()), S_OK);
+        VARIANT result;
+        VariantInit(&result);
+        POINT square[4] = {{0, 0}, {5, 0}, {5, 5}, {0, 5}};
+        EXPECT_EQ(commando->PolygonSearch(square, 4, &result), E_FAIL);
+        EXPECT_EQ(commando->NearestSearch(POINT{}, 5, &result), E_FAIL);
+        EXPECT_EQ(result.vt, VT_EMPTY);
+        EXPECT_EQ(commando->TextSearch(0, nullptr, &result), E_NOTIMPL);
     }
 }
 
@@ -286,6 +323,35 @@ TEST_F(TownModelMap, BothModelsHandOutAnUnopenedRecordsetOnlyWhileOpen) {
     ASSERT_EQ(m_street->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
     ASSERT_EQ(connection->Close(), S_OK);
     EXPECT_FALSE(street->EmptyRecordset());
+}
+
+TEST_F(TownModelMap, TheNearestTownAndItsCommandsOnTheQueryEngine) {
+    ComPtr<ILayerCommando> commando;
+    ASSERT_EQ(m_town->QueryInterface(IID_ILayerCommando, commando.PutVoid()), S_OK);
+    const POINT a = m_map.nodes[0];
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(commando->NearestSearch(POINT{a.x + 30, a.y + 40}, 5, &result), S_OK);
+    LONG high = 0;
+    LONG low = 0;
+    {
+        const VariantArray table(result);
+        ASSERT_EQ(table.Rows(), 4);
+        ASSERT_EQ(table.Columns(), 1);
+        high = table.GetAt(0, 0).lVal;
+        low = table.GetAt(1, 0).lVal;
+        EXPECT_EQ(table.GetAt(2, 0).lVal, 50);
+    }
+    VariantClear(&result);
+    BSTR name = nullptr;
+    ASSERT_EQ(commando->GetDescription(high, low, 0, &name), S_OK);
+    ASSERT_NE(name, nullptr);
+    EXPECT_NE(std::u16string(name, SysStringLen(name)).find(u"Dorf"), std::u16string::npos);
+    SysFreeString(name);
+    POINT at{};
+    ASSERT_EQ(commando->GetReferencePoint(high, low, &at), S_OK);
+    EXPECT_EQ(at.x, a.x);
+    EXPECT_EQ(at.y, a.y);
 }
 
 TEST_F(TownModelMap, TheTownsOfARectangleAndOfTheirHandles) {

@@ -1,0 +1,442 @@
+#include "kernel/map/MapSearch.h"
+
+#include "common/variant/VariantArray.h"
+#include "interfaces/map/TransformInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/EnumUnknown.h"
+#include "platform/com/SafeArray.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace maps {
+
+namespace {
+
+enum SearchMode { kNearest, kPolygon, kEllipse, kIntersection };
+
+struct SearchEntry {
+    ComPtr<ILayerGeoSearch> search;
+    ComPtr<ILayerModel> model;
+    ECoordFormat format = cfMERCATOR;
+};
+
+// The field counts a layer's answer must have to contribute.
+struct AcceptedFields {
+    int32_t min;
+    int32_t max;
+};
+
+// One layer's record: its model, the handle set and, for a nearest search, the distances.
+struct ResultRow {
+    ComPtr<ILayerModel> model;
+    ComPtr<IHandleSet2> handles;
+    VARIANT distances{};
+};
+
+// Calls the layer's search of the mode on the points (already in the layer's units).
+HRESULT AskLayer(ILayerGeoSearch& layer, int mode, POINT* points, LONG count, LONG maxResults,
+                 VARIANT* answer) {
+    switch (mode) {
+    case kNearest:
+        return layer.NearestSearch(points[0], maxResults, answer);
+    case kPolygon:
+        return layer.PolygonSearch(points, count, answer);
+    case kEllipse:
+        return layer.EllipseSearch(RECT{points[0].x, points[0].y, points[1].x, points[1].y},
+                                   answer);
+    default:
+        return layer.IntersectionSearch(points, count, answer);
+    }
+}
+
+// The handle's distance key: IDHIGH first, then IDLOW without sign.
+using HandleKey = std::pair<int32_t, uint32_t>;
+
+VARIANT Unknown(IUnknown* object) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_UNKNOWN;
+    v.punkVal = object;
+    if (object != nullptr) {
+        object->AddRef();
+    }
+    return v;
+}
+
+// The record of one layer's accepted answer; false when the handle set cannot be made.
+bool BuildRow(VARIANT& answer, bool nearest, ResultRow& row) {
+    if (FAILED(CoCreateInstance(CLSID_HandleSet, nullptr, CLSCTX_INPROC_SERVER, IID_IHandleSet2,
+                                row.handles.PutVoid()))) {
+        return false;
+    }
+    row.handles->put_Sorted(0);
+    row.handles->put_AllowDuplicates(0);
+    std::map<HandleKey, VARIANT> distances;
+    {
+        const VariantArray table(answer);
+        const int32_t field = table.RowLowerBound();
+        const int32_t first = table.ColumnLowerBound();
+        for (int32_t record = first; record < first + table.Columns(); ++record) {
+            const VARIANT high = table.GetAt(field, record);
+            const VARIANT low = table.GetAt(field + 1, record);
+            const HandleKey key{high.lVal, low.ulVal};
+            LONG in = 0;
+            if (SUCCEEDED(row.handles->HandleInEx(key.first, key.second, &in)) && in == 0) {
+                row.handles->AddHandleEx(key.first, key.second);
+            }
+            if (nearest) {
+                VARIANT copy;
+                VariantInit(&copy);
+                if (SUCCEEDED(table.CopyAt(&copy, field + 2, record))) {
+                    auto [at, inserted] = distances.try_emplace(key, copy);
+                    if (!inserted) {
+                        VariantClear(&at->second);
+                        at->second = copy;
+                    }
+                }
+            }
+        }
+    }
+    if (nearest) {
+        LONG count = 0;
+        row.handles->get_Count(&count);
+        VariantInit(&row.distances);
+        VariantArray out(row.distances, count, 0, -1, 0);
+        for (LONG position = 1; position <= count; ++position) {
+            LONG high = 0;
+            ULONG low = 0;
+            if (SUCCEEDED(row.handles->GetHandleEx(position, &high, &low))) {
+                const auto found = distances.find(HandleKey{high, low});
+                if (found != distances.end()) {
+                    out.SetAt(found->second, position - 1);
+                }
+            }
+        }
+    }
+    for (auto& [key, value] : distances) {
+        VariantClear(&value);
+    }
+    return true;
+}
+
+bool Accepted(HRESULT hr, const VARIANT& answer, AcceptedFields fields) {
+    if (hr != S_OK || answer.vt != (VT_ARRAY | VT_VARIANT) || answer.parray == nullptr ||
+        SafeArrayGetDim(answer.parray) != 2) {
+        return false;
+    }
+    VARIANT copy = answer; // borrowed
+    const VariantArray table(copy);
+    return table.Rows() >= fields.min && table.Rows() <= fields.max && table.Columns() >= 1;
+}
+
+// Runs the search over the entries and writes the result table. transform null: the points go
+// to every layer as they are.
+HRESULT SearchEntries(std::vector<SearchEntry>& entries, int mode, const POINT* points, LONG count,
+                      LONG maxResults, ITransform* transform, ECoordFormat from,
+                      AcceptedFields fields, VARIANT* vResult) {
+    std::vector<POINT> buffer(static_cast<size_t>(count));
+    std::vector<ResultRow> rows;
+    const bool nearest = mode == kNearest;
+    for (SearchEntry& entry : entries) {
+        try {
+            std::copy(points, points + count, buffer.begin());
+            if (transform != nullptr) {
+                (void)transform->Trans(from, entry.format, buffer.data(), count);
+            }
+            VARIANT answer;
+            VariantInit(&answer);
+            const HRESULT hr =
+                AskLayer(*entry.search.Get(), mode, buffer.data(), count, maxResults, &answer);
+            if (Accepted(hr, answer, fields)) {
+                ResultRow row;
+                row.model = entry.model;
+                if (BuildRow(answer, nearest, row)) {
+                    rows.push_back(std::move(row));
+                }
+            }
+            VariantClear(&answer);
+        } catch (...) {
+            // A layer that fails is left out of the result.
+        }
+    }
+    const auto records = static_cast<int32_t>(rows.size());
+    VariantInit(vResult);
+    VariantArray table(*vResult, nearest ? 3 : 2, 0, records, 0);
+    for (int32_t k = 0; k < records; ++k) {
+        ResultRow& row = rows[static_cast<size_t>(k)];
+        VARIANT model = Unknown(row.model.Get());
+        table.SetAt(model, 0, k);
+        VariantClear(&model);
+        VARIANT handles = Unknown(row.handles.Get());
+        table.SetAt(handles, 1, k);
+        VariantClear(&handles);
+        if (nearest) {
+            table.SetAt(row.distances, 2, k);
+            VariantClear(&row.distances);
+        }
+    }
+    return records > 0 ? S_OK : S_FALSE;
+}
+
+// The points of a search: the caller's, one for a nearest search, the two corners of an ellipse.
+bool CheckPoints(const POINT* points, LONG count) {
+    return count >= 0 && (count == 0 || points != nullptr);
+}
+
+std::vector<ComPtr<IUnknown>> Enumerate(IEnumUnknown* items) {
+    std::vector<ComPtr<IUnknown>> out;
+    if (items == nullptr) {
+        return out;
+    }
+    IUnknown* item = nullptr;
+    ULONG fetched = 0;
+    while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+        ComPtr<IUnknown> held;
+        held.Attach(item);
+        out.push_back(std::move(held));
+    }
+    return out;
+}
+
+} // namespace
+
+// CMapCommando -------------------------------------------------------------------------------
+
+HRESULT CMapCommando::Search(int mode, ECoordFormat cf, const POINT* points, LONG count,
+                             LONG maxResults, VARIANT* vResult) {
+    if (vResult == nullptr) {
+        return E_POINTER;
+    }
+    if (!CheckPoints(points, count)) {
+        return E_INVALIDARG;
+    }
+    if (cf == cfPIXEL) {
+        // A map model knows no pixels.
+        return E_INVALIDARG;
+    }
+    try {
+        ComPtr<ITransform> transform;
+        if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
+                                    transform.PutVoid()))) {
+            return E_FAIL;
+        }
+        std::vector<SearchEntry> entries;
+        ComPtr<IMapModel> map;
+        if (SUCCEEDED(m_owner.QueryInterface(IID_IMapModel, map.PutVoid()))) {
+            ComPtr<IEnumUnknown> models;
+            if (SUCCEEDED(
+                    map->EnumLayerModels(GUID_NULL, nullptr, models.ReleaseAndGetAddressOf()))) {
+                for (const ComPtr<IUnknown>& item : Enumerate(models.Get())) {
+                    SearchEntry entry;
+                    ComPtr<ILayerCommando> commando;
+                    if (FAILED(item->QueryInterface(IID_ILayerModel, entry.model.PutVoid())) ||
+                        FAILED(entry.model->get_CoordFormat(&entry.format)) ||
+                        FAILED(item->QueryInterface(IID_ILayerCommando, commando.PutVoid()))) {
+                        continue;
+                    }
+                    entry.search = commando;
+                    entries.push_back(std::move(entry));
+                }
+            }
+        }
+        return SearchEntries(entries, mode, points, count, maxResults, transform.Get(), cf,
+                             mode == kNearest ? AcceptedFields{3, 4} : AcceptedFields{2, 2},
+                             vResult);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapCommando::PolygonSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints,
+                                    VARIANT* vResult) {
+    return Search(kPolygon, cf, polyPoints, numPoints, 0, vResult);
+}
+
+HRESULT CMapCommando::EllipseSearch(ECoordFormat cf, RECT boundingRect, VARIANT* vResult) {
+    const POINT corners[2] = {{boundingRect.left, boundingRect.top},
+                              {boundingRect.right, boundingRect.bottom}};
+    return Search(kEllipse, cf, corners, 2, 0, vResult);
+}
+
+HRESULT CMapCommando::NearestSearch(ECoordFormat cf, POINT referencePoint, LONG maxResults,
+                                    VARIANT* vResult) {
+    return Search(kNearest, cf, &referencePoint, 1, maxResults, vResult);
+}
+
+HRESULT CMapCommando::IntersectionSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints,
+                                         VARIANT* vResult) {
+    return Search(kIntersection, cf, polyPoints, numPoints, 0, vResult);
+}
+
+HRESULT CMapCommando::TextSearch(LONG /*mode*/, BSTR /*searchText*/, VARIANT* /*vResult*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CMapCommando::GetDescription(ILayerModel* layerModel, LONG idHigh, LONG idLow, LONG mode,
+                                     BSTR* description) {
+    ComPtr<ILayerCommando> commando;
+    if (layerModel == nullptr ||
+        FAILED(layerModel->QueryInterface(IID_ILayerCommando, commando.PutVoid()))) {
+        return E_FAIL;
+    }
+    (void)commando->GetDescription(idHigh, idLow, mode, description);
+    return S_OK;
+}
+
+HRESULT CMapCommando::GetReferencePoint(ILayerModel* layerModel, LONG idHigh, LONG idLow,
+                                        POINT* referencePoint) {
+    ComPtr<ILayerCommando> commando;
+    if (layerModel == nullptr ||
+        FAILED(layerModel->QueryInterface(IID_ILayerCommando, commando.PutVoid()))) {
+        return E_FAIL;
+    }
+    (void)commando->GetReferencePoint(idHigh, idLow, referencePoint);
+    return S_OK;
+}
+
+HRESULT CMapCommando::GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect) {
+    if (boundingRect == nullptr) {
+        return E_POINTER;
+    }
+    if (objects.vt != (VT_ARRAY | VT_VARIANT) || objects.parray == nullptr ||
+        SafeArrayGetDim(objects.parray) != 2) {
+        return E_INVALIDARG;
+    }
+    try {
+        RECT total{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+        VARIANT copy = objects; // borrowed
+        const VariantArray table(copy);
+        const int32_t field = table.RowLowerBound();
+        const int32_t first = table.ColumnLowerBound();
+        for (int32_t record = first; record < first + table.Columns(); ++record) {
+            const VARIANT layer = table.GetAt(field + 2, record);
+            ComPtr<ILayerCommando> commando;
+            if ((layer.vt != VT_UNKNOWN && layer.vt != VT_DISPATCH) || layer.punkVal == nullptr ||
+                FAILED(layer.punkVal->QueryInterface(IID_ILayerCommando, commando.PutVoid()))) {
+                continue;
+            }
+            VARIANT one;
+            VariantInit(&one);
+            {
+                VariantArray ids(one, 2, 0, 1, 0);
+                VARIANT cell;
+                VariantInit(&cell);
+                cell.vt = VT_I4;
+                cell.lVal = table.GetAt(field, record).lVal;
+                ids.SetAt(cell, 0, 0);
+                cell.lVal = table.GetAt(field + 1, record).lVal;
+                ids.SetAt(cell, 1, 0);
+            }
+            RECT r{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+            (void)commando->GetMinimalBoundingRect(one, &r);
+            VariantClear(&one);
+            total.left = std::min(total.left, r.left);
+            total.top = std::max(total.top, r.top);
+            total.right = std::max(total.right, r.right);
+            total.bottom = std::min(total.bottom, r.bottom);
+        }
+        *boundingRect = total;
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// CMapGeoSearch ------------------------------------------------------------------------------
+
+HRESULT CMapGeoSearch::Search(int mode, const POINT* points, LONG count, LONG maxResults,
+                              VARIANT* vResult) {
+    if (vResult == nullptr) {
+        return E_POINTER;
+    }
+    if (!CheckPoints(points, count)) {
+        return E_INVALIDARG;
+    }
+    try {
+        std::vector<SearchEntry> entries;
+        ComPtr<IMapViewManager> view;
+        ComPtr<IEnumUnknown> views;
+        if (SUCCEEDED(m_owner.QueryInterface(IID_IMapViewManager, view.PutVoid())) &&
+            SUCCEEDED(view->EnumLayerViews(views.ReleaseAndGetAddressOf()))) {
+            for (const ComPtr<IUnknown>& item : Enumerate(views.Get())) {
+                try {
+                    ComPtr<ILayerView> layerView;
+                    if (FAILED(item->QueryInterface(IID_ILayerView, layerView.PutVoid()))) {
+                        continue;
+                    }
+                    char exclusive = 0;
+                    char selectable = 0;
+                    char visible = 0;
+                    layerView->get_State(lsEXCLUSIVESELECTABLE, &exclusive);
+                    layerView->get_State(lsSELECTABLE, &selectable);
+                    if (exclusive == 0 && selectable == 0) {
+                        continue;
+                    }
+                    layerView->get_State(lsVISIBLE, &visible);
+                    if (visible == 0) {
+                        continue;
+                    }
+                    SearchEntry entry;
+                    if (FAILED(item->QueryInterface(IID_ILayerGeoSearch, entry.search.PutVoid()))) {
+                        continue;
+                    }
+                    if (FAILED(item->QueryInterface(IID_ILayerModel, entry.model.PutVoid()))) {
+                        ComPtr<ILayerViewManager> manager;
+                        if (SUCCEEDED(
+                                item->QueryInterface(IID_ILayerViewManager, manager.PutVoid()))) {
+                            manager->get_LayerModel(entry.model.ReleaseAndGetAddressOf());
+                        }
+                    }
+                    if (!entry.model) {
+                        continue;
+                    }
+                    if (exclusive != 0) {
+                        entries.clear();
+                        entries.push_back(std::move(entry));
+                        break;
+                    }
+                    entries.push_back(std::move(entry));
+                } catch (...) {
+                    // A view that fails to answer is not searched.
+                }
+            }
+        }
+        return SearchEntries(entries, mode, points, count, maxResults, nullptr, cfPIXEL,
+                             mode == kNearest ? AcceptedFields{3, INT32_MAX}
+                                              : AcceptedFields{2, INT32_MAX},
+                             vResult);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapGeoSearch::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) {
+    return Search(kPolygon, polyPoints, numPoints, 0, vResult);
+}
+
+HRESULT CMapGeoSearch::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
+    const POINT corners[2] = {{boundingRect.left, boundingRect.top},
+                              {boundingRect.right, boundingRect.bottom}};
+    return Search(kEllipse, corners, 2, 0, vResult);
+}
+
+HRESULT CMapGeoSearch::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) {
+    return Search(kNearest, &referencePoint, 1, maxResults, vResult);
+}
+
+HRESULT CMapGeoSearch::IntersectionSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) {
+    return Search(kIntersection, polyPoints, numPoints, 0, vResult);
+}
+
+} // namespace maps
