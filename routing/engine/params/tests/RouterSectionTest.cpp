@@ -1,0 +1,142 @@
+#include "routing/engine/params/ParamManager.h"
+#include "routing/engine/params/tests/ParamFileFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace rtg::params {
+namespace {
+
+using testing::ParamFiles;
+using testing::ValueOf;
+
+// Start times are local: the tests pin the zone.
+class RouterSectionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("TZ", "Europe/Berlin", 1);
+        ::tzset();
+    }
+
+    int32_t Set(const std::string& key, const std::string& value) {
+        return manager.SetValue("RouterParameter." + key, value);
+    }
+    std::string Get(const std::string& key) { return ValueOf(manager, "RouterParameter." + key); }
+    RouterParameter& P() { return manager.Router().Parameter(); }
+
+    ParamManager manager;
+};
+
+TEST_F(RouterSectionTest, FreshSectionTexts) {
+    EXPECT_EQ("KBISTAR", Get("RoutingMode"));
+    EXPECT_EQ("1.000000", Get("AstarAggressiveness"));
+    EXPECT_EQ("GREEN", Get("VehicleGreenZoneType"));
+    EXPECT_EQ("135,70", Get("SpeedTableNetworkClass0"));
+    EXPECT_EQ("0,0,0,10,20,50,100,100", Get("NetworkClassMalus"));
+    EXPECT_EQ("-1,-1,-1,-1,20,10,10,10", Get("NetworkClassLevellingScope"));
+    EXPECT_EQ("", Get("AllowedCountries"));
+}
+
+TEST_F(RouterSectionTest, RoutingModeNames) {
+    ASSERT_EQ(0, Set("RoutingMode", "a*"));
+    EXPECT_EQ(routingmode::Astar, P().RoutingMode);
+    ASSERT_EQ(0, Set("RoutingMode", "KBI*"));
+    EXPECT_EQ(routingmode::Kbistar, P().RoutingMode);
+    ASSERT_EQ(0, Set("RoutingMode", "ch"));
+    EXPECT_EQ("CONTRACTIONHIERARCHIES", Get("RoutingMode"));
+    ASSERT_EQ(0, Set("RoutingMode", "fastest"));
+    EXPECT_EQ(routingmode::ContractionHierarchies, P().RoutingMode);
+    P().VehicleGreenZoneType = 7;
+    EXPECT_EQ("", Get("VehicleGreenZoneType"));
+}
+
+TEST_F(RouterSectionTest, NumbersAreKeptToTheirFields) {
+    const struct {
+        const char* key;
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"MaximumSpeed", "0", "255"},   {"MaximumSpeed", "256", "255"},
+        {"MaximumSpeed", "130", "130"}, {"VMax", "90", "90"},
+        {"FerryMalus", "3000", "2501"}, {"FerryMalus", "-500", "-99"},
+        {"FerryMalus", "abc", "0"},     {"DistanceTimeWeighting", "300", "44"},
+        {"UTurnCost", "0x10", "16"},    {"EnforceShortestRoute", "True", "false"},
+        {"EnforceShortestRoute", "1", "true"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(0, Set(c.key, c.text)) << c.key;
+        const std::string key = std::string(c.key) == "VMax" ? "MaximumSpeed" : c.key;
+        EXPECT_EQ(c.stored, Get(key)) << c.key << " " << c.text;
+    }
+}
+
+TEST_F(RouterSectionTest, EightValueLists) {
+    ASSERT_EQ(0, Set("NetworkClassMalus", "3000,-500"));
+    EXPECT_EQ("2501,-99,0,0,0,0,0,0", Get("NetworkClassMalus"));
+    ASSERT_EQ(0, Set("CategoryScope", "1,2,3"));
+    EXPECT_EQ("1,2,3,0,0,0,0,0", Get("NetworkClassLevellingScope"));
+}
+
+TEST_F(RouterSectionTest, SpeedRows) {
+    ASSERT_EQ(0, Set("SpeedTableNetworkClass2", "100,50"));
+    const uint8_t expected[8] = {100, 93, 86, 79, 71, 64, 57, 50};
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(expected[i], P().m_speedTable.Speeds[2][i]) << i;
+    }
+    EXPECT_EQ("100,50", Get("SpeedTableNetworkClass2"));
+
+    // One row that is not linear switches every row to eight values.
+    ASSERT_EQ(0, Set("SpeedTableNetworkClass3", "60,60,1,60,60,60,60,60"));
+    EXPECT_EQ("60,60,1,60,60,60,60,60", Get("SpeedTableNetworkClass3"));
+    EXPECT_EQ("135,126,116,107,98,89,79,70", Get("SpeedTableNetworkClass0"));
+    EXPECT_EQ("100,93,86,79,71,64,57,50", Get("SpeedTableNetworkClass2"));
+    ASSERT_EQ(0, Set("SpeedTableNetworkClass3", "60,25"));
+
+    // A row faster than the maximum speed no longer matches its limited pair.
+    ASSERT_EQ(0, Set("MaximumSpeed", "120"));
+    EXPECT_EQ("135,126,116,107,98,89,79,70", Get("SpeedTableNetworkClass0"));
+    ASSERT_EQ(0, Set("MaximumSpeed", "135"));
+    EXPECT_EQ("135,70", Get("SpeedTableNetworkClass0"));
+}
+
+TEST_F(RouterSectionTest, CountryLists) {
+    ASSERT_EQ(0, Set("AllowedCountries", "49,43"));
+    EXPECT_EQ((std::vector<uint16_t>{49, 43}), P().AllowedCountries);
+    for (const char* bad : {"49,43,,33", "49,x", "70000", "1,2,"}) {
+        ASSERT_EQ(0, Set("AllowedCountries", bad));
+        EXPECT_EQ((std::vector<uint16_t>{49, 43}), P().AllowedCountries) << bad;
+    }
+    ASSERT_EQ(0, Set("AllowedCountries", " 33,1\r\n"));
+    EXPECT_EQ("33,1", Get("AllowedCountries"));
+}
+
+TEST_F(RouterSectionTest, StartTimes) {
+    ASSERT_EQ(0, Set("StartTime", "2010-06-15 00:30:00"));
+    EXPECT_EQ(1276554600, P().m_nStartTime);
+    EXPECT_EQ("2010-06-15 00:30:00", Get("StartTime"));
+    ASSERT_EQ(0, Set("StartTime", "2010-06-15 24:00:00"));
+    EXPECT_EQ("2010-06-16 00:00:00", Get("StartTime"));
+    ASSERT_EQ(0, Set("StartTime", "2010-12-24"));
+    EXPECT_EQ("2010-12-24 12:00:00", Get("StartTime"));
+    for (const char* bad : {"2040-01-01 10:00:00", "2010-13-01 10:00:00", "2010-06-15 10:60:00",
+                            "yesterday"}) {
+        P().m_nStartTime = 5;
+        ASSERT_EQ(0, Set("StartTime", bad));
+        EXPECT_EQ(0, P().m_nStartTime) << bad;
+    }
+    P().m_nStartTime = -1;
+    EXPECT_EQ("1970-01-02 00:00:00", Get("StartTime"));
+}
+
+TEST_F(RouterSectionTest, ResetKeepsTheMatrixFlag) {
+    ASSERT_EQ(0, Set("MatrixFillCostFields", "true"));
+    ASSERT_EQ(0, Set("UTurnCost", "1"));
+    manager.ResetAll();
+    EXPECT_EQ("true", Get("MatrixFillCostFields"));
+    EXPECT_EQ("5000", Get("UTurnCost"));
+}
+
+} // namespace
+} // namespace rtg::params
