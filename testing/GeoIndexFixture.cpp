@@ -19,6 +19,7 @@ constexpr int32_t kAdDouble = 5;
 constexpr int32_t kAdDate = 7;
 constexpr int32_t kAdVarWChar = 202;
 constexpr int32_t kAdLongVarWChar = 203;
+constexpr int32_t kAdVarBinary = 204;
 
 constexpr std::array<const char*, 19> kRoles{"ID",
                                              "POSTALCODE",
@@ -54,6 +55,8 @@ std::string DeclaredType(const GeoIndexColumn& column) {
         return "VARCHAR(" + std::to_string(column.size) + ")";
     case kAdLongVarWChar:
         return "TEXT";
+    case kAdVarBinary:
+        return "VARBINARY(" + std::to_string(column.size) + ")";
     default:
         throw std::runtime_error("no declared type for ADO type " + std::to_string(column.adoType));
     }

@@ -21,12 +21,13 @@ namespace fixtures {
 
 struct GeoIndexColumn {
     std::string name;
-    int32_t adoType = 0; // adInteger, adDouble, adVarWChar, adLongVarWChar, adDate ...
-    int32_t size = 0;    // characters of an adVarWChar column
+    int32_t adoType = 0; // adInteger, adDouble, adVarWChar, adLongVarWChar, adDate, adVarBinary
+    int32_t size = 0;    // characters of an adVarWChar column, bytes of an adVarBinary one
 };
 
 // One record: X, Y, GEOFLAGS, then one value per user column (nullopt for null). Values of
-// text and date columns are written as string literals, numbers as they stand.
+// text and date columns are written as string literals, numbers and binary literals
+// (X'0A1B...') as they stand.
 struct GeoIndexRow {
     int32_t x = 0;
     int32_t y = 0;

@@ -228,7 +228,9 @@ struct TileContent {
     // network
     std::vector<Grid> nodes;
     std::vector<std::vector<uint16_t>> references;
+    std::vector<std::vector<Grid>> referenceEnds; // per reference: the link's other end
     std::vector<fixtures::NetworkLink> links;
+    std::vector<uint8_t> formsOfWay; // per link
 };
 
 using Tiles = std::map<uint32_t, TileContent>;
@@ -418,7 +420,7 @@ private:
             tile.lines.push_back(&piece);
             const uint32_t number = TileNumber(place.column, place.row);
             fixtures::NetworkLink link;
-            auto end = [&](const Grid& point, uint8_t& step, uint16_t& node) {
+            auto end = [&](const Grid& point, const Grid& other, uint8_t& step, uint16_t& node) {
                 const int32_t dx = TileOf(point.first) - place.column;
                 const int32_t dy = TileOf(point.second) - place.row;
                 step = static_cast<uint8_t>(dx == 0 ? (dy == 0 ? 0 : 3) : (dy == 0 ? 1 : 2));
@@ -427,10 +429,11 @@ private:
                 // at x + 1 / y + 1.
                 m_tiles[owner].references[index].push_back(fixtures::LinkReference(
                     static_cast<uint16_t>(m_tiles[number].links.size()), step));
+                m_tiles[owner].referenceEnds[index].push_back(other);
                 node = index;
             };
-            end(piece.from, link.stepA, link.nodeA);
-            end(piece.to, link.stepB, link.nodeB);
+            end(piece.from, piece.to, link.stepA, link.nodeA);
+            end(piece.to, piece.from, link.stepB, link.nodeB);
             const SketchWay& way = *piece.way;
             link.networkClass = static_cast<uint8_t>(way.roadClass);
             link.speedClass = kSpeedClass[static_cast<size_t>(way.roadClass)];
@@ -443,10 +446,13 @@ private:
             if (way.routingFlags != 0) {
                 link.routingFlags = way.routingFlags;
             }
-            link.carBlocking = way.oneway ? 2 : 0;
-            link.length = static_cast<uint16_t>(std::lround(std::hypot(
-                piece.to.first - piece.from.first, piece.to.second - piece.from.second)));
+            link.carBlocking =
+                static_cast<uint8_t>(way.closed >= 0 ? way.closed : (way.oneway ? 2 : 0));
+            link.length = static_cast<uint32_t>(std::lround(
+                std::hypot(piece.to.first - piece.from.first, piece.to.second - piece.from.second) *
+                m_layout.options.lengthScale));
             m_tiles[number].links.push_back(link);
+            m_tiles[number].formsOfWay.push_back(way.formOfWay);
             ++m_built.links;
         }
         for (const SketchTown& town : m_layout.sketch.towns) {
@@ -538,6 +544,38 @@ private:
         return nullptr;
     }
 
+    // The banned turns of the sketch at a node: the positions, in the node's references, of
+    // the link towards the turn's first node and of the link towards its third.
+    std::vector<fixtures::BannedTurn> BannedTurnsAt(const TileContent& tile, size_t node) const {
+        std::vector<fixtures::BannedTurn> turns;
+        const Grid& at = tile.nodes[node];
+        const auto towards = [&](const Grid& target) -> int {
+            const std::vector<Grid>& ends = tile.referenceEnds[node];
+            for (size_t k = 0; k < ends.size(); ++k) {
+                const int64_t vx = ends[k].first - at.first;
+                const int64_t vy = ends[k].second - at.second;
+                const int64_t wx = target.first - at.first;
+                const int64_t wy = target.second - at.second;
+                if (vx * wy - vy * wx == 0 && vx * wx + vy * wy > 0) {
+                    return static_cast<int>(k);
+                }
+            }
+            return -1;
+        };
+        for (const SketchTurn& turn : m_layout.sketch.turns) {
+            if (m_layout.Position(turn.via) != at) {
+                continue;
+            }
+            const int first = towards(m_layout.Position(turn.from));
+            const int second = towards(m_layout.Position(turn.to));
+            if (first < 0 || second < 0) {
+                throw SketchError(turn.line, "a turn's nodes must be joined by ways at its middle");
+            }
+            turns.push_back({static_cast<uint8_t>(first), static_cast<uint8_t>(second), 0});
+        }
+        return turns;
+    }
+
     // The tile and index of the node at a grid point, made on first use.
     std::pair<uint32_t, uint16_t> Node(const Grid& point) {
         const uint32_t number = TileNumber(TileOf(point.first), TileOf(point.second));
@@ -548,6 +586,7 @@ private:
         }
         tile.nodes.push_back(point);
         tile.references.emplace_back();
+        tile.referenceEnds.emplace_back();
         return {number, static_cast<uint16_t>(tile.nodes.size() - 1)};
     }
 
@@ -965,8 +1004,10 @@ private:
             const TilePlace place{static_cast<int32_t>(number >> 16),
                                   static_cast<int32_t>(number & 0xFFFF)};
             fixtures::NetworkRecord record;
-            for (const auto& references : tile.references) {
+            for (size_t n = 0; n < tile.references.size(); ++n) {
+                const auto& references = tile.references[n];
                 record.nodes.push_back({.references = references});
+                record.nodes.back().bannedTurns = BannedTurnsAt(tile, n);
                 // A node where the road only continues (two links) takes the pass-through class.
                 if (m_layout.options.markPassThroughNodes && references.size() == 2) {
                     record.nodes.back().value = kPassThroughNodeClass;
@@ -1001,8 +1042,14 @@ private:
                 const fixtures::Point at = Offset(place, node);
                 description.nodes.push_back({at.first, at.second, 0});
             }
-            // Route descriptions and link values carry nothing the sketch draws.
+            // Route descriptions carry the form of way (field 6); link values nothing the
+            // sketch draws.
             description.routeDescriptions.assign(tile.links.size(), 0);
+            for (size_t i = 0; i < tile.formsOfWay.size(); ++i) {
+                uint8_t fields[16] = {};
+                fields[5] = tile.formsOfWay[i];
+                description.routeDescriptions[i] = fixtures::PackRouteDescription(fields);
+            }
             description.linkValues.assign(tile.links.size(), 0);
             descriptions[number] = fixtures::BuildDescriptionRecord(description);
             networkBytes += static_cast<int32_t>(network[number].size()) + 8;

@@ -40,6 +40,9 @@ struct BuildOptions {
     bool pagedBuildings = false; // building files with the paged tile directory
     // Nodes with exactly two links get node class 15 (pass-through) instead of 0.
     bool markPassThroughNodes = false;
+    // A link's stored length is its drawn length in grid units times this factor, rounded
+    // (metres per unit at the map's latitude give lengths in metres).
+    double lengthScale = 1.0;
 };
 
 // A network node as the builder placed it (for tests that compare).

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kLastTownClass = 15;
 
-enum class Section { None, Map, Ways, Countries, Towns, Areas, Junctions, Buildings };
+enum class Section { None, Map, Ways, Countries, Towns, Areas, Junctions, Buildings, Turns };
 
 const std::map<std::string, Section>& SectionNames() {
     static const std::map<std::string, Section> names = {{"map:", Section::Map},
@@ -20,6 +20,7 @@ const std::map<std::string, Section>& SectionNames() {
                                                          {"towns:", Section::Towns},
                                                          {"areas:", Section::Areas},
                                                          {"junctions:", Section::Junctions},
+                                                         {"turns:", Section::Turns},
                                                          {"buildings:", Section::Buildings}};
     return names;
 }
@@ -168,6 +169,10 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
             way.tunnel = true;
         } else if (key == "residents" && value.empty()) {
             way.residents = true;
+        } else if (key == "closed") {
+            way.closed = Number(value, line, "closure", 3);
+        } else if (key == "fow") {
+            way.formOfWay = static_cast<uint8_t>(Number(value, line, "form of way", 15));
         } else if (key == "routing") {
             way.routingFlags = RoutingFlags(value, line);
         } else if (key == "hn") {
@@ -363,6 +368,9 @@ void Check(const Sketch& sketch) {
     for (const SketchBuilding& building : sketch.buildings) {
         checkNodes(building.corners, building.line);
     }
+    for (const SketchTurn& turn : sketch.turns) {
+        checkNodes(std::string{turn.from, turn.via, turn.to}, turn.line);
+    }
     for (const SketchJunction& junction : sketch.junctions) {
         if (sketch.FindNode(junction.at) == nullptr) {
             throw SketchError(junction.line,
@@ -473,6 +481,12 @@ Sketch ParseSketch(const std::string& text) {
             break;
         case Section::Junctions:
             ParseJunction(sketch, words, line);
+            break;
+        case Section::Turns:
+            if (words.size() != 1 || words[0].size() != 3) {
+                throw SketchError(line, "a turn is three nodes: from, via, to");
+            }
+            sketch.turns.push_back({words[0][0], words[0][1], words[0][2], line});
             break;
         case Section::Buildings:
             ParseBuilding(sketch, words, line);

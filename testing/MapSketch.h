@@ -23,23 +23,28 @@
 //       "Autobahnkreuz Nord (12)" at=c
 //     buildings:
 //       building st type=3
+//     turns:
+//       abe
 //
 // In the drawing every letter or digit is a node; the other characters only show the roads.
 // A way lists its nodes in order and runs straight from one to the next. Way attributes:
 // class (motorway, trunk, primary, secondary, local, residential, service, ferry), oneway
 // (drivable from the first node towards the last only), toll, ramp, bridge, tunnel, the
 // routing flags routing=delivery,emergency,winter,residenttrucks (any of them), residents,
-// hn=LEFT,RIGHT house number ranges (first-last, either may be "-"), town. The line records
-// carry oneway, bridge and tunnel as flags of their name word, so a way with one of them needs
-// a name. A town has a class (class=N, 0..15, default 1) for its point. A country owns the
-// drawing's columns in its range; its base name (three lower-case letters, so never one of the
-// height, S or F name classes that the search and the renderer skip) names its files. A town stands
-// at a node; an area is a closed ring of nodes: a lake or a wood (filled polygons; lake of type=
-// and a wood of type 3 unless type= says otherwise), or a line of at least two nodes: a river (area
-// type 7), a rail (9) or a border (20, the border between countries). A junction is a motorway
-// junction point with its name at a node.
-// A town within another (listed before it) is a part of that town: its city record refers to
-// the other's as its parent.
+// fow=N the form of way of the links (0..15), hn=LEFT,RIGHT house number ranges (first-last, either
+// may be "-"), town. The line records carry oneway, bridge and tunnel as flags of their name word,
+// so a way with one of them needs a name. A town has a class (class=N, 0..15, default 1) for its
+// point. A country owns the drawing's columns in its range; its base name (three lower-case
+// letters, so never one of the height, S or F name classes that the search and the renderer skip)
+// names its files. A town stands at a node; an area is a closed ring of nodes: a lake or a wood
+// (filled polygons; lake of type= and a wood of type 3 unless type= says otherwise), or a line of
+// at least two nodes: a river (area type 7), a rail (9) or a border (20, the border between
+// countries). A junction is a motorway junction point with its name at a node. A turn names three
+// nodes: at the middle one the turn from the way coming from the first onto the way towards the
+// third is banned. A way's closed=N (1 forward, 2 backward, 3 both, in the way's direction) sets
+// the closure pair of vehicle type 0 of its links, in place of the one oneway gives. A town within
+// another (listed before it) is a part of that town: its city record refers to the other's as its
+// parent.
 //
 // ParseSketch throws SketchError, whose text names the sketch line ("sketch line 7: ..."), for
 // anything the builder cannot honour: an unknown section, class or attribute, a node drawn
@@ -100,6 +105,9 @@ struct SketchWay {
     // the residents' cars bit of their W2 word (residents).
     uint8_t routingFlags = 0;
     bool residents = false;
+    int closed = -1; // closed=N; -1: as oneway says
+    // The form of way of the links (fow=0..15), route description field 6.
+    uint8_t formOfWay = 0;
     HouseNumberRange left{};
     HouseNumberRange right{};
     std::string town;
@@ -133,6 +141,13 @@ struct SketchJunction {
     int line = 0;
 };
 
+struct SketchTurn {
+    char from = 0;
+    char via = 0;
+    char to = 0;
+    int line = 0;
+};
+
 struct SketchBuilding {
     std::string corners; // two opposite corners
     int type = 3;
@@ -158,6 +173,7 @@ struct Sketch {
     std::vector<SketchArea> areas;
     std::vector<SketchJunction> junctions;
     std::vector<SketchBuilding> buildings;
+    std::vector<SketchTurn> turns;
 
     const SketchNode* FindNode(char id) const;
     // The country whose column range holds the column; null when none does.

@@ -30,6 +30,10 @@ Database OpenFile(const std::string& path, int flags) {
 void WriteSqliteDatabase(const std::string& path, const std::vector<std::string>& statements) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+    AddToSqliteDatabase(path, statements);
+}
+
+void AddToSqliteDatabase(const std::string& path, const std::vector<std::string>& statements) {
     Database db = OpenFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     // A fixture needs no flush to disk after each statement; large ones are written at once.
     (void)sqlite3_exec(db.get(), "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);

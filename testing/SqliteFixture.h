@@ -12,6 +12,8 @@ namespace fixtures {
 // Creates (or replaces) the database file and runs the statements in order. Throws
 // std::runtime_error with the engine's text when a statement fails.
 void WriteSqliteDatabase(const std::string& path, const std::vector<std::string>& statements);
+// Runs the statements in order on the file as it is (created when missing); failures as above.
+void AddToSqliteDatabase(const std::string& path, const std::vector<std::string>& statements);
 
 // Rows of one query against the file, each value as text ("NULL" for null), for checking
 // what the objects wrote without going through them.

@@ -79,7 +79,8 @@ CAMModel::CAMModel()
       m_progressPoint(static_cast<IConnectionPointContainer*>(this), IID_IAMGeocodingProgressEvent),
       m_userRequestPoint(static_cast<IConnectionPointContainer*>(this),
                          IID_IAMGeocodingUserRequestEvent),
-      m_points({&m_progressPoint, &m_userRequestPoint}) {}
+      m_points({&m_progressPoint, &m_userRequestPoint}),
+      m_geocoder(std::make_unique<CAMGeocoder>(*this)) {}
 
 CAMModel::~CAMModel() {
     m_progressPoint.Disconnect();
@@ -517,38 +518,6 @@ HRESULT CAMModel::Fire_OnUserRequest(VARIANT varID, BSTR* pbstrLKZ, BSTR* pbstrP
 
 // --- searches of other parts of the module ---
 
-HRESULT CAMModel::SearchAddress(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
-                                VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::SearchAddressExt(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
-                                   VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::SearchAddress2(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
-                                 VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::SetGeocoder(BSTR) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::AddReferenceTable(BSTR, IUnknown*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::GetReferenceTables(VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::Geocode(VARIANT, VARIANT*, LONG, AMResultProcessing, AMResultProcessing,
-                          AMResultProcessing, AMResultProcessing, AMResultProcessing) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::UserRequestResponse(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BSTR, BSTR, LONG, BOOL,
-                                      LONG) {
-    return E_NOTIMPL;
-}
-HRESULT CAMModel::GeocodeByClientData(VARIANT, LONG, LONG, BSTR, BSTR, BSTR, BSTR, BSTR, LONG) {
-    return E_NOTIMPL;
-}
 HRESULT CAMModel::IntersectionSearch(POINT*, LONG, VARIANT*) {
     return E_NOTIMPL;
 }

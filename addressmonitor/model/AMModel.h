@@ -21,6 +21,7 @@
 // may call back into the model on the same thread.
 
 #include "addressmonitor/geoindex/GeoIndexDB.h"
+#include "addressmonitor/model/AMGeocoder.h"
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "kernel/layers/LayerModel.h"
 #include "platform/com/ConnectionPoint.h"
@@ -61,7 +62,8 @@ POINT AutoMoveSpiralPosition(int64_t n, int64_t distance, POINT centre);
 class CAMModel
     : public CLayerModel<CAMModel, ILayerCommando, DualInterface<ILayerGeoSearchDispatch>,
                          IAMModel5, IAMGraphicalFilterManager, IAMGeocoder, ISupportErrorInfo,
-                         IConnectionPointContainer> {
+                         IConnectionPointContainer, DualInterface<_IAMGeocoderProfile>,
+                         DualInterface<_IAMGeocoderAdditionalFlags>> {
 public:
     static constexpr bool kAggregatable = true;
 
@@ -132,7 +134,7 @@ public:
     HRESULT get_Filter(BSTR bstrFilterName, VARIANT* pvarFilterConditions,
                        VARIANT* pvarFilterProperties) override;
 
-    // IAMGeocoder (the geocoder binding is not part of this model: E_NOTIMPL)
+    // IAMGeocoder: the geocoder binding (AMGeocoder.h) under the model's error convention.
     HRESULT GetSubset(LONG lGeoFlags, VARIANT* pvarAMIDs) override;
     HRESULT SetGeocoder(BSTR bstrGeocoderCLSID) override;
     HRESULT AddReferenceTable(BSTR bstrRefTableName, IUnknown* piTable) override;
@@ -149,7 +151,23 @@ public:
                                 LONG lGeoFlags) override;
     HRESULT GetGeoflags(VARIANT varID, LONG* lGeoFlags) override;
 
-    // ILayerGeoSearch, ILayerCommando (the searches are not part of this model: E_NOTIMPL)
+    // _IAMGeocoderProfile and _IAMGeocoderAdditionalFlags, reached through their dispatch
+    // tables: the geocoder's profile path and geocoding flags.
+    HRESULT put_ProfilePath(BSTR path);
+    HRESULT get_ProfilePath(BSTR* path);
+    HRESULT ResetProfilePath();
+    HRESULT put_AdditionalFlag(LONG flag, BYTE state);
+    HRESULT get_AdditionalFlag(LONG flag, BYTE* state);
+    std::span<const DispatchName>
+    DispatchNames(const _IAMGeocoderProfile* tag) const noexcept override;
+    HRESULT DispatchInvoke(const _IAMGeocoderProfile* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    std::span<const DispatchName>
+    DispatchNames(const _IAMGeocoderAdditionalFlags* tag) const noexcept override;
+    HRESULT DispatchInvoke(const _IAMGeocoderAdditionalFlags* tag, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+
+    // ILayerGeoSearch, ILayerCommando
     HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
     HRESULT EllipseSearch(RECT boundingRect, VARIANT* vResult) override;
     HRESULT NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) override;
@@ -177,6 +195,11 @@ public:
                                BSTR* pbstrTown2, BSTR* pbstrStreet, VARIANT* pvarResultSet,
                                VARIANT_BOOL bFirstData, VARIANT_BOOL bLastData,
                                VARIANT_BOOL* pbRefuseRespond);
+
+    // Whether a host listens on the user-request point.
+    bool HasUserRequestSinks() const { return !m_userRequestPoint.Sinks().empty(); }
+    // The geocoder binding.
+    CAMGeocoder& Geocoder() noexcept { return *m_geocoder; }
 
     // The geo-index database (null before Open), the kept passwords.
     GeoIndexDB* Database() const noexcept { return m_db.get(); }
@@ -234,6 +257,10 @@ private:
     // in visible, when given) into vResult; a database error keeps the IDs found until then.
     HRESULT RunShapeSearch(const std::u16string& method, const GeoRect& rect, const POINT* polygon,
                            LONG count, VARIANT* vResult, const std::vector<uint32_t>* visible);
+    // The address searches: kind 0 all values (14 columns), 1 all values (17 columns), 2 any
+    // address value; values are ID, postal code, town, town part, street, descriptions 1-3.
+    HRESULT RunAddressSearch(int32_t kind, LONGLONG geoIndexId,
+                             std::span<const std::u16string, 8> values, VARIANT* pvarResult);
     // The internal name ("" before Open).
     std::u16string InternalName();
     void RefreshViews();
@@ -247,6 +274,7 @@ private:
     ComPtr<IAMSchema> m_schema;
     CAMSchema* m_schemaObject = nullptr; // the held schema's object, for its owner link
     std::vector<std::u16string> m_passwords;
+    std::unique_ptr<CAMGeocoder> m_geocoder;
 };
 
 } // namespace addressmonitor

@@ -26,6 +26,7 @@ constexpr int32_t kMsgInternal = 319;
 constexpr int32_t kMsgUnknown = 310;
 constexpr int32_t kMsgIdType = 331;
 constexpr size_t kIdsPerList = 20000;
+constexpr LONG kCorridorBlockRows = 5000;
 constexpr int32_t kNearestPasses[] = {1000, 10000, 100000, 1000000};
 
 std::unique_lock<std::recursive_mutex> ConnectionLock(GeoIndexDB& db) {
@@ -155,6 +156,40 @@ HRESULT CAMModel::ReadCorridorRecords(const std::u16string& method, const RECT& 
                                      u" AND " + DecimalText(rect.top) + u" )";
     try {
         auto recordset = OpenForReading(*m_db, statement, adUseClient);
+        if (keyFirst) {
+            // The search over several rectangles reads its many rows in blocks: fields by
+            // rows in select order (X, Y, AUTOINC, the descriptions, the ID).
+            const auto idColumn = static_cast<int32_t>(3 + descriptions.size());
+            while (!recordset->GetEOF()) {
+                auto block = recordset->GetRows(kCorridorBlockRows);
+                VARIANT held = block.Get();
+                const VariantArray cells(held);
+                const int32_t f0 = cells.RowLowerBound();
+                const int32_t r0 = cells.ColumnLowerBound();
+                const int32_t count = cells.Columns() < 0 ? 0 : cells.Columns();
+                for (int32_t r = r0; r < r0 + count; ++r) {
+                    CorridorRecordRow row;
+                    row.x = ToLong(cells.GetAt(f0, r), 0);
+                    row.y = ToLong(cells.GetAt(f0 + 1, r), 0);
+                    row.key = KeyOf(cells.GetAt(f0 + 2, r));
+                    for (size_t i = 0; i < descriptions.size(); ++i) {
+                        if (i > 0) {
+                            row.description += u",";
+                        }
+                        row.description +=
+                            ToText(cells.GetAt(f0 + 3 + static_cast<int32_t>(i), r), u"");
+                    }
+                    if (!idField.empty()) {
+                        row.id = IdValue(cells.GetAt(f0 + idColumn, r));
+                    }
+                    rows.push_back(std::move(row));
+                }
+                if (count == 0) {
+                    break;
+                }
+            }
+            return S_OK;
+        }
         while (!recordset->GetEOF()) {
             CorridorRecordRow row;
             row.x = ToLong(recordset->GetCollect(xField).Get(), 0);

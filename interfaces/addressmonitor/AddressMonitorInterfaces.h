@@ -42,8 +42,37 @@ inline constexpr IID IID_IAMGeocodingProgressEvent =
 inline constexpr IID IID_IAMGeocodingUserRequestEvent =
     MakeGuid("9C2F6B14-0D3A-4E87-B5C9-61A7E2D38F06");
 
+// The model's two dispatch interfaces of the geocoder binding: their members are reached
+// through IDispatch::Invoke only. _IAMGeocoderProfile: property ProfilePath (dispid 1, a
+// text) and method ResetProfilePath (dispid 2). _IAMGeocoderAdditionalFlags: the indexed
+// property AdditionalFlag (dispid 1), indexed by a flag (EAdditionalFlags), of a one-byte state.
+inline constexpr IID IID__IAMGeocoderProfile = MakeGuid("4F091B80-35EF-49A6-A04B-F625390E6747");
+inline constexpr IID IID__IAMGeocoderAdditionalFlags =
+    MakeGuid("E44BC7FD-DBD5-4EB4-8031-4C1E9455CEC1");
+inline constexpr DISPID kDispidProfilePath = 1;
+inline constexpr DISPID kDispidResetProfilePath = 2;
+inline constexpr DISPID kDispidAdditionalFlag = 1;
+
 class IAMSchema;
 class IAMView;
+
+class _IAMGeocoderProfile : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID__IAMGeocoderProfile;
+    using Base = IDispatch;
+
+protected:
+    ~_IAMGeocoderProfile() = default;
+};
+
+class _IAMGeocoderAdditionalFlags : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID__IAMGeocoderAdditionalFlags;
+    using Base = IDispatch;
+
+protected:
+    ~_IAMGeocoderAdditionalFlags() = default;
+};
 
 // Column data types at the schema object's interface.
 enum MSDataTypeEnum : int32_t {

@@ -132,33 +132,40 @@ private:
     std::unique_ptr<CCountryData> m_countries;
 };
 
-// The component object of a connection class Core (CLayerGeoConnection or a class derived from
-// it): IGeoConnection (the identity), IGeoResultLimit and ISupportErrorInfo, then Own....
-template <class Derived, class Core, class... Own>
-class GeoConnectionObject
-    : public ComObject<Derived, IGeoConnection, IGeoResultLimit, ISupportErrorInfo, Own...>,
-      public Core {
+// The methods of IGeoConnection and of IGeoResultLimit, forwarded to the connection class
+// (CLayerGeoConnection or a class derived from it) that Derived also derives from. A layer
+// model lists them among its interfaces next to its own; GeoConnectionObject below is the
+// plain connection object.
+template <class Derived> class GeoConnectionPart : public IGeoConnection {
 public:
     // _Geo
-    HRESULT get_Properties(IGeoProperties** out) override { return Core::GetProperties(out); }
+    HRESULT get_Properties(IGeoProperties** out) override {
+        return Connection().GetProperties(out);
+    }
     // IGeoConnection
-    HRESULT get_ConnectionString(BSTR* out) override { return Core::GetConnectionString(out); }
-    HRESULT put_ConnectionString(BSTR text) override { return Core::PutConnectionString(text); }
-    HRESULT get_CommandTimeout(LONG* out) override { return Core::GetCommandTimeout(out); }
-    HRESULT put_CommandTimeout(LONG value) override { return Core::PutCommandTimeout(value); }
+    HRESULT get_ConnectionString(BSTR* out) override {
+        return Connection().GetConnectionString(out);
+    }
+    HRESULT put_ConnectionString(BSTR text) override {
+        return Connection().PutConnectionString(text);
+    }
+    HRESULT get_CommandTimeout(LONG* out) override { return Connection().GetCommandTimeout(out); }
+    HRESULT put_CommandTimeout(LONG value) override {
+        return Connection().PutCommandTimeout(value);
+    }
     HRESULT get_ConnectionTimeout(LONG*) override { return E_NOTIMPL; }
     HRESULT put_ConnectionTimeout(LONG) override { return E_NOTIMPL; }
     HRESULT get_Version(BSTR*) override { return E_NOTIMPL; }
-    HRESULT Close() override { return Core::CloseConnection(); }
+    HRESULT Close() override { return Connection().CloseConnection(); }
     HRESULT Execute(BSTR commandText, VARIANT* recordsAffected, LONG options,
                     IGeoRecordset** out) override {
-        return Core::ExecuteCommand(commandText, recordsAffected, options, out);
+        return Connection().ExecuteCommand(commandText, recordsAffected, options, out);
     }
     HRESULT BeginTrans(LONG*) override { return E_NOTIMPL; }
     HRESULT CommitTrans() override { return E_NOTIMPL; }
     HRESULT RollbackTrans() override { return E_NOTIMPL; }
     HRESULT Open(BSTR connectionString, BSTR userId, BSTR password, LONG options) override {
-        return Core::OpenConnection(connectionString, userId, password, options);
+        return Connection().OpenConnection(connectionString, userId, password, options);
     }
     HRESULT get_Errors(IDispatch**) override { return E_NOTIMPL; }
     HRESULT get_DefaultDatabase(BSTR*) override { return E_NOTIMPL; }
@@ -169,24 +176,14 @@ public:
     HRESULT put_Attributes(LONG) override { return E_NOTIMPL; }
     HRESULT get_CursorLocation(LONG*) override { return E_NOTIMPL; }
     HRESULT put_CursorLocation(LONG) override { return E_NOTIMPL; }
-    HRESULT get_mode(GeoConnectModeEnum* out) override { return Core::GetMode(out); }
-    HRESULT put_mode(GeoConnectModeEnum value) override { return Core::PutMode(value); }
+    HRESULT get_mode(GeoConnectModeEnum* out) override { return Connection().GetMode(out); }
+    HRESULT put_mode(GeoConnectModeEnum value) override { return Connection().PutMode(value); }
     HRESULT get_Provider(BSTR*) override { return E_NOTIMPL; }
     HRESULT put_Provider(BSTR) override { return E_NOTIMPL; }
-    HRESULT get_State(LONG* out) override { return Core::GetState(out); }
+    HRESULT get_State(LONG* out) override { return Connection().GetState(out); }
     HRESULT OpenSchema(LONG, VARIANT, VARIANT, IGeoRecordset**) override { return E_NOTIMPL; }
     HRESULT Cancel() override { return E_NOTIMPL; }
-    // IGeoResultLimit
-    HRESULT get_ExceedsResultLimit(VARIANT_BOOL* out) override {
-        return Core::GetExceedsResultLimit(out);
-    }
-    HRESULT get_ResultLimit(LONG* out) override { return Core::GetResultLimit(out); }
-    HRESULT put_ResultLimit(LONG value) override { return Core::PutResultLimit(value); }
-    // ISupportErrorInfo
-    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
-        return riid == IID_IGeoConnection || riid == IID_IGeoResultLimit ? S_OK : S_FALSE;
-    }
-    // IDispatch of both dual interfaces
+    // IDispatch
     HRESULT GetTypeInfoCount(UINT* pctinfo) override { return GeoGetTypeInfoCount(pctinfo); }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
         if (ppTInfo != nullptr) {
@@ -200,6 +197,74 @@ public:
     }
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return DISP_E_MEMBERNOTFOUND;
+    }
+
+protected:
+    GeoConnectionPart() = default;
+    ~GeoConnectionPart() = default;
+
+private:
+    Derived& Connection() noexcept { return static_cast<Derived&>(*this); }
+};
+
+template <class Derived> class GeoResultLimitPart : public IGeoResultLimit {
+public:
+    HRESULT get_ExceedsResultLimit(VARIANT_BOOL* out) override {
+        return static_cast<Derived&>(*this).GetExceedsResultLimit(out);
+    }
+    HRESULT get_ResultLimit(LONG* out) override {
+        return static_cast<Derived&>(*this).GetResultLimit(out);
+    }
+    HRESULT put_ResultLimit(LONG value) override {
+        return static_cast<Derived&>(*this).PutResultLimit(value);
+    }
+    // IDispatch
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return GeoGetTypeInfoCount(pctinfo); }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
+        if (ppTInfo != nullptr) {
+            *ppTInfo = nullptr;
+        }
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
+                          DISPID* rgDispId) override {
+        return GeoConnectionIDsOfNames(rgszNames, cNames, rgDispId);
+    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+protected:
+    GeoResultLimitPart() = default;
+    ~GeoResultLimitPart() = default;
+};
+
+// The component object of a connection class Core (CLayerGeoConnection or a class derived from
+// it): IGeoConnection (the identity), IGeoResultLimit and ISupportErrorInfo, then Own....
+template <class Derived, class Core, class... Own>
+class GeoConnectionObject
+    : public ComObject<Derived, GeoConnectionPart<Derived>, GeoResultLimitPart<Derived>,
+                       ISupportErrorInfo, Own...>,
+      public Core {
+public:
+    // ISupportErrorInfo
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+        return riid == IID_IGeoConnection || riid == IID_IGeoResultLimit ? S_OK : S_FALSE;
+    }
+    // IDispatch of both dual interfaces, once for callers of the object itself.
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override { return GeoGetTypeInfoCount(pctinfo); }
+    HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override {
+        return GeoConnectionPart<Derived>::GetTypeInfo(iTInfo, lcid, ppTInfo);
+    }
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                          DISPID* rgDispId) override {
+        return GeoConnectionPart<Derived>::GetIDsOfNames(riid, rgszNames, cNames, lcid, rgDispId);
+    }
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                   UINT* puArgErr) override {
+        return GeoConnectionPart<Derived>::Invoke(dispIdMember, riid, lcid, wFlags, pDispParams,
+                                                  pVarResult, pExcepInfo, puArgErr);
     }
 
 protected:

@@ -25,14 +25,15 @@
 // path and list belong to the thread that drives the locator.
 
 #include "common/bstr/ExtPath.h"
+#include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ComObject.h"
 
 #include <memory>
 #include <vector>
 
-// The street model class: its models are never shared between maps or presenters.
-inline constexpr CLSID CLSID_StreetModel = MakeGuid("E1FB1E25-9EFB-4D84-B9E1-4C55D887DC69");
+// CLSID_StreetModel: the street model class; its models are never shared between maps or
+// presenters.
 
 namespace layers {
 

@@ -107,6 +107,7 @@ void RtgMapData::FreeTables() {
     m_lv1.clear();
     m_glx.clear();
     m_greenZone.clear();
+    m_attributeLayers.clear();
 }
 
 int32_t RtgMapData::OpenCountryFiles(CDataAccessManager_Impl* manager,
@@ -400,4 +401,19 @@ int32_t RtgMapData::FindTeleporterByEnds(const UniqueGeoID& endA, const UniqueGe
         }
     }
     return neterr::NotFound;
+}
+
+int32_t RtgMapData::SetAttributeLayer(uint16_t index, AttributeLayer* layer) {
+    if (index >= m_codes.size()) {
+        return neterr::NotFound;
+    }
+    if (m_attributeLayers.size() < m_codes.size()) {
+        m_attributeLayers.resize(m_codes.size(), nullptr);
+    }
+    m_attributeLayers[index] = layer;
+    return 0;
+}
+
+AttributeLayer* RtgMapData::GetAttributeLayer(uint16_t index) const {
+    return index < m_attributeLayers.size() ? m_attributeLayers[index] : nullptr;
 }

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <vector>
 
+class AttributeLayer;
 class CDataAccess;
 class CDataAccessManager_Impl;
 class CRtgDataAccess;
@@ -118,6 +119,11 @@ public:
     RoadEditorLinkData* GetRoadEditorData() const { return m_pRoadEditorData; }
     void SetLinkModifier(LinkModifier* modifier) { m_pLinkModifier = modifier; }
     LinkModifier* GetLinkModifier() const { return m_pLinkModifier; }
+    // The attribute layer of a country index (borrowed; null clears it). A country has none
+    // until one is set; an index at or past the count is refused (neterr::NotFound) and
+    // answers null. Closing the set clears every slot.
+    int32_t SetAttributeLayer(uint16_t index, AttributeLayer* layer);
+    AttributeLayer* GetAttributeLayer(uint16_t index) const;
 
 private:
     int32_t OpenCountry(size_t i, const WideString& base, bool readOnly);
@@ -136,6 +142,7 @@ private:
     std::vector<CRtgDataAccess*> m_glx;
     RoadEditorLinkData* m_pRoadEditorData = nullptr; // borrowed
     LinkModifier* m_pLinkModifier = nullptr;         // borrowed
+    std::vector<AttributeLayer*> m_attributeLayers;  // borrowed, per country index
     int32_t m_nMode;
     int32_t m_nMapDataState = mdsNotOpened;
     bool m_bOpened = false;

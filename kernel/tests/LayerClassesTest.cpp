@@ -4,6 +4,8 @@
 
 #include "kernel/tools/KernelModule.h"
 
+#include "interfaces/kernel/LayerModelInterfaces.h"
+#include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
@@ -52,6 +54,29 @@ TEST(KernelLayerClasses, LayerViewPropertyPageIsServedWithoutAggregation) {
     EXPECT_EQ(object->IsPageDirty(), S_FALSE);
     ComPtr<IUnknown> inner;
     EXPECT_EQ(page->create(object.Get(), IID_IUnknown, inner.PutVoid()), CLASS_E_NOAGGREGATION);
+}
+
+TEST(KernelLayerClasses, TheTownAndStreetModelsAreServedAndAggregatable) {
+    struct Model {
+        const CLSID* clsid;
+        const char16_t* description;
+        const IID* own;
+    };
+    for (const Model& model :
+         {Model{&CLSID_TownModel, u"Cartavion5.Kernel.Town.Model", &IID_ITownModel2},
+          Model{&CLSID_StreetModel, u"Cartavion5.Kernel.Street.Model", &IID_IStreetModel}}) {
+        const std::u16string description = model.description;
+        SCOPED_TRACE(std::string(description.begin(), description.end()));
+        const ClassEntry* entry = EntryOf(*model.clsid);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(std::u16string(entry->registration.description), description);
+        ComPtr<IUnknown> object;
+        ASSERT_EQ(entry->create(nullptr, *model.own, object.PutVoid()), S_OK);
+        ComPtr<ILayerModel> layer;
+        EXPECT_EQ(object->QueryInterface(IID_ILayerModel, layer.PutVoid()), S_OK);
+        ComPtr<IUnknown> inner;
+        EXPECT_EQ(entry->create(object.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/EnumUnknown.h"
 #include "kernel/layers/LayerViewPropertyPage.h"
+#include "kernel/layers/builtin/StreetModel.h"
+#include "kernel/layers/builtin/TownModel.h"
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
@@ -114,6 +116,16 @@ const KernelClass kKernelClasses[] = {
       {&CLSID_Transform, u"Cartavion5.Kernel.Transform", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
+    {{&CLSID_TownModel,
+      &CreateComInstance<builtinlayers::CTownModel>,
+      {&CLSID_TownModel, u"Cartavion5.Kernel.Town.Model", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_StreetModel,
+      &CreateComInstance<builtinlayers::CStreetModel>,
+      {&CLSID_StreetModel, u"Cartavion5.Kernel.Street.Model", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
 };
 
 // The registration table: the entries of the class table, in its order.
@@ -190,6 +202,8 @@ void BindCoordinateLibrary() {
     coordinates.extKoorTrans.store(coordinates.library.Proc<ExtKoorTransFn>("ExtKoorTrans"));
     coordinates.mercatorLuftlinie.store(
         coordinates.library.Proc<MercatorLuftlinieFn>("MercatorLuftlinie"));
+    // The town layer describes positions by this distance.
+    builtinlayers::SetStraightDistance(coordinates.mercatorLuftlinie.load());
     if (const auto setCoorType = coordinates.library.Proc<SetCoorTypeFn>("SetCoorType")) {
         setCoorType(kKernelCoordinateType);
     }
@@ -199,6 +213,7 @@ void UnloadCoordinateLibrary() {
     CoordinateLibrary& coordinates = Coordinates();
     coordinates.extKoorTrans.store(nullptr);
     coordinates.mercatorLuftlinie.store(nullptr);
+    builtinlayers::SetStraightDistance(nullptr);
     coordinates.library.Reset();
 }
 

@@ -693,6 +693,10 @@ TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
         {head + "ways:\n  ab bridge\n" + country, 4, "need a named way"},
         {head + country + "towns:\n  \"Berlin\" country=49 at=a class=16\n", 6, "town class"},
         {head + country + "junctions:\n  \"Kreuz\" at=z\n", 6, "node 'z' is not drawn"},
+        {head + "ways:\n  ab fow=16\n" + country, 4, "form of way"},
+        {head + "ways:\n  ab closed=4\n" + country, 4, "closure"},
+        {head + country + "turns:\n  ab\n", 6, "a turn is three nodes"},
+        {head + country + "turns:\n  abz\n", 6, "node 'z'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -3,6 +3,7 @@
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
 #include "addressmonitor/model/AMSchema.h"
+#include "addressmonitor/model/tests/AMModelTestSupport.h"
 #include "common/variant/VariantArray.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/TextConvert.h"
@@ -10,6 +11,7 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/FakeAddressMonitor.h"
 #include "testing/GeoIndexFixture.h"
+#include "testing/PostgresFixture.h"
 #include "testing/ScaledDistanceTransform.h"
 #include "testing/SelectionServerInProcess.h"
 #include "testing/SqliteFixture.h"
@@ -17,96 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <set>
 #include <string>
 
 namespace addressmonitor {
 namespace {
 
-using fixtures::FakeAMPresenter;
 using fixtures::FakeAMView;
-using Rows = std::vector<std::vector<std::string>>;
-
-struct Owned {
-    Owned() { VariantInit(&v); }
-    ~Owned() { VariantClear(&v); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    VARIANT v;
-};
-
-struct Bstr {
-    explicit Bstr(const std::u16string& text)
-        : b(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    ~Bstr() { SysFreeString(b); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    BSTR b;
-};
-
-std::u16string Take(BSTR& text) {
-    std::u16string result = text == nullptr ? u"" : text;
-    SysFreeString(text);
-    text = nullptr;
-    return result;
-}
-
-ComPtr<CAMModel> NewModel() {
-    ComPtr<IAMModel> model;
-    EXPECT_EQ(CreateComInstance<CAMModel>(nullptr, IID_IAMModel, model.PutVoid()), S_OK);
-    return ComPtr<CAMModel>(static_cast<CAMModel*>(static_cast<IAMModel5*>(model.Get())));
-}
-
-// The 2 x n name and value pairs of a record.
-void Pairs(Owned& out, const std::vector<std::pair<std::u16string, std::u16string>>& pairs) {
-    VariantArray array(out.v, 2, 0, static_cast<int32_t>(pairs.size()), 0);
-    for (size_t c = 0; c < pairs.size(); ++c) {
-        for (int32_t row = 0; row < 2; ++row) {
-            const auto& text = row == 0 ? pairs[c].first : pairs[c].second;
-            VARIANT value;
-            value.vt = VT_BSTR;
-            value.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-            array.SetAt(value, row, static_cast<int32_t>(c));
-            VariantClear(&value);
-        }
-    }
-}
-
-// A geo index of the shared address table with a few records of its own at given places.
-class SqliteModel : public ::testing::Test {
-protected:
-    void SetUp() override { SetAdoVersionTextForTesting(u"2.8"); }
-    void TearDown() override {
-        SetAdoVersionTextForTesting(std::nullopt);
-        GeoIndexDB::ClearSchemaCache();
-    }
-
-    void Write(fixtures::GeoIndexDescription description) {
-        std::filesystem::create_directories(m_folder / "Shops.adr");
-        m_path = m_folder / "Shops.adr/Shops.MDB";
-        fixtures::WriteGeoIndexSqlite(m_path, description);
-    }
-    std::u16string Connection(const std::u16string& extra = u"") const {
-        return u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(m_path) + extra;
-    }
-    void OpenShared(const std::u16string& extra = u"") {
-        Write(fixtures::SharedGeoIndex());
-        OpenModel(extra);
-    }
-    void OpenModel(const std::u16string& extra = u"") {
-        m_model = NewModel();
-        const Bstr connection(Connection(extra));
-        ASSERT_EQ(m_model->Open(connection.b, nullptr, nullptr, 0), S_OK);
-        m_presenter = MakeComObject<FakeAMPresenter>();
-        ASSERT_EQ(m_model->put_LayerPresenter(m_presenter.Get()), S_OK);
-    }
-    Rows Query(const std::string& sql) const { return fixtures::ReadSqliteRows(m_path, sql); }
-
-    mapfakes::StandardClasses m_classes; // the view list's enumerator
-    fixtures::TemporaryFolder m_folder;
-    std::string m_path;
-    ComPtr<CAMModel> m_model;
-    ComPtr<FakeAMPresenter> m_presenter;
-};
 
 TEST(AMModelText, PlaceholderTakesTheCharacterInFront) {
     EXPECT_EQ(ReplaceIndexPlaceholder(u"SELECT * FROM %IndexTab% WHERE X > 0", u"T"),
@@ -373,24 +293,6 @@ TEST_F(SqliteModel, NumericAndDateIdColumns) {
     EXPECT_EQ(exists, 0);
     EXPECT_NE(fixtures::TakeThreadError().description.find(u"ID has unknown data type"),
               std::u16string::npos);
-}
-
-// A geo index of the given records (x, y, geoflags), IDs R1, R2, ...
-fixtures::GeoIndexDescription Positions(const std::vector<std::array<int32_t, 3>>& records,
-                                        bool idReference = true) {
-    fixtures::GeoIndexDescription d;
-    d.userColumns = {{"KDNR", 202, 20}};
-    if (idReference) {
-        d.references.emplace_back("ID", "KDNR");
-    }
-    d.references.emplace_back("X", "X");
-    d.references.emplace_back("Y", "Y");
-    d.references.emplace_back("GEOFLAGS", "GEOFLAGS");
-    int number = 1;
-    for (const auto& r : records) {
-        d.rows.push_back({r[0], r[1], r[2], {"R" + std::to_string(number++)}});
-    }
-    return d;
 }
 
 TEST_F(SqliteModel, AutoMoveSpreadsRecordsThatShareAPosition) {
@@ -847,6 +749,28 @@ TEST_F(DistanceModel, CorridorExtListsEachRectanglesRecordsByX) {
     EXPECT_EQ(m_model->CorridorSearchExt(&texts.v, &none.v), E_INVALIDARG);
 }
 
+TEST_F(DistanceModel, CorridorExtReadsPastABlockOfRows) {
+    // More records than one block of rows: none is lost or read twice at the block's end.
+    std::vector<std::array<int32_t, 3>> records;
+    for (int32_t i = 0; i < 5003; ++i) {
+        records.push_back({i % 100, i / 100, 1});
+    }
+    WriteAndOpen(records);
+    Owned rects;
+    LongArray(rects, {0, 1000, 1000, 0});
+    Owned result;
+    ASSERT_EQ(m_model->CorridorSearchExt(&rects.v, &result.v), S_OK);
+    const VariantArray outer(result.v);
+    VARIANT all = outer.GetAt(0, 0);
+    const auto rows = CorridorRows(all);
+    ASSERT_EQ(rows.size(), 5003U);
+    std::set<LONG> keys;
+    for (const auto& row : rows) {
+        keys.insert(row[1]);
+    }
+    EXPECT_EQ(keys.size(), 5003U);
+}
+
 TEST_F(DistanceModel, NearestTakesTiesOnlyWithANegativeCount) {
     WriteAndOpen({{5, 0, 1}, {0, 5, 1}, {-5, 0, 1}, {0, -5, 1}, {100, 0, 1}, {2000000, 0, 1}});
     const struct {
@@ -1025,6 +949,84 @@ TEST_F(SqliteModel, DescriptionWithoutColumnsIsEmpty) {
     LONG flags = 0;
     EXPECT_EQ(fresh->GetGeoflags(0, 1, &flags), E_FAIL);
     EXPECT_EQ(flags, -1);
+}
+
+// --- the searches on the server database ---
+
+class PostgresSearches : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetAdoVersionTextForTesting(u"2.8");
+        const auto server = fixtures::PostgresDatabase::ServerParameters();
+        if (!server) {
+            GTEST_SKIP() << "no test server (" << fixtures::kTestServerVariable << ")";
+        }
+        m_database = std::make_unique<fixtures::PostgresDatabase>(*server);
+    }
+    void TearDown() override {
+        m_model.Reset();
+        SetAdoVersionTextForTesting(std::nullopt);
+        GeoIndexDB::ClearSchemaCache();
+    }
+    void WriteAndOpen(const fixtures::GeoIndexDescription& d) {
+        fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops", d, true);
+        m_model = NewModel();
+        const Bstr layer(m_database->ConnectionString() + u";LAYERNAME=Shops");
+        ASSERT_EQ(m_model->Open(layer.b, nullptr, nullptr, 0), S_OK);
+    }
+    std::unique_ptr<fixtures::PostgresDatabase> m_database;
+    ComPtr<CAMModel> m_model;
+    mapfakes::StandardClasses m_classes;
+    mapfakes::ClassRegistration m_transform{CLSID_Transform,
+                                            &testing_fakes::ScaledDistanceTransform::Create};
+};
+
+TEST_F(PostgresSearches, ShapesCorridorsNearestAndLookups) {
+    WriteAndOpen(Positions({{2, 2, 1}, {8, 8, 1}, {1, 5, 3}, {50, 50, 1}}));
+    POINT triangle[3] = {{0, 0}, {10, 0}, {0, 10}};
+    Owned polygon;
+    ASSERT_EQ(m_model->PolygonSearch(triangle, 3, &polygon.v), S_OK);
+    EXPECT_EQ(ResultIds(polygon.v), (std::vector<std::pair<LONG, LONG>>{{0, 1}, {0, 3}}));
+    Owned visible;
+    VisibleList(visible, {3});
+    ASSERT_EQ(m_model->PolygonSearch(triangle, 3, &visible.v), S_OK);
+    EXPECT_EQ(ResultIds(visible.v), (std::vector<std::pair<LONG, LONG>>{{0, 3}}));
+    Owned ellipse;
+    ASSERT_EQ(m_model->EllipseSearch(RECT{0, 100, 100, 0}, &ellipse.v), S_OK);
+    EXPECT_EQ(ResultIds(ellipse.v), (std::vector<std::pair<LONG, LONG>>{{0, 4}}));
+
+    Owned rects;
+    LongArray(rects, {0, 100, 100, 0});
+    Owned corridor;
+    ASSERT_EQ(m_model->CorridorSearchExt(&rects.v, &corridor.v), S_OK);
+    const VariantArray outer(corridor.v);
+    VARIANT first = outer.GetAt(0, 0);
+    std::vector<LONG> xs;
+    for (const auto& row : CorridorRows(first)) {
+        xs.push_back(row[3]);
+    }
+    EXPECT_EQ(xs, (std::vector<LONG>{1, 2, 8, 50}));
+
+    Owned nearest;
+    ASSERT_EQ(m_model->NearestSearch(POINT{0, 0}, 2, &nearest.v), S_OK);
+    const VariantArray near(nearest.v);
+    ASSERT_EQ(near.Columns(), 2);
+    EXPECT_EQ(near.GetAt(1, 0).lVal, 1);
+    EXPECT_EQ(near.GetAt(2, 0).lVal, 2);
+
+    Owned subset;
+    ASSERT_EQ(m_model->GetSubset((2 << 16) | 2, &subset.v), S_OK);
+    const VariantArray ids(subset.v);
+    ASSERT_EQ(ids.Rows(), 1);
+    EXPECT_EQ(std::u16string(ids.GetAt(0, 0).bstrVal), u"R3");
+
+    LONG flags = 0;
+    EXPECT_EQ(m_model->GetGeoflags(0, 3, &flags), S_OK);
+    EXPECT_EQ(flags, 3);
+    POINT point{};
+    EXPECT_EQ(m_model->GetReferencePoint(0, 4, &point), S_OK);
+    EXPECT_EQ(point.x, 50);
+    EXPECT_EQ(point.y, 50);
 }
 
 } // namespace

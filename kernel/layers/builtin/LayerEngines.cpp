@@ -186,14 +186,25 @@ template <class Record> bool RangeEngine<Record>::Execute() {
     return true;
 }
 
-void TownCategoryFilter::Reset() {
+namespace {
+
+int32_t CategoryOf(const TownRecord& record) {
+    return record.m_category;
+}
+int32_t CategoryOf(const StreetRecord& record) {
+    return record.m_roadClass;
+}
+
+} // namespace
+
+template <class Record> void CategoryFilter<Record>::Reset() {
     m_cancelled = false;
     if (m_started && m_inner) {
         m_inner->Reset();
     }
 }
 
-bool TownCategoryFilter::FetchNext(geoquery::GeoRecord& record) {
+template <class Record> bool CategoryFilter<Record>::FetchNext(geoquery::GeoRecord& record) {
     if (!m_inner) {
         return false;
     }
@@ -209,12 +220,12 @@ bool TownCategoryFilter::FetchNext(geoquery::GeoRecord& record) {
     return false;
 }
 
-bool TownCategoryFilter::Matches(geoquery::GeoRecord& record) {
-    const auto* town = dynamic_cast<const TownRecord*>(&record);
-    if (town == nullptr) {
+template <class Record> bool CategoryFilter<Record>::Matches(geoquery::GeoRecord& record) {
+    const auto* typed = dynamic_cast<const Record*>(&record);
+    if (typed == nullptr) {
         return false;
     }
-    const int32_t category = town->m_category;
+    const int32_t category = CategoryOf(*typed);
     return m_lower <= category && category <= m_upper;
 }
 
@@ -222,5 +233,7 @@ template class NearestEngine<TownRecord>;
 template class NearestEngine<StreetRecord>;
 template class RangeEngine<TownRecord>;
 template class RangeEngine<StreetRecord>;
+template class CategoryFilter<TownRecord>;
+template class CategoryFilter<StreetRecord>;
 
 } // namespace builtinlayers

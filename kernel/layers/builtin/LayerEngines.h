@@ -8,9 +8,9 @@
 // the record untouched). A nearest engine keys its results by distance rounded half away from
 // zero, equal keys in the order the search reported them; its Matches compares handles with
 // its results. A range engine keeps the hits that could be read (the street engine drops types
-// 7 and 11) and matches with the range test of its predicate. The category filter passes town
-// records whose signed category lies within its bounds, taking its records from an inner
-// engine.
+// 7 and 11) and matches with the range test of its predicate. The category filters pass town
+// records whose signed category, or street records whose road class, lies within their bounds,
+// taking their records from an inner engine.
 //
 // The geometric search and the reading of its hits come through SearchSource, so the engines
 // run over the map data or a test double alike. Engines belong to one recordset and run on one
@@ -54,7 +54,8 @@ struct FormRequest {
 };
 
 // The layer's geometric search and its record reader. Searches replace the hit list; ReadHit
-// reads hit i into a record of the layer (false when it cannot be read).
+// reads hit i into a record of the layer (false when it cannot be read); ReadHandle reads the
+// object of a handle.
 class SearchSource {
 public:
     virtual ~SearchSource() = default;
@@ -63,6 +64,8 @@ public:
     // The number of hits.
     virtual size_t Form(const FormRequest& request) = 0;
     virtual bool ReadHit(size_t index, layers::GeoRecordBase& record) = 0;
+    // Reads the object of a handle into a record of the layer; false when there is none.
+    virtual bool ReadHandle(int64_t /*handle*/, layers::GeoRecordBase& /*record*/) { return false; }
     // Map units to map-grid units (the inverse of GridToMapUnits).
     virtual double MapGridScale() const = 0;
 };
@@ -121,11 +124,15 @@ using StreetNearestEngine = NearestEngine<StreetRecord>;
 using TownRangeEngine = RangeEngine<TownRecord>;
 using StreetRangeEngine = RangeEngine<StreetRecord>;
 
-class TownCategoryFilter final : public geoquery::GeoPredicate {
+// Passes the records of its inner engine whose category lies within its bounds: the town
+// record's signed category, the street record's road class. It answers TYPE IN and is of the
+// type predicates' kind, so that the range and nearest predicates beside it under an AND never
+// take it for one of their own family.
+template <class Record> class CategoryFilter final : public geoquery::GeoPredicate {
 public:
-    TownCategoryFilter(int32_t lower, int32_t upper,
-                       std::unique_ptr<geoquery::GeoPredicate> inner) noexcept
-        : GeoPredicate(geoquery::epkAttribute), m_lower(lower), m_upper(upper),
+    CategoryFilter(int32_t lower, int32_t upper,
+                   std::unique_ptr<geoquery::GeoPredicate> inner) noexcept
+        : GeoPredicate(geoquery::epkType), m_lower(lower), m_upper(upper),
           m_inner(std::move(inner)) {}
 
     double Cost() override { return 3.0; }
@@ -141,9 +148,14 @@ private:
     bool m_started = false;
 };
 
+using TownCategoryFilter = CategoryFilter<TownRecord>;
+using StreetCategoryFilter = CategoryFilter<StreetRecord>;
+
 extern template class NearestEngine<TownRecord>;
 extern template class NearestEngine<StreetRecord>;
 extern template class RangeEngine<TownRecord>;
 extern template class RangeEngine<StreetRecord>;
+extern template class CategoryFilter<TownRecord>;
+extern template class CategoryFilter<StreetRecord>;
 
 } // namespace builtinlayers

@@ -15,6 +15,7 @@
 //
 // One thread at a time (the street model's connection lock serialises its callers).
 
+#include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "platform/com/ComPtr.h"
 
@@ -22,8 +23,6 @@
 #include <string>
 
 namespace builtinlayers {
-
-inline constexpr IID IID_IStreetModel = MakeGuid("1B9F4D42-C892-42BF-928B-F1FD3E63B84D");
 
 class RoadEditorLink {
 public:

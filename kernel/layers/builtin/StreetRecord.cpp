@@ -1,5 +1,7 @@
 #include "kernel/layers/builtin/StreetRecord.h"
 
+#include "interfaces/kernel/GeoInterfaces.h"
+
 #include "common/coord/PointArray.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "kernel/layers/builtin/RecordBytes.h"
@@ -19,6 +21,21 @@ namespace {
 constexpr std::array<int32_t, 13> kSegmentColumns = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 constexpr std::array<int32_t, 8> kHouseNumberColumns = {13, 14, 15, 16, 17, 18, 19, 20};
 constexpr size_t kHouseTextBytes = 5;
+
+// The column catalogue: the names under which a query selects the columns 0 to 21.
+constexpr std::array<layers::GeoFieldDescriptor, 22> kColumns = {{
+    {"BoundingRect", geoBSTR, 0, 48, 0, 0, 0},    {"Class", geoInteger, 0, 4, 0, 0, 0},
+    {"IDHigh", geoInteger, 0, 4, 0, 0, 0},        {"IDLow", geoInteger, 0, 4, 0, 0, 0},
+    {"Size", geoInteger, 0, 4, 0, 0, 0},          {"ReferencePoint", geoBSTR, 0, 24, 0, 0, 0},
+    {"Description", geoBSTR, 0, 257, 0, 0, 0},    {"Length", geoInteger, 0, 4, 0, 0, 0},
+    {"Flags", geoInteger, 0, 4, 0, 0, 0},         {"Type", geoInteger, 0, 4, 0, 0, 0},
+    {"Points", geoVariant, 0, 0, 0, 0, 0},        {"StreetName", geoBSTR, 0, 257, 0, 0, 0},
+    {"CountryCode", geoInteger, 0, 4, 0, 0, 0},   {"HouseNumber1", geoInteger, 0, 4, 0, 0, 0},
+    {"HouseNumberText1", geoBSTR, 0, 5, 0, 0, 0}, {"HouseNumber2", geoInteger, 0, 4, 0, 0, 0},
+    {"HouseNumberText2", geoBSTR, 0, 5, 0, 0, 0}, {"HouseNumber3", geoInteger, 0, 4, 0, 0, 0},
+    {"HouseNumberText3", geoBSTR, 0, 5, 0, 0, 0}, {"HouseNumber4", geoInteger, 0, 4, 0, 0, 0},
+    {"HouseNumberText4", geoBSTR, 0, 5, 0, 0, 0}, {"MBR", geoVariant, 0, 0, 0, 0, 0},
+}};
 constexpr int32_t kMercatorOffset = 20015087;
 
 std::u16string NameText(const std::string& utf8) {
@@ -215,6 +232,12 @@ int32_t StreetRecord::Deserialize(const uint8_t* buffer, int32_t size, int32_t c
     m_roadClass = static_cast<int32_t>(roadClass);
     m_houseNumbers = numbers;
     return in.Consumed();
+}
+
+bool StreetRecord::GetColumns(int32_t& count, const layers::GeoFieldDescriptor*& columns) const {
+    count = static_cast<int32_t>(kColumns.size());
+    columns = kColumns.data();
+    return true;
 }
 
 bool StreetRecord::GetColumnGroup(const char* group, int32_t& count,

@@ -8,7 +8,10 @@
 // the polyline, 8 attribute flags, 9 type, 10 the points as a VT_I4 array (x and y
 // alternating), 11 the name, 12 the country code, 13/15/17/19 the house-number values and
 // 14/16/18/20 their texts. Column 21 is the geometry column "MBR". The column groups are
-// "SEGMENT" (columns 0 to 12) and "HOUSENUMBERS" (13 to 20).
+// "SEGMENT" (columns 0 to 12) and "HOUSENUMBERS" (13 to 20). A query names the columns as the
+// catalogue (GetColumns) does: BoundingRect, Class, IDHigh, IDLow, Size, ReferencePoint,
+// Description, Length, Flags, Type, Points, StreetName, CountryCode, HouseNumber1 and
+// HouseNumberText1 to HouseNumber4 and HouseNumberText4, MBR.
 //
 // Packed form (flag 0: full form; any other flag: compact form): handle low, [handle high],
 // attribute flags, the type byte and 3 zero bytes, the name (UTF-8 and NUL in both forms),
@@ -61,6 +64,8 @@ public:
     void Serialize(uint8_t* buffer, int32_t codePageFlag) const override;
     // The shortest distance from the point to the open polyline; 2147483647 without points.
     int32_t DistanceTo(const POINT& point) const override;
+    // The column catalogue: names and types of the columns 0 to 21.
+    bool GetColumns(int32_t& count, const layers::GeoFieldDescriptor*& columns) const override;
     bool GetColumnGroup(const char* group, int32_t& count, const int32_t*& columns) const override;
     bool GetColumnValue(int32_t column, VARIANT& out) const override;
 

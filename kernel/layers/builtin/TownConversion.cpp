@@ -1,5 +1,6 @@
 #include "kernel/layers/builtin/TownConversion.h"
 
+#include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "kernel/geoquery/CountryTables.h"
 #include "platform/base/CaseFold.h"
@@ -91,6 +92,15 @@ bool Disagrees(const TownRecord& record, const std::u16string& postcode, bool wi
            (record.m_flags & kPostcodeRecord) == 0;
 }
 
+// Whether a record continues the street group of the one before it.
+bool SameStreetGroup(const TownRecord& before, const TownRecord& record) {
+    return before.m_adminPoint.x == record.m_adminPoint.x &&
+           before.m_adminPoint.y == record.m_adminPoint.y &&
+           before.m_street.View() == record.m_street.View() &&
+           before.m_streetPoint.x == record.m_streetPoint.x &&
+           before.m_streetPoint.y == record.m_streetPoint.y;
+}
+
 } // namespace
 
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
@@ -163,7 +173,8 @@ int32_t ConvertResult(TownRecord& record, const LocatingHit& hit, ITransform& tr
 
 int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
                        const LocatingInputAddress& input, bool asteriskRetry,
-                       const ConversionContext& context, std::vector<TownRecord>& primary) {
+                       const ConversionContext& context, std::vector<TownRecord>& primary,
+                       std::vector<TownRecord>* matching) {
     if (context.cancelled != nullptr && context.cancelled->load()) {
         return -1;
     }
@@ -208,6 +219,36 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
             platform::base::Utf8ToUtf16(input.GetField("PostalCode")).substr(0, 10), withCountry);
     }
 
+    // The seven texts the engine was given, for the address match.
+    std::array<std::u16string, 7> inputs;
+    static constexpr std::array<const char*, 7> kInputKeys = {
+        "Country", "State", "PostalCode", "City", "City2", "Street", "HouseNr"};
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        inputs[k] = platform::base::Utf8ToUtf16(input.GetField(kInputKeys[k]));
+    }
+    const bool matchable = matching != nullptr && context.helpers.match && !inputs[2].empty() &&
+                           (!inputs[3].empty() || !inputs[4].empty());
+    const bool fillSegments =
+        (context.queryAttributes & tqaFILLSEGMENTIDS) != 0 && context.helpers.loadSegments;
+    const auto withSegments = [&](TownRecord& record) {
+        if (fillSegments) {
+            std::vector<std::pair<int32_t, int32_t>> handles;
+            if (context.helpers.loadSegments(record.m_streetPoint, record.m_countryCode, handles)) {
+                record.m_segments = std::move(handles);
+            }
+        }
+    };
+
+    // Street groups: consecutive records of one administrative point, street and street point.
+    // When the asked house number is missing from a group, the group's street is offered as a
+    // record of its own (flag 0x0001, at the street point, without house number).
+    const std::u16string askedNumber = platform::base::Utf8ToUtf16(input.GetField("HouseNr"));
+    bool hasPrevious = false;
+    TownRecord previousKey;
+    TownRecord streetRecord;
+    bool groupOpen = false;
+    bool missing = false;
+
     // Runs of identical hits: one hit represents each, the others are passed over.
     size_t runEnd = 0;
     std::vector<bool> passOver(total, false);
@@ -236,6 +277,7 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
             }
         }
         TownRecord record = converted[i];
+        withSegments(record);
         const bool disagrees = context.exactPostcode && Disagrees(record, exact, withCountry);
 
         if (bestMatch && !bestDecided) {
@@ -267,7 +309,34 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
             }
         }
 
-        if ((context.queryAttributes & 2) != 0 && HasWildcard(record.m_postcode.View())) {
+        if (matchable && !record.m_district.View().empty() &&
+            context.helpers.match(inputs, record)) {
+            matching->push_back(record);
+        }
+
+        bool heldBack = false;
+        const bool newGroup = !hasPrevious || !SameStreetGroup(previousKey, record);
+        previousKey = record;
+        hasPrevious = true;
+        if (newGroup && !record.m_street.View().empty() && (record.m_flags & 0x0001) == 0) {
+            if (groupOpen && missing) {
+                primary.push_back(streetRecord);
+            }
+            streetRecord = record;
+            streetRecord.m_flags = static_cast<int16_t>(streetRecord.m_flags | 0x0001);
+            streetRecord.m_x = record.m_streetPoint.x;
+            streetRecord.m_y = record.m_streetPoint.y;
+            streetRecord.m_houseNumber.Set(u"");
+            groupOpen = true;
+            missing = !askedNumber.empty() &&
+                      !EqualsIgnoringCase(askedNumber, record.m_houseNumber.View());
+            heldBack = !askedNumber.empty() && record.m_houseNumber.View().empty();
+        } else if (!newGroup && groupOpen) {
+            missing = missing && !EqualsIgnoringCase(askedNumber, record.m_houseNumber.View());
+        }
+
+        if ((context.queryAttributes & tqaCOMPLETEPC) != 0 &&
+            HasWildcard(record.m_postcode.View())) {
             std::u16string pattern(record.m_postcode.View());
             std::erase(pattern, u'.');
             const TownRecord* nearest = nullptr;
@@ -296,7 +365,14 @@ int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
         }
 
         record.m_countryTable = context.countryTable;
-        (disagrees ? secondary : primary).push_back(record);
+        if (!heldBack) {
+            (disagrees ? secondary : primary).push_back(record);
+        }
+    }
+    // The last group still without the asked house number offers its street.
+    if (groupOpen && missing) {
+        streetRecord.m_countryTable = context.countryTable;
+        primary.push_back(streetRecord);
     }
     if (primary.empty()) {
         primary = std::move(secondary);

@@ -10,9 +10,14 @@
 // ConvertResults converts every hit: runs of identical hits (same country, postcode, town,
 // district, street and house number, and without postcodes the same administrative point)
 // give one record; hits that disagree with an exact postcode are kept apart and only returned
-// when no hit agrees; with tqaCOMPLETEPC a postcode with wildcards takes the postcode of the
+// when no hit agrees; a street whose records lack the asked house number ("HouseNr" of the
+// input) is offered once more as a record of the street itself (flag 0x0001, at the street
+// point, without house number), and when a house number was asked, the street's first record
+// is left out if it has none; with
+// tqaCOMPLETEPC a postcode with wildcards takes the postcode of the
 // nearest hit that contains the rest of it; in best-match mode a town with only its districts
 // is reduced to the town; an asterisk retry keeps only the hits of the typed town and street.
+// With tqaFILLSEGMENTIDS each record delivered gets the segment handles of its street.
 // It answers 0, -1 when cancelled or when the kernel's transform object cannot be created, or
 // the first non-zero code of a conversion (the records converted so far stay).
 //
@@ -22,14 +27,28 @@
 #include "kernel/layers/builtin/AddressSearchEngine.h"
 #include "kernel/layers/builtin/TownRecord.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace builtinlayers {
 
 // What the conversion reads of the town search engine.
+// What the conversion uses of the address search's helpers; either may be empty, and then its
+// step is left out. match: whether a record fits the seven input texts ("Country", "State",
+// "PostalCode", "City", "City2", "Street", "HouseNr"). loadSegments: the handles of the road
+// segments of the street at a street point of a country; false when they cannot be loaded.
+struct AddressHelpers {
+    std::function<bool(const std::array<std::u16string, 7>& inputs, const TownRecord& record)>
+        match;
+    std::function<bool(const POINT& streetPoint, uint16_t countryCode,
+                       std::vector<std::pair<int32_t, int32_t>>& handles)>
+        loadSegments;
+};
+
 struct ConversionContext {
     const std::atomic<bool>* cancelled = nullptr;
     int32_t queryAttributes = 0;
@@ -41,14 +60,18 @@ struct ConversionContext {
     bool exactPostcode = false;
     std::u16string inputTown;
     std::u16string inputStreet;
+    AddressHelpers helpers;
 };
 
 int32_t ConvertResult(TownRecord& record, const LocatingHit& hit, ITransform& transform,
                       const ConversionContext& context, bool* skipped);
 
+// matching (may be null) receives the records that fit the whole input by the address match,
+// when the input has a postcode and a town and the record a district.
 int32_t ConvertResults(const LocatingResultList& hits, int32_t count,
                        const LocatingInputAddress& input, bool asteriskRetry,
-                       const ConversionContext& context, std::vector<TownRecord>& primary);
+                       const ConversionContext& context, std::vector<TownRecord>& primary,
+                       std::vector<TownRecord>* matching = nullptr);
 
 // Trimmed, upper-cased and compared.
 bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);

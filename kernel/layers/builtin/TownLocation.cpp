@@ -142,9 +142,13 @@ HRESULT DescribeLocation(IGeoConnection* towns, IUnknown* streetModel, const POI
         std::string_view name = street.m_name;
         if (!name.empty() && name.front() == '\\') {
             name.remove_prefix(1);
+        } else if (!name.empty() && name.back() == '\\') {
+            // A street without a second name: the separator alone is no part of its name.
+            name.remove_suffix(1);
         }
         out.street = platform::base::Utf8ToUtf16(name);
         out.countryStreet = Decimal(street.m_countryCode);
+        out.streetFound = true;
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

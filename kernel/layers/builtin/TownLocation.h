@@ -8,37 +8,17 @@
 // with every output untouched when there is no street model or no town; otherwise S_OK with
 // the town outputs filled and the street outputs filled when the street query gave a street
 // (a failing street query leaves them as they were). Distances come from the coordinate
-// library's straight-line distance; without it they are 0.
+// library's straight-line distance; without it they are 0. The street's name is its record's
+// "first\second" without a separator at either end (an empty first or second name).
 
 #include "interfaces/kernel/GeoInterfaces.h"
+#include "interfaces/kernel/LayerModelInterfaces.h"
 #include "platform/base/Rect.h"
 
 #include <cstdint>
 #include <string>
 
 namespace builtinlayers {
-
-enum ECompassDirection : int32_t {
-    ecdNorth = 0,
-    ecdNorthWest = 1,
-    ecdWest = 2,
-    ecdSouthWest = 3,
-    ecdSouth = 4,
-    ecdSouthEast = 5,
-    ecdEast = 6,
-    ecdNorthEast = 7,
-    ecdExact = 8,
-};
-
-enum ETownQueryAttributes : int32_t {
-    tqaNONE = 0,
-    tqaFILLSEGMENTIDS = 1,
-    tqaCOMPLETEPC = 2,
-    tqaLIMITRESULT = 4,
-    tqaSpeedupLess5Letters = 8,
-    tqaOnlyPhoneticNotBinary = 16,
-    tqaCitySearch = 32,
-};
 
 // The direction of point seen from reference (y grows northwards). Sectors are bounded by the
 // slopes 1/2 and 2; a point on a boundary falls into the next sector clockwise from it.
@@ -62,6 +42,8 @@ struct LocationDescription {
     std::u16string street;
     std::u16string countryStreet;
     POINT referenceStreet{0, 0};
+    // Whether the street outputs were filled.
+    bool streetFound = false;
 };
 
 // The nearest-object query of a layer at a category level.

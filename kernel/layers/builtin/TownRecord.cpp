@@ -1,13 +1,32 @@
 #include "kernel/layers/builtin/TownRecord.h"
 
+#include "interfaces/kernel/GeoInterfaces.h"
+
 #include "kernel/layers/builtin/RecordBytes.h"
 #include "kernel/layers/builtin/RecordColumns.h"
 
+#include <array>
 #include <string>
 
 namespace builtinlayers {
 
 namespace {
+
+// The column catalogue: the names under which a query selects the columns 0 to 22.
+constexpr std::array<layers::GeoFieldDescriptor, 23> kColumns = {{
+    {"BoundingRect", geoBSTR, 0, 48, 0, 0, 0},  {"Type", geoInteger, 0, 4, 0, 0, 0},
+    {"IDHigh", geoInteger, 0, 4, 0, 0, 0},      {"IDLow", geoInteger, 0, 4, 0, 0, 0},
+    {"Size", geoInteger, 0, 4, 0, 0, 0},        {"ReferencePoint", geoBSTR, 0, 24, 0, 0, 0},
+    {"Description", geoBSTR, 0, 160, 0, 0, 0},  {"Town", geoBSTR, 0, 41, 0, 0, 0},
+    {"Townpart", geoBSTR, 0, 41, 0, 0, 0},      {"PostcodeCopy", geoBSTR, 0, 11, 0, 0, 0},
+    {"CountryCode", geoInteger, 0, 4, 0, 0, 0}, {"Category", geoInteger, 0, 4, 0, 0, 0},
+    {"ValueA", geoInteger, 0, 4, 0, 0, 0},      {"ValueB", geoInteger, 0, 4, 0, 0, 0},
+    {"ValueC", geoInteger, 0, 4, 0, 0, 0},      {"StreetName", geoBSTR, 0, 41, 0, 0, 0},
+    {"HouseNumber", geoBSTR, 0, 20, 0, 0, 0},   {"SegmentIDs", geoVariant, 0, 0, 0, 0, 0},
+    {"Country", geoBSTR, 0, 41, 0, 0, 0},       {"Postcode", geoBSTR, 0, 11, 0, 0, 0},
+    {"Flags", geoInteger, 0, 4, 0, 0, 0},       {"CountryPostcode", geoBSTR, 0, 52, 0, 0, 0},
+    {"MBR", geoVariant, 0, 0, 0, 0, 0},
+}};
 
 // Handle low, x, y, type, country, category, value A, value B, value C, plus the 4 bytes
 // the compact form counts beyond its items (the full form's high handle half).
@@ -217,6 +236,12 @@ int32_t TownRecord::Deserialize(const uint8_t* buffer, int32_t size, int32_t cod
     m_flags = static_cast<int16_t>(flags);
     m_postcode.Set(DecodeRecordText(postcode, compact));
     return in.Consumed();
+}
+
+bool TownRecord::GetColumns(int32_t& count, const layers::GeoFieldDescriptor*& columns) const {
+    count = static_cast<int32_t>(kColumns.size());
+    columns = kColumns.data();
+    return true;
 }
 
 bool TownRecord::GetColumnValue(int32_t column, VARIANT& out) const {

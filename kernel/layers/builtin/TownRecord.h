@@ -8,7 +8,10 @@
 // description, 7 town, 8 district, 9 postcode copy, 10 country code, 11 category, 12 to 14
 // values A to C, 15 street, 16 house number, 17 the segment handles as a VT_I4 array (two per
 // pair), 18 country text, 19 postcode, 20 flags, 21 postcode with country. Column 22 is the
-// geometry column "MBR".
+// geometry column "MBR". A query names the columns as the catalogue (GetColumns) does:
+// BoundingRect, Type, IDHigh, IDLow, Size, ReferencePoint, Description, Town, Townpart,
+// PostcodeCopy, CountryCode, Category, ValueA, ValueB, ValueC, StreetName, HouseNumber,
+// SegmentIDs, Country, Postcode, Flags, CountryPostcode, MBR.
 //
 // Packed form (flag 0: full form with UTF-8 texts; any other flag: compact form with code page
 // 1252 texts and the low half of the handle, which unpacking completes with the country code):
@@ -76,6 +79,8 @@ public:
     int32_t GetSerializedSize(int32_t codePageFlag) const override;
     int32_t Deserialize(const uint8_t* buffer, int32_t size, int32_t codePageFlag) override;
     void Serialize(uint8_t* buffer, int32_t codePageFlag) const override;
+    // The column catalogue: names and types of the columns 0 to 22.
+    bool GetColumns(int32_t& count, const layers::GeoFieldDescriptor*& columns) const override;
     bool GetColumnValue(int32_t column, VARIANT& out) const override;
 
     int32_t GeometryColumn() const noexcept { return kGeometryColumn; }

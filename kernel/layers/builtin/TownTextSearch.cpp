@@ -87,6 +87,7 @@ bool TownTextSearchEngine::RunSearch(int32_t& count) {
 
 bool TownTextSearchEngine::Search() {
     m_primary.clear();
+    m_matching.clear();
     m_results.clear();
     if (ExtendedPostcodeLookup(m_primary, m_indexFiles, m_input.postcode, m_input.street,
                                HouseNumberText(m_input))) {
@@ -161,10 +162,12 @@ bool TownTextSearchEngine::Search() {
     context.exactPostcode = m_input.exactPostcode;
     context.inputTown = m_input.town;
     context.inputStreet = m_input.street;
-    if (ConvertResults(list, count, m_engine.Input(), asteriskRetry, context, m_primary) != 0) {
+    context.helpers = m_helpers;
+    if (ConvertResults(list, count, m_engine.Input(), asteriskRetry, context, m_primary,
+                       &m_matching) != 0) {
         return false;
     }
-    for (TownRecord& record : m_primary) {
+    for (TownRecord& record : m_matching.empty() ? m_primary : m_matching) {
         m_results.push_back(&record);
     }
     TownQueryInput order;

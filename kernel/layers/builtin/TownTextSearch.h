@@ -63,6 +63,9 @@ public:
     void Cancel() override;
     bool Execute() override;
 
+    // The address search's helpers for the conversion (address match, segment loader); set
+    // before the first Execute.
+    void SetAddressHelpers(AddressHelpers helpers) { m_helpers = std::move(helpers); }
     // Set when the engine's result list exceeded its length under tqaLIMITRESULT.
     bool LengthExceeded() const noexcept { return m_lengthExceeded; }
     // The house-number text for the postcode lookup ("12a", "10-20", or empty).
@@ -81,9 +84,12 @@ private:
     ParsedAddressInput m_input;
     int32_t m_queryAttributes;
     SearchSetup m_setup;
+    AddressHelpers m_helpers;
     bool m_end = false;
     bool m_lengthExceeded = false;
     std::vector<TownRecord> m_primary;
+    // The records that fit the whole input; handed out in place of the primary ones when any.
+    std::vector<TownRecord> m_matching;
     std::vector<TownRecord*> m_results;
     size_t m_cursor = 0;
     bool m_handlesSorted = false;

@@ -1,5 +1,9 @@
 #include "kernel/layers/builtin/RoadEditorLink.h"
 
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/layers/KernelDataAccess.h"
+#include "kernel/layers/builtin/StreetModel.h"
+
 #include "platform/base/Utf.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassFactory.h"
@@ -139,7 +143,7 @@ std::u16string ErrorText() {
     info->Release();
     std::u16string result(text, SysStringLen(text));
     SysFreeString(text);
-    return iid == builtinlayers::IID_IStreetModel ? result : u"<other interface>";
+    return iid == IID_IStreetModel ? result : u"<other interface>";
 }
 
 TEST_F(RoadEditorLinkTest, FailuresOfTheRoadEditorAnswerAbortWithItsText) {
@@ -171,6 +175,36 @@ TEST_F(RoadEditorLinkTest, PutNetStateUnlinksTheOldOneAndLeavesTheFlagAlone) {
     ASSERT_EQ(link.GetNetState(held.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(static_cast<void*>(held.Get()), static_cast<INetState*>(second.Get()));
     EXPECT_EQ(link.GetNetState(nullptr), E_POINTER);
+}
+
+// The street model links the road editor of its own layer folder and lets go of it when the
+// model goes.
+TEST_F(RoadEditorLinkTest, TheStreetModelLinksItsFolderAndUnlinksWhenReleased) {
+    ComPtr<IStreetModel> street;
+    ASSERT_EQ(
+        CreateComInstance<builtinlayers::CStreetModel>(nullptr, IID_IStreetModel, street.PutVoid()),
+        S_OK);
+    ComPtr<ILayerModel> layer;
+    ASSERT_EQ(street->QueryInterface(IID_ILayerModel, layer.PutVoid()), S_OK);
+    BSTR path = SysAllocString(ModelPath().c_str());
+    ASSERT_EQ(layer->put_Path(path), S_OK);
+    SysFreeString(path);
+
+    ASSERT_EQ(street->put_RoadEditorEnabled(TRUE), S_OK);
+    BOOL enabled = 0;
+    ASSERT_EQ(street->get_RoadEditorEnabled(&enabled), S_OK);
+    EXPECT_EQ(enabled, -1);
+    EXPECT_EQ(g_log.tablePaths, std::vector<std::u16string>{
+                                    RoadEditorLink::LayerFolder(ModelPath()) + u"RoadEditor.mdb"});
+    ASSERT_EQ(g_log.managers.size(), 1U);
+    // The kernel's data access manager, its address handed over whole.
+    EXPECT_EQ(g_log.managers[0], reinterpret_cast<intptr_t>(layers::KernelDataAccess().Get()));
+    EXPECT_EQ(g_log.mapModels, 1);
+
+    layer = nullptr;
+    street = nullptr;
+    EXPECT_EQ(g_log.tablePaths.size(), 2U);
+    EXPECT_TRUE(g_log.tablePaths.back().empty());
 }
 
 } // namespace

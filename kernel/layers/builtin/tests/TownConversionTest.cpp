@@ -1,10 +1,13 @@
 #include "kernel/layers/builtin/TownConversion.h"
 
+#include "interfaces/kernel/LayerModelInterfaces.h"
+
 #include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
 #include "platform/base/Utf.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,104 @@ TEST_F(TownConversionTest, RunsOfIdenticalHitsGiveOneRecord) {
     // Without postcodes, different administrative points keep the hits apart.
     hits.hits = {Hit("Berg", "", "", 1, 1), Hit("Berg", "", "", 5, 5)};
     EXPECT_EQ(Convert(), (Names{"Berg//", "Berg//"}));
+}
+
+// Hits of one street with house numbers; the asked number decides whether the street itself is
+// offered as well.
+TEST_F(TownConversionTest, AStreetWithoutTheAskedHouseNumberIsOfferedAsTheStreet) {
+    const auto house = [](const char* number) {
+        StubHit hit = Hit("Berg", "", "1000", 1, 1, 2, "Main");
+        hit.texts["HouseNr"] = number;
+        hit.longs["StreetX"] = 7;
+        hit.longs["StreetY"] = 8;
+        return hit;
+    };
+    struct Case {
+        const char* asked;
+        std::vector<const char*> numbers;
+        std::vector<std::string> expected; // house numbers, "street" for the street record
+    };
+    const Case cases[] = {
+        {"12", {"10", "14"}, {"10", "14", "street"}},
+        {"14", {"10", "14"}, {"10", "14"}},
+        {"", {"10", "14"}, {"10", "14"}},
+        // The street's first record without house number is left out when one was asked.
+        {"12", {"", "14"}, {"14", "street"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        hits.hits.clear();
+        for (const char* number : c.numbers) {
+            hits.hits.push_back(house(number));
+        }
+        input.fields.clear();
+        if (*c.asked != 0) {
+            input.fields["HouseNr"] = c.asked;
+        }
+        Convert();
+        ASSERT_EQ(code, 0);
+        std::vector<std::string> got;
+        for (const TownRecord& r : results) {
+            if ((r.m_flags & 0x0001) != 0) {
+                got.emplace_back("street");
+                EXPECT_TRUE(r.m_houseNumber.View().empty());
+                EXPECT_EQ(r.m_x, 70); // the street point, scaled by the transform double
+                EXPECT_EQ(r.m_y, 80);
+            } else {
+                got.push_back(platform::base::Utf16ToUtf8(std::u16string(r.m_houseNumber.View())));
+            }
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST_F(TownConversionTest, TheAddressHelpersMatchRecordsAndFillSegmentHandles) {
+    hits.hits = {Hit("Berg", "Mitte", "1000", 1, 1), Hit("Berg", "Nord", "1000", 2, 2),
+                 Hit("Berg", "", "1000", 3, 3)};
+    hits.hits[1].longs["StreetX"] = 4;
+    std::vector<std::array<std::u16string, 7>> asked;
+    ConversionContext context;
+    context.helpers.match = [&](const std::array<std::u16string, 7>& inputs,
+                                const TownRecord& record) {
+        asked.push_back(inputs);
+        return record.m_district.View() == u"Nord";
+    };
+    context.helpers.loadSegments = [](const POINT& streetPoint, uint16_t,
+                                      std::vector<std::pair<int32_t, int32_t>>& handles) {
+        handles = {{0, streetPoint.x}};
+        return true;
+    };
+    std::vector<TownRecord> matching;
+    const auto run = [&](int32_t attributes) {
+        context.queryAttributes = attributes;
+        matching.clear();
+        asked.clear();
+        results.clear();
+        code = ConvertResults(hits, static_cast<int32_t>(hits.hits.size()), input, false, context,
+                              results, &matching);
+    };
+
+    // Without a postcode and a town in the input nothing is matched.
+    run(0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(matching.empty());
+    ASSERT_EQ(results.size(), 3U);
+    EXPECT_TRUE(results[1].m_segments.empty());
+
+    // With them, the records with a district are asked about, in order.
+    input.fields = {{"PostalCode", "1000"}, {"City", "BERG"}, {"Country", "D"}};
+    run(tqaFILLSEGMENTIDS);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(asked.size(), 2U);
+    EXPECT_EQ(asked[0][0], u"D");
+    EXPECT_EQ(asked[0][2], u"1000");
+    EXPECT_EQ(asked[0][3], u"BERG");
+    ASSERT_EQ(matching.size(), 1U);
+    EXPECT_EQ(matching[0].m_district.View(), u"Nord");
+    // Every record delivered carries the handles of its street.
+    ASSERT_EQ(results.size(), 3U);
+    EXPECT_EQ(results[1].m_segments,
+              (std::vector<std::pair<int32_t, int32_t>>{{0, results[1].m_streetPoint.x}}));
 }
 
 TEST_F(TownConversionTest, ArtificialTownOfKind4IsNotConverted) {

@@ -111,6 +111,34 @@ TEST(TownLocation, DescribesThePositionByTownAndStreet) {
     EXPECT_EQ(noStreet.referenceStreet.x, -9);
 }
 
+// The street is named without the separator of an empty first or second name.
+TEST(TownLocation, TheStreetNameLosesTheSeparatorOfAnEmptyName) {
+    struct Case {
+        const char* stored;
+        const char16_t* reported;
+    };
+    const Case cases[] = {{"\\Second", u"Second"},
+                          {"First\\", u"First"},
+                          {"First\\Second", u"First\\Second"},
+                          {"\\", u""}};
+    TownRecord town;
+    ComPtr<StubConnection> towns = MakeComObject<StubConnection>();
+    towns->packed = Packed(town);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        StreetRecord street;
+        street.SetName(c.stored);
+        street.m_points = {{0, 0}};
+        ComPtr<StubConnection> streets = MakeComObject<StubConnection>();
+        streets->packed = Packed(street);
+        LocationDescription d = Untouched();
+        ASSERT_EQ(
+            DescribeLocation(towns.Get(), streets->GetUnknown(), POINT{0, 0}, 3, 5, &Straight, d),
+            S_OK);
+        EXPECT_EQ(d.street, c.reported);
+    }
+}
+
 TEST(TownLocation, WithoutStreetModelOrTownNothingIsWritten) {
     ComPtr<StubConnection> towns = MakeComObject<StubConnection>();
     ComPtr<StubConnection> streets = MakeComObject<StubConnection>();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,28 @@ TEST_F(TownTextSearchTest, SofijaIsSentAsSofiaInCountry59Only) {
     EXPECT_EQ(Sent("City"), "SOFIA");
     ASSERT_TRUE(Make(Town(u"SOFIJA", 58))->Execute());
     EXPECT_EQ(Sent("City"), "SOFIJA");
+}
+
+// The records that the address match finds fitting the whole input are handed out alone.
+TEST_F(TownTextSearchTest, RecordsFittingTheWholeInputAreHandedOutAlone) {
+    StubHit north = Hit("Berg", "", 1);
+    north.texts["City2"] = "Nord";
+    StubHit south = Hit("Berg", "", 2);
+    south.texts["City2"] = "Sued";
+    engine.answers = {{0, {north, south}}};
+    ParsedAddressInput input = Town(u"Berg");
+    input.postcode = u"1000";
+    auto search = Make(input);
+    AddressHelpers helpers;
+    helpers.match = [](const std::array<std::u16string, 7>&, const TownRecord& record) {
+        return record.m_district.View() == u"Sued";
+    };
+    search->SetAddressHelpers(helpers);
+    search->Reset();
+    TownRecord record;
+    ASSERT_TRUE(search->FetchNext(record));
+    EXPECT_EQ(record.m_district.View(), u"Sued");
+    EXPECT_FALSE(search->FetchNext(record));
 }
 
 TEST_F(TownTextSearchTest, HouseNumbersForTheLookupAndTheEngine) {

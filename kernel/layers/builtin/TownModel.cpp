@@ -1,0 +1,311 @@
+#include "kernel/layers/builtin/TownModel.h"
+
+#include "common/component/ObjectLifetime.h"
+#include "kernel/geoquery/AddressInput.h"
+#include "kernel/layers/builtin/StreetModel.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ErrorInfo.h"
+
+#include <atomic>
+#include <string>
+
+namespace builtinlayers {
+
+namespace {
+
+constexpr LONG kMinCategory = 0;
+constexpr LONG kMaxCategory = 255;
+
+std::atomic<LocatingRecordsetMaker*> g_maker{nullptr};
+std::atomic<StraightDistanceFn> g_distance{nullptr};
+
+// A new BSTR of the text, null for an empty one; throws when memory is out.
+BSTR TextOrNull(const std::u16string& text) {
+    if (text.empty()) {
+        return nullptr;
+    }
+    BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (copy == nullptr) {
+        throw std::bad_alloc();
+    }
+    return copy;
+}
+
+BSTR Text(const std::u16string& text) {
+    BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (copy == nullptr) {
+        throw std::bad_alloc();
+    }
+    return copy;
+}
+
+std::u16string Decimal(int64_t value) {
+    const std::string digits = std::to_string(value);
+    return {digits.begin(), digits.end()};
+}
+
+// Answers what the maker gave as the caller's recordset, or the creation failure.
+HRESULT HandOut(const ComPtr<IGeoRecordset>& recordset, IGeoRecordset** result, REFIID iid,
+                const OLECHAR* failure) {
+    if (!recordset) {
+        ReportErrorInfo(S_FALSE, iid, u"TownModel", failure);
+        return S_FALSE;
+    }
+    return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(result));
+}
+
+} // namespace
+
+void SetLocatingRecordsetMaker(LocatingRecordsetMaker* maker) noexcept {
+    g_maker = maker;
+}
+
+void SetStraightDistance(StraightDistanceFn distance) noexcept {
+    g_distance = distance;
+}
+
+CTownModel::CTownModel() : CLayerModel(&CLSID_TownModel) {
+    CountObjectLifetime("CTownModel", true);
+}
+
+CTownModel::~CTownModel() {
+    CloseConnection();
+    CountObjectLifetime("CTownModel", false);
+}
+
+HRESULT CTownModel::get_TotalRect(RECT* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    const GeoRect& total = TotalRect();
+    *out = RECT{total.left, total.top, total.right, total.bottom};
+    return S_OK;
+}
+
+HRESULT CTownModel::get_Categories(LONG* min, LONG* max) {
+    if (min == nullptr || max == nullptr) {
+        return E_POINTER;
+    }
+    *min = kMinCategory;
+    *max = kMaxCategory;
+    return S_OK;
+}
+
+HRESULT CTownModel::executeSearch(LONG baseProfile, VARIANT searchInfo, IGeoRecordset** result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    *result = nullptr;
+    try {
+        LocatingRecordsetMaker* maker = g_maker.load();
+        LONG limit = 0;
+        GetResultLimit(&limit);
+        return HandOut(maker != nullptr
+                           ? maker->ExecuteSearch(*this, *this, baseProfile, searchInfo, limit)
+                           : ComPtr<IGeoRecordset>(),
+                       result, IID__ILocatingEngineProvider,
+                       u"_ILocatingEngineProvider::executeSearch(): LocatingEngineRecordSet "
+                       u"object could not be created");
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CTownModel::Geocode(BSTR countryCode, BSTR postCode, BSTR town, BSTR townpart, BSTR street,
+                            BSTR houseNumber, BSTR profilePath, LONG countryCodeType,
+                            IGeoRecordset** result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    *result = nullptr;
+    try {
+        LocatingRecordsetMaker* maker = g_maker.load();
+        LONG limit = 0;
+        GetResultLimit(&limit);
+        const NativeAddress address{countryCode, postCode,    town,        townpart,
+                                    street,      houseNumber, profilePath, countryCodeType};
+        return HandOut(maker != nullptr ? maker->Geocode(*this, *this, address, limit)
+                                        : ComPtr<IGeoRecordset>(),
+                       result, IID__ILocatingEngineProfileProvider,
+                       u"_ILocatingEngineProfileProvider::Geocode: LocatingEngineRecordSet object "
+                       u"could not be created");
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CTownModel::parseAddress(BSTR address, LONG shortcutType, LONG* countryCode,
+                                 BSTR* postalCode, BSTR* location, BSTR* district, BSTR* street,
+                                 BSTR* houseNo) {
+    if (countryCode == nullptr || postalCode == nullptr || location == nullptr ||
+        district == nullptr || street == nullptr || houseNo == nullptr) {
+        return E_POINTER;
+    }
+    BSTR texts[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    try {
+        geoquery::TextCondition field;
+        field.value = address != nullptr ? address : u"";
+        field.columnName = "ADDRESS";
+        geoquery::CAddressInput parsed(shortcutType);
+        parsed.Build({field}, shortcutType);
+        texts[0] = TextOrNull(parsed.m_postcode);
+        texts[1] = TextOrNull(parsed.m_town);
+        texts[2] = TextOrNull(parsed.m_townPart);
+        texts[3] = TextOrNull(parsed.m_street);
+        texts[4] = Text(Decimal(parsed.m_houseNumberFrom));
+        *countryCode = static_cast<LONG>(parsed.m_country);
+        *postalCode = texts[0];
+        *location = texts[1];
+        *district = texts[2];
+        *street = texts[3];
+        *houseNo = texts[4];
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        for (BSTR text : texts) {
+            SysFreeString(text);
+        }
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        for (BSTR text : texts) {
+            SysFreeString(text);
+        }
+        return E_FAIL;
+    }
+}
+
+HRESULT CTownModel::put_StreetModel(ILayerModel* pVal) {
+    ComPtr<IStreetModel> next;
+    if (pVal == nullptr || FAILED(pVal->QueryInterface(IID_IStreetModel, next.PutVoid()))) {
+        next.Reset();
+    }
+    m_streetModel = next;
+    return S_OK;
+}
+
+HRESULT CTownModel::get_StreetModel(ILayerModel** pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = nullptr;
+    if (!m_streetModel) {
+        return S_OK;
+    }
+    const HRESULT hr =
+        m_streetModel->QueryInterface(IID_ILayerModel, reinterpret_cast<void**>(pVal));
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CTownModel::get_LocationDescription(POINT searchPt, LONG DetailLevelTown,
+                                            LONG DetailLevelStreet, LONG* pDistanceTown,
+                                            ECompassDirection* pDirectionTown, BSTR* pPostCode,
+                                            BSTR* pMainLocation, BSTR* pSubLocation,
+                                            BSTR* pCountryIDTown, POINT* pRefTownPt,
+                                            LONG* pDistanceStreet,
+                                            ECompassDirection* pDirectionStreet, BSTR* pStreet,
+                                            BSTR* pCountryIDStreet, POINT* pRefStreetPt) {
+    if (pDistanceTown == nullptr || pDirectionTown == nullptr || pPostCode == nullptr ||
+        pMainLocation == nullptr || pSubLocation == nullptr || pCountryIDTown == nullptr ||
+        pRefTownPt == nullptr || pDistanceStreet == nullptr || pDirectionStreet == nullptr ||
+        pStreet == nullptr || pCountryIDStreet == nullptr || pRefStreetPt == nullptr) {
+        return E_POINTER;
+    }
+    // The link is read once: the host may relink it on its own thread.
+    const ComPtr<IStreetModel> streets = m_streetModel;
+    LocationDescription found;
+    const HRESULT hr = DescribeLocation(this, streets.Get(), searchPt, DetailLevelTown,
+                                        DetailLevelStreet, g_distance.load(), found);
+    if (hr != S_OK) {
+        return hr;
+    }
+    BSTR townTexts[4] = {nullptr, nullptr, nullptr, nullptr};
+    BSTR streetTexts[2] = {nullptr, nullptr};
+    try {
+        townTexts[0] = Text(found.postcode);
+        townTexts[1] = Text(found.mainLocation);
+        townTexts[2] = Text(found.subLocation);
+        townTexts[3] = Text(found.countryTown);
+        if (found.streetFound) {
+            streetTexts[0] = Text(found.street);
+            streetTexts[1] = Text(found.countryStreet);
+        }
+    } catch (const std::bad_alloc&) {
+        for (BSTR text : townTexts) {
+            SysFreeString(text);
+        }
+        for (BSTR text : streetTexts) {
+            SysFreeString(text);
+        }
+        return E_OUTOFMEMORY;
+    }
+    *pDistanceTown = found.distanceTown;
+    *pDirectionTown = found.directionTown;
+    *pPostCode = townTexts[0];
+    *pMainLocation = townTexts[1];
+    *pSubLocation = townTexts[2];
+    *pCountryIDTown = townTexts[3];
+    *pRefTownPt = found.referenceTown;
+    if (found.streetFound) {
+        *pDistanceStreet = found.distanceStreet;
+        *pDirectionStreet = found.directionStreet;
+        *pStreet = streetTexts[0];
+        *pCountryIDStreet = streetTexts[1];
+        *pRefStreetPt = found.referenceStreet;
+    }
+    return S_OK;
+}
+
+HRESULT CTownModel::InterfaceSupportsErrorInfo(REFIID riid) {
+    return riid == IID_ILayerCommando || riid == IID_IGeoConnection ? S_OK : S_FALSE;
+}
+
+HRESULT CTownModel::GetParameterAttributes(LONG* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = m_queryAttributes;
+    return S_OK;
+}
+
+HRESULT CTownModel::PutParameterAttributes(LONG value) {
+    if (!TownQueryAttributesValid(value)) {
+        return E_INVALIDARG;
+    }
+    m_queryAttributes = value;
+    return S_OK;
+}
+
+ComPtr<IGeoRecordset> CTownModel::EmptyRecordset() {
+    ComPtr<IGeoRecordset> recordset;
+    if (FAILED(ExecuteCommand(nullptr, nullptr, -1, recordset.ReleaseAndGetAddressOf()))) {
+        recordset.Reset();
+    }
+    return recordset;
+}
+
+HRESULT CTownModel::CreateRecordset(IGeoRecordset** out) noexcept {
+    try {
+        TownSearch search;
+        layers::LocatingEngine* shared = nullptr;
+        CSyncMutex* sharedLock = nullptr;
+        if (GetLocatingEngine(shared, sharedLock)) {
+            search.engine = dynamic_cast<LocatingEngine*>(shared);
+        }
+        search.searchLock = &m_searchLock;
+        for (const ExtBSTR& file : *GetEziFiles()) {
+            search.indexFiles.emplace_back(file.Get() != nullptr ? file.Get() : u"");
+        }
+        search.queryAttributes = m_queryAttributes;
+        ComPtr<TownRecordset> recordset = MakeComObject<TownRecordset>(
+            LayerSearchSourceFactory(true), &m_dataLock, std::move(search));
+        return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
+    } catch (...) {
+        return ReportErrorInfo(E_OUTOFMEMORY, IID_IGeoConnection, u"TownModel",
+                               u"IGeoConnection::Execute: Could not create a new RecordSet object");
+    }
+}
+
+} // namespace builtinlayers

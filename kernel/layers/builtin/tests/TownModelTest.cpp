@@ -1,0 +1,466 @@
+// The town model: its interfaces and error answers, the search attributes, the street model
+// link, the description of a position over a map written by the map fixture builder, the
+// entries of the address search and the town text queries with a stub address search engine.
+
+#include "kernel/layers/builtin/TownModel.h"
+
+#include "kernel/layers/builtin/StreetModel.h"
+#include "kernel/layers/builtin/TownRecord.h"
+#include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
+#include "kernel/layers/builtin/tests/LayerMapFixture.h"
+#include "platform/com/Bstr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace builtinlayers;
+using namespace layermap;
+
+template <class Model, class Interface> ComPtr<Interface> Make() {
+    ComPtr<Interface> model;
+    EXPECT_EQ(CreateComInstance<Model>(nullptr, Interface::kIid, model.PutVoid()), S_OK);
+    return model;
+}
+
+struct Offered {
+    const IID* iid;
+    const char* name;
+    HRESULT query;
+    HRESULT errorInfo;
+};
+
+void CheckInterfaces(IUnknown& model, const std::vector<Offered>& table) {
+    ComPtr<ISupportErrorInfo> errors;
+    ASSERT_EQ(model.QueryInterface(IID_ISupportErrorInfo, errors.PutVoid()), S_OK);
+    for (const Offered& row : table) {
+        SCOPED_TRACE(row.name);
+        ComPtr<IUnknown> asked;
+        EXPECT_EQ(model.QueryInterface(*row.iid, asked.PutVoid()), row.query);
+        EXPECT_EQ(errors->InterfaceSupportsErrorInfo(*row.iid), row.errorInfo);
+    }
+}
+
+TEST(LayerModelObjects, TheTownModelOffersItsInterfaces) {
+    ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+    CheckInterfaces(
+        *town.Get(),
+        {{&IID_ILayerModel, "ILayerModel", S_OK, S_FALSE},
+         {&IID_ILayerModel2, "ILayerModel2", S_OK, S_FALSE},
+         {&IID_ILayerModelManager, "ILayerModelManager", S_OK, S_FALSE},
+         {&IID_IGeoConnection, "IGeoConnection", S_OK, S_OK},
+         {&IID_IGeoParameter, "IGeoParameter", S_OK, S_FALSE},
+         {&IID_IGeoResultLimit, "IGeoResultLimit", S_OK, S_FALSE},
+         {&IID__ILocatingEngineProvider, "_ILocatingEngineProvider", S_OK, S_FALSE},
+         {&IID__ILocatingEngineProfileProvider, "_ILocatingEngineProfileProvider", S_OK, S_FALSE},
+         {&IID_ITownModel, "ITownModel", S_OK, S_FALSE},
+         {&IID_ITownModel2, "ITownModel2", S_OK, S_FALSE},
+         {&IID_ILayerCommando, "ILayerCommando", E_NOINTERFACE, S_OK},
+         {&IID_IStreetModel, "IStreetModel", E_NOINTERFACE, S_FALSE}});
+}
+
+TEST(LayerModelObjects, TheStreetModelOffersItsInterfaces) {
+    ComPtr<IStreetModel> street = Make<CStreetModel, IStreetModel>();
+    CheckInterfaces(*street.Get(), {{&IID_ILayerModel, "ILayerModel", S_OK, S_FALSE},
+                                    {&IID_ILayerModelManager, "ILayerModelManager", S_OK, S_FALSE},
+                                    {&IID_IGeoConnection, "IGeoConnection", S_OK, S_OK},
+                                    {&IID_IGeoParameter, "IGeoParameter", S_OK, S_FALSE},
+                                    {&IID_IGeoResultLimit, "IGeoResultLimit", S_OK, S_FALSE},
+                                    {&IID_IStreetModel, "IStreetModel", S_OK, S_OK},
+                                    {&IID_ISegmentProvider, "ISegmentProvider", S_OK, S_FALSE},
+                                    {&IID_ITownModel, "ITownModel", E_NOINTERFACE, S_FALSE}});
+    LONG low = -1;
+    LONG high = -1;
+    ComPtr<ILayerModel> layer;
+    ASSERT_EQ(street->QueryInterface(IID_ILayerModel, layer.PutVoid()), S_OK);
+    EXPECT_EQ(layer->get_Categories(&low, &high), S_OK);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 255);
+}
+
+TEST(LayerModelObjects, AClosedStreetModelAnswersItsSegmentAndRoadEditorCalls) {
+    ComPtr<IStreetModel> street = Make<CStreetModel, IStreetModel>();
+    ComPtr<ISegmentProvider> segments;
+    ASSERT_EQ(street->QueryInterface(IID_ISegmentProvider, segments.PutVoid()), S_OK);
+    POINT from{7, 7};
+    POINT to{7, 7};
+    EXPECT_EQ(segments->GetSegmentCoordinates(0, 1, &from, &to), E_FAIL);
+    EXPECT_EQ(ErrorText(), "StreetModel Connection Closed");
+    EXPECT_EQ(from.x, 7);
+    EXPECT_EQ(segments->GetSegmentCoordinates(0, 1, nullptr, &to), E_POINTER);
+
+    EXPECT_EQ(street->put_RoadEditorEnabled(FALSE), S_OK);
+    BOOL enabled = 5;
+    EXPECT_EQ(street->get_RoadEditorEnabled(&enabled), S_OK);
+    EXPECT_EQ(enabled, 0);
+    EXPECT_EQ(street->put_NetState(nullptr), E_INVALIDARG);
+    EXPECT_EQ(street->GetRelativePoint(0, 1, 500, 0, &from), E_NOTIMPL);
+
+    ComPtr<IGeoConnection> connection;
+    ASSERT_EQ(street->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+    ComPtr<IGeoRecordset> rows;
+    const ExtBSTR query(u"SELECT * WHERE ID IS \"1\"");
+    EXPECT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_FALSE(rows);
+}
+
+TEST(LayerModelObjects, AnAggregatedStreetModelCountsOnItsOuterObject) {
+    class Outer final : public ComObject<Outer, INetState> {
+    public:
+        HRESULT put_TablePath(BSTR) override { return S_OK; }
+        HRESULT put_Connection(VARIANT) override { return S_OK; }
+    };
+    ComPtr<Outer> outer = MakeComObject<Outer>();
+    ComPtr<IUnknown> inner;
+    ASSERT_EQ(CreateComInstance<CStreetModel>(outer->GetUnknown(), IID_IUnknown, inner.PutVoid()),
+              S_OK);
+    ComPtr<IStreetModel> street;
+    ASSERT_EQ(inner->QueryInterface(IID_IStreetModel, street.PutVoid()), S_OK);
+    // The street model's interfaces answer for the outer object.
+    ComPtr<INetState> outerOwn;
+    EXPECT_EQ(street->QueryInterface(IID_INetState, outerOwn.PutVoid()), S_OK);
+    EXPECT_EQ(outerOwn.Get(), static_cast<INetState*>(outer.Get()));
+}
+
+TEST(LayerModelObjects, TheTownSearchAttributesTakeOnlyTheirBits) {
+    ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+    ComPtr<IGeoParameter> parameter;
+    ASSERT_EQ(town->QueryInterface(IID_IGeoParameter, parameter.PutVoid()), S_OK);
+    struct Case {
+        LONG value;
+        HRESULT answer;
+        LONG stored;
+    };
+    for (const Case& c : {Case{16, E_INVALIDARG, 0}, Case{33, S_OK, 33}, Case{64, E_INVALIDARG, 33},
+                          Case{0x2F, S_OK, 0x2F}, Case{-1, E_INVALIDARG, 0x2F}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(parameter->put_Attributes(c.value), c.answer);
+        LONG stored = -5;
+        EXPECT_EQ(parameter->get_Attributes(&stored), S_OK);
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
+TEST(LayerModelObjects, TheStreetModelLinkHoldsOnlyAStreetModel) {
+    ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+    ComPtr<IStreetModel> street = Make<CStreetModel, IStreetModel>();
+    ComPtr<ILayerModel> streetLayer;
+    ASSERT_EQ(street->QueryInterface(IID_ILayerModel, streetLayer.PutVoid()), S_OK);
+    ComPtr<ILayerModel> townLayer;
+    ASSERT_EQ(town->QueryInterface(IID_ILayerModel, townLayer.PutVoid()), S_OK);
+
+    ComPtr<ILayerModel> linked;
+    EXPECT_EQ(town->get_StreetModel(linked.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_FALSE(linked);
+    EXPECT_EQ(town->get_StreetModel(nullptr), E_POINTER);
+
+    EXPECT_EQ(town->put_StreetModel(streetLayer.Get()), S_OK);
+    EXPECT_EQ(town->get_StreetModel(linked.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(linked.Get(), streetLayer.Get());
+    // A layer model that is no street model unlinks.
+    EXPECT_EQ(town->put_StreetModel(townLayer.Get()), S_OK);
+    EXPECT_EQ(town->get_StreetModel(linked.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_FALSE(linked);
+    EXPECT_EQ(town->put_StreetModel(streetLayer.Get()), S_OK);
+    EXPECT_EQ(town->put_StreetModel(nullptr), S_OK);
+    EXPECT_EQ(town->get_StreetModel(linked.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_FALSE(linked);
+}
+
+// The fourteen outputs of a location description, with marks that show what was written.
+struct Description {
+    LONG distanceTown = -7;
+    ECompassDirection directionTown = ecdExact;
+    BSTR postcode = nullptr;
+    BSTR main = nullptr;
+    BSTR sub = nullptr;
+    BSTR countryTown = nullptr;
+    POINT townPoint{-7, -7};
+    LONG distanceStreet = -7;
+    ECompassDirection directionStreet = ecdExact;
+    BSTR street = nullptr;
+    BSTR countryStreet = nullptr;
+    POINT streetPoint{-7, -7};
+
+    Description() = default;
+    Description(const Description&) = delete;
+    Description& operator=(const Description&) = delete;
+    ~Description() {
+        for (BSTR text : {postcode, main, sub, countryTown, street, countryStreet}) {
+            SysFreeString(text);
+        }
+    }
+    HRESULT Ask(ITownModel2& town, POINT at) {
+        return town.get_LocationDescription(
+            at, 15, 255, &distanceTown, &directionTown, &postcode, &main, &sub, &countryTown,
+            &townPoint, &distanceStreet, &directionStreet, &street, &countryStreet, &streetPoint);
+    }
+    static std::string Text(BSTR text) {
+        return text == nullptr ? "<null>" : Narrow(std::u16string(text, SysStringLen(text)));
+    }
+};
+
+TEST(LayerModelObjects, WithoutAStreetModelNoOutputIsWritten) {
+    ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+    Description d;
+    EXPECT_EQ(d.Ask(*town.Get(), POINT{1, 2}), S_FALSE);
+    EXPECT_EQ(d.distanceTown, -7);
+    EXPECT_EQ(d.directionTown, ecdExact);
+    EXPECT_EQ(d.main, nullptr);
+    EXPECT_EQ(d.townPoint.x, -7);
+    EXPECT_EQ(d.distanceStreet, -7);
+    EXPECT_EQ(d.street, nullptr);
+    EXPECT_EQ(d.streetPoint.y, -7);
+    EXPECT_EQ(town->get_LocationDescription(POINT{1, 2}, 1, 1, nullptr, &d.directionTown,
+                                            &d.postcode, &d.main, &d.sub, &d.countryTown,
+                                            &d.townPoint, &d.distanceStreet, &d.directionStreet,
+                                            &d.street, &d.countryStreet, &d.streetPoint),
+              E_POINTER);
+}
+
+double Straight(double x1, double y1, double x2, double y2) {
+    return std::hypot(x2 - x1, y2 - y1);
+}
+
+class TownModelMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetStraightDistance(&Straight);
+        m_town = Make<CTownModel, ITownModel2>();
+        m_street = Make<CStreetModel, IStreetModel>();
+        ComPtr<IGeoConnection> towns;
+        ASSERT_EQ(m_town->QueryInterface(IID_IGeoConnection, towns.PutVoid()), S_OK);
+        ASSERT_EQ(m_map.Open(*towns.Get()), S_OK);
+        ComPtr<IGeoConnection> streets;
+        ASSERT_EQ(m_street->QueryInterface(IID_IGeoConnection, streets.PutVoid()), S_OK);
+        ASSERT_EQ(m_map.Open(*streets.Get()), S_OK);
+    }
+    void TearDown() override { SetStraightDistance(nullptr); }
+
+    LayerMap m_map;
+    ComPtr<ITownModel2> m_town;
+    ComPtr<IStreetModel> m_street;
+};
+
+TEST_F(TownModelMap, APositionIsDescribedByItsNearestTownAndStreet) {
+    ComPtr<ILayerModel> streetLayer;
+    ASSERT_EQ(m_street->QueryInterface(IID_ILayerModel, streetLayer.PutVoid()), S_OK);
+    ASSERT_EQ(m_town->put_StreetModel(streetLayer.Get()), S_OK);
+    const POINT a = m_map.nodes[0];
+    const POINT c = m_map.nodes[2];
+    // Just east of the middle of "Kurzer Weg", south of the town at a.
+    const POINT at{c.x + 4, (a.y + c.y) / 2};
+    Description d;
+    ASSERT_EQ(d.Ask(*m_town.Get(), at), S_OK) << ErrorText();
+    EXPECT_EQ(Description::Text(d.main), "Dorf");
+    EXPECT_EQ(Description::Text(d.countryTown), "49");
+    EXPECT_EQ(d.townPoint.x, a.x);
+    EXPECT_EQ(d.townPoint.y, a.y);
+    EXPECT_EQ(d.directionTown, ecdSouth);
+    EXPECT_EQ(d.distanceTown, static_cast<LONG>(Straight(at.x, at.y, a.x, a.y)));
+    // The street has no second name: it is reported without the separator.
+    EXPECT_EQ(Description::Text(d.street), "Kurzer Weg");
+    EXPECT_EQ(Description::Text(d.countryStreet), "49");
+    EXPECT_EQ(d.streetPoint.x, c.x);
+    EXPECT_EQ(d.directionStreet, ecdEast);
+}
+
+// The layer geo searches start from an unopened recordset of the model's own connection.
+TEST_F(TownModelMap, BothModelsHandOutAnUnopenedRecordsetOnlyWhileOpen) {
+    auto* town = static_cast<CTownModel*>(m_town.Get());
+    auto* street = static_cast<CStreetModel*>(m_street.Get());
+    ComPtr<IGeoRecordset> towns = town->EmptyRecordset();
+    ComPtr<IGeoRecordset> streets = street->EmptyRecordset();
+    ASSERT_TRUE(towns);
+    ASSERT_TRUE(streets);
+    LONG state = -1;
+    EXPECT_EQ(streets->get_State(&state), S_OK);
+    EXPECT_EQ(state, geoStateClosed);
+    towns = nullptr;
+    streets = nullptr;
+    ComPtr<IGeoConnection> connection;
+    ASSERT_EQ(m_street->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+    ASSERT_EQ(connection->Close(), S_OK);
+    EXPECT_FALSE(street->EmptyRecordset());
+}
+
+TEST_F(TownModelMap, TheTownsOfARectangleAndOfTheirHandles) {
+    ComPtr<IGeoConnection> towns;
+    ASSERT_EQ(m_town->QueryInterface(IID_IGeoConnection, towns.PutVoid()), S_OK);
+    const ExtBSTR query(LayerMap::Around({m_map.nodes[0], m_map.nodes[2]}).c_str());
+    ComPtr<IGeoRecordset> rows;
+    ASSERT_EQ(towns->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), S_OK)
+        << ErrorText();
+    const std::vector<TownRecord> found = Rows<TownRecord>(*rows.Get());
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].m_town.View(), u"Dorf");
+
+    const ExtBSTR byHandle(
+        (u"SELECT * WHERE ID IS \"" + Decimal(found[0].m_handle) + u"\"").c_str());
+    ASSERT_EQ(towns->Execute(byHandle.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), S_OK);
+    const std::vector<TownRecord> again = Rows<TownRecord>(*rows.Get());
+    ASSERT_EQ(again.size(), 1U);
+    EXPECT_EQ(again[0].m_handle, found[0].m_handle);
+    EXPECT_EQ(again[0].m_x, found[0].m_x);
+}
+
+// The address search's recordsets: records what the town model asked for.
+class RecordingMaker final : public LocatingRecordsetMaker {
+public:
+    ComPtr<IGeoRecordset> ExecuteSearch(IGeoConnection& connection, ITownModel& /*model*/,
+                                        LONG baseProfile, const VARIANT& /*searchInfo*/,
+                                        LONG resultLimit) override {
+        calls.push_back("executeSearch " + std::to_string(baseProfile) + " " +
+                        std::to_string(resultLimit));
+        return Recordset(connection);
+    }
+    ComPtr<IGeoRecordset> Geocode(IGeoConnection& connection, ITownModel& /*model*/,
+                                  const NativeAddress& address, LONG resultLimit) override {
+        calls.push_back("Geocode " + Narrow(address.town) + " " +
+                        std::to_string(address.countryCodeType) + " " +
+                        std::to_string(resultLimit));
+        return Recordset(connection);
+    }
+    std::vector<std::string> calls;
+
+private:
+    static ComPtr<IGeoRecordset> Recordset(IGeoConnection& connection) {
+        ComPtr<IGeoRecordset> recordset;
+        connection.Execute(nullptr, nullptr, -1, recordset.ReleaseAndGetAddressOf());
+        return recordset;
+    }
+};
+
+TEST_F(TownModelMap, TheAddressSearchEntriesNeedTheAddressSearch) {
+    ComPtr<_ILocatingEngineProvider> provider;
+    ASSERT_EQ(m_town->QueryInterface(IID__ILocatingEngineProvider, provider.PutVoid()), S_OK);
+    ComPtr<_ILocatingEngineProfileProvider> profiles;
+    ASSERT_EQ(m_town->QueryInterface(IID__ILocatingEngineProfileProvider, profiles.PutVoid()),
+              S_OK);
+    VARIANT request;
+    VariantInit(&request);
+    const ExtBSTR town(u"Dorf");
+    ComPtr<IGeoRecordset> result;
+    EXPECT_EQ(provider->executeSearch(1, request, result.ReleaseAndGetAddressOf()), S_FALSE);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(ErrorText(), "_ILocatingEngineProvider::executeSearch(): LocatingEngineRecordSet "
+                           "object could not be created");
+    EXPECT_EQ(profiles->Geocode(nullptr, nullptr, town.Get(), nullptr, nullptr, nullptr, nullptr, 1,
+                                result.ReleaseAndGetAddressOf()),
+              S_FALSE);
+    EXPECT_EQ(ErrorText(), "_ILocatingEngineProfileProvider::Geocode: LocatingEngineRecordSet "
+                           "object could not be created");
+    EXPECT_EQ(provider->executeSearch(1, request, nullptr), E_POINTER);
+
+    RecordingMaker maker;
+    SetLocatingRecordsetMaker(&maker);
+    EXPECT_EQ(provider->executeSearch(100, request, result.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(profiles->Geocode(nullptr, nullptr, town.Get(), nullptr, nullptr, nullptr, nullptr, 2,
+                                result.ReleaseAndGetAddressOf()),
+              S_OK);
+    EXPECT_TRUE(result);
+    SetLocatingRecordsetMaker(nullptr);
+    EXPECT_EQ(maker.calls,
+              (std::vector<std::string>{"executeSearch 100 2000", "Geocode Dorf 2 2000"}));
+}
+
+TEST_F(TownModelMap, AnAddressTextIsSplitIntoItsParts) {
+    ComPtr<_ILocatingEngineProvider> provider;
+    ASSERT_EQ(m_town->QueryInterface(IID__ILocatingEngineProvider, provider.PutVoid()), S_OK);
+    const ExtBSTR text(u"10115 Berlin, Hauptstra\u00DFe 12");
+    LONG country = -1;
+    BSTR parts[5] = {};
+    ASSERT_EQ(provider->parseAddress(text.Get(), 0, &country, &parts[0], &parts[1], &parts[2],
+                                     &parts[3], &parts[4]),
+              S_OK);
+    EXPECT_EQ(Description::Text(parts[0]), "10115");
+    EXPECT_EQ(Description::Text(parts[1]), "Berlin");
+    EXPECT_EQ(parts[2], nullptr); // no district
+    EXPECT_EQ(std::u16string(parts[3]), u"Hauptstra\u00DFe");
+    EXPECT_EQ(Description::Text(parts[4]), "12");
+    for (BSTR part : parts) {
+        SysFreeString(part);
+    }
+    EXPECT_EQ(provider->parseAddress(text.Get(), 0, &country, nullptr, &parts[1], &parts[2],
+                                     &parts[3], &parts[4]),
+              E_POINTER);
+}
+
+// The map folder's address search engine, as the town connections share it, with the town
+// layer's search interface over a stub.
+class DualEngine final : public layers::LocatingEngine, public builtinlayers::LocatingEngine {
+public:
+    explicit DualEngine(enginedoubles::StubEngine& stub) : m_stub(stub) {}
+    void CloseDatabaseGroup(int32_t /*group*/) override {}
+    LocatingParameterSet& Parameters() override { return m_stub.Parameters(); }
+    LocatingInputAddress& Input() override { return m_stub.Input(); }
+    int32_t Search(int32_t& count) override { return m_stub.Search(count); }
+    void Stop() override { m_stub.Stop(); }
+    const LocatingResultList& Results() const override { return m_stub.Results(); }
+
+private:
+    enginedoubles::StubEngine& m_stub;
+};
+
+class DualEngineFactory final : public layers::LocatingEngineFactory {
+public:
+    explicit DualEngineFactory(enginedoubles::StubEngine& stub) : m_stub(stub) {}
+    std::unique_ptr<layers::LocatingEngine> CreateEngine(const ExtPath& /*folder*/,
+                                                         int32_t& group) override {
+        group = 1;
+        return std::make_unique<DualEngine>(m_stub);
+    }
+
+private:
+    enginedoubles::StubEngine& m_stub;
+};
+
+TEST(TownTextQueries, TextConditionsAreSearchedAsOneAddress) {
+    LayerMap map;
+    enginedoubles::TransformRegistration transform;
+    enginedoubles::StubEngine stub;
+    enginedoubles::StubHit hit;
+    hit.texts = {{"City", "Dorf"}, {"PostalCode", "12345"}, {"Street", "Kurzer Weg"}};
+    hit.longs = {{"IDLow", 9}};
+    stub.answers = {{0, {hit}}};
+    DualEngineFactory factory(stub);
+    layers::SetLocatingEngineFactory(&factory);
+    {
+        ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+        ComPtr<IGeoConnection> connection;
+        ASSERT_EQ(town->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+        ASSERT_EQ(map.Open(*connection.Get()), S_OK);
+        const ExtBSTR query(u"SELECT * WHERE TOWN IS \"DORF\" AND STREETNAME IS \"KURZER WEG\"");
+        ComPtr<IGeoRecordset> rows;
+        ASSERT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()),
+                  S_OK)
+            << ErrorText();
+        const std::vector<TownRecord> found = Rows<TownRecord>(*rows.Get());
+        EXPECT_EQ(stub.searches, 1);
+        EXPECT_EQ(stub.input.fields["City"], "DORF");
+        EXPECT_EQ(stub.input.fields["Street"], "KURZER WEG");
+        ASSERT_EQ(found.size(), 1U);
+        EXPECT_EQ(found[0].m_town.View(), u"Dorf");
+        EXPECT_EQ(found[0].m_street.View(), u"Kurzer Weg");
+        rows = nullptr;
+        connection->Close();
+    }
+    layers::SetLocatingEngineFactory(nullptr);
+}
+
+TEST_F(TownModelMap, WithoutAnAddressSearchEngineATextQueryFailsToOpen) {
+    ComPtr<IGeoConnection> connection;
+    ASSERT_EQ(m_town->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+    const ExtBSTR query(u"SELECT * WHERE TOWN IS \"DORF\"");
+    ComPtr<IGeoRecordset> rows;
+    EXPECT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_EQ(ErrorText(),
+              "TownTextSearch: the address search engine of the town layer is not available");
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+#include "routing/engine/MercatorToBriskUnits.h"
+
+namespace rtg {
+
+void MercatorToBriskUnits(double& x, double& y) {
+    if (x + kBriskUnitOffset < 0.0) {
+        x += 2.0 * kBriskUnitOffset;
+    }
+    x = (x + kBriskUnitOffset) / kBriskUnitFactor;
+    y = (y + kBriskUnitOffset) / kBriskUnitFactor;
+}
+
+} // namespace rtg
