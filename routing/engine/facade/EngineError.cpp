@@ -46,11 +46,14 @@ KXError::KXError(const std::string& context, Parts parts)
     : RtgException(ExtBSTR(context.c_str()), parts.publicCode, ExtBSTR(parts.message.c_str())) {}
 
 int32_t CheckEngineResult(int32_t code, const std::string& context) {
+    // A detail written for a code that raises no KXError must not reach a later, unrelated one.
     if (code == enginecode::Ok || code == enginecode::RouteFound ||
         code == enginecode::EmptyRoute) {
+        EngineErrorDetail().clear();
         return code;
     }
     if (code == enginecode::UserAborted) {
+        EngineErrorDetail().clear();
         throw RtgCancelException();
     }
     throw KXError(code, context);

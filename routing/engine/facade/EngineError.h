@@ -46,7 +46,7 @@ private:
 };
 
 // 0, 3502 and -3206 come back unchanged; -3503 throws RtgCancelException; every other code
-// throws KXError(code, context).
+// throws KXError(code, context). The detail is cleared either way.
 int32_t CheckEngineResult(int32_t code, const std::string& context);
 
 } // namespace rtg

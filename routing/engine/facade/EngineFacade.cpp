@@ -308,20 +308,27 @@ bool EngineFacade::LinkWaypoints(bool quiet, const LinkerParameter* parameters) 
         EngineErrorDetail() = detail + "|";
     }
     CheckEngineResult(code, "");
-    for (uint32_t i = 2; i < m_linkResponse.m_nLinkDescCount; ++i) {
-        const CLinkDesc& entry = m_linkResponse.m_pLinkDescList[i];
+    m_linkMarks = LinkMarksOf(m_linkResponse);
+    return true;
+}
+
+std::vector<bool> EngineFacade::LinkMarksOf(const CLinkResponse& response) {
+    std::vector<bool> marks(response.m_nLinkDescCount, false);
+    for (uint32_t i = 2; i < response.m_nLinkDescCount; ++i) {
+        const CLinkDesc& entry = response.m_pLinkDescList[i];
         if (entry.m_nLinkCount > 0 &&
             (entry.m_pLinkList[0].m_nLinkType == CLocation::ltMainNode ||
              entry.m_pLinkList[0].m_nLinkType == CLocation::ltTollStation)) {
-            m_linkMarks[i] = true;
+            marks[i] = true;
         }
     }
-    return true;
+    return marks;
 }
 
 LinkPoint EngineFacade::GetLinkedPosition() const {
     LinkPoint point;
-    if (m_linkResponse.m_nLinkDescCount == 0 || m_linkResponse.m_pLinkDescList[0].m_nLinkCount == 0 ||
+    if (m_linkResponse.m_nLinkDescCount == 0 ||
+        m_linkResponse.m_pLinkDescList[0].m_nLinkCount == 0 ||
         !m_linkResponse.m_pLinkDescList[0].m_pLinkList[0].m_pLinkPoint) {
         return point;
     }
@@ -401,13 +408,15 @@ bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, 
         for (size_t i = 0; i < points.size(); ++i) {
             const bool end = i == 0 || i + 1 == points.size();
             CWaypointDesc& waypoint = request.m_pWaypointList[i];
-            waypoint.m_nWaypointType = i == 0 ? kStart : (i + 1 == points.size() ? kDestination : 1);
+            waypoint.m_nWaypointType =
+                i == 0 ? kStart : (i + 1 == points.size() ? kDestination : 1);
             waypoint.SetLocationCount(1);
             double x = points[i].x;
             double y = points[i].y;
             MercatorToBriskUnits(x, y);
             waypoint.m_pLocationList[0].SetCoordinate(x, y);
-            waypoint.m_pLocationList[0].m_nLinkType = end ? CLocation::ltNode : CLocation::ltSegment;
+            waypoint.m_pLocationList[0].m_nLinkType =
+                end ? CLocation::ltNode : CLocation::ltSegment;
         }
         CLinkResponse response;
         if (m_linker->Link(&request, &response) < 0) {
@@ -498,10 +507,9 @@ int32_t EngineFacade::LookupSectionException(int32_t section, const ExceptionNod
     int16_t largest = INT16_MIN;
     for (const ExceptionEntry& entry : m_sectionExceptions[list]) {
         for (size_t i = 0; i + 1 < entry.links.size(); ++i) {
-            const bool pair = (SamePosition(entry.links[i], first) &&
-                               SamePosition(entry.links[i + 1], second)) ||
-                              (SamePosition(entry.links[i], second) &&
-                               SamePosition(entry.links[i + 1], first));
+            const bool pair =
+                (SamePosition(entry.links[i], first) && SamePosition(entry.links[i + 1], second)) ||
+                (SamePosition(entry.links[i], second) && SamePosition(entry.links[i + 1], first));
             if (pair) {
                 largest = std::max(largest, entry.malus);
                 break;
@@ -687,28 +695,34 @@ void EngineFacade::SetMalus(int16_t& field, int16_t value) {
 
 void EngineFacade::SetVignetteMalus(int16_t value) {
     SetMalus(m_routerParameters.VignetteSegmentsMalus, value);
-    m_linkerParameters.AllowVignetteSegments = m_routerParameters.VignetteSegmentsMalus != MalusValue::kBlocked;
+    m_linkerParameters.AllowVignetteSegments =
+        m_routerParameters.VignetteSegmentsMalus != MalusValue::kBlocked;
 }
 
 void EngineFacade::SetFreeForEmergencyMalus(int16_t value) {
     SetMalus(m_routerParameters.FreeForEmergencySegmentsMalus, value);
-    m_routerParameters.IgnoreFreeForEmergencyBannedTurns = m_routerParameters.FreeForEmergencySegmentsMalus != MalusValue::kBlocked;
-    m_linkerParameters.AllowFreeForEmergencySegments = value != MalusValue::kBlocked;
+    m_routerParameters.IgnoreFreeForEmergencyBannedTurns =
+        m_routerParameters.FreeForEmergencySegmentsMalus != MalusValue::kBlocked;
+    m_linkerParameters.AllowFreeForEmergencySegments =
+        m_routerParameters.FreeForEmergencySegmentsMalus != MalusValue::kBlocked;
 }
 
 void EngineFacade::SetBlockedInWinterMalus(int16_t value) {
     SetMalus(m_routerParameters.BlockedInWinterSegmentsMalus, value);
-    m_linkerParameters.AllowBlockedInWinterSegments = m_routerParameters.BlockedInWinterSegmentsMalus != MalusValue::kBlocked;
+    m_linkerParameters.AllowBlockedInWinterSegments =
+        m_routerParameters.BlockedInWinterSegmentsMalus != MalusValue::kBlocked;
 }
 
 void EngineFacade::SetBlockedTimeDependentMalus(int16_t value) {
     SetMalus(m_routerParameters.BlockedTimeDependentSegmentsMalus, value);
-    m_linkerParameters.AllowBlockedTimeDependentSegments = m_routerParameters.BlockedTimeDependentSegmentsMalus != MalusValue::kBlocked;
+    m_linkerParameters.AllowBlockedTimeDependentSegments =
+        m_routerParameters.BlockedTimeDependentSegmentsMalus != MalusValue::kBlocked;
 }
 
 void EngineFacade::SetFreeForDeliveryMalus(int16_t value) {
     SetMalus(m_routerParameters.FreeForDeliverySegmentsMalus, value);
-    m_linkerParameters.AllowFreeForDeliverySegments = m_routerParameters.FreeForDeliverySegmentsMalus != MalusValue::kBlocked;
+    m_linkerParameters.AllowFreeForDeliverySegments =
+        m_routerParameters.FreeForDeliverySegmentsMalus != MalusValue::kBlocked;
 }
 
 void EngineFacade::SetFreeForProjectMalus(int16_t value) {

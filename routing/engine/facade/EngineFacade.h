@@ -111,6 +111,9 @@ public:
     void SetFuzzyVia(uint32_t index, int32_t value);
     // False only when quiet and a waypoint could not be linked.
     bool LinkWaypoints(bool quiet, const LinkerParameter* parameters = nullptr);
+    // The link marks of a response: set on the entries from the third on that are linked to a
+    // main node or a toll station.
+    static std::vector<bool> LinkMarksOf(const CLinkResponse& response);
     // The first waypoint's link position in map coordinates.
     LinkPoint GetLinkedPosition() const;
 

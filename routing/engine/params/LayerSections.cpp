@@ -11,25 +11,22 @@ namespace rtg::params {
 namespace {
 
 const std::vector<EnumName> kTollVehicles = {
-    {"CAR", tollvehicle::Car},        {"VAN", tollvehicle::Van},
-    {"LKW", tollvehicle::Truck},      {"MOT", tollvehicle::Motorcycle},
-    {"BIK", tollvehicle::Bicycle},    {"CAM", tollvehicle::Camper},
-    {"BUS", tollvehicle::Bus},        {"PKW", tollvehicle::Car, true},
+    {"CAR", tollvehicle::Car},           {"VAN", tollvehicle::Van},
+    {"LKW", tollvehicle::Truck},         {"MOT", tollvehicle::Motorcycle},
+    {"BIK", tollvehicle::Bicycle},       {"CAM", tollvehicle::Camper},
+    {"BUS", tollvehicle::Bus},           {"PKW", tollvehicle::Car, true},
     {"TRUCK", tollvehicle::Truck, true},
 };
 
 const std::vector<EnumName> kEmissionClasses = {
-    {"EURO_0", 0}, {"EURO_1", 1}, {"EURO_2", 2},   {"EURO_3", 3}, {"EURO_4", 4},
+    {"EURO_0", 0}, {"EURO_1", 1},   {"EURO_2", 2}, {"EURO_3", 3}, {"EURO_4", 4},
     {"EURO_5", 5}, {"EURO_EEV", 6}, {"EURO_6", 7}, {"EURO_7", 8},
 };
 
 const std::vector<EnumName> kParticleFilters = {{"NONE", 0}, {"INSTALLED", 1}, {"RETROFIT", 2}};
 const std::vector<EnumName> kEmissionTechnologies = {{"NONE", -1}, {"EGR", 0}, {"SCR", 1}};
 const std::vector<EnumName> kFuelTypes = {
-    {"EUROSUPER", 0},
-    {"DIESEL", 1},
-    {"COMPRESSED_NATURAL_GAS", 2},
-    {"LIQUEFIED_PETROLEUM_GAS", 3},
+    {"EUROSUPER", 0}, {"DIESEL", 1}, {"COMPRESSED_NATURAL_GAS", 2}, {"LIQUEFIED_PETROLEUM_GAS", 3},
     {"E85", 4},
 };
 

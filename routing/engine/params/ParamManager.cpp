@@ -9,9 +9,9 @@ ParamManager::ParamManager() : m_document(std::make_unique<IniDocument>()) {
 }
 
 std::vector<ParamSection*> ParamManager::FileOrder() {
-    return {&m_router,     &m_lister,     &m_linker,       &m_toll,         &m_layerAccess,
-            &m_isochrone,  &m_routeGraph, &m_oneToN,       &m_tollScenario, &m_roadEditor,
-            &m_dynamic,    &m_featureLayer, &m_routingEngine};
+    return {&m_router,    &m_lister,       &m_linker,       &m_toll,         &m_layerAccess,
+            &m_isochrone, &m_routeGraph,   &m_oneToN,       &m_tollScenario, &m_roadEditor,
+            &m_dynamic,   &m_featureLayer, &m_routingEngine};
 }
 
 bool ParamManager::SplitQualifiedName(const std::string& qualifiedName, std::string& section,
@@ -101,7 +101,8 @@ int32_t ParamManager::ListSections(std::vector<std::string>& names) {
 }
 
 int32_t ParamManager::WriteVersion(std::ostream& out) {
-    out << "[Version]\n" << "Version = " << kFormatVersion << "\n\n";
+    out << "[Version]\n"
+        << "Version = " << kFormatVersion << "\n\n";
     return 0;
 }
 

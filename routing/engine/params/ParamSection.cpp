@@ -39,8 +39,8 @@ ParamIniReader::ParamIniReader(const IniDocument& document, const std::string& s
 void ParamIniReader::PutItem(const std::string& /*key*/, const std::string& /*value*/) {}
 
 bool ParamIniReader::GetItem(const std::string& key, std::string& value) {
-    const AnsiString text = m_document.GetString(AnsiString(key.c_str()), m_section,
-                                                 AnsiString(kDefaultMarker));
+    const AnsiString text =
+        m_document.GetString(AnsiString(key.c_str()), m_section, AnsiString(kDefaultMarker));
     if (text == AnsiString(kDefaultMarker)) {
         return false;
     }
@@ -104,15 +104,13 @@ void ItemIo::Int(const char* key, int32_t& field, bool legacy) {
 void ItemIo::UInt(const char* key, uint32_t& field, bool legacy) {
     Custom(
         key, [&] { return std::to_string(static_cast<int32_t>(field)); },
-        [&](const std::string& text) { field = static_cast<uint32_t>(TextToInt(text)); },
-        legacy);
+        [&](const std::string& text) { field = static_cast<uint32_t>(TextToInt(text)); }, legacy);
 }
 
 void ItemIo::Short(const char* key, int16_t& field, bool legacy) {
     Custom(
         key, [&] { return std::to_string(field); },
-        [&](const std::string& text) { field = static_cast<int16_t>(TextToInt(text)); },
-        legacy);
+        [&](const std::string& text) { field = static_cast<int16_t>(TextToInt(text)); }, legacy);
 }
 
 void ItemIo::Byte(const char* key, uint8_t& field, bool legacy) {

@@ -172,8 +172,7 @@ std::vector<std::string> SplitAll(const std::string& text, char separator);
 // The fields before the first empty one.
 std::vector<std::string> SplitToEmpty(const std::string& text, char separator);
 // "%i" of every value, separated by "," (ends with "," when trailingComma is set).
-template <typename T>
-std::string JoinNumbers(const std::vector<T>& values, bool trailingComma) {
+template <typename T> std::string JoinNumbers(const std::vector<T>& values, bool trailingComma) {
     std::string out;
     for (size_t i = 0; i < values.size(); ++i) {
         out += std::to_string(static_cast<int64_t>(values[i]));

@@ -12,15 +12,24 @@ namespace rtg::params {
 namespace {
 
 const std::vector<EnumName> kRoutingModes = {
-    {"UNI", 0},           {"BI", 1},
-    {"ASTAR", 2},         {"BISTAR", 3},
-    {"KSTAR", 4},         {"KBISTAR", 5},
-    {"CONTRACTIONHIERARCHIES", 6}, {"UNIDACS", 0, true},
-    {"BIDACS", 1, true},  {"ASTERN", 2, true},
-    {"A*", 2, true},      {"BISTERN", 3, true},
-    {"BI*", 3, true},     {"KSTERN", 4, true},
-    {"K*", 4, true},      {"KBISTERN", 5, true},
-    {"KBI*", 5, true},    {"CH", 6, true},
+    {"UNI", 0},
+    {"BI", 1},
+    {"ASTAR", 2},
+    {"BISTAR", 3},
+    {"KSTAR", 4},
+    {"KBISTAR", 5},
+    {"CONTRACTIONHIERARCHIES", 6},
+    {"UNIDACS", 0, true},
+    {"BIDACS", 1, true},
+    {"ASTERN", 2, true},
+    {"A*", 2, true},
+    {"BISTERN", 3, true},
+    {"BI*", 3, true},
+    {"KSTERN", 4, true},
+    {"K*", 4, true},
+    {"KBISTERN", 5, true},
+    {"KBI*", 5, true},
+    {"CH", 6, true},
 };
 
 const std::vector<EnumName> kGreenZoneTypes = {
@@ -73,7 +82,7 @@ bool ParseCountry(const std::string& text, uint16_t& code) {
 
 const std::vector<EnumName>& VehicleTypeNames() {
     static const std::vector<EnumName> names = {
-        {"PKW", 0}, {"LKW", 1}, {"PEDESTRIAN", 2}, {"BIKE", 3},
+        {"PKW", 0},       {"LKW", 1},         {"PEDESTRIAN", 2},   {"BIKE", 3},
         {"CAR", 0, true}, {"TRUCK", 1, true}, {"BICYCLE", 3, true}};
     return names;
 }
@@ -84,8 +93,8 @@ const std::vector<EnumName>& GreenZoneNames() {
 
 std::string WriteEight(const int16_t* values) {
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%i,%i,%i,%i,%i,%i,%i,%i", values[0], values[1],
-                  values[2], values[3], values[4], values[5], values[6], values[7]);
+    std::snprintf(buffer, sizeof buffer, "%i,%i,%i,%i,%i,%i,%i,%i", values[0], values[1], values[2],
+                  values[3], values[4], values[5], values[6], values[7]);
     return buffer;
 }
 

@@ -8,9 +8,9 @@ namespace rtg::params {
 namespace {
 
 const std::vector<EnumName> kLinkTypes = {
-    {"NODE", 0},        {"SEGMENT", 1},     {"MAINNODE", 2},  {"SMART", 3},
+    {"NODE", 0},         {"SEGMENT", 1},     {"MAINNODE", 2},   {"SMART", 3},
     {"AREASEGMENTS", 4}, {"TOLLSTATION", 5}, {"STREETNAME", 6}, {"N", 0, true},
-    {"S", 1, true},     {"M", 2, true},     {"TOLL", 5, true}, {"SN", 6, true},
+    {"S", 1, true},      {"M", 2, true},     {"TOLL", 5, true}, {"SN", 6, true},
 };
 
 const std::vector<EnumName> kHighwayBehaviors = {
@@ -20,8 +20,14 @@ const std::vector<EnumName> kHighwayBehaviors = {
 };
 
 const std::vector<EnumName> kDetailLevels = {
-    {"BORDERS", 0},          {"VERYIMPORTANT", 10},   {"STANDARD", 20},   {"LESSIMPORTANT", 40},
-    {"OTHEROPPORTUNITIES", 50}, {"ININTERSECTION", 224}, {"ORTHOGONAL", 240}, {"ALL", 255},
+    {"BORDERS", 0},
+    {"VERYIMPORTANT", 10},
+    {"STANDARD", 20},
+    {"LESSIMPORTANT", 40},
+    {"OTHEROPPORTUNITIES", 50},
+    {"ININTERSECTION", 224},
+    {"ORTHOGONAL", 240},
+    {"ALL", 255},
 };
 
 const std::vector<EnumName> kDirections = {{"FORWARD", 0}, {"BACKWARD", 1}};

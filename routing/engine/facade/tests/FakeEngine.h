@@ -16,8 +16,8 @@ public:
     MOCK_METHOD(int32_t, SetParams, (const RouterParameter* parameters), (override));
     MOCK_METHOD(int32_t, SetViaFunction, (const ViaFunction& function), (override));
     MOCK_METHOD(int32_t, ClearViaFunction, (), (override));
-    MOCK_METHOD(int32_t, SetProgressCallback, (uint32_t frequency, const ProgressCallback& callback),
-                (override));
+    MOCK_METHOD(int32_t, SetProgressCallback,
+                (uint32_t frequency, const ProgressCallback& callback), (override));
     MOCK_METHOD(int32_t, ClearProgressCallback, (), (override));
     MOCK_METHOD(int32_t, AddExceptionList, (const CExceptionListElem* list), (override));
     MOCK_METHOD(int32_t, ClearExceptionLists, (), (override));

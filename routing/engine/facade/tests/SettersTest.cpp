@@ -61,8 +61,7 @@ TEST(SpeedSettersTest, LevellingScope) {
     EngineFacade facade;
     RouterParameter& p = facade.RouterParams();
     const auto scope = [&] {
-        return std::vector<int16_t>(p.NetworkClassLevellingScope,
-                                    p.NetworkClassLevellingScope + 8);
+        return std::vector<int16_t>(p.NetworkClassLevellingScope, p.NetworkClassLevellingScope + 8);
     };
     facade.SetLevellingScope(false, false);
     EXPECT_EQ((std::vector<int16_t>{-1, -1, -1, 200, 20, 10, 10, 10}), scope());

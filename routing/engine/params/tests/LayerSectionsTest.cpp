@@ -15,10 +15,14 @@ TEST(TollSectionTest, FreshTextsAndVehicleNames) {
     const struct {
         const char* key;
         const char* text;
-    } fresh[] = {{"VehicleType", "CAR"},        {"EmissionClass", "EURO_5"},
-                 {"EmissionTechnologie", "NONE"}, {"FuelType", "DIESEL"},
-                 {"FuelConsumption", "4.500000"}, {"LogPath", "C:\\TollLog\\"},
-                 {"CostFactorsFile", "ModifiedCostFactors.bin"}, {"ActivateLog", "0"}};
+    } fresh[] = {{"VehicleType", "CAR"},
+                 {"EmissionClass", "EURO_5"},
+                 {"EmissionTechnologie", "NONE"},
+                 {"FuelType", "DIESEL"},
+                 {"FuelConsumption", "4.500000"},
+                 {"LogPath", "C:\\TollLog\\"},
+                 {"CostFactorsFile", "ModifiedCostFactors.bin"},
+                 {"ActivateLog", "0"}};
     for (const auto& c : fresh) {
         EXPECT_EQ(c.text, ValueOf(manager, std::string("TollParameter.") + c.key)) << c.key;
     }

@@ -63,9 +63,9 @@ TEST(ParamManagerTest, PathFailures) {
     ParamManager manager;
     EXPECT_EQ(paramcode::EmptyPath, manager.ReadFile(WideString(), true));
     ParamFiles files;
-    EXPECT_EQ(paramcode::FileNotLoaded,
-              manager.ReadFile(WideString::FromUtf8(files.Folder().File("absent.ini").c_str()),
-                               true));
+    EXPECT_EQ(
+        paramcode::FileNotLoaded,
+        manager.ReadFile(WideString::FromUtf8(files.Folder().File("absent.ini").c_str()), true));
 }
 
 TEST(ParamManagerTest, EmptyAndDefaultMarkerValuesKeepTheItem) {

@@ -58,11 +58,16 @@ TEST_F(RouterSectionTest, NumbersAreKeptToTheirFields) {
         const char* text;
         const char* stored;
     } cases[] = {
-        {"MaximumSpeed", "0", "255"},   {"MaximumSpeed", "256", "255"},
-        {"MaximumSpeed", "130", "130"}, {"VMax", "90", "90"},
-        {"FerryMalus", "3000", "2501"}, {"FerryMalus", "-500", "-99"},
-        {"FerryMalus", "abc", "0"},     {"DistanceTimeWeighting", "300", "44"},
-        {"UTurnCost", "0x10", "16"},    {"EnforceShortestRoute", "True", "false"},
+        {"MaximumSpeed", "0", "255"},
+        {"MaximumSpeed", "256", "255"},
+        {"MaximumSpeed", "130", "130"},
+        {"VMax", "90", "90"},
+        {"FerryMalus", "3000", "2501"},
+        {"FerryMalus", "-500", "-99"},
+        {"FerryMalus", "abc", "0"},
+        {"DistanceTimeWeighting", "300", "44"},
+        {"UTurnCost", "0x10", "16"},
+        {"EnforceShortestRoute", "True", "false"},
         {"EnforceShortestRoute", "1", "true"},
     };
     for (const auto& c : cases) {
@@ -120,8 +125,8 @@ TEST_F(RouterSectionTest, StartTimes) {
     EXPECT_EQ("2010-06-16 00:00:00", Get("StartTime"));
     ASSERT_EQ(0, Set("StartTime", "2010-12-24"));
     EXPECT_EQ("2010-12-24 12:00:00", Get("StartTime"));
-    for (const char* bad : {"2040-01-01 10:00:00", "2010-13-01 10:00:00", "2010-06-15 10:60:00",
-                            "yesterday"}) {
+    for (const char* bad :
+         {"2040-01-01 10:00:00", "2010-13-01 10:00:00", "2010-06-15 10:60:00", "yesterday"}) {
         P().m_nStartTime = 5;
         ASSERT_EQ(0, Set("StartTime", bad));
         EXPECT_EQ(0, P().m_nStartTime) << bad;

@@ -32,7 +32,7 @@ TEST(LinkerSectionTest, LinkTypeLetters) {
         const char* text;
         int32_t type;
         const char* written;
-    } cases[] = {{"s", 1, "SEGMENT"}, {"N", 0, "NODE"},          {"m", 2, "MAINNODE"},
+    } cases[] = {{"s", 1, "SEGMENT"},     {"N", 0, "NODE"},           {"m", 2, "MAINNODE"},
                  {"Sn", 6, "STREETNAME"}, {"toll", 5, "TOLLSTATION"}, {"what", 5, "TOLLSTATION"}};
     for (const auto& c : cases) {
         ASSERT_EQ(0, manager.SetValue("LinkerParameter.LinkType", c.text));
