@@ -1,8 +1,12 @@
 #include "routing/engine/facade/EngineFacade.h"
 
+#include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "platform/com/ComError.h"
 #include "platform/com/Hresult.h"
+#include "platform/com/SafeArray.h"
 #include "routing/base/MalusValue.h"
+#include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineError.h"
 #include "routing/engine/params/ParamManager.h"
@@ -441,6 +445,107 @@ bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, 
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+void EngineFacade::CreateIsochrones(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
+                                    int32_t filterMode, double smoothing1, double smoothing2,
+                                    int32_t searchMode, VARIANT* result) {
+    const ExtBSTR location("CreateIsochrones");
+    try {
+        IsochronesUnguarded(centre, limitType, limits, filterMode, smoothing1, smoothing2,
+                            searchMode, result);
+    } catch (RtgException& error) {
+        error.AddLocation(location);
+        throw;
+    } catch (const com::SystemError& error) {
+        throw RtgException(location, error.Code(),
+                           ExtBSTR((std::string("ComError: ") + error.what()).c_str()));
+    } catch (...) {
+        throw RtgException(location, E_FAIL, ExtBSTR());
+    }
+}
+
+void EngineFacade::IsochronesUnguarded(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
+                                       int32_t filterMode, double smoothing1, double smoothing2,
+                                       int32_t searchMode, VARIANT* result) {
+    ResetLinkRequest(1);
+    SetWaypoint(0, centre.x, centre.y, 0, kWaypointTypeAuto, true);
+    LinkWaypoints(false);
+
+    CIsochroneRouteRequest request;
+    {
+        VariantArray array(limits);
+        for (int32_t i = 0; i < array.Rows(); ++i) {
+            VARIANT element = array.GetAt(array.RowLowerBound() + i, -1);
+            VARIANT number;
+            VariantInit(&number);
+            if (VariantChangeType(&number, &element, 0, VT_I4) != S_OK) {
+                throw RtgException(E_INVALIDARG, ExtBSTR("limits must be numbers"));
+            }
+            request.m_Horizons.push_back(number.lVal);
+        }
+    }
+    if (!m_inputLogFile.empty()) {
+        std::ofstream(m_inputLogFile, std::ios::app) << "m_RoutingParam"
+                                                     << ":\n"
+                                                     << m_routerParameters.Dump().CStr() << "\n";
+    }
+    CheckEngineResult(m_router->SetParams(&m_routerParameters), "SetParams()");
+    CIsochroneRoutingParam isochrone;
+    isochrone.Filter = filterMode;
+    isochrone.Smoothe1 = smoothing1;
+    isochrone.Smoothe2 = smoothing2;
+    isochrone.MaxEmptyAngle = 20.0;
+    isochrone.PolyCalcMode = searchMode == 1 ? 1 : 0;
+    CheckEngineResult(m_router->SetIsochronParams(&isochrone), "SetIsochronParams()");
+
+    request.m_nWaypointCount = m_linkResponse.m_nLinkDescCount;
+    request.m_pWaypoints = std::move(m_linkResponse.m_pLinkDescList);
+    m_linkResponse.m_nLinkDescCount = 0;
+    request.m_nLimitType = limitType;
+    CIsochroneRouteResponse response;
+    // A failed search must not come back as an empty isochrone.
+    CheckEngineResult(m_router->CalcIsochrone(&request, &response), "CalcIsochrone()");
+
+    const auto count = static_cast<int32_t>(request.m_Horizons.size());
+    VariantInit(result);
+    std::unique_ptr<VariantArray> elements;
+    if (count != 1) {
+        elements = VariantArray::CreateArray(*result, count);
+    }
+    // Positions past the end of the result list stay empty.
+    for (int32_t k = 0; k < count && static_cast<size_t>(k) < response.m_Polygons.size(); ++k) {
+        const IsochronePolygon& polygon = response.m_Polygons[static_cast<size_t>(k)];
+        if (static_cast<uint32_t>(static_cast<int32_t>(polygon.horizon)) >
+            static_cast<uint32_t>(count)) {
+            break;
+        }
+        SAFEARRAYBOUND bounds[2] = {{2, 0}, {static_cast<ULONG>(polygon.points.size()), 0}};
+        SAFEARRAY* points = SafeArrayCreate(VT_I4, 2, bounds);
+        if (points == nullptr) {
+            throw RtgException(E_OUTOFMEMORY, ExtBSTR("no memory for the isochrone"));
+        }
+        for (size_t i = 0; i < polygon.points.size(); ++i) {
+            double x = polygon.points[i].x;
+            double y = polygon.points[i].y;
+            BriskUnitsToMercator(x, y);
+            int32_t values[2] = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+            for (LONG row = 0; row < 2; ++row) {
+                LONG indices[2] = {row, static_cast<LONG>(i)};
+                SafeArrayPutElement(points, indices, &values[row]);
+            }
+        }
+        VARIANT holder;
+        VariantInit(&holder);
+        holder.vt = VT_ARRAY | VT_I4;
+        holder.parray = points;
+        if (elements) {
+            elements->SetAt(holder, k);
+            VariantClear(&holder);
+        } else {
+            *result = holder;
+        }
     }
 }
 

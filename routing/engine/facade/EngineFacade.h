@@ -14,6 +14,7 @@
 #include "kernel/network/Linker.h"
 #include "kernel/network/LinkerTypes.h"
 #include "kernel/network/RtgMapData.h"
+#include "platform/com/Variant.h"
 #include "routing/base/TollVehicleParameter.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/ExceptionLists.h"
@@ -127,6 +128,15 @@ public:
     bool CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
                                 int32_t& time);
     void SetSection(int16_t section) { m_currentSection = section; }
+
+    // Isochrones around the centre (map coordinates) for the limits (a variant array of
+    // numbers): one 2 x n array of int32 map coordinates per reached horizon, in result, as an
+    // array of variants (the single array itself for one horizon). Limit type 0 time, 1
+    // distance; search mode 1 tile based. Failures leave as RtgException located at
+    // "CreateIsochrones".
+    void CreateIsochrones(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
+                          int32_t filterMode, double smoothing1, double smoothing2,
+                          int32_t searchMode, VARIANT* result);
     void ApplySectionExceptions(int32_t section);
 
     // Traffic exceptions per route section --------------------------------------------------
@@ -202,6 +212,9 @@ public:
 
 private:
     void SetMalus(int16_t& field, int16_t value);
+    void IsochronesUnguarded(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
+                             int32_t filterMode, double smoothing1, double smoothing2,
+                             int32_t searchMode, VARIANT* result);
 
     EngineFactories m_factories;
     std::string m_inputLogFile;

@@ -19,10 +19,10 @@ namespace rtg {
 namespace {
 
 using ::testing::_;
-using ::testing::NiceMock;
-using ::testing::Return;
 using testing::MockRouteLister;
 using testing::MockRouter;
+using ::testing::NiceMock;
+using ::testing::Return;
 
 constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};
 

@@ -1,6 +1,7 @@
 #pragma once
 // Scripted stand-ins of the router and the engine route lister for the facade's tests.
 
+#include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/RouteLister.h"
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterParameter.h"
@@ -22,6 +23,10 @@ public:
     MOCK_METHOD(int32_t, AddExceptionList, (const CExceptionListElem* list), (override));
     MOCK_METHOD(int32_t, ClearExceptionLists, (), (override));
     MOCK_METHOD(int32_t, SetLayerAccess, (LayerAccess * layer), (override));
+    MOCK_METHOD(int32_t, SetIsochronParams, (const CIsochroneRoutingParam* parameters), (override));
+    MOCK_METHOD(int32_t, CalcIsochrone,
+                (const CIsochroneRouteRequest* request, CIsochroneRouteResponse* response),
+                (override));
     MOCK_METHOD(int32_t, CalcRoute,
                 (const CRouteRequest* request, CRouteResponse* response, int32_t progress),
                 (override));
