@@ -1,12 +1,12 @@
 #include "common/variant/VariantArray.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "platform/com/SafeArray.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineError.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/DataAccessManagerHolder.h"
-#include "platform/com/SafeArray.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -21,10 +21,10 @@ namespace rtg {
 namespace {
 
 using ::testing::_;
-using ::testing::NiceMock;
-using ::testing::Return;
 using testing::MockRouteLister;
 using testing::MockRouter;
+using ::testing::NiceMock;
+using ::testing::Return;
 
 constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};
 
@@ -197,7 +197,8 @@ TEST_F(IsochroneTest, InputLogGetsOneBlockPerCall) {
     const std::string log = text.str();
     EXPECT_EQ(0u, log.find("m_RoutingParam:\n"));
     EXPECT_NE(std::string::npos, log.find("m_RoutingParam:\n", 1));
-    EXPECT_EQ(std::string::npos, log.find("m_RoutingParam:\n", log.find("m_RoutingParam:\n", 1) + 1));
+    EXPECT_EQ(std::string::npos,
+              log.find("m_RoutingParam:\n", log.find("m_RoutingParam:\n", 1) + 1));
 }
 
 } // namespace
