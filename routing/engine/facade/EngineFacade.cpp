@@ -635,14 +635,34 @@ int32_t EngineFacade::LookupSectionException(int32_t section, const ExceptionNod
 
 // Alternatives -----------------------------------------------------------------------------
 
-void EngineFacade::SetAlternativeState(AlternativeStore* store, bool owned) {
+void AlternativeRouteState::Write(RtgStream& stream) const {
+    if (stream.Version() >= 0) {
+        const int16_t marker = 1;
+        stream.Write(&marker, sizeof marker);
+    }
+    stream.AddLong(count, 0);
+    for (int32_t i = 0; i < count && i < kNodeLists; ++i) {
+        const CExceptionListElem& list = nodeLists[i];
+        if (list.count > 0 && list.ids.size() < list.count) {
+            throw RtgException(E_FAIL, ExtBSTR("invalid AltRoute-Nodes"));
+        }
+        stream.AddLong(static_cast<int32_t>(list.count), 0);
+        for (uint32_t n = 0; n < list.count; ++n) {
+            stream.AddShort(static_cast<int16_t>(list.ids[n].country), 0);
+            stream.AddLong(static_cast<int32_t>(list.ids[n].tile), 0);
+            stream.AddShort(static_cast<int16_t>(list.ids[n].node), 0);
+        }
+    }
+}
+
+void EngineFacade::SetAlternativeState(AlternativeRouteState* store, bool owned) {
     ReleaseAlternativeStore();
     m_alternatives = store;
     m_ownsAlternatives = owned;
 }
 
-AlternativeStore* EngineFacade::TakeAlternativeState() {
-    AlternativeStore* store = m_alternatives;
+AlternativeRouteState* EngineFacade::TakeAlternativeState() {
+    AlternativeRouteState* store = m_alternatives;
     m_alternatives = nullptr;
     m_ownsAlternatives = false;
     return store;
@@ -660,9 +680,16 @@ void EngineFacade::StoreAlternativeLinks() {
     if (m_alternatives == nullptr || m_alternatives->count > 3 || !m_routeResult.m_pRoute) {
         return;
     }
-    AlternativeEntry& entry = m_alternatives->entries[m_alternatives->count];
+    const int32_t index = m_alternatives->count;
+    AlternativeEntry& entry = m_alternatives->entries[index];
     entry.links = std::move(m_routeResult.m_pRoute->m_pSegments);
     m_routeResult.m_pRoute->m_pSegments.clear();
+    CExceptionListElem& nodes = m_alternatives->nodeLists[index];
+    nodes.ids.clear();
+    for (const RouteElementId& node : m_routeResult.m_pRoute->m_pNodeIDs) {
+        nodes.ids.push_back({node.country, node.tile, node.index});
+    }
+    nodes.count = static_cast<uint32_t>(nodes.ids.size());
 }
 
 void EngineFacade::SetAlternativeMalus(int32_t value) {
@@ -680,7 +707,7 @@ bool EngineFacade::IsNewAlternative() const {
     if (m_alternatives == nullptr || !m_routeResult.m_pRoute) {
         return true;
     }
-    for (int32_t i = 0; i < m_alternatives->count && i < AlternativeStore::kMaximum; ++i) {
+    for (int32_t i = 0; i < m_alternatives->count && i < AlternativeRouteState::kMaximum; ++i) {
         if (SameLinks(m_alternatives->entries[i].links, m_routeResult.m_pRoute->m_pSegments)) {
             return false;
         }
@@ -689,7 +716,7 @@ bool EngineFacade::IsNewAlternative() const {
 }
 
 void EngineFacade::StoreAlternativeResult(bool withLists, bool withPolygon) {
-    if (m_alternatives == nullptr || m_alternatives->count >= AlternativeStore::kMaximum) {
+    if (m_alternatives == nullptr || m_alternatives->count >= AlternativeRouteState::kMaximum) {
         return;
     }
     StoreAlternativeLinks();

@@ -15,6 +15,7 @@
 #include "kernel/network/LinkerTypes.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/com/Variant.h"
+#include "routing/base/RtgStream.h"
 #include "routing/base/TollVehicleParameter.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/ExceptionLists.h"
@@ -56,8 +57,25 @@ struct AlternativeEntry {
     std::vector<RouteListPolygonPoint> polygon;
 };
 
-struct AlternativeStore {
-    static constexpr int32_t kMaximum = 4;
+// The alternatives found so far in one route calculation: the nodes of each route (at most
+// four lists), their number and per alternative its links, malus and the route-list arrays
+// moved in from the facade. Write gives its route-file form: the marker 1 (a short, when the
+// stream version is not negative), the count, then per list (at most four) its node count and
+// per node country, tile and index; a list without identifiers throws E_FAIL "invalid
+// AltRoute-Nodes".
+class AlternativeRouteState {
+public:
+    static constexpr int32_t kNodeLists = 4;
+    static constexpr int32_t kMaximum = 5;
+
+    AlternativeRouteState() = default;
+    AlternativeRouteState(const AlternativeRouteState&) = delete;
+    AlternativeRouteState& operator=(const AlternativeRouteState&) = delete;
+    virtual ~AlternativeRouteState() = default;
+
+    virtual void Write(RtgStream& stream) const;
+
+    CExceptionListElem nodeLists[kNodeLists];
     int32_t count = 0;
     AlternativeEntry entries[kMaximum];
     CExceptionListElem exceptions; // the links of the routes found so far
@@ -151,8 +169,8 @@ public:
                                    const ExceptionNodePosition& second) const;
 
     // Alternative routes ---------------------------------------------------------------------
-    void SetAlternativeState(AlternativeStore* store, bool owned);
-    AlternativeStore* TakeAlternativeState();
+    void SetAlternativeState(AlternativeRouteState* store, bool owned);
+    AlternativeRouteState* TakeAlternativeState();
     void ReleaseAlternativeStore();
     void StoreAlternativeLinks();
     void SetAlternativeMalus(int32_t value);
@@ -235,7 +253,7 @@ private:
     CRouteListResponse m_routeListResponse;
     ListerDetailParameter m_listerParameters;
     std::vector<RouteListPolygonPoint> m_routePolygon;
-    AlternativeStore* m_alternatives = nullptr;
+    AlternativeRouteState* m_alternatives = nullptr;
     bool m_ownsAlternatives = false;
     WideString m_mapPath;
     bool m_hasMapPath = false;

@@ -87,10 +87,9 @@ int32_t LocationType(int32_t code) {
     }
 }
 
-int32_t ExceptionTimeFactor(
-    const std::vector<ExceptionNodePosition>& links,
-    const std::function<int32_t(const ExceptionNodePosition&, const ExceptionNodePosition&)>&
-        lookup) {
+int32_t ExceptionTimeFactor(const std::vector<ExceptionNodePosition>& links,
+                            const std::function<int32_t(const ExceptionNodePosition&,
+                                                        const ExceptionNodePosition&)>& lookup) {
     int32_t factor = 1;
     for (size_t i = 0; i + 1 < links.size(); ++i) {
         const int32_t kind = lookup(links[i], links[i + 1]);

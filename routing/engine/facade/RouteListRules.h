@@ -35,10 +35,9 @@ int32_t LocationType(int32_t code);
 
 // The factor of an entry's time from its links' exceptions: 5 per consecutive pair whose
 // exception is short (lookup 1), 10 per long one (lookup 2); the factors multiply.
-int32_t ExceptionTimeFactor(
-    const std::vector<ExceptionNodePosition>& links,
-    const std::function<int32_t(const ExceptionNodePosition&, const ExceptionNodePosition&)>&
-        lookup);
+int32_t ExceptionTimeFactor(const std::vector<ExceptionNodePosition>& links,
+                            const std::function<int32_t(const ExceptionNodePosition&,
+                                                        const ExceptionNodePosition&)>& lookup);
 
 struct EntryPoint {
     double x = 0.0;

@@ -300,7 +300,7 @@ TEST_F(RouteCodesTest, RouteThroughPointsSetsTheRouterParametersFirst) {
 
 TEST(AlternativeStoreTest, MalusLinksAndResults) {
     EngineFacade facade;
-    auto* store = new AlternativeStore();
+    auto* store = new AlternativeRouteState();
     facade.SetAlternativeState(store, true);
     facade.SetAlternativeMalus(150);
     for (const AlternativeEntry& entry : store->entries) {
@@ -326,6 +326,37 @@ TEST(AlternativeStoreTest, MalusLinksAndResults) {
     EXPECT_TRUE(facade.IsNewAlternative());
     EXPECT_EQ(store, facade.TakeAlternativeState());
     delete store;
+}
+
+TEST(AlternativeStoreTest, StreamForm) {
+    AlternativeRouteState state;
+    RtgStream empty;
+    state.Write(empty);
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0}), empty.Bytes());
+
+    // Two routes of 3 and 5 nodes, stored through the facade.
+    EngineFacade facade;
+    facade.SetAlternativeState(&state, false);
+    for (uint16_t nodes : {3, 5}) {
+        auto route = std::make_unique<CEngineRoute>();
+        for (uint16_t i = 0; i < nodes; ++i) {
+            route->m_pNodeIDs.push_back({49, 0x01020304U, i});
+        }
+        facade.RouteResult().m_pRoute = std::move(route);
+        facade.StoreAlternativeResult(false, false);
+    }
+    EXPECT_EQ(&state, facade.TakeAlternativeState());
+    RtgStream stream;
+    state.Write(stream);
+    const std::vector<uint8_t>& bytes = stream.Bytes();
+    ASSERT_EQ(78u, bytes.size());
+    // Marker, count 2, then the first list's count 3 and its first node.
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 49, 0, 4, 3, 2, 1, 0, 0}),
+              std::vector<uint8_t>(bytes.begin(), bytes.begin() + 18));
+
+    state.nodeLists[1].ids.clear();
+    RtgStream broken;
+    EXPECT_THROW(state.Write(broken), RtgException);
 }
 
 TEST(SectionExceptionsTest, LookupPerSectionAndShared) {

@@ -1,6 +1,6 @@
+#include "routing/engine/facade/RouteListRules.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/facade/EngineFacade.h"
-#include "routing/engine/facade/RouteListRules.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@ TEST(RouteListRulesTest, SegmentAndRoadTypes) {
         int32_t segmentType;
         int32_t roadType;
     } cases[] = {
-        {2, 5, 0, 3, 6},          {2, 5, kRampBit, 3, 5},  {2, 5, kRealFerryBit, 7, 0},
-        {0, 7, kFerryBit, 7, 0},  {0, 7, 0, 1, 2},         {4, 0, 0, 5, 8},
-        {6, 7, 0, 6, 14},         {7, 0, kRampBit, 6, 5},
+        {2, 5, 0, 3, 6},         {2, 5, kRampBit, 3, 5}, {2, 5, kRealFerryBit, 7, 0},
+        {0, 7, kFerryBit, 7, 0}, {0, 7, 0, 1, 2},        {4, 0, 0, 5, 8},
+        {6, 7, 0, 6, 14},        {7, 0, kRampBit, 6, 5},
     };
     for (const auto& c : cases) {
         const SegmentTypes types = SegmentTypesOf(c.networkClass, c.speedClass, c.flags);
