@@ -38,6 +38,8 @@ public:
     CRouteListResponse() = default;
     CRouteListResponse(const CRouteListResponse&) = default;
     CRouteListResponse& operator=(const CRouteListResponse&) = default;
+    CRouteListResponse(CRouteListResponse&&) noexcept = default;
+    CRouteListResponse& operator=(CRouteListResponse&&) noexcept = default;
     virtual ~CRouteListResponse() = default;
 
     void Clear() { *this = CRouteListResponse(); }

@@ -42,7 +42,7 @@ KXError::Parts KXError::Describe(int32_t code) {
 
 KXError::KXError(int32_t code, const std::string& context) : KXError(context, Describe(code)) {}
 
-KXError::KXError(const std::string& context, Parts parts)
+KXError::KXError(const std::string& context, const Parts& parts)
     : RtgException(ExtBSTR(context.c_str()), parts.publicCode, ExtBSTR(parts.message.c_str())) {}
 
 int32_t CheckEngineResult(int32_t code, const std::string& context) {

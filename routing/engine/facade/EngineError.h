@@ -41,7 +41,7 @@ private:
         int32_t publicCode;
         std::string message;
     };
-    KXError(const std::string& context, Parts parts);
+    KXError(const std::string& context, const Parts& parts);
     static Parts Describe(int32_t code);
 };
 

@@ -815,7 +815,7 @@ void EngineFacade::SetLevellingScope(bool skipFirstClass, bool noLevelling) {
     }
     const int16_t schedule[kNetworkClasses] = {-1, -1, -1, 200, 20, 10, 10, 10};
     for (int32_t c = 0; c < kNetworkClasses; ++c) {
-        m_routerParameters.NetworkClassLevellingScope[c] = c <= k ? -1 : schedule[c];
+        m_routerParameters.NetworkClassLevellingScope[c] = c <= k ? int16_t{-1} : schedule[c];
     }
 }
 
