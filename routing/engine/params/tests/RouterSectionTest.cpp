@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 
 namespace rtg::params {
 namespace {
@@ -141,6 +142,86 @@ TEST_F(RouterSectionTest, ResetKeepsTheMatrixFlag) {
     manager.ResetAll();
     EXPECT_EQ("true", Get("MatrixFillCostFields"));
     EXPECT_EQ("5000", Get("UTurnCost"));
+}
+
+} // namespace
+} // namespace rtg::params
+
+namespace rtg::params {
+namespace {
+
+// The router section as a fresh manager writes it, item by item (the start time 0 in Berlin).
+TEST_F(RouterSectionTest, FreshSectionGoldenText) {
+    std::ostringstream out;
+    ASSERT_EQ(0, manager.WriteSections(out, "RouterParameter"));
+    EXPECT_EQ("[RouterParameter]\n"
+              "RoutingMode = KBISTAR\n"
+              "AstarAggressiveness = 1.000000\n"
+              "VehicleType = PKW\n"
+              "VehicleGreenZoneType = GREEN\n"
+              "EnforceShortestRoute = false\n"
+              "DistanceTimeWeighting = 80\n"
+              "SpeedForLinkDistance = 36\n"
+              "MaximumSpeed = 255\n"
+              "SpeedTableNetworkClass0 = 135,70\n"
+              "SpeedTableNetworkClass1 = 125,35\n"
+              "SpeedTableNetworkClass2 = 85,25\n"
+              "SpeedTableNetworkClass3 = 60,25\n"
+              "SpeedTableNetworkClass4 = 50,20\n"
+              "SpeedTableNetworkClass5 = 40,18\n"
+              "SpeedTableNetworkClass6 = 16,9\n"
+              "SpeedTableNetworkClass7 = 6,4\n"
+              "NetworkClassLevellingScope = -1,-1,-1,-1,20,10,10,10\n"
+              "NetworkClassMalus = 0,0,0,10,20,50,100,100\n"
+              "FerryMalus = 0\n"
+              "PiggyBackMalus = 0\n"
+              "TollSegmentsMalus = 0\n"
+              "ExtraTollSegmentsMalus = 0\n"
+              "VignetteSegmentsMalus = 0\n"
+              "ResidentialSegmentsMalus = 0\n"
+              "BlockedInWinterSegmentsMalus = 0\n"
+              "BlockedTimeDependentSegmentsMalus = 0\n"
+              "BlockedForProjectSegmentsMalus = 0\n"
+              "FreeForDeliverySegmentsMalus = 2501\n"
+              "FreeForEmergencySegmentsMalus = 2501\n"
+              "FreeForProjectSegmentsMalus = 2501\n"
+              "RampSegmentsMalus = 0\n"
+              "ForbiddenGreenZoneSegmentsMalus = 2500\n"
+              "StreetNameSegmentsMalus = -99\n"
+              "UrbanSegmentsMalus = 0\n"
+              "MinimumUrbanNetworkClass = 2\n"
+              "IgnoreFreeForAuthorizedVehiclesBannedTurns = false\n"
+              "IgnoreFreeForEmergencyBannedTurns = false\n"
+              "IgnoreFreeForProjectBannedTurns = false\n"
+              "FreeForAuthorizedVehiclesBannedTurnsCost = 0\n"
+              "FreeForEmergencyBannedTurnsCost = 0\n"
+              "FreeForProjectBannedTurnsCost = 0\n"
+              "StreetNameSegmentsCost = 1\n"
+              "UTurnCost = 5000\n"
+              "BlockedSegmentsMalus = 2501\n"
+              "AgainstOneWayMalus = 2501\n"
+              "ConsiderBannedTurns = true\n"
+              "AllowedCountries = \n"
+              "ForbiddenCountries = \n"
+              "RectangleRestrictionMode = NONE\n"
+              "RectangleLeft = -2147483648\n"
+              "RectangleTop = 2147483647\n"
+              "RectangleRight = 2147483647\n"
+              "RectangleBottom = -2147483648\n"
+              "RectangleExtension = 0\n"
+              "EnableDynamicRouting = false\n"
+              "EnableDynamicWithFreeFlowSpeed = false\n"
+              "CalculateDynamicTravelTime = false\n"
+              "EnableAdditionalSegmentRules = false\n"
+              "CalculateDynamicTravelTimeStepSize = 0\n"
+              "CalculateDynamicTravelTimeStepCount = 1\n"
+              "MatrixFillCostFields = false\n"
+              "StartTime = 1970-01-01 01:00:00\n"
+              "IsStartTimeAtDestination = false\n"
+              "OnlyCostDistTimeForCH = false\n"
+              "EnableAdditionalBlockingCost = false\n"
+              "AdditionalBlockingCost = 50000\n",
+              out.str());
 }
 
 } // namespace
