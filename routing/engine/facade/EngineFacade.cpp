@@ -329,6 +329,21 @@ std::vector<bool> EngineFacade::LinkMarksOf(const CLinkResponse& response) {
     return marks;
 }
 
+std::unique_ptr<CLinkDesc[]> EngineFacade::TakeLinkedWaypoints(uint32_t& count) {
+    count = m_linkResponse.m_nLinkDescCount;
+    m_linkResponse.m_nLinkDescCount = 0;
+    return std::move(m_linkResponse.m_pLinkDescList);
+}
+
+void EngineFacade::GetRouterCounters(int32_t& value) const {
+    int32_t first = 0;
+    int32_t second = 0;
+    if (m_router) {
+        m_router->GetRouteTotals(first, second);
+    }
+    value = std::max(second, 0);
+}
+
 LinkPoint EngineFacade::GetLinkedPosition() const {
     LinkPoint point;
     if (m_linkResponse.m_nLinkDescCount == 0 ||

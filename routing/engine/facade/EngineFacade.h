@@ -133,6 +133,10 @@ public:
     // The link marks of a response: set on the entries from the third on that are linked to a
     // main node or a toll station.
     static std::vector<bool> LinkMarksOf(const CLinkResponse& response);
+    // Detaches the link response's waypoint array (the response keeps none).
+    std::unique_ptr<CLinkDesc[]> TakeLinkedWaypoints(uint32_t& count);
+    // The second of the router's two counters, each at least 0.
+    void GetRouterCounters(int32_t& value) const;
     // The first waypoint's link position in map coordinates.
     LinkPoint GetLinkedPosition() const;
 

@@ -221,6 +221,24 @@ protected:
     }
 };
 
+TEST_F(RouteCodesTest, LinkedWaypointsAndCounters) {
+    uint32_t count = 0;
+    const std::unique_ptr<CLinkDesc[]> waypoints = m_facade.TakeLinkedWaypoints(count);
+    EXPECT_EQ(2u, count);
+    EXPECT_NE(nullptr, waypoints);
+    EXPECT_EQ(0u, m_facade.LinkResponse().m_nLinkDescCount);
+    EXPECT_EQ(nullptr, m_facade.LinkResponse().m_pLinkDescList);
+
+    EXPECT_CALL(*router_, GetRouteTotals(_, _)).WillOnce([](int32_t& first, int32_t& second) {
+        first = 4;
+        second = 9;
+        return 0;
+    });
+    int32_t value = 0;
+    m_facade.GetRouterCounters(value);
+    EXPECT_EQ(9, value);
+}
+
 TEST_F(RouteCodesTest, EmptyRouteReturnsWithoutRouteObject) {
     EXPECT_CALL(*router_, CalcRoute(_, _, _)).WillOnce([](auto, CRouteResponse* response, auto) {
         static_cast<C1To1RouteResponse*>(response)->m_pRoute = std::make_unique<CEngineRoute>();

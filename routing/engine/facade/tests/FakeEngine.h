@@ -27,6 +27,7 @@ public:
     MOCK_METHOD(int32_t, CalcIsochrone,
                 (const CIsochroneRouteRequest* request, CIsochroneRouteResponse* response),
                 (override));
+    MOCK_METHOD(int32_t, GetRouteTotals, (int32_t & first, int32_t& second), (const, override));
     MOCK_METHOD(int32_t, CalcRoute,
                 (const CRouteRequest* request, CRouteResponse* response, int32_t progress),
                 (override));
