@@ -10,4 +10,9 @@ void MercatorToBriskUnits(double& x, double& y) {
     y = (y + kBriskUnitOffset) / kBriskUnitFactor;
 }
 
+void BriskUnitsToMercator(double& x, double& y) {
+    x = x * kBriskUnitFactor - kBriskUnitOffset;
+    y = y * kBriskUnitFactor - kBriskUnitOffset;
+}
+
 } // namespace rtg

@@ -13,4 +13,7 @@ inline constexpr double kBriskUnitOffset = 20015087.0;
 // west of the date line), then both become (v + 20015087) / 4.809543, unrounded.
 void MercatorToBriskUnits(double& x, double& y);
 
+// The inverse: engine units back to Mercator metres, v * 4.809543 - 20015087 for both.
+void BriskUnitsToMercator(double& x, double& y);
+
 } // namespace rtg

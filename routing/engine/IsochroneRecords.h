@@ -1,0 +1,47 @@
+#pragma once
+// The request and result of the router's isochrone search as the engine facade exchanges
+// them: the linked centre, the horizons and the limit type in; one polygon per reached
+// horizon out, each with its points in engine units and the number of its horizon.
+
+#include "kernel/network/LinkerTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace rtg {
+
+class CIsochroneRouteRequest {
+public:
+    CIsochroneRouteRequest() = default;
+    CIsochroneRouteRequest(const CIsochroneRouteRequest&) = delete;
+    CIsochroneRouteRequest& operator=(const CIsochroneRouteRequest&) = delete;
+    virtual ~CIsochroneRouteRequest() = default;
+
+    uint32_t m_nWaypointCount = 0;
+    std::unique_ptr<CLinkDesc[]> m_pWaypoints; // the linked centre
+    std::vector<int32_t> m_Horizons;
+    int32_t m_nLimitType = 0; // 0 time, 1 distance
+};
+
+struct IsochronePoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+struct IsochronePolygon {
+    std::vector<IsochronePoint> points;
+    int8_t horizon = 0;
+};
+
+class CIsochroneRouteResponse {
+public:
+    CIsochroneRouteResponse() = default;
+    CIsochroneRouteResponse(const CIsochroneRouteResponse&) = default;
+    CIsochroneRouteResponse& operator=(const CIsochroneRouteResponse&) = default;
+    virtual ~CIsochroneRouteResponse() = default;
+
+    std::vector<IsochronePolygon> m_Polygons;
+};
+
+} // namespace rtg

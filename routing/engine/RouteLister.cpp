@@ -1,0 +1,9 @@
+#include "routing/engine/RouteLister.h"
+
+namespace rtg {
+
+std::unique_ptr<RouteLister> CreateRouteLister() {
+    return nullptr;
+}
+
+} // namespace rtg

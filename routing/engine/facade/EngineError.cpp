@@ -1,0 +1,62 @@
+#include "routing/engine/facade/EngineError.h"
+
+#include "common/bstr/ExtBSTR.h"
+
+namespace rtg {
+
+const char* EngineErrorShortText(int32_t code, int32_t& publicCode) {
+    switch (code) {
+    case enginecode::NoMapData:
+        publicCode = -1004;
+        return "no map data found";
+    case -3231:
+        publicCode = -8;
+        return "intern error of kx::routing";
+    case -3211:
+        publicCode = -9;
+        return "no route found";
+    case -3201:
+        publicCode = -5;
+        return "not enough memory for this operation";
+    case enginecode::NotLinked:
+        publicCode = -18;
+        return "one or more waypoints could not be linked";
+    default:
+        publicCode = code;
+        return "unknown kx-error";
+    }
+}
+
+std::string& EngineErrorDetail() {
+    static std::string detail;
+    return detail;
+}
+
+KXError::Parts KXError::Describe(int32_t code) {
+    Parts parts{};
+    parts.message = std::string("KX Error: ") + EngineErrorShortText(code, parts.publicCode) +
+                    EngineErrorDetail();
+    EngineErrorDetail().clear();
+    return parts;
+}
+
+KXError::KXError(int32_t code, const std::string& context) : KXError(context, Describe(code)) {}
+
+KXError::KXError(const std::string& context, const Parts& parts)
+    : RtgException(ExtBSTR(context.c_str()), parts.publicCode, ExtBSTR(parts.message.c_str())) {}
+
+int32_t CheckEngineResult(int32_t code, const std::string& context) {
+    // A detail written for a code that raises no KXError must not reach a later, unrelated one.
+    if (code == enginecode::Ok || code == enginecode::RouteFound ||
+        code == enginecode::EmptyRoute) {
+        EngineErrorDetail().clear();
+        return code;
+    }
+    if (code == enginecode::UserAborted) {
+        EngineErrorDetail().clear();
+        throw RtgCancelException();
+    }
+    throw KXError(code, context);
+}
+
+} // namespace rtg

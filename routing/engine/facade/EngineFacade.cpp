@@ -1,0 +1,988 @@
+#include "routing/engine/facade/EngineFacade.h"
+
+#include "common/variant/VariantArray.h"
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "platform/com/ComError.h"
+#include "platform/com/Hresult.h"
+#include "platform/com/SafeArray.h"
+#include "routing/base/MalusValue.h"
+#include "routing/engine/IsochroneRecords.h"
+#include "routing/engine/MercatorToBriskUnits.h"
+#include "routing/engine/facade/EngineError.h"
+#include "routing/engine/params/ParamManager.h"
+#include "routing/toll/CountryInfo.h"
+#include "routing/toll/TollText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace rtg {
+
+namespace {
+
+constexpr int32_t kWaypointTypeAuto = 1000;
+constexpr int32_t kStart = 0;
+constexpr int32_t kVia = 3;
+constexpr int32_t kDestination = 2;
+constexpr int32_t kFuzzyVia = 4;
+
+int16_t Clamped(int32_t value) {
+    return MalusValue(static_cast<int16_t>(value)).Get();
+}
+
+// The engine link kind of a public link type.
+int32_t EngineLinkKind(int32_t selector) {
+    switch (selector) {
+    case 1:
+        return CLocation::ltSegment;
+    case 2:
+        return CLocation::ltNode;
+    case 3:
+        return CLocation::ltMainNode;
+    case 4:
+        return CLocation::ltTollStation;
+    default:
+        return CLocation::ltSmart;
+    }
+}
+
+bool SamePosition(const ExceptionNodePosition& a, const ExceptionNodePosition& b) {
+    return a.country == b.country && a.tile == b.tile && a.x == b.x && a.y == b.y && a.n == b.n;
+}
+
+bool SameLinks(const std::vector<CRouteSegment>& a, const std::vector<CRouteSegment>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const CRouteSegment& x, const CRouteSegment& y) { return x.id == y.id; });
+}
+
+} // namespace
+
+DataAccessManagerHolder& RoutingDataAccess() {
+    static DataAccessManagerHolder holder;
+    return holder;
+}
+
+EngineFacade::EngineFacade(EngineFactories factories) : m_factories(std::move(factories)) {
+    ResetSectionExceptions(false, 0, false);
+}
+
+EngineFacade::~EngineFacade() {
+    ReleaseAlternativeStore();
+    ReleaseEngine();
+}
+
+// Session ----------------------------------------------------------------------------------
+
+bool EngineFacade::InitSession(const WideString& mapPath) {
+    if (m_hasMapPath && mapPath.Compare(m_mapPath) == 0) {
+        if (m_initialised) {
+            return false;
+        }
+        throw RtgException(ExtBSTR(), -1004, ExtBSTR("map not initialized"));
+    }
+    m_initialised = false;
+    m_mapPath = mapPath;
+    m_hasMapPath = true;
+
+    if (!m_linker) {
+        m_linker = std::make_unique<CLinkerImpl>();
+    }
+    if (!m_router) {
+        m_router = m_factories.router();
+    }
+    if (!m_lister) {
+        m_lister = m_factories.lister();
+    }
+    if (!m_router || !m_lister) {
+        throw KXError(-3201, "create engine");
+    }
+    CheckEngineResult(m_linker->Exit(), "exit linker");
+    CheckEngineResult(m_router->Exit(), "exit router");
+    CheckEngineResult(m_lister->Exit(), "exit routelister");
+
+    CheckEngineResult(m_mapData.Open(RoutingDataAccess().Get(), m_mapPath), "init RtgMapData");
+    CheckEngineResult(m_linker->Init(&m_mapData), "init linker");
+    CheckEngineResult(m_router->Init(&m_mapData), "init router");
+    CheckEngineResult(m_lister->Init(&m_mapData), "init lister");
+    // Ferry access comes with the ferry search; until then the lister goes on without it.
+
+    ApplyCountryInfo();
+    ResetDefaults();
+    m_initialised = true;
+    return true;
+}
+
+void EngineFacade::ReleaseEngine() {
+    if (m_router) {
+        m_router->ClearProgressCallback();
+    }
+    if (m_lister) {
+        m_lister->SetProgressCallback(nullptr);
+    }
+    ReleaseCountryInfo();
+    if (m_linker) {
+        m_linker->Exit();
+    }
+    if (m_router) {
+        m_router->Exit();
+    }
+    m_lister.reset();
+    m_linker.reset();
+    m_router.reset();
+}
+
+void EngineFacade::ApplyCountryInfo() {
+    ReleaseCountryInfo();
+    m_countryInfo = toll::CreateCountryInfo();
+    if (!m_countryInfo) {
+        return;
+    }
+    if (m_countryInfo->SetDataAccessMgr(RoutingDataAccess().Get()) != 0) {
+        // A released object is never used again: the session goes on without it.
+        ReleaseCountryInfo();
+        return;
+    }
+    CheckEngineResult(m_countryInfo->SetVehicleParameters(toll::TollVehicleParameter()), "");
+    toll::SCIOptions options;
+    const std::string path = m_mapPath.IsEmpty() ? std::string() : AnsiString(m_mapPath).CStr();
+    options.m_MapRootPath = path;
+    options.m_CommonPath = path;
+    options.m_Language = static_cast<uint16_t>(toll::LanguageIdOf("ENG"));
+    CheckEngineResult(m_countryInfo->SetOptions(options), "CountryInfo SetOptions");
+    CheckEngineResult(m_linker ? m_linker->SetCountryInfo(m_countryInfo.get()) : 0,
+                      "linker SetCountryInfo");
+}
+
+void EngineFacade::ReleaseCountryInfo() {
+    if (!m_countryInfo) {
+        return;
+    }
+    if (m_linker) {
+        m_linker->SetCountryInfo(nullptr);
+    }
+    m_countryInfo->Release();
+    m_countryInfo.reset();
+}
+
+void EngineFacade::ResetDefaults() {
+    m_linkerParameters = LinkerParameter();
+    m_routerParameters.Reset();
+    m_listerParameters.Reset();
+    m_routerParameters.AstarAggressiveness = 1.3;
+    m_routeRequest.m_bFirstFlag = true;
+    m_listerOption = true;
+    m_routerParameters.RoutingMode = routingmode::Kbistar;
+    m_routerParameters.ConsiderBannedTurns = true;
+    m_routerParameters.BlockedSegmentsMalus = MalusValue::kBlocked;
+    SetLevellingScope(false, false);
+    m_routerParameters.m_speedTable.MaximumSpeed = 250;
+    m_listerParameters.DetailLevel = 255;
+    m_listerParameters.UrbanInfoEnabled = true;
+    m_listerParameters.UrbanInfoMinNetworkClass = 1;
+    m_linkerParameters.SmartMainNodeDistance = m_smartMainNodeDistance;
+    m_linkerParameters.SmartNC0MainNodeDistance = m_smartNC0MainNodeDistance;
+    m_linkerParameters.SmartNCCheckOnlyForVias = m_smartCheckOnlyForVias ? 1 : 0;
+}
+
+void EngineFacade::SetSmartLinking(int32_t mainNodeDistance, int32_t nc0MainNodeDistance,
+                                   bool checkOnlyForVias) {
+    m_smartMainNodeDistance = mainNodeDistance;
+    m_smartNC0MainNodeDistance = nc0MainNodeDistance;
+    m_smartCheckOnlyForVias = checkOnlyForVias;
+}
+
+void EngineFacade::SetProgressCallback(const Router::ProgressCallback& callback) {
+    if (m_router) {
+        if (callback) {
+            m_router->SetProgressCallback(100, callback);
+        } else {
+            m_router->ClearProgressCallback();
+        }
+    }
+    if (m_lister) {
+        m_lister->SetProgressCallback(callback);
+    }
+}
+
+int32_t EngineFacade::SetLayerAccess(LayerAccess* layerAccess) {
+    m_layerAccess = layerAccess;
+    if (m_router) {
+        m_router->SetLayerAccess(layerAccess);
+    }
+    return m_lister ? m_lister->SetAttributeProvider(layerAccess) : 0;
+}
+
+void EngineFacade::SetViaFunction(const Router::ViaFunction& function) {
+    if (!m_router) {
+        return;
+    }
+    CheckEngineResult(function ? m_router->SetViaFunction(function) : m_router->ClearViaFunction(),
+                      "SetViaFunction");
+}
+
+void EngineFacade::DumpEngineInput() {
+    if (m_inputLogFile.empty()) {
+        return;
+    }
+    std::ofstream out(m_inputLogFile, std::ios::trunc);
+    params::ParamManager manager;
+    manager.Router().Parameter() = m_routerParameters;
+    manager.WriteSections(out, "RouterParameter");
+    out << "\n[LinkerParameter]\n" << m_linkerParameters.Dump().CStr() << "\n";
+}
+
+// Waypoints and linking --------------------------------------------------------------------
+
+void EngineFacade::ResetLinkRequest(uint32_t count) {
+    m_linkRequest.SetWaypointCount(count);
+}
+
+void EngineFacade::SetWaypointType(uint32_t index, int32_t type, uint32_t candidates) {
+    if (index >= m_linkRequest.m_nWaypointCount) {
+        throw RtgException(E_FAIL, ExtBSTR("inconsistent LinkInfo access"));
+    }
+    CWaypointDesc& waypoint = m_linkRequest.m_pWaypointList[index];
+    waypoint.SetLocationCount(candidates);
+    if (type == kWaypointTypeAuto) {
+        type = index == 0 ? kStart
+                          : (index + 1 == m_linkRequest.m_nWaypointCount ? kDestination : kVia);
+    }
+    waypoint.m_nWaypointType = type;
+}
+
+void EngineFacade::SetWaypoint(uint32_t index, double x, double y, int32_t linkType, int32_t type,
+                               bool convert) {
+    SetWaypointType(index, type, 1);
+    if (convert) {
+        MercatorToBriskUnits(x, y);
+    }
+    CLocation& location = m_linkRequest.m_pWaypointList[index].m_pLocationList[0];
+    location.SetCoordinate(x, y);
+    location.m_nLinkType = EngineLinkKind(linkType);
+}
+
+void EngineFacade::SetWaypointCandidates(
+    uint32_t index, const std::vector<std::pair<LinkPoint, int32_t>>& candidates) {
+    SetWaypointType(index, kWaypointTypeAuto, static_cast<uint32_t>(candidates.size()));
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        double x = candidates[k].first.x;
+        double y = candidates[k].first.y;
+        MercatorToBriskUnits(x, y);
+        CLocation& location = m_linkRequest.m_pWaypointList[index].m_pLocationList[k];
+        location.SetCoordinate(x, y);
+        location.m_nLinkType = EngineLinkKind(candidates[k].second);
+    }
+}
+
+void EngineFacade::SetFuzzyVia(uint32_t index, int32_t value) {
+    if (index == 0 || index + 1 >= m_linkRequest.m_nWaypointCount) {
+        throw RtgException(E_FAIL, ExtBSTR("invalid index for fuzzy via"));
+    }
+    CWaypointDesc& waypoint = m_linkRequest.m_pWaypointList[index];
+    waypoint.m_nWaypointType = kFuzzyVia;
+    waypoint.m_nFuzzyRadius = static_cast<uint32_t>(value);
+}
+
+bool EngineFacade::LinkWaypoints(bool quiet, const LinkerParameter* parameters) {
+    if (parameters != nullptr) {
+        m_linkerParameters = *parameters;
+    }
+    if (!m_linker) {
+        throw KXError(-3231, "");
+    }
+    CheckEngineResult(m_linker->SetParams(m_linkerParameters), "");
+    const int32_t code = m_linker->Link(&m_linkRequest, &m_linkResponse);
+    m_linkMarks.assign(m_linkResponse.m_nLinkDescCount, false);
+    if (code == enginecode::NotLinked) {
+        if (quiet) {
+            return false;
+        }
+        std::string detail = " |";
+        for (uint32_t i = 0; i < m_linkResponse.m_nLinkDescCount; ++i) {
+            if (m_linkResponse.m_pLinkDescList[i].m_nResult != 0) {
+                if (detail.size() > 2) {
+                    detail += ",";
+                }
+                detail += std::to_string(i + 1);
+            }
+        }
+        EngineErrorDetail() = detail + "|";
+    }
+    CheckEngineResult(code, "");
+    m_linkMarks = LinkMarksOf(m_linkResponse);
+    return true;
+}
+
+std::vector<bool> EngineFacade::LinkMarksOf(const CLinkResponse& response) {
+    std::vector<bool> marks(response.m_nLinkDescCount, false);
+    for (uint32_t i = 2; i < response.m_nLinkDescCount; ++i) {
+        const CLinkDesc& entry = response.m_pLinkDescList[i];
+        if (entry.m_nLinkCount > 0 &&
+            (entry.m_pLinkList[0].m_nLinkType == CLocation::ltMainNode ||
+             entry.m_pLinkList[0].m_nLinkType == CLocation::ltTollStation)) {
+            marks[i] = true;
+        }
+    }
+    return marks;
+}
+
+std::unique_ptr<CLinkDesc[]> EngineFacade::TakeLinkedWaypoints(uint32_t& count) {
+    count = m_linkResponse.m_nLinkDescCount;
+    m_linkResponse.m_nLinkDescCount = 0;
+    return std::move(m_linkResponse.m_pLinkDescList);
+}
+
+void EngineFacade::GetRouterCounters(int32_t& value) const {
+    int32_t first = 0;
+    int32_t second = 0;
+    if (m_router) {
+        m_router->GetRouteTotals(first, second);
+    }
+    value = std::max(second, 0);
+}
+
+LinkPoint EngineFacade::GetLinkedPosition() const {
+    LinkPoint point;
+    if (m_linkResponse.m_nLinkDescCount == 0 ||
+        m_linkResponse.m_pLinkDescList[0].m_nLinkCount == 0 ||
+        !m_linkResponse.m_pLinkDescList[0].m_pLinkList[0].m_pLinkPoint) {
+        return point;
+    }
+    const LinkPoint& linked = *m_linkResponse.m_pLinkDescList[0].m_pLinkList[0].m_pLinkPoint;
+    double x = linked.x;
+    double y = linked.y;
+    BriskUnitsToMercator(x, y);
+    point.x = std::trunc(x);
+    point.y = std::trunc(y);
+    return point;
+}
+
+// Route ------------------------------------------------------------------------------------
+
+int32_t EngineFacade::CalcRoute(int32_t direction, bool takeLinked,
+                                const RouterParameter* parameters) {
+    if (parameters != nullptr) {
+        m_routerParameters = *parameters;
+    }
+    m_routeRequest.m_bFirstFlag = direction == 0;
+    if (takeLinked) {
+        m_routeRequest.m_nWaypointCount = m_linkResponse.m_nLinkDescCount;
+        m_routeRequest.m_pWaypoints = std::move(m_linkResponse.m_pLinkDescList);
+        m_linkResponse.m_nLinkDescCount = 0;
+    }
+    m_router->SetParams(&m_routerParameters);
+    DumpEngineInput();
+    m_currentSection = 0;
+    const int32_t code = m_router->CalcRoute(&m_routeRequest, &m_routeResult, 0);
+    if (code < 0) {
+        EngineErrorDetail() = " for section  |" + std::to_string(m_currentSection) + "|";
+    }
+    if (code == enginecode::EmptyRoute) {
+        m_routeResult.Clear();
+    }
+    return CheckEngineResult(code, "KX:R:CalcRoute()");
+}
+
+RouteSummary EngineFacade::GetRoute() const {
+    RouteSummary summary;
+    if (const CEngineRoute* route = m_routeResult.m_pRoute.get()) {
+        summary.totalLength = route->m_nTotalLength;
+        summary.totalTime = route->m_nTotalTime;
+        summary.links = route->m_pSegments;
+    }
+    return summary;
+}
+
+void EngineFacade::CalcRouteList(std::vector<LinkPoint>& out) {
+    m_listerParameters.NodeIDs = m_listerOption;
+    m_lister->SetParameters(m_listerParameters);
+    RouteListRequest request;
+    request.route = &m_routeResult;
+    const int32_t code = m_lister->Calc(&request, &m_routeListResponse);
+    if (code < 0 && code != listerr::EmptyRouteList) {
+        CheckEngineResult(code, "kx::RouteLister::Calc()");
+    }
+    m_routePolygon = m_routeListResponse.m_Polygon;
+    for (const RouteListPolygonPoint& point : m_routeListResponse.m_Polygon) {
+        double x = point.x;
+        double y = point.y;
+        BriskUnitsToMercator(x, y);
+        out.push_back({x, y});
+    }
+}
+
+bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
+                                          int32_t& time) {
+    length = 0;
+    time = 0;
+    if (!m_linker || !m_router || points.size() < 2) {
+        return false;
+    }
+    try {
+        CLinkRequest request;
+        request.SetWaypointCount(static_cast<uint32_t>(points.size()));
+        for (size_t i = 0; i < points.size(); ++i) {
+            const bool end = i == 0 || i + 1 == points.size();
+            CWaypointDesc& waypoint = request.m_pWaypointList[i];
+            waypoint.m_nWaypointType =
+                i == 0 ? kStart : (i + 1 == points.size() ? kDestination : 1);
+            waypoint.SetLocationCount(1);
+            double x = points[i].x;
+            double y = points[i].y;
+            MercatorToBriskUnits(x, y);
+            waypoint.m_pLocationList[0].SetCoordinate(x, y);
+            waypoint.m_pLocationList[0].m_nLinkType =
+                end ? CLocation::ltNode : CLocation::ltSegment;
+        }
+        CLinkResponse response;
+        if (m_linker->Link(&request, &response) < 0) {
+            return false;
+        }
+        C1To1RouteRequest routeRequest;
+        routeRequest.m_bFirstFlag = true;
+        routeRequest.m_nWaypointCount = response.m_nLinkDescCount;
+        routeRequest.m_pWaypoints = std::move(response.m_pLinkDescList);
+        m_router->ClearExceptionLists();
+        // The router's cost weights may still be those of an isochrone calculation: the route
+        // always runs with the facade's own parameters.
+        m_router->SetParams(&m_routerParameters);
+        C1To1RouteResponse result;
+        if (m_router->CalcRoute(&routeRequest, &result, 0) < 0) {
+            return false;
+        }
+        if (result.m_pRoute) {
+            length = result.m_pRoute->m_nTotalLength;
+            time = result.m_pRoute->m_nTotalTime;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void EngineFacade::CreateIsochrones(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
+                                    int32_t filterMode, double smoothing1, double smoothing2,
+                                    int32_t searchMode, VARIANT* result) {
+    const ExtBSTR location("CreateIsochrones");
+    try {
+        IsochronesUnguarded(centre, limitType, limits, filterMode, smoothing1, smoothing2,
+                            searchMode, result);
+    } catch (RtgException& error) {
+        error.AddLocation(location);
+        throw;
+    } catch (const com::SystemError& error) {
+        throw RtgException(location, error.Code(),
+                           ExtBSTR((std::string("ComError: ") + error.what()).c_str()));
+    } catch (...) {
+        throw RtgException(location, E_FAIL, ExtBSTR());
+    }
+}
+
+void EngineFacade::IsochronesUnguarded(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
+                                       int32_t filterMode, double smoothing1, double smoothing2,
+                                       int32_t searchMode, VARIANT* result) {
+    ResetLinkRequest(1);
+    SetWaypoint(0, centre.x, centre.y, 0, kWaypointTypeAuto, true);
+    LinkWaypoints(false);
+
+    CIsochroneRouteRequest request;
+    {
+        VariantArray array(limits);
+        for (int32_t i = 0; i < array.Rows(); ++i) {
+            VARIANT element = array.GetAt(array.RowLowerBound() + i, -1);
+            VARIANT number;
+            VariantInit(&number);
+            if (VariantChangeType(&number, &element, 0, VT_I4) != S_OK) {
+                throw RtgException(E_INVALIDARG, ExtBSTR("limits must be numbers"));
+            }
+            request.m_Horizons.push_back(number.lVal);
+        }
+    }
+    if (!m_inputLogFile.empty()) {
+        std::ofstream(m_inputLogFile, std::ios::app) << "m_RoutingParam"
+                                                     << ":\n"
+                                                     << m_routerParameters.Dump().CStr() << "\n";
+    }
+    CheckEngineResult(m_router->SetParams(&m_routerParameters), "SetParams()");
+    CIsochroneRoutingParam isochrone;
+    isochrone.Filter = filterMode;
+    isochrone.Smoothe1 = smoothing1;
+    isochrone.Smoothe2 = smoothing2;
+    isochrone.MaxEmptyAngle = 20.0;
+    isochrone.PolyCalcMode = searchMode == 1 ? 1 : 0;
+    CheckEngineResult(m_router->SetIsochronParams(&isochrone), "SetIsochronParams()");
+
+    request.m_nWaypointCount = m_linkResponse.m_nLinkDescCount;
+    request.m_pWaypoints = std::move(m_linkResponse.m_pLinkDescList);
+    m_linkResponse.m_nLinkDescCount = 0;
+    request.m_nLimitType = limitType;
+    CIsochroneRouteResponse response;
+    // A failed search must not come back as an empty isochrone.
+    CheckEngineResult(m_router->CalcIsochrone(&request, &response), "CalcIsochrone()");
+
+    const auto count = static_cast<int32_t>(request.m_Horizons.size());
+    VariantInit(result);
+    std::unique_ptr<VariantArray> elements;
+    if (count != 1) {
+        elements = VariantArray::CreateArray(*result, count);
+    }
+    // Positions past the end of the result list stay empty.
+    for (int32_t k = 0; k < count && static_cast<size_t>(k) < response.m_Polygons.size(); ++k) {
+        const IsochronePolygon& polygon = response.m_Polygons[static_cast<size_t>(k)];
+        if (static_cast<uint32_t>(static_cast<int32_t>(polygon.horizon)) >
+            static_cast<uint32_t>(count)) {
+            break;
+        }
+        SAFEARRAYBOUND bounds[2] = {{2, 0}, {static_cast<ULONG>(polygon.points.size()), 0}};
+        SAFEARRAY* points = SafeArrayCreate(VT_I4, 2, bounds);
+        if (points == nullptr) {
+            throw RtgException(E_OUTOFMEMORY, ExtBSTR("no memory for the isochrone"));
+        }
+        for (size_t i = 0; i < polygon.points.size(); ++i) {
+            double x = polygon.points[i].x;
+            double y = polygon.points[i].y;
+            BriskUnitsToMercator(x, y);
+            int32_t values[2] = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+            for (LONG row = 0; row < 2; ++row) {
+                LONG indices[2] = {row, static_cast<LONG>(i)};
+                SafeArrayPutElement(points, indices, &values[row]);
+            }
+        }
+        VARIANT holder;
+        VariantInit(&holder);
+        holder.vt = VT_ARRAY | VT_I4;
+        holder.parray = points;
+        if (elements) {
+            elements->SetAt(holder, k);
+            VariantClear(&holder);
+        } else {
+            *result = holder;
+        }
+    }
+}
+
+void EngineFacade::ApplySectionExceptions(int32_t section) {
+    if (section != 1 && (m_sectionExceptions.empty() || !m_exceptionsPerSection)) {
+        return;
+    }
+    m_router->ClearExceptionLists();
+    if (m_alternatives != nullptr) {
+        m_router->AddExceptionList(&m_alternatives->exceptions);
+    }
+    if (m_sectionExceptions.empty()) {
+        return;
+    }
+    const size_t list = m_exceptionsPerSection ? static_cast<size_t>(section - 1) : 0;
+    if (list >= m_sectionExceptions.size()) {
+        return;
+    }
+    for (const ExceptionEntry& entry : m_sectionExceptions[list]) {
+        CExceptionListElem element;
+        element.count = static_cast<uint32_t>(entry.links.size());
+        element.positions = entry.links;
+        element.malus = entry.malus;
+        m_router->AddExceptionList(&element);
+    }
+}
+
+// Section exceptions -----------------------------------------------------------------------
+
+void EngineFacade::ResetSectionExceptions(bool keepMaluses, uint32_t count, bool perSection) {
+    m_sectionExceptions.clear();
+    if (!keepMaluses) {
+        m_shortMalus = 50;
+        m_longMalus = 100;
+        m_closureMalus = MalusValue::kBlocked;
+        count = 0;
+    }
+    m_sectionExceptions.resize(count);
+    m_exceptionsPerSection = perSection;
+}
+
+void EngineFacade::AddSectionException(int32_t section,
+                                       const std::vector<ExceptionNodePosition>& links,
+                                       int32_t type) {
+    const size_t list = m_exceptionsPerSection ? static_cast<size_t>(section - 1) : 0;
+    if (section < 1 || list >= m_sectionExceptions.size()) {
+        return;
+    }
+    const int16_t malus = type == 1 ? m_shortMalus : (type == 2 ? m_longMalus : m_closureMalus);
+    m_sectionExceptions[list].push_back({links, malus});
+}
+
+bool EngineFacade::HasSectionExceptions(int32_t section) const {
+    const size_t list = m_exceptionsPerSection ? static_cast<size_t>(section - 1) : 0;
+    return section >= 1 && list < m_sectionExceptions.size() && !m_sectionExceptions[list].empty();
+}
+
+int32_t EngineFacade::LookupSectionException(int32_t section, const ExceptionNodePosition& first,
+                                             const ExceptionNodePosition& second) const {
+    if (!HasSectionExceptions(section)) {
+        return 0;
+    }
+    const size_t list = m_exceptionsPerSection ? static_cast<size_t>(section - 1) : 0;
+    int16_t largest = INT16_MIN;
+    for (const ExceptionEntry& entry : m_sectionExceptions[list]) {
+        for (size_t i = 0; i + 1 < entry.links.size(); ++i) {
+            const bool pair =
+                (SamePosition(entry.links[i], first) && SamePosition(entry.links[i + 1], second)) ||
+                (SamePosition(entry.links[i], second) && SamePosition(entry.links[i + 1], first));
+            if (pair) {
+                largest = std::max(largest, entry.malus);
+                break;
+            }
+        }
+        if (largest == MalusValue::kBlocked) {
+            break;
+        }
+    }
+    if (largest == 50) {
+        return 1;
+    }
+    if (largest == 100) {
+        return 2;
+    }
+    return largest == MalusValue::kBlocked ? 3 : 0;
+}
+
+// Alternatives -----------------------------------------------------------------------------
+
+void AlternativeRouteState::Write(RtgStream& stream) const {
+    if (stream.Version() >= 0) {
+        const int16_t marker = 1;
+        stream.Write(&marker, sizeof marker);
+    }
+    stream.AddLong(count, 0);
+    for (int32_t i = 0; i < count && i < kNodeLists; ++i) {
+        const CExceptionListElem& list = nodeLists[i];
+        if (list.count > 0 && list.ids.size() < list.count) {
+            throw RtgException(E_FAIL, ExtBSTR("invalid AltRoute-Nodes"));
+        }
+        stream.AddLong(static_cast<int32_t>(list.count), 0);
+        for (uint32_t n = 0; n < list.count; ++n) {
+            stream.AddShort(static_cast<int16_t>(list.ids[n].country), 0);
+            stream.AddLong(static_cast<int32_t>(list.ids[n].tile), 0);
+            stream.AddShort(static_cast<int16_t>(list.ids[n].node), 0);
+        }
+    }
+}
+
+void EngineFacade::SetAlternativeState(AlternativeRouteState* store, bool owned) {
+    ReleaseAlternativeStore();
+    m_alternatives = store;
+    m_ownsAlternatives = owned;
+}
+
+AlternativeRouteState* EngineFacade::TakeAlternativeState() {
+    AlternativeRouteState* store = m_alternatives;
+    m_alternatives = nullptr;
+    m_ownsAlternatives = false;
+    return store;
+}
+
+void EngineFacade::ReleaseAlternativeStore() {
+    if (m_ownsAlternatives) {
+        delete m_alternatives;
+    }
+    m_alternatives = nullptr;
+    m_ownsAlternatives = false;
+}
+
+void EngineFacade::StoreAlternativeLinks() {
+    if (m_alternatives == nullptr || m_alternatives->count > 3 || !m_routeResult.m_pRoute) {
+        return;
+    }
+    const int32_t index = m_alternatives->count;
+    AlternativeEntry& entry = m_alternatives->entries[index];
+    entry.links = std::move(m_routeResult.m_pRoute->m_pSegments);
+    m_routeResult.m_pRoute->m_pSegments.clear();
+    CExceptionListElem& nodes = m_alternatives->nodeLists[index];
+    nodes.ids.clear();
+    for (const RouteElementId& node : m_routeResult.m_pRoute->m_pNodeIDs) {
+        nodes.ids.push_back({node.country, node.tile, node.index});
+    }
+    nodes.count = static_cast<uint32_t>(nodes.ids.size());
+}
+
+void EngineFacade::SetAlternativeMalus(int32_t value) {
+    if (m_alternatives == nullptr) {
+        return;
+    }
+    const auto malus = static_cast<int16_t>(static_cast<float>(value) * 0.738F);
+    for (AlternativeEntry& entry : m_alternatives->entries) {
+        entry.malus = malus;
+    }
+    m_alternatives->exceptions.malus = malus;
+}
+
+bool EngineFacade::IsNewAlternative() const {
+    if (m_alternatives == nullptr || !m_routeResult.m_pRoute) {
+        return true;
+    }
+    for (int32_t i = 0; i < m_alternatives->count && i < AlternativeRouteState::kMaximum; ++i) {
+        if (SameLinks(m_alternatives->entries[i].links, m_routeResult.m_pRoute->m_pSegments)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void EngineFacade::StoreAlternativeResult(bool withLists, bool withPolygon) {
+    if (m_alternatives == nullptr || m_alternatives->count >= AlternativeRouteState::kMaximum) {
+        return;
+    }
+    StoreAlternativeLinks();
+    AlternativeEntry& entry = m_alternatives->entries[m_alternatives->count];
+    if (withLists || withPolygon) {
+        entry.routeList = std::move(m_routeListResponse);
+        m_routeListResponse.Clear();
+        entry.withLists = withLists;
+    }
+    if (withPolygon) {
+        entry.polygon = std::move(m_routePolygon);
+        m_routePolygon.clear();
+    }
+    ++m_alternatives->count;
+}
+
+// Speed table and network classes ----------------------------------------------------------
+
+void EngineFacade::FillSpeedRow(uint8_t* row, uint8_t low, uint8_t high) {
+    for (int32_t k = 0; k < kSpeedCategories; ++k) {
+        row[k] = static_cast<uint8_t>((low * (7 - k) + high * k + 3) / 7);
+    }
+}
+
+void EngineFacade::SetSpeedProfile(const uint8_t (&s)[kRoadSpeedTypes], bool noMotorway) {
+    const auto b = [](double sum) {
+        return static_cast<uint8_t>(static_cast<int64_t>(sum) & 0xFF);
+    };
+    double d[kRoadSpeedTypes];
+    for (int32_t i = 0; i < kRoadSpeedTypes; ++i) {
+        d[i] = s[i];
+    }
+    const std::pair<uint8_t, uint8_t> rows[7] = {
+        {noMotorway ? 0 : b(0.4 * d[1] + 0.7 * d[0]),
+         noMotorway ? 0 : b(0.2 * d[3] + 0.3 * d[4] + 0.5 * d[2])},
+        {b(0.3 * d[2] + 0.7 * d[0]), b(0.2 * d[10] + 0.5 * d[9] + 0.1 * d[5] + 0.2 * d[7])},
+        {b(0.4 * d[0] + 0.3 * d[3] + 0.3 * d[4]), b(0.1 * d[8] + 0.1 * d[9] + 0.8 * d[10])},
+        {b(0.1 * d[3] + 0.5 * d[6] + 0.1 * d[5] + 0.2 * d[7] + 0.3 * d[4]),
+         b(0.1 * d[11] + 0.1 * d[9] + 0.8 * d[10])},
+        {b(0.1 * d[6] + 0.4 * d[5] + 0.5 * d[4]), b(0.5 * (d[11] + d[10]))},
+        {b(0.4 * d[10] + 0.6 * d[6]), b(0.1 * d[10] + 0.9 * d[11])},
+        {s[14], s[14]},
+    };
+    for (int32_t row = 0; row < 7; ++row) {
+        FillSpeedRow(m_routerParameters.m_speedTable.Speeds[row], rows[row].first,
+                     rows[row].second);
+    }
+    m_routerParameters.m_speedTable.MaximumSpeed = 255;
+}
+
+void EngineFacade::SetSpeedTable(const SpeedTable& table, bool noMotorway) {
+    m_routerParameters.m_speedTable = table;
+    if (noMotorway) {
+        FillSpeedRow(m_routerParameters.m_speedTable.Speeds[0], 0, 0);
+    }
+}
+
+void EngineFacade::SetNetworkClassMalusFromFactors(const uint8_t (&f)[kRoadSpeedTypes]) {
+    double s[kRoadSpeedTypes];
+    for (int32_t i = 0; i < kRoadSpeedTypes; ++i) {
+        s[i] = f[i];
+    }
+    const auto mv = [](double x) { return Clamped(static_cast<int32_t>(x)); };
+    int16_t m[7];
+    m[0] = mv(0.4 * (s[0] + s[1]) + 0.2 * s[2]);
+    m[1] = mv(0.15 * (s[7] + s[10]) + 0.07 * s[5] + 0.4 * s[9] + 0.23 * s[2]);
+    m[2] = mv(0.06 * s[8] + 0.5 * s[10] + 0.19 * s[3] + 0.19 * s[4] + 0.06 * s[9]);
+    const int16_t a = mv(0.03 * (s[11] + s[3]) + 0.04 * s[9] + 0.14 * s[4] + 0.05 * s[5] +
+                         0.23 * s[6] + 0.39 * s[10] + 0.09 * s[7]);
+    const int16_t b = mv(0.25 * (s[11] + s[4]) + 0.05 * s[6] + 0.2 * s[5] + 0.25 * s[10]);
+    const int16_t c = mv(0.45 * s[11] + 0.3 * s[6] + 0.25 * s[10]);
+    m[3] = mv(1.1 * a);
+    m[4] = mv(1.2 * b);
+    m[5] = mv(1.5 * c);
+    m[6] = mv(2.0 * s[14]);
+    for (int32_t k = 0; k < 7; ++k) {
+        const auto tenfold = static_cast<int16_t>(10 * m[k]);
+        m_routerParameters.NetworkClassMalus[k] = Clamped(Clamped(tenfold) - 100);
+    }
+}
+
+void EngineFacade::SetDefaultNetworkClassMalus() {
+    const int16_t defaults[7] = {0, 0, 0, 10, 20, 50, 100};
+    std::copy(defaults, defaults + 7, m_routerParameters.NetworkClassMalus);
+}
+
+void EngineFacade::SetLevellingScope(bool skipFirstClass, bool noLevelling) {
+    int32_t k = noLevelling ? 7 : (skipFirstClass ? 2 : 1);
+    const int16_t* scope = m_routerParameters.GetEffectiveLevellingScope();
+    while (k < 7) {
+        if (m_routerParameters.EffectiveSpeed(k, 0) != 0 &&
+            m_routerParameters.EffectiveSpeed(k, 7) != 0 && scope[k] <= 2500) {
+            break;
+        }
+        ++k;
+    }
+    const int16_t schedule[kNetworkClasses] = {-1, -1, -1, 200, 20, 10, 10, 10};
+    for (int32_t c = 0; c < kNetworkClasses; ++c) {
+        m_routerParameters.NetworkClassLevellingScope[c] = c <= k ? int16_t{-1} : schedule[c];
+    }
+}
+
+// Parameter setters ------------------------------------------------------------------------
+
+void EngineFacade::SetMalus(int16_t& field, int16_t value) {
+    field = MalusValue(value).Get();
+}
+
+void EngineFacade::SetVignetteMalus(int16_t value) {
+    SetMalus(m_routerParameters.VignetteSegmentsMalus, value);
+    m_linkerParameters.AllowVignetteSegments =
+        m_routerParameters.VignetteSegmentsMalus != MalusValue::kBlocked;
+}
+
+void EngineFacade::SetFreeForEmergencyMalus(int16_t value) {
+    SetMalus(m_routerParameters.FreeForEmergencySegmentsMalus, value);
+    m_routerParameters.IgnoreFreeForEmergencyBannedTurns =
+        m_routerParameters.FreeForEmergencySegmentsMalus != MalusValue::kBlocked;
+    m_linkerParameters.AllowFreeForEmergencySegments =
+        m_routerParameters.FreeForEmergencySegmentsMalus != MalusValue::kBlocked;
+}
+
+void EngineFacade::SetBlockedInWinterMalus(int16_t value) {
+    SetMalus(m_routerParameters.BlockedInWinterSegmentsMalus, value);
+    m_linkerParameters.AllowBlockedInWinterSegments =
+        m_routerParameters.BlockedInWinterSegmentsMalus != MalusValue::kBlocked;
+}
+
+void EngineFacade::SetBlockedTimeDependentMalus(int16_t value) {
+    SetMalus(m_routerParameters.BlockedTimeDependentSegmentsMalus, value);
+    m_linkerParameters.AllowBlockedTimeDependentSegments =
+        m_routerParameters.BlockedTimeDependentSegmentsMalus != MalusValue::kBlocked;
+}
+
+void EngineFacade::SetFreeForDeliveryMalus(int16_t value) {
+    SetMalus(m_routerParameters.FreeForDeliverySegmentsMalus, value);
+    m_linkerParameters.AllowFreeForDeliverySegments =
+        m_routerParameters.FreeForDeliverySegmentsMalus != MalusValue::kBlocked;
+}
+
+void EngineFacade::SetFreeForProjectMalus(int16_t value) {
+    SetMalus(m_routerParameters.FreeForProjectSegmentsMalus, value);
+}
+
+void EngineFacade::SetBlockedForProjectMalus(int16_t value) {
+    SetMalus(m_routerParameters.BlockedForProjectSegmentsMalus, value);
+}
+
+void EngineFacade::SetUrbanMalus(int16_t value) {
+    SetMalus(m_routerParameters.UrbanSegmentsMalus, value);
+}
+
+void EngineFacade::SetFerryMalus(int16_t value) {
+    SetMalus(m_routerParameters.FerryMalus, value);
+}
+
+void EngineFacade::SetPiggyBackMalus(int16_t value) {
+    SetMalus(m_routerParameters.PiggyBackMalus, value);
+}
+
+void EngineFacade::SetRampMalus(int16_t value) {
+    SetMalus(m_routerParameters.RampSegmentsMalus, value);
+}
+
+void EngineFacade::SetResidentialMalus(int16_t value) {
+    SetMalus(m_routerParameters.ResidentialSegmentsMalus, value);
+}
+
+void EngineFacade::SetForbiddenGreenZoneMalus(int16_t value) {
+    SetMalus(m_routerParameters.ForbiddenGreenZoneSegmentsMalus, value);
+}
+
+bool EngineFacade::AreTollsBlocked() const {
+    return m_routerParameters.TollSegmentsMalus == MalusValue::kBlocked &&
+           m_routerParameters.ExtraTollSegmentsMalus == MalusValue::kBlocked;
+}
+
+void EngineFacade::SetTollMalus(int16_t value) {
+    SetMalus(m_routerParameters.TollSegmentsMalus, value);
+    m_linkerParameters.AllowTollSegments = !AreTollsBlocked();
+}
+
+void EngineFacade::SetExtraTollMalus(int16_t value) {
+    SetMalus(m_routerParameters.ExtraTollSegmentsMalus, value);
+    m_linkerParameters.AllowTollSegments = !AreTollsBlocked();
+}
+
+void EngineFacade::SetVehicleKind(int32_t vehicle, bool truck) {
+    constexpr int32_t kCar = 0;
+    constexpr int32_t kTruck = 1;
+    constexpr int32_t kBike = 3;
+    int32_t type = kCar;
+    switch (vehicle) {
+    case 0: // none
+    case 6: // mobile home
+    case 4: // bus
+    case 3: // van
+        type = truck ? kTruck : kCar;
+        break;
+    case 2: // lorry
+        type = kTruck;
+        break;
+    case 7: // bike
+        m_routerParameters.BlockedSegmentsMalus = 0;
+        m_routerParameters.AgainstOneWayMalus = MalusValue::kBlocked;
+        break;
+    default:
+        break;
+    }
+    m_routerParameters.VehicleType = type;
+    m_linkerParameters.VehicleType = vehicle == 7 ? kBike : type;
+}
+
+void EngineFacade::SetUseBlockingInfo(bool use) {
+    const int16_t malus = use ? MalusValue::kBlocked : 0;
+    m_routerParameters.BlockedSegmentsMalus = malus;
+    m_routerParameters.AgainstOneWayMalus = malus;
+    if (!use) {
+        m_linkerParameters.ConsiderLinkFlags = false;
+        m_linkerParameters.AllowBlockedSegments = true;
+        m_linkerParameters.AllowAgainstOneWayDirection = true;
+    }
+}
+
+void EngineFacade::SetLinkNetworkClasses(uint8_t minimum, uint8_t maximum) {
+    m_linkerParameters.SetMinimumNetworkClass(minimum);
+    m_linkerParameters.SetMaximumNetworkClass(maximum);
+}
+
+void EngineFacade::SetConsiderLinkFlags(bool flag) {
+    m_linkerParameters.ConsiderLinkFlags = !flag;
+}
+
+void EngineFacade::SetMaximumLinkDistance(uint16_t distance) {
+    m_linkerParameters.MaximumDistance =
+        std::min<int32_t>(distance, LinkerParameter::kMaximumDistanceLimit);
+}
+
+void EngineFacade::SetDynamicTravelTime(bool flag) {
+    m_routerParameters.m_calculateDynamicTravelTime = flag;
+}
+
+void EngineFacade::SetCountryLists(const std::vector<uint16_t>& countries, bool allow) {
+    if (countries.empty()) {
+        m_routerParameters.AllowedCountries.clear();
+        m_routerParameters.ForbiddenCountries.clear();
+    } else if (allow) {
+        m_routerParameters.AllowedCountries = countries;
+    } else {
+        m_routerParameters.ForbiddenCountries = countries;
+    }
+}
+
+} // namespace rtg

@@ -1,0 +1,282 @@
+#pragma once
+// EngineFacade: the one object through which the routing module talks to the routing engine.
+// It owns one engine session (the routing map data of one map folder, the waypoint linker,
+// the router and the engine's route lister), the parameter sets these read, and the request
+// and response records of the last link, route and route-list calculation. Every engine code
+// leaves it as a normal return or an exception: KXError, RtgCancelException (-3503) or
+// RtgException for its own argument errors.
+//
+// One facade per process, used on the routing command worker thread only; it has no lock.
+// The router and the route lister are created through the factories it is given (the
+// engine's own by default), and are called through their virtual operations only.
+
+#include "common/text/WideString.h"
+#include "kernel/network/Linker.h"
+#include "kernel/network/LinkerTypes.h"
+#include "kernel/network/RtgMapData.h"
+#include "platform/com/Variant.h"
+#include "routing/base/RtgStream.h"
+#include "routing/base/TollVehicleParameter.h"
+#include "routing/engine/EngineRoute.h"
+#include "routing/engine/ExceptionLists.h"
+#include "routing/engine/ListerDetailParameter.h"
+#include "routing/engine/RouteLister.h"
+#include "routing/engine/RouteRequest.h"
+#include "routing/engine/Router.h"
+#include "routing/engine/RouterParameter.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace toll {
+class CCountryInfo;
+} // namespace toll
+
+class DataAccessManagerHolder;
+
+namespace rtg {
+
+// The routing module's process-wide data access manager holder.
+DataAccessManagerHolder& RoutingDataAccess();
+
+// Road types of the public speed and cost tables, in table order.
+inline constexpr int32_t kRoadSpeedTypes = 15;
+
+// The stored alternatives of one route calculation: per alternative its links, malus and the
+// route-list arrays moved in from the facade.
+struct AlternativeEntry {
+    std::vector<CRouteSegment> links;
+    int16_t malus = 0;
+    CRouteListResponse routeList;
+    bool withLists = false;
+    std::vector<RouteListPolygonPoint> polygon;
+};
+
+// The alternatives found so far in one route calculation: the nodes of each route (at most
+// four lists), their number and per alternative its links, malus and the route-list arrays
+// moved in from the facade. Write gives its route-file form: the marker 1 (a short, when the
+// stream version is not negative), the count, then per list (at most four) its node count and
+// per node country, tile and index; a list without identifiers throws E_FAIL "invalid
+// AltRoute-Nodes".
+class AlternativeRouteState {
+public:
+    static constexpr int32_t kNodeLists = 4;
+    static constexpr int32_t kMaximum = 5;
+
+    AlternativeRouteState() = default;
+    AlternativeRouteState(const AlternativeRouteState&) = delete;
+    AlternativeRouteState& operator=(const AlternativeRouteState&) = delete;
+    virtual ~AlternativeRouteState() = default;
+
+    virtual void Write(RtgStream& stream) const;
+
+    CExceptionListElem nodeLists[kNodeLists];
+    int32_t count = 0;
+    AlternativeEntry entries[kMaximum];
+    CExceptionListElem exceptions; // the links of the routes found so far
+};
+
+// A route's two summary values and its links.
+struct RouteSummary {
+    int32_t totalLength = 0;
+    int32_t totalTime = 0;
+    std::vector<CRouteSegment> links;
+};
+
+struct EngineFactories {
+    std::function<std::unique_ptr<Router>()> router = [] { return CreateRouter(); };
+    std::function<std::unique_ptr<RouteLister>()> lister = [] { return CreateRouteLister(); };
+};
+
+class EngineFacade {
+public:
+    explicit EngineFacade(EngineFactories factories = EngineFactories());
+    ~EngineFacade();
+    EngineFacade(const EngineFacade&) = delete;
+    EngineFacade& operator=(const EngineFacade&) = delete;
+
+    // Session ----------------------------------------------------------------------------
+    // True when a session was opened, false when it was open for this path already; a path
+    // whose session failed to open throws -1004 "map not initialized" again.
+    bool InitSession(const WideString& mapPath);
+    void ReleaseEngine();
+    void ResetDefaults();
+    // The toll library's country information for map data and linker; without one (none
+    // created, or its initialisation failed) the session goes on without it.
+    void ApplyCountryInfo();
+    void ReleaseCountryInfo();
+    void SetProgressCallback(const Router::ProgressCallback& callback);
+    int32_t SetLayerAccess(LayerAccess* layerAccess);
+    void SetViaFunction(const Router::ViaFunction& function);
+    // Writes the router parameters and the linker parameters to the input log file, when set.
+    void DumpEngineInput();
+    void SetInputLogFile(const std::string& path) { m_inputLogFile = path; }
+
+    // Waypoints and linking ----------------------------------------------------------------
+    void ResetLinkRequest(uint32_t count);
+    // Type 1000: 0 for the first, 2 for the last and 3 for the other waypoints.
+    void SetWaypointType(uint32_t index, int32_t type, uint32_t candidates);
+    // Selector of the public link types: 1 segment, 2 node, 3 main node, 4 toll station,
+    // anything else smart.
+    void SetWaypoint(uint32_t index, double x, double y, int32_t linkType, int32_t type,
+                     bool convert);
+    void SetWaypointCandidates(uint32_t index,
+                               const std::vector<std::pair<LinkPoint, int32_t>>& candidates);
+    void SetFuzzyVia(uint32_t index, int32_t value);
+    // False only when quiet and a waypoint could not be linked.
+    bool LinkWaypoints(bool quiet, const LinkerParameter* parameters = nullptr);
+    // The link marks of a response: set on the entries from the third on that are linked to a
+    // main node or a toll station.
+    static std::vector<bool> LinkMarksOf(const CLinkResponse& response);
+    // Detaches the link response's waypoint array (the response keeps none).
+    std::unique_ptr<CLinkDesc[]> TakeLinkedWaypoints(uint32_t& count);
+    // The second of the router's two counters, each at least 0.
+    void GetRouterCounters(int32_t& value) const;
+    // The first waypoint's link position in map coordinates.
+    LinkPoint GetLinkedPosition() const;
+
+    // Route ------------------------------------------------------------------------------
+    int32_t CalcRoute(int32_t direction, bool takeLinked, const RouterParameter* parameters);
+    RouteSummary GetRoute() const;
+    // Appends the current route's polygon in map coordinates.
+    void CalcRouteList(std::vector<LinkPoint>& out);
+    // Links the points and calculates a route through them with the facade's parameters;
+    // false on any failure.
+    bool CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
+                                int32_t& time);
+    void SetSection(int16_t section) { m_currentSection = section; }
+
+    // Isochrones around the centre (map coordinates) for the limits (a variant array of
+    // numbers): one 2 x n array of int32 map coordinates per reached horizon, in result, as an
+    // array of variants (the single array itself for one horizon). Limit type 0 time, 1
+    // distance; search mode 1 tile based. Failures leave as RtgException located at
+    // "CreateIsochrones".
+    void CreateIsochrones(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
+                          int32_t filterMode, double smoothing1, double smoothing2,
+                          int32_t searchMode, VARIANT* result);
+    void ApplySectionExceptions(int32_t section);
+
+    // Traffic exceptions per route section --------------------------------------------------
+    void ResetSectionExceptions(bool keepMaluses, uint32_t count, bool perSection);
+    // Type 1 short, 2 long, anything else closure.
+    void AddSectionException(int32_t section, const std::vector<ExceptionNodePosition>& links,
+                             int32_t type);
+    bool HasSectionExceptions(int32_t section) const;
+    // 1, 2 or 3 for the largest malus (short, long, closure) of the entries holding the two
+    // links next to each other; 0 when none.
+    int32_t LookupSectionException(int32_t section, const ExceptionNodePosition& first,
+                                   const ExceptionNodePosition& second) const;
+
+    // Alternative routes ---------------------------------------------------------------------
+    void SetAlternativeState(AlternativeRouteState* store, bool owned);
+    AlternativeRouteState* TakeAlternativeState();
+    void ReleaseAlternativeStore();
+    void StoreAlternativeLinks();
+    void SetAlternativeMalus(int32_t value);
+    bool IsNewAlternative() const;
+    void StoreAlternativeResult(bool withLists, bool withPolygon);
+
+    // Speed table and network classes ------------------------------------------------------
+    static void FillSpeedRow(uint8_t* row, uint8_t low, uint8_t high);
+    void SetSpeedProfile(const uint8_t (&speeds)[kRoadSpeedTypes], bool noMotorway);
+    void SetSpeedTable(const SpeedTable& table, bool noMotorway);
+    void SetNetworkClassMalusFromFactors(const uint8_t (&factors)[kRoadSpeedTypes]);
+    void SetDefaultNetworkClassMalus();
+    void SetLevellingScope(bool skipFirstClass, bool noLevelling);
+
+    // Parameter setters --------------------------------------------------------------------
+    void SetVignetteMalus(int16_t value);
+    void SetFreeForEmergencyMalus(int16_t value);
+    void SetBlockedInWinterMalus(int16_t value);
+    void SetBlockedTimeDependentMalus(int16_t value);
+    void SetFreeForDeliveryMalus(int16_t value);
+    void SetFreeForProjectMalus(int16_t value);
+    void SetBlockedForProjectMalus(int16_t value);
+    void SetUrbanMalus(int16_t value);
+    void SetFerryMalus(int16_t value);
+    void SetPiggyBackMalus(int16_t value);
+    void SetRampMalus(int16_t value);
+    void SetResidentialMalus(int16_t value);
+    void SetForbiddenGreenZoneMalus(int16_t value);
+    void SetTollMalus(int16_t value);
+    void SetExtraTollMalus(int16_t value);
+    bool AreTollsBlocked() const;
+    // Public vehicle types: 0 none, 1 car, 2 lorry, 3 van, 4 bus, 5 motorcycle, 6 mobile home,
+    // 7 bike.
+    void SetVehicleKind(int32_t vehicle, bool truck);
+    void SetUseBlockingInfo(bool use);
+    void SetLinkNetworkClasses(uint8_t minimum, uint8_t maximum);
+    void SetConsiderLinkFlags(bool flag);
+    void SetMaximumLinkDistance(uint16_t distance);
+    void SetDynamicTravelTime(bool flag);
+    void SetCountryLists(const std::vector<uint16_t>& countries, bool allow);
+
+    // The parameter sets and records -----------------------------------------------------------
+    RouterParameter& RouterParams() noexcept { return m_routerParameters; }
+    LinkerParameter& LinkerParams() noexcept { return m_linkerParameters; }
+    ListerDetailParameter& ListerParams() noexcept { return m_listerParameters; }
+    CLinkRequest& LinkRequest() noexcept { return m_linkRequest; }
+    CLinkResponse& LinkResponse() noexcept { return m_linkResponse; }
+    std::vector<bool>& LinkMarks() noexcept { return m_linkMarks; }
+    C1To1RouteRequest& RouteRequest() noexcept { return m_routeRequest; }
+    C1To1RouteResponse& RouteResult() noexcept { return m_routeResult; }
+    CRouteListResponse& RouteListResponse() noexcept { return m_routeListResponse; }
+    bool& SecondOptionFlag() noexcept { return m_listerOption; }
+    toll::CCountryInfo* CountryInfo() const noexcept { return m_countryInfo.get(); }
+    RtgMapData& MapData() noexcept { return m_mapData; }
+    void SetSmartLinking(int32_t mainNodeDistance, int32_t nc0MainNodeDistance,
+                         bool checkOnlyForVias);
+
+private:
+    void SetMalus(int16_t& field, int16_t value);
+    void IsochronesUnguarded(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
+                             int32_t filterMode, double smoothing1, double smoothing2,
+                             int32_t searchMode, VARIANT* result);
+
+    EngineFactories m_factories;
+    std::string m_inputLogFile;
+    std::unique_ptr<CLinkerImpl> m_linker;
+    std::unique_ptr<RouteLister> m_lister;
+    std::unique_ptr<Router> m_router;
+    LayerAccess* m_layerAccess = nullptr;
+    RtgMapData m_mapData{RtgMapData::modeMapDataWherePresent};
+    LinkerParameter m_linkerParameters;
+    CLinkRequest m_linkRequest;
+    CLinkResponse m_linkResponse;
+    std::vector<bool> m_linkMarks;
+    int16_t m_currentSection = 0;
+    RouterParameter m_routerParameters;
+    C1To1RouteResponse m_routeResult;
+    C1To1RouteRequest m_routeRequest;
+    bool m_listerOption = true;
+    CRouteListResponse m_routeListResponse;
+    ListerDetailParameter m_listerParameters;
+    std::vector<RouteListPolygonPoint> m_routePolygon;
+    AlternativeRouteState* m_alternatives = nullptr;
+    bool m_ownsAlternatives = false;
+    WideString m_mapPath;
+    bool m_hasMapPath = false;
+    bool m_initialised = false;
+
+    struct ExceptionEntry {
+        std::vector<ExceptionNodePosition> links;
+        int16_t malus = 0;
+    };
+    std::vector<std::vector<ExceptionEntry>> m_sectionExceptions;
+    bool m_exceptionsPerSection = false;
+    int16_t m_shortMalus = 50;
+    int16_t m_longMalus = 100;
+    int16_t m_closureMalus = 2501;
+
+    std::unique_ptr<toll::CCountryInfo> m_countryInfo;
+    int32_t m_smartMainNodeDistance = 100;
+    int32_t m_smartNC0MainNodeDistance = 1500;
+    bool m_smartCheckOnlyForVias = true;
+};
+
+} // namespace rtg

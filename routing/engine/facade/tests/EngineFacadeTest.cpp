@@ -1,0 +1,447 @@
+#include "routing/engine/facade/EngineFacade.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "routing/engine/MercatorToBriskUnits.h"
+#include "routing/engine/facade/EngineError.h"
+#include "routing/engine/facade/tests/FakeEngine.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace rtg {
+namespace {
+
+using ::testing::_;
+using testing::MockRouteLister;
+using testing::MockRouter;
+using ::testing::NiceMock;
+using ::testing::Return;
+
+constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};
+
+std::string Narrow(const ExtBSTR& text) {
+    ExtBSTR copy(text);
+    return copy.ToNarrow();
+}
+
+std::string MessageOf(const RtgException& error) {
+    return Narrow(error.Message());
+}
+
+// A facade whose router and lister are scripted; the map data and the linker are real.
+class EngineFacadeTest : public ::testing::Test {
+protected:
+    EngineFacadeTest()
+        : m_facade(EngineFactories{[this] {
+                                       auto router = std::make_unique<NiceMock<MockRouter>>();
+                                       router_ = router.get();
+                                       return router;
+                                   },
+                                   [this] {
+                                       auto lister = std::make_unique<NiceMock<MockRouteLister>>();
+                                       lister_ = lister.get();
+                                       return lister;
+                                   }}) {}
+
+    // The sample map's sketch, drawn near the equator where the linker accepts positions,
+    // written into its own folder and opened by the facade.
+    void OpenSampleMap() {
+        const std::string folder = m_folder.Path() + "/sample";
+        std::filesystem::create_directories(folder);
+        m_sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+        mapfixture::BuildMap(m_sketch, folder + "/", *RoutingDataAccess().Get()->GetFileCache(),
+                             kEquator);
+        ASSERT_TRUE(m_facade.InitSession(WideString::FromUtf8((folder + "/").c_str())));
+    }
+
+    // A sketch node's position in engine units, moved by (dx, dy).
+    LinkPoint At(char id, double dx = 0.0, double dy = 0.0) const {
+        const auto [x, y] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(id), kEquator);
+        return {x + dx, y + dy};
+    }
+
+    void Waypoints(const std::vector<LinkPoint>& points) {
+        m_facade.ResetLinkRequest(static_cast<uint32_t>(points.size()));
+        for (uint32_t i = 0; i < points.size(); ++i) {
+            m_facade.SetWaypoint(i, points[i].x, points[i].y, 1, 1000, false);
+        }
+    }
+
+    ScratchFolder m_folder{"facade"};
+    MockRouter* router_ = nullptr;
+    MockRouteLister* lister_ = nullptr;
+    EngineFacade m_facade;
+    mapfixture::Sketch m_sketch;
+};
+
+TEST_F(EngineFacadeTest, SessionOpensOncePerPath) {
+    OpenSampleMap();
+    const std::string folder = m_folder.Path() + "/sample/";
+    EXPECT_CALL(*router_, Init(_)).Times(0);
+    EXPECT_FALSE(m_facade.InitSession(WideString::FromUtf8(folder.c_str())));
+}
+
+TEST_F(EngineFacadeTest, FolderWithoutRoutingFilesFailsAndStaysFailed) {
+    const std::string folder = m_folder.Path() + "/empty/";
+    std::filesystem::create_directories(folder);
+    const WideString path = WideString::FromUtf8(folder.c_str());
+    try {
+        m_facade.InitSession(path);
+        FAIL() << "no exception";
+    } catch (const RtgException& error) {
+        EXPECT_EQ(-1004, error.Code());
+        EXPECT_EQ("KX Error: no map data found", MessageOf(error));
+        EXPECT_EQ("init RtgMapData", Narrow(error.Location()));
+    }
+    try {
+        m_facade.InitSession(path);
+        FAIL() << "no exception";
+    } catch (const RtgException& error) {
+        EXPECT_EQ(-1004, error.Code());
+        EXPECT_EQ("map not initialized", MessageOf(error));
+    }
+}
+
+TEST_F(EngineFacadeTest, ResetDefaults) {
+    OpenSampleMap();
+    m_facade.SetSmartLinking(250, 900, false);
+    m_facade.RouterParams().RoutingMode = 1;
+    m_facade.ResetDefaults();
+    EXPECT_EQ(5, m_facade.RouterParams().RoutingMode);
+    EXPECT_DOUBLE_EQ(1.3, m_facade.RouterParams().AstarAggressiveness);
+    EXPECT_EQ(250, m_facade.RouterParams().m_speedTable.MaximumSpeed);
+    EXPECT_EQ(135, m_facade.RouterParams().m_speedTable.Speeds[0][0]);
+    EXPECT_EQ(255, m_facade.ListerParams().DetailLevel);
+    EXPECT_TRUE(m_facade.ListerParams().UrbanInfoEnabled);
+    EXPECT_EQ(250, m_facade.LinkerParams().SmartMainNodeDistance);
+    EXPECT_EQ(900, m_facade.LinkerParams().SmartNC0MainNodeDistance);
+    EXPECT_EQ(0, m_facade.LinkerParams().SmartNCCheckOnlyForVias);
+    EXPECT_EQ(-1, m_facade.RouterParams().NetworkClassLevellingScope[2]);
+    EXPECT_EQ(200, m_facade.RouterParams().NetworkClassLevellingScope[3]);
+}
+
+TEST_F(EngineFacadeTest, WaypointTypesAndArgumentErrors) {
+    m_facade.ResetLinkRequest(3);
+    for (uint32_t i = 0; i < 3; ++i) {
+        m_facade.SetWaypointType(i, 1000, 1);
+    }
+    const CLinkRequest& request = m_facade.LinkRequest();
+    EXPECT_EQ(0, request.m_pWaypointList[0].m_nWaypointType);
+    EXPECT_EQ(3, request.m_pWaypointList[1].m_nWaypointType);
+    EXPECT_EQ(2, request.m_pWaypointList[2].m_nWaypointType);
+
+    for (uint32_t index : {0U, 2U}) {
+        try {
+            m_facade.SetFuzzyVia(index, 100);
+            FAIL() << index;
+        } catch (const RtgException& error) {
+            EXPECT_EQ(E_FAIL, error.Code());
+            EXPECT_EQ("invalid index for fuzzy via", MessageOf(error));
+        }
+    }
+    m_facade.SetFuzzyVia(1, 100);
+    EXPECT_EQ(4, request.m_pWaypointList[1].m_nWaypointType);
+    try {
+        m_facade.SetWaypointType(3, 0, 1);
+        FAIL();
+    } catch (const RtgException& error) {
+        EXPECT_EQ("inconsistent LinkInfo access", MessageOf(error));
+    }
+}
+
+TEST_F(EngineFacadeTest, StreetsOfTheSampleMapLink) {
+    OpenSampleMap();
+    const LinkPoint a = At('a');
+    const LinkPoint b = At('b');
+    // Between a and b on Hauptstraße, and on Friedrichstraße below b.
+    const LinkPoint onHaupt{(a.x + b.x) / 2, a.y + 1};
+    const LinkPoint onFriedrich{At('e').x + 1, (At('b').y + At('e').y) / 2};
+    Waypoints({onHaupt, onFriedrich});
+    ASSERT_TRUE(m_facade.LinkWaypoints(false));
+    const LinkPoint linked = m_facade.GetLinkedPosition();
+    double x = linked.x;
+    double y = linked.y;
+    MercatorToBriskUnits(x, y);
+    EXPECT_NEAR(a.y, y, 1.0);
+    EXPECT_GT(x, a.x);
+    EXPECT_LT(x, b.x);
+}
+
+TEST_F(EngineFacadeTest, UnlinkableWaypointsAreNamed) {
+    OpenSampleMap();
+    m_facade.ResetDefaults();
+    const LinkPoint a = At('a');
+    const LinkPoint far{a.x, a.y - 1.0e6};
+    const std::vector<LinkPoint> points = {a, far, At('c'), far};
+    Waypoints(points);
+    EngineErrorDetail().clear();
+    EXPECT_FALSE(m_facade.LinkWaypoints(true));
+    EXPECT_EQ("", EngineErrorDetail());
+
+    Waypoints(points);
+    try {
+        m_facade.LinkWaypoints(false);
+        FAIL();
+    } catch (const RtgException& error) {
+        EXPECT_EQ(-18, error.Code());
+        EXPECT_EQ("KX Error: one or more waypoints could not be linked |2,4|", MessageOf(error));
+    }
+    EXPECT_EQ("", EngineErrorDetail());
+}
+
+TEST(LinkMarksTest, MainNodeAndTollStationLinksFromTheThirdEntryOn) {
+    const int32_t kinds[] = {CLocation::ltMainNode, CLocation::ltTollStation, CLocation::ltMainNode,
+                             CLocation::ltSegment,  CLocation::ltTollStation, CLocation::ltNode};
+    CLinkResponse response;
+    response.m_nLinkDescCount = 6;
+    response.m_pLinkDescList = std::make_unique<CLinkDesc[]>(6);
+    for (uint32_t i = 0; i < 6; ++i) {
+        CLinkDesc& entry = response.m_pLinkDescList[i];
+        entry.m_nLinkCount = 1;
+        entry.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        entry.m_pLinkList[0].m_nLinkType = kinds[i];
+    }
+    EXPECT_EQ((std::vector<bool>{false, false, true, false, true, false}),
+              EngineFacade::LinkMarksOf(response));
+}
+
+class RouteCodesTest : public EngineFacadeTest {
+protected:
+    void SetUp() override {
+        OpenSampleMap();
+        Waypoints({At('a'), At('c')});
+        ASSERT_TRUE(m_facade.LinkWaypoints(false));
+    }
+};
+
+TEST_F(RouteCodesTest, LinkedWaypointsAndCounters) {
+    uint32_t count = 0;
+    const std::unique_ptr<CLinkDesc[]> waypoints = m_facade.TakeLinkedWaypoints(count);
+    EXPECT_EQ(2u, count);
+    EXPECT_NE(nullptr, waypoints);
+    EXPECT_EQ(0u, m_facade.LinkResponse().m_nLinkDescCount);
+    EXPECT_EQ(nullptr, m_facade.LinkResponse().m_pLinkDescList);
+
+    EXPECT_CALL(*router_, GetRouteTotals(_, _)).WillOnce([](int32_t& first, int32_t& second) {
+        first = 4;
+        second = 9;
+        return 0;
+    });
+    int32_t value = 0;
+    m_facade.GetRouterCounters(value);
+    EXPECT_EQ(9, value);
+}
+
+TEST_F(RouteCodesTest, EmptyRouteReturnsWithoutRouteObject) {
+    EXPECT_CALL(*router_, CalcRoute(_, _, _)).WillOnce([](auto, CRouteResponse* response, auto) {
+        static_cast<C1To1RouteResponse*>(response)->m_pRoute = std::make_unique<CEngineRoute>();
+        return enginecode::EmptyRoute;
+    });
+    EXPECT_EQ(enginecode::EmptyRoute, m_facade.CalcRoute(0, true, nullptr));
+    EXPECT_EQ(nullptr, m_facade.RouteResult().m_pRoute);
+    EXPECT_EQ(2u, m_facade.RouteRequest().m_nWaypointCount);
+    // The section detail of the empty route does not reach a later error.
+    EXPECT_EQ("", EngineErrorDetail());
+}
+
+TEST_F(RouteCodesTest, FailureNamesTheSection) {
+    EXPECT_CALL(*router_, CalcRoute(_, _, _)).WillOnce([this](auto, auto, auto) {
+        m_facade.SetSection(3);
+        return -3211;
+    });
+    try {
+        m_facade.CalcRoute(0, true, nullptr);
+        FAIL();
+    } catch (const RtgException& error) {
+        EXPECT_EQ(-9, error.Code());
+        EXPECT_EQ("KX Error: no route found for section  |3|", MessageOf(error));
+    }
+}
+
+TEST_F(RouteCodesTest, CancelFromAnyEngineCall) {
+    EXPECT_CALL(*router_, CalcRoute(_, _, _)).WillOnce(Return(enginecode::UserAborted));
+    EXPECT_THROW(m_facade.CalcRoute(0, true, nullptr), RtgCancelException);
+    EXPECT_CALL(*lister_, Calc(_, _)).WillOnce(Return(enginecode::UserAborted));
+    std::vector<LinkPoint> polygon;
+    try {
+        m_facade.CalcRouteList(polygon);
+        FAIL();
+    } catch (const RtgCancelException& error) {
+        EXPECT_EQ(-777, error.Code());
+    }
+}
+
+TEST_F(RouteCodesTest, RouteListPolygonInMapCoordinates) {
+    EXPECT_CALL(*lister_, Calc(_, _)).WillOnce(Return(listerr::EmptyRouteList));
+    std::vector<LinkPoint> polygon;
+    m_facade.CalcRouteList(polygon);
+    EXPECT_TRUE(polygon.empty());
+
+    EXPECT_CALL(*lister_, Calc(_, _)).WillOnce([](auto, CRouteListResponse* response) {
+        response->m_Polygon = {{1000, 2000}};
+        return 0;
+    });
+    m_facade.CalcRouteList(polygon);
+    ASSERT_EQ(1u, polygon.size());
+    EXPECT_NEAR(1000 * 4.809543 - 20015087, polygon[0].x, 1e-6);
+}
+
+TEST_F(RouteCodesTest, RouteThroughPointsSetsTheRouterParametersFirst) {
+    ::testing::InSequence order;
+    EXPECT_CALL(*router_, SetParams(&m_facade.RouterParams()));
+    EXPECT_CALL(*router_, CalcRoute(_, _, _)).WillOnce([](auto, CRouteResponse* response, auto) {
+        auto route = std::make_unique<CEngineRoute>();
+        route->m_nTotalLength = 1200;
+        route->m_nTotalTime = 60;
+        static_cast<C1To1RouteResponse*>(response)->m_pRoute = std::move(route);
+        return 0;
+    });
+    double ax = At('a').x;
+    double ay = At('a').y;
+    double cx = At('c').x;
+    double cy = At('c').y;
+    BriskUnitsToMercator(ax, ay);
+    BriskUnitsToMercator(cx, cy);
+    int32_t length = 0;
+    int32_t time = 0;
+    ASSERT_TRUE(m_facade.CalcRouteThroughPoints({{ax, ay}, {cx, cy}}, length, time));
+    EXPECT_EQ(1200, length);
+    EXPECT_EQ(60, time);
+}
+
+TEST(AlternativeStoreTest, MalusLinksAndResults) {
+    EngineFacade facade;
+    auto* store = new AlternativeRouteState();
+    facade.SetAlternativeState(store, true);
+    facade.SetAlternativeMalus(150);
+    for (const AlternativeEntry& entry : store->entries) {
+        EXPECT_EQ(110, entry.malus);
+    }
+
+    auto route = std::make_unique<CEngineRoute>();
+    route->m_pSegments.resize(3);
+    route->m_pSegments[1].id.index = 7;
+    facade.RouteResult().m_pRoute = std::make_unique<CEngineRoute>(*route);
+    EXPECT_TRUE(facade.IsNewAlternative());
+    facade.RouteListResponse().m_Polygon = {{1, 2}};
+    facade.StoreAlternativeResult(true, false);
+    EXPECT_EQ(1, store->count);
+    EXPECT_EQ(3u, store->entries[0].links.size());
+    EXPECT_TRUE(facade.RouteResult().m_pRoute->m_pSegments.empty());
+    EXPECT_EQ(1u, store->entries[0].routeList.m_Polygon.size());
+    EXPECT_TRUE(facade.RouteListResponse().m_Polygon.empty());
+
+    facade.RouteResult().m_pRoute = std::make_unique<CEngineRoute>(*route);
+    EXPECT_FALSE(facade.IsNewAlternative());
+    facade.RouteResult().m_pRoute->m_pSegments[1].id.index = 8;
+    EXPECT_TRUE(facade.IsNewAlternative());
+    EXPECT_EQ(store, facade.TakeAlternativeState());
+    delete store;
+}
+
+TEST(AlternativeStoreTest, StreamForm) {
+    AlternativeRouteState state;
+    RtgStream empty;
+    state.Write(empty);
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0}), empty.Bytes());
+
+    // Two routes of 3 and 5 nodes, stored through the facade.
+    EngineFacade facade;
+    facade.SetAlternativeState(&state, false);
+    for (uint16_t nodes : {3, 5}) {
+        auto route = std::make_unique<CEngineRoute>();
+        for (uint16_t i = 0; i < nodes; ++i) {
+            route->m_pNodeIDs.push_back({49, 0x01020304U, i});
+        }
+        facade.RouteResult().m_pRoute = std::move(route);
+        facade.StoreAlternativeResult(false, false);
+    }
+    EXPECT_EQ(&state, facade.TakeAlternativeState());
+    RtgStream stream;
+    state.Write(stream);
+    const std::vector<uint8_t>& bytes = stream.Bytes();
+    ASSERT_EQ(78u, bytes.size());
+    // Marker, count 2, then the first list's count 3 and its first node.
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 49, 0, 4, 3, 2, 1, 0, 0}),
+              std::vector<uint8_t>(bytes.begin(), bytes.begin() + 18));
+
+    state.nodeLists[1].ids.clear();
+    RtgStream broken;
+    EXPECT_THROW(state.Write(broken), RtgException);
+}
+
+TEST(SectionExceptionsTest, LookupPerSectionAndShared) {
+    EngineFacade facade;
+    const ExceptionNodePosition n1{49, 100, 1, 1, 0};
+    const ExceptionNodePosition n2{49, 100, 2, 1, 0};
+    const ExceptionNodePosition n3{49, 100, 3, 1, 0};
+    const ExceptionNodePosition n4{49, 100, 4, 1, 0};
+    facade.ResetSectionExceptions(true, 2, true);
+    facade.AddSectionException(1, {n1, n2}, 1);
+    facade.AddSectionException(1, {n2, n3}, 2);
+    facade.AddSectionException(1, {n3, n4}, 3);
+    facade.AddSectionException(1, {n4, n3}, 1);
+    EXPECT_EQ(1, facade.LookupSectionException(1, n2, n1));
+    EXPECT_EQ(2, facade.LookupSectionException(1, n2, n3));
+    EXPECT_EQ(3, facade.LookupSectionException(1, n3, n4));
+    EXPECT_EQ(0, facade.LookupSectionException(1, n1, n3));
+    EXPECT_EQ(0, facade.LookupSectionException(2, n1, n2));
+    EXPECT_FALSE(facade.HasSectionExceptions(2));
+
+    facade.ResetSectionExceptions(true, 1, false);
+    facade.AddSectionException(2, {n1, n2}, 2);
+    EXPECT_EQ(2, facade.LookupSectionException(1, n1, n2));
+    EXPECT_EQ(2, facade.LookupSectionException(3, n1, n2));
+}
+
+TEST(EngineErrorTest, CodesAndTexts) {
+    EXPECT_EQ(0, CheckEngineResult(0, "x"));
+    EXPECT_EQ(3502, CheckEngineResult(3502, "x"));
+    EXPECT_EQ(-3206, CheckEngineResult(-3206, "x"));
+    const struct {
+        int32_t code;
+        int32_t publicCode;
+        const char* text;
+    } cases[] = {{-3501, -1004, "no map data found"},
+                 {-3231, -8, "intern error of kx::routing"},
+                 {-3211, -9, "no route found"},
+                 {-3201, -5, "not enough memory for this operation"},
+                 {-3120, -18, "one or more waypoints could not be linked"},
+                 {-3100, -3100, "unknown kx-error"}};
+    for (const auto& c : cases) {
+        try {
+            CheckEngineResult(c.code, "ctx");
+            FAIL() << c.code;
+        } catch (const KXError& error) {
+            EXPECT_EQ(c.publicCode, error.Code());
+            EXPECT_EQ(std::string("KX Error: ") + c.text, MessageOf(error));
+        }
+    }
+}
+
+TEST(DumpEngineInputTest, RouterSectionThenLinkerDump) {
+    ScratchFolder folder("dump");
+    EngineFacade facade;
+    facade.SetInputLogFile(folder.File("input.log"));
+    facade.DumpEngineInput();
+    std::ifstream in(folder.File("input.log"));
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string dump = text.str();
+    EXPECT_EQ(0u, dump.find("[RouterParameter]\nRoutingMode = KBISTAR\n"));
+    const std::string linker =
+        std::string("\n[LinkerParameter]\n") + facade.LinkerParams().Dump().CStr() + "\n";
+    ASSERT_GE(dump.size(), linker.size());
+    EXPECT_EQ(linker, dump.substr(dump.size() - linker.size()));
+    EXPECT_NE(std::string::npos, dump.find("AdditionalBlockingCost = 50000\n\n[LinkerParameter]"));
+}
+
+} // namespace
+} // namespace rtg

@@ -1,0 +1,134 @@
+#include "routing/engine/facade/EngineFacade.h"
+
+#include <gtest/gtest.h>
+
+namespace rtg {
+namespace {
+
+TEST(SpeedSettersTest, FillSpeedRowInterpolates) {
+    uint8_t row[8] = {};
+    EngineFacade::FillSpeedRow(row, 30, 100);
+    const uint8_t expected[8] = {30, 40, 50, 60, 70, 80, 90, 100};
+    for (int32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(expected[k], row[k]) << k;
+    }
+}
+
+TEST(SpeedSettersTest, SpeedProfile) {
+    EngineFacade facade;
+    RouterParameter& p = facade.RouterParams();
+    const uint8_t row7[8] = {6, 6, 5, 5, 5, 5, 4, 4};
+    const uint8_t speeds[kRoadSpeedTypes] = {130, 110, 90, 100, 80, 60, 90, 70,
+                                             50,  50,  40, 30,  20, 20, 10};
+    p.m_speedTable.MaximumSpeed = 100;
+    facade.SetSpeedProfile(speeds, true);
+    for (int32_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(0, p.m_speedTable.Speeds[0][k]);
+        EXPECT_EQ(row7[k], p.m_speedTable.Speeds[7][k]);
+        EXPECT_EQ(10, p.m_speedTable.Speeds[6][k]);
+    }
+    EXPECT_EQ(255, p.m_speedTable.MaximumSpeed);
+    // Row 1: lo = 0.3 * 90 + 0.7 * 130 = 118, hi = 0.2 * 40 + 0.5 * 50 + 0.1 * 60 + 0.2 * 70 = 53.
+    EXPECT_EQ(118, p.m_speedTable.Speeds[1][0]);
+    EXPECT_EQ(53, p.m_speedTable.Speeds[1][7]);
+
+    facade.SetSpeedProfile(speeds, false);
+    // Row 0: lo = 0.4 * 110 + 0.7 * 130 = 135 (weights above 1 are kept).
+    EXPECT_EQ(135, p.m_speedTable.Speeds[0][0]);
+}
+
+TEST(SpeedSettersTest, NetworkClassMalusFromFactors) {
+    EngineFacade facade;
+    RouterParameter& p = facade.RouterParams();
+    p.NetworkClassMalus[7] = 33;
+    uint8_t factors[kRoadSpeedTypes] = {};
+    facade.SetNetworkClassMalusFromFactors(factors);
+    for (int32_t c = 0; c < 7; ++c) {
+        EXPECT_EQ(-99, p.NetworkClassMalus[c]) << c;
+    }
+    std::fill(std::begin(factors), std::end(factors), 255);
+    facade.SetNetworkClassMalusFromFactors(factors);
+    for (int32_t c = 0; c < 7; ++c) {
+        EXPECT_EQ(2401, p.NetworkClassMalus[c]) << c;
+    }
+    EXPECT_EQ(33, p.NetworkClassMalus[7]);
+    facade.SetDefaultNetworkClassMalus();
+    EXPECT_EQ(100, p.NetworkClassMalus[6]);
+    EXPECT_EQ(33, p.NetworkClassMalus[7]);
+}
+
+TEST(SpeedSettersTest, LevellingScope) {
+    EngineFacade facade;
+    RouterParameter& p = facade.RouterParams();
+    const auto scope = [&] {
+        return std::vector<int16_t>(p.NetworkClassLevellingScope, p.NetworkClassLevellingScope + 8);
+    };
+    facade.SetLevellingScope(false, false);
+    EXPECT_EQ((std::vector<int16_t>{-1, -1, -1, 200, 20, 10, 10, 10}), scope());
+    facade.SetLevellingScope(false, true);
+    EXPECT_EQ(std::vector<int16_t>(8, -1), scope());
+    // Classes 1 to 3 unusable: the first usable class is 4.
+    for (int32_t c = 1; c <= 3; ++c) {
+        EngineFacade::FillSpeedRow(p.m_speedTable.Speeds[c], 0, 0);
+    }
+    facade.SetLevellingScope(false, false);
+    EXPECT_EQ((std::vector<int16_t>{-1, -1, -1, -1, -1, 10, 10, 10}), scope());
+}
+
+TEST(ParameterSettersTest, MalusesAndLinkerFlags) {
+    EngineFacade facade;
+    facade.SetMaximumLinkDistance(60000);
+    EXPECT_EQ(50000, facade.LinkerParams().MaximumDistance);
+
+    facade.SetTollMalus(2501);
+    EXPECT_TRUE(facade.LinkerParams().AllowTollSegments);
+    facade.SetExtraTollMalus(2501);
+    EXPECT_FALSE(facade.LinkerParams().AllowTollSegments);
+    facade.SetTollMalus(100);
+    EXPECT_TRUE(facade.LinkerParams().AllowTollSegments);
+
+    facade.SetVignetteMalus(2501);
+    EXPECT_FALSE(facade.LinkerParams().AllowVignetteSegments);
+    facade.SetVignetteMalus(3000);
+    EXPECT_FALSE(facade.LinkerParams().AllowVignetteSegments);
+    EXPECT_EQ(2501, facade.RouterParams().VignetteSegmentsMalus);
+    facade.SetVignetteMalus(-300);
+    EXPECT_TRUE(facade.LinkerParams().AllowVignetteSegments);
+    EXPECT_EQ(-99, facade.RouterParams().VignetteSegmentsMalus);
+
+    facade.SetFreeForEmergencyMalus(10);
+    EXPECT_TRUE(facade.RouterParams().IgnoreFreeForEmergencyBannedTurns);
+    EXPECT_TRUE(facade.LinkerParams().AllowFreeForEmergencySegments);
+}
+
+TEST(ParameterSettersTest, CountryLists) {
+    EngineFacade facade;
+    RouterParameter& p = facade.RouterParams();
+    facade.SetCountryLists({49, 43}, true);
+    facade.SetCountryLists({33}, false);
+    EXPECT_EQ((std::vector<uint16_t>{49, 43}), p.AllowedCountries);
+    EXPECT_EQ((std::vector<uint16_t>{33}), p.ForbiddenCountries);
+    facade.SetCountryLists({}, false);
+    EXPECT_TRUE(p.AllowedCountries.empty());
+    EXPECT_TRUE(p.ForbiddenCountries.empty());
+}
+
+TEST(ParameterSettersTest, VehicleAndBlocking) {
+    EngineFacade facade;
+    facade.SetVehicleKind(7, true);
+    EXPECT_EQ(0, facade.RouterParams().VehicleType);
+    EXPECT_EQ(3, facade.LinkerParams().VehicleType);
+    EXPECT_EQ(0, facade.RouterParams().BlockedSegmentsMalus);
+    facade.SetVehicleKind(3, true);
+    EXPECT_EQ(1, facade.RouterParams().VehicleType);
+    facade.SetVehicleKind(1, true);
+    EXPECT_EQ(0, facade.LinkerParams().VehicleType);
+
+    facade.SetUseBlockingInfo(false);
+    EXPECT_EQ(0, facade.RouterParams().AgainstOneWayMalus);
+    EXPECT_TRUE(facade.LinkerParams().AllowBlockedSegments);
+    EXPECT_FALSE(facade.LinkerParams().ConsiderLinkFlags);
+}
+
+} // namespace
+} // namespace rtg

@@ -1,0 +1,169 @@
+#include "routing/engine/params/ParamManager.h"
+
+namespace rtg::params {
+
+ParamManager::ParamManager() : m_document(std::make_unique<IniDocument>()) {
+    for (ParamSection* section : FileOrder()) {
+        m_sections[Lower(section->GetName())] = section;
+    }
+}
+
+std::vector<ParamSection*> ParamManager::FileOrder() {
+    return {&m_router,    &m_lister,       &m_linker,       &m_toll,         &m_layerAccess,
+            &m_isochrone, &m_routeGraph,   &m_oneToN,       &m_tollScenario, &m_roadEditor,
+            &m_dynamic,   &m_featureLayer, &m_routingEngine};
+}
+
+bool ParamManager::SplitQualifiedName(const std::string& qualifiedName, std::string& section,
+                                      std::string& key) {
+    const std::string lower = Lower(qualifiedName);
+    const size_t point = lower.find('.');
+    if (point == std::string::npos) {
+        return false;
+    }
+    section = lower.substr(0, point);
+    key = lower.substr(point + 1);
+    return true;
+}
+
+ParamSection* ParamManager::FindSection(const std::string& name) const {
+    const auto found = m_sections.find(Lower(name));
+    return found == m_sections.end() ? nullptr : found->second;
+}
+
+int32_t ParamManager::SetValue(const std::string& qualifiedName, const std::string& value) {
+    std::string sectionName;
+    std::string key;
+    if (!SplitQualifiedName(qualifiedName, sectionName, key)) {
+        return paramcode::UnknownKey;
+    }
+    ParamSection* section = FindSection(sectionName);
+    if (section == nullptr) {
+        return paramcode::UnknownKey;
+    }
+    ParamKeyValue visitor(key, value);
+    section->ImportAllItems(visitor);
+    return visitor.Met() ? 0 : paramcode::UnknownKey;
+}
+
+int32_t ParamManager::GetValue(const std::string& qualifiedName, std::string& value) {
+    value.clear();
+    std::string sectionName;
+    std::string key;
+    if (!SplitQualifiedName(qualifiedName, sectionName, key)) {
+        return paramcode::UnknownKey;
+    }
+    ParamSection* section = FindSection(sectionName);
+    if (section == nullptr) {
+        return paramcode::UnknownKey;
+    }
+    ParamKeyValue visitor(key, std::string());
+    section->ExportItems(visitor);
+    value = visitor.Value();
+    return visitor.Met() ? 0 : paramcode::UnknownKey;
+}
+
+void ParamManager::ListSectionKeys(ParamSection& section, std::vector<std::string>& keys) {
+    ParamKeyCollector collector;
+    section.ExportItems(collector);
+    for (const std::string& key : collector.Keys()) {
+        keys.push_back(section.GetName() + "." + key);
+    }
+}
+
+int32_t ParamManager::ListKeys(const std::string& sectionName, std::vector<std::string>& keys) {
+    keys.clear();
+    if (sectionName.empty()) {
+        for (const auto& entry : m_sections) {
+            ListSectionKeys(*entry.second, keys);
+        }
+        return 0;
+    }
+    ParamSection* section = FindSection(sectionName);
+    if (section == nullptr) {
+        return paramcode::UnknownSection;
+    }
+    ListSectionKeys(*section, keys);
+    return 0;
+}
+
+int32_t ParamManager::QueryText(const std::string& /*name*/, std::string& text) {
+    text.clear();
+    return 0;
+}
+
+int32_t ParamManager::ListSections(std::vector<std::string>& names) {
+    names.clear();
+    for (const auto& entry : m_sections) {
+        names.push_back(entry.first);
+    }
+    return 0;
+}
+
+int32_t ParamManager::WriteVersion(std::ostream& out) {
+    out << "[Version]\n"
+        << "Version = " << kFormatVersion << "\n\n";
+    return 0;
+}
+
+int32_t ParamManager::ForEachSection(std::ostream& out) {
+    for (ParamSection* section : FileOrder()) {
+        ParamFileWriter writer(out, section->GetName());
+        if (!section->ExportItems(writer)) {
+            return paramcode::WriteFailed;
+        }
+    }
+    return 0;
+}
+
+int32_t ParamManager::WriteSections(std::ostream& out, const std::string& sectionName) {
+    if (sectionName.empty()) {
+        WriteVersion(out);
+        return ForEachSection(out);
+    }
+    ParamSection* section = FindSection(sectionName);
+    if (section == nullptr) {
+        return paramcode::UnknownSection;
+    }
+    ParamFileWriter writer(out, section->GetName());
+    return section->ExportItems(writer) ? 0 : paramcode::WriteFailed;
+}
+
+void ParamManager::ResetAll() {
+    for (ParamSection* section : FileOrder()) {
+        section->Reset();
+    }
+}
+
+int32_t ParamManager::ImportAllSections() {
+    for (ParamSection* section : FileOrder()) {
+        ParamIniReader reader(*m_document, section->GetName());
+        if (!section->ImportAllItems(reader)) {
+            return paramcode::FileNotLoaded;
+        }
+    }
+    return 0;
+}
+
+int32_t ParamManager::ReadFile(const WideString& path, bool reset) {
+    if (path.IsEmpty()) {
+        return paramcode::EmptyPath;
+    }
+    m_document = std::make_unique<IniDocument>();
+    if (!m_document->Load(path)) {
+        return paramcode::FileNotLoaded;
+    }
+    if (reset) {
+        ResetAll();
+    }
+    const AnsiString version =
+        m_document->GetString(AnsiString("Version"), AnsiString("Version"), AnsiString("0.0.0.0"));
+    if (version != AnsiString(kFormatVersion)) {
+        return paramcode::WrongVersion;
+    }
+    // A section that refuses its values skips the ones after it; the read still succeeds.
+    ImportAllSections();
+    return 0;
+}
+
+} // namespace rtg::params
