@@ -4,8 +4,16 @@
 // from the model, the record queries built from them (ViewQueries.h), the paint filter, the
 // visible-object list, the scripting facade IAMDispatch with the filter object (AMFilter.h),
 // the model's records through the facade, and the error events it raises at the presenter.
-// Drawing, the spider search, the geographic searches and the display settings are not part of
-// it: the view announces no draw priorities to a paint, and those methods answer E_NOTIMPL.
+// The display settings: the two label fonts (a face longer than 31 units is cut to 31), the
+// paint mode, the count display, the label colours and the transparent colour of pictures read
+// from files. Each setter answers S_FALSE for the stored value (fonts compare their faces with
+// letter case) and otherwise stores it and asks for a repaint of the whole map. The fonts and
+// the current filter name are saved with the layer view's settings ("BigFont", "SmallFont",
+// "Filter"); a load applies them through the setters (defaults: Arial of -12 and -9, weight
+// 400, and the filter "Standard"). get_CurrentFilter answers E_FAIL while no filter is current
+// (the name "_NONE_").
+// Drawing, the spider search and the geographic searches are not part of it: the view
+// announces no draw priorities to a paint, and those methods answer E_NOTIMPL.
 //
 // Results: every method catches every failure (E_FAIL); null out pointers answer E_POINTER.
 // put_CurrentFilter answers S_FALSE for the name already current. The facade's record methods
@@ -144,6 +152,13 @@ public:
     // The geo-search gate: true when the layer may be searched at the current map scale; the
     // model's ILayerCommando goes into commando (null when false for lack of it).
     bool CanSearch(ComPtr<ILayerCommando>& commando);
+    LONG PaintMode() const noexcept { return m_paintMode; }
+    bool ShowNumbers() const noexcept { return m_showNumbers; }
+    const LOGFONTW& BigFont() const noexcept { return m_bigFont; }
+    const LOGFONTW& SmallFont() const noexcept { return m_smallFont; }
+    LONG ColorObjectText() const noexcept { return m_colorObjectText; }
+    LONG ColorObjectTextBK() const noexcept { return m_colorObjectTextBK; }
+    LONG TransparentColor() const noexcept { return m_transparentColor; }
     // The map scale of the last paint (painting sets it).
     void SetCurrentMapScale(double scale) noexcept { m_mapScale = scale; }
     // The query of the selected records (false when none is selected).
@@ -168,6 +183,9 @@ protected:
     bool SupportsState(ELayerState capability) override;
     HRESULT OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* priorities,
                         LONG* numPriorities) override;
+    // PropertyStore: the layer view's values, then the fonts and the current filter name.
+    void SaveProperties() override;
+    void LoadProperties() override;
 
 private:
     bool InitReferences(ILayerModel* model);
@@ -177,6 +195,15 @@ private:
     // The model's interface, or null.
     template <class I> ComPtr<I> Model();
     void ReportInternalError(const std::u16string& method);
+    // Asks the layer view for a repaint of the whole map; its answer is not looked at.
+    void RepaintAll();
+    HRESULT PutColor(LONG& member, LONG value);
+    HRESULT GetFont(const LOGFONTW& font, const char16_t* method, LONG* height, LONG* width,
+                    LONG* escapement, LONG* orientation, LONG* weight, BYTE* italic,
+                    BYTE* underline, BYTE* strikeOut, BYTE* charSet, BYTE* outPrecision,
+                    BYTE* clipPrecision, BYTE* quality, BYTE* pitchAndFamily, BSTR* face);
+    HRESULT PutFont(LOGFONTW& member, const LOGFONTW& font, const char16_t* method);
+    HRESULT PutFontRecord(bool big, const LOGFONTW& font);
 
     ComPtr<IAMModel> m_amModel;
     std::u16string m_currentFilter;
@@ -198,7 +225,10 @@ private:
     bool m_paintFilterActive = false;
     std::vector<VisibleObject> m_visible;
     double m_mapScale = 0.0;
-    bool m_showNumbers = false;
+    bool m_showNumbers = true;
+    LONG m_paintMode = 32; // pmCacheObjects
+    LOGFONTW m_bigFont;
+    LOGFONTW m_smallFont;
     LONG m_colorObjectText = 0;
     LONG m_colorObjectTextBK = 0xFFFFFF;
     LONG m_transparentColor = 0xFF00FF;
