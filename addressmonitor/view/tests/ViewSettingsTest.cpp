@@ -79,8 +79,8 @@ TEST_F(ViewTest, SettersStoreChangesAndRepaintOnlyThen) {
     };
     auto& v = *m_view;
     const std::vector<Case> cases = {
-        {"PaintMode", [&](LONG x) { return v.put_PaintMode(x); }, [&] { return v.PaintMode(); },
-         32, 0x7FFF0001},
+        {"PaintMode", [&](LONG x) { return v.put_PaintMode(x); }, [&] { return v.PaintMode(); }, 32,
+         0x7FFF0001},
         {"ColorObjectText", [&](LONG x) { return v.put_ColorObjectText(x); },
          [&] { return v.ColorObjectText(); }, 0, 0x123456},
         {"ColorObjectTextBK", [&](LONG x) { return v.put_ColorObjectTextBK(x); },
