@@ -1,8 +1,8 @@
 // Evaluation of a filter's condition table for one record.
 
+#include "addressmonitor/view/SymbolConditions.h"
 #include "addressmonitor/geoindex/GeoIndexDB.h"
 #include "addressmonitor/view/FilterTables.h"
-#include "addressmonitor/view/SymbolConditions.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/gdi/Gdi.h"
@@ -26,9 +26,8 @@ using addressmonitor::TestedValues;
 // One row of a condition table; bounds are texts, integers or absent.
 struct Row {
     Row(int32_t partCode, std::optional<std::u16string> lowBound = {},
-        std::optional<std::u16string> highBound = {}, int32_t colorValue = 0,
-        int32_t sizeValue = 0, double maxScaleValue = 0.0, int32_t shapeValue = 0,
-        std::u16string imageFile = {})
+        std::optional<std::u16string> highBound = {}, int32_t colorValue = 0, int32_t sizeValue = 0,
+        double maxScaleValue = 0.0, int32_t shapeValue = 0, std::u16string imageFile = {})
         : part(partCode), low(std::move(lowBound)), high(std::move(highBound)), color(colorValue),
           size(sizeValue), maxScale(maxScaleValue), shape(shapeValue), image(std::move(imageFile)) {
     }
@@ -112,22 +111,26 @@ TEST(SymbolConditions, ColourRows) {
         int32_t expected;
     };
     const std::vector<Case> cases = {
-        {"no placeholder and no matching row",
-         {{cpColor, u"1", u"3", 0xFF}},
+        {"no placeholder and no matching row", {{cpColor, u"1", u"3", 0xFF}}, Long(7), -1, -1},
+        {"the later unbounded row wins",
+         {{cpColor, {}, {}, 0x11}, {cpColor, {}, {}, 0x22}},
          Long(7),
          -1,
-         -1},
-        {"the later unbounded row wins", {{cpColor, {}, {}, 0x11}, {cpColor, {}, {}, 0x22}},
-         Long(7), -1, 0x22},
+         0x22},
         {"a bounded match ends the search",
          {{cpColor, u"5", u"9", 0x33}, {cpColor, u"1", u"9", 0x44}, {cpColor, {}, {}, 0x55}},
-         Long(7), -1, 0x33},
+         Long(7),
+         -1,
+         0x33},
         {"both bounds are inclusive", {{cpColor, u"7", u"7", 0x66}}, Long(7), -1, 0x66},
         {"texts compare upper-cased", {{cpColor, u"a", u"m", 0x77}}, Text(u"bakery"), -1, 0x77},
         {"a text past the high bound", {{cpColor, u"A", u"M", 0x77}}, Text(u"zoo"), 5, 5},
         {"a bound of another kind decides nothing", {{cpColor, u"x", u"9", 0x88}}, Long(7), 5, 5},
         {"an empty text bound is no bound", {{cpColor, u"", u"", 0x99}}, Long(7), -1, 0x99},
-        {"a system colour", {{cpColor, {}, {}, static_cast<int32_t>(0x80000005)}}, Long(0), -1,
+        {"a system colour",
+         {{cpColor, {}, {}, static_cast<int32_t>(0x80000005)}},
+         Long(0),
+         -1,
          static_cast<int32_t>(GetSysColor(5))},
     };
     for (const Case& c : cases) {
@@ -139,9 +142,9 @@ TEST(SymbolConditions, ColourRows) {
         VARIANT tested = c.tested;
         TestedValues values;
         values.color = &tested;
-        EXPECT_EQ(EvaluateSymbolConditions(table.Get(), defaults, values, 1000.0, false, false)
-                      .color,
-                  c.expected);
+        EXPECT_EQ(
+            EvaluateSymbolConditions(table.Get(), defaults, values, 1000.0, false, false).color,
+            c.expected);
         VariantClear(&tested);
     }
 }
@@ -159,10 +162,10 @@ TEST(SymbolConditions, SizeRowsFollowTheScale) {
                           Case{10000.0, false, false, 5}, Case{50000.0, false, false, -1},
                           Case{50000.0, true, false, 5}, Case{50000.0, false, true, 5}}) {
         SCOPED_TRACE(c.scale);
-        EXPECT_EQ(EvaluateSymbolConditions(table.Get(), {}, {}, c.scale, c.selectionPass,
-                                           c.ignoreScale)
-                      .size,
-                  c.expected);
+        EXPECT_EQ(
+            EvaluateSymbolConditions(table.Get(), {}, {}, c.scale, c.selectionPass, c.ignoreScale)
+                .size,
+            c.expected);
     }
     OwnedVariant everywhere;
     Write(everywhere, {{cpSize, {}, {}, 0, 12, 0.0}});
@@ -173,7 +176,8 @@ TEST(SymbolConditions, SizeRowsFollowTheScale) {
 
 TEST(SymbolConditions, ShapeRowsCarryPictureAndStretch) {
     OwnedVariant table;
-    Write(table, {{cpShape, {}, {}, 0, 0, 0.0, 5}, {cpShape, u"b", u"c", 0, 0, 0.0, 10, u"a.bmp"},
+    Write(table, {{cpShape, {}, {}, 0, 0, 0.0, 5},
+                  {cpShape, u"b", u"c", 0, 0, 0.0, 10, u"a.bmp"},
                   {cpShape, {}, {}, 0, 0, 0.0, 2}});
     VARIANT shop = Text(u"Bakery");
     TestedValues values;
