@@ -9,6 +9,8 @@
 #include "mapeditor/connection/ConnectionText.h"
 
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 
 namespace addressmonitor {
 namespace {
@@ -935,15 +937,71 @@ HRESULT CAMView::SpiderSearch(LONG, LONG, LONG, LONG, SHORT, VARIANT*) {
 HRESULT CAMView::put_AdditionalSpiderIDs(VARIANT*, signed char) {
     return E_NOTIMPL;
 }
-HRESULT CAMView::PolygonSearch(POINT*, LONG, VARIANT*) {
-    return E_NOTIMPL;
+// --- the view's geographic searches ---
+
+HRESULT CAMView::GeoSearch(const char16_t* method, VARIANT* vResult, POINT* points, LONG count,
+                           const std::function<HRESULT(ILayerCommando&, VARIANT*)>& search) {
+    try {
+        ComPtr<ILayerCommando> commando;
+        if (!CanSearch(commando)) {
+            return S_OK; // the layer is not searchable now: the result stays as it was
+        }
+        if (vResult == nullptr) {
+            return E_POINTER;
+        }
+        ComPtr<ITransform> transform;
+        if (!MapView() || FAILED(MapView()->get_Transform(transform.ReleaseAndGetAddressOf())) ||
+            !transform) {
+            throw std::runtime_error("no transform");
+        }
+        transform->Trans(cfPIXEL, cfMERCATOR, points, count);
+        char all = 0;
+        if (SUCCEEDED(get_State(lsALLSELECTABLE, &all)) && all != 0) {
+            VariantClear(vResult); // the whole layer
+        } else if (FAILED(get_VisibleObjects(vResult))) {
+            throw std::runtime_error("visible objects");
+        } else if (m_visible.empty()) {
+            VariantClear(vResult); // nothing drawn: nothing to find
+            return S_OK;
+        }
+        (void)search(*commando, vResult); // the model reports its own failures
+        return S_OK;
+    } catch (...) {
+        ReportInternalError(method);
+        FireAMError(method, u"AMModel ADOError", nullptr);
+        return E_FAIL;
+    }
 }
-HRESULT CAMView::EllipseSearch(RECT, VARIANT*) {
-    return E_NOTIMPL;
+
+HRESULT CAMView::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) {
+    if (polyPoints == nullptr && numPoints > 0) {
+        return E_POINTER;
+    }
+    // The caller's points are converted in place and stay in map units.
+    return GeoSearch(u"PolygonSearch", vResult, polyPoints, numPoints,
+                     [&](ILayerCommando& model, VARIANT* result) {
+                         return model.PolygonSearch(polyPoints, numPoints, result);
+                     });
 }
-HRESULT CAMView::NearestSearch(POINT, LONG, VARIANT*) {
-    return E_NOTIMPL;
+
+HRESULT CAMView::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
+    POINT corners[2] = {{boundingRect.left, boundingRect.top},
+                        {boundingRect.right, boundingRect.bottom}};
+    return GeoSearch(u"EllipseSearch", vResult, corners, 2,
+                     [&](ILayerCommando& model, VARIANT* result) {
+                         const RECT rect{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+                         return model.EllipseSearch(rect, result);
+                     });
 }
+
+HRESULT CAMView::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) {
+    POINT point = referencePoint;
+    return GeoSearch(u"NearestSearch", vResult, &point, 1,
+                     [&](ILayerCommando& model, VARIANT* result) {
+                         return model.NearestSearch(point, maxResults, result);
+                     });
+}
+
 HRESULT CAMView::IntersectionSearch(POINT*, LONG, VARIANT*) {
     return E_NOTIMPL;
 }

@@ -12,8 +12,8 @@
 // "Filter"); a load applies them through the setters (defaults: Arial of -12 and -9, weight
 // 400, and the filter "Standard"). get_CurrentFilter answers E_FAIL while no filter is current
 // (the name "_NONE_").
-// Drawing, the spider search and the geographic searches are not part of it: the view
-// announces no draw priorities to a paint, and those methods answer E_NOTIMPL.
+// Drawing and the spider search are not part of it: the view announces no draw priorities to a
+// paint, and those methods answer E_NOTIMPL.
 //
 // Results: every method catches every failure (E_FAIL); null out pointers answer E_POINTER.
 // put_CurrentFilter answers S_FALSE for the name already current. The facade's record methods
@@ -31,6 +31,7 @@
 #include "kernel/layers/LayerView.h"
 #include "platform/com/DualInterface.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,12 @@ public:
     HRESULT DispatchInvoke(const IAMDispatch* tag, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
 
-    // ILayerGeoSearch (the view's searches are not part of this view: E_NOTIMPL)
+    // ILayerGeoSearch: the pixel geometry converted to map units and searched by the model,
+    // among the records drawn last unless the whole layer is selectable (lsALLSELECTABLE).
+    // A layer that cannot be searched now (CanSearch) answers S_OK with vResult untouched;
+    // with nothing drawn the result is empty. The model's answer is not passed on (S_OK);
+    // a failure of the view (no map view, no transform) answers E_FAIL.
+    // IntersectionSearch: E_NOTIMPL.
     HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
     HRESULT EllipseSearch(RECT boundingRect, VARIANT* vResult) override;
     HRESULT NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) override;
@@ -198,6 +204,8 @@ private:
     // Asks the layer view for a repaint of the whole map; its answer is not looked at.
     void RepaintAll();
     HRESULT PutColor(LONG& member, LONG value);
+    HRESULT GeoSearch(const char16_t* method, VARIANT* vResult, POINT* points, LONG count,
+                      const std::function<HRESULT(ILayerCommando&, VARIANT*)>& search);
     HRESULT GetFont(const LOGFONTW& font, const char16_t* method, LONG* height, LONG* width,
                     LONG* escapement, LONG* orientation, LONG* weight, BYTE* italic,
                     BYTE* underline, BYTE* strikeOut, BYTE* charSet, BYTE* outPrecision,

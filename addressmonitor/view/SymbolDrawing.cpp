@@ -16,11 +16,11 @@ struct Offset {
     double x;
     double y;
 };
-constexpr Offset kPentagon[] = {{0, -0.55}, {0.55, -0.05}, {0.35, 0.5}, {-0.35, 0.5},
-                                {-0.55, -0.05}};
+constexpr Offset kPentagon[] = {
+    {0, -0.55}, {0.55, -0.05}, {0.35, 0.5}, {-0.35, 0.5}, {-0.55, -0.05}};
 constexpr Offset kHexagon[] = {{-0.275, -0.5}, {0.275, -0.5}, {0.575, 0},
                                {0.275, 0.5},   {-0.275, 0.5}, {-0.575, 0}};
-constexpr Offset kStar[] = {{0, -0.63},      {0.135, -0.186}, {0.57, -0.186}, {0.216, 0.072},
+constexpr Offset kStar[] = {{0, -0.63},      {0.135, -0.186}, {0.57, -0.186},  {0.216, 0.072},
                             {0.354, 0.486},  {0, 0.228},      {-0.354, 0.492}, {-0.216, 0.072},
                             {-0.57, -0.186}, {-0.135, -0.186}};
 
@@ -34,8 +34,7 @@ void Reserve(IClip* clip, const RECT& rect) {
     }
 }
 
-template <size_t N>
-std::vector<POINT> Points(const Offset (&offsets)[N], int x, int y, int s) {
+template <size_t N> std::vector<POINT> Points(const Offset (&offsets)[N], int x, int y, int s) {
     std::vector<POINT> points;
     points.reserve(N);
     for (const Offset& o : offsets) {
@@ -119,8 +118,7 @@ void GdiSymbolSurface::Polygon(const POINT* points, int count) {
     ::Polygon(m_dc, points, count);
 }
 
-void GdiSymbolSurface::RoundRect(int left, int top, int right, int bottom, int width,
-                                 int height) {
+void GdiSymbolSurface::RoundRect(int left, int top, int right, int bottom, int width, int height) {
     ::RoundRect(m_dc, left, top, right, bottom, width, height);
 }
 
@@ -200,8 +198,7 @@ int LabelLineCount(double scale, double text2MaxScale, double text3MaxScale) {
 }
 
 bool DrawLabel(SymbolSurface& surface, IClip& clip, int x, int y, int32_t size,
-               const std::array<std::u16string, 3>& lines, int lineCount,
-               const LabelStyle& style) {
+               const std::array<std::u16string, 3>& lines, int lineCount, const LabelStyle& style) {
     lineCount = std::clamp(lineCount, 1, 3);
     surface.SelectFont(style.font);
     surface.SetTextStyle(style.text, TRANSPARENT, TA_CENTER | TA_TOP);

@@ -107,7 +107,6 @@ struct LabelStyle {
 // each in its own rounded box, empty ones skipped. False when the clip refuses the label's box
 // (then nothing is drawn).
 bool DrawLabel(SymbolSurface& surface, IClip& clip, int x, int y, int32_t size,
-               const std::array<std::u16string, 3>& lines, int lineCount,
-               const LabelStyle& style);
+               const std::array<std::u16string, 3>& lines, int lineCount, const LabelStyle& style);
 
 } // namespace addressmonitor

@@ -1,8 +1,8 @@
 // The symbols, count boxes and labels of the address monitor view, drawn into a recording
 // surface with a recording clip.
 
-#include "addressmonitor/geoindex/GeoIndexDB.h"
 #include "addressmonitor/view/SymbolDrawing.h"
+#include "addressmonitor/geoindex/GeoIndexDB.h"
 #include "platform/com/ComObject.h"
 #include "testing/FakeNotUsed.h"
 
@@ -30,9 +30,7 @@ public:
             std::to_string(brush));
     }
     void RestorePenAndBrush() override {}
-    void SelectFont(const LOGFONTW& font) override {
-        Add("font " + std::to_string(font.lfHeight));
-    }
+    void SelectFont(const LOGFONTW& font) override { Add("font " + std::to_string(font.lfHeight)); }
     void RestoreFont() override {}
     void SetTextStyle(COLORREF, int, UINT) override {}
     void SetBackgroundMode(int) override {}
@@ -80,8 +78,8 @@ public:
             }
         }
         rects.push_back(*rect);
-        reserved.push_back("rect " + RecordingSurface::Rect(rect->left, rect->top, rect->right,
-                                                            rect->bottom));
+        reserved.push_back(
+            "rect " + RecordingSurface::Rect(rect->left, rect->top, rect->right, rect->bottom));
         return S_OK;
     }
     CARTAVION_FAKE_NOT_USED(Ellipse(const RECT*, EClipFlags))
@@ -112,8 +110,7 @@ TEST(SymbolDrawing, ShapesAndTheirReservations) {
         {addressmonitor::fsCircle, 1.5, "ellipse 91,91,109,109", "rect 91,91,109,109"},
         {addressmonitor::fsEllipse, 1.0, "ellipse 93,95,107,105", ""},
         {addressmonitor::fsEllipse, 1.5, "ellipse 90,92,110,108", ""},
-        {addressmonitor::fsTriangle, 1.0, "polygon 100,94 106,106 94,106",
-         "polygon 3 from 100,94"},
+        {addressmonitor::fsTriangle, 1.0, "polygon 100,94 106,106 94,106", "polygon 3 from 100,94"},
         {addressmonitor::fsSquare, 1.0, "rectangle 94,94,106,106", ""},
         {addressmonitor::fsSquare, 1.5, "rectangle 91,91,109,109", ""},
         {addressmonitor::fsDiamond, 1.5, "polygon 100,91 109,100 100,109 91,100",
@@ -177,8 +174,8 @@ TEST(SymbolDrawing, LabelLinesFollowTheScale) {
         double scale;
         int lines;
     };
-    for (const Case& c : {Case{30000, 1}, Case{20000, 2}, Case{10000, 2}, Case{5000, 3},
-                          Case{100, 3}}) {
+    for (const Case& c :
+         {Case{30000, 1}, Case{20000, 2}, Case{10000, 2}, Case{5000, 3}, Case{100, 3}}) {
         EXPECT_EQ(addressmonitor::LabelLineCount(c.scale, 20000, 5000), c.lines) << c.scale;
     }
 }
@@ -193,10 +190,13 @@ TEST(SymbolDrawing, LabelsSkipEmptyLinesAndOverlaps) {
     ASSERT_TRUE(addressmonitor::DrawLabel(surface, *clip, 100, 100, 12, lines, 3, style));
     // W = 42 + 6 = 48, H = 30, top 100 + 6 + 3 = 109, left 100 - 24 = 76; the empty second
     // line takes no room, so the third sits right below the first.
-    const std::vector<std::string> expected = {
-        "font -9",         "pen 1 0 brush 15658734", "roundrect 76,109,124,120 5,5",
-        "text 100,109 Kiosk", "pen 1 0 brush 15658734", "roundrect 76,119,124,130 5,5",
-        "text 100,119 Berlin"};
+    const std::vector<std::string> expected = {"font -9",
+                                               "pen 1 0 brush 15658734",
+                                               "roundrect 76,109,124,120 5,5",
+                                               "text 100,109 Kiosk",
+                                               "pen 1 0 brush 15658734",
+                                               "roundrect 76,119,124,130 5,5",
+                                               "text 100,119 Berlin"};
     EXPECT_EQ(surface.calls, expected);
     ASSERT_EQ(clip->reserved.size(), 1u);
     EXPECT_EQ(clip->reserved[0], "rect 76,109,124,139");
