@@ -194,10 +194,52 @@ bool CAMView::SupportsState(ELayerState capability) {
     return capability == lsSUPPORTSELECTION || capability == lsSUPPORTQUICKINFO;
 }
 
-HRESULT CAMView::OnInitPaint(LONG, LONG, RECT, ULONG*, LONG* numPriorities) {
-    // Drawing is not part of this view: no paint pass is announced.
-    if (numPriorities != nullptr) {
-        *numPriorities = 0;
+HRESULT CAMView::OnInitPaint(LONG, LONG, RECT, ULONG* priorities, LONG* numPriorities) {
+    if (numPriorities == nullptr) {
+        return E_POINTER;
+    }
+    *numPriorities = 0;
+    if (m_currentFilter == kNoFilter) {
+        return S_OK; // no filter current: nothing to draw
+    }
+    ComPtr<INavigate> navigate;
+    if (MapView() && SUCCEEDED(MapView()->QueryInterface(IID_INavigate, navigate.PutVoid())) &&
+        navigate) {
+        double scale = 0.0;
+        if (SUCCEEDED(navigate->get_Scale(&scale))) {
+            m_mapScale = scale;
+        }
+    }
+    m_fineScale = m_mapScale <= kFineScale;
+    if ((m_paintMode & kPaintNone) != 0) {
+        return S_OK;
+    }
+    const auto report = [&](size_t index) {
+        if (priorities != nullptr) {
+            priorities[*numPriorities] = kPriorities[index];
+        }
+        ++*numPriorities;
+    };
+    LONG specialMode = 0;
+    if (m_amModel && SUCCEEDED(m_amModel->get_SpecialMode(&specialMode)) && specialMode == 1) {
+        report(2);
+        return S_OK;
+    }
+    if ((m_paintMode & kPaintDrawSelectedOnly) == 0) {
+        if (m_mapScale < m_scales[0] || m_currentFilter.empty()) {
+            report(0);
+        } else {
+            m_visible.clear(); // the records are not shown at this scale
+        }
+    }
+    ComPtr<INotificationSet2> selection;
+    LONG selected = 0;
+    if (SUCCEEDED(get_Selection(selection.ReleaseAndGetAddressOf())) && selection &&
+        SUCCEEDED(selection->get_Count(&selected)) && selected > 0) {
+        report(1);
+    }
+    if (!m_queries.SpiderKeys().empty() && (m_paintMode & kPaintIgnoreSpiderResults) == 0) {
+        report(3);
     }
     return S_OK;
 }

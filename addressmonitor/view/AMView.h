@@ -12,8 +12,13 @@
 // "Filter"); a load applies them through the setters (defaults: Arial of -12 and -9, weight
 // 400, and the filter "Standard"). get_CurrentFilter answers E_FAIL while no filter is current
 // (the name "_NONE_").
-// Drawing and the spider search are not part of it: the view announces no draw priorities to a
-// paint, and those methods answer E_NOTIMPL.
+// Painting: the priority step reads the map scale and reports, in this order, the normal
+// symbols (only below the filter's DisplayMaxScale or for an empty filter name; otherwise the
+// visible-object list is emptied), the selection (when records are selected) and the spider
+// results (when there are some); nothing while no filter is current or under pmNone, and only
+// the special-mode priority while the model is in special mode 1. The drawing step itself and
+// the spider search are not part of this view yet: they draw nothing, and the spider search
+// answers E_NOTIMPL.
 //
 // Results: every method catches every failure (E_FAIL); null out pointers answer E_POINTER.
 // put_CurrentFilter answers S_FALSE for the name already current. The facade's record methods
@@ -59,6 +64,12 @@ public:
     // The draw priorities: text in the area, selected records, the area without cache, the
     // spider result.
     static constexpr ULONG kPriorities[4] = {0x60648600, 0xA0000001, 0x80000001, 0xA0000000};
+    // Bits of the paint mode the view tests.
+    static constexpr LONG kPaintNone = 1;
+    static constexpr LONG kPaintDrawSelectedOnly = 8;
+    static constexpr LONG kPaintIgnoreSpiderResults = 2048;
+    // Scales up to this one reserve the symbols' areas in the clip.
+    static constexpr double kFineScale = 5.0;
 
     CAMView();
     ~CAMView() override;
@@ -233,6 +244,7 @@ private:
     bool m_paintFilterActive = false;
     std::vector<VisibleObject> m_visible;
     double m_mapScale = 0.0;
+    bool m_fineScale = true;
     bool m_showNumbers = true;
     LONG m_paintMode = 32; // pmCacheObjects
     LOGFONTW m_bigFont;

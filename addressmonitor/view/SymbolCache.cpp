@@ -33,8 +33,7 @@ bool IsFile(const std::u16string& path) {
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-bool DefaultResourceLoader(GdiBitmap& bitmap, const std::u16string& name,
-                           const GdiCanvas* canvas) {
+bool DefaultResourceLoader(GdiBitmap& bitmap, const std::u16string& name, const GdiCanvas* canvas) {
     return bitmap.Load(ExtBSTR(name.c_str()), canvas, 0xFF00FF);
 }
 
@@ -78,8 +77,7 @@ std::u16string SymbolCache::ResourceName(const std::u16string& path) {
     return name;
 }
 
-SymbolEntry* SymbolCache::Get(std::u16string& path, const GdiCanvas* canvas,
-                              COLORREF transparent) {
+SymbolEntry* SymbolCache::Get(std::u16string& path, const GdiCanvas* canvas, COLORREF transparent) {
     // A name without a folder is a built-in symbol and is never looked for as a file.
     const bool fileAllowed = HasFolder(path);
     if ((!fileAllowed || !IsFile(path)) && ExtensionDot(path) == std::u16string::npos) {

@@ -39,8 +39,8 @@ public:
     using FileLoader = std::function<bool(GdiBitmap& bitmap, const std::u16string& path,
                                           const GdiCanvas* canvas, COLORREF& transparent)>;
     // Loads the built-in bitmap of the name (false when the module has none).
-    using ResourceLoader = std::function<bool(GdiBitmap& bitmap, const std::u16string& name,
-                                              const GdiCanvas* canvas)>;
+    using ResourceLoader =
+        std::function<bool(GdiBitmap& bitmap, const std::u16string& name, const GdiCanvas* canvas)>;
 
     // Without a file loader pictures come only from the built-in bitmaps.
     explicit SymbolCache(FileLoader fileLoader = {}, ResourceLoader resourceLoader = {});

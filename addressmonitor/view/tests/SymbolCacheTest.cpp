@@ -31,10 +31,10 @@ protected:
                   return builtIn.count(com::ToUtf8(name)) != 0;
               }) {}
 
-    void WriteFile(const std::string& name) {
-        std::ofstream(m_folder.Path() + "/" + name) << "BM";
+    void WriteFile(const std::string& name) { std::ofstream(m_folder.Path() + "/" + name) << "BM"; }
+    std::u16string In(const std::string& name) {
+        return com::ToUtf16(m_folder.Path() + "/" + name);
     }
-    std::u16string In(const std::string& name) { return com::ToUtf16(m_folder.Path() + "/" + name); }
 
     ScratchFolder m_folder{"amsymbols"};
     std::set<std::string> builtIn{"TANKEN", "QM", "Tanken"};
