@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace addressmonitor {
@@ -233,6 +234,42 @@ bool DrawLabel(SymbolSurface& surface, IClip& clip, int x, int y, int32_t size,
     }
     surface.RestoreFont();
     return true;
+}
+
+POINT SpiderLineEnd(POINT symbol, POINT centre, int haloSize) {
+    const double r = haloSize * 0.5;
+    const auto step = static_cast<LONG>(std::trunc(r - 0.5));
+    const double px = symbol.x;
+    const double py = symbol.y;
+    const double cx = centre.x;
+    const double cy = centre.y;
+    if (symbol.y == centre.y) {
+        return POINT{symbol.x >= centre.x ? symbol.x - step : symbol.x + step, symbol.y};
+    }
+    if (symbol.x == centre.x) {
+        return POINT{symbol.x, symbol.y >= centre.y ? symbol.y - step : symbol.y + step};
+    }
+    // The circle about the symbol meets the line through symbol and centre in two points;
+    // the one between them is the end.
+    const double m = (py - cy) / (px - cx);
+    const double b = cy - m * cx;
+    const double qa = 1.0 + m * m;
+    const double qb = 2.0 * (m * (b - py) - px);
+    const double qc = px * px + (b - py) * (b - py) - r * r;
+    const double half = -qb / (2.0 * qa);
+    const double root = std::sqrt(std::max(0.0, half * half - qc / qa));
+    const auto between = [](double v, double a, double c) {
+        return (a <= v && v <= c) || (c <= v && v <= a);
+    };
+    double x = half + root;
+    if (!between(x, px, cx)) {
+        x = half - root;
+    }
+    const double y = m * x + b;
+    const auto rounded = [](double v, double from, double to) {
+        return static_cast<LONG>(from <= v && v <= to ? std::trunc(v - 0.5) : std::trunc(v + 0.5));
+    };
+    return POINT{rounded(x, px, cx), rounded(y, py, cy)};
 }
 
 } // namespace addressmonitor

@@ -109,4 +109,9 @@ struct LabelStyle {
 bool DrawLabel(SymbolSurface& surface, IClip& clip, int x, int y, int32_t size,
                const std::array<std::u16string, 3>& lines, int lineCount, const LabelStyle& style);
 
+// Where the line from a spider result's symbol at `symbol` to the search centre `centre`
+// (pixels) leaves the symbol's halo of the given diameter: on the halo's circle, on the side
+// that faces the centre.
+POINT SpiderLineEnd(POINT symbol, POINT centre, int haloSize);
+
 } // namespace addressmonitor

@@ -208,3 +208,26 @@ TEST(SymbolDrawing, LabelsSkipEmptyLinesAndOverlaps) {
 }
 
 } // namespace
+
+namespace {
+
+// Halo 22 (radius 11) about a symbol at (100, 100).
+TEST(SpiderLines, EndOnTheHaloTowardsTheCentre) {
+    struct Case {
+        POINT centre;
+        LONG x;
+        LONG y;
+    };
+    for (const Case& c : {Case{{100, 40}, 100, 90},    // centre above: the top edge
+                          Case{{100, 160}, 100, 110},  // centre below: the bottom edge
+                          Case{{40, 100}, 90, 100},    // centre left
+                          Case{{160, 100}, 110, 100},  // centre right
+                          Case{{160, 160}, 107, 107}}) // diagonal: 100 + 11 / sqrt 2 = 107.8
+    {
+        const POINT end = addressmonitor::SpiderLineEnd(POINT{100, 100}, c.centre, 22);
+        EXPECT_EQ(end.x, c.x) << c.centre.x << "," << c.centre.y;
+        EXPECT_EQ(end.y, c.y) << c.centre.x << "," << c.centre.y;
+    }
+}
+
+} // namespace

@@ -61,8 +61,8 @@ TEST_F(Priorities, ByFilterScaleAndPaintMode) {
         LONG mode;
         std::vector<ULONG> expected;
     };
-    for (const Case& c : {Case{1, {}}, Case{8, {spider}}, Case{2048, {normal}},
-                          Case{8 | 2048, {}}}) {
+    for (const Case& c :
+         {Case{1, {}}, Case{8, {spider}}, Case{2048, {normal}}, Case{8 | 2048, {}}}) {
         SCOPED_TRACE(c.mode);
         m_view->put_PaintMode(c.mode);
         EXPECT_EQ(Reported(), c.expected);
