@@ -32,6 +32,9 @@
 // Threads: apartment-threaded; the host's thread.
 
 #include "addressmonitor/view/AMFilter.h"
+#include "addressmonitor/view/SymbolCache.h"
+#include "addressmonitor/view/SymbolConditions.h"
+#include "addressmonitor/view/SymbolDrawing.h"
 #include "addressmonitor/view/ViewQueries.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/DualInterface.h"
@@ -200,6 +203,8 @@ protected:
     bool SupportsState(ELayerState capability) override;
     HRESULT OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* priorities,
                         LONG* numPriorities) override;
+    HRESULT OnPaint(LONG dc, LONG dcInfo, RECT updateRect, ITransform* transform,
+                    ULONG priority) override;
     // PropertyStore: the layer view's values, then the fonts and the current filter name.
     void SaveProperties() override;
     void LoadProperties() override;
@@ -223,6 +228,21 @@ private:
                     BYTE* clipPrecision, BYTE* quality, BYTE* pitchAndFamily, BSTR* face);
     HRESULT PutFont(LOGFONTW& member, const LOGFONTW& font, const char16_t* method);
     HRESULT PutFontRecord(bool big, const LOGFONTW& font);
+    // The record loop of a drawing step; true when the map view asked to break off.
+    bool DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, bool selectionPass,
+                     bool spiderPass, IHandleSet* selected);
+    static bool InHandleSet(IHandleSet* set, int32_t key);
+    // The current record's symbol by the filter's conditions; fallback when they fail.
+    SymbolProperties EvaluateRecord(const SymbolProperties& fallback, bool selectionPass,
+                                    bool ignoreScale);
+    void DrawRecord(SymbolSurface& surface, HDC dc, ITransform& transform, POINT pixel,
+                    const SymbolProperties& symbol, SymbolEntry* picture, int32_t repeats,
+                    bool shown, bool selectionPass, bool spiderPass, int32_t key, int32_t x,
+                    int32_t y);
+    void DrawPicture(HDC dc, SymbolEntry& picture, POINT pixel, int32_t size, bool stretch,
+                     IClip* clip);
+    // The description columns' values of the current record, the non-empty ones joined by ",".
+    std::u16string DescriptionText() const;
 
     ComPtr<IAMModel> m_amModel;
     std::u16string m_currentFilter;
@@ -245,6 +265,10 @@ private:
     std::vector<VisibleObject> m_visible;
     double m_mapScale = 0.0;
     bool m_fineScale = true;
+    bool m_spiderOwnSymbol = true;
+    POINT m_spiderCentre{0, 0};
+    ComPtr<IClip> m_clip;
+    SymbolCache m_symbols;
     bool m_showNumbers = true;
     LONG m_paintMode = 32; // pmCacheObjects
     LOGFONTW m_bigFont;
