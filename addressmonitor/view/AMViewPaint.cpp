@@ -6,9 +6,9 @@
 #include "addressmonitor/view/AMView.h"
 #include "addressmonitor/view/SymbolConditions.h"
 #include "addressmonitor/view/SymbolDrawing.h"
+#include "common/variant/VariantArray.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/ado/Ado.h"
-#include "common/variant/VariantArray.h"
 #include "platform/com/SafeArray.h"
 #include "platform/gdi/Gdi.h"
 
@@ -65,8 +65,9 @@ HRESULT CAMView::OnPaint(LONG dc, LONG, RECT updateRect, ITransform* transform, 
     }
     ComPtr<IUnknown> rows;
     BSTR text = SysAllocStringLen(query.data(), static_cast<UINT>(query.size()));
-    const HRESULT hr = built && m_amModel ? m_amModel->GetRecordSetByQuery(text, rows.ReleaseAndGetAddressOf())
-                                          : E_FAIL;
+    const HRESULT hr = built && m_amModel
+                           ? m_amModel->GetRecordSetByQuery(text, rows.ReleaseAndGetAddressOf())
+                           : E_FAIL;
     SysFreeString(text);
     ComPtr<_Recordset> recordset;
     if (FAILED(hr) || !rows || FAILED(rows->QueryInterface(IID__Recordset, recordset.PutVoid()))) {
@@ -91,8 +92,8 @@ HRESULT CAMView::OnPaint(LONG dc, LONG, RECT updateRect, ITransform* transform, 
     }
     bool broken = false;
     try {
-        broken = DrawSymbols(hdc, *transform, *recordset, selectionPass, spiderPass,
-                             selected.Get());
+        broken =
+            DrawSymbols(hdc, *transform, *recordset, selectionPass, spiderPass, selected.Get());
     } catch (...) {
         ReportInternalError(u"Paint");
         FireAMError(u"Paint", u"Internal error", m_amModel.Get());
@@ -102,8 +103,8 @@ HRESULT CAMView::OnPaint(LONG dc, LONG, RECT updateRect, ITransform* transform, 
     return broken ? S_FALSE : S_OK;
 }
 
-bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset,
-                          bool selectionPass, bool spiderPass, IHandleSet* selected) {
+bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, bool selectionPass,
+                          bool spiderPass, IHandleSet* selected) {
     GdiSymbolSurface surface(dc, Canvas());
     POINT previous{0, 0};
     int32_t repeats = 1;
@@ -113,9 +114,9 @@ bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset,
     const std::vector<int32_t>& spiderKeys = m_queries.SpiderKeys();
     const bool spiderShown = !spiderKeys.empty() && (m_paintMode & kPaintIgnoreSpiderResults) == 0;
     const bool leaveToSpider =
-        spiderShown && (m_spiderOwnSymbol ||
-                        (m_paintMode & (kPaintOnlyDefaultShapeIfInvisible | kPaintNoDefaultShape |
-                                        kPaintNoSymbol)) != 0);
+        spiderShown &&
+        (m_spiderOwnSymbol || (m_paintMode & (kPaintOnlyDefaultShapeIfInvisible |
+                                              kPaintNoDefaultShape | kPaintNoSymbol)) != 0);
     while (!recordset.GetEOF()) {
         if (MapView() && MapView()->get_MessageBreak() == S_FALSE) {
             return true;
@@ -200,7 +201,7 @@ bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset,
                 if (!HasFolder(path) && !m_imageFolder.empty()) {
                     path = m_imageFolder +
                            (m_imageFolder.back() == u'\\' || m_imageFolder.back() == u'/' ? u""
-                                                                                           : u"/") +
+                                                                                          : u"/") +
                            path;
                 }
                 picture = m_symbols.Get(path, &Canvas(), static_cast<COLORREF>(m_transparentColor));
@@ -258,8 +259,8 @@ SymbolProperties CAMView::EvaluateRecord(const SymbolProperties& fallback, bool 
         }
     }
     try {
-        return EvaluateSymbolConditions(m_conditions, defaults, tested, m_mapScale,
-                                        selectionPass, ignoreScale);
+        return EvaluateSymbolConditions(m_conditions, defaults, tested, m_mapScale, selectionPass,
+                                        ignoreScale);
     } catch (...) {
         FireAMError(u"GetSymbolPropertiesByCondition", u"Internal error", nullptr);
         return fallback;
@@ -286,9 +287,8 @@ void CAMView::DrawRecord(SymbolSurface& surface, HDC dc, ITransform& transform, 
         }
     };
     const double f = surface.Factor();
-    const int haloSize = symbol.shape == fsPicture && f > 0
-                             ? NearestInteger((symbol.size + 10) / f)
-                             : symbol.size + 10;
+    const int haloSize = symbol.shape == fsPicture && f > 0 ? NearestInteger((symbol.size + 10) / f)
+                                                            : symbol.size + 10;
     const auto halo = [&](COLORREF pen, int width) {
         const int previousRop = SetROP2(dc, R2_MASKPEN);
         SymbolStyle ring;

@@ -62,8 +62,7 @@ protected:
     HRESULT PaintNormal() {
         ULONG priorities[4] = {};
         LONG count = 0;
-        EXPECT_EQ(m_view->InitPaint(Dc(), Dc(), RECT{0, 3000, 3000, 0}, priorities, &count),
-                  S_OK);
+        EXPECT_EQ(m_view->InitPaint(Dc(), Dc(), RECT{0, 3000, 3000, 0}, priorities, &count), S_OK);
         EXPECT_GE(count, 1);
         return m_view->Paint(Dc(), Dc(), RECT{0, 3000, 3000, 0}, CAMView::kPriorities[0]);
     }
@@ -78,8 +77,13 @@ protected:
 TEST_F(Painting, RecordsAreDrawnAtTheirPixels) {
     Define(u"Standard");
     ASSERT_EQ(PaintNormal(), S_OK);
-    // (1000, 2000) shows at (100, 100): the symbol's centre is no longer white.
-    EXPECT_NE(GetPixel(m_dc, 100, 100) & 0xFFFFFF, 0xFFFFFFu);
+    // "Standard" draws a green square of 12 pixels with a black frame: (1000, 2000) shows at
+    // (100, 100), so the square covers 94 to 105.
+    EXPECT_EQ(GetPixel(m_dc, 100, 100) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(GetPixel(m_dc, 104, 96) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(GetPixel(m_dc, 94, 100) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(GetPixel(m_dc, 105, 100) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(GetPixel(m_dc, 107, 100) & 0xFFFFFF, 0xFFFFFFu);
     // Every drawn record is listed, the further ones at one place too; the record without
     // GEOFLAGS at (0, 0) is not.
     const auto& visible = m_view->VisibleObjects();
@@ -91,6 +95,16 @@ TEST_F(Painting, RecordsAreDrawnAtTheirPixels) {
               3);
     EXPECT_TRUE(std::none_of(visible.begin(), visible.end(),
                              [](const auto& o) { return o.x == 0 && o.y == 0; }));
+}
+
+// Between the size's limit (0.3) and the display limit (0.5) the records are asked for but have
+// no size: nothing is drawn or listed.
+TEST_F(Painting, ASizeLimitBelowTheScaleDrawsNothing) {
+    Define(u"Standard");
+    m_mapView->scale = 0.4;
+    ASSERT_EQ(PaintNormal(), S_OK);
+    EXPECT_EQ(GetPixel(m_dc, 100, 100) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_TRUE(m_view->VisibleObjects().empty());
 }
 
 TEST_F(Painting, NoFilterDrawsNothing) {
