@@ -28,7 +28,6 @@ constexpr LONG kPaintNoDefaultShape = 128;
 constexpr LONG kPaintNoSpiderSelected = 256;
 constexpr LONG kPaintNoSymbol = 512;
 constexpr LONG kPaintOnlyDefaultShapeIfInvisible = 1024;
-constexpr LONG kPaintIgnoreSpiderResults = 2048;
 
 HDC ContextOf(LONG handle) {
     return reinterpret_cast<HDC>(static_cast<intptr_t>(handle));
@@ -199,10 +198,12 @@ bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, 
             if (symbol.shape == fsPicture) {
                 std::u16string path = symbol.imageFile;
                 if (!HasFolder(path) && !m_imageFolder.empty()) {
-                    path = m_imageFolder +
-                           (m_imageFolder.back() == u'\\' || m_imageFolder.back() == u'/' ? u""
-                                                                                          : u"/") +
-                           path;
+                    std::u16string joined = m_imageFolder;
+                    if (joined.back() != u'\\' && joined.back() != u'/') {
+                        joined += u'/';
+                    }
+                    joined += path;
+                    path = std::move(joined);
                 }
                 picture = m_symbols.Get(path, &Canvas(), static_cast<COLORREF>(m_transparentColor));
                 if (picture == nullptr) {

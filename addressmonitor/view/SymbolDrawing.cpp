@@ -213,7 +213,8 @@ bool DrawLabel(SymbolSurface& surface, IClip& clip, int x, int y, int32_t size,
     }
     const double f = surface.Factor();
     width += NearestInteger(6.0 * f);
-    const int y0 = y + NearestInteger((size / 2 + 3) * f);
+    const int32_t below = (size / 2) + 3; // half the symbol, truncated, and a gap
+    const int y0 = y + NearestInteger(below * f);
     const int x0 = x - NearestInteger(width * 0.5);
     const RECT box{x0, y0, x0 + width, y0 + height};
     if (clip.Rectangle(&box, clpINSERT) != S_OK) {
