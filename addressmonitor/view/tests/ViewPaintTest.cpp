@@ -22,7 +22,8 @@ public:
         *out = scale;
         return S_OK;
     }
-    HRESULT get_MessageBreak() override { return S_OK; }
+    HRESULT get_MessageBreak() override { return messageBreak; }
+    HRESULT messageBreak = S_OK;
     ComPtr<testing_fakes::LinearTransform> transform = [] {
         auto t = MakeComObject<testing_fakes::LinearTransform>();
         t->originY = 3000;
@@ -105,6 +106,13 @@ TEST_F(Painting, ASizeLimitBelowTheScaleDrawsNothing) {
     ASSERT_EQ(PaintNormal(), S_OK);
     EXPECT_EQ(GetPixel(m_dc, 100, 100) & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_TRUE(m_view->VisibleObjects().empty());
+}
+
+TEST_F(Painting, AMessageBreakEndsTheStepBeforeTheNextBlock) {
+    Define(u"Standard");
+    m_mapView->messageBreak = S_FALSE;
+    EXPECT_EQ(PaintNormal(), S_FALSE);
+    EXPECT_EQ(GetPixel(m_dc, 100, 100) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(Painting, NoFilterDrawsNothing) {
