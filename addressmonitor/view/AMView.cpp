@@ -9,6 +9,8 @@
 #include "mapeditor/connection/ConnectionText.h"
 
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 
 namespace addressmonitor {
 namespace {
@@ -192,10 +194,52 @@ bool CAMView::SupportsState(ELayerState capability) {
     return capability == lsSUPPORTSELECTION || capability == lsSUPPORTQUICKINFO;
 }
 
-HRESULT CAMView::OnInitPaint(LONG, LONG, RECT, ULONG*, LONG* numPriorities) {
-    // Drawing is not part of this view: no paint pass is announced.
-    if (numPriorities != nullptr) {
-        *numPriorities = 0;
+HRESULT CAMView::OnInitPaint(LONG, LONG, RECT, ULONG* priorities, LONG* numPriorities) {
+    if (numPriorities == nullptr) {
+        return E_POINTER;
+    }
+    *numPriorities = 0;
+    if (m_currentFilter == kNoFilter) {
+        return S_OK; // no filter current: nothing to draw
+    }
+    ComPtr<INavigate> navigate;
+    if (MapView() && SUCCEEDED(MapView()->QueryInterface(IID_INavigate, navigate.PutVoid())) &&
+        navigate) {
+        double scale = 0.0;
+        if (SUCCEEDED(navigate->get_Scale(&scale))) {
+            m_mapScale = scale;
+        }
+    }
+    m_fineScale = m_mapScale <= kFineScale;
+    if ((m_paintMode & kPaintNone) != 0) {
+        return S_OK;
+    }
+    const auto report = [&](size_t index) {
+        if (priorities != nullptr) {
+            priorities[*numPriorities] = kPriorities[index];
+        }
+        ++*numPriorities;
+    };
+    LONG specialMode = 0;
+    if (m_amModel && SUCCEEDED(m_amModel->get_SpecialMode(&specialMode)) && specialMode == 1) {
+        report(2);
+        return S_OK;
+    }
+    if ((m_paintMode & kPaintDrawSelectedOnly) == 0) {
+        if (m_mapScale < m_scales[0] || m_currentFilter.empty()) {
+            report(0);
+        } else {
+            m_visible.clear(); // the records are not shown at this scale
+        }
+    }
+    ComPtr<INotificationSet2> selection;
+    LONG selected = 0;
+    if (SUCCEEDED(get_Selection(selection.ReleaseAndGetAddressOf())) && selection &&
+        SUCCEEDED(selection->get_Count(&selected)) && selected > 0) {
+        report(1);
+    }
+    if (!m_queries.SpiderKeys().empty() && (m_paintMode & kPaintIgnoreSpiderResults) == 0) {
+        report(3);
     }
     return S_OK;
 }
@@ -271,7 +315,11 @@ HRESULT CAMView::get_CurrentFilter(BSTR* pbstrFilterName) {
     }
     *pbstrFilterName =
         SysAllocStringLen(m_currentFilter.data(), static_cast<UINT>(m_currentFilter.size()));
-    return *pbstrFilterName == nullptr ? E_OUTOFMEMORY : S_OK;
+    if (*pbstrFilterName == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    // No filter current: the name "_NONE_" comes out with E_FAIL, without error information.
+    return m_currentFilter == kNoFilter ? E_FAIL : S_OK;
 }
 
 HRESULT CAMView::put_CurrentFilter(BSTR bstrFilterName) {
@@ -555,8 +603,16 @@ HRESULT CAMView::get_PaintFilter(IHandleSet** out) {
 }
 
 HRESULT CAMView::ResetPaintFilter() {
+    const bool repaint = !m_paintFilter.empty();
     m_paintFilter.clear();
     m_paintFilterActive = false;
+    if (repaint) {
+        try {
+            RepaintAll();
+        } catch (...) {
+            // The filter is off either way; the repaint is only asked for.
+        }
+    }
     return S_OK;
 }
 
@@ -635,6 +691,11 @@ bool CAMView::CanSearch(ComPtr<ILayerCommando>& commando) {
 
 // --- settings the view keeps ---
 
+void CAMView::RepaintAll() {
+    // Only asks for the repaint; whether the map view takes it does not change the setting.
+    Refresh(layers::kAllRect);
+}
+
 HRESULT CAMView::get_ShowNumbers(VARIANT_BOOL* pbShowNumbers) {
     if (pbShowNumbers == nullptr) {
         return E_POINTER;
@@ -649,17 +710,41 @@ HRESULT CAMView::put_ShowNumbers(VARIANT_BOOL bShowNumbers) {
         return S_FALSE;
     }
     m_showNumbers = value;
-    return S_OK;
+    try {
+        RepaintAll();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
-namespace {
-HRESULT PutColor(LONG& member, LONG value) {
+HRESULT CAMView::put_PaintMode(LONG lPaintMode) {
+    if (lPaintMode == m_paintMode) {
+        return S_FALSE;
+    }
+    m_paintMode = lPaintMode;
+    try {
+        RepaintAll();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CAMView::PutColor(LONG& member, LONG value) {
     if (member == value) {
         return S_FALSE;
     }
     member = value;
-    return S_OK;
+    try {
+        RepaintAll();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
+
+namespace {
 HRESULT GetColor(LONG member, LONG* out) {
     if (out == nullptr) {
         return E_POINTER;
@@ -688,40 +773,199 @@ HRESULT CAMView::get_TransparentColor(LONG* out) {
     return GetColor(m_transparentColor, out);
 }
 
-// --- not part of this view ---
+// --- the label fonts ---
 
-HRESULT CAMView::get_BigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
-                             BYTE*, BYTE*, BYTE*, BSTR*) {
-    return E_NOTIMPL;
+namespace {
+
+constexpr size_t kFaceLength = LF_FACESIZE - 1;
+
+// The font with the given members; the bytes are the low 8 bits of theirs, a null face is
+// empty and a longer one is cut to the 31 units the record holds.
+LOGFONTW MakeFont(LONG height, LONG width, LONG escapement, LONG orientation, LONG weight,
+                  BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
+                  BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, BSTR face) {
+    LOGFONTW font;
+    font.lfHeight = height;
+    font.lfWidth = width;
+    font.lfEscapement = escapement;
+    font.lfOrientation = orientation;
+    font.lfWeight = weight;
+    font.lfItalic = italic;
+    font.lfUnderline = underline;
+    font.lfStrikeOut = strikeOut;
+    font.lfCharSet = charSet;
+    font.lfOutPrecision = outPrecision;
+    font.lfClipPrecision = clipPrecision;
+    font.lfQuality = quality;
+    font.lfPitchAndFamily = pitchAndFamily;
+    if (face != nullptr) {
+        const size_t length = std::min<size_t>(SysStringLen(face), kFaceLength);
+        std::copy_n(face, length, font.lfFaceName);
+        font.lfFaceName[length] = 0;
+    }
+    return font;
 }
-HRESULT CAMView::put_BigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
-                             BYTE, BSTR) {
-    return E_NOTIMPL;
+
+// The thirteen numbers equal and the faces equal with letter case.
+bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
+    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+           a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight &&
+           a.lfItalic == b.lfItalic && a.lfUnderline == b.lfUnderline &&
+           a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+           a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
+           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
+           std::u16string_view(a.lfFaceName) == std::u16string_view(b.lfFaceName);
 }
-HRESULT CAMView::get_SmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
-                               BYTE*, BYTE*, BYTE*, BSTR*) {
-    return E_NOTIMPL;
+
+LOGFONTW DefaultFont(int32_t height) {
+    LOGFONTW font;
+    font.lfHeight = height;
+    font.lfWeight = 400;
+    font.lfPitchAndFamily = 34;
+    const std::u16string_view face = u"Arial";
+    std::copy(face.begin(), face.end(), font.lfFaceName);
+    return font;
 }
-HRESULT CAMView::put_SmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
-                               BYTE, BYTE, BSTR) {
-    return E_NOTIMPL;
+
+} // namespace
+
+HRESULT CAMView::GetFont(const LOGFONTW& font, const char16_t* method, LONG* height, LONG* width,
+                         LONG* escapement, LONG* orientation, LONG* weight, BYTE* italic,
+                         BYTE* underline, BYTE* strikeOut, BYTE* charSet, BYTE* outPrecision,
+                         BYTE* clipPrecision, BYTE* quality, BYTE* pitchAndFamily, BSTR* face) {
+    if (height == nullptr || width == nullptr || escapement == nullptr || orientation == nullptr ||
+        weight == nullptr || italic == nullptr || underline == nullptr || strikeOut == nullptr ||
+        charSet == nullptr || outPrecision == nullptr || clipPrecision == nullptr ||
+        quality == nullptr || pitchAndFamily == nullptr || face == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        *height = font.lfHeight;
+        *width = font.lfWidth;
+        *escapement = font.lfEscapement;
+        *orientation = font.lfOrientation;
+        *weight = font.lfWeight;
+        *italic = font.lfItalic;
+        *underline = font.lfUnderline;
+        *strikeOut = font.lfStrikeOut;
+        *charSet = font.lfCharSet;
+        *outPrecision = font.lfOutPrecision;
+        *clipPrecision = font.lfClipPrecision;
+        *quality = font.lfQuality;
+        *pitchAndFamily = font.lfPitchAndFamily;
+        const std::u16string_view name(font.lfFaceName);
+        *face = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
+        if (*face == nullptr) {
+            throw std::bad_alloc();
+        }
+        return S_OK;
+    } catch (...) {
+        ReportInternalError(method);
+        FireAMError(method, u"Internal error", nullptr);
+        return E_FAIL;
+    }
 }
-HRESULT CAMView::GetBigFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
-                            BYTE*, BYTE*, BYTE*, BSTR*) {
-    return E_NOTIMPL;
+
+HRESULT CAMView::PutFont(LOGFONTW& member, const LOGFONTW& font, const char16_t* method) {
+    try {
+        if (SameFont(member, font)) {
+            return S_FALSE;
+        }
+        member = font;
+        RepaintAll();
+        return S_OK;
+    } catch (...) {
+        ReportInternalError(method);
+        FireAMError(method, u"Internal error", nullptr);
+        return E_FAIL;
+    }
 }
-HRESULT CAMView::PutBigFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
-                            BYTE, BSTR) {
-    return E_NOTIMPL;
+
+HRESULT CAMView::get_BigFont(LONG* a, LONG* b, LONG* c, LONG* d, LONG* e, BYTE* f, BYTE* g, BYTE* h,
+                             BYTE* i, BYTE* j, BYTE* k, BYTE* l, BYTE* m, BSTR* face) {
+    return GetFont(m_bigFont, u"get_BigFont", a, b, c, d, e, f, g, h, i, j, k, l, m, face);
 }
-HRESULT CAMView::GetSmallFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*,
-                              BYTE*, BYTE*, BYTE*, BSTR*) {
-    return E_NOTIMPL;
+HRESULT CAMView::put_BigFont(LONG a, LONG b, LONG c, LONG d, LONG e, BYTE f, BYTE g, BYTE h, BYTE i,
+                             BYTE j, BYTE k, BYTE l, BYTE m, BSTR face) {
+    return PutFont(m_bigFont, MakeFont(a, b, c, d, e, f, g, h, i, j, k, l, m, face),
+                   u"put_BigFont");
 }
-HRESULT CAMView::PutSmallFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
-                              BYTE, BYTE, BSTR) {
-    return E_NOTIMPL;
+HRESULT CAMView::get_SmallFont(LONG* a, LONG* b, LONG* c, LONG* d, LONG* e, BYTE* f, BYTE* g,
+                               BYTE* h, BYTE* i, BYTE* j, BYTE* k, BYTE* l, BYTE* m, BSTR* face) {
+    return GetFont(m_smallFont, u"get_SmallFont", a, b, c, d, e, f, g, h, i, j, k, l, m, face);
 }
+HRESULT CAMView::put_SmallFont(LONG a, LONG b, LONG c, LONG d, LONG e, BYTE f, BYTE g, BYTE h,
+                               BYTE i, BYTE j, BYTE k, BYTE l, BYTE m, BSTR face) {
+    return PutFont(m_smallFont, MakeFont(a, b, c, d, e, f, g, h, i, j, k, l, m, face),
+                   u"put_SmallFont");
+}
+HRESULT CAMView::GetBigFont(LONG* a, LONG* b, LONG* c, LONG* d, LONG* e, BYTE* f, BYTE* g, BYTE* h,
+                            BYTE* i, BYTE* j, BYTE* k, BYTE* l, BYTE* m, BSTR* face) {
+    const HRESULT hr = get_BigFont(a, b, c, d, e, f, g, h, i, j, k, l, m, face);
+    return hr == E_FAIL ? S_OK : hr;
+}
+HRESULT CAMView::PutBigFont(LONG a, LONG b, LONG c, LONG d, LONG e, BYTE f, BYTE g, BYTE h, BYTE i,
+                            BYTE j, BYTE k, BYTE l, BYTE m, BSTR face) {
+    const HRESULT hr = put_BigFont(a, b, c, d, e, f, g, h, i, j, k, l, m, face);
+    return FAILED(hr) ? hr : S_OK;
+}
+HRESULT CAMView::GetSmallFont(LONG* a, LONG* b, LONG* c, LONG* d, LONG* e, BYTE* f, BYTE* g,
+                              BYTE* h, BYTE* i, BYTE* j, BYTE* k, BYTE* l, BYTE* m, BSTR* face) {
+    const HRESULT hr = get_SmallFont(a, b, c, d, e, f, g, h, i, j, k, l, m, face);
+    return hr == E_FAIL ? S_OK : hr;
+}
+HRESULT CAMView::PutSmallFont(LONG a, LONG b, LONG c, LONG d, LONG e, BYTE f, BYTE g, BYTE h,
+                              BYTE i, BYTE j, BYTE k, BYTE l, BYTE m, BSTR face) {
+    const HRESULT hr = put_SmallFont(a, b, c, d, e, f, g, h, i, j, k, l, m, face);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CAMView::PutFontRecord(bool big, const LOGFONTW& font) {
+    BSTR face = SysAllocString(font.lfFaceName);
+    const auto put = big ? &CAMView::put_BigFont : &CAMView::put_SmallFont;
+    const HRESULT hr = (this->*put)(
+        font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight,
+        font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
+        font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily, face);
+    SysFreeString(face);
+    return hr;
+}
+
+// --- persistence ---
+
+void CAMView::SaveProperties() {
+    CLayerView::SaveProperties();
+    WriteFont(u"BigFont", m_bigFont);
+    WriteFont(u"SmallFont", m_smallFont);
+    WriteString(u"Filter", ExtBSTR(m_currentFilter.c_str()));
+}
+
+void CAMView::LoadProperties() {
+    CLayerView::LoadProperties();
+    try {
+        LOGFONTW font;
+        ReadFont(u"BigFont", font, DefaultFont(-12));
+        if (FAILED(PutFontRecord(true, font))) {
+            throw std::runtime_error("big font");
+        }
+        ReadFont(u"SmallFont", font, DefaultFont(-9));
+        if (FAILED(PutFontRecord(false, font))) {
+            throw std::runtime_error("small font");
+        }
+        ExtBSTR filter(u"Standard");
+        ReadString(u"Filter", filter);
+        BSTR name = SysAllocStringLen(filter.Get(), filter.Length());
+        const HRESULT hr = put_CurrentFilter(name);
+        SysFreeString(name);
+        if (FAILED(hr)) {
+            throw std::runtime_error("filter");
+        }
+    } catch (...) {
+        ReportInternalError(u"Load");
+        FireAMError(u"Load", u"Internal error", nullptr);
+    }
+}
+
 HRESULT CAMView::ResetSpiderSearch() {
     m_queries.SpiderKeys().clear();
     return S_OK;
@@ -732,21 +976,74 @@ HRESULT CAMView::SpiderSearch(POINT, LONG, LONG, SHORT, VARIANT*) {
 HRESULT CAMView::SpiderSearch(LONG, LONG, LONG, LONG, SHORT, VARIANT*) {
     return E_NOTIMPL;
 }
-HRESULT CAMView::put_PaintMode(LONG) {
-    return E_NOTIMPL;
-}
 HRESULT CAMView::put_AdditionalSpiderIDs(VARIANT*, signed char) {
     return E_NOTIMPL;
 }
-HRESULT CAMView::PolygonSearch(POINT*, LONG, VARIANT*) {
-    return E_NOTIMPL;
+// --- the view's geographic searches ---
+
+HRESULT CAMView::GeoSearch(const char16_t* method, VARIANT* vResult, POINT* points, LONG count,
+                           const std::function<HRESULT(ILayerCommando&, VARIANT*)>& search) {
+    try {
+        ComPtr<ILayerCommando> commando;
+        if (!CanSearch(commando)) {
+            return S_OK; // the layer is not searchable now: the result stays as it was
+        }
+        if (vResult == nullptr) {
+            return E_POINTER;
+        }
+        ComPtr<ITransform> transform;
+        if (!MapView() || FAILED(MapView()->get_Transform(transform.ReleaseAndGetAddressOf())) ||
+            !transform) {
+            throw std::runtime_error("no transform");
+        }
+        transform->Trans(cfPIXEL, cfMERCATOR, points, count);
+        char all = 0;
+        if (SUCCEEDED(get_State(lsALLSELECTABLE, &all)) && all != 0) {
+            VariantClear(vResult); // the whole layer
+        } else if (FAILED(get_VisibleObjects(vResult))) {
+            throw std::runtime_error("visible objects");
+        } else if (m_visible.empty()) {
+            VariantClear(vResult); // nothing drawn: nothing to find
+            return S_OK;
+        }
+        (void)search(*commando, vResult); // the model reports its own failures
+        return S_OK;
+    } catch (...) {
+        ReportInternalError(method);
+        FireAMError(method, u"AMModel ADOError", nullptr);
+        return E_FAIL;
+    }
 }
-HRESULT CAMView::EllipseSearch(RECT, VARIANT*) {
-    return E_NOTIMPL;
+
+HRESULT CAMView::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) {
+    if (polyPoints == nullptr && numPoints > 0) {
+        return E_POINTER;
+    }
+    // The caller's points are converted in place and stay in map units.
+    return GeoSearch(u"PolygonSearch", vResult, polyPoints, numPoints,
+                     [&](ILayerCommando& model, VARIANT* result) {
+                         return model.PolygonSearch(polyPoints, numPoints, result);
+                     });
 }
-HRESULT CAMView::NearestSearch(POINT, LONG, VARIANT*) {
-    return E_NOTIMPL;
+
+HRESULT CAMView::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
+    POINT corners[2] = {{boundingRect.left, boundingRect.top},
+                        {boundingRect.right, boundingRect.bottom}};
+    return GeoSearch(u"EllipseSearch", vResult, corners, 2,
+                     [&](ILayerCommando& model, VARIANT* result) {
+                         const RECT rect{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+                         return model.EllipseSearch(rect, result);
+                     });
 }
+
+HRESULT CAMView::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) {
+    POINT point = referencePoint;
+    return GeoSearch(u"NearestSearch", vResult, &point, 1,
+                     [&](ILayerCommando& model, VARIANT* result) {
+                         return model.NearestSearch(point, maxResults, result);
+                     });
+}
+
 HRESULT CAMView::IntersectionSearch(POINT*, LONG, VARIANT*) {
     return E_NOTIMPL;
 }

@@ -4,8 +4,21 @@
 // from the model, the record queries built from them (ViewQueries.h), the paint filter, the
 // visible-object list, the scripting facade IAMDispatch with the filter object (AMFilter.h),
 // the model's records through the facade, and the error events it raises at the presenter.
-// Drawing, the spider search, the geographic searches and the display settings are not part of
-// it: the view announces no draw priorities to a paint, and those methods answer E_NOTIMPL.
+// The display settings: the two label fonts (a face longer than 31 units is cut to 31), the
+// paint mode, the count display, the label colours and the transparent colour of pictures read
+// from files. Each setter answers S_FALSE for the stored value (fonts compare their faces with
+// letter case) and otherwise stores it and asks for a repaint of the whole map. The fonts and
+// the current filter name are saved with the layer view's settings ("BigFont", "SmallFont",
+// "Filter"); a load applies them through the setters (defaults: Arial of -12 and -9, weight
+// 400, and the filter "Standard"). get_CurrentFilter answers E_FAIL while no filter is current
+// (the name "_NONE_").
+// Painting: the priority step reads the map scale and reports, in this order, the normal
+// symbols (only below the filter's DisplayMaxScale or for an empty filter name; otherwise the
+// visible-object list is emptied), the selection (when records are selected) and the spider
+// results (when there are some); nothing while no filter is current or under pmNone, and only
+// the special-mode priority while the model is in special mode 1. The drawing step itself and
+// the spider search are not part of this view yet: they draw nothing, and the spider search
+// answers E_NOTIMPL.
 //
 // Results: every method catches every failure (E_FAIL); null out pointers answer E_POINTER.
 // put_CurrentFilter answers S_FALSE for the name already current. The facade's record methods
@@ -19,10 +32,14 @@
 // Threads: apartment-threaded; the host's thread.
 
 #include "addressmonitor/view/AMFilter.h"
+#include "addressmonitor/view/SymbolCache.h"
+#include "addressmonitor/view/SymbolConditions.h"
+#include "addressmonitor/view/SymbolDrawing.h"
 #include "addressmonitor/view/ViewQueries.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/DualInterface.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +67,12 @@ public:
     // The draw priorities: text in the area, selected records, the area without cache, the
     // spider result.
     static constexpr ULONG kPriorities[4] = {0x60648600, 0xA0000001, 0x80000001, 0xA0000000};
+    // Bits of the paint mode the view tests.
+    static constexpr LONG kPaintNone = 1;
+    static constexpr LONG kPaintDrawSelectedOnly = 8;
+    static constexpr LONG kPaintIgnoreSpiderResults = 2048;
+    // Scales up to this one reserve the symbols' areas in the clip.
+    static constexpr double kFineScale = 5.0;
 
     CAMView();
     ~CAMView() override;
@@ -119,7 +142,12 @@ public:
     HRESULT DispatchInvoke(const IAMDispatch* tag, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
 
-    // ILayerGeoSearch (the view's searches are not part of this view: E_NOTIMPL)
+    // ILayerGeoSearch: the pixel geometry converted to map units and searched by the model,
+    // among the records drawn last unless the whole layer is selectable (lsALLSELECTABLE).
+    // A layer that cannot be searched now (CanSearch) answers S_OK with vResult untouched;
+    // with nothing drawn the result is empty. The model's answer is not passed on (S_OK);
+    // a failure of the view (no map view, no transform) answers E_FAIL.
+    // IntersectionSearch: E_NOTIMPL.
     HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
     HRESULT EllipseSearch(RECT boundingRect, VARIANT* vResult) override;
     HRESULT NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) override;
@@ -144,6 +172,13 @@ public:
     // The geo-search gate: true when the layer may be searched at the current map scale; the
     // model's ILayerCommando goes into commando (null when false for lack of it).
     bool CanSearch(ComPtr<ILayerCommando>& commando);
+    LONG PaintMode() const noexcept { return m_paintMode; }
+    bool ShowNumbers() const noexcept { return m_showNumbers; }
+    const LOGFONTW& BigFont() const noexcept { return m_bigFont; }
+    const LOGFONTW& SmallFont() const noexcept { return m_smallFont; }
+    LONG ColorObjectText() const noexcept { return m_colorObjectText; }
+    LONG ColorObjectTextBK() const noexcept { return m_colorObjectTextBK; }
+    LONG TransparentColor() const noexcept { return m_transparentColor; }
     // The map scale of the last paint (painting sets it).
     void SetCurrentMapScale(double scale) noexcept { m_mapScale = scale; }
     // The query of the selected records (false when none is selected).
@@ -168,6 +203,11 @@ protected:
     bool SupportsState(ELayerState capability) override;
     HRESULT OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* priorities,
                         LONG* numPriorities) override;
+    HRESULT OnPaint(LONG dc, LONG dcInfo, RECT updateRect, ITransform* transform,
+                    ULONG priority) override;
+    // PropertyStore: the layer view's values, then the fonts and the current filter name.
+    void SaveProperties() override;
+    void LoadProperties() override;
 
 private:
     bool InitReferences(ILayerModel* model);
@@ -177,6 +217,32 @@ private:
     // The model's interface, or null.
     template <class I> ComPtr<I> Model();
     void ReportInternalError(const std::u16string& method);
+    // Asks the layer view for a repaint of the whole map; its answer is not looked at.
+    void RepaintAll();
+    HRESULT PutColor(LONG& member, LONG value);
+    HRESULT GeoSearch(const char16_t* method, VARIANT* vResult, POINT* points, LONG count,
+                      const std::function<HRESULT(ILayerCommando&, VARIANT*)>& search);
+    HRESULT GetFont(const LOGFONTW& font, const char16_t* method, LONG* height, LONG* width,
+                    LONG* escapement, LONG* orientation, LONG* weight, BYTE* italic,
+                    BYTE* underline, BYTE* strikeOut, BYTE* charSet, BYTE* outPrecision,
+                    BYTE* clipPrecision, BYTE* quality, BYTE* pitchAndFamily, BSTR* face);
+    HRESULT PutFont(LOGFONTW& member, const LOGFONTW& font, const char16_t* method);
+    HRESULT PutFontRecord(bool big, const LOGFONTW& font);
+    // The record loop of a drawing step; true when the map view asked to break off.
+    bool DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, bool selectionPass,
+                     bool spiderPass, IHandleSet* selected);
+    static bool InHandleSet(IHandleSet* set, int32_t key);
+    // The current record's symbol by the filter's conditions; fallback when they fail.
+    SymbolProperties EvaluateRecord(const SymbolProperties& fallback, bool selectionPass,
+                                    bool ignoreScale);
+    void DrawRecord(SymbolSurface& surface, HDC dc, ITransform& transform, POINT pixel,
+                    const SymbolProperties& symbol, SymbolEntry* picture, int32_t repeats,
+                    bool shown, bool selectionPass, bool spiderPass, int32_t key, int32_t x,
+                    int32_t y);
+    void DrawPicture(HDC dc, SymbolEntry& picture, POINT pixel, int32_t size, bool stretch,
+                     IClip* clip);
+    // The description columns' values of the current record, the non-empty ones joined by ",".
+    std::u16string DescriptionText() const;
 
     ComPtr<IAMModel> m_amModel;
     std::u16string m_currentFilter;
@@ -198,7 +264,15 @@ private:
     bool m_paintFilterActive = false;
     std::vector<VisibleObject> m_visible;
     double m_mapScale = 0.0;
-    bool m_showNumbers = false;
+    bool m_fineScale = true;
+    bool m_spiderOwnSymbol = true;
+    POINT m_spiderCentre{0, 0};
+    ComPtr<IClip> m_clip;
+    SymbolCache m_symbols;
+    bool m_showNumbers = true;
+    LONG m_paintMode = 32; // pmCacheObjects
+    LOGFONTW m_bigFont;
+    LOGFONTW m_smallFont;
     LONG m_colorObjectText = 0;
     LONG m_colorObjectTextBK = 0xFFFFFF;
     LONG m_transparentColor = 0xFF00FF;

@@ -45,6 +45,9 @@ BOOL DeleteDC(HDC dc);
 int GetDeviceCaps(HDC dc, int index);
 DWORD GetObjectType(HGDIOBJ object);
 HGDIOBJ GetStockObject(int index);
+// The colour of a system display element (COLOR_WINDOW 5, COLOR_WINDOWTEXT 8, ...) in the
+// classic desktop scheme; 0 for an index outside 0 to 30. The headless desktop has no theme.
+COLORREF GetSysColor(int index);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 BOOL DeleteObject(HGDIOBJ object);

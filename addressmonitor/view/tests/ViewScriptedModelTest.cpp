@@ -290,7 +290,7 @@ TEST(AMViewAlone, EntryPointsWithoutAModel) {
     }
     VARIANT_BOOL numbers = VARIANT_TRUE;
     EXPECT_EQ(view->get_ShowNumbers(&numbers), S_OK);
-    EXPECT_EQ(numbers, VARIANT_FALSE);
+    EXPECT_EQ(numbers, VARIANT_TRUE);
     LONG colour = 0;
     EXPECT_EQ(view->get_TransparentColor(&colour), S_OK);
     EXPECT_EQ(colour, 0xFF00FF);
