@@ -38,3 +38,49 @@ public:
 protected:
     ~_ICvn5NetState() = default;
 };
+
+inline constexpr IID IID_IRoadEditorConfiguration =
+    MakeGuid("B59ED205-101D-4771-80EB-A42C751D5440");
+inline constexpr IID IID_IREConfigLayerHandling = MakeGuid("826A6A1C-3DE5-4A5D-9E85-2F4CE8E2490B");
+
+// What routing considers of the road-editor layers: the road attributes that count with their
+// maluses and values (kept by the routing module's layer management), the time of
+// consideration (an OLE date; -1.0: none) and the selected attribute set (-1: none). A
+// refused attribute code gives E_FAIL without error info; without the routing module's layer
+// management the attribute methods give E_UNEXPECTED.
+class IRoadEditorConfiguration : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IRoadEditorConfiguration;
+    using Base = IUnknown;
+
+    virtual HRESULT EnableSegmentAttribute(int32_t attrCode, short malusDir1, short malusDir2,
+                                           short valueDir1, short valueDir2) = 0;
+    virtual HRESULT DisableSegmentAttribute(int32_t attrCode) = 0;
+    virtual HRESULT EnableFerryAttribute(int32_t attrCode, short malus, short value) = 0;
+    virtual HRESULT DisableFerryAttribute(int32_t attrCode) = 0;
+    virtual HRESULT get_Time(DATE* pVal) = 0;
+    virtual HRESULT put_Time(DATE newVal) = 0;
+    virtual HRESULT get_AttributeSet(LONG* pVal) = 0;
+    virtual HRESULT put_AttributeSet(LONG newVal) = 0;
+
+protected:
+    ~IRoadEditorConfiguration() = default;
+};
+
+// The limits of the routing layer cache (layer size in units of 1,000,000 bytes, the number of
+// cached layers, 1..32767) and the number of layers kept in the road-editor layer folder.
+class IREConfigLayerHandling : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IREConfigLayerHandling;
+    using Base = IUnknown;
+
+    virtual HRESULT put_MaxLayerSize(LONG newVal) = 0;
+    virtual HRESULT get_MaxLayerSize(LONG* val) = 0;
+    virtual HRESULT put_MaxNumLayersInCache(LONG newVal) = 0;
+    virtual HRESULT get_MaxNumLayersInCache(LONG* val) = 0;
+    virtual HRESULT put_MaxNumLayersInLayerPath(LONG newVal) = 0;
+    virtual HRESULT get_MaxNumLayersInLayerPath(LONG* val) = 0;
+
+protected:
+    ~IREConfigLayerHandling() = default;
+};

@@ -17,10 +17,10 @@ namespace rtg {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::MockFactory;
-using testing::TempFolder;
 using ::testing::_;
+using testing::MockFactory;
 using ::testing::Return;
+using testing::TempFolder;
 
 const ::testing::Environment* const kRecordingLog =
     ::testing::AddGlobalTestEnvironment(new fixtures::RecordingLogEnvironment);
