@@ -1,31 +1,51 @@
 #pragma once
-// The road editor's network state object as the kernel's street layer links it: the street
-// model hands it the road-editor database (an Access file path or a connection string), the
-// kernel's data access manager and the map model. Slot order is a binary contract: never
-// reorder. Failures are reported as the callee's error info.
+// The road editor's network state object as the kernel's street layer and the routing module
+// link it: the street model hands it the road-editor database (an Access file path or a
+// connection string), the kernel's data access manager and the map model. Slot order is a binary
+// contract: never reorder. Failures are reported as the callee's error info.
 
+#include "interfaces/roadeditor/RoadEditorInterfaces.h"
 #include "platform/com/Com.h"
 
 #include <cstdint>
 
-inline constexpr CLSID CLSID_NetState = MakeGuid("8FCE735C-B55B-43C4-BBD3-7A44254898B2");
 inline constexpr IID IID_INetState = MakeGuid("BEEAE393-3C4E-436F-9628-9EB46423FD51");
 inline constexpr IID IID__ICvn5NetState = MakeGuid("0CF0942C-1BC3-4B2C-84DB-A6D3D02775FD");
+
+class IRoadEditor;
+class IRoadEditorConfiguration;
+
+inline constexpr IID IID_IRoadEditor = MakeGuid("EB7AF60B-F3DA-4737-8FF0-0B7BC36213BC");
 
 class INetState : public IUnknown {
 public:
     static constexpr const IID& kIid = IID_INetState;
     using Base = IUnknown;
 
-    // The road-editor database file; the empty path unlinks it.
+    // The road-editor database file; the same text again changes nothing, the empty path
+    // unlinks it.
+    virtual HRESULT get_TablePath(BSTR* path) = 0;
     virtual HRESULT put_TablePath(BSTR path) = 0;
-    // A database connection string (VT_BSTR). It may carry credentials.
+    // The connection string of the last link, its password values masked; a null string when
+    // none.
+    virtual HRESULT get_Connection(VARIANT* connection) = 0;
+    // A database connection string (VT_BSTR; VT_EMPTY or VT_NULL unlink). It may carry
+    // credentials.
     virtual HRESULT put_Connection(VARIANT connection) = 0;
+    // Brings the road-editor layer that routing honours up to date.
+    virtual HRESULT Update() = 0;
+    virtual HRESULT get_RoadEditor(IRoadEditor** roadEditor) = 0;
+    // The folder of the road-editor layer files, kept by the routing module's layer
+    // management; E_UNEXPECTED while the net state holds none.
+    virtual HRESULT get_LayerFilePath(BSTR* path) = 0;
+    virtual HRESULT put_LayerFilePath(BSTR path) = 0;
 
 protected:
     ~INetState() = default;
 };
 
+// Between the net state, the kernel and the routing module. Pointers pass as pointer-sized
+// integers and stay owned by their maker.
 class _ICvn5NetState : public IUnknown {
 public:
     static constexpr const IID& kIid = IID__ICvn5NetState;
@@ -34,6 +54,16 @@ public:
     virtual HRESULT put_MapModel(IUnknown* mapModel) = 0;
     // The kernel's data access manager, a raw pointer.
     virtual HRESULT put_DataAccessManager(intptr_t manager) = 0;
+    // The routing module's layer access after bringing the layer management up to date.
+    virtual HRESULT get_LayerAccess(intptr_t* layerAccess) = 0;
+    // The road editor core (null before a link), owned by the net state until it unlinks.
+    virtual HRESULT get_KXRoadEditor(intptr_t* roadEditor) = 0;
+    // Takes the layer management's lock without waiting (S_FALSE: held by another thread)
+    // and brings the layers up to date; the same thread releases it with
+    // LayerManagementUnlock.
+    virtual HRESULT LayerManagementLock() = 0;
+    virtual HRESULT LayerManagementUnlock() = 0;
+    virtual HRESULT RegisterForRefresh(IUnknown* mapView) = 0;
 
 protected:
     ~_ICvn5NetState() = default;
@@ -83,4 +113,19 @@ public:
 
 protected:
     ~IREConfigLayerHandling() = default;
+};
+
+// The road editor's editing managers (one object each per net state) and its configuration.
+class IRoadEditor : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IRoadEditor;
+    using Base = IUnknown;
+
+    virtual HRESULT get_AttributeSetManager(IAttributeSetManager** manager) = 0;
+    virtual HRESULT get_SegmentAttributeManager(ISegmentAttributeManager** manager) = 0;
+    virtual HRESULT get_FerryAttributeManager(IFerryAttributeManager** manager) = 0;
+    virtual HRESULT get_Configuration(IRoadEditorConfiguration** configuration) = 0;
+
+protected:
+    ~IRoadEditor() = default;
 };

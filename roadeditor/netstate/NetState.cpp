@@ -1,13 +1,28 @@
 #include "roadeditor/netstate/NetState.h"
 
+#include "common/component/ObjectLifetime.h"
 #include "common/log/LogClient.h"
 #include "common/time/OleDate.h"
+#include "interfaces/kernel/LayerModelInterfaces.h"
+#include "interfaces/map/Cvn5MapPresenter.h"
+#include "interfaces/map/MapInterfaces.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/RtgMapData.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/base/Utf.h"
+#include "platform/com/EnumUnknown.h"
+#include "platform/sync/SyncObjects.h"
+#include "roadeditor/core/RoadEditorImpl.h"
+#include "roadeditor/database/REDBAccess.h"
 #include "roadeditor/layers/RELayerBuilder.h"
 #include "roadeditor/objects/ObjectSupport.h"
+#include "roadeditor/objects/RoadEditorObjects.h"
 #include "routing/engine/layers/LayerManagement.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -34,7 +49,472 @@ std::string Numbers(std::initializer_list<int> values) {
     return text;
 }
 
+std::string Utf8(std::u16string_view text) {
+    return platform::base::Utf16ToUtf8(text);
+}
+
+std::u16string FromBstr(BSTR text) {
+    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+}
+
+// Connection strings reach traces and error info only with their password values masked.
+std::string Masked(std::u16string_view connection) {
+    return Utf8(MaskConnectionPasswords(connection));
+}
+
+inline constexpr CLSID kRouteListerClass = MakeGuid("272D8BE8-D8D4-497C-8B7A-F18E02659566");
+
+// An attach step that failed with its text: E_FAIL with the text.
+class AttachError : public std::runtime_error {
+public:
+    explicit AttachError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// Runs a body that may fail with an attach text; anything else as the module's guard maps it.
+template <typename Body> HRESULT AttachGuarded(Body&& body) noexcept {
+    return reobjects::Guarded(IID_INetState, [&]() -> HRESULT {
+        try {
+            return body();
+        } catch (const AttachError& e) {
+            return reobjects::Report(E_FAIL, IID_INetState, e.what());
+        }
+    });
+}
+
 } // namespace
+
+CoNetState::CoNetState() {
+    CountObjectLifetime("CoNetState", true);
+    Log("CoNetState::FinalConstruct");
+}
+
+CoNetState::~CoNetState() {
+    Log("CoNetState::FinalRelease");
+    try {
+        ExitKXRoadEditor();
+    } catch (...) { // NOLINT(bugprone-empty-catch): a destructor cannot report
+    }
+    DropOwnDataAccessManager();
+    CountObjectLifetime("CoNetState", false);
+}
+
+void CoNetState::DropOwnDataAccessManager() {
+    if (m_OwnsDataAccessManager) {
+        delete m_pDataAccessManager;
+        m_pDataAccessManager = nullptr;
+        m_OwnsDataAccessManager = false;
+    }
+}
+
+void CoNetState::HandPointersToManagers() {
+    if (m_pAttributeSetManager) {
+        m_pAttributeSetManager->SetCore(m_pRoadEditor.get(), m_pLayerBuilder.get());
+    }
+    if (m_pSegmentAttributeManager) {
+        m_pSegmentAttributeManager->SetCore(m_pRoadEditor.get(), m_pMapData.get());
+    }
+    if (m_pFerryAttributeManager) {
+        m_pFerryAttributeManager->SetCore(m_pRoadEditor.get());
+    }
+}
+
+ComPtr<IUnknown> CoNetState::FirstLayerModel(REFCLSID clsid) const {
+    ComPtr<IEnumUnknown> models;
+    if (!m_pMapModel ||
+        FAILED(m_pMapModel->EnumLayerModels(clsid, nullptr, models.ReleaseAndGetAddressOf())) ||
+        !models) {
+        return {};
+    }
+    ComPtr<IUnknown> first;
+    ULONG fetched = 0;
+    if (models->Next(1, first.ReleaseAndGetAddressOf(), &fetched) != S_OK || fetched != 1) {
+        return {};
+    }
+    return first;
+}
+
+void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
+    Log("--> CoNetState::InitKXRoadEditor:  " + Masked(connection));
+    if (m_pRoadEditor) {
+        // A re-attach keeps the own data access manager for the next map data.
+        ExitKXRoadEditor(false);
+    }
+    if (!m_pMapModel) {
+        throw AttachError("No map model");
+    }
+    if (m_HasPendingDataAccessManager) {
+        DropOwnDataAccessManager();
+        m_pDataAccessManager = m_pPendingDataAccessManager;
+        m_HasPendingDataAccessManager = false;
+        m_pPendingDataAccessManager = nullptr;
+    }
+
+    // The data access manager: the kernel's when it is of this module's platform version.
+    ComPtr<IMapPresenter> presenter;
+    if (FAILED(m_pMapModel->QueryInterface(IID_IMapPresenter, presenter.PutVoid()))) {
+        ComPtr<IMapModelManager> modelManager;
+        if (SUCCEEDED(m_pMapModel->QueryInterface(IID_IMapModelManager, modelManager.PutVoid()))) {
+            modelManager->get_MapPresenter(presenter.ReleaseAndGetAddressOf());
+        }
+    }
+    ComPtr<_ICvn5MapPresenter> kernel;
+    if (presenter &&
+        SUCCEEDED(presenter->QueryInterface(IID__ICvn5MapPresenter, kernel.PutVoid()))) {
+        BSTR version = nullptr;
+        kernel->get_KXVersion(&version);
+        const std::u16string kernelVersion = FromBstr(version);
+        SysFreeString(version);
+        if (kernelVersion == kPlatformVersion) {
+            Log("CoNetState::InitKXRoadEditor using kernel DAM:  " + Utf8(kernelVersion));
+            if (m_pDataAccessManager == nullptr) {
+                intptr_t manager = 0;
+                kernel->get_DataAccessManager(&manager);
+                m_pDataAccessManager = reinterpret_cast<CDataAccessManager_Impl*>(manager);
+                m_OwnsDataAccessManager = false;
+            }
+        } else {
+            Log("CoNetState::InitKXRoadEditor creating own DAM: " + Utf8(kPlatformVersion));
+            if (!m_OwnsDataAccessManager) {
+                m_pDataAccessManager = new CDataAccessManager_Impl();
+                m_OwnsDataAccessManager = true;
+            }
+        }
+    }
+
+    BSTR pathText = nullptr;
+    m_pMapModel->get_Path(&pathText);
+    const std::string mapPath = Utf8(FromBstr(pathText));
+    SysFreeString(pathText);
+    Log("CoNetState::InitKXRoadEditor MapPath: " + mapPath);
+
+    if (!m_pMapData) {
+        if (m_pDataAccessManager == nullptr) {
+            throw AttachError("Failed to init map");
+        }
+        m_pMapData = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
+        if (m_pMapData->Open(m_pDataAccessManager, WideString::FromUtf8(mapPath.c_str())) < 0) {
+            throw AttachError("Failed to init map");
+        }
+    }
+
+    // Routing: the street model registers with the map's route lister, whose layer
+    // management the net state borrows.
+    const ComPtr<IUnknown> streetModel = FirstLayerModel(CLSID_StreetModel);
+    const ComPtr<IUnknown> routeLister = FirstLayerModel(kRouteListerClass);
+    if (routeLister) {
+        if (m_pRouteListerLink == nullptr ||
+            m_pRouteListerLink->PutRoadEditorInterface(routeLister.Get(), streetModel.Get()) ==
+                E_NOINTERFACE) {
+            throw AttachError("Failed to get Layer management");
+        }
+        Log("CoNetState::InitKXRoadEditor Assign to Rtg");
+        rtg::CLayerManagement* management =
+            m_pRouteListerLink->GetLayerManagement(routeLister.Get());
+        if (management == nullptr) {
+            throw AttachError("Failed to get Layer management");
+        }
+        m_pLayerManagement = management;
+    }
+
+    const AnsiString initString(connection.c_str());
+    m_pRoadEditor = std::make_unique<RoadEditorImpl>();
+    reobjects::CheckCore(-std::abs(m_pRoadEditor->Init(initString, m_pMapData.get())));
+
+    // The builder needs the road-editor layer folder of the layer management.
+    if (m_pLayerManagement == nullptr) {
+        throw AttachError("Failed to get Layer management");
+    }
+    m_pLayerBuilder = std::make_unique<RELayerBuilder>();
+    reobjects::CheckCore(-std::abs(m_pLayerBuilder->Init(initString, m_pMapData.get())));
+    reobjects::CheckCore(-std::abs(
+        m_pLayerBuilder->SetLayerPath(AnsiString(m_pLayerManagement->m_RELayerPath.c_str()))));
+    reobjects::CheckCore(-std::abs(m_pLayerBuilder->LimitLayers(m_LayersInLayerPath)));
+
+    m_Connection = connection;
+    HandPointersToManagers();
+    Log("<-- CoNetState::InitKXRoadEditor");
+}
+
+void CoNetState::ExitKXRoadEditor(bool dropOwnManager) {
+    Log("--> CoNetState::ExitKXRoadEditor");
+    if (const ComPtr<IUnknown> routeLister = FirstLayerModel(kRouteListerClass);
+        routeLister && m_pRouteListerLink != nullptr) {
+        Log("CoNetState::ExitKXRoadEditor Detach from Rtg");
+        m_pRouteListerLink->PutRoadEditorInterface(routeLister.Get(), nullptr);
+    }
+    if (m_pRoadEditor) {
+        m_pRoadEditor->Exit();
+        m_pRoadEditor.reset();
+    }
+    if (m_pLayerBuilder) {
+        m_pLayerBuilder->LimitLayers(m_LayersInLayerPath);
+        m_pLayerBuilder->Exit();
+        m_pLayerBuilder.reset();
+    }
+    m_pMapData.reset();
+    if (dropOwnManager) {
+        DropOwnDataAccessManager();
+    }
+    HandPointersToManagers();
+    Log("<-- CoNetState::ExitKXRoadEditor");
+}
+
+HRESULT CoNetState::get_TablePath(BSTR* path) {
+    if (path == nullptr) {
+        return E_POINTER;
+    }
+    return reobjects::Guarded(IID_INetState, [&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        *path = m_TablePath.empty()
+                    ? nullptr
+                    : SysAllocStringLen(m_TablePath.data(), static_cast<UINT>(m_TablePath.size()));
+        return S_OK;
+    });
+}
+
+HRESULT CoNetState::put_TablePath(BSTR path) {
+    Log("CoNetState::put_TablePath BEGIN");
+    const HRESULT hr = AttachGuarded([&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        const std::u16string given = FromBstr(path);
+        if (given == m_TablePath) {
+            return S_OK;
+        }
+        // Stored first, so a failed attach keeps the new path.
+        m_TablePath = given;
+        if (given.empty()) {
+            ExitKXRoadEditor();
+        } else {
+            const AnsiString jet = MakeJetInitString(Utf8(given));
+            InitKXRoadEditor(platform::base::Utf8ToUtf16(jet.CStr() == nullptr ? "" : jet.CStr()));
+        }
+        return S_OK;
+    });
+    Log("CoNetState::put_TablePath END");
+    return hr;
+}
+
+HRESULT CoNetState::get_Connection(VARIANT* connection) {
+    if (connection == nullptr) {
+        return E_POINTER;
+    }
+    return reobjects::Guarded(IID_INetState, [&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        VariantInit(connection);
+        connection->vt = VT_BSTR;
+        const std::u16string masked = MaskConnectionPasswords(m_Connection);
+        connection->bstrVal =
+            m_Connection.empty()
+                ? nullptr
+                : SysAllocStringLen(masked.data(), static_cast<UINT>(masked.size()));
+        return S_OK;
+    });
+}
+
+HRESULT CoNetState::put_Connection(VARIANT connection) {
+    Log("CoNetState::put_Connection BEGIN");
+    HRESULT hr = S_OK;
+    if (connection.vt != VT_EMPTY && connection.vt != VT_NULL && connection.vt != VT_BSTR) {
+        hr = reobjects::Report(E_INVALIDARG, IID_INetState,
+                               "Variant type VT_BSTR or VT_EMPTY or VT_NULL expected");
+    } else {
+        const std::u16string text =
+            connection.vt == VT_BSTR ? FromBstr(connection.bstrVal) : std::u16string();
+        hr = AttachGuarded([&] {
+            CSyncLock lock(m_StateLock);
+            lock.Lock(INFINITE);
+            if (text.empty()) {
+                ExitKXRoadEditor();
+            } else {
+                InitKXRoadEditor(text);
+            }
+            m_TablePath.clear();
+            return S_OK;
+        });
+    }
+    Log("CoNetState::put_Connection END");
+    return hr;
+}
+
+HRESULT CoNetState::Update() {
+    Log("CoNetState::UpdateNetState BEGIN");
+    if (m_pLayerManagement == nullptr) {
+        return S_OK;
+    }
+    // Assembling the final layer from the considered attribute sets is not part of this module
+    // yet.
+    return E_NOTIMPL;
+}
+
+HRESULT CoNetState::get_RoadEditor(IRoadEditor** roadEditor) {
+    return QueryInterface(IID_IRoadEditor, reinterpret_cast<void**>(roadEditor));
+}
+
+HRESULT CoNetState::get_Configuration(IRoadEditorConfiguration** configuration) {
+    return QueryInterface(IID_IRoadEditorConfiguration, reinterpret_cast<void**>(configuration));
+}
+
+HRESULT CoNetState::get_LayerFilePath(BSTR* path) {
+    if (path == nullptr) {
+        return E_POINTER;
+    }
+    if (m_pLayerManagement == nullptr) {
+        return E_UNEXPECTED;
+    }
+    return reobjects::Guarded(IID_INetState, [&] {
+        CSyncLock lock(m_pLayerManagement->m_Mutex);
+        lock.Lock(INFINITE);
+        const std::u16string folder =
+            platform::base::Utf8ToUtf16(m_pLayerManagement->m_RELayerPath);
+        *path = SysAllocStringLen(folder.data(), static_cast<UINT>(folder.size()));
+        return S_OK;
+    });
+}
+
+HRESULT CoNetState::put_LayerFilePath(BSTR path) {
+    if (m_pLayerManagement == nullptr) {
+        return E_UNEXPECTED;
+    }
+    Log("CoNetState::put_LayerFilePath BEGIN");
+    const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
+        return m_pLayerManagement->SetRELayerPath(Utf8(FromBstr(path))) ? S_OK : E_INVALIDARG;
+    });
+    Log("CoNetState::put_LayerFilePath END");
+    return hr;
+}
+
+HRESULT CoNetState::put_MapModel(IUnknown* mapModel) {
+    CSyncLock lock(m_StateLock);
+    lock.Lock(INFINITE);
+    ComPtr<IMapModel> model;
+    if (mapModel != nullptr) {
+        mapModel->QueryInterface(IID_IMapModel, model.PutVoid());
+    }
+    m_pMapModel = model;
+    return S_OK;
+}
+
+HRESULT CoNetState::put_DataAccessManager(intptr_t manager) {
+    CSyncLock lock(m_StateLock);
+    lock.Lock(INFINITE);
+    auto* given = reinterpret_cast<CDataAccessManager_Impl*>(manager);
+    if (m_OwnsDataAccessManager && m_pMapData) {
+        // The map data still reads through the own manager: the given one takes over at the
+        // next attach, and the own one goes at that attach's detach.
+        m_pPendingDataAccessManager = given;
+        m_HasPendingDataAccessManager = true;
+        return S_OK;
+    }
+    DropOwnDataAccessManager();
+    m_pDataAccessManager = given;
+    m_HasPendingDataAccessManager = false;
+    return S_OK;
+}
+
+HRESULT CoNetState::get_LayerAccess(intptr_t* layerAccess) {
+    if (layerAccess == nullptr) {
+        return E_POINTER;
+    }
+    if (m_pLayerManagement == nullptr) {
+        return E_UNEXPECTED;
+    }
+    return reobjects::Guarded(IID_INetState, [&] {
+        CSyncLock lock(m_pLayerManagement->m_Mutex);
+        lock.Lock(INFINITE);
+        m_pLayerManagement->Update();
+        *layerAccess = reinterpret_cast<intptr_t>(m_pLayerManagement->m_pLayerAccess.get());
+        return S_OK;
+    });
+}
+
+HRESULT CoNetState::get_KXRoadEditor(intptr_t* roadEditor) {
+    if (roadEditor == nullptr) {
+        return E_POINTER;
+    }
+    *roadEditor = reinterpret_cast<intptr_t>(m_pRoadEditor.get());
+    return S_OK;
+}
+
+HRESULT CoNetState::LayerManagementLock() {
+    if (m_pLayerManagement == nullptr) {
+        return E_UNEXPECTED;
+    }
+    Log("CoNetState::LayerManagementLock BEGIN");
+    const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
+        if (m_pLayerManagement->m_Mutex.Wait(0) != WAIT_OBJECT_0) {
+            return S_FALSE;
+        }
+        try {
+            if (!m_pLayerManagement->m_REEnabled) {
+                m_pLayerManagement->m_REEnabled = true;
+                m_pLayerManagement->m_REEnabledChanged = true;
+            }
+            m_pLayerManagement->Update();
+            Update();
+        } catch (...) {
+            m_pLayerManagement->m_Mutex.Release();
+            throw;
+        }
+        return S_OK;
+    });
+    Log("CoNetState::LayerManagementLock END");
+    return hr;
+}
+
+HRESULT CoNetState::LayerManagementUnlock() {
+    if (m_pLayerManagement == nullptr) {
+        return E_UNEXPECTED;
+    }
+    m_pLayerManagement->m_Mutex.Release();
+    return S_OK;
+}
+
+HRESULT CoNetState::RegisterForRefresh(IUnknown* mapView) {
+    Log("CoNetState::RegisterForRefresh BEGIN");
+    HRESULT hr = E_FAIL;
+    if (const ComPtr<IUnknown> routeLister = FirstLayerModel(kRouteListerClass);
+        routeLister && m_pRouteListerLink != nullptr) {
+        Log("CoNetState::RegisterForRefresh Assign MapView to Rtg");
+        m_pRouteListerLink->RegisterForRefresh(routeLister.Get(), mapView);
+        hr = S_OK;
+    }
+    Log("CoNetState::RegisterForRefresh END");
+    return hr;
+}
+
+template <typename Manager, typename Interface>
+HRESULT HandOutManager(ComPtr<Manager>& held, Interface** out, const std::function<void()>& wire) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    return reobjects::Guarded(IID_INetState, [&] {
+        if (!held) {
+            held = MakeComObject<Manager>();
+            wire();
+        }
+        return held->QueryInterface(Interface::kIid, reinterpret_cast<void**>(out));
+    });
+}
+
+HRESULT CoNetState::get_AttributeSetManager(IAttributeSetManager** manager) {
+    return HandOutManager(m_pAttributeSetManager, manager, [this] { HandPointersToManagers(); });
+}
+
+HRESULT CoNetState::get_SegmentAttributeManager(ISegmentAttributeManager** manager) {
+    return HandOutManager(m_pSegmentAttributeManager, manager,
+                          [this] { HandPointersToManagers(); });
+}
+
+HRESULT CoNetState::get_FerryAttributeManager(IFerryAttributeManager** manager) {
+    return HandOutManager(m_pFerryAttributeManager, manager, [this] { HandPointersToManagers(); });
+}
+
+HRESULT CoNetState::InterfaceSupportsErrorInfo(REFIID riid) {
+    return riid == IID_INetState ? S_OK : S_FALSE;
+}
 
 HRESULT CoNetState::EnableSegmentAttribute(int32_t attrCode, short malusDir1, short malusDir2,
                                            short valueDir1, short valueDir2) {
@@ -177,7 +657,7 @@ HRESULT CoNetState::put_MaxNumLayersInLayerPath(LONG newVal) {
     Log("CoNetState::put_MaxNumLayersInLayerPath: " + std::to_string(newVal));
     m_LayersInLayerPath = newVal;
     return reobjects::Guarded(IID_INetState, [&] {
-        if (m_pLayerBuilder != nullptr) {
+        if (m_pLayerBuilder) {
             reobjects::CheckCore(m_pLayerBuilder->LimitLayers(newVal));
         }
         return S_OK;

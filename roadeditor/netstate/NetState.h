@@ -1,5 +1,17 @@
 #pragma once
-// The net state's configuration: what routing considers of the road-editor layers. The time of
+// The net state joins the road editor to a map. Setting the road-editor database attaches it:
+// it opens the map's routing data, the road editor core and the layer builder (each with a
+// database connection of its own), registers the street model with the map's route lister and
+// borrows the routing module's layer management. The kernel's street drawing and the routing
+// module borrow the core and the layer access through _ICvn5NetState and lock the layer
+// management around their use. Clearing the database, setting another one or releasing the
+// object detaches; the layer management, the map model and the connection string stay.
+//
+// Locks: the layer management's lock comes before the state lock. The state lock guards the
+// database setters (attach and detach included), the getters of the table path, connection,
+// time and attribute set, and put_MapModel and put_DataAccessManager.
+//
+// Configuration: what routing considers of the road-editor layers. The time of
 // consideration, the selected attribute set and the number of layers kept in the layer folder
 // live here; the road attribute switches and the routing layer cache's limits are written
 // straight into the routing module's layer management, which applies them at its next Update.
@@ -17,24 +29,87 @@
 
 #include <cstdint>
 
+#include <memory>
+#include <string>
+
 namespace rtg {
 class CLayerManagement;
 }
+class CDataAccessManager_Impl;
+class IMapModel;
 class RELayerBuilder;
+class RoadEditorImpl;
+class RtgMapData;
+class CoAttributeSetManager;
+class CoSegmentAttributeManager;
+class CoFerryAttributeManager;
+
+// How the net state reaches a map's route lister: register the street model with it (null
+// unregisters), borrow its layer management (null: none) and hand it a view to redraw later.
+// PutRoadEditorInterface answers E_NOINTERFACE for an object that is no route lister.
+class RouteListerLink {
+public:
+    RouteListerLink() = default;
+    RouteListerLink(const RouteListerLink&) = delete;
+    RouteListerLink& operator=(const RouteListerLink&) = delete;
+    virtual ~RouteListerLink() = default;
+    virtual HRESULT PutRoadEditorInterface(IUnknown* routeLister, IUnknown* streetModel) = 0;
+    virtual rtg::CLayerManagement* GetLayerManagement(IUnknown* routeLister) = 0;
+    virtual HRESULT RegisterForRefresh(IUnknown* routeLister, IUnknown* mapView) = 0;
+};
 
 class CoNetState final
-    : public ComObject<CoNetState, IRoadEditorConfiguration, IREConfigLayerHandling> {
+    : public ComObject<CoNetState, INetState, _ICvn5NetState, IRoadEditor, IRoadEditorConfiguration,
+                       IREConfigLayerHandling, ISupportErrorInfo> {
 public:
     static constexpr int32_t kDefaultLayersInLayerPath = 30;
+    // The platform version this module was built for; a kernel of another version gets a data
+    // access manager of the net state's own.
+    static constexpr const char16_t* kPlatformVersion = u"5.0.85.4";
 
-    CoNetState() = default;
+    CoNetState();
+    CoNetState(const CoNetState&) = delete;
+    CoNetState& operator=(const CoNetState&) = delete;
+    // Detaches: the route lister forgets the street model before the core goes.
+    ~CoNetState() override;
 
-    // The routing module's layer management (borrowed, null: none) and the layer builder that
-    // receives the number of layers kept in the layer folder (borrowed, null: none).
+    // The route lister link is borrowed for the object's life; without one a map's route
+    // lister cannot be reached and an attach on a map that has one fails.
+    void SetRouteListerLink(RouteListerLink* link) noexcept { m_pRouteListerLink = link; }
+
+    // INetState
+    HRESULT get_TablePath(BSTR* path) override;
+    HRESULT put_TablePath(BSTR path) override;
+    HRESULT get_Connection(VARIANT* connection) override;
+    HRESULT put_Connection(VARIANT connection) override;
+    HRESULT Update() override;
+    HRESULT get_RoadEditor(IRoadEditor** roadEditor) override;
+    HRESULT get_LayerFilePath(BSTR* path) override;
+    HRESULT put_LayerFilePath(BSTR path) override;
+
+    // _ICvn5NetState
+    HRESULT put_MapModel(IUnknown* mapModel) override;
+    HRESULT put_DataAccessManager(intptr_t manager) override;
+    HRESULT get_LayerAccess(intptr_t* layerAccess) override;
+    HRESULT get_KXRoadEditor(intptr_t* roadEditor) override;
+    HRESULT LayerManagementLock() override;
+    HRESULT LayerManagementUnlock() override;
+    HRESULT RegisterForRefresh(IUnknown* mapView) override;
+
+    // IRoadEditor
+    HRESULT get_AttributeSetManager(IAttributeSetManager** manager) override;
+    HRESULT get_SegmentAttributeManager(ISegmentAttributeManager** manager) override;
+    HRESULT get_FerryAttributeManager(IFerryAttributeManager** manager) override;
+    HRESULT get_Configuration(IRoadEditorConfiguration** configuration) override;
+
+    // ISupportErrorInfo
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+
+    // The routing module's layer management (borrowed, null: none), as an attach through the
+    // route lister sets it.
     void SetLayerManagement(rtg::CLayerManagement* management) noexcept {
         m_pLayerManagement = management;
     }
-    void SetLayerBuilder(RELayerBuilder* builder) noexcept { m_pLayerBuilder = builder; }
 
     // IRoadEditorConfiguration
     HRESULT EnableSegmentAttribute(int32_t attrCode, short malusDir1, short malusDir2,
@@ -55,9 +130,38 @@ public:
     HRESULT put_MaxNumLayersInLayerPath(LONG newVal) override;
     HRESULT get_MaxNumLayersInLayerPath(LONG* val) override;
 
+    // The state after the last attach or detach, for the host's and the tests' checks.
+    RtgMapData* MapData() const noexcept { return m_pMapData.get(); }
+    RELayerBuilder* LayerBuilder() const noexcept { return m_pLayerBuilder.get(); }
+    rtg::CLayerManagement* LayerManagement() const noexcept { return m_pLayerManagement; }
+    CDataAccessManager_Impl* DataAccessManager() const noexcept { return m_pDataAccessManager; }
+    bool OwnsDataAccessManager() const noexcept { return m_OwnsDataAccessManager; }
+
 private:
+    void InitKXRoadEditor(const std::u16string& connection);
+    // dropOwnManager: false keeps a data access manager of the net state's own (a re-attach).
+    void ExitKXRoadEditor(bool dropOwnManager = true);
+    // The first layer model of the map model of a class (null when none or no map model).
+    ComPtr<IUnknown> FirstLayerModel(REFCLSID clsid) const;
+    void DropOwnDataAccessManager();
+    void HandPointersToManagers();
+
+    ComPtr<CoAttributeSetManager> m_pAttributeSetManager;
+    ComPtr<CoSegmentAttributeManager> m_pSegmentAttributeManager;
+    ComPtr<CoFerryAttributeManager> m_pFerryAttributeManager;
+    ComPtr<IMapModel> m_pMapModel;
+    CDataAccessManager_Impl* m_pDataAccessManager = nullptr; // borrowed unless owned
+    bool m_OwnsDataAccessManager = false;
+    // A manager handed over while attached with an own one takes over at the next attach.
+    CDataAccessManager_Impl* m_pPendingDataAccessManager = nullptr;
+    bool m_HasPendingDataAccessManager = false;
+    std::unique_ptr<RtgMapData> m_pMapData;
+    std::unique_ptr<RoadEditorImpl> m_pRoadEditor;
+    std::unique_ptr<RELayerBuilder> m_pLayerBuilder;
     rtg::CLayerManagement* m_pLayerManagement = nullptr; // borrowed, never freed
-    RELayerBuilder* m_pLayerBuilder = nullptr;           // borrowed
+    std::u16string m_Connection;
+    std::u16string m_TablePath;
+    RouteListerLink* m_pRouteListerLink = nullptr; // borrowed
     int32_t m_AttributeSetID = -1;
     DATE m_Time = -1.0;
     int32_t m_LayersInLayerPath = kDefaultLayersInLayerPath;

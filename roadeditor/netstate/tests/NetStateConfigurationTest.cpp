@@ -126,8 +126,8 @@ TEST_F(NetStateConfigurationTest, NewNetStateAndTime) {
         DATE date;
         const char* line;
     } cases[] = {
-        {25569.0, "CoNetState::put_Time: 25569.000/0"},   // 1970-01-01 00:00
-        {21916.0, "CoNetState::put_Time: 21916.000/0"},   // 1960-01-01
+        {25569.0, "CoNetState::put_Time: 25569.000/0"},      // 1970-01-01 00:00
+        {21916.0, "CoNetState::put_Time: 21916.000/0"},      // 1960-01-01
         {25570.5, "CoNetState::put_Time: 25570.500/129600"}, // no time-zone conversion
     };
     for (const auto& c : cases) {
