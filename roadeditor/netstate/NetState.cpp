@@ -83,6 +83,18 @@ template <typename Body> HRESULT AttachGuarded(Body&& body) noexcept {
 
 } // namespace
 
+const ClassEntry& NetStateClassEntry() noexcept {
+    static const ClassEntry entry{&CLSID_NetState, &CreateComInstance<CoNetState>,
+                                  ClassRegistration{nullptr,
+                                                    u"Cartavion5.RoadEditor.NetState",
+                                                    nullptr,
+                                                    nullptr,
+                                                    u"Apartment",
+                                                    nullptr,
+                                                    {}}};
+    return entry;
+}
+
 CoNetState::CoNetState() {
     CountObjectLifetime("CoNetState", true);
     Log("CoNetState::FinalConstruct");

@@ -25,6 +25,7 @@
 #include "common/sync/SyncObject.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/ServerModule.h"
 #include "platform/com/Variant.h"
 
 #include <cstdint>
@@ -57,6 +58,9 @@ public:
     virtual rtg::CLayerManagement* GetLayerManagement(IUnknown* routeLister) = 0;
     virtual HRESULT RegisterForRefresh(IUnknown* routeLister, IUnknown* mapView) = 0;
 };
+
+// The module's class table entry of the net state ("Cartavion5.RoadEditor.NetState").
+const ClassEntry& NetStateClassEntry() noexcept;
 
 class CoNetState final
     : public ComObject<CoNetState, INetState, _ICvn5NetState, IRoadEditor, IRoadEditorConfiguration,

@@ -11,6 +11,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Utf.h"
+#include "platform/com/ClassFactory.h"
 #include "platform/com/EnumUnknown.h"
 #include "roadeditor/core/RoadEditorImpl.h"
 #include "roadeditor/database/REDBAccess.h"
@@ -393,6 +394,32 @@ TEST_F(NetStateAttachTest, LayerFolderGoesToTheLayerManagement) {
     EXPECT_EQ(platform::base::Utf16ToUtf8(std::u16string(read, SysStringLen(read))),
               m_management.m_RELayerPath);
     SysFreeString(read);
+}
+
+TEST(NetStateClass, MadeByClassIdWithItsInterfaces) {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(ModuleGetClassObject(std::span<const ClassEntry>(&NetStateClassEntry(), 1),
+                                   CLSID_NetState, IID_IClassFactory, factory.PutVoid()),
+              S_OK);
+    ComPtr<INetState> state;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_INetState, state.PutVoid()), S_OK);
+    ComPtr<IRoadEditor> editor;
+    ASSERT_EQ(state->get_RoadEditor(editor.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IRoadEditorConfiguration> configuration;
+    ASSERT_EQ(editor->get_Configuration(configuration.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IUnknown> a;
+    ComPtr<IUnknown> b;
+    state->QueryInterface(IID_IUnknown, a.PutVoid());
+    configuration->QueryInterface(IID_IUnknown, b.PutVoid());
+    EXPECT_EQ(a.Get(), b.Get());
+    for (const IID* iid : {&IID__ICvn5NetState, &IID_IREConfigLayerHandling}) {
+        ComPtr<IUnknown> other;
+        EXPECT_EQ(state->QueryInterface(*iid, other.PutVoid()), S_OK);
+    }
+    ComPtr<ISupportErrorInfo> info;
+    ASSERT_EQ(state->QueryInterface(IID_ISupportErrorInfo, info.PutVoid()), S_OK);
+    EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_INetState), S_OK);
+    EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_IRoadEditorConfiguration), S_FALSE);
 }
 
 } // namespace

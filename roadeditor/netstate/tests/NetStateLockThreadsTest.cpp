@@ -19,13 +19,14 @@ const ::testing::Environment* const kRecordingLog =
 
 // Whether another thread could take the layer management's lock now (it releases it again).
 bool FreeForOthers(rtg::CLayerManagement& management) {
-    return std::async(std::launch::async, [&] {
-               if (management.m_Mutex.Wait(0) != WAIT_OBJECT_0) {
-                   return false;
-               }
-               management.m_Mutex.Release();
-               return true;
-           })
+    return std::async(std::launch::async,
+                      [&] {
+                          if (management.m_Mutex.Wait(0) != WAIT_OBJECT_0) {
+                              return false;
+                          }
+                          management.m_Mutex.Release();
+                          return true;
+                      })
         .get();
 }
 
