@@ -129,3 +129,41 @@ public:
 protected:
     ~IRoadEditor() = default;
 };
+
+inline constexpr IID IID_IREConfigAdditionalAttributeSets_5_4_1_13 =
+    MakeGuid("EEFC0DE7-A2E8-4E7A-AE46-36B8C72F813F");
+inline constexpr IID IID_IREConfigAdditionalAttributeSets =
+    MakeGuid("2E59E31A-505F-47C5-AD90-9FA041E84C5B");
+
+// Attribute sets that exist only as road-editor layer files in a folder, considered beside the
+// main set of the database; the list's order is their priority, the collision strategy
+// (ECollisionStrategy) how colliding values combine. Names compare case-sensitively and are
+// unique in the list.
+class IREConfigAdditionalAttributeSets_5_4_1_13 : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IREConfigAdditionalAttributeSets_5_4_1_13;
+    using Base = IUnknown;
+
+    virtual HRESULT AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
+                                              VARIANT_BOOL isMostImportant) = 0;
+    virtual HRESULT RemoveAdditionalAttributeSet(BSTR attributeSetName) = 0;
+    virtual HRESULT put_AttributeSetCollisionStrategy(int32_t newVal) = 0;
+    virtual HRESULT get_AttributeSetCollisionStrategy(int32_t* pVal) = 0;
+
+protected:
+    ~IREConfigAdditionalAttributeSets_5_4_1_13() = default;
+};
+
+// The lists are result arrays with the fields of EAddedAttributeSetFields.
+class IREConfigAdditionalAttributeSets : public IREConfigAdditionalAttributeSets_5_4_1_13 {
+public:
+    static constexpr const IID& kIid = IID_IREConfigAdditionalAttributeSets;
+    using Base = IREConfigAdditionalAttributeSets_5_4_1_13;
+
+    virtual HRESULT AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL isMostImportant,
+                                                       VARIANT* listOfAttributeSetsAdded) = 0;
+    virtual HRESULT GetAddedAttributeSets(VARIANT* listOfAttributeSets) = 0;
+
+protected:
+    ~IREConfigAdditionalAttributeSets() = default;
+};

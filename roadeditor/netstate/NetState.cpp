@@ -16,9 +16,11 @@
 #include "roadeditor/database/REDBAccess.h"
 #include "roadeditor/layers/RELayerBuilder.h"
 #include "roadeditor/objects/ObjectSupport.h"
+#include "roadeditor/objects/ResultArray.h"
 #include "roadeditor/objects/RoadEditorObjects.h"
 #include "routing/engine/layers/LayerManagement.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -612,10 +614,169 @@ HRESULT CoNetState::get_AttributeSet(LONG* pVal) {
 }
 
 HRESULT CoNetState::put_AttributeSet(LONG newVal) {
+    Log("CoNetState::put_AttributeSet: " + std::to_string(newVal));
+    return reobjects::Guarded(IID_INetState, [&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        if (!m_pRoadEditor) {
+            throw reobjects::NotAttached();
+        }
+        AttributeSetRecord record;
+        if (m_pRoadEditor->GetAttributeSet(newVal, record) != 0) {
+            return E_INVALIDARG;
+        }
+        AttributeSetEntry* main = nullptr;
+        for (AttributeSetEntry& entry : m_AttributeSets) {
+            if (entry.fromDatabase && entry.id == m_AttributeSetID) {
+                main = &entry;
+            } else if (entry.name == record.Name) {
+                return E_INVALIDARG;
+            }
+        }
+        if (main == nullptr) {
+            m_AttributeSets.insert(m_AttributeSets.begin(), AttributeSetEntry{});
+            main = &m_AttributeSets.front();
+        }
+        m_AttributeSetID = newVal;
+        m_AttributeSetName = record.Name;
+        main->id = newVal;
+        main->name = record.Name;
+        main->layerFileName = AnsiString();
+        main->fromDatabase = true;
+        Log(std::string("CoNetState::put_AttributeSet: -> ") +
+            (record.Name.CStr() == nullptr ? "" : record.Name.CStr()));
+        return S_OK;
+    });
+}
+
+std::vector<CoNetState::AttributeSetEntry> CoNetState::AttributeSets() const {
+    CSyncLock lock(const_cast<CSyncMutex&>(m_StateLock));
+    lock.Lock(INFINITE);
+    return m_AttributeSets;
+}
+
+HRESULT CoNetState::AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
+                                              VARIANT_BOOL isMostImportant) {
+    const std::string folder = Utf8(FromBstr(path));
+    const std::string name = Utf8(FromBstr(attributeSetName));
+    Log("--> CoNetState::AddAdditionalAttributeSet:  " + folder + " - " + name);
+    const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        const AnsiString setName = reobjects::Narrow(attributeSetName);
+        for (const AttributeSetEntry& entry : m_AttributeSets) {
+            if (entry.name == setName) {
+                return E_INVALIDARG;
+            }
+        }
+        if (!m_pLayerBuilder) {
+            throw reobjects::NotAttached();
+        }
+        std::vector<RELayerInfo> infos;
+        m_pLayerBuilder->FindAttributeSetLayers(reobjects::Narrow(path), setName, infos);
+        if (infos.empty()) {
+            return E_INVALIDARG;
+        }
+        AttributeSetEntry entry;
+        entry.name = setName;
+        entry.layerFileName = infos.front().layerPath;
+        entry.layerInfos = std::move(infos);
+        if (isMostImportant != VARIANT_FALSE) {
+            m_AttributeSets.insert(m_AttributeSets.begin(), std::move(entry));
+        } else {
+            m_AttributeSets.push_back(std::move(entry));
+        }
+        return S_OK;
+    });
+    Log("<-- CoNetState::AddAdditionalAttributeSet");
+    return hr;
+}
+
+HRESULT CoNetState::RemoveAdditionalAttributeSet(BSTR attributeSetName) {
+    Log("CoNetState::RemoveAdditionalAttributeSet: " + Utf8(FromBstr(attributeSetName)));
+    return reobjects::Guarded(IID_INetState, [&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        const AnsiString setName = reobjects::Narrow(attributeSetName);
+        for (auto it = m_AttributeSets.begin(); it != m_AttributeSets.end(); ++it) {
+            if (!it->fromDatabase && it->name == setName) {
+                m_AttributeSets.erase(it);
+                return m_AttributeSets.empty() ? S_FALSE : S_OK;
+            }
+        }
+        return S_FALSE;
+    });
+}
+
+HRESULT CoNetState::put_AttributeSetCollisionStrategy(int32_t newVal) {
+    Log("CoNetState::put_AttributeSetCollisionStrategy: " + std::to_string(newVal));
     CSyncLock lock(m_StateLock);
     lock.Lock(INFINITE);
-    m_AttributeSetID = newVal;
+    m_CollisionStrategy = newVal;
     return S_OK;
+}
+
+HRESULT CoNetState::get_AttributeSetCollisionStrategy(int32_t* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    CSyncLock lock(m_StateLock);
+    lock.Lock(INFINITE);
+    *pVal = m_CollisionStrategy;
+    return S_OK;
+}
+
+HRESULT CoNetState::AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL /*isMostImportant*/,
+                                                       VARIANT* /*listOfAttributeSetsAdded*/) {
+    Log("CoNetState::AddAdditionalMatchingAttributeSets: " + Utf8(FromBstr(path)));
+    // Matching layer sets against the map's countries is not part of this module yet.
+    return E_NOTIMPL;
+}
+
+HRESULT CoNetState::GetAddedAttributeSets(VARIANT* listOfAttributeSets) {
+    if (listOfAttributeSets == nullptr) {
+        return E_POINTER;
+    }
+    Log("CoNetState::GetAddedAttributeSets");
+    return reobjects::Guarded(IID_INetState, [&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        std::vector<const AttributeSetEntry*> added;
+        for (const AttributeSetEntry& entry : m_AttributeSets) {
+            if (!entry.fromDatabase) {
+                added.push_back(&entry);
+            }
+        }
+        if (added.empty()) {
+            VariantInit(listOfAttributeSets);
+            return S_FALSE;
+        }
+        auto rows = MakeResultArray(*listOfAttributeSets, 2, static_cast<int32_t>(added.size()));
+        if (!rows) {
+            throw std::bad_alloc();
+        }
+        for (size_t row = 0; row < added.size(); ++row) {
+            // The folder of the set's first layer file, with "\" separators and a final one.
+            std::string file = added[row]->layerInfos.front().layerPath.CStr() == nullptr
+                                   ? std::string()
+                                   : added[row]->layerInfos.front().layerPath.CStr();
+            std::replace(file.begin(), file.end(), '/', '\\');
+            const size_t cut = file.find_last_of('\\');
+            const std::string folder = cut == std::string::npos ? "\\" : file.substr(0, cut + 1);
+            VARIANT name;
+            name.vt = VT_BSTR;
+            name.bstrVal = reobjects::Widen(added[row]->name);
+            rows->SetAt(name, eaafName, static_cast<int32_t>(row));
+            VariantClear(&name);
+            VARIANT source;
+            source.vt = VT_BSTR;
+            const std::u16string wide = platform::base::Utf8ToUtf16(folder);
+            source.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+            rows->SetAt(source, eaafDataSource, static_cast<int32_t>(row));
+            VariantClear(&source);
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CoNetState::put_MaxLayerSize(LONG newVal) {

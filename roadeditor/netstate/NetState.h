@@ -30,8 +30,12 @@
 
 #include <cstdint>
 
+#include "common/text/AnsiString.h"
+#include "roadeditor/layers/RELayerInfo.h"
+
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rtg {
 class CLayerManagement;
@@ -64,7 +68,8 @@ const ClassEntry& NetStateClassEntry() noexcept;
 
 class CoNetState final
     : public ComObject<CoNetState, INetState, _ICvn5NetState, IRoadEditor, IRoadEditorConfiguration,
-                       IREConfigLayerHandling, ISupportErrorInfo> {
+                       IREConfigAdditionalAttributeSets, IREConfigLayerHandling,
+                       ISupportErrorInfo> {
 public:
     static constexpr int32_t kDefaultLayersInLayerPath = 30;
     // The platform version this module was built for; a kernel of another version gets a data
@@ -126,6 +131,28 @@ public:
     HRESULT get_AttributeSet(LONG* pVal) override;
     HRESULT put_AttributeSet(LONG newVal) override;
 
+    // IREConfigAdditionalAttributeSets
+    HRESULT AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
+                                      VARIANT_BOOL isMostImportant) override;
+    HRESULT RemoveAdditionalAttributeSet(BSTR attributeSetName) override;
+    HRESULT put_AttributeSetCollisionStrategy(int32_t newVal) override;
+    HRESULT get_AttributeSetCollisionStrategy(int32_t* pVal) override;
+    HRESULT AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL isMostImportant,
+                                               VARIANT* listOfAttributeSetsAdded) override;
+    HRESULT GetAddedAttributeSets(VARIANT* listOfAttributeSets) override;
+
+    // One considered attribute set: the main set of the database (database flag) or a set
+    // found as layer files in a folder (its layer infos, at least one).
+    struct AttributeSetEntry {
+        AnsiString name;
+        int32_t id = 0;
+        AnsiString layerFileName;
+        bool fromDatabase = false;
+        std::vector<RELayerInfo> layerInfos;
+    };
+    // The considered sets, most important first.
+    std::vector<AttributeSetEntry> AttributeSets() const;
+
     // IREConfigLayerHandling
     HRESULT put_MaxLayerSize(LONG newVal) override;
     HRESULT get_MaxLayerSize(LONG* val) override;
@@ -167,6 +194,9 @@ private:
     std::u16string m_TablePath;
     RouteListerLink* m_pRouteListerLink = nullptr; // borrowed
     int32_t m_AttributeSetID = -1;
+    AnsiString m_AttributeSetName{"CVN Unknown"};
+    std::vector<AttributeSetEntry> m_AttributeSets;
+    int32_t m_CollisionStrategy = 0; // ecsAttributeSetOrder
     DATE m_Time = -1.0;
     int32_t m_LayersInLayerPath = kDefaultLayersInLayerPath;
     CSyncMutex m_StateLock;

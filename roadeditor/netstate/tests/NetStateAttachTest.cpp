@@ -15,6 +15,7 @@
 #include "platform/com/EnumUnknown.h"
 #include "roadeditor/core/RoadEditorImpl.h"
 #include "roadeditor/database/REDBAccess.h"
+#include "roadeditor/layers/RELayerInfo.h"
 #include "routing/engine/layers/LayerManagement.h"
 #include "routing/engine/layers/tests/LayerManagementMocks.h"
 #include "testing/ErrorInfoReader.h"
@@ -27,6 +28,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -420,6 +423,88 @@ TEST(NetStateClass, MadeByClassIdWithItsInterfaces) {
     ASSERT_EQ(state->QueryInterface(IID_ISupportErrorInfo, info.PutVoid()), S_OK);
     EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_INetState), S_OK);
     EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_IRoadEditorConfiguration), S_FALSE);
+}
+
+// A layer file of an attribute set that exists only in a folder: the file and its info file.
+void WriteSetLayer(const std::string& folder, const std::string& file, const std::string& set) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/" + file) << "layer";
+    RELayerInfo info;
+    info.layerPath = AnsiString((folder + "/" + file).c_str());
+    info.AttributeSetName = AnsiString(set.c_str());
+    WriteLayerInfo(info);
+}
+
+std::vector<std::string> Names(const CoNetState& state) {
+    std::vector<std::string> names;
+    for (const auto& entry : state.AttributeSets()) {
+        names.emplace_back(entry.name.CStr() == nullptr ? "" : entry.name.CStr());
+    }
+    return names;
+}
+
+TEST_F(NetStateAttachTest, SelectionOfTheMainAndAdditionalSets) {
+    LONG id = 0;
+    int32_t strategy = 9;
+    ASSERT_EQ(m_state->get_AttributeSet(&id), S_OK);
+    EXPECT_EQ(id, -1);
+    ASSERT_EQ(m_state->get_AttributeSetCollisionStrategy(&strategy), S_OK);
+    EXPECT_EQ(strategy, 0);
+    VARIANT list;
+    EXPECT_EQ(m_state->GetAddedAttributeSets(&list), S_FALSE);
+    EXPECT_EQ(list.vt, VT_EMPTY);
+
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+    EXPECT_EQ(m_state->put_AttributeSet(77), E_INVALIDARG);
+    ASSERT_EQ(m_state->put_AttributeSet(1), S_OK); // "Winter"
+
+    const std::string folder = m_mapFolder.Path() + "/sets";
+    WriteSetLayer(folder, "x.bin", "X");
+    WriteSetLayer(folder, "lower.bin", "x");
+    WriteSetLayer(folder, "o.bin", "O'Neil");
+    WriteSetLayer(folder, "w.bin", "Winter");
+    BSTR path = Bstr(folder);
+    const auto add = [&](const char* name, bool first) {
+        BSTR text = Bstr(name);
+        const HRESULT hr =
+            m_state->AddAdditionalAttributeSet(path, text, first ? VARIANT_TRUE : VARIANT_FALSE);
+        SysFreeString(text);
+        return hr;
+    };
+    ASSERT_EQ(add("X", false), S_OK);
+    EXPECT_EQ(Names(*m_state), (std::vector<std::string>{"Winter", "X"}));
+    EXPECT_EQ(add("X", true), E_INVALIDARG);       // already listed
+    EXPECT_EQ(add("Winter", false), E_INVALIDARG); // the main set's name
+    EXPECT_EQ(add("Missing", false), E_INVALIDARG);
+    ASSERT_EQ(add("x", true), S_OK); // names are case-sensitive
+    EXPECT_EQ(Names(*m_state), (std::vector<std::string>{"x", "Winter", "X"}));
+
+    // A database set named like an additional set is refused.
+    ASSERT_EQ(add("O'Neil", false), S_OK);
+    EXPECT_EQ(m_state->put_AttributeSet(2), E_INVALIDARG);
+    ASSERT_EQ(m_state->get_AttributeSet(&id), S_OK);
+    EXPECT_EQ(id, 1);
+
+    ASSERT_EQ(m_state->GetAddedAttributeSets(&list), S_OK);
+    ASSERT_EQ(list.vt, VT_ARRAY | VT_VARIANT);
+    LONG lastRow = 0;
+    ASSERT_EQ(SafeArrayGetUBound(list.parray, 2, &lastRow), S_OK);
+    EXPECT_EQ(lastRow, 2); // three added sets
+    VariantClear(&list);
+
+    BSTR winter = Bstr("Winter");
+    EXPECT_EQ(m_state->RemoveAdditionalAttributeSet(winter), S_FALSE); // the main set stays
+    SysFreeString(winter);
+    BSTR x = Bstr("X");
+    EXPECT_EQ(m_state->RemoveAdditionalAttributeSet(x), S_OK);
+    EXPECT_EQ(m_state->RemoveAdditionalAttributeSet(x), S_FALSE);
+    SysFreeString(x);
+    EXPECT_EQ(Names(*m_state), (std::vector<std::string>{"x", "Winter", "O'Neil"}));
+
+    ASSERT_EQ(m_state->put_AttributeSetCollisionStrategy(7), S_OK);
+    ASSERT_EQ(m_state->get_AttributeSetCollisionStrategy(&strategy), S_OK);
+    EXPECT_EQ(strategy, 7);
+    SysFreeString(path);
 }
 
 } // namespace
