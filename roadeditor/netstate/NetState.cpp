@@ -114,7 +114,8 @@ CoNetState::~CoNetState() {
 
 void CoNetState::DropOwnDataAccessManager() {
     if (m_OwnsDataAccessManager) {
-        delete m_pDataAccessManager;
+        // The one pointer holds a borrowed or an owned manager; the flag says which.
+        delete m_pDataAccessManager; // NOLINT(cppcoreguidelines-owning-memory)
         m_pDataAccessManager = nullptr;
         m_OwnsDataAccessManager = false;
     }
@@ -189,6 +190,8 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
         } else {
             Log("CoNetState::InitKXRoadEditor creating own DAM: " + Utf8(kPlatformVersion));
             if (!m_OwnsDataAccessManager) {
+                // Owned while the flag is set; freed by DropOwnDataAccessManager.
+                // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
                 m_pDataAccessManager = new CDataAccessManager_Impl();
                 m_OwnsDataAccessManager = true;
             }
