@@ -167,3 +167,46 @@ public:
 protected:
     ~IREConfigAdditionalAttributeSets() = default;
 };
+
+inline constexpr IID IID_IREMapUpdate_5_4_0_22 = MakeGuid("3A80E9C0-9FC0-49CA-8EBC-5450B8F7C8D2");
+inline constexpr IID IID_IREMapUpdate = MakeGuid("FC503113-4C2C-485F-AD08-4AC69B48C026");
+
+// The stored segments and ferries of an attribute set that no longer fit the map data, and
+// their move to the element that replaces them or their deletion. Identifiers are those of the
+// segment and ferry attribute managers; the result arrays have the fields of
+// EInvalidSegmentFields and EInvalidFerryFields, and a row gives back the values that the
+// relocation and deletion take. Country codes are used as their low 16 bits.
+class IREMapUpdate_5_4_0_22 : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IREMapUpdate_5_4_0_22;
+    using Base = IUnknown;
+
+    virtual HRESULT CheckSegments(LONG attrSetID, VARIANT* invalidSegments) = 0;
+    virtual HRESULT RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi,
+                                    LONG invalidSegmentIDLo, LONG invalidSegmentKXOffsets,
+                                    LONG validSegmentIDHi, LONG validSegmentIDLo) = 0;
+    virtual HRESULT CheckFerries(LONG attrSetID, VARIANT* invalidFerrys) = 0;
+    virtual HRESULT RelocateFerry(LONG attrSetID, LONG invalidSegmentIDHi, LONG invalidSegmentIDLo,
+                                  LONG invalidSegmentKXOffsets, LONG invalidCountryCodeFrom,
+                                  LONG invalidCountryCodeTo, LONG validSegmentIDHi,
+                                  LONG validSegmentIDLo, LONG validSegmentKXOffsets,
+                                  LONG validCountryCodeFrom, LONG validCountryCodeTo) = 0;
+
+protected:
+    ~IREMapUpdate_5_4_0_22() = default;
+};
+
+class IREMapUpdate : public IREMapUpdate_5_4_0_22 {
+public:
+    static constexpr const IID& kIid = IID_IREMapUpdate;
+    using Base = IREMapUpdate_5_4_0_22;
+
+    virtual HRESULT DeleteSegment(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
+                                  LONG segmentKXOffsets) = 0;
+    virtual HRESULT DeleteFerry(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
+                                LONG segmentKXOffsets, LONG countryCodeFrom,
+                                LONG countryCodeTo) = 0;
+
+protected:
+    ~IREMapUpdate() = default;
+};

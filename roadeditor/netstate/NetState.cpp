@@ -12,6 +12,7 @@
 #include "platform/base/Utf.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/sync/SyncObjects.h"
+#include "roadeditor/core/MapDataSnippets.h"
 #include "roadeditor/core/RoadEditorImpl.h"
 #include "roadeditor/database/REDBAccess.h"
 #include "roadeditor/layers/RELayerBuilder.h"
@@ -778,6 +779,214 @@ HRESULT CoNetState::GetAddedAttributeSets(VARIANT* listOfAttributeSets) {
             rows->SetAt(source, eaafDataSource, static_cast<int32_t>(row));
             VariantClear(&source);
         }
+        return S_OK;
+    });
+}
+
+RoadEditorImpl& CoNetState::AttachedCore() const {
+    if (!m_pRoadEditor || !m_pMapData) {
+        throw std::logic_error("not attached");
+    }
+    return *m_pRoadEditor;
+}
+
+CUniqueEdge CoNetState::MakeEdge(LONG hi, LONG lo, LONG offsets) const {
+    CUniqueEdge edge;
+    edge.SetKey(uint64_t{static_cast<uint32_t>(hi)} << 32 | static_cast<uint32_t>(lo));
+    if (offsets == 0) {
+        if (!ResolveSegmentInMapData(edge, *m_pMapData)) {
+            throw AttachError("Failed to find segment");
+        }
+        return edge;
+    }
+    const auto word = static_cast<uint32_t>(offsets);
+    edge.dataSetId = static_cast<int16_t>(word >> 16);
+    edge.from.n = static_cast<uint8_t>(word >> 8);
+    edge.to.n = static_cast<uint8_t>(word);
+    return edge;
+}
+
+namespace {
+
+VARIANT I4(int32_t value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+VARIANT UI2(uint16_t value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_UI2;
+    v.uiVal = value;
+    return v;
+}
+
+} // namespace
+
+HRESULT CoNetState::CheckSegments(LONG attrSetID, VARIANT* invalidSegments) {
+    if (invalidSegments == nullptr) {
+        return E_POINTER;
+    }
+    Log("--> CoNetState::CheckSegments:  " + std::to_string(attrSetID));
+    const HRESULT hr = AttachGuarded([&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        std::vector<InvalidSegmentRecord> invalid;
+        reobjects::CheckCore(AttachedCore().CheckSegments(attrSetID, invalid));
+        VARIANT result;
+        VariantInit(&result);
+        if (!invalid.empty()) {
+            Log("CoNetState::CheckSegments Invalid segments found: " +
+                std::to_string(invalid.size()));
+            auto rows = MakeResultArray(result, 7, static_cast<int32_t>(invalid.size()));
+            if (!rows) {
+                throw std::bad_alloc();
+            }
+            for (size_t i = 0; i < invalid.size(); ++i) {
+                CUniqueEdge edge = invalid[i].key;
+                edge.Normalize();
+                const auto row = static_cast<int32_t>(i);
+                const uint64_t key = edge.GetKey();
+                const int32_t offsets = static_cast<int32_t>(
+                    static_cast<uint32_t>(static_cast<uint16_t>(edge.dataSetId)) << 16 |
+                    uint32_t{edge.from.n} << 8 | uint32_t{edge.to.n});
+                const int32_t values[] = {static_cast<int32_t>(key >> 32),
+                                          static_cast<int32_t>(static_cast<uint32_t>(key)),
+                                          offsets,
+                                          invalid[i].FromX,
+                                          invalid[i].FromY,
+                                          invalid[i].ToX,
+                                          invalid[i].ToY};
+                for (int32_t field = 0; field < 7; ++field) {
+                    rows->SetAt(I4(values[field]), field, row);
+                }
+            }
+        }
+        *invalidSegments = result;
+        return S_OK;
+    });
+    Log("<-- CoNetState::CheckSegments");
+    return hr;
+}
+
+HRESULT CoNetState::CheckFerries(LONG attrSetID, VARIANT* invalidFerrys) {
+    if (invalidFerrys == nullptr) {
+        return E_POINTER;
+    }
+    Log("--> CoNetState::CheckFerries:  " + std::to_string(attrSetID));
+    const HRESULT hr = AttachGuarded([&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        std::vector<InvalidTeleporterRecord> invalid;
+        reobjects::CheckCore(AttachedCore().CheckTeleporters(attrSetID, invalid));
+        VARIANT result;
+        VariantInit(&result);
+        if (!invalid.empty()) {
+            Log("CoNetState::CheckFerries Invalid ferries found: " +
+                std::to_string(invalid.size()));
+            auto rows = MakeResultArray(result, 9, static_cast<int32_t>(invalid.size()));
+            if (!rows) {
+                throw std::bad_alloc();
+            }
+            for (size_t i = 0; i < invalid.size(); ++i) {
+                const auto row = static_cast<int32_t>(i);
+                LONG hi = 0;
+                LONG lo = 0;
+                LONG offsets = 0;
+                PackFerry(invalid[i].from, invalid[i].to, hi, lo, offsets);
+                rows->SetAt(I4(hi), eiffSegmentIDHi, row);
+                rows->SetAt(I4(lo), eiffSegmentIDLo, row);
+                rows->SetAt(I4(offsets), eiffKXOffsets, row);
+                rows->SetAt(UI2(static_cast<uint16_t>(invalid[i].from.level)), eiffCountryCodeFrom,
+                            row);
+                rows->SetAt(UI2(static_cast<uint16_t>(invalid[i].to.level)), eiffCountryCodeTo,
+                            row);
+                rows->SetAt(I4(invalid[i].FromX), eiffX1, row);
+                rows->SetAt(I4(invalid[i].FromY), eiffY1, row);
+                rows->SetAt(I4(invalid[i].ToX), eiffX2, row);
+                rows->SetAt(I4(invalid[i].ToY), eiffY2, row);
+            }
+        }
+        *invalidFerrys = result;
+        return S_OK;
+    });
+    Log("<-- CoNetState::CheckFerries");
+    return hr;
+}
+
+HRESULT CoNetState::RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi,
+                                    LONG invalidSegmentIDLo, LONG invalidSegmentKXOffsets,
+                                    LONG validSegmentIDHi, LONG validSegmentIDLo) {
+    Log("CoNetState::RelocateSegment: " +
+        Numbers({invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets, validSegmentIDHi,
+                 validSegmentIDLo}));
+    return AttachGuarded([&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        RoadEditorImpl& core = AttachedCore();
+        const CUniqueEdge valid = MakeEdge(validSegmentIDHi, validSegmentIDLo, 0);
+        const CUniqueEdge invalid =
+            MakeEdge(invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets);
+        reobjects::CheckCore(core.RelocateSegment(attrSetID, invalid, valid));
+        return S_OK;
+    });
+}
+
+HRESULT CoNetState::RelocateFerry(LONG attrSetID, LONG invalidSegmentIDHi, LONG invalidSegmentIDLo,
+                                  LONG invalidSegmentKXOffsets, LONG invalidCountryCodeFrom,
+                                  LONG invalidCountryCodeTo, LONG validSegmentIDHi,
+                                  LONG validSegmentIDLo, LONG validSegmentKXOffsets,
+                                  LONG validCountryCodeFrom, LONG validCountryCodeTo) {
+    Log("CoNetState::RelocateFerry: " +
+        Numbers({invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets, validSegmentIDHi,
+                 validSegmentIDLo}));
+    return AttachGuarded([&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        RoadEditorImpl& core = AttachedCore();
+        UniqueGeoID invalidFrom;
+        UniqueGeoID invalidTo;
+        UniqueGeoID validFrom;
+        UniqueGeoID validTo;
+        UnpackFerry(invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets,
+                    invalidCountryCodeFrom & 0xFFFF, invalidCountryCodeTo & 0xFFFF, invalidFrom,
+                    invalidTo);
+        UnpackFerry(validSegmentIDHi, validSegmentIDLo, validSegmentKXOffsets,
+                    validCountryCodeFrom & 0xFFFF, validCountryCodeTo & 0xFFFF, validFrom, validTo);
+        reobjects::CheckCore(
+            core.RelocateTeleporter(attrSetID, invalidFrom, invalidTo, validFrom, validTo));
+        return S_OK;
+    });
+}
+
+HRESULT CoNetState::DeleteSegment(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
+                                  LONG segmentKXOffsets) {
+    Log("CoNetState::DeleteSegment: " + Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets}));
+    return AttachGuarded([&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        RoadEditorImpl& core = AttachedCore();
+        reobjects::CheckCore(
+            core.DeleteSegment(attrSetID, MakeEdge(segmentIDHi, segmentIDLo, segmentKXOffsets)));
+        return S_OK;
+    });
+}
+
+HRESULT CoNetState::DeleteFerry(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
+                                LONG segmentKXOffsets, LONG countryCodeFrom, LONG countryCodeTo) {
+    Log("CoNetState::DeleteFerry: " + Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets}));
+    return AttachGuarded([&] {
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        RoadEditorImpl& core = AttachedCore();
+        UniqueGeoID from;
+        UniqueGeoID to;
+        UnpackFerry(segmentIDHi, segmentIDLo, segmentKXOffsets, countryCodeFrom & 0xFFFF,
+                    countryCodeTo & 0xFFFF, from, to);
+        reobjects::CheckCore(core.DeleteTeleporter(attrSetID, from, to));
         return S_OK;
     });
 }

@@ -31,6 +31,7 @@
 #include <cstdint>
 
 #include "common/text/AnsiString.h"
+#include "kernel/geoaccess/UniqueEdge.h"
 #include "roadeditor/layers/RELayerInfo.h"
 
 #include <memory>
@@ -68,7 +69,7 @@ const ClassEntry& NetStateClassEntry() noexcept;
 
 class CoNetState final
     : public ComObject<CoNetState, INetState, _ICvn5NetState, IRoadEditor, IRoadEditorConfiguration,
-                       IREConfigAdditionalAttributeSets, IREConfigLayerHandling,
+                       IREConfigAdditionalAttributeSets, IREConfigLayerHandling, IREMapUpdate,
                        ISupportErrorInfo> {
 public:
     static constexpr int32_t kDefaultLayersInLayerPath = 30;
@@ -153,6 +154,23 @@ public:
     // The considered sets, most important first.
     std::vector<AttributeSetEntry> AttributeSets() const;
 
+    // IREMapUpdate: under the state lock, so the attachment stays while they run. Before an
+    // attach every method gives E_FAIL with "Unknown error".
+    HRESULT CheckSegments(LONG attrSetID, VARIANT* invalidSegments) override;
+    HRESULT RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi, LONG invalidSegmentIDLo,
+                            LONG invalidSegmentKXOffsets, LONG validSegmentIDHi,
+                            LONG validSegmentIDLo) override;
+    HRESULT CheckFerries(LONG attrSetID, VARIANT* invalidFerrys) override;
+    HRESULT RelocateFerry(LONG attrSetID, LONG invalidSegmentIDHi, LONG invalidSegmentIDLo,
+                          LONG invalidSegmentKXOffsets, LONG invalidCountryCodeFrom,
+                          LONG invalidCountryCodeTo, LONG validSegmentIDHi, LONG validSegmentIDLo,
+                          LONG validSegmentKXOffsets, LONG validCountryCodeFrom,
+                          LONG validCountryCodeTo) override;
+    HRESULT DeleteSegment(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
+                          LONG segmentKXOffsets) override;
+    HRESULT DeleteFerry(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo, LONG segmentKXOffsets,
+                        LONG countryCodeFrom, LONG countryCodeTo) override;
+
     // IREConfigLayerHandling
     HRESULT put_MaxLayerSize(LONG newVal) override;
     HRESULT get_MaxLayerSize(LONG* val) override;
@@ -175,6 +193,11 @@ private:
     // The first layer model of the map model of a class (null when none or no map model).
     ComPtr<IUnknown> FirstLayerModel(REFCLSID clsid) const;
     void DropOwnDataAccessManager();
+    // The core of an attached net state; throws when there is none.
+    RoadEditorImpl& AttachedCore() const;
+    // A stored segment's edge: the offsets word gives its code and n bytes, 0 looks it up in
+    // the map data ("Failed to find segment" when the map lacks it).
+    CUniqueEdge MakeEdge(LONG hi, LONG lo, LONG offsets) const;
     void HandPointersToManagers();
 
     ComPtr<CoAttributeSetManager> m_pAttributeSetManager;

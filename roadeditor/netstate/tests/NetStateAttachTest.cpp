@@ -13,6 +13,7 @@
 #include "platform/base/Utf.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/SafeArray.h"
 #include "roadeditor/core/RoadEditorImpl.h"
 #include "roadeditor/database/REDBAccess.h"
 #include "roadeditor/layers/RELayerInfo.h"
@@ -505,6 +506,60 @@ TEST_F(NetStateAttachTest, SelectionOfTheMainAndAdditionalSets) {
     ASSERT_EQ(m_state->get_AttributeSetCollisionStrategy(&strategy), S_OK);
     EXPECT_EQ(strategy, 7);
     SysFreeString(path);
+}
+
+LONG Cell(VARIANT& array, LONG field, LONG row) {
+    LONG index[2] = {field, row};
+    VARIANT value;
+    VariantInit(&value);
+    EXPECT_EQ(SafeArrayGetElement(array.parray, index, &value), S_OK);
+    return value.lVal;
+}
+
+TEST_F(NetStateAttachTest, MapUpdateChecksOfStoredSegmentsAndFerries) {
+    VARIANT invalid;
+    EXPECT_EQ(m_state->CheckSegments(1, &invalid), E_FAIL); // before an attach
+    EXPECT_EQ(Description(), "Unknown error");
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+
+    // Set 0 selects nothing.
+    ASSERT_EQ(m_state->CheckSegments(0, &invalid), S_OK);
+    EXPECT_EQ(invalid.vt, VT_EMPTY);
+
+    // The fixture's two segments lie in a tile the drawn map lacks: both are invalid.
+    ASSERT_EQ(m_state->CheckSegments(1, &invalid), S_OK);
+    ASSERT_EQ(invalid.vt, VT_ARRAY | VT_VARIANT);
+    LONG lastRow = 0;
+    ASSERT_EQ(SafeArrayGetUBound(invalid.parray, 2, &lastRow), S_OK);
+    ASSERT_EQ(lastRow, 1);
+    LONG lastField = 0;
+    ASSERT_EQ(SafeArrayGetUBound(invalid.parray, 1, &lastField), S_OK);
+    EXPECT_EQ(lastField, 6);
+    const LONG hi = Cell(invalid, 0, 0);
+    const LONG lo = Cell(invalid, 1, 0);
+    const LONG offsets = Cell(invalid, 2, 0);
+    VariantClear(&invalid);
+    EXPECT_EQ(static_cast<uint32_t>(hi), fixtures::kFixtureTile);
+
+    // Without offsets a segment the map lacks is not found, and nothing changes.
+    EXPECT_EQ(m_state->DeleteSegment(1, hi, lo, 0), E_FAIL);
+    EXPECT_EQ(Description(), "Failed to find segment");
+    EXPECT_EQ(m_state->RelocateSegment(1, hi, lo, offsets, hi, lo), E_FAIL);
+    EXPECT_EQ(Description(), "Failed to find segment");
+
+    // The row's first three values delete it.
+    ASSERT_EQ(m_state->DeleteSegment(1, hi, lo, offsets), S_OK) << Description();
+    ASSERT_EQ(m_state->CheckSegments(1, &invalid), S_OK);
+    ASSERT_EQ(SafeArrayGetUBound(invalid.parray, 2, &lastRow), S_OK);
+    EXPECT_EQ(lastRow, 0);
+    VariantClear(&invalid);
+
+    // An unstored ferry is refused by the core, not by the map lookup; country codes above
+    // 65535 are used as their low 16 bits.
+    EXPECT_EQ(m_state->DeleteFerry(1, 5, 6, 7, 276 + 65536, 276), E_FAIL);
+    EXPECT_NE(Description(), "Failed to find segment");
+    EXPECT_EQ(m_state->RelocateFerry(1, 5, 6, 7, 276, 276, 5, 6, 8, 276, 276), E_FAIL);
+    EXPECT_NE(Description(), "Failed to find segment");
 }
 
 } // namespace
