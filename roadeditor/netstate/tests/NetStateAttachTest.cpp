@@ -326,6 +326,8 @@ TEST_F(NetStateAttachTest, BeforeAnyAttachOrLayerManagement) {
     EXPECT_EQ(fresh->put_LayerFilePath(folder), E_UNEXPECTED);
     SysFreeString(folder);
     EXPECT_EQ(fresh->LayerManagementLock(), E_UNEXPECTED);
+    // Without a layer management there is nothing to update.
+    EXPECT_EQ(fresh->Update(), S_OK);
     // Without a map model the attach fails with its text.
     EXPECT_EQ(Attach(fresh.Get(), m_dbPath), E_FAIL);
     EXPECT_EQ(Description(), "No map model");
