@@ -6,6 +6,7 @@
 #include "platform/fs/NativePath.h"
 #include "routing/base/MalusValue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +23,16 @@ namespace rtg {
 namespace {
 
 constexpr const char* kChannel = "CVN.RTG";
+// The road editor reads what happens to its layers on its own channel.
+constexpr const char* kREChannel = "CVN.RE";
 constexpr int32_t kInfo = 300;
 constexpr int32_t kDetail = 50;
 constexpr int32_t kError = 20;
+
+// A line of the road-editor layers, written as it stands (a name is never read as a format).
+void LogRE(const std::string& text) {
+    LogText(kREChannel, kInfo, text.c_str());
+}
 
 // The calling thread's id, for the lines that start with it.
 unsigned long ThreadId() {
@@ -723,6 +731,7 @@ void CLayerManagement::CLayerCache::RebuildLayerCache(const LayerCacheState& sav
 
 int16_t CLayerManagement::CLayerCache::InsertLayer(int32_t requestTime, const std::string& baseName,
                                                    const std::vector<std::string>& names) {
+    LogRE("--> CLayerManagement::CLayerCache::InsertLayer " + baseName);
     const int32_t n = m_InsertCounter++;
     const std::string cacheName = baseName + "_" + m_ProcessTag + "_" + std::to_string(n);
     const std::string folder = WithOneSeparator(m_LayerPath);
@@ -738,13 +747,15 @@ int16_t CLayerManagement::CLayerCache::InsertLayer(int32_t requestTime, const st
         m_pLayerControl->LogOnRERequest(requestTime, index, cacheName, "") < 0) {
         throw LayerManagementError("Failed to insert re layer in cache");
     }
-    LogFormat(kChannel, kInfo, "CLayerManagement::CLayerCache::InsertLayer LogOnRERequest %d %s",
-              index, cacheName.c_str());
+    LogRE("CLayerManagement::CLayerCache::InsertLayer LogOnRERequest " + std::to_string(index) +
+          " " + cacheName);
+    // An entry the cache already holds under this index keeps its last use; a new one starts
+    // at 0 (never activated).
     LayerCacheEntry& entry = m_Entries[index];
     entry.name = cacheName;
     entry.names = names;
     entry.requestTime = requestTime;
-    entry.lastUse = 0;
+    LogRE("<-- CLayerManagement::CLayerCache::InsertLayer " + baseName + " as " + cacheName);
     return index;
 }
 
@@ -765,6 +776,9 @@ void CLayerManagement::CLayerCache::SetActiveLayer(int16_t index) {
         throw LayerManagementError("Failed to activate re layer");
     }
     m_ActiveLayer = index;
+    const auto entry = m_Entries.find(index);
+    LogRE("CLayerManagement::CLayerCache::SetActiveLayer (" + std::to_string(index) + ") " +
+          (entry != m_Entries.end() ? entry->second.name : std::string()));
 }
 
 const std::vector<std::string>* CLayerManagement::CLayerCache::GetNames(int16_t index) const {
@@ -775,6 +789,22 @@ const std::vector<std::string>* CLayerManagement::CLayerCache::GetNames(int16_t 
 int32_t CLayerManagement::CLayerCache::GetLastUse(int16_t index) const {
     const auto entry = m_Entries.find(index);
     return entry != m_Entries.end() ? entry->second.lastUse : 0;
+}
+
+std::vector<std::string> CLayerManagement::CLayerCache::GetLayerSources(int16_t index) const {
+    const auto* names = GetNames(index);
+    return names != nullptr ? *names : std::vector<std::string>{};
+}
+
+std::set<int16_t>
+CLayerManagement::CLayerCache::FindLayersWithSource(const std::string& source) const {
+    std::set<int16_t> found;
+    for (const auto& [index, entry] : m_Entries) {
+        if (std::find(entry.names.begin(), entry.names.end(), source) != entry.names.end()) {
+            found.insert(index);
+        }
+    }
+    return found;
 }
 
 } // namespace rtg

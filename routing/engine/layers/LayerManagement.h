@@ -103,6 +103,14 @@ public:
         const std::vector<std::string>* GetNames(int16_t index) const;
         int32_t GetLastUse(int16_t index) const;
 
+        // The road editor's readers: the active layer (-1: none), a copy of a layer's source
+        // list (empty when the cache does not hold it), its last activation (0: never, or not
+        // held) and the layers whose source list holds a name, ascending.
+        int16_t GetActiveLayer() const { return m_ActiveLayer; }
+        std::vector<std::string> GetLayerSources(int16_t index) const;
+        int32_t GetLastUsedTime(int16_t index) const { return GetLastUse(index); }
+        std::set<int16_t> FindLayersWithSource(const std::string& source) const;
+
         LayerControl* m_pLayerControl; // borrowed
         LayerAccess* m_pLayerAccess;   // borrowed
         std::string m_LayerPath;

@@ -53,6 +53,18 @@ public:
         g_log.managers.push_back(manager);
         return S_OK;
     }
+    // The street layer calls nothing else.
+    HRESULT get_TablePath(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_Connection(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT Update() override { return E_NOTIMPL; }
+    HRESULT get_RoadEditor(IRoadEditor**) override { return E_NOTIMPL; }
+    HRESULT get_LayerFilePath(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_LayerFilePath(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_LayerAccess(intptr_t*) override { return E_NOTIMPL; }
+    HRESULT get_KXRoadEditor(intptr_t*) override { return E_NOTIMPL; }
+    HRESULT LayerManagementLock() override { return E_NOTIMPL; }
+    HRESULT LayerManagementUnlock() override { return E_NOTIMPL; }
+    HRESULT RegisterForRefresh(IUnknown*) override { return E_NOTIMPL; }
 };
 
 class RoadEditorLinkTest : public ::testing::Test {

@@ -121,6 +121,12 @@ TEST(LayerModelObjects, AnAggregatedStreetModelCountsOnItsOuterObject) {
     public:
         HRESULT put_TablePath(BSTR) override { return S_OK; }
         HRESULT put_Connection(VARIANT) override { return S_OK; }
+        HRESULT get_TablePath(BSTR*) override { return E_NOTIMPL; }
+        HRESULT get_Connection(VARIANT*) override { return E_NOTIMPL; }
+        HRESULT Update() override { return E_NOTIMPL; }
+        HRESULT get_RoadEditor(IRoadEditor**) override { return E_NOTIMPL; }
+        HRESULT get_LayerFilePath(BSTR*) override { return E_NOTIMPL; }
+        HRESULT put_LayerFilePath(BSTR) override { return E_NOTIMPL; }
     };
     ComPtr<Outer> outer = MakeComObject<Outer>();
     ComPtr<IUnknown> inner;

@@ -1,0 +1,567 @@
+// Attaching the net state to a drawn map and a SQLite road-editor database from the shipped
+// schema, over the routing module's real layer management with stand-ins of its layer control
+// and layer access, a map model that answers its path, layer models and presenter, and a
+// route lister link that records what the net state asks of the route lister.
+
+#include "roadeditor/netstate/NetState.h"
+
+#include "interfaces/kernel/LayerModelInterfaces.h"
+#include "interfaces/map/Cvn5MapPresenter.h"
+#include "interfaces/map/MapInterfaces.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/RtgMapData.h"
+#include "platform/base/Utf.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/EnumUnknown.h"
+#include "platform/com/SafeArray.h"
+#include "roadeditor/core/RoadEditorImpl.h"
+#include "roadeditor/database/REDBAccess.h"
+#include "roadeditor/layers/RELayerInfo.h"
+#include "routing/engine/layers/LayerManagement.h"
+#include "routing/engine/layers/tests/LayerManagementMocks.h"
+#include "testing/ErrorInfoReader.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/RecordingLog.h"
+#include "testing/RoadEditorDatabase.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+const ::testing::Environment* const kRecordingLog =
+    ::testing::AddGlobalTestEnvironment(new fixtures::RecordingLogEnvironment);
+
+const std::string kSqliteScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql";
+const char* const kSketch = R"(map:
+  a-------b
+  e---f
+ways:
+  ab "Lange Straße" class=local
+  ef "Kurzweg" class=local
+countries:
+  276 "Germany" deu columns=0-40
+)";
+constexpr mapfixture::BuildOptions kOptions{.originColumn = 16384, .originRow = 16384};
+constexpr CLSID kRouteListerClass = MakeGuid("272D8BE8-D8D4-497C-8B7A-F18E02659566");
+
+class Placeholder final : public ComObject<Placeholder, IUnknown> {};
+
+class ListEnumerator final : public ComObject<ListEnumerator, IEnumUnknown> {
+public:
+    explicit ListEnumerator(std::vector<ComPtr<IUnknown>> items) : m_items(std::move(items)) {}
+    HRESULT Next(ULONG count, IUnknown** out, ULONG* fetched) override {
+        ULONG n = 0;
+        for (; n < count && m_next < m_items.size(); ++n, ++m_next) {
+            out[n] = ComPtr<IUnknown>(m_items[m_next]).Detach();
+        }
+        if (fetched != nullptr) {
+            *fetched = n;
+        }
+        return n == count ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG count) override {
+        m_next += count;
+        return S_OK;
+    }
+    HRESULT Reset() override {
+        m_next = 0;
+        return S_OK;
+    }
+    HRESULT Clone(IEnumUnknown**) override { return E_NOTIMPL; }
+
+private:
+    std::vector<ComPtr<IUnknown>> m_items;
+    size_t m_next = 0;
+};
+
+// The kernel's map presenter with a chosen platform version.
+class FakePresenter final : public ComObject<FakePresenter, IMapPresenter, _ICvn5MapPresenter> {
+public:
+    HRESULT InsertLayerPresenter(ILayerPresenter*) override { return E_NOTIMPL; }
+    HRESULT RemoveLayerPresenter(ILayerPresenter*) override { return E_NOTIMPL; }
+    HRESULT EnumLayerPresenters(IEnumUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_KXVersion(BSTR* out) override {
+        *out = SysAllocStringLen(version.data(), static_cast<UINT>(version.size()));
+        return S_OK;
+    }
+    HRESULT get_DataAccessManager(intptr_t* out) override {
+        *out = reinterpret_cast<intptr_t>(manager);
+        return S_OK;
+    }
+    std::u16string version = u"5.0.85.4";
+    CDataAccessManager_Impl* manager = nullptr;
+};
+
+class FakeMapModel final : public ComObject<FakeMapModel, IMapModel, IMapModelManager> {
+public:
+    HRESULT get_Path(BSTR* out) override {
+        const std::u16string text = platform::base::Utf8ToUtf16(path);
+        *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        return S_OK;
+    }
+    HRESULT put_Path(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_VisibleName(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_VisibleName(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT get_TotalRect(RECT*) override { return E_NOTIMPL; }
+    HRESULT get_ID(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_Version(LONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_ReleaseDate(LONG*, LONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT get_SubMaps(BSTR*) override { return E_NOTIMPL; }
+    HRESULT InsertLayerModel(ILayerModel*) override { return E_NOTIMPL; }
+    HRESULT RemoveLayerModel(ILayerModel*) override { return E_NOTIMPL; }
+    HRESULT EnumLayerModels(GUID clsid, BSTR, IEnumUnknown** out) override {
+        std::vector<ComPtr<IUnknown>> items;
+        if (clsid == CLSID_StreetModel && streetModel) {
+            items.push_back(streetModel);
+        }
+        if (clsid == kRouteListerClass && routeLister) {
+            items.push_back(routeLister);
+        }
+        *out = MakeComObject<ListEnumerator>(std::move(items)).Detach();
+        return S_OK;
+    }
+    HRESULT InsertMapView(IMapView*) override { return E_NOTIMPL; }
+    HRESULT RemoveMapView(IMapView*) override { return E_NOTIMPL; }
+    HRESULT EnumMapViews(IEnumUnknown**) override { return E_NOTIMPL; }
+    HRESULT get_MapPresenter(IMapPresenter** out) override {
+        *out = ComPtr<IMapPresenter>(presenter).Detach();
+        return S_OK;
+    }
+    HRESULT put_MapPresenter(IMapPresenter*) override { return E_NOTIMPL; }
+
+    std::string path;
+    ComPtr<IUnknown> streetModel = MakeComObject<Placeholder>();
+    ComPtr<IUnknown> routeLister = MakeComObject<Placeholder>();
+    ComPtr<FakePresenter> presenter = MakeComObject<FakePresenter>();
+};
+
+// Records the street models registered with the route lister, and whether the net state's core
+// was still there at each call.
+class RecordingLink final : public RouteListerLink {
+public:
+    HRESULT PutRoadEditorInterface(IUnknown*, IUnknown* streetModel) override {
+        intptr_t core = 0;
+        if (netState != nullptr) {
+            netState->get_KXRoadEditor(&core);
+        }
+        registered.push_back(streetModel);
+        coreAlive.push_back(core != 0);
+        return S_OK;
+    }
+    rtg::CLayerManagement* GetLayerManagement(IUnknown*) override { return management; }
+    HRESULT RegisterForRefresh(IUnknown*, IUnknown* view) override {
+        views.push_back(view);
+        return S_OK;
+    }
+    CoNetState* netState = nullptr;
+    rtg::CLayerManagement* management = nullptr;
+    std::vector<IUnknown*> registered;
+    std::vector<bool> coreAlive;
+    std::vector<IUnknown*> views;
+};
+
+ComPtr<CoNetState> NewNetState() {
+    return MakeComObject<CoNetState>();
+}
+
+BSTR Bstr(const std::string& text) {
+    const std::u16string wide = platform::base::Utf8ToUtf16(text);
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+std::string Description() {
+    return platform::base::Utf16ToUtf8(fixtures::TakeThreadError().description);
+}
+
+class NetStateAttachTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RtgMapData::SetCurrent(nullptr);
+        m_manager = std::make_unique<CDataAccessManager_Impl>(
+            WideString::FromUtf8((m_mapFolder.Path() + "/none.ini").c_str()));
+        mapfixture::BuildMap(mapfixture::ParseSketch(kSketch), m_mapFolder.Path() + "/",
+                             *m_manager->GetFileCache(), kOptions);
+        m_dbPath = m_mapFolder.Path() + "/RoadEditor.mdb";
+        fixtures::WriteRoadEditorSqlite(m_dbPath, kSqliteScript, true);
+        ASSERT_TRUE(m_management.SetRELayerPath(m_mapFolder.Path() + "/layers"));
+        m_model->path = m_mapFolder.Path() + "/";
+        m_model->presenter->manager = m_manager.get();
+        m_link.management = &m_management;
+        Wire(m_state.Get());
+    }
+    void TearDown() override {
+        m_state.Reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+    void Wire(CoNetState* state) {
+        m_link.netState = state;
+        state->SetRouteListerLink(&m_link);
+        ASSERT_EQ(state->put_DataAccessManager(0), S_OK);
+        ASSERT_EQ(state->put_MapModel(m_model->GetUnknown()), S_OK);
+    }
+    HRESULT Attach(CoNetState* state, const std::string& path) {
+        BSTR text = Bstr(path);
+        const HRESULT hr = state->put_TablePath(text);
+        SysFreeString(text);
+        return hr;
+    }
+    intptr_t Core(CoNetState* state) {
+        intptr_t core = -1;
+        EXPECT_EQ(state->get_KXRoadEditor(&core), S_OK);
+        return core;
+    }
+
+    ScratchFolder m_mapFolder{"renetstate"};
+    std::string m_dbPath;
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    rtg::testing::MockFactory m_factory;
+    rtg::CLayerManagement m_management{&m_factory};
+    ComPtr<FakeMapModel> m_model = MakeComObject<FakeMapModel>();
+    RecordingLink m_link;
+    ComPtr<CoNetState> m_state = NewNetState();
+};
+
+TEST_F(NetStateAttachTest, TablePathAttachesTheMapTheCoreTheBuilderAndTheRouting) {
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+    ASSERT_NE(m_state->MapData(), nullptr);
+    EXPECT_NE(Core(m_state.Get()), 0);
+    ASSERT_NE(m_state->LayerBuilder(), nullptr);
+    // The kernel's manager of the same platform version is borrowed.
+    EXPECT_EQ(m_state->DataAccessManager(), m_manager.get());
+    EXPECT_FALSE(m_state->OwnsDataAccessManager());
+    ASSERT_EQ(m_link.registered.size(), 1U);
+    EXPECT_EQ(m_link.registered[0], m_model->streetModel.Get());
+    EXPECT_EQ(m_state->LayerManagement(), &m_management);
+
+    // The layer access passes as a pointer-sized integer.
+    intptr_t access = 0;
+    ASSERT_EQ(m_state->get_LayerAccess(&access), S_OK);
+    EXPECT_EQ(access, reinterpret_cast<intptr_t>(m_management.m_pLayerAccess.get()));
+    EXPECT_NE(access, 0);
+
+    // The stored path again changes nothing; other letter case re-attaches.
+    const intptr_t core = Core(m_state.Get());
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK);
+    EXPECT_EQ(Core(m_state.Get()), core);
+    EXPECT_EQ(m_link.registered.size(), 1U);
+    std::string upper = m_dbPath;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    Attach(m_state.Get(), upper);
+    // Detach then attach: the route lister forgot the street model before it was given again.
+    ASSERT_GE(m_link.registered.size(), 2U);
+    EXPECT_EQ(m_link.registered[1], nullptr);
+
+    BSTR stored = nullptr;
+    ASSERT_EQ(m_state->get_TablePath(&stored), S_OK);
+    EXPECT_EQ(platform::base::Utf16ToUtf8(std::u16string(stored, SysStringLen(stored))), upper);
+    SysFreeString(stored);
+}
+
+TEST_F(NetStateAttachTest, ConnectionTypesAndTheMaskedString) {
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+    VARIANT number;
+    VariantInit(&number);
+    number.vt = VT_I4;
+    number.lVal = 5;
+    EXPECT_EQ(m_state->put_Connection(number), E_INVALIDARG);
+    EXPECT_EQ(Description(), "Variant type VT_BSTR or VT_EMPTY or VT_NULL expected");
+    EXPECT_NE(Core(m_state.Get()), 0);
+    BSTR stored = nullptr;
+    ASSERT_EQ(m_state->get_TablePath(&stored), S_OK);
+    EXPECT_NE(stored, nullptr);
+    SysFreeString(stored);
+
+    VARIANT empty;
+    VariantInit(&empty);
+    ASSERT_EQ(m_state->put_Connection(empty), S_OK);
+    EXPECT_EQ(Core(m_state.Get()), 0);
+    EXPECT_EQ(m_state->MapData(), nullptr);
+    ASSERT_EQ(m_state->get_TablePath(&stored), S_OK);
+    EXPECT_EQ(stored, nullptr);
+
+    // The last connection string stays, its password value masked.
+    VARIANT connection;
+    ASSERT_EQ(m_state->get_Connection(&connection), S_OK);
+    ASSERT_EQ(connection.vt, VT_BSTR);
+    const std::string text = platform::base::Utf16ToUtf8(
+        std::u16string(connection.bstrVal, SysStringLen(connection.bstrVal)));
+    VariantClear(&connection);
+    EXPECT_NE(text.find("RoadEditor.mdb"), std::string::npos);
+    const std::string password = platform::base::Utf16ToUtf8(ReadJetDatabasePassword());
+    ASSERT_FALSE(password.empty());
+    EXPECT_EQ(text.find(password), std::string::npos) << text;
+    EXPECT_NE(text.find("***"), std::string::npos) << text;
+}
+
+TEST_F(NetStateAttachTest, PathWithASemicolonOpensExactlyThatFile) {
+    const std::string odd = m_mapFolder.Path() + "/Road;Editor.mdb";
+    fixtures::WriteRoadEditorSqlite(odd, kSqliteScript, false);
+    ASSERT_EQ(Attach(m_state.Get(), odd), S_OK) << Description();
+    ComPtr<IAttributeSetManager> sets;
+    ASSERT_EQ(m_state->get_AttributeSetManager(sets.ReleaseAndGetAddressOf()), S_OK);
+    // The file without rows lacks the fixture file's set "Winter".
+    ComPtr<IAttributeSet> winter;
+    BSTR name = Bstr("Winter");
+    EXPECT_NE(sets->GetAttributeSetByName(name, winter.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+    EXPECT_EQ(sets->GetAttributeSetByName(name, winter.ReleaseAndGetAddressOf()), S_OK);
+    SysFreeString(name);
+}
+
+TEST_F(NetStateAttachTest, BeforeAnyAttachOrLayerManagement) {
+    ComPtr<CoNetState> fresh = NewNetState();
+    EXPECT_EQ(Core(fresh.Get()), 0);
+    intptr_t access = 5;
+    EXPECT_EQ(fresh->get_LayerAccess(&access), E_UNEXPECTED);
+    BSTR folder = Bstr("/tmp");
+    EXPECT_EQ(fresh->put_LayerFilePath(folder), E_UNEXPECTED);
+    SysFreeString(folder);
+    EXPECT_EQ(fresh->LayerManagementLock(), E_UNEXPECTED);
+    // Without a layer management there is nothing to update.
+    EXPECT_EQ(fresh->Update(), S_OK);
+    // Without a map model the attach fails with its text.
+    EXPECT_EQ(Attach(fresh.Get(), m_dbPath), E_FAIL);
+    EXPECT_EQ(Description(), "No map model");
+}
+
+TEST_F(NetStateAttachTest, ReattachWithoutARouteListerKeepsTheLayerManagement) {
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+    const size_t calls = m_link.registered.size();
+    m_model->routeLister.Reset();
+    const std::string second = m_mapFolder.Path() + "/Second.mdb";
+    fixtures::WriteRoadEditorSqlite(second, kSqliteScript, true);
+    ASSERT_EQ(Attach(m_state.Get(), second), S_OK) << Description();
+    EXPECT_EQ(m_link.registered.size(), calls);
+    EXPECT_EQ(m_state->LayerManagement(), &m_management);
+    EXPECT_NE(Core(m_state.Get()), 0);
+}
+
+TEST_F(NetStateAttachTest, KernelOfAnotherVersionGivesAnOwnManagerThatIsReused) {
+    m_model->presenter->version = u"5.0.85.3";
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+    ASSERT_TRUE(m_state->OwnsDataAccessManager());
+    CDataAccessManager_Impl* own = m_state->DataAccessManager();
+    EXPECT_NE(own, m_manager.get());
+    const std::string second = m_mapFolder.Path() + "/Second.mdb";
+    fixtures::WriteRoadEditorSqlite(second, kSqliteScript, true);
+    ASSERT_EQ(Attach(m_state.Get(), second), S_OK) << Description();
+    EXPECT_TRUE(m_state->OwnsDataAccessManager());
+    EXPECT_EQ(m_state->DataAccessManager(), own);
+
+    // A manager handed over while attached takes over at the next attach, with a kernel of
+    // this version again.
+    m_model->presenter->version = u"5.0.85.4";
+    ASSERT_EQ(m_state->put_DataAccessManager(reinterpret_cast<intptr_t>(m_manager.get())), S_OK);
+    EXPECT_EQ(m_state->DataAccessManager(), own);
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+    EXPECT_FALSE(m_state->OwnsDataAccessManager());
+    EXPECT_EQ(m_state->DataAccessManager(), m_manager.get());
+}
+
+TEST_F(NetStateAttachTest, ReleaseUnregistersBeforeTheCoreGoes) {
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+    m_state.Reset();
+    ASSERT_EQ(m_link.registered.size(), 2U);
+    EXPECT_EQ(m_link.registered.back(), nullptr);
+    EXPECT_TRUE(m_link.coreAlive.back());
+}
+
+TEST_F(NetStateAttachTest, ManagersAreMadeOnceAndFollowTheAttach) {
+    ComPtr<IAttributeSetManager> first;
+    ComPtr<IAttributeSetManager> second;
+    ASSERT_EQ(m_state->get_AttributeSetManager(first.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(m_state->get_AttributeSetManager(second.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(first.Get(), second.Get());
+    VARIANT all;
+    VariantInit(&all);
+    EXPECT_EQ(first->GetAllAttributeSets(&all), E_UNEXPECTED);
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+    EXPECT_EQ(first->GetAllAttributeSets(&all), S_OK);
+    VariantClear(&all);
+}
+
+TEST_F(NetStateAttachTest, LayerFolderGoesToTheLayerManagement) {
+    const std::string folder = m_mapFolder.Path() + "/other";
+    BSTR text = Bstr(folder);
+    m_state->SetLayerManagement(&m_management);
+    ASSERT_EQ(m_state->put_LayerFilePath(text), S_OK);
+    SysFreeString(text);
+    BSTR read = nullptr;
+    ASSERT_EQ(m_state->get_LayerFilePath(&read), S_OK);
+    EXPECT_EQ(platform::base::Utf16ToUtf8(std::u16string(read, SysStringLen(read))),
+              m_management.m_RELayerPath);
+    SysFreeString(read);
+}
+
+TEST(NetStateClass, MadeByClassIdWithItsInterfaces) {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(ModuleGetClassObject(std::span<const ClassEntry>(&NetStateClassEntry(), 1),
+                                   CLSID_NetState, IID_IClassFactory, factory.PutVoid()),
+              S_OK);
+    ComPtr<INetState> state;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_INetState, state.PutVoid()), S_OK);
+    ComPtr<IRoadEditor> editor;
+    ASSERT_EQ(state->get_RoadEditor(editor.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IRoadEditorConfiguration> configuration;
+    ASSERT_EQ(editor->get_Configuration(configuration.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IUnknown> a;
+    ComPtr<IUnknown> b;
+    state->QueryInterface(IID_IUnknown, a.PutVoid());
+    configuration->QueryInterface(IID_IUnknown, b.PutVoid());
+    EXPECT_EQ(a.Get(), b.Get());
+    for (const IID* iid : {&IID__ICvn5NetState, &IID_IREConfigLayerHandling}) {
+        ComPtr<IUnknown> other;
+        EXPECT_EQ(state->QueryInterface(*iid, other.PutVoid()), S_OK);
+    }
+    ComPtr<ISupportErrorInfo> info;
+    ASSERT_EQ(state->QueryInterface(IID_ISupportErrorInfo, info.PutVoid()), S_OK);
+    EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_INetState), S_OK);
+    EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_IRoadEditorConfiguration), S_FALSE);
+}
+
+// A layer file of an attribute set that exists only in a folder: the file and its info file.
+void WriteSetLayer(const std::string& folder, const std::string& file, const std::string& set) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/" + file) << "layer";
+    RELayerInfo info;
+    info.layerPath = AnsiString((folder + "/" + file).c_str());
+    info.AttributeSetName = AnsiString(set.c_str());
+    WriteLayerInfo(info);
+}
+
+std::vector<std::string> Names(const CoNetState& state) {
+    std::vector<std::string> names;
+    for (const auto& entry : state.AttributeSets()) {
+        names.emplace_back(entry.name.CStr() == nullptr ? "" : entry.name.CStr());
+    }
+    return names;
+}
+
+TEST_F(NetStateAttachTest, SelectionOfTheMainAndAdditionalSets) {
+    LONG id = 0;
+    int32_t strategy = 9;
+    ASSERT_EQ(m_state->get_AttributeSet(&id), S_OK);
+    EXPECT_EQ(id, -1);
+    ASSERT_EQ(m_state->get_AttributeSetCollisionStrategy(&strategy), S_OK);
+    EXPECT_EQ(strategy, 0);
+    VARIANT list;
+    EXPECT_EQ(m_state->GetAddedAttributeSets(&list), S_FALSE);
+    EXPECT_EQ(list.vt, VT_EMPTY);
+
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+    EXPECT_EQ(m_state->put_AttributeSet(77), E_INVALIDARG);
+    ASSERT_EQ(m_state->put_AttributeSet(1), S_OK); // "Winter"
+
+    const std::string folder = m_mapFolder.Path() + "/sets";
+    WriteSetLayer(folder, "x.bin", "X");
+    WriteSetLayer(folder, "lower.bin", "x");
+    WriteSetLayer(folder, "o.bin", "O'Neil");
+    WriteSetLayer(folder, "w.bin", "Winter");
+    BSTR path = Bstr(folder);
+    const auto add = [&](const char* name, bool first) {
+        BSTR text = Bstr(name);
+        const HRESULT hr =
+            m_state->AddAdditionalAttributeSet(path, text, first ? VARIANT_TRUE : VARIANT_FALSE);
+        SysFreeString(text);
+        return hr;
+    };
+    ASSERT_EQ(add("X", false), S_OK);
+    EXPECT_EQ(Names(*m_state), (std::vector<std::string>{"Winter", "X"}));
+    EXPECT_EQ(add("X", true), E_INVALIDARG);       // already listed
+    EXPECT_EQ(add("Winter", false), E_INVALIDARG); // the main set's name
+    EXPECT_EQ(add("Missing", false), E_INVALIDARG);
+    ASSERT_EQ(add("x", true), S_OK); // names are case-sensitive
+    EXPECT_EQ(Names(*m_state), (std::vector<std::string>{"x", "Winter", "X"}));
+
+    // A database set named like an additional set is refused.
+    ASSERT_EQ(add("O'Neil", false), S_OK);
+    EXPECT_EQ(m_state->put_AttributeSet(2), E_INVALIDARG);
+    ASSERT_EQ(m_state->get_AttributeSet(&id), S_OK);
+    EXPECT_EQ(id, 1);
+
+    ASSERT_EQ(m_state->GetAddedAttributeSets(&list), S_OK);
+    ASSERT_EQ(list.vt, VT_ARRAY | VT_VARIANT);
+    LONG lastRow = 0;
+    ASSERT_EQ(SafeArrayGetUBound(list.parray, 2, &lastRow), S_OK);
+    EXPECT_EQ(lastRow, 2); // three added sets
+    VariantClear(&list);
+
+    BSTR winter = Bstr("Winter");
+    EXPECT_EQ(m_state->RemoveAdditionalAttributeSet(winter), S_FALSE); // the main set stays
+    SysFreeString(winter);
+    BSTR x = Bstr("X");
+    EXPECT_EQ(m_state->RemoveAdditionalAttributeSet(x), S_OK);
+    EXPECT_EQ(m_state->RemoveAdditionalAttributeSet(x), S_FALSE);
+    SysFreeString(x);
+    EXPECT_EQ(Names(*m_state), (std::vector<std::string>{"x", "Winter", "O'Neil"}));
+
+    ASSERT_EQ(m_state->put_AttributeSetCollisionStrategy(7), S_OK);
+    ASSERT_EQ(m_state->get_AttributeSetCollisionStrategy(&strategy), S_OK);
+    EXPECT_EQ(strategy, 7);
+    SysFreeString(path);
+}
+
+LONG Cell(VARIANT& array, LONG field, LONG row) {
+    LONG index[2] = {field, row};
+    VARIANT value;
+    VariantInit(&value);
+    EXPECT_EQ(SafeArrayGetElement(array.parray, index, &value), S_OK);
+    return value.lVal;
+}
+
+TEST_F(NetStateAttachTest, MapUpdateChecksOfStoredSegmentsAndFerries) {
+    VARIANT invalid;
+    EXPECT_EQ(m_state->CheckSegments(1, &invalid), E_FAIL); // before an attach
+    EXPECT_EQ(Description(), "Unknown error");
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+
+    // Set 0 selects nothing.
+    ASSERT_EQ(m_state->CheckSegments(0, &invalid), S_OK);
+    EXPECT_EQ(invalid.vt, VT_EMPTY);
+
+    // The fixture's two segments lie in a tile the drawn map lacks: both are invalid.
+    ASSERT_EQ(m_state->CheckSegments(1, &invalid), S_OK);
+    ASSERT_EQ(invalid.vt, VT_ARRAY | VT_VARIANT);
+    LONG lastRow = 0;
+    ASSERT_EQ(SafeArrayGetUBound(invalid.parray, 2, &lastRow), S_OK);
+    ASSERT_EQ(lastRow, 1);
+    LONG lastField = 0;
+    ASSERT_EQ(SafeArrayGetUBound(invalid.parray, 1, &lastField), S_OK);
+    EXPECT_EQ(lastField, 6);
+    const LONG hi = Cell(invalid, 0, 0);
+    const LONG lo = Cell(invalid, 1, 0);
+    const LONG offsets = Cell(invalid, 2, 0);
+    VariantClear(&invalid);
+    EXPECT_EQ(static_cast<uint32_t>(hi), fixtures::kFixtureTile);
+
+    // Without offsets a segment the map lacks is not found, and nothing changes.
+    EXPECT_EQ(m_state->DeleteSegment(1, hi, lo, 0), E_FAIL);
+    EXPECT_EQ(Description(), "Failed to find segment");
+    EXPECT_EQ(m_state->RelocateSegment(1, hi, lo, offsets, hi, lo), E_FAIL);
+    EXPECT_EQ(Description(), "Failed to find segment");
+
+    // The row's first three values delete it.
+    ASSERT_EQ(m_state->DeleteSegment(1, hi, lo, offsets), S_OK) << Description();
+    ASSERT_EQ(m_state->CheckSegments(1, &invalid), S_OK);
+    ASSERT_EQ(SafeArrayGetUBound(invalid.parray, 2, &lastRow), S_OK);
+    EXPECT_EQ(lastRow, 0);
+    VariantClear(&invalid);
+
+    // An unstored ferry is refused by the core, not by the map lookup; country codes above
+    // 65535 are used as their low 16 bits.
+    EXPECT_EQ(m_state->DeleteFerry(1, 5, 6, 7, 276 + 65536, 276), E_FAIL);
+    EXPECT_NE(Description(), "Failed to find segment");
+    EXPECT_EQ(m_state->RelocateFerry(1, 5, 6, 7, 276, 276, 5, 6, 8, 276, 276), E_FAIL);
+    EXPECT_NE(Description(), "Failed to find segment");
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// The layer management's lock as the kernel's street drawing takes it through the net state:
+// never waiting for the routing module's holder, and held until the unlock.
+
+#include "platform/sync/SyncObjects.h"
+#include "roadeditor/netstate/NetState.h"
+#include "routing/engine/layers/LayerManagement.h"
+#include "routing/engine/layers/tests/LayerManagementMocks.h"
+#include "testing/RecordingLog.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+const ::testing::Environment* const kRecordingLog =
+    ::testing::AddGlobalTestEnvironment(new fixtures::RecordingLogEnvironment);
+
+// Whether another thread could take the layer management's lock now (it releases it again).
+bool FreeForOthers(rtg::CLayerManagement& management) {
+    return std::async(std::launch::async,
+                      [&] {
+                          if (management.m_Mutex.Wait(0) != WAIT_OBJECT_0) {
+                              return false;
+                          }
+                          management.m_Mutex.Release();
+                          return true;
+                      })
+        .get();
+}
+
+TEST(NetStateLockThreads, HeldElsewhereGivesFalseOtherwiseHeldUntilUnlock) {
+    rtg::testing::TempFolder dir;
+    rtg::testing::PinnedRuntimeFolder runtime(dir.Path());
+    rtg::testing::MockFactory factory;
+    rtg::CLayerManagement management(&factory);
+    ComPtr<CoNetState> state = MakeComObject<CoNetState>();
+    state->SetLayerManagement(&management);
+
+    std::promise<void> held;
+    std::promise<void> done;
+    std::thread holder([&] {
+        management.m_Mutex.Wait(INFINITE);
+        held.set_value();
+        done.get_future().wait();
+        management.m_Mutex.Release();
+    });
+    held.get_future().wait();
+    EXPECT_EQ(state->LayerManagementLock(), S_FALSE);
+    EXPECT_FALSE(management.m_REEnabled);
+    done.set_value();
+    holder.join();
+
+    ASSERT_EQ(state->LayerManagementLock(), S_OK);
+    EXPECT_TRUE(management.m_REEnabled);
+    // The layer management's update ran: its layer control is up.
+    EXPECT_NE(management.m_pLayerControl, nullptr);
+    EXPECT_FALSE(FreeForOthers(management));
+    ASSERT_EQ(state->LayerManagementUnlock(), S_OK);
+    EXPECT_TRUE(FreeForOthers(management));
+}
+
+} // namespace
