@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "kernel/locating/PrioQueue.h"
+#include "kernel/locating/SearchTask.h"
 
-class CTask;
 struct CSearchSettings;
 
 // Makes the follow-up tasks of a finished task into the list (which it may find non-empty
