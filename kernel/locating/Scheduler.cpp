@@ -6,6 +6,7 @@
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/AddressInputObject.h"
+#include "kernel/locating/InputVariants.h"
 #include "kernel/locating/LocatingError.h"
 #include "kernel/locating/ParameterSet.h"
 #include "kernel/locating/RegionSearchTask.h"
@@ -29,12 +30,6 @@ void CopyInputAddress(const CInputAddressSet& from, AddressInputObject& to) {
         }
     }
 }
-
-// A search unit: the country text the first region search looks for, with its words.
-struct SearchUnit {
-    Utf8String Text;
-    WordList Words;
-};
 
 } // namespace
 
@@ -114,6 +109,22 @@ int32_t CScheduler::Run(CResultList*& result) {
     m_queue.SetMaxFollowUps(m_settings.MaxResults);
     m_queue.SetSearchOptions(m_settings);
 
+    const bool singleField = mode == inputmode::kSingleLine || mode == inputmode::kSeparatedLine;
+    {
+        StatisticsTimer timer(lcTimeCreateInputVariations);
+        const VariantTools tools{&preprocessor, nullptr, nullptr};
+        BuildSwapAndSplitVariants(m_input, m_settings, tools);
+        BuildPostcodeCandidates(m_input, m_settings, tools, singleField);
+        StreetVariantInput streetText;
+        m_pInputAddress->GetString(Utf8String("Street"), streetText.Street);
+        m_pInputAddress->GetString(Utf8String("HouseNr"), streetText.HouseNumber);
+        m_pParameters->GetBool(Utf8String("Street.SplitHNr"), town, streetText.SplitHouseNumber);
+        m_pParameters->GetLong(Utf8String("Street.HNrPosition"), town,
+                               streetText.HouseNumberPosition);
+        m_pParameters->GetBool(Utf8String("HNr.DetectRanges"), town, streetText.DetectRanges);
+        BuildStreetHouseNumberVariants(m_input, m_settings, tools, streetText, singleField);
+    }
+
     int32_t code = StartSearch(mode);
     if (code == 0) {
         code = ProcessTasks();
@@ -122,6 +133,7 @@ int32_t CScheduler::Run(CResultList*& result) {
             result = &m_resultList;
         }
     }
+    DeleteInputVariants(m_input);
     return code;
 }
 
@@ -155,12 +167,7 @@ int32_t CScheduler::StartSearch(int32_t inputMode) {
         LogFormat(kChannel, loglevel::Error, "Couldn't start search because no database was set.");
         return kDatabaseNotSet;
     }
-    std::vector<SearchUnit> units;
-    if (inputMode == inputmode::kSingleLine || inputMode == inputmode::kSeparatedLine) {
-        units.push_back(SearchUnit{Utf8String(), m_input.Words});
-    } else {
-        units.push_back(SearchUnit{m_input.Country.ProcessedText(), WordList()});
-    }
+    const std::vector<SearchUnit> units = BuildSearchUnits(m_input, inputMode);
     Utf8String language;
     m_pParameters->GetString(Utf8String("Result.Language"), TownFlag(), language);
     for (size_t i = m_pDatabases->EntriesBegin(); i < m_pDatabases->EntriesEnd(); ++i) {
@@ -174,7 +181,7 @@ int32_t CScheduler::StartSearch(int32_t inputMode) {
             m_settings.ResultLanguage = code;
         }
         for (const SearchUnit& unit : units) {
-            m_queue.Push(CreateRegionSearchTask(&database, &m_timer, &m_settings, unit.Text,
+            m_queue.Push(CreateRegionSearchTask(&database, &m_timer, &m_settings, unit.RegionText,
                                                 m_settings.CountryCodeType, unit.Words));
         }
     }
