@@ -125,6 +125,7 @@ int32_t CScheduler::Run(CResultList*& result) {
         BuildStreetHouseNumberVariants(m_input, m_settings, tools, streetText, singleField);
     }
 
+    m_factory.Bind(&m_input, &m_settings, &m_resultList, &m_timer);
     int32_t code = StartSearch(mode);
     if (code == 0) {
         code = ProcessTasks();
@@ -132,6 +133,7 @@ int32_t CScheduler::Run(CResultList*& result) {
         if (code == 0) {
             result = &m_resultList;
         }
+        m_factory.Reset();
     }
     DeleteInputVariants(m_input);
     return code;

@@ -16,6 +16,7 @@
 #include "kernel/locating/ResultList.h"
 #include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
+#include "kernel/locating/TaskFactory.h"
 #include "kernel/locating/TaskQueue.h"
 
 class CAddressDatabase;
@@ -40,7 +41,8 @@ public:
     // Both time limits to 0: a running search stops before its next task. Any thread.
     void StopSearch() noexcept;
 
-    // The source of follow-up tasks (borrowed; null: the first tasks get none).
+    // The source of follow-up tasks (borrowed; null: the first tasks get none). The
+    // scheduler's own task factory until another is set.
     void SetTaskFactory(FollowUpSource* factory) noexcept {
         m_pFactory = factory;
         m_queue.SetTaskFactory(factory);
@@ -71,7 +73,8 @@ private:
     CResultList m_resultList;
     TaskQueue m_queue;
     CSearchSettings m_settings;
-    FollowUpSource* m_pFactory = nullptr;
+    CLocatingTaskFactory m_factory;
+    FollowUpSource* m_pFactory = &m_factory;
     CPreprocessor m_preprocessor;
     SearchTimer m_timer;
     // The databases already switched to the built-in phonetics, by address.
