@@ -25,6 +25,7 @@ constexpr int32_t kPhonetic = 2;
 constexpr uint16_t kDefaultLanguage = 48;
 constexpr size_t kRegionNameTypes = 5;
 // Level codes of the levels whose names the multi-word indices hold.
+constexpr int32_t kRegionLevel = 2;
 constexpr int32_t kCityLevel = 4;
 constexpr int32_t kCity2Level = 8;
 constexpr int32_t kStreetLevel = 32;
@@ -57,6 +58,7 @@ struct MapRegion {
     uint64_t handle = 0;
     std::string name;
     int32_t type = 0;
+    uint64_t parent = 0; // the region holding it; 0 for none
 };
 
 // One step of the street line walk: one house-number range of a street line.
@@ -107,7 +109,10 @@ MapContent WalkMap(CAddressDatabase& database) {
         int32_t found = 0;
         GeoObjectId id;
         if (region.GetName(0, name, found) == 0 && region.GetID(id) == 0 && !name.IsEmpty()) {
-            content.regions.push_back({HandleOf(id), name.CStr(), region.GetType()});
+            GeoObjectId parent{0, 0};
+            region.GetParentID(parent);
+            content.regions.push_back({HandleOf(id), name.CStr(), region.GetType(),
+                                       HandleOf(parent) == HandleOf(id) ? 0 : HandleOf(parent)});
         }
     }
     // The region type index needs the records of a type together.
@@ -213,7 +218,8 @@ template <typename Access> void AppendWords(Access& level, LevelWords& words) {
 
 // Writes the Region level: one record per region, its name under every name type.
 void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSource* source,
-                  const MapContent& content, std::map<uint64_t, uint32_t>& numbers) {
+                  const MapContent& content, std::map<uint64_t, uint32_t>& numbers,
+                  LevelWords& words) {
     RegionPrimaryDataAccess level;
     level.SetDirectory(dir);
     level.SetBaseName(base);
@@ -246,6 +252,8 @@ void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSour
     }
     Check("writing the region type table", level.WriteRegionTypeTable());
     static_assert(sizeof(RegionHandle::NameOffset) / sizeof(uint32_t) == kRegionNameTypes);
+    // The Region level has standard names only; its multi-word index reads its words there.
+    AppendWords(level, words);
     FlushAndClose("writing the Region names", level.N());
     FlushAndClose("writing the Region languages", level.SN());
     FlushAndClose("writing the Region records", level.S());
@@ -333,9 +341,11 @@ struct TownRecords {
 };
 
 // Writes the Town level: per town its own record (PostcodeOffset 0) and a record per postcode
-// whose LinkedIndex is the own record's number. The records by town.
+// whose LinkedIndex is the own record's number, each with the town's City record number as its
+// extra value. The records by town.
 std::vector<TownRecords> WriteTownLevel(const std::string& dir, const std::string& base,
                                         GeoAccessSource* source, const MapContent& content,
+                                        const std::map<uint64_t, uint32_t>& cityNumbers,
                                         LevelWords& words) {
     TownPrimaryDataAccess level;
     level.SetDirectory(dir);
@@ -345,9 +355,13 @@ std::vector<TownRecords> WriteTownLevel(const std::string& dir, const std::strin
     std::vector<TownRecords> numbers;
     for (const MapTown& town : content.towns) {
         TownRecords records;
-        records.own = AppendTownRecord(level, town, std::string(), TownHandle{});
+        // Every record of a town carries the town's City record, under which "City.Street"
+        // lists its streets: the street parent handle of the town-level street search.
+        TownHandle own;
+        own.ExtraValue = cityNumbers.at(town.handle);
+        records.own = AppendTownRecord(level, town, std::string(), own);
         for (const std::string& postcode : town.postcodes) {
-            TownHandle entry;
+            TownHandle entry = own;
             entry.LinkedIndex = records.own;
             records.postcodes.push_back(AppendTownRecord(level, town, postcode, entry));
         }
@@ -379,12 +393,14 @@ std::vector<MapTownPostcode> TownPostcodesOf(const MapContent& content) {
 }
 
 // Writes the City2 level: one record per town and postcode, the town's name standard and
-// phonetic, the postcode and the town's first postcode as representative; the city-parts
+// phonetic, the postcode, the town's first postcode as representative and the town's City
+// record; the city-parts
 // flag in the record file's header extension (set when a town's record names another town of
 // the map as its parent). The record numbers by entry.
 std::vector<uint32_t> WriteTownPostcodes(const std::string& dir, const std::string& base,
                                          GeoAccessSource* source, const MapContent& content,
                                          const std::vector<MapTownPostcode>& records,
+                                         const std::map<uint64_t, uint32_t>& cityNumbers,
                                          LevelWords& words) {
     City2PrimaryDataAccess level;
     level.SetDirectory(dir);
@@ -403,7 +419,10 @@ std::vector<uint32_t> WriteTownPostcodes(const std::string& dir, const std::stri
     std::vector<uint32_t> numbers;
     for (const MapTownPostcode& record : records) {
         const MapTown& town = content.towns[record.town];
-        numbers.push_back(AppendTownRecord(level, town, record.postcode, City2Handle{}));
+        // The City record of the town, by which a postcode found without its town leads to it.
+        City2Handle entry;
+        entry.Reserved2 = cityNumbers.at(town.handle);
+        numbers.push_back(AppendTownRecord(level, town, record.postcode, entry));
     }
     AppendWords(level, words);
     FlushAndClose("writing the City2 names", level.N());
@@ -589,17 +608,23 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         for (const MapStreet& street : streets) {
             add(kStreetLevel, street.name);
         }
+        for (const MapRegion& region : content.regions) {
+            add(kRegionLevel, region.name);
+        }
+        // The Region level has no phonetic names.
+        words[kRegionLevel].phonetic.clear();
         CPreprocessor::SetInstance(nullptr);
         database.Close();
     }
     {
         CAddressDatabase database{&manager};
         Check("opening the map data", database.SetPath(wideFolder, wideBase));
-        WriteRegions(dir, base, &database.Source(), content, regionNumbers);
+        WriteRegions(dir, base, &database.Source(), content, regionNumbers, words[kRegionLevel]);
         WriteTowns(dir, base, &database.Source(), content, townNumbers, words[kCityLevel]);
         city2Numbers = WriteTownPostcodes(dir, base, &database.Source(), content, townPostcodes,
-                                          words[kCity2Level]);
-        townRecords = WriteTownLevel(dir, base, &database.Source(), content, words[kTownLevel]);
+                                          townNumbers, words[kCity2Level]);
+        townRecords =
+            WriteTownLevel(dir, base, &database.Source(), content, townNumbers, words[kTownLevel]);
         streetNumbers =
             WriteStreets(dir, base, &database.Source(), content, streets, words[kStreetLevel]);
         lineNumbers = WriteHouseNumbers(dir, base, &database.Source(), content);
@@ -735,6 +760,26 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         written.push_back(std::move(relation));
     }
     {
+        // A town's children in the Town level: its postcode records and the own records of
+        // the towns that name it as their parent town (its districts).
+        Relation relation{"Town.Town.SN", townLevelRecords, true, {}};
+        for (size_t i = 0; i < content.towns.size(); ++i) {
+            const MapTown& town = content.towns[i];
+            for (size_t p = 0; p < town.postcodes.size(); ++p) {
+                relation.links.push_back(
+                    {townRecords[i].own, townRecords[i].postcodes[p], town.name, {}, {}});
+            }
+            for (size_t d = 0; d < content.towns.size(); ++d) {
+                const MapTown& district = content.towns[d];
+                if (d != i && district.parentTown == town.handle) {
+                    relation.links.push_back(
+                        {townRecords[i].own, townRecords[d].own, district.name, {}, {}});
+                }
+            }
+        }
+        written.push_back(std::move(relation));
+    }
+    {
         Relation relation{kHouseNumberRelation, static_cast<uint32_t>(streets.size()), false, {}};
         for (size_t i = 0; i < streets.size(); ++i) {
             for (const size_t line : streets[i].lines) {
@@ -746,6 +791,22 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
             }
         }
         written.push_back(std::move(relation));
+    }
+
+    // Relations that exist only in their multi-word form, named by a standard stem: the
+    // regions under the regions that hold them.
+    std::vector<Relation> multiWordOnly;
+    {
+        Relation relation{
+            "Region.RegionPostcode.SN", static_cast<uint32_t>(regionNumbers.size()), true, {}};
+        for (const MapRegion& region : content.regions) {
+            const auto parent = regionNumbers.find(region.parent);
+            if (parent != regionNumbers.end()) {
+                relation.links.push_back(
+                    {parent->second, regionNumbers.at(region.handle), region.name, {}, {}});
+            }
+        }
+        multiWordOnly.push_back(std::move(relation));
     }
 
     // The runs, keyed as the database computes the keys.
@@ -818,7 +879,16 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     }
     // The multi-word indices beside the standard ones: per parent the words of its children's
     // names in byte order, each with the run of children whose name holds it.
+    std::vector<const Relation*> multiWordSources;
+    multiWordSources.reserve(written.size() + multiWordOnly.size());
     for (const Relation& relation : written) {
+        multiWordSources.push_back(&relation);
+    }
+    for (const Relation& relation : multiWordOnly) {
+        multiWordSources.push_back(&relation);
+    }
+    for (const Relation* source : multiWordSources) {
+        const Relation& relation = *source;
         const std::string name = relation.name;
         if (!name.ends_with(".SN")) {
             continue;

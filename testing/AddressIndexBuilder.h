@@ -6,14 +6,17 @@
 // What it builds, from the map data set's regions, towns and street lines:
 // - the levels: Region (standard names; the region type table in its record file's header
 //   extension, the records of a type together), City (a town), City2 (a town under one of its
-//   postcodes; the city-parts flag in its record file's extension), Town (a town's own record
-//   and one per postcode linked to it), Street (one record per town and street name) with
-//   standard and phonetic names, and HNr (one record per house-number range of a line step);
+//   postcodes, with its City record; the city-parts flag in its record file's extension), Town (a
+//   town's own record and one per postcode linked to it, each with the town's City record as the
+//   parent of its streets), Street (one record per town and street name) with standard and phonetic
+//   names, and HNr (one record per house-number range of a line step);
 // - the relation indices from a region to its towns ("Region.City", "Region.Town"), streets
 //   ("Region.Street"), towns by postcode ("Region.City2", "Region.Postcode",
 //   "Region.TownPostcode"), from a town to its streets ("City.Street") and postcodes
-//   ("City.City2", "City.Postcode"), from every Town record to its region ("Town.Region.SN")
-//   and from a street to its ranges ("Street.HNr.SN"); standard and phonetic, and for the
+//   ("City.City2", "City.Postcode"), from every Town record to its region ("Town.Region.SN"),
+//   from a town's own Town record to its postcode records and districts ("Town.Town.SN"), from
+//   a region to the regions it holds ("Region.RegionPostcode.MN", multi-word only) and from a
+//   street to its ranges ("Street.HNr.SN"); standard and phonetic, and for the
 //   towns and streets also multi-word (".MN", ".MP": per parent the words of the children's
 //   names in byte order, each with the run of children that hold it, the words' texts in the
 //   child level's name files);

@@ -3,7 +3,9 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
+#include "platform/fs/NativePath.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/image/Image.h"
 
 #include <algorithm>
 #include <mutex>
@@ -37,6 +39,38 @@ void CopyTransparent(HDC dest, int x, int y, int width, int height, HDC source, 
             }
         }
     }
+}
+
+// A picture file decoded by the imaging kit (turned by degrees when not 0) as a 32-bit DIB
+// section, as the converter's loading hands it over.
+HRESULT LoadPicture(BSTR fileName, platform::image::ImageFormat format, double degrees, LONG* width,
+                    LONG* height, LONG* hBitmap) {
+    if (fileName == nullptr || width == nullptr || height == nullptr || hBitmap == nullptr) {
+        return E_POINTER;
+    }
+    platform::image::Image picture;
+    if (!picture.Load(platform::fs::NativePath(std::u16string_view(fileName)), format)) {
+        return E_FAIL;
+    }
+    if (degrees != 0) {
+        picture.Rotate(static_cast<float>(degrees));
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = picture.Width();
+    info.bmiHeader.biHeight = -picture.Height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr || bits == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    std::copy(picture.Pixels().begin(), picture.Pixels().end(), static_cast<uint32_t*>(bits));
+    *width = picture.Width();
+    *height = picture.Height();
+    *hBitmap = ToI4(bitmap);
+    return S_OK;
 }
 
 class FakeConverter final : public ComObject<FakeConverter, IImgrin> {
@@ -106,8 +140,15 @@ public:
     HRESULT EncodeBase64(BSTR, BSTR*) override { return E_NOTIMPL; }
     HRESULT DecodeBase64(BSTR, BSTR*) override { return E_NOTIMPL; }
     HRESULT LoadGIF(BSTR, LONG, LONG*, LONG*, ULONG, LONG*) override { return E_NOTIMPL; }
-    HRESULT LoadBMP(BSTR, LONG, LONG*, LONG*, LONG*) override { return E_NOTIMPL; }
-    HRESULT LoadJPG(BSTR, LONG, LONG*, LONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT LoadBMP(BSTR fileName, LONG dc, LONG* width, LONG* height, LONG* hBitmap) override {
+        Record("LoadBMP", {dc});
+        return LoadPicture(fileName, platform::image::ImageFormat::Unknown, 0, width, height,
+                           hBitmap);
+    }
+    HRESULT LoadJPG(BSTR fileName, LONG dc, LONG* width, LONG* height, LONG* hBitmap) override {
+        Record("LoadJPG", {dc});
+        return LoadPicture(fileName, platform::image::ImageFormat::Jpeg, 0, width, height, hBitmap);
+    }
     HRESULT LoadPNG(BSTR, LONG, LONG*, LONG*, LONG*) override { return E_NOTIMPL; }
     HRESULT SaveGIF(LONG hBitmap, BSTR) override {
         Record("SaveGIF", {hBitmap});
@@ -122,7 +163,11 @@ public:
         return S_OK;
     }
     HRESULT SavePNG(LONG, BSTR) override { return E_NOTIMPL; }
-    HRESULT LoadGIFExt(BSTR, LONG, LONG*, LONG*, ULONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT LoadGIFExt(BSTR fileName, LONG dc, LONG* width, LONG* height, ULONG* clr,
+                       LONG* hBitmap) override {
+        Record("LoadGIFExt", {dc, clr != nullptr ? static_cast<LONG>(*clr) : -1});
+        return LoadPicture(fileName, platform::image::ImageFormat::Gif, 0, width, height, hBitmap);
+    }
     HRESULT DrawAlphaChannel(LONG dc, LONG hBitmap, LONG width, LONG height, BYTE alpha) override {
         Record("DrawAlphaChannel", {dc, hBitmap, width, height, alpha});
         // The bitmap may be selected into its holder's context: its pixels are read as a DIB.
@@ -158,7 +203,14 @@ public:
         }
         return S_OK;
     }
-    HRESULT LoadImage(BSTR, LONG, double, ULONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT LoadImage(BSTR fileName, LONG dc, double angle, ULONG* clr, LONG* hBitmap) override {
+        Record("LoadImage",
+               {dc, static_cast<LONG>(angle), clr != nullptr ? static_cast<LONG>(*clr) : -1});
+        LONG width = 0;
+        LONG height = 0;
+        return LoadPicture(fileName, platform::image::ImageFormat::Unknown, angle, &width, &height,
+                           hBitmap);
+    }
 };
 
 class FakePrintColorMode final : public ComObject<FakePrintColorMode, IPrintColorMode> {

@@ -5,13 +5,11 @@
 // and priced, so every link is priced once from each end). The network and its files are made
 // once, outside the timed loops.
 
-#include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "routing/engine/CostModel.h"
 #include "routing/engine/RouterCursors.h"
+#include "routing/engine/tests/GeneratedRoutingFiles.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/RoadNetworkGenerator.h"
-#include "testing/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,42 +54,8 @@ void BM_GenerateMillionNodes(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateMillionNodes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The million-node network written as routing data files and opened as the current set.
-class GeneratedFiles {
-public:
-    GeneratedFiles()
-        : m_scratch("link-price-bench"),
-          m_manager(WideString::FromUtf8(m_scratch.File("none.ini").c_str())) {
-        std::vector<fixtures::StoredEdge> stored;
-        std::vector<WideString> names;
-        for (const auto& file : fixtures::BuildRoutingFiles(MillionNodes(), stored)) {
-            std::string name("c");
-            name += std::to_string(file.code);
-            std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
-            if (!WriteSectionFile(*m_manager.GetFileCache(),
-                                  WideString::FromUtf8(m_scratch.File(name + ".rtg").c_str()),
-                                  sections)) {
-                throw std::runtime_error("writing a routing file failed");
-            }
-            names.push_back(WideString::FromUtf8(m_scratch.File(name).c_str()));
-        }
-        if (m_set.OpenCountryFiles(&m_manager, names, WideString(), true) != 0) {
-            throw std::runtime_error("opening the routing files failed");
-        }
-        RtgMapData::SetCurrent(&m_set);
-    }
-    ~GeneratedFiles() { RtgMapData::SetCurrent(nullptr); }
-    GeneratedFiles(const GeneratedFiles&) = delete;
-    GeneratedFiles& operator=(const GeneratedFiles&) = delete;
-
-private:
-    ScratchFolder m_scratch;
-    CDataAccessManager_Impl m_manager;
-    RtgMapData m_set{RtgMapData::modeRoutingOnly};
-};
-
 void PriceThroughCursors(benchmark::State& state, const rtg::RouterParameter& parameters) {
-    static GeneratedFiles files;
+    static rtgtest::GeneratedRoutingFiles files(MillionNodes());
     const rtg::PrecomputedRouterParameter p(parameters);
     const fixtures::GeneratedNetwork& network = MillionNodes();
     int64_t priced = 0;

@@ -1,5 +1,7 @@
 #include "common/draw/GdiBitmap.h"
 
+#include "platform/fs/FileSystem.h"
+
 #include "platform/com/ClassRegistry.h"
 #include "platform/gdi/Resources.h"
 
@@ -101,6 +103,50 @@ bool ConverterClient::TransparentBltExt(HDC destination, HDC information, int x,
            });
 }
 
+HBITMAP ConverterClient::LoadFile(const ExtBSTR& fileName, HDC dc, char kind,
+                                  COLORREF* transparent) {
+    if (!m_converter) {
+        return nullptr;
+    }
+    LONG width = 0;
+    LONG height = 0;
+    LONG bitmap = 0;
+    BSTR name = fileName.Get();
+    bool loaded = false;
+    if (kind == 'J') {
+        loaded = Converted(
+            [&] { return m_converter->LoadJPG(name, ToI4(dc), &width, &height, &bitmap); });
+    } else if (kind == 'G') {
+        ULONG colour = transparent != nullptr ? *transparent : 0;
+        loaded = Converted([&] {
+            return m_converter->LoadGIFExt(name, ToI4(dc), &width, &height, &colour, &bitmap);
+        });
+        if (loaded && transparent != nullptr) {
+            *transparent = colour;
+        }
+    } else {
+        loaded = Converted(
+            [&] { return m_converter->LoadBMP(name, ToI4(dc), &width, &height, &bitmap); });
+    }
+    return loaded ? FromI4<HBITMAP>(bitmap) : nullptr;
+}
+
+HBITMAP ConverterClient::LoadRotated(const ExtBSTR& fileName, HDC dc, double degrees,
+                                     COLORREF* transparent) {
+    if (!m_converter) {
+        return nullptr;
+    }
+    ULONG colour = transparent != nullptr ? *transparent : 0;
+    LONG bitmap = 0;
+    const bool loaded = Converted([&] {
+        return m_converter->LoadImage(fileName.Get(), ToI4(dc), degrees, &colour, &bitmap);
+    });
+    if (loaded && transparent != nullptr) {
+        *transparent = colour;
+    }
+    return loaded ? FromI4<HBITMAP>(bitmap) : nullptr;
+}
+
 bool ConverterClient::DrawAlphaChannel(HDC dc, HBITMAP bitmap, int width, int height, BYTE alpha) {
     return m_converter && dc && bitmap && Converted([&] {
                return m_converter->DrawAlphaChannel(ToI4(dc), ToI4(bitmap), width, height, alpha);
@@ -154,6 +200,74 @@ bool GdiBitmap::Load(const ExtBSTR& name, const GdiCanvas* canvas, COLORREF tran
     }
     m_rect = RECT{0, 0, BitmapSize(loaded, true), BitmapSize(loaded, false)};
     return Render(loaded, scale, transparent);
+}
+
+namespace {
+
+bool FileExists(const ExtBSTR& path) {
+    return path.Get() != nullptr && GetFileAttributesW(path.Get()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The extension of the path's file name with its dot, as spelled.
+std::u16string ExtensionOf(const std::u16string& path) {
+    const size_t separator = path.find_last_of(u"\\/");
+    const size_t dot = path.find_last_of(u'.');
+    if (dot == std::u16string::npos || (separator != std::u16string::npos && dot < separator)) {
+        return {};
+    }
+    return path.substr(dot);
+}
+
+} // namespace
+
+bool GdiBitmap::LoadFile(const ExtBSTR& path, const GdiCanvas* canvas, COLORREF& transparent) {
+    Release();
+    m_canvas = canvas;
+    m_name = path;
+    const std::u16string text = path.Get() != nullptr ? path.Get() : u"";
+    double scale = canvas != nullptr ? canvas->TextScale() : 1.0;
+    std::u16string file = text;
+    if (canvas != nullptr && canvas->IsPrinter()) {
+        const std::u16string extension = ExtensionOf(text);
+        const std::u16string variant = text.substr(0, text.size() - extension.size()) + u".300";
+        if (FileExists(ExtBSTR(variant.c_str()))) {
+            file = variant;
+            scale = canvas->TextScale() / kVariantResolution;
+        }
+    }
+    const ExtBSTR name(file.c_str());
+    if (!FileExists(name)) {
+        return false;
+    }
+    const std::u16string extension = ExtensionOf(file);
+    const char kind = extension == u".jpg" || extension == u".jpeg" ? 'J'
+                      : extension == u".gif"                        ? 'G'
+                                                                    : 'B';
+    HBITMAP loaded = m_converter.LoadFile(name, canvas != nullptr ? canvas->Target() : nullptr,
+                                          kind, &transparent);
+    if (!loaded) {
+        return false;
+    }
+    m_rect = RECT{0, 0, BitmapSize(loaded, true), BitmapSize(loaded, false)};
+    return Render(loaded, scale, transparent);
+}
+
+bool GdiBitmap::LoadRotated(const ExtBSTR& path, const GdiCanvas* canvas, double degrees,
+                            COLORREF transparent) {
+    Release();
+    m_canvas = canvas;
+    m_name = path;
+    if (!FileExists(path)) {
+        return false;
+    }
+    COLORREF colour = transparent;
+    HBITMAP loaded = m_converter.LoadRotated(path, canvas != nullptr ? canvas->Target() : nullptr,
+                                             degrees, &colour);
+    if (!loaded) {
+        return false;
+    }
+    m_rect = RECT{0, 0, BitmapSize(loaded, true), BitmapSize(loaded, false)};
+    return Render(loaded, canvas != nullptr ? canvas->TextScale() : 1.0, transparent);
 }
 
 bool GdiBitmap::Render(HBITMAP loaded, double scale, COLORREF transparent) {

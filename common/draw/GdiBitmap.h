@@ -48,6 +48,12 @@ public:
                            HDC source, HBITMAP bitmap, int sourceX, int sourceY, int sourceWidth,
                            int sourceHeight, COLORREF colour);
     bool DrawAlphaChannel(HDC dc, HBITMAP bitmap, int width, int height, BYTE alpha);
+    // An image file loaded for dc by the converter: kind 'J' as JPEG, 'G' as GIF (the
+    // transparent colour in and out), anything else as BMP, which the converter detects by
+    // content. Null when it fails; the caller owns the bitmap.
+    HBITMAP LoadFile(const ExtBSTR& fileName, HDC dc, char kind, COLORREF* transparent);
+    // The image file turned by degrees (counter-clockwise) by the converter.
+    HBITMAP LoadRotated(const ExtBSTR& fileName, HDC dc, double degrees, COLORREF* transparent);
 
 private:
     ComPtr<IImgrin> m_converter;
@@ -72,6 +78,19 @@ public:
 
     void Release();
     bool Load(const ExtBSTR& name, const GdiCanvas* canvas, COLORREF transparent);
+    // An image file by its extension (case-sensitive): ".jpg" and ".jpeg" as JPEG, ".gif" as
+    // GIF (transparent in and out), anything else through the detecting BMP loading, so PNG
+    // files load too. On a printer canvas a file of the same base name with the extension
+    // ".300" beside it is preferred, at a third of the text scale. False when the file does
+    // not exist or cannot be loaded.
+    bool LoadFile(const ExtBSTR& path, const GdiCanvas* canvas, COLORREF& transparent);
+    // The image file turned by degrees, at the canvas's text scale.
+    bool LoadRotated(const ExtBSTR& path, const GdiCanvas* canvas, double degrees,
+                     COLORREF transparent);
+    // TransparentDraw under its other name.
+    bool DrawTransparent(HDC dc, int x, int y, int width, int height, COLORREF transparent) {
+        return TransparentDraw(dc, x, y, width, height, transparent);
+    }
     // A bitmap compatible with dc of the rectangle's size in a memory context of its own;
     // with copy, the context's pixels at the rectangle are copied into it.
     bool Create(HDC dc, const RECT& rect, bool copy, bool releaseFirst);

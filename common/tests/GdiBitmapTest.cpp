@@ -4,6 +4,8 @@
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/gdi/tests/GdiTestSupport.h"
 #include "testing/FakeConverter.h"
+#include "testing/RasterTileWriter.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -214,3 +216,108 @@ TEST(ConverterClient, AnswersFalseWithoutTheConverterOrAHandle) {
     EXPECT_EQ(calls[0].arguments[0], ToI4(bitmap));
     EXPECT_EQ(calls[2].method, "SaveJPG");
 }
+
+namespace {
+
+// Tiles written by the imaging kit, loaded through the (fake) converter by their extension.
+class GdiBitmapFileTest : public testing::Test {
+protected:
+    std::string Tile(const char* name, platform::image::ImageFormat format, int width = 6,
+                     int height = 4) {
+        const std::string path = m_folder.File(name);
+        EXPECT_TRUE(fixtures::WriteTile(path, format, width, height, 0x00FF00, 0x0000FF));
+        return path;
+    }
+    static ExtBSTR Wide(const std::string& path) { return ExtBSTR(path.c_str()); }
+
+    ScratchFolder m_folder{"gdibitmap"};
+    fixtures::FakeConverterRegistration m_converter;
+};
+
+TEST_F(GdiBitmapFileTest, FilesLoadByTheirExtension) {
+    using platform::image::ImageFormat;
+    struct Case {
+        const char* name;
+        ImageFormat format;
+        const char* method;
+    };
+    Dc screen(GetDC(nullptr));
+    GdiCanvas canvas(screen.dc, screen.dc, 0, 0, 100, 100, 1.0);
+    for (const Case& c :
+         {Case{"t.bmp", ImageFormat::Bmp, "LoadBMP"}, Case{"t.png", ImageFormat::Png, "LoadBMP"},
+          Case{"t.jpg", ImageFormat::Jpeg, "LoadJPG"}, Case{"t.jpeg", ImageFormat::Jpeg, "LoadJPG"},
+          Case{"t.gif", ImageFormat::Gif, "LoadGIFExt"},
+          Case{"upper.JPG", ImageFormat::Jpeg, "LoadBMP"}}) {
+        SCOPED_TRACE(c.name);
+        m_converter.ClearCalls();
+        GdiBitmap bitmap;
+        COLORREF transparent = kMagenta;
+        ASSERT_TRUE(bitmap.LoadFile(Wide(Tile(c.name, c.format)), &canvas, transparent));
+        ASSERT_FALSE(m_converter.Calls().empty());
+        EXPECT_EQ(m_converter.Calls().front().method, c.method);
+        EXPECT_EQ(bitmap.GetBitmapWidth(), 6);
+        EXPECT_EQ(bitmap.GetBitmapHeight(), 4);
+        if (c.format != ImageFormat::Jpeg) { // JPEG blurs so small a frame
+            EXPECT_EQ(GetPixel(bitmap.DC(), 2, 2), RGB(0, 255, 0));
+            EXPECT_EQ(GetPixel(bitmap.DC(), 0, 0), RGB(0, 0, 255));
+        }
+    }
+    GdiBitmap missing;
+    COLORREF transparent = kMagenta;
+    m_converter.ClearCalls();
+    EXPECT_FALSE(missing.LoadFile(Wide(m_folder.File("none.png")), &canvas, transparent));
+    EXPECT_TRUE(m_converter.Calls().empty());
+    EXPECT_EQ(missing.GetBitmapWidth(), 0);
+}
+
+TEST_F(GdiBitmapFileTest, PrintersPreferThe300VariantAtAThirdOfTheTextScale) {
+    using platform::image::ImageFormat;
+    Dc screen(GetDC(nullptr));
+    Dc printer(platform::gdi::CreatePageDC(PageKind::Printer, 100, 100, 600));
+    GdiCanvas canvas(screen.dc, printer.dc, 0, 0, 100, 100, 1.0);
+    const std::string plain = Tile("p.png", ImageFormat::Png, 4, 4);
+    COLORREF transparent = kMagenta;
+    GdiBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFile(Wide(plain), &canvas, transparent));
+    EXPECT_EQ(bitmap.GetBitmapWidth(), 25) << "4 pixels at the text scale 6.25";
+    Tile("p.300", ImageFormat::Png, 12, 12);
+    ASSERT_TRUE(bitmap.LoadFile(Wide(plain), &canvas, transparent));
+    EXPECT_EQ(bitmap.GetBitmapWidth(), 25) << "12 pixels at 6.25 / 3";
+}
+
+TEST_F(GdiBitmapFileTest, RotatedLoadingTurnsThePicture) {
+    Dc screen(GetDC(nullptr));
+    GdiCanvas canvas(screen.dc, screen.dc, 0, 0, 100, 100, 1.0);
+    GdiBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadRotated(Wide(Tile("r.png", platform::image::ImageFormat::Png)), &canvas,
+                                   90.0, kMagenta));
+    EXPECT_EQ(bitmap.GetBitmapWidth(), 4);
+    EXPECT_EQ(bitmap.GetBitmapHeight(), 6);
+    EXPECT_EQ(m_converter.Calls().front().method, "LoadImage");
+    EXPECT_EQ(m_converter.Calls().front().arguments[1], 90);
+}
+
+TEST_F(GdiBitmapFileTest, DrawTransparentStretchesAndLeavesOutTheTransparentColour) {
+    Dc screen(GetDC(nullptr));
+    HDC target = CreateCompatibleDC(screen.dc);
+    HBITMAP surface = CreateCompatibleBitmap(screen.dc, 20, 20);
+    HGDIOBJ old = SelectObject(target, surface);
+    RECT all{0, 0, 20, 20};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(target, &all, white);
+    GdiCanvas canvas(screen.dc, target, 0, 0, 20, 20, 1.0);
+    GdiBitmap bitmap;
+    COLORREF transparent = RGB(0, 0, 255);
+    ASSERT_TRUE(bitmap.LoadFile(Wide(Tile("d.png", platform::image::ImageFormat::Png)), &canvas,
+                                transparent));
+    ASSERT_TRUE(bitmap.DrawTransparent(target, 2, 2, 12, 8, RGB(0, 0, 255)));
+    EXPECT_EQ(GetPixel(target, 2, 2), RGB(255, 255, 255)) << "the frame is transparent";
+    EXPECT_EQ(GetPixel(target, 7, 6), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(target, 16, 6), RGB(255, 255, 255));
+    SelectObject(target, old);
+    DeleteObject(surface);
+    DeleteObject(white);
+    DeleteDC(target);
+}
+
+} // namespace

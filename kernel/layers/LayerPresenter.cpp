@@ -14,7 +14,6 @@ namespace {
 
 const com::ErrorSource kSource{IID_ILayerPresenter, u"CLayerPresenter", E_FAIL};
 constexpr const char* kCountedName = "CLayerPresenter";
-constexpr int32_t kMaxFilteredExtension = 4; // with its dot
 
 // The area sub-layers that a ".ply" layer text stands for. Unlocating also tries "Tin", which
 // is never located: its call finds no model.
@@ -24,16 +23,6 @@ constexpr std::array<const char16_t*, 10> kAreaLocateNames = {
 constexpr std::array<const char16_t*, 11> kAreaUnlocateNames = {
     u"Emissionzone", u"Border", u"Bridge", u"Height", u"Other",   u"Rail",
     u"Sea",          u"Tin",    u"Tunnel", u"Water",  u"Woodland"};
-
-// The extension of the last path element with its dot; empty when it has none.
-ExtBSTR ExtensionOf(const ExtBSTR& path) {
-    const int32_t dot = path.FindChar(u'.', false);
-    const int32_t slash = std::max(path.FindChar(u'\\', false), path.FindChar(u'/', false));
-    if (dot < 0 || dot < slash) {
-        return ExtBSTR::Empty();
-    }
-    return path.Mid(dot, path.Length() - dot);
-}
 
 ExtBSTR PathOf(ILayerModel* model) {
     BSTR text = nullptr;
@@ -53,70 +42,6 @@ ExtBSTR Normalized(const ExtBSTR& path) {
 
 bool SamePath(const ExtBSTR& first, const ExtBSTR& second) {
     return Normalized(first) == Normalized(second);
-}
-
-// FileFinder
-
-struct FileFinder::Search {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    WIN32_FIND_DATAW entry{};
-    bool haveEntry = false;
-    ExtBSTR folder;
-    EFindKind kind = kFindFiles;
-    int32_t extensionFilter = -1; // -1: none
-};
-
-FileFinder::FileFinder(const ExtBSTR& pattern, EFindKind kind)
-    : m_search(std::make_unique<Search>()) {
-    m_search->kind = kind;
-    const ExtBSTR extension = ExtensionOf(pattern);
-    if (extension.Length() <= kMaxFilteredExtension && extension.FindChar(u'*') < 0 &&
-        extension.FindChar(u'?') < 0) {
-        m_search->extensionFilter = extension.Length();
-    }
-    const ExtBSTR nativePattern = pattern.Length() == 0 ? ExtBSTR(u"") : pattern;
-    m_search->handle = FindFirstFileW(nativePattern.Get(), &m_search->entry);
-    if (m_search->handle != INVALID_HANDLE_VALUE) {
-        m_search->haveEntry = true;
-        ExtBSTR folder(pattern);
-        folder.Replace(u"/", u"\\");
-        const int32_t slash = folder.FindChar(u'\\', false);
-        if (slash >= 0) {
-            folder.KeepLeft(slash);
-        } else {
-            folder = ExtBSTR::Empty();
-        }
-        m_search->folder = folder;
-    }
-}
-
-FileFinder::~FileFinder() {
-    if (m_search->handle != INVALID_HANDLE_VALUE) {
-        FindClose(m_search->handle);
-    }
-}
-
-bool FileFinder::Next(ExtBSTR& path) {
-    Search& s = *m_search;
-    while (s.haveEntry) {
-        const bool isFolder = (s.entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        bool match = (s.kind == kFindFiles) != isFolder;
-        ExtBSTR candidate;
-        if (match) {
-            candidate = s.folder;
-            candidate.Append(ExtBSTR(u"\\"));
-            candidate.Append(ExtBSTR(s.entry.cFileName));
-            if (s.extensionFilter >= 0 && ExtensionOf(candidate).Length() != s.extensionFilter) {
-                match = false;
-            }
-        }
-        s.haveEntry = FindNextFileW(s.handle, &s.entry) != FALSE;
-        if (match) {
-            path = candidate;
-            return true;
-        }
-    }
-    return false;
 }
 
 // LayerModelRegistry

@@ -27,6 +27,7 @@
 #include "common/bstr/ExtPath.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "kernel/layers/FileFinder.h"
 #include "platform/com/ComObject.h"
 
 #include <memory>
@@ -37,31 +38,9 @@
 
 namespace layers {
 
-// What a layer text's walk looks for.
-enum EFindKind : int32_t { kFindFiles = 0, kFindDirectories = 1 };
-
 // Both paths with "/" as "\", trimmed, without one trailing "\", compared without regard to
 // case.
 bool SamePath(const ExtBSTR& first, const ExtBSTR& second);
-
-// The entries of one folder that match a pattern and are files (kFindFiles) or folders
-// (kFindDirectories), each as the pattern's folder, "\" and the entry name. A pattern whose
-// extension is at most four characters with neither "*" nor "?" only returns entries with an
-// extension of exactly that length, so "*.ezi" never returns "a.ezix".
-class FileFinder {
-public:
-    FileFinder(const ExtBSTR& pattern, EFindKind kind);
-    ~FileFinder();
-    FileFinder(const FileFinder&) = delete;
-    FileFinder& operator=(const FileFinder&) = delete;
-
-    // The next match in path; false when none is left.
-    bool Next(ExtBSTR& path);
-
-private:
-    struct Search;
-    std::unique_ptr<Search> m_search;
-};
 
 // The process-wide list of located layer model registrations.
 class LayerModelRegistry {

@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/AddressDatabase.h"
+#include "kernel/locating/LocatingError.h"
 
 namespace {
 constexpr const char* kChannel = "ZudoradaZev";
@@ -26,17 +27,20 @@ int32_t GetCityHandleTask::SetSource(int32_t handleId, int32_t sourceTaskType) {
 }
 
 int32_t GetCityHandleTask::Execute() {
-    IndexHit hit;
-    uint32_t city = 0;
-    if (GetDatabase() != nullptr) {
-        PrimaryDataResult<City2Level>* record = nullptr;
-        // Postcodes and districts share one level, so the source type does not change the read.
-        if (GetDatabase()->City2().GetRecord(static_cast<uint32_t>(GetHandle()), 0, record) == 0 &&
-            record != nullptr) {
-            city = record->handle.Reserved2;
-        }
+    if (GetDatabase() == nullptr) {
+        return locerr::DatabaseNotOpened;
     }
-    hit.HandleId = city;
+    PrimaryDataResult<City2Level>* record = nullptr;
+    // Postcodes and districts share one level, so the source type does not change the read.
+    const int32_t code =
+        GetDatabase()->City2().GetRecord(static_cast<uint32_t>(GetHandle()), 0, record);
+    if (code != 0 || record == nullptr) {
+        // Without the record the city is unknown: a hit on whatever the level last held would
+        // send the chain to a wrong town.
+        return code != 0 ? code : locerr::GeneralError;
+    }
+    IndexHit hit;
+    hit.HandleId = record->handle.Reserved2;
     hit.FieldType = kCityHitKind;
     hit.Match.FoundBy = kFoundThroughRecord;
     Hits().Hits().Insert(hit);

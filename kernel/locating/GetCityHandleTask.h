@@ -14,7 +14,8 @@ public:
     GetCityHandleTask();
 
     // Reads the record of the source entry and yields its city hit: kind 4, method 128,
-    // language 57. A failed read yields a hit on handle 0. Returns 0.
+    // language 57; 0. A failed read returns its code and yields no hit; without a database
+    // -4013.
     int32_t Execute() override;
     int32_t Accept(CTaskFactory& factory) override;
     // The search task lines, then "SourceTaskType:%d, Handle:%ld".

@@ -10,6 +10,8 @@
 #include "kernel/locating/ResultTask.h"
 
 struct CSearchSettings;
+class CAddressStringField;
+class SearchInput;
 
 namespace rating {
 
@@ -56,9 +58,18 @@ public:
     void Dump(int16_t indent) const override { CSearchTask::Dump(indent); }
     int32_t GetTaskType() const override { return ttRateResult; }
 
+    // The search's input, borrowed for the task's life; 0. Without it Execute refuses (-4018)
+    // unless field scores were given.
+    int32_t AttachInput(SearchInput* input) noexcept {
+        m_pInput = input;
+        return 0;
+    }
     // The given field scores replace the comparisons of the candidate with the input: the
     // rating combines them as it would its own. For callers that compare on their own.
-    void SetFieldScores(const rating::FieldScores& scores) { m_scores = scores; }
+    void SetFieldScores(const rating::FieldScores& scores) {
+        m_scores = scores;
+        m_bScoresGiven = true;
+    }
     // The state comparison's score (100 when the state agrees or was not asked for) and
     // whether the input has a state.
     void SetStateScore(int32_t score, bool stateGiven) {
@@ -71,9 +82,36 @@ public:
         m_nHouseNrHitScore = houseNrHit;
     }
 
+    // The steps of the rating, in the order Execute runs them; each needs an address, the
+    // settings and the input.
+    // Which fields the input gives: city, City2, postcode, street, house number.
+    void DetermineSetInputFields();
+    // The words' match states and classes, and in whole-address input the total score.
+    void DetermineParetoRating();
+    // The state's score against the input state: 100 equal, else 0.
+    int32_t CompareState();
+    int32_t RateTown();
+    int32_t RatePostcode();
+    int32_t RateStreet();
+    bool CityGiven() const noexcept { return m_bCity; }
+    bool City2Given() const noexcept { return m_bCity2; }
+    bool PostcodeGiven() const noexcept { return m_bPostcode; }
+    bool StreetGiven() const noexcept { return m_bStreet; }
+    bool HouseNrGiven() const noexcept { return m_bHouseNr; }
+
 private:
     bool Accepted() const;
+    int32_t ExecuteWithInput(ResultAddress& address, const CSearchSettings& settings);
+    // The input street field the rating compares with (see DetermineSetInputFields).
+    CAddressStringField* StreetField() const;
 
+    SearchInput* m_pInput = nullptr;
+    bool m_bCity = false;
+    bool m_bCity2 = false;
+    bool m_bPostcode = false;
+    bool m_bStreet = false;
+    bool m_bHouseNr = false;
+    bool m_bScoresGiven = false;
     rating::FieldScores m_scores;
     int32_t m_nStateScore = 100;
     bool m_bStateGiven = false;

@@ -17,6 +17,8 @@
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/locating/WordMatcher.h"
 
+class GeoAccessSource;
+
 // What the result list needs of the address index database that produced a record. The
 // database list owns it; records only point to it.
 class ResultDatabase {
@@ -25,6 +27,12 @@ public:
     virtual Utf8String Name() const = 0;
     // The database's id of a three-letter language code; nothing when it has none.
     virtual std::optional<int16_t> LanguageId(const Utf8String& code) const = 0;
+    // Whether the street entry of the street index has house numbers: an entry under it with
+    // a first and a last house-number entry. False for a database that cannot tell.
+    virtual bool StreetHasHouseNumbers(int32_t /*streetIndexHandle*/) const { return false; }
+    // The map data of the database, for the cursors of the result filters; null when the
+    // database has none open.
+    virtual GeoAccessSource* MapSource() const { return nullptr; }
 
 protected:
     ~ResultDatabase() = default;

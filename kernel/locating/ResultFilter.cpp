@@ -4,22 +4,23 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/LocatingError.h"
+#include "kernel/locating/LocatingStatistics.h"
 #include "kernel/locating/ResultList.h"
 #include "kernel/locating/SearchSettings.h"
 
 namespace {
 
-constexpr int32_t kRemoveResult = -4699;
 constexpr int32_t kFilterAddMode = 1;
 
 } // namespace
 
-void CResultFilter::Process(CResultList& list) {
+void ResultListFilter::Apply(CResultList& list) {
     bool all = Mark(list);
     if (all && Relax()) {
         all = Mark(list);
     }
     if (all) {
+        // The marks stay until the next filter's Mark clears them.
         LogText("ZudoradaZev", loglevel::Warning,
                 "RLP doesn't remove anything because resulting list would be empty");
         return;
@@ -27,23 +28,23 @@ void CResultFilter::Process(CResultList& list) {
     RemoveMarked(list);
 }
 
-bool CResultFilter::Mark(CResultList& list) {
+bool ResultListFilter::Mark(CResultList& list) {
     ResultAddress* result = nullptr;
     for (int32_t code = list.First(result); code == locerr::NoError; code = list.Next(result)) {
         result->RemovalMark = false;
-        Observe(*result);
+        Collect(*result);
     }
-    Finish();
+    AfterCollect();
     int32_t marked = 0;
     for (int32_t code = list.First(result); code == locerr::NoError; code = list.Next(result)) {
-        if (Check(*result) == kRemoveResult) {
+        if (Judge(*result) == kRemove) {
             result->RemovalMark = true;
             ++marked;
         }
     }
     const ResultAddress* first = nullptr;
     const ResultAddress* end = nullptr;
-    if (GetAdditions(first, end)) {
+    if (TakeAddedEntries(first, end)) {
         for (const ResultAddress* addition = first; addition != end; ++addition) {
             list.AddResult(*addition, kFilterAddMode);
         }
@@ -51,8 +52,28 @@ bool CResultFilter::Mark(CResultList& list) {
     return marked == list.Count();
 }
 
-bool CResultFilter::GetAdditions(const ResultAddress*&, const ResultAddress*&) {
+bool ResultListFilter::TakeAddedEntries(const ResultAddress*& /*first*/,
+                                        const ResultAddress*& /*end*/) {
     return false;
+}
+
+void ResultListProcessor::Run(SearchInput* input, CResultList& list,
+                              const CResultProcessingSettings* settings) {
+    if (list.Count() == 0) {
+        return;
+    }
+    const StatisticsTimer timer(lcTimeResultlistFilter);
+    for (ResultListFilter* filter : m_filters) {
+        filter->SetInput(input);
+        filter->SetSettings(settings);
+        filter->Reset();
+    }
+    for (ResultListFilter* filter : m_filters) {
+        filter->Apply(list);
+    }
+    for (ResultListFilter* filter : m_filters) {
+        filter->Finish();
+    }
 }
 
 void RemoveMarked(CResultList& list) {
@@ -70,20 +91,22 @@ void RemoveMarked(CResultList& list) {
     }
 }
 
-void CMaxDeltaToBestFilter::Init() {
+int32_t ScoreDeltaFilter::Reset() {
     m_best = INT32_MIN;
+    return 0;
 }
 
-void CMaxDeltaToBestFilter::Observe(const ResultAddress& result) {
-    m_best = std::max(m_best, result.TotalScore);
+int32_t ScoreDeltaFilter::Collect(ResultAddress& entry) {
+    m_best = std::max(m_best, entry.TotalScore);
+    return 0;
 }
 
-int32_t CMaxDeltaToBestFilter::Check(const ResultAddress& result) {
+int32_t ScoreDeltaFilter::Judge(ResultAddress& entry) {
     const int64_t delta = m_settings != nullptr ? m_settings->MaxDeltaToBest : 0;
-    if (result.TotalScore < 0 || int64_t{result.TotalScore} + delta >= m_best) {
+    if (entry.TotalScore < 0 || int64_t{entry.TotalScore} + delta >= m_best) {
         return 0;
     }
-    return kRemoveResult;
+    return kRemove;
 }
 
 int32_t MapCategory(const CategoryFlags& flags, int32_t c) noexcept {

@@ -1,50 +1,57 @@
 #pragma once
-// The base of the result filters that thin the result list out after a search, the
-// maximum-distance-to-best filter, and the mapping of match categories that the pareto filter
-// applies to the category vectors of the results.
+// The base of the result list filters that clean the result list up after a search, the chain
+// that runs them, the maximum-distance-to-best filter, and the mapping of match categories that
+// the pareto filter applies to the category vectors of the results.
 //
 // A filter never empties the list: when every result would go, nothing is removed and
 // "RLP doesn't remove anything because resulting list would be empty" is logged (channel
 // "ZudoradaZev", level 30). Threads: filters run one after the other on the search's thread.
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
 struct CResultProcessingSettings;
 class CResultList;
-class CSearchInput;
+class SearchInput;
 struct ResultAddress;
 
-class CResultFilter {
+// A filter of the result list. Apply runs Mark, relaxes once when every entry would go, and
+// removes the marked entries unless that would empty the list. Mark clears every entry's mark
+// and collects it, calls AfterCollect, judges every entry (-4699 marks it) and inserts the
+// filter's added entries; it answers whether every entry of the list is now marked.
+class ResultListFilter {
 public:
-    CResultFilter() = default;
-    virtual ~CResultFilter() = default;
-    CResultFilter(const CResultFilter&) = delete;
-    CResultFilter& operator=(const CResultFilter&) = delete;
+    static constexpr int32_t kRemove = -4699;
+
+    ResultListFilter() = default;
+    virtual ~ResultListFilter() = default;
+    ResultListFilter(const ResultListFilter&) = delete;
+    ResultListFilter& operator=(const ResultListFilter&) = delete;
 
     // Borrowed from the result list processor, which sets them before each run.
     void SetSettings(const CResultProcessingSettings* settings) noexcept { m_settings = settings; }
-    void SetSearchInput(const CSearchInput* input) noexcept { m_input = input; }
+    void SetInput(SearchInput* input) noexcept { m_input = input; }
 
-    virtual void Init() {}
-    // Marks, relaxes once when everything would go, and removes the marked results unless
-    // that would empty the list.
-    virtual void Process(CResultList& list);
-    virtual void Cleanup() {}
-    // Clears every mark, observes every result, marks those Check refuses and adds the
-    // filter's additions (add mode 1). True when every result of the list is marked.
-    virtual bool Mark(CResultList& list);
-    // The records the filter wants added, [first, end); false when it has none.
-    virtual bool GetAdditions(const ResultAddress*& first, const ResultAddress*& end);
-    virtual void Observe(const ResultAddress&) {}
-    virtual int32_t Finish() { return 0; }
-    // 0 keeps the result, -4699 removes it.
-    virtual int32_t Check(const ResultAddress&) { return 0; }
+    // Clears the filter's state before a run; its result is ignored.
+    virtual int32_t Reset() { return 0; }
+    // The shared run; a filter may skip it by its settings and then call it.
+    virtual void Apply(CResultList& list);
+    // Releases what the run collected.
+    virtual void Finish() {}
+    bool Mark(CResultList& list);
+    // The records the filter wants inserted, [first, end); false when it has none.
+    virtual bool TakeAddedEntries(const ResultAddress*& first, const ResultAddress*& end);
+    virtual int32_t Collect(ResultAddress& /*entry*/) { return 0; }
+    virtual int32_t AfterCollect() { return 0; }
+    // kRemove asks to remove the entry; any other value keeps it.
+    virtual int32_t Judge(ResultAddress& /*entry*/) { return 0; }
+    // Asked when a run would remove every entry: true runs Mark once more.
     virtual bool Relax() { return false; }
 
 protected:
     const CResultProcessingSettings* m_settings = nullptr; // borrowed
-    const CSearchInput* m_input = nullptr;                 // borrowed
+    SearchInput* m_input = nullptr;                        // borrowed
 };
 
 // Removes every marked result of the list.
@@ -52,14 +59,28 @@ void RemoveMarked(CResultList& list);
 
 // Keeps the results whose total score is negative or within "Score.MaxDeltaToBest" of the
 // best one. Needs the settings.
-class CMaxDeltaToBestFilter : public CResultFilter {
+class ScoreDeltaFilter : public ResultListFilter {
 public:
-    void Init() override;
-    void Observe(const ResultAddress& result) override;
-    int32_t Check(const ResultAddress& result) override;
+    int32_t Reset() override;
+    int32_t Collect(ResultAddress& entry) override;
+    int32_t Judge(ResultAddress& entry) override;
 
 private:
     int32_t m_best = INT32_MIN;
+};
+
+// The chain of result list filters a search runs over its result list, in the order they were
+// added. The filters are borrowed; one search thread.
+class ResultListProcessor {
+public:
+    void Add(ResultListFilter* filter) { m_filters.push_back(filter); }
+    // Nothing for an empty list; else every filter gets the input and the settings and is reset,
+    // then applied, then finished, in order; the time goes to "ResultlistFilter". An exception
+    // of a filter leaves the run.
+    void Run(SearchInput* input, CResultList& list, const CResultProcessingSettings* settings);
+
+private:
+    std::vector<ResultListFilter*> m_filters;
 };
 
 // The four pareto switches, in this order: additional words count as exact; asterisk counts

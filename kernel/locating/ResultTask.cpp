@@ -194,7 +194,7 @@ int32_t FillCountry(ResultAddress& address, RegionRecordCursor& country, int32_t
     return country.GetSecondText(language, address.CountryCapital, found);
 }
 
-void BestFieldCompare(const FieldComparer& compare, FieldMatch& result, int32_t minimumScore) {
+void BestFieldCompare(const FieldComparison& compare, FieldMatch& result, int32_t minimumScore) {
     compare(5, minimumScore, result);
     FieldMatch other;
     for (const int32_t method : {7, 6}) {

@@ -148,10 +148,10 @@ int32_t FillCountry(ResultAddress& address, RegionRecordCursor& country, int32_t
 
 // One comparison of a field with a request by method and minimum score into a result; the
 // comparer's own code is ignored.
-using FieldComparer = std::function<void(int32_t method, int32_t minimumScore, FieldMatch&)>;
+using FieldComparison = std::function<void(int32_t method, int32_t minimumScore, FieldMatch&)>;
 // The best of three comparisons: the fuzzy one (method 5) with the minimum score, then the
 // plain (7) and the phonetic (6) one without minimum, each taken only when it scores higher.
-void BestFieldCompare(const FieldComparer& compare, FieldMatch& result, int32_t minimumScore);
+void BestFieldCompare(const FieldComparison& compare, FieldMatch& result, int32_t minimumScore);
 
 class ResultTask : public CSearchTask {
 public:

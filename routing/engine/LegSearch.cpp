@@ -89,6 +89,9 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
                 error = routererr::InternalError;
                 break;
             }
+            if (element.key != field->Cost()) {
+                ++statistics.stalePops;
+            }
             field->SetSettled(true);
             ++statistics.iterations;
             const uint8_t side = field->Side();

@@ -40,7 +40,8 @@ struct LegStatistics {
     int32_t loopMs = 0;
     int32_t reconstructionMs = 0;
     int32_t expandedNodes = 0;
-    int32_t heapPops = 0; // pops plus the elements left at the end
+    int32_t heapPops = 0;  // pops plus the elements left at the end
+    int32_t stalePops = 0; // pops of an element whose field was improved after its push
     int32_t largestHeaps = 0;
     int32_t iterations = 0;
 };

@@ -51,11 +51,33 @@ void RouterTileCursor::RefuseDamagedRecord() {
 }
 
 void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
+    // A cursor that stands on the tile keeps its record: locking it again costs a mapping.
+    if (m_bLoaded && CountryIndex() == countryIndex && TileNumber() == tile) {
+        return;
+    }
     m_Records.MoveTo(tile, countryIndex);
     Attach();
 }
 
+namespace {
+
+// The tile a step code leads to from a tile (column << 16 | row), up or down.
+uint32_t SteppedTile(uint32_t tile, uint8_t code, bool up) {
+    const int32_t dx = code == 1 || code == 2 ? 1 : 0;
+    const int32_t dy = code == 2 || code == 3 ? 1 : 0;
+    const int32_t sign = up ? 1 : -1;
+    const auto column = static_cast<uint16_t>(static_cast<int32_t>(tile >> 16) + sign * dx);
+    const auto row = static_cast<uint16_t>(static_cast<int32_t>(tile & 0xFFFF) + sign * dy);
+    return static_cast<uint32_t>(column) << 16 | row;
+}
+
+} // namespace
+
 void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward) {
+    if (m_bLoaded && other.m_bLoaded && code <= 3 && CountryIndex() == other.CountryIndex() &&
+        TileNumber() == SteppedTile(other.TileNumber(), code, forward)) {
+        return;
+    }
     if (code == 0) {
         m_Records.Assign(other.m_Records);
     } else if (forward) {

@@ -610,6 +610,12 @@ void CRouterImpl::GetNextNode(NetworkNode& out, const SearchSegment& segment, in
 
 bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                                 const LevellingTest& levelling) {
+    RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_pLayerAccess);
+    return PassesThrough(node, field, levelByte, levelling, link);
+}
+
+bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
+                                const LevellingTest& levelling, RoadEditorLinkCursor& link) {
     if (field.IsUTurnPermitted()) {
         return false;
     }
@@ -631,7 +637,6 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
              (reference >> 14) == field.TileOffset())) {
             continue;
         }
-        RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_pLayerAccess);
         bool along = false;
         if (!node.LinkAt(k, link, along)) {
             continue;
@@ -749,6 +754,60 @@ int32_t CRouterImpl::CheckDynamicTravelTimeSteps() const {
         }
     }
     return routererr::Ok;
+}
+
+namespace {
+
+// The tile box of a waypoint: every node entry of every description.
+TileBox WaypointBox(const CLinkDesc& waypoint) {
+    TileBox box;
+    for (uint32_t d = 0; waypoint.m_pLinkList && d < waypoint.m_nLinkCount; ++d) {
+        const CStandardLinkDesc& link = waypoint.m_pLinkList[d];
+        for (int16_t k = 0; link.m_pRtgNodeIds && k < link.m_nNodeCount; ++k) {
+            box.ExtendByTile(link.m_pRtgNodeIds[k].number);
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const CLinkDesc& start,
+                                    const Continuation& destinationContinuation,
+                                    const CLinkDesc& destination, CEngineRoute& leg,
+                                    const LinkCallback& callback) {
+    if (!m_pCalcFieldAgency) {
+        LogText(kChannel, loglevel::Error, "Internal error.");
+        return routererr::InternalError;
+    }
+    const PrecomputedRouterParameter saved = m_Params;
+    CalcInfo config = CalcInfo::ForMode(m_Params.RoutingMode);
+    config.startBox = WaypointBox(start);
+    config.destinationBox = WaypointBox(destination);
+    LegSearchSettings settings;
+    settings.isDestTime = m_Params.m_bIsDestTime;
+    settings.enableDynamic = m_Params.m_bEnableDynamic;
+    settings.dynamicWithFreeFlowSpeed = m_Params.EnableDynamicWithFreeFlowSpeed;
+    settings.progressFrequency = m_nProgressFrequency;
+    settings.cancel = m_Progress;
+    settings.progress = m_pProgressInfo;
+    // The search sees the configuration the driver will run with.
+    CalcInfo effective = config;
+    if (settings.enableDynamic && !settings.dynamicWithFreeFlowSpeed) {
+        effective.bidirectional = false;
+    }
+    int32_t result = m_pCalcFieldAgency->Reset(m_Params.m_bEnableDynamic, false, false);
+    if (result == routererr::Ok) {
+        OneToOneSearch search(*this, effective, startContinuation, start, destinationContinuation,
+                              destination, callback, settings.isDestTime);
+        search.SetNodeIdentifiers(m_bLegNodeIds, m_bLegGeoNodeIds);
+        search.SetSettings(&settings);
+        MeetingRecord meeting;
+        result = RunLegSearch(config, settings, search, m_StartSeeds, m_DestinationSeeds, meeting,
+                              leg, m_LegStatistics);
+    }
+    m_Params = saved;
+    return result;
 }
 
 } // namespace rtg

@@ -23,6 +23,8 @@
 #include "routing/engine/CostModel.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/FerryCursor.h"
+#include "routing/engine/LegSearch.h"
+#include "routing/engine/OneToOneSearch.h"
 #include "routing/engine/PrecomputedRouterParameter.h"
 #include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouteRequest.h"
@@ -30,6 +32,7 @@
 #include "routing/engine/RouterCursors.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterExceptions.h"
+#include "routing/engine/SearchStart.h"
 #include "routing/engine/TravelTimeModel.h"
 
 #include <array>
@@ -192,6 +195,32 @@ public:
     // (levelling, may be empty) rejects ends the look with true.
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                        const LevellingTest& levelling);
+    // The same with the caller's link cursor, which keeps its tile's record locked from call
+    // to call.
+    bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
+                       const LevellingTest& levelling, RoadEditorLinkCursor& link);
+    // The search of one leg from the start waypoint to the destination waypoint, each with its
+    // continuation record (the neighbouring leg's node and segment, when valid), into leg: the
+    // configuration of the routing mode with the waypoints' tile boxes, the parameter set saved
+    // and restored, the calc fields reset. 0, -3206 with the two-entry empty route, -3211
+    // "Route not found.", -3503 "Canceled." or the codes of OneToOneSearch.
+    int32_t Calc1To1Intern(const Continuation& startContinuation, const CLinkDesc& start,
+                           const Continuation& destinationContinuation,
+                           const CLinkDesc& destination, CEngineRoute& leg,
+                           const LinkCallback& callback);
+    // The progress information of the route calculation, borrowed; null: none.
+    void SetProgressTracker(ProgressInfo* progress) { m_pProgressInfo = progress; }
+    ProgressInfo* ProgressTracker() const { return m_pProgressInfo; }
+    // The seconds of the last leg's segments.
+    void SetLegTime(int32_t seconds) { m_nLegTime = seconds; }
+    int32_t LegTime() const { return m_nLegTime; }
+    const LegStatistics& LastLegStatistics() const { return m_LegStatistics; }
+    // Whether legs give node identifiers and geographic node identifiers (default: ids only).
+    void SetLegNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
+        m_bLegNodeIds = nodeIds;
+        m_bLegGeoNodeIds = geoNodeIds;
+    }
+
     // -3268 more than 100 steps, -3269 a step size of 0 with several steps, -3270 departures
     // on different local days or more than 86400 s in all; else 0.
     int32_t CheckDynamicTravelTimeSteps() const;
@@ -288,6 +317,13 @@ private:
     bool m_bQueryClient = false;
     CIsochroneRoutingParam m_IsochroneParams;
     TravelTimeModel m_TravelTimes;
+    ProgressInfo* m_pProgressInfo = nullptr; // borrowed from the route calculator
+    int32_t m_nLegTime = 0;
+    LegStatistics m_LegStatistics;
+    std::vector<SeedListEntry> m_StartSeeds;
+    std::vector<SeedListEntry> m_DestinationSeeds;
+    bool m_bLegNodeIds = true;
+    bool m_bLegGeoNodeIds = false;
 };
 
 } // namespace rtg

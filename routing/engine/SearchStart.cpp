@@ -97,16 +97,19 @@ int32_t FindSameSegmentRoute(const PrecomputedRouterParameter& p, SameSegmentNet
                     if (!(node == b.m_pRtgNodeIds[m])) {
                         continue;
                     }
-                    // Partial lengths of the descriptions: one entry per node entry.
+                    // Both partial lengths run from the description's point to this common
+                    // node (the linker's convention). The direct connection drives towards
+                    // the node: it exists when the start lies farther from the node than the
+                    // destination, and the other common node covers the other way.
                     const auto partialA =
                         static_cast<uint32_t>(k == 0 ? a.m_nLength1 : a.m_nLength2);
                     const auto partialB =
                         static_cast<uint32_t>(m == 0 ? b.m_nLength1 : b.m_nLength2);
-                    if (partialA + partialB < length) {
+                    if (partialA < partialB || partialA > length) {
                         continue;
                     }
-                    const uint32_t d = partialA + partialB - length;
-                    const bool along = node == first;
+                    const uint32_t d = partialA - partialB;
+                    const bool along = node == second;
                     const int32_t fromMs =
                         p.m_bIsDestTime ? destinationApproach.timeMs : startApproach.timeMs;
                     const int32_t timeMs = network.TravelTime(segmentId, along, d, fromMs);
@@ -305,9 +308,23 @@ int32_t InitQueue(const PrecomputedRouterParameter& p, SeedNetwork& network,
                 if (uint32_t* time = agency.TravelTime(index);
                     time != nullptr && p.m_bEnableDynamic) {
                     *time = static_cast<uint32_t>(partialTimeMs + Seconds(approach.timeMs) * 1000);
+                    // A start linked onto a connection arrives when the connection does.
+                    if (side == 0 && link.m_nLinkType == CLocation::ltCombinedTransport &&
+                        link.m_pElementId) {
+                        const int32_t duration = network.ConnectionDurationMs(*link.m_pElementId);
+                        if (duration >= 0) {
+                            *time = static_cast<uint32_t>(duration);
+                        }
+                    }
                 }
                 if (restricted && !knownIncoming) {
                     field->CopyToChain();
+                    // The route begins (or ends) at the node: no turn is driven there, so no
+                    // chain field counts as entered by its link.
+                    for (CalcField* f = field; f != nullptr;
+                         f = f->ChainStep() != 0 ? f + f->ChainStep() : nullptr) {
+                        f->SetEntryKind(EEntryKind::eekSeed);
+                    }
                 }
                 if (!targetsOnly) {
                     for (CalcField* f = field; f != nullptr;
@@ -316,6 +333,8 @@ int32_t InitQueue(const PrecomputedRouterParameter& p, SeedNetwork& network,
                                  : nullptr) {
                         PriorityQueueElement element;
                         element.nodeIndex = node.index;
+                        // The search keeps the node's tile number in the tile reference.
+                        element.tile.position32 = static_cast<int32_t>(node.number);
                         element.key = f->Cost();
                         element.calcFieldIndex = index + static_cast<uint32_t>(f - field);
                         error = heap.Push(element);

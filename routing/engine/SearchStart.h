@@ -108,6 +108,9 @@ public:
     virtual int32_t SeedPotential(const CUniqueID& node, uint8_t side) = 0;
     // A seeded tile, for the side's progress box.
     virtual void ReportTile(uint8_t side, uint32_t tileNumber) = 0;
+    // The duration (ms) of the ferry record a description linked onto a connection names;
+    // -1 when it cannot be read.
+    virtual int32_t ConnectionDurationMs(const CUniqueID& /*connection*/) { return -1; }
 
 protected:
     ~SeedNetwork() = default;

@@ -1,6 +1,6 @@
 // The layer presenter base against a fake map model: the area sub-layers, sharing a model
 // between maps (never a street model), undoing a failed attach, unlocating with and without a
-// map model; the path comparison and the file walk.
+// map model; the path comparison.
 
 #include "kernel/layers/tests/LayerTestSupport.h"
 
@@ -8,7 +8,6 @@
 
 namespace {
 
-using layers::FileFinder;
 using layers::LayerModelRegistry;
 using layers::SamePath;
 using layertest::FakeMapModel;
@@ -168,34 +167,6 @@ TEST(LayerPresenterPaths, SamePathIgnoresCaseSlashesBlanksAndOneTrailingBackslas
         EXPECT_EQ(SamePath(ExtBSTR(c.first), ExtBSTR(c.second)), c.same)
             << std::string(ExtBSTR(c.first).ToNarrow()) << " | " << ExtBSTR(c.second).ToNarrow();
     }
-}
-
-std::vector<std::u16string> Walk(const ExtBSTR& pattern, layers::EFindKind kind) {
-    FileFinder finder(pattern, kind);
-    std::vector<std::u16string> out;
-    ExtBSTR path;
-    while (finder.Next(path)) {
-        out.emplace_back(path.Get());
-    }
-    return out;
-}
-
-TEST(LayerPresenterFiles, FileFinderFiltersByExtensionLength) {
-    layertest::TempFolder folder;
-    folder.Write("a.ezi", "");
-    folder.Write("b.ezix", "");
-    folder.Write("sub.ezi/c.txt", "");
-    const ExtBSTR root = SystemPath(folder.Path(""));
-    const std::u16string rootText(root.Get());
-
-    EXPECT_EQ(Walk(root + ExtBSTR(u"*.ezi"), layers::kFindFiles),
-              std::vector<std::u16string>{rootText + u"a.ezi"});
-    EXPECT_EQ(Walk(root + ExtBSTR(u"*.ezi"), layers::kFindDirectories),
-              std::vector<std::u16string>{rootText + u"sub.ezi"});
-    // A star in the extension: no filter.
-    EXPECT_EQ(Walk(root + ExtBSTR(u"*.ez*"), layers::kFindFiles),
-              (std::vector<std::u16string>{rootText + u"a.ezi", rootText + u"b.ezix"}));
-    EXPECT_TRUE(Walk(root + ExtBSTR(u"*.none"), layers::kFindFiles).empty());
 }
 
 TEST_F(LayerPresenterTest, PatternTextLocatesEveryFileFound) {

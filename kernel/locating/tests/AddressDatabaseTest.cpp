@@ -783,10 +783,17 @@ void ExpectEveryNameFound(BuiltIndex& built) {
     EXPECT_EQ(names["Region.Town.SP"], names["Region.City.SN"]);
     EXPECT_EQ(names["Region.TownPostcode.SN"], names["Region.Postcode.SN"]);
     EXPECT_EQ(names["Town.Region.SN"], (std::set<std::string>{"Berlin", "Brandenburg"}));
+    // A town's children in the Town level (its postcode records), and the states under their
+    // country with the district under its state.
+    EXPECT_EQ(names["Town.Town.SN"], (std::set<std::string>{"Berlin", "Potsdam"}));
+    EXPECT_EQ(names["Region.RegionPostcode.MN"],
+              (std::set<std::string>{"Berlin", "Brandenburg", "Mitte"}));
     // A town's own record and its postcode records, which link to it.
+    // Each carries its town's City record, under which "City.Street" lists the streets.
     for (uint32_t record = 1; record <= 5; ++record) {
         const int32_t own = record <= 3 ? 1 : 4;
         EXPECT_EQ(database.Town().ResolveTownIndex(record), own) << record;
+        EXPECT_EQ(database.Town().GetExtraValue(record), record <= 3 ? 1 : 2) << record;
     }
     EXPECT_TRUE(database.HasStreetDirectory());
     // The region records lie together by type (country 1, states 2, district 9) and the

@@ -13,6 +13,7 @@
 #include "kernel/locating/MultiwordFrequencyTask.h"
 #include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
+#include "kernel/locating/StreetHitFilter.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/SearchTaskTestSupport.h"
@@ -181,6 +182,36 @@ TEST(MultifieldTownLevelSearchTask, FindsTheDistrictsTownOfTheSampleMap) {
     const AddressFieldSet t = AddressFieldSet::T();
     MultifieldRun run("Berlin Mitte", "", true, false, Words({{"berlin", t}, {"mitte", t}}));
     EXPECT_EQ(Handles(run.Run()).count(Sample().Berlin()), 1u);
+}
+
+TEST(StreetHitFilter, FindsTheStreetsOfATownOfTheSampleMap) {
+    const AddressFieldSet t = AddressFieldSet::T();
+    const AddressFieldSet ts(AddressFieldSet::T().Bits() | AddressFieldSet::S().Bits());
+    CSearchSettings settings;
+    settings.MinFieldScore = 0;
+    ProbeTask source{ttRegionSearch, true};
+    source.SetSettings(&settings);
+    source.SetDatabase(Sample().database.get());
+    source.Words() = Words({{"berlin", t}, {"", ts}});
+    source.Words()[1].text = Utf8String::FromUtf8("hauptstraße");
+    CPreprocessor::SetInstance(&Sample().database->Preprocessor());
+    StreetHitFilter filter;
+    filter.SetDatabase(Sample().database.get());
+    filter.CopyFrom(source);
+    filter.SetSearchType(searchtype::kBinary);
+    // Berlin's own Town record; the town used its word and left the street word.
+    Candidate town;
+    town.Init(0, 2);
+    town.Hit.HandleId = Sample().Berlin();
+    town.WordStates = {0, 6};
+    CandidateList input;
+    input.PushBack(town);
+    CandidateList output;
+    filter.Run(input, output);
+    ASSERT_EQ(output.Size(), 1u);
+    EXPECT_NE(output[0].AltHandle2, 0) << "the street found in Berlin";
+    EXPECT_EQ(output[0].WordStates[0], 6) << "the town's own word is not the street's";
+    EXPECT_LT(output[0].WordStates[1], 6);
 }
 
 TEST(MultifieldTownLevelSearchTask, AcceptAndDump) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "kernel/locating/LocatingStatistics.h"
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/ResultTestSupport.h"
@@ -18,7 +22,7 @@ std::vector<int32_t> Scores(CResultList& list) {
     return out;
 }
 
-TEST(MaxDeltaToBestFilter, KeepsResultsNearTheBest) {
+TEST(ScoreDeltaFilter, KeepsResultsNearTheBest) {
     struct Case {
         std::vector<int32_t> scores;
         std::vector<int32_t> kept;
@@ -35,20 +39,26 @@ TEST(MaxDeltaToBestFilter, KeepsResultsNearTheBest) {
         for (int32_t score : c.scores) {
             list.AddResult(ScoredResult(score), 0);
         }
-        CMaxDeltaToBestFilter filter;
+        ScoreDeltaFilter filter;
         filter.SetSettings(&settings);
-        filter.Init();
-        filter.Process(list);
+        filter.Reset();
+        filter.Apply(list);
         EXPECT_EQ(Scores(list), c.kept);
     }
 }
 
-// Removes every result and offers one addition.
-class RemoveAllFilter : public CResultFilter {
+// Removes every result, offers one addition when asked, and relaxes as often as allowed.
+class RemoveAllFilter : public ResultListFilter {
 public:
-    explicit RemoveAllFilter(bool addOne) : m_addOne(addOne) {}
-    int32_t Check(const ResultAddress&) override { return -4699; }
-    bool GetAdditions(const ResultAddress*& first, const ResultAddress*& end) override {
+    explicit RemoveAllFilter(bool addOne, int relaxations = 0)
+        : m_addOne(addOne), m_relaxations(relaxations) {}
+    int32_t Collect(ResultAddress& entry) override {
+        ++collected;
+        marksSeen += entry.RemovalMark ? 1 : 0;
+        return 0;
+    }
+    int32_t Judge(ResultAddress& /*entry*/) override { return kRemove; }
+    bool TakeAddedEntries(const ResultAddress*& first, const ResultAddress*& end) override {
         if (!m_addOne) {
             return false;
         }
@@ -56,27 +66,92 @@ public:
         end = first + 1;
         return true;
     }
+    bool Relax() override { return m_relaxations-- > 0; }
+    int32_t Reset() override {
+        ++resets;
+        FakeSearchClock::Advance(5);
+        return 0;
+    }
+    void Finish() override { ++finishes; }
+
+    int collected = 0;
+    int marksSeen = 0;
+    int resets = 0;
+    int finishes = 0;
 
 private:
     bool m_addOne;
+    int m_relaxations;
     ResultAddress m_addition = ScoredResult(77);
 };
 
-TEST(ResultFilter, NeverEmptiesTheListAndCountsAdditions) {
-    LogCapture log;
-    ASSERT_TRUE(log.Active());
-    CResultList list;
+void AddTwoResults(CResultList& list) {
     list.AddResult(ScoredResult(1), 0);
     list.AddResult(ScoredResult(2), 0);
-    RemoveAllFilter removeAll(false);
-    removeAll.Process(list);
-    EXPECT_EQ(Scores(list), (std::vector<int32_t>{1, 2}));
-    EXPECT_TRUE(log.Contains(
-        "ZudoradaZev 30 RLP doesn't remove anything because resulting list would be empty"));
+}
 
-    RemoveAllFilter withAddition(true);
-    EXPECT_FALSE(withAddition.Mark(list)) << "the addition is not marked";
-    RemoveMarked(list);
+TEST(ResultListFilter, NeverEmptiesTheListAndCountsAdditions) {
+    LogCapture log;
+    ASSERT_TRUE(log.Active());
+    const char* kWarning =
+        "ZudoradaZev 30 RLP doesn't remove anything because resulting list would be empty";
+    {
+        CResultList list;
+        AddTwoResults(list);
+        RemoveAllFilter removeAll(false);
+        removeAll.Apply(list);
+        EXPECT_EQ(Scores(list), (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(removeAll.collected, 2) << "one marking run";
+        const std::string text = log.Text();
+        const auto at = text.find(kWarning);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(text.find(kWarning, at + 1), std::string::npos) << "warned once";
+    }
+    {
+        // Relaxing marks once more; still everything, so nothing goes.
+        CResultList list;
+        AddTwoResults(list);
+        RemoveAllFilter relaxing(false, 1);
+        relaxing.Apply(list);
+        EXPECT_EQ(relaxing.collected, 4);
+        EXPECT_EQ(Scores(list), (std::vector<int32_t>{1, 2}));
+        // The marks the warned filter left are cleared by the next filter's Mark.
+        RemoveAllFilter next(false);
+        next.Mark(list);
+        EXPECT_EQ(next.marksSeen, 0);
+    }
+    {
+        // The added entry counts in the list: the old entries go, the new one stays.
+        CResultList list;
+        AddTwoResults(list);
+        RemoveAllFilter withAddition(true);
+        withAddition.Apply(list);
+        EXPECT_EQ(Scores(list), (std::vector<int32_t>{77}));
+    }
+}
+
+TEST(ResultListProcessor, RunsEveryFilterInOrderAndNothingOnAnEmptyList) {
+    RemoveAllFilter first(false);
+    RemoveAllFilter second(true);
+    ResultListProcessor chain;
+    chain.Add(&first);
+    chain.Add(&second);
+    CResultProcessingSettings settings;
+    FakeSearchClock clock;
+    CResultList empty;
+    const int32_t before = GetLocatingStatistics().Get(lcTimeResultlistFilter);
+    chain.Run(nullptr, empty, &settings);
+    EXPECT_EQ(first.resets + first.finishes + second.resets, 0);
+    EXPECT_EQ(GetLocatingStatistics().Get(lcTimeResultlistFilter), before);
+
+    CResultList list;
+    AddTwoResults(list);
+    chain.Run(nullptr, list, &settings);
+    EXPECT_EQ(GetLocatingStatistics().Get(lcTimeResultlistFilter), before + 10)
+        << "the time of the whole run";
+    EXPECT_EQ(first.resets, 1);
+    EXPECT_EQ(first.finishes, 1);
+    EXPECT_EQ(second.finishes, 1);
     EXPECT_EQ(Scores(list), (std::vector<int32_t>{77}));
 }
 

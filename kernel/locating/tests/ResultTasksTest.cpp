@@ -16,9 +16,11 @@
 #include "kernel/locating/GetDataTask.h"
 #include "kernel/locating/RateResultTask.h"
 #include "kernel/locating/ResultList.h"
+#include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
+#include "kernel/locating/tests/SampleIndexSupport.h"
 #include "kernel/locating/tests/SearchTaskTestSupport.h"
 #include "testing/PostcodeIndexWriter.h"
 #include "testing/SampleMap.h"
@@ -208,6 +210,9 @@ TEST(RateResultTask, WithoutWeightTheTotalIsZero) {
     RateResultTask rate(false);
     rate.SetSettings(&settings);
     rate.SetAddress(std::make_unique<ResultAddress>());
+    EXPECT_EQ(rate.Execute(), -4018) << "no input";
+    SearchInput nothing;
+    rate.AttachInput(&nothing);
     EXPECT_EQ(rate.Execute(), 0);
     EXPECT_EQ(rate.Address()->TotalScore, 0);
     EXPECT_EQ(rate.GetDynamicPenalty(), rating::ScoreToPenalty(0, 40));
@@ -264,13 +269,26 @@ TEST(GetCityHandleTask, SetSourceTakesOnlyGlobalSearches) {
 TEST(GetCityHandleTask, DumpAndTheHitItYields) {
     LogCapture log;
     ASSERT_TRUE(log.Active());
-    GetCityHandleTask task;
-    task.Dump(1);
+    GetCityHandleTask orphan;
+    orphan.Dump(1);
     EXPECT_TRUE(log.Contains(" SourceTaskType:0, Handle:0"));
     EXPECT_FALSE(log.Contains("SearchType:"));
+    EXPECT_EQ(orphan.Execute(), -4013) << "no database";
+    EXPECT_EQ(orphan.Hits().GetCount(), 0);
+
+    // A postcode entry of Berlin leads to Berlin's City record.
+    SampleIndex& sample = SharedSampleIndex();
+    const auto* postcode = sample.Find("Region.Postcode.SN", "10115");
+    const auto* berlin = sample.Find("Region.City.SN", "Berlin");
+    ASSERT_NE(postcode, nullptr);
+    ASSERT_NE(berlin, nullptr);
+    GetCityHandleTask task;
+    task.SetDatabase(sample.database.get());
+    ASSERT_EQ(task.SetSource(static_cast<int32_t>(postcode->handleId), ttGlobalPostcodeSearch), 0);
     EXPECT_EQ(task.Execute(), 0);
     ASSERT_EQ(task.Hits().GetCount(), 1);
     const IndexHit& hit = *task.Hits().Hits().begin();
+    EXPECT_EQ(hit.HandleId, berlin->handleId);
     EXPECT_EQ(hit.FieldType, 4);
     EXPECT_EQ(hit.Match.FoundBy, 128);
     EXPECT_EQ(hit.Language, 57);
@@ -278,6 +296,13 @@ TEST(GetCityHandleTask, DumpAndTheHitItYields) {
     RecordingFactory factory;
     task.Accept(factory);
     EXPECT_EQ(factory.calls.size(), 1U);
+
+    // A record that cannot be read leads nowhere: its code, and no hit on a made-up city.
+    GetCityHandleTask unread;
+    unread.SetDatabase(sample.database.get());
+    ASSERT_EQ(unread.SetSource(9999, ttGlobalCity2Search), 0);
+    EXPECT_NE(unread.Execute(), 0);
+    EXPECT_EQ(unread.Hits().GetCount(), 0);
 }
 
 TEST(GetDataStreet, SectionsThatAgreeGiveOneStreetResult) {
@@ -400,7 +425,7 @@ TEST(BestFieldCompare, KeepsTheFuzzyResultUnlessAnotherScoresHigher) {
     for (const Case& c :
          {Case{80, 80, 70, 5}, Case{80, 60, 80, 5}, Case{80, 90, 70, 7}, Case{80, 85, 95, 6}}) {
         std::vector<std::pair<int32_t, int32_t>> calls;
-        const FieldComparer compare = [&](int32_t method, int32_t minimum, FieldMatch& out) {
+        const FieldComparison compare = [&](int32_t method, int32_t minimum, FieldMatch& out) {
             calls.emplace_back(method, minimum);
             out.Score = method == 5 ? c.fuzzy : method == 7 ? c.plain : c.phonetic;
             out.FoundBy = method;

@@ -880,6 +880,50 @@ int32_t Clamp(uint64_t value) {
 
 } // namespace
 
+int32_t LayerAccess::Finish(uint64_t result, int64_t staticTime) const {
+    if (m_DynamicParameter.LimitDynamicSpeedToStaticSpeed &&
+        static_cast<int64_t>(result) < staticTime) {
+        return static_cast<int32_t>(staticTime);
+    }
+    return Clamp(result);
+}
+
+LayerAccess::FirstPiece LayerAccess::FirstPhase(const GLHead& head, int32_t p, uint64_t r0,
+                                                uint16_t length, uint64_t unitsPerMetre) const {
+    FirstPiece first;
+    const uint32_t v = head.Value(p);
+    if (head.speedMode) {
+        const uint64_t k = m_DynamicParameter.MappedSpeed(v);
+        first.total = length;
+        first.covered = (k * r0 + 1800) / 3600;
+        if (first.covered >= length) {
+            first.done = true;
+            first.result = 3600ULL * length / k;
+        }
+        return first;
+    }
+    first.total = length * unitsPerMetre;
+    if (v == 0) {
+        first.done = true;
+        return first;
+    }
+    if (v != 255) {
+        // A piece that lasts the whole phase value or more covers the segment: its time is
+        // the phase value in minutes.
+        const double x = static_cast<double>(first.total) * static_cast<double>(r0) / (v * 60000.0);
+        if (x >= static_cast<double>(first.total)) {
+            first.done = true;
+        } else {
+            first.covered = static_cast<uint64_t>(std::llround(x));
+            first.done = first.covered >= first.total;
+        }
+        if (first.done) {
+            first.result = uint64_t{v} * 60000;
+        }
+    }
+    return first;
+}
+
 int32_t LayerAccess::TravelTimeForward(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
                                        const CurrTime& time, int32_t dir) {
     if (length == 0) {
@@ -897,45 +941,18 @@ int32_t LayerAccess::TravelTimeForward(int32_t segmentCode, uint16_t length, uin
         return static_cast<int32_t>(staticTime);
     }
     m_bGLUsed = true;
-    const auto finish = [&](uint64_t result) {
-        if (m_DynamicParameter.LimitDynamicSpeedToStaticSpeed &&
-            static_cast<int64_t>(result) < staticTime) {
-            return static_cast<int32_t>(staticTime);
-        }
-        return Clamp(result);
-    };
+    const auto finish = [&](uint64_t result) { return Finish(result, staticTime); };
     const GLHead* head = &m_Heads[static_cast<size_t>(h)];
     const int64_t firstPiece =
         (int64_t{head->start} + int64_t{head->End(p)} * head->step - time.seconds) * 1000 -
         time.milliseconds;
     const uint64_t r0 = static_cast<uint64_t>(std::max<int64_t>(firstPiece, 0));
-    uint32_t v = head->Value(p);
-    uint64_t total = 0;
-    uint64_t covered = 0;
-    if (head->speedMode) {
-        const uint64_t k = m_DynamicParameter.MappedSpeed(v);
-        covered = (k * r0 + 1800) / 3600;
-        if (covered >= length) {
-            return finish(3600ULL * length / k);
-        }
-        total = length;
-    } else {
-        total = length * unitsPerMetre;
-        if (v == 0) {
-            return finish(0);
-        }
-        if (v != 255) {
-            const double x = static_cast<double>(total) * static_cast<double>(r0) / (v * 60000.0);
-            if (x >= static_cast<double>(total)) {
-                return finish(uint64_t{v} * 60000);
-            }
-            covered = static_cast<uint64_t>(std::llround(x));
-            if (covered >= total) {
-                return finish(uint64_t{v} * 60000);
-            }
-        }
+    const FirstPiece first = FirstPhase(*head, p, r0, length, unitsPerMetre);
+    if (first.done) {
+        return finish(first.result);
     }
-    uint64_t rest = total - covered;
+    uint64_t total = first.total;
+    uint64_t rest = first.total - first.covered;
     uint64_t accumulated = r0;
     while (true) {
         // The next phase, in this head or the first of the next one.
@@ -964,7 +981,7 @@ int32_t LayerAccess::TravelTimeForward(int32_t segmentCode, uint16_t length, uin
         }
         const uint64_t r = static_cast<uint64_t>(head->End(p) - head->Start(p) + 1) *
                            static_cast<uint64_t>(head->step) * 1000;
-        v = head->Value(p);
+        const uint32_t v = head->Value(p);
         bool last = false;
         uint64_t c = 0;
         if (head->speedMode) {
@@ -1020,46 +1037,19 @@ int32_t LayerAccess::TravelTimeBackward(int32_t segmentCode, uint16_t length, ui
         return static_cast<int32_t>(staticTime);
     }
     m_bGLUsed = true;
-    const auto finish = [&](uint64_t result) {
-        if (m_DynamicParameter.LimitDynamicSpeedToStaticSpeed &&
-            static_cast<int64_t>(result) < staticTime) {
-            return static_cast<int32_t>(staticTime);
-        }
-        return Clamp(result);
-    };
+    const auto finish = [&](uint64_t result) { return Finish(result, staticTime); };
     const GLHead* head = &m_Heads[static_cast<size_t>(h)];
     const int64_t firstPiece = (int64_t{time.seconds} -
                                 (int64_t{head->start} + int64_t{head->Start(p) - 1} * head->step)) *
                                    1000 +
                                time.milliseconds;
     const uint64_t r0 = static_cast<uint64_t>(std::max<int64_t>(firstPiece, 0));
-    uint32_t v = head->Value(p);
-    uint64_t total = 0;
-    uint64_t covered = 0;
-    if (head->speedMode) {
-        const uint64_t k = m_DynamicParameter.MappedSpeed(v);
-        covered = (k * r0 + 1800) / 3600;
-        if (covered >= length) {
-            return finish(3600ULL * length / k);
-        }
-        total = length;
-    } else {
-        total = length * unitsPerMetre;
-        if (v == 0) {
-            return finish(0);
-        }
-        if (v != 255) {
-            const double x = static_cast<double>(total) * static_cast<double>(r0) / (v * 60000.0);
-            if (x >= static_cast<double>(total)) {
-                return finish(uint64_t{v} * 60000);
-            }
-            covered = static_cast<uint64_t>(std::llround(x));
-            if (covered >= total) {
-                return finish(uint64_t{v} * 60000);
-            }
-        }
+    const FirstPiece first = FirstPhase(*head, p, r0, length, unitsPerMetre);
+    if (first.done) {
+        return finish(first.result);
     }
-    uint64_t rest = total - covered;
+    uint64_t total = first.total;
+    uint64_t rest = first.total - first.covered;
     uint64_t accumulated = r0;
     while (true) {
         const bool speedMode = head->speedMode;
@@ -1086,7 +1076,7 @@ int32_t LayerAccess::TravelTimeBackward(int32_t segmentCode, uint16_t length, ui
         }
         const uint64_t r = static_cast<uint64_t>(head->End(p) - head->Start(p) + 1) *
                            static_cast<uint64_t>(head->step) * 1000;
-        v = head->Value(p);
+        const uint32_t v = head->Value(p);
         bool last = false;
         uint64_t c = 0;
         if (head->speedMode) {

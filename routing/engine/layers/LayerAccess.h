@@ -124,6 +124,21 @@ protected:
         int32_t End(int32_t i) const { return i + 1 < count ? Start(i + 1) - 1 : raster; }
     };
 
+    // The travel time of the phase a walk starts in, which it spends r0 ms of: done with the
+    // result when the segment is passed within it, else the segment's total in the head's
+    // units (metres in speed mode, length x unitsPerMetre in duration mode) and the part
+    // covered.
+    struct FirstPiece {
+        bool done = false;
+        uint64_t result = 0;
+        uint64_t total = 0;
+        uint64_t covered = 0;
+    };
+    FirstPiece FirstPhase(const GLHead& head, int32_t p, uint64_t r0, uint16_t length,
+                          uint64_t unitsPerMetre) const;
+    // A dynamic time raised to the static time when the limit flag asks for it, and clamped.
+    int32_t Finish(uint64_t result, int64_t staticTime) const;
+
     void Prepare(int32_t segmentCode, int32_t dir, bool backward);
     // The inside of the active layer: base + offset when need bytes from there lie inside.
     const uint8_t* Inside(const uint8_t* base, int64_t offset, int64_t need) const;

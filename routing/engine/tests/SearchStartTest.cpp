@@ -104,34 +104,38 @@ TEST(SearchStart, StartAndDestinationAtOnePointAreAnEmptyRoute) {
 TEST(SearchStart, DirectConnectionAlongTheSharedSegment) {
     const PrecomputedRouterParameter p{RouterParameter()};
     OneSegment network;
-    // Partial lengths 300 + 900 at kFirst over a segment of 1000 m: 200 m; at kSecond the pair
-    // (700 + 100) is too short. Each approach of 0 m still costs the smallest cost, 1.
-    const CLinkDesc start = OnSegment(300.0, 300, 700);
-    const CLinkDesc destination = OnSegment(100.0, 900, 100);
-    MeetingRecord meeting;
-    CEngineRoute leg;
-    EXPECT_EQ(FindSameSegmentRoute(p, network, start, destination, meeting, leg), 0);
-    ASSERT_TRUE(meeting.found);
-    EXPECT_TRUE(meeting.direct);
-    EXPECT_EQ(meeting.directLength, 200);
-    EXPECT_EQ(meeting.bestCost, LinkCost(200, 200, p.TimeWeight(), p.DistanceWeight()) + 2);
-    EXPECT_EQ(meeting.directTime, 0);
-    EXPECT_EQ(meeting.orientation, 1); // the common node is the first node
-    EXPECT_EQ(meeting.segmentLinkIndex, 7);
-
-    // a + b < L at both nodes: nothing recorded.
-    MeetingRecord none;
-    const CLinkDesc near = OnSegment(300.0, 300, 700);
-    const CLinkDesc far = OnSegment(600.0, 600, 200);
-    EXPECT_EQ(FindSameSegmentRoute(p, network, near, far, none, leg), 0);
-    EXPECT_FALSE(none.found);
+    // Both partial lengths run from the point to the node of their entry, as the linker gives
+    // them; the connection drives towards the common node that lies beyond the destination.
+    // Each approach of 0 m still costs the smallest cost, 1.
+    struct Case {
+        CLinkDesc start;
+        CLinkDesc destination;
+        int32_t length;
+        uint8_t orientation; // 0: along the stored direction, towards the second node
+    };
+    const Case cases[] = {{OnSegment(300.0, 300, 700), OnSegment(900.0, 900, 100), 600, 0},
+                          {OnSegment(600.0, 600, 400), OnSegment(300.0, 300, 700), 300, 1}};
+    for (const Case& c : cases) {
+        MeetingRecord meeting;
+        CEngineRoute leg;
+        EXPECT_EQ(FindSameSegmentRoute(p, network, c.start, c.destination, meeting, leg), 0);
+        ASSERT_TRUE(meeting.found);
+        EXPECT_TRUE(meeting.direct);
+        EXPECT_EQ(meeting.directLength, c.length);
+        EXPECT_EQ(meeting.bestCost, LinkCost(c.length, static_cast<uint16_t>(c.length),
+                                             p.TimeWeight(), p.DistanceWeight()) +
+                                        2);
+        EXPECT_EQ(meeting.directTime, (c.length + 500) / 1000);
+        EXPECT_EQ(meeting.orientation, c.orientation);
+        EXPECT_EQ(meeting.segmentLinkIndex, 7);
+    }
 }
 
 TEST(SearchStart, BlockedStretchLeavesTheLegToTheSearch) {
     RouterParameter base;
     OneSegment network;
     const CLinkDesc start = OnSegment(300.0, 300, 700);
-    const CLinkDesc destination = OnSegment(100.0, 900, 100);
+    const CLinkDesc destination = OnSegment(500.0, 500, 500);
     CEngineRoute leg;
     for (const auto& [fixed, dynamic] : {std::pair<int16_t, int16_t>{2501, 0}, {0, 2501}}) {
         network.fixedMalus = fixed;

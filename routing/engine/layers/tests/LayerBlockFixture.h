@@ -3,12 +3,15 @@
 // is created and laid out as the layer control lays it out, and tests place GL and
 // road-editor layer data straight into rows.
 
+#include "platform/base/Environment.h"
 #include "routing/engine/layers/SharedMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,28 @@ public:
 
 private:
     std::string m_path;
+};
+
+// Local time is UTC while the object lives; the zone before comes back after.
+class PinnedTimeZone {
+public:
+    PinnedTimeZone() : m_zone(platform::base::ReadEnvironment("TZ")) {
+        platform::base::SetEnvironment("TZ", "UTC");
+        tzset();
+    }
+    ~PinnedTimeZone() {
+        if (m_zone) {
+            platform::base::SetEnvironment("TZ", *m_zone);
+        } else {
+            platform::base::ClearEnvironment("TZ");
+        }
+        tzset();
+    }
+    PinnedTimeZone(const PinnedTimeZone&) = delete;
+    PinnedTimeZone& operator=(const PinnedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_zone;
 };
 
 class LayerBlock {

@@ -1,7 +1,6 @@
 #include "routing/engine/layers/LayerServerClient.h"
 #include "routing/engine/layers/tests/LayerBlockFixture.h"
 
-#include "platform/base/Environment.h"
 #include "testing/LoopbackLayerServer.h"
 
 #include <gtest/gtest.h>
@@ -90,21 +89,17 @@ TEST(LayerResponseTest, PortTextsChooseTheFraming) {
 }
 
 TEST(LayerResponseTest, FileRequestTexts) {
-    const std::optional<std::string> zone = platform::base::ReadEnvironment("TZ");
-    platform::base::SetEnvironment("TZ", "UTC");
-    tzset();
+    std::string shm;
+    std::string old;
+    std::string all;
     const std::string prefix =
         "eVLK25Server.File" + kSep + "1" + kSep + "login" + kSep + "*" + kSep;
-    const std::string shm =
-        BuildFileRequest(prefix, 1'600'000'000, "N", 1'599'990'000, "Weekday", "SHM");
-    const std::string old = BuildFileRequest(prefix, 1'600'000'000, "N", 0, "Weekday", "GL");
-    const std::string all = BuildFileRequest(prefix, 1'600'000'000, "A", 0, "Weekday", "");
-    if (zone) {
-        platform::base::SetEnvironment("TZ", *zone);
-    } else {
-        platform::base::ClearEnvironment("TZ");
+    {
+        testing::PinnedTimeZone utc;
+        shm = BuildFileRequest(prefix, 1'600'000'000, "N", 1'599'990'000, "Weekday", "SHM");
+        old = BuildFileRequest(prefix, 1'600'000'000, "N", 0, "Weekday", "GL");
+        all = BuildFileRequest(prefix, 1'600'000'000, "A", 0, "Weekday", "");
     }
-    tzset();
     EXPECT_EQ(shm, prefix + "Weekday;200913000000;N;200913094000");
     EXPECT_EQ(old, "eVLK20Server.File" + kSep + "1" + kSep + "login-GL" + kSep + "*" + kSep +
                        "Weekday;200913000000;A;");
@@ -206,6 +201,27 @@ TEST(LayerControlClientTest, UnreachableServerGivesThree) {
     EXPECT_EQ(client.response, "3;0;");
     client.Request("server.example:80", "ask", ".", 200ms, false, 1000);
     EXPECT_EQ(client.response, "3;0;");
+}
+
+TEST(LayerControlClientTest, ServerThatReadsNothingGivesSendTimeout) {
+    // A listener that never accepts: the kernel completes the connection, but once both
+    // buffers are full nothing more is taken from the client.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    LayerControlClient client;
+    client.Request("127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "D",
+                   std::string(64 << 20, 'x'), ".", 200ms, false, 1000);
+    close(listener);
+    EXPECT_EQ(client.response, "3;0;");
+    EXPECT_EQ(client.status, -1);
 }
 
 TEST(LayerControlClientTest, BinaryModeReadsUntilTheServerCloses) {

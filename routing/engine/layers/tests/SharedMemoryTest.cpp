@@ -1,7 +1,6 @@
 #include "routing/engine/layers/SharedMemory.h"
 #include "routing/engine/layers/tests/LayerBlockFixture.h"
 
-#include "platform/base/Environment.h"
 #include "testing/GLLayerWriter.h"
 
 #include <gtest/gtest.h>
@@ -181,19 +180,14 @@ TEST(ShmLayerAccessTest, OffsetsOutsideTheSlotFindNoProfile) {
 }
 
 TEST(SharedMemoryDumpTest, GoldenTextWithThePinnedTimeZone) {
-    const std::optional<std::string> zone = platform::base::ReadEnvironment("TZ");
-    platform::base::SetEnvironment("TZ", "UTC");
-    tzset();
     TempFolder folder;
     LayerBlock block(folder.Path(), 9, shm::Layout{8192, 1, 64, 1});
     block.Put(0, fixtures::GLLayerData(OneCountryLayer()), 1'600'000'000, 60, "Weekday");
-    const std::string dump = DumpSharedMemory(block.Data(), 36 + 2 * 104 + 8192 + 64);
-    if (zone) {
-        platform::base::SetEnvironment("TZ", *zone);
-    } else {
-        platform::base::ClearEnvironment("TZ");
+    std::string dump;
+    {
+        testing::PinnedTimeZone utc;
+        dump = DumpSharedMemory(block.Data(), 36 + 2 * 104 + 8192 + 64);
     }
-    tzset();
     const std::string dashes = "----------------------------------------------------------\n";
     const std::string expected =
         dashes + "--------------------    ShMemMain    ---------------------\n" + dashes +

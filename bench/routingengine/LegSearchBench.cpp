@@ -1,0 +1,241 @@
+// The one-to-one leg search on the generated network of about 1 000 000 nodes, against the
+// reference Dijkstra on the same origin-destination pairs. Pairs are seeded and fall into three
+// bands of straight-line distance (local below 10 km, regional 10 to 80 km, country-wide above
+// 80 km; four of them, twelve of the others). Per search kind (UNI, BI, ASTAR, BISTAR, KSTAR,
+// KBISTAR with exact settings: levelling off, aggressiveness 1.0; and the default parameter set)
+// and band: milliseconds per query, the speed-up over the reference, settled nodes, heap pops,
+// stale pops and the largest heap per query; for the k-best kinds and the defaults the cost over
+// the optimum (mean, 99th percentile, maximum, in percent). The fixed cost of an empty search
+// (start and destination at one node: agency reset, heaps, seeding) is measured on its own. The
+// network, its files and the reference's answers are made once, outside the timed loops.
+
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/tests/GeneratedRoutingFiles.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceRouting.h"
+#include "testing/RoadNetworkGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kMillionNodes = 1000000;
+// Country-wide queries take seconds each: fewer of them.
+constexpr int kPairsPerBand[] = {12, 12, 4};
+constexpr int kBands = 3;
+
+const fixtures::GeneratedNetwork& MillionNodes() {
+    static const fixtures::GeneratedNetwork network =
+        fixtures::GenerateRoadNetwork({.seed = 2026, .nodeCount = kMillionNodes});
+    return network;
+}
+
+rtgtest::GeneratedRoutingFiles& Files() {
+    static rtgtest::GeneratedRoutingFiles files(MillionNodes());
+    return files;
+}
+
+rtg::CRouterImpl& Router() {
+    static rtg::CRouterImpl* router = [] {
+        auto* r = new rtg::CRouterImpl;
+        r->Init(&Files().Set());
+        // The routing tile sets stay in use for every leg, as the route calculator keeps them
+        // in use for a request.
+        r->TakeCountryData();
+        return r;
+    }();
+    return *router;
+}
+
+CLinkDesc NodeWaypoint(const fixtures::GeneratedNode& node, int32_t type) {
+    CLinkDesc waypoint;
+    waypoint.m_nWaypointType = type;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltMainNode;
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
+    return waypoint;
+}
+
+struct Pair {
+    uint32_t from = 0;
+    uint32_t to = 0;
+    int64_t optimum = 0;      // the reference's cost with levelling off
+    double referenceMs = 0.0; // the reference's time
+};
+
+rtg::RouterParameter Exact(int32_t mode) {
+    rtg::RouterParameter r;
+    r.RoutingMode = mode;
+    r.AstarAggressiveness = 1.0;
+    for (int16_t& scope : r.NetworkClassLevellingScope) {
+        scope = -1;
+    }
+    r.ConsiderBannedTurns = false;
+    return r;
+}
+
+// The seeded pairs of each band with the reference's optimum (node-based, exact parameters).
+const std::vector<Pair>& Pairs(int band) {
+    static const std::vector<std::vector<Pair>> bands = [] {
+        const fixtures::GeneratedNetwork& net = MillionNodes();
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(0));
+        std::vector<std::vector<Pair>> out(kBands);
+        std::mt19937 random(2026);
+        std::uniform_int_distribution<uint32_t> pick(0, uint32_t(net.nodes.size() - 1));
+        const double limits[kBands + 1] = {0.0, 10000.0, 80000.0, 1e12};
+        int filled = 0;
+        for (int attempt = 0; attempt < 200000 && filled < kBands; ++attempt) {
+            const uint32_t from = pick(random);
+            uint32_t to = pick(random);
+            // Local pairs are rare among uniform ones: take a near node now and then.
+            if (attempt % 3 == 0) {
+                to = std::min<uint32_t>(uint32_t(net.nodes.size() - 1), from + 1 + to % 200);
+            }
+            const auto& a = net.nodes[from];
+            const auto& b = net.nodes[to];
+            const double metres = std::hypot(double(a.x) - b.x, double(a.y) - b.y) *
+                                  fixtures::MetresPerMapUnitAt(uint32_t(a.y));
+            int pairBand = 0;
+            while (pairBand < kBands && metres >= limits[pairBand + 1]) {
+                ++pairBand;
+            }
+            if (from == to || out[pairBand].size() >= size_t(kPairsPerBand[pairBand])) {
+                continue;
+            }
+            const auto begin = std::chrono::steady_clock::now();
+            const fixtures::ReferencePath path =
+                fixtures::ReferenceShortestPath(net, reference, {{from, 0}}, {{to, 0}}, false);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count();
+            if (!path.found) {
+                continue;
+            }
+            out[pairBand].push_back({from, to, path.cost, ms});
+            filled += out[pairBand].size() == size_t(kPairsPerBand[pairBand]) ? 1 : 0;
+        }
+        return out;
+    }();
+    return bands[static_cast<size_t>(band)];
+}
+
+int64_t RouteCost(const rtg::CEngineRoute& leg) {
+    int64_t sum = leg.m_RouteLinks[0].approachCost + leg.m_RouteLinks[1].approachCost;
+    for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+        sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+    }
+    return sum;
+}
+
+void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
+    Files();
+    const int band = static_cast<int>(state.range(0));
+    const std::vector<Pair>& pairs = Pairs(band);
+    rtg::CRouterImpl& router = Router();
+    if (router.SetParams(parameters) != 0 || pairs.empty()) {
+        state.SkipWithError("no parameters or no pairs");
+        return;
+    }
+    const fixtures::GeneratedNetwork& net = MillionNodes();
+    std::vector<double> over;
+    double settled = 0;
+    double pops = 0;
+    double stale = 0;
+    double largest = 0;
+    double engineMs = 0;
+    double referenceMs = 0;
+    int64_t queries = 0;
+    for (auto _ : state) {
+        for (const Pair& pair : pairs) {
+            const CLinkDesc start = NodeWaypoint(net.nodes[pair.from], 0);
+            const CLinkDesc destination = NodeWaypoint(net.nodes[pair.to], 2);
+            const rtg::Continuation none;
+            rtg::CEngineRoute leg;
+            const auto begin = std::chrono::steady_clock::now();
+            const int32_t result = router.Calc1To1Intern(none, start, none, destination, leg, {});
+            engineMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count();
+            referenceMs += pair.referenceMs;
+            ++queries;
+            const rtg::LegStatistics& s = router.LastLegStatistics();
+            settled += s.expandedNodes;
+            pops += s.heapPops;
+            stale += s.stalePops;
+            largest += s.largestHeaps;
+            if (result == 0) {
+                over.push_back(100.0 * double(RouteCost(leg) - pair.optimum) /
+                               double(std::max<int64_t>(pair.optimum, 1)));
+            }
+        }
+    }
+    const double n = double(std::max<int64_t>(queries, 1));
+    state.counters["ms_per_query"] = engineMs / n;
+    state.counters["reference_ms"] = referenceMs / n;
+    state.counters["speedup"] = engineMs > 0 ? referenceMs / engineMs : 0.0;
+    state.counters["settled"] = settled / n;
+    state.counters["heap_pops"] = pops / n;
+    state.counters["stale_pops"] = stale / n;
+    state.counters["largest_heap"] = largest / n;
+    state.counters["found_pct"] = 100.0 * double(over.size()) / n;
+    if (!over.empty()) {
+        std::sort(over.begin(), over.end());
+        double mean = 0;
+        for (const double o : over) {
+            mean += o;
+        }
+        state.counters["over_mean_pct"] = mean / double(over.size());
+        state.counters["over_p99_pct"] = over[std::min(over.size() - 1, over.size() * 99 / 100)];
+        state.counters["over_max_pct"] = over.back();
+    }
+    state.SetItemsProcessed(queries);
+}
+
+void BM_LegExact(benchmark::State& state) {
+    RunLegs(state, Exact(static_cast<int32_t>(state.range(1))));
+}
+BENCHMARK(BM_LegExact)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4, 5}})
+    ->ArgNames({"band", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_LegDefaults(benchmark::State& state) {
+    rtg::RouterParameter r;
+    r.RoutingMode = static_cast<int32_t>(state.range(1));
+    RunLegs(state, r);
+}
+BENCHMARK(BM_LegDefaults)
+    ->ArgsProduct({{0, 1, 2}, {4, 5}})
+    ->ArgNames({"band", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Start and destination at one node: agency reset, heaps, seeding and the first pop.
+void BM_EmptySearch(benchmark::State& state) {
+    Files();
+    rtg::CRouterImpl& router = Router();
+    router.SetParams(Exact(1));
+    const CLinkDesc start = NodeWaypoint(MillionNodes().nodes[1234], 0);
+    const CLinkDesc destination = NodeWaypoint(MillionNodes().nodes[1234], 2);
+    const rtg::Continuation none;
+    for (auto _ : state) {
+        rtg::CEngineRoute leg;
+        benchmark::DoNotOptimize(router.Calc1To1Intern(none, start, none, destination, leg, {}));
+    }
+}
+BENCHMARK(BM_EmptySearch)->Unit(benchmark::kMicrosecond);
+
+} // namespace

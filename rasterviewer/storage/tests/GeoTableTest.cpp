@@ -1,0 +1,311 @@
+#include "rasterviewer/storage/GeoTable.h"
+
+#include "rasterviewer/storage/GeoTreeIO.h"
+#include "rasterviewer/storage/RasterRangePredicate.h"
+#include "rasterviewer/storage/tests/StorageTestSupport.h"
+#include "testing/RasterDatabaseWriter.h"
+#include "testing/RecordingLog.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace rasterviewer {
+namespace {
+
+using testsupport::FileBytes;
+using testsupport::IntAt;
+using testsupport::PatchInt;
+
+RasterRecord MakeRecord(int32_t category, const GeoRect& rect, size_t nameLength = 5,
+                        char fill = 'r') {
+    RasterRecord record;
+    record.SetCategory(category);
+    record.SetRect(rect);
+    record.SetName(std::string(nameLength, fill));
+    return record;
+}
+
+// Every record of the category, in the order of a whole-extent walk.
+std::vector<std::string> Walk(GeoTable& table, int32_t category) {
+    RasterRangePredicate search({&table}, {{-2147483647, 2147483647}, {2147483647, -2147483647}},
+                                geoquery::tokRECTANGLE, category, category, false, 1);
+    search.Reset();
+    RasterRecord record;
+    std::vector<std::string> names;
+    while (search.FetchNext(record)) {
+        names.push_back(record.GetName());
+    }
+    return names;
+}
+
+class GeoTableTest : public ::testing::Test {
+protected:
+    std::string Path(const char* name) const { return m_folder.File(name); }
+    ScratchFolder m_folder{"rvtable"};
+};
+
+TEST_F(GeoTableTest, CreatedAndClosedWithoutRecordsIsTheTypedEmptyDatabase) {
+    GeoTable table;
+    ASSERT_TRUE(table.Create(Path("e.rvDB"), {100, 200, 300, 50}, 131072, {}));
+    uint8_t lowest = 1;
+    uint8_t highest = 1;
+    EXPECT_TRUE(table.GetCategories(lowest, highest));
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(highest, 255);
+    EXPECT_EQ(table.Close(), 1);
+    EXPECT_EQ(FileBytes(Path("e.rvDB")),
+              fixtures::EmptyRasterDatabaseBytes(131072, 100, 200, 300, 50));
+    ASSERT_TRUE(table.Open(Path("e.rvDB"), 0));
+    EXPECT_FALSE(table.GetCategories(lowest, highest));
+    EXPECT_EQ(lowest, 255);
+    EXPECT_EQ(highest, 0);
+    EXPECT_TRUE(Walk(table, 3).empty());
+    table.Close();
+}
+
+TEST_F(GeoTableTest, CreateRefusesReversedRectanglesAndInsertRefusesRecordsOutsideTheBounds) {
+    GeoTable table;
+    EXPECT_FALSE(table.Create(Path("r.rvDB"), {10, 0, 0, -5}, 4096, {}));
+    EXPECT_FALSE(table.Create(Path("r.rvDB"), {0, -5, 10, 0}, 4096, {}));
+    EXPECT_FALSE(table.Create(Path("r.rvDB"), {0, 10, 10, 0}, 4096, {1, 0}));
+    ASSERT_TRUE(table.Create(Path("r.rvDB"), {0, 10, 10, 0}, 131072, {}));
+    EXPECT_EQ(table.Insert(MakeRecord(1, {5, 11, 6, 5})), -1);
+    EXPECT_GE(table.Insert(MakeRecord(1, {0, 10, 10, 0})), 0);
+    EXPECT_GE(table.Insert(MakeRecord(1, {10, 10, 10, 10})), 0);
+    EXPECT_GE(table.Insert(MakeRecord(1, {0, 10, 10, 0}, 131008 - 18)), 0);
+    EXPECT_EQ(table.Insert(MakeRecord(1, {0, 10, 10, 0}, 131009 - 18)), -1);
+    EXPECT_EQ(table.Close(), 1);
+    GeoTable line;
+    EXPECT_TRUE(line.Create(Path("l.rvDB"), {5, 10, 5, 0}, 4096, {}));
+    line.Close();
+}
+
+// With 512-byte blocks four records of 118 bytes fill a leaf; the fifth splits it.
+TEST_F(GeoTableTest, AFullLeafSplitsInItsLongerAxis) {
+    struct Case {
+        GeoRect bounds;
+        GeoRect lowHalf;
+    };
+    for (const Case& c : {Case{{0, 3, 7, 0}, {0, 3, 3, 0}}, Case{{0, 3, 3, 0}, {0, 1, 3, 0}}}) {
+        GeoTable table;
+        ASSERT_TRUE(table.Create(Path("s.rvDB"), c.bounds, 512, {}));
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_GE(table.Insert(MakeRecord(2, {0, 0, 0, 0}, 100, static_cast<char>('a' + i))),
+                      0);
+        }
+        const GeoTreeNode* root = table.Tree(2).Root();
+        ASSERT_TRUE(root->left);
+        EXPECT_EQ(root->left->rect, c.lowHalf);
+        EXPECT_EQ(root->handle, -1) << "no record crosses the split line";
+        EXPECT_EQ(Walk(table, 2).size(), 5U);
+        table.Close();
+    }
+}
+
+TEST_F(GeoTableTest, ASplitNeverHappensAtMinusOne) {
+    GeoTable table;
+    ASSERT_TRUE(table.Create(Path("m.rvDB"), {-2, 1, 0, 0}, 512, {}));
+    FakeLogRecord* log = fixtures::FreshLogRecord();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_GE(table.Insert(MakeRecord(0, {0, 1, 0, 0}, 100)), 0);
+    }
+    const GeoTreeNode* root = table.Tree(0).Root();
+    ASSERT_TRUE(root->left);
+    EXPECT_EQ(root->left->rect.left, -2);
+    EXPECT_EQ(root->left->rect.right, -2);
+    EXPECT_EQ(root->right->rect.left, -1);
+    EXPECT_EQ(root->right->rect.right, 0);
+    if (log != nullptr) {
+        EXPECT_EQ(log->format, "Split bei -1 wurde verhindert");
+        EXPECT_EQ(log->level, 300);
+    }
+    table.Close();
+}
+
+TEST_F(GeoTableTest, ARecordCrossingTheSplitLineStaysInTheInnerNodesBlock) {
+    GeoTable table;
+    ASSERT_TRUE(table.Create(Path("x.rvDB"), {0, 3, 7, 0}, 512, {}));
+    ASSERT_GE(table.Insert(MakeRecord(4, {2, 1, 5, 0}, 100, 'x')), 0);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_GE(table.Insert(MakeRecord(4, {6, 1, 7, 0}, 100)), 0);
+    }
+    const GeoTreeNode* root = table.Tree(4).Root();
+    ASSERT_TRUE(root->left);
+    ASSERT_NE(root->handle, -1);
+    auto block = table.GetBlock(root->handle);
+    EXPECT_EQ(block->GetCount(), 1);
+    RasterRecord record;
+    record.Deserialize(block->Data() + 32, block->Header()->used - 32, 0);
+    EXPECT_EQ(record.GetName(), std::string(100, 'x'));
+    block.reset();
+    table.Close();
+}
+
+TEST_F(GeoTableTest, AFullLineShapedNodeChainsANewBlockInFront) {
+    GeoTable table;
+    ASSERT_TRUE(table.Create(Path("c.rvDB"), {0, 9, 0, 0}, 512, {}));
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_GE(table.Insert(MakeRecord(1, {0, 5, 0, 5}, 100, static_cast<char>('a' + i))), 0);
+    }
+    const std::vector<std::string> names = Walk(table, 1);
+    ASSERT_EQ(names.size(), 6U);
+    EXPECT_EQ(names[0], std::string(100, 'e'));
+    EXPECT_EQ(names[1], std::string(100, 'f'));
+    EXPECT_EQ(names[2], std::string(100, 'a'));
+    EXPECT_FALSE(table.Tree(1).Root()->left);
+    table.Close();
+}
+
+TEST_F(GeoTableTest, ATreeSplitOnceIsStoredInPreOrderAndLoadsItsHalves) {
+    LeafBlockCache cache;
+    ASSERT_TRUE(cache.Create(Path("t.rvDB"), 4096, 4));
+    std::vector<GeoTree> trees(256);
+    for (GeoTree& tree : trees) {
+        tree.SetRoot({0, 5, 20, 0}, -1);
+    }
+    trees[1].SplitNode({0, 5, 20, 0}, 7, {0, 5, 10, 0}, 8, {11, 5, 20, 0}, 9);
+    int32_t chain = -1;
+    {
+        BlockChainWriter writer(cache, -1);
+        chain = writer.FirstHandle();
+        GeoTreeIO io;
+        EXPECT_TRUE(io.WriteTrees(writer, 256, trees.data()));
+    }
+    {
+        ChainBlockRef block(cache, chain);
+        const std::vector<uint8_t> bytes(block.Data(), block.Data() + block.Header()->used);
+        EXPECT_EQ(static_cast<int32_t>(bytes.size()), 12 + 16 + 8 * 258);
+        const size_t tree1 = 28 + 8;
+        EXPECT_EQ(IntAt(bytes, tree1), 7);
+        EXPECT_EQ(IntAt(bytes, tree1 + 4), 10);
+        EXPECT_EQ(IntAt(bytes, tree1 + 8), 8);
+        EXPECT_EQ(IntAt(bytes, tree1 + 12), -1);
+        EXPECT_EQ(IntAt(bytes, tree1 + 16), 9);
+        EXPECT_EQ(IntAt(bytes, tree1 + 20), -1);
+    }
+    std::vector<GeoTree> loaded(256);
+    BlockChainReader reader(cache, chain);
+    GeoTreeIO io;
+    ASSERT_TRUE(io.LoadTrees(reader, 256, loaded.data()));
+    const GeoTreeNode* root = loaded[1].Root();
+    ASSERT_TRUE(root->left);
+    EXPECT_EQ(root->left->rect.right, 10);
+    EXPECT_EQ(root->right->rect.left, 11);
+    EXPECT_EQ(root->right->handle, 9);
+    cache.Close();
+}
+
+// A chain of n nodes: the root split, then always its right half.
+void GrowTree(GeoTree& tree, int64_t nodes) {
+    tree.SetRoot({0, 1, 1000000, 0}, -1);
+    GeoTreeNode* node = tree.Root();
+    for (int64_t n = 1; n + 2 <= nodes; n += 2) {
+        GeoRect r = node->rect;
+        node->left = std::make_unique<GeoTreeNode>();
+        node->right = std::make_unique<GeoTreeNode>();
+        node->left->parent = node->right->parent = node;
+        node->left->rect = {r.left, r.top, r.left, r.bottom};
+        node->right->rect = {r.left + 1, r.top, r.right, r.bottom};
+        node = node->right.get();
+    }
+}
+
+TEST_F(GeoTableTest, AWholeTreeGoesIntoOneBlockOrIsReplaced) {
+    struct Case {
+        int64_t nodes;
+        bool written;
+        bool secondBlock;
+    };
+    for (const Case& c : {Case{16381, true, true}, Case{16383, false, true}}) {
+        SCOPED_TRACE(c.nodes);
+        LeafBlockCache cache;
+        ASSERT_TRUE(cache.Create(Path("big.rvDB"), 131072, 4));
+        std::vector<GeoTree> trees(256);
+        for (GeoTree& tree : trees) {
+            tree.SetRoot({0, 1, 1000000, 0}, -1);
+        }
+        GrowTree(trees[0], c.nodes);
+        EXPECT_EQ(trees[0].StoredSize(), 8 * c.nodes);
+        int32_t chain = -1;
+        FakeLogRecord* log = fixtures::FreshLogRecord();
+        {
+            BlockChainWriter writer(cache, -1);
+            chain = writer.FirstHandle();
+            GeoTreeIO io;
+            EXPECT_EQ(io.WriteTrees(writer, 256, trees.data()), c.written);
+        }
+        if (!c.written && log != nullptr) {
+            EXPECT_EQ(log->format,
+                      "Bitte verwenden Sie eine neuere Datenversion, die auch grössere Bäume "
+                      "unterstützt");
+        }
+        {
+            ChainBlockRef first(cache, chain);
+            EXPECT_EQ(first.Header()->used == 28, c.secondBlock);
+        }
+        std::vector<GeoTree> loaded(256);
+        BlockChainReader reader(cache, chain);
+        GeoTreeIO io;
+        ASSERT_TRUE(io.LoadTrees(reader, 256, loaded.data()));
+        EXPECT_EQ(loaded[0].NodeCount(), c.written ? c.nodes : 1);
+        cache.Close();
+    }
+}
+
+TEST_F(GeoTableTest, AChainBrokenAfter100TreesLoadsThoseAndSaysSo) {
+    std::vector<uint8_t> bytes = fixtures::EmptyRasterDatabaseBytes(4096, 0, 10, 10, 0);
+    PatchInt(bytes, 16 * 512 + 4, 12 + 16 + 800);
+    PatchInt(bytes, 16 * 512 + 8, 5);
+    ASSERT_TRUE(fixtures::WriteFileBytes(Path("broken.rvDB"), bytes));
+    FakeLogRecord* log = fixtures::FreshLogRecord();
+    GeoTable table;
+    EXPECT_TRUE(table.Open(Path("broken.rvDB"), 0));
+    if (log != nullptr) {
+        EXPECT_EQ(log->format, "Es konnten nur 100 Trees geladen werden.");
+        EXPECT_EQ(log->level, 20);
+    }
+    EXPECT_TRUE(table.Tree(99).Root() != nullptr);
+    EXPECT_TRUE(table.Tree(100).Root() == nullptr);
+    table.Close();
+}
+
+TEST_F(GeoTableTest, AnotherVersionOrAMissingTreeChainFailsTheOpenAndClosesTheFile) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string logged;
+    };
+    std::vector<uint8_t> version = fixtures::EmptyRasterDatabaseBytes(4096, 0, 10, 10, 0);
+    std::vector<uint8_t> noTree = version;
+    // Entries from byte 12: FirstBatBlock 22, MaxBlockSize 21, FREE_BLOCK_LIST 24, TotalRect
+    // 30, Version 16, Categories 17, binaryTree 19 bytes. Version's first half becomes 1, and
+    // "binaryTree" is renamed.
+    const size_t versionValue = 12 + 22 + 21 + 24 + 30 + 12;
+    version[versionValue] = 1;
+    const size_t binaryTreeName = 12 + 22 + 21 + 24 + 30 + 16 + 17;
+    noTree[binaryTreeName] = 'B';
+    const std::string path = Path("v.rvDB");
+    for (const Case& c : {Case{"version 1,0", version,
+                               "Die Tabelle " + path +
+                                   " hat Version '1,0' und kann deshalb nicht gelesen werden\n"},
+                          Case{"no binaryTree", noTree, ""}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(fixtures::WriteFileBytes(path, c.bytes));
+        FakeLogRecord* log = fixtures::FreshLogRecord();
+        GeoTable table;
+        EXPECT_FALSE(table.Open(path, 0));
+        EXPECT_FALSE(table.IsOpen());
+        if (log != nullptr) {
+            EXPECT_EQ(log->level, 20);
+            if (!c.logged.empty()) {
+                EXPECT_EQ(log->format, c.logged);
+            }
+        }
+        GeoTable writer;
+        EXPECT_TRUE(writer.Create(path, {0, 1, 1, 0}, 4096, {}));
+        writer.Close();
+    }
+}
+
+} // namespace
+} // namespace rasterviewer

@@ -1,0 +1,161 @@
+#pragma once
+// OneToOneSearch: the one-to-one search of one leg over the open routing map data, as the
+// driver RunLegSearch runs it. It seeds both sides from the linked waypoints, expands settled
+// nodes over their links (following chains of nodes with a single continuation without the
+// heap), over ferry and piggy-back records and over teleporters, offers every improvement to
+// the meeting of the sides and rebuilds the leg's route from the calc fields of both sides.
+//
+// Costs are integers of the cost model; with the estimate on every stored cost holds its
+// node's potential. Results: 0, or -3201 (agency), -3202 "Invalid country code.", -3211
+// (a blocked start connection), -3231 "Internal error." (a calc field or seed missing during
+// the reconstruction), -3232 "Exceeded maximum cost." (logged on channel "Router" at level
+// 20). A link that the reconstruction finds blocked is logged ("Using blocked segment in
+// CalcHalfBaseList", level 30) and listed in the router's blocked-link list.
+//
+// The object lives for one leg on the router's thread; the router, the waypoints and the
+// router's calc-field agency must outlive it.
+
+#include "kernel/network/LinkerTypes.h"
+#include "routing/engine/BucketCalcFieldAgency.h"
+#include "routing/engine/EngineRoute.h"
+#include "routing/engine/GoalEstimate.h"
+#include "routing/engine/LegSearch.h"
+#include "routing/engine/Meeting.h"
+#include "routing/engine/RoadEditorLinkCursor.h"
+#include "routing/engine/RouterCursors.h"
+#include "routing/engine/SearchStart.h"
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace rtg {
+
+class CRouterImpl;
+
+// Called for every link the expansion accepts: (99, signed link index + 1 of the side, the
+// link's tile number, the country index + 1).
+using LinkCallback = std::function<void(int32_t, int32_t, int32_t, int32_t)>;
+
+class OneToOneSearch final : public LegSearchHooks, public SeedNetwork, public SameSegmentNetwork {
+public:
+    OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
+                   const Continuation& startContinuation, const CLinkDesc& start,
+                   const Continuation& destinationContinuation, const CLinkDesc& destination,
+                   const LinkCallback& callback, bool isDestTime);
+    OneToOneSearch(const OneToOneSearch&) = delete;
+    OneToOneSearch& operator=(const OneToOneSearch&) = delete;
+
+    // LegSearchHooks.
+    int32_t FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute& leg) override;
+    int32_t PrepareEstimate() override;
+    int32_t Seed(uint8_t side, bool targetsOnly, Heap& heap, std::vector<SeedListEntry>& seeds,
+                 const MeetingRecord& meeting) override;
+    int32_t EvaluateMeetingNodes(MeetingRecord& meeting) override;
+    CalcField* Field(const PriorityQueueElement& element) override;
+    uint32_t TileNumber(const PriorityQueueElement& element) override;
+    int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
+                   Heap& heap, MeetingRecord& meeting) override;
+    int32_t Reconstruct(const MeetingRecord& meeting, CEngineRoute& leg) override;
+
+    // SeedNetwork.
+    bool CountryIndex(uint16_t code, uint16_t& index) const override;
+    bool CountryAllowed(uint16_t countryIndex) const override;
+    uint8_t NodeFlags(const CUniqueID& node) override;
+    uint32_t TileFieldCount(const CUniqueID& node, bool chains) override;
+    void BuildChains(BucketCalcFieldAgency& agency, uint32_t first, const CUniqueID& node,
+                     uint8_t side) override;
+    bool LinkReference(const CUniqueID& node, const CUniqueID& segment,
+                       ChainLinkReference& reference) override;
+    bool PartialSegment(const CUniqueID& segment, const CUniqueID& node, uint8_t side,
+                        uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
+                        int16_t& staticMalus, int16_t& dynamicMalus, bool& against) override;
+    bool CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
+                         uint8_t side) override;
+    int32_t SeedPotential(const CUniqueID& node, uint8_t side) override;
+    void ReportTile(uint8_t side, uint32_t tileNumber) override;
+    int32_t ConnectionDurationMs(const CUniqueID& connection) override;
+
+    // SameSegmentNetwork.
+    bool Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
+                 CUniqueID& second) override;
+    int32_t TravelTime(const CUniqueID& segment, bool along, uint32_t length,
+                       int32_t startMs) override;
+    int16_t StaticMalus(const CUniqueID& segment, bool along) override;
+    int16_t DynamicMalus(const CUniqueID& segment, bool along) override;
+
+    // The driver's settings, whose k-best offset the estimate's preparation sets.
+    void SetSettings(LegSearchSettings* settings) { m_pSettings = settings; }
+
+    // Whether the leg's route gets node identifiers and geographic node identifiers.
+    void SetNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
+        m_bNodeIds = nodeIds;
+        m_bGeoNodeIds = geoNodeIds;
+    }
+
+private:
+    struct Target;
+    struct HalfRoute;
+
+    bool Chains() const;
+    int32_t EstimateAt(uint16_t countryIndex, uint32_t tile, uint16_t node);
+    // The side's field block of a tile, allocated when missing; 0 or the agency's code.
+    int32_t BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own, uint32_t& other);
+    // The cost of driving the link from the node cursor's node on side (u is its first node
+    // when uIsFirst), without estimate and turn terms; false when it may not be driven.
+    bool PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_t side, int64_t fromMs,
+                   int32_t& cost, int32_t& timeMs);
+    int32_t ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
+                           Heap& heap, MeetingRecord& meeting);
+    int32_t ExpandChain(RouterNodeCursor& v, uint32_t fieldIndex, uint8_t side, uint8_t& levelByte,
+                        Heap& heap, MeetingRecord& meeting);
+    int32_t ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side, bool ferries,
+                              Heap& heap, MeetingRecord& meeting);
+    // Relaxes field index fi (node v) to cost n entered by link reference (index, offset) with
+    // the kind; true when improved.
+    bool Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset, EEntryKind kind,
+               uint8_t side, uint16_t countryIndex, bool against, bool uTurnPermitted,
+               int64_t arrivalMs);
+    void OfferMeeting(const RouterNodeCursor& v, uint32_t fi, uint32_t own, uint32_t other,
+                      MeetingRecord& meeting);
+    int32_t Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi);
+    bool LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber, uint8_t& levelByte);
+
+    int32_t HalfRouteOf(uint8_t side, const MeetingRecord& meeting, const CLinkDesc& waypoint,
+                        CRouteLink& routeLink, HalfRoute& half);
+    int32_t FindSeed(uint8_t side, uint16_t countryIndex, uint32_t tile, uint16_t node,
+                     SeedListEntry& out) const;
+    void MakeRouteLink(const CLinkDesc& waypoint, const SeedListEntry& seed,
+                       CRouteLink& routeLink) const;
+    CalcField* ChooseChainField(RouterNodeCursor& node, CalcField* base,
+                                const RouterLinkCursor& outgoing, uint8_t side);
+    void ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link, bool along,
+                         int16_t staticMalus, int16_t dynamicMalus);
+
+    CRouterImpl& m_Router;
+    BucketCalcFieldAgency& m_Agency;
+    CalcInfo m_Config;
+    const Continuation& m_StartContinuation;
+    const CLinkDesc& m_Start;
+    const Continuation& m_DestinationContinuation;
+    const CLinkDesc& m_Destination;
+    const LinkCallback& m_Callback;
+    bool m_bIsDestTime;
+    bool m_bNodeIds = true;
+    bool m_bGeoNodeIds = false;
+    GoalEstimate m_Estimate;
+    std::vector<SeedListEntry>* m_pSeeds[2] = {nullptr, nullptr};
+    LegSearchSettings* m_pSettings = nullptr;
+    // Cursors that stay on their tiles from pop to pop, keeping the records locked.
+    RouterNodeCursor m_ExpandedNode;
+    RoadEditorLinkCursor m_PassLink;
+    RouterNodeCursor m_ChainCurrent;
+    RouterNodeCursor m_ChainNext;
+    RoadEditorLinkCursor m_ChainLink;
+    // The estimate of every node met, by country index, tile and node index.
+    std::unordered_map<uint64_t, int32_t> m_NodeEstimates;
+    uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
+};
+
+} // namespace rtg

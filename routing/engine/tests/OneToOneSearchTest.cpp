@@ -1,0 +1,810 @@
+// The one-to-one search over generated networks against the reference Dijkstra: for node pairs
+// of several seeds the exact modes (plain and goal-directed, one and two sides) find the
+// reference's optimum, their legs join node to node and pass the router's route check, and the
+// recomputed segments add up to the optimum with the reference path's length and links. The
+// k-best modes and the default set give valid routes never cheaper than the optimum.
+
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceRouting.h"
+#include "testing/RoadNetworkGenerator.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/tests/NetworkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+
+namespace {
+
+using fixtures::GeneratedNetwork;
+using fixtures::GeneratedNode;
+using rtg::CEngineRoute;
+using rtg::CRouterImpl;
+using rtg::RouterParameter;
+
+// A waypoint linked to a node (no approach, no partial segment).
+CLinkDesc NodeWaypoint(const GeneratedNode& node, int32_t type) {
+    CLinkDesc waypoint;
+    waypoint.m_nWaypointType = type;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltMainNode;
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
+    link.m_pLocationCoordinate =
+        std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
+    return waypoint;
+}
+
+// A waypoint linked onto a link at metres from its first node, with both partial lengths.
+CLinkDesc OnLink(const GeneratedNetwork& net, const fixtures::StoredEdge& stored, uint32_t edge,
+                 int32_t fromFirst, int32_t type) {
+    const fixtures::GeneratedEdge& e = net.edges[edge];
+    const GeneratedNode& a = net.nodes[e.from];
+    const GeneratedNode& b = net.nodes[e.to];
+    CLinkDesc waypoint;
+    waypoint.m_nWaypointType = type;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltSegment;
+    link.m_pElementId = std::make_unique<CUniqueID>(a.country, stored.tile, stored.index);
+    link.m_nNodeCount = 2;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
+    link.m_pRtgNodeIds[0] = CUniqueID(a.country, a.tile, a.index);
+    link.m_pRtgNodeIds[1] = CUniqueID(b.country, b.tile, b.index);
+    link.m_nLength1 = fromFirst;
+    link.m_nLength2 = static_cast<int32_t>(e.length) - fromFirst;
+    const double share = double(fromFirst) / e.length;
+    const LinkPoint point{a.x + share * (b.x - a.x), a.y + share * (b.y - a.y)};
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(point);
+    link.m_pLocationCoordinate = std::make_unique<LinkPoint>(point);
+    return waypoint;
+}
+
+rtg::CRouteDescription DescriptionOf(const CEngineRoute& leg) {
+    rtg::CRouteDescription description;
+    description.nodes = leg.m_pNodeIDs;
+    for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+        rtg::RouteDescriptionSegment segment;
+        segment.segment = s.id;
+        if ((s.flags & rtg::segmentflag::Ferry) != 0) {
+            segment.kind = rtg::RouteDescriptionSegment::kFerry;
+        } else if ((s.flags & rtg::segmentflag::Teleporter) != 0) {
+            segment.kind = rtg::RouteDescriptionSegment::kTeleporter;
+        } else {
+            segment.reverse = (s.flags & rtg::segmentflag::Along) == 0;
+        }
+        description.segments.push_back(segment);
+    }
+    return description;
+}
+
+// A network drawn by hand: nodes on a row of one tile (x in map units from the tile's origin),
+// links of class 4 with the lengths given.
+struct Drawn {
+    static constexpr int32_t kColumn = 4000;
+    static constexpr int32_t kRow = 1800;
+
+    GeneratedNetwork net;
+
+    uint32_t Node(int32_t x, int32_t y = 100, uint16_t country = 49) {
+        GeneratedNode node;
+        node.country = country;
+        node.x = kColumn * 254 + x;
+        node.y = kRow * 254 + y;
+        node.tile = static_cast<uint32_t>(node.x / 254) << 16 | static_cast<uint32_t>(node.y / 254);
+        for (const GeneratedNode& other : net.nodes) {
+            node.index += other.tile == node.tile && other.country == country ? 1 : 0;
+        }
+        net.nodes.push_back(node);
+        return static_cast<uint32_t>(net.nodes.size() - 1);
+    }
+    uint32_t Link(uint32_t from, uint32_t to, uint32_t length, uint16_t access = 0) {
+        fixtures::GeneratedEdge e;
+        e.from = from;
+        e.to = to;
+        e.networkClass = 4;
+        e.category = 2;
+        e.length = length;
+        e.accessWord = access;
+        net.edges.push_back(e);
+        return static_cast<uint32_t>(net.edges.size() - 1);
+    }
+    uint32_t Connection(uint32_t from, uint32_t to, uint8_t kind, uint32_t duration,
+                        uint32_t length) {
+        fixtures::GeneratedEdge e;
+        e.from = from;
+        e.to = to;
+        e.kind = kind;
+        e.duration = duration;
+        e.length = length;
+        net.edges.push_back(e);
+        return static_cast<uint32_t>(net.edges.size() - 1);
+    }
+    void Ban(uint32_t node, uint32_t fromEdge, uint32_t toEdge, uint8_t exemptions = 0) {
+        net.bans.push_back({node, fromEdge, toEdge, exemptions});
+    }
+};
+
+class OneToOneSearch : public ::testing::Test {
+protected:
+    void Open(uint64_t seed, uint32_t nodes) {
+        OpenNetwork(fixtures::GenerateRoadNetwork({.seed = seed, .nodeCount = nodes}),
+                    "s" + std::to_string(seed));
+    }
+    void OpenNetwork(GeneratedNetwork network, const std::string& prefix) {
+        RtgMapData::SetCurrent(nullptr);
+        m_set.reset();
+        m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        m_network = std::move(network);
+        m_stored.clear();
+        std::vector<WideString> names;
+        for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
+            std::string name(prefix + "c" + std::to_string(file.code));
+            std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
+            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
+                                         sections));
+            names.push_back(Wide(m_tree / name));
+        }
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
+        ASSERT_EQ(m_router.Init(m_set.get()), 0);
+        m_edgeOf.clear();
+        for (size_t e = 0; e < m_network.edges.size(); ++e) {
+            if (m_network.edges[e].kind == fixtures::edgekind::Link) {
+                m_edgeOf[uint64_t{m_stored[e].tile} << 16 | m_stored[e].index] =
+                    static_cast<uint32_t>(e);
+            }
+        }
+    }
+    static uint64_t Key(const rtg::CRouteSegment& segment) {
+        return (segment.flags & (rtg::segmentflag::Ferry | rtg::segmentflag::Teleporter)) != 0
+                   ? ~uint64_t{0}
+                   : uint64_t{segment.id.tile} << 16 | segment.id.index;
+    }
+    void TearDown() override {
+        m_router.Exit();
+        m_set.reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+
+    int32_t Price(uint32_t edge, bool along) const {
+        return fixtures::ReferenceLinkPrice(rtgtest::ReferenceOf(m_router.Params()),
+                                            m_network.edges[edge], along);
+    }
+    int32_t Route(uint32_t from, uint32_t to, CEngineRoute& leg) {
+        const CLinkDesc start = NodeWaypoint(m_network.nodes[from], 0);
+        const CLinkDesc destination = NodeWaypoint(m_network.nodes[to], 2);
+        const rtg::Continuation none;
+        return m_router.Calc1To1Intern(none, start, none, destination, leg, {});
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    GeneratedNetwork m_network;
+    std::vector<fixtures::StoredEdge> m_stored;
+    std::unique_ptr<RtgMapData> m_set;
+    CRouterImpl m_router;
+    std::map<uint64_t, uint32_t> m_edgeOf; // link (tile, index) -> edge
+};
+
+RouterParameter ExactParameters(int32_t mode) {
+    RouterParameter r;
+    r.RoutingMode = mode;
+    r.AstarAggressiveness = 1.0;
+    for (int16_t& scope : r.NetworkClassLevellingScope) {
+        scope = -1;
+    }
+    r.ConsiderBannedTurns = false;
+    return r;
+}
+
+TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
+    for (const uint64_t seed : {11U, 12U}) {
+        SCOPED_TRACE(seed);
+        Open(seed, 1500);
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        for (int i = 0; i < 25; ++i) {
+            pairs.emplace_back(pick(random), pick(random));
+        }
+        // Modes 0 and 2 also as searches from the destination alone (arrival time given).
+        for (const int32_t variant : {0, 1, 2, 3, 10, 12}) {
+            const int32_t mode = variant % 10;
+            SCOPED_TRACE(variant);
+            RouterParameter r = ExactParameters(mode);
+            r.m_bIsDestTime = variant >= 10;
+            ASSERT_EQ(m_router.SetParams(r), 0);
+            const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+            for (const auto& [from, to] : pairs) {
+                if (from == to) {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << from << " -> " << to);
+                const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                    m_network, reference, {{from, 0}}, {{to, 0}}, false);
+                CEngineRoute leg;
+                const int32_t result = Route(from, to, leg);
+                if (!path.found) {
+                    EXPECT_EQ(result, rtg::routererr::RouteNotFound);
+                    continue;
+                }
+                ASSERT_EQ(result, 0);
+                int64_t sum = 0;
+                for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+                    sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+                }
+                EXPECT_EQ(sum, path.cost);
+                if (mode < 2) {
+                    EXPECT_EQ(leg.m_nRouteCost, path.cost);
+                }
+                EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+                ASSERT_EQ(leg.m_pNodeIDs.size(), leg.m_pSegments.size() + 1);
+                const GeneratedNode& a = m_network.nodes[from];
+                const GeneratedNode& b = m_network.nodes[to];
+                EXPECT_EQ(leg.m_pNodeIDs.front(),
+                          (rtg::RouteElementId{a.country, a.tile, a.index}));
+                EXPECT_EQ(leg.m_pNodeIDs.back(), (rtg::RouteElementId{b.country, b.tile, b.index}));
+                if (path.unique) {
+                    EXPECT_EQ(leg.m_nTotalLength, path.length);
+                    ASSERT_EQ(leg.m_pSegments.size(), path.edges.size());
+                    for (size_t i = 0; i < path.edges.size(); ++i) {
+                        // A connection is named by the record at its departure end, which is
+                        // the stored one only when driven from its first node.
+                        const fixtures::GeneratedEdge& edge = m_network.edges[path.edges[i]];
+                        if (edge.kind != fixtures::edgekind::Link) {
+                            const uint8_t bit = edge.kind == fixtures::edgekind::Teleporter
+                                                    ? rtg::segmentflag::Teleporter
+                                                    : rtg::segmentflag::Ferry;
+                            EXPECT_NE(leg.m_pSegments[i].flags & bit, 0);
+                            continue;
+                        }
+                        EXPECT_EQ(leg.m_pSegments[i].id.tile, m_stored[path.edges[i]].tile);
+                        EXPECT_EQ(leg.m_pSegments[i].id.index, m_stored[path.edges[i]].index);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(OneToOneSearch, WithTurnBansTheCostsAreTheEdgeBasedReferences) {
+    Open(21, 1500);
+    std::mt19937 random(21);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (int i = 0; i < 15; ++i) {
+        pairs.emplace_back(pick(random), pick(random));
+    }
+    // Across banned turns: from the far end of the entering link to the far end of the leaving
+    // one.
+    const auto farEnd = [this](uint32_t edge, uint32_t node) {
+        const fixtures::GeneratedEdge& e = m_network.edges[edge];
+        return e.from == node ? e.to : e.from;
+    };
+    for (size_t i = 0; i < m_network.bans.size() && i < 40; ++i) {
+        const fixtures::GeneratedTurnBan& ban = m_network.bans[i];
+        pairs.emplace_back(farEnd(ban.fromEdge, ban.node), farEnd(ban.toEdge, ban.node));
+        // Starting or ending at a restricted node drives no turn there.
+        pairs.emplace_back(ban.node, farEnd(ban.toEdge, ban.node));
+        pairs.emplace_back(farEnd(ban.fromEdge, ban.node), ban.node);
+    }
+    int32_t changed = 0; // pairs whose optimum the bans change
+    int32_t exact = 0;
+    for (const int32_t mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        RouterParameter r = ExactParameters(mode);
+        r.ConsiderBannedTurns = true;
+        r.IgnoreFreeForEmergencyBannedTurns = true;
+        r.FreeForEmergencyBannedTurnsCost = 300;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+        fixtures::ReferenceTurnRules rules;
+        rules.considerBans = true;
+        rules.ignoreEmergency = true;
+        rules.emergencyCost = 300;
+        rules.uTurnCost = m_router.Params().EffectiveUTurnCost();
+        for (const auto& [from, to] : pairs) {
+            if (from == to) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << from << " -> " << to);
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPathWithTurns(
+                m_network, reference, rules, {{from, 0}}, {{to, 0}}, false);
+            const fixtures::ReferencePath free = fixtures::ReferenceShortestPath(
+                m_network, reference, {{from, 0}}, {{to, 0}}, false);
+            changed += free.cost != path.cost ? 1 : 0;
+            CEngineRoute leg;
+            const int32_t result = Route(from, to, leg);
+            if (!path.found) {
+                EXPECT_EQ(result, rtg::routererr::RouteNotFound);
+                continue;
+            }
+            ASSERT_EQ(result, 0);
+            // Labels are kept per entering link only at turn-restricted nodes, so a U-turn
+            // next to such a node can hide a dearer label that the edge-based search keeps:
+            // the route is never cheaper, and exact where the bans do not matter.
+            if (mode < 2) {
+                EXPECT_GE(leg.m_nRouteCost, path.cost);
+                if (free.cost == path.cost) {
+                    EXPECT_EQ(leg.m_nRouteCost, path.cost);
+                }
+            }
+            exact += leg.m_nRouteCost == path.cost ? 1 : 0;
+            // No turn of the route is banned unless an exemption lifts it.
+            for (size_t i = 0; i + 1 < leg.m_pSegments.size(); ++i) {
+                const auto in = m_edgeOf.find(Key(leg.m_pSegments[i]));
+                const auto out = m_edgeOf.find(Key(leg.m_pSegments[i + 1]));
+                if (in == m_edgeOf.end() || out == m_edgeOf.end()) {
+                    continue;
+                }
+                for (const fixtures::GeneratedTurnBan& ban : m_network.bans) {
+                    const GeneratedNode& at = m_network.nodes[ban.node];
+                    int64_t extra = 0;
+                    EXPECT_FALSE(ban.fromEdge == in->second && ban.toEdge == out->second &&
+                                 leg.m_pNodeIDs[i + 1] ==
+                                     (rtg::RouteElementId{at.country, at.tile, at.index}) &&
+                                 !fixtures::ReferenceTurnAllowed(rules, ban.exemptions, extra))
+                        << "banned turn at node " << ban.node;
+                }
+            }
+            EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+        }
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(exact, 0);
+}
+
+TEST_F(OneToOneSearch, KBestAndDefaultModesAreValidAndNeverCheaper) {
+    Open(13, 1500);
+    std::mt19937 random(13);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    const RouterParameter kStar = ExactParameters(4);
+    const RouterParameter kBiStar = ExactParameters(5);
+    const RouterParameter defaults;
+    for (const RouterParameter* r : {&kStar, &kBiStar, &defaults}) {
+        ASSERT_EQ(m_router.SetParams(*r), 0);
+        // The optimum of the same set with levelling off and the exact search.
+        RouterParameter exact = *r;
+        for (int16_t& scope : exact.NetworkClassLevellingScope) {
+            scope = -1;
+        }
+        exact.ConsiderBannedTurns = false;
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(exact);
+        for (int i = 0; i < 20; ++i) {
+            const uint32_t from = pick(random);
+            const uint32_t to = pick(random);
+            if (from == to) {
+                continue;
+            }
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                m_network, reference, {{from, 0}}, {{to, 0}}, false);
+            CEngineRoute leg;
+            const int32_t result = Route(from, to, leg);
+            if (result != 0) {
+                EXPECT_EQ(result, rtg::routererr::RouteNotFound);
+                continue;
+            }
+            ASSERT_TRUE(path.found);
+            int64_t sum = 0;
+            for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+                sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+            }
+            EXPECT_GE(sum, path.cost);
+            EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+        }
+    }
+}
+
+// A route that starts or ends at a turn-restricted node drives no turn there.
+TEST_F(OneToOneSearch, NoTurnAtAWaypointNode) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    const uint32_t ab = d.Link(a, b, 500);
+    const uint32_t bc = d.Link(b, c, 600);
+    d.Ban(b, ab, bc);
+    d.Ban(b, bc, ab);
+    OpenNetwork(d.net, "noturn");
+    for (const int32_t mode : {0, 1}) {
+        RouterParameter r = ExactParameters(mode);
+        r.ConsiderBannedTurns = true;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(b, c, leg), 0);
+        EXPECT_EQ(leg.m_nRouteCost, Price(bc, true));
+        ASSERT_EQ(Route(a, b, leg), 0);
+        EXPECT_EQ(leg.m_nRouteCost, Price(ab, true));
+        EXPECT_EQ(Route(a, c, leg), rtg::routererr::RouteNotFound);
+    }
+}
+
+// A ferry of 1800 s without stored length between two links, and a teleporter into the
+// second country: their prices, the blocking ferry malus and the segments they give.
+TEST_F(OneToOneSearch, FerriesAndTeleporters) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    const uint32_t twin = d.Node(240, 100, 43);
+    const uint32_t f = d.Node(250, 150, 43);
+    const uint32_t ab = d.Link(a, b, 300);
+    d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    const uint32_t ce = d.Link(c, e, 250);
+    d.Connection(e, twin, fixtures::edgekind::Teleporter, 0, 0);
+    const uint32_t tf = d.Link(twin, f, 400);
+    OpenNetwork(d.net, "ferry");
+    for (const int32_t mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        RouterParameter r = ExactParameters(mode);
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(a, e, leg), 0);
+        // 100 * 1800 / 36 = 5000 m; (1800 * 80 + 5000 * 20 / 10 + 5) / 10.
+        const int32_t ferry = 15400;
+        if (mode < 2) {
+            EXPECT_EQ(leg.m_nRouteCost, Price(ab, true) + ferry + Price(ce, true));
+        }
+        ASSERT_EQ(leg.m_pSegments.size(), 3U);
+        EXPECT_NE(leg.m_pSegments[1].flags & rtg::segmentflag::Ferry, 0);
+        EXPECT_EQ(leg.m_pSegments[1].length, 0);
+        EXPECT_EQ(leg.m_pSegments[1].time, 1800);
+        EXPECT_EQ(leg.m_pSegments[1].cost, ferry);
+        EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+
+        ASSERT_EQ(Route(a, f, leg), 0);
+        if (mode < 2) {
+            EXPECT_EQ(leg.m_nRouteCost,
+                      Price(ab, true) + ferry + Price(ce, true) + 1 + Price(tf, true));
+        }
+        ASSERT_EQ(leg.m_pSegments.size(), 5U);
+        EXPECT_NE(leg.m_pSegments[3].flags & rtg::segmentflag::Teleporter, 0);
+        EXPECT_EQ(leg.m_pSegments[3].cost, 0);
+        EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+        // Against the stored direction the backward side prices the record at the far end.
+        ASSERT_EQ(Route(f, a, leg), 0);
+        if (mode < 2) {
+            EXPECT_EQ(leg.m_nRouteCost,
+                      Price(ab, false) + ferry + Price(ce, false) + 1 + Price(tf, false));
+        }
+
+        r.FerryMalus = 2501;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        EXPECT_EQ(Route(a, e, leg), rtg::routererr::RouteNotFound);
+        r.FerryMalus = 0;
+        r.ForbiddenCountries = {43};
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        EXPECT_EQ(Route(a, f, leg), rtg::routererr::RouteNotFound);
+    }
+}
+
+// A cost above the largest one a calc field holds ends the search.
+TEST_F(OneToOneSearch, ExceedingTheMaximumCostEndsTheSearch) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    const uint32_t near = d.Node(150, 30);
+    const uint32_t after = d.Node(150, 170);
+    d.Link(a, b, 300);
+    // Three ferries at b, the second beyond the largest cost: the search ends at b even for
+    // the destination behind the cheap first one.
+    d.Connection(b, near, fixtures::edgekind::Ferry, 100, 0);
+    d.Connection(b, c, fixtures::edgekind::Ferry, 0xFFFFFF, 0xFFFFFF);
+    d.Connection(b, after, fixtures::edgekind::Ferry, 100, 0);
+    OpenNetwork(d.net, "maxcost");
+    RouterParameter r = ExactParameters(0);
+    r.FerryMalus = 400;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    CEngineRoute leg;
+    EXPECT_EQ(Route(a, c, leg), rtg::routererr::MaximumCostExceeded);
+    EXPECT_EQ(Route(a, near, leg), rtg::routererr::MaximumCostExceeded);
+    r.FerryMalus = 0;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    EXPECT_EQ(Route(a, near, leg), 0);
+}
+
+// Start and destination on one link: the direct connection is one partial segment; when the
+// link is a one-way against the way between them the search finds the detour around it.
+TEST_F(OneToOneSearch, OneLinkDirectlyOrAroundABlock) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(200);
+    const uint32_t c = d.Node(100, 200);
+    const uint32_t ab = d.Link(a, b, 1000);
+    d.Link(a, c, 900);
+    d.Link(c, b, 900);
+    OpenNetwork(d.net, "direct");
+    const GeneratedNode nc = m_network.nodes[c];
+    const GeneratedNetwork twoWay = m_network;
+    for (const int32_t mode : {0, 1, 3}) {
+        SCOPED_TRACE(mode);
+        OpenNetwork(twoWay, "twoway" + std::to_string(mode));
+        RouterParameter r = ExactParameters(mode);
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const CLinkDesc start = OnLink(m_network, m_stored[ab], ab, 300, 0);
+        const CLinkDesc destination = OnLink(m_network, m_stored[ab], ab, 700, 2);
+        const rtg::Continuation none;
+        CEngineRoute leg;
+        ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+        ASSERT_EQ(leg.m_pSegments.size(), 1U);
+        EXPECT_EQ(leg.m_pSegments[0].length, 400);
+        EXPECT_EQ(leg.m_pSegments[0].flags, rtg::segmentflag::Along |
+                                                rtg::segmentflag::PartialStart |
+                                                rtg::segmentflag::PartialDestination);
+        // Backwards along the link.
+        ASSERT_EQ(m_router.Calc1To1Intern(none, destination, none, start, leg, {}), 0);
+        ASSERT_EQ(leg.m_pSegments.size(), 1U);
+        EXPECT_EQ(leg.m_pSegments[0].length, 400);
+        EXPECT_EQ(leg.m_pSegments[0].flags & rtg::segmentflag::Along, 0);
+
+        r.AgainstOneWayMalus = 2501;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        m_network.edges[ab].accessWord = 1U << 12;
+        OpenNetwork(m_network, "oneway" + std::to_string(mode));
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+        // Back to a, around over c to b and back onto the link.
+        ASSERT_EQ(leg.m_pNodeIDs.size(), 5U);
+        EXPECT_EQ(leg.m_pNodeIDs[2], (rtg::RouteElementId{nc.country, nc.tile, nc.index}));
+        EXPECT_NE(leg.m_pSegments.front().flags & rtg::segmentflag::PartialStart, 0);
+        EXPECT_NE(leg.m_pSegments.back().flags & rtg::segmentflag::PartialDestination, 0);
+        EXPECT_EQ(leg.m_nTotalLength, 300 + 900 + 900 + 300);
+    }
+}
+
+// Alternatives as the engine bridge makes them: the links of the first route in an exception
+// list of malus 100 give a different route that costs at least as much.
+TEST_F(OneToOneSearch, AnAlternativeAroundTheFirstRoute) {
+    Open(31, 1500);
+    std::mt19937 random(31);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    int32_t compared = 0;
+    for (int i = 0; i < 15; ++i) {
+        const uint32_t from = pick(random);
+        const uint32_t to = pick(random);
+        ASSERT_EQ(m_router.ClearExceptionLists(), 0);
+        CEngineRoute first;
+        if (Route(from, to, first) != 0 || first.m_pSegments.size() < 4) {
+            continue;
+        }
+        rtg::CExceptionListElem list;
+        for (const rtg::RouteElementId& node : first.m_pNodeIDs) {
+            list.ids.push_back({node.country, node.tile, node.index});
+        }
+        list.count = static_cast<uint32_t>(list.ids.size());
+        list.malus = 100;
+        ASSERT_EQ(m_router.AddExceptionList(&list), 0);
+        CEngineRoute second;
+        ASSERT_EQ(Route(from, to, second), 0);
+        EXPECT_GE(second.m_nRouteCost, first.m_nRouteCost);
+        EXPECT_NE(second.m_pNodeIDs, first.m_pNodeIDs);
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+// A start at the end of a dead end, linked to that end alone: without banned turns the search
+// never turns there; with them the seed may turn at the U-turn cost.
+TEST_F(OneToOneSearch, DeadEndTurnsOnlyWithBannedTurnsConsidered) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t end = d.Node(100, 200);
+    const uint32_t ab = d.Link(a, b, 500);
+    const uint32_t spur = d.Link(b, end, 600);
+    OpenNetwork(d.net, "deadend");
+    CLinkDesc start = OnLink(m_network, m_stored[spur], spur, 400, 0);
+    // Only the dead end's node is seeded, 200 m from the point.
+    CStandardLinkDesc& link = start.m_pLinkList[0];
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds[0] = link.m_pRtgNodeIds[1];
+    link.m_nLength1 = 200;
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[a], 2);
+    const rtg::Continuation none;
+    for (const int32_t mode : {0, 1}) {
+        RouterParameter r = ExactParameters(mode);
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        CEngineRoute leg;
+        EXPECT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}),
+                  rtg::routererr::RouteNotFound);
+        r.ConsiderBannedTurns = true;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+        // The point to the end, back over the whole spur, then to a.
+        EXPECT_GE(leg.m_nRouteCost,
+                  Price(spur, false) + Price(ab, false) + m_router.Params().EffectiveUTurnCost());
+        ASSERT_EQ(leg.m_pSegments.size(), 3U);
+        EXPECT_EQ(leg.m_pSegments[0].length, 200);
+        EXPECT_EQ(leg.m_pSegments[1].length, 600);
+    }
+}
+
+// Banned turns with exemptions: a ban for trucks does not hold for a car; a ban lifted for
+// emergency vehicles costs its extra cost when ignored, and forces the detour otherwise.
+TEST_F(OneToOneSearch, BannedTurnExemptions) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(190);
+    const uint32_t x = d.Node(100, 250);
+    const uint32_t ab = d.Link(a, b, 500);
+    const uint32_t bc = d.Link(b, c, 500);
+    const uint32_t ax = d.Link(a, x, 1500);
+    const uint32_t xc = d.Link(x, c, 1500);
+    d.Ban(b, ab, bc, 0x01);
+    const GeneratedNetwork truckBan = d.net;
+    d.net.bans.back().exemptions = 0x04;
+    const GeneratedNetwork emergencyBan = d.net;
+
+    OpenNetwork(truckBan, "truckban");
+    RouterParameter r = ExactParameters(1);
+    r.ConsiderBannedTurns = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const int32_t straight = Price(ab, true) + Price(bc, true);
+    const int32_t detour = Price(ax, true) + Price(xc, true);
+    ASSERT_LT(straight + 300, detour);
+    CEngineRoute leg;
+    ASSERT_EQ(Route(a, c, leg), 0);
+    EXPECT_EQ(leg.m_nRouteCost, straight);
+    RouterParameter truck = r;
+    truck.VehicleType = 1;
+    ASSERT_EQ(m_router.SetParams(truck), 0);
+    ASSERT_EQ(Route(a, c, leg), 0);
+    EXPECT_EQ(leg.m_nRouteCost, Price(ax, true) + Price(xc, true));
+
+    OpenNetwork(emergencyBan, "emergencyban");
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    ASSERT_EQ(Route(a, c, leg), 0);
+    EXPECT_EQ(leg.m_nRouteCost, detour);
+    r.IgnoreFreeForEmergencyBannedTurns = true;
+    r.FreeForEmergencyBannedTurnsCost = 300;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    ASSERT_EQ(Route(a, c, leg), 0);
+    EXPECT_EQ(leg.m_nRouteCost, straight + 300);
+    // Without banned turns considered the ban is not looked at.
+    r.ConsiderBannedTurns = false;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    ASSERT_EQ(Route(a, c, leg), 0);
+    EXPECT_EQ(leg.m_nRouteCost, straight);
+}
+
+// A start linked onto a ferry: the route begins with the connection from its departure node.
+TEST_F(OneToOneSearch, StartOnAConnection) {
+    Drawn d;
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    const uint32_t ferry = d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    const uint32_t ce = d.Link(c, e, 250);
+    OpenNetwork(d.net, "onferry");
+    const GeneratedNode& nb = m_network.nodes[b];
+    const GeneratedNode& nc = m_network.nodes[c];
+    CLinkDesc start;
+    start.m_nWaypointType = 0;
+    start.m_nLinkCount = 1;
+    start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = start.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltCombinedTransport;
+    link.m_pElementId =
+        std::make_unique<CUniqueID>(nb.country, m_stored[ferry].tile, m_stored[ferry].index);
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    link.m_pRtgNodeIds[0] = CUniqueID(nc.country, nc.tile, nc.index);
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(nc.x), double(nc.y)});
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[e], 2);
+    const rtg::Continuation none;
+    RouterParameter r = ExactParameters(1);
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    CEngineRoute leg;
+    ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+    ASSERT_EQ(leg.m_pSegments.size(), 2U);
+    EXPECT_NE(leg.m_pSegments[0].flags & rtg::segmentflag::Ferry, 0);
+    EXPECT_EQ(leg.m_pSegments[0].time, 1800);
+    EXPECT_EQ(leg.m_pSegments[0].cost, 15400);
+    EXPECT_EQ(leg.m_pNodeIDs.front(), (rtg::RouteElementId{nb.country, nb.tile, nb.index}));
+    EXPECT_EQ(leg.m_pSegments[1].cost, Price(ce, true));
+    EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+    r.FerryMalus = 2501;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    EXPECT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}),
+              rtg::routererr::RouteNotFound);
+}
+
+// A layer access without road-editor data whose vehicle table switches one code on.
+class CodeLayer final : public rtg::LayerAccess {
+public:
+    explicit CodeLayer(int32_t code) {
+        rtg::AttributeValueTable table;
+        table.segments[static_cast<size_t>(code)].active = true;
+        SetAttributeValues(table);
+    }
+    const uint8_t* GetSegmentAttributes(uint16_t, uint32_t, uint16_t) override { return nullptr; }
+};
+
+// A route over a one-way driven against it, taken at the additional blocking cost: the link
+// goes into the blocked-link list with the car code and its access state when the layer's
+// table switches the car code on, and stays out of it otherwise.
+TEST_F(OneToOneSearch, BlockedLinksOfTheRoute) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t ab = d.Link(a, b, 500, 1U << 12);
+    OpenNetwork(d.net, "blocked");
+    RouterParameter r = ExactParameters(1);
+    r.AgainstOneWayMalus = 2501;
+    r.m_enableAdditionalBlockingCost = true;
+    r.m_additionalBlockingCost = 50000;
+    for (const int32_t code : {5, 6}) {
+        SCOPED_TRACE(code);
+        CodeLayer layer(code);
+        ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        m_router.BlockedLinks().clear();
+        CEngineRoute leg;
+        ASSERT_EQ(Route(a, b, leg), 0);
+        EXPECT_GT(leg.m_nRouteCost, 50000);
+        if (code == 5) {
+            ASSERT_EQ(m_router.BlockedLinks().size(), 1U);
+            const rtg::RouteConstraintViolation& v = m_router.BlockedLinks()[0];
+            EXPECT_EQ(v.codeRecord.code, 5);
+            EXPECT_EQ(v.codeRecord.value, 1);
+            EXPECT_EQ(v.codeRecord.againstDirection, 0);
+            EXPECT_EQ(v.segment.tile, m_stored[ab].tile);
+            EXPECT_EQ(v.segment.index, m_stored[ab].index);
+        } else {
+            EXPECT_TRUE(m_router.BlockedLinks().empty());
+        }
+        ASSERT_EQ(m_router.ClearLayerAccess(), 0);
+    }
+}
+
+// A waypoint with two descriptions that both seed one node: the cheaper seed's description
+// becomes the route link and gives the partial start segment.
+TEST_F(OneToOneSearch, TheCheaperOfTwoSeedsOnANodeStartsTheRoute) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(190);
+    const uint32_t e = d.Node(100, 250);
+    const uint32_t ab = d.Link(a, b, 500);
+    const uint32_t bc = d.Link(b, c, 500);
+    d.Link(b, e, 500);
+    OpenNetwork(d.net, "twoseeds");
+    CLinkDesc onAb = OnLink(m_network, m_stored[ab], ab, 400, 0); // 100 m from b
+    CLinkDesc onBc = OnLink(m_network, m_stored[bc], bc, 50, 0);  // 50 m from b
+    CLinkDesc start;
+    start.m_nWaypointType = 0;
+    start.m_nLinkCount = 2;
+    start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(2);
+    start.m_pLinkList[0] = onAb.m_pLinkList[0];
+    start.m_pLinkList[1] = onBc.m_pLinkList[0];
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[e], 2);
+    const rtg::Continuation none;
+    for (const int32_t mode : {0, 1}) {
+        ASSERT_EQ(m_router.SetParams(ExactParameters(mode)), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+        EXPECT_EQ(leg.m_RouteLinks[0].linkedX,
+                  static_cast<int32_t>(start.m_pLinkList[1].m_pLinkPoint->x));
+        ASSERT_EQ(leg.m_pSegments.size(), 2U);
+        EXPECT_EQ(leg.m_pSegments[0].length, 50);
+        EXPECT_EQ(leg.m_pSegments[0].id.index, m_stored[bc].index);
+        EXPECT_NE(leg.m_pSegments[0].flags & rtg::segmentflag::PartialStart, 0);
+    }
+}
+
+} // namespace
