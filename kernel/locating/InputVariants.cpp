@@ -135,8 +135,7 @@ void BuildSwapAndSplitVariants(SearchInput& input, const CSearchSettings& settin
     if (settings.TownMode) {
         return;
     }
-    LanguageText a{input.City.StandardWords().Join(),
-                   static_cast<int16_t>(input.City.Language())};
+    LanguageText a{input.City.StandardWords().Join(), static_cast<int16_t>(input.City.Language())};
     LanguageText b{input.City2.StandardWords().Join(),
                    static_cast<int16_t>(input.City2.Language())};
     const int32_t mode = settings.SwapAndSplitMode;
@@ -158,14 +157,14 @@ void BuildSwapAndSplitVariants(SearchInput& input, const CSearchSettings& settin
         const int32_t k = city2Empty ? j : n - j; // the number of words that go to City2
         if ((mode & kSplitBit) != 0) {
             const int32_t cityWords = n - k;
-            a.Text = cityWords == 0 ? Utf8String()
-                                    : FromBytes(joined.substr(spans[0].first,
-                                                              spans[cityWords - 1].second -
-                                                                  spans[0].first));
-            b.Text = k == 0 ? Utf8String()
-                            : FromBytes(joined.substr(spans[cityWords].first,
-                                                      spans[n - 1].second -
-                                                          spans[cityWords].first));
+            a.Text = cityWords == 0
+                         ? Utf8String()
+                         : FromBytes(joined.substr(spans[0].first,
+                                                   spans[cityWords - 1].second - spans[0].first));
+            b.Text = k == 0
+                         ? Utf8String()
+                         : FromBytes(joined.substr(spans[cityWords].first,
+                                                   spans[n - 1].second - spans[cityWords].first));
         }
         const bool asEntered = (k == 0 && b.Text.IsEmpty()) || (k == n && a.Text.IsEmpty());
         builder.Add(a, b, asEntered ? 0 : split, asEntered ? kEntered : kSplit);
@@ -237,9 +236,9 @@ int32_t BuildStreetHouseNumberVariants(SearchInput& input, CSearchSettings& sett
     Utf8String first;
     Utf8String second;
     bool twoNumbers = false;
-    if (text.DetectRanges && preprocessor.SplitHouseNumberRange(street, houseNumber, rangeStreet,
-                                                                first, second, twoNumbers) !=
-                                 kNoHouseNumber) {
+    if (text.DetectRanges &&
+        preprocessor.SplitHouseNumberRange(street, houseNumber, rangeStreet, first, second,
+                                           twoNumbers) != kNoHouseNumber) {
         range = true;
         street = rangeStreet;
     }

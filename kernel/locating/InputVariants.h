@@ -31,9 +31,9 @@ struct VariantTools {
 struct StreetVariantInput {
     Utf8String Street;
     Utf8String HouseNumber;
-    bool SplitHouseNumber = false;   // "Street.SplitHNr"
+    bool SplitHouseNumber = false;    // "Street.SplitHNr"
     int32_t HouseNumberPosition = -1; // "Street.HNrPosition"
-    bool DetectRanges = false;       // "HNr.DetectRanges"
+    bool DetectRanges = false;        // "HNr.DetectRanges"
 };
 
 // A country text the first region searches look for, with the word classification they use.

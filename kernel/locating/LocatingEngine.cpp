@@ -73,8 +73,7 @@ int32_t CLocatingEngineImpl::RunSearch(int32_t& count) {
     CLocatingStatistics& statistics = GetLocatingStatistics();
     statistics.Reset();
     const uint64_t start = SearchMilliseconds();
-    LogFormat(kChannel, loglevel::Info, "Start new search %s",
-              std::string(83, '-').c_str());
+    LogFormat(kChannel, loglevel::Info, "Start new search %s", std::string(83, '-').c_str());
     const int32_t init = m_scheduler.Init(&m_databaseList, &m_searchParameters, &m_inputAddress);
     if (init != 0) {
         LogFormat(kChannel, loglevel::Error, "Couldn't initialize Search class");
@@ -89,8 +88,7 @@ int32_t CLocatingEngineImpl::RunSearch(int32_t& count) {
         return 0;
     }
     bool aggregate = false;
-    if (m_searchParameters.GetBool(Utf8String("Postcode.Aggregate"), aggregate) == 0 &&
-        aggregate) {
+    if (m_searchParameters.GetBool(Utf8String("Postcode.Aggregate"), aggregate) == 0 && aggregate) {
         list->AggregatePostcodes();
     }
     list->Sort(m_sortingOrder);

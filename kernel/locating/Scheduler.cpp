@@ -21,7 +21,7 @@ constexpr int32_t kOutsidePhoneticsMissing = -4203;
 
 // The texts of the input address as the search input reads them.
 void CopyInputAddress(const CInputAddressSet& from, AddressInputObject& to) {
-    static const char* const kFields[] = {"Country", "State",   "City",    "City2",
+    static const char* const kFields[] = {"Country",    "State",  "City",    "City2",
                                           "PostalCode", "Street", "HouseNr", "Address"};
     for (const char* field : kFields) {
         Utf8String value;
@@ -98,9 +98,9 @@ int32_t CScheduler::Run(CResultList*& result) {
     AddressInputObject input;
     CopyInputAddress(*m_pInputAddress, input);
     CAddressDatabase* first = nullptr;
-    CPreprocessor& preprocessor =
-        m_pDatabases->GetFirstDatabase(first) == 0 && first != nullptr ? first->Preprocessor()
-                                                                       : m_preprocessor;
+    CPreprocessor& preprocessor = m_pDatabases->GetFirstDatabase(first) == 0 && first != nullptr
+                                      ? first->Preprocessor()
+                                      : m_preprocessor;
     m_input.TransferInput(mode, input, preprocessor, options);
     if (formatRead != 0) {
         return formatRead;
@@ -131,7 +131,10 @@ int32_t CScheduler::Run(CResultList*& result) {
         code = ProcessTasks();
         m_queue.Clear();
         if (code == 0) {
-            result = &m_resultList;
+            code = ProcessResults(town);
+            if (code == 0) {
+                result = &m_resultList;
+            }
         }
         m_factory.Reset();
     }
@@ -188,6 +191,18 @@ int32_t CScheduler::StartSearch(int32_t inputMode) {
         }
     }
     return 0;
+}
+
+int32_t CScheduler::ProcessResults(bool town) {
+    try {
+        ReadResultProcessingSettings(*m_pParameters, town, m_settings, m_resultSettings,
+                                     &m_resultList);
+        m_chain.Run(&m_input, m_resultList, m_resultSettings);
+        return 0;
+    } catch (const std::exception&) {
+        LogFormat(kChannel, loglevel::Info, "EXCEPTION in ResultListProcessor----------------");
+        return kException;
+    }
 }
 
 int32_t CScheduler::ProcessTasks() {

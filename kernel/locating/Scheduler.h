@@ -14,6 +14,7 @@
 #include "kernel/locating/LocatingStatistics.h"
 #include "kernel/locating/Preprocessor.h"
 #include "kernel/locating/ResultList.h"
+#include "kernel/locating/ResultListChain.h"
 #include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/TaskFactory.h"
@@ -35,8 +36,9 @@ public:
     int32_t Init(CAddressDatabaseList* databases, CLocatingParameters* parameters,
                  CInputAddressSet* inputAddress);
     // One search. result is the scheduler's list when the task loop ended normally, else
-    // null. Codes: 0; -4020 without a database; -4101 for an exception in the task loop; the
-    // code of a failed settings read.
+    // null. The result list filter chain runs over the list. Codes: 0; -4020 without a
+    // database; -4101 for an exception in the task loop or the filter chain; the code of a
+    // failed settings read.
     int32_t Run(CResultList*& result);
     // Both time limits to 0: a running search stops before its next task. Any thread.
     void StopSearch() noexcept;
@@ -60,6 +62,8 @@ protected:
     virtual int32_t StartSearch(int32_t inputMode);
     // The task loop; 0, or -4101 after an exception.
     int32_t ProcessTasks();
+    // Filters the result list; 0, or -4101 after an exception.
+    int32_t ProcessResults(bool town);
 
 private:
     // The hook for an outside phonetic preprocessor, which this system does not have.
@@ -73,9 +77,11 @@ private:
     CResultList m_resultList;
     TaskQueue m_queue;
     CSearchSettings m_settings;
+    CResultProcessingSettings m_resultSettings;
     CLocatingTaskFactory m_factory;
     FollowUpSource* m_pFactory = &m_factory;
     CPreprocessor m_preprocessor;
+    ResultListChain m_chain{&m_preprocessor};
     SearchTimer m_timer;
     // The databases already switched to the built-in phonetics, by address.
     std::set<const CAddressDatabase*> m_switchedDatabases;

@@ -1,5 +1,7 @@
 #include "kernel/locating/TaskFactory.h"
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <type_traits>
 
@@ -86,6 +88,52 @@ std::vector<StateAlternative> BuildStateAlternatives(const SearchInput& input,
 }
 
 } // namespace
+
+bool IsShortOrHasDigit(const Utf8String& text) {
+    const char* bytes = text.CStr();
+    if (bytes == nullptr || std::strlen(bytes) < 3) {
+        return true;
+    }
+    return std::strpbrk(bytes, "0123456789") != nullptr;
+}
+
+int32_t MergePostcodeWords(WordList& words) {
+    const int32_t count = words.Count();
+    int32_t found = count;
+    for (int32_t i = 0; i < count; ++i) {
+        const AddressFieldSet fields = words[i].fields;
+        if (!fields.HasPostcode()) {
+            continue;
+        }
+        if (IsShortOrHasDigit(words[i].text) || fields == AddressFieldSet::P()) {
+            found = i;
+            break;
+        }
+    }
+    if (found == count) {
+        return count;
+    }
+    for (int32_t i = 0; i < found; ++i) {
+        words[i].fields.SetPostcode(false);
+    }
+    WordRecord& joined = words[found];
+    joined.fields = AddressFieldSet::P();
+    int32_t next = found + 1;
+    while (next < count && joined.text.Length() <= 10 && words[next].fields.HasPostcode()) {
+        const WordRecord& merged = words[next];
+        joined.text.Append(" ");
+        joined.text.Append(merged.text);
+        joined.affix = joined.affix && merged.affix;
+        joined.numeric = joined.numeric && merged.numeric;
+        joined.weight = std::max(joined.weight, merged.weight);
+        ++next;
+    }
+    for (int32_t i = next; i < count; ++i) {
+        words[i].fields.SetPostcode(false);
+    }
+    words.Erase(found + 1, next);
+    return found;
+}
 
 void CLocatingTaskFactory::Bind(SearchInput* input, CSearchSettings* settings, CResultList* list,
                                 SearchTimer* timer) noexcept {
@@ -191,16 +239,15 @@ void CLocatingTaskFactory::CreateStreetSearches(IndexSearchTask& task, int32_t s
     }
     for (StreetInputField* combination : combinations) {
         CreateLevelSearches<StreetSearchTask>(
-            task, &combination->Street, AddPenalty(combination->ExtraPenalty, stepPenalty),
-            method, multiword, combination->CombinationMode, combination);
+            task, &combination->Street, AddPenalty(combination->ExtraPenalty, stepPenalty), method,
+            multiword, combination->CombinationMode, combination);
     }
 }
 
 void CLocatingTaskFactory::CreateHouseNumberSearches(IndexSearchTask& task, CAddressField* field,
                                                      StreetInputField* streetInput) {
     const IndexHitSet* hits = HitsOf(task);
-    if (hits == nullptr || field == nullptr ||
-        (field->IsEmpty() && !m_pSettings->ReturnAllHNr)) {
+    if (hits == nullptr || field == nullptr || (field->IsEmpty() && !m_pSettings->ReturnAllHNr)) {
         return;
     }
     const int32_t penalty = m_pSettings->PenaltyHouseNumberSearch;
@@ -349,8 +396,7 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
                 }
             };
             create(static_cast<CitySearchTask*>(nullptr), variant->Town, method.city);
-            create(static_cast<GlobalCity2SearchTask*>(nullptr), variant->TownPart,
-                   method.city2);
+            create(static_cast<GlobalCity2SearchTask*>(nullptr), variant->TownPart, method.city2);
         }
     }
     return 0;
@@ -388,10 +434,9 @@ int32_t CLocatingTaskFactory::CreateCityFollowUps(CitySearchTask& task) {
         }
         CreateStreetSearches(task, method.street, method.bit, method.multiword);
         if (method.postcode != CTask::kInfinite) {
-            CreateLevelSearches<PostcodeSearchTask>(task, &m_pInput->Postcode, method.postcode,
-                                                    method.bit, false,
-                                                    task.StreetHNrCombinationMode(),
-                                                    task.StreetInput());
+            CreateLevelSearches<PostcodeSearchTask>(
+                task, &m_pInput->Postcode, method.postcode, method.bit, false,
+                task.StreetHNrCombinationMode(), task.StreetInput());
         }
         CreateLevelSearches<City2SearchTask>(task, city2, method.city2, method.bit,
                                              method.multiword, task.StreetHNrCombinationMode(),
@@ -484,15 +529,19 @@ int32_t CLocatingTaskFactory::CreateGetCityHandleFollowUps(GetCityHandleTask& ta
 int32_t CLocatingTaskFactory::CreateGetDataFollowUps(GetDataTask& task) {
     const bool flag = task.IsTownLevel();
     size_t collected = task.ExtraResults().size();
-    if (collected == 0) {
+    const auto rate = [&] {
         RateResultTask* created = nullptr;
-        Create(task, 0, kRateResultBonus, created, flag);
+        if (Create(task, 0, kRateResultBonus, created, flag) == 0) {
+            created->AttachInput(m_pInput);
+        }
+    };
+    if (collected == 0) {
+        rate();
         return 0;
     }
     while (collected-- > 0) {
         task.TakeLastExtraResult();
-        RateResultTask* created = nullptr;
-        Create(task, 0, kRateResultBonus, created, flag);
+        rate();
     }
     return 0;
 }
@@ -519,8 +568,8 @@ int32_t CLocatingTaskFactory::VisitRateResult(RateResultTask& task) {
     return 0;
 }
 
-int32_t CLocatingTaskFactory::CreateExtendedPostcodeFollowUps(
-    ExtendedPostcodeSearchTask& /*task*/) {
+int32_t
+CLocatingTaskFactory::CreateExtendedPostcodeFollowUps(ExtendedPostcodeSearchTask& /*task*/) {
     return 0;
 }
 
@@ -528,17 +577,17 @@ int32_t CLocatingTaskFactory::CreateCrossingFollowUps(CrossingSearchTask& /*task
     return 0;
 }
 
-int32_t CLocatingTaskFactory::CreateTownCrossingStreetFollowUps(
-    CrossingStreetCombinerTask& /*task*/) {
+int32_t
+CLocatingTaskFactory::CreateTownCrossingStreetFollowUps(CrossingStreetCombinerTask& /*task*/) {
     return 0;
 }
 
-int32_t CLocatingTaskFactory::CreateCityCrossingStreetFollowUps(
-    CrossingStreetSearchTask& /*task*/) {
+int32_t
+CLocatingTaskFactory::CreateCityCrossingStreetFollowUps(CrossingStreetSearchTask& /*task*/) {
     return 0;
 }
 
-int32_t CLocatingTaskFactory::CreateMultifieldTownLevelFollowUps(
-    MultifieldTownLevelSearchTask& /*task*/) {
+int32_t
+CLocatingTaskFactory::CreateMultifieldTownLevelFollowUps(MultifieldTownLevelSearchTask& /*task*/) {
     return 0;
 }

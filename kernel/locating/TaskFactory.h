@@ -19,6 +19,7 @@
 #include "kernel/locating/TaskPenalties.h"
 #include "kernel/locating/TaskQueue.h"
 #include "kernel/locating/TemporaryResultAddress.h"
+#include "kernel/locating/WordList.h"
 
 class CAddressField;
 class CResultList;
@@ -28,6 +29,15 @@ class SearchTimer;
 struct CSearchSettings;
 struct IndexHit;
 struct StreetInputField;
+
+// True when the text has fewer than 3 bytes or holds a decimal digit.
+bool IsShortOrHasDigit(const Utf8String& text);
+// Joins the postcode words of a single-line input into one: the first word that may be a
+// postcode and is short, holds a digit or can only be a postcode keeps only the postcode role
+// and takes up the following postcode words while it has at most 10 characters; every other
+// word loses the postcode role. The position of the joined word, or Count() when no word
+// qualified.
+int32_t MergePostcodeWords(WordList& words);
 
 // The extra penalty of the follow-ups of an input without a state when states are checked.
 inline constexpr int32_t kNoStatePenalty = 50000000;

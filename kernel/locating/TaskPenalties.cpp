@@ -94,8 +94,8 @@ int32_t ApplyHit(const HitApplication& context, CSearchTask& task, const IndexHi
     return 0;
 }
 
-int32_t ApplyHitForTownTask(const HitApplication& context, CSearchTask& task,
-                            const IndexHit& hit, int32_t stepPenalty) {
+int32_t ApplyHitForTownTask(const HitApplication& context, CSearchTask& task, const IndexHit& hit,
+                            int32_t stepPenalty) {
     if (!IsTownTask(task)) {
         return ApplyHit(context, task, hit, stepPenalty);
     }

@@ -39,8 +39,8 @@ int32_t ApplyHit(const HitApplication& context, CSearchTask& task, const IndexHi
 // As ApplyHit for every task kind but the multi-field town-level and town street searches; for
 // those the hit goes to the town-level or street slot (by the hit's field type in the
 // single-field modes, which first empty both) and the penalty is the town or street penalty.
-int32_t ApplyHitForTownTask(const HitApplication& context, CSearchTask& task,
-                            const IndexHit& hit, int32_t stepPenalty);
+int32_t ApplyHitForTownTask(const HitApplication& context, CSearchTask& task, const IndexHit& hit,
+                            int32_t stepPenalty);
 // A crossing street search's hits travel on as one set: a copy becomes the task's crossing
 // street set and the current penalty 0. -4504 when the step penalty is -1.
 int32_t ApplyHitSet(const HitApplication& context, CSearchTask& task, const IndexHitSet& hits,

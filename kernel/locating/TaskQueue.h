@@ -26,8 +26,7 @@ public:
     FollowUpSource& operator=(const FollowUpSource&) = delete;
     virtual ~FollowUpSource() = default;
 
-    virtual int32_t CreateFollowUpTasks(CTask& task,
-                                        std::vector<std::unique_ptr<CTask>>& list) = 0;
+    virtual int32_t CreateFollowUpTasks(CTask& task, std::vector<std::unique_ptr<CTask>>& list) = 0;
 };
 
 class TaskQueue {

@@ -57,8 +57,8 @@ struct VariantFixture {
             Utf8String number;
             field->HouseNumber.GetUnprocessedText(number);
             combinations.push_back(std::to_string(field->CombinationMode) + " " +
-                                   Text(field->Street.ProcessedText()) + "|" + Text(number) +
-                                   " " + std::to_string(field->ExtraPenalty));
+                                   Text(field->Street.ProcessedText()) + "|" + Text(number) + " " +
+                                   std::to_string(field->ExtraPenalty));
         }
         return combinations;
     }
@@ -107,12 +107,14 @@ TEST(SwapAndSplit, SplitsOverTheFirstTenWordsAndMakesRepeatedPairsOnce) {
 TEST(StreetCombinations, TheHouseNumberIsSplitOffTheStreet) {
     VariantFixture f;
     StreetVariantInput text;
-    text.Street = Utf8String::FromUtf8("Hauptstra\xC3\x9F" "e 5");
+    text.Street = Utf8String::FromUtf8("Hauptstra\xC3\x9F"
+                                       "e 5");
     text.SplitHouseNumber = true;
     EXPECT_EQ(BuildStreetHouseNumberVariants(f.input, f.settings, f.tools, text, false), 0);
-    EXPECT_EQ(f.Combinations(),
-              (std::vector<std::string>{"1 hauptstra\xC3\x9F" "e 5| 0",
-                                        "2 hauptstra\xC3\x9F" "e|5 4"}));
+    EXPECT_EQ(f.Combinations(), (std::vector<std::string>{"1 hauptstra\xC3\x9F"
+                                                          "e 5| 0",
+                                                          "2 hauptstra\xC3\x9F"
+                                                          "e|5 4"}));
     EXPECT_FALSE(f.settings.StreetHoldsIntersection);
 }
 
@@ -124,8 +126,8 @@ TEST(StreetCombinations, TwoStreetsOfACrossing) {
     BuildStreetHouseNumberVariants(f.input, f.settings, f.tools, text, false);
     EXPECT_TRUE(f.settings.StreetHoldsIntersection);
     EXPECT_EQ(f.Combinations(),
-              (std::vector<std::string>{"1 hauptstrasse friedrichstrasse| 7",
-                                        "4 hauptstrasse| 5", "8 friedrichstrasse| 6"}));
+              (std::vector<std::string>{"1 hauptstrasse friedrichstrasse| 7", "4 hauptstrasse| 5",
+                                        "8 friedrichstrasse| 6"}));
     // The penalty of the input as entered follows this search's flag, not the last one's.
     VariantFixture g;
     g.settings.IntersectionsEnable = true;
@@ -136,9 +138,8 @@ TEST(StreetCombinations, TwoStreetsOfACrossing) {
     EXPECT_FALSE(g.settings.StreetHoldsIntersection);
 
     VariantFixture single;
-    EXPECT_EQ(BuildStreetHouseNumberVariants(single.input, single.settings, single.tools, text,
-                                             true),
-              0);
+    EXPECT_EQ(
+        BuildStreetHouseNumberVariants(single.input, single.settings, single.tools, text, true), 0);
     EXPECT_TRUE(single.Combinations().empty());
 }
 

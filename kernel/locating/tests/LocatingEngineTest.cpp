@@ -96,14 +96,13 @@ TEST(SearchReport, OfAnEngineWithoutDatabaseAndResults) {
     Utf8String text;
     EXPECT_EQ(engine->WriteSearchReport(text), 0);
     const std::string report = Text(text);
-    EXPECT_EQ(report.rfind("Locating Engine Version 1.8.50\nList of Integration Units\n" +
-                               kLine + "\n\nInput address\n",
+    EXPECT_EQ(report.rfind("Locating Engine Version 1.8.50\nList of Integration Units\n" + kLine +
+                               "\n\nInput address\n",
                            0),
               0u);
     EXPECT_NE(report.find("\nInput address in AddressDBFormat\n" + kLine + "\n~~Berlin~~~~~~\n"),
               std::string::npos);
-    EXPECT_NE(report.find("City                                    : Berlin\n"),
-              std::string::npos);
+    EXPECT_NE(report.find("City                                    : Berlin\n"), std::string::npos);
     EXPECT_NE(report.find("\nSearch parameters\n" + kLine + "\n"), std::string::npos);
     EXPECT_NE(report.find("\nResult parameters\n" + kLine + "\n"), std::string::npos);
     const std::string ending = "\nResult list\n" + kLine;

@@ -17,7 +17,6 @@
 #include "testing/AddressIndexBuilder.h"
 #include "testing/SampleMap.h"
 
-
 // The sample map's German data set with the address index the builder makes of it, opened
 // into a database list.
 struct SampleDatabases {

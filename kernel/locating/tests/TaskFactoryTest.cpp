@@ -23,21 +23,37 @@ namespace {
 // Every step open at a penalty of 1, all three search methods.
 CSearchSettings OpenSettings() {
     CSearchSettings s;
-    for (int32_t* penalty :
-         {&s.PenaltyBinaryCitySearch, &s.PenaltyBinaryGlobalCity2Search,
-          &s.PenaltyBinaryGlobalPostcodeSearch, &s.PenaltyBinaryPostcodeSearch,
-          &s.PenaltyBinaryCity2Search, &s.PenaltyBinaryStreetSearch, &s.PenaltyHouseNumberSearch,
-          &s.PenaltyAddCityToResultList, &s.PenaltyAddCity2ToResultList,
-          &s.PenaltyAddStreetToResultList, &s.PenaltyAddPostcodeToResultList,
-          &s.PenaltyAddHouseNrToResultList, &s.PenaltyFuzzyStreetSearch,
-          &s.PenaltyFuzzyCity2Search, &s.PenaltyFuzzyGlobalCity2Search, &s.PenaltyFuzzyCitySearch,
-          &s.PenaltyFuzzyPostcodeSearch, &s.PenaltyPhoneticCitySearch,
-          &s.PenaltyPhoneticGlobalCity2Search, &s.PenaltyPhoneticCity2Search,
-          &s.PenaltyPhoneticStreetSearch, &s.PenaltyMaxDynamic, &s.PenaltyAddTownToResultList,
-          &s.PenaltyPostcodeCuttingBase, &s.PenaltyPostcodeCuttingIncrement,
-          &s.PenaltyGlobalPostcodeCuttingBase, &s.PenaltyGlobalPostcodeCuttingIncrement,
-          &s.PenaltyPostcodeAddMissing0Base, &s.PenaltyPostcodeAddMissing0Increment,
-          &s.PenaltyGlobalPostcodeAddMissing0Base, &s.PenaltyGlobalPostcodeAddMissing0Increment}) {
+    for (int32_t* penalty : {&s.PenaltyBinaryCitySearch,
+                             &s.PenaltyBinaryGlobalCity2Search,
+                             &s.PenaltyBinaryGlobalPostcodeSearch,
+                             &s.PenaltyBinaryPostcodeSearch,
+                             &s.PenaltyBinaryCity2Search,
+                             &s.PenaltyBinaryStreetSearch,
+                             &s.PenaltyHouseNumberSearch,
+                             &s.PenaltyAddCityToResultList,
+                             &s.PenaltyAddCity2ToResultList,
+                             &s.PenaltyAddStreetToResultList,
+                             &s.PenaltyAddPostcodeToResultList,
+                             &s.PenaltyAddHouseNrToResultList,
+                             &s.PenaltyFuzzyStreetSearch,
+                             &s.PenaltyFuzzyCity2Search,
+                             &s.PenaltyFuzzyGlobalCity2Search,
+                             &s.PenaltyFuzzyCitySearch,
+                             &s.PenaltyFuzzyPostcodeSearch,
+                             &s.PenaltyPhoneticCitySearch,
+                             &s.PenaltyPhoneticGlobalCity2Search,
+                             &s.PenaltyPhoneticCity2Search,
+                             &s.PenaltyPhoneticStreetSearch,
+                             &s.PenaltyMaxDynamic,
+                             &s.PenaltyAddTownToResultList,
+                             &s.PenaltyPostcodeCuttingBase,
+                             &s.PenaltyPostcodeCuttingIncrement,
+                             &s.PenaltyGlobalPostcodeCuttingBase,
+                             &s.PenaltyGlobalPostcodeCuttingIncrement,
+                             &s.PenaltyPostcodeAddMissing0Base,
+                             &s.PenaltyPostcodeAddMissing0Increment,
+                             &s.PenaltyGlobalPostcodeAddMissing0Base,
+                             &s.PenaltyGlobalPostcodeAddMissing0Increment}) {
         *penalty = 1;
     }
     s.PenaltyAsteriskResult = 0;
@@ -205,8 +221,7 @@ TEST(CLocatingTaskFactory, GlobalHitsFindTheirCityFirst) {
     auto global = Finished<GlobalPostcodeSearchTask>({Hit(4, 16), Hit(0, 16)});
     f.FollowUps(*global);
     ASSERT_EQ(f.Types(), std::vector<int32_t>{ttGetCityHandle});
-    EXPECT_EQ(static_cast<GetCityHandleTask&>(*f.list[0]).SourceTaskType(),
-              ttGlobalPostcodeSearch);
+    EXPECT_EQ(static_cast<GetCityHandleTask&>(*f.list[0]).SourceTaskType(), ttGlobalPostcodeSearch);
     EXPECT_EQ(f.list[0]->GetPriority(), 20) << "no penalty, no bonus";
 }
 
@@ -220,4 +235,34 @@ TEST(CLocatingTaskFactory, ResetStartsTheIdsAgainAndFreesTheHits) {
     f.factory.Reset();
     EXPECT_EQ(f.factory.NextTaskId(), 0);
     EXPECT_EQ(f.factory.StoredHits(), 0u);
+}
+
+TEST(MergePostcodeWords, JoinsTheNumbersAndDropsThePostcodeRoleElsewhere) {
+    WordList words;
+    const auto add = [&](const char* text, uint16_t bits) {
+        WordRecord word;
+        word.text = Utf8String(text);
+        word.fields = AddressFieldSet(bits);
+        word.numeric = text[0] >= '0' && text[0] <= '9';
+        words.Append(word);
+    };
+    add("wuppertal", 4 | 8);
+    add("42", 4 | 32);
+    add("103", 4 | 32);
+    EXPECT_EQ(MergePostcodeWords(words), 1);
+    ASSERT_EQ(words.Count(), 2);
+    EXPECT_EQ(words[0].fields.Bits(), 8) << "the town name loses the postcode role";
+    EXPECT_EQ(std::string(words[1].text.CStr()), "42 103");
+    EXPECT_EQ(words[1].fields.Bits(), 4);
+    EXPECT_TRUE(words[1].numeric);
+
+    WordList none;
+    WordRecord town;
+    town.text = Utf8String("berlin");
+    town.fields = AddressFieldSet(4 | 8);
+    none.Append(town);
+    EXPECT_EQ(MergePostcodeWords(none), 1) << "no word qualifies: the end";
+    EXPECT_TRUE(IsShortOrHasDigit(Utf8String("ab")));
+    EXPECT_TRUE(IsShortOrHasDigit(Utf8String("d-1")));
+    EXPECT_FALSE(IsShortOrHasDigit(Utf8String("abc")));
 }

@@ -38,18 +38,17 @@ TEST(DynamicPenalty, FollowsTheWayTheHitWasFound) {
         int32_t expected;
     };
     const Case cases[] = {
-        {1, 100, 20, 7, false, 0},  // a full direct match costs nothing
-        {2, 100, 20, 7, false, 0},  // also when found phonetically
-        {1, 80, 20, 7, true, 27},   // partial plus asterisk
-        {1, 80, 20, -1, true, -1},  // an infinite asterisk penalty
-        {2, 80, 20, 7, false, 20},  // partial only
-        {4, 60, 21, 7, false, 9},   // (40 * 20) / 100 + 1
-        {4, 0, 1, 7, false, 1},     // the smallest fuzzy step
-        {4, 100, 21, 7, true, 0},   // a full fuzzy match
-        {64, 10, 20, 7, true, 0},   // taken over
-        {128, 10, 20, 7, true, 0},  // no text compared
-        {256, 100, 20, 7, false, 0},
-        {256, 99, 20, 7, false, 33}, // state mismatch
+        {1, 100, 20, 7, false, 0}, // a full direct match costs nothing
+        {2, 100, 20, 7, false, 0}, // also when found phonetically
+        {1, 80, 20, 7, true, 27},  // partial plus asterisk
+        {1, 80, 20, -1, true, -1}, // an infinite asterisk penalty
+        {2, 80, 20, 7, false, 20}, // partial only
+        {4, 60, 21, 7, false, 9},  // (40 * 20) / 100 + 1
+        {4, 0, 1, 7, false, 1},    // the smallest fuzzy step
+        {4, 100, 21, 7, true, 0},  // a full fuzzy match
+        {64, 10, 20, 7, true, 0},  // taken over
+        {128, 10, 20, 7, true, 0}, // no text compared
+        {256, 100, 20, 7, false, 0}, {256, 99, 20, 7, false, 33}, // state mismatch
     };
     for (const Case& c : cases) {
         CSearchSettings settings = Settings();

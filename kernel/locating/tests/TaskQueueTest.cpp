@@ -102,10 +102,8 @@ TEST(TaskQueue, TheCodeOfTheTaskDecidesOnItsFollowUps) {
     };
     const Case cases[] = {
         {-4601, false, -4601, 1}, // overflow: follow-ups still come, the overflow is reported
-        {-4601, true, -4601, 0},
-        {-4504, false, -4504, 0},
-        {-4000, false, -4000, 0},
-        {0, false, 0, 1},
+        {-4601, true, -4601, 0},  {-4504, false, -4504, 0},
+        {-4000, false, -4000, 0}, {0, false, 0, 1},
     };
     for (const Case& c : cases) {
         ScriptedFactory factory;
