@@ -12,6 +12,7 @@
 #include "kernel/locating/HitContainers.h"
 #include "kernel/locating/LevelSearchTasks.h"
 #include "kernel/locating/LocatingError.h"
+#include "kernel/locating/MultifieldTownLevelSearchTask.h"
 #include "kernel/locating/PostcodeVariants.h"
 #include "kernel/locating/RateResultTask.h"
 #include "kernel/locating/RegionSearchTask.h"
@@ -354,6 +355,19 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
                                       alternative->GlobalPostcodePenalty));
         }
     }
+    // Town-level searches over the postcode field with the town field, then over the postcode
+    // alone.
+    const int32_t townMethods[][2] = {{searchtype::kBinary, pen(s.PenaltyBinarySearch)},
+                                      {searchtype::kPhonetic, pen(s.PenaltyPhoneticSearch)},
+                                      {searchtype::kFuzzy, pen(s.PenaltyFuzzySearch)}};
+    for (const auto& [bit, penalty] : townMethods) {
+        if (IsSet(s.SearchMethods, bit)) {
+            CreateTownLevelSearchesForHits(m_pInput->Town, m_pInput->Postcode, task, penalty, bit);
+        }
+    }
+    CTownField postcodeOnly;
+    CreateTownLevelSearchesForHits(postcodeOnly, m_pInput->Postcode, task,
+                                   pen(s.PenaltyPostcodeOnlySearch), searchtype::kBinary);
     struct Method {
         int32_t bit;
         int32_t city;
@@ -400,6 +414,49 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
         }
     }
     return 0;
+}
+
+void CLocatingTaskFactory::CreateTownLevelSearchesForHits(CTownField& town,
+                                                          const CPostcodeField& postcode,
+                                                          IndexSearchTask& task, int32_t penalty,
+                                                          int32_t method) {
+    const IndexHitSet* hits = HitsOf(task);
+    if (penalty == CTask::kInfinite || hits == nullptr) {
+        return;
+    }
+    town.SetMode(CTownField::kModeName);
+    const bool singleField = m_pSettings->SingleFieldInput;
+    if (singleField ? m_pInput->Words.IsEmpty() : (town.IsEmpty() && postcode.IsEmpty())) {
+        return;
+    }
+    for (const IndexHit& hit : *hits) {
+        if (TimedOut(task)) {
+            break;
+        }
+        if (hit.HandleId == 0) {
+            continue;
+        }
+        for (int32_t i = singleField ? 1 : 0; i <= 1; ++i) {
+            if (i == 1 && m_pSettings->PenaltyUnionSearch == CTask::kInfinite) {
+                break;
+            }
+            const int32_t c =
+                i == 0 ? penalty : AddPenalty(m_pSettings->PenaltyUnionSearch, penalty);
+            if (ApplyHit(Application(), task, hit, c) != 0) {
+                continue;
+            }
+            MultifieldTownLevelSearchTask* created = nullptr;
+            if (Create(task, c, 0, created) != 0) {
+                continue;
+            }
+            const CPostcodeField saved = town.GetPostcode();
+            town.SetPostcode(postcode);
+            created->SetParameters(static_cast<int32_t>(hit.HandleId), town, nullptr, i == 1);
+            created->SetSearchType(method);
+            created->SetPrecomputedWordData(&m_pInput->WordFrequencies);
+            town.SetPostcode(saved);
+        }
+    }
 }
 
 int32_t CLocatingTaskFactory::CreateCityFollowUps(CitySearchTask& task) {

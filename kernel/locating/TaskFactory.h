@@ -22,6 +22,8 @@
 #include "kernel/locating/WordList.h"
 
 class CAddressField;
+class CPostcodeField;
+class CTownField;
 class CResultList;
 class IndexHitSet;
 class SearchInput;
@@ -72,6 +74,10 @@ public:
 
     // The follow-ups of a region hit at an extra penalty; 0.
     int32_t CreateRegionFollowUps(IndexSearchTask& task, int32_t extraPenalty);
+    // One multi-field town-level search per hit over the town field with the postcode field
+    // (and, unless switched off, one more in union mode); nothing at an infinite penalty.
+    void CreateTownLevelSearchesForHits(CTownField& town, const CPostcodeField& postcode,
+                                        IndexSearchTask& task, int32_t penalty, int32_t method);
     // GetData for every hit with a handle, at the detail level and step penalty; 0.
     int32_t CreateGetDataTasksForHits(CSearchTask& task, int32_t detailLevel, int32_t penalty);
 

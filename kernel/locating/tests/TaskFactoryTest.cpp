@@ -266,3 +266,20 @@ TEST(MergePostcodeWords, JoinsTheNumbersAndDropsThePostcodeRoleElsewhere) {
     EXPECT_TRUE(IsShortOrHasDigit(Utf8String("d-1")));
     EXPECT_FALSE(IsShortOrHasDigit(Utf8String("abc")));
 }
+
+TEST(CLocatingTaskFactory, RegionHitsStartTownLevelSearchesAlsoInUnionMode) {
+    FactoryFixture f;
+    f.settings.SearchMethods = 1;
+    f.Address("Berlin", "10115", "", "");
+    auto region = Finished<RegionSearchTask>({Hit(1, 2), Hit(2, 2)});
+    f.FollowUps(*region);
+    EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 0u) << "their penalties are switched off";
+
+    f.settings.PenaltyBinarySearch = 1;
+    f.FollowUps(*region);
+    EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 2u);
+    f.settings.PenaltyUnionSearch = 1;
+    f.settings.PenaltyPostcodeOnlySearch = 1;
+    f.FollowUps(*region);
+    EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 8u) << "town and postcode only, each twice";
+}
