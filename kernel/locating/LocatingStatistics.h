@@ -204,7 +204,8 @@ private:
 // A search's city and street timeouts in milliseconds, -1 meaning no limit. A new timer has
 // start 0 and no limits. Elapsed time is counted on the 64-bit clock, so it never wraps; a
 // clock that reads earlier than the start logs a warning (level 200) and counts as no time.
-// One timer belongs to one search and its thread.
+// One timer belongs to one search and its thread; only the two limits may be written from
+// another thread (to stop a running search), so they are atomic.
 class SearchTimer {
 public:
     static constexpr int32_t kNoLimit = -1;
@@ -213,18 +214,18 @@ public:
     virtual ~SearchTimer() = default;
 
     void Start() { m_start = SearchMilliseconds(); }
-    void SetStreetTimeout(int32_t milliseconds) noexcept { m_streetTimeout = milliseconds; }
-    void SetCityTimeout(int32_t milliseconds) noexcept { m_cityTimeout = milliseconds; }
-    int32_t StreetTimeout() const noexcept { return m_streetTimeout; }
-    int32_t CityTimeout() const noexcept { return m_cityTimeout; }
+    void SetStreetTimeout(int32_t milliseconds) noexcept { m_streetTimeout.store(milliseconds); }
+    void SetCityTimeout(int32_t milliseconds) noexcept { m_cityTimeout.store(milliseconds); }
+    int32_t StreetTimeout() const noexcept { return m_streetTimeout.load(); }
+    int32_t CityTimeout() const noexcept { return m_cityTimeout.load(); }
 
-    bool CityTimeoutExpired() const { return Expired(m_cityTimeout); }
-    bool StreetTimeoutExpired() const { return Expired(m_streetTimeout); }
+    bool CityTimeoutExpired() const { return Expired(m_cityTimeout.load()); }
+    bool StreetTimeoutExpired() const { return Expired(m_streetTimeout.load()); }
 
 private:
     bool Expired(int32_t timeout) const;
 
     uint64_t m_start = 0;
-    int32_t m_streetTimeout = kNoLimit;
-    int32_t m_cityTimeout = kNoLimit;
+    std::atomic<int32_t> m_streetTimeout{kNoLimit};
+    std::atomic<int32_t> m_cityTimeout{kNoLimit};
 };

@@ -1,0 +1,44 @@
+#pragma once
+// The engine object behind ILocatingEngine: owns its members by value, constructed in the
+// order below and destroyed in the opposite order.
+
+#include "kernel/locating/AddressDatabaseList.h"
+#include "kernel/locating/LocatingEngine.h"
+#include "kernel/locating/ParameterSet.h"
+#include "kernel/locating/ResultSet.h"
+#include "kernel/locating/Scheduler.h"
+#include "kernel/locating/SortingOrder.h"
+
+class CLocatingEngineImpl : public ILocatingEngine {
+public:
+    // Logs the version and resets the process-wide search statistics.
+    CLocatingEngineImpl();
+
+    int32_t GetVersion(int32_t& major, int32_t& minor, int32_t& build) override;
+    int32_t GetDatabaseList(CAddressDatabaseList*& list) override;
+    int32_t GetSearchParameters(CLocatingParameters*& parameters) override;
+    int32_t GetInputAddress(CInputAddressSet*& input) override;
+    int32_t Search(int32_t& count) override;
+    int32_t StopSearch() override;
+    int32_t GetResultSet(CResultSet*& results) override;
+    int32_t GetSortingOrder(CSortingOrder*& order) override;
+    int32_t ReadProfile(const WideString& path) override;
+    int32_t WriteProfile(const WideString& path) override;
+    int32_t WriteSearchReport(Utf8String& text) override;
+    int32_t LoadProfileText(const AnsiString& text) override;
+    int32_t IsTownActive(bool& active) override;
+    int32_t AreAllDatabasesTownDatabases(bool& all) override;
+    int32_t IsSingleFieldInput(bool& single) override;
+
+    CScheduler& Scheduler() noexcept { return m_scheduler; }
+
+private:
+    int32_t RunSearch(int32_t& count);
+
+    CScheduler m_scheduler;
+    CAddressDatabaseList m_databaseList;
+    CLocatingParameters m_searchParameters;
+    CInputAddressSet m_inputAddress;
+    CResultSet m_resultSet;
+    CSortingOrder m_sortingOrder;
+};

@@ -1,0 +1,650 @@
+#include "kernel/locating/TaskFactory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <type_traits>
+
+#include "common/log/LogClient.h"
+#include "kernel/locating/AddToResultListTask.h"
+#include "kernel/locating/GetCityHandleTask.h"
+#include "kernel/locating/GetDataTask.h"
+#include "kernel/locating/HitContainers.h"
+#include "kernel/locating/LevelSearchTasks.h"
+#include "kernel/locating/LocatingError.h"
+#include "kernel/locating/MultifieldTownLevelSearchTask.h"
+#include "kernel/locating/PostcodeVariants.h"
+#include "kernel/locating/RateResultTask.h"
+#include "kernel/locating/RegionSearchTask.h"
+#include "kernel/locating/ResultAddress.h"
+#include "kernel/locating/SearchInput.h"
+#include "kernel/locating/SearchSettings.h"
+
+namespace {
+
+constexpr const char* kChannel = "ZudoradaZev";
+
+// Bonuses that order the result chain within one step of ten.
+constexpr int32_t kGetDataBonus = 3;
+constexpr int32_t kRateResultBonus = 4;
+constexpr int32_t kAddToResultListBonus = 5;
+
+// The region type the state checks compare under.
+constexpr int32_t kStateRegionType = 4;
+
+constexpr int32_t kTownFieldType = 128;
+
+const IndexHitSet* HitsOf(CTask& task) {
+    auto* container = dynamic_cast<IndexHitContainer*>(task.GetHits());
+    return container == nullptr ? nullptr : &container->Hits();
+}
+
+bool IsSet(uint8_t methods, int32_t method) {
+    return (methods & method) != 0;
+}
+
+// The handle a street-level task made from a hit searches under: for the second street of a
+// crossing whose first street was searched in the same chain, the first hit of the parent.
+int32_t HandleFor(const IndexHit& hit, int32_t kind, const IndexHitSet& hits) {
+    if ((kind & 8) != 0 && (kind & 20) != 0 && hits.begin() != hits.end()) {
+        return static_cast<int32_t>(hits.begin()->HandleId);
+    }
+    return static_cast<int32_t>(hit.HandleId);
+}
+
+// A state to check with the words the check classifies.
+struct StateAlternative {
+    Utf8String Text;
+    WordList Words;
+};
+
+std::vector<StateAlternative> BuildStateAlternatives(const SearchInput& input,
+                                                     const WordList& words, bool singleField) {
+    std::vector<StateAlternative> alternatives;
+    if (!singleField) {
+        alternatives.push_back({input.State.ProcessedText(), WordList()});
+        return alternatives;
+    }
+    WordList copy = words;
+    for (int32_t i = 0; i < copy.Count(); ++i) {
+        copy[i].fields.SetState(false);
+    }
+    bool stateOnly = false;
+    for (int32_t i = 0; i < words.Count(); ++i) {
+        const AddressFieldSet fields = words[i].fields;
+        if (!fields.Has(AddressFieldSet::bitState)) {
+            continue;
+        }
+        WordList own = copy;
+        own[i].fields = AddressFieldSet::State();
+        alternatives.push_back({words[i].text, own});
+        if (!fields.Intersects(AddressFieldSet::PTSHA())) {
+            stateOnly = true;
+        }
+    }
+    if (!stateOnly) {
+        alternatives.push_back({Utf8String(), copy});
+    }
+    return alternatives;
+}
+
+} // namespace
+
+bool IsShortOrHasDigit(const Utf8String& text) {
+    const char* bytes = text.CStr();
+    if (bytes == nullptr || std::strlen(bytes) < 3) {
+        return true;
+    }
+    return std::strpbrk(bytes, "0123456789") != nullptr;
+}
+
+int32_t MergePostcodeWords(WordList& words) {
+    const int32_t count = words.Count();
+    int32_t found = count;
+    for (int32_t i = 0; i < count; ++i) {
+        const AddressFieldSet fields = words[i].fields;
+        if (!fields.HasPostcode()) {
+            continue;
+        }
+        if (IsShortOrHasDigit(words[i].text) || fields == AddressFieldSet::P()) {
+            found = i;
+            break;
+        }
+    }
+    if (found == count) {
+        return count;
+    }
+    for (int32_t i = 0; i < found; ++i) {
+        words[i].fields.SetPostcode(false);
+    }
+    WordRecord& joined = words[found];
+    joined.fields = AddressFieldSet::P();
+    int32_t next = found + 1;
+    while (next < count && joined.text.Length() <= 10 && words[next].fields.HasPostcode()) {
+        const WordRecord& merged = words[next];
+        joined.text.Append(" ");
+        joined.text.Append(merged.text);
+        joined.affix = joined.affix && merged.affix;
+        joined.numeric = joined.numeric && merged.numeric;
+        joined.weight = std::max(joined.weight, merged.weight);
+        ++next;
+    }
+    for (int32_t i = next; i < count; ++i) {
+        words[i].fields.SetPostcode(false);
+    }
+    words.Erase(found + 1, next);
+    return found;
+}
+
+void CLocatingTaskFactory::Bind(SearchInput* input, CSearchSettings* settings, CResultList* list,
+                                SearchTimer* timer) noexcept {
+    m_pInput = input;
+    m_pSettings = settings;
+    m_pResultList = list;
+    m_pTimer = timer;
+}
+
+void CLocatingTaskFactory::Reset() {
+    m_store.Clear();
+    m_cache.clear();
+    m_nNextTaskId = 0;
+}
+
+int32_t CLocatingTaskFactory::CreateFollowUpTasks(CTask& task,
+                                                  std::vector<std::unique_ptr<CTask>>& list) {
+    list.clear();
+    if (m_pInput == nullptr || m_pSettings == nullptr) {
+        return locerr::NotInitialized;
+    }
+    m_pOutput = &list;
+    const int32_t code = task.Accept(*this);
+    m_pOutput = nullptr;
+    return code;
+}
+
+template <typename Task, typename... Args>
+int32_t CLocatingTaskFactory::Create(CSearchTask& parent, int32_t penalty, int32_t bonus,
+                                     Task*& created, Args&&... args) {
+    created = nullptr;
+    if (penalty == CTask::kInfinite || parent.GetDynamicPenalty() == CTask::kInfinite ||
+        m_pOutput == nullptr) {
+        return locerr::TaskIgnored;
+    }
+    auto task = std::make_unique<Task>(std::forward<Args>(args)...);
+    if constexpr (std::is_base_of_v<ResultTask, Task>) {
+        if (task->CopyResultFrom(parent) != 0) {
+            task->CopyFrom(parent);
+        }
+    } else {
+        task->CopyFrom(parent);
+    }
+    task->SetTaskId(m_nNextTaskId++);
+    task->DerivePriority(AddPenalty(parent.GetDynamicPenalty(), penalty), bonus);
+    created = task.get();
+    m_pOutput->push_back(std::move(task));
+    return 0;
+}
+
+int32_t CLocatingTaskFactory::CreateGetDataTasksForHits(CSearchTask& task, int32_t detailLevel,
+                                                        int32_t penalty) {
+    const IndexHitSet* hits = HitsOf(task);
+    if (hits == nullptr) {
+        return 0;
+    }
+    for (const IndexHit& hit : *hits) {
+        if (hit.HandleId == 0 || ApplyHitForTownTask(Application(), task, hit, penalty) != 0) {
+            continue;
+        }
+        GetDataTask* data = nullptr;
+        if (Create(task, penalty, kGetDataBonus, data, ResultTaskFlag(hit.FieldType)) == 0) {
+            data->SetCreationValues(detailLevel, 0, &m_cache);
+        }
+    }
+    return 0;
+}
+
+template <typename Task>
+void CLocatingTaskFactory::CreateLevelSearches(IndexSearchTask& task, CAddressField* field,
+                                               int32_t penalty, int32_t method, bool multiword,
+                                               int32_t combinationMode,
+                                               StreetInputField* streetInput) {
+    const IndexHitSet* hits = HitsOf(task);
+    if (hits == nullptr || field == nullptr || field->IsEmpty()) {
+        return;
+    }
+    for (const IndexHit& hit : *hits) {
+        if (TimedOut(task)) {
+            break;
+        }
+        if (hit.HandleId == 0 || ApplyHitForTownTask(Application(), task, hit, penalty) != 0) {
+            continue;
+        }
+        Task* created = nullptr;
+        if (Create(task, penalty, 0, created) != 0) {
+            continue;
+        }
+        created->SetSearchInput(HandleFor(hit, combinationMode, *hits), field, false,
+                                task.SwapAndSplitMode(), task.InputVariant(), combinationMode,
+                                streetInput, task.TownInput());
+        created->SetSearchType(method);
+        created->SetUseMultiwordIndex(multiword);
+    }
+}
+
+void CLocatingTaskFactory::CreateStreetSearches(IndexSearchTask& task, int32_t stepPenalty,
+                                                int32_t method, bool multiword) {
+    std::vector<StreetInputField*> combinations;
+    for (StreetInputField* field = m_pInput->StreetFields.First(); field != nullptr;
+         field = m_pInput->StreetFields.Next()) {
+        combinations.push_back(field);
+    }
+    for (StreetInputField* combination : combinations) {
+        CreateLevelSearches<StreetSearchTask>(
+            task, &combination->Street, AddPenalty(combination->ExtraPenalty, stepPenalty), method,
+            multiword, combination->CombinationMode, combination);
+    }
+}
+
+void CLocatingTaskFactory::CreateHouseNumberSearches(IndexSearchTask& task, CAddressField* field,
+                                                     StreetInputField* streetInput) {
+    const IndexHitSet* hits = HitsOf(task);
+    if (hits == nullptr || field == nullptr || (field->IsEmpty() && !m_pSettings->ReturnAllHNr)) {
+        return;
+    }
+    const int32_t penalty = m_pSettings->PenaltyHouseNumberSearch;
+    const int32_t kind = task.StreetHNrCombinationMode();
+    for (const IndexHit& hit : *hits) {
+        if (TimedOut(task)) {
+            break;
+        }
+        if (hit.HandleId == 0 || ApplyHitForTownTask(Application(), task, hit, penalty) != 0) {
+            continue;
+        }
+        HNrSearchTask* created = nullptr;
+        if (Create(task, penalty, 0, created) != 0) {
+            continue;
+        }
+        if (hit.FieldType == kTownFieldType) {
+            created->SetPriority(CTask::kInfinite);
+            continue;
+        }
+        created->SetSearchInput(HandleFor(hit, kind, *hits), field, m_pSettings->ReturnAllHNr,
+                                task.SwapAndSplitMode(), task.InputVariant(), kind, streetInput,
+                                task.TownInput());
+        created->SetSearchType(searchtype::kBinary);
+        created->SetUseMultiwordIndex(false);
+    }
+}
+
+int32_t CLocatingTaskFactory::VisitRegionSearch(RegionSearchTask& task) {
+    if (!m_pSettings->RegionCheckState) {
+        return CreateRegionFollowUps(task, 0);
+    }
+    const IndexHitSet* hits = HitsOf(task);
+    if (hits == nullptr) {
+        return 0;
+    }
+    const auto alternatives =
+        BuildStateAlternatives(*m_pInput, task.Words(), m_pSettings->SingleFieldInput);
+    bool withoutStateDone = false;
+    std::set<uint32_t> handled;
+    for (const IndexHit& hit : *hits) {
+        if (hit.HandleId == 0 || TimedOut(task) || !handled.insert(hit.HandleId).second) {
+            continue;
+        }
+        for (const StateAlternative& alternative : alternatives) {
+            if (alternative.Text.IsEmpty()) {
+                // Each such call covers every hit of the task: made once per task.
+                if (!withoutStateDone) {
+                    withoutStateDone = true;
+                    CreateRegionFollowUps(task, kNoStatePenalty);
+                }
+                continue;
+            }
+            if (ApplyHit(Application(), task, hit, 0) != 0) {
+                continue;
+            }
+            CheckStateTask* check = nullptr;
+            if (Create(task, 0, 0, check) == 0) {
+                check->SetStateInput(static_cast<int32_t>(hit.HandleId), alternative.Text,
+                                     kStateRegionType, alternative.Words);
+            }
+            if (TimedOut(task)) {
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+int32_t CLocatingTaskFactory::CreateStateFollowUps(CheckStateTask& task) {
+    return CreateRegionFollowUps(task, 0);
+}
+
+int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32_t extraPenalty) {
+    const CSearchSettings& s = *m_pSettings;
+    const auto pen = [extraPenalty](int32_t setting) { return AddPenalty(setting, extraPenalty); };
+    const IndexHitSet* hits = HitsOf(task);
+    if (hits == nullptr) {
+        return 0;
+    }
+    const auto globalPostcode = [&](CAddressField* field, int32_t penalty) {
+        if (field == nullptr || field->IsEmpty()) {
+            return;
+        }
+        for (const IndexHit& hit : *hits) {
+            if (TimedOut(task)) {
+                break;
+            }
+            if (hit.HandleId == 0 || ApplyHit(Application(), task, hit, penalty) != 0) {
+                continue;
+            }
+            GlobalPostcodeSearchTask* created = nullptr;
+            if (Create(task, penalty, 0, created) == 0) {
+                created->SetSearchInput(static_cast<int32_t>(hit.HandleId), field, false, 0,
+                                        nullptr, 1, nullptr, nullptr);
+                created->SetSearchType(searchtype::kBinary);
+            }
+        }
+    };
+    globalPostcode(&m_pInput->Postcode, pen(s.PenaltyBinaryGlobalPostcodeSearch));
+    if (!s.SingleFieldInput) {
+        for (const auto& alternative : m_pInput->PostcodeAlternatives) {
+            globalPostcode(&alternative->Postcode,
+                           AddPenalty(pen(s.PenaltyBinaryGlobalPostcodeSearch),
+                                      alternative->GlobalPostcodePenalty));
+        }
+    }
+    // Town-level searches over the postcode field with the town field, then over the postcode
+    // alone.
+    const int32_t townMethods[][2] = {{searchtype::kBinary, pen(s.PenaltyBinarySearch)},
+                                      {searchtype::kPhonetic, pen(s.PenaltyPhoneticSearch)},
+                                      {searchtype::kFuzzy, pen(s.PenaltyFuzzySearch)}};
+    for (const auto& [bit, penalty] : townMethods) {
+        if (IsSet(s.SearchMethods, bit)) {
+            CreateTownLevelSearchesForHits(m_pInput->Town, m_pInput->Postcode, task, penalty, bit);
+        }
+    }
+    CTownField postcodeOnly;
+    CreateTownLevelSearchesForHits(postcodeOnly, m_pInput->Postcode, task,
+                                   pen(s.PenaltyPostcodeOnlySearch), searchtype::kBinary);
+    struct Method {
+        int32_t bit;
+        int32_t city;
+        int32_t city2;
+        bool multiword;
+    };
+    const Method methods[] = {
+        {searchtype::kBinary, s.PenaltyBinaryCitySearch, s.PenaltyBinaryGlobalCity2Search,
+         s.MultiwordIndexEnable},
+        {searchtype::kFuzzy, s.PenaltyFuzzyCitySearch, s.PenaltyFuzzyGlobalCity2Search, false},
+        {searchtype::kPhonetic, s.PenaltyPhoneticCitySearch, s.PenaltyPhoneticGlobalCity2Search,
+         s.MultiwordIndexEnable},
+    };
+    for (const Method& method : methods) {
+        if (!IsSet(s.SearchMethods, method.bit)) {
+            continue;
+        }
+        for (const auto& variant : m_pInput->TownVariants) {
+            const auto create = [&](auto* tag, CAddressStringField& field, int32_t setting) {
+                using Task = std::remove_pointer_t<decltype(tag)>;
+                if (field.IsEmpty()) {
+                    return;
+                }
+                const int32_t penalty = AddPenalty(pen(setting), variant->ExtraPenalty);
+                for (const IndexHit& hit : *hits) {
+                    if (TimedOut(task)) {
+                        break;
+                    }
+                    if (hit.HandleId == 0 || ApplyHit(Application(), task, hit, penalty) != 0) {
+                        continue;
+                    }
+                    Task* created = nullptr;
+                    if (Create(task, penalty, 0, created) == 0) {
+                        created->SetSearchInput(static_cast<int32_t>(hit.HandleId), &field, false,
+                                                variant->SwapAndSplitMode, variant.get(), 1,
+                                                nullptr, nullptr);
+                        created->SetSearchType(method.bit);
+                        created->SetUseMultiwordIndex(method.multiword);
+                    }
+                }
+            };
+            create(static_cast<CitySearchTask*>(nullptr), variant->Town, method.city);
+            create(static_cast<GlobalCity2SearchTask*>(nullptr), variant->TownPart, method.city2);
+        }
+    }
+    return 0;
+}
+
+void CLocatingTaskFactory::CreateTownLevelSearchesForHits(CTownField& town,
+                                                          const CPostcodeField& postcode,
+                                                          IndexSearchTask& task, int32_t penalty,
+                                                          int32_t method) {
+    const IndexHitSet* hits = HitsOf(task);
+    if (penalty == CTask::kInfinite || hits == nullptr) {
+        return;
+    }
+    town.SetMode(CTownField::kModeName);
+    const bool singleField = m_pSettings->SingleFieldInput;
+    if (singleField ? m_pInput->Words.IsEmpty() : (town.IsEmpty() && postcode.IsEmpty())) {
+        return;
+    }
+    for (const IndexHit& hit : *hits) {
+        if (TimedOut(task)) {
+            break;
+        }
+        if (hit.HandleId == 0) {
+            continue;
+        }
+        for (int32_t i = singleField ? 1 : 0; i <= 1; ++i) {
+            if (i == 1 && m_pSettings->PenaltyUnionSearch == CTask::kInfinite) {
+                break;
+            }
+            const int32_t c =
+                i == 0 ? penalty : AddPenalty(m_pSettings->PenaltyUnionSearch, penalty);
+            if (ApplyHit(Application(), task, hit, c) != 0) {
+                continue;
+            }
+            MultifieldTownLevelSearchTask* created = nullptr;
+            if (Create(task, c, 0, created) != 0) {
+                continue;
+            }
+            const CPostcodeField saved = town.GetPostcode();
+            town.SetPostcode(postcode);
+            created->SetParameters(static_cast<int32_t>(hit.HandleId), town, nullptr, i == 1);
+            created->SetSearchType(method);
+            created->SetPrecomputedWordData(&m_pInput->WordFrequencies);
+            town.SetPostcode(saved);
+        }
+    }
+}
+
+int32_t CLocatingTaskFactory::CreateCityFollowUps(CitySearchTask& task) {
+    const CSearchSettings& s = *m_pSettings;
+    for (const auto& candidate : m_pInput->PostcodeAlternatives) {
+        CreateLevelSearches<PostcodeSearchTask>(
+            task, &candidate->Postcode,
+            AddPenalty(candidate->PostcodePenalty, s.PenaltyBinaryPostcodeSearch),
+            searchtype::kBinary, false, task.StreetHNrCombinationMode(), task.StreetInput());
+    }
+    const TownInputVariant* pair = task.InputVariant();
+    CAddressField* city2 =
+        pair != nullptr ? const_cast<CAddressStringField*>(&pair->TownPart) : nullptr;
+    struct Method {
+        int32_t bit;
+        int32_t street;
+        int32_t postcode; // -1: no postcode search
+        int32_t city2;
+        bool multiword;
+    };
+    const Method methods[] = {
+        {searchtype::kBinary, s.PenaltyBinaryStreetSearch, s.PenaltyBinaryPostcodeSearch,
+         s.PenaltyBinaryCity2Search, s.MultiwordIndexEnable},
+        {searchtype::kFuzzy, s.PenaltyFuzzyStreetSearch, s.PenaltyFuzzyPostcodeSearch,
+         s.PenaltyFuzzyCity2Search, false},
+        {searchtype::kPhonetic, s.PenaltyPhoneticStreetSearch, CTask::kInfinite,
+         s.PenaltyPhoneticCity2Search, s.MultiwordIndexEnable},
+    };
+    for (const Method& method : methods) {
+        if (!IsSet(s.SearchMethods, method.bit)) {
+            continue;
+        }
+        CreateStreetSearches(task, method.street, method.bit, method.multiword);
+        if (method.postcode != CTask::kInfinite) {
+            CreateLevelSearches<PostcodeSearchTask>(
+                task, &m_pInput->Postcode, method.postcode, method.bit, false,
+                task.StreetHNrCombinationMode(), task.StreetInput());
+        }
+        CreateLevelSearches<City2SearchTask>(task, city2, method.city2, method.bit,
+                                             method.multiword, task.StreetHNrCombinationMode(),
+                                             task.StreetInput());
+    }
+    return CreateGetDataTasksForHits(task, dlCity, s.PenaltyAddCityToResultList);
+}
+
+int32_t CLocatingTaskFactory::CreateStreetFollowUps(IndexSearchTask& task) {
+    const CSearchSettings& s = *m_pSettings;
+    const int32_t kind = task.StreetHNrCombinationMode();
+    const bool crossingStreet = kind == 4 || kind == 8 || kind == 16;
+    if (!(crossingStreet && s.TownMode)) {
+        CreateGetDataTasksForHits(task, dlStreet, s.PenaltyAddStreetToResultList);
+    }
+    if (kind == 1) {
+        CreateHouseNumberSearches(task, &m_pInput->HouseNumber, task.StreetInput());
+    } else if (!(crossingStreet && s.TownMode) && task.StreetInput() != nullptr) {
+        CreateHouseNumberSearches(task, &task.StreetInput()->HouseNumber, task.StreetInput());
+    }
+    return 0;
+}
+
+int32_t CLocatingTaskFactory::CreateTasks(IndexSearchTask& task) {
+    const CSearchSettings& s = *m_pSettings;
+    switch (task.GetTaskType()) {
+    case ttHNrSearch:
+        return CreateGetDataTasksForHits(task, dlHNrLink, s.PenaltyAddHouseNrToResultList);
+    case ttPostcodeSearch:
+        return CreateGetDataTasksForHits(task, dlPostcode, s.PenaltyAddPostcodeToResultList);
+    case ttCity2Search:
+        return CreateGetDataTasksForHits(task, dlCity2, s.PenaltyAddCity2ToResultList);
+    case ttTownChildrenSearch:
+        return CreateGetDataTasksForHits(task, 0, s.PenaltyAddTownToResultList);
+    case ttGetCityHandle:
+        return CreateGetCityHandleFollowUps(static_cast<GetCityHandleTask&>(task));
+    default:
+        LogFormat(kChannel, loglevel::Error, "CTaskFactory::CreateTasks task type not supported");
+        return locerr::InvalidTaskType;
+    }
+}
+
+int32_t CLocatingTaskFactory::CreateGlobalFollowUps(IndexSearchTask& task) {
+    const IndexHitSet* hits = HitsOf(task);
+    if (hits == nullptr) {
+        return 0;
+    }
+    for (const IndexHit& hit : *hits) {
+        if (TimedOut(task)) {
+            break;
+        }
+        if (hit.HandleId == 0 || ApplyHit(Application(), task, hit, 0) != 0) {
+            continue;
+        }
+        GetCityHandleTask* created = nullptr;
+        if (Create(task, 0, 0, created) == 0) {
+            created->SetSource(static_cast<int32_t>(hit.HandleId), task.GetTaskType());
+        }
+    }
+    return 0;
+}
+
+int32_t CLocatingTaskFactory::CreateGetCityHandleFollowUps(GetCityHandleTask& task) {
+    const CSearchSettings& s = *m_pSettings;
+    if (IsSet(s.SearchMethods, searchtype::kBinary)) {
+        CreateStreetSearches(task, s.PenaltyBinaryStreetSearch, searchtype::kBinary,
+                             s.MultiwordIndexEnable);
+    }
+    if (IsSet(s.SearchMethods, searchtype::kFuzzy)) {
+        CreateStreetSearches(task, s.PenaltyFuzzyStreetSearch, searchtype::kFuzzy, false);
+    }
+    if (IsSet(s.SearchMethods, searchtype::kPhonetic)) {
+        CreateStreetSearches(task, s.PenaltyPhoneticStreetSearch, searchtype::kPhonetic,
+                             s.MultiwordIndexEnable);
+    }
+    switch (task.SourceTaskType()) {
+    case ttGlobalCity2Search:
+        return CreateGetDataTasksForHits(task, dlCity2, s.PenaltyAddCity2ToResultList);
+    case ttGlobalPostcodeSearch:
+        return CreateGetDataTasksForHits(task, dlPostcode, s.PenaltyAddPostcodeToResultList);
+    default:
+        LogFormat(kChannel, loglevel::Error,
+                  "CTaskFactory::CreateTasks tasktype %d not allowed as input for "
+                  "GetCityHandleTask",
+                  static_cast<int>(task.SourceTaskType()));
+        return locerr::InvalidTaskType;
+    }
+}
+
+int32_t CLocatingTaskFactory::CreateGetDataFollowUps(GetDataTask& task) {
+    const bool flag = task.IsTownLevel();
+    size_t collected = task.ExtraResults().size();
+    const auto rate = [&] {
+        RateResultTask* created = nullptr;
+        if (Create(task, 0, kRateResultBonus, created, flag) == 0) {
+            created->AttachInput(m_pInput);
+        }
+    };
+    if (collected == 0) {
+        rate();
+        return 0;
+    }
+    while (collected-- > 0) {
+        task.TakeLastExtraResult();
+        rate();
+    }
+    return 0;
+}
+
+int32_t CLocatingTaskFactory::VisitRateResult(RateResultTask& task) {
+    AddToResultListTask* created = nullptr;
+    if (Create(task, 0, kAddToResultListBonus, created, task.IsTownLevel()) != 0) {
+        return 0;
+    }
+    created->SetResultList(m_pResultList);
+    const int32_t kind = task.StreetHNrCombinationMode();
+    if (kind != 0 && kind != 1) {
+        const int32_t withoutSecond = kind & ~8;
+        StreetInputField* combination =
+            m_pInput->StreetFields.Find(withoutSecond != 0 ? withoutSecond : kind);
+        Utf8String start;
+        if (combination != nullptr) {
+            combination->HouseNumber.GetUnprocessedText(start);
+        }
+        created->SetHouseNrText(start);
+    } else {
+        created->SetHouseNrText(task.Text());
+    }
+    return 0;
+}
+
+int32_t
+CLocatingTaskFactory::CreateExtendedPostcodeFollowUps(ExtendedPostcodeSearchTask& /*task*/) {
+    return 0;
+}
+
+int32_t CLocatingTaskFactory::CreateCrossingFollowUps(CrossingSearchTask& /*task*/) {
+    return 0;
+}
+
+int32_t
+CLocatingTaskFactory::CreateTownCrossingStreetFollowUps(CrossingStreetCombinerTask& /*task*/) {
+    return 0;
+}
+
+int32_t
+CLocatingTaskFactory::CreateCityCrossingStreetFollowUps(CrossingStreetSearchTask& /*task*/) {
+    return 0;
+}
+
+int32_t
+CLocatingTaskFactory::CreateMultifieldTownLevelFollowUps(MultifieldTownLevelSearchTask& /*task*/) {
+    return 0;
+}

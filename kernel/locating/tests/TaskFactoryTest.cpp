@@ -1,0 +1,285 @@
+#include "kernel/locating/TaskFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/locating/AddressInputObject.h"
+#include "kernel/locating/GetCityHandleTask.h"
+#include "kernel/locating/GetDataTask.h"
+#include "kernel/locating/InputVariants.h"
+#include "kernel/locating/LevelSearchTasks.h"
+#include "kernel/locating/Preprocessor.h"
+#include "kernel/locating/RegionSearchTask.h"
+#include "kernel/locating/ResultList.h"
+#include "kernel/locating/SearchInput.h"
+#include "kernel/locating/SearchSettings.h"
+#include "kernel/locating/tests/LocatingTestSupport.h"
+
+namespace {
+
+// Every step open at a penalty of 1, all three search methods.
+CSearchSettings OpenSettings() {
+    CSearchSettings s;
+    for (int32_t* penalty : {&s.PenaltyBinaryCitySearch,
+                             &s.PenaltyBinaryGlobalCity2Search,
+                             &s.PenaltyBinaryGlobalPostcodeSearch,
+                             &s.PenaltyBinaryPostcodeSearch,
+                             &s.PenaltyBinaryCity2Search,
+                             &s.PenaltyBinaryStreetSearch,
+                             &s.PenaltyHouseNumberSearch,
+                             &s.PenaltyAddCityToResultList,
+                             &s.PenaltyAddCity2ToResultList,
+                             &s.PenaltyAddStreetToResultList,
+                             &s.PenaltyAddPostcodeToResultList,
+                             &s.PenaltyAddHouseNrToResultList,
+                             &s.PenaltyFuzzyStreetSearch,
+                             &s.PenaltyFuzzyCity2Search,
+                             &s.PenaltyFuzzyGlobalCity2Search,
+                             &s.PenaltyFuzzyCitySearch,
+                             &s.PenaltyFuzzyPostcodeSearch,
+                             &s.PenaltyPhoneticCitySearch,
+                             &s.PenaltyPhoneticGlobalCity2Search,
+                             &s.PenaltyPhoneticCity2Search,
+                             &s.PenaltyPhoneticStreetSearch,
+                             &s.PenaltyMaxDynamic,
+                             &s.PenaltyAddTownToResultList,
+                             &s.PenaltyPostcodeCuttingBase,
+                             &s.PenaltyPostcodeCuttingIncrement,
+                             &s.PenaltyGlobalPostcodeCuttingBase,
+                             &s.PenaltyGlobalPostcodeCuttingIncrement,
+                             &s.PenaltyPostcodeAddMissing0Base,
+                             &s.PenaltyPostcodeAddMissing0Increment,
+                             &s.PenaltyGlobalPostcodeAddMissing0Base,
+                             &s.PenaltyGlobalPostcodeAddMissing0Increment}) {
+        *penalty = 1;
+    }
+    s.PenaltyAsteriskResult = 0;
+    s.PenaltyTownAsteriskResult = 0;
+    s.PenaltyStreetAsteriskResult = 0;
+    s.SearchMethods = 7;
+    return s;
+}
+
+struct FactoryFixture {
+    CPreprocessor preprocessor;
+    SearchInput input;
+    CSearchSettings settings = OpenSettings();
+    CResultList results;
+    CLocatingTaskFactory factory;
+    std::vector<std::unique_ptr<CTask>> list;
+
+    FactoryFixture() { factory.Bind(&input, &settings, &results, nullptr); }
+
+    void Address(const char* city, const char* postcode, const char* street,
+                 const char* houseNumber) {
+        AddressInputObject address;
+        address.SetString("City", Utf8String(city));
+        address.SetString("PostalCode", Utf8String(postcode));
+        address.SetString("Street", Utf8String(street));
+        address.SetString("HouseNr", Utf8String(houseNumber));
+        input.TransferInput(inputmode::kFields, address, preprocessor, InputTransferOptions());
+        const VariantTools tools{&preprocessor, nullptr, nullptr};
+        BuildSwapAndSplitVariants(input, settings, tools);
+        BuildPostcodeCandidates(input, settings, tools, false);
+        StreetVariantInput text;
+        text.Street = Utf8String(street);
+        text.HouseNumber = Utf8String(houseNumber);
+        BuildStreetHouseNumberVariants(input, settings, tools, text, false);
+    }
+    int32_t FollowUps(CTask& task) { return factory.CreateFollowUpTasks(task, list); }
+    // The type of every new task, in creation order.
+    std::vector<int32_t> Types() const {
+        std::vector<int32_t> types;
+        for (const auto& task : list) {
+            types.push_back(task->GetTaskType());
+        }
+        return types;
+    }
+    size_t Count(int32_t type) const {
+        size_t n = 0;
+        for (const auto& task : list) {
+            n += task->GetTaskType() == type ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+IndexHit Hit(uint32_t handle, int32_t fieldType, int32_t score = 100) {
+    IndexHit hit;
+    hit.HandleId = handle;
+    hit.FieldType = fieldType;
+    hit.Match.Score = score;
+    hit.Match.Exact = 1;
+    hit.Match.FoundBy = 1;
+    return hit;
+}
+
+template <typename Task> std::unique_ptr<Task> Finished(std::vector<IndexHit> hits) {
+    auto task = std::make_unique<Task>();
+    task->SetPriority(20);
+    task->SetDynamicPenalty(0);
+    for (const IndexHit& hit : hits) {
+        task->Hits().Hits().Insert(hit);
+    }
+    return task;
+}
+
+} // namespace
+
+TEST(CLocatingTaskFactory, AHouseNumberSearchWithoutHandlesCreatesNothing) {
+    FactoryFixture f;
+    auto task = Finished<HNrSearchTask>({Hit(0, 64), Hit(0, 64, 80)});
+    EXPECT_EQ(f.FollowUps(*task), 0);
+    EXPECT_TRUE(f.list.empty());
+
+    auto found = Finished<HNrSearchTask>({Hit(7, 64, 90)});
+    EXPECT_EQ(f.FollowUps(*found), 0);
+    ASSERT_EQ(f.Types(), std::vector<int32_t>{ttGetData});
+    // Parent 20, dynamic penalty MaxDynamic 1 plus step 1: 20 + 20 - 3.
+    EXPECT_EQ(f.list[0]->GetPriority(), 37);
+    EXPECT_EQ(f.list[0]->TaskId(), 0);
+}
+
+TEST(CLocatingTaskFactory, ASwitchedOffResultStepMakesNoCityResult) {
+    FactoryFixture f;
+    f.Address("Berlin", "", "Hauptstrasse", "");
+    f.settings.PenaltyAddCityToResultList = -1;
+    auto city = Finished<CitySearchTask>({Hit(3, 4)});
+    EXPECT_EQ(f.FollowUps(*city), 0);
+    EXPECT_EQ(f.Count(ttGetData), 0u);
+    EXPECT_EQ(f.Count(ttStreetSearch), 3u) << "one street search per method";
+    GetDataTask* data = nullptr;
+    EXPECT_EQ(f.factory.Create(*city, -1, 3, data, true), -4504);
+    EXPECT_EQ(data, nullptr);
+}
+
+TEST(CLocatingTaskFactory, OnlyPhoneticSearchesMakeNoPostcodeSearchFromTheField) {
+    FactoryFixture f;
+    f.settings.SearchMethods = 2;
+    f.Address("Berlin", "10115", "", "");
+    const size_t candidates = f.input.PostcodeAlternatives.size();
+    ASSERT_GT(candidates, 0u);
+    auto city = Finished<CitySearchTask>({Hit(3, 4)});
+    f.FollowUps(*city);
+    EXPECT_EQ(f.Count(ttPostcodeSearch), candidates) << "one per candidate, none from the field";
+
+    f.settings.SearchMethods = 1;
+    f.FollowUps(*city);
+    EXPECT_EQ(f.Count(ttPostcodeSearch), candidates + 1);
+}
+
+TEST(CLocatingTaskFactory, StreetHitsLeadToResultsAndHouseNumbers) {
+    FactoryFixture f;
+    f.Address("Berlin", "", "Hauptstrasse", "12");
+    StreetInputField* entered = f.input.StreetFields.Find(1);
+    ASSERT_NE(entered, nullptr);
+    auto street = Finished<StreetSearchTask>({Hit(9, 32), Hit(11, 32)});
+    street->SetModes(0, nullptr, 1, entered, nullptr);
+    f.FollowUps(*street);
+    EXPECT_EQ(f.Types(), (std::vector<int32_t>{ttGetData, ttGetData, ttHNrSearch, ttHNrSearch}));
+
+    // A town hit never starts a house-number search of its own.
+    auto town = Finished<StreetSearchTask>({Hit(5, 128)});
+    town->SetModes(0, nullptr, 1, entered, nullptr);
+    f.FollowUps(*town);
+    ASSERT_EQ(f.Count(ttHNrSearch), 1u);
+    EXPECT_EQ(f.list.back()->GetPriority(), -1);
+}
+
+TEST(CLocatingTaskFactory, RegionFollowUpsWithAndWithoutStateCheck) {
+    FactoryFixture f;
+    f.settings.SearchMethods = 1;
+    f.Address("Berlin", "10115", "", "");
+    auto region = Finished<RegionSearchTask>({Hit(1, 2), Hit(2, 2)});
+    f.FollowUps(*region);
+    const std::vector<int32_t> unchecked = f.Types();
+    EXPECT_EQ(f.Count(ttCitySearch), 2u);
+    EXPECT_EQ(f.Count(ttGlobalPostcodeSearch), 2u * (1 + f.input.PostcodeAlternatives.size()));
+
+    auto state = Finished<CheckStateTask>({Hit(1, 2), Hit(2, 2)});
+    f.FollowUps(*state);
+    EXPECT_EQ(f.Types(), unchecked) << "check state off: the state check's follow-ups";
+
+    // Checked without a state: the same tasks at the extra penalty.
+    f.settings.RegionCheckState = true;
+    f.FollowUps(*region);
+    ASSERT_EQ(f.Types(), unchecked);
+    EXPECT_GE(f.list.front()->GetPriority(), 500000000);
+
+    // A switched-off step makes none of its tasks.
+    f.settings.RegionCheckState = false;
+    f.settings.PenaltyBinaryCitySearch = -1;
+    f.FollowUps(*region);
+    EXPECT_EQ(f.Count(ttCitySearch), 0u);
+}
+
+TEST(CLocatingTaskFactory, GlobalHitsFindTheirCityFirst) {
+    FactoryFixture f;
+    auto global = Finished<GlobalPostcodeSearchTask>({Hit(4, 16), Hit(0, 16)});
+    f.FollowUps(*global);
+    ASSERT_EQ(f.Types(), std::vector<int32_t>{ttGetCityHandle});
+    EXPECT_EQ(static_cast<GetCityHandleTask&>(*f.list[0]).SourceTaskType(), ttGlobalPostcodeSearch);
+    EXPECT_EQ(f.list[0]->GetPriority(), 20) << "no penalty, no bonus";
+}
+
+TEST(CLocatingTaskFactory, ResetStartsTheIdsAgainAndFreesTheHits) {
+    FactoryFixture f;
+    auto task = Finished<HNrSearchTask>({Hit(7, 64), Hit(8, 64)});
+    f.FollowUps(*task);
+    EXPECT_EQ(f.factory.NextTaskId(), 2);
+    EXPECT_EQ(f.factory.StoredHits(), 2u);
+    f.list.clear();
+    f.factory.Reset();
+    EXPECT_EQ(f.factory.NextTaskId(), 0);
+    EXPECT_EQ(f.factory.StoredHits(), 0u);
+}
+
+TEST(MergePostcodeWords, JoinsTheNumbersAndDropsThePostcodeRoleElsewhere) {
+    WordList words;
+    const auto add = [&](const char* text, uint16_t bits) {
+        WordRecord word;
+        word.text = Utf8String(text);
+        word.fields = AddressFieldSet(bits);
+        word.numeric = text[0] >= '0' && text[0] <= '9';
+        words.Append(word);
+    };
+    add("wuppertal", 4 | 8);
+    add("42", 4 | 32);
+    add("103", 4 | 32);
+    EXPECT_EQ(MergePostcodeWords(words), 1);
+    ASSERT_EQ(words.Count(), 2);
+    EXPECT_EQ(words[0].fields.Bits(), 8) << "the town name loses the postcode role";
+    EXPECT_EQ(std::string(words[1].text.CStr()), "42 103");
+    EXPECT_EQ(words[1].fields.Bits(), 4);
+    EXPECT_TRUE(words[1].numeric);
+
+    WordList none;
+    WordRecord town;
+    town.text = Utf8String("berlin");
+    town.fields = AddressFieldSet(4 | 8);
+    none.Append(town);
+    EXPECT_EQ(MergePostcodeWords(none), 1) << "no word qualifies: the end";
+    EXPECT_TRUE(IsShortOrHasDigit(Utf8String("ab")));
+    EXPECT_TRUE(IsShortOrHasDigit(Utf8String("d-1")));
+    EXPECT_FALSE(IsShortOrHasDigit(Utf8String("abc")));
+}
+
+TEST(CLocatingTaskFactory, RegionHitsStartTownLevelSearchesAlsoInUnionMode) {
+    FactoryFixture f;
+    f.settings.SearchMethods = 1;
+    f.Address("Berlin", "10115", "", "");
+    auto region = Finished<RegionSearchTask>({Hit(1, 2), Hit(2, 2)});
+    f.FollowUps(*region);
+    EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 0u) << "their penalties are switched off";
+
+    f.settings.PenaltyBinarySearch = 1;
+    f.FollowUps(*region);
+    EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 2u);
+    f.settings.PenaltyUnionSearch = 1;
+    f.settings.PenaltyPostcodeOnlySearch = 1;
+    f.FollowUps(*region);
+    EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 8u) << "town and postcode only, each twice";
+}
