@@ -112,6 +112,12 @@ TEST_F(LogClientOnFake, HandsOverChannelLevelFormatAndArgumentsUnchanged) {
     EXPECT_EQ(m_record->firstArgument, "rs");
     EXPECT_EQ(m_record->flag, 0);
 
+    // A line that starts with a number is recorded with that number, not read as a text.
+    EXPECT_EQ(Format(*m_loader, "CVN.KE", 50, "%lu layers in %s", 12UL, "x"), 5);
+    EXPECT_EQ(m_record->firstArgument, "12");
+    EXPECT_EQ(Format(*m_loader, "CVN.KE", 50, "100%% done, %5d left", 7), 5);
+    EXPECT_EQ(m_record->firstArgument, "7");
+
     // Texts go over as the format with no argument list; UTF-8 bytes stay as they are.
     EXPECT_EQ(m_loader->Text("Router", 20, "100% of %s in Z\xC3\xBCrich"), 5);
     EXPECT_EQ(m_record->channel, "Router");

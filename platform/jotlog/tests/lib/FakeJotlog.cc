@@ -28,6 +28,43 @@ std::string Text(const void* object) {
     return record.data != nullptr ? record.data : "";
 }
 
+// The first variable argument as text, read by the type its conversion in the format names:
+// a line that starts with a number must not have that number taken for a string's address.
+std::string FirstArgument(const std::string& format, va_list* arguments) {
+    size_t at = format.find('%');
+    while (at != std::string::npos && at + 1 < format.size() && format[at + 1] == '%') {
+        at = format.find('%', at + 2);
+    }
+    if (at == std::string::npos) {
+        return "";
+    }
+    size_t conversion = at + 1;
+    int longs = 0;
+    while (conversion < format.size() &&
+           std::strchr("-+ #0123456789.*hlLzjt", format[conversion])) {
+        longs += format[conversion] == 'l' || format[conversion] == 'z' ||
+                         format[conversion] == 'j' || format[conversion] == 't'
+                     ? 1
+                     : 0;
+        ++conversion;
+    }
+    const char kind = conversion < format.size() ? format[conversion] : 's';
+    va_list copy;
+    va_copy(copy, *arguments);
+    std::string text;
+    if (std::strchr("diouxXc", kind) != nullptr) {
+        text =
+            longs > 0 ? std::to_string(va_arg(copy, long long)) : std::to_string(va_arg(copy, int));
+    } else if (std::strchr("eEfFgGaA", kind) != nullptr) {
+        text = std::to_string(va_arg(copy, double));
+    } else {
+        const char* first = va_arg(copy, const char*);
+        text = first != nullptr ? first : "";
+    }
+    va_end(copy);
+    return text;
+}
+
 #ifndef FAKE_LOG_WITHOUT_GATE
 uint8_t Gate() {
     ++g_record.gateCalls;
@@ -43,11 +80,7 @@ uint8_t Write(const void* channel, int32_t level, const void* format, va_list* a
     g_record.hadArguments = arguments != nullptr;
     g_record.firstArgument.clear();
     if (arguments != nullptr) {
-        va_list copy;
-        va_copy(copy, *arguments);
-        const char* first = va_arg(copy, const char*);
-        va_end(copy);
-        g_record.firstArgument = first != nullptr ? first : "";
+        g_record.firstArgument = FirstArgument(g_record.format, arguments);
     }
     g_record.flag = flag;
     ++g_record.writes;

@@ -17,7 +17,7 @@ struct FakeLogRecord {
     int32_t level = -1;
     std::string format;
     bool hadArguments = false;
-    std::string firstArgument; // the first variable argument read as a C string
+    std::string firstArgument; // the first variable argument as text, read by its conversion
     int32_t flag = -1;
     // The last configure call.
     int32_t kind = -1;
