@@ -103,7 +103,8 @@ TEST(LevellingScopeTable, FarCellsKeepClassZeroWhenEveryClassIsLevelled) {
     EXPECT_EQ(table.Lookup(30, 0), 0);
     EXPECT_EQ(table.Lookup(0, 0), 7);
     EXPECT_EQ(table.Lookup(0, 1), 6);
-    EXPECT_EQ(table.Lookup(0, 12), 1);
+    EXPECT_EQ(table.Lookup(0, 10), 2);
+    EXPECT_EQ(table.Lookup(0, 12), 0);
 }
 
 TEST(LevellingScopeTable, UnreachedCellsAllowTheClassesBelowTheFirstLevelled) {
