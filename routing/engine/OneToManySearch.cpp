@@ -481,7 +481,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
             break;
         }
         // An element pushed before its field was improved again is outdated.
-        if (f->IsSettled() || element.key > f->Cost()) {
+        if (element.key != f->Cost()) {
             ++statistics.stalePops;
             continue;
         }
