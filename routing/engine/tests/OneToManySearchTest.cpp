@@ -151,4 +151,232 @@ TEST_F(OneToManySearch, CostsAreTheReferencesBothWays) {
     }
 }
 
+// With turn bans: never cheaper than the edge-based reference and exact where the bans do
+// not change the optimum; a FORWARD search from s and a BACKWARD search from t agree on s -> t.
+TEST_F(OneToManySearch, TurnBansAndBothDirectionsAgree) {
+    Open(33, 1500);
+    const RouterParameter r = Exact(true);
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+    fixtures::ReferenceTurnRules rules;
+    rules.considerBans = true;
+    rules.uTurnCost = m_router.Params().EffectiveUTurnCost();
+    const std::vector<uint32_t> destinations = Pick(60, 33);
+    const uint32_t start = Pick(1, 34).front();
+    SetDirection(0);
+    C1ToNRouteResponse forward;
+    ASSERT_EQ(Run(start, destinations, forward), 0);
+    int32_t changed = 0;
+    for (uint32_t i = 0; i < destinations.size(); ++i) {
+        SCOPED_TRACE(destinations[i]);
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPathWithTurns(
+            m_network, reference, rules, {{start, 0}}, {{destinations[i], 0}}, false);
+        const fixtures::ReferencePath free = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        if (!path.found) {
+            EXPECT_EQ(forward.m_pCosts[i], kNotReached);
+            continue;
+        }
+        changed += free.cost != path.cost ? 1 : 0;
+        EXPECT_GE(forward.m_pCosts[i], path.cost);
+        if (free.cost == path.cost) {
+            EXPECT_EQ(forward.m_pCosts[i], path.cost);
+        }
+    }
+    EXPECT_GT(changed, 0);
+    // The same costs from BACKWARD searches started at each destination.
+    SetDirection(1);
+    for (uint32_t i = 0; i < 10; ++i) {
+        C1ToNRouteResponse backward;
+        ASSERT_EQ(Run(destinations[i], {start}, backward), 0);
+        const fixtures::ReferencePath free = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPathWithTurns(
+            m_network, reference, rules, {{start, 0}}, {{destinations[i], 0}}, false);
+        if (free.cost == path.cost) {
+            EXPECT_EQ(backward.m_pCosts[0], forward.m_pCosts[i]) << destinations[i];
+        }
+    }
+}
+
+TEST_F(OneToManySearch, UnlinkedWaypointsAndMissingArrays) {
+    Open(35, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    C1ToNRouteRequest request;
+    Fill(m_network, 1, {2, 3, 4}, request);
+    // A start without link candidates: every entry is -3211 and the call succeeds.
+    request.m_pStart->m_nLinkCount = 0;
+    C1ToNRouteResponse response;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+    ASSERT_EQ(response.m_nCount, 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(response.m_pCosts[i], kNotReached);
+        EXPECT_EQ(response.m_pTimes[i], kNotReached);
+        EXPECT_EQ(response.m_pLengths[i], kNotReached);
+    }
+    request.m_pStart->m_nLinkCount = 1;
+    // A destination that the linker could not link gets -3211 and the search still stops
+    // when the others are final.
+    request.m_pDestinations[1].m_nResult = -1;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+    EXPECT_EQ(response.m_pCosts[1], kNotReached);
+    EXPECT_EQ(response.m_pTimes[1], kNotReached);
+    EXPECT_LT(m_router.OneToMany().statistics.expandedNodes,
+              static_cast<int32_t>(m_network.nodes.size()));
+    // No start or no destination array.
+    request.m_pDestinations.reset();
+    EXPECT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), -3207);
+    EXPECT_EQ(response.m_nCount, 0u);
+    request.m_pStart.reset();
+    EXPECT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), -3207);
+}
+
+// Two destinations on one node share one calc field: both get the same solution.
+TEST_F(OneToManySearch, DestinationsOnOneNodeShareTheField) {
+    Open(36, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(10, {20, 500, 20, 500}, response), 0);
+    EXPECT_EQ(response.m_pCosts[0], response.m_pCosts[2]);
+    EXPECT_EQ(response.m_pLengths[0], response.m_pLengths[2]);
+    EXPECT_EQ(response.m_pCosts[1], response.m_pCosts[3]);
+    EXPECT_NE(response.m_pCosts[0], kNotReached);
+    EXPECT_GT(m_router.OneToMany().segments.size(), 0u);
+    // Entries of one node form one ring.
+    const auto& ring = m_router.OneToMany().ring;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        EXPECT_EQ(ring[static_cast<size_t>(ring[i])] == static_cast<int32_t>(i),
+                  ring[i] != static_cast<int32_t>(i));
+    }
+}
+
+// The stop rule ends the search once every destination is final, long before the network is
+// exhausted; a travel-time limit ends it at the first settled node beyond the limit.
+TEST_F(OneToManySearch, StopRuleAndTravelTimeLimit) {
+    Open(37, 3000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
+    // The start's nearest neighbour as the only destination.
+    const uint32_t start = 5;
+    uint32_t near = 0;
+    for (const fixtures::GeneratedEdge& e : m_network.edges) {
+        if (e.kind == fixtures::edgekind::Link && e.from == start) {
+            near = e.to;
+            break;
+        }
+    }
+    SetDirection(0);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(start, {near}, response), 0);
+    EXPECT_NE(response.m_pCosts[0], kNotReached);
+    EXPECT_LT(m_router.OneToMany().statistics.expandedNodes, 100);
+
+    C1ToNRoutingParam limited;
+    limited.SearchLimitByTravelTime = 600;
+    SetDirection(0, limited);
+    const std::vector<uint32_t> destinations = Pick(200, 37);
+    ASSERT_EQ(Run(start, destinations, response), 0);
+    int32_t cut = 0;
+    for (uint32_t i = 0; i < destinations.size(); ++i) {
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        if (response.m_pCosts[i] == kNotReached) {
+            EXPECT_EQ(response.m_pTimes[i], kNotReached);
+            cut += path.found ? 1 : 0;
+            continue;
+        }
+        EXPECT_EQ(response.m_pCosts[i], path.cost);
+    }
+    EXPECT_GT(cut, 0);
+}
+
+// With the class-0 flag off, class-0 links add their cost but neither length nor time.
+TEST_F(OneToManySearch, MaskedClassCountsOnlyInTheCost) {
+    Open(38, 1500);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
+    C1ToNRoutingParam masked;
+    masked.NCFilter[0] = false;
+    SetDirection(0, masked);
+    const std::vector<uint32_t> destinations = Pick(80, 38);
+    const uint32_t start = 77;
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(start, destinations, response), 0);
+    int32_t withClassZero = 0;
+    for (uint32_t i = 0; i < destinations.size(); ++i) {
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        if (!path.found || !path.unique) {
+            continue;
+        }
+        EXPECT_EQ(response.m_pCosts[i], path.cost);
+        int64_t length = 0;
+        int64_t ms = 0;
+        bool zero = false;
+        for (const uint32_t e : path.edges) {
+            const fixtures::GeneratedEdge& edge = m_network.edges[e];
+            if (edge.kind == fixtures::edgekind::Link && edge.networkClass == 0) {
+                zero = true;
+                continue;
+            }
+            if (edge.kind == fixtures::edgekind::Link) {
+                length += edge.length;
+                ms += int64_t{fixtures::ReferenceMsPerMetre(reference, edge.networkClass,
+                                                            edge.category)} *
+                      edge.length;
+            } else if (edge.kind != fixtures::edgekind::Teleporter) {
+                length += edge.length != 0 ? edge.length : int64_t{edge.duration} * 100 / 36;
+                ms += int64_t{edge.duration} * 1000;
+            }
+        }
+        withClassZero += zero ? 1 : 0;
+        EXPECT_EQ(response.m_pLengths[i], length);
+        EXPECT_EQ(response.m_pTimes[i], ms / 1000);
+    }
+    EXPECT_GT(withClassZero, 0);
+}
+
+// With levelling and precomputed destination scopes, a second call with the same destination
+// boxes keeps the table.
+TEST_F(OneToManySearch, SameDestinationsKeepTheScopeTable) {
+    Open(39, 1000);
+    RouterParameter r = Exact(false);
+    r.NetworkClassLevellingScope[1] = 10;
+    r.NetworkClassLevellingScope[2] = 5;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    SetDirection(0);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(3, {40, 50}, response), 0);
+    const uint32_t builds = m_router.OneToMany().scopes.BuildCount();
+    EXPECT_GT(builds, 0u);
+    ASSERT_EQ(Run(4, {40, 50}, response), 0);
+    EXPECT_TRUE(m_router.OneToMany().sameDestinations);
+    EXPECT_EQ(m_router.OneToMany().scopes.BuildCount(), builds);
+    ASSERT_EQ(Run(4, {40, 60}, response), 0);
+    EXPECT_EQ(m_router.OneToMany().scopes.BuildCount(), builds + 1);
+}
+
+TEST(OneToManySettings, TimeLimitInMillisecondsAndTheLimitsFlag) {
+    struct Case {
+        uint32_t seconds;
+        uint32_t distance;
+        uint32_t readBack;
+        bool active;
+    };
+    for (const Case& c : {Case{600, 0xFFFFFFFF, 600, true}, Case{4294966, 0xFFFFFFFF, 4294966, true},
+                          Case{4294967, 0xFFFFFFFF, 0xFFFFFFFF, false},
+                          Case{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, false},
+                          Case{0xFFFFFFFF, 1000, 0xFFFFFFFF, true}}) {
+        C1ToNRoutingParam p;
+        p.SearchLimitByTravelTime = c.seconds;
+        p.SearchLimitByDistance = c.distance;
+        rtg::OneToManySettings settings;
+        settings.Set(p);
+        C1ToNRoutingParam out;
+        settings.Get(out);
+        EXPECT_EQ(out.SearchLimitByTravelTime, c.readBack) << c.seconds;
+        EXPECT_EQ(settings.LimitsActive(), c.active) << c.seconds;
+    }
+}
+
 } // namespace
