@@ -8,6 +8,7 @@
 #include "routing/engine/SupportRecords.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace rtg {
@@ -108,16 +109,20 @@ WaypointLinkIndex::Part WaypointLinkIndex::linkPartInfo(uint8_t side, uint32_t w
         link.m_nLinkType == CLocation::ltMainNode) {
         return part;
     }
-    const double d = link.m_dDistance;
-    part.timeMs = static_cast<int32_t>(std::lround(d * m_Params.LinkDistanceSecondsPerKm()));
-    part.length = static_cast<int32_t>(std::lround(d));
+    // A distance far beyond any road saturates instead of wrapping, so the cost check sees it.
+    constexpr double kLargest = 2147483647.0;
+    const double d = std::clamp(link.m_dDistance, 0.0, 1e15);
+    const double time = d * m_Params.LinkDistanceSecondsPerKm();
+    part.timeMs = static_cast<int32_t>(std::lround(std::min(time, kLargest)));
+    part.length = static_cast<int32_t>(std::lround(std::min(d, kLargest)));
     if (side == kStartSide) {
         part.cost = LinkCost(part.timeMs, ClampedMetres(part.length), m_Params.TimeWeight(),
                              m_Params.DistanceWeight());
     } else {
-        const int64_t timeTerm = (int64_t{m_Params.TimeWeight()} * part.timeMs + 500) / 1000;
-        const auto lengthTerm = static_cast<int64_t>((d * m_Params.DistanceWeight() + 5) / 10);
-        part.cost = static_cast<int32_t>((timeTerm + lengthTerm + 5) / 10);
+        const double timeTerm = std::floor((m_Params.TimeWeight() * std::round(time) + 500) / 1000);
+        const double lengthTerm = std::trunc((d * m_Params.DistanceWeight() + 5) / 10);
+        part.cost = static_cast<int32_t>(
+            std::min(std::floor((timeTerm + lengthTerm + 5) / 10), kLargest));
     }
     return part;
 }
@@ -192,8 +197,10 @@ int32_t WaypointLinkIndex::collectEntryNodes(uint32_t w, uint8_t side, uint8_t d
             Entry entry;
             entry.node = node;
             entry.cost = static_cast<int32_t>(cost);
-            entry.timeMs = linkPart.timeMs + segmentPart.timeMs;
-            entry.length = linkPart.length + segmentPart.length;
+            entry.timeMs = static_cast<int32_t>(
+                std::min<int64_t>(int64_t{linkPart.timeMs} + segmentPart.timeMs, INT32_MAX));
+            entry.length = static_cast<int32_t>(
+                std::min<int64_t>(int64_t{linkPart.length} + segmentPart.length, INT32_MAX));
             entry.linkIndex = static_cast<int32_t>(l);
             entry.waypoint = static_cast<int32_t>(w);
             out.push_back(entry);
@@ -258,12 +265,18 @@ int32_t WaypointLinkIndex::findDirectConnections(uint32_t s,
                     if (x.cost == kBlocked) {
                         continue;
                     }
-                    direct.cost = x.cost + y.cost + z.cost;
+                    const int64_t cost = int64_t{x.cost} + y.cost + z.cost;
+                    if (cost >= kMaximumEntryCost) {
+                        LogText(kChannel, loglevel::Error, "Exceed maximum route cost.");
+                        return routererr::MaximumCostExceeded;
+                    }
+                    direct.cost = static_cast<int32_t>(cost);
                     direct.segmentLength = static_cast<int32_t>(along);
-                    direct.length = direct.segmentLength + static_cast<int32_t>(std::lround(
-                                                               a.m_dDistance)) +
-                                    static_cast<int32_t>(std::lround(b.m_dDistance));
-                    direct.timeMs = x.timeMs + y.timeMs + z.timeMs;
+                    direct.length = static_cast<int32_t>(
+                        std::min<int64_t>(int64_t{direct.segmentLength} + y.length + z.length,
+                                          INT32_MAX));
+                    direct.timeMs = static_cast<int32_t>(
+                        std::min<int64_t>(int64_t{x.timeMs} + y.timeMs + z.timeMs, INT32_MAX));
                     direct.against = a.m_pRtgNodeIds[i] == first;
                     out.push_back(direct);
                 }

@@ -41,6 +41,28 @@ CLinkDesc NodeWaypoint(const GeneratedNode& node) {
     return waypoint;
 }
 
+// A waypoint linked onto a link at metres from its first node.
+CLinkDesc OnLink(const GeneratedNetwork& net, const fixtures::StoredEdge& stored, uint32_t edge,
+                 int32_t fromFirst, int32_t type = 0) {
+    const fixtures::GeneratedEdge& e = net.edges[edge];
+    const GeneratedNode& a = net.nodes[e.from];
+    const GeneratedNode& b = net.nodes[e.to];
+    CLinkDesc waypoint;
+    waypoint.m_nWaypointType = type;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltSegment;
+    link.m_pElementId = std::make_unique<CUniqueID>(a.country, stored.tile, stored.index);
+    link.m_nNodeCount = 2;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
+    link.m_pRtgNodeIds[0] = CUniqueID(a.country, a.tile, a.index);
+    link.m_pRtgNodeIds[1] = CUniqueID(b.country, b.tile, b.index);
+    link.m_nLength1 = fromFirst;
+    link.m_nLength2 = static_cast<int32_t>(e.length) - fromFirst;
+    return waypoint;
+}
+
 RouterParameter Exact(bool bans) {
     RouterParameter r;
     r.RoutingMode = 0;
@@ -58,9 +80,9 @@ protected:
         m_set.reset();
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
         m_network = fixtures::GenerateRoadNetwork({.seed = seed, .nodeCount = nodes});
-        std::vector<fixtures::StoredEdge> stored;
+        m_stored.clear();
         std::vector<WideString> names;
-        for (const auto& file : fixtures::BuildRoutingFiles(m_network, stored)) {
+        for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
             std::string name("m" + std::to_string(seed) + "c" + std::to_string(file.code));
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
             ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
@@ -108,6 +130,7 @@ protected:
     TempTree m_tree;
     std::unique_ptr<CDataAccessManager_Impl> m_manager;
     GeneratedNetwork m_network;
+    std::vector<fixtures::StoredEdge> m_stored;
     std::unique_ptr<RtgMapData> m_set;
     rtg::CRouterImpl m_router;
 };
@@ -377,6 +400,47 @@ TEST(OneToManySettings, TimeLimitInMillisecondsAndTheLimitsFlag) {
         EXPECT_EQ(out.SearchLimitByTravelTime, c.readBack) << c.seconds;
         EXPECT_EQ(settings.LimitsActive(), c.active) << c.seconds;
     }
+}
+
+// Waypoints on one link: a destination ahead of the start gets the direct solution along
+// the link, one at the start's point costs nothing, and a link part that reaches the largest
+// cost fails the call unless the destination is a via point, whose link part is 0.
+TEST_F(OneToManySearch, DestinationsOnTheStartsLink) {
+    Open(40, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
+    uint32_t edge = 0;
+    for (; edge < m_network.edges.size(); ++edge) {
+        const fixtures::GeneratedEdge& e = m_network.edges[edge];
+        if (e.kind == fixtures::edgekind::Link && e.length >= 600 && e.length < 2047 &&
+            e.accessWord == 0 && e.flagWord == 0 && e.restrictionBits == 0) {
+            break;
+        }
+    }
+    ASSERT_LT(edge, m_network.edges.size());
+    SetDirection(0);
+    C1ToNRouteRequest request;
+    request.m_pStart =
+        std::make_unique<CLinkDesc>(OnLink(m_network, m_stored[edge], edge, 100));
+    request.m_nDestinationCount = 2;
+    request.m_pDestinations = std::make_unique<CLinkDesc[]>(2);
+    request.m_pDestinations[0] = OnLink(m_network, m_stored[edge], edge, 400);
+    request.m_pDestinations[1] = OnLink(m_network, m_stored[edge], edge, 100);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+    fixtures::GeneratedEdge stretch = m_network.edges[edge];
+    stretch.length = 300;
+    // The stretch's price and the start's link part, a link cost of at least 1.
+    EXPECT_EQ(response.m_pCosts[0], fixtures::ReferenceLinkPrice(reference, stretch, true) + 1);
+    EXPECT_EQ(response.m_pLengths[0], 300);
+    EXPECT_EQ(response.m_pCosts[1], 0);
+    EXPECT_EQ(response.m_pLengths[1], 0);
+
+    request.m_pDestinations[0].m_pLinkList[0].m_dDistance = 1e9;
+    EXPECT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), -3232);
+    request.m_pDestinations[0].m_nWaypointType = 1;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+    EXPECT_EQ(response.m_pLengths[0], 300);
 }
 
 } // namespace
