@@ -124,9 +124,9 @@ void RunRows(benchmark::State& state, const rtg::RouterParameter& parameters) {
             rtg::C1ToNRouteResponse response;
             const auto begin = std::chrono::steady_clock::now();
             const int32_t result = router.Calc1ToNRoute(&request, &response, 0);
-            ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                            begin)
-                      .count();
+            ms +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count();
             ++searches;
             const rtg::OneToManyStatistics& s = router.OneToMany().statistics;
             settled += s.expandedNodes;
@@ -178,9 +178,9 @@ void BM_ReferenceWholeNetwork(benchmark::State& state) {
             const auto begin = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(
                 fixtures::ReferenceShortestPath(net, reference, {{row.start, 0}}, {}, false));
-            ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                            begin)
-                      .count();
+            ms +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count();
             ++searches;
         }
     }

@@ -29,8 +29,12 @@ struct Box {
     }
 };
 
-int32_t TileX(uint32_t tile) { return static_cast<int16_t>(tile >> 16); }
-int32_t TileY(uint32_t tile) { return static_cast<int16_t>(tile & 0xFFFF); }
+int32_t TileX(uint32_t tile) {
+    return static_cast<int16_t>(tile >> 16);
+}
+int32_t TileY(uint32_t tile) {
+    return static_cast<int16_t>(tile & 0xFFFF);
+}
 int32_t Gap(int32_t v, int32_t lo, int32_t hi) {
     if (v < lo) {
         return lo - v;

@@ -8,10 +8,9 @@ constexpr uint32_t kLargestSeconds = 4294967; // the first value whose milliseco
 
 void OneToManySettings::Set(const C1ToNRoutingParam& parameters) {
     m_Parameters = parameters;
-    m_Parameters.SearchLimitByTravelTime =
-        parameters.SearchLimitByTravelTime < kLargestSeconds
-            ? parameters.SearchLimitByTravelTime * 1000U
-            : C1ToNRoutingParam::kNoLimit;
+    m_Parameters.SearchLimitByTravelTime = parameters.SearchLimitByTravelTime < kLargestSeconds
+                                               ? parameters.SearchLimitByTravelTime * 1000U
+                                               : C1ToNRoutingParam::kNoLimit;
     m_bLimitsActive = m_Parameters.SearchLimitByDistance != C1ToNRoutingParam::kNoLimit ||
                       m_Parameters.SearchLimitByTravelTime != C1ToNRoutingParam::kNoLimit;
 }

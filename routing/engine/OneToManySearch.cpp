@@ -56,8 +56,7 @@ public:
     OneToManyRun(CRouterImpl& router, OneToManyState& state, ExpansionSolution& solutions,
                  uint8_t side)
         : m_Router(router), m_State(state), m_Agency(*router.CalcFieldAgency()),
-          m_Solutions(solutions), m_nSide(side),
-          m_Filter(state.settings.Parameters()) {}
+          m_Solutions(solutions), m_nSide(side), m_Filter(state.settings.Parameters()) {}
 
     bool LevellingPasses(uint8_t networkClass, bool keepsLevel, uint32_t tileNumber,
                          uint8_t& levelByte) override {
@@ -212,8 +211,8 @@ int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun
     const RtgMapData* map = RtgMapData::Current();
     // Forward, a destination's piece leads from its node to the destination; backward, from
     // the destination to the node.
-    const uint8_t driveSide = side == 0 ? WaypointLinkIndex::kDestinationSide
-                                        : WaypointLinkIndex::kStartSide;
+    const uint8_t driveSide =
+        side == 0 ? WaypointLinkIndex::kDestinationSide : WaypointLinkIndex::kStartSide;
     std::vector<WaypointLinkIndex::Entry> entries;
     for (uint32_t i = 0; i < request.m_nDestinationCount; ++i) {
         const CLinkDesc& destination = request.m_pDestinations[i];
@@ -222,8 +221,8 @@ int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun
             continue;
         }
         entries.clear();
-        if (const int32_t error = index.collectEntryNodes(i, WaypointLinkIndex::kDestinationSide,
-                                                          driveSide, entries);
+        if (const int32_t error =
+                index.collectEntryNodes(i, WaypointLinkIndex::kDestinationSide, driveSide, entries);
             error != 0) {
             return error;
         }
@@ -527,9 +526,8 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     return result;
 }
 
-int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state,
-                      const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
-                      const LinkCallback& callback) {
+int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state, const C1ToNRouteRequest* request,
+                      C1ToNRouteResponse* response, const LinkCallback& callback) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1ToNRoute()");
     if (request == nullptr || response == nullptr) {
         LogText(kChannel, loglevel::Error, "Internal error.");
@@ -563,8 +561,8 @@ int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state,
             }
             for (uint32_t i = 0; result == 0 && i < n; ++i) {
                 response->m_pCosts[i] = results[i].cost;
-                response->m_pTimes[i] = results[i].time > 0 ? results[i].time / 1000
-                                                            : results[i].time;
+                response->m_pTimes[i] =
+                    results[i].time > 0 ? results[i].time / 1000 : results[i].time;
                 response->m_pLengths[i] = results[i].length;
             }
         }

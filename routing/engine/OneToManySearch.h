@@ -90,9 +90,8 @@ void ResetResponse(C1ToNRouteResponse& response);
 bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count);
 
 // The router's one-to-many call: fills the response's arrays.
-int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state,
-                      const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
-                      const LinkCallback& callback);
+int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state, const C1ToNRouteRequest* request,
+                      C1ToNRouteResponse* response, const LinkCallback& callback);
 // The search itself; results get one {cost, time in ms, distance} per destination.
 int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direction,
                        const C1ToNRouteRequest& request, std::vector<CostTime>& results,

@@ -1004,10 +1004,10 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
             if (m_pOneToMany != nullptr) {
                 // A ferry counts its duration and length (taken at 36 km/h when none is
                 // stored); a teleporter adds nothing.
-                const uint32_t stored = ferries ? (side == 0 ? nearFerry : farFerry).StoredLength() : 0U;
-                const uint32_t length = stored != 0 || !ferries
-                                            ? stored
-                                            : static_cast<uint32_t>(duration * 100 / 36);
+                const uint32_t stored =
+                    ferries ? (side == 0 ? nearFerry : farFerry).StoredLength() : 0U;
+                const uint32_t length =
+                    stored != 0 || !ferries ? stored : static_cast<uint32_t>(duration * 100 / 36);
                 result = CarryTotals(fi, tIndex, ferries, duration * 1000, length, v);
                 if (result != 0) {
                     break;

@@ -448,8 +448,8 @@ int32_t CRouterImpl::Set1ToNParams(const C1ToNRoutingParam* parameters) {
     return routererr::Ok;
 }
 
-int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* request,
-                                   C1ToNRouteResponse* response, int32_t /*progress*/) {
+int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
+                                   int32_t /*progress*/) {
     return rtg::Calc1ToNRoute(*this, *m_pOneToMany, request, response, {});
 }
 

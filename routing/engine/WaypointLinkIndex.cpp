@@ -52,8 +52,7 @@ int32_t WaypointLinkIndex::setupForMatrix(const CLinkDesc* starts, uint32_t star
                                           const CLinkDesc* destinations,
                                           uint32_t destinationCount) {
     clear();
-    if (starts == nullptr || startCount == 0 || destinations == nullptr ||
-        destinationCount == 0) {
+    if (starts == nullptr || startCount == 0 || destinations == nullptr || destinationCount == 0) {
         return kNoStartsOrDestinations;
     }
     m_nStarts = startCount;
@@ -83,9 +82,9 @@ void WaypointLinkIndex::indexDestinationSegments() {
         for (uint32_t l = 0; w.m_pLinkList && l < w.m_nLinkCount; ++l) {
             const CStandardLinkDesc& link = w.m_pLinkList[l];
             if (link.m_nLinkType == CLocation::ltSegment && link.m_pElementId) {
-                m_DestinationSegments.emplace(LinkIndexKey(*link.m_pElementId),
-                                              std::make_pair(static_cast<int32_t>(d),
-                                                             static_cast<int32_t>(l)));
+                m_DestinationSegments.emplace(
+                    LinkIndexKey(*link.m_pElementId),
+                    std::make_pair(static_cast<int32_t>(d), static_cast<int32_t>(l)));
             }
         }
     }
@@ -121,8 +120,8 @@ WaypointLinkIndex::Part WaypointLinkIndex::linkPartInfo(uint8_t side, uint32_t w
     } else {
         const double timeTerm = std::floor((m_Params.TimeWeight() * std::round(time) + 500) / 1000);
         const double lengthTerm = std::trunc((d * m_Params.DistanceWeight() + 5) / 10);
-        part.cost = static_cast<int32_t>(
-            std::min(std::floor((timeTerm + lengthTerm + 5) / 10), kLargest));
+        part.cost =
+            static_cast<int32_t>(std::min(std::floor((timeTerm + lengthTerm + 5) / 10), kLargest));
     }
     return part;
 }
@@ -245,8 +244,8 @@ int32_t WaypointLinkIndex::findDirectConnections(uint32_t s,
                 continue;
             }
             const Part y = linkPartInfo(kStartSide, s, l);
-            const Part z = linkPartInfo(kDestinationSide, static_cast<uint32_t>(d),
-                                        static_cast<uint32_t>(dl));
+            const Part z =
+                linkPartInfo(kDestinationSide, static_cast<uint32_t>(d), static_cast<uint32_t>(dl));
             for (int16_t i = 0; a.m_pRtgNodeIds && i < a.m_nNodeCount; ++i) {
                 for (int16_t j = 0; b.m_pRtgNodeIds && j < b.m_nNodeCount; ++j) {
                     if (!(a.m_pRtgNodeIds[i] == b.m_pRtgNodeIds[j])) {
@@ -272,9 +271,8 @@ int32_t WaypointLinkIndex::findDirectConnections(uint32_t s,
                     }
                     direct.cost = static_cast<int32_t>(cost);
                     direct.segmentLength = static_cast<int32_t>(along);
-                    direct.length = static_cast<int32_t>(
-                        std::min<int64_t>(int64_t{direct.segmentLength} + y.length + z.length,
-                                          INT32_MAX));
+                    direct.length = static_cast<int32_t>(std::min<int64_t>(
+                        int64_t{direct.segmentLength} + y.length + z.length, INT32_MAX));
                     direct.timeMs = static_cast<int32_t>(
                         std::min<int64_t>(int64_t{x.timeMs} + y.timeMs + z.timeMs, INT32_MAX));
                     direct.against = a.m_pRtgNodeIds[i] == first;

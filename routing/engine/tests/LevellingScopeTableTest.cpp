@@ -62,9 +62,9 @@ TEST(LevellingScopeTable, ClassesByDistanceFromTheDestination) {
         int32_t x, y;
         uint8_t expected;
     };
-    for (const Case& c : {Case{100, 200, 1}, Case{101, 200, 1}, Case{104, 200, 1},
-                          Case{101, 197, 1}, Case{108, 200, 0}, Case{100, 207, 0},
-                          Case{90, 190, 0}, Case{300, 300, 0}}) {
+    for (const Case& c :
+         {Case{100, 200, 1}, Case{101, 200, 1}, Case{104, 200, 1}, Case{101, 197, 1},
+          Case{108, 200, 0}, Case{100, 207, 0}, Case{90, 190, 0}, Case{300, 300, 0}}) {
         EXPECT_EQ(table.Lookup(c.x, c.y), c.expected) << c.x << "," << c.y;
     }
 }

@@ -147,8 +147,8 @@ TEST_F(OneToManySearch, CostsAreTheReferencesBothWays) {
             const std::vector<uint32_t> destinations = Pick(count, static_cast<uint32_t>(seed));
             const uint32_t start = Pick(count + 1, static_cast<uint32_t>(seed) + 7).back();
             for (const int32_t direction : {0, 1}) {
-                SCOPED_TRACE(testing::Message() << count << " destinations, direction "
-                                                << direction);
+                SCOPED_TRACE(testing::Message()
+                             << count << " destinations, direction " << direction);
                 SetDirection(direction);
                 C1ToNRouteResponse response;
                 ASSERT_EQ(Run(start, destinations, response), 0);
@@ -386,10 +386,11 @@ TEST(OneToManySettings, TimeLimitInMillisecondsAndTheLimitsFlag) {
         uint32_t readBack;
         bool active;
     };
-    for (const Case& c : {Case{600, 0xFFFFFFFF, 600, true}, Case{4294966, 0xFFFFFFFF, 4294966, true},
-                          Case{4294967, 0xFFFFFFFF, 0xFFFFFFFF, false},
-                          Case{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, false},
-                          Case{0xFFFFFFFF, 1000, 0xFFFFFFFF, true}}) {
+    for (const Case& c :
+         {Case{600, 0xFFFFFFFF, 600, true}, Case{4294966, 0xFFFFFFFF, 4294966, true},
+          Case{4294967, 0xFFFFFFFF, 0xFFFFFFFF, false},
+          Case{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, false},
+          Case{0xFFFFFFFF, 1000, 0xFFFFFFFF, true}}) {
         C1ToNRoutingParam p;
         p.SearchLimitByTravelTime = c.seconds;
         p.SearchLimitByDistance = c.distance;
@@ -420,8 +421,7 @@ TEST_F(OneToManySearch, DestinationsOnTheStartsLink) {
     ASSERT_LT(edge, m_network.edges.size());
     SetDirection(0);
     C1ToNRouteRequest request;
-    request.m_pStart =
-        std::make_unique<CLinkDesc>(OnLink(m_network, m_stored[edge], edge, 100));
+    request.m_pStart = std::make_unique<CLinkDesc>(OnLink(m_network, m_stored[edge], edge, 100));
     request.m_nDestinationCount = 2;
     request.m_pDestinations = std::make_unique<CLinkDesc[]>(2);
     request.m_pDestinations[0] = OnLink(m_network, m_stored[edge], edge, 400);
