@@ -53,10 +53,9 @@ bool IsTollLink(const PrecomputedRouterParameter& p, RouterLinkCursor& link) {
 // bookkeeping.
 class OneToManyRun final : public OneToManyExpansion {
 public:
-    OneToManyRun(CRouterImpl& router, OneToManyState& state, ExpansionSolution& solutions,
-                 uint8_t side)
+    OneToManyRun(CRouterImpl& router, OneToManyState& state, ExpansionSolution& solutions)
         : m_Router(router), m_State(state), m_Agency(*router.CalcFieldAgency()),
-          m_Solutions(solutions), m_nSide(side), m_Filter(state.settings.Parameters()) {}
+          m_Solutions(solutions), m_Filter(state.settings.Parameters()) {}
 
     bool LevellingPasses(uint8_t networkClass, bool keepsLevel, uint32_t tileNumber,
                          uint8_t& levelByte) override {
@@ -164,7 +163,6 @@ private:
     OneToManyState& m_State;
     BucketCalcFieldAgency& m_Agency;
     ExpansionSolution& m_Solutions;
-    uint8_t m_nSide;
     const C1ToNRoutingParam& m_Filter;
 };
 
@@ -387,9 +385,13 @@ void ResetResponse(C1ToNRouteResponse& response) {
 
 bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count) {
     response.m_nCount = count;
-    response.m_pLengths.reset(new (std::nothrow) int32_t[count]);
-    response.m_pTimes.reset(new (std::nothrow) int32_t[count]);
-    response.m_pCosts.reset(new (std::nothrow) int32_t[count]);
+    try {
+        response.m_pLengths = std::make_unique<int32_t[]>(count);
+        response.m_pTimes = std::make_unique<int32_t[]>(count);
+        response.m_pCosts = std::make_unique<int32_t[]>(count);
+    } catch (const std::bad_alloc&) {
+        // Reported below with the arrays that are missing.
+    }
     if (!response.m_pLengths || !response.m_pTimes || !response.m_pCosts) {
         LogText(kChannel, loglevel::Error,
                 "Not enough memory to create dynamic array pRouteResponse->m_pDist or "
@@ -434,7 +436,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     const LinkCallback noCallback;
     OneToOneSearch search(router, config, none, *request.m_pStart, none, *request.m_pStart,
                           callback ? callback : noCallback, false);
-    OneToManyRun run(router, state, solutions, side);
+    OneToManyRun run(router, state, solutions);
     search.SetOneToMany(&run);
     WaypointLinkIndex index(router.Params(), search, search);
     if (result == 0) {

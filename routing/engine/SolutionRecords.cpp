@@ -13,7 +13,11 @@ int32_t ExpansionSolution::init(uint32_t count) {
     m_nDone = 0;
     m_nLargestCost = 0;
     m_Embedded.found = 0;
-    m_pSolutions.reset(new (std::nothrow) OneToNSolutionInfo[count]);
+    try {
+        m_pSolutions = std::make_unique<OneToNSolutionInfo[]>(count);
+    } catch (const std::bad_alloc&) {
+        m_pSolutions.reset();
+    }
     if (!m_pSolutions) {
         LogText("Router", loglevel::Error,
                 "Not enough memory to create dynamic array m_pSolutions.");

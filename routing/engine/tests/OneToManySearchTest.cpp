@@ -443,4 +443,53 @@ TEST_F(OneToManySearch, DestinationsOnTheStartsLink) {
     EXPECT_EQ(response.m_pLengths[0], 300);
 }
 
+// The automatic rectangle mode restricts the one-to-many search (the one-to-one search only
+// follows the custom mode).
+TEST_F(OneToManySearch, AutomaticRectangleRestrictsThisSearch) {
+    Open(41, 1500);
+    const uint32_t start = 9;
+    const GeneratedNode& a = m_network.nodes[start];
+    std::vector<uint32_t> elsewhere;
+    for (uint32_t i = 0; i < m_network.nodes.size() && elsewhere.size() < 20; ++i) {
+        if (m_network.nodes[i].tile >> 16 != a.tile >> 16 &&
+            (m_network.nodes[i].tile & 0xFFFF) != (a.tile & 0xFFFF)) {
+            elsewhere.push_back(i);
+        }
+    }
+    RouterParameter r = Exact(false);
+    r.RectangleRestrictionMode = rtg::rectanglemode::Auto;
+    // The start's tile only.
+    r.m_rectangle.left = static_cast<int32_t>(a.tile >> 16) * 254;
+    r.m_rectangle.right = r.m_rectangle.left + 253;
+    r.m_rectangle.bottom = static_cast<int32_t>(a.tile & 0xFFFF) * 254;
+    r.m_rectangle.top = r.m_rectangle.bottom + 253;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    SetDirection(0);
+    C1ToNRouteResponse restricted;
+    ASSERT_EQ(Run(start, elsewhere, restricted), 0);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    C1ToNRouteResponse free;
+    ASSERT_EQ(Run(start, elsewhere, free), 0);
+    int32_t reached = 0;
+    for (uint32_t i = 0; i < elsewhere.size(); ++i) {
+        EXPECT_EQ(restricted.m_pCosts[i], kNotReached);
+        reached += free.m_pCosts[i] != kNotReached ? 1 : 0;
+    }
+    EXPECT_GT(reached, 0);
+    // The one-to-one search with the same automatic rectangle still finds the route.
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    for (uint32_t i = 0; i < elsewhere.size(); ++i) {
+        if (free.m_pCosts[i] == kNotReached) {
+            continue;
+        }
+        const CLinkDesc from = NodeWaypoint(a);
+        CLinkDesc to = NodeWaypoint(m_network.nodes[elsewhere[i]]);
+        to.m_nWaypointType = 2;
+        const rtg::Continuation none;
+        rtg::CEngineRoute leg;
+        EXPECT_EQ(m_router.Calc1To1Intern(none, from, none, to, leg, {}), 0);
+        break;
+    }
+}
+
 } // namespace
