@@ -833,6 +833,15 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         if (!(uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link))) {
             return 0;
         }
+        // A one-to-many chain stays inside the rectangle as the node expansion does.
+        if (m_pOneToMany != nullptr && RectangleRestricts()) {
+            const TileRectangle& r = p.TileRect();
+            const auto column = static_cast<int32_t>(next.Tile().TileNumber() >> 16);
+            const auto row = static_cast<int32_t>(next.Tile().TileNumber() & 0xFFFF);
+            if (column < r.left || column > r.right || row < r.bottom || row > r.top) {
+                return 0;
+            }
+        }
         if (m_Callback && m_pOneToMany == nullptr) {
             const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
             m_Callback(kLinkCallbackCode, side == 0 ? r : -r,

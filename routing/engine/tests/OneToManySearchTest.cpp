@@ -460,9 +460,9 @@ TEST_F(OneToManySearch, AutomaticRectangleRestrictsThisSearch) {
     r.RectangleRestrictionMode = rtg::rectanglemode::Auto;
     // The start's tile only.
     r.m_rectangle.left = static_cast<int32_t>(a.tile >> 16) * 254;
-    r.m_rectangle.right = r.m_rectangle.left + 253;
+    r.m_rectangle.right = r.m_rectangle.left;
     r.m_rectangle.bottom = static_cast<int32_t>(a.tile & 0xFFFF) * 254;
-    r.m_rectangle.top = r.m_rectangle.bottom + 253;
+    r.m_rectangle.top = r.m_rectangle.bottom;
     ASSERT_EQ(m_router.SetParams(r), 0);
     SetDirection(0);
     C1ToNRouteResponse restricted;
