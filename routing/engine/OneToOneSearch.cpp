@@ -531,6 +531,10 @@ bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_
 
 bool OneToOneSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber,
                                      uint8_t& levelByte) {
+    if (m_pOneToMany != nullptr) {
+        return m_pOneToMany->LevellingPasses(link.Link().NetworkClass(), false, tileNumber,
+                                             levelByte);
+    }
     return PassesLevelling(m_Router.Params(), link.Link().NetworkClass(), false, 0, tileNumber,
                            m_Config.startBox, m_Config.destinationBox, levelByte);
 }
@@ -562,6 +566,33 @@ bool OneToOneSearch::Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t t
         *time = static_cast<uint32_t>(arrivalMs);
     }
     return true;
+}
+
+bool OneToOneSearch::RectangleRestricts() const {
+    const int32_t mode = m_Router.Params().RectangleRestrictionMode;
+    // The one-to-many search restricts in the automatic mode too.
+    return mode == rectanglemode::Custom ||
+           (m_pOneToMany != nullptr && mode == rectanglemode::Auto);
+}
+
+int32_t OneToOneSearch::CarryTotals(uint32_t fi, uint32_t from, bool counts, int64_t timeMs,
+                                    uint32_t length, const RouterNodeCursor& v) {
+    uint32_t* time = m_Agency.TravelTime(fi);
+    uint32_t* distance = m_Agency.RouteDistance(fi);
+    const uint32_t* fromTime = m_Agency.TravelTime(from);
+    const uint32_t* fromDistance = m_Agency.RouteDistance(from);
+    if (time != nullptr && fromTime != nullptr) {
+        // With time-dependent costs the array holds the arrival time, whatever the filters.
+        if (m_Router.Params().m_bEnableDynamic) {
+            *time = static_cast<uint32_t>(*fromTime + timeMs);
+        } else {
+            *time = *fromTime + (counts ? static_cast<uint32_t>(timeMs) : 0U);
+        }
+    }
+    if (distance != nullptr && fromDistance != nullptr) {
+        *distance = *fromDistance + (counts ? length : 0U);
+    }
+    return m_pOneToMany->FieldImproved(fi, v, Chains() && TurnRestricted(v.FlagByte()));
 }
 
 void OneToOneSearch::OfferMeeting(const RouterNodeCursor& v, uint32_t fi, uint32_t own,
@@ -610,7 +641,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
     const NodeTurns turns(p, u);
     const uint8_t enteringPosition =
         enteredByLink ? PositionOf(u, t.LinkIndex(), t.TileOffset()) : u.LinkCount();
-    const bool rectangle = p.RectangleRestrictionMode == rectanglemode::Custom;
+    const bool rectangle = RectangleRestricts();
     const int32_t tCost = t.Cost();
 
     int32_t result = 0;
@@ -660,9 +691,12 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             continue;
         }
         const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
-        if (m_Callback) {
+        if (m_Callback && m_pOneToMany == nullptr) {
             m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
                        static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
+        }
+        if (m_pOneToMany != nullptr) {
+            m_pOneToMany->CorridorMalus(u, v, c);
         }
         uint32_t own = 0;
         uint32_t other = 0;
@@ -694,7 +728,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         }
         if (uTurn) {
             c += p.EffectiveUTurnCost();
-            if (m_Callback) {
+            if (m_Callback && m_pOneToMany == nullptr) {
                 m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
                            static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
             }
@@ -708,6 +742,13 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         if (!Relax(fi, static_cast<int32_t>(n), vLink, vOffset, EEntryKind::eekLink, side,
                    v.Tile().CountryIndex(), !uIsFirst, uRestricted, arrival + timeMs)) {
             continue;
+        }
+        if (m_pOneToMany != nullptr) {
+            result = CarryTotals(fi, tIndex, m_pOneToMany->CountsTowardsTotals(link), timeMs,
+                                 link.Length(), v);
+            if (result != 0) {
+                return result;
+            }
         }
         OfferMeeting(v, fi, own, other, meeting);
         CalcField* f = m_Agency.Field(fi);
@@ -792,7 +833,16 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         if (!(uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link))) {
             return 0;
         }
-        if (m_Callback) {
+        // A one-to-many chain stays inside the rectangle as the node expansion does.
+        if (m_pOneToMany != nullptr && RectangleRestricts()) {
+            const TileRectangle& r = p.TileRect();
+            const auto column = static_cast<int32_t>(next.Tile().TileNumber() >> 16);
+            const auto row = static_cast<int32_t>(next.Tile().TileNumber() & 0xFFFF);
+            if (column < r.left || column > r.right || row < r.bottom || row > r.top) {
+                return 0;
+            }
+        }
+        if (m_Callback && m_pOneToMany == nullptr) {
             const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
             m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
                        static_cast<int32_t>(link.Tile().TileNumber()),
@@ -803,6 +853,9 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
             const int32_t ev =
                 EstimateAt(next.Tile().CountryIndex(), next.Tile().TileNumber(), next.NodeIndex());
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
+        }
+        if (m_pOneToMany != nullptr) {
+            m_pOneToMany->CorridorMalus(current, next, c);
         }
         c += turnCost;
         const int64_t n = static_cast<int64_t>(c) + f->Cost();
@@ -836,6 +889,13 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         if (!Relax(ni, static_cast<int32_t>(n), nextLink, nextOffset, EEntryKind::eekLink, side,
                    next.Tile().CountryIndex(), !uIsFirst, restricted, arrival + timeMs)) {
             return 0;
+        }
+        if (m_pOneToMany != nullptr) {
+            const int32_t error = CarryTotals(ni, fi, m_pOneToMany->CountsTowardsTotals(link),
+                                              timeMs, link.Length(), next);
+            if (error != 0) {
+                return error;
+            }
         }
         CalcField* nf = m_Agency.Field(ni);
         const LevellingTest levelling = [&](const RouterLinkCursor& l) {
@@ -950,6 +1010,18 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
         }
         if (Relax(fi, static_cast<int32_t>(n), farCursor.Position(), 0, kind, side,
                   v.Tile().CountryIndex(), false, false, arrival + duration * 1000)) {
+            if (m_pOneToMany != nullptr) {
+                // A ferry counts its duration and length (taken at 36 km/h when none is
+                // stored); a teleporter adds nothing.
+                const uint32_t stored =
+                    ferries ? (side == 0 ? nearFerry : farFerry).StoredLength() : 0U;
+                const uint32_t length =
+                    stored != 0 || !ferries ? stored : static_cast<uint32_t>(duration * 100 / 36);
+                result = CarryTotals(fi, tIndex, ferries, duration * 1000, length, v);
+                if (result != 0) {
+                    break;
+                }
+            }
             Push(heap, v, fi);
         }
         OfferMeeting(v, fi, own, other, meeting);

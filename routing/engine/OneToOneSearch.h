@@ -21,6 +21,7 @@
 #include "routing/engine/GoalEstimate.h"
 #include "routing/engine/LegSearch.h"
 #include "routing/engine/Meeting.h"
+#include "routing/engine/OneToManyExpansion.h"
 #include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouterCursors.h"
 #include "routing/engine/SearchStart.h"
@@ -88,6 +89,9 @@ public:
     // The driver's settings, whose k-best offset the estimate's preparation sets.
     void SetSettings(LegSearchSettings* settings) { m_pSettings = settings; }
 
+    // Runs the expansion in one-to-many mode for the search given (null: one-to-one).
+    void SetOneToMany(OneToManyExpansion* mode) { m_pOneToMany = mode; }
+
     // Whether the leg's route gets node identifiers and geographic node identifiers.
     void SetNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
         m_bNodeIds = nodeIds;
@@ -121,6 +125,12 @@ private:
                       MeetingRecord& meeting);
     int32_t Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi);
     bool LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber, uint8_t& levelByte);
+    bool RectangleRestricts() const;
+    // One-to-many mode: field fi, just relaxed from field from over a link of timeMs and
+    // length, gets from's distance and travel time plus the link's when they count (the full
+    // arrival time with time-dependent costs); then the destinations are updated.
+    int32_t CarryTotals(uint32_t fi, uint32_t from, bool counts, int64_t timeMs, uint32_t length,
+                        const RouterNodeCursor& v);
 
     int32_t HalfRouteOf(uint8_t side, const MeetingRecord& meeting, const CLinkDesc& waypoint,
                         CRouteLink& routeLink, HalfRoute& half);
@@ -156,6 +166,7 @@ private:
     // The estimate of every node met, by country index, tile and node index.
     std::unordered_map<uint64_t, int32_t> m_NodeEstimates;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
+    OneToManyExpansion* m_pOneToMany = nullptr;
 };
 
 } // namespace rtg

@@ -9,6 +9,7 @@
 #include "routing/base/EngineErrors.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/MapExceptionNetwork.h"
+#include "routing/engine/OneToManySearch.h"
 #include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterLogicException.h"
@@ -38,7 +39,8 @@ constexpr uint16_t kEmptyReference = 0x3FFF;
 
 } // namespace
 
-CRouterImpl::CRouterImpl() : m_Params(RouterParameter()) {
+CRouterImpl::CRouterImpl()
+    : m_Params(RouterParameter()), m_pOneToMany(std::make_unique<OneToManyState>()) {
     m_TravelTimes.Bind(&m_Params, nullptr);
 }
 
@@ -433,17 +435,22 @@ int32_t CRouterImpl::SearchNotBound() const {
     return routererr::InternalError;
 }
 
-int32_t CRouterImpl::Get1ToNParams(C1ToNRoutingParam& /*out*/) const {
-    return SearchNotBound();
+int32_t CRouterImpl::Get1ToNParams(C1ToNRoutingParam& out) const {
+    m_pOneToMany->settings.Get(out);
+    return routererr::Ok;
 }
 
-int32_t CRouterImpl::Set1ToNParams(const C1ToNRoutingParam* /*parameters*/) {
-    return SearchNotBound();
+int32_t CRouterImpl::Set1ToNParams(const C1ToNRoutingParam* parameters) {
+    if (parameters == nullptr) {
+        return SearchNotBound();
+    }
+    m_pOneToMany->settings.Set(*parameters);
+    return routererr::Ok;
 }
 
-int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* /*request*/,
-                                   C1ToNRouteResponse* /*response*/, int32_t /*progress*/) {
-    return SearchNotBound();
+int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
+                                   int32_t /*progress*/) {
+    return rtg::Calc1ToNRoute(*this, *m_pOneToMany, request, response, {});
 }
 
 int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* /*request*/,

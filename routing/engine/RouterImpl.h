@@ -50,6 +50,7 @@ class CRtgDataAccess;
 namespace rtg {
 
 class LayerAccess;
+class OneToManyState;
 
 // The bounding box of a map's countries in map units.
 struct MapBox {
@@ -260,6 +261,8 @@ public:
     }
     virtual bool HasQueryClient() const { return m_bQueryClient; }
     TravelTimeModel& TravelTimes() { return m_TravelTimes; }
+    // The one-to-many search's settings and the state it keeps from call to call.
+    OneToManyState& OneToMany() { return *m_pOneToMany; }
     // Binds the dynamic layer state before a search: clears m_bEnableDynamic when the layer
     // access has no time-dependent layer and installs its dynamic parameter with the free-flow
     // flag of EnableDynamicWithFreeFlowSpeed. Nothing without a layer access.
@@ -324,6 +327,7 @@ private:
     std::vector<SeedListEntry> m_DestinationSeeds;
     bool m_bLegNodeIds = true;
     bool m_bLegGeoNodeIds = false;
+    std::unique_ptr<OneToManyState> m_pOneToMany;
 };
 
 } // namespace rtg

@@ -356,6 +356,7 @@ int32_t InitQueue(const PrecomputedRouterParameter& p, SeedNetwork& network,
             entry.cost = static_cast<int32_t>(total);
             entry.length = partialLength + approach.length;
             entry.time = Seconds(partialTimeMs) + Seconds(approach.timeMs);
+            entry.timeMs = partialTimeMs + approach.timeMs;
             seeds.push_back(entry);
         }
     }

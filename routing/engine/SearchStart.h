@@ -46,6 +46,7 @@ struct SeedListEntry {
     int32_t cost = 0;
     int32_t length = 0; // metres
     int32_t time = 0;   // seconds
+    int32_t timeMs = 0; // the same in milliseconds
 };
 
 // What the same-segment check reads of the network.

@@ -1,0 +1,495 @@
+// The one-to-many search over generated networks against the reference Dijkstra (forward and
+// backward, with and without turn bans, ferries and teleporters included), and its
+// bookkeeping: unlinked starts and destinations, the stop rule, the limits, the class filter,
+// destinations sharing a node and the kept levelling table.
+
+#include "routing/engine/OneToManySearch.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceRouting.h"
+#include "testing/RoadNetworkGenerator.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/tests/NetworkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+
+namespace {
+
+using fixtures::GeneratedNetwork;
+using fixtures::GeneratedNode;
+using rtg::C1ToNRouteRequest;
+using rtg::C1ToNRouteResponse;
+using rtg::C1ToNRoutingParam;
+using rtg::RouterParameter;
+
+constexpr int32_t kNotReached = -3211;
+
+CLinkDesc NodeWaypoint(const GeneratedNode& node) {
+    CLinkDesc waypoint;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltMainNode;
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
+    return waypoint;
+}
+
+// A waypoint linked onto a link at metres from its first node.
+CLinkDesc OnLink(const GeneratedNetwork& net, const fixtures::StoredEdge& stored, uint32_t edge,
+                 int32_t fromFirst, int32_t type = 0) {
+    const fixtures::GeneratedEdge& e = net.edges[edge];
+    const GeneratedNode& a = net.nodes[e.from];
+    const GeneratedNode& b = net.nodes[e.to];
+    CLinkDesc waypoint;
+    waypoint.m_nWaypointType = type;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltSegment;
+    link.m_pElementId = std::make_unique<CUniqueID>(a.country, stored.tile, stored.index);
+    link.m_nNodeCount = 2;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
+    link.m_pRtgNodeIds[0] = CUniqueID(a.country, a.tile, a.index);
+    link.m_pRtgNodeIds[1] = CUniqueID(b.country, b.tile, b.index);
+    link.m_nLength1 = fromFirst;
+    link.m_nLength2 = static_cast<int32_t>(e.length) - fromFirst;
+    return waypoint;
+}
+
+RouterParameter Exact(bool bans) {
+    RouterParameter r;
+    r.RoutingMode = 0;
+    for (int16_t& scope : r.NetworkClassLevellingScope) {
+        scope = -1;
+    }
+    r.ConsiderBannedTurns = bans;
+    return r;
+}
+
+class OneToManySearch : public ::testing::Test {
+protected:
+    void Open(uint64_t seed, uint32_t nodes) {
+        RtgMapData::SetCurrent(nullptr);
+        m_set.reset();
+        m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        m_network = fixtures::GenerateRoadNetwork({.seed = seed, .nodeCount = nodes});
+        m_stored.clear();
+        std::vector<WideString> names;
+        for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
+            std::string name("m" + std::to_string(seed) + "c" + std::to_string(file.code));
+            std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
+            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
+                                         sections));
+            names.push_back(Wide(m_tree / name));
+        }
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
+        ASSERT_EQ(m_router.Init(m_set.get()), 0);
+    }
+    void TearDown() override {
+        m_router.Exit();
+        m_set.reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+    std::vector<uint32_t> Pick(uint32_t count, uint32_t seed) const {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+        std::vector<uint32_t> nodes;
+        for (uint32_t i = 0; i < count; ++i) {
+            nodes.push_back(pick(random));
+        }
+        return nodes;
+    }
+    static void Fill(const GeneratedNetwork& net, uint32_t start,
+                     const std::vector<uint32_t>& destinations, C1ToNRouteRequest& request) {
+        request.m_pStart = std::make_unique<CLinkDesc>(NodeWaypoint(net.nodes[start]));
+        request.m_nDestinationCount = static_cast<uint32_t>(destinations.size());
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(destinations.size());
+        for (size_t i = 0; i < destinations.size(); ++i) {
+            request.m_pDestinations[i] = NodeWaypoint(net.nodes[destinations[i]]);
+        }
+    }
+    int32_t Run(uint32_t start, const std::vector<uint32_t>& destinations,
+                C1ToNRouteResponse& response) {
+        C1ToNRouteRequest request;
+        Fill(m_network, start, destinations, request);
+        return m_router.Calc1ToNRoute(&request, &response, 0);
+    }
+    void SetDirection(int32_t direction, C1ToNRoutingParam one = C1ToNRoutingParam()) {
+        one.RoutingDir = direction;
+        ASSERT_EQ(m_router.Set1ToNParams(&one), 0);
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    GeneratedNetwork m_network;
+    std::vector<fixtures::StoredEdge> m_stored;
+    std::unique_ptr<RtgMapData> m_set;
+    rtg::CRouterImpl m_router;
+};
+
+// Every destination's cost is the reference's from the start (forward) or to it (backward);
+// distance and time are the reference path's where the optimum is unique.
+TEST_F(OneToManySearch, CostsAreTheReferencesBothWays) {
+    for (const uint64_t seed : {31U, 32U}) {
+        SCOPED_TRACE(seed);
+        Open(seed, 1500);
+        ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
+        for (const uint32_t count : {1U, 3U, 100U}) {
+            const std::vector<uint32_t> destinations = Pick(count, static_cast<uint32_t>(seed));
+            const uint32_t start = Pick(count + 1, static_cast<uint32_t>(seed) + 7).back();
+            for (const int32_t direction : {0, 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << count << " destinations, direction " << direction);
+                SetDirection(direction);
+                C1ToNRouteResponse response;
+                ASSERT_EQ(Run(start, destinations, response), 0);
+                ASSERT_EQ(response.m_nCount, count);
+                for (uint32_t i = 0; i < count; ++i) {
+                    const uint32_t from = direction == 0 ? start : destinations[i];
+                    const uint32_t to = direction == 0 ? destinations[i] : start;
+                    const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                        m_network, reference, {{from, 0}}, {{to, 0}}, false);
+                    SCOPED_TRACE(testing::Message() << from << " -> " << to);
+                    if (!path.found) {
+                        EXPECT_EQ(response.m_pCosts[i], kNotReached);
+                        continue;
+                    }
+                    EXPECT_EQ(response.m_pCosts[i], path.cost);
+                    if (path.unique) {
+                        EXPECT_EQ(response.m_pLengths[i], path.length);
+                        EXPECT_EQ(response.m_pTimes[i], path.timeMs / 1000);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// With turn bans: never cheaper than the edge-based reference and exact where the bans do
+// not change the optimum; a FORWARD search from s and a BACKWARD search from t agree on s -> t.
+TEST_F(OneToManySearch, TurnBansAndBothDirectionsAgree) {
+    Open(33, 1500);
+    const RouterParameter r = Exact(true);
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+    fixtures::ReferenceTurnRules rules;
+    rules.considerBans = true;
+    rules.uTurnCost = m_router.Params().EffectiveUTurnCost();
+    const std::vector<uint32_t> destinations = Pick(60, 33);
+    const uint32_t start = Pick(1, 34).front();
+    SetDirection(0);
+    C1ToNRouteResponse forward;
+    ASSERT_EQ(Run(start, destinations, forward), 0);
+    int32_t changed = 0;
+    for (uint32_t i = 0; i < destinations.size(); ++i) {
+        SCOPED_TRACE(destinations[i]);
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPathWithTurns(
+            m_network, reference, rules, {{start, 0}}, {{destinations[i], 0}}, false);
+        const fixtures::ReferencePath free = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        if (!path.found) {
+            EXPECT_EQ(forward.m_pCosts[i], kNotReached);
+            continue;
+        }
+        changed += free.cost != path.cost ? 1 : 0;
+        EXPECT_GE(forward.m_pCosts[i], path.cost);
+        if (free.cost == path.cost) {
+            EXPECT_EQ(forward.m_pCosts[i], path.cost);
+        }
+    }
+    EXPECT_GT(changed, 0);
+    // The same costs from BACKWARD searches started at each destination.
+    SetDirection(1);
+    for (uint32_t i = 0; i < 10; ++i) {
+        C1ToNRouteResponse backward;
+        ASSERT_EQ(Run(destinations[i], {start}, backward), 0);
+        const fixtures::ReferencePath free = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPathWithTurns(
+            m_network, reference, rules, {{start, 0}}, {{destinations[i], 0}}, false);
+        if (free.cost == path.cost) {
+            EXPECT_EQ(backward.m_pCosts[0], forward.m_pCosts[i]) << destinations[i];
+        }
+    }
+}
+
+TEST_F(OneToManySearch, UnlinkedWaypointsAndMissingArrays) {
+    Open(35, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    C1ToNRouteRequest request;
+    Fill(m_network, 1, {2, 3, 4}, request);
+    // A start without link candidates: every entry is -3211 and the call succeeds.
+    request.m_pStart->m_nLinkCount = 0;
+    C1ToNRouteResponse response;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+    ASSERT_EQ(response.m_nCount, 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(response.m_pCosts[i], kNotReached);
+        EXPECT_EQ(response.m_pTimes[i], kNotReached);
+        EXPECT_EQ(response.m_pLengths[i], kNotReached);
+    }
+    request.m_pStart->m_nLinkCount = 1;
+    // A destination that the linker could not link gets -3211 and the search still stops
+    // when the others are final.
+    request.m_pDestinations[1].m_nResult = -1;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+    EXPECT_EQ(response.m_pCosts[1], kNotReached);
+    EXPECT_EQ(response.m_pTimes[1], kNotReached);
+    EXPECT_LT(m_router.OneToMany().statistics.expandedNodes,
+              static_cast<int32_t>(m_network.nodes.size()));
+    // No start or no destination array.
+    request.m_pDestinations.reset();
+    EXPECT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), -3207);
+    EXPECT_EQ(response.m_nCount, 0u);
+    request.m_pStart.reset();
+    EXPECT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), -3207);
+}
+
+// Two destinations on one node share one calc field: both get the same solution.
+TEST_F(OneToManySearch, DestinationsOnOneNodeShareTheField) {
+    Open(36, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(10, {20, 500, 20, 500}, response), 0);
+    EXPECT_EQ(response.m_pCosts[0], response.m_pCosts[2]);
+    EXPECT_EQ(response.m_pLengths[0], response.m_pLengths[2]);
+    EXPECT_EQ(response.m_pCosts[1], response.m_pCosts[3]);
+    EXPECT_NE(response.m_pCosts[0], kNotReached);
+    EXPECT_GT(m_router.OneToMany().segments.size(), 0u);
+    // Entries of one node form one ring.
+    const auto& ring = m_router.OneToMany().ring;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        EXPECT_EQ(ring[static_cast<size_t>(ring[i])] == static_cast<int32_t>(i),
+                  ring[i] != static_cast<int32_t>(i));
+    }
+}
+
+// The stop rule ends the search once every destination is final, long before the network is
+// exhausted; a travel-time limit ends it at the first settled node beyond the limit.
+TEST_F(OneToManySearch, StopRuleAndTravelTimeLimit) {
+    Open(37, 3000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
+    // The start's nearest neighbour as the only destination.
+    const uint32_t start = 5;
+    uint32_t near = 0;
+    for (const fixtures::GeneratedEdge& e : m_network.edges) {
+        if (e.kind == fixtures::edgekind::Link && e.from == start) {
+            near = e.to;
+            break;
+        }
+    }
+    SetDirection(0);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(start, {near}, response), 0);
+    EXPECT_NE(response.m_pCosts[0], kNotReached);
+    EXPECT_LT(m_router.OneToMany().statistics.expandedNodes, 100);
+
+    C1ToNRoutingParam limited;
+    limited.SearchLimitByTravelTime = 600;
+    SetDirection(0, limited);
+    const std::vector<uint32_t> destinations = Pick(200, 37);
+    ASSERT_EQ(Run(start, destinations, response), 0);
+    int32_t cut = 0;
+    for (uint32_t i = 0; i < destinations.size(); ++i) {
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        if (response.m_pCosts[i] == kNotReached) {
+            EXPECT_EQ(response.m_pTimes[i], kNotReached);
+            cut += path.found ? 1 : 0;
+            continue;
+        }
+        EXPECT_EQ(response.m_pCosts[i], path.cost);
+    }
+    EXPECT_GT(cut, 0);
+}
+
+// With the class-0 flag off, class-0 links add their cost but neither length nor time.
+TEST_F(OneToManySearch, MaskedClassCountsOnlyInTheCost) {
+    Open(38, 1500);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
+    C1ToNRoutingParam masked;
+    masked.NCFilter[0] = false;
+    SetDirection(0, masked);
+    const std::vector<uint32_t> destinations = Pick(80, 38);
+    const uint32_t start = 77;
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(start, destinations, response), 0);
+    int32_t withClassZero = 0;
+    for (uint32_t i = 0; i < destinations.size(); ++i) {
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        if (!path.found || !path.unique) {
+            continue;
+        }
+        EXPECT_EQ(response.m_pCosts[i], path.cost);
+        int64_t length = 0;
+        int64_t ms = 0;
+        bool zero = false;
+        for (const uint32_t e : path.edges) {
+            const fixtures::GeneratedEdge& edge = m_network.edges[e];
+            if (edge.kind == fixtures::edgekind::Link && edge.networkClass == 0) {
+                zero = true;
+                continue;
+            }
+            if (edge.kind == fixtures::edgekind::Link) {
+                length += edge.length;
+                ms += int64_t{fixtures::ReferenceMsPerMetre(reference, edge.networkClass,
+                                                            edge.category)} *
+                      edge.length;
+            } else if (edge.kind != fixtures::edgekind::Teleporter) {
+                length += edge.length != 0 ? edge.length : int64_t{edge.duration} * 100 / 36;
+                ms += int64_t{edge.duration} * 1000;
+            }
+        }
+        withClassZero += zero ? 1 : 0;
+        EXPECT_EQ(response.m_pLengths[i], length);
+        EXPECT_EQ(response.m_pTimes[i], ms / 1000);
+    }
+    EXPECT_GT(withClassZero, 0);
+}
+
+// With levelling and precomputed destination scopes, a second call with the same destination
+// boxes keeps the table.
+TEST_F(OneToManySearch, SameDestinationsKeepTheScopeTable) {
+    Open(39, 1000);
+    RouterParameter r = Exact(false);
+    r.NetworkClassLevellingScope[1] = 10;
+    r.NetworkClassLevellingScope[2] = 5;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    SetDirection(0);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(3, {40, 50}, response), 0);
+    const uint32_t builds = m_router.OneToMany().scopes.BuildCount();
+    EXPECT_GT(builds, 0u);
+    ASSERT_EQ(Run(4, {40, 50}, response), 0);
+    EXPECT_TRUE(m_router.OneToMany().sameDestinations);
+    EXPECT_EQ(m_router.OneToMany().scopes.BuildCount(), builds);
+    ASSERT_EQ(Run(4, {40, 60}, response), 0);
+    EXPECT_EQ(m_router.OneToMany().scopes.BuildCount(), builds + 1);
+}
+
+TEST(OneToManySettings, TimeLimitInMillisecondsAndTheLimitsFlag) {
+    struct Case {
+        uint32_t seconds;
+        uint32_t distance;
+        uint32_t readBack;
+        bool active;
+    };
+    for (const Case& c :
+         {Case{600, 0xFFFFFFFF, 600, true}, Case{4294966, 0xFFFFFFFF, 4294966, true},
+          Case{4294967, 0xFFFFFFFF, 0xFFFFFFFF, false},
+          Case{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, false},
+          Case{0xFFFFFFFF, 1000, 0xFFFFFFFF, true}}) {
+        C1ToNRoutingParam p;
+        p.SearchLimitByTravelTime = c.seconds;
+        p.SearchLimitByDistance = c.distance;
+        rtg::OneToManySettings settings;
+        settings.Set(p);
+        C1ToNRoutingParam out;
+        settings.Get(out);
+        EXPECT_EQ(out.SearchLimitByTravelTime, c.readBack) << c.seconds;
+        EXPECT_EQ(settings.LimitsActive(), c.active) << c.seconds;
+    }
+}
+
+// Waypoints on one link: a destination ahead of the start gets the direct solution along
+// the link, one at the start's point costs nothing, and a link part that reaches the largest
+// cost fails the call unless the destination is a via point, whose link part is 0.
+TEST_F(OneToManySearch, DestinationsOnTheStartsLink) {
+    Open(40, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
+    uint32_t edge = 0;
+    for (; edge < m_network.edges.size(); ++edge) {
+        const fixtures::GeneratedEdge& e = m_network.edges[edge];
+        if (e.kind == fixtures::edgekind::Link && e.length >= 600 && e.length < 2047 &&
+            e.accessWord == 0 && e.flagWord == 0 && e.restrictionBits == 0) {
+            break;
+        }
+    }
+    ASSERT_LT(edge, m_network.edges.size());
+    SetDirection(0);
+    C1ToNRouteRequest request;
+    request.m_pStart = std::make_unique<CLinkDesc>(OnLink(m_network, m_stored[edge], edge, 100));
+    request.m_nDestinationCount = 2;
+    request.m_pDestinations = std::make_unique<CLinkDesc[]>(2);
+    request.m_pDestinations[0] = OnLink(m_network, m_stored[edge], edge, 400);
+    request.m_pDestinations[1] = OnLink(m_network, m_stored[edge], edge, 100);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+    fixtures::GeneratedEdge stretch = m_network.edges[edge];
+    stretch.length = 300;
+    // The stretch's price and the start's link part, a link cost of at least 1.
+    EXPECT_EQ(response.m_pCosts[0], fixtures::ReferenceLinkPrice(reference, stretch, true) + 1);
+    EXPECT_EQ(response.m_pLengths[0], 300);
+    EXPECT_EQ(response.m_pCosts[1], 0);
+    EXPECT_EQ(response.m_pLengths[1], 0);
+
+    request.m_pDestinations[0].m_pLinkList[0].m_dDistance = 1e9;
+    EXPECT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), -3232);
+    request.m_pDestinations[0].m_nWaypointType = 1;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+    EXPECT_EQ(response.m_pLengths[0], 300);
+}
+
+// The automatic rectangle mode restricts the one-to-many search (the one-to-one search only
+// follows the custom mode).
+TEST_F(OneToManySearch, AutomaticRectangleRestrictsThisSearch) {
+    Open(41, 1500);
+    const uint32_t start = 9;
+    const GeneratedNode& a = m_network.nodes[start];
+    std::vector<uint32_t> elsewhere;
+    for (uint32_t i = 0; i < m_network.nodes.size() && elsewhere.size() < 20; ++i) {
+        if (m_network.nodes[i].tile >> 16 != a.tile >> 16 &&
+            (m_network.nodes[i].tile & 0xFFFF) != (a.tile & 0xFFFF)) {
+            elsewhere.push_back(i);
+        }
+    }
+    RouterParameter r = Exact(false);
+    r.RectangleRestrictionMode = rtg::rectanglemode::Auto;
+    // The start's tile only.
+    r.m_rectangle.left = static_cast<int32_t>(a.tile >> 16) * 254;
+    r.m_rectangle.right = r.m_rectangle.left;
+    r.m_rectangle.bottom = static_cast<int32_t>(a.tile & 0xFFFF) * 254;
+    r.m_rectangle.top = r.m_rectangle.bottom;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    SetDirection(0);
+    C1ToNRouteResponse restricted;
+    ASSERT_EQ(Run(start, elsewhere, restricted), 0);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    C1ToNRouteResponse free;
+    ASSERT_EQ(Run(start, elsewhere, free), 0);
+    int32_t reached = 0;
+    for (uint32_t i = 0; i < elsewhere.size(); ++i) {
+        EXPECT_EQ(restricted.m_pCosts[i], kNotReached);
+        reached += free.m_pCosts[i] != kNotReached ? 1 : 0;
+    }
+    EXPECT_GT(reached, 0);
+    // The one-to-one search with the same automatic rectangle still finds the route.
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    for (uint32_t i = 0; i < elsewhere.size(); ++i) {
+        if (free.m_pCosts[i] == kNotReached) {
+            continue;
+        }
+        const CLinkDesc from = NodeWaypoint(a);
+        CLinkDesc to = NodeWaypoint(m_network.nodes[elsewhere[i]]);
+        to.m_nWaypointType = 2;
+        const rtg::Continuation none;
+        rtg::CEngineRoute leg;
+        EXPECT_EQ(m_router.Calc1To1Intern(none, from, none, to, leg, {}), 0);
+        break;
+    }
+}
+
+} // namespace
