@@ -363,6 +363,8 @@ int32_t CRouterImpl::CalcNetworkRoute(const CRouteRequest* request, CRouteRespon
     }
     RouterCalculatorHost host(*this);
     RouteCalculator calculator(host, *oneToOne, *result);
+    calculator.SetDynamicTravelTime(
+        [&host](CEngineRoute& route) { return host.EvaluateDynamicTravelTimes(route); });
     return calculator.calc();
 }
 

@@ -157,7 +157,8 @@ void LegAssembler::copyPieces() {
         const uint32_t nodeEnd = piece.firstNode + piece.nodeCount;
         uint32_t to = index;
         for (uint32_t n = piece.firstNode + piece.overlap; n < nodeEnd; ++n, ++to) {
-            if (m_bGeoNodeIds && n < leg.m_pGeoNodeIDs.size() && to < m_Route.m_pGeoNodeIDs.size()) {
+            if (m_bGeoNodeIds && n < leg.m_pGeoNodeIDs.size() &&
+                to < m_Route.m_pGeoNodeIDs.size()) {
                 m_Route.m_pGeoNodeIDs[to] = leg.m_pGeoNodeIDs[n];
             }
             if (m_bNodeIds && n < leg.m_pNodeIDs.size() && to < m_Route.m_pNodeIDs.size()) {

@@ -193,9 +193,9 @@ int32_t RouteCalculator::calc() {
         }
 
         m_nLegLengthSum = 0;
-        m_nElapsed = m_nWaypoints > 0
-                         ? m_Request.m_pWaypoints[0].m_extra[0] + m_Request.m_pWaypoints[0].m_extra[2]
-                         : 0;
+        m_nElapsed = m_nWaypoints > 0 ? m_Request.m_pWaypoints[0].m_extra[0] +
+                                            m_Request.m_pWaypoints[0].m_extra[2]
+                                      : 0;
         m_StartSide = Continuation{};
         m_DestinationSide = Continuation{};
         for (m_nLeg = 0; m_nLeg + 1 < m_nWaypoints && result == routererr::Ok; ++m_nLeg) {
@@ -252,8 +252,7 @@ int32_t RouteCalculator::Validate(bool& fuzzy) {
         if (last && type != waypointtype::Destination) {
             valid = false;
         }
-        if (!first && !last &&
-            (type == waypointtype::Start || type == waypointtype::Destination)) {
+        if (!first && !last && (type == waypointtype::Start || type == waypointtype::Destination)) {
             valid = false;
         }
         if (!valid) {
@@ -321,8 +320,8 @@ int32_t RouteCalculator::calcLeg(bool fuzzy) {
     const uint32_t from = slot;
     const uint32_t to = slot + 1;
     CEngineRoute& route = m_OptimalRoutes[slot];
-    int32_t result = m_Host.CalcLegRoute(m_StartSide, m_MyLinks[from], m_DestinationSide,
-                                         m_MyLinks[to], route);
+    int32_t result =
+        m_Host.CalcLegRoute(m_StartSide, m_MyLinks[from], m_DestinationSide, m_MyLinks[to], route);
     if (result == routererr::Ok) {
         setViaConstraint(junction);
         m_nElapsed += route.m_nTotalTime;
@@ -340,8 +339,7 @@ int32_t RouteCalculator::calcLeg(bool fuzzy) {
     return result;
 }
 
-void RouteCalculator::linkToRouteNode(uint32_t waypoint, const CEngineRoute& route,
-                                      uint32_t node) {
+void RouteCalculator::linkToRouteNode(uint32_t waypoint, const CEngineRoute& route, uint32_t node) {
     CLinkDesc& link = m_MyLinks[waypoint];
     link.m_nWaypointType = waypointtype::ViaAtRouteNode;
     link.m_nLinkCount = 1;
@@ -379,8 +377,7 @@ void RouteCalculator::adjustLegStart() {
         m_FuzzyNodeIdx[p] = static_cast<uint16_t>(position);
         bool stopped = false;
         while (m_bBackward ? position + 1 < nodes : position > 0) {
-            const CRouteSegment& segment =
-                route.m_pSegments[m_bBackward ? position : position - 1];
+            const CRouteSegment& segment = route.m_pSegments[m_bBackward ? position : position - 1];
             if (!IsTeleporter(segment) && length + segment.length >= radius) {
                 stopped = true;
                 break;
@@ -445,7 +442,8 @@ void RouteCalculator::setViaConstraint(uint32_t waypoint) {
         return;
     }
     side = Continuation{};
-    const CRouteSegment& segment = m_bBackward ? route.m_pSegments.front() : route.m_pSegments.back();
+    const CRouteSegment& segment =
+        m_bBackward ? route.m_pSegments.front() : route.m_pSegments.back();
     if (IsTeleporter(segment)) {
         return;
     }

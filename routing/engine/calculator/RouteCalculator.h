@@ -131,8 +131,8 @@ public:
     // The 16-bit index of the node at the geographic position; false when there is none.
     virtual bool NodeIndex(const UniqueGeoID& node, uint16_t& index) = 0;
     virtual int32_t CalcLegRoute(const Continuation& startSide, const CLinkDesc& start,
-                                 const Continuation& destinationSide,
-                                 const CLinkDesc& destination, CEngineRoute& leg) = 0;
+                                 const Continuation& destinationSide, const CLinkDesc& destination,
+                                 CEngineRoute& leg) = 0;
     // The node of the route segment met first (backward false: its end, true: its start).
     virtual bool NextNode(const CRouteSegment& segment, bool backward, CUniqueID& node) = 0;
     virtual void ResetCalcFields() = 0;

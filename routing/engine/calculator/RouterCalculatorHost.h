@@ -27,9 +27,7 @@ public:
                          CEngineRoute& leg) override;
     bool NextNode(const CRouteSegment& segment, bool backward, CUniqueID& node) override;
     void ResetCalcFields() override;
-    std::vector<RouteConstraintViolation>& Violations() override {
-        return m_Router.BlockedLinks();
-    }
+    std::vector<RouteConstraintViolation>& Violations() override { return m_Router.BlockedLinks(); }
     const LegParameterCallback* LegCallback() const override;
     bool HasProgressCallback() const override { return static_cast<bool>(m_Router.Progress()); }
     void SetProgressTracker(ProgressInfo* progress) override {
@@ -43,6 +41,10 @@ public:
     DynamicLayerWaypoints* DynamicWaypoints() override {
         return m_Router.Layer() != nullptr ? &m_DynamicWaypoints : nullptr;
     }
+
+    // The time-dependent travel times of a finished route over the router's travel-time
+    // model and exception lists; 0.
+    int32_t EvaluateDynamicTravelTimes(CEngineRoute& route);
 
     const StreetNameFilter* StreetNames() const { return m_pStreetNames; }
     int32_t LegStartOffset() const { return m_nLegStartOffset; }

@@ -1,8 +1,8 @@
 // Joining leg routes: empty legs, vias on a segment, vias re-linked to a route node, fuzzy
 // cuts, the empty result and the totals.
 
-#include "routing/engine/RouterError.h"
 #include "routing/engine/calculator/LegAssembler.h"
+#include "routing/engine/RouterError.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,8 @@ CEngineRoute Leg(uint16_t first, uint32_t n) {
         leg.m_pNodeIDs[i] = {49, 1, static_cast<uint16_t>(first + i)};
     }
     for (uint32_t i = 0; i + 1 < n; ++i) {
-        leg.m_pSegments[i] = {.id = {49, 1, static_cast<uint16_t>(first + i)},
-                              .time = 10,
-                              .length = 100,
-                              .cost = 7};
+        leg.m_pSegments[i] = {
+            .id = {49, 1, static_cast<uint16_t>(first + i)}, .time = 10, .length = 100, .cost = 7};
     }
     for (rtg::CRouteLink& link : leg.m_RouteLinks) {
         link.approachLength = 5;

@@ -2,9 +2,9 @@
 // single leg, vias carried into the next leg (fuzzy, node-linked, on a segment, after a
 // ferry), violations, the clean-up after a failure, the per-leg parameters and backward mode.
 
+#include "routing/engine/calculator/RouteCalculator.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/calculator/LegAssembler.h"
-#include "routing/engine/calculator/RouteCalculator.h"
 #include "testing/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +73,7 @@ public:
                          const Continuation& destinationSide, const CLinkDesc& destination,
                          CEngineRoute& leg) override {
         LegCall call{start.m_nUserValue, start.m_nWaypointType, destination.m_nUserValue,
-                     startSide, destinationSide, params.UTurnCost};
+                     startSide,          destinationSide,       params.UTurnCost};
         if (start.m_nLinkCount > 0 && start.m_pLinkList[0].m_pRtgNodeIds) {
             call.startNode = start.m_pLinkList[0].m_pRtgNodeIds[0].index;
         }
@@ -132,7 +132,7 @@ rtg::C1To1RouteRequest Request(const std::vector<int32_t>& types) {
 }
 
 int32_t Calculate(ScriptedRouter& router, const rtg::C1To1RouteRequest& request,
-            rtg::C1To1RouteResponse& response) {
+                  rtg::C1To1RouteResponse& response) {
     RouteCalculator calculator(router, request, response);
     return calculator.calc();
 }
