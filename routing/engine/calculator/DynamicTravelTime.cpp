@@ -34,8 +34,8 @@ int32_t DynamicTravelTime::run() {
     const uint32_t segments = m_Route.SegmentCount();
     const bool links = m_Route.m_RouteLinks.size() >= 2;
     for (uint32_t i = m_nStepCount; i-- > 0;) {
-        int64_t clockMs = 1000 * (static_cast<int64_t>(m_nStartTime) +
-                                  static_cast<int64_t>(i) * m_nStepSize);
+        int64_t clockMs =
+            1000 * (static_cast<int64_t>(m_nStartTime) + static_cast<int64_t>(i) * m_nStepSize);
         for (CRouteSegment& segment : m_Route.m_pSegments) {
             segment.dynamicTime = static_cast<uint32_t>(kInvalidTime);
         }

@@ -44,10 +44,8 @@ CEngineRoute Route(const std::vector<uint8_t>& flags) {
     CEngineRoute route;
     route.SetNodeCount(static_cast<uint32_t>(flags.size() + 1), false, false);
     for (size_t i = 0; i < flags.size(); ++i) {
-        route.m_pSegments[i] = {.id = {49, 3, static_cast<uint16_t>(i)},
-                                .flags = flags[i],
-                                .time = 20,
-                                .length = 300};
+        route.m_pSegments[i] = {
+            .id = {49, 3, static_cast<uint16_t>(i)}, .flags = flags[i], .time = 20, .length = 300};
     }
     route.m_RouteLinks[0].approachTime = 3;
     route.m_RouteLinks[1].approachTime = 5;
@@ -91,7 +89,8 @@ TEST(DynamicTravelTime, UnpriceableSegmentInvalidatesItsStepOnly) {
     EXPECT_EQ(route.m_DynamicTravelTimes[1], DynamicTravelTime::kInvalidTime);
     EXPECT_NE(route.m_DynamicTravelTimes[0], DynamicTravelTime::kInvalidTime);
     // The segments hold step 0.
-    EXPECT_NE(route.m_pSegments[2].dynamicTime, static_cast<uint32_t>(DynamicTravelTime::kInvalidTime));
+    EXPECT_NE(route.m_pSegments[2].dynamicTime,
+              static_cast<uint32_t>(DynamicTravelTime::kInvalidTime));
     // In step 1 the walk stopped at segment 1: segment 2 was not asked.
     int step1Calls = 0;
     for (const auto& call : evaluator.calls) {
@@ -107,13 +106,15 @@ TEST(DynamicTravelTime, UnpriceableSegmentLeavesTheLaterOnesInvalid) {
     DynamicTravelTime evaluation(Steps(1, 0, 200), nullptr, route, evaluator);
     evaluation.run();
     EXPECT_EQ(route.m_DynamicTravelTimes[0], DynamicTravelTime::kInvalidTime);
-    EXPECT_NE(route.m_pSegments[0].dynamicTime, static_cast<uint32_t>(DynamicTravelTime::kInvalidTime));
-    EXPECT_EQ(route.m_pSegments[2].dynamicTime, static_cast<uint32_t>(DynamicTravelTime::kInvalidTime));
+    EXPECT_NE(route.m_pSegments[0].dynamicTime,
+              static_cast<uint32_t>(DynamicTravelTime::kInvalidTime));
+    EXPECT_EQ(route.m_pSegments[2].dynamicTime,
+              static_cast<uint32_t>(DynamicTravelTime::kInvalidTime));
 }
 
 TEST(DynamicTravelTime, TeleportersFerriesAndConnectionsKeepTheirStaticTimes) {
-    CEngineRoute route = Route({rtg::segmentflag::Ferry, rtg::segmentflag::Teleporter,
-                                rtg::segmentflag::Connection});
+    CEngineRoute route = Route(
+        {rtg::segmentflag::Ferry, rtg::segmentflag::Teleporter, rtg::segmentflag::Connection});
     ClockEvaluator evaluator;
     DynamicTravelTime evaluation(Steps(3, 600, 0), nullptr, route, evaluator);
     evaluation.run();
