@@ -111,8 +111,8 @@ void HeadingWalk(std::span<const GridPoint> shape, int32_t& budget, RouteListTra
     }
 }
 
-void CollectRoads(RoadSource& source, uint16_t exitLink, uint8_t exitDirection,
-                  uint16_t language, NodeRoads& out) {
+void CollectRoads(RoadSource& source, uint16_t exitLink, uint8_t exitDirection, uint16_t language,
+                  NodeRoads& out) {
     const std::vector<LinkEnd> ends = source.LinkEnds();
     out.roads.assign(1, RouteListTrail{});
     out.roadCount = ends.empty() ? 0 : static_cast<int32_t>(ends.size()) - 1;
@@ -125,11 +125,11 @@ void CollectRoads(RoadSource& source, uint16_t exitLink, uint8_t exitDirection,
         if (end.sameRecordAsArriving) {
             RouteListTrail arriving;
             FillRoad(source, end, false, language, arriving);
-            out.arrivingHeading = arriving.adjacent == arriving.junction
-                                      ? kNoHeading
-                                      : GetHeadingAngle(Plane(arriving.junction),
-                                                        Plane(arriving.adjacent), MercatorScale,
-                                                        false);
+            out.arrivingHeading =
+                arriving.adjacent == arriving.junction
+                    ? kNoHeading
+                    : GetHeadingAngle(Plane(arriving.junction), Plane(arriving.adjacent),
+                                      MercatorScale, false);
             out.name = arriving.name;
             out.number = arriving.number;
             out.sign = arriving.sign;

@@ -44,10 +44,10 @@ struct RouteListTrail {
 
 // A link end at a node as the tile gives it.
 struct LinkEnd {
-    uint16_t link = 0;      // 14-bit index
-    uint8_t direction = 0;  // 2-bit direction at the node
+    uint16_t link = 0;     // 14-bit index
+    uint8_t direction = 0; // 2-bit direction at the node
     bool startsAtNode = false;
-    uint8_t position = 0;   // its position in the node's link list
+    uint8_t position = 0;      // its position in the node's link list
     uint8_t directionBits = 0; // bits 12-13 of the attribute word
     bool bit15 = false;
     int32_t length = 0;
@@ -101,8 +101,8 @@ bool RoadAllowed(const LinkEnd& end, std::span<const uint8_t> closedEnds);
 void HeadingWalk(std::span<const GridPoint> shape, int32_t& budget, RouteListTrail& road);
 
 // Fills the roads of the node: exit is the link end the route leaves by.
-void CollectRoads(RoadSource& source, uint16_t exitLink, uint8_t exitDirection,
-                  uint16_t language, NodeRoads& out);
+void CollectRoads(RoadSource& source, uint16_t exitLink, uint8_t exitDirection, uint16_t language,
+                  NodeRoads& out);
 
 // Turn angles, sectors and octant masks of the node's roads.
 void BuildTopologyIds(NodeRoads& node);
