@@ -164,8 +164,7 @@ bool ManoeuvreRules::sameName(const Utf8String& a, const Utf8String& b) {
 }
 
 bool ManoeuvreRules::namesDiffer(const Utf8String& name1, const Utf8String& number1,
-                                 const Utf8String& name2, const Utf8String& number2,
-                                 bool strict) {
+                                 const Utf8String& name2, const Utf8String& number2, bool strict) {
     const bool hasNumber1 = !number1.IsEmpty();
     const bool hasNumber2 = !number2.IsEmpty();
     if (hasNumber1 && hasNumber2) {

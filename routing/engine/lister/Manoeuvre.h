@@ -79,14 +79,14 @@ struct Manoeuvre {
 
 // The angle limits the rules read (degrees).
 struct AngleParam {
-    int32_t forkTurn = 60;      // A0
-    int32_t slight = 15;        // A2
-    int32_t half = 25;          // A3
-    int32_t normal = 55;        // A4
-    int32_t sharp = 135;        // A5
-    int32_t junction = 45;      // A7
-    int32_t nameChange = 55;    // A8
-    int32_t forkStraight = 40;  // A9
+    int32_t forkTurn = 60;     // A0
+    int32_t slight = 15;       // A2
+    int32_t half = 25;         // A3
+    int32_t normal = 55;       // A4
+    int32_t sharp = 135;       // A5
+    int32_t junction = 45;     // A7
+    int32_t nameChange = 55;   // A8
+    int32_t forkStraight = 40; // A9
 };
 
 class ManoeuvreRules {

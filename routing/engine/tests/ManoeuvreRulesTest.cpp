@@ -21,9 +21,9 @@ TEST(ManoeuvreRules, TurnsByAngle) {
         int32_t level;
     };
     const std::vector<Case> cases{
-        {179, 3, 0, 0, 20},  {-179, 3, 0, 0, 20}, {136, 2, 2, 1, 20}, {-136, 2, 2, 2, 20},
-        {56, 2, 0, 1, 20},   {26, 2, 1, 1, 20},   {16, 0, 1, 1, 255}, {-16, 0, 1, 2, 255},
-        {15, 0, 0, 0, 255},
+        {179, 3, 0, 0, 20},  {-179, 3, 0, 0, 20}, {136, 2, 2, 1, 20},
+        {-136, 2, 2, 2, 20}, {56, 2, 0, 1, 20},   {26, 2, 1, 1, 20},
+        {16, 0, 1, 1, 255},  {-16, 0, 1, 2, 255}, {15, 0, 0, 0, 255},
     };
     const ManoeuvreRules rules;
     for (const Case& c : cases) {
@@ -104,14 +104,12 @@ TEST(ManoeuvreRules, NamesAndNumbers) {
     EXPECT_TRUE(ManoeuvreRules::sameName(empty, Utf8String("A 9")));
     EXPECT_FALSE(ManoeuvreRules::sameName(Utf8String("A 9"), Utf8String("A 10")));
 
-    EXPECT_TRUE(ManoeuvreRules::namesDiffer(empty, Utf8String("B 1"), empty, Utf8String("B 2"),
-                                            true));
-    EXPECT_FALSE(ManoeuvreRules::namesDiffer(empty, empty, Utf8String("Hauptstraße"), empty,
-                                             true));
-    EXPECT_TRUE(ManoeuvreRules::namesDiffer(empty, empty, Utf8String("Hauptstraße"), empty,
-                                            false));
-    EXPECT_TRUE(ManoeuvreRules::namesDiffer(Utf8String("Hauptstraße"), Utf8String("B 1"),
-                                            empty, empty, false));
+    EXPECT_TRUE(
+        ManoeuvreRules::namesDiffer(empty, Utf8String("B 1"), empty, Utf8String("B 2"), true));
+    EXPECT_FALSE(ManoeuvreRules::namesDiffer(empty, empty, Utf8String("Hauptstraße"), empty, true));
+    EXPECT_TRUE(ManoeuvreRules::namesDiffer(empty, empty, Utf8String("Hauptstraße"), empty, false));
+    EXPECT_TRUE(ManoeuvreRules::namesDiffer(Utf8String("Hauptstraße"), Utf8String("B 1"), empty,
+                                            empty, false));
     EXPECT_FALSE(ManoeuvreRules::namesDiffer(Utf8String("Hauptstraße"), Utf8String("B 1"),
                                              Utf8String("Hauptstraße"), empty, false));
 }
