@@ -32,7 +32,7 @@ struct ManoeuvreGroup {
 };
 
 struct GroupParameters {
-    int32_t distance = 300; // G, route length units
+    int32_t distance = 300;        // G, route length units
     int32_t maximumSize = INT_MAX; // S
     bool groupBoxes = true;
     bool polygons = true;

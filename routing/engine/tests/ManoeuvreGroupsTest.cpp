@@ -67,8 +67,8 @@ TEST(ManoeuvreGroups, JoiningByLocationTypeAndDistance) {
         int32_t g;
         bool joined;
     };
-    for (const Case& c : std::vector<Case>{{1400, 300, true}, {1600, 300, false},
-                                           {1600, 1600, true}}) {
+    for (const Case& c :
+         std::vector<Case>{{1400, 300, true}, {1600, 300, false}, {1600, 1600, true}}) {
         Route route({0, c.distance}, {3, 3});
         GroupParameters parameters;
         parameters.distance = c.g;

@@ -106,12 +106,14 @@ TEST(ManoeuvreRules, NamesAndNumbers) {
 
     EXPECT_TRUE(
         ManoeuvreRules::namesDiffer(empty, Utf8String("B 1"), empty, Utf8String("B 2"), true));
-    EXPECT_FALSE(ManoeuvreRules::namesDiffer(empty, empty, Utf8String("Hauptstraße"), empty, true));
-    EXPECT_TRUE(ManoeuvreRules::namesDiffer(empty, empty, Utf8String("Hauptstraße"), empty, false));
-    EXPECT_TRUE(ManoeuvreRules::namesDiffer(Utf8String("Hauptstraße"), Utf8String("B 1"), empty,
+    EXPECT_FALSE(ManoeuvreRules::namesDiffer(empty, empty, Utf8String::FromUtf8("Hauptstraße"),
+                                             empty, true));
+    EXPECT_TRUE(ManoeuvreRules::namesDiffer(empty, empty, Utf8String::FromUtf8("Hauptstraße"),
                                             empty, false));
-    EXPECT_FALSE(ManoeuvreRules::namesDiffer(Utf8String("Hauptstraße"), Utf8String("B 1"),
-                                             Utf8String("Hauptstraße"), empty, false));
+    EXPECT_TRUE(ManoeuvreRules::namesDiffer(Utf8String::FromUtf8("Hauptstraße"), Utf8String("B 1"),
+                                            empty, empty, false));
+    EXPECT_FALSE(ManoeuvreRules::namesDiffer(Utf8String::FromUtf8("Hauptstraße"), Utf8String("B 1"),
+                                             Utf8String::FromUtf8("Hauptstraße"), empty, false));
 }
 
 } // namespace

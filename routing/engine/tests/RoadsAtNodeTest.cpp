@@ -60,14 +60,14 @@ TEST(RoadsAtNode, ExitStraightAheadIsSectorEight) {
     DrawnNode node;
     LinkEnd arriving = Arm(0, 0, -100);
     arriving.sameRecordAsArriving = true;
-    arriving.name = Utf8String("Hauptstraße");
+    arriving.name = Utf8String::FromUtf8("Hauptstraße");
     node.ends = {arriving, Arm(1, 0, 100), Arm(2, 100, 0)};
     const NodeRoads roads = Collect(node, 1);
     EXPECT_EQ(roads.exitSector, 8);
     EXPECT_EQ(roads.roads[0].relativeHeading, 0);
     EXPECT_NE(roads.allRoadMask & (1 << 4), 0);
     EXPECT_EQ(roads.roadCount, 2);
-    EXPECT_EQ(roads.name, Utf8String("Hauptstraße"));
+    EXPECT_EQ(roads.name, Utf8String::FromUtf8("Hauptstraße"));
     ASSERT_EQ(roads.roads.size(), 2U);
     // The road to the east: a turn to the right. Headings round by adding 0.5 and
     // truncating, so the way back south is 1 degree and the turn -91.
@@ -106,12 +106,12 @@ TEST(RoadsAtNode, ShortLinkBeforeAContinuationNodeTakesTheNextShape) {
     LinkEnd stub = Arm(1, 0, 1);
     stub.length = 4;
     LinkEnd further = Arm(7, 0, 0, {{kNode.x, kNode.y + 1}, {kNode.x - 100, kNode.y + 1}});
-    further.name = Utf8String("Friedrichstraße");
+    further.name = Utf8String::FromUtf8("Friedrichstraße");
     node.continuations[1] = further;
     node.ends = {arriving, stub, Arm(2, 100, 0)};
     const NodeRoads roads = Collect(node, 1);
     EXPECT_EQ(roads.roads[0].headingPoint, (GridPoint{kNode.x - 100, kNode.y + 1}));
-    EXPECT_EQ(roads.roads[0].name, Utf8String("Friedrichstraße"));
+    EXPECT_EQ(roads.roads[0].name, Utf8String::FromUtf8("Friedrichstraße"));
     EXPECT_NEAR(roads.roads[0].relativeHeading, 89, 1);
 }
 
