@@ -15,15 +15,15 @@ std::optional<int32_t> ManoeuvreRules::turnClass(int32_t m, int32_t& maximum) co
     std::optional<int32_t> value;
     if (m >= 179) {
         value = 5;
-    } else if (m > m_Angles.sharp) {
+    } else if (m > m_Angles.sharp()) {
         value = 4;
-    } else if (m > m_Angles.normal) {
+    } else if (m > m_Angles.normal()) {
         value = 3;
-    } else if (m > m_Angles.half) {
+    } else if (m > m_Angles.half()) {
         value = 2;
-    } else if (m > m_Angles.slight) {
+    } else if (m > m_Angles.slight()) {
         value = 1;
-    } else if (m > -m_Angles.slight) {
+    } else if (m > -m_Angles.slight()) {
         value = 0;
     }
     if (value) {
@@ -81,14 +81,14 @@ void ManoeuvreRules::classifyTurn(Manoeuvre& m, int32_t angle) const {
 }
 
 void ManoeuvreRules::classifyFork(Manoeuvre& m, int32_t angle) const {
-    if (std::abs(angle) > m_Angles.forkTurn) {
+    if (std::abs(angle) > m_Angles.forkTurn()) {
         classifyTurn(m, angle);
         return;
     }
     if (m.kind <= manoeuvrekind::Turn) {
         m.kind = manoeuvrekind::Continue;
     }
-    if (std::abs(angle) > m_Angles.forkStraight) {
+    if (std::abs(angle) > m_Angles.forkStraight()) {
         m.grade = m.kind != manoeuvrekind::Continue ? 1 : 0;
         m.side = (angle < 0 ? 1 : 0) + 1;
     } else {

@@ -6,6 +6,7 @@
 
 #include "common/text/Utf8String.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -77,16 +78,20 @@ struct Manoeuvre {
     }
 };
 
-// The angle limits the rules read (degrees).
+// The ten angle limits A0 .. A9 in degrees; the rules read A0 (fork turn), A2 (slight), A3
+// (half), A4 (normal), A5 (sharp), A7 (junction), A8 (name change) and A9 (fork straight).
 struct AngleParam {
-    int32_t forkTurn = 60;     // A0
-    int32_t slight = 15;       // A2
-    int32_t half = 25;         // A3
-    int32_t normal = 55;       // A4
-    int32_t sharp = 135;       // A5
-    int32_t junction = 45;     // A7
-    int32_t nameChange = 55;   // A8
-    int32_t forkStraight = 40; // A9
+    std::array<uint16_t, 10> values{60, 30, 15, 25, 55, 135, 145, 45, 55, 40};
+
+    int32_t forkTurn() const { return values[0]; }
+    int32_t slight() const { return values[2]; }
+    int32_t half() const { return values[3]; }
+    int32_t normal() const { return values[4]; }
+    int32_t sharp() const { return values[5]; }
+    int32_t junction() const { return values[7]; }
+    int32_t nameChange() const { return values[8]; }
+    int32_t forkStraight() const { return values[9]; }
+    bool operator==(const AngleParam&) const = default;
 };
 
 class ManoeuvreRules {

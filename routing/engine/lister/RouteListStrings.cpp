@@ -43,9 +43,9 @@ void FilterManoeuvres(std::vector<Manoeuvre>& manoeuvres, std::span<const GridPo
                       std::span<const GridPoint> polygon, const DetailFilter& filter) {
     const LatitudeScale scale = filter.scale != nullptr ? filter.scale : MercatorScale;
     auto near = [&](GridPoint a, GridPoint b) {
-        const double distance = GetSegmentDistance({static_cast<double>(a.x), static_cast<double>(a.y)},
-                                                   {static_cast<double>(b.x), static_cast<double>(b.y)},
-                                                   scale, false);
+        const double distance =
+            GetSegmentDistance({static_cast<double>(a.x), static_cast<double>(a.y)},
+                               {static_cast<double>(b.x), static_cast<double>(b.y)}, scale, false);
         return distance * 4.809543 <= filter.areaDistance;
     };
     std::vector<int32_t> newIndex(manoeuvres.size(), kNone);
@@ -53,7 +53,8 @@ void FilterManoeuvres(std::vector<Manoeuvre>& manoeuvres, std::span<const GridPo
     for (size_t i = 0; i < manoeuvres.size(); ++i) {
         const Manoeuvre& m = manoeuvres[i];
         bool keep = m.detailLevel <= filter.detailLevel || (m.attributes.b & 0x0F) != 0;
-        if (!keep && i < lastPoints.size() && !polygon.empty() && m.detailLevel <= filter.areaLevel) {
+        if (!keep && i < lastPoints.size() && !polygon.empty() &&
+            m.detailLevel <= filter.areaLevel) {
             keep = (filter.startArea && near(lastPoints[i], polygon.front())) ||
                    (filter.destinationArea && near(lastPoints[i], polygon.back()));
         }
@@ -88,12 +89,13 @@ Utf8String RouteViolation::toText(std::span<const char* const> firstNames,
     Utf8String restrictionText;
     if (restriction.kind != 0) {
         const auto names = restriction.kind == 2 ? secondNames : firstNames;
-        const char* name = restriction.attribute >= 0 &&
-                                   static_cast<size_t>(restriction.attribute) < names.size()
-                               ? names[static_cast<size_t>(restriction.attribute)]
-                               : "";
-        restrictionText = Utf8String::FormatNew("%hhs|%d=%d", name, static_cast<int>(restriction.flag),
-                                                static_cast<int>(restriction.value));
+        const char* name =
+            restriction.attribute >= 0 && static_cast<size_t>(restriction.attribute) < names.size()
+                ? names[static_cast<size_t>(restriction.attribute)]
+                : "";
+        restrictionText =
+            Utf8String::FormatNew("%hhs|%d=%d", name, static_cast<int>(restriction.flag),
+                                  static_cast<int>(restriction.value));
     }
     return Utf8String::FormatNew("%hhs | %d | %u,%u,%u,%u", restrictionText.CStr(),
                                  static_cast<int>(index), tile, static_cast<unsigned>(x),
