@@ -81,6 +81,9 @@ uint16_t GetHeadingAngle(PlanePoint from, PlanePoint to, LatitudeScale scale, bo
     if (scaled && scale != nullptr) {
         dx *= scale((from.y + to.y) / 2.0);
     }
+    // Headings stored with routes and compared between roads round by adding 0.5 and
+    // truncating towards zero; lround would move negative angles by one degree.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the truncation is the heading's rounding
     const auto degrees = static_cast<int32_t>(std::atan2(dy, dx) * 180.0 / M_PI + 0.5);
     return static_cast<uint16_t>(((degrees + 450) % 360 + 360) % 360);
 }
