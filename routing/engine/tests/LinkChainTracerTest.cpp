@@ -1,6 +1,8 @@
-// Tracing a link over continuation nodes at both ends of a tile's link table.
+// Tracing a link over continuation nodes at both ends of a tile's link table, and the
+// teleporter lookup's order of candidates.
 
 #include "routing/engine/lister/LinkChainTracer.h"
+#include "routing/engine/lister/TeleporterLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +21,9 @@ public:
         for (const auto& [a, b] : links) {
             const auto w1 = static_cast<uint16_t>(a << 2);
             const uint16_t w2 = b;
-            m_Table.insert(m_Table.end(), {static_cast<uint8_t>(w1), static_cast<uint8_t>(w1 >> 8),
-                                           static_cast<uint8_t>(w2), static_cast<uint8_t>(w2 >> 8),
-                                           0, 0, 0});
+            m_Table.insert(m_Table.end(),
+                           {static_cast<uint8_t>(w1), static_cast<uint8_t>(w1 >> 8),
+                            static_cast<uint8_t>(w2), static_cast<uint8_t>(w2 >> 8), 0, 0, 0});
         }
     }
     bool FindNode(const UniqueGeoID& node, uint16_t& index) override {
@@ -79,6 +81,27 @@ TEST(LinkChainTracer, PairWithoutALinkIsNotFound) {
     ring.continuation = {{0, true}, {1, true}, {2, true}};
     ASSERT_EQ(tracer.Trace(ring, ring.NodeId(0), ring.NodeId(1), chain), 0);
     EXPECT_LE(chain.size(), 7U);
+}
+
+} // namespace
+
+TEST(TeleporterLookup, CandidatesInAscendingOrder) {
+    const std::vector<rtg::lister::TeleporterEntry> table{{1, 2, 255, 40}, {1, 2, 255, 7},
+                                                          {1, 3, 255, 3},  {1, 2, 0, 1},
+                                                          {1, 2, 255, 7},  {2, 2, 255, 5}};
+    std::vector<uint32_t> tried;
+    const bool found = rtg::lister::TeleporterLookup::Find(table, 1, 2, [&](uint32_t segment) {
+        tried.push_back(segment);
+        return segment == 40;
+    });
+    EXPECT_TRUE(found);
+    EXPECT_EQ(tried, (std::vector<uint32_t>{7, 40}));
+    tried.clear();
+    EXPECT_FALSE(rtg::lister::TeleporterLookup::Find(table, 1, 2, [&](uint32_t segment) {
+        tried.push_back(segment);
+        return false;
+    }));
+    EXPECT_EQ(tried.size(), 2U);
 }
 
 } // namespace
