@@ -83,8 +83,6 @@ TEST(LinkChainTracer, PairWithoutALinkIsNotFound) {
     EXPECT_LE(chain.size(), 7U);
 }
 
-} // namespace
-
 TEST(TeleporterLookup, CandidatesInAscendingOrder) {
     const std::vector<rtg::lister::TeleporterEntry> table{{1, 2, 255, 40}, {1, 2, 255, 7},
                                                           {1, 3, 255, 3},  {1, 2, 0, 1},
