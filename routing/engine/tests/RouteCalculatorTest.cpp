@@ -359,6 +359,24 @@ TEST(RouteCalculator, BackwardModeRunsTheLastLegFirstIntoItsSlot) {
     EXPECT_EQ(route.m_pNodeIDs[5].index, 12);
 }
 
+TEST(RouteCalculator, DynamicTravelTimesRunOnTheFinishedRoute) {
+    ScriptedRouter router;
+    router.params.m_calculateDynamicTravelTime = true;
+    router.legs[1] = Leg(0, 3);
+    router.legs[102] = Leg(2, 3);
+    const auto request = Request({0, 1, 2});
+    rtg::C1To1RouteResponse response;
+    RouteCalculator calculator(router, request, response);
+    uint32_t seenNodes = 0;
+    calculator.SetDynamicTravelTime([&](CEngineRoute& route) {
+        seenNodes = route.NodeCount();
+        return -3270;
+    });
+    EXPECT_EQ(calculator.calc(), -3270);
+    EXPECT_EQ(seenNodes, 4U); // the joined route: 3 + 3 - 2 nodes
+    EXPECT_EQ(router.taken, 0);
+}
+
 TEST(RouteCalculator, StreetNameTokensAreJoinedBySlashes) {
     rtg::StreetNameFilter filter;
     std::string text = " Hauptstraße / /Friedrichstraße";
