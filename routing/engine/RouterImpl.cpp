@@ -13,6 +13,8 @@
 #include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterLogicException.h"
+#include "routing/engine/calculator/RouteCalculator.h"
+#include "routing/engine/calculator/RouterCalculatorHost.h"
 #include "routing/engine/layers/LayerAccess.h"
 
 #include <algorithm>
@@ -353,10 +355,19 @@ int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* res
     return CalcNetworkRoute(request, response, progress);
 }
 
-int32_t CRouterImpl::CalcNetworkRoute(const CRouteRequest* /*request*/,
-                                      CRouteResponse* /*response*/, int32_t /*progress*/) {
-    LogText(kChannel, loglevel::Error, "Internal error.");
-    return routererr::InternalError;
+int32_t CRouterImpl::CalcNetworkRoute(const CRouteRequest* request, CRouteResponse* response,
+                                      int32_t /*progress*/) {
+    const auto* oneToOne = dynamic_cast<const C1To1RouteRequest*>(request);
+    auto* result = dynamic_cast<C1To1RouteResponse*>(response);
+    if (oneToOne == nullptr || result == nullptr) {
+        LogText(kChannel, loglevel::Error, "Internal error.");
+        return routererr::InternalError;
+    }
+    RouterCalculatorHost host(*this);
+    RouteCalculator calculator(host, *oneToOne, *result);
+    calculator.SetDynamicTravelTime(
+        [&host](CEngineRoute& route) { return host.EvaluateDynamicTravelTimes(route); });
+    return calculator.calc();
 }
 
 int32_t CRouterImpl::CalcChRoute(const CRouteRequest* /*request*/, CRouteResponse* /*response*/) {

@@ -807,4 +807,44 @@ TEST_F(OneToOneSearch, TheCheaperOfTwoSeedsOnANodeStartsTheRoute) {
     }
 }
 
+// Through the router's route calculation: a via on the middle link of a line joins the two
+// legs with that link once, as long as both halves together, and the totals are the sums of
+// the segments and the two approaches.
+TEST_F(OneToOneSearch, RouteWithAViaOnALinkHasThatLinkOnce) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(200);
+    const uint32_t c = d.Node(400);
+    const uint32_t e = d.Node(600);
+    const uint32_t ab = d.Link(a, b, 1000);
+    const uint32_t bc = d.Link(b, c, 1000);
+    const uint32_t ce = d.Link(c, e, 1000);
+    OpenNetwork(d.net, "via");
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    rtg::C1To1RouteRequest request;
+    request.m_nWaypointCount = 3;
+    request.m_pWaypoints = std::make_unique<CLinkDesc[]>(3);
+    request.m_pWaypoints[0] = OnLink(m_network, m_stored[ab], ab, 100, 0);
+    request.m_pWaypoints[1] = OnLink(m_network, m_stored[bc], bc, 400, 1);
+    request.m_pWaypoints[2] = OnLink(m_network, m_stored[ce], ce, 300, 2);
+    rtg::C1To1RouteResponse response;
+    ASSERT_EQ(m_router.CalcRoute(&request, &response, 0), 0);
+    ASSERT_NE(response.m_pRoute, nullptr);
+    const CEngineRoute& route = *response.m_pRoute;
+    ASSERT_EQ(route.m_RouteLinks.size(), 3U);
+    int32_t length = route.m_RouteLinks[0].approachLength + route.m_RouteLinks[2].approachLength;
+    int32_t onBc = 0;
+    for (const rtg::CRouteSegment& segment : route.m_pSegments) {
+        length += segment.length;
+        if (segment.id.index == m_stored[bc].index && segment.id.tile == m_stored[bc].tile) {
+            ++onBc;
+            EXPECT_EQ(segment.length, 1000);
+        }
+    }
+    EXPECT_EQ(onBc, 1);
+    EXPECT_EQ(route.m_nTotalLength, length);
+    EXPECT_EQ(route.m_nTotalLength, 900 + 1000 + 300);
+    EXPECT_TRUE(m_router.BlockedLinks().empty());
+}
+
 } // namespace
