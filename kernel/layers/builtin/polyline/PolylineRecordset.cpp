@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/ObjectHandle.h"
 #include "kernel/layers/builtin/MapSearchSource.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace builtinlayers {
@@ -72,9 +73,11 @@ private:
             // A hit the search reported but that cannot be read again: the data changed under
             // the search or the handle is stale. Worth a line in the log, not a failed query.
             const auto bits = static_cast<uint64_t>(handle);
-            LogFormat("CVN.KE", loglevel::Warning, "failure: IDHigh = %d, IDLow = %d",
-                      static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)),
-                      static_cast<int32_t>(static_cast<uint32_t>(bits)));
+            char line[64];
+            std::snprintf(line, sizeof line, "failure: IDHigh = %d, IDLow = %d",
+                          static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)),
+                          static_cast<int32_t>(static_cast<uint32_t>(bits)));
+            LogText("CVN.KE", loglevel::Warning, line);
             return false;
         }
         const int32_t count = reader->GetPointCount();

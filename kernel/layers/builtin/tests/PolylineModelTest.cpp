@@ -6,6 +6,7 @@
 
 #include "kernel/layers/builtin/polyline/PolylineRecordset.h"
 #include "kernel/layers/builtin/tests/LayerMapFixture.h"
+#include "testing/RecordingLog.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@ namespace {
 
 using namespace builtinlayers;
 using namespace layermap;
+
+// The program logs into the recording stand-in from its first log call on.
+const ::testing::Environment* const kRecordingLog =
+    ::testing::AddGlobalTestEnvironment(new fixtures::RecordingLogEnvironment);
 
 // Areas by name with category, type and outline; every search finds all of them.
 struct Area {
@@ -253,6 +258,33 @@ TEST(PolylineMapData, ALakeOfTheMapFolderIsReadAsWaters) {
     EXPECT_EQ(lake.m_bounds.top, corners[0].y);
     EXPECT_EQ(lake.m_bounds.right, corners[2].x);
     EXPECT_EQ(lake.m_bounds.bottom, corners[2].y);
+
+    // An area that cannot be read again by its handle is a line in the kernel's log.
+    SearchSource* source = nullptr;
+    SetPolylineSearchSourceFactory([&source](const std::vector<CDataAccess*>& files) {
+        std::unique_ptr<SearchSource> made = MakeAreaSearchSource(files);
+        source = made.get();
+        return made;
+    });
+    ComPtr<IGeoConnection> second = NewModel();
+    ASSERT_EQ(second->Open(path.Get(), nullptr, nullptr, 0), S_OK);
+    // The source lives as long as the recordset that made it.
+    const ExtBSTR text(LayerMap::Around({corners[0]}).c_str());
+    ComPtr<IGeoRecordset> rows;
+    ASSERT_EQ(second->Execute(text.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), S_OK);
+    SetPolylineSearchSourceFactory({});
+    ASSERT_NE(source, nullptr);
+    FakeLogRecord* log = fixtures::FreshLogRecord();
+    ASSERT_NE(log, nullptr);
+    PolylineRecord untouched;
+    untouched.SetName("unchanged");
+    const int64_t stale = static_cast<int64_t>((uint64_t{0x12345} << 40) | 0xFFFFF);
+    EXPECT_FALSE(source->ReadHandle(stale, untouched));
+    log->gate = 0; // the other tests of the program log nowhere
+    EXPECT_EQ(untouched.m_name, "unchanged");
+    EXPECT_EQ(log->writes, 1);
+    EXPECT_EQ(log->channel, "CVN.KE");
+    EXPECT_EQ(log->format, "failure: IDHigh = 19088640, IDLow = 1048575");
 
     // Far away from the lake: nothing.
     EXPECT_TRUE(Query(*connection.Get(),
