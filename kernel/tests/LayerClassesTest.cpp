@@ -56,7 +56,7 @@ TEST(KernelLayerClasses, LayerViewPropertyPageIsServedWithoutAggregation) {
     EXPECT_EQ(page->create(object.Get(), IID_IUnknown, inner.PutVoid()), CLASS_E_NOAGGREGATION);
 }
 
-TEST(KernelLayerClasses, TheTownAndStreetModelsAreServedAndAggregatable) {
+TEST(KernelLayerClasses, TheTownStreetAndPolylineModelsAreServedAndAggregatable) {
     struct Model {
         const CLSID* clsid;
         const char16_t* description;
@@ -64,7 +64,8 @@ TEST(KernelLayerClasses, TheTownAndStreetModelsAreServedAndAggregatable) {
     };
     for (const Model& model :
          {Model{&CLSID_TownModel, u"Cartavion5.Kernel.Town.Model", &IID_ITownModel2},
-          Model{&CLSID_StreetModel, u"Cartavion5.Kernel.Street.Model", &IID_IStreetModel}}) {
+          Model{&CLSID_StreetModel, u"Cartavion5.Kernel.Street.Model", &IID_IStreetModel},
+          Model{&CLSID_PolylineModel, u"Cartavion5.Kernel.Polyline.Model", &IID_IGeoConnection}}) {
         const std::u16string description = model.description;
         SCOPED_TRACE(std::string(description.begin(), description.end()));
         const ClassEntry* entry = EntryOf(*model.clsid);

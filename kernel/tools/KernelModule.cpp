@@ -11,6 +11,7 @@
 #include "kernel/layers/LayerViewPropertyPage.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownModel.h"
+#include "kernel/layers/builtin/polyline/PolylineModel.h"
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
@@ -124,6 +125,11 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_StreetModel,
       &CreateComInstance<builtinlayers::CStreetModel>,
       {&CLSID_StreetModel, u"Cartavion5.Kernel.Street.Model", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_PolylineModel,
+      &CreateComInstance<builtinlayers::CPolylineModel>,
+      {&CLSID_PolylineModel, u"Cartavion5.Kernel.Polyline.Model", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
 };
