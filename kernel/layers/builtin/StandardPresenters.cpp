@@ -1,6 +1,7 @@
 #include "kernel/layers/builtin/StandardPresenters.h"
 
 #include "common/bstr/ExtBSTR.h"
+#include "common/bstr/ExtPath.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "platform/com/EnumUnknown.h"
@@ -48,7 +49,20 @@ HRESULT OpenLayerModel(ILayerModel* model, BSTR path) {
     if (FAILED(hr)) {
         return hr;
     }
-    return connection->Open(path, nullptr, nullptr, -1);
+    // A layer is a sub-folder of the map ("Water.ply", "Town.twn"): the connection opens the
+    // map files of that folder.
+    ExtPath folder{ExtBSTR(path)};
+    folder.AddTrailingBackslash();
+    hr = connection->Open(folder.Get(), nullptr, nullptr, -1);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    // A folder that is missing or holds no map file opens closed: no layer there.
+    LONG state = geoStateClosed;
+    if (FAILED(connection->get_State(&state)) || (state & geoStateOpen) == 0) {
+        return E_FAIL;
+    }
+    return hr;
 }
 
 ComPtr<IUnknown> FindLayerModelByName(IMapModel* mapModel, const char16_t* name) {

@@ -1,10 +1,10 @@
 #pragma once
 // The kernel's three standard layer presenters: the polyline presenter (the area sub-layers
 // "Emissionzone", "Border", "Bridge", "Height", "Other", "Rail", "Sea", "Tunnel", "Water" and
-// "Woodland", each a ".ply" file of the map folder, in that order), the street presenter
+// "Woodland", each a ".ply" sub-folder of the map folder, in that order), the street presenter
 // ("Street.str") and the town presenter ("Town.twn"). Each creates its layer model through the
-// layer-presenter base and opens the model's geo connection on the layer file; a file that
-// cannot be opened yields no layer.
+// layer-presenter base and opens the model's geo connection on the layer's folder; a folder
+// that does not exist or cannot be opened yields no layer.
 //
 // The town model of a map is linked to the map's street model by whichever of the two is
 // located second (ITownModel::put_StreetModel with the partner found by name, "TOWN" or
@@ -29,14 +29,15 @@ inline constexpr CLSID CLSID_PolylineView = MakeGuid("6F53D678-9DFB-4C63-8EBA-DF
 inline constexpr CLSID CLSID_StreetView = MakeGuid("71E35078-4621-4B25-8DBA-C3FDF35A5AD3");
 inline constexpr CLSID CLSID_TownView = MakeGuid("A8569AED-6BEF-4481-B0E7-FCB4B46E0C8E");
 
-// Opens a new layer model's geo connection on its layer file (options -1, no user name or
-// password: the standard layer models read only the file).
+// Opens a new layer model's geo connection on its layer folder, the path with a trailing
+// separator (options -1, no user name or password: the standard layer models read only the
+// folder). A folder that is missing or holds no map file fails with E_FAIL.
 HRESULT OpenLayerModel(ILayerModel* model, BSTR path);
 
 // The layer model of mapModel whose name is name ("TOWN", "STREET"); null when there is none.
 ComPtr<IUnknown> FindLayerModelByName(IMapModel* mapModel, const char16_t* name);
 
-class CPolylinePresenter final : public CLayerPresenter<CPolylinePresenter> {
+class CPolylinePresenter : public CLayerPresenter<CPolylinePresenter> {
 public:
     static constexpr bool kAggregatable = true;
 
@@ -50,7 +51,7 @@ protected:
     HRESULT DisconnectLayerModel(ILayerModel* model, IMapModel* mapModel) override;
 };
 
-class CStreetPresenter final : public CLayerPresenter<CStreetPresenter> {
+class CStreetPresenter : public CLayerPresenter<CStreetPresenter> {
 public:
     static constexpr bool kAggregatable = true;
 
@@ -64,7 +65,7 @@ protected:
     HRESULT DisconnectLayerModel(ILayerModel* model, IMapModel* mapModel) override;
 };
 
-class CTownPresenter final : public CLayerPresenter<CTownPresenter> {
+class CTownPresenter : public CLayerPresenter<CTownPresenter> {
 public:
     static constexpr bool kAggregatable = true;
 
