@@ -9,6 +9,7 @@
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/EnumUnknown.h"
 #include "kernel/layers/LayerViewPropertyPage.h"
+#include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownModel.h"
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
@@ -54,6 +55,9 @@ struct KernelClass {
 };
 
 void NoClassStep() noexcept {}
+
+// The standard layer presenters are found by the locator through this category.
+const CATID kLayerPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
 
 const KernelClass kKernelClasses[] = {
     {{&CLSID_Logger,
@@ -130,6 +134,24 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_PolylineModel,
       &CreateComInstance<builtinlayers::CPolylineModel>,
       {&CLSID_PolylineModel, u"Cartavion5.Kernel.Polyline.Model", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&builtinlayers::CLSID_PolylinePresenter,
+      &CreateComInstance<builtinlayers::CPolylinePresenter>,
+      {&builtinlayers::CLSID_PolylinePresenter, u"Cartavion5.Kernel.Polyline.Presenter", nullptr, nullptr,
+       kApartment, nullptr, kLayerPresenterCategories}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&builtinlayers::CLSID_StreetPresenter,
+      &CreateComInstance<builtinlayers::CStreetPresenter>,
+      {&builtinlayers::CLSID_StreetPresenter, u"Cartavion5.Kernel.Street.Presenter", nullptr, nullptr,
+       kApartment, nullptr, kLayerPresenterCategories}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&builtinlayers::CLSID_TownPresenter,
+      &CreateComInstance<builtinlayers::CTownPresenter>,
+      {&builtinlayers::CLSID_TownPresenter, u"Cartavion5.Kernel.Town.Presenter", nullptr, nullptr,
+       kApartment, nullptr, kLayerPresenterCategories}},
      &NoClassStep,
      &NoClassStep},
 };
