@@ -4,8 +4,8 @@
 #include "common/bstr/ExtPath.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "kernel/layers/builtin/StreetModel.h"
-#include "platform/com/EnumUnknown.h"
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
+#include "platform/com/EnumUnknown.h"
 
 namespace builtinlayers {
 
@@ -155,8 +155,7 @@ HRESULT CStreetPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapMo
 
 HRESULT CStreetPresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapModel* mapModel) {
     try {
-        if (const ComPtr<ITownModel> town =
-                TownOf(FindLayerModelByName(mapModel, u"TOWN").Get())) {
+        if (const ComPtr<ITownModel> town = TownOf(FindLayerModelByName(mapModel, u"TOWN").Get())) {
             town->put_StreetModel(nullptr);
         }
     } catch (...) {

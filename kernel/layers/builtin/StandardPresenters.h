@@ -21,8 +21,7 @@
 
 namespace builtinlayers {
 
-inline constexpr CLSID CLSID_PolylinePresenter =
-    MakeGuid("920E3764-C9A2-41BD-AB6D-BE487BDFA4DD");
+inline constexpr CLSID CLSID_PolylinePresenter = MakeGuid("920E3764-C9A2-41BD-AB6D-BE487BDFA4DD");
 inline constexpr CLSID CLSID_StreetPresenter = MakeGuid("50FABACB-CD9A-44A8-814C-1328E4C97FD4");
 inline constexpr CLSID CLSID_TownPresenter = MakeGuid("5D7FA713-3690-4EA5-B599-1DAD28172506");
 inline constexpr CLSID CLSID_PolylineView = MakeGuid("6F53D678-9DFB-4C63-8EBA-DFF7A0FC974E");

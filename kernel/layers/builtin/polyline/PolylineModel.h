@@ -28,10 +28,9 @@ namespace builtinlayers {
 // (tests). An empty factory restores the map data's. Not to be changed while models are open.
 void SetPolylineSearchSourceFactory(SearchSourceFactory factory);
 
-class CPolylineModel
-    : public CLayerModel<CPolylineModel, layers::GeoConnectionPart<CPolylineModel>,
-                         ISupportErrorInfo>,
-      public layers::CLayerGeoConnection {
+class CPolylineModel : public CLayerModel<CPolylineModel, layers::GeoConnectionPart<CPolylineModel>,
+                                          ISupportErrorInfo>,
+                       public layers::CLayerGeoConnection {
 public:
     static constexpr bool kAggregatable = true;
 

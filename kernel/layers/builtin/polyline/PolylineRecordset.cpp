@@ -191,8 +191,8 @@ PolylineRecordset::CreateTypePredicate(int32_t typeMin, int32_t typeMax,
 
 std::unique_ptr<geoquery::GeoPredicate>
 PolylineRecordset::CreateRangePredicate(const geoquery::PointList& points, int32_t shape,
-                                        int32_t categoryMin, int32_t categoryMax,
-                                        bool wholeExtent, int32_t /*mapLevel*/) {
+                                        int32_t categoryMin, int32_t categoryMax, bool wholeExtent,
+                                        int32_t /*mapLevel*/) {
     SearchSource* source = Source();
     if (source == nullptr) {
         return nullptr;

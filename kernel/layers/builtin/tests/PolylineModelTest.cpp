@@ -60,8 +60,7 @@ private:
 
 ComPtr<IGeoConnection> NewModel() {
     ComPtr<IGeoConnection> connection;
-    EXPECT_EQ(CreateComInstance<CPolylineModel>(nullptr, IID_IGeoConnection,
-                                                connection.PutVoid()),
+    EXPECT_EQ(CreateComInstance<CPolylineModel>(nullptr, IID_IGeoConnection, connection.PutVoid()),
               S_OK);
     return connection;
 }
@@ -107,7 +106,8 @@ TEST(PolylineModel, ANewModelAnswersTheEmptyRectangleAndAllCategories) {
     // Unopened: the base's failure, no recordset.
     const ExtBSTR text(u"SELECT * WHERE RECTANGLE IS (0, 10, 10, 0)");
     ComPtr<IGeoRecordset> rows;
-    EXPECT_TRUE(FAILED(connection->Execute(text.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf())));
+    EXPECT_TRUE(
+        FAILED(connection->Execute(text.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf())));
 }
 
 class PolylineQueries : public ::testing::Test {
@@ -153,8 +153,7 @@ TEST_F(PolylineQueries, ARectangleSearchesAllCategoriesAndDeliversEveryHit) {
 }
 
 TEST_F(PolylineQueries, AnEllipseAloneFindsNothingAndSearchesNothing) {
-    EXPECT_TRUE(
-        Query(*m_connection.Get(), u"SELECT * WHERE ELLIPSE IS (0, 100, 100, 0)").empty());
+    EXPECT_TRUE(Query(*m_connection.Get(), u"SELECT * WHERE ELLIPSE IS (0, 100, 100, 0)").empty());
     EXPECT_TRUE(m_recorded.requests.empty());
 }
 
@@ -238,7 +237,8 @@ TEST(PolylineMapData, ALakeOfTheMapFolderIsReadAsWaters) {
     std::vector<POINT> corners;
     for (const char node : {'a', 'b', 'c', 'd'}) {
         const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(node));
-        corners.push_back(POINT{GridToMapUnits(x, kMapGridScale), GridToMapUnits(y, kMapGridScale)});
+        corners.push_back(
+            POINT{GridToMapUnits(x, kMapGridScale), GridToMapUnits(y, kMapGridScale)});
     }
     const std::vector<PolylineRecord> records =
         Query(*connection.Get(), LayerMap::Around({corners[0], corners[2]}));

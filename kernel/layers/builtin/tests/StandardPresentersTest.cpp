@@ -152,9 +152,8 @@ protected:
 
     template <class Presenter> ComPtr<ILayerPresenter> NewPresenter() {
         ComPtr<ILayerPresenter> presenter;
-        EXPECT_EQ(
-            CreateComInstance<Presenter>(nullptr, IID_ILayerPresenter, presenter.PutVoid()),
-            S_OK);
+        EXPECT_EQ(CreateComInstance<Presenter>(nullptr, IID_ILayerPresenter, presenter.PutVoid()),
+                  S_OK);
         return presenter;
     }
 
