@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/ObjectHandle.h"
 #include "kernel/layers/builtin/MapSearchSource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -40,9 +41,25 @@ public:
         if (polygon.size() > std::numeric_limits<uint16_t>::max()) {
             return 0;
         }
+        int32_t form = request.form;
+        double rect[4] = {request.rect[0], request.rect[1], request.rect[2], request.rect[3]};
+        if (form == geosearch::kFormPolygon && !polygon.empty()) {
+            // Areas are searched by rectangle only: the polygon's bounding rectangle finds the
+            // candidates, and the range engine keeps those whose reference point lies inside.
+            rect[0] = rect[2] = polygon[0].x;
+            rect[1] = rect[3] = polygon[0].y;
+            for (const qorlib::CPointF& p : polygon) {
+                rect[0] = std::min(rect[0], p.x);
+                rect[2] = std::max(rect[2], p.x);
+                rect[1] = std::max(rect[1], p.y);
+                rect[3] = std::min(rect[3], p.y);
+            }
+            form = geosearch::kFormRectangle;
+            polygon.clear();
+        }
         const int32_t result =
-            m_search.FormSearch(request.form, request.minCategory, request.maxCategory, *m_hits,
-                                request.rect, polygon.empty() ? nullptr : polygon.data(),
+            m_search.FormSearch(form, request.minCategory, request.maxCategory, *m_hits, rect,
+                                polygon.empty() ? nullptr : polygon.data(),
                                 static_cast<uint16_t>(polygon.size()), false, 1);
         return result == 0 ? m_hits->GetCount() : 0;
     }
@@ -157,7 +174,9 @@ bool PolylineRangeEngine::Execute() {
     m_results.reserve(hits);
     for (size_t i = 0; i < hits; ++i) {
         PolylineRecord record;
-        if (m_source.ReadHit(i, record)) {
+        // A polygon keeps the areas whose reference point lies inside it.
+        if (m_source.ReadHit(i, record) &&
+            (m_shape != geoquery::tokPOLYGON || ShapeMatches(record))) {
             m_results.push_back(std::move(record));
         }
     }

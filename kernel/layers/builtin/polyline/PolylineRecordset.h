@@ -4,8 +4,9 @@
 //   predicate                       answered by
 //   RECTANGLE IS (x1, y1, x2, y2)   PolylineRangeEngine: the areas whose outline meets the
 //                                   rectangle (categories 0 to 255)
-//   POLYGON IS (points)             PolylineRangeEngine: the layer's polygon search; the record
-//                                   test takes the areas whose reference point lies inside
+//   POLYGON IS (points)             PolylineRangeEngine: the areas whose reference point lies
+//                                   inside the polygon (the map data's areas are searched by
+//                                   the polygon's bounding rectangle, then tested)
 //   ELLIPSE IS (points)             PolylineRangeEngine: no search, no result
 //   CATEGORY IN (a, b)              PolylineRangeEngine over the connection's whole rectangle,
 //                                   categories a to b, no geometric test

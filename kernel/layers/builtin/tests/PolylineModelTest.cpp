@@ -165,13 +165,18 @@ TEST_F(PolylineQueries, CategoryInSearchesTheWholeRectangleWithItsBounds) {
     EXPECT_EQ(m_recorded.requests[0].maxCategory, 9);
 }
 
-TEST_F(PolylineQueries, APolygonIsSearchedPointByPointInGridUnits) {
-    Query(*m_connection.Get(), u"SELECT * WHERE POLYGON IS (0, 0, 300, 0, 300, 300, 0, 300)");
+TEST_F(PolylineQueries, APolygonIsSearchedPointByPointAndKeepsTheReferencePointsInside) {
+    // "Wald" starts at (0, 0) on the polygon's corner, "See" at (500, 500) outside, "Bahn" at
+    // (1000, 1000) outside.
+    EXPECT_EQ(Names(Query(*m_connection.Get(),
+                          u"SELECT * WHERE POLYGON IS (-10, -10, 300, -10, 300, 300, -10, 300)")),
+              (std::vector<std::string>{"Wald"}));
     ASSERT_EQ(m_recorded.requests.size(), 1U);
     const FormRequest& request = m_recorded.requests[0];
     EXPECT_EQ(request.form, 3);
     ASSERT_EQ(request.polygon.size(), 4U);
     EXPECT_DOUBLE_EQ(request.polygon[1].first, MapToGridX(300, kMapGridScale));
+    EXPECT_DOUBLE_EQ(request.polygon[0].first, MapToGridX(-10, kMapGridScale));
     EXPECT_DOUBLE_EQ(request.polygon[2].second, MapToGridY(300, kMapGridScale));
 }
 
@@ -285,6 +290,17 @@ TEST(PolylineMapData, ALakeOfTheMapFolderIsReadAsWaters) {
     EXPECT_EQ(log->writes, 1);
     EXPECT_EQ(log->channel, "CVN.KE");
     EXPECT_EQ(log->format, "failure: IDHigh = 19088640, IDLow = 1048575");
+
+    // A polygon around the lake's first corner finds it; one around its third corner does not.
+    const auto around = [](const POINT& p) {
+        return u"SELECT * WHERE POLYGON IS (" + Decimal(p.x - 40) + u"," + Decimal(p.y - 40) +
+               u"," + Decimal(p.x + 40) + u"," + Decimal(p.y - 40) + u"," + Decimal(p.x + 40) +
+               u"," + Decimal(p.y + 40) + u"," + Decimal(p.x - 40) + u"," + Decimal(p.y + 40) +
+               u")";
+    };
+    EXPECT_EQ(Names(Query(*connection.Get(), around(corners[0]))),
+              (std::vector<std::string>{"Blausee"}));
+    EXPECT_TRUE(Query(*connection.Get(), around(corners[2])).empty());
 
     // Far away from the lake: nothing.
     EXPECT_TRUE(Query(*connection.Get(),
