@@ -14,6 +14,8 @@
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 
 inline constexpr CLSID CLSID_StreetModel = MakeGuid("E1FB1E25-9EFB-4D84-B9E1-4C55D887DC69");
+// The layer model of one area sub-layer of a map (water, woodland, borders, ...).
+inline constexpr CLSID CLSID_PolylineModel = MakeGuid("3BBAFDF6-CF79-422D-85A8-B737555A5BF6");
 inline constexpr IID IID_ITownModel = MakeGuid("31EAAAE0-2BB2-4C00-B59A-A39BCBF9F7C9");
 inline constexpr IID IID_ITownModel2 = MakeGuid("C133F1F0-C1B0-4208-8EA9-2772E320CD3B");
 inline constexpr IID IID_IStreetModel = MakeGuid("1B9F4D42-C892-42BF-928B-F1FD3E63B84D");

@@ -7,6 +7,8 @@
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "kernel/layers/builtin/StandardPresenters.h"
+#include "kernel/map/Locator.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/PropertyPage.h"
@@ -56,7 +58,7 @@ TEST(KernelLayerClasses, LayerViewPropertyPageIsServedWithoutAggregation) {
     EXPECT_EQ(page->create(object.Get(), IID_IUnknown, inner.PutVoid()), CLASS_E_NOAGGREGATION);
 }
 
-TEST(KernelLayerClasses, TheTownAndStreetModelsAreServedAndAggregatable) {
+TEST(KernelLayerClasses, TheTownStreetAndPolylineModelsAreServedAndAggregatable) {
     struct Model {
         const CLSID* clsid;
         const char16_t* description;
@@ -64,7 +66,8 @@ TEST(KernelLayerClasses, TheTownAndStreetModelsAreServedAndAggregatable) {
     };
     for (const Model& model :
          {Model{&CLSID_TownModel, u"Cartavion5.Kernel.Town.Model", &IID_ITownModel2},
-          Model{&CLSID_StreetModel, u"Cartavion5.Kernel.Street.Model", &IID_IStreetModel}}) {
+          Model{&CLSID_StreetModel, u"Cartavion5.Kernel.Street.Model", &IID_IStreetModel},
+          Model{&CLSID_PolylineModel, u"Cartavion5.Kernel.Polyline.Model", &IID_IGeoConnection}}) {
         const std::u16string description = model.description;
         SCOPED_TRACE(std::string(description.begin(), description.end()));
         const ClassEntry* entry = EntryOf(*model.clsid);
@@ -74,6 +77,40 @@ TEST(KernelLayerClasses, TheTownAndStreetModelsAreServedAndAggregatable) {
         ASSERT_EQ(entry->create(nullptr, *model.own, object.PutVoid()), S_OK);
         ComPtr<ILayerModel> layer;
         EXPECT_EQ(object->QueryInterface(IID_ILayerModel, layer.PutVoid()), S_OK);
+        ComPtr<IUnknown> inner;
+        EXPECT_EQ(entry->create(object.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(KernelLayerClasses, TheStandardPresentersAreServedInTheLayerPresenterCategory) {
+    struct Presenter {
+        const CLSID* clsid;
+        const char16_t* description;
+        const CLSID* model;
+    };
+    for (const Presenter& presenter :
+         {Presenter{&builtinlayers::CLSID_PolylinePresenter,
+                    u"Cartavion5.Kernel.Polyline.Presenter", &CLSID_PolylineModel},
+          Presenter{&builtinlayers::CLSID_StreetPresenter, u"Cartavion5.Kernel.Street.Presenter",
+                    &CLSID_StreetModel},
+          Presenter{&builtinlayers::CLSID_TownPresenter, u"Cartavion5.Kernel.Town.Presenter",
+                    &CLSID_TownModel}}) {
+        const std::u16string description = presenter.description;
+        SCOPED_TRACE(std::string(description.begin(), description.end()));
+        const ClassEntry* entry = EntryOf(*presenter.clsid);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(std::u16string(entry->registration.description), description);
+        ASSERT_EQ(entry->registration.categories.size(), 1U);
+        EXPECT_EQ(entry->registration.categories[0], maps::CATID_ILayerPresenterCategory);
+        ComPtr<ILayerPresenter> object;
+        ASSERT_EQ(entry->create(nullptr, IID_ILayerPresenter, object.PutVoid()), S_OK);
+        CLSID model{};
+        EXPECT_EQ(object->get_LayerModelCLSID(&model), S_OK);
+        EXPECT_EQ(model, *presenter.model);
         ComPtr<IUnknown> inner;
         EXPECT_EQ(entry->create(object.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
     }

@@ -9,8 +9,10 @@
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/EnumUnknown.h"
 #include "kernel/layers/LayerViewPropertyPage.h"
+#include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownModel.h"
+#include "kernel/layers/builtin/polyline/PolylineModel.h"
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
@@ -53,6 +55,9 @@ struct KernelClass {
 };
 
 void NoClassStep() noexcept {}
+
+// The standard layer presenters are found by the locator through this category.
+const CATID kLayerPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
 
 const KernelClass kKernelClasses[] = {
     {{&CLSID_Logger,
@@ -124,6 +129,29 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_StreetModel,
       &CreateComInstance<builtinlayers::CStreetModel>,
       {&CLSID_StreetModel, u"Cartavion5.Kernel.Street.Model", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_PolylineModel,
+      &CreateComInstance<builtinlayers::CPolylineModel>,
+      {&CLSID_PolylineModel, u"Cartavion5.Kernel.Polyline.Model", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&builtinlayers::CLSID_PolylinePresenter,
+      &CreateComInstance<builtinlayers::CPolylinePresenter>,
+      {&builtinlayers::CLSID_PolylinePresenter, u"Cartavion5.Kernel.Polyline.Presenter", nullptr,
+       nullptr, kApartment, nullptr, kLayerPresenterCategories}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&builtinlayers::CLSID_StreetPresenter,
+      &CreateComInstance<builtinlayers::CStreetPresenter>,
+      {&builtinlayers::CLSID_StreetPresenter, u"Cartavion5.Kernel.Street.Presenter", nullptr,
+       nullptr, kApartment, nullptr, kLayerPresenterCategories}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&builtinlayers::CLSID_TownPresenter,
+      &CreateComInstance<builtinlayers::CTownPresenter>,
+      {&builtinlayers::CLSID_TownPresenter, u"Cartavion5.Kernel.Town.Presenter", nullptr, nullptr,
+       kApartment, nullptr, kLayerPresenterCategories}},
      &NoClassStep,
      &NoClassStep},
 };

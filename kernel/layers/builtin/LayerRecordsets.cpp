@@ -1,5 +1,7 @@
 #include "kernel/layers/builtin/LayerRecordsets.h"
 
+#include "kernel/layers/builtin/polyline/PolylineRecordset.h"
+
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/geoquery/GeoQueryLexer.h"
 
@@ -92,6 +94,7 @@ template <class Derived> SearchSource* LayerRecordset<Derived>::Source() {
 
 template class LayerRecordset<TownRecordset>;
 template class LayerRecordset<StreetRecordset>;
+template class LayerRecordset<PolylineRecordset>;
 
 // ---- town recordset ----
 
