@@ -208,6 +208,11 @@ public:
     int32_t DefaultSize() const noexcept { return m_defaultSize; }
     int32_t DefaultShape() const noexcept { return m_defaultShape; }
     const std::u16string& ImageFolder() const noexcept { return m_imageFolder; }
+    // The spider search's result list, its centre, and whether the spider pass draws the
+    // records' own symbols (else the default circle).
+    const std::vector<SpiderResult>& SpiderResults() const noexcept { return m_spiderResults; }
+    POINT SpiderCentre() const noexcept { return m_spiderCentre; }
+    bool SpiderOwnSymbol() const noexcept { return m_spiderOwnSymbol; }
     // Raises OnAMError at the presenter of the view's model ("AMView::" + method); never fails.
     void FireAMError(const std::u16string& method, const std::u16string& description,
                      IAMModel* model);

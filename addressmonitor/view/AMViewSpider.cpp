@@ -286,8 +286,7 @@ HRESULT CAMView::SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResul
         transform->Trans(cfLOGICAL, cfGEODECIMAL, &geographic, 1);
         const double latitude = geographic.y / 100000;
         const double radius = std::fabs(
-            std::trunc(lMaxRadius / std::cos(latitude * 3.14159265358979323846 / 180.0)) *
-            1000.0);
+            std::trunc(lMaxRadius / std::cos(latitude * 3.14159265358979323846 / 180.0)) * 1000.0);
         extent = std::llround(radius * 1.4143);
         limit = static_cast<int64_t>(lMaxRadius) * 1000;
     } else {
@@ -368,10 +367,9 @@ HRESULT CAMView::SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResul
             include(ptReference);
             const double width = static_cast<double>(bounds.right) - bounds.left;
             const double height = static_cast<double>(bounds.top) - bounds.bottom;
-            const RECT shown{bounds.left - RoundAway(width * 0.125),
-                             bounds.top + RoundAway(height * 0.125),
-                             bounds.right + RoundAway(width * 0.125),
-                             bounds.bottom - RoundAway(height * 0.125)};
+            const RECT shown{
+                bounds.left - RoundAway(width * 0.125), bounds.top + RoundAway(height * 0.125),
+                bounds.right + RoundAway(width * 0.125), bounds.bottom - RoundAway(height * 0.125)};
             navigate->put_LogicalRect(shown, static_cast<ENavigateFlags>(0));
         }
     } catch (...) {
