@@ -264,6 +264,8 @@ private:
     // that are not listed yet are appended to the result list.
     void SpiderPass(const RECT& rect, POINT centre, ITransform2& transform, int64_t limit,
                     bool testFilter);
+    // The keys the drawing step queries for the spider pass, taken from the result list.
+    void SyncSpiderKeys();
     // The whole layer repainted; the spider keys follow the result list first.
     void RefreshSpiderResults();
     // The description columns' values of the current record, the non-empty ones joined by ",".

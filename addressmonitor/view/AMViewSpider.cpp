@@ -99,12 +99,16 @@ LONG RoundAway(double value) {
 
 } // namespace
 
-void CAMView::RefreshSpiderResults() {
+void CAMView::SyncSpiderKeys() {
     std::vector<int32_t>& keys = m_queries.SpiderKeys();
     keys.clear();
     for (const SpiderResult& result : m_spiderResults) {
         keys.push_back(result.key);
     }
+}
+
+void CAMView::RefreshSpiderResults() {
+    SyncSpiderKeys();
     Refresh(kWholeLayer);
 }
 
@@ -284,7 +288,9 @@ HRESULT CAMView::SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResul
     if (lMaxRadius > 0) {
         POINT geographic = ptReference;
         transform->Trans(cfLOGICAL, cfGEODECIMAL, &geographic, 1);
-        const double latitude = geographic.y / 100000;
+        // The latitude in whole degrees, truncated.
+        const LONG wholeDegrees = geographic.y / 100000;
+        const auto latitude = static_cast<double>(wholeDegrees);
         const double radius = std::fabs(
             std::trunc(lMaxRadius / std::cos(latitude * 3.14159265358979323846 / 180.0)) * 1000.0);
         extent = std::llround(radius * 1.4143);
@@ -418,11 +424,7 @@ HRESULT CAMView::put_AdditionalSpiderIDs(VARIANT* pvarIDs, signed char fRefresh)
             m_spiderResults.push_back(std::move(result));
         }
         VariantClear(pvarIDs);
-        std::vector<int32_t>& keys = m_queries.SpiderKeys();
-        keys.clear();
-        for (const SpiderResult& r : m_spiderResults) {
-            keys.push_back(r.key);
-        }
+        SyncSpiderKeys();
         if (fRefresh != 0) {
             Refresh(kWholeLayer);
         }
