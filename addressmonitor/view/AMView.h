@@ -296,7 +296,7 @@ private:
     POINT m_spiderCentre{0, 0};
     std::vector<SpiderResult> m_spiderResults;
     ComPtr<IClip> m_clip;
-    SymbolCache m_symbols;
+    SymbolCache m_symbols{&SymbolCache::LoadPictureFile};
     bool m_showNumbers = true;
     LONG m_paintMode = 32; // pmCacheObjects
     LOGFONTW m_bigFont;
