@@ -966,19 +966,6 @@ void CAMView::LoadProperties() {
     }
 }
 
-HRESULT CAMView::ResetSpiderSearch() {
-    m_queries.SpiderKeys().clear();
-    return S_OK;
-}
-HRESULT CAMView::SpiderSearch(POINT, LONG, LONG, SHORT, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMView::SpiderSearch(LONG, LONG, LONG, LONG, SHORT, VARIANT*) {
-    return E_NOTIMPL;
-}
-HRESULT CAMView::put_AdditionalSpiderIDs(VARIANT*, signed char) {
-    return E_NOTIMPL;
-}
 // --- the view's geographic searches ---
 
 HRESULT CAMView::GeoSearch(const char16_t* method, VARIANT* vResult, POINT* points, LONG count,
@@ -1317,9 +1304,26 @@ HRESULT CAMView::DispatchInvoke(const IAMDispatch*, DISPID id, WORD, DISPPARAMS&
         hr = DeleteAllGeoRecords(&done);
         answer();
         break;
-    case kDispSpiderSearch:
-        hr = E_NOTIMPL;
+    case kDispSpiderSearch: {
+        LONG numbers[5] = {};
+        for (UINT position = 0; position < 5 && SUCCEEDED(hr); ++position) {
+            const VARIANT* arg = ArgAt(params, position);
+            VARIANT number;
+            VariantInit(&number);
+            if (arg == nullptr) {
+                hr = DISP_E_PARAMNOTFOUND;
+            } else if (FAILED(VariantChangeType(&number, arg, 0, VT_I4))) {
+                hr = DISP_E_TYPEMISMATCH;
+            } else {
+                numbers[position] = number.lVal;
+            }
+        }
+        if (SUCCEEDED(hr)) {
+            hr = SpiderSearch(numbers[0], numbers[1], numbers[2], numbers[3],
+                              static_cast<SHORT>(numbers[4]), OutArg(params, 5, out));
+        }
         break;
+    }
     default:
         hr = DISP_E_MEMBERNOTFOUND;
     }

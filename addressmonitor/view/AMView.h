@@ -17,8 +17,7 @@
 // visible-object list is emptied), the selection (when records are selected) and the spider
 // results (when there are some); nothing while no filter is current or under pmNone, and only
 // the special-mode priority while the model is in special mode 1. The drawing step itself and
-// the spider search are not part of this view yet: they draw nothing, and the spider search
-// answers E_NOTIMPL.
+// the spider search: see AMViewSpider.cpp.
 //
 // Results: every method catches every failure (E_FAIL); null out pointers answer E_POINTER.
 // put_CurrentFilter answers S_FALSE for the name already current. The facade's record methods
@@ -36,6 +35,7 @@
 #include "addressmonitor/view/SymbolConditions.h"
 #include "addressmonitor/view/SymbolDrawing.h"
 #include "addressmonitor/view/ViewQueries.h"
+#include "interfaces/map/TransformInterfaces.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/DualInterface.h"
 
@@ -44,6 +44,20 @@
 #include <vector>
 
 namespace addressmonitor {
+
+// One record of the spider search's result: records added by key have identifier VT_I4 0,
+// distance -1 and position (-1, -1).
+struct SpiderResult {
+    std::shared_ptr<OwnedVariant> identifier = std::make_shared<OwnedVariant>();
+    int32_t key = 0;
+    int32_t distance = -1;
+    int32_t x = -1;
+    int32_t y = -1;
+    std::u16string text;
+    std::u16string postalCode;
+    std::u16string town;
+    std::u16string townPart;
+};
 
 // One object that a paint pass drew.
 struct VisibleObject {
@@ -194,6 +208,11 @@ public:
     int32_t DefaultSize() const noexcept { return m_defaultSize; }
     int32_t DefaultShape() const noexcept { return m_defaultShape; }
     const std::u16string& ImageFolder() const noexcept { return m_imageFolder; }
+    // The spider search's result list, its centre, and whether the spider pass draws the
+    // records' own symbols (else the default circle).
+    const std::vector<SpiderResult>& SpiderResults() const noexcept { return m_spiderResults; }
+    POINT SpiderCentre() const noexcept { return m_spiderCentre; }
+    bool SpiderOwnSymbol() const noexcept { return m_spiderOwnSymbol; }
     // Raises OnAMError at the presenter of the view's model ("AMView::" + method); never fails.
     void FireAMError(const std::u16string& method, const std::u16string& description,
                      IAMModel* model);
@@ -241,6 +260,14 @@ private:
                     int32_t y);
     void DrawPicture(HDC dc, SymbolEntry& picture, POINT pixel, int32_t size, bool stretch,
                      IClip* clip);
+    // One square pass of the spider search: the records of rect within limit metres of centre
+    // that are not listed yet are appended to the result list.
+    void SpiderPass(const RECT& rect, POINT centre, ITransform2& transform, int64_t limit,
+                    bool testFilter);
+    // The keys the drawing step queries for the spider pass, taken from the result list.
+    void SyncSpiderKeys();
+    // The whole layer repainted; the spider keys follow the result list first.
+    void RefreshSpiderResults();
     // The description columns' values of the current record, the non-empty ones joined by ",".
     std::u16string DescriptionText() const;
 
@@ -267,8 +294,9 @@ private:
     bool m_fineScale = true;
     bool m_spiderOwnSymbol = true;
     POINT m_spiderCentre{0, 0};
+    std::vector<SpiderResult> m_spiderResults;
     ComPtr<IClip> m_clip;
-    SymbolCache m_symbols;
+    SymbolCache m_symbols{&SymbolCache::LoadPictureFile};
     bool m_showNumbers = true;
     LONG m_paintMode = 32; // pmCacheObjects
     LOGFONTW m_bigFont;

@@ -44,6 +44,11 @@ SymbolCache::SymbolCache(FileLoader fileLoader, ResourceLoader resourceLoader)
       m_resourceLoader(resourceLoader ? std::move(resourceLoader)
                                       : ResourceLoader(&DefaultResourceLoader)) {}
 
+bool SymbolCache::LoadPictureFile(GdiBitmap& bitmap, const std::u16string& path,
+                                  const GdiCanvas* canvas, COLORREF& transparent) {
+    return bitmap.LoadFile(ExtBSTR(path.c_str()), canvas, transparent);
+}
+
 std::u16string SymbolCache::Key(const std::u16string& path) {
     std::u16string key = path;
     for (char16_t& c : key) {

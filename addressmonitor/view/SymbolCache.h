@@ -42,6 +42,11 @@ public:
     using ResourceLoader =
         std::function<bool(GdiBitmap& bitmap, const std::u16string& name, const GdiCanvas* canvas)>;
 
+    // A picture file loaded by its extension through the bitmap's file loading (see
+    // GdiBitmap::LoadFile); the view's file loader.
+    static bool LoadPictureFile(GdiBitmap& bitmap, const std::u16string& path,
+                                const GdiCanvas* canvas, COLORREF& transparent);
+
     // Without a file loader pictures come only from the built-in bitmaps.
     explicit SymbolCache(FileLoader fileLoader = {}, ResourceLoader resourceLoader = {});
 

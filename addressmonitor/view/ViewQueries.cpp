@@ -132,6 +132,15 @@ void ViewQueries::AppendColumns(std::u16string& text, bool withAddressColumns, b
     }
 }
 
+std::array<bool, 3> ViewQueries::AddressColumnsPresent() const {
+    std::array<bool, 3> present{};
+    const std::u16string* names[3] = {&postalCodeColumn, &townColumn, &townPartColumn};
+    for (size_t role = 0; role < 3; ++role) {
+        present[role] = !names[role]->empty() && Quiet(*names[role]).has_value();
+    }
+    return present;
+}
+
 bool ViewQueries::BuildRectangleQuery(const RECT& rect, std::u16string& query,
                                       bool withAddressColumns, bool useSpiderKeys) const {
     query.clear();

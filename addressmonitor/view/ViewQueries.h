@@ -16,6 +16,7 @@
 #include "platform/base/Rect.h"
 #include "platform/com/OwnedVariant.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,9 @@ public:
     const std::vector<QueryColumn>& SelectList() const noexcept { return m_select; }
     const std::vector<QueryColumn>& DescriptionColumns() const noexcept { return m_descriptions; }
     std::vector<int32_t>& SpiderKeys() noexcept { return m_spiderKeys; }
+    // Whether a rectangle query with address columns lists the postal code, town and town part
+    // columns (in that order, after the description columns).
+    std::array<bool, 3> AddressColumnsPresent() const;
 
 private:
     // The statement form through the gate; Statement reports a refusal, Quiet does not.

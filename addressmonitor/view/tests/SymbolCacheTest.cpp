@@ -3,6 +3,8 @@
 
 #include "addressmonitor/view/SymbolCache.h"
 #include "platform/com/TextConvert.h"
+#include "testing/FakeConverter.h"
+#include "testing/RasterTileWriter.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,35 @@ TEST_F(SymbolCacheTest, ANameWithoutFolderIsNeverLookedUpInTheCurrentFolder) {
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(resources, std::vector<std::string>{"QM"});
     EXPECT_EQ(entry->transparent, 0xFF00FFu);
+}
+
+} // namespace
+
+namespace {
+
+// The view's own file loader reads a real picture file through the converter; the entry has
+// the file's size, and a file that is no picture is not loaded.
+TEST(SymbolCacheFiles, APictureFileLoadsAtItsSize) {
+    fixtures::FakeConverterRegistration converter;
+    ScratchFolder folder{"amsymbolfiles"};
+    const std::string path = folder.Path() + "/Kiosk.png";
+    ASSERT_TRUE(
+        fixtures::WriteTile(path, platform::image::ImageFormat::Png, 7, 5, 0x00FF00, 0x0000FF));
+    std::ofstream(folder.Path() + "/Broken.bmp") << "not a picture";
+    HDC screen = GetDC(nullptr);
+    {
+        GdiCanvas canvas(screen, screen, 0, 0, 100, 100, 1.0);
+        SymbolCache cache(&SymbolCache::LoadPictureFile, [](GdiBitmap&, const std::u16string&,
+                                                            const GdiCanvas*) { return false; });
+        std::u16string name = com::ToUtf16(path);
+        addressmonitor::SymbolEntry* entry = cache.Get(name, &canvas, 0xFF00FF);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->width, 7);
+        EXPECT_EQ(entry->height, 5);
+        std::u16string broken = com::ToUtf16(folder.Path() + "/Broken.bmp");
+        EXPECT_EQ(cache.Get(broken, &canvas, 0xFF00FF), nullptr);
+    }
+    ReleaseDC(nullptr, screen);
 }
 
 } // namespace
