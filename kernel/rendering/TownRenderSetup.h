@@ -47,6 +47,11 @@ public:
     CTownRenderSetup(CRenderConfiguration* configuration, const ITownViewSettings* view);
 
     void MarkChanged() override { m_changed = true; }
+    // The view's fonts changed too: the next Update brings the four descriptions in again.
+    void MarkFontsChanged() {
+        m_changed = true;
+        m_firstUpdatePending = true;
+    }
     // Makes the four fonts once; then, when marked changed, brings every setting in.
     bool Update() override;
     // Replaces the four fonts by the view's current descriptions.

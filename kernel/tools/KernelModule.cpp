@@ -13,6 +13,7 @@
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownModel.h"
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
+#include "kernel/layers/townview/TownView.h"
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
@@ -134,6 +135,12 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_PolylineModel,
       &CreateComInstance<builtinlayers::CPolylineModel>,
       {&CLSID_PolylineModel, u"Cartavion5.Kernel.Polyline.Model", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&builtinlayers::CLSID_TownView,
+      &CreateComInstance<townview::CTownView>,
+      {&builtinlayers::CLSID_TownView, u"Cartavion5.Kernel.Town.View", nullptr, nullptr,
+       kApartment}},
      &NoClassStep,
      &NoClassStep},
     {{&builtinlayers::CLSID_PolylinePresenter,
