@@ -146,6 +146,9 @@ public:
         EXPECT_EQ(CreateComInstance<builtinlayers::CTownModel>(nullptr, IID_ILayerModel,
                                                                model.PutVoid()),
                   S_OK);
+        // The layer's path names it, and with it the view's settings section.
+        const ExtBSTR layerPath((folder + "/Town.twn").c_str());
+        EXPECT_EQ(model->put_Path(layerPath.Get()), S_OK);
         ComPtr<IGeoConnection> connection;
         EXPECT_EQ(model->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
         const ExtBSTR path((folder + "/").c_str());
