@@ -82,7 +82,7 @@ class CTownView;
 
 // The geo-search hooks of the view: its recordset, its category bound and map level, the map's
 // total rectangle, and pixels of the map view converted to map units.
-class TownViewSearch final : public builtinlayers::CLayerGeoSearchImpl {
+class TownViewSearch : public builtinlayers::CLayerGeoSearchImpl {
 public:
     explicit TownViewSearch(CTownView& view) noexcept;
 
