@@ -14,7 +14,8 @@
 
 #include <cstdint>
 
-inline constexpr CLSID CLSID_TownViewPropertyPage = MakeGuid("ECFFD61E-C0D1-4E1F-8367-557AF9BEBCE2");
+inline constexpr CLSID CLSID_TownViewPropertyPage =
+    MakeGuid("ECFFD61E-C0D1-4E1F-8367-557AF9BEBCE2");
 inline constexpr CLSID CLSID_TownViewPropertyPage2 =
     MakeGuid("D07DE620-F690-41B4-8D46-ABB967DF71BB");
 inline constexpr IID IID_ITownView = MakeGuid("92E9A20C-FA7B-49F4-BA7F-396595E6AC5F");
@@ -68,8 +69,8 @@ public:
     virtual HRESULT get_Font(ETownFonts font, LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
                              LONG* lfOrientation, LONG* lfWeight, uint8_t* lfItalic,
                              uint8_t* lfUnderline, uint8_t* lfStrikeOut, uint8_t* lfCharSet,
-                             uint8_t* lfOutPrecision, uint8_t* lfClipPrecision,
-                             uint8_t* lfQuality, uint8_t* lfPitchAndFamily, BSTR* lfFaceName) = 0;
+                             uint8_t* lfOutPrecision, uint8_t* lfClipPrecision, uint8_t* lfQuality,
+                             uint8_t* lfPitchAndFamily, BSTR* lfFaceName) = 0;
     virtual HRESULT put_Font(ETownFonts font, LONG lfHeight, LONG lfWidth, LONG lfEscapement,
                              LONG lfOrientation, LONG lfWeight, uint8_t lfItalic,
                              uint8_t lfUnderline, uint8_t lfStrikeOut, uint8_t lfCharSet,
@@ -77,8 +78,8 @@ public:
                              uint8_t lfPitchAndFamily, BSTR lfFaceName) = 0;
     virtual HRESULT get_RelativeTextPriorities(uint8_t** rgPriorities, LONG* pclPriorities) = 0;
     virtual HRESULT put_RelativeTextPriorities(uint8_t* rgPriorities, LONG clPriorities) = 0;
-    virtual HRESULT get_TextRanges(double** rgRanges, LONG** rgHuge, LONG** rgBig,
-                                   LONG** rgMedium, LONG** rgSmall, LONG* pclRanges) = 0;
+    virtual HRESULT get_TextRanges(double** rgRanges, LONG** rgHuge, LONG** rgBig, LONG** rgMedium,
+                                   LONG** rgSmall, LONG* pclRanges) = 0;
     virtual HRESULT put_TextRanges(double* rgRanges, LONG* rgHuge, LONG* rgBig, LONG* rgMedium,
                                    LONG* rgSmall, LONG clRanges) = 0;
     virtual HRESULT get_MinimumCharacters(LONG* pVal) = 0;

@@ -182,14 +182,13 @@ std::vector<std::u16string> BreakLabelLines(std::u16string_view text, int32_t mi
 
 const TextRangeTable& DefaultTextRanges() {
     static const TextRangeTable table{
-        {100000.0, 310.0, 110.0, 70.0, 50.0, 35.0, 20.0, 15.0, 11.0, 7.5, 6.0, 4.8, 4.0,
+        {100000.0, 310.0, 110.0, 70.0, 50.0, 35.0, 20.0, 15.0, 11.0, 7.5,  6.0, 4.8,  4.0,
          3.5,      2.9,   1.75,  1.6,  1.4,  1.0,  0.7,  0.45, 0.3,  0.25, 0.2, 0.16, 0.13},
         {{{-1, -1, -1, -1, -1, -1, -1, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 3, 4, 4, 5, 6, 7, 8, 9},
           {-1, -1, -1, -1, 0, 0, 1, 2, 2, 3, 3, 4, 4, 4, 5, 6, 6, 6, 7, 8, 9, 10, 12, 13, 14, 15},
-          {-1, -1, 0, 0, 1, 2, 3, 4, 4, 5, 6, 6, 7, 7, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16,
-           16},
-          {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15, 15, 16, 16, 16, 16,
-           16, 16}}}};
+          {-1, -1, 0, 0, 1, 2, 3, 4, 4, 5, 6, 6, 7, 7, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16, 16},
+          {-1, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12,
+           13, 14, 15, 15, 15, 15, 15, 16, 16, 16, 16, 16, 16}}}};
     return table;
 }
 
@@ -283,8 +282,7 @@ void TownViewSearch::GetSearchLimit(GeoRect* limit) {
 void TownViewSearch::ConvertPoints(POINT* points, LONG* count) {
     ComPtr<ITransform> transform;
     if (!m_view.MapView() ||
-        FAILED(m_view.MapView()->get_Transform(transform.ReleaseAndGetAddressOf())) ||
-        !transform) {
+        FAILED(m_view.MapView()->get_Transform(transform.ReleaseAndGetAddressOf())) || !transform) {
         throw std::runtime_error("ITransform not available");
     }
     transform->Trans(cfPIXEL, cfMERCATOR, points, *count);
@@ -301,8 +299,8 @@ CTownView::~CTownView() = default;
 HRESULT CTownView::FinalConstruct() {
     m_detail = nullptr;
     ComPtr<IDetail> detail;
-    if (SUCCEEDED(CoCreateInstance(CLSID_Detail, nullptr, CLSCTX_ALL, IID_IDetail,
-                                   detail.PutVoid())) &&
+    if (SUCCEEDED(
+            CoCreateInstance(CLSID_Detail, nullptr, CLSCTX_ALL, IID_IDetail, detail.PutVoid())) &&
         detail) {
         ComPtr<IDetail3> detail3;
         detail->QueryInterface(IID_IDetail3, detail3.PutVoid());
@@ -465,8 +463,7 @@ HRESULT CTownView::put_LayerModel(ILayerModel* model) {
             return found;
         }
         const ExtBSTR empty(u"");
-        return connection->Execute(empty.Get(), nullptr, -1,
-                                   m_recordset.ReleaseAndGetAddressOf());
+        return connection->Execute(empty.Get(), nullptr, -1, m_recordset.ReleaseAndGetAddressOf());
     });
     if (FAILED(hr)) {
         m_recordset = nullptr;
@@ -587,8 +584,7 @@ void CTownView::DrawSelectedTowns(HDC dc, ITransform* transform) {
         return;
     }
     ComPtr<IGeoParameter> parameter;
-    if (FAILED(m_recordset->QueryInterface(IID_IGeoParameter, parameter.PutVoid())) ||
-        !parameter) {
+    if (FAILED(m_recordset->QueryInterface(IID_IGeoParameter, parameter.PutVoid())) || !parameter) {
         return;
     }
     ComPtr<INotificationSet2> selection;
@@ -731,10 +727,9 @@ HRESULT CTownView::Set(LONG IDHigh, LONG IDLow) {
         if (!m_recordset) {
             return E_ABORT;
         }
-        const int64_t id = static_cast<int64_t>((static_cast<uint64_t>(
-                                                     static_cast<uint32_t>(IDHigh))
-                                                 << 32) |
-                                                static_cast<uint32_t>(IDLow));
+        const int64_t id =
+            static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(IDHigh)) << 32) |
+                                 static_cast<uint32_t>(IDLow));
         const std::string digits = std::to_string(id);
         const std::u16string text =
             u"SELECT * WHERE ID IS \"" + std::u16string(digits.begin(), digits.end()) + u"\";";
@@ -799,7 +794,8 @@ HRESULT CTownView::get_Bitmap(ULONG* hBitmap) {
     }
     *hBitmap = 0;
     return com::Guarded(kSource, [&] {
-        HBITMAP bitmap = LoadBitmapW(GdiBitmap::ResourceModule(), MAKEINTRESOURCEW(kBitmapResource));
+        HBITMAP bitmap =
+            LoadBitmapW(GdiBitmap::ResourceModule(), MAKEINTRESOURCEW(kBitmapResource));
         if (bitmap == nullptr) {
             return E_FAIL;
         }

@@ -66,13 +66,12 @@ size_t Slot(LONG font) {
 }
 
 bool SameNumbers(const LOGFONTW& a, const LOGFONTW& b) {
-    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth &&
-           a.lfEscapement == b.lfEscapement && a.lfOrientation == b.lfOrientation &&
-           a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
-           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
-           a.lfCharSet == b.lfCharSet && a.lfOutPrecision == b.lfOutPrecision &&
-           a.lfClipPrecision == b.lfClipPrecision && a.lfQuality == b.lfQuality &&
-           a.lfPitchAndFamily == b.lfPitchAndFamily;
+    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+           a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight &&
+           a.lfItalic == b.lfItalic && a.lfUnderline == b.lfUnderline &&
+           a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+           a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
+           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily;
 }
 
 // The integer value of a decimal field as atoi reads it (leading blanks, sign and digits),
@@ -115,8 +114,8 @@ std::u16string_view FieldAt(std::u16string_view text, size_t index) {
         start = comma + 1;
     }
     const size_t comma = text.find(u',', start);
-    return text.substr(start, comma == std::u16string_view::npos ? text.size() - start
-                                                                 : comma - start);
+    return text.substr(start,
+                       comma == std::u16string_view::npos ? text.size() - start : comma - start);
 }
 
 } // namespace
@@ -408,8 +407,8 @@ HRESULT CTownView::put_SelectedTextCheckSpace(LONG newVal) {
 HRESULT CTownView::get_Font(ETownFonts font, LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
                             LONG* lfOrientation, LONG* lfWeight, uint8_t* lfItalic,
                             uint8_t* lfUnderline, uint8_t* lfStrikeOut, uint8_t* lfCharSet,
-                            uint8_t* lfOutPrecision, uint8_t* lfClipPrecision,
-                            uint8_t* lfQuality, uint8_t* lfPitchAndFamily, BSTR* lfFaceName) {
+                            uint8_t* lfOutPrecision, uint8_t* lfClipPrecision, uint8_t* lfQuality,
+                            uint8_t* lfPitchAndFamily, BSTR* lfFaceName) {
     if (lfHeight == nullptr || lfWidth == nullptr || lfEscapement == nullptr ||
         lfOrientation == nullptr || lfWeight == nullptr || lfItalic == nullptr ||
         lfUnderline == nullptr || lfStrikeOut == nullptr || lfCharSet == nullptr ||
@@ -528,8 +527,8 @@ HRESULT CTownView::put_RelativeTextPriorities(uint8_t* rgPriorities, LONG clPrio
     });
 }
 
-HRESULT CTownView::get_TextRanges(double** rgRanges, LONG** rgHuge, LONG** rgBig,
-                                  LONG** rgMedium, LONG** rgSmall, LONG* pclRanges) {
+HRESULT CTownView::get_TextRanges(double** rgRanges, LONG** rgHuge, LONG** rgBig, LONG** rgMedium,
+                                  LONG** rgSmall, LONG* pclRanges) {
     if (rgRanges == nullptr || rgHuge == nullptr || rgBig == nullptr || rgMedium == nullptr ||
         rgSmall == nullptr || pclRanges == nullptr) {
         return E_POINTER;
@@ -777,9 +776,8 @@ void CTownView::LoadProperties() {
         ReadFont(kFontKeys[slot], f, DefaultFont(slot));
         const ExtBSTR face(f.lfFaceName);
         put_Font(static_cast<ETownFonts>(slot), f.lfHeight, f.lfWidth, f.lfEscapement,
-                 f.lfOrientation, f.lfWeight, f.lfItalic, f.lfUnderline, f.lfStrikeOut,
-                 f.lfCharSet, f.lfOutPrecision, f.lfClipPrecision, f.lfQuality,
-                 f.lfPitchAndFamily, face.Get());
+                 f.lfOrientation, f.lfWeight, f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfCharSet,
+                 f.lfOutPrecision, f.lfClipPrecision, f.lfQuality, f.lfPitchAndFamily, face.Get());
     }
 
     put_MinimumCharacters(ReadLong(u"MinimumCharacters", kDefaultMinimumCharacters));

@@ -1,5 +1,5 @@
-#include "platform/gdi/Gdi.h"
 #include "platform/gdi/OleColor.h"
+#include "platform/gdi/Gdi.h"
 
 #include <gtest/gtest.h>
 

@@ -59,8 +59,7 @@ protected:
         EXPECT_EQ(m_townMap.model->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
         ComPtr<IGeoRecordset> recordset;
         const ExtBSTR empty(u"");
-        EXPECT_EQ(connection->Execute(empty.Get(), nullptr, -1,
-                                      recordset.ReleaseAndGetAddressOf()),
+        EXPECT_EQ(connection->Execute(empty.Get(), nullptr, -1, recordset.ReleaseAndGetAddressOf()),
                   S_OK);
         VARIANT source;
         VariantInit(&source);
@@ -203,9 +202,9 @@ TEST_F(TownViewPaint, TheTemporaryTownIsMarkedAndASecondDrawRemovesTheMark) {
     EXPECT_EQ(temporary->Draw(context.Handle()), E_ABORT);
 
     const int64_t handle = Town(u"Frankfurt am Main").m_handle;
-    ASSERT_EQ(temporary->Set(static_cast<LONG>(handle >> 32),
-                             static_cast<LONG>(handle & 0xFFFFFFFF)),
-              S_OK);
+    ASSERT_EQ(
+        temporary->Set(static_cast<LONG>(handle >> 32), static_cast<LONG>(handle & 0xFFFFFFFF)),
+        S_OK);
     ASSERT_EQ(temporary->Draw(context.Handle()), S_OK);
     const std::vector<COLORREF> marked = context.Pixels();
     EXPECT_NE(marked, before);

@@ -173,9 +173,9 @@ TEST_F(TownViewPersistence, TextRangesThatFailTheCheckAreReplacedByTheDefaults) 
         std::array<LONG, 3> ok{0, 1, 2};
         std::array<LONG, 3> small = c.small;
         ComPtr<TestTownView> source = FreshView();
-        ASSERT_EQ(source->put_TextRanges(bounds.data(), ok.data(), ok.data(), ok.data(),
-                                         small.data(), 3),
-                  S_OK);
+        ASSERT_EQ(
+            source->put_TextRanges(bounds.data(), ok.data(), ok.data(), ok.data(), small.data(), 3),
+            S_OK);
         ComPtr<IPropertyBag> saved = SaveBag(*source.Get());
         ComPtr<TestTownView> target = FreshView();
         ASSERT_EQ(LoadBag(*target.Get(), saved.Get()), S_OK);
@@ -269,8 +269,8 @@ TEST_F(TownViewPersistence, RoundTripsKeepEverySettingInABagAndInAStream) {
         uint8_t bytes[8] = {};
         BSTR loadedFace = nullptr;
         EXPECT_EQ(target->get_Font(tfSMALL, &height, &unused, &unused, &unused, &unused, &bytes[0],
-                                   &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5],
-                                   &bytes[6], &bytes[7], &loadedFace),
+                                   &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5], &bytes[6],
+                                   &bytes[7], &loadedFace),
                   S_OK);
         EXPECT_EQ(height, -13);
         EXPECT_EQ(bytes[0], 1);

@@ -21,7 +21,7 @@ TEST_F(TownViewSettings, SymbolSizesAreClampedAndACrossedPairMeetsInTheMiddle) {
         HRESULT result;
         LONG storedMin, storedMax;
     } cases[] = {
-        {20, 10, S_OK, 15, 15},  {20, 10, S_FALSE, 15, 15}, {-5, 5000, S_OK, 0, 1000},
+        {20, 10, S_OK, 15, 15},      {20, 10, S_FALSE, 15, 15}, {-5, 5000, S_OK, 0, 1000},
         {1000, 999, S_OK, 999, 999}, {3, 7, S_OK, 3, 7},
     };
     for (const auto& c : cases) {
@@ -156,8 +156,8 @@ TEST_F(TownViewSettings, FontsRaiseTinyHeightsAndCompareFaceNames) {
     uint8_t bytes[8] = {};
     BSTR face = nullptr;
     EXPECT_EQ(Settings().get_Font(tfHUGE, &height, &width, &escapement, &orientation, &weight,
-                                  &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4],
-                                  &bytes[5], &bytes[6], &bytes[7], &face),
+                                  &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5],
+                                  &bytes[6], &bytes[7], &face),
               S_OK);
     EXPECT_EQ(height, -11);
     EXPECT_EQ(weight, 700);
@@ -168,12 +168,12 @@ TEST_F(TownViewSettings, FontsRaiseTinyHeightsAndCompareFaceNames) {
               S_FALSE);
     // Any slot number past the medium one is the small font; a face name is cut to 31.
     const ExtBSTR longFace(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij");
-    EXPECT_EQ(Settings().put_Font(static_cast<ETownFonts>(9), -20, 0, 0, 0, 400, 0, 0, 0, 0, 0,
-                                  0, 0, 0, longFace.Get()),
+    EXPECT_EQ(Settings().put_Font(static_cast<ETownFonts>(9), -20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0,
+                                  0, 0, longFace.Get()),
               S_OK);
     EXPECT_EQ(Settings().get_Font(tfSMALL, &height, &width, &escapement, &orientation, &weight,
-                                  &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4],
-                                  &bytes[5], &bytes[6], &bytes[7], &face),
+                                  &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5],
+                                  &bytes[6], &bytes[7], &face),
               S_OK);
     EXPECT_EQ(height, -20);
     EXPECT_EQ(std::u16string_view(face), u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
@@ -241,9 +241,9 @@ TEST_F(TownViewSettings, TextRangesEqualToTheDetailLeaveTheRenderSetupAlone) {
     ASSERT_NE(setup, nullptr);
     EXPECT_FALSE(setup->Update());
 
-    ASSERT_EQ(m_view->get_TextRanges(&ranges, &columns[0], &columns[1], &columns[2], &columns[3],
-                                     &count),
-              S_OK);
+    ASSERT_EQ(
+        m_view->get_TextRanges(&ranges, &columns[0], &columns[1], &columns[2], &columns[3], &count),
+        S_OK);
     ASSERT_EQ(count, 3);
     EXPECT_DOUBLE_EQ(ranges[1], 10.0);
     EXPECT_EQ(columns[3][2], 3);

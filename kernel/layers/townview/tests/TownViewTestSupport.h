@@ -143,9 +143,9 @@ public:
             nodes.push_back(POINT{builtinlayers::GridToMapUnits(x, builtinlayers::kMapGridScale),
                                   builtinlayers::GridToMapUnits(y, builtinlayers::kMapGridScale)});
         }
-        EXPECT_EQ(CreateComInstance<builtinlayers::CTownModel>(nullptr, IID_ILayerModel,
-                                                               model.PutVoid()),
-                  S_OK);
+        EXPECT_EQ(
+            CreateComInstance<builtinlayers::CTownModel>(nullptr, IID_ILayerModel, model.PutVoid()),
+            S_OK);
         // The layer's path names it, and with it the view's settings section.
         const ExtBSTR layerPath((folder + "/Town.twn").c_str());
         EXPECT_EQ(model->put_Path(layerPath.Get()), S_OK);
