@@ -26,7 +26,6 @@ namespace {
 
 const com::ErrorSource kSource{IID_ITownView, u"CTownView", E_FAIL};
 const com::ErrorSource kTemporarySource{IID_ITemporaryObject, u"CTownView", E_FAIL};
-const com::ErrorSource kSearchSource{IID_ILayerGeoSearch, u"CTownView", E_FAIL};
 
 constexpr LONG kZoomHuge = 0;
 constexpr LONG kZoomBig = 1;
@@ -692,14 +691,17 @@ void CTownView::DrawLabel(HDC dc, IClip& clip, const builtinlayers::TownRecord& 
     }
     const int32_t r = SymbolRadius(town.m_category);
     RECT text{at.x, at.y, at.x + width, at.y + height};
+    // Half the symbol radius in whole pixels, as the symbols are drawn.
+    const int32_t halfRadiusPixels = r / 2;
+    const auto halfRadius = static_cast<double>(halfRadiusPixels);
     if ((flags & clpARRANGE) == 0) {
-        const LONG down = RoundAway(2 * m_resolutionFactor + (r / 2));
+        const LONG down = RoundAway(2 * m_resolutionFactor + halfRadius);
         text.left -= width / 2;
         text.right -= width / 2;
         text.top += down;
         text.bottom += down;
     }
-    const LONG q = RoundAway((r / 2) + m_resolutionFactor);
+    const LONG q = RoundAway(halfRadius + m_resolutionFactor);
     const RECT symbol{at.x - q, at.y - q, at.x + q, at.y + q};
     const HRESULT placed = clip.text(&symbol, flags, &text);
     if (FAILED(placed) || placed == S_FALSE) {
