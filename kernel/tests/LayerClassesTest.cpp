@@ -6,7 +6,9 @@
 
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
+#include "interfaces/map/LayerViewExtras.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/map/TownViewInterfaces.h"
 #include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/map/Locator.h"
 #include "platform/com/ComPtr.h"
@@ -80,6 +82,25 @@ TEST(KernelLayerClasses, TheTownStreetAndPolylineModelsAreServedAndAggregatable)
         ComPtr<IUnknown> inner;
         EXPECT_EQ(entry->create(object.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
     }
+}
+
+TEST(KernelLayerClasses, TheTownViewIsServedAggregatableWithItsInterfaces) {
+    const ClassEntry* entry = EntryOf(builtinlayers::CLSID_TownView);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::u16string(entry->registration.description), u"Cartavion5.Kernel.Town.View");
+    ComPtr<ILayerView> view;
+    ASSERT_EQ(entry->create(nullptr, IID_ILayerView, view.PutVoid()), S_OK);
+    for (const IID* iid : {&IID_ILayerView3, &IID_ILayerViewManager, &IID_ILayerGeoSearch,
+                           &IID_ILayerGeoSearchDispatch, &IID_ITownView, &IID_ITownView2_5_5_1_12,
+                           &IID_ITownView2, &IID_ITemporaryObject, &IID_ILayerBitmap,
+                           &IID_IGraphicEngine, &IID_ISpecifyPropertyPages}) {
+        ComPtr<IUnknown> part;
+        EXPECT_EQ(view->QueryInterface(*iid, part.PutVoid()), S_OK);
+    }
+    ComPtr<IUnknown> commands;
+    EXPECT_EQ(view->QueryInterface(IID_ILayerCommando, commands.PutVoid()), E_NOINTERFACE);
+    ComPtr<IUnknown> inner;
+    EXPECT_EQ(entry->create(view.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
 }
 
 } // namespace

@@ -107,6 +107,8 @@ class CTownView : public CRenderedLayerView,
                   public ISpecifyPropertyPages,
                   public ITownViewSettings {
 public:
+    // A map model may make the view part of an object of its own.
+    static constexpr bool kAggregatable = true;
     // Bitmap resource of the layer's icon in the kernel module.
     static constexpr int kBitmapResource = 279;
 
