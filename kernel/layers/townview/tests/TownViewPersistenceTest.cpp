@@ -204,9 +204,13 @@ TEST_F(TownViewPersistence, SavedTextsUseTheFileForms) {
 
 // Every setting survives a save and a load, the selected-text ones too (they used to be
 // replaced by fixed values on every load, losing the user's choice).
-TEST_F(TownViewPersistence, RoundTripsKeepEverySettingInABagAndInAStream) {
-    for (const bool stream : {false, true}) {
-        SCOPED_TRACE(stream ? "stream" : "property bag");
+TEST_F(TownViewPersistence, RoundTripsKeepEverySettingInABagAStreamAndAnIniFile) {
+    enum class Route { Bag, Stream, Ini };
+    ScratchFolder scratch("townviewini");
+    for (const Route route : {Route::Bag, Route::Stream, Route::Ini}) {
+        SCOPED_TRACE(route == Route::Bag      ? "property bag"
+                     : route == Route::Stream ? "stream"
+                                              : "ini");
         ComPtr<TestTownView> source = FreshView();
         ASSERT_EQ(source->put_SymbolSize(4, 12), S_OK);
         ASSERT_EQ(source->put_SymbolKind(skCROSS), S_OK);
@@ -221,7 +225,15 @@ TEST_F(TownViewPersistence, RoundTripsKeepEverySettingInABagAndInAStream) {
         ASSERT_EQ(source->put_Font(tfSMALL, -13, 0, 0, 0, 400, 1, 0, 0, 0, 0, 0, 4, 34, face.Get()),
                   S_OK);
         ComPtr<TestTownView> target = FreshView();
-        if (stream) {
+        if (route == Route::Ini) {
+            const ExtBSTR path(scratch.File("view.ini").c_str());
+            ComPtr<IPersistFile> out;
+            ASSERT_EQ(source->QueryInterface(IID_IPersistFile, out.PutVoid()), S_OK);
+            ASSERT_EQ(out->Save(path.Get(), TRUE), S_OK);
+            ComPtr<IPersistFile> in;
+            ASSERT_EQ(target->QueryInterface(IID_IPersistFile, in.PutVoid()), S_OK);
+            ASSERT_EQ(in->Load(path.Get(), 0), S_OK);
+        } else if (route == Route::Stream) {
             ComPtr<IStream> bytes;
             bytes.Attach(SHCreateMemStream(nullptr, 0));
             ASSERT_TRUE(bytes);
