@@ -466,6 +466,7 @@ HRESULT CTownView::put_LayerModel(ILayerModel* model) {
     });
     if (FAILED(hr)) {
         m_recordset = nullptr;
+        SetRenderSetup(nullptr);
         return hr;
     }
     return CRenderedLayerView::put_LayerModel(model);

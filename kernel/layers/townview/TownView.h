@@ -24,6 +24,10 @@
 // is missing takes its default, and a "TextRanges" object that fails the check (values outside
 // -1 ... 100, decreasing, or ending in -1 in any font column) is replaced by the defaults.
 //
+// Without its Detail object (its creation failed) the view has no text ranges: get_TextRanges
+// hands out nothing and put_TextRanges answers E_ABORT. put_LayerModel passes on the failure
+// of a model that offers no geo connection or no recordset, and the view keeps no model then.
+//
 // Errors: every exported method answers E_FAIL for a failure inside it (with error info),
 // E_POINTER for a null out pointer. Ownership: arrays handed out come from CoTaskMemAlloc and
 // belong to the caller; the renderer and its configuration are borrowed from the map view; a
