@@ -26,7 +26,8 @@
 //
 // Without its Detail object (its creation failed) the view has no text ranges: get_TextRanges
 // hands out nothing and put_TextRanges answers E_ABORT. put_LayerModel passes on the failure
-// of a model that offers no geo connection or no recordset, and the view keeps no model then.
+// of a model that offers no geo connection or no recordset; the view then has no recordset
+// and no render set-up, and the model is not handed to the base.
 //
 // Errors: every exported method answers E_FAIL for a failure inside it (with error info),
 // E_POINTER for a null out pointer. Ownership: arrays handed out come from CoTaskMemAlloc and
