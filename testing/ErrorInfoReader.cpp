@@ -5,17 +5,6 @@
 #include "platform/com/ErrorInfo.h"
 
 namespace fixtures {
-namespace {
-
-// The text of a string the caller owns, which is freed.
-std::u16string TakeText(BSTR text) {
-    std::u16string result = text != nullptr ? std::u16string(text, SysStringLen(text)) : u"";
-    SysFreeString(text);
-    return result;
-}
-
-} // namespace
-
 ThreadError TakeThreadError() {
     ThreadError error;
     ComPtr<IErrorInfo> info;
@@ -26,13 +15,13 @@ ThreadError TakeThreadError() {
     info->GetGUID(&error.iid);
     BSTR text = nullptr;
     info->GetSource(&text);
-    error.source = TakeText(text);
+    error.source = com::TakeText(text);
     text = nullptr;
     info->GetDescription(&text);
-    error.description = TakeText(text);
+    error.description = com::TakeText(text);
     text = nullptr;
     info->GetHelpFile(&text);
-    error.helpFile = TakeText(text);
+    error.helpFile = com::TakeText(text);
     info->GetHelpContext(&error.helpContext);
     return error;
 }

@@ -47,12 +47,7 @@ std::vector<MapLayerEntry>& MapLayerRegistry() {
     return registry;
 }
 
-std::u16string TakeText(BSTR text) {
-    std::u16string out =
-        text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-    SysFreeString(text);
-    return out;
-}
+using com::TakeText;
 
 std::u16string TextOf(BSTR text) {
     return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
@@ -77,21 +72,11 @@ private:
 };
 
 std::u16string PathOf(ILayerModel* model) {
-    BSTR path = nullptr;
-    if (model == nullptr || FAILED(model->get_Path(&path))) {
-        SysFreeString(path);
-        return {};
-    }
-    return TakeText(path);
+    return com::TextProperty(model, &ILayerModel::get_Path);
 }
 
 std::u16string MapPathOf(IMapModel* mapModel) {
-    BSTR path = nullptr;
-    if (mapModel == nullptr || FAILED(mapModel->get_Path(&path))) {
-        SysFreeString(path);
-        return {};
-    }
-    return TakeText(path);
+    return com::TextProperty(mapModel, &IMapModel::get_Path);
 }
 
 // The geo index a model shows: its internal name without "AdrMon ".

@@ -55,11 +55,7 @@ std::u16string TextOf(BSTR text) {
     return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
 }
 
-std::u16string TakeText(BSTR text) {
-    std::u16string out = TextOf(text);
-    SysFreeString(text);
-    return out;
-}
+using com::TakeText;
 
 // The text of a variant, empty when it does not convert.
 std::u16string VariantText(const VARIANT& value) {

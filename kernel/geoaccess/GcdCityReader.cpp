@@ -11,9 +11,6 @@ using namespace gcdread;
 namespace {
 
 constexpr int32_t kStringBits[] = {0, 1, 2, 4, 5, 6, 7};
-constexpr int32_t kFurtherNames = 3;
-constexpr int32_t kAliasTypes = 4;
-constexpr int32_t kFirstAliasBit = 4;
 constexpr uint8_t kCountContinues = 255;
 constexpr uint8_t kOtherTile = 255;
 constexpr size_t kEntryBytes = 5;
@@ -327,55 +324,25 @@ int32_t CGcdCityReaderImpl::GetPostcode(Utf8String& text) {
 }
 
 int32_t CGcdCityReaderImpl::GetPairValue(uint16_t key, uint32_t& value, uint16_t& keyOut) const {
-    if (m_nPairs == 0) {
-        value = 0;
-        return kOk;
-    }
-    const auto end = m_pairs.begin() + m_nPairs;
-    auto found = std::find_if(m_pairs.begin(), end, [key](const Pair& p) { return p.key == key; });
-    if (found == end) {
-        found = m_pairs.begin();
-    }
-    value = found->value;
-    keyOut = found->key;
-    return kOk;
+    return FirstPairValue(m_pairs, m_nPairs, key, value, keyOut);
 }
 
 int32_t CGcdCityReaderImpl::GetFurtherName(int32_t which, int32_t language, Utf8String& text,
                                            int32_t& languageOut) {
-    if (m_nVersion == 0 || which < 1 || which > kFurtherNames) {
-        return kNotSupported;
-    }
-    if ((m_flags & (1u << (which - 1))) == 0) {
-        text = Utf8String();
-        return kOk;
-    }
-    return TextOf(m_pPool, m_strings[static_cast<size_t>(which - 1)], language, text, languageOut);
+    return OptionalStrings(m_pPool, m_nVersion, m_flags, m_strings)
+        .FurtherName(which, language, text, languageOut);
 }
 
 int32_t CGcdCityReaderImpl::GetFurtherNameByIndex(int32_t which, int32_t index, Utf8String& text,
                                                   int32_t& languageOut) {
-    if (m_nVersion == 0 || which < 1 || which > kFurtherNames) {
-        return kNotSupported;
-    }
-    return TextByIndexOf(m_pPool, m_strings[static_cast<size_t>(which - 1)], index, text,
-                         languageOut);
+    return OptionalStrings(m_pPool, m_nVersion, m_flags, m_strings)
+        .FurtherNameByIndex(which, index, text, languageOut);
 }
 
 int32_t CGcdCityReaderImpl::GetAlias(int32_t type, int32_t language, Utf8String& text,
                                      int32_t& languageOut) {
-    if (m_nVersion == 0) {
-        return kNotSupported;
-    }
-    if (type < 1 || type > kAliasTypes) {
-        return geoerr::NoRegionAlias;
-    }
-    const int32_t bit = kFirstAliasBit + type - 1;
-    if ((m_flags & (1u << bit)) == 0) {
-        text = Utf8String();
-        return kOk;
-    }
-    return TextOf(m_pPool, m_strings[static_cast<size_t>(bit)], language, text, languageOut);
+    return OptionalStrings(m_pPool, m_nVersion, m_flags, m_strings)
+        .Alias(type, language, text, languageOut);
 }
 
 int32_t CGcdCityReaderImpl::GetMainPostcode(Utf8String& text) {

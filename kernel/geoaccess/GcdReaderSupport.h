@@ -4,10 +4,13 @@
 // offsets. Internal to the geocoding readers.
 
 #include "common/text/Utf8String.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/StringPool.h"
 #include "kernel/geoaccess/TileRecordReader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +19,7 @@ namespace gcdread {
 
 using tilerecord::kAbsentString;
 using tilerecord::kEndOfTile;
+using tilerecord::kNotSupported;
 using tilerecord::kOk;
 using tilerecord::RecordReference;
 
@@ -99,5 +103,83 @@ inline int32_t TextByIndexOf(StringPool* pool, int32_t offset, int32_t index, Ut
                                .GetTextByIndex(index, text, languageOut);
     return result == 0 ? kOk : kEndOfTile;
 }
+
+// The first pair {value, key} of a record with the key, else its first pair; value 0 when the
+// record has no pairs.
+template <class Pairs>
+int32_t FirstPairValue(const Pairs& pairs, int32_t count, uint16_t key, uint32_t& value,
+                       uint16_t& keyOut) {
+    if (count == 0) {
+        value = 0;
+        return kOk;
+    }
+    const auto end = pairs.begin() + count;
+    auto found = std::find_if(pairs.begin(), end, [key](const auto& p) { return p.key == key; });
+    if (found == end) {
+        found = pairs.begin();
+    }
+    value = found->value;
+    keyOut = found->key;
+    return kOk;
+}
+
+// The optional strings of region and city records from version 1 on, one offset per flag bit:
+// further names 1 to 3 at bits 0 to 2, aliases of types 1 to 4 at bits 4 to 7 (bit 3 stores
+// nothing). Version 0 has none and answers kNotSupported.
+class OptionalStrings {
+public:
+    static constexpr int32_t kFlagBits = 8;
+    static constexpr int32_t kFurtherNames = 3;
+    static constexpr int32_t kAliasTypes = 4;
+    static constexpr int32_t kFirstAliasBit = 4;
+    using Offsets = std::array<int32_t, kFlagBits>;
+
+    OptionalStrings(StringPool* pool, int32_t version, uint8_t flags, const Offsets& offsets)
+        : m_pool(pool), m_version(version), m_flags(flags), m_offsets(offsets) {}
+
+    // Further name 1 to 3, empty when its flag bit is clear.
+    int32_t FurtherName(int32_t which, int32_t language, Utf8String& text,
+                        int32_t& languageOut) const {
+        if (m_version == 0 || which < 1 || which > kFurtherNames) {
+            return kNotSupported;
+        }
+        return FlaggedText(which - 1, language, text, languageOut);
+    }
+
+    int32_t FurtherNameByIndex(int32_t which, int32_t index, Utf8String& text,
+                               int32_t& languageOut) const {
+        if (m_version == 0 || which < 1 || which > kFurtherNames) {
+            return kNotSupported;
+        }
+        return TextByIndexOf(m_pool, m_offsets[static_cast<size_t>(which - 1)], index, text,
+                             languageOut);
+    }
+
+    // Alias of type 1 to 4 (geoerr::NoRegionAlias outside), empty when its flag bit is clear.
+    int32_t Alias(int32_t type, int32_t language, Utf8String& text, int32_t& languageOut) const {
+        if (m_version == 0) {
+            return kNotSupported;
+        }
+        if (type < 1 || type > kAliasTypes) {
+            return geoerr::NoRegionAlias;
+        }
+        return FlaggedText(kFirstAliasBit + type - 1, language, text, languageOut);
+    }
+
+private:
+    int32_t FlaggedText(int32_t bit, int32_t language, Utf8String& text,
+                        int32_t& languageOut) const {
+        if ((m_flags & (1u << bit)) == 0) {
+            text = Utf8String();
+            return kOk;
+        }
+        return TextOf(m_pool, m_offsets[static_cast<size_t>(bit)], language, text, languageOut);
+    }
+
+    StringPool* m_pool;
+    int32_t m_version;
+    uint8_t m_flags;
+    const Offsets& m_offsets;
+};
 
 } // namespace gcdread

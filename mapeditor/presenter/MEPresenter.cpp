@@ -54,38 +54,18 @@ std::u16string TextOf(const ExtBSTR& text) {
                                  : std::u16string(text.Get(), static_cast<size_t>(text.Length()));
 }
 
-std::u16string TakeText(BSTR text) {
-    std::u16string out =
-        text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-    SysFreeString(text);
-    return out;
-}
+using com::TakeText;
 
 std::u16string PathOf(ILayerModel* model) {
-    BSTR path = nullptr;
-    if (model == nullptr || FAILED(model->get_Path(&path))) {
-        SysFreeString(path);
-        return {};
-    }
-    return TakeText(path);
+    return com::TextProperty(model, &ILayerModel::get_Path);
 }
 
 std::u16string NameOf(ILayerModel* model) {
-    BSTR name = nullptr;
-    if (model == nullptr || FAILED(model->get_Name(&name))) {
-        SysFreeString(name);
-        return {};
-    }
-    return TakeText(name);
+    return com::TextProperty(model, &ILayerModel::get_Name);
 }
 
 std::u16string MapPathOf(IMapModel* mapModel) {
-    BSTR path = nullptr;
-    if (mapModel == nullptr || FAILED(mapModel->get_Path(&path))) {
-        SysFreeString(path);
-        return {};
-    }
-    return TakeText(path);
+    return com::TextProperty(mapModel, &IMapModel::get_Path);
 }
 
 // Both texts trimmed of blanks and upper-cased, then equal.

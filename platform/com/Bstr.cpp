@@ -144,3 +144,10 @@ HRESULT VarBstrCat(BSTR left, BSTR right, BSTR* result) noexcept {
     *result = joined;
     return S_OK;
 }
+
+std::u16string com::TakeText(BSTR text) {
+    std::u16string characters =
+        text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+    SysFreeString(text);
+    return characters;
+}

@@ -7,6 +7,8 @@
 #include "platform/base/CaseFold.h"
 #include "platform/com/Hresult.h"
 
+#include <string>
+
 using BSTR = OLECHAR*;
 
 // New texts; null when memory is out or the length is too large. SysAllocString(null) is null.
@@ -44,6 +46,22 @@ HRESULT VarBstrCmp(BSTR left, BSTR right, LCID lcid, ULONG flags) noexcept;
 HRESULT VarBstrCat(BSTR left, BSTR right, BSTR* result) noexcept;
 
 namespace com {
+// The characters of a text the caller received and now owns; the text is freed. Null reads as
+// empty.
+std::u16string TakeText(BSTR text);
+
+// A text property read through getter, empty when object is null or the getter fails (a text
+// handed over with the failure is freed all the same).
+template <class Object, class Owner>
+std::u16string TextProperty(Object* object, HRESULT (Owner::*getter)(BSTR*)) {
+    BSTR text = nullptr;
+    if (object == nullptr || FAILED((object->*getter)(&text))) {
+        SysFreeString(text);
+        return {};
+    }
+    return TakeText(text);
+}
+
 // Every case-insensitive name comparison of the component layer folds by the platform's one rule.
 using platform::base::FoldCase;
 } // namespace com

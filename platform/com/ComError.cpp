@@ -16,12 +16,6 @@ std::string NarrowText(HRESULT hr, const std::u16string& description) {
     return buffer;
 }
 
-std::u16string TakeText(BSTR text) {
-    std::u16string result =
-        text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-    SysFreeString(text);
-    return result;
-}
 } // namespace
 
 _com_error::_com_error(HRESULT hr, std::u16string description, std::u16string source) : m_hr(hr) {
@@ -39,11 +33,11 @@ void ComIssueError(HRESULT hr) {
     if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) == S_OK && info) {
         BSTR text = nullptr;
         if (SUCCEEDED(info->GetDescription(&text))) {
-            description = TakeText(text);
+            description = com::TakeText(text);
         }
         text = nullptr;
         if (SUCCEEDED(info->GetSource(&text))) {
-            source = TakeText(text);
+            source = com::TakeText(text);
         }
     }
     throw _com_error(hr, std::move(description), std::move(source));
