@@ -211,6 +211,11 @@ public:
     int32_t MaxBannerPixels() const noexcept { return m_maxBannerPixels; }
     uint8_t BackgroundAlpha() const noexcept { return m_backgroundAlpha; }
     int32_t QuickInfoElapseTime() const noexcept { return m_quickInfoElapseTime; }
+    // The first town view and street view among the layer views (null when none), and the
+    // last inserted temporary interactor.
+    IUnknown* TownView() const noexcept { return m_townView.Get(); }
+    IUnknown* StreetView() const noexcept { return m_streetView.Get(); }
+    IUnknown* TemporaryInteractor() const noexcept { return m_temporaryInteractor.Get(); }
     // The pixel rectangle as last set: the window's client rectangle, a print's output.
     const RECT& StoredPixelRect() const noexcept { return m_pixelRect; }
     // The picture last composed for the window, stretched over it by WM_ERASEBKGND.
