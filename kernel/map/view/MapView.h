@@ -30,6 +30,7 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class PropertyStore;
@@ -202,6 +203,8 @@ public:
     int32_t PaintStage() const noexcept { return m_paintStage; }
     void SetPaintStage(int32_t stage) noexcept { m_paintStage = stage; }
     int32_t RestartStage() const noexcept { return m_restartStage; }
+    // The stage the next paint starts at, taken by the paint that starts: no request is left.
+    int32_t TakeRestartStage() noexcept { return std::exchange(m_restartStage, 4); }
     bool PaintThreadRunning() const noexcept { return m_paintThreadRunning; }
     // Set by WM_PAINT; the paint thread takes it.
     bool PaintRequested() const noexcept { return m_paintRequested; }
@@ -210,6 +213,7 @@ public:
     int32_t CheckedBannerPixels() const noexcept { return m_checkedBannerPixels; }
     int32_t MaxBannerPixels() const noexcept { return m_maxBannerPixels; }
     uint8_t BackgroundAlpha() const noexcept { return m_backgroundAlpha; }
+    HDC BackgroundDC() const noexcept { return m_backgroundDC; }
     int32_t QuickInfoElapseTime() const noexcept { return m_quickInfoElapseTime; }
     // The first town view and street view among the layer views (null when none), and the
     // last inserted temporary interactor.
