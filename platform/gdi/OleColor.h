@@ -9,8 +9,8 @@
 // test a colour only. The palette is accepted for the platform's signature; the
 // headless desktop maps none.
 
-#include "platform/gdi/GdiTypes.h"
 #include "platform/com/Hresult.h"
+#include "platform/gdi/GdiTypes.h"
 
 #include <cstdint>
 

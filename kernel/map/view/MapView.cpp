@@ -200,9 +200,9 @@ HRESULT CMapView::OfferToInteractors(UINT message, WPARAM wParam, LPARAM lParam)
     }
     const auto window = static_cast<LONG>(reinterpret_cast<intptr_t>(OwnerWindow()));
     for (const auto& interactor : Interactors()) {
-        const HRESULT hr = interactor->WindowProc(window, static_cast<LONG>(message),
-                                                  static_cast<LONG>(wParam),
-                                                  static_cast<LONG>(lParam));
+        const HRESULT hr =
+            interactor->WindowProc(window, static_cast<LONG>(message), static_cast<LONG>(wParam),
+                                   static_cast<LONG>(lParam));
         if (hr == S_OK) {
             continue;
         }
@@ -243,8 +243,7 @@ LRESULT CMapView::AfterInteractors(UINT message, LPARAM lParam, HRESULT interact
         return 0;
     }
     if (message == WM_SETCURSOR) {
-        SetCursor(m_cursors[m_leftMouseButtonAction == lmbZOOMING ? ctZoomingMode
-                                                                  : ctPanningMode]);
+        SetCursor(m_cursors[m_leftMouseButtonAction == lmbZOOMING ? ctZoomingMode : ctPanningMode]);
         handled = TRUE;
         return 1;
     }

@@ -50,7 +50,10 @@ inline constexpr RECT kNoSection{2147483647, -2147483647 - 1, -2147483647 - 1, 2
 // Height of the copyright band at the bottom of the window, in pixels.
 inline constexpr int32_t kCopyrightBand = 12;
 
-class CMapView : public IMapViewCursor, public INavigate2, public IBackground, public IMapViewManager {
+class CMapView : public IMapViewCursor,
+                 public INavigate2,
+                 public IBackground,
+                 public IMapViewManager {
 public:
     // ownerWindow: the carrier's window-handle member, read by every window operation.
     explicit CMapView(HWND* ownerWindow);
@@ -73,8 +76,7 @@ public:
     virtual HRESULT OnDraw(HDC dc, const RECT& bounds);
     virtual HRESULT FireBeginPaint(LONG dc, LONG dcInfo);
     // 1 when the host skips this layer view, else 0.
-    virtual HRESULT FireNextLayerPaint(ILayerView* layerView, ULONG priority, LONG dc,
-                                       LONG dcInfo);
+    virtual HRESULT FireNextLayerPaint(ILayerView* layerView, ULONG priority, LONG dc, LONG dcInfo);
     // 1 when the host stops the paint, else what the interactors answered (0: all S_OK).
     virtual HRESULT FireContinuePaint(LONG dc, LONG dcInfo);
     virtual HRESULT FireEndPaint(LONG dc, LONG dcInfo, bool aborted);
@@ -237,8 +239,7 @@ private:
     void HideQuickInfo();
     // Phase 2 of the routing: the interactors' answer (S_OK when none answered otherwise).
     HRESULT OfferToInteractors(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT AfterInteractors(UINT message, LPARAM lParam, HRESULT interactorResult,
-                             BOOL& handled);
+    LRESULT AfterInteractors(UINT message, LPARAM lParam, HRESULT interactorResult, BOOL& handled);
     void EraseBackground();
 
     // MapViewEvents.cpp

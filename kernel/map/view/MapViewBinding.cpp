@@ -18,8 +18,8 @@ namespace {
 
 // The standard interactors, in the order they are created.
 constexpr const CLSID* kStandardInteractors[] = {
-    &CLSID_PopupInteractor,  &CLSID_ScrollInteractor,    &CLSID_ZoomInteractor,
-    &CLSID_SelectInteractor, &CLSID_ScaleInteractor,     &CLSID_TemporaryInteractor,
+    &CLSID_PopupInteractor,   &CLSID_ScrollInteractor, &CLSID_ZoomInteractor,
+    &CLSID_SelectInteractor,  &CLSID_ScaleInteractor,  &CLSID_TemporaryInteractor,
     &CLSID_PanningInteractor,
 };
 
@@ -38,10 +38,9 @@ ULONG LayerKey(ILayerView* view) {
 }
 
 template <class T> auto FindObject(std::vector<ComPtr<T>>& list, IUnknown* object) {
-    return std::find_if(list.begin(), list.end(),
-                        [object](const ComPtr<T>& element) {
-                            return SameObject(element.Get(), object);
-                        });
+    return std::find_if(list.begin(), list.end(), [object](const ComPtr<T>& element) {
+        return SameObject(element.Get(), object);
+    });
 }
 
 } // namespace
@@ -110,8 +109,8 @@ void CMapView::ReadInitialTotalRect() {
     const ExtBSTR file = DefaultSettingsFile();
     ExtBSTR text;
     if (file.Length() > 0) {
-        text = ExtPath(file).ReadProfileString(SettingsSection(), ExtBSTR(u"TotalRect"),
-                                               ExtBSTR(u""));
+        text =
+            ExtPath(file).ReadProfileString(SettingsSection(), ExtBSTR(u"TotalRect"), ExtBSTR(u""));
     }
     put_TotalRect(text.ToRect(u',', kDefaultTotalRect));
 }

@@ -31,8 +31,7 @@ template <class Events> ComPtr<Events> CMapView::EventTarget() {
         }
     }
     ComPtr<Events> events;
-    if (presenter == nullptr ||
-        FAILED(presenter->QueryInterface(Events::kIid, events.PutVoid()))) {
+    if (presenter == nullptr || FAILED(presenter->QueryInterface(Events::kIid, events.PutVoid()))) {
         return nullptr;
     }
     return events;
@@ -70,8 +69,7 @@ HRESULT CMapView::FireBeginPaint(LONG dc, LONG dcInfo) {
     }
 }
 
-HRESULT CMapView::FireNextLayerPaint(ILayerView* layerView, ULONG priority, LONG dc,
-                                     LONG dcInfo) {
+HRESULT CMapView::FireNextLayerPaint(ILayerView* layerView, ULONG priority, LONG dc, LONG dcInfo) {
     try {
         HRESULT answer = S_OK;
         if (m_display) {

@@ -57,8 +57,7 @@ RECT BoundingBox(const POINT* points, size_t count) {
 
 } // namespace
 
-HRESULT CMapView::TransPoints(ITransform* transform, ECoordFormat from, ECoordFormat to,
-                              RECT& r) {
+HRESULT CMapView::TransPoints(ITransform* transform, ECoordFormat from, ECoordFormat to, RECT& r) {
     if (transform == nullptr) {
         return E_FAIL;
     }
@@ -121,13 +120,15 @@ bool CMapView::NormaliseSection(RECT& r) {
     if (m_transform != nullptr) {
         m_transform->get_PixelRect(&p);
     }
-    const auto minW = static_cast<LONG>((static_cast<double>(p.right) - p.left) / m_maxPixelsPerUnit);
+    const auto minW =
+        static_cast<LONG>((static_cast<double>(p.right) - p.left) / m_maxPixelsPerUnit);
     if (static_cast<int64_t>(r.right) - r.left < minW) {
         const LONG cx = static_cast<LONG>((static_cast<int64_t>(r.left) + r.right) / 2);
         r.left = cx - minW / 2;
         r.right = cx + minW / 2;
     }
-    const auto minH = static_cast<LONG>((static_cast<double>(p.bottom) - p.top) / m_maxPixelsPerUnit);
+    const auto minH =
+        static_cast<LONG>((static_cast<double>(p.bottom) - p.top) / m_maxPixelsPerUnit);
     if (static_cast<int64_t>(r.top) - r.bottom < minH) {
         const LONG cy = static_cast<LONG>((static_cast<int64_t>(r.top) + r.bottom) / 2);
         r.top = cy + minH / 2;
@@ -372,7 +373,8 @@ HRESULT CMapView::put_PixelRect(RECT newVal, ENavigateFlags navFlags) {
             return S_OK;
         }
         ComPtr<_IClipCvn5> clip;
-        if (m_clip != nullptr && SUCCEEDED(m_clip->QueryInterface(IID__IClipCvn5, clip.PutVoid()))) {
+        if (m_clip != nullptr &&
+            SUCCEEDED(m_clip->QueryInterface(IID__IClipCvn5, clip.PutVoid()))) {
             clip->SetArea(newVal);
         }
         m_pixelRect = newVal;

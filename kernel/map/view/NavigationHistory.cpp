@@ -36,4 +36,4 @@ void NavigationHistory::Resize(int32_t capacity) {
     m_index = std::max(std::min(m_index, m_capacity - 1), -1);
 }
 
-}  // namespace maps
+} // namespace maps

@@ -47,9 +47,8 @@ protected:
 
 TEST_F(MapViewBindingTest, BindingCreatesTheSevenInteractorsInPriorityOrder) {
     Bind();
-    EXPECT_EQ(InteractorPriorities(),
-              (std::vector<ULONG>{0x8000000, 0x7000000, 0x6000000, 0x5000000, 0x4000000, 0x900000,
-                                  0}));
+    EXPECT_EQ(InteractorPriorities(), (std::vector<ULONG>{0x8000000, 0x7000000, 0x6000000,
+                                                          0x5000000, 0x4000000, 0x900000, 0}));
     ASSERT_EQ(InteractorRegistry::created.size(), 7U);
     for (const auto& interactor : InteractorRegistry::created) {
         EXPECT_EQ(interactor->mapView, static_cast<IMapView*>(m_view.Get()));

@@ -219,7 +219,9 @@ public:
         return refuse ? E_FAIL : m_inner->put_LogicalRect(r, f);
     }
     HRESULT get_PixelRect(RECT* p) override { return m_inner->get_PixelRect(p); }
-    HRESULT put_PixelRect(RECT r, ENavigateFlags f) override { return m_inner->put_PixelRect(r, f); }
+    HRESULT put_PixelRect(RECT r, ENavigateFlags f) override {
+        return m_inner->put_PixelRect(r, f);
+    }
     HRESULT get_RotationAngle(double* a) override { return m_inner->get_RotationAngle(a); }
     HRESULT put_RotationAngle(double a, ENavigateFlags f) override {
         return m_inner->put_RotationAngle(a, f);
@@ -230,7 +232,9 @@ public:
     HRESULT ShrinkTrans(ECoordFormat from, ECoordFormat to, POINT* p, LONG* n) override {
         return m_inner->ShrinkTrans(from, to, p, n);
     }
-    HRESULT get_OriginalLogicalRect(RECT* p) override { return m_inner->get_OriginalLogicalRect(p); }
+    HRESULT get_OriginalLogicalRect(RECT* p) override {
+        return m_inner->get_OriginalLogicalRect(p);
+    }
 
     bool refuse = false;
 
@@ -260,10 +264,11 @@ struct InteractorRegistry {
     static inline CallLog* log = nullptr;
 };
 
-template <size_t Index> HRESULT CreateStandardInteractor(IUnknown*, REFIID riid, void** ppv) noexcept {
+template <size_t Index>
+HRESULT CreateStandardInteractor(IUnknown*, REFIID riid, void** ppv) noexcept {
     const auto& entry = kStandardInteractors[Index];
-    auto interactor = MakeComObject<StubInteractor>(InteractorRegistry::log, entry.name,
-                                                   entry.priority);
+    auto interactor =
+        MakeComObject<StubInteractor>(InteractorRegistry::log, entry.name, entry.priority);
     if (entry.clsid == &CLSID_ScaleInteractor) {
         interactor->identity = IID_IScaleInteractor;
     }
@@ -326,8 +331,9 @@ protected:
                                        m_manager.PutVoid()),
                       S_OK);
             m_view = ComPtr<maps::CExtMapView>(static_cast<maps::CExtMapView*>(m_manager.Get()));
-            ASSERT_EQ(m_view->put_OwnerWindow(static_cast<LONG>(reinterpret_cast<intptr_t>(window))),
-                      S_OK);
+            ASSERT_EQ(
+                m_view->put_OwnerWindow(static_cast<LONG>(reinterpret_cast<intptr_t>(window))),
+                S_OK);
         });
     }
     ~MapViewFixture() override {
@@ -359,7 +365,8 @@ protected:
     CallLog m_log;
     ViewFactories m_factories;
     fixtures::MapViewHost m_host;
-    ComPtr<mapfakes::RecordingListener> m_listener = MakeComObject<mapfakes::RecordingListener>(&m_log);
+    ComPtr<mapfakes::RecordingListener> m_listener =
+        MakeComObject<mapfakes::RecordingListener>(&m_log);
     ComPtr<ListenerPresenter> m_presenter = MakeComObject<ListenerPresenter>(m_listener.Get());
     ComPtr<IMapViewManager> m_manager;
     ComPtr<maps::CExtMapView> m_view;

@@ -64,8 +64,8 @@ TEST_F(MapViewEventsTest, ASkippedLayerGetsNoNotification) {
     EXPECT_EQ(m_view->FireNextLayerPaint(skipped.Get(), 1, 0, 0), 1);
     m_recording->answers.clear();
     EXPECT_EQ(m_view->FireNextLayerPaint(painted.Get(), 2, 0, 0), 0);
-    EXPECT_EQ(m_log, (CallLog{"listener OnNextLayerPaint", "listener OnNextLayerPaint", "A Paint 65",
-                              "B Paint 65"}));
+    EXPECT_EQ(m_log, (CallLog{"listener OnNextLayerPaint", "listener OnNextLayerPaint",
+                              "A Paint 65", "B Paint 65"}));
 }
 
 TEST_F(MapViewEventsTest, AnAbortedPaintEndsWithoutPostPaint) {

@@ -37,24 +37,33 @@ TEST_F(MapViewNavigationTest, SectionChangesTable) {
     const std::vector<Case> cases{
         {"zoom 0 shows the total rectangle", [](auto& v) { return v.Zoom(0.0, navCHANGE); }, S_OK,
          kMapTotal},
-        {"zoom -1 shows the total rectangle", [](auto& v) { return v.Zoom(-1.0, navCHANGE); },
-         S_OK, kMapTotal},
-        {"zoom 2 widens by one unit per side", [](auto& v) { return v.Zoom(2.0, navCHANGE); },
-         S_OK, RECT{-501, 1501, 1501, -501}},
+        {"zoom -1 shows the total rectangle", [](auto& v) { return v.Zoom(-1.0, navCHANGE); }, S_OK,
+         kMapTotal},
+        {"zoom 2 widens by one unit per side", [](auto& v) { return v.Zoom(2.0, navCHANGE); }, S_OK,
+         RECT{-501, 1501, 1501, -501}},
         {"a section below the smallest is widened around its centre",
-         [](auto& v) { return v.put_LogicalRect(RECT{0, 100, 100, 0}, navCHANGE); }, S_OK,
+         [](auto& v) {
+             return v.put_LogicalRect(RECT{0, 100, 100, 0}, navCHANGE);
+         },
+         S_OK,
          // 800 pixels / 5 = 160 units; (600 - 12) pixels / 5 = 117 units.
          RECT{-30, 108, 130, -8}},
         {"a section larger than the total rectangle becomes it",
-         [](auto& v) { return v.put_LogicalRect(RECT{-90000, 80000, 90000, -80000}, navCHANGE); },
+         [](auto& v) {
+             return v.put_LogicalRect(RECT{-90000, 80000, 90000, -80000}, navCHANGE);
+         },
          S_OK, kMapTotal},
         {"a section partly outside is shifted inside",
-         [](auto& v) { return v.put_LogicalRect(RECT{40000, 10000, 60000, 0}, navCHANGE); }, S_OK,
-         RECT{30000, 10000, 50000, 0}},
+         [](auto& v) {
+             return v.put_LogicalRect(RECT{40000, 10000, 60000, 0}, navCHANGE);
+         },
+         S_OK, RECT{30000, 10000, 50000, 0}},
         {"the current section is no change",
          [&](auto& v) { return v.put_LogicalRect(start, navCHANGE); }, S_FALSE, start},
         {"a swapped section is refused",
-         [](auto& v) { return v.put_LogicalRect(RECT{1000, 0, 0, 1000}, navCHANGE); },
+         [](auto& v) {
+             return v.put_LogicalRect(RECT{1000, 0, 0, 1000}, navCHANGE);
+         },
          E_INVALIDARG, start},
         {"four pixels of 800 scroll nothing",
          [](auto& v) { return v.Scroll(4, 0, FALSE, navCHANGE); }, S_FALSE, start},

@@ -39,9 +39,9 @@ TEST(MapViewCreation, WithoutAClipNoViewIsMadeWithoutATransformOneIs) {
         ViewFactories noClip(false, true);
         fixtures::MapViewHost host(noClip.Options());
         ComPtr<IMapView> view;
-        EXPECT_EQ(CoCreateInstance(CLSID_ExtMapView, nullptr, CLSCTX_ALL, IID_IMapView,
-                                   view.PutVoid()),
-                  E_FAIL);
+        EXPECT_EQ(
+            CoCreateInstance(CLSID_ExtMapView, nullptr, CLSCTX_ALL, IID_IMapView, view.PutVoid()),
+            E_FAIL);
         EXPECT_EQ(view, nullptr);
     }
     ViewFactories noTransform(true, false);
@@ -88,11 +88,21 @@ TEST_F(MapViewRoutingTest, ThreePhasesDecideResultHandlingAndWhoIsAsked) {
     const std::string key = std::to_string(WM_KEYDOWN);
     const std::string cursor = std::to_string(WM_SETCURSOR);
     const std::vector<Case> cases{
-        {"all pass on", WM_MOUSEMOVE, 0, S_OK, 0, FALSE,
+        {"all pass on",
+         WM_MOUSEMOVE,
+         0,
+         S_OK,
+         0,
+         FALSE,
          {"A WindowProc " + move, "B WindowProc " + move}},
         {"consumed", WM_MOUSEMOVE, 0, S_FALSE, 0, FALSE, {"A WindowProc " + move}},
         {"consumed and handled", WM_MOUSEMOVE, 0, E_ABORT, 1, TRUE, {"A WindowProc " + move}},
-        {"cursor in the client area", WM_SETCURSOR, clientCursor, S_OK, 1, TRUE,
+        {"cursor in the client area",
+         WM_SETCURSOR,
+         clientCursor,
+         S_OK,
+         1,
+         TRUE,
          {"A WindowProc " + cursor, "B WindowProc " + cursor}},
         {"cursor over the frame", WM_SETCURSOR, captionCursor, S_OK, 0, FALSE, {}},
         {"background", WM_ERASEBKGND, 0, S_OK, 1, TRUE, {}},
@@ -166,8 +176,8 @@ TEST_F(MapViewRoutingTest, EraseStretchesTheLastPictureInsteadOfErasing) {
 
 TEST_F(MapViewRoutingTest, CursorOutsideTheClientAreaAndDetachingGoToThePreviousProcedure) {
     fixtures::MessageRecorder recorder;
-    HWND window = CreateWindowExW(0, recorder.ClassName(), u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(0, recorder.ClassName(), u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                  0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     const LONG_PTR original = GetWindowLongPtrW(window, GWLP_WNDPROC);
     ASSERT_EQ(m_view->put_OwnerWindow(Handle(window)), S_OK);

@@ -92,7 +92,8 @@ TEST_F(MapViewSettingsTest, RoundTripsThroughEveryRoute) {
         std::function<HRESULT(maps::CExtMapView&)> load;
     };
     const std::vector<Route> routes{
-        {"ini file", [&](auto& v) { return static_cast<IPersistFile&>(v).Save(iniName.Get(), FALSE); },
+        {"ini file",
+         [&](auto& v) { return static_cast<IPersistFile&>(v).Save(iniName.Get(), FALSE); },
          [&](auto& v) { return static_cast<IPersistFile&>(v).Load(iniName.Get(), 0); }},
         {"stream",
          [&](auto& v) {
@@ -107,9 +108,7 @@ TEST_F(MapViewSettingsTest, RoundTripsThroughEveryRoute) {
          [&](auto& v) { return static_cast<IPersistStorage&>(v).Save(storage.Get(), FALSE); },
          [&](auto& v) { return static_cast<IPersistStorage&>(v).Load(storage.Get()); }},
         {"property bag",
-         [&](auto& v) {
-             return static_cast<IPersistPropertyBag&>(v).Save(bag.Get(), TRUE, TRUE);
-         },
+         [&](auto& v) { return static_cast<IPersistPropertyBag&>(v).Save(bag.Get(), TRUE, TRUE); },
          [&](auto& v) { return static_cast<IPersistPropertyBag&>(v).Load(bag.Get(), nullptr); }},
     };
     for (const Route& route : routes) {
@@ -207,7 +206,8 @@ TEST_F(MapViewSettingsTest, SavedDrawPositionsFollowTheLayerOrder) {
     Bind();
     ASSERT_EQ(m_view->put_PriorityPos(m_layers[2].Get(), static_cast<ULONG>(-1)), S_OK);
     const std::string iniPath = m_host.Folder() + "/saved.ini";
-    ASSERT_EQ(static_cast<IPersistFile&>(*m_view).Save(ExtBSTR(iniPath.c_str()).Get(), FALSE), S_OK);
+    ASSERT_EQ(static_cast<IPersistFile&>(*m_view).Save(ExtBSTR(iniPath.c_str()).Get(), FALSE),
+              S_OK);
     const ExtPath file(ExtBSTR(iniPath.c_str()));
     EXPECT_EQ(file.ReadProfileString(ExtBSTR(u"MapView"), ExtBSTR(u"DrawPosition0"), ExtBSTR(u"")),
               ExtBSTR(u"Town"));
