@@ -513,7 +513,7 @@ HRESULT CMapView::get_Transparency(LONG* pVal) {
     if (pVal == nullptr) {
         return E_INVALIDARG;
     }
-    *pVal = std::lround(m_backgroundAlpha / 255.0 * 100.0);
+    *pVal = static_cast<LONG>(std::lround(m_backgroundAlpha / 255.0 * 100.0));
     return S_OK;
 }
 

@@ -8,7 +8,7 @@ void NavigationHistory::Add(const RECT& section) {
     if (m_capacity <= 0) {
         return;
     }
-    m_entries.resize(static_cast<size_t>(m_index + 1));
+    m_entries.resize(static_cast<size_t>(m_index) + 1);
     if (Count() >= m_capacity) {
         m_entries.erase(m_entries.begin(), m_entries.begin() + (Count() - m_capacity + 1));
     }
