@@ -195,4 +195,36 @@ TEST_F(MapViewRoutingTest, CursorOutsideTheClientAreaAndDetachingGoToThePrevious
     DestroyWindow(window);
 }
 
+TEST_F(MapViewRoutingTest, APaintMessageAsksThePaintThreadToPaint) {
+    m_host.PumpUntilIdle();
+    InvalidateRect(m_host.Window(), nullptr, FALSE);
+    m_host.PumpUntilIdle();
+    EXPECT_TRUE(m_view->PaintRequested());
+    RECT update{};
+    EXPECT_FALSE(GetUpdateRect(m_host.Window(), &update, FALSE));
+}
+
+TEST(MapViewTeardown, TheLastReleaseDetachesTheWindowAndGivesTheLockBack) {
+    ViewFactories factories;
+    fixtures::MapViewHost host(factories.Options());
+    fixtures::MessageRecorder recorder;
+    HWND window = CreateWindowExW(0, recorder.ClassName(), u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    const LONG_PTR original = GetWindowLongPtrW(window, GWLP_WNDPROC);
+    for (int round = 0; round < 2; ++round) {
+        ComPtr<IMapView> view;
+        ASSERT_EQ(CoCreateInstance(CLSID_ExtMapView, nullptr, CLSCTX_ALL, IID_IMapView,
+                                   view.PutVoid()),
+                  S_OK);
+        ASSERT_EQ(view->put_OwnerWindow(Handle(window)), S_OK);
+        EXPECT_NE(GetWindowLongPtrW(window, GWLP_WNDPROC), original);
+        view = nullptr;
+        EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC), original) << round;
+        recorder.Clear();
+        SendMessageW(window, WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(recorder.Of({WM_SETCURSOR}).size(), 1U);
+    }
+    DestroyWindow(window);
+}
+
 } // namespace
