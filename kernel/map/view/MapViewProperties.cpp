@@ -1,6 +1,7 @@
 // The map view's state, its plain properties, the owner window, repaint requests, the
 // background and the cursors.
 
+#include "kernel/map/MapModel.h"
 #include "kernel/map/view/MapView.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/gdi/OleColor.h"
@@ -30,15 +31,12 @@ HRESULT CMapView::get_State(EMapState flags, char* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    uint32_t bits = m_state;
-    if (!m_display) {
-        bits &= ~static_cast<uint32_t>(msSHOWQUICKINFO);
-    }
+    // The quick info is a matter of the screen: while printing it reads as off.
     if ((static_cast<uint32_t>(flags) & msSHOWQUICKINFO) != 0 && !m_display) {
         *pVal = FALSE;
         return S_OK;
     }
-    *pVal = (bits & static_cast<uint32_t>(flags)) != 0 ? TRUE : FALSE;
+    *pVal = (m_state & static_cast<uint32_t>(flags)) != 0 ? TRUE : FALSE;
     return S_OK;
 }
 
@@ -341,7 +339,7 @@ HRESULT CMapView::put_ExclusiveSelectable(ILayerView* layerView) {
         for (const auto& view : LayerViews()) {
             char exclusive = FALSE;
             view->get_State(lsEXCLUSIVESELECTABLE, &exclusive);
-            const bool chosen = layerView != nullptr && view.Get() == layerView;
+            const bool chosen = layerView != nullptr && SameObject(view.Get(), layerView);
             anyHadIt = anyHadIt || exclusive != 0;
             hadIt = hadIt || (chosen && exclusive != 0);
             view->put_State(lsEXCLUSIVESELECTABLE, chosen ? TRUE : FALSE);

@@ -1,7 +1,7 @@
 // OLE colours into COLORREF values: plain, system, palette-relative, and refused kinds.
 
-#include "platform/gdi/Gdi.h"
 #include "platform/gdi/OleColor.h"
+#include "platform/gdi/Gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,9 @@ TEST(OleTranslateColor, KindsOfColour) {
         COLORREF translated;
     };
     const Case cases[] = {
-        {0x00C0FFFFU, S_OK, 0x00C0FFFFU},
-        {0x80000005U, S_OK, GetSysColor(5)},
-        {0x8000001EU, S_OK, GetSysColor(30)},
-        {0x8000001FU, E_INVALIDARG, 0x12345678U},
-        {0x02102030U, S_OK, 0x00102030U},
-        {0x01000003U, E_INVALIDARG, 0x12345678U},
+        {0x00C0FFFFU, S_OK, 0x00C0FFFFU},         {0x80000005U, S_OK, GetSysColor(5)},
+        {0x8000001EU, S_OK, GetSysColor(30)},     {0x8000001FU, E_INVALIDARG, 0x12345678U},
+        {0x02102030U, S_OK, 0x00102030U},         {0x01000003U, E_INVALIDARG, 0x12345678U},
         {0x03000000U, E_INVALIDARG, 0x12345678U},
     };
     for (const Case& c : cases) {

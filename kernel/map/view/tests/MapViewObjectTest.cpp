@@ -208,14 +208,14 @@ TEST(MapViewTeardown, TheLastReleaseDetachesTheWindowAndGivesTheLockBack) {
     ViewFactories factories;
     fixtures::MapViewHost host(factories.Options());
     fixtures::MessageRecorder recorder;
-    HWND window = CreateWindowExW(0, recorder.ClassName(), u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(0, recorder.ClassName(), u"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                  0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     const LONG_PTR original = GetWindowLongPtrW(window, GWLP_WNDPROC);
     for (int round = 0; round < 2; ++round) {
         ComPtr<IMapView> view;
-        ASSERT_EQ(CoCreateInstance(CLSID_ExtMapView, nullptr, CLSCTX_ALL, IID_IMapView,
-                                   view.PutVoid()),
-                  S_OK);
+        ASSERT_EQ(
+            CoCreateInstance(CLSID_ExtMapView, nullptr, CLSCTX_ALL, IID_IMapView, view.PutVoid()),
+            S_OK);
         ASSERT_EQ(view->put_OwnerWindow(Handle(window)), S_OK);
         EXPECT_NE(GetWindowLongPtrW(window, GWLP_WNDPROC), original);
         view = nullptr;

@@ -104,4 +104,34 @@ TEST_F(MapViewPropertiesTest, CursorsNeedAHandleAndAKnownType) {
     EXPECT_EQ(m_view->get_MouseCursor(static_cast<ECursorType>(-1), &after), E_INVALIDARG);
 }
 
+TEST_F(MapViewPropertiesTest, OneLayerViewAtATimeIsExclusivelySelectable) {
+    auto first = MakeComObject<PriorityLayerView>(1, u"First");
+    auto second = MakeComObject<PriorityLayerView>(2, u"Second");
+    ASSERT_EQ(m_view->InsertLayerView(first.Get()), S_OK);
+    ASSERT_EQ(m_view->InsertLayerView(second.Get()), S_OK);
+    ComPtr<ILayerView> exclusive;
+    EXPECT_EQ(m_view->get_ExclusiveSelectable(exclusive.ReleaseAndGetAddressOf()), S_FALSE);
+    EXPECT_EQ(m_view->put_ExclusiveSelectable(nullptr), S_FALSE);
+    EXPECT_EQ(m_view->put_ExclusiveSelectable(second.Get()), S_OK);
+    EXPECT_EQ(m_view->put_ExclusiveSelectable(second.Get()), S_FALSE);
+    EXPECT_EQ(m_view->put_ExclusiveSelectable(first.Get()), S_OK);
+    EXPECT_EQ(second->state & lsEXCLUSIVESELECTABLE, 0U);
+    EXPECT_EQ(m_view->get_ExclusiveSelectable(exclusive.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(exclusive.Get(), static_cast<ILayerView*>(first.Get()));
+    EXPECT_EQ(m_view->put_ExclusiveSelectable(nullptr), S_OK);
+    EXPECT_EQ(first->state & lsEXCLUSIVESELECTABLE, 0U);
+    m_view->RemoveLayerView(first.Get());
+    m_view->RemoveLayerView(second.Get());
+}
+
+TEST_F(MapViewPropertiesTest, OwnerWindowChanges) {
+    const LONG current = static_cast<LONG>(reinterpret_cast<intptr_t>(m_host.Window()));
+    EXPECT_EQ(m_view->put_OwnerWindow(current), S_FALSE);
+    LONG window = 0;
+    EXPECT_EQ(m_view->get_OwnerWindow(&window), S_OK);
+    EXPECT_EQ(window, current);
+    EXPECT_EQ(m_view->put_OwnerWindow(0x7FFF0001), E_INVALIDARG);
+    EXPECT_EQ(m_view->get_OwnerWindow(&window), S_FALSE);
+}
+
 } // namespace
