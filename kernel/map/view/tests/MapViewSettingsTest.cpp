@@ -188,7 +188,7 @@ TEST_F(MapViewSettingsTest, DrawPositionsReorderTheLayerViewsIgnoringLetterCase)
 TEST_F(MapViewSettingsTest, WithoutDrawPositionsTheLayerViewsTakeTheirPriorityPlaces) {
     AddLayers();
     ASSERT_EQ(m_view->put_PriorityPos(m_layers[0].Get(), static_cast<ULONG>(-2)), S_OK);
-    WriteMapIni("[MapView]\nZoomDelta=3\n");
+    WriteMapIni("[MapView]\n");
     Bind();
     EXPECT_EQ(Order(), (std::vector<std::u16string>{u"Area", u"Street", u"Town"}));
 }
