@@ -9,6 +9,8 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Enumerator.h"
 
+#include <algorithm>
+
 namespace maps {
 
 namespace {
@@ -137,7 +139,11 @@ LRESULT CMapView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, BOO
             StopPaintThread();
             break;
         case WM_SIZE: {
-            const RECT pixels{0, 0, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            // A negative width or height (a window larger than 32767 pixels) ends up as the
+            // left or top edge.
+            const int x = GET_X_LPARAM(lParam);
+            const int y = GET_Y_LPARAM(lParam);
+            const RECT pixels{std::min(x, 0), std::min(y, 0), std::max(x, 0), std::max(y, 0)};
             put_PixelRect(pixels, navCHANGE);
             break;
         }
