@@ -7,7 +7,6 @@
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "platform/com/ClassRegistry.h"
-#include "platform/com/Enumerator.h"
 
 #include <algorithm>
 
