@@ -78,42 +78,39 @@ TEST_F(MapViewRoutingTest, ThreePhasesDecideResultHandlingAndWhoIsAsked) {
     struct Case {
         const char* name;
         UINT message;
+        WPARAM wParam;
         LPARAM lParam;
         HRESULT firstAnswer;
         LRESULT result;
         BOOL handled;
         std::vector<std::string> calls;
     };
-    const std::string move = std::to_string(WM_MOUSEMOVE);
-    const std::string key = std::to_string(WM_KEYDOWN);
-    const std::string cursor = std::to_string(WM_SETCURSOR);
+    auto both = [](UINT message) {
+        const std::string text = std::to_string(message);
+        return std::vector<std::string>{"A WindowProc " + text, "B WindowProc " + text};
+    };
+    auto first = [](UINT message) {
+        return std::vector<std::string>{"A WindowProc " + std::to_string(message)};
+    };
     const std::vector<Case> cases{
-        {"all pass on",
-         WM_MOUSEMOVE,
-         0,
-         S_OK,
-         0,
-         FALSE,
-         {"A WindowProc " + move, "B WindowProc " + move}},
-        {"consumed", WM_MOUSEMOVE, 0, S_FALSE, 0, FALSE, {"A WindowProc " + move}},
-        {"consumed and handled", WM_MOUSEMOVE, 0, E_ABORT, 1, TRUE, {"A WindowProc " + move}},
-        {"cursor in the client area",
-         WM_SETCURSOR,
-         clientCursor,
-         S_OK,
-         1,
-         TRUE,
-         {"A WindowProc " + cursor, "B WindowProc " + cursor}},
-        {"cursor over the frame", WM_SETCURSOR, captionCursor, S_OK, 0, FALSE, {}},
-        {"background", WM_ERASEBKGND, 0, S_OK, 1, TRUE, {}},
-        {"key", WM_KEYDOWN, 0, S_OK, 0, FALSE, {"A WindowProc " + key, "B WindowProc " + key}},
-        {"release without press", WM_LBUTTONUP, 0, S_OK, 0, FALSE, {}},
+        {"all pass on", WM_MOUSEMOVE, 0, 0, S_OK, 0, FALSE, both(WM_MOUSEMOVE)},
+        {"consumed", WM_MOUSEMOVE, 0, 0, S_FALSE, 0, FALSE, first(WM_MOUSEMOVE)},
+        {"consumed and handled", WM_MOUSEMOVE, 0, 0, E_ABORT, 1, TRUE, first(WM_MOUSEMOVE)},
+        {"cursor in the client area", WM_SETCURSOR, 0, clientCursor, S_OK, 1, TRUE,
+         both(WM_SETCURSOR)},
+        {"cursor over the frame", WM_SETCURSOR, 0, captionCursor, S_OK, 0, FALSE, {}},
+        {"background", WM_ERASEBKGND, 0, 0, S_OK, 1, TRUE, {}},
+        {"key", WM_KEYDOWN, 0, 0, S_OK, 0, FALSE, both(WM_KEYDOWN)},
+        {"release without press", WM_LBUTTONUP, 0, 0, S_OK, 0, FALSE, {}},
+        {"hover timer", WM_TIMER, maps::kQuickInfoHoverTimer, 0, S_OK, 0, FALSE, {}},
+        {"blink timer", WM_TIMER, maps::kBlinkTimer, 0, S_OK, 0, FALSE, both(WM_TIMER)},
+        {"another timer", WM_TIMER, 5, 0, S_OK, 0, FALSE, both(WM_TIMER)},
     };
     for (const Case& c : cases) {
         m_log.clear();
         m_first->windowAnswers[c.message] = c.firstAnswer;
         BOOL handled = TRUE;
-        const LRESULT result = m_view->ProcessMessage(c.message, 0, c.lParam, handled);
+        const LRESULT result = m_view->ProcessMessage(c.message, c.wParam, c.lParam, handled);
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_EQ(handled, c.handled) << c.name;
         EXPECT_EQ(m_log, c.calls) << c.name;
