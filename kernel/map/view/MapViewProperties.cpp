@@ -1,6 +1,7 @@
 // The map view's state, its plain properties, the owner window, repaint requests, the
 // background and the cursors.
 
+#include "common/draw/GdiCanvas.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/view/MapView.h"
 #include "platform/com/ClassRegistry.h"
@@ -351,7 +352,7 @@ HRESULT CMapView::put_ExclusiveSelectable(ILayerView* layerView) {
     }
 }
 
-HRESULT CMapView::get_ScaleFactor(LONG dc, LONG /*dcInfo*/, double* scaleFactor) {
+HRESULT CMapView::get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) {
     if (scaleFactor == nullptr) {
         return E_POINTER;
     }
@@ -360,10 +361,10 @@ HRESULT CMapView::get_ScaleFactor(LONG dc, LONG /*dcInfo*/, double* scaleFactor)
             *scaleFactor = m_scaleFactor;
             return S_OK;
         }
-        HDC device = reinterpret_cast<HDC>(static_cast<intptr_t>(dc));
-        const int deviceDpi = GetDeviceCaps(device, LOGPIXELSY);
-        const double factor = static_cast<double>(deviceDpi) / m_resolution;
-        *scaleFactor = factor == 0.0 ? 1.0 : factor;
+        // The canvas knows the device's text scale, with its cap for printers.
+        GdiCanvas canvas;
+        canvas.Attach(FromI4<HDC>(dc), FromI4<HDC>(dcInfo), m_pixelRect, 1.0);
+        *scaleFactor = canvas.TextScale();
         return S_OK;
     } catch (...) {
         return E_FAIL;

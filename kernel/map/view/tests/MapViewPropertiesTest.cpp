@@ -134,4 +134,20 @@ TEST_F(MapViewPropertiesTest, OwnerWindowChanges) {
     EXPECT_EQ(m_view->get_OwnerWindow(&window), S_FALSE);
 }
 
+TEST_F(MapViewPropertiesTest, ScaleFactorIsTheStoredOneElseTheDevicesTextScale) {
+    HDC screen = GetDC(nullptr);
+    const LONG dc = static_cast<LONG>(reinterpret_cast<intptr_t>(screen));
+    double factor = 0.0;
+    EXPECT_EQ(m_view->get_ScaleFactor(dc, dc, &factor), S_OK);
+    EXPECT_DOUBLE_EQ(factor, 1.0);
+    EXPECT_EQ(m_view->put_ScaleFactor(-1.0), E_INVALIDARG);
+    EXPECT_EQ(m_view->put_ScaleFactor(2.0), S_OK);
+    EXPECT_EQ(m_view->put_ScaleFactor(2.0), S_FALSE);
+    EXPECT_EQ(m_view->get_ScaleFactor(dc, dc, &factor), S_OK);
+    EXPECT_DOUBLE_EQ(factor, 2.0);
+    m_view->get_ExtraScaleFactor(&factor);
+    EXPECT_DOUBLE_EQ(factor, 2.0);
+    ReleaseDC(nullptr, screen);
+}
+
 } // namespace
