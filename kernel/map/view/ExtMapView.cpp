@@ -1,7 +1,10 @@
 #include "kernel/map/view/ExtMapView.h"
 
 #include "common/component/ObjectLifetime.h"
+#include "platform/com/Memory.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -69,6 +72,8 @@ HRESULT CExtMapView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IMapViewManager*>(this);
     } else if (riid == IID_IMapGeoSearch) {
         *ppv = static_cast<IMapGeoSearch*>(this);
+    } else if (riid == IID_ISpecifyPropertyPages) {
+        *ppv = static_cast<ISpecifyPropertyPages*>(this);
     } else {
         return PropertyStore::QueryInterface(riid, ppv);
     }
@@ -82,6 +87,24 @@ HRESULT CExtMapView::put_MapModel(IMapModel* newVal) {
         StreamInitNew();
     }
     return hr;
+}
+
+HRESULT CExtMapView::GetPages(CAUUID* pPages) {
+    if (pPages == nullptr) {
+        return E_POINTER;
+    }
+    const GUID pages[] = {CLSID_MapViewPropertyPage, CLSID_NavigationPropertyPage,
+                          CLSID_MapViewPropertyPage2};
+    auto* elements = static_cast<GUID*>(CoTaskMemAlloc(sizeof pages));
+    if (elements == nullptr) {
+        pPages->cElems = 0;
+        pPages->pElems = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    std::copy(std::begin(pages), std::end(pages), elements);
+    pPages->cElems = 3;
+    pPages->pElems = elements;
+    return S_OK;
 }
 
 HRESULT CExtMapView::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) {

@@ -21,10 +21,20 @@
 #include "interfaces/map/MapSearchInterfaces.h"
 #include "kernel/map/MapSearch.h"
 #include "kernel/map/view/MapView.h"
+#include "platform/com/PropertyPage.h"
 
 namespace maps {
 
-class CExtMapView final : public PropertyStore, public CMapView, public IMapGeoSearch {
+inline constexpr CLSID CLSID_MapViewPropertyPage = MakeGuid("94834AFF-29B8-41FC-807C-0AC34EFC97C7");
+inline constexpr CLSID CLSID_NavigationPropertyPage =
+    MakeGuid("60FB0B23-4AE0-41F9-9115-3DC68FC5691F");
+inline constexpr CLSID CLSID_MapViewPropertyPage2 =
+    MakeGuid("6D121641-337B-4C14-B347-C1362D184C96");
+
+class CExtMapView final : public PropertyStore,
+                          public CMapView,
+                          public IMapGeoSearch,
+                          public ISpecifyPropertyPages {
 public:
     CExtMapView();
     ~CExtMapView() override;
@@ -41,6 +51,10 @@ public:
 
     // IMapViewManager: binds, then loads the map's settings.
     HRESULT put_MapModel(IMapModel* newVal) override;
+
+    // ISpecifyPropertyPages: the map view page, the navigation page and the second map view
+    // page.
+    HRESULT GetPages(CAUUID* pPages) override;
 
     // IMapGeoSearch
     HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;

@@ -2,6 +2,7 @@
 // through its own handling, the interactors and its after-handling.
 
 #include "kernel/map/view/tests/MapViewDoubles.h"
+#include "platform/com/Memory.h"
 #include "testing/RecordingWindow.h"
 
 namespace {
@@ -32,6 +33,32 @@ TEST(MapViewCreation, NewViewHas600x400PixelsAndStateFifteenBeforeAWindow) {
     char stopped = TRUE;
     view->get_State(msSTOPPAINTING, &stopped);
     EXPECT_FALSE(stopped);
+}
+
+TEST(MapViewCreation, InterfacesAndPropertyPages) {
+    ViewFactories factories;
+    fixtures::MapViewHost host(factories.Options());
+    ComPtr<IUnknown> view;
+    ASSERT_EQ(CoCreateInstance(CLSID_ExtMapView, nullptr, CLSCTX_ALL, IID_IUnknown, view.PutVoid()),
+              S_OK);
+    for (const IID* iid : {&IID_IMapView, &IID_IMapView4, &IID_IMapView6, &IID_IMapViewCursor,
+                           &IID_INavigate, &IID_INavigate2, &IID_IBackground, &IID_IMapViewManager,
+                           &IID_IMapGeoSearch, &IID_IPersistStreamInit, &IID_IPersistFile}) {
+        ComPtr<IUnknown> part;
+        ASSERT_EQ(view->QueryInterface(*iid, part.PutVoid()), S_OK);
+        ComPtr<IUnknown> identity;
+        part->QueryInterface(IID_IUnknown, identity.PutVoid());
+        EXPECT_EQ(identity.Get(), view.Get());
+    }
+    ComPtr<ISpecifyPropertyPages> pages;
+    ASSERT_EQ(view->QueryInterface(IID_ISpecifyPropertyPages, pages.PutVoid()), S_OK);
+    CAUUID list{};
+    ASSERT_EQ(pages->GetPages(&list), S_OK);
+    ASSERT_EQ(list.cElems, 3U);
+    EXPECT_EQ(list.pElems[0], maps::CLSID_MapViewPropertyPage);
+    EXPECT_EQ(list.pElems[1], maps::CLSID_NavigationPropertyPage);
+    EXPECT_EQ(list.pElems[2], maps::CLSID_MapViewPropertyPage2);
+    CoTaskMemFree(list.pElems);
 }
 
 TEST(MapViewCreation, WithoutAClipNoViewIsMadeWithoutATransformOneIs) {
