@@ -2,8 +2,8 @@
 // The map view's own interfaces beyond IMapView4: the later steps of the IMapView chain up to
 // IMapViewCursor, INavigate2, IBackground, and IMapInteractor, the interface through which a
 // map view hands its window messages and paint moments to its interactors. Also the values of
-// the map view's enumerations (EPrintColorMode is the graphic converter's). Slot order is a binary
-// contract: never reorder.
+// the map view's enumerations (EPrintColorMode is the graphic converter's). Slot order is a
+// binary contract: never reorder.
 //
 // Device contexts and window handles cross these interfaces as 32-bit handle values.
 
