@@ -45,8 +45,8 @@ public:
     CARTAVION_FAKE_NOT_USED(put_MessageBreak())
     CARTAVION_FAKE_NOT_USED(get_Interruptable(char*))
     CARTAVION_FAKE_NOT_USED(put_Interruptable(char))
-    CARTAVION_FAKE_NOT_USED(get_PriorityPos(ILayerView*, ULONG, LONG*))
-    CARTAVION_FAKE_NOT_USED(put_PriorityPos(ILayerView*, ULONG, LONG))
+    CARTAVION_FAKE_NOT_USED(get_PriorityPos(ILayerView*, ULONG*))
+    CARTAVION_FAKE_NOT_USED(put_PriorityPos(ILayerView*, ULONG))
     HRESULT Refresh(char) override {
         ++refreshes;
         return S_OK;

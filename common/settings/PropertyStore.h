@@ -178,6 +178,8 @@ public:
     ExtBSTR FilePath() const { return m_iniPath; }
     // The stream of a storage or stream run, with a new reference (null outside one).
     ComPtr<IStream> GetStream() const { return m_stream; }
+    // The storage of a storage run, with a new reference (null outside one).
+    ComPtr<IStorage> GetStorage() const { return m_storage; }
     BOOL SameAsLoad() const { return m_sameAsLoad; }
 
 protected:

@@ -227,8 +227,11 @@ public:
     virtual HRESULT put_MessageBreak() = 0;
     virtual HRESULT get_Interruptable(char* pVal) = 0;
     virtual HRESULT put_Interruptable(char newVal) = 0;
-    virtual HRESULT get_PriorityPos(ILayerView* layerView, ULONG priority, LONG* pos) = 0;
-    virtual HRESULT put_PriorityPos(ILayerView* layerView, ULONG priority, LONG pos) = 0;
+    // The layer view's index in the view's paint order; E_INVALIDARG when it is not there.
+    virtual HRESULT get_PriorityPos(ILayerView* layerView, ULONG* pVal) = 0;
+    // Moves the layer view; newVal is read signed: -1 front, -2 end, -3 one step toward the
+    // front, -4 one step toward the end, below -4 front, else the index (limited to the end).
+    virtual HRESULT put_PriorityPos(ILayerView* layerView, ULONG newVal) = 0;
     // Asks for a repaint; with onlyTopPriorities only the layer views' overlay priorities.
     virtual HRESULT Refresh(char onlyTopPriorities) = 0;
     virtual HRESULT Print(LONG dc, RECT pixelRect) = 0;

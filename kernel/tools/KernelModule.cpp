@@ -17,6 +17,7 @@
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
+#include "kernel/map/view/ExtMapView.h"
 #include "kernel/tools/AliasManager.h"
 #include "kernel/tools/Clip.h"
 #include "kernel/tools/CodingTool.h"
@@ -100,6 +101,11 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_ExtMapPresenter,
       &maps::CExtMapPresenter::Create,
       {&CLSID_ExtMapPresenter, u"Cartavion5.Kernel.MapPresenter", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_ExtMapView,
+      &maps::CExtMapView::Create,
+      {&CLSID_ExtMapView, u"Cartavion5.Kernel.MapView", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
     {{&CLSID_Locator,

@@ -153,6 +153,7 @@ constexpr UINT WM_MBUTTONUP = 0x0208;
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_MOUSELEAVE = 0x02A3;
 
 // WM_SIZE kinds, WM_ACTIVATE states, hit-test codes.
 constexpr WPARAM SIZE_RESTORED = 0;

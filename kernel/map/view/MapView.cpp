@@ -1,0 +1,262 @@
+// The map view's construction, teardown and window message routing.
+
+#include "kernel/map/view/MapView.h"
+
+#include "common/component/ObjectLifetime.h"
+#include "common/log/LogClient.h"
+#include "common/module/ModuleGlobals.h"
+#include "interfaces/map/TransformInterfaces.h"
+#include "platform/com/ClassRegistry.h"
+
+#include <algorithm>
+
+namespace maps {
+
+namespace {
+
+constexpr const char* kChannel = "CVN.KE";
+
+ComPtr<ITransform> NewTransform() {
+    ComPtr<ITransform> transform;
+    if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_ALL, IID_ITransform,
+                                transform.PutVoid()))) {
+        transform = nullptr;
+    }
+    return transform;
+}
+
+} // namespace
+
+CMapView::CMapView(HWND* ownerWindow) : m_ownerWindow(ownerWindow) {
+    try {
+        CountObjectLifetime("CMapView", true);
+        LogText(kChannel, loglevel::Detail, "Create MapView");
+        m_workTransform = NewTransform();
+        m_ownTransform = NewTransform();
+        const int32_t resolution = ModuleGlobals::ScreenResolution();
+        m_resolution = resolution > 0 ? resolution : 96;
+        LoadCursors();
+    } catch (...) {
+        // A view that lacks a transform or its cursors is still a view.
+    }
+}
+
+CMapView::~CMapView() {
+    LogText(kChannel, loglevel::Detail, "Destroy MapView");
+    CountObjectLifetime("CMapView", false);
+}
+
+void CMapView::LoadCursors() {
+    m_cursors[ctZoomingMode] = LoadCursorW(nullptr, IDC_ARROW);
+    m_cursors[ctZooming] = LoadCursorW(nullptr, IDC_CROSS);
+    m_cursors[ctPanningMode] = LoadCursorW(nullptr, IDC_ARROW);
+    // The module's own cursors (pan hand, scroll arrows) are drawn by the module's resources;
+    // without them the system's move cursor stands in.
+    for (size_t type = ctPanning; type < m_cursors.size(); ++type) {
+        m_cursors[type] = LoadCursorW(nullptr, IDC_SIZEALL);
+    }
+}
+
+HRESULT CMapView::FinalConstruct() {
+    m_ownClip = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_Clip, nullptr, CLSCTX_ALL, IID_IClip, m_ownClip.PutVoid())) ||
+        m_ownClip == nullptr) {
+        m_ownClip = nullptr;
+        return E_FAIL;
+    }
+    m_clip = m_ownClip;
+    m_transform = m_ownTransform;
+    put_PixelRect(RECT{0, 0, 600, 400}, navCHANGE);
+    return S_OK;
+}
+
+void CMapView::FinalRelease() {
+    try {
+        put_MapModel(nullptr);
+    } catch (...) {
+    }
+    // The view mutex is given back before it goes: a mutex must not be destroyed while held.
+    CSyncLock lock(m_viewMutex);
+    try {
+        lock.Lock();
+        put_OwnerWindow(0);
+    } catch (...) {
+    }
+    m_clip = nullptr;
+    m_ownClip = nullptr;
+    try {
+        put_Transform(nullptr);
+    } catch (...) {
+    }
+}
+
+void CMapView::StartPaintThread() {
+    m_paintThreadRunning = true;
+}
+
+void CMapView::StopPaintThread() {
+    m_paintThreadRunning = false;
+}
+
+void CMapView::HideQuickInfo() {
+    // The quick info window is shown by the painting; nothing is shown yet.
+}
+
+HRESULT CMapView::OnDraw(HDC /*dc*/, const RECT& /*bounds*/) {
+    // The paint thread paints into its buffers; the window's paint message only asks for it.
+    m_paintRequested = true;
+    return S_OK;
+}
+
+void CMapView::EraseBackground() {
+    HWND window = OwnerWindow();
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC windowDC = GetDC(window);
+    if (windowDC == nullptr) {
+        return;
+    }
+    if (m_composedBuffer.DC() != nullptr) {
+        StretchBlt(windowDC, 0, 0, client.right - client.left, client.bottom - client.top,
+                   m_composedBuffer.DC(), 0, 0, m_composedBuffer.GetBitmapWidth(),
+                   m_composedBuffer.GetBitmapHeight(), SRCCOPY);
+    }
+    ReleaseDC(window, windowDC);
+}
+
+LRESULT CMapView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) {
+    if (OwnerWindow() == nullptr) {
+        return 1;
+    }
+    handled = FALSE;
+    try {
+        switch (message) {
+        case WM_CREATE:
+            StartPaintThread();
+            break;
+        case WM_DESTROY:
+            StopPaintThread();
+            break;
+        case WM_SIZE: {
+            // A negative width or height (a window larger than 32767 pixels) ends up as the
+            // left or top edge.
+            const int x = GET_X_LPARAM(lParam);
+            const int y = GET_Y_LPARAM(lParam);
+            const RECT pixels{std::min(x, 0), std::min(y, 0), std::max(x, 0), std::max(y, 0)};
+            put_PixelRect(pixels, navCHANGE);
+            break;
+        }
+        case WM_ERASEBKGND:
+            EraseBackground();
+            handled = TRUE;
+            return 1;
+        case WM_SETCURSOR:
+            if (LOWORD(static_cast<uintptr_t>(lParam)) != HTCLIENT ||
+                HIWORD(static_cast<uintptr_t>(lParam)) == 0) {
+                return 0;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+            SetFocus(OwnerWindow());
+            if (m_leftButton) {
+                return 0;
+            }
+            m_leftButton = true;
+            break;
+        case WM_LBUTTONUP:
+            if (!m_leftButton) {
+                return 0;
+            }
+            m_leftButton = false;
+            break;
+        case WM_RBUTTONDOWN:
+            HideQuickInfo();
+            break;
+        case WM_MOUSELEAVE:
+            m_leftButton = false;
+            break;
+        case WM_TIMER:
+            if (wParam == kPaintProgressTimer && m_painting && !m_animationRunning &&
+                m_pictureSurface == 0) {
+                return 0;
+            }
+            if (wParam == kQuickInfoHoverTimer) {
+                KillTimer(OwnerWindow(), kQuickInfoHoverTimer);
+                return 0;
+            }
+            if (wParam == kBlinkTimer && m_animationRunning) {
+                return 0;
+            }
+            break;
+        default:
+            break;
+        }
+        const HRESULT interactorResult = OfferToInteractors(message, wParam, lParam);
+        return AfterInteractors(message, lParam, interactorResult, handled);
+    } catch (...) {
+        handled = FALSE;
+        return 0;
+    }
+}
+
+HRESULT CMapView::OfferToInteractors(UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((m_drawing.drawPending || m_drawing.foreignDraw) && !m_display) {
+        return S_OK;
+    }
+    const auto window = static_cast<LONG>(reinterpret_cast<intptr_t>(OwnerWindow()));
+    for (const auto& interactor : Interactors()) {
+        const HRESULT hr =
+            interactor->WindowProc(window, static_cast<LONG>(message), static_cast<LONG>(wParam),
+                                   static_cast<LONG>(lParam));
+        if (hr == S_OK) {
+            continue;
+        }
+        if (hr == S_FALSE) {
+            ComPtr<IUnknown> panning;
+            if (SUCCEEDED(interactor->QueryInterface(IID_IPanningInteractor, panning.PutVoid()))) {
+                KillTimer(OwnerWindow(), kAnimationTimer);
+                m_animationRunning = false;
+            }
+        }
+        return hr;
+    }
+    return S_OK;
+}
+
+LRESULT CMapView::AfterInteractors(UINT message, LPARAM lParam, HRESULT interactorResult,
+                                   BOOL& handled) {
+    if (FAILED(interactorResult)) {
+        handled = TRUE;
+        return 1;
+    }
+    if (message == WM_LBUTTONDOWN) {
+        if (interactorResult == S_FALSE) {
+            HideQuickInfo();
+        }
+        return 0;
+    }
+    if (message == WM_MOUSEMOVE) {
+        const POINT cursor{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (interactorResult == S_FALSE) {
+            HideQuickInfo();
+        } else if (cursor.x != m_lastCursor.x || cursor.y != m_lastCursor.y) {
+            m_lastCursor = cursor;
+        }
+        return 0;
+    }
+    if (message > WM_MOUSEMOVE) {
+        return 0;
+    }
+    if (message == WM_SETCURSOR) {
+        SetCursor(m_cursors[m_leftMouseButtonAction == lmbZOOMING ? ctZoomingMode : ctPanningMode]);
+        handled = TRUE;
+        return 1;
+    }
+    if (message == WM_PAINT) {
+        handled = TRUE;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace maps

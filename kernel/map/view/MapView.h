@@ -1,0 +1,344 @@
+#pragma once
+// CMapView: the core of a map view, carried by the ExtMapView component (ExtMapView.h) and by
+// the map control. It keeps the visible section (logical, total and pixel rectangles, rotation,
+// history), binds one map model, keeps the paint-ordered layer views and the priority-ordered
+// interactors, routes the owner window's messages through its own handling and the
+// interactors, tells the host and the interactors about paint moments, and carries the view's
+// state and settings. The carrier supplies IUnknown, the window subclassing and may replace
+// the event, settings-file and drawing operations (the virtual operations below).
+//
+// Implementation files, one subject each: MapView.cpp (construction, teardown, message
+// routing), MapViewEvents.cpp, MapViewNavigation.cpp, MapViewBinding.cpp,
+// MapViewProperties.cpp, MapViewSettings.cpp.
+//
+// Results: every interface method catches every failure inside it and answers E_FAIL; its own
+// answers are documented with the interfaces (interfaces/map/MapViewInterfaces.h).
+//
+// Threads: the interface methods run on the host's thread. The view mutex (a message-pumping
+// recursive mutex) serialises window attachment, list changes and the final release; it is
+// taken before a list lock, never after.
+
+#include "common/bstr/ExtBSTR.h"
+#include "common/draw/GdiBitmap.h"
+#include "common/sync/SyncObject.h"
+#include "interfaces/map/ClipInterfaces.h"
+#include "interfaces/map/MapViewInterfaces.h"
+#include "kernel/map/view/NavigationHistory.h"
+#include "platform/com/ComPtr.h"
+#include "platform/window/Window.h"
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class PropertyStore;
+
+namespace maps {
+
+// The window timers of the view.
+inline constexpr UINT_PTR kPaintProgressTimer = 797;
+inline constexpr UINT_PTR kAnimationTimer = 798;
+inline constexpr UINT_PTR kQuickInfoHoverTimer = 799;
+inline constexpr UINT_PTR kBlinkTimer = 802;
+
+// The map view's default total rectangle, used when the map's settings name none.
+inline constexpr RECT kDefaultTotalRect{-3488697, 11596909, 5700000, 4195639};
+// The rectangle that names no section: left > right and bottom > top.
+inline constexpr RECT kNoSection{2147483647, -2147483647 - 1, -2147483647 - 1, 2147483647};
+// Height of the copyright band at the bottom of the window, in pixels.
+inline constexpr int32_t kCopyrightBand = 12;
+
+class CMapView : public IMapViewCursor,
+                 public INavigate2,
+                 public IBackground,
+                 public IMapViewManager {
+public:
+    // ownerWindow: the carrier's window-handle member, read by every window operation.
+    explicit CMapView(HWND* ownerWindow);
+    virtual ~CMapView();
+    CMapView(const CMapView&) = delete;
+    CMapView& operator=(const CMapView&) = delete;
+
+    // Creates the clip (E_FAIL without one) and sets the pixel rectangle 600 x 400.
+    HRESULT FinalConstruct();
+    // Unbinds the model, detaches the window and drops the clip and transform; every step
+    // runs even when an earlier one failed.
+    void FinalRelease();
+
+    // The owner window's messages up to WM_USER. handled tells the carrier whether the
+    // previous window procedure still gets the message.
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+
+    // Replaceable operations of the carrier.
+    // Draws the view into dc (WM_PAINT of the window); here it asks the paint thread to paint.
+    virtual HRESULT OnDraw(HDC dc, const RECT& bounds);
+    virtual HRESULT FireBeginPaint(LONG dc, LONG dcInfo);
+    // 1 when the host skips this layer view, else 0.
+    virtual HRESULT FireNextLayerPaint(ILayerView* layerView, ULONG priority, LONG dc, LONG dcInfo);
+    // 1 when the host stops the paint, else what the interactors answered (0: all S_OK).
+    virtual HRESULT FireContinuePaint(LONG dc, LONG dcInfo);
+    virtual HRESULT FireEndPaint(LONG dc, LONG dcInfo, bool aborted);
+    virtual HRESULT FireNavigationChanged();
+    virtual HRESULT FireLogicalRectChanged(const RECT& rect);
+    virtual void SaveSettings(PropertyStore& store);
+    virtual void LoadSettings(PropertyStore& store);
+    virtual ExtBSTR SettingsSection();
+    // "map.ini" in the bound map's folder; empty without a map model.
+    virtual ExtBSTR DefaultSettingsFile();
+    virtual bool SubclassWindow(HWND window) = 0;
+    virtual void UnsubclassWindow() = 0;
+    // Bounding box in map units of the pixel rectangle's corners under the opposite rotation.
+    virtual RECT GetRotatedWindowBounds();
+
+    // The first interactor answer to Paint other than S_OK, or 0.
+    HRESULT NotifyInteractorsPaint(LONG dc, LONG dcInfo, EPaintMode mode);
+
+    // IMapView
+    HRESULT get_State(EMapState flags, char* pVal) override;
+    HRESULT put_State(EMapState flags, char newVal) override;
+    HRESULT get_Transform(ITransform** pVal) override;
+    HRESULT put_Transform(ITransform* newVal) override;
+    HRESULT get_Clip(IClip** pVal) override;
+    HRESULT put_Clip(IClip* newVal) override;
+    HRESULT get_OwnerWindow(LONG* pVal) override;
+    HRESULT put_OwnerWindow(LONG newVal) override;
+    HRESULT get_BackgndColor(ULONG* pVal) override;
+    HRESULT put_BackgndColor(ULONG newVal) override;
+    HRESULT get_ZoomDelta(LONG* pVal) override;
+    HRESULT put_ZoomDelta(LONG newVal) override;
+    HRESULT get_ScrollFactor(LONG* pVal) override;
+    HRESULT put_ScrollFactor(LONG newVal) override;
+    HRESULT IsPainting() override;
+    HRESULT get_GraficEngine(LONG* pVal) override;
+    HRESULT put_GraficEngine(LONG newVal) override;
+    HRESULT get_PaintQuality(EPaintQuality* pVal) override;
+    HRESULT put_PaintQuality(EPaintQuality newVal) override;
+    HRESULT get_MessageBreak() override;
+    HRESULT put_MessageBreak() override;
+    HRESULT get_Interruptable(char* pVal) override;
+    HRESULT put_Interruptable(char newVal) override;
+    HRESULT get_PriorityPos(ILayerView* layerView, ULONG* pVal) override;
+    HRESULT put_PriorityPos(ILayerView* layerView, ULONG newVal) override;
+    HRESULT Refresh(char onlyTopPriorities) override;
+    HRESULT Print(LONG dc, RECT pixelRect) override;
+    HRESULT get_PrintMode(EPrintMode* pVal) override;
+    HRESULT put_PrintMode(EPrintMode newVal) override;
+    // The layer properties frame is not available: E_NOTIMPL.
+    HRESULT ShowOptionDialog(POINT pos, BSTR caption) override;
+    // IMapView2 to IMapView4
+    HRESULT get_ExclusiveSelectable(ILayerView** layerView) override;
+    HRESULT put_ExclusiveSelectable(ILayerView* layerView) override;
+    HRESULT get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) override;
+    HRESULT put_ScaleFactor(double scaleFactor) override;
+    // The picture export is not available: E_NOTIMPL.
+    HRESULT Export(BSTR fileName, LONG format, LONG width, LONG height) override;
+    HRESULT GraphicFormatSupported(LONG format) override;
+    HRESULT get_ExtraScaleFactor(double* pVal) override;
+    // IMapView5, IMapView6, IMapViewCursor
+    HRESULT put_StripeTransparent(char newVal) override;
+    HRESULT get_StripeTransparent(char* pVal) override;
+    HRESULT put_RefreshRate(LONG newVal) override;
+    HRESULT get_RefreshRate(LONG* pVal) override;
+    HRESULT put_PrintColorMode(EPrintColorMode newVal) override;
+    HRESULT get_PrintColorMode(EPrintColorMode* pVal) override;
+    HRESULT set_MouseCursor(ECursorType type, LONG cursorHandle) override;
+    HRESULT get_MouseCursor(ECursorType type, LONG* cursorHandle) override;
+
+    // INavigate, INavigate2
+    HRESULT get_TotalRect(RECT* pVal) override;
+    HRESULT put_TotalRect(RECT newVal) override;
+    HRESULT get_LogicalRect(RECT* pVal) override;
+    HRESULT get_TrueLogicalRect(RECT* pVal) override;
+    HRESULT put_LogicalRect(RECT newVal, ENavigateFlags navFlags) override;
+    HRESULT put_LogicalRectByPixelRect(RECT newVal, ENavigateFlags navFlags) override;
+    HRESULT get_PixelRect(RECT* pVal) override;
+    HRESULT put_PixelRect(RECT newVal, ENavigateFlags navFlags) override;
+    HRESULT get_MaxPixelsPerUnit(double* pVal) override;
+    HRESULT put_MaxPixelsPerUnit(double newVal) override;
+    HRESULT get_RotationAngle(double* pVal) override;
+    HRESULT put_RotationAngle(double newVal, ENavigateFlags navFlags) override;
+    HRESULT get_Center(POINT* pVal) override;
+    HRESULT put_Center(POINT newVal, ENavigateFlags navFlags) override;
+    HRESULT get_Scale(double* pVal) override;
+    HRESULT put_Scale(double newVal, ENavigateFlags navFlags) override;
+    HRESULT Zoom(double factor, ENavigateFlags navFlags) override;
+    HRESULT ZoomTotal(ENavigateFlags navFlags) override;
+    HRESULT Scroll(LONG horz, LONG vert, char percent, ENavigateFlags navFlags) override;
+    HRESULT History(LONG steps, ENavigateFlags navFlags) override;
+    HRESULT get_HistorySteps(LONG* pVal) override;
+    HRESULT put_HistorySteps(LONG newVal) override;
+    HRESULT put_LeftMouseButtonAction(ELeftMouseButtonAction newVal) override;
+    HRESULT get_LeftMouseButtonAction(ELeftMouseButtonAction* pVal) override;
+
+    // IBackground
+    HRESULT put_BackgroundDC(LONG dcMem, LONG width, LONG height) override;
+    HRESULT put_Transparency(LONG newVal) override;
+    HRESULT get_Transparency(LONG* pVal) override;
+
+    // IMapViewManager
+    HRESULT InsertLayerView(ILayerView* layerView) override;
+    HRESULT RemoveLayerView(ILayerView* layerView) override;
+    HRESULT EnumLayerViews(IEnumUnknown** ppenum) override;
+    HRESULT InsertMapInteractor(IMapInteractor* mapInteractor) override;
+    HRESULT RemoveMapInteractor(IMapInteractor* mapInteractor) override;
+    HRESULT EnumMapInteractors(IEnumUnknown** ppenum) override;
+    HRESULT ChangeMapInteractor(IMapInteractor* mapInteractor, ULONG newPriority) override;
+    HRESULT get_MapModel(IMapModel** pVal) override;
+    HRESULT put_MapModel(IMapModel* newVal) override;
+
+    // The flags of a print or a draw into a foreign device context in progress: while one is
+    // set the view refuses repaints and hands no messages to the interactors (unless it paints
+    // for the display).
+    struct DrawingFlags {
+        bool drawPending = false;
+        bool foreignDraw = false;
+    };
+    DrawingFlags& Drawing() noexcept { return m_drawing; }
+    // True while events go to the display events (false while printing).
+    void SetDisplay(bool display) noexcept { m_display = display; }
+    // Makes the next FireBeginPaint raise the begin event (set by a paint or print start).
+    void SetBeginPaintPending() noexcept { m_beginPaintPending = true; }
+    // The paint stage of the paint in progress (0 full repaint ... 3 done) and the stage the
+    // next paint starts at (4: none requested).
+    int32_t PaintStage() const noexcept { return m_paintStage; }
+    void SetPaintStage(int32_t stage) noexcept { m_paintStage = stage; }
+    int32_t RestartStage() const noexcept { return m_restartStage; }
+    // The stage the next paint starts at, taken by the paint that starts: no request is left.
+    int32_t TakeRestartStage() noexcept { return std::exchange(m_restartStage, 4); }
+    bool PaintThreadRunning() const noexcept { return m_paintThreadRunning; }
+    // Set by WM_PAINT; the paint thread takes it.
+    bool PaintRequested() const noexcept { return m_paintRequested; }
+    // The paint thread priority the settings asked for, when they named one.
+    std::optional<int> PaintThreadPriority() const { return m_paintThreadPriority; }
+    int32_t CheckedBannerPixels() const noexcept { return m_checkedBannerPixels; }
+    int32_t MaxBannerPixels() const noexcept { return m_maxBannerPixels; }
+    uint8_t BackgroundAlpha() const noexcept { return m_backgroundAlpha; }
+    HDC BackgroundDC() const noexcept { return m_backgroundDC; }
+    int32_t QuickInfoElapseTime() const noexcept { return m_quickInfoElapseTime; }
+    // The first town view and street view among the layer views (null when none), and the
+    // last inserted temporary interactor.
+    IUnknown* TownView() const noexcept { return m_townView.Get(); }
+    IUnknown* StreetView() const noexcept { return m_streetView.Get(); }
+    IUnknown* TemporaryInteractor() const noexcept { return m_temporaryInteractor.Get(); }
+    // The pixel rectangle as last set: the window's client rectangle, a print's output.
+    const RECT& StoredPixelRect() const noexcept { return m_pixelRect; }
+    // The picture last composed for the window, stretched over it by WM_ERASEBKGND.
+    GdiBitmap& ComposedBuffer() noexcept { return m_composedBuffer; }
+
+protected:
+    IMapView* Self() noexcept { return static_cast<IMapViewCursor*>(this); }
+    HWND OwnerWindow() const noexcept { return *m_ownerWindow; }
+
+private:
+    // MapView.cpp
+    void LoadCursors();
+    void StartPaintThread();
+    void StopPaintThread();
+    void HideQuickInfo();
+    // Phase 2 of the routing: the interactors' answer (S_OK when none answered otherwise).
+    HRESULT OfferToInteractors(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT AfterInteractors(UINT message, LPARAM lParam, HRESULT interactorResult, BOOL& handled);
+    void EraseBackground();
+
+    // MapViewEvents.cpp
+    template <class Events> ComPtr<Events> EventTarget();
+    int32_t DeviceValue() const noexcept { return m_display ? pmDISPLAY : pmPRINT; }
+
+    // MapViewNavigation.cpp
+    RECT GetCurrentSection();
+    RECT GetUnrotatedSection(ITransform* transform);
+    bool NormaliseSection(RECT& r);
+    HRESULT ChangesSection(const RECT& r, bool& changes);
+    HRESULT ApplySection(const RECT& r);
+    void RepaintAfterNavigation(ENavigateFlags flags);
+    HRESULT TransPoints(ITransform* transform, ECoordFormat from, ECoordFormat to, RECT& r);
+    bool HasEmptyPixelRect() const;
+
+    // MapViewBinding.cpp
+    std::vector<ComPtr<ILayerView>> LayerViews();
+    std::vector<ComPtr<IMapInteractor>> Interactors();
+    void CreateStandardInteractors();
+    void ReadInitialTotalRect();
+    // The insertion index of a layer view with the key among the list's views.
+    size_t LayerInsertIndex(ULONG key, ILayerView* except);
+    void InsertByPriority(IMapInteractor* interactor, ULONG priority);
+    HRESULT MoveLayerView(ILayerView* layerView, LONG target);
+    HRESULT MoveLayerViewTo(ILayerView* layerView, LONG newVal);
+
+    // MapViewSettings.cpp
+    void SaveSubObjects(PropertyStore& store);
+    void LoadSubObjects(PropertyStore& store);
+    void RestoreDrawPositions(PropertyStore& store);
+
+    HWND* m_ownerWindow;
+    bool m_leftButton = false;
+    bool m_paintThreadRunning = false;
+    bool m_paintRequested = false;
+    std::optional<int> m_paintThreadPriority;
+    CSyncMutex m_viewMutex;
+    bool m_interrupt = false;
+    int32_t m_paintStage = 0;
+    int32_t m_restartStage = 4;
+    int32_t m_pictureSurface = 0;
+    GdiBitmap m_composedBuffer;
+    bool m_painting = false;
+    bool m_display = true;
+    DrawingFlags m_drawing;
+    int32_t m_checkedBannerPixels = 500000;
+    int32_t m_maxBannerPixels = 10000000;
+    bool m_beginPaintPending = false;
+
+    uint32_t m_state = 15;
+    int32_t m_zoomDelta = 10;
+    int32_t m_scrollFactor = 50;
+    ComPtr<IClip> m_ownClip;
+    ComPtr<IClip> m_clip;
+    bool m_interruptable = true;
+    EPaintQuality m_paintQuality = pqMEDIUM;
+    EPrintMode m_printMode = pmBITMAP;
+    double m_scaleFactor = 0.0;
+    bool m_stripeTransparent = true;
+    int32_t m_refreshRate = 500;
+    EPrintColorMode m_printColorMode = cmAutomatic;
+    std::array<HCURSOR, ctNumberOfTypes> m_cursors{};
+    int32_t m_animationMode = 2;
+    int32_t m_animationDuration = 1000;
+    bool m_animationRunning = false;
+    uint8_t m_backgroundAlpha = 255;
+    HDC m_backgroundDC = nullptr;
+    int32_t m_backgroundWidth = 0;
+    int32_t m_backgroundHeight = 0;
+    POINT m_lastCursor{0, 0};
+    int32_t m_quickInfoElapseTime = 300;
+    ULONG m_backgroundColor = 0xC0FFFF;
+
+    ComPtr<IMapModel> m_mapModel;
+    ComPtr<IUnknown> m_temporaryInteractor;
+    ComPtr<IUnknown> m_townView;
+    ComPtr<IUnknown> m_streetView;
+    std::recursive_mutex m_interactorLock;
+    std::vector<ComPtr<IMapInteractor>> m_interactors;
+    // The interactors the view created itself on binding, attached again on a rebind.
+    std::vector<ComPtr<IMapInteractor>> m_ownInteractors;
+    std::recursive_mutex m_layerViewLock;
+    std::vector<ComPtr<ILayerView>> m_layerViews;
+
+    RECT m_totalRect = kNoSection;
+    RECT m_logicalRect = kNoSection;
+    double m_maxPixelsPerUnit = 5.0;
+    double m_rotationAngle = 0.0;
+    int32_t m_resolution = 96;
+    double m_printerScaleCorrection = 1.0;
+    NavigationHistory m_history;
+    std::mutex m_sectionLock;
+    ComPtr<ITransform> m_workTransform;
+    RECT m_pixelRect{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1};
+    ComPtr<ITransform> m_transform;
+    ComPtr<ITransform> m_ownTransform;
+    ELeftMouseButtonAction m_leftMouseButtonAction = lmbZOOMING;
+    double m_bandScale = 1.0;
+};
+
+} // namespace maps

@@ -1,0 +1,685 @@
+// The map view's visible section: logical, total and pixel rectangles, rotation, scale,
+// zoom, scroll and the history. Every change of the section goes through put_LogicalRect.
+
+#include "common/log/LogClient.h"
+#include "kernel/map/view/MapView.h"
+#include "kernel/tools/Clip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace maps {
+
+namespace {
+
+// The world in map units: half the circumference of a sphere of radius 6371 km.
+constexpr LONG kWorldBound = 20015087;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+bool EmptySection(const RECT& r) {
+    return !(r.left < r.right && r.bottom < r.top);
+}
+
+bool EmptyPixels(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+LONG RoundAway(double value) {
+    return static_cast<LONG>(std::lround(value));
+}
+
+// Scales a map rectangle about its centre.
+RECT ScaleAboutCentre(RECT r, double fx, double fy) {
+    const LONG dy = RoundAway((fy - 1.0) * (static_cast<double>(r.top) - r.bottom) / 2.0);
+    const LONG dx = RoundAway((fx - 1.0) * (static_cast<double>(r.right) - r.left) / 2.0);
+    r.left -= dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom -= dy;
+    return r;
+}
+
+RECT BoundingBox(const POINT* points, size_t count) {
+    RECT box{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (size_t i = 1; i < count; ++i) {
+        box.left = std::min(box.left, points[i].x);
+        box.right = std::max(box.right, points[i].x);
+        box.top = std::max(box.top, points[i].y);
+        box.bottom = std::min(box.bottom, points[i].y);
+    }
+    return box;
+}
+
+} // namespace
+
+HRESULT CMapView::TransPoints(ITransform* transform, ECoordFormat from, ECoordFormat to, RECT& r) {
+    if (transform == nullptr) {
+        return E_FAIL;
+    }
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    const HRESULT hr = transform->Trans(from, to, corners, 2);
+    if (SUCCEEDED(hr)) {
+        r = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    }
+    return hr;
+}
+
+bool CMapView::HasEmptyPixelRect() const {
+    return EmptyPixels(m_pixelRect);
+}
+
+RECT CMapView::GetCurrentSection() {
+    if (!EmptySection(m_logicalRect)) {
+        return m_logicalRect;
+    }
+    RECT total = kNoSection;
+    get_TotalRect(&total);
+    return total;
+}
+
+RECT CMapView::GetUnrotatedSection(ITransform* transform) {
+    RECT r = kNoSection;
+    if (transform != nullptr) {
+        transform->put_RotationAngle(0.0, navCHANGE);
+        const HRESULT hr = transform->get_LogicalRect(&r);
+        transform->put_RotationAngle(m_rotationAngle, navCHANGE);
+        if (FAILED(hr) || FAILED(TransPoints(transform, cfLOGICAL, cfMERCATOR, r))) {
+            r = kNoSection;
+        }
+    }
+    if (EmptySection(r)) {
+        r = kNoSection;
+        get_TotalRect(&r);
+    }
+    return r;
+}
+
+RECT CMapView::GetRotatedWindowBounds() {
+    RECT p = m_pixelRect;
+    if (m_transform == nullptr) {
+        return kNoSection;
+    }
+    m_transform->get_PixelRect(&p);
+    m_transform->put_RotationAngle(-m_rotationAngle, navCHANGE);
+    POINT corners[4] = {{p.right, p.top}, {p.left, p.top}, {p.left, p.bottom}, {p.right, p.bottom}};
+    const HRESULT hr = m_transform->Trans(cfPIXEL, cfMERCATOR, corners, 4);
+    m_transform->put_RotationAngle(m_rotationAngle, navCHANGE);
+    return SUCCEEDED(hr) ? BoundingBox(corners, 4) : kNoSection;
+}
+
+bool CMapView::NormaliseSection(RECT& r) {
+    if (r.left > r.right || r.bottom > r.top) {
+        return false;
+    }
+    RECT p = m_pixelRect;
+    if (m_transform != nullptr) {
+        m_transform->get_PixelRect(&p);
+    }
+    const auto minW =
+        static_cast<LONG>((static_cast<double>(p.right) - p.left) / m_maxPixelsPerUnit);
+    if (static_cast<int64_t>(r.right) - r.left < minW) {
+        const LONG cx = static_cast<LONG>((static_cast<int64_t>(r.left) + r.right) / 2);
+        r.left = cx - minW / 2;
+        r.right = cx + minW / 2;
+    }
+    const auto minH =
+        static_cast<LONG>((static_cast<double>(p.bottom) - p.top) / m_maxPixelsPerUnit);
+    if (static_cast<int64_t>(r.top) - r.bottom < minH) {
+        const LONG cy = static_cast<LONG>((static_cast<int64_t>(r.top) + r.bottom) / 2);
+        r.top = cy + minH / 2;
+        r.bottom = cy - minH / 2;
+    }
+    RECT t = kNoSection;
+    if (get_TotalRect(&t) != S_OK) {
+        return true;
+    }
+    if (static_cast<int64_t>(t.right) - t.left < static_cast<int64_t>(r.right) - r.left) {
+        r.left = t.left;
+        r.right = t.right;
+    }
+    if (static_cast<int64_t>(t.top) - t.bottom < static_cast<int64_t>(r.top) - r.bottom) {
+        r.top = t.top;
+        r.bottom = t.bottom;
+    }
+    const LONG dx = std::max<LONG>(t.left - r.left, 0) + std::min<LONG>(t.right - r.right, 0);
+    const LONG dy = std::max<LONG>(t.bottom - r.bottom, 0) + std::min<LONG>(t.top - r.top, 0);
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+    return true;
+}
+
+HRESULT CMapView::ChangesSection(const RECT& r, bool& changes) {
+    std::lock_guard lock(m_sectionLock);
+    ComPtr<IUnknown> intern;
+    if (m_transform == nullptr || m_workTransform == nullptr ||
+        FAILED(m_transform->QueryInterface(IID__IInternTransform, intern.PutVoid()))) {
+        changes = !SameRect(r, m_logicalRect);
+        return S_OK;
+    }
+    RECT p{};
+    m_transform->get_PixelRect(&p);
+    m_workTransform->put_PixelRect(p, navNOHISTORY);
+    m_workTransform->put_LogicalRect(m_logicalRect, navNOHISTORY);
+    double angle = 0.0;
+    m_transform->get_RotationAngle(&angle);
+    m_workTransform->put_RotationAngle(angle, navNOHISTORY);
+    RECT before = GetUnrotatedSection(m_workTransform.Get());
+    RECT requested = r;
+    TransPoints(m_workTransform.Get(), cfMERCATOR, cfLOGICAL, requested);
+    m_workTransform->put_LogicalRect(requested, navCHANGE);
+    RECT after = GetUnrotatedSection(m_workTransform.Get());
+    TransPoints(m_workTransform.Get(), cfMERCATOR, cfPIXEL, before);
+    TransPoints(m_workTransform.Get(), cfMERCATOR, cfPIXEL, after);
+    changes = !SameRect(before, after);
+    return S_OK;
+}
+
+HRESULT CMapView::ApplySection(const RECT& r) {
+    RECT logical = r;
+    HRESULT hr = TransPoints(m_transform.Get(), cfMERCATOR, cfLOGICAL, logical);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = m_transform->put_LogicalRect(logical, navCHANGE);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    m_logicalRect = r;
+    return S_OK;
+}
+
+void CMapView::RepaintAfterNavigation(ENavigateFlags /*flags*/) {
+    // The navigation animation moves there step by step once it is available; until then the
+    // view repaints at once.
+    Refresh(FALSE);
+}
+
+HRESULT CMapView::get_TotalRect(RECT* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        if (!EmptySection(m_totalRect)) {
+            *pVal = m_totalRect;
+            return S_OK;
+        }
+        if (m_mapModel != nullptr) {
+            return m_mapModel->get_TotalRect(pVal);
+        }
+        *pVal = m_totalRect;
+        return S_FALSE;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::put_TotalRect(RECT newVal) {
+    try {
+        RECT t = newVal;
+        if (t.right < t.left) {
+            std::swap(t.left, t.right);
+        }
+        if (t.top < t.bottom) {
+            std::swap(t.top, t.bottom);
+        }
+        t.left = std::max(t.left, -kWorldBound);
+        t.right = std::min(t.right, kWorldBound);
+        t.bottom = std::max(t.bottom, -kWorldBound);
+        t.top = std::min(t.top, kWorldBound);
+        if (SameRect(t, m_totalRect)) {
+            return S_FALSE;
+        }
+        m_totalRect = t;
+        put_LogicalRect(GetCurrentSection(), m_history.Empty() ? navCHANGE : navNOHISTORY);
+        FireNavigationChanged();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::get_LogicalRect(RECT* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        *pVal = GetCurrentSection();
+        return EmptySection(*pVal) ? S_FALSE : S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::get_TrueLogicalRect(RECT* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        *pVal = GetUnrotatedSection(m_transform.Get());
+        return EmptySection(*pVal) ? S_FALSE : S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::put_LogicalRect(RECT newVal, ENavigateFlags navFlags) {
+    try {
+        RECT r = newVal;
+        if (!NormaliseSection(r)) {
+            return E_INVALIDARG;
+        }
+        bool changes = false;
+        ChangesSection(r, changes);
+        const HRESULT result = changes ? S_OK : S_FALSE;
+        if (!changes || (navFlags & navCHECK) != 0 || m_drawing.drawPending) {
+            return result;
+        }
+        // A section the transform refuses is not shown: nothing is recorded or announced.
+        const HRESULT applied = ApplySection(r);
+        if (FAILED(applied)) {
+            return applied;
+        }
+        if ((navFlags & navNOHISTORY) == 0) {
+            m_history.Add(r);
+        }
+        if ((navFlags & navNOREFRESH) == 0) {
+            put_MessageBreak();
+            RepaintAfterNavigation(navFlags);
+        }
+        LogFormat("CVN.KE", loglevel::Detail, "put_LogicalRect: (%d, %d, %d, %d)",
+                  static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+                  static_cast<int>(r.bottom));
+        FireLogicalRectChanged(m_logicalRect);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::put_LogicalRectByPixelRect(RECT newVal, ENavigateFlags navFlags) {
+    try {
+        if (m_transform == nullptr) {
+            return E_FAIL;
+        }
+        POINT corners[4] = {{newVal.left, newVal.top},
+                            {newVal.right, newVal.top},
+                            {newVal.left, newVal.bottom},
+                            {newVal.right, newVal.bottom}};
+        for (POINT& corner : corners) {
+            const HRESULT hr = m_transform->Trans(cfPIXEL, cfMERCATOR, &corner, 1);
+            if (FAILED(hr)) {
+                return hr;
+            }
+        }
+        const RECT box = BoundingBox(corners, 4);
+        RECT total{};
+        if (get_TotalRect(&total) == S_OK) {
+            const LONG left = std::max(box.left, total.left);
+            const LONG right = std::min(box.right, total.right);
+            const LONG top = std::min(box.top, total.top);
+            const LONG bottom = std::max(box.bottom, total.bottom);
+            if (right < left || top < bottom) {
+                return S_FALSE;
+            }
+        }
+        return put_LogicalRect(box, navFlags);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::get_PixelRect(RECT* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        *pVal = m_pixelRect;
+        if (m_transform != nullptr) {
+            m_transform->get_PixelRect(pVal);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::put_PixelRect(RECT newVal, ENavigateFlags navFlags) {
+    try {
+        if (m_transform == nullptr) {
+            return E_FAIL;
+        }
+        RECT adjusted = newVal;
+        if (m_stripeTransparent) {
+            adjusted.bottom -= RoundAway(kCopyrightBand * m_bandScale);
+        }
+        const HRESULT hr = m_transform->put_PixelRect(adjusted, navFlags);
+        if (FAILED(hr)) {
+            // A zero-size or minimised window leaves nothing to show: its size is kept so that
+            // the scale can tell, while the transform keeps the last window it could map.
+            if (EmptyPixels(newVal) && (navFlags & navCHECK) == 0) {
+                m_pixelRect = newVal;
+                return S_OK;
+            }
+            return hr;
+        }
+        if ((navFlags & navCHECK) != 0) {
+            return S_OK;
+        }
+        ComPtr<_IClipCvn5> clip;
+        if (m_clip != nullptr &&
+            SUCCEEDED(m_clip->QueryInterface(IID__IClipCvn5, clip.PutVoid()))) {
+            clip->SetArea(newVal);
+        }
+        m_pixelRect = newVal;
+        const RECT section = GetCurrentSection();
+        put_LogicalRect(section, static_cast<ENavigateFlags>(navFlags | navNOHISTORY));
+        if ((navFlags & navNEWDC) != 0) {
+            return S_OK;
+        }
+        FireLogicalRectChanged(section);
+        Refresh(FALSE);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::get_MaxPixelsPerUnit(double* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_maxPixelsPerUnit;
+    return S_OK;
+}
+
+HRESULT CMapView::put_MaxPixelsPerUnit(double newVal) {
+    try {
+        const double value = std::clamp(newVal, 0.00001, 5.0);
+        if (value == m_maxPixelsPerUnit) {
+            return S_FALSE;
+        }
+        m_maxPixelsPerUnit = value;
+        const HRESULT hr = put_LogicalRect(GetCurrentSection(), navNOHISTORY);
+        if (SUCCEEDED(hr)) {
+            FireNavigationChanged();
+        }
+        return hr;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::get_RotationAngle(double* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_rotationAngle;
+    return S_OK;
+}
+
+HRESULT CMapView::put_RotationAngle(double newVal, ENavigateFlags navFlags) {
+    try {
+        if (!std::isfinite(newVal)) {
+            return E_INVALIDARG;
+        }
+        double angle = std::fmod(newVal, kTwoPi);
+        if (angle < 0.0) {
+            angle += kTwoPi;
+        }
+        if (angle >= kTwoPi) {
+            angle -= kTwoPi;
+        }
+        if (m_transform == nullptr) {
+            return E_FAIL;
+        }
+        const HRESULT hr = m_transform->put_RotationAngle(angle, navFlags);
+        if (FAILED(hr) || (navFlags & navCHECK) != 0) {
+            return hr;
+        }
+        m_rotationAngle = angle;
+        RepaintAfterNavigation(navFlags);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::get_Center(POINT* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        const RECT r = GetCurrentSection();
+        *pVal = POINT{static_cast<LONG>((static_cast<int64_t>(r.left) + r.right) / 2),
+                      static_cast<LONG>((static_cast<int64_t>(r.top) + r.bottom) / 2)};
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::put_Center(POINT newVal, ENavigateFlags navFlags) {
+    try {
+        POINT centre{};
+        get_Center(&centre);
+        RECT r = GetCurrentSection();
+        const LONG dx = newVal.x - centre.x;
+        const LONG dy = newVal.y - centre.y;
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
+        return put_LogicalRect(r, navFlags);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::get_Scale(double* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        // A window without pixels has no scale.
+        if (HasEmptyPixelRect()) {
+            return E_FAIL;
+        }
+        const RECT u = GetUnrotatedSection(m_transform.Get());
+        const RECT& p = m_pixelRect;
+        const double a = (static_cast<double>(u.top) - u.bottom) / (p.bottom - p.top);
+        const double b = (static_cast<double>(u.right) - u.left) / (p.right - p.left);
+        *pVal = m_resolution * std::min(a, b) / 2540.0;
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::put_Scale(double newVal, ENavigateFlags navFlags) {
+    try {
+        if (!(newVal > 0.0)) {
+            return E_INVALIDARG;
+        }
+        double current = 0.0;
+        const HRESULT hr = get_Scale(&current);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        const double q = newVal / current;
+        if (q > 0.999 && q < 1.001) {
+            return S_FALSE;
+        }
+        RECT p{};
+        get_PixelRect(&p);
+        RECT u = GetUnrotatedSection(m_transform.Get());
+        const double f = newVal * (p.right - p.left) * 2540.0 / m_resolution /
+                         (static_cast<double>(u.right) - u.left);
+        return put_LogicalRect(ScaleAboutCentre(u, f, f), navFlags);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::Zoom(double factor, ENavigateFlags navFlags) {
+    try {
+        RECT target = kNoSection;
+        if (factor <= 0.0) {
+            get_TotalRect(&target);
+        } else {
+            target = ScaleAboutCentre(GetCurrentSection(), factor, factor);
+            if (factor > 1.0) {
+                target.left -= 1;
+                target.top += 1;
+                target.right += 1;
+                target.bottom -= 1;
+            }
+        }
+        return put_LogicalRect(target, navFlags);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::ZoomTotal(ENavigateFlags navFlags) {
+    return Zoom(0.0, navFlags);
+}
+
+HRESULT CMapView::Scroll(LONG horz, LONG vert, char percent, ENavigateFlags navFlags) {
+    try {
+        int64_t h = horz;
+        int64_t v = vert;
+        if (percent == 0) {
+            RECT p{};
+            get_PixelRect(&p);
+            const int64_t width = static_cast<int64_t>(p.right) - p.left;
+            const int64_t height = static_cast<int64_t>(p.bottom) - p.top;
+            h = width > 0 ? h * 100 / width : 0;
+            v = height > 0 ? v * 100 / height : 0;
+        }
+        h = std::clamp<int64_t>(h, -100, 100);
+        v = std::clamp<int64_t>(v, -100, 100);
+        const RECT u = GetUnrotatedSection(m_transform.Get());
+        const int64_t dx = (static_cast<int64_t>(u.right) - u.left) * h / 100;
+        const int64_t dy = (static_cast<int64_t>(u.top) - u.bottom) * v / 100;
+        int64_t mx = dx;
+        int64_t my = dy;
+        if (m_rotationAngle != 0.0) {
+            const double c = std::cos(m_rotationAngle);
+            const double s = std::sin(m_rotationAngle);
+            mx = static_cast<int64_t>(static_cast<double>(dx) * c - static_cast<double>(dy) * s);
+            my = static_cast<int64_t>(static_cast<double>(dy) * c + static_cast<double>(dx) * s);
+        }
+        RECT moved = GetCurrentSection();
+        moved.left = static_cast<LONG>(moved.left + mx);
+        moved.right = static_cast<LONG>(moved.right + mx);
+        moved.top = static_cast<LONG>(moved.top + my);
+        moved.bottom = static_cast<LONG>(moved.bottom + my);
+        return put_LogicalRect(moved, navFlags);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::History(LONG steps, ENavigateFlags navFlags) {
+    try {
+        RECT section{};
+        if (!m_history.Peek(steps, section)) {
+            return S_FALSE;
+        }
+        if ((navFlags & navCHECK) != 0) {
+            return S_OK;
+        }
+        m_history.Step(steps);
+        return put_LogicalRect(section, static_cast<ENavigateFlags>(navFlags | navNOHISTORY));
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::get_HistorySteps(LONG* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_history.Capacity();
+    return S_OK;
+}
+
+HRESULT CMapView::put_HistorySteps(LONG newVal) {
+    try {
+        const LONG value = std::clamp<LONG>(newVal, 0, NavigationHistory::kMaxCapacity);
+        if (value == m_history.Capacity()) {
+            return S_FALSE;
+        }
+        m_history.Resize(value);
+        FireNavigationChanged();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::put_LeftMouseButtonAction(ELeftMouseButtonAction newVal) {
+    if (newVal == m_leftMouseButtonAction) {
+        return S_FALSE;
+    }
+    m_leftMouseButtonAction = newVal;
+    return S_OK;
+}
+
+HRESULT CMapView::get_LeftMouseButtonAction(ELeftMouseButtonAction* pVal) {
+    if (pVal == nullptr) {
+        return E_INVALIDARG;
+    }
+    *pVal = m_leftMouseButtonAction;
+    return S_OK;
+}
+
+HRESULT CMapView::get_Transform(ITransform** pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = ComPtr<ITransform>(m_transform).Detach();
+    return S_OK;
+}
+
+HRESULT CMapView::put_Transform(ITransform* newVal) {
+    try {
+        ComPtr<ITransform> next = m_ownTransform;
+        if (newVal != nullptr) {
+            next = nullptr;
+            const HRESULT hr = newVal->QueryInterface(IID_ITransform, next.PutVoid());
+            if (FAILED(hr)) {
+                return hr;
+            }
+        }
+        if (next.Get() == m_transform.Get()) {
+            return S_FALSE;
+        }
+        if (next != nullptr) {
+            RECT p = m_pixelRect;
+            double angle = 0.0;
+            if (m_transform != nullptr) {
+                m_transform->get_PixelRect(&p);
+                m_transform->get_RotationAngle(&angle);
+            }
+            next->put_PixelRect(p, navNOHISTORY);
+            next->put_LogicalRect(m_logicalRect, navNOHISTORY);
+            next->put_RotationAngle(angle, navNOHISTORY);
+            next->put_LogicalRect(GetCurrentSection(), navNOHISTORY);
+        }
+        m_transform = next;
+        Refresh(FALSE);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+} // namespace maps

@@ -1,0 +1,173 @@
+// Binding a map model, the standard interactors and their order, and the layer views' order.
+
+#include "kernel/map/view/tests/MapViewDoubles.h"
+
+namespace {
+
+using namespace mapviewtest;
+
+// The objects an enumerator hands out, in order.
+std::vector<ComPtr<IUnknown>> Drain(IEnumUnknown* enumerator) {
+    std::vector<ComPtr<IUnknown>> objects;
+    IUnknown* next = nullptr;
+    while (enumerator->Next(1, &next, nullptr) == S_OK) {
+        objects.emplace_back(next);
+        next->Release();
+    }
+    return objects;
+}
+
+class MapViewBindingTest : public MapViewFixture {
+protected:
+    std::vector<ULONG> InteractorPriorities() {
+        ComPtr<IEnumUnknown> enumerator;
+        EXPECT_EQ(m_view->EnumMapInteractors(enumerator.ReleaseAndGetAddressOf()), S_OK);
+        std::vector<ULONG> priorities;
+        for (const auto& object : Drain(enumerator.Get())) {
+            ComPtr<IMapInteractor> interactor;
+            object->QueryInterface(IID_IMapInteractor, interactor.PutVoid());
+            ULONG priority = 0;
+            interactor->get_Priority(&priority);
+            priorities.push_back(priority);
+        }
+        return priorities;
+    }
+    size_t InteractorCount() { return InteractorPriorities().size(); }
+    ComPtr<PriorityLayerView> AddView(ULONG priority, const std::u16string& name) {
+        auto view = MakeComObject<PriorityLayerView>(priority, name);
+        EXPECT_EQ(m_view->InsertLayerView(view.Get()), S_OK);
+        return view;
+    }
+    ULONG Position(ILayerView* view) {
+        ULONG position = 0;
+        m_view->get_PriorityPos(view, &position);
+        return position;
+    }
+};
+
+TEST_F(MapViewBindingTest, BindingCreatesTheSevenInteractorsInPriorityOrder) {
+    Bind();
+    EXPECT_EQ(InteractorPriorities(), (std::vector<ULONG>{0x8000000, 0x7000000, 0x6000000,
+                                                          0x5000000, 0x4000000, 0x900000, 0}));
+    ASSERT_EQ(InteractorRegistry::created.size(), 7U);
+    for (const auto& interactor : InteractorRegistry::created) {
+        EXPECT_EQ(interactor->mapView, static_cast<IMapView*>(m_view.Get()));
+    }
+}
+
+TEST_F(MapViewBindingTest, SameModelAgainNullAndAnotherModelKeepOneSetOfInteractors) {
+    auto layer = AddView(0x10, u"Street");
+    Bind();
+    EXPECT_EQ(m_view->put_MapModel(m_model.Get()), S_FALSE);
+    EXPECT_EQ(InteractorRegistry::created.size(), 7U);
+
+    EXPECT_EQ(m_view->put_MapModel(nullptr), S_OK);
+    EXPECT_FALSE(m_view->PaintThreadRunning());
+    EXPECT_EQ(InteractorCount(), 7U);
+    EXPECT_EQ(Position(layer.Get()), 0U);
+
+    // Another map: the same seven interactors, attached again to read the new map's settings.
+    auto other = MakeComObject<FolderMapModel>(m_host.MapFolder(), kMapTotal, nullptr);
+    EXPECT_EQ(m_view->put_MapModel(other.Get()), S_OK);
+    EXPECT_EQ(InteractorRegistry::created.size(), 7U);
+    EXPECT_EQ(InteractorCount(), 7U);
+    for (const auto& interactor : InteractorRegistry::created) {
+        EXPECT_EQ(interactor->mapViewCalls, 2);
+    }
+    m_view->RemoveLayerView(layer.Get());
+}
+
+TEST_F(MapViewBindingTest, InteractorInsertionRefusalsAndEqualPriorities) {
+    auto refusing = MakeComObject<StubInteractor>(&m_log, "refusing", 5);
+    refusing->failPriority = true;
+    EXPECT_EQ(m_view->InsertMapInteractor(refusing.Get()), E_ABORT);
+    EXPECT_EQ(refusing->mapViewCalls, 0);
+    EXPECT_EQ(InteractorCount(), 0U);
+    EXPECT_EQ(m_view->InsertMapInteractor(nullptr), E_INVALIDARG);
+
+    auto earlier = MakeComObject<StubInteractor>(&m_log, "earlier", 5);
+    auto later = MakeComObject<StubInteractor>(&m_log, "later", 5);
+    ASSERT_EQ(m_view->InsertMapInteractor(earlier.Get()), S_OK);
+    ASSERT_EQ(m_view->InsertMapInteractor(later.Get()), S_OK);
+    EXPECT_EQ(m_view->InsertMapInteractor(later.Get()), E_INVALIDARG);
+    m_log.clear();
+    BOOL handled = FALSE;
+    m_view->ProcessMessage(WM_KEYDOWN, 0, 0, handled);
+    const std::string key = std::to_string(WM_KEYDOWN);
+    EXPECT_EQ(m_log, (CallLog{"later WindowProc " + key, "earlier WindowProc " + key}));
+
+    EXPECT_EQ(m_view->ChangeMapInteractor(earlier.Get(), 6), S_OK);
+    m_log.clear();
+    m_view->ProcessMessage(WM_KEYDOWN, 0, 0, handled);
+    EXPECT_EQ(m_log.front(), "earlier WindowProc " + key);
+    EXPECT_EQ(m_view->ChangeMapInteractor(refusing.Get(), 9), S_OK);
+    EXPECT_EQ(InteractorCount(), 2U);
+
+    EXPECT_EQ(m_view->RemoveMapInteractor(earlier.Get()), S_OK);
+    EXPECT_EQ(earlier->mapView, nullptr);
+    EXPECT_EQ(m_view->RemoveMapInteractor(earlier.Get()), E_INVALIDARG);
+    m_view->RemoveMapInteractor(later.Get());
+}
+
+TEST_F(MapViewBindingTest, RemovingTheScaleInteractorTurnsTheStripeOff) {
+    Bind();
+    char stripe = FALSE;
+    m_view->get_StripeTransparent(&stripe);
+    ASSERT_TRUE(stripe);
+    const auto& scale = InteractorRegistry::created[4];
+    ASSERT_EQ(scale->priority, 0x7000000U);
+    EXPECT_EQ(m_view->RemoveMapInteractor(scale.Get()), S_OK);
+    m_view->get_StripeTransparent(&stripe);
+    EXPECT_FALSE(stripe);
+}
+
+TEST_F(MapViewBindingTest, LayerViewsLandBesideTheNearestKeyAndMoveByPosition) {
+    auto low = AddView(0x10001000, u"Low");
+    auto high = AddView(0x2000, u"High");
+    auto middle = AddView(0x30001234, u"Middle");
+    EXPECT_EQ(Position(low.Get()), 0U);
+    EXPECT_EQ(Position(middle.Get()), 1U);
+    EXPECT_EQ(Position(high.Get()), 2U);
+    EXPECT_EQ(m_view->InsertLayerView(middle.Get()), E_INVALIDARG);
+
+    EXPECT_EQ(m_view->put_PriorityPos(low.Get(), static_cast<ULONG>(-3)), S_FALSE);
+    EXPECT_EQ(m_view->put_PriorityPos(high.Get(), static_cast<ULONG>(-4)), S_FALSE);
+    EXPECT_EQ(m_view->put_PriorityPos(low.Get(), 100), S_OK);
+    EXPECT_EQ(Position(low.Get()), 2U);
+    EXPECT_EQ(m_view->put_PriorityPos(low.Get(), static_cast<ULONG>(-1)), S_OK);
+    EXPECT_EQ(Position(low.Get()), 0U);
+
+    auto stranger = MakeComObject<PriorityLayerView>(1, u"Stranger");
+    ULONG position = 0;
+    EXPECT_EQ(m_view->get_PriorityPos(stranger.Get(), &position), E_INVALIDARG);
+    EXPECT_EQ(position, static_cast<ULONG>(-1));
+    EXPECT_EQ(m_view->put_PriorityPos(stranger.Get(), 0), E_INVALIDARG);
+    for (const auto& view : {low, high, middle}) {
+        EXPECT_EQ(m_view->RemoveLayerView(view.Get()), S_OK);
+    }
+}
+
+TEST_F(MapViewBindingTest, TownAndStreetViewsAreHeldUntilRemoved) {
+    auto town = MakeComObject<PriorityLayerView>(1, u"Town");
+    town->identity = maps::kIID_ITownView;
+    auto street = MakeComObject<PriorityLayerView>(2, u"Street");
+    street->identity = maps::kIID_IStreetView;
+    auto secondTown = MakeComObject<PriorityLayerView>(3, u"Town2");
+    secondTown->identity = maps::kIID_ITownView;
+    ASSERT_EQ(m_view->InsertLayerView(town.Get()), S_OK);
+    ASSERT_EQ(m_view->InsertLayerView(street.Get()), S_OK);
+    ASSERT_EQ(m_view->InsertLayerView(secondTown.Get()), S_OK);
+    EXPECT_EQ(m_view->TownView(), static_cast<IUnknown*>(static_cast<ILayerView*>(town.Get())));
+    EXPECT_NE(m_view->StreetView(), nullptr);
+
+    EXPECT_EQ(m_view->RemoveLayerView(town.Get()), S_OK);
+    EXPECT_EQ(m_view->RemoveLayerView(street.Get()), S_OK);
+    EXPECT_EQ(m_view->TownView(), nullptr);
+    EXPECT_EQ(m_view->StreetView(), nullptr);
+    m_view->RemoveLayerView(secondTown.Get());
+    ASSERT_EQ(m_view->InsertLayerView(secondTown.Get()), S_OK);
+    EXPECT_NE(m_view->TownView(), nullptr);
+    m_view->RemoveLayerView(secondTown.Get());
+}
+
+} // namespace

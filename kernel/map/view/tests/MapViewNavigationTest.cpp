@@ -1,0 +1,165 @@
+// The visible section: normalisation, zoom, scroll, history, rotation, scale and the total
+// rectangle, on a view of an 800 x 600 window bound to a map of 100 km square.
+
+#include "kernel/map/view/tests/MapViewDoubles.h"
+
+#include <functional>
+#include <numbers>
+
+namespace {
+
+using namespace mapviewtest;
+
+LONG Width(const RECT& r) {
+    return r.right - r.left;
+}
+
+class MapViewNavigationTest : public MapViewFixture {
+protected:
+    void SetUp() override { Bind(); }
+
+    RECT Section() {
+        RECT r{};
+        m_view->get_LogicalRect(&r);
+        return r;
+    }
+    size_t RectEvents() const { return Count("listener OnLogicalRectChanged"); }
+};
+
+TEST_F(MapViewNavigationTest, SectionChangesTable) {
+    const RECT start{0, 1000, 1000, 0};
+    struct Case {
+        const char* name;
+        std::function<HRESULT(maps::CExtMapView&)> action;
+        HRESULT result;
+        RECT expected;
+    };
+    const std::vector<Case> cases{
+        {"zoom 0 shows the total rectangle", [](auto& v) { return v.Zoom(0.0, navCHANGE); }, S_OK,
+         kMapTotal},
+        {"zoom -1 shows the total rectangle", [](auto& v) { return v.Zoom(-1.0, navCHANGE); }, S_OK,
+         kMapTotal},
+        {"zoom 2 widens by one unit per side", [](auto& v) { return v.Zoom(2.0, navCHANGE); }, S_OK,
+         RECT{-501, 1501, 1501, -501}},
+        {"a section below the smallest is widened around its centre",
+         [](auto& v) {
+             return v.put_LogicalRect(RECT{0, 100, 100, 0}, navCHANGE);
+         },
+         S_OK,
+         // 800 pixels / 5 = 160 units; (600 - 12) pixels / 5 = 117 units.
+         RECT{-30, 108, 130, -8}},
+        {"a section larger than the total rectangle becomes it",
+         [](auto& v) {
+             return v.put_LogicalRect(RECT{-90000, 80000, 90000, -80000}, navCHANGE);
+         },
+         S_OK, kMapTotal},
+        {"a section partly outside is shifted inside",
+         [](auto& v) {
+             return v.put_LogicalRect(RECT{40000, 10000, 60000, 0}, navCHANGE);
+         },
+         S_OK, RECT{30000, 10000, 50000, 0}},
+        {"the current section is no change",
+         [&](auto& v) { return v.put_LogicalRect(start, navCHANGE); }, S_FALSE, start},
+        {"a swapped section is refused",
+         [](auto& v) {
+             return v.put_LogicalRect(RECT{1000, 0, 0, 1000}, navCHANGE);
+         },
+         E_INVALIDARG, start},
+        {"four pixels of 800 scroll nothing",
+         [](auto& v) { return v.Scroll(4, 0, FALSE, navCHANGE); }, S_FALSE, start},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SUCCEEDED(m_view->put_LogicalRect(start, navNOHISTORY))) << c.name;
+        EXPECT_EQ(c.action(*m_view), c.result) << c.name;
+        const RECT got = Section();
+        EXPECT_EQ(got.left, c.expected.left) << c.name;
+        EXPECT_EQ(got.top, c.expected.top) << c.name;
+        EXPECT_EQ(got.right, c.expected.right) << c.name;
+        EXPECT_EQ(got.bottom, c.expected.bottom) << c.name;
+    }
+}
+
+TEST_F(MapViewNavigationTest, AnUnchangedSectionRecordsNothingAndRaisesNothing) {
+    const RECT first{0, 1000, 1000, 0};
+    ASSERT_EQ(m_view->put_LogicalRect(first, navCHANGE), S_OK);
+    const size_t events = RectEvents();
+    EXPECT_EQ(m_view->put_LogicalRect(first, navCHANGE), S_FALSE);
+    EXPECT_EQ(RectEvents(), events);
+    ASSERT_EQ(m_view->History(-1, navCHECK), S_OK);
+    ASSERT_EQ(m_view->History(-1, navCHANGE), S_OK);
+    EXPECT_EQ(m_view->History(-1, navCHECK), S_FALSE);
+}
+
+TEST_F(MapViewNavigationTest, HistoryStepsBackAndForthWithoutRecordingItself) {
+    EXPECT_EQ(m_view->History(-1, navCHANGE), S_FALSE);
+    const RECT first{0, 1000, 1000, 0};
+    const RECT second{2000, 3000, 3000, 2000};
+    ASSERT_EQ(m_view->put_LogicalRect(first, navCHANGE), S_OK);
+    ASSERT_EQ(m_view->put_LogicalRect(second, navCHANGE), S_OK);
+    EXPECT_EQ(m_view->History(-1, navCHANGE), S_OK);
+    EXPECT_EQ(Section().left, first.left);
+    EXPECT_EQ(m_view->History(1, navCHANGE), S_OK);
+    EXPECT_EQ(Section().left, second.left);
+    EXPECT_EQ(m_view->History(1, navCHANGE), S_FALSE);
+}
+
+TEST_F(MapViewNavigationTest, HistoryStepsAreClampedAndZeroRecordsNothing) {
+    LONG steps = 0;
+    EXPECT_EQ(m_view->put_HistorySteps(5000), S_OK);
+    m_view->get_HistorySteps(&steps);
+    EXPECT_EQ(steps, 1000);
+    EXPECT_EQ(m_view->put_HistorySteps(-3), S_OK);
+    m_view->get_HistorySteps(&steps);
+    EXPECT_EQ(steps, 0);
+    ASSERT_EQ(m_view->put_LogicalRect(RECT{0, 1000, 1000, 0}, navCHANGE), S_OK);
+    ASSERT_EQ(m_view->put_LogicalRect(RECT{2000, 3000, 3000, 2000}, navCHANGE), S_OK);
+    EXPECT_EQ(m_view->History(-1, navCHANGE), S_FALSE);
+}
+
+TEST_F(MapViewNavigationTest, ScrollByPercentMovesByThatPartOfTheUnrotatedWidth) {
+    ASSERT_EQ(m_view->put_LogicalRect(RECT{0, 1000, 1000, 0}, navCHANGE), S_OK);
+    RECT unrotated{};
+    ASSERT_EQ(m_view->get_TrueLogicalRect(&unrotated), S_OK);
+    const RECT before = Section();
+    EXPECT_EQ(m_view->Scroll(50, 0, TRUE, navCHANGE), S_OK);
+    EXPECT_EQ(Section().left - before.left, Width(unrotated) / 2);
+    EXPECT_EQ(Section().top, before.top);
+}
+
+TEST_F(MapViewNavigationTest, RotationScaleAndTotalRectangleEdges) {
+    EXPECT_EQ(m_view->put_RotationAngle(-std::numbers::pi / 2, navCHANGE), S_OK);
+    double angle = 0.0;
+    m_view->get_RotationAngle(&angle);
+    EXPECT_DOUBLE_EQ(angle, 3 * std::numbers::pi / 2);
+    m_view->put_RotationAngle(0.0, navCHANGE);
+
+    double scale = 0.0;
+    ASSERT_EQ(m_view->get_Scale(&scale), S_OK);
+    EXPECT_EQ(m_view->put_Scale(scale * 1.0009, navCHANGE), S_FALSE);
+    EXPECT_EQ(m_view->put_Scale(0.0, navCHANGE), E_INVALIDARG);
+    EXPECT_EQ(m_view->put_Scale(scale / 2, navCHANGE), S_OK);
+
+    EXPECT_EQ(m_view->put_TotalRect(RECT{30000000, -10, -1000, 25000000}), S_OK);
+    RECT total{};
+    ASSERT_EQ(m_view->get_TotalRect(&total), S_OK);
+    EXPECT_EQ(total.left, -1000);
+    EXPECT_EQ(total.top, 20015087);
+    EXPECT_EQ(total.right, 20015087);
+    EXPECT_EQ(total.bottom, -10);
+    EXPECT_EQ(m_view->put_TotalRect(total), S_FALSE);
+}
+
+TEST_F(MapViewNavigationTest, ASectionTheTransformRefusesIsNeitherRecordedNorAnnounced) {
+    auto transform = MakeComObject<RefusingTransform>();
+    ASSERT_EQ(m_view->put_Transform(transform.Get()), S_OK);
+    const RECT before = Section();
+    const size_t events = RectEvents();
+    transform->refuse = true;
+    EXPECT_EQ(m_view->put_LogicalRect(RECT{0, 1000, 1000, 0}, navCHANGE), E_FAIL);
+    EXPECT_EQ(Section().left, before.left);
+    EXPECT_EQ(RectEvents(), events);
+    EXPECT_EQ(m_view->History(-1, navCHECK), S_FALSE);
+    m_view->put_Transform(nullptr);
+}
+
+} // namespace

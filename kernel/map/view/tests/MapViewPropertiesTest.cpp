@@ -1,0 +1,153 @@
+// The map view's state flags, plain properties, repaint requests, background and cursors.
+
+#include "kernel/map/view/tests/MapViewDoubles.h"
+
+namespace {
+
+using namespace mapviewtest;
+
+class MapViewPropertiesTest : public MapViewFixture {};
+
+TEST_F(MapViewPropertiesTest, StateFlagsAnswerForAnyGivenBit) {
+    ASSERT_EQ(m_view->put_State(msSCROLLABLE, FALSE), S_OK);
+    EXPECT_EQ(m_view->put_State(static_cast<EMapState>(msZOOMABLE | msSCROLLABLE), TRUE), S_FALSE);
+    char set = TRUE;
+    m_view->get_State(msSCROLLABLE, &set);
+    EXPECT_FALSE(set);
+
+    m_view->SetDisplay(false);
+    m_view->get_State(msSHOWQUICKINFO, &set);
+    EXPECT_FALSE(set);
+    m_view->SetDisplay(true);
+    m_view->get_State(msSHOWQUICKINFO, &set);
+    EXPECT_TRUE(set);
+}
+
+TEST_F(MapViewPropertiesTest, ValuesAreClampedOrRefused) {
+    LONG value = 0;
+    EXPECT_EQ(m_view->put_ScrollFactor(250), S_OK);
+    m_view->get_ScrollFactor(&value);
+    EXPECT_EQ(value, 100);
+    EXPECT_EQ(m_view->put_ZoomDelta(-5), S_OK);
+    m_view->get_ZoomDelta(&value);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(m_view->put_ZoomDelta(0), S_FALSE);
+
+    EXPECT_EQ(m_view->put_PaintQuality(static_cast<EPaintQuality>(7)), E_NOTIMPL);
+    EXPECT_EQ(m_view->put_PaintQuality(pqMEDIUM), S_FALSE);
+
+    EXPECT_EQ(m_view->put_PrintMode(pmDIRECT), S_OK);
+    EPrintMode mode = pmCOPYFROMCACHE;
+    m_view->get_PrintMode(&mode);
+    EXPECT_EQ(mode, pmBITMAP);
+    EXPECT_EQ(m_view->put_PrintMode(static_cast<EPrintMode>(5)), E_NOTIMPL);
+
+    EXPECT_EQ(m_view->put_Transparency(50), S_OK);
+    EXPECT_EQ(m_view->BackgroundAlpha(), 128);
+    m_view->get_Transparency(&value);
+    EXPECT_EQ(value, 50);
+    EXPECT_EQ(m_view->put_Transparency(101), E_INVALIDARG);
+
+    EXPECT_EQ(m_view->put_BackgndColor(0x80000005U), S_OK);
+    ULONG colour = 0;
+    m_view->get_BackgndColor(&colour);
+    EXPECT_EQ(colour, GetSysColor(5));
+    EXPECT_EQ(m_view->put_BackgndColor(0x03000000U), E_INVALIDARG);
+}
+
+TEST_F(MapViewPropertiesTest, RefreshLowersTheRestartStageUnlessALargerRepaintIsPending) {
+    m_host.PumpUntilIdle();
+    m_view->TakeRestartStage();
+    RECT update{};
+    ASSERT_FALSE(GetUpdateRect(m_host.Window(), &update, FALSE));
+    // A paint has not run yet: the whole picture is pending.
+    EXPECT_EQ(m_view->Refresh(TRUE), S_OK);
+    EXPECT_EQ(m_view->RestartStage(), 4);
+    EXPECT_FALSE(GetUpdateRect(m_host.Window(), &update, FALSE));
+
+    m_view->SetPaintStage(3);
+    EXPECT_EQ(m_view->Refresh(TRUE), S_OK);
+    EXPECT_EQ(m_view->RestartStage(), 2);
+    EXPECT_EQ(m_view->Refresh(FALSE), S_OK);
+    EXPECT_EQ(m_view->RestartStage(), 0);
+    EXPECT_TRUE(GetUpdateRect(m_host.Window(), &update, FALSE));
+
+    m_view->Drawing().drawPending = true;
+    EXPECT_EQ(m_view->Refresh(FALSE), E_FAIL);
+    m_view->Drawing().drawPending = false;
+    m_view->put_OwnerWindow(0);
+    EXPECT_EQ(m_view->Refresh(FALSE), E_FAIL);
+}
+
+TEST_F(MapViewPropertiesTest, BackgroundNeedsAMemoryContextAndAWindowContextClearsIt) {
+    HDC memory = CreateCompatibleDC(nullptr);
+    auto handle = [](HDC dc) { return static_cast<LONG>(reinterpret_cast<intptr_t>(dc)); };
+    EXPECT_EQ(m_view->put_BackgroundDC(handle(memory), 10, 10), S_OK);
+    EXPECT_EQ(m_view->BackgroundDC(), memory);
+    HDC window = GetDC(m_host.Window());
+    EXPECT_EQ(m_view->put_BackgroundDC(handle(window), 10, 10), E_INVALIDARG);
+    EXPECT_EQ(m_view->BackgroundDC(), nullptr);
+    ReleaseDC(m_host.Window(), window);
+    EXPECT_EQ(m_view->put_BackgroundDC(handle(memory), 0, 10), E_INVALIDARG);
+    DeleteDC(memory);
+}
+
+TEST_F(MapViewPropertiesTest, CursorsNeedAHandleAndAKnownType) {
+    LONG before = 0;
+    ASSERT_EQ(m_view->get_MouseCursor(ctZooming, &before), S_OK);
+    EXPECT_NE(before, 0);
+    EXPECT_EQ(m_view->set_MouseCursor(ctZooming, 0), E_FAIL);
+    LONG after = 0;
+    m_view->get_MouseCursor(ctZooming, &after);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(m_view->set_MouseCursor(static_cast<ECursorType>(12), 5), E_INVALIDARG);
+    EXPECT_EQ(m_view->get_MouseCursor(static_cast<ECursorType>(-1), &after), E_INVALIDARG);
+}
+
+TEST_F(MapViewPropertiesTest, OneLayerViewAtATimeIsExclusivelySelectable) {
+    auto first = MakeComObject<PriorityLayerView>(1, u"First");
+    auto second = MakeComObject<PriorityLayerView>(2, u"Second");
+    ASSERT_EQ(m_view->InsertLayerView(first.Get()), S_OK);
+    ASSERT_EQ(m_view->InsertLayerView(second.Get()), S_OK);
+    ComPtr<ILayerView> exclusive;
+    EXPECT_EQ(m_view->get_ExclusiveSelectable(exclusive.ReleaseAndGetAddressOf()), S_FALSE);
+    EXPECT_EQ(m_view->put_ExclusiveSelectable(nullptr), S_FALSE);
+    EXPECT_EQ(m_view->put_ExclusiveSelectable(second.Get()), S_OK);
+    EXPECT_EQ(m_view->put_ExclusiveSelectable(second.Get()), S_FALSE);
+    EXPECT_EQ(m_view->put_ExclusiveSelectable(first.Get()), S_OK);
+    EXPECT_EQ(second->state & lsEXCLUSIVESELECTABLE, 0U);
+    EXPECT_EQ(m_view->get_ExclusiveSelectable(exclusive.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(exclusive.Get(), static_cast<ILayerView*>(first.Get()));
+    EXPECT_EQ(m_view->put_ExclusiveSelectable(nullptr), S_OK);
+    EXPECT_EQ(first->state & lsEXCLUSIVESELECTABLE, 0U);
+    m_view->RemoveLayerView(first.Get());
+    m_view->RemoveLayerView(second.Get());
+}
+
+TEST_F(MapViewPropertiesTest, OwnerWindowChanges) {
+    const LONG current = static_cast<LONG>(reinterpret_cast<intptr_t>(m_host.Window()));
+    EXPECT_EQ(m_view->put_OwnerWindow(current), S_FALSE);
+    LONG window = 0;
+    EXPECT_EQ(m_view->get_OwnerWindow(&window), S_OK);
+    EXPECT_EQ(window, current);
+    EXPECT_EQ(m_view->put_OwnerWindow(0x7FFF0001), E_INVALIDARG);
+    EXPECT_EQ(m_view->get_OwnerWindow(&window), S_FALSE);
+}
+
+TEST_F(MapViewPropertiesTest, ScaleFactorIsTheStoredOneElseTheDevicesTextScale) {
+    HDC screen = GetDC(nullptr);
+    const LONG dc = static_cast<LONG>(reinterpret_cast<intptr_t>(screen));
+    double factor = 0.0;
+    EXPECT_EQ(m_view->get_ScaleFactor(dc, dc, &factor), S_OK);
+    EXPECT_DOUBLE_EQ(factor, 1.0);
+    EXPECT_EQ(m_view->put_ScaleFactor(-1.0), E_INVALIDARG);
+    EXPECT_EQ(m_view->put_ScaleFactor(2.0), S_OK);
+    EXPECT_EQ(m_view->put_ScaleFactor(2.0), S_FALSE);
+    EXPECT_EQ(m_view->get_ScaleFactor(dc, dc, &factor), S_OK);
+    EXPECT_DOUBLE_EQ(factor, 2.0);
+    m_view->get_ExtraScaleFactor(&factor);
+    EXPECT_DOUBLE_EQ(factor, 2.0);
+    ReleaseDC(nullptr, screen);
+}
+
+} // namespace
