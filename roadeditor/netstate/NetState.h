@@ -34,6 +34,8 @@
 #include "kernel/geoaccess/UniqueEdge.h"
 #include "roadeditor/layers/RELayerInfo.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +51,7 @@ class RtgMapData;
 class CoAttributeSetManager;
 class CoSegmentAttributeManager;
 class CoFerryAttributeManager;
+class CLayerGeneratorFunc;
 
 // How the net state reaches a map's route lister: register the street model with it (null
 // unregisters), borrow its layer management (null: none) and hand it a view to redraw later.
@@ -82,6 +85,12 @@ public:
     CoNetState& operator=(const CoNetState&) = delete;
     // Detaches: the route lister forgets the street model before the core goes.
     ~CoNetState() override;
+
+    // The name a map's default road-editor layer registers under when its info file names no
+    // attribute set.
+    static constexpr const char* kDefaultAttributeSetName = "RoadEditor";
+    // The final layer's file in the road-editor layer folder while it is moved into the cache.
+    static constexpr const char* kFinalLayerName = "REFinal";
 
     // The route lister link is borrowed for the object's life; without one a map's route
     // lister cannot be reached and an attach on a map that has one fails.
@@ -179,6 +188,13 @@ public:
     HRESULT put_MaxNumLayersInLayerPath(LONG newVal) override;
     HRESULT get_MaxNumLayersInLayerPath(LONG* val) override;
 
+    // Makes the layer generator that assembles a final layer; tests hand in one that fails.
+    using GeneratorMaker = std::function<std::unique_ptr<CLayerGeneratorFunc>()>;
+    void SetGeneratorMaker(GeneratorMaker maker) { m_MakeGenerator = std::move(maker); }
+
+    // The source layers of a final layer's info file, in order; empty when the file is missing.
+    static std::vector<std::string> ReadSourceLayers(const std::string& infoPath);
+
     // The state after the last attach or detach, for the host's and the tests' checks.
     RtgMapData* MapData() const noexcept { return m_pMapData.get(); }
     RELayerBuilder* LayerBuilder() const noexcept { return m_pLayerBuilder.get(); }
@@ -199,6 +215,18 @@ private:
     // the map data ("Failed to find segment" when the map lacks it).
     CUniqueEdge MakeEdge(LONG hi, LONG lo, LONG offsets) const;
     void HandPointersToManagers();
+
+    // The update under both locks (throws on failure), and one set's own layer: true when it
+    // was built anew, false when a fitting file was kept.
+    void UpdateNetState();
+    void RegisterDefaultLayer();
+    bool AssertLayer(AttributeSetEntry& entry, int32_t seconds);
+    // The cached final layer (or a kept one moved back) whose source list is the given one;
+    // -1 when there is none.
+    int16_t FindFinalLayer(const std::vector<std::string>& sources, int32_t seconds);
+    void DropFinalLayersWith(const std::string& layerFile);
+    int16_t BuildFinalLayer(const std::string& timeTag, int32_t seconds);
+    std::string LayerFolder() const;
 
     ComPtr<CoAttributeSetManager> m_pAttributeSetManager;
     ComPtr<CoSegmentAttributeManager> m_pSegmentAttributeManager;
@@ -222,5 +250,6 @@ private:
     int32_t m_CollisionStrategy = 0; // ecsAttributeSetOrder
     DATE m_Time = -1.0;
     int32_t m_LayersInLayerPath = kDefaultLayersInLayerPath;
+    GeneratorMaker m_MakeGenerator;
     CSyncMutex m_StateLock;
 };
