@@ -68,8 +68,7 @@ void RemoveFile(const std::string& path) {
 std::vector<std::string> KeptFinalLayers(const std::string& folder) {
     std::vector<std::string> found;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name.rfind(kRceLayerPrefix, 0) == 0 && name.size() > 4 &&
             name.compare(name.size() - 4, 4, ".bin") == 0 && it->is_regular_file(error)) {
@@ -272,6 +271,22 @@ int16_t CoNetState::BuildFinalLayer(const std::string& timeTag, int32_t seconds)
     const std::string partialInfo = final + ".lif" + kPartialSuffix;
     RemoveFile(partial);
     RemoveFile(partialInfo);
+    // A failed assembly leaves no partial files behind.
+    struct PartialFiles {
+        const std::string& layer;
+        const std::string& info;
+        bool done = false;
+        PartialFiles(const std::string& layerPath, const std::string& infoPath)
+            : layer(layerPath), info(infoPath) {}
+        PartialFiles(const PartialFiles&) = delete;
+        PartialFiles& operator=(const PartialFiles&) = delete;
+        ~PartialFiles() {
+            if (!done) {
+                RemoveFile(layer);
+                RemoveFile(info);
+            }
+        }
+    } partialFiles(partial, partialInfo);
 
     std::vector<std::string> sources;
     {
@@ -333,6 +348,7 @@ int16_t CoNetState::BuildFinalLayer(const std::string& timeTag, int32_t seconds)
     RemoveFile(final + ".lif");
     MoveInPlace(partial, final);
     MoveInPlace(partialInfo, final + ".lif");
+    partialFiles.done = true;
     Log("CoNetState::UpdateNetState final layer created " + finalName);
     return CacheOf(*m_pLayerManagement).InsertLayer(seconds, kFinalLayerName, sources);
 }
