@@ -194,6 +194,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
             throw StepError("Failed to init map");
         }
         m_pMapData = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
+        m_MapCountriesValid = false;
         if (m_pMapData->Open(m_pDataAccessManager, WideString::FromUtf8(mapPath.c_str())) < 0) {
             throw StepError("Failed to init map");
         }
@@ -254,6 +255,7 @@ void CoNetState::ExitKXRoadEditor(bool dropOwnManager) {
         m_pLayerBuilder.reset();
     }
     m_pMapData.reset();
+    m_MapCountriesValid = false;
     if (dropOwnManager) {
         DropOwnDataAccessManager();
     }
@@ -702,13 +704,6 @@ HRESULT CoNetState::get_AttributeSetCollisionStrategy(int32_t* pVal) {
     lock.Lock(INFINITE);
     *pVal = m_CollisionStrategy;
     return S_OK;
-}
-
-HRESULT CoNetState::AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL /*isMostImportant*/,
-                                                       VARIANT* /*listOfAttributeSetsAdded*/) {
-    Log("CoNetState::AddAdditionalMatchingAttributeSets: " + Utf8(FromBstr(path)));
-    // Matching layer sets against the map's countries is not part of this module yet.
-    return E_NOTIMPL;
 }
 
 HRESULT CoNetState::GetAddedAttributeSets(VARIANT* listOfAttributeSets) {

@@ -188,6 +188,18 @@ public:
     HRESULT put_MaxNumLayersInLayerPath(LONG newVal) override;
     HRESULT get_MaxNumLayersInLayerPath(LONG* val) override;
 
+    // The detail level of a country of the map data (by index). The routing data files carry
+    // none, so every country has the level '\0' unless the host or a test says otherwise.
+    using DetailLevelReader = std::function<char(const RtgMapData&, uint16_t index)>;
+    void SetDetailLevelReader(DetailLevelReader reader) {
+        m_DetailLevelOf = std::move(reader);
+        m_MapCountriesValid = false;
+    }
+    // The countries of the attached map as layer sets name them: code (above 1000 folded as
+    // code mod 1000 + code div 1000) to detail level. Built for the current map data and
+    // rebuilt after every attach; empty before one.
+    std::map<uint16_t, char> MapCountries();
+
     // Makes the layer generator that assembles a final layer; tests hand in one that fails.
     using GeneratorMaker = std::function<std::unique_ptr<CLayerGeneratorFunc>()>;
     void SetGeneratorMaker(GeneratorMaker maker) { m_MakeGenerator = std::move(maker); }
@@ -251,5 +263,8 @@ private:
     DATE m_Time = -1.0;
     int32_t m_LayersInLayerPath = kDefaultLayersInLayerPath;
     GeneratorMaker m_MakeGenerator;
+    DetailLevelReader m_DetailLevelOf;
+    std::map<uint16_t, char> m_MapCountries;
+    bool m_MapCountriesValid = false;
     CSyncMutex m_StateLock;
 };

@@ -221,24 +221,6 @@ TEST(NetStateClass, MadeByClassIdWithItsInterfaces) {
     EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_IRoadEditorConfiguration), S_FALSE);
 }
 
-// A layer file of an attribute set that exists only in a folder: the file and its info file.
-void WriteSetLayer(const std::string& folder, const std::string& file, const std::string& set) {
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/" + file) << "layer";
-    RELayerInfo info;
-    info.layerPath = AnsiString((folder + "/" + file).c_str());
-    info.AttributeSetName = AnsiString(set.c_str());
-    WriteLayerInfo(info);
-}
-
-std::vector<std::string> Names(const CoNetState& state) {
-    std::vector<std::string> names;
-    for (const auto& entry : state.AttributeSets()) {
-        names.emplace_back(entry.name.CStr() == nullptr ? "" : entry.name.CStr());
-    }
-    return names;
-}
-
 TEST_F(NetStateAttachTest, SelectionOfTheMainAndAdditionalSets) {
     LONG id = 0;
     int32_t strategy = 9;

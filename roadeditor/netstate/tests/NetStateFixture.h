@@ -186,7 +186,7 @@ protected:
         RtgMapData::SetCurrent(nullptr);
         m_manager = std::make_unique<CDataAccessManager_Impl>(
             WideString::FromUtf8((m_mapFolder.Path() + "/none.ini").c_str()));
-        mapfixture::BuildMap(mapfixture::ParseSketch(kSketch), m_mapFolder.Path() + "/",
+        mapfixture::BuildMap(mapfixture::ParseSketch(m_sketchText), m_mapFolder.Path() + "/",
                              *m_manager->GetFileCache(), kOptions);
         m_dbPath = m_mapFolder.Path() + "/RoadEditor.mdb";
         fixtures::WriteRoadEditorSqlite(m_dbPath, kSqliteScript, true);
@@ -218,6 +218,8 @@ protected:
         return core;
     }
 
+    // The map drawn; a derived fixture may choose another before SetUp.
+    const char* m_sketchText = kSketch;
     ScratchFolder m_mapFolder{"renetstate"};
     std::string m_dbPath;
     std::unique_ptr<CDataAccessManager_Impl> m_manager;
@@ -227,5 +229,25 @@ protected:
     RecordingLink m_link;
     ComPtr<CoNetState> m_state = NewNetState();
 };
+
+// A layer file of an attribute set that exists only in a folder: the file and its info file.
+inline void WriteSetLayer(const std::string& folder, const std::string& file,
+                          const std::string& set) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/" + file) << "layer";
+    RELayerInfo info;
+    info.layerPath = AnsiString((folder + "/" + file).c_str());
+    info.AttributeSetName = AnsiString(set.c_str());
+    WriteLayerInfo(info);
+}
+
+// The names of the considered sets, most important first.
+inline std::vector<std::string> Names(const CoNetState& state) {
+    std::vector<std::string> names;
+    for (const auto& entry : state.AttributeSets()) {
+        names.emplace_back(entry.name.CStr() == nullptr ? "" : entry.name.CStr());
+    }
+    return names;
+}
 
 } // namespace netstatetest

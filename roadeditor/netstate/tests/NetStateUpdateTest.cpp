@@ -2,10 +2,10 @@
 // combines them, its reuse from the routing layer cache and from the kept final layers, the
 // default layer of the map folder, and what a failed assembly leaves behind.
 
-#include "roadeditor/layers/LayerGenerator.h"
-#include "roadeditor/layers/RELayerBuilder.h"
 #include "platform/profile/ProfileStrings.h"
 #include "platform/sync/SyncObjects.h"
+#include "roadeditor/layers/LayerGenerator.h"
+#include "roadeditor/layers/RELayerBuilder.h"
 #include "roadeditor/netstate/tests/NetStateFixture.h"
 
 #include <gtest/gtest.h>
