@@ -8,9 +8,9 @@
 #include "kernel/geoquery/CountryTables.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/profile/ProfileStrings.h"
+#include "roadeditor/netstate/NetStateSupport.h"
 #include "roadeditor/objects/ResultArray.h"
 #include "roadeditor/objects/RoadEditorObjects.h"
-#include "roadeditor/netstate/NetStateSupport.h"
 
 #include <algorithm>
 #include <cctype>
@@ -43,9 +43,8 @@ std::string AsFolder(std::string path) {
 
 std::string ReadKey(const std::string& file, const std::string& section, const std::string& key) {
     std::vector<char> value(1024);
-    const DWORD length =
-        GetPrivateProfileStringA(section.c_str(), key.c_str(), "", value.data(),
-                                 static_cast<DWORD>(value.size()), file.c_str());
+    const DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), "", value.data(),
+                                                  static_cast<DWORD>(value.size()), file.c_str());
     return {value.data(), length};
 }
 
@@ -231,8 +230,8 @@ HRESULT CoNetState::AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL i
                 added.emplace_back(name, folder);
             }
         }
-        auto rows = MakeResultArray(*listOfAttributeSetsAdded, 2,
-                                    static_cast<int32_t>(added.size()));
+        auto rows =
+            MakeResultArray(*listOfAttributeSetsAdded, 2, static_cast<int32_t>(added.size()));
         for (size_t row = 0; rows && row < added.size(); ++row) {
             for (const auto& [field, text] : {std::pair{eaafName, &added[row].first},
                                               std::pair{eaafDataSource, &added[row].second}}) {

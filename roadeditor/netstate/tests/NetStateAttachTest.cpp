@@ -4,6 +4,7 @@
 // route lister link that records what the net state asks of the route lister.
 
 #include "roadeditor/netstate/tests/NetStateFixture.h"
+#include "testing/PostgresFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +338,46 @@ TEST_F(NetStateAttachTest, MapUpdateChecksOfStoredSegmentsAndFerries) {
     EXPECT_NE(Description(), "Failed to find segment");
     EXPECT_EQ(m_state->RelocateFerry(1, 5, 6, 7, 276, 276, 5, 6, 8, 276, 276), E_FAIL);
     EXPECT_NE(Description(), "Failed to find segment");
+}
+
+using PostgresNetStateTest = NetStateFixture;
+
+TEST_F(PostgresNetStateTest, ASqlServerConnectionOpensTheServerDatabase) {
+    const auto server = fixtures::PostgresDatabase::ServerParameters();
+    if (!server) {
+        GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
+    }
+    fixtures::PostgresDatabase db(*server);
+    for (const std::string& statement :
+         fixtures::SchemaStatements(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql")) {
+        db.Execute(statement);
+    }
+    for (const std::string& row : fixtures::RoadEditorFixtureRows()) {
+        db.Execute(row);
+    }
+    ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+
+    const std::u16string text = db.ConnectionString();
+    VARIANT connection;
+    VariantInit(&connection);
+    connection.vt = VT_BSTR;
+    connection.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    ASSERT_EQ(m_state->put_Connection(connection), S_OK) << Description();
+    VariantClear(&connection);
+    EXPECT_NE(Core(m_state.Get()), 0);
+    EXPECT_NE(m_state->LayerBuilder(), nullptr);
+    BSTR stored = nullptr;
+    ASSERT_EQ(m_state->get_TablePath(&stored), S_OK);
+    EXPECT_EQ(stored, nullptr);
+
+    // The server's rows are read: the fixture's set "Winter" becomes the main set.
+    ASSERT_EQ(m_state->put_AttributeSet(1), S_OK) << Description();
+    EXPECT_EQ(Names(*m_state), (std::vector<std::string>{"Winter"}));
+    ASSERT_EQ(m_state->get_Connection(&connection), S_OK);
+    const std::string read = platform::base::Utf16ToUtf8(
+        std::u16string(connection.bstrVal, SysStringLen(connection.bstrVal)));
+    VariantClear(&connection);
+    EXPECT_NE(read.find(db.Name()), std::string::npos) << read;
 }
 
 } // namespace
