@@ -177,12 +177,34 @@ void CoNetState::RegisterDefaultLayer() {
         name.assign(value.data(), length);
     }
     Log("CoNetState::UpdateNetState default layer found:  " + name, netstate::kDetail);
-    BSTR folder = SysAllocStringLen(mapPath.data(), static_cast<UINT>(mapPath.size()));
-    const std::u16string wideName = platform::base::Utf8ToUtf16(name);
-    BSTR setName = SysAllocStringLen(wideName.data(), static_cast<UINT>(wideName.size()));
-    const HRESULT hr = AddAdditionalAttributeSet(folder, setName, VARIANT_FALSE);
-    SysFreeString(setName);
-    SysFreeString(folder);
+    HRESULT hr = S_OK;
+    if (length > 0) {
+        BSTR folder = SysAllocStringLen(mapPath.data(), static_cast<UINT>(mapPath.size()));
+        const std::u16string wideName = platform::base::Utf8ToUtf16(name);
+        BSTR setName = SysAllocStringLen(wideName.data(), static_cast<UINT>(wideName.size()));
+        hr = AddAdditionalAttributeSet(folder, setName, VARIANT_FALSE);
+        SysFreeString(setName);
+        SysFreeString(folder);
+    } else {
+        // A layer whose info names no set is found by no set name: it is registered as it
+        // stands, under the default name, unless a set of that name is considered already.
+        CSyncLock lock(m_StateLock);
+        lock.Lock(INFINITE);
+        const AnsiString setName(kDefaultAttributeSetName);
+        const bool taken =
+            std::any_of(m_AttributeSets.begin(), m_AttributeSets.end(),
+                        [&](const AttributeSetEntry& entry) { return entry.name == setName; });
+        if (taken || !m_pLayerBuilder) {
+            hr = E_INVALIDARG;
+        } else {
+            AttributeSetEntry entry;
+            entry.name = setName;
+            entry.layerFileName = AnsiString(layer.c_str());
+            entry.layerInfos.push_back(ReadLayerInfo(WideString(entry.layerFileName)));
+            entry.layerInfos.back().layerPath = entry.layerFileName;
+            m_AttributeSets.push_back(std::move(entry));
+        }
+    }
     if (hr != S_OK) {
         Log("CoNetState::UpdateNetState default layer rejected (attribute set already in use)",
             netstate::kDetail);

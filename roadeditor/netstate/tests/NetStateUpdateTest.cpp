@@ -325,6 +325,20 @@ TEST_F(NetStateUpdateTest, TheMapsDefaultLayerIsRegisteredOnceEvenWithoutATime) 
     ASSERT_EQ(m_state->Update(), S_OK) << Description();
     EXPECT_EQ(Cache().GetLayerSources(Cache().GetActiveLayer()),
               (std::vector<std::string>{"Standard_0_1350302400.bin"}));
+
+    // An info file that names no set: the layer registers under "RoadEditor".
+    ASSERT_EQ(m_state->put_Time(-1.0), S_OK);
+    ComPtr<CoNetState> other = NewNetState();
+    Wire(other.Get());
+    ASSERT_EQ(Attach(other.Get(), m_dbPath), S_OK) << Description();
+    ASSERT_TRUE(WritePrivateProfileStringA("Parameters", "AttributeSetName", nullptr,
+                                           (m_mapFolder.Path() + "/RoadEditor.bin.lif").c_str()));
+    ASSERT_EQ(other->Update(), S_OK) << Description();
+    EXPECT_EQ(Names(*other), (std::vector<std::string>{"RoadEditor"}));
+    ASSERT_EQ(other->Update(), S_OK) << Description();
+    EXPECT_EQ(Names(*other), (std::vector<std::string>{"RoadEditor"}));
+    other.Reset();
+    m_link.netState = m_state.Get();
 }
 
 } // namespace
