@@ -7,6 +7,7 @@
 #include "roadeditor/layers/LayerGenerator.h"
 #include "roadeditor/layers/RELayerBuilder.h"
 #include "roadeditor/netstate/tests/NetStateFixture.h"
+#include "roadeditor/objects/RoadEditorObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,96 @@ TEST_F(NetStateUpdateTest, TheMapsDefaultLayerIsRegisteredOnceEvenWithoutATime) 
     EXPECT_EQ(Names(*other), (std::vector<std::string>{"RoadEditor"}));
     other.Reset();
     m_link.netState = m_state.Get();
+}
+
+// What a host does to close a street: a set made through the managers, a closure for cars on
+// one segment, the set selected and the closure code switched on. The final layer that the
+// routing layer access reads then carries the closure, and loses it again when the attribute
+// goes or its period does not hold at the time of consideration.
+TEST_F(NetStateUpdateTest, AClosureMadeThroughTheManagersReachesTheActiveFinalLayer) {
+    ComPtr<IRoadEditor> editor;
+    ASSERT_EQ(m_state->get_RoadEditor(editor.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IAttributeSetManager> sets;
+    ComPtr<ISegmentAttributeManager> segments;
+    ASSERT_EQ(editor->get_AttributeSetManager(sets.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(editor->get_SegmentAttributeManager(segments.ReleaseAndGetAddressOf()), S_OK);
+    BSTR name = Bstr("Closures");
+    ComPtr<IAttributeSet> closures;
+    ASSERT_EQ(sets->CreateAttributeSet(name, nullptr, closures.ReleaseAndGetAddressOf()), S_OK);
+    SysFreeString(name);
+    LONG set = 0;
+    ASSERT_EQ(closures->get_ID(&set), S_OK);
+
+    const UniqueGeoID a = Node('a');
+    const UniqueGeoID b = Node('b');
+    CUniqueEdge key;
+    key.dataSetId = 276;
+    key.tileNumber = a.tileNumber;
+    key.from = a.offset;
+    key.to = b.offset;
+    const uint64_t id = key.GetKey();
+    const auto hi = static_cast<LONG>(id >> 32);
+    const auto lo = static_cast<LONG>(static_cast<uint32_t>(id));
+    VARIANT blocked;
+    VariantInit(&blocked);
+    blocked.vt = VT_BOOL;
+    blocked.boolVal = VARIANT_TRUE;
+    const auto close = [&](ITimePeriod2* period) {
+        ComPtr<ISegmentAttribute> attribute;
+        EXPECT_EQ(segments->AddSegmentAttributeDirect(hi, lo, esacIsBlockedForPKW, blocked, blocked,
+                                                      period, set,
+                                                      attribute.ReleaseAndGetAddressOf()),
+                  S_OK)
+            << Description();
+        LONG attributeId = 0;
+        attribute->get_ID(&attributeId);
+        return attributeId;
+    };
+    const LONG closure = close(nullptr);
+    ASSERT_EQ(m_state->put_AttributeSet(set), S_OK);
+    ASSERT_EQ(m_state->EnableSegmentAttribute(esacIsBlockedForPKW, 1, 1, 1, 1), S_OK);
+    ASSERT_EQ(m_state->put_Time(kOctober2012), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+
+    // The router's layer access has the final layer active and the code switched on.
+    intptr_t access = 0;
+    ASSERT_EQ(m_state->get_LayerAccess(&access), S_OK);
+    EXPECT_EQ(access, reinterpret_cast<intptr_t>(m_management.m_pLayerAccess.get()));
+    EXPECT_EQ(m_factory.activated.back(), Cache().GetActiveLayer());
+    bool active = false;
+    int16_t malus1 = 0;
+    int16_t malus2 = 0;
+    uint16_t level1 = 0;
+    uint16_t level2 = 0;
+    m_management.GetSegmentAttributeState(esacIsBlockedForPKW, active, malus1, malus2, level1,
+                                          level2);
+    EXPECT_TRUE(active);
+    const auto closed = Values(ActiveFile(), esacIsBlockedForPKW);
+    ASSERT_FALSE(closed.empty());
+    EXPECT_EQ(closed.front(), std::make_pair(1, 1));
+
+    // Deleted and updated: the closure is gone from the active layer.
+    ASSERT_EQ(segments->DeleteSegmentAttribute(closure), S_OK);
+    ASSERT_TRUE(WritePrivateProfileStringA("Data", "LastModifiedTime", "1",
+                                           (m_layers + "Closures_0_1350302400.bin.lif").c_str()));
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_TRUE(Values(ActiveFile(), esacIsBlockedForPKW).empty());
+
+    // A closure for a period that ended before the time of consideration changes nothing.
+    ComPtr<CoTimePeriod> period = MakeComObject<CoTimePeriod>();
+    VARIANT begin;
+    VariantInit(&begin);
+    begin.vt = VT_DATE;
+    begin.date = kOctober2012 - 30;
+    VARIANT end = begin;
+    end.date = kOctober2012 - 20;
+    ASSERT_EQ(period->put_Begin(begin), S_OK);
+    ASSERT_EQ(period->put_End(end), S_OK);
+    close(period.Get());
+    ASSERT_TRUE(WritePrivateProfileStringA("Data", "LastModifiedTime", "2",
+                                           (m_layers + "Closures_0_1350302400.bin.lif").c_str()));
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_TRUE(Values(ActiveFile(), esacIsBlockedForPKW).empty());
 }
 
 } // namespace
