@@ -16,6 +16,13 @@
 // live here; the road attribute switches and the routing layer cache's limits are written
 // straight into the routing module's layer management, which applies them at its next Update.
 //
+// Update: each considered set's own layer file at the time of consideration, then the final
+// layer combining them (the most important set decides, or the stronger value under the value
+// strength strategy), taken from the routing layer cache or the kept final layers when one
+// has the same source list, else assembled; it is inserted and activated in the cache. The
+// map folder's default layer joins the considered sets first. A failure leaves the previously
+// active layer active. Update takes the layer management's lock, then the state lock.
+//
 // The layer management is borrowed from the routing module (attached by the net state's
 // attach) and never freed. Without one the attribute methods and the cache limits answer
 // E_UNEXPECTED without error info. The attribute and limit methods take no lock (they write
