@@ -48,7 +48,7 @@ std::vector<std::string> SetRows(int set) {
 // as layer files of a folder.
 class Scene : public NetStateFixture {
 public:
-    explicit Scene(int sets) : m_sets(sets) {
+    explicit Scene(int sets) {
         NetStateFixture::SetUp();
         std::vector<std::string> rows;
         for (int set = 3; set <= sets + 2; ++set) {
@@ -90,13 +90,12 @@ public:
     // The main set changes: its layer no longer fits.
     void ChangeMainSet() {
         ++m_changes;
-        fixtures::RunSqliteStatements(
-            m_dbPath, {"UPDATE REAttributeSet SET LastModifiedTime = " +
-                           std::to_string(100 + m_changes) + " WHERE AutoID = 3"});
+        fixtures::RunSqliteStatements(m_dbPath,
+                                      {"UPDATE REAttributeSet SET LastModifiedTime = " +
+                                       std::to_string(100 + m_changes) + " WHERE AutoID = 3"});
     }
 
 private:
-    int m_sets;
     int m_changes = 0;
 };
 
