@@ -1,5 +1,7 @@
 #include "roadeditor/netstate/NetState.h"
 
+#include "roadeditor/netstate/NetStateSupport.h"
+
 #include "common/component/ObjectLifetime.h"
 #include "common/log/LogClient.h"
 #include "common/time/OleDate.h"
@@ -31,13 +33,12 @@
 
 namespace {
 
-constexpr int32_t kInfo = 300;
-constexpr int32_t kBytesPerUnit = 1000000;
+using netstate::FromBstr;
+using netstate::Log;
+using netstate::StepError;
+using netstate::Utf8;
 
-// Every line is formatted once and written as it stands.
-void Log(const std::string& text) {
-    LogText(reobjects::kLogChannel, kInfo, text.c_str());
-}
+constexpr int32_t kBytesPerUnit = 1000000;
 
 std::string ThreadId() {
     return std::to_string(
@@ -52,14 +53,6 @@ std::string Numbers(std::initializer_list<int> values) {
     return text;
 }
 
-std::string Utf8(std::u16string_view text) {
-    return platform::base::Utf16ToUtf8(text);
-}
-
-std::u16string FromBstr(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
-
 // Connection strings reach traces and error info only with their password values masked.
 std::string Masked(std::u16string_view connection) {
     return Utf8(MaskConnectionPasswords(connection));
@@ -67,24 +60,15 @@ std::string Masked(std::u16string_view connection) {
 
 inline constexpr CLSID kRouteListerClass = MakeGuid("272D8BE8-D8D4-497C-8B7A-F18E02659566");
 
-// An attach step that failed with its text: E_FAIL with the text.
-class AttachError : public std::runtime_error {
-public:
-    explicit AttachError(const std::string& text) : std::runtime_error(text) {}
-};
-
-// Runs a body that may fail with an attach text; anything else as the module's guard maps it.
 template <typename Body> HRESULT AttachGuarded(Body&& body) noexcept {
-    return reobjects::Guarded(IID_INetState, [&]() -> HRESULT {
-        try {
-            return body();
-        } catch (const AttachError& e) {
-            return reobjects::Report(E_FAIL, IID_INetState, e.what());
-        }
-    });
+    return netstate::StepGuarded(std::forward<Body>(body));
 }
 
 } // namespace
+
+void netstate::Log(const std::string& text, int32_t level) {
+    LogText(reobjects::kLogChannel, level, text.c_str());
+}
 
 const ClassEntry& NetStateClassEntry() noexcept {
     static const ClassEntry entry{&CLSID_NetState, &CreateComInstance<CoNetState>,
@@ -156,7 +140,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
         ExitKXRoadEditor(false);
     }
     if (!m_pMapModel) {
-        throw AttachError("No map model");
+        throw StepError("No map model");
     }
     if (m_HasPendingDataAccessManager) {
         DropOwnDataAccessManager();
@@ -207,11 +191,12 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
 
     if (!m_pMapData) {
         if (m_pDataAccessManager == nullptr) {
-            throw AttachError("Failed to init map");
+            throw StepError("Failed to init map");
         }
         m_pMapData = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
+        m_MapCountriesValid = false;
         if (m_pMapData->Open(m_pDataAccessManager, WideString::FromUtf8(mapPath.c_str())) < 0) {
-            throw AttachError("Failed to init map");
+            throw StepError("Failed to init map");
         }
     }
 
@@ -223,13 +208,13 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
         if (m_pRouteListerLink == nullptr ||
             m_pRouteListerLink->PutRoadEditorInterface(routeLister.Get(), streetModel.Get()) ==
                 E_NOINTERFACE) {
-            throw AttachError("Failed to get Layer management");
+            throw StepError("Failed to get Layer management");
         }
         Log("CoNetState::InitKXRoadEditor Assign to Rtg");
         rtg::CLayerManagement* management =
             m_pRouteListerLink->GetLayerManagement(routeLister.Get());
         if (management == nullptr) {
-            throw AttachError("Failed to get Layer management");
+            throw StepError("Failed to get Layer management");
         }
         m_pLayerManagement = management;
     }
@@ -240,7 +225,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
 
     // The builder needs the road-editor layer folder of the layer management.
     if (m_pLayerManagement == nullptr) {
-        throw AttachError("Failed to get Layer management");
+        throw StepError("Failed to get Layer management");
     }
     m_pLayerBuilder = std::make_unique<RELayerBuilder>();
     reobjects::CheckCore(-std::abs(m_pLayerBuilder->Init(initString, m_pMapData.get())));
@@ -270,6 +255,7 @@ void CoNetState::ExitKXRoadEditor(bool dropOwnManager) {
         m_pLayerBuilder.reset();
     }
     m_pMapData.reset();
+    m_MapCountriesValid = false;
     if (dropOwnManager) {
         DropOwnDataAccessManager();
     }
@@ -355,16 +341,6 @@ HRESULT CoNetState::put_Connection(VARIANT connection) {
     }
     Log("CoNetState::put_Connection END");
     return hr;
-}
-
-HRESULT CoNetState::Update() {
-    Log("CoNetState::UpdateNetState BEGIN");
-    if (m_pLayerManagement == nullptr) {
-        return S_OK;
-    }
-    // Assembling the final layer from the considered attribute sets is not part of this module
-    // yet.
-    return E_NOTIMPL;
 }
 
 HRESULT CoNetState::get_RoadEditor(IRoadEditor** roadEditor) {
@@ -730,13 +706,6 @@ HRESULT CoNetState::get_AttributeSetCollisionStrategy(int32_t* pVal) {
     return S_OK;
 }
 
-HRESULT CoNetState::AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL /*isMostImportant*/,
-                                                       VARIANT* /*listOfAttributeSetsAdded*/) {
-    Log("CoNetState::AddAdditionalMatchingAttributeSets: " + Utf8(FromBstr(path)));
-    // Matching layer sets against the map's countries is not part of this module yet.
-    return E_NOTIMPL;
-}
-
 HRESULT CoNetState::GetAddedAttributeSets(VARIANT* listOfAttributeSets) {
     if (listOfAttributeSets == nullptr) {
         return E_POINTER;
@@ -795,7 +764,7 @@ CUniqueEdge CoNetState::MakeEdge(LONG hi, LONG lo, LONG offsets) const {
     edge.SetKey(uint64_t{static_cast<uint32_t>(hi)} << 32 | static_cast<uint32_t>(lo));
     if (offsets == 0) {
         if (!ResolveSegmentInMapData(edge, *m_pMapData)) {
-            throw AttachError("Failed to find segment");
+            throw StepError("Failed to find segment");
         }
         return edge;
     }
@@ -826,95 +795,91 @@ VARIANT UI2(uint16_t value) {
 
 } // namespace
 
-HRESULT CoNetState::CheckSegments(LONG attrSetID, VARIANT* invalidSegments) {
-    if (invalidSegments == nullptr) {
+namespace {
+
+// The body of a check method: under the state lock, the invalid records that collect finds;
+// when there are any, the line "<method> Invalid <what> found: n" and a result array of fields
+// values per record, which fill writes row by row. S_OK with VT_EMPTY when all are valid.
+template <typename Record, typename Collect, typename Fill>
+HRESULT RunCheck(const std::string& method, const char* what, LONG attrSetID, VARIANT* out,
+                 CSyncMutex& stateLock, int32_t fields, Collect&& collect, Fill&& fill) {
+    if (out == nullptr) {
         return E_POINTER;
     }
-    Log("--> CoNetState::CheckSegments:  " + std::to_string(attrSetID));
+    Log("--> " + method + ":  " + std::to_string(attrSetID));
     const HRESULT hr = AttachGuarded([&] {
-        CSyncLock lock(m_StateLock);
+        CSyncLock lock(stateLock);
         lock.Lock(INFINITE);
-        std::vector<InvalidSegmentRecord> invalid;
-        reobjects::CheckCore(AttachedCore().CheckSegments(attrSetID, invalid));
+        std::vector<Record> invalid;
+        reobjects::CheckCore(collect(invalid));
         VARIANT result;
         VariantInit(&result);
         if (!invalid.empty()) {
-            Log("CoNetState::CheckSegments Invalid segments found: " +
-                std::to_string(invalid.size()));
-            auto rows = MakeResultArray(result, 7, static_cast<int32_t>(invalid.size()));
+            Log(method + " Invalid " + what + " found: " + std::to_string(invalid.size()));
+            auto rows = MakeResultArray(result, fields, static_cast<int32_t>(invalid.size()));
             if (!rows) {
                 throw std::bad_alloc();
             }
             for (size_t i = 0; i < invalid.size(); ++i) {
-                CUniqueEdge edge = invalid[i].key;
-                edge.Normalize();
-                const auto row = static_cast<int32_t>(i);
-                const uint64_t key = edge.GetKey();
-                const int32_t offsets = static_cast<int32_t>(
-                    static_cast<uint32_t>(static_cast<uint16_t>(edge.dataSetId)) << 16 |
-                    uint32_t{edge.from.n} << 8 | uint32_t{edge.to.n});
-                const int32_t values[] = {static_cast<int32_t>(key >> 32),
-                                          static_cast<int32_t>(static_cast<uint32_t>(key)),
-                                          offsets,
-                                          invalid[i].FromX,
-                                          invalid[i].FromY,
-                                          invalid[i].ToX,
-                                          invalid[i].ToY};
-                for (int32_t field = 0; field < 7; ++field) {
-                    rows->SetAt(I4(values[field]), field, row);
-                }
+                fill(*rows, invalid[i], static_cast<int32_t>(i));
             }
         }
-        *invalidSegments = result;
+        *out = result;
         return S_OK;
     });
-    Log("<-- CoNetState::CheckSegments");
+    Log("<-- " + method);
     return hr;
 }
 
+} // namespace
+
+HRESULT CoNetState::CheckSegments(LONG attrSetID, VARIANT* invalidSegments) {
+    return RunCheck<InvalidSegmentRecord>(
+        "CoNetState::CheckSegments", "segments", attrSetID, invalidSegments, m_StateLock, 7,
+        [&](std::vector<InvalidSegmentRecord>& invalid) {
+            return AttachedCore().CheckSegments(attrSetID, invalid);
+        },
+        [](auto& rows, const InvalidSegmentRecord& record, int32_t row) {
+            CUniqueEdge edge = record.key;
+            edge.Normalize();
+            const uint64_t key = edge.GetKey();
+            const auto offsets = static_cast<int32_t>(
+                static_cast<uint32_t>(static_cast<uint16_t>(edge.dataSetId)) << 16 |
+                uint32_t{edge.from.n} << 8 | uint32_t{edge.to.n});
+            const int32_t values[] = {static_cast<int32_t>(key >> 32),
+                                      static_cast<int32_t>(static_cast<uint32_t>(key)),
+                                      offsets,
+                                      record.FromX,
+                                      record.FromY,
+                                      record.ToX,
+                                      record.ToY};
+            for (int32_t field = 0; field < 7; ++field) {
+                rows.SetAt(I4(values[field]), field, row);
+            }
+        });
+}
+
 HRESULT CoNetState::CheckFerries(LONG attrSetID, VARIANT* invalidFerrys) {
-    if (invalidFerrys == nullptr) {
-        return E_POINTER;
-    }
-    Log("--> CoNetState::CheckFerries:  " + std::to_string(attrSetID));
-    const HRESULT hr = AttachGuarded([&] {
-        CSyncLock lock(m_StateLock);
-        lock.Lock(INFINITE);
-        std::vector<InvalidTeleporterRecord> invalid;
-        reobjects::CheckCore(AttachedCore().CheckTeleporters(attrSetID, invalid));
-        VARIANT result;
-        VariantInit(&result);
-        if (!invalid.empty()) {
-            Log("CoNetState::CheckFerries Invalid ferries found: " +
-                std::to_string(invalid.size()));
-            auto rows = MakeResultArray(result, 9, static_cast<int32_t>(invalid.size()));
-            if (!rows) {
-                throw std::bad_alloc();
-            }
-            for (size_t i = 0; i < invalid.size(); ++i) {
-                const auto row = static_cast<int32_t>(i);
-                LONG hi = 0;
-                LONG lo = 0;
-                LONG offsets = 0;
-                PackFerry(invalid[i].from, invalid[i].to, hi, lo, offsets);
-                rows->SetAt(I4(hi), eiffSegmentIDHi, row);
-                rows->SetAt(I4(lo), eiffSegmentIDLo, row);
-                rows->SetAt(I4(offsets), eiffKXOffsets, row);
-                rows->SetAt(UI2(static_cast<uint16_t>(invalid[i].from.level)), eiffCountryCodeFrom,
-                            row);
-                rows->SetAt(UI2(static_cast<uint16_t>(invalid[i].to.level)), eiffCountryCodeTo,
-                            row);
-                rows->SetAt(I4(invalid[i].FromX), eiffX1, row);
-                rows->SetAt(I4(invalid[i].FromY), eiffY1, row);
-                rows->SetAt(I4(invalid[i].ToX), eiffX2, row);
-                rows->SetAt(I4(invalid[i].ToY), eiffY2, row);
-            }
-        }
-        *invalidFerrys = result;
-        return S_OK;
-    });
-    Log("<-- CoNetState::CheckFerries");
-    return hr;
+    return RunCheck<InvalidTeleporterRecord>(
+        "CoNetState::CheckFerries", "ferries", attrSetID, invalidFerrys, m_StateLock, 9,
+        [&](std::vector<InvalidTeleporterRecord>& invalid) {
+            return AttachedCore().CheckTeleporters(attrSetID, invalid);
+        },
+        [](auto& rows, const InvalidTeleporterRecord& record, int32_t row) {
+            LONG hi = 0;
+            LONG lo = 0;
+            LONG offsets = 0;
+            PackFerry(record.from, record.to, hi, lo, offsets);
+            rows.SetAt(I4(hi), eiffSegmentIDHi, row);
+            rows.SetAt(I4(lo), eiffSegmentIDLo, row);
+            rows.SetAt(I4(offsets), eiffKXOffsets, row);
+            rows.SetAt(UI2(static_cast<uint16_t>(record.from.level)), eiffCountryCodeFrom, row);
+            rows.SetAt(UI2(static_cast<uint16_t>(record.to.level)), eiffCountryCodeTo, row);
+            rows.SetAt(I4(record.FromX), eiffX1, row);
+            rows.SetAt(I4(record.FromY), eiffY1, row);
+            rows.SetAt(I4(record.ToX), eiffX2, row);
+            rows.SetAt(I4(record.ToY), eiffY2, row);
+        });
 }
 
 HRESULT CoNetState::RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi,

@@ -16,6 +16,13 @@
 // live here; the road attribute switches and the routing layer cache's limits are written
 // straight into the routing module's layer management, which applies them at its next Update.
 //
+// Update: each considered set's own layer file at the time of consideration, then the final
+// layer combining them (the most important set decides, or the stronger value under the value
+// strength strategy), taken from the routing layer cache or the kept final layers when one
+// has the same source list, else assembled; it is inserted and activated in the cache. The
+// map folder's default layer joins the considered sets first. A failure leaves the previously
+// active layer active. Update takes the layer management's lock, then the state lock.
+//
 // The layer management is borrowed from the routing module (attached by the net state's
 // attach) and never freed. Without one the attribute methods and the cache limits answer
 // E_UNEXPECTED without error info. The attribute and limit methods take no lock (they write
@@ -34,6 +41,8 @@
 #include "kernel/geoaccess/UniqueEdge.h"
 #include "roadeditor/layers/RELayerInfo.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +58,7 @@ class RtgMapData;
 class CoAttributeSetManager;
 class CoSegmentAttributeManager;
 class CoFerryAttributeManager;
+class CLayerGeneratorFunc;
 
 // How the net state reaches a map's route lister: register the street model with it (null
 // unregisters), borrow its layer management (null: none) and hand it a view to redraw later.
@@ -82,6 +92,12 @@ public:
     CoNetState& operator=(const CoNetState&) = delete;
     // Detaches: the route lister forgets the street model before the core goes.
     ~CoNetState() override;
+
+    // The name a map's default road-editor layer registers under when its info file names no
+    // attribute set.
+    static constexpr const char* kDefaultAttributeSetName = "RoadEditor";
+    // The final layer's file in the road-editor layer folder while it is moved into the cache.
+    static constexpr const char* kFinalLayerName = "REFinal";
 
     // The route lister link is borrowed for the object's life; without one a map's route
     // lister cannot be reached and an attach on a map that has one fails.
@@ -179,6 +195,25 @@ public:
     HRESULT put_MaxNumLayersInLayerPath(LONG newVal) override;
     HRESULT get_MaxNumLayersInLayerPath(LONG* val) override;
 
+    // The detail level of a country of the map data (by index). The routing data files carry
+    // none, so every country has the level '\0' unless the host or a test says otherwise.
+    using DetailLevelReader = std::function<char(const RtgMapData&, uint16_t index)>;
+    void SetDetailLevelReader(DetailLevelReader reader) {
+        m_DetailLevelOf = std::move(reader);
+        m_MapCountriesValid = false;
+    }
+    // The countries of the attached map as layer sets name them: code (above 1000 folded as
+    // code mod 1000 + code div 1000) to detail level. Built for the current map data and
+    // rebuilt after every attach; empty before one.
+    std::map<uint16_t, char> MapCountries();
+
+    // Makes the layer generator that assembles a final layer; tests hand in one that fails.
+    using GeneratorMaker = std::function<std::unique_ptr<CLayerGeneratorFunc>()>;
+    void SetGeneratorMaker(GeneratorMaker maker) { m_MakeGenerator = std::move(maker); }
+
+    // The source layers of a final layer's info file, in order; empty when the file is missing.
+    static std::vector<std::string> ReadSourceLayers(const std::string& infoPath);
+
     // The state after the last attach or detach, for the host's and the tests' checks.
     RtgMapData* MapData() const noexcept { return m_pMapData.get(); }
     RELayerBuilder* LayerBuilder() const noexcept { return m_pLayerBuilder.get(); }
@@ -199,6 +234,18 @@ private:
     // the map data ("Failed to find segment" when the map lacks it).
     CUniqueEdge MakeEdge(LONG hi, LONG lo, LONG offsets) const;
     void HandPointersToManagers();
+
+    // The update under both locks (throws on failure), and one set's own layer: true when it
+    // was built anew, false when a fitting file was kept.
+    void UpdateNetState();
+    void RegisterDefaultLayer();
+    bool AssertLayer(AttributeSetEntry& entry, int32_t seconds);
+    // The cached final layer (or a kept one moved back) whose source list is the given one;
+    // -1 when there is none.
+    int16_t FindFinalLayer(const std::vector<std::string>& sources, int32_t seconds);
+    void DropFinalLayersWith(const std::string& layerFile);
+    int16_t BuildFinalLayer(const std::string& timeTag, int32_t seconds);
+    std::string LayerFolder() const;
 
     ComPtr<CoAttributeSetManager> m_pAttributeSetManager;
     ComPtr<CoSegmentAttributeManager> m_pSegmentAttributeManager;
@@ -222,5 +269,9 @@ private:
     int32_t m_CollisionStrategy = 0; // ecsAttributeSetOrder
     DATE m_Time = -1.0;
     int32_t m_LayersInLayerPath = kDefaultLayersInLayerPath;
+    GeneratorMaker m_MakeGenerator;
+    DetailLevelReader m_DetailLevelOf;
+    std::map<uint16_t, char> m_MapCountries;
+    bool m_MapCountriesValid = false;
     CSyncMutex m_StateLock;
 };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -58,6 +60,44 @@ TEST(NetStateLockThreads, HeldElsewhereGivesFalseOtherwiseHeldUntilUnlock) {
     EXPECT_NE(management.m_pLayerControl, nullptr);
     EXPECT_FALSE(FreeForOthers(management));
     ASSERT_EQ(state->LayerManagementUnlock(), S_OK);
+    EXPECT_TRUE(FreeForOthers(management));
+}
+
+// The update takes the layer management's lock before the state lock, as the lock of the
+// street drawing does; the time setter takes the state lock alone. Run crosswise, they finish.
+TEST(NetStateLockThreads, UpdateAndTheLayerManagementLockNeverDeadlock) {
+    rtg::testing::TempFolder dir;
+    rtg::testing::PinnedRuntimeFolder runtime(dir.Path());
+    rtg::testing::MockFactory factory;
+    rtg::CLayerManagement management(&factory);
+    ComPtr<CoNetState> state = MakeComObject<CoNetState>();
+    state->SetLayerManagement(&management);
+    constexpr int kRounds = 200;
+
+    auto updates = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_EQ(state->Update(), S_OK);
+        }
+    });
+    auto locks = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (state->LayerManagementLock() == S_OK) {
+                EXPECT_EQ(state->put_Time(41197.5 + i), S_OK);
+                EXPECT_EQ(state->LayerManagementUnlock(), S_OK);
+            }
+        }
+    });
+    auto times = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_EQ(state->put_Time(41197.5 - i), S_OK);
+        }
+    });
+    for (auto* done : {&updates, &locks, &times}) {
+        if (done->wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the threads deadlocked";
+            std::abort();
+        }
+    }
     EXPECT_TRUE(FreeForOthers(management));
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+// What the net state's source files share: its log lines on the road editor's channel, the
+// text conversions of host strings, and the failure of a step that carries its own text.
+// Internal to the net state; any thread.
+
+#include "platform/base/Utf.h"
+#include "platform/com/Variant.h"
+#include "roadeditor/objects/ObjectSupport.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace netstate {
+
+inline constexpr int32_t kInfo = 300;
+inline constexpr int32_t kDetail = 50;
+
+// Every line is formatted once and written as it stands.
+void Log(const std::string& text, int32_t level = kInfo);
+
+inline std::string Utf8(std::u16string_view text) {
+    return platform::base::Utf16ToUtf8(text);
+}
+
+inline std::u16string FromBstr(BSTR text) {
+    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+}
+
+// A step that failed with its text: E_FAIL with the text.
+class StepError : public std::runtime_error {
+public:
+    explicit StepError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// Runs a body that may fail with a step's text; anything else as the module's guard maps it.
+template <typename Body> HRESULT StepGuarded(Body&& body) noexcept {
+    return reobjects::Guarded(IID_INetState, [&]() -> HRESULT {
+        try {
+            return body();
+        } catch (const StepError& e) {
+            return reobjects::Report(E_FAIL, IID_INetState, e.what());
+        }
+    });
+}
+
+} // namespace netstate

@@ -1,0 +1,435 @@
+// The net state's update on a drawn map: the considered sets' own layers, the final layer that
+// combines them, its reuse from the routing layer cache and from the kept final layers, the
+// default layer of the map folder, and what a failed assembly leaves behind.
+
+#include "platform/profile/ProfileStrings.h"
+#include "platform/sync/SyncObjects.h"
+#include "roadeditor/layers/LayerGenerator.h"
+#include "roadeditor/layers/RELayerBuilder.h"
+#include "roadeditor/netstate/tests/NetStateFixture.h"
+#include "roadeditor/objects/RoadEditorObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace netstatetest; // NOLINT(google-build-using-namespace)
+
+const ::testing::Environment* const kRecordingLog =
+    ::testing::AddGlobalTestEnvironment(new fixtures::RecordingLogEnvironment);
+
+constexpr DATE kOctober2012 = 41197.5; // 2012-10-15 12:00:00
+constexpr int8_t kMinimumClassCode = 20;
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The values of a code on the segments of a layer file, as (direction 1, direction 2).
+std::vector<std::pair<int, int>> Values(const std::string& layer, int8_t code) {
+    CLayerGenerator generator;
+    EXPECT_EQ(generator.Open(AnsiString(layer.c_str()), AnsiString("x")), 0) << layer;
+    std::vector<std::pair<int, int>> found;
+    for (const CREPrgCountry& country : generator.WorkingLayer().countries) {
+        for (const REPrgTile& tile : country.tiles) {
+            for (const REPrgSegment& segment : tile.segments) {
+                for (const REPrgSegmentElement& p : segment.properties) {
+                    if (p.code == static_cast<uint8_t>(code)) {
+                        found.emplace_back(p.value1, p.value2);
+                    }
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// A generator whose final write fails, as a full disk would make it.
+class FailingFlush : public CLayerGeneratorFunc {
+public:
+    int32_t Flush() override { return relayererr::kCloseFailed; }
+};
+
+class Throwing : public CLayerGeneratorFunc {
+public:
+    int32_t Create(const AnsiString&, const AnsiString&, int32_t) override {
+        throw std::length_error("layer too long");
+    }
+};
+
+class NetStateUpdateTest : public NetStateFixture {
+protected:
+    void SetUp() override {
+        NetStateFixture::SetUp();
+        ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
+        m_core = reinterpret_cast<RoadEditorImpl*>(Core(m_state.Get()));
+        m_sketch = mapfixture::ParseSketch(kSketch);
+        m_layers = m_management.m_RELayerPath + "/";
+    }
+
+    int32_t NewSet(const char* name) {
+        AttributeSetRecord record;
+        record.Name = name;
+        EXPECT_EQ(m_core->CreateAttributeSet(record), 0);
+        return record.ID;
+    }
+    UniqueGeoID Node(char id) const {
+        const auto [x, y] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(id), kOptions);
+        return UniqueGeoID(276, static_cast<uint32_t>(x / 254) << 16 | (y / 254),
+                           static_cast<uint8_t>(x % 254), static_cast<uint8_t>(y % 254), 0);
+    }
+    // Gives the segment a-b of the sketch the minimum class code with a value.
+    void AddValue(int32_t set, int value) {
+        const UniqueGeoID a = Node('a');
+        const UniqueGeoID b = Node('b');
+        CUniqueEdge key;
+        key.dataSetId = 276;
+        key.tileNumber = a.tileNumber;
+        key.from = a.offset;
+        key.to = b.offset;
+        SegmentAttributeValue attribute(kMinimumClassCode, AttributeValue::Int(value), {});
+        EXPECT_EQ(m_core->AddSegmentAttribute(set, key, attribute), 0);
+    }
+    // A set that exists only as layer files in a folder of its own, built from the database.
+    std::string FileSet(const char* name, int value) {
+        const int32_t id = NewSet(name);
+        AddValue(id, value);
+        const std::string file = std::string(name) + "_source.bin";
+        EXPECT_EQ(m_state->LayerBuilder()->BuildLayer(AnsiString(file.c_str()), id, 0, 0, 1), 0);
+        const std::string folder = m_mapFolder.Path() + "/sets";
+        fs::create_directories(folder);
+        fs::rename(m_layers + file, folder + "/" + file);
+        fs::rename(m_layers + file + ".lif", folder + "/" + file + ".lif");
+        return folder;
+    }
+    HRESULT AddFileSet(const std::string& folder, const char* name) {
+        BSTR path = Bstr(folder);
+        BSTR text = Bstr(name);
+        const HRESULT hr = m_state->AddAdditionalAttributeSet(path, text, VARIANT_FALSE);
+        SysFreeString(text);
+        SysFreeString(path);
+        return hr;
+    }
+    HRESULT Remove(const char* name) {
+        BSTR text = Bstr(name);
+        const HRESULT hr = m_state->RemoveAdditionalAttributeSet(text);
+        SysFreeString(text);
+        return hr;
+    }
+    rtg::CLayerManagement::CLayerCache& Cache() { return *m_management.m_pLayerCache; }
+    // The file of the active final layer in the layer folder.
+    std::string ActiveFile() {
+        const int16_t active = Cache().GetActiveLayer();
+        EXPECT_NE(active, -1);
+        return m_layers + Cache().m_Entries[active].name + ".bin";
+    }
+
+    RoadEditorImpl* m_core = nullptr;
+    mapfixture::Sketch m_sketch;
+    std::string m_layers;
+};
+
+TEST_F(NetStateUpdateTest, OneSetIsCopiedRegisteredActivatedAndThenTakenFromTheCache) {
+    const int32_t set = NewSet("Closures");
+    AddValue(set, 40);
+    ASSERT_EQ(m_state->put_AttributeSet(set), S_OK);
+    ASSERT_EQ(m_state->put_Time(kOctober2012), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+
+    const std::string own = "Closures_0_1350302400.bin";
+    ASSERT_TRUE(fs::exists(m_layers + own));
+    const int16_t active = Cache().GetActiveLayer();
+    EXPECT_EQ(m_factory.activated.back(), active);
+    EXPECT_EQ(Cache().GetLayerSources(active), (std::vector<std::string>{own}));
+    EXPECT_GT(Cache().GetLastUsedTime(active), 0);
+    const std::string final = ActiveFile();
+    EXPECT_EQ(Bytes(final), Bytes(m_layers + own));
+    EXPECT_EQ(CoNetState::ReadSourceLayers(final + ".lif"), (std::vector<std::string>{own}));
+    // The list ends with an empty key.
+    EXPECT_NE(Bytes(final + ".lif").find("SourceLayer2="), std::string::npos);
+    EXPECT_FALSE(fs::exists(m_layers + "REFinal.bin"));
+
+    // The same configuration again: the cached layer, nothing inserted or built.
+    const auto written = fs::last_write_time(m_layers + own);
+    const size_t inserted = m_factory.reLogOns.size();
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_EQ(m_factory.reLogOns.size(), inserted);
+    EXPECT_EQ(Cache().GetActiveLayer(), active);
+    EXPECT_EQ(fs::last_write_time(m_layers + own), written);
+
+    // A time before 1970 is second 0 (a set of its own, since the first set's layer fits any
+    // time).
+    const int32_t early = NewSet("Early");
+    AddValue(early, 40);
+    ASSERT_EQ(m_state->put_AttributeSet(early), S_OK);
+    ASSERT_EQ(m_state->put_Time(100.0), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_TRUE(fs::exists(m_layers + "Early_0_0.bin"));
+}
+
+TEST_F(NetStateUpdateTest, TwoSetsMergeInPriorityOrderOrByTheStrongerValue) {
+    const int32_t first = NewSet("A");
+    AddValue(first, 40);
+    ASSERT_EQ(m_state->put_AttributeSet(first), S_OK);
+    ASSERT_EQ(AddFileSet(FileSet("B", 30), "B"), S_OK);
+    ASSERT_EQ(m_state->put_Time(kOctober2012), S_OK);
+
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    const int16_t byOrder = Cache().GetActiveLayer();
+    EXPECT_EQ(Cache().GetLayerSources(byOrder),
+              (std::vector<std::string>{"B_0_1350302400.bin", "A_0_1350302400.bin"}));
+    const auto a = Values(m_layers + "A_0_1350302400.bin", kMinimumClassCode);
+    const auto b = Values(m_layers + "B_0_1350302400.bin", kMinimumClassCode);
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_NE(a, b);
+    EXPECT_EQ(Values(ActiveFile(), kMinimumClassCode), a);
+
+    // Value strength: the smaller value per direction, whatever the order. The same source
+    // list is cached already, so the cached layer would be taken: drop it first.
+    m_management.m_pLayerCache->RemoveLayer(byOrder);
+    for (const auto& entry : fs::directory_iterator(m_layers)) {
+        if (entry.path().filename().string().rfind("REFinal_RCE_", 0) == 0) {
+            fs::remove(entry.path());
+        }
+    }
+    ASSERT_EQ(m_state->put_AttributeSetCollisionStrategy(1), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    std::vector<std::pair<int, int>> smaller;
+    for (size_t i = 0; i < a.size(); ++i) {
+        smaller.emplace_back(std::min(a[i].first, b[i].first), std::min(a[i].second, b[i].second));
+    }
+    EXPECT_EQ(Values(ActiveFile(), kMinimumClassCode), smaller);
+}
+
+TEST_F(NetStateUpdateTest, AnEvictedFinalLayerIsMovedBackAndOtherListsDoNotMatch) {
+    const int32_t first = NewSet("A");
+    AddValue(first, 40);
+    ASSERT_EQ(m_state->put_AttributeSet(first), S_OK);
+    ASSERT_EQ(m_state->put_Time(kOctober2012), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    const std::string keptBytes = Bytes(ActiveFile());
+
+    // Two more configurations fill the cache of two and evict the first final layer, whose
+    // files the cache keeps as RCE.
+    ASSERT_EQ(AddFileSet(FileSet("B", 30), "B"), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    ASSERT_EQ(Remove("B"), S_OK);
+    ASSERT_EQ(AddFileSet(FileSet("C", 20), "C"), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    const std::string rce = m_layers + "REFinal_RCE_1.bin";
+    ASSERT_TRUE(fs::exists(rce));
+    // A kept layer whose list differs only in letter case or order is never taken.
+    std::ofstream(m_layers + "REFinal_RCE_90.bin") << "other case";
+    std::ofstream(m_layers + "REFinal_RCE_90.bin.lif")
+        << "[Data]\nSourceLayer1=a_0_1350302400.bin\nSourceLayer2=\n";
+
+    ASSERT_EQ(Remove("C"), S_OK);
+    const size_t inserted = m_factory.reLogOns.size();
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_EQ(m_factory.reLogOns.size(), inserted + 1);
+    EXPECT_FALSE(fs::exists(rce));
+    EXPECT_EQ(Bytes(ActiveFile()), keptBytes);
+    EXPECT_EQ(Bytes(m_layers + "REFinal_RCE_90.bin"), "other case");
+}
+
+TEST_F(NetStateUpdateTest, ARebuiltSetDropsEveryFinalLayerThatListsIt) {
+    const int32_t first = NewSet("A");
+    AddValue(first, 40);
+    ASSERT_EQ(m_state->put_AttributeSet(first), S_OK);
+    ASSERT_EQ(m_state->put_Time(kOctober2012), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    const int16_t old = Cache().GetActiveLayer();
+    std::ofstream(m_layers + "REFinal_RCE_70.bin") << "kept";
+    std::ofstream(m_layers + "REFinal_RCE_70.bin.lif")
+        << "[Data]\nSourceLayer1=A_0_1350302400.bin\nSourceLayer2=\n";
+
+    // An edit in the same second as the build: the layer's info is aged so that it no longer
+    // fits.
+    AddValue(first, 35);
+    ASSERT_TRUE(WritePrivateProfileStringA("Data", "LastModifiedTime", "1",
+                                           (m_layers + "A_0_1350302400.bin.lif").c_str()));
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_NE(Cache().GetActiveLayer(), old);
+    EXPECT_EQ(Cache().GetLayerSources(old), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(m_layers + "REFinal_RCE_70.bin"));
+    EXPECT_FALSE(fs::exists(m_layers + "REFinal_RCE_70.bin.lif"));
+}
+
+TEST_F(NetStateUpdateTest, AFailedAssemblyKeepsThePreviousLayerAndReleasesBothLocks) {
+    const int32_t first = NewSet("A");
+    AddValue(first, 40);
+    ASSERT_EQ(m_state->put_AttributeSet(first), S_OK);
+    ASSERT_EQ(m_state->put_Time(kOctober2012), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    const int16_t active = Cache().GetActiveLayer();
+    const size_t inserted = m_factory.reLogOns.size();
+
+    ASSERT_EQ(AddFileSet(FileSet("B", 30), "B"), S_OK);
+    m_state->SetGeneratorMaker([] { return std::make_unique<FailingFlush>(); });
+    EXPECT_EQ(m_state->Update(), E_FAIL);
+    EXPECT_EQ(Description(), "Failed to write the final layer (-6061)");
+    EXPECT_EQ(Cache().GetActiveLayer(), active);
+    EXPECT_EQ(m_factory.reLogOns.size(), inserted);
+    EXPECT_FALSE(fs::exists(m_layers + "REFinal.bin"));
+    EXPECT_FALSE(fs::exists(m_layers + "REFinal.bin.part"));
+
+    m_state->SetGeneratorMaker([] { return std::make_unique<Throwing>(); });
+    EXPECT_EQ(m_state->Update(), E_ABORT);
+    EXPECT_EQ(Description(), "Can't update net state -> layer too long");
+    // Another thread takes both locks at once.
+    const bool free = std::async(std::launch::async, [&] {
+                          if (m_management.m_Mutex.Wait(0) != WAIT_OBJECT_0) {
+                              return false;
+                          }
+                          m_management.m_Mutex.Release();
+                          DATE time = 0;
+                          return m_state->get_Time(&time) == S_OK;
+                      }).get();
+    EXPECT_TRUE(free);
+
+    // Assembled as it should be, the update goes through.
+    m_state->SetGeneratorMaker({});
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_NE(Cache().GetActiveLayer(), active);
+}
+
+TEST_F(NetStateUpdateTest, TheMapsDefaultLayerIsRegisteredOnceEvenWithoutATime) {
+    // The default layer: a layer file of the map folder with its info.
+    const int32_t id = NewSet("Standard");
+    AddValue(id, 40);
+    ASSERT_EQ(m_state->LayerBuilder()->BuildLayer("RoadEditor.bin", id, 0, 0, 1), 0);
+    fs::rename(m_layers + "RoadEditor.bin", m_mapFolder.Path() + "/RoadEditor.bin");
+    fs::rename(m_layers + "RoadEditor.bin.lif", m_mapFolder.Path() + "/RoadEditor.bin.lif");
+    const auto before = std::distance(fs::directory_iterator(m_layers), {});
+
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    ASSERT_EQ(m_state->AttributeSets().size(), 1U);
+    EXPECT_EQ(std::string(m_state->AttributeSets()[0].name.CStr()), "Standard");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_layers), {}), before);
+    // Registered already: the next update goes on without it.
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_EQ(m_state->AttributeSets().size(), 1U);
+
+    // With a time the file set becomes the final layer; the current set stays unset, since a
+    // set of files has no database identifier.
+    ASSERT_EQ(m_state->put_Time(kOctober2012), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_EQ(Cache().GetLayerSources(Cache().GetActiveLayer()),
+              (std::vector<std::string>{"Standard_0_1350302400.bin"}));
+
+    // An info file that names no set: the layer registers under "RoadEditor".
+    ASSERT_EQ(m_state->put_Time(-1.0), S_OK);
+    ComPtr<CoNetState> other = NewNetState();
+    Wire(other.Get());
+    ASSERT_EQ(Attach(other.Get(), m_dbPath), S_OK) << Description();
+    ASSERT_TRUE(WritePrivateProfileStringA("Parameters", "AttributeSetName", nullptr,
+                                           (m_mapFolder.Path() + "/RoadEditor.bin.lif").c_str()));
+    ASSERT_EQ(other->Update(), S_OK) << Description();
+    EXPECT_EQ(Names(*other), (std::vector<std::string>{"RoadEditor"}));
+    ASSERT_EQ(other->Update(), S_OK) << Description();
+    EXPECT_EQ(Names(*other), (std::vector<std::string>{"RoadEditor"}));
+    other.Reset();
+    m_link.netState = m_state.Get();
+}
+
+// What a host does to close a street: a set made through the managers, a closure for cars on
+// one segment, the set selected and the closure code switched on. The final layer that the
+// routing layer access reads then carries the closure, and loses it again when the attribute
+// goes or its period does not hold at the time of consideration.
+TEST_F(NetStateUpdateTest, AClosureMadeThroughTheManagersReachesTheActiveFinalLayer) {
+    ComPtr<IRoadEditor> editor;
+    ASSERT_EQ(m_state->get_RoadEditor(editor.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IAttributeSetManager> sets;
+    ComPtr<ISegmentAttributeManager> segments;
+    ASSERT_EQ(editor->get_AttributeSetManager(sets.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(editor->get_SegmentAttributeManager(segments.ReleaseAndGetAddressOf()), S_OK);
+    BSTR name = Bstr("Closures");
+    ComPtr<IAttributeSet> closures;
+    ASSERT_EQ(sets->CreateAttributeSet(name, nullptr, closures.ReleaseAndGetAddressOf()), S_OK);
+    SysFreeString(name);
+    LONG set = 0;
+    ASSERT_EQ(closures->get_ID(&set), S_OK);
+
+    const UniqueGeoID a = Node('a');
+    const UniqueGeoID b = Node('b');
+    CUniqueEdge key;
+    key.dataSetId = 276;
+    key.tileNumber = a.tileNumber;
+    key.from = a.offset;
+    key.to = b.offset;
+    const uint64_t id = key.GetKey();
+    const auto hi = static_cast<LONG>(id >> 32);
+    const auto lo = static_cast<LONG>(static_cast<uint32_t>(id));
+    VARIANT blocked;
+    VariantInit(&blocked);
+    blocked.vt = VT_BOOL;
+    blocked.boolVal = VARIANT_TRUE;
+    const auto close = [&](ITimePeriod2* period) {
+        ComPtr<ISegmentAttribute> attribute;
+        EXPECT_EQ(segments->AddSegmentAttributeDirect(hi, lo, esacIsBlockedForPKW, blocked, blocked,
+                                                      period, set,
+                                                      attribute.ReleaseAndGetAddressOf()),
+                  S_OK)
+            << Description();
+        LONG attributeId = 0;
+        attribute->get_ID(&attributeId);
+        return attributeId;
+    };
+    const LONG closure = close(nullptr);
+    ASSERT_EQ(m_state->put_AttributeSet(set), S_OK);
+    ASSERT_EQ(m_state->EnableSegmentAttribute(esacIsBlockedForPKW, 1, 1, 1, 1), S_OK);
+    ASSERT_EQ(m_state->put_Time(kOctober2012), S_OK);
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+
+    // The router's layer access has the final layer active and the code switched on.
+    intptr_t access = 0;
+    ASSERT_EQ(m_state->get_LayerAccess(&access), S_OK);
+    EXPECT_EQ(access, reinterpret_cast<intptr_t>(m_management.m_pLayerAccess.get()));
+    EXPECT_EQ(m_factory.activated.back(), Cache().GetActiveLayer());
+    bool active = false;
+    int16_t malus1 = 0;
+    int16_t malus2 = 0;
+    uint16_t level1 = 0;
+    uint16_t level2 = 0;
+    m_management.GetSegmentAttributeState(esacIsBlockedForPKW, active, malus1, malus2, level1,
+                                          level2);
+    EXPECT_TRUE(active);
+    const auto closed = Values(ActiveFile(), esacIsBlockedForPKW);
+    ASSERT_FALSE(closed.empty());
+    EXPECT_EQ(closed.front(), std::make_pair(1, 1));
+
+    // Deleted and updated: the closure is gone from the active layer.
+    ASSERT_EQ(segments->DeleteSegmentAttribute(closure), S_OK);
+    ASSERT_TRUE(WritePrivateProfileStringA("Data", "LastModifiedTime", "1",
+                                           (m_layers + "Closures_0_1350302400.bin.lif").c_str()));
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_TRUE(Values(ActiveFile(), esacIsBlockedForPKW).empty());
+
+    // A closure for a period that ended before the time of consideration changes nothing.
+    ComPtr<CoTimePeriod> period = MakeComObject<CoTimePeriod>();
+    VARIANT begin;
+    VariantInit(&begin);
+    begin.vt = VT_DATE;
+    begin.date = kOctober2012 - 30;
+    VARIANT end = begin;
+    end.date = kOctober2012 - 20;
+    ASSERT_EQ(period->put_Begin(begin), S_OK);
+    ASSERT_EQ(period->put_End(end), S_OK);
+    close(period.Get());
+    ASSERT_TRUE(WritePrivateProfileStringA("Data", "LastModifiedTime", "2",
+                                           (m_layers + "Closures_0_1350302400.bin.lif").c_str()));
+    ASSERT_EQ(m_state->Update(), S_OK) << Description();
+    EXPECT_TRUE(Values(ActiveFile(), esacIsBlockedForPKW).empty());
+}
+
+} // namespace
