@@ -212,7 +212,8 @@ SignPlacement PlaceSigns(POINT anchor, size_t count, double signScale) {
     const int32_t left = RoundAway(signScale * (grid.columns * 10 + 10));
     SignPlacement placement;
     placement.signs = anchor;
-    placement.marks = POINT{anchor.x - left, anchor.y + RoundAway(signScale * (grid.rows * 13 + 3))};
+    placement.marks =
+        POINT{anchor.x - left, anchor.y + RoundAway(signScale * (grid.rows * 13 + 3))};
     placement.metafileCopy =
         POINT{anchor.x - left, anchor.y + RoundAway(signScale * (grid.rows * 13 + 9))};
     return placement;

@@ -64,8 +64,7 @@ struct RoutingFlagSection {
 constexpr RoutingFlagSection kRoutingFlagSections[] = {
     {esacCombinedRoutingFlags, "RoutingFlag.Combined", 0, 0.5, 0x808080, ""},
     {esacFreeForDelivery, "RoutingFlag.FreeForDelivery", sfFREEFORDELIVERY, 0, 0x00FFFF, "FFD"},
-    {esacFreeForEmergency, "RoutingFlag.FreeForEmergency", sfFREEFOREMERGENCY, 0, 0x0000FF,
-     "FFE"},
+    {esacFreeForEmergency, "RoutingFlag.FreeForEmergency", sfFREEFOREMERGENCY, 0, 0x0000FF, "FFE"},
     {esacBlockedInWinter, "RoutingFlag.BlockedInWinter", sfBLOCKEDINWINTER, 0, 0xFFFFFF, "BIW"},
     {esacResidentialCar, "RoutingFlag.ResidentCar", sfRESIDENTIALCAR, 0, 0x00FF00, "RC"},
     {esacResidentialTruck, "RoutingFlag.ResidentTruck", sfRESIDENTIALTRUCK, 0, 0xFF0000, "RT"},
@@ -273,8 +272,7 @@ void StreetSymbols::ReadRoutingFlags(const WideString& iniPath) {
     IniDocument document;
     document.Load(iniPath); // a missing file leaves the document empty: every default holds
     for (const RoutingFlagSection& entry : kRoutingFlagSections) {
-        const double rangeDefault =
-            entry.flag != 0 ? Range(LowestBit(entry.flag)) : entry.range;
+        const double rangeDefault = entry.flag != 0 ? Range(LowestBit(entry.flag)) : entry.range;
         double range = rangeDefault;
         document.GetDouble(range, "MaximumScale", entry.section, rangeDefault);
         int32_t colour = entry.colour;

@@ -76,8 +76,8 @@ bool CStreetRenderSetup::Update() {
     configuration.SetShowStreetLine(m_view.IsVisibleNow());
     configuration.SetSignTextAdditionalSpace(m_view.SignTextAdditionalSpace());
     configuration.SetSignTextCheckSpace(m_view.SignTextCheckSpace());
-    configuration.SetStreetNameAdditionalSpace(std::max(
-        m_view.CityTextMinimalHorizontalDistance(), m_view.CityTextMinimalVerticalDistance()));
+    configuration.SetStreetNameAdditionalSpace(std::max(m_view.CityTextMinimalHorizontalDistance(),
+                                                        m_view.CityTextMinimalVerticalDistance()));
     configuration.SetStreetNameCheckSpace(0);
     const SegmentPalette& inner = m_view.InnerPalette();
     const SegmentPalette& outer = m_view.OuterPalette();
@@ -87,8 +87,10 @@ bool CStreetRenderSetup::Update() {
         if (category == 0) {
             continue;
         }
-        const uint32_t innerColour = entry < inner.entries.size() ? inner.entries[entry].penColour : 0;
-        const uint32_t outerColour = entry < outer.entries.size() ? outer.entries[entry].penColour : 0;
+        const uint32_t innerColour =
+            entry < inner.entries.size() ? inner.entries[entry].penColour : 0;
+        const uint32_t outerColour =
+            entry < outer.entries.size() ? outer.entries[entry].penColour : 0;
         configuration.SetStreetInnerColor(category, innerColour);
         configuration.SetStreetFrameColor(category, outerColour);
     }
@@ -99,8 +101,7 @@ void CStreetRenderSetup::ApplyFonts() {
     CRenderConfiguration& configuration = *m_configuration;
     SetFont(configuration, configuration.GetHouseNumberFont(), m_view.Font(tfHOUSENUMBER),
             {false, false, true});
-    SetFont(configuration, configuration.GetSignFont(), m_view.Font(tfSIGN),
-            {false, false, false});
+    SetFont(configuration, configuration.GetSignFont(), m_view.Font(tfSIGN), {false, false, false});
     SetFont(configuration, configuration.GetStreetFont(1, 0), m_view.Font(tfBIGCITYSTREET),
             {true, true, true});
     SetFont(configuration, configuration.GetStreetFont(8, 0), m_view.Font(tfSMALLCITYSTREET),

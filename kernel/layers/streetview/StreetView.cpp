@@ -41,13 +41,12 @@ int32_t Clamp(LONG value) {
 }
 
 bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
-    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth &&
-           a.lfEscapement == b.lfEscapement && a.lfOrientation == b.lfOrientation &&
-           a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
-           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
-           a.lfCharSet == b.lfCharSet && a.lfOutPrecision == b.lfOutPrecision &&
-           a.lfClipPrecision == b.lfClipPrecision && a.lfQuality == b.lfQuality &&
-           a.lfPitchAndFamily == b.lfPitchAndFamily &&
+    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+           a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight &&
+           a.lfItalic == b.lfItalic && a.lfUnderline == b.lfUnderline &&
+           a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+           a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
+           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
            std::char_traits<char16_t>::compare(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
 }
 
@@ -186,7 +185,8 @@ HRESULT CStreetView::put_LayerModel(ILayerModel* model) {
         if (SUCCEEDED(model->QueryInterface(IID_IGeoConnection, connection.PutVoid())) &&
             connection) {
             ExtBSTR empty(u"");
-            hr = connection->Execute(empty.Get(), nullptr, -1, m_recordset.ReleaseAndGetAddressOf());
+            hr =
+                connection->Execute(empty.Get(), nullptr, -1, m_recordset.ReleaseAndGetAddressOf());
         }
         SetUpRoadAttributes();
         if (FAILED(hr)) {
@@ -302,8 +302,8 @@ HRESULT CStreetView::put_SegmentColors(ULONG* rgInnerColors, ULONG* rgOuterColor
     if (cColors < 0) {
         return E_INVALIDARG;
     }
-    if (cColors > 0 && (rgInnerColors == nullptr || rgOuterColors == nullptr ||
-                        rgPenStyles == nullptr)) {
+    if (cColors > 0 &&
+        (rgInnerColors == nullptr || rgOuterColors == nullptr || rgPenStyles == nullptr)) {
         return E_POINTER;
     }
     return com::Guarded(kViewSource, [&] {
@@ -395,8 +395,7 @@ HRESULT CStreetView::put_SymbolRange(ULONG symbolFlag, double newVal) {
             if ((symbolFlag & flag) == 0) {
                 continue;
             }
-            if (m_symbols.FlagSet(flag) &&
-                (scale <= m_symbols.Range(bit)) != (scale <= value)) {
+            if (m_symbols.FlagSet(flag) && (scale <= m_symbols.Range(bit)) != (scale <= value)) {
                 visible = true;
             }
             m_symbols.StoreRange(bit, value);
@@ -412,11 +411,11 @@ HRESULT CStreetView::put_SymbolRange(ULONG symbolFlag, double newVal) {
 
 // ---- Fonts ----
 
-HRESULT CStreetView::get_Font(EStreetFonts font, LONG* lfHeight, LONG* lfWidth,
-                              LONG* lfEscapement, LONG* lfOrientation, LONG* lfWeight,
-                              BYTE* lfItalic, BYTE* lfUnderline, BYTE* lfStrikeOut,
-                              BYTE* lfCharSet, BYTE* lfOutPrecision, BYTE* lfClipPrecision,
-                              BYTE* lfQuality, BYTE* lfPitchAndFamily, BSTR* lfFaceName) {
+HRESULT CStreetView::get_Font(EStreetFonts font, LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
+                              LONG* lfOrientation, LONG* lfWeight, BYTE* lfItalic,
+                              BYTE* lfUnderline, BYTE* lfStrikeOut, BYTE* lfCharSet,
+                              BYTE* lfOutPrecision, BYTE* lfClipPrecision, BYTE* lfQuality,
+                              BYTE* lfPitchAndFamily, BSTR* lfFaceName) {
     if (lfHeight == nullptr || lfWidth == nullptr || lfEscapement == nullptr ||
         lfOrientation == nullptr || lfWeight == nullptr || lfItalic == nullptr ||
         lfUnderline == nullptr || lfStrikeOut == nullptr || lfCharSet == nullptr ||
@@ -653,8 +652,8 @@ HRESULT CStreetView::get_RelativeTextPriorities(BYTE** rgPriorities, LONG* pclPr
     return com::Guarded(kViewSource, [&] {
         BYTE* bytes = NewArray<BYTE>(8);
         for (size_t i = 0; i < 8; ++i) {
-            const ULONG priority = i < m_drawPriorities.size() ? m_drawPriorities[i]
-                                                               : kStreetTextPriority;
+            const ULONG priority =
+                i < m_drawPriorities.size() ? m_drawPriorities[i] : kStreetTextPriority;
             bytes[i] = static_cast<BYTE>((priority - kStreetTextPriority) >> 16);
         }
         *rgPriorities = bytes;
@@ -675,7 +674,8 @@ HRESULT CStreetView::put_RelativeTextPriorities(BYTE* rgPriorities, LONG clPrior
         const BYTE last = rgPriorities[clPriorities - 1];
         bool same = m_drawPriorities.size() == kPriorityCount;
         for (size_t i = 0; same && i < 8; ++i) {
-            const auto category = static_cast<BYTE>((m_drawPriorities[i] - kStreetTextPriority) >> 16);
+            const auto category =
+                static_cast<BYTE>((m_drawPriorities[i] - kStreetTextPriority) >> 16);
             same = category == (i < k ? rgPriorities[i] : last);
         }
         if (same) {
@@ -699,8 +699,8 @@ HRESULT CStreetView::put_RelativeTextPriorities(BYTE* rgPriorities, LONG clPrior
 
 // ---- Category and width ranges ----
 
-HRESULT CStreetView::get_Ranges(double** rgRanges, LONG** rgDrawCategories,
-                                LONG** rgTextCategories, LONG* pclRanges) {
+HRESULT CStreetView::get_Ranges(double** rgRanges, LONG** rgDrawCategories, LONG** rgTextCategories,
+                                LONG* pclRanges) {
     if (rgRanges == nullptr || rgDrawCategories == nullptr || rgTextCategories == nullptr ||
         pclRanges == nullptr) {
         return E_POINTER;
@@ -733,10 +733,9 @@ HRESULT CStreetView::put_Ranges(double* rgRanges, LONG* rgDrawCategories, LONG* 
     });
 }
 
-HRESULT CStreetView::get_WidthRanges(double** rgRanges, LONG** rgHighWay,
-                                     LONG** rgBigNationalRoute, LONG** rgSmallNationalRoute,
-                                     LONG** rgRegionalStreet, LONG** rgSmallCityStreet,
-                                     LONG* pclRanges) {
+HRESULT CStreetView::get_WidthRanges(double** rgRanges, LONG** rgHighWay, LONG** rgBigNationalRoute,
+                                     LONG** rgSmallNationalRoute, LONG** rgRegionalStreet,
+                                     LONG** rgSmallCityStreet, LONG* pclRanges) {
     if (rgRanges == nullptr || rgHighWay == nullptr || rgBigNationalRoute == nullptr ||
         rgSmallNationalRoute == nullptr || rgRegionalStreet == nullptr ||
         rgSmallCityStreet == nullptr || pclRanges == nullptr) {
@@ -753,8 +752,8 @@ HRESULT CStreetView::get_WidthRanges(double** rgRanges, LONG** rgHighWay,
         ranges[0] = 0.0;
         for (size_t i = 0; i < 5; ++i) {
             LONG* width = NewArray<LONG>(1);
-            width[0] = configuration != nullptr ? configuration->GetStreetWidth(kClasses[i], step)
-                                                : 0;
+            width[0] =
+                configuration != nullptr ? configuration->GetStreetWidth(kClasses[i], step) : 0;
             *columns[i] = width;
         }
         *rgRanges = ranges;
@@ -773,8 +772,9 @@ HRESULT CStreetView::put_WidthRanges(double* rgRanges, LONG* rgHighWay, LONG* rg
         LONG zero = 0;
         m_widthDetail->put_ZoomProperty(0, &zero, 1);
         bool any = m_widthDetail->put_Ranges(rgRanges, clRanges) == S_OK;
-        LONG* columns[] = {rgHighWay,        rgBigNationalRoute, rgSmallNationalRoute,
-                           rgSmallNationalRoute, rgRegionalStreet, rgSmallCityStreet};
+        LONG* columns[] = {
+            rgHighWay,        rgBigNationalRoute, rgSmallNationalRoute, rgSmallNationalRoute,
+            rgRegionalStreet, rgSmallCityStreet};
         for (LONG property = 1; property <= 6; ++property) {
             any = m_widthDetail->put_ZoomProperty(property, columns[property - 1], clRanges) ==
                       S_OK ||
@@ -802,8 +802,8 @@ HRESULT CStreetView::get_StreetWidthFactor(double* pVal) {
         return E_POINTER;
     }
     ComPtr<IDetail3> detail;
-    if (!m_widthDetail ||
-        FAILED(m_widthDetail->QueryInterface(IID_IDetail3, detail.PutVoid())) || !detail) {
+    if (!m_widthDetail || FAILED(m_widthDetail->QueryInterface(IID_IDetail3, detail.PutVoid())) ||
+        !detail) {
         return E_ABORT;
     }
     return detail->get_Factor(pVal);
@@ -811,8 +811,8 @@ HRESULT CStreetView::get_StreetWidthFactor(double* pVal) {
 
 HRESULT CStreetView::put_StreetWidthFactor(double newVal) {
     ComPtr<IDetail3> detail;
-    if (!m_widthDetail ||
-        FAILED(m_widthDetail->QueryInterface(IID_IDetail3, detail.PutVoid())) || !detail) {
+    if (!m_widthDetail || FAILED(m_widthDetail->QueryInterface(IID_IDetail3, detail.PutVoid())) ||
+        !detail) {
         return E_ABORT;
     }
     const HRESULT hr = detail->put_Factor(newVal);
@@ -916,8 +916,8 @@ HRESULT CStreetView::get_SegmentAttributeView(ESegmentAttributeCode attrCode, LO
     });
 }
 
-HRESULT CStreetView::put_SegmentAttributeBitmap(ESegmentAttributeCode attrCode,
-                                                BSTR fileNameScreen, LONG bitmapModule) {
+HRESULT CStreetView::put_SegmentAttributeBitmap(ESegmentAttributeCode attrCode, BSTR fileNameScreen,
+                                                LONG bitmapModule) {
     if (StreetSymbols::IsRoutingFlag(attrCode)) {
         return E_INVALIDARG;
     }
@@ -986,8 +986,7 @@ HRESULT CStreetView::put_SegmentAttributeLine(ESegmentAttributeCode attrCode, UL
 HRESULT CStreetView::get_SegmentAttributeLine(ESegmentAttributeCode attrCode, ULONG* Color,
                                               BYTE* transparency, LONG* underStreet,
                                               double* Width) {
-    if (Color == nullptr || transparency == nullptr || underStreet == nullptr ||
-        Width == nullptr) {
+    if (Color == nullptr || transparency == nullptr || underStreet == nullptr || Width == nullptr) {
         return E_POINTER;
     }
     return com::Guarded(kConfigSource, [&] {

@@ -168,8 +168,7 @@ public:
     // IStreetView2 ... IStreetView10
     HRESULT get_FontColor(EStreetFonts font, ULONG* pVal) override;
     HRESULT put_FontColor(EStreetFonts font, ULONG newVal) override;
-    HRESULT get_ActualSegmentWidths(LONG dc, LONG dcInfo, LONG** rgWidths,
-                                    LONG* clTypes) override;
+    HRESULT get_ActualSegmentWidths(LONG dc, LONG dcInfo, LONG** rgWidths, LONG* clTypes) override;
     HRESULT get_FirstOverlapFactor(double*) override { return E_NOTIMPL; }
     HRESULT put_FirstOverlapFactor(double) override { return E_NOTIMPL; }
     HRESULT get_FollowingOverlapFactor(double*) override { return E_NOTIMPL; }
@@ -197,11 +196,10 @@ public:
                                        LONG bitmapModule) override;
     HRESULT get_SegmentAttributeBitmap(ESegmentAttributeCode attrCode, BSTR* fileNameScreen,
                                        LONG* bitmapModule) override;
-    HRESULT put_SegmentAttributeLine(ESegmentAttributeCode attrCode, ULONG Color,
-                                     BYTE transparency, LONG underStreet, double Width) override;
+    HRESULT put_SegmentAttributeLine(ESegmentAttributeCode attrCode, ULONG Color, BYTE transparency,
+                                     LONG underStreet, double Width) override;
     HRESULT get_SegmentAttributeLine(ESegmentAttributeCode attrCode, ULONG* Color,
-                                     BYTE* transparency, LONG* underStreet,
-                                     double* Width) override;
+                                     BYTE* transparency, LONG* underStreet, double* Width) override;
 
     // _IKXStreetView
     HRESULT get_RoutingFlagQuickInfo(POINT* pPoint, BSTR* pDescription) override;
@@ -232,13 +230,14 @@ public:
     bool SignCallbackSet() const { return m_signCallback; }
     bool LineCallbackSet() const { return m_lineCallback; }
     const RoadAttributeBitmaps& FixedSigns() const { return m_bitmaps; }
+    IDetail* WidthDetail() const { return m_widthDetail.Get(); }
     bool IsVisibleNow();
 
     // The pins of a segment whose points are in pixels: the start pin at the first point (the
     // last when the segment is stored reversed), the end pin at the other end, each moved left
     // by 4 x text scale and up by its bitmap's width.
-    static PinPlacement PlacePins(const std::vector<POINT>& pixels, bool reversed,
-                                  double textScale, int32_t startPinWidth, int32_t endPinWidth);
+    static PinPlacement PlacePins(const std::vector<POINT>& pixels, bool reversed, double textScale,
+                                  int32_t startPinWidth, int32_t endPinWidth);
 
     // The renderer callbacks (context: the view).
     static void SignCollector(void* view, const SegmentKey& key, POINT anchor, int32_t category);

@@ -73,8 +73,8 @@ public:
 
     virtual HRESULT get_SegmentColors(ULONG** rgInnerColors, ULONG** rgOuterColors,
                                       LONG** rgPenStyles, LONG* pcColors) = 0;
-    virtual HRESULT put_SegmentColors(ULONG* rgInnerColors, ULONG* rgOuterColors,
-                                      LONG* rgPenStyles, LONG cColors) = 0;
+    virtual HRESULT put_SegmentColors(ULONG* rgInnerColors, ULONG* rgOuterColors, LONG* rgPenStyles,
+                                      LONG cColors) = 0;
     virtual HRESULT get_SignColors(ULONG** rgColors, LONG* pcColors) = 0;
     virtual HRESULT put_SignColors(ULONG* rgColors, LONG cColors) = 0;
     virtual HRESULT get_MaxSignType(LONG* pVal) = 0;
@@ -83,11 +83,11 @@ public:
     virtual HRESULT put_SymbolFlags(ULONG newVal) = 0;
     virtual HRESULT get_SymbolRange(ULONG symbolFlag, double* pVal) = 0;
     virtual HRESULT put_SymbolRange(ULONG symbolFlag, double newVal) = 0;
-    virtual HRESULT get_Font(EStreetFonts font, LONG* lfHeight, LONG* lfWidth,
-                             LONG* lfEscapement, LONG* lfOrientation, LONG* lfWeight,
-                             BYTE* lfItalic, BYTE* lfUnderline, BYTE* lfStrikeOut,
-                             BYTE* lfCharSet, BYTE* lfOutPrecision, BYTE* lfClipPrecision,
-                             BYTE* lfQuality, BYTE* lfPitchAndFamily, BSTR* lfFaceName) = 0;
+    virtual HRESULT get_Font(EStreetFonts font, LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
+                             LONG* lfOrientation, LONG* lfWeight, BYTE* lfItalic, BYTE* lfUnderline,
+                             BYTE* lfStrikeOut, BYTE* lfCharSet, BYTE* lfOutPrecision,
+                             BYTE* lfClipPrecision, BYTE* lfQuality, BYTE* lfPitchAndFamily,
+                             BSTR* lfFaceName) = 0;
     virtual HRESULT put_Font(EStreetFonts font, LONG lfHeight, LONG lfWidth, LONG lfEscapement,
                              LONG lfOrientation, LONG lfWeight, BYTE lfItalic, BYTE lfUnderline,
                              BYTE lfStrikeOut, BYTE lfCharSet, BYTE lfOutPrecision,
@@ -119,14 +119,13 @@ public:
     virtual HRESULT put_SelectedCityTextMinimalVerticalDistance(LONG newVal) = 0;
     virtual HRESULT get_RelativeTextPriorities(BYTE** rgPriorities, LONG* pclPriorities) = 0;
     virtual HRESULT put_RelativeTextPriorities(BYTE* rgPriorities, LONG clPriorities) = 0;
-    virtual HRESULT get_Ranges(double** rgRanges, LONG** rgDrawCategories,
-                               LONG** rgTextCategories, LONG* pclRanges) = 0;
+    virtual HRESULT get_Ranges(double** rgRanges, LONG** rgDrawCategories, LONG** rgTextCategories,
+                               LONG* pclRanges) = 0;
     virtual HRESULT put_Ranges(double* rgRanges, LONG* rgDrawCategories, LONG* rgTextCategories,
                                LONG clRanges) = 0;
-    virtual HRESULT get_WidthRanges(double** rgRanges, LONG** rgHighWay,
-                                    LONG** rgBigNationalRoute, LONG** rgSmallNationalRoute,
-                                    LONG** rgRegionalStreet, LONG** rgSmallCityStreet,
-                                    LONG* pclRanges) = 0;
+    virtual HRESULT get_WidthRanges(double** rgRanges, LONG** rgHighWay, LONG** rgBigNationalRoute,
+                                    LONG** rgSmallNationalRoute, LONG** rgRegionalStreet,
+                                    LONG** rgSmallCityStreet, LONG* pclRanges) = 0;
     virtual HRESULT put_WidthRanges(double* rgRanges, LONG* rgHighWay, LONG* rgBigNationalRoute,
                                     LONG* rgSmallNationalRoute, LONG* rgRegionalStreet,
                                     LONG* rgSmallCityStreet, LONG clRanges) = 0;
@@ -248,13 +247,12 @@ public:
                                              double range) = 0;
     virtual HRESULT get_SegmentAttributeView(ESegmentAttributeCode attrCode, LONG* Enabled,
                                              double* range) = 0;
-    virtual HRESULT put_SegmentAttributeBitmap(ESegmentAttributeCode attrCode,
-                                               BSTR fileNameScreen, LONG bitmapModule) = 0;
-    virtual HRESULT get_SegmentAttributeBitmap(ESegmentAttributeCode attrCode,
-                                               BSTR* fileNameScreen, LONG* bitmapModule) = 0;
+    virtual HRESULT put_SegmentAttributeBitmap(ESegmentAttributeCode attrCode, BSTR fileNameScreen,
+                                               LONG bitmapModule) = 0;
+    virtual HRESULT get_SegmentAttributeBitmap(ESegmentAttributeCode attrCode, BSTR* fileNameScreen,
+                                               LONG* bitmapModule) = 0;
     virtual HRESULT put_SegmentAttributeLine(ESegmentAttributeCode attrCode, ULONG Color,
-                                             BYTE transparency, LONG underStreet,
-                                             double Width) = 0;
+                                             BYTE transparency, LONG underStreet, double Width) = 0;
     virtual HRESULT get_SegmentAttributeLine(ESegmentAttributeCode attrCode, ULONG* Color,
                                              BYTE* transparency, LONG* underStreet,
                                              double* Width) = 0;

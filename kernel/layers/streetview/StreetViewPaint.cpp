@@ -89,7 +89,6 @@ int32_t AddSign(BitmapCollection& collection, const std::u16string& file, HMODUL
     return collection.AddBitmap(&entry);
 }
 
-
 } // namespace
 } // namespace streetview
 
@@ -107,8 +106,8 @@ HRESULT CStreetView::RegisterSignBitmap(int32_t code, const std::u16string& file
     SegmentAttributeStyle& style = m_symbols.Style(code);
     style.bitmapIndex = -1;
     style.screenBitmapFile.clear();
-    HMODULE handle = module != 0 ? reinterpret_cast<HMODULE>(static_cast<intptr_t>(module))
-                                 : KernelModule();
+    HMODULE handle =
+        module != 0 ? reinterpret_cast<HMODULE>(static_cast<intptr_t>(module)) : KernelModule();
     const int32_t index = AddSign(*collection, file, handle);
     if (index < 0) {
         throw SignBitmapError();
@@ -274,8 +273,7 @@ HRESULT CStreetView::OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* p
     const int technology = device != nullptr ? GetDeviceCaps(device, TECHNOLOGY) : DT_RASDISPLAY;
     m_signScale = technology == DT_RASPRINTER ? kSignScalePrinter : 1.0;
     const DWORD type = device != nullptr ? GetObjectType(device) : 0;
-    m_metafileOutput =
-        technology == DT_RASDISPLAY && (type == OBJ_METADC || type == OBJ_ENHMETADC);
+    m_metafileOutput = technology == DT_RASDISPLAY && (type == OBJ_METADC || type == OBJ_ENHMETADC);
 
     try {
         SetUpRoadAttributes();
@@ -329,8 +327,8 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
             if (m_roadAttributesReady && m_bitmaps.changed < 0) {
                 CRenderConfiguration* configuration = RenderConfiguration();
                 if (configuration != nullptr && configuration->GetBitmapCollection() != nullptr) {
-                    m_bitmaps.changed = AddSign(*configuration->GetBitmapCollection(),
-                                                kChangedSign, KernelModule());
+                    m_bitmaps.changed = AddSign(*configuration->GetBitmapCollection(), kChangedSign,
+                                                KernelModule());
                 }
             }
         }
@@ -482,17 +480,15 @@ void CStreetView::DrawSelectedSegments(HDC dc, ITransform* transform) {
     red.Load(ExtBSTR(u"PINRED"), &Canvas(), kPinTransparent);
     for (const builtinlayers::SelectedSegments::Entry& entry : segments.Entries()) {
         std::vector<POINT> points = entry.points;
-        if (points.empty() ||
-            FAILED(transform->Trans(cfMERCATOR, cfPIXEL, points.data(),
-                                    static_cast<LONG>(points.size())))) {
+        if (points.empty() || FAILED(transform->Trans(cfMERCATOR, cfPIXEL, points.data(),
+                                                      static_cast<LONG>(points.size())))) {
             continue;
         }
         const int32_t width =
             configuration != nullptr
                 ? configuration->GetCurrentStreetWidth(std::clamp<int>(entry.category, 0, 15))
                 : 0;
-        HPEN pen = CreatePen(PS_SOLID, static_cast<int>((width + 4) * textScale),
-                             kSelectionColour);
+        HPEN pen = CreatePen(PS_SOLID, static_cast<int>((width + 4) * textScale), kSelectionColour);
         HGDIOBJ oldPen = SelectObject(dc, pen);
         Polyline(dc, points.data(), static_cast<int>(points.size()));
         SelectObject(dc, oldPen);
@@ -507,8 +503,7 @@ void CStreetView::DrawSelectedSegments(HDC dc, ITransform* transform) {
 }
 
 PinPlacement CStreetView::PlacePins(const std::vector<POINT>& pixels, bool reversed,
-                                    double textScale, int32_t startPinWidth,
-                                    int32_t endPinWidth) {
+                                    double textScale, int32_t startPinWidth, int32_t endPinWidth) {
     PinPlacement placement;
     if (pixels.empty()) {
         return placement;
@@ -533,8 +528,8 @@ void CStreetView::SignCollector(void* context, const SegmentKey& key, POINT anch
     if (!view->m_attributes->ReadAttributes(key, attributes)) {
         return;
     }
-    const SegmentSigns signs = CollectSigns(view->m_symbols, view->m_bitmaps,
-                                            view->m_currentScale, category, attributes);
+    const SegmentSigns signs =
+        CollectSigns(view->m_symbols, view->m_bitmaps, view->m_currentScale, category, attributes);
     if (signs.signs.empty()) {
         return;
     }
@@ -548,8 +543,7 @@ void CStreetView::SignCollector(void* context, const SegmentKey& key, POINT anch
     }
 }
 
-bool CStreetView::LineChooser(void* context, const SegmentKey& key, int32_t,
-                              HookLineStyle& style) {
+bool CStreetView::LineChooser(void* context, const SegmentKey& key, int32_t, HookLineStyle& style) {
     auto* view = static_cast<CStreetView*>(context);
     if (view == nullptr || !view->m_attributes) {
         return false;

@@ -15,8 +15,8 @@ constexpr double kCategoryLimits[] = {180, 55, 9, 6, 2.7, 2.1, 0.8, 0.55, 0.36, 
 constexpr LONG kDrawCategories[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8};
 constexpr LONG kTextCategories[] = {0, 0, 1, 2, 2, 3, 4, 5, 6, 7, 8};
 
-constexpr double kWidthLimits[] = {150,  8,    6,    1.5,   0.8,   0.4,   0.25,  0.19, 0.15,
-                                   0.1,  0.06, 0.03, 0.015, 0.008, 0.004, 0.002, 0.001};
+constexpr double kWidthLimits[] = {150, 8,    6,    1.5,   0.8,   0.4,   0.25,  0.19, 0.15,
+                                   0.1, 0.06, 0.03, 0.015, 0.008, 0.004, 0.002, 0.001};
 constexpr LONG kWidths[5][17] = {
     {1, 3, 4, 5, 6, 8, 10, 12, 14, 16, 20, 24, 28, 32, 38, 44, 50},
     {1, 1, 2, 4, 5, 7, 9, 11, 12, 14, 18, 20, 24, 28, 32, 38, 44},
@@ -25,12 +25,10 @@ constexpr LONG kWidths[5][17] = {
     {1, 1, 1, 1, 1, 1, 3, 3, 7, 10, 12, 14, 16, 18, 22, 26, 30},
 };
 
-constexpr uint32_t kInnerColours[12] = {0x000000, 0x00FFFF, 0x7375FF, 0x7375FF,
-                                        0x00FFFF, 0x0AFFFF, 0xFFFFFF, 0xC03038,
-                                        0x0000FF, 0xFFE0E0, 0xC0C0C0, 0x000000};
-constexpr uint32_t kOuterColours[12] = {0x000000, 0x7375FF, 0x7375FF, 0x7375FF,
-                                        0x9C9C9C, 0x9C9C9C, 0xE7E3E7, 0x000080,
-                                        0x808080, 0xFFE0E0, 0xC0C0C0, 0x000000};
+constexpr uint32_t kInnerColours[12] = {0x000000, 0x00FFFF, 0x7375FF, 0x7375FF, 0x00FFFF, 0x0AFFFF,
+                                        0xFFFFFF, 0xC03038, 0x0000FF, 0xFFE0E0, 0xC0C0C0, 0x000000};
+constexpr uint32_t kOuterColours[12] = {0x000000, 0x7375FF, 0x7375FF, 0x7375FF, 0x9C9C9C, 0x9C9C9C,
+                                        0xE7E3E7, 0x000080, 0x808080, 0xFFE0E0, 0xC0C0C0, 0x000000};
 
 const char16_t* const kFontKeys[] = {u"SignFont", u"BigCityFont", u"SmallCityFont",
                                      u"HouseNumberFont"};
@@ -85,8 +83,8 @@ void CStreetView::SavePalette(const char16_t* key, const SegmentPalette& palette
 void CStreetView::LoadPalette(const char16_t* key, SegmentPalette& palette) {
     palette.usePen = ReadBool(Key(key, u"UsePen").c_str(), palette.usePen);
     palette.useBrush = ReadBool(Key(key, u"UseBrush").c_str(), palette.useBrush);
-    const int32_t count = ReadLong(Key(key, u"NumColors").c_str(),
-                                   static_cast<int32_t>(palette.entries.size()));
+    const int32_t count =
+        ReadLong(Key(key, u"NumColors").c_str(), static_cast<int32_t>(palette.entries.size()));
     // A count that no palette of a map view can reach is a damaged store: keep what is there.
     if (count < 0 || count > 0xFFFF) {
         return;
@@ -205,8 +203,8 @@ void CStreetView::LoadProperties() {
         SetSegmentColours(innerColours, outerColours, styles, kMaxSegmentColours);
     }
 
-    put_ColorTollRoute(
-        static_cast<ULONG>(ReadLong(u"ColorTollRoad", static_cast<int32_t>(StreetSymbols::kTollColour))));
+    put_ColorTollRoute(static_cast<ULONG>(
+        ReadLong(u"ColorTollRoad", static_cast<int32_t>(StreetSymbols::kTollColour))));
     put_ColorScenicRoute(static_cast<ULONG>(
         ReadLong(u"ColorScenicRoad", static_cast<int32_t>(StreetSymbols::kScenicColour))));
 
@@ -262,5 +260,5 @@ void CStreetView::LoadProperties() {
     put_RelativeTextPriorities(values, 7);
 
     put_UseShortNamesForHighwayJunctions(ReadBool(u"UseShortNamesForHighwayJunctions", false) ? 1
-                                                                                             : 0);
+                                                                                              : 0);
 }

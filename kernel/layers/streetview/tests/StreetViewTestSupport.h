@@ -61,8 +61,12 @@ public:
         m_log.passes.emplace_back(first, last);
     }
     double ScaleFactor() const override { return m_log.scaleFactor; }
-    void SetSignCallback(SegmentHook1 hook, void*) override { m_log.signCallback = hook != nullptr; }
-    void SetLineCallback(SegmentHook2 hook, void*) override { m_log.lineCallback = hook != nullptr; }
+    void SetSignCallback(SegmentHook1 hook, void*) override {
+        m_log.signCallback = hook != nullptr;
+    }
+    void SetLineCallback(SegmentHook2 hook, void*) override {
+        m_log.lineCallback = hook != nullptr;
+    }
     void SetRoadAttributeTiles(const std::vector<SegmentCollectRequest>& tiles) override {
         ++m_log.tileLists;
         m_log.lastTileCount = tiles.size();
