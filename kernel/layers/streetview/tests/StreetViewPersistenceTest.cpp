@@ -36,7 +36,8 @@ protected:
             colours.append(text.begin(), text.end());
         }
         const std::u16string prefix(key);
-        Put((prefix + u".NumColors").c_str(), std::u16string(1, u'0' + n / 10).append(1, u'0' + n % 10).c_str());
+        Put((prefix + u".NumColors").c_str(),
+            std::u16string(1, u'0' + n / 10).append(1, u'0' + n % 10).c_str());
         Put((prefix + u".PenColor").c_str(), colours.c_str());
     }
     HRESULT Load(CStreetView& view) {
@@ -78,9 +79,9 @@ TEST_F(StreetViewPersistence, AnEmptyStoreLoadsTheLoadDefaultsNotTheConstruction
     // here) shows by default.
     ULONG flags = 0;
     ASSERT_EQ(m_view->get_SymbolFlags(&flags), S_OK);
-    EXPECT_EQ(flags, static_cast<ULONG>(sfONEWAY | sfHOUSENUMBER | sfFREEFORDELIVERY |
-                                        sfFREEFOREMERGENCY | sfBLOCKEDINWINTER |
-                                        sfRESIDENTIALCAR | sfRESIDENTIALTRUCK));
+    EXPECT_EQ(flags,
+              static_cast<ULONG>(sfONEWAY | sfHOUSENUMBER | sfFREEFORDELIVERY | sfFREEFOREMERGENCY |
+                                 sfBLOCKEDINWINTER | sfRESIDENTIALCAR | sfRESIDENTIALTRUCK));
     EXPECT_EQ(Priorities(*m_view), (std::vector<BYTE>{70, 100, 101, 170, 180, 190, 200, 200}));
     // The default palettes: 12 entries, entry 1 the highway's yellow inside.
     EXPECT_EQ(m_view->SegmentColourCount(), 12);
@@ -126,7 +127,8 @@ TEST_F(StreetViewPersistence, StoredRelativeTextPrioritiesRiseByOneAndStopAt255)
         {u"-7,40", {0, 40, 41, 42, 43, 44, 45, 45}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.stored, c.stored + std::char_traits<char16_t>::length(c.stored)));
+        SCOPED_TRACE(
+            std::string(c.stored, c.stored + std::char_traits<char16_t>::length(c.stored)));
         Put(u"RelativeTextPriority", c.stored);
         ASSERT_EQ(Load(*m_view), S_OK);
         EXPECT_EQ(Priorities(*m_view), c.loaded);
