@@ -59,17 +59,22 @@ int32_t CStreetRenderSetup::CategoryOfEntry(size_t entry) {
     return 0;
 }
 
+CRenderConfiguration* CStreetRenderSetup::Configuration() const {
+    return m_configuration != nullptr ? m_configuration : m_view.RenderConfiguration();
+}
+
 bool CStreetRenderSetup::Update() {
-    if (!m_changed || m_configuration == nullptr) {
+    CRenderConfiguration* target = Configuration();
+    if (!m_changed || target == nullptr) {
         return false;
     }
     m_changed = false;
-    m_configuration->SetChanged(false);
+    target->SetChanged(false);
+    CRenderConfiguration& configuration = *target;
     if (m_fontsChanged) {
-        ApplyFonts();
+        ApplyFonts(configuration);
         m_fontsChanged = false;
     }
-    CRenderConfiguration& configuration = *m_configuration;
     double dim = 1.0;
     m_view.get_DimmFactor(&dim);
     configuration.SetStreetDimFactor(dim);
@@ -97,8 +102,7 @@ bool CStreetRenderSetup::Update() {
     return true;
 }
 
-void CStreetRenderSetup::ApplyFonts() {
-    CRenderConfiguration& configuration = *m_configuration;
+void CStreetRenderSetup::ApplyFonts(CRenderConfiguration& configuration) {
     SetFont(configuration, configuration.GetHouseNumberFont(), m_view.Font(tfHOUSENUMBER),
             {false, false, true});
     SetFont(configuration, configuration.GetSignFont(), m_view.Font(tfSIGN), {false, false, false});

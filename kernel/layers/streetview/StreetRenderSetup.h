@@ -19,6 +19,7 @@ class CStreetView;
 
 class CStreetRenderSetup : public CRenderSetup {
 public:
+    // A null configuration means the view's, as the view has it when Update runs.
     CStreetRenderSetup(CStreetView& view, CRenderConfiguration* configuration);
 
     void MarkChanged() override { m_changed = true; }
@@ -30,10 +31,11 @@ public:
     static int32_t CategoryOfEntry(size_t entry);
 
 private:
-    void ApplyFonts();
+    CRenderConfiguration* Configuration() const;
+    void ApplyFonts(CRenderConfiguration& configuration);
 
     CStreetView& m_view;                   // owns this object
-    CRenderConfiguration* m_configuration; // borrowed from the view's renderer
+    CRenderConfiguration* m_configuration; // borrowed; null: the view's
     bool m_changed = true;
     bool m_fontsChanged = true;
 };

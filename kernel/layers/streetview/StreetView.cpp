@@ -178,7 +178,7 @@ HRESULT CStreetView::put_LayerModel(ILayerModel* model) {
             SetRenderSetup(nullptr);
             return CRenderedLayerView::put_LayerModel(nullptr);
         }
-        SetRenderSetup(std::make_unique<CStreetRenderSetup>(*this, RenderConfiguration()));
+        SetRenderSetup(std::make_unique<CStreetRenderSetup>(*this, nullptr));
         m_recordset = nullptr;
         HRESULT hr = S_OK;
         ComPtr<IGeoConnection> connection;

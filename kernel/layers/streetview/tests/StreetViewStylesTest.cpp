@@ -203,17 +203,17 @@ TEST_F(StreetViewSigns, LineStylesOfTheRoutingFlagsAreOpaqueAndOverTheStreet) {
     BYTE transparency = 1;
     LONG under = 1;
     double width = 0;
-    ASSERT_EQ(m_table->get_SegmentAttributeLine(esacBlockedInWinter, &colour, &transparency,
-                                                &under, &width),
+    ASSERT_EQ(m_table->get_SegmentAttributeLine(esacBlockedInWinter, &colour, &transparency, &under,
+                                                &width),
               S_OK);
     EXPECT_EQ(colour, 0x112233U);
     EXPECT_EQ(transparency, 0);
     EXPECT_EQ(under, 0);
     EXPECT_DOUBLE_EQ(width, 0.4);
     ASSERT_EQ(m_table->put_SegmentAttributeLine(esacMaxLength, 0x112233, 90, 1, 0.4), S_OK);
-    ASSERT_EQ(m_table->get_SegmentAttributeLine(esacMaxLength, &colour, &transparency, &under,
-                                                &width),
-              S_OK);
+    ASSERT_EQ(
+        m_table->get_SegmentAttributeLine(esacMaxLength, &colour, &transparency, &under, &width),
+        S_OK);
     EXPECT_EQ(transparency, 90);
     EXPECT_EQ(under, -1);
 }
