@@ -131,8 +131,8 @@ TEST_F(StreetViewPaint, StreetNamesStopAboveCityTextNever) {
 TEST_F(StreetViewPaint, OneWayArrowsFollowTheirFlag) {
     m_map->scale = 0.1;
     Prepare();
-    EXPECT_EQ(PassesOf(kStreets), (std::vector<std::pair<uint32_t, uint32_t>>{
-                                      {0, 1}, {150, 150}, {450, 460}}));
+    EXPECT_EQ(PassesOf(kStreets),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}, {150, 150}, {450, 460}}));
     EXPECT_GT(m_facade.configuration.GetOnewayThreshold(3), 0.0);
 
     ULONG flags = 0;
@@ -142,8 +142,7 @@ TEST_F(StreetViewPaint, OneWayArrowsFollowTheirFlag) {
     for (int level = 0; level <= 8; ++level) {
         EXPECT_EQ(m_facade.configuration.GetOnewayThreshold(level), 0.0) << level;
     }
-    EXPECT_EQ(PassesOf(kStreets),
-              (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}, {150, 150}}));
+    EXPECT_EQ(PassesOf(kStreets), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}, {150, 150}}));
 }
 
 TEST_F(StreetViewPaint, EveryPriorityAsksForItsPasses) {
