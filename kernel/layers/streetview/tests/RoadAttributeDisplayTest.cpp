@@ -38,17 +38,41 @@ TEST(RoadAttributeDisplay, SignsOfASegmentByItsAttributes) {
         std::vector<int32_t> marks;
     } cases[] = {
         {"cars and trucks blocked in direction 1",
-         {{5, Flag(true, false)}, {6, Flag(true, false)}}, false, 3, {100}, {102}},
-        {"blocked both ways", {{5, Flag(true, true)}, {6, Flag(true, true)}}, false, 3, {100},
+         {{5, Flag(true, false)}, {6, Flag(true, false)}},
+         false,
+         3,
+         {100},
+         {102}},
+        {"blocked both ways",
+         {{5, Flag(true, true)}, {6, Flag(true, true)}},
+         false,
+         3,
+         {100},
          {104}},
-        {"trucks only, one way: the truck sign with its arrow", {{6, Flag(false, true)}}, false, 3,
-         {6}, {103}},
+        {"trucks only, one way: the truck sign with its arrow",
+         {{6, Flag(false, true)}},
+         false,
+         3,
+         {6},
+         {103}},
         {"heavy load under a truck closure is not repeated",
-         {{6, Flag(true, true)}, {48, Flag(true, true)}}, false, 3, {6}, {104}},
+         {{6, Flag(true, true)}, {48, Flag(true, true)}},
+         false,
+         3,
+         {6},
+         {104}},
         {"a pedestrian zone shows no closure without its flag",
-         {{5, Flag(true, false)}, {6, Flag(true, false)}}, false, kPedestrianCategory, {}, {}},
+         {{5, Flag(true, false)}, {6, Flag(true, false)}},
+         false,
+         kPedestrianCategory,
+         {},
+         {}},
         {"a road-editor change without styled attributes",
-         {{300, Flag(true, false)}}, true, 3, {101}, {}},
+         {{300, Flag(true, false)}},
+         true,
+         3,
+         {101},
+         {}},
         {"no attributes", {}, false, 3, {}, {}},
     };
     for (const auto& c : cases) {
@@ -76,7 +100,7 @@ TEST(RoadAttributeDisplay, SignGroupsAreLaidOutInAGrid) {
     // Five signs at sign scale 2.8: marks 2.8 x (2 x 13 + 3) down, 2.8 x (3 x 10 + 10) left.
     const SignPlacement placement = PlaceSigns(POINT{500, 500}, 5, 2.8);
     EXPECT_EQ(placement.marks.x, 500 - 112);
-    EXPECT_EQ(placement.marks.y, 500 + 81); // 81.2
+    EXPECT_EQ(placement.marks.y, 500 + 81);        // 81.2
     EXPECT_EQ(placement.metafileCopy.y, 500 + 98); // 98.0
 }
 
