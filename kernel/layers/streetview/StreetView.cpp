@@ -88,6 +88,21 @@ HRESULT CStreetView::Create(ComPtr<CStreetView>& view) {
     return hr;
 }
 
+HRESULT CStreetView::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (outer != nullptr) {
+        return CLASS_E_NOAGGREGATION;
+    }
+    return com::Guarded(kViewSource, [&] {
+        ComPtr<CStreetView> view;
+        const HRESULT hr = Create(view);
+        return FAILED(hr) ? hr : view->QueryInterface(riid, ppv);
+    });
+}
+
 CStreetView::CStreetView() : CRenderedLayerView(&CLSID_StreetViewObject) {
     const ExtPath folder = ModuleGlobals::ModuleDirectory();
     std::u16string path(folder.Get() != nullptr ? folder.Get() : u"");

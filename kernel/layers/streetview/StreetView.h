@@ -92,6 +92,8 @@ public:
 
     // The view with its two details; null and the failure when a detail cannot be made.
     static HRESULT Create(ComPtr<CStreetView>& view);
+    // The creator for the class's factory (no aggregation: CLASS_E_NOAGGREGATION).
+    static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) noexcept;
 
     CStreetView();
     ~CStreetView() override;

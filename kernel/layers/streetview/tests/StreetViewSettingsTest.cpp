@@ -238,3 +238,22 @@ TEST(StreetViewObject, RemovingTheModelOfAFreshViewRegistersNoLayer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StreetViewObject, TheFactoryMakesAViewWithItsDetailsAndRefusesAggregation) {
+    mapfakes::ClassRegistration detailClass{CLSID_Detail, &CDetail::Create};
+    ComPtr<IStreetView10> view;
+    ASSERT_EQ(CStreetView::CreateInstance(nullptr, IID_IStreetView10, view.PutVoid()), S_OK);
+    ComPtr<ILayerView> layerView;
+    ASSERT_EQ(view->QueryInterface(IID_ILayerView, layerView.PutVoid()), S_OK);
+    ComPtr<IDetail> detail;
+    ASSERT_EQ(layerView->get_Detail(detail.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_TRUE(detail);
+    void* out = &detailClass;
+    EXPECT_EQ(CStreetView::CreateInstance(layerView.Get(), IID_IUnknown, &out),
+              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(out, nullptr);
+}
+
+} // namespace
