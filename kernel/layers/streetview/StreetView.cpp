@@ -143,6 +143,8 @@ HRESULT CStreetView::QueryInterface(REFIID riid, void** ppv) {
         riid == IID_IStreetView7 || riid == IID_IStreetView8 || riid == IID_IStreetView9 ||
         riid == IID_IStreetView10) {
         *ppv = static_cast<IStreetView10*>(this);
+    } else if (riid == IID_ILayerGeoSearch) {
+        *ppv = static_cast<ILayerGeoSearch*>(static_cast<LayerCommandoPart<CStreetView>*>(this));
     } else if (riid == IID_IStreetViewREConfig) {
         *ppv = static_cast<IStreetViewREConfig*>(this);
     } else if (riid == IID__IKXStreetView) {

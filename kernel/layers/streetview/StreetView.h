@@ -23,10 +23,12 @@
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "kernel/layers/RenderedLayerView.h"
+#include "kernel/layers/builtin/LayerGeoSearch.h"
 #include "kernel/layers/streetview/RoadAttributeDisplay.h"
 #include "kernel/layers/streetview/SegmentAttributeStyles.h"
 #include "kernel/layers/streetview/StreetRenderer.h"
 #include "kernel/layers/streetview/StreetViewInterfaces.h"
+#include "kernel/layers/streetview/StreetViewSearch.h"
 
 #include <array>
 #include <memory>
@@ -77,6 +79,7 @@ public:
 };
 
 class CStreetView : public CRenderedLayerView,
+                    public builtinlayers::LayerCommandoPart<CStreetView>,
                     public IStreetView10,
                     public IStreetViewREConfig,
                     public _IKXStreetView {
@@ -206,6 +209,12 @@ public:
     // _IKXStreetView
     HRESULT get_RoutingFlagQuickInfo(POINT* pPoint, BSTR* pDescription) override;
 
+    // The street layer's geo searches with the view's hooks (ILayerGeoSearch).
+    builtinlayers::CLayerGeoSearchImpl& LayerSearch() noexcept { return m_search; }
+    using CRenderedLayerView::LayerModel;
+    using CRenderedLayerView::MapView;
+    using CRenderedLayerView::RenderConfiguration;
+
     // The map level of the view's geo searches for a category-detail value.
     static int32_t MapLevelOfCategory(int32_t drawCategory);
     // The zoom step of a renderer scale factor: halvings of 256 until not above it, at most 15.
@@ -319,4 +328,5 @@ private:
     std::unique_ptr<StreetRenderer> m_ownRenderer;
     bool m_rendererGiven = false; // m_ownRenderer came from UseRenderer
     std::unique_ptr<IRoadAttributeSource> m_attributes;
+    CStreetViewSearch m_search{*this};
 };

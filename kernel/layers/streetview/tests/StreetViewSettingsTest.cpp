@@ -257,3 +257,17 @@ TEST(StreetViewObject, TheFactoryMakesAViewWithItsDetailsAndRefusesAggregation) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StreetViewSettings, GeoSearchesRunOnTheLayerModelsRecordset) {
+    ComPtr<ILayerGeoSearch> search;
+    ASSERT_EQ(m_view->QueryInterface(IID_ILayerGeoSearch, search.PutVoid()), S_OK);
+    VARIANT result;
+    VariantInit(&result);
+    // No layer model: no recordset to search.
+    EXPECT_EQ(search->NearestSearch(POINT{10, 10}, 5, &result), E_FAIL);
+    EXPECT_EQ(result.vt, VT_EMPTY);
+}
+
+} // namespace
