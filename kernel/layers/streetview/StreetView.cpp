@@ -169,6 +169,17 @@ HRESULT CStreetView::get_Detail(IDetail** out) {
 }
 
 HRESULT CStreetView::put_MapView(IUnknown* mapView) {
+    // The old renderer keeps no callback into this view and no tiles of it.
+    if (m_ownRenderer && !m_rendererGiven) {
+        m_ownRenderer->SetSignCallback(nullptr, nullptr);
+        m_ownRenderer->SetLineCallback(nullptr, nullptr);
+        if (!m_tiles.empty()) {
+            m_ownRenderer->SetRoadAttributeTiles({});
+        }
+        m_signCallback = false;
+        m_lineCallback = false;
+        m_tiles.clear();
+    }
     const HRESULT hr = CRenderedLayerView::put_MapView(mapView);
     if (FAILED(hr)) {
         return hr;

@@ -143,9 +143,14 @@ void CStreetView::SetUpRoadAttributes() {
 }
 
 void CStreetView::TearDownRoadAttributes() {
+    // The renderer must not call back into the view, nor read tiles whose keys the attribute
+    // service owned.
     if (m_ownRenderer) {
         m_ownRenderer->SetSignCallback(nullptr, nullptr);
         m_ownRenderer->SetLineCallback(nullptr, nullptr);
+        if (!m_tiles.empty()) {
+            m_ownRenderer->SetRoadAttributeTiles({});
+        }
     }
     m_signCallback = false;
     m_lineCallback = false;

@@ -73,8 +73,7 @@ void CStreetViewSearch::GetSearchLimit(GeoRect* limit) {
 void CStreetViewSearch::ConvertPoints(POINT* points, LONG* count) {
     ComPtr<ITransform> transform;
     if (!m_view.MapView() ||
-        FAILED(m_view.MapView()->get_Transform(transform.ReleaseAndGetAddressOf())) ||
-        !transform) {
+        FAILED(m_view.MapView()->get_Transform(transform.ReleaseAndGetAddressOf())) || !transform) {
         throw std::runtime_error("ITransform not available");
     }
     transform->Trans(cfPIXEL, cfMERCATOR, points, *count);

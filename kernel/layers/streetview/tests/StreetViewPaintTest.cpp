@@ -308,6 +308,17 @@ TEST_F(StreetViewRoadAttributes, WithoutAttributeServicesTheViewPaintsWithoutAtt
     EXPECT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), E_ABORT);
 }
 
+TEST_F(StreetViewRoadAttributes, DroppingTheServiceLeavesTheRendererNothingOfIt) {
+    Prepare();
+    ASSERT_EQ(m_log.lastTileCount, 1U);
+    ASSERT_TRUE(m_log.signCallback);
+    // The tiles' keys belong to the service: the renderer must not keep them.
+    m_view->UseRoadAttributes(nullptr);
+    EXPECT_EQ(m_log.lastTileCount, 0U);
+    EXPECT_FALSE(m_log.signCallback);
+    EXPECT_FALSE(m_log.lineCallback);
+}
+
 TEST_F(StreetViewRoadAttributes, AFailingRoadEditorLockClearsTilesAndCallbacks) {
     auto model = MakeComObject<RoadEditorModel>();
     ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
