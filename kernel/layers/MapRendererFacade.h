@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CMapRenderer;
 class CRenderConfiguration;
 
 class MapRendererFacade {
@@ -24,6 +25,9 @@ public:
     }
     // The renderer's current scale factor; 0 for a facade that keeps none.
     virtual double GetScaleFactor() const { return 0.0; }
+    // The renderer whose passes the kernel's layer views draw, borrowed as the configuration;
+    // null when the facade offers none.
+    virtual CMapRenderer* GetMapRenderer() { return nullptr; }
 
 protected:
     ~MapRendererFacade() = default;

@@ -16,6 +16,7 @@
 #include "platform/base/Rect.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -14,6 +14,7 @@
 #include "kernel/layers/builtin/TownModel.h"
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
 #include "kernel/layers/townview/TownView.h"
+#include "kernel/layers/streetview/StreetView.h"
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
@@ -131,6 +132,12 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_TownModel,
       &CreateComInstance<builtinlayers::CTownModel>,
       {&CLSID_TownModel, u"Cartavion5.Kernel.Town.Model", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&builtinlayers::CLSID_StreetView,
+      &CStreetView::CreateInstance,
+      {&builtinlayers::CLSID_StreetView, u"Cartavion5.Kernel.Street.View", nullptr, nullptr,
+       kApartment}},
      &NoClassStep,
      &NoClassStep},
     {{&CLSID_StreetModel,

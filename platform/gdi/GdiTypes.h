@@ -96,6 +96,11 @@ struct TEXTMETRICW {
     BYTE tmPitchAndFamily;
     BYTE tmCharSet;
 };
+// Bits of TEXTMETRICW::tmPitchAndFamily.
+constexpr BYTE TMPF_FIXED_PITCH = 0x01; // set for variable pitch
+constexpr BYTE TMPF_VECTOR = 0x02;
+constexpr BYTE TMPF_TRUETYPE = 0x04;
+constexpr BYTE TMPF_DEVICE = 0x08;
 
 // The description GetObjectW gives of a bitmap. bmBits is the pixel memory of a DIB section
 // and null for other bitmaps. The pointer makes this 32 bytes here, not the 24 of a 32-bit

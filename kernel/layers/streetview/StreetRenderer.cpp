@@ -1,0 +1,39 @@
+#include "kernel/layers/streetview/StreetRenderer.h"
+
+#include "kernel/rendering/MapRenderer.h"
+
+void MapRendererPasses::RenderPasses(uint32_t first, uint32_t last) {
+    m_renderer->RenderMap(false, false, false, first, last);
+}
+
+double MapRendererPasses::ScaleFactor() const {
+    return m_renderer->GetScaleFactor();
+}
+
+void MapRendererPasses::SetSignCallback(SegmentHook1 hook, void* context) {
+    m_renderer->SetSegmentHook1(hook, hook != nullptr ? context : nullptr);
+}
+
+void MapRendererPasses::SetLineCallback(SegmentHook2 hook, void* context) {
+    m_renderer->SetSegmentHook2(hook, hook != nullptr ? context : nullptr);
+}
+
+void MapRendererPasses::SetRoadAttributeTiles(const std::vector<SegmentCollectRequest>& tiles) {
+    // The renderer reads the list during the frame: keep the copy alive until the next one.
+    m_tiles = tiles;
+    m_renderer->CollectSegments(static_cast<int32_t>(m_tiles.size()),
+                                m_tiles.empty() ? nullptr : m_tiles.data());
+}
+
+void MapRendererPasses::AddSignBitmaps(const std::vector<int32_t>& bitmaps, POINT pixel,
+                                       int32_t pass, bool framed) {
+    m_renderer->AddIconGroup(bitmaps, pixel, pass, framed);
+}
+
+int32_t MapRendererPasses::AddLayer(CLayer* layer) {
+    return m_renderer->AddLayer(layer);
+}
+
+void MapRendererPasses::RemoveLayer(int32_t handle) {
+    m_renderer->RemoveLayer(handle);
+}

@@ -1,0 +1,156 @@
+#pragma once
+// Stand-ins of the street view tests: a map view with a scale, a renderer facade over a real
+// render configuration, a renderer side that records what the view asks of it, a road-attribute
+// source that marks chosen segments, and the fixture of a view created with its details.
+
+#include "kernel/layers/Detail.h"
+#include "kernel/layers/streetview/StreetView.h"
+#include "kernel/rendering/RenderConfiguration.h"
+#include "testing/FakeMapView.h"
+#include "testing/MapAssemblyFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace streetviewtest {
+
+// A map view with a scale that the test sets.
+class ScaledMapView : public testing_fakes::FakeMapView {
+public:
+    HRESULT get_Scale(double* out) override {
+        *out = scale;
+        return S_OK;
+    }
+    double scale = 0.1;
+};
+
+class ConfigurationFacade : public MapRendererFacade {
+public:
+    virtual ~ConfigurationFacade() = default;
+    CRenderConfiguration* GetRenderConfiguration() override { return &configuration; }
+    intptr_t Address() { return reinterpret_cast<intptr_t>(static_cast<MapRendererFacade*>(this)); }
+    CRenderConfiguration configuration;
+};
+
+// What the view asked of the renderer.
+struct RendererLog {
+    std::vector<std::pair<uint32_t, uint32_t>> passes;
+    bool signCallback = false;
+    bool lineCallback = false;
+    int tileLists = 0;
+    size_t lastTileCount = 0;
+    struct Signs {
+        std::vector<int32_t> bitmaps;
+        POINT pixel;
+        int32_t pass;
+        bool framed;
+    };
+    std::vector<Signs> signs;
+    double scaleFactor = 64.0;
+};
+
+class RecordingRenderer : public StreetRenderer {
+public:
+    explicit RecordingRenderer(RendererLog& log) : m_log(log) {}
+    void RenderPasses(uint32_t first, uint32_t last) override {
+        m_log.passes.emplace_back(first, last);
+    }
+    double ScaleFactor() const override { return m_log.scaleFactor; }
+    void SetSignCallback(SegmentHook1 hook, void*) override {
+        m_log.signCallback = hook != nullptr;
+    }
+    void SetLineCallback(SegmentHook2 hook, void*) override {
+        m_log.lineCallback = hook != nullptr;
+    }
+    void SetRoadAttributeTiles(const std::vector<SegmentCollectRequest>& tiles) override {
+        ++m_log.tileLists;
+        m_log.lastTileCount = tiles.size();
+    }
+    void AddSignBitmaps(const std::vector<int32_t>& bitmaps, POINT pixel, int32_t pass,
+                        bool framed) override {
+        m_log.signs.push_back({bitmaps, pixel, pass, framed});
+    }
+    int32_t AddLayer(CLayer*) override { return 1; }
+    void RemoveLayer(int32_t) override {}
+    CMapRenderer* Renderer() const override { return nullptr; }
+
+private:
+    RendererLog& m_log;
+};
+
+// Attributes of chosen segments (by the key's tileX), tiles of every rectangle asked.
+struct AttributeLog {
+    std::map<uint16_t, SegmentAttributes> segments;
+    int tileRequests = 0;
+    std::vector<RoutingFlagLabel> labels;
+};
+
+class MarkedSegments : public IRoadAttributeSource {
+public:
+    explicit MarkedSegments(AttributeLog& log) : m_log(log) {}
+    bool ReadAttributes(const SegmentKey& key, SegmentAttributes& attributes) override {
+        auto found = m_log.segments.find(key.tileX);
+        if (found == m_log.segments.end()) {
+            return false;
+        }
+        attributes = found->second;
+        return true;
+    }
+    std::vector<SegmentCollectRequest> CollectTiles(const RECT&, bool) override {
+        ++m_log.tileRequests;
+        return {SegmentCollectRequest{1, m_keys, nullptr}};
+    }
+    std::vector<RoutingFlagLabel> RoutingFlagLabels() override { return m_log.labels; }
+
+private:
+    AttributeLog& m_log;
+    int32_t m_keys[1] = {0x00010001};
+};
+
+// A value present in direction 1, 2 or both.
+inline std::array<std::optional<AttributeValue>, 2> Flag(bool direction1, bool direction2) {
+    std::array<std::optional<AttributeValue>, 2> values;
+    if (direction1) {
+        values[0] = AttributeValue{AttributeValue::kShort, 1, 0.0, {}};
+    }
+    if (direction2) {
+        values[1] = AttributeValue{AttributeValue::kShort, 1, 0.0, {}};
+    }
+    return values;
+}
+
+// A street view made with its details, attached to a scaled map view with a render
+// configuration and a recording renderer.
+class StreetViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CStreetView::Create(m_view), S_OK);
+        m_map->offersRendering = true;
+        m_map->rendererAddress = m_facade.Address();
+        m_map->scaleCorrection = 1.0;
+    }
+    void TearDown() override {
+        if (m_view) {
+            m_view->put_LayerModel(nullptr);
+            m_view->put_MapView(nullptr);
+        }
+    }
+    void Attach() {
+        m_view->UseRenderer(std::make_unique<RecordingRenderer>(m_log));
+        ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
+    }
+    int Refreshes() const { return m_map->refreshes; }
+
+    mapfakes::ClassRegistration m_detailClass{CLSID_Detail, &CDetail::Create};
+    ConfigurationFacade m_facade;
+    ComPtr<ScaledMapView> m_map = MakeComObject<ScaledMapView>();
+    RendererLog m_log;
+    ComPtr<CStreetView> m_view;
+};
+
+} // namespace streetviewtest
