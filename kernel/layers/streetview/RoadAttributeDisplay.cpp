@@ -1,6 +1,6 @@
 #include "kernel/layers/streetview/RoadAttributeDisplay.h"
 
-#include "kernel/layers/streetview/StreetViewInterfaces.h"
+#include "interfaces/map/StreetViewInterfaces.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "kernel/layers/streetview/SegmentAttributeStyles.h"
 
 #include "common/ini/IniDocument.h"
-#include "kernel/layers/streetview/StreetViewInterfaces.h"
+#include "interfaces/map/StreetViewInterfaces.h"
 
 #include <algorithm>
 

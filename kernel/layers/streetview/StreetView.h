@@ -27,7 +27,7 @@
 #include "kernel/layers/streetview/RoadAttributeDisplay.h"
 #include "kernel/layers/streetview/SegmentAttributeStyles.h"
 #include "kernel/layers/streetview/StreetRenderer.h"
-#include "kernel/layers/streetview/StreetViewInterfaces.h"
+#include "interfaces/map/StreetViewInterfaces.h"
 #include "kernel/layers/streetview/StreetViewSearch.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // which line, and the routing-flag quick info.
 
 #include "kernel/layers/streetview/RoadAttributeDisplay.h"
-#include "kernel/layers/streetview/StreetViewInterfaces.h"
+#include "interfaces/map/StreetViewInterfaces.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
 
 #include <gtest/gtest.h>
