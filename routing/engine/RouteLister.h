@@ -5,7 +5,7 @@
 // built with the route calculator; until then CreateRouteLister answers null and the facade
 // is given its lister by whoever creates it (the tests give it a scripted one).
 
-#include "routing/engine/ListerDetailParameter.h"
+#include "routing/engine/lister/ListerDetailParameter.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +15,9 @@
 class RtgMapData;
 
 namespace rtg {
+
+// The lister's option block, as the facade and the parameter file hand it on.
+using lister::ListerDetailParameter;
 
 class C1To1RouteResponse;
 class LayerAccess;
