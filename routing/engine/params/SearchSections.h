@@ -5,8 +5,8 @@
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/C1ToNRoutingParam.h"
-#include "routing/engine/lister/ListerDetailParameter.h"
 #include "routing/engine/RouterParameter.h"
+#include "routing/engine/lister/ListerDetailParameter.h"
 #include "routing/engine/params/ParamSection.h"
 
 #include <cstdint>
