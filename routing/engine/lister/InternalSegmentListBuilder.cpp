@@ -27,8 +27,7 @@ bool DirectionalCode(uint8_t code) {
 }
 
 // Calls f(code, value) for each 3-byte entry up to code 255 or the end of the bytes.
-template <typename F>
-void ForEachEditorEntry(std::span<const uint8_t> entries, F f) {
+template <typename F> void ForEachEditorEntry(std::span<const uint8_t> entries, F f) {
     for (size_t at = 0; at + 3 <= entries.size(); at += 3) {
         const uint8_t code = entries[at];
         if (code == 255) {
@@ -127,16 +126,13 @@ uint32_t EditorFlagBits(std::span<const uint8_t> entries,
     return f;
 }
 
-InternalSegmentListBuilder::InternalSegmentListBuilder(const CEngineRoute& route,
-                                                       SegmentListOutput& out,
-                                                       std::vector<InternalSegment>& internals,
-                                                       ListerNetwork& network,
-                                                       const ListerDetailParameter& parameters,
-                                                       Progress progress, LatitudeScale scale,
-                                                       bool scaled)
+InternalSegmentListBuilder::InternalSegmentListBuilder(
+    const CEngineRoute& route, SegmentListOutput& out, std::vector<InternalSegment>& internals,
+    ListerNetwork& network, const ListerDetailParameter& parameters, Progress progress,
+    LatitudeScale scale, bool scaled)
     : m_Route(route), m_Out(out), m_Internals(internals), m_Network(network),
-      m_Parameters(parameters), m_Progress(std::move(progress)), m_Scale(scale),
-      m_bScaled(scaled) {}
+      m_Parameters(parameters), m_Progress(std::move(progress)), m_Scale(scale), m_bScaled(scaled) {
+}
 
 void InternalSegmentListBuilder::reset() {
     m_nSegment = 0;
@@ -172,8 +168,8 @@ int32_t InternalSegmentListBuilder::build() {
     m_Out.polygon.push_back(nodePosition(0));
     std::vector<RouteViolation> violations;
 
-    const size_t links = std::min<size_t>(m_Route.m_RouteLinks.size(),
-                                          std::max(m_Route.m_nRouteLinkCount, 0));
+    const size_t links =
+        std::min<size_t>(m_Route.m_RouteLinks.size(), std::max(m_Route.m_nRouteLinkCount, 0));
     if (links > 0) {
         if (m_Parameters.waypoints) {
             handleCurrentWaypoint(true);
@@ -235,8 +231,7 @@ int32_t InternalSegmentListBuilder::build() {
             if (violation.segment == segment.id) {
                 RouteViolation v;
                 v.restriction = {violation.codeRecord.kind, violation.codeRecord.code,
-                                 violation.codeRecord.value,
-                                 violation.codeRecord.againstDirection};
+                                 violation.codeRecord.value, violation.codeRecord.againstDirection};
                 v.tile = segment.id.tile;
                 v.index = static_cast<int32_t>(m_nSegment);
                 violations.push_back(v);
@@ -316,15 +311,15 @@ InternalSegment* InternalSegmentListBuilder::internalAt(size_t n) {
     return n < m_Internals.size() ? &m_Internals[n] : nullptr;
 }
 
-InternalSegmentListBuilder::LinkResult InternalSegmentListBuilder::readLink(
-    size_t s, const CRouteSegment& segment) {
+InternalSegmentListBuilder::LinkResult
+InternalSegmentListBuilder::readLink(size_t s, const CRouteSegment& segment) {
     LinkResult result;
     const RouteElementId* next = nullptr;
     if (s + 1 < m_Route.SegmentCount()) {
         next = &m_Route.m_pSegments[s + 1].id;
     }
-    result.read = m_Network.ReadLink(segment.id, Forward(segment), m_Parameters.languageCode,
-                                     next, result.link);
+    result.read = m_Network.ReadLink(segment.id, Forward(segment), m_Parameters.languageCode, next,
+                                     result.link);
     if (!result.read) {
         result.link = ListerLink{};
     }
@@ -355,8 +350,8 @@ void InternalSegmentListBuilder::takeSegment(size_t s, const CRouteSegment& segm
         if (m_Parameters.speedLimits &&
             current.networkClass <= m_Parameters.maximumNetworkClassForSpeedLimits) {
             for (const packed::ExtraSpeedLimit& limit : l.speedLimits) {
-                a.speedLimits.push_back({limit.bytes[2], limit.Field(0, 4, 4),
-                                         limit.Field(1, 4, 4)});
+                a.speedLimits.push_back(
+                    {limit.bytes[2], limit.Field(0, 4, 4), limit.Field(1, 4, 4)});
             }
         }
         a.attributes = EditorRestrictions(l.editorAttributes, forward);
@@ -400,8 +395,7 @@ uint32_t InternalSegmentListBuilder::appendPoints(const LinkResult& link) {
     return static_cast<uint32_t>(points.size());
 }
 
-void InternalSegmentListBuilder::placeWaypoints(const CRouteSegment& segment,
-                                                uint32_t& increment) {
+void InternalSegmentListBuilder::placeWaypoints(const CRouteSegment& segment, uint32_t& increment) {
     const auto nearestLeg = [&](size_t first, uint32_t count, double x, double y) {
         std::vector<qorlib::CPointI> points;
         points.reserve(count);
@@ -432,7 +426,8 @@ void InternalSegmentListBuilder::placeWaypoints(const CRouteSegment& segment,
         m_Out.polygon.back() = Truncated(link.waypointX, link.waypointY);
         increment = k + 2;
         if (m_Parameters.waypoints && m_nWaypoint < m_Out.waypoints.size()) {
-            m_Out.waypoints[m_nWaypoint].pointIndex = static_cast<int32_t>(m_Out.polygon.size()) - 1;
+            m_Out.waypoints[m_nWaypoint].pointIndex =
+                static_cast<int32_t>(m_Out.polygon.size()) - 1;
         }
     }
 }
@@ -489,9 +484,9 @@ void InternalSegmentListBuilder::finishSegment(size_t s, const CRouteSegment& se
                 if (roads != nullptr) {
                     CollectRoads(*roads, exitLink, exitDirection,
                                  static_cast<uint16_t>(m_Parameters.languageCode), internal->node);
-                    internal->wideAlternatives = static_cast<uint8_t>(std::count_if(
-                        internal->node.roads.begin(), internal->node.roads.end(),
-                        [](const RouteListTrail& road) { return road.wide; }));
+                    internal->wideAlternatives = static_cast<uint8_t>(
+                        std::count_if(internal->node.roads.begin(), internal->node.roads.end(),
+                                      [](const RouteListTrail& road) { return road.wide; }));
                 }
             }
         }
@@ -580,8 +575,8 @@ void InternalSegmentListBuilder::specialSegment(size_t s, const CRouteSegment& s
             m_Network.NodePosition(&current.connection->secondNode, nullptr, end);
         }
         m_Out.polygon.push_back(end);
-        current.pointCount = static_cast<uint16_t>(static_cast<int32_t>(m_Out.polygon.size()) -
-                                                   current.firstPoint);
+        current.pointCount =
+            static_cast<uint16_t>(static_cast<int32_t>(m_Out.polygon.size()) - current.firstPoint);
     }
     if (s + 1 < m_Route.NodeCount() - 1) {
         current.country = nodeCountry(s + 1);

@@ -153,7 +153,7 @@ private:
     SegmentListOutput& m_Out;
     std::vector<InternalSegment>& m_Internals;
     ListerNetwork& m_Network;
-    const ListerDetailParameter& m_Parameters;
+    ListerDetailParameter m_Parameters;
     Progress m_Progress;
     LatitudeScale m_Scale;
     bool m_bScaled;

@@ -50,9 +50,9 @@ public:
         return found == nodeEditor.end() ? std::vector<uint8_t>{255, 0, 0} : found->second;
     }
     bool IsFlagCode(uint8_t code) override { return code != 7; }
-    std::shared_ptr<const TransportConnectionInfo>
-    Connection(const RouteGeoNodeId& /*first*/, const RouteGeoNodeId& /*second*/,
-               int16_t /*language*/) override {
+    std::shared_ptr<const TransportConnectionInfo> Connection(const RouteGeoNodeId& /*first*/,
+                                                              const RouteGeoNodeId& /*second*/,
+                                                              int16_t /*language*/) override {
         return nullptr;
     }
 
