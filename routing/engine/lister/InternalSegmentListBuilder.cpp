@@ -127,7 +127,7 @@ uint32_t EditorFlagBits(std::span<const uint8_t> entries,
 }
 
 InternalSegmentListBuilder::InternalSegmentListBuilder(
-    const CEngineRoute& route, SegmentListOutput& out, std::vector<InternalSegment>& internals,
+    const CEngineRoute& route, RouteListResponse& out, std::vector<InternalSegment>& internals,
     ListerNetwork& network, const ListerDetailParameter& parameters, Progress progress,
     LatitudeScale scale, bool scaled)
     : m_Route(route), m_Out(out), m_Internals(internals), m_Network(network),
@@ -148,7 +148,7 @@ void InternalSegmentListBuilder::reset() {
     m_nSummed = 0;
     m_nLastProgress = 0;
     m_Out.segments.clear();
-    m_Out.polygon.clear();
+    m_Out.points.clear();
     m_Out.violations.clear();
 }
 
@@ -164,8 +164,8 @@ int32_t InternalSegmentListBuilder::build() {
         return kListerCanceled;
     }
     m_Out.segments.assign(segmentCount, RouteListSegment{});
-    m_Out.polygon.reserve(std::max<size_t>(4 * segmentCount, 1000));
-    m_Out.polygon.push_back(nodePosition(0));
+    m_Out.points.reserve(std::max<size_t>(4 * segmentCount, 1000));
+    m_Out.points.push_back(nodePosition(0));
     std::vector<RouteViolation> violations;
 
     const size_t links =
@@ -197,7 +197,7 @@ int32_t InternalSegmentListBuilder::build() {
         }
         RouteListSegment& current = m_Out.segments[m_nSegment];
         if (current.firstPoint == kNone) {
-            current.firstPoint = static_cast<int32_t>(m_Out.polygon.size()) - 1;
+            current.firstPoint = static_cast<int32_t>(m_Out.points.size()) - 1;
         }
         if (m_Parameters.nodeIds || m_Parameters.geoNodeIds) {
             if (current.nodeCount == 0) {
@@ -246,7 +246,7 @@ int32_t InternalSegmentListBuilder::build() {
 
     m_Out.segments.resize(m_nSegment);
     if (!m_Parameters.polygons) {
-        m_Out.polygon.clear();
+        m_Out.points.clear();
     }
     if (m_Parameters.waypoints && links > 0) {
         while (m_nWaypoint + 1 < links) {
@@ -390,8 +390,8 @@ uint32_t InternalSegmentListBuilder::appendPoints(const LinkResult& link) {
         two = {link.link.from, link.link.to};
         points = two;
     }
-    m_Out.polygon.back() = points.front();
-    m_Out.polygon.insert(m_Out.polygon.end(), points.begin() + 1, points.end());
+    m_Out.points.back() = points.front();
+    m_Out.points.insert(m_Out.points.end(), points.begin() + 1, points.end());
     return static_cast<uint32_t>(points.size());
 }
 
@@ -400,7 +400,7 @@ void InternalSegmentListBuilder::placeWaypoints(const CRouteSegment& segment, ui
         std::vector<qorlib::CPointI> points;
         points.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            points.push_back({m_Out.polygon[first + i].x, m_Out.polygon[first + i].y});
+            points.push_back({m_Out.points[first + i].x, m_Out.points[first + i].y});
         }
         int32_t leg = 0;
         DistanceToPolyline({x, y}, points.data(), count, nullptr, &leg, m_Scale, m_bScaled);
@@ -410,24 +410,23 @@ void InternalSegmentListBuilder::placeWaypoints(const CRouteSegment& segment, ui
     if ((segment.flags & segmentflag::PartialStart) != 0 && m_nWaypoint > 0 &&
         m_nWaypoint - 1 < links.size() && increment >= 2) {
         const CRouteLink& link = links[m_nWaypoint - 1];
-        const size_t first = m_Out.polygon.size() - increment;
+        const size_t first = m_Out.points.size() - increment;
         const uint32_t k = nearestLeg(first, increment, link.waypointX, link.waypointY);
-        m_Out.polygon[first] = Truncated(link.waypointX, link.waypointY);
-        m_Out.polygon.erase(m_Out.polygon.begin() + static_cast<ptrdiff_t>(first + 1),
-                            m_Out.polygon.begin() + static_cast<ptrdiff_t>(first + 1 + k));
+        m_Out.points[first] = Truncated(link.waypointX, link.waypointY);
+        m_Out.points.erase(m_Out.points.begin() + static_cast<ptrdiff_t>(first + 1),
+                           m_Out.points.begin() + static_cast<ptrdiff_t>(first + 1 + k));
         increment -= k;
     }
     if ((segment.flags & segmentflag::PartialDestination) != 0 && m_nWaypoint < links.size() &&
         increment >= 2) {
         const CRouteLink& link = links[m_nWaypoint];
-        const size_t first = m_Out.polygon.size() - increment;
+        const size_t first = m_Out.points.size() - increment;
         const uint32_t k = nearestLeg(first, increment, link.waypointX, link.waypointY);
-        m_Out.polygon.resize(first + k + 2);
-        m_Out.polygon.back() = Truncated(link.waypointX, link.waypointY);
+        m_Out.points.resize(first + k + 2);
+        m_Out.points.back() = Truncated(link.waypointX, link.waypointY);
         increment = k + 2;
         if (m_Parameters.waypoints && m_nWaypoint < m_Out.waypoints.size()) {
-            m_Out.waypoints[m_nWaypoint].pointIndex =
-                static_cast<int32_t>(m_Out.polygon.size()) - 1;
+            m_Out.waypoints[m_nWaypoint].pointIndex = static_cast<int32_t>(m_Out.points.size()) - 1;
         }
     }
 }
@@ -567,16 +566,16 @@ void InternalSegmentListBuilder::specialSegment(size_t s, const CRouteSegment& s
     current.attributes.flags |=
         segment.flags < 0x40 ? segmentbit::TransportLow : segmentbit::TransportHigh;
     if (m_Parameters.polygons) {
-        if (m_Out.polygon.size() == 1 && s > 1) {
-            m_Out.polygon[0] = nodePosition(s - 2);
+        if (m_Out.points.size() == 1 && s > 1) {
+            m_Out.points[0] = nodePosition(s - 2);
         }
         GridPoint end = nodePosition(s + 1);
         if (current.connection) {
             m_Network.NodePosition(&current.connection->secondNode, nullptr, end);
         }
-        m_Out.polygon.push_back(end);
+        m_Out.points.push_back(end);
         current.pointCount =
-            static_cast<uint16_t>(static_cast<int32_t>(m_Out.polygon.size()) - current.firstPoint);
+            static_cast<uint16_t>(static_cast<int32_t>(m_Out.points.size()) - current.firstPoint);
     }
     if (s + 1 < m_Route.NodeCount() - 1) {
         current.country = nodeCountry(s + 1);
@@ -610,8 +609,8 @@ void InternalSegmentListBuilder::handleCurrentWaypoint(bool final) {
             ++segment;
         }
         waypoint.segmentIndex = static_cast<int32_t>(segment);
-        if (m_Parameters.polygons && !m_Out.polygon.empty()) {
-            waypoint.pointIndex = static_cast<int32_t>(m_Out.polygon.size()) - 1;
+        if (m_Parameters.polygons && !m_Out.points.empty()) {
+            waypoint.pointIndex = static_cast<int32_t>(m_Out.points.size()) - 1;
         }
         if (m_Parameters.nodeIds || m_Parameters.geoNodeIds) {
             waypoint.nodeIndex = static_cast<int32_t>(m_nRouteSegment);

@@ -12,7 +12,7 @@
 #include "routing/engine/lister/ListerDetailParameter.h"
 #include "routing/engine/lister/PackedRecords.h"
 #include "routing/engine/lister/RoadsAtNode.h"
-#include "routing/engine/lister/RouteListSegment.h"
+#include "routing/engine/lister/RouteListResponse.h"
 
 #include <array>
 #include <cstdint>
@@ -94,14 +94,6 @@ public:
     uint8_t urbanFlags = 0; // bit 0 enters a built-up area, bit 1 leaves one
 };
 
-// What the builder fills of a route list.
-struct SegmentListOutput {
-    std::vector<RouteListSegment> segments;
-    std::vector<Waypoint> waypoints; // sized by the caller when waypoints are wanted
-    std::vector<GridPoint> polygon;
-    std::vector<RouteViolation> violations;
-};
-
 // The road-editor attributes as restriction entries, each once: directional codes take the
 // byte of the travel direction, consecutive entries of one code summed.
 std::vector<RestrictionRef> EditorRestrictions(std::span<const uint8_t> entries, bool forward);
@@ -115,7 +107,7 @@ class InternalSegmentListBuilder {
 public:
     using Progress = std::function<bool(int32_t)>;
 
-    InternalSegmentListBuilder(const CEngineRoute& route, SegmentListOutput& out,
+    InternalSegmentListBuilder(const CEngineRoute& route, RouteListResponse& out,
                                std::vector<InternalSegment>& internals, ListerNetwork& network,
                                const ListerDetailParameter& parameters, Progress progress,
                                LatitudeScale scale = nullptr, bool scaled = false);
@@ -150,7 +142,7 @@ private:
     void takeViolations(const CRouteSegment& segment);
 
     const CEngineRoute& m_Route;
-    SegmentListOutput& m_Out;
+    RouteListResponse& m_Out;
     std::vector<InternalSegment>& m_Internals;
     ListerNetwork& m_Network;
     ListerDetailParameter m_Parameters;

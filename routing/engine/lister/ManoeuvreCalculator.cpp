@@ -34,11 +34,11 @@ PlanePoint Plane(GridPoint p) {
 } // namespace
 
 struct ManoeuvreCalculator::State {
-    State(const SegmentListOutput& segments, std::vector<InternalSegment>& nodes,
+    State(const RouteListResponse& segments, std::vector<InternalSegment>& nodes,
           std::vector<Manoeuvre>& manoeuvres)
         : list(segments), internals(nodes), m(manoeuvres) {}
 
-    const SegmentListOutput& list;
+    const RouteListResponse& list;
     std::vector<InternalSegment>& internals;
     std::vector<Manoeuvre>& m;
     std::vector<uint16_t> countries;
@@ -62,9 +62,7 @@ struct ManoeuvreCalculator::State {
     const InternalSegment& in(size_t i) const {
         return i < internals.size() ? internals[i] : EmptyInternal();
     }
-    uint32_t flags(size_t i) const {
-        return i < count ? list.segments[i].attributes.flags : 0;
-    }
+    uint32_t flags(size_t i) const { return i < count ? list.segments[i].attributes.flags : 0; }
     bool flag(size_t i, uint32_t bit) const { return (flags(i) & bit) != 0; }
     int32_t cls(size_t i) const { return i < count ? list.segments[i].networkClass : 255; }
     bool transport(size_t i) const { return i < count && list.segments[i].IsTransport(); }
@@ -78,12 +76,9 @@ struct ManoeuvreCalculator::State {
                s.node.number.IsEmpty();
     }
     // The next value of a manoeuvre that leads over a stretch of ramps.
-    size_t stretchNext(size_t e) const {
-        return (v == e + 1 || (u < v && exitOneWay(u))) ? u : v;
-    }
+    size_t stretchNext(size_t e) const { return (v == e + 1 || (u < v && exitOneWay(u))) ? u : v; }
     void fillSignReference(size_t e) {
-        if (signReference != kNoIndex && signReference < internals.size() &&
-            in(e).hasExitText) {
+        if (signReference != kNoIndex && signReference < internals.size() && in(e).hasExitText) {
             internals[signReference].node.sign = in(e).exitText;
             internals[signReference].node.signCode = m[e].locationType;
         }
@@ -91,13 +86,12 @@ struct ManoeuvreCalculator::State {
     }
 };
 
-ManoeuvreCalculator::ManoeuvreCalculator(const ListerDetailParameter& parameters,
-                                         Progress progress)
+ManoeuvreCalculator::ManoeuvreCalculator(const ListerDetailParameter& parameters, Progress progress)
     : m_Parameters(parameters), m_Rules(parameters.angles), m_Progress(std::move(progress)) {}
 
 bool ManoeuvreCalculator::report(size_t e, size_t count) {
-    const auto percent = static_cast<int32_t>(
-        70.0 + static_cast<double>(e) / static_cast<double>(count) * 30.0);
+    const auto percent =
+        static_cast<int32_t>(70.0 + static_cast<double>(e) / static_cast<double>(count) * 30.0);
     if (percent <= m_nLastProgress) {
         return true;
     }
@@ -105,7 +99,7 @@ bool ManoeuvreCalculator::report(size_t e, size_t count) {
     return !m_Progress || m_Progress(percent);
 }
 
-int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const SegmentListOutput& list,
+int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const RouteListResponse& list,
                                   std::vector<InternalSegment>& internals,
                                   std::vector<Manoeuvre>& manoeuvres) {
     LogText("Router", loglevel::Trace, "--> ManoeuvreCalculator::calc()");
@@ -128,7 +122,7 @@ int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const SegmentListOu
     }
     st.h = (st.class0 || st.roundabout) ? kNoIndex : 0;
 
-    if (ends && list.polygon.size() >= 2 && !route.m_RouteLinks.empty()) {
+    if (ends && list.points.size() >= 2 && !route.m_RouteLinks.empty()) {
         const auto endManoeuvre = [&](Manoeuvre& m, const CRouteLink& link, GridPoint polygonPoint,
                                       bool start, int32_t segment) {
             const PlanePoint p{link.waypointX, link.waypointY};
@@ -145,10 +139,9 @@ int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const SegmentListOu
             m_Rules.classifyTurn(m, angle);
             m.segment = m.firstSegment = m.nextSegment = segment;
         };
-        endManoeuvre(manoeuvres.front(), route.m_RouteLinks.front(), list.polygon[1], true, 0);
+        endManoeuvre(manoeuvres.front(), route.m_RouteLinks.front(), list.points[1], true, 0);
         endManoeuvre(manoeuvres.back(), route.m_RouteLinks.back(),
-                     list.polygon[list.polygon.size() - 2], false,
-                     static_cast<int32_t>(count) - 1);
+                     list.points[list.points.size() - 2], false, static_cast<int32_t>(count) - 1);
     }
 
     for (size_t e = ends ? 1 : 0; e < count; ++e) {
@@ -181,9 +174,8 @@ int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const SegmentListOu
 }
 
 void ManoeuvreCalculator::transport(State& st, size_t e) {
-    const int32_t type =
-        (st.flags(e) & segmentbit::TransportLow) != 0 ? location::TransportBit0
-                                                      : location::TransportBit21;
+    const int32_t type = (st.flags(e) & segmentbit::TransportLow) != 0 ? location::TransportBit0
+                                                                       : location::TransportBit21;
     if (e > 0) {
         Manoeuvre& before = st.m[e - 1];
         before.grade = 0;
@@ -241,12 +233,12 @@ void ManoeuvreCalculator::node(State& st, size_t e) {
             m.grade = 0;
             m.side = 0;
             const int32_t exitRelative = roads.empty() ? 0 : roads[0].relativeHeading;
-            const bool outer =
-                std::any_of(roads.begin() + (roads.empty() ? 0 : 1), roads.end(),
-                            [&](const RouteListTrail& road) {
-                                return road.allowed && (right ? road.relativeHeading < exitRelative
-                                                              : road.relativeHeading > exitRelative);
-                            });
+            const bool outer = std::any_of(roads.begin() + (roads.empty() ? 0 : 1), roads.end(),
+                                           [&](const RouteListTrail& road) {
+                                               return road.allowed &&
+                                                      (right ? road.relativeHeading < exitRelative
+                                                             : road.relativeHeading > exitRelative);
+                                           });
             if (outer) {
                 m.LevelAtMost(50);
                 ++st.counter;
@@ -279,7 +271,7 @@ void ManoeuvreCalculator::node(State& st, size_t e) {
 }
 
 int32_t ManoeuvreCalculator::curvature(const State& st, size_t o, size_t t) const {
-    const std::vector<GridPoint>& polygon = st.list.polygon;
+    const std::vector<GridPoint>& polygon = st.list.points;
     const auto last = [&](size_t i) -> int64_t {
         const RouteListSegment& s = st.list.segments[i];
         return s.firstPoint == kNone ? -1 : int64_t{s.firstPoint} + s.pointCount - 1;
@@ -535,8 +527,7 @@ void ManoeuvreCalculator::classifyJunction(State& st, size_t e, int32_t a, size_
     }
 
     // Two or more alternatives, or none on a dual carriageway.
-    if ((st.cls(e) == 0 && st.cls(e + 1) == 0 && !st.flag(e, kBit15) &&
-         !st.flag(e + 1, kBit15)) ||
+    if ((st.cls(e) == 0 && st.cls(e + 1) == 0 && !st.flag(e, kBit15) && !st.flag(e + 1, kBit15)) ||
         node.roads.size() > 9) {
         return;
     }
@@ -699,8 +690,9 @@ void ManoeuvreCalculator::class0(State& st, size_t e) {
     }
     if (st.u < st.count && st.cls(st.u) == 0 && !st.transport(st.u)) {
         Manoeuvre& enter = m[st.o];
-        enter.kind = enter.kind == manoeuvrekind::LeaveRoundabout ? manoeuvrekind::RoundaboutToClass0
-                                                                  : manoeuvrekind::EnterClass0;
+        enter.kind = enter.kind == manoeuvrekind::LeaveRoundabout
+                         ? manoeuvrekind::RoundaboutToClass0
+                         : manoeuvrekind::EnterClass0;
         enter.grade = 0;
         enter.attributes.a |= 1U << 0;
         enter.LevelAtMost(10);

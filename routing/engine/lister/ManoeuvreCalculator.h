@@ -25,7 +25,7 @@ public:
     ManoeuvreCalculator(const ListerDetailParameter& parameters, Progress progress);
 
     // Fills manoeuvres from the builder's output; 0, or kListerCanceled.
-    int32_t calc(const CEngineRoute& route, const SegmentListOutput& list,
+    int32_t calc(const CEngineRoute& route, const RouteListResponse& list,
                  std::vector<InternalSegment>& internals, std::vector<Manoeuvre>& manoeuvres);
 
 private:

@@ -99,7 +99,7 @@ CEngineRoute Route(uint32_t nodes) {
 
 struct Listing {
     int32_t result = 0;
-    SegmentListOutput out;
+    RouteListResponse out;
     std::vector<InternalSegment> internals;
 };
 
@@ -142,8 +142,8 @@ TEST(InternalSegmentListBuilder, LinkSplitWithoutJunctionMergesIntoOneSegment) {
     EXPECT_EQ(merged.pointCount, 3);
     EXPECT_EQ(listing.out.segments[1].firstPoint, 2);
     EXPECT_EQ(listing.internals[0].length, 200);
-    ASSERT_EQ(listing.out.polygon.size(), 4U);
-    EXPECT_EQ(listing.out.polygon[3], (GridPoint{3000, 0}));
+    ASSERT_EQ(listing.out.points.size(), 4U);
+    EXPECT_EQ(listing.out.points[3], (GridPoint{3000, 0}));
     // The last waypoint holds the route's sums.
     EXPECT_EQ(listing.out.waypoints[1].length, 300);
     EXPECT_EQ(listing.out.waypoints[1].time, 40);
@@ -162,7 +162,7 @@ TEST(InternalSegmentListBuilder, LinkWithoutShapeAddsItsEndNode) {
     const Listing listing = Build(route, network);
     ASSERT_EQ(listing.result, 0);
     const std::vector<GridPoint> expected{{0, 0}, {1000, 0}, {2000, 0}};
-    EXPECT_EQ(listing.out.polygon, expected);
+    EXPECT_EQ(listing.out.points, expected);
     EXPECT_EQ(listing.out.segments[1].pointCount, 2);
     EXPECT_EQ(listing.out.segments[0].attributes.flags & segmentbit::Forward, segmentbit::Forward);
     EXPECT_EQ(listing.out.segments[1].attributes.flags & segmentbit::Forward, 0U);
@@ -193,7 +193,7 @@ TEST(InternalSegmentListBuilder, SegmentAfterTransportMovesItsFirstNode) {
     EXPECT_EQ(listing.out.segments[2].firstNode, 3);
     EXPECT_EQ(listing.out.segments[2].nodeCount, 2);
     // The ferry is a straight leg to its far node.
-    EXPECT_EQ(listing.out.polygon[transport.firstPoint + transport.pointCount - 1],
+    EXPECT_EQ(listing.out.points[transport.firstPoint + transport.pointCount - 1],
               (GridPoint{2000, 0}));
 }
 
@@ -216,7 +216,7 @@ TEST(InternalSegmentListBuilder, WaypointsCutTheShape) {
     const Listing listing = Build(route, network);
     ASSERT_EQ(listing.result, 0);
     const std::vector<GridPoint> expected{{250, 3}, {300, 0}, {400, 0}, {900, -2}};
-    EXPECT_EQ(listing.out.polygon, expected);
+    EXPECT_EQ(listing.out.points, expected);
     EXPECT_EQ(listing.out.segments[0].pointCount, 3);
     EXPECT_EQ(listing.out.segments[1].firstPoint, 2);
     EXPECT_EQ(listing.out.segments[1].pointCount, 2);

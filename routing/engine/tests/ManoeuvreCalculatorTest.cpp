@@ -14,7 +14,7 @@ using namespace rtg;
 using namespace rtg::lister;
 
 struct Drawn {
-    SegmentListOutput list;
+    RouteListResponse list;
     std::vector<InternalSegment> internals;
     CEngineRoute route;
 };
