@@ -38,8 +38,7 @@ public:
             markBrunnel(i, tunnel, reference(tunnel, bridge));
             markUrbanArea(i, (urbanFlags(i) & 2) != 0);
         }
-        if (p.urbanInfo && count > 0 && (urbanFlags(count - 1) & 2) == 0 &&
-            inArea(count - 1)) {
+        if (p.urbanInfo && count > 0 && (urbanFlags(count - 1) & 2) == 0 && inArea(count - 1)) {
             markUrbanArea(count - 1, true);
         }
     }
@@ -88,7 +87,8 @@ private:
                 b.start = kNone;
                 return;
             }
-            const InternalSegment* node = i - 1 < m_Internals.size() ? &m_Internals[i - 1] : nullptr;
+            const InternalSegment* node =
+                i - 1 < m_Internals.size() ? &m_Internals[i - 1] : nullptr;
             b.start = static_cast<int32_t>(i - 1);
             b.distance = 0;
             if (node == nullptr || node->node.alternatives == 0) {
@@ -185,9 +185,10 @@ void FilterResponse(RouteListResponse& response, const ListerDetailParameter& pa
     filter.detailLevel = parameters.detailLevel;
     filter.startArea = parameters.startArea.enabled;
     filter.destinationArea = parameters.destinationArea.enabled;
-    filter.areaDistance = std::max(parameters.startArea.distance, parameters.destinationArea.distance);
-    filter.areaLevel = std::max(parameters.startArea.detailLevel,
-                                parameters.destinationArea.detailLevel);
+    filter.areaDistance =
+        std::max(parameters.startArea.distance, parameters.destinationArea.distance);
+    filter.areaLevel =
+        std::max(parameters.startArea.detailLevel, parameters.destinationArea.detailLevel);
     filter.scale = scale;
     FilterManoeuvres(response.manoeuvres, lastPoints, response.points, filter);
 }

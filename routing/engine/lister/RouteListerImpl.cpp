@@ -42,9 +42,9 @@ public:
         return {};
     }
     bool IsFlagCode(uint8_t /*code*/) override { return false; }
-    std::shared_ptr<const TransportConnectionInfo>
-    Connection(const RouteGeoNodeId& /*first*/, const RouteGeoNodeId& /*second*/,
-               int16_t /*language*/) override {
+    std::shared_ptr<const TransportConnectionInfo> Connection(const RouteGeoNodeId& /*first*/,
+                                                              const RouteGeoNodeId& /*second*/,
+                                                              int16_t /*language*/) override {
         return nullptr;
     }
 };
@@ -128,8 +128,8 @@ int32_t CRouteListerImpl::list(const CEngineRoute& route, CRouteListResponse& re
     const ListerDetailParameter& p = m_Parameters;
     response.Clear();
     CopyNodeIds(route, p, response);
-    const size_t links = std::min<size_t>(route.m_RouteLinks.size(),
-                                          static_cast<size_t>(std::max(route.m_nRouteLinkCount, 0)));
+    const size_t links = std::min<size_t>(
+        route.m_RouteLinks.size(), static_cast<size_t>(std::max(route.m_nRouteLinkCount, 0)));
     if (p.waypoints) {
         response.waypoints.assign(links, Waypoint{});
     }
@@ -145,7 +145,7 @@ int32_t CRouteListerImpl::list(const CEngineRoute& route, CRouteListResponse& re
         return 0;
     }
     std::vector<InternalSegment> internals(p.startAndDestinationManoeuvres ? route.NodeCount() + 1
-                                                                          : route.NodeCount() - 1);
+                                                                           : route.NodeCount() - 1);
     NoNetwork none;
     ListerNetwork& network = m_pNetwork != nullptr ? *m_pNetwork : none;
     InternalSegmentListBuilder builder(route, response, internals, network, p, m_Progress, m_Scale,
@@ -169,13 +169,12 @@ int32_t CRouteListerImpl::list(const CEngineRoute& route, CRouteListResponse& re
     if (p.manoeuvreGroups && p.manoeuvres && !response.manoeuvres.empty()) {
         GroupInput input;
         for (const Manoeuvre& m : response.manoeuvres) {
-            const RouteListSegment* segment = response.segmentOfManoeuvre(
-                static_cast<size_t>(&m - response.manoeuvres.data()));
+            const RouteListSegment* segment =
+                response.segmentOfManoeuvre(static_cast<size_t>(&m - response.manoeuvres.data()));
             input.positions.push_back(segment != nullptr ? segment->length : 0);
-            input.lastPointOfSegment.push_back(
-                segment != nullptr && segment->firstPoint >= 0
-                    ? segment->firstPoint + segment->pointCount - 1
-                    : -1);
+            input.lastPointOfSegment.push_back(segment != nullptr && segment->firstPoint >= 0
+                                                   ? segment->firstPoint + segment->pointCount - 1
+                                                   : -1);
         }
         input.polygon = response.points;
         if (!response.points.empty()) {
