@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -23,6 +24,20 @@ using rtg::lister::RoadSource;
 using rtg::lister::TransportConnectionInfo;
 
 inline constexpr uint16_t kCountry = 49;
+
+// The link ends at one node; continuations are not drawn.
+class DrawnRoads : public RoadSource {
+public:
+    std::vector<rtg::lister::LinkEnd> LinkEnds() override { return ends; }
+    std::span<const uint8_t> ClosedEnds() override { return closed; }
+    bool ContinueOver(const rtg::lister::LinkEnd& /*from*/,
+                      rtg::lister::LinkEnd& /*next*/) override {
+        return false;
+    }
+
+    std::vector<rtg::lister::LinkEnd> ends;
+    std::vector<uint8_t> closed;
+};
 
 // Nodes at (1000 * i, 0) unless moved; links numbered by their route segment id's index.
 class DrawnNetwork : public rtg::lister::ListerNetwork {
@@ -51,10 +66,16 @@ public:
         out = Position(geoNode->n);
         return true;
     }
-    RoadSource* RoadsAt(const RouteElementId& /*arriving*/, bool /*arrivingForward*/,
-                        const RouteElementId& /*leaving*/, bool /*leavingForward*/,
-                        uint16_t& /*exitLink*/, uint8_t& /*exitDirection*/) override {
-        return nullptr;
+    RoadSource* RoadsAt(const RouteElementId& arriving, bool /*arrivingForward*/,
+                        const RouteElementId& leaving, bool /*leavingForward*/, uint16_t& exitLink,
+                        uint8_t& exitDirection) override {
+        const auto found = roads.find(arriving.index);
+        if (found == roads.end()) {
+            return nullptr;
+        }
+        exitLink = leaving.index;
+        exitDirection = 0;
+        return &found->second;
     }
     std::vector<uint8_t> NodeEditorAttributes(const RouteGeoNodeId& node) override {
         const auto found = nodeEditor.find(node.n);
@@ -83,6 +104,8 @@ public:
     }
 
     bool throwOnRead = false;
+    // The roads at the node where the route leaves the link of that index.
+    std::map<uint16_t, DrawnRoads> roads;
     std::map<uint16_t, ListerLink> links;
     std::map<uint8_t, GridPoint> positions;
     std::map<uint8_t, std::vector<uint8_t>> nodeEditor;

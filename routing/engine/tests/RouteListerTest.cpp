@@ -93,6 +93,51 @@ TEST(RouteLister, ListingHoldsTextsOnceAndTheRouteTotals) {
     EXPECT_FALSE(r.groups.empty());
 }
 
+// Hauptstraße east to a junction, then left into Friedrichstraße; straight on goes on.
+TEST(RouteLister, TurnIntoAStreetAtAJunction) {
+    Listed listed(4, "Friedrichstraße");
+    DrawnNetwork& n = listed.network;
+    n.positions = {{1, {1000, 0}}, {2, {1000, 1000}}, {3, {1000, 2000}}};
+    n.Link(0, 0, 1).name = Utf8String::FromUtf8("Hauptstraße");
+    n.links[0].attributes[4] = 3;
+    for (uint16_t i = 1; i < 3; ++i) {
+        n.Link(i, static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1)).name =
+            Utf8String::FromUtf8("Friedrichstraße");
+        n.links[i].attributes[4] = 3;
+    }
+    const auto end = [](uint16_t link, GridPoint far, const char* name) {
+        lister::LinkEnd e;
+        e.link = link;
+        e.startsAtNode = true;
+        e.position = static_cast<uint8_t>(link);
+        e.length = 1000;
+        e.attributeByte4 = 3;
+        e.node = {1000, 0};
+        e.farNode = far;
+        e.shape = {e.node, far};
+        e.name = Utf8String::FromUtf8(name);
+        return e;
+    };
+    fixtures::DrawnRoads& junction = n.roads[0];
+    junction.ends = {end(0, {0, 0}, "Hauptstraße"), end(1, {1000, 1000}, "Friedrichstraße"),
+                     end(9, {2000, 0}, "Hauptstraße")};
+    junction.ends[0].sameRecordAsArriving = true;
+
+    ASSERT_EQ(listed.Calc(), 0);
+    const CRouteListResponse& r = listed.response;
+    ASSERT_FALSE(r.manoeuvres.empty());
+    const Manoeuvre& turn = r.manoeuvres[0];
+    EXPECT_EQ(turn.kind, manoeuvrekind::Turn);
+    EXPECT_EQ(turn.side, 1);
+    EXPECT_EQ(turn.segment, 0);
+    ASSERT_EQ(turn.nextSegment, 1);
+    EXPECT_EQ(r.stringAt(static_cast<size_t>(r.segments[0].name)),
+              Utf8String::FromUtf8("Hauptstraße"));
+    EXPECT_EQ(r.stringAt(static_cast<size_t>(r.segments[1].name)),
+              Utf8String::FromUtf8("Friedrichstraße"));
+    EXPECT_EQ(r.waypoints.back().length, 300);
+}
+
 TEST(RouteLister, StartAndDestinationManoeuvres) {
     Listed listed(4);
     ListerDetailParameter parameters;
