@@ -103,6 +103,7 @@ int32_t ManoeuvreCalculator::calc(const CEngineRoute& route, const RouteListResp
                                   std::vector<InternalSegment>& internals,
                                   std::vector<Manoeuvre>& manoeuvres) {
     LogText("Router", loglevel::Trace, "--> ManoeuvreCalculator::calc()");
+    m_nLastProgress = 70;
     manoeuvres.clear();
     const size_t count = list.segments.size();
     if (count == 0) {
