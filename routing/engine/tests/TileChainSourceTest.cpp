@@ -2,10 +2,10 @@
 // by continuation nodes (node value 15) are traced over them, and positions that name no node
 // are not found.
 
+#include "routing/engine/lister/TileChainSource.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "routing/engine/lister/LinkChainTracer.h"
-#include "routing/engine/lister/TileChainSource.h"
 #include "testing/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@ struct WrittenTile {
     WrittenTile() {
         fixtures::NetworkRecord net;
         fixtures::DescriptionRecord description;
-        const std::vector<std::pair<uint16_t, uint16_t>> links{{1, 0}, {1, 2}, {2, 3}, {3, 4},
-                                                               {2, 5}};
+        const std::vector<std::pair<uint16_t, uint16_t>> links{
+            {1, 0}, {1, 2}, {2, 3}, {3, 4}, {2, 5}};
         net.nodes.resize(6);
         for (uint16_t i = 0; i < 6; ++i) {
             description.nodes.push_back({static_cast<uint8_t>(10 * i), 20, 0});
@@ -83,8 +83,7 @@ TEST(TileChainSource, TracesOverContinuationNodesOfTheRecords) {
     uint16_t index = 0;
     EXPECT_FALSE(source.FindNode(UniqueGeoID(49, WrittenTile::kTile, 15, 20, 0), index));
     EXPECT_FALSE(source.FindNode(UniqueGeoID(49, WrittenTile::kTile + 1, 10, 20, 0), index));
-    EXPECT_EQ(tracer.Trace(source, tile.Node(0), tile.Node(2), chain),
-              rtg::lister::kLinkNotFound);
+    EXPECT_EQ(tracer.Trace(source, tile.Node(0), tile.Node(2), chain), rtg::lister::kLinkNotFound);
 }
 
 } // namespace
