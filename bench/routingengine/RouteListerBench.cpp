@@ -4,10 +4,10 @@
 // the whole listing, the segment list builder alone and the manoeuvre calculation alone. The
 // network and the route are made once, outside the timed loops.
 
+#include "routing/engine/RouteRequest.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
 #include "routing/engine/lister/ManoeuvreCalculator.h"
 #include "routing/engine/lister/RouteListerImpl.h"
-#include "routing/engine/RouteRequest.h"
 #include "routing/engine/tests/DrawnListerNetwork.h"
 
 #include <benchmark/benchmark.h>
