@@ -5,6 +5,7 @@
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/lister/ManoeuvreCalculator.h"
 #include "routing/engine/lister/ManoeuvreGroups.h"
+#include "routing/engine/lister/NetAccessListerNetwork.h"
 #include "routing/engine/lister/RouteListPostProcessing.h"
 
 #include <exception>
@@ -64,6 +65,9 @@ int32_t CRouteListerImpl::Init(RtgMapData* mapData) {
         result = kListerLevel1Missing;
     }
     m_pMapData = mapData;
+    if (mapData != nullptr) {
+        m_pTiles = std::make_unique<NetAccessListerNetwork>(mapData);
+    }
     LogText("Router", loglevel::Trace, "<-- CRouteListerImpl::Init()");
     return result;
 }
@@ -75,6 +79,7 @@ int32_t CRouteListerImpl::SetAttributeProvider(LayerAccess* provider) {
 
 int32_t CRouteListerImpl::Exit() {
     m_pMapData = nullptr;
+    m_pTiles.reset();
     return 0;
 }
 
@@ -147,7 +152,8 @@ int32_t CRouteListerImpl::list(const CEngineRoute& route, CRouteListResponse& re
     std::vector<InternalSegment> internals(p.startAndDestinationManoeuvres ? route.NodeCount() + 1
                                                                            : route.NodeCount() - 1);
     NoNetwork none;
-    ListerNetwork& network = m_pNetwork != nullptr ? *m_pNetwork : none;
+    ListerNetwork* chosen = m_pNetwork != nullptr ? m_pNetwork : m_pTiles.get();
+    ListerNetwork& network = chosen != nullptr ? *chosen : none;
     InternalSegmentListBuilder builder(route, response, internals, network, p, m_Progress, m_Scale,
                                        m_bScaled);
     int32_t result = builder.build();

@@ -2,8 +2,9 @@
 // CRouteListerImpl: the engine's route lister. Given a calculated route it builds the route
 // list in order: the segment list builder, the manoeuvre calculator, landmarks, the detail
 // filter, the string table, manoeuvre chaining, the waypoints and the manoeuvre groups. The
-// network is read through a ListerNetwork; without one, links give no attributes, texts or
-// points and only the totals are listed. One listing at a time, on the facade's worker thread;
+// network is read from the tiles of the map data set given to Init, or through the network a
+// caller sets; without either, links give no attributes, texts or points and only the totals
+// are listed. One listing at a time, on the facade's worker thread;
 // the progress callback is called on that thread and may cancel.
 
 #include "kernel/geoaccess/PlanarGeometry.h"
@@ -12,6 +13,7 @@
 #include "routing/engine/lister/ListerDetailParameter.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace rtg::lister {
 
@@ -35,7 +37,8 @@ public:
     // -3001 when the listing failed. On a negative result the response is empty.
     int32_t Calc(const RouteListRequest* request, CRouteListResponse* response) override;
 
-    // The network the routes are listed on (borrowed).
+    // The network the routes are listed on (borrowed); it replaces the map data set's tiles
+    // that Init reads from.
     void SetNetwork(ListerNetwork* network) { m_pNetwork = network; }
     void SetScale(LatitudeScale scale, bool scaled) {
         m_Scale = scale;
@@ -50,6 +53,7 @@ private:
     ListerDetailParameter m_Parameters;
     LayerAccess* m_pAttributeProvider = nullptr;
     ListerNetwork* m_pNetwork = nullptr;
+    std::unique_ptr<ListerNetwork> m_pTiles; // the map data set's tiles, from Init
     bool m_bScaled = false;
     LatitudeScale m_Scale = MercatorScale;
 };

@@ -1,9 +1,9 @@
-// The route lister on a generated network's routing files: a walk over links listed through
-// the network access has its polygon through the walk's nodes, the links' classes and flags,
-// and the waypoints' totals.
+// The route lister on a generated network's routing files: a walk over links listed from the
+// tiles of the map data set given to Init has its polygon through the walk's nodes, the links'
+// classes and flags, and the waypoints' totals.
 
-#include "routing/engine/RouteRequest.h"
 #include "routing/engine/lister/NetAccessListerNetwork.h"
+#include "routing/engine/RouteRequest.h"
 #include "routing/engine/lister/RouteListerImpl.h"
 #include "routing/engine/tests/GeneratedRoutingFiles.h"
 #include "testing/RoadNetworkGenerator.h"
@@ -61,8 +61,7 @@ TEST(NetAccessListerNetwork, WalkOverGeneratedLinks) {
         const fixtures::GeneratedEdge& edge = network.edges[edges[k]];
         const fixtures::GeneratedNode& home = network.nodes[edge.from];
         CRouteSegment& segment = route->m_pSegments[k];
-        segment.id = {home.country, files.Stored()[edges[k]].tile,
-                      files.Stored()[edges[k]].index};
+        segment.id = {home.country, files.Stored()[edges[k]].tile, files.Stored()[edges[k]].index};
         segment.flags = edge.from == nodes[k] ? segmentflag::Along : 0;
         segment.length = static_cast<uint16_t>(edge.length);
         segment.time = 7;
@@ -80,9 +79,9 @@ TEST(NetAccessListerNetwork, WalkOverGeneratedLinks) {
     routed.m_pRoute = std::move(route);
     RouteListRequest request;
     request.route = &routed;
-    NetAccessListerNetwork tiles(&files.Set());
     CRouteListerImpl lister;
-    lister.SetNetwork(&tiles);
+    // The routing files come without level-1 map data: a warning, and listing still works.
+    ASSERT_EQ(lister.Init(&files.Set()), kListerLevel1Missing);
     CRouteListResponse response;
     ASSERT_EQ(lister.Calc(&request, &response), 0);
 
