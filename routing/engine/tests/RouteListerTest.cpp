@@ -138,6 +138,27 @@ TEST(RouteLister, TurnIntoAStreetAtAJunction) {
     EXPECT_EQ(r.waypoints.back().length, 300);
 }
 
+// A junction of location type 2 whose link carries an exit text (attribute byte 0 bit 6).
+TEST(RouteLister, ExitTextBecomesTheDirectionText) {
+    Listed listed(3);
+    ListerLink& link = listed.network.links[0];
+    link.attributes[0] = 0x40;
+    link.locationCode = 2;
+    link.exitText = Utf8String::FromUtf8("Berlin-Mitte");
+    ListerDetailParameter parameters;
+    parameters.detailLevel = 255;
+    ASSERT_EQ(listed.Calc(parameters), 0);
+    const CRouteListResponse& r = listed.response;
+    ASSERT_EQ(r.manoeuvres.size(), 2U);
+    EXPECT_EQ(r.manoeuvres[0].locationType, 2);
+    ASSERT_NE(r.manoeuvres[0].directionText, kNone);
+    EXPECT_EQ(r.stringAt(static_cast<size_t>(r.manoeuvres[0].directionText)),
+              Utf8String::FromUtf8("Berlin-Mitte"));
+    // Flag bit 10 comes from the same attribute bit.
+    EXPECT_NE(r.segments[0].attributes.flags & (1U << 10), 0U);
+    EXPECT_EQ(r.manoeuvres[1].directionText, kNone);
+}
+
 TEST(RouteLister, StartAndDestinationManoeuvres) {
     Listed listed(4);
     ListerDetailParameter parameters;
