@@ -8,9 +8,9 @@
 #include "routing/engine/lister/LinkChainTracer.h"
 #include "routing/engine/lister/TileChainSource.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
