@@ -1,11 +1,12 @@
 #pragma once
 // The engine's route lister as the engine facade sees it: an object with virtual operations
 // that turns a calculated route into a route list (segments, manoeuvres, waypoints and the
-// route's polygon), and the request and response records it exchanges. The lister itself is
-// built with the route calculator; until then CreateRouteLister answers null and the facade
-// is given its lister by whoever creates it (the tests give it a scripted one).
+// route's polygon), and the request and response records it exchanges. CreateRouteLister
+// makes the engine's own lister (lister/RouteListerImpl.h); the facade's tests give it a
+// scripted one.
 
-#include "routing/engine/ListerDetailParameter.h"
+#include "routing/engine/lister/ListerDetailParameter.h"
+#include "routing/engine/lister/RouteListResponse.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,9 @@
 class RtgMapData;
 
 namespace rtg {
+
+// The lister's option block, as the facade and the parameter file hand it on.
+using lister::ListerDetailParameter;
 
 class C1To1RouteResponse;
 class LayerAccess;
@@ -33,7 +37,9 @@ struct RouteListPolygonPoint {
     int32_t y = 0;
 };
 
-class CRouteListResponse {
+// The route list as the facade keeps it: the lister's response, and the polygon in the form
+// the facade hands on.
+class CRouteListResponse : public lister::RouteListResponse {
 public:
     CRouteListResponse() = default;
     CRouteListResponse(const CRouteListResponse&) = default;

@@ -179,9 +179,9 @@ void EngineFacade::ResetDefaults() {
     m_routerParameters.BlockedSegmentsMalus = MalusValue::kBlocked;
     SetLevellingScope(false, false);
     m_routerParameters.m_speedTable.MaximumSpeed = 250;
-    m_listerParameters.DetailLevel = 255;
-    m_listerParameters.UrbanInfoEnabled = true;
-    m_listerParameters.UrbanInfoMinNetworkClass = 1;
+    m_listerParameters.detailLevel = 255;
+    m_listerParameters.urbanInfo = true;
+    m_listerParameters.urbanInfoMinimumNetworkClass = 1;
     m_linkerParameters.SmartMainNodeDistance = m_smartMainNodeDistance;
     m_linkerParameters.SmartNC0MainNodeDistance = m_smartNC0MainNodeDistance;
     m_linkerParameters.SmartNCCheckOnlyForVias = m_smartCheckOnlyForVias ? 1 : 0;
@@ -397,7 +397,7 @@ RouteSummary EngineFacade::GetRoute() const {
 }
 
 void EngineFacade::CalcRouteList(std::vector<LinkPoint>& out) {
-    m_listerParameters.NodeIDs = m_listerOption;
+    m_listerParameters.nodeIds = m_listerOption;
     m_lister->SetParameters(m_listerParameters);
     RouteListRequest request;
     request.route = &m_routeResult;

@@ -19,11 +19,11 @@
 #include "routing/base/TollVehicleParameter.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/ExceptionLists.h"
-#include "routing/engine/ListerDetailParameter.h"
 #include "routing/engine/RouteLister.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterParameter.h"
+#include "routing/engine/lister/ListerDetailParameter.h"
 
 #include <cstdint>
 #include <functional>

@@ -57,6 +57,9 @@ struct ListerDetailParameter {
     bool speedLimits = true;
     int32_t maximumNetworkClassForSpeedLimits = 2;
 
+    // Back to the defaults above.
+    void Reset() { *this = ListerDetailParameter(); }
+
     bool operator==(const ListerDetailParameter&) const = default;
 };
 

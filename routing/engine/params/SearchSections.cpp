@@ -7,6 +7,8 @@ namespace rtg::params {
 
 namespace {
 
+using lister::BrunnelParam;
+
 const std::vector<EnumName> kLinkTypes = {
     {"NODE", 0},         {"SEGMENT", 1},     {"MAINNODE", 2},   {"SMART", 3},
     {"AREASEGMENTS", 4}, {"TOLLSTATION", 5}, {"STREETNAME", 6}, {"N", 0, true},
@@ -46,17 +48,17 @@ void BrunnelItems(ItemIo& io, const char* prefix, Get get, Set set) {
             set(copy);
         });
     io.Custom(
-        name + "MinLength", [&] { return std::to_string(get().minLength); },
+        name + "MinLength", [&] { return std::to_string(get().minimumLength); },
         [&](const std::string& text) {
             BrunnelParam copy = get();
-            copy.minLength = TextToInt(text);
+            copy.minimumLength = TextToInt(text);
             set(copy);
         });
     io.Custom(
-        name + "MaxDistBehind", [&] { return std::to_string(get().maxDistBehind); },
+        name + "MaxDistBehind", [&] { return std::to_string(get().maximumDistanceBehind); },
         [&](const std::string& text) {
             BrunnelParam copy = get();
-            copy.maxDistBehind = TextToInt(text);
+            copy.maximumDistanceBehind = TextToInt(text);
             set(copy);
         });
 }
@@ -132,31 +134,31 @@ void LinkerSection::Items(ItemIo& io) {
 // Lister -----------------------------------------------------------------------------------
 
 void ListerSection::Items(ItemIo& io) {
-    ListerDetailParameter& p = m_parameter;
-    io.Enum("DetailLevel", p.DetailLevel, kDetailLevels);
-    io.Flag("Waypoints", p.Waypoints);
-    io.Flag("Manoeuvres", p.Manoeuvres);
-    io.Flag("Polygons", p.Polygons);
-    io.Flag("ManGroups", p.ManGroups);
-    io.Flag("NodeIDs", p.NodeIDs);
-    io.Flag("GeoNodeIDs", p.GeoNodeIDs);
-    io.Short("LanguageCode", p.LanguageCode);
-    io.Int("MaximumSizeOfManoeuvreGroup", p.MaximumSizeOfManoeuvreGroup);
+    lister::ListerDetailParameter& p = m_parameter;
+    io.Enum("DetailLevel", p.detailLevel, kDetailLevels);
+    io.Flag("Waypoints", p.waypoints);
+    io.Flag("Manoeuvres", p.manoeuvres);
+    io.Flag("Polygons", p.polygons);
+    io.Flag("ManGroups", p.manoeuvreGroups);
+    io.Flag("NodeIDs", p.nodeIds);
+    io.Flag("GeoNodeIDs", p.geoNodeIds);
+    io.Short("LanguageCode", p.languageCode);
+    io.Int("MaximumSizeOfManoeuvreGroup", p.maximumGroupSize);
     io.Text("RLT_TransFileName", m_translationFile);
-    io.Flag("useDynamicTravelTimeAccumulation", p.DynamicTravelTimeAccumulation);
-    io.Flag("urbanInfoEnabled", p.UrbanInfoEnabled);
-    io.Int("urbanInfoMinNetworkClass", p.UrbanInfoMinNetworkClass);
-    io.Flag("urbanManoeuvreEnabled", p.UrbanManoeuvreEnabled);
-    io.Int("urbanManoeuvreMinDist", p.UrbanManoeuvreMinDist);
-    io.Flag("generateStartAndDestinationManoeuvres", p.StartAndDestinationManoeuvres);
-    io.Flag("generateSpeedlimits", p.GenerateSpeedlimits);
-    io.Int("maxNetwokClassForSpeedlimits", p.MaxNetworkClassForSpeedlimits);
+    io.Flag("useDynamicTravelTimeAccumulation", p.dynamicTravelTime);
+    io.Flag("urbanInfoEnabled", p.urbanInfo);
+    io.Int("urbanInfoMinNetworkClass", p.urbanInfoMinimumNetworkClass);
+    io.Flag("urbanManoeuvreEnabled", p.urbanManoeuvres);
+    io.Int("urbanManoeuvreMinDist", p.urbanManoeuvreMinimumDistance);
+    io.Flag("generateStartAndDestinationManoeuvres", p.startAndDestinationManoeuvres);
+    io.Flag("generateSpeedlimits", p.speedLimits);
+    io.Int("maxNetwokClassForSpeedlimits", p.maximumNetworkClassForSpeedLimits);
     BrunnelItems(
-        io, "tunnel", [&]() -> const BrunnelParam& { return p.GetTunnel(); },
-        [&](const BrunnelParam& value) { p.SetTunnel(value); });
+        io, "tunnel", [&]() -> const BrunnelParam& { return p.tunnel; },
+        [&](const BrunnelParam& value) { p.tunnel = value; });
     BrunnelItems(
-        io, "bridge", [&]() -> const BrunnelParam& { return p.GetBridge(); },
-        [&](const BrunnelParam& value) { p.SetBridge(value); });
+        io, "bridge", [&]() -> const BrunnelParam& { return p.bridge; },
+        [&](const BrunnelParam& value) { p.bridge = value; });
 }
 
 // Route graph, one-to-many, isochrones -----------------------------------------------------

@@ -5,8 +5,8 @@
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/C1ToNRoutingParam.h"
-#include "routing/engine/ListerDetailParameter.h"
 #include "routing/engine/RouterParameter.h"
+#include "routing/engine/lister/ListerDetailParameter.h"
 #include "routing/engine/params/ParamSection.h"
 
 #include <cstdint>
@@ -52,14 +52,14 @@ public:
     ListerSection() : ParamSection("ListerParameter") {}
     void Reset() override { m_parameter.Reset(); }
 
-    ListerDetailParameter& Parameter() noexcept { return m_parameter; }
+    lister::ListerDetailParameter& Parameter() noexcept { return m_parameter; }
     const std::string& TranslationFileName() const noexcept { return m_translationFile; }
 
 protected:
     void Items(ItemIo& io) override;
 
 private:
-    ListerDetailParameter m_parameter;
+    lister::ListerDetailParameter m_parameter;
     std::string m_translationFile;
 };
 

@@ -118,8 +118,8 @@ TEST_F(EngineFacadeTest, ResetDefaults) {
     EXPECT_DOUBLE_EQ(1.3, m_facade.RouterParams().AstarAggressiveness);
     EXPECT_EQ(250, m_facade.RouterParams().m_speedTable.MaximumSpeed);
     EXPECT_EQ(135, m_facade.RouterParams().m_speedTable.Speeds[0][0]);
-    EXPECT_EQ(255, m_facade.ListerParams().DetailLevel);
-    EXPECT_TRUE(m_facade.ListerParams().UrbanInfoEnabled);
+    EXPECT_EQ(255, m_facade.ListerParams().detailLevel);
+    EXPECT_TRUE(m_facade.ListerParams().urbanInfo);
     EXPECT_EQ(250, m_facade.LinkerParams().SmartMainNodeDistance);
     EXPECT_EQ(900, m_facade.LinkerParams().SmartNC0MainNodeDistance);
     EXPECT_EQ(0, m_facade.LinkerParams().SmartNCCheckOnlyForVias);

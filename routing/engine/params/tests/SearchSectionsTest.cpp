@@ -50,13 +50,13 @@ TEST(ListerSectionTest, FreshTextsAndFlagRules) {
     for (const char* text : {"on", "wahr"}) {
         manager.ResetAll();
         ASSERT_EQ(0, manager.SetValue("ListerParameter.tunnelIsEnabled", text));
-        EXPECT_TRUE(manager.Lister().Parameter().GetTunnel().enabled) << text;
-        EXPECT_EQ(100, manager.Lister().Parameter().GetTunnel().minLength);
+        EXPECT_TRUE(manager.Lister().Parameter().tunnel.enabled) << text;
+        EXPECT_EQ(100, manager.Lister().Parameter().tunnel.minimumLength);
     }
     ASSERT_EQ(0, manager.SetValue("ListerParameter.Waypoints", "on"));
-    EXPECT_FALSE(manager.Lister().Parameter().Waypoints);
+    EXPECT_FALSE(manager.Lister().Parameter().waypoints);
     ASSERT_EQ(0, manager.SetValue("ListerParameter.bridgeMaxDistBehind", "70"));
-    EXPECT_EQ(70, manager.Lister().Parameter().GetBridge().maxDistBehind);
+    EXPECT_EQ(70, manager.Lister().Parameter().bridge.maximumDistanceBehind);
     ASSERT_EQ(0, manager.SetValue("ListerParameter.RLT_TransFileName", "trans.txt"));
     manager.ResetAll();
     EXPECT_EQ("trans.txt", manager.Lister().TranslationFileName());

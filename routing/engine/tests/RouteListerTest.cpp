@@ -1,0 +1,275 @@
+// The engine route lister end to end on drawn networks: no route, a route without nodes, a
+// listing with its string table and totals, start and destination manoeuvres, cancel, groups,
+// level-1 data missing and a failing network; and the landmark and waypoint steps.
+
+#include "kernel/network/RtgMapData.h"
+#include "routing/engine/RouteRequest.h"
+#include "routing/engine/lister/RouteListPostProcessing.h"
+#include "routing/engine/lister/RouteListerImpl.h"
+#include "routing/engine/tests/DrawnListerNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace rtg;
+using namespace rtg::lister;
+using fixtures::DrawnNetwork;
+using fixtures::Route;
+
+// A route over n nodes on drawn links that all carry the same street name.
+struct Listed {
+    explicit Listed(uint32_t nodes, const char* name = "Hauptstraße") {
+        for (uint16_t i = 0; i + 1U < nodes; ++i) {
+            ListerLink& link =
+                network.Link(i, static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1));
+            link.name = Utf8String::FromUtf8(name);
+            link.attributes[4] = 3;
+        }
+        routeResponse.m_pRoute = std::make_unique<CEngineRoute>(Route(nodes));
+        request.route = &routeResponse;
+        lister.SetNetwork(&network);
+    }
+    int32_t Calc(const ListerDetailParameter& parameters = {}) {
+        lister.SetParameters(parameters);
+        return lister.Calc(&request, &response);
+    }
+
+    DrawnNetwork network;
+    C1To1RouteResponse routeResponse;
+    RouteListRequest request;
+    CRouteListerImpl lister;
+    CRouteListResponse response;
+};
+
+TEST(RouteLister, NoRouteToList) {
+    CRouteListerImpl lister;
+    CRouteListResponse response;
+    EXPECT_EQ(lister.Calc(nullptr, &response), listerr::EmptyRouteList);
+    C1To1RouteResponse empty;
+    RouteListRequest request;
+    request.route = &empty;
+    EXPECT_EQ(lister.Calc(&request, &response), listerr::EmptyRouteList);
+}
+
+TEST(RouteLister, RouteWithoutNodesGivesOnlyWaypoints) {
+    Listed listed(3);
+    CEngineRoute& route = *listed.routeResponse.m_pRoute;
+    route.SetNodeCount(0, false, false);
+    route.m_RouteLinks[1].linkedX = 17;
+    route.m_RouteLinks[1].linkedY = 18;
+    route.m_RouteLinks[1].waypointX = 1.5;
+    EXPECT_EQ(listed.Calc(), 0);
+    ASSERT_EQ(listed.response.waypoints.size(), 2U);
+    EXPECT_EQ(listed.response.waypoints[1].linkValue1, 17);
+    EXPECT_EQ(listed.response.waypoints[1].linkValue2, 18);
+    EXPECT_EQ(listed.response.waypoints[1].x, 1.5);
+    EXPECT_TRUE(listed.response.segments.empty());
+    EXPECT_TRUE(listed.response.manoeuvres.empty());
+}
+
+TEST(RouteLister, ListingHoldsTextsOnceAndTheRouteTotals) {
+    Listed listed(11, "Unter den Linden#Mitte");
+    ListerDetailParameter parameters;
+    parameters.detailLevel = 255;
+    ASSERT_EQ(listed.Calc(parameters), 0);
+    const CRouteListResponse& r = listed.response;
+    ASSERT_EQ(r.segments.size(), 10U);
+    ASSERT_EQ(r.strings.size(), 1U);
+    EXPECT_EQ(r.strings[0], Utf8String::FromUtf8("Unter den Linden/Mitte"));
+    for (const RouteListSegment& segment : r.segments) {
+        EXPECT_EQ(segment.name, 0);
+        EXPECT_EQ(segment.number, kNone);
+    }
+    EXPECT_EQ(r.manoeuvres.size(), 10U);
+    EXPECT_EQ(r.waypoints.back().length, 1000);
+    EXPECT_EQ(r.waypoints.back().time, 100);
+    EXPECT_EQ(r.waypoints.back().segmentIndex, 10);
+    EXPECT_EQ(r.nodeIds.size(), 11U);
+    ASSERT_EQ(r.m_Polygon.size(), 11U);
+    EXPECT_EQ(r.m_Polygon.back().x, 10000);
+    EXPECT_FALSE(r.groups.empty());
+}
+
+// Hauptstraße east to a junction, then left into Friedrichstraße; straight on goes on.
+TEST(RouteLister, TurnIntoAStreetAtAJunction) {
+    Listed listed(4, "Friedrichstraße");
+    DrawnNetwork& n = listed.network;
+    n.positions = {{1, {1000, 0}}, {2, {1000, 1000}}, {3, {1000, 2000}}};
+    n.Link(0, 0, 1).name = Utf8String::FromUtf8("Hauptstraße");
+    n.links[0].attributes[4] = 3;
+    for (uint16_t i = 1; i < 3; ++i) {
+        n.Link(i, static_cast<uint8_t>(i), static_cast<uint8_t>(i + 1)).name =
+            Utf8String::FromUtf8("Friedrichstraße");
+        n.links[i].attributes[4] = 3;
+    }
+    const auto end = [](uint16_t link, GridPoint far, const char* name) {
+        lister::LinkEnd e;
+        e.link = link;
+        e.startsAtNode = true;
+        e.position = static_cast<uint8_t>(link);
+        e.length = 1000;
+        e.attributeByte4 = 3;
+        e.node = {1000, 0};
+        e.farNode = far;
+        e.shape = {e.node, far};
+        e.name = Utf8String::FromUtf8(name);
+        return e;
+    };
+    fixtures::DrawnRoads& junction = n.roads[0];
+    junction.ends = {end(0, {0, 0}, "Hauptstraße"), end(1, {1000, 1000}, "Friedrichstraße"),
+                     end(9, {2000, 0}, "Hauptstraße")};
+    junction.ends[0].sameRecordAsArriving = true;
+
+    ASSERT_EQ(listed.Calc(), 0);
+    const CRouteListResponse& r = listed.response;
+    ASSERT_FALSE(r.manoeuvres.empty());
+    const Manoeuvre& turn = r.manoeuvres[0];
+    EXPECT_EQ(turn.kind, manoeuvrekind::Turn);
+    EXPECT_EQ(turn.side, 1);
+    EXPECT_EQ(turn.segment, 0);
+    ASSERT_EQ(turn.nextSegment, 1);
+    EXPECT_EQ(r.stringAt(static_cast<size_t>(r.segments[0].name)),
+              Utf8String::FromUtf8("Hauptstraße"));
+    EXPECT_EQ(r.stringAt(static_cast<size_t>(r.segments[1].name)),
+              Utf8String::FromUtf8("Friedrichstraße"));
+    EXPECT_EQ(r.waypoints.back().length, 300);
+}
+
+// A junction of location type 2 whose link carries an exit text (attribute byte 0 bit 6).
+TEST(RouteLister, ExitTextBecomesTheDirectionText) {
+    Listed listed(3);
+    ListerLink& link = listed.network.links[0];
+    link.attributes[0] = 0x40;
+    link.locationCode = 2;
+    link.exitText = Utf8String::FromUtf8("Berlin-Mitte");
+    ListerDetailParameter parameters;
+    parameters.detailLevel = 255;
+    ASSERT_EQ(listed.Calc(parameters), 0);
+    const CRouteListResponse& r = listed.response;
+    ASSERT_EQ(r.manoeuvres.size(), 2U);
+    EXPECT_EQ(r.manoeuvres[0].locationType, 2);
+    ASSERT_NE(r.manoeuvres[0].directionText, kNone);
+    EXPECT_EQ(r.stringAt(static_cast<size_t>(r.manoeuvres[0].directionText)),
+              Utf8String::FromUtf8("Berlin-Mitte"));
+    // Flag bit 10 comes from the same attribute bit.
+    EXPECT_NE(r.segments[0].attributes.flags & (1U << 10), 0U);
+    EXPECT_EQ(r.manoeuvres[1].directionText, kNone);
+}
+
+TEST(RouteLister, StartAndDestinationManoeuvres) {
+    Listed listed(4);
+    ListerDetailParameter parameters;
+    parameters.startAndDestinationManoeuvres = true;
+    parameters.detailLevel = 255;
+    ASSERT_EQ(listed.Calc(parameters), 0);
+    const std::vector<Manoeuvre>& m = listed.response.manoeuvres;
+    ASSERT_EQ(m.size(), 5U);
+    EXPECT_EQ(m.front().locationType, location::Waypoint);
+    EXPECT_EQ(m.back().locationType, location::Waypoint);
+    EXPECT_EQ(m.back().segment, 2);
+}
+
+TEST(RouteLister, CancelAtTheFirstCallLeavesAnEmptyResponse) {
+    Listed listed(4);
+    listed.lister.SetProgressCallback([](int32_t) { return false; });
+    EXPECT_EQ(listed.Calc(), kListerCanceled);
+    EXPECT_TRUE(listed.response.waypoints.empty());
+    EXPECT_TRUE(listed.response.segments.empty());
+    EXPECT_TRUE(listed.response.m_Polygon.empty());
+    listed.lister.ResetProgressCallback();
+    EXPECT_EQ(listed.Calc(), 0);
+}
+
+TEST(RouteLister, NoGroupsWithoutManoeuvres) {
+    Listed listed(4);
+    ListerDetailParameter parameters;
+    parameters.manoeuvres = false;
+    parameters.manoeuvreGroups = true;
+    ASSERT_EQ(listed.Calc(parameters), 0);
+    EXPECT_TRUE(listed.response.groups.empty());
+}
+
+TEST(RouteLister, MissingLevelOneIsAWarning) {
+    Listed listed(3);
+    RtgMapData unopened(0);
+    EXPECT_EQ(listed.lister.Init(&unopened), kListerLevel1Missing);
+    EXPECT_EQ(listed.Calc(), 0);
+    EXPECT_EQ(listed.response.segments.size(), 2U);
+    EXPECT_EQ(listed.lister.Exit(), 0);
+}
+
+TEST(RouteLister, FailingNetworkGivesAnEmptyResponse) {
+    Listed listed(3);
+    listed.network.throwOnRead = true;
+    EXPECT_EQ(listed.Calc(), kListerException);
+    EXPECT_TRUE(listed.response.segments.empty());
+    EXPECT_TRUE(listed.response.waypoints.empty());
+}
+
+TEST(RouteLister, ParametersRoundTrip) {
+    CRouteListerImpl lister;
+    ListerDetailParameter parameters;
+    parameters.detailLevel = 40;
+    lister.SetParameters(parameters);
+    ListerDetailParameter out;
+    EXPECT_EQ(lister.GetParameters(&out), 0);
+    EXPECT_EQ(out, parameters);
+    EXPECT_EQ(lister.GetParameters(nullptr), 0);
+}
+
+// Four segments of 50 units with a tunnel on segment 1 (and on 2 in the long case).
+TEST(RouteListLandmarks, ShortTunnelMarksOnlyItsStart) {
+    for (const bool longTunnel : {false, true}) {
+        RouteListResponse response;
+        response.segments.resize(5);
+        response.manoeuvres.resize(5);
+        std::vector<InternalSegment> internals(5);
+        for (InternalSegment& s : internals) {
+            s.length = 50;
+        }
+        response.segments[1].attributes.structureType = 7;
+        if (longTunnel) {
+            response.segments[2].attributes.structureType = 7;
+        }
+        ListerDetailParameter parameters;
+        parameters.tunnel.enabled = true;
+        MarkLandmarks(response, internals, parameters);
+        const std::vector<Manoeuvre>& m = response.manoeuvres;
+        EXPECT_EQ(m[0].attributes.b & (1U << 2), 1U << 2) << longTunnel;
+        EXPECT_LE(m[0].detailLevel, 240);
+        const size_t end = longTunnel ? 2 : 1;
+        EXPECT_EQ(m[end].attributes.b & (1U << 3), 1U << 3) << longTunnel;
+        EXPECT_EQ(m[end].referenceManoeuvre, 0);
+        // Past its end only a tunnel of the minimum length is referred to.
+        EXPECT_EQ(m[end + 1].referenceManoeuvre, longTunnel ? static_cast<int32_t>(end) : kNone);
+    }
+}
+
+TEST(RouteListWaypoints, WaypointNotReachedTakesThePreviousValues) {
+    CEngineRoute route = Route(3);
+    route.m_RouteLinks.resize(3);
+    route.m_RouteLinks[2].linkedX = 5;
+    route.m_RouteLinks[2].waypointX = 2000.0;
+    RouteListResponse response;
+    response.segments.resize(2);
+    response.segments[0].country = 49;
+    response.waypoints.resize(3);
+    response.waypoints[1] = {300, 200, 49, 4, 2, 1};
+    ListerDetailParameter parameters;
+    parameters.manoeuvres = false;
+    CompleteWaypoints(response, route, parameters);
+    const Waypoint& last = response.waypoints[2];
+    EXPECT_EQ(last.length, 200);
+    EXPECT_EQ(last.time, 300);
+    EXPECT_EQ(last.pointIndex, 4);
+    EXPECT_EQ(last.segmentIndex, 1);
+    EXPECT_EQ(last.linkValue1, 5);
+    EXPECT_EQ(last.x, 2000.0);
+    EXPECT_EQ(response.waypoints[0].country, 49);
+    EXPECT_EQ(response.waypoints[0].segmentIndex, 0);
+}
+
+} // namespace
