@@ -53,9 +53,10 @@ uint64_t HandleOf(const GeoObjectId& id) {
 struct MapTown {
     uint64_t handle = 0;
     std::string name;
-    uint64_t parent = 0;     // the region's map object
+    uint64_t parent = 0;     // its country's map object
     uint64_t parentTown = 0; // the map object its record names as parent town
     std::vector<std::string> postcodes;
+    uint64_t region = 0; // the region its record names (its state), 0 until the walk ends
 };
 
 struct MapRegion {
@@ -168,6 +169,16 @@ MapContent WalkMap(CAddressDatabase& database) {
         Utf8String postcode;
         if (town.GetPostcode(postcode) == 0 && !postcode.IsEmpty()) {
             known->postcodes.emplace_back(postcode.CStr());
+        }
+    }
+    // The search reaches a map's towns from its country: the region relations list a town under
+    // the country at the top of its region chain, not under its state.
+    for (MapTown& held : content.towns) {
+        held.region = held.parent;
+        std::set<uint64_t> passed;
+        while (parents.count(held.parent) != 0 && parents.count(parents.at(held.parent)) != 0 &&
+               passed.insert(held.parent).second) {
+            held.parent = parents.at(held.parent);
         }
     }
     // Street lines with a name and a town; one step per house-number range.
@@ -776,7 +787,7 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     {
         Relation relation{"Town.Region.SN", townLevelRecords, true, {}};
         for (size_t i = 0; i < content.towns.size(); ++i) {
-            const auto region = regionNumbers.find(content.towns[i].parent);
+            const auto region = regionNumbers.find(content.towns[i].region);
             if (region == regionNumbers.end()) {
                 continue;
             }

@@ -11,7 +11,7 @@
 //   extension), Town (a town's own record and one per postcode linked to it, each with the town's
 //   City record as the parent of its streets), Street (one record per town and street name) with
 //   standard and phonetic names, and HNr (one record per house-number range of a line step);
-// - the relation indices from a region to its towns ("Region.City", "Region.Town"), streets
+// - the relation indices from a country to its towns ("Region.City", "Region.Town"), streets
 //   ("Region.Street"), towns by postcode ("Region.City2", "Region.Postcode",
 //   "Region.TownPostcode"), from a town to its streets ("City.Street") and postcodes
 //   ("City.City2", "City.Postcode"), from every Town record to its region ("Town.Region.SN"),
