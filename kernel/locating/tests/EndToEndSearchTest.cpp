@@ -5,13 +5,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/BuiltInProfiles.h"
 #include "kernel/locating/LocatingEngine.h"
+#include "kernel/locating/LocatingEngineImpl.h"
 #include "kernel/locating/ResultSet.h"
+#include "kernel/locating/SuggestionSearch.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
+#include "kernel/locating/tests/LocatingTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/SampleMap.h"
@@ -121,9 +125,9 @@ private:
 TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     SampleEngine engine;
     int32_t count = 0;
-    ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}},
-                            count),
-              0);
+    ASSERT_EQ(
+        engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}}, count),
+        0);
     ASSERT_GE(count, 1);
     const Row exact = engine.Result(0);
     EXPECT_EQ(exact.city, "Berlin");
@@ -133,9 +137,8 @@ TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     EXPECT_NE(exact.x, 0);
     EXPECT_NE(exact.y, 0);
 
-    ASSERT_EQ(engine.Search({{"City", "Berln"}, {"Street", "Hauptstrase"}, {"HouseNr", "12"}},
-                            count),
-              0);
+    ASSERT_EQ(
+        engine.Search({{"City", "Berln"}, {"Street", "Hauptstrase"}, {"HouseNr", "12"}}, count), 0);
     ASSERT_GE(count, 1);
     const Row typed = engine.Result(0);
     EXPECT_EQ(typed.city, "Berlin");
@@ -146,4 +149,88 @@ TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     EXPECT_EQ(typed.y, exact.y);
     EXPECT_EQ(typed.level, exact.level);
     EXPECT_LT(typed.score, exact.score);
+}
+
+namespace {
+
+std::vector<std::string> Suggestions(SampleEngine& engine, const char* text) {
+    CInputAddressSet* input = nullptr;
+    engine.Engine().GetInputAddress(input);
+    input->SetString(Utf8String("Address"), Utf8String::FromUtf8(text));
+    EXPECT_EQ(engine.Engine().SearchSuggestions(), 0);
+    CResultSet* results = nullptr;
+    engine.Engine().GetResultSet(results);
+    std::vector<std::string> texts;
+    for (const Utf8String& suggestion : results->GetSuggestionList()) {
+        texts.push_back(Text(suggestion));
+    }
+    int32_t length = -1;
+    results->GetLong(Utf8String("Length"), length);
+    EXPECT_EQ(length, static_cast<int32_t>(texts.size())) << text;
+    return texts;
+}
+
+} // namespace
+
+// Towns by prefix of name or postcode, one text per display text (Berlin's three town records
+// give one "Berlin"; the sample's towns carry no postcode of their own); streets after a comma
+// for the towns named exactly so, else the towns; more than one comma gives nothing.
+TEST(EndToEndSearch, SuggestionsOfTownsAndStreets) {
+    SampleEngine engine;
+    using Texts = std::vector<std::string>;
+    const struct {
+        const char* input;
+        Texts expected;
+    } cases[] = {
+        {"be", {"Berlin"}},
+        {"Pots", {"Potsdam"}},
+        {"1", {"Berlin"}},
+        {"Berlin, Haupt", {"Berlin, Hauptstraße"}},
+        {"Berlin, Xyz", {"Berlin"}},
+        {"Be,a", {"Berlin"}},
+        {"B,a", {}},
+        {"a,b,c", {}},
+        {"qq", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Suggestions(engine, c.input), c.expected) << c.input;
+    }
+}
+
+TEST(EndToEndSearch, TheWarmUpFillsTheCacheOfShortInputsOnce) {
+    SampleEngine engine;
+    auto& impl = static_cast<CLocatingEngineImpl&>(engine.Engine());
+    CSuggestionSearch& search = impl.Suggestions();
+    LogCapture log;
+    EXPECT_EQ(engine.Engine().WarmupSuggestionSearch(), 0);
+    EXPECT_EQ(search.CacheSize(), 812u);
+    EXPECT_TRUE(log.Contains("Warmup suggestion search."));
+    EXPECT_TRUE(search.IsCached("be"));
+    EXPECT_FALSE(search.IsCached("ber"));
+    Suggestions(engine, "Ber");
+    EXPECT_TRUE(search.IsCached("ber")) << "from its second search on";
+    Suggestions(engine, "Berl");
+    EXPECT_FALSE(search.IsCached("berl"));
+    EXPECT_EQ(search.CacheSize(), 813u);
+
+    search.SetMaxResults(search.MaxResults());
+    EXPECT_EQ(search.CacheSize(), 813u) << "the same maximum keeps the cache";
+    search.SetMaxResults(search.MaxResults() + 1);
+    EXPECT_EQ(search.CacheSize(), 0u);
+    EXPECT_EQ(engine.Engine().WarmupSuggestionSearch(), 0);
+    EXPECT_EQ(search.CacheSize(), 0u) << "a second warm-up does nothing";
+}
+
+TEST(EndToEndSearch, ATownTextIsReadAsPostcodeAndTownBothWaysRound) {
+    std::vector<std::pair<std::string, std::string>> readings;
+    for (const auto& [postcode, town] :
+         CSuggestionSearch::SplitTownInput(Utf8String("12345 bad orb"))) {
+        readings.emplace_back(Text(postcode), Text(town));
+    }
+    EXPECT_EQ(readings, (std::vector<std::pair<std::string, std::string>>{{"12345", "bad orb"},
+                                                                          {"bad orb", "12345"},
+                                                                          {"12345 bad", "orb"},
+                                                                          {"orb", "12345 bad"},
+                                                                          {"12345 bad orb", ""},
+                                                                          {"", "12345 bad orb"}}));
 }
