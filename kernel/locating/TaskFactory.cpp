@@ -10,6 +10,7 @@
 #include "kernel/locating/AddToResultListTask.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressLevels.h"
+#include "kernel/locating/CrossingSearchTask.h"
 #include "kernel/locating/GetCityHandleTask.h"
 #include "kernel/locating/GetDataTask.h"
 #include "kernel/locating/HitContainers.h"
@@ -551,7 +552,71 @@ int32_t CLocatingTaskFactory::CreateStreetFollowUps(IndexSearchTask& task) {
         CreateHouseNumberSearches(task, &task.StreetInput()->HouseNumber, task.StreetInput(),
                                   s.PenaltyHouseNumberSearch);
     }
+    if (s.StreetHoldsIntersection && kind != 8 && kind != 1) {
+        CreateCrossingStreetSearches(task);
+    }
     return 0;
+}
+
+void CLocatingTaskFactory::CreateCrossingStreetSearches(IndexSearchTask& task) {
+    const CSearchSettings& s = *m_pSettings;
+    StreetInputField* second = m_pInput->StreetFields.Find(8);
+    const IndexHitSet* hits = HitsOf(task);
+    if (second == nullptr || second->Street.IsEmpty() || hits == nullptr) {
+        return;
+    }
+    const int32_t kind = task.StreetHNrCombinationMode() | 8;
+    struct Method {
+        int32_t bit;
+        int32_t penalty;
+        bool multiword;
+    };
+    const IndexHit* city = task.Result().City;
+    const IndexHit* town = task.Result().TownLevel;
+    if (city == nullptr && (town == nullptr || task.GetDatabase() == nullptr)) {
+        return;
+    }
+    // The second street is searched in the town of the first: the city hit's handle, or the
+    // handle the town level lists the town's streets under.
+    const int32_t parent = city != nullptr
+                               ? static_cast<int32_t>(city->HandleId)
+                               : task.GetDatabase()->Town().GetExtraValue(town->HandleId);
+    const Method cityOrder[] = {
+        {searchtype::kBinary, s.PenaltyBinaryIntersectionStreetSearch, s.MultiwordIndexEnable},
+        {searchtype::kFuzzy, s.PenaltyFuzzyIntersectionStreetSearch, false},
+        {searchtype::kPhonetic, s.PenaltyPhoneticIntersectionStreetSearch, s.MultiwordIndexEnable}};
+    const Method townOrder[] = {
+        {searchtype::kBinary, s.PenaltyBinaryIntersectionStreetSearch, true},
+        {searchtype::kPhonetic, s.PenaltyPhoneticIntersectionStreetSearch, true},
+        {searchtype::kFuzzy, s.PenaltyFuzzyIntersectionStreetSearch, true}};
+    for (const Method& method : city != nullptr ? cityOrder : townOrder) {
+        for (const IndexHit& hit : *hits) {
+            if (TimedOut(task)) {
+                break;
+            }
+            if (hit.HandleId == 0 ||
+                ApplyHitForTownTask(Application(), task, hit, method.penalty) != 0) {
+                continue;
+            }
+            LevelSearchTask* created = nullptr;
+            if (city != nullptr) {
+                CrossingStreetSearchTask* search = nullptr;
+                Create(task, method.penalty, 0, search);
+                created = search;
+            } else {
+                CrossingStreetCombinerTask* combiner = nullptr;
+                Create(task, method.penalty, 0, combiner);
+                created = combiner;
+            }
+            if (created == nullptr) {
+                continue;
+            }
+            created->SetSearchInput(parent, &second->Street, false, task.SwapAndSplitMode(),
+                                    task.InputVariant(), kind, second, task.TownInput());
+            created->SetSearchType(method.bit);
+            created->SetUseMultiwordIndex(method.multiword);
+        }
+    }
 }
 
 int32_t CLocatingTaskFactory::CreateTasks(IndexSearchTask& task) {
@@ -667,18 +732,41 @@ CLocatingTaskFactory::CreateExtendedPostcodeFollowUps(ExtendedPostcodeSearchTask
     return 0;
 }
 
-int32_t CLocatingTaskFactory::CreateCrossingFollowUps(CrossingSearchTask& /*task*/) {
+int32_t CLocatingTaskFactory::CreateCrossingFollowUps(CrossingSearchTask& task) {
+    const int32_t penalty = m_pSettings->PenaltyAddIntersectionToResultList;
+    if (penalty == CTask::kInfinite) {
+        return 0;
+    }
+    for (const CrossingKey& key : task.Crossings().Crossings()) {
+        CrossingKey* held = nullptr;
+        if (task.Result().setCrossing(held, key) != 0) {
+            continue;
+        }
+        m_store.AddCrossing(held);
+        task.SetDynamicPenalty(0);
+        GetDataTask* data = nullptr;
+        if (Create(task, penalty, kGetDataBonus, data, false) == 0) {
+            data->SetCreationValues(dlIntersection, 0, &m_cache);
+        }
+    }
     return 0;
 }
 
-int32_t
-CLocatingTaskFactory::CreateTownCrossingStreetFollowUps(CrossingStreetCombinerTask& /*task*/) {
-    return 0;
+int32_t CLocatingTaskFactory::CreateCrossingSearchFor(IndexSearchTask& task) {
+    const IndexHitSet* hits = HitsOf(task);
+    if (hits == nullptr || ApplyHitSet(Application(), task, *hits, 0) != 0) {
+        return locerr::Unspecified;
+    }
+    CrossingSearchTask* created = nullptr;
+    return Create(task, 0, kGetDataBonus, created) == 0 ? 0 : locerr::Unspecified;
 }
 
-int32_t
-CLocatingTaskFactory::CreateCityCrossingStreetFollowUps(CrossingStreetSearchTask& /*task*/) {
-    return 0;
+int32_t CLocatingTaskFactory::CreateTownCrossingStreetFollowUps(CrossingStreetCombinerTask& task) {
+    return CreateCrossingSearchFor(task);
+}
+
+int32_t CLocatingTaskFactory::CreateCityCrossingStreetFollowUps(CrossingStreetSearchTask& task) {
+    return CreateCrossingSearchFor(task);
 }
 
 int32_t

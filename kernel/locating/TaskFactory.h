@@ -104,6 +104,11 @@ private:
                              StreetInputField* streetInput);
     void CreateHouseNumberSearches(IndexSearchTask& task, CAddressField* field,
                                    StreetInputField* streetInput, int32_t penalty);
+    // The searches of the second street of a crossing in the town of a street hit.
+    void CreateCrossingStreetSearches(IndexSearchTask& task);
+    // A crossing street search's hits travel on as one set into one crossing search; -4000
+    // when either step fails.
+    int32_t CreateCrossingSearchFor(IndexSearchTask& task);
     // The street searches of the towns a multi-field town-level search found: per street and
     // house-number combination, then over the whole street field in union mode.
     void CreateTownStreetSearches(MultifieldTownLevelSearchTask& task, int32_t penalty,

@@ -12,6 +12,7 @@
 #include "kernel/locating/BuiltInProfiles.h"
 #include "kernel/locating/LocatingEngine.h"
 #include "kernel/locating/LocatingEngineImpl.h"
+#include "kernel/locating/LocatingStatistics.h"
 #include "kernel/locating/ResultSet.h"
 #include "kernel/locating/SuggestionSearch.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
@@ -233,4 +234,16 @@ TEST(EndToEndSearch, ATownTextIsReadAsPostcodeAndTownBothWaysRound) {
                                                                           {"orb", "12345 bad"},
                                                                           {"12345 bad orb", ""},
                                                                           {"", "12345 bad orb"}}));
+}
+
+// The street field splits at the profile's intersection separators (the input is split by the
+// database's preprocessor, which takes the search's separators), so the second street of a
+// crossing is searched in the town where the first one was found.
+TEST(EndToEndSearch, ACrossingInputSearchesTheSecondStreetInTheTownOfTheFirst) {
+    SampleEngine engine;
+    int32_t count = 0;
+    EXPECT_EQ(
+        engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße / Friedrichstraße"}}, count), 0);
+    EXPECT_GT(GetLocatingStatistics().Get(lcTaskCrossingStreetSearch), 0);
+    EXPECT_GT(GetLocatingStatistics().Get(lcTaskCrossingSearch), 0);
 }
