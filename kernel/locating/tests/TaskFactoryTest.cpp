@@ -230,6 +230,23 @@ TEST(CLocatingTaskFactory, GlobalHitsFindTheirCityFirst) {
     EXPECT_EQ(f.list[0]->GetPriority(), 20) << "no penalty, no bonus";
 }
 
+// A city handle task refuses any source but the global postcode and town-part searches, so one
+// without an accepted source still gets its street searches, then the step reports the type.
+TEST(CLocatingTaskFactory, ACityHandleOfAnotherSourceTypeIsRefusedAfterItsStreetSearches) {
+    LogCapture log;
+    FactoryFixture f;
+    f.Address("Berlin", "", "Hauptstraße", "");
+    f.settings.SearchMethods = 1;
+    auto handle = Finished<GetCityHandleTask>({Hit(3, 4)});
+    EXPECT_EQ(handle->SetSource(3, 5), -4502);
+    EXPECT_EQ(f.FollowUps(*handle), -4502);
+    EXPECT_GE(f.Count(ttStreetSearch), 1u);
+    EXPECT_EQ(f.Count(ttGetData), 0u);
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("tasktype 0 not allowed as input for GetCityHandleTask"));
+    }
+}
+
 TEST(CLocatingTaskFactory, ResetStartsTheIdsAgainAndFreesTheHits) {
     FactoryFixture f;
     auto task = Finished<HNrSearchTask>({Hit(7, 64), Hit(8, 64)});
