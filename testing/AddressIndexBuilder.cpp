@@ -30,6 +30,10 @@ constexpr int32_t kCityLevel = 4;
 constexpr int32_t kCity2Level = 8;
 constexpr int32_t kStreetLevel = 32;
 constexpr int32_t kTownLevel = 128;
+
+// The region types of the index: countries, then one type per level below them.
+constexpr int32_t kCountryType = 3;
+constexpr int32_t kDeepestRegionType = 31;
 constexpr const char* kStreetRelations[] = {"City.Street.SN", "City.Street.SP"};
 constexpr const char* kRegionStreetRelations[] = {"Region.Street.SN", "Region.Street.SP"};
 constexpr const char* kHouseNumberRelation = "Street.HNr.SN";
@@ -49,15 +53,16 @@ uint64_t HandleOf(const GeoObjectId& id) {
 struct MapTown {
     uint64_t handle = 0;
     std::string name;
-    uint64_t parent = 0;     // the region's map object
+    uint64_t parent = 0;     // its country's map object
     uint64_t parentTown = 0; // the map object its record names as parent town
     std::vector<std::string> postcodes;
+    uint64_t region = 0; // the region its record names (its state), 0 until the walk ends
 };
 
 struct MapRegion {
     uint64_t handle = 0;
     std::string name;
-    int32_t type = 0;
+    int32_t type = 0;    // region type of the index, from its depth below the country
     uint64_t parent = 0; // the region holding it; 0 for none
 };
 
@@ -115,9 +120,30 @@ MapContent WalkMap(CAddressDatabase& database) {
                                        HandleOf(parent) == HandleOf(id) ? 0 : HandleOf(parent)});
         }
     }
-    // The region type index needs the records of a type together.
+    // The index numbers its regions by their depth below the country, whatever type the map
+    // gives them: the country is region type 3, its states 4, the regions below a state 5 and so
+    // on. The search looks for countries under type 3 and checks states under type 4.
+    std::map<uint64_t, uint64_t> parents;
+    for (const MapRegion& held : content.regions) {
+        parents[held.handle] = held.parent;
+    }
+    for (MapRegion& held : content.regions) {
+        int32_t depth = 0;
+        // A damaged parent chain (a loop) ends at the deepest type.
+        for (uint64_t parent = held.parent;
+             parent != 0 && parents.count(parent) != 0 && depth < kDeepestRegionType - kCountryType;
+             parent = parents[parent]) {
+            ++depth;
+        }
+        held.type = kCountryType + depth;
+    }
+    // The region type index needs the records of a type together, and its searches by name
+    // within a type's range need them in name order: its entries are the records in this order.
     std::stable_sort(content.regions.begin(), content.regions.end(),
-                     [](const MapRegion& a, const MapRegion& b) { return a.type < b.type; });
+                     [](const MapRegion& a, const MapRegion& b) {
+                         return std::pair(a.type, NormalisedName(a.name)) <
+                                std::pair(b.type, NormalisedName(b.name));
+                     });
     CityRecordCursor town(nullptr);
     for (int32_t code = database.City().Reader().First(town); code == 0;
          code = database.City().Reader().Next(town)) {
@@ -143,6 +169,16 @@ MapContent WalkMap(CAddressDatabase& database) {
         Utf8String postcode;
         if (town.GetPostcode(postcode) == 0 && !postcode.IsEmpty()) {
             known->postcodes.emplace_back(postcode.CStr());
+        }
+    }
+    // The search reaches a map's towns from its country: the region relations list a town under
+    // the country at the top of its region chain, not under its state.
+    for (MapTown& held : content.towns) {
+        held.region = held.parent;
+        std::set<uint64_t> passed;
+        while (parents.count(held.parent) != 0 && parents.count(parents.at(held.parent)) != 0 &&
+               passed.insert(held.parent).second) {
+            held.parent = parents.at(held.parent);
         }
     }
     // Street lines with a name and a town; one step per house-number range.
@@ -251,6 +287,13 @@ void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSour
               level.SetRegionTypeRange(static_cast<uint32_t>(type), range.first, range.second));
     }
     Check("writing the region type table", level.WriteRegionTypeTable());
+    // "RegionType.Region.SN": one entry per region record, in record order, so that a type's
+    // range of records is also its range of entries.
+    IndexDatabaseLayout byType;
+    for (const MapRegion& region : content.regions) {
+        byType.entries.push_back({numbers.at(region.handle), 0});
+    }
+    WriteIndexDatabase(dir, CRegionTypeIndex::kName, byType);
     static_assert(sizeof(RegionHandle::NameOffset) / sizeof(uint32_t) == kRegionNameTypes);
     // The Region level has standard names only; its multi-word index reads its words there.
     AppendWords(level, words);
@@ -744,7 +787,7 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     {
         Relation relation{"Town.Region.SN", townLevelRecords, true, {}};
         for (size_t i = 0; i < content.towns.size(); ++i) {
-            const auto region = regionNumbers.find(content.towns[i].parent);
+            const auto region = regionNumbers.find(content.towns[i].region);
             if (region == regionNumbers.end()) {
                 continue;
             }

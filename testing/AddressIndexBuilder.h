@@ -5,12 +5,13 @@
 //
 // What it builds, from the map data set's regions, towns and street lines:
 // - the levels: Region (standard names; the region type table in its record file's header
-//   extension, the records of a type together), City (a town), City2 (a town under one of its
-//   postcodes, with its City record; the city-parts flag in its record file's extension), Town (a
-//   town's own record and one per postcode linked to it, each with the town's City record as the
-//   parent of its streets), Street (one record per town and street name) with standard and phonetic
-//   names, and HNr (one record per house-number range of a line step);
-// - the relation indices from a region to its towns ("Region.City", "Region.Town"), streets
+//   extension, the records of a type together; a region's type is its depth below the country:
+//   the country 3, its states 4, the regions below a state 5 and so on), City (a town), City2 (a
+//   town under one of its postcodes, with its City record; the city-parts flag in its record file's
+//   extension), Town (a town's own record and one per postcode linked to it, each with the town's
+//   City record as the parent of its streets), Street (one record per town and street name) with
+//   standard and phonetic names, and HNr (one record per house-number range of a line step);
+// - the relation indices from a country to its towns ("Region.City", "Region.Town"), streets
 //   ("Region.Street"), towns by postcode ("Region.City2", "Region.Postcode",
 //   "Region.TownPostcode"), from a town to its streets ("City.Street") and postcodes
 //   ("City.City2", "City.Postcode"), from every Town record to its region ("Town.Region.SN"),

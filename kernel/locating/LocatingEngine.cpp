@@ -156,6 +156,25 @@ int32_t CLocatingEngineImpl::AreAllDatabasesTownDatabases(bool& all) {
     return 0;
 }
 
+int32_t CLocatingEngineImpl::SearchSuggestions() {
+    Utf8String address;
+    m_inputAddress.GetString(Utf8String("Address"), address);
+    int32_t maximum = 0;
+    if (m_searchParameters.GetLong(Utf8String("Suggestions.MaxResults"), maximum) != 0) {
+        maximum = 0;
+    }
+    m_suggestionSearch.SetMaxResults(maximum);
+    m_resultSet.SetResultList(nullptr);
+    m_suggestionSearch.Search(address, m_resultSet.GetSuggestionList());
+    m_resultSet.UpdateResultParameters();
+    return 0;
+}
+
+int32_t CLocatingEngineImpl::WarmupSuggestionSearch() {
+    m_suggestionSearch.WarmUp();
+    return 0;
+}
+
 int32_t CLocatingEngineImpl::IsSingleFieldInput(bool& single) {
     int32_t mode = -1;
     if (m_searchParameters.GetLong(Utf8String("AddressInputMode"), mode) != 0) {

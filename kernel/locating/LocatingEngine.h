@@ -51,6 +51,11 @@ public:
     virtual int32_t AreAllDatabasesTownDatabases(bool& all) = 0;
     // "AddressInputMode" 2 or 3.
     virtual int32_t IsSingleFieldInput(bool& single) = 0;
+    // Suggestions for the input address's "Address" text, at most "Suggestions.MaxResults",
+    // into the result set's suggestion list; "Length" their number. 0.
+    virtual int32_t SearchSuggestions() = 0;
+    // Fills the suggestion cache for the first keystrokes; once per engine. 0.
+    virtual int32_t WarmupSuggestionSearch() = 0;
 };
 
 class CLocatingEngineFactory {

@@ -8,6 +8,7 @@
 #include "kernel/locating/ResultSet.h"
 #include "kernel/locating/Scheduler.h"
 #include "kernel/locating/SortingOrder.h"
+#include "kernel/locating/SuggestionSearch.h"
 
 class CLocatingEngineImpl : public ILocatingEngine {
 public:
@@ -29,8 +30,11 @@ public:
     int32_t IsTownActive(bool& active) override;
     int32_t AreAllDatabasesTownDatabases(bool& all) override;
     int32_t IsSingleFieldInput(bool& single) override;
+    int32_t SearchSuggestions() override;
+    int32_t WarmupSuggestionSearch() override;
 
     CScheduler& Scheduler() noexcept { return m_scheduler; }
+    CSuggestionSearch& Suggestions() noexcept { return m_suggestionSearch; }
 
 private:
     int32_t RunSearch(int32_t& count);
@@ -41,4 +45,5 @@ private:
     CInputAddressSet m_inputAddress;
     CResultSet m_resultSet;
     CSortingOrder m_sortingOrder;
+    CSuggestionSearch m_suggestionSearch{&m_databaseList, &m_scheduler.Preprocessor()};
 };

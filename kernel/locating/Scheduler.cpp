@@ -64,17 +64,21 @@ int32_t CScheduler::Run(CResultList*& result) {
     }
     const bool town = TownFlag();
     Utf8String separators;
-    if (m_pParameters->GetString(Utf8String("Preprocessor.WordSeparators"), town, separators) ==
-        0) {
+    const bool hasSeparators =
+        m_pParameters->GetString(Utf8String("Preprocessor.WordSeparators"), town, separators) == 0;
+    if (hasSeparators) {
         m_preprocessor.SetWordSeparators(separators);
     }
     Utf8String intersections;
-    if (m_pParameters->GetString(Utf8String("Intersections.Separators"), town, intersections) ==
-        0) {
+    const bool hasIntersections =
+        m_pParameters->GetString(Utf8String("Intersections.Separators"), town, intersections) == 0;
+    if (hasIntersections) {
         m_preprocessor.SetIntersectionSeparators(intersections);
     }
     Utf8String ranges;
-    if (m_pParameters->GetString(Utf8String("HNr.RangeSeparators"), town, ranges) == 0) {
+    const bool hasRanges =
+        m_pParameters->GetString(Utf8String("HNr.RangeSeparators"), town, ranges) == 0;
+    if (hasRanges) {
         m_preprocessor.SetRangeSeparators(ranges);
     }
     {
@@ -101,6 +105,18 @@ int32_t CScheduler::Run(CResultList*& result) {
     CPreprocessor& preprocessor = m_pDatabases->GetFirstDatabase(first) == 0 && first != nullptr
                                       ? first->Preprocessor()
                                       : m_preprocessor;
+    if (&preprocessor != &m_preprocessor) {
+        // The input is split by the database's preprocessor: it takes the search's separators.
+        if (hasSeparators) {
+            preprocessor.SetWordSeparators(separators);
+        }
+        if (hasIntersections) {
+            preprocessor.SetIntersectionSeparators(intersections);
+        }
+        if (hasRanges) {
+            preprocessor.SetRangeSeparators(ranges);
+        }
+    }
     m_input.TransferInput(mode, input, preprocessor, options);
     if (formatRead != 0) {
         return formatRead;

@@ -53,6 +53,7 @@ public:
     SearchInput& Input() noexcept { return m_input; }
     TaskQueue& Queue() noexcept { return m_queue; }
     const CSearchSettings& Settings() const noexcept { return m_settings; }
+    CPreprocessor& Preprocessor() noexcept { return m_preprocessor; }
 
     // The town flag of the parameter readers: "Town.Active" set and only town databases.
     bool TownFlag() const;

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <type_traits>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/AddToResultListTask.h"
+#include "kernel/locating/AddressDatabase.h"
+#include "kernel/locating/AddressLevels.h"
+#include "kernel/locating/CrossingSearchTask.h"
 #include "kernel/locating/GetCityHandleTask.h"
 #include "kernel/locating/GetDataTask.h"
 #include "kernel/locating/HitContainers.h"
@@ -17,8 +21,10 @@
 #include "kernel/locating/RateResultTask.h"
 #include "kernel/locating/RegionSearchTask.h"
 #include "kernel/locating/ResultAddress.h"
+#include "kernel/locating/SearchClock.h"
 #include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
+#include "kernel/locating/SetCombinerTask.h"
 
 namespace {
 
@@ -86,6 +92,36 @@ std::vector<StateAlternative> BuildStateAlternatives(const SearchInput& input,
         alternatives.push_back({Utf8String(), copy});
     }
     return alternatives;
+}
+
+// The town-level entry of a town hit as the chain's entry: its object's postcode, its name in
+// language 0 after the name of the town above it, and its map object. Empty texts and no
+// object when the record cannot be read.
+TemporaryEntry ReadTownEntryNames(CAddressDatabase& database, uint32_t handleId) {
+    TemporaryEntry entry;
+    PrimaryDataResult<TownLevel>* record = nullptr;
+    if (database.Town().GetRecord(handleId, 0, record) != 0 || record == nullptr) {
+        return entry;
+    }
+    const uint64_t object = record->handle.GeoAccessHandle;
+    entry.ObjectHandle[0] = static_cast<int32_t>(static_cast<uint32_t>(object));
+    entry.ObjectHandle[1] = static_cast<int32_t>(static_cast<uint32_t>(object >> 32U));
+    CityRecordCursor& cursor = record->PositionCursor();
+    cursor.GetPostcode(entry.Postcode);
+    int32_t found = 0;
+    Utf8String name;
+    cursor.GetName(0, name, found);
+    GeoObjectId parentId;
+    if (cursor.HasParent() && cursor.GetParentRecord(parentId) == 0) {
+        CityRecordCursor parent(&database.Source());
+        Utf8String parentName;
+        if (parent.MoveToRecord(static_cast<uint32_t>(parentId.low), parentId.high) == 0 &&
+            parent.GetName(0, parentName, found) == 0 && !parentName.IsEmpty()) {
+            name = parentName + " " + name;
+        }
+    }
+    entry.Names = name;
+    return entry;
 }
 
 } // namespace
@@ -246,12 +282,12 @@ void CLocatingTaskFactory::CreateStreetSearches(IndexSearchTask& task, int32_t s
 }
 
 void CLocatingTaskFactory::CreateHouseNumberSearches(IndexSearchTask& task, CAddressField* field,
-                                                     StreetInputField* streetInput) {
+                                                     StreetInputField* streetInput,
+                                                     int32_t penalty) {
     const IndexHitSet* hits = HitsOf(task);
     if (hits == nullptr || field == nullptr || (field->IsEmpty() && !m_pSettings->ReturnAllHNr)) {
         return;
     }
-    const int32_t penalty = m_pSettings->PenaltyHouseNumberSearch;
     const int32_t kind = task.StreetHNrCombinationMode();
     for (const IndexHit& hit : *hits) {
         if (TimedOut(task)) {
@@ -510,11 +546,77 @@ int32_t CLocatingTaskFactory::CreateStreetFollowUps(IndexSearchTask& task) {
         CreateGetDataTasksForHits(task, dlStreet, s.PenaltyAddStreetToResultList);
     }
     if (kind == 1) {
-        CreateHouseNumberSearches(task, &m_pInput->HouseNumber, task.StreetInput());
+        CreateHouseNumberSearches(task, &m_pInput->HouseNumber, task.StreetInput(),
+                                  s.PenaltyHouseNumberSearch);
     } else if (!(crossingStreet && s.TownMode) && task.StreetInput() != nullptr) {
-        CreateHouseNumberSearches(task, &task.StreetInput()->HouseNumber, task.StreetInput());
+        CreateHouseNumberSearches(task, &task.StreetInput()->HouseNumber, task.StreetInput(),
+                                  s.PenaltyHouseNumberSearch);
+    }
+    if (s.StreetHoldsIntersection && kind != 8 && kind != 1) {
+        CreateCrossingStreetSearches(task);
     }
     return 0;
+}
+
+void CLocatingTaskFactory::CreateCrossingStreetSearches(IndexSearchTask& task) {
+    const CSearchSettings& s = *m_pSettings;
+    StreetInputField* second = m_pInput->StreetFields.Find(8);
+    const IndexHitSet* hits = HitsOf(task);
+    if (second == nullptr || second->Street.IsEmpty() || hits == nullptr) {
+        return;
+    }
+    const int32_t kind = task.StreetHNrCombinationMode() | 8;
+    struct Method {
+        int32_t bit;
+        int32_t penalty;
+        bool multiword;
+    };
+    const IndexHit* city = task.Result().City;
+    const IndexHit* town = task.Result().TownLevel;
+    if (city == nullptr && (town == nullptr || task.GetDatabase() == nullptr)) {
+        return;
+    }
+    // The second street is searched in the town of the first: the city hit's handle, or the
+    // handle the town level lists the town's streets under.
+    const int32_t parent = city != nullptr
+                               ? static_cast<int32_t>(city->HandleId)
+                               : task.GetDatabase()->Town().GetExtraValue(town->HandleId);
+    const Method cityOrder[] = {
+        {searchtype::kBinary, s.PenaltyBinaryIntersectionStreetSearch, s.MultiwordIndexEnable},
+        {searchtype::kFuzzy, s.PenaltyFuzzyIntersectionStreetSearch, false},
+        {searchtype::kPhonetic, s.PenaltyPhoneticIntersectionStreetSearch, s.MultiwordIndexEnable}};
+    const Method townOrder[] = {
+        {searchtype::kBinary, s.PenaltyBinaryIntersectionStreetSearch, true},
+        {searchtype::kPhonetic, s.PenaltyPhoneticIntersectionStreetSearch, true},
+        {searchtype::kFuzzy, s.PenaltyFuzzyIntersectionStreetSearch, true}};
+    for (const Method& method : city != nullptr ? cityOrder : townOrder) {
+        for (const IndexHit& hit : *hits) {
+            if (TimedOut(task)) {
+                break;
+            }
+            if (hit.HandleId == 0 ||
+                ApplyHitForTownTask(Application(), task, hit, method.penalty) != 0) {
+                continue;
+            }
+            LevelSearchTask* created = nullptr;
+            if (city != nullptr) {
+                CrossingStreetSearchTask* search = nullptr;
+                Create(task, method.penalty, 0, search);
+                created = search;
+            } else {
+                CrossingStreetCombinerTask* combiner = nullptr;
+                Create(task, method.penalty, 0, combiner);
+                created = combiner;
+            }
+            if (created == nullptr) {
+                continue;
+            }
+            created->SetSearchInput(parent, &second->Street, false, task.SwapAndSplitMode(),
+                                    task.InputVariant(), kind, second, task.TownInput());
+            created->SetSearchType(method.bit);
+            created->SetUseMultiwordIndex(method.multiword);
+        }
+    }
 }
 
 int32_t CLocatingTaskFactory::CreateTasks(IndexSearchTask& task) {
@@ -630,21 +732,149 @@ CLocatingTaskFactory::CreateExtendedPostcodeFollowUps(ExtendedPostcodeSearchTask
     return 0;
 }
 
-int32_t CLocatingTaskFactory::CreateCrossingFollowUps(CrossingSearchTask& /*task*/) {
+int32_t CLocatingTaskFactory::CreateCrossingFollowUps(CrossingSearchTask& task) {
+    const int32_t penalty = m_pSettings->PenaltyAddIntersectionToResultList;
+    if (penalty == CTask::kInfinite) {
+        return 0;
+    }
+    for (const CrossingKey& key : task.Crossings().Crossings()) {
+        CrossingKey* held = nullptr;
+        if (task.Result().setCrossing(held, key) != 0) {
+            continue;
+        }
+        m_store.AddCrossing(held);
+        task.SetDynamicPenalty(0);
+        GetDataTask* data = nullptr;
+        if (Create(task, penalty, kGetDataBonus, data, false) == 0) {
+            data->SetCreationValues(dlIntersection, 0, &m_cache);
+        }
+    }
     return 0;
 }
 
-int32_t
-CLocatingTaskFactory::CreateTownCrossingStreetFollowUps(CrossingStreetCombinerTask& /*task*/) {
-    return 0;
+int32_t CLocatingTaskFactory::CreateCrossingSearchFor(IndexSearchTask& task) {
+    const IndexHitSet* hits = HitsOf(task);
+    if (hits == nullptr || ApplyHitSet(Application(), task, *hits, 0) != 0) {
+        return locerr::Unspecified;
+    }
+    CrossingSearchTask* created = nullptr;
+    return Create(task, 0, kGetDataBonus, created) == 0 ? 0 : locerr::Unspecified;
+}
+
+int32_t CLocatingTaskFactory::CreateTownCrossingStreetFollowUps(CrossingStreetCombinerTask& task) {
+    return CreateCrossingSearchFor(task);
+}
+
+int32_t CLocatingTaskFactory::CreateCityCrossingStreetFollowUps(CrossingStreetSearchTask& task) {
+    return CreateCrossingSearchFor(task);
 }
 
 int32_t
-CLocatingTaskFactory::CreateCityCrossingStreetFollowUps(CrossingStreetSearchTask& /*task*/) {
+CLocatingTaskFactory::CreateMultifieldTownLevelFollowUps(MultifieldTownLevelSearchTask& task) {
+    const CSearchSettings& s = *m_pSettings;
+    // Every town found is a result of its own.
+    if (const IndexHitSet* hits = HitsOf(task); hits != nullptr) {
+        for (const IndexHit& hit : *hits) {
+            if (hit.HandleId == 0 ||
+                ApplyHitForTownTask(Application(), task, hit, s.PenaltyAddTownToResultList) != 0) {
+                continue;
+            }
+            GetDataTask* data = nullptr;
+            if (Create(task, s.PenaltyAddTownToResultList, kGetDataBonus, data,
+                       ResultTaskFlag(hit.FieldType)) == 0) {
+                data->SetCreationValues(0, 0, &m_cache);
+            }
+        }
+    }
+    if (!s.SingleFieldInput) {
+        const int32_t methods[][2] = {{searchtype::kBinary, s.PenaltyBinaryStreetSearch},
+                                      {searchtype::kFuzzy, s.PenaltyFuzzyStreetSearch},
+                                      {searchtype::kPhonetic, s.PenaltyPhoneticStreetSearch}};
+        for (const auto& [bit, penalty] : methods) {
+            if (IsSet(s.SearchMethods, bit)) {
+                CreateTownStreetSearches(task, penalty, bit);
+            }
+        }
+        return 0;
+    }
+    if (task.StreetHNrCombinationMode() == 1) {
+        // The street filter found the streets already: on to their house numbers, priced as
+        // the step from a town result to a street result.
+        int32_t penalty = CTask::kInfinite;
+        if (s.PenaltyAddTownToResultList != CTask::kInfinite &&
+            s.PenaltyAddStreetToResultList != CTask::kInfinite) {
+            penalty = std::max(0, s.PenaltyAddTownToResultList - s.PenaltyAddStreetToResultList);
+        }
+        for (CHouseNumberField& number : m_pInput->HouseNumberInputs) {
+            CreateHouseNumberSearches(task, &number, nullptr, penalty);
+        }
+    }
     return 0;
 }
 
-int32_t
-CLocatingTaskFactory::CreateMultifieldTownLevelFollowUps(MultifieldTownLevelSearchTask& /*task*/) {
-    return 0;
+void CLocatingTaskFactory::CreateTownStreetSearches(MultifieldTownLevelSearchTask& task,
+                                                    int32_t penalty, int32_t method) {
+    std::vector<StreetInputField*> fields;
+    for (StreetInputField* field = m_pInput->StreetFields.First(); field != nullptr;
+         field = m_pInput->StreetFields.Next()) {
+        fields.push_back(field);
+    }
+    for (StreetInputField* field : fields) {
+        CreateTownStreetTasksForField(field->Street, task, AddPenalty(penalty, field->ExtraPenalty),
+                                      method, field->CombinationMode, field, true);
+    }
+    CreateTownStreetTasksForField(m_pInput->Street, task,
+                                  AddPenalty(penalty, m_pSettings->PenaltyStreetUnionSearch),
+                                  method, 1, nullptr, false);
+}
+
+void CLocatingTaskFactory::CreateTownStreetTasksForField(
+    CStreetField& field, MultifieldTownLevelSearchTask& task, int32_t penalty, int32_t method,
+    int32_t combinationMode, StreetInputField* streetInput, bool intersection) {
+    const IndexHitSet* hits = HitsOf(task);
+    CAddressDatabase* database = task.GetDatabase();
+    if (field.IsEmpty() || hits == nullptr || database == nullptr) {
+        return;
+    }
+    // The towns by the handle their streets are listed under, ascending; each keeps the
+    // town-level entries that lead to it and the hit it goes on with.
+    struct TownCandidate {
+        std::vector<TemporaryEntry> Entries;
+        IndexHit Hit;
+    };
+    std::map<uint32_t, TownCandidate> towns;
+    TownPrimaryDataAccess& level = database->Town();
+    for (const IndexHit& hit : *hits) {
+        if (hit.HandleId == 0) {
+            continue;
+        }
+        const int32_t parent = level.GetExtraValue(hit.HandleId);
+        if (parent <= 0) {
+            continue; // a town without streets
+        }
+        TownCandidate& candidate = towns[static_cast<uint32_t>(parent)];
+        TemporaryEntry entry = ReadTownEntryNames(*database, hit.HandleId);
+        entry.Language = static_cast<int16_t>(hit.Language);
+        candidate.Entries.push_back(entry);
+        candidate.Hit = hit;
+    }
+    for (auto& [handle, candidate] : towns) {
+        if (m_pTimer != nullptr && m_pTimer->StreetTimeoutExpired()) {
+            break;
+        }
+        if (ApplyHitForTownTask(Application(), task, candidate.Hit, penalty) != 0) {
+            continue;
+        }
+        TownStreetSearchTask* created = nullptr;
+        if (Create(task, penalty, 0, created) != 0) {
+            continue;
+        }
+        created->Result().Entries.swap(candidate.Entries);
+        created->SetSearchInput(static_cast<int32_t>(handle), &field, false, 128,
+                                task.InputVariant(), combinationMode, streetInput,
+                                task.TownInput());
+        created->SetSearchType(method);
+        created->SetUseMultiwordIndex(true);
+        created->SetIntersectionMode(intersection);
+    }
 }

@@ -22,6 +22,7 @@
 #include "kernel/locating/WordList.h"
 
 class CAddressField;
+class CStreetField;
 class CPostcodeField;
 class CTownField;
 class CResultList;
@@ -102,7 +103,22 @@ private:
                              int32_t method, bool multiword, int32_t combinationMode,
                              StreetInputField* streetInput);
     void CreateHouseNumberSearches(IndexSearchTask& task, CAddressField* field,
-                                   StreetInputField* streetInput);
+                                   StreetInputField* streetInput, int32_t penalty);
+    // The searches of the second street of a crossing in the town of a street hit.
+    void CreateCrossingStreetSearches(IndexSearchTask& task);
+    // A crossing street search's hits travel on as one set into one crossing search; -4000
+    // when either step fails.
+    int32_t CreateCrossingSearchFor(IndexSearchTask& task);
+    // The street searches of the towns a multi-field town-level search found: per street and
+    // house-number combination, then over the whole street field in union mode.
+    void CreateTownStreetSearches(MultifieldTownLevelSearchTask& task, int32_t penalty,
+                                  int32_t method);
+    // One town street search per distinct street parent of the task's town hits, in ascending
+    // order of that handle, each with the town-level entries behind it; stops at the street
+    // search time limit.
+    void CreateTownStreetTasksForField(CStreetField& field, MultifieldTownLevelSearchTask& task,
+                                       int32_t penalty, int32_t method, int32_t combinationMode,
+                                       StreetInputField* streetInput, bool intersection);
     bool TimedOut(const CTask& task) const { return task.IsTimedOut(); }
 
     std::vector<std::unique_ptr<CTask>>* m_pOutput = nullptr;

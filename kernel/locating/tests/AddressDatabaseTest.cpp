@@ -796,10 +796,11 @@ void ExpectEveryNameFound(BuiltIndex& built) {
         EXPECT_EQ(database.Town().GetExtraValue(record), record <= 3 ? 1 : 2) << record;
     }
     EXPECT_TRUE(database.HasStreetDirectory());
-    // The region records lie together by type (country 1, states 2, district 9) and the
-    // towns of the map lie within no other town.
+    // The region records lie together by their depth below the country (country 3, states 4,
+    // the district 5), whatever the map's own types (1, 2 and 9), and the towns of the map lie
+    // within no other town.
     const std::pair<uint32_t, RegionPrimaryDataAccess::Range> types[] = {
-        {1, {1, 1}}, {2, {2, 3}}, {9, {4, 4}}, {3, {0, 0}}};
+        {3, {1, 1}}, {4, {2, 3}}, {5, {4, 4}}, {1, {0, 0}}, {2, {0, 0}}, {9, {0, 0}}};
     for (const auto& [type, expected] : types) {
         RegionPrimaryDataAccess::Range range;
         EXPECT_EQ(database.Region().GetRegionTypeRange(type, range), 0);

@@ -113,6 +113,36 @@ TEST(RegionSearchTask, ARegionNotFoundLeavesAnEmptySetAndIsStillVisited) {
     EXPECT_EQ(unbound.Execute(), -4403) << "no database";
 }
 
+// The index files the country under the type the region search asks for and its states under
+// the type the state check asks for, by name and, with an empty text, as the whole type.
+TEST(RegionSearchTask, TheSampleCountryAndItsStatesAreFoundUnderTheirTypes) {
+    CSearchSettings settings;
+    for (const char* text : {"germany", ""}) {
+        auto task = CreateRegionSearchTask(&Sample().database, nullptr, &settings, Utf8String(text),
+                                           3, WordList());
+        ASSERT_EQ(task->Execute(), 0) << text;
+        ASSERT_EQ(task->Hits().Hits().Size(), 1u) << text;
+        EXPECT_EQ(task->Hits().Hits().begin()->HandleId, 1u) << "the country is record 1";
+    }
+    auto state = CreateRegionSearchTask(&Sample().database, nullptr, &settings,
+                                        Utf8String("brandenburg"), 3, WordList());
+    EXPECT_EQ(state->Execute(), 0);
+    EXPECT_TRUE(state->Hits().Hits().IsEmpty()) << "a state is no country";
+
+    const struct {
+        const char* state;
+        size_t hits;
+    } cases[] = {{"berlin", 1}, {"brandenburg", 1}, {"mitte", 0}, {"germany", 0}};
+    for (const auto& c : cases) {
+        CheckStateTask check;
+        check.SetDatabase(&Sample().database);
+        check.SetSettings(&settings);
+        check.SetStateInput(1, Utf8String(c.state), 4, WordList());
+        EXPECT_EQ(check.Execute(), 0);
+        EXPECT_EQ(check.Hits().Hits().Size(), c.hits) << c.state;
+    }
+}
+
 TEST(RegionSearchTask, DumpShowsTheWordsOnlyInTheSingleFieldModes) {
     LogCapture log;
     ASSERT_TRUE(log.Active());

@@ -11,12 +11,15 @@
 #include "kernel/locating/GetDataTask.h"
 #include "kernel/locating/InputVariants.h"
 #include "kernel/locating/LevelSearchTasks.h"
+#include "kernel/locating/MultifieldTownLevelSearchTask.h"
 #include "kernel/locating/Preprocessor.h"
 #include "kernel/locating/RegionSearchTask.h"
 #include "kernel/locating/ResultList.h"
 #include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
+#include "kernel/locating/SetCombinerTask.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
+#include "kernel/locating/tests/SchedulerTestSupport.h"
 
 namespace {
 
@@ -106,6 +109,8 @@ struct FactoryFixture {
         return n;
     }
 };
+
+constexpr int32_t kTownField = 128;
 
 IndexHit Hit(uint32_t handle, int32_t fieldType, int32_t score = 100) {
     IndexHit hit;
@@ -225,6 +230,23 @@ TEST(CLocatingTaskFactory, GlobalHitsFindTheirCityFirst) {
     EXPECT_EQ(f.list[0]->GetPriority(), 20) << "no penalty, no bonus";
 }
 
+// A city handle task refuses any source but the global postcode and town-part searches, so one
+// without an accepted source still gets its street searches, then the step reports the type.
+TEST(CLocatingTaskFactory, ACityHandleOfAnotherSourceTypeIsRefusedAfterItsStreetSearches) {
+    LogCapture log;
+    FactoryFixture f;
+    f.Address("Berlin", "", "Hauptstraße", "");
+    f.settings.SearchMethods = 1;
+    auto handle = Finished<GetCityHandleTask>({Hit(3, 4)});
+    EXPECT_EQ(handle->SetSource(3, 5), -4502);
+    EXPECT_EQ(f.FollowUps(*handle), -4502);
+    EXPECT_GE(f.Count(ttStreetSearch), 1u);
+    EXPECT_EQ(f.Count(ttGetData), 0u);
+    if (log.Active()) {
+        EXPECT_TRUE(log.Contains("tasktype 0 not allowed as input for GetCityHandleTask"));
+    }
+}
+
 TEST(CLocatingTaskFactory, ResetStartsTheIdsAgainAndFreesTheHits) {
     FactoryFixture f;
     auto task = Finished<HNrSearchTask>({Hit(7, 64), Hit(8, 64)});
@@ -282,4 +304,40 @@ TEST(CLocatingTaskFactory, RegionHitsStartTownLevelSearchesAlsoInUnionMode) {
     f.settings.PenaltyPostcodeOnlySearch = 1;
     f.FollowUps(*region);
     EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 8u) << "town and postcode only, each twice";
+}
+
+// The towns of a multi-field town-level search on the sample map: Berlin's entries (1 to 3)
+// list their streets under City record 1, Potsdam's (4 and 5) under record 2.
+TEST(CLocatingTaskFactory, TownHitsBecomeResultsAndStreetSearchesPerStreetParent) {
+    SampleDatabases& map = SharedSampleDatabases();
+    const struct {
+        int32_t unionPenalty;
+        bool singleField;
+        std::vector<int32_t> handles; // of the street searches, in creation order
+    } cases[] = {{1, false, {1, 2, 1, 2}}, {-1, false, {1, 2}}, {1, true, {}}};
+    for (const auto& c : cases) {
+        FactoryFixture f;
+        f.Address("Berlin", "", "Hauptstraße", "");
+        f.settings.SearchMethods = 1;
+        f.settings.PenaltyStreetUnionSearch = c.unionPenalty;
+        f.settings.SingleFieldInput = c.singleField;
+        auto task = Finished<MultifieldTownLevelSearchTask>(
+            {Hit(5, kTownField), Hit(1, kTownField), Hit(2, kTownField)});
+        task->SetDatabase(&map.list.EntryDatabase(0));
+        EXPECT_EQ(f.FollowUps(*task), 0);
+        EXPECT_EQ(f.Count(ttGetData), 3u) << "each town a result";
+        std::vector<int32_t> handles;
+        std::vector<bool> intersection;
+        for (const auto& created : f.list) {
+            if (const auto* street = dynamic_cast<TownStreetSearchTask*>(created.get())) {
+                handles.push_back(street->GetHandle());
+                intersection.push_back(street->IntersectionMode());
+                EXPECT_FALSE(street->Result().Entries.empty());
+            }
+        }
+        EXPECT_EQ(handles, c.handles) << c.unionPenalty << c.singleField;
+        if (handles.size() == 4) {
+            EXPECT_EQ(intersection, (std::vector<bool>{true, true, false, false}));
+        }
+    }
 }

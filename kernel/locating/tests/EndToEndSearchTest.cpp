@@ -1,0 +1,249 @@
+// Whole searches through the engine on the sample map: the address index the builder makes of
+// it, the built-in profiles loaded as a host loads them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/locating/AddressDatabaseList.h"
+#include "kernel/locating/BuiltInProfiles.h"
+#include "kernel/locating/LocatingEngine.h"
+#include "kernel/locating/LocatingEngineImpl.h"
+#include "kernel/locating/LocatingStatistics.h"
+#include "kernel/locating/ResultSet.h"
+#include "kernel/locating/SuggestionSearch.h"
+#include "kernel/locating/tests/IndexedMapSupport.h"
+#include "kernel/locating/tests/LocatingTestSupport.h"
+#include "platform/fs/tests/TempTree.h"
+#include "testing/AddressIndexBuilder.h"
+#include "testing/SampleMap.h"
+
+namespace {
+
+// The sample map with its address index, built once per test program.
+struct SampleFolder {
+    TempTree tree;
+    SampleFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+const std::string& SampleRoot() {
+    static SampleFolder folder;
+    return folder.tree.Root();
+}
+
+std::string Text(const Utf8String& text) {
+    return text.CStr() == nullptr ? std::string() : std::string(text.CStr());
+}
+
+// One result's fields as the host reads them.
+struct Row {
+    std::string city;
+    std::string postcode;
+    std::string street;
+    std::string houseNumber;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t level = 0;
+    int32_t score = 0;
+};
+
+// An engine on the sample map folder with the profiles 443, 464 and 125 loaded.
+class SampleEngine {
+public:
+    SampleEngine() {
+        CLocatingEngineFactory factory;
+        ILocatingEngine* engine = nullptr;
+        EXPECT_EQ(factory.CreateEngine(engine), 0);
+        m_engine.reset(engine);
+        CAddressDatabaseList* list = nullptr;
+        m_engine->GetDatabaseList(list);
+        uint32_t group = 0;
+        EXPECT_EQ(list->OpenDatabases(WideString::FromUtf8(SampleRoot().c_str()), 0, group), 0);
+        for (const int32_t id : {443, 464, 125}) {
+            const BuiltInProfile* profile = FindBuiltInProfile(id);
+            EXPECT_EQ(m_engine->LoadProfileText(AnsiString(std::string(profile->text).c_str())), 0)
+                << id;
+        }
+    }
+
+    ILocatingEngine& Engine() { return *m_engine; }
+
+    // Sets the input fields (the others empty) and searches; the search's code.
+    int32_t Search(std::initializer_list<std::pair<const char*, const char*>> fields,
+                   int32_t& count) {
+        CInputAddressSet* input = nullptr;
+        m_engine->GetInputAddress(input);
+        for (const char* name :
+             {"Country", "State", "City", "City2", "PostalCode", "Street", "HouseNr", "Address"}) {
+            input->SetString(Utf8String(name), Utf8String());
+        }
+        for (const auto& [name, value] : fields) {
+            input->SetString(Utf8String(name), Utf8String::FromUtf8(value));
+        }
+        return m_engine->Search(count);
+    }
+
+    Row Result(uint32_t index) {
+        CResultSet* results = nullptr;
+        m_engine->GetResultSet(results);
+        const CResultFieldSet* fields = nullptr;
+        Row row;
+        if (results->GetResult(index, fields) != 0) {
+            return row;
+        }
+        Utf8String text;
+        fields->GetString(Utf8String("City"), text);
+        row.city = Text(text);
+        fields->GetString(Utf8String("PostalCode"), text);
+        row.postcode = Text(text);
+        fields->GetString(Utf8String("Street"), text);
+        row.street = Text(text);
+        fields->GetString(Utf8String("HouseNr"), text);
+        row.houseNumber = Text(text);
+        fields->GetLong(Utf8String("CoordX"), row.x);
+        fields->GetLong(Utf8String("CoordY"), row.y);
+        fields->GetLong(Utf8String("DetailLevel"), row.level);
+        fields->GetLong(Utf8String("Score.TotalScore"), row.score);
+        return row;
+    }
+
+private:
+    std::unique_ptr<ILocatingEngine> m_engine;
+};
+
+} // namespace
+
+// The address typed right and with a typo in the town and in the street both lead to the same
+// house on its street; the typo costs score. The house number sits on its street's line, not
+// interpolated along it: the result database tells nothing of house-number ranges yet.
+TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
+    SampleEngine engine;
+    int32_t count = 0;
+    ASSERT_EQ(
+        engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}}, count),
+        0);
+    ASSERT_GE(count, 1);
+    const Row exact = engine.Result(0);
+    EXPECT_EQ(exact.city, "Berlin");
+    EXPECT_EQ(exact.postcode, "10115");
+    EXPECT_EQ(exact.street, "Hauptstraße");
+    EXPECT_EQ(exact.houseNumber, "12");
+    EXPECT_NE(exact.x, 0);
+    EXPECT_NE(exact.y, 0);
+
+    ASSERT_EQ(
+        engine.Search({{"City", "Berln"}, {"Street", "Hauptstrase"}, {"HouseNr", "12"}}, count), 0);
+    ASSERT_GE(count, 1);
+    const Row typed = engine.Result(0);
+    EXPECT_EQ(typed.city, "Berlin");
+    EXPECT_EQ(typed.postcode, "10115");
+    EXPECT_EQ(typed.street, "Hauptstraße");
+    EXPECT_EQ(typed.houseNumber, "12");
+    EXPECT_EQ(typed.x, exact.x);
+    EXPECT_EQ(typed.y, exact.y);
+    EXPECT_EQ(typed.level, exact.level);
+    EXPECT_LT(typed.score, exact.score);
+}
+
+namespace {
+
+std::vector<std::string> Suggestions(SampleEngine& engine, const char* text) {
+    CInputAddressSet* input = nullptr;
+    engine.Engine().GetInputAddress(input);
+    input->SetString(Utf8String("Address"), Utf8String::FromUtf8(text));
+    EXPECT_EQ(engine.Engine().SearchSuggestions(), 0);
+    CResultSet* results = nullptr;
+    engine.Engine().GetResultSet(results);
+    std::vector<std::string> texts;
+    for (const Utf8String& suggestion : results->GetSuggestionList()) {
+        texts.push_back(Text(suggestion));
+    }
+    int32_t length = -1;
+    results->GetLong(Utf8String("Length"), length);
+    EXPECT_EQ(length, static_cast<int32_t>(texts.size())) << text;
+    return texts;
+}
+
+} // namespace
+
+// Towns by prefix of name or postcode, one text per display text (Berlin's three town records
+// give one "Berlin"; the sample's towns carry no postcode of their own); streets after a comma
+// for the towns named exactly so, else the towns; more than one comma gives nothing.
+TEST(EndToEndSearch, SuggestionsOfTownsAndStreets) {
+    SampleEngine engine;
+    using Texts = std::vector<std::string>;
+    const struct {
+        const char* input;
+        Texts expected;
+    } cases[] = {
+        {"be", {"Berlin"}},
+        {"Pots", {"Potsdam"}},
+        {"1", {"Berlin"}},
+        {"Berlin, Haupt", {"Berlin, Hauptstraße"}},
+        {"Berlin, Xyz", {"Berlin"}},
+        {"Be,a", {"Berlin"}},
+        {"B,a", {}},
+        {"a,b,c", {}},
+        {"qq", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Suggestions(engine, c.input), c.expected) << c.input;
+    }
+}
+
+TEST(EndToEndSearch, TheWarmUpFillsTheCacheOfShortInputsOnce) {
+    SampleEngine engine;
+    auto& impl = static_cast<CLocatingEngineImpl&>(engine.Engine());
+    CSuggestionSearch& search = impl.Suggestions();
+    LogCapture log;
+    EXPECT_EQ(engine.Engine().WarmupSuggestionSearch(), 0);
+    EXPECT_EQ(search.CacheSize(), 812u);
+    EXPECT_TRUE(log.Contains("Warmup suggestion search."));
+    EXPECT_TRUE(search.IsCached("be"));
+    EXPECT_FALSE(search.IsCached("ber"));
+    Suggestions(engine, "Ber");
+    EXPECT_TRUE(search.IsCached("ber")) << "from its second search on";
+    Suggestions(engine, "Berl");
+    EXPECT_FALSE(search.IsCached("berl"));
+    EXPECT_EQ(search.CacheSize(), 813u);
+
+    search.SetMaxResults(search.MaxResults());
+    EXPECT_EQ(search.CacheSize(), 813u) << "the same maximum keeps the cache";
+    search.SetMaxResults(search.MaxResults() + 1);
+    EXPECT_EQ(search.CacheSize(), 0u);
+    EXPECT_EQ(engine.Engine().WarmupSuggestionSearch(), 0);
+    EXPECT_EQ(search.CacheSize(), 0u) << "a second warm-up does nothing";
+}
+
+TEST(EndToEndSearch, ATownTextIsReadAsPostcodeAndTownBothWaysRound) {
+    std::vector<std::pair<std::string, std::string>> readings;
+    for (const auto& [postcode, town] :
+         CSuggestionSearch::SplitTownInput(Utf8String("12345 bad orb"))) {
+        readings.emplace_back(Text(postcode), Text(town));
+    }
+    EXPECT_EQ(readings, (std::vector<std::pair<std::string, std::string>>{{"12345", "bad orb"},
+                                                                          {"bad orb", "12345"},
+                                                                          {"12345 bad", "orb"},
+                                                                          {"orb", "12345 bad"},
+                                                                          {"12345 bad orb", ""},
+                                                                          {"", "12345 bad orb"}}));
+}
+
+// The street field splits at the profile's intersection separators (the input is split by the
+// database's preprocessor, which takes the search's separators), so the second street of a
+// crossing is searched in the town where the first one was found.
+TEST(EndToEndSearch, ACrossingInputSearchesTheSecondStreetInTheTownOfTheFirst) {
+    SampleEngine engine;
+    int32_t count = 0;
+    EXPECT_EQ(
+        engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße / Friedrichstraße"}}, count), 0);
+    EXPECT_GT(GetLocatingStatistics().Get(lcTaskCrossingStreetSearch), 0);
+    EXPECT_GT(GetLocatingStatistics().Get(lcTaskCrossingSearch), 0);
+}
