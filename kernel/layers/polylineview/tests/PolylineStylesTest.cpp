@@ -56,8 +56,12 @@ TEST(PolylineKinds, LabelPriorityAndRankRanges) {
         bool labels;
     };
     const Case cases[] = {
-        {dsAREA, 0.5, true},         {dsAREA, 0.6, false},         {dsBITMAP, 0.2, true},
-        {dsBORDER, 0.1, false},      {dsTRANSPARENT, 0.1, false},  {dsRAILWAY, 0.1, false},
+        {dsAREA, 0.5, true},
+        {dsAREA, 0.6, false},
+        {dsBITMAP, 0.2, true},
+        {dsBORDER, 0.1, false},
+        {dsTRANSPARENT, 0.1, false},
+        {dsRAILWAY, 0.1, false},
         {static_cast<EDrawStyle>(7), 0.5, true},
     };
     for (const Case& c : cases) {
@@ -111,8 +115,10 @@ TEST_F(AreaStyles, OtherHasTwentyFourEntriesAndAPutChangesOnlyTheFirstRunOfAType
     const uint32_t before25 = Country(0).GetColor(25);
     AreaPropertySet put;
     put.colorsOnly = true;
-    put.entries = {{52, 0x010101, 0x111111}, {45, 0x020202, 0x222222},
-                   {22, 0x030303, 0x333333}, {52, 0x040404, 0x444444}};
+    put.entries = {{52, 0x010101, 0x111111},
+                   {45, 0x020202, 0x222222},
+                   {22, 0x030303, 0x333333},
+                   {52, 0x040404, 0x444444}};
     sync->Put(put);
     ASSERT_TRUE(sync->IsDirty());
     sync->Apply(*m_config, true, 0.0);
