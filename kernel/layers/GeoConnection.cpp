@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -343,7 +344,15 @@ HRESULT CLayerGeoConnection::OpenConnection(BSTR connectionString, BSTR userId, 
             if (IsLevelOneFile(file)) {
                 int32_t extent[4] = {};
                 access->GetMetaInfo().GetExtent(extent);
-                GeoRect rect{extent[0], extent[1], extent[2], extent[3]};
+                // The extent names the origins of the outer tiles: the last column and the top
+                // row reach one tile further.
+                const int64_t tile = int64_t{std::max(access->GetMetaInfo().GetTileFactor(), 1)} *
+                                     MetaInfo::kGridUnitsPerTile;
+                const auto reach = [tile](int32_t origin) {
+                    return static_cast<int32_t>(std::min<int64_t>(
+                        int64_t{origin} + tile, std::numeric_limits<int32_t>::max()));
+                };
+                GeoRect rect{extent[0], reach(extent[1]), reach(extent[2]), extent[3]};
                 coord::ScaleRectToMercatorOrigin(rect);
                 m_totalRect.left = std::min(m_totalRect.left, rect.left);
                 m_totalRect.top = std::max(m_totalRect.top, rect.top);

@@ -192,6 +192,16 @@ public:
     double GetStreetWidthFactor() const { return m_streetWidthFactor; }
     double GetTunnelWidthFactor() const { return m_tunnelWidthFactor; }
     double GetBridgeWidthFactor() const { return m_bridgeWidthFactor; }
+    // The scale up to which bridges (tunnels) are marked, 0 for never, and the colour reference
+    // they are marked in. Kept for the area views; start at 0 and black.
+    double GetBridgeDisplayLimit() const { return m_bridgeDisplayLimit; }
+    void SetBridgeDisplayLimit(double scale) { m_bridgeDisplayLimit = scale; }
+    double GetTunnelDisplayLimit() const { return m_tunnelDisplayLimit; }
+    void SetTunnelDisplayLimit(double scale) { m_tunnelDisplayLimit = scale; }
+    uint32_t GetBridgeColor() const { return m_bridgeColor; }
+    void SetBridgeColor(uint32_t colour) { m_bridgeColor = colour; }
+    uint32_t GetTunnelColor() const { return m_tunnelColor; }
+    void SetTunnelColor(uint32_t colour) { m_tunnelColor = colour; }
 
     void SetHouseNumberScale(double scale);
     double GetHouseNumberScale() const { return m_houseNumberScale; }
@@ -429,6 +439,10 @@ private:
     double m_streetWidthFactor = 1;
     double m_tunnelWidthFactor = 1;
     double m_bridgeWidthFactor = 1;
+    double m_bridgeDisplayLimit = 0;
+    double m_tunnelDisplayLimit = 0;
+    uint32_t m_bridgeColor = 0;
+    uint32_t m_tunnelColor = 0;
     double m_houseNumberScale = 0.25;
     uint8_t m_houseNumberFont = 0;
     uint32_t m_houseNumberColor = 16711680;

@@ -98,16 +98,17 @@ template <class Record> std::vector<Record> Rows(IGeoRecordset& recordset) {
     return records;
 }
 
-// The map, written once per test into its own folder.
+// The map, written once per test into its own folder: kSketch, or another sketch whose nodes
+// named in nodeIds are kept in nodes, in that order.
 class LayerMap {
 public:
-    LayerMap() {
+    explicit LayerMap(const char* sketchText = kSketch, const std::string& nodeIds = "abc") {
         folder = m_scratch.File("map");
         std::filesystem::create_directories(folder);
         FileCache cache(WideString::FromUtf8((folder + "/KxCacheSettings.ini").c_str()));
-        const mapfixture::Sketch sketch = mapfixture::ParseSketch(kSketch);
+        const mapfixture::Sketch sketch = mapfixture::ParseSketch(sketchText);
         mapfixture::BuildMap(sketch, folder, cache);
-        for (const char node : {'a', 'b', 'c'}) {
+        for (const char node : nodeIds) {
             const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(node));
             nodes.push_back(POINT{builtinlayers::GridToMapUnits(x, builtinlayers::kMapGridScale),
                                   builtinlayers::GridToMapUnits(y, builtinlayers::kMapGridScale)});
@@ -137,7 +138,7 @@ public:
     }
 
     std::string folder;
-    std::vector<POINT> nodes; // a, b, c in map units
+    std::vector<POINT> nodes; // in map units
 
 private:
     ScratchFolder m_scratch{"layermap"};

@@ -11,6 +11,7 @@
 #include "kernel/layers/builtin/tests/LayerMapFixture.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/EnumUnknown.h"
+#include "testing/LayerFolderWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -139,15 +140,7 @@ class StandardPresenters : public ::testing::Test {
 protected:
     // A map folder with the given layer sub-folders, each holding the small layer map.
     std::string MapWith(const std::string& map, std::initializer_list<const char*> layers) {
-        const std::string folder = m_scratch.File(map);
-        for (const char* layer : layers) {
-            const std::string sub = folder + "/" + layer;
-            std::filesystem::create_directories(sub);
-            FileCache cache(WideString::FromUtf8((sub + "/KxCacheSettings.ini").c_str()));
-            mapfixture::BuildMap(mapfixture::ParseSketch(layermap::kSketch), sub, cache);
-        }
-        std::filesystem::create_directories(folder);
-        return folder;
+        return mapfixture::WriteLayerFolders(m_scratch.File(map), layers, layermap::kSketch);
     }
 
     template <class Presenter> ComPtr<ILayerPresenter> NewPresenter() {
