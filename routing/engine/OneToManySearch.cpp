@@ -5,6 +5,7 @@
 #include "routing/engine/CostModel.h"
 #include "routing/engine/ExpansionRules.h"
 #include "routing/engine/Heap.h"
+#include "routing/engine/OneToManyRouteGraph.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/SearchStart.h"
@@ -55,7 +56,11 @@ class OneToManyRun final : public OneToManyExpansion {
 public:
     OneToManyRun(CRouterImpl& router, OneToManyState& state, ExpansionSolution& solutions)
         : m_Router(router), m_State(state), m_Agency(*router.CalcFieldAgency()),
-          m_Solutions(solutions), m_Filter(state.settings.Parameters()) {}
+          m_Solutions(solutions), m_Filter(state.settings.Parameters()),
+          m_ReachedCandidate(static_cast<size_t>(std::max(solutions.m_nCount, 0)), -1) {}
+
+    // Per destination: the link description its search solution was reached by (-1: none).
+    const std::vector<int32_t>& ReachedCandidates() const { return m_ReachedCandidate; }
 
     bool LevellingPasses(uint8_t networkClass, bool keepsLevel, uint32_t tileNumber,
                          uint8_t& levelByte) override {
@@ -133,6 +138,7 @@ public:
                 s.firstNode.tileNumber = entry.tileNumber;
                 s.firstNode.index = entry.nodeIndex;
                 s.fieldIndex = fieldIndex;
+                m_ReachedCandidate[static_cast<size_t>(entry.destination)] = entry.candidate;
             }
             e = m_State.ring[static_cast<size_t>(e)];
         } while (e != h && e >= 0);
@@ -164,7 +170,10 @@ private:
     BucketCalcFieldAgency& m_Agency;
     ExpansionSolution& m_Solutions;
     const C1ToNRoutingParam& m_Filter;
+    std::vector<int32_t> m_ReachedCandidate;
 };
+
+} // namespace
 
 int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolution& solutions) {
     std::vector<WaypointLinkIndex::DirectConnection> direct;
@@ -201,6 +210,8 @@ int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolut
     }
     return 0;
 }
+
+namespace {
 
 int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun& run,
                                     const C1ToNRouteRequest& request, uint8_t side,
@@ -381,6 +392,7 @@ void ResetResponse(C1ToNRouteResponse& response) {
     response.m_pLengths.reset();
     response.m_pTimes.reset();
     response.m_pCosts.reset();
+    response.m_Details.Clear();
 }
 
 bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count) {
@@ -403,7 +415,7 @@ bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count) {
 
 int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direction,
                        const C1ToNRouteRequest& request, std::vector<CostTime>& results,
-                       const LinkCallback& callback) {
+                       const LinkCallback& callback, OneToManyDetails* details) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1ToNIntern()");
     BucketCalcFieldAgency* agency = router.CalcFieldAgency();
     if (agency == nullptr) {
@@ -455,9 +467,9 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
         !(state.sameDestinations && state.scopes.BuildCount() > 0)) {
         result = state.scopes.initialize(n, request.m_pDestinations.get(), router.Params());
     }
+    std::vector<SeedListEntry> seeds;
     if (result == 0) {
         MeetingRecord meeting;
-        std::vector<SeedListEntry> seeds;
         result = InitQueue(router.Params(), search, *agency, nullptr, true, *request.m_pStart,
                            false, side, heap, seeds, meeting);
         if (result == 0) {
@@ -520,6 +532,12 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
             }
         }
     }
+    if (result == 0 && details != nullptr) {
+        RouteGraphAssembler assembler(router, search, side, *request.m_pStart,
+                                      request.m_pDestinations.get(), seeds, solutions,
+                                      run.ReachedCandidates(), *details);
+        result = assembler.run();
+    }
     statistics.pops += static_cast<int32_t>(heap.Size());
     agency->Reset(false, false, false);
     solutions.reset();
@@ -555,9 +573,10 @@ int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state, const C1ToNRou
             state.UpdateRequestCache(*request);
             ++state.requests;
             std::vector<CostTime> results;
-            result = Calc1ToNIntern(router, state,
-                                    static_cast<int16_t>(state.settings.Parameters().RoutingDir),
-                                    *request, results, callback);
+            OneToManyDetails details;
+            result = Calc1ToNIntern(
+                router, state, static_cast<int16_t>(state.settings.Parameters().RoutingDir),
+                *request, results, callback, request->m_bNodeIDsWanted ? &details : nullptr);
             if (result == 0 && !AllocateResponse(*response, n)) {
                 result = routererr::OutOfMemory;
             }
@@ -566,6 +585,9 @@ int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state, const C1ToNRou
                 response->m_pTimes[i] =
                     results[i].time > 0 ? results[i].time / 1000 : results[i].time;
                 response->m_pLengths[i] = results[i].length;
+            }
+            if (result == 0) {
+                response->m_Details = std::move(details);
             }
         }
     } catch (const std::exception& e) {

@@ -1106,6 +1106,15 @@ CalcField* OneToOneSearch::ChooseChainField(RouterNodeCursor& node, CalcField* b
     return best;
 }
 
+CalcField* OneToOneSearch::PredecessorField(RouterNodeCursor& node, CalcField* base,
+                                            const RouterLinkCursor& outgoing, uint8_t side) {
+    if (base == nullptr || !Chains() || !TurnRestricted(node.FlagByte()) ||
+        base->EntryKind() == EEntryKind::eekSeed) {
+        return base;
+    }
+    return ChooseChainField(node, base, outgoing, side);
+}
+
 void OneToOneSearch::ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link,
                                      bool along, int16_t staticMalus, int16_t dynamicMalus) {
     const PrecomputedRouterParameter& p = m_Router.Params();

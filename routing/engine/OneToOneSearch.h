@@ -89,6 +89,12 @@ public:
     // The driver's settings, whose k-best offset the estimate's preparation sets.
     void SetSettings(LegSearchSettings* settings) { m_pSettings = settings; }
 
+    // The field of node through which the search on side came before leaving by outgoing:
+    // base itself, or for a turn-restricted node searched with banned turns the cheapest of
+    // its chain fields from which that turn is allowed; null when none is.
+    CalcField* PredecessorField(RouterNodeCursor& node, CalcField* base,
+                                const RouterLinkCursor& outgoing, uint8_t side);
+
     // Runs the expansion in one-to-many mode for the search given (null: one-to-one).
     void SetOneToMany(OneToManyExpansion* mode) { m_pOneToMany = mode; }
 

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -493,3 +495,118 @@ TEST_F(OneToManySearch, AutomaticRectangleRestrictsThisSearch) {
 }
 
 } // namespace
+
+// The search tree read back: pieces in tree order (every parent before its child), one edge
+// per reached field so that shared stretches appear once, node indexes in order of
+// appearance with the start reserved, and a destination at the start without an edge. The
+// travel times recalculated over the tree equal the search's, forward and backward, ferries
+// and teleporters included.
+TEST_F(OneToManySearch, RouteGraphAndRecalculatedTimes) {
+    Open(42, 1500);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    std::vector<uint32_t> destinations = Pick(100, 42);
+    const uint32_t start = Pick(1, 43).front();
+    destinations.push_back(start);
+    for (const int32_t direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        SetDirection(direction);
+        C1ToNRouteRequest request;
+        Fill(m_network, start, destinations, request);
+        request.m_bNodeIDsWanted = true;
+        C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        const rtg::OneToManyDetails& d = response.m_Details;
+        EXPECT_EQ(d.direction, static_cast<uint32_t>(direction));
+        ASSERT_EQ(d.pieces.size(), d.edges.size());
+        std::set<int32_t> ends;
+        int32_t highest = 0;
+        for (size_t i = 0; i < d.edges.size(); ++i) {
+            const rtg::OneToManyEdge& e = d.edges[i];
+            EXPECT_LT(d.pieces[i].parent, static_cast<int32_t>(i));
+            EXPECT_TRUE(ends.insert(e.to).second) << "edge " << i << " ends at a taken node";
+            EXPECT_NE(e.to, rtg::OneToManyDetails::kStartNode);
+            EXPECT_LE(e.to, highest + 1);
+            highest = std::max({highest, e.to, e.from});
+            if (d.pieces[i].parent < 0) {
+                EXPECT_EQ(e.from, rtg::OneToManyDetails::kStartNode);
+                EXPECT_EQ(d.startSegments.count(static_cast<int32_t>(i)), 1U);
+            } else {
+                EXPECT_EQ(d.edges[static_cast<size_t>(d.pieces[i].parent)].to, e.from);
+            }
+        }
+        EXPECT_EQ(d.nodes.size(), static_cast<size_t>(highest) + 1);
+        const size_t last = destinations.size() - 1;
+        EXPECT_EQ(d.destinationNodes[last], rtg::OneToManyDetails::kStartNode);
+        EXPECT_EQ(d.destinationPieces[last], -1);
+        for (size_t i = 0; i + 1 < destinations.size(); ++i) {
+            if (response.m_pCosts[i] < 0 || destinations[i] == start) {
+                continue;
+            }
+            const GeneratedNode& node = m_network.nodes[destinations[i]];
+            const auto piece = static_cast<size_t>(d.destinationPieces[i]);
+            ASSERT_LT(piece, d.edges.size()) << i;
+            const CUniqueID& reached = d.nodes[static_cast<size_t>(d.edges[piece].to)];
+            EXPECT_EQ(reached.number, node.tile);
+            EXPECT_EQ(reached.index, node.index);
+        }
+
+        std::vector<int32_t> times;
+        ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+        ASSERT_EQ(times.size(), destinations.size());
+        int32_t reached = 0;
+        for (size_t i = 0; i < destinations.size(); ++i) {
+            EXPECT_EQ(times[i], response.m_pTimes[i]) << i << " to node " << destinations[i];
+            reached += response.m_pTimes[i] >= 0 ? 1 : 0;
+        }
+        EXPECT_GT(reached, 50);
+    }
+}
+
+// Recalculation failures: a parent that does not precede its piece ends the call with -3266
+// and the router's data is given back (a search runs afterwards); a destination not reached
+// before keeps its code; a direct destination on the start's link gets its direct time.
+TEST_F(OneToManySearch, RecalculationKeepsCodesAndRefusesABrokenTree) {
+    Open(40, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    uint32_t edge = 0;
+    for (; edge < m_network.edges.size(); ++edge) {
+        const fixtures::GeneratedEdge& e = m_network.edges[edge];
+        if (e.kind == fixtures::edgekind::Link && e.length >= 600 && e.length < 2047 &&
+            e.accessWord == 0 && e.flagWord == 0 && e.restrictionBits == 0) {
+            break;
+        }
+    }
+    ASSERT_LT(edge, m_network.edges.size());
+    SetDirection(0);
+    C1ToNRouteRequest request;
+    request.m_pStart = std::make_unique<CLinkDesc>(OnLink(m_network, m_stored[edge], edge, 100));
+    request.m_nDestinationCount = 3;
+    request.m_pDestinations = std::make_unique<CLinkDesc[]>(3);
+    request.m_pDestinations[0] = OnLink(m_network, m_stored[edge], edge, 400);
+    request.m_pDestinations[1] = NodeWaypoint(m_network.nodes[Pick(1, 5).front()]);
+    request.m_pDestinations[2] = NodeWaypoint(m_network.nodes[0]);
+    request.m_pDestinations[2].m_nResult = 1; // not linked
+    request.m_bNodeIDsWanted = true;
+    C1ToNRouteResponse response;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+    ASSERT_EQ(response.m_pTimes[2], kNotReached);
+    std::vector<int32_t> times;
+    ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+    EXPECT_EQ(times[0], response.m_pTimes[0]);
+    EXPECT_EQ(times[1], response.m_pTimes[1]);
+    EXPECT_EQ(times[2], kNotReached);
+
+    ASSERT_FALSE(response.m_Details.pieces.empty());
+    const size_t last = response.m_Details.pieces.size() - 1;
+    response.m_Details.pieces[last].parent = static_cast<int32_t>(last);
+    EXPECT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), -3266);
+    EXPECT_EQ(times, std::vector<int32_t>(3, -1));
+    C1ToNRouteResponse again;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &again, 0), 0);
+    EXPECT_EQ(again.m_pCosts[1], response.m_pCosts[1]);
+
+    // A destination segment that none of its candidates holds, with a piece given.
+    response.m_Details.pieces[last].parent = -1;
+    response.m_Details.destinationSegments[1] = CUniqueID(1, 2, 3);
+    EXPECT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), -3265);
+}
