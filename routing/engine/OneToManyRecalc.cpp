@@ -203,8 +203,8 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
         }
         const CUniqueID segment =
             i < details.destinationSegments.size() ? details.destinationSegments[i] : CUniqueID();
-        const int32_t piece = i < details.destinationPieces.size() ? details.destinationPieces[i]
-                                                                    : -1;
+        const int32_t piece =
+            i < details.destinationPieces.size() ? details.destinationPieces[i] : -1;
         if (piece == -1 && solutions[i].found != 0 && solutions[i].secondFlag != 0) {
             // Reached along the start's own segment: the stretch between the two link points,
             // not the sum of both link points' stretches to the segment's end.
@@ -212,8 +212,7 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
             continue;
         }
         int32_t t = 0;
-        const int32_t code =
-            WaypointToSegmentTime(router, request->m_pDestinations[i], segment, t);
+        const int32_t code = WaypointToSegmentTime(router, request->m_pDestinations[i], segment, t);
         if (code == 0) {
             int64_t total = t;
             if (piece >= 0 && static_cast<size_t>(piece) < pieceTimes.size()) {

@@ -37,9 +37,8 @@ bool IndexOf(uint16_t code, uint16_t& countryIndex) {
 
 } // namespace
 
-RouteGraphAssembler::RouteGraphAssembler(CRouterImpl& router, OneToOneSearch& search,
-                                         uint8_t side, const CLinkDesc& start,
-                                         const CLinkDesc* destinations,
+RouteGraphAssembler::RouteGraphAssembler(CRouterImpl& router, OneToOneSearch& search, uint8_t side,
+                                         const CLinkDesc& start, const CLinkDesc* destinations,
                                          const std::vector<SeedListEntry>& seeds,
                                          const ExpansionSolution& solutions,
                                          const std::vector<int32_t>& reachedCandidate,

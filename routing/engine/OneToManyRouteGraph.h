@@ -34,8 +34,7 @@ public:
     // was reached (-1: none).
     RouteGraphAssembler(CRouterImpl& router, OneToOneSearch& search, uint8_t side,
                         const CLinkDesc& start, const CLinkDesc* destinations,
-                        const std::vector<SeedListEntry>& seeds,
-                        const ExpansionSolution& solutions,
+                        const std::vector<SeedListEntry>& seeds, const ExpansionSolution& solutions,
                         const std::vector<int32_t>& reachedCandidate, OneToManyDetails& out);
 
     // Fills the details; 0 or the first failure.

@@ -103,12 +103,20 @@ public:
         }
     }
 
-    int32_t FieldImproved(uint32_t fieldIndex, const RouterNodeCursor& /*v*/,
-                          bool /*turnCheck*/) override {
-        return UpdateDestinationSolutions(fieldIndex);
+    int32_t FieldImproved(uint32_t fieldIndex, const RouterNodeCursor& v, bool turnCheck) override {
+        return UpdateDestinationSolutions(fieldIndex, turnCheck ? &v : nullptr);
     }
 
-    int32_t UpdateDestinationSolutions(uint32_t fieldIndex) {
+    void SetSearch(const OneToOneSearch* search, uint8_t side) {
+        m_pSearch = search;
+        m_nSide = side;
+    }
+
+    // Offers the field to the destinations of its node's ring. With turnNode (a node with turn
+    // restrictions searched with banned turns), a destination on a segment is only reached by
+    // a final turn into that segment that the node allows, at the cost of a lifted ban.
+    int32_t UpdateDestinationSolutions(uint32_t fieldIndex,
+                                       const RouterNodeCursor* turnNode = nullptr) {
         const int32_t* head = m_Agency.DestinationIndex(fieldIndex);
         const CalcField* field = m_Agency.Field(fieldIndex);
         if (head == nullptr || *head < 0 || field == nullptr) {
@@ -120,7 +128,14 @@ public:
         int32_t e = h;
         do {
             const DestinationSegmentEntry& entry = m_State.segments[static_cast<size_t>(e)];
-            const int64_t total = int64_t{field->Cost()} + entry.pieceCost;
+            int32_t turnCost = 0;
+            if (turnNode != nullptr && entry.candidateKind != 0 && m_pSearch != nullptr &&
+                !m_pSearch->FinalTurnAllowed(*turnNode, *field, entry.turnPosition, m_nSide,
+                                             turnCost)) {
+                e = m_State.ring[static_cast<size_t>(e)];
+                continue;
+            }
+            const int64_t total = int64_t{field->Cost()} + entry.pieceCost + turnCost;
             OneToNSolutionInfo& s = m_Solutions[static_cast<uint32_t>(entry.destination)];
             if (s.found == 0 || total < s.cost) {
                 if (s.found == 0) {
@@ -171,6 +186,8 @@ private:
     ExpansionSolution& m_Solutions;
     const C1ToNRoutingParam& m_Filter;
     std::vector<int32_t> m_ReachedCandidate;
+    const OneToOneSearch* m_pSearch = nullptr;
+    uint8_t m_nSide = 0;
 };
 
 } // namespace
@@ -244,6 +261,19 @@ int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun
             entry.destination = static_cast<int32_t>(i);
             entry.candidate = e.linkIndex;
             entry.candidateKind = link.m_nLinkType == CLocation::ltSegment ? 1 : 0;
+            if (entry.candidateKind == 1 && link.m_pElementId && entry.countryIndex != kNoCountry) {
+                // The position of the segment in the node's links: the leaving link of the
+                // final turn.
+                RouterNodeCursor node;
+                node.Tile().MoveTo(entry.tileNumber, entry.countryIndex);
+                const uint16_t segmentCountry = map->FindCountryIndex(link.m_pElementId->code);
+                RouterLinkCursor segment;
+                segment.Tile().MoveTo(link.m_pElementId->number, segmentCountry);
+                if (segmentCountry != RtgMapData::kNoCountry && node.SetNode(entry.nodeIndex) &&
+                    segment.SetLink(link.m_pElementId->index)) {
+                    entry.turnPosition = node.LinkPosition(segment);
+                }
+            }
             entry.pieceCost = e.cost;
             const bool counts = run.SegmentCounts(link);
             entry.pieceDistance = counts ? e.length : 0;
@@ -449,6 +479,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     OneToOneSearch search(router, config, none, *request.m_pStart, none, *request.m_pStart,
                           callback ? callback : noCallback, false);
     OneToManyRun run(router, state, solutions);
+    run.SetSearch(&search, side);
     search.SetOneToMany(&run);
     WaypointLinkIndex index(router.Params(), search, search);
     if (result == 0) {

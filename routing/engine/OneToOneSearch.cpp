@@ -1115,6 +1115,21 @@ CalcField* OneToOneSearch::PredecessorField(RouterNodeCursor& node, CalcField* b
     return ChooseChainField(node, base, outgoing, side);
 }
 
+bool OneToOneSearch::FinalTurnAllowed(const RouterNodeCursor& v, const CalcField& field,
+                                      uint8_t leaving, uint8_t side, int32_t& extra) const {
+    extra = 0;
+    if (field.EntryKind() != EEntryKind::eekLink) {
+        return true;
+    }
+    const uint8_t entering = PositionOf(v, field.LinkIndex(), field.TileOffset());
+    if (entering >= v.LinkCount() || leaving >= v.LinkCount()) {
+        return true;
+    }
+    const NodeTurns turns(m_Router.Params(), v);
+    return side == 0 ? turns.TurnAllowed(entering, leaving, extra)
+                     : turns.TurnAllowed(leaving, entering, extra);
+}
+
 void OneToOneSearch::ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link,
                                      bool along, int16_t staticMalus, int16_t dynamicMalus) {
     const PrecomputedRouterParameter& p = m_Router.Params();

@@ -95,6 +95,13 @@ public:
     CalcField* PredecessorField(RouterNodeCursor& node, CalcField* base,
                                 const RouterLinkCursor& outgoing, uint8_t side);
 
+    // The last turn at node v on side: from the link that entered field (side 0) into the link
+    // at leaving position, or (side 1) from that link into the field's link. True when the
+    // node allows it (extra: the cost of a lifted ban); always true for a field entered other
+    // than by a link or a position outside the node's list.
+    bool FinalTurnAllowed(const RouterNodeCursor& v, const CalcField& field, uint8_t leaving,
+                          uint8_t side, int32_t& extra) const;
+
     // Runs the expansion in one-to-many mode for the search given (null: one-to-one).
     void SetOneToMany(OneToManyExpansion* mode) { m_pOneToMany = mode; }
 

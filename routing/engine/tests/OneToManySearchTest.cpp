@@ -494,8 +494,6 @@ TEST_F(OneToManySearch, AutomaticRectangleRestrictsThisSearch) {
     }
 }
 
-} // namespace
-
 // The search tree read back: pieces in tree order (every parent before its child), one edge
 // per reached field so that shared stretches appear once, node indexes in order of
 // appearance with the start reserved, and a destination at the start without an edge. The
@@ -610,3 +608,61 @@ TEST_F(OneToManySearch, RecalculationKeepsCodesAndRefusesABrokenTree) {
     response.m_Details.destinationSegments[1] = CUniqueID(1, 2, 3);
     EXPECT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), -3265);
 }
+
+// With banned turns, a destination linked onto a link is reached only by a final turn into
+// that link that the node allows. The one-to-one search, which checks that turn where it meets
+// the destination's seed, is the oracle: its cost is the one-to-many cost plus the least link
+// part (1) that it gives a destination on a link. Without the check, some of these
+// destinations were reached by banned turns, cheaper than the one-to-one search allows.
+TEST_F(OneToManySearch, FinalTurnIntoSegmentDestinations) {
+    Open(44, 4000);
+    for (const bool bans : {false, true}) {
+        SCOPED_TRACE(bans);
+        ASSERT_EQ(m_router.SetParams(Exact(bans)), 0);
+        SetDirection(0);
+        std::vector<uint32_t> targets;
+        for (const fixtures::GeneratedTurnBan& ban : m_network.bans) {
+            const fixtures::GeneratedEdge& e = m_network.edges[ban.toEdge];
+            if (e.kind == fixtures::edgekind::Link && e.length >= 20 && e.length < 2047 &&
+                targets.size() < 30) {
+                targets.push_back(ban.toEdge);
+            }
+        }
+        ASSERT_GE(targets.size(), 20U);
+        const rtg::Continuation none;
+        int32_t compared = 0;
+        for (size_t ban = 0; ban < 6; ++ban) {
+            const fixtures::GeneratedTurnBan& b = m_network.bans[ban];
+            const fixtures::GeneratedEdge& from = m_network.edges[b.fromEdge];
+            const uint32_t startNode = from.from == b.node ? from.to : from.from;
+            C1ToNRouteRequest request;
+            request.m_pStart =
+                std::make_unique<CLinkDesc>(NodeWaypoint(m_network.nodes[startNode]));
+            request.m_nDestinationCount = static_cast<uint32_t>(targets.size());
+            request.m_pDestinations = std::make_unique<CLinkDesc[]>(targets.size());
+            for (size_t i = 0; i < targets.size(); ++i) {
+                const uint32_t edge = targets[i];
+                request.m_pDestinations[i] =
+                    OnLink(m_network, m_stored[edge], edge,
+                           static_cast<int32_t>(m_network.edges[edge].length / 2));
+            }
+            C1ToNRouteResponse response;
+            ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+            for (size_t i = 0; i < targets.size(); ++i) {
+                SCOPED_TRACE(testing::Message()
+                             << "start node " << startNode << ", link " << targets[i]);
+                rtg::CEngineRoute leg;
+                if (m_router.Calc1To1Intern(none, *request.m_pStart, none,
+                                            request.m_pDestinations[i], leg, {}) != 0) {
+                    EXPECT_EQ(response.m_pCosts[i], kNotReached);
+                    continue;
+                }
+                EXPECT_EQ(response.m_pCosts[i] + 1, leg.m_nRouteCost);
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 100);
+    }
+}
+
+} // namespace
