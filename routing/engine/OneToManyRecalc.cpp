@@ -171,7 +171,7 @@ int32_t Recalc1ToNRoute(CRouterImpl& router, const C1ToNRouteRequest* request,
         result = index.setupForOneToMany(request);
     }
     if (result == 0) {
-        result = Identical1ToNInitSegments(index, solutions);
+        result = Identical1ToNInitSegments(index, solutions, details.direction == 1);
     }
     if (result != 0) {
         LogText(kChannel, loglevel::Error,

@@ -192,9 +192,10 @@ private:
 
 } // namespace
 
-int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolution& solutions) {
+int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolution& solutions,
+                                  bool reverse) {
     std::vector<WaypointLinkIndex::DirectConnection> direct;
-    if (const int32_t error = index.findDirectConnections(0, direct); error != 0) {
+    if (const int32_t error = index.findDirectConnections(0, direct, reverse); error != 0) {
         return error;
     }
     const RtgMapData* map = RtgMapData::Current();
@@ -486,7 +487,7 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
         result = index.setupForOneToMany(&request);
     }
     if (result == 0) {
-        result = Identical1ToNInitSegments(index, solutions);
+        result = Identical1ToNInitSegments(index, solutions, side == 1);
     }
     if (result == 0) {
         result = RegisterDestinationSegments(index, run, request, side, state, solutions);

@@ -101,6 +101,8 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
 class WaypointLinkIndex;
 // Gives the destinations on the start's own segment their direct solutions (a cheaper one
 // already recorded stays); 0, the index's code or -3202 "Invalid country code.".
-int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolution& solutions);
+// A backward search (reverse) takes the connections driven from each destination to the start.
+int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolution& solutions,
+                                  bool reverse = false);
 
 } // namespace rtg

@@ -665,4 +665,60 @@ TEST_F(OneToManySearch, FinalTurnIntoSegmentDestinations) {
     }
 }
 
+// Backward, a direct solution along the start's link is driven from the destination to the
+// start: against the link's direction for a destination ahead of the start, so a one-way link
+// gives none and the destination is reached around the network or not at all.
+TEST_F(OneToManySearch, BackwardDirectSolutionIsDrivenToTheStart) {
+    Open(40, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
+    // Car access 0 both ways, 1 only against the stored direction, 2 only along it.
+    const auto find = [&](bool oneWay) {
+        for (uint32_t edge = 0; edge < m_network.edges.size(); ++edge) {
+            const fixtures::GeneratedEdge& e = m_network.edges[edge];
+            const int access = (e.accessWord >> 12) & 3;
+            if (e.kind == fixtures::edgekind::Link && e.length >= 600 && e.length < 2047 &&
+                (oneWay ? access == 1 || access == 2 : access == 0) && e.flagWord == 0 &&
+                e.restrictionBits == 0) {
+                return edge;
+            }
+        }
+        return static_cast<uint32_t>(m_network.edges.size());
+    };
+    for (const bool oneWay : {false, true}) {
+        SCOPED_TRACE(oneWay);
+        const uint32_t edge = find(oneWay);
+        ASSERT_LT(edge, m_network.edges.size());
+        const int access = (m_network.edges[edge].accessWord >> 12) & 3;
+        C1ToNRouteRequest request;
+        request.m_pStart =
+            std::make_unique<CLinkDesc>(OnLink(m_network, m_stored[edge], edge, 100));
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        request.m_pDestinations[0] = OnLink(m_network, m_stored[edge], edge, 400);
+        fixtures::GeneratedEdge stretch = m_network.edges[edge];
+        stretch.length = 300;
+        C1ToNRouteResponse results[2];
+        for (const int32_t direction : {0, 1}) {
+            SetDirection(direction);
+            ASSERT_EQ(m_router.Calc1ToNRoute(&request, &results[direction], 0), 0);
+        }
+        // Forward the stretch runs along the link (start at 100 m, destination at 400 m),
+        // backward against it.
+        for (const int32_t direction : {0, 1}) {
+            SCOPED_TRACE(direction);
+            const bool along = direction == 0;
+            const int32_t cost = results[direction].m_pCosts[0];
+            if (access == 0 || (access == 2) == along) {
+                EXPECT_EQ(cost, fixtures::ReferenceLinkPrice(reference, stretch, along) + 1);
+                EXPECT_EQ(results[direction].m_pLengths[0], 300);
+            } else {
+                // Around the network: dearer than the drivable way along the link, or none.
+                const int32_t direct = results[1 - direction].m_pCosts[0];
+                EXPECT_TRUE(cost == kNotReached || cost > direct) << cost << " vs " << direct;
+            }
+        }
+    }
+}
+
 } // namespace
