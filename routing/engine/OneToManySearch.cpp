@@ -64,6 +64,9 @@ public:
 
     bool LevellingPasses(uint8_t networkClass, bool keepsLevel, uint32_t tileNumber,
                          uint8_t& levelByte) override {
+        if (networkClass == 0) {
+            return true;
+        }
         const int16_t scope = m_Router.Params().GetEffectiveLevellingScope()[networkClass & 7];
         if (scope < 0 || networkClass <= levelByte) {
             if (!keepsLevel) {

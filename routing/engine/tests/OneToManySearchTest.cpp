@@ -721,4 +721,35 @@ TEST_F(OneToManySearch, BackwardDirectSolutionIsDrivenToTheStart) {
     }
 }
 
+// Class 0 is never levelled: its links pass without lowering the search's level byte. Before,
+// the first class-0 link lowered it to 0, and with every scope limited the search then left
+// the class-0 corridors nowhere farther than two tiles from the waypoints' boxes, reaching
+// under a tenth of the destinations (18 of 198 here); now about half are reached.
+TEST_F(OneToManySearch, ClassZeroLinksLeaveTheLevelByte) {
+    Open(45, 10000);
+    RouterParameter limited;
+    for (int16_t& scope : limited.NetworkClassLevellingScope) {
+        scope = 2;
+    }
+    ASSERT_EQ(m_router.SetParams(limited), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(limited);
+    const std::vector<uint32_t> destinations = Pick(200, 45);
+    const uint32_t start = Pick(1, 46).front();
+    SetDirection(0);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(start, destinations, response), 0);
+    int32_t found = 0;
+    int32_t reached = 0;
+    for (size_t i = 0; i < destinations.size(); ++i) {
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        found += path.found ? 1 : 0;
+        if (response.m_pCosts[i] >= 0) {
+            ++reached;
+            EXPECT_GE(response.m_pCosts[i], path.cost);
+        }
+    }
+    EXPECT_GT(reached * 5, found * 2) << reached << " of " << found;
+}
+
 } // namespace
