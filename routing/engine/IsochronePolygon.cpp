@@ -236,8 +236,7 @@ int32_t CIsochronePolygon::RemoveNotches(std::vector<PolarPoint>* list, double l
 
 int32_t CIsochronePolygon::ShapePolygon(IsochronePoint centre, int32_t filter, double smoothe1,
                                         double smoothe2, double maxEmptyAngle,
-                                        uint32_t candidateCount,
-                                        const IsochronePoint* candidates) {
+                                        uint32_t candidateCount, const IsochronePoint* candidates) {
     std::vector<PolarPoint> list;
     try {
         list.reserve(static_cast<size_t>(std::max(m_nPointCount, 0)));
@@ -272,8 +271,8 @@ int32_t CIsochronePolygon::ShapePolygon(IsochronePoint centre, int32_t filter, d
         m_nCapacity = count;
     }
     for (int32_t i = 0; i < count; ++i) {
-        m_pPolyPoint[i] = IsochronePoint{list[static_cast<size_t>(i)].x,
-                                         list[static_cast<size_t>(i)].y};
+        m_pPolyPoint[i] =
+            IsochronePoint{list[static_cast<size_t>(i)].x, list[static_cast<size_t>(i)].y};
     }
     m_nPointCount = count;
     return 0;

@@ -58,7 +58,8 @@ TEST(IsochronePolygon, PolarPoints) {
     const PolarPoint below = CIsochronePolygon::MakeItem({kCentre.x, kCentre.y - 5}, kCentre);
     EXPECT_EQ(below.angle, 270.0);
     EXPECT_EQ(below.distance, 5);
-    const PolarPoint diagonal = CIsochronePolygon::MakeItem({kCentre.x - 3, kCentre.y - 4}, kCentre);
+    const PolarPoint diagonal =
+        CIsochronePolygon::MakeItem({kCentre.x - 3, kCentre.y - 4}, kCentre);
     EXPECT_NEAR(diagonal.angle, 180.0 + 53.130102, 1e-5);
     EXPECT_EQ(diagonal.distance, 5);
     EXPECT_NEAR(rtg::PolarAngle(1, -1), 315.0, 1e-9);
@@ -73,7 +74,7 @@ TEST(IsochronePolygon, GapFillingWalksWindowsAcrossTheGap) {
     for (int angle = 110; angle <= 350; angle += 20) {
         outline.push_back(At(angle, 1000));
     }
-    const std::vector<IsochronePoint> candidates{At(20, 800), At(25, 900), At(50, 700),
+    const std::vector<IsochronePoint> candidates{At(20, 800), At(25, 900),  At(50, 700),
                                                  At(80, 600), At(115, 500), At(135, 2000)};
     CIsochronePolygon polygon;
     polygon.SetPoints(outline);
@@ -89,7 +90,7 @@ TEST(IsochronePolygon, GapFillingWalksWindowsAcrossTheGap) {
     // Off at 360 (the default), and for a single point, whose only gap measures 0 degrees.
     for (const auto& [points, maxEmpty] :
          std::vector<std::pair<std::vector<IsochronePoint>, double>>{{outline, 360},
-                                                                      {{At(45, 10)}, 30}}) {
+                                                                     {{At(45, 10)}, 30}}) {
         CIsochronePolygon unchanged;
         unchanged.SetPoints(points);
         ASSERT_EQ(unchanged.ShapePolygon(kCentre, 2, 5, 5, maxEmpty,
@@ -123,14 +124,14 @@ TEST(IsochronePolygon, AnglePassAcrossZeroDegrees) {
 // A notch (a point nearer than both neighbours, which lie within Smoothe2 of each other) that
 // the angle pass leaves: Filter 1 keeps it, Filter 2 removes it; Filter 0 changes nothing.
 TEST(IsochronePolygon, FilterSelectsThePasses) {
-    const std::vector<IsochronePoint> outline{At(0, 1000), At(10, 500), At(15, 1000),
-                                              At(180, 1000), At(183, 900)};
+    const std::vector<IsochronePoint> outline{At(0, 1000), At(10, 500), At(15, 1000), At(180, 1000),
+                                              At(183, 900)};
     struct Case {
         int32_t filter;
         std::vector<double> angles;
     };
-    for (const Case& c : {Case{0, {0, 10, 15, 180, 183}}, Case{1, {0, 10, 15, 180}},
-                          Case{2, {0, 15, 180}}}) {
+    for (const Case& c :
+         {Case{0, {0, 10, 15, 180, 183}}, Case{1, {0, 10, 15, 180}}, Case{2, {0, 15, 180}}}) {
         SCOPED_TRACE(c.filter);
         CIsochronePolygon polygon;
         polygon.SetPoints(outline);
