@@ -25,8 +25,7 @@ uint32_t FieldCost(BucketCalcFieldAgency& agency, uint32_t index) {
     return field != nullptr ? static_cast<uint32_t>(field->Cost()) : 0U;
 }
 
-template <int Word>
-uint32_t RecordWord(const uint32_t* record) {
+template <int Word> uint32_t RecordWord(const uint32_t* record) {
     return record[Word];
 }
 

@@ -44,8 +44,9 @@ public:
     // the create flags and the type's accessors from the request; clears the link-flag mode
     // and sets the isochrone flag. 0, or kStartNotLinked with nothing changed.
     int32_t SetFromRequest(const CIsochroneRouteRequest& request);
-    int32_t SetFromRequest(const CLinkDesc& start, int32_t type, const std::vector<int32_t>& horizons,
-                           bool polygons, bool nodes, bool segments);
+    int32_t SetFromRequest(const CLinkDesc& start, int32_t type,
+                           const std::vector<int32_t>& horizons, bool polygons, bool nodes,
+                           bool segments);
     void SelectAccessors();
 
     // The index of the first horizon, in request order, not below value (unsigned

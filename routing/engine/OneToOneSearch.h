@@ -104,6 +104,8 @@ public:
 
     // Runs the expansion in one-to-many mode for the search given (null: one-to-one).
     void SetOneToMany(OneToManyExpansion* mode) { m_pOneToMany = mode; }
+    // Runs the expansion as the cost-limited crawl (with its one-to-many mode set as well).
+    void SetCrawl(CrawlExpansion* crawl) { m_pCrawl = crawl; }
 
     // Whether the leg's route gets node identifiers and geographic node identifiers.
     void SetNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
@@ -180,6 +182,7 @@ private:
     std::unordered_map<uint64_t, int32_t> m_NodeEstimates;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
     OneToManyExpansion* m_pOneToMany = nullptr;
+    CrawlExpansion* m_pCrawl = nullptr;
 };
 
 } // namespace rtg

@@ -4,6 +4,7 @@
 // destinations sharing a node and the kept levelling table.
 
 #include "routing/engine/OneToManySearch.h"
+#include "routing/engine/Crawl.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
@@ -750,6 +751,87 @@ TEST_F(OneToManySearch, ClassZeroLinksLeaveTheLevelByte) {
         }
     }
     EXPECT_GT(reached * 5, found * 2) << reached << " of " << found;
+}
+
+// The crawl by travel time: every node that the reference reaches within the horizon is in
+// the reached-node map with the reference's time, forward and backward (from where the start
+// is reached), ferries and teleporters included; a node in the map beyond the horizon was not
+// expanded, so it lies one link beyond a node within it.
+TEST_F(OneToManySearch, CrawlReachesWhatTheReferenceReaches) {
+    Open(46, 1500);
+    RouterParameter r = Exact(false);
+    r.DistanceTimeWeighting = 100;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    // A time crawl prices links by their time alone: no class, urban, ramp or residential
+    // malus (closures stay impassable).
+    fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+    for (int16_t& malus : reference.classMalus) {
+        malus = 0;
+    }
+    reference.urban = 0;
+    reference.residential = 0;
+    reference.ramp = 0;
+    const uint32_t start = Pick(1, 47).front();
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[start]);
+    const RtgMapData* map = RtgMapData::Current();
+    ASSERT_NE(map, nullptr);
+    for (const uint8_t side : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(side));
+        rtg::IsochroneState state;
+        ASSERT_EQ(state.SetFromRequest(waypoint, rtg::IsochroneState::kTime, {300, 600}, true, true,
+                                       true),
+                  0);
+        ASSERT_EQ(state.maximumHorizon, 600000);
+        rtg::IsochroneCorridorData corridor;
+        rtg::TileReachMap tiles;
+        rtg::CrawlStatistics statistics;
+        ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, side, waypoint, &statistics), 0);
+        int32_t within = 0;
+        for (uint32_t n = 0; n < m_network.nodes.size(); ++n) {
+            const GeneratedNode& node = m_network.nodes[n];
+            const fixtures::ReferencePath path =
+                fixtures::ReferenceShortestPath(m_network, reference, {{side == 0 ? start : n, 0}},
+                                                {{side == 0 ? n : start, 0}}, false);
+            const auto found = corridor.reachedNodes.find(
+                rtg::CrawlNodeKey(map->FindCountryIndex(node.country), node.tile, node.index));
+            if (!path.found || path.timeMs > state.maximumHorizon) {
+                if (found != corridor.reachedNodes.end() && path.found) {
+                    EXPECT_GT(found->second, static_cast<uint32_t>(state.maximumHorizon)) << n;
+                }
+                continue;
+            }
+            ++within;
+            ASSERT_NE(found, corridor.reachedNodes.end()) << "node " << n;
+            if (path.unique) {
+                EXPECT_EQ(found->second, static_cast<uint32_t>(path.timeMs)) << "node " << n;
+            }
+        }
+        EXPECT_GT(within, 50);
+        EXPECT_LT(within, static_cast<int32_t>(m_network.nodes.size()));
+        EXPECT_FALSE(tiles.empty());
+        EXPECT_FALSE(corridor.reachedSegments.empty());
+    }
+}
+
+// The crawl's refusals and empty starts: a type without accessor gives -3207 before anything
+// is searched; a start whose descriptions name no node seeds nothing.
+TEST_F(OneToManySearch, CrawlWithoutTypeOrStart) {
+    Open(46, 1000);
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[3]);
+    rtg::IsochroneState state;
+    ASSERT_EQ(state.SetFromRequest(waypoint, 3, {300}, true, true, true), 0);
+    rtg::IsochroneCorridorData corridor;
+    rtg::TileReachMap tiles;
+    EXPECT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, waypoint), -3207);
+    EXPECT_TRUE(corridor.reachedNodes.empty());
+
+    ASSERT_EQ(state.SetFromRequest(waypoint, rtg::IsochroneState::kTime, {300}, true, true, true),
+              0);
+    CLinkDesc nowhere = NodeWaypoint(m_network.nodes[3]);
+    nowhere.m_pLinkList[0].m_nNodeCount = 0;
+    EXPECT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, nowhere), 0);
+    EXPECT_TRUE(corridor.reachedNodes.empty());
+    EXPECT_TRUE(tiles.empty());
 }
 
 } // namespace
