@@ -61,8 +61,8 @@ public:
         return std::max(dx, dy) <= scope;
     }
 
-    int32_t CrawlLinkCost(const RouterLinkCursor& /*link*/, bool /*drivingAlong*/,
-                          uint16_t length, int32_t timeMs, int32_t priced) override {
+    int32_t CrawlLinkCost(const RouterLinkCursor& /*link*/, bool /*drivingAlong*/, uint16_t length,
+                          int32_t timeMs, int32_t priced) override {
         if (m_State.type == IsochroneState::kCost) {
             return priced;
         }
@@ -131,9 +131,8 @@ int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorrido
     MeetingRecord meeting;
     std::vector<SeedListEntry> seeds;
     if (result == 0) {
-        result =
-            InitQueue(router.Params(), search, *agency, nullptr, true, start, false, side, heap,
-                      seeds, meeting);
+        result = InitQueue(router.Params(), search, *agency, nullptr, true, start, false, side,
+                           heap, seeds, meeting);
     }
     // The seeds start with the approach to their node.
     for (const SeedListEntry& seed : seeds) {

@@ -81,7 +81,7 @@ PolarPoint CIsochronePolygon::MakeItem(IsochronePoint point, IsochronePoint cent
     p.y = point.y;
     p.angle = PolarAngle(dx, dy);
     const double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
-    p.distance = static_cast<int32_t>(std::sqrt(squared) + 0.5);
+    p.distance = static_cast<int32_t>(std::lround(std::sqrt(squared)));
     return p;
 }
 

@@ -43,8 +43,8 @@ RouteGraphAssembler::RouteGraphAssembler(CRouterImpl& router, OneToOneSearch& se
                                          const ExpansionSolution& solutions,
                                          const std::vector<int32_t>& reachedCandidate,
                                          OneToManyDetails& out)
-    : m_Router(router), m_Search(search), m_Agency(*router.CalcFieldAgency()), m_nSide(side),
-      m_Start(start), m_pDestinations(destinations), m_Seeds(seeds), m_Solutions(solutions),
+    : m_Search(search), m_Agency(*router.CalcFieldAgency()), m_nSide(side), m_Start(start),
+      m_pDestinations(destinations), m_Seeds(seeds), m_Solutions(solutions),
       m_ReachedCandidate(reachedCandidate), m_Out(out) {}
 
 int32_t RouteGraphAssembler::run() {

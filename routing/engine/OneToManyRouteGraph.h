@@ -59,7 +59,6 @@ private:
     void renumber(const std::vector<Edge>& edges);
     CUniqueID StartCandidateOf(const CUniqueID& seedNode) const;
 
-    CRouterImpl& m_Router;
     OneToOneSearch& m_Search;
     BucketCalcFieldAgency& m_Agency;
     uint8_t m_nSide;
