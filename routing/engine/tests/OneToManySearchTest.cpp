@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -832,6 +833,73 @@ TEST_F(OneToManySearch, CrawlWithoutTypeOrStart) {
     EXPECT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, nowhere), 0);
     EXPECT_TRUE(corridor.reachedNodes.empty());
     EXPECT_TRUE(tiles.empty());
+}
+
+// Start-point levelling: with the default scopes, no link of class 5 or above is traversed to
+// a node more than 10 tiles (column or row) from the start point's tile, while class-4 links
+// are followed up to 20 tiles; without the switch the crawl goes beyond.
+TEST_F(OneToManySearch, CrawlLevelsAroundTheStartPoint) {
+    Open(48, 10000);
+    RouterParameter r;
+    r.DistanceTimeWeighting = 100;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const uint32_t start = Pick(1, 49).front();
+    const GeneratedNode& s = m_network.nodes[start];
+    CLinkDesc waypoint = NodeWaypoint(s);
+    waypoint.m_pLinkList[0].m_pLinkPoint =
+        std::make_unique<LinkPoint>(LinkPoint{static_cast<double>(s.x), static_cast<double>(s.y)});
+    const RtgMapData* map = RtgMapData::Current();
+    std::map<uint64_t, uint32_t> nodeOf;
+    for (uint32_t n = 0; n < m_network.nodes.size(); ++n) {
+        const GeneratedNode& node = m_network.nodes[n];
+        nodeOf[rtg::CrawlNodeKey(map->FindCountryIndex(node.country), node.tile, node.index)] = n;
+    }
+    const auto tilesAway = [&](uint32_t n) {
+        const GeneratedNode& node = m_network.nodes[n];
+        return std::max(std::abs(int32_t(node.tile >> 16) - s.x / 254),
+                        std::abs(int32_t(node.tile & 0xFFFF) - s.y / 254));
+    };
+    std::map<std::pair<uint32_t, uint32_t>, uint8_t> classOf;
+    for (const fixtures::GeneratedEdge& e : m_network.edges) {
+        if (e.kind == fixtures::edgekind::Link) {
+            classOf[{e.from, e.to}] = e.networkClass;
+            classOf[{e.to, e.from}] = e.networkClass;
+        }
+    }
+    for (const bool levelling : {false, true}) {
+        SCOPED_TRACE(levelling);
+        rtg::IsochroneState state;
+        ASSERT_EQ(
+            state.SetFromRequest(waypoint, rtg::IsochroneState::kTime, {100000}, false, true, true),
+            0);
+        state.UseLevelling = levelling;
+        rtg::IsochroneCorridorData corridor;
+        rtg::TileReachMap tiles;
+        ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, waypoint), 0);
+        int32_t farLow = 0;
+        int32_t farClass4 = 0;
+        for (const auto& [key, record] : corridor.reachedSegments) {
+            const auto u = nodeOf.find(key.first);
+            const auto v = nodeOf.find(key.second);
+            ASSERT_TRUE(u != nodeOf.end() && v != nodeOf.end());
+            const auto c = classOf.find({u->second, v->second});
+            if (c == classOf.end()) {
+                continue; // a connection
+            }
+            const int32_t away = tilesAway(v->second);
+            farLow += c->second >= 5 && away > 10 ? 1 : 0;
+            farClass4 += c->second == 4 && away > 10 ? 1 : 0;
+            if (levelling) {
+                EXPECT_FALSE(c->second == 4 && away > 20);
+            }
+        }
+        if (levelling) {
+            EXPECT_EQ(farLow, 0);
+            EXPECT_GT(farClass4, 0);
+        } else {
+            EXPECT_GT(farLow, 0);
+        }
+    }
 }
 
 } // namespace
