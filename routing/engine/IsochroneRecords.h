@@ -21,7 +21,11 @@ public:
     uint32_t m_nWaypointCount = 0;
     std::unique_ptr<CLinkDesc[]> m_pWaypoints; // the linked centre
     std::vector<int32_t> m_Horizons;
-    int32_t m_nLimitType = 0; // 0 time, 1 distance
+    int32_t m_nLimitType = 0;  // the isochrone type: 0 time, 1 distance, 2 cost
+    uint16_t m_nDirection = 0; // 0 forward, 1 backward
+    bool m_bCreatePolygons = false;
+    bool m_bCreateNodes = false;
+    bool m_bCreateSegments = false;
 };
 
 struct IsochronePoint {

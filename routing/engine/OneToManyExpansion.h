@@ -35,4 +35,25 @@ protected:
     ~OneToManyExpansion() = default;
 };
 
+// What the node expansion asks of the cost-limited crawl, which runs it in one-to-many mode
+// with these differences: its own levelling around the start point (a rejection skips only
+// that link), its own link cost, every traversed link reported, no rectangle, no cost for a
+// lifted turn ban and no chain walk (every improved node goes into the heap).
+class CrawlExpansion {
+public:
+    // Whether the link from the expanded node to node v may be taken.
+    virtual bool CrawlLinkPasses(const RouterLinkCursor& link, const RouterNodeCursor& v) = 0;
+    // The link's cost from its travel time (priced: the search's full price of the link);
+    // 2147483647 skips the link.
+    virtual int32_t CrawlLinkCost(const RouterLinkCursor& link, bool drivingAlong, uint16_t length,
+                                  int32_t timeMs, int32_t priced) = 0;
+    // The link from u (reached through field fromField) to v was traversed.
+    virtual void LinkTraversed(uint32_t fromField, const RouterNodeCursor& u,
+                               const RouterNodeCursor& v, const RouterLinkCursor& link,
+                               bool drivingAlong, uint32_t length, int32_t timeMs) = 0;
+
+protected:
+    ~CrawlExpansion() = default;
+};
+
 } // namespace rtg

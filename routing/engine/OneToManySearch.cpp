@@ -5,6 +5,7 @@
 #include "routing/engine/CostModel.h"
 #include "routing/engine/ExpansionRules.h"
 #include "routing/engine/Heap.h"
+#include "routing/engine/OneToManyRouteGraph.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/SearchStart.h"
@@ -55,10 +56,17 @@ class OneToManyRun final : public OneToManyExpansion {
 public:
     OneToManyRun(CRouterImpl& router, OneToManyState& state, ExpansionSolution& solutions)
         : m_Router(router), m_State(state), m_Agency(*router.CalcFieldAgency()),
-          m_Solutions(solutions), m_Filter(state.settings.Parameters()) {}
+          m_Solutions(solutions), m_Filter(state.settings.Parameters()),
+          m_ReachedCandidate(static_cast<size_t>(std::max(solutions.m_nCount, 0)), -1) {}
+
+    // Per destination: the link description its search solution was reached by (-1: none).
+    const std::vector<int32_t>& ReachedCandidates() const { return m_ReachedCandidate; }
 
     bool LevellingPasses(uint8_t networkClass, bool keepsLevel, uint32_t tileNumber,
                          uint8_t& levelByte) override {
+        if (networkClass == 0) {
+            return true;
+        }
         const int16_t scope = m_Router.Params().GetEffectiveLevellingScope()[networkClass & 7];
         if (scope < 0 || networkClass <= levelByte) {
             if (!keepsLevel) {
@@ -98,12 +106,20 @@ public:
         }
     }
 
-    int32_t FieldImproved(uint32_t fieldIndex, const RouterNodeCursor& /*v*/,
-                          bool /*turnCheck*/) override {
-        return UpdateDestinationSolutions(fieldIndex);
+    int32_t FieldImproved(uint32_t fieldIndex, const RouterNodeCursor& v, bool turnCheck) override {
+        return UpdateDestinationSolutions(fieldIndex, turnCheck ? &v : nullptr);
     }
 
-    int32_t UpdateDestinationSolutions(uint32_t fieldIndex) {
+    void SetSearch(const OneToOneSearch* search, uint8_t side) {
+        m_pSearch = search;
+        m_nSide = side;
+    }
+
+    // Offers the field to the destinations of its node's ring. With turnNode (a node with turn
+    // restrictions searched with banned turns), a destination on a segment is only reached by
+    // a final turn into that segment that the node allows, at the cost of a lifted ban.
+    int32_t UpdateDestinationSolutions(uint32_t fieldIndex,
+                                       const RouterNodeCursor* turnNode = nullptr) {
         const int32_t* head = m_Agency.DestinationIndex(fieldIndex);
         const CalcField* field = m_Agency.Field(fieldIndex);
         if (head == nullptr || *head < 0 || field == nullptr) {
@@ -115,7 +131,14 @@ public:
         int32_t e = h;
         do {
             const DestinationSegmentEntry& entry = m_State.segments[static_cast<size_t>(e)];
-            const int64_t total = int64_t{field->Cost()} + entry.pieceCost;
+            int32_t turnCost = 0;
+            if (turnNode != nullptr && entry.candidateKind != 0 && m_pSearch != nullptr &&
+                !m_pSearch->FinalTurnAllowed(*turnNode, *field, entry.turnPosition, m_nSide,
+                                             turnCost)) {
+                e = m_State.ring[static_cast<size_t>(e)];
+                continue;
+            }
+            const int64_t total = int64_t{field->Cost()} + entry.pieceCost + turnCost;
             OneToNSolutionInfo& s = m_Solutions[static_cast<uint32_t>(entry.destination)];
             if (s.found == 0 || total < s.cost) {
                 if (s.found == 0) {
@@ -133,6 +156,7 @@ public:
                 s.firstNode.tileNumber = entry.tileNumber;
                 s.firstNode.index = entry.nodeIndex;
                 s.fieldIndex = fieldIndex;
+                m_ReachedCandidate[static_cast<size_t>(entry.destination)] = entry.candidate;
             }
             e = m_State.ring[static_cast<size_t>(e)];
         } while (e != h && e >= 0);
@@ -164,11 +188,17 @@ private:
     BucketCalcFieldAgency& m_Agency;
     ExpansionSolution& m_Solutions;
     const C1ToNRoutingParam& m_Filter;
+    std::vector<int32_t> m_ReachedCandidate;
+    const OneToOneSearch* m_pSearch = nullptr;
+    uint8_t m_nSide = 0;
 };
 
-int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolution& solutions) {
+} // namespace
+
+int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolution& solutions,
+                                  bool reverse) {
     std::vector<WaypointLinkIndex::DirectConnection> direct;
-    if (const int32_t error = index.findDirectConnections(0, direct); error != 0) {
+    if (const int32_t error = index.findDirectConnections(0, direct, reverse); error != 0) {
         return error;
     }
     const RtgMapData* map = RtgMapData::Current();
@@ -202,6 +232,8 @@ int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolut
     return 0;
 }
 
+namespace {
+
 int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun& run,
                                     const C1ToNRouteRequest& request, uint8_t side,
                                     OneToManyState& state, ExpansionSolution& solutions) {
@@ -233,6 +265,19 @@ int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun
             entry.destination = static_cast<int32_t>(i);
             entry.candidate = e.linkIndex;
             entry.candidateKind = link.m_nLinkType == CLocation::ltSegment ? 1 : 0;
+            if (entry.candidateKind == 1 && link.m_pElementId && entry.countryIndex != kNoCountry) {
+                // The position of the segment in the node's links: the leaving link of the
+                // final turn.
+                RouterNodeCursor node;
+                node.Tile().MoveTo(entry.tileNumber, entry.countryIndex);
+                const uint16_t segmentCountry = map->FindCountryIndex(link.m_pElementId->code);
+                RouterLinkCursor segment;
+                segment.Tile().MoveTo(link.m_pElementId->number, segmentCountry);
+                if (segmentCountry != RtgMapData::kNoCountry && node.SetNode(entry.nodeIndex) &&
+                    segment.SetLink(link.m_pElementId->index)) {
+                    entry.turnPosition = node.LinkPosition(segment);
+                }
+            }
             entry.pieceCost = e.cost;
             const bool counts = run.SegmentCounts(link);
             entry.pieceDistance = counts ? e.length : 0;
@@ -381,6 +426,7 @@ void ResetResponse(C1ToNRouteResponse& response) {
     response.m_pLengths.reset();
     response.m_pTimes.reset();
     response.m_pCosts.reset();
+    response.m_Details.Clear();
 }
 
 bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count) {
@@ -403,7 +449,7 @@ bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count) {
 
 int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direction,
                        const C1ToNRouteRequest& request, std::vector<CostTime>& results,
-                       const LinkCallback& callback) {
+                       const LinkCallback& callback, OneToManyDetails* details) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1ToNIntern()");
     BucketCalcFieldAgency* agency = router.CalcFieldAgency();
     if (agency == nullptr) {
@@ -437,13 +483,14 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     OneToOneSearch search(router, config, none, *request.m_pStart, none, *request.m_pStart,
                           callback ? callback : noCallback, false);
     OneToManyRun run(router, state, solutions);
+    run.SetSearch(&search, side);
     search.SetOneToMany(&run);
     WaypointLinkIndex index(router.Params(), search, search);
     if (result == 0) {
         result = index.setupForOneToMany(&request);
     }
     if (result == 0) {
-        result = Identical1ToNInitSegments(index, solutions);
+        result = Identical1ToNInitSegments(index, solutions, side == 1);
     }
     if (result == 0) {
         result = RegisterDestinationSegments(index, run, request, side, state, solutions);
@@ -455,9 +502,9 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
         !(state.sameDestinations && state.scopes.BuildCount() > 0)) {
         result = state.scopes.initialize(n, request.m_pDestinations.get(), router.Params());
     }
+    std::vector<SeedListEntry> seeds;
     if (result == 0) {
         MeetingRecord meeting;
-        std::vector<SeedListEntry> seeds;
         result = InitQueue(router.Params(), search, *agency, nullptr, true, *request.m_pStart,
                            false, side, heap, seeds, meeting);
         if (result == 0) {
@@ -520,6 +567,12 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
             }
         }
     }
+    if (result == 0 && details != nullptr) {
+        RouteGraphAssembler assembler(router, search, side, *request.m_pStart,
+                                      request.m_pDestinations.get(), seeds, solutions,
+                                      run.ReachedCandidates(), *details);
+        result = assembler.run();
+    }
     statistics.pops += static_cast<int32_t>(heap.Size());
     agency->Reset(false, false, false);
     solutions.reset();
@@ -555,9 +608,10 @@ int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state, const C1ToNRou
             state.UpdateRequestCache(*request);
             ++state.requests;
             std::vector<CostTime> results;
-            result = Calc1ToNIntern(router, state,
-                                    static_cast<int16_t>(state.settings.Parameters().RoutingDir),
-                                    *request, results, callback);
+            OneToManyDetails details;
+            result = Calc1ToNIntern(
+                router, state, static_cast<int16_t>(state.settings.Parameters().RoutingDir),
+                *request, results, callback, request->m_bNodeIDsWanted ? &details : nullptr);
             if (result == 0 && !AllocateResponse(*response, n)) {
                 result = routererr::OutOfMemory;
             }
@@ -566,6 +620,9 @@ int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state, const C1ToNRou
                 response->m_pTimes[i] =
                     results[i].time > 0 ? results[i].time / 1000 : results[i].time;
                 response->m_pLengths[i] = results[i].length;
+            }
+            if (result == 0) {
+                response->m_Details = std::move(details);
             }
         }
     } catch (const std::exception& e) {

@@ -92,9 +92,17 @@ bool AllocateResponse(C1ToNRouteResponse& response, uint32_t count);
 // The router's one-to-many call: fills the response's arrays.
 int32_t Calc1ToNRoute(CRouterImpl& router, OneToManyState& state, const C1ToNRouteRequest* request,
                       C1ToNRouteResponse* response, const LinkCallback& callback);
-// The search itself; results get one {cost, time in ms, distance} per destination.
+// The search itself; results get one {cost, time in ms, distance} per destination. With
+// details, the search tree to the reached destinations (route graph and pieces) as well.
 int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direction,
                        const C1ToNRouteRequest& request, std::vector<CostTime>& results,
-                       const LinkCallback& callback);
+                       const LinkCallback& callback, OneToManyDetails* details = nullptr);
+
+class WaypointLinkIndex;
+// Gives the destinations on the start's own segment their direct solutions (a cheaper one
+// already recorded stays); 0, the index's code or -3202 "Invalid country code.".
+// A backward search (reverse) takes the connections driven from each destination to the start.
+int32_t Identical1ToNInitSegments(const WaypointLinkIndex& index, ExpansionSolution& solutions,
+                                  bool reverse = false);
 
 } // namespace rtg

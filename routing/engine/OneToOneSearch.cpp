@@ -28,6 +28,7 @@ constexpr uint8_t kConnectionNode = 0x20;
 constexpr uint16_t kEmptyReference = 0x3FFF;
 constexpr int16_t kBlocked = 2501;
 constexpr uint16_t kLinkCallbackCode = 99;
+constexpr int32_t kImpassableCost = 2147483647;
 
 bool TurnRestricted(uint8_t flags) {
     return (flags & kRestrictedNode) != 0 && (flags & kConnectionNode) == 0;
@@ -572,7 +573,7 @@ bool OneToOneSearch::RectangleRestricts() const {
     const int32_t mode = m_Router.Params().RectangleRestrictionMode;
     // The one-to-many search restricts in the automatic mode too.
     return mode == rectanglemode::Custom ||
-           (m_pOneToMany != nullptr && mode == rectanglemode::Auto);
+           (m_pOneToMany != nullptr && m_pCrawl == nullptr && mode == rectanglemode::Auto);
 }
 
 int32_t OneToOneSearch::CarryTotals(uint32_t fi, uint32_t from, bool counts, int64_t timeMs,
@@ -682,13 +683,25 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                 continue;
             }
         }
-        if (!LevellingPasses(link, uTile, levelByte)) {
+        if (m_pCrawl != nullptr) {
+            if (!m_pCrawl->CrawlLinkPasses(link, v)) {
+                continue;
+            }
+        } else if (!LevellingPasses(link, uTile, levelByte)) {
             break;
         }
         int32_t c = 0;
         int32_t timeMs = 0;
         if (!PriceLink(link, uIsFirst, side, arrival, c, timeMs)) {
             continue;
+        }
+        const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
+        if (m_pCrawl != nullptr) {
+            c = m_pCrawl->CrawlLinkCost(link, drivingAlong, link.Length(), timeMs, c);
+            if (c == kImpassableCost) {
+                continue;
+            }
+            turnCost = 0;
         }
         const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
         if (m_Callback && m_pOneToMany == nullptr) {
@@ -734,6 +747,9 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             }
         }
         c += turnCost;
+        if (m_pCrawl != nullptr) {
+            m_pCrawl->LinkTraversed(tIndex, u, v, link, drivingAlong, link.Length(), timeMs);
+        }
         const int64_t n = static_cast<int64_t>(c) + tCost;
         if (n > CalcField::kMaxCost) {
             LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
@@ -756,7 +772,8 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             uint8_t level = levelByte;
             return LevellingPasses(l, v.Tile().TileNumber(), level);
         };
-        if (m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink)) {
+        if (m_pCrawl == nullptr &&
+            m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink)) {
             result = ExpandChain(v, fi, side, levelByte, heap, meeting);
             if (result != 0) {
                 return result;
@@ -1104,6 +1121,30 @@ CalcField* OneToOneSearch::ChooseChainField(RouterNodeCursor& node, CalcField* b
         }
     }
     return best;
+}
+
+CalcField* OneToOneSearch::PredecessorField(RouterNodeCursor& node, CalcField* base,
+                                            const RouterLinkCursor& outgoing, uint8_t side) {
+    if (base == nullptr || !Chains() || !TurnRestricted(node.FlagByte()) ||
+        base->EntryKind() == EEntryKind::eekSeed) {
+        return base;
+    }
+    return ChooseChainField(node, base, outgoing, side);
+}
+
+bool OneToOneSearch::FinalTurnAllowed(const RouterNodeCursor& v, const CalcField& field,
+                                      uint8_t leaving, uint8_t side, int32_t& extra) const {
+    extra = 0;
+    if (field.EntryKind() != EEntryKind::eekLink) {
+        return true;
+    }
+    const uint8_t entering = PositionOf(v, field.LinkIndex(), field.TileOffset());
+    if (entering >= v.LinkCount() || leaving >= v.LinkCount()) {
+        return true;
+    }
+    const NodeTurns turns(m_Router.Params(), v);
+    return side == 0 ? turns.TurnAllowed(entering, leaving, extra)
+                     : turns.TurnAllowed(leaving, entering, extra);
 }
 
 void OneToOneSearch::ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link,

@@ -89,8 +89,23 @@ public:
     // The driver's settings, whose k-best offset the estimate's preparation sets.
     void SetSettings(LegSearchSettings* settings) { m_pSettings = settings; }
 
+    // The field of node through which the search on side came before leaving by outgoing:
+    // base itself, or for a turn-restricted node searched with banned turns the cheapest of
+    // its chain fields from which that turn is allowed; null when none is.
+    CalcField* PredecessorField(RouterNodeCursor& node, CalcField* base,
+                                const RouterLinkCursor& outgoing, uint8_t side);
+
+    // The last turn at node v on side: from the link that entered field (side 0) into the link
+    // at leaving position, or (side 1) from that link into the field's link. True when the
+    // node allows it (extra: the cost of a lifted ban); always true for a field entered other
+    // than by a link or a position outside the node's list.
+    bool FinalTurnAllowed(const RouterNodeCursor& v, const CalcField& field, uint8_t leaving,
+                          uint8_t side, int32_t& extra) const;
+
     // Runs the expansion in one-to-many mode for the search given (null: one-to-one).
     void SetOneToMany(OneToManyExpansion* mode) { m_pOneToMany = mode; }
+    // Runs the expansion as the cost-limited crawl (with its one-to-many mode set as well).
+    void SetCrawl(CrawlExpansion* crawl) { m_pCrawl = crawl; }
 
     // Whether the leg's route gets node identifiers and geographic node identifiers.
     void SetNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
@@ -167,6 +182,7 @@ private:
     std::unordered_map<uint64_t, int32_t> m_NodeEstimates;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
     OneToManyExpansion* m_pOneToMany = nullptr;
+    CrawlExpansion* m_pCrawl = nullptr;
 };
 
 } // namespace rtg

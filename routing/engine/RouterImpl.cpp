@@ -9,6 +9,7 @@
 #include "routing/base/EngineErrors.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/MapExceptionNetwork.h"
+#include "routing/engine/OneToManyRecalc.h"
 #include "routing/engine/OneToManySearch.h"
 #include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouterError.h"
@@ -487,10 +488,10 @@ int32_t CRouterImpl::BuildRouteGraph(const CEngineRoute* /*route*/,
     return SearchNotBound();
 }
 
-int32_t CRouterImpl::Recalc1ToNRoute(const C1ToNRouteRequest* /*request*/,
-                                     const C1ToNRouteResponse* /*previous*/,
-                                     std::vector<int32_t>* /*times*/) {
-    return SearchNotBound();
+int32_t CRouterImpl::Recalc1ToNRoute(const C1ToNRouteRequest* request,
+                                     const C1ToNRouteResponse* previous,
+                                     std::vector<int32_t>* times) {
+    return rtg::Recalc1ToNRoute(*this, request, previous, times);
 }
 
 int32_t CRouterImpl::GetRouteTotals(int32_t& first, int32_t& second) const {

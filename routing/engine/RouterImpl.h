@@ -142,9 +142,10 @@ public:
                        int32_t progress) override;
     int32_t CalcMatrix(const CMatrixRequest* request, CMatrixResult* result,
                        int32_t progress) override;
-    // The one-to-many, isochrone, reachable-object, link-flag and route-graph searches and
-    // their parameters run in the search layers built on this frame; until one is bound its
-    // slot logs "Internal error." and answers -3231, touching nothing.
+    // The one-to-many search and the recalculation of its travel times run here; the
+    // isochrone, reachable-object, link-flag and route-graph searches run in the search layers
+    // built on this frame; until one is bound its slot logs "Internal error." and answers
+    // -3231, touching nothing.
     int32_t Get1ToNParams(C1ToNRoutingParam& out) const override;
     int32_t Set1ToNParams(const C1ToNRoutingParam* parameters) override;
     int32_t Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteResponse* response,

@@ -9,6 +9,7 @@
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/base/TileBox.h"
+#include "routing/engine/OneToManyDetails.h"
 #include "routing/engine/RouteRequest.h"
 
 #include <array>
@@ -95,13 +96,14 @@ void FillMatrixRow(ResultMatrix& matrix, uint32_t row, const std::vector<CostTim
 void FillMatrixColumn(ResultMatrix& matrix, uint32_t column, const std::vector<CostTime>& results);
 
 // The arrays of a one-to-many response: cost and time per destination and optionally the
-// lengths.
+// lengths; with a request for the routes, the search tree in m_Details.
 class C1ToNRouteResponse : public CRouteResponse {
 public:
     uint32_t m_nCount = 0;
     std::unique_ptr<int32_t[]> m_pCosts;
     std::unique_ptr<int32_t[]> m_pTimes;
     std::unique_ptr<int32_t[]> m_pLengths;
+    OneToManyDetails m_Details;
 };
 
 // Copies the result list into the response's arrays (lengths when withLength); with discard

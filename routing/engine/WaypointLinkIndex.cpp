@@ -208,8 +208,8 @@ int32_t WaypointLinkIndex::collectEntryNodes(uint32_t w, uint8_t side, uint8_t d
     return routererr::Ok;
 }
 
-int32_t WaypointLinkIndex::findDirectConnections(uint32_t s,
-                                                 std::vector<DirectConnection>& out) const {
+int32_t WaypointLinkIndex::findDirectConnections(uint32_t s, std::vector<DirectConnection>& out,
+                                                 bool reverse) const {
     const CLinkDesc& start = m_pStarts[s];
     for (uint32_t l = 0; start.m_pLinkList && l < start.m_nLinkCount; ++l) {
         const CStandardLinkDesc& a = start.m_pLinkList[l];
@@ -254,8 +254,12 @@ int32_t WaypointLinkIndex::findDirectConnections(uint32_t s,
                     // The destination's distance from the far end plus the start's distance
                     // to this end: beyond the segment's length by the stretch between them
                     // when the destination lies ahead towards this end.
-                    const int64_t q = int64_t{j == 0 ? b.m_nLength2 : b.m_nLength1} +
-                                      (i == 0 ? a.m_nLength1 : a.m_nLength2);
+                    // Reversed, the start lies between the destination and this end, and the
+                    // stretch is driven from the destination towards it.
+                    const int64_t q = reverse ? int64_t{i == 0 ? a.m_nLength2 : a.m_nLength1} +
+                                                    (j == 0 ? b.m_nLength1 : b.m_nLength2)
+                                              : int64_t{j == 0 ? b.m_nLength2 : b.m_nLength1} +
+                                                    (i == 0 ? a.m_nLength1 : a.m_nLength2);
                     if (q < p) {
                         continue;
                     }

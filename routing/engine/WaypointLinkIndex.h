@@ -78,8 +78,10 @@ public:
     // destinations from their link points).
     int32_t collectEntryNodes(uint32_t w, uint8_t listSide, uint8_t driveSide,
                               std::vector<Entry>& out) const;
-    // The direct connections of start s with destinations on one of its segments.
-    int32_t findDirectConnections(uint32_t s, std::vector<DirectConnection>& out) const;
+    // The direct connections of start s with destinations on one of its segments, driven from
+    // the start to the destination, or with reverse from the destination to the start.
+    int32_t findDirectConnections(uint32_t s, std::vector<DirectConnection>& out,
+                                  bool reverse = false) const;
     Part linkPartInfo(uint8_t side, uint32_t w, uint32_t linkIndex) const;
     // The stretch of length metres of segment driven towards node (start side: from the link
     // point, destination side: to it); cost kBlocked when it may not be driven.

@@ -4,6 +4,7 @@
 // destinations sharing a node and the kept levelling table.
 
 #include "routing/engine/OneToManySearch.h"
+#include "routing/engine/Crawl.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
@@ -14,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -489,6 +493,412 @@ TEST_F(OneToManySearch, AutomaticRectangleRestrictsThisSearch) {
         rtg::CEngineRoute leg;
         EXPECT_EQ(m_router.Calc1To1Intern(none, from, none, to, leg, {}), 0);
         break;
+    }
+}
+
+// The search tree read back: pieces in tree order (every parent before its child), one edge
+// per reached field so that shared stretches appear once, node indexes in order of
+// appearance with the start reserved, and a destination at the start without an edge. The
+// travel times recalculated over the tree equal the search's, forward and backward, ferries
+// and teleporters included.
+TEST_F(OneToManySearch, RouteGraphAndRecalculatedTimes) {
+    Open(42, 1500);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    std::vector<uint32_t> destinations = Pick(100, 42);
+    const uint32_t start = Pick(1, 43).front();
+    destinations.push_back(start);
+    for (const int32_t direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        SetDirection(direction);
+        C1ToNRouteRequest request;
+        Fill(m_network, start, destinations, request);
+        request.m_bNodeIDsWanted = true;
+        C1ToNRouteResponse response;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+        const rtg::OneToManyDetails& d = response.m_Details;
+        EXPECT_EQ(d.direction, static_cast<uint32_t>(direction));
+        ASSERT_EQ(d.pieces.size(), d.edges.size());
+        std::set<int32_t> ends;
+        int32_t highest = 0;
+        for (size_t i = 0; i < d.edges.size(); ++i) {
+            const rtg::OneToManyEdge& e = d.edges[i];
+            EXPECT_LT(d.pieces[i].parent, static_cast<int32_t>(i));
+            EXPECT_TRUE(ends.insert(e.to).second) << "edge " << i << " ends at a taken node";
+            EXPECT_NE(e.to, rtg::OneToManyDetails::kStartNode);
+            EXPECT_LE(e.to, highest + 1);
+            highest = std::max({highest, e.to, e.from});
+            if (d.pieces[i].parent < 0) {
+                EXPECT_EQ(e.from, rtg::OneToManyDetails::kStartNode);
+                EXPECT_EQ(d.startSegments.count(static_cast<int32_t>(i)), 1U);
+            } else {
+                EXPECT_EQ(d.edges[static_cast<size_t>(d.pieces[i].parent)].to, e.from);
+            }
+        }
+        EXPECT_EQ(d.nodes.size(), static_cast<size_t>(highest) + 1);
+        const size_t last = destinations.size() - 1;
+        EXPECT_EQ(d.destinationNodes[last], rtg::OneToManyDetails::kStartNode);
+        EXPECT_EQ(d.destinationPieces[last], -1);
+        for (size_t i = 0; i + 1 < destinations.size(); ++i) {
+            if (response.m_pCosts[i] < 0 || destinations[i] == start) {
+                continue;
+            }
+            const GeneratedNode& node = m_network.nodes[destinations[i]];
+            const auto piece = static_cast<size_t>(d.destinationPieces[i]);
+            ASSERT_LT(piece, d.edges.size()) << i;
+            const CUniqueID& reached = d.nodes[static_cast<size_t>(d.edges[piece].to)];
+            EXPECT_EQ(reached.number, node.tile);
+            EXPECT_EQ(reached.index, node.index);
+        }
+
+        std::vector<int32_t> times;
+        ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+        ASSERT_EQ(times.size(), destinations.size());
+        int32_t reached = 0;
+        for (size_t i = 0; i < destinations.size(); ++i) {
+            EXPECT_EQ(times[i], response.m_pTimes[i]) << i << " to node " << destinations[i];
+            reached += response.m_pTimes[i] >= 0 ? 1 : 0;
+        }
+        EXPECT_GT(reached, 50);
+    }
+}
+
+// Recalculation failures: a parent that does not precede its piece ends the call with -3266
+// and the router's data is given back (a search runs afterwards); a destination not reached
+// before keeps its code; a direct destination on the start's link gets its direct time.
+TEST_F(OneToManySearch, RecalculationKeepsCodesAndRefusesABrokenTree) {
+    Open(40, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    uint32_t edge = 0;
+    for (; edge < m_network.edges.size(); ++edge) {
+        const fixtures::GeneratedEdge& e = m_network.edges[edge];
+        if (e.kind == fixtures::edgekind::Link && e.length >= 600 && e.length < 2047 &&
+            e.accessWord == 0 && e.flagWord == 0 && e.restrictionBits == 0) {
+            break;
+        }
+    }
+    ASSERT_LT(edge, m_network.edges.size());
+    SetDirection(0);
+    C1ToNRouteRequest request;
+    request.m_pStart = std::make_unique<CLinkDesc>(OnLink(m_network, m_stored[edge], edge, 100));
+    request.m_nDestinationCount = 3;
+    request.m_pDestinations = std::make_unique<CLinkDesc[]>(3);
+    request.m_pDestinations[0] = OnLink(m_network, m_stored[edge], edge, 400);
+    request.m_pDestinations[1] = NodeWaypoint(m_network.nodes[Pick(1, 5).front()]);
+    request.m_pDestinations[2] = NodeWaypoint(m_network.nodes[0]);
+    request.m_pDestinations[2].m_nResult = 1; // not linked
+    request.m_bNodeIDsWanted = true;
+    C1ToNRouteResponse response;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+    ASSERT_EQ(response.m_pTimes[2], kNotReached);
+    std::vector<int32_t> times;
+    ASSERT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), 0);
+    EXPECT_EQ(times[0], response.m_pTimes[0]);
+    EXPECT_EQ(times[1], response.m_pTimes[1]);
+    EXPECT_EQ(times[2], kNotReached);
+
+    ASSERT_FALSE(response.m_Details.pieces.empty());
+    const size_t last = response.m_Details.pieces.size() - 1;
+    response.m_Details.pieces[last].parent = static_cast<int32_t>(last);
+    EXPECT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), -3266);
+    EXPECT_EQ(times, std::vector<int32_t>(3, -1));
+    C1ToNRouteResponse again;
+    ASSERT_EQ(m_router.Calc1ToNRoute(&request, &again, 0), 0);
+    EXPECT_EQ(again.m_pCosts[1], response.m_pCosts[1]);
+
+    // A destination segment that none of its candidates holds, with a piece given.
+    response.m_Details.pieces[last].parent = -1;
+    response.m_Details.destinationSegments[1] = CUniqueID(1, 2, 3);
+    EXPECT_EQ(m_router.Recalc1ToNRoute(&request, &response, &times), -3265);
+}
+
+// With banned turns, a destination linked onto a link is reached only by a final turn into
+// that link that the node allows. The one-to-one search, which checks that turn where it meets
+// the destination's seed, is the oracle: its cost is the one-to-many cost plus the least link
+// part (1) that it gives a destination on a link. Without the check, some of these
+// destinations were reached by banned turns, cheaper than the one-to-one search allows.
+TEST_F(OneToManySearch, FinalTurnIntoSegmentDestinations) {
+    Open(44, 4000);
+    for (const bool bans : {false, true}) {
+        SCOPED_TRACE(bans);
+        ASSERT_EQ(m_router.SetParams(Exact(bans)), 0);
+        SetDirection(0);
+        std::vector<uint32_t> targets;
+        for (const fixtures::GeneratedTurnBan& ban : m_network.bans) {
+            const fixtures::GeneratedEdge& e = m_network.edges[ban.toEdge];
+            if (e.kind == fixtures::edgekind::Link && e.length >= 20 && e.length < 2047 &&
+                targets.size() < 30) {
+                targets.push_back(ban.toEdge);
+            }
+        }
+        ASSERT_GE(targets.size(), 20U);
+        const rtg::Continuation none;
+        int32_t compared = 0;
+        for (size_t ban = 0; ban < 6; ++ban) {
+            const fixtures::GeneratedTurnBan& b = m_network.bans[ban];
+            const fixtures::GeneratedEdge& from = m_network.edges[b.fromEdge];
+            const uint32_t startNode = from.from == b.node ? from.to : from.from;
+            C1ToNRouteRequest request;
+            request.m_pStart =
+                std::make_unique<CLinkDesc>(NodeWaypoint(m_network.nodes[startNode]));
+            request.m_nDestinationCount = static_cast<uint32_t>(targets.size());
+            request.m_pDestinations = std::make_unique<CLinkDesc[]>(targets.size());
+            for (size_t i = 0; i < targets.size(); ++i) {
+                const uint32_t edge = targets[i];
+                request.m_pDestinations[i] =
+                    OnLink(m_network, m_stored[edge], edge,
+                           static_cast<int32_t>(m_network.edges[edge].length / 2));
+            }
+            C1ToNRouteResponse response;
+            ASSERT_EQ(m_router.Calc1ToNRoute(&request, &response, 0), 0);
+            for (size_t i = 0; i < targets.size(); ++i) {
+                SCOPED_TRACE(testing::Message()
+                             << "start node " << startNode << ", link " << targets[i]);
+                rtg::CEngineRoute leg;
+                if (m_router.Calc1To1Intern(none, *request.m_pStart, none,
+                                            request.m_pDestinations[i], leg, {}) != 0) {
+                    EXPECT_EQ(response.m_pCosts[i], kNotReached);
+                    continue;
+                }
+                EXPECT_EQ(response.m_pCosts[i] + 1, leg.m_nRouteCost);
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 100);
+    }
+}
+
+// Backward, a direct solution along the start's link is driven from the destination to the
+// start: against the link's direction for a destination ahead of the start, so a one-way link
+// gives none and the destination is reached around the network or not at all.
+TEST_F(OneToManySearch, BackwardDirectSolutionIsDrivenToTheStart) {
+    Open(40, 1000);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(false));
+    // Car access 0 both ways, 1 only against the stored direction, 2 only along it.
+    const auto find = [&](bool oneWay) {
+        for (uint32_t edge = 0; edge < m_network.edges.size(); ++edge) {
+            const fixtures::GeneratedEdge& e = m_network.edges[edge];
+            const int access = (e.accessWord >> 12) & 3;
+            if (e.kind == fixtures::edgekind::Link && e.length >= 600 && e.length < 2047 &&
+                (oneWay ? access == 1 || access == 2 : access == 0) && e.flagWord == 0 &&
+                e.restrictionBits == 0) {
+                return edge;
+            }
+        }
+        return static_cast<uint32_t>(m_network.edges.size());
+    };
+    for (const bool oneWay : {false, true}) {
+        SCOPED_TRACE(oneWay);
+        const uint32_t edge = find(oneWay);
+        ASSERT_LT(edge, m_network.edges.size());
+        const int access = (m_network.edges[edge].accessWord >> 12) & 3;
+        C1ToNRouteRequest request;
+        request.m_pStart =
+            std::make_unique<CLinkDesc>(OnLink(m_network, m_stored[edge], edge, 100));
+        request.m_nDestinationCount = 1;
+        request.m_pDestinations = std::make_unique<CLinkDesc[]>(1);
+        request.m_pDestinations[0] = OnLink(m_network, m_stored[edge], edge, 400);
+        fixtures::GeneratedEdge stretch = m_network.edges[edge];
+        stretch.length = 300;
+        C1ToNRouteResponse results[2];
+        for (const int32_t direction : {0, 1}) {
+            SetDirection(direction);
+            ASSERT_EQ(m_router.Calc1ToNRoute(&request, &results[direction], 0), 0);
+        }
+        // Forward the stretch runs along the link (start at 100 m, destination at 400 m),
+        // backward against it.
+        for (const int32_t direction : {0, 1}) {
+            SCOPED_TRACE(direction);
+            const bool along = direction == 0;
+            const int32_t cost = results[direction].m_pCosts[0];
+            if (access == 0 || (access == 2) == along) {
+                EXPECT_EQ(cost, fixtures::ReferenceLinkPrice(reference, stretch, along) + 1);
+                EXPECT_EQ(results[direction].m_pLengths[0], 300);
+            } else {
+                // Around the network: dearer than the drivable way along the link, or none.
+                const int32_t direct = results[1 - direction].m_pCosts[0];
+                EXPECT_TRUE(cost == kNotReached || cost > direct) << cost << " vs " << direct;
+            }
+        }
+    }
+}
+
+// Class 0 is never levelled: its links pass without lowering the search's level byte. Before,
+// the first class-0 link lowered it to 0, and with every scope limited the search then left
+// the class-0 corridors nowhere farther than two tiles from the waypoints' boxes, reaching
+// under a tenth of the destinations (18 of 198 here); now about half are reached.
+TEST_F(OneToManySearch, ClassZeroLinksLeaveTheLevelByte) {
+    Open(45, 10000);
+    RouterParameter limited;
+    for (int16_t& scope : limited.NetworkClassLevellingScope) {
+        scope = 2;
+    }
+    ASSERT_EQ(m_router.SetParams(limited), 0);
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(limited);
+    const std::vector<uint32_t> destinations = Pick(200, 45);
+    const uint32_t start = Pick(1, 46).front();
+    SetDirection(0);
+    C1ToNRouteResponse response;
+    ASSERT_EQ(Run(start, destinations, response), 0);
+    int32_t found = 0;
+    int32_t reached = 0;
+    for (size_t i = 0; i < destinations.size(); ++i) {
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+            m_network, reference, {{start, 0}}, {{destinations[i], 0}}, false);
+        found += path.found ? 1 : 0;
+        if (response.m_pCosts[i] >= 0) {
+            ++reached;
+            EXPECT_GE(response.m_pCosts[i], path.cost);
+        }
+    }
+    EXPECT_GT(reached * 5, found * 2) << reached << " of " << found;
+}
+
+// The crawl by travel time: every node that the reference reaches within the horizon is in
+// the reached-node map with the reference's time, forward and backward (from where the start
+// is reached), ferries and teleporters included; a node in the map beyond the horizon was not
+// expanded, so it lies one link beyond a node within it.
+TEST_F(OneToManySearch, CrawlReachesWhatTheReferenceReaches) {
+    Open(46, 1500);
+    RouterParameter r = Exact(false);
+    r.DistanceTimeWeighting = 100;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    // A time crawl prices links by their time alone: no class, urban, ramp or residential
+    // malus (closures stay impassable).
+    fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+    for (int16_t& malus : reference.classMalus) {
+        malus = 0;
+    }
+    reference.urban = 0;
+    reference.residential = 0;
+    reference.ramp = 0;
+    const uint32_t start = Pick(1, 47).front();
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[start]);
+    const RtgMapData* map = RtgMapData::Current();
+    ASSERT_NE(map, nullptr);
+    for (const uint8_t side : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(side));
+        rtg::IsochroneState state;
+        ASSERT_EQ(state.SetFromRequest(waypoint, rtg::IsochroneState::kTime, {300, 600}, true, true,
+                                       true),
+                  0);
+        ASSERT_EQ(state.maximumHorizon, 600000);
+        rtg::IsochroneCorridorData corridor;
+        rtg::TileReachMap tiles;
+        rtg::CrawlStatistics statistics;
+        ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, side, waypoint, &statistics), 0);
+        int32_t within = 0;
+        for (uint32_t n = 0; n < m_network.nodes.size(); ++n) {
+            const GeneratedNode& node = m_network.nodes[n];
+            const fixtures::ReferencePath path =
+                fixtures::ReferenceShortestPath(m_network, reference, {{side == 0 ? start : n, 0}},
+                                                {{side == 0 ? n : start, 0}}, false);
+            const auto found = corridor.reachedNodes.find(
+                rtg::CrawlNodeKey(map->FindCountryIndex(node.country), node.tile, node.index));
+            if (!path.found || path.timeMs > state.maximumHorizon) {
+                if (found != corridor.reachedNodes.end() && path.found) {
+                    EXPECT_GT(found->second, static_cast<uint32_t>(state.maximumHorizon)) << n;
+                }
+                continue;
+            }
+            ++within;
+            ASSERT_NE(found, corridor.reachedNodes.end()) << "node " << n;
+            if (path.unique) {
+                EXPECT_EQ(found->second, static_cast<uint32_t>(path.timeMs)) << "node " << n;
+            }
+        }
+        EXPECT_GT(within, 50);
+        EXPECT_LT(within, static_cast<int32_t>(m_network.nodes.size()));
+        EXPECT_FALSE(tiles.empty());
+        EXPECT_FALSE(corridor.reachedSegments.empty());
+    }
+}
+
+// The crawl's refusals and empty starts: a type without accessor gives -3207 before anything
+// is searched; a start whose descriptions name no node seeds nothing.
+TEST_F(OneToManySearch, CrawlWithoutTypeOrStart) {
+    Open(46, 1000);
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[3]);
+    rtg::IsochroneState state;
+    ASSERT_EQ(state.SetFromRequest(waypoint, 3, {300}, true, true, true), 0);
+    rtg::IsochroneCorridorData corridor;
+    rtg::TileReachMap tiles;
+    EXPECT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, waypoint), -3207);
+    EXPECT_TRUE(corridor.reachedNodes.empty());
+
+    ASSERT_EQ(state.SetFromRequest(waypoint, rtg::IsochroneState::kTime, {300}, true, true, true),
+              0);
+    CLinkDesc nowhere = NodeWaypoint(m_network.nodes[3]);
+    nowhere.m_pLinkList[0].m_nNodeCount = 0;
+    EXPECT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, nowhere), 0);
+    EXPECT_TRUE(corridor.reachedNodes.empty());
+    EXPECT_TRUE(tiles.empty());
+}
+
+// Start-point levelling: with the default scopes, no link of class 5 or above is traversed to
+// a node more than 10 tiles (column or row) from the start point's tile, while class-4 links
+// are followed up to 20 tiles; without the switch the crawl goes beyond.
+TEST_F(OneToManySearch, CrawlLevelsAroundTheStartPoint) {
+    Open(48, 10000);
+    RouterParameter r;
+    r.DistanceTimeWeighting = 100;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const uint32_t start = Pick(1, 49).front();
+    const GeneratedNode& s = m_network.nodes[start];
+    CLinkDesc waypoint = NodeWaypoint(s);
+    waypoint.m_pLinkList[0].m_pLinkPoint =
+        std::make_unique<LinkPoint>(LinkPoint{static_cast<double>(s.x), static_cast<double>(s.y)});
+    const RtgMapData* map = RtgMapData::Current();
+    std::map<uint64_t, uint32_t> nodeOf;
+    for (uint32_t n = 0; n < m_network.nodes.size(); ++n) {
+        const GeneratedNode& node = m_network.nodes[n];
+        nodeOf[rtg::CrawlNodeKey(map->FindCountryIndex(node.country), node.tile, node.index)] = n;
+    }
+    const auto tilesAway = [&](uint32_t n) {
+        const GeneratedNode& node = m_network.nodes[n];
+        return std::max(std::abs(int32_t(node.tile >> 16) - s.x / 254),
+                        std::abs(int32_t(node.tile & 0xFFFF) - s.y / 254));
+    };
+    std::map<std::pair<uint32_t, uint32_t>, uint8_t> classOf;
+    for (const fixtures::GeneratedEdge& e : m_network.edges) {
+        if (e.kind == fixtures::edgekind::Link) {
+            classOf[{e.from, e.to}] = e.networkClass;
+            classOf[{e.to, e.from}] = e.networkClass;
+        }
+    }
+    for (const bool levelling : {false, true}) {
+        SCOPED_TRACE(levelling);
+        rtg::IsochroneState state;
+        ASSERT_EQ(
+            state.SetFromRequest(waypoint, rtg::IsochroneState::kTime, {100000}, false, true, true),
+            0);
+        state.UseLevelling = levelling;
+        rtg::IsochroneCorridorData corridor;
+        rtg::TileReachMap tiles;
+        ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, 0, waypoint), 0);
+        int32_t farLow = 0;
+        int32_t farClass4 = 0;
+        for (const auto& [key, record] : corridor.reachedSegments) {
+            const auto u = nodeOf.find(key.first);
+            const auto v = nodeOf.find(key.second);
+            ASSERT_TRUE(u != nodeOf.end() && v != nodeOf.end());
+            const auto c = classOf.find({u->second, v->second});
+            if (c == classOf.end()) {
+                continue; // a connection
+            }
+            const int32_t away = tilesAway(v->second);
+            farLow += c->second >= 5 && away > 10 ? 1 : 0;
+            farClass4 += c->second == 4 && away > 10 ? 1 : 0;
+            if (levelling) {
+                EXPECT_FALSE(c->second == 4 && away > 20);
+            }
+        }
+        if (levelling) {
+            EXPECT_EQ(farLow, 0);
+            EXPECT_GT(farClass4, 0);
+        } else {
+            EXPECT_GT(farLow, 0);
+        }
     }
 }
 
