@@ -50,8 +50,7 @@ public:
     // cancel mark already set the text "%4" and -1 are sent instead. Throws "Active connection
     // not found" without an active connection, and RtgCancelException when throwOnRefusal is
     // set and the client refused.
-    bool ReportProgress(const char16_t* text, int32_t percent, IUnknown* sink,
-                        bool throwOnRefusal);
+    bool ReportProgress(const char16_t* text, int32_t percent, IUnknown* sink, bool throwOnRefusal);
 
 private:
     struct Entry {

@@ -29,8 +29,8 @@ bool ProgressMeter::BeginTask(const ExtBSTR& text, IUnknown* sink, int32_t n, in
     return true;
 }
 
-bool ProgressMeter::NextRange(const ExtBSTR& text, IUnknown* sink, int32_t n, int32_t m,
-                              double end, bool relative) {
+bool ProgressMeter::NextRange(const ExtBSTR& text, IUnknown* sink, int32_t n, int32_t m, double end,
+                              bool relative) {
     if (IsIdle()) {
         return BeginTask(text, sink, n, m, end, 0);
     }
@@ -75,10 +75,10 @@ void ProgressMeter::Report(double value, bool throwOnRefusal, bool force) {
     int32_t percent = 0;
     bool due = force;
     if (value >= 0 && !IsIdle()) {
-        percent = static_cast<int32_t>(std::trunc(
-            ((value / m_scale) * m_subStepSize + m_step * m_stepSize + m_subStepSize * m_subStep +
-             m_base) *
-            100.0));
+        percent = static_cast<int32_t>(
+            std::trunc(((value / m_scale) * m_subStepSize + m_step * m_stepSize +
+                        m_subStepSize * m_subStep + m_base) *
+                       100.0));
         if (percent > m_last) {
             due = true;
             m_last = percent;

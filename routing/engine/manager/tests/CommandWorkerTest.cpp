@@ -15,11 +15,11 @@ namespace rtg {
 namespace {
 
 using ::testing::_;
+using testing::CommandLog;
 using ::testing::ElementsAre;
 using ::testing::Invoke;
-using ::testing::NiceMock;
-using testing::CommandLog;
 using testing::MockRouterClient;
+using ::testing::NiceMock;
 using testing::ScriptedCommand;
 
 // Opens once; a command waits on it until the test lets it go.
@@ -91,8 +91,8 @@ TEST_F(CommandWorkerTest, CommandsRunInOrderAndEveryClientIsToldAfterEach) {
     queue.Post(std::make_unique<ScriptedCommand>(log, "1"));
     queue.Post(std::make_unique<ScriptedCommand>(log, "2"));
     queue.StopAndWait();
-    EXPECT_THAT(log.Lines(), ElementsAre("prepare 1", "do 1", "finish 1", "destroy 1",
-                                         "prepare 2", "do 2", "finish 2", "destroy 2"));
+    EXPECT_THAT(log.Lines(), ElementsAre("prepare 1", "do 1", "finish 1", "destroy 1", "prepare 2",
+                                         "do 2", "finish 2", "destroy 2"));
 }
 
 TEST_F(CommandWorkerTest, CancellingTheRunningCommandEndsItWithMinus777ThenFinish) {
@@ -171,8 +171,8 @@ TEST_F(CommandWorkerTest, StoppingRunsQueuedCommandsWhileTheStopperDispatchesIts
     queue.StopAndWait();
     EXPECT_TRUE(dispatched);
     EXPECT_FALSE(queue.IsRunning());
-    EXPECT_THAT(log.Lines(), ElementsAre("prepare a", "do a", "finish a", "destroy a",
-                                         "prepare b", "do b", "finish b", "destroy b"));
+    EXPECT_THAT(log.Lines(), ElementsAre("prepare a", "do a", "finish a", "destroy a", "prepare b",
+                                         "do b", "finish b", "destroy b"));
 }
 
 TEST_F(CommandWorkerTest, ManyPostsWakeTheWorkerOncePerCommand) {
@@ -236,7 +236,8 @@ TEST_F(CommandWorkerTest, ProgressGoesToTheActiveConnectionOnly) {
             try {
                 registry.ReportProgress(u"x", 5, nullptr, false);
             } catch (const RtgException& e) {
-                EXPECT_EQ(ExtBSTR(e.Message()).ToNarrow(), std::string("Active connection not found"));
+                EXPECT_EQ(ExtBSTR(e.Message()).ToNarrow(),
+                          std::string("Active connection not found"));
                 throw;
             }
         },
@@ -265,9 +266,8 @@ TEST_F(CommandWorkerTest, ARefusedReportSetsTheCancelMarkAndThrowsWithTheFlag) {
     registry.Add(4, &client);
     registry.Activate(4);
     ON_CALL(client, OnNotifyProgress(_, _, _, _))
-        .WillByDefault(Invoke([](const char16_t*, int32_t, bool& proceed, IUnknown*) {
-            proceed = false;
-        }));
+        .WillByDefault(
+            Invoke([](const char16_t*, int32_t, bool& proceed, IUnknown*) { proceed = false; }));
     try {
         meter.Report(10.0, true, true);
         ADD_FAILURE() << "no throw";

@@ -1,5 +1,5 @@
-#include "routing/engine/manager/ClientRegistry.h"
 #include "routing/engine/manager/ProgressMeter.h"
+#include "routing/engine/manager/ClientRegistry.h"
 #include "routing/engine/manager/tests/FakeRouterClient.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@ namespace {
 
 using ::testing::_;
 using ::testing::Invoke;
-using ::testing::NiceMock;
 using testing::MockRouterClient;
+using ::testing::NiceMock;
 
 // The percents the active client received, in order.
 class ProgressMeterTest : public ::testing::Test {
@@ -25,9 +25,8 @@ protected:
         registry.Add(1, &client);
         registry.Activate(1);
         ON_CALL(client, OnNotifyProgress(_, _, _, _))
-            .WillByDefault(Invoke([this](const char16_t*, int32_t p, bool&, IUnknown*) {
-                reports.push_back(p);
-            }));
+            .WillByDefault(Invoke(
+                [this](const char16_t*, int32_t p, bool&, IUnknown*) { reports.push_back(p); }));
     }
 
     WorkerContext context;
@@ -45,16 +44,21 @@ TEST_F(ProgressMeterTest, ArithmeticOfTasksStepsAndScales) {
         int32_t last;
     };
     const Case cases[] = {
-        {"begin reports its start", [](ProgressMeter& m) { m.BeginTask("t", nullptr, 4, 2, 1.0, 0); },
-         {0}, 0},
+        {"begin reports its start",
+         [](ProgressMeter& m) { m.BeginTask("t", nullptr, 4, 2, 1.0, 0); },
+         {0},
+         0},
         {"begin refuses zero steps",
-         [](ProgressMeter& m) { EXPECT_FALSE(m.BeginTask("t", nullptr, 0, 2, 1.0, 0)); }, {}, -1},
+         [](ProgressMeter& m) { EXPECT_FALSE(m.BeginTask("t", nullptr, 0, 2, 1.0, 0)); },
+         {},
+         -1},
         {"a value inside the first sub-step",
          [](ProgressMeter& m) {
              m.BeginTask("t", nullptr, 4, 2, 1.0, 0);
              m.Report(50.0, true, false); // half of 1/8
          },
-         {0, 6}, 6},
+         {0, 6},
+         6},
         {"unforced reports only when the percent grows",
          [](ProgressMeter& m) {
              m.BeginTask("t", nullptr, 4, 2, 1.0, 0);
@@ -63,65 +67,75 @@ TEST_F(ProgressMeterTest, ArithmeticOfTasksStepsAndScales) {
              m.Report(10.0, true, false);
              m.Report(10.0, true, true); // forced: sent with the computed percent
          },
-         {0, 6, 1}, 6},
+         {0, 6, 1},
+         6},
         {"step and sub-step",
          [](ProgressMeter& m) {
              m.BeginTask("t", nullptr, 4, 2, 1.0, 0);
              m.SetStep(2);    // 50
              m.SetSubStep(1); // 62
          },
-         {0, 50, 62}, 62},
+         {0, 50, 62},
+         62},
         {"sub-step count",
          [](ProgressMeter& m) {
              m.BeginTask("t", nullptr, 2, 1, 1.0, 0);
              m.SetSubStepCount(4);
              m.SetSubStep(3); // 3/8
          },
-         {0, 37}, 37},
+         {0, 37},
+         37},
         {"scale",
          [](ProgressMeter& m) {
              m.BeginTask("t", nullptr, 1, 1, 1.0, 0);
              m.SetScale(1000.0);
              m.Report(500.0, true, false);
          },
-         {0, 50}, 50},
+         {0, 50},
+         50},
         {"relative next range starts after the previous",
          [](ProgressMeter& m) {
              m.BeginTask("t", nullptr, 1, 1, 0.5, 0);
              EXPECT_TRUE(m.NextRange("u", nullptr, 1, 1, 0.25, true)); // base 0.5, range .25
              m.Report(100.0, true, false);
          },
-         {0, 50, 75}, 75},
+         {0, 50, 75},
+         75},
         {"absolute next range ends at end",
          [](ProgressMeter& m) {
              m.BeginTask("t", nullptr, 1, 1, 0.5, 0);
              EXPECT_TRUE(m.NextRange("u", nullptr, 1, 1, 0.9, false)); // base .5, range .4
              m.Report(50.0, true, false);
          },
-         {0, 50, 70}, 70},
+         {0, 50, 70},
+         70},
         {"absolute next range not beyond the base is refused",
          [](ProgressMeter& m) {
              m.BeginTask("t", nullptr, 1, 1, 0.5, 0);
              m.NextRange("u", nullptr, 1, 1, 0.6, false); // base .5
              EXPECT_FALSE(m.NextRange("v", nullptr, 1, 1, 0.5, false));
          },
-         {0, 50}, 50},
+         {0, 50},
+         50},
         {"next range while idle begins a task",
          [](ProgressMeter& m) { EXPECT_TRUE(m.NextRange("u", nullptr, 2, 1, 1.0, false)); },
-         {0}, 0},
+         {0},
+         0},
         {"end reports -1 and goes idle",
          [](ProgressMeter& m) {
              m.BeginTask("t", nullptr, 1, 1, 1.0, 0);
              m.EndTask();
              m.EndTask(); // idle: nothing
          },
-         {0, -1}, -1},
+         {0, -1},
+         -1},
         {"idle meter reports the value when forced only",
          [](ProgressMeter& m) {
              m.Report(42.9, true, false);
              m.Report(42.9, true, true);
          },
-         {42}, -1},
+         {42},
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,9 +150,8 @@ TEST_F(ProgressMeterTest, ArithmeticOfTasksStepsAndScales) {
 TEST_F(ProgressMeterTest, TheTextIsSentOnceThenCleared) {
     std::vector<std::u16string> texts;
     EXPECT_CALL(client, OnNotifyProgress(_, _, _, _))
-        .WillRepeatedly(Invoke([&](const char16_t* t, int32_t, bool&, IUnknown*) {
-            texts.emplace_back(t);
-        }));
+        .WillRepeatedly(
+            Invoke([&](const char16_t* t, int32_t, bool&, IUnknown*) { texts.emplace_back(t); }));
     meter.BeginTask("Route", nullptr, 1, 1, 1.0, 0);
     meter.Report(50.0);
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"Route", u""}));
