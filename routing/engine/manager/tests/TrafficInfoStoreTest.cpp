@@ -28,8 +28,8 @@ struct TisBytes {
     }
     // A record with the given number of segments: segment k is (level 3, tile 1000 + k,
     // offsets k, k + 1, k + 2).
-    TisBytes& Record(double from, double to, uint8_t type, uint8_t direction, int32_t x,
-                     int32_t y, int32_t segments) {
+    TisBytes& Record(double from, double to, uint8_t type, uint8_t direction, int32_t x, int32_t y,
+                     int32_t segments) {
         AppendLE(bytes, std::bit_cast<uint64_t>(from), 8);
         AppendLE(bytes, std::bit_cast<uint64_t>(to), 8);
         AppendLE(bytes, type, 1);
@@ -132,7 +132,8 @@ TEST_F(TrafficInfoStoreTest, OtherVersionsLoadNothing) {
     EXPECT_EQ(store.VersionRead(), 301);
     store.Add(RecordOf(1, 2, 3, 0, 0, 0, 0));
     store.Close();
-    EXPECT_EQ(ReadBytes(folder.File("tis")), TisBytes().Header(302, 1).Record(1, 2, 3, 0, 0, 0, 0).bytes);
+    EXPECT_EQ(ReadBytes(folder.File("tis")),
+              TisBytes().Header(302, 1).Record(1, 2, 3, 0, 0, 0, 0).bytes);
 
     // 303: nothing loaded, and the file stays as it is unless the store changes.
     const auto newer = TisBytes().Header(303, 1).Record(1, 2, 3, 0, 0, 0, 1).bytes;
@@ -159,7 +160,8 @@ TEST_F(TrafficInfoStoreTest, ATruncatedFileFailsAndLeavesTheStoreWithoutAFile) {
     };
     const Case cases[] = {
         {"count beyond the records", TisBytes().Header(302, 3).Record(1, 2, 3, 0, 0, 0, 1).bytes},
-        {"segments beyond the end", [] {
+        {"segments beyond the end",
+         [] {
              auto b = TisBytes().Header(302, 1).Record(1, 2, 3, 0, 0, 0, 3).bytes;
              b.erase(b.end() - 4, b.end());
              return b;

@@ -1,0 +1,98 @@
+#pragma once
+// The object through which the routing worker drives the engine: it starts the engine on a
+// map folder with its settings file "Rtg.ini", installs the engine's progress and via
+// callbacks, keeps the host's traffic information across restarts and runs the isochrone
+// calculation. One per router; it runs on the router's worker, except the engine start that
+// the router's direct calls make before any command ran.
+//
+// The engine callbacks are plain functions of the engine: they reach the distance manager
+// through the process-wide current one (the last constructed, until it is destroyed).
+//
+// Settings read at the engine start ("Rtg.ini" in the map folder; defaults when the file or
+// key is missing): Engine/UseBannedTurns (1; on when greater than 0), Linker/SmartMainNodeDist
+// (100), Linker/SmartNC0MainNodeDist (1500), Linker/SmartViaNCCheckOnly (TRUE; true only for
+// "true" in any case) and Engine/LogKXInput (the engine input log). The input log must be a
+// plain file name, created in the map folder and never through a symbolic link; any other
+// value switches the log off with a line in the routing log.
+
+#include "routing/engine/facade/EngineFacade.h"
+#include "routing/engine/manager/TrafficInfoStore.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace rtg {
+
+class ProgressMeter;
+
+class CDistanceManager {
+public:
+    // What the engine is doing, read by the progress callback.
+    enum EngineState : int32_t { esIdle = 0, esRouting = 1, esListing = 2, esMatrix = 3 };
+
+    explicit CDistanceManager(EngineFactories factories = EngineFactories());
+    ~CDistanceManager();
+    CDistanceManager(const CDistanceManager&) = delete;
+    CDistanceManager& operator=(const CDistanceManager&) = delete;
+
+    static CDistanceManager* Current() noexcept;
+
+    // The router's progress meter (borrowed); null: no progress reports.
+    void SetProgressMeter(ProgressMeter* meter) noexcept { m_progress = meter; }
+
+    // Starts the engine on the map folder ("\" and "/" alike): creates the facade once, opens
+    // the map (nothing more when the same path is open already), switches the callbacks on,
+    // points the traffic information at the map's "tis" and reads "Rtg.ini". Failures reach
+    // the caller unconverted.
+    void StartEngine(const std::u16string& mapPath);
+    EngineFacade* Facade() const noexcept { return m_facade.get(); }
+    // Drops the facade (the worker does so when it ends).
+    void ReleaseEngine();
+
+    // Installs (on) or removes the engine's progress and via callbacks.
+    void SetEngineCallbacks(bool on);
+    bool CallbacksOn() const noexcept { return m_bCallbacksOn; }
+    // The engine's progress callback: reports value (100 + value / 5 while a route list is
+    // built) to the progress meter; false (stop) only when the running command was cancelled.
+    bool OnEngineProgress(int32_t value) noexcept;
+    void SetEngineState(EngineState state) noexcept { m_engineState = state; }
+    EngineState GetEngineState() const noexcept { return m_engineState; }
+
+    // Isochrones around centre (map units) for the limits; limitType 0 time, 1 distance,
+    // others refused; smoothing filters 1 to 5 pick their smoothing, any other none. Failures
+    // leave located at "CalcIsochrones".
+    void CalcIsochrones(const LinkPoint& centre, int32_t limitType, VARIANT& limits,
+                        int32_t smoothingFilter, int32_t searchMode, VARIANT* result);
+    // The smoothing level and its two factors for a smoothing filter.
+    struct Smoothing {
+        int32_t level;
+        double first;
+        double second;
+    };
+    static Smoothing SmoothingOf(int32_t filter) noexcept;
+
+    TrafficInfoStore& TrafficInfo() noexcept { return m_trafficInfo; }
+    bool UseBannedTurns() const noexcept { return m_bUseBannedTurns; }
+    // The engine input log file in effect (empty: none).
+    const std::string& InputLogFile() const noexcept { return m_inputLogFile; }
+
+    // The input log file for a "LogKXInput" value: mapFolder/value for a plain file name that
+    // is not a symbolic link, else empty.
+    static std::string InputLogPath(const std::string& mapFolder, const std::u16string& value);
+
+private:
+    void ReadSettings(const std::u16string& iniFile, const std::string& mapFolder);
+    void OnVia(int32_t leg, RouterParameter* parameters);
+
+    EngineFactories m_factories;
+    std::unique_ptr<EngineFacade> m_facade;
+    bool m_bCallbacksOn = false;
+    ProgressMeter* m_progress = nullptr;
+    EngineState m_engineState = esIdle;
+    bool m_bUseBannedTurns = true;
+    std::string m_inputLogFile;
+    TrafficInfoStore m_trafficInfo;
+};
+
+} // namespace rtg
