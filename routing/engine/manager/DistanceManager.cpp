@@ -101,7 +101,8 @@ void CDistanceManager::StartEngine(const std::u16string& mapPath) {
 }
 
 void CDistanceManager::ReadSettings(const std::u16string& iniFile, const std::string& mapFolder) {
-    m_bUseBannedTurns = LeadingNumber(ProfileValue(u"Engine", u"UseBannedTurns", u"1", iniFile)) > 0;
+    m_bUseBannedTurns =
+        LeadingNumber(ProfileValue(u"Engine", u"UseBannedTurns", u"1", iniFile)) > 0;
     const int32_t mainNode =
         LeadingNumber(ProfileValue(u"Linker", u"SmartMainNodeDist", u"100", iniFile));
     const int32_t nc0MainNode =

@@ -22,11 +22,11 @@ namespace {
 
 using ::testing::_;
 using ::testing::Invoke;
-using ::testing::NiceMock;
-using ::testing::Return;
 using testing::MockRouteLister;
 using testing::MockRouter;
 using testing::MockRouterClient;
+using ::testing::NiceMock;
+using ::testing::Return;
 
 constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};
 
@@ -57,9 +57,7 @@ protected:
         }
         return folder;
     }
-    void WriteIni(const std::string& text) {
-        std::ofstream(MapFolder() + "/Rtg.ini") << text;
-    }
+    void WriteIni(const std::string& text) { std::ofstream(MapFolder() + "/Rtg.ini") << text; }
     LinkerParameter LinkerAfterStart() {
         manager.Facade()->ResetDefaults();
         return manager.Facade()->LinkerParams();
@@ -114,9 +112,9 @@ TEST_F(EngineStartTest, SettingValuesAsTheIniReaderTakesThem) {
         if (*c.ini != '\0') {
             std::ofstream(map + "/Rtg.ini") << c.ini;
         }
-        CDistanceManager dm(EngineFactories{
-            [] { return std::make_unique<NiceMock<MockRouter>>(); },
-            [] { return std::make_unique<NiceMock<MockRouteLister>>(); }});
+        CDistanceManager dm(
+            EngineFactories{[] { return std::make_unique<NiceMock<MockRouter>>(); },
+                            [] { return std::make_unique<NiceMock<MockRouteLister>>(); }});
         dm.StartEngine(Wide(map));
         EXPECT_EQ(dm.UseBannedTurns(), c.bannedTurns);
         dm.Facade()->ResetDefaults();
@@ -183,9 +181,8 @@ TEST_F(EngineStartTest, EngineProgressReachesTheMeterAndACancelStopsTheEngine) {
     registry.Activate(1);
     std::vector<int32_t> reports;
     ON_CALL(client, OnNotifyProgress(_, _, _, _))
-        .WillByDefault(Invoke([&](const char16_t*, int32_t p, bool&, IUnknown*) {
-            reports.push_back(p);
-        }));
+        .WillByDefault(
+            Invoke([&](const char16_t*, int32_t p, bool&, IUnknown*) { reports.push_back(p); }));
     manager.SetProgressMeter(&meter);
 
     // Idle meter, unforced: nothing is due; the engine goes on.
