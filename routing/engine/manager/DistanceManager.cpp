@@ -62,7 +62,9 @@ bool IsTrueText(const std::u16string& text) {
 
 } // namespace
 
-CDistanceManager::CDistanceManager(EngineFactories factories) : m_factories(std::move(factories)) {
+CDistanceManager::CDistanceManager(EngineFactories factories, LayerObjectFactory* layerFactory)
+    : m_factories(std::move(factories)),
+      m_layers(std::make_unique<CLayerManagement>(layerFactory)) {
     g_current.store(this);
 }
 

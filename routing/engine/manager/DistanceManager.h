@@ -16,7 +16,10 @@
 // value switches the log off with a line in the routing log.
 
 #include "routing/engine/facade/EngineFacade.h"
+#include "routing/engine/layers/LayerManagement.h"
 #include "routing/engine/manager/TrafficInfoStore.h"
+#include "routing/options/GeneralOptions.h"
+#include "routing/options/SectionOptions.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +34,10 @@ public:
     // What the engine is doing, read by the progress callback.
     enum EngineState : int32_t { esIdle = 0, esRouting = 1, esListing = 2, esMatrix = 3 };
 
-    explicit CDistanceManager(EngineFactories factories = EngineFactories());
+    // layerFactory (borrowed, may be null for the real objects) makes the layer objects of the
+    // layer management.
+    explicit CDistanceManager(EngineFactories factories = EngineFactories(),
+                              LayerObjectFactory* layerFactory = nullptr);
     ~CDistanceManager();
     CDistanceManager(const CDistanceManager&) = delete;
     CDistanceManager& operator=(const CDistanceManager&) = delete;
@@ -72,6 +78,29 @@ public:
     };
     static Smoothing SmoothingOf(int32_t filter) noexcept;
 
+    // Route options into engine parameters ----------------------------------------------------
+    // The options of the request, filled before each calculation.
+    GeneralOptions& General() noexcept { return m_general; }
+    CSOMap& SectionOptionsMap() noexcept { return m_sections; }
+    CLayerManagement& Layers() noexcept { return *m_layers; }
+    const CSectionOptions* CurrentSectionOptions() const noexcept { return m_currentSection; }
+
+    // Applies the options of the section (those of section 0 while the stop order is being
+    // optimised, the defaults for a section without its own); altCount ends at the smallest
+    // AltRoutes applied. Does nothing while an engine parameter file is in force.
+    void SetOptionsForSections(int32_t section, int32_t& altCount, int16_t sequenceMode);
+    // Writes one set of section options into the engine parameters and the layer
+    // management's attribute states, step by step; a failing step leaves with the location
+    // "SetOption/setting <what>".
+    void SetOption(const CSectionOptions& options);
+    // Writes the route-wide options into the engine parameters (after resetting them).
+    void SetGeneralOptions();
+    // Engine parameter file mode: set by SetKXIniFile, the section options are then left alone.
+    bool UsesParameterFile() const noexcept { return m_bParameterFile; }
+    void SetUsesParameterFile(bool on) noexcept { m_bParameterFile = on; }
+    // The calendar time (seconds, local time) of an OLE automation date.
+    static int32_t CalendarTimeOf(double oleDate);
+
     TrafficInfoStore& TrafficInfo() noexcept { return m_trafficInfo; }
     bool UseBannedTurns() const noexcept { return m_bUseBannedTurns; }
     // The engine input log file in effect (empty: none).
@@ -92,6 +121,11 @@ private:
     EngineState m_engineState = esIdle;
     bool m_bUseBannedTurns = true;
     std::string m_inputLogFile;
+    GeneralOptions m_general;
+    CSOMap m_sections;
+    const CSectionOptions* m_currentSection = nullptr;
+    std::unique_ptr<CLayerManagement> m_layers;
+    bool m_bParameterFile = false;
     TrafficInfoStore m_trafficInfo;
 };
 

@@ -13,9 +13,9 @@ namespace rtg {
 namespace {
 
 using ::testing::_;
-using ::testing::NiceMock;
 using testing::CommandLog;
 using testing::MockRouterClient;
+using ::testing::NiceMock;
 using testing::ScriptedCommand;
 
 // Several host threads post, cancel and register and unregister clients while the worker runs
