@@ -98,6 +98,11 @@ public:
     // Engine parameter file mode: set by SetKXIniFile, the section options are then left alone.
     bool UsesParameterFile() const noexcept { return m_bParameterFile; }
     void SetUsesParameterFile(bool on) noexcept { m_bParameterFile = on; }
+    // Whether the point (map units) links to the road network at once: true; else it is linked
+    // with the link flags considered, moved to where it linked, and the answer is false.
+    // direction: 0 start, 1 destination, 2 via; others fail "unknown direction". With
+    // IgnoreLinkFlags of the general options the first failure is passed on.
+    bool CheckConnection(LinkPoint& point, int16_t direction, int32_t selector);
     // The calendar time (seconds, local time) of an OLE automation date.
     static int32_t CalendarTimeOf(double oleDate);
 

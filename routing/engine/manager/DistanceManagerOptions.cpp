@@ -95,8 +95,7 @@ void CDistanceManager::SetOption(const CSectionOptions& o) {
             }
             return *m_facade;
         };
-        const bool tollsBlocked =
-            o.StandardTollFactor == kBlocked && o.ExtraTollFactor == kBlocked;
+        const bool tollsBlocked = o.StandardTollFactor == kBlocked && o.ExtraTollFactor == kBlocked;
         const bool automatic = g.AllowAutomaticConfiguration;
 
         step(u"setting CostFactors", [&] {
@@ -131,9 +130,8 @@ void CDistanceManager::SetOption(const CSectionOptions& o) {
         });
         step(u"setting HighwaySelRad",
              [&] { facade().LinkerParams().MaximumDistanceForHighways = o.HighwaySelrad; });
-        step(u"setting AltRouteMalus", [&] {
-            facade().SetAlternativeMalus(static_cast<uint16_t>(o.AltRouteMalus));
-        });
+        step(u"setting AltRouteMalus",
+             [&] { facade().SetAlternativeMalus(static_cast<uint16_t>(o.AltRouteMalus)); });
         step(u"setting BlockTollRoads", [&] {
             facade().SetTollMalus(tollsBlocked ? kBlocked : 0);
             facade().SetExtraTollMalus(tollsBlocked ? kBlocked : 0);
@@ -161,8 +159,10 @@ void CDistanceManager::SetOption(const CSectionOptions& o) {
                  [&] { lm.ClearTeleporterAttributeState(code::TollTruck); });
         }
         if (!tollsBlocked) {
-            step(u"setting StandardTollFactor", [&] { facade().SetTollMalus(o.StandardTollFactor); });
-            step(u"setting ExtraTollFactor", [&] { facade().SetExtraTollMalus(o.ExtraTollFactor); });
+            step(u"setting StandardTollFactor",
+                 [&] { facade().SetTollMalus(o.StandardTollFactor); });
+            step(u"setting ExtraTollFactor",
+                 [&] { facade().SetExtraTollMalus(o.ExtraTollFactor); });
         }
         if (g.WithoutVignette) {
             step(u"setting VignetteFactor Without", [&] { facade().SetVignetteMalus(kBlocked); });
@@ -199,7 +199,8 @@ void CDistanceManager::SetOption(const CSectionOptions& o) {
         step(u"setting WinterFactor", [&] { facade().SetBlockedInWinterMalus(o.WinterFactor); });
         step(u"setting TimeBlockingFactor",
              [&] { facade().SetBlockedTimeDependentMalus(o.TimeBlockingFactor); });
-        step(u"setting DeliveryFactor", [&] { facade().SetFreeForDeliveryMalus(o.DeliveryFactor); });
+        step(u"setting DeliveryFactor",
+             [&] { facade().SetFreeForDeliveryMalus(o.DeliveryFactor); });
         {
             EngineFacade& f = facade();
             f.RouterParams().IgnoreFreeForAuthorizedVehiclesBannedTurns =
@@ -210,9 +211,8 @@ void CDistanceManager::SetOption(const CSectionOptions& o) {
             f.RouterParams().FreeForProjectBannedTurnsCost =
                 static_cast<uint16_t>(o.FreeForProjectBannedTurnCosts);
         }
-        step(u"setting DynamicSpeedProfile", [&] {
-            lm.SetDynamicSpeedProfile(o.DynamicSpeedProfile.data(), o.DynamicCutSpeeds);
-        });
+        step(u"setting DynamicSpeedProfile",
+             [&] { lm.SetDynamicSpeedProfile(o.DynamicSpeedProfile.data(), o.DynamicCutSpeeds); });
 
         // Road-editor attribute options, in index order; w is the weight in hundredths.
         uint16_t w = 0;
@@ -369,8 +369,8 @@ void CDistanceManager::SetGeneralOptions() {
         f.SetCountryLists(countries, g.BlockedCountriesPL);
         f.RouterParams().UTurnCost = g.UTurnMalus;
         f.RouterParams().VehicleGreenZoneType = g.VehicleLEZClass;
-        const auto distance = static_cast<uint16_t>(
-            g.MaxLinkRad >= 0 ? g.MaxLinkRad * 1000 : -g.MaxLinkRad);
+        const auto distance =
+            static_cast<uint16_t>(g.MaxLinkRad >= 0 ? g.MaxLinkRad * 1000 : -g.MaxLinkRad);
         f.SetMaximumLinkDistance(distance);
         if (m_sections.Defaults().Vehicle.m_VehicleType == 64) {
             f.LinkerParams().SetMinimumNetworkClass(1);
@@ -378,6 +378,55 @@ void CDistanceManager::SetGeneralOptions() {
             f.LinkerParams().MaximumDistanceForHighways = 100;
         }
         f.RouterParams().m_nStartTime = CalendarTimeOf(g.StartDateTime + 1.1574e-7);
+        f.RouterParams().AstarAggressiveness = g.AStarAggressiveness;
+        f.RouterParams().m_calculateDynamicTravelTimeStepCount =
+            static_cast<uint32_t>(g.TravelIntervalCount);
+        f.RouterParams().m_calculateDynamicTravelTimeStepSize =
+            static_cast<uint32_t>(g.TravelInterval);
+        f.SetDynamicTravelTime(g.EnableTravelTimeCalculation);
+        f.SetTrafficMaluses(g.TIShortJamFactor, g.TILongJamFactor, g.TIBlockingFactor);
+        f.SetConsiderLinkFlags(g.IgnoreLinkFlags);
+        f.RouterParams().SpeedForLinkDistance = static_cast<uint8_t>(g.SpeedForLinkDistance & 0xFF);
+    });
+}
+
+bool CDistanceManager::CheckConnection(LinkPoint& point, int16_t direction, int32_t selector) {
+    return RtgRethrowing(u"CheckConnection", [&] {
+        if (!m_facade) {
+            throw RtgException(-1004, ExtBSTR("map not initialized"));
+        }
+        int32_t type = 0;
+        switch (direction) {
+        case 0:
+            type = 0;
+            break;
+        case 1:
+            type = 2;
+            break;
+        case 2:
+            type = 3;
+            break;
+        default:
+            throw RtgException(E_INVALIDARG, ExtBSTR("unknown direction"));
+        }
+        EngineFacade& f = *m_facade;
+        f.ResetLinkRequest(1);
+        f.SetWaypoint(0, point.x, point.y, selector, type, true);
+        f.LinkerParams().ConsiderLinkFlags = false;
+        try {
+            if (f.LinkWaypoints(false)) {
+                return true;
+            }
+        } catch (...) {
+            if (m_general.IgnoreLinkFlags) {
+                throw;
+            }
+        }
+        // Not linked without the link flags: link with them and hand out where it linked.
+        f.LinkerParams().ConsiderLinkFlags = true;
+        f.LinkWaypoints(false);
+        point = f.GetLinkedPosition();
+        return false;
     });
 }
 

@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "routing/base/RtgException.h"
+#include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
@@ -17,9 +18,9 @@
 namespace rtg {
 namespace {
 
-using ::testing::NiceMock;
 using testing::MockRouteLister;
 using testing::MockRouter;
+using ::testing::NiceMock;
 
 constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};
 
@@ -34,7 +35,7 @@ protected:
                                   [] { return std::make_unique<NiceMock<MockRouteLister>>(); }}) {
         const std::string folder = scratch.Path() + "/map";
         std::filesystem::create_directories(folder);
-        const auto sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+        sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
         mapfixture::BuildMap(sketch, folder + "/", *RoutingDataAccess().Get()->GetFileCache(),
                              kEquator);
         manager.StartEngine(std::u16string(folder.begin(), folder.end()));
@@ -56,7 +57,17 @@ protected:
     }
     RouterParameter& RP() { return manager.Facade()->RouterParams(); }
 
+    // A sketch node's position in map units, moved by dy engine units.
+    LinkPoint MapPositionOf(char id, double dy = 0.0) const {
+        const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(id), kEquator);
+        double mx = x;
+        double my = y + dy;
+        BriskUnitsToMercator(mx, my);
+        return {mx, my};
+    }
+
     ScratchFolder scratch{"dmopt"};
+    mapfixture::Sketch sketch;
     mutable CDistanceManager manager;
 };
 
@@ -122,28 +133,37 @@ TEST_F(SetOptionTest, RoadEditorAttributeOptionsBecomeAttributeStates) {
         std::vector<std::pair<int32_t, std::tuple<bool, int, int>>> teleporters;
     };
     const Case cases[] = {
-        {"height 415", {{0, {1, 415}}},
+        {"height 415",
+         {{0, {1, 415}}},
          {{20, {true, 1, 1, 415, 415}}, {40, {true, 1, 1, 41, 41}}},
          {{20, {true, 1, 415}}}},
-        {"weight 40000 and the w that follows", {{1, {1, 40000}}, {6, {1, 1}}},
+        {"weight 40000 and the w that follows",
+         {{1, {1, 40000}}, {6, {1, 1}}},
          {{21, {true, 1, 1, 4000, 4000}},
           {41, {true, 1, 1, 400, 400}},
           {46, {true, 1, 1, 1, 1}},
           {71, {true, 2501, 2501, 400, 400}}},
          {{21, {true, 1, 4000}}, {46, {true, 1, 1}}}},
-        {"weight 400000 capped", {{1, {1, 400000}}, {5, {1, 1}}},
+        {"weight 400000 capped",
+         {{1, {1, 400000}}, {5, {1, 1}}},
          {{21, {true, 1, 1, 32767, 32767}},
           {41, {true, 1, 1, 4000, 4000}},
           {73, {true, 2501, 2501, 4000, 4000}}},
          {{21, {true, 1, 32767}}}},
-        {"hazardous goods set but false clears", {{6, {1, 0}}},
+        {"hazardous goods set but false clears",
+         {{6, {1, 0}}},
          {{46, {false, 1, 1, 1, 1}}, {71, {false, 1, 1, 1, 1}}},
          {{46, {false, 1, 1}}}},
-        {"residential trucks without a state take 2500", {{9, {1, 0}}},
-         {{61, {true, 2500, 2500, 1, 1}}, {74, {true, 2500, 2500, 0, 0}}}, {}},
-        {"preferred trucks without a state take 0", {{12, {1, 0}}},
-         {{64, {true, 0, 0, 1, 1}}, {77, {true, 0, 0, 0, 0}}}, {}},
-        {"height not set clears", {{0, {0, 415}}},
+        {"residential trucks without a state take 2500",
+         {{9, {1, 0}}},
+         {{61, {true, 2500, 2500, 1, 1}}, {74, {true, 2500, 2500, 0, 0}}},
+         {}},
+        {"preferred trucks without a state take 0",
+         {{12, {1, 0}}},
+         {{64, {true, 0, 0, 1, 1}}, {77, {true, 0, 0, 0, 0}}},
+         {}},
+        {"height not set clears",
+         {{0, {0, 415}}},
          {{20, {false, 1, 1, 1, 1}}, {40, {false, 1, 1, 1, 1}}},
          {{20, {false, 1, 1}}}},
     };
@@ -217,6 +237,28 @@ TEST_F(SetOptionTest, AFailingStepCarriesItsLocationPath) {
     } catch (const RtgException& e) {
         EXPECT_EQ(std::string(ExtBSTR(e.Location()).ToNarrow()),
                   "SetOptionsForSections/SetOption/setting CostFactors");
+    }
+}
+
+TEST_F(SetOptionTest, ConnectionChecksByDirection) {
+    manager.SetGeneralOptions();
+    LinkPoint onStreet = MapPositionOf('a');
+    EXPECT_TRUE(manager.CheckConnection(onStreet, 0, 1));
+    EXPECT_TRUE(manager.CheckConnection(onStreet, 2, 1));
+    try {
+        manager.CheckConnection(onStreet, 3, 1);
+        FAIL() << "no failure";
+    } catch (const RtgException& e) {
+        EXPECT_EQ(e.Code(), E_INVALIDARG);
+        EXPECT_EQ(std::string(ExtBSTR(e.Message()).ToNarrow()), "unknown direction");
+        EXPECT_EQ(std::string(ExtBSTR(e.Location()).ToNarrow()), "CheckConnection");
+    }
+    // Too far from every road: the retry with link flags fails as well, and with
+    // IgnoreLinkFlags the first failure is passed on.
+    for (const bool ignore : {false, true}) {
+        manager.General().IgnoreLinkFlags = ignore;
+        LinkPoint far = MapPositionOf('a', -1.0e6);
+        EXPECT_THROW(manager.CheckConnection(far, 1, 1), RtgException) << ignore;
     }
 }
 
