@@ -103,6 +103,21 @@ public:
     // direction: 0 start, 1 destination, 2 via; others fail "unknown direction". With
     // IgnoreLinkFlags of the general options the first failure is passed on.
     bool CheckConnection(LinkPoint& point, int16_t direction, int32_t selector);
+    // The stations of the running calculation (borrowed; null between calculations): their
+    // positions in map units, station i ending section i.
+    struct StationPosition {
+        int32_t x;
+        int32_t y;
+    };
+    void SetCurrentStations(const std::vector<StationPosition>* stations) noexcept {
+        m_stations = stations;
+    }
+    // Adds the stored traffic information that applies to section s (from 1) to the engine's
+    // exception lists: with traffic information in use, only section 1 takes every typed
+    // record unless detailed information is asked for; then each section takes the records
+    // within IncludeTIUpToXMeter of its start that are valid at its time. Without the
+    // kernel's Transform the distance is unknown and the detailed records are skipped.
+    void SetTrafficSates(uint16_t section);
     // The calendar time (seconds, local time) of an OLE automation date.
     static int32_t CalendarTimeOf(double oleDate);
 
@@ -131,6 +146,7 @@ private:
     const CSectionOptions* m_currentSection = nullptr;
     std::unique_ptr<CLayerManagement> m_layers;
     bool m_bParameterFile = false;
+    const std::vector<StationPosition>* m_stations = nullptr;
     TrafficInfoStore m_trafficInfo;
 };
 

@@ -1,6 +1,9 @@
 // The route options of a request turned into the engine's parameter sets and the layer
 // management's road attribute states.
 
+#include "interfaces/map/TransformInterfaces.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ComPtr.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/manager/DistanceManager.h"
 
@@ -387,6 +390,60 @@ void CDistanceManager::SetGeneralOptions() {
         f.SetTrafficMaluses(g.TIShortJamFactor, g.TILongJamFactor, g.TIBlockingFactor);
         f.SetConsiderLinkFlags(g.IgnoreLinkFlags);
         f.RouterParams().SpeedForLinkDistance = static_cast<uint8_t>(g.SpeedForLinkDistance & 0xFF);
+    });
+}
+
+void CDistanceManager::SetTrafficSates(uint16_t section) {
+    RtgRethrowing(u"SetTrafficSates", [&] {
+        const GeneralOptions& g = m_general;
+        if (!g.UseTrafficInformation || (section > 1 && !g.DetailedTrafficInformation) ||
+            m_stations == nullptr || !m_facade) {
+            return;
+        }
+        const bool detailed = g.DetailedTrafficInformation;
+        POINT start{};
+        double time = g.StartDateTime;
+        ComPtr<ITransform2> transform;
+        if (detailed) {
+            if (section == 0 || section > m_stations->size()) {
+                return;
+            }
+            const StationPosition& p = (*m_stations)[section - 1U];
+            start = POINT{p.x, p.y};
+            if (g.IsTimeStartTime) {
+                int32_t elapsed = 0;
+                m_facade->GetRouterCounters(elapsed);
+                time += static_cast<double>(static_cast<uint32_t>(elapsed)) / 86400.0;
+            }
+            ITransform2* created = nullptr;
+            if (SUCCEEDED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_ITransform2, reinterpret_cast<void**>(&created)))) {
+                transform.Attach(created);
+            }
+        }
+        for (const TrafficInfoRecord& r : m_trafficInfo.Records()) {
+            if (static_cast<int8_t>(r.type) <= 0) {
+                continue;
+            }
+            if (detailed) {
+                const double limit = g.IncludeTIUpToXMeter;
+                double distance = limit + 1.0;
+                if (transform) {
+                    transform->Distance(start, POINT{r.x, r.y}, &distance);
+                }
+                if (!(distance <= limit && r.validFrom < time && r.validTo > time)) {
+                    continue;
+                }
+            }
+            std::vector<ExceptionNodePosition> links;
+            links.reserve(r.segments.size());
+            for (const UniqueGeoID& id : r.segments) {
+                links.push_back(ExceptionNodePosition{static_cast<uint16_t>(id.level),
+                                                      id.tileNumber, id.offset.x, id.offset.y,
+                                                      id.offset.n});
+            }
+            m_facade->AddSectionException(section, links, r.type);
+        }
     });
 }
 

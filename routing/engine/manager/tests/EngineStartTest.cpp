@@ -8,8 +8,10 @@
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/tests/FakeRouterClient.h"
 #include "testing/FixtureBytes.h"
+#include "testing/MapAssemblyFakes.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
+#include "testing/ScaledDistanceTransform.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +231,52 @@ TEST_F(EngineStartTest, IsochronesTakeTheSmoothingOfTheirFilterAndRefuseUnknownL
         EXPECT_EQ(std::string(ExtBSTR(e.Location()).ToNarrow()), "CalcIsochrones");
     }
     EXPECT_TRUE(manager.CallbacksOn());
+}
+
+TEST_F(EngineStartTest, TrafficStatesOfASection) {
+    manager.StartEngine(Wide(MapFolder()));
+    manager.General().UseTrafficInformation = true;
+    manager.General().IncludeTIUpToXMeter = 1000;
+    manager.General().StartDateTime = 45000.5;
+    manager.General().IsTimeStartTime = false;
+    // A short jam near the second station, valid now, and a closure far away.
+    TrafficInfoRecord near{45000.0, 45001.0, etitShort, 0, 100, 100, {}};
+    near.segments = {UniqueGeoID(4, 77, 1, 2, 0), UniqueGeoID(4, 77, 3, 4, 0)};
+    TrafficInfoRecord far{45000.0, 45001.0, etitClosure, 0, 90000, 90000, {}};
+    far.segments = {UniqueGeoID(4, 78, 1, 2, 0), UniqueGeoID(4, 78, 3, 4, 0)};
+    TrafficInfoRecord untyped{45000.0, 45001.0, etitNone, 0, 100, 100, near.segments};
+    manager.TrafficInfo().Add(near);
+    manager.TrafficInfo().Add(far);
+    manager.TrafficInfo().Add(untyped);
+    const std::vector<CDistanceManager::StationPosition> stations = {{0, 0}, {110, 100}, {0, 0}};
+    manager.SetCurrentStations(&stations);
+    EngineFacade& f = *manager.Facade();
+    const auto rank = [&](int32_t section, uint32_t tile) {
+        return f.LookupSectionException(section, {4, tile, 1, 2, 0}, {4, tile, 3, 4, 0});
+    };
+
+    // Plain traffic information: section 1 takes every typed record, section 2 nothing.
+    f.ResetSectionExceptions(true, 2, true);
+    manager.SetTrafficSates(2);
+    EXPECT_FALSE(f.HasSectionExceptions(2));
+    manager.SetTrafficSates(1);
+    EXPECT_TRUE(f.HasSectionExceptions(1));
+    EXPECT_EQ(manager.TrafficInfo().Records().size(), 3U);
+    EXPECT_EQ(rank(1, 77), 1);
+    EXPECT_EQ(rank(1, 78), 3);
+
+    // Detailed: only the record near the section's start and valid at its time.
+    manager.General().DetailedTrafficInformation = true;
+    mapfakes::ClassRegistration transform(CLSID_Transform,
+                                          &testing_fakes::ScaledDistanceTransform::Create);
+    f.ResetSectionExceptions(true, 2, true);
+    manager.SetTrafficSates(2);
+    EXPECT_EQ(rank(2, 77), 1);
+    EXPECT_EQ(rank(2, 78), 0);
+    manager.General().StartDateTime = 45002.0; // no longer valid
+    f.ResetSectionExceptions(true, 2, true);
+    manager.SetTrafficSates(2);
+    EXPECT_FALSE(f.HasSectionExceptions(2));
 }
 
 } // namespace
