@@ -183,9 +183,13 @@ bool CDistanceManager::OnEngineProgress(int32_t value) noexcept {
 }
 
 void CDistanceManager::OnVia(int32_t leg, RouterParameter* parameters) {
+    if (!m_bParameterFile) {
+        PrepareSection(static_cast<int16_t>(leg + 1));
+    }
     if (parameters != nullptr) {
         *parameters = m_facade->RouterParams();
     }
+    SetTrafficSates(static_cast<uint16_t>(leg + 1));
     m_facade->ApplySectionExceptions(leg + 1);
     m_facade->SetSection(static_cast<int16_t>(leg + 1));
 }

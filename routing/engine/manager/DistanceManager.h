@@ -18,6 +18,7 @@
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/layers/LayerManagement.h"
 #include "routing/engine/manager/TrafficInfoStore.h"
+#include "routing/engine/params/EngineParameterHolder.h"
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
 
@@ -89,6 +90,9 @@ public:
     // optimised, the defaults for a section without its own); altCount ends at the smallest
     // AltRoutes applied. Does nothing while an engine parameter file is in force.
     void SetOptionsForSections(int32_t section, int32_t& altCount, int16_t sequenceMode);
+    // The route search enters the section: its options are applied unless they are the ones
+    // applied last.
+    void PrepareSection(int16_t section);
     // Writes one set of section options into the engine parameters and the layer
     // management's attribute states, step by step; a failing step leaves with the location
     // "SetOption/setting <what>".
@@ -97,6 +101,14 @@ public:
     void SetGeneralOptions();
     // Engine parameter file mode: set by SetKXIniFile, the section options are then left alone.
     bool UsesParameterFile() const noexcept { return m_bParameterFile; }
+    // An engine parameter file in place of the section options: its road-editor properties go
+    // into the layer management's attribute states (the blocking codes always with 2501) and
+    // its link type (SMART 0, SEGMENT 1, NODE 2, MAINNODE 3, TOLLSTATION 4, other text 0; the
+    // default SEGMENT) is kept. An empty path returns to the section options. A file that
+    // cannot be read fails located at "CDistanceManager::SetKXIniFile" and changes nothing.
+    void SetKXIniFile(const ExtBSTR& path);
+    int32_t FileLinkType() const noexcept { return m_fileLinkType; }
+    EngineParameterHolder& FileParameters() noexcept { return m_fileParameters; }
     void SetUsesParameterFile(bool on) noexcept { m_bParameterFile = on; }
     // Whether the point (map units) links to the road network at once: true; else it is linked
     // with the link flags considered, moved to where it linked, and the answer is false.
@@ -132,8 +144,14 @@ public:
 
 private:
     void ReadSettings(const std::u16string& iniFile, const std::string& mapFolder);
+
+public:
+    // The engine's via callback before leg + 1 of a search over several legs: the section's
+    // options (unless a parameter file is in force), the facade's router parameters into the
+    // engine's set, the section's traffic information and exceptions.
     void OnVia(int32_t leg, RouterParameter* parameters);
 
+private:
     EngineFactories m_factories;
     std::unique_ptr<EngineFacade> m_facade;
     bool m_bCallbacksOn = false;
@@ -146,6 +164,8 @@ private:
     const CSectionOptions* m_currentSection = nullptr;
     std::unique_ptr<CLayerManagement> m_layers;
     bool m_bParameterFile = false;
+    EngineParameterHolder m_fileParameters;
+    int32_t m_fileLinkType = 0;
     const std::vector<StationPosition>* m_stations = nullptr;
     TrafficInfoStore m_trafficInfo;
 };

@@ -1,10 +1,13 @@
 // The route options of a request turned into the engine's parameter sets and the layer
 // management's road attribute states.
 
+#include "common/log/LogClient.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
+#include "platform/profile/ProfileStrings.h"
 #include "routing/base/RtgException.h"
+#include "routing/engine/facade/EngineError.h"
 #include "routing/engine/manager/DistanceManager.h"
 
 #include <algorithm>
@@ -67,6 +70,66 @@ uint16_t Capped(int64_t value) {
 }
 
 } // namespace
+
+void CDistanceManager::SetKXIniFile(const ExtBSTR& path) {
+    if (path.Get() == nullptr || path.Length() == 0) {
+        m_bParameterFile = false;
+        return;
+    }
+    ExtBSTR narrow(path);
+    try {
+        LogText(kRoutingLogChannel, loglevel::Trace,
+                (std::string("CDistanceManager::SetKXIniFile:  ") + narrow.ToNarrow()).c_str());
+    } catch (...) {
+        // The trace line is not worth a failed calculation.
+    }
+    const WideString file(path.Get());
+    CheckEngineResult(m_fileParameters.ReadFile(file), "CDistanceManager::SetKXIniFile");
+
+    // Entry 0 addresses every code, so it goes first and the codes after it decide their own.
+    const AttributeValueTable table = m_fileParameters.RoadEditorTable();
+    const auto blocking = [](int32_t c) { return (c >= 45 && c <= 48) || (c >= 90 && c <= 99); };
+    for (int32_t c = 0; c < CLayerManagement::kAttributeCodes; ++c) {
+        const AttributeValueEntry& seg = table.segments[static_cast<size_t>(c)];
+        if (seg.active) {
+            m_layers->SetSegmentAttributeState(c, blocking(c) ? kBlocked : seg.malus1,
+                                               blocking(c) ? kBlocked : seg.malus2, seg.limit1,
+                                               seg.limit2);
+        } else {
+            m_layers->ClearSegmentAttributeState(c);
+        }
+        const AttributeValueEntry& ferry = table.ferries[static_cast<size_t>(c)];
+        if (ferry.active) {
+            m_layers->SetTeleporterAttributeState(c, blocking(c) ? kBlocked : ferry.malus1,
+                                                  ferry.limit1);
+        } else {
+            m_layers->ClearTeleporterAttributeState(c);
+        }
+    }
+    m_bParameterFile = true;
+
+    char16_t value[1000] = {};
+    const DWORD length = GetPrivateProfileStringW(u"LinkerParameter", u"LinkType", u"SEGMENT",
+                                                  value, 1000, path.Get());
+    std::u16string type(value, value + length);
+    for (auto& ch : type) {
+        if (ch >= u'a' && ch <= u'z') {
+            ch = static_cast<char16_t>(ch - u'a' + u'A');
+        }
+    }
+    m_fileLinkType = type == u"SEGMENT"       ? 1
+                     : type == u"NODE"        ? 2
+                     : type == u"MAINNODE"    ? 3
+                     : type == u"TOLLSTATION" ? 4
+                                              : 0;
+}
+
+void CDistanceManager::PrepareSection(int16_t section) {
+    if (m_currentSection == nullptr || m_currentSection->Section != section) {
+        int32_t scratch = 0;
+        SetOptionsForSections(section, scratch, m_general.OptimizeSequenceMode);
+    }
+}
 
 void CDistanceManager::SetOptionsForSections(int32_t section, int32_t& altCount,
                                              int16_t sequenceMode) {

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <tuple>
 
 namespace rtg {
@@ -260,6 +262,78 @@ TEST_F(SetOptionTest, ConnectionChecksByDirection) {
         LinkPoint far = MapPositionOf('a', -1.0e6);
         EXPECT_THROW(manager.CheckConnection(far, 1, 1), RtgException) << ignore;
     }
+}
+
+// An engine parameter file as the parameter manager writes it, with the LinkType line replaced
+// (none at all for an empty type) and the trailer's road-editor property switched on.
+std::string ParameterFile(const std::string& folder, const std::string& linkType) {
+    params::ParamManager writer;
+    writer.SetValue("RoadEditorProperties.Segment.Trailer.Enabled", "true");
+    std::ostringstream out;
+    writer.WriteSections(out, std::string());
+    std::istringstream in(out.str());
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("LinkType", 0) == 0) {
+            line = linkType.empty() ? "" : "LinkType = " + linkType;
+        }
+        text += line + "\n";
+    }
+    const std::string path = folder + "/engine" + linkType + ".ini";
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST_F(SetOptionTest, AnEngineParameterFileReplacesTheSectionOptions) {
+    struct Case {
+        std::string type;
+        int32_t expected;
+    };
+    for (const Case& c :
+         {Case{"node", 2}, Case{"Smart", 0}, Case{"TOLL", 0}, Case{"", 1}, Case{"MainNode", 3}}) {
+        SCOPED_TRACE(c.type);
+        const std::string path = ParameterFile(scratch.Path(), c.type);
+        manager.Layers().ClearSegmentAttributeState(0);
+        manager.SetKXIniFile(ExtBSTR(path.c_str()));
+        EXPECT_TRUE(manager.UsesParameterFile());
+        EXPECT_EQ(manager.FileLinkType(), c.expected);
+        EXPECT_TRUE(std::get<0>(Segment(60)));
+    }
+    int32_t count = 1;
+    manager.SetOptionsForSections(0, count, 0);
+    EXPECT_EQ(manager.CurrentSectionOptions(), nullptr); // the file's parameters stay
+
+    manager.SetKXIniFile(ExtBSTR(""));
+    EXPECT_FALSE(manager.UsesParameterFile());
+    manager.SetOptionsForSections(0, count, 0);
+    EXPECT_NE(manager.CurrentSectionOptions(), nullptr);
+
+    const std::string missing = scratch.Path() + "/none.ini";
+    try {
+        manager.SetKXIniFile(ExtBSTR(missing.c_str()));
+        FAIL() << "no failure";
+    } catch (const RtgException& e) {
+        EXPECT_NE(
+            std::string(ExtBSTR(e.Location()).ToNarrow()).find("CDistanceManager::SetKXIniFile"),
+            std::string::npos);
+    }
+    EXPECT_FALSE(manager.UsesParameterFile());
+}
+
+TEST_F(SetOptionTest, TheViaCallbackSwitchesSectionOptionsUnlessAFileIsInForce) {
+    CSectionOptions& second = manager.SectionOptionsMap().Find(2, true);
+    second.Section = 2;
+    second.TimeFactor = 33;
+    RouterParameter engineSet;
+    manager.OnVia(1, &engineSet);
+    EXPECT_EQ(manager.CurrentSectionOptions(), &second);
+    EXPECT_EQ(engineSet.DistanceTimeWeighting, 33);
+
+    manager.SetKXIniFile(ExtBSTR(ParameterFile(scratch.Path(), "NODE").c_str()));
+    RP().DistanceTimeWeighting = 12;
+    manager.OnVia(0, &engineSet);
+    EXPECT_EQ(manager.CurrentSectionOptions(), &second); // kept
+    EXPECT_EQ(engineSet.DistanceTimeWeighting, 12);
 }
 
 TEST_F(SetOptionTest, GeneralOptionsLinkRadiusAndBicycle) {
