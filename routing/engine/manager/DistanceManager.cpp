@@ -138,7 +138,7 @@ std::string CDistanceManager::InputLogPath(const std::string& mapFolder,
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
     }
-    const std::string file = folder + "/" + platform::fs::NativePath(value);
+    std::string file = folder + "/" + platform::fs::NativePath(value);
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(file, ec);
     if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
