@@ -10,6 +10,7 @@
 // that of its members.
 
 #include "common/text/AnsiString.h"
+#include "routing/base/NetworkClasses.h"
 
 #include <climits>
 #include <cstdint>
@@ -32,9 +33,6 @@ inline constexpr int32_t None = 0;
 inline constexpr int32_t Custom = 1;
 inline constexpr int32_t Auto = 2;
 } // namespace rectanglemode
-
-inline constexpr int32_t kNetworkClasses = 8;
-inline constexpr int32_t kSpeedCategories = 8;
 
 struct SpeedTable {
     uint8_t MaximumSpeed = 255;

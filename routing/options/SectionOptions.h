@@ -18,6 +18,7 @@
 
 #include "platform/com/Variant.h"
 #include "routing/base/MalusValue.h"
+#include "routing/base/NetworkClasses.h"
 #include "routing/base/TollVehicleParameter.h"
 
 #include <array>
@@ -30,8 +31,6 @@ namespace rtg {
 class RtgStream;
 
 inline constexpr int kSpeedTableSize = 32;
-inline constexpr int kNetworkClasses = 8;
-inline constexpr int kSpeedCategories = 8;
 // Entries of a road-editor attribute option list that holds any.
 inline constexpr int kAttributeOptionCount = 14;
 // Element of SpeedFactor that selects how the engine side uses the section's cost factors.

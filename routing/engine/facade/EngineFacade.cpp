@@ -602,6 +602,12 @@ void EngineFacade::ResetSectionExceptions(bool keepMaluses, uint32_t count, bool
     m_exceptionsPerSection = perSection;
 }
 
+void EngineFacade::SetTrafficMaluses(int16_t shortJam, int16_t longJam, int16_t closure) {
+    m_shortMalus = shortJam;
+    m_longMalus = longJam;
+    m_closureMalus = closure;
+}
+
 void EngineFacade::AddSectionException(int32_t section,
                                        const std::vector<ExceptionNodePosition>& links,
                                        int32_t type) {

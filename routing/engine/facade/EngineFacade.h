@@ -167,6 +167,8 @@ public:
     void AddSectionException(int32_t section, const std::vector<ExceptionNodePosition>& links,
                              int32_t type);
     bool HasSectionExceptions(int32_t section) const;
+    // The maluses that short jams, long jams and closures of traffic information cost.
+    void SetTrafficMaluses(int16_t shortJam, int16_t longJam, int16_t closure);
     // 1, 2 or 3 for the largest malus (short, long, closure) of the entries holding the two
     // links next to each other; 0 when none.
     int32_t LookupSectionException(int32_t section, const ExceptionNodePosition& first,

@@ -1,0 +1,173 @@
+#pragma once
+// The object through which the routing worker drives the engine: it starts the engine on a
+// map folder with its settings file "Rtg.ini", installs the engine's progress and via
+// callbacks, keeps the host's traffic information across restarts and runs the isochrone
+// calculation. One per router; it runs on the router's worker, except the engine start that
+// the router's direct calls make before any command ran.
+//
+// The engine callbacks are plain functions of the engine: they reach the distance manager
+// through the process-wide current one (the last constructed, until it is destroyed).
+//
+// Settings read at the engine start ("Rtg.ini" in the map folder; defaults when the file or
+// key is missing): Engine/UseBannedTurns (1; on when greater than 0), Linker/SmartMainNodeDist
+// (100), Linker/SmartNC0MainNodeDist (1500), Linker/SmartViaNCCheckOnly (TRUE; true only for
+// "true" in any case) and Engine/LogKXInput (the engine input log). The input log must be a
+// plain file name, created in the map folder and never through a symbolic link; any other
+// value switches the log off with a line in the routing log.
+
+#include "routing/engine/facade/EngineFacade.h"
+#include "routing/engine/layers/LayerManagement.h"
+#include "routing/engine/manager/TrafficInfoStore.h"
+#include "routing/engine/params/EngineParameterHolder.h"
+#include "routing/options/GeneralOptions.h"
+#include "routing/options/SectionOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace rtg {
+
+class ProgressMeter;
+
+class CDistanceManager {
+public:
+    // What the engine is doing, read by the progress callback.
+    enum EngineState : int32_t { esIdle = 0, esRouting = 1, esListing = 2, esMatrix = 3 };
+
+    // layerFactory (borrowed, may be null for the real objects) makes the layer objects of the
+    // layer management.
+    explicit CDistanceManager(EngineFactories factories = EngineFactories(),
+                              LayerObjectFactory* layerFactory = nullptr);
+    ~CDistanceManager();
+    CDistanceManager(const CDistanceManager&) = delete;
+    CDistanceManager& operator=(const CDistanceManager&) = delete;
+
+    static CDistanceManager* Current() noexcept;
+
+    // The router's progress meter (borrowed); null: no progress reports.
+    void SetProgressMeter(ProgressMeter* meter) noexcept { m_progress = meter; }
+
+    // Starts the engine on the map folder ("\" and "/" alike): creates the facade once, opens
+    // the map (nothing more when the same path is open already), switches the callbacks on,
+    // points the traffic information at the map's "tis" and reads "Rtg.ini". Failures reach
+    // the caller unconverted.
+    void StartEngine(const std::u16string& mapPath);
+    EngineFacade* Facade() const noexcept { return m_facade.get(); }
+    // Drops the facade (the worker does so when it ends).
+    void ReleaseEngine();
+
+    // Installs (on) or removes the engine's progress and via callbacks.
+    void SetEngineCallbacks(bool on);
+    bool CallbacksOn() const noexcept { return m_bCallbacksOn; }
+    // The engine's progress callback: reports value (100 + value / 5 while a route list is
+    // built) to the progress meter; false (stop) only when the running command was cancelled.
+    bool OnEngineProgress(int32_t value) noexcept;
+    void SetEngineState(EngineState state) noexcept { m_engineState = state; }
+    EngineState GetEngineState() const noexcept { return m_engineState; }
+
+    // Isochrones around centre (map units) for the limits; limitType 0 time, 1 distance,
+    // others refused; smoothing filters 1 to 5 pick their smoothing, any other none. Failures
+    // leave located at "CalcIsochrones".
+    void CalcIsochrones(const LinkPoint& centre, int32_t limitType, VARIANT& limits,
+                        int32_t smoothingFilter, int32_t searchMode, VARIANT* result);
+    // The smoothing level and its two factors for a smoothing filter.
+    struct Smoothing {
+        int32_t level;
+        double first;
+        double second;
+    };
+    static Smoothing SmoothingOf(int32_t filter) noexcept;
+
+    // Route options into engine parameters ----------------------------------------------------
+    // The options of the request, filled before each calculation.
+    GeneralOptions& General() noexcept { return m_general; }
+    CSOMap& SectionOptionsMap() noexcept { return m_sections; }
+    CLayerManagement& Layers() noexcept { return *m_layers; }
+    const CSectionOptions* CurrentSectionOptions() const noexcept { return m_currentSection; }
+
+    // Applies the options of the section (those of section 0 while the stop order is being
+    // optimised, the defaults for a section without its own); altCount ends at the smallest
+    // AltRoutes applied. Does nothing while an engine parameter file is in force.
+    void SetOptionsForSections(int32_t section, int32_t& altCount, int16_t sequenceMode);
+    // The route search enters the section: its options are applied unless they are the ones
+    // applied last.
+    void PrepareSection(int16_t section);
+    // Writes one set of section options into the engine parameters and the layer
+    // management's attribute states, step by step; a failing step leaves with the location
+    // "SetOption/setting <what>".
+    void SetOption(const CSectionOptions& options);
+    // Writes the route-wide options into the engine parameters (after resetting them).
+    void SetGeneralOptions();
+    // Engine parameter file mode: set by SetKXIniFile, the section options are then left alone.
+    bool UsesParameterFile() const noexcept { return m_bParameterFile; }
+    // An engine parameter file in place of the section options: its road-editor properties go
+    // into the layer management's attribute states (the blocking codes always with 2501) and
+    // its link type (SMART 0, SEGMENT 1, NODE 2, MAINNODE 3, TOLLSTATION 4, other text 0; the
+    // default SEGMENT) is kept. An empty path returns to the section options. A file that
+    // cannot be read fails located at "CDistanceManager::SetKXIniFile" and changes nothing.
+    void SetKXIniFile(const ExtBSTR& path);
+    int32_t FileLinkType() const noexcept { return m_fileLinkType; }
+    EngineParameterHolder& FileParameters() noexcept { return m_fileParameters; }
+    void SetUsesParameterFile(bool on) noexcept { m_bParameterFile = on; }
+    // Whether the point (map units) links to the road network at once: true; else it is linked
+    // with the link flags considered, moved to where it linked, and the answer is false.
+    // direction: 0 start, 1 destination, 2 via; others fail "unknown direction". With
+    // IgnoreLinkFlags of the general options the first failure is passed on.
+    bool CheckConnection(LinkPoint& point, int16_t direction, int32_t selector);
+    // The stations of the running calculation (borrowed; null between calculations): their
+    // positions in map units, station i ending section i.
+    struct StationPosition {
+        int32_t x;
+        int32_t y;
+    };
+    void SetCurrentStations(const std::vector<StationPosition>* stations) noexcept {
+        m_stations = stations;
+    }
+    // Adds the stored traffic information that applies to section s (from 1) to the engine's
+    // exception lists: with traffic information in use, only section 1 takes every typed
+    // record unless detailed information is asked for; then each section takes the records
+    // within IncludeTIUpToXMeter of its start that are valid at its time. Without the
+    // kernel's Transform the distance is unknown and the detailed records are skipped.
+    void SetTrafficSates(uint16_t section);
+    // The calendar time (seconds, local time) of an OLE automation date.
+    static int32_t CalendarTimeOf(double oleDate);
+
+    TrafficInfoStore& TrafficInfo() noexcept { return m_trafficInfo; }
+    bool UseBannedTurns() const noexcept { return m_bUseBannedTurns; }
+    // The engine input log file in effect (empty: none).
+    const std::string& InputLogFile() const noexcept { return m_inputLogFile; }
+
+    // The input log file for a "LogKXInput" value: mapFolder/value for a plain file name that
+    // is not a symbolic link, else empty.
+    static std::string InputLogPath(const std::string& mapFolder, const std::u16string& value);
+
+private:
+    void ReadSettings(const std::u16string& iniFile, const std::string& mapFolder);
+
+public:
+    // The engine's via callback before leg + 1 of a search over several legs: the section's
+    // options (unless a parameter file is in force), the facade's router parameters into the
+    // engine's set, the section's traffic information and exceptions.
+    void OnVia(int32_t leg, RouterParameter* parameters);
+
+private:
+    EngineFactories m_factories;
+    std::unique_ptr<EngineFacade> m_facade;
+    bool m_bCallbacksOn = false;
+    ProgressMeter* m_progress = nullptr;
+    EngineState m_engineState = esIdle;
+    bool m_bUseBannedTurns = true;
+    std::string m_inputLogFile;
+    GeneralOptions m_general;
+    CSOMap m_sections;
+    const CSectionOptions* m_currentSection = nullptr;
+    std::unique_ptr<CLayerManagement> m_layers;
+    bool m_bParameterFile = false;
+    EngineParameterHolder m_fileParameters;
+    int32_t m_fileLinkType = 0;
+    const std::vector<StationPosition>* m_stations = nullptr;
+    TrafficInfoStore m_trafficInfo;
+};
+
+} // namespace rtg

@@ -1,0 +1,283 @@
+#include "routing/engine/manager/DistanceManager.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "routing/base/RtgException.h"
+#include "routing/engine/facade/tests/FakeEngine.h"
+#include "routing/engine/manager/ClientRegistry.h"
+#include "routing/engine/manager/ProgressMeter.h"
+#include "routing/engine/manager/tests/FakeRouterClient.h"
+#include "testing/FixtureBytes.h"
+#include "testing/MapAssemblyFakes.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/SampleMap.h"
+#include "testing/ScaledDistanceTransform.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace rtg {
+namespace {
+
+using ::testing::_;
+using ::testing::Invoke;
+using testing::MockRouteLister;
+using testing::MockRouter;
+using testing::MockRouterClient;
+using ::testing::NiceMock;
+using ::testing::Return;
+
+constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};
+
+std::u16string Wide(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// A distance manager whose router and lister are scripted, started on a copy of the sample
+// map in a scratch folder.
+class EngineStartTest : public ::testing::Test {
+protected:
+    EngineStartTest()
+        : manager(EngineFactories{[this] {
+                                      auto router = std::make_unique<NiceMock<MockRouter>>();
+                                      router_ = router.get();
+                                      ++routersMade;
+                                      return router;
+                                  },
+                                  [] { return std::make_unique<NiceMock<MockRouteLister>>(); }}) {}
+
+    std::string MapFolder() {
+        const std::string folder = scratch.Path() + "/eu";
+        if (!std::filesystem::exists(folder)) {
+            std::filesystem::create_directories(folder);
+            const auto sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+            mapfixture::BuildMap(sketch, folder + "/", *RoutingDataAccess().Get()->GetFileCache(),
+                                 kEquator);
+        }
+        return folder;
+    }
+    void WriteIni(const std::string& text) { std::ofstream(MapFolder() + "/Rtg.ini") << text; }
+    LinkerParameter LinkerAfterStart() {
+        manager.Facade()->ResetDefaults();
+        return manager.Facade()->LinkerParams();
+    }
+
+    ScratchFolder scratch{"dmstart"};
+    MockRouter* router_ = nullptr;
+    int routersMade = 0;
+    CDistanceManager manager;
+};
+
+TEST_F(EngineStartTest, ReadsTheSettingsFileAndPointsTheTrafficStoreAtTheMapsFile) {
+    WriteIni("[Engine]\nUseBannedTurns=1\nLogKXInput=input.log\n[Linker]\nSmartMainNodeDist=250\n"
+             "SmartNC0MainNodeDist=900\nSmartViaNCCheckOnly=FALSE\n");
+    manager.StartEngine(Wide(MapFolder()));
+    EXPECT_TRUE(manager.CallbacksOn());
+    EXPECT_TRUE(manager.UseBannedTurns());
+    EXPECT_EQ(manager.TrafficInfo().File(), MapFolder() + "/tis");
+    EXPECT_EQ(manager.InputLogFile(), MapFolder() + "/input.log");
+    const LinkerParameter linker = LinkerAfterStart();
+    EXPECT_EQ(linker.SmartMainNodeDistance, 250);
+    EXPECT_EQ(linker.SmartNC0MainNodeDistance, 900);
+    EXPECT_EQ(linker.SmartNCCheckOnlyForVias, 0);
+}
+
+TEST_F(EngineStartTest, SettingValuesAsTheIniReaderTakesThem) {
+    struct Case {
+        const char* ini;
+        bool bannedTurns;
+        int32_t mainNode;
+        uint8_t viasOnly;
+    };
+    const Case cases[] = {
+        {"", true, 100, 1}, // no file: the defaults
+        {"[Engine]\nUseBannedTurns=0\n", false, 100, 1},
+        {"[Engine]\nUseBannedTurns=-3\n", false, 100, 1},
+        {"[Engine]\nUseBannedTurns=on\n", false, 100, 1},
+        {"[Engine]\nUseBannedTurns=7\n", true, 100, 1},
+        {"[Linker]\nSmartViaNCCheckOnly=true\n", true, 100, 1},
+        {"[Linker]\nSmartViaNCCheckOnly=TrUe\n", true, 100, 1},
+        {"[Linker]\nSmartViaNCCheckOnly=yes\n", true, 100, 0},
+        {"[Linker]\nSmartMainNodeDist=abc\n", true, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        ScratchFolder folder("dmini");
+        const std::string map = folder.Path() + "/m";
+        std::filesystem::create_directories(map);
+        const auto sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+        mapfixture::BuildMap(sketch, map + "/", *RoutingDataAccess().Get()->GetFileCache(),
+                             kEquator);
+        if (*c.ini != '\0') {
+            std::ofstream(map + "/Rtg.ini") << c.ini;
+        }
+        CDistanceManager dm(
+            EngineFactories{[] { return std::make_unique<NiceMock<MockRouter>>(); },
+                            [] { return std::make_unique<NiceMock<MockRouteLister>>(); }});
+        dm.StartEngine(Wide(map));
+        EXPECT_EQ(dm.UseBannedTurns(), c.bannedTurns);
+        dm.Facade()->ResetDefaults();
+        EXPECT_EQ(dm.Facade()->LinkerParams().SmartMainNodeDistance, c.mainNode);
+        EXPECT_EQ(dm.Facade()->LinkerParams().SmartNC0MainNodeDistance, 1500);
+        EXPECT_EQ(dm.Facade()->LinkerParams().SmartNCCheckOnlyForVias, c.viasOnly);
+    }
+}
+
+TEST_F(EngineStartTest, ASecondStartOnTheSameMapReadsNothingAgain) {
+    WriteIni("[Engine]\nUseBannedTurns=1\n");
+    std::u16string backslashed = Wide(MapFolder());
+    manager.StartEngine(backslashed);
+    WriteIni("[Engine]\nUseBannedTurns=0\n");
+    fixtures::WriteFileBytes(MapFolder() + "/tis", {0x2E, 0x01, 0, 0, 42, 0, 5, 0, 0, 0});
+    manager.StartEngine(backslashed);
+    EXPECT_TRUE(manager.UseBannedTurns());
+    EXPECT_EQ(routersMade, 1);
+}
+
+TEST_F(EngineStartTest, AMapThatFailedToOpenFailsAgainAsNotInitialized) {
+    const std::string empty = scratch.Path() + "/empty";
+    std::filesystem::create_directories(empty);
+    EXPECT_THROW(manager.StartEngine(Wide(empty)), RtgException);
+    EXPECT_FALSE(manager.CallbacksOn());
+    try {
+        manager.StartEngine(Wide(empty));
+        FAIL() << "no failure";
+    } catch (const RtgException& e) {
+        EXPECT_EQ(e.Code(), -1004);
+        EXPECT_EQ(std::string(ExtBSTR(e.Message()).ToNarrow()), "map not initialized");
+    }
+}
+
+TEST_F(EngineStartTest, TheInputLogIsAPlainFileInTheMapFolderOrNothing) {
+    const std::string map = scratch.Path();
+    std::filesystem::create_symlink("/tmp/elsewhere", map + "/linked.log");
+    struct Case {
+        std::u16string value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {u"input.log", map + "/input.log"},
+        {u"", ""},
+        {u"..", ""},
+        {u"../input.log", ""},
+        {u"sub\\input.log", ""},
+        {u"/etc/passwd", ""},
+        {u"C:input.log", ""},
+        {u"linked.log", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CDistanceManager::InputLogPath(map, c.value), c.expected);
+    }
+}
+
+TEST_F(EngineStartTest, EngineProgressReachesTheMeterAndACancelStopsTheEngine) {
+    WorkerContext context;
+    ClientRegistry registry(&context);
+    ProgressMeter meter(&context);
+    context.registry = &registry;
+    NiceMock<MockRouterClient> client;
+    registry.Add(1, &client);
+    registry.Activate(1);
+    std::vector<int32_t> reports;
+    ON_CALL(client, OnNotifyProgress(_, _, _, _))
+        .WillByDefault(
+            Invoke([&](const char16_t*, int32_t p, bool&, IUnknown*) { reports.push_back(p); }));
+    manager.SetProgressMeter(&meter);
+
+    // Idle meter, unforced: nothing is due; the engine goes on.
+    EXPECT_TRUE(manager.OnEngineProgress(50));
+    meter.BeginTask("t", nullptr, 1, 1, 1.0, 0); // percent = value
+    reports.clear();
+    manager.SetEngineState(CDistanceManager::esListing);
+    EXPECT_TRUE(manager.OnEngineProgress(50)); // 100 + 50 / 5
+    manager.SetEngineState(CDistanceManager::esRouting);
+    context.cancelled = true;
+    EXPECT_FALSE(manager.OnEngineProgress(120));
+    EXPECT_EQ(reports, (std::vector<int32_t>{110, -1}));
+
+    manager.SetProgressMeter(nullptr);
+    EXPECT_TRUE(manager.OnEngineProgress(10));
+}
+
+TEST_F(EngineStartTest, IsochronesTakeTheSmoothingOfTheirFilterAndRefuseUnknownLimits) {
+    struct Case {
+        int32_t filter;
+        int32_t level;
+        double first;
+        double second;
+    };
+    const Case cases[] = {{0, 0, 0.3, 10.0}, {1, 3, 0.1, 5.0},  {2, 3, 0.2, 12.5},
+                          {3, 3, 0.3, 25.0}, {4, 3, 0.3, 45.0}, {5, 3, 0.4, 90.0},
+                          {6, 0, 0.3, 10.0}, {-1, 0, 0.3, 10.0}};
+    for (const auto& c : cases) {
+        const auto s = CDistanceManager::SmoothingOf(c.filter);
+        EXPECT_EQ(s.level, c.level) << c.filter;
+        EXPECT_DOUBLE_EQ(s.first, c.first) << c.filter;
+        EXPECT_DOUBLE_EQ(s.second, c.second) << c.filter;
+    }
+
+    manager.StartEngine(Wide(MapFolder()));
+    VARIANT limits{};
+    VARIANT result{};
+    try {
+        manager.CalcIsochrones({0, 0}, 2, limits, 0, 0, &result);
+        FAIL() << "no failure";
+    } catch (const RtgException& e) {
+        EXPECT_EQ(e.Code(), E_INVALIDARG);
+        EXPECT_EQ(std::string(ExtBSTR(e.Message()).ToNarrow()), "unknown limit type");
+        EXPECT_EQ(std::string(ExtBSTR(e.Location()).ToNarrow()), "CalcIsochrones");
+    }
+    EXPECT_TRUE(manager.CallbacksOn());
+}
+
+TEST_F(EngineStartTest, TrafficStatesOfASection) {
+    manager.StartEngine(Wide(MapFolder()));
+    manager.General().UseTrafficInformation = true;
+    manager.General().IncludeTIUpToXMeter = 1000;
+    manager.General().StartDateTime = 45000.5;
+    manager.General().IsTimeStartTime = false;
+    // A short jam near the second station, valid now, and a closure far away.
+    TrafficInfoRecord near{45000.0, 45001.0, etitShort, 0, 100, 100, {}};
+    near.segments = {UniqueGeoID(4, 77, 1, 2, 0), UniqueGeoID(4, 77, 3, 4, 0)};
+    TrafficInfoRecord far{45000.0, 45001.0, etitClosure, 0, 90000, 90000, {}};
+    far.segments = {UniqueGeoID(4, 78, 1, 2, 0), UniqueGeoID(4, 78, 3, 4, 0)};
+    TrafficInfoRecord untyped{45000.0, 45001.0, etitNone, 0, 100, 100, near.segments};
+    manager.TrafficInfo().Add(near);
+    manager.TrafficInfo().Add(far);
+    manager.TrafficInfo().Add(untyped);
+    const std::vector<CDistanceManager::StationPosition> stations = {{0, 0}, {110, 100}, {0, 0}};
+    manager.SetCurrentStations(&stations);
+    EngineFacade& f = *manager.Facade();
+    const auto rank = [&](int32_t section, uint32_t tile) {
+        return f.LookupSectionException(section, {4, tile, 1, 2, 0}, {4, tile, 3, 4, 0});
+    };
+
+    // Plain traffic information: section 1 takes every typed record, section 2 nothing.
+    f.ResetSectionExceptions(true, 2, true);
+    manager.SetTrafficSates(2);
+    EXPECT_FALSE(f.HasSectionExceptions(2));
+    manager.SetTrafficSates(1);
+    EXPECT_TRUE(f.HasSectionExceptions(1));
+    EXPECT_EQ(manager.TrafficInfo().Records().size(), 3U);
+    EXPECT_EQ(rank(1, 77), 1);
+    EXPECT_EQ(rank(1, 78), 3);
+
+    // Detailed: only the record near the section's start and valid at its time.
+    manager.General().DetailedTrafficInformation = true;
+    mapfakes::ClassRegistration transform(CLSID_Transform,
+                                          &testing_fakes::ScaledDistanceTransform::Create);
+    f.ResetSectionExceptions(true, 2, true);
+    manager.SetTrafficSates(2);
+    EXPECT_EQ(rank(2, 77), 1);
+    EXPECT_EQ(rank(2, 78), 0);
+    manager.General().StartDateTime = 45002.0; // no longer valid
+    f.ResetSectionExceptions(true, 2, true);
+    manager.SetTrafficSates(2);
+    EXPECT_FALSE(f.HasSectionExceptions(2));
+}
+
+} // namespace
+} // namespace rtg
