@@ -24,6 +24,8 @@
 //
 // Threads: none of their own; the owning view runs them on its apartment's thread.
 
+#include "interfaces/map/PolylineViewInterfaces.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -48,14 +50,8 @@ enum class PolylineKind : int32_t {
     Sea = 10,
 };
 
-// How the renderer draws the view's areas.
-enum EDrawStyle : int32_t {
-    dsAREA = 0,
-    dsBORDER = 1,
-    dsTRANSPARENT = 2,
-    dsRAILWAY = 3,
-    dsBITMAP = 4,
-};
+// How the renderer draws the view's areas: the published EDrawStyle.
+using ::EDrawStyle;
 
 // The kind named by a model name, compared trimmed of blanks and upper-cased; previous when no
 // kind matches.
