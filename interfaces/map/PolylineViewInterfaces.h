@@ -50,15 +50,14 @@ public:
     // Scale ranges and the draw category of each.
     virtual HRESULT get_DrawCategoryRanges(double** rgRanges, LONG** rgCategories,
                                            LONG* pclRanges) = 0;
-    virtual HRESULT put_DrawCategoryRanges(double* rgRanges, LONG* rgCategories,
-                                           LONG clRanges) = 0;
+    virtual HRESULT put_DrawCategoryRanges(double* rgRanges, LONG* rgCategories, LONG clRanges) = 0;
     // Scale ranges and the border line width of each; E_NOTIMPL for views that draw no borders.
     virtual HRESULT get_WidthRanges(double** rgRanges, LONG** rgWidths, LONG* pclRanges) = 0;
     virtual HRESULT put_WidthRanges(double* rgRanges, LONG* rgWidths, LONG clRanges) = 0;
-    virtual HRESULT get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
-                             LONG* lfOrientation, LONG* lfWeight, uint8_t* lfItalic,
-                             uint8_t* lfUnderline, uint8_t* lfStrikeOut, uint8_t* lfCharSet,
-                             uint8_t* lfOutPrecision, uint8_t* lfClipPrecision, uint8_t* lfQuality,
+    virtual HRESULT get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement, LONG* lfOrientation,
+                             LONG* lfWeight, uint8_t* lfItalic, uint8_t* lfUnderline,
+                             uint8_t* lfStrikeOut, uint8_t* lfCharSet, uint8_t* lfOutPrecision,
+                             uint8_t* lfClipPrecision, uint8_t* lfQuality,
                              uint8_t* lfPitchAndFamily, BSTR* lfFaceName) = 0;
     // The label font cannot be changed: always E_NOTIMPL.
     virtual HRESULT put_Font(LONG lfHeight, LONG lfWidth, LONG lfEscapement, LONG lfOrientation,

@@ -8,12 +8,15 @@
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "interfaces/map/LayerViewExtras.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/map/PolylineViewInterfaces.h"
 #include "interfaces/map/TownViewInterfaces.h"
+#include "kernel/layers/Detail.h"
 #include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/map/Locator.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/PropertyPage.h"
+#include "testing/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,27 @@ TEST(KernelLayerClasses, TheTownViewIsServedAggregatableWithItsInterfaces) {
     }
     ComPtr<IUnknown> commands;
     EXPECT_EQ(view->QueryInterface(IID_ILayerCommando, commands.PutVoid()), E_NOINTERFACE);
+    ComPtr<IUnknown> inner;
+    EXPECT_EQ(entry->create(view.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
+}
+
+TEST(KernelLayerClasses, ThePolylineViewIsServedAggregatableWithItsInterfaces) {
+    // The view makes its Detail object through the class registry.
+    const mapfakes::ClassRegistration detailClass{CLSID_Detail, &CDetail::Create};
+    const ClassEntry* entry = EntryOf(builtinlayers::CLSID_PolylineView);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(std::u16string(entry->registration.description), u"Cartavion5.Kernel.PolyLine.View");
+    ComPtr<ILayerView> view;
+    ASSERT_EQ(entry->create(nullptr, IID_ILayerView, view.PutVoid()), S_OK);
+    for (const IID* iid :
+         {&IID_ILayerView3, &IID_ILayerViewManager, &IID_IPolylineView, &IID_IPolylineView2,
+          &IID_IPolylineView3, &IID_IPolylineView4, &IID_ILayerBitmap, &IID_IGraphicEngine,
+          &IID_ISpecifyPropertyPages, &IID_IPersistPropertyBag}) {
+        ComPtr<IUnknown> part;
+        EXPECT_EQ(view->QueryInterface(*iid, part.PutVoid()), S_OK);
+    }
+    ComPtr<IUnknown> search;
+    EXPECT_EQ(view->QueryInterface(IID_ILayerGeoSearch, search.PutVoid()), E_NOINTERFACE);
     ComPtr<IUnknown> inner;
     EXPECT_EQ(entry->create(view.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
 }

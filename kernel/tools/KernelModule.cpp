@@ -13,8 +13,9 @@
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownModel.h"
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
-#include "kernel/layers/townview/TownView.h"
+#include "kernel/layers/polylineview/PolylineView.h"
 #include "kernel/layers/streetview/StreetView.h"
+#include "kernel/layers/townview/TownView.h"
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
@@ -153,6 +154,12 @@ const KernelClass kKernelClasses[] = {
     {{&builtinlayers::CLSID_TownView,
       &CreateComInstance<townview::CTownView>,
       {&builtinlayers::CLSID_TownView, u"Cartavion5.Kernel.Town.View", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&builtinlayers::CLSID_PolylineView,
+      &CreateComInstance<polylineview::CPolylineView>,
+      {&builtinlayers::CLSID_PolylineView, u"Cartavion5.Kernel.PolyLine.View", nullptr, nullptr,
        kApartment}},
      &NoClassStep,
      &NoClassStep},

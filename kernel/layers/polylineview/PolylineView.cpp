@@ -40,7 +40,8 @@ constexpr LONG kDefaultWidths[] = {1, 3, 4, 5, 6, 7, 8, 9, 11, 13, 15, 17};
 
 // A CoTaskMemAlloc copy of the values; the caller frees it.
 template <typename T, typename F> T* CopyOut(const AreaPropertySet& set, F field) {
-    auto* out = static_cast<T*>(CoTaskMemAlloc(std::max<size_t>(set.entries.size(), 1) * sizeof(T)));
+    auto* out =
+        static_cast<T*>(CoTaskMemAlloc(std::max<size_t>(set.entries.size(), 1) * sizeof(T)));
     if (out == nullptr) {
         throw com::SystemError(E_OUTOFMEMORY, "no memory for the area entries");
     }
@@ -319,13 +320,13 @@ HRESULT CPolylineView::get_ColorEntries(uint8_t** rgTypes, ULONG** rgPenColors,
     });
 }
 
-HRESULT CPolylineView::put_ColorEntries(uint8_t* rgTypes, ULONG* rgPenColors,
-                                        ULONG* rgBrushColors, LONG clEntries) {
+HRESULT CPolylineView::put_ColorEntries(uint8_t* rgTypes, ULONG* rgPenColors, ULONG* rgBrushColors,
+                                        LONG clEntries) {
     if (!m_styles) {
         return E_NOTIMPL;
     }
-    if (clEntries < 0 ||
-        (clEntries > 0 && (rgTypes == nullptr || rgPenColors == nullptr || rgBrushColors == nullptr))) {
+    if (clEntries < 0 || (clEntries > 0 && (rgTypes == nullptr || rgPenColors == nullptr ||
+                                            rgBrushColors == nullptr))) {
         return E_INVALIDARG;
     }
     return com::Guarded(kSource, [&] {
@@ -352,8 +353,7 @@ HRESULT CPolylineView::get_DrawCategoryRanges(double** rgRanges, LONG** rgCatego
     return GetRanges(*m_drawCategoryRanges, rgRanges, rgCategories, pclRanges);
 }
 
-HRESULT CPolylineView::put_DrawCategoryRanges(double* rgRanges, LONG* rgCategories,
-                                              LONG clRanges) {
+HRESULT CPolylineView::put_DrawCategoryRanges(double* rgRanges, LONG* rgCategories, LONG clRanges) {
     if (!m_drawCategoryRanges) {
         return E_FAIL;
     }
@@ -395,8 +395,7 @@ HRESULT CPolylineView::get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapemen
                                 LONG* lfOrientation, LONG* lfWeight, uint8_t* lfItalic,
                                 uint8_t* lfUnderline, uint8_t* lfStrikeOut, uint8_t* lfCharSet,
                                 uint8_t* lfOutPrecision, uint8_t* lfClipPrecision,
-                                uint8_t* lfQuality, uint8_t* lfPitchAndFamily,
-                                BSTR* lfFaceName) {
+                                uint8_t* lfQuality, uint8_t* lfPitchAndFamily, BSTR* lfFaceName) {
     if (lfHeight == nullptr || lfWidth == nullptr || lfEscapement == nullptr ||
         lfOrientation == nullptr || lfWeight == nullptr || lfItalic == nullptr ||
         lfUnderline == nullptr || lfStrikeOut == nullptr || lfCharSet == nullptr ||
@@ -452,8 +451,8 @@ HRESULT CPolylineView::get_BorderWidthFactor(double* pVal) {
         return E_POINTER;
     }
     ComPtr<IDetail3> detail;
-    if (!m_widthRanges ||
-        FAILED(m_widthRanges->QueryInterface(IID_IDetail3, detail.PutVoid())) || !detail) {
+    if (!m_widthRanges || FAILED(m_widthRanges->QueryInterface(IID_IDetail3, detail.PutVoid())) ||
+        !detail) {
         return E_ABORT;
     }
     return detail->get_Factor(pVal);
@@ -461,8 +460,8 @@ HRESULT CPolylineView::get_BorderWidthFactor(double* pVal) {
 
 HRESULT CPolylineView::put_BorderWidthFactor(double newVal) {
     ComPtr<IDetail3> detail;
-    if (!m_widthRanges ||
-        FAILED(m_widthRanges->QueryInterface(IID_IDetail3, detail.PutVoid())) || !detail) {
+    if (!m_widthRanges || FAILED(m_widthRanges->QueryInterface(IID_IDetail3, detail.PutVoid())) ||
+        !detail) {
         return E_ABORT;
     }
     const HRESULT hr = detail->put_Factor(newVal);
@@ -657,11 +656,10 @@ void CPolylineView::LoadProperties() {
     ReadFont(u"TextFont", font, DefaultLabelFont());
     const ExtBSTR face(font.lfFaceName);
     put_Font(font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight,
-             font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet,
-             font.lfOutPrecision, font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily,
-             face.Get());
-    put_TextRange(ReadDouble(u"TextRange",
-                             m_kind == PolylineKind::Other ? kOtherTextRange : kTextRange));
+             font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
+             font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily, face.Get());
+    put_TextRange(
+        ReadDouble(u"TextRange", m_kind == PolylineKind::Other ? kOtherTextRange : kTextRange));
 }
 
 } // namespace polylineview

@@ -78,10 +78,9 @@ public:
     HRESULT get_WidthRanges(double** rgRanges, LONG** rgWidths, LONG* pclRanges) override;
     HRESULT put_WidthRanges(double* rgRanges, LONG* rgWidths, LONG clRanges) override;
     HRESULT get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement, LONG* lfOrientation,
-                     LONG* lfWeight, uint8_t* lfItalic, uint8_t* lfUnderline,
-                     uint8_t* lfStrikeOut, uint8_t* lfCharSet, uint8_t* lfOutPrecision,
-                     uint8_t* lfClipPrecision, uint8_t* lfQuality, uint8_t* lfPitchAndFamily,
-                     BSTR* lfFaceName) override;
+                     LONG* lfWeight, uint8_t* lfItalic, uint8_t* lfUnderline, uint8_t* lfStrikeOut,
+                     uint8_t* lfCharSet, uint8_t* lfOutPrecision, uint8_t* lfClipPrecision,
+                     uint8_t* lfQuality, uint8_t* lfPitchAndFamily, BSTR* lfFaceName) override;
     HRESULT put_Font(LONG lfHeight, LONG lfWidth, LONG lfEscapement, LONG lfOrientation,
                      LONG lfWeight, uint8_t lfItalic, uint8_t lfUnderline, uint8_t lfStrikeOut,
                      uint8_t lfCharSet, uint8_t lfOutPrecision, uint8_t lfClipPrecision,

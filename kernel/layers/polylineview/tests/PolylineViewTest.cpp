@@ -104,11 +104,11 @@ protected:
         LONG n = 0;
         EXPECT_EQ(view.get_AreaProperties(&types, &pens, &brushes, &lines, &hatches, &alphas, &n),
                   S_OK);
-        Entries e{{types, types + n},   {pens, pens + n},       {brushes, brushes + n},
-                  {lines, lines + n},   {hatches, hatches + n}, {alphas, alphas + n}};
-        for (void* p : {static_cast<void*>(types), static_cast<void*>(pens),
-                        static_cast<void*>(brushes), static_cast<void*>(lines),
-                        static_cast<void*>(hatches), static_cast<void*>(alphas)}) {
+        Entries e{{types, types + n}, {pens, pens + n},       {brushes, brushes + n},
+                  {lines, lines + n}, {hatches, hatches + n}, {alphas, alphas + n}};
+        for (void* p :
+             {static_cast<void*>(types), static_cast<void*>(pens), static_cast<void*>(brushes),
+              static_cast<void*>(lines), static_cast<void*>(hatches), static_cast<void*>(alphas)}) {
             CoTaskMemFree(p);
         }
         return e;
@@ -212,8 +212,13 @@ TEST_F(PolylineView, LabelPriorityByDrawStyleAndScaleAndTheRanksPainted) {
         size_t priorities;
     };
     const Case cases[] = {
-        {dsAREA, 0.5, 2},   {dsAREA, 0.50001, 1}, {dsBITMAP, 0.1, 2},      {dsBORDER, 0.1, 1},
-        {dsRAILWAY, 0.1, 1}, {dsTRANSPARENT, 0.1, 1}, {static_cast<EDrawStyle>(7), 0.1, 2},
+        {dsAREA, 0.5, 2},
+        {dsAREA, 0.50001, 1},
+        {dsBITMAP, 0.1, 2},
+        {dsBORDER, 0.1, 1},
+        {dsRAILWAY, 0.1, 1},
+        {dsTRANSPARENT, 0.1, 1},
+        {static_cast<EDrawStyle>(7), 0.1, 2},
     };
     const ComPtr<CPolylineView> view = View(u"WATER");
     for (const Case& c : cases) {
@@ -235,8 +240,7 @@ TEST_F(PolylineView, LabelPriorityByDrawStyleAndScaleAndTheRanksPainted) {
     EXPECT_EQ(view->Paint(0, 0, RECT{0, 0, 640, 480}, kAreaPriority), S_OK);
     EXPECT_EQ(view->Paint(0, 0, RECT{0, 0, 640, 480}, kAreaTextPriority), S_OK);
     EXPECT_EQ(view->Paint(0, 0, RECT{0, 0, 640, 480}, 0x12345678), S_OK);
-    EXPECT_EQ(m_renderer.ranks,
-              (std::vector<std::pair<uint32_t, uint32_t>>{{10, 80}, {517, 549}}));
+    EXPECT_EQ(m_renderer.ranks, (std::vector<std::pair<uint32_t, uint32_t>>{{10, 80}, {517, 549}}));
 }
 
 TEST_F(PolylineView, InitPaintWritesChangedEntriesWithVisibilityAndLabelLimits) {
@@ -321,8 +325,8 @@ TEST_F(PolylineView, TextRangeFontAndDrawCategoryRanges) {
         LONG h = 1, w = 1, esc = 1, ori = 1, weight = 1;
         uint8_t it = 1, un = 1, st = 1, cs = 1, op = 1, cp = 1, q = 1, pf = 1;
         BSTR face = nullptr;
-        EXPECT_EQ(view->get_Font(&h, &w, &esc, &ori, &weight, &it, &un, &st, &cs, &op, &cp, &q,
-                                 &pf, &face),
+        EXPECT_EQ(view->get_Font(&h, &w, &esc, &ori, &weight, &it, &un, &st, &cs, &op, &cp, &q, &pf,
+                                 &face),
                   S_OK);
         const bool zero = h == 0 && w == 0 && esc == 0 && ori == 0 && weight == 0 && it == 0 &&
                           un == 0 && st == 0 && cs == 0 && op == 0 && cp == 0 && q == 0 &&
@@ -359,7 +363,9 @@ TEST_F(PolylineView, SettingsSurviveABagRoundTripAndAnotherTypeIsLeftAlone) {
     ASSERT_EQ(e.types.size(), 24U);
     // Types with two entries (52, 45, 22) share the first entry's area styles; only the
     // others are changed here.
-    const auto unique = [&](size_t i) { return std::count(e.types.begin(), e.types.end(), e.types[i]) == 1; };
+    const auto unique = [&](size_t i) {
+        return std::count(e.types.begin(), e.types.end(), e.types[i]) == 1;
+    };
     for (size_t i = 0; i < e.types.size(); ++i) {
         if (!unique(i)) {
             continue;
