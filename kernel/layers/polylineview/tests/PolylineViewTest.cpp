@@ -13,10 +13,13 @@
 #include "testing/LinearTransform.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/NavigatingMapView.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <utility>
 #include <vector>
@@ -135,6 +138,7 @@ protected:
     ComPtr<testing_fakes::NavigatingMapView> m_map =
         MakeComObject<testing_fakes::NavigatingMapView>();
     std::vector<ComPtr<CPolylineView>> m_views;
+    ScratchFolder m_scratch{"polylineview"};
 };
 
 using PolylineView = PolylineViewFixture;
@@ -407,6 +411,49 @@ TEST_F(PolylineView, SettingsSurviveABagRoundTripAndAnotherTypeIsLeftAlone) {
     double range = 0;
     loaded->get_TextRange(&range);
     EXPECT_EQ(range, 0.7);
+}
+
+} // namespace
+
+namespace {
+
+using namespace polylineview;
+
+// The settings as an ini file: the keys as a host reads them, and a hand-written section loaded
+// back onto a fresh view.
+TEST_F(PolylineView, IniSectionNamesEveryEntryAndLoadsAHandWrittenOne) {
+    const ComPtr<CPolylineView> saved = View(u"WATER");
+    const std::string file = m_scratch.File("water.ini");
+    const ExtBSTR path(file.c_str());
+    ComPtr<IPersistFile> out;
+    ASSERT_EQ(saved->QueryInterface(IID_IPersistFile, out.PutVoid()), S_OK);
+    ASSERT_EQ(out->Save(path.Get(), TRUE), S_OK);
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* key :
+         {"[WATER]", "InternPriority=", "Type[0]=", "BrushColor[0]=", "HatchLineColor[0]=",
+          "HatchStyle[0]=", "Alphablending[0]=", "TextFont=", "TextRange="}) {
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    }
+    EXPECT_EQ(text.find("Type[1]="), std::string::npos) << "WATER keeps one entry";
+
+    {
+        std::ofstream snippet(file, std::ios::trunc);
+        snippet << "[WATER]\nType[0]=60\nBrushColor[0]=1193046\nHatchStyle[0]=2\n"
+                   "Alphablending[0]=0.5\nTextRange=0.25\n";
+    }
+    const ComPtr<CPolylineView> loaded = View(u"WATER");
+    ComPtr<IPersistFile> reader;
+    ASSERT_EQ(loaded->QueryInterface(IID_IPersistFile, reader.PutVoid()), S_OK);
+    ASSERT_EQ(reader->Load(path.Get(), 0), S_OK);
+    const Entries e = Get(*loaded);
+    ASSERT_EQ(e.types.size(), 1U);
+    EXPECT_EQ(e.brushes[0], 1193046U);
+    EXPECT_EQ(e.hatches[0], 2);
+    EXPECT_EQ(e.alphas[0], 0.5);
+    double range = 0;
+    loaded->get_TextRange(&range);
+    EXPECT_EQ(range, 0.25);
 }
 
 } // namespace
