@@ -45,8 +45,8 @@ private:
 LayerIcon Probe(REFCLSID clsid) {
     LayerIcon icon;
     ComPtr<ILayerBitmap> bitmaps;
-    icon.result = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ILayerBitmap,
-                                   bitmaps.PutVoid());
+    icon.result =
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_ILayerBitmap, bitmaps.PutVoid());
     if (FAILED(icon.result)) {
         return icon;
     }
