@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
             ".kwwwwwwwwwwwwk.",
             ".kkkkkkkkkkkkkk.",
         },
-        {{'.', 0xFF00FF}, {'k', 0x000000}, {'w', 0xFFFFFF}, {'r', 0x800000}, {'R', 0xFF0000},
+        {{'.', 0xFF00FF},
+         {'k', 0x000000},
+         {'w', 0xFFFFFF},
+         {'r', 0x800000},
+         {'R', 0xFF0000},
          {'b', 0x0000C0}},
     };
     return fixtures::WriteIconArt(argc, argv, art);
