@@ -10,6 +10,7 @@
 #include "platform/gdi/Gdi.h"
 #include "testing/ScratchFolder.h"
 
+#include <memory>
 #include <optional>
 
 namespace fixtures {
@@ -68,28 +69,62 @@ LayerIcon Probe(REFCLSID clsid) {
     return icon;
 }
 
+// A module of the program's folder, loaded and registered for the life of the holder.
+class RegisteredModule {
+public:
+    explicit RegisteredModule(const std::string& file)
+        : m_module(platform::fs::FolderOf(platform::fs::ProcessFileName()) + file) {
+        if (!m_module.Loaded()) {
+            m_result = CO_E_DLLNOTFOUND;
+            return;
+        }
+        const auto registerServer = m_module.Function<PFN_DllRegisterServer>("DllRegisterServer");
+        m_unregister = m_module.Function<PFN_DllRegisterServer>("DllUnregisterServer");
+        if (registerServer == nullptr || m_unregister == nullptr) {
+            m_result = CO_E_ERRORINDLL;
+            return;
+        }
+        m_result = registerServer();
+    }
+    ~RegisteredModule() {
+        if (SUCCEEDED(m_result)) {
+            m_unregister();
+        }
+    }
+    RegisteredModule(const RegisteredModule&) = delete;
+    RegisteredModule& operator=(const RegisteredModule&) = delete;
+
+    HRESULT Result() const noexcept { return m_result; }
+
+private:
+    platform::base::SharedObject m_module;
+    PFN_DllRegisterServer m_unregister = nullptr;
+    HRESULT m_result = E_FAIL;
+};
+
+LayerIcon ProbeAll(const std::string& moduleFile, REFCLSID clsid,
+                   const std::vector<std::string>& helpers) {
+    std::vector<std::unique_ptr<RegisteredModule>> modules;
+    for (const std::string& file : helpers) {
+        modules.push_back(std::make_unique<RegisteredModule>(file));
+    }
+    modules.push_back(std::make_unique<RegisteredModule>(moduleFile));
+    for (const auto& module : modules) {
+        if (FAILED(module->Result())) {
+            LayerIcon icon;
+            icon.result = module->Result();
+            return icon;
+        }
+    }
+    return Probe(clsid);
+}
+
 } // namespace
 
-LayerIcon ProbeLayerIcon(const std::string& moduleFile, REFCLSID clsid) {
+LayerIcon ProbeLayerIcon(const std::string& moduleFile, REFCLSID clsid,
+                         const std::vector<std::string>& helpers) {
     ScratchRegistry registry;
-    const std::string folder = platform::fs::FolderOf(platform::fs::ProcessFileName());
-    platform::base::SharedObject module(folder + moduleFile);
-    LayerIcon icon;
-    if (!module.Loaded()) {
-        icon.result = CO_E_DLLNOTFOUND;
-        return icon;
-    }
-    const auto registerServer = module.Function<PFN_DllRegisterServer>("DllRegisterServer");
-    const auto unregisterServer = module.Function<PFN_DllRegisterServer>("DllUnregisterServer");
-    if (registerServer == nullptr || unregisterServer == nullptr) {
-        icon.result = CO_E_ERRORINDLL;
-        return icon;
-    }
-    icon.result = registerServer();
-    if (SUCCEEDED(icon.result)) {
-        icon = Probe(clsid);
-        unregisterServer();
-    }
+    const LayerIcon icon = ProbeAll(moduleFile, clsid, helpers);
     CoFreeUnusedLibraries();
     return icon;
 }

@@ -8,6 +8,7 @@
 #include "platform/com/Unknown.h"
 
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -21,7 +22,9 @@ struct LayerIcon {
     bool freshHandles = false;
 };
 
-// moduleFile names the module in the program's folder ("libcorvane.so").
-LayerIcon ProbeLayerIcon(const std::string& moduleFile, REFCLSID clsid);
+// moduleFile names the module in the program's folder ("libcorvane.so"); helpers name modules
+// registered beside it, whose classes the view makes (the kernel's Detail).
+LayerIcon ProbeLayerIcon(const std::string& moduleFile, REFCLSID clsid,
+                         const std::vector<std::string>& helpers = {});
 
 } // namespace fixtures
