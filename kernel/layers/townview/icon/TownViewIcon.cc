@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
             ".www.......www..",
             ".wkw.......wkw..",
         },
-        {{'.', 0xFFFFFF}, {'k', 0x000000}, {'w', 0xC0C0C0}, {'r', 0xA04020}, {'R', 0xFF0000},
+        {{'.', 0xFFFFFF},
+         {'k', 0x000000},
+         {'w', 0xC0C0C0},
+         {'r', 0xA04020},
+         {'R', 0xFF0000},
          {'y', 0xFFFF00}},
     };
     return fixtures::WriteIconArt(argc, argv, art);
