@@ -105,6 +105,7 @@ private:
 LayerIcon ProbeAll(const std::string& moduleFile, REFCLSID clsid,
                    const std::vector<std::string>& helpers) {
     std::vector<std::unique_ptr<RegisteredModule>> modules;
+    modules.reserve(helpers.size() + 1);
     for (const std::string& file : helpers) {
         modules.push_back(std::make_unique<RegisteredModule>(file));
     }
