@@ -40,7 +40,16 @@ foreach(entry IN LISTS entries)
     else()
         set(type_name "nullptr")
     endif()
-    string(APPEND rows "    {${type_id}, ${type_name}, 0, u\"${name}\", kResource${index}, ${size}},\n")
+    if(name MATCHES "^[0-9]+$")
+        # A number names the resource by its identifier (MAKEINTRESOURCEW), as in a resource
+        # script.
+        math(EXPR name_id "${name}")
+        set(name_text "nullptr")
+    else()
+        set(name_id 0)
+        set(name_text "u\"${name}\"")
+    endif()
+    string(APPEND rows "    {${type_id}, ${type_name}, ${name_id}, ${name_text}, kResource${index}, ${size}},\n")
     math(EXPR index "${index} + 1")
 endforeach()
 file(WRITE ${OUTPUT}.tmp

@@ -7,6 +7,7 @@
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/connection/ConnectionText.h"
+#include "platform/gdi/Resources.h"
 
 #include <cmath>
 #include <functional>
@@ -179,10 +180,21 @@ HRESULT CAMView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ILayerGeoSearch*>(this);
     } else if (riid == IID_ILayerGeoSearchDispatch) {
         *ppv = static_cast<ILayerGeoSearchDispatch*>(this);
+    } else if (riid == IID_ILayerBitmap) {
+        *ppv = static_cast<ILayerBitmap*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }
     AddRef();
+    return S_OK;
+}
+
+HRESULT CAMView::get_Bitmap(ULONG* hBitmap) {
+    if (hBitmap == nullptr) {
+        return E_POINTER;
+    }
+    HBITMAP bitmap = platform::gdi::LoadOwnBitmap(MAKEINTRESOURCEW(kLayerIconResource));
+    *hBitmap = static_cast<ULONG>(reinterpret_cast<uintptr_t>(bitmap));
     return S_OK;
 }
 

@@ -28,6 +28,9 @@
 // (CAMModel::IndexColumnName) before they reach a statement; a refused name is left out and
 // reported as an error event ("AMView::InitGraphicalFilter").
 //
+// The layer icon (ILayerBitmap) is the module's bitmap resource 354, a new bitmap on every call
+// that the caller deletes; a module without it gives a null handle, still S_OK.
+//
 // Threads: apartment-threaded; the host's thread.
 
 #include "addressmonitor/view/AMFilter.h"
@@ -35,6 +38,7 @@
 #include "addressmonitor/view/SymbolConditions.h"
 #include "addressmonitor/view/SymbolDrawing.h"
 #include "addressmonitor/view/ViewQueries.h"
+#include "interfaces/map/LayerViewExtras.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/DualInterface.h"
@@ -76,6 +80,7 @@ class CAMView : public CLayerView,
                 public DualInterface<IAMDispatch>,
                 public ILayerGeoSearch,
                 public DualInterface<ILayerGeoSearchDispatch>,
+                public ILayerBitmap,
                 public FilterHost {
 public:
     // The draw priorities: text in the area, selected records, the area without cache, the
@@ -87,6 +92,8 @@ public:
     static constexpr LONG kPaintIgnoreSpiderResults = 2048;
     // Scales up to this one reserve the symbols' areas in the clip.
     static constexpr double kFineScale = 5.0;
+    // The module's bitmap resource that is the layer's icon.
+    static constexpr int kLayerIconResource = 354;
 
     CAMView();
     ~CAMView() override;
@@ -174,6 +181,9 @@ public:
     DispatchNames(const ILayerGeoSearchDispatch* tag) const noexcept override;
     HRESULT DispatchInvoke(const ILayerGeoSearchDispatch* tag, DISPID id, WORD flags,
                            DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+
+    // ILayerBitmap
+    HRESULT get_Bitmap(ULONG* hBitmap) override;
 
     // FilterHost
     VARIANT& ConditionTable() override { return m_conditions; }

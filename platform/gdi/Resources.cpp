@@ -6,26 +6,58 @@
 
 #include "platform/base/SharedObject.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <string_view>
 
 namespace platform::gdi {
 namespace {
 
-const ResourceTable* TableOf(HMODULE module) {
-    const void* symbol = nullptr;
-    if (module) {
-        symbol =
-            reinterpret_cast<const void*>(GetProcAddress(module, PLATFORM_RESOURCE_TABLE_NAME));
-    } else {
-        // The program's own table, when it exports one.
-        const auto self = platform::base::SharedObject::Program();
-        symbol = self.Symbol(PLATFORM_RESOURCE_TABLE_NAME);
-    }
+const ResourceTable* CheckedTable(const void* symbol) {
     const auto* table = static_cast<const ResourceTable*>(symbol);
     if (!table || table->version != kResourceTableVersion || (!table->entries && table->count)) {
         return nullptr;
     }
     return table;
+}
+
+const void* ProgramTable() {
+    const auto self = platform::base::SharedObject::Program();
+    return self.Symbol(PLATFORM_RESOURCE_TABLE_NAME);
+}
+
+const ResourceTable* TableOf(HMODULE module) {
+    if (!module) {
+        // The program's own table, when it exports one.
+        return CheckedTable(ProgramTable());
+    }
+    return CheckedTable(
+        reinterpret_cast<const void*>(GetProcAddress(module, PLATFORM_RESOURCE_TABLE_NAME)));
+}
+
+// The table of the shared object (or program) that holds address, never one of the objects it
+// depends on, which a symbol lookup through its handle would also search.
+const ResourceTable* TableAt(const void* address) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (!address || dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+        !map) {
+        return nullptr;
+    }
+    const void* symbol = nullptr;
+    if (!map->l_name || !map->l_name[0]) {
+        symbol = ProgramTable();
+    } else if (void* handle = dlopen(map->l_name, RTLD_LAZY | RTLD_NOLOAD)) {
+        // The object stays loaded after this reference goes: address lies in it.
+        symbol = dlsym(handle, PLATFORM_RESOURCE_TABLE_NAME);
+        dlclose(handle);
+    }
+    Dl_info where{};
+    if (!symbol || dladdr(symbol, &where) == 0 || where.dli_fbase != info.dli_fbase) {
+        return nullptr;
+    }
+    return CheckedTable(symbol);
 }
 
 bool Matches(LPCWSTR wanted, uint32_t id, const char16_t* name) {
@@ -65,8 +97,10 @@ bool PackedDibLayout(const void* dib, size_t size, size_t& bitsOffset) {
 
 using namespace platform::gdi;
 
-HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
-    const ResourceTable* table = TableOf(module);
+namespace platform::gdi {
+namespace {
+
+const ResourceEntry* FindIn(const ResourceTable* table, LPCWSTR name, LPCWSTR type) {
     if (!table) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
@@ -83,41 +117,19 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
         }
         typeFound = true;
         if (Matches(name, entry.nameId, entry.name)) {
-            return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(&entry));
+            return &entry;
         }
     }
     SetLastError(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;
 }
 
-HGLOBAL LoadResource(HMODULE, HRSRC resource) {
-    if (!resource) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    const auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
-    return const_cast<uint8_t*>(entry->data);
-}
-
-const void* LockResource(HGLOBAL data) {
-    return data;
-}
-
-DWORD SizeofResource(HMODULE, HRSRC resource) {
-    if (!resource) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    return reinterpret_cast<const ResourceEntry*>(resource)->size;
-}
-
-HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
-    HRSRC resource = FindResourceW(instance, name, RT_BITMAP);
-    if (!resource) {
+HBITMAP BitmapOf(const ResourceTable* table, LPCWSTR name) {
+    const ResourceEntry* entry = FindIn(table, name, RT_BITMAP);
+    if (!entry) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    const auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
     size_t bitsOffset = 0;
     if (!PackedDibLayout(entry->data, entry->size, bitsOffset)) {
         SetLastError(ERROR_INVALID_BITMAP);
@@ -143,4 +155,42 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
         }
     }
     return static_cast<HBITMAP>(InsertObject(std::move(bitmap)));
+}
+
+} // namespace
+
+HBITMAP LoadBitmapOfModuleAt(const void* address, LPCWSTR name) {
+    return BitmapOf(TableAt(address), name);
+}
+
+} // namespace platform::gdi
+
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    const ResourceEntry* entry = FindIn(TableOf(module), name, type);
+    return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry));
+}
+
+HGLOBAL LoadResource(HMODULE, HRSRC resource) {
+    if (!resource) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    const auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
+    return const_cast<uint8_t*>(entry->data);
+}
+
+const void* LockResource(HGLOBAL data) {
+    return data;
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+    if (!resource) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return reinterpret_cast<const ResourceEntry*>(resource)->size;
+}
+
+HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
+    return BitmapOf(TableOf(instance), name);
 }

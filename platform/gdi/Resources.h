@@ -52,3 +52,20 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 // A device bitmap made from a bitmap resource (monochrome for a 1-bit DIB, colour
 // otherwise); the caller deletes it with DeleteObject.
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
+
+namespace platform::gdi {
+
+// LoadBitmapW on the resources of the module (shared object, or the program) that holds
+// address; only that module's own table counts, never one of a library it links. Null with
+// ERROR_RESOURCE_NAME_NOT_FOUND when that module has no such bitmap (or no table).
+HBITMAP LoadBitmapOfModuleAt(const void* address, LPCWSTR name);
+
+// LoadBitmapW on the resources of the module whose code calls this, as a component hands out
+// a bitmap of its own (its layer icon): hidden, so each shared object that includes this
+// header has its own copy and its own anchor. The program's table for code linked into it.
+[[gnu::visibility("hidden")]] inline HBITMAP LoadOwnBitmap(LPCWSTR name) {
+    static const char anchor = 0;
+    return LoadBitmapOfModuleAt(&anchor, name);
+}
+
+} // namespace platform::gdi

@@ -5,6 +5,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
+#include "platform/gdi/Resources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,10 +70,28 @@ HRESULT CRVView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ISpecifyPropertyPages*>(this);
     } else if (riid == IID_ISupportErrorInfo) {
         *ppv = static_cast<ISupportErrorInfo*>(this);
+    } else if (riid == IID_ILayerBitmap) {
+        *ppv = static_cast<ILayerBitmap*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }
     AddRef();
+    return S_OK;
+}
+
+namespace {
+
+// The module's bitmap resource that is the layer's icon.
+constexpr int kLayerIconResource = 207;
+
+} // namespace
+
+HRESULT CRVView::get_Bitmap(ULONG* hBitmap) {
+    if (hBitmap == nullptr) {
+        return E_POINTER;
+    }
+    HBITMAP bitmap = platform::gdi::LoadOwnBitmap(MAKEINTRESOURCEW(kLayerIconResource));
+    *hBitmap = static_cast<ULONG>(reinterpret_cast<uintptr_t>(bitmap));
     return S_OK;
 }
 

@@ -11,9 +11,13 @@
 // "ColorTransparency" and the detail object under "RasterImageRanges", whose zoom property 1
 // carries the visibility flags.
 //
+// The layer icon (ILayerBitmap) is the module's bitmap resource 207, a new bitmap on every call
+// that the caller deletes; a module without it gives a null handle, still S_OK.
+//
 // Apartment-threaded: its methods and the paint steps run on one thread; nothing locks.
 
 #include "common/draw/GdiBitmap.h"
+#include "interfaces/map/LayerViewExtras.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/PropertyPage.h"
@@ -29,7 +33,8 @@ class CRVView : public CLayerView,
                 public IRVView,
                 public IRVDispatch,
                 public ISpecifyPropertyPages,
-                public ISupportErrorInfo {
+                public ISupportErrorInfo,
+                public ILayerBitmap {
 public:
     CRVView();
     ~CRVView() override;
@@ -56,6 +61,8 @@ public:
     HRESULT get_CurrentCategoryAndScale(double* pdMaxRange, double* pdMinRange,
                                         LONG* plCategory) override;
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+    // ILayerBitmap
+    HRESULT get_Bitmap(ULONG* hBitmap) override;
 
     // IDispatch of IRVDispatch: names and ids from the member table, no type information.
     HRESULT GetTypeInfoCount(UINT* pctinfo) override;

@@ -9,6 +9,7 @@
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Resources.h"
 
 #include <algorithm>
 #include <cctype>
@@ -149,11 +150,22 @@ HRESULT CStreetView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IStreetViewREConfig*>(this);
     } else if (riid == IID__IKXStreetView) {
         *ppv = static_cast<_IKXStreetView*>(this);
+    } else if (riid == IID_ILayerBitmap) {
+        *ppv = static_cast<ILayerBitmap*>(this);
     } else {
         return CRenderedLayerView::QueryInterface(riid, ppv);
     }
     AddRef();
     return S_OK;
+}
+
+HRESULT CStreetView::get_Bitmap(ULONG* hBitmap) {
+    if (hBitmap == nullptr) {
+        return E_POINTER;
+    }
+    HBITMAP bitmap = platform::gdi::LoadOwnBitmap(MAKEINTRESOURCEW(kBitmapResource));
+    *hBitmap = static_cast<ULONG>(reinterpret_cast<uintptr_t>(bitmap));
+    return bitmap != nullptr ? S_OK : E_FAIL;
 }
 
 bool CStreetView::SupportsState(ELayerState capability) {

@@ -21,13 +21,14 @@
 // view's paint thread, serialised by the map view.
 
 #include "interfaces/kernel/GeoInterfaces.h"
+#include "interfaces/map/LayerViewExtras.h"
+#include "interfaces/map/StreetViewInterfaces.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "kernel/layers/RenderedLayerView.h"
 #include "kernel/layers/builtin/LayerGeoSearch.h"
 #include "kernel/layers/streetview/RoadAttributeDisplay.h"
 #include "kernel/layers/streetview/SegmentAttributeStyles.h"
 #include "kernel/layers/streetview/StreetRenderer.h"
-#include "interfaces/map/StreetViewInterfaces.h"
 #include "kernel/layers/streetview/StreetViewSearch.h"
 
 #include <array>
@@ -82,7 +83,8 @@ class CStreetView : public CRenderedLayerView,
                     public builtinlayers::LayerCommandoPart<CStreetView>,
                     public IStreetView10,
                     public IStreetViewREConfig,
-                    public _IKXStreetView {
+                    public _IKXStreetView,
+                    public ILayerBitmap {
 public:
     static constexpr int kFonts = 4;
     static constexpr int32_t kMaxSegmentColours = 12;
@@ -92,6 +94,8 @@ public:
     static constexpr ULONG kPriorityCategory = 0x10000;
     static constexpr ULONG kSelectedPriority = 0xA0000000;
     static constexpr double kSignScalePrinter = 2.8;
+    // Bitmap resource of the layer's icon in the kernel module.
+    static constexpr int kBitmapResource = 280;
 
     // The view with its two details; null and the failure when a detail cannot be made.
     static HRESULT Create(ComPtr<CStreetView>& view);
@@ -208,6 +212,9 @@ public:
 
     // _IKXStreetView
     HRESULT get_RoutingFlagQuickInfo(POINT* pPoint, BSTR* pDescription) override;
+    // ILayerBitmap: the kernel module's bitmap resource 280, a new bitmap per call that the
+    // caller deletes; E_FAIL when the module has none.
+    HRESULT get_Bitmap(ULONG* hBitmap) override;
 
     // The street layer's geo searches with the view's hooks (ILayerGeoSearch).
     builtinlayers::CLayerGeoSearchImpl& LayerSearch() noexcept { return m_search; }

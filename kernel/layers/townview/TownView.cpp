@@ -797,8 +797,7 @@ HRESULT CTownView::get_Bitmap(ULONG* hBitmap) {
     }
     *hBitmap = 0;
     return com::Guarded(kSource, [&] {
-        HBITMAP bitmap =
-            LoadBitmapW(GdiBitmap::ResourceModule(), MAKEINTRESOURCEW(kBitmapResource));
+        HBITMAP bitmap = platform::gdi::LoadOwnBitmap(MAKEINTRESOURCEW(kBitmapResource));
         if (bitmap == nullptr) {
             return E_FAIL;
         }

@@ -198,7 +198,8 @@ public:
     HRESULT Set(LONG IDHigh, LONG IDLow) override;
     HRESULT Reset() override;
     HRESULT Draw(LONG dc) override;
-    // ILayerBitmap
+    // ILayerBitmap: the kernel module's bitmap resource 279, a new bitmap per call that the
+    // caller deletes; E_FAIL when the module has none.
     HRESULT get_Bitmap(ULONG* hBitmap) override;
     // IGraphicEngine
     HRESULT put_Canvas(intptr_t canvas) override;

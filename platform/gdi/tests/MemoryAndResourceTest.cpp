@@ -131,4 +131,49 @@ TEST(GdiResources, BitmapResourceLoadsByName) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_DATA_NOT_FOUND));
 }
 
+int BitmapWidth(HBITMAP bitmap) {
+    BITMAP described{};
+    return bitmap != nullptr && GetObjectW(bitmap, sizeof described, &described) != 0
+               ? described.bmWidth
+               : 0;
+}
+
+TEST(GdiResources, ANumberNamesAResourceByItsIdentifier) {
+    platform::dynlib::Library module(LoadLibraryW(u"gdiresources.dll"));
+    ASSERT_TRUE(module.Loaded());
+    EXPECT_NE(FindResourceW(module.Handle(), MAKEINTRESOURCEW(354), RT_BITMAP), nullptr);
+    // The number is no name text.
+    EXPECT_EQ(FindResourceW(module.Handle(), u"354", RT_BITMAP), nullptr);
+    HBITMAP bitmap = LoadBitmapW(module.Handle(), MAKEINTRESOURCEW(354));
+    EXPECT_EQ(BitmapWidth(bitmap), gdi_fixture::kWidth);
+    DeleteObject(bitmap);
+}
+
+TEST(GdiResources, AModuleHandsOutItsOwnBitmaps) {
+    platform::dynlib::Library module(LoadLibraryW(u"gdiresources.dll"));
+    ASSERT_TRUE(module.Loaded());
+    using OwnBitmapFn = HBITMAP (*)(LPCWSTR);
+    const auto own = module.Proc<OwnBitmapFn>("GdiFixtureOwnBitmap");
+    ASSERT_NE(own, nullptr);
+    for (LPCWSTR name : {MAKEINTRESOURCEW(354), static_cast<LPCWSTR>(u"fixture")}) {
+        HBITMAP first = own(name);
+        HBITMAP second = own(name);
+        EXPECT_EQ(BitmapWidth(first), gdi_fixture::kWidth);
+        EXPECT_EQ(BitmapWidth(second), gdi_fixture::kWidth);
+        EXPECT_NE(first, second); // a new bitmap for every call, each the caller's
+        DeleteObject(first);
+        DeleteObject(second);
+    }
+    EXPECT_EQ(own(MAKEINTRESOURCEW(7)), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    // By an address in the module; the test program's own code finds no table of its own, and
+    // none of the modules it links.
+    HBITMAP byAddress = platform::gdi::LoadBitmapOfModuleAt(reinterpret_cast<const void*>(own),
+                                                            MAKEINTRESOURCEW(354));
+    EXPECT_EQ(BitmapWidth(byAddress), gdi_fixture::kWidth);
+    DeleteObject(byAddress);
+    EXPECT_EQ(platform::gdi::LoadOwnBitmap(MAKEINTRESOURCEW(354)), nullptr);
+    EXPECT_EQ(platform::gdi::LoadBitmapOfModuleAt(nullptr, MAKEINTRESOURCEW(354)), nullptr);
+}
+
 } // namespace
