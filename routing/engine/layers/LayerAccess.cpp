@@ -1,5 +1,7 @@
 #include "routing/engine/layers/LayerAccess.h"
 
+#include "routing/base/RouteListEntry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,6 +13,10 @@ namespace {
 constexpr int32_t kNoLayer = -5012;
 constexpr int32_t kImpassable = std::numeric_limits<int32_t>::max();
 constexpr uint8_t kListEnd = 0xFF;
+// Bits of a route-list entry's toll flags that road-editor codes 7, 8 and 49 set.
+constexpr int kCarTollBit = 0;
+constexpr int kTruckTollBit = 1;
+constexpr int kVignetteBit = 4;
 constexpr int32_t kREHeadSize = 48;
 
 template <typename T> T Get(const uint8_t* at) {
@@ -608,6 +614,44 @@ bool LayerAccess::ApplyToSegmentRecord(const uint8_t* list, const uint8_t* recor
             }
             changed = true;
         }
+    }
+    if (changed) {
+        out = copy;
+    }
+    return changed;
+}
+
+bool LayerAccess::ApplyTollFlags(const uint8_t* list, const RouteListEntry& record,
+                                 RouteListEntry* copy, const RouteListEntry*& out) {
+    out = &record;
+    if (list == nullptr || copy == nullptr) {
+        return false;
+    }
+    *copy = record;
+    bool changed = false;
+    for (EntryWalk walk(list, ListEnd(list)); const uint8_t* entry = walk.Current(); walk.Next()) {
+        const int32_t code = entry[0];
+        if (!m_AttributeValues.segments[entry[0]].active) {
+            continue;
+        }
+        int bit = -1;
+        switch (code) {
+        case 7:
+            bit = kCarTollBit;
+            break;
+        case 8:
+            bit = kTruckTollBit;
+            break;
+        case 49:
+            bit = kVignetteBit;
+            break;
+        default:
+            continue;
+        }
+        const auto mask = static_cast<uint8_t>(1U << bit);
+        const auto value = static_cast<uint8_t>((entry[1] & 1U) << bit);
+        copy->m_TollFlag = static_cast<uint8_t>((copy->m_TollFlag & ~mask) | value);
+        changed = true;
     }
     if (changed) {
         out = copy;

@@ -23,6 +23,8 @@
 
 namespace rtg {
 
+class RouteListEntry;
+
 class LayerAccess {
 public:
     LayerAccess();
@@ -98,6 +100,11 @@ public:
                               const uint8_t*& out);
     bool ApplyToFerryRecord(const uint8_t* list, const uint8_t* record, uint8_t* copy,
                             const uint8_t*& out);
+    // The same for the toll flags of a route-list segment entry: a switched-on code 7 sets
+    // bit 0 (car toll), 8 bit 1 (truck toll) and 49 bit 4 (vignette) to bit 0 of its first
+    // value byte.
+    bool ApplyTollFlags(const uint8_t* list, const RouteListEntry& record, RouteListEntry* copy,
+                        const RouteListEntry*& out);
     // The active layer's data after its 48-byte head, and its size; -5012 without an active
     // layer or for a layer below 48 bytes.
     int32_t GetActiveLayerBody(const uint8_t*& body, int32_t& size) const;

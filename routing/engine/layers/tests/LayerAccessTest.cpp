@@ -1,4 +1,5 @@
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/base/RouteListEntry.h"
 #include "routing/engine/layers/tests/LayerBlockFixture.h"
 
 #include "testing/GLLayerWriter.h"
@@ -275,6 +276,28 @@ TEST_F(RoadEditorLayerFixture, RecordsTakeTheSwitchedOnValues) {
         access.ApplyToFerryRecord(access.GetFerryAttributes(Key(2)), ferry, ferryCopy, out));
     EXPECT_EQ(shm::Read<uint32_t>(ferryCopy + 14), 0xAB000000U | 100U);
     EXPECT_EQ(shm::Read<uint32_t>(ferryCopy + 18), 500U);
+}
+
+TEST_F(RoadEditorLayerFixture, TollCodesSetTheEntrysTollFlags) {
+    // Car toll 1, truck toll 0, vignette 1 over an entry whose truck toll and bit 2 are set.
+    const uint8_t list[] = {7, 1, 0, 8, 0, 0, 49, 3, 0, 50, 1, 0, 0xFF};
+    RouteListEntry entry;
+    entry.m_TollFlag = 0x06;
+    RouteListEntry copy;
+    const RouteListEntry* out = nullptr;
+    EXPECT_FALSE(access.ApplyTollFlags(list, entry, &copy, out)); // every code switched off
+    EXPECT_EQ(out, &entry);
+    SwitchOn(7);
+    SwitchOn(8);
+    SwitchOn(49);
+    SwitchOn(50);
+    ASSERT_TRUE(access.ApplyTollFlags(list, entry, &copy, out));
+    EXPECT_EQ(out, &copy);
+    EXPECT_EQ(copy.m_TollFlag, 0x15);
+    EXPECT_EQ(entry.m_TollFlag, 0x06); // the entry itself is left as it was
+    EXPECT_FALSE(access.ApplyTollFlags(nullptr, entry, &copy, out));
+    EXPECT_EQ(out, &entry);
+    EXPECT_FALSE(access.ApplyTollFlags(list, entry, nullptr, out));
 }
 
 TEST_F(RoadEditorLayerFixture, DamagedOffsetsFindNothing) {
