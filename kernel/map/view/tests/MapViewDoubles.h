@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mapviewtest {
@@ -357,6 +359,18 @@ protected:
     void Bind(RECT total = kMapTotal) {
         m_model = MakeComObject<FolderMapModel>(m_host.MapFolder(), total, m_presenter.Get());
         ASSERT_EQ(m_view->put_MapModel(m_model.Get()), S_OK);
+    }
+    // Pumps the window until no paint runs and none is asked for; the end event comes before
+    // the picture reaches the window, so it alone does not tell that a paint is over.
+    void WaitForPaint() {
+        for (int round = 0; round < 20000; ++round) {
+            m_host.PumpUntilIdle();
+            if (m_view->IsPainting() == S_FALSE && !m_view->PaintRequested()) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "the paint never ended";
     }
     size_t Count(const std::string& entry) const {
         return static_cast<size_t>(std::count(m_log.begin(), m_log.end(), entry));
