@@ -113,7 +113,8 @@ void CMapView::BuildPaintList(LONG dc, LONG dcInfo, const RECT& rect) {
                 continue;
             }
             const bool polyline = Answers(view, IID_IPolylineView);
-            const size_t used = std::min(roomSize, static_cast<size_t>(std::max<LONG>(reported, 0)));
+            const size_t used =
+                std::min(roomSize, static_cast<size_t>(std::max<LONG>(reported, 0)));
             for (size_t k = 0; k < used; ++k) {
                 const ULONG p = room[k];
                 uint64_t key = 0;

@@ -73,7 +73,8 @@ bool CMapViewRenderer::EnsureInitialized() {
         return true;
     }
     ComPtr<IMapModel> model;
-    if (FAILED(m_view.get_MapModel(reinterpret_cast<IMapModel**>(model.PutVoid()))) || model == nullptr) {
+    if (FAILED(m_view.get_MapModel(reinterpret_cast<IMapModel**>(model.PutVoid()))) ||
+        model == nullptr) {
         return false;
     }
     BSTR raw = nullptr;
@@ -100,8 +101,8 @@ bool CMapViewRenderer::EnsureInitialized() {
     return true;
 }
 
-bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect,
-                                     int32_t engineMode, double extraScale, bool keepPixelRect) {
+bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, int32_t engineMode,
+                                     double extraScale, bool keepPixelRect) {
     (void)extraScale;
     if (!EnsureInitialized()) {
         return false;
@@ -176,7 +177,8 @@ void CMapViewRenderer::SyncCenter() {
     coord::MercatorToGrid(centre);
     double current[2] = {0.0, 0.0};
     m_renderer.GetCenter(current);
-    if (current[0] != static_cast<double>(centre.x) || current[1] != static_cast<double>(centre.y)) {
+    if (current[0] != static_cast<double>(centre.x) ||
+        current[1] != static_cast<double>(centre.y)) {
         m_renderer.SetCenter(centre.x, centre.y);
     }
 }
@@ -224,8 +226,7 @@ void CMapViewRenderer::SetInterrupt(bool on) {
     m_renderer.SetCancel(on);
 }
 
-bool CMapViewRenderer::RenderPass(bool fast, bool begin, bool finish, uint32_t from,
-                                  uint32_t to) {
+bool CMapViewRenderer::RenderPass(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) {
     return m_renderer.RenderMap(fast, begin, finish, from, to);
 }
 

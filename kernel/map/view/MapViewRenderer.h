@@ -31,8 +31,7 @@ class CMapViewRenderer final : public MapRendererFacade {
 public:
     // The empty rectangle the view starts with: left = top = INT32_MAX, right = bottom =
     // INT32_MIN.
-    static constexpr RECT kNoPixelRect{2147483647, 2147483647, -2147483647 - 1,
-                                       -2147483647 - 1};
+    static constexpr RECT kNoPixelRect{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1};
     // Units per pixel divided by this gives the renderer's scale factor.
     static constexpr double kScaleDivisor = 4.809543;
     // Answer of the operations that need an initialised renderer.
