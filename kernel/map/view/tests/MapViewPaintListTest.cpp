@@ -39,9 +39,10 @@ TEST_F(MapViewPaintListTest, TopKindComesAfterEveryOtherViewWithoutDrawByCategor
     auto top = AddLayer("top", {0x70000000, kArea});
     auto later = AddLayer("later", {kText, 0x10000000});
     Build();
-    const std::vector<std::pair<ILayerView*, ULONG>> expected{
-        {top.Get(), kArea}, {later.Get(), 0x10000000}, {later.Get(), kText},
-        {top.Get(), 0x70000000}};
+    const std::vector<std::pair<ILayerView*, ULONG>> expected{{top.Get(), kArea},
+                                                              {later.Get(), 0x10000000},
+                                                              {later.Get(), kText},
+                                                              {top.Get(), 0x70000000}};
     EXPECT_EQ(List(), expected);
 }
 
@@ -56,8 +57,7 @@ TEST_F(MapViewPaintListTest, PolylineViewsShareTwoPriorities) {
         view->polyline = true;
     }
     Build();
-    const std::vector<std::pair<ILayerView*, ULONG>> expected{{first.Get(), kA},
-                                                              {first.Get(), kB}};
+    const std::vector<std::pair<ILayerView*, ULONG>> expected{{first.Get(), kA}, {first.Get(), kB}};
     EXPECT_EQ(List(), expected);
 }
 

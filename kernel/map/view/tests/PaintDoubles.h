@@ -128,9 +128,8 @@ protected:
     }
     size_t Entries(const std::string& prefix) {
         const auto log = Log();
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& line) {
-            return line.rfind(prefix, 0) == 0;
-        }));
+        return static_cast<size_t>(std::count_if(
+            log.begin(), log.end(), [&](const auto& line) { return line.rfind(prefix, 0) == 0; }));
     }
     // Waits (pumping) until the layer view is inside a held Paint.
     void WaitEntered(PaintLayerView& view) {
