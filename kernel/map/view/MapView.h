@@ -56,7 +56,8 @@ inline constexpr int32_t kCopyrightBand = 12;
 class CMapView : public IMapViewCursor,
                  public INavigate2,
                  public IBackground,
-                 public IMapViewManager {
+                 public IMapViewManager,
+                 public _ICvn5 {
 public:
     // ownerWindow: the carrier's window-handle member, read by every window operation.
     explicit CMapView(HWND* ownerWindow);
@@ -190,6 +191,18 @@ public:
     HRESULT ChangeMapInteractor(IMapInteractor* mapInteractor, ULONG newPriority) override;
     HRESULT get_MapModel(IMapModel** pVal) override;
     HRESULT put_MapModel(IMapModel* newVal) override;
+
+    // _ICvn5 (MapViewRendererAccess.cpp)
+    HRESULT get_MapRenderer(intptr_t* pVal) override;
+    // 2540 / (4.809543 x printer scale correction x screen resolution).
+    HRESULT ScaleCorrection(double* dCorrection) override;
+    // TRUE takes the view mutex until FALSE gives it back (same thread); a second lock or an
+    // unlock without one answers E_FAIL.
+    HRESULT LockRendering(BOOL bStart) override;
+    HRESULT put_CountryInfo(intptr_t pVal) override;
+    HRESULT get_CountryInfo(intptr_t* pVal) override;
+    // One quick frame: a fast renderer pass, the interactors' marks, the window.
+    HRESULT IntermediateDraw() override;
 
     // The flags of a print or a draw into a foreign device context in progress: while one is
     // set the view refuses repaints and hands no messages to the interactors (unless it paints
@@ -393,6 +406,9 @@ private:
     ComPtr<ITransform> m_ownTransform;
     ELeftMouseButtonAction m_leftMouseButtonAction = lmbZOOMING;
     double m_bandScale = 1.0;
+    bool m_renderingLocked = false;
+    // Borrowed from the routing module; never freed here.
+    intptr_t m_countryInfo = 0;
     // Last: it reads the view's members while it is built and torn down.
     CMapViewRenderer m_renderer{*this};
 };

@@ -24,9 +24,7 @@ public:
 
 class MapViewPaintThreadsTest : public PaintFixture {
 protected:
-    void SetUp() override {
-        m_presenter = MakeComObject<ListenerPresenter>(m_ends.Get());
-    }
+    void SetUp() override { m_presenter = MakeComObject<ListenerPresenter>(m_ends.Get()); }
     // Binds a model without a map path, waits for the first paint and clears the records.
     void BindAndSettle() {
         BindPath("");
