@@ -3,11 +3,11 @@
 // (centre in grid units, grid units per pixel, rotation in degrees), the eased progress of an
 // animation and the interpolated state at a progress. Pure functions; any thread.
 
+#include "interfaces/map/MapViewInterfaces.h"
+
 #include <cstdint>
 
 namespace maps {
-
-enum AnimationMode : int32_t { amNONE = 0, amLINEAR = 1, amWAVE = 2 };
 
 struct AnimationState {
     double x = 0.0;

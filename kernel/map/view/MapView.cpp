@@ -178,6 +178,11 @@ LRESULT CMapView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, BOO
                 !ShowProgress()) {
                 return 0;
             }
+            if (wParam == kAnimationTimer) {
+                AnimationTick();
+                handled = TRUE;
+                return 0;
+            }
             if (wParam == kQuickInfoHoverTimer) {
                 KillTimer(OwnerWindow(), kQuickInfoHoverTimer);
                 return 0;

@@ -23,6 +23,7 @@
 #include "common/sync/SyncObject.h"
 #include "interfaces/map/ClipInterfaces.h"
 #include "interfaces/map/MapViewInterfaces.h"
+#include "kernel/map/view/Animation.h"
 #include "kernel/map/view/MapViewRenderer.h"
 #include "kernel/map/view/NavigationHistory.h"
 #include "platform/com/ComPtr.h"
@@ -57,7 +58,8 @@ class CMapView : public IMapViewCursor,
                  public INavigate2,
                  public IBackground,
                  public IMapViewManager,
-                 public _ICvn5 {
+                 public _ICvn5,
+                 public IAnimation {
 public:
     // ownerWindow: the carrier's window-handle member, read by every window operation.
     explicit CMapView(HWND* ownerWindow);
@@ -204,6 +206,14 @@ public:
     // One quick frame: a fast renderer pass, the interactors' marks, the window.
     HRESULT IntermediateDraw() override;
 
+    // IAnimation (MapViewAnimation.cpp)
+    HRESULT put_Mode(EAnimationMode newVal) override;
+    HRESULT get_Mode(EAnimationMode* pVal) override;
+    HRESULT put_Duration(LONG newVal) override;
+    HRESULT get_Duration(LONG* pVal) override;
+    bool AnimationRunning() const noexcept { return m_animationRunning; }
+    const AnimationState& CurrentAnimationState() const noexcept { return m_animationNow; }
+
     // The flags of a print or a draw into a foreign device context in progress: while one is
     // set the view refuses repaints and hands no messages to the interactors (unless it paints
     // for the display).
@@ -290,6 +300,11 @@ private:
     void StopPaintThread();
     void PaintThreadProc();
     HDC PictureDC();
+    // MapViewAnimation.cpp
+    AnimationState ComputeAnimationState(const RECT& section);
+    // False when the view repaints at once instead.
+    bool StartAnimation();
+    void AnimationTick();
     // The progress timer: shows the unfinished picture; false when there is none.
     bool ShowProgress();
     void HideQuickInfo();
@@ -407,6 +422,10 @@ private:
     ELeftMouseButtonAction m_leftMouseButtonAction = lmbZOOMING;
     double m_bandScale = 1.0;
     bool m_renderingLocked = false;
+    AnimationState m_animationFrom;
+    AnimationState m_animationNow;
+    AnimationState m_animationTo;
+    DWORD m_animationStart = 0;
     // Borrowed from the routing module; never freed here.
     intptr_t m_countryInfo = 0;
     // Last: it reads the view's members while it is built and torn down.

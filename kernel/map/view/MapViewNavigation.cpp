@@ -195,9 +195,11 @@ HRESULT CMapView::ApplySection(const RECT& r) {
     return S_OK;
 }
 
-void CMapView::RepaintAfterNavigation(ENavigateFlags /*flags*/) {
-    // The navigation animation moves there step by step once it is available; until then the
-    // view repaints at once.
+void CMapView::RepaintAfterNavigation(ENavigateFlags flags) {
+    // An animated navigation moves there in quick frames and repaints at its end.
+    if ((flags & navANIMATION) != 0 && StartAnimation()) {
+        return;
+    }
     Refresh(FALSE);
 }
 

@@ -314,6 +314,11 @@ void CMapView::Paint() {
         beginRaised = true;
         if (m_paintStage == 0) {
             if (withRenderer) {
+                RECT section{};
+                if (SUCCEEDED(get_TrueLogicalRect(&section))) {
+                    m_animationNow = ComputeAnimationState(section);
+                    m_animationFrom = m_animationNow;
+                }
                 m_pictureSurface = 1;
             } else {
                 m_backBuffer.Create(windowDC, paintRect, false, true);

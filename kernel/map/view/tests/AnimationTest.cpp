@@ -11,15 +11,15 @@ using maps::AnimationState;
 using maps::InterpolateAnimation;
 
 TEST(AnimationTest, WaveProgressIsHalfAtHalfTimeAndSlowAtTheStart) {
-    EXPECT_NEAR(AnimationProgress(maps::amWAVE, 500, 1000), 0.5, 1e-12);
-    EXPECT_NEAR(AnimationProgress(maps::amWAVE, 250, 1000), 0.052, 1e-3);
-    EXPECT_DOUBLE_EQ(AnimationProgress(maps::amLINEAR, 250, 1000), 0.25);
+    EXPECT_NEAR(AnimationProgress(amWAVE, 500, 1000), 0.5, 1e-12);
+    EXPECT_NEAR(AnimationProgress(amWAVE, 250, 1000), 0.052, 1e-3);
+    EXPECT_DOUBLE_EQ(AnimationProgress(amLINEAR, 250, 1000), 0.25);
 }
 
 TEST(AnimationTest, TheAnimationIsOverAtItsDurationOrWithoutOne) {
-    EXPECT_GE(AnimationProgress(maps::amWAVE, 1000, 1000), 1.0);
-    EXPECT_GE(AnimationProgress(maps::amLINEAR, 0, 0), 1.0);
-    EXPECT_GE(AnimationProgress(maps::amWAVE, 0, -5), 1.0);
+    EXPECT_GE(AnimationProgress(amWAVE, 1000, 1000), 1.0);
+    EXPECT_GE(AnimationProgress(amLINEAR, 0, 0), 1.0);
+    EXPECT_GE(AnimationProgress(amWAVE, 0, -5), 1.0);
 }
 
 TEST(AnimationTest, TheAngleTurnsTheShortWayRound) {

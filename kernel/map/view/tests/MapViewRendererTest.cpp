@@ -71,8 +71,8 @@ TEST_F(MapViewRendererTest, TheRendererAddressAndTheCountryInformationArePointer
     auto side = Cvn5();
     intptr_t address = 0;
     EXPECT_EQ(side->get_MapRenderer(&address), E_FAIL);
-    EXPECT_EQ(address, reinterpret_cast<intptr_t>(
-                           static_cast<MapRendererFacade*>(&m_view->ViewRenderer())));
+    EXPECT_EQ(address,
+              reinterpret_cast<intptr_t>(static_cast<MapRendererFacade*>(&m_view->ViewRenderer())));
     EXPECT_EQ(reinterpret_cast<MapRendererFacade*>(address)->GetRenderConfiguration(),
               m_view->ViewRenderer().GetRenderConfiguration());
     EXPECT_EQ(side->get_MapRenderer(nullptr), E_INVALIDARG);
