@@ -24,6 +24,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,11 +85,7 @@ public:
     int mapViewCalls = 0;
 
 private:
-    void Log(const std::string& text) {
-        if (m_log != nullptr) {
-            m_log->push_back(m_name + " " + text);
-        }
-    }
+    void Log(const std::string& text);
     CallLog* m_log;
     std::string m_name;
 };
@@ -260,11 +257,24 @@ inline constexpr std::array<StandardInteractor, 7> kStandardInteractors{{
     {&CLSID_PanningInteractor, "panning", 0x900000},
 }};
 
-// What the standard interactor creators made, in order; the log they write into.
+// What the standard interactor creators made, in order; the log they write into, and the
+// lock that guards it when a paint thread writes too.
 struct InteractorRegistry {
     static inline std::vector<ComPtr<StubInteractor>> created;
     static inline CallLog* log = nullptr;
+    static inline std::mutex* logLock = nullptr;
 };
+
+inline void StubInteractor::Log(const std::string& text) {
+    if (m_log == nullptr) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock;
+    if (InteractorRegistry::logLock != nullptr) {
+        lock = std::unique_lock(*InteractorRegistry::logLock);
+    }
+    m_log->push_back(m_name + " " + text);
+}
 
 template <size_t Index>
 HRESULT CreateStandardInteractor(IUnknown*, REFIID riid, void** ppv) noexcept {
@@ -347,6 +357,7 @@ protected:
         }
         InteractorRegistry::created.clear();
         InteractorRegistry::log = nullptr;
+        InteractorRegistry::logLock = nullptr;
     }
 
     // Writes the map folder's map.ini.

@@ -97,6 +97,7 @@ private:
 
 class PaintFixture : public MapViewFixture {
 protected:
+    PaintFixture() { InteractorRegistry::logLock = &m_logLock; }
     // A visible layer view inserted at the end of the list (orders ascend with each call).
     ComPtr<PaintLayerView> AddLayer(const std::string& name, std::vector<ULONG> priorities) {
         auto view = MakeComObject<PaintLayerView>(&m_log, &m_logLock, name, m_nextOrder++,
