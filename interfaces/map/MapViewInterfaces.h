@@ -177,3 +177,24 @@ public:
 protected:
     ~IMapInteractor() = default;
 };
+
+inline constexpr IID IID_IAnimation = MakeGuid("AFEF8415-86B8-46C8-B825-2C8252AC2920");
+
+// How an animated navigation moves to its new section.
+enum EAnimationMode : int32_t { amNONE = 0, amLINEAR = 1, amWAVE = 2 };
+
+// The navigation animation of a map view: its mode and its duration in milliseconds, both
+// stored as given (S_FALSE when unchanged); the getters answer E_INVALIDARG for null.
+class IAnimation : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IAnimation;
+    using Base = IUnknown;
+
+    virtual HRESULT put_Mode(EAnimationMode newVal) = 0;
+    virtual HRESULT get_Mode(EAnimationMode* pVal) = 0;
+    virtual HRESULT put_Duration(LONG newVal) = 0;
+    virtual HRESULT get_Duration(LONG* pVal) = 0;
+
+protected:
+    ~IAnimation() = default;
+};

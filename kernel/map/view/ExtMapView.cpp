@@ -70,6 +70,10 @@ HRESULT CExtMapView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IBackground*>(this);
     } else if (riid == IID_IMapViewManager) {
         *ppv = static_cast<IMapViewManager*>(this);
+    } else if (riid == IID_IAnimation) {
+        *ppv = static_cast<IAnimation*>(this);
+    } else if (riid == IID__ICvn5) {
+        *ppv = static_cast<_ICvn5*>(this);
     } else if (riid == IID_IMapGeoSearch) {
         *ppv = static_cast<IMapGeoSearch*>(this);
     } else if (riid == IID_ISpecifyPropertyPages) {

@@ -7,6 +7,7 @@
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/sync/SyncObjects.h"
 
 #include <algorithm>
 
@@ -36,12 +37,23 @@ CMapView::CMapView(HWND* ownerWindow) : m_ownerWindow(ownerWindow) {
         const int32_t resolution = ModuleGlobals::ScreenResolution();
         m_resolution = resolution > 0 ? resolution : 96;
         LoadCursors();
+        m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_paintRequest = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        m_threadEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_renderer.LoadRenderConfiguration();
     } catch (...) {
         // A view that lacks a transform or its cursors is still a view.
     }
 }
 
 CMapView::~CMapView() {
+    StopPaintThread();
+    m_renderer.Reset();
+    for (HANDLE handle : {m_stopEvent, m_paintRequest, m_threadEnded}) {
+        if (handle != nullptr) {
+            CloseHandle(handle);
+        }
+    }
     LogText(kChannel, loglevel::Detail, "Destroy MapView");
     CountObjectLifetime("CMapView", false);
 }
@@ -90,22 +102,8 @@ void CMapView::FinalRelease() {
     }
 }
 
-void CMapView::StartPaintThread() {
-    m_paintThreadRunning = true;
-}
-
-void CMapView::StopPaintThread() {
-    m_paintThreadRunning = false;
-}
-
 void CMapView::HideQuickInfo() {
     // The quick info window is shown by the painting; nothing is shown yet.
-}
-
-HRESULT CMapView::OnDraw(HDC /*dc*/, const RECT& /*bounds*/) {
-    // The paint thread paints into its buffers; the window's paint message only asks for it.
-    m_paintRequested = true;
-    return S_OK;
 }
 
 void CMapView::EraseBackground() {
@@ -177,7 +175,12 @@ LRESULT CMapView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, BOO
             break;
         case WM_TIMER:
             if (wParam == kPaintProgressTimer && m_painting && !m_animationRunning &&
-                m_pictureSurface == 0) {
+                !ShowProgress()) {
+                return 0;
+            }
+            if (wParam == kAnimationTimer) {
+                AnimationTick();
+                handled = TRUE;
                 return 0;
             }
             if (wParam == kQuickInfoHoverTimer) {

@@ -23,13 +23,17 @@
 #include "common/sync/SyncObject.h"
 #include "interfaces/map/ClipInterfaces.h"
 #include "interfaces/map/MapViewInterfaces.h"
+#include "kernel/map/view/Animation.h"
+#include "kernel/map/view/MapViewRenderer.h"
 #include "kernel/map/view/NavigationHistory.h"
 #include "platform/com/ComPtr.h"
 #include "platform/window/Window.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,7 +57,9 @@ inline constexpr int32_t kCopyrightBand = 12;
 class CMapView : public IMapViewCursor,
                  public INavigate2,
                  public IBackground,
-                 public IMapViewManager {
+                 public IMapViewManager,
+                 public _ICvn5,
+                 public IAnimation {
 public:
     // ownerWindow: the carrier's window-handle member, read by every window operation.
     explicit CMapView(HWND* ownerWindow);
@@ -188,12 +194,33 @@ public:
     HRESULT get_MapModel(IMapModel** pVal) override;
     HRESULT put_MapModel(IMapModel* newVal) override;
 
+    // _ICvn5 (MapViewRendererAccess.cpp)
+    HRESULT get_MapRenderer(intptr_t* pVal) override;
+    // 2540 / (4.809543 x printer scale correction x screen resolution).
+    HRESULT ScaleCorrection(double* dCorrection) override;
+    // TRUE takes the view mutex until FALSE gives it back (same thread); a second lock or an
+    // unlock without one answers E_FAIL.
+    HRESULT LockRendering(BOOL bStart) override;
+    HRESULT put_CountryInfo(intptr_t pVal) override;
+    HRESULT get_CountryInfo(intptr_t* pVal) override;
+    // One quick frame: a fast renderer pass, the interactors' marks, the window.
+    HRESULT IntermediateDraw() override;
+
+    // IAnimation (MapViewAnimation.cpp)
+    HRESULT put_Mode(EAnimationMode newVal) override;
+    HRESULT get_Mode(EAnimationMode* pVal) override;
+    HRESULT put_Duration(LONG newVal) override;
+    HRESULT get_Duration(LONG* pVal) override;
+    bool AnimationRunning() const noexcept { return m_animationRunning; }
+    const AnimationState& CurrentAnimationState() const noexcept { return m_animationNow; }
+
     // The flags of a print or a draw into a foreign device context in progress: while one is
     // set the view refuses repaints and hands no messages to the interactors (unless it paints
     // for the display).
+    // Read by the paint thread while the host's thread writes them: atomics.
     struct DrawingFlags {
-        bool drawPending = false;
-        bool foreignDraw = false;
+        std::atomic<bool> drawPending{false};
+        std::atomic<bool> foreignDraw{false};
     };
     DrawingFlags& Drawing() noexcept { return m_drawing; }
     // True while events go to the display events (false while printing).
@@ -206,7 +233,7 @@ public:
     void SetPaintStage(int32_t stage) noexcept { m_paintStage = stage; }
     int32_t RestartStage() const noexcept { return m_restartStage; }
     // The stage the next paint starts at, taken by the paint that starts: no request is left.
-    int32_t TakeRestartStage() noexcept { return std::exchange(m_restartStage, 4); }
+    int32_t TakeRestartStage() noexcept { return m_restartStage.exchange(4); }
     bool PaintThreadRunning() const noexcept { return m_paintThreadRunning; }
     // Set by WM_PAINT; the paint thread takes it.
     bool PaintRequested() const noexcept { return m_paintRequested; }
@@ -226,6 +253,41 @@ public:
     const RECT& StoredPixelRect() const noexcept { return m_pixelRect; }
     // The picture last composed for the window, stretched over it by WM_ERASEBKGND.
     GdiBitmap& ComposedBuffer() noexcept { return m_composedBuffer; }
+    // The base picture (layers with non-negative priorities) of the last paint.
+    GdiBitmap& BackBuffer() noexcept { return m_backBuffer; }
+    // Which surface holds the picture to show: 0 none, 1 the renderer's engine surface, 2 the
+    // back buffer, 3 the composed buffer.
+    int32_t PictureSurface() const noexcept { return m_pictureSurface; }
+    // The rectangle the last paint handed the layers and the renderer.
+    const RECT& LastPaintRect() const noexcept { return m_lastPaintRect; }
+    CMapViewRenderer& ViewRenderer() noexcept { return m_renderer; }
+    // True while a display paint runs; true while printing.
+    bool DisplayPainting() const noexcept { return m_painting; }
+    bool Printing() const noexcept { return !m_display; }
+
+    // One entry of the paint list: a borrowed layer view and one of its priorities.
+    struct PaintEntry {
+        ILayerView* view;
+        ULONG priority;
+        uint64_t key;
+    };
+    const std::vector<PaintEntry>& PaintList() const noexcept { return m_paintList; }
+    bool SectionConverged() const noexcept { return m_sectionConverged; }
+    // Gives a section-adjusting layer view up to five rounds to settle rect.
+    void ConvergeSection(LONG dc, LONG dcInfo, RECT& rect);
+    // Rebuilds the paint list from the layer views' priorities: by priority across all views
+    // under msDRAWBYCATEGORY, else view by view with the top-kind priorities last; the
+    // polyline views share two priorities.
+    void BuildPaintList(LONG dc, LONG dcInfo, const RECT& rect);
+    // Walks the paint list. S_FALSE when the interrupt or a layer's S_FALSE ended it, else the
+    // answer of the last Paint called (0 when none); E_ABORT without dc or clip.
+    HRESULT PaintLayers(LONG dc, LONG dcInfo, bool nonNegative, bool negative);
+    // One staged paint of the window (the paint thread, or OnDraw when not interruptable).
+    void Paint();
+    // Copies the current picture into the window with the interactors' marks.
+    void ShowPicture();
+    // Re-creates buffer when it does not cover the renderer's (or the client) rectangle.
+    void FitBuffer(GdiBitmap& buffer);
 
 protected:
     IMapView* Self() noexcept { return static_cast<IMapViewCursor*>(this); }
@@ -236,6 +298,15 @@ private:
     void LoadCursors();
     void StartPaintThread();
     void StopPaintThread();
+    void PaintThreadProc();
+    HDC PictureDC();
+    // MapViewAnimation.cpp
+    AnimationState ComputeAnimationState(const RECT& section);
+    // False when the view repaints at once instead.
+    bool StartAnimation();
+    void AnimationTick();
+    // The progress timer: shows the unfinished picture; false when there is none.
+    bool ShowProgress();
     void HideQuickInfo();
     // Phase 2 of the routing: the interactors' answer (S_OK when none answered otherwise).
     HRESULT OfferToInteractors(UINT message, WPARAM wParam, LPARAM lParam);
@@ -275,20 +346,31 @@ private:
     HWND* m_ownerWindow;
     bool m_leftButton = false;
     bool m_paintThreadRunning = false;
-    bool m_paintRequested = false;
+    std::atomic<bool> m_paintRequested{false};
     std::optional<int> m_paintThreadPriority;
     CSyncMutex m_viewMutex;
-    bool m_interrupt = false;
-    int32_t m_paintStage = 0;
-    int32_t m_restartStage = 4;
-    int32_t m_pictureSurface = 0;
+    std::atomic<bool> m_interrupt{false};
+    std::atomic<int32_t> m_paintStage{0};
+    std::atomic<int32_t> m_restartStage{4};
+    std::atomic<int32_t> m_pictureSurface{0};
+    GdiBitmap m_backBuffer;
     GdiBitmap m_composedBuffer;
-    bool m_painting = false;
+    RECT m_lastPaintRect{0, 0, 0, 0};
+    std::atomic<bool> m_painting{false};
+    // Manual-reset: ends the paint thread. Auto-reset: one paint. Manual-reset: set by the
+    // thread as it ends.
+    HANDLE m_stopEvent = nullptr;
+    HANDLE m_paintRequest = nullptr;
+    HANDLE m_threadEnded = nullptr;
+    std::thread m_paintThread;
+    std::atomic<DWORD> m_paintThreadId{0};
+    std::vector<PaintEntry> m_paintList;
+    bool m_sectionConverged = false;
     bool m_display = true;
     DrawingFlags m_drawing;
     int32_t m_checkedBannerPixels = 500000;
     int32_t m_maxBannerPixels = 10000000;
-    bool m_beginPaintPending = false;
+    std::atomic<bool> m_beginPaintPending{false};
 
     uint32_t m_state = 15;
     int32_t m_zoomDelta = 10;
@@ -339,6 +421,15 @@ private:
     ComPtr<ITransform> m_ownTransform;
     ELeftMouseButtonAction m_leftMouseButtonAction = lmbZOOMING;
     double m_bandScale = 1.0;
+    bool m_renderingLocked = false;
+    AnimationState m_animationFrom;
+    AnimationState m_animationNow;
+    AnimationState m_animationTo;
+    DWORD m_animationStart = 0;
+    // Borrowed from the routing module; never freed here.
+    intptr_t m_countryInfo = 0;
+    // Last: it reads the view's members while it is built and torn down.
+    CMapViewRenderer m_renderer{*this};
 };
 
 } // namespace maps

@@ -68,7 +68,14 @@ HRESULT CMapView::put_MapModel(IMapModel* newVal) {
         if (SameObject(newVal, m_mapModel.Get())) {
             return S_FALSE;
         }
-        m_mapModel = newVal;
+        {
+            // The renderer is loaded for one map; the next paint loads it for the new one.
+            put_MessageBreak();
+            CSyncLock lock(m_viewMutex);
+            lock.Lock();
+            m_mapModel = newVal;
+            m_renderer.Reset();
+        }
         if (newVal == nullptr) {
             StopPaintThread();
             return S_OK;

@@ -182,6 +182,11 @@ HRESULT CMapView::ChangesSection(const RECT& r, bool& changes) {
 }
 
 HRESULT CMapView::ApplySection(const RECT& r) {
+    // The paint thread reads the transform through a whole paint: a new section waits for
+    // the running paint, which the interrupt ends at its next layer.
+    put_MessageBreak();
+    CSyncLock paintLock(m_viewMutex);
+    paintLock.Lock();
     RECT logical = r;
     HRESULT hr = TransPoints(m_transform.Get(), cfMERCATOR, cfLOGICAL, logical);
     if (FAILED(hr)) {
@@ -195,9 +200,11 @@ HRESULT CMapView::ApplySection(const RECT& r) {
     return S_OK;
 }
 
-void CMapView::RepaintAfterNavigation(ENavigateFlags /*flags*/) {
-    // The navigation animation moves there step by step once it is available; until then the
-    // view repaints at once.
+void CMapView::RepaintAfterNavigation(ENavigateFlags flags) {
+    // An animated navigation moves there in quick frames and repaints at its end.
+    if ((flags & navANIMATION) != 0 && StartAnimation()) {
+        return;
+    }
     Refresh(FALSE);
 }
 

@@ -241,6 +241,7 @@ HRESULT CMapView::put_MessageBreak() {
     // The renderer's own interrupt comes with the painting; the paint loop stops on the flag.
     if (m_painting) {
         m_interrupt = true;
+        m_renderer.SetInterrupt(true);
     }
     return S_OK;
 }
@@ -267,7 +268,9 @@ HRESULT CMapView::Refresh(char onlyTopPriorities) {
             return S_OK;
         }
         put_MessageBreak();
-        m_restartStage = std::min(level, m_restartStage);
+        int32_t pending = m_restartStage;
+        while (level < pending && !m_restartStage.compare_exchange_weak(pending, level)) {
+        }
         InvalidateRect(OwnerWindow(), nullptr, FALSE);
         return S_OK;
     } catch (...) {

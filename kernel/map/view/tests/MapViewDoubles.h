@@ -21,9 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mapviewtest {
@@ -82,11 +85,7 @@ public:
     int mapViewCalls = 0;
 
 private:
-    void Log(const std::string& text) {
-        if (m_log != nullptr) {
-            m_log->push_back(m_name + " " + text);
-        }
-    }
+    void Log(const std::string& text);
     CallLog* m_log;
     std::string m_name;
 };
@@ -258,11 +257,24 @@ inline constexpr std::array<StandardInteractor, 7> kStandardInteractors{{
     {&CLSID_PanningInteractor, "panning", 0x900000},
 }};
 
-// What the standard interactor creators made, in order; the log they write into.
+// What the standard interactor creators made, in order; the log they write into, and the
+// lock that guards it when a paint thread writes too.
 struct InteractorRegistry {
     static inline std::vector<ComPtr<StubInteractor>> created;
     static inline CallLog* log = nullptr;
+    static inline std::mutex* logLock = nullptr;
 };
+
+inline void StubInteractor::Log(const std::string& text) {
+    if (m_log == nullptr) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock;
+    if (InteractorRegistry::logLock != nullptr) {
+        lock = std::unique_lock(*InteractorRegistry::logLock);
+    }
+    m_log->push_back(m_name + " " + text);
+}
 
 template <size_t Index>
 HRESULT CreateStandardInteractor(IUnknown*, REFIID riid, void** ppv) noexcept {
@@ -345,6 +357,7 @@ protected:
         }
         InteractorRegistry::created.clear();
         InteractorRegistry::log = nullptr;
+        InteractorRegistry::logLock = nullptr;
     }
 
     // Writes the map folder's map.ini.
@@ -357,6 +370,18 @@ protected:
     void Bind(RECT total = kMapTotal) {
         m_model = MakeComObject<FolderMapModel>(m_host.MapFolder(), total, m_presenter.Get());
         ASSERT_EQ(m_view->put_MapModel(m_model.Get()), S_OK);
+    }
+    // Pumps the window until no paint runs and none is asked for; the end event comes before
+    // the picture reaches the window, so it alone does not tell that a paint is over.
+    void WaitForPaint() {
+        for (int round = 0; round < 20000; ++round) {
+            m_host.PumpUntilIdle();
+            if (m_view->IsPainting() == S_FALSE && !m_view->PaintRequested()) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "the paint never ended";
     }
     size_t Count(const std::string& entry) const {
         return static_cast<size_t>(std::count(m_log.begin(), m_log.end(), entry));

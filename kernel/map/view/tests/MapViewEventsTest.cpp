@@ -34,6 +34,8 @@ protected:
     void BindRecording() {
         m_presenter = MakeComObject<ListenerPresenter>(m_recording.Get());
         Bind();
+        WaitForPaint();
+        m_recording->aborted.clear();
         for (const auto& interactor : InteractorRegistry::created) {
             m_view->RemoveMapInteractor(interactor.Get());
         }

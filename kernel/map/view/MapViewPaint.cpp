@@ -1,0 +1,470 @@
+// The map view's painting: the layer paint list and loop, the paint thread, the staged paint
+// into the back and composed buffers, the progress display and the showing of the picture.
+
+#include "kernel/map/view/MapView.h"
+
+#include "common/log/LogClient.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "platform/com/Apartment.h"
+#include "platform/sync/SyncObjects.h"
+#include "platform/sync/Threads.h"
+
+#include <algorithm>
+
+namespace maps {
+
+namespace {
+
+constexpr const char* kChannel = "CVN.KE";
+// Layer views of other modules that may change the visible section while they prepare.
+constexpr const char16_t* kSectionAdjustingIid = u"{BA20FC3E-433A-11D3-BA2E-00E0292E5812}";
+constexpr int kConvergeRounds = 5;
+constexpr ULONG kNegativePriorities = 0x80000000U;
+constexpr ULONG kTopKindFirst = 0x70000000U;
+constexpr COLORREF kNoMapBackground = 0xC0FFFF;
+
+LONG DcValue(HDC dc) {
+    return static_cast<LONG>(reinterpret_cast<intptr_t>(dc));
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool ValidSection(const RECT& r) {
+    return r.left <= r.right && r.bottom <= r.top;
+}
+
+bool IsVisible(ILayerView* view) {
+    char visible = 0;
+    return SUCCEEDED(view->get_State(lsVISIBLE, &visible)) && visible != 0;
+}
+
+bool Answers(ILayerView* view, const IID& iid) {
+    ComPtr<IUnknown> unknown;
+    return SUCCEEDED(view->QueryInterface(iid, unknown.PutVoid())) && unknown != nullptr;
+}
+
+const IID& SectionAdjustingIid() {
+    static const IID iid = ExtBSTR(kSectionAdjustingIid).ToGuid();
+    return iid;
+}
+
+} // namespace
+
+// ---- Paint list and loop ----
+
+void CMapView::ConvergeSection(LONG dc, LONG dcInfo, RECT& rect) {
+    m_sectionConverged = false;
+    for (const auto& view : LayerViews()) {
+        if (!Answers(view.Get(), SectionAdjustingIid())) {
+            continue;
+        }
+        if (IsVisible(view.Get())) {
+            LONG count = 0;
+            if (FAILED(view->get_NumPriorities(&count)) || count <= 0) {
+                // Nothing to settle: the engines keep whatever projection they have.
+                return;
+            }
+            std::vector<ULONG> room(static_cast<size_t>(count));
+            int round = 0;
+            for (; round < kConvergeRounds; ++round) {
+                LONG reported = count;
+                if (FAILED(view->InitPaint(dc, dcInfo, rect, room.data(), &reported))) {
+                    break;
+                }
+                const RECT bounds = GetRotatedWindowBounds();
+                if (!ValidSection(bounds) || SameRect(bounds, rect)) {
+                    break;
+                }
+                rect = bounds;
+            }
+            m_sectionConverged = round < kConvergeRounds;
+        }
+        break;
+    }
+    // The engines' point projection follows the view only while the section converged; the
+    // engines here keep their own projection, so there is nothing further to hand over.
+}
+
+void CMapView::BuildPaintList(LONG dc, LONG dcInfo, const RECT& rect) {
+    m_paintList.clear();
+    ULONG firstPolyline = 0;
+    ULONG secondPolyline = 0;
+    const bool byCategory = (m_state & msDRAWBYCATEGORY) != 0;
+    const auto views = LayerViews();
+    for (size_t index = 0; index < views.size(); ++index) {
+        ILayerView* view = views[index].Get();
+        try {
+            LONG announced = 0;
+            if (FAILED(view->get_NumPriorities(&announced)) || announced <= 0) {
+                continue;
+            }
+            const size_t roomSize = static_cast<size_t>(announced) + 10;
+            if (Answers(view, SectionAdjustingIid()) && !IsVisible(view)) {
+                continue;
+            }
+            std::vector<ULONG> room(roomSize, 0);
+            LONG reported = 0;
+            if (FAILED(view->InitPaint(dc, dcInfo, rect, room.data(), &reported))) {
+                continue;
+            }
+            if (!IsVisible(view)) {
+                continue;
+            }
+            const bool polyline = Answers(view, IID_IPolylineView);
+            const size_t used =
+                std::min(roomSize, static_cast<size_t>(std::max<LONG>(reported, 0)));
+            for (size_t k = 0; k < used; ++k) {
+                const ULONG p = room[k];
+                uint64_t key = 0;
+                if (byCategory) {
+                    key = (static_cast<uint64_t>(p) << 32) + index;
+                } else if (p >= kTopKindFirst && p < kNegativePriorities) {
+                    key = static_cast<uint32_t>((p >> 16) - 0x10000U);
+                } else {
+                    key = (static_cast<uint64_t>(index) << 16) + (p >> 16);
+                }
+                if (polyline) {
+                    if (firstPolyline == 0) {
+                        firstPolyline = p;
+                    } else if (p == firstPolyline) {
+                        continue;
+                    } else if (secondPolyline == 0) {
+                        secondPolyline = p;
+                    } else {
+                        continue;
+                    }
+                }
+                m_paintList.push_back(PaintEntry{view, p, key});
+            }
+        } catch (...) {
+            // A view that fails while reporting its priorities is left out of this paint.
+        }
+    }
+    std::sort(m_paintList.begin(), m_paintList.end(),
+              [](const PaintEntry& a, const PaintEntry& b) { return a.key < b.key; });
+}
+
+HRESULT CMapView::PaintLayers(LONG dc, LONG dcInfo, bool nonNegative, bool negative) {
+    if (dc == 0 || m_clip == nullptr) {
+        return E_ABORT;
+    }
+    const RECT updateRect = GetRotatedWindowBounds();
+    if (!ValidSection(updateRect)) {
+        return E_FAIL;
+    }
+    ComPtr<IClip> clip = m_clip;
+    clip->Clear();
+    if (nonNegative) {
+        m_renderer.RenderPass(false, true, false, 0, 0);
+    }
+    HRESULT result = 0;
+    for (const PaintEntry& entry : m_paintList) {
+        if (result == S_FALSE) {
+            break;
+        }
+        if (m_interrupt) {
+            result = S_FALSE;
+            break;
+        }
+        const bool isNegative = entry.priority >= kNegativePriorities;
+        if ((isNegative && !negative) || (!isNegative && !nonNegative)) {
+            continue;
+        }
+        try {
+            if (FireNextLayerPaint(entry.view, entry.priority, dc, dcInfo) == 1) {
+                continue;
+            }
+            clip->put_AdditionalSpace(0);
+            clip->put_CheckSpace(0);
+        } catch (...) {
+            continue;
+        }
+        try {
+            result = entry.view->Paint(dc, dcInfo, updateRect, entry.priority);
+        } catch (...) {
+            // The result stays what the previous entry answered.
+        }
+    }
+    if (nonNegative) {
+        m_renderer.RenderPass(false, false, true, 65536, 65536);
+    }
+    m_renderer.SetInterrupt(false);
+    return result;
+}
+
+// ---- Paint thread ----
+
+void CMapView::StartPaintThread() {
+    if (m_paintThreadRunning) {
+        return;
+    }
+    m_paintThreadRunning = true;
+    ResetEvent(m_stopEvent);
+    ResetEvent(m_threadEnded);
+    if (m_paintThread.joinable()) {
+        m_paintThread.join();
+    }
+    m_paintThread = std::thread([this] { PaintThreadProc(); });
+}
+
+void CMapView::StopPaintThread() {
+    if (!m_paintThreadRunning) {
+        return;
+    }
+    m_paintThreadRunning = false;
+    SetEvent(m_stopEvent);
+    // The ending paint may still need messages from this thread: wait pumping them.
+    CSyncObject ended(&m_threadEnded, 1);
+    ended.WaitPumpingMessages(INFINITE);
+    if (m_paintThread.joinable()) {
+        m_paintThread.join();
+    }
+    KillTimer(OwnerWindow(), kQuickInfoHoverTimer);
+}
+
+void CMapView::PaintThreadProc() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const HANDLE handles[2] = {m_stopEvent, m_paintRequest};
+    CSyncObject wait(handles, 2);
+    wait.SetOwnerThread(GetCurrentThreadId());
+    m_paintThreadId = GetCurrentThreadId();
+    for (;;) {
+        const DWORD signalled = wait.Wait(INFINITE);
+        if (signalled != WAIT_OBJECT_0 + 1) {
+            break;
+        }
+        if (m_drawing.drawPending || m_drawing.foreignDraw) {
+            continue;
+        }
+        LogText(kChannel, loglevel::Detail, "Paint thread: Begin paint");
+        try {
+            Paint();
+        } catch (...) {
+            // One failed paint does not end the thread.
+        }
+        LogText(kChannel, loglevel::Detail, "Paint thread: End paint");
+    }
+    CoUninitialize();
+    SetEvent(m_threadEnded);
+}
+
+HRESULT CMapView::OnDraw(HDC /*dc*/, const RECT& /*bounds*/) {
+    if ((m_state & msSTOPPAINTING) != 0) {
+        return S_OK;
+    }
+    if (m_interruptable) {
+        m_paintRequested = true;
+        SetEvent(m_paintRequest);
+        return S_OK;
+    }
+    if (m_drawing.drawPending || m_drawing.foreignDraw) {
+        return E_ABORT;
+    }
+    m_drawing.drawPending = true;
+    put_MessageBreak();
+    CSyncLock lock(m_viewMutex);
+    lock.Lock();
+    m_drawing.foreignDraw = true;
+    m_drawing.drawPending = false;
+    try {
+        Paint();
+    } catch (...) {
+        // The window keeps its last picture.
+    }
+    m_drawing.foreignDraw = false;
+    return S_OK;
+}
+
+// ---- The staged paint ----
+
+void CMapView::Paint() {
+    CSyncLock lock(m_viewMutex);
+    lock.Lock();
+    m_beginPaintPending = true;
+    m_painting = true;
+    m_paintRequested = false;
+    const int32_t restart = m_restartStage.exchange(4);
+    if (restart != 4) {
+        m_paintStage = restart;
+    }
+    HWND window = OwnerWindow();
+    HDC windowDC = GetDC(window);
+    SetTimer(window, kPaintProgressTimer, static_cast<UINT>(std::max(m_refreshRate, 1)), nullptr);
+    RECT paintRect{};
+    GetClientRect(window, &paintRect);
+    if (m_stripeTransparent) {
+        paintRect.bottom -= kCopyrightBand;
+    }
+    m_lastPaintRect = paintRect;
+    bool beginRaised = false;
+    bool endRaised = false;
+    try {
+        const bool withRenderer =
+            m_renderer.PrepareRender(windowDC, windowDC, paintRect, 0, 0.0, false);
+        if (!withRenderer) {
+            // Without a renderer the layers still paint; their list is built here.
+            RECT section = GetRotatedWindowBounds();
+            if (ValidSection(section)) {
+                BuildPaintList(DcValue(windowDC), DcValue(windowDC), section);
+            }
+        }
+        FireBeginPaint(DcValue(windowDC), DcValue(windowDC));
+        beginRaised = true;
+        if (m_paintStage == 0) {
+            if (withRenderer) {
+                RECT section{};
+                if (SUCCEEDED(get_TrueLogicalRect(&section))) {
+                    m_animationNow = ComputeAnimationState(section);
+                    m_animationFrom = m_animationNow;
+                }
+                m_pictureSurface = 1;
+            } else {
+                m_backBuffer.Create(windowDC, paintRect, false, true);
+                m_pictureSurface = 2;
+                HDC back = m_backBuffer.DC();
+                if (back != nullptr) {
+                    HBRUSH brush = CreateSolidBrush(kNoMapBackground);
+                    HGDIOBJ old = SelectObject(back, brush);
+                    Rectangle(back, paintRect.left, paintRect.top, paintRect.right,
+                              paintRect.bottom);
+                    SelectObject(back, old);
+                    DeleteObject(brush);
+                }
+            }
+            m_paintStage = 1;
+        }
+        if (m_paintStage == 1) {
+            HDC base = withRenderer ? m_renderer.GetEngineDC() : m_backBuffer.DC();
+            NotifyInteractorsPaint(DcValue(base), DcValue(base),
+                                   static_cast<EPaintMode>(pmDISPLAY | pmBEGINBITMAP));
+            const HRESULT loop = PaintLayers(DcValue(base), DcValue(base), true, false);
+            if (loop == 0) {
+                if (withRenderer) {
+                    FitBuffer(m_backBuffer);
+                    m_renderer.BlitEngineBuffer(m_backBuffer.DC());
+                }
+                m_paintStage = 2;
+            }
+            m_pictureSurface = 2;
+        }
+        if (m_paintStage == 2) {
+            FitBuffer(m_composedBuffer);
+            if (m_composedBuffer.DC() != nullptr) {
+                m_backBuffer.Blit(m_composedBuffer.DC());
+            }
+            m_pictureSurface = 3;
+            HDC composed = m_composedBuffer.DC();
+            PaintLayers(DcValue(composed), DcValue(composed), false, true);
+            NotifyInteractorsPaint(DcValue(composed), DcValue(composed),
+                                   static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));
+            m_paintStage = 3;
+        }
+        if (m_paintStage == 3) {
+            FireEndPaint(DcValue(m_composedBuffer.DC()), DcValue(m_composedBuffer.DC()), false);
+            endRaised = true;
+            ShowPicture();
+        }
+    } catch (...) {
+        // The end event below reports the paint as aborted.
+    }
+    if (beginRaised && !endRaised) {
+        try {
+            FireEndPaint(DcValue(windowDC), DcValue(windowDC), m_paintStage != 3);
+        } catch (...) {
+        }
+    }
+    m_painting = false;
+    m_interrupt = false;
+    KillTimer(window, kPaintProgressTimer);
+    if (windowDC != nullptr) {
+        ReleaseDC(window, windowDC);
+    }
+}
+
+HDC CMapView::PictureDC() {
+    switch (m_pictureSurface) {
+    case 1:
+        return m_renderer.GetEngineDC();
+    case 2:
+        return m_backBuffer.DC();
+    case 3:
+        return m_composedBuffer.DC();
+    default:
+        return nullptr;
+    }
+}
+
+bool CMapView::ShowProgress() {
+    if (m_pictureSurface == 0) {
+        return false;
+    }
+    HDC surface = PictureDC();
+    if (FireContinuePaint(DcValue(surface), DcValue(surface)) != 0) {
+        m_renderer.SetInterrupt(true);
+    }
+    ShowPicture();
+    return true;
+}
+
+void CMapView::ShowPicture() {
+    HWND window = OwnerWindow();
+    if (!IsWindow(window)) {
+        return;
+    }
+    HDC windowDC = GetDC(window);
+    if (windowDC == nullptr) {
+        return;
+    }
+    if (m_paintStage >= 2) {
+        NotifyInteractorsPaint(DcValue(m_composedBuffer.DC()), DcValue(m_composedBuffer.DC()),
+                               static_cast<EPaintMode>(pmDISPLAY | pmPREBITMAP));
+    }
+    const BlendBackground background{m_backgroundDC, m_backgroundWidth, m_backgroundHeight};
+    const bool blended = m_backgroundDC != nullptr && m_backgroundAlpha < 255;
+    switch (m_pictureSurface) {
+    case 1:
+        m_renderer.BlitEngineBuffer(windowDC);
+        break;
+    case 2:
+    case 3: {
+        GdiBitmap& buffer = m_pictureSurface == 2 ? m_backBuffer : m_composedBuffer;
+        if (blended) {
+            buffer.BlitBlended(windowDC, background, m_backgroundAlpha);
+        } else {
+            buffer.Blit(windowDC);
+        }
+        break;
+    }
+    default:
+        ReleaseDC(window, windowDC);
+        return;
+    }
+    NotifyInteractorsPaint(DcValue(windowDC), DcValue(windowDC),
+                           static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));
+    ReleaseDC(window, windowDC);
+}
+
+void CMapView::FitBuffer(GdiBitmap& buffer) {
+    RECT wanted{};
+    if (m_renderer.IsInitialized()) {
+        wanted = m_renderer.GetPixelRect();
+        if (m_stripeTransparent) {
+            wanted.bottom += kCopyrightBand;
+        }
+    } else {
+        GetClientRect(OwnerWindow(), &wanted);
+    }
+    if (buffer.DC() != nullptr && SameRect(buffer.Rect(), wanted)) {
+        return;
+    }
+    HWND window = OwnerWindow();
+    HDC windowDC = GetDC(window);
+    buffer.Create(windowDC, wanted, false, true);
+    if (windowDC != nullptr) {
+        ReleaseDC(window, windowDC);
+    }
+}
+
+} // namespace maps

@@ -1,0 +1,273 @@
+// The map view's renderer access: configuration loading, initialisation for the bound map and
+// the per-pass hand-over of the view's geometry.
+
+#include "kernel/map/view/MapViewRenderer.h"
+
+#include "common/bstr/ExtBSTR.h"
+#include "common/bstr/ExtPath.h"
+#include "common/coord/MercatorGrid.h"
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/layers/KernelDataAccess.h"
+#include "kernel/map/view/MapView.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/rendering/RenderConfiguration.h"
+
+#include <algorithm>
+
+namespace maps {
+
+namespace {
+
+constexpr int kBackgroundTypes = 255;
+constexpr double kPi = 3.141592653589793;
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+} // namespace
+
+CMapViewRenderer::CMapViewRenderer(CMapView& view) : m_view(view) {}
+
+CMapViewRenderer::~CMapViewRenderer() {
+    Reset();
+}
+
+std::mutex& CMapViewRenderer::InitializationMutex() {
+    // A function-local static is built exactly once, even when two views on two threads
+    // reach it together.
+    static std::mutex mutex;
+    return mutex;
+}
+
+void CMapViewRenderer::LoadRenderConfiguration() {
+    CRenderConfiguration* config = m_renderer.GetRenderConfiguration();
+    if (config == nullptr) {
+        return;
+    }
+    config->SetDefaults(false);
+    config->SetBackgroundColor(kDefaultBackground);
+    const ExtPath module = ExtPath::GetModuleDirectory();
+    std::u16string folder(module.Get() != nullptr ? module.Get() : u"",
+                          static_cast<size_t>(module.Length()));
+    if (!folder.empty() && folder.back() != u'\\' && folder.back() != u'/') {
+        folder += u'\\';
+    }
+    const std::u16string file = folder + u"render.ini";
+    config->ReadConfig(WideString(file.c_str()), false);
+    for (const int32_t code : config->Backgrounds().GetCodes()) {
+        BackgroundConfiguration* background = config->Backgrounds().Get(code);
+        if (background == nullptr) {
+            continue;
+        }
+        for (int type = 0; type < kBackgroundTypes; ++type) {
+            background->Impl().SetVisible(false, type);
+            background->Impl().SetNameVisible(false, type);
+        }
+    }
+}
+
+bool CMapViewRenderer::EnsureInitialized() {
+    if (m_renderer.IsInitialized()) {
+        return true;
+    }
+    ComPtr<IMapModel> model;
+    if (FAILED(m_view.get_MapModel(reinterpret_cast<IMapModel**>(model.PutVoid()))) ||
+        model == nullptr) {
+        return false;
+    }
+    BSTR raw = nullptr;
+    if (FAILED(model->get_Path(&raw))) {
+        return false;
+    }
+    const ExtBSTR path(raw);
+    SysFreeString(raw);
+    if (path.Length() == 0) {
+        return false;
+    }
+    {
+        const std::lock_guard lock(InitializationMutex());
+        m_renderer.Initialize(std::u16string(path.Get(), static_cast<size_t>(path.Length())),
+                              layers::KernelDataAccess().Get());
+    }
+    if (!m_renderer.IsInitialized()) {
+        return false;
+    }
+    RECT total{};
+    if (SUCCEEDED(m_view.get_TotalRect(&total))) {
+        SetTotalRect(&total);
+    }
+    return true;
+}
+
+bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, int32_t engineMode,
+                                     double extraScale, bool keepPixelRect) {
+    (void)extraScale;
+    if (!EnsureInitialized()) {
+        return false;
+    }
+    CGraphicEngineManager* engines = GetEngineManager();
+    if (engines == nullptr) {
+        return false;
+    }
+    // The engine manager counts raster as 0 and device context as 1; callers pass the
+    // opposite numbering (1 raster, 0 device context).
+    const int32_t managerMode = engineMode == 1 ? CGraphicEngineManager::kRasterMode
+                                                : CGraphicEngineManager::kDeviceContextMode;
+    if (engines->IsInitialized() && engines->GetEngineMode() != managerMode) {
+        engines->SetEngineMode(managerMode);
+    }
+    if (!keepPixelRect && !SameRect(pixelRect, GetPixelRect())) {
+        if (!SetPixelRect(dc, pixelRect)) {
+            return false;
+        }
+        if (engines->GetEngineMode() != managerMode) {
+            engines->SetEngineMode(managerMode);
+        }
+    }
+    RECT section = m_view.GetRotatedWindowBounds();
+    if (section.left <= section.right && section.bottom <= section.top) {
+        const auto dcValue = static_cast<LONG>(reinterpret_cast<intptr_t>(dc));
+        const auto infoValue = static_cast<LONG>(reinterpret_cast<intptr_t>(dcInfo));
+        m_view.ConvergeSection(dcValue, infoValue, section);
+        SyncScale(pixelRect);
+        SyncCenter();
+        SyncRotation();
+        m_view.BuildPaintList(dcValue, infoValue, section);
+    }
+    return true;
+}
+
+bool CMapViewRenderer::SetPixelRect(HDC /*dc*/, const RECT& pixelRect) {
+    const int32_t result = m_renderer.SetSection(pixelRect);
+    m_lastPixelRect = m_renderer.GetSection();
+    return result == 0;
+}
+
+void CMapViewRenderer::SyncScale(const RECT& pixelRect) {
+    if (!m_renderer.IsInitialized()) {
+        return;
+    }
+    RECT logical{};
+    if (FAILED(m_view.get_TrueLogicalRect(&logical))) {
+        return;
+    }
+    const double pixelHeight = static_cast<double>(pixelRect.bottom) - pixelRect.top;
+    const double pixelWidth = static_cast<double>(pixelRect.right) - pixelRect.left;
+    if (pixelHeight <= 0.0 || pixelWidth <= 0.0) {
+        return;
+    }
+    const double vertical = (static_cast<double>(logical.top) - logical.bottom) / pixelHeight;
+    const double horizontal = (static_cast<double>(logical.right) - logical.left) / pixelWidth;
+    const double factor = std::min(vertical, horizontal) / kScaleDivisor;
+    if (factor != m_renderer.GetScaleFactor()) {
+        m_renderer.SetScaleFactor(factor);
+    }
+}
+
+void CMapViewRenderer::SyncCenter() {
+    if (!m_renderer.IsInitialized()) {
+        return;
+    }
+    POINT centre{};
+    if (FAILED(m_view.get_Center(&centre)) || (centre.x == 0 && centre.y == 0)) {
+        return;
+    }
+    coord::MercatorToGrid(centre);
+    double current[2] = {0.0, 0.0};
+    m_renderer.GetCenter(current);
+    if (current[0] != static_cast<double>(centre.x) ||
+        current[1] != static_cast<double>(centre.y)) {
+        m_renderer.SetCenter(centre.x, centre.y);
+    }
+}
+
+void CMapViewRenderer::SyncRotation() {
+    if (!m_renderer.IsInitialized()) {
+        return;
+    }
+    double radians = 0.0;
+    if (FAILED(m_view.get_RotationAngle(&radians))) {
+        return;
+    }
+    const double degrees = radians * 180.0 / kPi;
+    if (degrees != m_renderer.GetRotation()) {
+        m_renderer.SetRotation(degrees);
+    }
+}
+
+void CMapViewRenderer::SetTotalRect(const RECT* total) {
+    if (total == nullptr || !m_renderer.IsInitialized()) {
+        return;
+    }
+    POINT topLeft{total->left, total->top};
+    POINT bottomRight{total->right, total->bottom};
+    coord::MercatorToGrid(topLeft);
+    coord::MercatorToGrid(bottomRight);
+    if (CRenderConfiguration* config = m_renderer.GetRenderConfiguration()) {
+        config->SetTotalRect(RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+    }
+}
+
+void CMapViewRenderer::Reset() {
+    if (m_renderer.IsInitialized()) {
+        m_renderer.Uninitialize();
+    }
+}
+
+void CMapViewRenderer::SetInterrupt(bool on) {
+    if (m_view.Printing()) {
+        return;
+    }
+    if (on && !m_view.DisplayPainting()) {
+        return;
+    }
+    m_renderer.SetCancel(on);
+}
+
+bool CMapViewRenderer::RenderPass(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) {
+    return m_renderer.RenderMap(fast, begin, finish, from, to);
+}
+
+bool CMapViewRenderer::RenderMap(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) {
+    return m_renderer.RenderMap(fast, begin, finish, from, to);
+}
+
+HDC CMapViewRenderer::GetEngineDC() const {
+    CGraphicEngineManager* engines = GetEngineManager();
+    return engines != nullptr && engines->IsInitialized() ? engines->GetHDC() : nullptr;
+}
+
+void CMapViewRenderer::BlitEngineBuffer(HDC target) {
+    CGraphicEngineManager* engines = GetEngineManager();
+    if (engines != nullptr && engines->IsInitialized() && target != nullptr) {
+        const std::lock_guard lock(CMapRenderer::GlobalLock());
+        engines->Paint(target);
+    }
+}
+
+int32_t CMapViewRenderer::SetEngineWindow(const RECT& rect) {
+    if (!m_renderer.IsInitialized()) {
+        return kNotInitialized;
+    }
+    return m_renderer.SetEngineRect(rect);
+}
+
+CGraphicEngineManager* CMapViewRenderer::GetEngineManager() const {
+    CRenderConfiguration* config = m_renderer.GetRenderConfiguration();
+    return config != nullptr ? config->GetGraphicEngineManager() : nullptr;
+}
+
+uint32_t CMapViewRenderer::GetBackgroundColor() const {
+    CRenderConfiguration* config = m_renderer.GetRenderConfiguration();
+    return config != nullptr ? config->GetBackgroundColor() : kDefaultBackground;
+}
+
+void CMapViewRenderer::SetBackgroundColor(uint32_t colour) {
+    if (CRenderConfiguration* config = m_renderer.GetRenderConfiguration()) {
+        config->SetBackgroundColor(colour);
+    }
+}
+
+} // namespace maps

@@ -1,0 +1,107 @@
+#pragma once
+// CMapViewRenderer: the map view's one path to its map renderer. It owns the view's
+// CMapRenderer (whose configuration exists from construction on), reads the view's
+// "render.ini" once, initialises the renderer for the bound map when first needed, and before
+// each pass hands the view's geometry (pixel rectangle, scale, centre, rotation, total
+// rectangle) to the renderer. Layer views borrow it as their MapRendererFacade.
+//
+// Results: the bool operations answer false when the renderer cannot serve the pass (no map
+// model, an empty map path, a map the renderer refused, a refused pixel rectangle); the caller
+// then paints without the renderer. Nothing here throws except allocation failure.
+//
+// Threads: the paint thread, or the view's thread for navigation and properties; the view
+// serialises paints with its view mutex. EnsureInitialized holds a process-wide mutex across
+// the renderer's initialisation, so that no two views initialise at once. SetInterrupt may run
+// on any thread.
+
+#include "kernel/layers/MapRendererFacade.h"
+#include "kernel/rendering/MapRenderer.h"
+#include "platform/window/Window.h"
+
+#include <cstdint>
+#include <mutex>
+
+class CGraphicEngineManager;
+
+namespace maps {
+
+class CMapView;
+
+class CMapViewRenderer final : public MapRendererFacade {
+public:
+    // The empty rectangle the view starts with: left = top = INT32_MAX, right = bottom =
+    // INT32_MIN.
+    static constexpr RECT kNoPixelRect{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1};
+    // Units per pixel divided by this gives the renderer's scale factor.
+    static constexpr double kScaleDivisor = 4.809543;
+    // Answer of the operations that need an initialised renderer.
+    static constexpr int32_t kNotInitialized = -5011;
+    // The default background colour, RGB(255, 254, 185).
+    static constexpr uint32_t kDefaultBackground = 12189439;
+
+    explicit CMapViewRenderer(CMapView& view);
+    ~CMapViewRenderer();
+    CMapViewRenderer(const CMapViewRenderer&) = delete;
+    CMapViewRenderer& operator=(const CMapViewRenderer&) = delete;
+
+    // The process-wide mutex that serialises renderer initialisation across views; created
+    // once, on first use, whatever thread comes first.
+    static std::mutex& InitializationMutex();
+
+    // Resets the configuration and reads "render.ini" from the kernel module's folder; a
+    // missing file keeps the defaults. Every background type starts switched off.
+    void LoadRenderConfiguration();
+    bool IsInitialized() const { return m_renderer.IsInitialized(); }
+    // Initialises the renderer for the bound map's path when it is not yet; false without a
+    // model, with an empty path, or when the renderer refused the map (the next call tries
+    // again).
+    bool EnsureInitialized();
+    // Readies the renderer for one pass into dc over pixelRect: initialises it, switches the
+    // engine mode (1 raster, 0 device context), hands over the pixel rectangle unless keep is
+    // set, lets the layer views settle the section, brings scale, centre and rotation up to
+    // date, and rebuilds the view's paint list. False when the renderer cannot serve the pass.
+    bool PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, int32_t engineMode,
+                       double extraScale, bool keepPixelRect);
+    // Hands the rectangle to the renderer; true when it accepted it. The accepted rectangle
+    // becomes LastPixelRect.
+    bool SetPixelRect(HDC dc, const RECT& pixelRect);
+    RECT GetPixelRect() const { return m_renderer.GetSection(); }
+    const RECT& LastPixelRect() const noexcept { return m_lastPixelRect; }
+    void SyncScale(const RECT& pixelRect);
+    void SyncCenter();
+    void SyncRotation();
+    // The total rectangle in Mercator units; nothing for null or before initialisation.
+    void SetTotalRect(const RECT* total);
+    // Drops the loaded map; the configuration stays.
+    void Reset();
+    // Setting is passed on only while a display paint runs, never while printing; clearing
+    // always (but not while printing).
+    void SetInterrupt(bool on);
+    bool IsInterrupted() const { return m_renderer.IsCancelled(); }
+    bool RenderPass(bool fast, bool begin, bool finish, uint32_t from, uint32_t to);
+    // The active engine's device context (null before initialisation).
+    HDC GetEngineDC() const;
+    // Copies the active engine's picture onto target.
+    void BlitEngineBuffer(HDC target);
+    // Gives the raster engine a drawing buffer of the rectangle's size; kNotInitialized before
+    // initialisation.
+    int32_t SetEngineWindow(const RECT& rect);
+    CMapRenderer& Renderer() noexcept { return m_renderer; }
+    CGraphicEngineManager* GetEngineManager() const;
+    uint32_t GetBackgroundColor() const;
+    void SetBackgroundColor(uint32_t colour);
+
+    // MapRendererFacade
+    CRenderConfiguration* GetRenderConfiguration() override {
+        return m_renderer.GetRenderConfiguration();
+    }
+    bool RenderMap(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) override;
+    double GetScaleFactor() const override { return m_renderer.GetScaleFactor(); }
+
+private:
+    CMapView& m_view;
+    RECT m_lastPixelRect = kNoPixelRect;
+    CMapRenderer m_renderer;
+};
+
+} // namespace maps

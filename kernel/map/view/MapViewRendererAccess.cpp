@@ -1,0 +1,100 @@
+// The map view's renderer as other modules' layer views reach it: the renderer's address, the
+// scale correction, the rendering lock, the borrowed country information and quick frames.
+
+#include "kernel/map/view/MapView.h"
+
+#include "platform/sync/SyncObjects.h"
+
+namespace maps {
+
+namespace {
+
+constexpr double kGridUnit = 4.809543;
+// Renderer layers drawn by a quick frame.
+constexpr uint32_t kQuickFrameLast = 50000;
+
+LONG DcValue(HDC dc) {
+    return static_cast<LONG>(reinterpret_cast<intptr_t>(dc));
+}
+
+} // namespace
+
+HRESULT CMapView::get_MapRenderer(intptr_t* pVal) {
+    if (pVal == nullptr) {
+        return E_INVALIDARG;
+    }
+    *pVal = reinterpret_cast<intptr_t>(static_cast<MapRendererFacade*>(&m_renderer));
+    return m_renderer.IsInitialized() ? S_OK : E_FAIL;
+}
+
+HRESULT CMapView::ScaleCorrection(double* dCorrection) {
+    if (dCorrection == nullptr) {
+        return E_INVALIDARG;
+    }
+    *dCorrection = 2540.0 / (kGridUnit * m_printerScaleCorrection * m_resolution);
+    return S_OK;
+}
+
+HRESULT CMapView::LockRendering(BOOL bStart) {
+    try {
+        const bool start = (static_cast<uint32_t>(bStart) & 0xFFFFU) != 0;
+        if (start && !m_renderingLocked) {
+            put_MessageBreak();
+            const DWORD waited = m_viewMutex.Wait(INFINITE);
+            if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED_0) {
+                return E_FAIL;
+            }
+            m_renderingLocked = true;
+            return S_OK;
+        }
+        if (!start && m_renderingLocked) {
+            m_renderingLocked = false;
+            m_viewMutex.Release();
+            return S_OK;
+        }
+        return E_FAIL;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapView::put_CountryInfo(intptr_t pVal) {
+    m_countryInfo = pVal;
+    return S_OK;
+}
+
+HRESULT CMapView::get_CountryInfo(intptr_t* pVal) {
+    if (pVal == nullptr) {
+        return E_INVALIDARG;
+    }
+    *pVal = m_countryInfo;
+    return S_OK;
+}
+
+HRESULT CMapView::IntermediateDraw() {
+    try {
+        m_renderer.RenderPass(true, true, true, 0, kQuickFrameLast);
+        HWND window = OwnerWindow();
+        HDC windowDC = GetDC(window);
+        if (windowDC == nullptr) {
+            return S_OK;
+        }
+        FitBuffer(m_backBuffer);
+        m_renderer.BlitEngineBuffer(m_backBuffer.DC());
+        NotifyInteractorsPaint(DcValue(m_backBuffer.DC()), DcValue(m_backBuffer.DC()),
+                               static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));
+        if (m_backgroundDC != nullptr && m_backgroundAlpha < 255) {
+            m_backBuffer.BlitBlended(
+                windowDC, BlendBackground{m_backgroundDC, m_backgroundWidth, m_backgroundHeight},
+                m_backgroundAlpha);
+        } else {
+            m_backBuffer.Blit(windowDC);
+        }
+        ReleaseDC(window, windowDC);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+} // namespace maps

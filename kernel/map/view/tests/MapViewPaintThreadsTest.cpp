@@ -1,0 +1,203 @@
+// The map view's paint thread: the staged paint, coalesced requests, interrupts, the window
+// thread's synchronous paint, the copyright band and the progress display.
+
+#include "kernel/map/view/tests/PaintDoubles.h"
+
+namespace {
+
+using namespace mapviewtest;
+
+constexpr ULONG kBase = 0x20004000;
+constexpr ULONG kOverlay = 0x90000000;
+constexpr COLORREF kNoMapYellow = 0xC0FFFF;
+
+// A listener that also keeps the aborted flag of the end events.
+class EndRecordingListener : public mapfakes::RecordingListener {
+public:
+    using RecordingListener::RecordingListener;
+    HRESULT OnEndPaintExt(IMapView* view, LONG dc, LONG dcInfo, char fAborted) override {
+        aborted.push_back(fAborted != 0);
+        return RecordingListener::OnEndPaintExt(view, dc, dcInfo, fAborted);
+    }
+    std::vector<bool> aborted;
+};
+
+class MapViewPaintThreadsTest : public PaintFixture {
+protected:
+    void SetUp() override { m_presenter = MakeComObject<ListenerPresenter>(m_ends.Get()); }
+    // Binds a model without a map path, waits for the first paint and clears the records.
+    void BindAndSettle() {
+        BindPath("");
+        WaitForPaint();
+        ClearLog();
+        m_ends->aborted.clear();
+    }
+    // The standard interactors' Paint modes in order, as "<mode>" texts of the first one.
+    size_t PopupPaints(int mode) { return Entries("popup Paint " + std::to_string(mode)); }
+
+    CallLog m_endLog;
+    ComPtr<EndRecordingListener> m_ends = MakeComObject<EndRecordingListener>(&m_endLog);
+};
+
+TEST_F(MapViewPaintThreadsTest, APaintRunsItsStagesAndShowsTheComposedPicture) {
+    auto base = AddLayer("base", {kBase});
+    base->colour = RGB(255, 0, 0);
+    auto overlay = AddLayer("overlay", {kOverlay});
+    overlay->colour = RGB(0, 0, 255);
+    overlay->box = RECT{20, 20, 40, 40};
+    BindAndSettle();
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitForPaint();
+    const auto log = Log();
+    const auto at = [&](const std::string& entry) {
+        return std::find(log.begin(), log.end(), entry) - log.begin();
+    };
+    EXPECT_LT(at("popup Paint 257"), at("base Paint 20004000"));
+    EXPECT_LT(at("base Paint 20004000"), at("overlay Paint 90000000"));
+    EXPECT_LT(at("overlay Paint 90000000"), at("popup Paint 17"));
+    EXPECT_EQ(m_view->PaintStage(), 3);
+    EXPECT_EQ(m_view->PictureSurface(), 3);
+    EXPECT_EQ(m_ends->aborted, std::vector<bool>{false});
+    EXPECT_EQ(WindowPixel(15, 15), RGB(255, 0, 0));
+    EXPECT_EQ(WindowPixel(35, 35), RGB(0, 0, 255));
+    EXPECT_EQ(WindowPixel(100, 100), kNoMapYellow);
+}
+
+TEST_F(MapViewPaintThreadsTest, WithoutAMapTheBackgroundIsLightYellowWithThePensOutline) {
+    BindAndSettle();
+    EXPECT_EQ(WindowPixel(100, 100), kNoMapYellow);
+    // The default pen is black: the rectangle's outline.
+    EXPECT_EQ(WindowPixel(0, 0), RGB(0, 0, 0));
+}
+
+TEST_F(MapViewPaintThreadsTest, RequestsDuringALongPaintGiveOneFurtherPaint) {
+    auto slow = AddLayer("slow", {kBase});
+    BindAndSettle();
+    m_endLog.clear();
+    slow->hold = true;
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitEntered(*slow);
+    Repaint();
+    Repaint();
+    slow->hold = false;
+    SetEvent(slow->release);
+    WaitForPaint();
+    EXPECT_EQ(std::count(m_endLog.begin(), m_endLog.end(), "listener OnBeginPaint"), 2);
+}
+
+TEST_F(MapViewPaintThreadsTest, StopPaintingDrawsAndRequestsNothing) {
+    auto layer = AddLayer("layer", {kBase});
+    BindAndSettle();
+    m_view->put_State(msSTOPPAINTING, TRUE);
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitForPaint();
+    EXPECT_EQ(Entries("layer Paint"), 0U);
+    EXPECT_FALSE(m_view->PaintRequested());
+}
+
+TEST_F(MapViewPaintThreadsTest, AnInterruptInTheBaseStageEndsAbortedAndStaysThere) {
+    auto slow = AddLayer("slow", {kBase});
+    auto later = AddLayer("later", {kBase + 1});
+    BindAndSettle();
+    slow->hold = true;
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitEntered(*slow);
+    EXPECT_EQ(m_view->put_MessageBreak(), S_OK);
+    slow->hold = false;
+    SetEvent(slow->release);
+    WaitForPaint();
+    EXPECT_EQ(m_ends->aborted, std::vector<bool>{true});
+    EXPECT_EQ(m_view->PaintStage(), 1);
+    EXPECT_EQ(m_view->PictureSurface(), 2);
+    EXPECT_EQ(Entries("later Paint"), 0U);
+}
+
+TEST_F(MapViewPaintThreadsTest, AnInterruptDuringTheOverlaysStillCompletes) {
+    auto slow = AddLayer("slow", {kOverlay});
+    BindAndSettle();
+    slow->hold = true;
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitEntered(*slow);
+    m_view->put_MessageBreak();
+    slow->hold = false;
+    SetEvent(slow->release);
+    WaitForPaint();
+    EXPECT_EQ(m_ends->aborted, std::vector<bool>{false});
+    EXPECT_EQ(m_view->PaintStage(), 3);
+}
+
+TEST_F(MapViewPaintThreadsTest, RefreshOfTheTopPrioritiesRestartsAtTheOverlays) {
+    AddLayer("base", {kBase});
+    AddLayer("overlay", {kOverlay});
+    BindAndSettle();
+    ASSERT_EQ(m_view->Refresh(TRUE), S_OK);
+    Repaint();
+    WaitForPaint();
+    EXPECT_EQ(Entries("base Paint"), 0U);
+    EXPECT_EQ(Entries("overlay Paint"), 1U);
+    EXPECT_EQ(PopupPaints(257), 0U);
+}
+
+TEST_F(MapViewPaintThreadsTest, TheCopyrightBandShortensThePaintRectangle) {
+    BindAndSettle();
+    for (const char stripe : {FALSE, TRUE}) {
+        m_view->put_StripeTransparent(stripe);
+        m_view->Refresh(FALSE);
+        Repaint();
+        WaitForPaint();
+        RECT client{};
+        GetClientRect(m_host.Window(), &client);
+        EXPECT_EQ(m_view->LastPaintRect().bottom, client.bottom - (stripe ? 12 : 0));
+        EXPECT_EQ(m_view->ComposedBuffer().GetBitmapHeight(), client.bottom);
+    }
+}
+
+TEST_F(MapViewPaintThreadsTest, NotInterruptablePaintsOnTheWindowsThread) {
+    auto layer = AddLayer("layer", {kBase});
+    BindAndSettle();
+    ASSERT_EQ(m_view->put_Interruptable(FALSE), S_OK);
+    m_view->Refresh(FALSE);
+    // The paint message is handled on this thread: once it is dispatched the paint is done.
+    m_host.PumpUntilIdle();
+    EXPECT_EQ(Entries("layer Paint"), 1U);
+    EXPECT_EQ(m_view->IsPainting(), S_FALSE);
+    // A second draw while one runs on this thread is refused.
+    m_view->Drawing().foreignDraw = true;
+    EXPECT_EQ(m_view->OnDraw(nullptr, RECT{}), E_ABORT);
+    m_view->Drawing().foreignDraw = false;
+}
+
+TEST_F(MapViewPaintThreadsTest, AViewWithoutAModelHasNoPaintThread) {
+    EXPECT_FALSE(m_view->PaintThreadRunning());
+    BindPath("");
+    EXPECT_TRUE(m_view->PaintThreadRunning());
+    m_view->put_MapModel(nullptr);
+    EXPECT_FALSE(m_view->PaintThreadRunning());
+}
+
+TEST_F(MapViewPaintThreadsTest, TheProgressTimerShowsTheUnfinishedPicture) {
+    auto slow = AddLayer("slow", {kBase});
+    BindAndSettle();
+    slow->hold = true;
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitEntered(*slow);
+    const size_t before = Entries("popup Paint 17");
+    m_host.Clock().Advance(499);
+    m_host.PumpUntilIdle();
+    EXPECT_EQ(Entries("popup Paint 17"), before);
+    m_host.Clock().Advance(1);
+    m_host.PumpUntilIdle();
+    EXPECT_EQ(Entries("popup Paint 17"), before + 1);
+    EXPECT_EQ(std::count(m_endLog.begin(), m_endLog.end(), "listener OnContinuePaint"), 1);
+    slow->hold = false;
+    SetEvent(slow->release);
+    WaitForPaint();
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// The map view's renderer: its configuration from "render.ini", initialisation only for a map
+// with a path, the interrupt only during a display paint, and its access through _ICvn5.
+
+#include "common/bstr/ExtPath.h"
+#include "kernel/map/view/tests/PaintDoubles.h"
+#include "kernel/rendering/PolygonConfiguration.h"
+#include "kernel/rendering/RenderConfiguration.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace mapviewtest;
+
+class MapViewRendererTest : public PaintFixture {
+protected:
+    ComPtr<_ICvn5> Cvn5() {
+        ComPtr<_ICvn5> side;
+        EXPECT_EQ(m_view->QueryInterface(IID__ICvn5, side.PutVoid()), S_OK);
+        return side;
+    }
+};
+
+TEST_F(MapViewRendererTest, WithoutRenderIniTheDefaultsHoldAndBackgroundTypesAreOff) {
+    // The module folder of the tests holds no render.ini.
+    const ExtPath previous = ExtPath::GetModuleDirectory();
+    ExtPath::SetModuleDirectory(ExtPath(ExtBSTR(m_host.Folder().c_str())));
+    m_view->ViewRenderer().LoadRenderConfiguration();
+    ExtPath::SetModuleDirectory(previous);
+    CRenderConfiguration* config = m_view->ViewRenderer().GetRenderConfiguration();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->GetBackgroundColor(), maps::CMapViewRenderer::kDefaultBackground);
+    for (const int32_t code : config->Backgrounds().GetCodes()) {
+        auto* background = config->Backgrounds().Get(code);
+        for (int type = 0; type < 255; ++type) {
+            EXPECT_FALSE(background->Impl().IsVisible(type)) << code << " " << type;
+            EXPECT_FALSE(background->Impl().IsNameVisible(type)) << code << " " << type;
+        }
+    }
+}
+
+TEST_F(MapViewRendererTest, AnEmptyMapPathNeverInitialisesTheRenderer) {
+    EXPECT_FALSE(m_view->ViewRenderer().EnsureInitialized());
+    BindPath("");
+    WaitForPaint();
+    EXPECT_FALSE(m_view->ViewRenderer().EnsureInitialized());
+    EXPECT_FALSE(m_view->ViewRenderer().IsInitialized());
+    // A folder without map data is refused and tried again next time.
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    EXPECT_FALSE(m_view->ViewRenderer().IsInitialized());
+}
+
+TEST_F(MapViewRendererTest, TheInterruptReachesTheRendererOnlyDuringADisplayPaint) {
+    EXPECT_EQ(m_view->put_MessageBreak(), S_OK);
+    EXPECT_FALSE(m_view->ViewRenderer().IsInterrupted());
+    m_view->ViewRenderer().SetInterrupt(true);
+    EXPECT_FALSE(m_view->ViewRenderer().IsInterrupted());
+    m_view->SetDisplay(false);
+    m_view->ViewRenderer().SetInterrupt(true);
+    EXPECT_FALSE(m_view->ViewRenderer().IsInterrupted());
+    m_view->SetDisplay(true);
+}
+
+TEST_F(MapViewRendererTest, OneInitialisationMutexForAllViews) {
+    EXPECT_EQ(&maps::CMapViewRenderer::InitializationMutex(),
+              &maps::CMapViewRenderer::InitializationMutex());
+}
+
+TEST_F(MapViewRendererTest, TheRendererAddressAndTheCountryInformationArePointerSized) {
+    auto side = Cvn5();
+    intptr_t address = 0;
+    EXPECT_EQ(side->get_MapRenderer(&address), E_FAIL);
+    EXPECT_EQ(address,
+              reinterpret_cast<intptr_t>(static_cast<MapRendererFacade*>(&m_view->ViewRenderer())));
+    EXPECT_EQ(reinterpret_cast<MapRendererFacade*>(address)->GetRenderConfiguration(),
+              m_view->ViewRenderer().GetRenderConfiguration());
+    EXPECT_EQ(side->get_MapRenderer(nullptr), E_INVALIDARG);
+
+    static int countryInfo = 0;
+    const auto real = reinterpret_cast<intptr_t>(&countryInfo);
+    EXPECT_EQ(side->put_CountryInfo(real), S_OK);
+    intptr_t back = 0;
+    EXPECT_EQ(side->get_CountryInfo(&back), S_OK);
+    EXPECT_EQ(back, real);
+}
+
+TEST_F(MapViewRendererTest, ScaleCorrectionAtNinetySixDpi) {
+    double correction = 0;
+    ASSERT_EQ(Cvn5()->ScaleCorrection(&correction), S_OK);
+    EXPECT_NEAR(correction, 5.5012, 1e-4);
+    EXPECT_EQ(Cvn5()->ScaleCorrection(nullptr), E_INVALIDARG);
+}
+
+TEST_F(MapViewRendererTest, LockRenderingOnceAtATime) {
+    auto side = Cvn5();
+    EXPECT_EQ(side->LockRendering(FALSE), E_FAIL);
+    EXPECT_EQ(side->LockRendering(TRUE), S_OK);
+    EXPECT_EQ(side->LockRendering(TRUE), E_FAIL);
+    // Only the low 16 bits count: 0x10000 is an unlock.
+    EXPECT_EQ(side->LockRendering(0x10000), S_OK);
+    EXPECT_EQ(side->LockRendering(FALSE), E_FAIL);
+}
+
+} // namespace
