@@ -135,8 +135,7 @@ HRESULT ReadGraphicalFilter(const VARIANT& array, GraphicalFilter& result) {
         if (!ReadText(cells, valueRow, column, condition.text)) {
             return E_INVALIDARG;
         }
-        if (IsIntegerColumn(condition.id) &&
-            !ParseIntegerList(condition.text, condition.numbers)) {
+        if (IsIntegerColumn(condition.id) && !ParseIntegerList(condition.text, condition.numbers)) {
             return E_INVALIDARG;
         }
         if (!ReadInteger(cells, valueRow, column + 1, condition.comparison)) {
@@ -178,8 +177,7 @@ FilterStatement FilterWhere(const GraphicalFilter& filter) {
         const std::u16string pattern = u"%" + condition.text + u"%";
         if (!list) {
             statement.text += u" ?";
-            statement.values.emplace_back(IsIntegerColumn(condition.id) ? condition.text
-                                                                        : pattern);
+            statement.values.emplace_back(IsIntegerColumn(condition.id) ? condition.text : pattern);
             continue;
         }
         statement.text += u" (";

@@ -23,10 +23,10 @@
 namespace meview {
 
 struct FilterCondition {
-    int32_t id = 0;         // the attribute id (EFilterType)
-    int32_t comparison = 0; // EFilterCondition, fcSQL_LIKE to fcSQL_NOT_IN
-    int32_t joiner = 0;     // the joiner before this condition: 0 for the first one
-    std::u16string text;    // the host's value as it was given
+    int32_t id = 0;               // the attribute id (EFilterType)
+    int32_t comparison = 0;       // EFilterCondition, fcSQL_LIKE to fcSQL_NOT_IN
+    int32_t joiner = 0;           // the joiner before this condition: 0 for the first one
+    std::u16string text;          // the host's value as it was given
     std::vector<int32_t> numbers; // for ftID and ftLAYER: the integers of the value
 
     bool operator==(const FilterCondition&) const = default;

@@ -30,12 +30,11 @@ int32_t FieldNumber(std::u16string_view field) {
 
 bool TextFontRecord::SameAs(const TextFontRecord& other) const {
     return height == other.height && width == other.width && escapement == other.escapement &&
-           orientation == other.orientation && weight == other.weight &&
-           italic == other.italic && underline == other.underline &&
-           strikeOut == other.strikeOut && charSet == other.charSet &&
-           outPrecision == other.outPrecision && clipPrecision == other.clipPrecision &&
-           quality == other.quality && pitchAndFamily == other.pitchAndFamily &&
-           face == other.face;
+           orientation == other.orientation && weight == other.weight && italic == other.italic &&
+           underline == other.underline && strikeOut == other.strikeOut &&
+           charSet == other.charSet && outPrecision == other.outPrecision &&
+           clipPrecision == other.clipPrecision && quality == other.quality &&
+           pitchAndFamily == other.pitchAndFamily && face == other.face;
 }
 
 LOGFONTW TextFontRecord::ToLogFont() const {

@@ -24,15 +24,16 @@ HRESULT Read(const std::vector<ObjectEntry>& entries, GraphicalFilter& filter) {
 
 TEST(GraphicalFilter, LayerListAndDescriptionBecomeBoundConditions) {
     GraphicalFilter filter;
-    ASSERT_EQ(Read({{ftLAYER, u"1, 2"}, {{}, fcSQL_IN}, {{}, fcSQL_AND},
-                    {ftDESCRIPTION, u"Depot"}, {{}, fcSQL_LIKE}},
+    ASSERT_EQ(Read({{ftLAYER, u"1, 2"},
+                    {{}, fcSQL_IN},
+                    {{}, fcSQL_AND},
+                    {ftDESCRIPTION, u"Depot"},
+                    {{}, fcSQL_LIKE}},
                    filter),
               S_OK);
     const auto statement = FilterWhere(filter);
-    EXPECT_EQ(statement.text,
-              u"(%AttrTab%.Layer IN (?, ?) AND %AttrTab%.Description LIKE ?)");
-    EXPECT_EQ(statement.values,
-              (std::vector<BoundValue>{1, 2, std::u16string(u"%Depot%")}));
+    EXPECT_EQ(statement.text, u"(%AttrTab%.Layer IN (?, ?) AND %AttrTab%.Description LIKE ?)");
+    EXPECT_EQ(statement.values, (std::vector<BoundValue>{1, 2, std::u16string(u"%Depot%")}));
 }
 
 TEST(GraphicalFilter, ValuesStayOutOfTheStatementText) {
@@ -82,9 +83,9 @@ TEST(GraphicalFilter, FirstUnsupportedIdClearsAndJoinerZeroEndsTheChain) {
     EXPECT_TRUE(filter.empty());
     EXPECT_TRUE(FilterWhere(filter).text.empty());
 
-    ASSERT_EQ(Read({{ftTEXTOUT, u"a"}, {{}, fcSQL_LIKE}, {{}, 0}, {ftPENCOLOR, u"1"}, {{}, 99}},
-                   filter),
-              S_OK);
+    ASSERT_EQ(
+        Read({{ftTEXTOUT, u"a"}, {{}, fcSQL_LIKE}, {{}, 0}, {ftPENCOLOR, u"1"}, {{}, 99}}, filter),
+        S_OK);
     ASSERT_EQ(filter.size(), 1u);
     EXPECT_EQ(FilterWhere(filter).text, u"(%AttrTab%.TextOut LIKE ?)");
 }
@@ -92,13 +93,15 @@ TEST(GraphicalFilter, FirstUnsupportedIdClearsAndJoinerZeroEndsTheChain) {
 TEST(GraphicalFilter, OrChainEndingInAnIntegerList) {
     GraphicalFilter filter;
     // Numbers given as numbers convert to their text, as a host's script passes them.
-    ASSERT_EQ(Read({{ftOBJECTGROUP, u"Red"}, {{}, fcSQL_IN}, {{}, fcSQL_OR}, {ftID, 7},
+    ASSERT_EQ(Read({{ftOBJECTGROUP, u"Red"},
+                    {{}, fcSQL_IN},
+                    {{}, fcSQL_OR},
+                    {ftID, 7},
                     {{}, fcSQL_NOT_IN}},
                    filter),
               S_OK);
     const auto statement = FilterWhere(filter);
-    EXPECT_EQ(statement.text,
-              u"(%AttrTab%.ObjectGroup IN (?) OR %AttrTab%.ID NOT IN (?))");
+    EXPECT_EQ(statement.text, u"(%AttrTab%.ObjectGroup IN (?) OR %AttrTab%.ID NOT IN (?))");
     EXPECT_EQ(statement.values, (std::vector<BoundValue>{std::u16string(u"%Red%"), 7}));
 }
 
@@ -109,10 +112,10 @@ TEST(IntegerList, Forms) {
         std::vector<int32_t> numbers;
     };
     const std::vector<Case> cases{
-        {u"12", true, {12}},      {u" 1 ,\t-2,3 ", true, {1, -2, 3}},
-        {u"1,,2", false, {}},     {u"1,", false, {}},
-        {u"1 2", false, {}},      {u"99999999999", false, {}},
-        {u"0x10", false, {}},     {u"", false, {}},
+        {u"12", true, {12}},  {u" 1 ,\t-2,3 ", true, {1, -2, 3}},
+        {u"1,,2", false, {}}, {u"1,", false, {}},
+        {u"1 2", false, {}},  {u"99999999999", false, {}},
+        {u"0x10", false, {}}, {u"", false, {}},
     };
     for (const auto& c : cases) {
         std::vector<int32_t> numbers;
