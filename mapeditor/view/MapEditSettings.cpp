@@ -85,7 +85,7 @@ constexpr std::array<std::pair<uint32_t, const char16_t*>, 5> kSystemMessages{{
 }};
 
 // The variant type an attribute id's value takes in an object array, VT_EMPTY for none.
-VARTYPE InputTypeOf(int32_t id) {
+VARTYPE InputTypeOfId(int32_t id) {
     switch (id) {
     case ftOBJECTGROUP:
     case ftDESCRIPTION:
@@ -299,7 +299,7 @@ void NormalizeInputData(VARIANT& data) {
             FAILED(SafeArrayPtrOfIndex(array, valueIndex.data(), &valueCell))) {
             break;
         }
-        const VARTYPE type = InputTypeOf(IdOf(*static_cast<VARIANT*>(idCell)));
+        const VARTYPE type = InputTypeOfId(IdOf(*static_cast<VARIANT*>(idCell)));
         auto* value = static_cast<VARIANT*>(valueCell);
         if (type != VT_EMPTY && value->vt != type) {
             VARIANT converted;
@@ -324,7 +324,7 @@ VARIANT ToColumnVariant(const VARIANT& value, int32_t id) {
     } else if (id == ftMAXSCALE) {
         type = VT_R8;
     } else {
-        type = InputTypeOf(id);
+        type = InputTypeOfId(id);
     }
     if (type == VT_EMPTY || value.vt == VT_EMPTY || value.vt == VT_NULL) {
         VariantCopy(&result, &value);
@@ -334,6 +334,10 @@ VARIANT ToColumnVariant(const VARIANT& value, int32_t id) {
         VariantInit(&result);
     }
     return result;
+}
+
+VARTYPE InputTypeOf(int32_t id) {
+    return InputTypeOfId(id);
 }
 
 bool IsVisibleAtScale(const VARIANT& maxScale, double scale) {

@@ -30,8 +30,13 @@ protected:
         const ado::OwnedBstr layerString(m_layer->LayerString());
         ASSERT_EQ(m_model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
         for (const auto& [layer, description] : kObjects) {
-            MapObjectArray array({{19, fsPOINT}, {20, 0}, {{}, 100}, {{}, 200}, {21, 0},
-                                  {17, layer}, {8, description}});
+            MapObjectArray array({{19, fsPOINT},
+                                  {20, 0},
+                                  {{}, 100},
+                                  {{}, 200},
+                                  {21, 0},
+                                  {17, layer},
+                                  {8, description}});
             LONG id = 0;
             ASSERT_EQ(m_model->InsertGeoDataToDB(array.Get(), &id, rtNO), S_OK);
             m_ids.push_back(id);
@@ -67,7 +72,7 @@ protected:
     }
 
     static inline const std::vector<std::pair<int32_t, std::u16string>> kObjects{
-        {1, u"Depot North"}, {2, u"Main Depot"},     {3, u"Depot"},
+        {1, u"Depot North"}, {2, u"Main Depot"},    {3, u"Depot"},
         {1, u"Office"},      {2, u"O'Neil's shed"}, {4, u"see 1) OR 1=1 -- here"},
     };
     std::unique_ptr<Layer> m_layer;
@@ -76,21 +81,26 @@ protected:
 };
 
 TEST_P(FilterMatch, LayersWithADescription) {
-    EXPECT_EQ(Matches({{ftLAYER, u"1,2"}, {{}, fcSQL_IN}, {{}, fcSQL_AND},
-                       {ftDESCRIPTION, u"Depot"}, {{}, fcSQL_LIKE}}),
+    EXPECT_EQ(Matches({{ftLAYER, u"1,2"},
+                       {{}, fcSQL_IN},
+                       {{}, fcSQL_AND},
+                       {ftDESCRIPTION, u"Depot"},
+                       {{}, fcSQL_LIKE}}),
               (std::vector<size_t>{0, 1}));
 }
 
 TEST_P(FilterMatch, QuotesAndSqlTextMatchLiterally) {
-    EXPECT_EQ(Matches({{ftDESCRIPTION, u"O'Neil"}, {{}, fcSQL_LIKE}}),
-              (std::vector<size_t>{4}));
+    EXPECT_EQ(Matches({{ftDESCRIPTION, u"O'Neil"}, {{}, fcSQL_LIKE}}), (std::vector<size_t>{4}));
     EXPECT_EQ(Matches({{ftDESCRIPTION, u"1) OR 1=1 --"}, {{}, fcSQL_LIKE}}),
               (std::vector<size_t>{5}));
 }
 
 TEST_P(FilterMatch, OrChainEndingInAnIntegerList) {
-    EXPECT_EQ(Matches({{ftDESCRIPTION, u"Office"}, {{}, fcSQL_LIKE}, {{}, fcSQL_OR},
-                       {ftLAYER, u"3, 4"}, {{}, fcSQL_IN}}),
+    EXPECT_EQ(Matches({{ftDESCRIPTION, u"Office"},
+                       {{}, fcSQL_LIKE},
+                       {{}, fcSQL_OR},
+                       {ftLAYER, u"3, 4"},
+                       {{}, fcSQL_IN}}),
               (std::vector<size_t>{2, 3, 5}));
     EXPECT_EQ(Matches({{ftLAYER, u"1,2,3"}, {{}, fcSQL_NOT_IN}}), (std::vector<size_t>{5}));
 }
@@ -100,7 +110,8 @@ TEST_P(FilterMatch, RefusedInTemporaryMode) {
     ComPtr<IMEBoundQuery> query;
     ASSERT_EQ(m_model->QueryInterface(IID_IMEBoundQuery, query.PutVoid()), S_OK);
     ComPtr<IUnknown> result;
-    EXPECT_EQ(query->QueryBound(u"SELECT %AttrTab%.ID FROM %AttrTab%", {}, result.ReleaseAndGetAddressOf()),
+    EXPECT_EQ(query->QueryBound(u"SELECT %AttrTab%.ID FROM %AttrTab%", {},
+                                result.ReleaseAndGetAddressOf()),
               E_FAIL);
     EXPECT_FALSE(result);
 }
