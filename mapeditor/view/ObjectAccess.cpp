@@ -30,8 +30,8 @@ VARIANT Text(const char16_t* text) {
 
 // A two-dimensional array of VARIANT of two rows and `columns` columns, lower bounds 0.
 SAFEARRAY* NewTwoRowArray(LONG columns, LONG rows = 2) {
-    std::array<SAFEARRAYBOUND, 2> bounds{{{static_cast<ULONG>(rows), 0},
-                                          {static_cast<ULONG>(columns), 0}}};
+    std::array<SAFEARRAYBOUND, 2> bounds{
+        {{static_cast<ULONG>(rows), 0}, {static_cast<ULONG>(columns), 0}}};
     return SafeArrayCreate(VT_VARIANT, 2, bounds.data());
 }
 
@@ -42,8 +42,7 @@ HRESULT Put(SAFEARRAY* array, LONG row, LONG column, const VARIANT& value) {
 
 // Calls visit(id, value) for each column of a normalized two-row array; stops when visit
 // returns false. E_FAIL when the array cannot be read.
-template <typename Visit>
-HRESULT ForEachColumn(VARIANT& array, bool normalize, Visit visit) {
+template <typename Visit> HRESULT ForEachColumn(VARIANT& array, bool normalize, Visit visit) {
     if (array.vt == VT_EMPTY || array.vt == VT_NULL) {
         return E_FAIL;
     }
@@ -308,8 +307,8 @@ HRESULT ObjectAttributesArray(_Recordset* rows, bool fullLayout, VARIANT* out) {
             Put(object, 1, 0, type.Get());
             for (int32_t entry = 0; entry < kRecordEntries; ++entry) {
                 const int32_t id = AttributeIdOf(entry);
-                VARIANT value = ToColumnVariant(fields->GetItem(first + entry)->GetValue().Get(),
-                                                id);
+                VARIANT value =
+                    ToColumnVariant(fields->GetItem(first + entry)->GetValue().Get(), id);
                 Put(object, 0, entry + 1, Long(id));
                 Put(object, 1, entry + 1, value);
                 VariantClear(&value);

@@ -82,9 +82,9 @@ TEST(DefaultAttributes, UpdatesOnlyEntriesItHolds) {
     MapObjectArray decimal({{ftPENWIDTH, 3}});
     ASSERT_EQ(list.Update(decimal.Get(), true), S_OK);
     OwnedVariant width;
-    ASSERT_EQ(VariantChangeType(&width.Get(), &list.Entries()[ftPENWIDTH - 1].value.Get(), 0,
-                                VT_I4),
-              S_OK);
+    ASSERT_EQ(
+        VariantChangeType(&width.Get(), &list.Entries()[ftPENWIDTH - 1].value.Get(), 0, VT_I4),
+        S_OK);
     EXPECT_EQ(width.Get().lVal, 3);
 
     VARIANT empty;
@@ -93,8 +93,13 @@ TEST(DefaultAttributes, UpdatesOnlyEntriesItHolds) {
 }
 
 TEST(AttributeChanges, RotationEmptyValuesAndForeignIds) {
-    MapObjectArray array({{ftROTATIONANGLE, 45}, {ftTEXTOUT, 7}, ObjectEntry(ftDESCRIPTION),
-                          {ftMAXSCALE, 2.0}, {ftOBJECTPOINT, 1}, {{}, 3}, {ftLAYER, u"4"}});
+    MapObjectArray array({{ftROTATIONANGLE, 45},
+                          {ftTEXTOUT, 7},
+                          ObjectEntry(ftDESCRIPTION),
+                          {ftMAXSCALE, 2.0},
+                          {ftOBJECTPOINT, 1},
+                          {{}, 3},
+                          {ftLAYER, u"4"}});
     // An empty value cell: a null from the fixture becomes empty here.
     std::array<LONG, 2> index{1, 2};
     VARIANT emptyValue;
@@ -151,9 +156,9 @@ protected:
         ComPtr<IMEBoundQuery> query;
         EXPECT_EQ(m_model->QueryInterface(IID_IMEBoundQuery, query.PutVoid()), S_OK);
         ComPtr<IUnknown> result;
-        EXPECT_EQ(query->QueryBound(statement.text, statement.values,
-                                    result.ReleaseAndGetAddressOf()),
-                  S_OK);
+        EXPECT_EQ(
+            query->QueryBound(statement.text, statement.values, result.ReleaseAndGetAddressOf()),
+            S_OK);
         ComPtr<_Recordset> rs;
         EXPECT_EQ(result->QueryInterface(IID__Recordset, rs.PutVoid()), S_OK);
         return meview::ObjectAttributesArray(rs.Get(), false, out);
@@ -166,14 +171,23 @@ protected:
 TEST_P(ObjectAttributes, EachObjectOnceWithItsCurrentFilterScale) {
     PutFilter(u"Standard", 5000);
     PutFilter(u"Night", 100);
-    const LONG red = Insert({{19, fsPOLYGON}, {21, 3}, {{}, 0}, {{}, 0}, {{}, 10}, {{}, 0},
-                             {{}, 10}, {{}, 10}, {7, u"Red"}, {8, u"Depot"}, {23, 45}});
+    const LONG red = Insert({{19, fsPOLYGON},
+                             {21, 3},
+                             {{}, 0},
+                             {{}, 0},
+                             {{}, 10},
+                             {{}, 0},
+                             {{}, 10},
+                             {{}, 10},
+                             {7, u"Red"},
+                             {8, u"Depot"},
+                             {23, 45}});
     const LONG plain = Insert({{19, fsPOINT}, {20, 0}, {{}, 5}, {{}, 5}, {21, 0}, {7, u"Blue"}});
 
     OwnedVariant result;
-    ASSERT_EQ(Read(u"Night", {static_cast<int32_t>(red), static_cast<int32_t>(plain)},
-                   &result.Get()),
-              S_OK);
+    ASSERT_EQ(
+        Read(u"Night", {static_cast<int32_t>(red), static_cast<int32_t>(plain)}, &result.Get()),
+        S_OK);
     SAFEARRAY* objects = result.Get().parray;
     ASSERT_EQ(Columns(objects), 2); // the group in two filters still gives one object
     OwnedVariant first;
