@@ -206,8 +206,8 @@ HRESULT CMEView::get_CurrentFilter(BSTR* pbstrName) {
     if (pbstrName == nullptr) {
         return E_POINTER;
     }
-    *pbstrName = SysAllocStringLen(m_currentFilter.data(),
-                                   static_cast<UINT>(m_currentFilter.size()));
+    *pbstrName =
+        SysAllocStringLen(m_currentFilter.data(), static_cast<UINT>(m_currentFilter.size()));
     return *pbstrName == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 

@@ -27,7 +27,6 @@
 
 #include <string>
 
-
 class CMEView : public CLayerView, public IMEView7 {
 public:
     CMEView();
@@ -50,11 +49,10 @@ public:
                                 BYTE* lfUnderline, BYTE* lfStrikeOut, BYTE* lfCharSet,
                                 BYTE* lfOutPrecision, BYTE* lfClipPrecision, BYTE* lfQuality,
                                 BYTE* lfPitchAndFamily, BSTR* lfFaceName) override;
-    HRESULT put_DefaultTextFont(LONG lfHeight, LONG lfWidth, LONG lfEscapement,
-                                LONG lfOrientation, LONG lfWeight, BYTE lfItalic,
-                                BYTE lfUnderline, BYTE lfStrikeOut, BYTE lfCharSet,
-                                BYTE lfOutPrecision, BYTE lfClipPrecision, BYTE lfQuality,
-                                BYTE lfPitchAndFamily, BSTR lfFaceName) override;
+    HRESULT put_DefaultTextFont(LONG lfHeight, LONG lfWidth, LONG lfEscapement, LONG lfOrientation,
+                                LONG lfWeight, BYTE lfItalic, BYTE lfUnderline, BYTE lfStrikeOut,
+                                BYTE lfCharSet, BYTE lfOutPrecision, BYTE lfClipPrecision,
+                                BYTE lfQuality, BYTE lfPitchAndFamily, BSTR lfFaceName) override;
     HRESULT put_GraphicalFilter(VARIANT varFilter) override;
     HRESULT InitializeMEInteractor() override;
     HRESULT FinalizeMEInteractor() override;

@@ -84,25 +84,6 @@ constexpr std::array<std::pair<uint32_t, const char16_t*>, 5> kSystemMessages{{
     {ERROR_ALREADY_EXISTS, u"Cannot create a file when that file already exists.\r\n"},
 }};
 
-// The variant type an attribute id's value takes in an object array, VT_EMPTY for none.
-VARTYPE InputTypeOfId(int32_t id) {
-    switch (id) {
-    case ftOBJECTGROUP:
-    case ftDESCRIPTION:
-    case ftTEXTOUT:
-    case ftTEXTFONT:
-    case ftIMAGEFILE:
-        return VT_BSTR;
-    case ftOBJECTALIGN:
-        return VT_UI1;
-    case ftMAXSCALE:
-    case ftOBJECTPOINT:
-        return VT_EMPTY;
-    default:
-        return id >= 0 && id <= ftROTATIONANGLE ? VT_I4 : VT_EMPTY;
-    }
-}
-
 // The id of an entry's id cell as a 32-bit integer (ftNONE for an empty cell).
 int32_t IdOf(const VARIANT& cell) {
     if (cell.vt == VT_I4) {
@@ -299,7 +280,7 @@ void NormalizeInputData(VARIANT& data) {
             FAILED(SafeArrayPtrOfIndex(array, valueIndex.data(), &valueCell))) {
             break;
         }
-        const VARTYPE type = InputTypeOfId(IdOf(*static_cast<VARIANT*>(idCell)));
+        const VARTYPE type = InputTypeOf(IdOf(*static_cast<VARIANT*>(idCell)));
         auto* value = static_cast<VARIANT*>(valueCell);
         if (type != VT_EMPTY && value->vt != type) {
             VARIANT converted;
@@ -324,7 +305,7 @@ VARIANT ToColumnVariant(const VARIANT& value, int32_t id) {
     } else if (id == ftMAXSCALE) {
         type = VT_R8;
     } else {
-        type = InputTypeOfId(id);
+        type = InputTypeOf(id);
     }
     if (type == VT_EMPTY || value.vt == VT_EMPTY || value.vt == VT_NULL) {
         VariantCopy(&result, &value);
@@ -337,7 +318,21 @@ VARIANT ToColumnVariant(const VARIANT& value, int32_t id) {
 }
 
 VARTYPE InputTypeOf(int32_t id) {
-    return InputTypeOfId(id);
+    switch (id) {
+    case ftOBJECTGROUP:
+    case ftDESCRIPTION:
+    case ftTEXTOUT:
+    case ftTEXTFONT:
+    case ftIMAGEFILE:
+        return VT_BSTR;
+    case ftOBJECTALIGN:
+        return VT_UI1;
+    case ftMAXSCALE:
+    case ftOBJECTPOINT:
+        return VT_EMPTY;
+    default:
+        return id >= 0 && id <= ftROTATIONANGLE ? VT_I4 : VT_EMPTY;
+    }
 }
 
 bool IsVisibleAtScale(const VARIANT& maxScale, double scale) {

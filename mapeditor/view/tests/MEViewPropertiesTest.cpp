@@ -1,8 +1,8 @@
 #include "mapeditor/view/MEView.h"
 
+#include "common/bstr/ExtBSTR.h"
 #include "mapeditor/store/MEModel.h"
 #include "testing/FakeMapView.h"
-#include "common/bstr/ExtBSTR.h"
 #include "testing/MapObjectArray.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,9 @@ TEST_F(MEViewProperties, SettersRepaintOnlyOnAChange) {
              return v->put_ArrowApexPosition(c ? eaDefault : static_cast<EArrowPosition>(9));
          }},
         {"CurrentFilter",
-         [&](IMEView7* v, bool c) { return v->put_CurrentFilter(c ? standard.Get() : night.Get()); }},
+         [&](IMEView7* v, bool c) {
+             return v->put_CurrentFilter(c ? standard.Get() : night.Get());
+         }},
         {"DefaultTextFont",
          [](IMEView7* v, bool c) {
              return v->put_DefaultTextFont(c ? 0 : -12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -115,12 +117,18 @@ TEST_F(MEViewProperties, BitmapCacheWithoutInteractorRepaintsEveryChange) {
 
 TEST_F(MEViewProperties, GraphicalFilterKeepsItsLastGoodConditions) {
     EXPECT_EQ(Filter({{ftPENCOLOR, u"1"}, {{}, fcSQL_IN}}), S_FALSE); // none set: nothing clears
-    EXPECT_EQ(Filter({{ftLAYER, u"1,2"}, {{}, fcSQL_IN}, {{}, fcSQL_AND},
-                      {ftDESCRIPTION, u"Depot"}, {{}, fcSQL_LIKE}}),
+    EXPECT_EQ(Filter({{ftLAYER, u"1,2"},
+                      {{}, fcSQL_IN},
+                      {{}, fcSQL_AND},
+                      {ftDESCRIPTION, u"Depot"},
+                      {{}, fcSQL_LIKE}}),
               S_OK);
     EXPECT_EQ(m_map->refreshes, 1);
-    EXPECT_EQ(Filter({{ftLAYER, u"1,2"}, {{}, fcSQL_IN}, {{}, fcSQL_AND},
-                      {ftDESCRIPTION, u"Depot"}, {{}, fcSQL_LIKE}}),
+    EXPECT_EQ(Filter({{ftLAYER, u"1,2"},
+                      {{}, fcSQL_IN},
+                      {{}, fcSQL_AND},
+                      {ftDESCRIPTION, u"Depot"},
+                      {{}, fcSQL_LIKE}}),
               S_FALSE);
     EXPECT_EQ(Filter({{ftLAYER, u"1"}, {{}, fcSQL_IN}, {{}, fcSQL_AND}}), E_INVALIDARG);
     EXPECT_EQ(Filter({{ftLAYER, u"1) OR 1=1 --"}, {{}, fcSQL_IN}}), E_INVALIDARG);
@@ -151,9 +159,8 @@ TEST_F(MEViewProperties, DefaultTextFontRoundTripAndLongFaces) {
     BYTE bytes[8] = {};
     BSTR name = nullptr;
     ASSERT_EQ(m_view->get_DefaultTextFont(&numbers[0], &numbers[1], &numbers[2], &numbers[3],
-                                          &numbers[4], &bytes[0], &bytes[1], &bytes[2],
-                                          &bytes[3], &bytes[4], &bytes[5], &bytes[6], &bytes[7],
-                                          &name),
+                                          &numbers[4], &bytes[0], &bytes[1], &bytes[2], &bytes[3],
+                                          &bytes[4], &bytes[5], &bytes[6], &bytes[7], &name),
               S_OK);
     EXPECT_EQ(numbers[0], -13);
     EXPECT_EQ(numbers[4], 700);
