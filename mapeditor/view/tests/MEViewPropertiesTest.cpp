@@ -2,8 +2,10 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "mapeditor/store/MEModel.h"
+#include "mapeditor/view/ObjectAccess.h"
 #include "testing/FakeMapView.h"
 #include "testing/MapObjectArray.h"
+#include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,28 @@ TEST_F(MEViewProperties, InterfacesAndUnbuiltInteractor) {
     BSTR name = nullptr;
     ASSERT_EQ(m_view->get_CurrentFilter(&name), S_OK);
     EXPECT_EQ(com::TakeText(name), u"Standard");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MEViewProperties, SelectionIdsComeFromTheSharedSelection) {
+    testing_fakes::SelectionServerInProcess server;
+    auto model = MakeComObject<CMEModel>();
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+    ComPtr<INotificationSet2> selection;
+    ASSERT_EQ(m_view->get_Selection(selection.ReleaseAndGetAddressOf()), S_OK);
+    std::vector<int32_t> ids{99};
+    ASSERT_EQ(meview::SelectionIds(selection.Get(), ids), S_OK);
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(meview::IdListText(ids), u"");
+    ASSERT_EQ(selection->AddItem(7), S_OK);
+    ASSERT_EQ(selection->AddItem(12), S_OK);
+    ASSERT_EQ(meview::SelectionIds(selection.Get(), ids), S_OK);
+    EXPECT_EQ(meview::IdListText(ids), u"7,12");
+    selection = nullptr;
+    EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
 }
 
 } // namespace
