@@ -1,9 +1,9 @@
 #pragma once
 // The published interfaces of the map editor module that the map control, the address
 // monitor and scripting hosts call: the model's writers and readers (IMEModel, IMEModel2),
-// its switch to the in-memory data set (ITemporaryDataSet), the refresh of the map editor
-// view that the model asks for after a change (IMEView, of which the model uses the first
-// members; the view's own work declares the rest after them), and the presenter's opening,
+// its switch to the in-memory data set (ITemporaryDataSet), the map editor view's display
+// properties (IMEView to IMEView7, each extending the one before; the model asks the view for
+// a refresh after a change), and the presenter's opening,
 // closing, creating and deleting of layers (IMEPresenter to IMEPresenter3).
 //
 // Results and ownership are those of the component model: out-texts and out-variants belong
@@ -27,6 +27,13 @@ inline constexpr IID IID_IMEPresenter2 = MakeGuid("E4870660-3D84-4F7A-AA3A-5D77D
 inline constexpr IID IID_IMEPresenter3 = MakeGuid("E7D3ADEB-073E-4411-A081-9E8FE973C483");
 // The module's own identifier for the view's first interface.
 inline constexpr IID IID_IMEView = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E13");
+inline constexpr IID IID_IMEView2 = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E14");
+inline constexpr IID IID_IMEView3 = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E15");
+inline constexpr IID IID_IMEView4 = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E16");
+inline constexpr IID IID_IMEView5 = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E17");
+inline constexpr IID IID_IMEView6 = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E18");
+inline constexpr IID IID_IMEView7_5_5_0_18 = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E19");
+inline constexpr IID IID_IMEView7 = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E1A");
 
 class IMEModel : public IUnknown {
 public:
@@ -90,9 +97,121 @@ public:
     virtual HRESULT get_UseBitmapCache(VARIANT_BOOL* pVal) = 0;
     // Repaints the rectangle (map units); bType 0 redraws completely, 1 from the cache.
     virtual HRESULT Refresh(RECT rUpdate, signed char bType) = 0;
+    // The default text font of object texts, field by field as a logical font.
+    virtual HRESULT get_DefaultTextFont(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
+                                        LONG* lfOrientation, LONG* lfWeight, BYTE* lfItalic,
+                                        BYTE* lfUnderline, BYTE* lfStrikeOut, BYTE* lfCharSet,
+                                        BYTE* lfOutPrecision, BYTE* lfClipPrecision,
+                                        BYTE* lfQuality, BYTE* lfPitchAndFamily,
+                                        BSTR* lfFaceName) = 0;
+    virtual HRESULT put_DefaultTextFont(LONG lfHeight, LONG lfWidth, LONG lfEscapement,
+                                        LONG lfOrientation, LONG lfWeight, BYTE lfItalic,
+                                        BYTE lfUnderline, BYTE lfStrikeOut, BYTE lfCharSet,
+                                        BYTE lfOutPrecision, BYTE lfClipPrecision, BYTE lfQuality,
+                                        BYTE lfPitchAndFamily, BSTR lfFaceName) = 0;
+    // Attribute conditions that narrow the drawn objects (see the view).
+    virtual HRESULT put_GraphicalFilter(VARIANT varFilter) = 0;
+    virtual HRESULT InitializeMEInteractor() = 0;
+    virtual HRESULT FinalizeMEInteractor() = 0;
+    virtual HRESULT put_CurrentFilter(BSTR bstrName) = 0;
+    virtual HRESULT get_CurrentFilter(BSTR* pbstrName) = 0;
+    virtual HRESULT get_VisibleRect(RECT* rVisibleRect) = 0;
 
 protected:
     ~IMEView() = default;
+};
+
+class IMEView2 : public IMEView {
+public:
+    static constexpr const IID& kIid = IID_IMEView2;
+    using Base = IMEView;
+
+    // The category bytes of the drawing priorities; the block is the caller's (CoTaskMemFree).
+    virtual HRESULT get_RelativeTextPriorities(BYTE** rgPriorities, LONG* pclPriorities) = 0;
+    virtual HRESULT put_RelativeTextPriorities(BYTE* rgPriorities, LONG clPriorities) = 0;
+
+protected:
+    ~IMEView2() = default;
+};
+
+class IMEView3 : public IMEView2 {
+public:
+    static constexpr const IID& kIid = IID_IMEView3;
+    using Base = IMEView2;
+
+    virtual HRESULT ShowObjectText(BOOL bShow, double dMaxScale) = 0;
+
+protected:
+    ~IMEView3() = default;
+};
+
+class IMEView4 : public IMEView3 {
+public:
+    static constexpr const IID& kIid = IID_IMEView4;
+    using Base = IMEView3;
+
+    virtual HRESULT put_ShowNumbers(VARIANT_BOOL newVal) = 0;
+    virtual HRESULT get_ShowNumbers(VARIANT_BOOL* pVal) = 0;
+    virtual HRESULT put_ColorObjectText(LONG newVal) = 0;
+    virtual HRESULT get_ColorObjectText(LONG* pVal) = 0;
+    virtual HRESULT put_ColorObjectTextBK(LONG newVal) = 0;
+    virtual HRESULT get_ColorObjectTextBK(LONG* pVal) = 0;
+
+protected:
+    ~IMEView4() = default;
+};
+
+class IMEView5 : public IMEView4 {
+public:
+    static constexpr const IID& kIid = IID_IMEView5;
+    using Base = IMEView4;
+
+    virtual HRESULT put_TransparentColor(LONG newVal) = 0;
+    virtual HRESULT get_TransparentColor(LONG* pVal) = 0;
+
+protected:
+    ~IMEView5() = default;
+};
+
+class IMEView6 : public IMEView5 {
+public:
+    static constexpr const IID& kIid = IID_IMEView6;
+    using Base = IMEView5;
+
+    virtual HRESULT put_ObjectTextWidth(LONG newVal) = 0;
+    virtual HRESULT get_ObjectTextWidth(LONG* pVal) = 0;
+    virtual HRESULT put_ObjectTextLayout(VARIANT_BOOL newVal) = 0;
+    virtual HRESULT get_ObjectTextLayout(VARIANT_BOOL* pVal) = 0;
+
+protected:
+    ~IMEView6() = default;
+};
+
+class IMEView7_5_5_0_18 : public IMEView6 {
+public:
+    static constexpr const IID& kIid = IID_IMEView7_5_5_0_18;
+    using Base = IMEView6;
+
+    virtual HRESULT put_ExplicitSymbolPriority(ULONG newVal) = 0;
+    virtual HRESULT get_ExplicitSymbolPriority(ULONG* pVal) = 0;
+    virtual HRESULT UseExplicitSymbolPriority(BOOL bUse) = 0;
+
+protected:
+    ~IMEView7_5_5_0_18() = default;
+};
+
+class IMEView7 : public IMEView7_5_5_0_18 {
+public:
+    static constexpr const IID& kIid = IID_IMEView7;
+    using Base = IMEView7_5_5_0_18;
+
+    virtual HRESULT put_ArrowQuickInfoPosition(EArrowPosition newVal) = 0;
+    virtual HRESULT get_ArrowQuickInfoPosition(EArrowPosition* pVal) = 0;
+    virtual HRESULT put_ArrowApexPosition(EArrowPosition newVal) = 0;
+    virtual HRESULT get_ArrowApexPosition(EArrowPosition* pVal) = 0;
+
+protected:
+    ~IMEView7() = default;
 };
 
 // The map editor presenter's layer handling. Modes of put_ExtraPath: 0 closes; 1 (and above 2)

@@ -101,3 +101,6 @@ enum EFilterCondition : int32_t {
     fcSQL_IN = 5,
     fcSQL_NOT_IN = 6,
 };
+
+// Where along an arrow its head or its quick-info text stands. Other values are kept as given.
+enum EArrowPosition : int32_t { eaDefault = 0, eaHead = 1, eaMiddle = 2, eaEnd = 3 };

@@ -1312,6 +1312,36 @@ HRESULT CMEModel::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) {
     return hr;
 }
 
+HRESULT CMEModel::QueryBound(const std::u16string& sqlTemplate,
+                             std::span<const meview::BoundValue> values, IUnknown** recordset) {
+    if (recordset == nullptr) {
+        return E_POINTER;
+    }
+    *recordset = nullptr;
+    if (UsesDataSet()) {
+        return E_FAIL;
+    }
+    try {
+        std::vector<Bound> bound;
+        bound.reserve(values.size());
+        for (const auto& value : values) {
+            if (const auto* number = std::get_if<int32_t>(&value)) {
+                bound.push_back(Bound::Long(*number));
+            } else {
+                bound.push_back(Bound::Text(std::get<std::u16string>(value)));
+            }
+        }
+        ComPtr<_Recordset> rs;
+        const HRESULT hr = QueryDatabase(sqlTemplate, bound, false, rs);
+        if (rs) {
+            *recordset = rs.Detach();
+        }
+        return hr;
+    } catch (const _com_error& e) {
+        return ReportReadFailure(FailureText(e));
+    }
+}
+
 HRESULT CMEModel::GetRecordSetByID(LONG lID, IUnknown** ppiRecordset) {
     if (ppiRecordset == nullptr) {
         return E_POINTER;

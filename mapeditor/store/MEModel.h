@@ -30,6 +30,7 @@
 #include "mapeditor/store/GeoIndexDB.h"
 #include "mapeditor/store/MESearchContext.h"
 #include "mapeditor/store/MapObjectRecord.h"
+#include "mapeditor/view/MEBoundQuery.h"
 #include "platform/com/DualInterface.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/dynlib/DynamicLibrary.h"
@@ -50,7 +51,7 @@ void SetLayerTemplateModule(HMODULE module) noexcept;
 
 class CMEModel
     : public CLayerModel<CMEModel, ISupportErrorInfo, ITemporaryDataSet, IMEModel2, ILayerCommando,
-                         DualInterface<ILayerGeoSearchDispatch>, IMESearchContext> {
+                         DualInterface<ILayerGeoSearchDispatch>, IMESearchContext, IMEBoundQuery> {
 public:
     CMEModel();
     ~CMEModel() override;
@@ -107,6 +108,9 @@ public:
     // IMESearchContext
     HRESULT SetSearchContext(LONG captureDistance, ITransform* transform,
                              SHORT popupMenuVisible) override;
+    // IMEBoundQuery
+    HRESULT QueryBound(const std::u16string& sqlTemplate,
+                       std::span<const meview::BoundValue> values, IUnknown** recordset) override;
 
     // Asks the registered map editor views to repaint (rtALL, rtCACHE; rtNO: none).
     void RefreshViews(ERefreshType type);

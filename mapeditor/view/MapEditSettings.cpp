@@ -84,25 +84,6 @@ constexpr std::array<std::pair<uint32_t, const char16_t*>, 5> kSystemMessages{{
     {ERROR_ALREADY_EXISTS, u"Cannot create a file when that file already exists.\r\n"},
 }};
 
-// The variant type an attribute id's value takes in an object array, VT_EMPTY for none.
-VARTYPE InputTypeOf(int32_t id) {
-    switch (id) {
-    case ftOBJECTGROUP:
-    case ftDESCRIPTION:
-    case ftTEXTOUT:
-    case ftTEXTFONT:
-    case ftIMAGEFILE:
-        return VT_BSTR;
-    case ftOBJECTALIGN:
-        return VT_UI1;
-    case ftMAXSCALE:
-    case ftOBJECTPOINT:
-        return VT_EMPTY;
-    default:
-        return id >= 0 && id <= ftROTATIONANGLE ? VT_I4 : VT_EMPTY;
-    }
-}
-
 // The id of an entry's id cell as a 32-bit integer (ftNONE for an empty cell).
 int32_t IdOf(const VARIANT& cell) {
     if (cell.vt == VT_I4) {
@@ -334,6 +315,24 @@ VARIANT ToColumnVariant(const VARIANT& value, int32_t id) {
         VariantInit(&result);
     }
     return result;
+}
+
+VARTYPE InputTypeOf(int32_t id) {
+    switch (id) {
+    case ftOBJECTGROUP:
+    case ftDESCRIPTION:
+    case ftTEXTOUT:
+    case ftTEXTFONT:
+    case ftIMAGEFILE:
+        return VT_BSTR;
+    case ftOBJECTALIGN:
+        return VT_UI1;
+    case ftMAXSCALE:
+    case ftOBJECTPOINT:
+        return VT_EMPTY;
+    default:
+        return id >= 0 && id <= ftROTATIONANGLE ? VT_I4 : VT_EMPTY;
+    }
 }
 
 bool IsVisibleAtScale(const VARIANT& maxScale, double scale) {

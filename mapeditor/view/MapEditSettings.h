@@ -59,6 +59,10 @@ std::u16string IdListCriterion(bool qualified, std::u16string_view idList, int32
 // The text with every apostrophe turned into a backtick.
 std::u16string SqlTextLiteral(std::u16string_view text);
 
+// The type an input value of an attribute id is converted to: texts for the text columns,
+// VT_UI1 for the object alignment, VT_I4 for the other ids up to the rotation angle; VT_EMPTY
+// (left as it is) for MaxScale, the reference point and ids outside.
+VARTYPE InputTypeOf(int32_t id);
 // Converts the values of a two-row object array in place, by each entry's attribute id.
 void NormalizeInputData(VARIANT& data);
 // One value converted to its column's type, owned by the caller; empty when it does not

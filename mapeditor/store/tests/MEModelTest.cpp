@@ -404,6 +404,16 @@ public:
     HRESULT put_LayerModel(ILayerModel*) override { return S_OK; }
     CARTAVION_FAKE_NOT_USED(put_UseBitmapCache(VARIANT_BOOL))
     CARTAVION_FAKE_NOT_USED(get_UseBitmapCache(VARIANT_BOOL*))
+    CARTAVION_FAKE_NOT_USED(get_DefaultTextFont(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*,
+                                                BYTE*, BYTE*, BYTE*, BYTE*, BYTE*, BYTE*, BSTR*))
+    CARTAVION_FAKE_NOT_USED(put_DefaultTextFont(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE,
+                                                BYTE, BYTE, BYTE, BYTE, BYTE, BSTR))
+    CARTAVION_FAKE_NOT_USED(put_GraphicalFilter(VARIANT))
+    CARTAVION_FAKE_NOT_USED(InitializeMEInteractor())
+    CARTAVION_FAKE_NOT_USED(FinalizeMEInteractor())
+    CARTAVION_FAKE_NOT_USED(put_CurrentFilter(BSTR))
+    CARTAVION_FAKE_NOT_USED(get_CurrentFilter(BSTR*))
+    CARTAVION_FAKE_NOT_USED(get_VisibleRect(RECT*))
     HRESULT Refresh(RECT rect, signed char type) override {
         refreshes.push_back(type);
         lastRect = rect;

@@ -1,0 +1,368 @@
+#include "mapeditor/view/MEView.h"
+
+#include "interfaces/map/MapViewInterfaces.h"
+
+#include "platform/com/Bstr.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Guard.h"
+#include "platform/com/TextConvert.h"
+
+#include <string_view>
+
+namespace {
+
+const com::ErrorSource kViewErrors{IID_IMEView, u"Cartavion5.MapEditor.View", E_FAIL};
+
+// A received text, which stays the caller's.
+std::u16string Borrowed(BSTR text) {
+    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+}
+
+} // namespace
+
+CMEView::CMEView() : CLayerView(&CLSID_MEView) {}
+
+CMEView::~CMEView() = default;
+
+HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (riid == IID_IMEView || riid == IID_IMEView2 || riid == IID_IMEView3 ||
+        riid == IID_IMEView4 || riid == IID_IMEView5 || riid == IID_IMEView6 ||
+        riid == IID_IMEView7_5_5_0_18 || riid == IID_IMEView7) {
+        *ppv = static_cast<IMEView7*>(this);
+    } else {
+        return CLayerView::QueryInterface(riid, ppv);
+    }
+    AddRef();
+    return S_OK;
+}
+
+bool CMEView::SupportsState(ELayerState capability) {
+    return capability == lsSUPPORTSELECTION || capability == lsSUPPORTQUICKINFO;
+}
+
+bool CMEView::ModelUsesDataSet() {
+    ComPtr<ITemporaryDataSet> dataSet;
+    if (!LayerModel() ||
+        FAILED(LayerModel()->QueryInterface(IID_ITemporaryDataSet, dataSet.PutVoid()))) {
+        return false;
+    }
+    signed char uses = 0;
+    return SUCCEEDED(dataSet->get_UseTemporaryDataSet(&uses)) && uses != 0;
+}
+
+void CMEView::RefreshWholeView() {
+    CLayerView::Refresh(layers::kAllRect);
+}
+
+template <typename T> HRESULT CMEView::SetAndRefresh(T& member, T value) {
+    if (member == value) {
+        return S_FALSE;
+    }
+    member = value;
+    RefreshWholeView();
+    return S_OK;
+}
+
+HRESULT CMEView::put_UseBitmapCache(VARIANT_BOOL newVal) {
+    return com::Guarded(kViewErrors, [&] {
+        const bool flag = newVal != 0;
+        if (flag == m_useBitmapCache) {
+            return S_FALSE;
+        }
+        // The view moves between the cached and the overlay priorities: the map view repaints
+        // every priority when the overlay state it had equals the new flag.
+        if (OverlayState() == flag && MapView()) {
+            MapView()->Refresh(FALSE);
+        }
+        m_useBitmapCache = flag;
+        return S_OK;
+    });
+}
+
+HRESULT CMEView::get_UseBitmapCache(VARIANT_BOOL* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_useBitmapCache ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CMEView::Refresh(RECT rUpdate, signed char /*bType*/) {
+    return com::Guarded(kViewErrors, [&] {
+        ComPtr<INavigate> navigate;
+        if (MapView() && SUCCEEDED(MapView()->QueryInterface(IID_INavigate, navigate.PutVoid()))) {
+            navigate->put_LogicalRect(rUpdate, navCHANGE);
+        }
+        if (MapView()) {
+            MapView()->Refresh(RefreshTopOnly() ? TRUE : FALSE);
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CMEView::get_DefaultTextFont(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
+                                     LONG* lfOrientation, LONG* lfWeight, BYTE* lfItalic,
+                                     BYTE* lfUnderline, BYTE* lfStrikeOut, BYTE* lfCharSet,
+                                     BYTE* lfOutPrecision, BYTE* lfClipPrecision, BYTE* lfQuality,
+                                     BYTE* lfPitchAndFamily, BSTR* lfFaceName) {
+    if (lfHeight == nullptr || lfWidth == nullptr || lfEscapement == nullptr ||
+        lfOrientation == nullptr || lfWeight == nullptr || lfItalic == nullptr ||
+        lfUnderline == nullptr || lfStrikeOut == nullptr || lfCharSet == nullptr ||
+        lfOutPrecision == nullptr || lfClipPrecision == nullptr || lfQuality == nullptr ||
+        lfPitchAndFamily == nullptr || lfFaceName == nullptr) {
+        return E_POINTER;
+    }
+    return com::Guarded(kViewErrors, [&] {
+        const auto& font = m_defaultFont;
+        const std::u16string face = com::ToUtf16(font.face);
+        BSTR text = SysAllocStringLen(face.data(), static_cast<UINT>(face.size()));
+        if (text == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        *lfHeight = font.height;
+        *lfWidth = font.width;
+        *lfEscapement = font.escapement;
+        *lfOrientation = font.orientation;
+        *lfWeight = font.weight;
+        *lfItalic = font.italic;
+        *lfUnderline = font.underline;
+        *lfStrikeOut = font.strikeOut;
+        *lfCharSet = font.charSet;
+        *lfOutPrecision = font.outPrecision;
+        *lfClipPrecision = font.clipPrecision;
+        *lfQuality = font.quality;
+        *lfPitchAndFamily = font.pitchAndFamily;
+        *lfFaceName = text;
+        return S_OK;
+    });
+}
+
+HRESULT CMEView::put_DefaultTextFont(LONG lfHeight, LONG lfWidth, LONG lfEscapement,
+                                     LONG lfOrientation, LONG lfWeight, BYTE lfItalic,
+                                     BYTE lfUnderline, BYTE lfStrikeOut, BYTE lfCharSet,
+                                     BYTE lfOutPrecision, BYTE lfClipPrecision, BYTE lfQuality,
+                                     BYTE lfPitchAndFamily, BSTR lfFaceName) {
+    return com::Guarded(kViewErrors, [&] {
+        meview::TextFontRecord font;
+        font.height = lfHeight;
+        font.width = lfWidth;
+        font.escapement = lfEscapement;
+        font.orientation = lfOrientation;
+        font.weight = lfWeight;
+        font.italic = lfItalic;
+        font.underline = lfUnderline;
+        font.strikeOut = lfStrikeOut;
+        font.charSet = lfCharSet;
+        font.outPrecision = lfOutPrecision;
+        font.clipPrecision = lfClipPrecision;
+        font.quality = lfQuality;
+        font.pitchAndFamily = lfPitchAndFamily;
+        font.face = meview::NarrowFaceName(Borrowed(lfFaceName));
+        if (font.SameAs(m_defaultFont)) {
+            return S_FALSE;
+        }
+        m_defaultFont = std::move(font);
+        RefreshWholeView();
+        return S_OK;
+    });
+}
+
+HRESULT CMEView::put_GraphicalFilter(VARIANT varFilter) {
+    return com::Guarded(kViewErrors, [&] {
+        if (varFilter.vt == VT_EMPTY || varFilter.vt == VT_NULL) {
+            return E_INVALIDARG;
+        }
+        if (ModelUsesDataSet()) {
+            return E_FAIL;
+        }
+        meview::GraphicalFilter filter;
+        const HRESULT hr = meview::ReadGraphicalFilter(varFilter, filter);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        return SetAndRefresh(m_filter, std::move(filter));
+    });
+}
+
+HRESULT CMEView::InitializeMEInteractor() {
+    // The interactor is not part of this build: it cannot be made.
+    return E_FAIL;
+}
+
+HRESULT CMEView::FinalizeMEInteractor() {
+    return E_FAIL; // none attached
+}
+
+HRESULT CMEView::put_CurrentFilter(BSTR bstrName) {
+    return com::Guarded(kViewErrors,
+                        [&] { return SetAndRefresh(m_currentFilter, Borrowed(bstrName)); });
+}
+
+HRESULT CMEView::get_CurrentFilter(BSTR* pbstrName) {
+    if (pbstrName == nullptr) {
+        return E_POINTER;
+    }
+    *pbstrName =
+        SysAllocStringLen(m_currentFilter.data(), static_cast<UINT>(m_currentFilter.size()));
+    return *pbstrName == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT CMEView::get_VisibleRect(RECT* rVisibleRect) {
+    if (rVisibleRect == nullptr) {
+        return E_POINTER;
+    }
+    ComPtr<INavigate> navigate;
+    if (!MapView() || FAILED(MapView()->QueryInterface(IID_INavigate, navigate.PutVoid()))) {
+        return E_FAIL;
+    }
+    return navigate->get_LogicalRect(rVisibleRect);
+}
+
+HRESULT CMEView::get_RelativeTextPriorities(BYTE** /*rgPriorities*/, LONG* /*pclPriorities*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CMEView::put_RelativeTextPriorities(BYTE* /*rgPriorities*/, LONG /*clPriorities*/) {
+    return E_NOTIMPL;
+}
+
+HRESULT CMEView::ShowObjectText(BOOL bShow, double dMaxScale) {
+    return com::Guarded(kViewErrors, [&] {
+        const bool show = bShow != 0;
+        if (show == m_showObjectText && dMaxScale == m_objectTextMaxScale) {
+            return S_FALSE;
+        }
+        m_showObjectText = show;
+        m_objectTextMaxScale = dMaxScale;
+        RefreshWholeView();
+        return S_OK;
+    });
+}
+
+HRESULT CMEView::put_ShowNumbers(VARIANT_BOOL newVal) {
+    return com::Guarded(kViewErrors, [&] { return SetAndRefresh(m_showNumbers, newVal != 0); });
+}
+
+HRESULT CMEView::get_ShowNumbers(VARIANT_BOOL* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_showNumbers ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CMEView::put_ColorObjectText(LONG newVal) {
+    return com::Guarded(kViewErrors, [&] { return SetAndRefresh(m_objectTextColor, newVal); });
+}
+
+HRESULT CMEView::get_ColorObjectText(LONG* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_objectTextColor;
+    return S_OK;
+}
+
+HRESULT CMEView::put_ColorObjectTextBK(LONG newVal) {
+    return com::Guarded(kViewErrors, [&] { return SetAndRefresh(m_objectTextBkColor, newVal); });
+}
+
+HRESULT CMEView::get_ColorObjectTextBK(LONG* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_objectTextBkColor;
+    return S_OK;
+}
+
+HRESULT CMEView::put_TransparentColor(LONG newVal) {
+    return com::Guarded(kViewErrors, [&] { return SetAndRefresh(m_transparentColor, newVal); });
+}
+
+HRESULT CMEView::get_TransparentColor(LONG* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_transparentColor;
+    return S_OK;
+}
+
+HRESULT CMEView::put_ObjectTextWidth(LONG newVal) {
+    return com::Guarded(kViewErrors, [&] { return SetAndRefresh(m_objectTextWidth, newVal); });
+}
+
+HRESULT CMEView::get_ObjectTextWidth(LONG* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_objectTextWidth;
+    return S_OK;
+}
+
+HRESULT CMEView::put_ObjectTextLayout(VARIANT_BOOL newVal) {
+    return com::Guarded(kViewErrors,
+                        [&] { return SetAndRefresh(m_objectTextLayout, newVal != 0); });
+}
+
+HRESULT CMEView::get_ObjectTextLayout(VARIANT_BOOL* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_objectTextLayout ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CMEView::put_ExplicitSymbolPriority(ULONG newVal) {
+    return com::Guarded(kViewErrors, [&] {
+        if (newVal == m_explicitSymbolPriority) {
+            return S_FALSE;
+        }
+        m_explicitSymbolPriority = newVal;
+        if (m_useExplicitSymbolPriority) {
+            RefreshWholeView();
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CMEView::get_ExplicitSymbolPriority(ULONG* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_explicitSymbolPriority;
+    return S_OK;
+}
+
+HRESULT CMEView::UseExplicitSymbolPriority(BOOL bUse) {
+    return com::Guarded(kViewErrors,
+                        [&] { return SetAndRefresh(m_useExplicitSymbolPriority, bUse != 0); });
+}
+
+HRESULT CMEView::put_ArrowQuickInfoPosition(EArrowPosition newVal) {
+    return com::Guarded(kViewErrors,
+                        [&] { return SetAndRefresh(m_arrowQuickInfoPosition, newVal); });
+}
+
+HRESULT CMEView::get_ArrowQuickInfoPosition(EArrowPosition* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_arrowQuickInfoPosition;
+    return S_OK;
+}
+
+HRESULT CMEView::put_ArrowApexPosition(EArrowPosition newVal) {
+    return com::Guarded(kViewErrors, [&] { return SetAndRefresh(m_arrowApexPosition, newVal); });
+}
+
+HRESULT CMEView::get_ArrowApexPosition(EArrowPosition* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_arrowApexPosition;
+    return S_OK;
+}

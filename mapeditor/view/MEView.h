@@ -1,0 +1,130 @@
+#pragma once
+// CMEView, the component class MEView ("Cartavion5.MapEditor.View"): the layer view of one map
+// editor layer in one map view. This part holds the view's display properties (IMEView to
+// IMEView7), the graphical filter and the current filter that narrow what it draws, and the
+// object text fonts.
+//
+// Setters: a value equal to the stored one gives S_FALSE and no repaint; a changed value is
+// stored and the whole view repainted through the layer view's Refresh (its result is not
+// passed on), S_OK. The explicit symbol priority repaints only while it is in use; the bitmap
+// cache flag asks the map view to repaint every priority when the overlay state (an interactor
+// attached, or the cache off) equals the new flag.
+//
+// The graphical filter is kept as its list of conditions; its values are bound to the paint
+// query, never pasted (see GraphicalFilter.h). While the model uses its temporary data set the
+// filter cannot be set (E_FAIL); a refused array leaves the filter as it was.
+//
+// Not yet here: the painting, the map editor interactor (InitializeMEInteractor answers E_FAIL
+// as an interactor that cannot be made; FinalizeMEInteractor E_FAIL as none attached) and the
+// relative text priorities (E_NOTIMPL).
+//
+// Threads: apartment-threaded; no lock of its own.
+
+#include "interfaces/mapeditor/MapEditorInterfaces.h"
+#include "kernel/layers/LayerView.h"
+#include "mapeditor/view/GraphicalFilter.h"
+#include "mapeditor/view/TextFont.h"
+
+#include <string>
+
+class CMEView : public CLayerView, public IMEView7 {
+public:
+    CMEView();
+    ~CMEView() override;
+
+    // IUnknown
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override { return CLayerView::AddRef(); }
+    ULONG Release() override { return CLayerView::Release(); }
+
+    // ILayerView's repaint of a rectangle, beside IMEView's.
+    using CLayerView::Refresh;
+
+    // IMEView
+    HRESULT put_UseBitmapCache(VARIANT_BOOL newVal) override;
+    HRESULT get_UseBitmapCache(VARIANT_BOOL* pVal) override;
+    HRESULT Refresh(RECT rUpdate, signed char bType) override;
+    HRESULT get_DefaultTextFont(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
+                                LONG* lfOrientation, LONG* lfWeight, BYTE* lfItalic,
+                                BYTE* lfUnderline, BYTE* lfStrikeOut, BYTE* lfCharSet,
+                                BYTE* lfOutPrecision, BYTE* lfClipPrecision, BYTE* lfQuality,
+                                BYTE* lfPitchAndFamily, BSTR* lfFaceName) override;
+    HRESULT put_DefaultTextFont(LONG lfHeight, LONG lfWidth, LONG lfEscapement, LONG lfOrientation,
+                                LONG lfWeight, BYTE lfItalic, BYTE lfUnderline, BYTE lfStrikeOut,
+                                BYTE lfCharSet, BYTE lfOutPrecision, BYTE lfClipPrecision,
+                                BYTE lfQuality, BYTE lfPitchAndFamily, BSTR lfFaceName) override;
+    HRESULT put_GraphicalFilter(VARIANT varFilter) override;
+    HRESULT InitializeMEInteractor() override;
+    HRESULT FinalizeMEInteractor() override;
+    HRESULT put_CurrentFilter(BSTR bstrName) override;
+    HRESULT get_CurrentFilter(BSTR* pbstrName) override;
+    HRESULT get_VisibleRect(RECT* rVisibleRect) override;
+    // IMEView2
+    HRESULT get_RelativeTextPriorities(BYTE** rgPriorities, LONG* pclPriorities) override;
+    HRESULT put_RelativeTextPriorities(BYTE* rgPriorities, LONG clPriorities) override;
+    // IMEView3
+    HRESULT ShowObjectText(BOOL bShow, double dMaxScale) override;
+    // IMEView4
+    HRESULT put_ShowNumbers(VARIANT_BOOL newVal) override;
+    HRESULT get_ShowNumbers(VARIANT_BOOL* pVal) override;
+    HRESULT put_ColorObjectText(LONG newVal) override;
+    HRESULT get_ColorObjectText(LONG* pVal) override;
+    HRESULT put_ColorObjectTextBK(LONG newVal) override;
+    HRESULT get_ColorObjectTextBK(LONG* pVal) override;
+    // IMEView5
+    HRESULT put_TransparentColor(LONG newVal) override;
+    HRESULT get_TransparentColor(LONG* pVal) override;
+    // IMEView6
+    HRESULT put_ObjectTextWidth(LONG newVal) override;
+    HRESULT get_ObjectTextWidth(LONG* pVal) override;
+    HRESULT put_ObjectTextLayout(VARIANT_BOOL newVal) override;
+    HRESULT get_ObjectTextLayout(VARIANT_BOOL* pVal) override;
+    // IMEView7_5_5_0_18
+    HRESULT put_ExplicitSymbolPriority(ULONG newVal) override;
+    HRESULT get_ExplicitSymbolPriority(ULONG* pVal) override;
+    HRESULT UseExplicitSymbolPriority(BOOL bUse) override;
+    // IMEView7
+    HRESULT put_ArrowQuickInfoPosition(EArrowPosition newVal) override;
+    HRESULT get_ArrowQuickInfoPosition(EArrowPosition* pVal) override;
+    HRESULT put_ArrowApexPosition(EArrowPosition newVal) override;
+    HRESULT get_ArrowApexPosition(EArrowPosition* pVal) override;
+
+    // What the painting reads.
+    const meview::GraphicalFilter& Filter() const noexcept { return m_filter; }
+    const std::u16string& CurrentFilter() const noexcept { return m_currentFilter; }
+    const meview::TextFontRecord& DefaultTextFont() const noexcept { return m_defaultFont; }
+    bool ObjectTextShown() const noexcept { return m_showObjectText; }
+    double ObjectTextMaxScale() const noexcept { return m_objectTextMaxScale; }
+    // The priority the view reports: the overlay priority while an interactor is attached or
+    // the bitmap cache is off, else the explicit symbol priority while it is in use, else the
+    // normal one.
+    bool OverlayState() const noexcept { return m_interactorAttached || !m_useBitmapCache; }
+    // True while the model uses its temporary data set.
+    bool ModelUsesDataSet();
+
+protected:
+    bool SupportsState(ELayerState capability) override;
+
+private:
+    // The layer view's Refresh over every map unit; its result is dropped.
+    void RefreshWholeView();
+    template <typename T> HRESULT SetAndRefresh(T& member, T value);
+
+    bool m_useBitmapCache = true;
+    bool m_interactorAttached = false;
+    meview::TextFontRecord m_defaultFont;
+    meview::GraphicalFilter m_filter;
+    std::u16string m_currentFilter = u"Standard";
+    bool m_showObjectText = false;
+    double m_objectTextMaxScale = 0.0;
+    bool m_showNumbers = true;
+    LONG m_objectTextColor = 0x000000;
+    LONG m_objectTextBkColor = 0xFFFFFF;
+    LONG m_transparentColor = 0xFFFFFF;
+    LONG m_objectTextWidth = 100;
+    bool m_objectTextLayout = false;
+    ULONG m_explicitSymbolPriority = 0x3FFFFFFF;
+    bool m_useExplicitSymbolPriority = false;
+    EArrowPosition m_arrowQuickInfoPosition = eaDefault;
+    EArrowPosition m_arrowApexPosition = eaDefault;
+};
