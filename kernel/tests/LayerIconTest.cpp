@@ -1,4 +1,4 @@
-// The town and street views' layer icons, as a host's layer list asks the built kernel module
+// The town, street and area views' layer icons, as a host's layer list asks the built kernel module
 // for them.
 
 #include "kernel/layers/builtin/StandardPresenters.h"
@@ -9,9 +9,11 @@
 
 namespace {
 
-TEST(KernelLayerIcons, TheTownAndStreetViewsHandOutANewSixteenPixelIconPerCall) {
+TEST(KernelLayerIcons, TheTownStreetAndAreaViewsHandOutANewSixteenPixelIconPerCall) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    for (const CLSID* view : {&builtinlayers::CLSID_TownView, &builtinlayers::CLSID_StreetView}) {
+    // An area view without a layer model shows the icon of other areas.
+    for (const CLSID* view : {&builtinlayers::CLSID_TownView, &builtinlayers::CLSID_StreetView,
+                              &builtinlayers::CLSID_PolylineView}) {
         const fixtures::LayerIcon icon = fixtures::ProbeLayerIcon("libcorvane.so", *view);
         EXPECT_EQ(icon.result, S_OK);
         EXPECT_EQ(icon.width, 16);

@@ -4,8 +4,10 @@
 #include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/layers/polylineview/AreaSettings.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "platform/com/Bstr.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
+#include "platform/gdi/Resources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,30 @@ namespace polylineview {
 namespace {
 
 const com::ErrorSource kSource{IID_IPolylineView, u"CPolylineView", E_FAIL};
+
+// The kernel module's icon of an area layer, by the model's name upper-cased as it stands.
+constexpr WORD kOtherAreaIcon = 276;
+
+WORD IconResourceOf(std::u16string_view modelName) {
+    struct Icon {
+        std::u16string_view name;
+        WORD resource;
+    };
+    static constexpr Icon kIcons[] = {{u"BORDER", 278}, {u"WOODLAND", 273}, {u"HEIGHT", 274},
+                                      {u"SEA", 281},    {u"WATER", 272},    {u"RAIL", 277}};
+    std::u16string upper(modelName);
+    for (char16_t& c : upper) {
+        if (c >= u'a' && c <= u'z') {
+            c = static_cast<char16_t>(c - u'a' + u'A');
+        }
+    }
+    for (const Icon& icon : kIcons) {
+        if (upper == icon.name) {
+            return icon.resource;
+        }
+    }
+    return kOtherAreaIcon;
+}
 
 constexpr LONG kZoomProperty = 0;
 constexpr double kOtherTextRange = 0.3;
@@ -568,7 +594,12 @@ HRESULT CPolylineView::get_Bitmap(ULONG* hBitmap) {
         return E_POINTER;
     }
     *hBitmap = 0;
-    return E_NOTIMPL;
+    return com::Guarded(kSource, [&] {
+        const std::u16string name = com::TextProperty(LayerModel().Get(), &ILayerModel::get_Name);
+        HBITMAP bitmap = platform::gdi::LoadOwnBitmap(MAKEINTRESOURCEW(IconResourceOf(name)));
+        *hBitmap = static_cast<ULONG>(reinterpret_cast<uintptr_t>(bitmap));
+        return S_OK;
+    });
 }
 
 HRESULT CPolylineView::put_Canvas(intptr_t canvas) {
