@@ -17,6 +17,7 @@
 
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/layers/LayerManagement.h"
+#include "routing/engine/Stations.h"
 #include "routing/engine/manager/TrafficInfoStore.h"
 #include "routing/engine/params/EngineParameterHolder.h"
 #include "routing/options/GeneralOptions.h"
@@ -124,6 +125,14 @@ public:
     void SetCurrentStations(const std::vector<StationPosition>* stations) noexcept {
         m_stations = stations;
     }
+    // Links the stations to the road network as the facade's waypoints of the given type:
+    // a station with alternative coordinates becomes a waypoint with those candidates; any
+    // other is linked at its position with its own link type (the parameter file's link type
+    // in parameter-file mode) and, outside parameter-file mode, a via with a radius becomes a
+    // fuzzy via (the first or last station fails "invalid index for fuzzy via"). The parameter
+    // file's linker settings apply in parameter-file mode. True when linked; false only when
+    // quiet and a station could not be linked.
+    bool LinkStations(const CStationVector& stations, int32_t type, bool quiet);
     // Adds the stored traffic information that applies to section s (from 1) to the engine's
     // exception lists: with traffic information in use, only section 1 takes every typed
     // record unless detailed information is asked for; then each section takes the records

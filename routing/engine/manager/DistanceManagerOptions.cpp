@@ -551,3 +551,38 @@ bool CDistanceManager::CheckConnection(LinkPoint& point, int16_t direction, int3
 }
 
 } // namespace rtg
+
+namespace rtg {
+
+bool CDistanceManager::LinkStations(const CStationVector& stations, int32_t type, bool quiet) {
+    if (!m_facade) {
+        throw RtgException(E_FAIL, ExtBSTR("map not initialized"));
+    }
+    EngineFacade& facade = *m_facade;
+    facade.ResetLinkRequest(static_cast<uint32_t>(stations.size()));
+    for (size_t i = 0; i < stations.size(); ++i) {
+        const tStation& station = stations[i];
+        const auto index = static_cast<uint32_t>(i);
+        if (!station.MultiPoints.empty()) {
+            std::vector<std::pair<LinkPoint, int32_t>> candidates;
+            candidates.reserve(station.MultiPoints.size());
+            for (const StationMultiPoint& point : station.MultiPoints) {
+                LinkPoint position{};
+                position.x = point.x;
+                position.y = point.y;
+                candidates.emplace_back(position, point.linkType);
+            }
+            facade.SetWaypointCandidates(index, candidates);
+            continue;
+        }
+        const int32_t selector = m_bParameterFile ? m_fileLinkType : station.LinkType;
+        facade.SetWaypoint(index, station.XCoord, station.YCoord, selector, type, true);
+        if (!m_bParameterFile && station.ViaRadius > 0) {
+            facade.SetFuzzyVia(index, station.ViaRadius);
+        }
+    }
+    return facade.LinkWaypoints(quiet,
+                                m_bParameterFile ? &m_fileParameters.Linker().Parameter() : nullptr);
+}
+
+} // namespace rtg
