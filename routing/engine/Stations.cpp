@@ -17,8 +17,7 @@ constexpr int32_t kStationRows = 11;
 constexpr int32_t kMultiPointRows = 4;
 
 // A failure passing through name gains name in front of its location.
-template <typename Body>
-decltype(auto) Located(const char* name, Body&& body) {
+template <typename Body> decltype(auto) Located(const char* name, Body&& body) {
     try {
         return body();
     } catch (RtgException& error) {
@@ -159,7 +158,9 @@ tStation& tStation::operator=(const VARIANT& station) {
                 continue;
             }
             int32_t value = 0;
-            const auto number = [&] { return row < last && ReadLong(array, row, kValueColumn, value); };
+            const auto number = [&] {
+                return row < last && ReadLong(array, row, kValueColumn, value);
+            };
             switch (key) {
             case esNodeId:
                 if (!inMultiPoints && number()) {
@@ -266,8 +267,7 @@ tStation& tStation::operator=(const VARIANT& station) {
 
 void tStation::MakeVariant(VARIANT& out) const {
     Located("MakeVariant", [&] {
-        const auto rows =
-            kStationRows + kMultiPointRows * static_cast<int32_t>(MultiPoints.size());
+        const auto rows = kStationRows + kMultiPointRows * static_cast<int32_t>(MultiPoints.size());
         VariantArray array(out, rows, 1, 2, 1);
         if (!array.HasData()) {
             throw RtgException(E_OUTOFMEMORY, ExtBSTR("No memory for StationVariant"));
@@ -322,8 +322,8 @@ void CStationVector::AddListVar(const VARIANT& stations) {
         if (array.Rows() <= 0) {
             return;
         }
-        for (int32_t index = array.RowLowerBound();
-             index < array.RowLowerBound() + array.Rows(); ++index) {
+        for (int32_t index = array.RowLowerBound(); index < array.RowLowerBound() + array.Rows();
+             ++index) {
             tStation station;
             station.Clear();
             const VARIANT* element = array.Element(index);

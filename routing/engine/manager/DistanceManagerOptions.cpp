@@ -581,8 +581,8 @@ bool CDistanceManager::LinkStations(const CStationVector& stations, int32_t type
             facade.SetFuzzyVia(index, station.ViaRadius);
         }
     }
-    return facade.LinkWaypoints(quiet,
-                                m_bParameterFile ? &m_fileParameters.Linker().Parameter() : nullptr);
+    return facade.LinkWaypoints(quiet, m_bParameterFile ? &m_fileParameters.Linker().Parameter()
+                                                        : nullptr);
 }
 
 } // namespace rtg

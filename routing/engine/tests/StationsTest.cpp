@@ -100,7 +100,7 @@ TEST(StationsTest, BadFormsFail) {
         {{{esXCoord, 1}}, 0, 2, "Bad bounds. @ tStation::op="},
         {{{esXCoord, 1}}, 1, 2, "Coordinate not complete. @ tStation::op="},
         {{{esMultiPoint, 0}, {esLinkType, 1}}, 1, 2, "Coordinate not complete. @ tStation::op="},
-        {{}, 1, 2, "no failure"},                   // a station at (0, 0)
+        {{}, 1, 2, "no failure"},                             // a station at (0, 0)
         {{{esXCoord, 1}, {esYCoord, 1}}, 0, 3, "no failure"}, // columns 0..2
     };
     for (const Case& c : cases) {
