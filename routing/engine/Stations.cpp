@@ -37,9 +37,6 @@ VARIANT I4(int32_t value) {
 bool ReadLong(const VariantArray& array, int32_t row, int32_t column, int32_t& out) {
     const VARIANT value = array.GetAt(row, column);
     switch (value.vt) {
-    case VT_I1:
-        out = value.cVal;
-        return true;
     case VT_UI4:
         out = static_cast<int32_t>(value.ulVal);
         return true;
