@@ -15,6 +15,7 @@
 // plain file name, created in the map folder and never through a symbolic link; any other
 // value switches the log off with a line in the routing log.
 
+#include "routing/engine/Stations.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/layers/LayerManagement.h"
 #include "routing/engine/manager/TrafficInfoStore.h"
@@ -22,6 +23,7 @@
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -124,6 +126,34 @@ public:
     void SetCurrentStations(const std::vector<StationPosition>* stations) noexcept {
         m_stations = stations;
     }
+    // Links the stations to the road network as the facade's waypoints of the given type:
+    // a station with alternative coordinates becomes a waypoint with those candidates; any
+    // other is linked at its position with its own link type (the parameter file's link type
+    // in parameter-file mode) and, outside parameter-file mode, a via with a radius becomes a
+    // fuzzy via (the first or last station fails "invalid index for fuzzy via"). The parameter
+    // file's linker settings apply in parameter-file mode. True when linked; false only when
+    // quiet and a station could not be linked.
+    bool LinkStations(const CStationVector& stations, int32_t type, bool quiet);
+    // Section times ------------------------------------------------------------------------------
+    // Seconds per kilometre of each network class (row) and speed step (column) of a speed
+    // table, the speed capped at maximumSpeed and rounded; kept in 16 bits, so slow speeds
+    // (below 15 km/h) keep their times, and a speed of 0 counts as 1 km/h so a time stays
+    // finite.
+    using SpeedFactors = std::array<std::array<uint16_t, 8>, 8>;
+    static SpeedFactors SpeedFactorsOf(const std::array<std::array<uint8_t, 8>, 8>& speeds,
+                                       int32_t maximumSpeed) noexcept;
+    // One internal segment of a route list as the section times see it.
+    struct TimedSegment {
+        uint8_t networkClass;
+        uint8_t speedClass;
+        uint32_t cumulativeDistance; // metres from the route's start
+        uint32_t cumulativeTime;     // seconds from the route's start, written here
+    };
+    // Recomputes the cumulative times of the segments of one section in order, from the
+    // running distance and time (both carried on to the next section).
+    static void RecalcSectionTimes(const SpeedFactors& factors, std::vector<TimedSegment>& segments,
+                                   size_t first, size_t end, uint32_t& distance, uint32_t& time);
+
     // Adds the stored traffic information that applies to section s (from 1) to the engine's
     // exception lists: with traffic information in use, only section 1 takes every typed
     // record unless detailed information is asked for; then each section takes the records

@@ -551,3 +551,70 @@ bool CDistanceManager::CheckConnection(LinkPoint& point, int16_t direction, int3
 }
 
 } // namespace rtg
+
+namespace rtg {
+
+bool CDistanceManager::LinkStations(const CStationVector& stations, int32_t type, bool quiet) {
+    if (!m_facade) {
+        throw RtgException(E_FAIL, ExtBSTR("map not initialized"));
+    }
+    EngineFacade& facade = *m_facade;
+    facade.ResetLinkRequest(static_cast<uint32_t>(stations.size()));
+    for (size_t i = 0; i < stations.size(); ++i) {
+        const tStation& station = stations[i];
+        const auto index = static_cast<uint32_t>(i);
+        if (!station.MultiPoints.empty()) {
+            std::vector<std::pair<LinkPoint, int32_t>> candidates;
+            candidates.reserve(station.MultiPoints.size());
+            for (const StationMultiPoint& point : station.MultiPoints) {
+                LinkPoint position{};
+                position.x = point.x;
+                position.y = point.y;
+                candidates.emplace_back(position, point.linkType);
+            }
+            facade.SetWaypointCandidates(index, candidates);
+            continue;
+        }
+        const int32_t selector = m_bParameterFile ? m_fileLinkType : station.LinkType;
+        facade.SetWaypoint(index, station.XCoord, station.YCoord, selector, type, true);
+        if (!m_bParameterFile && station.ViaRadius > 0) {
+            facade.SetFuzzyVia(index, station.ViaRadius);
+        }
+    }
+    return facade.LinkWaypoints(quiet, m_bParameterFile ? &m_fileParameters.Linker().Parameter()
+                                                        : nullptr);
+}
+
+} // namespace rtg
+
+namespace rtg {
+
+CDistanceManager::SpeedFactors
+CDistanceManager::SpeedFactorsOf(const std::array<std::array<uint8_t, 8>, 8>& speeds,
+                                 int32_t maximumSpeed) noexcept {
+    SpeedFactors factors{};
+    for (size_t i = 0; i < speeds.size(); ++i) {
+        for (size_t j = 0; j < speeds[i].size(); ++j) {
+            int32_t v = std::min<int32_t>(speeds[i][j], maximumSpeed);
+            v = std::max(v, 1); // no speed: the slowest finite one
+            factors[i][j] = static_cast<uint16_t>((v / 2 + 3600) / v);
+        }
+    }
+    return factors;
+}
+
+void CDistanceManager::RecalcSectionTimes(const SpeedFactors& factors,
+                                          std::vector<TimedSegment>& segments, size_t first,
+                                          size_t end, uint32_t& distance, uint32_t& time) {
+    end = std::min(end, segments.size());
+    for (size_t k = first; k < end; ++k) {
+        TimedSegment& segment = segments[k];
+        const uint32_t factor = factors.at(segment.networkClass % 8).at(segment.speedClass % 8);
+        const uint32_t x = factor * (segment.cumulativeDistance - distance);
+        time += static_cast<uint32_t>((x + 500.5) / 1000);
+        segment.cumulativeTime = time;
+        distance = segment.cumulativeDistance;
+    }
+}
+
+} // namespace rtg

@@ -279,5 +279,44 @@ TEST_F(EngineStartTest, TrafficStatesOfASection) {
     EXPECT_FALSE(f.HasSectionExceptions(2));
 }
 
+TEST_F(EngineStartTest, LinkStationsBuildsCandidatesAndFuzzyVias) {
+    manager.StartEngine(Wide(MapFolder()));
+    CStationVector stations;
+    stations.resize(3);
+    stations[0].XCoord = 100;
+    stations[0].YCoord = 100;
+    stations[0].ViaRadius = 500; // not a via: no fuzzy via
+    stations[1].MultiPoints = {{10, 20, eltNode}, {30, 40, eltSegment}, {50, 60, eltStandard}};
+    stations[1].ViaRadius = 500; // candidates ignore the radius
+    stations[2].XCoord = 200;
+    const auto link = [&] {
+        try {
+            manager.LinkStations(stations, 0, true);
+        } catch (const RtgException& error) {
+            return std::string(ExtBSTR(error.Message()).ToNarrow());
+        } catch (...) { // positions the sample map cannot link: the request is what counts
+        }
+        return std::string();
+    };
+    EXPECT_EQ(link(), "invalid index for fuzzy via");
+
+    stations[0].ViaRadius = 0;
+    link();
+    const CLinkRequest& request = manager.Facade()->LinkRequest();
+    ASSERT_EQ(request.m_nWaypointCount, 3U);
+    EXPECT_EQ(request.m_pWaypointList[1].m_nLocationCount, 3U);
+    EXPECT_NE(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
+
+    stations[1].MultiPoints.clear();
+    link();
+    EXPECT_EQ(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
+    EXPECT_EQ(request.m_pWaypointList[1].m_nFuzzyRadius, 500U);
+
+    // With a parameter file in force the radius is not used.
+    manager.SetUsesParameterFile(true);
+    link();
+    EXPECT_NE(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
+}
+
 } // namespace
 } // namespace rtg
