@@ -49,8 +49,8 @@ int32_t IsochroneBuilder::Build(CIsochroneRouteResponse& response) {
             CIsochroneNode node;
             node.value = value;
             const auto countryIndex = static_cast<uint16_t>(key >> 48);
-            node.country = static_cast<int16_t>(
-                map != nullptr ? map->GetCountryCode(countryIndex) : countryIndex);
+            node.country = static_cast<int16_t>(map != nullptr ? map->GetCountryCode(countryIndex)
+                                                               : countryIndex);
             node.tile = static_cast<uint32_t>(key >> 16);
             node.node = static_cast<uint32_t>(key & 0xFFFF);
             node.horizon = HorizonOf(m_State, value);
@@ -66,9 +66,8 @@ int32_t IsochroneBuilder::Build(CIsochroneRouteResponse& response) {
         const auto indexOf = [&nodes](uint64_t key) -> int32_t {
             const auto it = std::lower_bound(nodes.begin(), nodes.end(),
                                              std::pair<uint64_t, uint32_t>{key, 0U});
-            return it != nodes.end() && it->first == key
-                       ? static_cast<int32_t>(it - nodes.begin())
-                       : -1;
+            return it != nodes.end() && it->first == key ? static_cast<int32_t>(it - nodes.begin())
+                                                         : -1;
         };
         try {
             for (const auto& [key, record] : m_Corridor.reachedSegments) {
@@ -87,8 +86,8 @@ int32_t IsochroneBuilder::Build(CIsochroneRouteResponse& response) {
                 segment.startNode = from;
                 segment.endNode = to;
                 const uint32_t end = reachedNodes[static_cast<size_t>(to)].value;
-                const uint32_t own = m_State.accessorD != nullptr ? m_State.accessorD(record.data())
-                                                                  : 0U;
+                const uint32_t own =
+                    m_State.accessorD != nullptr ? m_State.accessorD(record.data()) : 0U;
                 segment.horizon = HorizonOf(m_State, end) >= 0
                                       ? HorizonOf(m_State, end >= own ? end - own : 0U)
                                       : int16_t{-1};
