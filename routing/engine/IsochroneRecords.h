@@ -38,6 +38,26 @@ struct IsochronePolygon {
     int8_t horizon = 0;
 };
 
+// A reached node: its value (travel time in ms, distance in m or cost), country code, tile
+// and index in the tile, and the index of the first horizon not below the value (-1 none).
+struct CIsochroneNode {
+    uint32_t value = 0;
+    int16_t country = 0;
+    uint32_t tile = 0;
+    uint32_t node = 0;
+    int16_t horizon = -1;
+};
+
+// A reached segment: its record as the crawl keeps it ({distance at the end, time at the end,
+// length, time of the segment}), the indexes of its start and end node in the node array and
+// the horizon of its start value (-1 none).
+struct CIsochroneSegment {
+    uint32_t record[4] = {};
+    int32_t startNode = -1;
+    int32_t endNode = -1;
+    int16_t horizon = -1;
+};
+
 class CIsochroneRouteResponse {
 public:
     CIsochroneRouteResponse() = default;
@@ -45,7 +65,16 @@ public:
     CIsochroneRouteResponse& operator=(const CIsochroneRouteResponse&) = default;
     virtual ~CIsochroneRouteResponse() = default;
 
+    // Empties the three arrays.
+    void Clear() {
+        m_Polygons.clear();
+        m_Nodes.clear();
+        m_Segments.clear();
+    }
+
     std::vector<IsochronePolygon> m_Polygons;
+    std::vector<CIsochroneNode> m_Nodes;       // when requested
+    std::vector<CIsochroneSegment> m_Segments; // when requested
 };
 
 } // namespace rtg

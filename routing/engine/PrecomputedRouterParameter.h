@@ -52,6 +52,12 @@ public:
 
     int32_t TimeWeight() const { return m_nTimeWeight; }
     int32_t DistanceWeight() const { return m_nDistanceWeight; }
+    // Replaces the link cost's weights of time and distance (searches that price by one of
+    // them alone set them for their run and restore them after).
+    void SetCostWeights(int32_t time, int32_t distance) {
+        m_nTimeWeight = time;
+        m_nDistanceWeight = distance;
+    }
     uint16_t SecondsPerKm(int32_t networkClass, int32_t category) const {
         return m_SecondsPerKm[networkClass][category];
     }

@@ -8,6 +8,7 @@
 #include "platform/fs/FileSystem.h"
 #include "routing/base/EngineErrors.h"
 #include "routing/base/MalusValue.h"
+#include "routing/engine/IsochroneSearch.h"
 #include "routing/engine/MapExceptionNetwork.h"
 #include "routing/engine/OneToManyRecalc.h"
 #include "routing/engine/OneToManySearch.h"
@@ -156,7 +157,7 @@ int32_t CRouterImpl::GetParams(RouterParameter& out) const {
 }
 
 int32_t CRouterImpl::GetIsochroneParams(CIsochroneRoutingParam& out) const {
-    out = m_IsochroneParams;
+    m_IsochroneState.GetParams(out);
     return routererr::Ok;
 }
 
@@ -164,7 +165,7 @@ int32_t CRouterImpl::SetIsochronParams(const CIsochroneRoutingParam* parameters)
     if (parameters == nullptr) {
         return routererr::InternalError;
     }
-    m_IsochroneParams = *parameters;
+    m_IsochroneState.SetParams(*parameters);
     return routererr::Ok;
 }
 
@@ -465,9 +466,12 @@ int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteR
     return rtg::Calc1ToNRoute(*this, *m_pOneToMany, request, response, {});
 }
 
-int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* /*request*/,
-                                   CIsochroneRouteResponse* /*response*/) {
-    return SearchNotBound();
+int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* request,
+                                   CIsochroneRouteResponse* response) {
+    if (request == nullptr || response == nullptr) {
+        return SearchNotBound();
+    }
+    return rtg::CalcIsochrone(*this, *request, *response);
 }
 
 int32_t CRouterImpl::CalcReachableObjects(const CReachableObjectsRequest* /*request*/,

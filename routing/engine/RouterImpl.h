@@ -21,6 +21,7 @@
 #include "routing/engine/BucketCalcFieldAgency.h"
 #include "routing/engine/CalcField.h"
 #include "routing/engine/CostModel.h"
+#include "routing/engine/Crawl.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/FerryCursor.h"
 #include "routing/engine/LegSearch.h"
@@ -237,6 +238,11 @@ public:
 
     // Accessors for the searches.
     const PrecomputedRouterParameter& Params() const { return m_Params; }
+    void SetCostWeights(int32_t time, int32_t distance) { m_Params.SetCostWeights(time, distance); }
+    // The isochrone settings and request of the last isochrone call, and the largest value per
+    // tile of the last crawl.
+    IsochroneState& Isochrones() { return m_IsochroneState; }
+    TileReachMap& TileReach() { return m_TileReach; }
     bool IsBidirectional() const { return m_bBidirectional; }
     bool UsesEstimate() const { return m_bEstimate; }
     bool IsKBest() const { return m_bKBest; }
@@ -319,7 +325,8 @@ private:
     std::vector<CRtgDataAccess*> m_TakenCountries;
     std::vector<CRtgDataAccess*> m_TakenDynamic;
     bool m_bQueryClient = false;
-    CIsochroneRoutingParam m_IsochroneParams;
+    IsochroneState m_IsochroneState;
+    TileReachMap m_TileReach;
     TravelTimeModel m_TravelTimes;
     ProgressInfo* m_pProgressInfo = nullptr; // borrowed from the route calculator
     int32_t m_nLegTime = 0;

@@ -5,6 +5,7 @@
 
 #include "routing/engine/OneToManySearch.h"
 #include "routing/engine/Crawl.h"
+#include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
@@ -903,3 +904,140 @@ TEST_F(OneToManySearch, CrawlLevelsAroundTheStartPoint) {
 }
 
 } // namespace
+
+// The router's isochrone call: the reached nodes of a time request are the reference's within
+// the largest horizon (forward from the start, backward to it), each with the horizon of its
+// time; nodes beyond carry none. The router's weights are restored: a one-to-many search
+// after a distance isochrone, without new parameters, gives the costs it gave before.
+TEST_F(OneToManySearch, IsochroneCallReachesTheReferenceAndKeepsTheWeights) {
+    Open(46, 1500);
+    RouterParameter r = Exact(false);
+    r.DistanceTimeWeighting = 40;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    // The reference searches by time alone, as the time isochrone does.
+    RouterParameter byTime = r;
+    byTime.DistanceTimeWeighting = 100;
+    fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(byTime);
+    for (int16_t& malus : reference.classMalus) {
+        malus = 0;
+    }
+    reference.urban = 0;
+    reference.residential = 0;
+    reference.ramp = 0;
+    const uint32_t start = Pick(1, 47).front();
+    const std::vector<uint32_t> destinations = Pick(20, 48);
+    C1ToNRouteResponse before;
+    ASSERT_EQ(Run(start, destinations, before), 0);
+
+    const RtgMapData* map = RtgMapData::Current();
+    std::map<uint64_t, rtg::CIsochroneNode> forward;
+    for (const uint16_t direction : {uint16_t{0}, uint16_t{1}}) {
+        SCOPED_TRACE(direction);
+        rtg::CIsochroneRouteRequest request;
+        request.m_nWaypointCount = 1;
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);
+        request.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[start]);
+        request.m_Horizons = {300, 600};
+        request.m_nDirection = direction;
+        request.m_bCreateNodes = true;
+        request.m_bCreateSegments = true;
+        rtg::CIsochroneRouteResponse response;
+        ASSERT_EQ(m_router.CalcIsochrone(&request, &response), 0);
+        EXPECT_EQ(m_router.Isochrones().maximumHorizon, 600000);
+        std::map<uint64_t, rtg::CIsochroneNode> reached;
+        for (const rtg::CIsochroneNode& node : response.m_Nodes) {
+            reached[rtg::CrawlNodeKey(map->FindCountryIndex(static_cast<uint16_t>(node.country)),
+                                      node.tile, static_cast<uint16_t>(node.node))] = node;
+            EXPECT_EQ(node.horizon, node.value <= 300000 ? 0 : node.value <= 600000 ? 1 : -1);
+        }
+        EXPECT_FALSE(response.m_Segments.empty());
+        for (const rtg::CIsochroneSegment& segment : response.m_Segments) {
+            ASSERT_LT(static_cast<size_t>(segment.endNode), response.m_Nodes.size());
+        }
+        int32_t within = 0;
+        for (uint32_t n = 0; n < m_network.nodes.size(); ++n) {
+            const GeneratedNode& node = m_network.nodes[n];
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                m_network, reference, {{direction == 0 ? start : n, 0}},
+                {{direction == 0 ? n : start, 0}}, false);
+            if (!path.found || path.timeMs > 600000) {
+                continue;
+            }
+            ++within;
+            const auto found = reached.find(
+                rtg::CrawlNodeKey(map->FindCountryIndex(node.country), node.tile, node.index));
+            ASSERT_NE(found, reached.end()) << "node " << n;
+            if (path.unique) {
+                EXPECT_EQ(found->second.value, static_cast<uint32_t>(path.timeMs)) << n;
+            }
+        }
+        EXPECT_GT(within, 50);
+        if (direction == 0) {
+            forward = reached;
+        } else {
+            EXPECT_NE(forward.size() == reached.size() &&
+                          std::equal(forward.begin(), forward.end(), reached.begin(),
+                                     [](const auto& a, const auto& b) {
+                                         return a.first == b.first &&
+                                                a.second.value == b.second.value;
+                                     }),
+                      true);
+        }
+    }
+
+    rtg::CIsochroneRouteRequest distance;
+    distance.m_nWaypointCount = 1;
+    distance.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);
+    distance.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[start]);
+    distance.m_Horizons = {2000};
+    distance.m_nLimitType = rtg::IsochroneState::kDistance;
+    distance.m_bCreateNodes = true;
+    rtg::CIsochroneRouteResponse byDistance;
+    ASSERT_EQ(m_router.CalcIsochrone(&distance, &byDistance), 0);
+    EXPECT_FALSE(byDistance.m_Nodes.empty());
+    EXPECT_EQ(m_router.Params().TimeWeight(), 40);
+    C1ToNRouteResponse after;
+    ASSERT_EQ(Run(start, destinations, after), 0);
+    for (uint32_t i = 0; i < destinations.size(); ++i) {
+        EXPECT_EQ(after.m_pCosts[i], before.m_pCosts[i]) << i;
+    }
+}
+
+// The isochrone call's refusals leave an empty response: a start without link descriptions
+// (-3249), a type outside time, distance and cost (-3207); the parameter getter gives back
+// what the setter took.
+TEST_F(OneToManySearch, IsochroneCallRefusalsAndParameters) {
+    Open(46, 1000);
+    rtg::CIsochroneRouteRequest request;
+    request.m_Horizons = {300};
+    request.m_bCreateNodes = true;
+    rtg::CIsochroneRouteResponse response;
+    response.m_Polygons.resize(2);
+    EXPECT_EQ(m_router.CalcIsochrone(&request, &response), -3249);
+    EXPECT_TRUE(response.m_Polygons.empty());
+    request.m_nWaypointCount = 1;
+    request.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);
+    request.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[3]);
+    request.m_nLimitType = 3;
+    EXPECT_EQ(m_router.CalcIsochrone(&request, &response), -3207);
+    EXPECT_TRUE(response.m_Nodes.empty());
+
+    rtg::CIsochroneRoutingParam set;
+    set.Filter = 2;
+    set.Smoothe1 = 3.5;
+    set.Smoothe2 = 7.0;
+    set.MaxEmptyAngle = 30.0;
+    set.UseLevelling = true;
+    set.PolyCalcMode = 1;
+    set.VertexReductionLength = 4.0;
+    ASSERT_EQ(m_router.SetIsochronParams(&set), 0);
+    rtg::CIsochroneRoutingParam got;
+    ASSERT_EQ(m_router.GetIsochroneParams(got), 0);
+    EXPECT_EQ(got.Filter, 2);
+    EXPECT_EQ(got.Smoothe1, 3.5);
+    EXPECT_EQ(got.Smoothe2, 7.0);
+    EXPECT_EQ(got.MaxEmptyAngle, 30.0);
+    EXPECT_TRUE(got.UseLevelling);
+    EXPECT_EQ(got.PolyCalcMode, 1);
+    EXPECT_EQ(got.VertexReductionLength, 4.0);
+}
