@@ -1,0 +1,239 @@
+#pragma once
+// Dialogs and their controls, headless. A dialog template is a C++ table (DialogTemplate with
+// its DialogItem rows: id, class, text, style and place in dialog units); a module registers
+// its templates under resource ids, and CreateDialogParamW / DialogBoxParamW find them there.
+// The dialog is a window of class "#32770" whose procedure calls the dialog procedure first
+// and falls back to the default handling; its controls are child windows of the classes
+// below, made from the template's rows in order.
+//
+// Controls and what they tell their parent (WM_COMMAND with the control id in the low word,
+// the code in the high word and the control in lParam):
+// - "Button": push buttons, check boxes (BS_CHECKBOX, BS_AUTOCHECKBOX), radio buttons
+//   (BS_RADIOBUTTON, BS_AUTORADIOBUTTON; a group runs from a WS_GROUP row to the next) and
+//   group boxes. BM_CLICK (or ClickControl) toggles an automatic check box, checks an
+//   automatic radio and clears the others of its group, then tells BN_CLICKED. BM_SETCHECK
+//   tells nothing.
+// - "Edit": ES_PASSWORD, ES_READONLY (EM_SETREADONLY). A text that changes the edit's text
+//   tells EN_CHANGE (a text equal to the old one tells nothing); losing the focus tells
+//   EN_KILLFOCUS, gaining it EN_SETFOCUS.
+// - "ComboBox": CB_ADDSTRING (sorted with CBS_SORT, without regard to case), CB_INSERTSTRING,
+//   CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT, CB_SETCURSEL / CB_GETCURSEL,
+//   CB_GETLBTEXT / CB_GETLBTEXTLEN, CB_SETITEMDATA / CB_GETITEMDATA, CB_FINDSTRING (prefix,
+//   without regard to case), CB_FINDSTRINGEXACT, CB_SELECTSTRING (prefix). The window text is
+//   the selected entry's. Only the user's choice (SelectComboItem) tells CBN_SELCHANGE.
+// - "ScrollBar" (SBS_HORZ): SBM_SETRANGE / SBM_GETRANGE, SBM_SETPOS / SBM_GETPOS; the user's
+//   move (ScrollControl) sends WM_HSCROLL (SB_THUMBPOSITION and the position) to the parent,
+//   which sets the position itself.
+// - "msctls_trackbar32": TBM_SETRANGE / TBM_SETRANGEMIN / TBM_SETRANGEMAX / TBM_GETRANGEMIN /
+//   TBM_GETRANGEMAX, TBM_SETPOS / TBM_GETPOS (clamped to the range), TBM_SETTICFREQ /
+//   TicFrequency; the user's move (ScrollControl) sets the position, then sends WM_HSCROLL
+//   (TB_THUMBPOSITION).
+// - "Static": text only.
+//
+// Dialog units: the dialog font's base units are 6 x 13 pixels (MapDialogRect: x * 6 / 4,
+// y * 13 / 8); GetDialogBaseUnits answers the same.
+//
+// Threads: a dialog and its controls belong to the thread that made them, as every window.
+// The template and chooser registries may be used from any thread.
+
+#include "platform/window/Window.h"
+
+#include <functional>
+#include <span>
+
+using DLGPROC = INT_PTR (*)(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_NEXTDLGCTL = 0x0028;
+
+constexpr DWORD WS_GROUP = 0x00020000;
+constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
+constexpr DWORD DS_SETFONT = 0x40;
+constexpr DWORD DS_CONTROL = 0x0400;
+
+// Dialog window words (the dialog class's extra bytes).
+constexpr int DWLP_MSGRESULT = 0;
+constexpr int DWLP_DLGPROC = static_cast<int>(sizeof(LONG_PTR));
+constexpr int DWLP_USER = static_cast<int>(2 * sizeof(LONG_PTR));
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+// Buttons.
+constexpr DWORD BS_PUSHBUTTON = 0x0;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+constexpr DWORD BS_CHECKBOX = 0x2;
+constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+constexpr DWORD BS_RADIOBUTTON = 0x4;
+constexpr DWORD BS_GROUPBOX = 0x7;
+constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
+constexpr UINT BM_CLICK = 0x00F5;
+constexpr UINT BST_UNCHECKED = 0;
+constexpr UINT BST_CHECKED = 1;
+constexpr WORD BN_CLICKED = 0;
+
+// Edits.
+constexpr DWORD ES_PASSWORD = 0x0020;
+constexpr DWORD ES_AUTOHSCROLL = 0x0080;
+constexpr DWORD ES_READONLY = 0x0800;
+constexpr DWORD ES_NUMBER = 0x2000;
+constexpr UINT EM_SETREADONLY = 0x00CF;
+constexpr WORD EN_SETFOCUS = 0x0100;
+constexpr WORD EN_KILLFOCUS = 0x0200;
+constexpr WORD EN_CHANGE = 0x0300;
+
+// Combo boxes.
+constexpr DWORD CBS_DROPDOWN = 0x0002;
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_SORT = 0x0100;
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_DELETESTRING = 0x0144;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_GETLBTEXT = 0x0148;
+constexpr UINT CB_GETLBTEXTLEN = 0x0149;
+constexpr UINT CB_INSERTSTRING = 0x014A;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_FINDSTRING = 0x014C;
+constexpr UINT CB_SELECTSTRING = 0x014D;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_GETITEMDATA = 0x0150;
+constexpr UINT CB_SETITEMDATA = 0x0151;
+constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+constexpr LRESULT CB_ERR = -1;
+constexpr WORD CBN_SELCHANGE = 1;
+
+// Scroll bars and track bars.
+constexpr DWORD SBS_HORZ = 0x0;
+constexpr UINT SBM_SETPOS = 0x00E0;
+constexpr UINT SBM_GETPOS = 0x00E1;
+constexpr UINT SBM_SETRANGE = 0x00E2;
+constexpr UINT SBM_GETRANGE = 0x00E3;
+constexpr WORD SB_THUMBPOSITION = 4;
+constexpr WORD TB_THUMBPOSITION = 4;
+constexpr UINT TBM_GETPOS = WM_USER;
+constexpr UINT TBM_GETRANGEMIN = WM_USER + 1;
+constexpr UINT TBM_GETRANGEMAX = WM_USER + 2;
+constexpr UINT TBM_SETPOS = WM_USER + 5;
+constexpr UINT TBM_SETRANGE = WM_USER + 6;
+constexpr UINT TBM_SETRANGEMIN = WM_USER + 7;
+constexpr UINT TBM_SETRANGEMAX = WM_USER + 8;
+constexpr UINT TBM_SETTICFREQ = WM_USER + 20;
+
+// System metrics answered by GetSystemMetrics.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXDLGFRAME = 7;
+constexpr int SM_CYDLGFRAME = 8;
+constexpr int SM_CXEDGE = 45;
+constexpr int SM_CYEDGE = 46;
+
+// Class names of the controls.
+inline constexpr const char16_t* WC_BUTTONW = u"Button";
+inline constexpr const char16_t* WC_EDITW = u"Edit";
+inline constexpr const char16_t* WC_COMBOBOXW = u"ComboBox";
+inline constexpr const char16_t* WC_SCROLLBARW = u"ScrollBar";
+inline constexpr const char16_t* WC_STATICW = u"Static";
+inline constexpr const char16_t* TRACKBAR_CLASSW = u"msctls_trackbar32";
+
+// One control of a dialog template; place and size in dialog units.
+struct DialogItem {
+    int id;
+    const char16_t* className;
+    const char16_t* text; // may be null
+    DWORD style;          // WS_CHILD and WS_VISIBLE are added
+    int x;
+    int y;
+    int cx;
+    int cy;
+    DWORD exStyle = 0;
+};
+
+// A dialog template; the rows are borrowed and must outlive every dialog made from it.
+struct DialogTemplate {
+    DWORD style;
+    DWORD exStyle;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    const char16_t* title; // may be null
+    std::span<const DialogItem> items;
+};
+
+namespace platform::window {
+
+// Registers `dialog` (borrowed, normally a static table) as resource `id` of `module`;
+// replaces an earlier registration of that id.
+void RegisterDialogTemplate(HMODULE module, UINT id, const DialogTemplate* dialog);
+void UnregisterDialogTemplates(HMODULE module);
+// The template registered as `id` of `module`, or null.
+const DialogTemplate* FindDialogTemplate(HMODULE module, UINT id);
+
+// The dialog's size in pixels from its template's dialog units.
+SIZE DialogTemplateSize(const DialogTemplate& dialog);
+
+// The steps of the next modal loops: DialogBoxParamW takes one step at a time, each after
+// the messages waiting for the dialog's thread were dispatched, and gives it the dialog.
+// When the dialog is still open and no step is left, the loop sends WM_COMMAND IDCANCEL (as
+// Escape would) and, if the dialog still does not end, ends it with IDCANCEL.
+void QueueDialogStep(std::function<void(HWND dialog)> step);
+void ClearDialogSteps();
+
+// The user's actions on a control. Each answers false (nothing done) for a window that is not
+// a live control of the right class, or one that is disabled (or, for typing, read-only).
+bool ClickControl(HWND control);                  // a button
+bool TypeText(HWND control, const char16_t* text); // an edit: its whole text replaced
+bool LeaveControl(HWND control);                  // the focus moves to the control's parent
+bool SelectComboItem(HWND control, int index);    // a combo box; CBN_SELCHANGE
+bool ScrollControl(HWND control, int position);   // a scroll bar or track bar; WM_HSCROLL
+// The tick frequency last set on a track bar; 0 for another window.
+int TicFrequency(HWND control);
+
+} // namespace platform::window
+
+// Makes a modeless dialog from the template registered as `templateName` (MAKEINTRESOURCEW)
+// of `instance`, or the template given. Sends WM_INITDIALOG (the focus control in wParam,
+// `param` in lParam) after its controls exist. A parent whose template has DS_CONTROL or
+// WS_CHILD makes a child dialog. Null with ERROR_RESOURCE_NAME_NOT_FOUND for an unknown
+// template.
+HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
+                        LPARAM param);
+HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog, HWND parent,
+                                DLGPROC proc, LPARAM param);
+// Makes the dialog, disables the owner, runs the modal loop (see QueueDialogStep) until
+// EndDialog, destroys the dialog, enables the owner again and answers EndDialog's result; -1
+// when the dialog cannot be made.
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
+                        LPARAM param);
+// Ends a modal dialog after the current message (a modeless dialog is hidden).
+BOOL EndDialog(HWND dialog, INT_PTR result);
+LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int size);
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+// The number in the control's text (leading and trailing blanks allowed); 0 with *translated
+// FALSE for no control, no digits, other characters or a value outside the range.
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+// Checks `check` and clears the other buttons of first..last.
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
+
+LONG GetDialogBaseUnits();
+BOOL MapDialogRect(HWND dialog, RECT* rect);
+int GetSystemMetrics(int index);
