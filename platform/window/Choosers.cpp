@@ -21,8 +21,7 @@ Choosers& AllChoosers() {
 }
 
 // Runs the chooser on a copy, so that a cancel leaves the caller's structure as it was.
-template <typename Choose>
-BOOL Run(const std::function<bool(Choose&)>& installed, Choose* choose) {
+template <typename Choose> BOOL Run(const std::function<bool(Choose&)>& installed, Choose* choose) {
     if (choose == nullptr || choose->lStructSize != sizeof(Choose) || !installed) {
         return FALSE;
     }

@@ -21,7 +21,7 @@ struct CHOOSECOLORW {
     DWORD lStructSize;
     HWND hwndOwner;
     HWND hInstance;
-    COLORREF rgbResult; // the start colour with CC_RGBINIT, the chosen one after
+    COLORREF rgbResult;     // the start colour with CC_RGBINIT, the chosen one after
     COLORREF* lpCustColors; // 16 custom colours, which the chooser may change
     DWORD Flags;
     LPARAM lCustData;

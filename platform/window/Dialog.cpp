@@ -190,9 +190,9 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case EM_SETREADONLY: {
         const DWORD style = Style(hwnd);
-        SetWindowLongPtrW(hwnd, GWL_STYLE,
-                          static_cast<LONG_PTR>(wParam != 0 ? (style | ES_READONLY)
-                                                            : (style & ~ES_READONLY)));
+        SetWindowLongPtrW(
+            hwnd, GWL_STYLE,
+            static_cast<LONG_PTR>(wParam != 0 ? (style | ES_READONLY) : (style & ~ES_READONLY)));
         return TRUE;
     }
     case WM_SETFOCUS:
@@ -212,7 +212,8 @@ bool LessNoCase(const std::u16string& a, const std::u16string& b) {
 
 bool StartsNoCase(const std::u16string& text, const std::u16string& prefix) {
     return text.size() >= prefix.size() &&
-           platform::base::FoldCase(text.substr(0, prefix.size())) == platform::base::FoldCase(prefix);
+           platform::base::FoldCase(text.substr(0, prefix.size())) ==
+               platform::base::FoldCase(prefix);
 }
 
 // The first entry after `after` (-1: from the start) that matches, wrapping around; CB_ERR.
@@ -429,8 +430,7 @@ LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, DWLP_DLGPROC,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrW(hwnd, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         States& states = AllStates();
         const std::lock_guard<std::mutex> guard(states.lock);
         states.dialogs[hwnd] = std::make_shared<DialogState>();
@@ -507,9 +507,8 @@ void RegisterDialogTemplate(HMODULE module, UINT id, const DialogTemplate* dialo
 void UnregisterDialogTemplates(HMODULE module) {
     Templates& templates = AllTemplates();
     const std::lock_guard<std::mutex> guard(templates.lock);
-    std::erase_if(templates.entries, [module](const auto& entry) {
-        return entry.first.first == module;
-    });
+    std::erase_if(templates.entries,
+                  [module](const auto& entry) { return entry.first.first == module; });
 }
 
 const DialogTemplate* FindDialogTemplate(HMODULE module, UINT id) {
@@ -566,10 +565,11 @@ bool LeaveControl(HWND control) {
 }
 
 bool SelectComboItem(HWND control, int index) {
-    if (!IsControlOf(control, ControlKind::combo) ||
-        SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0) == CB_ERR) {
+    if (!IsControlOf(control, ControlKind::combo) || index < 0 ||
+        index >= SendMessageW(control, CB_GETCOUNT, 0, 0)) {
         return false;
     }
+    SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     Notify(control, CBN_SELCHANGE);
     return true;
 }
@@ -616,22 +616,21 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
     if (parent == nullptr) {
         style &= ~WS_CHILD;
     }
-    const RECT frame = platform::window::DialogUnitsToPixels(dialog->x, dialog->y, dialog->cx,
-                                                             dialog->cy);
-    HWND hwnd = CreateWindowExW(dialog->exStyle, platform::window::kDialogClass, dialog->title,
-                                style, frame.left, frame.top, frame.right - frame.left,
-                                frame.bottom - frame.top, parent, nullptr, instance,
-                                reinterpret_cast<void*>(proc));
+    const RECT frame =
+        platform::window::DialogUnitsToPixels(dialog->x, dialog->y, dialog->cx, dialog->cy);
+    HWND hwnd =
+        CreateWindowExW(dialog->exStyle, platform::window::kDialogClass, dialog->title, style,
+                        frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                        parent, nullptr, instance, reinterpret_cast<void*>(proc));
     if (hwnd == nullptr) {
         return nullptr;
     }
     HWND first = nullptr;
     for (const DialogItem& item : dialog->items) {
-        const RECT place =
-            platform::window::DialogUnitsToPixels(item.x, item.y, item.cx, item.cy);
+        const RECT place = platform::window::DialogUnitsToPixels(item.x, item.y, item.cx, item.cy);
         HWND control = CreateWindowExW(
-            item.exStyle, item.className, item.text, item.style | WS_CHILD | WS_VISIBLE,
-            place.left, place.top, place.right - place.left, place.bottom - place.top, hwnd,
+            item.exStyle, item.className, item.text, item.style | WS_CHILD | WS_VISIBLE, place.left,
+            place.top, place.right - place.left, place.bottom - place.top, hwnd,
             reinterpret_cast<HMENU>(static_cast<intptr_t>(item.id)), instance, nullptr);
         if (control == nullptr) {
             DestroyWindow(hwnd);
@@ -787,8 +786,8 @@ UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int size) {
 }
 
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
-    const std::string digits = isSigned ? std::to_string(static_cast<int32_t>(value))
-                                        : std::to_string(value);
+    const std::string digits =
+        isSigned ? std::to_string(static_cast<int32_t>(value)) : std::to_string(value);
     const std::u16string text(digits.begin(), digits.end());
     return SetDlgItemTextW(dialog, id, text.c_str());
 }
@@ -855,8 +854,8 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
 }
 
 LONG GetDialogBaseUnits() {
-    return static_cast<LONG>(MAKELPARAM(platform::window::kBaseUnitX,
-                                        platform::window::kBaseUnitY));
+    return static_cast<LONG>(
+        MAKELPARAM(platform::window::kBaseUnitX, platform::window::kBaseUnitY));
 }
 
 BOOL MapDialogRect(HWND, RECT* rect) {

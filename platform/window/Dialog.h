@@ -192,11 +192,11 @@ void ClearDialogSteps();
 
 // The user's actions on a control. Each answers false (nothing done) for a window that is not
 // a live control of the right class, or one that is disabled (or, for typing, read-only).
-bool ClickControl(HWND control);                  // a button
+bool ClickControl(HWND control);                   // a button
 bool TypeText(HWND control, const char16_t* text); // an edit: its whole text replaced
-bool LeaveControl(HWND control);                  // the focus moves to the control's parent
-bool SelectComboItem(HWND control, int index);    // a combo box; CBN_SELCHANGE
-bool ScrollControl(HWND control, int position);   // a scroll bar or track bar; WM_HSCROLL
+bool LeaveControl(HWND control);                   // the focus moves to the control's parent
+bool SelectComboItem(HWND control, int index);     // a combo box; CBN_SELCHANGE
+bool ScrollControl(HWND control, int position);    // a scroll bar or track bar; WM_HSCROLL
 // The tick frequency last set on a track bar; 0 for another window.
 int TicFrequency(HWND control);
 
