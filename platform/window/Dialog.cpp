@@ -741,6 +741,18 @@ LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+int GetClassNameW(HWND hwnd, LPWSTR name, int size) {
+    auto window = platform::window::detail::FindOrFail(hwnd);
+    if (!window || name == nullptr || size <= 0) {
+        return 0;
+    }
+    const std::u16string& text = window->cls->name;
+    const size_t count = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::copy_n(text.data(), count, name);
+    name[count] = 0;
+    return static_cast<int>(count);
+}
+
 HWND GetDlgItem(HWND dialog, int id) {
     auto window = platform::window::detail::FindOrFail(dialog);
     if (!window) {

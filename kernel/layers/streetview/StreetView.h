@@ -21,13 +21,13 @@
 // view's paint thread, serialised by the map view.
 
 #include "interfaces/kernel/GeoInterfaces.h"
+#include "interfaces/map/StreetViewInterfaces.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "kernel/layers/RenderedLayerView.h"
 #include "kernel/layers/builtin/LayerGeoSearch.h"
 #include "kernel/layers/streetview/RoadAttributeDisplay.h"
 #include "kernel/layers/streetview/SegmentAttributeStyles.h"
 #include "kernel/layers/streetview/StreetRenderer.h"
-#include "interfaces/map/StreetViewInterfaces.h"
 #include "kernel/layers/streetview/StreetViewSearch.h"
 
 #include <array>

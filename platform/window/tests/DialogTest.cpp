@@ -1,8 +1,8 @@
 // Headless dialogs: templates, the dialog procedure's messages, the controls' notifications
 // and the user's actions, the modal loop with queued steps, and the choosers.
 
-#include "platform/window/Choosers.h"
 #include "platform/window/Dialog.h"
+#include "platform/window/Choosers.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ constexpr DialogItem kItems[] = {
     {kScroll, WC_SCROLLBARW, nullptr, SBS_HORZ, 4, 80, 80, 10},
     {kTrack, TRACKBAR_CLASSW, nullptr, 0, 4, 92, 80, 10},
 };
-constexpr DialogTemplate kTemplate{DS_CONTROL | WS_CHILD, WS_EX_CONTROLPARENT, 0, 0, 200, 120,
-                                   nullptr, kItems};
+constexpr DialogTemplate kTemplate{
+    DS_CONTROL | WS_CHILD, WS_EX_CONTROLPARENT, 0, 0, 200, 120, nullptr, kItems};
 
 struct Seen {
     std::vector<std::pair<int, int>> commands; // id, code
@@ -86,8 +86,8 @@ protected:
                                   nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_frame, nullptr);
         platform::window::RegisterDialogTemplate(FakeModule(), 135, &kTemplate);
-        m_dialog = CreateDialogParamW(FakeModule(), MAKEINTRESOURCEW(135), m_frame,
-                                      RecordingProc, reinterpret_cast<LPARAM>(&m_seen));
+        m_dialog = CreateDialogParamW(FakeModule(), MAKEINTRESOURCEW(135), m_frame, RecordingProc,
+                                      reinterpret_cast<LPARAM>(&m_seen));
         ASSERT_NE(m_dialog, nullptr);
         m_seen.commands.clear();
     }
@@ -109,14 +109,13 @@ TEST_F(DialogTest, TemplateMakesAChildDialogWithItsControlsInDialogUnits) {
     EXPECT_NE(GetWindowLongPtrW(m_dialog, GWL_EXSTYLE) & WS_EX_CONTROLPARENT, 0);
     RECT rect{};
     ASSERT_TRUE(GetClientRect(m_dialog, &rect));
-    EXPECT_EQ(rect.right, 300); // 200 units * 6 / 4
+    EXPECT_EQ(rect.right, 300);  // 200 units * 6 / 4
     EXPECT_EQ(rect.bottom, 195); // 120 units * 13 / 8
     EXPECT_EQ(platform::window::DialogTemplateSize(kTemplate).cx, 300);
     ASSERT_TRUE(GetWindowRect(Item(kEdit), &rect));
     EXPECT_EQ(GetDlgCtrlID(Item(kEdit)), kEdit);
     EXPECT_EQ(GetDlgItem(m_dialog, 999), nullptr);
-    EXPECT_EQ(CreateDialogParamW(FakeModule(), MAKEINTRESOURCEW(136), m_frame,
-                                 RecordingProc, 0),
+    EXPECT_EQ(CreateDialogParamW(FakeModule(), MAKEINTRESOURCEW(136), m_frame, RecordingProc, 0),
               nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
@@ -148,8 +147,9 @@ TEST_F(DialogTest, EditsTellChangesAndFocus) {
     EXPECT_TRUE(platform::window::TypeText(Item(kEdit), u"45"));
     EXPECT_TRUE(SetDlgItemTextW(m_dialog, kEdit, u"45")); // unchanged: no EN_CHANGE
     EXPECT_TRUE(platform::window::LeaveControl(Item(kEdit)));
-    EXPECT_EQ(m_seen.commands, (std::vector<std::pair<int, int>>{
-                                   {kEdit, EN_SETFOCUS}, {kEdit, EN_CHANGE}, {kEdit, EN_KILLFOCUS}}));
+    EXPECT_EQ(m_seen.commands,
+              (std::vector<std::pair<int, int>>{
+                  {kEdit, EN_SETFOCUS}, {kEdit, EN_CHANGE}, {kEdit, EN_KILLFOCUS}}));
     BOOL translated = FALSE;
     EXPECT_EQ(GetDlgItemInt(m_dialog, kEdit, &translated, TRUE), 45u);
     EXPECT_TRUE(translated);
@@ -161,10 +161,10 @@ TEST_F(DialogTest, EditsTellChangesAndFocus) {
         UINT value;
         BOOL ok;
     };
-    for (const Case& c : {Case{u" -7 ", TRUE, static_cast<UINT>(-7), TRUE},
-                          Case{u"-7", FALSE, 0, FALSE}, Case{u"4x", TRUE, 0, FALSE},
-                          Case{u"", TRUE, 0, FALSE}, Case{u"4294967295", FALSE, 4294967295u, TRUE},
-                          Case{u"2147483648", TRUE, 0, FALSE}}) {
+    for (const Case& c :
+         {Case{u" -7 ", TRUE, static_cast<UINT>(-7), TRUE}, Case{u"-7", FALSE, 0, FALSE},
+          Case{u"4x", TRUE, 0, FALSE}, Case{u"", TRUE, 0, FALSE},
+          Case{u"4294967295", FALSE, 4294967295u, TRUE}, Case{u"2147483648", TRUE, 0, FALSE}}) {
         SetDlgItemTextW(m_dialog, kEdit, c.text);
         EXPECT_EQ(GetDlgItemInt(m_dialog, kEdit, &translated, c.isSigned), c.value);
         EXPECT_EQ(translated, c.ok);
@@ -268,8 +268,8 @@ TEST_F(DialogTest, ModalLoopRunsQueuedStepsUntilEndDialog) {
 
 TEST(Choosers, AnswerThroughTheInstalledChooserOrCancel) {
     COLORREF custom[16]{};
-    CHOOSECOLORW color{sizeof(CHOOSECOLORW), nullptr, nullptr, 0x123456, custom, CC_RGBINIT,
-                       0, nullptr, nullptr};
+    CHOOSECOLORW color{sizeof(CHOOSECOLORW), nullptr, nullptr, 0x123456, custom,
+                       CC_RGBINIT,           0,       nullptr, nullptr};
     EXPECT_FALSE(ChooseColorW(&color)); // nothing installed
     platform::window::SetColorChooser([](CHOOSECOLORW& c) {
         c.rgbResult = 0x00FF00;
