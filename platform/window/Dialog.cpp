@@ -741,6 +741,27 @@ LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+HWND GetWindow(HWND hwnd, UINT command) {
+    auto window = platform::window::detail::FindOrFail(hwnd);
+    if (!window) {
+        return nullptr;
+    }
+    const std::lock_guard lock(platform::window::detail::WindowMutex());
+    if (command == GW_CHILD) {
+        return window->children.empty() ? nullptr : window->children.back();
+    }
+    if (command != GW_HWNDNEXT || window->parent == nullptr) {
+        return nullptr;
+    }
+    auto parent = platform::window::detail::FindWindowObject(window->parent);
+    if (!parent) {
+        return nullptr;
+    }
+    const auto& siblings = parent->children;
+    const auto at = std::find(siblings.begin(), siblings.end(), hwnd);
+    return at == siblings.end() || at == siblings.begin() ? nullptr : *(at - 1);
+}
+
 int GetClassNameW(HWND hwnd, LPWSTR name, int size) {
     auto window = platform::window::detail::FindOrFail(hwnd);
     if (!window || name == nullptr || size <= 0) {

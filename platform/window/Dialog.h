@@ -220,6 +220,11 @@ INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, D
 BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT DefDlgProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// GetWindow: GW_CHILD the top child of the z-order, GW_HWNDNEXT the sibling below, null when
+// there is none.
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
+HWND GetWindow(HWND hwnd, UINT command);
 // Copies the class name of the window (as it was registered) like GetWindowTextW; 0 for a
 // window that is not live.
 int GetClassNameW(HWND hwnd, LPWSTR name, int size);
