@@ -157,8 +157,8 @@ HRESULT CPropertyPageBase::DoActivate(HWND parent, const RECT* rect) {
             return E_FAIL;
         }
         m_hwnd = hwnd;
-        MoveWindow(hwnd, rect->left, rect->top, rect->right - rect->left,
-                   rect->bottom - rect->top, TRUE);
+        MoveWindow(hwnd, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                   TRUE);
         m_size = SIZE{rect->right - rect->left, rect->bottom - rect->top};
         return S_OK;
     });
@@ -302,8 +302,8 @@ BOOL CPropertyPageBase::ChooseShadedColor(HWND owner, COLORREF& color, DWORD fla
         return static_cast<BYTE>(std::clamp(channel + 4 * i - 32, 0, 255));
     };
     for (int i = 0; i < kCustomColors; ++i) {
-        shades[i] = RGB(shade(GetRValue(color), i), shade(GetGValue(color), i),
-                        shade(GetBValue(color), i));
+        shades[i] =
+            RGB(shade(GetRValue(color), i), shade(GetGValue(color), i), shade(GetBValue(color), i));
     }
     return OpenColorChooser(owner, color, shades, flags);
 }

@@ -72,7 +72,7 @@ protected:
     int ComboIndex(int id) const;             // -1 without a selection
     ExtBSTR ItemText(int id) const;
     void SetItemText(int id, const ExtBSTR& text);
-    double GetItemDouble(int id) const; // 0 for an empty or non-numeric text
+    double GetItemDouble(int id) const;       // 0 for an empty or non-numeric text
     void SetItemDouble(int id, double value); // "%.10g"
     int GetItemInt(int id) const;             // 0 for text that is no number
     void SetItemInt(int id, int value);

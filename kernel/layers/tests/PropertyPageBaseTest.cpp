@@ -121,8 +121,7 @@ TEST_F(PropertyPageBaseTest, ApplyWritesReloadsAndReportsCleanOnce) {
     EXPECT_FALSE(m_object->flag);
     EXPECT_EQ(m_object->kind, 2);
     EXPECT_EQ(driver.Text(kFactor), u"0");
-    EXPECT_EQ(driver.Statuses(),
-              (std::vector<DWORD>{PROPPAGESTATUS_DIRTY, PROPPAGESTATUS_CLEAN}));
+    EXPECT_EQ(driver.Statuses(), (std::vector<DWORD>{PROPPAGESTATUS_DIRTY, PROPPAGESTATUS_CLEAN}));
 }
 
 TEST_F(PropertyPageBaseTest, TypingBackTheOldTextLeavesThePageDirty) {
@@ -144,8 +143,7 @@ TEST_F(PropertyPageBaseTest, ReactivationLosesTypedValuesAndReportsCleanAtTheFir
     ASSERT_EQ(driver.Activate(), S_OK);
     EXPECT_EQ(driver.Text(kName), u"Karte");
     EXPECT_FALSE(driver.Dirty());
-    EXPECT_EQ(driver.Statuses(),
-              (std::vector<DWORD>{PROPPAGESTATUS_DIRTY, PROPPAGESTATUS_CLEAN}));
+    EXPECT_EQ(driver.Statuses(), (std::vector<DWORD>{PROPPAGESTATUS_DIRTY, PROPPAGESTATUS_CLEAN}));
 }
 
 TEST_F(PropertyPageBaseTest, OnlyTheFirstOfTwoObjectsIsShownAndWritten) {
