@@ -39,11 +39,16 @@ Steps& AllSteps() {
     return steps;
 }
 
-enum class ControlKind { button, edit, combo, scrollBar, trackBar, label };
+enum class ControlKind { button, edit, combo, scrollBar, trackBar, tab, label };
 
 struct ComboEntry {
     std::u16string text;
     LRESULT data = 0;
+};
+
+struct TabEntry {
+    std::u16string text;
+    LPARAM data = 0;
 };
 
 // The state of one control, beside its window.
@@ -56,6 +61,7 @@ struct ControlState {
     int max = 0;
     int position = 0;
     int ticFrequency = 0;
+    std::vector<TabEntry> tabs;
 };
 
 // The state of one dialog: whether it ended and with what.
@@ -409,6 +415,89 @@ LRESULT TrackBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+constexpr int kTabMargin = 4;
+constexpr int kTabRow = 24;
+
+LRESULT TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto state = Control(hwnd);
+    if (!state) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    auto& tabs = state->tabs;
+    const auto index = static_cast<int>(static_cast<intptr_t>(wParam));
+    const bool inRange = index >= 0 && index < static_cast<int>(tabs.size());
+    switch (message) {
+    case TCM_INSERTITEMW: {
+        const auto* item = reinterpret_cast<const TCITEMW*>(lParam);
+        if (item == nullptr || index < 0) {
+            return -1;
+        }
+        TabEntry entry;
+        if ((item->mask & TCIF_TEXT) != 0 && item->pszText != nullptr) {
+            entry.text = item->pszText;
+        }
+        if ((item->mask & TCIF_PARAM) != 0) {
+            entry.data = item->lParam;
+        }
+        const int at = std::min(index, static_cast<int>(tabs.size()));
+        tabs.insert(tabs.begin() + at, std::move(entry));
+        if (state->selected < 0) {
+            state->selected = 0;
+        } else if (state->selected >= at) {
+            ++state->selected;
+        }
+        return at;
+    }
+    case TCM_GETITEMW: {
+        auto* item = reinterpret_cast<TCITEMW*>(lParam);
+        if (!inRange || item == nullptr) {
+            return FALSE;
+        }
+        const TabEntry& entry = tabs[static_cast<size_t>(index)];
+        if ((item->mask & TCIF_TEXT) != 0 && item->pszText != nullptr && item->cchTextMax > 0) {
+            const size_t count =
+                std::min(entry.text.size(), static_cast<size_t>(item->cchTextMax) - 1);
+            std::copy_n(entry.text.data(), count, item->pszText);
+            item->pszText[count] = 0;
+        }
+        if ((item->mask & TCIF_PARAM) != 0) {
+            item->lParam = entry.data;
+        }
+        return TRUE;
+    }
+    case TCM_GETITEMCOUNT:
+        return static_cast<LRESULT>(tabs.size());
+    case TCM_DELETEALLITEMS:
+        tabs.clear();
+        state->selected = -1;
+        return TRUE;
+    case TCM_GETCURSEL:
+        return state->selected;
+    case TCM_SETCURSEL: {
+        const int old = state->selected;
+        if (!inRange) {
+            return -1;
+        }
+        state->selected = index;
+        return old;
+    }
+    case TCM_ADJUSTRECT: {
+        auto* rect = reinterpret_cast<RECT*>(lParam);
+        if (rect == nullptr) {
+            return 0;
+        }
+        const int sign = wParam != 0 ? -1 : 1; // TRUE: from the display area to the control
+        rect->left += sign * kTabMargin;
+        rect->top += sign * kTabRow;
+        rect->right -= sign * kTabMargin;
+        rect->bottom -= sign * kTabMargin;
+        return 0;
+    }
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
 // The window procedure of every control class: keeps the control's state from creation to
 // destruction and passes the rest to the class's own procedure.
 template <ControlKind kKind, WNDPROC kProc>
@@ -473,6 +562,7 @@ void RegisterClasses() {
             {WC_COMBOBOXW, ControlProc<ControlKind::combo, ComboProc>, 0},
             {WC_SCROLLBARW, ControlProc<ControlKind::scrollBar, ScrollBarProc>, 0},
             {TRACKBAR_CLASSW, ControlProc<ControlKind::trackBar, TrackBarProc>, 0},
+            {WC_TABCONTROLW, ControlProc<ControlKind::tab, TabProc>, 0},
             {WC_STATICW, ControlProc<ControlKind::label, DefWindowProcW>, 0},
         };
         for (const Entry& entry : entries) {
@@ -589,6 +679,25 @@ bool ScrollControl(HWND control, int position) {
     if (HWND parent = GetParent(control)) {
         SendMessageW(parent, WM_HSCROLL, MAKEWPARAM(code, position),
                      reinterpret_cast<LPARAM>(control));
+    }
+    return true;
+}
+
+bool SelectTab(HWND control, int index) {
+    if (!IsControlOf(control, ControlKind::tab) || index < 0 ||
+        index >= SendMessageW(control, TCM_GETITEMCOUNT, 0, 0)) {
+        return false;
+    }
+    HWND parent = GetParent(control);
+    NMHDR header{control, static_cast<UINT_PTR>(GetDlgCtrlID(control)), TCN_SELCHANGING};
+    if (parent != nullptr &&
+        SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) != 0) {
+        return true; // the parent kept the old tab
+    }
+    SendMessageW(control, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    header.code = TCN_SELCHANGE;
+    if (parent != nullptr) {
+        SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
     }
     return true;
 }

@@ -28,6 +28,8 @@
 //   TBM_GETRANGEMAX, TBM_SETPOS / TBM_GETPOS (clamped to the range), TBM_SETTICFREQ /
 //   TicFrequency; the user's move (ScrollControl) sets the position, then sends WM_HSCROLL
 //   (TB_THUMBPOSITION).
+// - "SysTabControl32": TCM_INSERTITEMW (text and lParam), TCM_GETITEMW, TCM_GETITEMCOUNT,
+//   TCM_DELETEALLITEMS, TCM_SETCURSEL / TCM_GETCURSEL (no notification), TCM_ADJUSTRECT.
 // - "Static": text only.
 //
 // Dialog units: the dialog font's base units are 6 x 13 pixels (MapDialogRect: x * 6 / 4,
@@ -138,6 +140,36 @@ constexpr int SM_CYDLGFRAME = 8;
 constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
 
+// Notifications of WM_NOTIFY: the header every notification starts with.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+
+// Tab controls. The display area lies inside the control, 4 pixels from its sides and 24
+// from its top (below the row of tabs); TCM_ADJUSTRECT converts between the two.
+constexpr UINT TCIF_TEXT = 0x0001;
+constexpr UINT TCIF_PARAM = 0x0008;
+struct TCITEMW {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};
+constexpr UINT TCM_GETITEMCOUNT = 0x1304;
+constexpr UINT TCM_DELETEALLITEMS = 0x1309;
+constexpr UINT TCM_GETCURSEL = 0x130B;
+constexpr UINT TCM_SETCURSEL = 0x130C;
+constexpr UINT TCM_ADJUSTRECT = 0x1328;
+constexpr UINT TCM_GETITEMW = 0x133C;
+constexpr UINT TCM_INSERTITEMW = 0x133E;
+constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
+constexpr UINT TCN_SELCHANGING = static_cast<UINT>(-552);
+
 // Class names of the controls.
 inline constexpr const char16_t* WC_BUTTONW = u"Button";
 inline constexpr const char16_t* WC_EDITW = u"Edit";
@@ -145,6 +177,7 @@ inline constexpr const char16_t* WC_COMBOBOXW = u"ComboBox";
 inline constexpr const char16_t* WC_SCROLLBARW = u"ScrollBar";
 inline constexpr const char16_t* WC_STATICW = u"Static";
 inline constexpr const char16_t* TRACKBAR_CLASSW = u"msctls_trackbar32";
+inline constexpr const char16_t* WC_TABCONTROLW = u"SysTabControl32";
 
 // One control of a dialog template; place and size in dialog units.
 struct DialogItem {
@@ -197,6 +230,9 @@ bool TypeText(HWND control, const char16_t* text); // an edit: its whole text re
 bool LeaveControl(HWND control);                   // the focus moves to the control's parent
 bool SelectComboItem(HWND control, int index);     // a combo box; CBN_SELCHANGE
 bool ScrollControl(HWND control, int position);    // a scroll bar or track bar; WM_HSCROLL
+// The user picks a tab: TCN_SELCHANGING (a non-zero answer keeps the old tab), the
+// selection, then TCN_SELCHANGE, both as WM_NOTIFY to the parent.
+bool SelectTab(HWND control, int index);
 // The tick frequency last set on a track bar; 0 for another window.
 int TicFrequency(HWND control);
 

@@ -235,6 +235,64 @@ TEST_F(DialogTest, ScrollAndTrackBarsTellTheirParent) {
     EXPECT_FALSE(platform::window::ScrollControl(Item(kEdit), 3));
 }
 
+INT_PTR TabFrameProc(HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
+    static std::vector<UINT>* codes = nullptr;
+    if (message == WM_INITDIALOG) {
+        codes = reinterpret_cast<std::vector<UINT>*>(lParam);
+        return TRUE;
+    }
+    if (message == WM_NOTIFY && codes != nullptr) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        codes->push_back(header->code);
+        // Refuses to leave tab 1.
+        const LRESULT keep = header->code == TCN_SELCHANGING &&
+                             SendMessageW(header->hwndFrom, TCM_GETCURSEL, 0, 0) == 1;
+        SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, keep);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(TabControl, TabsAndTheDisplayArea) {
+    static constexpr DialogItem kTabs[] = {
+        {5, WC_TABCONTROLW, nullptr, WS_TABSTOP, 0, 0, 200, 100}};
+    constexpr DialogTemplate kFrame{WS_POPUP, 0, 0, 0, 220, 120, u"Eigenschaften", kTabs};
+    std::vector<UINT> codes;
+    HWND frame = CreateDialogIndirectParamW(nullptr, &kFrame, nullptr, TabFrameProc,
+                                            reinterpret_cast<LPARAM>(&codes));
+    ASSERT_NE(frame, nullptr);
+    HWND tabs = GetDlgItem(frame, 5);
+    for (const char16_t* title : {u"Darstellung", u"Navigation", u"Drucken"}) {
+        TCITEMW item{TCIF_TEXT | TCIF_PARAM, 0, 0, const_cast<char16_t*>(title), 0, 0, 7};
+        SendMessageW(tabs, TCM_INSERTITEMW, 99, reinterpret_cast<LPARAM>(&item));
+    }
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    char16_t text[32]{};
+    TCITEMW read{TCIF_TEXT | TCIF_PARAM, 0, 0, text, 32, 0, 0};
+    ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMW, 2, reinterpret_cast<LPARAM>(&read)));
+    EXPECT_EQ(std::u16string(text), u"Drucken");
+    EXPECT_EQ(read.lParam, 7);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 0);
+
+    EXPECT_TRUE(platform::window::SelectTab(tabs, 1));
+    EXPECT_TRUE(platform::window::SelectTab(tabs, 2)); // refused by the parent
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(codes, (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE, TCN_SELCHANGING}));
+    EXPECT_FALSE(platform::window::SelectTab(tabs, 3));
+
+    RECT area{0, 0, 300, 162};
+    SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    EXPECT_EQ(area.top, 24);
+    EXPECT_EQ(area.right, 296);
+    SendMessageW(tabs, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&area));
+    EXPECT_EQ(area.top, 0);
+    EXPECT_EQ(area.bottom, 162);
+    SendMessageW(tabs, TCM_DELETEALLITEMS, 0, 0);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), -1);
+    DestroyWindow(frame);
+}
+
 INT_PTR ModalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return RecordingProc(hwnd, message, wParam, lParam);
 }

@@ -57,7 +57,7 @@ TEST_F(LanguageListTest, SelectionByPrimaryLanguageWithFallbacks) {
     const Case cases[] = {
         {ELanguageList::gui, 0x0407, u"Deutsch", 7},
         {ELanguageList::geo, 0x0407, u"Deutsch", 7},
-        {ELanguageList::geo, 0x0C0C, u"Französisch", 12}, // another sub-language
+        {ELanguageList::geo, 0x0C0C, u"Französisch", 12},  // another sub-language
         {ELanguageList::geo, 0x0436, u"Landessprache", 0}, // Afrikaans has no row
         {ELanguageList::gui, 0x0436, u"Englisch", 9},
         {ELanguageList::geo, 0, u"Landessprache", 0},
