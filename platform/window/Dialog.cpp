@@ -39,7 +39,7 @@ Steps& AllSteps() {
     return steps;
 }
 
-enum class ControlKind { button, edit, combo, scrollBar, trackBar, tab, label };
+enum class ControlKind { button, edit, combo, scrollBar, trackBar, tab, tree, label };
 
 struct ComboEntry {
     std::u16string text;
@@ -49,6 +49,13 @@ struct ComboEntry {
 struct TabEntry {
     std::u16string text;
     LPARAM data = 0;
+};
+
+struct TreeItem {
+    uintptr_t parent = 0; // 0: a root item
+    std::u16string text;
+    LPARAM data = 0;
+    UINT state = 0;
 };
 
 // The state of one control, beside its window.
@@ -62,6 +69,9 @@ struct ControlState {
     int position = 0;
     int ticFrequency = 0;
     std::vector<TabEntry> tabs;
+    std::map<uintptr_t, TreeItem> tree; // by handle, which grows: insertion order
+    uintptr_t nextItem = 1;
+    uintptr_t caret = 0;
 };
 
 // The state of one dialog: whether it ended and with what.
@@ -498,6 +508,218 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+HTREEITEM ItemHandle(uintptr_t id) {
+    return reinterpret_cast<HTREEITEM>(id);
+}
+
+uintptr_t ItemId(HTREEITEM item) {
+    return reinterpret_cast<uintptr_t>(item);
+}
+
+// The items shown in rows: children after their parent while it is expanded.
+void VisibleRows(const ControlState& state, uintptr_t parent, std::vector<uintptr_t>& rows) {
+    for (const auto& [id, item] : state.tree) {
+        if (item.parent == parent) {
+            rows.push_back(id);
+            if ((item.state & TVIS_EXPANDED) != 0) {
+                VisibleRows(state, id, rows);
+            }
+        }
+    }
+}
+
+void EraseTree(ControlState& state, uintptr_t id) {
+    std::vector<uintptr_t> children;
+    for (const auto& [child, item] : state.tree) {
+        if (item.parent == id) {
+            children.push_back(child);
+        }
+    }
+    for (uintptr_t child : children) {
+        EraseTree(state, child);
+    }
+    state.tree.erase(id);
+    if (state.caret == id) {
+        state.caret = 0;
+    }
+}
+
+void NotifyTree(HWND hwnd, UINT code, uintptr_t oldItem, uintptr_t newItem) {
+    HWND parent = GetParent(hwnd);
+    if (parent == nullptr) {
+        return;
+    }
+    NMTREEVIEWW notice{};
+    notice.hdr = NMHDR{hwnd, static_cast<UINT_PTR>(GetDlgCtrlID(hwnd)), code};
+    notice.itemOld.hItem = ItemHandle(oldItem);
+    notice.itemNew.hItem = ItemHandle(newItem);
+    SendMessageW(parent, WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
+}
+
+LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto state = Control(hwnd);
+    if (!state) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    auto& tree = state->tree;
+    switch (message) {
+    case TVM_INSERTITEMW: {
+        const auto* insert = reinterpret_cast<const TVINSERTSTRUCTW*>(lParam);
+        if (insert == nullptr) {
+            return 0;
+        }
+        const uintptr_t parent =
+            insert->hParent == TVI_ROOT || insert->hParent == nullptr ? 0 : ItemId(insert->hParent);
+        if (parent != 0 && tree.count(parent) == 0) {
+            return 0;
+        }
+        TreeItem item;
+        item.parent = parent;
+        if ((insert->item.mask & TVIF_TEXT) != 0 && insert->item.pszText != nullptr) {
+            item.text = insert->item.pszText;
+        }
+        if ((insert->item.mask & TVIF_PARAM) != 0) {
+            item.data = insert->item.lParam;
+        }
+        if ((insert->item.mask & TVIF_STATE) != 0) {
+            item.state = insert->item.state & insert->item.stateMask;
+        }
+        const uintptr_t id = state->nextItem++;
+        tree[id] = std::move(item);
+        return reinterpret_cast<LRESULT>(ItemHandle(id));
+    }
+    case TVM_DELETEITEM:
+        if (reinterpret_cast<HTREEITEM>(lParam) == TVI_ROOT) {
+            tree.clear();
+            state->caret = 0;
+            return TRUE;
+        }
+        if (tree.count(ItemId(reinterpret_cast<HTREEITEM>(lParam))) == 0) {
+            return FALSE;
+        }
+        EraseTree(*state, ItemId(reinterpret_cast<HTREEITEM>(lParam)));
+        return TRUE;
+    case TVM_EXPAND: {
+        const auto found = tree.find(ItemId(reinterpret_cast<HTREEITEM>(lParam)));
+        if (found == tree.end()) {
+            return FALSE;
+        }
+        found->second.state = (wParam & TVE_EXPAND) != 0 ? (found->second.state | TVIS_EXPANDED)
+                                                         : (found->second.state & ~TVIS_EXPANDED);
+        return TRUE;
+    }
+    case TVM_GETCOUNT:
+        return static_cast<LRESULT>(tree.size());
+    case TVM_GETNEXTITEM: {
+        const uintptr_t from = ItemId(reinterpret_cast<HTREEITEM>(lParam));
+        const auto found = tree.find(from);
+        switch (wParam) {
+        case TVGN_CARET:
+            return reinterpret_cast<LRESULT>(ItemHandle(state->caret));
+        case TVGN_PARENT:
+            return found == tree.end()
+                       ? 0
+                       : reinterpret_cast<LRESULT>(ItemHandle(found->second.parent));
+        case TVGN_ROOT:
+        case TVGN_CHILD: {
+            const uintptr_t parent = wParam == TVGN_ROOT ? 0 : from;
+            if (wParam == TVGN_CHILD && found == tree.end()) {
+                return 0;
+            }
+            for (const auto& [id, item] : tree) {
+                if (item.parent == parent) {
+                    return reinterpret_cast<LRESULT>(ItemHandle(id));
+                }
+            }
+            return 0;
+        }
+        case TVGN_NEXT:
+            if (found == tree.end()) {
+                return 0;
+            }
+            for (auto next = std::next(found); next != tree.end(); ++next) {
+                if (next->second.parent == found->second.parent) {
+                    return reinterpret_cast<LRESULT>(ItemHandle(next->first));
+                }
+            }
+            return 0;
+        default:
+            return 0;
+        }
+    }
+    case TVM_SELECTITEM: {
+        const uintptr_t id = ItemId(reinterpret_cast<HTREEITEM>(lParam));
+        if (wParam != TVGN_CARET || (id != 0 && tree.count(id) == 0)) {
+            return FALSE;
+        }
+        const uintptr_t old = state->caret;
+        state->caret = id;
+        if (old != id) {
+            NotifyTree(hwnd, TVN_SELCHANGEDW, old, id);
+        }
+        return TRUE;
+    }
+    case TVM_GETITEMW: {
+        auto* item = reinterpret_cast<TVITEMW*>(lParam);
+        const auto found = item == nullptr ? tree.end() : tree.find(ItemId(item->hItem));
+        if (found == tree.end()) {
+            return FALSE;
+        }
+        if ((item->mask & TVIF_TEXT) != 0 && item->pszText != nullptr && item->cchTextMax > 0) {
+            const size_t count =
+                std::min(found->second.text.size(), static_cast<size_t>(item->cchTextMax) - 1);
+            std::copy_n(found->second.text.data(), count, item->pszText);
+            item->pszText[count] = 0;
+        }
+        if ((item->mask & TVIF_PARAM) != 0) {
+            item->lParam = found->second.data;
+        }
+        if ((item->mask & TVIF_STATE) != 0) {
+            item->state =
+                (found->second.state | (state->caret == found->first ? TVIS_SELECTED : 0)) &
+                item->stateMask;
+        }
+        return TRUE;
+    }
+    case TVM_SETITEMW: {
+        const auto* item = reinterpret_cast<const TVITEMW*>(lParam);
+        const auto found = item == nullptr ? tree.end() : tree.find(ItemId(item->hItem));
+        if (found == tree.end()) {
+            return FALSE;
+        }
+        if ((item->mask & TVIF_TEXT) != 0 && item->pszText != nullptr) {
+            found->second.text = item->pszText;
+        }
+        if ((item->mask & TVIF_PARAM) != 0) {
+            found->second.data = item->lParam;
+        }
+        if ((item->mask & TVIF_STATE) != 0) {
+            const UINT mask = item->stateMask & (TVIS_BOLD | TVIS_EXPANDED);
+            found->second.state = (found->second.state & ~mask) | (item->state & mask);
+        }
+        return TRUE;
+    }
+    case TVM_HITTEST: {
+        auto* hit = reinterpret_cast<TVHITTESTINFO*>(lParam);
+        if (hit == nullptr) {
+            return 0;
+        }
+        std::vector<uintptr_t> rows;
+        VisibleRows(*state, 0, rows);
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        const int row = hit->pt.y >= 0 ? hit->pt.y / kTreeRowHeight : -1;
+        const bool inside = hit->pt.x >= 0 && hit->pt.x < client.right && row >= 0 &&
+                            row < static_cast<int>(rows.size());
+        hit->hItem = inside ? ItemHandle(rows[static_cast<size_t>(row)]) : nullptr;
+        hit->flags = inside ? TVHT_ONITEM : TVHT_NOWHERE;
+        return reinterpret_cast<LRESULT>(hit->hItem);
+    }
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
 // The window procedure of every control class: keeps the control's state from creation to
 // destruction and passes the rest to the class's own procedure.
 template <ControlKind kKind, WNDPROC kProc>
@@ -563,6 +785,7 @@ void RegisterClasses() {
             {WC_SCROLLBARW, ControlProc<ControlKind::scrollBar, ScrollBarProc>, 0},
             {TRACKBAR_CLASSW, ControlProc<ControlKind::trackBar, TrackBarProc>, 0},
             {WC_TABCONTROLW, ControlProc<ControlKind::tab, TabProc>, 0},
+            {WC_TREEVIEWW, ControlProc<ControlKind::tree, TreeProc>, 0},
             {WC_STATICW, ControlProc<ControlKind::label, DefWindowProcW>, 0},
         };
         for (const Entry& entry : entries) {
@@ -698,6 +921,39 @@ bool SelectTab(HWND control, int index) {
     header.code = TCN_SELCHANGE;
     if (parent != nullptr) {
         SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+    }
+    return true;
+}
+
+bool ClickTreeItem(HWND control, HTREEITEM item, TreeClick click) {
+    const auto state = Control(control);
+    if (!IsControlOf(control, ControlKind::tree)) {
+        return false;
+    }
+    std::vector<uintptr_t> rows;
+    VisibleRows(*state, 0, rows);
+    const auto row = std::find(rows.begin(), rows.end(), ItemId(item));
+    if (row == rows.end()) {
+        return false;
+    }
+    POINT point{4, static_cast<LONG>(row - rows.begin()) * kTreeRowHeight + kTreeRowHeight / 2};
+    ClientToScreen(control, &point);
+    SetCursorPos(point.x, point.y);
+    HWND parent = GetParent(control);
+    auto tell = [&](UINT code) {
+        if (parent != nullptr) {
+            NMHDR header{control, static_cast<UINT_PTR>(GetDlgCtrlID(control)), code};
+            SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+        }
+    };
+    if (click == TreeClick::right) {
+        tell(NM_RCLICK);
+        return true;
+    }
+    SendMessageW(control, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    tell(NM_CLICK);
+    if (click == TreeClick::twice) {
+        tell(NM_DBLCLK);
     }
     return true;
 }

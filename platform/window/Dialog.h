@@ -30,6 +30,10 @@
 //   (TB_THUMBPOSITION).
 // - "SysTabControl32": TCM_INSERTITEMW (text and lParam), TCM_GETITEMW, TCM_GETITEMCOUNT,
 //   TCM_DELETEALLITEMS, TCM_SETCURSEL / TCM_GETCURSEL (no notification), TCM_ADJUSTRECT.
+// - "SysTreeView32": TVM_INSERTITEMW (appended under its parent), TVM_DELETEITEM (TVI_ROOT:
+//   all), TVM_EXPAND, TVM_GETNEXTITEM, TVM_SELECTITEM (TVGN_CARET, tells TVN_SELCHANGEDW),
+//   TVM_GETITEMW / TVM_SETITEMW (text, lParam, TVIS_BOLD and TVIS_EXPANDED), TVM_GETCOUNT,
+//   TVM_HITTEST.
 // - "Static": text only.
 //
 // Dialog units: the dialog font's base units are 6 x 13 pixels (MapDialogRect: x * 6 / 4,
@@ -170,6 +174,71 @@ constexpr UINT TCM_INSERTITEMW = 0x133E;
 constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
 constexpr UINT TCN_SELCHANGING = static_cast<UINT>(-552);
 
+// Tree views. Items are numbered handles; the rows are the items whose ancestors are all
+// expanded, in tree order, 16 pixels each from the control's top (TVM_HITTEST finds them).
+struct HTREEITEM__;
+using HTREEITEM = HTREEITEM__*;
+#define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000)))
+#define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0xFFFE)))
+constexpr UINT TVIF_TEXT = 0x0001;
+constexpr UINT TVIF_PARAM = 0x0004;
+constexpr UINT TVIF_STATE = 0x0008;
+constexpr UINT TVIS_SELECTED = 0x0002;
+constexpr UINT TVIS_BOLD = 0x0010;
+constexpr UINT TVIS_EXPANDED = 0x0020;
+struct TVITEMW {
+    UINT mask;
+    HTREEITEM hItem;
+    UINT state;
+    UINT stateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int cChildren;
+    LPARAM lParam;
+};
+struct TVINSERTSTRUCTW {
+    HTREEITEM hParent;
+    HTREEITEM hInsertAfter; // only TVI_LAST: appended
+    TVITEMW item;
+};
+struct TVHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    HTREEITEM hItem;
+};
+struct NMTREEVIEWW {
+    NMHDR hdr;
+    UINT action;
+    TVITEMW itemOld;
+    TVITEMW itemNew;
+    POINT ptDrag;
+};
+constexpr UINT TVM_DELETEITEM = 0x1101;
+constexpr UINT TVM_EXPAND = 0x1102;
+constexpr UINT TVM_GETCOUNT = 0x1105;
+constexpr UINT TVM_GETNEXTITEM = 0x110A;
+constexpr UINT TVM_SELECTITEM = 0x110B;
+constexpr UINT TVM_HITTEST = 0x1111;
+constexpr UINT TVM_INSERTITEMW = 0x1132;
+constexpr UINT TVM_GETITEMW = 0x113E;
+constexpr UINT TVM_SETITEMW = 0x113F;
+constexpr WPARAM TVE_COLLAPSE = 1;
+constexpr WPARAM TVE_EXPAND = 2;
+constexpr WPARAM TVGN_ROOT = 0;
+constexpr WPARAM TVGN_NEXT = 1;
+constexpr WPARAM TVGN_PARENT = 3;
+constexpr WPARAM TVGN_CHILD = 4;
+constexpr WPARAM TVGN_CARET = 9;
+constexpr UINT TVHT_ONITEM = 0x0046;
+constexpr UINT TVHT_NOWHERE = 0x0001;
+constexpr UINT NM_CLICK = static_cast<UINT>(-2);
+constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+constexpr UINT TVN_SELCHANGEDW = static_cast<UINT>(-451);
+constexpr int kTreeRowHeight = 16;
+
 // Class names of the controls.
 inline constexpr const char16_t* WC_BUTTONW = u"Button";
 inline constexpr const char16_t* WC_EDITW = u"Edit";
@@ -178,6 +247,7 @@ inline constexpr const char16_t* WC_SCROLLBARW = u"ScrollBar";
 inline constexpr const char16_t* WC_STATICW = u"Static";
 inline constexpr const char16_t* TRACKBAR_CLASSW = u"msctls_trackbar32";
 inline constexpr const char16_t* WC_TABCONTROLW = u"SysTabControl32";
+inline constexpr const char16_t* WC_TREEVIEWW = u"SysTreeView32";
 
 // One control of a dialog template; place and size in dialog units.
 struct DialogItem {
@@ -233,6 +303,12 @@ bool ScrollControl(HWND control, int position);    // a scroll bar or track bar;
 // The user picks a tab: TCN_SELCHANGING (a non-zero answer keeps the old tab), the
 // selection, then TCN_SELCHANGE, both as WM_NOTIFY to the parent.
 bool SelectTab(HWND control, int index);
+// The user clicks a tree view's row (the virtual cursor moves onto it first, so that the
+// parent may hit-test GetCursorPos): a left click selects the item (TVN_SELCHANGEDW when
+// the selection changes) and tells NM_CLICK, a right click NM_RCLICK, a double click
+// NM_CLICK and NM_DBLCLK. False for an item that is not shown in a row.
+enum class TreeClick { left, right, twice };
+bool ClickTreeItem(HWND control, HTREEITEM item, TreeClick click);
 // The tick frequency last set on a track bar; 0 for another window.
 int TicFrequency(HWND control);
 

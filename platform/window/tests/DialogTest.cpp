@@ -293,6 +293,88 @@ TEST(TabControl, TabsAndTheDisplayArea) {
     DestroyWindow(frame);
 }
 
+INT_PTR TreeFrameProc(HWND, UINT message, WPARAM, LPARAM lParam) {
+    static std::vector<std::pair<UINT, HTREEITEM>>* seen = nullptr;
+    if (message == WM_INITDIALOG) {
+        seen = reinterpret_cast<std::vector<std::pair<UINT, HTREEITEM>>*>(lParam);
+        return TRUE;
+    }
+    if (message == WM_NOTIFY && seen != nullptr) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        HTREEITEM item = nullptr;
+        if (header->code == TVN_SELCHANGEDW) {
+            item = reinterpret_cast<const NMTREEVIEWW*>(lParam)->itemNew.hItem;
+        } else {
+            // Where the cursor is, as a frame finds the clicked row.
+            TVHITTESTINFO hit{};
+            GetCursorPos(&hit.pt);
+            ScreenToClient(header->hwndFrom, &hit.pt);
+            item = reinterpret_cast<HTREEITEM>(
+                SendMessageW(header->hwndFrom, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        }
+        seen->emplace_back(header->code, item);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(TreeView, ItemsRowsSelectionBoldAndClicks) {
+    static constexpr DialogItem kTree[] = {{6, WC_TREEVIEWW, nullptr, WS_TABSTOP, 0, 0, 100, 100}};
+    constexpr DialogTemplate kFrame{WS_POPUP, 0, 0, 0, 220, 120, nullptr, kTree};
+    std::vector<std::pair<UINT, HTREEITEM>> seen;
+    HWND frame = CreateDialogIndirectParamW(nullptr, &kFrame, nullptr, TreeFrameProc,
+                                            reinterpret_cast<LPARAM>(&seen));
+    ASSERT_NE(frame, nullptr);
+    HWND tree = GetDlgItem(frame, 6);
+    auto insert = [&](HTREEITEM parent, const char16_t* text, LPARAM data) {
+        TVINSERTSTRUCTW row{parent, TVI_LAST, {}};
+        row.item.mask = TVIF_TEXT | TVIF_PARAM;
+        row.item.pszText = const_cast<char16_t*>(text);
+        row.item.lParam = data;
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row)));
+    };
+    HTREEITEM view = insert(TVI_ROOT, u"Kartenansicht", 1);
+    HTREEITEM towns = insert(view, u"Orte", 2);
+    HTREEITEM streets = insert(view, u"Straßen", 3);
+    ASSERT_NE(streets, nullptr);
+    EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(
+                  SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(view))),
+              towns);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(
+                  SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(towns))),
+              streets);
+
+    // A collapsed parent hides its children from the rows.
+    EXPECT_FALSE(platform::window::ClickTreeItem(tree, streets, platform::window::TreeClick::left));
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(view));
+    EXPECT_TRUE(platform::window::ClickTreeItem(tree, streets, platform::window::TreeClick::left));
+    EXPECT_TRUE(platform::window::ClickTreeItem(tree, towns, platform::window::TreeClick::right));
+    EXPECT_TRUE(platform::window::ClickTreeItem(tree, towns, platform::window::TreeClick::twice));
+    using Notices = std::vector<std::pair<UINT, HTREEITEM>>;
+    EXPECT_EQ(seen, (Notices{{TVN_SELCHANGEDW, streets},
+                             {NM_CLICK, streets},
+                             {NM_RCLICK, towns},
+                             {TVN_SELCHANGEDW, towns},
+                             {NM_CLICK, towns},
+                             {NM_DBLCLK, towns}}));
+
+    TVITEMW bold{TVIF_STATE, towns, TVIS_BOLD, TVIS_BOLD, nullptr, 0, 0, 0, 0, 0};
+    SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&bold));
+    char16_t text[32]{};
+    TVITEMW read{TVIF_STATE | TVIF_TEXT | TVIF_PARAM, towns, 0, 0xFF, text, 32, 0, 0, 0, 0};
+    ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read)));
+    EXPECT_EQ(read.state, TVIS_BOLD | TVIS_SELECTED);
+    EXPECT_EQ(std::u16string(text), u"Orte");
+    EXPECT_EQ(read.lParam, 2);
+
+    SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(view)); // with its children
+    EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0), 0);
+    DestroyWindow(frame);
+}
+
 INT_PTR ModalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return RecordingProc(hwnd, message, wParam, lParam);
 }
