@@ -39,7 +39,7 @@ Steps& AllSteps() {
     return steps;
 }
 
-enum class ControlKind { button, edit, combo, scrollBar, trackBar, tab, tree, label };
+enum class ControlKind { button, edit, combo, scrollBar, trackBar, tab, tree, status, label };
 
 struct ComboEntry {
     std::u16string text;
@@ -72,6 +72,8 @@ struct ControlState {
     std::map<uintptr_t, TreeItem> tree; // by handle, which grows: insertion order
     uintptr_t nextItem = 1;
     uintptr_t caret = 0;
+    std::vector<int> parts{-1};
+    std::vector<std::u16string> partTexts{std::u16string()};
 };
 
 // The state of one dialog: whether it ended and with what.
@@ -720,6 +722,58 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+constexpr int kMaxParts = 256;
+
+LRESULT StatusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto state = Control(hwnd);
+    if (!state) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    const auto part = static_cast<size_t>(wParam & 0xFF);
+    switch (message) {
+    case SB_SETPARTS: {
+        const auto count = static_cast<int>(wParam);
+        const auto* edges = reinterpret_cast<const int*>(lParam);
+        if (count < 1 || count > kMaxParts || edges == nullptr) {
+            return FALSE;
+        }
+        state->parts.assign(edges, edges + count);
+        state->partTexts.resize(static_cast<size_t>(count));
+        return TRUE;
+    }
+    case SB_GETPARTS: {
+        auto* edges = reinterpret_cast<int*>(lParam);
+        const auto wanted = std::min(static_cast<size_t>(wParam), state->parts.size());
+        if (edges != nullptr) {
+            std::copy_n(state->parts.begin(), wanted, edges);
+        }
+        return static_cast<LRESULT>(state->parts.size());
+    }
+    case SB_SETTEXTW:
+        if (part >= state->partTexts.size()) {
+            return FALSE;
+        }
+        state->partTexts[part] =
+            lParam == 0 ? std::u16string() : std::u16string(reinterpret_cast<LPCWSTR>(lParam));
+        return TRUE;
+    case SB_GETTEXTLENGTHW:
+    case SB_GETTEXTW: {
+        if (part >= state->partTexts.size()) {
+            return 0;
+        }
+        const std::u16string& text = state->partTexts[part];
+        if (message == SB_GETTEXTW && lParam != 0) {
+            auto* out = reinterpret_cast<char16_t*>(lParam);
+            std::copy(text.begin(), text.end(), out);
+            out[text.size()] = 0;
+        }
+        return static_cast<LRESULT>(text.size());
+    }
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
 // The window procedure of every control class: keeps the control's state from creation to
 // destruction and passes the rest to the class's own procedure.
 template <ControlKind kKind, WNDPROC kProc>
@@ -786,6 +840,7 @@ void RegisterClasses() {
             {TRACKBAR_CLASSW, ControlProc<ControlKind::trackBar, TrackBarProc>, 0},
             {WC_TABCONTROLW, ControlProc<ControlKind::tab, TabProc>, 0},
             {WC_TREEVIEWW, ControlProc<ControlKind::tree, TreeProc>, 0},
+            {STATUSCLASSNAMEW, ControlProc<ControlKind::status, StatusProc>, 0},
             {WC_STATICW, ControlProc<ControlKind::label, DefWindowProcW>, 0},
         };
         for (const Entry& entry : entries) {
@@ -1293,4 +1348,49 @@ int GetSystemMetrics(int index) {
     default:
         return 0;
     }
+}
+
+struct HIMAGELIST__ {
+    int cx;
+    int cy;
+    int count;
+};
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT, int, int) {
+    if (cx < 1 || cy < 1) {
+        return nullptr;
+    }
+    return new HIMAGELIST__{cx, cy, 0};
+}
+
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP) {
+    BITMAP info{};
+    if (list == nullptr || image == nullptr ||
+        GetObjectW(image, static_cast<int>(sizeof info), &info) == 0 || info.bmWidth < list->cx) {
+        return -1;
+    }
+    const int first = list->count;
+    list->count += info.bmWidth / list->cx;
+    return first;
+}
+
+int ImageList_GetImageCount(HIMAGELIST list) {
+    return list == nullptr ? 0 : list->count;
+}
+
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy) {
+    if (list == nullptr || cx == nullptr || cy == nullptr) {
+        return FALSE;
+    }
+    *cx = list->cx;
+    *cy = list->cy;
+    return TRUE;
+}
+
+BOOL ImageList_Destroy(HIMAGELIST list) {
+    if (list == nullptr) {
+        return FALSE;
+    }
+    delete list; // NOLINT(cppcoreguidelines-owning-memory): the list's handle is its object
+    return TRUE;
 }

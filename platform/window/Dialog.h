@@ -34,6 +34,8 @@
 //   all), TVM_EXPAND, TVM_GETNEXTITEM, TVM_SELECTITEM (TVGN_CARET, tells TVN_SELCHANGEDW),
 //   TVM_GETITEMW / TVM_SETITEMW (text, lParam, TVIS_BOLD and TVIS_EXPANDED), TVM_GETCOUNT,
 //   TVM_HITTEST.
+// - "msctls_statusbar32": SB_SETPARTS / SB_GETPARTS, SB_SETTEXTW / SB_GETTEXTW /
+//   SB_GETTEXTLENGTHW by part (the low byte of wParam).
 // - "Static": text only.
 //
 // Dialog units: the dialog font's base units are 6 x 13 pixels (MapDialogRect: x * 6 / 4,
@@ -239,6 +241,28 @@ constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 constexpr UINT TVN_SELCHANGEDW = static_cast<UINT>(-451);
 constexpr int kTreeRowHeight = 16;
 
+// Status bars: texts per part (SB_SETPARTS gives the parts' right edges, up to 256).
+constexpr UINT SB_SETTEXTW = WM_USER + 11;
+constexpr UINT SB_GETTEXTW = WM_USER + 13;
+constexpr UINT SB_GETTEXTLENGTHW = WM_USER + 12;
+constexpr UINT SB_SETPARTS = WM_USER + 4;
+constexpr UINT SB_GETPARTS = WM_USER + 6;
+
+// Image lists: images of one size, added from bitmaps (each bitmap adds as many images as
+// its width holds). Not tied to a thread; a list is used by one thread at a time.
+struct HIMAGELIST__;
+using HIMAGELIST = HIMAGELIST__*;
+constexpr UINT ILC_COLOR32 = 0x0020;
+constexpr UINT ILC_MASK = 0x0001;
+// Null for a size below 1.
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+// The index of the first image added, -1 for a bitmap that cannot be read or is narrower
+// than one image. The bitmaps stay the caller's.
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
+int ImageList_GetImageCount(HIMAGELIST list);
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
+BOOL ImageList_Destroy(HIMAGELIST list);
+
 // Class names of the controls.
 inline constexpr const char16_t* WC_BUTTONW = u"Button";
 inline constexpr const char16_t* WC_EDITW = u"Edit";
@@ -248,6 +272,7 @@ inline constexpr const char16_t* WC_STATICW = u"Static";
 inline constexpr const char16_t* TRACKBAR_CLASSW = u"msctls_trackbar32";
 inline constexpr const char16_t* WC_TABCONTROLW = u"SysTabControl32";
 inline constexpr const char16_t* WC_TREEVIEWW = u"SysTreeView32";
+inline constexpr const char16_t* STATUSCLASSNAMEW = u"msctls_statusbar32";
 
 // One control of a dialog template; place and size in dialog units.
 struct DialogItem {

@@ -375,6 +375,35 @@ TEST(TreeView, ItemsRowsSelectionBoldAndClicks) {
     DestroyWindow(frame);
 }
 
+TEST(StatusBarAndImageList, PartsTextsAndImages) {
+    static constexpr DialogItem kBar[] = {{7, STATUSCLASSNAMEW, nullptr, 0, 0, 100, 200, 12}};
+    constexpr DialogTemplate kFrame{WS_POPUP, 0, 0, 0, 220, 120, nullptr, kBar};
+    HWND frame = CreateDialogIndirectParamW(nullptr, &kFrame, nullptr, nullptr, 0);
+    ASSERT_NE(frame, nullptr);
+    const int edges[] = {100, -1};
+    EXPECT_TRUE(SendDlgItemMessageW(frame, 7, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges)));
+    EXPECT_TRUE(SendDlgItemMessageW(frame, 7, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(u"Bereit")));
+    EXPECT_FALSE(SendDlgItemMessageW(frame, 7, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(u"x")));
+    char16_t text[16]{};
+    EXPECT_EQ(SendDlgItemMessageW(frame, 7, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(text)), 6);
+    EXPECT_EQ(std::u16string(text), u"Bereit");
+    EXPECT_EQ(SendDlgItemMessageW(frame, 7, SB_GETPARTS, 0, 0), 2);
+    DestroyWindow(frame);
+
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
+    ASSERT_NE(list, nullptr);
+    HBITMAP strip = CreateBitmap(48, 16, 1, 32, nullptr);
+    HBITMAP narrow = CreateBitmap(8, 16, 1, 32, nullptr);
+    EXPECT_EQ(ImageList_Add(list, strip, nullptr), 0);
+    EXPECT_EQ(ImageList_Add(list, strip, nullptr), 3);
+    EXPECT_EQ(ImageList_Add(list, narrow, nullptr), -1);
+    EXPECT_EQ(ImageList_GetImageCount(list), 6);
+    DeleteObject(strip);
+    DeleteObject(narrow);
+    EXPECT_TRUE(ImageList_Destroy(list));
+    EXPECT_EQ(ImageList_Create(0, 16, ILC_COLOR32, 1, 1), nullptr);
+}
+
 INT_PTR ModalProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return RecordingProc(hwnd, message, wParam, lParam);
 }
