@@ -1360,7 +1360,8 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT, int, int) {
     if (cx < 1 || cy < 1) {
         return nullptr;
     }
-    return new HIMAGELIST__{cx, cy, 0};
+    // The handle is the list itself; ImageList_Destroy frees it.
+    return new HIMAGELIST__{cx, cy, 0}; // NOLINT(cppcoreguidelines-owning-memory)
 }
 
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP) {
