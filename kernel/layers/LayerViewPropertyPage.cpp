@@ -13,36 +13,30 @@ const com::ErrorSource kPageSource{IID_IPropertyPage, u"LayerViewPropertyPage", 
 
 constexpr const char16_t* kTitle = u"Basis-Eigenschaften";
 
-// Dialog 135 is 226 x 120 dialog units in "MS Sans Serif" 8, whose dialog base units on a
-// 96 dpi screen are 6 x 13 pixels (a dialog unit is a quarter of the width, an eighth of the
-// height).
-constexpr int32_t kDialogWidthUnits = 226;
-constexpr int32_t kDialogHeightUnits = 120;
-constexpr int32_t kBaseUnitX = 6;
-constexpr int32_t kBaseUnitY = 13;
-constexpr int32_t kUnitsPerBaseX = 4;
-constexpr int32_t kUnitsPerBaseY = 8;
-constexpr SIZE kPageSize{kDialogWidthUnits * kBaseUnitX / kUnitsPerBaseX,
-                         kDialogHeightUnits* kBaseUnitY / kUnitsPerBaseY};
+constexpr int32_t kListSelectionChanged = CBN_SELCHANGE;
 
-constexpr int32_t kListSelectionChanged = 1; // CBN_SELCHANGE
+constexpr DWORD kBox = BS_AUTOCHECKBOX | WS_TABSTOP;
+constexpr DWORD kNumber = ES_AUTOHSCROLL | WS_TABSTOP;
 
-// Dialog 135 without its three group boxes.
-constexpr DialogControl kDialog135[] = {
-    {kBoxVisible, EControlKind::checkBox, u"Objekte sind generell sichtbar"},
-    {kBoxSelectable, EControlKind::checkBox, u"Objekte können selektiert werden"},
-    {kBoxAllSelectable, EControlKind::checkBox,
-     u"Alle Objekte, auch die nicht sichtbaren, sind selektierbar"},
-    {kBoxShowQuickInfo, EControlKind::checkBox, u"QuickInfos sollen in der Karte angezeigt werden"},
-    {kLevelSlider, EControlKind::slider, nullptr},
-    {kLevelEdit, EControlKind::edit, nullptr},
-    {kLevelMinLabel, EControlKind::label, u"-1"},
-    {kLevelMaxLabel, EControlKind::label, u"1"},
-    {kDimmSlider, EControlKind::slider, nullptr},
-    {kDimmEdit, EControlKind::edit, nullptr},
-    {kDimmMinLabel, EControlKind::label, u"-100%"},
-    {kDimmMaxLabel, EControlKind::label, u"100%"},
+// Dialog 135, 226 x 120 dialog units, without its three group boxes.
+constexpr DialogItem kItems135[] = {
+    {kBoxVisible, WC_BUTTONW, u"Objekte sind generell sichtbar", kBox, 12, 14, 200, 10},
+    {kBoxSelectable, WC_BUTTONW, u"Objekte können selektiert werden", kBox, 12, 26, 200, 10},
+    {kBoxAllSelectable, WC_BUTTONW, u"Alle Objekte, auch die nicht sichtbaren, sind selektierbar",
+     kBox, 24, 38, 190, 10},
+    {kBoxShowQuickInfo, WC_BUTTONW, u"QuickInfos sollen in der Karte angezeigt werden", kBox, 12,
+     50, 200, 10},
+    {kLevelSlider, TRACKBAR_CLASSW, nullptr, WS_TABSTOP, 30, 74, 120, 14},
+    {kLevelEdit, WC_EDITW, nullptr, kNumber, 180, 74, 30, 12},
+    {kLevelMinLabel, WC_STATICW, u"-1", 0, 12, 76, 16, 8},
+    {kLevelMaxLabel, WC_STATICW, u"1", 0, 154, 76, 20, 8},
+    {kDimmSlider, TRACKBAR_CLASSW, nullptr, WS_TABSTOP, 30, 98, 120, 14},
+    {kDimmEdit, WC_EDITW, nullptr, kNumber, 180, 98, 30, 12},
+    {kDimmMinLabel, WC_STATICW, u"-100%", 0, 4, 100, 24, 8},
+    {kDimmMaxLabel, WC_STATICW, u"100%", 0, 154, 100, 24, 8},
 };
+constexpr DialogTemplate kDialog135{
+    DS_CONTROL | WS_CHILD, WS_EX_CONTROLPARENT, 0, 0, 226, 120, nullptr, kItems135};
 
 LPOLESTR CopyForCaller(const char16_t* text) {
     const size_t bytes = (std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t);
@@ -58,8 +52,8 @@ LPOLESTR CopyForCaller(const char16_t* text) {
 
 // The dialog and the page logic working on it, while the page is active.
 struct CLayerViewPropertyPage::Active {
-    explicit Active(layers::PageDialog::Listener& listener)
-        : dialog(layers::kDialog135, listener) {}
+    Active(layers::PageDialog::Listener& listener, HWND parent)
+        : dialog(layers::kDialog135, listener, parent) {}
     layers::PageDialog dialog;
     layers::LayerViewPage page{dialog};
 };
@@ -99,18 +93,23 @@ HRESULT CLayerViewPropertyPage::GetPageInfo(PROPPAGEINFO* pPageInfo) {
     if (title == nullptr) {
         return E_OUTOFMEMORY;
     }
-    *pPageInfo = PROPPAGEINFO{sizeof(PROPPAGEINFO), title, layers::kPageSize, nullptr, nullptr, 0};
+    *pPageInfo = PROPPAGEINFO{sizeof(PROPPAGEINFO),
+                              title,
+                              platform::window::DialogTemplateSize(layers::kDialog135),
+                              nullptr,
+                              nullptr,
+                              0};
     return S_OK;
 }
 
-HRESULT CLayerViewPropertyPage::Activate(HWND, const RECT* pRect, BOOL) {
+HRESULT CLayerViewPropertyPage::Activate(HWND hWndParent, const RECT* pRect, BOOL) {
     if (pRect == nullptr) {
         return E_POINTER;
     }
     return com::Guarded(layers::kPageSource, [&] {
         m_active.reset();
         layers::PageDialog::Listener& listener = *this;
-        m_active = std::make_unique<Active>(listener);
+        m_active = std::make_unique<Active>(listener, hWndParent);
         m_active->dialog.Place(*pRect);
         m_size = SIZE{pRect->right - pRect->left, pRect->bottom - pRect->top};
         LoadPage();

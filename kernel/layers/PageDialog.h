@@ -1,39 +1,29 @@
 #pragma once
-// PageDialog: the dialog of a property page without a window. It holds the page's controls
-// (check boxes, edits, sliders and labels, from a table like a dialog template) with their
-// state, serves the page's logic through PageControls, and takes the user's input for the host:
-// clicks, typing, leaving an edit and moving a slider, each reported to the page as a window
-// dialog would (WM_COMMAND with its notification code, WM_HSCROLL).
+// PageDialog: the dialog of a property page, a headless dialog (platform/window/Dialog.h) made
+// from a template table as a child of the page's parent (a pop-up without one). It serves the
+// page's logic through PageControls and forwards the dialog's notifications to the page's
+// listener: WM_COMMAND with its notification code, WM_HSCROLL of a track bar. Its user's side
+// acts as a user at the screen would, through the window layer's control actions.
 //
-// Notifications: a click toggles the check box, then BN_CLICKED; typing or a text set by the
-// page that changes an edit's text gives EN_CHANGE; leaving an edit gives EN_KILLFOCUS; moving
-// a slider (clamped to its range) gives a scroll. Setting a check or a slider position from the
-// page gives none. The user's calls refuse (false, nothing done) an unknown id, a control of
-// another kind and a disabled control. The page's calls on an unknown id do nothing and read
-// empty values.
+// Notifications: a click on a check box toggles it, then BN_CLICKED; typing or a text set by
+// the page that changes an edit's text gives EN_CHANGE; leaving an edit gives EN_KILLFOCUS;
+// moving a slider (clamped to its range) gives a scroll. Setting a check or a slider position
+// from the page gives none. The user's calls refuse (false, nothing done) an unknown id, a
+// control of another kind and a disabled control. The page's calls on an unknown id do nothing
+// and read empty values.
 //
-// Threads: the page's thread.
+// Threads: the page's thread, which owns the dialog's windows.
 
 #include "kernel/layers/LayerViewPage.h"
+#include "platform/window/Dialog.h"
 
-#include <map>
-#include <span>
 #include <utility>
 
 namespace layers {
 
 // Notification codes of WM_COMMAND.
-inline constexpr int32_t kButtonClicked = 0;   // BN_CLICKED
-inline constexpr int32_t kEditChanged = 0x300; // EN_CHANGE
-
-enum class EControlKind : int32_t { checkBox, edit, slider, label };
-
-// One control of a dialog template.
-struct DialogControl {
-    int32_t id;
-    EControlKind kind;
-    const char16_t* text;
-};
+inline constexpr int32_t kButtonClicked = BN_CLICKED;
+inline constexpr int32_t kEditChanged = EN_CHANGE;
 
 class PageDialog final : public PageControls {
 public:
@@ -47,10 +37,15 @@ public:
         ~Listener() = default;
     };
 
-    // listener is borrowed and outlives the dialog.
-    PageDialog(std::span<const DialogControl> controls, Listener& listener);
+    // Makes the dialog (hidden) from `dialog`, which outlives it; listener is borrowed and
+    // outlives the dialog. Throws com::SystemError (E_FAIL) when the dialog cannot be made.
+    PageDialog(const DialogTemplate& dialog, Listener& listener, HWND parent);
+    ~PageDialog();
     PageDialog(const PageDialog&) = delete;
     PageDialog& operator=(const PageDialog&) = delete;
+
+    // The dialog's window, owned by this object.
+    HWND Window() const noexcept { return m_hwnd; }
 
     // PageControls: the page's side.
     void SetCheck(int32_t id, bool checked) override;
@@ -73,32 +68,19 @@ public:
     bool IsEnabled(int32_t id) const;
     std::pair<int32_t, int32_t> SliderRange(int32_t id) const;
     int32_t SliderTicks(int32_t id) const;
-    bool Shown() const noexcept { return m_shown; }
-    void Show(bool shown) noexcept { m_shown = shown; }
-    const RECT& Placement() const noexcept { return m_placement; }
-    void Place(const RECT& rect) noexcept { m_placement = rect; }
+    bool Shown() const;
+    void Show(bool shown);
+    RECT Placement() const;
+    void Place(const RECT& rect);
 
 private:
-    struct Control {
-        EControlKind kind;
-        bool checked = false;
-        bool enabled = true;
-        ExtBSTR text;
-        int32_t min = 0;
-        int32_t max = 0;
-        int32_t position = 0;
-        int32_t ticks = 0;
-    };
+    static INT_PTR Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND Item(int32_t id) const;
+    // The control when it exists, is of class `className` and is enabled, else null.
+    HWND Input(int32_t id, const char16_t* className) const;
 
-    Control* Find(int32_t id);
-    const Control* Find(int32_t id) const;
-    // The control when it exists, is of kind and takes input.
-    Control* Input(int32_t id, EControlKind kind);
-
-    std::map<int32_t, Control> m_controls;
     Listener& m_listener;
-    bool m_shown = false;
-    RECT m_placement{};
+    HWND m_hwnd = nullptr;
 };
 
 } // namespace layers
