@@ -14,10 +14,10 @@ TEST(SectionTimesTest, SpeedFactorsKeepSlowSpeedsAndCapAtTheMaximum) {
         uint16_t factor;
     };
     const Case cases[] = {
-        {100, 130, 36},  // (50 + 3600) / 100
-        {5, 130, 720},   // a pedestrian: does not fit a byte
-        {0, 130, 3600},  // no speed: 1 km/h
-        {200, 100, 36},  // capped at the maximum speed
+        {100, 130, 36}, // (50 + 3600) / 100
+        {5, 130, 720},  // a pedestrian: does not fit a byte
+        {0, 130, 3600}, // no speed: 1 km/h
+        {200, 100, 36}, // capped at the maximum speed
         {15, 130, 240},
     };
     for (const Case& c : cases) {
@@ -38,9 +38,9 @@ TEST(SectionTimesTest, SegmentTimesRunOnFromTheRunningDistanceAndTime) {
     uint32_t distance = 0;
     uint32_t time = 0;
     CDistanceManager::RecalcSectionTimes(factors, segments, 0, 2, distance, time);
-    EXPECT_EQ(segments[0].cumulativeTime, 36U); // 1000 m at 100 km/h
+    EXPECT_EQ(segments[0].cumulativeTime, 36U);       // 1000 m at 100 km/h
     EXPECT_EQ(segments[1].cumulativeTime, 36U + 72U); // 100 m at 5 km/h
-    EXPECT_EQ(segments[2].cumulativeTime, 0U);  // the next section's
+    EXPECT_EQ(segments[2].cumulativeTime, 0U);        // the next section's
     EXPECT_EQ(distance, 1100U);
     CDistanceManager::RecalcSectionTimes(factors, segments, 2, 9, distance, time);
     EXPECT_EQ(segments[2].cumulativeTime, 144U);
