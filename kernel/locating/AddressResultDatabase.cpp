@@ -18,8 +18,7 @@ std::optional<int16_t> AddressResultDatabase::LanguageId(const Utf8String& code)
 bool AddressResultDatabase::StreetHasHouseNumbers(int32_t streetIndexHandle) const {
     PrimaryDataResult<StreetLevel>* record = nullptr;
     if (streetIndexHandle <= 0 ||
-        m_pDatabase->Street().GetRecord(static_cast<uint32_t>(streetIndexHandle), 0, record) !=
-            0 ||
+        m_pDatabase->Street().GetRecord(static_cast<uint32_t>(streetIndexHandle), 0, record) != 0 ||
         record == nullptr) {
         return false;
     }

@@ -211,6 +211,24 @@ TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     EXPECT_EQ(typed.y, exact.y);
     EXPECT_EQ(typed.level, exact.level);
     EXPECT_LT(typed.score, exact.score);
+
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    ASSERT_EQ(engine.Search({{"Address", "Hauptstrase 12, 10115 Berln"}}, count), 0);
+    ASSERT_GE(count, 1);
+    // The one-line input finds the same house, placed the same, among its results.
+    bool found = false;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+        const Row row = engine.Result(i);
+        if (row.level == 9 && row.houseNumber == "12") {
+            found = true;
+            EXPECT_EQ(row.street, "Hauptstraße");
+            EXPECT_EQ(row.x, exact.x);
+            EXPECT_EQ(row.y, exact.y);
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 namespace {
