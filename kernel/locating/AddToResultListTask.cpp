@@ -5,6 +5,7 @@
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressLevels.h"
+#include "kernel/locating/AddressResultDatabase.h"
 #include "kernel/locating/LocatingStatistics.h"
 #include "kernel/locating/ResultList.h"
 #include "kernel/locating/SearchSettings.h"
@@ -51,7 +52,8 @@ int32_t AddToResultListTask::Execute() {
             GetLocatingStatistics().Increment(lcDupGeneral);
             result = 0;
         } else {
-            address->Database = m_pResultDatabase;
+            address->Database =
+                m_pResultDatabase != nullptr ? m_pResultDatabase : &GetDatabase()->ResultView();
             if (Result().Country == nullptr) {
                 LogFormat(kChannel, loglevel::Error, "ERROR: No Country available");
             } else {

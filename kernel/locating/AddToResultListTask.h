@@ -30,6 +30,7 @@ public:
     void SetHouseNrText(const Utf8String& text) { m_houseNrText = text; }
     void SetResultList(CResultList* list) noexcept { m_pList = list; }
     // What the result list knows of the task's database.
+    // Unset, the records point to the task database's own view.
     void SetResultDatabase(const ResultDatabase* database) noexcept {
         m_pResultDatabase = database;
     }

@@ -10,6 +10,7 @@
 #include "kernel/geoaccess/GcdTableCursors.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/locating/AddressResultDatabase.h"
 #include "kernel/locating/LevelConnection.h"
 #include "kernel/locating/MultiWordIndex.h"
 
@@ -121,7 +122,8 @@ CAddressDatabase::CAddressDatabase(CDataAccessManager_Impl* manager)
     : m_pManager(manager), m_regionTypes(&m_preprocessor, aftREGION),
       m_pSource(std::make_unique<GeoAccessSource>(manager)),
       m_pLanguages(std::make_unique<MapLanguages>(m_pSource.get())),
-      m_pTown(std::make_unique<TownPrimaryDataAccess>()) {
+      m_pTown(std::make_unique<TownPrimaryDataAccess>()),
+      m_pResultView(std::make_unique<AddressResultDatabase>(this)) {
     m_phonemes.SetSource(m_pLanguages.get());
     m_specialCharacters.SetSource(m_pLanguages.get());
     const bool phoneticKinds[] = {false, true, false, true};

@@ -27,6 +27,7 @@
 #include "kernel/locating/RegionTypeIndex.h"
 #include "kernel/locating/RuleTables.h"
 
+class AddressResultDatabase;
 class CDataAccessManager_Impl;
 class GeoAccessSource;
 
@@ -87,6 +88,8 @@ public:
     PhonemeTable& Phonemes() noexcept { return m_phonemes; }
     SpecialCharacterTable& SpecialCharacters() noexcept { return m_specialCharacters; }
     CDataAccessManager_Impl* DataAccessManager() const noexcept { return m_pManager; }
+    // What the result list knows of this database; the records of its searches point to it.
+    const AddressResultDatabase& ResultView() const noexcept { return *m_pResultView; }
 
     const WideString& Directory() const noexcept { return m_directory; }
     const WideString& BaseName() const noexcept { return m_baseName; }
@@ -152,6 +155,7 @@ protected:
     PhonemeTable m_phonemes;
     SpecialCharacterTable m_specialCharacters;
     std::unique_ptr<TownPrimaryDataAccess> m_pTown;
+    std::unique_ptr<AddressResultDatabase> m_pResultView; // over this database
     // Owned in construction order; m_relations lists them in binding order.
     std::vector<std::unique_ptr<IndexDatabase>> m_indices;
     std::vector<Relation> m_relations;

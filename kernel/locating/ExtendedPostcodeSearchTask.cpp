@@ -6,6 +6,7 @@
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressLevels.h"
+#include "kernel/locating/AddressResultDatabase.h"
 #include "kernel/locating/IndexDatabase.h"
 #include "kernel/locating/IndexSearchQuery.h"
 #include "kernel/locating/LocatingStatistics.h"
@@ -153,7 +154,9 @@ int32_t ExtendedPostcodeResultTask::Execute() {
     address.DetailLevel = dlExtendedPostcode;
     // The list orders by the sort key and later filters read the database: both are set as
     // for every other result, and the index handles keep their reset values.
-    address.Database = m_pResultDatabase;
+    address.Database = m_pResultDatabase != nullptr ? m_pResultDatabase
+                       : GetDatabase() != nullptr   ? &GetDatabase()->ResultView()
+                                                    : nullptr;
     address.SortKey = address.TotalScore;
     address.TownIndexHandle = 0;
     address.StreetIndexHandle = 0;

@@ -93,6 +93,7 @@ public:
     void SetRecords(const std::vector<ExtendedPostcodeRecord>& records) { m_records = records; }
     void SetResultList(CResultList* list) noexcept { m_pList = list; }
     void SetCountryHandle(int32_t handle) noexcept { m_nCountryHandle = handle; }
+    // Unset, the records point to the task database's own view.
     void SetResultDatabase(const ResultDatabase* database) noexcept {
         m_pResultDatabase = database;
     }

@@ -3,17 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/PlanarGeometry.h"
+#include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/BuiltInProfiles.h"
 #include "kernel/locating/LocatingEngine.h"
 #include "kernel/locating/LocatingEngineImpl.h"
 #include "kernel/locating/LocatingStatistics.h"
 #include "kernel/locating/ResultSet.h"
+#include "kernel/locating/StreetPointFilters.h"
 #include "kernel/locating/SuggestionSearch.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
@@ -120,9 +125,63 @@ private:
 
 } // namespace
 
+namespace {
+
+// Where number 12 stands on the sample map, as the host receives it: the section of
+// Hauptstraße with the numbers 2 to 48, shifted sideways by the profile's two metres (less than
+// a map unit) to its numbered side, at the centre of its slot for the section's structure, in
+// degrees times 100000.
+std::pair<int32_t, int32_t> NumberTwelve(ILocatingEngine& engine) {
+    CAddressDatabaseList* list = nullptr;
+    engine.GetDatabaseList(list);
+    CAddressDatabase* database = nullptr;
+    EXPECT_EQ(list->GetFirstDatabase(database), 0);
+    std::vector<GridPoint> points;
+    uint8_t side = 0;
+    uint8_t structure = 0;
+    LineRecordCursor line(nullptr);
+    for (int32_t code = database->Street().Reader().First(line); code == 0;
+         code = database->Street().Reader().Next(line)) {
+        Utf8String first;
+        Utf8String last;
+        line.GetFirstHouseNumber(first);
+        line.GetLastHouseNumber(last);
+        int32_t count = 0;
+        if (first == Utf8String("2") && last == Utf8String("48") &&
+            line.GetPointCount(count) == 0) {
+            std::vector<int32_t> raw(2 * static_cast<size_t>(count));
+            line.GetPoints(raw.data());
+            line.GetSide(side);
+            line.GetParityCode(structure);
+            for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+                points.push_back({raw[i] * 256, raw[i + 1] * 256});
+            }
+        }
+    }
+    EXPECT_GE(points.size(), 2u);
+    if (points.size() < 2) {
+        return {};
+    }
+    const double metre = 1 / (10 * 0.4809543);
+    points = OffsetPolyline(points.data(), static_cast<uint32_t>(points.size()),
+                            static_cast<int32_t>(2 * metre) * 256, side == 1);
+    std::vector<std::pair<int32_t, int32_t>> shifted;
+    for (const GridPoint& p : points) {
+        shifted.emplace_back(p.x, p.y);
+    }
+    const double t = PositionFraction(12, 2, 48, structure);
+    const auto [x, y] = PointAtFraction(shifted, t);
+    const auto metres = [](int32_t v) { return v / 256.0 * 10 * 0.4809543 - 20015087; };
+    const double degrees = 180.0 / M_PI * 100000.0;
+    return {static_cast<int32_t>(std::lround(metres(x) / 6371000.0 * degrees)),
+            static_cast<int32_t>(std::lround(
+                (2 * std::atan(std::exp(metres(y) / 6371000.0)) - M_PI / 2) * degrees))};
+}
+
+} // namespace
+
 // The address typed right and with a typo in the town and in the street both lead to the same
-// house on its street; the typo costs score. The house number sits on its street's line, not
-// interpolated along it: the result database tells nothing of house-number ranges yet.
+// house, placed along its section of the street; the typo costs score.
 TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     SampleEngine engine;
     int32_t count = 0;
@@ -135,8 +194,10 @@ TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     EXPECT_EQ(exact.postcode, "10115");
     EXPECT_EQ(exact.street, "Hauptstraße");
     EXPECT_EQ(exact.houseNumber, "12");
-    EXPECT_NE(exact.x, 0);
-    EXPECT_NE(exact.y, 0);
+    EXPECT_EQ(exact.level, 9) << "interpolated";
+    const auto [x, y] = NumberTwelve(engine.Engine());
+    EXPECT_NEAR(exact.x, x, 1);
+    EXPECT_NEAR(exact.y, y, 1);
 
     ASSERT_EQ(
         engine.Search({{"City", "Berln"}, {"Street", "Hauptstrase"}, {"HouseNr", "12"}}, count), 0);
@@ -150,6 +211,24 @@ TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     EXPECT_EQ(typed.y, exact.y);
     EXPECT_EQ(typed.level, exact.level);
     EXPECT_LT(typed.score, exact.score);
+
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    ASSERT_EQ(engine.Search({{"Address", "Hauptstrase 12, 10115 Berln"}}, count), 0);
+    ASSERT_GE(count, 1);
+    // The one-line input finds the same house, placed the same, among its results.
+    bool found = false;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+        const Row row = engine.Result(i);
+        if (row.level == 9 && row.houseNumber == "12") {
+            found = true;
+            EXPECT_EQ(row.street, "Hauptstraße");
+            EXPECT_EQ(row.x, exact.x);
+            EXPECT_EQ(row.y, exact.y);
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "common/coord/GeoLib.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/AddressInputObject.h"
+#include "kernel/locating/AddressResultDatabase.h"
 #include "kernel/locating/CrossingSearchTask.h"
 #include "kernel/locating/ResultListChain.h"
 #include "kernel/locating/StreetPointFilters.h"
@@ -278,4 +279,23 @@ TEST(ResultChain, HouseNumbersArePlacedOnTheirSectionOfTheSampleMap) {
     EXPECT_EQ(twelve.Names[niHouseNr], U("12"));
     EXPECT_EQ(std::make_pair(twelve.CoordX, twelve.CoordY),
               PointAtFraction(points, PositionFraction(12, 2, 48, 2)));
+}
+
+// The address database's own view, as the records of a search point to it: the streets with
+// numbered sections have house numbers, a handle the street level cannot read has none; the
+// map data is the database's.
+TEST(ResultChain, TheDatabaseTellsWhichStreetsHaveHouseNumbers) {
+    SampleIndex& sample = SharedSampleIndex();
+    const AddressResultDatabase& view = sample.database->ResultView();
+    const auto handle = [&](const char* name) {
+        const addressindex::IndexedName* street = sample.Find("City.Street.SN", name);
+        EXPECT_NE(street, nullptr) << name;
+        return street != nullptr ? static_cast<int32_t>(street->handleId) : 0;
+    };
+    EXPECT_TRUE(view.StreetHasHouseNumbers(handle("Hauptstraße")));
+    EXPECT_TRUE(view.StreetHasHouseNumbers(handle("Unter den Linden")));
+    EXPECT_FALSE(view.StreetHasHouseNumbers(0));
+    EXPECT_FALSE(view.StreetHasHouseNumbers(1 << 30));
+    EXPECT_EQ(view.MapSource(), &sample.database->Source());
+    EXPECT_EQ(view.Database(), sample.database.get());
 }
