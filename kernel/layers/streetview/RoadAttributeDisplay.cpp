@@ -18,9 +18,9 @@ bool IsDirectional(int16_t code) {
 }
 
 // The attribute holds a value in the direction (0 or 1) that counts as present.
-bool PresentIn(int16_t code, const std::array<std::optional<AttributeValue>, 2>& values,
+bool PresentIn(int16_t code, const std::array<std::optional<RoadAttributeValue>, 2>& values,
                size_t direction) {
-    const std::optional<AttributeValue>& value = values[direction];
+    const std::optional<RoadAttributeValue>& value = values[direction];
     if (!value) {
         return false;
     }
@@ -55,7 +55,7 @@ std::u16string Widen(const std::string& text) {
 
 } // namespace
 
-bool AttributeValue::AsBool() const {
+bool RoadAttributeValue::AsBool() const {
     switch (kind) {
     case kBool:
     case kShort:
@@ -69,7 +69,7 @@ bool AttributeValue::AsBool() const {
     return false;
 }
 
-int16_t AttributeValue::AsShort() const {
+int16_t RoadAttributeValue::AsShort() const {
     switch (kind) {
     case kDouble:
         return static_cast<int16_t>(static_cast<int32_t>(number));
@@ -80,7 +80,7 @@ int16_t AttributeValue::AsShort() const {
     }
 }
 
-int32_t AttributeValue::AsLong() const {
+int32_t RoadAttributeValue::AsLong() const {
     switch (kind) {
     case kShort:
         return static_cast<uint16_t>(integer); // a 16-bit value is read unsigned
@@ -93,7 +93,7 @@ int32_t AttributeValue::AsLong() const {
     }
 }
 
-double AttributeValue::AsDouble() const {
+double RoadAttributeValue::AsDouble() const {
     switch (kind) {
     case kShort:
         return static_cast<uint16_t>(integer);
@@ -106,7 +106,7 @@ double AttributeValue::AsDouble() const {
     }
 }
 
-std::string AttributeValue::AsText() const {
+std::string RoadAttributeValue::AsText() const {
     switch (kind) {
     case kText:
         return text;

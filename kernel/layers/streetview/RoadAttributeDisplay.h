@@ -5,7 +5,7 @@
 // info. The view binds them to the renderer's segment callbacks.
 //
 // Attribute values come from the segment attribute reader as tagged values held once per
-// direction; AttributeValue converts them between kinds. Threads: the paint thread.
+// direction; RoadAttributeValue converts them between kinds. Threads: the paint thread.
 
 #include "kernel/layers/streetview/SegmentAttributeStyles.h"
 #include "platform/base/Rect.h"
@@ -18,7 +18,7 @@
 #include <vector>
 
 // One attribute value: kind 1 boolean, 2 16-bit integer, 3 32-bit integer, 4 double, 5 text.
-struct AttributeValue {
+struct RoadAttributeValue {
     enum Kind : int32_t { kBool = 1, kShort = 2, kLong = 3, kDouble = 4, kText = 5 };
     Kind kind = kShort;
     int32_t integer = 0; // kinds 1 to 3
@@ -34,7 +34,7 @@ struct AttributeValue {
 
 // The attributes of one segment, by code, with a value per direction (index 0 = direction 1).
 struct SegmentAttributes {
-    std::map<int16_t, std::array<std::optional<AttributeValue>, 2>> values;
+    std::map<int16_t, std::array<std::optional<RoadAttributeValue>, 2>> values;
     bool hasRoadEditorEntries = false;
 };
 

@@ -31,7 +31,7 @@ TEST(RoadAttributeDisplay, SignsOfASegmentByItsAttributes) {
     const StreetSymbols symbols = ClosureSymbols();
     const struct {
         const char* name;
-        std::map<int16_t, std::array<std::optional<AttributeValue>, 2>> values;
+        std::map<int16_t, std::array<std::optional<RoadAttributeValue>, 2>> values;
         bool editor;
         int32_t category;
         std::vector<int32_t> signs;
@@ -135,18 +135,18 @@ TEST(RoadAttributeDisplay, QuickInfoNamesTheFlagsOfTheNearLabel) {
 }
 
 TEST(RoadAttributeDisplay, ValuesConvertBetweenKinds) {
-    const AttributeValue wide{AttributeValue::kLong, 0x10001, 0.0, {}};
+    const RoadAttributeValue wide{RoadAttributeValue::kLong, 0x10001, 0.0, {}};
     EXPECT_EQ(wide.AsShort(), 1);
-    const AttributeValue negative{AttributeValue::kShort, -1, 0.0, {}};
+    const RoadAttributeValue negative{RoadAttributeValue::kShort, -1, 0.0, {}};
     EXPECT_EQ(negative.AsLong(), 65535);
     EXPECT_DOUBLE_EQ(negative.AsDouble(), 65535.0);
-    const AttributeValue number{AttributeValue::kDouble, 0, 3.9, {}};
+    const RoadAttributeValue number{RoadAttributeValue::kDouble, 0, 3.9, {}};
     EXPECT_EQ(number.AsLong(), 3);
     EXPECT_EQ(number.AsText(), "3.9");
-    const AttributeValue text{AttributeValue::kText, 0, 0.0, "12"};
+    const RoadAttributeValue text{RoadAttributeValue::kText, 0, 0.0, "12"};
     EXPECT_TRUE(text.AsBool());
     EXPECT_EQ(text.AsShort(), 12);
-    EXPECT_FALSE((AttributeValue{AttributeValue::kText, 0, 0.0, "0"}).AsBool());
+    EXPECT_FALSE((RoadAttributeValue{RoadAttributeValue::kText, 0, 0.0, "0"}).AsBool());
 }
 
 } // namespace

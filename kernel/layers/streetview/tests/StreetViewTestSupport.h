@@ -113,13 +113,13 @@ private:
 };
 
 // A value present in direction 1, 2 or both.
-inline std::array<std::optional<AttributeValue>, 2> Flag(bool direction1, bool direction2) {
-    std::array<std::optional<AttributeValue>, 2> values;
+inline std::array<std::optional<RoadAttributeValue>, 2> Flag(bool direction1, bool direction2) {
+    std::array<std::optional<RoadAttributeValue>, 2> values;
     if (direction1) {
-        values[0] = AttributeValue{AttributeValue::kShort, 1, 0.0, {}};
+        values[0] = RoadAttributeValue{RoadAttributeValue::kShort, 1, 0.0, {}};
     }
     if (direction2) {
-        values[1] = AttributeValue{AttributeValue::kShort, 1, 0.0, {}};
+        values[1] = RoadAttributeValue{RoadAttributeValue::kShort, 1, 0.0, {}};
     }
     return values;
 }
