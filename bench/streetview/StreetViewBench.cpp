@@ -46,7 +46,7 @@ public:
 class EverySegmentMarked : public IRoadAttributeSource {
 public:
     EverySegmentMarked() {
-        const AttributeValue on{AttributeValue::kShort, 1, 0.0, {}};
+        const RoadAttributeValue on{RoadAttributeValue::kShort, 1, 0.0, {}};
         m_attributes.values[esacIsBlockedForPKW] = {on, std::nullopt};
         m_attributes.values[esacIsBlockedForLKW] = {on, std::nullopt};
         m_attributes.values[esacHasTollPKW] = {on, on};
