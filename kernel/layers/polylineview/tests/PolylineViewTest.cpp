@@ -183,8 +183,10 @@ TEST_F(PolylineView, KindFromTheModelNameDecidesEntriesAndWhatTheViewOffers) {
     EXPECT_EQ(pages.pElems[1], CLSID_PolylineViewPropertyPage);
     EXPECT_EQ(pages.pElems[2], CLSID_PolylineViewPropertyPage2);
     CoTaskMemFree(pages.pElems);
+    // The icon is a resource of the kernel module, which this test program is not: no bitmap,
+    // but the call succeeds as the layer list expects.
     ULONG bitmap = 1;
-    EXPECT_EQ(water->get_Bitmap(&bitmap), E_NOTIMPL);
+    EXPECT_EQ(water->get_Bitmap(&bitmap), S_OK);
     EXPECT_EQ(bitmap, 0U);
 
     // Detaching the model drops the entries.
