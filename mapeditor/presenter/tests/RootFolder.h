@@ -1,27 +1,37 @@
 #pragma once
 // The module's root folder for one test: a scratch folder named by the registry key that the
-// module start-up reads; the start-up runs again when it is made and when it goes.
+// module start-up reads; the start-up runs again when it is made and when it goes. The key is
+// written into a registry of the test's own, so test programs running side by side never see
+// each other's root folder.
 
 #include "common/module/ModuleGlobals.h"
+#include "platform/base/Environment.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/TextConvert.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace storetest {
 
 class RootFolder {
 public:
-    RootFolder() {
+    RootFolder() : m_previousRegistry(platform::base::ReadEnvironment(kRegistryDir)) {
+        platform::base::SetEnvironment(kRegistryDir, m_registry.Path());
         com::WriteRegistryString(HKEY_LOCAL_MACHINE, kKey, nullptr,
                                  com::ToUtf16(m_folder.Path()).c_str());
         Restart();
     }
     ~RootFolder() {
         com::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKey);
+        if (m_previousRegistry) {
+            platform::base::SetEnvironment(kRegistryDir, *m_previousRegistry);
+        } else {
+            platform::base::ClearEnvironment(kRegistryDir);
+        }
         Restart();
     }
     RootFolder(const RootFolder&) = delete;
@@ -36,6 +46,9 @@ private:
     }
     static constexpr const char16_t* kKey =
         u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\RootDirectory";
+    static constexpr const char* kRegistryDir = "CARTAVION_REGISTRY_DIR";
+    std::optional<std::string> m_previousRegistry;
+    ScratchFolder m_registry{"meregistry"};
     ScratchFolder m_folder{"meroot"};
 };
 
