@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -403,6 +404,9 @@ public:
 private:
     HRESULT Call(const std::string& method) {
         if (m_log != nullptr) {
+            // A map view fires its paint events on its paint thread and the others on the
+            // caller's, so two threads can log at once.
+            const std::lock_guard lock(m_logLock);
             m_log->push_back(m_name + " " + method);
         }
         if (onEvent) {
@@ -416,6 +420,7 @@ private:
     }
 
     CallLog* m_log;
+    std::mutex m_logLock;
     std::string m_name;
 };
 

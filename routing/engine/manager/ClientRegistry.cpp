@@ -13,18 +13,41 @@ void WorkerContext::ThrowIfCancelled() const {
     }
 }
 
+class ClientRegistry::CallScope {
+public:
+    CallScope(ClientRegistry& registry, std::shared_ptr<Entry> entry)
+        : m_registry(registry), m_entry(std::move(entry)) {
+        ++m_entry->calls;
+        m_entry->caller = std::this_thread::get_id();
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+    ~CallScope() {
+        {
+            std::lock_guard lock(m_registry.m_lock);
+            --m_entry->calls;
+        }
+        m_registry.m_callEnded.notify_all();
+    }
+
+private:
+    ClientRegistry& m_registry;
+    std::shared_ptr<Entry> m_entry;
+};
+
 void ClientRegistry::Add(int32_t key, IRouterClient* client) {
     std::lock_guard lock(m_lock);
     m_entries.push_back(std::make_shared<Entry>(Entry{key, client}));
 }
 
 bool ClientRegistry::Remove(int32_t key) {
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
     auto it = std::find_if(m_entries.begin(), m_entries.end(),
                            [key](const auto& e) { return e->key != 0 && e->key == key; });
     if (it == m_entries.end()) {
         return false;
     }
+    const std::shared_ptr<Entry> removed = *it;
     if (m_activeKey == key) {
         m_active = nullptr;
         m_activeKey = 0;
@@ -32,11 +55,16 @@ bool ClientRegistry::Remove(int32_t key) {
     if (m_bBroadcasting) {
         // The running broadcast holds a copy of the entry: it skips it from now on and frees
         // it at its end.
-        (*it)->key = 0;
+        removed->key = 0;
         m_bRemovedDuringBroadcast = true;
     } else {
         m_entries.erase(it);
     }
+    // The caller may free the client once this returns: a call into it still running on
+    // another thread must end first. Its own thread's call is the one unregistering.
+    m_callEnded.wait(lock, [&removed] {
+        return removed->calls == 0 || removed->caller == std::this_thread::get_id();
+    });
     return true;
 }
 
@@ -52,7 +80,7 @@ void ClientRegistry::Activate(int32_t key) {
             if (e->client == nullptr) {
                 throw RtgException(E_FAIL, ExtBSTR("Client connection not found"));
             }
-            m_active = e->client;
+            m_active = e;
             m_activeKey = key;
             return;
         }
@@ -69,7 +97,7 @@ void ClientRegistry::Deactivate(int32_t key) {
 
 IRouterClient* ClientRegistry::ActiveClient() const {
     std::lock_guard lock(m_lock);
-    return m_active;
+    return m_active != nullptr ? m_active->client : nullptr;
 }
 
 std::vector<std::shared_ptr<ClientRegistry::Entry>> ClientRegistry::BeginBroadcast() {
@@ -101,15 +129,15 @@ void ClientRegistry::NotifyAll() noexcept {
         auto copy = BeginBroadcast();
         for (const auto& e : copy) {
             IRouterClient* client = nullptr;
-            {
-                std::lock_guard lock(m_lock);
-                if (e->key != 0) {
-                    client = e->client;
-                }
+            std::unique_lock lock(m_lock);
+            if (e->key != 0) {
+                client = e->client;
             }
             if (client == nullptr) {
                 continue;
             }
+            const CallScope call(*this, e);
+            lock.unlock();
             try {
                 client->OnNextRoute();
             } catch (...) {
@@ -124,14 +152,14 @@ void ClientRegistry::NotifyAll() noexcept {
 
 bool ClientRegistry::ReportProgress(const char16_t* text, int32_t percent, IUnknown* sink,
                                     bool throwOnRefusal) {
-    IRouterClient* client = nullptr;
-    {
-        std::lock_guard lock(m_lock);
-        client = m_active;
-    }
+    std::unique_lock lock(m_lock);
+    const std::shared_ptr<Entry> active = m_active;
+    IRouterClient* client = active != nullptr ? active->client : nullptr;
     if (client == nullptr) {
         throw RtgException(E_FAIL, ExtBSTR("Active connection not found"));
     }
+    const CallScope call(*this, active);
+    lock.unlock();
     bool proceed = true;
     if (m_context != nullptr && m_context->cancelled.load()) {
         client->OnNotifyProgress(u"%4", -1, proceed, sink);

@@ -7,12 +7,18 @@
 // client may unregister (or register another) from inside its notification. An entry removed
 // during a broadcast keeps its place with key 0 and is skipped by the rest of the broadcast;
 // the broadcast frees it at its end. Every operation may be called from any thread.
+//
+// A client is borrowed, so once Remove returns the registry never calls it again: a removal
+// from another thread waits while a notification or progress report into that client runs.
+// A client that unregisters from inside its own call is not waited for.
 
 #include "routing/engine/manager/RouterClient.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class IUnknown;
@@ -32,7 +38,8 @@ public:
     // Adds a client (borrowed until it unregisters) under a key that is not 0.
     void Add(int32_t key, IRouterClient* client);
     // Removes the entry with key; during a broadcast the entry stays with key 0 until the
-    // broadcast ends. False when no entry has the key.
+    // broadcast ends. Waits for a call into the client running on another thread. False when
+    // no entry has the key.
     bool Remove(int32_t key);
     size_t Count() const;
 
@@ -56,7 +63,11 @@ private:
     struct Entry {
         int32_t key;
         IRouterClient* client;
+        int calls = 0;            // calls into the client running now
+        std::thread::id caller{}; // the thread of the latest of them
     };
+    // Counts a call into an entry's client for as long as it lives; built under m_lock.
+    class CallScope;
     // The broadcast's copy; throws when a broadcast already runs.
     std::vector<std::shared_ptr<Entry>> BeginBroadcast();
     void EndBroadcast(const std::vector<std::shared_ptr<Entry>>& copy);
@@ -64,10 +75,11 @@ private:
     WorkerContext* m_context;
     mutable std::mutex m_lock;
     std::vector<std::shared_ptr<Entry>> m_entries; // guarded by m_lock
-    IRouterClient* m_active = nullptr;             // guarded by m_lock
-    int32_t m_activeKey = 0;                       // guarded by m_lock
-    bool m_bBroadcasting = false;                  // guarded by m_lock
-    bool m_bRemovedDuringBroadcast = false;        // guarded by m_lock
+    std::condition_variable m_callEnded;
+    std::shared_ptr<Entry> m_active;        // guarded by m_lock
+    int32_t m_activeKey = 0;                // guarded by m_lock
+    bool m_bBroadcasting = false;           // guarded by m_lock
+    bool m_bRemovedDuringBroadcast = false; // guarded by m_lock
 };
 
 } // namespace rtg

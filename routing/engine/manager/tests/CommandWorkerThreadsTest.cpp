@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,41 @@ TEST(CommandWorkerThreadsTest, PostCancelAndUnregisterFromManyThreadsWhileTheWor
     EXPECT_EQ(destroyed.load(), kThreads * kPerThread);
     EXPECT_LE(ran.load(), kThreads * kPerThread);
     EXPECT_EQ(registry.Count(), 1U);
+}
+
+// A host thread that unregisters its client while the worker is inside that client's
+// notification is held until the call returns, so the host may free the client afterwards.
+TEST(CommandWorkerThreadsTest, RemovingAClientWaitsForItsRunningNotification) {
+    ClientRegistry registry;
+    NiceMock<MockRouterClient> client;
+    registry.Add(7, &client);
+    std::atomic<bool> inCall{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> callEnded{false};
+    ON_CALL(client, OnNextRoute()).WillByDefault([&] {
+        inCall = true;
+        while (!release) {
+            std::this_thread::yield();
+        }
+        callEnded = true;
+    });
+    std::thread worker([&] { registry.NotifyAll(); });
+    while (!inCall) {
+        std::this_thread::yield();
+    }
+    std::atomic<bool> removed{false};
+    std::thread host([&] {
+        EXPECT_TRUE(registry.Remove(7));
+        EXPECT_TRUE(callEnded.load());
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(removed.load());
+    release = true;
+    host.join();
+    worker.join();
+    EXPECT_TRUE(removed.load());
+    EXPECT_EQ(registry.Count(), 0U);
 }
 
 } // namespace
