@@ -5,9 +5,9 @@
 // each other's root folder.
 
 #include "common/module/ModuleGlobals.h"
-#include "platform/base/Environment.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/TextConvert.h"
+#include "testing/PrivateRegistry.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +19,14 @@ namespace storetest {
 
 class RootFolder {
 public:
-    RootFolder() : m_previousRegistry(platform::base::ReadEnvironment(kRegistryDir)) {
-        platform::base::SetEnvironment(kRegistryDir, m_registry.Path());
+    RootFolder() {
         com::WriteRegistryString(HKEY_LOCAL_MACHINE, kKey, nullptr,
                                  com::ToUtf16(m_folder.Path()).c_str());
         Restart();
     }
     ~RootFolder() {
         com::DeleteRegistryTree(HKEY_LOCAL_MACHINE, kKey);
-        if (m_previousRegistry) {
-            platform::base::SetEnvironment(kRegistryDir, *m_previousRegistry);
-        } else {
-            platform::base::ClearEnvironment(kRegistryDir);
-        }
+        m_registry.reset();
         Restart();
     }
     RootFolder(const RootFolder&) = delete;
@@ -46,9 +41,8 @@ private:
     }
     static constexpr const char16_t* kKey =
         u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\RootDirectory";
-    static constexpr const char* kRegistryDir = "CARTAVION_REGISTRY_DIR";
-    std::optional<std::string> m_previousRegistry;
-    ScratchFolder m_registry{"meregistry"};
+    // Reset before the last start-up, so that it reads the registry the test found.
+    std::optional<PrivateRegistry> m_registry{std::in_place};
     ScratchFolder m_folder{"meroot"};
 };
 
