@@ -4,6 +4,7 @@
 #include "kernel/map/Locator.h"
 #include "mapeditor/presenter/MEPresenter.h"
 #include "mapeditor/store/MEModel.h"
+#include "mapeditor/view/MEPropertyPage.h"
 #include "mapeditor/view/MapEditSettings.h"
 
 namespace mapeditor {
@@ -19,6 +20,14 @@ const ClassEntry kClasses[] = {
     {&CLSID_MEPresenter, &CreateComInstance<CMEPresenter>,
      ClassRegistration{nullptr, u"Cartavion5.MapEditor.Presenter", nullptr, nullptr, u"Apartment",
                        nullptr, kPresenterCategories}},
+    {&CLSID_MEPropertyPage, &CreateComInstance<CMEPropertyPage>,
+     ClassRegistration{nullptr,
+                       u"Cartavion5.MapEditor.PropertyPage",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
 };
 
 } // namespace

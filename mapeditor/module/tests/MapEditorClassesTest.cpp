@@ -3,6 +3,7 @@
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "kernel/map/Locator.h"
+#include "mapeditor/view/MEPropertyPage.h"
 #include "platform/com/ErrorInfo.h"
 
 #include <gtest/gtest.h>
@@ -47,4 +48,13 @@ TEST(MapEditorClasses, ServesThePresenterInTheLayerPresenterCategory) {
         }
     }
     EXPECT_TRUE(listed);
+}
+
+TEST(MapEditorClasses, ServesThePropertyPage) {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(ModuleGetClassObject(mapeditor::MapEditorClasses(), CLSID_MEPropertyPage,
+                                   IID_IClassFactory, factory.PutVoid()),
+              S_OK);
+    ComPtr<IPropertyPage> page;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid()), S_OK);
 }
