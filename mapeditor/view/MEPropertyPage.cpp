@@ -9,8 +9,8 @@ namespace {
 constexpr int32_t kTitleText = 127;
 
 // An empty page of 271 by 105 dialog units.
-constexpr DialogTemplate kDialog{DS_CONTROL | WS_CHILD, WS_EX_CONTROLPARENT, 0, 0, 271, 105,
-                                 nullptr, {}};
+constexpr DialogTemplate kDialog{
+    DS_CONTROL | WS_CHILD, WS_EX_CONTROLPARENT, 0, 0, 271, 105, nullptr, {}};
 
 // The command notification that marks the page dirty (a button click).
 constexpr int kClickNotification = 0;

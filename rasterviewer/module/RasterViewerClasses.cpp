@@ -5,6 +5,7 @@
 #include "rasterviewer/model/RVModel.h"
 #include "rasterviewer/presenter/RVPresenter.h"
 #include "rasterviewer/view/RVView.h"
+#include "rasterviewer/view/RasterViewPages.h"
 
 namespace rasterviewer {
 namespace {
@@ -21,6 +22,22 @@ const ClassEntry kClasses[] = {
     {&CLSID_RVPresenter, &CRVPresenter::Create,
      ClassRegistration{nullptr, u"Cartavion5.RasterViewer.Presenter", nullptr, nullptr,
                        u"Apartment", nullptr, kPresenterCategories}},
+    {&CLSID_RasterViewPropertyPage, &CreateComInstance<CRasterViewPropertyPage>,
+     ClassRegistration{nullptr,
+                       u"Cartavion5.RasterViewer.PropertyPage",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
+    {&CLSID_RasterViewPropertyPage2, &CreateComInstance<CRasterViewDatabasePage>,
+     ClassRegistration{nullptr,
+                       u"Cartavion5.RasterViewer.PropertyPage2",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
 };
 
 } // namespace

@@ -60,8 +60,7 @@ TEST(MEPropertyPage, AClickDirtiesTheLoadedPageAndApplyStoresThenLoads) {
     EXPECT_EQ(driver.Apply(), S_OK);
     EXPECT_EQ(object->viewRequests, 3); // stored, then loaded again
     EXPECT_FALSE(driver.Dirty());
-    EXPECT_EQ(driver.Statuses(),
-              (std::vector<DWORD>{PROPPAGESTATUS_DIRTY, PROPPAGESTATUS_CLEAN}));
+    EXPECT_EQ(driver.Statuses(), (std::vector<DWORD>{PROPPAGESTATUS_DIRTY, PROPPAGESTATUS_CLEAN}));
 }
 
 } // namespace

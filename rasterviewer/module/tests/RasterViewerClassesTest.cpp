@@ -8,17 +8,20 @@
 namespace rasterviewer {
 namespace {
 
-TEST(RasterViewerClasses, ServesModelViewAndPresenterWithTheirDescriptions) {
+TEST(RasterViewerClasses, ServesModelViewPresenterAndPagesWithTheirDescriptions) {
     const auto classes = RasterViewerClasses();
-    ASSERT_EQ(classes.size(), 3U);
+    ASSERT_EQ(classes.size(), 5U);
     struct Expected {
         const CLSID* clsid;
         std::u16string description;
         size_t categories;
     };
-    const Expected expected[] = {{&CLSID_RVModel, u"Cartavion5.RasterViewer.Model", 0},
-                                 {&CLSID_RVView, u"Cartavion5.RasterViewer.View", 0},
-                                 {&CLSID_RVPresenter, u"Cartavion5.RasterViewer.Presenter", 1}};
+    const Expected expected[] = {
+        {&CLSID_RVModel, u"Cartavion5.RasterViewer.Model", 0},
+        {&CLSID_RVView, u"Cartavion5.RasterViewer.View", 0},
+        {&CLSID_RVPresenter, u"Cartavion5.RasterViewer.Presenter", 1},
+        {&CLSID_RasterViewPropertyPage, u"Cartavion5.RasterViewer.PropertyPage", 0},
+        {&CLSID_RasterViewPropertyPage2, u"Cartavion5.RasterViewer.PropertyPage2", 0}};
     for (size_t i = 0; i < classes.size(); ++i) {
         EXPECT_EQ(*classes[i].clsid, *expected[i].clsid);
         EXPECT_EQ(std::u16string(classes[i].registration.description), expected[i].description);

@@ -2,18 +2,27 @@
 
 #include "interfaces/map/TransformInterfaces.h"
 #include "kernel/layers/Detail.h"
+#include "platform/com/Bstr.h"
 #include "platform/com/Memory.h"
+#include "platform/com/TextConvert.h"
+#include "platform/window/Choosers.h"
+#include "platform/window/Prompts.h"
 #include "rasterviewer/model/RVModel.h"
+#include "rasterviewer/view/RasterViewPages.h"
 #include "testing/FakeConverter.h"
 #include "testing/FixtureBytes.h"
 #include "testing/GridTransform.h"
 #include "testing/LinearTransform.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/NavigatingMapView.h"
+#include "testing/PageDriver.h"
 #include "testing/RasterTileWriter.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
 
 namespace rasterviewer {
 namespace {
@@ -437,6 +446,149 @@ TEST_F(RVViewTest, ThePagesAreTheLayerViewPageThenTheRasterPages) {
     EXPECT_EQ(list.pElems[1], CLSID_RasterViewPropertyPage);
     EXPECT_EQ(list.pElems[2], CLSID_RasterViewPropertyPage2);
     CoTaskMemFree(list.pElems);
+}
+
+// The property pages, driven as a user would through the page driver, over the view and its
+// model.
+class RasterPagesTest : public RVViewTest {
+protected:
+    void TearDown() override {
+        platform::window::SetFolderChooser({});
+        platform::window::SetColorChooser({});
+        platform::window::SetFileChooser({});
+        platform::window::SetMessageBoxAnswer({});
+        RVViewTest::TearDown();
+    }
+    // Answers the file dialogs with `list`, then `database`; records the message boxes.
+    void AnswerFiles(const std::string& list, const std::string& database) {
+        auto answers = std::make_shared<std::vector<std::u16string>>(
+            std::vector<std::u16string>{com::ToUtf16(list), com::ToUtf16(database)});
+        platform::window::SetFileChooser([answers](platform::window::FileRequest& request) {
+            if (answers->empty()) {
+                return false;
+            }
+            request.path = answers->front();
+            answers->erase(answers->begin());
+            return true;
+        });
+        platform::window::SetMessageBoxAnswer(
+            [this](HWND, const std::u16string& text, const std::u16string& caption, UINT) {
+                m_messages.push_back(caption + u"|" + text);
+                return IDOK;
+            });
+    }
+    std::vector<std::u16string> m_messages;
+};
+
+TEST_F(RasterPagesTest, TheSettingsPageShowsAndAppliesWhatTheViewKeeps) {
+    AttachTiles();
+    ASSERT_EQ(m_rv->put_RasterImageScale(1000, 0.5), S_OK);
+    ASSERT_EQ(m_rv->put_Priority(7), S_OK);
+    ASSERT_EQ(m_rv->put_TransparentColor(0), S_OK);
+    auto page = MakeComObject<CRasterViewPropertyPage>();
+    testing_fakes::PageDriver driver(page.Get(), {m_rv.Get()});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    EXPECT_EQ(driver.Text(201), com::ToUtf16(m_folder.Path()));
+    EXPECT_EQ(driver.Text(202), u"1000");
+    EXPECT_EQ(driver.Text(228), u"0.5");
+    EXPECT_EQ(driver.Text(221), u"7");
+    EXPECT_FALSE(driver.Dirty());
+
+    // A minimum above the maximum is refused by the view, and the page shows its scales again.
+    ASSERT_TRUE(driver.Type(228, u"2000"));
+    EXPECT_TRUE(driver.Dirty());
+    EXPECT_EQ(driver.Apply(), S_OK);
+    EXPECT_EQ(driver.Text(228), u"0.5");
+    EXPECT_FALSE(driver.Dirty());
+
+    // The folder browser starts at the shown folder; the colour chooser gets shades of black.
+    std::u16string browsedFrom;
+    platform::window::SetFolderChooser(
+        [&browsedFrom](HWND, const std::u16string&, std::u16string& folder) {
+            browsedFrom = folder;
+            folder = u"/images";
+            return true;
+        });
+    std::vector<COLORREF> shades;
+    DWORD colourFlags = 0;
+    platform::window::SetColorChooser([&](CHOOSECOLORW& choose) {
+        shades.assign(choose.lpCustColors, choose.lpCustColors + 16);
+        colourFlags = choose.Flags;
+        choose.rgbResult = RGB(9, 9, 9);
+        return true;
+    });
+    ASSERT_TRUE(driver.Click(218));
+    EXPECT_EQ(browsedFrom, com::ToUtf16(m_folder.Path()));
+    EXPECT_EQ(driver.Text(201), u"/images");
+    ASSERT_TRUE(driver.Click(220));
+    ASSERT_EQ(shades.size(), 16U);
+    for (int i = 0; i < 16; ++i) {
+        const BYTE part = i <= 8 ? 0 : static_cast<BYTE>(4 * (i - 8));
+        EXPECT_EQ(shades[i], RGB(part, part, part)) << i;
+    }
+    EXPECT_NE(colourFlags & CC_FULLOPEN, 0U);
+    ASSERT_TRUE(driver.Type(221, u"12"));
+    EXPECT_EQ(driver.Apply(), S_OK);
+    LONG colour = 0;
+    m_rv->get_TransparentColor(&colour);
+    EXPECT_EQ(colour, static_cast<LONG>(RGB(9, 9, 9)));
+    ULONG priority = 0;
+    m_rv->get_Priority(&priority);
+    EXPECT_EQ(priority, 12U);
+    EXPECT_EQ(com::TextProperty(m_model.Get(), &IRVModel::get_RasterImagePath), u"/images");
+}
+
+TEST_F(RasterPagesTest, TheDatabasePageConvertsAListAndReportsItsErrorLog) {
+    mapfakes::ClassRegistration modelClass{CLSID_RVModel, &CRVModel::Create};
+    ASSERT_TRUE(
+        fixtures::WriteTile(m_folder.File("a.png"), ImageFormat::Png, 10, 10, kFill, kFrame));
+    const std::string good = "a.png,100,900,200,800,5\n";
+    ASSERT_TRUE(fixtures::WriteFileBytes(m_folder.File("good.txt"), {good.begin(), good.end()}));
+    const std::string bad = "a.png,100,900\n";
+    ASSERT_TRUE(fixtures::WriteFileBytes(m_folder.File("bad.txt"), {bad.begin(), bad.end()}));
+
+    auto page = MakeComObject<CRasterViewDatabasePage>();
+    testing_fakes::PageDriver driver(page.Get(), {m_rv.Get()});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    EXPECT_EQ(driver.Entries(227),
+              (std::vector<std::u16string>{u"Mercator", u"Gauß-Krüger", u"UTM"}));
+    EXPECT_EQ(driver.Selection(227), 0);
+    // Choosing a coordinate system picks the list's format and never dirties the page.
+    const std::pair<const char16_t*, ECoordFormat> systems[] = {
+        {u"UTM", cfUTM}, {u"Gauß-Krüger", cfGK}, {u"Mercator", cfMERCATOR}};
+    for (const auto& [name, format] : systems) {
+        ASSERT_TRUE(driver.SelectText(227, name));
+        EXPECT_EQ(page->CoordFormat(), format);
+    }
+    EXPECT_FALSE(driver.Dirty());
+
+    // The image folder shown is where the model looks for the tiles.
+    platform::window::SetFolderChooser([this](HWND, const std::u16string&, std::u16string& f) {
+        f = com::ToUtf16(m_folder.Path());
+        return true;
+    });
+    ASSERT_TRUE(driver.Click(229));
+    AnswerFiles(m_folder.File("good.txt"), m_folder.File("Good.rvDB"));
+    ASSERT_TRUE(driver.Click(222));
+    const std::u16string database = com::ToUtf16(m_folder.File("Good.rvDB"));
+    const std::u16string settings = com::ToUtf16(m_folder.File("Good.ini"));
+    EXPECT_EQ(driver.Text(224), database);
+    EXPECT_EQ(driver.Text(225), settings);
+    ASSERT_EQ(m_messages.size(), 1U);
+    EXPECT_EQ(m_messages[0], u"Create database|" + database + u" is created!\n" + settings +
+                                 u" is created, too.\nUsed Raster Image Path: " +
+                                 com::ToUtf16(m_folder.Path()));
+    EXPECT_TRUE(std::filesystem::exists(m_folder.File("Good.rvDB")));
+
+    // A wrong line: the failure message with the error log, which the page also shows.
+    m_messages.clear();
+    AnswerFiles(m_folder.File("bad.txt"), m_folder.File("Bad.rvDB"));
+    ASSERT_TRUE(driver.Click(222));
+    ASSERT_EQ(m_messages.size(), 1U);
+    EXPECT_EQ(m_messages[0].rfind(u"Create database failed!|wrong line 1", 0), 0U)
+        << com::ToUtf8(m_messages[0]);
+    EXPECT_EQ(driver.Text(226).rfind(u"wrong line 1", 0), 0U);
+    EXPECT_FALSE(driver.Dirty());
 }
 
 } // namespace
