@@ -4,6 +4,7 @@
 #include "addressmonitor/model/AMModel.h"
 #include "addressmonitor/model/AMSchema.h"
 #include "addressmonitor/presenter/AMPresenter.h"
+#include "addressmonitor/view/AMPropertyPage.h"
 #include "addressmonitor/view/AMView.h"
 #include "common/module/ModuleGlobals.h"
 #include "kernel/map/Locator.h"
@@ -36,6 +37,14 @@ const ClassEntry kClasses[] = {
     {&CLSID_AMView, &CreateComInstance<CAMView>,
      ClassRegistration{
          nullptr, u"Cartavion5.AddressMonitor.View", nullptr, nullptr, u"Apartment", nullptr, {}}},
+    {&CLSID_AMPropertyPage, &CreateComInstance<CAMPropertyPage>,
+     ClassRegistration{nullptr,
+                       u"Cartavion5.AddressMonitor.PropertyPage",
+                       nullptr,
+                       nullptr,
+                       u"Apartment",
+                       nullptr,
+                       {}}},
 };
 
 } // namespace

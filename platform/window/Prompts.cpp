@@ -90,10 +90,9 @@ bool BrowseFolder(HWND owner, const std::u16string& title, std::u16string& folde
     return true;
 }
 
-void SetMessageBoxAnswer(
-    std::function<int(HWND owner, const std::u16string& text, const std::u16string& caption,
-                      UINT type)>
-        answer) {
+void SetMessageBoxAnswer(std::function<int(HWND owner, const std::u16string& text,
+                                           const std::u16string& caption, UINT type)>
+                             answer) {
     Prompts& prompts = AllPrompts();
     const std::lock_guard<std::mutex> guard(prompts.lock);
     prompts.message = std::move(answer);

@@ -75,9 +75,8 @@ void SetFolderChooser(
 bool BrowseFolder(HWND owner, const std::u16string& title, std::u16string& folder);
 
 // The function that answers message boxes. Empty removes it.
-void SetMessageBoxAnswer(
-    std::function<int(HWND owner, const std::u16string& text, const std::u16string& caption,
-                      UINT type)>
-        answer);
+void SetMessageBoxAnswer(std::function<int(HWND owner, const std::u16string& text,
+                                           const std::u16string& caption, UINT type)>
+                             answer);
 
 } // namespace platform::window

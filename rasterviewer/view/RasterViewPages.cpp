@@ -57,8 +57,7 @@ constexpr DialogItem kDatabaseItems[] = {
     {kDatabaseShown, WC_STATICW, nullptr, SS_SUNKEN, 11, 89, 239, 20},
     {kSettingsShown, WC_STATICW, nullptr, SS_SUNKEN, 11, 113, 239, 20},
     {kErrorLog, WC_STATICW, nullptr, 0, 12, 145, 239, 33},
-    {kCoordSystem, WC_COMBOBOXW, nullptr, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 148, 39, 105,
-     52},
+    {kCoordSystem, WC_COMBOBOXW, nullptr, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 148, 39, 105, 52},
     {kSelectImages, WC_BUTTONW, u"Select Raster Image Path", kButton, 11, 21, 129, 12},
     {kImagesShown, WC_STATICW, nullptr, SS_SUNKEN, 147, 22, 103, 11},
 };
@@ -73,7 +72,8 @@ constexpr size_t kDatabaseExtensionLength = 5; // ".rvDB"
 
 constexpr char16_t kListFilter[] = u"Textdateien (*.txt)\0*.txt\0ASCII-Dateien (*.asc)\0*.asc\0"
                                    u"cvs-Dateien (*.csv)\0*.csv\0Alle Dateien (*.*)\0*.*\0";
-constexpr char16_t kDatabaseFilter[] = u"Raster database (*.rvDB)\0*.rvDB\0Alle Dateien (*.*)\0*.*\0";
+constexpr char16_t kDatabaseFilter[] =
+    u"Raster database (*.rvDB)\0*.rvDB\0Alle Dateien (*.*)\0*.*\0";
 
 std::u16string Text(const ExtBSTR& text, size_t limit) {
     std::u16string plain = text.Get() != nullptr ? text.Get() : u"";
@@ -135,8 +135,7 @@ std::u16string ErrorLog(IRVModel* model) {
 
 } // namespace
 
-CRasterViewPropertyPage::CRasterViewPropertyPage()
-    : PropertyPage(kSettingsDialog, u"RasterView") {}
+CRasterViewPropertyPage::CRasterViewPropertyPage() : PropertyPage(kSettingsDialog, u"RasterView") {}
 
 void CRasterViewPropertyPage::ReadObject(IUnknown* object) {
     ComPtr<IRVView> view;
@@ -256,7 +255,8 @@ void CRasterViewDatabasePage::CreateDatabase() {
     SetItemText(kSettingsShown, ExtBSTR(settings.c_str()));
 
     ComPtr<IRVModel> model;
-    HRESULT hr = CoCreateInstance(CLSID_RVModel, nullptr, CLSCTX_ALL, IID_IRVModel, model.PutVoid());
+    HRESULT hr =
+        CoCreateInstance(CLSID_RVModel, nullptr, CLSCTX_ALL, IID_IRVModel, model.PutVoid());
     std::u16string images;
     if (SUCCEEDED(hr) && model) {
         images = Text(ItemText(kImagesShown), kMaxPath);

@@ -2,6 +2,7 @@
 
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
 #include "addressmonitor/model/AMModel.h"
+#include "addressmonitor/view/AMPropertyPage.h"
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "platform/base/Environment.h"
 #include "testing/SqliteFixture.h"
@@ -13,7 +14,7 @@
 namespace addressmonitor {
 namespace {
 
-TEST(AddressMonitorClasses, ServesModelAndSchemaWithTheirDescriptions) {
+TEST(AddressMonitorClasses, ServesModelSchemaAndPageWithTheirDescriptions) {
     SetAdoVersionTextForTesting(u"2.8");
     struct Case {
         const CLSID* clsid;
@@ -22,7 +23,9 @@ TEST(AddressMonitorClasses, ServesModelAndSchemaWithTheirDescriptions) {
     };
     for (const Case& c :
          {Case{&CLSID_AMModel, u"Cartavion5.AddressMonitor.Model", &IID_IAMModel5},
-          Case{&CLSID_AMSchema, u"Cartavion5.AddressMonitor.Schema", &IID_IAMSchema}}) {
+          Case{&CLSID_AMSchema, u"Cartavion5.AddressMonitor.Schema", &IID_IAMSchema},
+          Case{&CLSID_AMPropertyPage, u"Cartavion5.AddressMonitor.PropertyPage",
+               &IID_IPropertyPage}}) {
         SCOPED_TRACE(std::string(c.description, c.description + 10));
         ComPtr<IClassFactory> factory;
         ASSERT_EQ(ModuleGetClassObject(AddressMonitorClasses(), *c.clsid, IID_IClassFactory,
