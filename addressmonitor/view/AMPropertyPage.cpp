@@ -2,8 +2,8 @@
 
 #include "common/component/ComponentHelpers.h"
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
+#include "kernel/layers/LogFontFields.h"
 #include "platform/com/Bstr.h"
-#include "platform/window/Choosers.h"
 
 #include <algorithm>
 
@@ -15,8 +15,7 @@ constexpr int kFilterList = 202;
 constexpr int kSmallFontButton = 204;
 
 constexpr DialogItem kItems[] = {
-    {kBigFontButton, WC_BUTTONW, u"Große Beschriftung", BS_PUSHBUTTON | WS_TABSTOP, 9, 17, 68,
-     14},
+    {kBigFontButton, WC_BUTTONW, u"Große Beschriftung", BS_PUSHBUTTON | WS_TABSTOP, 9, 17, 68, 14},
     {kSmallFontButton, WC_BUTTONW, u"Kleine Beschriftung", BS_PUSHBUTTON | WS_TABSTOP, 10, 35, 68,
      14},
     {kFilterList, WC_COMBOBOXW, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 95, 15, 74,
@@ -27,38 +26,12 @@ constexpr DialogItem kItems[] = {
 constexpr DialogTemplate kDialog{
     DS_CONTROL | WS_CHILD, WS_EX_CONTROLPARENT, 0, 0, 181, 131, nullptr, kItems};
 
-constexpr DWORD kFontFlags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS |
-                             CF_SCALABLEONLY | CF_NOSCRIPTSEL | CF_NOVERTFONTS;
-
-using FontGetter = HRESULT (IAMView::*)(LONG*, LONG*, LONG*, LONG*, LONG*, BYTE*, BYTE*, BYTE*,
-                                        BYTE*, BYTE*, BYTE*, BYTE*, BYTE*, BSTR*);
-using FontSetter = HRESULT (IAMView::*)(LONG, LONG, LONG, LONG, LONG, BYTE, BYTE, BYTE, BYTE, BYTE,
-                                        BYTE, BYTE, BYTE, BSTR);
-
-void ReadFont(IAMView* view, FontGetter getter, LOGFONTW& font) {
-    BSTR face = nullptr;
-    LOGFONTW read{};
-    if (FAILED((view->*getter)(&read.lfHeight, &read.lfWidth, &read.lfEscapement,
-                               &read.lfOrientation, &read.lfWeight, &read.lfItalic,
-                               &read.lfUnderline, &read.lfStrikeOut, &read.lfCharSet,
-                               &read.lfOutPrecision, &read.lfClipPrecision, &read.lfQuality,
-                               &read.lfPitchAndFamily, &face))) {
-        SysFreeString(face);
-        return;
-    }
-    const std::u16string name = com::TakeText(face);
-    const size_t length = std::min<size_t>(name.size(), LF_FACESIZE - 1);
-    std::copy_n(name.begin(), length, read.lfFaceName);
-    read.lfFaceName[length] = u'\0';
-    font = read;
+// Reads or writes one of the view's two label fonts.
+template <typename Getter> void ReadFont(IAMView* view, Getter getter, LOGFONTW& font) {
+    ReadLogFontFields(font, [&](auto... fields) { return (view->*getter)(fields...); });
 }
-
-void WriteFont(IAMView* view, FontSetter setter, const LOGFONTW& font) {
-    const ExtBSTR face(font.lfFaceName);
-    (view->*setter)(font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation,
-                    font.lfWeight, font.lfItalic, font.lfUnderline, font.lfStrikeOut,
-                    font.lfCharSet, font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,
-                    font.lfPitchAndFamily, face.Get());
+template <typename Setter> void WriteFont(IAMView* view, Setter setter, const LOGFONTW& font) {
+    WriteLogFontFields(font, [&](auto... fields) { return (view->*setter)(fields...); });
 }
 
 } // namespace
@@ -83,8 +56,8 @@ void CAMPropertyPage::OnInitPage() {
     if (IUnknown* object = FirstObject()) {
         ComPtr<IAMGraphicalFilterManager> filters;
         const ComPtr<ILayerModel> model = GetLayerModel(object);
-        if (model && SUCCEEDED(model->QueryInterface(IID_IAMGraphicalFilterManager,
-                                                     filters.PutVoid()))) {
+        if (model &&
+            SUCCEEDED(model->QueryInterface(IID_IAMGraphicalFilterManager, filters.PutVoid()))) {
             m_filterNames = SplitFilterNames(
                 com::TextProperty(filters.Get(), &IAMGraphicalFilterManager::get_FilterNames));
         }
@@ -128,25 +101,10 @@ void CAMPropertyPage::WriteObject(IUnknown* object) {
 
 void CAMPropertyPage::OnControlChanged(int code, int id, HWND control) {
     if (code == BN_CLICKED && (id == kBigFontButton || id == kSmallFontButton)) {
-        ChooseLabelFont(id == kBigFontButton ? m_bigFont : m_smallFont);
+        PickFont(id == kBigFontButton ? m_bigFont : m_smallFont);
         return;
     }
     CPropertyPageBase::OnControlChanged(code, id, control);
-}
-
-void CAMPropertyPage::ChooseLabelFont(LOGFONTW& font) {
-    LOGFONTW chosen = font;
-    CHOOSEFONTW choose{};
-    choose.lStructSize = sizeof choose;
-    choose.hwndOwner = DialogWindow() != nullptr ? GetParent(DialogWindow()) : nullptr;
-    choose.lpLogFont = &chosen;
-    choose.Flags = kFontFlags;
-    choose.nFontType = SCREEN_FONTTYPE;
-    if (!ChooseFontW(&choose)) {
-        return;
-    }
-    font = chosen;
-    SetDirty(Loaded());
 }
 
 } // namespace addressmonitor

@@ -30,8 +30,6 @@ protected:
     void OnControlChanged(int code, int id, HWND control) override;
 
 private:
-    void ChooseLabelFont(LOGFONTW& font);
-
     LOGFONTW m_bigFont{};
     LOGFONTW m_smallFont{};
     std::vector<std::u16string> m_filterNames;

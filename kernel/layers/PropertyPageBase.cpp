@@ -296,6 +296,30 @@ bool CPropertyPageBase::PickColor(COLORREF& color, COLORREF* custom) {
     return true;
 }
 
+bool CPropertyPageBase::PickFont(LOGFONTW& font, bool trueTypeOnly, COLORREF* color) {
+    LOGFONTW chosen = font;
+    CHOOSEFONTW choose{};
+    choose.lStructSize = sizeof choose;
+    choose.hwndOwner = m_hwnd == nullptr ? nullptr : GetParent(m_hwnd);
+    choose.lpLogFont = &chosen;
+    choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS | CF_SCALABLEONLY |
+                   CF_NOSCRIPTSEL | CF_NOVERTFONTS | (trueTypeOnly ? CF_TTONLY : 0);
+    choose.nFontType = SCREEN_FONTTYPE;
+    const bool offersColor = color != nullptr && *color != kNoFontColor;
+    if (offersColor) {
+        choose.rgbColors = *color;
+    }
+    if (!ChooseFontW(&choose)) {
+        return false;
+    }
+    font = chosen;
+    if (offersColor) {
+        *color = choose.rgbColors;
+    }
+    SetDirty(m_loaded);
+    return true;
+}
+
 BOOL CPropertyPageBase::ChooseShadedColor(HWND owner, COLORREF& color, DWORD flags) {
     COLORREF shades[kCustomColors];
     auto shade = [](int channel, int i) {

@@ -80,6 +80,12 @@ protected:
     // `custom` (16) or greys 255 - 16 i. On OK stores the colour and sets the dirty flag to
     // "loaded"; true on OK.
     bool PickColor(COLORREF& color, COLORREF* custom = nullptr);
+    // The font chooser owned by the page's parent, starting at `font` (screen fonts, scalable
+    // only, no script choice, no vertical fonts; TrueType only when asked). `color` is offered
+    // and taken back unless it is kNoFontColor. On OK stores the choice and sets the dirty flag
+    // to "loaded"; true on OK.
+    static constexpr COLORREF kNoFontColor = static_cast<COLORREF>(-1);
+    bool PickFont(LOGFONTW& font, bool trueTypeOnly = false, COLORREF* color = nullptr);
 
     // IPropertyPage, for PropertyPage<Derived>.
     HRESULT DoSetPageSite(IPropertyPageSite* site);

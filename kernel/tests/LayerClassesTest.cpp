@@ -106,6 +106,21 @@ TEST(KernelLayerClasses, TheTownViewIsServedAggregatableWithItsInterfaces) {
     EXPECT_EQ(entry->create(view.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
 }
 
+TEST(KernelLayerClasses, TheTownViewsPagesAreServed) {
+    const struct {
+        const CLSID* clsid;
+        std::u16string description;
+    } pages[] = {{&CLSID_TownViewPropertyPage, u"Cartavion5.Kernel.Town.PropertyPage"},
+                 {&CLSID_TownViewPropertyPage2, u"Cartavion5.Kernel.Town.PropertyPage2"}};
+    for (const auto& page : pages) {
+        const ClassEntry* entry = EntryOf(*page.clsid);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(std::u16string(entry->registration.description), page.description);
+        ComPtr<IPropertyPage> created;
+        EXPECT_EQ(entry->create(nullptr, IID_IPropertyPage, created.PutVoid()), S_OK);
+    }
+}
+
 TEST(KernelLayerClasses, ThePolylineViewIsServedAggregatableWithItsInterfaces) {
     // The view makes its Detail object through the class registry.
     const mapfakes::ClassRegistration detailClass{CLSID_Detail, &CDetail::Create};

@@ -16,6 +16,7 @@
 #include "kernel/layers/polylineview/PolylineView.h"
 #include "kernel/layers/streetview/StreetView.h"
 #include "kernel/layers/townview/TownView.h"
+#include "kernel/layers/townview/TownViewPages.h"
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
@@ -154,6 +155,18 @@ const KernelClass kKernelClasses[] = {
     {{&builtinlayers::CLSID_TownView,
       &CreateComInstance<townview::CTownView>,
       {&builtinlayers::CLSID_TownView, u"Cartavion5.Kernel.Town.View", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_TownViewPropertyPage,
+      &CreateComInstance<townview::CTownViewPropertyPage>,
+      {&CLSID_TownViewPropertyPage, u"Cartavion5.Kernel.Town.PropertyPage", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_TownViewPropertyPage2,
+      &CreateComInstance<townview::CTownViewPropertyPage2>,
+      {&CLSID_TownViewPropertyPage2, u"Cartavion5.Kernel.Town.PropertyPage2", nullptr, nullptr,
        kApartment}},
      &NoClassStep,
      &NoClassStep},

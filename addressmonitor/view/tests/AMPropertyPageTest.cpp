@@ -54,9 +54,9 @@ TEST_F(AMPropertyPageTest, ListsTheModelsFiltersAndAppliesTheChosenOne) {
         com::TextProperty(static_cast<IAMGraphicalFilterManager*>(m_model.Get()),
                           &IAMGraphicalFilterManager::get_FilterNames);
     EXPECT_EQ(entries, SplitFilterNames(names));
-    ASSERT_EQ(driver.Selection(202), static_cast<int>(std::find(entries.begin(), entries.end(),
-                                                                u"Dritter") -
-                                                      entries.begin()));
+    ASSERT_EQ(
+        driver.Selection(202),
+        static_cast<int>(std::find(entries.begin(), entries.end(), u"Dritter") - entries.begin()));
     EXPECT_FALSE(driver.Dirty());
     ASSERT_TRUE(driver.SelectText(202, u"Zweiter"));
     EXPECT_TRUE(driver.Dirty());

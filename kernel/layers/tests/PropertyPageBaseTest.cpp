@@ -52,6 +52,10 @@ public:
     TestPage() : PropertyPage(kTemplate, u"Darstellung") {}
     using CPropertyPageBase::ChooseShadedColor;
     bool Pick() { return PickColor(color); }
+    bool PickLabelFont(bool trueTypeOnly, COLORREF* fontColor) {
+        return PickFont(font, trueTypeOnly, fontColor);
+    }
+    LOGFONTW font{};
     COLORREF color = RGB(10, 20, 30);
 
 protected:
@@ -208,6 +212,29 @@ TEST_F(PropertyPageBaseTest, PickColorStoresTheChoiceAndDirtiesOnlyOnOk) {
     EXPECT_EQ(m_page->color, RGB(1, 2, 3));
     EXPECT_TRUE(driver.Dirty());
     platform::window::SetColorChooser({});
+}
+
+TEST_F(PropertyPageBaseTest, PickFontOffersAColourOnlyWhenOneIsGiven) {
+    PageDriver driver(m_page.Get(), {Object()});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    DWORD flags = 0;
+    platform::window::SetFontChooser([&flags](CHOOSEFONTW& choose) {
+        flags = choose.Flags;
+        choose.lpLogFont->lfWeight = 700;
+        choose.rgbColors = RGB(5, 6, 7);
+        return true;
+    });
+    COLORREF none = TestPage::kNoFontColor;
+    EXPECT_TRUE(m_page->PickLabelFont(false, &none));
+    EXPECT_EQ(none, TestPage::kNoFontColor);
+    EXPECT_EQ(m_page->font.lfWeight, 700);
+    EXPECT_EQ(flags & CF_TTONLY, 0U);
+    EXPECT_TRUE(driver.Dirty());
+    COLORREF color = RGB(1, 1, 1);
+    EXPECT_TRUE(m_page->PickLabelFont(true, &color));
+    EXPECT_EQ(color, RGB(5, 6, 7));
+    EXPECT_NE(flags & CF_TTONLY, 0U);
+    platform::window::SetFontChooser({});
 }
 
 TEST(ChooseShadedColor, OffersShadesOfTheColourAndKeepsItOnCancel) {
