@@ -17,11 +17,10 @@
 template <typename Getter> bool ReadLogFontFields(LOGFONTW& font, Getter&& get) {
     LOGFONTW read{};
     BSTR face = nullptr;
-    const HRESULT hr =
-        get(&read.lfHeight, &read.lfWidth, &read.lfEscapement, &read.lfOrientation, &read.lfWeight,
-            &read.lfItalic, &read.lfUnderline, &read.lfStrikeOut, &read.lfCharSet,
-            &read.lfOutPrecision, &read.lfClipPrecision, &read.lfQuality, &read.lfPitchAndFamily,
-            &face);
+    const HRESULT hr = get(&read.lfHeight, &read.lfWidth, &read.lfEscapement, &read.lfOrientation,
+                           &read.lfWeight, &read.lfItalic, &read.lfUnderline, &read.lfStrikeOut,
+                           &read.lfCharSet, &read.lfOutPrecision, &read.lfClipPrecision,
+                           &read.lfQuality, &read.lfPitchAndFamily, &face);
     const std::u16string name = com::TakeText(face);
     if (FAILED(hr)) {
         return false;

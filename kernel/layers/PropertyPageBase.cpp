@@ -1,5 +1,6 @@
 #include "kernel/layers/PropertyPageBase.h"
 
+#include "kernel/layers/LayerStrings.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
 #include "platform/window/Choosers.h"
@@ -294,6 +295,10 @@ bool CPropertyPageBase::PickColor(COLORREF& color, COLORREF* custom) {
     }
     SetDirty(m_loaded);
     return true;
+}
+
+void CPropertyPageBase::AddStringResource(int id, UINT stringId) {
+    AddComboText(id, LayerString(stringId).c_str());
 }
 
 bool CPropertyPageBase::PickFont(LOGFONTW& font, bool trueTypeOnly, COLORREF* color) {

@@ -34,6 +34,9 @@
 
 class CPropertyPageBase {
 public:
+    // The font colour that PickFont neither offers nor takes back.
+    static constexpr COLORREF kNoFontColor = static_cast<COLORREF>(-1);
+
     CPropertyPageBase(const DialogTemplate& dialog, const char16_t* title);
     virtual ~CPropertyPageBase();
     CPropertyPageBase(const CPropertyPageBase&) = delete;
@@ -81,11 +84,13 @@ protected:
     // "loaded"; true on OK.
     bool PickColor(COLORREF& color, COLORREF* custom = nullptr);
     // The font chooser owned by the page's parent, starting at `font` (screen fonts, scalable
-    // only, no script choice, no vertical fonts; TrueType only when asked). `color` is offered
-    // and taken back unless it is kNoFontColor. On OK stores the choice and sets the dirty flag
-    // to "loaded"; true on OK.
-    static constexpr COLORREF kNoFontColor = static_cast<COLORREF>(-1);
+    // only, no script choice, no vertical fonts; TrueType only when asked). `color` (may be
+    // null) is offered and taken back unless it is kNoFontColor. On OK stores the choice and sets
+    // the dirty flag to "loaded"; true on OK.
     bool PickFont(LOGFONTW& font, bool trueTypeOnly = false, COLORREF* color = nullptr);
+    // Appends the kernel's string resource `stringId` to combo box `id` (an empty entry when
+    // the kernel has no such string).
+    void AddStringResource(int id, UINT stringId);
 
     // IPropertyPage, for PropertyPage<Derived>.
     HRESULT DoSetPageSite(IPropertyPageSite* site);

@@ -106,12 +106,14 @@ TEST(KernelLayerClasses, TheTownViewIsServedAggregatableWithItsInterfaces) {
     EXPECT_EQ(entry->create(view.Get(), IID_IUnknown, inner.PutVoid()), S_OK);
 }
 
-TEST(KernelLayerClasses, TheTownViewsPagesAreServed) {
+TEST(KernelLayerClasses, TheLayerViewPagesAreServed) {
     const struct {
         const CLSID* clsid;
         std::u16string description;
     } pages[] = {{&CLSID_TownViewPropertyPage, u"Cartavion5.Kernel.Town.PropertyPage"},
-                 {&CLSID_TownViewPropertyPage2, u"Cartavion5.Kernel.Town.PropertyPage2"}};
+                 {&CLSID_TownViewPropertyPage2, u"Cartavion5.Kernel.Town.PropertyPage2"},
+                 {&CLSID_PolylineViewPropertyPage, u"Cartavion5.Kernel.PolyLine.PropertyPage"},
+                 {&CLSID_PolylineViewPropertyPage2, u"Cartavion5.Kernel.Polyline.PropertyPage2"}};
     for (const auto& page : pages) {
         const ClassEntry* entry = EntryOf(*page.clsid);
         ASSERT_NE(entry, nullptr);

@@ -14,6 +14,7 @@
 #include "kernel/layers/builtin/TownModel.h"
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
 #include "kernel/layers/polylineview/PolylineView.h"
+#include "kernel/layers/polylineview/PolylineViewPages.h"
 #include "kernel/layers/streetview/StreetView.h"
 #include "kernel/layers/townview/TownView.h"
 #include "kernel/layers/townview/TownViewPages.h"
@@ -174,6 +175,18 @@ const KernelClass kKernelClasses[] = {
       &CreateComInstance<polylineview::CPolylineView>,
       {&builtinlayers::CLSID_PolylineView, u"Cartavion5.Kernel.PolyLine.View", nullptr, nullptr,
        kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_PolylineViewPropertyPage,
+      &CreateComInstance<polylineview::CPolylineViewPropertyPage>,
+      {&CLSID_PolylineViewPropertyPage, u"Cartavion5.Kernel.PolyLine.PropertyPage", nullptr,
+       nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_PolylineViewPropertyPage2,
+      &CreateComInstance<polylineview::CPolylineViewPropertyPage2>,
+      {&CLSID_PolylineViewPropertyPage2, u"Cartavion5.Kernel.Polyline.PropertyPage2", nullptr,
+       nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
     {{&builtinlayers::CLSID_PolylinePresenter,

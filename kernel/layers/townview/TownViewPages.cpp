@@ -28,8 +28,7 @@ constexpr int kSymbolsNever = 315;
 constexpr int kSymbolsWithoutText = 362;
 
 // The radio buttons in the order of the symbol kinds 0 to 4.
-constexpr int kKindButtons[] = {kRectangles, kCircles, kCrosses, kAtlasSymbols,
-                                kRectangleCircles};
+constexpr int kKindButtons[] = {kRectangles, kCircles, kCrosses, kAtlasSymbols, kRectangleCircles};
 
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 constexpr DWORD kBox = BS_AUTOCHECKBOX | WS_TABSTOP;
@@ -106,8 +105,8 @@ constexpr DialogItem kPage2Items[] = {
     {kSelectedReserved, WC_EDITW, nullptr, kEdit, 190, 44, 28, 12},
     {-1, WC_STATICW, u"Pixel geprüft", 0, 128, 62, 60, 8},
     {kSelectedChecked, WC_EDITW, nullptr, kEdit, 190, 60, 28, 12},
-    {-1, WC_STATICW, u"KM-Angaben = Anzahl Kilometer in der Karte pro cm auf dem Bildschirm", 0,
-     4, 84, 238, 8},
+    {-1, WC_STATICW, u"KM-Angaben = Anzahl Kilometer in der Karte pro cm auf dem Bildschirm", 0, 4,
+     84, 238, 8},
 };
 constexpr DialogTemplate kPage2{
     DS_CONTROL | WS_CHILD, WS_EX_CONTROLPARENT, 0, 0, 246, 96, nullptr, kPage2Items};
@@ -246,8 +245,7 @@ void CTownViewPropertyPage2::ReadObject(IUnknown* object) {
     view->get_SelectedTextRanges(&never, &always);
     SetItemDouble(kSelectedNever, never);
     SetItemDouble(kSelectedAlways, always);
-    ShowNumber(view.Get(), &ITownView::get_SelectedTextAdditionalSpace, kSelectedReserved,
-               showInt);
+    ShowNumber(view.Get(), &ITownView::get_SelectedTextAdditionalSpace, kSelectedReserved, showInt);
     ShowNumber(view.Get(), &ITownView::get_SelectedTextCheckSpace, kSelectedChecked, showInt);
 }
 

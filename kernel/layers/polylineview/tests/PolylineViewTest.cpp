@@ -3,6 +3,7 @@
 // its interface methods' answers, and its settings through a property bag.
 
 #include "kernel/layers/polylineview/PolylineView.h"
+#include "kernel/layers/polylineview/PolylineViewPages.h"
 
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/LayerViewPage.h"
@@ -10,9 +11,11 @@
 #include "kernel/rendering/RenderConfiguration.h"
 #include "platform/com/Memory.h"
 #include "platform/com/PropertyBag.h"
+#include "platform/window/Choosers.h"
 #include "testing/LinearTransform.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/NavigatingMapView.h"
+#include "testing/PageDriver.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +30,7 @@
 namespace {
 
 using namespace polylineview;
+using testing_fakes::PageDriver;
 
 // A renderer with a real configuration that records the rank ranges it is asked to draw.
 class RankRecorder : public MapRendererFacade {
@@ -420,6 +424,7 @@ TEST_F(PolylineView, SettingsSurviveABagRoundTripAndAnotherTypeIsLeftAlone) {
 namespace {
 
 using namespace polylineview;
+using testing_fakes::PageDriver;
 
 // The settings as an ini file: the keys as a host reads them, and a hand-written section loaded
 // back onto a fresh view.
@@ -456,6 +461,107 @@ TEST_F(PolylineView, IniSectionNamesEveryEntryAndLoadsAHandWrittenOne) {
     double range = 0;
     loaded->get_TextRange(&range);
     EXPECT_EQ(range, 0.25);
+}
+
+// The two property pages over real views of several kinds, driven through the page driver.
+class PolylinePages : public PolylineViewFixture {
+protected:
+    void TearDown() override {
+        platform::window::SetColorChooser({});
+        PolylineViewFixture::TearDown();
+    }
+    static IUnknown* Object(const ComPtr<CPolylineView>& view) {
+        return static_cast<IPolylineView4*>(view.Get());
+    }
+};
+
+TEST_F(PolylinePages, TheEntryListNamesEveryTypeAndIsEnabledForTwoOrMore) {
+    const struct {
+        const char16_t* kind;
+        size_t lines;
+        bool enabled;
+    } cases[] = {{u"OTHER", 24, true}, {u"WATER", 1, false}, {u"HEIGHT", 16, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind, c.kind + 5));
+        const ComPtr<CPolylineView> view = View(c.kind);
+        auto page = MakeComObject<CPolylineViewPropertyPage2>();
+        PageDriver driver(page.Get(), {Object(view)});
+        ASSERT_EQ(driver.Activate(), S_OK);
+        const std::vector<std::u16string> lines = driver.Entries(202);
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(driver.Enabled(202), c.enabled);
+        EXPECT_FALSE(driver.Enabled(291));
+        if (std::u16string(c.kind) == u"OTHER") {
+            for (const char16_t* twice : {u"Sportanlagen", u"Krankenhäuser", u"Einkaufszentren"}) {
+                EXPECT_EQ(std::count(lines.begin(), lines.end(), twice), 2);
+            }
+        }
+        if (std::u16string(c.kind) == u"HEIGHT") {
+            EXPECT_EQ(lines.front(), u"< 0m");
+            EXPECT_EQ(lines.back(), u"> 5000m");
+        }
+    }
+}
+
+TEST_F(PolylinePages, RepeatedBitmapsDisableColourTransparencyAndHatchUntilAnotherSelection) {
+    const ComPtr<CPolylineView> view = View(u"WOODLAND");
+    EDrawStyle style = dsAREA;
+    ASSERT_EQ(view->get_DrawStyle(&style), S_OK);
+    ASSERT_EQ(style, dsBITMAP);
+    auto page = MakeComObject<CPolylineViewPropertyPage2>();
+    PageDriver driver(page.Get(), {Object(view)});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    EXPECT_EQ(driver.Text(291), u"Wiederholende Bitmaps");
+    EXPECT_FALSE(driver.Enabled(204));
+    EXPECT_FALSE(driver.Enabled(328));
+    EXPECT_FALSE(driver.Enabled(322));
+    if (driver.Entries(202).size() >= 2) {
+        ASSERT_TRUE(driver.Select(202, 1));
+        EXPECT_TRUE(driver.Enabled(322));
+    }
+}
+
+TEST_F(PolylinePages, HatchColourAndTransparencyOfTheSelectedEntryAreApplied) {
+    const ComPtr<CPolylineView> view = View(u"OTHER");
+    auto page = MakeComObject<CPolylineViewPropertyPage2>();
+    PageDriver driver(page.Get(), {Object(view)});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    ASSERT_TRUE(driver.Select(202, 2));
+    ASSERT_TRUE(driver.Click(326)); // cross hatching
+    EXPECT_TRUE(driver.Dirty());
+    EXPECT_TRUE(driver.Enabled(317));
+    platform::window::SetColorChooser([](CHOOSECOLORW& choose) {
+        choose.rgbResult = RGB(9, 8, 7);
+        return true;
+    });
+    ASSERT_TRUE(driver.Click(317));
+    ASSERT_TRUE(platform::window::ScrollControl(driver.Item(328), 30));
+    EXPECT_EQ(driver.Apply(), S_OK);
+    const Entries entries = Get(*view);
+    EXPECT_EQ(entries.hatches[2], 4);
+    EXPECT_EQ(entries.lines[2], RGB(9, 8, 7));
+    EXPECT_DOUBLE_EQ(entries.alphas[2], 0.3);
+    // After the apply the page keeps showing its own entries and selection.
+    EXPECT_EQ(driver.Selection(202), 2);
+}
+
+TEST_F(PolylinePages, TheLabelPageWritesTheRangeAndShowsTheNeutralFactorWithoutWidths) {
+    const ComPtr<CPolylineView> view = View(u"OTHER");
+    auto page = MakeComObject<CPolylineViewPropertyPage>();
+    PageDriver driver(page.Get(), {Object(view)});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    ASSERT_TRUE(driver.Type(207, u""));
+    EXPECT_EQ(driver.Apply(), S_OK);
+    double range = -1;
+    view->get_TextRange(&range);
+    EXPECT_EQ(range, 0);
+    double factor = 0;
+    if (FAILED(view->get_BorderWidthFactor(&factor))) {
+        EXPECT_EQ(driver.Text(236), u"1");
+        EXPECT_FALSE(driver.Enabled(236));
+    } else {
+        EXPECT_TRUE(driver.Enabled(236));
+    }
 }
 
 } // namespace

@@ -79,9 +79,9 @@ TEST_F(TownViewPages, ChoosersEditTheKeptColoursAndFonts) {
     LONG l = 0;
     uint8_t b = 0;
     BSTR face = nullptr;
-    ASSERT_EQ(Settings().get_Font(tfBIG, &height, &l, &l, &l, &l, &b, &b, &b, &b, &b, &b, &b, &b,
-                                  &face),
-              S_OK);
+    ASSERT_EQ(
+        Settings().get_Font(tfBIG, &height, &l, &l, &l, &l, &b, &b, &b, &b, &b, &b, &b, &b, &face),
+        S_OK);
     SysFreeString(face);
     EXPECT_EQ(height, -30);
 }
