@@ -70,7 +70,7 @@ constexpr NumberedText kStrings[] = {
 
 // The area type codes whose names are the strings from 122 on, in that order.
 constexpr std::array<int, 45> kNamedAreaTypes{
-    1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15,  16,  17,  19,  20,  21,  22,  29, 30, 31,
+    1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17, 19,  20,  21,  22,  29,  30, 31,
     32, 35, 37, 40, 41, 43, 45, 50, 52, 60, 66, 67, 70, 80, 89, 91, 246, 247, 248, 250, 251, 252};
 constexpr UINT kFirstAreaTypeName = 122;
 constexpr UINT kUnknownAreaType = 167;
@@ -78,10 +78,9 @@ constexpr UINT kUnknownAreaType = 167;
 } // namespace
 
 const char16_t* LayerStringPointer(UINT id) {
-    const auto* found = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                                         [](const NumberedText& entry, UINT wanted) {
-                                             return entry.id < wanted;
-                                         });
+    const auto* found =
+        std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                         [](const NumberedText& entry, UINT wanted) { return entry.id < wanted; });
     return found != std::end(kStrings) && found->id == id ? found->text : u"";
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/component/ObjectLifetime.h"
 #include "kernel/layers/LayerViewPage.h"
+#include "kernel/layers/PageList.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
@@ -96,21 +97,9 @@ HRESULT CRVView::get_Bitmap(ULONG* hBitmap) {
 }
 
 HRESULT CRVView::GetPages(CAUUID* pPages) {
-    if (pPages == nullptr) {
-        return E_POINTER;
-    }
-    const GUID pages[] = {CLSID_LayerViewPropertyPage, CLSID_RasterViewPropertyPage,
-                          CLSID_RasterViewPropertyPage2};
-    auto* elements = static_cast<GUID*>(CoTaskMemAlloc(sizeof pages));
-    if (elements == nullptr) {
-        pPages->cElems = 0;
-        pPages->pElems = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    std::copy(std::begin(pages), std::end(pages), elements);
-    pPages->cElems = 3;
-    pPages->pElems = elements;
-    return S_OK;
+    static constexpr CLSID kPages[] = {CLSID_LayerViewPropertyPage, CLSID_RasterViewPropertyPage,
+                                       CLSID_RasterViewPropertyPage2};
+    return ListPropertyPages(kPages, pPages);
 }
 
 HRESULT CRVView::InterfaceSupportsErrorInfo(REFIID riid) {

@@ -1,6 +1,7 @@
 #include "kernel/layers/polylineview/PolylineView.h"
 
 #include "kernel/layers/LayerViewPage.h"
+#include "kernel/layers/PageList.h"
 #include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/layers/polylineview/AreaSettings.h"
 #include "kernel/rendering/RenderConfiguration.h"
@@ -608,21 +609,9 @@ HRESULT CPolylineView::put_Canvas(intptr_t canvas) {
 }
 
 HRESULT CPolylineView::GetPages(CAUUID* pPages) {
-    if (pPages == nullptr) {
-        return E_POINTER;
-    }
-    const GUID pages[] = {CLSID_LayerViewPropertyPage, CLSID_PolylineViewPropertyPage,
-                          CLSID_PolylineViewPropertyPage2};
-    auto* elements = static_cast<GUID*>(CoTaskMemAlloc(sizeof pages));
-    if (elements == nullptr) {
-        pPages->cElems = 0;
-        pPages->pElems = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    std::copy(std::begin(pages), std::end(pages), elements);
-    pPages->cElems = static_cast<ULONG>(std::size(pages));
-    pPages->pElems = elements;
-    return S_OK;
+    static constexpr CLSID kPages[] = {CLSID_LayerViewPropertyPage, CLSID_PolylineViewPropertyPage,
+                                       CLSID_PolylineViewPropertyPage2};
+    return ListPropertyPages(kPages, pPages);
 }
 
 // ---- settings ----

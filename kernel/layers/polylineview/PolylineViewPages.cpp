@@ -22,8 +22,8 @@ constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
 
 constexpr DialogItem kPage1Items[] = {
     {-1, WC_BUTTONW, u"Beschriftung", BS_GROUPBOX, 4, 4, 220, 62},
-    {-1, WC_STATICW, u"KM-Angaben = Anzahl Kilometer in der Karte pro cm auf dem Bildschirm", 0,
-     10, 16, 200, 16},
+    {-1, WC_STATICW, u"KM-Angaben = Anzahl Kilometer in der Karte pro cm auf dem Bildschirm", 0, 10,
+     16, 200, 16},
     {-1, WC_STATICW, u"Verwenden von 0 bis", 0, 10, 36, 70, 8},
     {kTextRange, WC_EDITW, nullptr, kEdit, 82, 34, 40, 12},
     {-1, WC_STATICW, u"KM", 0, 126, 36, 14, 8},

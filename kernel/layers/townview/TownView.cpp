@@ -5,6 +5,7 @@
 #include "interfaces/map/ClipInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/layers/LayerViewPage.h"
+#include "kernel/layers/PageList.h"
 #include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "kernel/rendering/RenderConfiguration.h"
@@ -812,21 +813,9 @@ HRESULT CTownView::put_Canvas(intptr_t canvas) {
 }
 
 HRESULT CTownView::GetPages(CAUUID* pPages) {
-    if (pPages == nullptr) {
-        return E_POINTER;
-    }
-    const GUID pages[] = {CLSID_LayerViewPropertyPage, CLSID_TownViewPropertyPage,
-                          CLSID_TownViewPropertyPage2};
-    auto* elements = static_cast<GUID*>(CoTaskMemAlloc(sizeof pages));
-    if (elements == nullptr) {
-        pPages->cElems = 0;
-        pPages->pElems = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    std::copy(std::begin(pages), std::end(pages), elements);
-    pPages->cElems = static_cast<ULONG>(std::size(pages));
-    pPages->pElems = elements;
-    return S_OK;
+    static constexpr CLSID kPages[] = {CLSID_LayerViewPropertyPage, CLSID_TownViewPropertyPage,
+                                       CLSID_TownViewPropertyPage2};
+    return ListPropertyPages(kPages, pPages);
 }
 
 // ---- ILayerGeoSearch ----
