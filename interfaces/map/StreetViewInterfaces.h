@@ -63,6 +63,16 @@ inline constexpr IID IID_IStreetView7 = MakeGuid("5B0E6D31-7C43-4E0A-9C61-3F2D8A
 inline constexpr IID IID_IStreetView8 = MakeGuid("5B0E6D31-7C43-4E0A-9C61-3F2D8A1B7E08");
 inline constexpr IID IID_IStreetView9 = MakeGuid("5B0E6D31-7C43-4E0A-9C61-3F2D8A1B7E09");
 inline constexpr IID IID_IStreetView10 = MakeGuid("5B0E6D31-7C43-4E0A-9C61-3F2D8A1B7E0A");
+inline constexpr CLSID CLSID_StreetViewPropertyPage =
+    MakeGuid("9847D090-3F49-4202-A3D8-F0926398FDD0");
+inline constexpr CLSID CLSID_StreetViewPropertyPage2 =
+    MakeGuid("477D14F4-47E6-409C-90D9-8B82C96E8C44");
+inline constexpr CLSID CLSID_StreetViewPropertyPage3 =
+    MakeGuid("A4DBA402-C9C5-46CD-8362-12CC597EE5A1");
+inline constexpr CLSID CLSID_StreetViewPropertyPage4 =
+    MakeGuid("3946A2E7-E0E7-4AE4-BCA1-FF3EDD498EF2");
+inline constexpr CLSID CLSID_StreetViewPropertyPage5 =
+    MakeGuid("B6277F46-2867-4860-B24F-5CF892A695BC");
 inline constexpr IID IID_IStreetViewREConfig = MakeGuid("E93EC4F9-87E2-430E-8B36-D4CC1AC911F7");
 inline constexpr IID IID__IKXStreetView = MakeGuid("2D7D8BBD-BD5F-4880-A4FB-06EAA771E044");
 

@@ -14,6 +14,9 @@ struct NumberedText {
 // Sorted by number.
 constexpr NumberedText kStrings[] = {
     {106, u"Beschriftung"},
+    {119, u"Immer glätten"},
+    {120, u"Nie glätten"},
+    {121, u"Windows-Einstellungen"},
     {122, u"< 0m"},
     {123, u"0 - 20m"},
     {124, u"20 - 50m"},
@@ -65,6 +68,11 @@ constexpr NumberedText kStrings[] = {
     {170, u"Semi-transparente Linien"},
     {171, u"Eisenbahnlinien"},
     {172, u"Wiederholende Bitmaps"},
+    {184, u"Linien-Darstellung"},
+    {185, u"Textplatzierung"},
+    {187, u"Schilder-Darstellung"},
+    {188, u"Beschriftung"},
+    {282, u"Symboldarstellung"},
     {292, u"Schraffur, Farben und Transparenz"},
 };
 

@@ -297,6 +297,16 @@ bool CPropertyPageBase::PickColor(COLORREF& color, COLORREF* custom) {
     return true;
 }
 
+bool CPropertyPageBase::KeepScalePairInOrder(int leftField, int alwaysField, int neverField) {
+    if (leftField != alwaysField && leftField != neverField) {
+        return false;
+    }
+    if (GetItemDouble(alwaysField) > GetItemDouble(neverField)) {
+        SetItemText(leftField == alwaysField ? neverField : alwaysField, ItemText(leftField));
+    }
+    return true;
+}
+
 void CPropertyPageBase::AddStringResource(int id, UINT stringId) {
     AddComboText(id, LayerString(stringId).c_str());
 }

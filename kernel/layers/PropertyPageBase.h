@@ -88,6 +88,10 @@ protected:
     // null) is offered and taken back unless it is kNoFontColor. On OK stores the choice and sets
     // the dirty flag to "loaded"; true on OK.
     bool PickFont(LOGFONTW& font, bool trueTypeOnly = false, COLORREF* color = nullptr);
+    // Keeps a scale pair in order when the user leaves one of its fields: when `leftField` is
+    // `alwaysField` or `neverField` and the always scale is above the never scale, the other
+    // field of the pair takes the text of the field left. True when `leftField` is of the pair.
+    bool KeepScalePairInOrder(int leftField, int alwaysField, int neverField);
     // Appends the kernel's string resource `stringId` to combo box `id` (an empty entry when
     // the kernel has no such string).
     void AddStringResource(int id, UINT stringId);
@@ -117,25 +121,28 @@ private:
 };
 
 // The page as a component: Derived defines ReadObject and WriteObject (and may override the
-// other hooks) and passes its template and title to the base.
-template <typename Derived>
-class PropertyPage : public ComObject<Derived, IPropertyPage>, public CPropertyPageBase {
+// other hooks) and passes its template and title to the base. A family of pages that shares
+// more than the base names its own base class (derived from CPropertyPageBase) as PageBase.
+template <typename Derived, typename PageBase = CPropertyPageBase>
+class PropertyPage : public ComObject<Derived, IPropertyPage>, public PageBase {
 public:
-    using CPropertyPageBase::CPropertyPageBase;
+    using PageBase::PageBase;
 
-    HRESULT SetPageSite(IPropertyPageSite* pPageSite) override { return DoSetPageSite(pPageSite); }
+    HRESULT SetPageSite(IPropertyPageSite* pPageSite) override {
+        return this->DoSetPageSite(pPageSite);
+    }
     HRESULT Activate(HWND hWndParent, const RECT* pRect, BOOL) override {
-        return DoActivate(hWndParent, pRect);
+        return this->DoActivate(hWndParent, pRect);
     }
-    HRESULT Deactivate() override { return DoDeactivate(); }
-    HRESULT GetPageInfo(PROPPAGEINFO* pPageInfo) override { return DoGetPageInfo(pPageInfo); }
+    HRESULT Deactivate() override { return this->DoDeactivate(); }
+    HRESULT GetPageInfo(PROPPAGEINFO* pPageInfo) override { return this->DoGetPageInfo(pPageInfo); }
     HRESULT SetObjects(ULONG cObjects, IUnknown** ppUnk) override {
-        return DoSetObjects(cObjects, ppUnk);
+        return this->DoSetObjects(cObjects, ppUnk);
     }
-    HRESULT Show(UINT nCmdShow) override { return DoShow(nCmdShow); }
-    HRESULT Move(const RECT* pRect) override { return DoMove(pRect); }
-    HRESULT IsPageDirty() override { return DoIsPageDirty(); }
-    HRESULT Apply() override { return DoApply(); }
+    HRESULT Show(UINT nCmdShow) override { return this->DoShow(nCmdShow); }
+    HRESULT Move(const RECT* pRect) override { return this->DoMove(pRect); }
+    HRESULT IsPageDirty() override { return this->DoIsPageDirty(); }
+    HRESULT Apply() override { return this->DoApply(); }
     HRESULT Help(LPCOLESTR) override { return E_NOTIMPL; }
     HRESULT TranslateAccelerator(MSG*) override { return S_FALSE; }
 };

@@ -9,6 +9,7 @@
 #include "interfaces/map/LayerViewExtras.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/map/PolylineViewInterfaces.h"
+#include "interfaces/map/StreetViewInterfaces.h"
 #include "interfaces/map/TownViewInterfaces.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/builtin/StandardPresenters.h"

@@ -16,6 +16,7 @@
 #include "kernel/layers/polylineview/PolylineView.h"
 #include "kernel/layers/polylineview/PolylineViewPages.h"
 #include "kernel/layers/streetview/StreetView.h"
+#include "kernel/layers/streetview/StreetViewPages.h"
 #include "kernel/layers/townview/TownView.h"
 #include "kernel/layers/townview/TownViewPages.h"
 #include "kernel/map/Locator.h"
@@ -156,6 +157,36 @@ const KernelClass kKernelClasses[] = {
     {{&builtinlayers::CLSID_TownView,
       &CreateComInstance<townview::CTownView>,
       {&builtinlayers::CLSID_TownView, u"Cartavion5.Kernel.Town.View", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_StreetViewPropertyPage,
+      &CreateComInstance<streetview::CStreetViewPropertyPage>,
+      {&CLSID_StreetViewPropertyPage, u"Cartavion5.Kernel.Street.PropertyPage", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_StreetViewPropertyPage2,
+      &CreateComInstance<streetview::CStreetViewPropertyPage2>,
+      {&CLSID_StreetViewPropertyPage2, u"Cartavion5.Kernel.Street.PropertyPage2", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_StreetViewPropertyPage3,
+      &CreateComInstance<streetview::CStreetViewPropertyPage3>,
+      {&CLSID_StreetViewPropertyPage3, u"Cartavion5.Kernel.Street.PropertyPage3", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_StreetViewPropertyPage4,
+      &CreateComInstance<streetview::CStreetViewPropertyPage4>,
+      {&CLSID_StreetViewPropertyPage4, u"Cartavion5.Kernel.Street.PropertyPage4", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_StreetViewPropertyPage5,
+      &CreateComInstance<streetview::CStreetViewPropertyPage5>,
+      {&CLSID_StreetViewPropertyPage5, u"Cartavion5.Kernel.Street.PropertyPage5", nullptr, nullptr,
        kApartment}},
      &NoClassStep,
      &NoClassStep},

@@ -3,6 +3,8 @@
 #include "common/draw/GdiBitmap.h"
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/kernel/GeoInterfaces.h"
+#include "kernel/layers/LayerViewPage.h"
+#include "kernel/layers/PageList.h"
 #include "kernel/layers/streetview/StreetRenderSetup.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/RenderConfiguration.h"
@@ -152,11 +154,21 @@ HRESULT CStreetView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<_IKXStreetView*>(this);
     } else if (riid == IID_ILayerBitmap) {
         *ppv = static_cast<ILayerBitmap*>(this);
+    } else if (riid == IID_ISpecifyPropertyPages) {
+        *ppv = static_cast<ISpecifyPropertyPages*>(this);
     } else {
         return CRenderedLayerView::QueryInterface(riid, ppv);
     }
     AddRef();
     return S_OK;
+}
+
+HRESULT CStreetView::GetPages(CAUUID* pPages) {
+    static constexpr CLSID kPages[] = {
+        CLSID_LayerViewPropertyPage,   CLSID_StreetViewPropertyPage4,
+        CLSID_StreetViewPropertyPage3, CLSID_StreetViewPropertyPage5,
+        CLSID_StreetViewPropertyPage,  CLSID_StreetViewPropertyPage2};
+    return ListPropertyPages(kPages, pPages);
 }
 
 HRESULT CStreetView::get_Bitmap(ULONG* hBitmap) {

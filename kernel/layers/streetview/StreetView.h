@@ -30,6 +30,7 @@
 #include "kernel/layers/streetview/SegmentAttributeStyles.h"
 #include "kernel/layers/streetview/StreetRenderer.h"
 #include "kernel/layers/streetview/StreetViewSearch.h"
+#include "platform/com/PropertyPage.h"
 
 #include <array>
 #include <memory>
@@ -84,7 +85,8 @@ class CStreetView : public CRenderedLayerView,
                     public IStreetView10,
                     public IStreetViewREConfig,
                     public _IKXStreetView,
-                    public ILayerBitmap {
+                    public ILayerBitmap,
+                    public ISpecifyPropertyPages {
 public:
     static constexpr int kFonts = 4;
     static constexpr int32_t kMaxSegmentColours = 12;
@@ -215,6 +217,9 @@ public:
     // ILayerBitmap: the kernel module's bitmap resource 280, a new bitmap per call that the
     // caller deletes; E_FAIL when the module has none.
     HRESULT get_Bitmap(ULONG* hBitmap) override;
+    // ISpecifyPropertyPages: the layer view page, then the colour, sign, marking, font and
+    // placement pages.
+    HRESULT GetPages(CAUUID* pPages) override;
 
     // The street layer's geo searches with the view's hooks (ILayerGeoSearch).
     builtinlayers::CLayerGeoSearchImpl& LayerSearch() noexcept { return m_search; }

@@ -266,23 +266,10 @@ bool CTownViewPropertyPage2::OnPageMessage(UINT message, WPARAM wParam, LPARAM) 
     if (message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS) {
         return false;
     }
-    // The always scale of a pair must not stay above its never scale: the other field of the
-    // pair takes the value of the one just left.
+    // The always scale of a pair must not stay above its never scale.
     const int left = LOWORD(wParam);
-    int always = 0;
-    int never = 0;
-    if (left == kTextAlways || left == kTextNever) {
-        always = kTextAlways;
-        never = kTextNever;
-    } else if (left == kSelectedAlways || left == kSelectedNever) {
-        always = kSelectedAlways;
-        never = kSelectedNever;
-    } else {
-        return false;
-    }
-    if (GetItemDouble(always) > GetItemDouble(never)) {
-        const int other = left == always ? never : always;
-        SetItemText(other, ItemText(left));
+    if (!KeepScalePairInOrder(left, kTextAlways, kTextNever)) {
+        KeepScalePairInOrder(left, kSelectedAlways, kSelectedNever);
     }
     return false;
 }
