@@ -96,18 +96,18 @@ constexpr int kPedestrianLimit = 245;
 constexpr int kDirtLimit = 246;
 
 constexpr SymbolFlagRow kPage3Rows[] = {
-    {203, sfONEWAY, 256},          {206, sfHOUSENUMBER, 257},
-    {207, sfTEXTHIGHWAYJUNCTION, 264}, {215, sfCLOSURETOTAL, 247},
-    {212, sfCLOSUREPEDESTRIAN, 245}, {213, sfCLOSUREDIRT, 246},
-    {218, sfCLOSUREWATER, 248},    {221, sfCLOSUREDANGER, 249},
-    {230, sfCLOSUREVAN, 250},      {238, sfCLOSURE28T, 251},
-    {239, sfCLOSUREHEIGHT, 253},   {240, sfCLOSUREWIDTH, 254},
-    {241, sfCLOSUREWEIGHT, 255},   {242, sfCLOSUREAXLEWEIGHT, 261},
-    {262, sfCLOSUREMULTIPLE, 263}, {244, sfCHANGED, 252},
+    {203, sfONEWAY, 256},        {206, sfHOUSENUMBER, 257},       {207, sfTEXTHIGHWAYJUNCTION, 264},
+    {215, sfCLOSURETOTAL, 247},  {212, sfCLOSUREPEDESTRIAN, 245}, {213, sfCLOSUREDIRT, 246},
+    {218, sfCLOSUREWATER, 248},  {221, sfCLOSUREDANGER, 249},     {230, sfCLOSUREVAN, 250},
+    {238, sfCLOSURE28T, 251},    {239, sfCLOSUREHEIGHT, 253},     {240, sfCLOSUREWIDTH, 254},
+    {241, sfCLOSUREWEIGHT, 255}, {242, sfCLOSUREAXLEWEIGHT, 261}, {262, sfCLOSUREMULTIPLE, 263},
+    {244, sfCHANGED, 252},
 };
 
-#define FLAG_ROW(check, text, limit, y)                                                           \
-    {check, WC_BUTTONW, text, kBox, 8, y, 180, 10}, {limit, WC_EDITW, nullptr, kEdit, 192, y, 40, 12}
+#define FLAG_ROW(check, text, limit, y)                                                            \
+    {check, WC_BUTTONW, text, kBox, 8, y, 180, 10}, {                                              \
+        limit, WC_EDITW, nullptr, kEdit, 192, y, 40, 12                                            \
+    }
 
 constexpr DialogItem kPage3Items[] = {
     FLAG_ROW(203, u"Pfeile für Einbahnstraßen bis", 256, 6),
@@ -133,9 +133,8 @@ constexpr DialogTemplate kPage3 = Page(240, 246, kPage3Items);
 // ---- page 5: route markings (dialog 370) ----
 
 constexpr SymbolFlagRow kPage5Rows[] = {
-    {243, sfSCENICROUTE, 258},      {259, sfTOLLROUTE, 260},
-    {261, sfFREEFORDELIVERY, 262},  {265, sfFREEFOREMERGENCY, 266},
-    {267, sfBLOCKEDINWINTER, 268},  {269, sfRESIDENTIALCAR, 270},
+    {243, sfSCENICROUTE, 258},      {259, sfTOLLROUTE, 260},       {261, sfFREEFORDELIVERY, 262},
+    {265, sfFREEFOREMERGENCY, 266}, {267, sfBLOCKEDINWINTER, 268}, {269, sfRESIDENTIALCAR, 270},
     {271, sfRESIDENTIALTRUCK, 272},
 };
 
@@ -162,10 +161,11 @@ constexpr int kScenicButton = 254;
 constexpr int kWidthFactor = 234;
 constexpr LONG kPaletteEntries = 12;
 
-#define COLOUR_ROW(text, inner, y)                                                                \
-    {-1, WC_STATICW, text, 0, 8, (y) + 2, 130, 8},                                                   \
-        {inner, WC_BUTTONW, u"Innen", kButton, 140, y, 40, 12},                                    \
-        {(inner) + 1, WC_BUTTONW, u"Rand", kButton, 184, y, 40, 12}
+#define COLOUR_ROW(text, inner, y)                                                                 \
+    {-1, WC_STATICW, text, 0, 8, (y) + 2, 130, 8},                                                 \
+        {inner, WC_BUTTONW, u"Innen", kButton, 140, y, 40, 12}, {                                  \
+        (inner) + 1, WC_BUTTONW, u"Rand", kButton, 184, y, 40, 12                                  \
+    }
 
 constexpr DialogItem kPage4Items[] = {
     {-1, WC_BUTTONW, u"Straßenfarben", BS_GROUPBOX, 4, 4, 228, 176},
@@ -211,7 +211,8 @@ template <typename View> ComPtr<View> ViewOf(IUnknown* object, REFIID iid) {
 
 // ---- page 1 ----
 
-CStreetViewPropertyPage::CStreetViewPropertyPage() : PropertyPage(kPage1, LayerStringPointer(188)) {}
+CStreetViewPropertyPage::CStreetViewPropertyPage()
+    : PropertyPage(kPage1, LayerStringPointer(188)) {}
 
 void CStreetViewPropertyPage::OnInitPage() {
     for (const FontGroup& group : kFontGroups) {

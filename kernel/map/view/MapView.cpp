@@ -6,6 +6,7 @@
 #include "common/log/LogClient.h"
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/map/TransformInterfaces.h"
+#include "kernel/map/pages/LayerPropertiesFrame.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/sync/SyncObjects.h"
 

@@ -41,6 +41,8 @@ class PropertyStore;
 
 namespace maps {
 
+class CLayerPropertiesFrame;
+
 // The window timers of the view.
 inline constexpr UINT_PTR kPaintProgressTimer = 797;
 inline constexpr UINT_PTR kAnimationTimer = 798;
@@ -400,6 +402,8 @@ private:
     ComPtr<IUnknown> m_temporaryInteractor;
     ComPtr<IUnknown> m_townView;
     ComPtr<IUnknown> m_streetView;
+    // The option dialog ShowOptionDialog opens; made on its first opening.
+    ComPtr<CLayerPropertiesFrame> m_optionFrame;
     std::recursive_mutex m_interactorLock;
     std::vector<ComPtr<IMapInteractor>> m_interactors;
     // The interactors the view created itself on binding, attached again on a rebind.

@@ -3,6 +3,7 @@
 
 #include "common/draw/GdiCanvas.h"
 #include "kernel/map/MapModel.h"
+#include "kernel/map/pages/LayerPropertiesFrame.h"
 #include "kernel/map/view/MapView.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/gdi/OleColor.h"
@@ -311,8 +312,20 @@ HRESULT CMapView::put_PrintMode(EPrintMode newVal) {
     return S_OK;
 }
 
-HRESULT CMapView::ShowOptionDialog(POINT /*pos*/, BSTR /*caption*/) {
-    return E_NOTIMPL;
+HRESULT CMapView::ShowOptionDialog(POINT pos, BSTR caption) {
+    try {
+        if (!m_optionFrame) {
+            m_optionFrame = MakeComObject<CLayerPropertiesFrame>();
+        }
+        const std::u16string text =
+            caption != nullptr ? std::u16string(caption, SysStringLen(caption)) : u"";
+        if (!m_optionFrame->Prepare(static_cast<IMapView*>(this), pos.x, pos.y, text)) {
+            return S_OK; // already open: brought to the front
+        }
+        return m_optionFrame->Create(GetActiveWindow()) != nullptr ? S_OK : E_FAIL;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
 HRESULT CMapView::get_ExclusiveSelectable(ILayerView** layerView) {

@@ -41,10 +41,10 @@ TEST_F(StreetViewPages, TheViewListsItsPagesAfterTheLayerViewPage) {
     ASSERT_EQ(m_view->GetPages(&list), S_OK);
     const std::vector<CLSID> pages(list.pElems, list.pElems + list.cElems);
     CoTaskMemFree(list.pElems);
-    EXPECT_EQ(pages, (std::vector<CLSID>{CLSID_LayerViewPropertyPage, CLSID_StreetViewPropertyPage4,
-                                         CLSID_StreetViewPropertyPage3,
-                                         CLSID_StreetViewPropertyPage5, CLSID_StreetViewPropertyPage,
-                                         CLSID_StreetViewPropertyPage2}));
+    EXPECT_EQ(pages,
+              (std::vector<CLSID>{CLSID_LayerViewPropertyPage, CLSID_StreetViewPropertyPage4,
+                                  CLSID_StreetViewPropertyPage3, CLSID_StreetViewPropertyPage5,
+                                  CLSID_StreetViewPropertyPage, CLSID_StreetViewPropertyPage2}));
 }
 
 TEST_F(StreetViewPages, AnUnknownQualityShowsTheSystemSettingAndIsWrittenAsZero) {
@@ -52,27 +52,24 @@ TEST_F(StreetViewPages, AnUnknownQualityShowsTheSystemSettingAndIsWrittenAsZero)
     LOGFONTW font{};
     font.lfHeight = -12;
     font.lfQuality = 5;
-    ASSERT_TRUE(SUCCEEDED(WriteLogFontFields(font, [&](auto... fields) {
-        return m_view->put_Font(tfBIGCITYSTREET, fields...);
-    })));
+    ASSERT_TRUE(SUCCEEDED(WriteLogFontFields(
+        font, [&](auto... fields) { return m_view->put_Font(tfBIGCITYSTREET, fields...); })));
     auto page = MakeComObject<CStreetViewPropertyPage>();
     PageDriver driver(page.Get(), {View()});
     ASSERT_EQ(driver.Activate(), S_OK);
     EXPECT_EQ(driver.Entries(202), (std::vector<std::u16string>{u"Immer glätten", u"Nie glätten",
-                                                                 u"Windows-Einstellungen"}));
+                                                                u"Windows-Einstellungen"}));
     EXPECT_EQ(driver.Text(202), u"Windows-Einstellungen");
     ASSERT_TRUE(driver.Click(227)); // no font chooser: nothing changes
     EXPECT_FALSE(driver.Dirty());
     ASSERT_TRUE(driver.SelectText(204, u"Nie glätten"));
     EXPECT_EQ(driver.Apply(), S_OK);
     LOGFONTW written{};
-    ASSERT_TRUE(ReadLogFontFields(written, [&](auto... fields) {
-        return m_view->get_Font(tfBIGCITYSTREET, fields...);
-    }));
+    ASSERT_TRUE(ReadLogFontFields(
+        written, [&](auto... fields) { return m_view->get_Font(tfBIGCITYSTREET, fields...); }));
     EXPECT_EQ(written.lfQuality, 0);
-    ASSERT_TRUE(ReadLogFontFields(written, [&](auto... fields) {
-        return m_view->get_Font(tfSMALLCITYSTREET, fields...);
-    }));
+    ASSERT_TRUE(ReadLogFontFields(
+        written, [&](auto... fields) { return m_view->get_Font(tfSMALLCITYSTREET, fields...); }));
     EXPECT_EQ(written.lfQuality, NONANTIALIASED_QUALITY);
 }
 

@@ -151,3 +151,24 @@ TEST_F(MapViewPropertiesTest, ScaleFactorIsTheStoredOneElseTheDevicesTextScale) 
 }
 
 } // namespace
+
+namespace {
+
+using namespace mapviewtest;
+
+class MapViewOptionDialogTest : public MapViewFixture {};
+
+TEST_F(MapViewOptionDialogTest, TheOptionDialogOpensOnceAndASecondRequestFocusesIt) {
+    ASSERT_EQ(m_view->ShowOptionDialog(POINT{-1, -1}, nullptr), S_OK);
+    // A second request while it is open gives the open dialog the focus; its caption stays.
+    ExtBSTR caption(u"Eigenschaften");
+    ASSERT_EQ(m_view->ShowOptionDialog(POINT{10, 10}, caption.Get()), S_OK);
+    HWND dialog = GetFocus();
+    ASSERT_NE(dialog, nullptr);
+    char16_t title[64] = {};
+    GetWindowTextW(dialog, title, 64);
+    EXPECT_EQ(std::u16string(title), u"Mapview Properties");
+    DestroyWindow(dialog);
+}
+
+} // namespace
