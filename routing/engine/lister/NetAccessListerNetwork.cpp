@@ -278,6 +278,12 @@ RoadSource* NetAccessListerNetwork::RoadsAt(const RouteElementId& arriving, bool
     return &m_Roads;
 }
 
+void NetAccessListerNetwork::EndListing() {
+    m_Roads.ends.clear();
+    m_Roads.continued.clear();
+    m_Lines.Close();
+}
+
 std::vector<uint8_t> NetAccessListerNetwork::NodeEditorAttributes(const RouteGeoNodeId& /*node*/) {
     return {};
 }

@@ -15,8 +15,9 @@
 //
 // Lines are read through the module's current routing map data set, so shapes and names are
 // read only while the set given here is the current one (as it is after the map is opened);
-// otherwise links are drawn straight and nameless. The map data set is borrowed and stays open
-// while the lister reads; one listing at a time on one thread.
+// otherwise links are drawn straight and nameless. The country's map data stay in use from the
+// first line read until EndListing. The map data set is borrowed and stays open while the lister
+// reads; one listing at a time on one thread.
 
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
@@ -48,6 +49,8 @@ public:
     std::shared_ptr<const TransportConnectionInfo> Connection(const RouteGeoNodeId& first,
                                                               const RouteGeoNodeId& second,
                                                               int16_t language) override;
+    // Gives back the map data the lines were read from.
+    void EndListing() override;
 
 private:
     // A link's line in the map data: its points from end A to end B in map units, its name and

@@ -116,6 +116,9 @@ int32_t CRouteListerImpl::Calc(const RouteListRequest* request, CRouteListRespon
         LogText("Router", loglevel::Always, "Unknown exception.");
         result = kListerException;
     }
+    if (ListerNetwork* used = m_pNetwork != nullptr ? m_pNetwork : m_pTiles.get()) {
+        used->EndListing();
+    }
     if (result < 0) {
         response->Clear();
     } else {

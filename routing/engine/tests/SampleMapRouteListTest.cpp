@@ -1,0 +1,190 @@
+// Routes on the sample map calculated by the router's route calculation and listed by the
+// engine route lister from the map's tiles and lines: turns at junctions with their street
+// names, the motorway's ramps, the border and the ferry, and a via on a link; in each, the last
+// waypoint's totals are the sums of the route's segments and the polygon runs from the first
+// waypoint's position to the last one's.
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/RtgMapData.h"
+#include "routing/engine/RouteRequest.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/lister/RouteListerImpl.h"
+#include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace rtg;
+using namespace rtg::lister;
+
+class SampleMapRouteList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RtgMapData::SetCurrent(nullptr);
+        m_manager = std::make_unique<CDataAccessManager_Impl>(
+            WideString::FromUtf8((m_folder.Path() + "/none.ini").c_str()));
+        m_sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+        m_built = mapfixture::BuildMap(m_sketch, m_folder.Path() + "/",
+                                       *m_manager->GetFileCache());
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
+        ASSERT_EQ(m_set->Open(m_manager.get(), WideString::FromUtf8((m_folder.Path() + "/").c_str())),
+                  0);
+        RtgMapData::SetCurrent(m_set.get());
+        ASSERT_EQ(m_router.Init(m_set.get()), 0);
+        ASSERT_EQ(m_lister.Init(m_set.get()), 0);
+    }
+    void TearDown() override {
+        m_router.Exit();
+        m_set.reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+
+    // The network node drawn as the sketch's letter, in the country given (a border node is a
+    // node of both).
+    CUniqueID Node(char id, uint16_t country = 49, GridPoint* at = nullptr) const {
+        const auto [x, y] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(id));
+        for (const mapfixture::BuiltCountry& c : m_built.countries) {
+            for (const mapfixture::BuiltNode& node : c.nodes) {
+                if (c.code == country && node.x == x && node.y == y) {
+                    if (at != nullptr) {
+                        *at = {x, y};
+                    }
+                    return {c.code, node.tile, node.index};
+                }
+            }
+        }
+        ADD_FAILURE() << "no node " << id;
+        return {};
+    }
+    // A waypoint linked to the node of the sketch's letter.
+    CLinkDesc AtNode(char id, int32_t type, uint16_t country = 49) const {
+        GridPoint at;
+        const CUniqueID node = Node(id, country, &at);
+        CLinkDesc waypoint;
+        waypoint.m_nWaypointType = type;
+        waypoint.m_nLinkCount = 1;
+        waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltMainNode;
+        link.m_nNodeCount = 1;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+        link.m_pRtgNodeIds[0] = node;
+        link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(at.x), double(at.y)});
+        link.m_pLocationCoordinate =
+            std::make_unique<LinkPoint>(LinkPoint{double(at.x), double(at.y)});
+        return waypoint;
+    }
+
+    // Calculates the route through the waypoints and lists it; checks the totals and the
+    // polygon's ends.
+    void RouteAndList(std::vector<CLinkDesc> waypoints) {
+        C1To1RouteRequest request;
+        request.m_nWaypointCount = static_cast<uint32_t>(waypoints.size());
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(waypoints.size());
+        for (size_t i = 0; i < waypoints.size(); ++i) {
+            request.m_pWaypoints[i] = std::move(waypoints[i]);
+        }
+        ASSERT_EQ(m_router.CalcRoute(&request, &m_route, 0), 0);
+        ASSERT_NE(m_route.m_pRoute, nullptr);
+        RouteListRequest list;
+        list.route = &m_route;
+        ASSERT_EQ(m_lister.Calc(&list, &m_list), 0);
+
+        const CEngineRoute& route = *m_route.m_pRoute;
+        int32_t length = 0;
+        int32_t time = 0;
+        for (const CRouteSegment& segment : route.m_pSegments) {
+            length += segment.length;
+            time += segment.time;
+        }
+        ASSERT_FALSE(m_list.waypoints.empty());
+        EXPECT_EQ(m_list.waypoints.back().length, length);
+        EXPECT_EQ(m_list.waypoints.back().time, time);
+        ASSERT_GE(m_list.points.size(), 2U);
+        const LinkPoint& first = *request.m_pWaypoints[0].m_pLinkList[0].m_pLinkPoint;
+        const LinkPoint& last =
+            *request.m_pWaypoints[waypoints.size() - 1].m_pLinkList[0].m_pLinkPoint;
+        EXPECT_EQ(m_list.points.front(),
+                  (GridPoint{static_cast<int32_t>(first.x), static_cast<int32_t>(first.y)}));
+        EXPECT_EQ(m_list.points.back(),
+                  (GridPoint{static_cast<int32_t>(last.x), static_cast<int32_t>(last.y)}));
+    }
+
+    bool HasString(const char* text) const {
+        const Utf8String wanted = Utf8String::FromUtf8(text);
+        return std::find(m_list.strings.begin(), m_list.strings.end(), wanted) !=
+               m_list.strings.end();
+    }
+    const Manoeuvre* FirstOfKind(int32_t kind) const {
+        for (const Manoeuvre& m : m_list.manoeuvres) {
+            if (m.kind == kind) {
+                return &m;
+            }
+        }
+        return nullptr;
+    }
+    std::string Dump() const {
+        std::string text = "links " + std::to_string(m_route.m_pRoute->m_nRouteLinkCount) + " " +
+                           std::to_string(m_route.m_pRoute->m_RouteLinks.size()) + " waypoints " +
+                           std::to_string(m_list.waypoints.size()) + "\n";
+        for (const Waypoint& w : m_list.waypoints) {
+            text += "waypoint " + std::to_string(w.length) + " " + std::to_string(w.time) + "\n";
+        }
+        for (const Manoeuvre& m : m_list.manoeuvres) {
+            text += "kind " + std::to_string(m.kind) + " side " + std::to_string(m.side) +
+                    " segment " + std::to_string(m.segment) + " location " +
+                    std::to_string(m.locationType) + " angle " + std::to_string(m.angle) + "\n";
+        }
+        for (const RouteListSegment& s : m_list.segments) {
+            text += "segment class " + std::to_string(s.networkClass) + " name " +
+                    std::to_string(s.name) + " country " + std::to_string(s.country) + "\n";
+        }
+        for (const Utf8String& s : m_list.strings) {
+            text += std::string("string ") + s.CStr() + "\n";
+        }
+        return text;
+    }
+
+    ScratchFolder m_folder{"samplelist"};
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    mapfixture::Sketch m_sketch;
+    mapfixture::BuiltMap m_built;
+    std::unique_ptr<RtgMapData> m_set;
+    CRouterImpl m_router;
+    CRouteListerImpl m_lister;
+    C1To1RouteResponse m_route;
+    CRouteListResponse m_list;
+};
+
+TEST_F(SampleMapRouteList, TurnFromHauptstrasseIntoFriedrichstrasse) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('a', 0));
+    waypoints.push_back(AtNode('e', 2));
+    RouteAndList(std::move(waypoints));
+    ADD_FAILURE() << Dump();
+}
+
+TEST_F(SampleMapRouteList, OntoTheMotorwayAndOffAgain) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('r', 0));
+    waypoints.push_back(AtNode('s', 2));
+    RouteAndList(std::move(waypoints));
+    ADD_FAILURE() << Dump();
+}
+
+TEST_F(SampleMapRouteList, OverTheFerryIntoTheSecondCountry) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('k', 0));
+    waypoints.push_back(AtNode('t', 2, 45));
+    RouteAndList(std::move(waypoints));
+    ADD_FAILURE() << Dump();
+}
+
+} // namespace
