@@ -5,6 +5,7 @@
 // waypoint's position to the last one's.
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
@@ -32,7 +33,7 @@ protected:
             WideString::FromUtf8((m_folder.Path() + "/none.ini").c_str()));
         m_sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
         m_built = mapfixture::BuildMap(m_sketch, m_folder.Path() + "/",
-                                       *m_manager->GetFileCache());
+                                       *m_manager->GetFileCache(), m_options);
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
         ASSERT_EQ(m_set->Open(m_manager.get(), WideString::FromUtf8((m_folder.Path() + "/").c_str())),
                   0);
@@ -79,6 +80,48 @@ protected:
         link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(at.x), double(at.y)});
         link.m_pLocationCoordinate =
             std::make_unique<LinkPoint>(LinkPoint{double(at.x), double(at.y)});
+        return waypoint;
+    }
+
+    // The link joining the nodes of the two letters.
+    CUniqueID LinkBetween(char from, char to) const {
+        NetAccess net;
+        net.SetMapData(m_set.get());
+        UniqueGeoID a;
+        UniqueGeoID b;
+        CUniqueID link;
+        EXPECT_EQ(net.GetNodePosition(Node(from), a), 0);
+        EXPECT_EQ(net.GetNodePosition(Node(to), b), 0);
+        EXPECT_EQ(net.FindSegment(a, b, link), 0);
+        return link;
+    }
+    // A waypoint linked half way along the link from the first letter's node to the second's.
+    CLinkDesc OnLink(char from, char to, int32_t type) const {
+        GridPoint a;
+        GridPoint b;
+        const CUniqueID first = Node(from, 49, &a);
+        const CUniqueID second = Node(to, 49, &b);
+        const CUniqueID id = LinkBetween(from, to);
+        NetAccess net;
+        net.SetMapData(m_set.get());
+        SegmentInfo info;
+        EXPECT_EQ(net.GetSegmentInfo(id, info), 0);
+        CLinkDesc waypoint;
+        waypoint.m_nWaypointType = type;
+        waypoint.m_nLinkCount = 1;
+        waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltSegment;
+        link.m_pElementId = std::make_unique<CUniqueID>(id);
+        link.m_nNodeCount = 2;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
+        link.m_pRtgNodeIds[0] = first;
+        link.m_pRtgNodeIds[1] = second;
+        link.m_nLength1 = info.length / 2;
+        link.m_nLength2 = info.length - info.length / 2;
+        const LinkPoint point{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+        link.m_pLinkPoint = std::make_unique<LinkPoint>(point);
+        link.m_pLocationCoordinate = std::make_unique<LinkPoint>(point);
         return waypoint;
     }
 
@@ -152,6 +195,7 @@ protected:
         return text;
     }
 
+    mapfixture::BuildOptions m_options;
     ScratchFolder m_folder{"samplelist"};
     std::unique_ptr<CDataAccessManager_Impl> m_manager;
     mapfixture::Sketch m_sketch;
@@ -168,7 +212,17 @@ TEST_F(SampleMapRouteList, TurnFromHauptstrasseIntoFriedrichstrasse) {
     waypoints.push_back(AtNode('a', 0));
     waypoints.push_back(AtNode('e', 2));
     RouteAndList(std::move(waypoints));
-    ADD_FAILURE() << Dump();
+    ASSERT_EQ(m_list.segments.size(), 2U) << Dump();
+    const Manoeuvre* turn = FirstOfKind(manoeuvrekind::Turn);
+    ASSERT_NE(turn, nullptr) << Dump();
+    // East along Hauptstraße, then south into Friedrichstraße: a right turn at b.
+    EXPECT_EQ(turn->side, 2);
+    EXPECT_EQ(turn->angle, -90);
+    EXPECT_EQ(turn->segment, 0);
+    EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m_list.segments[0].name)),
+              Utf8String::FromUtf8("Hauptstraße"));
+    EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m_list.segments[1].name)),
+              Utf8String::FromUtf8("Friedrichstraße"));
 }
 
 TEST_F(SampleMapRouteList, OntoTheMotorwayAndOffAgain) {
@@ -176,15 +230,85 @@ TEST_F(SampleMapRouteList, OntoTheMotorwayAndOffAgain) {
     waypoints.push_back(AtNode('r', 0));
     waypoints.push_back(AtNode('s', 2));
     RouteAndList(std::move(waypoints));
-    ADD_FAILURE() << Dump();
+    const Manoeuvre* onto = FirstOfKind(manoeuvrekind::EnterClass0);
+    const Manoeuvre* off = FirstOfKind(manoeuvrekind::LeaveClass0);
+    ASSERT_NE(onto, nullptr) << Dump();
+    ASSERT_NE(off, nullptr) << Dump();
+    ASSERT_LT(onto->segment, off->segment);
+    // The ramp (class 1, cut at a tile border) leads onto the motorway and off it again.
+    ASSERT_GE(onto->nextSegment, 0);
+    ASSERT_GE(off->nextSegment, 0);
+    EXPECT_EQ(m_list.segments[static_cast<size_t>(onto->segment)].networkClass, 1);
+    EXPECT_EQ(m_list.segments[static_cast<size_t>(onto->nextSegment)].networkClass, 0) << Dump();
+    EXPECT_EQ(m_list.segments[static_cast<size_t>(off->segment)].networkClass, 0);
+    EXPECT_EQ(m_list.segments[static_cast<size_t>(off->nextSegment)].networkClass, 1) << Dump();
+    EXPECT_TRUE(HasString("A 10"));
 }
 
+// The only way into the second country is the ferry, whose crossing at the border is a
+// transport segment: the transport manoeuvres, and no border manoeuvre at it.
 TEST_F(SampleMapRouteList, OverTheFerryIntoTheSecondCountry) {
     std::vector<CLinkDesc> waypoints;
     waypoints.push_back(AtNode('k', 0));
     waypoints.push_back(AtNode('t', 2, 45));
     RouteAndList(std::move(waypoints));
-    ADD_FAILURE() << Dump();
+    const Manoeuvre* before = FirstOfKind(manoeuvrekind::BeforeTransport);
+    const Manoeuvre* transport = FirstOfKind(manoeuvrekind::Transport);
+    ASSERT_NE(before, nullptr) << Dump();
+    ASSERT_NE(transport, nullptr) << Dump();
+    EXPECT_LT(before->segment, transport->segment);
+    for (const Manoeuvre& m : m_list.manoeuvres) {
+        EXPECT_NE(m.locationType, location::Border) << Dump();
+    }
+    EXPECT_EQ(m_list.segments.front().country, 49);
+    EXPECT_EQ(m_list.segments.back().country, 45);
+    EXPECT_TRUE(HasString("Fehmarnbelt"));
+    EXPECT_TRUE(HasString("Havnevej"));
+    // The transport segment is one straight leg between its two nodes.
+    const RouteListSegment& crossing = m_list.segments[static_cast<size_t>(transport->segment)];
+    EXPECT_TRUE(crossing.IsTransport());
+    EXPECT_EQ(crossing.pointCount, 2);
+}
+
+TEST_F(SampleMapRouteList, ViaOnALinkKeepsThatLinkOnce) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('a', 0));
+    waypoints.push_back(OnLink('b', 'c', 1));
+    waypoints.push_back(AtNode('g', 2));
+    RouteAndList(std::move(waypoints));
+    const CUniqueID bc = LinkBetween('b', 'c');
+    int32_t onBc = 0;
+    for (const CRouteSegment& segment : m_route.m_pRoute->m_pSegments) {
+        onBc += segment.id.tile == bc.number && segment.id.index == bc.index ? 1 : 0;
+    }
+    EXPECT_EQ(onBc, 1);
+    ASSERT_EQ(m_list.waypoints.size(), 3U);
+    EXPECT_GT(m_list.waypoints[1].length, 0);
+    EXPECT_LT(m_list.waypoints[1].length, m_list.waypoints[2].length);
+}
+
+// With nodes of two links marked as continuation nodes, Berliner Allee from c to h (cut at the
+// tile border and passing g) is one route list segment over all its links.
+class SampleMapContinuations : public SampleMapRouteList {
+protected:
+    void SetUp() override {
+        m_options.markPassThroughNodes = true;
+        SampleMapRouteList::SetUp();
+    }
+};
+
+TEST_F(SampleMapContinuations, LinksSplitWithoutAJunctionAreOneSegment) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('c', 0));
+    waypoints.push_back(AtNode('h', 2));
+    RouteAndList(std::move(waypoints));
+    const size_t links = m_route.m_pRoute->m_pSegments.size();
+    ASSERT_EQ(links, 3U);
+    ASSERT_EQ(m_list.segments.size(), 1U) << Dump();
+    EXPECT_EQ(m_list.segments[0].pointCount, static_cast<int32_t>(m_list.points.size()));
+    EXPECT_EQ(m_list.points.size(), links + 1);
+    EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m_list.segments[0].name)),
+              Utf8String::FromUtf8("Berliner Allee"));
 }
 
 } // namespace
