@@ -208,6 +208,7 @@ bool NetAccessListerNetwork::NodeEnds(const UniqueGeoID& position, std::vector<T
                 std::reverse(end.shape.begin(), end.shape.end());
             }
             end.name = line.name;
+            end.structureType = line.structure;
         }
         out.push_back(std::move(tileEnd));
     }
