@@ -229,7 +229,8 @@ TEST(RouteListLandmarks, TunnelEndReferredToOnlyWhenLongAndAlone) {
         bool tunnelBeside;
         bool referred;
     };
-    for (const Case c : {Case{false, false, false}, Case{true, false, true}, Case{true, true, false}}) {
+    for (const Case c :
+         {Case{false, false, false}, Case{true, false, true}, Case{true, true, false}}) {
         RouteListResponse response;
         response.segments.resize(5);
         response.manoeuvres.resize(5);

@@ -1,6 +1,7 @@
-// Routes on the sample map calculated by the router's route calculation and listed by the
-// engine route lister from the map's tiles and lines: turns at junctions with their street
-// names, the motorway's ramps, the border and the ferry, and a via on a link; in each, the last
+// Routes on the sample map (and on a small drawn map) calculated by the router's route
+// calculation and listed by the engine route lister from the map's tiles and lines: turns at
+// junctions with their street names, the motorway's ramps, the ferry into the second country, a
+// via on a link, a street split without a junction, tunnels and bridges; in each, the last
 // waypoint's totals are the sums of the route's segments and the polygon runs from the first
 // waypoint's position to the last one's.
 
@@ -31,12 +32,12 @@ protected:
         RtgMapData::SetCurrent(nullptr);
         m_manager = std::make_unique<CDataAccessManager_Impl>(
             WideString::FromUtf8((m_folder.Path() + "/none.ini").c_str()));
-        m_sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
-        m_built = mapfixture::BuildMap(m_sketch, m_folder.Path() + "/",
-                                       *m_manager->GetFileCache(), m_options);
+        m_sketch = mapfixture::ParseSketch(m_sketchText);
+        m_built = mapfixture::BuildMap(m_sketch, m_folder.Path() + "/", *m_manager->GetFileCache(),
+                                       m_options);
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
-        ASSERT_EQ(m_set->Open(m_manager.get(), WideString::FromUtf8((m_folder.Path() + "/").c_str())),
-                  0);
+        ASSERT_EQ(
+            m_set->Open(m_manager.get(), WideString::FromUtf8((m_folder.Path() + "/").c_str())), 0);
         RtgMapData::SetCurrent(m_set.get());
         ASSERT_EQ(m_router.Init(m_set.get()), 0);
         ASSERT_EQ(m_lister.Init(m_set.get()), 0);
@@ -195,6 +196,7 @@ protected:
         return text;
     }
 
+    std::string m_sketchText = mapfixture::SampleMapSketch();
     mapfixture::BuildOptions m_options;
     ScratchFolder m_folder{"samplelist"};
     std::unique_ptr<CDataAccessManager_Impl> m_manager;
@@ -309,6 +311,52 @@ TEST_F(SampleMapContinuations, LinksSplitWithoutAJunctionAreOneSegment) {
     EXPECT_EQ(m_list.points.size(), links + 1);
     EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m_list.segments[0].name)),
               Utf8String::FromUtf8("Berliner Allee"));
+}
+
+// A crossing of four arms and a junction of three, with a tunnel and a bridge drawn on the
+// lines: the structure types reach the route list segments from the map data, and the turns
+// at the junctions come from the roads of the tiles' link tables.
+class DrawnMapRouteList : public SampleMapRouteList {
+protected:
+    void SetUp() override {
+        m_sketchText = R"(
+map:
+  a-----b-----c
+        |     |
+  f-----g-----h
+        |
+        k
+ways:
+  abc "Hauptstraße" class=local
+  bgk "Tunnelstraße" class=local tunnel
+  fgh "Brückenweg" class=local bridge
+  ch  "Querweg" class=local
+countries:
+  49 "Germany" deu columns=0-39
+)";
+        SampleMapRouteList::SetUp();
+    }
+};
+
+TEST_F(DrawnMapRouteList, TunnelBridgeAndTurnsFromTheTiles) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('a', 0));
+    waypoints.push_back(AtNode('f', 2));
+    RouteAndList(std::move(waypoints));
+    // a - b along Hauptstraße, b - g through the tunnel, g - f over the bridge.
+    ASSERT_EQ(m_list.segments.size(), 3U) << Dump();
+    EXPECT_EQ(m_list.segments[0].attributes.structureType, 0);
+    EXPECT_EQ(m_list.segments[1].attributes.structureType, 7);
+    EXPECT_EQ(m_list.segments[2].attributes.structureType, 8);
+    std::vector<std::pair<int32_t, int32_t>> turns;
+    for (const Manoeuvre& m : m_list.manoeuvres) {
+        if (m.kind == manoeuvrekind::Turn) {
+            turns.emplace_back(m.segment, m.side);
+        }
+    }
+    // Right at b (three arms), right again at g (four arms).
+    const std::vector<std::pair<int32_t, int32_t>> expected{{0, 2}, {1, 2}};
+    EXPECT_EQ(turns, expected) << Dump();
 }
 
 } // namespace
