@@ -87,6 +87,50 @@ bool NetAccessListerNetwork::IsContinuationNode(const UniqueGeoID& position) {
     return m_Access.GetNodeInfo(position, info, nullptr) == 0 && info.value == kContinuationNode;
 }
 
+std::optional<uint8_t> NetAccessListerNetwork::BannedTurn(const UniqueGeoID& position,
+                                                          const CUniqueID& from,
+                                                          const CUniqueID& to) {
+    CUniqueID node;
+    NodeInfo info;
+    if (m_Access.GetNodeInfo(position, info, &node) != 0 || info.hasBannedTurns == 0) {
+        return std::nullopt;
+    }
+    const RtgTileLinkTable table(node.code, node.number, node.index);
+    NetworkTileRecord record;
+    if (!table.IsNodeValid() ||
+        record.Attach(table.Cursor().Record(), table.Cursor().RecordEnd()) != 0) {
+        return std::nullopt;
+    }
+    // The positions of the two links in the node's list (the first reference of each).
+    int32_t first = -1;
+    int32_t second = -1;
+    for (uint8_t k = 0; k < table.LinkCount(); ++k) {
+        RtgSegmentRecord segment;
+        bool startsHere = false;
+        if (!table.Resolve(k, segment, startsHere) || !segment.IsValid()) {
+            continue;
+        }
+        const CUniqueID id(node.code, segment.Cursor().Accessor().TileNumber(),
+                           segment.LinkNumber());
+        if (first < 0 && id == from) {
+            first = k;
+        }
+        if (second < 0 && id == to) {
+            second = k;
+        }
+    }
+    BannedTurnList turns;
+    if (first < 0 || second < 0 || record.BannedTurnsOf(node.index, turns) != 0) {
+        return std::nullopt;
+    }
+    for (uint8_t k = 0; k < turns.count; ++k) {
+        if ((turns.turns[k] & 0x0F) == first && (turns.turns[k] >> 4) == second) {
+            return static_cast<uint8_t>(turns.flags != nullptr ? turns.flags[k] & 0x0F : 0);
+        }
+    }
+    return std::nullopt;
+}
+
 bool NetAccessListerNetwork::ReadLink(const RouteElementId& segment, bool forward,
                                       uint16_t /*language*/, const RouteElementId* nextSegment,
                                       ListerLink& out) {
@@ -118,8 +162,12 @@ bool NetAccessListerNetwork::ReadLink(const RouteElementId& segment, bool forwar
         std::swap(out.from, out.to);
         std::reverse(out.shape.begin(), out.shape.end());
     }
-    // A continuation node joins two pieces of one road: the next route segment goes on from it.
     const UniqueGeoID& far = forward ? endB : endA;
+    if (nextSegment != nullptr) {
+        out.bannedTurn = BannedTurn(
+            far, id, CUniqueID(nextSegment->country, nextSegment->tile, nextSegment->index));
+    }
+    // A continuation node joins two pieces of one road: the next route segment goes on from it.
     if (nextSegment != nullptr && IsContinuationNode(far)) {
         UniqueGeoID nextA;
         UniqueGeoID nextB;

@@ -10,8 +10,10 @@
 // continuation nodes with exactly two links. Node positions come from geo node ids or from the
 // tiles.
 //
-// The tiles give no exit texts, area names, extra speed limits, keyed or dynamic flags,
-// banned-turn flags, closed link-end lists or transport connections; those stay empty.
+// The tile's banned turn from a link into the next route segment at the node between them
+// gives the link its banned-turn flags (0 without a flag block). The tiles give no exit texts,
+// area names, extra speed limits, keyed or dynamic flags, closed link-end lists or transport
+// connections; those stay empty.
 //
 // Lines are read through the module's current routing map data set, so shapes and names are
 // read only while the set given here is the current one (as it is after the map is opened);
@@ -26,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rtg::lister {
@@ -87,6 +90,9 @@ private:
     // the node cannot be read.
     bool NodeEnds(const UniqueGeoID& position, std::vector<TileEnd>& out);
     bool IsContinuationNode(const UniqueGeoID& position);
+    // The flags of the node's banned turn from the one link into the other, or none.
+    std::optional<uint8_t> BannedTurn(const UniqueGeoID& position, const CUniqueID& from,
+                                      const CUniqueID& to);
 
     const RtgMapData* m_pMapData;
     NetAccess m_Access;

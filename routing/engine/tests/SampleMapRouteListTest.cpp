@@ -161,6 +161,39 @@ protected:
                   (GridPoint{static_cast<int32_t>(last.x), static_cast<int32_t>(last.y)}));
     }
 
+    // Lists the route over the nodes of the letters as drawn, without the router.
+    void ListDrawnRoute(const std::string& letters) {
+        auto route = std::make_unique<CEngineRoute>();
+        route->SetNodeCount(static_cast<uint32_t>(letters.size()), true, false);
+        route->m_pGeoNodeIDs.clear();
+        NetAccess net;
+        net.SetMapData(m_set.get());
+        for (size_t k = 0; k < letters.size(); ++k) {
+            const CUniqueID node = Node(letters[k]);
+            route->m_pNodeIDs[k] = {node.code, node.number, node.index};
+            if (k + 1 == letters.size()) {
+                break;
+            }
+            const CUniqueID link = LinkBetween(letters[k], letters[k + 1]);
+            UniqueGeoID endA;
+            UniqueGeoID endB;
+            UniqueGeoID here;
+            ASSERT_EQ(net.GetSegmentEnds(link, endA, endB), 0);
+            ASSERT_EQ(net.GetNodePosition(node, here), 0);
+            CRouteSegment& segment = route->m_pSegments[k];
+            segment.id = {link.code, link.number, link.index};
+            segment.flags = endA == here ? segmentflag::Along : 0;
+            segment.length = 100;
+            segment.time = 10;
+        }
+        route->m_RouteLinks.assign(2, CRouteLink{});
+        route->m_RouteLinks[1].segmentIndex = static_cast<int32_t>(letters.size()) - 2;
+        m_route.m_pRoute = std::move(route);
+        RouteListRequest list;
+        list.route = &m_route;
+        ASSERT_EQ(m_lister.Calc(&list, &m_list), 0);
+    }
+
     bool HasString(const char* text) const {
         const Utf8String wanted = Utf8String::FromUtf8(text);
         return std::find(m_list.strings.begin(), m_list.strings.end(), wanted) !=
@@ -331,6 +364,8 @@ ways:
   bgk "Tunnelstraße" class=local tunnel
   fgh "Brückenweg" class=local bridge
   ch  "Querweg" class=local
+turns:
+  cbg
 countries:
   49 "Germany" deu columns=0-39
 )";
@@ -357,6 +392,20 @@ TEST_F(DrawnMapRouteList, TunnelBridgeAndTurnsFromTheTiles) {
     // Right at b (three arms), right again at g (four arms).
     const std::vector<std::pair<int32_t, int32_t>> expected{{0, 2}, {1, 2}};
     EXPECT_EQ(turns, expected) << Dump();
+}
+
+// The tile's banned turn from Hauptstraße at c into Tunnelstraße towards g marks the segment
+// before it; the turn from a is free.
+TEST_F(DrawnMapRouteList, BannedTurnIntoTheNextSegmentIsMarked) {
+    for (const char* letters : {"cbg", "abg"}) {
+        ListDrawnRoute(letters);
+        ASSERT_EQ(m_list.segments.size(), 2U) << letters;
+        const bool banned = letters[0] == 'c';
+        EXPECT_EQ((m_list.segments[0].attributes.flags & segmentbit::BannedTurn) != 0, banned)
+            << letters;
+        EXPECT_EQ(m_list.segments[0].attributes.turn & 0x0FU, 0U) << letters;
+        EXPECT_EQ(m_list.segments[1].attributes.flags & segmentbit::BannedTurn, 0U) << letters;
+    }
 }
 
 } // namespace
