@@ -162,6 +162,9 @@ bool NetAccessListerNetwork::ReadLink(const RouteElementId& segment, bool forwar
         std::swap(out.from, out.to);
         std::reverse(out.shape.begin(), out.shape.end());
     }
+    if (m_pProvider != nullptr) {
+        out.editorAttributes = m_pProvider->SegmentAttributeEntries(id.code, id.number, id.index);
+    }
     const UniqueGeoID& far = forward ? endB : endA;
     if (nextSegment != nullptr) {
         out.bannedTurn = BannedTurn(
@@ -337,8 +340,8 @@ std::vector<uint8_t> NetAccessListerNetwork::NodeEditorAttributes(const RouteGeo
     return {};
 }
 
-bool NetAccessListerNetwork::IsFlagCode(uint8_t /*code*/) {
-    return false;
+bool NetAccessListerNetwork::IsFlagCode(uint8_t code) {
+    return m_pProvider != nullptr && m_pProvider->GetAttributeValues().segments[code].active;
 }
 
 std::shared_ptr<const TransportConnectionInfo>

@@ -10,6 +10,7 @@
 // continuation nodes with exactly two links. Node positions come from geo node ids or from the
 // tiles.
 //
+// With an attribute provider, a link's road-editor attribute entries come from its layer.
 // The tile's banned turn from a link into the next route segment at the node between them
 // gives the link its banned-turn flags (0 without a flag block). The tiles give no exit texts,
 // area names, extra speed limits, keyed or dynamic flags, closed link-end lists or transport
@@ -24,6 +25,7 @@
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/SegmentNameReader.h"
+#include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
 
 #include <cstdint>
@@ -54,6 +56,9 @@ public:
                                                               int16_t language) override;
     // Gives back the map data the lines were read from.
     void EndListing() override;
+    // The road-editor layer a link's attribute entries come from (borrowed; null: none). Its
+    // codes switched on for segments are the flag codes.
+    void SetAttributeProvider(LayerAccess* provider) { m_pProvider = provider; }
 
 private:
     // A link's line in the map data: its points from end A to end B in map units, its name and
@@ -95,6 +100,7 @@ private:
                                       const CUniqueID& to);
 
     const RtgMapData* m_pMapData;
+    LayerAccess* m_pProvider = nullptr;
     NetAccess m_Access;
     SegmentNameReader m_Lines;
     TileRoads m_Roads{*this};

@@ -10,6 +10,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/lister/RouteListerImpl.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -406,6 +407,39 @@ TEST_F(DrawnMapRouteList, BannedTurnIntoTheNextSegmentIsMarked) {
         EXPECT_EQ(m_list.segments[0].attributes.turn & 0x0FU, 0U) << letters;
         EXPECT_EQ(m_list.segments[1].attributes.flags & segmentbit::BannedTurn, 0U) << letters;
     }
+}
+
+// A road-editor layer holding one link's attribute entries.
+class OneLinkLayer : public LayerAccess {
+public:
+    const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile, uint16_t index) override {
+        return country == link.code && tile == link.number && index == link.index ? list.data()
+                                                                                  : nullptr;
+    }
+    CUniqueID link;
+    std::vector<uint8_t> list;
+};
+
+// The provider's entries of the tunnel link: code 5 switched on sets flag bit 1, code 7 (off)
+// sets nothing; both stand in the segment's attribute list.
+TEST_F(DrawnMapRouteList, RoadEditorAttributesFromTheProvider) {
+    OneLinkLayer layer;
+    layer.link = LinkBetween('b', 'g');
+    layer.list = {5, 1, 0, 7, 1, 0, 255, 0, 0};
+    AttributeValueTable values;
+    values.segments[5].active = true;
+    layer.SetAttributeValues(values);
+    m_lister.SetAttributeProvider(&layer);
+    ListDrawnRoute("abg");
+    ASSERT_EQ(m_list.segments.size(), 2U);
+    EXPECT_EQ(m_list.segments[0].attributes.flags & 0x1EU, 0U);
+    EXPECT_EQ(m_list.segments[1].attributes.flags & 0x1EU, 1U << 1);
+    std::vector<int16_t> codes;
+    for (const RestrictionRef& r : m_list.segments[1].attributes.attributes) {
+        codes.push_back(r.attribute);
+    }
+    EXPECT_EQ(codes, (std::vector<int16_t>{5, 7}));
+    m_lister.SetAttributeProvider(nullptr);
 }
 
 } // namespace
