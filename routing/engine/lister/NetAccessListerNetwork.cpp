@@ -49,6 +49,12 @@ bool NetAccessListerNetwork::ReadLine(const CUniqueID& link, const UniqueGeoID& 
     if (m_pMapData == nullptr || RtgMapData::Current() != m_pMapData) {
         return false;
     }
+    const auto key = std::make_tuple(link.code, link.number, link.index);
+    if (const auto cached = m_LineCache.find(key); cached != m_LineCache.end()) {
+        out = cached->second;
+        return out.found;
+    }
+    LineFacts& entry = m_LineCache[key];
     const uint16_t country = m_pMapData->FindCountryIndex(link.code);
     if (country == RtgMapData::kNoCountry || m_Lines.Open(link.number, country) != 0) {
         return false;
@@ -79,6 +85,7 @@ bool NetAccessListerNetwork::ReadLine(const CUniqueID& link, const UniqueGeoID& 
         reader->GetFlag(2, tunnel);
     }
     out.structure = tunnel != 0 ? kStructureTunnel : (bridge != 0 ? kStructureBridge : 0);
+    entry = out;
     return true;
 }
 
@@ -331,6 +338,7 @@ RoadSource* NetAccessListerNetwork::RoadsAt(const RouteElementId& arriving, bool
 }
 
 void NetAccessListerNetwork::EndListing() {
+    m_LineCache.clear();
     m_Roads.ends.clear();
     m_Roads.continued.clear();
     m_Lines.Close();

@@ -29,8 +29,10 @@
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace rtg::lister {
@@ -101,6 +103,9 @@ private:
 
     const RtgMapData* m_pMapData;
     LayerAccess* m_pProvider = nullptr;
+    // The lines read during the listing by link (country, tile, index): a link is read as a
+    // route segment and again as a road at its nodes.
+    std::map<std::tuple<uint16_t, uint32_t, uint16_t>, LineFacts> m_LineCache;
     NetAccess m_Access;
     SegmentNameReader m_Lines;
     TileRoads m_Roads{*this};
