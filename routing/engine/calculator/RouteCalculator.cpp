@@ -462,6 +462,13 @@ void RouteCalculator::finishRoute(int32_t& result) {
     }
     if (m_nWaypoints == 2) {
         m_Response.m_pRoute = std::make_unique<CEngineRoute>(m_OptimalRoutes[0]);
+        // The leg search leaves the route links' segment indexes unset; the start lies on the
+        // first segment and the destination on the last, as the assembler places them.
+        CEngineRoute& route = *m_Response.m_pRoute;
+        if (route.m_RouteLinks.size() == 2 && route.NodeCount() >= 2) {
+            route.m_RouteLinks[0].segmentIndex = 0;
+            route.m_RouteLinks[1].segmentIndex = static_cast<int32_t>(route.NodeCount()) - 2;
+        }
     } else {
         m_Response.m_pRoute = std::make_unique<CEngineRoute>();
         LegAssembler assembler(m_Request, m_Response, m_OptimalRoutes,

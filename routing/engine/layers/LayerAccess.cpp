@@ -308,6 +308,24 @@ const uint8_t* LayerAccess::GetSegmentAttributes(uint16_t country, uint32_t tile
     }
     return m_pCachedTable != nullptr ? GetSegmentElement(m_pCachedTable, index) : nullptr;
 }
+std::vector<uint8_t> LayerAccess::SegmentAttributeEntries(uint16_t country, uint32_t tile,
+                                                          uint16_t index) {
+    std::vector<uint8_t> entries;
+    const uint8_t* list = GetSegmentAttributes(country, tile, index);
+    if (list == nullptr) {
+        return entries;
+    }
+    const uint8_t* end = ListEnd(list);
+    for (const uint8_t* entry = list; end == nullptr || entry + 3 <= end; entry += 3) {
+        if (entry[0] == kListEnd) {
+            break;
+        }
+        entries.insert(entries.end(), entry, entry + 3);
+    }
+    entries.insert(entries.end(), {kListEnd, 0, 0});
+    return entries;
+}
+
 const uint8_t* LayerAccess::GetSegmentElement(const uint8_t* table, uint16_t index) {
     return FindElement(table, index);
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace rtg {
 
@@ -92,6 +93,11 @@ public:
     virtual int16_t FindHead(const CurrTime& time);                 // 44
     virtual int16_t FindPhase(const CurrTime& time, int16_t head);  // 45
 
+    // A copy of the segment's attribute entries {code, two value bytes} up to and with the end
+    // entry (code 255); empty when the layers hold no list for the segment. A list inside the
+    // active layer is copied no further than the layer's end, and then ends with an added end
+    // entry.
+    std::vector<uint8_t> SegmentAttributeEntries(uint16_t country, uint32_t tile, uint16_t index);
     // The segment's length from a switched-on code 1 (the last one wins), else the default.
     void GetSegmentLength(const uint8_t* list, int16_t defaultLength, int16_t& length);
     // The switched-on codes of a list applied to a copy of a 7-byte segment record or a

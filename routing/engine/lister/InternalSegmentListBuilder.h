@@ -72,6 +72,9 @@ public:
     virtual bool IsFlagCode(uint8_t code) = 0;
     virtual std::shared_ptr<const TransportConnectionInfo>
     Connection(const RouteGeoNodeId& first, const RouteGeoNodeId& second, int16_t language) = 0;
+    // Called when a listing ends, however it ends: the network gives back what it held in use
+    // for the listing.
+    virtual void EndListing() {}
 };
 
 // The route's node, with the roads at it and what the manoeuvres read of its arriving road.

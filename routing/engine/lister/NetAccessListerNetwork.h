@@ -1,17 +1,38 @@
 #pragma once
 // NetAccessListerNetwork: the route lister's network read from the tiles of a routing map data
-// set through the network access and the link iterator. A link gives its classes, its urban, ramp
-// and residents-only flags, its car blocking as direction bits and its two ends as positions; node
-// positions come from geo node ids or from the tiles. The tiles hold no shapes, texts or roads at a
-// node, so links are drawn straight between their ends and junctions carry no roads. The map data
-// set is borrowed and stays open while the lister reads; one listing at a time.
+// set through the network access and the link iterator, with each link's line in the country's
+// map data (".lv1"). A link gives its classes, its urban, ramp and residents-only flags, its car
+// blocking as direction bits, its two ends as positions, and from its line the shape, the street
+// name and tunnel or bridge as structure type; a link without a line is drawn straight between
+// its ends. A link ending at a continuation node (node value 15) goes on as the next route
+// segment when that segment leaves the node. The roads at a route node are the link ends of the
+// node's link table, each with its line's shape and name; a short road goes on over
+// continuation nodes with exactly two links. Node positions come from geo node ids or from the
+// tiles.
+//
+// With an attribute provider, a link's road-editor attribute entries come from its layer.
+// The tile's banned turn from a link into the next route segment at the node between them
+// gives the link its banned-turn flags (0 without a flag block). The tiles give no exit texts,
+// area names, extra speed limits, keyed or dynamic flags, closed link-end lists or transport
+// connections; those stay empty.
+//
+// Lines are read through the module's current routing map data set, so shapes and names are
+// read only while the set given here is the current one (as it is after the map is opened);
+// otherwise links are drawn straight and nameless. The country's map data stay in use from the
+// first line read until EndListing. The map data set is borrowed and stays open while the lister
+// reads; one listing at a time on one thread.
 
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
+#include "kernel/network/SegmentNameReader.h"
+#include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 namespace rtg::lister {
@@ -35,10 +56,59 @@ public:
     std::shared_ptr<const TransportConnectionInfo> Connection(const RouteGeoNodeId& first,
                                                               const RouteGeoNodeId& second,
                                                               int16_t language) override;
+    // Gives back the map data the lines were read from.
+    void EndListing() override;
+    // The road-editor layer a link's attribute entries come from (borrowed; null: none). Its
+    // codes switched on for segments are the flag codes.
+    void SetAttributeProvider(LayerAccess* provider) { m_pProvider = provider; }
 
 private:
+    // A link's line in the map data: its points from end A to end B in map units, its name and
+    // its structure type (7 tunnel, 8 bridge, 0 neither).
+    struct LineFacts {
+        bool found = false;
+        std::vector<GridPoint> shape;
+        Utf8String name;
+        uint8_t structure = 0;
+    };
+    // A link end at a node with the ids the roads need to go on from it.
+    struct TileEnd {
+        LinkEnd end;
+        CUniqueID link;
+        UniqueGeoID far;
+    };
+    class TileRoads : public RoadSource {
+    public:
+        explicit TileRoads(NetAccessListerNetwork& network) : m_Network(network) {}
+        std::vector<LinkEnd> LinkEnds() override;
+        std::span<const uint8_t> ClosedEnds() override { return {}; }
+        bool ContinueOver(const LinkEnd& from, LinkEnd& next) override;
+
+        std::vector<TileEnd> ends;      // the node's own link ends
+        std::vector<TileEnd> continued; // link ends reached over continuation nodes
+
+    private:
+        NetAccessListerNetwork& m_Network;
+    };
+
+    bool ReadLine(const CUniqueID& link, const UniqueGeoID& endA, const UniqueGeoID& endB,
+                  LineFacts& out);
+    // The link ends of the node at the position in the order of its link table; false when
+    // the node cannot be read.
+    bool NodeEnds(const UniqueGeoID& position, std::vector<TileEnd>& out);
+    bool IsContinuationNode(const UniqueGeoID& position);
+    // The flags of the node's banned turn from the one link into the other, or none.
+    std::optional<uint8_t> BannedTurn(const UniqueGeoID& position, const CUniqueID& from,
+                                      const CUniqueID& to);
+
     const RtgMapData* m_pMapData;
+    LayerAccess* m_pProvider = nullptr;
+    // The lines read during the listing by link (country, tile, index): a link is read as a
+    // route segment and again as a road at its nodes.
+    std::map<std::tuple<uint16_t, uint32_t, uint16_t>, LineFacts> m_LineCache;
     NetAccess m_Access;
+    SegmentNameReader m_Lines;
+    TileRoads m_Roads{*this};
 };
 
 } // namespace rtg::lister

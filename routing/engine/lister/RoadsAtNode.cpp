@@ -38,6 +38,7 @@ void FillRoad(RoadSource& source, const LinkEnd& end, bool otherRoad, uint16_t l
     road.secondClass = static_cast<uint8_t>((end.attributeByte4 >> 3) & 7);
     road.oneWay = end.directionBits == 1 || end.directionBits == 2;
     road.bit15 = end.bit15;
+    road.structureType = end.structureType;
     road.allowed = RoadAllowed(end, source.ClosedEnds());
     road.junction = end.node;
     road.far = end.farNode;

@@ -40,6 +40,7 @@ struct RouteListTrail {
     uint16_t language = 0;
     bool oneWay = false;
     bool bit15 = false;
+    uint8_t structureType = 0; // 7 tunnel, 8 bridge, as for a route list segment
 };
 
 // A link end at a node as the tile gives it.
@@ -52,6 +53,7 @@ struct LinkEnd {
     bool bit15 = false;
     int32_t length = 0;
     uint8_t attributeByte4 = 0;
+    uint8_t structureType = 0; // 7 tunnel, 8 bridge
     GridPoint node;
     GridPoint farNode;
     std::vector<GridPoint> shape; // from the node outwards; empty without a shape record

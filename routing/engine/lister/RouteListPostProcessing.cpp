@@ -89,6 +89,16 @@ private:
             }
             const InternalSegment* node =
                 i - 1 < m_Internals.size() ? &m_Internals[i - 1] : nullptr;
+            // Another tunnel or bridge of the same kind leaves the node: the end is no landmark
+            // to refer to.
+            if (node != nullptr && node->node.roads.size() > 1 &&
+                std::any_of(node->node.roads.begin() + 1, node->node.roads.end(),
+                            [&b](const RouteListTrail& road) {
+                                return road.structureType == b.structure;
+                            })) {
+                b.start = kNone;
+                return;
+            }
             b.start = static_cast<int32_t>(i - 1);
             b.distance = 0;
             if (node == nullptr || node->node.alternatives == 0) {

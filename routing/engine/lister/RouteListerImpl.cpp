@@ -67,6 +67,7 @@ int32_t CRouteListerImpl::Init(RtgMapData* mapData) {
     m_pMapData = mapData;
     if (mapData != nullptr) {
         m_pTiles = std::make_unique<NetAccessListerNetwork>(mapData);
+        m_pTiles->SetAttributeProvider(m_pAttributeProvider);
     }
     LogText("Router", loglevel::Trace, "<-- CRouteListerImpl::Init()");
     return result;
@@ -74,6 +75,9 @@ int32_t CRouteListerImpl::Init(RtgMapData* mapData) {
 
 int32_t CRouteListerImpl::SetAttributeProvider(LayerAccess* provider) {
     m_pAttributeProvider = provider;
+    if (m_pTiles) {
+        m_pTiles->SetAttributeProvider(provider);
+    }
     return 0;
 }
 
@@ -115,6 +119,9 @@ int32_t CRouteListerImpl::Calc(const RouteListRequest* request, CRouteListRespon
     } catch (...) {
         LogText("Router", loglevel::Always, "Unknown exception.");
         result = kListerException;
+    }
+    if (ListerNetwork* used = m_pNetwork != nullptr ? m_pNetwork : m_pTiles.get()) {
+        used->EndListing();
     }
     if (result < 0) {
         response->Clear();

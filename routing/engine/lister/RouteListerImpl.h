@@ -11,6 +11,7 @@
 #include "routing/engine/RouteLister.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
+#include "routing/engine/lister/NetAccessListerNetwork.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,7 +54,7 @@ private:
     ListerDetailParameter m_Parameters;
     LayerAccess* m_pAttributeProvider = nullptr;
     ListerNetwork* m_pNetwork = nullptr;
-    std::unique_ptr<ListerNetwork> m_pTiles; // the map data set's tiles, from Init
+    std::unique_ptr<NetAccessListerNetwork> m_pTiles; // the map data set's tiles, from Init
     bool m_bScaled = false;
     LatitudeScale m_Scale = MercatorScale;
 };

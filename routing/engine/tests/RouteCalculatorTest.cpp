@@ -197,6 +197,9 @@ TEST(RouteCalculator, TwoWaypointsGiveACopyOfTheLeg) {
     EXPECT_EQ(response.m_pRoute->m_RouteLinks[1].approachLength, 17);
     EXPECT_EQ(response.m_pRoute->m_nTotalLength, 200);
     EXPECT_EQ(response.m_pRoute->NodeCount(), 3U);
+    // The start on the first segment, the destination on the last, whatever the leg left.
+    EXPECT_EQ(response.m_pRoute->m_RouteLinks[0].segmentIndex, 0);
+    EXPECT_EQ(response.m_pRoute->m_RouteLinks[1].segmentIndex, 1);
     EXPECT_EQ(router.taken, 0);
     ASSERT_EQ(router.dynamicLayer.Elements().size(), 2U);
     EXPECT_TRUE(router.dynamicLayer.Elements()[0]->IsSegment());

@@ -221,8 +221,16 @@ TEST(RouteLister, ParametersRoundTrip) {
 }
 
 // Four segments of 50 units with a tunnel on segment 1 (and on 2 in the long case).
-TEST(RouteListLandmarks, ShortTunnelMarksOnlyItsStart) {
-    for (const bool longTunnel : {false, true}) {
+// A tunnel's end is referred to by the manoeuvres past it only when the tunnel has its minimum
+// length and no other tunnel leaves the node where it ends.
+TEST(RouteListLandmarks, TunnelEndReferredToOnlyWhenLongAndAlone) {
+    struct Case {
+        bool longTunnel;
+        bool tunnelBeside;
+        bool referred;
+    };
+    for (const Case c :
+         {Case{false, false, false}, Case{true, false, true}, Case{true, true, false}}) {
         RouteListResponse response;
         response.segments.resize(5);
         response.manoeuvres.resize(5);
@@ -231,20 +239,28 @@ TEST(RouteListLandmarks, ShortTunnelMarksOnlyItsStart) {
             s.length = 50;
         }
         response.segments[1].attributes.structureType = 7;
-        if (longTunnel) {
+        if (c.longTunnel) {
             response.segments[2].attributes.structureType = 7;
+        }
+        const size_t end = c.longTunnel ? 2 : 1;
+        // The node where the tunnel ends: the exit and another road, with an alternative.
+        internals[end].node.roads.resize(2);
+        internals[end].node.roads[1].allowed = true;
+        internals[end].node.alternatives = 1;
+        if (c.tunnelBeside) {
+            internals[end].node.roads[1].structureType = 7;
         }
         ListerDetailParameter parameters;
         parameters.tunnel.enabled = true;
         MarkLandmarks(response, internals, parameters);
         const std::vector<Manoeuvre>& m = response.manoeuvres;
-        EXPECT_EQ(m[0].attributes.b & (1U << 2), 1U << 2) << longTunnel;
+        EXPECT_EQ(m[0].attributes.b & (1U << 2), 1U << 2) << c.longTunnel;
         EXPECT_LE(m[0].detailLevel, 240);
-        const size_t end = longTunnel ? 2 : 1;
-        EXPECT_EQ(m[end].attributes.b & (1U << 3), 1U << 3) << longTunnel;
-        EXPECT_EQ(m[end].referenceManoeuvre, 0);
-        // Past its end only a tunnel of the minimum length is referred to.
-        EXPECT_EQ(m[end + 1].referenceManoeuvre, longTunnel ? static_cast<int32_t>(end) : kNone);
+        EXPECT_EQ(m[end].attributes.b & (1U << 3), 1U << 3) << c.longTunnel;
+        // Inside, the tunnel's start; a referred end refers to itself at distance 0.
+        EXPECT_EQ(m[end].referenceManoeuvre, c.referred ? static_cast<int32_t>(end) : 0);
+        EXPECT_EQ(m[end + 1].referenceManoeuvre, c.referred ? static_cast<int32_t>(end) : kNone)
+            << c.longTunnel << c.tunnelBeside;
     }
 }
 

@@ -1,0 +1,445 @@
+// Routes on the sample map (and on a small drawn map) calculated by the router's route
+// calculation and listed by the engine route lister from the map's tiles and lines: turns at
+// junctions with their street names, the motorway's ramps, the ferry into the second country, a
+// via on a link, a street split without a junction, tunnels and bridges; in each, the last
+// waypoint's totals are the sums of the route's segments and the polygon runs from the first
+// waypoint's position to the last one's.
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/NetAccess.h"
+#include "kernel/network/RtgMapData.h"
+#include "routing/engine/RouteRequest.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/lister/RouteListerImpl.h"
+#include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace rtg;
+using namespace rtg::lister;
+
+class SampleMapRouteList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RtgMapData::SetCurrent(nullptr);
+        m_manager = std::make_unique<CDataAccessManager_Impl>(
+            WideString::FromUtf8((m_folder.Path() + "/none.ini").c_str()));
+        m_sketch = mapfixture::ParseSketch(m_sketchText);
+        m_built = mapfixture::BuildMap(m_sketch, m_folder.Path() + "/", *m_manager->GetFileCache(),
+                                       m_options);
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
+        ASSERT_EQ(
+            m_set->Open(m_manager.get(), WideString::FromUtf8((m_folder.Path() + "/").c_str())), 0);
+        RtgMapData::SetCurrent(m_set.get());
+        ASSERT_EQ(m_router.Init(m_set.get()), 0);
+        ASSERT_EQ(m_lister.Init(m_set.get()), 0);
+    }
+    void TearDown() override {
+        m_router.Exit();
+        m_set.reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+
+    // The network node drawn as the sketch's letter, in the country given (a border node is a
+    // node of both).
+    CUniqueID Node(char id, uint16_t country = 49, GridPoint* at = nullptr) const {
+        const auto [x, y] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(id));
+        for (const mapfixture::BuiltCountry& c : m_built.countries) {
+            for (const mapfixture::BuiltNode& node : c.nodes) {
+                if (c.code == country && node.x == x && node.y == y) {
+                    if (at != nullptr) {
+                        *at = {x, y};
+                    }
+                    return {c.code, node.tile, node.index};
+                }
+            }
+        }
+        ADD_FAILURE() << "no node " << id;
+        return {};
+    }
+    // A waypoint linked to the node of the sketch's letter.
+    CLinkDesc AtNode(char id, int32_t type, uint16_t country = 49) const {
+        GridPoint at;
+        const CUniqueID node = Node(id, country, &at);
+        CLinkDesc waypoint;
+        waypoint.m_nWaypointType = type;
+        waypoint.m_nLinkCount = 1;
+        waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltMainNode;
+        link.m_nNodeCount = 1;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+        link.m_pRtgNodeIds[0] = node;
+        link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(at.x), double(at.y)});
+        link.m_pLocationCoordinate =
+            std::make_unique<LinkPoint>(LinkPoint{double(at.x), double(at.y)});
+        return waypoint;
+    }
+
+    // The link joining the nodes of the two letters.
+    CUniqueID LinkBetween(char from, char to) const {
+        NetAccess net;
+        net.SetMapData(m_set.get());
+        UniqueGeoID a;
+        UniqueGeoID b;
+        CUniqueID link;
+        EXPECT_EQ(net.GetNodePosition(Node(from), a), 0);
+        EXPECT_EQ(net.GetNodePosition(Node(to), b), 0);
+        EXPECT_EQ(net.FindSegment(a, b, link), 0);
+        return link;
+    }
+    // A waypoint linked half way along the link from the first letter's node to the second's.
+    CLinkDesc OnLink(char from, char to, int32_t type) const {
+        GridPoint a;
+        GridPoint b;
+        const CUniqueID first = Node(from, 49, &a);
+        const CUniqueID second = Node(to, 49, &b);
+        const CUniqueID id = LinkBetween(from, to);
+        NetAccess net;
+        net.SetMapData(m_set.get());
+        SegmentInfo info;
+        EXPECT_EQ(net.GetSegmentInfo(id, info), 0);
+        CLinkDesc waypoint;
+        waypoint.m_nWaypointType = type;
+        waypoint.m_nLinkCount = 1;
+        waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltSegment;
+        link.m_pElementId = std::make_unique<CUniqueID>(id);
+        link.m_nNodeCount = 2;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
+        link.m_pRtgNodeIds[0] = first;
+        link.m_pRtgNodeIds[1] = second;
+        link.m_nLength1 = info.length / 2;
+        link.m_nLength2 = info.length - info.length / 2;
+        const LinkPoint point{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+        link.m_pLinkPoint = std::make_unique<LinkPoint>(point);
+        link.m_pLocationCoordinate = std::make_unique<LinkPoint>(point);
+        return waypoint;
+    }
+
+    // Calculates the route through the waypoints and lists it; checks the totals and the
+    // polygon's ends.
+    void RouteAndList(std::vector<CLinkDesc> waypoints) {
+        C1To1RouteRequest request;
+        request.m_nWaypointCount = static_cast<uint32_t>(waypoints.size());
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(waypoints.size());
+        for (size_t i = 0; i < waypoints.size(); ++i) {
+            request.m_pWaypoints[i] = std::move(waypoints[i]);
+        }
+        ASSERT_EQ(m_router.CalcRoute(&request, &m_route, 0), 0);
+        ASSERT_NE(m_route.m_pRoute, nullptr);
+        RouteListRequest list;
+        list.route = &m_route;
+        ASSERT_EQ(m_lister.Calc(&list, &m_list), 0);
+
+        const CEngineRoute& route = *m_route.m_pRoute;
+        int32_t length = 0;
+        int32_t time = 0;
+        for (const CRouteSegment& segment : route.m_pSegments) {
+            length += segment.length;
+            time += segment.time;
+        }
+        ASSERT_FALSE(m_list.waypoints.empty());
+        EXPECT_EQ(m_list.waypoints.back().length, length);
+        EXPECT_EQ(m_list.waypoints.back().time, time);
+        ASSERT_GE(m_list.points.size(), 2U);
+        const LinkPoint& first = *request.m_pWaypoints[0].m_pLinkList[0].m_pLinkPoint;
+        const LinkPoint& last =
+            *request.m_pWaypoints[waypoints.size() - 1].m_pLinkList[0].m_pLinkPoint;
+        EXPECT_EQ(m_list.points.front(),
+                  (GridPoint{static_cast<int32_t>(first.x), static_cast<int32_t>(first.y)}));
+        EXPECT_EQ(m_list.points.back(),
+                  (GridPoint{static_cast<int32_t>(last.x), static_cast<int32_t>(last.y)}));
+    }
+
+    // Lists the route over the nodes of the letters as drawn, without the router.
+    void ListDrawnRoute(const std::string& letters) {
+        auto route = std::make_unique<CEngineRoute>();
+        route->SetNodeCount(static_cast<uint32_t>(letters.size()), true, false);
+        route->m_pGeoNodeIDs.clear();
+        NetAccess net;
+        net.SetMapData(m_set.get());
+        for (size_t k = 0; k < letters.size(); ++k) {
+            const CUniqueID node = Node(letters[k]);
+            route->m_pNodeIDs[k] = {node.code, node.number, node.index};
+            if (k + 1 == letters.size()) {
+                break;
+            }
+            const CUniqueID link = LinkBetween(letters[k], letters[k + 1]);
+            UniqueGeoID endA;
+            UniqueGeoID endB;
+            UniqueGeoID here;
+            ASSERT_EQ(net.GetSegmentEnds(link, endA, endB), 0);
+            ASSERT_EQ(net.GetNodePosition(node, here), 0);
+            CRouteSegment& segment = route->m_pSegments[k];
+            segment.id = {link.code, link.number, link.index};
+            segment.flags = endA == here ? segmentflag::Along : 0;
+            segment.length = 100;
+            segment.time = 10;
+        }
+        route->m_RouteLinks.assign(2, CRouteLink{});
+        route->m_RouteLinks[1].segmentIndex = static_cast<int32_t>(letters.size()) - 2;
+        m_route.m_pRoute = std::move(route);
+        RouteListRequest list;
+        list.route = &m_route;
+        ASSERT_EQ(m_lister.Calc(&list, &m_list), 0);
+    }
+
+    bool HasString(const char* text) const {
+        const Utf8String wanted = Utf8String::FromUtf8(text);
+        return std::find(m_list.strings.begin(), m_list.strings.end(), wanted) !=
+               m_list.strings.end();
+    }
+    const Manoeuvre* FirstOfKind(int32_t kind) const {
+        for (const Manoeuvre& m : m_list.manoeuvres) {
+            if (m.kind == kind) {
+                return &m;
+            }
+        }
+        return nullptr;
+    }
+    std::string Dump() const {
+        std::string text = "links " + std::to_string(m_route.m_pRoute->m_nRouteLinkCount) + " " +
+                           std::to_string(m_route.m_pRoute->m_RouteLinks.size()) + " waypoints " +
+                           std::to_string(m_list.waypoints.size()) + "\n";
+        for (const Waypoint& w : m_list.waypoints) {
+            text += "waypoint " + std::to_string(w.length) + " " + std::to_string(w.time) + "\n";
+        }
+        for (const Manoeuvre& m : m_list.manoeuvres) {
+            text += "kind " + std::to_string(m.kind) + " side " + std::to_string(m.side) +
+                    " segment " + std::to_string(m.segment) + " location " +
+                    std::to_string(m.locationType) + " angle " + std::to_string(m.angle) + "\n";
+        }
+        for (const RouteListSegment& s : m_list.segments) {
+            text += "segment class " + std::to_string(s.networkClass) + " name " +
+                    std::to_string(s.name) + " country " + std::to_string(s.country) + "\n";
+        }
+        for (const Utf8String& s : m_list.strings) {
+            text += std::string("string ") + s.CStr() + "\n";
+        }
+        return text;
+    }
+
+    std::string m_sketchText = mapfixture::SampleMapSketch();
+    mapfixture::BuildOptions m_options;
+    ScratchFolder m_folder{"samplelist"};
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    mapfixture::Sketch m_sketch;
+    mapfixture::BuiltMap m_built;
+    std::unique_ptr<RtgMapData> m_set;
+    CRouterImpl m_router;
+    CRouteListerImpl m_lister;
+    C1To1RouteResponse m_route;
+    CRouteListResponse m_list;
+};
+
+TEST_F(SampleMapRouteList, TurnFromHauptstrasseIntoFriedrichstrasse) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('a', 0));
+    waypoints.push_back(AtNode('e', 2));
+    RouteAndList(std::move(waypoints));
+    ASSERT_EQ(m_list.segments.size(), 2U) << Dump();
+    const Manoeuvre* turn = FirstOfKind(manoeuvrekind::Turn);
+    ASSERT_NE(turn, nullptr) << Dump();
+    // East along Hauptstraße, then south into Friedrichstraße: a right turn at b.
+    EXPECT_EQ(turn->side, 2);
+    EXPECT_EQ(turn->angle, -90);
+    EXPECT_EQ(turn->segment, 0);
+    EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m_list.segments[0].name)),
+              Utf8String::FromUtf8("Hauptstraße"));
+    EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m_list.segments[1].name)),
+              Utf8String::FromUtf8("Friedrichstraße"));
+}
+
+TEST_F(SampleMapRouteList, OntoTheMotorwayAndOffAgain) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('r', 0));
+    waypoints.push_back(AtNode('s', 2));
+    RouteAndList(std::move(waypoints));
+    const Manoeuvre* onto = FirstOfKind(manoeuvrekind::EnterClass0);
+    const Manoeuvre* off = FirstOfKind(manoeuvrekind::LeaveClass0);
+    ASSERT_NE(onto, nullptr) << Dump();
+    ASSERT_NE(off, nullptr) << Dump();
+    ASSERT_LT(onto->segment, off->segment);
+    // The ramp (class 1, cut at a tile border) leads onto the motorway and off it again.
+    ASSERT_GE(onto->nextSegment, 0);
+    ASSERT_GE(off->nextSegment, 0);
+    EXPECT_EQ(m_list.segments[static_cast<size_t>(onto->segment)].networkClass, 1);
+    EXPECT_EQ(m_list.segments[static_cast<size_t>(onto->nextSegment)].networkClass, 0) << Dump();
+    EXPECT_EQ(m_list.segments[static_cast<size_t>(off->segment)].networkClass, 0);
+    EXPECT_EQ(m_list.segments[static_cast<size_t>(off->nextSegment)].networkClass, 1) << Dump();
+    EXPECT_TRUE(HasString("A 10"));
+}
+
+// The only way into the second country is the ferry, whose crossing at the border is a
+// transport segment: the transport manoeuvres, and no border manoeuvre at it.
+TEST_F(SampleMapRouteList, OverTheFerryIntoTheSecondCountry) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('k', 0));
+    waypoints.push_back(AtNode('t', 2, 45));
+    RouteAndList(std::move(waypoints));
+    const Manoeuvre* before = FirstOfKind(manoeuvrekind::BeforeTransport);
+    const Manoeuvre* transport = FirstOfKind(manoeuvrekind::Transport);
+    ASSERT_NE(before, nullptr) << Dump();
+    ASSERT_NE(transport, nullptr) << Dump();
+    EXPECT_LT(before->segment, transport->segment);
+    for (const Manoeuvre& m : m_list.manoeuvres) {
+        EXPECT_NE(m.locationType, location::Border) << Dump();
+    }
+    EXPECT_EQ(m_list.segments.front().country, 49);
+    EXPECT_EQ(m_list.segments.back().country, 45);
+    EXPECT_TRUE(HasString("Fehmarnbelt"));
+    EXPECT_TRUE(HasString("Havnevej"));
+    // The transport segment is one straight leg between its two nodes.
+    const RouteListSegment& crossing = m_list.segments[static_cast<size_t>(transport->segment)];
+    EXPECT_TRUE(crossing.IsTransport());
+    EXPECT_EQ(crossing.pointCount, 2);
+}
+
+TEST_F(SampleMapRouteList, ViaOnALinkKeepsThatLinkOnce) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('a', 0));
+    waypoints.push_back(OnLink('b', 'c', 1));
+    waypoints.push_back(AtNode('g', 2));
+    RouteAndList(std::move(waypoints));
+    const CUniqueID bc = LinkBetween('b', 'c');
+    int32_t onBc = 0;
+    for (const CRouteSegment& segment : m_route.m_pRoute->m_pSegments) {
+        onBc += segment.id.tile == bc.number && segment.id.index == bc.index ? 1 : 0;
+    }
+    EXPECT_EQ(onBc, 1);
+    ASSERT_EQ(m_list.waypoints.size(), 3U);
+    EXPECT_GT(m_list.waypoints[1].length, 0);
+    EXPECT_LT(m_list.waypoints[1].length, m_list.waypoints[2].length);
+}
+
+// With nodes of two links marked as continuation nodes, Berliner Allee from c to h (cut at the
+// tile border and passing g) is one route list segment over all its links.
+class SampleMapContinuations : public SampleMapRouteList {
+protected:
+    void SetUp() override {
+        m_options.markPassThroughNodes = true;
+        SampleMapRouteList::SetUp();
+    }
+};
+
+TEST_F(SampleMapContinuations, LinksSplitWithoutAJunctionAreOneSegment) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('c', 0));
+    waypoints.push_back(AtNode('h', 2));
+    RouteAndList(std::move(waypoints));
+    const size_t links = m_route.m_pRoute->m_pSegments.size();
+    ASSERT_EQ(links, 3U);
+    ASSERT_EQ(m_list.segments.size(), 1U) << Dump();
+    EXPECT_EQ(m_list.segments[0].pointCount, static_cast<int32_t>(m_list.points.size()));
+    EXPECT_EQ(m_list.points.size(), links + 1);
+    EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m_list.segments[0].name)),
+              Utf8String::FromUtf8("Berliner Allee"));
+}
+
+// A crossing of four arms and a junction of three, with a tunnel and a bridge drawn on the
+// lines: the structure types reach the route list segments from the map data, and the turns
+// at the junctions come from the roads of the tiles' link tables.
+class DrawnMapRouteList : public SampleMapRouteList {
+protected:
+    void SetUp() override {
+        m_sketchText = R"(
+map:
+  a-----b-----c
+        |     |
+  f-----g-----h
+        |
+        k
+ways:
+  abc "Hauptstraße" class=local
+  bgk "Tunnelstraße" class=local tunnel
+  fgh "Brückenweg" class=local bridge
+  ch  "Querweg" class=local
+turns:
+  cbg
+countries:
+  49 "Germany" deu columns=0-39
+)";
+        SampleMapRouteList::SetUp();
+    }
+};
+
+TEST_F(DrawnMapRouteList, TunnelBridgeAndTurnsFromTheTiles) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('a', 0));
+    waypoints.push_back(AtNode('f', 2));
+    RouteAndList(std::move(waypoints));
+    // a - b along Hauptstraße, b - g through the tunnel, g - f over the bridge.
+    ASSERT_EQ(m_list.segments.size(), 3U) << Dump();
+    EXPECT_EQ(m_list.segments[0].attributes.structureType, 0);
+    EXPECT_EQ(m_list.segments[1].attributes.structureType, 7);
+    EXPECT_EQ(m_list.segments[2].attributes.structureType, 8);
+    std::vector<std::pair<int32_t, int32_t>> turns;
+    for (const Manoeuvre& m : m_list.manoeuvres) {
+        if (m.kind == manoeuvrekind::Turn) {
+            turns.emplace_back(m.segment, m.side);
+        }
+    }
+    // Right at b (three arms), right again at g (four arms).
+    const std::vector<std::pair<int32_t, int32_t>> expected{{0, 2}, {1, 2}};
+    EXPECT_EQ(turns, expected) << Dump();
+}
+
+// The tile's banned turn from Hauptstraße at c into Tunnelstraße towards g marks the segment
+// before it; the turn from a is free.
+TEST_F(DrawnMapRouteList, BannedTurnIntoTheNextSegmentIsMarked) {
+    for (const char* letters : {"cbg", "abg"}) {
+        ListDrawnRoute(letters);
+        ASSERT_EQ(m_list.segments.size(), 2U) << letters;
+        const bool banned = letters[0] == 'c';
+        EXPECT_EQ((m_list.segments[0].attributes.flags & segmentbit::BannedTurn) != 0, banned)
+            << letters;
+        EXPECT_EQ(m_list.segments[0].attributes.turn & 0x0FU, 0U) << letters;
+        EXPECT_EQ(m_list.segments[1].attributes.flags & segmentbit::BannedTurn, 0U) << letters;
+    }
+}
+
+// A road-editor layer holding one link's attribute entries.
+class OneLinkLayer : public LayerAccess {
+public:
+    const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile, uint16_t index) override {
+        return country == link.code && tile == link.number && index == link.index ? list.data()
+                                                                                  : nullptr;
+    }
+    CUniqueID link;
+    std::vector<uint8_t> list;
+};
+
+// The provider's entries of the tunnel link: code 5 switched on sets flag bit 1, code 7 (off)
+// sets nothing; both stand in the segment's attribute list.
+TEST_F(DrawnMapRouteList, RoadEditorAttributesFromTheProvider) {
+    OneLinkLayer layer;
+    layer.link = LinkBetween('b', 'g');
+    layer.list = {5, 1, 0, 7, 1, 0, 255, 0, 0};
+    AttributeValueTable values;
+    values.segments[5].active = true;
+    layer.SetAttributeValues(values);
+    m_lister.SetAttributeProvider(&layer);
+    ListDrawnRoute("abg");
+    ASSERT_EQ(m_list.segments.size(), 2U);
+    EXPECT_EQ(m_list.segments[0].attributes.flags & 0x1EU, 0U);
+    EXPECT_EQ(m_list.segments[1].attributes.flags & 0x1EU, 1U << 1);
+    std::vector<int16_t> codes;
+    for (const RestrictionRef& r : m_list.segments[1].attributes.attributes) {
+        codes.push_back(r.attribute);
+    }
+    EXPECT_EQ(codes, (std::vector<int16_t>{5, 7}));
+    m_lister.SetAttributeProvider(nullptr);
+}
+
+} // namespace
