@@ -210,7 +210,7 @@ int32_t IsochroneBuilder::Build(CIsochroneRouteResponse& response) {
             for (size_t i = 0; i < reached.nodes.size(); ++i) {
                 reached.positioned[i] =
                     m_Positions && m_Positions(reached.nodes[i].first, reached.positions[i]) ? 1
-                                                                                              : 0;
+                                                                                             : 0;
             }
             result = m_State.tileBased ? BoundaryPolygons(reached, response)
                                        : PointPolygons(reached, response);
@@ -233,8 +233,7 @@ int32_t IsochroneBuilder::Build(CIsochroneRouteResponse& response) {
     return 0;
 }
 
-int32_t IsochroneBuilder::PointPolygons(const Reached& reached,
-                                        CIsochroneRouteResponse& response) {
+int32_t IsochroneBuilder::PointPolygons(const Reached& reached, CIsochroneRouteResponse& response) {
     const IsochronePoint centre{m_State.startX, m_State.startY};
     for (size_t h = 0; h < m_State.horizons.size(); ++h) {
         std::vector<IsochronePoint> additionalTilePoints;
@@ -247,8 +246,8 @@ int32_t IsochroneBuilder::PointPolygons(const Reached& reached,
                 if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) {
                     return false;
                 }
-                const auto it = m_Tiles.find(static_cast<uint32_t>(x) << 16 |
-                                             static_cast<uint32_t>(y));
+                const auto it =
+                    m_Tiles.find(static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y));
                 return it != m_Tiles.end() && Within(it->second, h);
             };
             if (!inside(cell.x + 1, cell.y) || !inside(cell.x - 1, cell.y) ||
@@ -425,9 +424,8 @@ bool IsochroneBuilder::TraceBoundary(const std::vector<uint8_t>& grid, int32_t w
                             .c_str());
                 return true;
             }
-            const size_t index =
-                static_cast<size_t>(next.y) * static_cast<size_t>(width) +
-                static_cast<size_t>(next.x);
+            const size_t index = static_cast<size_t>(next.y) * static_cast<size_t>(width) +
+                                 static_cast<size_t>(next.x);
             if (inOutline[index] != 0) {
                 continue;
             }
@@ -514,8 +512,8 @@ int32_t IsochroneBuilder::ConvexHull(const std::vector<IsochronePoint>& points,
                 result = kHullFailed;
                 break;
             }
-            hull.push_back({static_cast<int32_t>(std::lround(x)),
-                            static_cast<int32_t>(std::lround(y))});
+            hull.push_back(
+                {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
         }
     } catch (const std::bad_alloc&) {
         result = routererr::OutOfMemory;

@@ -234,7 +234,10 @@ TEST(IsochroneBuilder, TraceBoundaryCases) {
         {"two cells", 2, {2, 2, 0, 0}, true, {{0, 0}, {1, 0}}},
         {"block", 2, {2, 2, 2, 2}, true, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
         {"line of three", 3, {2, 2, 2, 0, 0, 0}, false, {}},
-        {"ring", 3, {2, 2, 2, 2, 0, 2, 2, 2, 2}, true,
+        {"ring",
+         3,
+         {2, 2, 2, 2, 0, 2, 2, 2, 2},
+         true,
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}},
     };
     for (const Case& c : cases) {
@@ -281,7 +284,8 @@ TEST(IsochroneBuilder, FerryCellsFollowTheCourse) {
     });
     EXPECT_EQ(cells(builder->SegmentCells(Key(0, 0), Key(4, 0))),
               (Cells{{0, 0}, {0, 1}, {0, 2}, {0, 2}, {1, 2}, {2, 2}, {2, 2}, {3, 1}, {4, 0}}));
-    builder->SetFerryCourses([](uint64_t, uint64_t, std::vector<IsochronePoint>&) { return false; });
+    builder->SetFerryCourses(
+        [](uint64_t, uint64_t, std::vector<IsochronePoint>&) { return false; });
     EXPECT_EQ(cells(builder->SegmentCells(Key(0, 0), Key(0, 3))),
               (Cells{{0, 0}, {0, 1}, {0, 2}, {0, 3}}));
 }
