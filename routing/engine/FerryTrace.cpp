@@ -98,19 +98,18 @@ bool MatchesTeleporterName(bool useNames, const TeleporterNames& names, const st
 
 std::string FerryTimedLine(const std::tm& local, int32_t milliseconds, const std::string& text) {
     char head[64];
-    std::snprintf(head, sizeof head, "TIME: %.4d%.2d%.2d%.2d%.2d%.2d-%3.3d  TXT: ",
-                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, milliseconds);
+    std::snprintf(
+        head, sizeof head, "TIME: %.4d%.2d%.2d%.2d%.2d%.2d-%3.3d  TXT: ", local.tm_year + 1900,
+        local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, milliseconds);
     return head + text + " ";
 }
 
 void LogFerryTimed(const std::string& text) {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  now.time_since_epoch())
-                                  .count() %
-                              1000;
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     LogText(kGeoAccess, 50,
@@ -134,8 +133,7 @@ void FerryTraceSink::Point(int32_t kind, FerryPoint at, const std::string& text,
     }
 }
 
-void MultiLevelIterator::SetStart(uint32_t startTileNumber, XYNOffset startOffset,
-                                  bool national) {
+void MultiLevelIterator::SetStart(uint32_t startTileNumber, XYNOffset startOffset, bool national) {
     startTile = tile = startTileNumber;
     startPoint = point = startOffset;
     levelMask = level <= 4 ? static_cast<uint8_t>((1U << level) ^ 0x1FU) : uint8_t{0};
@@ -213,8 +211,8 @@ void StopAtNearestPoint::Note(FerryPoint at, const char* text, int32_t value) {
     }
 }
 
-bool StopAtNearestPoint::Check(uint32_t tile, int32_t /*levelPlusOne*/,
-                               const CLineReader& reader, bool forward) {
+bool StopAtNearestPoint::Check(uint32_t tile, int32_t /*levelPlusOne*/, const CLineReader& reader,
+                               bool forward) {
     const int32_t count = reader.GetPointCount();
     if (count < 2) {
         return true;
@@ -234,15 +232,15 @@ bool StopAtNearestPoint::Check(uint32_t tile, int32_t /*levelPlusOne*/,
         } else {
             const double dx = static_cast<double>(b.x) - a.x;
             const double dy = static_cast<double>(b.y) - a.y;
-            const double t =
-                ((static_cast<double>(target.x) - a.x) * dx + (static_cast<double>(target.y) - a.y) * dy) /
-                (dx * dx + dy * dy);
+            const double t = ((static_cast<double>(target.x) - a.x) * dx +
+                              (static_cast<double>(target.y) - a.y) * dy) /
+                             (dx * dx + dy * dy);
             foot = {static_cast<int32_t>(std::lround(a.x + t * dx)),
                     static_cast<int32_t>(std::lround(a.y + t * dy))};
         }
         const double h = std::sqrt(Squared(target, foot));
-        const double d =
-            MercatorScale((static_cast<double>(a.y) + target.y) / 2.0) * std::sqrt(Squared(target, a));
+        const double d = MercatorScale((static_cast<double>(a.y) + target.y) / 2.0) *
+                         std::sqrt(Squared(target, a));
         if (d < 60.0 && d > 0.0 && h / d < 0.35) {
             m_Best = a;
             Note(a, "checkStopAt: Rule1", 10);
