@@ -193,10 +193,9 @@ int32_t FerryAccess::CountTrails(MultiLevelIterator& it, int32_t lineType, bool 
         }
         const XYNOffset first = PointOf(*reader, 0);
         const XYNOffset last = PointOf(*reader, points - 1);
-        const bool samePiece =
-            it.tile == it.previousTile &&
-            ((SameXY(first, it.previousPoint) && SameXY(last, it.point)) ||
-             (SameXY(last, it.previousPoint) && SameXY(first, it.point)));
+        const bool samePiece = it.tile == it.previousTile &&
+                               ((SameXY(first, it.previousPoint) && SameXY(last, it.point)) ||
+                                (SameXY(last, it.previousPoint) && SameXY(first, it.point)));
         if (samePiece) {
             continue;
         }
@@ -228,8 +227,7 @@ bool FerryAccess::SwitchLevel(MultiLevelIterator& it) {
         const auto number = [](int64_t c, int64_t r) {
             return static_cast<uint32_t>((c & 0xFFFF) << 16 | (r & 0xFFFF));
         };
-        std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t>> tries = {
-            {column, row, ox, oy}};
+        std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t>> tries = {{column, row, ox, oy}};
         if (ox == 0 && column > 0) {
             tries.emplace_back(column - 1, row, kTileUnits, oy);
         }
@@ -329,8 +327,7 @@ int32_t FerryAccess::TraceTrail(size_t index, FerryTraceVisitor& visitor) {
                      std::to_string(it.tile & 0xFFFF) + ") pos (" + std::to_string(it.point.x) +
                      "," + std::to_string(it.point.y) + ")");
                 Info("Ending trace of Ferry");
-                m_Sink.Point(7, {it.point.x, it.point.y}, "End: Trailcount = 0 Distance < max",
-                             10);
+                m_Sink.Point(7, {it.point.x, it.point.y}, "End: Trailcount = 0 Distance < max", 10);
                 visitor.Result(candidate);
                 return 0;
             }
@@ -350,7 +347,8 @@ int32_t FerryAccess::TraceTrail(size_t index, FerryTraceVisitor& visitor) {
             visitor.Result(candidate);
             return 0;
         }
-        const FerryPoint from = FerryAbsolute(it.tile, it.point.x, it.point.y, LevelPlusOne(it.level));
+        const FerryPoint from =
+            FerryAbsolute(it.tile, it.point.x, it.point.y, LevelPlusOne(it.level));
         const XYNOffset other = forward ? last : first;
         it.previousTile = it.tile;
         it.previousPoint = it.point;
@@ -394,8 +392,8 @@ bool FerryAccess::CollectCandidates(const UniqueGeoID& point) {
                     candidate.secondEnd = fromSecond ? first : last;
                     candidate.forward = fromSecond ? 0 : 1;
                     candidate.pointCount = static_cast<uint32_t>(count);
-                    const FerryPoint a = FerryAbsolute(tile, candidate.firstEnd.x,
-                                                       candidate.firstEnd.y, level + 1);
+                    const FerryPoint a =
+                        FerryAbsolute(tile, candidate.firstEnd.x, candidate.firstEnd.y, level + 1);
                     const FerryPoint b = FerryAbsolute(tile, candidate.secondEnd.x,
                                                        candidate.secondEnd.y, level + 1);
                     candidate.startX = a.x;
@@ -482,12 +480,11 @@ int32_t FerryAccess::ChooseBestCandidate(size_t first, size_t end, FerryPoint ta
             const FerryCandidate& c = m_Candidates[static_cast<size_t>(index)];
             LogText(kGeoAccess, loglevel::Error, "The best candidate is:");
             LogText(kGeoAccess, loglevel::Error,
-                    ("  Start: (" + std::to_string(c.startX) + "," + std::to_string(c.startY) +
-                     ")")
+                    ("  Start: (" + std::to_string(c.startX) + "," + std::to_string(c.startY) + ")")
                         .c_str());
-            LogText(kGeoAccess, loglevel::Error,
-                    ("  End: (" + std::to_string(c.endX) + "," + std::to_string(c.endY) + ")")
-                        .c_str());
+            LogText(
+                kGeoAccess, loglevel::Error,
+                ("  End: (" + std::to_string(c.endX) + "," + std::to_string(c.endY) + ")").c_str());
             LogText(kGeoAccess, loglevel::Error,
                     ("  TileID: (" + std::to_string(c.tile) + ")").c_str());
             LogText(kGeoAccess, loglevel::Error,
@@ -603,8 +600,8 @@ int32_t FerryAccess::MoveTo(const std::vector<UniqueGeoID>& points, CDataAccess*
         result = FindInternationalFerry(points);
         if (result == 0) {
             const FerryCandidate best = m_Candidates[static_cast<size_t>(m_Best)];
-            m_StartStump =
-                ImproveWithNationalStump(national1, points.front(), {best.startX, best.startY}, true);
+            m_StartStump = ImproveWithNationalStump(national1, points.front(),
+                                                    {best.startX, best.startY}, true);
             m_EndStump =
                 ImproveWithNationalStump(national2, points.back(), {best.endX, best.endY}, false);
         } else {

@@ -56,8 +56,8 @@ public:
     // data of the two terminals' countries, or null.
     int32_t MoveTo(const std::vector<UniqueGeoID>& points, CDataAccess* national1,
                    CDataAccess* national2);
-    int32_t MoveTo(const UniqueGeoID& start, const UniqueGeoID& destination,
-                   CDataAccess* national1, CDataAccess* national2);
+    int32_t MoveTo(const UniqueGeoID& start, const UniqueGeoID& destination, CDataAccess* national1,
+                   CDataAccess* national2);
     int32_t GetPolyCount();
     // Appends the course in map units; the number of points appended.
     int32_t GetPolyline(std::vector<FerryPoint>& out);
