@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/network/RtgMapData.h"
+#include "routing/engine/FerryAccess.h"
 #include "routing/engine/IsochronePolygon.h"
 #include "routing/engine/RouterError.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -203,6 +205,39 @@ int32_t IsochroneBuilder::Build(CIsochroneRouteResponse& response) {
             return routererr::OutOfMemory;
         }
     }
+    // The boundary method draws ferries along their course in the ferry files of the map
+    // folder; without those files a ferry is a straight line.
+    std::unique_ptr<FerryAccess> ferries;
+    if (result == 0 && m_State.createPolygons && m_State.tileBased && !m_FerryCourses &&
+        map != nullptr) {
+        ferries = std::make_unique<FerryAccess>();
+        if (ferries->Init(map->Folder(), map->Manager()) == 0) {
+            m_FerryCourses = [map, access = ferries.get()](uint64_t from, uint64_t to,
+                                                           std::vector<IsochronePoint>& course) {
+                const auto geo = [map](uint64_t key, UniqueGeoID& out) {
+                    const CUniqueID node(map->GetCountryCode(static_cast<uint16_t>(key >> 48)),
+                                         TileOf(key), static_cast<uint16_t>(key & 0xFFFF));
+                    return map->GetNodePosition(node, out) == 0;
+                };
+                UniqueGeoID a;
+                UniqueGeoID b;
+                if (!geo(from, a) || !geo(to, b) ||
+                    access->MoveTo(a, b, map->GetMapData(static_cast<uint16_t>(from >> 48)),
+                                   map->GetMapData(static_cast<uint16_t>(to >> 48))) != 0) {
+                    return false;
+                }
+                std::vector<FerryPoint> points;
+                access->GetPolyline(points);
+                course.clear();
+                for (const FerryPoint& p : points) {
+                    course.push_back({p.x, p.y});
+                }
+                return true;
+            };
+        } else {
+            ferries.reset();
+        }
+    }
     if (result == 0 && m_State.createPolygons) {
         try {
             reached.positions.resize(reached.nodes.size());
@@ -219,6 +254,10 @@ int32_t IsochroneBuilder::Build(CIsochroneRouteResponse& response) {
                     "Not enough memory to create dynamic array pPolyPoints.");
             result = routererr::OutOfMemory;
         }
+    }
+    if (ferries) {
+        m_FerryCourses = nullptr;
+        ferries.reset();
     }
     if (result != 0) {
         response.Clear();

@@ -94,8 +94,8 @@ TEST_F(FerryAccessTest, TrailAcrossATileBorder) {
     ASSERT_EQ(ferry->MoveTo(start, destination, nullptr, nullptr), 0);
     EXPECT_EQ(ferry->BestCandidate(), 0);
     EXPECT_EQ(ferry->Candidates()[0].distance, 0.0);
-    EXPECT_EQ(Course(*ferry), (std::vector<FerryPoint>{
-                                  At(10, 10, 100, 100), At(10, 10, 254, 150), At(11, 10, 50, 200)}));
+    EXPECT_EQ(Course(*ferry), (std::vector<FerryPoint>{At(10, 10, 100, 100), At(10, 10, 254, 150),
+                                                       At(11, 10, 50, 200)}));
     EXPECT_EQ(ferry->GetPolyCount(), 3);
 }
 
@@ -146,10 +146,8 @@ TEST_F(FerryAccessTest, CircularTrailAndLand) {
     EXPECT_EQ(ferry->Candidates()[0].pointCount, 5U);
 
     std::vector<std::string> notes;
-    ferry->TraceSink().Add(
-        {nullptr, [&notes](int32_t, FerryPoint, const std::string& text, int32_t) {
-             notes.push_back(text);
-         }});
+    ferry->TraceSink().Add({nullptr, [&notes](int32_t, FerryPoint, const std::string& text,
+                                              int32_t) { notes.push_back(text); }});
     size_t land = 0;
     for (; land < ferry->Candidates().Count(); ++land) {
         if (ferry->Candidates()[land].tile == Tile(14, 10)) {
@@ -168,18 +166,15 @@ TEST_F(FerryAccessTest, CircularTrailAndLand) {
 // within 40 units of the destination is the course.
 TEST_F(FerryAccessTest, NationalFerryFirst) {
     auto ferry = Open({});
-    CDataAccess* country = National("de", 7,
-                                    {{.tile = Tile(5, 5),
-                                      .points = {{10, 10}, {100, 60}, {200, 200}},
-                                      .type = 10}});
+    CDataAccess* country = National(
+        "de", 7, {{.tile = Tile(5, 5), .points = {{10, 10}, {100, 60}, {200, 200}}, .type = 10}});
     const UniqueGeoID start(7, Tile(5, 5), 10, 10, 0);
     const UniqueGeoID destination(7, Tile(5, 5), 220, 220, 0);
     ASSERT_EQ(ferry->MoveTo(start, destination, country, nullptr), 0);
     EXPECT_EQ(ferry->StartStump(), 0);
     EXPECT_EQ(ferry->BestCandidate(), -1);
-    EXPECT_EQ(Course(*ferry),
-              (std::vector<FerryPoint>{At(5, 5, 10, 10), At(5, 5, 100, 60), At(5, 5, 200, 200),
-                                       At(5, 5, 220, 220)}));
+    EXPECT_EQ(Course(*ferry), (std::vector<FerryPoint>{At(5, 5, 10, 10), At(5, 5, 100, 60),
+                                                       At(5, 5, 200, 200), At(5, 5, 220, 220)}));
 }
 
 // Between two countries without ferry-file lines: a start stump without a stump at the
@@ -187,12 +182,10 @@ TEST_F(FerryAccessTest, NationalFerryFirst) {
 // A candidate starting within squared distance 10 of the terminal gets no stump.
 TEST_F(FerryAccessTest, NationalStumps) {
     auto ferry = Open({});
-    CDataAccess* first = National("de", 7,
-                                  {{.tile = Tile(5, 5), .points = {{10, 10}, {100, 60}}, .type = 7},
-                                   {.tile = Tile(5, 5),
-                                    .points = {{10, 10}, {30, 90}},
-                                    .type = 7,
-                                    .startMark = 1}});
+    CDataAccess* first =
+        National("de", 7,
+                 {{.tile = Tile(5, 5), .points = {{10, 10}, {100, 60}}, .type = 7},
+                  {.tile = Tile(5, 5), .points = {{10, 10}, {30, 90}}, .type = 7, .startMark = 1}});
     CDataAccess* second = National("dk", 8, {});
     const UniqueGeoID start(7, Tile(5, 5), 10, 10, 0);
     const UniqueGeoID destination(8, Tile(9, 9), 20, 20, 0);
