@@ -16,8 +16,8 @@ std::map<uint32_t, Lv1Tile> Encode(StringPool& pool, const std::vector<const Fer
         line.k = piece->type;
         line.points = piece->points;
         if (piece->startFlag || piece->startMark != 0) {
-            line.startMarker = static_cast<uint8_t>((piece->startFlag ? 0x80 : 0) |
-                                                    (piece->startMark & 0x3F));
+            line.startMarker =
+                static_cast<uint8_t>((piece->startFlag ? 0x80 : 0) | (piece->startMark & 0x3F));
         }
         if (piece->endFlag || piece->endMark != 0) {
             line.endMarker =

@@ -4,10 +4,13 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/TileWalk.h"
 #include "platform/fs/FileSystem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -141,6 +144,8 @@ void FerryAccess::Reset(bool dropNational) {
     m_StartStump = -1;
     m_EndStump = -1;
     m_Candidates.Clear();
+    m_Segments.clear();
+    m_Trail.clear();
     if (dropNational) {
         m_pNational1 = nullptr;
         m_pNational2 = nullptr;
@@ -196,7 +201,7 @@ int32_t FerryAccess::CountTrails(MultiLevelIterator& it, int32_t lineType, bool 
         const bool samePiece = it.tile == it.previousTile &&
                                ((SameXY(first, it.previousPoint) && SameXY(last, it.point)) ||
                                 (SameXY(last, it.previousPoint) && SameXY(first, it.point)));
-        if (samePiece) {
+        if (samePiece || !LineMatches(*reader)) {
             continue;
         }
         ++count;
@@ -536,16 +541,246 @@ int32_t FerryAccess::TryNationalFerryFirst(const UniqueGeoID& start,
     return kNoFerry;
 }
 
+bool FerryAccess::LineMatches(CLineReader& reader) {
+    if (!m_UseNames) {
+        return true;
+    }
+    const Utf8String name = reader.GetStoredName();
+    return MatchesTeleporterName(m_UseNames, m_Names, std::string(name.CStr()));
+}
+
 int32_t FerryAccess::FindInternationalFerry(const std::vector<UniqueGeoID>& points) {
     m_Best = -1;
-    Info("// find ferry in international ferries with old algorithm without teleporter IDs:");
-    const size_t first = m_Candidates.Count();
-    if (!CollectCandidates(points.front()) || first >= m_Candidates.Count()) {
+    m_Trail.clear();
+    int32_t result = kNoFerry;
+    if (m_TeleporterIds) {
+        std::vector<const UniqueGeoID*> ends;
+        for (const UniqueGeoID& point : points) {
+            if (point.offset.n == 255 && ends.size() < 2) {
+                ends.push_back(&point);
+            }
+        }
+        if (ends.size() < 2) {
+            result = kNoTeleporterEnds;
+        } else {
+            m_Names = MakeTeleporterNames(*ends[0], *ends[1]);
+            Info("// find ferry in international ferries with old algorithm with teleporter IDs:");
+            m_UseNames = true;
+            const size_t first = m_Candidates.Count();
+            if (CollectCandidates(*ends[0]) && first < m_Candidates.Count()) {
+                m_Best = ChooseBestCandidate(first, m_Candidates.Count(), Absolute(*ends[1]),
+                                             kInternationalLimit);
+            }
+            if (m_Best >= 0) {
+                result = 0;
+            } else {
+                Info("// find ferry in international ferries with new algorithm:");
+                m_UseNames = true;
+                result = FindInternationalFerryByTeleporterId(*ends[0], *ends[1]);
+            }
+        }
+    }
+    if (!m_TeleporterIds || result == kNoTeleporterEnds) {
+        Info("// find ferry in international ferries with old algorithm without teleporter IDs:");
+        m_UseNames = false;
+        const size_t first = m_Candidates.Count();
+        if (CollectCandidates(points.front()) && first < m_Candidates.Count()) {
+            m_Best = ChooseBestCandidate(first, m_Candidates.Count(), Absolute(points.back()),
+                                         kInternationalLimit);
+        }
+        result = m_Best >= 0 ? 0 : kNoFerry;
+    }
+    if (result != kNoFerry) {
+        m_NamesUsedForBest = m_UseNames;
+    }
+    m_UseNames = false;
+    return result;
+}
+
+int32_t FerryAccess::FillSegments() {
+    if (!m_UseNames || (m_Names.first.empty() && m_Names.second.empty())) {
+        return kNoNames;
+    }
+    for (uint16_t level = 0; level <= 4; ++level) {
+        CDataAccess* access = m_Levels[level];
+        size_t before = m_Segments.size();
+        if (access != nullptr && access->Access() == 0) {
+            std::vector<uint32_t> tiles;
+            TileRangeWalk walk(&access->GetTileSet(), 0, 0xFFFF, 0xFFFF, 0);
+            for (bool more = walk.First(); more; more = walk.Next()) {
+                tiles.push_back(walk.Tile());
+            }
+            access->Unaccess();
+            for (const uint32_t tile : tiles) {
+                CLineReader* reader = LoadTile(level, tile);
+                if (reader == nullptr) {
+                    continue;
+                }
+                for (int32_t step = reader->MoveFirst(); step == 0;
+                     step = reader->MoveNext(nullptr, nullptr)) {
+                    const int32_t type = reader->GetValueK();
+                    const int32_t count = reader->GetPointCount();
+                    if ((type != kFerryLine && type != kNationalFerryLine) || count <= 0 ||
+                        !LineMatches(*reader)) {
+                        continue;
+                    }
+                    FerrySegment segment;
+                    segment.level = level;
+                    segment.tile = tile;
+                    segment.index = static_cast<uint32_t>(m_Segments.size());
+                    const int32_t* points = reader->GetPoints();
+                    for (int32_t i = 0; i < count; ++i) {
+                        const FerryPoint p =
+                            FerryAbsolute(tile, points[2 * i], points[2 * i + 1], level + 1);
+                        if (i == 0) {
+                            segment.first = p;
+                        } else if (i == count - 1) {
+                            segment.last = p;
+                        } else {
+                            segment.inner.push_back(p);
+                        }
+                    }
+                    if (count == 1) {
+                        segment.last = segment.first;
+                    }
+                    segment.pointCount = static_cast<uint32_t>(count);
+                    segment.firstMark = reader->GetStartFlag() ? 1 : 0;
+                    segment.lastMark = reader->GetEndFlag() ? 1 : 0;
+                    m_Segments.push_back(std::move(segment));
+                }
+            }
+        }
+        if (!m_Sink.Empty()) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%u Segments im Level %2u",
+                          static_cast<unsigned>(m_Segments.size() - before),
+                          static_cast<unsigned>(level));
+            m_Sink.Point(11, {}, text, 0);
+        }
+    }
+    return m_Segments.empty() ? kNoNamedSegment : 0;
+}
+
+int32_t FerryAccess::FindInternationalFerryByTeleporterId(const UniqueGeoID& first,
+                                                          const UniqueGeoID& second) {
+    LogFerryTimed("Start findInternationalFerryByTeleporterID");
+    m_UseNames = true;
+    const FerryPoint a = Absolute(first);
+    const FerryPoint b = Absolute(second);
+    m_BigJumpLimit = Squared(a, b);
+    m_Segments.clear();
+    int32_t result = FillSegments();
+    LogFerryTimed("findInternationalFerryByTeleporterID : "
+                  "fillSgmsForInternationalTeleporterWithTeleporterID.\nFound " +
+                  std::to_string(m_Segments.size()) + " Segments with Teleportername " +
+                  m_Names.first + " OR " + m_Names.second);
+    if (result == 0) {
+        result = ChainSegments(a, b);
+        if (result != 0) {
+            m_Trail.clear();
+        }
+    }
+    LogFerryTimed("End findInternationalFerryByTeleporterID");
+    return result;
+}
+
+void FerryAccess::CheckAcuteAngle(FerryPoint a, FerryPoint b, FerryPoint c) {
+    const auto manhattan = [](FerryPoint p, FerryPoint q) {
+        return std::abs(static_cast<double>(p.x) - q.x) + std::abs(static_cast<double>(p.y) - q.y);
+    };
+    const double ab = manhattan(a, b);
+    const double bc = manhattan(b, c);
+    const double ac = manhattan(a, c);
+    if (ab + bc > 1.2 * ac && !m_Sink.Empty()) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      " AcuteAngle > max, Length in briskunits: a=%.0f, b=%.0f, c=%.0f", ab, bc,
+                      ac);
+        m_Sink.Point(9, b, text, 0);
+    }
+}
+
+void FerryAccess::AddPolylinePiece(const FerrySegment& segment) {
+    if (!m_Trail.empty() && !(m_Trail.back() == segment.first)) {
+        if (2.0 * Squared(m_Trail.back(), segment.first) > m_BigJumpLimit) {
+            m_Sink.Point(4, m_Trail.back(), "StartBigAirLine", 0);
+            m_Sink.Line(2, m_Trail.back(), segment.first);
+        }
+        if (m_Trail.size() >= 2) {
+            CheckAcuteAngle(m_Trail[m_Trail.size() - 2], m_Trail.back(), segment.first);
+        }
+    }
+    // A joint is kept once.
+    if (m_Trail.empty() || !(m_Trail.back() == segment.first)) {
+        m_Trail.push_back(segment.first);
+    }
+    m_Trail.insert(m_Trail.end(), segment.inner.begin(), segment.inner.end());
+    if (segment.pointCount > 1) {
+        m_Trail.push_back(segment.last);
+    }
+}
+
+int32_t FerryAccess::ChainSegments(FerryPoint a, FerryPoint b) {
+    // The marked ends nearest to both terminals; on equal distance the later one wins.
+    double bestA = std::numeric_limits<double>::max();
+    double bestB = std::numeric_limits<double>::max();
+    FerryPoint nearA;
+    FerryPoint nearB;
+    int32_t looked = 0;
+    for (const FerrySegment& segment : m_Segments) {
+        for (const auto& [marked, end] : {std::pair{segment.firstMark != 0, segment.first},
+                                          std::pair{segment.lastMark != 0, segment.last}}) {
+            if (!marked) {
+                continue;
+            }
+            ++looked;
+            if (Squared(end, a) <= bestA) {
+                bestA = Squared(end, a);
+                nearA = end;
+            }
+            if (Squared(end, b) <= bestB) {
+                bestB = Squared(end, b);
+                nearB = end;
+            }
+        }
+    }
+    if (looked < 2 || nearA == nearB) {
         return kNoFerry;
     }
-    m_Best = ChooseBestCandidate(first, m_Candidates.Count(), Absolute(points.back()),
-                                 kInternationalLimit);
-    return m_Best >= 0 ? 0 : kNoFerry;
+    FerryPoint current = nearA;
+    for (size_t i = 0; i < m_Segments.size(); ++i) {
+        for (size_t j = i; j < m_Segments.size(); ++j) {
+            FerrySegment& s = m_Segments[j];
+            const double toFirst = Squared(current, s.first);
+            const double toLast = Squared(current, s.last);
+            s.reversed = toLast < toFirst ? 1 : 0;
+            s.distance = std::min(toFirst, toLast);
+        }
+        std::stable_sort(
+            m_Segments.begin() + static_cast<std::ptrdiff_t>(i), m_Segments.end(),
+            [](const FerrySegment& x, const FerrySegment& y) { return x.distance < y.distance; });
+        FerrySegment& next = m_Segments[i];
+        if (next.reversed != 0) {
+            std::swap(next.first, next.last);
+            std::reverse(next.inner.begin(), next.inner.end());
+            std::swap(next.firstMark, next.lastMark);
+            next.reversed = 0;
+        }
+        if (!m_Sink.Empty()) {
+            char text[96];
+            std::snprintf(
+                text, sizeof text, " %6d;%6d; Index:%4d; Lv=%2d; Dist=%16.0f;",
+                static_cast<int32_t>(next.tile >> 16), static_cast<int32_t>(next.tile & 0xFFFF),
+                static_cast<int32_t>(next.index), static_cast<int32_t>(next.level), next.distance);
+            m_Sink.Point(11, next.first, text, 0);
+        }
+        AddPolylinePiece(next);
+        if (next.first == nearB || next.last == nearB) {
+            return 0;
+        }
+        current = next.last;
+    }
+    return 0;
 }
 
 int32_t FerryAccess::ConnectNationalStumps(const UniqueGeoID& start,
@@ -599,11 +834,20 @@ int32_t FerryAccess::MoveTo(const std::vector<UniqueGeoID>& points, CDataAccess*
     if (result != 0) {
         result = FindInternationalFerry(points);
         if (result == 0) {
-            const FerryCandidate best = m_Candidates[static_cast<size_t>(m_Best)];
-            m_StartStump = ImproveWithNationalStump(national1, points.front(),
-                                                    {best.startX, best.startY}, true);
-            m_EndStump =
-                ImproveWithNationalStump(national2, points.back(), {best.endX, best.endY}, false);
+            FerryPoint from;
+            FerryPoint to;
+            if (m_Best >= 0) {
+                const FerryCandidate& best = m_Candidates[static_cast<size_t>(m_Best)];
+                from = {best.startX, best.startY};
+                to = {best.endX, best.endY};
+            } else if (!m_Trail.empty()) {
+                from = m_Trail.front();
+                to = m_Trail.back();
+            }
+            if (m_Best >= 0 || !m_Trail.empty()) {
+                m_StartStump = ImproveWithNationalStump(national1, points.front(), from, true);
+                m_EndStump = ImproveWithNationalStump(national2, points.back(), to, false);
+            }
         } else {
             result = ConnectNationalStumps(points.front(), points.back());
         }
@@ -627,7 +871,9 @@ std::vector<FerryPoint> FerryAccess::CandidatePoints(size_t index) {
     std::vector<FerryPoint> points(count);
     PolylineCollector collector(points.data(), count);
     FerryCandidate copy = m_Candidates[index];
+    m_UseNames = static_cast<int32_t>(index) == m_Best && m_NamesUsedForBest;
     TraceTrail(index, collector);
+    m_UseNames = false;
     m_Candidates[index] = copy;
     points.resize(std::min(collector.Written(), count));
     return points;
@@ -650,6 +896,8 @@ int32_t FerryAccess::GetPolyline(std::vector<FerryPoint>& out) {
     }
     if (m_Best >= 0) {
         AppendPiece(course, CandidatePoints(static_cast<size_t>(m_Best)));
+    } else if (!m_Trail.empty()) {
+        AppendPiece(course, m_Trail);
     }
     if (m_EndStump >= 0) {
         std::vector<FerryPoint> stump = CandidatePoints(static_cast<size_t>(m_EndStump));

@@ -14,10 +14,13 @@
 // where two pieces continue ends the trace with -1105; a line of another kind touching a
 // type-7 trail ends it ("Abort: ReachedLand"); a piece met twice (a circular trail) ends it.
 //
-// Not built here: the teleporter-name search of newer ferry files. Files that carry teleporter
-// ids are searched like older ones, without names.
+// Newer ferry files (teleporter ids available) name each line of an international ferry
+// after its two terminals: the search then follows only lines of that name, and when the
+// trail search finds nothing it chains every line of that name from the first terminal to the
+// second.
 //
-// Results of MoveTo: 0; -1086 no course; -1105 a trace ended at a branching trail. Init: 0,
+// Results of MoveTo: 0; -1086 no course; -1105 a trace ended at a branching trail; -1099 no
+// line with the teleporter names; -1036 no names. Init: 0,
 // -1000 unless exactly five ferry files are found, or the manager's code. Logs on
 // "GeoAccess". One thread at a time; the accesses are borrowed from the manager while the
 // object lives.
@@ -39,11 +42,29 @@ class CDataAccessManager_Impl;
 
 namespace rtg {
 
+// One line of the teleporter-name search: absolute ends, inner points, the end marks.
+struct FerrySegment {
+    uint16_t level = 0;
+    uint32_t tile = 0;
+    uint32_t index = 0;
+    FerryPoint first;
+    FerryPoint last;
+    uint32_t pointCount = 0;
+    double distance = 0.0;
+    uint8_t reversed = 0;
+    uint8_t firstMark = 0;
+    uint8_t lastMark = 0;
+    std::vector<FerryPoint> inner{};
+};
+
 class FerryAccess {
 public:
     static constexpr int32_t kNoFerry = -1086;
     static constexpr int32_t kBranchingTrail = -1105;
     static constexpr int32_t kFerryFilesMissing = -1000;
+    static constexpr int32_t kNoTeleporterEnds = -1104;
+    static constexpr int32_t kNoNamedSegment = -1099;
+    static constexpr int32_t kNoNames = -1036;
 
     FerryAccess() = default;
     ~FerryAccess();
@@ -77,8 +98,18 @@ public:
     int32_t TraceTrail(size_t candidate, FerryTraceVisitor& visitor);
     int32_t ImproveWithNationalStump(CDataAccess* access, const UniqueGeoID& terminal,
                                      FerryPoint candidateEnd, bool towardStart);
-    // Sets the level accesses directly (levels 0 to 4), for tests.
-    void SetLevels(const std::array<CDataAccess*, 5>& levels) { m_Levels = levels; }
+    // The teleporter-name search between the two teleporter ends (names set).
+    int32_t FindInternationalFerryByTeleporterId(const UniqueGeoID& first,
+                                                 const UniqueGeoID& second);
+    // Chains the segments from the end nearest to a to the end nearest to b into the trail.
+    int32_t ChainSegments(FerryPoint a, FerryPoint b);
+    void SetTeleporterIds(bool available) { m_TeleporterIds = available; }
+    void SetSegments(std::vector<FerrySegment> segments, double bigJumpLimit) {
+        m_Segments = std::move(segments);
+        m_BigJumpLimit = bigJumpLimit;
+    }
+    const std::vector<FerryPoint>& Trail() const { return m_Trail; }
+    const std::vector<FerrySegment>& Segments() const { return m_Segments; }
 
 private:
     CDataAccess* AccessOf(uint16_t level) const;
@@ -92,6 +123,10 @@ private:
     int32_t FindInternationalFerry(const std::vector<UniqueGeoID>& points);
     int32_t ConnectNationalStumps(const UniqueGeoID& start, const UniqueGeoID& destination);
     std::vector<FerryPoint> CandidatePoints(size_t candidate);
+    int32_t FillSegments();
+    void AddPolylinePiece(const FerrySegment& segment);
+    void CheckAcuteAngle(FerryPoint a, FerryPoint b, FerryPoint c);
+    bool LineMatches(CLineReader& reader);
 
     CDataAccessManager_Impl* m_pManager = nullptr;
     std::array<CDataAccess*, 5> m_Levels{};
@@ -106,6 +141,12 @@ private:
     FerryPoint m_StartPoint;
     FerryPoint m_EndPoint;
     FerryTraceSink m_Sink;
+    bool m_UseNames = false;
+    bool m_NamesUsedForBest = false;
+    TeleporterNames m_Names;
+    std::vector<FerrySegment> m_Segments;
+    std::vector<FerryPoint> m_Trail;
+    double m_BigJumpLimit = 0.0;
     std::array<GeoDataCursor, 7> m_Cursors;
     GeoDataCursor m_Probe;
 };

@@ -198,3 +198,67 @@ TEST_F(FerryAccessTest, NationalStumps) {
     EXPECT_EQ(ferry->ImproveWithNationalStump(nullptr, start, At(5, 5, 90, 60), true), -1);
     EXPECT_GE(ferry->ImproveWithNationalStump(first, start, At(5, 5, 90, 60), true), 0);
 }
+
+// With teleporter ids available but without two terminals of node byte 255 the search runs
+// without names and follows unnamed lines; with them only lines of the terminals' names
+// continue a trail.
+TEST_F(FerryAccessTest, TeleporterEndsDecideWhetherNamesAreUsed) {
+    auto ferry = Open({
+        {.tile = Tile(10, 10), .points = {{100, 100}, {254, 150}}, .startFlag = true},
+        {.tile = Tile(11, 10), .points = {{0, 150}, {50, 200}}},
+    });
+    ferry->SetTeleporterIds(true);
+    ASSERT_EQ(ferry->MoveTo(UniqueGeoID(1, Tile(10, 10), 100, 100, 0),
+                            UniqueGeoID(2, Tile(11, 10), 50, 200, 0), nullptr, nullptr),
+              0);
+    EXPECT_EQ(ferry->Candidates()[static_cast<size_t>(ferry->BestCandidate())].distance, 0.0);
+    ASSERT_EQ(ferry->MoveTo(UniqueGeoID(1, Tile(10, 10), 100, 100, 255),
+                            UniqueGeoID(2, Tile(11, 10), 50, 200, 255), nullptr, nullptr),
+              0);
+    EXPECT_GT(ferry->Candidates()[static_cast<size_t>(ferry->BestCandidate())].distance, 0.0);
+}
+
+// The teleporter-name search: when no traced trail comes within reach of the destination,
+// every line named after the two terminals is chained from the start's end to the
+// destination's, across the gap between them, joints once.
+TEST_F(FerryAccessTest, NamedLinesChainedAcrossAGap) {
+    const UniqueGeoID start(1, Tile(10, 10), 100, 100, 255);
+    const UniqueGeoID destination(2, Tile(70, 10), 100, 100, 255);
+    const std::string name = "Ferry [" + rtg::MakeTeleporterNames(start, destination).first;
+    auto ferry = Open({
+        {.tile = Tile(10, 10), .points = {{100, 100}, {200, 100}}, .name = name},
+        {.tile = Tile(70, 10), .points = {{0, 100}, {100, 100}}, .name = name},
+        {.tile = Tile(40, 10), .points = {{10, 10}, {20, 20}}, .name = "Ferry [other"},
+    });
+    ferry->SetTeleporterIds(true);
+    std::vector<std::string> notes;
+    ferry->TraceSink().Add(
+        {nullptr, [&notes](int32_t kind, FerryPoint, const std::string& text, int32_t) {
+             if (kind == 4) {
+                 notes.push_back(text);
+             }
+         }});
+    ASSERT_EQ(ferry->MoveTo(start, destination, nullptr, nullptr), 0);
+    EXPECT_EQ(ferry->BestCandidate(), -1);
+    EXPECT_EQ(ferry->Segments().size(), 2U);
+    EXPECT_EQ(notes, std::vector<std::string>{"StartBigAirLine"});
+    EXPECT_EQ(Course(*ferry), (std::vector<FerryPoint>{At(10, 10, 100, 100), At(10, 10, 200, 100),
+                                                       At(70, 10, 0, 100), At(70, 10, 100, 100)}));
+}
+
+// Chaining segments given out of order and reversed; one marked end alone gives no course.
+TEST_F(FerryAccessTest, ChainSegmentsInOrder) {
+    FerryAccess ferry;
+    std::vector<rtg::FerrySegment> segments(3);
+    segments[0] = {.first = {300, 0}, .last = {200, 0}, .pointCount = 2};
+    segments[1] = {
+        .first = {0, 0}, .last = {100, 0}, .pointCount = 3, .firstMark = 1, .inner = {{50, 10}}};
+    segments[2] = {.first = {400, 0}, .last = {300, 0}, .pointCount = 2, .firstMark = 1};
+    ferry.SetSegments(segments, 1e12);
+    ASSERT_EQ(ferry.ChainSegments({0, 0}, {400, 0}), 0);
+    EXPECT_EQ(ferry.Trail(),
+              (std::vector<FerryPoint>{{0, 0}, {50, 10}, {100, 0}, {200, 0}, {300, 0}, {400, 0}}));
+    segments[2].firstMark = 0;
+    ferry.SetSegments(segments, 1e12);
+    EXPECT_EQ(ferry.ChainSegments({0, 0}, {400, 0}), FerryAccess::kNoFerry);
+}
