@@ -46,7 +46,11 @@ std::vector<std::string> WriteFerryFiles(FileCache& cache, const std::string& fo
                 own.push_back(&piece);
             }
         }
-        const std::string path = folder + "/f_" + letters + ".lv" + std::to_string(level + 1);
+        std::string path = folder;
+        path += "/f_";
+        path += letters;
+        path += ".lv";
+        path += std::to_string(level + 1);
         WriteLv1Level(
             cache, path, 900 + level, [&own](StringPool& pool) { return Encode(pool, own); },
             Lv1Room{64, 1 << 16, 1 << 14});
@@ -58,6 +62,7 @@ std::vector<std::string> WriteFerryFiles(FileCache& cache, const std::string& fo
 void WriteNationalFerries(FileCache& cache, const std::string& path, uint16_t dataSetId,
                           const std::vector<FerryPiece>& pieces) {
     std::vector<const FerryPiece*> all;
+    all.reserve(pieces.size());
     for (const FerryPiece& piece : pieces) {
         all.push_back(&piece);
     }

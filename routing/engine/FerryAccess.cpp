@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -44,8 +45,8 @@ int32_t LevelPlusOne(uint16_t level) {
 
 XYNOffset PointOf(const CLineReader& reader, int32_t i) {
     const int32_t* points = reader.GetPoints();
-    return XYNOffset(static_cast<uint8_t>(points[2 * i]), static_cast<uint8_t>(points[2 * i + 1]),
-                     0);
+    return XYNOffset(static_cast<uint8_t>(points[2 * static_cast<ptrdiff_t>(i)]),
+                     static_cast<uint8_t>(points[2 * static_cast<ptrdiff_t>(i) + 1]), 0);
 }
 
 bool SameXY(const XYNOffset& a, const XYNOffset& b) {
@@ -631,7 +632,8 @@ int32_t FerryAccess::FillSegments() {
                     const int32_t* points = reader->GetPoints();
                     for (int32_t i = 0; i < count; ++i) {
                         const FerryPoint p =
-                            FerryAbsolute(tile, points[2 * i], points[2 * i + 1], level + 1);
+                            FerryAbsolute(tile, points[2 * static_cast<ptrdiff_t>(i)],
+                                          points[2 * static_cast<ptrdiff_t>(i) + 1], level + 1);
                         if (i == 0) {
                             segment.first = p;
                         } else if (i == count - 1) {

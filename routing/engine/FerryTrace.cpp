@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 
@@ -30,7 +31,7 @@ FerryPoint PiecePoint(const CLineReader& reader, int32_t k, bool forward) {
     const int32_t count = reader.GetPointCount();
     const int32_t i = forward ? k : count - 1 - k;
     const int32_t* points = reader.GetPoints();
-    return {points[2 * i], points[2 * i + 1]};
+    return {points[2 * static_cast<ptrdiff_t>(i)], points[2 * static_cast<ptrdiff_t>(i) + 1]};
 }
 
 std::string EndName(const UniqueGeoID& end) {
