@@ -113,6 +113,14 @@ TEST_F(FerryAccessTest, TrailAcrossALevel) {
     EXPECT_EQ(Course(*ferry), (std::vector<FerryPoint>{At(40, 40, 100, 100),
                                                        {(63 + 2540) << 2, (25 + 2540) << 2},
                                                        At(42, 40, 92, 100)}));
+
+    // A trail whose first piece already ends at the target stops there: no other level is
+    // walked on from that end.
+    const size_t best = static_cast<size_t>(ferry->BestCandidate());
+    rtg::StopAtEndPoint atBorder(At(40, 40, 254, 100));
+    EXPECT_EQ(ferry->TraceTrail(best, atBorder), 0);
+    EXPECT_EQ(ferry->Candidates()[best].pointCount, 2U);
+    EXPECT_EQ(ferry->Candidates()[best].distance, 0.0);
 }
 
 // Two pieces continuing from one point abort the trace with -1105 before either is followed;
