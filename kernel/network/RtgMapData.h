@@ -88,6 +88,9 @@ public:
     int32_t Close();
 
     bool IsOpened() const { return m_bOpened; }
+    // The map folder and the data access manager of the last open (empty and null before).
+    const WideString& Folder() const { return m_folder; }
+    CDataAccessManager_Impl* Manager() const { return m_pManager; }
     int32_t Mode() const { return m_nMode; }
     int32_t MapDataState() const { return m_nMapDataState; }
     uint16_t CountryCount() const { return static_cast<uint16_t>(m_codes.size()); }

@@ -11,6 +11,7 @@
 // corridor data; the crawl's and the builder's codes. After a failure the response is empty.
 
 #include "routing/engine/Crawl.h"
+#include "routing/engine/IsochroneBuilder.h"
 #include "routing/engine/IsochroneRecords.h"
 
 #include <cstdint>
@@ -18,25 +19,6 @@
 namespace rtg {
 
 class CRouterImpl;
-
-// Fills the response from the crawl's result: the reached nodes sorted by node, each with the
-// horizon of its value; the reached segments whose end nodes were both reached, with the
-// horizon of their start value when their end value lies within a horizon. A segment with
-// one end missing is dropped; both missing give -3231 ("Internal error."). On a failure the
-// node and segment arrays stay empty.
-class IsochroneBuilder {
-public:
-    IsochroneBuilder(IsochroneState state, const IsochroneCorridorData& corridor,
-                     TileReachMap tiles)
-        : m_State(std::move(state)), m_Corridor(corridor), m_Tiles(std::move(tiles)) {}
-
-    int32_t Build(CIsochroneRouteResponse& response);
-
-private:
-    IsochroneState m_State;
-    const IsochroneCorridorData& m_Corridor;
-    TileReachMap m_Tiles;
-};
 
 int32_t CalcIsochrone(CRouterImpl& router, const CIsochroneRouteRequest& request,
                       CIsochroneRouteResponse& response);

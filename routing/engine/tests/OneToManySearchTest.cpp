@@ -1041,3 +1041,61 @@ TEST_F(OneToManySearch, IsochroneCallRefusalsAndParameters) {
     EXPECT_EQ(got.PolyCalcMode, 1);
     EXPECT_EQ(got.VertexReductionLength, 4.0);
 }
+
+// Polygons of the isochrone call, both ways of drawing them: one per horizon in horizon
+// order; the point method's points are positions of nodes within the horizon or tile centres,
+// the boundary method's lie in tiles that hold a node within the horizon or between two.
+TEST_F(OneToManySearch, IsochroneCallDrawsOnePolygonPerHorizon) {
+    Open(46, 1500);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    const RtgMapData* map = RtgMapData::Current();
+    const uint32_t start = Pick(1, 47).front();
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        rtg::CIsochroneRoutingParam shaping;
+        shaping.Filter = 1;
+        shaping.Smoothe1 = 5.0;
+        shaping.PolyCalcMode = mode;
+        ASSERT_EQ(m_router.SetIsochronParams(&shaping), 0);
+        rtg::CIsochroneRouteRequest request;
+        request.m_nWaypointCount = 1;
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);
+        request.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[start]);
+        const GeneratedNode& origin = m_network.nodes[start];
+        const POINT at =
+            map->GetNodeGridPosition(CUniqueID(origin.country, origin.tile, origin.index));
+        request.m_pWaypoints[0].m_pLinkList[0].m_pLinkPoint = std::make_unique<LinkPoint>();
+        request.m_pWaypoints[0].m_pLinkList[0].m_pLinkPoint->x = at.x;
+        request.m_pWaypoints[0].m_pLinkList[0].m_pLinkPoint->y = at.y;
+        request.m_Horizons = {300, 600};
+        request.m_bCreatePolygons = true;
+        request.m_bCreateNodes = true;
+        rtg::CIsochroneRouteResponse response;
+        ASSERT_EQ(m_router.CalcIsochrone(&request, &response), 0);
+        ASSERT_EQ(response.m_Polygons.size(), 2U);
+        std::set<std::pair<int32_t, int32_t>> positions;
+        int32_t lowX = INT32_MAX;
+        int32_t highX = INT32_MIN;
+        for (const rtg::CIsochroneNode& node : response.m_Nodes) {
+            if (node.horizon < 0) {
+                continue;
+            }
+            const POINT p = map->GetNodeGridPosition(CUniqueID(
+                static_cast<uint16_t>(node.country), node.tile, static_cast<uint16_t>(node.node)));
+            positions.insert({p.x, p.y});
+            lowX = std::min(lowX, static_cast<int32_t>(p.x / 254));
+            highX = std::max(highX, static_cast<int32_t>(p.x / 254));
+        }
+        for (int8_t h = 0; h < 2; ++h) {
+            const rtg::IsochronePolygon& polygon = response.m_Polygons[static_cast<size_t>(h)];
+            EXPECT_EQ(polygon.horizon, h);
+            EXPECT_GE(polygon.points.size(), 3U);
+            for (const rtg::IsochronePoint& p : polygon.points) {
+                const bool centre = p.x % 254 == 127 && p.y % 254 == 127;
+                EXPECT_TRUE(centre || positions.count({p.x, p.y}) != 0) << p.x << " " << p.y;
+                EXPECT_GE(p.x / 254, lowX);
+                EXPECT_LE(p.x / 254, highX);
+            }
+        }
+    }
+}
