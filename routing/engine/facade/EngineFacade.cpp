@@ -129,9 +129,19 @@ void EngineFacade::ReleaseEngine() {
     if (m_router) {
         m_router->Exit();
     }
+    m_netAccess.reset();
     m_lister.reset();
     m_linker.reset();
     m_router.reset();
+}
+
+NetAccess& EngineFacade::LinkInfoAccess() {
+    if (!m_netAccess) {
+        auto access = std::make_unique<NetAccess>();
+        access->SetMapData(&m_mapData);
+        m_netAccess = std::move(access);
+    }
+    return *m_netAccess;
 }
 
 void EngineFacade::ApplyCountryInfo() {
@@ -284,6 +294,26 @@ void EngineFacade::SetFuzzyVia(uint32_t index, int32_t value) {
     CWaypointDesc& waypoint = m_linkRequest.m_pWaypointList[index];
     waypoint.m_nWaypointType = kFuzzyVia;
     waypoint.m_nFuzzyRadius = static_cast<uint32_t>(value);
+}
+
+void EngineFacade::SetWaypointNode(uint32_t index, const UniqueGeoID& node) {
+    if (index >= m_linkRequest.m_nWaypointCount) {
+        throw RtgException(E_FAIL, ExtBSTR("inconsistent LinkInfo access"));
+    }
+    CWaypointDesc& waypoint = m_linkRequest.m_pWaypointList[index];
+    if (waypoint.m_nLocationCount == 0) {
+        waypoint.SetLocationCount(1);
+    }
+    CUniqueID id;
+    CheckEngineResult(LinkInfoAccess().FindNode(node, id), "SetLinkInfo(node)");
+    int32_t x = 0;
+    int32_t y = 0;
+    node.GetXY(x, y);
+    CLocation& location = waypoint.m_pLocationList[0];
+    // The node itself is the element to link; its position is where the linker measures from.
+    location.SetCoordinate(static_cast<double>(x), static_cast<double>(y));
+    location.m_pElementId = std::make_unique<CUniqueID>(id);
+    location.m_nLinkType = CLocation::ltNode;
 }
 
 bool EngineFacade::LinkWaypoints(bool quiet, const LinkerParameter* parameters) {

@@ -13,6 +13,7 @@
 #include "common/text/WideString.h"
 #include "kernel/network/Linker.h"
 #include "kernel/network/LinkerTypes.h"
+#include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/com/Variant.h"
 #include "routing/base/RtgStream.h"
@@ -128,6 +129,11 @@ public:
     void SetWaypointCandidates(uint32_t index,
                                const std::vector<std::pair<LinkPoint, int32_t>>& candidates);
     void SetFuzzyVia(uint32_t index, int32_t value);
+    // Pre-links the waypoint to a network node: its first candidate becomes that node, at the
+    // node's position (engine units), in place of the position set before. A node the map data
+    // does not hold fails with the network access's code located at "SetLinkInfo(node)"; an
+    // index outside the request fails "inconsistent LinkInfo access".
+    void SetWaypointNode(uint32_t index, const UniqueGeoID& node);
     // False only when quiet and a waypoint could not be linked.
     bool LinkWaypoints(bool quiet, const LinkerParameter* parameters = nullptr);
     // The link marks of a response: set on the entries from the third on that are linked to a
@@ -235,6 +241,8 @@ public:
                          bool checkOnlyForVias);
 
 private:
+    // The network access over the session's map data, created on first use.
+    NetAccess& LinkInfoAccess();
     void SetMalus(int16_t& field, int16_t value);
     void IsochronesUnguarded(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
                              int32_t filterMode, double smoothing1, double smoothing2,
@@ -243,6 +251,7 @@ private:
     EngineFactories m_factories;
     std::string m_inputLogFile;
     std::unique_ptr<CLinkerImpl> m_linker;
+    std::unique_ptr<NetAccess> m_netAccess;
     std::unique_ptr<RouteLister> m_lister;
     std::unique_ptr<Router> m_router;
     LayerAccess* m_layerAccess = nullptr;

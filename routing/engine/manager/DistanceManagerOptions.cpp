@@ -577,7 +577,12 @@ bool CDistanceManager::LinkStations(const CStationVector& stations, int32_t type
         }
         const int32_t selector = m_bParameterFile ? m_fileLinkType : station.LinkType;
         facade.SetWaypoint(index, station.XCoord, station.YCoord, selector, type, true);
-        if (!m_bParameterFile && station.ViaRadius > 0) {
+        if (m_bParameterFile) {
+            continue;
+        }
+        if (station.LinkHint && station.LinkHint->useNode != 0) {
+            facade.SetWaypointNode(index, station.LinkHint->node);
+        } else if (station.ViaRadius > 0) {
             facade.SetFuzzyVia(index, station.ViaRadius);
         }
     }

@@ -174,6 +174,49 @@ TEST_F(EngineFacadeTest, StreetsOfTheSampleMapLink) {
     EXPECT_LT(x, b.x);
 }
 
+TEST_F(EngineFacadeTest, AWaypointPreLinkedToANodeLinksThere) {
+    OpenSampleMap();
+    // Node b as the linker finds it from its own position.
+    m_facade.ResetLinkRequest(2);
+    m_facade.SetWaypoint(0, At('b').x, At('b').y, 2, 1000, false);
+    m_facade.SetWaypoint(1, At('e').x, At('e').y, 2, 1000, false);
+    ASSERT_TRUE(m_facade.LinkWaypoints(false));
+    const CStandardLinkDesc& found = m_facade.LinkResponse().m_pLinkDescList[0].m_pLinkList[0];
+    ASSERT_NE(nullptr, found.m_pGeoNodeIds);
+    const UniqueGeoID node = found.m_pGeoNodeIds[0];
+
+    // A waypoint far off, then given the node: it links at the node.
+    m_facade.ResetLinkRequest(2);
+    m_facade.SetWaypoint(0, At('b').x, At('b').y - 1.0e6, 1, 1000, false);
+    m_facade.SetWaypointNode(0, node);
+    m_facade.SetWaypoint(1, At('e').x, At('e').y, 2, 1000, false);
+    const CLocation& location = m_facade.LinkRequest().m_pWaypointList[0].m_pLocationList[0];
+    EXPECT_EQ(CLocation::ltNode, location.m_nLinkType);
+    ASSERT_NE(nullptr, location.m_pCoordinate);
+    EXPECT_DOUBLE_EQ(At('b').x, location.m_pCoordinate->x);
+    EXPECT_DOUBLE_EQ(At('b').y, location.m_pCoordinate->y);
+    ASSERT_TRUE(m_facade.LinkWaypoints(false));
+    const CStandardLinkDesc& linked = m_facade.LinkResponse().m_pLinkDescList[0].m_pLinkList[0];
+    ASSERT_NE(nullptr, linked.m_pGeoNodeIds);
+    EXPECT_EQ(node, linked.m_pGeoNodeIds[0]);
+
+    // A node the map does not hold, and an index outside the request.
+    UniqueGeoID missing = node;
+    missing.tileNumber += 1000;
+    try {
+        m_facade.SetWaypointNode(0, missing);
+        FAIL() << "no exception";
+    } catch (const RtgException& error) {
+        EXPECT_EQ("SetLinkInfo(node)", Narrow(error.Location()));
+    }
+    try {
+        m_facade.SetWaypointNode(2, node);
+        FAIL() << "no exception";
+    } catch (const RtgException& error) {
+        EXPECT_EQ("inconsistent LinkInfo access", MessageOf(error));
+    }
+}
+
 TEST_F(EngineFacadeTest, UnlinkableWaypointsAreNamed) {
     OpenSampleMap();
     m_facade.ResetDefaults();

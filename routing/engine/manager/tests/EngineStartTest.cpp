@@ -312,9 +312,25 @@ TEST_F(EngineStartTest, LinkStationsBuildsCandidatesAndFuzzyVias) {
     EXPECT_EQ(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
     EXPECT_EQ(request.m_pWaypointList[1].m_nFuzzyRadius, 500U);
 
-    // With a parameter file in force the radius is not used.
-    manager.SetUsesParameterFile(true);
+    // A station with a node to use links to that node and keeps no fuzzy radius.
+    stations[1].LinkHint = std::make_unique<StationLinkHint>();
+    stations[1].LinkHint->useNode = 1;
+    stations[1].LinkHint->node = UniqueGeoID(1, 77, 3, 4, 0);
+    try { // no such node on the sample map: the node was asked for
+        manager.LinkStations(stations, 0, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const RtgException& error) {
+        EXPECT_EQ(std::string(ExtBSTR(error.Location()).ToNarrow()), "SetLinkInfo(node)");
+    }
+    EXPECT_NE(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
+    stations[1].LinkHint->useNode = 0;
     link();
+    EXPECT_EQ(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
+
+    // With a parameter file in force neither the node nor the radius is used.
+    stations[1].LinkHint->useNode = 1;
+    manager.SetUsesParameterFile(true);
+    EXPECT_EQ(link(), "");
     EXPECT_NE(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
 }
 
