@@ -154,6 +154,18 @@ public:
     static void RecalcSectionTimes(const SpeedFactors& factors, std::vector<TimedSegment>& segments,
                                    size_t first, size_t end, uint32_t& distance, uint32_t& time);
 
+    // After a route list was built: recomputes the cumulative times of the facade's route
+    // list segments section by section, each section with its own speed table, for the
+    // sections whose options give no cost factors (CostFactorsActive 0); the other sections
+    // keep the engine's times but carry the running distance and time on. Nothing happens
+    // with the section-times setting off or fewer than two stations. Needs a started engine.
+    void RecalculateSectionTimes(const CStationVector& stations);
+    // The cumulative times of the route list segments of section s (from 1), from the
+    // facade's current speed table, starting at the running distance and time.
+    void RecalcSectionTimes(int16_t section, uint32_t& distance, uint32_t& time);
+    // Whether route times are recomputed per section (on at first).
+    void SetSectionTimes(bool on) noexcept { m_bSectionTimes = on; }
+
     // Adds the stored traffic information that applies to section s (from 1) to the engine's
     // exception lists: with traffic information in use, only section 1 takes every typed
     // record unless detailed information is asked for; then each section takes the records
@@ -198,6 +210,7 @@ private:
     int32_t m_fileLinkType = 0;
     const std::vector<StationPosition>* m_stations = nullptr;
     TrafficInfoStore m_trafficInfo;
+    bool m_bSectionTimes = true;
 };
 
 } // namespace rtg
