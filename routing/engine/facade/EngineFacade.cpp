@@ -135,6 +135,11 @@ void EngineFacade::ReleaseEngine() {
     m_router.reset();
 }
 
+void EngineFacade::SetRoadEditor(KXRoadEditor* roadEditor) {
+    m_roadEditor = roadEditor;
+    m_routerParameters.m_bEnableRoadEditor = roadEditor != nullptr;
+}
+
 NetAccess& EngineFacade::LinkInfoAccess() {
     if (!m_netAccess) {
         auto access = std::make_unique<NetAccess>();
@@ -187,6 +192,8 @@ void EngineFacade::ResetDefaults() {
     m_routerParameters.RoutingMode = routingmode::Kbistar;
     m_routerParameters.ConsiderBannedTurns = true;
     m_routerParameters.BlockedSegmentsMalus = MalusValue::kBlocked;
+    // The road editor stays set across a reset, and the router keeps honouring it.
+    m_routerParameters.m_bEnableRoadEditor = m_roadEditor != nullptr;
     SetLevellingScope(false, false);
     m_routerParameters.m_speedTable.MaximumSpeed = 250;
     m_listerParameters.detailLevel = 255;

@@ -39,6 +39,7 @@ class CCountryInfo;
 } // namespace toll
 
 class DataAccessManagerHolder;
+class KXRoadEditor;
 
 namespace rtg {
 
@@ -114,6 +115,17 @@ public:
     void SetProgressCallback(const Router::ProgressCallback& callback);
     int32_t SetLayerAccess(LayerAccess* layerAccess);
     void SetViaFunction(const Router::ViaFunction& function);
+    // The road editor's routing map data (borrowed, may be null); the router honours the
+    // road editor exactly while one is set.
+    void SetRoadEditor(KXRoadEditor* roadEditor);
+    KXRoadEditor* RoadEditor() const noexcept { return m_roadEditor; }
+    // The road-editor state in force: its attribute set and its time (seconds since 1970).
+    void SetRoadEditorState(int32_t attributeSet, int32_t time) noexcept {
+        m_roadEditorAttributeSet = attributeSet;
+        m_roadEditorTime = time;
+    }
+    int32_t RoadEditorAttributeSet() const noexcept { return m_roadEditorAttributeSet; }
+    int32_t RoadEditorTime() const noexcept { return m_roadEditorTime; }
     // Writes the router parameters and the linker parameters to the input log file, when set.
     void DumpEngineInput();
     void SetInputLogFile(const std::string& path) { m_inputLogFile = path; }
@@ -255,6 +267,9 @@ private:
     std::unique_ptr<RouteLister> m_lister;
     std::unique_ptr<Router> m_router;
     LayerAccess* m_layerAccess = nullptr;
+    KXRoadEditor* m_roadEditor = nullptr; // borrowed from the road editor's net state
+    int32_t m_roadEditorAttributeSet = 0;
+    int32_t m_roadEditorTime = 0;
     RtgMapData m_mapData{RtgMapData::modeMapDataWherePresent};
     LinkerParameter m_linkerParameters;
     CLinkRequest m_linkRequest;
