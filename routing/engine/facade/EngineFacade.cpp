@@ -140,7 +140,7 @@ void EngineFacade::SetRoadEditor(KXRoadEditor* roadEditor) {
     m_routerParameters.m_bEnableRoadEditor = roadEditor != nullptr;
 }
 
-NetAccess& EngineFacade::LinkInfoAccess() {
+NetAccess& EngineFacade::LinkInfo() {
     if (!m_netAccess) {
         auto access = std::make_unique<NetAccess>();
         access->SetMapData(&m_mapData);
@@ -312,7 +312,7 @@ void EngineFacade::SetWaypointNode(uint32_t index, const UniqueGeoID& node) {
         waypoint.SetLocationCount(1);
     }
     CUniqueID id;
-    CheckEngineResult(LinkInfoAccess().FindNode(node, id), "SetLinkInfo(node)");
+    CheckEngineResult(LinkInfo().FindNode(node, id), "SetLinkInfo(node)");
     int32_t x = 0;
     int32_t y = 0;
     node.GetXY(x, y);

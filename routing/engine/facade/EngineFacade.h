@@ -252,9 +252,10 @@ public:
     void SetSmartLinking(int32_t mainNodeDistance, int32_t nc0MainNodeDistance,
                          bool checkOnlyForVias);
 
-private:
     // The network access over the session's map data, created on first use.
-    NetAccess& LinkInfoAccess();
+    NetAccess& LinkInfo();
+
+private:
     void SetMalus(int16_t& field, int16_t value);
     void IsochronesUnguarded(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
                              int32_t filterMode, double smoothing1, double smoothing2,

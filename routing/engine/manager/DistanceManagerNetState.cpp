@@ -47,8 +47,8 @@ void CDistanceManager::UpdateNetState(IUnknown* netState, bool dynamicRequested,
     }
     EngineFacade& facade = *m_facade;
     CLayerManagement& layers = *m_layers;
-    const bool dynamic = dynamicRequested && m_bDynamicLayer &&
-                         !layers.GetGLLayerPath().empty() && !m_bParameterFile;
+    const bool dynamic = dynamicRequested && m_bDynamicLayer && !layers.GetGLLayerPath().empty() &&
+                         !m_bParameterFile;
 
     bool roadEditorActive = false;
     ComPtr<INetState> state;
@@ -79,7 +79,8 @@ void CDistanceManager::UpdateNetState(IUnknown* netState, bool dynamicRequested,
         facade.SetRoadEditorState(attributeSet, SecondsSince1970(m_roadEditorTime));
         // The net state hands its road editor as a pointer-sized integer; it stays the net
         // state's.
-        facade.SetRoadEditor(reinterpret_cast<KXRoadEditor*>(roadEditor)); // NOLINT(performance-no-int-to-ptr)
+        facade.SetRoadEditor(
+            reinterpret_cast<KXRoadEditor*>(roadEditor)); // NOLINT(performance-no-int-to-ptr)
         {
             AppliedRoadEditorState& last = LastApplied();
             const std::lock_guard<std::mutex> guard(last.lock);

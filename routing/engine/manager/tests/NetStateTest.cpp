@@ -19,9 +19,9 @@
 namespace rtg {
 namespace {
 
-using ::testing::NiceMock;
 using testing::MockRouteLister;
 using testing::MockRouter;
+using ::testing::NiceMock;
 
 constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};
 
