@@ -24,6 +24,7 @@
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterParameter.h"
+#include "routing/engine/facade/RoadMatching.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
 
 #include <cstdint>
@@ -169,6 +170,27 @@ public:
                                 int32_t& time);
     void SetSection(int16_t section) { m_currentSection = section; }
 
+    // Road matching ----------------------------------------------------------------------------
+    // The node keys of the links a track followed, into links (cleared first). With
+    // quickCheck, a route from the first to the last position with a neutral car profile is
+    // taken when it and the track lie within 400 engine units of each other everywhere;
+    // otherwise the road matching adapter matches the track, with the two stations' positions
+    // as its ends when exactly two are given (map units), into the facade's route result;
+    // totals and unmatched (may be null) get the adapter's results. Returns the track's
+    // position count for fewer than 2 positions, else the number of unmatched points (0 for
+    // the quick route). The quick check leaves its parameters in the parameter sets.
+    int32_t MatchRoad(TrackPoints& track, std::vector<RouteElementId>& links,
+                      const std::vector<std::pair<int32_t, int32_t>>* stations,
+                      std::pair<int32_t, int32_t>* totals, VARIANT* unmatched, bool quickCheck);
+    // The map matcher the road matching uses (the engine's own when not set).
+    void SetMatcherFactory(RoadMatchingAdapter::MatcherFactory factory) {
+        m_matcherFactory = std::move(factory);
+    }
+    // The smallest distance of the point to the polyline's segments (the largest double for
+    // fewer than 2 points).
+    static double PointToPolylineDistance(const LinkPoint& point,
+                                          const std::vector<LinkPoint>& polyline);
+
     // Isochrones around the centre (map coordinates) for the limits (a variant array of
     // numbers): one 2 x n array of int32 map coordinates per reached horizon, in result, as an
     // array of variants (the single array itself for one horizon). Limit type 0 time, 1
@@ -257,6 +279,8 @@ public:
 
 private:
     void SetMalus(int16_t& field, int16_t value);
+    // The quick check of MatchRoad: true with the route's node keys in links.
+    bool QuickRouteMatches(const TrackPoints& track, std::vector<RouteElementId>& links);
     void IsochronesUnguarded(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
                              int32_t filterMode, double smoothing1, double smoothing2,
                              int32_t searchMode, VARIANT* result);
@@ -268,6 +292,7 @@ private:
     std::unique_ptr<RouteLister> m_lister;
     std::unique_ptr<Router> m_router;
     LayerAccess* m_layerAccess = nullptr;
+    RoadMatchingAdapter::MatcherFactory m_matcherFactory;
     KXRoadEditor* m_roadEditor = nullptr; // borrowed from the road editor's net state
     int32_t m_roadEditorAttributeSet = 0;
     int32_t m_roadEditorTime = 0;

@@ -202,8 +202,8 @@ TravelTimeTable MakeTravelTimeTable(const SpeedTable& speeds) {
 
 int32_t TravelTime(const TravelTimeTable& table, int32_t length, int32_t networkClass,
                    int32_t speedStep) {
-    const uint16_t entry = table.at(static_cast<size_t>(networkClass) % 8)
-                               .at(static_cast<size_t>(speedStep) % 8);
+    const uint16_t entry =
+        table.at(static_cast<size_t>(networkClass) % 8).at(static_cast<size_t>(speedStep) % 8);
     return static_cast<int32_t>((static_cast<double>(length) * entry + 500.5) / 1000.0);
 }
 
@@ -244,8 +244,7 @@ void CreatePolygonVariant(const std::vector<std::pair<int32_t, int32_t>>& points
 // The adapter ------------------------------------------------------------------------------
 
 RoadMatchingAdapter::RoadMatchingAdapter(std::vector<RouteElementId>& nodes,
-                                         const RouterParameter& parameters,
-                                         MatcherFactory factory)
+                                         const RouterParameter& parameters, MatcherFactory factory)
     : m_factory(factory ? std::move(factory) : MatcherFactory([] { return CreateMapMatcher(); })),
       m_nodes(nodes), m_times(MakeTravelTimeTable(parameters.m_speedTable)) {}
 

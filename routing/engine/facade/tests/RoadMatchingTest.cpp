@@ -1,12 +1,10 @@
 #include "routing/engine/facade/RoadMatching.h"
 
 #include "common/variant/VariantArray.h"
-#include "interfaces/map/TransformInterfaces.h"
-#include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/RouteRequest.h"
-#include "testing/FakeNotUsed.h"
+#include "routing/engine/facade/tests/FakeMatching.h"
 #include "testing/MapAssemblyFakes.h"
 
 #include <gmock/gmock.h>
@@ -16,6 +14,8 @@ namespace rtg {
 namespace {
 
 using ::testing::_;
+using testing::IdentityTransform;
+using testing::MockMatcher;
 
 std::string Narrow(const ExtBSTR& text) {
     ExtBSTR copy(text);
@@ -148,36 +148,6 @@ TEST(RoadMatchingHelpersTest, TravelTimesPolygonsAndEngineUnits) {
     VariantClear(&out);
 }
 
-// The kernel's transform as the adapter uses it: geodecimal is the map position itself.
-class IdentityTransform : public ComObject<IdentityTransform, ITransform2> {
-public:
-    CARTAVION_FAKE_NOT_USED(get_LogicalRect(RECT*))
-    CARTAVION_FAKE_NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
-    CARTAVION_FAKE_NOT_USED(get_PixelRect(RECT*))
-    CARTAVION_FAKE_NOT_USED(put_PixelRect(RECT, ENavigateFlags))
-    CARTAVION_FAKE_NOT_USED(get_RotationAngle(double*))
-    CARTAVION_FAKE_NOT_USED(put_RotationAngle(double, ENavigateFlags))
-    CARTAVION_FAKE_NOT_USED(ShrinkTrans(ECoordFormat, ECoordFormat, POINT*, LONG*))
-    CARTAVION_FAKE_NOT_USED(Distance(POINT, POINT, double*))
-    HRESULT Trans(ECoordFormat, ECoordFormat, POINT*, LONG) override { return S_OK; }
-
-    static HRESULT Create(IUnknown* outer, REFIID riid, void** object) {
-        if (outer != nullptr) {
-            return CLASS_E_NOAGGREGATION;
-        }
-        return MakeComObject<IdentityTransform>()->QueryInterface(riid, object);
-    }
-};
-
-class MockMatcher : public MapMatcher {
-public:
-    MOCK_METHOD(int32_t, Init, (RtgMapData*, const MapMatcherConfig*), (override));
-    MOCK_METHOD(int32_t, MatchPosition, (const MapMatcherInput&, MapMatcherOutput&), (override));
-    MOCK_METHOD(int32_t, SetConfig, (const MapMatcherConfig&), (override));
-    MOCK_METHOD(int32_t, Reset, (), (override));
-    MOCK_METHOD(int32_t, Reserved, (), (override));
-};
-
 // One matched record on link k of tile 7, from node position k to k + 1.
 MatchedRecord OnLink(uint16_t k) {
     MatchedRecord record;
@@ -275,9 +245,8 @@ TEST_F(RoadMatchingAdapterTest, ATrackTheMatcherCannotPlaceFindsNoRoute) {
 }
 
 TEST_F(RoadMatchingAdapterTest, SegmentMatchingHasItsOwnDefaults) {
-    SegmentMatchingAdapter adapter(nodes, parameters, [] {
-        return std::make_unique<::testing::NiceMock<MockMatcher>>();
-    });
+    SegmentMatchingAdapter adapter(
+        nodes, parameters, [] { return std::make_unique<::testing::NiceMock<MockMatcher>>(); });
     adapter.Init(nullptr);
     EXPECT_DOUBLE_EQ(adapter.Config().m_fMaxHeadingTolerance, 360.0);
     EXPECT_DOUBLE_EQ(adapter.Config().m_fMinLocalRating, 0.1);
