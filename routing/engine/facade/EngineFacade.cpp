@@ -424,6 +424,28 @@ int32_t EngineFacade::CalcRoute(int32_t direction, bool takeLinked,
     return CheckEngineResult(code, "KX:R:CalcRoute()");
 }
 
+void EngineFacade::PreloadSectionTiles(int32_t section, PreloadTrace* trace) {
+    const auto linkedPoint = [&](int32_t index) -> const LinkPoint* {
+        if (index < 0 || static_cast<uint32_t>(index) >= m_routeRequest.m_nWaypointCount ||
+            m_routeRequest.m_pWaypoints == nullptr) {
+            return nullptr;
+        }
+        const CLinkDesc& waypoint = m_routeRequest.m_pWaypoints[index];
+        if (waypoint.m_nLinkCount == 0 || waypoint.m_pLinkList == nullptr) {
+            return nullptr;
+        }
+        return waypoint.m_pLinkList[0].m_pLinkPoint.get();
+    };
+    const LinkPoint* start = linkedPoint(section);
+    const LinkPoint* destination = linkedPoint(section + 1);
+    if (start == nullptr || destination == nullptr) {
+        return;
+    }
+    std::array<int16_t, 8> scopes{};
+    std::copy_n(m_routerParameters.NetworkClassLevellingScope, scopes.size(), scopes.begin());
+    PreloadTilesAroundRoute(m_mapData, *start, *destination, scopes, trace);
+}
+
 RouteSummary EngineFacade::GetRoute() const {
     RouteSummary summary;
     if (const CEngineRoute* route = m_routeResult.m_pRoute.get()) {

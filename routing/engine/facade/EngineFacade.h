@@ -24,6 +24,7 @@
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterParameter.h"
+#include "routing/engine/TilePreload.h"
 #include "routing/engine/facade/RoadMatching.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
 
@@ -169,6 +170,13 @@ public:
     bool CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
                                 int32_t& time);
     void SetSection(int16_t section) { m_currentSection = section; }
+    // The leg the engine is about to search (the via callback's index).
+    void SetLeg(int32_t leg) noexcept { m_currentLeg = leg; }
+    int32_t CurrentLeg() const noexcept { return m_currentLeg; }
+    // Warms the cache with the routing tiles around the linked waypoints i and i + 1 of the
+    // running route request, as far as the levelling scopes reach; nothing when the request
+    // holds no such waypoints. trace (may be null) tells what was preloaded.
+    void PreloadSectionTiles(int32_t section, PreloadTrace* trace = nullptr);
 
     // Road matching ----------------------------------------------------------------------------
     // The node keys of the links a track followed, into links (cleared first). With
@@ -302,6 +310,7 @@ private:
     CLinkResponse m_linkResponse;
     std::vector<bool> m_linkMarks;
     int16_t m_currentSection = 0;
+    int32_t m_currentLeg = 0;
     RouterParameter m_routerParameters;
     C1To1RouteResponse m_routeResult;
     C1To1RouteRequest m_routeRequest;

@@ -284,6 +284,20 @@ TEST_F(RouteCodesTest, LinkedWaypointsAndCounters) {
     EXPECT_EQ(9, value);
 }
 
+TEST_F(RouteCodesTest, SectionTilesArePreloadedAroundTheLinkedWaypoints) {
+    PreloadTrace none;
+    m_facade.PreloadSectionTiles(0, &none); // nothing in the route request yet
+    EXPECT_FALSE(none.jobRan);
+    m_facade.CalcRoute(0, true, nullptr);
+    PreloadTrace trace;
+    m_facade.PreloadSectionTiles(0, &trace);
+    EXPECT_TRUE(trace.jobRan);
+    EXPECT_FALSE(trace.registeredCountries.empty());
+    PreloadTrace past;
+    m_facade.PreloadSectionTiles(1, &past); // no waypoint after the destination
+    EXPECT_FALSE(past.jobRan);
+}
+
 TEST_F(RouteCodesTest, EmptyRouteReturnsWithoutRouteObject) {
     EXPECT_CALL(*router_, CalcRoute(_, _, _)).WillOnce([](auto, CRouteResponse* response, auto) {
         static_cast<C1To1RouteResponse*>(response)->m_pRoute = std::make_unique<CEngineRoute>();
