@@ -213,8 +213,9 @@ std::pair<int32_t, int32_t> MercatorPointToBriskUnits(int32_t x, int32_t y) {
     if (dx + kBriskUnitOffset < 0.0) {
         dx += 2.0 * kBriskUnitOffset;
     }
-    return {static_cast<int32_t>((dx + kBriskUnitOffset) / kBriskUnitFactor + 0.5),
-            static_cast<int32_t>((dy + kBriskUnitOffset) / kBriskUnitFactor + 0.5)};
+    // Both values are positive on the map, where rounding half up and to nearest agree.
+    return {static_cast<int32_t>(std::lround((dx + kBriskUnitOffset) / kBriskUnitFactor)),
+            static_cast<int32_t>(std::lround((dy + kBriskUnitOffset) / kBriskUnitFactor))};
 }
 
 void CreatePolygonVariant(const std::vector<std::pair<int32_t, int32_t>>& points, VARIANT* out) {
