@@ -117,10 +117,13 @@ TEST_F(NetStateTest, TheRoadEditorStateReachesTheEngineOnceUntilItChanges) {
     EXPECT_EQ(state->updates, 1);
     EXPECT_TRUE(manager.Layers().m_REEnabled);
 
-    // Unchanged: nothing is applied again.
+    // Unchanged: nothing is applied again, and the router still honours the road editor
+    // after the next calculation's parameter reset.
+    facade.ResetDefaults();
     manager.UpdateNetState(Unknown(), false, true);
     EXPECT_EQ(state->updates, 1);
     EXPECT_EQ(state->putTimes.size(), 1U);
+    EXPECT_TRUE(facade.RouterParams().m_bEnableRoadEditor);
 
     // Another attribute set, or another time, is applied.
     state->attributeSet = 5;
