@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace rtg {
@@ -129,9 +130,24 @@ void EngineFacade::ReleaseEngine() {
     if (m_router) {
         m_router->Exit();
     }
+    m_netAccess.reset();
     m_lister.reset();
     m_linker.reset();
     m_router.reset();
+}
+
+void EngineFacade::SetRoadEditor(KXRoadEditor* roadEditor) {
+    m_roadEditor = roadEditor;
+    m_routerParameters.m_bEnableRoadEditor = roadEditor != nullptr;
+}
+
+NetAccess& EngineFacade::LinkInfo() {
+    if (!m_netAccess) {
+        auto access = std::make_unique<NetAccess>();
+        access->SetMapData(&m_mapData);
+        m_netAccess = std::move(access);
+    }
+    return *m_netAccess;
 }
 
 void EngineFacade::ApplyCountryInfo() {
@@ -177,6 +193,8 @@ void EngineFacade::ResetDefaults() {
     m_routerParameters.RoutingMode = routingmode::Kbistar;
     m_routerParameters.ConsiderBannedTurns = true;
     m_routerParameters.BlockedSegmentsMalus = MalusValue::kBlocked;
+    // The road editor stays set across a reset, and the router keeps honouring it.
+    m_routerParameters.m_bEnableRoadEditor = m_roadEditor != nullptr;
     SetLevellingScope(false, false);
     m_routerParameters.m_speedTable.MaximumSpeed = 250;
     m_listerParameters.detailLevel = 255;
@@ -286,6 +304,26 @@ void EngineFacade::SetFuzzyVia(uint32_t index, int32_t value) {
     waypoint.m_nFuzzyRadius = static_cast<uint32_t>(value);
 }
 
+void EngineFacade::SetWaypointNode(uint32_t index, const UniqueGeoID& node) {
+    if (index >= m_linkRequest.m_nWaypointCount) {
+        throw RtgException(E_FAIL, ExtBSTR("inconsistent LinkInfo access"));
+    }
+    CWaypointDesc& waypoint = m_linkRequest.m_pWaypointList[index];
+    if (waypoint.m_nLocationCount == 0) {
+        waypoint.SetLocationCount(1);
+    }
+    CUniqueID id;
+    CheckEngineResult(LinkInfo().FindNode(node, id), "SetLinkInfo(node)");
+    int32_t x = 0;
+    int32_t y = 0;
+    node.GetXY(x, y);
+    CLocation& location = waypoint.m_pLocationList[0];
+    // The node itself is the element to link; its position is where the linker measures from.
+    location.SetCoordinate(static_cast<double>(x), static_cast<double>(y));
+    location.m_pElementId = std::make_unique<CUniqueID>(id);
+    location.m_nLinkType = CLocation::ltNode;
+}
+
 bool EngineFacade::LinkWaypoints(bool quiet, const LinkerParameter* parameters) {
     if (parameters != nullptr) {
         m_linkerParameters = *parameters;
@@ -384,6 +422,28 @@ int32_t EngineFacade::CalcRoute(int32_t direction, bool takeLinked,
         m_routeResult.Clear();
     }
     return CheckEngineResult(code, "KX:R:CalcRoute()");
+}
+
+void EngineFacade::PreloadSectionTiles(int32_t section, PreloadTrace* trace) {
+    const auto linkedPoint = [&](int32_t index) -> const LinkPoint* {
+        if (index < 0 || static_cast<uint32_t>(index) >= m_routeRequest.m_nWaypointCount ||
+            m_routeRequest.m_pWaypoints == nullptr) {
+            return nullptr;
+        }
+        const CLinkDesc& waypoint = m_routeRequest.m_pWaypoints[index];
+        if (waypoint.m_nLinkCount == 0 || waypoint.m_pLinkList == nullptr) {
+            return nullptr;
+        }
+        return waypoint.m_pLinkList[0].m_pLinkPoint.get();
+    };
+    const LinkPoint* start = linkedPoint(section);
+    const LinkPoint* destination = linkedPoint(section + 1);
+    if (start == nullptr || destination == nullptr) {
+        return;
+    }
+    std::array<int16_t, 8> scopes{};
+    std::copy_n(m_routerParameters.NetworkClassLevellingScope, scopes.size(), scopes.begin());
+    PreloadTilesAroundRoute(m_mapData, *start, *destination, scopes, trace);
 }
 
 RouteSummary EngineFacade::GetRoute() const {
@@ -989,6 +1049,147 @@ void EngineFacade::SetCountryLists(const std::vector<uint16_t>& countries, bool 
     } else {
         m_routerParameters.ForbiddenCountries = countries;
     }
+}
+
+// Road matching ------------------------------------------------------------------------------
+
+namespace {
+
+// How far the quick route and the track may lie apart (engine units).
+constexpr double kQuickRouteTolerance = 400.0;
+
+} // namespace
+
+double EngineFacade::PointToPolylineDistance(const LinkPoint& point,
+                                             const std::vector<LinkPoint>& polyline) {
+    double best = std::numeric_limits<double>::max();
+    for (size_t k = 1; k < polyline.size() && best > 0.0; ++k) {
+        const LinkPoint& a = polyline[k - 1];
+        const LinkPoint& b = polyline[k];
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double squared = dx * dx + dy * dy;
+        double t = 0.0;
+        if (squared > 0.0) {
+            t = std::clamp(((point.x - a.x) * dx + (point.y - a.y) * dy) / squared, 0.0, 1.0);
+        }
+        best = std::min(best, std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy)));
+    }
+    return best;
+}
+
+bool EngineFacade::QuickRouteMatches(const TrackPoints& track, std::vector<RouteElementId>& links) {
+    const int32_t last = track.Count() - 1;
+    ResetLinkRequest(2);
+    SetWaypoint(0, track[0].x, track[0].y, 2, kStart, true);
+    SetWaypoint(1, track[last].x, track[last].y, 2, kDestination, true);
+    LinkerParameter& linker = m_linkerParameters;
+    linker.VehicleType = 0; // car
+    linker.MaximumDistance = 20;
+    linker.SetMinimumNetworkClass(0);
+    linker.SetMaximumNetworkClass(7);
+    linker.MaximumDistanceForHighways = 65535;
+    linker.AllowBlockedSegments = true;
+    linker.AllowRampSegments = true;
+    linker.AllowResidentialSegments = true;
+    linker.AllowTollSegments = true;
+    linker.AllowUrbanSegments = true;
+    linker.AllowVignetteSegments = true;
+    m_linkRequest.m_pWaypointList[0].m_nUserValue = 0;
+    LinkWaypoints(false);
+
+    for (int32_t row = 0; row < kNetworkClasses; ++row) {
+        FillSpeedRow(m_routerParameters.m_speedTable.Speeds[row],
+                     static_cast<uint8_t>(100 - 10 * row), static_cast<uint8_t>(90 - 9 * row));
+    }
+    m_routerParameters.m_speedTable.MaximumSpeed = 255;
+    SetDefaultNetworkClassMalus();
+    RouterParameter& router = m_routerParameters;
+    router.VehicleType = 0;
+    router.BlockedSegmentsMalus = 0;
+    router.AgainstOneWayMalus = 0;
+    router.TollSegmentsMalus = 0;
+    router.ExtraTollSegmentsMalus = 0;
+    router.FerryMalus = 0;
+    router.UrbanSegmentsMalus = 0;
+    router.ResidentialSegmentsMalus = 0;
+    router.RampSegmentsMalus = 0;
+    router.VignetteSegmentsMalus = 0;
+    router.ConsiderBannedTurns = false;
+    router.DistanceTimeWeighting = 100;
+    router.RoutingMode = 5;
+    router.UTurnCost = 50000;
+    router.SpeedForLinkDistance = 36;
+    m_listerOption = true;
+    CalcRoute(0, true, nullptr);
+    const CEngineRoute* route = m_routeResult.m_pRoute.get();
+    if (route == nullptr || route->m_pSegments.size() < 2) {
+        return false;
+    }
+
+    m_listerParameters.Reset();
+    m_listerParameters.waypoints = true;
+    m_listerParameters.polygons = true;
+    m_listerParameters.manoeuvres = false;
+    m_listerParameters.manoeuvreGroups = false;
+    m_listerParameters.nodeIds = false;
+    m_listerParameters.geoNodeIds = false;
+    std::vector<LinkPoint> ignored;
+    CalcRouteList(ignored);
+
+    std::vector<LinkPoint> polygon;
+    for (const RouteListPolygonPoint& p : m_routeListResponse.m_Polygon) {
+        polygon.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+    }
+    std::vector<LinkPoint> trail;
+    for (int32_t i = 0; i < track.Count(); ++i) {
+        const auto [x, y] = MercatorPointToBriskUnits(track[i].x, track[i].y);
+        trail.push_back({static_cast<double>(x), static_cast<double>(y)});
+    }
+    for (const LinkPoint& p : trail) {
+        if (PointToPolylineDistance(p, polygon) > kQuickRouteTolerance) {
+            return false;
+        }
+    }
+    for (const LinkPoint& p : polygon) {
+        if (PointToPolylineDistance(p, trail) > kQuickRouteTolerance) {
+            return false;
+        }
+    }
+    links.insert(links.end(), route->m_pNodeIDs.begin(), route->m_pNodeIDs.end());
+    return true;
+}
+
+int32_t EngineFacade::MatchRoad(TrackPoints& track, std::vector<RouteElementId>& links,
+                                const std::vector<std::pair<int32_t, int32_t>>* stations,
+                                std::pair<int32_t, int32_t>* totals, VARIANT* unmatched,
+                                bool quickCheck) {
+    links.clear();
+    if (track.Count() < 2) {
+        return track.Count();
+    }
+    if (quickCheck && QuickRouteMatches(track, links)) {
+        return 0;
+    }
+    links.clear();
+    LinkInfo();
+    RoadMatchingAdapter adapter(links, m_routerParameters, m_matcherFactory);
+    adapter.Init(&m_mapData);
+    const int32_t last = track.Count() - 1;
+    std::pair<int32_t, int32_t> start{track[0].x, track[0].y};
+    std::pair<int32_t, int32_t> end{track[last].x, track[last].y};
+    if (stations != nullptr && stations->size() == 2) {
+        start = stations->front();
+        end = stations->back();
+    }
+    adapter.SetEnds(MercatorPointToBriskUnits(start.first, start.second),
+                    MercatorPointToBriskUnits(end.first, end.second));
+    adapter.SetFacade(this);
+    adapter.Match(track);
+    const int32_t result = adapter.BuildResultRoute(m_routeResult, totals, unmatched);
+    m_routeRequest.m_bFirstFlag = true;
+    m_listerOption = true;
+    return result;
 }
 
 } // namespace rtg

@@ -13,6 +13,7 @@
 #include "common/text/WideString.h"
 #include "kernel/network/Linker.h"
 #include "kernel/network/LinkerTypes.h"
+#include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/com/Variant.h"
 #include "routing/base/RtgStream.h"
@@ -23,6 +24,8 @@
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterParameter.h"
+#include "routing/engine/TilePreload.h"
+#include "routing/engine/facade/RoadMatching.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
 
 #include <cstdint>
@@ -38,6 +41,7 @@ class CCountryInfo;
 } // namespace toll
 
 class DataAccessManagerHolder;
+class KXRoadEditor;
 
 namespace rtg {
 
@@ -113,6 +117,17 @@ public:
     void SetProgressCallback(const Router::ProgressCallback& callback);
     int32_t SetLayerAccess(LayerAccess* layerAccess);
     void SetViaFunction(const Router::ViaFunction& function);
+    // The road editor's routing map data (borrowed, may be null); the router honours the
+    // road editor exactly while one is set.
+    void SetRoadEditor(KXRoadEditor* roadEditor);
+    KXRoadEditor* RoadEditor() const noexcept { return m_roadEditor; }
+    // The road-editor state in force: its attribute set and its time (seconds since 1970).
+    void SetRoadEditorState(int32_t attributeSet, int32_t time) noexcept {
+        m_roadEditorAttributeSet = attributeSet;
+        m_roadEditorTime = time;
+    }
+    int32_t RoadEditorAttributeSet() const noexcept { return m_roadEditorAttributeSet; }
+    int32_t RoadEditorTime() const noexcept { return m_roadEditorTime; }
     // Writes the router parameters and the linker parameters to the input log file, when set.
     void DumpEngineInput();
     void SetInputLogFile(const std::string& path) { m_inputLogFile = path; }
@@ -128,6 +143,11 @@ public:
     void SetWaypointCandidates(uint32_t index,
                                const std::vector<std::pair<LinkPoint, int32_t>>& candidates);
     void SetFuzzyVia(uint32_t index, int32_t value);
+    // Pre-links the waypoint to a network node: its first candidate becomes that node, at the
+    // node's position (engine units), in place of the position set before. A node the map data
+    // does not hold fails with the network access's code located at "SetLinkInfo(node)"; an
+    // index outside the request fails "inconsistent LinkInfo access".
+    void SetWaypointNode(uint32_t index, const UniqueGeoID& node);
     // False only when quiet and a waypoint could not be linked.
     bool LinkWaypoints(bool quiet, const LinkerParameter* parameters = nullptr);
     // The link marks of a response: set on the entries from the third on that are linked to a
@@ -150,6 +170,34 @@ public:
     bool CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
                                 int32_t& time);
     void SetSection(int16_t section) { m_currentSection = section; }
+    // The leg the engine is about to search (the via callback's index).
+    void SetLeg(int32_t leg) noexcept { m_currentLeg = leg; }
+    int32_t CurrentLeg() const noexcept { return m_currentLeg; }
+    // Warms the cache with the routing tiles around the linked waypoints i and i + 1 of the
+    // running route request, as far as the levelling scopes reach; nothing when the request
+    // holds no such waypoints. trace (may be null) tells what was preloaded.
+    void PreloadSectionTiles(int32_t section, PreloadTrace* trace = nullptr);
+
+    // Road matching ----------------------------------------------------------------------------
+    // The node keys of the links a track followed, into links (cleared first). With
+    // quickCheck, a route from the first to the last position with a neutral car profile is
+    // taken when it and the track lie within 400 engine units of each other everywhere;
+    // otherwise the road matching adapter matches the track, with the two stations' positions
+    // as its ends when exactly two are given (map units), into the facade's route result;
+    // totals and unmatched (may be null) get the adapter's results. Returns the track's
+    // position count for fewer than 2 positions, else the number of unmatched points (0 for
+    // the quick route). The quick check leaves its parameters in the parameter sets.
+    int32_t MatchRoad(TrackPoints& track, std::vector<RouteElementId>& links,
+                      const std::vector<std::pair<int32_t, int32_t>>* stations,
+                      std::pair<int32_t, int32_t>* totals, VARIANT* unmatched, bool quickCheck);
+    // The map matcher the road matching uses (the engine's own when not set).
+    void SetMatcherFactory(RoadMatchingAdapter::MatcherFactory factory) {
+        m_matcherFactory = std::move(factory);
+    }
+    // The smallest distance of the point to the polyline's segments (the largest double for
+    // fewer than 2 points).
+    static double PointToPolylineDistance(const LinkPoint& point,
+                                          const std::vector<LinkPoint>& polyline);
 
     // Isochrones around the centre (map coordinates) for the limits (a variant array of
     // numbers): one 2 x n array of int32 map coordinates per reached horizon, in result, as an
@@ -234,8 +282,13 @@ public:
     void SetSmartLinking(int32_t mainNodeDistance, int32_t nc0MainNodeDistance,
                          bool checkOnlyForVias);
 
+    // The network access over the session's map data, created on first use.
+    NetAccess& LinkInfo();
+
 private:
     void SetMalus(int16_t& field, int16_t value);
+    // The quick check of MatchRoad: true with the route's node keys in links.
+    bool QuickRouteMatches(const TrackPoints& track, std::vector<RouteElementId>& links);
     void IsochronesUnguarded(const LinkPoint& centre, int16_t limitType, VARIANT& limits,
                              int32_t filterMode, double smoothing1, double smoothing2,
                              int32_t searchMode, VARIANT* result);
@@ -243,15 +296,21 @@ private:
     EngineFactories m_factories;
     std::string m_inputLogFile;
     std::unique_ptr<CLinkerImpl> m_linker;
+    std::unique_ptr<NetAccess> m_netAccess;
     std::unique_ptr<RouteLister> m_lister;
     std::unique_ptr<Router> m_router;
     LayerAccess* m_layerAccess = nullptr;
+    RoadMatchingAdapter::MatcherFactory m_matcherFactory;
+    KXRoadEditor* m_roadEditor = nullptr; // borrowed from the road editor's net state
+    int32_t m_roadEditorAttributeSet = 0;
+    int32_t m_roadEditorTime = 0;
     RtgMapData m_mapData{RtgMapData::modeMapDataWherePresent};
     LinkerParameter m_linkerParameters;
     CLinkRequest m_linkRequest;
     CLinkResponse m_linkResponse;
     std::vector<bool> m_linkMarks;
     int16_t m_currentSection = 0;
+    int32_t m_currentLeg = 0;
     RouterParameter m_routerParameters;
     C1To1RouteResponse m_routeResult;
     C1To1RouteRequest m_routeRequest;

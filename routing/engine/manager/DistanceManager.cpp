@@ -189,6 +189,8 @@ void CDistanceManager::OnVia(int32_t leg, RouterParameter* parameters) {
     if (parameters != nullptr) {
         *parameters = m_facade->RouterParams();
     }
+    m_facade->SetLeg(leg);
+    m_facade->PreloadSectionTiles(leg);
     SetTrafficSates(static_cast<uint16_t>(leg + 1));
     m_facade->ApplySectionExceptions(leg + 1);
     m_facade->SetSection(static_cast<int16_t>(leg + 1));

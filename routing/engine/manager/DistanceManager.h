@@ -154,6 +154,37 @@ public:
     static void RecalcSectionTimes(const SpeedFactors& factors, std::vector<TimedSegment>& segments,
                                    size_t first, size_t end, uint32_t& distance, uint32_t& time);
 
+    // After a route list was built: recomputes the cumulative times of the facade's route
+    // list segments section by section, each section with its own speed table, for the
+    // sections whose options give no cost factors (CostFactorsActive 0); the other sections
+    // keep the engine's times but carry the running distance and time on. Nothing happens
+    // with the section-times setting off or fewer than two stations. Needs a started engine.
+    void RecalculateSectionTimes(const CStationVector& stations);
+    // The cumulative times of the route list segments of section s (from 1), from the
+    // facade's current speed table, starting at the running distance and time.
+    void RecalcSectionTimes(int16_t section, uint32_t& distance, uint32_t& time);
+    // Whether route times are recomputed per section (on at first).
+    void SetSectionTimes(bool on) noexcept { m_bSectionTimes = on; }
+
+    // Road-editor and dynamic-layer state ------------------------------------------------------
+    // Brings the road editor's state and the dynamic layer into the engine before a
+    // calculation. netState (borrowed, may be null: no road editor) is the road editor's net
+    // state object; with timeFromEditor the road-editor time is taken from its configuration.
+    // The dynamic layer is used when asked for, switched on here, its folder is set and no
+    // parameter file is in force; it is activated at the road-editor time, as an arrival time
+    // unless the general options' time is a start time. A state equal to the one applied
+    // last (same road editor, attribute set and time) without dynamic layer changes nothing.
+    // A failing update of the net state throws "Error on roadeditor NetState Update."; a net
+    // state without the road editor's interfaces throws their _com_error.
+    void UpdateNetState(IUnknown* netState, bool dynamicRequested, bool timeFromEditor);
+    // The road-editor time (an OLE date) used when the road editor gives none.
+    void SetRoadEditorTime(double date) noexcept { m_roadEditorTime = date; }
+    double RoadEditorTime() const noexcept { return m_roadEditorTime; }
+    // Whether the dynamic layer may be used at all (off at first).
+    void SetDynamicLayer(bool on) noexcept { m_bDynamicLayer = on; }
+    // Seconds since 1970-01-01 of an OLE date; 0 before that date.
+    static int32_t SecondsSince1970(double date) noexcept;
+
     // Adds the stored traffic information that applies to section s (from 1) to the engine's
     // exception lists: with traffic information in use, only section 1 takes every typed
     // record unless detailed information is asked for; then each section takes the records
@@ -198,6 +229,10 @@ private:
     int32_t m_fileLinkType = 0;
     const std::vector<StationPosition>* m_stations = nullptr;
     TrafficInfoStore m_trafficInfo;
+    bool m_bSectionTimes = true;
+    double m_roadEditorTime = 0.0;
+    bool m_bDynamicLayer = false;
+    bool m_bNetStateApplied = false;
 };
 
 } // namespace rtg

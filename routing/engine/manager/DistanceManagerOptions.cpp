@@ -577,7 +577,12 @@ bool CDistanceManager::LinkStations(const CStationVector& stations, int32_t type
         }
         const int32_t selector = m_bParameterFile ? m_fileLinkType : station.LinkType;
         facade.SetWaypoint(index, station.XCoord, station.YCoord, selector, type, true);
-        if (!m_bParameterFile && station.ViaRadius > 0) {
+        if (m_bParameterFile) {
+            continue;
+        }
+        if (station.LinkHint && station.LinkHint->useNode != 0) {
+            facade.SetWaypointNode(index, station.LinkHint->node);
+        } else if (station.ViaRadius > 0) {
             facade.SetFuzzyVia(index, station.ViaRadius);
         }
     }
@@ -614,6 +619,87 @@ void CDistanceManager::RecalcSectionTimes(const SpeedFactors& factors,
         time += static_cast<uint32_t>((x + 500.5) / 1000);
         segment.cumulativeTime = time;
         distance = segment.cumulativeDistance;
+    }
+}
+
+namespace {
+
+// The route list segments [first, end) of section s: a section starts at the segment where
+// the waypoint before it was reached and ends where its own waypoint is reached; the first
+// section starts at the route's start, the last ends with the route.
+std::pair<size_t, size_t> SectionSegments(const CRouteListResponse& list, int16_t section) {
+    const size_t count = list.segments.size();
+    const auto segmentAt = [&](size_t waypoint, size_t otherwise) {
+        if (waypoint >= list.waypoints.size() || list.waypoints[waypoint].segmentIndex < 0) {
+            return otherwise;
+        }
+        return std::min(static_cast<size_t>(list.waypoints[waypoint].segmentIndex), count);
+    };
+    const auto s = static_cast<size_t>(section);
+    const size_t first = s <= 1 ? 0 : segmentAt(s - 1, count);
+    const size_t end = s + 1 >= list.waypoints.size() ? count : segmentAt(s, count);
+    return {first, std::max(first, end)};
+}
+
+} // namespace
+
+void CDistanceManager::RecalcSectionTimes(int16_t section, uint32_t& distance, uint32_t& time) {
+    if (!m_facade || section < 1) {
+        return;
+    }
+    const SpeedTable& table = m_facade->RouterParams().m_speedTable;
+    std::array<std::array<uint8_t, 8>, 8> speeds{};
+    for (size_t c = 0; c < speeds.size(); ++c) {
+        for (size_t k = 0; k < speeds[c].size(); ++k) {
+            speeds[c][k] = table.Speeds[c][k];
+        }
+    }
+    const SpeedFactors factors = SpeedFactorsOf(speeds, table.MaximumSpeed);
+    CRouteListResponse& list = m_facade->RouteListResponse();
+    const auto [first, end] = SectionSegments(list, section);
+    std::vector<TimedSegment> timed;
+    timed.reserve(end - first);
+    for (size_t k = first; k < end; ++k) {
+        const lister::RouteListSegment& segment = list.segments[k];
+        timed.push_back(
+            {segment.networkClass, segment.secondClass, static_cast<uint32_t>(segment.length), 0});
+    }
+    RecalcSectionTimes(factors, timed, 0, timed.size(), distance, time);
+    for (size_t k = first; k < end; ++k) {
+        list.segments[k].time = static_cast<int32_t>(timed[k - first].cumulativeTime);
+    }
+}
+
+void CDistanceManager::RecalculateSectionTimes(const CStationVector& stations) {
+    if (!m_bSectionTimes || stations.size() < 2) {
+        return;
+    }
+    if (!m_facade) {
+        throw RtgException(-1004, ExtBSTR("map not initialized"));
+    }
+    uint32_t distance = 0;
+    uint32_t time = 0;
+    const CRouteListResponse& list = m_facade->RouteListResponse();
+    for (size_t s = 1; s < stations.size(); ++s) {
+        const auto section = static_cast<int16_t>(s);
+        const CSectionOptions& options = m_sections.Find(section, false, true);
+        if (options.CostFactorsActive() != 0) {
+            // The engine's times stand; the next section runs on from this one's end.
+            const auto [first, end] = SectionSegments(list, section);
+            if (end > first) {
+                distance = static_cast<uint32_t>(list.segments[end - 1].length);
+                time = static_cast<uint32_t>(list.segments[end - 1].time);
+            }
+            continue;
+        }
+        SpeedTable& table = m_facade->RouterParams().m_speedTable;
+        table.MaximumSpeed = options.SpeedProfile.m_VMax;
+        for (int c = 0; c < kNetworkClasses; ++c) {
+            for (int k = 0; k < kSpeedCategories; ++k) {
+                table.Speeds[c][k] = options.GetSpeed(c, k);
+            }
+        }
+        RecalcSectionTimes(section, distance, time);
     }
 }
 

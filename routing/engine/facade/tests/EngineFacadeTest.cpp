@@ -5,6 +5,8 @@
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineError.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
+#include "routing/engine/facade/tests/FakeMatching.h"
+#include "testing/MapAssemblyFakes.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -174,6 +176,49 @@ TEST_F(EngineFacadeTest, StreetsOfTheSampleMapLink) {
     EXPECT_LT(x, b.x);
 }
 
+TEST_F(EngineFacadeTest, AWaypointPreLinkedToANodeLinksThere) {
+    OpenSampleMap();
+    // Node b as the linker finds it from its own position.
+    m_facade.ResetLinkRequest(2);
+    m_facade.SetWaypoint(0, At('b').x, At('b').y, 2, 1000, false);
+    m_facade.SetWaypoint(1, At('e').x, At('e').y, 2, 1000, false);
+    ASSERT_TRUE(m_facade.LinkWaypoints(false));
+    const CStandardLinkDesc& found = m_facade.LinkResponse().m_pLinkDescList[0].m_pLinkList[0];
+    ASSERT_NE(nullptr, found.m_pGeoNodeIds);
+    const UniqueGeoID node = found.m_pGeoNodeIds[0];
+
+    // A waypoint far off, then given the node: it links at the node.
+    m_facade.ResetLinkRequest(2);
+    m_facade.SetWaypoint(0, At('b').x, At('b').y - 1.0e6, 1, 1000, false);
+    m_facade.SetWaypointNode(0, node);
+    m_facade.SetWaypoint(1, At('e').x, At('e').y, 2, 1000, false);
+    const CLocation& location = m_facade.LinkRequest().m_pWaypointList[0].m_pLocationList[0];
+    EXPECT_EQ(CLocation::ltNode, location.m_nLinkType);
+    ASSERT_NE(nullptr, location.m_pCoordinate);
+    EXPECT_DOUBLE_EQ(At('b').x, location.m_pCoordinate->x);
+    EXPECT_DOUBLE_EQ(At('b').y, location.m_pCoordinate->y);
+    ASSERT_TRUE(m_facade.LinkWaypoints(false));
+    const CStandardLinkDesc& linked = m_facade.LinkResponse().m_pLinkDescList[0].m_pLinkList[0];
+    ASSERT_NE(nullptr, linked.m_pGeoNodeIds);
+    EXPECT_EQ(node, linked.m_pGeoNodeIds[0]);
+
+    // A node the map does not hold, and an index outside the request.
+    UniqueGeoID missing = node;
+    missing.tileNumber += 1000;
+    try {
+        m_facade.SetWaypointNode(0, missing);
+        FAIL() << "no exception";
+    } catch (const RtgException& error) {
+        EXPECT_EQ("SetLinkInfo(node)", Narrow(error.Location()));
+    }
+    try {
+        m_facade.SetWaypointNode(2, node);
+        FAIL() << "no exception";
+    } catch (const RtgException& error) {
+        EXPECT_EQ("inconsistent LinkInfo access", MessageOf(error));
+    }
+}
+
 TEST_F(EngineFacadeTest, UnlinkableWaypointsAreNamed) {
     OpenSampleMap();
     m_facade.ResetDefaults();
@@ -237,6 +282,20 @@ TEST_F(RouteCodesTest, LinkedWaypointsAndCounters) {
     int32_t value = 0;
     m_facade.GetRouterCounters(value);
     EXPECT_EQ(9, value);
+}
+
+TEST_F(RouteCodesTest, SectionTilesArePreloadedAroundTheLinkedWaypoints) {
+    PreloadTrace none;
+    m_facade.PreloadSectionTiles(0, &none); // nothing in the route request yet
+    EXPECT_FALSE(none.jobRan);
+    m_facade.CalcRoute(0, true, nullptr);
+    PreloadTrace trace;
+    m_facade.PreloadSectionTiles(0, &trace);
+    EXPECT_TRUE(trace.jobRan);
+    EXPECT_FALSE(trace.registeredCountries.empty());
+    PreloadTrace past;
+    m_facade.PreloadSectionTiles(1, &past); // no waypoint after the destination
+    EXPECT_FALSE(past.jobRan);
 }
 
 TEST_F(RouteCodesTest, EmptyRouteReturnsWithoutRouteObject) {
@@ -314,6 +373,129 @@ TEST_F(RouteCodesTest, RouteThroughPointsSetsTheRouterParametersFirst) {
     ASSERT_TRUE(m_facade.CalcRouteThroughPoints({{ax, ay}, {cx, cy}}, length, time));
     EXPECT_EQ(1200, length);
     EXPECT_EQ(60, time);
+}
+
+// Road matching on the sample map: the quick route is scripted, the full matcher a mock.
+class MatchRoadTest : public EngineFacadeTest {
+protected:
+    void SetUp() override {
+        OpenSampleMap();
+        m_facade.ResetDefaults();
+        m_facade.SetMatcherFactory([this] {
+            ++matchersMade;
+            auto matcher = std::make_unique<NiceMock<testing::MockMatcher>>();
+            ON_CALL(*matcher, MatchPosition(_, _))
+                .WillByDefault([](const MapMatcherInput&, MapMatcherOutput& output) {
+                    output.records.clear();
+                    return -1; // nothing placed
+                });
+            return matcher;
+        });
+    }
+
+    // A track in map units from engine-unit points.
+    static TrackPoints Track(const std::vector<LinkPoint>& points) {
+        TrackPoints track;
+        track.Resize(static_cast<int32_t>(points.size()));
+        for (int32_t i = 0; i < track.Count(); ++i) {
+            double x = points[static_cast<size_t>(i)].x;
+            double y = points[static_cast<size_t>(i)].y;
+            BriskUnitsToMercator(x, y);
+            track[i].x = static_cast<int32_t>(std::lround(x));
+            track[i].y = static_cast<int32_t>(std::lround(y));
+        }
+        return track;
+    }
+
+    // The quick route from a to b with the polygon given, in engine units.
+    void ScriptQuickRoute(const std::vector<LinkPoint>& polygon) {
+        ON_CALL(*router_, CalcRoute(_, _, _)).WillByDefault([](auto, CRouteResponse* r, auto) {
+            auto route = std::make_unique<CEngineRoute>();
+            route->SetNodeCount(3, true, false);
+            route->m_pNodeIDs = {{1, 7, 1}, {1, 7, 2}, {1, 7, 3}};
+            static_cast<C1To1RouteResponse*>(r)->m_pRoute = std::move(route);
+            return 0;
+        });
+        ON_CALL(*lister_, Calc(_, _)).WillByDefault([polygon](auto, CRouteListResponse* response) {
+            response->m_Polygon.clear();
+            for (const LinkPoint& p : polygon) {
+                response->m_Polygon.push_back(
+                    {static_cast<int32_t>(p.x), static_cast<int32_t>(p.y)});
+            }
+            return 0;
+        });
+    }
+
+    mapfakes::ClassRegistration transform{CLSID_Transform, &testing::IdentityTransform::Create};
+    int matchersMade = 0;
+};
+
+TEST_F(MatchRoadTest, AOnePositionTrackReturnsAtOnce) {
+    TrackPoints track = Track({At('a')});
+    std::vector<RouteElementId> links{{9, 9, 9}};
+    EXPECT_EQ(m_facade.MatchRoad(track, links, nullptr, nullptr, nullptr, true), 1);
+    EXPECT_TRUE(links.empty());
+    EXPECT_EQ(matchersMade, 0);
+}
+
+TEST_F(MatchRoadTest, TheQuickRouteIsTakenWhenItFollowsTheTrack) {
+    const LinkPoint a = At('a');
+    const LinkPoint b = At('b');
+    ScriptQuickRoute({a, b});
+    const LinkPoint middle{(a.x + b.x) / 2, a.y};
+    std::vector<RouteElementId> links;
+    TrackPoints track = Track({a, middle, b});
+    EXPECT_EQ(m_facade.MatchRoad(track, links, nullptr, nullptr, nullptr, true), 0);
+    EXPECT_EQ(links.size(), 3U);
+    EXPECT_EQ(matchersMade, 0);
+    // The quick profile stays in the parameter sets.
+    EXPECT_EQ(m_facade.LinkerParams().MaximumDistance, 20);
+    EXPECT_EQ(m_facade.RouterParams().UTurnCost, 50000);
+    EXPECT_EQ(m_facade.RouterParams().m_speedTable.Speeds[7][0], 30);
+
+    // One position 401 engine units off: the full matcher decides (and places nothing).
+    TrackPoints off = Track({a, {middle.x, middle.y + 401}, b});
+    try {
+        m_facade.MatchRoad(off, links, nullptr, nullptr, nullptr, true);
+        FAIL() << "no exception";
+    } catch (const RtgException& error) {
+        EXPECT_EQ(error.Code(), -80);
+    }
+    EXPECT_EQ(matchersMade, 1);
+}
+
+TEST_F(MatchRoadTest, TwoStationsAreTheEndsOfTheMatchedRoute) {
+    const LinkPoint a = At('a');
+    const LinkPoint b = At('b');
+    m_facade.SetMatcherFactory([] {
+        auto matcher = std::make_unique<NiceMock<testing::MockMatcher>>();
+        ON_CALL(*matcher, MatchPosition(_, _))
+            .WillByDefault([](const MapMatcherInput&, MapMatcherOutput& output) {
+                output.records.assign(1, MatchedRecord());
+                output.records[0].segment.key = {1, 7, 1, false};
+                return 0;
+            });
+        return matcher;
+    });
+    TrackPoints track = Track({a, b});
+    const std::vector<std::pair<int32_t, int32_t>> stations = {{track[0].x + 1000, track[0].y},
+                                                               {track[1].x, track[1].y}};
+    std::vector<RouteElementId> links;
+    EXPECT_EQ(m_facade.MatchRoad(track, links, &stations, nullptr, nullptr, false), 0);
+    ASSERT_NE(m_facade.RouteResult().m_pRoute, nullptr);
+    const CRouteLink& start = m_facade.RouteResult().m_pRoute->m_RouteLinks[0];
+    const auto expected = MercatorPointToBriskUnits(stations[0].first, stations[0].second);
+    EXPECT_DOUBLE_EQ(start.waypointX, expected.first);
+    EXPECT_DOUBLE_EQ(start.waypointY, expected.second);
+}
+
+TEST(PointToPolylineTest, DistancesToSegments) {
+    const std::vector<LinkPoint> line = {{0, 0}, {100, 0}, {100, 100}};
+    EXPECT_DOUBLE_EQ(EngineFacade::PointToPolylineDistance({50, 30}, line), 30.0);
+    EXPECT_DOUBLE_EQ(EngineFacade::PointToPolylineDistance({130, 50}, line), 30.0);
+    EXPECT_DOUBLE_EQ(EngineFacade::PointToPolylineDistance({-3, -4}, line), 5.0);
+    EXPECT_EQ(EngineFacade::PointToPolylineDistance({0, 0}, {{1, 1}}),
+              std::numeric_limits<double>::max());
 }
 
 TEST(AlternativeStoreTest, MalusLinksAndResults) {

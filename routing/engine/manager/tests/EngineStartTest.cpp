@@ -312,10 +312,91 @@ TEST_F(EngineStartTest, LinkStationsBuildsCandidatesAndFuzzyVias) {
     EXPECT_EQ(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
     EXPECT_EQ(request.m_pWaypointList[1].m_nFuzzyRadius, 500U);
 
-    // With a parameter file in force the radius is not used.
-    manager.SetUsesParameterFile(true);
-    link();
+    // A station with a node to use links to that node and keeps no fuzzy radius.
+    stations[1].LinkHint = std::make_unique<StationLinkHint>();
+    stations[1].LinkHint->useNode = 1;
+    stations[1].LinkHint->node = UniqueGeoID(1, 77, 3, 4, 0);
+    try { // no such node on the sample map: the node was asked for
+        manager.LinkStations(stations, 0, true);
+        ADD_FAILURE() << "no exception";
+    } catch (const RtgException& error) {
+        EXPECT_EQ(std::string(ExtBSTR(error.Location()).ToNarrow()), "SetLinkInfo(node)");
+    }
     EXPECT_NE(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
+    stations[1].LinkHint->useNode = 0;
+    link();
+    EXPECT_EQ(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
+
+    // With a parameter file in force neither the node nor the radius is used.
+    stations[1].LinkHint->useNode = 1;
+    manager.SetUsesParameterFile(true);
+    EXPECT_EQ(link(), "");
+    EXPECT_NE(request.m_pWaypointList[1].m_nWaypointType, CWaypointDesc::wtFuzzyVia);
+}
+
+} // namespace
+} // namespace rtg
+
+namespace rtg {
+namespace {
+
+// A route list of three sections: 1000 m of class 1 / speed class 2 per segment, the
+// waypoints reached after segments 0 (start), 2 and 4.
+void ThreeSectionRouteList(CRouteListResponse& list) {
+    list.Reset();
+    int32_t length = 0;
+    for (int k = 0; k < 5; ++k) {
+        lister::RouteListSegment segment;
+        segment.networkClass = 1;
+        segment.secondClass = 2;
+        length += 1000;
+        segment.length = length;
+        segment.time = 1; // the engine's, to be replaced where recomputed
+        list.segments.push_back(segment);
+    }
+    for (const int32_t at : {0, 2, 4, 5}) {
+        lister::Waypoint waypoint;
+        waypoint.segmentIndex = at;
+        list.waypoints.push_back(waypoint);
+    }
+}
+
+void SectionSpeed(CSectionOptions& options, uint8_t speed, uint8_t costFactorsActive) {
+    options.SpeedProfile.m_VMax = 130;
+    options.SpeedProfile.m_Speeds[1][2] = speed;
+    options.SpeedFactor[kCostFactorsActiveIndex] = costFactorsActive;
+}
+
+TEST_F(EngineStartTest, SectionTimesOverARouteListUseEachSectionsSpeeds) {
+    manager.StartEngine(Wide(MapFolder()));
+    CStationVector stations;
+    stations.resize(4);
+    CRouteListResponse& list = manager.Facade()->RouteListResponse();
+
+    // Sections 1 and 3 at 100 km/h (36 s per km) and 5 km/h (720 s per km); section 2 keeps
+    // the engine's times, and section 3 runs on from where section 2 ends.
+    SectionSpeed(manager.SectionOptionsMap().Find(1, true), 100, 0);
+    SectionSpeed(manager.SectionOptionsMap().Find(2, true), 50, 1);
+    SectionSpeed(manager.SectionOptionsMap().Find(3, true), 5, 0);
+    ThreeSectionRouteList(list);
+    list.segments[3].time = 500;
+    manager.RecalculateSectionTimes(stations);
+    std::vector<int32_t> times;
+    for (const auto& segment : list.segments) {
+        times.push_back(segment.time);
+    }
+    EXPECT_EQ(times, (std::vector<int32_t>{36, 72, 1, 500, 500 + 720}));
+    EXPECT_EQ(manager.Facade()->RouterParams().m_speedTable.Speeds[1][2], 5);
+
+    // Off, or fewer than two stations: nothing changes.
+    ThreeSectionRouteList(list);
+    manager.SetSectionTimes(false);
+    manager.RecalculateSectionTimes(stations);
+    EXPECT_EQ(list.segments[0].time, 1);
+    manager.SetSectionTimes(true);
+    stations.resize(1);
+    manager.RecalculateSectionTimes(stations);
+    EXPECT_EQ(list.segments[0].time, 1);
 }
 
 } // namespace

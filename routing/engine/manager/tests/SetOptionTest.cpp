@@ -328,6 +328,7 @@ TEST_F(SetOptionTest, TheViaCallbackSwitchesSectionOptionsUnlessAFileIsInForce) 
     manager.OnVia(1, &engineSet);
     EXPECT_EQ(manager.CurrentSectionOptions(), &second);
     EXPECT_EQ(engineSet.DistanceTimeWeighting, 33);
+    EXPECT_EQ(manager.Facade()->CurrentLeg(), 1);
 
     manager.SetKXIniFile(ExtBSTR(ParameterFile(scratch.Path(), "NODE").c_str()));
     RP().DistanceTimeWeighting = 12;

@@ -1,0 +1,197 @@
+#include "routing/engine/manager/DistanceManager.h"
+
+#include "interfaces/roadeditor/NetStateInterfaces.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "platform/com/ComObject.h"
+#include "routing/base/RtgException.h"
+#include "routing/engine/facade/tests/FakeEngine.h"
+#include "routing/engine/layers/tests/LayerManagementMocks.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace rtg {
+namespace {
+
+using testing::MockRouteLister;
+using testing::MockRouter;
+using ::testing::NiceMock;
+
+constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};
+
+// The road editor's net state as the distance manager sees it: its road editor, attribute set
+// and time, and whether its update fails. Counts the updates and the times put.
+class FakeNetState final
+    : public ComObject<FakeNetState, INetState, _ICvn5NetState, IRoadEditorConfiguration> {
+public:
+    HRESULT Update() override {
+        ++updates;
+        return failUpdate ? E_FAIL : S_OK;
+    }
+    HRESULT get_KXRoadEditor(intptr_t* roadEditor) override {
+        *roadEditor = editor;
+        return S_OK;
+    }
+    HRESULT get_Time(DATE* value) override {
+        *value = time;
+        return S_OK;
+    }
+    HRESULT put_Time(DATE value) override {
+        putTimes.push_back(value);
+        return S_OK;
+    }
+    HRESULT get_AttributeSet(LONG* value) override {
+        *value = attributeSet;
+        return S_OK;
+    }
+    HRESULT put_AttributeSet(LONG) override { return E_NOTIMPL; }
+    HRESULT get_TablePath(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_TablePath(BSTR) override { return E_NOTIMPL; }
+    HRESULT get_Connection(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT put_Connection(VARIANT) override { return E_NOTIMPL; }
+    HRESULT get_RoadEditor(IRoadEditor**) override { return E_NOTIMPL; }
+    HRESULT get_LayerFilePath(BSTR*) override { return E_NOTIMPL; }
+    HRESULT put_LayerFilePath(BSTR) override { return E_NOTIMPL; }
+    HRESULT put_MapModel(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT put_DataAccessManager(intptr_t) override { return E_NOTIMPL; }
+    HRESULT get_LayerAccess(intptr_t*) override { return E_NOTIMPL; }
+    HRESULT LayerManagementLock() override { return E_NOTIMPL; }
+    HRESULT LayerManagementUnlock() override { return E_NOTIMPL; }
+    HRESULT RegisterForRefresh(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT EnableSegmentAttribute(int32_t, short, short, short, short) override {
+        return E_NOTIMPL;
+    }
+    HRESULT DisableSegmentAttribute(int32_t) override { return E_NOTIMPL; }
+    HRESULT EnableFerryAttribute(int32_t, short, short) override { return E_NOTIMPL; }
+    HRESULT DisableFerryAttribute(int32_t) override { return E_NOTIMPL; }
+
+    intptr_t editor = 0;
+    LONG attributeSet = 4;
+    DATE time = 45000.5; // 15 March 2023, noon
+    bool failUpdate = false;
+    int updates = 0;
+    std::vector<DATE> putTimes;
+};
+
+class NetStateTest : public ::testing::Test {
+protected:
+    NetStateTest()
+        : runtime(scratch.Path()),
+          manager(EngineFactories{[] { return std::make_unique<NiceMock<MockRouter>>(); },
+                                  [] { return std::make_unique<NiceMock<MockRouteLister>>(); }},
+                  &layerFactory) {
+        const std::string folder = scratch.Path() + "/map";
+        std::filesystem::create_directories(folder);
+        const auto sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+        mapfixture::BuildMap(sketch, folder + "/", *RoutingDataAccess().Get()->GetFileCache(),
+                             kEquator);
+        manager.StartEngine(std::u16string(folder.begin(), folder.end()));
+        state = MakeComObject<FakeNetState>();
+        state->editor = reinterpret_cast<intptr_t>(&editorObject);
+    }
+
+    IUnknown* Unknown() const { return static_cast<INetState*>(state.Get()); }
+
+    ScratchFolder scratch{"dmnet"};
+    testing::PinnedRuntimeFolder runtime;
+    testing::MockFactory layerFactory;
+    CDistanceManager manager;
+    ComPtr<FakeNetState> state;
+    int editorObject = 0; // stands for the road editor's routing map data
+};
+
+TEST_F(NetStateTest, TheRoadEditorStateReachesTheEngineOnceUntilItChanges) {
+    EngineFacade& facade = *manager.Facade();
+    manager.UpdateNetState(Unknown(), false, true);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(facade.RoadEditor()), state->editor);
+    EXPECT_TRUE(facade.RouterParams().m_bEnableRoadEditor);
+    EXPECT_EQ(facade.RoadEditorAttributeSet(), 4);
+    EXPECT_EQ(facade.RoadEditorTime(), 1678881600); // 2023-03-15 12:00
+    EXPECT_EQ(state->putTimes, (std::vector<DATE>{45000.5}));
+    EXPECT_EQ(state->updates, 1);
+    EXPECT_TRUE(manager.Layers().m_REEnabled);
+
+    // Unchanged: nothing is applied again, and the router still honours the road editor
+    // after the next calculation's parameter reset.
+    facade.ResetDefaults();
+    manager.UpdateNetState(Unknown(), false, true);
+    EXPECT_EQ(state->updates, 1);
+    EXPECT_EQ(state->putTimes.size(), 1U);
+    EXPECT_TRUE(facade.RouterParams().m_bEnableRoadEditor);
+
+    // Another attribute set, or another time, is applied.
+    state->attributeSet = 5;
+    manager.UpdateNetState(Unknown(), false, true);
+    EXPECT_EQ(facade.RoadEditorAttributeSet(), 5);
+    state->time = 45001.0;
+    manager.UpdateNetState(Unknown(), false, true);
+    EXPECT_EQ(state->updates, 3);
+
+    // Without the editor's time the manager's own counts; before 1970 it is 0 seconds.
+    manager.SetRoadEditorTime(100.0);
+    manager.UpdateNetState(Unknown(), false, false);
+    EXPECT_EQ(state->putTimes.back(), 100.0);
+    EXPECT_EQ(facade.RoadEditorTime(), 0);
+
+    // No net state: the road editor is switched off and no layer access is used.
+    manager.UpdateNetState(nullptr, false, false);
+    EXPECT_EQ(facade.RoadEditor(), nullptr);
+    EXPECT_FALSE(facade.RouterParams().m_bEnableRoadEditor);
+    EXPECT_FALSE(manager.Layers().m_REEnabled);
+}
+
+TEST_F(NetStateTest, AFailingNetStateUpdateThrows) {
+    state->failUpdate = true;
+    try {
+        manager.UpdateNetState(Unknown(), false, true);
+        FAIL() << "no exception";
+    } catch (const RtgException& error) {
+        EXPECT_EQ(std::string(ExtBSTR(error.Message()).ToNarrow()),
+                  "Error on roadeditor NetState Update.");
+    }
+}
+
+TEST_F(NetStateTest, TheDynamicLayerIsActivatedAtTheTimeInTheCalculationsDirection) {
+    const std::string gl = scratch.Path() + "/gl";
+    std::filesystem::create_directories(gl);
+    std::ofstream(gl + "/qor_week_x_230313.bin") << ""; // Monday 13 March 2023
+    ASSERT_TRUE(manager.Layers().SetGLLayerPath(gl));
+    manager.SetRoadEditorTime(45000.5);
+
+    // Not switched on, or not asked for: no dynamic layer.
+    manager.UpdateNetState(nullptr, true, false);
+    EXPECT_EQ(layerFactory.glTime, 0);
+    manager.SetDynamicLayer(true);
+    manager.UpdateNetState(nullptr, false, false);
+    EXPECT_EQ(layerFactory.glTime, 0);
+
+    // A departure time: forward.
+    manager.General().IsTimeStartTime = true;
+    manager.UpdateNetState(nullptr, true, false);
+    EXPECT_NE(layerFactory.glTime, 0);
+    EXPECT_FALSE(layerFactory.glArrival);
+    EXPECT_EQ(layerFactory.direction, 0);
+    EXPECT_EQ(manager.Facade()->RouterParams().m_nStartTime, 1678881600);
+
+    // An arrival time: backward; with the road editor as well, its state is applied too.
+    manager.General().IsTimeStartTime = false;
+    manager.UpdateNetState(Unknown(), true, false);
+    EXPECT_TRUE(layerFactory.glArrival);
+    EXPECT_EQ(layerFactory.direction, 1);
+    EXPECT_EQ(state->updates, 1);
+
+    // A parameter file in force: no dynamic layer.
+    layerFactory.glTime = 0;
+    manager.SetUsesParameterFile(true);
+    manager.UpdateNetState(nullptr, true, false);
+    EXPECT_EQ(layerFactory.glTime, 0);
+}
+
+} // namespace
+} // namespace rtg
