@@ -690,8 +690,10 @@ TEST(SampleMap, TheStreetLinesNameTheirTownsByTheTownRecordsIds) {
         ASSERT_NE(it, towns.end()) << name.CStr() << " names no town record";
         streets.insert(std::string(name.CStr()) + " in " + it->second);
     }
+    // Every named street of a town, with house numbers or without.
     EXPECT_EQ(streets, (std::set<std::string>{"Hauptstraße in Berlin", "Unter den Linden in Berlin",
-                                              "Lindenweg in Potsdam"}));
+                                              "Friedrichstraße in Berlin", "Lindenweg in Potsdam",
+                                              "Potsdamer Weg in Potsdam"}));
 }
 
 namespace {
@@ -808,7 +810,8 @@ void ExpectEveryNameFound(BuiltIndex& built) {
     }
     EXPECT_FALSE(database.HasCityParts());
     EXPECT_EQ(names["City.Street.SN"],
-              (std::set<std::string>{"Hauptstraße", "Unter den Linden", "Lindenweg"}));
+              (std::set<std::string>{"Hauptstraße", "Unter den Linden", "Friedrichstraße",
+                                     "Lindenweg", "Potsdamer Weg"}));
     // A line's ranges are cut where the line crosses into the next tile.
     EXPECT_EQ(names["Street.HNr.SN"],
               (std::set<std::string>{"Hauptstraße 1-49", "Hauptstraße 51-99", "Hauptstraße 2-48",

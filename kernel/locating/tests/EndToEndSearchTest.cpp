@@ -186,6 +186,19 @@ std::pair<int32_t, int32_t> NumberTwelve(ILocatingEngine& engine) {
 
 // The address typed right and with a typo in the town and in the street both lead to the same
 // house, placed along its section of the street; the typo costs score.
+namespace {
+
+// The rows of the last search.
+std::vector<Row> Rows(SampleEngine& engine, int32_t count) {
+    std::vector<Row> rows;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+        rows.push_back(engine.Result(i));
+    }
+    return rows;
+}
+
+} // namespace
+
 TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     SampleEngine engine;
     int32_t count = 0;
@@ -329,18 +342,22 @@ TEST(EndToEndSearch, ACrossingInputSearchesTheSecondStreetInTheTownOfTheFirst) {
         engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße / Friedrichstraße"}}, count), 0);
     EXPECT_GT(GetLocatingStatistics().Get(lcTaskCrossingStreetSearch), 0);
     EXPECT_GT(GetLocatingStatistics().Get(lcTaskCrossingSearch), 0);
+    // Friedrichstraße has no house numbers and is indexed all the same, so the crossing is
+    // found: an intersection result named by its second street first.
+    bool found = false;
+    for (const Row& row : Rows(engine, count)) {
+        if (row.level == dlIntersection) {
+            found = true;
+            EXPECT_EQ(row.city, "Berlin");
+            EXPECT_TRUE(row.street == "Friedrichstraße / Hauptstraße" ||
+                        row.street == "Hauptstraße / Friedrichstraße")
+                << row.street;
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 namespace {
-
-// The rows of the last search as (detail level, postcode, City2).
-std::vector<Row> Rows(SampleEngine& engine, int32_t count) {
-    std::vector<Row> rows;
-    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
-        rows.push_back(engine.Result(i));
-    }
-    return rows;
-}
 
 // A map whose town has a district of its own with a postcode of its own.
 struct DistrictFolder {
