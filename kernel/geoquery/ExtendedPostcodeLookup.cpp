@@ -45,8 +45,7 @@ CLocatingResultRecord RecordOf(const CExtPlzIdx2& entry) {
     std::u16string street;
     std::u16string number;
     int32_t position = hnpNone;
-    SplitStreetAndHouseNumber(Cut(entry.Street(), kMaxTextCharacters), &street, &number,
-                              &position);
+    SplitStreetAndHouseNumber(Cut(entry.Street(), kMaxTextCharacters), &street, &number, &position);
     record.m_street.Set(street);
     record.m_houseNr.Set(number);
     record.m_searchFlags = kExtendedPostcodeFlags;

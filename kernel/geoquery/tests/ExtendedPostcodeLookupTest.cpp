@@ -44,16 +44,15 @@ TEST(ExtendedPostcodeKey, BlanksAreNormalisedByLengthAndPosition) {
         std::u16string in;
         std::u16string key;
     } cases[] = {
-        {u"AB 1CD", u"AB  1CD"},    // 6, blank at 2: two blanks there
-        {u"ABCD 1EF", u"ABCD1EF"},  // 8, blank at 4: no blank
-        {u"AB  1CD", u"AB  1CD"},   // 7, blanks at 2 and 3: unchanged
-        {u"ABC  1DE", u"ABC 1DE"},  // a double blank elsewhere becomes one
-        {u"ABCD 1E", u"ABCD1E"},    // 7, blank at 4: no blank
+        {u"AB 1CD", u"AB  1CD"},   // 6, blank at 2: two blanks there
+        {u"ABCD 1EF", u"ABCD1EF"}, // 8, blank at 4: no blank
+        {u"AB  1CD", u"AB  1CD"},  // 7, blanks at 2 and 3: unchanged
+        {u"ABC  1DE", u"ABC 1DE"}, // a double blank elsewhere becomes one
+        {u"ABCD 1E", u"ABCD1E"},   // 7, blank at 4: no blank
         {u"10115", u"10115"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(NormaliseExtendedPostcode(c.in), c.key)
-            << std::string(c.in.begin(), c.in.end());
+        EXPECT_EQ(NormaliseExtendedPostcode(c.in), c.key) << std::string(c.in.begin(), c.in.end());
     }
 }
 
@@ -97,8 +96,8 @@ TEST_F(ExtendedPostcodeLookupTest, TheNormalisedKeyIsLookedUp) {
 }
 
 TEST_F(ExtendedPostcodeLookupTest, TheHouseNumberPicksTheOneRangeOnItsSide) {
-    const std::string sides = Write({{"10115", "Berlin", "", "Hauptstraße 1-99"},
-                                     {"10115", "Berlin", "", "Hauptstraße 2-98"}});
+    const std::string sides = Write(
+        {{"10115", "Berlin", "", "Hauptstraße 1-99"}, {"10115", "Berlin", "", "Hauptstraße 2-98"}});
     const std::string odd = Write({{"10115", "Berlin", "", "Hauptstraße 1-99"},
                                    {"10115", "Berlin", "", "Hauptstraße 1-101"}});
     const struct {
