@@ -46,13 +46,12 @@ bool IsExactMatch(const SentAddress& request, const CandidateAddress& candidate,
     }
     const std::u16string upperWork = U(work);
     const std::u16string upperPart = U(request.townPart);
-    const bool town =
-        J({upperWork, upperPart}) == J({candidateTown, candidateTownPart}) ||
-        upperWork == J({candidateTown, candidateTownPart}) ||
-        upperWork == J({country, candidateTown, candidateTownPart}) ||
-        J({upperWork, upperPart}) == J({country, candidateTown, candidateTownPart}) ||
-        (streetMode && request.townPart.empty() &&
-         (upperWork == candidateTown || upperWork == J({country, candidateTown})));
+    const bool town = J({upperWork, upperPart}) == J({candidateTown, candidateTownPart}) ||
+                      upperWork == J({candidateTown, candidateTownPart}) ||
+                      upperWork == J({country, candidateTown, candidateTownPart}) ||
+                      J({upperWork, upperPart}) == J({country, candidateTown, candidateTownPart}) ||
+                      (streetMode && request.townPart.empty() &&
+                       (upperWork == candidateTown || upperWork == J({country, candidateTown})));
     if (!town) {
         return false;
     }
