@@ -149,8 +149,8 @@ int32_t ConfigureSearchProfile(ILocatingEngine& engine, int32_t timeLimitSeconds
     }
     steps.push_back({"Engine.StreetSearchTimeout",
                      timeLimitSeconds >= 1 ? timeLimitSeconds * 1000 : -1, false});
-    steps.push_back({"Engine.CitySearchTimeout",
-                     timeLimitSeconds >= 1 ? timeLimitSeconds * 1200 : -1, false});
+    steps.push_back(
+        {"Engine.CitySearchTimeout", timeLimitSeconds >= 1 ? timeLimitSeconds * 1200 : -1, false});
     steps.push_back({"Engine.MaxResults", maxResults, false});
     for (const Step& step : steps) {
         const int32_t result = step.isBool ? parameters->SetBool(Key(step.key), step.value != 0)
@@ -188,8 +188,8 @@ int32_t ConfigureSortOrder(ILocatingEngine& engine, const CAddressInput& input) 
     }
     std::vector<const char*> names;
     if (input.m_streetGiven != 0) {
-        names = {"City", "AdminX", "AdminY", "Street", "StreetX", "StreetY", "DetailLevel",
-                 "HouseNr"};
+        names = {"City",    "AdminX",  "AdminY",      "Street",
+                 "StreetX", "StreetY", "DetailLevel", "HouseNr"};
     } else if (!input.m_postcode.empty() && input.m_town.empty()) {
         names = {"PostalCode", "City", "City2"};
     } else {

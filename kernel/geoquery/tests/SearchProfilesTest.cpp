@@ -159,9 +159,9 @@ TEST_F(SearchProfilesTest, SortOrderByTheGivenFields) {
     CAddressInput input;
     input.m_streetGiven = 1;
     ASSERT_EQ(ConfigureSortOrder(*m_engine, input), 0);
-    EXPECT_EQ(SortFields(), (std::vector<std::string>{"City", "AdminX", "AdminY", "Street",
-                                                      "StreetX", "StreetY", "DetailLevel",
-                                                      "HouseNr"}));
+    EXPECT_EQ(SortFields(),
+              (std::vector<std::string>{"City", "AdminX", "AdminY", "Street", "StreetX", "StreetY",
+                                        "DetailLevel", "HouseNr"}));
     input.m_streetGiven = 0;
     input.m_postcode = u"10115";
     ASSERT_EQ(ConfigureSortOrder(*m_engine, input), 0);
