@@ -313,6 +313,7 @@ bool CLocatingEngineSearch::Run() {
         held.emplace_back(*fields);
     }
     std::vector<const LocatingEngineResult*> list;
+    list.reserve(held.size());
     for (const FieldSetResult& result : held) {
         list.push_back(&result);
     }

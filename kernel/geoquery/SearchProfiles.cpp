@@ -196,6 +196,7 @@ int32_t ConfigureSortOrder(ILocatingEngine& engine, const CAddressInput& input) 
         names = {"City", "AdminX", "AdminY", "PostalCode", "City2"};
     }
     std::vector<SortFieldDescription> fields;
+    fields.reserve(names.size());
     for (const char* name : names) {
         fields.push_back({Utf8String(name), true});
     }
