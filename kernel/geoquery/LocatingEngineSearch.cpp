@@ -3,6 +3,8 @@
 #include "common/os/ScopedLocale.h"
 #include "common/text/Utf8String.h"
 #include "common/variant/VariantArray.h"
+#include "interfaces/map/MapInterfaces.h"
+#include "interfaces/map/TransformInterfaces.h"
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/geoquery/CountryTables.h"
 #include "kernel/geoquery/ExtendedPostcodeLookup.h"
@@ -16,8 +18,6 @@
 #include "platform/base/Utf.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
-#include "interfaces/map/MapInterfaces.h"
-#include "interfaces/map/TransformInterfaces.h"
 
 #include <exception>
 
@@ -104,9 +104,8 @@ EngineBusyGuard::~EngineBusyGuard() {
 
 CLocatingEngineSearch::CLocatingEngineSearch(ILocatingEngine* engine, CSyncMutex* engineLock,
                                              int32_t timeoutSeconds,
-                                             const std::vector<ExtBSTR>* files,
-                                             VARIANT& searchInfo, int32_t baseProfile,
-                                             int32_t maxResults)
+                                             const std::vector<ExtBSTR>* files, VARIANT& searchInfo,
+                                             int32_t baseProfile, int32_t maxResults)
     : GeoPredicate(epkAddressSearch), m_engine(engine), m_engineLock(engineLock),
       m_timeoutSeconds(timeoutSeconds), m_maxResults(maxResults), m_baseProfile(baseProfile),
       m_postcodeIndexFiles(files) {
@@ -115,10 +114,8 @@ CLocatingEngineSearch::CLocatingEngineSearch(ILocatingEngine* engine, CSyncMutex
 }
 
 CLocatingEngineSearch::CLocatingEngineSearch(ILocatingEngine* engine, CSyncMutex* engineLock,
-                                             const NativeRequest& request,
-                                             int32_t timeoutSeconds,
-                                             const std::vector<ExtBSTR>* files,
-                                             int32_t maxResults)
+                                             const NativeRequest& request, int32_t timeoutSeconds,
+                                             const std::vector<ExtBSTR>* files, int32_t maxResults)
     : GeoPredicate(epkAddressSearch), m_engine(engine), m_engineLock(engineLock),
       m_timeoutSeconds(timeoutSeconds), m_maxResults(maxResults), m_postcodeIndexFiles(files),
       m_country(request.country), m_postcode(request.postcode), m_town(request.town),
@@ -149,7 +146,7 @@ void CLocatingEngineSearch::ReadSearchInfo(VARIANT& searchInfo) {
             if (rows.GetString(text, i, column + 1) != S_OK) {
                 break;
             }
-            std::u16string* targets[] = {&m_country, &postcode, &m_town,
+            std::u16string* targets[] = {&m_country,  &postcode, &m_town,
                                          &m_townPart, &m_street, &m_houseNumber};
             *targets[kind] = TextOf(text);
             havePostcode = havePostcode || kind == rkPostcode;
@@ -365,8 +362,9 @@ int32_t CLocatingEngineSearch::SendFields() {
     m_sent.houseNumber = m_houseNumber;
     int32_t last = 0;
     const std::pair<const char*, const std::u16string*> fields[] = {
-        {"Country", &m_sent.country}, {"State", &m_sent.state},       {"City", &m_sent.town},
-        {"City2", &m_sent.townPart},  {"PostalCode", &m_sent.postcode}, {"Street", &m_sent.street},
+        {"Country", &m_sent.country},     {"State", &m_sent.state},
+        {"City", &m_sent.town},           {"City2", &m_sent.townPart},
+        {"PostalCode", &m_sent.postcode}, {"Street", &m_sent.street},
         {"HouseNr", &m_sent.houseNumber}};
     for (const auto& [key, value] : fields) {
         if (const int32_t status = input->SetString(Utf8String(key), Utf8(*value)); status != 0) {

@@ -98,10 +98,10 @@ private:
     // Hands the fields to the engine; the last non-zero status, or 0.
     int32_t SendFields();
 
-    ILocatingEngine* m_engine;  // borrowed from the town layer model
-    CSyncMutex* m_engineLock;   // borrowed; null: no lock
+    ILocatingEngine* m_engine; // borrowed from the town layer model
+    CSyncMutex* m_engineLock;  // borrowed; null: no lock
     int32_t m_timeoutSeconds;
-    bool m_busy = false;        // guarded by m_lock
+    bool m_busy = false; // guarded by m_lock
     std::mutex m_lock;
     int32_t m_maxResults;
     int32_t m_flags = 0;

@@ -179,7 +179,8 @@ TEST(LocatingEngineSearch, ACancelBeforeTheSearchLeavesTheEngineAlone) {
     TempTree tree;
     const std::string file = tree / "pcd.ezi";
     fixtures::PostcodeTreeSketch sketch;
-    sketch.nodes = {fixtures::PostcodeTreeNode{-1, {{"10115", "Berlin", "Mitte", "Hauptstraße 12"}}}};
+    sketch.nodes = {
+        fixtures::PostcodeTreeNode{-1, {{"10115", "Berlin", "Mitte", "Hauptstraße 12"}}}};
     ASSERT_TRUE(fixtures::WritePostcodeTree(file, sketch));
     const std::vector<ExtBSTR> files{ExtBSTR(platform::base::Utf8ToUtf16(file).c_str())};
 
