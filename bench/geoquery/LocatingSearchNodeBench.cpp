@@ -12,8 +12,8 @@
 #include "kernel/geoquery/LocatingEngineSearch.h"
 #include "kernel/geoquery/ReverseLocatingSearch.h"
 #include "kernel/geoquery/SearchProfiles.h"
-#include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/AddressDatabase.h"
+#include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/LocatingEngine.h"
 #include "kernel/locating/ParameterSet.h"
 #include "kernel/locating/ResultSet.h"
@@ -156,11 +156,10 @@ void BM_EngineTypoAddress(benchmark::State& state) {
         geoquery::ConfigureSearchProfile(*engine, 0, false, 0x04, 0, 50);
         CInputAddressSet* input = nullptr;
         engine->GetInputAddress(input);
-        for (const auto& [key, value] : {std::pair{"Country", ""}, std::pair{"State", ""},
-                                         std::pair{"City", "Berln"}, std::pair{"City2", ""},
-                                         std::pair{"PostalCode", ""},
-                                         std::pair{"Street", "Hauptstrase 12"},
-                                         std::pair{"HouseNr", ""}}) {
+        for (const auto& [key, value] :
+             {std::pair{"Country", ""}, std::pair{"State", ""}, std::pair{"City", "Berln"},
+              std::pair{"City2", ""}, std::pair{"PostalCode", ""},
+              std::pair{"Street", "Hauptstrase 12"}, std::pair{"HouseNr", ""}}) {
             input->SetString(Utf8String(key), Utf8String::FromUtf8(value));
         }
         int32_t count = 0;

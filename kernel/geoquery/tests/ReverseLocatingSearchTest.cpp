@@ -42,8 +42,7 @@ private:
     VARIANT m_variant{};
 };
 
-CLocatingResultRecord Row(const char16_t* street, const char16_t* number, int32_t x,
-                          int32_t y) {
+CLocatingResultRecord Row(const char16_t* street, const char16_t* number, int32_t x, int32_t y) {
     CLocatingResultRecord row;
     row.m_city.Set(u"Berlin");
     row.m_postalCode.Set(u"10115");
@@ -73,8 +72,7 @@ TEST(ReverseLocatingSearch, ThePositionOfRowsSixAndSevenInGridUnits) {
         int32_t gridX;
         int32_t gridY;
     } cases[] = {
-        {-20015087, 0, 0, 4161536},
-        {-20015088, 0, 8323072, 4161536}, // wrapped to 20015086 first
+        {-20015087, 0, 0, 4161536}, {-20015088, 0, 8323072, 4161536}, // wrapped to 20015086 first
     };
     for (const auto& c : cases) {
         PositionInfo info({{6, c.x}, {7, c.y}, {3, 99}});
