@@ -188,6 +188,11 @@ std::vector<Piece> CutWays(const Layout& layout) {
     return pieces;
 }
 
+// A named way of a town: a street the address index lists, with house numbers or without.
+bool IsTownStreet(const SketchWay& way) {
+    return !way.name.empty() && !way.town.empty();
+}
+
 // The house numbers of a side that fall on [along0, along1) of the way.
 std::pair<uint16_t, uint16_t> NumbersOf(const HouseNumberRange& range, double along0,
                                         double along1) {
@@ -706,6 +711,10 @@ private:
                         fixtures::AppendLE(numbers, value, 2);
                     }
                     line.houseNumbers = numbers;
+                } else if (IsTownStreet(way)) {
+                    // The house-number byte without numbers: one range that carries only the
+                    // street's town and key, so a street without numbers is indexed as well.
+                    line.houseNumbers = std::vector<uint8_t>{0x80};
                 }
                 const std::vector<uint8_t> bytes = fixtures::EncodeLineV1(line);
                 lines.insert(lines.end(), bytes.begin(), bytes.end());
@@ -916,7 +925,8 @@ private:
         }
         // One house-number group per line with numbers, in the order of the ".lv1" tile's
         // line records: an entry per side at the line's middle, the town as first reference,
-        // the way's first node as the street's key, the town's first postcode.
+        // the way's first node as the street's key, the town's first postcode. A named street
+        // of a town without numbers has one entry, so that it is indexed under its town.
         std::map<uint32_t, std::vector<uint8_t>> groupBytes;
         for (const auto& [number, tile] : m_tiles) {
             const TilePlace place{static_cast<int32_t>(number >> 16),
@@ -925,7 +935,10 @@ private:
                 const SketchWay& way = *piece->way;
                 const auto left = NumbersOf(way.left, piece->along0, piece->along1);
                 const auto right = NumbersOf(way.right, piece->along0, piece->along1);
-                const int ranges = (left.first != 0 ? 1 : 0) + (right.first != 0 ? 1 : 0);
+                int ranges = (left.first != 0 ? 1 : 0) + (right.first != 0 ? 1 : 0);
+                if (ranges == 0 && IsTownStreet(way)) {
+                    ranges = 1;
+                }
                 if (ranges == 0) {
                     continue;
                 }

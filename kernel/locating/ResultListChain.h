@@ -1,13 +1,13 @@
 #pragma once
 // The result list filter chain of a search, its filters in their fixed run order: postcode-less
-// duplicates, exact postcode, asterisk, Pareto, conflict, first word, city, postcode
-// duplicates, house-number interpolation, street level, house-number duplicates, output
-// coordinates, classification, classification score, score delta and field completion.
-// The town children expansion has no place in it yet. Built with the search's word
-// preprocessor (borrowed); one search thread.
+// duplicates, exact postcode, asterisk, Pareto, conflict, first word, city, town children
+// expansion, postcode duplicates, house-number interpolation, street level, house-number
+// duplicates, output coordinates, classification, classification score, score delta and field
+// completion. Built with the search's word preprocessor (borrowed); one search thread.
 
 #include "kernel/locating/AsteriskFilter.h"
 #include "kernel/locating/ClassificationFilter.h"
+#include "kernel/locating/GetAllChildrenFilter.h"
 #include "kernel/locating/KeySetResultFilter.h"
 #include "kernel/locating/ResultCompletionFilters.h"
 #include "kernel/locating/StreetPointFilters.h"
@@ -32,6 +32,7 @@ private:
     KeySetResultFilter m_conflict{true};
     FirstWordFilter m_firstWord;
     CityFilter m_city;
+    GetAllChildrenFilter m_children;
     PostcodeDuplicateFilter m_postcodeDuplicates;
     HouseNumberInterpolationFilter m_interpolation;
     StreetLevelFilter m_streetLevel;

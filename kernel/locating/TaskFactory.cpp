@@ -11,6 +11,7 @@
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressLevels.h"
 #include "kernel/locating/CrossingSearchTask.h"
+#include "kernel/locating/ExtendedPostcodeSearchTask.h"
 #include "kernel/locating/GetCityHandleTask.h"
 #include "kernel/locating/GetDataTask.h"
 #include "kernel/locating/HitContainers.h"
@@ -727,8 +728,21 @@ int32_t CLocatingTaskFactory::VisitRateResult(RateResultTask& task) {
     return 0;
 }
 
-int32_t
-CLocatingTaskFactory::CreateExtendedPostcodeFollowUps(ExtendedPostcodeSearchTask& /*task*/) {
+int32_t CLocatingTaskFactory::CreateExtendedPostcodeFollowUps(ExtendedPostcodeSearchTask& task) {
+    if (task.Records().empty() || m_pOutput == nullptr) {
+        return 0;
+    }
+    // One result task for every record found, at the search's own priority.
+    auto adding = std::make_unique<ExtendedPostcodeResultTask>();
+    adding->SetTaskId(m_nNextTaskId++);
+    adding->SetPriority(task.GetPriority());
+    adding->SetTimer(task.GetTimer());
+    adding->SetDatabase(task.GetDatabase());
+    adding->SetSettings(m_pSettings);
+    adding->SetResultList(m_pResultList);
+    adding->SetCountryHandle(task.CountryHandle());
+    adding->SetRecords(task.Records());
+    m_pOutput->push_back(std::move(adding));
     return 0;
 }
 

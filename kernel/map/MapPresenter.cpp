@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/layers/EnumUnknown.h"
+#include "kernel/layers/GeoLanguage.h"
 #include "kernel/map/MapModel.h"
 #include "platform/base/LanguageId.h"
 #include "platform/com/Guard.h"
@@ -19,8 +20,6 @@ namespace {
 const com::ErrorSource kSource{IID_IMapPresenter, u"Cartavion5.Kernel.MapPresenter", E_FAIL};
 
 constexpr LONG kMinMaxCacheBuffers = 10;
-
-std::atomic<USHORT> g_geoLanguage{0};
 
 ExtBSTR NameOf(IMapModel* model) {
     BSTR text = nullptr;
@@ -60,7 +59,7 @@ DataAccessManagerHolder& KernelDataAccess() {
 }
 
 USHORT GeoLanguageID() noexcept {
-    return g_geoLanguage.load(std::memory_order_acquire);
+    return layers::GeoLanguageID();
 }
 
 CMapPresenter::CMapPresenter() : m_nActualLanguage(GetUserDefaultLangID()) {
@@ -296,7 +295,7 @@ HRESULT CMapPresenter::get_GuiLanguageID(LONG* pVal) {
 HRESULT CMapPresenter::put_GeoLanguageID(LONG newVal) {
     return com::Guarded(kSource, [&]() -> HRESULT {
         const auto language = static_cast<USHORT>(newVal & 0xFFFF);
-        if (g_geoLanguage.exchange(language) == language) {
+        if (!layers::SetGeoLanguageID(language)) {
             return S_FALSE;
         }
         RefreshMapViews();

@@ -38,7 +38,7 @@ namespace maps {
 // The kernel's data access manager holder, one per process.
 DataAccessManagerHolder& KernelDataAccess();
 
-// The process-wide language of geographic names.
+// The process-wide language of geographic names (kernel/layers/GeoLanguage.h).
 USHORT GeoLanguageID() noexcept;
 
 class CMapPresenter : public ComObject<CMapPresenter, IMapPresenter3, ILanguageID,

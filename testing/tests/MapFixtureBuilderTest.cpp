@@ -388,7 +388,8 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     EXPECT_EQ(id, 49);
 
     // The towns and regions, and the house numbers of Hauptstraße keyed by its first node a;
-    // the reader gives the right side (B) of a line before its left side (A).
+    // the reader gives the right side (B) of a line before its left side (A). Friedrichstraße
+    // has no numbers: one entry with its town and key, so that it is indexed under its town.
     CGcdDataAccess* gcd = nullptr;
     ASSERT_EQ(manager.GetGcdDataAccess(Wide(germany.gcd), gcd, true, true), 0);
     EXPECT_EQ(ReadGcd(*gcd, germany.tiles),
@@ -398,7 +399,9 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     EXPECT_EQ(ReadHouseNumbers(*lv1, *gcd, germany.tiles.at(0)),
               (std::vector<std::string>{
                   "Hauptstraße 2-4 10115, 0, " + key, "Hauptstraße 1-3 10115, 0, " + key,
-                  "Hauptstraße 6-10 10115, 0, " + key, "Hauptstraße 5-9 10115, 0, " + key}));
+                  "Hauptstraße 6-10 10115, 0, " + key, "Hauptstraße 5-9 10115, 0, " + key,
+                  "Friedrichstraße - 10115, 0, " + std::to_string(at('b').first) + " " +
+                      std::to_string(at('b').second)}));
     EXPECT_EQ(manager.ReleaseGcdDataAccess(gcd), 0);
     EXPECT_EQ(manager.ReleaseDataAccess(lv1), 0);
 

@@ -16,8 +16,13 @@
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/locating/ExtendedPostcodeSearchTask.h"
 #include "kernel/locating/LocFileAccess.h"
 #include "kernel/locating/LocatingFiles.h"
+#include "kernel/locating/ResultList.h"
+#include "kernel/locating/SearchInput.h"
+#include "kernel/locating/SearchSettings.h"
+#include "kernel/locating/TaskFactory.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
@@ -367,6 +372,49 @@ TEST(CAddressDatabase, TheExtendedPostcodeIndexIsOpenedBesideTheMapAlsoAfterAFai
     }
 }
 
+// The records an extended postcode search finds go, all of them, into one result task at the
+// search's own priority, which adds them to the result list.
+TEST(ExtendedPostcodeSearch, TheRecordsFoundBecomeOneResultTask) {
+    IndexedMap map;
+    fixtures::KxiFile kxi;
+    kxi.blocks = {{-1, {{"1234AB", 700, 800, -1, {"Utrecht", "", "Dorpsstraat", "5", "9"}}}}};
+    fixtures::WriteKxiFile(map.dir + "deu.kxi", kxi);
+    CAddressDatabase database{&map.manager};
+    ASSERT_EQ(map.Open(database), 0);
+
+    SearchInput input;
+    CSearchSettings settings;
+    CResultList results;
+    CLocatingTaskFactory factory;
+    factory.Bind(&input, &settings, &results, nullptr);
+    std::vector<std::unique_ptr<CTask>> created;
+
+    WordList words;
+    ExtendedPostcodeSearchTask search;
+    search.SetDatabase(&database);
+    search.SetWords(&words);
+    search.SetPriority(30);
+    words.SplitInto(Utf8String("9999ZZ"), AddressFieldSet::P());
+    ASSERT_EQ(search.Execute(), 0);
+    EXPECT_EQ(factory.CreateFollowUpTasks(search, created), 0);
+    EXPECT_TRUE(created.empty()) << "nothing found, nothing to add";
+
+    words = WordList();
+    words.SplitInto(Utf8String("1234AB"), AddressFieldSet::P());
+    ASSERT_EQ(search.Execute(), 0);
+    ASSERT_EQ(search.Records().size(), 1u);
+    EXPECT_EQ(factory.CreateFollowUpTasks(search, created), 0);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]->GetTaskType(), ttAddToResultList);
+    EXPECT_EQ(created[0]->GetPriority(), 30);
+    EXPECT_EQ(created[0]->Execute(), 0);
+    ASSERT_EQ(results.Count(), 1);
+    ResultAddress* added = nullptr;
+    ASSERT_EQ(results.First(added), 0);
+    EXPECT_EQ(added->DetailLevel, dlExtendedPostcode);
+    EXPECT_EQ(added->CoordX, 700);
+}
+
 TEST(CAddressDatabase, ResolveLanguageTakesTheMapsLanguageTable) {
     IndexedMap map;
     CAddressDatabase database{&map.manager};
@@ -690,8 +738,10 @@ TEST(SampleMap, TheStreetLinesNameTheirTownsByTheTownRecordsIds) {
         ASSERT_NE(it, towns.end()) << name.CStr() << " names no town record";
         streets.insert(std::string(name.CStr()) + " in " + it->second);
     }
+    // Every named street of a town, with house numbers or without.
     EXPECT_EQ(streets, (std::set<std::string>{"Hauptstraße in Berlin", "Unter den Linden in Berlin",
-                                              "Lindenweg in Potsdam"}));
+                                              "Friedrichstraße in Berlin", "Lindenweg in Potsdam",
+                                              "Potsdamer Weg in Potsdam"}));
 }
 
 namespace {
@@ -808,7 +858,8 @@ void ExpectEveryNameFound(BuiltIndex& built) {
     }
     EXPECT_FALSE(database.HasCityParts());
     EXPECT_EQ(names["City.Street.SN"],
-              (std::set<std::string>{"Hauptstraße", "Unter den Linden", "Lindenweg"}));
+              (std::set<std::string>{"Hauptstraße", "Unter den Linden", "Friedrichstraße",
+                                     "Lindenweg", "Potsdamer Weg"}));
     // A line's ranges are cut where the line crosses into the next tile.
     EXPECT_EQ(names["Street.HNr.SN"],
               (std::set<std::string>{"Hauptstraße 1-49", "Hauptstraße 51-99", "Hauptstraße 2-48",

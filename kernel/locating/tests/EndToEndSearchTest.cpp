@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/MapSketch.h"
 #include "testing/SampleMap.h"
 
 namespace {
@@ -62,7 +65,8 @@ struct Row {
 // An engine on the sample map folder with the profiles 443, 464 and 125 loaded.
 class SampleEngine {
 public:
-    SampleEngine() {
+    SampleEngine() : SampleEngine(SampleRoot()) {}
+    explicit SampleEngine(const std::string& root) {
         CLocatingEngineFactory factory;
         ILocatingEngine* engine = nullptr;
         EXPECT_EQ(factory.CreateEngine(engine), 0);
@@ -70,7 +74,7 @@ public:
         CAddressDatabaseList* list = nullptr;
         m_engine->GetDatabaseList(list);
         uint32_t group = 0;
-        EXPECT_EQ(list->OpenDatabases(WideString::FromUtf8(SampleRoot().c_str()), 0, group), 0);
+        EXPECT_EQ(list->OpenDatabases(WideString::FromUtf8(root.c_str()), 0, group), 0);
         for (const int32_t id : {443, 464, 125}) {
             const BuiltInProfile* profile = FindBuiltInProfile(id);
             EXPECT_EQ(m_engine->LoadProfileText(AnsiString(std::string(profile->text).c_str())), 0)
@@ -182,6 +186,19 @@ std::pair<int32_t, int32_t> NumberTwelve(ILocatingEngine& engine) {
 
 // The address typed right and with a typo in the town and in the street both lead to the same
 // house, placed along its section of the street; the typo costs score.
+namespace {
+
+// The rows of the last search.
+std::vector<Row> Rows(SampleEngine& engine, int32_t count) {
+    std::vector<Row> rows;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+        rows.push_back(engine.Result(i));
+    }
+    return rows;
+}
+
+} // namespace
+
 TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     SampleEngine engine;
     int32_t count = 0;
@@ -325,4 +342,81 @@ TEST(EndToEndSearch, ACrossingInputSearchesTheSecondStreetInTheTownOfTheFirst) {
         engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße / Friedrichstraße"}}, count), 0);
     EXPECT_GT(GetLocatingStatistics().Get(lcTaskCrossingStreetSearch), 0);
     EXPECT_GT(GetLocatingStatistics().Get(lcTaskCrossingSearch), 0);
+    // Friedrichstraße has no house numbers and is indexed all the same, so the crossing is
+    // found: an intersection result named by its second street first.
+    bool found = false;
+    for (const Row& row : Rows(engine, count)) {
+        if (row.level == dlIntersection) {
+            found = true;
+            EXPECT_EQ(row.city, "Berlin");
+            EXPECT_TRUE(row.street == "Friedrichstraße / Hauptstraße" ||
+                        row.street == "Hauptstraße / Friedrichstraße")
+                << row.street;
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+namespace {
+
+// A map whose town has a district of its own with a postcode of its own.
+struct DistrictFolder {
+    TempTree tree;
+    DistrictFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const char* const sketch = R"(map:
+  a------------b
+  c
+ways:
+  ab "Seestraße" class=local hn=1-9,2-10 town=Wedding
+  ac "Uferweg" class=local hn=1-9,2-10 town=Berlin
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Berlin" country=49 postcodes=10115 at=c
+  "Wedding" country=49 within=Berlin postcodes=13347 at=b
+)";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+void ExpandTowns(SampleEngine& engine) {
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetBool(Utf8String("City.ReturnAllCity2"), true), 0);
+    ASSERT_EQ(parameters->SetLong(Utf8String("Penalty.GetAllPostcode"), 0), 0);
+    ASSERT_EQ(parameters->SetLong(Utf8String("Penalty.GetAllCity2"), 0), 0);
+}
+
+} // namespace
+
+std::vector<std::string> Postcodes(const std::vector<Row>& rows) {
+    std::vector<std::string> postcodes;
+    for (const Row& row : rows) {
+        postcodes.push_back(row.postcode);
+    }
+    return postcodes;
+}
+
+// With "City.ReturnAllCity2" a town result is expanded into its children, each child object
+// once: the district the search found already is not added a second time. The sample map's
+// towns list their postcodes on their own records, so there a town has no child object to add.
+TEST(EndToEndSearch, ATownIsExpandedIntoChildObjectsNotYetListed) {
+    DistrictFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    int32_t count = 0;
+    ASSERT_EQ(engine.Search({{"City", "Berlin"}}, count), 0);
+    const std::vector<Row> plain = Rows(engine, count);
+    ASSERT_EQ(Postcodes(plain), (std::vector<std::string>{"10115", "13347"}));
+
+    ExpandTowns(engine);
+    ASSERT_EQ(engine.Search({{"City", "Berlin"}}, count), 0);
+    EXPECT_EQ(Postcodes(Rows(engine, count)), Postcodes(plain));
+
+    SampleEngine sample;
+    ExpandTowns(sample);
+    ASSERT_EQ(sample.Search({{"City", "Berlin"}}, count), 0);
+    EXPECT_EQ(count, 1);
 }

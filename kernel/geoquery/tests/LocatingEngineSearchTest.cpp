@@ -1,0 +1,216 @@
+// The address search node of the town layer: the request it reads, the extended postcode
+// files it tries first, and whole searches with the address search engine on the sample map.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/variant/VariantArray.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoquery/LocatingEngineSearch.h"
+#include "kernel/locating/AddressDatabaseList.h"
+#include "kernel/locating/BuiltInProfiles.h"
+#include "kernel/locating/LocatingEngine.h"
+#include "kernel/locating/tests/IndexedMapSupport.h"
+#include "platform/base/Utf.h"
+#include "platform/com/Bstr.h"
+#include "platform/fs/tests/TempTree.h"
+#include "testing/AddressIndexBuilder.h"
+#include "testing/PostcodeTreeWriter.h"
+#include "testing/SampleMap.h"
+
+namespace geoquery {
+namespace {
+
+// The sample map with its address index, built once per test program.
+struct SampleFolder {
+    TempTree tree;
+    SampleFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+const std::string& SampleRoot() {
+    static SampleFolder folder;
+    return folder.tree.Root();
+}
+
+// An engine with the sample map's databases.
+std::unique_ptr<ILocatingEngine> SampleEngine() {
+    CLocatingEngineFactory factory;
+    ILocatingEngine* engine = nullptr;
+    EXPECT_EQ(factory.CreateEngine(engine), 0);
+    std::unique_ptr<ILocatingEngine> held(engine);
+    CAddressDatabaseList* list = nullptr;
+    held->GetDatabaseList(list);
+    uint32_t group = 0;
+    EXPECT_EQ(list->OpenDatabases(WideString::FromUtf8(SampleRoot().c_str()), 0, group), 0);
+    return held;
+}
+
+// A searchInfo array of (kind, value) rows; texts as VT_BSTR, numbers as VT_UI4.
+class SearchInfo {
+public:
+    explicit SearchInfo(const std::vector<std::pair<int32_t, std::u16string>>& texts,
+                        int64_t flags = -1) {
+        const int32_t rows = static_cast<int32_t>(texts.size()) + (flags >= 0 ? 1 : 0);
+        VariantArray array(m_variant, rows, 0, 2, 0);
+        int32_t row = 0;
+        for (const auto& [kind, text] : texts) {
+            VARIANT k;
+            VariantInit(&k);
+            k.vt = VT_I4;
+            k.lVal = kind;
+            array.SetAt(k, row, 0);
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_BSTR;
+            v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+            array.SetAt(v, row, 1);
+            VariantClear(&v);
+            ++row;
+        }
+        if (flags >= 0) {
+            VARIANT k;
+            VariantInit(&k);
+            k.vt = VT_I4;
+            k.lVal = 8;
+            array.SetAt(k, row, 0);
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_UI4;
+            v.ulVal = static_cast<ULONG>(flags);
+            array.SetAt(v, row, 1);
+        }
+    }
+    ~SearchInfo() { VariantClear(&m_variant); }
+    SearchInfo(const SearchInfo&) = delete;
+    SearchInfo& operator=(const SearchInfo&) = delete;
+    VARIANT& Get() { return m_variant; }
+
+private:
+    VARIANT m_variant{};
+};
+
+std::u16string Text(std::u16string_view view) {
+    return std::u16string(view);
+}
+
+std::vector<CLocatingResultRecord> Rows(CLocatingEngineSearch& node) {
+    node.Reset();
+    std::vector<CLocatingResultRecord> rows;
+    CLocatingResultRecord row;
+    while (node.FetchNext(row)) {
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(LocatingEngineSearch, ACountryPrefixOfThePostcodeFillsAnEmptyCountry) {
+    SearchInfo prefixed({{1, u"D-12345"}});
+    CLocatingEngineSearch node(nullptr, nullptr, 0, nullptr, prefixed.Get(), 0, 50);
+    EXPECT_EQ(node.Country(), u"D");
+    EXPECT_EQ(node.Postcode(), u"12345");
+
+    SearchInfo british({{0, u"GB"}, {1, u"D-12345"}});
+    CLocatingEngineSearch kept(nullptr, nullptr, 0, nullptr, british.Get(), 0, 50);
+    EXPECT_EQ(kept.Country(), u"GB");
+    EXPECT_EQ(kept.Postcode(), u"D-12345");
+
+    SearchInfo later({{2, u"Berlin"}, {1, u"10115"}, {1, u"10117"}}, 0x14);
+    CLocatingEngineSearch replaced(nullptr, nullptr, 0, nullptr, later.Get(), 0, 50);
+    EXPECT_EQ(replaced.Postcode(), u"10117") << "a later row of a kind replaces the earlier";
+    EXPECT_EQ(replaced.Flags(), 0x14);
+}
+
+TEST(LocatingEngineSearch, AStreetEndingInANumberGivesTheDerivedHouseNumber) {
+    const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    SearchInfo info({{2, u"Berlin"}, {4, u"Hauptstraße 12"}}, 0x04);
+    CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
+    EXPECT_EQ(node.DerivedHouseNumber(), u"12");
+    const std::vector<CLocatingResultRecord> rows = Rows(node);
+    EXPECT_EQ(node.Sent().street, u"Hauptstraße 12") << "the engine gets the whole street";
+    EXPECT_TRUE(node.Sent().houseNumber.empty());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(Text(rows[0].m_city.View()), u"Berlin");
+    EXPECT_EQ(Text(rows[0].m_street.View()), u"Hauptstraße");
+    EXPECT_EQ(Text(rows[0].m_houseNr.View()), u"12");
+}
+
+TEST(LocatingEngineSearch, SofijaIsSentAsSofiaWithoutAProfileFile) {
+    const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    NativeRequest request;
+    request.country = u"BG";
+    request.town = u"SOFIJA";
+    CLocatingEngineSearch builtIn(engine.get(), nullptr, request, 0, nullptr, 50);
+    builtIn.Execute();
+    EXPECT_EQ(builtIn.Sent().town, u"SOFIA");
+    EXPECT_EQ(builtIn.Sent().country, u"BG");
+
+    TempTree tree;
+    const std::string path = tree / "choice.xml";
+    std::ofstream(path, std::ios::binary) << FindBuiltInProfile(125)->text;
+    request.profilePath = platform::base::Utf8ToUtf16(path);
+    CLocatingEngineSearch withFile(engine.get(), nullptr, request, 0, nullptr, 50);
+    withFile.Execute();
+    EXPECT_EQ(withFile.Sent().town, u"SOFIJA");
+}
+
+TEST(LocatingEngineSearch, ATownAloneGivesRowsWithTheStreetMark) {
+    const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    SearchInfo info({{2, u"Berlin"}}, 0);
+    CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
+    const std::vector<CLocatingResultRecord> rows = Rows(node);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(Text(rows[0].m_city.View()), u"Berlin");
+    EXPECT_EQ(Text(rows[0].m_street.View()), u"@");
+}
+
+TEST(LocatingEngineSearch, ACancelBeforeTheSearchLeavesTheEngineAlone) {
+    const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    TempTree tree;
+    const std::string file = tree / "pcd.ezi";
+    fixtures::PostcodeTreeSketch sketch;
+    sketch.nodes = {
+        fixtures::PostcodeTreeNode{-1, {{"10115", "Berlin", "Mitte", "Hauptstraße 12"}}}};
+    ASSERT_TRUE(fixtures::WritePostcodeTree(file, sketch));
+    const std::vector<ExtBSTR> files{ExtBSTR(platform::base::Utf8ToUtf16(file).c_str())};
+
+    SearchInfo unknown({{1, u"10117"}, {2, u"Berlin"}}, 0);
+    CLocatingEngineSearch cancelled(engine.get(), nullptr, 0, &files, unknown.Get(), 0, 50);
+    cancelled.Cancel();
+    EXPECT_FALSE(cancelled.Execute());
+    EXPECT_TRUE(cancelled.Sent().town.empty()) << "the engine was not asked";
+
+    SearchInfo known({{1, u"10115"}}, 0);
+    CLocatingEngineSearch found(engine.get(), nullptr, 0, &files, known.Get(), 0, 50);
+    found.Cancel();
+    EXPECT_TRUE(found.Execute()) << "the extended postcode files come first";
+    const std::vector<CLocatingResultRecord> rows = Rows(found);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Text(rows[0].m_street.View()), u"Hauptstraße");
+    EXPECT_EQ(rows[0].m_searchFlags, static_cast<int16_t>(0x8000));
+}
+
+TEST(LocatingEngineSearch, TheTyposOfAnAddressAreForgiven) {
+    const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    SearchInfo info({{2, u"Berln"}, {4, u"Hauptstrase 12"}}, 0x04);
+    CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
+    const std::vector<CLocatingResultRecord> rows = Rows(node);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(Text(rows[0].m_city.View()), u"Berlin");
+    EXPECT_EQ(Text(rows[0].m_postalCode.View()), u"10115");
+    EXPECT_EQ(Text(rows[0].m_street.View()), u"Hauptstraße");
+    EXPECT_EQ(Text(rows[0].m_houseNr.View()), u"12");
+    EXPECT_TRUE(rows[0].m_detailLevel9);
+}
+
+} // namespace geoquery
