@@ -122,12 +122,17 @@ private:
 class SelectableLayerView
     : public mapfakes::StubLayerViewBase<SelectableLayerView, ILayerView, ILayerViewManager> {
 public:
-    SelectableLayerView(ComPtr<ILayerModel> layer, std::u16string qualifiedName)
-        : model(std::move(layer)), m_name(std::move(qualifiedName)) {}
-    HRESULT get_Selection(INotificationSet2** out) override {
+    // The view holds its selection set for its life, as the kernel's layer views do.
+    SelectableLayerView(ComPtr<ILayerModel> layer, const std::u16string& qualifiedName)
+        : model(std::move(layer)) {
         ComPtr<INotificationManager2> manager;
         CreateNotificationManager(manager);
-        return manager->GetNotificationSet(ExtBSTR(m_name.c_str()).Get(), nullptr, out);
+        manager->GetNotificationSet(ExtBSTR(qualifiedName.c_str()).Get(), nullptr,
+                                    m_selection.ReleaseAndGetAddressOf());
+    }
+    HRESULT get_Selection(INotificationSet2** out) override {
+        *out = ComPtr<INotificationSet2>(m_selection).Detach();
+        return S_OK;
     }
     HRESULT get_LayerModel(ILayerModel** out) override {
         *out = ComPtr<ILayerModel>(model).Detach();
@@ -137,7 +142,7 @@ public:
     ComPtr<ILayerModel> model;
 
 private:
-    std::u16string m_name;
+    ComPtr<INotificationSet2> m_selection;
 };
 
 // The map view of the select and temporary tests, on the harness's window. Its transform
@@ -299,6 +304,68 @@ private:
     }
     HWND m_window;
 };
+
+// A map model "map" in a folder, with the map views the test lists and an optional presenter.
+class NamedMapModel : public ComObject<NamedMapModel, IMapModel, IMapModelManager> {
+public:
+    explicit NamedMapModel(std::string folder) : m_folder(std::move(folder)) {}
+    HRESULT get_Path(BSTR* pVal) override {
+        *pVal = SysAllocString(ExtBSTR(m_folder.c_str()).Get());
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(put_Path(BSTR))
+    CARTAVION_FAKE_NOT_USED(get_VisibleName(BSTR*))
+    CARTAVION_FAKE_NOT_USED(put_VisibleName(BSTR))
+    HRESULT get_Name(BSTR* out) override {
+        *out = SysAllocString(u"map");
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(get_TotalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(get_ID(LONG*))
+    CARTAVION_FAKE_NOT_USED(get_Version(LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(get_ReleaseDate(LONG*, LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(get_SubMaps(BSTR*))
+    CARTAVION_FAKE_NOT_USED(InsertLayerModel(ILayerModel*))
+    CARTAVION_FAKE_NOT_USED(RemoveLayerModel(ILayerModel*))
+    CARTAVION_FAKE_NOT_USED(EnumLayerModels(GUID, BSTR, IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(InsertMapView(IMapView*))
+    CARTAVION_FAKE_NOT_USED(RemoveMapView(IMapView*))
+    HRESULT EnumMapViews(IEnumUnknown** out) override { return MakeEnumSnapshot(views, out); }
+    HRESULT get_MapPresenter(IMapPresenter** pVal) override {
+        *pVal = ComPtr<IMapPresenter>(presenter).Detach();
+        return presenter != nullptr ? S_OK : E_FAIL;
+    }
+    CARTAVION_FAKE_NOT_USED(put_MapPresenter(IMapPresenter*))
+
+    // The test clears the list at its end: the views hold the model too.
+    std::vector<ComPtr<IMapView>> views;
+    ComPtr<IMapPresenter> presenter;
+
+private:
+    std::string m_folder;
+};
+
+// The handles of the selection server's set of the name, as "high:low" in set order.
+inline std::string Selected(const char16_t* name) {
+    ComPtr<INotificationManager2> manager;
+    CreateNotificationManager(manager);
+    ComPtr<INotificationSet2> set;
+    manager->GetNotificationSet(ExtBSTR(name).Get(), nullptr, set.ReleaseAndGetAddressOf());
+    ComPtr<IHandleSet> handles;
+    set->get_Set(handles.ReleaseAndGetAddressOf());
+    ComPtr<IHandleSet2> handles2;
+    handles->QueryInterface(IID_IHandleSet2, handles2.PutVoid());
+    LONG count = 0;
+    handles2->get_Count(&count);
+    std::string text;
+    for (LONG i = 1; i <= count; ++i) {
+        LONG high = 0;
+        ULONG low = 0;
+        handles2->GetHandleEx(i, &high, &low);
+        text += (text.empty() ? "" : " ") + std::to_string(high) + ":" + std::to_string(low);
+    }
+    return text;
+}
 
 // Sends one message to an interactor as the view hands it on: the host window's handle,
 // the message, wParam and the packed client point.
