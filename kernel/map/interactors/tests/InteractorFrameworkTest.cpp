@@ -15,12 +15,6 @@ using interactors::CSelectInteractor;
 using interactors::CTemporaryInteractor;
 using interactors::CZoomInteractor;
 
-ULONG PriorityOf(IMapInteractor* interactor) {
-    ULONG priority = 0;
-    interactor->get_Priority(&priority);
-    return priority;
-}
-
 using InteractorFrameworkTest = InteractorViewTest;
 
 TEST_F(InteractorFrameworkTest, TheViewCreatesItsInteractorsInPriorityOrder) {

@@ -4,6 +4,7 @@
 // answers the interface language and passes the view's events to a recording listener. The
 // listener adds `hostEntries` menu entries to the context menu it is told of.
 
+#include "common/module/ModuleGlobals.h"
 #include "interfaces/map/LanguageId.h"
 #include "kernel/map/interactors/PanningInteractor.h"
 #include "kernel/map/interactors/PopupInteractor.h"
@@ -20,7 +21,7 @@ class MenuListener : public mapfakes::RecordingListener {
 public:
     explicit MenuListener(mapfakes::CallLog* log) : RecordingListener(log) {}
     HRESULT OnPopupMenuCreated(IMapView* view, LONG menu, LONG* command) override {
-        seenCommand = *command;
+        firstFree = *command;
         for (int i = 0; i < hostEntries; ++i) {
             AppendMenuW(reinterpret_cast<HMENU>(static_cast<intptr_t>(menu)), MF_STRING,
                         static_cast<UINT_PTR>(*command), u"Host entry");
@@ -33,6 +34,7 @@ public:
         return RecordingListener::OnPopupMenuCommand(view, menu, command);
     }
     int hostEntries = 0;
+    LONG firstFree = 0;
     std::vector<LONG> commands;
 };
 
@@ -66,6 +68,12 @@ private:
     ComPtr<MenuListener> m_listener;
 };
 
+inline ULONG PriorityOf(IMapInteractor* interactor) {
+    ULONG priority = 0;
+    interactor->get_Priority(&priority);
+    return priority;
+}
+
 template <class T> void AddClass(fixtures::MapViewHostOptions& options,
                                  std::vector<ComPtr<ClassFactory>>& held, const CLSID& clsid) {
     auto factory = MakeComObject<ClassFactory>(&CreateComInstance<T>);
@@ -75,7 +83,12 @@ template <class T> void AddClass(fixtures::MapViewHostOptions& options,
 
 class InteractorViewTest : public ::testing::Test {
 protected:
-    InteractorViewTest() : m_host(Options(m_factories)) {
+    explicit InteractorViewTest(std::vector<fixtures::HostRegistryValue> registry = {},
+                                bool refreshGlobals = false)
+        : m_globals{refreshGlobals}, m_host(Options(m_factories, std::move(registry))) {
+        if (refreshGlobals) {
+            InitModuleGlobals();
+        }
         m_host.Attach([this](HWND window) {
             ASSERT_EQ(CoCreateInstance(CLSID_ExtMapView, nullptr, CLSCTX_ALL, IID_IMapViewManager,
                                        manager.PutVoid()),
@@ -96,8 +109,10 @@ protected:
             view->put_MapModel(nullptr);
         }
     }
-    static fixtures::MapViewHostOptions Options(std::vector<ComPtr<ClassFactory>>& held) {
+    static fixtures::MapViewHostOptions Options(std::vector<ComPtr<ClassFactory>>& held,
+                                                std::vector<fixtures::HostRegistryValue> registry) {
         fixtures::MapViewHostOptions options;
+        options.registry = std::move(registry);
         AddClass<CEnumUnknown>(options, held, CLSID_EnumUnknown);
         auto view = MakeComObject<ClassFactory>(&maps::CExtMapView::Create);
         options.classes.push_back({CLSID_ExtMapView, view->GetUnknown()});
@@ -145,8 +160,19 @@ protected:
         return nullptr;
     }
 
+    // Reads the process-wide values again once the harness has put the registry back.
+    struct GlobalsRefresh {
+        bool refresh;
+        ~GlobalsRefresh() {
+            if (refresh) {
+                InitModuleGlobals();
+            }
+        }
+    };
+
     std::vector<ComPtr<ClassFactory>> m_factories;
     testing_fakes::SelectionServerInProcess m_selection;
+    GlobalsRefresh m_globals;
     fixtures::MapViewHost m_host;
     mapfakes::CallLog log;
     ComPtr<MenuListener> listener = MakeComObject<MenuListener>(&log);
