@@ -6,7 +6,8 @@
 
 #include "interfaces/map/MapViewInterfaces.h"
 
-inline constexpr IID IID_IZoomInteractor_5_4_2_10 = MakeGuid("9D2ADB82-6A07-4ACA-8E4E-3BDA4548CDF0");
+inline constexpr IID IID_IZoomInteractor_5_4_2_10 =
+    MakeGuid("9D2ADB82-6A07-4ACA-8E4E-3BDA4548CDF0");
 inline constexpr IID IID_IZoomInteractor2 = MakeGuid("53830ED2-396A-4EA0-82FE-65925AEBE4B2");
 inline constexpr IID IID_IZoomInteractor3 = MakeGuid("BDCC5E60-F476-44D8-A828-C5104E289AD0");
 inline constexpr IID IID_IZoomInteractor = MakeGuid("C5EC651B-67FA-4CB9-AD41-EF5BE24A6043");

@@ -75,7 +75,8 @@ HRESULT CMapInteractor::AttachView(IMapView* view) {
     }
 }
 
-HRESULT CMapInteractor::Paint(LONG /*wnd*/, LONG /*dc*/, LONG /*dcInfo*/, EPaintMode /*paintMode*/) {
+HRESULT CMapInteractor::Paint(LONG /*wnd*/, LONG /*dc*/, LONG /*dcInfo*/,
+                              EPaintMode /*paintMode*/) {
     return S_OK;
 }
 
@@ -93,8 +94,7 @@ HRESULT CMapInteractor::SetPriority(ULONG priority) {
     }
     ComPtr<IMapViewManager> manager;
     const ComPtr<IMapView> view = View();
-    if (view == nullptr ||
-        FAILED(view->QueryInterface(IID_IMapViewManager, manager.PutVoid()))) {
+    if (view == nullptr || FAILED(view->QueryInterface(IID_IMapViewManager, manager.PutVoid()))) {
         return E_FAIL;
     }
     return manager->ChangeMapInteractor(this, priority);

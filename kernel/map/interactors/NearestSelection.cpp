@@ -149,8 +149,7 @@ void CSelectInteractor::BuildHitMenu(POINT point, VARIANT& result) {
     }
     for (const NearestHitEntry& entry : m_hitEntries) {
         for (const NearestHitItem& item : entry.items) {
-            AppendMenuW(m_hitMenu, MF_STRING, static_cast<UINT_PTR>(item.command),
-                        item.text.Get());
+            AppendMenuW(m_hitMenu, MF_STRING, static_cast<UINT_PTR>(item.command), item.text.Get());
         }
     }
     POINT screen = point;

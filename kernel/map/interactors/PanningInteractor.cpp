@@ -223,9 +223,8 @@ void CPanningInteractor::ApplyPan(HWND window) {
         resolution = GetDeviceCaps(dc, LOGPIXELSX);
         ReleaseDC(window, dc);
     }
-    m_navigation->put_Scale(renderer->GetScaleFactor() * coord::kGridToMercator * resolution /
-                                2540.0,
-                            navNOHISTORY);
+    m_navigation->put_Scale(
+        renderer->GetScaleFactor() * coord::kGridToMercator * resolution / 2540.0, navNOHISTORY);
     m_navigation->put_Center(mapCentre, navCHANGE);
 }
 

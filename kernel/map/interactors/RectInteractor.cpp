@@ -49,8 +49,8 @@ RECT Bounds(POINT a, POINT b) {
 
 } // namespace
 
-CRectInteractor::CRectInteractor(const CLSID* classId, const char16_t* settingsName,
-                                 ULONG priority, bool setCursors, const char* className)
+CRectInteractor::CRectInteractor(const CLSID* classId, const char16_t* settingsName, ULONG priority,
+                                 bool setCursors, const char* className)
     : CMapInteractor(classId, settingsName, priority, className), m_normalPriority(priority),
       m_setCursors(setCursors) {
     CountObjectLifetime("CRectInteractor", true);

@@ -73,13 +73,13 @@ private:
     ULONG m_normalPriority;
     bool m_setCursors;
     mutable std::mutex m_lock;
-    RECT m_rect = kEmptyRect;       // guarded by m_lock
-    std::vector<POINT> m_vertices;  // guarded by m_lock
-    POINT m_anchor{0, 0};           // guarded by m_lock
+    RECT m_rect = kEmptyRect;         // guarded by m_lock
+    std::vector<POINT> m_vertices;    // guarded by m_lock
+    POINT m_anchor{0, 0};             // guarded by m_lock
     int32_t m_lineStyle = lsSTANDARD; // guarded by m_lock
-    bool m_cancelled = false;       // guarded by m_lock
-    int32_t m_shape = 1;            // guarded by m_lock
-    bool m_endedDrag = false;       // guarded by m_lock
+    bool m_cancelled = false;         // guarded by m_lock
+    int32_t m_shape = 1;              // guarded by m_lock
+    bool m_endedDrag = false;         // guarded by m_lock
 };
 
 } // namespace interactors

@@ -1,8 +1,8 @@
 #include "kernel/map/interactors/SelectInteractor.h"
 
 #include "common/component/ComponentHelpers.h"
-#include "interfaces/map/MapSearchInterfaces.h"
 #include "common/variant/VariantArray.h"
+#include "interfaces/map/MapSearchInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
@@ -153,9 +153,8 @@ HRESULT CSelectInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPa
                 }
                 const int64_t dx = int64_t{m_press.x} - m_release.x;
                 const int64_t dy = int64_t{m_press.y} - m_release.y;
-                if (action == lmbPANNING &&
-                    (dx > kPanTolerance || dx < -kPanTolerance || dy > kPanTolerance ||
-                     dy < -kPanTolerance)) {
+                if (action == lmbPANNING && (dx > kPanTolerance || dx < -kPanTolerance ||
+                                             dy > kPanTolerance || dy < -kPanTolerance)) {
                     view->Refresh(TRUE);
                     return S_OK;
                 }
@@ -300,10 +299,9 @@ void CSelectInteractor::ApplySearchResult(int32_t kind, VARIANT& result, POINT p
                         layerCell.punkVal == nullptr ||
                         (hitsCell.vt != VT_UNKNOWN && hitsCell.vt != VT_DISPATCH) ||
                         hitsCell.punkVal == nullptr || manager == nullptr ||
-                        FAILED(layerCell.punkVal->QueryInterface(IID_ILayerModel,
-                                                                 layer.PutVoid())) ||
-                        FAILED(hitsCell.punkVal->QueryInterface(IID_IHandleSet2,
-                                                                hits.PutVoid()))) {
+                        FAILED(
+                            layerCell.punkVal->QueryInterface(IID_ILayerModel, layer.PutVoid())) ||
+                        FAILED(hitsCell.punkVal->QueryInterface(IID_IHandleSet2, hits.PutVoid()))) {
                         continue;
                     }
                     ExtBSTR name = BuildQualifiedName(model.Get(), layer.Get());

@@ -23,8 +23,8 @@ inline constexpr CLSID CLSID_InteractorZoomPropertyPage =
     MakeGuid("A8172995-C848-490E-8076-CEE60A9EED7A");
 
 class CZoomInteractor : public CRectInteractor,
-                              public IZoomInteractor,
-                              public ISpecifyPropertyPages {
+                        public IZoomInteractor,
+                        public ISpecifyPropertyPages {
 public:
     CZoomInteractor();
     ~CZoomInteractor() override;

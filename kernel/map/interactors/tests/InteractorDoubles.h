@@ -147,9 +147,9 @@ private:
 
 // The map view of the select and temporary tests, on the harness's window. Its transform
 // maps 800 x 600 pixels onto the logical section {0, 6000, 8000, 0} (10 units a pixel).
-class ScriptedView : public testing_fakes::FakeMapViewBase<ScriptedView, IMapView4, INavigate2,
-                                                            IMapViewManager, IMapGeoSearch,
-                                                            IQuickInfo2> {
+class ScriptedView
+    : public testing_fakes::FakeMapViewBase<ScriptedView, IMapView4, INavigate2, IMapViewManager,
+                                            IMapGeoSearch, IQuickInfo2> {
 public:
     explicit ScriptedView(HWND window)
         : transform(MakeComObject<kernel::CTransform>()), m_window(window) {
@@ -183,7 +183,9 @@ public:
     CARTAVION_FAKE_NOT_USED(get_ExtraScaleFactor(double*))
 
     // IMapViewManager
-    HRESULT EnumLayerViews(IEnumUnknown** out) override { return MakeEnumSnapshot(layerViews, out); }
+    HRESULT EnumLayerViews(IEnumUnknown** out) override {
+        return MakeEnumSnapshot(layerViews, out);
+    }
     HRESULT ChangeMapInteractor(IMapInteractor*, ULONG priority) override {
         priorities.push_back(priority);
         return S_OK;

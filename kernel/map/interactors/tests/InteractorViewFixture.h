@@ -74,8 +74,9 @@ inline ULONG PriorityOf(IMapInteractor* interactor) {
     return priority;
 }
 
-template <class T> void AddClass(fixtures::MapViewHostOptions& options,
-                                 std::vector<ComPtr<ClassFactory>>& held, const CLSID& clsid) {
+template <class T>
+void AddClass(fixtures::MapViewHostOptions& options, std::vector<ComPtr<ClassFactory>>& held,
+              const CLSID& clsid) {
     auto factory = MakeComObject<ClassFactory>(&CreateComInstance<T>);
     options.classes.push_back({clsid, factory->GetUnknown()});
     held.push_back(factory);

@@ -63,10 +63,10 @@ TEST_F(PopupTest, PropertiesTextFollowsTheInterfaceLanguage) {
 class PopupWithoutEntryTest : public PopupTest {
 protected:
     PopupWithoutEntryTest()
-        : PopupTest({{HKEY_LOCAL_MACHINE,
-                      u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\UsePopupMenuPropertyEntry",
-                      u"", u"0"}},
-                    true) {}
+        : PopupTest(
+              {{HKEY_LOCAL_MACHINE,
+                u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\UsePopupMenuPropertyEntry", u"", u"0"}},
+              true) {}
 };
 
 TEST_F(PopupWithoutEntryTest, CommandsFromOneThousandGoToThePresenter) {

@@ -13,8 +13,7 @@ using interactors::RubberShape;
 // The rubber band alone, with its shape and result open to the test.
 class Band : public CRectInteractor {
 public:
-    Band()
-        : CRectInteractor(&CLSID_ZoomInteractor, u"Band", 0x4000000, false, "Band") {}
+    Band() : CRectInteractor(&CLSID_ZoomInteractor, u"Band", 0x4000000, false, "Band") {}
     using CRectInteractor::Rect;
     using CRectInteractor::SetShape;
     using CRectInteractor::Vertices;
@@ -48,11 +47,15 @@ protected:
         }
         return count;
     }
-    uint32_t At(int x, int y) const { return Pixels()[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF; }
+    uint32_t At(int x, int y) const {
+        return Pixels()[static_cast<size_t>(y) * 800 + x] & 0xFFFFFF;
+    }
     HRESULT Press(POINT p) { return Send(band.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON, p); }
     HRESULT Move(POINT p) { return Send(band.Get(), Window(), WM_MOUSEMOVE, MK_LBUTTON, p); }
     HRESULT Release(POINT p) { return Send(band.Get(), Window(), WM_LBUTTONUP, 0, p); }
-    HRESULT Key(int key) { return Send(band.Get(), Window(), WM_KEYDOWN, static_cast<WPARAM>(key)); }
+    HRESULT Key(int key) {
+        return Send(band.Get(), Window(), WM_KEYDOWN, static_cast<WPARAM>(key));
+    }
 
     ComPtr<Band> band;
 };

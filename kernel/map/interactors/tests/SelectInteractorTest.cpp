@@ -21,9 +21,9 @@ protected:
         model->views = {ComPtr<IMapView>(view.Get()), ComPtr<IMapView>(other.Get())};
         view->mapModel = model.Get();
         viewA = MakeComObject<SelectableLayerView>(layerA.Get(), u"map:A");
-        view->layerViews = {ComPtr<ILayerView>(viewA.Get()),
-                            ComPtr<ILayerView>(MakeComObject<SelectableLayerView>(layerB.Get(),
-                                                                                 u"map:B"))};
+        view->layerViews = {
+            ComPtr<ILayerView>(viewA.Get()),
+            ComPtr<ILayerView>(MakeComObject<SelectableLayerView>(layerB.Get(), u"map:B"))};
         EXPECT_EQ(select->put_MapView(view.Get()), S_OK);
         Clear(u"map:A");
         Clear(u"map:B");
@@ -86,9 +86,9 @@ TEST_F(SelectInteractorTest, ShiftDragsSearchTheirShape) {
         const auto alt = m_host.Hold(VK_MENU);
         Gesture(MK_SHIFT, {{200, 200}, {230, 240}});
     }
-    EXPECT_EQ(view->searches, (std::vector<std::string>{"Polygon 100,100 130,100 130,110 100,110",
-                                                        "Nearest 110,110",
-                                                        "Ellipse 150,150,250,250"}));
+    EXPECT_EQ(view->searches,
+              (std::vector<std::string>{"Polygon 100,100 130,100 130,110 100,110",
+                                        "Nearest 110,110", "Ellipse 150,150,250,250"}));
 }
 
 TEST_F(SelectInteractorTest, SelectModes) {
@@ -102,9 +102,9 @@ TEST_F(SelectInteractorTest, SelectModes) {
     Send(select.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, {20, 20});
     Send(select.Get(), Window(), WM_RBUTTONDOWN, MK_LBUTTON | MK_SHIFT, {40, 20});
     Send(select.Get(), Window(), WM_LBUTTONUP, MK_SHIFT, {40, 60});
-    EXPECT_EQ(view->searches,
-              (std::vector<std::string>{"Polygon 10,10 10,10 12,10 12,12", "Ellipse 100,100,150,150",
-                                        "Nearest 103,103", "Intersection 20,20 40,20 40,60"}));
+    EXPECT_EQ(view->searches, (std::vector<std::string>{
+                                  "Polygon 10,10 10,10 12,10 12,12", "Ellipse 100,100,150,150",
+                                  "Nearest 103,103", "Intersection 20,20 40,20 40,60"}));
 
     ESelectMode mode = smPOLYGON;
     EXPECT_EQ(select->put_SelectModeExt(static_cast<ESelectHotKey>(2), smCUT), S_OK);

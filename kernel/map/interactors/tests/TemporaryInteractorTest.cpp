@@ -14,8 +14,7 @@ IMapInteractor* g_routed = nullptr;
 
 LRESULT RouteToInteractor(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (g_routed != nullptr) {
-        Send(g_routed, window, message, wParam,
-             POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        Send(g_routed, window, message, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -119,7 +118,7 @@ TEST_F(TemporaryInteractorTest, MeasuringLabels) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {true, 0.5, u"547 yards"},  {true, 2.0, u"1.24 miles"}, {true, 20.0, u"12.4 miles"},
+        {true, 0.5, u"547 yards"},   {true, 2.0, u"1.24 miles"}, {true, 20.0, u"12.4 miles"},
         {true, 200.0, u"124 miles"}, {false, 0.9996, u"1000 m"}, {false, 1.0, u"1.00 km"},
         {false, 150.7, u"150 km"},
     };
@@ -135,11 +134,10 @@ TEST_F(TemporaryInteractorTest, MeasuringTakesEveryMessageAndPlacesTheLabel) {
     EXPECT_EQ(Send(temporary.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON, {100, 100}), S_OK);
     {
         const auto alt = m_host.Hold(VK_MENU);
-        EXPECT_EQ(Send(temporary.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT,
-                       {100, 100}),
-                  S_OK);
-        EXPECT_EQ(Send(temporary.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON, {100, 100}),
-                  S_FALSE);
+        EXPECT_EQ(
+            Send(temporary.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, {100, 100}),
+            S_OK);
+        EXPECT_EQ(Send(temporary.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON, {100, 100}), S_FALSE);
     }
     // Right after the press the reference vertex lies under the cursor.
     ASSERT_EQ(view->labels.size(), 1U);

@@ -51,8 +51,8 @@ TEST_F(ZoomInteractorTest, WheelFactorsFollowDirectionShiftAndCtrl) {
     };
     CursorAt({400, 300});
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.wheelDirection << " " << c.delta << " " << c.shift
-                                          << " " << c.ctrl);
+        SCOPED_TRACE(::testing::Message()
+                     << c.wheelDirection << " " << c.delta << " " << c.shift << " " << c.ctrl);
         zoom->put_WheelDirection(c.wheelDirection ? 1 : 0);
         std::optional<fixtures::MapViewHost::HeldKey> shift;
         std::optional<fixtures::MapViewHost::HeldKey> ctrl;
