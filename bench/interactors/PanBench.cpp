@@ -48,8 +48,9 @@ private:
     std::string m_folder;
 };
 
-template <class T> fixtures::HostClass Served(std::vector<ComPtr<ClassFactory>>& held,
-                                              const CLSID& clsid, CreateInstanceFn create) {
+template <class T>
+fixtures::HostClass Served(std::vector<ComPtr<ClassFactory>>& held, const CLSID& clsid,
+                           CreateInstanceFn create) {
     held.push_back(MakeComObject<ClassFactory>(create));
     return {clsid, held.back()->GetUnknown()};
 }

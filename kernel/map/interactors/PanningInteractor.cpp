@@ -2,6 +2,7 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "kernel/layers/MapRendererFacade.h"
+#include "kernel/map/view/MapViewRenderer.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/RenderConfiguration.h"
 
@@ -12,7 +13,11 @@ namespace interactors {
 
 namespace {
 
+// The renderer behind a kernel map view's facade; a facade of another kind offers its own.
 CMapRenderer* RendererOf(MapRendererFacade* facade) {
+    if (auto* own = dynamic_cast<maps::CMapViewRenderer*>(facade)) {
+        return &own->Renderer();
+    }
     return facade != nullptr ? facade->GetMapRenderer() : nullptr;
 }
 
@@ -212,10 +217,10 @@ void CPanningInteractor::ApplyPan(HWND window) {
     }
     double centre[2] = {0.0, 0.0};
     renderer->GetCenter(centre);
+    // The centre in whole grid units, then in map units.
     const auto toMap = [](double grid) {
-        const double rounded = std::round(grid);
-        return static_cast<LONG>(static_cast<int64_t>(rounded * coord::kGridToMercator + 0.5) -
-                                 coord::kMercatorHalfCircumference);
+        return static_cast<LONG>(
+            coord::ScaleToMercatorOrigin(static_cast<int32_t>(std::lround(grid))));
     };
     const POINT mapCentre{toMap(centre[0]), toMap(centre[1])};
     int resolution = 96;

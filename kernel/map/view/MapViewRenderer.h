@@ -97,7 +97,6 @@ public:
     }
     bool RenderMap(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) override;
     double GetScaleFactor() const override { return m_renderer.GetScaleFactor(); }
-    CMapRenderer* GetMapRenderer() override { return &m_renderer; }
 
 private:
     CMapView& m_view;
