@@ -138,6 +138,18 @@ protected:
         ASSERT_EQ(view->put_MapModel(model.Get()), S_OK);
         m_host.PumpUntilIdle();
     }
+    // Runs the clock on and pumps until no paint runs and none is asked for.
+    void Settle() {
+        for (int round = 0; round < 20000; ++round) {
+            m_host.Clock().Advance(100);
+            m_host.PumpUntilIdle();
+            if (view->IsPainting() == S_FALSE && !view->PaintRequested()) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "the paint never ended";
+    }
     // The view's interactors in list order.
     std::vector<ComPtr<IMapInteractor>> Interactors() const {
         std::vector<ComPtr<IMapInteractor>> list;

@@ -25,11 +25,9 @@ TEST_F(ViewNavigationTest, WheelZoomKeepsTheMapPointUnderTheCursor) {
     view->get_LogicalRect(&before);
     const POINT cursor{200, 150};
     const POINT under = MapPointAt(view.Get(), cursor);
+    Settle();
     m_host.Wheel(cursor, -1);
-    for (int i = 0; i < 50; ++i) {
-        m_host.Clock().Advance(100);
-        m_host.PumpUntilIdle();
-    }
+    Settle();
     RECT after{};
     view->get_LogicalRect(&after);
     EXPECT_NEAR(static_cast<double>(after.right - after.left),
@@ -48,8 +46,7 @@ TEST_F(ViewNavigationTest, OnePanIsOneHistoryStep) {
         mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
     }
     Bind();
-    m_host.Clock().Advance(1000);
-    m_host.PumpUntilIdle();
+    Settle();
     // The section's history starts empty after the binding.
     while (view->History(-1, navCHANGE) == S_OK) {
     }
@@ -60,7 +57,7 @@ TEST_F(ViewNavigationTest, OnePanIsOneHistoryStep) {
         m_host.Move({x, 300});
     }
     m_host.Release({440, 300}, MouseButton::Right);
-    m_host.PumpUntilIdle();
+    Settle();
     POINT after{};
     view->get_Center(&after);
     EXPECT_NE(after.x, before.x);
