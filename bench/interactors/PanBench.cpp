@@ -86,20 +86,24 @@ void BM_PanFrame(benchmark::State& state) {
     host.PumpUntilIdle();
     auto panning = MakeComObject<interactors::CPanningInteractor>();
     manager->InsertMapInteractor(panning.Get());
-    const LONG window = static_cast<LONG>(reinterpret_cast<intptr_t>(host.Window()));
-    host.Move({640, 512});
-    panning->WindowProc(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(640, 512));
+    // The right button held: each injected move reaches the view's window with it.
+    host.Press({640, 512}, platform::window::MouseButton::Right);
+    host.Move({642, 513});
+    BOOL panningNow = FALSE;
+    panning->IsPanning(&panningNow);
+    if (panningNow == FALSE) {
+        state.SkipWithError("the pan did not start");
+        return;
+    }
     int step = 0;
     for (auto _ : state) {
         const POINT p{640 + (step % 2 == 0 ? 3 : -3), 512 + (step % 2 == 0 ? 2 : -2)};
         ++step;
         host.Move(p);
-        benchmark::DoNotOptimize(
-            panning->WindowProc(window, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(p.x, p.y)));
     }
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    panning->WindowProc(window, WM_RBUTTONUP, 0, MAKELPARAM(640, 512));
+    host.Release({640, 512}, platform::window::MouseButton::Right);
     manager->RemoveMapInteractor(panning.Get());
     view->put_OwnerWindow(0);
     view->put_MapModel(nullptr);
