@@ -73,7 +73,7 @@ HRESULT CZoomInteractor::put_ZoomFactor(double dZoomFactor, char bDirection) {
     if (dZoomFactor == m_zoomOut.load()) {
         return S_FALSE;
     }
-    if (dZoomFactor < 1.0 || std::isinf(dZoomFactor)) {
+    if (dZoomFactor < 1.0) {
         return E_INVALIDARG;
     }
     m_zoomOut = dZoomFactor;
