@@ -22,6 +22,11 @@
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
+#include "kernel/map/interactors/PanningInteractor.h"
+#include "kernel/map/interactors/PopupInteractor.h"
+#include "kernel/map/interactors/SelectInteractor.h"
+#include "kernel/map/interactors/TemporaryInteractor.h"
+#include "kernel/map/interactors/ZoomInteractor.h"
 #include "kernel/map/view/ExtMapView.h"
 #include "kernel/tools/AliasManager.h"
 #include "kernel/tools/Clip.h"
@@ -111,6 +116,34 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_ExtMapView,
       &maps::CExtMapView::Create,
       {&CLSID_ExtMapView, u"Cartavion5.Kernel.MapView", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_ZoomInteractor,
+      &CreateComInstance<interactors::CZoomInteractor>,
+      {&CLSID_ZoomInteractor, u"Cartavion5.Kernel.ZoomInteractor", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_SelectInteractor,
+      &CreateComInstance<interactors::CSelectInteractor>,
+      {&CLSID_SelectInteractor, u"Cartavion5.Kernel.SelectInteractor", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_TemporaryInteractor,
+      &CreateComInstance<interactors::CTemporaryInteractor>,
+      {&CLSID_TemporaryInteractor, u"Cartavion5.Kernel.TemporaryInteractor", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_PanningInteractor,
+      &CreateComInstance<interactors::CPanningInteractor>,
+      {&CLSID_PanningInteractor, u"Cartavion5.Kernel.PanningInteractor", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_PopupInteractor,
+      &CreateComInstance<interactors::CPopupInteractor>,
+      {&CLSID_PopupInteractor, u"Cartavion5.Kernel.PopupInteractor", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
     {{&CLSID_Locator,

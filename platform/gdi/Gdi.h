@@ -94,6 +94,10 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+// The focus rectangle: the rectangle's outline (right and bottom edges excluded) inverted on
+// every second pixel, so that drawing it twice restores the picture. Nothing for an empty
+// rectangle.
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
 COLORREF GetPixel(HDC dc, int x, int y);
 

@@ -27,7 +27,8 @@ enum class HandleKind {
     GdiObject,
     GlobalMemory,
     Window,
-    Cursor
+    Cursor,
+    Menu
 };
 
 // Base of every object a handle can name. The table holds one reference per open handle;

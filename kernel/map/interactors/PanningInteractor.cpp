@@ -1,0 +1,236 @@
+#include "kernel/map/interactors/PanningInteractor.h"
+
+#include "common/coord/MercatorGrid.h"
+#include "kernel/layers/MapRendererFacade.h"
+#include "kernel/map/view/MapViewRenderer.h"
+#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/RenderConfiguration.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace interactors {
+
+namespace {
+
+// The renderer behind a kernel map view's facade; a facade of another kind offers its own.
+CMapRenderer* RendererOf(MapRendererFacade* facade) {
+    if (auto* own = dynamic_cast<maps::CMapViewRenderer*>(facade)) {
+        return &own->Renderer();
+    }
+    return facade != nullptr ? facade->GetMapRenderer() : nullptr;
+}
+
+ComPtr<_ICvn5> RenderingOf(IMapView* view) {
+    ComPtr<_ICvn5> rendering;
+    if (view != nullptr) {
+        view->QueryInterface(IID__ICvn5, rendering.PutVoid());
+    }
+    return rendering;
+}
+
+} // namespace
+
+CPanningInteractor::CPanningInteractor()
+    : CMapInteractor(&CLSID_PanningInteractor, u"PanningInteractor", kPriority,
+                     "CPanningInteractor") {}
+
+CPanningInteractor::~CPanningInteractor() = default;
+
+void* CPanningInteractor::OwnInterface(REFIID riid) {
+    return riid == IID_IPanningInteractor ? static_cast<IPanningInteractor*>(this) : nullptr;
+}
+
+HRESULT CPanningInteractor::IsPanning(BOOL* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_panning ? -1 : 0;
+    return S_OK;
+}
+
+HRESULT CPanningInteractor::put_MapView(IMapView* newVal) {
+    try {
+        if (newVal != nullptr) {
+            const ComPtr<_ICvn5> rendering = RenderingOf(newVal);
+            if (rendering == nullptr) {
+                return E_INVALIDARG;
+            }
+            intptr_t address = 0;
+            rendering->get_MapRenderer(&address);
+            m_renderer = reinterpret_cast<MapRendererFacade*>(address);
+        }
+        m_navigation.Reset();
+        if (newVal != nullptr) {
+            newVal->QueryInterface(IID_INavigate2, m_navigation.PutVoid());
+        }
+        return AttachView(newVal);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CPanningInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam) {
+    try {
+        HWND window = WindowFromValue(wnd);
+        switch (static_cast<UINT>(uMsg)) {
+        case WM_SETCURSOR:
+            if (!m_panning) {
+                return S_OK;
+            }
+            ShowViewCursor(View().Get(), ctPanning);
+            return E_ABORT;
+        case WM_LBUTTONDOWN:
+            return Press(window, true);
+        case WM_RBUTTONDOWN:
+            return Press(window, false);
+        case WM_MOUSEMOVE:
+            return Move(window, wParam, lParam);
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP: {
+            const bool wasPanning = m_panning;
+            const bool left = static_cast<UINT>(uMsg) == WM_LBUTTONUP;
+            if ((m_button == 1 && left) || (m_button == 2 && !left)) {
+                m_window = window;
+                EndPan(true);
+            }
+            return wasPanning ? S_FALSE : S_OK;
+        }
+        default:
+            return S_OK;
+        }
+    } catch (...) {
+        return S_OK;
+    }
+}
+
+HRESULT CPanningInteractor::Press(HWND window, bool left) {
+    if (m_panning) {
+        return S_FALSE;
+    }
+    if (left) {
+        if (m_navigation == nullptr) {
+            return S_OK;
+        }
+        m_navigation->get_LeftMouseButtonAction(&m_leftAction);
+        if (m_leftAction != lmbPANNING) {
+            return S_OK;
+        }
+    }
+    m_button = left ? 1 : 2;
+    m_window = window;
+    m_last = CursorInClient(window);
+    return left ? S_FALSE : S_OK;
+}
+
+HRESULT CPanningInteractor::Move(HWND window, LONG wParam, LONG lParam) {
+    if (m_button == 0) {
+        return S_OK;
+    }
+    m_window = window;
+    const POINT point = CursorInClient(window);
+    if (!m_panning && (point.x != m_last.x || point.y != m_last.y)) {
+        BeginPan(window);
+    }
+    if (!m_panning) {
+        return S_OK;
+    }
+    const auto buttons = static_cast<uint32_t>(wParam);
+    const uint32_t bit = m_button == 1 ? MK_LBUTTON : MK_RBUTTON;
+    if ((buttons & bit) == 0) {
+        EndPan(false);
+        return S_OK;
+    }
+    if (point.x == m_last.x && point.y == m_last.y) {
+        return S_FALSE;
+    }
+    // The pixel y axis is turned upwards for the renderer by subtracting from the message's y.
+    const LONG y = PointFromPacked(lParam).y;
+    if (CMapRenderer* renderer = RendererOf(m_renderer)) {
+        renderer->MoveCenter(POINT{m_last.x, y - m_last.y}, POINT{point.x, y - point.y});
+    }
+    if (const ComPtr<_ICvn5> rendering = RenderingOf(View().Get())) {
+        rendering->IntermediateDraw();
+    }
+    m_last = point;
+    return S_FALSE;
+}
+
+void CPanningInteractor::BeginPan(HWND window) {
+    if (m_busy) {
+        return;
+    }
+    m_busy = true;
+    const ComPtr<IMapView> view = View();
+    const ComPtr<_ICvn5> rendering = RenderingOf(view.Get());
+    const HRESULT locked = rendering != nullptr ? rendering->LockRendering(TRUE) : E_FAIL;
+    m_busy = false;
+    if (locked != S_OK) {
+        return;
+    }
+    m_panning = true;
+    SetCapture(window);
+    RECT total{};
+    RECT visible{};
+    if (m_navigation != nullptr && SUCCEEDED(m_navigation->get_TotalRect(&total)) &&
+        SUCCEEDED(m_navigation->get_TrueLogicalRect(&visible))) {
+        POINT topLeft{std::min(total.left, visible.left), std::max(total.top, visible.top)};
+        POINT bottomRight{std::max(total.right, visible.right),
+                          std::min(total.bottom, visible.bottom)};
+        coord::MercatorToGrid(topLeft);
+        coord::MercatorToGrid(bottomRight);
+        if (m_renderer != nullptr) {
+            if (CRenderConfiguration* config = m_renderer->GetRenderConfiguration()) {
+                config->SetTotalRect(RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+                config->SetStreetMaxDeltaLevel(0);
+            }
+        }
+    }
+    SetPriority(kDragPriority);
+    ShowViewCursor(view.Get(), ctPanning);
+}
+
+void CPanningInteractor::EndPan(bool apply) {
+    const ComPtr<IMapView> view = View();
+    ShowViewCursor(view.Get(), m_leftAction == lmbZOOMING ? ctZoomingMode : ctPanningMode);
+    m_button = 0;
+    if (!m_panning) {
+        return;
+    }
+    ReleaseCapture();
+    SetPriority(kPriority);
+    if (const ComPtr<_ICvn5> rendering = RenderingOf(view.Get())) {
+        rendering->LockRendering(FALSE);
+    }
+    m_panning = false;
+    if (apply && view != nullptr) {
+        ApplyPan(m_window);
+        view->Refresh(FALSE);
+    }
+}
+
+void CPanningInteractor::ApplyPan(HWND window) {
+    CMapRenderer* renderer = RendererOf(m_renderer);
+    // A renderer without a map moved nothing: its centre is no position to go to.
+    if (renderer == nullptr || !renderer->IsInitialized() || m_navigation == nullptr) {
+        return;
+    }
+    double centre[2] = {0.0, 0.0};
+    renderer->GetCenter(centre);
+    // The centre in whole grid units, then in map units.
+    const auto toMap = [](double grid) {
+        return static_cast<LONG>(
+            coord::ScaleToMercatorOrigin(static_cast<int32_t>(std::lround(grid))));
+    };
+    const POINT mapCentre{toMap(centre[0]), toMap(centre[1])};
+    int resolution = 96;
+    if (HDC dc = GetDC(window)) {
+        resolution = GetDeviceCaps(dc, LOGPIXELSX);
+        ReleaseDC(window, dc);
+    }
+    m_navigation->put_Scale(
+        renderer->GetScaleFactor() * coord::kGridToMercator * resolution / 2540.0, navNOHISTORY);
+    m_navigation->put_Center(mapCentre, navCHANGE);
+}
+
+} // namespace interactors

@@ -1,0 +1,139 @@
+// The context menu and panning through the kernel map view's window: what a right click, a
+// right drag and the menu's commands do, and the properties entry with its texts.
+#include "kernel/map/interactors/tests/InteractorViewFixture.h"
+
+namespace interactortest {
+namespace {
+
+using platform::window::MenuRequest;
+using platform::window::MouseButton;
+
+class PopupTest : public InteractorViewTest {
+protected:
+    explicit PopupTest(std::vector<fixtures::HostRegistryValue> registry = {},
+                       bool refreshGlobals = false)
+        : InteractorViewTest(std::move(registry), refreshGlobals) {
+        platform::window::SetMenuChooser([this](const MenuRequest& request) {
+            menus.push_back(request);
+            return choice;
+        });
+    }
+    void RightClick(POINT point) {
+        m_host.Press(point, MouseButton::Right);
+        m_host.Release(point, MouseButton::Right);
+        m_host.PumpUntilIdle();
+    }
+    std::vector<MenuRequest> menus;
+    UINT choice = 0;
+};
+
+TEST_F(PopupTest, RightClickShowsThePropertiesEntryAndTheHostsEntries) {
+    Bind();
+    listener->hostEntries = 2;
+    choice = 1002;
+    RightClick({200, 150});
+    ASSERT_EQ(menus.size(), 1U);
+    ASSERT_EQ(menus[0].items.size(), 3U);
+    EXPECT_EQ(menus[0].items[0].text, u"Properties");
+    EXPECT_EQ(menus[0].items[0].id, 1000U);
+    EXPECT_EQ(menus[0].items[1].id, 1001U);
+    EXPECT_EQ(menus[0].items[2].id, 1002U);
+    EXPECT_EQ(listener->firstFree, 1001);
+    // The choice reaches the host after the menu loop.
+    EXPECT_EQ(listener->commands, std::vector<LONG>{1002});
+    // Every command that reaches the interactor counts as handled.
+    auto popup = MakeComObject<interactors::CPopupInteractor>();
+    popup->put_MapView(view.Get());
+    EXPECT_EQ(Send(popup.Get(), m_host.Window(), WM_COMMAND, 4711), E_ABORT);
+    popup->put_MapView(nullptr);
+}
+
+TEST_F(PopupTest, PropertiesTextFollowsTheInterfaceLanguage) {
+    WriteMapIni("[PopupInteractor]\nPropertiesEntryText1=7|Eigenschaften\n");
+    Bind();
+    presenter->language = 1031;
+    RightClick({200, 150});
+    presenter->language = 1036;
+    RightClick({200, 150});
+    ASSERT_EQ(menus.size(), 2U);
+    EXPECT_EQ(menus[0].items[0].text, u"Eigenschaften");
+    EXPECT_EQ(menus[1].items[0].text, u"Properties");
+}
+
+class PopupWithoutEntryTest : public PopupTest {
+protected:
+    PopupWithoutEntryTest()
+        : PopupTest(
+              {{HKEY_LOCAL_MACHINE,
+                u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\UsePopupMenuPropertyEntry", u"", u"0"}},
+              true) {}
+};
+
+TEST_F(PopupWithoutEntryTest, CommandsFromOneThousandGoToThePresenter) {
+    Bind();
+    choice = 1000;
+    listener->hostEntries = 1;
+    RightClick({200, 150});
+    ASSERT_EQ(menus.size(), 1U);
+    ASSERT_EQ(menus[0].items.size(), 1U);
+    EXPECT_EQ(listener->firstFree, 1000);
+    EXPECT_EQ(listener->commands, std::vector<LONG>{1000});
+}
+
+TEST_F(PopupTest, PanningWithTheRightButton) {
+    Bind();
+    auto panning = Find<IPanningInteractor>();
+    ASSERT_NE(panning, nullptr);
+    BOOL state = 5;
+    // A drag: one pixel starts the pan; the release is consumed, so no menu follows.
+    m_host.Press({300, 300}, MouseButton::Right);
+    m_host.Move({301, 300});
+    EXPECT_EQ(panning->IsPanning(&state), S_OK);
+    EXPECT_EQ(state, -1);
+    ComPtr<IMapInteractor> interactor;
+    panning->QueryInterface(IID_IMapInteractor, interactor.PutVoid());
+    EXPECT_EQ(Send(interactor.Get(), m_host.Window(), WM_SETCURSOR, 0), E_ABORT);
+    EXPECT_EQ(Send(interactor.Get(), m_host.Window(), WM_MOUSEMOVE, MK_RBUTTON, {301, 300}),
+              S_FALSE);
+    m_host.Move({340, 320});
+    m_host.Release({340, 320}, MouseButton::Right);
+    m_host.PumpUntilIdle();
+    EXPECT_TRUE(menus.empty());
+    EXPECT_EQ(panning->IsPanning(&state), S_OK);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(PriorityOf(interactor.Get()), interactors::CPanningInteractor::kPriority);
+    // A click without movement leaves the release to the context menu.
+    RightClick({300, 300});
+    EXPECT_EQ(menus.size(), 1U);
+}
+
+TEST_F(PopupTest, APanWhoseButtonIsGoneEndsWithoutChangingTheView) {
+    Bind();
+    POINT before{};
+    view->get_Center(&before);
+    auto panning = Find<IPanningInteractor>();
+    ComPtr<IMapInteractor> interactor;
+    panning->QueryInterface(IID_IMapInteractor, interactor.PutVoid());
+    // The left button under zooming starts no pan.
+    EXPECT_EQ(Send(interactor.Get(), m_host.Window(), WM_LBUTTONDOWN, MK_LBUTTON, {10, 10}), S_OK);
+    m_host.Move({50, 50});
+    BOOL state = 0;
+    panning->IsPanning(&state);
+    EXPECT_EQ(state, 0);
+    m_host.Press({300, 300}, MouseButton::Right);
+    m_host.Move({310, 300});
+    panning->IsPanning(&state);
+    EXPECT_EQ(state, -1);
+    // The release went elsewhere: the next move has no right button.
+    EXPECT_EQ(Send(interactor.Get(), m_host.Window(), WM_MOUSEMOVE, 0, {320, 300}), S_OK);
+    panning->IsPanning(&state);
+    EXPECT_EQ(state, 0);
+    POINT after{};
+    view->get_Center(&after);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    m_host.Release({320, 300}, MouseButton::Right);
+}
+
+} // namespace
+} // namespace interactortest

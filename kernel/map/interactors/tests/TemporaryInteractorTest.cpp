@@ -1,0 +1,175 @@
+// The temporary interactor on a scripted view whose window hands its messages to the
+// interactor: the blinking mark in pixels on the test clock, its settings' clamping, and the
+// measuring label's texts and positions.
+#include "kernel/map/interactors/TemporaryInteractor.h"
+
+#include "kernel/map/interactors/tests/InteractorDoubles.h"
+
+namespace interactortest {
+namespace {
+
+using interactors::CTemporaryInteractor;
+
+IMapInteractor* g_routed = nullptr;
+
+LRESULT RouteToInteractor(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (g_routed != nullptr) {
+        Send(g_routed, window, message, wParam, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class TemporaryInteractorTest : public ScriptedViewTest {
+protected:
+    TemporaryInteractorTest() : temporary(MakeComObject<CTemporaryInteractor>()) {
+        EXPECT_EQ(temporary->put_MapView(view.Get()), S_OK);
+        g_routed = temporary.Get();
+        m_previous = SetWindowLongPtrW(Window(), GWLP_WNDPROC,
+                                       reinterpret_cast<LONG_PTR>(&RouteToInteractor));
+        Fill();
+    }
+    ~TemporaryInteractorTest() override {
+        SetWindowLongPtrW(Window(), GWLP_WNDPROC, m_previous);
+        g_routed = nullptr;
+        temporary->put_MapView(nullptr);
+    }
+    void Fill() {
+        HDC dc = GetDC(Window());
+        HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+        const RECT all{0, 0, 800, 600};
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        ReleaseDC(Window(), dc);
+    }
+    uint32_t At(int x, int y) const {
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(platform::window::ReadWindowSurface(Window(), width, height, pixels));
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFF;
+    }
+    void Tick(uint64_t milliseconds) {
+        m_host.Clock().Advance(milliseconds);
+        m_host.PumpUntilIdle();
+    }
+
+    ComPtr<CTemporaryInteractor> temporary;
+    LONG_PTR m_previous = 0;
+};
+
+// The white window under an exclusive-or green pen.
+constexpr uint32_t kMarked = 0xFF00FF;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+TEST_F(TemporaryInteractorTest, PointBlinksAsAGreenCrossOnTheTestClock) {
+    POINT point{};
+    EXPECT_EQ(temporary->get_Point(&point), S_FALSE);
+    // Logical (4000, 3000) is pixel (400, 300).
+    EXPECT_EQ(temporary->put_Point(POINT{4000, 3000}), S_OK);
+    EXPECT_EQ(At(410, 300), kMarked);
+    EXPECT_EQ(At(400, 290), kMarked);
+    EXPECT_EQ(At(420, 300), kWhite);
+    Tick(799);
+    EXPECT_EQ(At(410, 300), kMarked);
+    Tick(1);
+    EXPECT_EQ(At(410, 300), kWhite);
+    Tick(800);
+    EXPECT_EQ(At(410, 300), kMarked);
+    // Without blinking the mark stays.
+    EXPECT_EQ(temporary->put_BlinkRate(0), S_OK);
+    EXPECT_EQ(At(410, 300), kMarked);
+    Tick(5000);
+    EXPECT_EQ(At(410, 300), kMarked);
+    // Reset removes it and keeps the point's coordinates.
+    EXPECT_EQ(temporary->Reset(), S_OK);
+    EXPECT_EQ(At(410, 300), kWhite);
+    EXPECT_EQ(temporary->get_Point(&point), S_FALSE);
+    EXPECT_EQ(point.x, 4000);
+}
+
+TEST_F(TemporaryInteractorTest, SettersClampAndRefuse) {
+    LONG value = 0;
+    EXPECT_EQ(temporary->put_BlinkRate(20000), S_OK);
+    temporary->get_BlinkRate(&value);
+    EXPECT_EQ(value, 10000);
+    EXPECT_EQ(temporary->put_Size(-5), S_OK);
+    temporary->get_Size(&value);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(temporary->put_Size(5000), S_OK);
+    temporary->get_Size(&value);
+    EXPECT_EQ(value, 1000);
+    EXPECT_EQ(temporary->put_Shape(static_cast<EShapeType>(3)), E_NOTIMPL);
+    EXPECT_EQ(temporary->put_Shape(stCROSS), S_FALSE);
+}
+
+TEST_F(TemporaryInteractorTest, ObjectOfALayerNoViewShowsIsRefusedAndTheOldMarkIsGone) {
+    temporary->put_Point(POINT{4000, 3000});
+    auto layer = MakeComObject<DescribedLayerModel>(u"A");
+    EXPECT_EQ(temporary->put_Object(layer.Get(), 1, 2), E_INVALIDARG);
+    POINT point{};
+    EXPECT_EQ(temporary->get_Point(&point), S_FALSE);
+    EXPECT_EQ(At(410, 300), kWhite);
+}
+
+TEST_F(TemporaryInteractorTest, MeasuringLabels) {
+    struct Case {
+        bool miles;
+        double km;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {true, 0.5, u"547 yards"},   {true, 2.0, u"1.24 miles"}, {true, 20.0, u"12.4 miles"},
+        {true, 200.0, u"124 miles"}, {false, 0.9996, u"1000 m"}, {false, 1.0, u"1.00 km"},
+        {false, 150.7, u"150 km"},
+    };
+    for (const Case& c : cases) {
+        temporary->put_UseMiles(c.miles ? -1 : 0);
+        EXPECT_EQ(std::u16string(temporary->MeasureText(c.km).Get()), c.text);
+    }
+}
+
+TEST_F(TemporaryInteractorTest, MeasuringTakesEveryMessageAndPlacesTheLabel) {
+    const LONG window = static_cast<LONG>(reinterpret_cast<intptr_t>(Window()));
+    // Without Alt, or with Alt and Shift, nothing starts.
+    EXPECT_EQ(Send(temporary.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON, {100, 100}), S_OK);
+    {
+        const auto alt = m_host.Hold(VK_MENU);
+        EXPECT_EQ(
+            Send(temporary.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, {100, 100}),
+            S_OK);
+        EXPECT_EQ(Send(temporary.Get(), Window(), WM_LBUTTONDOWN, MK_LBUTTON, {100, 100}), S_FALSE);
+    }
+    // Right after the press the reference vertex lies under the cursor.
+    ASSERT_EQ(view->labels.size(), 1U);
+    EXPECT_EQ(view->labels[0].align, qiaLOWERRIGHT);
+    EXPECT_EQ(view->labels[0].point.x, 100);
+    EXPECT_EQ(view->labels[0].text, u"0 m");
+    EXPECT_EQ(Send(temporary.Get(), Window(), WM_KEYDOWN, VK_ADD), S_FALSE);
+    EXPECT_EQ(Send(temporary.Get(), Window(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120)), S_FALSE);
+    // 30 pixels right and 40 down: 50 pixels, 500 logical units; the label 40 pixels on.
+    EXPECT_EQ(Send(temporary.Get(), Window(), WM_MOUSEMOVE, MK_LBUTTON, {130, 140}), S_FALSE);
+    EXPECT_EQ(At(115, 120), 0x000000U);
+    ASSERT_EQ(view->labels.size(), 2U);
+    EXPECT_EQ(view->labels[1].align, qiaMID);
+    EXPECT_EQ(view->labels[1].point.x, 154);
+    EXPECT_EQ(view->labels[1].point.y, 172);
+    EXPECT_EQ(view->labels[1].text, u"500 m");
+    // A repaint puts the line back once.
+    Fill();
+    temporary->Paint(window, 0, 0, static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));
+    EXPECT_EQ(At(115, 120), 0x000000U);
+    EXPECT_EQ(Send(temporary.Get(), Window(), WM_LBUTTONUP, 0, {130, 140}), S_FALSE);
+    EXPECT_EQ(At(115, 120), kWhite);
+    EXPECT_EQ(temporary->Priority(), CTemporaryInteractor::kPriority);
+    EXPECT_EQ(Send(temporary.Get(), Window(), WM_KEYDOWN, VK_ADD), S_OK);
+}
+
+TEST_F(TemporaryInteractorTest, AViewWithoutQuickInfoIsRefused) {
+    auto plain = MakeComObject<testing_fakes::FakeMapView>();
+    auto other = MakeComObject<CTemporaryInteractor>();
+    EXPECT_EQ(other->put_MapView(plain.Get()), E_ABORT);
+    other->put_MapView(nullptr);
+}
+
+} // namespace
+} // namespace interactortest
