@@ -172,13 +172,14 @@ void CRouter::DispatchError(int32_t id, RouteResultBlock* results, int32_t code,
     ReportError(id, results, code, altRoute, text, receiver);
 }
 
-int32_t CRouter::DispatchListed(int32_t id, RouteResultBlock* results, int32_t first,
-                                int32_t last, IUnknown* receiver) {
+int32_t CRouter::DispatchListed(int32_t id, RouteResultBlock* results, int32_t first, int32_t last,
+                                IUnknown* receiver) {
     int32_t answer = 0;
     if (Cancelled()) {
         return 0;
     }
-    CallActive([&](IRouterClient& c) { answer = c.OnListed(id, results, first, last, true, receiver); });
+    CallActive(
+        [&](IRouterClient& c) { answer = c.OnListed(id, results, first, last, true, receiver); });
     return answer;
 }
 
@@ -232,7 +233,8 @@ void CRouter::DispatchStationsOptimizedExt(int32_t id, RouteResultBlock* results
                                            VARIANT& stations) {
     const VariantCleaner clear(stations);
     if (!Cancelled()) {
-        CallActive([&](IRouterClient& c) { c.OnStationsOptimizedExt(id, results, result, stations); });
+        CallActive(
+            [&](IRouterClient& c) { c.OnStationsOptimizedExt(id, results, result, stations); });
     }
 }
 
@@ -258,8 +260,8 @@ void CRouter::DispatchFerriesFound(int32_t id, int32_t result, VARIANT& ferries)
     CallActive([&](IRouterClient& c) { c.OnFerriesFound(id, result, ferries); });
 }
 
-void CRouter::DispatchIDMapped(int32_t id, int32_t result, int32_t segmentHigh,
-                               int32_t segmentLow, int32_t countryCode, int32_t providerId) {
+void CRouter::DispatchIDMapped(int32_t id, int32_t result, int32_t segmentHigh, int32_t segmentLow,
+                               int32_t countryCode, int32_t providerId) {
     CallActive([&](IRouterClient& c) {
         c.OnIDMapped(id, result, segmentHigh, segmentLow, countryCode, providerId);
     });

@@ -17,9 +17,9 @@ namespace {
 
 using ::testing::_;
 using ::testing::Invoke;
+using testing::MockRouterClient;
 using ::testing::NiceMock;
 using ::testing::Return;
-using testing::MockRouterClient;
 
 // Opens once; a command waits on it until the test lets it go.
 class Gate {
@@ -155,17 +155,19 @@ TEST_F(RouterTest, PostAnswersTheCommandsAheadAndCancelFollowsTheirState) {
     bool queuedRan = false;
 
     int32_t running = 0;
-    EXPECT_EQ(Post(*router, clientId,
-                   [&](CRouter&, ScriptCommand&) {
-                       started.set_value();
-                       release.Wait();
-                       router->Context().ThrowIfCancelled();
-                   },
-                   &running),
+    EXPECT_EQ(Post(
+                  *router, clientId,
+                  [&](CRouter&, ScriptCommand&) {
+                      started.set_value();
+                      release.Wait();
+                      router->Context().ThrowIfCancelled();
+                  },
+                  &running),
               0);
     started.get_future().wait();
     int32_t queued = 0;
-    EXPECT_EQ(Post(*router, clientId, [&](CRouter&, ScriptCommand&) { queuedRan = true; }, &queued),
+    EXPECT_EQ(Post(
+                  *router, clientId, [&](CRouter&, ScriptCommand&) { queuedRan = true; }, &queued),
               1);
     EXPECT_EQ(Post(*router, clientId, {}), 2);
     EXPECT_EQ(running, 1);
