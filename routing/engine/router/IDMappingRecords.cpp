@@ -163,7 +163,8 @@ int32_t JoinNodeChain(std::vector<NodeId>& nodes) {
         const NodeId& previousEnd = nodes[i - 1];
         if (!(nodes[i] == previousEnd)) {
             // The chain so far, then the rest of the list as it stands.
-            joined.insert(joined.end(), nodes.begin() + static_cast<std::ptrdiff_t>(i), nodes.end());
+            joined.insert(joined.end(), nodes.begin() + static_cast<std::ptrdiff_t>(i),
+                          nodes.end());
             nodes = std::move(joined);
             return kNoJoin;
         }

@@ -1,8 +1,12 @@
 #include "routing/engine/router/Router.h"
 
 #include "common/sync/SyncObject.h"
+#include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/fs/TextCodec.h"
 #include "routing/base/RtgException.h"
+#include "routing/engine/Stations.h"
+#include "routing/engine/router/RouterCommands.h"
 
 #include <mutex>
 #include <utility>
@@ -158,6 +162,50 @@ HRESULT CRouter::CancelCommand(int32_t /*unused1*/, int32_t /*unused2*/, int32_t
     }
 }
 
+int32_t CRouter::CalcTimeFactor(const std::u16string& path, int32_t clientId, int32_t* id,
+                                int32_t costPerKm, int32_t costPerHour) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        return Post(std::make_unique<CalcTimeFactorCommand>(*this, clientId, ExtBSTR(path.c_str()),
+                                                            costPerKm, costPerHour),
+                    id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* options, int32_t x,
+                                 int32_t y, int32_t direction, int16_t linkType) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    if (options == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        OwnedVariant general;
+        const HRESULT hr = options->GetGeneralOptions(&general.Get());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        tStation station;
+        station.XCoord = x;
+        station.YCoord = y;
+        station.NodeID = 0;
+        station.SegmentID = 0;
+        station.LinkType = linkType;
+        OwnedVariant stationForm;
+        station.MakeVariant(stationForm.Get());
+        return Post(std::make_unique<CheckConnectionCommand>(*this, clientId, stationForm.Get(),
+                                                             general.Get(), direction),
+                    id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
 bool CRouter::CallActive(const std::function<void(IRouterClient&)>& call) {
     try {
         return m_registry.CallActive(call);
@@ -285,6 +333,11 @@ void CRouter::EnsureEngine(const std::u16string& mapPath) {
     if (m_distanceManager->Facade() == nullptr) {
         m_distanceManager->StartEngine(mapPath);
     }
+    m_bEngineStarted.store(true);
+}
+
+void CRouter::StartEngine(const std::u16string& mapPath) {
+    m_distanceManager->StartEngine(mapPath);
     m_bEngineStarted.store(true);
 }
 

@@ -34,6 +34,8 @@
 #include <memory>
 #include <string>
 
+class IRouteOptions;
+
 namespace toll {
 class CCountryInfo;
 }
@@ -106,6 +108,16 @@ public:
     bool NotifyProgress(const char16_t* text, int32_t progress, IUnknown* receiver,
                         bool throwOnCancel);
 
+    // Post methods: each builds its command and queues it. The answer is the number of commands
+    // queued before it (0 or more) or a failure code, and then nothing is queued: E_POINTER for
+    // a null id out, the options' own failure unchanged, E_FAIL for anything else.
+    int32_t CalcTimeFactor(const std::u16string& path, int32_t clientId, int32_t* id,
+                           int32_t costPerKm, int32_t costPerHour);
+    // The station is the point (map units) with an empty description, node and segment id 0
+    // and the link type; the general options are the options object's.
+    int32_t CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* options, int32_t x,
+                            int32_t y, int32_t direction, int16_t linkType);
+
     // Direct calls on the caller's thread --------------------------------------------------------
     // The route distance of a segment list through the engine facade: S_OK when it could be
     // measured, E_FAIL otherwise; failures of the call leave as RtgException located at
@@ -136,6 +148,8 @@ public:
     // Starts the engine on mapPath when there is no facade yet; the caller holds the layer
     // mutex or runs on the worker inside a command.
     void EnsureEngine(const std::u16string& mapPath);
+    // The command steps' engine start: opens mapPath (nothing when it is open already).
+    void StartEngine(const std::u16string& mapPath);
 
     ~CRouter();
     CRouter(const CRouter&) = delete;

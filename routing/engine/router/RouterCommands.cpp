@@ -39,7 +39,7 @@ void CRouterCommand::ReportError(WorkerContext& /*context*/, const RtgException&
 
 void CDataPathCommand::Prepare(WorkerContext& /*context*/) {
     Connect();
-    Router().EnsureEngine(Wide(m_dataPath));
+    Router().StartEngine(Wide(m_dataPath));
 }
 
 double CalcTimeFactorCommand::TimeFactor(int32_t costPerKm, int32_t costPerHour) noexcept {
@@ -81,7 +81,7 @@ void CheckConnectionCommand::Prepare(WorkerContext& /*context*/) {
     Connect();
     CDistanceManager& manager = Router().DistanceManager();
     manager.General().SetFromVariant(m_generalOptions);
-    Router().EnsureEngine(Wide(manager.General().MapName));
+    Router().StartEngine(Wide(manager.General().MapName));
 }
 
 void CheckConnectionCommand::DoCommand(WorkerContext& /*context*/) {

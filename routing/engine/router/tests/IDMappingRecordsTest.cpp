@@ -105,8 +105,8 @@ TEST(IDMappingChainTest, FieldsPointingOutsideTheRecordAreRefused) {
 }
 
 TEST(IDMappingChainTest, AnInvalidStepEndsTheChainBeforeItsItem) {
-    auto elements = std::vector<A2iElement>{
-        {1, {{0x00010001, 1}, {0x00010001, 2}, {0x00010001, 3}}}};
+    auto elements =
+        std::vector<A2iElement>{{1, {{0x00010001, 1}, {0x00010001, 2}, {0x00010001, 3}}}};
     elements[0].rawSecondWord = static_cast<uint16_t>(2 << 12);
     std::vector<SegmentItem> chain;
     EXPECT_EQ(Lookup(A2iBucketRecord(elements), 1, chain), kBadColumnStep);
