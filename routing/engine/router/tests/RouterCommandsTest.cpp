@@ -22,10 +22,10 @@ namespace {
 
 using ::testing::_;
 using ::testing::Invoke;
-using ::testing::NiceMock;
 using testing::MockRouteLister;
 using testing::MockRouter;
 using testing::MockRouterClient;
+using ::testing::NiceMock;
 
 // A command that only tells the test it ran.
 class Marker : public CRouterCommand {
