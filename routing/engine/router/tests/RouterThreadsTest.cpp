@@ -17,10 +17,10 @@
 namespace rtg {
 namespace {
 
-using ::testing::NiceMock;
 using testing::MockRouteLister;
 using testing::MockRouter;
 using testing::MockRouterClient;
+using ::testing::NiceMock;
 
 // A command that reports progress a few times and checks for a cancel in between.
 class Busy : public CRouterCommand {
