@@ -29,8 +29,8 @@ int32_t SequenceOptimizer::SeqExtMatCalc(const std::vector<tourvy::StopRecord>& 
         for (const tourvy::StopRecord& stop : stops) {
             points.push_back(tourvy::CoordinatePair{stop.x, stop.y});
         }
-        std::vector<tourvy::MatrixCell> cells = m_matrix ? m_matrix(points, fallback)
-                                                         : std::vector<tourvy::MatrixCell>();
+        std::vector<tourvy::MatrixCell> cells =
+            m_matrix ? m_matrix(points, fallback) : std::vector<tourvy::MatrixCell>();
         if (cells.size() != points.size() * points.size()) {
             throw RtgException(E_FAIL, ExtBSTR("the road matrix does not cover the stops"));
         }
@@ -109,7 +109,8 @@ void SequenceOptimizer::OptimizeSequence(CStationVector& stations, int16_t mode)
         }
         const std::vector<tStation> copy(stations.begin(), stations.end());
         for (int32_t i = 0; i < n; ++i) {
-            stations[static_cast<size_t>(i)] = copy[static_cast<size_t>(results[static_cast<size_t>(i)].id)];
+            stations[static_cast<size_t>(i)] =
+                copy[static_cast<size_t>(results[static_cast<size_t>(i)].id)];
         }
     });
 }

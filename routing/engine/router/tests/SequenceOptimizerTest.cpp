@@ -32,8 +32,8 @@ protected:
     }
     std::vector<tourvy::MatrixCell> Cells() {
         int32_t n = 0;
-        const auto* cells = library.Proc<const tourvy::MatrixCell* (*)(int32_t*)>(
-            "FakeTourvyCells")(&n);
+        const auto* cells =
+            library.Proc<const tourvy::MatrixCell* (*)(int32_t*)>("FakeTourvyCells")(&n);
         return {cells, cells + n};
     }
     void Results(const std::vector<int32_t>& order) {
@@ -149,7 +149,8 @@ TEST_F(SequenceOptimizerTest, FailuresAfterTheStopsStillEndTheLibraryOnce) {
         } catch (const RtgException& e) {
             EXPECT_EQ(ExtBSTR(e.Message()).ToNarrow(), c.message);
             EXPECT_EQ(e.Code(), c.code);
-            EXPECT_EQ(std::string(ExtBSTR(e.Location()).ToNarrow()), "OptimizeSequence/DoSequenceOpt");
+            EXPECT_EQ(std::string(ExtBSTR(e.Location()).ToNarrow()),
+                      "OptimizeSequence/DoSequenceOpt");
         }
         EXPECT_EQ(Calls("SOExit"), 1) << c.function;
         EXPECT_EQ(Order(stations), "0123");
