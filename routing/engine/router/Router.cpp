@@ -18,7 +18,7 @@ namespace {
 // happen under g_routerLock, so registrations and unregistrations from several threads see
 // one router at a time.
 std::mutex g_routerLock;
-CRouter* g_router = nullptr; // guarded by g_routerLock (written), read atomically below
+std::unique_ptr<CRouter> g_router; // guarded by g_routerLock; g_routerView is its lock-free copy
 std::atomic<CRouter*> g_routerView{nullptr};
 EngineFactories g_factories;                  // guarded by g_routerLock
 LayerObjectFactory* g_layerFactory = nullptr; // guarded by g_routerLock
@@ -82,8 +82,10 @@ void CRouter::RegisterClient(IRouterClient* client, int32_t* clientId, CRouter**
         std::lock_guard lock(g_routerLock);
         bool created = false;
         if (g_router == nullptr) {
-            g_router = new CRouter(g_factories, g_layerFactory);
-            g_routerView.store(g_router);
+            // The constructor is private, so make_unique cannot reach it.
+            g_router.reset(new CRouter(g_factories, // NOLINT(cppcoreguidelines-owning-memory)
+                                       g_layerFactory));
+            g_routerView.store(g_router.get());
             created = true;
         }
         CRouter& self = *g_router;
@@ -103,8 +105,7 @@ void CRouter::RegisterClient(IRouterClient* client, int32_t* clientId, CRouter**
         } catch (...) {
             if (created) {
                 g_routerView.store(nullptr);
-                g_router = nullptr;
-                delete &self;
+                g_router.reset();
             }
             throw;
         }
@@ -126,11 +127,11 @@ HRESULT CRouter::UnregisterClient(int32_t clientId) {
     }
     try {
         m_queue.StopAndWait();
-        if (g_router == this) {
+        if (g_router.get() == this) {
             g_routerView.store(nullptr);
-            g_router = nullptr;
+            // Destroys this router: nothing of it is touched afterwards.
+            g_router.reset();
         }
-        delete this;
     } catch (...) {
         // The router stays as it was.
     }

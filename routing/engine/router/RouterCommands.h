@@ -25,7 +25,7 @@ namespace rtg {
 
 class CRouter;
 class RtgException;
-struct RouteResultBlock;
+class RouteResultBlock;
 
 class CRouterCommand : public EngineCommand {
 public:

@@ -36,8 +36,16 @@ TEST(RouterHelpersTest, BoundingRectangleStartsEmpty) {
 }
 
 TEST(RouterHelpersTest, MultiByteTextByCodePage) {
-    EXPECT_EQ(std::u16string(MultiByteText("Stra\xC3\x9F" "e", kCodePageUtf8).Get()), u"Straße");
-    EXPECT_EQ(std::u16string(MultiByteText("Stra\xDF" "e", kCodePageWestern).Get()), u"Straße");
+    EXPECT_EQ(std::u16string(MultiByteText("Stra\xC3\x9F"
+                                           "e",
+                                           kCodePageUtf8)
+                                 .Get()),
+              u"Straße");
+    EXPECT_EQ(std::u16string(MultiByteText("Stra\xDF"
+                                           "e",
+                                           kCodePageWestern)
+                                 .Get()),
+              u"Straße");
     EXPECT_EQ(MultiByteText("abc", 437).Get(), nullptr);
 }
 
