@@ -50,7 +50,8 @@ std::string A2iBucketRecord(std::vector<A2iElement> elements, const A2iBucketDam
             if (i > 0) {
                 const uint32_t a = e.segments[i - 1].tile;
                 const uint32_t b = e.segments[i].tile;
-                const int32_t dColumn = static_cast<int32_t>(b >> 16) - static_cast<int32_t>(a >> 16);
+                const int32_t dColumn =
+                    static_cast<int32_t>(b >> 16) - static_cast<int32_t>(a >> 16);
                 const int32_t dRow =
                     static_cast<int32_t>(b & 0xFFFF) - static_cast<int32_t>(a & 0xFFFF);
                 word = static_cast<uint16_t>(word | (StepCode(dColumn) << 12) |
@@ -64,8 +65,8 @@ std::string A2iBucketRecord(std::vector<A2iElement> elements, const A2iBucketDam
         Put32(entries, static_cast<uint32_t>(e.providerId));
         Put32(entries, e.segments.empty() ? 0 : e.segments.front().tile);
         Put16(entries, e.claimedFirstWord.value_or(first));
-        entries.push_back(static_cast<char>(
-            e.claimedCount.value_or(static_cast<uint8_t>(e.segments.size()))));
+        entries.push_back(
+            static_cast<char>(e.claimedCount.value_or(static_cast<uint8_t>(e.segments.size()))));
     }
     std::string out;
     Put16(out, damage.claimedEntries.value_or(static_cast<uint16_t>(elements.size())));

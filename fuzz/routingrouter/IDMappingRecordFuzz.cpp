@@ -14,8 +14,7 @@ using namespace rtg::idmap;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t buckets = 0;
     if (BucketCountOf(data, size, buckets) == kFound) {
-        (void)BucketTileOf(size >= 4 ? static_cast<int32_t>(data[0] << 24 | data[1]) : 0,
-                           buckets);
+        (void)BucketTileOf(size >= 4 ? static_cast<int32_t>(data[0] << 24 | data[1]) : 0, buckets);
     }
     std::vector<SegmentItem> chain;
     std::vector<int32_t> ids{0, -1, INT32_MIN, INT32_MAX};
@@ -30,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::vector<NodeId> nodes;
             for (const SegmentItem& item : chain) {
                 nodes.push_back(NodeId{item.country, item.tile, 0, 0, 0});
-                nodes.push_back(NodeId{item.country, item.tile, static_cast<uint8_t>(item.index),
-                                       0, 0});
+                nodes.push_back(
+                    NodeId{item.country, item.tile, static_cast<uint8_t>(item.index), 0, 0});
             }
             (void)JoinNodeChain(nodes);
         }
