@@ -100,6 +100,19 @@ IRouterClient* ClientRegistry::ActiveClient() const {
     return m_active != nullptr ? m_active->client : nullptr;
 }
 
+bool ClientRegistry::CallActive(const std::function<void(IRouterClient&)>& call) {
+    std::unique_lock lock(m_lock);
+    const std::shared_ptr<Entry> active = m_active;
+    IRouterClient* client = active != nullptr ? active->client : nullptr;
+    if (client == nullptr) {
+        return false;
+    }
+    const CallScope scope(*this, active);
+    lock.unlock();
+    call(*client);
+    return true;
+}
+
 std::vector<std::shared_ptr<ClientRegistry::Entry>> ClientRegistry::BeginBroadcast() {
     std::lock_guard lock(m_lock);
     if (m_bBroadcasting) {

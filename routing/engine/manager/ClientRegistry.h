@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -48,6 +49,9 @@ public:
     // With 0 or the active key: no active connection.
     void Deactivate(int32_t key);
     IRouterClient* ActiveClient() const;
+    // Calls the active connection's client, counted as a call into it (a removal from another
+    // thread waits for it); false without an active client. Exceptions of the call propagate.
+    bool CallActive(const std::function<void(IRouterClient&)>& call);
 
     // Tells every registered client that a command finished (OnNextRoute), in registration
     // order. Never throws: the clients' exceptions and a nested broadcast are swallowed.

@@ -14,7 +14,7 @@ class IUnknown;
 namespace rtg {
 
 // The caller's per-route result storage; the worker only passes it through.
-struct RouteResultBlock;
+class RouteResultBlock;
 
 class IRouterClient {
 public:

@@ -1,0 +1,418 @@
+#include "routing/engine/router/Router.h"
+
+#include "common/sync/SyncObject.h"
+#include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/fs/TextCodec.h"
+#include "routing/base/RtgException.h"
+#include "routing/engine/Stations.h"
+#include "routing/engine/router/RouterCommands.h"
+
+#include <mutex>
+#include <utility>
+
+namespace rtg {
+namespace {
+
+// The singleton and what the next one is made of; creation and destruction of the router
+// happen under g_routerLock, so registrations and unregistrations from several threads see
+// one router at a time.
+std::mutex g_routerLock;
+std::unique_ptr<CRouter> g_router; // guarded by g_routerLock; g_routerView is its lock-free copy
+std::atomic<CRouter*> g_routerView{nullptr};
+EngineFactories g_factories;                  // guarded by g_routerLock
+LayerObjectFactory* g_layerFactory = nullptr; // guarded by g_routerLock
+
+std::string Narrow(const std::u16string& text) {
+    return platform::fs::Utf16ToUtf8(text);
+}
+
+// Clears the router's copy of a VARIANT once the client has had its own by value.
+class VariantCleaner {
+public:
+    explicit VariantCleaner(VARIANT& v) : m_v(v) {}
+    VariantCleaner(const VariantCleaner&) = delete;
+    VariantCleaner& operator=(const VariantCleaner&) = delete;
+    ~VariantCleaner() { VariantClear(&m_v); }
+
+private:
+    VARIANT& m_v;
+};
+
+} // namespace
+
+CRouter::CRouter(EngineFactories factories, LayerObjectFactory* layerFactory)
+    : m_registry(&m_context), m_progress(&m_context),
+      m_distanceManager(std::make_unique<CDistanceManager>(std::move(factories), layerFactory)),
+      m_queue(m_context) {
+    m_context.registry = &m_registry;
+    m_context.distanceManager = m_distanceManager.get();
+    m_context.progress = &m_progress;
+    m_distanceManager->SetProgressMeter(&m_progress);
+    // The engine belongs to the worker: it goes when the worker ends.
+    m_queue.SetWorkerEndAction([this] {
+        m_distanceManager->ReleaseEngine();
+        m_bEngineStarted.store(false);
+    });
+}
+
+CRouter::~CRouter() {
+    m_queue.StopAndWait();
+}
+
+void CRouter::SetEngineFactories(EngineFactories factories, LayerObjectFactory* layerFactory) {
+    std::lock_guard lock(g_routerLock);
+    g_factories = std::move(factories);
+    g_layerFactory = layerFactory;
+}
+
+CRouter* CRouter::Instance() noexcept {
+    return g_routerView.load();
+}
+
+void CRouter::RegisterClient(IRouterClient* client, int32_t* clientId, CRouter** router) {
+    if (router == nullptr) {
+        return;
+    }
+    *router = nullptr;
+    if (client == nullptr || clientId == nullptr) {
+        return;
+    }
+    try {
+        std::lock_guard lock(g_routerLock);
+        bool created = false;
+        if (g_router == nullptr) {
+            // The constructor is private, so make_unique cannot reach it.
+            g_router.reset(new CRouter(g_factories, // NOLINT(cppcoreguidelines-owning-memory)
+                                       g_layerFactory));
+            g_routerView.store(g_router.get());
+            created = true;
+        }
+        CRouter& self = *g_router;
+        int32_t id = 0;
+        bool first = false;
+        try {
+            {
+                std::lock_guard ids(self.m_idLock);
+                id = self.m_nextClientId;
+                self.m_nextClientId = id == -1 ? 1 : id + 1;
+            }
+            self.m_registry.Add(id, client);
+            first = self.m_registry.Count() == 1;
+            if (first) {
+                self.m_queue.Start();
+            }
+        } catch (...) {
+            if (created) {
+                g_routerView.store(nullptr);
+                g_router.reset();
+            }
+            throw;
+        }
+        *clientId = id;
+        *router = &self;
+    } catch (...) {
+        *router = nullptr;
+    }
+}
+
+HRESULT CRouter::UnregisterClient(int32_t clientId) {
+    std::lock_guard lock(g_routerLock);
+    DeactivateConnection(clientId);
+    if (!m_registry.Remove(clientId)) {
+        return E_FAIL;
+    }
+    if (m_registry.Count() != 0) {
+        return S_OK;
+    }
+    try {
+        m_queue.StopAndWait();
+        if (g_router.get() == this) {
+            g_routerView.store(nullptr);
+            // Destroys this router: nothing of it is touched afterwards.
+            g_router.reset();
+        }
+    } catch (...) {
+        // The router stays as it was.
+    }
+    return S_OK;
+}
+
+void CRouter::ActivateConnection(int32_t clientId) {
+    try {
+        m_registry.Activate(clientId);
+    } catch (const RtgException&) {
+        throw RtgException(ExtBSTR(u"ActivateConnection"), E_FAIL,
+                           ExtBSTR("No client for calculation!"));
+    }
+}
+
+void CRouter::DeactivateConnection(int32_t clientId) {
+    m_registry.Deactivate(clientId);
+}
+
+int32_t CRouter::Post(std::unique_ptr<EngineCommand> command, int32_t* id) {
+    return m_queue.Post(std::move(command), id);
+}
+
+HRESULT CRouter::CancelCommand(int32_t /*unused1*/, int32_t /*unused2*/, int32_t commandId) {
+    try {
+        return m_queue.Cancel(commandId);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::CalcTimeFactor(const std::u16string& path, int32_t clientId, int32_t* id,
+                                int32_t costPerKm, int32_t costPerHour) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        return Post(std::make_unique<CalcTimeFactorCommand>(*this, clientId, ExtBSTR(path.c_str()),
+                                                            costPerKm, costPerHour),
+                    id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* options, int32_t x,
+                                 int32_t y, int32_t direction, int16_t linkType) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    if (options == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        OwnedVariant general;
+        const HRESULT hr = options->GetGeneralOptions(&general.Get());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        tStation station;
+        station.XCoord = x;
+        station.YCoord = y;
+        station.NodeID = 0;
+        station.SegmentID = 0;
+        station.LinkType = linkType;
+        OwnedVariant stationForm;
+        station.MakeVariant(stationForm.Get());
+        return Post(std::make_unique<CheckConnectionCommand>(*this, clientId, stationForm.Get(),
+                                                             general.Get(), direction),
+                    id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+bool CRouter::CallActive(const std::function<void(IRouterClient&)>& call) {
+    try {
+        return m_registry.CallActive(call);
+    } catch (...) {
+        // What a client throws stays with the client.
+        return true;
+    }
+}
+
+void CRouter::DispatchError(int32_t id, RouteResultBlock* results, int32_t code, int32_t altRoute,
+                            const char16_t* text, IUnknown* receiver) {
+    ReportError(id, results, code, altRoute, text, receiver);
+}
+
+int32_t CRouter::DispatchListed(int32_t id, RouteResultBlock* results, int32_t first, int32_t last,
+                                IUnknown* receiver) {
+    int32_t answer = 0;
+    if (Cancelled()) {
+        return 0;
+    }
+    CallActive(
+        [&](IRouterClient& c) { answer = c.OnListed(id, results, first, last, true, receiver); });
+    return answer;
+}
+
+void CRouter::DispatchOptimized(int32_t id, RouteResultBlock* results, VARIANT& stations) {
+    const VariantCleaner clear(stations);
+    if (!Cancelled()) {
+        CallActive([&](IRouterClient& c) { c.OnOptimized(id, results, stations); });
+    }
+}
+
+void CRouter::DispatchTimeFactor(int32_t id, double factor) {
+    if (!Cancelled()) {
+        CallActive([&](IRouterClient& c) { c.OnTimeFactorCalculated(id, factor); });
+    }
+}
+
+void CRouter::DispatchConnectionChecked(int32_t id, int32_t result, int32_t nodeId, int32_t x,
+                                        int32_t y) {
+    if (!Cancelled()) {
+        CallActive([&](IRouterClient& c) { c.OnConnectionChecked(id, result, nodeId, x, y); });
+    }
+}
+
+void CRouter::DispatchSegmentRead(int32_t id, int32_t result, VARIANT& segment) {
+    const VariantCleaner clear(segment);
+    if (!Cancelled()) {
+        CallActive([&](IRouterClient& c) { c.OnSegmentRead(id, result, segment); });
+    }
+}
+
+void CRouter::DispatchTrafficInformationSet(int32_t id, int32_t result) {
+    if (!Cancelled()) {
+        CallActive([&](IRouterClient& c) { c.OnTrafficInformationSet(id, result); });
+    }
+}
+
+int32_t CRouter::DispatchMatrix(int32_t id, RouteResultBlock* results, VARIANT& distances,
+                                VARIANT& durations, IUnknown* receiver) {
+    const VariantCleaner clearDistances(distances);
+    const VariantCleaner clearDurations(durations);
+    int32_t answer = 0;
+    if (!Cancelled()) {
+        CallActive([&](IRouterClient& c) {
+            answer = c.OnMatrixCalculated(id, results, distances, durations, receiver);
+        });
+    }
+    return answer;
+}
+
+void CRouter::DispatchStationsOptimizedExt(int32_t id, RouteResultBlock* results, int32_t result,
+                                           VARIANT& stations) {
+    const VariantCleaner clear(stations);
+    if (!Cancelled()) {
+        CallActive(
+            [&](IRouterClient& c) { c.OnStationsOptimizedExt(id, results, result, stations); });
+    }
+}
+
+void CRouter::DispatchIsochrones(int32_t id, VARIANT& result) {
+    const VariantCleaner clear(result);
+    if (!Cancelled()) {
+        CallActive([&](IRouterClient& c) { c.OnIsochronsCalculated(id, result); });
+    }
+}
+
+void CRouter::DispatchSegmentMatched(int32_t id, VARIANT& result) {
+    const VariantCleaner clear(result);
+    CallActive([&](IRouterClient& c) { c.OnSegmentMatched(id, result); });
+}
+
+void CRouter::DispatchRoadMatchingCriticals(int32_t id, VARIANT& indices) {
+    const VariantCleaner clear(indices);
+    CallActive([&](IRouterClient& c) { c.OnRoadMatchingCriticals(id, indices); });
+}
+
+void CRouter::DispatchFerriesFound(int32_t id, int32_t result, VARIANT& ferries) {
+    const VariantCleaner clear(ferries);
+    CallActive([&](IRouterClient& c) { c.OnFerriesFound(id, result, ferries); });
+}
+
+void CRouter::DispatchIDMapped(int32_t id, int32_t result, int32_t segmentHigh, int32_t segmentLow,
+                               int32_t countryCode, int32_t providerId) {
+    CallActive([&](IRouterClient& c) {
+        c.OnIDMapped(id, result, segmentHigh, segmentLow, countryCode, providerId);
+    });
+}
+
+void CRouter::ReportError(int32_t id, RouteResultBlock* results, int32_t code, int32_t altRoute,
+                          const char16_t* text, IUnknown* receiver) {
+    if (code != rtgcode::Cancelled && Cancelled()) {
+        return;
+    }
+    const char16_t* shown = text != nullptr ? text : u"";
+    CallActive([&](IRouterClient& c) { c.OnError(id, results, code, altRoute, shown, receiver); });
+}
+
+bool CRouter::NotifyProgress(const char16_t* text, int32_t progress, IUnknown* receiver,
+                             bool throwOnCancel) {
+    return m_registry.ReportProgress(text, progress, receiver, throwOnCancel);
+}
+
+void CRouter::EnsureEngine(const std::u16string& mapPath) {
+    if (m_distanceManager->Facade() == nullptr) {
+        m_distanceManager->StartEngine(mapPath);
+    }
+    m_bEngineStarted.store(true);
+}
+
+void CRouter::StartEngine(const std::u16string& mapPath) {
+    m_distanceManager->StartEngine(mapPath);
+    m_bEngineStarted.store(true);
+}
+
+void CRouter::StartEngineLocked(const std::u16string& mapPath) {
+    // Looked at once without the lock (the usual case: the engine runs), and again under it.
+    if (m_bEngineStarted.load()) {
+        return;
+    }
+    CSyncLock lock(LayerMutex());
+    lock.Lock();
+    EnsureEngine(mapPath);
+}
+
+HRESULT CRouter::CalcRouteDistance(const std::vector<uint64_t>& segments, int32_t* distance) {
+    return RtgRethrowing(u"CRouter::CalcRouteDistance", [&]() -> HRESULT {
+        CSyncLock lock(LayerMutex());
+        lock.Lock();
+        if (distance == nullptr || segments.empty() || m_distanceManager->Facade() == nullptr) {
+            return E_FAIL;
+        }
+        // The facade measures no route of its own yet: the distance is not known.
+        return E_FAIL;
+    });
+}
+
+HRESULT CRouter::GetLayerManagement(const std::u16string& mapPath, CLayerManagement** out) {
+    StartEngineLocked(mapPath);
+    if (out != nullptr) {
+        *out = &m_distanceManager->Layers();
+    }
+    return S_OK;
+}
+
+CLayerManagement* CRouter::GetEngineLayerManagement(const std::u16string& mapPath) {
+    StartEngineLocked(mapPath);
+    return &m_distanceManager->Layers();
+}
+
+toll::CCountryInfo* CRouter::GetCountryInfo(const std::u16string& mapPath) {
+    StartEngineLocked(mapPath);
+    CSyncLock lock(LayerMutex());
+    lock.Lock();
+    EngineFacade* facade = m_distanceManager->Facade();
+    return facade != nullptr ? facade->CountryInfo() : nullptr;
+}
+
+HRESULT CRouter::SetDynamicDataPath(const std::u16string& mapPath,
+                                    const std::u16string& layerPath) {
+    StartEngineLocked(mapPath);
+    CSyncLock lock(LayerMutex());
+    lock.Lock();
+    m_distanceManager->Layers().SetGLLayerPath(Narrow(layerPath));
+    return S_OK;
+}
+
+HRESULT CRouter::GetDynamicDataPath(ExtBSTR& out) {
+    CSyncLock lock(LayerMutex());
+    lock.Lock();
+    if (m_distanceManager->Facade() == nullptr) {
+        out = ExtBSTR(u"");
+    } else {
+        out = ExtBSTR(m_distanceManager->Layers().GetGLLayerPath().c_str());
+    }
+    return S_OK;
+}
+
+HRESULT CRouter::SetSegmentBatch(bool on) {
+    m_bSegmentBatch.store(on);
+    return S_OK;
+}
+
+HRESULT CRouter::NextNode(const std::u16string& /*path*/, int32_t /*clientId*/, int32_t* id,
+                          int32_t /*x*/, int32_t /*y*/) {
+    return id == nullptr ? E_POINTER : E_NOTIMPL;
+}
+
+} // namespace rtg

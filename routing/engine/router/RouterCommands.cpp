@@ -1,0 +1,107 @@
+#include "routing/engine/router/RouterCommands.h"
+
+#include "common/sync/SyncObject.h"
+#include "routing/base/RtgException.h"
+#include "routing/engine/Stations.h"
+#include "routing/engine/router/Router.h"
+
+#include <cmath>
+
+namespace rtg {
+namespace {
+
+std::u16string Wide(const ExtBSTR& text) {
+    return text.Get() != nullptr ? std::u16string(text.Get()) : std::u16string();
+}
+
+} // namespace
+
+void CRouterCommand::Connect() {
+    Router().LayerMutex().Wait(INFINITE);
+    Router().ActivateConnection(ClientId());
+}
+
+void CRouterCommand::ReleaseLayers() {
+    // FALSE when this thread does not own it: then nothing changes.
+    Router().LayerMutex().Release();
+}
+
+void CRouterCommand::Finish(WorkerContext& /*context*/) {
+    ReleaseLayers();
+    Router().Progress().EndTask();
+    Router().DeactivateConnection(0);
+}
+
+void CRouterCommand::ReportError(WorkerContext& /*context*/, const RtgException& error) {
+    const ExtBSTR text = error.Format(ExtBSTR(u""));
+    Router().ReportError(Id(), nullptr, error.Code(), -1, text.Get(), Sink());
+}
+
+void CDataPathCommand::Prepare(WorkerContext& /*context*/) {
+    Connect();
+    Router().StartEngine(Wide(m_dataPath));
+}
+
+double CalcTimeFactorCommand::TimeFactor(int32_t costPerKm, int32_t costPerHour) noexcept {
+    if (costPerKm <= 0) {
+        return 100.0;
+    }
+    const double c = static_cast<double>(costPerHour) / 36.0 / 10.0;
+    const double d = static_cast<double>(costPerKm) / 10.0;
+    const auto factor = static_cast<int16_t>(std::trunc(c * 100.0 / (d + c) + 0.5));
+    return factor > 100 ? 100.0 : static_cast<double>(factor);
+}
+
+void CalcTimeFactorCommand::DoCommand(WorkerContext& /*context*/) {
+    // Known before anything can fail.
+    const double factor = TimeFactor(m_costPerKm, m_costPerHour);
+    RtgRethrowing(u"CalcTimeFactorCommand::Do", [&] { Router().DispatchTimeFactor(Id(), factor); });
+}
+
+CheckConnectionCommand::CheckConnectionCommand(CRouter& router, int32_t clientId,
+                                               const VARIANT& station,
+                                               const VARIANT& generalOptions, int32_t direction)
+    : CRouterCommand(kKind, router, clientId), m_direction(direction) {
+    VariantInit(&m_station);
+    VariantInit(&m_generalOptions);
+    if (FAILED(VariantCopy(&m_station, &station)) ||
+        FAILED(VariantCopy(&m_generalOptions, &generalOptions))) {
+        VariantClear(&m_station);
+        VariantClear(&m_generalOptions);
+        throw RtgException(E_OUTOFMEMORY, ExtBSTR("the request could not be copied"));
+    }
+}
+
+CheckConnectionCommand::~CheckConnectionCommand() {
+    VariantClear(&m_station);
+    VariantClear(&m_generalOptions);
+}
+
+void CheckConnectionCommand::Prepare(WorkerContext& /*context*/) {
+    Connect();
+    CDistanceManager& manager = Router().DistanceManager();
+    manager.General().SetFromVariant(m_generalOptions);
+    Router().StartEngine(Wide(manager.General().MapName));
+}
+
+void CheckConnectionCommand::DoCommand(WorkerContext& /*context*/) {
+    RtgRethrowing(u"CheckConnectionCommand::Do", [&] {
+        tStation station;
+        station = m_station;
+        LinkPoint point;
+        point.x = station.XCoord;
+        point.y = station.YCoord;
+        const bool direct = Router().DistanceManager().CheckConnection(
+            point, static_cast<int16_t>(static_cast<uint16_t>(m_direction)), station.LinkType);
+        Router().DispatchConnectionChecked(Id(), direct ? 0 : 1, station.NodeID,
+                                           static_cast<int32_t>(std::lround(point.x)),
+                                           static_cast<int32_t>(std::lround(point.y)));
+    });
+}
+
+void CheckConnectionCommand::ReportError(WorkerContext& /*context*/,
+                                         const RtgException& /*error*/) {
+    Router().DispatchConnectionChecked(Id(), kConnectError, 0, 0, 0);
+}
+
+} // namespace rtg
