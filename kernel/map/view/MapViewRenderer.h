@@ -14,6 +14,7 @@
 // the renderer's initialisation, so that no two views initialise at once. SetInterrupt may run
 // on any thread.
 
+#include "common/bstr/ExtBSTR.h"
 #include "kernel/layers/MapRendererFacade.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "platform/window/Window.h"
@@ -22,6 +23,7 @@
 #include <mutex>
 
 class CGraphicEngineManager;
+class _IKXStreetView;
 
 namespace maps {
 
@@ -90,6 +92,15 @@ public:
     CGraphicEngineManager* GetEngineManager() const;
     uint32_t GetBackgroundColor() const;
     void SetBackgroundColor(uint32_t colour);
+
+    // The names under a pixel point of the view for its quick info (MapViewRendererNames.cpp).
+    // StreetNameAt replaces text with the nearest street's name within tolerance, followed by
+    // the street view's routing-flag description at the point (joined by " | "); true when
+    // the text is not empty. TownNameAt replaces text with the nearest town's name, one line
+    // per postcode ("<country code> <postcode> <name>"), when the town lies within 10 pixels
+    // of the point; true when it was built. Both answer false before initialisation.
+    bool StreetNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance, _IKXStreetView* streetView);
+    bool TownNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance);
 
     // MapRendererFacade
     CRenderConfiguration* GetRenderConfiguration() override {
