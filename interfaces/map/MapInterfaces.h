@@ -1,8 +1,8 @@
 #pragma once
 // The interfaces of the map model, map view, presenters and layers through which the kernel's
 // objects find each other. Each lists its methods in slot order; the objects behind them are
-// the kernel's map model, map view, map presenter and layer classes. IDetail and the layer search interfaces declare only their identity here: their methods come
-// with the classes that serve them.
+// the kernel's map model, map view, map presenter and layer classes. IDetail and the layer search
+// interfaces declare only their identity here: their methods come with the classes that serve them.
 
 #include "interfaces/map/QuickInfoInterfaces.h"
 #include "platform/base/Rect.h"

@@ -325,15 +325,15 @@ void CMapView::OnHoverTimer() {
 void CMapView::QueryLayersAt(POINT point) {
     double scale = 0.0;
     get_Scale(&scale);
-    const auto radius = std::max(
-        static_cast<int32_t>(scale * 5.1 * 10.0 / static_cast<double>(m_resolution)), 1);
+    const auto radius =
+        std::max(static_cast<int32_t>(scale * 5.1 * 10.0 / static_cast<double>(m_resolution)), 1);
     const auto showsQuickInfo = [](IUnknown* view) {
         ComPtr<ILayerView> layerView;
         char shows = 0;
         return view != nullptr &&
                SUCCEEDED(view->QueryInterface(IID_ILayerView, layerView.PutVoid())) &&
-               layerView != nullptr &&
-               SUCCEEDED(layerView->get_State(lsSHOWQUICKINFO, &shows)) && shows != 0;
+               layerView != nullptr && SUCCEEDED(layerView->get_State(lsSHOWQUICKINFO, &shows)) &&
+               shows != 0;
     };
     if (IUnknown* street = m_streetView.Get(); showsQuickInfo(street)) {
         ComPtr<_IKXStreetView> kxStreet;

@@ -58,8 +58,7 @@ void QuickInfoLists::Reset(bool rebuild, ITransform* transform) {
     }
     for (const StaticEntry& entry : m_static) {
         POINT point = entry.point;
-        if (SUCCEEDED(transform->Trans(cfMERCATOR, cfPIXEL, &point, 1)) &&
-            Inside(point, pixels)) {
+        if (SUCCEEDED(transform->Trans(cfMERCATOR, cfPIXEL, &point, 1)) && Inside(point, pixels)) {
             Add(m_paint, point, entry.text);
         }
     }
