@@ -16,10 +16,12 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "kernel/layers/MapRendererFacade.h"
+#include "kernel/map/view/MapNameSource.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "platform/window/Window.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 class CGraphicEngineManager;
@@ -101,6 +103,8 @@ public:
     // of the point; true when it was built. Both answer false before initialisation.
     bool StreetNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance, _IKXStreetView* streetView);
     bool TownNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance);
+    // Where the look-ups find their objects; null puts back the view's map renderer.
+    void SetNameSource(std::unique_ptr<MapNameSource> source);
 
     // MapRendererFacade
     CRenderConfiguration* GetRenderConfiguration() override {
@@ -110,9 +114,16 @@ public:
     double GetScaleFactor() const override { return m_renderer.GetScaleFactor(); }
 
 private:
+    MapNameSource& NameSource();
+    // The names-language number of the process's geo language.
+    static uint16_t NamesLanguage();
+    // Pixel to Mercator with the view's transform, then to map-grid units.
+    bool PixelToGrid(POINT& point);
+
     CMapView& m_view;
     RECT m_lastPixelRect = kNoPixelRect;
     CMapRenderer m_renderer;
+    std::unique_ptr<MapNameSource> m_nameSource;
 };
 
 } // namespace maps

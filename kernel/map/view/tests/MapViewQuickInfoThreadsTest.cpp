@@ -70,8 +70,7 @@ protected:
         auto layer = AddLayer("texts", {kBase});
         layer->onPaint = [this, texts] {
             for (const auto& [point, text] : texts) {
-                m_answers.push_back(
-                    m_view->InsertQuickInfo(point, ExtBSTR(text.c_str()).Get()));
+                m_answers.push_back(m_view->InsertQuickInfo(point, ExtBSTR(text.c_str()).Get()));
             }
         };
         BindPath("");

@@ -1,8 +1,8 @@
 // The map view's quick info texts: the static entries' IDs, the full and empty registrations,
 // the look-up around the pointer and the placing of the static entries in a repaint.
 
-#include "interfaces/map/MapViewInterfaces.h"
 #include "kernel/map/view/QuickInfoLists.h"
+#include "interfaces/map/MapViewInterfaces.h"
 #include "kernel/tools/Transform.h"
 #include "platform/com/ComObject.h"
 
