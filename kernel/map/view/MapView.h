@@ -9,7 +9,8 @@
 //
 // Implementation files, one subject each: MapView.cpp (construction, teardown, message
 // routing), MapViewEvents.cpp, MapViewNavigation.cpp, MapViewBinding.cpp,
-// MapViewProperties.cpp, MapViewSettings.cpp, MapViewQuickInfo.cpp.
+// MapViewProperties.cpp, MapViewSettings.cpp, MapViewQuickInfo.cpp,
+// MapViewPolygons.cpp.
 //
 // Results: every interface method catches every failure inside it and answers E_FAIL; its own
 // answers are documented with the interfaces (interfaces/map/MapViewInterfaces.h).
@@ -23,6 +24,7 @@
 #include "common/draw/MapTip.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/map/ClipInterfaces.h"
+#include "interfaces/map/KXPolygonInterfaces.h"
 #include "interfaces/map/MapViewInterfaces.h"
 #include "kernel/map/view/Animation.h"
 #include "kernel/map/view/MapViewRenderer.h"
@@ -62,7 +64,8 @@ class CMapView : public IMapViewCursor,
                  public IMapViewManager,
                  public _ICvn5,
                  public IAnimation,
-                 public IQuickInfo4 {
+                 public IQuickInfo4,
+                 public _IKXPolygons {
 public:
     // ownerWindow: the carrier's window-handle member, read by every window operation.
     explicit CMapView(HWND* ownerWindow);
@@ -208,6 +211,13 @@ public:
     HRESULT get_CountryInfo(intptr_t* pVal) override;
     // One quick frame: a fast renderer pass, the interactors' marks, the window.
     HRESULT IntermediateDraw() override;
+
+    // _IKXPolygons (MapViewPolygons.cpp). AddKXPolygon answers E_INVALIDARG for fewer than
+    // three points and E_FAIL when the bound map cannot be loaded.
+    HRESULT AddKXPolygon(POINT* pPoints, LONG PointCount, int16_t Width, ULONG Color, int16_t alpha,
+                         LONG kx_prio, LONG* pID) override;
+    HRESULT RemoveKXPolygon(LONG ID) override;
+    HRESULT RenderKXPolygons(LONG dc, LONG kx_prio_begin, LONG kx_prio_end) override;
 
     // IAnimation (MapViewAnimation.cpp)
     HRESULT put_Mode(EAnimationMode newVal) override;

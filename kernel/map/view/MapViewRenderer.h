@@ -17,6 +17,7 @@
 #include "common/bstr/ExtBSTR.h"
 #include "kernel/layers/MapRendererFacade.h"
 #include "kernel/map/view/MapNameSource.h"
+#include "kernel/rendering/KXPolygonLayer.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "platform/window/Window.h"
 
@@ -103,6 +104,17 @@ public:
     // of the point; true when it was built. Both answer false before initialisation.
     bool StreetNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance, _IKXStreetView* streetView);
     bool TownNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance);
+    // Polygons of other modules' layers (points in map units): the new ID, or 0 when the
+    // renderer cannot be initialised or the polygon has fewer than three points. Dropped by
+    // Reset.
+    int32_t AddPolygon(const POINT* points, int32_t count, int16_t width, uint32_t colour,
+                       uint8_t alpha, int32_t priority);
+    void RemovePolygon(int32_t id);
+    // The polygons (with everything else the renderer draws there) in the priorities from
+    // begin to end.
+    void RenderPolygons(int32_t begin, int32_t end);
+    const CKXPolygonLayer* PolygonLayer() const { return m_polygons.get(); }
+
     // Where the look-ups find their objects; null puts back the view's map renderer.
     void SetNameSource(std::unique_ptr<MapNameSource> source);
 
@@ -115,6 +127,8 @@ public:
 
 private:
     MapNameSource& NameSource();
+    // Takes the polygon layer out of the renderer and drops its polygons (MapViewPolygons.cpp).
+    void DropPolygons();
     // The names-language number of the process's geo language.
     static uint16_t NamesLanguage();
     // Pixel to Mercator with the view's transform, then to map-grid units.
@@ -124,6 +138,9 @@ private:
     RECT m_lastPixelRect = kNoPixelRect;
     CMapRenderer m_renderer;
     std::unique_ptr<MapNameSource> m_nameSource;
+    // Registered with the renderer while it is initialised (m_polygonLayerId).
+    std::unique_ptr<CKXPolygonLayer> m_polygons;
+    int32_t m_polygonLayerId = 0;
 };
 
 } // namespace maps

@@ -134,10 +134,10 @@ TEST_F(MapViewNamesTest, TheRoutingFlagDescriptionFollowsTheStreetName) {
         std::u16string text;
         bool found;
     };
-    for (const Case& c : {Case{u"Hauptstraße", u"", u"Hauptstraße", true},
-                          Case{u"Hauptstraße", u"Lkw-Verbot", u"Hauptstraße | Lkw-Verbot", true},
-                          Case{u"", u"Lkw-Verbot", u"Lkw-Verbot", true},
-                          Case{u"", u"", u"", false}}) {
+    for (const Case& c :
+         {Case{u"Hauptstraße", u"", u"Hauptstraße", true},
+          Case{u"Hauptstraße", u"Lkw-Verbot", u"Hauptstraße | Lkw-Verbot", true},
+          Case{u"", u"Lkw-Verbot", u"Lkw-Verbot", true}, Case{u"", u"", u"", false}}) {
         SCOPED_TRACE(std::string(ExtBSTR(c.text.c_str()).ToNarrow()));
         m_names->streetName = c.name;
         auto flags = MakeComObject<RoutingFlags>(c.flags);
