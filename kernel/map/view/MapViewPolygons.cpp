@@ -58,9 +58,9 @@ HRESULT CMapView::AddKXPolygon(POINT* pPoints, LONG PointCount, int16_t Width, U
         return E_INVALIDARG;
     }
     try {
-        const int32_t id =
-            m_renderer.AddPolygon(pPoints, PointCount, Width, Color,
-                                  static_cast<uint8_t>(std::clamp<int16_t>(alpha, 0, 255)), kx_prio);
+        const int32_t id = m_renderer.AddPolygon(
+            pPoints, PointCount, Width, Color,
+            static_cast<uint8_t>(std::clamp<int16_t>(alpha, 0, 255)), kx_prio);
         if (id == 0) {
             // No map to draw on: the caller keeps its ID.
             return E_FAIL;
