@@ -23,8 +23,7 @@
 namespace {
 
 // A visible layer view with the given priorities; Paint spins for spinMicros.
-class BenchLayer
-    : public mapfakes::StubLayerViewBase<BenchLayer, ILayerView, ILayerViewManager> {
+class BenchLayer : public mapfakes::StubLayerViewBase<BenchLayer, ILayerView, ILayerViewManager> {
 public:
     BenchLayer(ULONG order, std::vector<ULONG> reported)
         : m_order(order), m_priorities(std::move(reported)) {}

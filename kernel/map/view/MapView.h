@@ -247,6 +247,9 @@ public:
     ExtBSTR QuickInfoText();
     bool HoverTimerArmed() const noexcept { return m_hoverArmed; }
     const AnimationState& CurrentAnimationState() const noexcept { return m_animationNow; }
+    // The key frame of a section (map units): its centre in grid units, grid units per pixel
+    // and the rotation in degrees; the section is clipped to the world first.
+    AnimationState ComputeAnimationState(const RECT& section);
 
     // The flags of a print or a draw into a foreign device context in progress: while one is
     // set the view refuses repaints and hands no messages to the interactors (unless it paints
@@ -335,7 +338,6 @@ private:
     void PaintThreadProc();
     HDC PictureDC();
     // MapViewAnimation.cpp
-    AnimationState ComputeAnimationState(const RECT& section);
     // False when the view repaints at once instead.
     bool StartAnimation();
     void AnimationTick();
