@@ -425,7 +425,8 @@ private:
     int32_t m_maxBannerPixels = 10000000;
     std::atomic<bool> m_beginPaintPending{false};
 
-    uint32_t m_state = 15;
+    // Read by the paint thread while the host changes it.
+    std::atomic<uint32_t> m_state{15};
     int32_t m_zoomDelta = 10;
     int32_t m_scrollFactor = 50;
     ComPtr<IClip> m_ownClip;

@@ -65,6 +65,9 @@ private:
 
 class MapViewQuickInfoThreadsTest : public PaintFixture {
 protected:
+    // The view's events go to a log of their own: the paint thread raises them while the
+    // layers write the fixture's log under its lock.
+    void SetUp() override { m_presenter = MakeComObject<ListenerPresenter>(m_events.Get()); }
     // A layer that registers texts at points while it paints, and the model bound and painted.
     void PaintWithTexts(std::vector<std::pair<POINT, std::u16string>> texts) {
         auto layer = AddLayer("texts", {kBase});
@@ -86,6 +89,9 @@ protected:
     IQuickInfo4* QuickInfo() { return m_view.Get(); }
 
     std::vector<HRESULT> m_answers;
+    CallLog m_eventLog;
+    ComPtr<mapfakes::RecordingListener> m_events =
+        MakeComObject<mapfakes::RecordingListener>(&m_eventLog);
 };
 
 TEST_F(MapViewQuickInfoThreadsTest, TextsAreTakenOnlyWhileTheLayersPaint) {
