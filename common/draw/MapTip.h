@@ -60,6 +60,11 @@ public:
     const ExtBSTR& Text() const { return m_text; }
     // Where the tip was last drawn.
     const RECT& Box() const { return m_box; }
+    // The box's colours, used from the next Show on.
+    COLORREF BackgroundColour() const { return m_backgroundColour; }
+    void SetBackgroundColour(COLORREF colour) { m_backgroundColour = colour; }
+    COLORREF TextColour() const { return m_textColour; }
+    void SetTextColour(COLORREF colour) { m_textColour = colour; }
 
 private:
     void Draw(TipWindow& window);

@@ -1,10 +1,10 @@
 #pragma once
 // The interfaces of the map model, map view, presenters and layers through which the kernel's
 // objects find each other. Each lists its methods in slot order; the objects behind them are
-// the kernel's map model, map view, map presenter and layer classes. IQuickInfo,
-// IDetail and the layer search interfaces declare only their identity here: their methods come
-// with the classes that serve them.
+// the kernel's map model, map view, map presenter and layer classes. IDetail and the layer search
+// interfaces declare only their identity here: their methods come with the classes that serve them.
 
+#include "interfaces/map/QuickInfoInterfaces.h"
 #include "platform/base/Rect.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Dispatch.h"
@@ -36,7 +36,6 @@ inline constexpr IID IID_ILayerViewManager = MakeGuid("2A12E4F3-2DCA-4BC9-B66B-1
 inline constexpr IID IID_IMapView4 = MakeGuid("D80E2C51-8C68-49AE-9C49-8FDED078D82A");
 inline constexpr IID IID__ICvn5 = MakeGuid("60E34D64-5E0E-46DB-AD49-4574E1B91134");
 inline constexpr IID IID_INavigate = MakeGuid("DCBAECFD-9440-4EA7-A954-0E7013CB5FBC");
-inline constexpr IID IID_IQuickInfo = MakeGuid("E35E5128-167A-46B3-BF30-02D0BBDB6556");
 inline constexpr IID IID_ITransform = MakeGuid("184D0B73-E181-4B07-AB40-98172B04EA73");
 inline constexpr IID IID_ILayerGeoSearch = MakeGuid("1F2D756A-6A33-4BDF-BA06-00BE30B2B6B3");
 inline constexpr IID IID_ILayerCommando = MakeGuid("339F43D8-D1BF-485B-9F33-7241DAB495C6");
@@ -342,19 +341,6 @@ public:
 protected:
     ~ITransform() = default;
 };
-
-// Identities whose methods come with their classes.
-#define CARTAVION_IDENTITY_INTERFACE(Name)                                                         \
-    class Name : public IUnknown {                                                                 \
-    public:                                                                                        \
-        static constexpr const IID& kIid = IID_##Name;                                             \
-        using Base = IUnknown;                                                                     \
-                                                                                                   \
-    protected:                                                                                     \
-        ~Name() = default;                                                                         \
-    };
-CARTAVION_IDENTITY_INTERFACE(IQuickInfo)
-#undef CARTAVION_IDENTITY_INTERFACE
 
 class IMapViewManager : public IUnknown {
 public:

@@ -72,6 +72,11 @@ HRESULT CExtMapView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IMapViewManager*>(this);
     } else if (riid == IID_IAnimation) {
         *ppv = static_cast<IAnimation*>(this);
+    } else if (riid == IID_IQuickInfo || riid == IID_IQuickInfo2 || riid == IID_IQuickInfo3 ||
+               riid == IID_IQuickInfo4) {
+        *ppv = static_cast<IQuickInfo4*>(this);
+    } else if (riid == IID__IKXPolygons) {
+        *ppv = static_cast<_IKXPolygons*>(this);
     } else if (riid == IID__ICvn5) {
         *ppv = static_cast<_ICvn5*>(this);
     } else if (riid == IID_IMapGeoSearch) {

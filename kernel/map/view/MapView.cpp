@@ -103,10 +103,6 @@ void CMapView::FinalRelease() {
     }
 }
 
-void CMapView::HideQuickInfo() {
-    // The quick info window is shown by the painting; nothing is shown yet.
-}
-
 void CMapView::EraseBackground() {
     HWND window = OwnerWindow();
     RECT client{};
@@ -185,7 +181,7 @@ LRESULT CMapView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, BOO
                 return 0;
             }
             if (wParam == kQuickInfoHoverTimer) {
-                KillTimer(OwnerWindow(), kQuickInfoHoverTimer);
+                OnHoverTimer();
                 return 0;
             }
             if (wParam == kBlinkTimer && m_animationRunning) {
@@ -243,8 +239,15 @@ LRESULT CMapView::AfterInteractors(UINT message, LPARAM lParam, HRESULT interact
         const POINT cursor{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (interactorResult == S_FALSE) {
             HideQuickInfo();
-        } else if (cursor.x != m_lastCursor.x || cursor.y != m_lastCursor.y) {
-            m_lastCursor = cursor;
+        } else {
+            bool moved = false;
+            {
+                const std::lock_guard lock(m_quickInfoLock);
+                moved = cursor.x != m_lastCursor.x || cursor.y != m_lastCursor.y;
+            }
+            if (moved) {
+                PointerRest();
+            }
         }
         return 0;
     }

@@ -9,7 +9,8 @@
 //
 // Implementation files, one subject each: MapView.cpp (construction, teardown, message
 // routing), MapViewEvents.cpp, MapViewNavigation.cpp, MapViewBinding.cpp,
-// MapViewProperties.cpp, MapViewSettings.cpp.
+// MapViewProperties.cpp, MapViewSettings.cpp, MapViewQuickInfo.cpp,
+// MapViewPolygons.cpp.
 //
 // Results: every interface method catches every failure inside it and answers E_FAIL; its own
 // answers are documented with the interfaces (interfaces/map/MapViewInterfaces.h).
@@ -20,12 +21,15 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/draw/GdiBitmap.h"
+#include "common/draw/MapTip.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/map/ClipInterfaces.h"
+#include "interfaces/map/KXPolygonInterfaces.h"
 #include "interfaces/map/MapViewInterfaces.h"
 #include "kernel/map/view/Animation.h"
 #include "kernel/map/view/MapViewRenderer.h"
 #include "kernel/map/view/NavigationHistory.h"
+#include "kernel/map/view/QuickInfoLists.h"
 #include "platform/com/ComPtr.h"
 #include "platform/window/Window.h"
 
@@ -61,7 +65,9 @@ class CMapView : public IMapViewCursor,
                  public IBackground,
                  public IMapViewManager,
                  public _ICvn5,
-                 public IAnimation {
+                 public IAnimation,
+                 public IQuickInfo4,
+                 public _IKXPolygons {
 public:
     // ownerWindow: the carrier's window-handle member, read by every window operation.
     explicit CMapView(HWND* ownerWindow);
@@ -208,13 +214,44 @@ public:
     // One quick frame: a fast renderer pass, the interactors' marks, the window.
     HRESULT IntermediateDraw() override;
 
+    // _IKXPolygons (MapViewPolygons.cpp). AddKXPolygon answers E_INVALIDARG for fewer than
+    // three points and E_FAIL when the bound map cannot be loaded.
+    HRESULT AddKXPolygon(POINT* pPoints, LONG PointCount, int16_t Width, ULONG Color, int16_t alpha,
+                         LONG kx_prio, LONG* pID) override;
+    HRESULT RemoveKXPolygon(LONG ID) override;
+    HRESULT RenderKXPolygons(LONG dc, LONG kx_prio_begin, LONG kx_prio_end) override;
+
     // IAnimation (MapViewAnimation.cpp)
     HRESULT put_Mode(EAnimationMode newVal) override;
     HRESULT get_Mode(EAnimationMode* pVal) override;
     HRESULT put_Duration(LONG newVal) override;
     HRESULT get_Duration(LONG* pVal) override;
     bool AnimationRunning() const noexcept { return m_animationRunning; }
+
+    // IQuickInfo to IQuickInfo4 (MapViewQuickInfo.cpp)
+    HRESULT InsertQuickInfo(POINT point, BSTR info) override;
+    HRESULT get_QuickInfoElapseTime(LONG* pVal) override;
+    HRESULT put_QuickInfoElapseTime(LONG newVal) override;
+    HRESULT Draw(POINT point, BSTR info, EQuickInfoAlign align) override;
+    HRESULT Undraw() override;
+    HRESULT put_BkColor(ULONG newVal) override;
+    HRESULT get_BkColor(ULONG* pVal) override;
+    HRESULT put_TextColor(ULONG newVal) override;
+    HRESULT get_TextColor(ULONG* pVal) override;
+    HRESULT InsertDynamicQuickInfo(POINT point, BSTR info) override;
+    HRESULT InsertStaticQuickInfo(LONG ID, POINT point, BSTR info) override;
+    HRESULT RemoveStaticQuickInfo(LONG ID) override;
+    HRESULT RemoveAllStaticQuickInfo() override;
+    HRESULT GetStaticQuickInfo(LONG ID, POINT* point, BSTR* info) override;
+    QuickInfoLists& QuickInfoTexts() noexcept { return m_quickInfo; }
+    // The quick info box: whether it shows, its text and its priority (1 hover, 10 Draw).
+    bool QuickInfoVisible();
+    ExtBSTR QuickInfoText();
+    bool HoverTimerArmed() const noexcept { return m_hoverArmed; }
     const AnimationState& CurrentAnimationState() const noexcept { return m_animationNow; }
+    // The key frame of a section (map units): its centre in grid units, grid units per pixel
+    // and the rotation in degrees; the section is clipped to the world first.
+    AnimationState ComputeAnimationState(const RECT& section);
 
     // The flags of a print or a draw into a foreign device context in progress: while one is
     // set the view refuses repaints and hands no messages to the interactors (unless it paints
@@ -303,13 +340,29 @@ private:
     void PaintThreadProc();
     HDC PictureDC();
     // MapViewAnimation.cpp
-    AnimationState ComputeAnimationState(const RECT& section);
     // False when the view repaints at once instead.
     bool StartAnimation();
     void AnimationTick();
     // The progress timer: shows the unfinished picture; false when there is none.
     bool ShowProgress();
-    void HideQuickInfo();
+    // MapViewQuickInfo.cpp
+    // Hides the quick info box unless it shows a text of higher priority; repaints the window
+    // from the picture when the box's background cannot be put back.
+    void HideQuickInfo(int32_t priority = kHoverPriority);
+    // Empties the texts of the last repaint (with rebuild the layers' too, placing the static
+    // entries again) and hides the box.
+    void ResetQuickInfoLists(bool rebuild);
+    // The pointer came to rest (a mouse move, the end of a paint): restarts the hover timer.
+    void PointerRest();
+    // Timer 799: shows the texts near the resting pointer.
+    void OnHoverTimer();
+    // Shows text at point (hover: the texts near the last pointer position); the box's answer
+    // (0 shown, 1 no window, 2 a text of higher priority stays), or -1 when nothing is shown.
+    int32_t ShowQuickInfo(bool hover, POINT point, const ExtBSTR& text, EQuickInfoAlign align);
+    // Adds the names of the street and town under point as paint entries.
+    void QueryLayersAt(POINT point);
+    static constexpr int32_t kHoverPriority = 1;
+    static constexpr int32_t kDrawPriority = 10;
     // Phase 2 of the routing: the interactors' answer (S_OK when none answered otherwise).
     HRESULT OfferToInteractors(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT AfterInteractors(UINT message, LPARAM lParam, HRESULT interactorResult, BOOL& handled);
@@ -374,7 +427,8 @@ private:
     int32_t m_maxBannerPixels = 10000000;
     std::atomic<bool> m_beginPaintPending{false};
 
-    uint32_t m_state = 15;
+    // Read by the paint thread while the host changes it.
+    std::atomic<uint32_t> m_state{15};
     int32_t m_zoomDelta = 10;
     int32_t m_scrollFactor = 50;
     ComPtr<IClip> m_ownClip;
@@ -394,8 +448,13 @@ private:
     HDC m_backgroundDC = nullptr;
     int32_t m_backgroundWidth = 0;
     int32_t m_backgroundHeight = 0;
-    POINT m_lastCursor{0, 0};
     int32_t m_quickInfoElapseTime = 300;
+    QuickInfoLists m_quickInfo;
+    std::mutex m_quickInfoLock;
+    // Guarded by m_quickInfoLock: the box and the last pointer position.
+    MapTip m_quickInfoTip;
+    POINT m_lastCursor{0, 0};
+    std::atomic<bool> m_hoverArmed{false};
     ULONG m_backgroundColor = 0xC0FFFF;
 
     ComPtr<IMapModel> m_mapModel;

@@ -7,6 +7,8 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "platform/sync/Clock.h"
 
+#include <algorithm>
+
 namespace maps {
 
 namespace {
@@ -48,8 +50,10 @@ HRESULT CMapView::get_Duration(LONG* pVal) {
 }
 
 AnimationState CMapView::ComputeAnimationState(const RECT& section) {
-    POINT topLeft{section.left, section.top};
-    POINT bottomRight{section.right, section.bottom};
+    // Beyond the world a corner would wrap round to the other side in grid units.
+    constexpr LONG kWorld = coord::kMercatorHalfCircumference;
+    POINT topLeft{std::max(section.left, -kWorld), std::min(section.top, kWorld)};
+    POINT bottomRight{std::min(section.right, kWorld), std::max(section.bottom, -kWorld)};
     coord::MercatorToGrid(topLeft);
     coord::MercatorToGrid(bottomRight);
     AnimationState state;

@@ -313,6 +313,13 @@ void CMapView::Paint() {
         FireBeginPaint(DcValue(windowDC), DcValue(windowDC));
         beginRaised = true;
         if (m_paintStage == 0) {
+            {
+                const std::lock_guard tipLock(m_quickInfoLock);
+                m_quickInfoTip.Discard();
+            }
+            // The texts of the last picture go, with or without a renderer: their points
+            // belong to a section that is no longer shown.
+            ResetQuickInfoLists(true);
             if (withRenderer) {
                 RECT section{};
                 if (SUCCEEDED(get_TrueLogicalRect(&section))) {
@@ -350,6 +357,7 @@ void CMapView::Paint() {
             m_pictureSurface = 2;
         }
         if (m_paintStage == 2) {
+            ResetQuickInfoLists(false);
             FitBuffer(m_composedBuffer);
             if (m_composedBuffer.DC() != nullptr) {
                 m_backBuffer.Blit(m_composedBuffer.DC());
@@ -365,6 +373,7 @@ void CMapView::Paint() {
             FireEndPaint(DcValue(m_composedBuffer.DC()), DcValue(m_composedBuffer.DC()), false);
             endRaised = true;
             ShowPicture();
+            PointerRest();
         }
     } catch (...) {
         // The end event below reports the paint as aborted.

@@ -61,7 +61,7 @@ HRESULT CMapView::put_State(EMapState flags, char newVal) {
             if (wanted) {
                 Refresh(FALSE);
             } else {
-                HideQuickInfo();
+                ResetQuickInfoLists(true);
             }
         }
         if ((mask & msSCROLLABLE) != 0) {

@@ -211,6 +211,7 @@ void CMapViewRenderer::SetTotalRect(const RECT* total) {
 }
 
 void CMapViewRenderer::Reset() {
+    DropPolygons();
     if (m_renderer.IsInitialized()) {
         m_renderer.Uninitialize();
     }

@@ -14,14 +14,19 @@
 // the renderer's initialisation, so that no two views initialise at once. SetInterrupt may run
 // on any thread.
 
+#include "common/bstr/ExtBSTR.h"
 #include "kernel/layers/MapRendererFacade.h"
+#include "kernel/map/view/MapNameSource.h"
+#include "kernel/rendering/KXPolygonLayer.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "platform/window/Window.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 class CGraphicEngineManager;
+class _IKXStreetView;
 
 namespace maps {
 
@@ -91,6 +96,28 @@ public:
     uint32_t GetBackgroundColor() const;
     void SetBackgroundColor(uint32_t colour);
 
+    // The names under a pixel point of the view for its quick info (MapViewRendererNames.cpp).
+    // StreetNameAt replaces text with the nearest street's name within tolerance, followed by
+    // the street view's routing-flag description at the point (joined by " | "); true when
+    // the text is not empty. TownNameAt replaces text with the nearest town's name, one line
+    // per postcode ("<country code> <postcode> <name>"), when the town lies within 10 pixels
+    // of the point; true when it was built. Both answer false before initialisation.
+    bool StreetNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance, _IKXStreetView* streetView);
+    bool TownNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance);
+    // Polygons of other modules' layers (points in map units): the new ID, or 0 when the
+    // renderer cannot be initialised or the polygon has fewer than three points. Dropped by
+    // Reset.
+    int32_t AddPolygon(const POINT* points, int32_t count, int16_t width, uint32_t colour,
+                       uint8_t alpha, int32_t priority);
+    void RemovePolygon(int32_t id);
+    // The polygons (with everything else the renderer draws there) in the priorities from
+    // begin to end.
+    void RenderPolygons(int32_t begin, int32_t end);
+    const CKXPolygonLayer* PolygonLayer() const { return m_polygons.get(); }
+
+    // Where the look-ups find their objects; null puts back the view's map renderer.
+    void SetNameSource(std::unique_ptr<MapNameSource> source);
+
     // MapRendererFacade
     CRenderConfiguration* GetRenderConfiguration() override {
         return m_renderer.GetRenderConfiguration();
@@ -99,9 +126,21 @@ public:
     double GetScaleFactor() const override { return m_renderer.GetScaleFactor(); }
 
 private:
+    MapNameSource& NameSource();
+    // Takes the polygon layer out of the renderer and drops its polygons (MapViewPolygons.cpp).
+    void DropPolygons();
+    // The names-language number of the process's geo language.
+    static uint16_t NamesLanguage();
+    // Pixel to Mercator with the view's transform, then to map-grid units.
+    bool PixelToGrid(POINT& point);
+
     CMapView& m_view;
     RECT m_lastPixelRect = kNoPixelRect;
     CMapRenderer m_renderer;
+    std::unique_ptr<MapNameSource> m_nameSource;
+    // Registered with the renderer while it is initialised (m_polygonLayerId).
+    std::unique_ptr<CKXPolygonLayer> m_polygons;
+    int32_t m_polygonLayerId = 0;
 };
 
 } // namespace maps

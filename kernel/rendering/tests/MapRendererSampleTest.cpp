@@ -204,3 +204,40 @@ TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
 }
 
 } // namespace
+
+#include "kernel/rendering/KXPolygonLayer.h"
+
+namespace {
+
+TEST_F(MapRendererSampleTest, PolygonsOfOtherModulesAreDrawnInTheirBand) {
+    CKXPolygonLayer polygons(m_renderer.GetRenderConfiguration());
+    const int32_t layerId = m_renderer.AddLayer(&polygons);
+    ASSERT_NE(layerId, 0);
+    // A square of engine pixels around the empty spot south of everything.
+    const POINT corners[4] = {{500, 2}, {524, 2}, {524, 18}, {500, 18}};
+    POINT map[4];
+    m_renderer.GetGraphicEngineManager()->InverseTransformPoints(corners, map, 4);
+    const POINT spot{kWidth / 2, kHeight - 10};
+    const auto pixel = [&] { return Picture()[static_cast<size_t>(spot.y) * kWidth + spot.x]; };
+
+    EXPECT_EQ(polygons.AddPolygon(map, 2, 0xFF0000, 0, 0, 30000), 0);
+    const int32_t id = polygons.AddPolygon(map, 4, 0xFF0000, 0, 0, 30000);
+    ASSERT_EQ(id, 1);
+    // Outside the band asked for, nothing is drawn.
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 20000));
+    EXPECT_EQ(pixel(), 0xFFFEB9U);
+    m_renderer.GetRenderConfiguration()->SetChanged(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(pixel(), Rgb(0xFF0000));
+
+    EXPECT_FALSE(polygons.RemovePolygon(id + 1));
+    EXPECT_TRUE(polygons.RemovePolygon(id));
+    m_renderer.GetRenderConfiguration()->SetChanged(true);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(pixel(), 0xFFFEB9U);
+    // Ids are never reused.
+    EXPECT_EQ(polygons.AddPolygon(map, 4, 0xFF0000, 0, 0, 30000), 2);
+    EXPECT_TRUE(m_renderer.RemoveLayer(layerId));
+}
+
+} // namespace

@@ -59,4 +59,15 @@ TEST_F(MapViewAnimationTest, ASecondNavigationContinuesFromTheCurrentFrame) {
     EXPECT_TRUE(m_view->AnimationRunning());
 }
 
+TEST_F(MapViewAnimationTest, ASectionBeyondTheWorldIsClippedToIt) {
+    const RECT world{-20015087, 20015087, 20015087, -20015087};
+    const RECT beyond{-25000000, 26000000, 24000000, -23000000};
+    const maps::AnimationState clipped = m_view->ComputeAnimationState(beyond);
+    const maps::AnimationState whole = m_view->ComputeAnimationState(world);
+    EXPECT_GT(clipped.zoom, 0.0);
+    EXPECT_DOUBLE_EQ(clipped.zoom, whole.zoom);
+    EXPECT_DOUBLE_EQ(clipped.x, whole.x);
+    EXPECT_DOUBLE_EQ(clipped.y, whole.y);
+}
+
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Doubles of the map view's painting tests: layer views that report chosen priorities, log
 // their InitPaint and Paint calls with the priority, draw a known rectangle, answer as told,
-// and can hold their Paint until the test releases them; and the fixture that binds a model
-// and waits for paints.
+// run a test's step in Paint, and can hold their Paint until the test releases them; and the
+// fixture that binds a model and waits for paints.
 
 #include "kernel/map/view/tests/MapViewDoubles.h"
 #include "platform/gdi/Gdi.h"
@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 namespace mapviewtest {
@@ -62,6 +63,9 @@ public:
     }
     HRESULT Paint(LONG dc, LONG, RECT, ULONG painted) override {
         Log("Paint " + Hex(painted));
+        if (onPaint) {
+            onPaint();
+        }
         if (hold) {
             SetEvent(entered);
             WaitForSingleObject(release, INFINITE);
@@ -81,6 +85,8 @@ public:
     HRESULT paintAnswer = S_OK;
     COLORREF colour = CLR_INVALID;
     RECT box{10, 10, 30, 30};
+    // Runs in Paint (on the paint thread) before the view holds or draws.
+    std::function<void()> onPaint;
     std::atomic<bool> hold{false};
     HANDLE entered;
     HANDLE release;

@@ -1,0 +1,250 @@
+// The names of the street and the town under a pixel point of the view, for its quick info,
+// and the default name source over the view's map renderer.
+
+#include "kernel/map/view/MapViewRenderer.h"
+
+#include "common/coord/MercatorGrid.h"
+#include "common/text/Utf8String.h"
+#include "interfaces/map/StreetViewInterfaces.h"
+#include "kernel/geoaccess/GeoDataCursor.h"
+#include "kernel/geoaccess/PointReader.h"
+#include "kernel/geoquery/AddressInput.h"
+#include "kernel/geoquery/CountryTables.h"
+#include "kernel/map/MapPresenter.h"
+#include "kernel/map/view/MapView.h"
+#include "kernel/rendering/RendererLayers.h"
+#include "platform/base/Utf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace maps {
+
+namespace {
+
+// Half the side of the square around the point in which a town's symbol counts, in pixels.
+constexpr LONG kTownReach = 10;
+// The largest distance of a street from the point, in pixels.
+constexpr double kStreetReach = 10.0;
+
+ExtBSTR FromUtf8(const std::string& text) {
+    return ExtBSTR(platform::base::Utf8ToUtf16(text).c_str());
+}
+
+std::u16string Plain(const ExtBSTR& text) {
+    return text.Get() != nullptr ? std::u16string(text.Get(), static_cast<size_t>(text.Length()))
+                                 : std::u16string();
+}
+
+// The view's map renderer and its map data: the renderer's own street and town layers find
+// the objects.
+class RendererNameSource final : public MapNameSource {
+public:
+    explicit RendererNameSource(CMapRenderer& renderer) : m_renderer(renderer) {}
+
+    bool Ready() override { return m_renderer.IsInitialized(); }
+    RECT PixelRect() override { return m_renderer.GetSection(); }
+
+    int32_t FindStreet(POINT grid, int32_t /*tolerance*/) override {
+        m_street = 0;
+        CStreetLayer* layer = m_renderer.Impl().GetStreetLayer();
+        if (layer == nullptr) {
+            return -1;
+        }
+        const std::lock_guard lock(CMapRenderer::GlobalLock());
+        const auto hits = layer->NearestSearch(grid.x, grid.y, 1, 1);
+        if (hits.empty()) {
+            return -1;
+        }
+        m_street = hits.front().handle;
+        return static_cast<int32_t>(std::lround(hits.front().distance));
+    }
+    bool StreetName(uint16_t /*language*/, ExtBSTR& name) override {
+        CStreetLayer* layer = m_renderer.Impl().GetStreetLayer();
+        std::string text;
+        if (layer == nullptr || m_street == 0) {
+            return false;
+        }
+        const std::lock_guard lock(CMapRenderer::GlobalLock());
+        if (!layer->GetObjectName(m_street, text)) {
+            return false;
+        }
+        name = FromUtf8(text);
+        return true;
+    }
+
+    int32_t FindTown(POINT grid, int32_t /*tolerance*/, POINT& position) override {
+        m_townFound = false;
+        CTownLayer* layer = m_renderer.Impl().GetTownLayer();
+        if (layer == nullptr) {
+            return -1;
+        }
+        const std::lock_guard lock(CMapRenderer::GlobalLock());
+        const auto hits = layer->NearestSearch(grid.x, grid.y, 1, 1);
+        uint8_t part = 0;
+        if (hits.empty() || !layer->LoadObject(hits.front().handle, m_town, m_dataSet, part) ||
+            m_town.PointReader() == nullptr ||
+            !layer->GetObjectPosition(hits.front().handle, position)) {
+            return -1;
+        }
+        m_townFound = true;
+        return static_cast<int32_t>(std::lround(hits.front().distance));
+    }
+    bool TownName(uint16_t language, ExtBSTR& name) override {
+        if (!m_townFound || m_town.PointReader() == nullptr) {
+            return false;
+        }
+        const std::lock_guard lock(CMapRenderer::GlobalLock());
+        Utf8String text;
+        int32_t found = 0;
+        if (m_town.PointReader()->GetName(language, text, found) < 0) {
+            return false;
+        }
+        name = FromUtf8(text.CStr());
+        return true;
+    }
+    ExtBSTR TownCountryCode() override {
+        return m_townFound ? ExtBSTR(geoquery::CountryText(m_dataSet, 0).c_str()) : ExtBSTR();
+    }
+    // The renderer's town records carry no postcodes.
+    int32_t TownPostcodeCount() override { return 0; }
+    bool TownPostcode(int32_t /*index*/, ExtBSTR& /*postcode*/) override { return false; }
+
+private:
+    CMapRenderer& m_renderer;
+    ObjectHandle m_street = 0;
+    GeoDataCursor m_town;
+    uint16_t m_dataSet = 0;
+    bool m_townFound = false;
+};
+
+} // namespace
+
+void CMapViewRenderer::SetNameSource(std::unique_ptr<MapNameSource> source) {
+    m_nameSource =
+        source != nullptr ? std::move(source) : std::make_unique<RendererNameSource>(m_renderer);
+}
+
+MapNameSource& CMapViewRenderer::NameSource() {
+    if (m_nameSource == nullptr) {
+        m_nameSource = std::make_unique<RendererNameSource>(m_renderer);
+    }
+    return *m_nameSource;
+}
+
+uint16_t CMapViewRenderer::NamesLanguage() {
+    return geoquery::LanguageIdOfLangId(GeoLanguageID());
+}
+
+bool CMapViewRenderer::PixelToGrid(POINT& point) {
+    ComPtr<ITransform> transform;
+    if (FAILED(m_view.get_Transform(transform.ReleaseAndGetAddressOf())) || transform == nullptr ||
+        FAILED(transform->Trans(cfPIXEL, cfMERCATOR, &point, 1))) {
+        return false;
+    }
+    coord::MercatorToGrid(point);
+    return true;
+}
+
+bool CMapViewRenderer::StreetNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance,
+                                    _IKXStreetView* streetView) {
+    MapNameSource& source = NameSource();
+    if (!source.Ready()) {
+        return false;
+    }
+    POINT grid = pixel;
+    if (!PixelToGrid(grid)) {
+        return false;
+    }
+    const int32_t distance = source.FindStreet(grid, tolerance);
+    if (distance == -1) {
+        return false;
+    }
+    RECT section{};
+    if (FAILED(m_view.get_TrueLogicalRect(&section))) {
+        return false;
+    }
+    const RECT pixels = source.PixelRect();
+    const double vertical = (static_cast<double>(section.top) - section.bottom) /
+                            (static_cast<double>(pixels.bottom) - pixels.top);
+    const double horizontal = (static_cast<double>(section.right) - section.left) /
+                              (static_cast<double>(pixels.right) - pixels.left);
+    const double unitsPerPixel = std::min(vertical, horizontal);
+    if (!(unitsPerPixel > 0.0) || std::round(distance / unitsPerPixel) > kStreetReach) {
+        return false;
+    }
+    ExtBSTR name;
+    if (!source.StreetName(NamesLanguage(), name)) {
+        return false;
+    }
+    std::u16string joined = Plain(name);
+    if (streetView != nullptr) {
+        POINT at = pixel;
+        BSTR description = nullptr;
+        if (SUCCEEDED(streetView->get_RoutingFlagQuickInfo(&at, &description)) &&
+            description != nullptr) {
+            const std::u16string flags(description, SysStringLen(description));
+            SysFreeString(description);
+            if (!flags.empty()) {
+                if (!joined.empty()) {
+                    joined += u" | ";
+                }
+                joined += flags;
+            }
+        }
+    }
+    text = ExtBSTR(joined.c_str());
+    return !joined.empty();
+}
+
+bool CMapViewRenderer::TownNameAt(POINT pixel, ExtBSTR& text, int32_t tolerance) {
+    MapNameSource& source = NameSource();
+    if (!source.Ready()) {
+        return false;
+    }
+    POINT grid = pixel;
+    if (!PixelToGrid(grid)) {
+        return false;
+    }
+    POINT position{0, 0};
+    if (source.FindTown(grid, tolerance, position) == -1) {
+        return false;
+    }
+    coord::ScaleToMercatorOrigin(position);
+    ComPtr<ITransform> transform;
+    if (FAILED(m_view.get_Transform(transform.ReleaseAndGetAddressOf())) || transform == nullptr ||
+        FAILED(transform->Trans(cfMERCATOR, cfPIXEL, &position, 1))) {
+        return false;
+    }
+    if (position.x < pixel.x - kTownReach || position.x > pixel.x + kTownReach ||
+        position.y < pixel.y - kTownReach || position.y > pixel.y + kTownReach) {
+        return false;
+    }
+    ExtBSTR name;
+    if (!source.TownName(NamesLanguage(), name) || name.Length() <= 0) {
+        return false;
+    }
+    text = name;
+    const std::u16string prefix = Plain(source.TownCountryCode()) + u' ';
+    const int32_t count = source.TownPostcodeCount();
+    if (count <= 0) {
+        text = ExtBSTR((prefix + Plain(name)).c_str());
+        return true;
+    }
+    std::u16string lines;
+    for (int32_t index = 0; index < count; ++index) {
+        ExtBSTR postcode;
+        if (!source.TownPostcode(index, postcode)) {
+            break;
+        }
+        if (index > 0) {
+            lines += u'\n';
+        }
+        lines += prefix + Plain(postcode) + u' ' + Plain(name);
+    }
+    text = ExtBSTR(lines.c_str());
+    return true;
+}
+
+} // namespace maps
