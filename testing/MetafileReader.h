@@ -17,8 +17,8 @@ struct MetafileRecordInfo {
 struct MetafileContents {
     bool valid = false;
     bool enhanced = false;
-    int32_t frame[4] = {0, 0, 0, 0};  // EMF: left, top, right, bottom in 0.01 mm
-    int32_t bounds[4] = {0, 0, 0, 0}; // EMF: inclusive device pixels
+    int32_t frame[4] = {0, 0, 0, 0};         // EMF: left, top, right, bottom in 0.01 mm
+    int32_t bounds[4] = {0, 0, 0, 0};        // EMF: inclusive device pixels
     std::vector<MetafileRecordInfo> records; // after the header
     bool hasComment = false;
     std::string firstComment; // the bytes of the first comment record

@@ -20,7 +20,7 @@ struct MetafileRecording {
     std::u16string fileName; // empty: kept in memory
     RECT frame{0, 0, 0, 0};  // 0.01 mm
     std::u16string description;
-    SIZE deviceSize{0, 0};      // reference device, pixels
+    SIZE deviceSize{0, 0}; // reference device, pixels
     SIZE deviceMillimetres{0, 0};
     std::vector<std::vector<BYTE>> comments;
 };

@@ -62,8 +62,8 @@ std::u16string GetText(HKEY key, const char16_t* name) {
         return {};
     }
     std::u16string text(size / sizeof(char16_t), u'\0');
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                         &size) != ERROR_SUCCESS) {
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) !=
+        ERROR_SUCCESS) {
         return {};
     }
     text.resize(std::char_traits<char16_t>::length(text.c_str()));
@@ -129,8 +129,8 @@ bool ConfigurePrinter(const std::u16string& name, const PrinterSettings& setting
 }
 
 bool RemovePrinter(const std::u16string& name) {
-    return !name.empty() && RegDeleteKeyW(HKEY_CURRENT_USER, PrinterKey(name).c_str()) ==
-                                ERROR_SUCCESS;
+    return !name.empty() &&
+           RegDeleteKeyW(HKEY_CURRENT_USER, PrinterKey(name).c_str()) == ERROR_SUCCESS;
 }
 
 bool SetDefaultPrinter(const std::u16string& name) {
@@ -173,8 +173,8 @@ HDC CreatePrinterDC(const std::u16string& name) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;
     }
-    HDC hdc = CreatePageDC(PageKind::Printer, settings.width, settings.height,
-                           settings.pixelsPerInch);
+    HDC hdc =
+        CreatePageDC(PageKind::Printer, settings.width, settings.height, settings.pixelsPerInch);
     auto dc = hdc ? LookupDc(hdc) : nullptr;
     if (!dc) {
         return nullptr;
