@@ -163,9 +163,8 @@ bool CMapView::ExportMetafile(const ExtBSTR& path, bool enhanced) {
     // The comment holds the path's narrow (UTF-8) copy, without a terminating zero.
     ExtBSTR narrow(path);
     const char* text = narrow.ToNarrow();
-    const bool commented =
-        GdiComment(metafile, static_cast<UINT>(std::strlen(text)),
-                   reinterpret_cast<const BYTE*>(text)) != FALSE;
+    const bool commented = GdiComment(metafile, static_cast<UINT>(std::strlen(text)),
+                                      reinterpret_cast<const BYTE*>(text)) != FALSE;
     if (commented) {
         Print(DcValue(metafile), extent);
     }

@@ -117,8 +117,8 @@ private:
 // straight into the stripe bitmap.
 class PrintRenderScope {
 public:
-    PrintRenderScope(CMapView& view, HDC dc, HDC dcInfo, const RECT& stripe,
-                     const RECT& reference, bool keep, CDeviceBitmapOutput& output)
+    PrintRenderScope(CMapView& view, HDC dc, HDC dcInfo, const RECT& stripe, const RECT& reference,
+                     bool keep, CDeviceBitmapOutput& output)
         : m_view(view) {
         CMapViewRenderer& renderer = view.m_renderer;
         CRenderConfiguration* config = renderer.GetRenderConfiguration();

@@ -8,6 +8,7 @@
 #include "platform/image/Image.h"
 #include "testing/MetafileReader.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -54,10 +55,9 @@ protected:
             if (bitmap == nullptr || GetObjectW(bitmap, sizeof info, &info) == 0) {
                 info = BITMAP{};
             }
-            m_probes.push_back({dc, static_cast<int>(info.bmWidth),
-                                static_cast<int>(info.bmHeight), m_view->StoredPixelRect(),
-                                m_view->BandScale(), m_view->StripeCount(),
-                                m_view->DisplayMode()});
+            m_probes.push_back({dc, static_cast<int>(info.bmWidth), static_cast<int>(info.bmHeight),
+                                m_view->StoredPixelRect(), m_view->BandScale(),
+                                m_view->StripeCount(), m_view->DisplayMode()});
         };
         BindPath(mapIni.empty() ? std::string() : m_host.MapFolder());
         WaitForPaint();
@@ -150,9 +150,9 @@ TEST_F(MapViewPrintTest, ARefusedBitmapEndsThePrintAsFailedWithTheViewRestored) 
     RECT logicalAfter{};
     m_view->get_PixelRect(&pixelAfter);
     m_view->get_LogicalRect(&logicalAfter);
-    EXPECT_EQ(std::make_tuple(pixelAfter.left, pixelAfter.top, pixelAfter.right, pixelAfter.bottom),
-              std::make_tuple(pixelBefore.left, pixelBefore.top, pixelBefore.right,
-                              pixelBefore.bottom));
+    EXPECT_EQ(
+        std::make_tuple(pixelAfter.left, pixelAfter.top, pixelAfter.right, pixelAfter.bottom),
+        std::make_tuple(pixelBefore.left, pixelBefore.top, pixelBefore.right, pixelBefore.bottom));
     EXPECT_EQ(std::make_tuple(logicalAfter.left, logicalAfter.top, logicalAfter.right,
                               logicalAfter.bottom),
               std::make_tuple(logicalBefore.left, logicalBefore.top, logicalBefore.right,
@@ -264,6 +264,92 @@ TEST_F(MapViewPrintTest, ACopyOfTheWindowsPictureFillsTheHeightOrTheWidth) {
     EXPECT_NE(GetPixel(page, 500 + d - 2, 350), RGB(255, 255, 255));
     EXPECT_EQ(GetPixel(page, 500 + d + 2, 350), RGB(255, 255, 255));
     DeleteDC(page);
+}
+
+} // namespace
+
+namespace {
+
+using namespace mapviewtest;
+
+class MapViewExportTest : public MapViewPrintTest {
+protected:
+    HRESULT Export(const std::string& path, EGraficFormat format, BOOL* written) {
+        const std::u16string wide(path.begin(), path.end());
+        BSTR name = SysAllocString(wide.c_str());
+        const HRESULT hr = m_view->Export(name, format, written);
+        SysFreeString(name);
+        return hr;
+    }
+    RECT PixelRect() {
+        RECT r{};
+        m_view->get_PixelRect(&r);
+        return r;
+    }
+};
+
+TEST_F(MapViewExportTest, SupportedFormatsAndUnusableNames) {
+    BindWithLayer();
+    for (const EGraficFormat format : {gfBITMAP, gfWMF, gfGIF, gfJPEG, gfEMF, gfSVG}) {
+        BOOL supported = VARIANT_FALSE;
+        EXPECT_EQ(m_view->GraphicFormatSupported(format, &supported), S_OK);
+        EXPECT_EQ(supported, format == gfSVG ? VARIANT_FALSE : VARIANT_TRUE) << format;
+    }
+    EXPECT_EQ(m_view->GraphicFormatSupported(gfBITMAP, nullptr), E_INVALIDARG);
+    BOOL written = VARIANT_TRUE;
+    EXPECT_EQ(Export(m_host.Folder() + "/a.svg", gfSVG, &written), E_NOTIMPL);
+    for (const std::string& name : {std::string(), std::string("   "),
+                                    m_host.Folder() + "/missing/a.bmp", m_host.Folder() + "\\"}) {
+        EXPECT_EQ(Export(name, gfBITMAP, &written), E_INVALIDARG) << name;
+    }
+}
+
+TEST_F(MapViewExportTest, RasterPicturesReadBackAtTheViewsSize) {
+    BindWithLayer();
+    const RECT extent = PixelRect();
+    const struct {
+        EGraficFormat format;
+        const char* name;
+        platform::image::ImageFormat kind;
+    } cases[] = {{gfBITMAP, "map.bmp", platform::image::ImageFormat::Bmp},
+                 {gfGIF, "map.gif", platform::image::ImageFormat::Gif},
+                 {gfJPEG, "map.jpg", platform::image::ImageFormat::Jpeg}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BOOL written = VARIANT_FALSE;
+        // Backslashes and forward slashes name the same place.
+        std::string path = m_host.Folder() + "/" + c.name;
+        if (c.format == gfBITMAP) {
+            std::replace(path.begin(), path.end(), '/', '\\');
+        }
+        ASSERT_EQ(Export(path, c.format, &written), S_OK);
+        EXPECT_EQ(written, VARIANT_TRUE);
+        platform::image::Image picture;
+        ASSERT_TRUE(picture.Load(m_host.Folder() + "/" + c.name, c.kind));
+        EXPECT_EQ(picture.Width(), extent.right - extent.left);
+        EXPECT_EQ(picture.Height(), extent.bottom - extent.top);
+    }
+    EXPECT_DOUBLE_EQ(m_view->BandScale(), 1.0);
+}
+
+TEST_F(MapViewExportTest, MetafilesBeginWithAPathCommentAndCarryTheirFrame) {
+    BindWithLayer();
+    for (const EGraficFormat format : {gfWMF, gfEMF}) {
+        const std::string path = m_host.Folder() + (format == gfWMF ? "/map.wmf" : "/map.emf");
+        BOOL written = VARIANT_FALSE;
+        ASSERT_EQ(Export(path, format, &written), S_OK);
+        const fixtures::MetafileContents read = fixtures::ReadMetafileFile(path);
+        ASSERT_TRUE(read.valid) << format;
+        ASSERT_FALSE(read.records.empty());
+        EXPECT_EQ(read.records[0].type, format == gfWMF ? META_ESCAPE : EMR_GDICOMMENT);
+        std::string normalised = path;
+        std::replace(normalised.begin(), normalised.end(), '/', '\\');
+        EXPECT_EQ(read.firstComment, normalised);
+    }
+    // 800 x 600 pixels on a device of 320 mm over 1280 pixels: 20000 hundredths of a mm.
+    const RECT frame = maps::CMapView::MetafileFrame(RECT{0, 0, 800, 600}, 320, 1280, 240, 960);
+    EXPECT_EQ(frame.right, 20000);
+    EXPECT_EQ(frame.bottom, 15000);
 }
 
 } // namespace
