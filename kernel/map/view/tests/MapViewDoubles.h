@@ -5,7 +5,6 @@
 // to refuse sections, and the fixture that serves them with the kernel's classes through the
 // map-view host harness and attaches an ExtMapView to its window.
 
-#include "converter/Converter.h"
 #include "interfaces/map/MapEvents.h"
 #include "interfaces/map/MapViewInterfaces.h"
 #include "kernel/layers/EnumUnknown.h"
@@ -299,7 +298,6 @@ public:
     explicit ViewFactories(bool withClip = true, bool withTransform = true) {
         Add(CLSID_EnumUnknown, &CEnumUnknown::Create);
         Add(CLSID_ExtMapView, &maps::CExtMapView::Create);
-        Add(CLSID_Converter, &CreateComInstance<converter::CConverter>);
         if (withClip) {
             Add(CLSID_Clip, &CreateComInstance<kernel::CClip>);
         }

@@ -3,6 +3,8 @@
 // of the stripe loop, and the export into picture files.
 
 #include "kernel/map/view/tests/PaintDoubles.h"
+#include "platform/base/SharedObject.h"
+#include "platform/com/ServerModule.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Printer.h"
 #include "platform/image/Image.h"
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
@@ -272,8 +276,24 @@ namespace {
 
 using namespace mapviewtest;
 
+// The graphic converter's server beside the test program, registered in the host's registry.
+std::string ConverterServerPath() {
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.rfind('/')) + "/libimgrin.so";
+}
+
 class MapViewExportTest : public MapViewPrintTest {
 protected:
+    void SetUp() override {
+        MapViewPrintTest::SetUp();
+        ASSERT_TRUE(m_converter.Loaded()) << m_converter.Error();
+        auto reg = m_converter.Function<PFN_DllRegisterServer>("DllRegisterServer");
+        ASSERT_TRUE(reg != nullptr);
+        ASSERT_EQ(reg(), S_OK);
+    }
+
     HRESULT Export(const std::string& path, EGraficFormat format, BOOL* written) {
         const std::u16string wide(path.begin(), path.end());
         BSTR name = SysAllocString(wide.c_str());
@@ -286,6 +306,7 @@ protected:
         m_view->get_PixelRect(&r);
         return r;
     }
+    platform::base::SharedObject m_converter{ConverterServerPath()};
 };
 
 TEST_F(MapViewExportTest, SupportedFormatsAndUnusableNames) {
