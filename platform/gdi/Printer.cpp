@@ -10,8 +10,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace platform::gdi {
+
+const char16_t* const kPrintersKeyPath = u"Software\\Cartavion\\Printers";
 
 // The document open on a printer context.
 struct PrinterState {
@@ -24,7 +29,7 @@ struct PrinterState {
 
 namespace {
 
-constexpr const char16_t* kPrintersKey = u"Software\\Cartavion\\Printers";
+const char16_t* const kPrintersKey = kPrintersKeyPath;
 
 std::u16string PrinterKey(const std::u16string& name) {
     return std::u16string(kPrintersKey) + u"\\" + name;
@@ -297,4 +302,150 @@ DWORD GetProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, char
     std::copy_n(value.begin(), copied, buffer);
     buffer[copied] = u'\0';
     return static_cast<DWORD>(copied);
+}
+
+namespace {
+
+std::vector<std::u16string> PrinterNames() {
+    std::vector<std::u16string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, platform::gdi::kPrintersKeyPath, 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
+        return names;
+    }
+    for (DWORD index = 0;; ++index) {
+        char16_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        names.emplace_back(name, length);
+    }
+    RegCloseKey(key);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Fills the structures of the printers at the start of the buffer and their texts behind
+// them; false with *needed set when the buffer is too small.
+BOOL FillPrinters(const std::vector<std::u16string>& names, DWORD level, BYTE* buffer, DWORD size,
+                  DWORD* needed) {
+    const size_t record = level == 1   ? sizeof(PRINTER_INFO_1W)
+                          : level == 2 ? sizeof(PRINTER_INFO_2W)
+                                       : sizeof(PRINTER_INFO_5W);
+    const std::u16string port = u"FILE:";
+    const std::u16string defaultName = DefaultPrinter();
+    size_t total = record * names.size();
+    for (const auto& name : names) {
+        total += (name.size() + 1 + port.size() + 1) * sizeof(char16_t);
+    }
+    if (needed != nullptr) {
+        *needed = static_cast<DWORD>(total);
+    }
+    if (buffer == nullptr || size < total) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    auto* text = reinterpret_cast<char16_t*>(buffer + record * names.size());
+    auto put = [&text](const std::u16string& value) {
+        char16_t* start = text;
+        std::copy(value.begin(), value.end(), text);
+        text += value.size();
+        *text++ = u'\0';
+        return start;
+    };
+    for (size_t i = 0; i < names.size(); ++i) {
+        BYTE* at = buffer + record * i;
+        const DWORD attributes =
+            PRINTER_ATTRIBUTE_LOCAL | (names[i] == defaultName ? PRINTER_ATTRIBUTE_DEFAULT : 0);
+        LPWSTR name = put(names[i]);
+        LPWSTR portText = put(port);
+        if (level == 1) {
+            *reinterpret_cast<PRINTER_INFO_1W*>(at) =
+                PRINTER_INFO_1W{PRINTER_ENUM_ICON8, name, name, nullptr};
+        } else if (level == 2) {
+            *reinterpret_cast<PRINTER_INFO_2W*>(at) = PRINTER_INFO_2W{
+                nullptr, name, nullptr, portText, nullptr, nullptr, nullptr, attributes, 0, 0};
+        } else {
+            *reinterpret_cast<PRINTER_INFO_5W*>(at) =
+                PRINTER_INFO_5W{name, portText, attributes, 15000, 45000};
+        }
+    }
+    return TRUE;
+}
+
+struct OpenPrinters {
+    std::mutex lock;
+    std::map<uintptr_t, std::u16string> names;
+    uintptr_t next = 0x7D000000;
+};
+
+OpenPrinters& Printers() {
+    static OpenPrinters printers;
+    return printers;
+}
+
+} // namespace
+
+BOOL EnumPrintersW(DWORD, LPWSTR, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+                   DWORD* returned) {
+    if (level != 1 && level != 5) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    const std::vector<std::u16string> names = PrinterNames();
+    if (returned != nullptr) {
+        *returned = 0;
+    }
+    if (!FillPrinters(names, level, buffer, size, needed)) {
+        return FALSE;
+    }
+    if (returned != nullptr) {
+        *returned = static_cast<DWORD>(names.size());
+    }
+    return TRUE;
+}
+
+BOOL OpenPrinterW(LPCWSTR name, HANDLE* printer, const void*) {
+    platform::gdi::PrinterSettings settings;
+    if (printer == nullptr || name == nullptr || !platform::gdi::ReadPrinter(name, settings)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return FALSE;
+    }
+    OpenPrinters& open = Printers();
+    const std::lock_guard guard(open.lock);
+    const uintptr_t handle = open.next++;
+    open.names.emplace(handle, name);
+    *printer = reinterpret_cast<HANDLE>(handle);
+    return TRUE;
+}
+
+BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed) {
+    std::u16string name;
+    {
+        OpenPrinters& open = Printers();
+        const std::lock_guard guard(open.lock);
+        auto found = open.names.find(reinterpret_cast<uintptr_t>(printer));
+        if (found == open.names.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        name = found->second;
+    }
+    if (level != 2 && level != 5) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return FALSE;
+    }
+    return FillPrinters({name}, level, buffer, size, needed);
+}
+
+BOOL ClosePrinter(HANDLE printer) {
+    OpenPrinters& open = Printers();
+    const std::lock_guard guard(open.lock);
+    if (open.names.erase(reinterpret_cast<uintptr_t>(printer)) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
 }

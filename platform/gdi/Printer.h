@@ -32,6 +32,48 @@ struct DOCINFOW {
 
 inline constexpr int SP_ERROR = -1;
 
+// Printer lookup. The structures hold the fields the system reads; their texts point into the
+// caller's buffer behind the structures.
+struct PRINTER_INFO_1W {
+    DWORD Flags;
+    LPWSTR pDescription;
+    LPWSTR pName;
+    LPWSTR pComment;
+};
+struct PRINTER_INFO_2W {
+    LPWSTR pServerName;
+    LPWSTR pPrinterName;
+    LPWSTR pShareName;
+    LPWSTR pPortName;
+    LPWSTR pDriverName;
+    LPWSTR pComment;
+    LPWSTR pLocation;
+    DWORD Attributes;
+    DWORD Status;
+    DWORD cJobs;
+};
+struct PRINTER_INFO_5W {
+    LPWSTR pPrinterName;
+    LPWSTR pPortName;
+    DWORD Attributes;
+    DWORD DeviceNotSelectedTimeout;
+    DWORD TransmissionRetryTimeout;
+};
+inline constexpr DWORD PRINTER_ENUM_LOCAL = 0x2;
+inline constexpr DWORD PRINTER_ENUM_ICON8 = 0x00800000;
+inline constexpr DWORD PRINTER_ATTRIBUTE_DEFAULT = 0x4;
+inline constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x40;
+
+// The configured printers at level 1 or 5, in name order. With a buffer too small (or null)
+// FALSE with ERROR_INSUFFICIENT_BUFFER and *needed set; other levels ERROR_INVALID_LEVEL.
+BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+                   DWORD* returned);
+// A handle of a configured printer (ERROR_INVALID_PRINTER_NAME otherwise), its data at level 2
+// or 5 as EnumPrintersW fills it, and its release.
+BOOL OpenPrinterW(LPCWSTR name, HANDLE* printer, const void* defaults);
+BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* needed);
+BOOL ClosePrinter(HANDLE printer);
+
 // The document's number (positive) or SP_ERROR. The document name must not be empty and may
 // not hold path separators; it names the page files.
 int StartDocW(HDC dc, const DOCINFOW* info);
@@ -47,6 +89,9 @@ DWORD GetProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, char
                         DWORD size);
 
 namespace platform::gdi {
+
+// The registry key (below HKEY_CURRENT_USER) that holds the printers.
+extern const char16_t* const kPrintersKeyPath;
 
 struct PrinterSettings {
     int pixelsPerInch = 600;     // LOGPIXELSX and LOGPIXELSY

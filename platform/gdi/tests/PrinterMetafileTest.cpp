@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -127,6 +128,35 @@ TEST_F(PrinterTest, DefaultPrinterComesThroughTheProfile) {
     ASSERT_TRUE(platform::gdi::SetDefaultPrinter(u"Small-300"));
     GetProfileStringW(u"windows", u"device", u"", buffer, 64);
     EXPECT_EQ(std::u16string(buffer), u"Small-300,winspool,FILE:");
+}
+
+TEST_F(PrinterTest, PrintersAreListedAndOpenedByName) {
+    ASSERT_TRUE(platform::gdi::SetDefaultPrinter(u"Small-300"));
+    DWORD needed = 0;
+    DWORD returned = 0;
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(
+        EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, buffer.data(), needed, &needed, &returned));
+    ASSERT_EQ(returned, 2U);
+    const auto* five = reinterpret_cast<const PRINTER_INFO_5W*>(buffer.data());
+    EXPECT_EQ(std::u16string(five[0].pPrinterName), u"Failing");
+    EXPECT_EQ(std::u16string(five[1].pPrinterName), u"Small-300");
+    EXPECT_NE(five[1].Attributes & PRINTER_ATTRIBUTE_DEFAULT, 0U);
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(u"Small-300", &printer, nullptr));
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    buffer.assign(needed, 0);
+    ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), needed, &needed));
+    const auto* two = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    EXPECT_EQ(std::u16string(two->pPrinterName), u"Small-300");
+    EXPECT_TRUE(ClosePrinter(printer));
+    EXPECT_FALSE(ClosePrinter(printer));
+    EXPECT_FALSE(OpenPrinterW(u"Nobody", &printer, nullptr));
 }
 
 TEST(SavedContextState, RestoreBringsBackClipAndAttributes) {
