@@ -97,8 +97,8 @@ public:
     CARTAVION_FAKE_NOT_USED(put_ExclusiveSelectable(ILayerView*))
     CARTAVION_FAKE_NOT_USED(get_ScaleFactor(LONG, LONG, double*))
     CARTAVION_FAKE_NOT_USED(put_ScaleFactor(double))
-    CARTAVION_FAKE_NOT_USED(Export(BSTR, LONG, LONG, LONG))
-    CARTAVION_FAKE_NOT_USED(GraphicFormatSupported(LONG))
+    CARTAVION_FAKE_NOT_USED(Export(BSTR, EGraficFormat, BOOL*))
+    CARTAVION_FAKE_NOT_USED(GraphicFormatSupported(EGraficFormat, BOOL*))
     HRESULT get_ExtraScaleFactor(double* out) override {
         *out = 1.0;
         return S_OK;

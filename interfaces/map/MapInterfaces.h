@@ -197,6 +197,15 @@ enum EPaintQuality : int32_t {};
 enum EPrintMode : int32_t {};
 enum ENavigateFlags : int32_t {};
 enum ELeftMouseButtonAction : int32_t {};
+// The picture formats of the map view's export.
+enum EGraficFormat : int32_t {
+    gfBITMAP = 0,
+    gfWMF = 1,
+    gfGIF = 2,
+    gfJPEG = 3,
+    gfEMF = 4,
+    gfSVG = 5,
+};
 
 class IMapView : public IUnknown {
 public:
@@ -255,8 +264,12 @@ public:
     virtual HRESULT get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) = 0;
     virtual HRESULT put_ScaleFactor(double scaleFactor) = 0;
     // The third step.
-    virtual HRESULT Export(BSTR fileName, LONG format, LONG width, LONG height) = 0;
-    virtual HRESULT GraphicFormatSupported(LONG format) = 0;
+    // Writes the view's picture into a file: S_OK with *pVal VARIANT_TRUE when written,
+    // S_FALSE when writing failed, E_NOTIMPL for an unsupported format, E_INVALIDARG for an
+    // unusable file name.
+    virtual HRESULT Export(BSTR fileName, EGraficFormat format, BOOL* pVal) = 0;
+    // VARIANT_TRUE for the formats Export writes; E_INVALIDARG for a null pointer.
+    virtual HRESULT GraphicFormatSupported(EGraficFormat format, BOOL* pVal) = 0;
     // The fourth step.
     // The text scale factor of the map view (for printing).
     virtual HRESULT get_ExtraScaleFactor(double* pVal) = 0;

@@ -3,6 +3,7 @@
 #include "platform/base/Environment.h"
 #include "platform/fs/TextCodec.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/Printer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -314,16 +315,23 @@ HDC CreateCompatibleDC(HDC dc) {
             return nullptr;
         }
         pixelsPerInch = reference->pixelsPerInch;
+        HDC memory = NewDc(DcKind::Memory, nullptr, pixelsPerInch);
+        if (auto made = memory ? LookupDc(memory) : nullptr) {
+            made->maxBitmapPixels = reference->maxBitmapPixels;
+        }
+        return memory;
     }
     return NewDc(DcKind::Memory, nullptr, pixelsPerInch);
 }
 
-HDC CreateDCW(LPCWSTR driver, LPCWSTR, LPCWSTR, const void*) {
+HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const void*) {
     const std::u16string_view display = u"DISPLAY";
     if (driver && platform::fs::EqualsNoCase(driver, display)) {
         return GetDC(nullptr);
     }
-    // Printers are opened by the printing code with CreatePageDC.
+    if (driver == nullptr && device != nullptr) {
+        return platform::gdi::CreatePrinterDC(device);
+    }
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
 }
@@ -349,15 +357,21 @@ int GetDeviceCaps(HDC hdc, int index) {
     case TECHNOLOGY:
         return dc->kind == DcKind::Printer ? DT_RASPRINTER : DT_RASDISPLAY;
     case HORZRES:
-    case PHYSICALWIDTH:
         return width;
+    case PHYSICALWIDTH:
+        return dc->physicalWidth > 0 ? dc->physicalWidth : width;
     case VERTRES:
-    case PHYSICALHEIGHT:
         return height;
+    case PHYSICALHEIGHT:
+        return dc->physicalHeight > 0 ? dc->physicalHeight : height;
     case HORZSIZE:
-        return static_cast<int>(width * kMillimetresPerInch / dc->pixelsPerInch);
+        return dc->pageMillimetresX > 0
+                   ? dc->pageMillimetresX
+                   : static_cast<int>(width * kMillimetresPerInch / dc->pixelsPerInch);
     case VERTSIZE:
-        return static_cast<int>(height * kMillimetresPerInch / dc->pixelsPerInch);
+        return dc->pageMillimetresY > 0
+                   ? dc->pageMillimetresY
+                   : static_cast<int>(height * kMillimetresPerInch / dc->pixelsPerInch);
     case BITSPIXEL:
         return dc->bitsPerPixel;
     case PLANES:
@@ -397,7 +411,7 @@ DWORD GetObjectType(HGDIOBJ object) {
         case DcKind::Memory:
             return OBJ_MEMDC;
         case DcKind::Metafile:
-            return OBJ_ENHMETADC;
+            return dc->windowsMetafile ? OBJ_METADC : OBJ_ENHMETADC;
         }
     }
     auto found = LookupObject(object);

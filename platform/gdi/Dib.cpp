@@ -242,6 +242,11 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     if (width == 0 || height == 0) {
         return static_cast<HBITMAP>(InsertObject(NewBitmap(*MakeSurface(1, 1, true), false)));
     }
+    if (dc->maxBitmapPixels > 0 &&
+        static_cast<int64_t>(width) * static_cast<int64_t>(height) > dc->maxBitmapPixels) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     std::optional<Surface> surface = MakeSurface(width, height, CompatibleIsMonochrome(*dc));
     if (!surface) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -149,6 +149,12 @@ int SelectClipRgn(HDC dc, HRGN region);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, RECT* box);
+// Keeps the context's attributes and clip region on a stack (the selected objects stay as they
+// are) and answers the new depth, 0 on failure; RestoreDC puts back a level that SaveDC
+// answered, or with a negative value the one that many levels below the top, and drops the
+// newer ones.
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int savedDc);
 
 // Fonts and text. Face names are looked up through fontconfig, which substitutes a similar
 // installed face (Arial is drawn with Liberation Sans); a negative height is the character

@@ -120,6 +120,23 @@ public:
 
 enum class DcKind { Display, Memory, Printer, Metafile };
 
+struct PrinterState;      // Printer.cpp: a named printer's settings and its open document
+struct MetafileRecording; // Metafile.cpp: what a metafile context writes when it is closed
+
+// The attributes SaveDC keeps and RestoreDC puts back (the selected objects stay as they are).
+struct SavedDcState {
+    COLORREF bkColour;
+    COLORREF textColour;
+    int bkMode;
+    int rop2;
+    int stretchMode;
+    int polyFillMode;
+    UINT textAlign;
+    POINT position;
+    POINT brushOrigin;
+    std::optional<std::vector<pixman_box32_t>> clip;
+};
+
 // One selection slot of a context: the handle given back by SelectObject and the object.
 template <typename T> struct Selected {
     HGDIOBJ handle = nullptr;
@@ -162,6 +179,25 @@ public:
     std::optional<RECT> bounds;
     // Keeps the surface of a window's context alive (the bitmap that holds it).
     std::shared_ptr<BitmapObject> windowBitmap;
+    // SaveDC's stack, newest last.
+    std::vector<SavedDcState> saved;
+    // Compatible bitmaps above this many pixels are refused (0: no limit); memory contexts
+    // made compatible with this one inherit it.
+    int64_t maxBitmapPixels = 0;
+    // Page sizes in millimetres and the physical page of a configured printer (0: derived from
+    // the page and the resolution).
+    int pageMillimetresX = 0;
+    int pageMillimetresY = 0;
+    int physicalWidth = 0;
+    int physicalHeight = 0;
+    // A named printer's document state; a metafile context's recording.
+    std::shared_ptr<PrinterState> printer;
+    std::shared_ptr<MetafileRecording> metafile;
+    // A Windows metafile context (OBJ_METADC) rather than an enhanced one.
+    bool windowsMetafile = false;
+    // The union of the rectangles a metafile context was clipped to: the part of its page that
+    // the written picture holds (empty: the whole page).
+    RECT clipExtent{0, 0, 0, 0};
 
     // Logical coordinates to device pixels and back.
     POINT ToDevice(int x, int y) const { return {x + origin.x, y + origin.y}; }

@@ -288,6 +288,15 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     if (!dc) {
         return RGN_ERROR;
     }
+    if (dc->kind == DcKind::Metafile && left < right && top < bottom) {
+        RECT& extent = dc->clipExtent;
+        if (extent.left >= extent.right || extent.top >= extent.bottom) {
+            extent = RECT{left, top, right, bottom};
+        } else {
+            extent = RECT{std::min(extent.left, left), std::min(extent.top, top),
+                          std::max(extent.right, right), std::max(extent.bottom, bottom)};
+        }
+    }
     pixman_region32_t& clip = EnsureClip(*dc);
     pixman_region32_t box;
     left += dc->origin.x;
@@ -343,4 +352,56 @@ int GetClipBox(HDC hdc, RECT* box) {
     *box = {extent.left - dc->origin.x, extent.top - dc->origin.y, extent.right - dc->origin.x,
             extent.bottom - dc->origin.y};
     return boxes.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+int SaveDC(HDC hdc) {
+    auto dc = LookupDc(hdc);
+    if (!dc) {
+        return 0;
+    }
+    SavedDcState state{dc->bkColour,    dc->textColour,   dc->bkMode,    dc->rop2,
+                       dc->stretchMode, dc->polyFillMode, dc->textAlign, dc->position,
+                       dc->brushOrigin, std::nullopt};
+    if (dc->clip) {
+        int count = 0;
+        const pixman_box32_t* boxes = pixman_region32_rectangles(&*dc->clip, &count);
+        state.clip.emplace(boxes, boxes + count);
+    }
+    dc->saved.push_back(std::move(state));
+    return static_cast<int>(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC hdc, int savedDc) {
+    auto dc = LookupDc(hdc);
+    if (!dc) {
+        return FALSE;
+    }
+    const auto depth = static_cast<int>(dc->saved.size());
+    // Negative: relative to the newest state; positive: the level SaveDC answered.
+    const int level = savedDc < 0 ? depth + 1 + savedDc : savedDc;
+    if (savedDc == 0 || level < 1 || level > depth) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    SavedDcState state = std::move(dc->saved[static_cast<size_t>(level - 1)]);
+    dc->saved.resize(static_cast<size_t>(level - 1));
+    dc->bkColour = state.bkColour;
+    dc->textColour = state.textColour;
+    dc->bkMode = state.bkMode;
+    dc->rop2 = state.rop2;
+    dc->stretchMode = state.stretchMode;
+    dc->polyFillMode = state.polyFillMode;
+    dc->textAlign = state.textAlign;
+    dc->position = state.position;
+    dc->brushOrigin = state.brushOrigin;
+    if (dc->clip) {
+        pixman_region32_fini(&*dc->clip);
+        dc->clip.reset();
+    }
+    if (state.clip) {
+        dc->clip.emplace();
+        pixman_region32_init_rects(&*dc->clip, state.clip->data(),
+                                   static_cast<int>(state.clip->size()));
+    }
+    return TRUE;
 }

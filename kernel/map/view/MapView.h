@@ -46,6 +46,9 @@ class PropertyStore;
 namespace maps {
 
 class CLayerPropertiesFrame;
+class PrintDCScope;
+class PrintRenderScope;
+class RasterPrintScope;
 
 // The window timers of the view.
 inline constexpr UINT_PTR kPaintProgressTimer = 797;
@@ -109,6 +112,26 @@ public:
     // The first interactor answer to Paint other than S_OK, or 0.
     HRESULT NotifyInteractorsPaint(LONG dc, LONG dcInfo, EPaintMode mode);
 
+    // Printing (MapViewPrint.cpp). Draw takes the drawing description's aspect: anything but
+    // the content (DVASPECT_CONTENT) draws nothing and answers S_OK; the content goes to
+    // OnDraw, which prints every device context that is not a window: S_OK, S_FALSE when the
+    // print failed (the view is restored either way), E_ABORT while another draw runs.
+    HRESULT Draw(DWORD aspect, HDC dc, const RECT& bounds);
+    // Doubles the stripe count and makes the stripe a page height / count tall, keeping its
+    // bottom.
+    static void HalveStripe(const RECT& page, RECT& stripe, int32_t& stripeCount);
+    // Paints all layers with the print notifications into dc; true when the loop finished.
+    bool PaintDirect(HDC dc, HDC dcInfo);
+    // The print state: the copyright band scale (1.0 outside printing), the stripe count and
+    // the stripes printed, the printer scale correction, and the colour mode the last print
+    // handed to its bitmap transfers.
+    double BandScale() const noexcept { return m_bandScale; }
+    int32_t StripeCount() const noexcept { return m_stripeCount; }
+    int32_t StripeIndex() const noexcept { return m_stripeIndex; }
+    double PrinterScaleCorrection() const noexcept { return m_printerScaleCorrection; }
+    EPrintColorMode PrintEngineColorMode() const noexcept { return m_printEngineColorMode; }
+    bool DisplayMode() const noexcept { return m_display; }
+
     // IMapView
     HRESULT get_State(EMapState flags, char* pVal) override;
     HRESULT put_State(EMapState flags, char newVal) override;
@@ -146,9 +169,12 @@ public:
     HRESULT put_ExclusiveSelectable(ILayerView* layerView) override;
     HRESULT get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) override;
     HRESULT put_ScaleFactor(double scaleFactor) override;
-    // The picture export is not available: E_NOTIMPL.
-    HRESULT Export(BSTR fileName, LONG format, LONG width, LONG height) override;
-    HRESULT GraphicFormatSupported(LONG format) override;
+    // MapViewExport.cpp
+    HRESULT Export(BSTR fileName, EGraficFormat format, BOOL* pVal) override;
+    HRESULT GraphicFormatSupported(EGraficFormat format, BOOL* pVal) override;
+    // The frame of a metafile of the extent in 0.01 mm on a device of the given sizes.
+    static RECT MetafileFrame(const RECT& extent, int horzSize, int horzRes, int vertSize,
+                              int vertRes);
     HRESULT get_ExtraScaleFactor(double* pVal) override;
     // IMapView5, IMapView6, IMapViewCursor
     HRESULT put_StripeTransparent(char newVal) override;
@@ -393,6 +419,20 @@ private:
     HRESULT MoveLayerView(ILayerView* layerView, LONG target);
     HRESULT MoveLayerViewTo(ILayerView* layerView, LONG newVal);
 
+    // MapViewPrint.cpp
+    friend class PrintDCScope;
+    friend class PrintRenderScope;
+    friend class RasterPrintScope;
+    HRESULT PrintForeign(HDC dc, const RECT& bounds);
+    // The device resolution, the transform's pixel rectangle and the stored one for a device.
+    void PrepareForDevice(HDC dc, const RECT& stored, const RECT& transformRect);
+    bool CopyFromCache(HDC dc, const RECT& bounds);
+    bool PrintInStripes(HDC dc, const RECT& bounds, const RECT& mapRect, const RECT& screenRect,
+                        int32_t band, bool printer);
+    // MapViewExport.cpp
+    bool ExportRaster(const ExtBSTR& path, EGraficFormat format);
+    bool ExportMetafile(const ExtBSTR& path, bool enhanced);
+
     // MapViewSettings.cpp
     void SaveSubObjects(PropertyStore& store);
     void LoadSubObjects(PropertyStore& store);
@@ -484,6 +524,9 @@ private:
     ComPtr<ITransform> m_ownTransform;
     ELeftMouseButtonAction m_leftMouseButtonAction = lmbZOOMING;
     double m_bandScale = 1.0;
+    int32_t m_stripeCount = 1;
+    int32_t m_stripeIndex = 0;
+    EPrintColorMode m_printEngineColorMode = cmAutomatic;
     bool m_renderingLocked = false;
     AnimationState m_animationFrom;
     AnimationState m_animationNow;

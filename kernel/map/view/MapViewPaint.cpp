@@ -250,7 +250,12 @@ void CMapView::PaintThreadProc() {
     SetEvent(m_threadEnded);
 }
 
-HRESULT CMapView::OnDraw(HDC /*dc*/, const RECT& /*bounds*/) {
+HRESULT CMapView::OnDraw(HDC dc, const RECT& bounds) {
+    // Every device context but a window's is printed (MapViewPrint.cpp).
+    if (dc != nullptr &&
+        (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY || GetObjectType(dc) != OBJ_DC)) {
+        return PrintForeign(dc, bounds);
+    }
     if ((m_state & msSTOPPAINTING) != 0) {
         return S_OK;
     }

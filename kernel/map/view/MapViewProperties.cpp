@@ -286,8 +286,9 @@ HRESULT CMapView::Print(LONG dc, RECT pixelRect) {
             pixelRect.top >= pixelRect.bottom) {
             return E_INVALIDARG;
         }
-        // Printing comes with the painting.
-        return E_NOTIMPL;
+        const HRESULT result = OnDraw(device, pixelRect);
+        Refresh(FALSE);
+        return result;
     } catch (...) {
         return E_FAIL;
     }
@@ -392,14 +393,6 @@ HRESULT CMapView::put_ScaleFactor(double scaleFactor) {
         return E_INVALIDARG;
     }
     return Store(m_scaleFactor, scaleFactor);
-}
-
-HRESULT CMapView::Export(BSTR /*fileName*/, LONG /*format*/, LONG /*width*/, LONG /*height*/) {
-    return E_NOTIMPL;
-}
-
-HRESULT CMapView::GraphicFormatSupported(LONG /*format*/) {
-    return E_NOTIMPL;
 }
 
 HRESULT CMapView::get_ExtraScaleFactor(double* pVal) {

@@ -70,6 +70,9 @@ public:
             SetEvent(entered);
             WaitForSingleObject(release, INFINITE);
         }
+        if (onPaint) {
+            onPaint(reinterpret_cast<HDC>(static_cast<intptr_t>(dc)));
+        }
         if (colour != CLR_INVALID && dc != 0) {
             HDC target = reinterpret_cast<HDC>(static_cast<intptr_t>(dc));
             HBRUSH brush = CreateSolidBrush(colour);
@@ -83,6 +86,9 @@ public:
     bool polyline = false;
     bool adjustsSection = false;
     HRESULT paintAnswer = S_OK;
+    // Called with the device context at the start of every Paint (the print tests look at
+    // the view's print state through it).
+    std::function<void(HDC)> onPaint;
     COLORREF colour = CLR_INVALID;
     RECT box{10, 10, 30, 30};
     // Runs in Paint (on the paint thread) before the view holds or draws.
